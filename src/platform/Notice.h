@@ -1,0 +1,33 @@
+// User-facing warnings raised deep in the engine (a block commit that ran out of
+// memory, a mask that could not be made). The desktop program installs a handler
+// that shows a message box; headless runs keep the quiet default, which records
+// the last text so a batch render can end with its result code.
+#pragma once
+#include <string>
+
+namespace zv {
+
+class INotice {
+ public:
+  virtual ~INotice() = default;
+  virtual void showWarning(const std::string& text) = 0;
+};
+
+// The handler in use; never null.
+INotice& notice();
+// Installs a handler (not owned); null restores the quiet default.
+void setNotice(INotice* handler);
+
+// The quiet default: remembers the warnings instead of showing them.
+class CQuietNotice : public INotice {
+ public:
+  void showWarning(const std::string& text) override;
+  int count() const { return m_count; }
+  const std::string& last() const { return m_last; }
+
+ private:
+  int m_count = 0;
+  std::string m_last;
+};
+
+}  // namespace zv

@@ -1,0 +1,34 @@
+// Shared helpers of the engine tests.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zvtest {
+
+// Exhaustive sweeps (every input of a kernel) run only in the optimised build;
+// the sanitizer build takes a sample of the same cases.
+inline bool exhaustive() {
+#ifdef ZV_SANITIZED
+  return false;
+#else
+  return true;
+#endif
+}
+
+inline std::string corpus(const std::string& rel) { return std::string(ZV_CORPUS_DIR) + "/" + rel; }
+
+// A small deterministic generator for test data (splitmix64), independent of the engine's own.
+struct TestRng {
+  uint64_t s;
+  explicit TestRng(uint64_t seed) : s(seed) {}
+  uint64_t next() {
+    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+  uint8_t byte() { return static_cast<uint8_t>(next()); }
+};
+
+}  // namespace zvtest

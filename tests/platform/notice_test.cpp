@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "platform/DebugOut.h"
+#include "platform/Notice.h"
+
+namespace {
+
+struct RecordingNotice : zv::INotice {
+  std::vector<std::string> texts;
+  void showWarning(const std::string& t) override { texts.push_back(t); }
+};
+
+TEST(Notice, InstalledHandlerReceivesWarningsAndDefaultComesBack) {
+  RecordingNotice rec;
+  zv::setNotice(&rec);
+  zv::notice().showWarning("out of memory");
+  zv::setNotice(nullptr);
+  ASSERT_EQ(rec.texts.size(), 1u);
+  EXPECT_EQ(rec.texts[0], "out of memory");
+
+  std::string seen;
+  auto old = zv::setDebugSink([&](const std::string& t) { seen += t; });
+  zv::notice().showWarning("quiet");
+  zv::setDebugSink(old);
+  EXPECT_NE(seen.find("quiet"), std::string::npos);
+  EXPECT_EQ(rec.texts.size(), 1u);
+}
+
+}  // namespace
