@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "pixels/exUtils.h"
 #include "platform/DebugOut.h"
 
 namespace zv {
@@ -296,32 +297,15 @@ bool writeAnsiText(TStream& stream, const char* s) {
 
 // ---------------------------------------------------------------- input state
 
-namespace {
-class CNoKeysDown : public IKeyState {
- public:
-  bool isDown(TShiftKey) const override { return false; }
-};
-CNoKeysDown g_noKeys;
-std::atomic<IKeyState*> g_keyState{nullptr};
-}  // namespace
-
-IKeyState& keyState() {
-  IKeyState* s = g_keyState.load();
-  return s ? *s : g_noKeys;
-}
-
-void setKeyState(IKeyState* source) { g_keyState.store(source); }
-
 int32_t getShiftStateBits() {
   static const struct {
-    TShiftKey key;
+    int vk;
     int32_t bit;
-  } kBits[] = {{skShift, ssbShift},          {skAlt, ssbAlt},           {skCtrl, ssbCtrl},
-               {skLeftButton, ssbLeft},      {skRightButton, ssbRight}, {skMiddleButton, ssbMiddle}};
-  const IKeyState& ks = keyState();
+  } kBits[] = {{VK_SHIFT, ssbShift},    {VK_MENU, ssbAlt},      {VK_CONTROL, ssbCtrl},
+               {VK_LBUTTON, ssbLeft},   {VK_RBUTTON, ssbRight}, {VK_MBUTTON, ssbMiddle}};
   int32_t bits = 0;
   for (const auto& k : kBits)
-    if (ks.isDown(k.key)) bits |= k.bit;
+    if (isKeyDown(k.vk)) bits |= k.bit;
   return bits;
 }
 

@@ -162,9 +162,8 @@ int indexOfChar(const char* s, char c);
 // Writes the bytes of s without its terminator; true when all were written.
 bool writeAnsiText(TStream& stream, const char* s);
 
-// Keyboard and mouse-button state. The desktop program installs a source that
-// reads the live input; the quiet default reports nothing down.
-enum TShiftKey { skShift, skAlt, skCtrl, skLeftButton, skRightButton, skMiddleButton };
+// Keyboard and mouse-button state, read through the key-state provider that
+// the desktop program installs (the quiet default reports nothing down).
 enum : int32_t {
   ssbShift = 0x01,
   ssbAlt = 0x02,
@@ -173,13 +172,15 @@ enum : int32_t {
   ssbRight = 0x10,
   ssbMiddle = 0x20,
 };
-class IKeyState {
- public:
-  virtual ~IKeyState() = default;
-  virtual bool isDown(TShiftKey key) const = 0;
+// The virtual-key numbers asked for (the values the key-state provider is keyed by).
+enum : int {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_MBUTTON = 0x04,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12,
 };
-IKeyState& keyState();
-void setKeyState(IKeyState* source);  // not owned; null restores the quiet default
 int32_t getShiftStateBits();
 
 // Keeping a window on the screen. A rectangle here is left, top, right, bottom

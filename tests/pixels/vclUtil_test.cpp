@@ -1,5 +1,7 @@
 #include "pixels/vclUtil.h"
 
+#include "pixels/exUtils.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -231,24 +233,27 @@ TEST(ByteStrings, ParsingRoutines) {
   for (int c = 0; c < 256; ++c) EXPECT_EQ(isAsciiDigit(char(c)), c >= 48 && c <= 57) << c;
 }
 
+// A key state in the provider's terms: bit 0x80 of a key's word means down.
 struct FakeKeys : IKeyState {
-  std::vector<TShiftKey> down;
-  bool isDown(TShiftKey k) const override {
-    for (auto d : down)
-      if (d == k) return true;
-    return false;
+  std::vector<int> down;
+  int16_t keyState(int vk) const override {
+    for (int d : down)
+      if (d == vk) return int16_t(0xFF80);
+    return 1;  // the toggle bit alone is not "down"
   }
 };
 
 TEST(ShiftState, BitsFollowTheInstalledSourceAndDefaultIsQuiet) {
   EXPECT_EQ(getShiftStateBits(), 0);
   FakeKeys keys;
-  setKeyState(&keys);
-  keys.down = {skCtrl, skRightButton};
+  setKeyStateProvider(&keys);
+  keys.down = {VK_CONTROL, VK_RBUTTON};
   EXPECT_EQ(getShiftStateBits(), 0x14);
-  keys.down = {skShift, skAlt, skCtrl, skLeftButton, skRightButton, skMiddleButton};
+  keys.down = {VK_SHIFT, VK_MENU, VK_CONTROL, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
   EXPECT_EQ(getShiftStateBits(), 0x3F);
-  setKeyState(nullptr);
+  keys.down = {VK_MENU, VK_LBUTTON};
+  EXPECT_EQ(getShiftStateBits(), 0x0A);
+  setKeyStateProvider(nullptr);
   EXPECT_EQ(getShiftStateBits(), 0);
 }
 
