@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
@@ -394,10 +395,10 @@ bool allocByteImage(SByteImage& img, int32_t w, int32_t h) {
 
 int64_t byteImageSize(const SByteImage& img) { return img.data ? int64_t(img.width) * img.height : 0; }
 
-void attachByteImage(SByteImage& img, int32_t w, int32_t h, uint8_t* memory) {
+void attachByteImage(SByteImage& img, const sSize& size, uint8_t* memory) {
   freeByteImage(img);
-  img.width = w;
-  img.height = h;
+  img.width = size.x;
+  img.height = size.y;
   img.data = memory;
 }
 
@@ -405,6 +406,26 @@ uint8_t* detachByteImage(SByteImage& img) {
   uint8_t* p = img.data;
   initByteImage(img);
   return p;
+}
+
+bool byteImageFromChannel(SByteImage& img, const TChannel& channel, sBox& box) {
+  if (!channel.isEnable() || !channel.clipping(box)) return false;
+  if (!allocByteImage(img, box.w, box.h)) return false;
+  for (int32_t j = 0; j < box.h; ++j)
+    std::memcpy(img.data + int64_t(j) * img.width, channel.byteAt(box.x, box.y + j), size_t(box.w));
+  return true;
+}
+
+bool pasteByteImage(const SByteImage& img, TChannel& channel, const sBox& box) {
+  if (!img.data || !channel.isEnable()) return false;
+  const sSize gridSize{img.width, img.height};
+  sPos dpos{box.x, box.y};
+  sBox src = boxAtByteImage(TPoint{0, 0}, img);
+  if (!clipBltArea(channel.size(), gridSize, dpos, src)) return false;
+  for (int32_t j = 0; j < src.h; ++j)
+    std::memcpy(channel.byteAt(dpos.x, dpos.y + j), img.data + int64_t(src.y + j) * img.width + src.x,
+                size_t(src.w));
+  return true;
 }
 
 }  // namespace zv

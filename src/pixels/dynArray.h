@@ -7,7 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include "pixels/exUtils.h"
+
 namespace zv {
+
+class TChannel;
 
 // num elements of size bytes at ptr; allocated when ptr is set.
 struct SDynArray {
@@ -16,13 +20,9 @@ struct SDynArray {
   int32_t size;
 };
 
-struct SDynSize2D {
-  int32_t x, y;
-};
-
 // A width by height array of elmsz-byte elements.
 struct SDynArray2D {
-  SDynSize2D size;
+  sSize size;
   int32_t num;
   int32_t elmsz;
   void* ptr;
@@ -159,8 +159,18 @@ void initByteImage(SByteImage& img);
 int freeByteImage(SByteImage& img);
 bool allocByteImage(SByteImage& img, int32_t w, int32_t h);
 int64_t byteImageSize(const SByteImage& img);
-// Frees the grid, then takes over memory (allocated with safeGetMem) as a w by h grid.
-void attachByteImage(SByteImage& img, int32_t w, int32_t h, uint8_t* memory);
+// Frees the grid, then takes over memory (allocated with safeGetMem) as a grid of size.
+void attachByteImage(SByteImage& img, const sSize& size, uint8_t* memory);
 uint8_t* detachByteImage(SByteImage& img);
+// Clips box (in place) to the channel and copies that part of it into the grid.
+bool byteImageFromChannel(SByteImage& img, const TChannel& channel, sBox& box);
+// Copies the grid into the channel with its top-left corner at (box.x, box.y),
+// clipped to the channel; false when the grid is empty or nothing overlaps.
+bool pasteByteImage(const SByteImage& img, TChannel& channel, const sBox& box);
+
+// The box at pos with the grid's width and height.
+inline sBox boxAtByteImage(const TPoint& pos, const SByteImage& img) {
+  return {pos.x, pos.y, img.width, img.height};
+}
 
 }  // namespace zv

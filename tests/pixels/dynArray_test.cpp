@@ -1,5 +1,7 @@
 #include "pixels/dynArray.h"
 
+#include "pixels/channel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -342,12 +344,50 @@ TEST(ByteImage, AllocAttachDetach) {
   EXPECT_EQ(byteImageSize(img), 0);
 
   auto* mem = static_cast<uint8_t*>(std::malloc(6));
-  attachByteImage(img, 3, 2, mem);
+  attachByteImage(img, sSize{3, 2}, mem);
   EXPECT_EQ(byteImageSize(img), 6);
   EXPECT_EQ(detachByteImage(img), mem);
   EXPECT_EQ(img.width, 0);
   std::free(mem);
   EXPECT_EQ(freeByteImage(img), 0);
+}
+
+TEST(ByteImage, ChannelRoundTripAndPasteAtANegativePosition) {
+  TChannel ch(6, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x) *ch.byteAt(x, y) = uint8_t(10 * y + x);
+  SByteImage img;
+  initByteImage(img);
+  sBox box{4, -1, 5, 3};
+  ASSERT_TRUE(byteImageFromChannel(img, ch, box));
+  EXPECT_EQ(box, (sBox{4, 0, 2, 2}));
+  ASSERT_EQ(byteImageSize(img), 4);
+  // Grid rows run top-down whatever the channel's memory order.
+  EXPECT_EQ(img.data[0], 4);
+  EXPECT_EQ(img.data[1], 5);
+  EXPECT_EQ(img.data[2], 14);
+  EXPECT_EQ(img.data[3], 15);
+  sBox none{6, 0, 2, 2};
+  EXPECT_FALSE(byteImageFromChannel(img, ch, none));
+
+  // A 3 by 3 grid placed at (-1, -2): only its lower right 2 by 1 lands, at (0, 0).
+  const uint8_t cells[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  SByteImage g;
+  initByteImage(g);
+  ASSERT_TRUE(allocByteImage(g, 3, 3));
+  std::memcpy(g.data, cells, 9);
+  TChannel target(4, 4);
+  ASSERT_TRUE(pasteByteImage(g, target, sBox{-1, -2, 0, 0}));
+  EXPECT_EQ(*target.byteAt(0, 0), 8);
+  EXPECT_EQ(*target.byteAt(1, 0), 9);
+  EXPECT_EQ(*target.byteAt(2, 0), 0);
+  EXPECT_EQ(*target.byteAt(0, 1), 0);
+  EXPECT_FALSE(pasteByteImage(g, target, sBox{4, 0, 0, 0}));
+  SByteImage empty;
+  initByteImage(empty);
+  EXPECT_FALSE(pasteByteImage(empty, target, sBox{0, 0, 0, 0}));
+  freeByteImage(g);
+  freeByteImage(img);
 }
 
 }  // namespace
