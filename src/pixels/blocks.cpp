@@ -14,7 +14,9 @@ const char* const kBlockMemoryFaultText = "内存中有严重故障";
 
 namespace {
 
-sSize dibSize(const CDibCore* d) { return d ? sSize{d->m_dwWidth, d->m_dwHeight} : sSize{0, 0}; }
+sSize dibSize(const CDibCore* d) {
+  return d ? sSize{d->m_dwWidth, d->m_dwHeight} : sSize{0, 0};
+}
 
 int32_t floorLog2(int32_t u) {
   int32_t s = 0;
@@ -50,7 +52,9 @@ CBlockImage::CBlockImage(int32_t w, int32_t h, int32_t b, int32_t u) {
   setImageSize(w, h, static_cast<uint32_t>(b));
 }
 
-CBlockImage::~CBlockImage() { freeBlocks(); }
+CBlockImage::~CBlockImage() {
+  freeBlocks();
+}
 
 void CBlockImage::setBlockUnit(int32_t u) {
   unitSize = {u, u};
@@ -59,7 +63,9 @@ void CBlockImage::setBlockUnit(int32_t u) {
   BLOCK_SHIFT = floorLog2(u);
 }
 
-void CBlockImage::setDefaultBlockUnit() { setBlockUnit(32); }
+void CBlockImage::setDefaultBlockUnit() {
+  setBlockUnit(32);
+}
 
 void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
   enable = false;
@@ -191,9 +197,13 @@ bool CBlockImage::copyBlockState(psBlockPack dst, const SBlockPack* src) {
 
 // ---------------------------------------------------------------- coordinates
 
-bool CBlockImage::clipping(psRect r) const { return clipRectToSize(*r, imageSize); }
+bool CBlockImage::clipping(psRect r) const {
+  return clipRectToSize(*r, imageSize);
+}
 
-bool CBlockImage::clipping(psBox box) const { return clipBoxToSize(*box, imageSize); }
+bool CBlockImage::clipping(psBox box) const {
+  return clipBoxToSize(*box, imageSize);
+}
 
 void CBlockImage::convToBlockOffset(psPos pos) const {
   pos->x &= BLOCK_UNIT_MASK;
@@ -208,17 +218,20 @@ void alignBoxToUnit(psBox box, int32_t unit, int32_t mask) {
   box->y = ny;
 }
 
-void CBlockImage::convToBlockBound(psBox box) const { alignBoxToUnit(box, BLOCK_UNIT, BLOCK_UNIT_MASK); }
+void CBlockImage::convToBlockBound(psBox box) const {
+  alignBoxToUnit(box, BLOCK_UNIT, BLOCK_UNIT_MASK);
+}
 
 // ---------------------------------------------------------------- walks
 
 bool CBlockImage::filterArea(psBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt) {
   if (!clipping(box)) return false;
   const sBox a = *box;
-  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK, [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
-    sBox piece{a.x + ox, a.y + oy, w, h};
-    fnFlt(this, &piece, v0, v1);
-  });
+  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+             [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+               sBox piece{a.x + ox, a.y + oy, w, h};
+               fnFlt(this, &piece, v0, v1);
+             });
   return true;
 }
 
@@ -227,11 +240,12 @@ bool CBlockImage::effectAreaTo(CDibCore* dst, psPos dstPos, psBox srcBox, uintpt
   if (!clipBltArea(dibSize(dst), imageSize, *dstPos, *srcBox)) return false;
   const sBox a = *srcBox;
   const sPos d = *dstPos;
-  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK, [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
-    sBox piece{a.x + ox, a.y + oy, w, h};
-    sPos pos{d.x + ox, d.y + oy};
-    fnEffectTo(dst, this, &pos, &piece, v0, v1);
-  });
+  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+             [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+               sBox piece{a.x + ox, a.y + oy, w, h};
+               sPos pos{d.x + ox, d.y + oy};
+               fnEffectTo(dst, this, &pos, &piece, v0, v1);
+             });
   return true;
 }
 
@@ -240,11 +254,12 @@ bool CBlockImage::effectAreaFrom(CDibCore* src, psPos dstPos, psBox srcBox, uint
   if (!clipBltArea(imageSize, dibSize(src), *dstPos, *srcBox)) return false;
   const sBox a = *srcBox;
   const sPos d = *dstPos;
-  cutAtSeams(d.x, d.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK, [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
-    sBox piece{a.x + ox, a.y + oy, w, h};
-    sPos pos{d.x + ox, d.y + oy};
-    fnEffectFrom(this, src, &pos, &piece, v0, v1);
-  });
+  cutAtSeams(d.x, d.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+             [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+               sBox piece{a.x + ox, a.y + oy, w, h};
+               sPos pos{d.x + ox, d.y + oy};
+               fnEffectFrom(this, src, &pos, &piece, v0, v1);
+             });
   return true;
 }
 

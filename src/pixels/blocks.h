@@ -19,14 +19,14 @@ extern const char* const kBlockOutOfMemoryText;
 extern const char* const kBlockMemoryFaultText;
 
 struct SBlockPack {
-  TPoint bpos;    // column and row in the block grid
-  sSize size;     // the block unit: the extent of the block's memory
-  sBox box;       // the block's pixels in image coordinates (smaller at the right and bottom edges)
-  bool commit;    // the block has memory
-  sBGRA bgCol;    // the uniform value of an uncommitted block, and the fill of a new commit
-  void* vAddr;    // the block's memory while committed
+  TPoint bpos;       // column and row in the block grid
+  sSize size;        // the block unit: the extent of the block's memory
+  sBox box;          // the block's pixels in image coordinates (smaller at the right and bottom edges)
+  bool commit;       // the block has memory
+  sBGRA bgCol;       // the uniform value of an uncommitted block, and the fill of a new commit
+  void* vAddr;       // the block's memory while committed
   uint32_t vLength;  // bytes of block memory
-  CDibCore* obj;  // the block's flat view, made by the subclass and owned by the store
+  CDibCore* obj;     // the block's flat view, made by the subclass and owned by the store
 };
 using psBlockPack = SBlockPack*;
 

@@ -41,7 +41,9 @@ struct SByteImage {
 };
 
 void initDynArray(SDynArray& a);
-inline bool isDynArrayAllocated(const SDynArray& a) { return a.ptr != nullptr; }
+inline bool isDynArrayAllocated(const SDynArray& a) {
+  return a.ptr != nullptr;
+}
 int64_t dynArrayByteSize(const SDynArray& a);
 bool fillDynArray(SDynArray& a, uint8_t value);
 void freeDynArray(SDynArray& a);
@@ -52,7 +54,9 @@ bool adoptDynArray(SDynArray& a, SDynArray& b);
 bool copyDynArray(SDynArray& a, SDynArray& src);
 
 void initDynArray2D(SDynArray2D& a);
-inline bool isDynArray2DAllocated(const SDynArray2D& a) { return a.ptr != nullptr; }
+inline bool isDynArray2DAllocated(const SDynArray2D& a) {
+  return a.ptr != nullptr;
+}
 int64_t dynArray2DByteSize(const SDynArray2D& a);
 bool fillDynArray2D(SDynArray2D& a, uint8_t value);
 bool fillDynArray2DWith(SDynArray2D& a, const void* element);
@@ -60,7 +64,9 @@ void freeDynArray2D(SDynArray2D& a);
 bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h);
 
 void initDynPos(SDynPos& a);
-inline bool isDynPosAllocated(const SDynPos& a) { return a.ptr != nullptr; }
+inline bool isDynPosAllocated(const SDynPos& a) {
+  return a.ptr != nullptr;
+}
 void freeDynPos(SDynPos& a);
 bool setDynPosLength(SDynPos& a, int32_t count);
 bool adoptDynPos(SDynPos& a, SDynPos& b);

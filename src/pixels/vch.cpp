@@ -9,7 +9,9 @@ namespace zv {
 namespace {
 constexpr int32_t kDefaultUnit = 64;
 
-TVChannel* viewOf(const SBlockPack* p) { return static_cast<TVChannel*>(p->obj); }
+TVChannel* viewOf(const SBlockPack* p) {
+  return static_cast<TVChannel*>(p->obj);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TVChannel
@@ -57,9 +59,13 @@ void CBlockVCH::initRowTable() {
   for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = i * BLOCK_UNIT;
 }
 
-bool CBlockVCH::isEnable() const { return enable && isDynArrayAllocated(ytblArray); }
+bool CBlockVCH::isEnable() const {
+  return enable && isDynArrayAllocated(ytblArray);
+}
 
-void CBlockVCH::setDefaultBlockUnit() { setBlockUnit(kDefaultUnit); }
+void CBlockVCH::setDefaultBlockUnit() {
+  setBlockUnit(kDefaultUnit);
+}
 
 bool CBlockVCH::buildBlockTable() {
   if (!isDynArrayAllocated(ytblArray)) return false;
@@ -163,7 +169,8 @@ int32_t CBlockVCH::copyLine(int32_t x, int32_t y, const uint8_t* src, int32_t le
   for (int32_t i = 0; i < n;) {
     const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
     // A block that cannot be committed drops its part of the row.
-    if (auto* d = static_cast<uint8_t*>(seekPixelAddr(x + i, y, true))) std::memcpy(d, src + i, size_t(piece));
+    if (auto* d = static_cast<uint8_t*>(seekPixelAddr(x + i, y, true)))
+      std::memcpy(d, src + i, size_t(piece));
     i += piece;
   }
   return n;
@@ -279,7 +286,9 @@ bool CBlockVCH::fillOutside(const sRect& r, uint32_t val) {
   return any;
 }
 
-bool CBlockVCH::fillOutside(const sBox& box, uint32_t val) { return fillOutside(boxToRect(box), val); }
+bool CBlockVCH::fillOutside(const sBox& box, uint32_t val) {
+  return fillOutside(boxToRect(box), val);
+}
 
 bool CBlockVCH::effectXor(sBox& box, uint32_t mask) {
   if (!isEnable() || !clipping(&box)) return false;
@@ -300,7 +309,9 @@ void CBlockVCH::FilterXor(uint32_t mask) {
   effectXor(b, mask);
 }
 
-bool CBlockVCH::findBlockRect(sRect& r) { return findBlockRect(r, 0); }
+bool CBlockVCH::findBlockRect(sRect& r) {
+  return findBlockRect(r, 0);
+}
 
 bool CBlockVCH::findBlockRect(sRect& ARect, uint32_t ADefaultValue) {
   bool found = false;
@@ -314,14 +325,17 @@ bool CBlockVCH::findBlockRect(sRect& ARect, uint32_t ADefaultValue) {
       b = cell;
       found = true;
     } else {
-      b = {std::min(b.x0, cell.x0), std::min(b.y0, cell.y0), std::max(b.x1, cell.x1), std::max(b.y1, cell.y1)};
+      b = {std::min(b.x0, cell.x0), std::min(b.y0, cell.y0), std::max(b.x1, cell.x1),
+           std::max(b.y1, cell.y1)};
     }
   }
   if (found) ARect = b;
   return found;
 }
 
-bool CBlockVCH::findRect(sRect& r) { return findRect(r, 0); }
+bool CBlockVCH::findRect(sRect& r) {
+  return findRect(r, 0);
+}
 
 bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue) {
   if (!findBlockRect(ARect, ADefaultValue)) return false;
@@ -368,9 +382,13 @@ std::unique_ptr<CBlockVCH> CBlockVCH::rotated(bool clockwise) {
   return out;
 }
 
-std::unique_ptr<CBlockVCH> CBlockVCH::GetRot90() { return rotated(true); }
+std::unique_ptr<CBlockVCH> CBlockVCH::GetRot90() {
+  return rotated(true);
+}
 
-std::unique_ptr<CBlockVCH> CBlockVCH::GetRot270() { return rotated(false); }
+std::unique_ptr<CBlockVCH> CBlockVCH::GetRot270() {
+  return rotated(false);
+}
 
 void CBlockVCH::getValidateRect(sRect& rect) const {
   getValidateBlock(rect);

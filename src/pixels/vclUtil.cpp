@@ -36,7 +36,9 @@ TStatus TStream::WriteBuffer(const void* buffer, int64_t count) {
   return Write(buffer, count) == count ? ST_OK : ST_WRITE_FAILED;
 }
 
-TStatus TStream::SeekTo(int64_t pos) { return setPosition(pos) ? ST_OK : ST_SEEK_FAILED; }
+TStatus TStream::SeekTo(int64_t pos) {
+  return setPosition(pos) ? ST_OK : ST_SEEK_FAILED;
+}
 
 // ---------------------------------------------------------------- memory streams
 
@@ -73,10 +75,17 @@ int64_t TCustomMemoryStream::Write(const void* buffer, int64_t count) {
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
   switch (origin) {
-    case soBeginning: base = 0; break;
-    case soCurrent: base = m_position; break;
-    case soEnd: base = m_size; break;
-    default: return -1;
+    case soBeginning:
+      base = 0;
+      break;
+    case soCurrent:
+      base = m_position;
+      break;
+    case soEnd:
+      base = m_size;
+      break;
+    default:
+      return -1;
   }
   if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0) return -1;
   m_position = base + offset;
@@ -91,7 +100,9 @@ bool TCustomMemoryStream::SetSize(int64_t newSize) {
   return true;
 }
 
-TMemoryStream::~TMemoryStream() { std::free(m_memory); }
+TMemoryStream::~TMemoryStream() {
+  std::free(m_memory);
+}
 
 void TMemoryStream::Clear() {
   std::free(m_memory);
@@ -167,10 +178,17 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int whence = SEEK_SET;
   switch (origin) {
-    case soBeginning: whence = SEEK_SET; break;
-    case soCurrent: whence = SEEK_CUR; break;
-    case soEnd: whence = SEEK_END; break;
-    default: return -1;
+    case soBeginning:
+      whence = SEEK_SET;
+      break;
+    case soCurrent:
+      whence = SEEK_CUR;
+      break;
+    case soEnd:
+      whence = SEEK_END;
+      break;
+    default:
+      return -1;
   }
   const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
   return r < 0 ? -1 : static_cast<int64_t>(r);
@@ -190,9 +208,15 @@ std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint1
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
     switch (mode & 0x3) {
-      case fmOpenRead: flags |= O_RDONLY; break;
-      case fmOpenWrite: flags |= O_WRONLY; break;
-      case fmOpenReadWrite: flags |= O_RDWR; break;
+      case fmOpenRead:
+        flags |= O_RDONLY;
+        break;
+      case fmOpenWrite:
+        flags |= O_WRONLY;
+        break;
+      case fmOpenReadWrite:
+        flags |= O_RDWR;
+        break;
       default:
         if (why) *why = ST_FILE_NOT_OPEN;
         return nullptr;
@@ -229,7 +253,9 @@ bool safeGetMem(void*& p, int64_t size) {
   return p != nullptr;
 }
 
-void freeMem(void* p) { std::free(p); }
+void freeMem(void* p) {
+  std::free(p);
+}
 
 char16_t* allocWideString(const char16_t* source) {
   if (!source) return nullptr;
@@ -301,8 +327,8 @@ int32_t getShiftStateBits() {
   static const struct {
     int vk;
     int32_t bit;
-  } kBits[] = {{VK_SHIFT, ssbShift},    {VK_MENU, ssbAlt},      {VK_CONTROL, ssbCtrl},
-               {VK_LBUTTON, ssbLeft},   {VK_RBUTTON, ssbRight}, {VK_MBUTTON, ssbMiddle}};
+  } kBits[] = {{VK_SHIFT, ssbShift},  {VK_MENU, ssbAlt},      {VK_CONTROL, ssbCtrl},
+               {VK_LBUTTON, ssbLeft}, {VK_RBUTTON, ssbRight}, {VK_MBUTTON, ssbMiddle}};
   int32_t bits = 0;
   for (const auto& k : kBits)
     if (isKeyDown(k.vk)) bits |= k.bit;
@@ -338,6 +364,8 @@ bool restoreFormPosition(IFormPlacement& form) {
   return true;
 }
 
-void debugOut(const std::string& text) { debugOutput(text); }
+void debugOut(const std::string& text) {
+  debugOutput(text);
+}
 
 }  // namespace zv

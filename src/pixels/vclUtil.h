@@ -153,7 +153,9 @@ char16_t* allocWideString(const char16_t* source);
 
 // Byte-string parsing.
 int skipSpaces(const char*& p);
-inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 // Skips spaces, then reads decimal digits into value (which wraps like 32-bit
 // arithmetic: there is no overflow check). count gets spaces skipped + digits
 // read. False (value 0) when no digit follows the spaces.

@@ -18,7 +18,8 @@ using namespace zv;
 // their uniform value when committed. Enough to drive the base's life cycle.
 class CByteBlocks : public CBlockImage {
  public:
-  CByteBlocks(int32_t w, int32_t h, int32_t unit, uint8_t init = 0) : CBlockImage(w, h, 1, unit), init_(init) {
+  CByteBlocks(int32_t w, int32_t h, int32_t unit, uint8_t init = 0)
+      : CBlockImage(w, h, 1, unit), init_(init) {
     enable = buildBlockTable();
   }
   ~CByteBlocks() override { freeBlocks(); }
@@ -121,9 +122,8 @@ TEST(BlockImage, BlockBoundsAndOffsets) {
   struct Case {
     sBox in, out;
   } cases[] = {
-      {{5, 40, 30, 1}, {0, 32, 64, 32}},
-      {{0, 0, 32, 32}, {0, 0, 32, 32}},   // already aligned
-      {{31, 31, 2, 2}, {0, 0, 64, 64}},   // a corner across four blocks
+      {{5, 40, 30, 1}, {0, 32, 64, 32}},     {{0, 0, 32, 32}, {0, 0, 32, 32}},  // already aligned
+      {{31, 31, 2, 2}, {0, 0, 64, 64}},                                         // a corner across four blocks
       {{-3, -40, 3, 8}, {-32, -64, 32, 32}},  // negative positions round down
       {{64, 64, 0, 0}, {64, 64, 0, 0}},
   };
@@ -362,8 +362,8 @@ void commitUnderTightMemory() {
   CountingNotice n;
   setNotice(&n);
   psBlockPack p = img.seekBlockBP(0, 0, true);  // returned whatever the commit gave
-  const bool ok = p && !p->commit && !p->vAddr && n.texts.size() == 1 && n.texts[0] == kBlockOutOfMemoryText &&
-                  img.getCommitBlockCount() == 0 && img.get(5, 5) == 0;
+  const bool ok = p && !p->commit && !p->vAddr && n.texts.size() == 1 &&
+                  n.texts[0] == kBlockOutOfMemoryText && img.getCommitBlockCount() == 0 && img.get(5, 5) == 0;
   std::exit(ok ? 0 : 1);
 }
 

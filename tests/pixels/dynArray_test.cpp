@@ -1,14 +1,16 @@
 #include "pixels/dynArray.h"
 
-#include "pixels/channel.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "pixels/channel.h"
+
 // Huge requests must come back as failures under the sanitizers too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -198,7 +200,9 @@ TEST(DynStack, PushPopOverflowAndQueueUse) {
 }
 
 // The ring holds 4-byte values in these tests, so every entry is easy to name.
-int32_t topOf(const CRingBufDWORD& r) { return static_cast<int32_t>(r.getTopValue()); }
+int32_t topOf(const CRingBufDWORD& r) {
+  return static_cast<int32_t>(r.getTopValue());
+}
 
 TEST(RingBuf, HistoryIsCappedAndUndoRedoStepThroughIt) {
   CRingBufDWORD r(3, 2);
@@ -281,7 +285,7 @@ TEST(RingBuf, UnallocatedRingsRefuseEverything) {
   EXPECT_FALSE(r.getValue(0, v));
   EXPECT_EQ(r.getTopValue(), 0u);
   EXPECT_FALSE(r.alloc(0, 5));
-  EXPECT_FALSE(r.alloc(2, -1));  // a negative forward room is refused
+  EXPECT_FALSE(r.alloc(2, -1));               // a negative forward room is refused
   CRingBuf huge(1u << 31, 1 << 30, 1 << 30);  // 2^62 bytes: refused, no overflow
   EXPECT_FALSE(huge.isValid());
   huge.freeBuf();

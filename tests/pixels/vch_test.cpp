@@ -51,9 +51,9 @@ TEST(BlockVCH, FreshStoresCommitNothingAndAnswerTheirUniformValue) {
   ASSERT_TRUE(big.isEnable());
   for (int32_t y = 0; y < 10000; y += 1013)
     for (int32_t x = 0; x < 10000; x += 777) ASSERT_EQ(big.getColor(x, y), 200u);
-  EXPECT_EQ(big.PixelGet(-5, 20000), 200u);          // clamped into the image
-  EXPECT_EQ(big.pixelGet2(-1, 0, 7), 7u);            // outside: the caller's value
-  EXPECT_EQ(big.getColor(-1, 0), 0u);                // outside the grid
+  EXPECT_EQ(big.PixelGet(-5, 20000), 200u);  // clamped into the image
+  EXPECT_EQ(big.pixelGet2(-1, 0, 7), 7u);    // outside: the caller's value
+  EXPECT_EQ(big.getColor(-1, 0), 0u);        // outside the grid
   EXPECT_EQ(big.getCommitBlockCount(), 0);
 
   big.setPixel(6400, 130, 9);
@@ -345,7 +345,8 @@ TEST(BlockVCH, RandomEditsAgreeWithAFlatModel) {
         const SBlockPack* p = a.seekBlockBP(bx, by, false);
         bool uniform = true;
         for (int32_t y = p->box.y; y < p->box.y + p->box.h; ++y)
-          for (int32_t x = p->box.x; x < p->box.x + p->box.w; ++x) uniform &= m.at(x, y) == m.at(p->box.x, p->box.y);
+          for (int32_t x = p->box.x; x < p->box.x + p->box.w; ++x)
+            uniform &= m.at(x, y) == m.at(p->box.x, p->box.y);
         if (!uniform) {
           EXPECT_TRUE(p->commit) << bx << "," << by;
         }

@@ -1,7 +1,5 @@
 #include "pixels/vclUtil.h"
 
-#include "pixels/exUtils.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,8 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "pixels/exUtils.h"
+
 // Huge requests must come back as failures under the sanitizers too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -193,8 +195,8 @@ TEST(Paths, BaseNameAndFolderJoin) {
   struct Case {
     const char* path;
     const char* base;
-  } cases[] = {{"/a/b.c.png", "b.c"}, {"b.png", "b"}, {"/a/b", "b"}, {"/a.d/b", "b"},
-               {"/a/.hidden", ".hidden"}, {"/a/", ""}, {"", ""}};
+  } cases[] = {{"/a/b.c.png", "b.c"},     {"b.png", "b"}, {"/a/b", "b"}, {"/a.d/b", "b"},
+               {"/a/.hidden", ".hidden"}, {"/a/", ""},    {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(fileBaseName(c.path), c.base) << c.path;
 
   EXPECT_EQ(includePathFile("/a", "x.bmp"), "/a/x.bmp");
@@ -275,12 +277,12 @@ TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
     bool moved;
     int32_t x, y;
   } cases[] = {
-      {{10, 10, 110, 110}, {0, 0, 1920, 1080}, false, 10, 10},         // inside: left alone
-      {{1900, 1000, 2000, 1100}, {0, 0, 1920, 1080}, true, 1820, 980},  // off right and bottom
-      {{-50, -20, 50, 80}, {0, 0, 1920, 1080}, true, 0, 0},            // off left and top
+      {{10, 10, 110, 110}, {0, 0, 1920, 1080}, false, 10, 10},            // inside: left alone
+      {{1900, 1000, 2000, 1100}, {0, 0, 1920, 1080}, true, 1820, 980},    // off right and bottom
+      {{-50, -20, 50, 80}, {0, 0, 1920, 1080}, true, 0, 0},               // off left and top
       {{-1900, 5, -1800, 105}, {-1920, 0, 1920, 1080}, false, -1900, 5},  // on a left monitor
-      {{-10, -10, 3000, 2000}, {0, 0, 1920, 1080}, true, 0, 0},        // larger: keeps top-left
-      {{700, 500, 900, 700}, {0, 0, 0, 0}, true, 600, 400},            // no virtual screen: primary
+      {{-10, -10, 3000, 2000}, {0, 0, 1920, 1080}, true, 0, 0},           // larger: keeps top-left
+      {{700, 500, 900, 700}, {0, 0, 0, 0}, true, 600, 400},               // no virtual screen: primary
   };
   for (const auto& c : cases) {
     FakeForm f;
