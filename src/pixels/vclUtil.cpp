@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "pixels/exUtils.h"
 #include "platform/DebugOut.h"
@@ -240,7 +241,12 @@ std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint1
     return nullptr;
   }
   if (why) *why = ST_OK;
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, name));
+  auto* f = new (std::nothrow) TFileStream(fd, name);
+  if (!f) {
+    ::close(fd);
+    if (why) *why = ST_OUT_OF_MEMORY;
+  }
+  return std::unique_ptr<TFileStream>(f);
 }
 
 // ---------------------------------------------------------------- memory
@@ -337,30 +343,27 @@ int32_t getShiftStateBits() {
 
 // ---------------------------------------------------------------- forms
 
-bool ClampWindowToScreen(const sScreenRect& window, const sScreenRect& virtualScreen, int32_t primaryWidth,
-                         int32_t primaryHeight, int32_t& posX, int32_t& posY) {
-  sScreenRect scr = virtualScreen;
-  if (scr.right <= scr.left || scr.bottom <= scr.top) scr = {0, 0, primaryWidth, primaryHeight};
-  const int64_t w = int64_t(window.right) - window.left;
-  const int64_t h = int64_t(window.bottom) - window.top;
-  int64_t x = window.left, y = window.top;
+bool ClampWindowToScreen(const TRect& window, const TRect& virtualScreen, const sSize& primary, TPoint& pos) {
+  TRect scr = virtualScreen;
+  if (scr.Right <= scr.Left || scr.Bottom <= scr.Top) scr = {0, 0, primary.x, primary.y};
+  const int64_t w = int64_t(window.Right) - window.Left;
+  const int64_t h = int64_t(window.Bottom) - window.Top;
+  int64_t x = window.Left, y = window.Top;
   // Right and bottom first, so a window larger than the screen keeps its
   // title bar and left edge reachable.
-  if (x + w > scr.right) x = scr.right - w;
-  if (x < scr.left) x = scr.left;
-  if (y + h > scr.bottom) y = scr.bottom - h;
-  if (y < scr.top) y = scr.top;
-  posX = static_cast<int32_t>(x);
-  posY = static_cast<int32_t>(y);
-  return posX != window.left || posY != window.top;
+  if (x + w > scr.Right) x = scr.Right - w;
+  if (x < scr.Left) x = scr.Left;
+  if (y + h > scr.Bottom) y = scr.Bottom - h;
+  if (y < scr.Top) y = scr.Top;
+  pos = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  return pos.x != window.Left || pos.y != window.Top;
 }
 
 bool restoreFormPosition(IFormPlacement& form) {
-  int32_t pw = 0, ph = 0;
-  form.primaryScreenSize(pw, ph);
-  int32_t x = 0, y = 0;
-  if (!ClampWindowToScreen(form.windowRect(), form.virtualScreen(), pw, ph, x, y)) return false;
-  form.moveTo(x, y);
+  TPoint pos{0, 0};
+  if (!ClampWindowToScreen(form.windowRect(), form.virtualScreen(), form.primaryScreenSize(), pos))
+    return false;
+  form.moveTo(pos);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "pixels/exUtils.h"
 #include "platform/Status.h"
 
 namespace zv {
@@ -185,26 +186,24 @@ enum : int {
 };
 int32_t getShiftStateBits();
 
-// Keeping a window on the screen. A rectangle here is left, top, right, bottom
-// (right and bottom exclusive).
-struct sScreenRect {
-  int32_t left, top, right, bottom;
-};
-// The top-left position that keeps window inside screen (when screen is empty,
-// the primary screen (0, 0, primary width, primary height) is used). A window
-// larger than the screen keeps its left or top edge on the screen. True when the
-// position differs from the window's current top-left.
-bool ClampWindowToScreen(const sScreenRect& window, const sScreenRect& virtualScreen, int32_t primaryWidth,
-                         int32_t primaryHeight, int32_t& posX, int32_t& posY);
+// Keeping a window on the screen. Rectangles are Left, Top, Right, Bottom with
+// right and bottom exclusive.
+//
+// The top-left position (pos) that keeps window inside virtualScreen; when the
+// system reports no virtual screen (an empty one), the primary screen
+// (0, 0, primary width, primary height) is used. A window larger than the
+// screen keeps its left or top edge on the screen. True when pos differs from
+// the window's current top-left.
+bool ClampWindowToScreen(const TRect& window, const TRect& virtualScreen, const sSize& primary, TPoint& pos);
 
 // A form as restoreFormPosition sees it; the desktop program adapts its windows.
 class IFormPlacement {
  public:
   virtual ~IFormPlacement() = default;
-  virtual sScreenRect windowRect() const = 0;
-  virtual sScreenRect virtualScreen() const = 0;  // empty when the system reports none
-  virtual void primaryScreenSize(int32_t& width, int32_t& height) const = 0;
-  virtual void moveTo(int32_t left, int32_t top) = 0;
+  virtual TRect windowRect() const = 0;
+  virtual TRect virtualScreen() const = 0;  // empty when the system reports none
+  virtual sSize primaryScreenSize() const = 0;
+  virtual void moveTo(const TPoint& topLeft) = 0;
 };
 // Moves the form back inside the visible screen; true when it had to move.
 bool restoreFormPosition(IFormPlacement& form);

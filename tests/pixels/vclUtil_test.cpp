@@ -260,20 +260,20 @@ TEST(ShiftState, BitsFollowTheInstalledSourceAndDefaultIsQuiet) {
 }
 
 struct FakeForm : IFormPlacement {
-  sScreenRect win, screen;
+  TRect win, screen;
   int moves = 0;
-  sScreenRect windowRect() const override { return win; }
-  sScreenRect virtualScreen() const override { return screen; }
-  void primaryScreenSize(int32_t& w, int32_t& h) const override { w = 800, h = 600; }
-  void moveTo(int32_t l, int32_t t) override {
-    win = {l, t, l + win.right - win.left, t + win.bottom - win.top};
+  TRect windowRect() const override { return win; }
+  TRect virtualScreen() const override { return screen; }
+  sSize primaryScreenSize() const override { return {800, 600}; }
+  void moveTo(const TPoint& p) override {
+    win = {p.x, p.y, p.x + win.Right - win.Left, p.y + win.Bottom - win.Top};
     ++moves;
   }
 };
 
 TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
   struct Case {
-    sScreenRect win, screen;
+    TRect win, screen;
     bool moved;
     int32_t x, y;
   } cases[] = {
@@ -290,8 +290,8 @@ TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
     f.screen = c.screen;
     EXPECT_EQ(restoreFormPosition(f), c.moved);
     EXPECT_EQ(f.moves, c.moved ? 1 : 0);
-    EXPECT_EQ(f.win.left, c.x);
-    EXPECT_EQ(f.win.top, c.y);
+    EXPECT_EQ(f.win.Left, c.x);
+    EXPECT_EQ(f.win.Top, c.y);
   }
 }
 
