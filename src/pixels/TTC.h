@@ -58,6 +58,8 @@ class TTC : public TMTC {
     m_makeDC = mk;
     Resize(x, y);
   }
+  // A copy would take the top-down layout of a plain image: make a new canvas and copyArea instead.
+  TTC(const TTC&) = delete;
   ~TTC() override { TTC::freeMembers(); }
 
   void initMembers() override;
