@@ -441,7 +441,7 @@ struct TLh5Encoder::Impl {
   // --- input
   int readInput(uint8_t* to, int want) {
     const int n = static_cast<int>(std::min<uint64_t>(inLeft, static_cast<uint64_t>(want)));
-    std::memcpy(to, in, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(to, in, static_cast<size_t>(n));
     in += n;
     inLeft -= static_cast<uint64_t>(n);
     std::memset(to + n, ' ', static_cast<size_t>(want - n));
