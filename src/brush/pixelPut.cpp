@@ -1,10 +1,10 @@
 #include "brush/pixelPut.h"
 
-#include "pixels/channelBlend.h"
+#include "pixels/ColorMath.h"
 
 namespace zv {
 
-SPixelPutState::SPixelPutState() : blendPut(channelBlendPixel) {}
+SPixelPutState::SPixelPutState() : blendPut(blendPixel) {}
 
 SPixelPutState& pixelPutState() {
   static SPixelPutState state;
