@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
@@ -29,6 +32,62 @@ uint8_t weightOf(float v) {
 
 // ---- Round dots into 32-bit images ---------------------------------------------
 
+// Fall-off coverage scaled by strength: fixMul(t, s16) >> 16, saturated to a weight.
+uint8_t dotWeight(fixp t, fixp s16) { return uint8_t(std::clamp(fixMul(t, s16) >> 16, 0, 255)); }
+
+#ifdef __SSE2__
+// Four pixels at a time: sqrt, multiply and divide are exactly rounded in SSE as
+// in scalar code, and the order of operations is the same, so the weights equal
+// the scalar reference's bit for bit.
+void dotRowWeightsSSE2(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16) {
+  const int32_t* table = fallOffTable();
+  const __m128 dy2 = _mm_set1_ps(dy * dy), vcx = _mm_set1_ps(cx), vr = _mm_set1_ps(radius);
+  const __m128 half = _mm_set1_ps(0.5f), k2047 = _mm_set1_ps(2047.0f);
+  int32_t i = 0;
+  alignas(16) int32_t idx[4];
+  for (; i + 4 <= n; i += 4) {
+    const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x0 + i), _mm_set_epi32(3, 2, 1, 0));
+    const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xi), half), vcx);
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+    const __m128 inside = _mm_cmplt_ps(d, vr);
+    const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(d, k2047), vr));
+    // Lanes outside the disc get index -1; inside ones are at most 2047.
+    _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), q),
+                                                                   _mm_andnot_si128(_mm_castps_si128(inside),
+                                                                                    _mm_set1_epi32(-1))));
+    for (int k = 0; k < 4; ++k)
+      out[i + k] = idx[k] < 0 ? 0 : dotWeight(table[std::min(idx[k], kFallOffEntries - 1)], s16);
+  }
+  dotRowWeightsScalar(out + i, x0 + i, n - i, dy, cx, radius, s16);
+}
+#endif
+
+}  // namespace
+
+// The reference: d = sqrt((x + 0.5 - cx)^2 + dy^2) in single precision; coverage
+// from the fall-off table at trunc(d * 2047 / radius) inside the radius, else 0.
+void dotRowWeightsScalar(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16) {
+  const int32_t* table = fallOffTable();
+  for (int32_t i = 0; i < n; ++i) {
+    const float dx = float(x0 + i) + 0.5f - cx;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    fixp t = 0;
+    if (d < radius) t = table[std::min(sat32(d * 2047.0f / radius), kFallOffEntries - 1)];
+    out[i] = dotWeight(t, s16);
+  }
+}
+
+void dotRowWeights(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16) {
+#ifdef __SSE2__
+  // Only coordinates that int32 -> float converts exactly take the packed path.
+  constexpr int32_t kExact = 1 << 24;
+  if (x0 > -kExact && x0 + n < kExact) return dotRowWeightsSSE2(out, x0, n, dy, cx, radius, s16);
+#endif
+  dotRowWeightsScalar(out, x0, n, dy, cx, radius, s16);
+}
+
+namespace {
+
 // Calls put(pixel, x, y, weight, tx, ty) for every pixel of the dab's bounds, row
 // by row; (tx, ty) is the pixel's position inside the unclipped bounds.
 template <class Put>
@@ -37,17 +96,15 @@ void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put pu
   TPoint ofs;
   if (!(strength > 0) || !dabBounds(dst, r, ofs, cx, cy, radius)) return;
   const fixp s16 = roundSingle(strength * 65536.0f);
-  const int32_t* table = fallOffTable();
+  constexpr int32_t kChunk = 256;
+  uint8_t weights[kChunk];
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const float dy = float(y) + 0.5f - cy;
     sBGRA* row = dst.pixel(0, y);
-    for (int32_t x = r.x0; x < r.x1; ++x) {
-      const float dx = float(x) + 0.5f - cx;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      fixp t = 0;
-      if (d < radius) t = table[std::min(sat32(d * 2047.0f / radius), kFallOffEntries - 1)];
-      const int32_t w = fixMul(t, s16) >> 16;
-      put(row + x, x, y, uint8_t(std::clamp(w, 0, 255)), x - r.x0 + ofs.x, y - r.y0 + ofs.y);
+    for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
+      const int32_t n = std::min(kChunk, r.x1 - x0);
+      dotRowWeights(weights, x0, n, dy, cx, radius, s16);
+      for (int32_t i = 0; i < n; ++i) put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
     }
   }
 }
@@ -133,6 +190,13 @@ void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius, f
 
 void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
   const fptrSetPixelEx4 put = pixelPutState().pixel4;
+  // The plain forwarder installed: call its put directly, one indirect call less per pixel.
+  if (put == SetPixel4ViaCallback) {
+    const fptrPixelPut4core blend = pixelPutState().blendPut;
+    walkDot(dst, cx, cy, radius, strength,
+            [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });
+    return;
+  }
   walkDot(dst, cx, cy, radius, strength,
           [colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) { put(p, x, y, w, colour); });
 }

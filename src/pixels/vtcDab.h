@@ -32,6 +32,12 @@ void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius
 void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy, float radius,
                        float strength);
 
+// The weights of n dot pixels x0 .. x0 + n - 1 on a row whose centre lies dy from
+// the dot's centre, strength s16 in 16.16. dotRowWeights may take a packed path;
+// the scalar form is its reference and gives the same bytes.
+void dotRowWeights(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16);
+void dotRowWeightsScalar(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, float radius, fixp s16);
+
 // Geometric anti-aliased discs of row (or column) spans. The plain forms put
 // through SetPixel1ViaCallback, the Alt forms through the installed 8-bit routine.
 void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ZvTest.h"
 #include "brush/pixelPut.h"
 
 using namespace zv;
@@ -304,6 +305,26 @@ TEST_F(Dab, GradientThroughCoverage) {
   sPos away{-4, 0};
   sBox b{0, 0, 4, 4};
   EXPECT_FALSE(blendGradationThroughChannel(dst, ch, PositionGradient(), recordBlendPut, away, b, 200));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dab, PackedRowWeightsEqualTheScalarReference) {
+  zvtest::TestRng rng(11);
+  const int n = zvtest::exhaustive() ? 20000 : 2000;
+  uint8_t packed[64], scalar[64];
+  for (int k = 0; k < n; ++k) {
+    const float cx = float(rng.below(1 << 20)) / 1024.0f - 200.0f, radius = float(rng.below(40000)) / 1000.0f;
+    const float dy = float(int32_t(rng.below(80000)) - 40000) / 1000.0f;
+    const int32_t x0 = int32_t(cx - radius) - int32_t(rng.below(3)), len = int32_t(rng.below(64)) + 1;
+    const fixp s16 = int32_t(rng.below(80000));
+    dotRowWeights(packed, x0, len, dy, cx, radius, s16);
+    dotRowWeightsScalar(scalar, x0, len, dy, cx, radius, s16);
+    for (int32_t i = 0; i < len; ++i)
+      ASSERT_EQ(packed[i], scalar[i]) << "cx " << cx << " r " << radius << " dy " << dy << " x " << x0 + i;
+  }
 }
 
 }  // namespace
