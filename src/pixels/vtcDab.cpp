@@ -22,8 +22,12 @@ int32_t sat32(float v) {
   if (v <= -kLim) return -(1 << 30);
   return int32_t(v);
 }
-int32_t ffloor(float v) { return sat32(std::floor(v)); }
-int32_t fceil(float v) { return sat32(std::ceil(v)); }
+int32_t ffloor(float v) {
+  return sat32(std::floor(v));
+}
+int32_t fceil(float v) {
+  return sat32(std::ceil(v));
+}
 // trunc(v) as a weight: strengths above 1 saturate instead of wrapping.
 uint8_t weightOf(float v) {
   const int32_t w = sat32(v);
@@ -33,7 +37,9 @@ uint8_t weightOf(float v) {
 // ---- Round dots into 32-bit images ---------------------------------------------
 
 // Fall-off coverage scaled by strength: fixMul(t, s16) >> 16, saturated to a weight.
-uint8_t dotWeight(fixp t, fixp s16) { return uint8_t(std::clamp(fixMul(t, s16) >> 16, 0, 255)); }
+uint8_t dotWeight(fixp t, fixp s16) {
+  return uint8_t(std::clamp(fixMul(t, s16) >> 16, 0, 255));
+}
 
 #ifdef __SSE2__
 // Four pixels at a time: sqrt, multiply and divide are exactly rounded in SSE as
@@ -52,9 +58,9 @@ void dotRowWeightsSSE2(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, 
     const __m128 inside = _mm_cmplt_ps(d, vr);
     const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(d, k2047), vr));
     // Lanes outside the disc get index -1; inside ones are at most 2047.
-    _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), q),
-                                                                   _mm_andnot_si128(_mm_castps_si128(inside),
-                                                                                    _mm_set1_epi32(-1))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(idx),
+                    _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), q),
+                                 _mm_andnot_si128(_mm_castps_si128(inside), _mm_set1_epi32(-1))));
     for (int k = 0; k < 4; ++k)
       out[i + k] = idx[k] < 0 ? 0 : dotWeight(table[std::min(idx[k], kFallOffEntries - 1)], s16);
   }
@@ -104,7 +110,8 @@ void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put pu
     for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
       const int32_t n = std::min(kChunk, r.x1 - x0);
       dotRowWeights(weights, x0, n, dy, cx, radius, s16);
-      for (int32_t i = 0; i < n; ++i) put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
+      for (int32_t i = 0; i < n; ++i)
+        put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
     }
   }
 }
@@ -157,11 +164,15 @@ void disc(TChannel& ch, bool alongRow, float cx, float cy, float radius, float s
   };
   const int64_t lines = alongRow ? ch.height() : ch.width();
   if (top >= 0 && top < lines) line(top, strength * (float(top) + 1.0f - (m - radius)));
-  for (int64_t y = std::max<int64_t>(top + 1, 0); y <= std::min<int64_t>(end - 2, lines - 1); ++y) line(y, strength);
-  if (end - 1 != top && end - 1 >= 0 && end - 1 < lines) line(end - 1, strength * ((m + radius) - float(end - 1)));
+  for (int64_t y = std::max<int64_t>(top + 1, 0); y <= std::min<int64_t>(end - 2, lines - 1); ++y)
+    line(y, strength);
+  if (end - 1 != top && end - 1 >= 0 && end - 1 < lines)
+    line(end - 1, strength * ((m + radius) - float(end - 1)));
 }
 
-auto viaCallback1 = [](uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) { SetPixel1ViaCallback(p, x, y, w, v); };
+auto viaCallback1 = [](uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
+  SetPixel1ViaCallback(p, x, y, w, v);
+};
 
 template <class Fn>
 auto byteRoutine(uint8_t value, Fn fn) {
@@ -183,9 +194,10 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
 }
 
 void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
-  walkDot(dst, cx, cy, radius, strength, [colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
-    SetPixel4ViaCallback(p, x, y, w, colour);
-  });
+  walkDot(dst, cx, cy, radius, strength,
+          [colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
+            SetPixel4ViaCallback(p, x, y, w, colour);
+          });
 }
 
 void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
@@ -193,12 +205,15 @@ void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius
   // The plain forwarder installed: call its put directly, one indirect call less per pixel.
   if (put == SetPixel4ViaCallback) {
     const fptrPixelPut4core blend = pixelPutState().blendPut;
-    walkDot(dst, cx, cy, radius, strength,
-            [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });
+    walkDot(
+        dst, cx, cy, radius, strength,
+        [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });
     return;
   }
   walkDot(dst, cx, cy, radius, strength,
-          [colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) { put(p, x, y, w, colour); });
+          [colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
+            put(p, x, y, w, colour);
+          });
 }
 
 void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy, float radius,
@@ -206,17 +221,18 @@ void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, 
   sSize tofs;
   if (!tip.isEnable() || !tip.getOffset(tofs, radius)) return;
   const fptrSetPixelEx4 put = pixelPutState().pixel4;
-  walkDot(dst, cx, cy, radius, strength, [&](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t tx, int32_t ty) {
-    // A tip grabbed at another place than this dab may not reach every pixel:
-    // there the dab keeps its own colour.
-    const int64_t px = int64_t(tofs.x) + tx, py = int64_t(tofs.y) + ty;
-    uint32_t c = colour;
-    if (px < tip.width() && py < tip.height()) {
-      const sBGRA t = *tip.pixel(int32_t(px), int32_t(py));
-      if (t.A != 0) c = t.u32();
-    }
-    put(p, x, y, w, c);
-  });
+  walkDot(dst, cx, cy, radius, strength,
+          [&](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t tx, int32_t ty) {
+            // A tip grabbed at another place than this dab may not reach every pixel:
+            // there the dab keeps its own colour.
+            const int64_t px = int64_t(tofs.x) + tx, py = int64_t(tofs.y) + ty;
+            uint32_t c = colour;
+            if (px < tip.width() && py < tip.height()) {
+              const sBGRA t = *tip.pixel(int32_t(px), int32_t(py));
+              if (t.A != 0) c = t.u32();
+            }
+            put(p, x, y, w, c);
+          });
 }
 
 void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
@@ -225,23 +241,27 @@ void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float hal
 void drawSpanOnChannelAlt(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
   span(ch, true, cx, ffloor(y), halfWidth, strength, installed1(value));
 }
-void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength) {
+void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                             float strength) {
   span(ch, false, cy, ffloor(x), halfHeight, strength, byteRoutine(value, viaCallback1));
 }
-void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength) {
+void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                                float strength) {
   span(ch, false, cy, ffloor(x), halfHeight, strength, installed1(value));
 }
 
 void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
   disc(ch, true, cx, cy, radius, strength, byteRoutine(value, viaCallback1));
 }
-void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
+void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+                               float strength) {
   disc(ch, false, cx, cy, radius, strength, byteRoutine(value, viaCallback1));
 }
 void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
   disc(ch, true, cx, cy, radius, strength, installed1(value));
 }
-void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
+void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+                                  float strength) {
   disc(ch, false, cx, cy, radius, strength, installed1(value));
 }
 

@@ -12,7 +12,9 @@ using namespace zv;
 namespace {
 
 // Test routines that make weights and values visible in the bytes.
-void recordWeight(uint8_t* p, uint8_t, uint8_t weight) { *p = weight; }
+void recordWeight(uint8_t* p, uint8_t, uint8_t weight) {
+  *p = weight;
+}
 void setWhereLess(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t value) {
   uint8_t* p = ch->seekCheck(x, y);
   ASSERT_NE(p, nullptr) << "routine called outside the channel at " << x << "," << y;

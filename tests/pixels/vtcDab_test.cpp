@@ -29,7 +29,9 @@ void recordBlendPut(sBGRA* p, uint32_t c, uint8_t w) {
   gCalls.push_back({-1, -1, w, c});
   gPixels.push_back(p);
 }
-void failBlendPut(sBGRA*, uint32_t, uint8_t) { ADD_FAILURE() << "the current put must not be reached"; }
+void failBlendPut(sBGRA*, uint32_t, uint8_t) {
+  ADD_FAILURE() << "the current put must not be reached";
+}
 // 8-bit: the byte takes the weight; the value is checked separately.
 uint8_t gValue = 0;
 void weightPut(uint8_t* p, uint8_t v, uint8_t w) {
@@ -40,7 +42,9 @@ void weightPixel1(uint8_t* p, int32_t, int32_t, uint8_t w, uint8_t v) {
   *p = w;
   gValue = v;
 }
-void failChannelPut(uint8_t*, uint8_t, uint8_t) { ADD_FAILURE() << "the current channel put must not be reached"; }
+void failChannelPut(uint8_t*, uint8_t, uint8_t) {
+  ADD_FAILURE() << "the current channel put must not be reached";
+}
 
 // A fall-off from 255 at the centre to 0 at the rim: entry i = 255 - i / 8.
 void setFallOff() {
@@ -141,7 +145,8 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
   struct Case {
     TPointF c;
     int32_t rowShift;
-  } cases[] = {{{10.5f, 10.5f}, 0}, {{1.5f, 10.5f}, 0}, {{28.2f, 0.4f}, 0}, {{28.7f, 0.2f}, 1}, {{1.5f, 10.25f}, 1}};
+  } cases[] = {
+      {{10.5f, 10.5f}, 0}, {{1.5f, 10.5f}, 0}, {{28.2f, 0.4f}, 0}, {{28.7f, 0.2f}, 1}, {{1.5f, 10.25f}, 1}};
   for (const Case& k : cases) {
     CPenTC tip;
     ASSERT_TRUE(tip.init(src, k.c.x, k.c.y, 2.5f));
@@ -150,7 +155,8 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
     ASSERT_FALSE(gCalls.empty());
     for (const PutCall& call : gCalls) {
       const sBGRA s = *src.pixel(call.x, std::min(call.y + k.rowShift, 29));
-      EXPECT_EQ(call.colour, s.A ? s.u32() : own) << k.c.x << "," << k.c.y << " pixel " << call.x << "," << call.y;
+      EXPECT_EQ(call.colour, s.A ? s.u32() : own)
+          << k.c.x << "," << k.c.y << " pixel " << call.x << "," << call.y;
     }
   }
   // A dab wider than the tip's patch draws nothing.
@@ -187,7 +193,8 @@ TEST_F(Dab, SpansCoverTheirEndsInPart) {
 
   TChannel ch(4, 8);
   drawColumnSpanOnChannel(ch, 5, 2.5f, 4.0f, 1.75f, 1.0f);
-  for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(*ch.byteAt(2, y), (std::vector<int>{0, 0, 191, 255, 255, 191, 0, 0}[y]));
+  for (int32_t y = 0; y < 8; ++y)
+    EXPECT_EQ(*ch.byteAt(2, y), (std::vector<int>{0, 0, 191, 255, 255, 191, 0, 0}[y]));
   drawSpanOnChannel(ch, 5, 2.0f, -0.5f, 1.0f, 1.0f);  // row -1
   drawSpanOnChannel(ch, 5, 2.0f, 8.0f, 1.0f, 1.0f);   // row 8
 }
@@ -285,7 +292,9 @@ TEST_F(Dab, ColourThroughCoverage) {
 class PositionGradient : public IGradationColor {
  public:
   // Red = x, green = y, blue = 7, alpha 128; red in the low byte.
-  uint32_t getColor(const TPoint& p) const override { return 0x80070000u | uint32_t(p.y) << 8 | uint32_t(p.x); }
+  uint32_t getColor(const TPoint& p) const override {
+    return 0x80070000u | uint32_t(p.y) << 8 | uint32_t(p.x);
+  }
 };
 
 TEST_F(Dab, GradientThroughCoverage) {
