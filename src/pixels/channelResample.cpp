@@ -138,14 +138,16 @@ bool stretchImage(TMTC& dst, const TMTC& src, const sBox& dbxIn, const sBox& sbx
 
 namespace {
 
-// v * 65536 rounded to nearest (ties to even), in 64 bits; kept far from
-// overflow so that a far-off centre or a huge zoom only lands outside.
-int64_t toFix64(double v) {
+// v * 65536 rounded to nearest (ties to even), in 64 bits and limited to
+// +-lim, so that a far-off centre or a huge zoom only lands outside: a row
+// start within 2^61 plus 2^31 steps of at most 2^31 stays inside 64 bits.
+int64_t toFix64(double v, double lim) {
   const double r = std::nearbyint(v * 65536.0);
-  const double lim = 4.0e15;
-  if (!(r == r)) return std::numeric_limits<int64_t>::min() / 2;  // not a number: outside
+  if (!(r == r)) return static_cast<int64_t>(lim);  // not a number: outside
   return static_cast<int64_t>(std::clamp(r, -lim, lim));
 }
+constexpr double kStartLimit = 2305843009213693952.0;  // 2^61
+constexpr double kStepLimit = 2147483648.0;            // 2^31
 
 }  // namespace
 
@@ -155,15 +157,15 @@ bool BltRotationPart(const TMTC& src, TMTC& dest, const TPoint& cp, const sBox& 
   if (!clipBoxToImage(b, dest)) return false;
   const double c = std::cos(static_cast<double>(rot)), s = std::sin(static_cast<double>(rot));
   const double z = zoom;
-  const int64_t stepU = toFix64(z * c), stepV = toFix64(z * s);
+  const int64_t stepU = toFix64(z * c, kStepLimit), stepV = toFix64(z * s, kStepLimit);
   const double cx = double(dest.m_dwWidth / 2) - 0.5, cy = double(dest.m_dwHeight / 2) - 0.5;
   const int64_t limU = int64_t(usable(src) ? src.m_dwWidth : 0) << 16;
   const int64_t limV = int64_t(usable(src) ? src.m_dwHeight : 0) << 16;
   const sBGRA outside = sBGRA::fromU32(0x00808080u);
   for (int32_t y = b.y; y < b.y + b.h; ++y) {
     const double dx = double(b.x) - cx, dy = double(y) - cy;
-    int64_t u = toFix64(double(cp.X) + 0.5 + z * (c * dx - s * dy));
-    int64_t v = toFix64(double(cp.Y) + 0.5 + z * (s * dx + c * dy));
+    int64_t u = toFix64(double(cp.X) + 0.5 + z * (c * dx - s * dy), kStartLimit);
+    int64_t v = toFix64(double(cp.Y) + 0.5 + z * (s * dx + c * dy), kStartLimit);
     sBGRA* d = row32(dest, y);
     for (int32_t x = b.x; x < b.x + b.w; ++x, u += stepU, v += stepV) {
       // One unsigned comparison per axis rejects negatives as well.
