@@ -376,7 +376,7 @@ bool targetBox(sBox& box, sSize dst, sSize src, bool centre) {
     box = sBox{0, 0, dst.x, dst.y};
     return true;
   }
-  return centreOrFitBox(&box, &dst, &src);
+  return centreOrFitBox(box, dst, src);
 }
 
 }  // namespace
@@ -402,7 +402,7 @@ std::unique_ptr<TMTC> makeFittedImage(sSize size, const TMTC& src, bool ownSize,
     if (size.x <= 0 || size.y <= 0 || src.m_dwWidth <= 0 || src.m_dwHeight <= 0) return nullptr;
     sBox box;
     sSize srcSz{src.m_dwWidth, src.m_dwHeight};
-    if (!(proportional ? fitBoxProportional(&box, &size, &srcSz) : centreOrFitBox(&box, &size, &srcSz))) return nullptr;
+    if (!(proportional ? fitBoxProportional(box, size, srcSz) : centreOrFitBox(box, size, srcSz))) return nullptr;
     sSize imgSize = size;
     if (ownSize) {
       imgSize = sSize{box.w, box.h};

@@ -164,8 +164,8 @@ bool BltRotationPart(const TMTC& src, TMTC& dest, const TPoint& cp, const sBox& 
   const sBGRA outside = sBGRA::fromU32(0x00808080u);
   for (int32_t y = b.y; y < b.y + b.h; ++y) {
     const double dx = double(b.x) - cx, dy = double(y) - cy;
-    int64_t u = toFix64(double(cp.X) + 0.5 + z * (c * dx - s * dy), kStartLimit);
-    int64_t v = toFix64(double(cp.Y) + 0.5 + z * (s * dx + c * dy), kStartLimit);
+    int64_t u = toFix64(double(cp.x) + 0.5 + z * (c * dx - s * dy), kStartLimit);
+    int64_t v = toFix64(double(cp.y) + 0.5 + z * (s * dx + c * dy), kStartLimit);
     sBGRA* d = row32(dest, y);
     for (int32_t x = b.x; x < b.x + b.w; ++x, u += stepU, v += stepV) {
       // One unsigned comparison per axis rejects negatives as well.

@@ -124,7 +124,7 @@ TEST(BltRotationPart, FarOffCentreAndHugeZoomDoNotOverflow) {
       for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
           const sBGRA p = at(dst, x, y);
-          ASSERT_TRUE(p.u32() == 0x00808080u || p.B < 3) << cp.X << " zoom " << z;
+          ASSERT_TRUE(p.u32() == 0x00808080u || p.B < 3) << cp.x << " zoom " << z;
         }
     }
 }
