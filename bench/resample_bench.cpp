@@ -61,7 +61,8 @@ void BM_AreaFractional(benchmark::State& state) {
   zv::TMTC dst(kSide / 2 - 1, kSide / 2 - 1);
   for (auto _ : state) {
     zv::CScaleImageTMTC s(&src, &dst);
-    benchmark::DoNotOptimize(s.scale(zv::sBox{0, 0, kSide, kSide}, zv::sBox{0, 0, kSide / 2 - 1, kSide / 2 - 1}));
+    benchmark::DoNotOptimize(
+        s.scale(zv::sBox{0, 0, kSide, kSide}, zv::sBox{0, 0, kSide / 2 - 1, kSide / 2 - 1}));
     benchmark::ClobberMemory();
   }
 }

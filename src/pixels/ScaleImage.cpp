@@ -65,7 +65,9 @@ void CScaleImage::addPixelWeighted(const void* p, float f) {
 // from truncating one too low. Added before the division it would grow as the
 // footprint shrinks (a footprint of 1/100 pixel would gain a whole step), so a
 // footprint smaller than one pixel gets a share of it in proportion.
-static inline float storeBias(float t) { return t < 1.0f ? 0.01f * t : 0.01f; }
+static inline float storeBias(float t) {
+  return t < 1.0f ? 0.01f * t : 0.01f;
+}
 
 void CScaleImage::storePixel(void* dst, float t) {
   sBGRA* d = static_cast<sBGRA*>(dst);
@@ -126,10 +128,16 @@ bool CScaleImage::scaleWith(const sBox& sb, const sBox& db, bool alphaWeighted) 
   }
 }
 
-bool CScaleImage::scale(const sBox& sb, const sBox& db) { return scaleWith(sb, db, false); }
-bool CScaleImage::scale2(const sBox& sb, const sBox& db) { return scaleWith(sb, db, true); }
+bool CScaleImage::scale(const sBox& sb, const sBox& db) {
+  return scaleWith(sb, db, false);
+}
+bool CScaleImage::scale2(const sBox& sb, const sBox& db) {
+  return scaleWith(sb, db, true);
+}
 
-bool CScaleImage::fastRun(bool) { return false; }
+bool CScaleImage::fastRun(bool) {
+  return false;
+}
 
 void CScaleImage::run(bool alphaWeighted) {
   // Footprints advance by adding the rate, so each one starts where the last ended.
@@ -137,11 +145,13 @@ void CScaleImage::run(bool alphaWeighted) {
   for (int32_t j = 0; j < dstBox.h; ++j, y0 += rate.y) {
     int64_t x0 = int64_t(srcBox.x) * kOne;
     for (int32_t i = 0; i < dstBox.w; ++i, x0 += rate.x)
-      averageFootprint(dstPixelAddr(dstBox.x + i, dstBox.y + j), x0, y0, x0 + rate.x, y0 + rate.y, alphaWeighted);
+      averageFootprint(dstPixelAddr(dstBox.x + i, dstBox.y + j), x0, y0, x0 + rate.x, y0 + rate.y,
+                       alphaWeighted);
   }
 }
 
-void CScaleImage::averageFootprint(void* dst, int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool alphaWeighted) {
+void CScaleImage::averageFootprint(void* dst, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                                   bool alphaWeighted) {
   x1 = std::min(x1, int64_t(srcSize.x) * kOne);
   y1 = std::min(y1, int64_t(srcSize.y) * kOne);
   // A footprint that starts beyond the far edge (the rounded ratio overshot)
@@ -237,14 +247,20 @@ void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst) {
   dstSize = dst ? sSize{dst->m_dwWidth, dst->m_dwHeight} : sSize{0, 0};
 }
 
-const void* CScaleImageTMTC::srcPixelAddr(int32_t x, int32_t y) { return rowOf(*srcImg, y) + int64_t(x) * 4; }
-void* CScaleImageTMTC::dstPixelAddr(int32_t x, int32_t y) { return rowOf(*dstImg, y) + int64_t(x) * 4; }
+const void* CScaleImageTMTC::srcPixelAddr(int32_t x, int32_t y) {
+  return rowOf(*srcImg, y) + int64_t(x) * 4;
+}
+void* CScaleImageTMTC::dstPixelAddr(int32_t x, int32_t y) {
+  return rowOf(*dstImg, y) + int64_t(x) * 4;
+}
 
 namespace {
 
 // Whole-pixel reduction by kx x ky: the plain store of integer sums, which the
 // single-precision accumulator holds exactly (kx * ky * 255 < 2^24).
-inline uint8_t storeSum(uint32_t sum, float t) { return clampTrunc((static_cast<float>(sum) + 0.01f) / t); }
+inline uint8_t storeSum(uint32_t sum, float t) {
+  return clampTrunc((static_cast<float>(sum) + 0.01f) / t);
+}
 
 void reduceWhole(const TMTC& src, TMTC& dst, const sBox& sb, const sBox& db, int32_t kx, int32_t ky) {
   const float t = static_cast<float>(kx) * static_cast<float>(ky);
@@ -321,7 +337,9 @@ void CScaleImageCH2TMTC::reset(const TChannel* src, TMTC* dst) {
   dstSize = dst ? sSize{dst->m_dwWidth, dst->m_dwHeight} : sSize{0, 0};
 }
 
-void CScaleImageCH2TMTC::addPixel(const void* p) { acc[0] += *static_cast<const uint8_t*>(p); }
+void CScaleImageCH2TMTC::addPixel(const void* p) {
+  acc[0] += *static_cast<const uint8_t*>(p);
+}
 void CScaleImageCH2TMTC::addPixelWeighted(const void* p, float f) {
   acc[0] += f * static_cast<float>(*static_cast<const uint8_t*>(p));
 }
@@ -329,23 +347,35 @@ void CScaleImageCH2TMTC::storePixel(void* dst, float t) {
   const uint8_t v = clampTrunc((acc[0] + storeBias(t)) / t);
   *static_cast<sBGRA*>(dst) = sBGRA{v, v, v, 255};
 }
-const void* CScaleImageCH2TMTC::srcPixelAddr(int32_t x, int32_t y) { return rowOf(*srcImg, y) + x; }
-void* CScaleImageCH2TMTC::dstPixelAddr(int32_t x, int32_t y) { return rowOf(*dstImg, y) + int64_t(x) * 4; }
+const void* CScaleImageCH2TMTC::srcPixelAddr(int32_t x, int32_t y) {
+  return rowOf(*srcImg, y) + x;
+}
+void* CScaleImageCH2TMTC::dstPixelAddr(int32_t x, int32_t y) {
+  return rowOf(*dstImg, y) + int64_t(x) * 4;
+}
 
 // ---- 8-bit kinds -------------------------------------------------------------
 
-void CScaleImage8::addPixel(const void* p) { acc[0] += *static_cast<const uint8_t*>(p); }
+void CScaleImage8::addPixel(const void* p) {
+  acc[0] += *static_cast<const uint8_t*>(p);
+}
 void CScaleImage8::addPixelWeighted(const void* p, float f) {
   acc[0] += f * static_cast<float>(*static_cast<const uint8_t*>(p));
 }
-void CScaleImage8::storePixel(void* dst, float t) { *static_cast<uint8_t*>(dst) = clampTrunc(acc[0] / t); }
+void CScaleImage8::storePixel(void* dst, float t) {
+  *static_cast<uint8_t*>(dst) = clampTrunc(acc[0] / t);
+}
 
 CScaleImageCH::CScaleImageCH(const TChannel* src, TChannel* dst) : srcImg(src), dstImg(dst) {
   srcSize = src ? sSize{src->m_dwWidth, src->m_dwHeight} : sSize{0, 0};
   dstSize = dst ? sSize{dst->m_dwWidth, dst->m_dwHeight} : sSize{0, 0};
 }
-const void* CScaleImageCH::srcPixelAddr(int32_t x, int32_t y) { return rowOf(*srcImg, y) + x; }
-void* CScaleImageCH::dstPixelAddr(int32_t x, int32_t y) { return rowOf(*dstImg, y) + x; }
+const void* CScaleImageCH::srcPixelAddr(int32_t x, int32_t y) {
+  return rowOf(*srcImg, y) + x;
+}
+void* CScaleImageCH::dstPixelAddr(int32_t x, int32_t y) {
+  return rowOf(*dstImg, y) + x;
+}
 
 void CScaleImageCH_fixp::storePixel(void* dst, float t) {
   const double v = std::nearbyint(static_cast<double>(acc[0]) / (static_cast<double>(t) * 255.0) * 65536.0);
@@ -357,8 +387,12 @@ CScaleImageBYTE::CScaleImageBYTE(const uint8_t* src, uint8_t* dst, sSize srcSz, 
   srcSize = srcSz;
   dstSize = dst ? dstSz : sSize{0, 0};
 }
-const void* CScaleImageBYTE::srcPixelAddr(int32_t x, int32_t y) { return srcImg + x + int64_t(y) * srcSize.x; }
-void* CScaleImageBYTE::dstPixelAddr(int32_t x, int32_t y) { return dstImg + x + int64_t(y) * dstSize.x; }
+const void* CScaleImageBYTE::srcPixelAddr(int32_t x, int32_t y) {
+  return srcImg + x + int64_t(y) * srcSize.x;
+}
+void* CScaleImageBYTE::dstPixelAddr(int32_t x, int32_t y) {
+  return dstImg + x + int64_t(y) * dstSize.x;
+}
 
 // ---- procedures --------------------------------------------------------------
 
@@ -383,7 +417,8 @@ bool targetBox(sBox& box, sSize dst, sSize src, bool centre) {
 
 bool fitImageInto(TMTC& dst, const TMTC& src, bool centre, uint32_t colour) {
   sBox box;
-  if (!targetBox(box, sSize{dst.m_dwWidth, dst.m_dwHeight}, sSize{src.m_dwWidth, src.m_dwHeight}, centre)) return false;
+  if (!targetBox(box, sSize{dst.m_dwWidth, dst.m_dwHeight}, sSize{src.m_dwWidth, src.m_dwHeight}, centre))
+    return false;
   fillImage(dst, colour);
   CScaleImageTMTC s(&src, &dst);
   return s.scale(sBox{0, 0, src.m_dwWidth, src.m_dwHeight}, box);
@@ -391,18 +426,21 @@ bool fitImageInto(TMTC& dst, const TMTC& src, bool centre, uint32_t colour) {
 
 bool fitChannelInto(TMTC& dst, const TChannel& src, bool centre, uint32_t colour) {
   sBox box;
-  if (!targetBox(box, sSize{dst.m_dwWidth, dst.m_dwHeight}, sSize{src.m_dwWidth, src.m_dwHeight}, centre)) return false;
+  if (!targetBox(box, sSize{dst.m_dwWidth, dst.m_dwHeight}, sSize{src.m_dwWidth, src.m_dwHeight}, centre))
+    return false;
   fillImage(dst, colour);
   CScaleImageCH2TMTC s(&src, &dst);
   return s.scale(sBox{0, 0, src.m_dwWidth, src.m_dwHeight}, box);
 }
 
-std::unique_ptr<TMTC> makeFittedImage(sSize size, const TMTC& src, bool ownSize, bool proportional, uint32_t colour) {
+std::unique_ptr<TMTC> makeFittedImage(sSize size, const TMTC& src, bool ownSize, bool proportional,
+                                      uint32_t colour) {
   try {
     if (size.x <= 0 || size.y <= 0 || src.m_dwWidth <= 0 || src.m_dwHeight <= 0) return nullptr;
     sBox box;
     sSize srcSz{src.m_dwWidth, src.m_dwHeight};
-    if (!(proportional ? fitBoxProportional(box, size, srcSz) : centreOrFitBox(box, size, srcSz))) return nullptr;
+    if (!(proportional ? fitBoxProportional(box, size, srcSz) : centreOrFitBox(box, size, srcSz)))
+      return nullptr;
     sSize imgSize = size;
     if (ownSize) {
       imgSize = sSize{box.w, box.h};
@@ -436,12 +474,13 @@ inline int64_t fixMul64(int64_t a, int64_t b) {
 
 }  // namespace
 
-bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize srcSz, float ox, float oy, float angle,
-                        float scaleX, float scaleY, uint8_t fill) {
+bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize srcSz, float ox, float oy,
+                        float angle, float scaleX, float scaleY, uint8_t fill) {
   CScaleImageBYTE s(src, nullptr, srcSz, sSize{0, 0});
   const int64_t c = toFix64(std::cos(static_cast<double>(angle)));
   const int64_t sn = toFix64(std::sin(static_cast<double>(angle)));
-  const int64_t hx = toFix64(1.0 / static_cast<double>(scaleX)), hy = toFix64(1.0 / static_cast<double>(scaleY));
+  const int64_t hx = toFix64(1.0 / static_cast<double>(scaleX)),
+                hy = toFix64(1.0 / static_cast<double>(scaleY));
   const int64_t ofx = toFix64(ox), ofy = toFix64(oy);
   const int64_t i32max = std::numeric_limits<int32_t>::max(), i32min = std::numeric_limits<int32_t>::min();
   auto to32 = [&](int64_t v) { return static_cast<int32_t>(std::clamp(v, i32min, i32max)); };

@@ -140,11 +140,12 @@ bool fitImageInto(TMTC& dst, const TMTC& src, bool centre, uint32_t colour);
 bool fitChannelInto(TMTC& dst, const TChannel& src, bool centre, uint32_t colour);
 // A new image of size (or, with ownSize, only as large as the fitted picture)
 // holding src fitted (proportional) or centred-or-fitted; nullptr on failure.
-std::unique_ptr<TMTC> makeFittedImage(sSize size, const TMTC& src, bool ownSize, bool proportional, uint32_t colour);
+std::unique_ptr<TMTC> makeFittedImage(sSize size, const TMTC& src, bool ownSize, bool proportional,
+                                      uint32_t colour);
 // Rotates and scales an 8-bit plane about the destination's centre; (ox, oy) is
 // the source point shown there. Places outside the source take fill.
-bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize srcSz, float ox, float oy, float angle,
-                        float scaleX, float scaleY, uint8_t fill);
+bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize srcSz, float ox, float oy,
+                        float angle, float scaleX, float scaleY, uint8_t fill);
 // Writes box of dst as 2 x 2 averages of src; a phase shifts the pairs one
 // pixel back. Positions outside src count as transparent black.
 void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted, bool phaseX, bool phaseY);

@@ -14,7 +14,9 @@ template <class T>
 inline T* rowOf(const CDibCore& img, int32_t y) {
   return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(img.m_pBuffer) + img.m_pTable[y]);
 }
-inline sBGRA* row32(const TMTC& img, int32_t y) { return rowOf<sBGRA>(img, y); }
+inline sBGRA* row32(const TMTC& img, int32_t y) {
+  return rowOf<sBGRA>(img, y);
+}
 
 inline bool usable(const CDibCore& img) {
   return img.m_pBuffer != nullptr && img.m_pTable != nullptr && img.m_dwWidth > 0 && img.m_dwHeight > 0;
@@ -23,12 +25,15 @@ inline bool usable(const CDibCore& img) {
 // Box b clipped to the rectangle (x0, y0, x1, y1); false when nothing remains.
 bool clipBox(sBox& b, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   const int64_t l = std::max<int64_t>(b.x, x0), t = std::max<int64_t>(b.y, y0);
-  const int64_t r = std::min<int64_t>(int64_t(b.x) + b.w, x1), btm = std::min<int64_t>(int64_t(b.y) + b.h, y1);
+  const int64_t r = std::min<int64_t>(int64_t(b.x) + b.w, x1),
+                btm = std::min<int64_t>(int64_t(b.y) + b.h, y1);
   if (l >= r || t >= btm) return false;
   b = sBox{int32_t(l), int32_t(t), int32_t(r - l), int32_t(btm - t)};
   return true;
 }
-bool clipBoxToImage(sBox& b, const CDibCore& img) { return clipBox(b, 0, 0, img.m_dwWidth, img.m_dwHeight); }
+bool clipBoxToImage(sBox& b, const CDibCore& img) {
+  return clipBox(b, 0, 0, img.m_dwWidth, img.m_dwHeight);
+}
 
 // round(a / b * 65536), in 64 bits.
 int64_t fixDiv64(int64_t a, int64_t b) {
@@ -45,7 +50,8 @@ SmallenRatios smallenRatios(const TMTC& src, const TMTC& dest) {
   return SmallenRatios{sw * 1024 / dw, sh * 1024 / dh, sw / dw + 1, sh / dh + 1};
 }
 
-void smallenRect(const TMTC& src, TMTC& dest, const SmallenRatios& q, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void smallenRect(const TMTC& src, TMTC& dest, const SmallenRatios& q, int32_t x0, int32_t y0, int32_t x1,
+                 int32_t y1) {
   const int64_t sw = src.m_dwWidth, sh = src.m_dwHeight;
   const uint64_t n = static_cast<uint64_t>(q.kx * q.ky);
   std::vector<int32_t> cols(static_cast<size_t>(q.kx));
@@ -93,7 +99,8 @@ bool FilterSmallenHQ(const TMTC& src, TMTC& dest) {
   const int64_t sw = src.m_dwWidth, sh = src.m_dwHeight;
   for (int32_t y = 0; y < dest.m_dwHeight; ++y) {
     const sBGRA* rows[4];
-    for (int i = 0; i < 4; ++i) rows[i] = row32(src, int32_t(std::min((q.ry * y + (q.ry / 4) * i) >> 10, sh - 1)));
+    for (int i = 0; i < 4; ++i)
+      rows[i] = row32(src, int32_t(std::min((q.ry * y + (q.ry / 4) * i) >> 10, sh - 1)));
     sBGRA* d = row32(dest, y);
     for (int32_t x = 0; x < dest.m_dwWidth; ++x) {
       int64_t cols[4];
@@ -300,8 +307,12 @@ bool rot180(TMTC& img) {
   sBox b{0, 0, img.m_dwWidth, img.m_dwHeight};
   return rot180(img, b);
 }
-bool FilterUpsideDown(TMTC& img) { return flipTB(img); }
-bool FilterMirror(TMTC& img) { return flipLR(img); }
+bool FilterUpsideDown(TMTC& img) {
+  return flipTB(img);
+}
+bool FilterMirror(TMTC& img) {
+  return flipLR(img);
+}
 
 bool flipLR(TChannel& ch, sRect& r) {
   sBox b;

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <limits>
 
-#include "pixels/channelBlend.h"
+#include "pixels/ColorMath.h"
 
 namespace zv {
 namespace {
 
 fptrImagePixel g_imagePixel = nullptr;
-fptrPixelPut4core g_currentPut4 = channelBlendPixel;
+fptrPixelPut4core g_currentPut4 = blendPixel;
 
 // Drawing coordinates stay within +-2^30 so that sums and products of two of
 // them cannot overflow; a value that is not a number counts as 0.
@@ -24,15 +24,27 @@ inline int32_t truncCoord(float v) {
 inline bool inside(const TMTC& img, int64_t x, int64_t y) {
   return x >= 0 && y >= 0 && x < img.width() && y < img.height();
 }
-inline bool insideRect(const sRect& r, int64_t x, int64_t y) { return x >= r.x0 && y >= r.y0 && x < r.x1 && y < r.y1; }
-inline uint8_t weightByte(int64_t w) { return static_cast<uint8_t>(std::clamp<int64_t>(w, 0, 255)); }
+inline bool insideRect(const sRect& r, int64_t x, int64_t y) {
+  return x >= r.x0 && y >= r.y0 && x < r.x1 && y < r.y1;
+}
+inline uint8_t weightByte(int64_t w) {
+  return static_cast<uint8_t>(std::clamp<int64_t>(w, 0, 255));
+}
 
 }  // namespace
 
-void setImagePixelFunc(fptrImagePixel fn) { g_imagePixel = fn; }
-fptrImagePixel imagePixelFunc() { return g_imagePixel; }
-void setCurrentPixelPut4(fptrPixelPut4core fn) { g_currentPut4 = fn ? fn : channelBlendPixel; }
-fptrPixelPut4core currentPixelPut4() { return g_currentPut4; }
+void setImagePixelFunc(fptrImagePixel fn) {
+  g_imagePixel = fn;
+}
+fptrImagePixel imagePixelFunc() {
+  return g_imagePixel;
+}
+void setCurrentPixelPut4(fptrPixelPut4core fn) {
+  g_currentPut4 = fn ? fn : blendPixel;
+}
+fptrPixelPut4core currentPixelPut4() {
+  return g_currentPut4;
+}
 void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
   g_currentPut4(p, colour, weight);
 }
@@ -118,7 +130,8 @@ void aaLine(TMTC& img, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint32_t 
   const sRect rc = withRect ? clip : imgRect;
   auto put = [&](int64_t x, int64_t y, int64_t w) {
     // Never outside the image, whatever the clip rectangle says.
-    if (insideRect(rc, x, y) && inside(img, x, y)) fnPut(img.pixel(int32_t(x), int32_t(y)), col, weightByte(w));
+    if (insideRect(rc, x, y) && inside(img, x, y))
+      fnPut(img.pixel(int32_t(x), int32_t(y)), col, weightByte(w));
   };
   if (X0 == X1 || Y0 == Y1) {
     int64_t x0 = std::min(X0, X1), x1 = std::max(X0, X1), y0 = std::min(Y0, Y1), y1 = std::max(Y0, Y1);
@@ -177,8 +190,8 @@ namespace {
 
 // The 16.16 track: the minor coordinate follows the line while the major one
 // steps a pixel at a time. a0 and a1 are weight fractions (1 for a plain line).
-void trackLine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color, bool antialias,
-               bool ramp) {
+void trackLine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color,
+               bool antialias, bool ramp) {
   const bool xMajor = std::fabs(X1 - x2) > std::fabs(Y1 - y2);
   float ms = xMajor ? X1 : Y1, ns = xMajor ? Y1 : X1, me = xMajor ? x2 : y2, ne = xMajor ? y2 : x2;
   float as = a1, ae = a2;
@@ -228,7 +241,8 @@ void drawLine(TMTC& img, float X1, float Y1, float x2, float y2, uint32_t color,
   trackLine(img, X1, Y1, 1.0f, x2, y2, 1.0f, color, antialias, false);
 }
 
-void DrawALine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color, bool antialias) {
+void DrawALine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color,
+               bool antialias) {
   trackLine(img, X1, Y1, a1, x2, y2, a2, color, antialias, true);
 }
 
@@ -254,7 +268,8 @@ void drawCircle(TMTC& img, const sBox& box, uint32_t col, bool isFill) {
     for (int64_t y = box.y; y <= int64_t(box.y) + box.h; ++y) {
       int64_t l, r;
       if (!span(y, l, r)) continue;
-      for (int64_t x = std::max<int64_t>(l, 0); x <= std::min<int64_t>(r, int64_t(img.width()) - 1); ++x) set(x, y);
+      for (int64_t x = std::max<int64_t>(l, 0); x <= std::min<int64_t>(r, int64_t(img.width()) - 1); ++x)
+        set(x, y);
     }
     return;
   }
@@ -294,7 +309,8 @@ void drawCircle(TMTC& img, const sBox& box, uint32_t col, bool isFill) {
 namespace {
 
 template <class Put>
-void aaDisc(const TMTC& img, float mx, float my, float R, float alpha, bool antialias, bool doSmooth, Put put) {
+void aaDisc(const TMTC& img, float mx, float my, float R, float alpha, bool antialias, bool doSmooth,
+            Put put) {
   const int64_t alpha255 = std::clamp<int64_t>(truncCoord(alpha * 255.0f), 0, 255);
   const int64_t x0 = std::max<int64_t>(truncCoord(mx - R), 0);
   const int64_t x1 = std::min<int64_t>(truncCoord(mx + R), int64_t(img.width()) - 1);
@@ -335,20 +351,24 @@ void zv11_DrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, flo
          [&](int32_t x, int32_t y, uint8_t w) { img.zv11_PixelPut(x, y, color, w); });
 }
 
-void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias, bool doSmooth) {
+void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
+                bool doSmooth) {
   aaDisc(img, mx, my, R, alpha, antialias, doSmooth,
          [&](int32_t x, int32_t y, uint8_t w) { SetPixel4ViaCallback(img.pixel(x, y), x, y, w, color); });
 }
 
-void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias, bool doSmooth) {
+void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
+                  bool doSmooth) {
   const fptrImagePixel fn = g_imagePixel;
   if (!fn) return;  // no stroke has installed a routine yet
-  aaDisc(img, mx, my, R, alpha, antialias, doSmooth, [&](int32_t x, int32_t y, uint8_t w) { fn(img, x, y, w, color); });
+  aaDisc(img, mx, my, R, alpha, antialias, doSmooth,
+         [&](int32_t x, int32_t y, uint8_t w) { fn(img, x, y, w, color); });
 }
 
 // ---- frames and boxes --------------------------------------------------------------
 
-void frameBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a, fptrPixelPut4core fnPut) {
+void frameBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a,
+              fptrPixelPut4core fnPut) {
   if (box.w <= 0 || box.h <= 0) return;
   const int32_t x = box.x, y = box.y, r = box.x + box.w - 1, b = box.y + box.h - 1;
   if (box.w == 1) {
@@ -368,12 +388,14 @@ void frameBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_
 void frameBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut) {
   frameBox(img, box, col, col, a, fnPut);
 }
-void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a) { frameBox(img, box, col, col, a, channelBlendPixel); }
+void drawBox(TMTC& img, const sBox& box, uint32_t col, uint8_t a) {
+  frameBox(img, box, col, col, a, blendPixel);
+}
 void drawBox(TMTC& img, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a) {
   drawBox(img, sBox{x, y, w, h}, col, a);
 }
 void drawBox(TMTC& img, const sBox& box, uint32_t colTL, uint32_t colBR, uint8_t a) {
-  frameBox(img, box, colTL, colBR, a, channelBlendPixel);
+  frameBox(img, box, colTL, colBR, a, blendPixel);
 }
 void drawEdge(TMTC& img, uint32_t colTL, uint32_t colBR, uint8_t a) {
   drawBox(img, sBox{0, 0, img.width(), img.height()}, colTL, colBR, a);
@@ -440,7 +462,7 @@ bool clipRectToImage(const TMTC& img, sRect& R) {
 inline void behind(sBGRA* p, uint32_t background) {
   if (p->A == 255) return;
   sBGRA q = sBGRA::fromU32(background);
-  channelBlendPixel(&q, p->u32(), p->A);
+  blendPixelSIMD(&q, p->u32(), p->A);
   *p = q;
 }
 

@@ -46,7 +46,8 @@ void drawAALine(TMTC& img, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint3
 // Along a 16.16 track, put with setColor.
 void drawLine(TMTC& img, float X1, float Y1, float x2, float y2, uint32_t color, bool antialias);
 // The same with a weight ramp a1 .. a2 given as fractions 0..1.
-void DrawALine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color, bool antialias);
+void DrawALine(TMTC& img, float X1, float Y1, float a1, float x2, float y2, float a2, uint32_t color,
+               bool antialias);
 
 // ---- discs ---------------------------------------------------------------------
 
@@ -57,8 +58,10 @@ void drawCircle(TMTC& img, const sBox& box, uint32_t col, bool isFill);
 // current put, the image pixel routine.
 void zv11_DrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
                      bool doSmooth);
-void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias, bool doSmooth);
-void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias, bool doSmooth);
+void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
+                bool doSmooth);
+void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
+                  bool doSmooth);
 
 // ---- frames and boxes --------------------------------------------------------------
 

@@ -9,7 +9,9 @@ namespace zv {
 namespace {
 
 // A*m/255 by multiply and shift; exact for every pair of bytes.
-inline uint32_t mulDiv255(uint32_t a, uint32_t m) { return (a * m * 32897u) >> 23; }
+inline uint32_t mulDiv255(uint32_t a, uint32_t m) {
+  return (a * m * 32897u) >> 23;
+}
 
 inline uint8_t saturateRound(float v) {
   float r = std::nearbyint(v);
@@ -50,7 +52,9 @@ struct AccSSE {
   void add(sBGRA p) { v = _mm_add_ps(v, premulA(p)); }
   void add(sBGRA p, float w) { v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), premulA(p))); }
   void addMasked(sBGRA p, uint8_t m) { v = _mm_add_ps(v, premulM(p, m)); }
-  void addMasked(sBGRA p, uint8_t m, float w) { v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), premulM(p, m))); }
+  void addMasked(sBGRA p, uint8_t m, float w) {
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), premulM(p, m)));
+  }
   void addScaled(const AccSSE& o, float w) { v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), o.v)); }
   void addAcc(const AccSSE& o) { v = _mm_add_ps(v, o.v); }
   float alpha() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 0xFF)); }
@@ -115,8 +119,12 @@ struct Foot {
   int32_t nx, ny, px, py;
 };
 
-inline int64_t ceil64(int64_t v) { return (v + 63) & ~int64_t(63); }
-inline int64_t floor64(int64_t v) { return v & ~int64_t(63); }
+inline int64_t ceil64(int64_t v) {
+  return (v + 63) & ~int64_t(63);
+}
+inline int64_t floor64(int64_t v) {
+  return v & ~int64_t(63);
+}
 
 Foot derive(const sRect& r) {
   const float k = 1.0f / 64.0f;
@@ -236,7 +244,8 @@ void imageArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& f
     t += w;
   };
   // One run along x (dy = 0) or y (dx = 0) with its partial ends.
-  auto run = [&](int32_t x, int32_t y, int32_t dx, int32_t dy, float w0, int32_t n, float w1, float across, bool whole) {
+  auto run = [&](int32_t x, int32_t y, int32_t dx, int32_t dy, float w0, int32_t n, float w1, float across,
+                 bool whole) {
     if (w0 > 0.0f) {
       put(x, y, whole ? w0 : w0 * across, false);
       x += dx;
@@ -279,7 +288,9 @@ void run1D(sBGRA* dst, const sBGRA* first, intptr_t step, float w0, int32_t n, f
 
 }  // namespace
 
-void clearAccumulator(SAccum4& acc) { acc.v[0] = acc.v[1] = acc.v[2] = acc.v[3] = 0.0f; }
+void clearAccumulator(SAccum4& acc) {
+  acc.v[0] = acc.v[1] = acc.v[2] = acc.v[3] = 0.0f;
+}
 void accumulatePremul(SAccum4& acc, sBGRA p) {
   AccSSE a = AccSSE::fromAccum(acc);
   a.add(p);
@@ -308,9 +319,13 @@ void accumulateScaled(SAccum4& acc, const SAccum4& other, float w) {
 void scaleAccumulator(SAccum4& acc, float w) {
   _mm_store_ps(acc.v, _mm_mul_ps(_mm_load_ps(acc.v), _mm_set1_ps(w)));
 }
-void storeAreaAverage(sBGRA* dst, const SAccum4& acc, float t) { AccSSE::fromAccum(acc).store(dst, t); }
+void storeAreaAverage(sBGRA* dst, const SAccum4& acc, float t) {
+  AccSSE::fromAccum(acc).store(dst, t);
+}
 
-void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) { imageHQ<AccSSE>(dst, src, fp); }
+void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) {
+  imageHQ<AccSSE>(dst, src, fp);
+}
 void sampleTransformedArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& fp) {
   imageArea<AccSSE>(dst, src, mask, fp);
 }
@@ -327,7 +342,9 @@ void sampleTransformedRowY(sBGRA* dst, const sBGRA* first, intptr_t stride, cons
 }
 
 namespace scalar {
-void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) { imageHQ<AccScalar>(dst, src, fp); }
+void sampleTransformedImageHQ(sBGRA* dst, const TMTC& src, const sRect& fp) {
+  imageHQ<AccScalar>(dst, src, fp);
+}
 void sampleTransformedArea(sBGRA* dst, const TMTC& src, const TChannel& mask, const sRect& fp) {
   imageArea<AccScalar>(dst, src, mask, fp);
 }

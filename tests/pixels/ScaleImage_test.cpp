@@ -15,7 +15,9 @@ namespace {
 sBGRA& at(TMTC& img, int x, int y) {
   return *reinterpret_cast<sBGRA*>(reinterpret_cast<uint8_t*>(img.m_pBuffer) + img.m_pTable[y] + x * 4);
 }
-uint8_t& at8(TChannel& ch, int x, int y) { return reinterpret_cast<uint8_t*>(ch.m_pBuffer)[ch.m_pTable[y] + x]; }
+uint8_t& at8(TChannel& ch, int x, int y) {
+  return reinterpret_cast<uint8_t*>(ch.m_pBuffer)[ch.m_pTable[y] + x];
+}
 
 void randomFill(TMTC& img, uint64_t seed) {
   zvtest::TestRng rng(seed);
@@ -182,7 +184,8 @@ TEST(TransformByteImage, IdentityAndFill) {
 TEST(ReduceHalfImage, PhasesAndWeights) {
   TMTC src(4, 4), dst(3, 3);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) at(src, x, y) = sBGRA{uint8_t(40 * x), uint8_t(40 * y), 8, uint8_t(x == 0 ? 0 : 200)};
+    for (int x = 0; x < 4; ++x)
+      at(src, x, y) = sBGRA{uint8_t(40 * x), uint8_t(40 * y), 8, uint8_t(x == 0 ? 0 : 200)};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) at(dst, x, y) = sBGRA{1, 2, 3, 4};
   reduceHalfImage(dst, src, sBox{0, 0, 3, 3}, false, true, true);

@@ -15,10 +15,14 @@ namespace {
 sBGRA& at(TMTC& img, int x, int y) {
   return *reinterpret_cast<sBGRA*>(reinterpret_cast<uint8_t*>(img.m_pBuffer) + img.m_pTable[y] + x * 4);
 }
-uint8_t& at8(TChannel& ch, int x, int y) { return reinterpret_cast<uint8_t*>(ch.m_pBuffer)[ch.m_pTable[y] + x]; }
+uint8_t& at8(TChannel& ch, int x, int y) {
+  return reinterpret_cast<uint8_t*>(ch.m_pBuffer)[ch.m_pTable[y] + x];
+}
 
 // Pixel (x, y) carries its own coordinates, so a result shows where it came from.
-sBGRA tag(int x, int y) { return sBGRA{uint8_t(x), uint8_t(y), 77, 255}; }
+sBGRA tag(int x, int y) {
+  return sBGRA{uint8_t(x), uint8_t(y), 77, 255};
+}
 void tagImage(TMTC& img) {
   for (int y = 0; y < img.m_dwHeight; ++y)
     for (int x = 0; x < img.m_dwWidth; ++x) at(img, x, y) = tag(x, y);

@@ -37,15 +37,16 @@ Puts puts(const TMTC& img) {
 std::string show(const Puts& p) {
   std::string s;
   for (const auto& [k, v] : p)
-    s += "(" + std::to_string(k.first) + "," + std::to_string(k.second) + ")=" + std::to_string(v.first) + "x" +
-         std::to_string(v.second) + " ";
+    s += "(" + std::to_string(k.first) + "," + std::to_string(k.second) + ")=" + std::to_string(v.first) +
+         "x" + std::to_string(v.second) + " ";
   return s;
 }
 
 TEST(DrawLine, IntegerWeightRamp) {
   TMTC img(6, 4);
   drawLine(img, 0, 0, 0, 4, 2, 255, 0x11, recordPut);
-  const Puts want = {{{0, 0}, {0, 1}}, {{1, 0}, {63, 1}}, {{2, 1}, {127, 1}}, {{3, 1}, {191, 1}}, {{4, 2}, {255, 1}}};
+  const Puts want = {
+      {{0, 0}, {0, 1}}, {{1, 0}, {63, 1}}, {{2, 1}, {127, 1}}, {{3, 1}, {191, 1}}, {{4, 2}, {255, 1}}};
   EXPECT_EQ(puts(img), want) << show(puts(img));
   TMTC one(3, 3);
   drawLine(one, 1, 1, 77, 1, 1, 200, 0, recordPut);
@@ -58,7 +59,8 @@ TEST(DrawLine, IntegerWeightRamp) {
 TEST(DrawLine, FloatEndsTruncatedAndClipped) {
   TMTC img(10, 6);
   drawLine(img, sFPos{-5.7f, 2.2f}, sFPos{3.9f, 2.2f}, 255, 255, 0, recordPut, true);
-  EXPECT_EQ(puts(img), (Puts{{{0, 2}, {255, 1}}, {{1, 2}, {255, 1}}, {{2, 2}, {255, 1}}, {{3, 2}, {255, 1}}}));
+  EXPECT_EQ(puts(img),
+            (Puts{{{0, 2}, {255, 1}}, {{1, 2}, {255, 1}}, {{2, 2}, {255, 1}}, {{3, 2}, {255, 1}}}));
 }
 
 TEST(ClippingLine, EndsMoveOntoTheBorderLines) {
@@ -115,7 +117,7 @@ TEST(DrawAALine, ClipRectFormPutsTheStartTwiceAndStopsAtTheRect) {
   // The start as an end (255) and as the first step (255 and 0 below it); the
   // walk stops before column 3, the end clipped to the rectangle; the end pixel
   // (4, 2) lies outside the rectangle.
-  const Puts want = {{{0, 0}, {255, 2}}, {{0, 1}, {0, 1}},  {{1, 0}, {128, 1}},
+  const Puts want = {{{0, 0}, {255, 2}}, {{0, 1}, {0, 1}},   {{1, 0}, {128, 1}},
                      {{1, 1}, {127, 1}}, {{2, 1}, {255, 1}}, {{2, 2}, {0, 1}}};
   EXPECT_EQ(puts(img), want) << show(puts(img));
   // A line running off the image puts only inside it.
@@ -230,6 +232,12 @@ TEST(FrameBox, EachFramePixelOnce) {
   EXPECT_EQ(img.pixel(3, 1)->R, 0xBB);  // right
   EXPECT_EQ(img.pixel(2, 3)->R, 0xBB);  // bottom
   EXPECT_EQ(img.pixel(2, 2)->G, 0) << "inside untouched";
+  // drawBox blends: white at weight 128 over black gives 128, alpha kept.
+  TMTC blended(4, 4);
+  blended.fillAll(0x40000000u);
+  drawBox(blended, 0, 0, 4, 4, 0xFFFFFFFFu, 128);
+  EXPECT_EQ(*blended.pixel(3, 2), (sBGRA{128, 128, 128, 0x40}));
+  EXPECT_EQ(*blended.pixel(1, 1), (sBGRA{0, 0, 0, 0x40}));
   TMTC thin(5, 5);
   frameBox(thin, sBox{2, 0, 1, 3}, 0xAA, 0xBB, 9, recordPut);
   EXPECT_EQ(puts(thin), (Puts{{{2, 0}, {9, 1}}, {{2, 1}, {9, 1}}, {{2, 2}, {9, 1}}}));

@@ -11,11 +11,15 @@
 namespace zv {
 namespace {
 
-sBGRA px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) { return sBGRA{b, g, r, a}; }
+sBGRA px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  return sBGRA{b, g, r, a};
+}
 sBGRA& at(TMTC& img, int x, int y) {
   return *reinterpret_cast<sBGRA*>(reinterpret_cast<uint8_t*>(img.m_pBuffer) + img.m_pTable[y] + x * 4);
 }
-uint8_t& at8(TChannel& ch, int x, int y) { return reinterpret_cast<uint8_t*>(ch.m_pBuffer)[ch.m_pTable[y] + x]; }
+uint8_t& at8(TChannel& ch, int x, int y) {
+  return reinterpret_cast<uint8_t*>(ch.m_pBuffer)[ch.m_pTable[y] + x];
+}
 
 const sBGRA kUntouched = px(1, 2, 3, 4);
 
@@ -167,7 +171,8 @@ TEST(SampleTransformedImage, PackedMatchesScalar) {
     sBGRA hq = seed;
     sampleTransformedImageHQ(&hq, img, fp);
     for (int c = 0; c < 4; ++c)
-      ASSERT_LE(std::abs(int(reinterpret_cast<uint8_t*>(&a)[c]) - int(reinterpret_cast<uint8_t*>(&hq)[c])), 1);
+      ASSERT_LE(std::abs(int(reinterpret_cast<uint8_t*>(&a)[c]) - int(reinterpret_cast<uint8_t*>(&hq)[c])),
+                1);
     a = b = seed;
     sampleTransformedRowX(&a, first, fp);
     scalar::sampleTransformedRowX(&b, first, fp);

@@ -26,7 +26,8 @@ bool loadRaw(const char* path, TMTC& img) {
   uint32_t hdr[2];
   bool ok = std::fread(hdr, 4, 2, f) == 2 && hdr[0] > 0 && hdr[1] > 0 && hdr[0] <= 65536 && hdr[1] <= 65536;
   if (ok) ok = img.Resize(int32_t(hdr[0]), int32_t(hdr[1]));
-  for (int32_t y = 0; ok && y < img.height(); ++y) ok = std::fread(img.rowAddr(y), 4, size_t(img.width()), f) == size_t(img.width());
+  for (int32_t y = 0; ok && y < img.height(); ++y)
+    ok = std::fread(img.rowAddr(y), 4, size_t(img.width()), f) == size_t(img.width());
   if (ok) ok = std::fgetc(f) == EOF;  // nothing may follow the pixels
   std::fclose(f);
   return ok;
@@ -96,14 +97,18 @@ int run(int argc, char** argv) {
       return zvtool::kUsageError;
     if (n == 10) {
       if (!parseInts(4, a + 6, box)) return zvtool::kUsageError;
-      result = BltRotationPart(src, dst, TPoint{cp[0], cp[1]}, sBox{box[0], box[1], box[2], box[3]}, rot, zoom);
+      result =
+          BltRotationPart(src, dst, TPoint{cp[0], cp[1]}, sBox{box[0], box[1], box[2], box[3]}, rot, zoom);
     } else {
       result = BltRotation(src, dst, TPoint{cp[0], cp[1]}, rot, zoom);
     }
   } else if ((op == "right" || op == "left" || op == "half") && n == 0) {
     const bool quarter = op != "half";
-    if (!dst.Resize(quarter ? src.height() : src.width(), quarter ? src.width() : src.height())) return ST_OUT_OF_MEMORY;
-    result = op == "right" ? FilterRotateRight(src, dst) : op == "left" ? FilterRotateLeft(src, dst) : FilterRotate180(src, dst);
+    if (!dst.Resize(quarter ? src.height() : src.width(), quarter ? src.width() : src.height()))
+      return ST_OUT_OF_MEMORY;
+    result = op == "right"  ? FilterRotateRight(src, dst)
+             : op == "left" ? FilterRotateLeft(src, dst)
+                            : FilterRotate180(src, dst);
   } else if ((op == "fliptb" || op == "fliplr" || op == "rot180") && n == 4 && parseInts(4, a, v)) {
     if (!dst.Resize(src.width(), src.height())) return ST_OUT_OF_MEMORY;
     dst.copyPixels(src);
