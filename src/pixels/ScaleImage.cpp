@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 namespace zv {
@@ -45,59 +46,52 @@ bool clipToSize(sBox& b, sSize sz) {
 
 // ---- 32-bit accumulation --------------------------------------------------
 
-void CScaleImage::addPixel(const void* p) {
-  const sBGRA* s = static_cast<const sBGRA*>(p);
-  acc[0] += s->R;
-  acc[1] += s->G;
-  acc[2] += s->B;
-  acc[3] += s->A;
-}
-
-void CScaleImage::addPixelWeighted(const void* p, float f) {
-  const sBGRA* s = static_cast<const sBGRA*>(p);
-  acc[0] += f * static_cast<float>(s->R);
-  acc[1] += f * static_cast<float>(s->G);
-  acc[2] += f * static_cast<float>(s->B);
-  acc[3] += f * static_cast<float>(s->A);
-}
+namespace {
 
 // The 0.01 keeps a sum that single precision left just below a whole number
 // from truncating one too low. Added before the division it would grow as the
 // footprint shrinks (a footprint of 1/100 pixel would gain a whole step), so a
 // footprint smaller than one pixel gets a share of it in proportion.
-static inline float storeBias(float t) {
+inline float storeBias(float t) {
   return t < 1.0f ? 0.01f * t : 0.01f;
 }
 
-void CScaleImage::storePixel(void* dst, float t) {
-  sBGRA* d = static_cast<sBGRA*>(dst);
+// The accumulator holds R, G, B, A; the plain forms add the channels, the
+// alpha forms weight the colour by the pixel's alpha.
+inline void add32(float* acc, const sBGRA* s) {
+  acc[0] += s->R;
+  acc[1] += s->G;
+  acc[2] += s->B;
+  acc[3] += s->A;
+}
+inline void add32W(float* acc, const sBGRA* s, float f) {
+  acc[0] += f * static_cast<float>(s->R);
+  acc[1] += f * static_cast<float>(s->G);
+  acc[2] += f * static_cast<float>(s->B);
+  acc[3] += f * static_cast<float>(s->A);
+}
+inline void store32(const float* acc, sBGRA* d, float t) {
   const float bias = storeBias(t);
   d->R = clampTrunc((acc[0] + bias) / t);
   d->G = clampTrunc((acc[1] + bias) / t);
   d->B = clampTrunc((acc[2] + bias) / t);
   d->A = clampTrunc((acc[3] + bias) / t);
 }
-
-void CScaleImage::addPixelAlpha(const void* p) {
-  const sBGRA* s = static_cast<const sBGRA*>(p);
+inline void add32A(float* acc, const sBGRA* s) {
   const float a = s->A;
   acc[0] += static_cast<float>(s->R) * a;
   acc[1] += static_cast<float>(s->G) * a;
   acc[2] += static_cast<float>(s->B) * a;
   acc[3] += a;
 }
-
-void CScaleImage::addPixelAlphaWeighted(const void* p, float f) {
-  const sBGRA* s = static_cast<const sBGRA*>(p);
+inline void add32AW(float* acc, const sBGRA* s, float f) {
   const float a = s->A;
   acc[0] += f * (static_cast<float>(s->R) * a);
   acc[1] += f * (static_cast<float>(s->G) * a);
   acc[2] += f * (static_cast<float>(s->B) * a);
   acc[3] += f * a;
 }
-
-void CScaleImage::storePixelAlpha(void* dst, float t) {
-  sBGRA* d = static_cast<sBGRA*>(dst);
+inline void store32A(const float* acc, sBGRA* d, float t) {
   if (acc[3] == 0.0f) {
     *d = sBGRA{255, 255, 255, 0};
     return;
@@ -106,6 +100,79 @@ void CScaleImage::storePixelAlpha(void* dst, float t) {
   d->G = clampTrunc(acc[1] / acc[3] + 0.01f);
   d->B = clampTrunc(acc[2] / acc[3] + 0.01f);
   d->A = clampTrunc(acc[3] / t + 0.01f);
+}
+
+// Averages one footprint (x0, y0)-(x1, y1) in 16.16 through ops: clear(),
+// add(x, y), addW(x, y, w), store(t). Shared by the virtual run and the inline
+// runs of the 32-bit images, so both give the same bytes.
+template <class Ops>
+void averageFootprintT(Ops& ops, sSize srcSize, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  x1 = std::min(x1, int64_t(srcSize.x) * kOne);
+  y1 = std::min(y1, int64_t(srcSize.y) * kOne);
+  // A footprint that starts beyond the far edge (the rounded ratio overshot)
+  // takes the edge pixel instead of reading past the image.
+  if (x0 >= x1) x0 = x1 - 1;
+  if (y0 >= y1) y0 = y1 - 1;
+
+  const int64_t cx0 = (x0 + kOne - 1) & ~(kOne - 1), cy0 = (y0 + kOne - 1) & ~(kOne - 1);
+  const int64_t fx1i = x1 & (kOne - 1), fy1i = y1 & (kOne - 1);
+  const float fx0 = static_cast<float>(cx0 - x0) * kInv16, fy0 = static_cast<float>(cy0 - y0) * kInv16;
+  const float fx1 = static_cast<float>(fx1i) * kInv16, fy1 = static_cast<float>(fy1i) * kInv16;
+  const int64_t nx = ((x1 - fx1i) - cx0) >> 16, ny = ((y1 - fy1i) - cy0) >> 16;
+  const int32_t px = static_cast<int32_t>(x0 >> 16), py = static_cast<int32_t>(y0 >> 16);
+
+  // One row: partial first pixel, whole pixels, partial last pixel; a row
+  // weight wy (partial rows) multiplies every weight.
+  auto addRow = [&](int32_t r, float wy, bool whole) {
+    int32_t x = px;
+    if (cx0 != x0) ops.addW(x++, r, whole ? fx0 : fx0 * wy);
+    for (int64_t k = 0; k < nx; ++k, ++x) whole ? ops.add(x, r) : ops.addW(x, r, wy);
+    if (fx1i != 0) ops.addW(x, r, whole ? fx1 : fx1 * wy);
+  };
+
+  ops.clear();
+  float t;
+  if (nx < 0 && ny < 0) {
+    ops.add(px, py);
+    t = 1.0f;
+  } else if (nx < 0) {
+    int32_t y = py;
+    if (cy0 != y0) ops.addW(px, y++, fy0);
+    for (int64_t k = 0; k < ny; ++k) ops.add(px, y++);
+    if (fy1i != 0) ops.addW(px, y, fy1);
+    t = static_cast<float>(y1 - y0) * kInv16;
+  } else if (ny < 0) {
+    addRow(py, 1.0f, true);
+    t = static_cast<float>(x1 - x0) * kInv16;
+  } else {
+    int32_t y = py;
+    if (cy0 != y0) addRow(y++, fy0, false);
+    for (int64_t k = 0; k < ny; ++k) addRow(y++, 1.0f, true);
+    if (fy1i != 0) addRow(y, fy1, false);
+    t = (static_cast<float>(x1 - x0) * kInv16) * (static_cast<float>(y1 - y0) * kInv16);
+  }
+  ops.store(t);
+}
+
+}  // namespace
+
+void CScaleImage::addPixel(const void* p) {
+  add32(acc, static_cast<const sBGRA*>(p));
+}
+void CScaleImage::addPixelWeighted(const void* p, float f) {
+  add32W(acc, static_cast<const sBGRA*>(p), f);
+}
+void CScaleImage::storePixel(void* dst, float t) {
+  store32(acc, static_cast<sBGRA*>(dst), t);
+}
+void CScaleImage::addPixelAlpha(const void* p) {
+  add32A(acc, static_cast<const sBGRA*>(p));
+}
+void CScaleImage::addPixelAlphaWeighted(const void* p, float f) {
+  add32AW(acc, static_cast<const sBGRA*>(p), f);
+}
+void CScaleImage::storePixelAlpha(void* dst, float t) {
+  store32A(acc, static_cast<sBGRA*>(dst), t);
 }
 
 // ---- the run ---------------------------------------------------------------
@@ -152,60 +219,25 @@ void CScaleImage::run(bool alphaWeighted) {
 
 void CScaleImage::averageFootprint(void* dst, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
                                    bool alphaWeighted) {
-  x1 = std::min(x1, int64_t(srcSize.x) * kOne);
-  y1 = std::min(y1, int64_t(srcSize.y) * kOne);
-  // A footprint that starts beyond the far edge (the rounded ratio overshot)
-  // takes the edge pixel instead of reading past the image.
-  if (x0 >= x1) x0 = x1 - 1;
-  if (y0 >= y1) y0 = y1 - 1;
-
-  auto add = [&](int32_t x, int32_t y) {
-    const void* p = srcPixelAddr(x, y);
-    alphaWeighted ? addPixelAlpha(p) : addPixel(p);
+  // Every pixel goes through the virtual operations, so subclasses choose the
+  // data and the addressing.
+  struct VirtualOps {
+    CScaleImage* self;
+    void* dst;
+    bool alpha;
+    void clear() { self->acc[0] = self->acc[1] = self->acc[2] = self->acc[3] = 0.0f; }
+    void add(int32_t x, int32_t y) {
+      const void* p = self->srcPixelAddr(x, y);
+      alpha ? self->addPixelAlpha(p) : self->addPixel(p);
+    }
+    void addW(int32_t x, int32_t y, float w) {
+      const void* p = self->srcPixelAddr(x, y);
+      alpha ? self->addPixelAlphaWeighted(p, w) : self->addPixelWeighted(p, w);
+    }
+    void store(float t) { alpha ? self->storePixelAlpha(dst, t) : self->storePixel(dst, t); }
   };
-  auto addW = [&](int32_t x, int32_t y, float w) {
-    const void* p = srcPixelAddr(x, y);
-    alphaWeighted ? addPixelAlphaWeighted(p, w) : addPixelWeighted(p, w);
-  };
-
-  const int64_t cx0 = (x0 + kOne - 1) & ~(kOne - 1), cy0 = (y0 + kOne - 1) & ~(kOne - 1);
-  const int64_t fx1i = x1 & (kOne - 1), fy1i = y1 & (kOne - 1);
-  const float fx0 = static_cast<float>(cx0 - x0) * kInv16, fy0 = static_cast<float>(cy0 - y0) * kInv16;
-  const float fx1 = static_cast<float>(fx1i) * kInv16, fy1 = static_cast<float>(fy1i) * kInv16;
-  const int64_t nx = ((x1 - fx1i) - cx0) >> 16, ny = ((y1 - fy1i) - cy0) >> 16;
-  const int32_t px = static_cast<int32_t>(x0 >> 16), py = static_cast<int32_t>(y0 >> 16);
-
-  // One row: partial first pixel, whole pixels, partial last pixel; a row
-  // weight wy (partial rows) multiplies every weight.
-  auto addRow = [&](int32_t r, float wy, bool whole) {
-    int32_t x = px;
-    if (cx0 != x0) addW(x++, r, whole ? fx0 : fx0 * wy);
-    for (int64_t k = 0; k < nx; ++k, ++x) whole ? add(x, r) : addW(x, r, wy);
-    if (fx1i != 0) addW(x, r, whole ? fx1 : fx1 * wy);
-  };
-
-  acc[0] = acc[1] = acc[2] = acc[3] = 0.0f;
-  float t;
-  if (nx < 0 && ny < 0) {
-    add(px, py);
-    t = 1.0f;
-  } else if (nx < 0) {
-    int32_t y = py;
-    if (cy0 != y0) addW(px, y++, fy0);
-    for (int64_t k = 0; k < ny; ++k) add(px, y++);
-    if (fy1i != 0) addW(px, y, fy1);
-    t = static_cast<float>(y1 - y0) * kInv16;
-  } else if (ny < 0) {
-    addRow(py, 1.0f, true);
-    t = static_cast<float>(x1 - x0) * kInv16;
-  } else {
-    int32_t y = py;
-    if (cy0 != y0) addRow(y++, fy0, false);
-    for (int64_t k = 0; k < ny; ++k) addRow(y++, 1.0f, true);
-    if (fy1i != 0) addRow(y, fy1, false);
-    t = (static_cast<float>(x1 - x0) * kInv16) * (static_cast<float>(y1 - y0) * kInv16);
-  }
-  alphaWeighted ? storePixelAlpha(dst, t) : storePixel(dst, t);
+  VirtualOps ops{this, dst, alphaWeighted};
+  averageFootprintT(ops, srcSize, x0, y0, x1, y1);
 }
 
 bool CScaleImage::clipSrcRect(const sRect& rect, int64_t r[4]) const {
@@ -314,17 +346,92 @@ void reduce2x2(const TMTC& src, TMTC& dst, const sBox& sb, const sBox& db) {
 
 }  // namespace
 
+namespace {
+
+// The 32-bit operations inline and packed, for an exact CScaleImageTMTC. Each
+// lane sees the same single-precision operations in the same order as the
+// scalar accumulator (lanes B, G, R, A here against R, G, B, A there), so the
+// bytes are the same.
+template <bool kAlpha>
+struct InlineOps {
+  const TMTC* src;
+  sBGRA* dst;
+  __m128 acc;
+
+  static __m128 load(const sBGRA* p) {
+    const __m128i z = _mm_setzero_si128();
+    __m128i b = _mm_cvtsi32_si128(static_cast<int>(p->u32()));
+    __m128 v = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, z), z));
+    if constexpr (kAlpha) {
+      // (B·A, G·A, R·A, A)
+      const __m128 lane3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+      __m128 a = _mm_shuffle_ps(v, v, 0xFF);
+      v = _mm_or_ps(_mm_andnot_ps(lane3, _mm_mul_ps(v, a)), _mm_and_ps(lane3, a));
+    }
+    return v;
+  }
+  void clear() { acc = _mm_setzero_ps(); }
+  void add(int32_t x, int32_t y) { acc = _mm_add_ps(acc, load(src->pixel(x, y))); }
+  void addW(int32_t x, int32_t y, float w) {
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w), load(src->pixel(x, y))));
+  }
+  // Truncation and the clamp to 0..255 (not-a-number gives 0) by conversion and
+  // saturating packs.
+  void put(__m128 v) {
+    __m128i q = _mm_cvttps_epi32(v);
+    q = _mm_packs_epi32(q, q);
+    *dst = sBGRA::fromU32(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, q))));
+  }
+  void store(float t) {
+    if constexpr (kAlpha) {
+      const float a = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, 0xFF));
+      if (a == 0.0f) {
+        *dst = sBGRA{255, 255, 255, 0};
+        return;
+      }
+      const __m128 div = _mm_setr_ps(a, a, a, t);
+      put(_mm_add_ps(_mm_div_ps(acc, div), _mm_set1_ps(0.01f)));
+    } else {
+      put(_mm_div_ps(_mm_add_ps(acc, _mm_set1_ps(storeBias(t))), _mm_set1_ps(t)));
+    }
+  }
+};
+
+template <bool kAlpha>
+void inlineRun(const TMTC& src, TMTC& dst, sSize srcSize, const sBox& sb, const sBox& db, sFXPos rate) {
+  InlineOps<kAlpha> ops{&src, nullptr, _mm_setzero_ps()};
+  int64_t y0 = int64_t(sb.y) * kOne;
+  for (int32_t j = 0; j < db.h; ++j, y0 += rate.y) {
+    int64_t x0 = int64_t(sb.x) * kOne;
+    sBGRA* row = dst.pixel(db.x, db.y + j);
+    for (int32_t i = 0; i < db.w; ++i, x0 += rate.x) {
+      ops.dst = row + i;
+      averageFootprintT(ops, srcSize, x0, y0, x0 + rate.x, y0 + rate.y);
+    }
+  }
+}
+
+}  // namespace
+
 bool CScaleImageTMTC::fastRun(bool alphaWeighted) {
-  // Whole-pixel ratios whose footprints all lie inside the source.
-  if (alphaWeighted || (rate.x & 0xFFFF) != 0 || (rate.y & 0xFFFF) != 0) return false;
+  // Only the class itself: a subclass may have changed what a pixel means.
+  if (typeid(*this) != typeid(CScaleImageTMTC)) return false;
   const int32_t kx = rate.x >> 16, ky = rate.y >> 16;
-  if (int64_t(kx) * ky > 65536) return false;
-  if (int64_t(srcBox.x) + int64_t(dstBox.w) * kx > srcSize.x) return false;
-  if (int64_t(srcBox.y) + int64_t(dstBox.h) * ky > srcSize.y) return false;
-  if (kx == 2 && ky == 2)
-    reduce2x2(*srcImg, *dstImg, srcBox, dstBox);
-  else
-    reduceWhole(*srcImg, *dstImg, srcBox, dstBox, kx, ky);
+  const bool whole = (rate.x & 0xFFFF) == 0 && (rate.y & 0xFFFF) == 0 && int64_t(kx) * ky <= 65536 &&
+                     int64_t(srcBox.x) + int64_t(dstBox.w) * kx <= srcSize.x &&
+                     int64_t(srcBox.y) + int64_t(dstBox.h) * ky <= srcSize.y;
+  if (whole && !alphaWeighted) {
+    // Whole-pixel footprints inside the source: integer sums, which the single
+    // precision accumulator would have held exactly.
+    if (kx == 2 && ky == 2)
+      reduce2x2(*srcImg, *dstImg, srcBox, dstBox);
+    else
+      reduceWhole(*srcImg, *dstImg, srcBox, dstBox, kx, ky);
+  } else if (alphaWeighted) {
+    inlineRun<true>(*srcImg, *dstImg, srcSize, srcBox, dstBox, rate);
+  } else {
+    inlineRun<false>(*srcImg, *dstImg, srcSize, srcBox, dstBox, rate);
+  }
   return true;
 }
 

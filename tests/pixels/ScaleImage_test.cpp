@@ -66,7 +66,7 @@ TEST(CScaleImage, HalvingAveragesBlocksTruncated) {
   }
 }
 
-TEST(CScaleImage, WholePixelReductionsMatchTheGeneralRun) {
+TEST(CScaleImage, InlineRunsMatchTheGeneralRun) {
   struct Case {
     int sw, sh;
     sBox sb, db;
@@ -77,15 +77,22 @@ TEST(CScaleImage, WholePixelReductionsMatchTheGeneralRun) {
       {30, 30, {0, 0, 30, 30}, {0, 0, 10, 15}},  // 3x2
       {31, 17, {0, 0, 31, 17}, {0, 0, 31, 17}},  // 1x1
       {40, 40, {0, 0, 40, 40}, {3, 3, 8, 5}},    // 5x8
+      {41, 23, {0, 0, 41, 23}, {0, 0, 13, 10}},  // fractional reduction
+      {7, 5, {1, 0, 6, 5}, {0, 2, 25, 19}},      // fractional enlargement
+      {9, 9, {0, 0, 9, 9}, {0, 0, 4, 4}},        // rounded ratio past the edge
   };
   for (const auto& c : cases) {
-    TMTC src(c.sw, c.sh), a(c.db.x + c.db.w + 1, c.db.y + c.db.h + 1), b(a.m_dwWidth, a.m_dwHeight);
+    TMTC src(c.sw, c.sh);
     randomFill(src, static_cast<uint64_t>(c.sw * 131 + c.sh));
-    CScaleImageTMTC fast(&src, &a);
-    GeneralOnly general(&src, &b);
-    ASSERT_TRUE(fast.scale(c.sb, c.db));
-    ASSERT_TRUE(general.scale(c.sb, c.db));
-    EXPECT_TRUE(sameImage(a, b)) << c.sw << "x" << c.sh << " into " << c.db.w << "x" << c.db.h;
+    for (bool alpha : {false, true}) {
+      TMTC a(c.db.x + c.db.w + 1, c.db.y + c.db.h + 1), b(a.m_dwWidth, a.m_dwHeight);
+      CScaleImageTMTC fast(&src, &a);
+      GeneralOnly general(&src, &b);
+      ASSERT_TRUE(alpha ? fast.scale2(c.sb, c.db) : fast.scale(c.sb, c.db));
+      ASSERT_TRUE(alpha ? general.scale2(c.sb, c.db) : general.scale(c.sb, c.db));
+      EXPECT_TRUE(sameImage(a, b)) << c.sw << "x" << c.sh << " into " << c.db.w << "x" << c.db.h << " alpha "
+                                   << alpha;
+    }
   }
 }
 
