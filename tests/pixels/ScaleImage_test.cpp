@@ -80,6 +80,9 @@ TEST(CScaleImage, InlineRunsMatchTheGeneralRun) {
       {41, 23, {0, 0, 41, 23}, {0, 0, 13, 10}},  // fractional reduction
       {7, 5, {1, 0, 6, 5}, {0, 2, 25, 19}},      // fractional enlargement
       {9, 9, {0, 0, 9, 9}, {0, 0, 4, 4}},        // rounded ratio past the edge
+      // Wider than a 16.16 position can hold in 32 bits.
+      {40000, 1, {0, 0, 40000, 1}, {0, 0, 2, 1}},
+      {40000, 2, {35000, 0, 4999, 2}, {0, 0, 3, 1}},
   };
   for (const auto& c : cases) {
     TMTC src(c.sw, c.sh);

@@ -133,6 +133,19 @@ TEST(BltRotationPart, FarOffCentreAndHugeZoomDoNotOverflow) {
     }
 }
 
+TEST(BltRotationPart, SourceWiderThanSixteenSixteenInThirtyTwoBits) {
+  TMTC src(40000, 1), dst(4, 1);
+  for (int x = 0; x < 40000; ++x) at(src, x, 0) = sBGRA{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), 255};
+  ASSERT_TRUE(BltRotation(src, dst, TPoint{39000, -1}, 0.0f, 1.0f));
+  // Source (39000 + 1 + x - 2, -1 + 1 + 0 - 0): a one-row destination centres on cp.y + 1.
+  for (int x = 0; x < 4; ++x) {
+    const int sx = 38999 + x;
+    EXPECT_EQ(at(dst, x, 0), (sBGRA{uint8_t(sx), uint8_t(sx >> 8), uint8_t(sx >> 16), 255})) << x;
+  }
+  ASSERT_TRUE(BltRotation(src, dst, TPoint{39999, -1}, 0.0f, 1.0f));
+  EXPECT_EQ(at(dst, 2, 0).u32(), 0x00808080u) << "column 40000 is outside";
+}
+
 TEST(QuarterTurns, IntoAnotherImage) {
   TMTC src(3, 2), right(2, 3), left(2, 3), half(3, 2);
   tagImage(src);
