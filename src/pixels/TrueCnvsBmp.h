@@ -4,6 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+#include <string>
+
+#include "pixels/channel.h"
+#include "pixels/exUtils.h"
+#include "pixels/vclUtil.h"
 #include "platform/Status.h"
 
 namespace zv {
@@ -38,5 +44,38 @@ int32_t pelsPerMeterOfDpi(int dpi);
 // soon as the information header is there, before its size is checked.
 TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize, SBmpLayout& layout,
                            int* dpi);
+
+// ---- Reading -----------------------------------------------------------------
+// Loads an uncompressed 24- or 32-bit BMP into img, rows in file order: the first
+// row of the file (the bottom of a normal BMP) becomes row 0. A 24-bit pixel keeps
+// its alpha byte (0 after a fresh resize). A refused file leaves img as it was,
+// except after a short read in the rows, where img has the new size and the rows
+// read so far. dpi, when given, receives the resolution of the header.
+// The stream form reads from the stream's current position.
+TStatus loadBitmapStatus(TMTC& img, TStream& fio, int* dpi = nullptr);
+TStatus loadBitmapStatus(TMTC& img, const std::string& path, int* dpi = nullptr);
+bool loadBitmap(TMTC& img, TStream& fio, int* dpi = nullptr);
+bool loadBitmap(TMTC& img, const std::string& path, int* dpi = nullptr);
+// Reads memory that somebody else owns, without copying or freeing it.
+bool loadBitmap(TMTC& img, const void* ptr, uint32_t len, int* dpi = nullptr);
+
+// ---- Writing -----------------------------------------------------------------
+// Files are written beside the target and renamed over it once every byte is
+// down, so a failed save leaves the previous file as it was.
+
+// A 24-bit file, bottom row first; alpha is dropped.
+TStatus saveBitmapStatus(const TMTC& img, const std::string& path, int dpi);
+bool saveBitmap(const TMTC& img, const std::string& path, int dpi);
+// A 32-bit file, bottom row first, alpha included.
+TStatus saveBitmap32Status(const TMTC& img, const std::string& path, int dpi);
+bool saveBitmap32(const TMTC& img, const std::string& path, int dpi);
+
+// An 8-bit file with a grey-ramp palette: size.y rows of size.x bytes, the first
+// written row at data and each next one step bytes further.
+TStatus saveGray8BitmapStatus(const std::string& path, int dpi, const sSize& size, int step,
+                              const uint8_t* data);
+bool saveGray8Bitmap(const std::string& path, int dpi, const sSize& size, int step, const uint8_t* data);
+// A channel as an 8-bit grey file, upright.
+bool saveChannel(const TChannel& ch, const std::string& path, int dpi);
 
 }  // namespace zv
