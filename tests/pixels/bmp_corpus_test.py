@@ -73,9 +73,24 @@ def magick_ppcm(path):
     return float(x), float(y), unit
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def pil_array(path, mode):
+    with Image.open(path) as im:
+        return np.asarray(im.convert(mode))
+
+
+def pil_dpi(path):
+    with Image.open(path) as im:
+        return im.info["dpi"]
+
+
 def raw_rows(path):
     """The pixel rows of an uncompressed BMP as stored, upright, as (h, w, bytes per pixel)."""
-    data = open(path, "rb").read()
+    data = read_bytes(path)
     off, = struct.unpack_from("<I", data, 10)
     w, h, _, bits = struct.unpack_from("<iiHH", data, 18)
     bpp = bits // 8
@@ -85,7 +100,7 @@ def raw_rows(path):
 
 
 def header_fields(path):
-    data = open(path, "rb").read()
+    data = read_bytes(path)
     tag, size, _, _, off = struct.unpack_from("<2sIHHI", data, 0)
     hs, w, h, planes, bits, comp, image, xppm, yppm, used, important = struct.unpack_from(
         "<IiiHHIIiiII", data, 14)
@@ -114,9 +129,9 @@ class CorpusReading(unittest.TestCase):
                     self.assertFalse(os.path.exists(out))
                     continue
                 loaded += 1
-                pil = np.asarray(Image.open(src).convert("RGB"))
+                pil = pil_array(src, "RGB")
                 h, w = pil.shape[:2]
-                mine = np.asarray(Image.open(out).convert("RGB"))
+                mine = pil_array(out, "RGB")
                 np.testing.assert_array_equal(mine, pil)
                 np.testing.assert_array_equal(mine, magick_rgb(src, w, h))
                 # Alpha: a 32-bit file's fourth byte is kept as it is; 24-bit gives 0.
@@ -135,7 +150,7 @@ class CorpusReading(unittest.TestCase):
                 self.assertFalse(os.path.exists(out))
 
     def test_damaged_readable_files_are_refused(self):
-        good = open(os.path.join(GOOD, "rgb24pal.bmp"), "rb").read()
+        good = read_bytes(os.path.join(GOOD, "rgb24pal.bmp"))
         cases = {
             "truncated in the rows": (good[:-1], BEYOND_END),
             "top-down": (good[:22] + struct.pack("<i", -64) + good[26:], WRONG_SIZE),
@@ -189,9 +204,9 @@ class WrittenFiles(unittest.TestCase):
         ppm = int(dpi * 100 / 2.54)  # pixels per metre, truncated
         f = header_fields(path)
         self.assertEqual((f["xppm"], f["yppm"]), (ppm, ppm))
-        pil_dpi = Image.open(path).info["dpi"]
-        self.assertAlmostEqual(pil_dpi[0], ppm * 0.0254, places=3)
-        self.assertAlmostEqual(pil_dpi[1], ppm * 0.0254, places=3)
+        dpi_x, dpi_y = pil_dpi(path)
+        self.assertAlmostEqual(dpi_x, ppm * 0.0254, places=3)
+        self.assertAlmostEqual(dpi_y, ppm * 0.0254, places=3)
         x, y, unit = magick_ppcm(path)
         self.assertEqual(unit, "PixelsPerCentimeter")
         self.assertAlmostEqual(x, ppm / 100, places=2)
@@ -207,7 +222,7 @@ class WrittenFiles(unittest.TestCase):
                 self.assertEqual((f["off"], f["image"], f["size"], f["length"]),
                                  (54, stride * self.H, 54 + stride * self.H, 54 + stride * self.H))
                 rgb = self.rgba[:, :, :3]
-                np.testing.assert_array_equal(np.asarray(Image.open(out).convert("RGB")), rgb)
+                np.testing.assert_array_equal(pil_array(out, "RGB"), rgb)
                 np.testing.assert_array_equal(magick_rgb(out, self.W, self.H), rgb)
                 if bits == 32:  # alpha travels unchanged
                     np.testing.assert_array_equal(raw_rows(out)[:, :, 3], self.rgba[:, :, 3])
@@ -221,8 +236,7 @@ class WrittenFiles(unittest.TestCase):
                 self.assertEqual((f["off"], f["bits"], f["used"], f["image"]), (1078, 8, 256, 16 * self.H))
                 self.assertEqual(f["length"], 1078 + 16 * self.H)
                 want = self.rgba[:, :, index]
-                pil = Image.open(out)
-                np.testing.assert_array_equal(np.asarray(pil.convert("L")), want)
+                np.testing.assert_array_equal(pil_array(out, "L"), want)
                 np.testing.assert_array_equal(magick_gray(out, self.W, self.H), want)
                 self.check_resolution(out, 150)
 
