@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -125,7 +126,7 @@ TStatus loadBitmapStatus(TMTC& img, TStream& fio, int* dpi) {
 
   for (int32_t y = 0; y < lay.height; ++y) {
     if (fio.ReadBuffer(row.get(), lay.stride) != ST_OK) return ST_READ_FAILED;
-    uint8_t* dst = reinterpret_cast<uint8_t*>(img.seek(0, y));
+    auto* dst = static_cast<uint8_t*>(img.seek(0, y));
     if (lay.bitCount == 32) {
       std::memcpy(dst, row.get(), static_cast<size_t>(lay.width) * 4);
     } else {
@@ -153,11 +154,33 @@ bool loadBitmap(TMTC& img, const std::string& path, int* dpi) {
   return loadBitmapStatus(img, path, dpi) == ST_OK;
 }
 
+namespace {
+void flipRows(TMTC& img) {
+  const size_t rowBytes = static_cast<size_t>(img.m_dwWidth) * 4;
+  for (int32_t top = 0, bottom = img.m_dwHeight - 1; top < bottom; ++top, --bottom) {
+    auto* a = static_cast<uint8_t*>(img.seek(0, top));
+    std::swap_ranges(a, a + rowBytes, static_cast<uint8_t*>(img.seek(0, bottom)));
+  }
+}
+}  // namespace
+
 bool loadBitmap(TMTC& img, const void* ptr, uint32_t len, int* dpi) {
   if (!ptr && len) return false;
   // The stream only reads here; it never writes to or frees the caller's memory.
   CFixedMemStream fio(const_cast<void*>(ptr), len);
   return loadBitmapStatus(img, fio, dpi) == ST_OK;
+}
+
+bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type) {
+  if (!data || type != itBitmap || len > std::numeric_limits<uint32_t>::max()) return false;
+  // A picture loaded from the program's own images stands upright, as drawn.
+  TMTC loaded;
+  if (!loadBitmap(loaded, data, static_cast<uint32_t>(len))) return false;
+  flipRows(loaded);
+  if (!img.Resize(loaded.m_dwWidth, loaded.m_dwHeight)) return false;
+  for (int32_t y = 0; y < loaded.m_dwHeight; ++y)
+    std::memcpy(img.seek(0, y), loaded.seek(0, y), static_cast<size_t>(loaded.m_dwWidth) * 4);
+  return true;
 }
 
 // ---- Writing -----------------------------------------------------------------
@@ -277,9 +300,8 @@ TStatus saveBitmapStatus(const TMTC& img, const std::string& path, int dpi) {
   if (!fitsInBmp(w, h, stride, kBmpHeaderBytes)) return ST_WRONG_SIZE;
   uint8_t hdr[kBmpHeaderBytes];
   putHeaders(hdr, w, h, 24, static_cast<uint32_t>(stride), kBmpHeaderBytes, 0, dpi);
-  TMTC& src = const_cast<TMTC&>(img);
   return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride), [&](int32_t y, uint8_t* row) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(src.seek(0, y));
+    const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
     for (int32_t x = 0; x < w; ++x, p += 4, row += 3) {
       row[0] = p[0];
       row[1] = p[1];
@@ -298,9 +320,8 @@ TStatus saveBitmap32Status(const TMTC& img, const std::string& path, int dpi) {
   if (!fitsInBmp(w, h, stride, kBmpHeaderBytes)) return ST_WRONG_SIZE;
   uint8_t hdr[kBmpHeaderBytes];
   putHeaders(hdr, w, h, 32, static_cast<uint32_t>(stride), kBmpHeaderBytes, 0, dpi);
-  TMTC& src = const_cast<TMTC&>(img);
   return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride), [&](int32_t y, uint8_t* row) {
-    std::memcpy(row, src.seek(0, y), stride);
+    std::memcpy(row, img.seek(0, y), stride);
   });
 }
 
@@ -335,11 +356,50 @@ bool saveGray8Bitmap(const std::string& path, int dpi, const sSize& size, int st
   return saveGray8BitmapStatus(path, dpi, size, step, data) == ST_OK;
 }
 
+bool makeBMP24(const TMTC& img, int dpi, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr) {
+  ptr.reset();
+  const uint64_t stride = static_cast<uint32_t>(img.setupInfoHeader24(info, dpi));
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  if (!img.isEnable() || w <= 0 || h <= 0 || !fitsInBmp(w, h, stride, 0)) return false;
+  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[stride * static_cast<uint64_t>(h)]());
+  if (!mem) return false;
+  uint8_t* row = mem.get();
+  for (int32_t y = h - 1; y >= 0; --y, row += stride) {
+    const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
+    for (int32_t x = 0; x < w; ++x, p += 4) {
+      row[x * 3] = p[0];
+      row[x * 3 + 1] = p[1];
+      row[x * 3 + 2] = p[2];
+    }
+  }
+  ptr = std::move(mem);
+  return true;
+}
+
+bool makeBMP32(const TMTC& img, int dpi, sBox& box, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr) {
+  ptr.reset();
+  if (!img.isEnable() || !img.clipping(box)) return false;
+  img.setupInfoHeader32(info, dpi);
+  const uint64_t rowBytes = static_cast<uint64_t>(box.w) * 4;
+  const uint64_t bytes = rowBytes * static_cast<uint64_t>(box.h);
+  info.biWidth = box.w;
+  info.biHeight = box.h;
+  info.biSizeImage = static_cast<uint32_t>(bytes);
+  if (!fitsInBmp(box.w, box.h, rowBytes, 0)) return false;
+  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[bytes]);
+  if (!mem) return false;
+  uint8_t* row = mem.get();
+  for (int32_t y = box.y + box.h - 1; y >= box.y; --y, row += rowBytes)
+    std::memcpy(row, img.seek(box.x, y), rowBytes);
+  ptr = std::move(mem);
+  return true;
+}
+
 bool saveChannel(const TChannel& ch, const std::string& path, int dpi) {
   const sSize size{ch.m_dwWidth, ch.m_dwHeight};
   if (size.x <= 0 || size.y <= 0) return saveGray8Bitmap(path, dpi, size, size.x, nullptr);
   // A channel is stored bottom-up: its bottom row comes first in memory.
-  const auto* bottom = reinterpret_cast<const uint8_t*>(const_cast<TChannel&>(ch).seek(0, size.y - 1));
+  const auto* bottom = static_cast<const uint8_t*>(ch.seek(0, size.y - 1));
   return saveGray8Bitmap(path, dpi, size, size.x, bottom);
 }
 

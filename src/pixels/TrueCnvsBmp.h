@@ -59,6 +59,20 @@ bool loadBitmap(TMTC& img, const std::string& path, int* dpi = nullptr);
 // Reads memory that somebody else owns, without copying or freeing it.
 bool loadBitmap(TMTC& img, const void* ptr, uint32_t len, int* dpi = nullptr);
 
+// The kinds of the program's own images. Such an image is handed over as the bytes
+// of its file; only BMP data is decoded here, the other kinds give false.
+enum TImageType { itBitmap, itJPEG, itPNG, itUnknown };
+// Loads an image of the program upright (row 0 the top of the picture).
+bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type);
+
+// ---- Device-independent bitmaps in memory ----------------------------------------
+// The whole image as 24-bit rows, bottom row first, each padded to 4 bytes; info
+// describes them. False (ptr empty) for an empty image or when memory runs out.
+bool makeBMP24(const TMTC& img, int dpi, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr);
+// The rows of box (clipped to the image in place; false when nothing remains),
+// bottom row first, pixels as they are, alpha included.
+bool makeBMP32(const TMTC& img, int dpi, sBox& box, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr);
+
 // ---- Writing -----------------------------------------------------------------
 // Files are written beside the target and renamed over it once every byte is
 // down, so a failed save leaves the previous file as it was.
