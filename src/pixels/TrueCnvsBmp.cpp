@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 
+#include "pixels/vclUtil.h"
+
 namespace zv {
 
 namespace {

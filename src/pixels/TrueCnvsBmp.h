@@ -9,10 +9,11 @@
 
 #include "pixels/channel.h"
 #include "pixels/exUtils.h"
-#include "pixels/vclUtil.h"
 #include "platform/Status.h"
 
 namespace zv {
+
+class TStream;
 
 constexpr uint16_t kBmpType = 0x4D42;  // "BM"
 constexpr int kBmpFileHeaderBytes = 14;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "ZvTest.h"
 #include "pixels/TrueCnvsBmp.h"
+#include "pixels/vclUtil.h"
 
 using namespace zv;
 
@@ -267,8 +269,8 @@ TEST(BmpLoad, StreamFormReadsFromItsPosition) {
   Hdr h;
   h.offset = 58;
   Bytes f = makeFile(h, 4 + 16);
-  Bytes padded(5, 0xEE);
-  padded.insert(padded.end(), f.begin(), f.end());
+  Bytes padded(5 + f.size(), 0xEE);
+  std::copy(f.begin(), f.end(), padded.begin() + 5);
   CFixedMemStream s(padded.data(), static_cast<int64_t>(padded.size()));
   ASSERT_TRUE(s.setPosition(5));
   TMTC img;

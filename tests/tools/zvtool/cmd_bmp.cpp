@@ -17,8 +17,8 @@ namespace {
 void flipRows(zv::TMTC& img) {
   const size_t rowBytes = static_cast<size_t>(img.m_dwWidth) * 4;
   for (int32_t top = 0, bottom = img.m_dwHeight - 1; top < bottom; ++top, --bottom) {
-    auto* a = reinterpret_cast<uint8_t*>(img.seek(0, top));
-    auto* b = reinterpret_cast<uint8_t*>(img.seek(0, bottom));
+    auto* a = static_cast<uint8_t*>(img.seek(0, top));
+    auto* b = static_cast<uint8_t*>(img.seek(0, bottom));
     std::swap_ranges(a, a + rowBytes, b);
   }
 }
@@ -64,8 +64,8 @@ int cmdCopy(int argc, char** argv) {
 
   zv::TChannel ch(img.m_dwWidth, img.m_dwHeight);
   for (int32_t y = 0; y < img.m_dwHeight; ++y) {
-    const auto* src = reinterpret_cast<const uint8_t*>(img.seek(0, y));
-    auto* dst = reinterpret_cast<uint8_t*>(ch.seek(0, y));
+    const auto* src = static_cast<const uint8_t*>(img.seek(0, y));
+    auto* dst = static_cast<uint8_t*>(ch.seek(0, y));
     for (int32_t x = 0; x < img.m_dwWidth; ++x) dst[x] = src[x * 4 + channel];
   }
   return zv::saveChannel(ch, paths[1], dpi) ? zv::ST_OK : zv::ST_WRITE_FAILED;
