@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -19,12 +20,16 @@ namespace zv {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+uint16_t le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-int32_t le32s(const uint8_t* p) { return static_cast<int32_t>(le32(p)); }
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+int32_t le32s(const uint8_t* p) {
+  return static_cast<int32_t>(le32(p));
+}
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -53,6 +58,13 @@ int dpiOfBitmapHeader(const uint8_t* info) {
   if (size != 40 && size != 108 && size != 124) return 0;
   const double ppm = le32s(info + kInfoXPels);
   return static_cast<int>(std::trunc(ppm * 2.54 / 100 + 0.41));
+}
+
+int dpiOfBitmapHeader(const BITMAPINFOHEADER& info) {
+  static_assert(std::endian::native == std::endian::little, "BMP headers are little-endian, as this host");
+  uint8_t bytes[kBmpInfoHeaderBytes];
+  std::memcpy(bytes, &info, sizeof bytes);
+  return dpiOfBitmapHeader(bytes);
 }
 
 int32_t pelsPerMeterOfDpi(int dpi) {
@@ -86,8 +98,8 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
   const int32_t height = le32s(info + kInfoHeight);
   if (width <= 0 || height <= 0 || width > kBmpMaxSide || height > kBmpMaxSide) return ST_WRONG_SIZE;
 
-  const uint64_t stride =
-      bitCount == 24 ? (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3} : static_cast<uint64_t>(width) * 4;
+  const uint64_t stride = bitCount == 24 ? (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3}
+                                         : static_cast<uint64_t>(width) * 4;
   // The colour table (or the masks) must lie between the headers and the rows, and
   // every row must be in the file, before a single pixel is allocated.
   const uint64_t dataOffset = le32(hdr + 10);
@@ -150,7 +162,9 @@ TStatus loadBitmapStatus(TMTC& img, const std::string& path, int* dpi) {
   return loadBitmapStatus(img, *fio, dpi);
 }
 
-bool loadBitmap(TMTC& img, TStream& fio, int* dpi) { return loadBitmapStatus(img, fio, dpi) == ST_OK; }
+bool loadBitmap(TMTC& img, TStream& fio, int* dpi) {
+  return loadBitmapStatus(img, fio, dpi) == ST_OK;
+}
 
 bool loadBitmap(TMTC& img, const std::string& path, int* dpi) {
   return loadBitmapStatus(img, path, dpi) == ST_OK;
@@ -248,8 +262,8 @@ class SafeFileWriter {
 };
 
 // The 54 header bytes of a file whose rows start at dataOffset.
-void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint32_t stride, uint32_t dataOffset,
-                uint32_t clrUsed, int dpi) {
+void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint32_t stride,
+                uint32_t dataOffset, uint32_t clrUsed, int dpi) {
   const uint32_t imageBytes = stride * static_cast<uint32_t>(height);
   std::memset(hdr, 0, kBmpHeaderBytes);
   put16(hdr, kBmpType);
@@ -275,7 +289,9 @@ bool fitsInBmp(int32_t width, int32_t height, uint64_t stride, uint32_t dataOffs
          dataOffset + stride * static_cast<uint64_t>(height) <= std::numeric_limits<uint32_t>::max();
 }
 
-uint64_t stride24(int32_t width) { return (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3}; }
+uint64_t stride24(int32_t width) {
+  return (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+}
 
 // Writes the headers and then height rows, each produced into the row buffer by
 // fillRow(y, row) for y from the bottom row (height - 1) up to 0.
@@ -302,14 +318,15 @@ TStatus saveBitmapStatus(const TMTC& img, const std::string& path, int dpi) {
   if (!fitsInBmp(w, h, stride, kBmpHeaderBytes)) return ST_WRONG_SIZE;
   uint8_t hdr[kBmpHeaderBytes];
   putHeaders(hdr, w, h, 24, static_cast<uint32_t>(stride), kBmpHeaderBytes, 0, dpi);
-  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride), [&](int32_t y, uint8_t* row) {
-    const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
-    for (int32_t x = 0; x < w; ++x, p += 4, row += 3) {
-      row[0] = p[0];
-      row[1] = p[1];
-      row[2] = p[2];
-    }
-  });
+  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride),
+                         [&](int32_t y, uint8_t* row) {
+                           const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
+                           for (int32_t x = 0; x < w; ++x, p += 4, row += 3) {
+                             row[0] = p[0];
+                             row[1] = p[1];
+                             row[2] = p[2];
+                           }
+                         });
 }
 
 bool saveBitmap(const TMTC& img, const std::string& path, int dpi) {
@@ -322,9 +339,8 @@ TStatus saveBitmap32Status(const TMTC& img, const std::string& path, int dpi) {
   if (!fitsInBmp(w, h, stride, kBmpHeaderBytes)) return ST_WRONG_SIZE;
   uint8_t hdr[kBmpHeaderBytes];
   putHeaders(hdr, w, h, 32, static_cast<uint32_t>(stride), kBmpHeaderBytes, 0, dpi);
-  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride), [&](int32_t y, uint8_t* row) {
-    std::memcpy(row, img.seek(0, y), stride);
-  });
+  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride),
+                         [&](int32_t y, uint8_t* row) { std::memcpy(row, img.seek(0, y), stride); });
 }
 
 bool saveBitmap32(const TMTC& img, const std::string& path, int dpi) {
@@ -347,11 +363,12 @@ TStatus saveGray8BitmapStatus(const std::string& path, int dpi, const sSize& siz
   // The rows are written in the order given (step may be negative), so the file's
   // first row is the one at data; callers pass the bottom row of the picture.
   const int32_t h = size.y;
-  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride), [&](int32_t y, uint8_t* row) {
-    if (size.x <= 0) return;
-    const int64_t nth = static_cast<int64_t>(h - 1 - y);
-    std::memcpy(row, data + nth * step, static_cast<size_t>(size.x));
-  });
+  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride),
+                         [&](int32_t y, uint8_t* row) {
+                           if (size.x <= 0) return;
+                           const int64_t nth = static_cast<int64_t>(h - 1 - y);
+                           std::memcpy(row, data + nth * step, static_cast<size_t>(size.x));
+                         });
 }
 
 bool saveGray8Bitmap(const std::string& path, int dpi, const sSize& size, int step, const uint8_t* data) {

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-
 #include <memory>
 #include <string>
 
@@ -36,6 +35,7 @@ struct SBmpLayout {
 // The resolution in dots per inch of a 40-, 108- or 124-byte information header
 // (info points at its first byte, at least 40 bytes); 0 for any other header size.
 int dpiOfBitmapHeader(const uint8_t* info);
+int dpiOfBitmapHeader(const BITMAPINFOHEADER& info);
 
 // Pixels per metre as the headers we write carry them: trunc(dpi * 100 / 2.54).
 int32_t pelsPerMeterOfDpi(int dpi);

@@ -78,8 +78,8 @@ TEST(BmpResolution, DpiOfHeaderFollowsTheRounding) {
     int32_t ppm;
     int dpi;
   } cases[] = {
-      {40, 2834, 72},  {40, 3780, 96},   {40, 11811, 300}, {108, 2835, 72}, {124, 3780, 96},
-      {12, 3780, 0},   {64, 3780, 0},    {40, 0, 0},       {40, -3780, -95},
+      {40, 2834, 72}, {40, 3780, 96}, {40, 11811, 300}, {108, 2835, 72},  {124, 3780, 96},
+      {12, 3780, 0},  {64, 3780, 0},  {40, 0, 0},       {40, -3780, -95},
   };
   for (const auto& c : cases) {
     Hdr h;
@@ -87,6 +87,10 @@ TEST(BmpResolution, DpiOfHeaderFollowsTheRounding) {
     h.ppm = c.ppm;
     const Bytes f = makeFile(h, 0);
     EXPECT_EQ(dpiOfBitmapHeader(f.data() + 14), c.dpi) << c.infoSize << " " << c.ppm;
+    BITMAPINFOHEADER info{};
+    info.biSize = c.infoSize;
+    info.biXPelsPerMeter = c.ppm;
+    EXPECT_EQ(dpiOfBitmapHeader(info), c.dpi);
   }
 }
 
@@ -109,9 +113,8 @@ TEST(BmpHeaders, AcceptedKindsGiveTheirLayout) {
     int32_t width;
     uint32_t stride;
   } cases[] = {
-      {24, 0, 0, 54, 2, 8},     {24, 0, 0, 54, 4, 12},     {24, 0, 0, 54, 1, 4},
-      {32, 0, 0, 54, 3, 12},    {32, 3, 3, 66, 3, 12},     {24, 0, 256, 1078, 2, 8},
-      {24, 0, 0, 60, 2, 8},  // a gap before the rows
+      {24, 0, 0, 54, 2, 8},  {24, 0, 0, 54, 4, 12},    {24, 0, 0, 54, 1, 4}, {32, 0, 0, 54, 3, 12},
+      {32, 3, 3, 66, 3, 12}, {24, 0, 256, 1078, 2, 8}, {24, 0, 0, 60, 2, 8},  // a gap before the rows
   };
   for (const auto& c : cases) {
     Hdr h;
@@ -391,7 +394,8 @@ TEST(BmpSave, ThirtyTwoBitRoundTripReversesTheRows) {
   TMTC img;
   ASSERT_TRUE(img.Resize(5, 4));
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 5; ++x) *reinterpret_cast<uint32_t*>(img.seek(x, y)) = static_cast<uint32_t>(rng.next());
+    for (int x = 0; x < 5; ++x)
+      *reinterpret_cast<uint32_t*>(img.seek(x, y)) = static_cast<uint32_t>(rng.next());
   const std::string path = tempPath("rt32.bmp");
   ASSERT_TRUE(saveBitmap32(img, path, 300));
   const Bytes f = readFile(path);
@@ -470,7 +474,8 @@ namespace {
 void fillCounting(TMTC& img) {
   for (int y = 0; y < img.m_dwHeight; ++y)
     for (int x = 0; x < img.m_dwWidth; ++x)
-      *reinterpret_cast<uint32_t*>(img.seek(x, y)) = 0x01010101u * static_cast<uint32_t>(y * 16 + x) + 0x00102030u;
+      *reinterpret_cast<uint32_t*>(img.seek(x, y)) =
+          0x01010101u * static_cast<uint32_t>(y * 16 + x) + 0x00102030u;
 }
 }  // namespace
 
