@@ -43,6 +43,10 @@ int32_t pelsPerMeterOfDpi(int dpi);
 // Checks the 54 header bytes of a file of fileSize bytes (counted from its first
 // header byte) and fills layout. When dpi is given it receives the resolution as
 // soon as the information header is there, before its size is checked.
+// Refusals: ST_READ_FAILED (headers cut short), ST_WRONG_TAG (not "BM"),
+// ST_BAD_VERSION (a header size, depth or compression this reader does not read),
+// ST_WRONG_SIZE (a side not in 1..kBmpMaxSide, rows stored top-down, or a colour
+// table that runs into the rows), ST_CHUNK_BEYOND_END (rows beyond the file's end).
 TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize, SBmpLayout& layout,
                            int* dpi);
 
