@@ -163,7 +163,7 @@ bool TMTC::Resize(int32_t x, int32_t y) {
   freeMembers();
   if (sizeOk) {
     m_pBuffer = kept ? kept : allocPixels(bytes);
-    m_pTable = allocTable(y);
+    if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
     freeMembers();
@@ -363,7 +363,7 @@ bool TChannel::Resize(int32_t x, int32_t y) {
   const bool sizeOk = imageBytes(x, y, 1, bytes);
   if (sizeOk) {
     m_pBuffer = allocPixels(bytes);
-    m_pTable = allocTable(y);
+    if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
     freeMembers();
