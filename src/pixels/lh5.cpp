@@ -395,7 +395,9 @@ constexpr int kNil = 0;
 constexpr int kMaxHashVal = 3 * kDicSize + (kDicSize / 512 + 1) * 255;  // 7419
 constexpr int kTextSize = kDicSize * 2 + kMaxMatch;                     // 4351
 constexpr int kNpt = NT > NP ? NT : NP;
-inline int hashOf(int p, int c) { return p + (c << (kDicBit - 9)) + kDicSize * 2; }
+inline int hashOf(int p, int c) {
+  return p + (c << (kDicBit - 9)) + kDicSize * 2;
+}
 }  // namespace
 
 struct TLh5Encoder::Impl {
