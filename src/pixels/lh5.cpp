@@ -233,15 +233,13 @@ struct TLh5Decoder::Impl {
     return static_cast<int>(e >> 16);
   }
 
-  bool readPtLen(int nn, int nbit, int iSpecial, CHufTable<8, NT>& tab);
-  bool readPtLenP();
   bool readCLen();
   bool readBlockHeader();
   int run(uint8_t* dst, uint64_t dataSize);
 };
 
 // The code-length code or the distance code: n lengths, 0..6 in three bits, 7 and
-// more as a run of ones closed by a zero; after the i_special-th length a two-bit
+// more as a run of ones closed by a zero; after the iSpecial-th length a two-bit
 // count of zero lengths.
 template <class Tab>
 static bool readPtLens(TLh5Decoder::Impl& d, int nn, int nbit, int iSpecial, uint8_t* len, Tab& tab) {
