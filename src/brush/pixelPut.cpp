@@ -1,10 +1,6 @@
 #include "brush/pixelPut.h"
 
-#include "pixels/ColorMath.h"
-
 namespace zv {
-
-SPixelPutState::SPixelPutState() : blendPut(blendPixel) {}
 
 SPixelPutState& pixelPutState() {
   static SPixelPutState state;
@@ -13,10 +9,6 @@ SPixelPutState& pixelPutState() {
 
 void SetPixel1ViaCallback(uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t value) {
   pixelPutState().channelPut(p, value, weight);
-}
-
-void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  pixelPutState().blendPut(p, colour, weight);
 }
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "pixels/gutil.h"
 #include "pixels/pixel.h"
 
 namespace zv {
@@ -17,9 +18,10 @@ using fptrSetPixelEx4 = void (*)(sBGRA* p, int32_t x, int32_t y, uint8_t weight,
 // The current 8-bit put: (byte, value, weight).
 using fptrChannelPut = void (*)(uint8_t* p, uint8_t value, uint8_t weight);
 
-// Forward the pixel to the current put routine of its kind.
+// Forwards the byte to the current channel put. Its 32-bit twin,
+// SetPixel4ViaCallback, and the current 32-bit put (setCurrentPixelPut4) live
+// with the image drawing primitives.
 void SetPixel1ViaCallback(uint8_t* p, int32_t x, int32_t y, uint8_t weight, uint8_t value);
-void SetPixel4ViaCallback(sBGRA* p, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
 
 // Never lowers a byte: p becomes max(p, value * weight / 255).
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight);
@@ -28,8 +30,6 @@ struct SPixelPutState {
   fptrSetPixelEx1 pixel1 = SetPixel1ViaCallback;  // the installed 8-bit per-pixel routine
   fptrSetPixelEx4 pixel4 = SetPixel4ViaCallback;  // the installed 32-bit per-pixel routine
   fptrChannelPut channelPut = PutChannelMax;      // the current 8-bit put
-  fptrPixelPut4core blendPut;                     // the current 32-bit put (colour blended in, alpha kept)
-  SPixelPutState();
 };
 SPixelPutState& pixelPutState();
 

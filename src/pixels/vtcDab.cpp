@@ -204,7 +204,7 @@ void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius
   const fptrSetPixelEx4 put = pixelPutState().pixel4;
   // The plain forwarder installed: call its put directly, one indirect call less per pixel.
   if (put == SetPixel4ViaCallback) {
-    const fptrPixelPut4core blend = pixelPutState().blendPut;
+    const fptrPixelPut4core blend = currentPixelPut4();
     walkDot(
         dst, cx, cy, radius, strength,
         [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });

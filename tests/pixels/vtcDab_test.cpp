@@ -55,6 +55,7 @@ void setFallOff() {
 class Dab : public ::testing::Test {
  protected:
   SPixelPutState saved = pixelPutState();
+  fptrPixelPut4core savedPut4 = currentPixelPut4();
   std::vector<int32_t> savedTable{fallOffTable(), fallOffTable() + kFallOffEntries};
   void SetUp() override {
     gCalls.clear();
@@ -63,6 +64,7 @@ class Dab : public ::testing::Test {
   }
   void TearDown() override {
     pixelPutState() = saved;
+    setCurrentPixelPut4(savedPut4);
     std::copy(savedTable.begin(), savedTable.end(), fallOffTable());
   }
 };
@@ -98,7 +100,7 @@ TEST_F(Dab, BoundsAreClippedAndRememberTheClip) {
 
 TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
   pixelPutState().pixel4 = record4;
-  pixelPutState().blendPut = failBlendPut;
+  setCurrentPixelPut4(failBlendPut);
   TMTC img(20, 20);
   drawDotOnImage(img, 0xFF112233u, 10.5f, 10.5f, 2.5f, 1.0f);
   ASSERT_EQ(gCalls.size(), 25u);  // every pixel of the bounds, also at weight 0
@@ -125,7 +127,7 @@ TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
 
 TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
   pixelPutState().pixel4 = [](sBGRA*, int32_t, int32_t, uint8_t, uint32_t) { ADD_FAILURE(); };
-  pixelPutState().blendPut = recordBlendPut;
+  setCurrentPixelPut4(recordBlendPut);
   TTC canvas(12, 12, false);
   drawDotOnTTC(canvas, 0xFF0000FFu, 5.5f, 5.5f, 1.0f, 1.0f);
   ASSERT_EQ(gCalls.size(), 9u);  // bounds floor(4.5) .. ceil(6.5): (4, 4, 7, 7)
@@ -277,7 +279,7 @@ TEST_F(Dab, ColourThroughCoverage) {
   EXPECT_EQ(gCalls.size(), 16u);  // every pixel, also at weight 0
 
   // Clipped to both images; the callback form reaches the current put.
-  pixelPutState().blendPut = recordBlendPut;
+  setCurrentPixelPut4(recordBlendPut);
   gCalls.clear();
   sPos corner{6, 6};
   sBox all{0, 0, 4, 4};
