@@ -170,6 +170,69 @@ void disc(TChannel& ch, bool alongRow, float cx, float cy, float radius, float s
     line(end - 1, strength * ((m + radius) - float(end - 1)));
 }
 
+// ---- Blur dabs ---------------------------------------------------------------------
+
+int64_t toFix64(float v) {
+  return std::llrint(double(v) * 65536.0);
+}
+
+// The distance in 16.16 of pixel (x, y)'s centre from (cx, cy): the rounded square
+// root of fixMul(dx, dx) + fixMul(dy, dy). The sum is kept in 64 bits, where the
+// 32-bit form would wrap beyond a distance of about 181 pixels; below that the
+// values are the same.
+int64_t fixDistance(int32_t x, int32_t y, int64_t cx, int64_t cy) {
+  const int64_t dx = (int64_t(x) << 16) - cx + 0x8000, dy = (int64_t(y) << 16) - cy + 0x8000;
+  const int64_t sq = ((dx * dx) >> 16) + ((dy * dy) >> 16);
+  if (sq <= 0) return 0;
+  return std::llrint(std::sqrt(static_cast<long double>(sq) / 65536.0L) * 65536.0L);
+}
+
+template <bool Flat>
+bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius, float strength) {
+  const fptrImagePixel pix = imagePixelFunc();
+  sRect r{ffloor(cx - radius), ffloor(cy - radius), fceil(cx + radius), fceil(cy + radius)};
+  if (pix == nullptr || !target.isEnable() || !src.isEnable() || !intersectRect(r, rectOfSize(target.size())))
+    return false;
+  n = std::max(n, 1);
+  const int64_t fcx = toFix64(cx), fcy = toFix64(cy), frad = toFix64(radius);
+  const uint32_t s = weightOf(strength * 255.0f);
+  const uint64_t count = uint64_t(2 * int64_t(n) + 1) * uint64_t(2 * int64_t(n) + 1);
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      const int64_t d = fixDistance(x, y, fcx, fcy);
+      if (d >= frad) continue;
+      uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
+      sBGRA last{};
+      for (int32_t j = -n; j <= n; ++j) {
+        for (int32_t i = -n; i <= n; ++i) {
+          const sBGRA c = sBGRA::fromU32(src.PixelGet(int32_t(int64_t(x) + i), int32_t(int64_t(y) + j)));
+          last = c;
+          if (Flat) {
+            sr += c.R;
+            sg += c.G;
+            sb += c.B;
+          } else if (c.A > 0) {
+            sa += c.A;
+            sr += mul255(c.R, c.A);
+            sg += mul255(c.G, c.A);
+            sb += mul255(c.B, c.A);
+          }
+        }
+      }
+      sBGRA out;
+      if (Flat) {
+        out = {uint8_t(sb / count), uint8_t(sg / count), uint8_t(sr / count), last.A};
+      } else {
+        if (sa == 0) continue;
+        out = {uint8_t(sb * 255 / sa), uint8_t(sg * 255 / sa), uint8_t(sr * 255 / sa), uint8_t(sa / count)};
+      }
+      const uint32_t fall = uint32_t(255 - d * 255 / frad);
+      pix(target, x, y, mul255(fall, s), out.u32());
+    }
+  }
+  return true;
+}
+
 auto viaCallback1 = [](uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
   SetPixel1ViaCallback(p, x, y, w, v);
 };
@@ -263,6 +326,16 @@ void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float 
 void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
                                   float strength) {
   disc(ch, false, cx, cy, radius, strength, installed1(value));
+}
+
+bool blurDabFromBlockImage(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                           float strength) {
+  return blurDab<false>(target, src, n, cx, cy, radius, strength);
+}
+
+bool blurDabFromBlockImageFlat(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                               float strength) {
+  return blurDab<true>(target, src, n, cx, cy, radius, strength);
 }
 
 bool blendThroughChannel(TMTC& dst, const TChannel& ch, sPos& dpos, sBox& box, uint32_t colour, uint8_t a,

@@ -69,10 +69,13 @@ class Dab : public ::testing::Test {
   }
 };
 
-int weightAt(int32_t x, int32_t y) {
-  for (const PutCall& c : gCalls)
+int weightAt(const std::vector<PutCall>& calls, int32_t x, int32_t y) {
+  for (const PutCall& c : calls)
     if (c.x == x && c.y == y) return c.w;
   return -1;
+}
+int weightAt(int32_t x, int32_t y) {
+  return weightAt(gCalls, x, y);
 }
 
 std::vector<int> rowValues(const TChannel& ch, int32_t y, int32_t x0, int32_t x1) {
@@ -336,6 +339,92 @@ TEST_F(Dab, PackedRowWeightsEqualTheScalarReference) {
     for (int32_t i = 0; i < len; ++i)
       ASSERT_EQ(packed[i], scalar[i]) << "cx " << cx << " r " << radius << " dy " << dy << " x " << x0 + i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Blur dabs --------------------------------------------------------------------
+
+std::vector<PutCall> gImageCalls;
+void recordImagePixel(TMTC&, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+  gImageCalls.push_back({x, y, w, c});
+}
+
+class BlurDab : public ::testing::Test {
+ protected:
+  fptrImagePixel saved = imagePixelFunc();
+  CBlockVMTC src{64, 64};  // transparent white
+  TMTC target{64, 64};
+  void SetUp() override {
+    gImageCalls.clear();
+    setImagePixelFunc(recordImagePixel);
+    ASSERT_TRUE(src.isEnable());
+    src.setPixel(10, 10, 0xFFC80000u);  // red 200, opaque
+    src.setPixel(11, 10, 0x80003264u);  // green 50, blue 100, alpha 128
+  }
+  void TearDown() override { setImagePixelFunc(saved); }
+};
+
+TEST_F(BlurDab, AlphaWeightedMeanOfTheNeighbourhood) {
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  // Only (10, 10) lies closer than the radius. Of its 3 x 3 samples two have alpha:
+  // sum 383; red 200 * 255 / 383 = 133, green mul(50, 128) = 25 -> 16, blue
+  // mul(100, 128) = 50 -> 33, alpha 383 / 9 = 42; at the centre the weight is full.
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{10, 10, 255, 0x2A851021u}));
+
+  // Weights fall linearly: d = 1 of 1.5 gives 255 - 170; d = sqrt 2 gives 255 - 240.
+  gImageCalls.clear();
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 1.5f, 0.5f));
+  ASSERT_EQ(gImageCalls.size(), 9u);
+  EXPECT_EQ(weightAt(gImageCalls, 10, 10), 127);  // mul(255, 127)
+  EXPECT_EQ(weightAt(gImageCalls, 11, 10), 42);   // mul(85, 127)
+  EXPECT_EQ(weightAt(gImageCalls, 11, 11), 7);    // mul(15, 127)
+}
+
+TEST_F(BlurDab, TransparentAreasAndTheFlatForm) {
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 40.5f, 40.5f, 3.0f, 1.0f));
+  EXPECT_TRUE(gImageCalls.empty());  // nothing with alpha to average
+
+  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 40.5f, 40.5f, 1.0f, 1.0f));
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{40, 40, 255, 0x00FFFFFFu}));
+
+  // Plain means over all nine samples (the seven transparent ones are white) and
+  // the alpha of the bottom-right sample (11, 11).
+  gImageCalls.clear();
+  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{10, 10, 255, 0x00DCCBD1u}));  // red 1985/9, green 1835/9, blue 1885/9
+  gImageCalls.clear();
+  src.setPixel(11, 11, 0x7F000000u);
+  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0].colour >> 24, 0x7Fu);
+}
+
+TEST_F(BlurDab, SamplesClampIntoTheStoreAndTheDabClipsToTheTarget) {
+  src.setPixel(0, 0, 0xFF0000FFu);
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 2, 0.5f, 0.5f, 1.0f, 1.0f));
+  // 25 samples, 9 of them clamped onto the opaque (0, 0): blue 255, alpha 255 * 9 / 25.
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{0, 0, 255, 0x5B0000FFu}));
+  EXPECT_FALSE(blurDabFromBlockImage(target, src, 1, -5.0f, 10.0f, 2.0f, 1.0f));
+  setImagePixelFunc(nullptr);
+  EXPECT_FALSE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 2.0f, 1.0f));
+}
+
+TEST_F(BlurDab, LargeRadiiKeepTheirFallOff) {
+  // A distance of 190 pixels squared does not fit 16.16 in 32 bits.
+  TMTC big(420, 420);
+  src.FillAll(0xFF102030u);
+  ASSERT_TRUE(blurDabFromBlockImageFlat(big, src, 1, 200.5f, 200.5f, 200.0f, 1.0f));
+  EXPECT_EQ(weightAt(gImageCalls, 390, 200), 255 - 190 * 255 / 200);
+  EXPECT_EQ(weightAt(gImageCalls, 200, 10), 255 - 190 * 255 / 200);
+  EXPECT_EQ(weightAt(gImageCalls, 200, 200), 255);
+  EXPECT_EQ(weightAt(gImageCalls, 400, 200), -1);  // beyond the radius
 }
 
 }  // namespace
