@@ -233,13 +233,10 @@ bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float
   return true;
 }
 
-auto viaCallback1 = [](uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
-  SetPixel1ViaCallback(p, x, y, w, v);
-};
-
-template <class Fn>
-auto byteRoutine(uint8_t value, Fn fn) {
-  return [value, fn](uint8_t* p, int32_t x, int32_t y, uint8_t w) { fn(p, x, y, w, value); };
+// The two byte puts of the channel spans: the current put through
+// SetPixel1ViaCallback, or the installed 8-bit routine called directly.
+auto callback1(uint8_t value) {
+  return [value](uint8_t* p, int32_t x, int32_t y, uint8_t w) { SetPixel1ViaCallback(p, x, y, w, value); };
 }
 auto installed1(uint8_t value) {
   const fptrSetPixelEx1 fn = pixelPutState().pixel1;
@@ -299,14 +296,14 @@ void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, 
 }
 
 void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
-  span(ch, true, cx, ffloor(y), halfWidth, strength, byteRoutine(value, viaCallback1));
+  span(ch, true, cx, ffloor(y), halfWidth, strength, callback1(value));
 }
 void drawSpanOnChannelAlt(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
   span(ch, true, cx, ffloor(y), halfWidth, strength, installed1(value));
 }
 void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
                              float strength) {
-  span(ch, false, cy, ffloor(x), halfHeight, strength, byteRoutine(value, viaCallback1));
+  span(ch, false, cy, ffloor(x), halfHeight, strength, callback1(value));
 }
 void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
                                 float strength) {
@@ -314,11 +311,11 @@ void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, 
 }
 
 void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
-  disc(ch, true, cx, cy, radius, strength, byteRoutine(value, viaCallback1));
+  disc(ch, true, cx, cy, radius, strength, callback1(value));
 }
 void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
                                float strength) {
-  disc(ch, false, cx, cy, radius, strength, byteRoutine(value, viaCallback1));
+  disc(ch, false, cx, cy, radius, strength, callback1(value));
 }
 void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
   disc(ch, true, cx, cy, radius, strength, installed1(value));
