@@ -74,7 +74,7 @@ TEST(ClippingLine, EndsMoveOntoTheBorderLines) {
       {"bottom", {4, 20}, {4, 2}, {4, 9}},
       {"inside stays", {9.5f, 3}, {0, 0}, {9.5f, 3}},
       {"above-left, steep: left border", {-2, -1}, {2, 7}, {0, 3}},
-      {"above-left, shallow: top border", {-4, -1}, {4, 1}, {0, 0}},
+      {"above-left, shallow: top border", {-4, -1}, {8, 1}, {2, 0}},
       // The two corners whose diagonal falls: the crossing must stay on the image.
       {"above-right, shallow: top border", {12, -2}, {4, 2}, {8, 0}},
       {"above-right, steep: right border", {12, -2}, {8, 10}, {9, 7}},
