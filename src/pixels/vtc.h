@@ -1,0 +1,127 @@
+// The 32-bit tiled store of layer pixels and of every layer-sized scratch image:
+// sBGRA pixels in square blocks (32 by 32 unless another edge is given). A block
+// that was never written has no memory and reads everywhere as its uniform colour;
+// a new store is uniformly transparent white (0x00FFFFFF). Each block has a flat
+// view (TVMTC) over its memory, so every TMTC routine works on a block directly.
+//
+// Reads (getColor, PixelGet, getColor2, PixelGetY) never commit; writes,
+// seekPixel, seekPixelNC and getLine do. Whole-block fills only change the
+// uniform colour; shrinkMemory gives back blocks that became uniform again.
+#pragma once
+#include <cstdint>
+
+#include "pixels/blocks.h"
+#include "pixels/channel.h"
+#include "pixels/dynArray.h"
+
+namespace zv {
+
+class CBlockVCH;
+class CPatObj;
+
+// The largest block edge of the store (views keep a row table of this many rows).
+inline constexpr int32_t kVMTCMaxBlockUnit = 32;
+
+// The neutral background colour of a blend mode (alpha byte 0): what an empty
+// layer of that mode is filled with. The mode is taken modulo 128; a value beyond
+// the known modes answers white, the colour of the normal mode.
+uint32_t getLayerModeBGColor(uint32_t mode);
+
+// The flat view of one block. Its width and height are the block unit (also where
+// the block reaches past the image), it is stored top-down and never owns memory.
+class TVMTC : public TMTC {
+ public:
+  TVMTC(const SBlockPack& pack, const int32_t* tbl);
+  ~TVMTC() override { freeMembers(); }
+
+  void freeMembers() override;  // lets go of everything, frees nothing
+  bool Resize(int32_t, int32_t) override { return false; }
+  using TMTC::Resize;
+  uint64_t getImageDataBytes() const override { return imageDataBytes; }
+  int32_t getSkipLineSize() const override { return skipLineSize; }
+
+  void commit(void* ptr) { m_pBuffer = static_cast<uint8_t*>(ptr); }
+  void* decommit() {
+    void* p = m_pBuffer;
+    m_pBuffer = nullptr;
+    return p;
+  }
+
+ private:
+  int32_t skipLineSize;
+  uint32_t imageDataBytes;
+  int64_t FYTable[kVMTCMaxBlockUnit + 1] = {};
+};
+
+class CBlockVMTC : public CBlockImage {
+ public:
+  CBlockVMTC(int32_t w, int32_t h);
+  // blockSize must be a power of two from 1 to 32; any other edge leaves the store disabled.
+  CBlockVMTC(int32_t w, int32_t h, int32_t blockSize);
+  // A copy of src (which has the default block edge): blocks share nothing.
+  explicit CBlockVMTC(CBlockVMTC& src);
+  ~CBlockVMTC() override;
+
+  bool isEnable() const override;
+  bool commitBlock(psBlockPack pack) override;
+  bool decommitBlock(psBlockPack pack) override;
+  bool initBlock(psBlockPack pack) override;
+  // The pixel's address inside its block; none outside the grid or while the block is uncommitted.
+  void* seekPixelAddr(int32_t x, int32_t y, bool need) override;
+  psBlockPack seekBlock(int32_t x, int32_t y, bool need) override;
+
+  uint32_t InitColor() const { return initColor.u32(); }
+  static TVMTC* viewOf(const SBlockPack* p) { return static_cast<TVMTC*>(p->obj); }
+
+  // ---- pixels ----
+  // 0 outside the block grid; a position past the image inside an edge block reads that block.
+  uint32_t getColor(int32_t x, int32_t y);
+  uint32_t PixelGet(int32_t x, int32_t y);   // clamped into the image
+  uint32_t getColor2(int32_t x, int32_t y);  // initColor outside the image
+  uint8_t PixelGetY(int32_t x, int32_t y);
+  void setPixel(int32_t x, int32_t y, uint32_t col);
+  sBGRA* seekPixelNC(int32_t x, int32_t y);
+  sBGRA* seekPixel(int32_t x, int32_t y);
+
+  // ---- rows (channel ch: 0 blue, 1 green, 2 red, 3 alpha) ----
+  int32_t copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* src, int32_t len);
+  // 1-bit pixels, highest bit first: a set bit is black, a clear bit white; alpha stays.
+  int32_t copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen);
+  // Commits every block it reads.
+  int32_t getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len);
+
+  // ---- fills and effects; box is clipped to the image in place ----
+  bool maskImage(sBox& box, uint32_t mask, uint32_t data);
+  bool fillImage(sBox& box, uint32_t color);
+  bool fillImageAll(uint32_t color);
+  bool clearImage(sBox& box, TLayerMode lm);
+  bool clearImage(TLayerMode lm);
+  bool setAlpha(sBox& box, uint32_t val);
+  bool setAlphaAll(uint32_t val);
+  bool effectXor(sBox& box, uint32_t mask);
+  bool FilterXor(uint32_t mask);
+
+  // ---- whole-image fills ----
+  void ClearAll();
+  void FillAll(uint32_t AColor);
+  bool PixelFill(uint32_t val);
+
+  // ---- alpha masking and memory ----
+  // The mask must be a CBlockVCH (std::bad_cast otherwise, before anything changes).
+  bool bltMask(CBlockImage* ASrcMask, const sPos* ADstPos, const sBox* ASrcBox);
+  int32_t shrinkMemory(bool AShrinkTransparent);
+  // Only the blocks rect touches; none means the whole image.
+  void shrinkMemory(const sRect* ARect, bool AShrinkTransparent);
+
+ private:
+  void initRowTable();
+  // Walks box (already inside the image) in pieces of one block each.
+  template <class F>
+  void walkPieces(const sBox& box, F fn);
+  bool shrinkBlock(psBlockPack p, bool AShrinkTransparent);
+
+  SDynArray ytblArray{0, nullptr, 0};
+  sBGRA initColor = sBGRA::fromU32(0x00FFFFFF);
+};
+
+}  // namespace zv
