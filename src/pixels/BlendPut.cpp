@@ -10,12 +10,11 @@
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendKernelsImpl.h"
-#include "pixels/FixedPoint.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
 
 using namespace blendimpl;
-using namespace kfix;
 
 namespace {
 

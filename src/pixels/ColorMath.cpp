@@ -142,6 +142,28 @@ void mixSubtract(sBGRA* dst, uint32_t col, uint8_t w) {
   dst->R = static_cast<uint8_t>(std::max(0, dst->R - row[byteOf(col, 2)]));
 }
 
+namespace {
+struct DitherState {
+  fptrPixelPut4core put = nullptr;
+  SRand rand{};
+  int32_t threshold = 0;
+};
+thread_local DitherState t_dither;
+}  // namespace
+
+void setMixParams(fptrPixelPut4core put, const SRand* rand, int32_t threshold) {
+  t_dither.put = put;
+  t_dither.rand = rand ? *rand : SRand{};
+  t_dither.threshold = threshold;
+}
+
+void ditheredPut(sBGRA* dst, uint32_t col, uint8_t w) {
+  DitherState& st = t_dither;
+  const uint32_t t = mul255(static_cast<uint32_t>(st.threshold), col >> 24);
+  const uint32_t r = static_cast<uint32_t>(randNext(st.rand));
+  if (t > r && st.put) st.put(dst, col, w);
+}
+
 void putByte(uint8_t* dst, uint8_t a) { *dst = a; }
 void putByteInverted(uint8_t* dst, uint8_t a) { *dst = static_cast<uint8_t>(255 - a); }
 void putByteMax(uint8_t* dst, uint8_t a) { *dst = std::max(*dst, a); }

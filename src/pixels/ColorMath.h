@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixels/exUtils.h"
 #include "pixels/pixel.h"
 
 namespace zv {
@@ -74,6 +75,14 @@ void putColor(sBGRA* dst, uint32_t col, uint8_t w);  // all four bytes, whatever
 void mixMultiply(sBGRA* dst, uint32_t col, uint8_t w);
 void mixAdd(sBGRA* dst, uint32_t col, uint8_t w);
 void mixSubtract(sBGRA* dst, uint32_t col, uint8_t w);
+
+// ---- the dithered put -------------------------------------------------------------------
+// setMixParams installs a put routine, a copy of a random source and a threshold; each
+// ditheredPut then draws from that copy and calls the routine with (dst, col, w) only when
+// threshold * colA / 255 is above the draw. The state is per thread: each thread that
+// composes dithered layers sets its own before use, as every caller does.
+void setMixParams(fptrPixelPut4core put, const SRand* rand, int32_t threshold);
+void ditheredPut(sBGRA* dst, uint32_t col, uint8_t w);
 
 // ---- 8-bit mixes (fptrMixPixel1) ---------------------------------------------------
 void putByte(uint8_t* dst, uint8_t a);

@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "pixels/ColorMath.h"
-#include "pixels/FixedPoint.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
-using namespace kfix;
 
 namespace {
 
