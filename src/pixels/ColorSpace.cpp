@@ -231,8 +231,10 @@ void hsvToRGBFix(const sHSVFix& hsv, uint8_t* rgb) {
   const int32_t f = (h % (60 * kDeg)) / 60;  // 16.16 fraction of the sector
   // V * (1 - x/255) for an 8.16 x: ((0xFF0000 - x) * V) >> 16 is 255 times too
   // large, which the 16.16 division by 0xFF0000 takes back.
+  // The intermediate reaches 255*255*65536, past 32 bits, so the division takes it whole.
   const auto scaled = [V](int32_t x) {
-    return fixDiv(static_cast<int32_t>((int64_t{kFull - x} * V) >> 16), kFull);
+    const int64_t num = (int64_t{kFull - x} * V) >> 16;
+    return static_cast<int32_t>(std::nearbyint(static_cast<long double>(num) / kFull * 65536.0L));
   };
   const int32_t p = scaled(S), q = scaled(fixMul(S, f)), t = scaled(fixMul(S, kOne - f));
   int32_t c0, c1, c2;
