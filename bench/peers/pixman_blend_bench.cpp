@@ -77,9 +77,13 @@ void runPixman(benchmark::State& state, pixman_op_t op) {
   pixman_image_unref(dst);
 }
 
-#define PAIR(NAME, KERNEL, OP)                                                                   \
-  void BM_ours_##NAME(benchmark::State& s) { runOurs(s, KERNEL); }                               \
-  void BM_pixman_##NAME(benchmark::State& s) { runPixman(s, OP); }                               \
+#define PAIR(NAME, KERNEL, OP)                                                                          \
+  void BM_ours_##NAME(benchmark::State& s) {                                                            \
+    runOurs(s, KERNEL);                                                                                 \
+  }                                                                                                     \
+  void BM_pixman_##NAME(benchmark::State& s) {                                                          \
+    runPixman(s, OP);                                                                                   \
+  }                                                                                                     \
   BENCHMARK(BM_ours_##NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true); \
   BENCHMARK(BM_pixman_##NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 

@@ -24,28 +24,45 @@
 namespace zv {
 
 void blendRowScalar(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  for (size_t i = 0; i < n; ++i) kernel(dst + i, src[i].u32(), static_cast<uint8_t>(div255(opacity * src[i].A)));
+  for (size_t i = 0; i < n; ++i)
+    kernel(dst + i, src[i].u32(), static_cast<uint8_t>(div255(opacity * src[i].A)));
 }
 
 namespace {
 
 // ---- lane helpers ---------------------------------------------------------------------------
-inline __m128i zero() { return _mm_setzero_si128(); }
-inline __m128i c16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+inline __m128i zero() {
+  return _mm_setzero_si128();
+}
+inline __m128i c16(int v) {
+  return _mm_set1_epi16(static_cast<short>(v));
+}
 // x / 255 on 16-bit lanes, x <= 65025.
-inline __m128i div255x16(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, c16(32897)), 7); }
-inline __m128i mul16(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+inline __m128i div255x16(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, c16(32897)), 7);
+}
+inline __m128i mul16(__m128i a, __m128i b) {
+  return _mm_mullo_epi16(a, b);
+}
 // Each pixel's alpha in all four of its 16-bit lanes.
 inline __m128i alphaLanes(__m128i px16) {
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
-inline __m128i lo16(__m128i v) { return _mm_unpacklo_epi8(v, zero()); }
-inline __m128i hi16(__m128i v) { return _mm_unpackhi_epi8(v, zero()); }
-inline __m128i pack8(__m128i lo, __m128i hi) { return _mm_packus_epi16(lo, hi); }
+inline __m128i lo16(__m128i v) {
+  return _mm_unpacklo_epi8(v, zero());
+}
+inline __m128i hi16(__m128i v) {
+  return _mm_unpackhi_epi8(v, zero());
+}
+inline __m128i pack8(__m128i lo, __m128i hi) {
+  return _mm_packus_epi16(lo, hi);
+}
 inline __m128i select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
-inline __m128i alphaMask() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
+inline __m128i alphaMask() {
+  return _mm_set1_epi32(static_cast<int>(0xFF000000u));
+}
 // lerp(a, b, w) = (b*w + a*(255 - w)) / 255 on 16-bit lanes.
 inline __m128i lerp16(__m128i a, __m128i b, __m128i w) {
   return div255x16(_mm_add_epi16(mul16(b, w), mul16(a, _mm_sub_epi16(c16(255), w))));
@@ -108,7 +125,9 @@ struct VOvly {  // d < 128: 2ds/255, else (65025 - 2(255-d)(255-s))/255
   static __m128i blend(__m128i d, __m128i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
 };
 struct VDif {  // |d - s|
-  static __m128i blend(__m128i d, __m128i s) { return _mm_or_si128(_mm_subs_epu8(d, s), _mm_subs_epu8(s, d)); }
+  static __m128i blend(__m128i d, __m128i s) {
+    return _mm_or_si128(_mm_subs_epu8(d, s), _mm_subs_epu8(s, d));
+  }
 };
 struct VSoft {  // the power-curve table, one lookup per channel
   static __m128i blend(__m128i d, __m128i s) {
@@ -123,7 +142,9 @@ struct VSoft {  // the power-curve table, one lookup per channel
 // Hue: hcyToRGB(hue(s), chroma(d), luma(d)) in single precision, one pixel per lane, with
 // the scalar conversion's operations in the same order (so the same roundings).
 struct VHue {
-  static __m128i chan(__m128i px, int shift) { return _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF)); }
+  static __m128i chan(__m128i px, int shift) {
+    return _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF));
+  }
   static __m128i max3(__m128i a, __m128i b, __m128i c) { return _mm_max_epi16(_mm_max_epi16(a, b), c); }
   static __m128i min3(__m128i a, __m128i b, __m128i c) { return _mm_min_epi16(_mm_min_epi16(a, b), c); }
   static __m128 f(__m128i v) { return _mm_cvtepi32_ps(v); }
@@ -146,7 +167,8 @@ struct VHue {
         _mm_or_si128(_mm_and_si128(gMax, _mm_set1_epi32(120)), _mm_and_si128(bMax, _mm_set1_epi32(240)));
     const __m128i sGray = _mm_cmpeq_epi32(sM, sm);
     const __m128 range = f(select(sGray, _mm_set1_epi32(1), _mm_sub_epi32(sM, sm)));
-    __m128i h = _mm_add_epi32(_mm_cvtps_epi32(_mm_div_ps(_mm_mul_ps(f(diff), _mm_set1_ps(60.0f)), range)), offset);
+    __m128i h =
+        _mm_add_epi32(_mm_cvtps_epi32(_mm_div_ps(_mm_mul_ps(f(diff), _mm_set1_ps(60.0f)), range)), offset);
     h = _mm_add_epi32(h, _mm_and_si128(_mm_cmplt_epi32(h, zero()), _mm_set1_epi32(360)));
     // Chroma and luma of the destination; the luma sum is below 2^24, exact in single.
     const __m128i c = _mm_sub_epi32(max3(dr, dg, db), min3(dr, dg, db));
@@ -161,12 +183,13 @@ struct VHue {
     const __m128i hm = _mm_sub_epi32(h, mul16(_mm_srli_epi32(k, 1), _mm_set1_epi32(120)));
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 H = _mm_sub_ps(one, _mm_and_ps(absMask, _mm_sub_ps(_mm_div_ps(f(hm), _mm_set1_ps(60.0f)), one)));
+    const __m128 H =
+        _mm_sub_ps(one, _mm_and_ps(absMask, _mm_sub_ps(_mm_div_ps(f(hm), _mm_set1_ps(60.0f)), one)));
     const __m128 X = _mm_mul_ps(H, C);
     const __m128 wR = _mm_set1_ps(0.2989f), wG = _mm_set1_ps(0.5866f), wB = _mm_set1_ps(0.1145f);
     const __m128i k0 = eq(k, 0), k1 = eq(k, 1), k2 = eq(k, 2), k3 = eq(k, 3), k4 = eq(k, 4);
-    const __m128i k5 = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(_mm_or_si128(k0, k1), _mm_or_si128(k2, k3)), k4),
-                                        _mm_set1_epi32(-1));
+    const __m128i k5 = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(k0, k1), _mm_or_si128(k2, k3)), k4), _mm_set1_epi32(-1));
     const __m128i maxR = _mm_or_si128(k0, k5), maxG = _mm_or_si128(k1, k2);
     const __m128i midR = _mm_or_si128(k1, k4), midG = _mm_or_si128(k0, k3);
     const __m128 wmax = fsel(maxR, wR, fsel(maxG, wG, wB));

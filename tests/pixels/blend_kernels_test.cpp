@@ -14,8 +14,12 @@ namespace {
 
 using zv::sBGRA;
 
-sBGRA gray(uint8_t v, uint8_t a) { return sBGRA{v, v, v, a}; }
-uint32_t grayCol(uint8_t v, uint8_t a) { return gray(v, a).u32(); }
+sBGRA gray(uint8_t v, uint8_t a) {
+  return sBGRA{v, v, v, a};
+}
+uint32_t grayCol(uint8_t v, uint8_t a) {
+  return gray(v, a).u32();
+}
 sBGRA apply(zv::fptrPixelPut4core k, sBGRA d, uint32_t col, uint8_t w) {
   k(&d, col, w);
   return d;
@@ -36,9 +40,9 @@ TEST(BlendTables, SoftLightRowsAndColumns) {
 
 TEST(BlendTables, ReciprocalTableDividesExactlyOverTheKernelsRange) {
   const std::pair<uint32_t, zv::SReciprocal> rows[] = {
-      {0, {0, 0, 0}},          {1, {1, 0xFFFF, 16}},      {2, {0, 0x8000, 16}},   {3, {0, 43691, 17}},
-      {5, {0, 52429, 18}},     {127, {1, 33026, 22}},     {128, {0, 0x8000, 22}}, {129, {0, 65028, 23}},
-      {200, {1, 41943, 23}},   {254, {1, 33026, 23}},     {255, {0, 32897, 23}}};
+      {0, {0, 0, 0}},        {1, {1, 0xFFFF, 16}},  {2, {0, 0x8000, 16}},   {3, {0, 43691, 17}},
+      {5, {0, 52429, 18}},   {127, {1, 33026, 22}}, {128, {0, 0x8000, 22}}, {129, {0, 65028, 23}},
+      {200, {1, 41943, 23}}, {254, {1, 33026, 23}}, {255, {0, 32897, 23}}};
   for (const auto& [n, r] : rows) {
     const zv::SReciprocal& t = zv::reciprocalTable[n];
     EXPECT_EQ(t.rnd, r.rnd) << n;
@@ -138,7 +142,8 @@ TEST(BlendKernels, EdgeValuesOfTheBlendFunctions) {
       {"multiply, half weight", zv::bltMUL, 100, 200, 78},
       {"subtract the negative", zv::putSUBNEG, 100, 200, 45},
   };
-  for (const Case& c : cases) EXPECT_EQ(apply(c.k, gray(c.d, 255), grayCol(c.s, 255), 255).B, c.want) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(apply(c.k, gray(c.d, 255), grayCol(c.s, 255), 255).B, c.want) << c.what;
   EXPECT_EQ(apply(zv::bltMUL, gray(100, 255), grayCol(200, 255), 128).B, 89);
   EXPECT_EQ(apply(zv::mixSTD, gray(200, 128), grayCol(100, 255), 128), gray(132, 192));
   // Subtracting the negative takes the source as it is onto nothing.

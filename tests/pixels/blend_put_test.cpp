@@ -14,7 +14,7 @@ sBGRA apply(zv::fptrPixelPut4core k, sBGRA d, uint32_t col, uint8_t w) {
 }
 
 TEST(BlendPut, SetSatLumOnGrayAndChromaZero) {
-  EXPECT_EQ(zv::setSatLum(0x12345678u, 0, 99), 0x12636363u);  // S = 0: gray L, base alpha
+  EXPECT_EQ(zv::setSatLum(0x12345678u, 0, 99), 0x12636363u);   // S = 0: gray L, base alpha
   EXPECT_EQ(zv::setSatLum(0xAB505050u, 200, 7), 0xAB070707u);  // gray base
   // A saturated base keeps its hue order and lands on the luma (within the rounding of
   // the integer luma of the stretched colour).
@@ -44,13 +44,15 @@ TEST(BlendPut, LayerMergeKernels) {
   // Additive merge of opaque red and opaque green: yellow.
   EXPECT_EQ(apply(zv::MixAddOver, sBGRA{0, 0, 255, 255}, 0xFF00FF00u, 255), (sBGRA{0, 255, 255, 255}));
   // Multiply merge: the overlap takes the product, opaque on opaque is the plain product.
-  EXPECT_EQ(apply(zv::MixMultiplyOver, sBGRA{100, 100, 100, 255}, 0xFFC8C8C8u, 255), (sBGRA{78, 78, 78, 255}));
+  EXPECT_EQ(apply(zv::MixMultiplyOver, sBGRA{100, 100, 100, 255}, 0xFFC8C8C8u, 255),
+            (sBGRA{78, 78, 78, 255}));
   // Screen merge of two opaque pixels: d + s - ds/255.
   EXPECT_EQ(apply(zv::mergeSCR, sBGRA{100, 100, 100, 255}, 0xFFC8C8C8u, 255), (sBGRA{222, 222, 222, 255}));
   // Nothing on either side: alpha 0, colour untouched.
-  const zv::fptrPixelPut4core merges[] = {zv::mergeSCR,  zv::mergeDIF, zv::mergeDARK,       zv::mergeLIGHT,
-                                          zv::mergeBURN, zv::mergeHUE, zv::mergeMultiply,   zv::mergeWeightedSum,
-                                          zv::PutColorOnTransparentA};
+  const zv::fptrPixelPut4core merges[] = {
+      zv::mergeSCR,      zv::mergeDIF,         zv::mergeDARK,
+      zv::mergeLIGHT,    zv::mergeBURN,        zv::mergeHUE,
+      zv::mergeMultiply, zv::mergeWeightedSum, zv::PutColorOnTransparentA};
   for (auto k : merges) EXPECT_EQ(apply(k, sBGRA{1, 2, 3, 0}, 0x00FFFFFFu, 255), (sBGRA{1, 2, 3, 0}));
   // The generic step lays the destination over the neutral colour first: a burning red
   // source at coverage 128 onto nothing gives white at alpha 128.
@@ -70,7 +72,8 @@ TEST(BlendPut, MenuOrderPutTables) {
   EXPECT_EQ(zv::blendModePutTable[zv::bmBurnLinear], zv::mixSubtract);
   EXPECT_EQ(zv::blendModePutTable[zv::bmBurnLinearNega], zv::putSUBNEG);
   EXPECT_EQ(zv::blendModePutTableA[zv::bmLuminosity], zv::putLUMINOSITY);
-  for (int i = zv::bmLighten; i < zv::bmCount; ++i) EXPECT_EQ(zv::blendModePutTable[i], zv::blendModePutTableA[i]);
+  for (int i = zv::bmLighten; i < zv::bmCount; ++i)
+    EXPECT_EQ(zv::blendModePutTable[i], zv::blendModePutTableA[i]);
 }
 
 }  // namespace

@@ -25,19 +25,26 @@ struct RowKernel {
 };
 
 const RowKernel kRowKernels[] = {
-    {"bltSTD", zv::bltSTD, false, true},        {"mixSTD", zv::mixSTD, true, true},
-    {"bltMUL", zv::bltMUL, false, true},        {"mixMUL", zv::mixMUL, true, true},
-    {"bltSCR", zv::bltSCR, false, true},        {"mixSCR", zv::mixSCR, true, true},
-    {"bltOVLY", zv::bltOVLY, false, true},      {"mixOVLY", zv::mixOVLY, true, true},
-    {"bltSOFTLIGHT", zv::bltSOFTLIGHT, false, true}, {"mixSOFTLIGHT", zv::mixSOFTLIGHT, true, true},
-    {"bltDIF", zv::bltDIF, false, true},        {"mixDIF", zv::mixDIF, true, true},
-    {"bltHUE", zv::bltHUE, false, false},       {"mixHUE", zv::mixHUE, true, false},
+    {"bltSTD", zv::bltSTD, false, true},
+    {"mixSTD", zv::mixSTD, true, true},
+    {"bltMUL", zv::bltMUL, false, true},
+    {"mixMUL", zv::mixMUL, true, true},
+    {"bltSCR", zv::bltSCR, false, true},
+    {"mixSCR", zv::mixSCR, true, true},
+    {"bltOVLY", zv::bltOVLY, false, true},
+    {"mixOVLY", zv::mixOVLY, true, true},
+    {"bltSOFTLIGHT", zv::bltSOFTLIGHT, false, true},
+    {"mixSOFTLIGHT", zv::mixSOFTLIGHT, true, true},
+    {"bltDIF", zv::bltDIF, false, true},
+    {"mixDIF", zv::mixDIF, true, true},
+    {"bltHUE", zv::bltHUE, false, false},
+    {"mixHUE", zv::mixHUE, true, false},
     {"bltPASSTHROUGH", zv::bltPASSTHROUGH, false, true},
 };
 
 // Runs the packed row and the scalar loop on copies of dst; the first difference, or "".
-std::string compareRows(zv::fptrPixelPut4core kernel, const std::vector<sBGRA>& dst, const std::vector<sBGRA>& src,
-                        uint8_t opacity) {
+std::string compareRows(zv::fptrPixelPut4core kernel, const std::vector<sBGRA>& dst,
+                        const std::vector<sBGRA>& src, uint8_t opacity) {
   const zv::fptrBlendRow row = zv::findBlendRow(kernel);
   if (!row) return "no packed row";
   thread_local std::vector<sBGRA> packed, scalar;
@@ -53,8 +60,8 @@ std::string compareRows(zv::fptrPixelPut4core kernel, const std::vector<sBGRA>& 
       std::snprintf(b, sizeof b, "%08X", p.u32());
       return std::string(b);
     };
-    return "d=" + hex(dst[i]) + " s=" + hex(src[i]) + " opacity=" + std::to_string(opacity) +
-           ": packed " + hex(packed[i]) + ", scalar " + hex(scalar[i]);
+    return "d=" + hex(dst[i]) + " s=" + hex(src[i]) + " opacity=" + std::to_string(opacity) + ": packed " +
+           hex(packed[i]) + ", scalar " + hex(scalar[i]);
   }
   return "";
 }

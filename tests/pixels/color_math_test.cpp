@@ -10,7 +10,9 @@ namespace {
 
 using zv::sBGRA;
 
-sBGRA px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) { return sBGRA{b, g, r, a}; }
+sBGRA px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  return sBGRA{b, g, r, a};
+}
 
 TEST(ColorMath, MultiplyAndShiftDividesBy255ExactlyUpTo65025) {
   for (uint32_t x = 0; x <= 65025; ++x) ASSERT_EQ(zv::div255(x), x / 255) << x;
@@ -44,7 +46,8 @@ TEST(ColorMath, BlendPixelAndItsPackedFormAgreeForEveryInput) {
   for (uint32_t w = 0; w < 256; w += wStep)
     for (uint32_t c = 0; c < 256; ++c)
       for (uint32_t d = 0; d < 256; d += 3) {
-        const sBGRA dst = px(uint8_t(d), uint8_t(std::min(d + 1, 255u)), uint8_t(std::min(d + 2, 255u)), uint8_t(c ^ w));
+        const sBGRA dst =
+            px(uint8_t(d), uint8_t(std::min(d + 1, 255u)), uint8_t(std::min(d + 2, 255u)), uint8_t(c ^ w));
         const uint32_t col = c * 0x010101u | 0x5A000000u;
         sBGRA a = dst, b = dst;
         zv::blendPixel(&a, col, uint8_t(w));
@@ -101,7 +104,7 @@ TEST(ColorMath, TablePutsMultiplyAddAndSubtractWithSaturation) {
 TEST(ColorMath, LuminanceDistanceAndByteHelpers) {
   EXPECT_EQ(zv::luminance(px(255, 255, 255, 0)), 255);
   EXPECT_EQ(zv::luminance(px(0, 0, 255, 0)), 76);  // red: 255 * 19595 >> 16
-  EXPECT_EQ(zv::luminance3(-10, 0, 0), -3);         // differences floor
+  EXPECT_EQ(zv::luminance3(-10, 0, 0), -3);        // differences floor
   EXPECT_EQ(zv::colorDistanceSq(px(1, 2, 3, 0), px(1, 2, 3, 255)), 0);
   EXPECT_EQ(zv::colorDistanceSq(px(0, 0, 0, 0), px(3, 4, 0, 0)), 25);
   EXPECT_EQ(zv::mul255(255, 77), 77);
@@ -133,7 +136,8 @@ TEST(ColorMath, LuminanceDistanceAndByteHelpers) {
   EXPECT_EQ(std::vector<uint32_t>(row, row + 5), (std::vector<uint32_t>{1, 1, 2, 3, 4}));
   zv::fillColors(row, 7, 5);
   EXPECT_EQ(row[4], 7u);
-  const uint32_t a[2] = {0x00123456, 0xFF000001}, c[2] = {0xAB123456, 0x00000001}, e[2] = {0x00123456, 0x00000002};
+  const uint32_t a[2] = {0x00123456, 0xFF000001}, c[2] = {0xAB123456, 0x00000001},
+                 e[2] = {0x00123456, 0x00000002};
   EXPECT_TRUE(zv::sameColorsRGB(a, c, 2));
   EXPECT_FALSE(zv::sameColorsRGB(a, e, 2));
 }
@@ -144,8 +148,8 @@ TEST(ColorMath, BytePuts) {
     uint8_t dst, a, want;
   };
   const Case cases[] = {
-      {zv::putByte, 10, 200, 200},         {zv::putByteInverted, 10, 200, 55}, {zv::putByteMax, 150, 100, 150},
-      {zv::putByteMax, 100, 150, 150},     {zv::putByteMul, 200, 100, 78},      {zv::putByteMul, 0, 255, 0},
+      {zv::putByte, 10, 200, 200},     {zv::putByteInverted, 10, 200, 55}, {zv::putByteMax, 150, 100, 150},
+      {zv::putByteMax, 100, 150, 150}, {zv::putByteMul, 200, 100, 78},     {zv::putByteMul, 0, 255, 0},
       {zv::putByteMul, 255, 255, 255},
   };
   for (const Case& c : cases) {

@@ -123,7 +123,7 @@ TEST(ColorSpace, PaletteAndRampUtilities) {
   EXPECT_FALSE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 1, 2));  // one apart
   EXPECT_FALSE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 0, 5));  // past the end
   EXPECT_EQ(ramp[1], 0x11111111u);
-  EXPECT_TRUE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 4, 0));   // either order
+  EXPECT_TRUE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 4, 0));  // either order
   EXPECT_EQ(ramp, (std::vector<uint32_t>{0xAA000000, 0x113F3F3F, 0x227F7F7F, 0x33BFBFBF, 0xBBFFFFFF}));
 
   std::vector<sBGRA> g(256, sBGRA{0, 0, 0, 9});
