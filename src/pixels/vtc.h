@@ -113,6 +113,105 @@ class CBlockVMTC : public CBlockImage {
   // Only the blocks rect touches; none means the whole image.
   void shrinkMemory(const sRect* ARect, bool AShrinkTransparent);
 
+  // ---- plain copies and opacity blits (vtcBlit.cpp) ----
+  // Boxes are in the source, positions in the destination; unless said otherwise
+  // both are clipped in place and false means nothing remained.
+  // Committed blocks through TMTC::bltEx with alpha; uniform blocks are stored
+  // unchanged whatever alpha is (with fast, transparent ones are skipped).
+  bool bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast);
+  bool bltTo(TMTC& dst, int32_t dx, int32_t dy, uint8_t alpha, bool fast);
+  void CopyToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox);
+  // Commits every block it touches, even with alpha 0.
+  bool bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
+  bool bltFrom(const TMTC& src, int32_t dx, int32_t dy, uint8_t alpha);
+  // The source composited over the store's transparency; alpha is not used.
+  bool mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
+  bool bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t col, fptrPixelPut4core fnPut);
+  bool copyArea(CBlockVMTC& src);
+  bool copyArea(CBlockVMTC& src, sPos& dpos, sBox& box);
+  bool copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha);
+
+  // ---- put-routine families (vtcBlit.cpp) ----
+  // ABlendFunc (destination pixel, source colour, weight). blt members fold the
+  // source alpha into the weight; blend members leave it to the routine. Block
+  // masks must be CBlockVCH (std::bad_cast otherwise). A null pattern position
+  // anchors the pattern at the clipped corner. With and From members stop at the
+  // first destination block that cannot be committed and return false.
+  bool bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                 fptrPixelPut4core ABlendFunc);
+  bool bltWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                            const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  bool bltWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
+                         sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  bool bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                   sPos& ADstPos, const sPos& AMaskPos, sBox& ASrcBox,
+                                   const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                   fptrPixelPut4core ABlendFunc);
+  bool blendWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                   fptrPixelPut4core ABlendFunc);
+  bool blendWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                              const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  // These two clip private copies.
+  bool blendWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, const sPos& ADstPos,
+                           const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                           uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
+  bool blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                     const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
+                                     const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                     fptrPixelPut4core ABlendFunc);
+
+  void bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  void bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
+                          sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                          fptrPixelPut4core ABlendFunc);
+  // The masked To members clip private copies.
+  void bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
+                       const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                       fptrPixelPut4core ABlendFunc);
+  // Writes only where the channel lies; ADefaultMaskValue is not used.
+  void bltToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
+                       const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                       fptrPixelPut4core ABlendFunc);
+  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                 int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                 const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
+  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMaskImage,
+                                 int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                 const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
+  void blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  // The tone is read at the destination pixel's own position.
+  void blendToExWithTone(TMTC& ADstImage, CPatObj& ATone, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
+                         uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  void blendToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
+                         const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  void blendToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
+                         const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  void blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, CBlockImage& AMaskImage,
+                                int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                fptrPixelPut4core ABlendFunc);
+  void blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const TChannel& AMaskImage,
+                                int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                fptrPixelPut4core ABlendFunc);
+
+  bool bltFromEx(const TMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                 fptrPixelPut4core ABlendFunc);
+  bool bltFromExWithPattern(const TMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                            const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  bool bltFromExWithMask(const TMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
+                         sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  bool bltFromExWithPatternAndMask(const TMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                   sPos& ADstPos, const sPos& AMaskPos, sBox& ASrcBox,
+                                   const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                   fptrPixelPut4core ABlendFunc);
+
  private:
   void initRowTable();
   // Walks box (already inside the image) in pieces of one block each.

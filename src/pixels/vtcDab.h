@@ -26,8 +26,10 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
 
 // Round dots: every pixel of the bounds gets the fall-off table's coverage at its
 // centre's distance, scaled by strength (1.0 = full), also where that is 0.
-void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius, float strength);  // current put
-void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength);  // installed routine
+void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius,
+                  float strength);  // current put
+void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius,
+                    float strength);  // installed routine
 // The dot's colour comes from the tip's patch where the patch has alpha.
 void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy, float radius,
                        float strength);
@@ -43,14 +45,17 @@ void dotRowWeightsScalar(uint8_t* out, int32_t x0, int32_t n, float dy, float cx
 void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
 void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
 void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
-void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
+void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+                                  float strength);
 
 // One span on row floor(y) from cx - halfWidth to cx + halfWidth, its ends covered in part.
 void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength);
 void drawSpanOnChannelAlt(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength);
 // The same along column floor(x).
-void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength);
-void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength);
+void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                             float strength);
+void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                                float strength);
 
 // Paints colour through the coverage of ch: box is a part of ch, dpos where it
 // lands in dst (both clipped in place). The weight is coverage * a / 255; the

@@ -112,14 +112,15 @@ class StoreOracle(unittest.TestCase):
         rng = np.random.default_rng(1)
         for unit, (w, h) in [(32, (97, 65)), (16, (33, 50)), (2, (7, 5)), (1, (3, 4))]:
             img = block_image(rng, w, h, max(unit, 8))
-            _, out, _ = zvtool("vtc", "roundtrip", unit, stdin=to_raw(img))
-            np.testing.assert_array_equal(from_raw(out), img, err_msg=f"unit {unit}")
+            for via in ("rows", "blt"):
+                _, out, _ = zvtool("vtc", "roundtrip", unit, via, stdin=to_raw(img))
+                np.testing.assert_array_equal(from_raw(out), img, err_msg=f"unit {unit} via {via}")
 
     def test_bad_input_gives_status_codes(self):
-        self.assertEqual(zvtool("vtc", "roundtrip", 32, stdin=b"ZVRX" + bytes(8), check=False)[0], 16)
-        self.assertEqual(zvtool("vtc", "roundtrip", 32, stdin=to_raw(np.zeros((0, 3, 4))), check=False)[0], 17)
-        self.assertEqual(zvtool("vtc", "roundtrip", 32, stdin=b"ZVRB" + struct.pack("<II", 4, 4), check=False)[0], 9)
-        self.assertEqual(zvtool("vtc", "roundtrip", 3, stdin=to_raw(np.zeros((4, 4, 4))), check=False)[0], 1)
+        self.assertEqual(zvtool("vtc", "roundtrip", 32, "rows", stdin=b"ZVRX" + bytes(8), check=False)[0], 16)
+        self.assertEqual(zvtool("vtc", "roundtrip", 32, "rows", stdin=to_raw(np.zeros((0, 3, 4))), check=False)[0], 17)
+        self.assertEqual(zvtool("vtc", "roundtrip", 32, "rows", stdin=b"ZVRB" + struct.pack("<II", 4, 4), check=False)[0], 9)
+        self.assertEqual(zvtool("vtc", "roundtrip", 3, "blt", stdin=to_raw(np.zeros((4, 4, 4))), check=False)[0], 1)
 
     def test_halvings_match_the_weighted_average(self):
         rng = np.random.default_rng(2)

@@ -3,7 +3,9 @@
 // height as little-endian 32-bit values, then width * height BGRA pixels, rows
 // top-down. A store built from an image gives back its uniform blocks first
 // (shrinkMemory), so that the uniform-block paths are exercised too.
-//   vtc roundtrip UNIT               image in, the same image out through a store
+//   vtc roundtrip UNIT rows|blt      image in, the same image out through a store, written
+//                                    row by row and read back pixel by pixel, or copied in
+//                                    and out whole
 //   vtc reduce x|y|xy X0 Y0 X1 Y1    source then destination image in, destination out
 #include <cstdint>
 #include <cstdio>
@@ -88,12 +90,26 @@ std::unique_ptr<CBlockVMTC> storeOf(const Raw& img, int32_t unit) {
 int run(int argc, char** argv) {
   if (argc < 2) return zvtool::kUsageError;
   const std::string op = argv[1];
-  if (op == "roundtrip" && argc == 3) {
+  if (op == "roundtrip" && argc == 4) {
+    const std::string via = argv[3];
     Raw img;
     if (int st = readRaw(img)) return st;
-    auto s = storeOf(img, std::atoi(argv[2]));
-    if (!s) return 1;
-    return writeStore(*s) ? 0 : 8;
+    if (via == "rows") {
+      auto s = storeOf(img, std::atoi(argv[2]));
+      if (!s) return 1;
+      return writeStore(*s) ? 0 : 8;
+    }
+    if (via != "blt") return zvtool::kUsageError;
+    zv::TMTC flat(img.w, img.h);
+    CBlockVMTC s(img.w, img.h, std::atoi(argv[2]));
+    if (!flat.isEnable() || !s.isEnable()) return 1;
+    std::memcpy(flat.m_pBuffer, img.px.data(), img.px.size() * 4);
+    if (!s.bltFrom(flat, 0, 0, 255)) return 1;
+    s.shrinkMemory(false);
+    flat.fillAll(0);
+    if (!s.bltTo(flat, 0, 0, 255, false)) return 1;
+    std::memcpy(img.px.data(), flat.m_pBuffer, img.px.size() * 4);
+    return writeRaw(img.w, img.h, img.px) ? 0 : 8;
   }
   if (op == "reduce" && argc == 7) {
     const std::string axis = argv[2];
@@ -118,4 +134,4 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(vtc, "vtc", "roundtrip UNIT | reduce x|y|xy X0 Y0 X1 Y1", run);
+ZVTOOL_COMMAND(vtc, "vtc", "roundtrip UNIT rows|blt | reduce x|y|xy X0 Y0 X1 Y1", run);
