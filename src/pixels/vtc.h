@@ -9,6 +9,8 @@
 // uniform colour; shrinkMemory gives back blocks that became uniform again.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "pixels/blocks.h"
 #include "pixels/channel.h"
@@ -112,6 +114,50 @@ class CBlockVMTC : public CBlockImage {
   int32_t shrinkMemory(bool AShrinkTransparent);
   // Only the blocks rect touches; none means the whole image.
   void shrinkMemory(const sRect* ARect, bool AShrinkTransparent);
+
+  // ---- geometry, bounds, reductions and dumps (vtcGeometry.cpp) ----
+  // Mirrors and half turns of box (none: the whole image) through a flat copy of the
+  // whole store; blocks that come out uniform are given back. False when the flat
+  // copy cannot be made or the box lies outside the image.
+  bool flipLR(const sBox* box);
+  bool flipTB(const sBox* box);
+  bool rot180(const sBox* box);
+  // Quarter turns into an image of H by W: clockwise dst (x, y) = (y, H - 1 - x),
+  // anticlockwise dst (x, y) = (W - 1 - y, x). A flat dst that is too small is left
+  // alone; a store dst is written where the turned image meets it, at ofs.
+  void makeRotateRight(TMTC& dst);
+  void makeRotateLeft(TMTC& dst);
+  void rot90(TMTC& dst, bool right);
+  void makeRotateRight(const sPos& ofs, CBlockVMTC& dst);
+  void makeRotateLeft(const sPos& ofs, CBlockVMTC& dst);
+  void rot90(const sPos& ofs, CBlockVMTC& dst, bool right);
+  // Cells of blocks that are committed or of a visible uniform colour; not clipped.
+  bool findBlockRect(sRect* r);
+  // The same, a committed block counting only when some pixel of it is visible.
+  bool findVisibleRect(sRect* ARect);
+  // The tight bounds of the pixels with alpha; commits nothing.
+  bool findRect(sRect* r);
+  // The same inside ASearchRect; commits every block it scans.
+  bool findRect(const sRect* ASearchRect, sRect* AFindRect);
+  // A half-size store with half the block edge and the same block grid; none for an
+  // edge of 1 or when the store cannot be made.
+  std::unique_ptr<CBlockVMTC> MakeMipmap();
+  // The whole of dst stands for the store area (0, 0, docw, doch), nearest sample;
+  // only the rectangle (dx, dy, dx + dw, dy + dh) is drawn. sx, sy are not used.
+  void makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                   int32_t docw, int32_t doch);
+  // Box-average preview of the store area (sx, sy, simgW, simgH) scaled to the whole
+  // of dst, drawn only inside the rectangle.
+  void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                         int32_t simgW, int32_t simgH);
+  // 16 samples per destination pixel; commits every block of dst, then gives back
+  // the uniform ones.
+  void FilterSmallenHQ(CBlockVMTC& dst);
+  // Debugging dumps: a 24-bit BMP of the colours, nothing for 32 bits, an 8-bit grey
+  // BMP of the alpha (which commits every block).
+  bool saveBmp(const std::string& path);
+  bool saveBmp32(const std::string& path);
+  bool saveBmpAlpha(const std::string& path);
 
   // ---- plain copies and opacity blits (vtcBlit.cpp) ----
   // Boxes are in the source, positions in the destination; unless said otherwise

@@ -7,6 +7,11 @@
 //                                    row by row and read back pixel by pixel, or copied in
 //                                    and out whole
 //   vtc reduce x|y|xy X0 Y0 X1 Y1    source then destination image in, destination out
+//   vtc mipmap                       image in, its half-size level out
+//   vtc dump PATH                    image in; PATH.bmp (colours) and PATH.alpha.bmp written
+//   vtc smallenhq DW DH              image in, the 16-sample reduction to DW by DH out
+//   vtc smallen DW DH SX SY SW SH    image in, the box-average preview of (SX, SY, SW, SH)
+//                                    over a DW by DH image out (drawn whole, on black)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,9 +134,51 @@ int run(int argc, char** argv) {
       return zvtool::kUsageError;
     return writeStore(*d) ? 0 : 8;
   }
+  if (op == "dump" && argc == 3) {
+    Raw src;
+    if (int st = readRaw(src)) return st;
+    auto s = storeOf(src, 32);
+    if (!s) return 1;
+    const std::string path = argv[2];
+    return s->saveBmp(path + ".bmp") && s->saveBmpAlpha(path + ".alpha.bmp") ? 0 : 8;
+  }
+  if (op == "mipmap" && argc == 2) {
+    Raw src;
+    if (int st = readRaw(src)) return st;
+    auto s = storeOf(src, 32);
+    if (!s) return 1;
+    auto half = s->MakeMipmap();
+    if (!half) return 1;
+    return writeStore(*half) ? 0 : 8;
+  }
+  if ((op == "smallenhq" && argc == 4) || (op == "smallen" && argc == 8)) {
+    const int32_t dw = std::atoi(argv[2]), dh = std::atoi(argv[3]);
+    if (dw <= 0 || dh <= 0 || dw > kMaxSide || dh > kMaxSide) return zvtool::kUsageError;
+    Raw src;
+    if (int st = readRaw(src)) return st;
+    auto s = storeOf(src, 32);
+    if (!s) return 1;
+    if (op == "smallenhq") {
+      CBlockVMTC d(dw, dh);
+      if (!d.isEnable()) return 1;
+      s->FilterSmallenHQ(d);
+      return writeStore(d) ? 0 : 8;
+    }
+    zv::TMTC d(dw, dh);
+    if (!d.isEnable()) return 1;
+    d.fillAll(0);
+    s->FilterSmallenPart(d, 0, 0, dw, dh, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                         std::atoi(argv[7]));
+    std::vector<uint32_t> px(size_t(dw) * dh);
+    std::memcpy(px.data(), d.m_pBuffer, px.size() * 4);
+    return writeRaw(dw, dh, px) ? 0 : 8;
+  }
   return zvtool::kUsageError;
 }
 
 }  // namespace
 
-ZVTOOL_COMMAND(vtc, "vtc", "roundtrip UNIT rows|blt | reduce x|y|xy X0 Y0 X1 Y1", run);
+ZVTOOL_COMMAND(vtc, "vtc",
+               "roundtrip UNIT rows|blt | reduce x|y|xy X0 Y0 X1 Y1 | dump PATH | mipmap | smallenhq DW DH | "
+               "smallen DW DH SX SY SW SH",
+               run);
