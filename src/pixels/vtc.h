@@ -29,6 +29,27 @@ inline constexpr int32_t kVMTCMaxBlockUnit = 32;
 // the known modes answers white, the colour of the normal mode.
 uint32_t getLayerModeBGColor(uint32_t mode);
 
+// The classic blit pair of a blend mode: an area routine (destination, source, source
+// box sx, sy, w, h, destination x, y, alpha) and its pixel routine.
+using fptrOldBltArea = bool (*)(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                                int32_t x, int32_t y, uint8_t alpha);
+struct SOldBltParam {
+  fptrOldBltArea area;
+  fptrPixelPut4core pixel;
+};
+// Multiply, add and subtract have their own pairs; every other mode blends the
+// colour in by weight alpha * source alpha / 255 and keeps the destination alpha.
+bool oldBltStdPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+bool oldBltMulPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+bool oldBltAddPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+bool oldBltSubPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+// The mode is taken modulo 128; never empty.
+SOldBltParam getOldBltParam(uint32_t mode);
+
 // The flat view of one block. Its width and height are the block unit (also where
 // the block reaches past the image), it is stored top-down and never owns memory.
 class TVMTC : public TMTC {
@@ -158,6 +179,42 @@ class CBlockVMTC : public CBlockImage {
   bool saveBmp(const std::string& path);
   bool saveBmp32(const std::string& path);
   bool saveBmpAlpha(const std::string& path);
+
+  // ---- layer blits, mixes and channel transfers (vtcMix.cpp) ----
+  // src into this store: fnPutA (destination, source, ASrcOpacity) per pixel; a
+  // transparent uniform source block costs nothing.
+  bool layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box);
+  // This store onto a flat image; false and nothing for opacity 0.
+  bool layerBltTo(TMTC& dst, uint8_t AOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box);
+  // The classic blits of the first paint level: this store is the layer's image,
+  // drawn with the pair of its blend mode at its opacity; every drawn piece of a
+  // store destination ends opaque.
+  bool oldBltTo(CBlockVMTC& dst, TLayerMode mode, uint8_t opacity, sPos& dpos, sBox& box);
+  bool layerOldBltTo(TMTC& dst, TLayerMode mode, uint8_t opacity, sPos& dpos, sBox& box);
+  // Two-alpha mixes: the destination alpha is first scaled by dA, then the source is
+  // put with sA. Nothing happens (false) when sA is 0.
+  bool mixWith(CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+  bool mixWithEx(CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, const sTCMixParam* mix);
+  bool mixTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+  bool mixToEx(TMTC& dst, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, const sTCMixParam* mix);
+  // A clipped layer src onto its base (this store): only where the base holds
+  // pixels with alpha. Both stores must have the same block edge.
+  bool clipBltBlkTCToLyr(CBlockVMTC& src, uint8_t AOpacity, fptrPixelPut4core fnPutA, const sPos& dpos,
+                         const sBox& box, bool part);
+  void clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox& box, uint8_t alpha,
+                        fptrPixelPut4core fnPut);
+  // One piece of src (read clamped into src) at in-block position dpos of dstBlock;
+  // pixels that would fall outside the block are not written.
+  void clipBltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const sPos& dpos, const sBox& srcBox,
+                         uint8_t alpha, fptrPixelPut4core fnPut);
+  void bltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const sPos& dpos, const sBox& srcBox,
+                     uint8_t alpha, fptrPixelPut4core fnPut);
+  // The union d + v - d * v / 255 of channel AType into the channel; uniform blocks
+  // of alpha 0 are skipped. The older form stores a uniform block's byte instead.
+  bool bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
+  bool bltToChannelBefore5504(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
+  // Only clips the box and position in place.
+  bool copyToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
 
   // ---- plain copies and opacity blits (vtcBlit.cpp) ----
   // Boxes are in the source, positions in the destination; unless said otherwise
