@@ -119,7 +119,7 @@ const uint8_t kToGradeMap[8] = {GMAP_LINEAR, GMAP_GAMMA, GMAP_CIRCLE, GMAP_CIRCL
 // still answer from a valid row instead of reading outside it.
 const SModeRow& row(TPaintMode m) {
   unsigned i = m & 0x7F;
-  return kModes[i < pmCount ? i : pmPencil6];
+  return kModes[i < pmCount ? i : unsigned{pmPencil6}];
 }
 
 // The program's rounding: x + 0.5 truncated toward zero.
@@ -285,7 +285,8 @@ void TPaintParam::SetDefaultParam(TPaintMode mode) {
   FSupportAirMaps = r.family;
   FUserIcon = false;
   ClearShapeImage();
-  const SModeDefault& d = kDefaults[(mode & 0x7F) < pmCount ? (mode & 0x7F) : pmPencil6];
+  const unsigned di = mode & 0x7Fu;
+  const SModeDefault& d = kDefaults[di < pmCount ? di : unsigned{pmPencil6}];
   FDensity = d.density;
   FSpace = 0.1f;
   FEffect1 = d.e1;

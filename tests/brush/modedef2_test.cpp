@@ -268,7 +268,9 @@ TEST(BrushParam6, FieldTableDrivesInitAndRecordValues) {
   for (int i = 0; i < bptCount; ++i) {
     EXPECT_EQ(t[i].type, i);
     for (int j = 0; j < i; ++j) {
-      if (t[i].eventCode) EXPECT_NE(t[i].eventCode, t[j].eventCode);
+      if (t[i].eventCode) {
+        EXPECT_NE(t[i].eventCode, t[j].eventCode);
+      }
     }
   }
   EXPECT_EQ(brushField(bptColor).eventCode, 176);
