@@ -1,0 +1,158 @@
+// The recorder: turns every editing operation of a document into one event of
+// its stream, writing first the status records whose values changed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brush/BrushParam6.h"
+#include "events/evntMngr.h"
+
+namespace zv {
+
+class TStream;
+
+// The paint level of a document (the engine generation its strokes go through).
+enum ePaintLevel : uint8_t { PAINT_LEVEL_zV1, PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5, PAINT_LEVEL_zV6 };
+
+// The records of one older engine generation as the recorder writes them.
+struct SPenGenStatus {
+  SEvPen4Map map{};
+  SEvPen4Color color{};  // fifth generation only
+  SEvPen4Param param{};
+  SEvPen4Attr attr{};
+  SEvPen4RenderMode renderMode{};
+  SEvPen4RenderParam renderParam{};
+  SEvPen4RenderOpt renderOpt{};
+  SEvPen4StrokeParam stroke4{};
+  SEvPen5StrokeParam stroke5{};
+};
+
+// The current gradient: its attributes and the image of its colour slots.
+struct SGradientState {
+  uint8_t kind = 0, map = 0, rep = 0;
+  uint32_t repCnt = 0;
+  std::vector<uint8_t> slotImage;
+  bool operator==(const SGradientState&) const = default;
+};
+
+// Layer attributes, short form (group 4 codes 16-18, 20, 52, 53).
+#pragma pack(push, 1)
+struct SEvLayerAttrShort {
+  uint16_t index;
+  uint8_t blendMode, opacity;
+  uint16_t flags;  // 1 visible, 2 transparency locked, 4 clipped, 16 dithered
+};
+#pragma pack(pop)
+static_assert(sizeof(SEvLayerAttrShort) == 6);
+
+// What the recorder reads, at the moment of writing, from the document, the one
+// pen state and the tool window. The document implements it; tests give doubles.
+class IEventSource {
+ public:
+  virtual ~IEventSource() = default;
+  // Document.
+  virtual SEvPaperStat paperStatus() const = 0;  // layer-bind and shape-renderer versions
+  virtual uint32_t canvasColor() const = 0;
+  virtual bool canvasHidden() const = 0;
+  virtual bool backgroundPatternShown() const = 0;
+  virtual bool selectionEnabled() const = 0;
+  virtual SEvGradPos gradientPoints() const = 0;
+  virtual SEvTrgtObjEx target() const = 0;
+  virtual ePaintLevel paintLevel() const = 0;
+  virtual TBrushParam brush6() const = 0;
+  virtual int32_t jitterSeed() const = 0;
+  virtual bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const = 0;
+  // Pen state.
+  virtual uint32_t penColor() const = 0;
+  virtual uint32_t penBackColor() const = 0;
+  virtual SEvMaskColor maskColors() const = 0;
+  virtual uint8_t drawMode() const = 0;
+  virtual float penOpaque() const = 0;
+  virtual SEvPenSize penSize() const = 0;
+  virtual SEvPenEffect penEffect() const = 0;
+  virtual uint16_t penFlags() const = 0;  // 1 size, 2 opacity, 4 edge by pressure
+  virtual bool penUsesTone() const = 0;
+  virtual bool penUsesGradient() const = 0;
+  virtual uint16_t drawnLayer() const = 0;
+  virtual bool drawsShape() const = 0;
+  // Older generations (read with the paint level switched to theirs) and the gradient.
+  virtual SPenGenStatus pen4Status() const = 0;
+  virtual SPenGenStatus pen5Status() const = 0;
+  virtual SGradientState currentGradient() const = 0;
+  // The time stamp of a recording's begin (UTC).
+  virtual SEvInfoSysTime systemTime() const = 0;
+};
+
+class CEventRecorder : public CEventMngr {
+ public:
+  CEventRecorder(void* ownerPaper, uint32_t mlen = kDocExpectedMax, uint32_t usz = kDocSegmentSize)
+      : CEventMngr(ownerPaper, mlen, usz) {}
+
+  bool startRecording(IEventSource* src, int32_t bk, int32_t fr) override;
+  bool isRecording() const { return isActive() && canRecord(); }
+
+  // History.
+  bool changeBufSize(int32_t bk, int32_t fr);
+  uint32_t getDataSegCount() const;
+  bEvEnbF disableEnbStat();
+  int32_t getUndoCnt() const;
+  int32_t getRedoCnt() const;
+  bool undoEvent();
+  bool redoEvent();
+  bool clearUndo();
+  bool clearRedo();
+  int64_t saveData(TStream& fio, uint32_t ofs, uint32_t len) const;
+  int64_t saveDataAll(TStream& fio) const { return saveData(fio, 0, topEventPos); }
+
+  // Status levels: 0 unchanged, 1 written, 2 failed.
+  int writeControlStatus();
+  int writeBasicStatus();
+  int writePenStatus();
+  int writePen4Status();
+  int writePen5Status();
+  int writeBrush6Status();
+  int writeAllStatus();
+  bool writeInfoSysTime();
+  bool writeInfoAll() { return writeInfoSysTime(); }
+  bool writeGradGroup(bool forced);
+
+  // Recording operations.
+  bool pushEventBegin();
+  bool pushEventFin();
+  bool pushEventCreatePaper(int32_t pw, int32_t ph, int32_t lw, int32_t lh);
+  bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
+                              uint16_t verRuler);
+  bool pushEventPaperColor(uint32_t col);
+  bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
+  bool pushEventGlobalCmd(uint8_t code);
+  bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+  bool pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code);
+  bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn, bool vis,
+                            bool prt);
+  bool pushEventLayerMode(uint16_t idx, uint8_t lm);
+  bool pushEventLayerTrans(uint16_t idx, uint8_t trans);
+  bool pushEventLayerVisible(uint16_t idx, bool vis);
+  bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
+  bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
+  bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
+  bool pushEventLayerName(uint16_t idx, const std::u16string& name);
+  bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
+  bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
+  bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
+  bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
+  bool pushEventStrokeBegin(float x, float y, float p);
+  bool pushEventStrokeAdd(float x, float y, float p);
+  bool pushEventStrokeEnd();
+
+ private:
+  bool statusOk(int r) const { return r != 2; }
+  bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec, uint32_t len,
+                      const void* var = nullptr, uint32_t vlen = 0);
+  bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);
+  bool addPoint(float x, float y, float p);
+
+  SGradientState curGradGroup;
+};
+
+}  // namespace zv
