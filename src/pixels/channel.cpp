@@ -1,0 +1,470 @@
+#include "pixels/channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "pixels/channelBlend.h"
+
+namespace zv {
+
+// ---- Signed product table --------------------------------------------------
+
+namespace {
+struct SignedProducts {
+  int8_t t[256][256];
+};
+constexpr SignedProducts makeSignedProducts() {
+  SignedProducts s{};
+  for (int w = 0; w < 256; ++w)
+    for (int c = 0; c < 256; ++c) {
+      const int d = c < 128 ? c : c - 256;
+      s.t[w][c] = int8_t(uint8_t((w * d * 2) / 255));
+    }
+  return s;
+}
+constexpr SignedProducts kSignedProducts = makeSignedProducts();
+}  // namespace
+
+// Ready at compile time, so no start-up order can see it empty.
+alignas(64) int8_t signedProductTable[256][256] = {};
+
+void initSignedProductTable() { std::memcpy(signedProductTable, kSignedProducts.t, sizeof signedProductTable); }
+
+namespace {
+const bool g_signedProductsReady = (initSignedProductTable(), true);
+}  // namespace
+
+void blendPixelTable(sBGRA* p, uint32_t c, uint8_t w) {
+  if (w == 0) return;
+  const sBGRA s = sBGRA::fromU32(c);
+  if (w == 255) {
+    p->B = s.B;
+    p->G = s.G;
+    p->R = s.R;
+    return;
+  }
+  const int8_t* row = signedProductTable[w];
+  p->B = uint8_t(p->B + row[uint8_t((s.B >> 1) - (p->B >> 1))]);
+  p->G = uint8_t(p->G + row[uint8_t((s.G >> 1) - (p->G >> 1))]);
+  p->R = uint8_t(p->R + row[uint8_t((s.R >> 1) - (p->R >> 1))]);
+}
+
+// ---- Clipping --------------------------------------------------------------
+
+namespace {
+// One axis of clipBltArea: the box [b, b + len) against [0, limit), moving pos along.
+bool clipAxis(int32_t& b, int32_t& len, int32_t& pos, int32_t limit) {
+  if (b >= limit || int64_t(b) + len <= 0) return false;
+  if (b < 0) {
+    pos -= b;
+    len += b;
+    b = 0;
+  }
+  if (int64_t(b) + len > limit) len = limit - b;
+  return true;
+}
+}  // namespace
+
+bool clipBltArea(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box) {
+  if (!clipAxis(box.x, box.w, dpos.x, srcSize.x)) return false;
+  if (!clipAxis(box.y, box.h, dpos.y, srcSize.y)) return false;
+  if (!clipAxis(dpos.x, box.w, box.x, dstSize.x)) return false;
+  if (!clipAxis(dpos.y, box.h, box.y, dstSize.y)) return false;
+  return box.w > 0 && box.h > 0;
+}
+
+// ---- CDibCore --------------------------------------------------------------
+
+void CDibCore::initMembers() {
+  m_dwWidth = m_dwHeight = 0;
+  m_pBuffer = nullptr;
+  m_pTable = nullptr;
+}
+
+void CDibCore::freeMembers() {
+  freePixels(m_pBuffer);
+  delete[] m_pTable;
+  m_pBuffer = nullptr;
+  m_pTable = nullptr;
+  m_dwWidth = m_dwHeight = 0;
+}
+
+uint8_t* CDibCore::allocPixels(uint64_t bytes) {
+  if (bytes == 0 || bytes > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
+  return static_cast<uint8_t*>(std::calloc(size_t(bytes), 1));
+}
+
+void CDibCore::freePixels(uint8_t* p) { std::free(p); }
+
+int64_t* CDibCore::allocTable(int32_t rows) {
+  if (rows <= 0) return nullptr;
+  return new (std::nothrow) int64_t[size_t(rows)];
+}
+
+bool CDibCore::imageBytes(int32_t x, int32_t y, uint32_t pixelBytes, uint64_t& bytes) {
+  if (x < 0 || y < 0) return false;
+  bytes = uint64_t(x) * uint64_t(y) * pixelBytes;  // at most 2^62 * 4: no wrap
+  return bytes <= uint64_t(std::numeric_limits<ptrdiff_t>::max());
+}
+
+void* CDibCore::seekInside(int32_t x, int32_t y) const {
+  return seek(clampInt(x, 0, m_dwWidth - 1), clampInt(y, 0, m_dwHeight - 1));
+}
+
+namespace {
+int32_t pelsPerMeter(int32_t dpi) { return int32_t(double(int64_t(dpi) * 100) / 2.54); }
+
+int32_t fillHeader(BITMAPINFOHEADER& info, int32_t w, int32_t h, uint16_t bits, int64_t stride, uint32_t clrUsed,
+                   int32_t dpi) {
+  info.biSize = 40;
+  info.biWidth = w;
+  info.biHeight = h;
+  info.biPlanes = 1;
+  info.biBitCount = bits;
+  info.biCompression = 0;
+  const uint64_t image = uint64_t(stride) * uint64_t(std::max(h, 0));
+  info.biSizeImage = image <= 0xFFFFFFFFu ? uint32_t(image) : 0;
+  info.biXPelsPerMeter = info.biYPelsPerMeter = pelsPerMeter(dpi);
+  info.biClrUsed = clrUsed;
+  info.biClrImportant = 0;
+  return int32_t(stride);
+}
+}  // namespace
+
+int32_t CDibCore::setupInfoHeader8(BITMAPINFOHEADER& info, uint32_t col, int32_t dpi) const {
+  return fillHeader(info, m_dwWidth, m_dwHeight, 8, (int64_t(m_dwWidth) + 3) & ~int64_t(3), col, dpi);
+}
+int32_t CDibCore::setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const {
+  return fillHeader(info, m_dwWidth, m_dwHeight, 24, (int64_t(m_dwWidth) * 3 + 3) & ~int64_t(3), 0, dpi);
+}
+int32_t CDibCore::setupInfoHeader32(BITMAPINFOHEADER& info, int32_t dpi) const {
+  return fillHeader(info, m_dwWidth, m_dwHeight, 32, int64_t(m_dwWidth) * 4, 0, dpi);
+}
+
+// ---- TMTC ------------------------------------------------------------------
+
+TMTC::TMTC(const TMTC& src) : CDibCore() {
+  if (Resize(src.m_dwWidth, src.m_dwHeight) && isEnable()) copyPixels(src);
+}
+
+bool TMTC::Resize(int32_t x, int32_t y) {
+  if (isEnable() && x == m_dwWidth && y == m_dwHeight) return true;
+  uint64_t bytes = 0;
+  const bool sizeOk = imageBytes(x, y, 4, bytes);
+  // The same byte count keeps the allocation and its contents.
+  uint8_t* kept = nullptr;
+  if (sizeOk && isEnable() && getImageDataBytes() == bytes) {
+    kept = m_pBuffer;
+    m_pBuffer = nullptr;
+  }
+  freeMembers();
+  if (sizeOk) {
+    m_pBuffer = kept ? kept : allocPixels(bytes);
+    m_pTable = allocTable(y);
+  }
+  if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
+    freeMembers();
+    debugWrite("TMTC::Resize: caught an exception!\n");
+    return false;
+  }
+  m_dwWidth = x;
+  m_dwHeight = y;
+  for (int32_t r = 0; r < y; ++r) m_pTable[r] = int64_t(r) * x * 4;
+  return true;
+}
+
+void TMTC::copyPixels(const TMTC& src) {
+  // Row by row through both tables, so a bottom-up source lands upright.
+  const size_t rowBytes = size_t(src.m_dwWidth) * 4;
+  for (int32_t y = 0; y < src.m_dwHeight; ++y) std::memcpy(rowAddr(y), src.rowAddr(y), rowBytes);
+}
+
+bool TMTC::isTransparent() const {
+  if (!isEnable()) return false;
+  for (int32_t y = 0; y < m_dwHeight; ++y) {
+    const sBGRA* p = pixel(0, y);
+    for (int32_t x = 0; x < m_dwWidth; ++x)
+      if (p[x].A != 0) return false;
+  }
+  return true;
+}
+
+uint32_t TMTC::PixelGet(int32_t x, int32_t y) const {
+  TPoint p{x, y};
+  clampPointToSize(p, size());
+  return getColor(p.x, p.y);
+}
+
+uint8_t TMTC::PixelGetY(int32_t x, int32_t y) const {
+  const sBGRA c = sBGRA::fromU32(PixelGet(x, y));
+  return uint8_t((c.R * 19595u + c.G * 38469u + c.B * 7472u) >> 16);
+}
+
+void TMTC::PixelGetAdd(int32_t x, int32_t y, uint32_t& R, uint32_t& G, uint32_t& B) const {
+  const sBGRA c = sBGRA::fromU32(PixelGet(x, y));
+  R += c.R;
+  G += c.G;
+  B += c.B;
+}
+
+void TMTC::sumPixel(int32_t x, int32_t y, sdRGBA& col) const { PixelGetAdd(x, y, col.R, col.G, col.B); }
+
+void TMTC::sumAlphaPixel(int32_t x, int32_t y, const sBGRA* blendcol, sdRGBA& sumcol) const {
+  const sBGRA c = sBGRA::fromU32(PixelGet(x, y));
+  const uint32_t a = c.A, ia = 255 - a;
+  sumcol.R += (blendcol->R * ia + c.R * a) / 255;
+  sumcol.G += (blendcol->G * ia + c.G * a) / 255;
+  sumcol.B += (blendcol->B * ia + c.B * a) / 255;
+}
+
+bool TMTC::setColor(int32_t x, int32_t y, uint32_t col, uint8_t a) {
+  if (!isInsideSize(x, y, m_dwWidth, m_dwHeight)) return false;
+  channelBlendPixel(pixel(x, y), col, a);
+  return true;
+}
+
+void TMTC::zv11_PixelPut(int32_t x, int32_t y, uint32_t color, uint8_t alpha) {
+  if (isInsideSize(x, y, m_dwWidth, m_dwHeight)) blendPixelTable(pixel(x, y), color, alpha);
+}
+
+namespace {
+// Calls fn(pixel) for every pixel of a box already inside the image.
+template <class Fn>
+void forBox(const TMTC& img, const sBox& box, Fn fn) {
+  for (int32_t j = 0; j < box.h; ++j) {
+    sBGRA* p = img.pixel(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) fn(p[i]);
+  }
+}
+}  // namespace
+
+void TMTC::fillAll(uint32_t color) {
+  if (!isEnable()) return;
+  for (int32_t y = 0; y < m_dwHeight; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
+}
+
+void TMTC::fillImageAll(uint32_t color) {
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  maskImage(b, 0x00FFFFFFu, color);
+}
+
+bool TMTC::fillBox(sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut) {
+  if (!clipping(box)) return false;
+  return fillBoxNC(box, col, a, fnPut);
+}
+
+bool TMTC::fillBoxNC(const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut) {
+  forBox(*this, box, [&](sBGRA& p) { fnPut(&p, col, a); });
+  return true;
+}
+
+bool TMTC::fillBox(sBox& box, uint32_t col, uint8_t a) { return fillBox(box, col, a, channelBlendPixel); }
+
+bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a) {
+  sBox b{x, y, w, h};
+  return fillBox(b, col, a);
+}
+
+bool TMTC::fillBox(sBox& box, uint32_t col) {
+  if (!clipping(box)) return false;
+  return fillBoxNC(box, col);
+}
+
+bool TMTC::fillBoxNC(const sBox& box, uint32_t col) {
+  for (int32_t j = 0; j < box.h; ++j) fillDWords(pixel(box.x, box.y + j), col, size_t(box.w) * 4);
+  return true;
+}
+
+bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col) {
+  sBox b{x, y, w, h};
+  return fillBox(b, col);
+}
+
+bool TMTC::fillBoxC(const sBox& box, uint32_t col) {
+  sBox b = box;
+  return fillBox(b, col);
+}
+
+bool TMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
+  if (!clipping(box)) return false;
+  const uint32_t keep = ~mask, put = mask & data;
+  forBox(*this, box, [=](sBGRA& p) { p = sBGRA::fromU32(put | (p.u32() & keep)); });
+  return true;
+}
+
+void TMTC::setAlphaAll(uint8_t val) {
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  setAlphaPart(b, val);
+}
+
+bool TMTC::effectOr(sBox& box, uint32_t mask) {
+  if (!clipping(box)) return false;
+  forBox(*this, box, [=](sBGRA& p) { p = sBGRA::fromU32(p.u32() | mask); });
+  return true;
+}
+
+bool TMTC::effectAnd(sBox& box, uint32_t mask) {
+  if (!clipping(box)) return false;
+  forBox(*this, box, [=](sBGRA& p) { p = sBGRA::fromU32(p.u32() & mask); });
+  return true;
+}
+
+bool TMTC::effectXor(sBox& box, uint32_t mask) {
+  if (!clipping(box)) return false;
+  forBox(*this, box, [=](sBGRA& p) { p = sBGRA::fromU32(p.u32() ^ mask); });
+  return true;
+}
+
+void TMTC::FilterAnd(uint32_t mask) {
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  effectAnd(b, mask);
+}
+void TMTC::FilterOr(uint32_t mask) {
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  effectOr(b, mask);
+}
+void TMTC::FilterXor(uint32_t mask) {
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  effectXor(b, mask);
+}
+
+bool TMTC::findRect(sRect& R) const {
+  if (!isEnable()) return false;
+  int32_t left = m_dwWidth, right = -1, top = -1, bottom = -1;
+  for (int32_t y = 0; y < m_dwHeight; ++y) {
+    const sBGRA* p = pixel(0, y);
+    int32_t l = 0;
+    while (l < m_dwWidth && p[l].A == 0) ++l;
+    if (l == m_dwWidth) continue;
+    int32_t r = m_dwWidth - 1;
+    while (p[r].A == 0) --r;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+  if (top < 0) return false;
+  R = {left, top, right + 1, bottom + 1};
+  return true;
+}
+
+// ---- TChannel --------------------------------------------------------------
+
+TChannel::TChannel(const TChannel& src) : CDibCore() {
+  if (Resize(src.m_dwWidth, src.m_dwHeight) && isEnable()) src.Blt(*this, 0, 0);
+}
+
+bool TChannel::Resize(int32_t x, int32_t y) {
+  freeMembers();
+  uint64_t bytes = 0;
+  const bool sizeOk = imageBytes(x, y, 1, bytes);
+  if (sizeOk) {
+    m_pBuffer = allocPixels(bytes);
+    m_pTable = allocTable(y);
+  }
+  if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
+    freeMembers();
+    debugWrite("TChannel::Resize: caught an exception!\n");
+    return false;
+  }
+  m_dwWidth = x;
+  m_dwHeight = y;
+  for (int32_t r = 0; r < y; ++r) m_pTable[r] = int64_t(x) * (int64_t(y) - r - 1);
+  return true;
+}
+
+uint8_t TChannel::PixelGet(int32_t x, int32_t y) const {
+  TPoint p{x, y};
+  clampPointToSize(p, size());
+  return *byteAt(p.x, p.y);
+}
+
+uint8_t TChannel::GetBilinerValue(float AX, float AY, uint8_t ADefault) const {
+  // Beyond the integer range every neighbour is outside.
+  constexpr float kFar = 2.0e9f;
+  if (!(AX > -kFar && AX < kFar && AY > -kFar && AY < kFar)) return ADefault;
+  const int32_t x0 = int32_t(std::floor(AX)), x1 = int32_t(std::ceil(AX));
+  const int32_t y0 = int32_t(std::floor(AY)), y1 = int32_t(std::ceil(AY));
+  const double a = GetColorSafety(x0, y0, ADefault), b = GetColorSafety(x1, y0, ADefault);
+  const double c = GetColorSafety(x0, y1, ADefault), d = GetColorSafety(x1, y1, ADefault);
+  const double ax = std::fabs(double(AX)), ay = std::fabs(double(AY));
+  const double fx = ax - std::floor(ax), fy = ay - std::floor(ay);
+  const double v = ((1 - fx) * a + fx * b) * (1 - fy) + ((1 - fx) * c + fx * d) * fy;
+  return uint8_t(std::nearbyint(v));
+}
+
+bool TChannel::setColor(int32_t x, int32_t y, uint8_t col, uint8_t a) {
+  if (!isInsideSize(x, y, m_dwWidth, m_dwHeight)) return false;
+  uint8_t* p = byteAt(x, y);
+  *p = uint8_t((col * a * 32897u + *p * (8388735u - a * 32897u)) >> 23);
+  return true;
+}
+
+void TChannel::zv11_PixelPut(int32_t x, int32_t y, uint8_t color, uint8_t alpha) {
+  if (isInsideSize(x, y, m_dwWidth, m_dwHeight)) blendByteTable(byteAt(x, y), color, alpha);
+}
+
+void TChannel::PixelFill(uint8_t color) {
+  for (int32_t y = 0; y < m_dwHeight; ++y) std::memset(rowAddr(y), color, size_t(m_dwWidth));
+}
+
+bool TChannel::fillBox(sBox& box, uint8_t alpha) {
+  if (!clipping(box)) return false;
+  for (int32_t j = 0; j < box.h; ++j) std::memset(byteAt(box.x, box.y + j), alpha, size_t(box.w));
+  return true;
+}
+
+bool TChannel::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t alpha) {
+  sBox b{x, y, w, h};
+  return fillBox(b, alpha);
+}
+
+bool TChannel::effectXor(sBox& box, uint32_t mask) {
+  if (!clipping(box)) return false;
+  const uint8_t m = uint8_t(mask);
+  for (int32_t j = 0; j < box.h; ++j) {
+    uint8_t* p = byteAt(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) p[i] ^= m;
+  }
+  return true;
+}
+
+void TChannel::effectXorAll(uint32_t mask) {
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  effectXor(b, mask);
+}
+
+bool TChannel::fillEx(sBox& box, uint8_t a, fptrMixPixel1 fnPut) {
+  if (!clipping(box)) return false;
+  for (int32_t j = 0; j < box.h; ++j) {
+    uint8_t* p = byteAt(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) fnPut(p + i, a);
+  }
+  return true;
+}
+
+bool TChannel::findRect(sRect& r) const {
+  if (!isEnable()) return false;
+  // Row by row gives the same bounds as a column scan, in memory order.
+  int32_t left = m_dwWidth, right = -1, top = -1, bottom = -1;
+  for (int32_t y = 0; y < m_dwHeight; ++y) {
+    const uint8_t* p = byteAt(0, y);
+    int32_t l = 0;
+    while (l < m_dwWidth && p[l] == 0) ++l;
+    if (l == m_dwWidth) continue;
+    int32_t rr = m_dwWidth - 1;
+    while (p[rr] == 0) --rr;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, l);
+    right = std::max(right, rr);
+  }
+  if (top < 0) return false;
+  r = {left, top, right + 1, bottom + 1};
+  return true;
+}
+
+}  // namespace zv

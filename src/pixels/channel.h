@@ -1,0 +1,301 @@
+// The flat pixel buffers: one piece of memory per picture, rows reached through a
+// row-offset table so that top-down images, bottom-up images and views of other
+// memory (tile blocks) share every pixel routine.
+#pragma once
+#include <cstdint>
+
+#include "pixels/exUtils.h"
+#include "pixels/pixel.h"
+
+namespace zv {
+
+class TMTC;
+class TChannel;
+class CPatObj;
+
+// The 40-byte information header of a device-independent bitmap.
+struct BITMAPINFOHEADER {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// Sums of colour components.
+struct sdRGBA {
+  uint32_t R, G, B, A;
+};
+
+// The pixel data of an image: size, memory and row offsets. Row offsets are
+// 64-bit so that pictures beyond 2 GB address correctly.
+struct TCDataStruct {
+  int32_t m_dwWidth = 0;
+  int32_t m_dwHeight = 0;
+  uint8_t* m_pBuffer = nullptr;
+  int64_t* m_pTable = nullptr;  // byte offset of each row from m_pBuffer
+};
+using pTCDataStruct = TCDataStruct*;
+
+// No checks: the caller guarantees the coordinates.
+inline uint8_t* tcdsSeek8(const TCDataStruct& d, int32_t x, int32_t y) { return d.m_pBuffer + d.m_pTable[y] + x; }
+inline sBGRA* tcdsSeek32(const TCDataStruct& d, int32_t x, int32_t y) {
+  return reinterpret_cast<sBGRA*>(d.m_pBuffer + d.m_pTable[y] + int64_t(x) * 4);
+}
+
+// The common clip of every copy and blend between two images: box is a rectangle
+// of the source, dpos where its top-left corner goes; both move together.
+bool clipBltArea(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box);
+
+// Routine types of the fills and copies.
+using fptrModifyPixel1 = void (*)(uint8_t* p, bool edge);
+// Blends a whole row: (destination row, source row, pixel count, weight).
+using fptrBltLine = void (*)(sBGRA* dst, const sBGRA* src, int32_t w, uint8_t a);
+// Puts one pixel into one channel byte.
+using fptrMapToChannel = void (*)(uint8_t* dst, const sBGRA* src);
+
+// The signed product table: entry [w][c] = trunc(w * d * 2 / 255) as a signed byte,
+// d being c read as a signed byte. Built before any image exists.
+extern int8_t signedProductTable[256][256];
+void initSignedProductTable();
+
+// Moves p towards v by w/255 without a division; 0 leaves it, 255 copies exactly.
+inline void blendByteTable(uint8_t* p, uint8_t v, uint8_t w) {
+  if (w == 0) return;
+  if (w == 255) {
+    *p = v;
+    return;
+  }
+  *p = uint8_t(*p + signedProductTable[w][uint8_t((v >> 1) - (*p >> 1))]);
+}
+// The same for blue, green and red; alpha stays.
+void blendPixelTable(sBGRA* p, uint32_t c, uint8_t w);
+
+// The base of the flat buffers. A subclass that overrides freeMembers must call
+// its own freeMembers from its destructor (the base destructor only runs the base one).
+class CDibCore : public TCDataStruct {
+ public:
+  CDibCore() { initMembers(); }
+  virtual ~CDibCore() { CDibCore::freeMembers(); }
+  CDibCore(const CDibCore&) = delete;
+  CDibCore& operator=(const CDibCore&) = delete;
+
+  virtual void initMembers();
+  virtual void freeMembers();
+  virtual void freeImage() { freeMembers(); }
+  virtual bool isEnable() const { return m_pBuffer != nullptr && m_pTable != nullptr; }
+  virtual bool Resize(int32_t x, int32_t y) = 0;
+  virtual uint64_t getImageDataBytes() const = 0;
+  virtual uint32_t getPixelBytes() const = 0;
+  // Signed distance from a pixel to the one below it, in the buffer's own elements.
+  virtual int32_t getSkipLineSize() const = 0;
+  virtual void* seek(int32_t x, int32_t y) const = 0;
+
+  static bool isAvailable(const CDibCore* img) { return img != nullptr && img->isEnable(); }
+  bool Resize(const sSize& sz) { return Resize(sz.x, sz.y); }
+  bool isTopDown() const { return getSkipLineSize() > 0; }
+  void* seekInside(int32_t x, int32_t y) const;
+  bool clipping(sRect& r) const { return intersectRect(r, rectOfSize(size())); }
+  bool clipping(sBox& box) const { return clipBoxToRect(box, rectOfSize(size())); }
+  bool getBox(sBox& box) const {
+    box = {0, 0, m_dwWidth, m_dwHeight};
+    return isEnable();
+  }
+
+  // Fill a 40-byte header for this image and return its row stride in bytes.
+  // biSizeImage is 0 when the image is too large for the 32-bit field: callers
+  // that allocate compute stride * height in 64 bits themselves.
+  int32_t setupInfoHeader8(BITMAPINFOHEADER& info, uint32_t col, int32_t dpi) const;
+  int32_t setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const;
+  int32_t setupInfoHeader32(BITMAPINFOHEADER& info, int32_t dpi) const;
+
+  int32_t width() const { return m_dwWidth; }
+  int32_t height() const { return m_dwHeight; }
+  sSize size() const { return {m_dwWidth, m_dwHeight}; }
+  const TCDataStruct& tcds() const { return *this; }
+  uint8_t* rowAddr(int32_t y) const { return m_pBuffer + m_pTable[y]; }
+
+ protected:
+  // Zero-filled pixel memory; none for 0 bytes or when it cannot be had.
+  static uint8_t* allocPixels(uint64_t bytes);
+  static void freePixels(uint8_t* p);
+  // The row table; none when it cannot be had.
+  static int64_t* allocTable(int32_t rows);
+  // bytes = x * y * pixelBytes in 64 bits; false for negative or unaddressable sizes.
+  static bool imageBytes(int32_t x, int32_t y, uint32_t pixelBytes, uint64_t& bytes);
+};
+
+// The 32-bit BGRA image, stored top-down.
+class TMTC : public CDibCore {
+ public:
+  TMTC() = default;
+  TMTC(int32_t x, int32_t y) { Resize(x, y); }
+  explicit TMTC(const sSize& sz) { Resize(sz.x, sz.y); }
+  explicit TMTC(const TMTC& src);
+
+  bool Resize(int32_t x, int32_t y) override;
+  using CDibCore::Resize;
+  uint64_t getImageDataBytes() const override { return uint64_t(uint32_t(m_dwWidth)) * uint32_t(m_dwHeight) * 4; }
+  uint32_t getPixelBytes() const override { return 4; }
+  int32_t getSkipLineSize() const override { return m_dwWidth; }
+  void* seek(int32_t x, int32_t y) const override { return tcdsSeek32(*this, x, y); }
+  sBGRA* pixel(int32_t x, int32_t y) const { return tcdsSeek32(*this, x, y); }
+
+  void copyPixels(const TMTC& src);
+  bool isTransparent() const;
+  uint32_t getColor(int32_t x, int32_t y) const { return pixel(x, y)->u32(); }
+  uint32_t PixelGet(int32_t x, int32_t y) const;
+  uint8_t PixelGetY(int32_t x, int32_t y) const;
+  void PixelGetAdd(int32_t x, int32_t y, uint32_t& R, uint32_t& G, uint32_t& B) const;
+  void sumPixel(int32_t x, int32_t y, sdRGBA& col) const;
+  void sumAlphaPixel(int32_t x, int32_t y, const sBGRA* blendcol, sdRGBA& sumcol) const;
+  bool setColor(int32_t x, int32_t y, uint32_t col, uint8_t a);
+  void zv11_PixelPut(int32_t x, int32_t y, uint32_t color, uint8_t alpha);
+
+  void PixelFill(uint32_t color) { fillAll(color); }
+  void fillAll(uint32_t color);
+  void fillImageAll(uint32_t color);
+  bool fillBox(sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);
+  bool fillBoxNC(const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);
+  bool fillBox(sBox& box, uint32_t col, uint8_t a);
+  bool fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a);
+  bool fillBox(sBox& box, uint32_t col);
+  bool fillBoxNC(const sBox& box, uint32_t col);
+  bool fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col);
+  bool fillBoxC(const sBox& box, uint32_t col);
+  bool maskImage(sBox& box, uint32_t mask, uint32_t data);
+  bool setAlphaPart(sBox& box, uint8_t val) { return maskImage(box, 0xFF000000u, uint32_t(val) << 24); }
+  void setAlphaAll(uint8_t val);
+  void AlphaClear() { FilterAnd(0x00FFFFFFu); }
+  bool effectOr(sBox& box, uint32_t mask);
+  bool effectAnd(sBox& box, uint32_t mask);
+  bool effectXor(sBox& box, uint32_t mask);
+  void effectXorAll(uint32_t mask) { FilterXor(mask); }
+  void FilterAnd(uint32_t mask);
+  void FilterOr(uint32_t mask);
+  void FilterXor(uint32_t mask);
+  void FilterNot() { FilterXor(0x00FFFFFFu); }
+  bool findRect(sRect& r) const;
+
+  // ---- Area copies, blits and blends (TrueCnvs.cpp) ----
+  void copyArea(int32_t dx, int32_t dy, const TMTC& src);
+  bool copyArea(const TMTC& src, sPos& dpos, sBox& sbox);
+  bool copyArea(const TChannel& ch, sPos& dpos, sBox& sbox);
+  bool copyArea(const TChannel& ch, sPos& dpos, sBox& sbox, uint32_t col, fptrPixelPut4core fnPut);
+  void copyAreaNC(const TMTC& src, const sBox& box);
+  void copyAreaNC(const TMTC& src, const sPos& dpos, const sBox& box);
+  bool CopyWithMask(const TMTC& ASrcImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                    const sBox& ASrcBox);
+  bool clipByAlphaChannel(const TChannel& AChannel, sPos& AImagePos, sBox& AChannelBox, bool AInvert);
+
+  bool bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const;
+  bool bltPartEx2(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                  uint8_t alpha, fptrPixelPut4core fnPut) const;
+  void bltPartEx2NC(TMTC& target, const sPos& dpos, const sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const;
+  bool bltEx(TMTC& dst, sPos& dp, sBox& sbx, uint8_t a) const;
+  bool bltEx(TMTC& dst, int32_t x, int32_t y, uint8_t a) const;
+  bool zv11_BltPart(TMTC& dst, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                    uint8_t alpha) const;
+  bool zv11_BltPart(TMTC& dst, const sPos& dpos, const sBox& box, uint8_t alpha) const;
+  bool zv11_Blt(TMTC& dst, int32_t x, int32_t y, uint8_t alpha) const;
+  bool zv11_BltFill(const sBox& box, uint32_t color, uint8_t alpha);
+  bool zv11_BltFill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t color, uint8_t alpha);
+  bool BltMulPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                  uint8_t alpha) const;
+  bool BltAddPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                  uint8_t alpha) const;
+  bool BltSubPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                  uint8_t alpha) const;
+  bool BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
+  bool BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
+  bool BltSub(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const;
+  bool bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y, uint8_t alpha,
+                 fptrBltLine fnLine) const;
+  bool bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha);
+  bool bltWithKey(const TMTC& src, const sPos& pos, uint32_t key, uint8_t alpha);
+
+  // Composites of this image onto ADstImage. The blend-to family hands the source
+  // alpha to the put routine; the blit-to family folds it into the weight.
+  void blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void blendToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
+                            uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void blendToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                         const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
+                                   const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                                   fptrPixelPut4core ABlendFunc) const;
+  void bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  // APatternPos none anchors the pattern at the clipped destination position.
+  void bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
+                          const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void bltToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
+                                 const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
+                                 const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+
+  // Two-alpha mixes: the destination alpha is first scaled by dA, then the source put with sA.
+  bool mixWith(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+  bool mixFill(sBox& box, uint32_t col, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+
+  void convert32to24(uint32_t bgCol);
+  bool bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType) const;
+  bool mapToChannel(TChannel& channel, sPos& point, fptrMapToChannel fn, sBox& box) const;
+  bool lumaToChannel(TChannel& channel, sPos& point, sBox& box) const;
+  bool makeLumaChannel(TChannel& channel) const;
+};
+
+// The 8-bit single-channel image, stored bottom-up (row 0, the top row, is last in memory).
+class TChannel : public CDibCore {
+ public:
+  TChannel() = default;
+  TChannel(int32_t x, int32_t y) { Resize(x, y); }
+  explicit TChannel(const sSize& sz) { Resize(sz.x, sz.y); }
+  explicit TChannel(const TChannel& src);
+
+  // Never keeps anything: resizing a channel to its own size clears it.
+  bool Resize(int32_t x, int32_t y) override;
+  using CDibCore::Resize;
+  uint64_t getImageDataBytes() const override { return uint64_t(uint32_t(m_dwWidth)) * uint32_t(m_dwHeight); }
+  uint32_t getPixelBytes() const override { return 1; }
+  int32_t getSkipLineSize() const override { return -m_dwWidth; }
+  void* seek(int32_t x, int32_t y) const override { return tcdsSeek8(*this, x, y); }
+  uint8_t* byteAt(int32_t x, int32_t y) const { return tcdsSeek8(*this, x, y); }
+  uint8_t* seekCheck(int32_t x, int32_t y) const {
+    return isInsideSize(x, y, m_dwWidth, m_dwHeight) ? byteAt(x, y) : nullptr;
+  }
+  uint8_t* seekUnsafe(int32_t x, int32_t y) const {
+    return m_pBuffer + (int64_t(m_dwHeight) - y - 1) * m_dwWidth + x;
+  }
+
+  uint32_t getColor(int32_t x, int32_t y) const { return *byteAt(x, y); }
+  uint8_t PixelGet(int32_t x, int32_t y) const;
+  uint8_t GetColorSafety(int32_t AX, int32_t AY, uint8_t ADefault) const {
+    const uint8_t* p = seekCheck(AX, AY);
+    return p ? *p : ADefault;
+  }
+  uint8_t GetBilinerValue(float AX, float AY, uint8_t ADefault) const;
+  bool setColor(int32_t x, int32_t y, uint8_t col, uint8_t a);
+  void zv11_PixelPut(int32_t x, int32_t y, uint8_t color, uint8_t alpha);
+  void PixelFill(uint8_t color);
+  bool fillBox(sBox& box, uint8_t alpha);
+  bool fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t alpha);
+  bool effectXor(sBox& box, uint32_t mask);
+  void effectXorAll(uint32_t mask);
+  bool fillEx(sBox& box, uint8_t a, fptrMixPixel1 fnPut);
+  bool findRect(sRect& r) const;
+
+  // ---- Copies (TrueCnvs.cpp) ----
+  bool Blt(TChannel& target, int32_t dx, int32_t dy) const;
+  bool BltPart(TChannel& target, sPos& dpos, sBox& box) const;
+  bool bltEx(const TChannel& src, sPos& dpos, sBox& box, fptrMixPixel1 fnPut);
+};
+
+}  // namespace zv

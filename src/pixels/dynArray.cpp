@@ -1,0 +1,410 @@
+#include "pixels/dynArray.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "pixels/vclUtil.h"
+
+namespace zv {
+namespace {
+
+// The bytes of count elements of elemSize, or -1 when either is negative or the
+// product does not fit the address space.
+int64_t byteCount(int64_t elemSize, int64_t count) {
+  if (elemSize < 0 || count < 0) return -1;
+  const int64_t bytes = elemSize * count;  // both below 2^31: cannot overflow 64 bits
+  if (static_cast<uint64_t>(bytes) > std::numeric_limits<size_t>::max() / 2) return -1;
+  return bytes;
+}
+
+// realloc that keeps the old block when it fails; bytes 0 frees and gives null.
+bool reallocBytes(void*& p, int64_t bytes) {
+  if (bytes < 0) return false;
+  if (bytes == 0) {
+    std::free(p);
+    p = nullptr;
+    return true;
+  }
+  void* q = std::realloc(p, static_cast<size_t>(bytes));
+  if (!q) return false;
+  p = q;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SDynArray
+
+void initDynArray(SDynArray& a) {
+  a.num = 0;
+  a.size = 0;
+  a.ptr = nullptr;
+}
+
+int64_t dynArrayByteSize(const SDynArray& a) { return int64_t(a.size) * a.num; }
+
+bool fillDynArray(SDynArray& a, uint8_t value) {
+  if (!isDynArrayAllocated(a)) return false;
+  std::memset(a.ptr, value, static_cast<size_t>(dynArrayByteSize(a)));
+  return true;
+}
+
+void freeDynArray(SDynArray& a) {
+  if (!isDynArrayAllocated(a)) return;
+  freeMem(a.ptr);
+  initDynArray(a);
+}
+
+void* detachDynArray(SDynArray& a) {
+  void* p = a.ptr;
+  initDynArray(a);
+  return p;
+}
+
+bool setDynArrayLength(SDynArray& a, int32_t elemSize, int32_t count) {
+  if (a.size != elemSize) freeDynArray(a);
+  if (isDynArrayAllocated(a) && a.num == count) return true;
+  const int64_t bytes = byteCount(elemSize, count);
+  if (bytes < 0 || !reallocBytes(a.ptr, bytes)) return false;  // the old memory stays
+  a.num = count;
+  a.size = elemSize;
+  if (!a.ptr) initDynArray(a);
+  return isDynArrayAllocated(a);
+}
+
+bool resizeDynArray(SDynArray& a, int32_t elemSize, int32_t count) {
+  if (!isDynArrayAllocated(a)) return setDynArrayLength(a, elemSize, count);
+  if (a.size == elemSize && a.num == count) return true;
+  SDynArray b;
+  initDynArray(b);
+  if (!setDynArrayLength(b, elemSize, count)) return false;
+  std::memcpy(b.ptr, a.ptr, static_cast<size_t>(std::min(dynArrayByteSize(a), dynArrayByteSize(b))));
+  freeDynArray(a);
+  a = b;
+  return true;
+}
+
+bool adoptDynArray(SDynArray& a, SDynArray& b) {
+  if (isDynArrayAllocated(a)) return false;
+  a = b;
+  initDynArray(b);
+  return true;
+}
+
+bool copyDynArray(SDynArray& a, SDynArray& src) {
+  if (!isDynArrayAllocated(src)) return adoptDynArray(a, src);
+  if (&a == &src) return true;
+  if (!setDynArrayLength(a, src.size, src.num)) return false;
+  std::memcpy(a.ptr, src.ptr, static_cast<size_t>(dynArrayByteSize(src)));
+  return true;
+}
+
+// ---------------------------------------------------------------- SDynArray2D
+
+void initDynArray2D(SDynArray2D& a) {
+  a.size = {0, 0};
+  a.num = 0;
+  a.elmsz = 0;
+  a.ptr = nullptr;
+}
+
+int64_t dynArray2DByteSize(const SDynArray2D& a) { return int64_t(a.num) * a.elmsz; }
+
+bool fillDynArray2D(SDynArray2D& a, uint8_t value) {
+  if (!isDynArray2DAllocated(a)) return false;
+  std::memset(a.ptr, value, static_cast<size_t>(dynArray2DByteSize(a)));
+  return true;
+}
+
+bool fillDynArray2DWith(SDynArray2D& a, const void* element) {
+  if (!isDynArray2DAllocated(a)) return false;
+  auto* p = static_cast<uint8_t*>(a.ptr);
+  for (int32_t i = 0; i < a.num; ++i, p += a.elmsz) std::memcpy(p, element, static_cast<size_t>(a.elmsz));
+  return true;
+}
+
+void freeDynArray2D(SDynArray2D& a) {
+  if (isDynArray2DAllocated(a)) freeMem(a.ptr);
+  initDynArray2D(a);
+}
+
+bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h) {
+  if (a.elmsz != elmsz) freeDynArray2D(a);
+  if (isDynArray2DAllocated(a) && a.size.x == w && a.size.y == h) return true;
+  // num is a 32-bit count: a grid with more cells than that is refused.
+  const int64_t cells = byteCount(w, h);
+  if (cells < 0 || cells > std::numeric_limits<int32_t>::max()) return false;
+  const int64_t bytes = byteCount(elmsz, cells);
+  if (bytes < 0 || !reallocBytes(a.ptr, bytes)) return false;
+  a.size = {w, h};
+  a.num = static_cast<int32_t>(cells);
+  a.elmsz = elmsz;
+  if (!a.ptr) initDynArray2D(a);
+  return isDynArray2DAllocated(a);
+}
+
+// ---------------------------------------------------------------- SDynPos
+
+void initDynPos(SDynPos& a) {
+  a.num = 0;
+  a.ptr = nullptr;
+}
+
+void freeDynPos(SDynPos& a) {
+  if (isDynPosAllocated(a)) freeMem(a.ptr);
+  initDynPos(a);
+}
+
+bool setDynPosLength(SDynPos& a, int32_t count) {
+  if (isDynPosAllocated(a) && a.num == count) return true;
+  const int64_t bytes = byteCount(8, count);
+  if (bytes < 0 || !reallocBytes(a.ptr, bytes)) return false;
+  a.num = a.ptr ? count : 0;
+  return isDynPosAllocated(a);
+}
+
+bool adoptDynPos(SDynPos& a, SDynPos& b) {
+  if (isDynPosAllocated(a)) return false;
+  a = b;
+  initDynPos(b);
+  return true;
+}
+
+// ---------------------------------------------------------------- CDynStack
+
+CDynStack::CDynStack(int32_t sz, int32_t len) {
+  initDynArray(dataAry);
+  setDynArrayLength(dataAry, sz, len);
+  dataTop = static_cast<uint8_t*>(dataAry.ptr);
+}
+
+CDynStack::~CDynStack() { freeDynArray(dataAry); }
+
+bool CDynStack::resetStack() {
+  overflow = false;
+  count = 0;
+  dataTop = static_cast<uint8_t*>(dataAry.ptr);
+  return isOk();
+}
+
+bool CDynStack::push(const void* item) {
+  if (!isOk() || count >= dataAry.num) {
+    overflow = true;
+    return false;
+  }
+  std::memcpy(dataTop, item, static_cast<size_t>(dataAry.size));
+  dataTop += dataAry.size;
+  ++count;
+  return true;
+}
+
+bool CDynStack::pop(void* item) {
+  if (isEmpty()) return false;
+  dataTop -= dataAry.size;
+  std::memcpy(item, dataTop, static_cast<size_t>(dataAry.size));
+  --count;
+  return true;
+}
+
+bool CDynStack::unshift(void* item) {
+  if (isEmpty()) return false;
+  auto* base = static_cast<uint8_t*>(dataAry.ptr);
+  const size_t sz = static_cast<size_t>(dataAry.size);
+  std::memcpy(item, base, sz);
+  std::memmove(base, base + sz, sz * static_cast<size_t>(count - 1));
+  dataTop -= sz;
+  --count;
+  return true;
+}
+
+// ---------------------------------------------------------------- CRingBuf
+
+CRingBuf::CRingBuf(uint32_t elm) : elmLen(elm) {}
+
+CRingBuf::CRingBuf(uint32_t elm, int32_t bk, int32_t fr) : elmLen(elm) { alloc(elm, bk, fr); }
+
+CRingBuf::~CRingBuf() { freeBuf(); }
+
+bool CRingBuf::alloc(uint32_t elm, int32_t bk, int32_t fr) {
+  // A negative forward room would make the buffer smaller than the entries it keeps.
+  if (bk < 1 || elm < 1 || fr < 0) return false;
+  freeBuf();
+  elmLen = elm;
+  backMax = bk;
+  foreMax = fr;
+  const uint64_t bytes = uint64_t(elm) * (uint64_t(bk) + uint64_t(fr));  // < 2^64: 2^32 * 2^32
+  void* p = nullptr;
+  if (bytes > uint64_t(std::numeric_limits<int64_t>::max()) || !safeGetMem(p, int64_t(bytes))) {
+    backMax = foreMax = 0;
+    return false;
+  }
+  bufLen = bytes;
+  bufPtr = static_cast<uint8_t*>(p);
+  topPtr = bufPtr;
+  backCnt = foreCnt = 0;
+  return true;
+}
+
+void CRingBuf::freeBuf() {
+  freeMem(bufPtr);
+  bufPtr = topPtr = nullptr;
+  bufLen = 0;
+  elmLen = 0;
+  backMax = foreMax = backCnt = foreCnt = 0;
+}
+
+uint8_t* CRingBuf::entry(int64_t index) const {
+  const int64_t n = entryCount();
+  index %= n;
+  if (index < 0) index += n;
+  return bufPtr + index * elmLen;
+}
+
+void CRingBuf::stepTop(int64_t steps) { topPtr = entry(topIndex() + steps); }
+
+bool CRingBuf::restart() {
+  if (!isValid()) return false;
+  topPtr = bufPtr;
+  backCnt = foreCnt = 0;
+  return true;
+}
+
+bool CRingBuf::addValue(const void* src) {
+  if (!isValid()) return false;
+  stepTop(1);
+  std::memcpy(topPtr, src, elmLen);
+  backCnt = std::min(backCnt + 1, backMax);
+  foreCnt = 0;
+  return true;
+}
+
+bool CRingBuf::setValue(const void* src) {
+  if (!isValid()) return false;
+  std::memcpy(topPtr, src, elmLen);
+  if (backCnt == 0) backCnt = 1;
+  return true;
+}
+
+bool CRingBuf::delValue() {
+  if (!isValid() || backCnt <= 0) return false;
+  stepTop(-1);
+  --backCnt;
+  foreCnt = 0;
+  return true;
+}
+
+bool CRingBuf::last() {
+  if (!isValid() || backCnt <= 0) return false;
+  stepTop(-1);
+  --backCnt;
+  ++foreCnt;
+  return true;
+}
+
+bool CRingBuf::next() {
+  if (!isValid() || foreCnt <= 0) return false;
+  stepTop(1);
+  ++backCnt;
+  --foreCnt;
+  return true;
+}
+
+int32_t CRingBuf::clearForeCnt() {
+  const int32_t old = foreCnt;
+  foreCnt = 0;
+  return old;
+}
+
+bool CRingBuf::getTopValue(void* dst) const {
+  if (!isValid() || backCnt <= 0) return false;
+  std::memcpy(dst, topPtr, elmLen);
+  return true;
+}
+
+bool CRingBuf::getValue(int32_t idx, void* dst) const {
+  if (idx == 0) return getTopValue(dst);
+  if (!isValid()) return false;
+  const bool ok = idx < 0 ? (-int64_t(idx) <= int64_t(backCnt) - 1) : (idx <= foreCnt);
+  if (!ok) return false;
+  std::memcpy(dst, entry(topIndex() + idx), elmLen);
+  return true;
+}
+
+bool CRingBuf::realloc(int32_t bk, int32_t fr) {
+  if (bk == backMax && fr == foreMax) return true;
+  if (bk < 1 || elmLen == 0 || fr < 0) return false;
+  const int32_t nb = std::min(backCnt, bk);
+  const int32_t nf = std::min(foreCnt, fr);
+  if (foreCnt > 0 && nb == 0) return false;
+  const uint64_t bytes = uint64_t(elmLen) * (uint64_t(bk) + uint64_t(fr));
+  void* p = nullptr;
+  if (bytes > uint64_t(std::numeric_limits<int64_t>::max()) || !safeGetMem(p, int64_t(bytes))) return false;
+  auto* nbuf = static_cast<uint8_t*>(p);
+  if (bufPtr) {
+    // Oldest kept entry first, so the copy of the top lands at index nb - 1.
+    const int64_t top = topIndex();
+    for (int32_t i = 0; i < nb + nf; ++i)
+      std::memcpy(nbuf + int64_t(i) * elmLen, entry(top - (nb - 1) + i), elmLen);
+  }
+  freeMem(bufPtr);
+  bufPtr = nbuf;
+  bufLen = bytes;
+  backMax = bk;
+  foreMax = fr;
+  backCnt = nb;
+  foreCnt = nf;
+  topPtr = bufPtr + (nb > 0 ? int64_t(nb - 1) * elmLen : 0);
+  return true;
+}
+
+uint32_t CRingBufDWORD::getTopValue() const {
+  if (!topPtr) return 0;
+  uint32_t v;
+  std::memcpy(&v, topPtr, 4);
+  return v;
+}
+
+// ---------------------------------------------------------------- SByteImage
+
+void initByteImage(SByteImage& img) {
+  img.width = 0;
+  img.height = 0;
+  img.data = nullptr;
+}
+
+int freeByteImage(SByteImage& img) {
+  if (img.data) freeMem(img.data);
+  initByteImage(img);
+  return 0;
+}
+
+bool allocByteImage(SByteImage& img, int32_t w, int32_t h) {
+  if (img.data && img.width == w && img.height == h) return true;
+  freeByteImage(img);
+  const int64_t bytes = byteCount(w, h);
+  void* p = nullptr;
+  if (bytes <= 0 || !safeGetMem(p, bytes)) return false;
+  img.width = w;
+  img.height = h;
+  img.data = static_cast<uint8_t*>(p);
+  return true;
+}
+
+int64_t byteImageSize(const SByteImage& img) { return img.data ? int64_t(img.width) * img.height : 0; }
+
+void attachByteImage(SByteImage& img, int32_t w, int32_t h, uint8_t* memory) {
+  freeByteImage(img);
+  img.width = w;
+  img.height = h;
+  img.data = memory;
+}
+
+uint8_t* detachByteImage(SByteImage& img) {
+  uint8_t* p = img.data;
+  initByteImage(img);
+  return p;
+}
+
+}  // namespace zv

@@ -1,0 +1,166 @@
+// Small containers that live inside records and objects and are freed by their
+// owners: counted arrays, a fixed-capacity stack, a history ring and a byte plane.
+//
+// Every sizing routine reports a failure as false and leaves a consistent record
+// (the old memory or none). Byte counts are computed in 64 bits; a count whose
+// bytes do not fit is refused like a failed allocation.
+#pragma once
+#include <cstdint>
+
+namespace zv {
+
+// num elements of size bytes at ptr; allocated when ptr is set.
+struct SDynArray {
+  int32_t num;
+  void* ptr;
+  int32_t size;
+};
+
+struct SDynSize2D {
+  int32_t x, y;
+};
+
+// A width by height array of elmsz-byte elements.
+struct SDynArray2D {
+  SDynSize2D size;
+  int32_t num;
+  int32_t elmsz;
+  void* ptr;
+};
+
+// num positions of two 32-bit integers each.
+struct SDynPos {
+  int32_t num;
+  void* ptr;
+};
+
+// A width by height plane of bytes: byte (x, y) is at data + x + y * width.
+struct SByteImage {
+  int32_t width, height;
+  uint8_t* data;
+};
+
+void initDynArray(SDynArray& a);
+inline bool isDynArrayAllocated(const SDynArray& a) { return a.ptr != nullptr; }
+int64_t dynArrayByteSize(const SDynArray& a);
+bool fillDynArray(SDynArray& a, uint8_t value);
+void freeDynArray(SDynArray& a);
+void* detachDynArray(SDynArray& a);
+bool setDynArrayLength(SDynArray& a, int32_t elemSize, int32_t count);
+bool resizeDynArray(SDynArray& a, int32_t elemSize, int32_t count);
+bool adoptDynArray(SDynArray& a, SDynArray& b);
+bool copyDynArray(SDynArray& a, SDynArray& src);
+
+void initDynArray2D(SDynArray2D& a);
+inline bool isDynArray2DAllocated(const SDynArray2D& a) { return a.ptr != nullptr; }
+int64_t dynArray2DByteSize(const SDynArray2D& a);
+bool fillDynArray2D(SDynArray2D& a, uint8_t value);
+bool fillDynArray2DWith(SDynArray2D& a, const void* element);
+void freeDynArray2D(SDynArray2D& a);
+bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h);
+
+void initDynPos(SDynPos& a);
+inline bool isDynPosAllocated(const SDynPos& a) { return a.ptr != nullptr; }
+void freeDynPos(SDynPos& a);
+bool setDynPosLength(SDynPos& a, int32_t count);
+bool adoptDynPos(SDynPos& a, SDynPos& b);
+
+// A stack of a fixed capacity (element memory held in an SDynArray whose num is
+// the capacity). A push onto a full stack is no error: it returns false and sets
+// overflow, which the seed fills read to learn their stack was too small.
+class CDynStack {
+ public:
+  CDynStack(int32_t sz, int32_t len);
+  ~CDynStack();
+  CDynStack(const CDynStack&) = delete;
+  CDynStack& operator=(const CDynStack&) = delete;
+
+  bool isOk() const { return isDynArrayAllocated(dataAry); }
+  bool isEmpty() const { return count < 1; }
+  bool isFull() const { return count >= dataAry.num; }
+  bool resetStack();
+  bool push(const void* item);
+  bool pop(void* item);
+  // Takes the bottom element, so the stack also serves as a queue.
+  bool unshift(void* item);
+
+  int32_t getCount() const { return count; }
+  int32_t getCapacity() const { return dataAry.num; }
+  bool getOverflow() const { return overflow; }
+
+ private:
+  SDynArray dataAry;
+  bool overflow = false;
+  uint8_t* dataTop = nullptr;
+  int32_t count = 0;
+};
+
+// A ring of entries: the top entry is the current one, entries behind it are
+// history (at most backMax, the top included) and entries ahead of it can be
+// stepped forward to again (redo).
+class CRingBuf {
+ public:
+  explicit CRingBuf(uint32_t elm);
+  CRingBuf(uint32_t elm, int32_t bk, int32_t fr);
+  virtual ~CRingBuf();
+  CRingBuf(const CRingBuf&) = delete;
+  CRingBuf& operator=(const CRingBuf&) = delete;
+
+  bool alloc(uint32_t elm, int32_t bk, int32_t fr);
+  void freeBuf();
+  bool isValid() const { return bufPtr && topPtr && backMax > 0; }
+  bool restart();
+  bool addValue(const void* src);
+  bool setValue(const void* src);
+  bool delValue();
+  bool last();
+  bool next();
+  int32_t clearForeCnt();
+  bool getTopValue(void* dst) const;
+  bool getValue(int32_t idx, void* dst) const;
+  bool realloc(int32_t bk, int32_t fr);
+
+  int32_t getBackCnt() const { return backCnt; }
+  int32_t getForeCnt() const { return foreCnt; }
+  int32_t getBackMax() const { return backMax; }
+  int32_t getForeMax() const { return foreMax; }
+  uint32_t getElmLen() const { return elmLen; }
+
+ protected:
+  uint8_t* entry(int64_t index) const;  // wraps around
+  int64_t topIndex() const { return (topPtr - bufPtr) / elmLen; }
+  int64_t entryCount() const { return int64_t(backMax) + foreMax; }
+  void stepTop(int64_t steps);
+
+  uint64_t bufLen = 0;
+  uint8_t* bufPtr = nullptr;
+  uint32_t elmLen = 0;
+  int32_t backMax = 0;
+  int32_t foreMax = 0;
+  int32_t backCnt = 0;
+  int32_t foreCnt = 0;
+  uint8_t* topPtr = nullptr;
+};
+
+// The ring of 32-bit values (the event history).
+class CRingBufDWORD : public CRingBuf {
+ public:
+  CRingBufDWORD() : CRingBuf(4) {}
+  CRingBufDWORD(int32_t bk, int32_t fr) : CRingBuf(4, bk, fr) {}
+  bool alloc(int32_t bk, int32_t fr) { return CRingBuf::alloc(4, bk, fr); }
+  bool addValue(uint32_t v) { return CRingBuf::addValue(&v); }
+  bool setValue(uint32_t v) { return CRingBuf::setValue(&v); }
+  bool getValue(int32_t idx, uint32_t& v) const { return CRingBuf::getValue(idx, &v); }
+  // The top value; the caller makes sure the ring holds one (0 when it has no buffer).
+  uint32_t getTopValue() const;
+};
+
+void initByteImage(SByteImage& img);
+int freeByteImage(SByteImage& img);
+bool allocByteImage(SByteImage& img, int32_t w, int32_t h);
+int64_t byteImageSize(const SByteImage& img);
+// Frees the grid, then takes over memory (allocated with safeGetMem) as a w by h grid.
+void attachByteImage(SByteImage& img, int32_t w, int32_t h, uint8_t* memory);
+uint8_t* detachByteImage(SByteImage& img);
+
+}  // namespace zv

@@ -1,0 +1,561 @@
+#include "pixels/exUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/DebugOut.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace zv {
+
+// ---- Ranges, clamps and swaps ----------------------------------------------
+
+float clampSingle(float v, float lo, float hi) {
+  if (!(v >= lo)) return lo;  // also catches NaN
+  if (v > hi) return hi;
+  return v;
+}
+
+void setRangeOrdered(sRange& r, int32_t a, int32_t b) {
+  r.min = a < b ? a : b;
+  r.max = a < b ? b : a;
+}
+
+void extendRange(sRange& r, int32_t v) {
+  if (v < r.min)
+    r.min = v;
+  else if (v > r.max)
+    r.max = v;
+}
+
+void minMax3(int32_t& lo, int32_t& hi, int32_t v) {
+  int32_t a = lo, b = hi;
+  lo = std::min(std::min(a, b), v);
+  hi = std::max(std::max(a, b), v);
+}
+
+void swapBytes16(uint16_t& w) { w = uint16_t((w >> 8) | (w << 8)); }
+
+uint32_t* swapBytes32(uint32_t& d) {
+  d = (d >> 24) | ((d >> 8) & 0xFF00u) | ((d << 8) & 0xFF0000u) | (d << 24);
+  return &d;
+}
+
+void reverseBytes(void* buf, size_t len) {
+  auto* p = static_cast<uint8_t*>(buf);
+  for (size_t i = 0, j = len; i + 1 < j; ++i, --j) swapValues(p[i], p[j - 1]);
+}
+
+// ---- Sizes, rectangles and boxes -------------------------------------------
+
+sFRect boxToRectF(const sBox& b) {
+  return {float(b.x), float(b.y), float(int64_t(b.x) + b.w), float(int64_t(b.y) + b.h)};
+}
+
+sRect rectFToRect(const sFRect& r) {
+  return {int32_t(std::floor(r.x0)), int32_t(std::floor(r.y0)), int32_t(std::ceil(r.x1)),
+          int32_t(std::ceil(r.y1))};
+}
+
+sBox rectFToBox(const sFRect& r) { return rectToBox(rectFToRect(r)); }
+
+sBox boxFromCorners(const TPoint& start, const TPoint& end) {
+  sBox b{start.x, start.y, end.x - start.x, end.y - start.y};
+  normalizeBox(b);
+  return b;
+}
+
+void normalizeBox(sBox& b) {
+  if (b.w < 0) {
+    b.x += b.w;
+    b.w = -b.w;
+  }
+  if (b.h < 0) {
+    b.y += b.h;
+    b.h = -b.h;
+  }
+}
+
+sFRect boundsOfPointsF(const TPointF& a, const TPointF& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1.0f, std::max(a.y, b.y) + 1.0f};
+}
+
+TPoint floorPointF(const TPointF& p) {
+  return {int32_t(std::floor(p.x + 0.01f)), int32_t(std::floor(p.y + 0.01f))};
+}
+
+void unionRect(sRect& r, const sRect& o) {
+  r.x0 = std::min(r.x0, o.x0);
+  r.y0 = std::min(r.y0, o.y0);
+  r.x1 = std::max(r.x1, o.x1);
+  r.y1 = std::max(r.y1, o.y1);
+}
+
+void includePoint(sRect& r, const TPoint& p) {
+  if (p.x < r.x0)
+    r.x0 = p.x;
+  else if (p.x >= r.x1)
+    r.x1 = p.x + 1;
+  if (p.y < r.y0)
+    r.y0 = p.y;
+  else if (p.y >= r.y1)
+    r.y1 = p.y + 1;
+}
+
+void includeRect(sRect& r, const sRect& o) {
+  includePoint(r, {o.x0, o.y0});
+  includePoint(r, {o.x1 - 1, o.y0});
+  includePoint(r, {o.x0, o.y1 - 1});
+  includePoint(r, {o.x1 - 1, o.y1 - 1});
+}
+
+void unionBox(sBox& b, const sBox& other) {
+  sRect r = boxToRect(b);
+  includeRect(r, boxToRect(other));
+  b = rectToBox(r);
+}
+
+bool intersectRect(sRect& r, const sRect& c) {
+  if (r.x0 < c.x0)
+    r.x0 = c.x0;
+  else if (r.x0 > c.x1)
+    return false;
+  if (c.x1 < r.x1)
+    r.x1 = c.x1;
+  else if (r.x1 < c.x0)
+    return false;
+  if (r.y0 < c.y0)
+    r.y0 = c.y0;
+  else if (r.y0 > c.y1)
+    return false;
+  if (c.y1 < r.y1)
+    r.y1 = c.y1;
+  else if (r.y1 < c.y0)
+    return false;
+  return r.x0 < r.x1 && r.y0 < r.y1;
+}
+
+bool intersectRectWithBox(sRect& r, const sBox& box) {
+  const sRect b = boxToRect(box);
+  bool ok = true;
+  if (r.x0 >= b.x1) {
+    r.x0 = r.x1 = b.x1;
+    ok = false;
+  }
+  if (b.x0 >= r.x1) {
+    r.x0 = r.x1 = b.x0;
+    ok = false;
+  }
+  if (r.y0 >= b.y1) {
+    r.y0 = r.y1 = b.y1;
+    ok = false;
+  }
+  if (b.y0 >= r.y1) {
+    r.y0 = r.y1 = b.y0;
+    ok = false;
+  }
+  r.x0 = std::max(r.x0, b.x0);
+  r.y0 = std::max(r.y0, b.y0);
+  r.x1 = std::min(r.x1, b.x1);
+  r.y1 = std::min(r.y1, b.y1);
+  return ok;
+}
+
+bool intersectRectF(sFRect& r, const sFRect& c) {
+  r.x0 = std::max(r.x0, c.x0);
+  r.y0 = std::max(r.y0, c.y0);
+  r.x1 = std::min(r.x1, c.x1);
+  r.y1 = std::min(r.y1, c.y1);
+  return r.x0 < r.x1 && r.y0 < r.y1;
+}
+
+bool clipBoxToRect(sBox& b, const sRect& clip) {
+  sRect r = boxToRect(b);
+  const bool ok = intersectRect(r, clip);
+  b = rectToBox(r);
+  return ok;
+}
+
+int subtractRectBands(const sRect& in, const sRect& out, sRect o[4]) {
+  int n = 0;
+  if (out.y0 < in.y0) o[n++] = {out.x0, out.y0, out.x1, in.y0};
+  if (out.x0 < in.x0) o[n++] = {out.x0, in.y0, in.x0, in.y1};
+  if (in.x1 < out.x1) o[n++] = {in.x1, in.y0, out.x1, in.y1};
+  if (in.y1 < out.y1) o[n++] = {out.x0, in.y1, out.x1, out.y1};
+  return n;
+}
+
+// ---- Point and containment tests -------------------------------------------
+
+void clampPointToSize(TPoint& p, const sSize& s) {
+  if (p.x < 0)
+    p.x = 0;
+  else if (p.x > s.x - 1)
+    p.x = s.x - 1;
+  if (p.y < 0)
+    p.y = 0;
+  else if (p.y > s.y - 1)
+    p.y = s.y - 1;
+}
+
+void clampPointToLimit(TPoint& p, const TPoint& limit) {
+  if (p.x < 0)
+    p.x = 0;
+  else if (p.x > limit.x)
+    p.x = limit.x;
+  if (p.y < 0)
+    p.y = 0;
+  else if (p.y > limit.y)
+    p.y = limit.y;
+}
+
+namespace {
+int32_t clampPosAxis(int32_t v, int32_t start, int32_t len) {
+  if (len <= 0) return start;
+  if (v < start) return start;
+  if (int64_t(v) >= int64_t(start) + len) return start + len - 1;
+  return v;
+}
+}  // namespace
+
+void clampPosToBox(sBox& b, const sBox& frame) {
+  b.x = clampPosAxis(b.x, frame.x, frame.w);
+  b.y = clampPosAxis(b.y, frame.y, frame.h);
+}
+
+bool keepBoxInside(sBox& b, const sBox& frame) {
+  if (b.w > frame.w || b.h > frame.h) return false;
+  clampPosToBox(b, {frame.x, frame.y, frame.w - b.w, frame.h - b.h});
+  return true;
+}
+
+bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src) {
+  // A source without area has no aspect ratio: give it the whole frame rather than divide by 0.
+  if (src.x <= 0 || src.y <= 0) {
+    b = {0, 0, dst.x, dst.y};
+    return true;
+  }
+  const float rs = float(src.x) / float(src.y);
+  const float rd = dst.y != 0 ? float(dst.x) / float(dst.y) : std::numeric_limits<float>::infinity();
+  if (rs == rd) {
+    b = {0, 0, dst.x, dst.y};
+  } else if (rs > rd) {
+    const int32_t h = std::max<int64_t>(1, int64_t(src.y) * dst.x / src.x);
+    b = {0, (dst.y - h) / 2, dst.x, h};
+  } else {
+    const int32_t w = std::max<int64_t>(1, int64_t(src.x) * dst.y / src.y);
+    b = {(dst.x - w) / 2, 0, w, dst.y};
+  }
+  return true;
+}
+
+bool centreOrFitBox(sBox& b, const sSize& dst, const sSize& src) {
+  if (src.x <= dst.x && src.y <= dst.y) {
+    b = {(dst.x - src.x) / 2, (dst.y - src.y) / 2, src.x, src.y};
+    return true;
+  }
+  return fitBoxProportional(b, dst, src);
+}
+
+// ---- 16.16 fixed point and numbers -----------------------------------------
+
+namespace {
+// Nearest integer, ties to even, held inside the 32-bit range (NaN gives 0).
+int32_t roundToInt32(long double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
+  return int32_t(std::llrint(v));
+}
+}  // namespace
+
+fixp fixMul(fixp a, fixp b) { return fixp(uint32_t(uint64_t((int64_t(a) * b) >> 16))); }
+
+fixp fixDiv(fixp a, fixp b) {
+  if (b == 0) return a == 0 ? 0 : (a > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min());
+  return roundToInt32(static_cast<long double>(a) / b * 65536.0L);
+}
+
+fixp fixSqrt(fixp x) {
+  if (x <= 0) return 0;
+  return roundToInt32(std::sqrt(static_cast<long double>(x) / 65536.0L) * 65536.0L);
+}
+
+fixp fixLength(fixp x, fixp y) {
+  const long double fx = x / 65536.0L, fy = y / 65536.0L;
+  return roundToInt32(std::sqrt(fx * fx + fy * fy) * 65536.0L);
+}
+
+fixp floatToFix(float v) { return roundToInt32(static_cast<long double>(v * 65536.0f)); }
+
+int32_t roundSingle(float v) { return roundToInt32(v); }
+
+float fractionToSingle(const TFraction& f) {
+  if (f.Denominator == 0) return 32767.0f;
+  return float(f.Numerator) / float(f.Denominator);
+}
+
+float hypotSingle(float x, float y) {
+  const float s = x * x + y * y;
+  return std::sqrt(s);
+}
+
+int32_t singleExponent(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return int32_t((bits >> 23) & 0xFF) - 127;
+}
+
+int32_t bitCount(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return int32_t((x * 0x01010101u) >> 24);
+}
+
+int32_t highestBit(uint32_t x) {
+  if (x == 0) return 0;
+  x |= x >> 1;
+  x |= x >> 2;
+  x |= x >> 4;
+  x |= x >> 8;
+  x |= x >> 16;
+  return bitCount(x) - 1;
+}
+
+int32_t lowestSetBit(uint32_t x) {
+  if (x == 0) return 0;
+  x |= x << 1;
+  x |= x << 2;
+  x |= x << 4;
+  x |= x << 8;
+  x |= x << 16;
+  return 32 - bitCount(x);
+}
+
+// ---- Memory loops ----------------------------------------------------------
+
+void* fillBytes(void* buf, uint8_t value, size_t len) {
+  if (len) std::memset(buf, value, len);
+  return buf;
+}
+
+void* fillDWords(void* buf, uint32_t value, size_t len) {
+  auto* p = static_cast<uint8_t*>(buf);
+  const size_t cells = len / 4;
+  for (size_t i = 0; i < cells; ++i) std::memcpy(p + i * 4, &value, 4);
+  for (size_t i = cells * 4; i < len; ++i) p[i] = uint8_t(value);
+  return buf;
+}
+
+void* fillDWordsB(void* buf, uint32_t value, size_t len) { return fillDWords(buf, value, len); }
+
+void moveMemory(void* dst, const void* src, size_t len) {
+  auto* d = static_cast<volatile uint8_t*>(dst);
+  auto* s = static_cast<const volatile uint8_t*>(src);
+  for (size_t i = 0; i < len; ++i) d[i] = s[i];
+}
+
+// ---- Single-precision point geometry ---------------------------------------
+
+void rotatePointF(TPointF& p, const TPointF& c, float angle) {
+  const double ca = std::cos(double(angle)), sa = std::sin(double(angle));
+  const double dx = double(p.x) - c.x, dy = double(p.y) - c.y;
+  p.x = float(c.x + dx * ca - dy * sa);
+  p.y = float(c.y + dx * sa + dy * ca);
+}
+
+namespace {
+float angleOfDelta(float dx, float dy) {
+  if (std::isnan(dx)) dx = 0;
+  if (std::isnan(dy)) dy = 0;
+  if (dx == 0) {
+    if (dy == 0) return 0.0f;
+    return dy > 0 ? 1.5707964f : 4.712389f;
+  }
+  return float(std::atan2(double(dy), double(dx)));
+}
+}  // namespace
+
+float angleOfPointsF(const TPointF& a, const TPointF& b) { return angleOfDelta(b.x - a.x, b.y - a.y); }
+
+float angleOfPoints(const TPoint& a, const TPoint& b) {
+  return angleOfDelta(float(int64_t(b.x) - a.x), float(int64_t(b.y) - a.y));
+}
+
+float angleBetweenF(const TPointF& p, const TPointF& c, const TPointF& q) {
+  const double ax = double(p.x) - c.x, ay = double(p.y) - c.y;
+  const double bx = double(q.x) - c.x, by = double(q.y) - c.y;
+  double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
+  if (la == 0) la = 1;
+  if (lb == 0) lb = 1;
+  double cs = (ax * bx + ay * by) / (la * lb);
+  if (!(cs >= -1.0)) cs = -1.0;
+  if (cs > 1.0) cs = 1.0;
+  return float(std::acos(cs));
+}
+
+bool intersectLinesF(TPointF& out, const TPointF& a1, const TPointF& a2, const TPointF& b1, const TPointF& b2) {
+  const float ux = b1.x - b2.x, uy = b1.y - b2.y;
+  const float p1 = ux * (a1.y - b2.y);
+  const float p2 = uy * (a1.x - b2.x);
+  const float fa = (p1 - p2) / 2.0f;
+  const float q1 = ux * (b2.y - a2.y);
+  const float q2 = uy * (b2.x - a2.x);
+  const float d = fa + (q1 - q2) / 2.0f;
+  if (d == 0.0f || std::isnan(d)) {
+    out = {0.0f, 0.0f};
+    return false;
+  }
+  const float t = fa / d;
+  const float ox = t * (a2.x - a1.x), oy = t * (a2.y - a1.y);
+  out = {a1.x + ox, a1.y + oy};
+  return true;
+}
+
+bool lineIntersectionF(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF b2, float limit) {
+  auto lim = [limit](TPointF& p) {
+    p.x = clampSingle(p.x, -limit, limit);
+    p.y = clampSingle(p.y, -limit, limit);
+  };
+  lim(a1);
+  lim(a2);
+  lim(b1);
+  lim(b2);
+  const bool ok = intersectLinesF(out, a1, a2, b1, b2);
+  lim(out);
+  return ok;
+}
+
+// ---- Random source, interpolation, sort ------------------------------------
+
+void initRand(SRand& r, uint32_t seed, int32_t min, int32_t max) {
+  r.seed = seed;
+  r.val = seed;
+  r.range = {min, max};
+  r.cnt = 0;
+}
+
+int32_t randNext(SRand& r) {
+  ++r.cnt;
+  r.val = r.val * 134775813u + 1u;
+  const uint32_t span = uint32_t(r.range.max) - uint32_t(r.range.min);
+  const uint32_t hi = uint32_t((uint64_t(span) * r.val) >> 32);
+  return int32_t(uint32_t(r.range.min) + hi);
+}
+
+float cubicKernel(float x) {
+  const float t = std::fabs(x);
+  if (t > 2.0f) return 0.0f;
+  const float t2 = t * t, t3 = t2 * t;
+  if (t > 1.0f) return -t3 + 5.0f * t2 - 8.0f * t + 4.0f;
+  return t3 - 2.0f * t2 + 1.0f;
+}
+
+namespace {
+void swapElems(uint8_t* a, uint8_t* b, size_t size) {
+  if (a == b) return;
+  for (size_t k = 0; k < size; ++k) swapValues(a[k], b[k]);
+}
+
+// Repeated selection: the first largest element goes to the end of the part.
+void selectionSort(uint8_t* base, size_t n, size_t size, TSortCompare cmp) {
+  while (n > 1) {
+    size_t best = 0;
+    for (size_t i = 1; i < n; ++i)
+      if (cmp(base + i * size, base + best * size) > 0) best = i;
+    swapElems(base + best * size, base + (n - 1) * size, size);
+    --n;
+  }
+}
+
+// Places the middle element as pivot and returns its final index.
+size_t partition(uint8_t* base, size_t n, size_t size, TSortCompare cmp) {
+  auto at = [&](size_t i) { return base + i * size; };
+  swapElems(at(0), at(n / 2), size);
+  size_t i = 1, j = n - 1;
+  for (;;) {
+    while (i <= j && cmp(at(i), at(0)) <= 0) ++i;
+    while (j >= i && cmp(at(j), at(0)) >= 0) --j;
+    if (i >= j) break;
+    swapElems(at(i), at(j), size);
+    ++i;
+    --j;
+  }
+  swapElems(at(0), at(j), size);
+  return j;
+}
+}  // namespace
+
+void sortArray(void* base, size_t count, size_t size, TSortCompare cmp) {
+  if (count < 2 || size == 0) return;
+  struct Part {
+    uint8_t* p;
+    size_t n;
+  };
+  // The larger part waits and the smaller goes first, so the depth stays below log2(count).
+  Part stack[64];
+  int top = 0;
+  Part cur{static_cast<uint8_t*>(base), count};
+  for (;;) {
+    if (cur.n <= 8) {
+      selectionSort(cur.p, cur.n, size, cmp);
+      if (top == 0) return;
+      cur = stack[--top];
+      continue;
+    }
+    const size_t m = partition(cur.p, cur.n, size, cmp);
+    Part left{cur.p, m}, right{cur.p + (m + 1) * size, cur.n - m - 1};
+    if (left.n < right.n) swapValues(left, right);
+    stack[top++] = left;  // the larger
+    cur = right;
+  }
+}
+
+// ---- System routines -------------------------------------------------------
+
+TSupportSIMDType detectSIMDSupport() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a, b, c, d;
+  if (!__get_cpuid(0, &a, &b, &c, &d)) return stNoCPUID;
+  if (a < 1) return stNoSIMD;
+  __cpuid(1, a, b, c, d);
+  if (!(d & (1u << 23))) return stNoSIMD;
+  if (!(d & (1u << 25))) return stMMX;
+  if (!(d & (1u << 26))) return stSSE;
+  if (!(c & (1u << 0))) return stSSE2;
+  if (!(c & (1u << 9))) return stSSE3;
+  if (!(c & (1u << 19))) return stSSSE3;
+  if (!(c & (1u << 20))) return stSSE41;
+  return stSSE42;
+#else
+  return stNoCPUID;
+#endif
+}
+
+namespace {
+IKeyState* g_keyState = nullptr;
+ICursorService* g_cursor = nullptr;
+int32_t g_headlessCursor = crDefault;
+}  // namespace
+
+void setKeyStateProvider(IKeyState* provider) { g_keyState = provider; }
+
+bool isKeyDown(int vk) { return g_keyState && (g_keyState->keyState(vk) & 0x80) != 0; }
+
+void setCursorService(ICursorService* service) { g_cursor = service; }
+
+int32_t setSystemCursor(int32_t id) {
+  if (g_cursor) return g_cursor->setCursor(id);
+  const int32_t prev = g_headlessCursor;
+  g_headlessCursor = id;
+  return prev;
+}
+
+void debugWrite(const std::string& text) { debugOutput(text); }
+
+}  // namespace zv

@@ -1,0 +1,335 @@
+// The small shared vocabulary of the pixel stores: geometry records and their
+// clipping, 16.16 fixed point, point geometry, a seeded random source, and a few
+// thin system routines with quiet headless defaults.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// ---- Records ---------------------------------------------------------------
+
+struct TPoint {
+  int32_t x, y;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+struct TPointF {
+  float x, y;
+  friend bool operator==(const TPointF&, const TPointF&) = default;
+};
+struct TRect {
+  int32_t Left, Top, Right, Bottom;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+using sPos = TPoint;
+using psPos = sPos*;
+using sFPos = TPointF;
+using psFPos = sFPos*;
+using asPos = std::vector<TPoint>;
+using asFPos = std::vector<TPointF>;
+using TBoolArray = std::vector<bool>;
+
+struct sSize {
+  int32_t x, y;
+  friend bool operator==(const sSize&, const sSize&) = default;
+};
+using psSize = sSize*;
+
+// Left and top inclusive, right and bottom exclusive.
+struct sRect {
+  int32_t x0, y0, x1, y1;
+  TPoint p0() const { return {x0, y0}; }
+  TPoint p1() const { return {x1, y1}; }
+  TRect r() const { return {x0, y0, x1, y1}; }
+  friend bool operator==(const sRect&, const sRect&) = default;
+};
+using psRect = sRect*;
+
+// Position and size; covers x .. x + w - 1 and y .. y + h - 1.
+struct sBox {
+  int32_t x, y, w, h;
+  TPoint pos() const { return {x, y}; }
+  sSize size() const { return {w, h}; }
+  friend bool operator==(const sBox&, const sBox&) = default;
+};
+using psBox = sBox*;
+
+struct sRange {
+  int32_t min, max;
+  friend bool operator==(const sRange&, const sRange&) = default;
+};
+struct sFRange {
+  float min, max;
+};
+struct sFSize {
+  float x, y;
+};
+struct sFRect {
+  float x0, y0, x1, y1;
+  TPointF p0() const { return {x0, y0}; }
+  TPointF p1() const { return {x1, y1}; }
+  friend bool operator==(const sFRect&, const sFRect&) = default;
+};
+using psFRect = sFRect*;
+
+using fixp = int32_t;  // 16.16 fixed point
+using Afixp = std::vector<fixp>;
+struct sFXPos {
+  fixp x, y;
+};
+using sFXSize = sFXPos;
+
+struct TFraction {
+  int32_t Numerator, Denominator;
+};
+
+// A seeded random source; a stored seed replays the same series.
+struct SRand {
+  uint32_t seed;
+  sRange range;
+  uint32_t cnt;  // draws so far
+  uint32_t val;  // generator state
+};
+
+// One 32-bit cell read in its parts, low part first.
+struct LDATA {
+  uint32_t bits = 0;
+
+  int32_t all() const { return static_cast<int32_t>(bits); }
+  void setAll(int32_t v) { bits = static_cast<uint32_t>(v); }
+  uint16_t w0() const { return static_cast<uint16_t>(bits); }
+  uint16_t w1() const { return static_cast<uint16_t>(bits >> 16); }
+  int16_t s0() const { return static_cast<int16_t>(w0()); }
+  int16_t s1() const { return static_cast<int16_t>(w1()); }
+  void setW0(uint16_t v) { bits = (bits & 0xFFFF0000u) | v; }
+  void setW1(uint16_t v) { bits = (bits & 0x0000FFFFu) | (uint32_t(v) << 16); }
+  uint8_t b(int i) const { return static_cast<uint8_t>(bits >> (8 * i)); }
+  void setB(int i, uint8_t v) { bits = (bits & ~(0xFFu << (8 * i))) | (uint32_t(v) << (8 * i)); }
+  float asFloat() const {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  void setFloat(float f) { std::memcpy(&bits, &f, 4); }
+};
+static_assert(sizeof(LDATA) == 4);
+
+enum TSupportSIMDType : uint8_t {
+  stNoCPUID,
+  stNoSIMD,
+  stMMX,
+  stSSE,
+  stSSE2,
+  stSSE3,
+  stSSSE3,
+  stSSE41,
+  stSSE42,
+  stAVX,
+  stAVX2
+};
+
+// ---- Ranges, clamps and swaps ----------------------------------------------
+
+inline bool inRange(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
+inline bool inRangeSingle(float v, float lo, float hi) { return lo <= v && v <= hi; }
+// Raises to lo, then lowers to hi: when lo > hi the result is hi.
+inline int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
+  if (v < lo) v = lo;
+  if (v > hi) v = hi;
+  return v;
+}
+// When lo > hi a value below lo becomes lo (the opposite of clampInt).
+inline void clampVar(int32_t& v, int32_t lo, int32_t hi) {
+  if (v < lo)
+    v = lo;
+  else if (v > hi)
+    v = hi;
+}
+float clampSingle(float v, float lo, float hi);
+void setRangeOrdered(sRange& r, int32_t a, int32_t b);
+void extendRange(sRange& r, int32_t v);
+inline bool inSRange(const sRange& r, int32_t v) { return r.min <= v && v <= r.max; }
+void minMax3(int32_t& lo, int32_t& hi, int32_t v);
+
+template <class T>
+inline void swapValues(T& a, T& b) {
+  T t = a;
+  a = b;
+  b = t;
+}
+inline void swapInt(int32_t& a, int32_t& b) { swapValues(a, b); }
+inline void swapSingle(float& a, float& b) { swapValues(a, b); }
+inline void swapPointer(void*& a, void*& b) { swapValues(a, b); }
+inline void swapByte(uint8_t& a, uint8_t& b) { swapValues(a, b); }
+void swapBytes16(uint16_t& w);
+uint32_t* swapBytes32(uint32_t& d);
+void reverseBytes(void* buf, size_t len);
+
+// ---- Sizes, rectangles and boxes -------------------------------------------
+
+inline sRect rectOfSize(const sSize& s) { return {0, 0, s.x, s.y}; }
+inline TRect sizeToTRect(const sSize& s) { return {0, 0, s.x, s.y}; }
+inline sBox boxOfSize(const sSize& s) { return {0, 0, s.x, s.y}; }
+inline sRect rectFromPosSize(const TPoint& p, const sSize& s) { return {p.x, p.y, p.x + s.x, p.y + s.y}; }
+inline sRect boxToRect(const sBox& b) { return {b.x, b.y, b.x + b.w, b.y + b.h}; }
+inline sBox rectToBox(const sRect& r) { return {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}; }
+inline sBox boxOfRect(const sRect& r) { return rectToBox(r); }
+// A TRect that holds left, top, width, height becomes left, top, right, bottom.
+inline TRect boxToTRect(const TRect& r) { return {r.Left, r.Top, r.Left + r.Right, r.Top + r.Bottom}; }
+inline sSize sizeOfRect(const sRect& r) { return {r.x1 - r.x0, r.y1 - r.y0}; }
+inline int64_t rectArea(const sRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
+sFRect boxToRectF(const sBox& b);
+sRect rectFToRect(const sFRect& r);
+sBox rectFToBox(const sFRect& r);
+sBox boxFromCorners(const TPoint& start, const TPoint& end);
+void normalizeBox(sBox& b);
+inline void clearRect(sRect& r) { r = {0, 0, 0, 0}; }
+sFRect boundsOfPointsF(const TPointF& a, const TPointF& b);
+inline TPointF pointToPointF(const TPoint& p) { return {float(p.x), float(p.y)}; }
+TPoint floorPointF(const TPointF& p);
+inline void offsetRect(sRect& r, int32_t dx, int32_t dy) {
+  r.x0 += dx;
+  r.x1 += dx;
+  r.y0 += dy;
+  r.y1 += dy;
+}
+inline void offsetBox(sBox& b, int32_t dx, int32_t dy) {
+  b.x += dx;
+  b.y += dy;
+}
+inline void insetBox(sBox& b, int32_t n) { b = {b.x + n, b.y + n, b.w - 2 * n, b.h - 2 * n}; }
+inline void inflateBox(sBox& b, int32_t n) { b = {b.x - n, b.y - n, b.w + 2 * n, b.h + 2 * n}; }
+inline void insetRect(sRect& r, int32_t n) { r = {r.x0 + n, r.y0 + n, r.x1 - n, r.y1 - n}; }
+inline void inflateRect(sRect& r, int32_t n) { r = {r.x0 - n, r.y0 - n, r.x1 + n, r.y1 + n}; }
+void unionRect(sRect& r, const sRect& other);
+void includePoint(sRect& r, const TPoint& p);
+void includeRect(sRect& r, const sRect& other);
+void unionBox(sBox& b, const sBox& other);
+bool intersectRect(sRect& r, const sRect& clip);
+inline bool clipRectToSize(sRect& r, const sSize& s) { return intersectRect(r, rectOfSize(s)); }
+bool intersectRectWithBox(sRect& r, const sBox& box);
+bool intersectRectF(sFRect& r, const sFRect& clip);
+bool clipBoxToRect(sBox& b, const sRect& r);
+inline bool clipBoxToSize(sBox& b, const sSize& s) { return clipBoxToRect(b, rectOfSize(s)); }
+inline bool clipBoxToBox(sBox& b, const sBox& other) { return clipBoxToRect(b, boxToRect(other)); }
+// Writes the parts of outer outside inner (top, left, right, bottom) and returns their number.
+int subtractRectBands(const sRect& inner, const sRect& outer, sRect out[4]);
+
+// ---- Point and containment tests -------------------------------------------
+
+inline bool isPointInRect(const sRect& r, const TPoint& p) {
+  return r.x0 <= p.x && p.x < r.x1 && r.y0 <= p.y && p.y < r.y1;
+}
+inline bool isPointInRectF(const sFRect& r, float x, float y) {
+  return r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1;
+}
+inline bool isPointInBox(const sBox& b, const TPoint& p) {
+  return b.x <= p.x && p.x < int64_t(b.x) + b.w && b.y <= p.y && p.y < int64_t(b.y) + b.h;
+}
+inline bool isPointInSize(const TPoint& p, const sSize& s) {
+  return 0 <= p.x && p.x <= s.x - 1 && 0 <= p.y && p.y <= s.y - 1;
+}
+// Unsigned comparison, so negative coordinates fail.
+inline bool isInsideSize(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return uint32_t(x) < uint32_t(w) && uint32_t(y) < uint32_t(h);
+}
+inline bool fitsInSize(int32_t w, int32_t h, int32_t width, int32_t height) {
+  return uint32_t(width) >= uint32_t(w) && uint32_t(height) >= uint32_t(h);
+}
+inline bool sizeContains(const sSize& a, const sSize& b) { return a.x >= b.x && a.y >= b.y; }
+inline bool isBoxInsideSize(const sBox& b, const sSize& s) {
+  return b.x >= 0 && b.y >= 0 && int64_t(b.x) + b.w <= s.x && int64_t(b.y) + b.h <= s.y;
+}
+void clampPointToSize(TPoint& p, const sSize& s);
+void clampPointToLimit(TPoint& p, const TPoint& limit);
+void clampPosToBox(sBox& b, const sBox& frame);
+bool keepBoxInside(sBox& b, const sBox& frame);
+bool fitBoxProportional(sBox& b, const sSize& dst, const sSize& src);
+bool centreOrFitBox(sBox& b, const sSize& dst, const sSize& src);
+
+// ---- 16.16 fixed point and numbers -----------------------------------------
+// Every rounding is to nearest with ties to even.
+
+fixp fixMul(fixp a, fixp b);
+fixp fixDiv(fixp a, fixp b);
+fixp fixSqrt(fixp x);
+fixp fixLength(fixp x, fixp y);
+inline float fixToFloat(fixp x) { return float(x) * (1.0f / 65536.0f); }
+fixp floatToFix(float v);
+inline TPointF fixPointToPointF(const sFXPos& p) { return {fixToFloat(p.x), fixToFloat(p.y)}; }
+inline int32_t fixTrunc(fixp x) { return x >> 16; }
+inline int32_t fixFloor(fixp x) { return x >> 16; }
+inline int32_t fixCeil(fixp x) { return int32_t((int64_t(x) + 0xFFFF) >> 16); }
+inline fixp fixRoundUp(fixp x) { return fixp(uint32_t(x + 0xFFFFu) & 0xFFFF0000u); }
+int32_t roundSingle(float v);
+float fractionToSingle(const TFraction& f);
+float hypotSingle(float x, float y);
+inline int32_t shiftRight(int32_t x, int n) { return x >> (n & 31); }
+inline uint32_t zeroExtend16(uint16_t v) { return v; }
+int32_t singleExponent(float v);
+int32_t bitCount(uint32_t x);
+int32_t highestBit(uint32_t x);
+int32_t lowestSetBit(uint32_t x);
+
+// ---- Memory loops ----------------------------------------------------------
+
+void* fillBytes(void* buf, uint8_t value, size_t len);
+// len counts bytes: len div 4 cells get the value, the remaining bytes its low byte.
+void* fillDWords(void* buf, uint32_t value, size_t len);
+void* fillDWordsB(void* buf, uint32_t value, size_t len);
+// Forwards one byte at a time: safe for a move towards lower addresses in one buffer.
+void moveMemory(void* dst, const void* src, size_t len);
+
+// ---- Single-precision point geometry ---------------------------------------
+
+void rotatePointF(TPointF& p, const TPointF& centre, float angle);
+float angleOfPointsF(const TPointF& a, const TPointF& b);
+float angleOfPoints(const TPoint& a, const TPoint& b);
+float angleBetweenF(const TPointF& p, const TPointF& centre, const TPointF& q);
+bool intersectLinesF(TPointF& out, const TPointF& a1, const TPointF& a2, const TPointF& b1, const TPointF& b2);
+bool lineIntersectionF(TPointF& out, TPointF a1, TPointF a2, TPointF b1, TPointF b2, float limit);
+
+// ---- Random source, interpolation, sort ------------------------------------
+
+void initRand(SRand& r, uint32_t seed, int32_t min, int32_t max);
+int32_t randNext(SRand& r);
+float cubicKernel(float x);
+using TSortCompare = int (*)(const void* a, const void* b);
+void sortArray(void* base, size_t count, size_t size, TSortCompare compare);
+
+// ---- System routines -------------------------------------------------------
+
+TSupportSIMDType detectSIMDSupport();
+
+// The key state of the desktop; the engine never reads the live keyboard itself.
+class IKeyState {
+ public:
+  virtual ~IKeyState() = default;
+  // The platform's state word of a virtual key; bit 0x80 means down.
+  virtual int16_t keyState(int vk) const = 0;
+};
+// Installs a provider (none restores the quiet default, where no key is down).
+void setKeyStateProvider(IKeyState* provider);
+bool isKeyDown(int vk);
+
+// Cursor shapes; the desktop program maps them to its own cursors.
+enum TSystemCursor : int32_t { crDefault = 0, crArrow = -2, crHourGlass = -11 };
+class ICursorService {
+ public:
+  virtual ~ICursorService() = default;
+  // Makes the cursor current and returns the previous one.
+  virtual int32_t setCursor(int32_t id) = 0;
+};
+// Installs a service (none restores the headless default, which only remembers the id).
+void setCursorService(ICursorService* service);
+int32_t setSystemCursor(int32_t id);
+inline int32_t setWaitCursor() { return setSystemCursor(crHourGlass); }
+
+void debugWrite(const std::string& text);
+inline void traceNoop(const char*) {}
+
+}  // namespace zv

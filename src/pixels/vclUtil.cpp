@@ -1,0 +1,359 @@
+#include "pixels/vclUtil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/DebugOut.h"
+
+namespace zv {
+
+// ---------------------------------------------------------------- TStream
+
+int64_t TStream::getSize() {
+  const int64_t pos = Seek(0, soCurrent);
+  if (pos < 0) return -1;
+  const int64_t end = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return end;
+}
+
+TStatus TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count < 0) return ST_READ_FAILED;
+  return Read(buffer, count) == count ? ST_OK : ST_READ_FAILED;
+}
+
+TStatus TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count < 0) return ST_WRITE_FAILED;
+  return Write(buffer, count) == count ? ST_OK : ST_WRITE_FAILED;
+}
+
+TStatus TStream::SeekTo(int64_t pos) { return setPosition(pos) ? ST_OK : ST_SEEK_FAILED; }
+
+// ---------------------------------------------------------------- memory streams
+
+int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || m_position >= m_size) return 0;
+  const int64_t n = std::min(count, m_size - m_position);
+  std::memcpy(buffer, m_memory + m_position, static_cast<size_t>(n));
+  m_position += n;
+  return n;
+}
+
+bool TCustomMemoryStream::growTo(int64_t needed) {
+  if (needed <= m_capacity) return true;
+  int64_t cap = needed;
+  void* p = Realloc(cap);
+  if (!p || cap < needed) return false;
+  m_memory = static_cast<uint8_t*>(p);
+  m_capacity = cap;
+  return true;
+}
+
+int64_t TCustomMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0 || m_position < 0) return 0;
+  if (count > std::numeric_limits<int64_t>::max() - m_position) return 0;
+  const int64_t end = m_position + count;
+  if (!growTo(end)) return 0;
+  if (m_position > m_size) std::memset(m_memory + m_size, 0, static_cast<size_t>(m_position - m_size));
+  std::memcpy(m_memory + m_position, buffer, static_cast<size_t>(count));
+  m_position = end;
+  if (end > m_size) m_size = end;
+  return count;
+}
+
+int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = 0;
+  switch (origin) {
+    case soBeginning: base = 0; break;
+    case soCurrent: base = m_position; break;
+    case soEnd: base = m_size; break;
+    default: return -1;
+  }
+  if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0) return -1;
+  m_position = base + offset;
+  return m_position;
+}
+
+bool TCustomMemoryStream::SetSize(int64_t newSize) {
+  if (newSize < 0 || !growTo(newSize)) return false;
+  if (newSize > m_size) std::memset(m_memory + m_size, 0, static_cast<size_t>(newSize - m_size));
+  m_size = newSize;
+  if (m_position > m_size) m_position = m_size;
+  return true;
+}
+
+TMemoryStream::~TMemoryStream() { std::free(m_memory); }
+
+void TMemoryStream::Clear() {
+  std::free(m_memory);
+  m_memory = nullptr;
+  m_size = m_capacity = m_position = 0;
+}
+
+void* TMemoryStream::Realloc(int64_t& newCapacity) {
+  // Grow geometrically so a stream written in small pieces is not copied each time.
+  int64_t cap = std::max<int64_t>(newCapacity, 256);
+  if (m_capacity > 0 && cap < m_capacity + m_capacity / 2 &&
+      m_capacity < std::numeric_limits<int64_t>::max() / 2)
+    cap = m_capacity + m_capacity / 2;
+  if (static_cast<uint64_t>(cap) > std::numeric_limits<size_t>::max()) return nullptr;
+  void* p = std::realloc(m_memory, static_cast<size_t>(cap));
+  if (!p) return nullptr;
+  newCapacity = cap;
+  return p;
+}
+
+CFixedMemStream::CFixedMemStream(void* ptr, int64_t len) {
+  if (ptr && len > 0) {
+    m_memory = static_cast<uint8_t*>(ptr);
+    m_size = m_capacity = len;
+  }
+}
+
+void* CFixedMemStream::Detach() {
+  void* p = m_memory;
+  m_memory = nullptr;
+  m_size = m_capacity = m_position = 0;
+  return p;
+}
+
+// The memory is not ours: keep it and its room as they are, so growth fails.
+void* CFixedMemStream::Realloc(int64_t& newCapacity) {
+  newCapacity = m_capacity;
+  return m_memory;
+}
+
+// ---------------------------------------------------------------- file stream
+
+TFileStream::~TFileStream() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  int64_t done = 0;
+  auto* p = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30));
+    const ssize_t n = ::read(m_fd, p + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  int64_t done = 0;
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30));
+    const ssize_t n = ::write(m_fd, p + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = SEEK_SET;
+  switch (origin) {
+    case soBeginning: whence = SEEK_SET; break;
+    case soCurrent: whence = SEEK_CUR; break;
+    case soEnd: whence = SEEK_END; break;
+    default: return -1;
+  }
+  const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+bool TFileStream::SetSize(int64_t newSize) {
+  if (newSize < 0) return false;
+  const int64_t pos = getPosition();
+  if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0) return false;
+  if (pos > newSize) Seek(newSize, soBeginning);
+  return true;
+}
+
+std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint16_t mode, TStatus* why) {
+  int flags = O_CLOEXEC;
+  if ((mode & fmCreate) == fmCreate) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    switch (mode & 0x3) {
+      case fmOpenRead: flags |= O_RDONLY; break;
+      case fmOpenWrite: flags |= O_WRONLY; break;
+      case fmOpenReadWrite: flags |= O_RDWR; break;
+      default:
+        if (why) *why = ST_FILE_NOT_OPEN;
+        return nullptr;
+    }
+  }
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    // A folder opens for reading on this system but is no file stream.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      if (why) *why = ST_FILE_NOT_OPEN;
+      return nullptr;
+    }
+  }
+  if (fd < 0) {
+    if (why) *why = (errno == ENOENT && !(flags & O_CREAT)) ? ST_FILE_NOT_FOUND : ST_FILE_NOT_OPEN;
+    return nullptr;
+  }
+  if (why) *why = ST_OK;
+  return std::unique_ptr<TFileStream>(new TFileStream(fd, name));
+}
+
+// ---------------------------------------------------------------- memory
+
+bool safeGetMem(void*& p, int64_t size) {
+  p = nullptr;
+  if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max()) return false;
+  if (size == 0) return true;
+  p = std::malloc(static_cast<size_t>(size));
+  return p != nullptr;
+}
+
+void freeMem(void* p) { std::free(p); }
+
+char16_t* allocWideString(const char16_t* source) {
+  if (!source) return nullptr;
+  size_t len = 0;
+  while (source[len]) ++len;
+  void* p = nullptr;
+  if (!safeGetMem(p, static_cast<int64_t>(len + 1) * 2) || !p) return nullptr;
+  std::memcpy(p, source, (len + 1) * 2);
+  return static_cast<char16_t*>(p);
+}
+
+// ---------------------------------------------------------------- file names
+
+std::string fileBaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  // A leading dot names a hidden file; it is no extension.
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::string includePathFile(const std::string& folder, const std::string& name) {
+  // An empty folder means the current one: adding a delimiter would point at the root.
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+// ---------------------------------------------------------------- byte strings
+
+int skipSpaces(const char*& p) {
+  int n = 0;
+  while (*p == ' ') {
+    ++p;
+    ++n;
+  }
+  return n;
+}
+
+bool parseUInt(const char* p, int32_t& value, int32_t& count) {
+  count = skipSpaces(p);
+  uint32_t v = 0;  // unsigned, so a long run of digits wraps instead of being undefined
+  int32_t digits = 0;
+  while (isAsciiDigit(*p)) {
+    v = v * 10u + static_cast<uint32_t>(*p - '0');
+    ++p;
+    ++digits;
+  }
+  count += digits;
+  value = static_cast<int32_t>(v);
+  return digits > 0;
+}
+
+int indexOfChar(const char* s, char c) {
+  int i = 0;
+  while (s[i] && s[i] != c) ++i;
+  return i;
+}
+
+bool writeAnsiText(TStream& stream, const char* s) {
+  const int64_t len = static_cast<int64_t>(std::strlen(s));
+  return stream.Write(s, len) == len;
+}
+
+// ---------------------------------------------------------------- input state
+
+namespace {
+class CNoKeysDown : public IKeyState {
+ public:
+  bool isDown(TShiftKey) const override { return false; }
+};
+CNoKeysDown g_noKeys;
+std::atomic<IKeyState*> g_keyState{nullptr};
+}  // namespace
+
+IKeyState& keyState() {
+  IKeyState* s = g_keyState.load();
+  return s ? *s : g_noKeys;
+}
+
+void setKeyState(IKeyState* source) { g_keyState.store(source); }
+
+int32_t getShiftStateBits() {
+  static const struct {
+    TShiftKey key;
+    int32_t bit;
+  } kBits[] = {{skShift, ssbShift},          {skAlt, ssbAlt},           {skCtrl, ssbCtrl},
+               {skLeftButton, ssbLeft},      {skRightButton, ssbRight}, {skMiddleButton, ssbMiddle}};
+  const IKeyState& ks = keyState();
+  int32_t bits = 0;
+  for (const auto& k : kBits)
+    if (ks.isDown(k.key)) bits |= k.bit;
+  return bits;
+}
+
+// ---------------------------------------------------------------- forms
+
+bool ClampWindowToScreen(const sScreenRect& window, const sScreenRect& virtualScreen, int32_t primaryWidth,
+                         int32_t primaryHeight, int32_t& posX, int32_t& posY) {
+  sScreenRect scr = virtualScreen;
+  if (scr.right <= scr.left || scr.bottom <= scr.top) scr = {0, 0, primaryWidth, primaryHeight};
+  const int64_t w = int64_t(window.right) - window.left;
+  const int64_t h = int64_t(window.bottom) - window.top;
+  int64_t x = window.left, y = window.top;
+  // Right and bottom first, so a window larger than the screen keeps its
+  // title bar and left edge reachable.
+  if (x + w > scr.right) x = scr.right - w;
+  if (x < scr.left) x = scr.left;
+  if (y + h > scr.bottom) y = scr.bottom - h;
+  if (y < scr.top) y = scr.top;
+  posX = static_cast<int32_t>(x);
+  posY = static_cast<int32_t>(y);
+  return posX != window.left || posY != window.top;
+}
+
+bool restoreFormPosition(IFormPlacement& form) {
+  int32_t pw = 0, ph = 0;
+  form.primaryScreenSize(pw, ph);
+  int32_t x = 0, y = 0;
+  if (!ClampWindowToScreen(form.windowRect(), form.virtualScreen(), pw, ph, x, y)) return false;
+  form.moveTo(x, y);
+  return true;
+}
+
+void debugOut(const std::string& text) { debugOutput(text); }
+
+}  // namespace zv

@@ -1,0 +1,353 @@
+#include "pixels/dynArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+// Huge requests must come back as failures under the sanitizers too.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+using namespace zv;
+
+std::vector<int32_t> ints(const SDynArray& a, int n) {
+  const auto* p = static_cast<const int32_t*>(a.ptr);
+  return std::vector<int32_t>(p, p + n);
+}
+
+void fillSequence(SDynArray& a) {
+  auto* p = static_cast<int32_t*>(a.ptr);
+  for (int i = 0; i < a.num; ++i) p[i] = 100 + i;
+}
+
+TEST(DynArray, SetLengthZeroCountAndElementSizeChange) {
+  SDynArray a;
+  initDynArray(a);
+  EXPECT_FALSE(setDynArrayLength(a, 4, 0));
+  EXPECT_FALSE(isDynArrayAllocated(a));
+  EXPECT_FALSE(fillDynArray(a, 0));
+
+  ASSERT_TRUE(setDynArrayLength(a, 4, 6));
+  EXPECT_EQ(dynArrayByteSize(a), 24);
+  fillSequence(a);
+  void* before = a.ptr;
+  EXPECT_TRUE(setDynArrayLength(a, 4, 6));  // same count: unchanged
+  EXPECT_EQ(a.ptr, before);
+  EXPECT_EQ(ints(a, 6)[5], 105);
+
+  ASSERT_TRUE(setDynArrayLength(a, 4, 8));  // grows, keeping what was there
+  EXPECT_EQ(ints(a, 6), (std::vector<int32_t>{100, 101, 102, 103, 104, 105}));
+
+  ASSERT_TRUE(setDynArrayLength(a, 2, 3));  // another element size starts over
+  EXPECT_EQ(a.size, 2);
+  EXPECT_EQ(a.num, 3);
+  ASSERT_TRUE(fillDynArray(a, 0x7F));
+  EXPECT_EQ(static_cast<uint8_t*>(a.ptr)[5], 0x7F);
+
+  freeDynArray(a);
+  EXPECT_EQ(a.ptr, nullptr);
+  EXPECT_EQ(a.num, 0);
+  EXPECT_EQ(a.size, 0);
+  freeDynArray(a);  // a second free does nothing
+}
+
+TEST(DynArray, FailedGrowthKeepsTheOldMemoryAndNeverOverflows) {
+  SDynArray a;
+  initDynArray(a);
+  ASSERT_TRUE(setDynArrayLength(a, 4, 4));
+  fillSequence(a);
+  // 2^30 elements of 2^30 bytes: 2^60 bytes, computed without overflow and refused.
+  EXPECT_FALSE(resizeDynArray(a, 1 << 30, 1 << 30));
+  EXPECT_EQ(a.num, 4);
+  EXPECT_EQ(ints(a, 4)[3], 103);
+  EXPECT_FALSE(setDynArrayLength(a, 4, -1));
+  EXPECT_EQ(ints(a, 4)[3], 103);
+  // (2^31 - 1)^2 wraps to 1 in 32 bits; in 64 bits it is 2^62 bytes and refused.
+  SDynArray b;
+  initDynArray(b);
+  EXPECT_FALSE(setDynArrayLength(b, 0x7FFFFFFF, 0x7FFFFFFF));
+  EXPECT_FALSE(isDynArrayAllocated(b));
+  freeDynArray(a);
+}
+
+TEST(DynArray, ResizeKeepsTheCommonPrefix) {
+  SDynArray a;
+  initDynArray(a);
+  ASSERT_TRUE(resizeDynArray(a, 4, 10));  // unallocated: sized
+  fillSequence(a);
+  ASSERT_TRUE(resizeDynArray(a, 4, 4));
+  EXPECT_EQ(a.num, 4);
+  EXPECT_EQ(ints(a, 4), (std::vector<int32_t>{100, 101, 102, 103}));
+  ASSERT_TRUE(resizeDynArray(a, 4, 10));
+  EXPECT_EQ(a.num, 10);
+  EXPECT_EQ(ints(a, 4), (std::vector<int32_t>{100, 101, 102, 103}));
+  freeDynArray(a);
+}
+
+TEST(DynArray, AdoptCopyAndDetachMoveOwnership) {
+  SDynArray a, b;
+  initDynArray(a);
+  initDynArray(b);
+  ASSERT_TRUE(setDynArrayLength(b, 4, 3));
+  fillSequence(b);
+  void* bp = b.ptr;
+  ASSERT_TRUE(adoptDynArray(a, b));
+  EXPECT_EQ(a.ptr, bp);
+  EXPECT_EQ(a.num, 3);
+  EXPECT_FALSE(isDynArrayAllocated(b));
+
+  ASSERT_TRUE(setDynArrayLength(b, 4, 1));
+  EXPECT_FALSE(adoptDynArray(a, b));  // a has memory: nothing changes
+  EXPECT_EQ(a.ptr, bp);
+  EXPECT_TRUE(isDynArrayAllocated(b));
+
+  // Copy of an allocated source: a real copy, both keep their memory.
+  ASSERT_TRUE(copyDynArray(b, a));
+  EXPECT_NE(b.ptr, a.ptr);
+  EXPECT_EQ(ints(b, 3), ints(a, 3));
+
+  // Copy of an unallocated source is an adoption.
+  SDynArray c;
+  initDynArray(c);
+  SDynArray empty;
+  initDynArray(empty);
+  EXPECT_TRUE(copyDynArray(c, empty));
+  EXPECT_FALSE(isDynArrayAllocated(c));
+
+  void* owned = detachDynArray(a);
+  EXPECT_EQ(owned, bp);
+  EXPECT_EQ(a.num, 0);
+  EXPECT_EQ(a.ptr, nullptr);
+  EXPECT_EQ(static_cast<int32_t*>(owned)[2], 102);
+  std::free(owned);
+  freeDynArray(b);
+}
+
+TEST(DynArray2DAndPos, SizingFillsAndCellLimit) {
+  SDynArray2D g;
+  initDynArray2D(g);
+  EXPECT_FALSE(fillDynArray2DWith(g, "abc"));
+  ASSERT_TRUE(setDynArray2DLength(g, 3, 4, 5));
+  EXPECT_EQ(g.num, 20);
+  EXPECT_EQ(dynArray2DByteSize(g), 60);
+  ASSERT_TRUE(fillDynArray2DWith(g, "xyz"));
+  EXPECT_EQ(std::memcmp(static_cast<char*>(g.ptr) + 57, "xyz", 3), 0);
+  void* before = g.ptr;
+  EXPECT_TRUE(setDynArray2DLength(g, 3, 4, 5));
+  EXPECT_EQ(g.ptr, before);
+  // 70000 * 70000 cells do not fit the 32-bit count: refused, old grid kept.
+  EXPECT_FALSE(setDynArray2DLength(g, 3, 70000, 70000));
+  EXPECT_EQ(g.num, 20);
+  EXPECT_FALSE(setDynArray2DLength(g, 3, -2, 5));
+  freeDynArray2D(g);
+  EXPECT_EQ(g.elmsz, 0);
+  EXPECT_EQ(g.size.x, 0);
+
+  SDynPos p, q;
+  initDynPos(p);
+  initDynPos(q);
+  ASSERT_TRUE(setDynPosLength(p, 3));
+  static_cast<int32_t*>(p.ptr)[5] = 7;  // last coordinate of the third position
+  ASSERT_TRUE(setDynPosLength(p, 4));
+  EXPECT_EQ(static_cast<int32_t*>(p.ptr)[5], 7);
+  EXPECT_FALSE(setDynPosLength(p, -1));
+  EXPECT_EQ(p.num, 4);
+  ASSERT_TRUE(adoptDynPos(q, p));
+  EXPECT_EQ(q.num, 4);
+  EXPECT_FALSE(isDynPosAllocated(p));
+  EXPECT_FALSE(setDynPosLength(p, 0));
+  freeDynPos(q);
+}
+
+TEST(DynStack, PushPopOverflowAndQueueUse) {
+  CDynStack s(4, 2);
+  ASSERT_TRUE(s.isOk());
+  int32_t v = 0;
+  EXPECT_FALSE(s.pop(&v));  // empty
+  EXPECT_FALSE(s.unshift(&v));
+  const int32_t a = 11, b = 22, c = 33;
+  EXPECT_TRUE(s.push(&a));
+  EXPECT_TRUE(s.push(&b));
+  EXPECT_TRUE(s.isFull());
+  EXPECT_FALSE(s.getOverflow());
+  EXPECT_FALSE(s.push(&c));
+  EXPECT_TRUE(s.getOverflow());
+  EXPECT_EQ(s.getCount(), 2);
+
+  ASSERT_TRUE(s.unshift(&v));  // the bottom comes out first
+  EXPECT_EQ(v, 11);
+  EXPECT_TRUE(s.push(&c));
+  ASSERT_TRUE(s.pop(&v));
+  EXPECT_EQ(v, 33);
+  ASSERT_TRUE(s.pop(&v));
+  EXPECT_EQ(v, 22);
+  EXPECT_TRUE(s.isEmpty());
+
+  EXPECT_TRUE(s.resetStack());
+  EXPECT_FALSE(s.getOverflow());
+
+  CDynStack none(4, 0);  // no memory: not ok, every push overflows
+  EXPECT_FALSE(none.isOk());
+  EXPECT_FALSE(none.push(&a));
+  EXPECT_TRUE(none.getOverflow());
+  EXPECT_FALSE(none.resetStack());
+}
+
+// The ring holds 4-byte values in these tests, so every entry is easy to name.
+int32_t topOf(const CRingBufDWORD& r) { return static_cast<int32_t>(r.getTopValue()); }
+
+TEST(RingBuf, HistoryIsCappedAndUndoRedoStepThroughIt) {
+  CRingBufDWORD r(3, 2);
+  ASSERT_TRUE(r.isValid());
+  for (uint32_t v = 1; v <= 4; ++v) ASSERT_TRUE(r.addValue(v));
+  EXPECT_EQ(r.getBackCnt(), 3);
+  EXPECT_EQ(r.getForeCnt(), 0);
+  EXPECT_EQ(topOf(r), 4);
+
+  ASSERT_TRUE(r.last());
+  ASSERT_TRUE(r.last());
+  EXPECT_EQ(topOf(r), 2);
+  EXPECT_EQ(r.getBackCnt(), 1);
+  EXPECT_EQ(r.getForeCnt(), 2);
+  uint32_t v = 0;
+  ASSERT_TRUE(r.getValue(2, v));
+  EXPECT_EQ(v, 4u);
+  EXPECT_FALSE(r.getValue(3, v));
+  EXPECT_FALSE(r.getValue(-1, v));  // only the top lies behind
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(topOf(r), 3);
+  ASSERT_TRUE(r.last());
+
+  ASSERT_TRUE(r.addValue(9));  // a new entry drops the redo side
+  EXPECT_EQ(r.getForeCnt(), 0);
+  EXPECT_FALSE(r.next());
+  EXPECT_EQ(topOf(r), 9);
+  ASSERT_TRUE(r.getValue(-1, v));
+  EXPECT_EQ(v, 2u);
+}
+
+TEST(RingBuf, WrapsAroundManyTimesKeepingTheNewest) {
+  CRingBufDWORD r(4, 1);  // five slots
+  for (uint32_t v = 1; v <= 23; ++v) ASSERT_TRUE(r.addValue(v));
+  uint32_t v = 0;
+  for (int32_t back = 0; back < 4; ++back) {
+    ASSERT_TRUE(r.getValue(-back, v)) << back;
+    EXPECT_EQ(v, 23u - back);
+  }
+  EXPECT_FALSE(r.getValue(-4, v));
+  // Undo all the way down, then redo across the seam of the buffer.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(r.last());
+  EXPECT_FALSE(r.last());
+  EXPECT_EQ(r.getForeCnt(), 4);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(r.next());
+  EXPECT_EQ(topOf(r), 23);
+  ASSERT_TRUE(r.delValue());
+  EXPECT_EQ(topOf(r), 22);
+  EXPECT_EQ(r.getBackCnt(), 3);
+  EXPECT_EQ(r.getForeCnt(), 0);
+}
+
+TEST(RingBuf, SingleEntrySetValueAndRestart) {
+  CRingBufDWORD r(2, 0);
+  uint32_t v = 0;
+  EXPECT_FALSE(r.getValue(0, v));  // empty
+  ASSERT_TRUE(r.setValue(5));      // on an empty ring it makes the first entry
+  EXPECT_EQ(r.getBackCnt(), 1);
+  ASSERT_TRUE(r.getValue(0, v));
+  EXPECT_EQ(v, 5u);
+  EXPECT_FALSE(r.getValue(-1, v));
+  ASSERT_TRUE(r.setValue(6));
+  EXPECT_EQ(r.getBackCnt(), 1);
+  EXPECT_EQ(topOf(r), 6);
+  EXPECT_EQ(r.clearForeCnt(), 0);
+  ASSERT_TRUE(r.restart());
+  EXPECT_EQ(r.getBackCnt(), 0);
+}
+
+TEST(RingBuf, UnallocatedRingsRefuseEverything) {
+  CRingBufDWORD r;
+  uint32_t v = 0;
+  EXPECT_FALSE(r.isValid());
+  EXPECT_FALSE(r.addValue(1));
+  EXPECT_FALSE(r.setValue(1));
+  EXPECT_FALSE(r.last());
+  EXPECT_FALSE(r.next());
+  EXPECT_FALSE(r.delValue());
+  EXPECT_FALSE(r.restart());
+  EXPECT_FALSE(r.getValue(0, v));
+  EXPECT_EQ(r.getTopValue(), 0u);
+  EXPECT_FALSE(r.alloc(0, 5));
+  EXPECT_FALSE(r.alloc(2, -1));  // a negative forward room is refused
+  CRingBuf huge(1u << 31, 1 << 30, 1 << 30);  // 2^62 bytes: refused, no overflow
+  EXPECT_FALSE(huge.isValid());
+  huge.freeBuf();
+  EXPECT_EQ(huge.getElmLen(), 0u);
+}
+
+TEST(RingBuf, ReallocKeepsNewestBehindAndFirstAhead) {
+  CRingBufDWORD r(5, 0);
+  for (uint32_t v = 1; v <= 3; ++v) r.addValue(v);
+  ASSERT_TRUE(r.realloc(2, 0));
+  EXPECT_EQ(r.getBackCnt(), 2);
+  EXPECT_EQ(topOf(r), 3);
+  uint32_t v = 0;
+  ASSERT_TRUE(r.getValue(-1, v));
+  EXPECT_EQ(v, 2u);
+  r.addValue(4);
+  r.addValue(5);
+  EXPECT_EQ(topOf(r), 5);
+  ASSERT_TRUE(r.getValue(-1, v));
+  EXPECT_EQ(v, 4u);
+
+  // With redo entries: 1..6 in a wide ring, two undone, then shrunk to (3, 1).
+  CRingBufDWORD w(8, 4);
+  for (uint32_t x = 1; x <= 6; ++x) w.addValue(x);
+  w.last();
+  w.last();  // top 4, ahead 5 and 6
+  ASSERT_TRUE(w.realloc(3, 1));
+  EXPECT_EQ(w.getBackCnt(), 3);
+  EXPECT_EQ(w.getForeCnt(), 1);
+  EXPECT_EQ(topOf(w), 4);
+  ASSERT_TRUE(w.getValue(-2, v));
+  EXPECT_EQ(v, 2u);
+  ASSERT_TRUE(w.getValue(1, v));
+  EXPECT_EQ(v, 5u);
+  EXPECT_FALSE(w.getValue(2, v));
+  EXPECT_TRUE(w.realloc(3, 1));  // unchanged capacities
+
+  // Entries ahead but none kept behind: refused, nothing changes.
+  CRingBufDWORD u(3, 3);
+  u.addValue(1);
+  u.last();
+  EXPECT_FALSE(u.realloc(2, 2));
+  EXPECT_EQ(u.getForeCnt(), 1);
+  EXPECT_EQ(u.getBackMax(), 3);
+  EXPECT_FALSE(u.realloc(0, 2));
+}
+
+TEST(ByteImage, AllocAttachDetach) {
+  SByteImage img;
+  initByteImage(img);
+  EXPECT_EQ(byteImageSize(img), 0);
+  ASSERT_TRUE(allocByteImage(img, 7, 3));
+  EXPECT_EQ(byteImageSize(img), 21);
+  uint8_t* before = img.data;
+  EXPECT_TRUE(allocByteImage(img, 7, 3));  // same size: unchanged
+  EXPECT_EQ(img.data, before);
+  EXPECT_FALSE(allocByteImage(img, -1, 3));
+  EXPECT_EQ(img.data, nullptr);
+  EXPECT_FALSE(allocByteImage(img, 1 << 30, 1 << 30));  // 2^60 bytes: refused
+  EXPECT_EQ(byteImageSize(img), 0);
+
+  auto* mem = static_cast<uint8_t*>(std::malloc(6));
+  attachByteImage(img, 3, 2, mem);
+  EXPECT_EQ(byteImageSize(img), 6);
+  EXPECT_EQ(detachByteImage(img), mem);
+  EXPECT_EQ(img.width, 0);
+  std::free(mem);
+  EXPECT_EQ(freeByteImage(img), 0);
+}
+
+}  // namespace
