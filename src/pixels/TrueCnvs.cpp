@@ -4,7 +4,88 @@
 
 namespace zv {
 
-// ---- Channel copies --------------------------------------------------------
+namespace {
+
+// a * b / 255 for two 0..255 factors, the multiply-and-shift way.
+inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
+
+// Every pixel of a clipped box: fn(destination pixel, source pixel, i, j).
+template <class Fn>
+void walkBox(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, Fn fn) {
+  for (int32_t j = 0; j < box.h; ++j) {
+    sBGRA* d = dst.pixel(dpos.x, dpos.y + j);
+    const sBGRA* s = src.pixel(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) fn(d[i], s[i], i, j);
+  }
+}
+
+// The same with the mask row alongside.
+template <class Fn>
+void walkBoxMasked(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox& box, const TChannel& mask,
+                   const sPos& mpos, Fn fn) {
+  for (int32_t j = 0; j < box.h; ++j) {
+    sBGRA* d = dst.pixel(dpos.x, dpos.y + j);
+    const sBGRA* s = src.pixel(box.x, box.y + j);
+    const uint8_t* m = mask.byteAt(mpos.x, mpos.y + j);
+    for (int32_t i = 0; i < box.w; ++i) fn(d[i], s[i], m[i], i, j);
+  }
+}
+
+}  // namespace
+
+bool clipWithMask(const sSize& dstSize, const sSize& srcSize, const sSize& maskSize, sPos& dpos, sPos& mpos,
+                  sBox& box) {
+  const sPos d0 = dpos;
+  if (!clipBltArea(dstSize, srcSize, dpos, box)) return false;
+  mpos.x += dpos.x - d0.x;
+  mpos.y += dpos.y - d0.y;
+  const sPos m0 = mpos;
+  if (!clipBltArea(maskSize, srcSize, mpos, box)) return false;
+  dpos.x += mpos.x - m0.x;
+  dpos.y += mpos.y - m0.y;
+  return true;
+}
+
+// ---- Plain copies ----------------------------------------------------------
+
+void TMTC::copyArea(int32_t dx, int32_t dy, const TMTC& src) {
+  sPos p{dx, dy};
+  sBox b{0, 0, src.width(), src.height()};
+  copyArea(src, p, b);
+}
+
+bool TMTC::copyArea(const TMTC& src, sPos& dpos, sBox& sbox) {
+  if (!clipBltArea(size(), src.size(), dpos, sbox)) return false;
+  copyAreaNC(src, dpos, sbox);
+  return true;
+}
+
+bool TMTC::copyArea(const TChannel& ch, sPos& dpos, sBox& sbox) {
+  if (!clipBltArea(size(), ch.size(), dpos, sbox)) return false;
+  for (int32_t j = 0; j < sbox.h; ++j) {
+    sBGRA* d = pixel(dpos.x, dpos.y + j);
+    const uint8_t* s = ch.byteAt(sbox.x, sbox.y + j);
+    for (int32_t i = 0; i < sbox.w; ++i) d[i] = s[i] ? sBGRA{s[i], s[i], s[i], 255} : sBGRA{0, 0, 0, 0};
+  }
+  return true;
+}
+
+bool TMTC::copyArea(const TChannel& ch, sPos& dpos, sBox& sbox, uint32_t col, fptrPixelPut4core fnPut) {
+  if (!clipBltArea(size(), ch.size(), dpos, sbox)) return false;
+  for (int32_t j = 0; j < sbox.h; ++j) {
+    sBGRA* d = pixel(dpos.x, dpos.y + j);
+    const uint8_t* s = ch.byteAt(sbox.x, sbox.y + j);
+    for (int32_t i = 0; i < sbox.w; ++i) fnPut(d + i, col, s[i]);
+  }
+  return true;
+}
+
+void TMTC::copyAreaNC(const TMTC& src, const sBox& box) { copyAreaNC(src, box.pos(), box); }
+
+void TMTC::copyAreaNC(const TMTC& src, const sPos& dpos, const sBox& box) {
+  const size_t rowBytes = size_t(box.w) * 4;
+  for (int32_t j = 0; j < box.h; ++j) std::memmove(pixel(dpos.x, dpos.y + j), src.pixel(box.x, box.y + j), rowBytes);
+}
 
 bool TChannel::Blt(TChannel& target, int32_t dx, int32_t dy) const {
   sPos p{dx, dy};
@@ -17,6 +98,276 @@ bool TChannel::BltPart(TChannel& target, sPos& dpos, sBox& box) const {
   for (int32_t j = 0; j < box.h; ++j)
     std::memmove(target.byteAt(dpos.x, dpos.y + j), byteAt(box.x, box.y + j), size_t(box.w));
   return true;
+}
+
+bool TChannel::bltEx(const TChannel& src, sPos& dpos, sBox& box, fptrMixPixel1 fnPut) {
+  if (!clipBltArea(size(), src.size(), dpos, box)) return false;
+  for (int32_t j = 0; j < box.h; ++j) {
+    uint8_t* d = byteAt(dpos.x, dpos.y + j);
+    const uint8_t* s = src.byteAt(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) fnPut(d + i, s[i]);
+  }
+  return true;
+}
+
+// ---- Masked copies and alpha clipping --------------------------------------
+
+bool TMTC::CopyWithMask(const TMTC& ASrcImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                        const sBox& ASrcBox) {
+  sPos dpos = ADstPos, mpos = AMaskPos;
+  sBox box = ASrcBox;
+  if (!clipWithMask(size(), ASrcImage.size(), AMask.size(), dpos, mpos, box)) return false;
+  walkBoxMasked(*this, dpos, ASrcImage, box, AMask, mpos, [](sBGRA& d, const sBGRA& s, uint8_t m, int, int) {
+    d = s;
+    d.A = uint8_t(uint32_t(s.A) * m / 255);
+  });
+  return true;
+}
+
+bool TMTC::clipByAlphaChannel(const TChannel& AChannel, sPos& AImagePos, sBox& AChannelBox, bool AInvert) {
+  if (!clipBltArea(size(), AChannel.size(), AImagePos, AChannelBox)) return false;
+  for (int32_t j = 0; j < AChannelBox.h; ++j) {
+    sBGRA* d = pixel(AImagePos.x, AImagePos.y + j);
+    const uint8_t* v = AChannel.byteAt(AChannelBox.x, AChannelBox.y + j);
+    for (int32_t i = 0; i < AChannelBox.w; ++i) {
+      const uint32_t m = AInvert ? 255u - v[i] : v[i];
+      d[i].A = uint8_t(m * d[i].A / 255);
+    }
+  }
+  return true;
+}
+
+// ---- Blits through a put routine -------------------------------------------
+
+bool TMTC::bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const {
+  if (!clipBltArea(target.size(), size(), dpos, box)) return false;
+  bltPartEx2NC(target, dpos, box, alpha, fnPut);
+  return true;
+}
+
+bool TMTC::bltPartEx2(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                      uint8_t alpha, fptrPixelPut4core fnPut) const {
+  sPos p{x, y};
+  sBox b{sx, sy, w, h};
+  return bltPartEx2(target, p, b, alpha, fnPut);
+}
+
+void TMTC::bltPartEx2NC(TMTC& target, const sPos& dpos, const sBox& box, uint8_t alpha,
+                        fptrPixelPut4core fnPut) const {
+  if (alpha == 0) return;
+  walkBox(target, dpos, *this, box, [=](sBGRA& d, const sBGRA& s, int, int) { fnPut(&d, s.u32(), alpha); });
+}
+
+bool TMTC::zv11_BltPart(TMTC& dst, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                        uint8_t alpha) const {
+  sPos p{x, y};
+  sBox b{sx, sy, w, h};
+  if (alpha == 255) return dst.copyArea(*this, p, b);
+  if (alpha == 0) return false;
+  return bltPartEx2(dst, p, b, alpha, blendPixelTable);
+}
+
+bool TMTC::zv11_BltPart(TMTC& dst, const sPos& dpos, const sBox& box, uint8_t alpha) const {
+  return zv11_BltPart(dst, box.x, box.y, box.w, box.h, dpos.x, dpos.y, alpha);
+}
+
+bool TMTC::zv11_Blt(TMTC& dst, int32_t x, int32_t y, uint8_t alpha) const {
+  return zv11_BltPart(dst, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
+}
+
+bool TMTC::zv11_BltFill(const sBox& box, uint32_t color, uint8_t alpha) {
+  sBox b = box;
+  return fillBox(b, color, alpha, blendPixelTable);
+}
+
+bool TMTC::zv11_BltFill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t color, uint8_t alpha) {
+  return zv11_BltFill(sBox{x, y, w, h}, color, alpha);
+}
+
+bool TMTC::bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                     uint8_t alpha, fptrBltLine fnLine) const {
+  if (alpha == 0) return false;
+  sPos p{x, y};
+  sBox b{sx, sy, w, h};
+  if (!clipBltArea(target.size(), size(), p, b)) return false;
+  for (int32_t j = 0; j < b.h; ++j) fnLine(target.pixel(p.x, p.y + j), pixel(b.x, b.y + j), b.w, alpha);
+  return true;
+}
+
+// ---- Composites onto another image -----------------------------------------
+
+void TMTC::blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                     fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0 || !clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
+  walkBox(ADstImage, ADstPos, *this, ASrcBox, [=](sBGRA& d, const sBGRA& s, int, int) {
+    ABlendFunc(&d, s.u32(), AAlpha);
+  });
+}
+
+void TMTC::blendToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
+                                sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0 || !clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
+  const sBox box = ASrcBox;
+  walkBox(ADstImage, ADstPos, *this, box, [&](sBGRA& d, const sBGRA& s, int i, int j) {
+    const uint32_t p = APattern.getValue(box.x + i, box.y + j, AMipmapIndex);
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, p)));
+  });
+}
+
+void TMTC::blendToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                             const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0) return;
+  sPos dpos = ADstPos, mpos = AMaskPos;
+  sBox box = ASrcBox;
+  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
+  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [=](sBGRA& d, const sBGRA& s, uint8_t m, int, int) {
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, m)));
+  });
+}
+
+void TMTC::blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask,
+                                       int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0) return;
+  sPos dpos = ADstPos, mpos = AMaskPos;
+  sBox box = ASrcBox;
+  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
+  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [&](sBGRA& d, const sBGRA& s, uint8_t m, int i, int j) {
+    const uint32_t p = APattern.getValue(box.x + i, box.y + j, AMipmapIndex);
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(AAlpha, p), m)));
+  });
+}
+
+void TMTC::bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                   fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0 || !clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
+  walkBox(ADstImage, ADstPos, *this, ASrcBox, [=](sBGRA& d, const sBGRA& s, int, int) {
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(AAlpha, s.A)));
+  });
+}
+
+namespace {
+// The pattern cell of the first drawn pixel: anchored at the destination, so the
+// clip's shift of the destination position shifts the pattern with it.
+sPos patternOrigin(const sPos* APatternPos, const sPos& dposBefore, const sPos& dposAfter) {
+  if (!APatternPos) return dposAfter;
+  return {APatternPos->x + dposAfter.x - dposBefore.x, APatternPos->y + dposAfter.y - dposBefore.y};
+}
+}  // namespace
+
+void TMTC::bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
+                              sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                              fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0) return;
+  const sPos before = ADstPos;
+  if (!clipBltArea(ADstImage.size(), size(), ADstPos, ASrcBox)) return;
+  const sPos pp = patternOrigin(APatternPos, before, ADstPos);
+  walkBox(ADstImage, ADstPos, *this, ASrcBox, [&](sBGRA& d, const sBGRA& s, int i, int j) {
+    const uint32_t p = APattern.getValue(pp.x + i, pp.y + j, AMipmapIndex);
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(AAlpha, p), s.A)));
+  });
+}
+
+void TMTC::bltToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                           const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0) return;
+  sPos dpos = ADstPos, mpos = AMaskPos;
+  sBox box = ASrcBox;
+  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
+  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [=](sBGRA& d, const sBGRA& s, uint8_t m, int, int) {
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(AAlpha, m), s.A)));
+  });
+}
+
+void TMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask,
+                                     int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                     const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                     fptrPixelPut4core ABlendFunc) const {
+  if (AAlpha == 0) return;
+  sPos dpos = ADstPos, mpos = AMaskPos;
+  sBox box = ASrcBox;
+  if (!clipWithMask(ADstImage.size(), size(), AMask.size(), dpos, mpos, box)) return;
+  const sPos pp = patternOrigin(APatternPos, ADstPos, dpos);
+  walkBoxMasked(ADstImage, dpos, *this, box, AMask, mpos, [&](sBGRA& d, const sBGRA& s, uint8_t m, int i, int j) {
+    const uint32_t p = APattern.getValue(pp.x + i, pp.y + j, AMipmapIndex);
+    ABlendFunc(&d, s.u32(), uint8_t(mulW(mulW(mulW(AAlpha, m), p), s.A)));
+  });
+}
+
+// ---- Mixes with two alphas -------------------------------------------------
+
+bool TMTC::mixWith(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut) {
+  if (sA == 0 || !clipBltArea(size(), srcTC.size(), dpos, box)) return false;
+  walkBox(*this, dpos, srcTC, box, [=](sBGRA& d, const sBGRA& s, int, int) {
+    d.A = uint8_t(mulW(dA, d.A));
+    fnPut(&d, s.u32(), sA);
+  });
+  return true;
+}
+
+bool TMTC::mixFill(sBox& box, uint32_t col, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut) {
+  if (sA == 0 || !clipping(box)) return false;
+  for (int32_t j = 0; j < box.h; ++j) {
+    sBGRA* d = pixel(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) {
+      d[i].A = uint8_t(mulW(dA, d[i].A));
+      fnPut(d + i, col, sA);
+    }
+  }
+  return true;
+}
+
+// ---- Flattening and conversions --------------------------------------------
+
+void TMTC::convert32to24(uint32_t bgCol) {
+  if (!isEnable()) return;
+  const sBGRA bg = sBGRA::fromU32(bgCol);
+  auto flat = [](int32_t c, int32_t b, int32_t a) { return uint8_t(b + (c - b) * a / 255); };
+  for (int32_t y = 0; y < m_dwHeight; ++y) {
+    sBGRA* p = pixel(0, y);
+    for (int32_t x = 0; x < m_dwWidth; ++x) {
+      const int32_t a = p[x].A;
+      if (a == 255) continue;
+      p[x] = {flat(p[x].B, bg.B, a), flat(p[x].G, bg.G, a), flat(p[x].R, bg.R, a), 255};
+    }
+  }
+}
+
+bool TMTC::bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType) const {
+  if (!clipBltArea(ADstChannel.size(), size(), ADstPos, ASrcBox)) return false;
+  for (int32_t j = 0; j < ASrcBox.h; ++j) {
+    uint8_t* d = ADstChannel.byteAt(ADstPos.x, ADstPos.y + j);
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(pixel(ASrcBox.x, ASrcBox.y + j)) + AType;
+    for (int32_t i = 0; i < ASrcBox.w; ++i) {
+      const uint32_t dv = d[i], v = s[4 * i];
+      d[i] = uint8_t(dv + v - dv * v / 255);
+    }
+  }
+  return true;
+}
+
+bool TMTC::mapToChannel(TChannel& channel, sPos& point, fptrMapToChannel fn, sBox& box) const {
+  if (!clipBltArea(channel.size(), size(), point, box)) return false;
+  for (int32_t j = 0; j < box.h; ++j) {
+    uint8_t* d = channel.byteAt(point.x, point.y + j);
+    const sBGRA* s = pixel(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) fn(d + i, s + i);
+  }
+  return true;
+}
+
+void putLuma(uint8_t* dst, const sBGRA* src) {
+  *dst = uint8_t((src->R * 19595u + src->G * 38469u + src->B * 7472u) >> 16);
+}
+
+bool TMTC::lumaToChannel(TChannel& channel, sPos& point, sBox& box) const {
+  return mapToChannel(channel, point, putLuma, box);
+}
+
+bool TMTC::makeLumaChannel(TChannel& channel) const {
+  sPos p{0, 0};
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  return lumaToChannel(channel, p, b);
 }
 
 }  // namespace zv

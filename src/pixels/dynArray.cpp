@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
@@ -43,7 +44,9 @@ void initDynArray(SDynArray& a) {
   a.ptr = nullptr;
 }
 
-int64_t dynArrayByteSize(const SDynArray& a) { return int64_t(a.size) * a.num; }
+int64_t dynArrayByteSize(const SDynArray& a) {
+  return int64_t(a.size) * a.num;
+}
 
 bool fillDynArray(SDynArray& a, uint8_t value) {
   if (!isDynArrayAllocated(a)) return false;
@@ -110,7 +113,9 @@ void initDynArray2D(SDynArray2D& a) {
   a.ptr = nullptr;
 }
 
-int64_t dynArray2DByteSize(const SDynArray2D& a) { return int64_t(a.num) * a.elmsz; }
+int64_t dynArray2DByteSize(const SDynArray2D& a) {
+  return int64_t(a.num) * a.elmsz;
+}
 
 bool fillDynArray2D(SDynArray2D& a, uint8_t value) {
   if (!isDynArray2DAllocated(a)) return false;
@@ -180,7 +185,9 @@ CDynStack::CDynStack(int32_t sz, int32_t len) {
   dataTop = static_cast<uint8_t*>(dataAry.ptr);
 }
 
-CDynStack::~CDynStack() { freeDynArray(dataAry); }
+CDynStack::~CDynStack() {
+  freeDynArray(dataAry);
+}
 
 bool CDynStack::resetStack() {
   overflow = false;
@@ -223,9 +230,13 @@ bool CDynStack::unshift(void* item) {
 
 CRingBuf::CRingBuf(uint32_t elm) : elmLen(elm) {}
 
-CRingBuf::CRingBuf(uint32_t elm, int32_t bk, int32_t fr) : elmLen(elm) { alloc(elm, bk, fr); }
+CRingBuf::CRingBuf(uint32_t elm, int32_t bk, int32_t fr) : elmLen(elm) {
+  alloc(elm, bk, fr);
+}
 
-CRingBuf::~CRingBuf() { freeBuf(); }
+CRingBuf::~CRingBuf() {
+  freeBuf();
+}
 
 bool CRingBuf::alloc(uint32_t elm, int32_t bk, int32_t fr) {
   // A negative forward room would make the buffer smaller than the entries it keeps.
@@ -262,7 +273,9 @@ uint8_t* CRingBuf::entry(int64_t index) const {
   return bufPtr + index * elmLen;
 }
 
-void CRingBuf::stepTop(int64_t steps) { topPtr = entry(topIndex() + steps); }
+void CRingBuf::stepTop(int64_t steps) {
+  topPtr = entry(topIndex() + steps);
+}
 
 bool CRingBuf::restart() {
   if (!isValid()) return false;
@@ -392,12 +405,14 @@ bool allocByteImage(SByteImage& img, int32_t w, int32_t h) {
   return true;
 }
 
-int64_t byteImageSize(const SByteImage& img) { return img.data ? int64_t(img.width) * img.height : 0; }
+int64_t byteImageSize(const SByteImage& img) {
+  return img.data ? int64_t(img.width) * img.height : 0;
+}
 
-void attachByteImage(SByteImage& img, int32_t w, int32_t h, uint8_t* memory) {
+void attachByteImage(SByteImage& img, const sSize& size, uint8_t* memory) {
   freeByteImage(img);
-  img.width = w;
-  img.height = h;
+  img.width = size.x;
+  img.height = size.y;
   img.data = memory;
 }
 
@@ -405,6 +420,26 @@ uint8_t* detachByteImage(SByteImage& img) {
   uint8_t* p = img.data;
   initByteImage(img);
   return p;
+}
+
+bool byteImageFromChannel(SByteImage& img, const TChannel& channel, sBox& box) {
+  if (!channel.isEnable() || !channel.clipping(box)) return false;
+  if (!allocByteImage(img, box.w, box.h)) return false;
+  for (int32_t j = 0; j < box.h; ++j)
+    std::memcpy(img.data + int64_t(j) * img.width, channel.byteAt(box.x, box.y + j), size_t(box.w));
+  return true;
+}
+
+bool pasteByteImage(const SByteImage& img, TChannel& channel, const sBox& box) {
+  if (!img.data || !channel.isEnable()) return false;
+  const sSize gridSize{img.width, img.height};
+  sPos dpos{box.x, box.y};
+  sBox src = boxAtByteImage(TPoint{0, 0}, img);
+  if (!clipBltArea(channel.size(), gridSize, dpos, src)) return false;
+  for (int32_t j = 0; j < src.h; ++j)
+    std::memcpy(channel.byteAt(dpos.x, dpos.y + j), img.data + int64_t(src.y + j) * img.width + src.x,
+                size_t(src.w));
+  return true;
 }
 
 }  // namespace zv

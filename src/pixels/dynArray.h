@@ -7,7 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include "pixels/exUtils.h"
+
 namespace zv {
+
+class TChannel;
 
 // num elements of size bytes at ptr; allocated when ptr is set.
 struct SDynArray {
@@ -16,13 +20,9 @@ struct SDynArray {
   int32_t size;
 };
 
-struct SDynSize2D {
-  int32_t x, y;
-};
-
 // A width by height array of elmsz-byte elements.
 struct SDynArray2D {
-  SDynSize2D size;
+  sSize size;
   int32_t num;
   int32_t elmsz;
   void* ptr;
@@ -41,7 +41,9 @@ struct SByteImage {
 };
 
 void initDynArray(SDynArray& a);
-inline bool isDynArrayAllocated(const SDynArray& a) { return a.ptr != nullptr; }
+inline bool isDynArrayAllocated(const SDynArray& a) {
+  return a.ptr != nullptr;
+}
 int64_t dynArrayByteSize(const SDynArray& a);
 bool fillDynArray(SDynArray& a, uint8_t value);
 void freeDynArray(SDynArray& a);
@@ -52,7 +54,9 @@ bool adoptDynArray(SDynArray& a, SDynArray& b);
 bool copyDynArray(SDynArray& a, SDynArray& src);
 
 void initDynArray2D(SDynArray2D& a);
-inline bool isDynArray2DAllocated(const SDynArray2D& a) { return a.ptr != nullptr; }
+inline bool isDynArray2DAllocated(const SDynArray2D& a) {
+  return a.ptr != nullptr;
+}
 int64_t dynArray2DByteSize(const SDynArray2D& a);
 bool fillDynArray2D(SDynArray2D& a, uint8_t value);
 bool fillDynArray2DWith(SDynArray2D& a, const void* element);
@@ -60,7 +64,9 @@ void freeDynArray2D(SDynArray2D& a);
 bool setDynArray2DLength(SDynArray2D& a, int32_t elmsz, int32_t w, int32_t h);
 
 void initDynPos(SDynPos& a);
-inline bool isDynPosAllocated(const SDynPos& a) { return a.ptr != nullptr; }
+inline bool isDynPosAllocated(const SDynPos& a) {
+  return a.ptr != nullptr;
+}
 void freeDynPos(SDynPos& a);
 bool setDynPosLength(SDynPos& a, int32_t count);
 bool adoptDynPos(SDynPos& a, SDynPos& b);
@@ -159,8 +165,18 @@ void initByteImage(SByteImage& img);
 int freeByteImage(SByteImage& img);
 bool allocByteImage(SByteImage& img, int32_t w, int32_t h);
 int64_t byteImageSize(const SByteImage& img);
-// Frees the grid, then takes over memory (allocated with safeGetMem) as a w by h grid.
-void attachByteImage(SByteImage& img, int32_t w, int32_t h, uint8_t* memory);
+// Frees the grid, then takes over memory (allocated with safeGetMem) as a grid of size.
+void attachByteImage(SByteImage& img, const sSize& size, uint8_t* memory);
 uint8_t* detachByteImage(SByteImage& img);
+// Clips box (in place) to the channel and copies that part of it into the grid.
+bool byteImageFromChannel(SByteImage& img, const TChannel& channel, sBox& box);
+// Copies the grid into the channel with its top-left corner at (box.x, box.y),
+// clipped to the channel; false when the grid is empty or nothing overlaps.
+bool pasteByteImage(const SByteImage& img, TChannel& channel, const sBox& box);
+
+// The box at pos with the grid's width and height.
+inline sBox boxAtByteImage(const TPoint& pos, const SByteImage& img) {
+  return {pos.x, pos.y, img.width, img.height};
+}
 
 }  // namespace zv

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
+#include "pixels/exUtils.h"
 #include "platform/DebugOut.h"
 
 namespace zv {
@@ -35,7 +37,9 @@ TStatus TStream::WriteBuffer(const void* buffer, int64_t count) {
   return Write(buffer, count) == count ? ST_OK : ST_WRITE_FAILED;
 }
 
-TStatus TStream::SeekTo(int64_t pos) { return setPosition(pos) ? ST_OK : ST_SEEK_FAILED; }
+TStatus TStream::SeekTo(int64_t pos) {
+  return setPosition(pos) ? ST_OK : ST_SEEK_FAILED;
+}
 
 // ---------------------------------------------------------------- memory streams
 
@@ -72,10 +76,17 @@ int64_t TCustomMemoryStream::Write(const void* buffer, int64_t count) {
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
   switch (origin) {
-    case soBeginning: base = 0; break;
-    case soCurrent: base = m_position; break;
-    case soEnd: base = m_size; break;
-    default: return -1;
+    case soBeginning:
+      base = 0;
+      break;
+    case soCurrent:
+      base = m_position;
+      break;
+    case soEnd:
+      base = m_size;
+      break;
+    default:
+      return -1;
   }
   if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0) return -1;
   m_position = base + offset;
@@ -90,7 +101,9 @@ bool TCustomMemoryStream::SetSize(int64_t newSize) {
   return true;
 }
 
-TMemoryStream::~TMemoryStream() { std::free(m_memory); }
+TMemoryStream::~TMemoryStream() {
+  std::free(m_memory);
+}
 
 void TMemoryStream::Clear() {
   std::free(m_memory);
@@ -166,10 +179,17 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int whence = SEEK_SET;
   switch (origin) {
-    case soBeginning: whence = SEEK_SET; break;
-    case soCurrent: whence = SEEK_CUR; break;
-    case soEnd: whence = SEEK_END; break;
-    default: return -1;
+    case soBeginning:
+      whence = SEEK_SET;
+      break;
+    case soCurrent:
+      whence = SEEK_CUR;
+      break;
+    case soEnd:
+      whence = SEEK_END;
+      break;
+    default:
+      return -1;
   }
   const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
   return r < 0 ? -1 : static_cast<int64_t>(r);
@@ -189,9 +209,15 @@ std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint1
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
     switch (mode & 0x3) {
-      case fmOpenRead: flags |= O_RDONLY; break;
-      case fmOpenWrite: flags |= O_WRONLY; break;
-      case fmOpenReadWrite: flags |= O_RDWR; break;
+      case fmOpenRead:
+        flags |= O_RDONLY;
+        break;
+      case fmOpenWrite:
+        flags |= O_WRONLY;
+        break;
+      case fmOpenReadWrite:
+        flags |= O_RDWR;
+        break;
       default:
         if (why) *why = ST_FILE_NOT_OPEN;
         return nullptr;
@@ -215,7 +241,12 @@ std::unique_ptr<TFileStream> safeCreateFileStream(const std::string& name, uint1
     return nullptr;
   }
   if (why) *why = ST_OK;
-  return std::unique_ptr<TFileStream>(new TFileStream(fd, name));
+  auto* f = new (std::nothrow) TFileStream(fd, name);
+  if (!f) {
+    ::close(fd);
+    if (why) *why = ST_OUT_OF_MEMORY;
+  }
+  return std::unique_ptr<TFileStream>(f);
 }
 
 // ---------------------------------------------------------------- memory
@@ -228,7 +259,9 @@ bool safeGetMem(void*& p, int64_t size) {
   return p != nullptr;
 }
 
-void freeMem(void* p) { std::free(p); }
+void freeMem(void* p) {
+  std::free(p);
+}
 
 char16_t* allocWideString(const char16_t* source) {
   if (!source) return nullptr;
@@ -296,64 +329,46 @@ bool writeAnsiText(TStream& stream, const char* s) {
 
 // ---------------------------------------------------------------- input state
 
-namespace {
-class CNoKeysDown : public IKeyState {
- public:
-  bool isDown(TShiftKey) const override { return false; }
-};
-CNoKeysDown g_noKeys;
-std::atomic<IKeyState*> g_keyState{nullptr};
-}  // namespace
-
-IKeyState& keyState() {
-  IKeyState* s = g_keyState.load();
-  return s ? *s : g_noKeys;
-}
-
-void setKeyState(IKeyState* source) { g_keyState.store(source); }
-
 int32_t getShiftStateBits() {
   static const struct {
-    TShiftKey key;
+    int vk;
     int32_t bit;
-  } kBits[] = {{skShift, ssbShift},          {skAlt, ssbAlt},           {skCtrl, ssbCtrl},
-               {skLeftButton, ssbLeft},      {skRightButton, ssbRight}, {skMiddleButton, ssbMiddle}};
-  const IKeyState& ks = keyState();
+  } kBits[] = {{VK_SHIFT, ssbShift},  {VK_MENU, ssbAlt},      {VK_CONTROL, ssbCtrl},
+               {VK_LBUTTON, ssbLeft}, {VK_RBUTTON, ssbRight}, {VK_MBUTTON, ssbMiddle}};
   int32_t bits = 0;
   for (const auto& k : kBits)
-    if (ks.isDown(k.key)) bits |= k.bit;
+    if (isKeyDown(k.vk)) bits |= k.bit;
   return bits;
 }
 
 // ---------------------------------------------------------------- forms
 
-bool ClampWindowToScreen(const sScreenRect& window, const sScreenRect& virtualScreen, int32_t primaryWidth,
-                         int32_t primaryHeight, int32_t& posX, int32_t& posY) {
-  sScreenRect scr = virtualScreen;
-  if (scr.right <= scr.left || scr.bottom <= scr.top) scr = {0, 0, primaryWidth, primaryHeight};
-  const int64_t w = int64_t(window.right) - window.left;
-  const int64_t h = int64_t(window.bottom) - window.top;
-  int64_t x = window.left, y = window.top;
+bool ClampWindowToScreen(const TRect& window, const TRect& virtualScreen, const sSize& primary, TPoint& pos) {
+  TRect scr = virtualScreen;
+  if (scr.Right <= scr.Left || scr.Bottom <= scr.Top) scr = {0, 0, primary.x, primary.y};
+  const int64_t w = int64_t(window.Right) - window.Left;
+  const int64_t h = int64_t(window.Bottom) - window.Top;
+  int64_t x = window.Left, y = window.Top;
   // Right and bottom first, so a window larger than the screen keeps its
   // title bar and left edge reachable.
-  if (x + w > scr.right) x = scr.right - w;
-  if (x < scr.left) x = scr.left;
-  if (y + h > scr.bottom) y = scr.bottom - h;
-  if (y < scr.top) y = scr.top;
-  posX = static_cast<int32_t>(x);
-  posY = static_cast<int32_t>(y);
-  return posX != window.left || posY != window.top;
+  if (x + w > scr.Right) x = scr.Right - w;
+  if (x < scr.Left) x = scr.Left;
+  if (y + h > scr.Bottom) y = scr.Bottom - h;
+  if (y < scr.Top) y = scr.Top;
+  pos = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  return pos.x != window.Left || pos.y != window.Top;
 }
 
 bool restoreFormPosition(IFormPlacement& form) {
-  int32_t pw = 0, ph = 0;
-  form.primaryScreenSize(pw, ph);
-  int32_t x = 0, y = 0;
-  if (!ClampWindowToScreen(form.windowRect(), form.virtualScreen(), pw, ph, x, y)) return false;
-  form.moveTo(x, y);
+  TPoint pos{0, 0};
+  if (!ClampWindowToScreen(form.windowRect(), form.virtualScreen(), form.primaryScreenSize(), pos))
+    return false;
+  form.moveTo(pos);
   return true;
 }
 
-void debugOut(const std::string& text) { debugOutput(text); }
+void debugOut(const std::string& text) {
+  debugOutput(text);
+}
 
 }  // namespace zv

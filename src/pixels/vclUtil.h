@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "pixels/exUtils.h"
 #include "platform/Status.h"
 
 namespace zv {
@@ -153,7 +154,9 @@ char16_t* allocWideString(const char16_t* source);
 
 // Byte-string parsing.
 int skipSpaces(const char*& p);
-inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 // Skips spaces, then reads decimal digits into value (which wraps like 32-bit
 // arithmetic: there is no overflow check). count gets spaces skipped + digits
 // read. False (value 0) when no digit follows the spaces.
@@ -162,9 +165,8 @@ int indexOfChar(const char* s, char c);
 // Writes the bytes of s without its terminator; true when all were written.
 bool writeAnsiText(TStream& stream, const char* s);
 
-// Keyboard and mouse-button state. The desktop program installs a source that
-// reads the live input; the quiet default reports nothing down.
-enum TShiftKey { skShift, skAlt, skCtrl, skLeftButton, skRightButton, skMiddleButton };
+// Keyboard and mouse-button state, read through the key-state provider that
+// the desktop program installs (the quiet default reports nothing down).
 enum : int32_t {
   ssbShift = 0x01,
   ssbAlt = 0x02,
@@ -173,35 +175,35 @@ enum : int32_t {
   ssbRight = 0x10,
   ssbMiddle = 0x20,
 };
-class IKeyState {
- public:
-  virtual ~IKeyState() = default;
-  virtual bool isDown(TShiftKey key) const = 0;
+// The virtual-key numbers asked for (the values the key-state provider is keyed by).
+enum : int {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_MBUTTON = 0x04,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12,
 };
-IKeyState& keyState();
-void setKeyState(IKeyState* source);  // not owned; null restores the quiet default
 int32_t getShiftStateBits();
 
-// Keeping a window on the screen. A rectangle here is left, top, right, bottom
-// (right and bottom exclusive).
-struct sScreenRect {
-  int32_t left, top, right, bottom;
-};
-// The top-left position that keeps window inside screen (when screen is empty,
-// the primary screen (0, 0, primary width, primary height) is used). A window
-// larger than the screen keeps its left or top edge on the screen. True when the
-// position differs from the window's current top-left.
-bool ClampWindowToScreen(const sScreenRect& window, const sScreenRect& virtualScreen, int32_t primaryWidth,
-                         int32_t primaryHeight, int32_t& posX, int32_t& posY);
+// Keeping a window on the screen. Rectangles are Left, Top, Right, Bottom with
+// right and bottom exclusive.
+//
+// The top-left position (pos) that keeps window inside virtualScreen; when the
+// system reports no virtual screen (an empty one), the primary screen
+// (0, 0, primary width, primary height) is used. A window larger than the
+// screen keeps its left or top edge on the screen. True when pos differs from
+// the window's current top-left.
+bool ClampWindowToScreen(const TRect& window, const TRect& virtualScreen, const sSize& primary, TPoint& pos);
 
 // A form as restoreFormPosition sees it; the desktop program adapts its windows.
 class IFormPlacement {
  public:
   virtual ~IFormPlacement() = default;
-  virtual sScreenRect windowRect() const = 0;
-  virtual sScreenRect virtualScreen() const = 0;  // empty when the system reports none
-  virtual void primaryScreenSize(int32_t& width, int32_t& height) const = 0;
-  virtual void moveTo(int32_t left, int32_t top) = 0;
+  virtual TRect windowRect() const = 0;
+  virtual TRect virtualScreen() const = 0;  // empty when the system reports none
+  virtual sSize primaryScreenSize() const = 0;
+  virtual void moveTo(const TPoint& topLeft) = 0;
 };
 // Moves the form back inside the visible screen; true when it had to move.
 bool restoreFormPosition(IFormPlacement& form);

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "pixels/channel.h"
+
 // Huge requests must come back as failures under the sanitizers too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -196,7 +200,9 @@ TEST(DynStack, PushPopOverflowAndQueueUse) {
 }
 
 // The ring holds 4-byte values in these tests, so every entry is easy to name.
-int32_t topOf(const CRingBufDWORD& r) { return static_cast<int32_t>(r.getTopValue()); }
+int32_t topOf(const CRingBufDWORD& r) {
+  return static_cast<int32_t>(r.getTopValue());
+}
 
 TEST(RingBuf, HistoryIsCappedAndUndoRedoStepThroughIt) {
   CRingBufDWORD r(3, 2);
@@ -279,7 +285,7 @@ TEST(RingBuf, UnallocatedRingsRefuseEverything) {
   EXPECT_FALSE(r.getValue(0, v));
   EXPECT_EQ(r.getTopValue(), 0u);
   EXPECT_FALSE(r.alloc(0, 5));
-  EXPECT_FALSE(r.alloc(2, -1));  // a negative forward room is refused
+  EXPECT_FALSE(r.alloc(2, -1));               // a negative forward room is refused
   CRingBuf huge(1u << 31, 1 << 30, 1 << 30);  // 2^62 bytes: refused, no overflow
   EXPECT_FALSE(huge.isValid());
   huge.freeBuf();
@@ -342,12 +348,50 @@ TEST(ByteImage, AllocAttachDetach) {
   EXPECT_EQ(byteImageSize(img), 0);
 
   auto* mem = static_cast<uint8_t*>(std::malloc(6));
-  attachByteImage(img, 3, 2, mem);
+  attachByteImage(img, sSize{3, 2}, mem);
   EXPECT_EQ(byteImageSize(img), 6);
   EXPECT_EQ(detachByteImage(img), mem);
   EXPECT_EQ(img.width, 0);
   std::free(mem);
   EXPECT_EQ(freeByteImage(img), 0);
+}
+
+TEST(ByteImage, ChannelRoundTripAndPasteAtANegativePosition) {
+  TChannel ch(6, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x) *ch.byteAt(x, y) = uint8_t(10 * y + x);
+  SByteImage img;
+  initByteImage(img);
+  sBox box{4, -1, 5, 3};
+  ASSERT_TRUE(byteImageFromChannel(img, ch, box));
+  EXPECT_EQ(box, (sBox{4, 0, 2, 2}));
+  ASSERT_EQ(byteImageSize(img), 4);
+  // Grid rows run top-down whatever the channel's memory order.
+  EXPECT_EQ(img.data[0], 4);
+  EXPECT_EQ(img.data[1], 5);
+  EXPECT_EQ(img.data[2], 14);
+  EXPECT_EQ(img.data[3], 15);
+  sBox none{6, 0, 2, 2};
+  EXPECT_FALSE(byteImageFromChannel(img, ch, none));
+
+  // A 3 by 3 grid placed at (-1, -2): only its lower right 2 by 1 lands, at (0, 0).
+  const uint8_t cells[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  SByteImage g;
+  initByteImage(g);
+  ASSERT_TRUE(allocByteImage(g, 3, 3));
+  std::memcpy(g.data, cells, 9);
+  TChannel target(4, 4);
+  ASSERT_TRUE(pasteByteImage(g, target, sBox{-1, -2, 0, 0}));
+  EXPECT_EQ(*target.byteAt(0, 0), 8);
+  EXPECT_EQ(*target.byteAt(1, 0), 9);
+  EXPECT_EQ(*target.byteAt(2, 0), 0);
+  EXPECT_EQ(*target.byteAt(0, 1), 0);
+  EXPECT_FALSE(pasteByteImage(g, target, sBox{4, 0, 0, 0}));
+  SByteImage empty;
+  initByteImage(empty);
+  EXPECT_FALSE(pasteByteImage(empty, target, sBox{0, 0, 0, 0}));
+  freeByteImage(g);
+  freeByteImage(img);
 }
 
 }  // namespace

@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "pixels/exUtils.h"
+
 // Huge requests must come back as failures under the sanitizers too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -191,8 +195,8 @@ TEST(Paths, BaseNameAndFolderJoin) {
   struct Case {
     const char* path;
     const char* base;
-  } cases[] = {{"/a/b.c.png", "b.c"}, {"b.png", "b"}, {"/a/b", "b"}, {"/a.d/b", "b"},
-               {"/a/.hidden", ".hidden"}, {"/a/", ""}, {"", ""}};
+  } cases[] = {{"/a/b.c.png", "b.c"},     {"b.png", "b"}, {"/a/b", "b"}, {"/a.d/b", "b"},
+               {"/a/.hidden", ".hidden"}, {"/a/", ""},    {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(fileBaseName(c.path), c.base) << c.path;
 
   EXPECT_EQ(includePathFile("/a", "x.bmp"), "/a/x.bmp");
@@ -231,51 +235,54 @@ TEST(ByteStrings, ParsingRoutines) {
   for (int c = 0; c < 256; ++c) EXPECT_EQ(isAsciiDigit(char(c)), c >= 48 && c <= 57) << c;
 }
 
+// A key state in the provider's terms: bit 0x80 of a key's word means down.
 struct FakeKeys : IKeyState {
-  std::vector<TShiftKey> down;
-  bool isDown(TShiftKey k) const override {
-    for (auto d : down)
-      if (d == k) return true;
-    return false;
+  std::vector<int> down;
+  int16_t keyState(int vk) const override {
+    for (int d : down)
+      if (d == vk) return int16_t(0xFF80);
+    return 1;  // the toggle bit alone is not "down"
   }
 };
 
 TEST(ShiftState, BitsFollowTheInstalledSourceAndDefaultIsQuiet) {
   EXPECT_EQ(getShiftStateBits(), 0);
   FakeKeys keys;
-  setKeyState(&keys);
-  keys.down = {skCtrl, skRightButton};
+  setKeyStateProvider(&keys);
+  keys.down = {VK_CONTROL, VK_RBUTTON};
   EXPECT_EQ(getShiftStateBits(), 0x14);
-  keys.down = {skShift, skAlt, skCtrl, skLeftButton, skRightButton, skMiddleButton};
+  keys.down = {VK_SHIFT, VK_MENU, VK_CONTROL, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
   EXPECT_EQ(getShiftStateBits(), 0x3F);
-  setKeyState(nullptr);
+  keys.down = {VK_MENU, VK_LBUTTON};
+  EXPECT_EQ(getShiftStateBits(), 0x0A);
+  setKeyStateProvider(nullptr);
   EXPECT_EQ(getShiftStateBits(), 0);
 }
 
 struct FakeForm : IFormPlacement {
-  sScreenRect win, screen;
+  TRect win, screen;
   int moves = 0;
-  sScreenRect windowRect() const override { return win; }
-  sScreenRect virtualScreen() const override { return screen; }
-  void primaryScreenSize(int32_t& w, int32_t& h) const override { w = 800, h = 600; }
-  void moveTo(int32_t l, int32_t t) override {
-    win = {l, t, l + win.right - win.left, t + win.bottom - win.top};
+  TRect windowRect() const override { return win; }
+  TRect virtualScreen() const override { return screen; }
+  sSize primaryScreenSize() const override { return {800, 600}; }
+  void moveTo(const TPoint& p) override {
+    win = {p.x, p.y, p.x + win.Right - win.Left, p.y + win.Bottom - win.Top};
     ++moves;
   }
 };
 
 TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
   struct Case {
-    sScreenRect win, screen;
+    TRect win, screen;
     bool moved;
     int32_t x, y;
   } cases[] = {
-      {{10, 10, 110, 110}, {0, 0, 1920, 1080}, false, 10, 10},         // inside: left alone
-      {{1900, 1000, 2000, 1100}, {0, 0, 1920, 1080}, true, 1820, 980},  // off right and bottom
-      {{-50, -20, 50, 80}, {0, 0, 1920, 1080}, true, 0, 0},            // off left and top
+      {{10, 10, 110, 110}, {0, 0, 1920, 1080}, false, 10, 10},            // inside: left alone
+      {{1900, 1000, 2000, 1100}, {0, 0, 1920, 1080}, true, 1820, 980},    // off right and bottom
+      {{-50, -20, 50, 80}, {0, 0, 1920, 1080}, true, 0, 0},               // off left and top
       {{-1900, 5, -1800, 105}, {-1920, 0, 1920, 1080}, false, -1900, 5},  // on a left monitor
-      {{-10, -10, 3000, 2000}, {0, 0, 1920, 1080}, true, 0, 0},        // larger: keeps top-left
-      {{700, 500, 900, 700}, {0, 0, 0, 0}, true, 600, 400},            // no virtual screen: primary
+      {{-10, -10, 3000, 2000}, {0, 0, 1920, 1080}, true, 0, 0},           // larger: keeps top-left
+      {{700, 500, 900, 700}, {0, 0, 0, 0}, true, 600, 400},               // no virtual screen: primary
   };
   for (const auto& c : cases) {
     FakeForm f;
@@ -283,8 +290,8 @@ TEST(FormPosition, WindowsAreBroughtBackOnScreen) {
     f.screen = c.screen;
     EXPECT_EQ(restoreFormPosition(f), c.moved);
     EXPECT_EQ(f.moves, c.moved ? 1 : 0);
-    EXPECT_EQ(f.win.left, c.x);
-    EXPECT_EQ(f.win.top, c.y);
+    EXPECT_EQ(f.win.Left, c.x);
+    EXPECT_EQ(f.win.Top, c.y);
   }
 }
 

@@ -1,0 +1,21 @@
+// Row forms of the compositing kernels: the blt loop over one contiguous row, each pixel
+// taking kernel(dst[i], src[i], opacity * src[i].A / 255). The hot kernels have packed
+// SSE2 rows; every packed row gives the bytes of the scalar loop below.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "pixels/pixel.h"
+
+namespace zv {
+
+using fptrBlendRow = void (*)(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
+
+// The scalar loop, the reference of every packed row.
+void blendRowScalar(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
+// The packed row of a kernel, or none when it has no faster form.
+fptrBlendRow findBlendRow(fptrPixelPut4core kernel);
+// One row through the packed form when there is one, else the scalar loop.
+void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
+
+}  // namespace zv

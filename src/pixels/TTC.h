@@ -1,0 +1,104 @@
+// The display canvas: a 32-bit image stored bottom-up, the layout a screen bitmap
+// has, so the desktop program can show the same memory without a copy. Its frame,
+// triangle and copy drawing work on our own pixels; presenting it on screen and
+// drawing text go through interfaces the desktop program implements.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pixels/channel.h"
+
+namespace zv {
+
+// Where a canvas or any flat image is shown: a window's client area, a paint box,
+// a printer page. The desktop program implements it.
+class TDisplayTarget {
+ public:
+  virtual ~TDisplayTarget() = default;
+  // The size of the drawable area.
+  virtual sSize clientSize() const = 0;
+  // Shows srcBox of img in dstBox; a different size stretches. Rows are read
+  // through the image's row table, so row 0 is always shown at the top.
+  virtual void present(const TMTC& img, const sBox& srcBox, const sBox& dstBox) = 0;
+};
+
+// Draws text onto a canvas; the text subsystem or the desktop program supplies it.
+class TTCTextPainter {
+ public:
+  virtual ~TTCTextPainter() = default;
+  // Draws str into box with a transparent background; frmt holds the layout flags.
+  virtual bool drawText(TMTC& canvas, const void* font, const sBox& box, const std::u16string& str,
+                        uint32_t frmt) = 0;
+};
+// Installs the text painter (none: drawText draws nothing and returns false).
+void setTTCTextPainter(TTCTextPainter* painter);
+
+// Text layout flags of drawText.
+enum : uint32_t {
+  DT_RIGHT = 0x0002,
+  DT_VCENTER = 0x0004,
+  DT_SINGLELINE = 0x0020,
+  DT_END_ELLIPSIS = 0x8000,
+};
+
+// Raster operations of copy: the colour bytes combined with the source.
+enum : uint32_t {
+  SRCCOPY = 0x00CC0020,
+  SRCPAINT = 0x00EE0086,
+  SRCAND = 0x008800C6,
+  SRCINVERT = 0x00660046,
+};
+
+class TTC : public TMTC {
+ public:
+  TTC() = default;
+  explicit TTC(bool makeDC) { m_makeDC = makeDC; }
+  TTC(const sSize& sz, bool mk) : TTC(sz.x, sz.y, mk) {}
+  TTC(int32_t x, int32_t y, bool mk) {
+    m_makeDC = mk;
+    Resize(x, y);
+  }
+  // A copy would take the top-down layout of a plain image: make a new canvas and copyArea instead.
+  TTC(const TTC&) = delete;
+  ~TTC() override { TTC::freeMembers(); }
+
+  void initMembers() override;
+  void freeMembers() override;
+  // Sizes below 2 become 1. When the pixel memory cannot be had the canvas is left
+  // 0 x 0 and false returned, so a later call with the same size tries again.
+  bool Resize(int32_t x, int32_t y) override;
+  using CDibCore::Resize;
+  int32_t getSkipLineSize() const override { return -m_dwWidth; }
+
+  // A canvas of that size that the drawing operations can draw on.
+  bool makeDC(int32_t w, int32_t h);
+  bool hasDC() const { return m_makeDC; }
+
+  // Presentation. Autosize copies at (0, 0) when the sizes agree and otherwise
+  // stretches over the whole target; without it the canvas goes to (x, y) as it is.
+  void Flip2HWND(TDisplayTarget& hw, int32_t x, int32_t y, bool Autosize) const;
+  void Flip2PAINTBOX(TDisplayTarget& pb, int32_t x, int32_t y, bool Autosize) const;
+  void Flip2HDC(TDisplayTarget& dc, int32_t x, int32_t y) const;
+  void Flip2Canvas(TDisplayTarget& cnvs, int32_t x, int32_t y) const;
+
+  // The opposite direction: the whole of img into this canvas at (x, y) with a
+  // raster operation on the colour bytes (alpha stays). False for other operations.
+  bool copy(const TMTC& img, int32_t x, int32_t y, uint32_t rop);
+  bool copy(const TMTC& img, const sPos& pos, uint32_t rop) { return copy(img, pos.x, pos.y, rop); }
+
+  // Drawing in screen colours (red in the low byte); the fourth byte stays.
+  void drawFrame(const sRect& R, uint32_t col);
+  void drawFrame(const sBox& box, uint32_t col) { drawFrame(boxToRect(box), col); }
+  void fillTriangle(const sPos pos[3], uint32_t color);
+  // frmt 0: one line, vertically centred, right aligned, ellipsis at the end.
+  bool drawText(const void* font, const sBox& box, const std::u16string& str, uint32_t frmt);
+
+ private:
+  bool m_makeDC = true;
+};
+
+// Shows any flat image at (x, y) at its own size, row 0 at the top; returns the
+// number of rows shown.
+int32_t bltDIB(const TMTC& img, TDisplayTarget& dc, int32_t x, int32_t y);
+
+}  // namespace zv

@@ -1,0 +1,336 @@
+#include "pixels/blocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "pixels/vclUtil.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+const char* const kBlockOutOfMemoryText = "由于内存不足而发生故障";
+const char* const kBlockMemoryFaultText = "内存中有严重故障";
+
+namespace {
+
+sSize dibSize(const CDibCore* d) {
+  return d ? sSize{d->m_dwWidth, d->m_dwHeight} : sSize{0, 0};
+}
+
+int32_t floorLog2(int32_t u) {
+  int32_t s = 0;
+  while (u > 1) {
+    u >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+// Cuts the area of w by h pixels whose first pixel lies at (sx, sy) in a grid of
+// the given unit into pieces that end at the grid's seams: bands from the top,
+// pieces from the left. fn gets each piece as an offset into the area and a size.
+template <class F>
+void cutAtSeams(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t unit, int32_t mask, F fn) {
+  for (int32_t oy = 0; oy < h;) {
+    const int32_t bh = std::min(h - oy, unit - ((sy + oy) & mask));
+    for (int32_t ox = 0; ox < w;) {
+      const int32_t bw = std::min(w - ox, unit - ((sx + ox) & mask));
+      fn(ox, oy, bw, bh);
+      ox += bw;
+    }
+    oy += bh;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+CBlockImage::CBlockImage(int32_t w, int32_t h, int32_t b, int32_t u) {
+  setBlockUnit(u);
+  setImageSize(w, h, static_cast<uint32_t>(b));
+}
+
+CBlockImage::~CBlockImage() {
+  freeBlocks();
+}
+
+void CBlockImage::setBlockUnit(int32_t u) {
+  unitSize = {u, u};
+  BLOCK_UNIT = u;
+  BLOCK_UNIT_MASK = u - 1;
+  BLOCK_SHIFT = floorLog2(u);
+}
+
+void CBlockImage::setDefaultBlockUnit() {
+  setBlockUnit(32);
+}
+
+void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
+  enable = false;
+  pixelBytes = b;
+  // A block's bytes must fit the record's 32-bit length; a larger unit gets none.
+  const uint64_t bytes = uint64_t(std::max(BLOCK_UNIT, 0)) * uint64_t(std::max(BLOCK_UNIT, 0)) * b;
+  unitBytes = bytes <= std::numeric_limits<uint32_t>::max() ? uint32_t(bytes) : 0;
+  imageSize = {w, h};
+  FPSZ = &imageSize;
+  auto blocksOf = [&](int32_t n) -> int32_t {
+    if (n <= 0 || BLOCK_UNIT <= 0) return 0;
+    return int32_t((int64_t(n) + BLOCK_UNIT - 1) / BLOCK_UNIT);
+  };
+  repSize = {blocksOf(w), blocksOf(h)};
+  freeDynArray(blkArray);
+}
+
+void CBlockImage::freeBlocks() {
+  auto* p = getBlockBase();
+  const int32_t n = getBlockCount();
+  for (int32_t i = 0; i < n; ++i) {
+    decommitBlock(&p[i]);
+    delete p[i].obj;
+    p[i].obj = nullptr;
+  }
+  freeDynArray(blkArray);
+}
+
+bool CBlockImage::buildBlockTable() {
+  const int64_t count = int64_t(repSize.x) * repSize.y;
+  if (count > std::numeric_limits<int32_t>::max() || unitBytes == 0) return false;
+  if (count == 0) return true;
+  if (!setDynArrayLength(blkArray, sizeof(SBlockPack), int32_t(count))) return false;
+  fillDynArray(blkArray, 0);
+  auto* p = getBlockBase();
+  for (int32_t row = 0; row < repSize.y; ++row) {
+    for (int32_t col = 0; col < repSize.x; ++col, ++p) {
+      const int32_t x = col * BLOCK_UNIT, y = row * BLOCK_UNIT;
+      p->bpos = {col, row};
+      p->size = unitSize;
+      p->box = {x, y, std::min(BLOCK_UNIT, imageSize.x - x), std::min(BLOCK_UNIT, imageSize.y - y)};
+      p->commit = false;
+      p->bgCol = sBGRA::fromU32(0x00FFFFFF);
+      p->vAddr = nullptr;
+      p->vLength = unitBytes;
+      p->obj = nullptr;
+      if (!initBlock(p)) {
+        freeBlocks();  // a half-built table would still answer lookups
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool CBlockImage::Resize(int32_t w, int32_t h) {
+  freeBlocks();
+  imageSize = {0, 0};
+  enable = false;
+  setImageSize(w, h, pixelBytes);
+  enable = buildBlockTable();
+  return enable;
+}
+
+// ---------------------------------------------------------------- blocks
+
+psBlockPack CBlockImage::seekBlockBP(int32_t x, int32_t y, bool need) {
+  if (!isInsideSize(x, y, repSize.x, repSize.y)) return nullptr;
+  const int64_t i = int64_t(y) * repSize.x + x;
+  if (i >= getBlockCount()) return nullptr;  // the table was never built
+  psBlockPack p = getBlockBase() + i;
+  if (need) commitBlock(p);
+  return p;
+}
+
+bool CBlockImage::commitBlock(psBlockPack pack) {
+  if (pack->commit) return true;
+  void* mem = nullptr;
+  pack->commit = safeGetMem(mem, pack->vLength) && mem;
+  pack->vAddr = pack->commit ? mem : nullptr;
+  if (!pack->commit) notice().showWarning(kBlockOutOfMemoryText);
+  return pack->commit;
+}
+
+bool CBlockImage::decommitBlock(psBlockPack pack) {
+  if (!pack->vAddr || !pack->commit) return true;
+  pack->commit = false;
+  freeMem(pack->vAddr);  // releasing memory cannot fail here, so the fault warning never shows
+  pack->vAddr = nullptr;
+  return true;
+}
+
+bool CBlockImage::blkpkCheckAll(const SBlockPack& pack, const sBox* box) const {
+  return (box->x & BLOCK_UNIT_MASK) == 0 && (box->y & BLOCK_UNIT_MASK) == 0 && box->w == pack.box.w &&
+         box->h == pack.box.h;
+}
+
+int32_t CBlockImage::getCommitBlockCount() const {
+  const auto* p = getBlockBase();
+  int32_t n = 0;
+  for (int32_t i = 0; i < getBlockCount(); ++i) n += p[i].commit ? 1 : 0;
+  return n;
+}
+
+void CBlockImage::getValidateBlock(sRect& rect) const {
+  rect = {repSize.x, repSize.y, 0, 0};
+  const auto* p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) {
+    if (!p[i].commit) continue;
+    rect.x0 = std::min(rect.x0, p[i].bpos.x);
+    rect.y0 = std::min(rect.y0, p[i].bpos.y);
+    rect.x1 = std::max(rect.x1, p[i].bpos.x + 1);
+    rect.y1 = std::max(rect.y1, p[i].bpos.y + 1);
+  }
+}
+
+bool CBlockImage::copyBlockState(psBlockPack dst, const SBlockPack* src) {
+  bool ok;
+  if (src->commit) {
+    ok = commitBlock(dst);
+    // Both stores share unit and pixel size; never copy more than either block holds.
+    if (ok) std::memcpy(dst->vAddr, src->vAddr, std::min({unitBytes, dst->vLength, src->vLength}));
+  } else {
+    ok = decommitBlock(dst);
+  }
+  dst->bgCol = src->bgCol;
+  return ok;
+}
+
+// ---------------------------------------------------------------- coordinates
+
+bool CBlockImage::clipping(psRect r) const {
+  return clipRectToSize(*r, imageSize);
+}
+
+bool CBlockImage::clipping(psBox box) const {
+  return clipBoxToSize(*box, imageSize);
+}
+
+void CBlockImage::convToBlockOffset(psPos pos) const {
+  pos->x &= BLOCK_UNIT_MASK;
+  pos->y &= BLOCK_UNIT_MASK;
+}
+
+void alignBoxToUnit(psBox box, int32_t unit, int32_t mask) {
+  const int32_t nx = box->x & ~mask, ny = box->y & ~mask;
+  box->w = (box->x + box->w + unit - nx - 1) & ~mask;
+  box->h = (box->y + box->h + unit - ny - 1) & ~mask;
+  box->x = nx;
+  box->y = ny;
+}
+
+void CBlockImage::convToBlockBound(psBox box) const {
+  alignBoxToUnit(box, BLOCK_UNIT, BLOCK_UNIT_MASK);
+}
+
+// ---------------------------------------------------------------- walks
+
+bool CBlockImage::filterArea(psBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt) {
+  if (!clipping(box)) return false;
+  const sBox a = *box;
+  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+             [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+               sBox piece{a.x + ox, a.y + oy, w, h};
+               fnFlt(this, &piece, v0, v1);
+             });
+  return true;
+}
+
+bool CBlockImage::effectAreaTo(CDibCore* dst, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
+                               fptrBlkEfctTo fnEffectTo) {
+  if (!clipBltArea(dibSize(dst), imageSize, *dstPos, *srcBox)) return false;
+  const sBox a = *srcBox;
+  const sPos d = *dstPos;
+  cutAtSeams(a.x, a.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+             [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+               sBox piece{a.x + ox, a.y + oy, w, h};
+               sPos pos{d.x + ox, d.y + oy};
+               fnEffectTo(dst, this, &pos, &piece, v0, v1);
+             });
+  return true;
+}
+
+bool CBlockImage::effectAreaFrom(CDibCore* src, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
+                                 fptrBlkEfctFrom fnEffectFrom) {
+  if (!clipBltArea(imageSize, dibSize(src), *dstPos, *srcBox)) return false;
+  const sBox a = *srcBox;
+  const sPos d = *dstPos;
+  cutAtSeams(d.x, d.y, a.w, a.h, BLOCK_UNIT, BLOCK_UNIT_MASK,
+             [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+               sBox piece{a.x + ox, a.y + oy, w, h};
+               sPos pos{d.x + ox, d.y + oy};
+               fnEffectFrom(this, src, &pos, &piece, v0, v1);
+             });
+  return true;
+}
+
+bool CBlockImage::effectArea(CBlockImage* src, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
+                             fptrBlkEfct fnEffect) {
+  if (!src || !clipBltArea(imageSize, src->imageSize, *dstPos, *srcBox)) return false;
+  const sBox a = *srcBox;
+  const sPos d = *dstPos;
+  // First at the source's seams, then each of those pieces at ours, so that every
+  // piece lies inside one source block and one destination block.
+  cutAtSeams(a.x, a.y, a.w, a.h, src->BLOCK_UNIT, src->BLOCK_UNIT_MASK,
+             [&](int32_t sox, int32_t soy, int32_t sw, int32_t sh) {
+               cutAtSeams(d.x + sox, d.y + soy, sw, sh, BLOCK_UNIT, BLOCK_UNIT_MASK,
+                          [&](int32_t ox, int32_t oy, int32_t w, int32_t h) {
+                            sBox piece{a.x + sox + ox, a.y + soy + oy, w, h};
+                            sPos pos{d.x + sox + ox, d.y + soy + oy};
+                            fnEffect(this, src, &pos, &piece, v0, v1);
+                          });
+             });
+  return true;
+}
+
+// ---------------------------------------------------------------- whole blocks
+
+bool CBlockImage::simpleCopy(CBlockImage* src) {
+  if (!src || !isEnable() || !src->isEnable()) return false;
+  const int32_t cols = std::min(repSize.x, src->repSize.x);
+  const int32_t rows = std::min(repSize.y, src->repSize.y);
+  for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t col = 0; col < cols; ++col) {
+      psBlockPack d = seekBlockBP(col, row, false);
+      psBlockPack s = src->seekBlockBP(col, row, false);
+      if (!d || !s) continue;
+      if (!copyBlockState(d, s)) return false;
+    }
+  }
+  return true;
+}
+
+template <class F>
+bool CBlockImage::forBlockPairs(CBlockImage* src, psPos dpos, psBox box, F pairFn) {
+  if (!src || !isEnable() || !src->isEnable()) return false;
+  if (!clipBltArea(imageSize, src->imageSize, *dpos, *box)) return false;
+  convToBlockBound(box);
+  const int32_t sx = box->x >> BLOCK_SHIFT, sy = box->y >> BLOCK_SHIFT;
+  const int32_t dx = dpos->x >> BLOCK_SHIFT, dy = dpos->y >> BLOCK_SHIFT;
+  const int32_t cols = box->w >> BLOCK_SHIFT, rows = box->h >> BLOCK_SHIFT;
+  for (int32_t j = 0; j < rows; ++j) {
+    for (int32_t i = 0; i < cols; ++i) {
+      // A widened box may reach past either grid; such pairs have no blocks.
+      psBlockPack d = seekBlockBP(dx + i, dy + j, false);
+      psBlockPack s = src->seekBlockBP(sx + i, sy + j, false);
+      if (d && s && !pairFn(d, s)) return false;
+    }
+  }
+  return true;
+}
+
+bool CBlockImage::simpleCopy(CBlockImage* src, psPos dpos, psBox box) {
+  return forBlockPairs(src, dpos, box, [&](psBlockPack d, psBlockPack s) { return copyBlockState(d, s); });
+}
+
+bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
+  return forBlockPairs(src, pos, box, [](psBlockPack d, psBlockPack s) {
+    std::swap(d->commit, s->commit);
+    std::swap(d->bgCol, s->bgCol);
+    std::swap(d->vAddr, s->vAddr);
+    std::swap(d->vLength, s->vLength);
+    std::swap(d->obj, s->obj);
+    return true;
+  });
+}
+
+}  // namespace zv

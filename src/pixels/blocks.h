@@ -1,0 +1,141 @@
+// The common base of the sparse tiled images: an image cut into square blocks of
+// a power-of-two edge, one record per block. A block that was never written has
+// no memory and reads everywhere as its uniform value; the first write commits
+// it. The base owns the block table, the block life cycle, the block arithmetic,
+// clipping and the walks that cut an area into pieces lying inside one block;
+// pixels, views and what the uniform value means are the subclass's.
+#pragma once
+#include <cstdint>
+
+#include "pixels/channel.h"
+#include "pixels/dynArray.h"
+#include "pixels/exUtils.h"
+#include "pixels/pixel.h"
+
+namespace zv {
+
+// The texts of the warnings a failed block commit or release shows.
+extern const char* const kBlockOutOfMemoryText;
+extern const char* const kBlockMemoryFaultText;
+
+struct SBlockPack {
+  TPoint bpos;       // column and row in the block grid
+  sSize size;        // the block unit: the extent of the block's memory
+  sBox box;          // the block's pixels in image coordinates (smaller at the right and bottom edges)
+  bool commit;       // the block has memory
+  sBGRA bgCol;       // the uniform value of an uncommitted block, and the fill of a new commit
+  void* vAddr;       // the block's memory while committed
+  uint32_t vLength;  // bytes of block memory
+  CDibCore* obj;     // the block's flat view, made by the subclass and owned by the store
+};
+using psBlockPack = SBlockPack*;
+
+class CBlockImage;
+
+// Routines the area walks hand their pieces to. box is the piece in source
+// coordinates, dpos the destination of its top-left pixel; v0 and v1 are the
+// caller's own values, passed through. The walks ignore the results.
+using fptrBlkFlt = bool (*)(CBlockImage* dst, psBox box, uintptr_t v0, uintptr_t v1);
+using fptrBlkEfctTo = bool (*)(CDibCore* dst, CBlockImage* src, psPos dpos, psBox box, uintptr_t v0,
+                               uintptr_t v1);
+using fptrBlkEfctFrom = bool (*)(CBlockImage* dst, CDibCore* src, psPos dpos, psBox box, uintptr_t v0,
+                                 uintptr_t v1);
+using fptrBlkEfct = bool (*)(CBlockImage* dst, CBlockImage* src, psPos dpos, psBox box, uintptr_t v0,
+                             uintptr_t v1);
+
+class CBlockImage {
+ public:
+  // Sets the unit (u must be a power of two) and the size; the subclass
+  // constructor builds the table with buildBlockTable and stores the result in enable.
+  CBlockImage(int32_t w, int32_t h, int32_t b, int32_t u);
+  virtual ~CBlockImage();
+  CBlockImage(const CBlockImage&) = delete;
+  CBlockImage& operator=(const CBlockImage&) = delete;
+
+  virtual bool isEnable() const { return enable; }
+  virtual void setDefaultBlockUnit();
+  virtual bool buildBlockTable();
+  virtual bool commitBlock(psBlockPack pack);
+  virtual bool decommitBlock(psBlockPack pack);
+  virtual bool initBlock(psBlockPack pack) = 0;
+  virtual void* seekPixelAddr(int32_t x, int32_t y, bool need) = 0;
+  virtual psBlockPack seekBlock(int32_t x, int32_t y, bool need) = 0;
+
+  // Drops every block and rebuilds the table for the new size; all pixels are lost.
+  bool Resize(int32_t w, int32_t h);
+  uint32_t getImageDataBytes() const { return 0; }
+  // Block memory comes from the general allocator; a pool is accepted and unused.
+  void setMemoryPool(void*) {}
+
+  int32_t Width() const { return imageSize.x; }
+  int32_t Height() const { return imageSize.y; }
+  const sSize* PSZ() const { return FPSZ; }
+  uint32_t BlockBytes() const { return unitBytes; }
+  sSize BlockSize() const { return unitSize; }
+  sSize RepeatSize() const { return repSize; }
+  int32_t BlockUnitSize() const { return BLOCK_UNIT; }
+  int32_t BlockMask() const { return BLOCK_UNIT_MASK; }
+  int32_t BlockShift() const { return BLOCK_SHIFT; }
+  uint32_t PixelBytes() const { return pixelBytes; }
+
+  // Blocks.
+  // The record at block column x, row y (none outside the grid); with need set it
+  // is committed, and returned whatever the commit's result.
+  psBlockPack seekBlockBP(int32_t x, int32_t y, bool need);
+  psBlockPack getBlockBase() const { return static_cast<psBlockPack>(blkArray.ptr); }
+  int32_t getBlockCount() const { return blkArray.ptr ? blkArray.num : 0; }
+  // True when box covers the whole of the block's pixels.
+  bool blkpkCheckAll(const SBlockPack& pack, const sBox* box) const;
+  int32_t getCommitBlockCount() const;
+  // Bounds of the committed blocks in block units; (columns, rows, 0, 0) when none.
+  void getValidateBlock(sRect& rect) const;
+  // dst takes src's state: its memory contents (committing dst) or its uniform value.
+  bool copyBlockState(psBlockPack dst, const SBlockPack* src);
+
+  // Coordinates.
+  bool clipping(psRect r) const;
+  bool clipping(psBox box) const;
+  void convToBlockOffset(psPos pos) const;
+  void convToBlockBound(psBox box) const;
+
+  // Area walks; each clips first and returns whether anything remained.
+  bool filterArea(psBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt);
+  bool effectAreaTo(CDibCore* dst, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
+                    fptrBlkEfctTo fnEffectTo);
+  bool effectAreaFrom(CDibCore* src, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
+                      fptrBlkEfctFrom fnEffectFrom);
+  bool effectArea(CBlockImage* src, psPos dstPos, psBox srcBox, uintptr_t v0, uintptr_t v1,
+                  fptrBlkEfct fnEffect);
+
+  // Whole-block transfer between stores of the same unit and pixel size.
+  bool simpleCopy(CBlockImage* src);
+  bool simpleCopy(CBlockImage* src, psPos dpos, psBox box);
+  bool SwapImage(CBlockImage* src, psPos pos, psBox box);
+
+ protected:
+  void setBlockUnit(int32_t u);
+  void setImageSize(int32_t w, int32_t h, uint32_t b);
+  // Decommits every block through the store's own decommitBlock, frees the views
+  // and the table. Subclasses call it from their destructors so their overrides run.
+  void freeBlocks();
+  // Pairs the blocks of a clipped, block-widened box in src with those at dpos here.
+  template <class F>
+  bool forBlockPairs(CBlockImage* src, psPos dpos, psBox box, F pairFn);
+
+  bool enable = false;
+  uint32_t unitBytes = 0;
+  uint32_t pixelBytes = 0;
+  const sSize* FPSZ = &imageSize;
+  sSize unitSize{0, 0};
+  int32_t BLOCK_UNIT = 0;
+  int32_t BLOCK_UNIT_MASK = 0;
+  int32_t BLOCK_SHIFT = 0;
+  sSize imageSize{0, 0};
+  sSize repSize{0, 0};
+  SDynArray blkArray{0, nullptr, 0};
+};
+
+// Widens box outwards to the boundaries of blocks of the given unit and mask.
+void alignBoxToUnit(psBox box, int32_t unit, int32_t mask);
+
+}  // namespace zv

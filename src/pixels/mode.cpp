@@ -1,0 +1,256 @@
+#include "pixels/mode.h"
+
+namespace zv {
+
+namespace {
+
+constexpr uint8_t low7(uint8_t v) { return v & 0x7F; }
+
+constexpr uint8_t kSysModeFlag[SYSMODE_MAX_NUM] = {
+    1,  // SYSMODE_PAINT
+    0,  // SYSMODE_ZOOM
+    0,  // SYSMODE_SPUIT
+    0,  // SYSMODE_GRABBER
+    1,  // SYSMODE_SINGLE
+    1,  // SYSMODE_DRAG
+    1,  // SYSMODE_DRAW
+    1,  // SYSMODE_FILL
+    1,  // SYSMODE_SELECT
+    1,  // SYSMODE_TEXT
+    1,  // SYSMODE_RULER
+};
+
+constexpr TToolDetail kPaintModeToDetail[kPaintModeCount] = {
+    tdBlur3,                                                                      // pmBlur1
+    tdPencil3,     tdEraser3,    tdWaterColor3, tdAirBrush3, tdBlur3, tdFingerTip3,  // generation 3
+    tdBurn3,       tdDodge3,                                                     //
+    tdPencil4,     tdEraser4,    tdWaterColor4, tdAirBrush4, tdBlur4, tdFingerTip4,  // generation 4
+    tdSpread4,     tdBurn4,      tdDodge4,                                       //
+    tdPencil5,     tdEraser5,    tdWaterColor5, tdAirBrush5,                     // generation 5
+    tdPencil6,     tdEraser6,    tdWaterColor6, tdAirBrush6,                     // generation 6
+};
+
+constexpr TToolSubKind kSubPaintModeToSubKind[kSubPaintModeCount] = {
+    tskDrawLocus, tskDrawLine, tskDrawCurve, tskDrawMultiLine, tskDrawRectangle, tskDrawEllipse, tskDrawPolygon,
+};
+
+constexpr TToolSubKind kDetailToSubKind[kToolDetailCount] = {
+    // tdPencil6 .. tdDodge3: every painting detail draws a locus, except the magic eraser
+    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // pencils
+    tskDrawLocus, tskSeedErase, tskDrawLocus, tskDrawLocus, tskDrawLocus,  // erasers
+    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // watercolours
+    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // airbrushes
+    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,  // blur, fingertip, spread
+    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // burn, dodge
+    tskFillRectangle, tskFillEllipse, tskFillPolygon, tskFillLasso, tskSeedFill, tskGradient,
+    tskSelectRectangle, tskSelectEllipse, tskSelectPolygon, tskSelectLasso, tskMagicWand,
+    tskLayerDragMove, tskLayerDragMoveWithSelection, tskFillText, tskSelectText, tskRuler, tskTrim,
+    tskSpuitForeground, tskGrabberPosition, tskGrabberRotation, tskZoomIn,
+};
+
+struct SSubKindMode {
+  eSYSMODE sys;
+  int32_t sub;
+};
+
+constexpr SSubKindMode kSubKindMode[kToolSubKindCount] = {
+    {SYSMODE_PAINT, 0},    // tskDrawLocus
+    {SYSMODE_DRAW, 3},     // tskDrawLine
+    {SYSMODE_DRAW, 5},     // tskDrawCurve
+    {SYSMODE_DRAW, 4},     // tskDrawMultiLine
+    {SYSMODE_DRAW, 0},     // tskDrawRectangle
+    {SYSMODE_DRAW, 2},     // tskDrawEllipse
+    {SYSMODE_DRAW, 1},     // tskDrawPolygon
+    {SYSMODE_GRABBER, 2},  // tskChangePenSize
+    {SYSMODE_DRAG, 4},     // tskGradient
+    {SYSMODE_FILL, 0},     // tskFillRectangle
+    {SYSMODE_FILL, 2},     // tskFillEllipse
+    {SYSMODE_FILL, 1},     // tskFillPolygon
+    {SYSMODE_FILL, 3},     // tskFillLasso
+    {SYSMODE_SINGLE, 2},   // tskSeedFill
+    {SYSMODE_SINGLE, 4},   // tskSeedErase
+    {SYSMODE_SELECT, 0},   // tskSelectRectangle
+    {SYSMODE_SELECT, 2},   // tskSelectEllipse
+    {SYSMODE_SELECT, 1},   // tskSelectPolygon
+    {SYSMODE_SELECT, 3},   // tskSelectLasso
+    {SYSMODE_DRAG, 2},     // tskSelectDragMove
+    {SYSMODE_DRAG, 6},     // tskTransformSelection
+    {SYSMODE_DRAG, 7},     // tskTransformLayer
+    {SYSMODE_DRAG, 8},     // tskTransformSelectionWithLayer
+    {SYSMODE_SINGLE, 3},   // tskMagicWand
+    {SYSMODE_DRAG, 0},     // tskLayerDragMove
+    {SYSMODE_DRAG, 3},     // tskLayerDragMoveWithSelection
+    {SYSMODE_TEXT, 0},     // tskFillText
+    {SYSMODE_TEXT, 1},     // tskSelectText
+    {SYSMODE_RULER, 0},    // tskRuler
+    {SYSMODE_DRAG, 5},     // tskTrim
+    {SYSMODE_SPUIT, 0},    // tskSpuitForeground
+    {SYSMODE_GRABBER, 0},  // tskGrabberPosition
+    {SYSMODE_GRABBER, 1},  // tskGrabberRotation
+    {SYSMODE_ZOOM, 0},     // tskZoomIn
+    {SYSMODE_ZOOM, 1},     // tskZoomOut
+};
+
+constexpr uint8_t N = kNoMode;
+// (system mode, sub-mode) -> sub-kind; the drag transforms (6, 7, 8) are not mapped back.
+constexpr uint8_t kSysModeSubKind[SYSMODE_MAX_NUM][6] = {
+    {tskDrawLocus, N, N, N, N, N},                                                         // PAINT
+    {tskZoomIn, tskZoomOut, N, N, N, N},                                                   // ZOOM
+    {tskSpuitForeground, N, N, N, N, N},                                                   // SPUIT
+    {tskGrabberPosition, tskGrabberRotation, tskChangePenSize, N, N, N},                  // GRABBER
+    {N, N, tskSeedFill, tskMagicWand, tskSeedErase, N},                                    // SINGLE
+    {tskLayerDragMove, N, tskSelectDragMove, tskLayerDragMoveWithSelection, tskGradient, tskTrim},  // DRAG
+    {tskDrawRectangle, tskDrawPolygon, tskDrawEllipse, tskDrawLine, tskDrawMultiLine, tskDrawCurve},  // DRAW
+    {tskFillRectangle, tskFillPolygon, tskFillEllipse, tskFillLasso, N, N},                // FILL
+    {tskSelectRectangle, tskSelectPolygon, tskSelectEllipse, tskSelectLasso, N, N},        // SELECT
+    {tskFillText, tskSelectText, N, N, N, N},                                              // TEXT
+    {tskRuler, N, N, N, N, N},                                                             // RULER
+};
+
+// The sub-mode of a sub-kind when it belongs to the system mode sys.
+bool subModeIn(eSYSMODE sys, uint8_t k, uint8_t& out) {
+  if (k >= kToolSubKindCount || kSubKindMode[k].sys != sys) return false;
+  out = static_cast<uint8_t>(kSubKindMode[k].sub);
+  return true;
+}
+
+// Display texts of the tools. Older generations that share a name with a newer one
+// get the name, " - " and a compatibility text.
+const char* const kCompat4 = "version 4 compatible";
+const char* const kCompat3 = "version 3 compatible";
+
+struct SToolName {
+  const char* name;
+  const char* compat;
+};
+
+const SToolName kToolNames[kToolDetailCount] = {
+    {"Pencil", nullptr},
+    {"Pencil", nullptr},
+    {"Pencil", kCompat4},
+    {"Pencil", kCompat3},
+    {"Eraser", nullptr},
+    {"Magic Eraser", nullptr},
+    {"Eraser", nullptr},
+    {"Eraser", kCompat4},
+    {"Eraser", kCompat3},
+    {"Transparent Watercolour", nullptr},
+    {"Transparent Watercolour", nullptr},
+    {"Transparent Watercolour", kCompat4},
+    {"Transparent Watercolour", kCompat3},
+    {"Airbrush", nullptr},
+    {"Airbrush", nullptr},
+    {"Airbrush", kCompat4},
+    {"Airbrush", kCompat3},
+    {"Blur", nullptr},
+    {"Fingertip Smudge", nullptr},
+    {"Spread", nullptr},
+    {"Blur", kCompat3},
+    {"Fingertip Smudge", kCompat3},
+    {"Burn", nullptr},
+    {"Dodge", nullptr},
+    {"Burn", kCompat3},
+    {"Dodge", kCompat3},
+    {"Rectangle Fill", nullptr},
+    {"Ellipse Fill", nullptr},
+    {"Polygon Fill", nullptr},
+    {"Lasso Fill", nullptr},
+    {"Paint Bucket", nullptr},
+    {"Gradient", nullptr},
+    {"Rectangle Marquee", nullptr},
+    {"Ellipse Marquee", nullptr},
+    {"Polygon Lasso", nullptr},
+    {"Lasso", nullptr},
+    {"Magic Wand", nullptr},
+    {"Move Layer", nullptr},
+    {"Move Layer with Selection", nullptr},
+    {"Text", nullptr},
+    {"Text Mask", nullptr},
+    {"Edit Ruler", nullptr},
+    {"Crop", nullptr},
+    {"Eyedropper", nullptr},
+    {"Hand", nullptr},
+    {"Hand", nullptr},
+    {"Zoom", nullptr},
+};
+
+const char* const kStrokeMethodNames[kSubPaintModeCount] = {
+    "Freehand", "Straight Line", "Curve", "Polyline", "Rectangle", "Ellipse", "Polygon",
+};
+
+}  // namespace
+
+uint8_t sysModeFlag(eSYSMODE m) {
+  const uint8_t i = low7(m);
+  return i < SYSMODE_MAX_NUM ? kSysModeFlag[i] : 0;
+}
+
+TToolDetail paintModeToToolDetail(TPaintMode m) {
+  const uint8_t i = low7(m);
+  return i < kPaintModeCount ? kPaintModeToDetail[i] : static_cast<TToolDetail>(kNoMode);
+}
+
+TToolSubKind subPaintModeToToolSubKind(TSubPaintMode m) {
+  const uint8_t i = low7(m);
+  return i < kSubPaintModeCount ? kSubPaintModeToSubKind[i] : static_cast<TToolSubKind>(kNoMode);
+}
+
+TToolSubKind toolDetailToSubKind(TToolDetail d) {
+  const uint8_t i = low7(d);
+  return i < kToolDetailCount ? kDetailToSubKind[i] : static_cast<TToolSubKind>(kNoMode);
+}
+
+eSYSMODE toolSubKindToSysMode(TToolSubKind k) {
+  const uint8_t i = low7(k);
+  return i < kToolSubKindCount ? kSubKindMode[i].sys : static_cast<eSYSMODE>(kNoMode);
+}
+
+int32_t toolSubKindToSubMode(TToolSubKind k) {
+  const uint8_t i = low7(k);
+  return i < kToolSubKindCount ? kSubKindMode[i].sub : 0;
+}
+
+bool toolDetailToPaintMode(TPaintMode& out, TToolDetail d) {
+  // pmBlur1 is never produced: its detail (tdBlur3) maps back to pmBlur3.
+  const uint8_t i = low7(d);
+  if (i > tdDodge3 || i == tdSeedEraser) return false;
+  for (int m = pmPencil3; m < kPaintModeCount; m++) {
+    if (kPaintModeToDetail[m] == i) {
+      out = static_cast<TPaintMode>(m);
+      return true;
+    }
+  }
+  return false;
+}
+
+TToolSubKind sysModeToToolSubKind(eSYSMODE m, uint8_t subMode) {
+  const uint8_t s = low7(m);
+  const uint8_t sub = low7(subMode);
+  if (s >= SYSMODE_MAX_NUM || sub >= 6) return static_cast<TToolSubKind>(kNoMode);
+  return static_cast<TToolSubKind>(kSysModeSubKind[s][sub]);
+}
+
+bool toolSubKindToDrawMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_DRAW, low7(k), out); }
+bool toolSubKindToSingleMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_SINGLE, k, out); }
+bool toolSubKindToDragMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_DRAG, low7(k), out); }
+bool toolSubKindToFillMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_FILL, k, out); }
+bool toolSubKindToSelectMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_SELECT, k, out); }
+bool toolSubKindToGrabberMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_GRABBER, k, out); }
+
+void toolDisplayName(TToolDetail d, std::string& text) {
+  const uint8_t i = low7(d);
+  if (i >= kToolDetailCount) return;
+  text = kToolNames[i].name;
+  if (kToolNames[i].compat) {
+    text += " - ";
+    text += kToolNames[i].compat;
+  }
+}
+
+void strokeMethodName(TSubPaintMode m, std::string& text) {
+  text.clear();
+  const uint8_t i = low7(m);
+  if (i < kSubPaintModeCount) text = kStrokeMethodNames[i];
+}
+
+}  // namespace zv

@@ -1,0 +1,406 @@
+#include "pixels/vch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace zv {
+
+namespace {
+constexpr int32_t kDefaultUnit = 64;
+
+TVChannel* viewOf(const SBlockPack* p) {
+  return static_cast<TVChannel*>(p->obj);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- TVChannel
+
+TVChannel::TVChannel(const SBlockPack& pack, const int32_t* tbl)
+    : FSkipLineSize(pack.size.x),
+      FImageDataBytes(pack.vLength),
+      FYTable(new (std::nothrow) int64_t[size_t(std::max(pack.size.y, 1))]) {
+  if (!FYTable) return;  // isValid() tells the store
+  m_dwWidth = pack.size.x;
+  m_dwHeight = pack.size.y;
+  for (int32_t i = 0; i < pack.size.y; ++i) FYTable[size_t(i)] = tbl[i];
+  m_pTable = FYTable.get();
+  m_pBuffer = static_cast<uint8_t*>(pack.vAddr);
+}
+
+void TVChannel::freeMembers() {
+  m_pBuffer = nullptr;
+  m_pTable = nullptr;
+  m_dwWidth = m_dwHeight = 0;
+}
+
+// ---------------------------------------------------------------- life
+
+CBlockVCH::CBlockVCH(int32_t w, int32_t h) : CBlockVCH(w, h, kDefaultUnit, 0) {}
+
+CBlockVCH::CBlockVCH(int32_t AWidth, int32_t AHeight, int32_t ABlocksize, uint32_t AInitAlpha)
+    : CBlockImage(AWidth, AHeight, 1, ABlocksize), initAlpha(AInitAlpha) {
+  initRowTable();
+  if (AWidth > 0 && AHeight > 0) enable = buildBlockTable();
+}
+
+CBlockVCH::CBlockVCH(CBlockVCH& src) : CBlockVCH(src.Width(), src.Height()) {
+  if (isEnable()) simpleCopy(&src);
+}
+
+CBlockVCH::~CBlockVCH() {
+  freeBlocks();  // here, so that our decommitBlock lets the views go first
+  freeDynArray(ytblArray);
+}
+
+void CBlockVCH::initRowTable() {
+  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int32_t), BLOCK_UNIT)) return;
+  auto* t = static_cast<int32_t*>(ytblArray.ptr);
+  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = i * BLOCK_UNIT;
+}
+
+bool CBlockVCH::isEnable() const {
+  return enable && isDynArrayAllocated(ytblArray);
+}
+
+void CBlockVCH::setDefaultBlockUnit() {
+  setBlockUnit(kDefaultUnit);
+}
+
+bool CBlockVCH::buildBlockTable() {
+  if (!isDynArrayAllocated(ytblArray)) return false;
+  if (!CBlockImage::buildBlockTable()) return false;
+  psBlockPack p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) {
+    if (p[i].commit) decommitBlock(&p[i]);
+    p[i].bgCol = sBGRA::fromU32(initAlpha);
+  }
+  return true;
+}
+
+bool CBlockVCH::commitBlock(psBlockPack pack) {
+  if (pack->commit) return true;
+  if (!CBlockImage::commitBlock(pack)) return false;
+  if (TVChannel* v = viewOf(pack)) v->commit(pack->vAddr);
+  std::memset(pack->vAddr, pack->bgCol.B, pack->vLength);
+  return true;
+}
+
+bool CBlockVCH::decommitBlock(psBlockPack pack) {
+  if (pack->commit)
+    if (TVChannel* v = viewOf(pack)) v->decommit();
+  return CBlockImage::decommitBlock(pack);
+}
+
+bool CBlockVCH::initBlock(psBlockPack pack) {
+  if (pack->obj) return true;
+  pack->bgCol = sBGRA::fromU32(initAlpha);
+  auto* v = new (std::nothrow) TVChannel(*pack, static_cast<const int32_t*>(ytblArray.ptr));
+  if (v && !v->isValid()) {
+    delete v;
+    v = nullptr;
+  }
+  pack->obj = v;
+  return v != nullptr;
+}
+
+psBlockPack CBlockVCH::seekBlock(int32_t x, int32_t y, bool need) {
+  return seekBlockBP(x >> BLOCK_SHIFT, y >> BLOCK_SHIFT, need);
+}
+
+void* CBlockVCH::seekPixelAddr(int32_t x, int32_t y, bool need) {
+  psBlockPack p = seekBlock(x, y, need);
+  if (!p || !p->commit || !p->obj) return nullptr;
+  return viewOf(p)->byteAt(x & BLOCK_UNIT_MASK, y & BLOCK_UNIT_MASK);
+}
+
+int32_t CBlockVCH::shrinkMemory() {
+  int32_t freed = 0;
+  psBlockPack p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) {
+    if (!p[i].commit) continue;
+    const auto* m = static_cast<const uint8_t*>(p[i].vAddr);
+    // The whole memory counts, the part beyond the image edge too.
+    if (p[i].vLength > 1 && std::memcmp(m, m + 1, p[i].vLength - 1) != 0) continue;
+    p[i].bgCol = sBGRA::fromU32(m[0]);
+    decommitBlock(&p[i]);
+    ++freed;
+  }
+  return freed;
+}
+
+// ---------------------------------------------------------------- pixels
+
+uint32_t CBlockVCH::getColor(int32_t x, int32_t y) {
+  psBlockPack p = seekBlock(x, y, false);
+  if (!p) return 0;
+  if (!p->commit) return p->bgCol.u32();
+  return *static_cast<uint8_t*>(seekPixelAddr(x, y, false));
+}
+
+uint32_t CBlockVCH::PixelGet(int32_t x, int32_t y) {
+  TPoint pt{x, y};
+  clampPointToSize(pt, imageSize);
+  return getColor(pt.x, pt.y);
+}
+
+uint32_t CBlockVCH::pixelGet2(int32_t x, int32_t y, uint32_t AOutsideValue) {
+  return isInsideSize(x, y, imageSize.x, imageSize.y) ? getColor(x, y) : AOutsideValue;
+}
+
+uint8_t* CBlockVCH::seekPixelNC(int32_t x, int32_t y) {
+  if (!isInsideSize(x, y, imageSize.x, imageSize.y)) return nullptr;
+  return static_cast<uint8_t*>(seekPixelAddr(x, y, true));
+}
+
+uint8_t* CBlockVCH::seekPixel(int32_t x, int32_t y) {
+  TPoint pt{x, y};
+  clampPointToSize(pt, imageSize);
+  return seekPixelNC(pt.x, pt.y);
+}
+
+void CBlockVCH::setPixel(int32_t x, int32_t y, uint32_t col) {
+  if (uint8_t* a = seekPixelNC(x, y)) *a = uint8_t(col);
+}
+
+int32_t CBlockVCH::copyLine(int32_t x, int32_t y, const uint8_t* src, int32_t len) {
+  if (!isInsideSize(x, y, imageSize.x, imageSize.y) || len <= 0) return 0;
+  const int32_t n = std::min(len, imageSize.x - x);
+  for (int32_t i = 0; i < n;) {
+    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    // A block that cannot be committed drops its part of the row.
+    if (auto* d = static_cast<uint8_t*>(seekPixelAddr(x + i, y, true)))
+      std::memcpy(d, src + i, size_t(piece));
+    i += piece;
+  }
+  return n;
+}
+
+int32_t CBlockVCH::getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) {
+  if (!isInsideSize(x, y, imageSize.x, imageSize.y) || len <= 0) return 0;
+  const int32_t n = std::min(len, imageSize.x - x);
+  for (int32_t i = 0; i < n;) {
+    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    if (auto* s = static_cast<const uint8_t*>(seekPixelAddr(x + i, y, true)))
+      std::memcpy(dst + i, s, size_t(piece));
+    else if (psBlockPack p = seekBlock(x + i, y, false))
+      std::memset(dst + i, p->bgCol.B, size_t(piece));  // commit failed: still its value
+    i += piece;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- areas
+
+// Hands fn each piece of area (already clipped) that lies in one block, with
+// the block's record and the piece's offset inside the block.
+template <class F>
+void CBlockVCH::walkPieces(const sBox& area, F fn) {
+  for (int32_t oy = 0; oy < area.h;) {
+    const int32_t y = area.y + oy;
+    const int32_t bh = std::min(area.h - oy, BLOCK_UNIT - (y & BLOCK_UNIT_MASK));
+    for (int32_t ox = 0; ox < area.w;) {
+      const int32_t x = area.x + ox;
+      const int32_t bw = std::min(area.w - ox, BLOCK_UNIT - (x & BLOCK_UNIT_MASK));
+      if (psBlockPack p = seekBlock(x, y, false)) fn(p, sBox{x, y, bw, bh}, ox, oy);
+      ox += bw;
+    }
+    oy += bh;
+  }
+}
+
+bool CBlockVCH::copy(const TChannel& src, sPos& dpos, sBox& box) {
+  if (!isEnable() || !clipBltArea(imageSize, src.size(), dpos, box)) return false;
+  const sBox area{dpos.x, dpos.y, box.w, box.h};
+  walkPieces(area, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
+    if (!commitBlock(p)) return;
+    TVChannel* v = viewOf(p);
+    const int32_t bx = piece.x & BLOCK_UNIT_MASK, by = piece.y & BLOCK_UNIT_MASK;
+    for (int32_t j = 0; j < piece.h; ++j)
+      std::memcpy(v->byteAt(bx, by + j), src.byteAt(box.x + ox, box.y + oy + j), size_t(piece.w));
+  });
+  return true;
+}
+
+bool CBlockVCH::copy(const TChannel& src, int32_t dx, int32_t dy) {
+  sPos d{dx, dy};
+  sBox b{0, 0, src.width(), src.height()};
+  return copy(src, d, b);
+}
+
+bool CBlockVCH::copyTo(TChannel& dst, sPos& dpos, sBox& box, bool fast) {
+  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.size(), imageSize, dpos, box)) return false;
+  walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
+    const int32_t tx = dpos.x + ox, ty = dpos.y + oy;
+    if (p->commit) {
+      TVChannel* v = viewOf(p);
+      const int32_t bx = piece.x & BLOCK_UNIT_MASK, by = piece.y & BLOCK_UNIT_MASK;
+      for (int32_t j = 0; j < piece.h; ++j)
+        std::memcpy(dst.byteAt(tx, ty + j), v->byteAt(bx, by + j), size_t(piece.w));
+    } else if (!(fast && p->bgCol.u32() == 0)) {
+      sBox target{tx, ty, piece.w, piece.h};
+      dst.fillBox(target, p->bgCol.B);
+    }
+  });
+  return true;
+}
+
+bool CBlockVCH::copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast) {
+  sPos d{dx, dy};
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return copyTo(dst, d, b, fast);
+}
+
+bool CBlockVCH::fillArea(sBox& box, uint32_t color) {
+  if (!isEnable() || !clipping(&box)) return false;
+  walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
+    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+      p->bgCol = sBGRA::fromU32(color);
+      return;
+    }
+    if (!commitBlock(p)) return;
+    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    viewOf(p)->fillBox(local, uint8_t(color));
+  });
+  return true;
+}
+
+bool CBlockVCH::fillArea(sRect& rect, uint32_t color) {
+  sBox b = rectToBox(rect);
+  const bool ok = fillArea(b, color);
+  if (ok) rect = boxToRect(b);
+  return ok;
+}
+
+bool CBlockVCH::fillOutside(const sRect& r, uint32_t val) {
+  const int32_t w = imageSize.x, h = imageSize.y;
+  bool any = false;
+  auto fill = [&](int32_t x, int32_t y, int32_t bw, int32_t bh) {
+    sBox b{x, y, bw, bh};
+    any |= fillArea(b, val);
+  };
+  if (r.y0 >= 1) fill(0, 0, w, r.y0);
+  if (r.y1 < h) fill(0, r.y1, w, h - r.y1);
+  if (r.x0 > 0) fill(0, 0, r.x0, h);
+  if (r.x1 < w) fill(r.x1, 0, w - r.x1, h);
+  return any;
+}
+
+bool CBlockVCH::fillOutside(const sBox& box, uint32_t val) {
+  return fillOutside(boxToRect(box), val);
+}
+
+bool CBlockVCH::effectXor(sBox& box, uint32_t mask) {
+  if (!isEnable() || !clipping(&box)) return false;
+  walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
+    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+      p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
+      return;
+    }
+    if (!commitBlock(p)) return;
+    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    viewOf(p)->effectXor(local, mask);
+  });
+  return true;
+}
+
+void CBlockVCH::FilterXor(uint32_t mask) {
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  effectXor(b, mask);
+}
+
+bool CBlockVCH::findBlockRect(sRect& r) {
+  return findBlockRect(r, 0);
+}
+
+bool CBlockVCH::findBlockRect(sRect& ARect, uint32_t ADefaultValue) {
+  bool found = false;
+  sRect b{0, 0, 0, 0};
+  const SBlockPack* p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) {
+    if (!p[i].commit && p[i].bgCol.u32() == ADefaultValue) continue;
+    const sRect cell{p[i].bpos.x * BLOCK_UNIT, p[i].bpos.y * BLOCK_UNIT, (p[i].bpos.x + 1) * BLOCK_UNIT,
+                     (p[i].bpos.y + 1) * BLOCK_UNIT};
+    if (!found) {
+      b = cell;
+      found = true;
+    } else {
+      b = {std::min(b.x0, cell.x0), std::min(b.y0, cell.y0), std::max(b.x1, cell.x1),
+           std::max(b.y1, cell.y1)};
+    }
+  }
+  if (found) ARect = b;
+  return found;
+}
+
+bool CBlockVCH::findRect(sRect& r) {
+  return findRect(r, 0);
+}
+
+bool CBlockVCH::findRect(sRect& ARect, uint32_t ADefaultValue) {
+  if (!findBlockRect(ARect, ADefaultValue)) return false;
+  if (!clipping(&ARect)) return false;
+  sRect& r = ARect;
+  auto columnHas = [&](int32_t x, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y)
+      if (getColor(x, y) != ADefaultValue) return true;
+    return false;
+  };
+  auto rowHas = [&](int32_t y, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x < x1; ++x)
+      if (getColor(x, y) != ADefaultValue) return true;
+    return false;
+  };
+  int32_t x0 = r.x0;
+  while (x0 < r.x1 && !columnHas(x0, r.y0, r.y1)) ++x0;
+  if (x0 >= r.x1) return false;  // the rect stays the clipped block rect
+  int32_t x1 = r.x1;
+  while (x1 > x0 && !columnHas(x1 - 1, r.y0, r.y1)) --x1;
+  int32_t y0 = r.y0;
+  while (y0 < r.y1 && !rowHas(y0, x0, x1)) ++y0;
+  int32_t y1 = r.y1;
+  while (y1 > y0 && !rowHas(y1 - 1, x0, x1)) --y1;
+  r = {x0, y0, x1, y1};
+  return true;
+}
+
+std::unique_ptr<CBlockVCH> CBlockVCH::rotated(bool clockwise) {
+  const int32_t w = imageSize.x, h = imageSize.y;
+  auto out = std::unique_ptr<CBlockVCH>(new (std::nothrow) CBlockVCH(h, w));
+  if (!out || !out->isEnable()) return nullptr;
+  TChannel row(h, 1);
+  if (!row.isEnable()) return nullptr;
+  for (int32_t ny = 0; ny < w; ++ny) {
+    uint8_t* d = row.byteAt(0, 0);
+    for (int32_t nx = 0; nx < h; ++nx)
+      d[nx] = uint8_t(clockwise ? getColor(ny, h - 1 - nx) : getColor(w - 1 - ny, nx));
+    out->copy(row, 0, ny);
+  }
+  // Every row went through committed blocks; one that could not commit was
+  // warned about and dropped, and the turn is then incomplete.
+  if (out->getCommitBlockCount() != out->getBlockCount()) return nullptr;
+  return out;
+}
+
+std::unique_ptr<CBlockVCH> CBlockVCH::GetRot90() {
+  return rotated(true);
+}
+
+std::unique_ptr<CBlockVCH> CBlockVCH::GetRot270() {
+  return rotated(false);
+}
+
+void CBlockVCH::getValidateRect(sRect& rect) const {
+  getValidateBlock(rect);
+  rect.x0 *= BLOCK_UNIT;
+  rect.y0 *= BLOCK_UNIT;
+  rect.x1 = std::min(rect.x1 * BLOCK_UNIT - 1, imageSize.x);
+  rect.y1 = std::min(rect.y1 * BLOCK_UNIT - 1, imageSize.y);
+}
+
+void CBlockVCH::getBlockPos(const TPoint& dstPos, TPoint& blockPos) const {
+  const int32_t unit = 1 << BLOCK_SHIFT;
+  blockPos = {dstPos.x / unit, dstPos.y / unit};
+}
+
+}  // namespace zv

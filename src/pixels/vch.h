@@ -1,0 +1,107 @@
+// The sparse 8-bit image: selection masks, layer masks and their mipmap levels.
+// One byte per pixel in square blocks (64 by 64 by default). An unwritten block
+// takes no memory and reads as its uniform value; the first write commits it,
+// and shrinkMemory gives uniform blocks back.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "pixels/blocks.h"
+#include "pixels/channel.h"
+
+namespace zv {
+
+// The flat view of one block: a TChannel whose pixels are the block's memory,
+// stored top-down. It never owns that memory; its width and height are the
+// block unit, also where the block reaches past the image.
+class TVChannel : public TChannel {
+ public:
+  TVChannel(const SBlockPack& pack, const int32_t* tbl);
+  ~TVChannel() override { freeMembers(); }
+
+  void freeMembers() override;  // lets go of everything, frees nothing
+  bool Resize(int32_t, int32_t) override { return false; }
+  uint64_t getImageDataBytes() const override { return FImageDataBytes; }
+  int32_t getSkipLineSize() const override { return FSkipLineSize; }
+
+  bool isValid() const { return FYTable != nullptr; }
+  void commit(void* p) { m_pBuffer = static_cast<uint8_t*>(p); }
+  void* decommit() {
+    void* p = m_pBuffer;
+    m_pBuffer = nullptr;
+    return p;
+  }
+
+ private:
+  int32_t FSkipLineSize;
+  uint32_t FImageDataBytes;
+  std::unique_ptr<int64_t[]> FYTable;
+};
+
+class CBlockVCH : public CBlockImage {
+ public:
+  CBlockVCH(int32_t w, int32_t h);
+  CBlockVCH(int32_t AWidth, int32_t AHeight, int32_t ABlocksize, uint32_t AInitAlpha);
+  // A copy of src (which has the default block size): blocks share nothing.
+  explicit CBlockVCH(CBlockVCH& src);
+  ~CBlockVCH() override;
+
+  uint32_t BgAlpha() const { return initAlpha; }
+  void setBgAlpha(uint32_t v) { initAlpha = v > 255 ? 255 : v; }
+
+  bool isEnable() const override;
+  void setDefaultBlockUnit() override;
+  bool buildBlockTable() override;
+  bool commitBlock(psBlockPack pack) override;
+  bool decommitBlock(psBlockPack pack) override;
+  bool initBlock(psBlockPack pack) override;
+  // Null outside the grid and for an uncommitted block.
+  void* seekPixelAddr(int32_t x, int32_t y, bool need) override;
+  psBlockPack seekBlock(int32_t x, int32_t y, bool need) override;
+
+  // Gives every block whose memory holds one value back; returns how many.
+  int32_t shrinkMemory();
+
+  // Pixels; reading never commits.
+  uint32_t getColor(int32_t x, int32_t y);
+  uint32_t PixelGet(int32_t x, int32_t y);
+  uint32_t pixelGet2(int32_t x, int32_t y, uint32_t AOutsideValue);
+  void setPixel(int32_t x, int32_t y, uint32_t col);
+  uint8_t* seekPixelNC(int32_t x, int32_t y);
+  uint8_t* seekPixel(int32_t x, int32_t y);
+  int32_t copyLine(int32_t x, int32_t y, const uint8_t* src, int32_t len);
+  // Commits every block it reads.
+  int32_t getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len);
+
+  // Areas.
+  bool copy(const TChannel& src, sPos& dpos, sBox& box);
+  bool copy(const TChannel& src, int32_t dx, int32_t dy);
+  bool copyTo(TChannel& dst, sPos& dpos, sBox& box, bool fast);
+  bool copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast);
+  bool fillArea(sBox& box, uint32_t color);
+  bool fillArea(sRect& rect, uint32_t color);
+  bool fillOutside(const sRect& rect, uint32_t val);
+  bool fillOutside(const sBox& box, uint32_t val);
+  bool effectXor(sBox& box, uint32_t mask);
+  void FilterXor(uint32_t mask);
+  bool findBlockRect(sRect& r);
+  bool findBlockRect(sRect& ARect, uint32_t ADefaultValue);
+  bool findRect(sRect& r);
+  bool findRect(sRect& ARect, uint32_t ADefaultValue);
+  // Quarter turns clockwise and anticlockwise into a new store; null on failure.
+  std::unique_ptr<CBlockVCH> GetRot90();
+  std::unique_ptr<CBlockVCH> GetRot270();
+  void getValidateRect(sRect& rect) const;
+  void getBlockPos(const TPoint& dstPos, TPoint& blockPos) const;
+
+ private:
+  void initRowTable();
+  template <class F>
+  void walkPieces(const sBox& area, F fn);
+  std::unique_ptr<CBlockVCH> rotated(bool clockwise);
+
+  SDynArray ytblArray{0, nullptr, 0};
+  uint32_t initAlpha = 0;
+};
+
+}  // namespace zv

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ZvTest.h"
+#include "pixels/TTC.h"
+#include "pixels/TrueCnvs.h"
+
+using namespace zv;
+
+namespace {
+
+// A put routine that shows what it was handed: the weight in blue, the source's
+// red in green, and marks the pixel with alpha 1.
+void recordPut(sBGRA* d, uint32_t col, uint8_t w) { *d = {w, sBGRA::fromU32(col).R, 0, 1}; }
+
+// Marks each source pixel with its own coordinates (red = x + 1, green = y + 1).
+void paintCoords(TMTC& img, uint8_t alpha) {
+  for (int32_t y = 0; y < img.height(); ++y)
+    for (int32_t x = 0; x < img.width(); ++x) *img.pixel(x, y) = {0, uint8_t(y + 1), uint8_t(x + 1), alpha};
+}
+
+uint32_t mulW(uint32_t a, uint32_t b) { return a * b * 32897u >> 23; }
+
+// Pattern whose value at (x, y) is known in closed form and which records its queries.
+struct TestPattern : CPatObj {
+  std::vector<TPoint> asked;
+  uint8_t getValue(int32_t x, int32_t y, int32_t mip) override {
+    asked.push_back({x, y});
+    return uint8_t(x * 37 + y * 11 + mip);
+  }
+};
+
+TEST(AreaCopy, CopiesClipInRegister) {
+  TMTC src(5, 4), dst(6, 6);
+  paintCoords(src, 200);
+  sPos p{-1, 3};
+  sBox b{1, 0, 4, 4};
+  EXPECT_TRUE(dst.copyArea(src, p, b));
+  EXPECT_EQ(p, (sPos{0, 3}));
+  EXPECT_EQ(b, (sBox{2, 0, 3, 3}));
+  EXPECT_EQ(*dst.pixel(0, 3), (sBGRA{0, 1, 3, 200}));  // source (2, 0)
+  EXPECT_EQ(*dst.pixel(2, 5), (sBGRA{0, 3, 5, 200}));  // source (4, 2)
+  EXPECT_EQ(dst.getColor(3, 3), 0u);
+
+  sPos far{6, 0};
+  sBox fb{0, 0, 5, 4};
+  EXPECT_FALSE(dst.copyArea(src, far, fb));
+
+  TTC canvas(5, 4, true);  // bottom-up destination
+  canvas.copyArea(0, 0, src);
+  EXPECT_EQ(canvas.getColor(4, 3), src.getColor(4, 3));
+}
+
+TEST(AreaCopy, FromChannelAndBetweenChannels) {
+  TChannel ch(3, 1);
+  *ch.byteAt(1, 0) = 1;
+  *ch.byteAt(2, 0) = 200;
+  TMTC img(3, 1);
+  img.fillAll(0x12345678);
+  sPos p{0, 0};
+  sBox b{0, 0, 3, 1};
+  EXPECT_TRUE(img.copyArea(ch, p, b));
+  EXPECT_EQ(img.getColor(0, 0), 0u);
+  EXPECT_EQ(*img.pixel(1, 0), (sBGRA{1, 1, 1, 255}));
+  EXPECT_EQ(*img.pixel(2, 0), (sBGRA{200, 200, 200, 255}));
+
+  p = {0, 0};
+  b = {0, 0, 3, 1};
+  EXPECT_TRUE(img.copyArea(ch, p, b, 0x00FF0000, recordPut));
+  EXPECT_EQ(img.pixel(2, 0)->B, 200);  // the channel value is the weight
+  EXPECT_EQ(img.pixel(2, 0)->G, 255);
+
+  TChannel src(4, 3), dst(4, 3);
+  *src.byteAt(0, 0) = 9;
+  *src.byteAt(3, 2) = 7;
+  EXPECT_TRUE(src.Blt(dst, 1, 1));
+  EXPECT_EQ(dst.PixelGet(1, 1), 9);
+  EXPECT_EQ(dst.PixelGet(0, 0), 0);
+  TChannel copy(src);
+  EXPECT_EQ(copy.PixelGet(3, 2), 7);
+  sPos cp{0, 0};
+  sBox cb{0, 0, 4, 3};
+  EXPECT_TRUE(dst.bltEx(src, cp, cb, [](uint8_t* d, uint8_t a) { *d = uint8_t(*d + a); }));
+  EXPECT_EQ(dst.PixelGet(0, 0), 9);
+  EXPECT_EQ(dst.PixelGet(1, 1), 9);
+}
+
+// Reference of a masked composite, pixel by pixel from the destination side, with
+// no clipping routine involved: what weight reaches each destination pixel.
+std::optional<uint32_t> refWeight(int32_t dx, int32_t dy, const TMTC& src, const TChannel& mask, sPos dpos, sPos mpos,
+                                  sBox box, const std::function<uint32_t(const sBGRA&, uint8_t)>& w) {
+  const int32_t i = dx - dpos.x, j = dy - dpos.y;
+  if (i < 0 || j < 0 || i >= box.w || j >= box.h) return std::nullopt;
+  const int32_t sx = box.x + i, sy = box.y + j, mx = mpos.x + i, my = mpos.y + j;
+  if (!isInsideSize(sx, sy, src.width(), src.height()) || !isInsideSize(mx, my, mask.width(), mask.height()))
+    return std::nullopt;
+  return w(*src.pixel(sx, sy), *mask.byteAt(mx, my));
+}
+
+TEST(AreaComposite, MaskedCompositesMatchAPixelByPixelReference) {
+  TMTC src(7, 5);
+  TChannel mask(6, 6);
+  zvtest::TestRng rng(7);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 7; ++x) *src.pixel(x, y) = {rng.byte(), rng.byte(), rng.byte(), rng.byte()};
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 6; ++x) *mask.byteAt(x, y) = rng.byte();
+
+  for (int round = 0; round < 300; ++round) {
+    const sPos dpos{int32_t(rng.below(14)) - 5, int32_t(rng.below(14)) - 5};
+    const sPos mpos{int32_t(rng.below(12)) - 4, int32_t(rng.below(12)) - 4};
+    const sBox box{int32_t(rng.below(10)) - 3, int32_t(rng.below(8)) - 2, int32_t(rng.below(10)),
+                   int32_t(rng.below(8))};
+    const uint8_t alpha = uint8_t(rng.below(255) + 1);
+    const bool blit = rng.below(2);
+    TMTC dst(8, 8);
+    if (blit)
+      src.bltToExWithMask(dst, mask, dpos, mpos, box, alpha, recordPut);
+    else
+      src.blendToExWithMask(dst, mask, dpos, mpos, box, alpha, recordPut);
+    TMTC copied(8, 8);
+    copied.CopyWithMask(src, mask, dpos, mpos, box);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        auto want = refWeight(x, y, src, mask, dpos, mpos, box, [&](const sBGRA& s, uint8_t m) {
+          return blit ? mulW(mulW(alpha, m), s.A) : mulW(alpha, m);
+        });
+        const sBGRA got = *dst.pixel(x, y);
+        if (!want) {
+          ASSERT_EQ(got.u32(), 0u) << "round " << round << " at " << x << "," << y;
+          ASSERT_EQ(copied.getColor(x, y), 0u);
+          continue;
+        }
+        const sBGRA s = *src.pixel(box.x + x - dpos.x, box.y + y - dpos.y);
+        ASSERT_EQ(got, (sBGRA{uint8_t(*want), s.R, 0, 1})) << "round " << round << " at " << x << "," << y;
+        sBGRA c = s;
+        c.A = uint8_t(s.A * uint32_t(*mask.byteAt(mpos.x + x - dpos.x, mpos.y + y - dpos.y)) / 255);
+        ASSERT_EQ(*copied.pixel(x, y), c);
+      }
+  }
+}
+
+TEST(AreaComposite, MaskPositionLeftOfTheMaskDropsColumns) {
+  TMTC src(6, 1), dst(6, 1);
+  paintCoords(src, 255);
+  TChannel mask(6, 1);
+  mask.PixelFill(255);
+  src.blendToExWithMask(dst, mask, {0, 0}, {-3, 0}, {0, 0, 6, 1}, 255, recordPut);
+  EXPECT_EQ(dst.getColor(2, 0), 0u);
+  EXPECT_EQ(dst.pixel(3, 0)->G, 4);  // the fourth source column on destination column 3
+}
+
+TEST(AreaComposite, BlendToLeavesSourceAlphaToThePutAndBltToFoldsIt) {
+  TMTC src(1, 1), dst(1, 1);
+  *src.pixel(0, 0) = {0, 0, 9, 128};
+  uint8_t weight = 0;
+  static uint8_t* seen;
+  seen = &weight;
+  const fptrPixelPut4core spy = [](sBGRA*, uint32_t, uint8_t w) { *seen = w; };
+  sPos p{0, 0};
+  sBox b{0, 0, 1, 1};
+  src.bltToEx(dst, p, b, 255, spy);
+  EXPECT_EQ(weight, 128);
+  p = {0, 0};
+  b = {0, 0, 1, 1};
+  src.blendToEx(dst, p, b, 255, spy);
+  EXPECT_EQ(weight, 255);
+  weight = 77;
+  p = {0, 0};
+  b = {0, 0, 1, 1};
+  src.blendToEx(dst, p, b, 0, spy);  // AAlpha 0: nothing
+  EXPECT_EQ(weight, 77);
+}
+
+TEST(AreaComposite, PatternPositions) {
+  TMTC src(8, 2), dst(4, 2);
+  paintCoords(src, 255);
+  {
+    TestPattern pat;
+    sPos p{-5, 0};
+    sBox b{0, 0, 8, 2};
+    const sPos anchor{0, 0};
+    src.bltToExWithPattern(dst, pat, 2, p, b, &anchor, 255, recordPut);
+    ASSERT_FALSE(pat.asked.empty());
+    EXPECT_EQ(pat.asked.front(), (TPoint{5, 0}));
+    EXPECT_EQ(dst.pixel(0, 0)->B, uint8_t(5 * 37 + 2));  // 255 * P * 255
+  }
+  {
+    TestPattern pat;
+    sPos p{-5, 0};
+    sBox b{0, 0, 8, 2};
+    src.bltToExWithPattern(dst, pat, 0, p, b, nullptr, 255, recordPut);
+    EXPECT_EQ(pat.asked.front(), (TPoint{0, 0}));
+    EXPECT_EQ(pat.asked.size(), 6u);  // every drawn pixel, no caching
+  }
+  {
+    TestPattern pat;  // the blend-to family reads at the source position
+    sPos p{-5, 0};
+    sBox b{0, 0, 8, 2};
+    src.blendToExWithPattern(dst, pat, 0, p, b, 200, recordPut);
+    EXPECT_EQ(pat.asked.front(), (TPoint{5, 0}));
+    EXPECT_EQ(dst.pixel(1, 1)->B, mulW(200, uint8_t(6 * 37 + 11)));
+  }
+  {
+    TestPattern pat;
+    TChannel mask(4, 2);
+    mask.PixelFill(128);
+    src.bltToExWithPatternAndMask(dst, pat, mask, 0, {-5, 0}, {-5, 0}, {0, 0, 8, 2}, nullptr, 200, recordPut);
+    EXPECT_EQ(pat.asked.front(), (TPoint{0, 0}));
+    EXPECT_EQ(dst.pixel(0, 0)->B, mulW(mulW(mulW(200, 128), 0), 255));
+    EXPECT_EQ(dst.pixel(1, 0)->B, mulW(mulW(mulW(200, 128), 37), 255));
+    TestPattern pat2;
+    src.blendToExWithPatternAndMask(dst, pat2, mask, 0, {-5, 0}, {-5, 0}, {0, 0, 8, 2}, 200, recordPut);
+    EXPECT_EQ(pat2.asked.front(), (TPoint{5, 0}));
+    EXPECT_EQ(dst.pixel(0, 1)->B, mulW(mulW(200, uint8_t(5 * 37 + 11)), 128));
+  }
+}
+
+TEST(AreaBlit, PutRoutineLineAndTableBlits) {
+  TMTC src(3, 3), dst(3, 3);
+  paintCoords(src, 90);
+  sPos p{1, 1};
+  sBox b{0, 0, 3, 3};
+  EXPECT_TRUE(src.bltPartEx2(dst, p, b, 60, recordPut));
+  EXPECT_EQ(b, (sBox{0, 0, 2, 2}));
+  EXPECT_EQ(*dst.pixel(2, 2), (sBGRA{60, 2, 0, 1}));
+  EXPECT_EQ(dst.getColor(0, 0), 0u);
+  EXPECT_FALSE(src.bltPartEx2(dst, 0, 0, 3, 3, 3, 0, 60, recordPut));
+
+  static int rows;
+  rows = 0;
+  EXPECT_TRUE(src.bltPartEx(dst, 0, 0, 3, 3, 0, -1, 9, [](sBGRA* d, const sBGRA* s, int32_t w, uint8_t) {
+    ++rows;
+    for (int32_t i = 0; i < w; ++i) d[i] = s[i];
+  }));
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(dst.getColor(2, 0), src.getColor(2, 1));
+  EXPECT_FALSE(src.bltPartEx(dst, 0, 0, 3, 3, 0, 0, 0, nullptr));
+
+  TMTC a(2, 1), d(2, 1);
+  a.fillAll(0x40C86432u);
+  d.fillAll(0xFF000000u);
+  EXPECT_TRUE(a.zv11_Blt(d, 0, 0, 255));
+  EXPECT_EQ(d.getColor(0, 0), 0x40C86432u);  // an exact copy, alpha included
+  d.fillAll(0xFF000000u);
+  EXPECT_TRUE(a.zv11_BltPart(d, sPos{1, 0}, sBox{0, 0, 2, 1}, 128));
+  EXPECT_EQ(d.getColor(0, 0), 0xFF000000u);
+  sBGRA want{0, 0, 0, 0xFF};
+  blendPixelTable(&want, 0x40C86432u, 128);
+  EXPECT_EQ(*d.pixel(1, 0), want);
+  EXPECT_FALSE(a.zv11_Blt(d, 0, 0, 0));
+  EXPECT_TRUE(d.zv11_BltFill(sBox{-1, 0, 2, 1}, 0xFFFFFFFF, 255));
+  EXPECT_EQ(d.getColor(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(AreaMix, TwoAlphaMixesScaleTheDestinationFirst) {
+  TMTC src(2, 1), dst(2, 1);
+  src.fillAll(0x80102030u);
+  dst.fillAll(0xC8000000u);
+  static uint8_t seenA;
+  const fptrPixelPut4core spy = [](sBGRA* d, uint32_t, uint8_t w) {
+    seenA = d->A;
+    d->B = w;
+  };
+  sPos p{0, 0};
+  sBox b{0, 0, 2, 1};
+  EXPECT_TRUE(dst.mixWith(src, p, b, 128, 77, spy));
+  EXPECT_EQ(seenA, mulW(128, 200));
+  EXPECT_EQ(dst.pixel(1, 0)->B, 77);
+  p = {0, 0};
+  b = {0, 0, 2, 1};
+  EXPECT_FALSE(dst.mixWith(src, p, b, 128, 0, spy));
+  EXPECT_EQ(dst.pixel(1, 0)->A, mulW(128, 200));  // untouched by the sA = 0 call
+  sBox fb{1, 0, 5, 5};
+  EXPECT_TRUE(dst.mixFill(fb, 0, 0, 5, spy));
+  EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{5, 0, 0, 0}));
+  EXPECT_EQ(dst.pixel(0, 0)->A, mulW(128, 200));
+}
+
+TEST(AreaConvert, FlattenAndChannelConversions) {
+  TMTC img(4, 1);
+  *img.pixel(0, 0) = {0, 0, 0, 0};
+  *img.pixel(1, 0) = {0, 0, 0, 128};
+  *img.pixel(2, 0) = {250, 100, 7, 255};
+  *img.pixel(3, 0) = {255, 0, 200, 51};
+  img.convert32to24(0xFFFFFF);
+  EXPECT_EQ(*img.pixel(0, 0), (sBGRA{255, 255, 255, 255}));
+  EXPECT_EQ(*img.pixel(1, 0), (sBGRA{127, 127, 127, 255}));
+  EXPECT_EQ(*img.pixel(2, 0), (sBGRA{250, 100, 7, 255}));
+  EXPECT_EQ(*img.pixel(3, 0), (sBGRA{255, 204, 244, 255}));  // 255 + (-255 * 51) / 255 = 204; 255 - 11 = 244
+
+  TMTC a(3, 1);
+  *a.pixel(0, 0) = {0, 0, 0, 255};
+  *a.pixel(1, 0) = {0, 0, 0, 0};
+  *a.pixel(2, 0) = {0, 0, 0, 128};
+  TChannel ch(3, 1);
+  *ch.byteAt(0, 0) = 100;
+  *ch.byteAt(1, 0) = 100;
+  *ch.byteAt(2, 0) = 128;
+  sPos p{0, 0};
+  sBox b{0, 0, 3, 1};
+  EXPECT_TRUE(a.bltToChannel(ch, p, b, ctAlpha));
+  EXPECT_EQ(ch.PixelGet(0, 0), 255);
+  EXPECT_EQ(ch.PixelGet(1, 0), 100);
+  EXPECT_EQ(ch.PixelGet(2, 0), 192);
+
+  TMTC lum(2, 2);
+  lum.fillAll(0xFFFFFFFF);
+  *lum.pixel(1, 1) = {0, 0, 255, 255};
+  TChannel l(2, 2);
+  EXPECT_TRUE(lum.makeLumaChannel(l));
+  EXPECT_EQ(l.PixelGet(0, 0), 255);
+  EXPECT_EQ(l.PixelGet(1, 1), 76);
+
+  TMTC alpha(2, 1);
+  alpha.fillAll(0xC8000000u);
+  TChannel cut(2, 1);
+  *cut.byteAt(0, 0) = 51;
+  sPos ap{0, 0};
+  sBox ab{0, 0, 2, 1};
+  EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, false));
+  EXPECT_EQ(alpha.pixel(0, 0)->A, 40);
+  EXPECT_EQ(alpha.pixel(1, 0)->A, 0);
+  ap = {0, 0};
+  ab = {0, 0, 2, 1};
+  alpha.fillAll(0xC8000000u);
+  EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, true));
+  EXPECT_EQ(alpha.pixel(0, 0)->A, 160);
+  EXPECT_EQ(alpha.pixel(1, 0)->A, 200);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "pixels/blocks.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/Notice.h"
+
+namespace {
+
+using namespace zv;
+
+// The smallest concrete store: one byte per pixel, no views, blocks filled with
+// their uniform value when committed. Enough to drive the base's life cycle.
+class CByteBlocks : public CBlockImage {
+ public:
+  CByteBlocks(int32_t w, int32_t h, int32_t unit, uint8_t init = 0)
+      : CBlockImage(w, h, 1, unit), init_(init) {
+    enable = buildBlockTable();
+  }
+  ~CByteBlocks() override { freeBlocks(); }
+
+  bool initBlock(psBlockPack p) override {
+    p->bgCol = sBGRA::fromU32(init_);
+    ++initCalls;
+    return initCalls != failInitAt;
+  }
+  bool commitBlock(psBlockPack p) override {
+    if (p->commit) return true;
+    if (!CBlockImage::commitBlock(p)) return false;
+    std::memset(p->vAddr, p->bgCol.B, p->vLength);
+    return true;
+  }
+  psBlockPack seekBlock(int32_t x, int32_t y, bool need) override {
+    if (!isInsideSize(x, y, Width(), Height())) return nullptr;
+    return seekBlockBP(x >> BlockShift(), y >> BlockShift(), need);
+  }
+  void* seekPixelAddr(int32_t x, int32_t y, bool need) override {
+    psBlockPack p = seekBlock(x, y, need);
+    if (!p || !p->commit) return nullptr;
+    return static_cast<uint8_t*>(p->vAddr) + (y & BlockMask()) * BlockUnitSize() + (x & BlockMask());
+  }
+
+  uint8_t get(int32_t x, int32_t y) {
+    psBlockPack p = seekBlock(x, y, false);
+    if (!p) return 0;
+    if (!p->commit) return p->bgCol.B;
+    return *static_cast<uint8_t*>(seekPixelAddr(x, y, false));
+  }
+  void set(int32_t x, int32_t y, uint8_t v) {
+    if (auto* a = static_cast<uint8_t*>(seekPixelAddr(x, y, true))) *a = v;
+  }
+
+  int initCalls = 0;
+  int failInitAt = -1;
+
+ private:
+  uint8_t init_;
+};
+
+TEST(BlockImage, LayoutOfAnOddSizedImage) {
+  CByteBlocks img(100, 70, 32);
+  ASSERT_TRUE(img.isEnable());
+  EXPECT_EQ(img.RepeatSize(), (sSize{4, 3}));
+  EXPECT_EQ(img.BlockShift(), 5);
+  EXPECT_EQ(img.BlockMask(), 31);
+  EXPECT_EQ(img.BlockBytes(), 1024u);
+  EXPECT_EQ(img.PSZ()->x, 100);
+  EXPECT_EQ(img.getCommitBlockCount(), 0);
+  EXPECT_EQ(img.seekBlockBP(3, 0, false)->box, (sBox{96, 0, 4, 32}));
+  EXPECT_EQ(img.seekBlockBP(0, 2, false)->box, (sBox{0, 64, 32, 6}));
+  EXPECT_EQ(img.seekBlockBP(3, 2, false)->box, (sBox{96, 64, 4, 6}));
+  const SBlockPack* p = img.seekBlockBP(2, 1, false);
+  EXPECT_EQ(p->bpos, (TPoint{2, 1}));
+  EXPECT_EQ(p->size, (sSize{32, 32}));  // the unit, also at the edges
+  EXPECT_EQ(p->vLength, 1024u);
+  EXPECT_FALSE(p->commit);
+  EXPECT_EQ(p->vAddr, nullptr);
+
+  EXPECT_EQ(img.seekBlockBP(-1, 0, false), nullptr);
+  EXPECT_EQ(img.seekBlockBP(4, 0, false), nullptr);
+  EXPECT_EQ(img.seekBlockBP(0, 3, false), nullptr);
+
+  sRect r;
+  img.getValidateBlock(r);
+  EXPECT_EQ(r, (sRect{4, 3, 0, 0}));
+  ASSERT_NE(img.seekBlockBP(2, 1, true), nullptr);
+  img.getValidateBlock(r);
+  EXPECT_EQ(r, (sRect{2, 1, 3, 2}));
+  img.seekBlockBP(0, 2, true);
+  img.getValidateBlock(r);
+  EXPECT_EQ(r, (sRect{0, 1, 3, 3}));
+  EXPECT_EQ(img.getCommitBlockCount(), 2);
+}
+
+TEST(BlockImage, LargeStoreCommitsOnlyWhatIsWritten) {
+  CByteBlocks img(10000, 10000, 32, 77);
+  ASSERT_TRUE(img.isEnable());
+  EXPECT_EQ(img.getBlockCount(), 313 * 313);
+  for (int32_t y = 0; y < 10000; y += 997)
+    for (int32_t x = 0; x < 10000; x += 331) ASSERT_EQ(img.get(x, y), 77);
+  EXPECT_EQ(img.get(9999, 9999), 77);
+  EXPECT_EQ(img.getCommitBlockCount(), 0);
+
+  img.set(5000, 4000, 3);
+  EXPECT_EQ(img.getCommitBlockCount(), 1);
+  EXPECT_EQ(img.get(5000, 4000), 3);
+  EXPECT_EQ(img.get(5001, 4000), 77);  // the rest of the block keeps the uniform value
+  EXPECT_EQ(img.get(4999, 4000), 77);  // the block to the left is still uncommitted
+  EXPECT_EQ(img.getCommitBlockCount(), 1);
+  sRect r;
+  img.getValidateBlock(r);
+  EXPECT_EQ(r, (sRect{156, 125, 157, 126}));
+}
+
+TEST(BlockImage, BlockBoundsAndOffsets) {
+  CByteBlocks img(200, 200, 32);
+  struct Case {
+    sBox in, out;
+  } cases[] = {
+      {{5, 40, 30, 1}, {0, 32, 64, 32}},     {{0, 0, 32, 32}, {0, 0, 32, 32}},  // already aligned
+      {{31, 31, 2, 2}, {0, 0, 64, 64}},                                         // a corner across four blocks
+      {{-3, -40, 3, 8}, {-32, -64, 32, 32}},  // negative positions round down
+      {{64, 64, 0, 0}, {64, 64, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    sBox b = c.in;
+    img.convToBlockBound(&b);
+    EXPECT_EQ(b, c.out) << c.in.x << "," << c.in.y;
+    sBox a = c.in;
+    alignBoxToUnit(&a, 32, 31);
+    EXPECT_EQ(a, c.out);
+  }
+  sBox b{5, 40, 30, 1};
+  alignBoxToUnit(&b, 64, 63);
+  EXPECT_EQ(b, (sBox{0, 0, 64, 64}));
+
+  sPos p{70, -1};
+  img.convToBlockOffset(&p);
+  EXPECT_EQ(p, (sPos{6, 31}));
+
+  sBox whole{96, 0, 32, 32};
+  const SBlockPack* blk = img.seekBlockBP(3, 0, false);
+  EXPECT_TRUE(img.blkpkCheckAll(*blk, &whole));
+  sBox part{96, 0, 31, 32};
+  EXPECT_FALSE(img.blkpkCheckAll(*blk, &part));
+  // An edge block counts as covered when its visible part is.
+  const SBlockPack* edge = img.seekBlockBP(6, 6, false);
+  sBox edgeBox{192, 192, 8, 8};
+  EXPECT_TRUE(img.blkpkCheckAll(*edge, &edgeBox));
+
+  sBox c{-10, 190, 30, 30};
+  EXPECT_TRUE(img.clipping(&c));
+  EXPECT_EQ(c, (sBox{0, 190, 20, 10}));
+  sBox out{200, 0, 5, 5};
+  EXPECT_FALSE(img.clipping(&out));
+  sRect rr{-5, -5, 300, 7};
+  EXPECT_TRUE(img.clipping(&rr));
+  EXPECT_EQ(rr, (sRect{0, 0, 200, 7}));
+}
+
+// ---------------------------------------------------------------- walks
+
+struct Piece {
+  sPos dpos;
+  sBox box;
+};
+
+bool recordFlt(CBlockImage*, psBox box, uintptr_t v0, uintptr_t) {
+  reinterpret_cast<std::vector<Piece>*>(v0)->push_back({{0, 0}, *box});
+  return false;  // the walk ignores results
+}
+
+bool recordEfct(CBlockImage*, CBlockImage*, psPos dpos, psBox box, uintptr_t v0, uintptr_t v1) {
+  EXPECT_EQ(v1, 0xBEEFu);
+  reinterpret_cast<std::vector<Piece>*>(v0)->push_back({*dpos, *box});
+  return true;
+}
+
+TEST(BlockWalks, FilterAreaCutsAtSeamsInOrder) {
+  CByteBlocks img(100, 100, 32);
+  std::vector<Piece> got;
+  sBox box{30, 30, 10, 10};
+  ASSERT_TRUE(img.filterArea(&box, uintptr_t(&got), 0, recordFlt));
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].box, (sBox{30, 30, 2, 2}));
+  EXPECT_EQ(got[1].box, (sBox{32, 30, 8, 2}));
+  EXPECT_EQ(got[2].box, (sBox{30, 32, 2, 8}));
+  EXPECT_EQ(got[3].box, (sBox{32, 32, 8, 8}));
+
+  got.clear();
+  sBox edge{90, -5, 20, 10};  // clipped to (90, 0, 10, 5) first
+  ASSERT_TRUE(img.filterArea(&edge, uintptr_t(&got), 0, recordFlt));
+  EXPECT_EQ(edge, (sBox{90, 0, 10, 5}));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].box, (sBox{90, 0, 6, 5}));
+  EXPECT_EQ(got[1].box, (sBox{96, 0, 4, 5}));
+
+  got.clear();
+  sBox outside{100, 0, 5, 5};
+  EXPECT_FALSE(img.filterArea(&outside, uintptr_t(&got), 0, recordFlt));
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(BlockWalks, EffectAreaHalvesAtBothImagesSeams) {
+  CByteBlocks dst(128, 8, 32), src(128, 8, 32);
+  std::vector<Piece> got;
+  sPos dpos{0, 0};
+  sBox box{16, 0, 64, 1};
+  ASSERT_TRUE(dst.effectArea(&src, &dpos, &box, uintptr_t(&got), 0xBEEF, recordEfct));
+  ASSERT_EQ(got.size(), 4u);
+  for (const auto& p : got) EXPECT_EQ(p.box.w, 16);
+  EXPECT_EQ(got[1].box.x, 32);
+  EXPECT_EQ(got[1].dpos.x, 16);
+  EXPECT_EQ(got[2].box.x, 48);
+  EXPECT_EQ(got[2].dpos.x, 32);
+}
+
+// Every piece must lie inside one source block and one destination block, the
+// destination must follow the source by one fixed offset, and the pieces must
+// cover the clipped area exactly once. The clipped area is computed here pixel
+// by pixel, independently of the walk's own clipping.
+TEST(BlockWalks, EffectAreaPiecesCoverTheClippedAreaOnceAcrossSeams) {
+  struct Case {
+    int32_t sw, sh, su, dw, dh, du;
+    sPos dpos;
+    sBox box;
+  } cases[] = {
+      {100, 90, 32, 120, 70, 32, {5, 7}, {11, 3, 80, 60}},
+      {100, 90, 16, 120, 70, 64, {-9, 40}, {-4, -6, 110, 95}},
+      {64, 64, 8, 64, 64, 32, {3, 29}, {13, 1, 64, 64}},
+      {37, 41, 4, 50, 23, 16, {31, -2}, {-7, 5, 40, 40}},
+      {100, 100, 32, 100, 100, 32, {99, 99}, {0, 0, 5, 5}},  // one pixel left
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "src unit " << c.su << " dst unit " << c.du << " dpos " << c.dpos.x
+                                    << "," << c.dpos.y);
+    CByteBlocks src(c.sw, c.sh, c.su), dst(c.dw, c.dh, c.du);
+    std::vector<Piece> got;
+    sPos dpos = c.dpos;
+    sBox box = c.box;
+    const bool any = dst.effectArea(&src, &dpos, &box, uintptr_t(&got), 0xBEEF, recordEfct);
+
+    std::map<std::pair<int, int>, int> expected;
+    for (int y = c.box.y; y < c.box.y + c.box.h; ++y)
+      for (int x = c.box.x; x < c.box.x + c.box.w; ++x) {
+        const int dx = c.dpos.x + x - c.box.x, dy = c.dpos.y + y - c.box.y;
+        if (x >= 0 && y >= 0 && x < c.sw && y < c.sh && dx >= 0 && dy >= 0 && dx < c.dw && dy < c.dh)
+          expected[{x, y}] = 0;
+      }
+    EXPECT_EQ(any, !expected.empty());
+
+    for (const auto& p : got) {
+      ASSERT_GT(p.box.w, 0);
+      ASSERT_GT(p.box.h, 0);
+      EXPECT_EQ(p.dpos.x - p.box.x, c.dpos.x - c.box.x);
+      EXPECT_EQ(p.dpos.y - p.box.y, c.dpos.y - c.box.y);
+      EXPECT_EQ(p.box.x / c.su, (p.box.x + p.box.w - 1) / c.su);
+      EXPECT_EQ(p.box.y / c.su, (p.box.y + p.box.h - 1) / c.su);
+      EXPECT_EQ(p.dpos.x / c.du, (p.dpos.x + p.box.w - 1) / c.du);
+      EXPECT_EQ(p.dpos.y / c.du, (p.dpos.y + p.box.h - 1) / c.du);
+      for (int y = p.box.y; y < p.box.y + p.box.h; ++y)
+        for (int x = p.box.x; x < p.box.x + p.box.w; ++x) {
+          auto it = expected.find({x, y});
+          ASSERT_NE(it, expected.end()) << "outside the clipped area: " << x << "," << y;
+          ++it->second;
+        }
+    }
+    for (const auto& [pt, n] : expected) ASSERT_EQ(n, 1) << pt.first << "," << pt.second;
+  }
+}
+
+// ---------------------------------------------------------------- whole blocks
+
+TEST(BlockTransfer, SwapExchangesStateWithoutCopying) {
+  CByteBlocks a(64, 64, 32, 10), b(64, 64, 32, 20);
+  a.set(1, 1, 99);
+  const SBlockPack* pa = a.seekBlockBP(0, 0, false);
+  void* mem = pa->vAddr;
+  sPos pos{0, 0};
+  sBox box{0, 0, 32, 32};
+  ASSERT_TRUE(a.SwapImage(&b, &pos, &box));
+  const SBlockPack* pb = b.seekBlockBP(0, 0, false);
+  EXPECT_FALSE(pa->commit);
+  EXPECT_EQ(pa->vAddr, nullptr);
+  EXPECT_EQ(pa->bgCol.B, 20);
+  EXPECT_TRUE(pb->commit);
+  EXPECT_EQ(pb->vAddr, mem);
+  EXPECT_EQ(b.get(1, 1), 99);
+  EXPECT_EQ(a.get(1, 1), 20);
+  EXPECT_EQ(pa->bpos, (TPoint{0, 0}));  // position records stay with the store
+  // Blocks outside the box are not involved.
+  EXPECT_EQ(a.get(40, 40), 10);
+  EXPECT_EQ(b.get(40, 40), 20);
+}
+
+TEST(BlockTransfer, SimpleCopyCopiesMemoryAndUniformValues) {
+  CByteBlocks src(96, 64, 32, 5), dst(64, 96, 32, 6);
+  src.set(33, 2, 44);   // block (1, 0) committed
+  src.set(70, 40, 55);  // block (2, 1): outside the common grid
+  dst.set(0, 40, 66);   // block (0, 1) committed; the source's is not
+  ASSERT_TRUE(dst.simpleCopy(&src));
+  EXPECT_EQ(dst.get(33, 2), 44);
+  EXPECT_EQ(dst.get(34, 2), 5);
+  EXPECT_NE(dst.seekBlockBP(1, 0, false)->vAddr, src.seekBlockBP(1, 0, false)->vAddr);
+  EXPECT_FALSE(dst.seekBlockBP(0, 1, false)->commit);  // uncommitted like the source
+  EXPECT_EQ(dst.get(0, 40), 5);
+  EXPECT_EQ(dst.get(10, 70), 6);  // row 2 lies outside the common grid
+  src.set(33, 2, 1);
+  EXPECT_EQ(dst.get(33, 2), 44);  // a copy, not a share
+
+  // Positioned: source block (1, 0) to destination block (0, 2); the box widens.
+  CByteBlocks d2(64, 96, 32, 6);
+  sPos dp{0, 64};
+  sBox bx{40, 3, 4, 4};
+  ASSERT_TRUE(d2.simpleCopy(&src, &dp, &bx));
+  EXPECT_EQ(bx, (sBox{32, 0, 32, 32}));
+  EXPECT_EQ(d2.get(1, 66), 1);
+  EXPECT_EQ(d2.getCommitBlockCount(), 1);
+  sBox none{0, 0, 5, 5};
+  sPos far{64, 0};
+  EXPECT_FALSE(d2.simpleCopy(&src, &far, &none));
+}
+
+TEST(BlockImage, ResizeDiscardsContentAndFailedBuildDisables) {
+  CByteBlocks img(64, 64, 32, 9);
+  img.set(3, 3, 1);
+  img.set(40, 40, 2);
+  ASSERT_TRUE(img.Resize(33, 100));
+  EXPECT_EQ(img.RepeatSize(), (sSize{2, 4}));
+  EXPECT_EQ(img.getCommitBlockCount(), 0);
+  EXPECT_EQ(img.get(3, 3), 9);
+  EXPECT_EQ(img.BlockUnitSize(), 32);
+
+  img.failInitAt = img.initCalls + 3;  // the third block of the next build fails
+  EXPECT_FALSE(img.Resize(64, 64));
+  EXPECT_FALSE(img.isEnable());
+
+  CByteBlocks empty(0, 10, 32);
+  EXPECT_TRUE(empty.isEnable());  // an image with no blocks builds fine
+  EXPECT_EQ(empty.seekBlockBP(0, 0, true), nullptr);
+  CByteBlocks negative(-5, 10, 32);
+  EXPECT_EQ(negative.getBlockCount(), 0);
+}
+
+struct CountingNotice : INotice {
+  std::vector<std::string> texts;
+  void showWarning(const std::string& t) override { texts.push_back(t); }
+};
+
+// In a child process with little address space, a block of 256 MiB cannot be had.
+void commitUnderTightMemory() {
+  CByteBlocks img(1 << 13, 1 << 13, 1 << 14);  // one block of 2^28 bytes
+  rlimit old;
+  getrlimit(RLIMIT_AS, &old);
+  const rlimit lim{64u << 20, old.rlim_max};
+  setrlimit(RLIMIT_AS, &lim);
+  CountingNotice n;
+  setNotice(&n);
+  psBlockPack p = img.seekBlockBP(0, 0, true);  // returned whatever the commit gave
+  const bool ok = p && !p->commit && !p->vAddr && n.texts.size() == 1 &&
+                  n.texts[0] == kBlockOutOfMemoryText && img.getCommitBlockCount() == 0 && img.get(5, 5) == 0;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(BlockImage, FailedCommitWarnsAndLeavesTheBlockUncommitted) {
+#ifdef ZV_SANITIZED
+  GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+#endif
+  EXPECT_EXIT(commitUnderTightMemory(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
