@@ -7,12 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "pixels/lh5.h"
 #include "platform/Notice.h"
 
-#if __has_include("pixels/lh5.h")
-#include "pixels/lh5.h"
-#define ZV_HAVE_LH5 1
-#endif
 
 namespace zv {
 
@@ -60,13 +57,8 @@ bool inflateExactly(const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t 
 }
 
 bool decodeLh5(const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t n) {
-#ifdef ZV_HAVE_LH5
   TLh5Decoder d;
   return d.decode(src, srcLen, dst, n) == 0;
-#else
-  (void)src, (void)srcLen, (void)dst, (void)n;
-  return false;
-#endif
 }
 
 // Loads a single stream of `len` bytes into the player.

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "FakeEventDocument.h"
+#include "pixels/lh5.h"
 #include "platform/Notice.h"
 
 using namespace zv;
@@ -283,4 +284,42 @@ TEST(EventFiles, DocumentChunkCutsBackWhenEmptyAndRestoresTheReadPosition) {
   m.setPosition(8);
   EXPECT_EQ(ReadEventChunk(m, e), ST_WRONG_TAG);
   EXPECT_EQ(m.getPosition(), 8);
+}
+
+// Older recorders stored their blocks with LH5; such files still load.
+TEST(EventFiles, Lh5BlocksOfOlderFilesLoad) {
+  FakeEventDocument d;
+  d.draw(300, 40);
+  const std::string path = tempPath("lh5.ze5");
+  ASSERT_TRUE(SaveEventFile(path, d, false, -1, 60));
+  const auto f = readFile(path);
+  std::vector<uint8_t> out(f.begin(), f.begin() + 56);
+  size_t p = 56;
+  while (p < f.size()) {
+    const uint32_t size = getLE32(&f[p + 4]), n = getLE32(&f[p + 12]), c = getLE32(&f[p + 16]);
+    std::vector<uint8_t> raw(n);
+    uLongf rn = n;
+    ASSERT_EQ(uncompress(raw.data(), &rn, &f[p + 28], c), Z_OK);
+    std::vector<uint8_t> packed;
+    TLh5Encoder enc;
+    const int64_t pc = enc.encode(raw.data(), n, packed);
+    ASSERT_GT(pc, 0);
+    packed.resize(size_t(pc));
+    std::vector<uint8_t> head(f.begin() + long(p), f.begin() + long(p) + 28);
+    putLE32(&head[4], 20 + ((uint32_t(pc) + 3) & ~3u));
+    putLE32(&head[16], uint32_t(pc));
+    head[20] = 0;
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), packed.begin(), packed.end());
+    out.resize((out.size() + 3) & ~size_t(3), 0);
+    p += 8 + size;
+  }
+  writeFile(path, out);
+  FakeEventDocument e;
+  ASSERT_EQ(LoadEventFile(path, e), ST_OK);
+  EXPECT_EQ(e.play->getFileVersion(), 60);
+  const auto want = streamBytes(d.rec);
+  const auto got = streamBytes(*e.play);
+  ASSERT_EQ(got.size(), want.size() + 2);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
 }
