@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,13 +128,20 @@ CSafeFileWriter::~CSafeFileWriter() {
 }
 
 TStatus CSafeFileWriter::open() {
-  std::string tmpl = m_target + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return ST_FILE_NOT_CREATED;
+  // A fresh name beside the target, created exclusively; the usual creation
+  // mode lets the file end up with the permissions any new file would have.
+  static unsigned counter = 0;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    m_temp = m_target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    m_temp.clear();
+    return ST_FILE_NOT_CREATED;
+  }
   ::close(fd);
-  m_temp = name.data();
   m_stream = safeCreateFileStream(m_temp, fmCreate);
   if (!m_stream) {
     ::unlink(m_temp.c_str());
