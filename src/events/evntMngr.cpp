@@ -241,6 +241,13 @@ int CEventMngr::writeStatus(uint8_t code, const void* value, uint32_t len, TStat
   return writePacket({kGroupStatus, code}, value, len, nullptr, 0) ? 1 : 2;
 }
 
+void CEventMngr::writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len) {
+  const auto* v = static_cast<const uint8_t*>(value);
+  m_cache[code].assign(v, v + len);
+  const int member = statusMemberOfCode(code);
+  if (member >= 0) evEnbStat.add(static_cast<unsigned>(member));
+}
+
 int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
   SPacketRule rule;
   if (!getPacketRule(head.group, head.code, rule)) {
@@ -250,7 +257,7 @@ int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
     return -1;
   }
   const uint32_t need = rule.fieldBytes();
-  uint8_t fields[64] = {};
+  uint8_t fields[256] = {};  // the farthest field is w[227] of a character packet
   if (need > sizeof fields || (need && readData(pos, fields, need) != need)) return -1;
   return packetLengthFromFields(head.group, head.code, fields, need);
 }

@@ -106,6 +106,8 @@ class CEventMngr {
  protected:
   bool addSegment();
   const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }
+  // Fills a status cache and its member without writing (the stream already holds the value).
+  void writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len);
 
   void* ownerPaper = nullptr;
   IEventSource* m_src = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "events/evntCodes.h"
+#include "pixels/lh5.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
@@ -138,6 +139,7 @@ int CEventRecorder::writeBasicStatus() {
   SEvFlags fl{uint16_t((m_src->selectionEnabled() ? 1 : 0) | (m_src->penUsesTone() ? 2 : 0) |
                        (m_src->penUsesGradient() ? 8 : 0))};
   if (!run.step(writeStatus(12, &fl, sizeof fl))) return 2;
+  if ((fl.flags & 2) && !run.step(writeToneStatus())) return 2;
   if ((fl.flags & 8) && !writeGradGroup(false)) return 2;
   return run.result;
 }
@@ -162,7 +164,8 @@ int CEventRecorder::writePen4Status() {
   const SPenGenStatus s = m_src->pen4Status();
   StatusRun run;
   if (!run.step(writeStatus(48, &s.map, 8)) || !run.step(writeStatus(52, &s.param, 12)) ||
-      !run.step(writeStatus(53, &s.attr, 12)) || !run.step(writeStatus(56, &s.renderMode, 8)) ||
+      !run.step(writeStatus(53, &s.attr, 12)) || !run.step(writeNibStatus(45, 44, enbPen4Param)) ||
+      !run.step(writeStatus(56, &s.renderMode, 8)) ||
       !run.step(writeStatus(57, &s.renderParam, 16)) || !run.step(writeStatus(58, &s.renderOpt, 4)) ||
       !run.step(writeStatus(60, &s.stroke4, 16)))
     return 2;
@@ -175,6 +178,7 @@ int CEventRecorder::writePen5Status() {
   StatusRun run;
   if (!run.step(writeStatus(64, &s.map, 8)) || !run.step(writeStatus(65, &s.color, 8)) ||
       !run.step(writeStatus(66, &s.param, 12)) || !run.step(writeStatus(67, &s.attr, 12)) ||
+      !run.step(writeNibStatus(75, 74, enbPen5Param)) ||
       !run.step(writeStatus(68, &s.renderMode, 8)) || !run.step(writeStatus(69, &s.renderParam, 16)) ||
       !run.step(writeStatus(70, &s.renderOpt, 4)) || !run.step(writeStatus(71, &s.stroke5, 32)))
     return 2;
@@ -209,6 +213,7 @@ int CEventRecorder::writeBrush6Status() {
                                            bptBGColor};
   for (TBrushParamType t : second)
     if (!field(t)) return 2;
+  if (!run.step(writeNibStatus(180, 179, -1))) return 2;
   return run.result;
 }
 
@@ -241,6 +246,83 @@ bool CEventRecorder::writeGradGroup(bool forced) {
   curGradGroup = std::move(g);
   evEnbStat.add(enbGradGroup);
   return true;
+}
+
+namespace {
+
+// LH5-compressed bytes padded to even length; false when the encoder fails.
+bool packLh5(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, uint32_t& packedLen) {
+  out.assign(0x10000, 0);  // grows when needed
+  TLh5Encoder enc;
+  const int64_t n = raw.empty() ? 0 : enc.encode(raw.data(), raw.size(), out);
+  if (n < 0 || n > 0x7FFFFFF0) return false;
+  packedLen = static_cast<uint32_t>(n);
+  out.resize((size_t(n) + 1) & ~size_t(1), 0);
+  return true;
+}
+
+}  // namespace
+
+int CEventRecorder::writeToneStatus() {
+  SToneImage t;
+  if (!m_src || !m_src->currentTone(t)) return 0;
+  if (t.objType > 1) return 2;  // only patterns and screen tones are recorded
+  std::vector<uint8_t> id(20, 0);
+  put(id, 0, uint32_t(t.serial));
+  id[4] = t.objType;
+  id[5] = t.flags;
+  put(id, 6, t.d);
+  put(id, 10, t.zoom);
+  put(id, 12, t.ofs);
+  if (mapToneObj.count(t.serial)) return writeStatus(37, id.data(), 20);
+  std::vector<uint8_t> rec(160, 0), packed;
+  uint32_t c = 0;
+  if (!packLh5(t.pixels, packed, c)) return 2;
+  put(rec, 0, uint32_t(t.serial));
+  std::memcpy(rec.data() + 12, t.record, 72);
+  const size_t nameBytes = std::min<size_t>(t.name.size() * 2, 64);
+  std::memcpy(rec.data() + 84, t.name.data(), nameBytes);
+  put(rec, 148, uint32_t(t.pixels.size()));
+  put(rec, 152, c);
+  put(rec, 156, uint32_t(packed.size()));
+  const uint32_t at = curLength;
+  if (!writeAuxPacket(kGroupStatus, 36, rec.data(), 160, packed.data(), uint32_t(packed.size()))) return 2;
+  mapToneObj[t.serial] = at;
+  // The identity cache now holds this tone, so later uses write only their identity.
+  writeStatusCacheOnly(37, id.data(), 20);
+  return 1;
+}
+
+int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requiredMember) {
+  SNibImage nib;
+  if (!m_src || !m_src->selectedNib(nib) || !nib.enabled || nib.pixels.empty()) return 0;
+  // The parameter record of its level comes first.
+  if (requiredMember >= 0 && !evEnbStat.has(unsigned(requiredMember))) return 2;
+  std::vector<uint8_t> id(24, 0);
+  put(id, 0, uint32_t(nib.serial));
+  put(id, 6, uint16_t(nib.zoom));
+  put(id, 16, nib.width);
+  put(id, 20, nib.height);
+  if (mapPenShapeObj.count(nib.serial)) return writeStatus(idCode, id.data(), 24);
+  if (nib.shapeType != 1) return 2;
+  if (uint64_t(nib.width) * uint64_t(nib.height) != nib.pixels.size()) return 2;
+  std::vector<uint8_t> rec(40, 0), packed;
+  uint32_t c = 0;
+  if (!packLh5(nib.pixels, packed, c)) return 2;
+  put(rec, 0, uint32_t(nib.serial));
+  put(rec, 4, nib.zoom);
+  put(rec, 8, nib.zoomMin);
+  put(rec, 10, nib.zoomMax);
+  put(rec, 20, nib.width);
+  put(rec, 24, nib.height);
+  put(rec, 28, uint32_t(nib.pixels.size()));
+  put(rec, 32, c);
+  put(rec, 36, uint32_t(packed.size()));
+  const uint32_t at = curLength;
+  if (!writeAuxPacket(kGroupStatus, imageCode, rec.data(), 40, packed.data(), uint32_t(packed.size()))) return 2;
+  mapPenShapeObj[nib.serial] = at;
+  writeStatusCacheOnly(idCode, id.data(), 24);
+  return 1;
 }
 
 // ---- operations ----

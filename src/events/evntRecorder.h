@@ -46,6 +46,29 @@ struct SEvLayerAttrShort {
 #pragma pack(pop)
 static_assert(sizeof(SEvLayerAttrShort) == 6);
 
+// The tool window's selected nib, as far as the recorder stores it.
+struct SNibImage {
+  bool enabled = true;
+  int32_t serial = 0;
+  int16_t zoom = 100, zoomMin = 0, zoomMax = 0;
+  uint8_t shapeType = 1;  // only image nibs (1) have pixels to store
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // 8-bit, width x height
+};
+
+// The current screen tone or pattern.
+struct SToneImage {
+  int32_t serial = 0;
+  uint8_t objType = 1;  // 0 pattern, 1 screen tone
+  uint8_t flags = 0;    // 1 inverted, 2 screen tone
+  float d = 0;          // the tone's value (screen tones)
+  uint16_t zoom = 100;
+  SEvPoint ofs{};
+  uint8_t record[72] = {};  // the pattern record of the tone set file
+  std::u16string name;
+  std::vector<uint8_t> pixels;  // a pattern's 8-bit pixels; empty for a screen tone
+};
+
 // What the recorder reads, at the moment of writing, from the document, the one
 // pen state and the tool window. The document implements it; tests give doubles.
 class IEventSource {
@@ -82,6 +105,9 @@ class IEventSource {
   virtual SGradientState currentGradient() const = 0;
   // The time stamp of a recording's begin (UTC).
   virtual SEvInfoSysTime systemTime() const = 0;
+  // The selected nib and the current tone; false when there is none.
+  virtual bool selectedNib(SNibImage&) const { return false; }
+  virtual bool currentTone(SToneImage&) const { return false; }
 };
 
 class CEventRecorder : public CEventMngr {
@@ -116,6 +142,9 @@ class CEventRecorder : public CEventMngr {
   bool writeInfoSysTime();
   bool writeInfoAll() { return writeInfoSysTime(); }
   bool writeGradGroup(bool forced);
+  // Images stored once per serial number, later uses as identity records.
+  int writeToneStatus();
+  int writeNibStatus(uint8_t idCode, uint8_t imageCode, int requiredMember);
 
   // Recording operations.
   bool pushEventBegin();

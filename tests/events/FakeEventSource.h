@@ -26,6 +26,9 @@ struct FakeEventSource : zv::IEventSource {
   zv::SPenGenStatus gen4{}, gen5{};
   zv::SGradientState gradient{};
   zv::SEvLayerAttrShort layer{0, 3, 255, 1};
+  bool hasNib = false, hasTone = false;
+  zv::SNibImage nib;
+  zv::SToneImage toneObj;
 
   FakeEventSource() { brush.Init(); }
 
@@ -59,6 +62,14 @@ struct FakeEventSource : zv::IEventSource {
   zv::SPenGenStatus pen5Status() const override { return gen5; }
   zv::SGradientState currentGradient() const override { return gradient; }
   zv::SEvInfoSysTime systemTime() const override { return {2026, 12, 6, 12, 14, 0, 0, 0}; }
+  bool selectedNib(zv::SNibImage& out) const override {
+    if (hasNib) out = nib;
+    return hasNib;
+  }
+  bool currentTone(zv::SToneImage& out) const override {
+    if (hasTone) out = toneObj;
+    return hasTone;
+  }
 };
 
 // The packets of a stream, walked by the catalogue's length rule.

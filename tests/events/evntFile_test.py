@@ -162,7 +162,7 @@ class EventFiles(unittest.TestCase):
         return head, packets, blocks
 
     def test_segmented_recording_walks_to_its_exact_end(self):
-        strokes = 60 if SANITIZED else 300
+        strokes = 150 if SANITIZED else 300
         path, raw = self.record("long.ze6", strokes, 37)
         head, packets, blocks = self.check(path, raw, strokes)
         self.assertEqual(head["version"], 84)

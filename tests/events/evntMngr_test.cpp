@@ -172,3 +172,18 @@ TEST(EventStorage, CopyDataTakesOverStreamAndRing) {
   EXPECT_EQ(zvtest::heads(zvtest::walk(b)), "0,178 2,4 ");
   EXPECT_FALSE(a->ring()->isValid());
 }
+
+TEST(EventStorage, WalkersReadFieldsFarIntoTheRecord) {
+  auto s = recordingStore(0x10000);
+  std::vector<uint8_t> ch(234, 0), outline(32, 1);
+  ch[227] = 32;  // outline bytes
+  ASSERT_TRUE(s->writeAuxPacket(0, 47, ch.data(), 234, outline.data(), 32));
+  ASSERT_TRUE(s->writeEvent(4, 68, std::vector<uint8_t>(28).data(), 28));
+  EXPECT_EQ(zvtest::heads(zvtest::walk(*s)), "0,47 4,68 ");
+  SEventHdr h{};
+  ASSERT_TRUE(s->getLastEventHead(h));
+  EXPECT_EQ(h.group, 4);
+  EXPECT_TRUE(s->removeLastEvent());
+  EXPECT_FALSE(s->enableSet().has(enbFontText));
+  EXPECT_EQ(s->DataLength(), 0u);
+}

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "FakeEventSource.h"
+#include "files/ChunkUtil.h"
+#include "pixels/lh5.h"
 
 using namespace zv;
 using zvtest::heads;
@@ -194,4 +196,67 @@ TEST_F(RecorderTest, BeginAndEnd) {
   EXPECT_FALSE(rec.pushEventGlobalCmd(4));
   EXPECT_TRUE(rec.removeEventFin());
   EXPECT_TRUE(rec.pushEventGlobalCmd(4));
+}
+
+TEST_F(RecorderTest, NibImagesAreStoredOncePerSerialAndAgainAfterUndo) {
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,179"), std::string::npos);  // no nib selected: no nib record at all
+  src.hasNib = true;
+  src.nib.serial = 5;
+  src.nib.width = 16;
+  src.nib.height = 8;
+  for (int i = 0; i < 128; ++i) src.nib.pixels.push_back(uint8_t(i * 2));
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,179 82,0"), std::string::npos) << lastEvent();
+  EXPECT_TRUE(rec.nibStored(5));
+  src.brush.diameter = 3;
+  stroke(1);
+  EXPECT_EQ(lastEvent(), "0,9 0,145 82,0 18,1 ");  // the identity is cached too
+  src.nib.zoom = 50;
+  stroke(1);
+  EXPECT_EQ(lastEvent(), "0,9 0,180 82,0 18,1 ");
+  ASSERT_TRUE(rec.undoEvent());
+  ASSERT_TRUE(rec.undoEvent());
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_FALSE(rec.nibStored(5));
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,179 82,0"), std::string::npos) << lastEvent();
+  // The stored image decodes back to the nib.
+  for (const auto& p : walk(rec, rec.ring()->getTopValue()))
+    if (p.group == 0 && p.code == 179) {
+      std::vector<uint8_t> all(p.length);
+      rec.readData(p.pos + 2, all.data(), p.length);
+      EXPECT_EQ(getLE32(&all[28]), 128u);
+      std::vector<uint8_t> out(128);
+      TLh5Decoder d;
+      ASSERT_EQ(d.decode(all.data() + 40, getLE32(&all[32]), out.data(), 128), 0);
+      EXPECT_EQ(out, src.nib.pixels);
+      EXPECT_EQ(getLE32(&all[36]) % 2, 0u);
+    }
+  src.nib.enabled = false;
+  src.nib.serial = 6;
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,179"), std::string::npos);
+  EXPECT_EQ(lastEvent().find("0,180"), std::string::npos);
+}
+
+TEST_F(RecorderTest, ToneImageOnlyWhileThePenUsesATone) {
+  src.hasTone = true;
+  src.toneObj.serial = 77;
+  src.toneObj.name = u"Dots";
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,36"), std::string::npos);
+  src.tone = true;
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,12 0,36 "), std::string::npos) << lastEvent();
+  EXPECT_TRUE(rec.toneStored(77));
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,36"), std::string::npos);
+  EXPECT_EQ(lastEvent().find("0,37"), std::string::npos);
+  src.toneObj.zoom = 200;
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,37 "), std::string::npos);
+  src.toneObj.objType = 4;
+  src.toneObj.serial = 78;
+  EXPECT_FALSE(rec.pushEventStrokeBegin(0, 0, 1));
 }
