@@ -582,3 +582,431 @@ bool CEventRecorder::pushEventStrokeEnd() {
 }
 
 }  // namespace zv
+
+// ---- the other document commands ----
+
+namespace zv {
+
+namespace {
+
+// A fixed record filled by offset.
+struct Rec {
+  explicit Rec(size_t n) : b(n, 0) {}
+  template <typename T>
+  Rec& at(size_t off, T v) {
+    std::memcpy(b.data() + off, &v, sizeof v);
+    return *this;
+  }
+  const uint8_t* data() const { return b.data(); }
+  uint32_t size() const { return static_cast<uint32_t>(b.size()); }
+  std::vector<uint8_t> b;
+};
+
+// A text with its terminating zero, UTF-16LE; empty when it cannot be recorded.
+std::vector<uint8_t> textBytes(const std::u16string& s) {
+  std::vector<uint8_t> out(s.size() * 2 + 2, 0);
+  for (size_t i = 0; i < s.size(); ++i) {
+    out[2 * i] = static_cast<uint8_t>(s[i]);
+    out[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<uint8_t> listBytes(const std::vector<T>& v) {
+  std::vector<uint8_t> out(v.size() * sizeof(T));
+  if (!v.empty()) std::memcpy(out.data(), v.data(), out.size());
+  return out;
+}
+
+bool fitsU16(size_t n) { return n <= 0xFFFF; }
+
+}  // namespace
+
+#define ZV_BASIC &CEventRecorder::writeBasicStatus
+#define ZV_ALL &CEventRecorder::writeAllStatus
+
+bool CEventRecorder::pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx);
+  for (int i = 0; i < 4; ++i) r.at(4 + 4 * i, d[i]);
+  return pushWithStatus(ZV_ALL, 34, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]) {
+  Rec r(28);
+  r.at(0, idx).at(2, midx);
+  for (int i = 0; i < 6; ++i) r.at(4 + 4 * i, d[i]);
+  return pushWithStatus(ZV_ALL, 35, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc, const uint8_t* data) {
+  if (code != 39 && code != 51 && code != 54 && code != 74) return false;
+  if (fc.allLen && !data) return false;
+  return pushWithStatus(ZV_ALL, 38, code, &fc, sizeof fc, data, fc.allLen);
+}
+
+bool CEventRecorder::pushEventCrop(uint16_t idx, SEvBox box) {
+  Rec r(18);
+  r.at(0, idx).at(2, box);
+  return pushWithStatus(ZV_BASIC, kGroupDocument, 6, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
+  Rec r(20);
+  r.at(0, idx).at(2, ver).at(4, box);
+  return pushWithStatus(ZV_BASIC, kGroupDocument, 36, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
+                                            uint32_t col, const std::u16string& name, bool vis, bool prt) {
+  if (code != 14 && code != 177) return false;
+  const auto t = textBytes(name);
+  if (!fitsU16(t.size())) return false;
+  Rec r(42);
+  r.at(0, idx).at(2, w).at(6, h).at(18, lm).at(19, trn).at(20, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0)));
+  r.at(22, col).at(40, uint16_t(t.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
+  return pushLayerAttr(
+      idx, 20, [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
+}
+
+bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
+  return pushLayerAttr(
+      idx, clip ? 52 : 53,
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); }, clip);
+}
+
+bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
+                                                     uint32_t d2) {
+  if (code != 54 && code != 55 && code != 86) return false;
+  Rec r(12);
+  r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst) {
+  if (!isRecording()) return true;
+  if (code != 64 && code != 65) return false;
+  const uint16_t r[2] = {idx, dst};
+  return pushWithStatus(nullptr, kGroupLayer, code, r, 4);
+}
+
+bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
+  Rec r(12);
+  r.at(0, idx).at(4, ofs.x).at(8, ofs.y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 66, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 67, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver) {
+  Rec r(12);
+  r.at(0, idx).at(2, f).at(3, ver).at(4, dx).at(8, dy);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 7, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
+  Rec r(12);
+  r.at(0, idx).at(2, uint8_t(moveMask)).at(4, x).at(8, y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 73, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 12, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, mode);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 13, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, x).at(8, y).at(12, uint32_t(copy));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 96, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
+                                         uint16_t layer, uint16_t mask, bool moveMask) {
+  if ((code != 128 && code != 129) || !fitsU16(list.size())) return false;
+  Rec r(22);
+  r.at(0, layer).at(2, mask).at(4, x).at(8, y).at(12, uint16_t(list.size())).at(14, uint32_t(moveMask));
+  const auto l = listBytes(list);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x,
+                                                     int32_t y, bool copy) {
+  if (!m_src || !fitsU16(list.size() + 1)) return false;
+  // The active layer goes first.
+  std::vector<uint16_t> all;
+  all.push_back(m_src->target().layer);
+  all.insert(all.end(), list.begin(), list.end());
+  Rec r(22);
+  r.at(0, m_src->target().layer).at(2, mask).at(4, x).at(8, y).at(12, uint16_t(all.size())).at(14, uint32_t(copy));
+  const auto l = listBytes(all);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 130, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags) {
+  if (!fitsU16(flags.size())) return false;
+  Rec r(4);
+  r.at(0, uint16_t(visible)).at(2, uint16_t(flags.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 81, r.data(), r.size(), flags.data(), uint32_t(flags.size()));
+}
+
+bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
+                                        uint32_t data) {
+  const bool ok = (code >= 112 && code <= 118) || code == 120 || (code >= 132 && code <= 136) || code == 138 ||
+                  code == 140 || (code >= 144 && code <= 150);
+  if (!ok || !fitsU16(list.size())) return false;
+  Rec r(12);
+  r.at(0, dst).at(2, uint16_t(list.size())).at(4, data);
+  const auto l = listBytes(list);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
+  const auto t = textBytes(name);
+  if (!fitsU16(t.size())) return false;
+  const uint16_t r[2] = {idx, uint16_t(t.size())};
+  return pushWithStatus(ZV_BASIC, 10, 15, r, 4, t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code) {
+  const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 23 && code <= 26) ||
+                  code == 34 || code == 35;
+  if (!ok) return false;
+  Rec r(12);
+  r.at(0, idx).at(2, midx).at(4, d0).at(8, d1);
+  return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
+                                            uint8_t code) {
+  if (code != 16 && code != 17 && code != 19) return false;
+  Rec r(22);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1);
+  return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
+                                            bool aa) {
+  Rec r(24);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1).at(22, uint8_t(aa));
+  return pushWithStatus(ZV_BASIC, 10, 27, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat,
+                                         bool aa) {
+  if (!fitsU16(pts.size())) return false;
+  Rec r(10);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size())).at(8, uint8_t(aa));
+  const auto l = listBytes(pts);
+  return pushWithStatus(ZV_BASIC, 10, 28, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption) {
+  const auto t = textBytes(caption);
+  if (!fitsU16(t.size())) return false;
+  Rec r(42);
+  r.at(0, idx).at(18, mode).at(40, uint16_t(t.size()));
+  return pushWithStatus(ZV_BASIC, 7, 1, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventLayersetInsert(uint16_t src, uint16_t dst) {
+  Rec r(12);
+  r.at(0, src).at(2, dst);
+  return pushWithStatus(ZV_BASIC, 7, 2, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetDuplicate(uint16_t idx, bool changeCaption) {
+  Rec r(12);
+  r.at(0, idx).at(4, uint32_t(changeCaption));
+  return pushWithStatus(ZV_BASIC, 7, 5, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetDelete(uint16_t idx) {
+  Rec r(12);
+  r.at(0, idx);
+  return pushWithStatus(ZV_BASIC, 7, 3, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetMerge(uint16_t idx, uint32_t version) {
+  Rec r(12);
+  r.at(0, idx).at(4, version);
+  return pushWithStatus(ZV_BASIC, 7, 4, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
+                                                       const std::vector<uint16_t>& list) {
+  auto t = textBytes(caption);
+  if (!fitsU16(t.size()) || !fitsU16(list.size())) return false;
+  Rec r(42);
+  r.at(0, dst).at(18, mode).at(38, uint16_t(list.size())).at(40, uint16_t(t.size()));
+  const auto l = listBytes(list);
+  t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
+  return pushWithStatus(ZV_BASIC, 7, 16, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
+  Rec r(6);
+  r.at(0, idx).at(4, type);
+  return pushWithStatus(ZV_BASIC, 8, 1, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
+  Rec r(6);
+  r.at(0, idx).at(2, midx).at(4, type);
+  return pushWithStatus(ZV_BASIC, 8, 2, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
+  Rec r(6);
+  r.at(0, idx).at(4, type);
+  return pushWithStatus(ZV_BASIC, 8, 3, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
+  Rec r(8);
+  r.at(0, idx);
+  return pushWithStatus(ZV_BASIC, 8, 4, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
+  Rec r(8);
+  r.at(0, idx);
+  return pushWithStatus(ZV_BASIC, 8, 5, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskLink(uint16_t idx, bool link) {
+  Rec r(8);
+  r.at(0, idx).at(2, uint16_t(link));
+  return pushWithStatus(ZV_BASIC, 8, 6, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskEnable(uint16_t idx, bool enable) {
+  Rec r(8);
+  r.at(0, idx).at(2, uint16_t(enable));
+  return pushWithStatus(ZV_BASIC, 8, 7, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
+  Rec r(8);
+  r.at(0, idx).at(2, value);
+  return pushWithStatus(ZV_BASIC, 8, 8, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, dx).at(8, dy).at(12, uint32_t(moveSelect));
+  return pushWithStatus(ZV_BASIC, 8, 16, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
+                                      const std::vector<uint8_t>& tbl1) {
+  if (tbl0.size() != tbl1.size() || !fitsU16(tbl0.size())) return false;
+  const uint16_t k = uint16_t(tbl0.size());
+  Rec r(24);
+  r.at(0, idx).at(2, k).at(6, uint8_t(1)).at(7, uint8_t(2)).at(12, uint32_t(2u * k));
+  std::vector<uint8_t> both(tbl0);
+  both.insert(both.end(), tbl1.begin(), tbl1.end());
+  return pushWithStatus(ZV_BASIC, 5, in ? 0 : 1, r.data(), r.size(), both.data(), uint32_t(both.size()));
+}
+
+bool CEventRecorder::pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
+  if (code != 8 && !(code >= 11 && code <= 13) && code != 16) return false;
+  Rec r(12);
+  r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
+  return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0,
+                                           uint32_t d1) {
+  if (code != 9 && code != 10) return false;
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, d0).at(16, d1);
+  return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,
+                                          uint8_t op3, uint8_t code) {
+  if (code < 7 || code > 9) return false;
+  Rec r(16);
+  r.at(0, idx).at(2, seed).at(10, op0).at(11, op1).at(12, op2).at(13, op3);
+  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa,
+                                      bool alphaFixed, uint8_t code) {
+  if (code != 10 && code != 17) return false;
+  Rec r(24);
+  r.at(0, idx).at(2, col).at(6, p0).at(14, p1).at(22, uint8_t(aa)).at(23, uint8_t(alphaFixed));
+  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
+                                       uint8_t code) {
+  if ((code != 11 && code != 18) || !fitsU16(pts.size())) return false;
+  Rec r(6);
+  r.at(0, idx).at(2, uint16_t(pts.size())).at(4, uint8_t(aa)).at(5, uint8_t(alphaFixed));
+  const auto l = listBytes(pts);
+  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code) {
+  if (code != 56 && code != 57) return false;
+  Rec r(34);
+  for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
+  r.at(32, uint8_t(simple));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple) {
+  Rec r(34);
+  for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
+  r.at(32, uint8_t(simple));
+  return pushWithStatus(ZV_BASIC, 10, 32, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
+                                              uint8_t perspective, uint8_t version, const std::vector<SEvPointF>& pts,
+                                              uint8_t code) {
+  if ((code != 80 && code != 33) || !fitsU16(pts.size())) return false;
+  Rec r(14);
+  r.at(0, idx).at(2, mode).at(3, uint8_t(simple)).at(4, target).at(5, aaType).at(6, perspective).at(7, version);
+  r.at(8, uint16_t(pts.size()));
+  const auto l = listBytes(pts);
+  return pushWithStatus(ZV_BASIC, code == 80 ? kGroupLayer : 10, code, r.data(), r.size(), l.data(),
+                        uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
+                                                      uint8_t target, uint8_t aaType, uint8_t perspective,
+                                                      uint8_t version, const std::vector<SEvPointF>& pts) {
+  if (!isRecording()) return true;
+  if (!fitsU16(pts.size()) || !fitsU16(list.size())) return false;
+  Rec r(14);
+  r.at(0, m_src->target().layer).at(2, mode).at(3, uint8_t(simple)).at(4, target).at(5, aaType);
+  r.at(6, perspective).at(7, version).at(8, uint16_t(pts.size())).at(10, uint16_t(list.size()));
+  auto v = listBytes(list);
+  const auto p = listBytes(pts);
+  v.insert(v.end(), p.begin(), p.end());  // the layer indexes, then the control points
+  return pushWithStatus(nullptr, kGroupLayer, 131, r.data(), r.size(), v.data(), uint32_t(v.size()));
+}
+
+#undef ZV_BASIC
+#undef ZV_ALL
+
+}  // namespace zv

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brush/BrushParam6.h"
+#include "events/evntCodes.h"
 #include "events/evntMngr.h"
 
 namespace zv {
@@ -67,6 +68,15 @@ struct SToneImage {
   uint8_t record[72] = {};  // the pattern record of the tone set file
   std::u16string name;
   std::vector<uint8_t> pixels;  // a pattern's 8-bit pixels; empty for a screen tone
+};
+
+using SEvFilterComplexHead = SEvFilterComplex;
+
+struct SEvPointF {
+  float x, y;
+};
+struct SEvBox {
+  int32_t x, y, w, h;
 };
 
 // What the recorder reads, at the moment of writing, from the document, the one
@@ -170,6 +180,69 @@ class CEventRecorder : public CEventMngr {
   bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
+  bool pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]);
+  bool pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]);
+  // fc's allLen bytes of data follow the record.
+  bool pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc, const uint8_t* data);
+
+  bool pushEventCrop(uint16_t idx, SEvBox box);
+  bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
+  bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn, uint32_t col,
+                              const std::u16string& name, bool vis, bool prt);
+  bool pushEventLayerMaskProtected(uint16_t idx, bool sw);
+  bool pushEventLayerClipping(uint16_t idx, bool clip);
+  bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+  bool pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst);
+  bool pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs);
+  bool pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
+  bool pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver);
+  bool pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask);
+  bool pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
+  bool pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs);
+  bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
+  bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y, uint16_t layer,
+                           uint16_t mask, bool moveMask);
+  bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
+                                       bool copy);
+  bool pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags);
+  bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
+  bool pushEventSelectName(uint16_t idx, const std::u16string& name);
+  bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
+  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, uint8_t code);
+  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, bool aa);
+  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat, bool aa);
+  bool pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption);
+  bool pushEventLayersetInsert(uint16_t src, uint16_t dst);
+  bool pushEventLayersetDuplicate(uint16_t idx, bool changeCaption);
+  bool pushEventLayersetDelete(uint16_t idx);
+  bool pushEventLayersetMerge(uint16_t idx, uint32_t version);
+  bool pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
+                                         const std::vector<uint16_t>& list);
+  bool pushEventLayerMaskCreate(uint16_t idx, uint8_t type);
+  bool pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type);
+  bool pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type);
+  bool pushEventLayerMaskDelete(uint16_t idx);
+  bool pushEventLayerMaskMerge(uint16_t idx);
+  bool pushEventLayerMaskLink(uint16_t idx, bool link);
+  bool pushEventLayerMaskEnable(uint16_t idx, bool enable);
+  bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
+  bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
+  bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0, const std::vector<uint8_t>& tbl1);
+  bool pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+  bool pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0, uint32_t d1);
+  bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
+                            uint8_t code);
+  bool pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa, bool alphaFixed,
+                        uint8_t code);
+  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed, uint8_t code);
+  bool pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code);
+  bool pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple);
+  bool pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
+                                uint8_t perspective, uint8_t version, const std::vector<SEvPointF>& pts,
+                                uint8_t code);
+  bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple, uint8_t target,
+                                        uint8_t aaType, uint8_t perspective, uint8_t version,
+                                        const std::vector<SEvPointF>& pts);
   bool pushEventStrokeBegin(float x, float y, float p);
   bool pushEventStrokeAdd(float x, float y, float p);
   bool pushEventStrokeEnd();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "FakeEventSource.h"
 #include "files/ChunkUtil.h"
@@ -259,4 +260,103 @@ TEST_F(RecorderTest, ToneImageOnlyWhileThePenUsesATone) {
   src.toneObj.objType = 4;
   src.toneObj.serial = 78;
   EXPECT_FALSE(rec.pushEventStrokeBegin(0, 0, 1));
+}
+
+// Each operation's packet, with its length after the head computed by hand from the record layouts.
+TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
+  const SEvPointF c4[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<SEvPointF> pts = {{1, 2}, {3, 4}, {5, 6}};
+  const std::vector<uint16_t> list = {3, 4};
+  const uint32_t d4[4] = {1, 2, 3, 4}, d6[6] = {1, 2, 3, 4, 5, 6};
+  SEvFilterComplexHead fc = initEventPacketHeader(1, 0, 7, 3);
+  const std::vector<uint8_t> fcData(21, 5);
+  struct Case {
+    const char* name;
+    std::function<bool()> op;
+    uint8_t group, code;
+    uint32_t length;
+  } cases[] = {
+      {"crop", [&] { return rec.pushEventCrop(1, {0, 0, 5, 5}); }, 2, 6, 18},
+      {"cropEx", [&] { return rec.pushEventCropEx(1, {0, 0, 5, 5}, 2); }, 2, 36, 20},
+      {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
+      {"resize", [&] { return rec.pushEventResize(5, 6, 1, 2); }, 2, 37, 10},
+      {"vis", [&] { return rec.pushEventGlobalVis(1, 0, 25); }, 2, 25, 4},
+      {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176, 14},
+      {"layerCreateEx", [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14,
+       42 + 6},
+      {"mode", [&] { return rec.pushEventLayerMode(0, 4); }, 4, 16, 6},
+      {"protect", [&] { return rec.pushEventLayerMaskProtected(0, true); }, 4, 20, 6},
+      {"clip", [&] { return rec.pushEventLayerClipping(0, false); }, 4, 53, 6},
+      {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
+      {"link", [&] { return rec.pushEventLayerLink(64, 0, 1); }, 4, 64, 4},
+      {"linkMove", [&] { return rec.pushEventLayerLinkMove(0, {1, 2}); }, 4, 66, 12},
+      {"linkSelMove", [&] { return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2}); }, 4, 67, 20},
+      {"moveEx", [&] { return rec.pushEventLayerMoveEx(0, 1, 2, 3, 1); }, 4, 7, 12},
+      {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
+      {"selMove", [&] { return rec.pushEventLayerSelectMove(0, 1, {2, 3}); }, 4, 12, 20},
+      {"selMoveEx", [&] { return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3}); }, 4, 13, 20},
+      {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
+      {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
+      {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130, 22 + 6},
+      {"layersVisible", [&] { return rec.pushEventLayersVisible(true, {1, 0, 1}); }, 4, 81, 4 + 3},
+      {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
+      {"cmdEx", [&] { return rec.pushEventLayerCmdEx(0, 1, 2, 3, 85); }, 4, 85, 12},
+      {"freeTransform", [&] { return rec.pushEventLayerFreeTransform(c4, true, 57); }, 4, 57, 34},
+      {"freeTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 80); }, 4, 80,
+       14 + 24},
+      {"selTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 33); }, 10, 33,
+       14 + 24},
+      {"layersTransform", [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
+       14 + 24 + 4},
+      {"selName", [&] { return rec.pushEventSelectName(1, u"sel"); }, 10, 15, 4 + 8},
+      {"selData2", [&] { return rec.pushEventSelectCmdData2(0, 1, 5, 6, 35); }, 10, 35, 12},
+      {"selDraw", [&] { return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, uint8_t(17)); }, 10, 17, 22},
+      {"selDrawAA", [&] { return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, true); }, 10, 27, 24},
+      {"selPoly", [&] { return rec.pushEventSelectPoly(0, 1, pts, 0, true); }, 10, 28, 10 + 24},
+      {"selFree", [&] { return rec.pushEventSelectFreeTransform(c4, false); }, 10, 32, 34},
+      {"setCreate", [&] { return rec.pushEventLayersetCreate(2, 22, u"Set"); }, 7, 1, 42 + 8},
+      {"setInsert", [&] { return rec.pushEventLayersetInsert(2, 3); }, 7, 2, 12},
+      {"setDup", [&] { return rec.pushEventLayersetDuplicate(2, true); }, 7, 5, 12},
+      {"setDelete", [&] { return rec.pushEventLayersetDelete(2); }, 7, 3, 12},
+      {"setMerge", [&] { return rec.pushEventLayersetMerge(2, 7); }, 7, 4, 12},
+      {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16, 42 + 4 + 4},
+      {"maskCreate", [&] { return rec.pushEventLayerMaskCreate(0, 1); }, 8, 1, 6},
+      {"maskSel", [&] { return rec.pushEventLayerMaskCreateFromSelection(0, 1, 1); }, 8, 2, 6},
+      {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
+      {"maskDelete", [&] { return rec.pushEventLayerMaskDelete(0); }, 8, 4, 8},
+      {"maskMerge", [&] { return rec.pushEventLayerMaskMerge(0); }, 8, 5, 8},
+      {"maskLink", [&] { return rec.pushEventLayerMaskLink(0, true); }, 8, 6, 8},
+      {"maskEnable", [&] { return rec.pushEventLayerMaskEnable(0, false); }, 8, 7, 8},
+      {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
+      {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
+      {"groupIn", [&] { return rec.pushEventGroupIn(0, false, {1, 0}, {0, 1}); }, 5, 1, 24 + 4},
+      {"groupData", [&] { return rec.pushEventGroupData2(12, 0, 1, 2, 3); }, 5, 12, 12},
+      {"groupMove", [&] { return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5); }, 5, 10, 20},
+      {"seedFill", [&] { return rec.pushEventFillCmdSeed(0, {5, 5}, 1, 2, 3, 4, 9); }, 6, 9, 16},
+      {"fillAA", [&] { return rec.pushEventFillCmd(0, 0xFF, {0, 0}, {1, 1}, true, false, 17); }, 6, 17, 24},
+      {"fillPoly", [&] { return rec.pushEventFillPoly(0, pts, true, true, 18); }, 6, 18, 6 + 24},
+      {"filter4", [&] { return rec.pushEventFilter4(0, 0, 113, d4); }, 34, 113, 20},
+      {"filter6", [&] { return rec.pushEventFilter6(0, 0, 128, d6); }, 35, 128, 28},
+      {"filterComplex", [&] { return rec.pushEventFilterComplex(54, fc, fcData.data()); }, 38, 54, 50 + 21},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.op()) << c.name;
+    auto ps = walk(rec, rec.ring()->getTopValue());
+    ASSERT_FALSE(ps.empty()) << c.name;
+    EXPECT_EQ(ps.back().group, c.group) << c.name;
+    EXPECT_EQ(ps.back().code, c.code) << c.name;
+    EXPECT_EQ(ps.back().length, c.length) << c.name;
+    EXPECT_EQ(ps.back().pos + 2 + ps.back().length, rec.DataLength()) << c.name;
+  }
+  // Codes outside an operation's list write nothing.
+  const uint32_t len = rec.DataLength();
+  EXPECT_FALSE(rec.pushEventLayerLink(66, 0, 1));
+  EXPECT_FALSE(rec.pushEventFilterComplex(99, fc, fcData.data()));
+  EXPECT_FALSE(rec.pushEventGroupMovePos(11, 0, 1, {0, 0}, 0, 0));
+  EXPECT_FALSE(rec.pushEventLayersCmd(119, 0, list, 0));
+  EXPECT_EQ(rec.DataLength(), len);
+  // Not recording: the single packets without status report success, the others failure.
+  rec.stopRecording();
+  EXPECT_TRUE(rec.pushEventLayerLink(64, 0, 1));
+  EXPECT_FALSE(rec.pushEventLayerMaskDelete(0));
 }
