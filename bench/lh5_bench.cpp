@@ -50,8 +50,10 @@ const std::vector<uint8_t>& layerPixels() {
       const double r = 8 + rng.unit() * 70;
       const uint8_t col[3] = {static_cast<uint8_t>(rng.next()), static_cast<uint8_t>(rng.next()),
                               static_cast<uint8_t>(rng.next())};
-      const int x0 = std::max(0, static_cast<int>(cx - r)), x1 = std::min(kSide - 1, static_cast<int>(cx + r));
-      const int y0 = std::max(0, static_cast<int>(cy - r)), y1 = std::min(kSide - 1, static_cast<int>(cy + r));
+      const int x0 = std::max(0, static_cast<int>(cx - r)),
+                x1 = std::min(kSide - 1, static_cast<int>(cx + r));
+      const int y0 = std::max(0, static_cast<int>(cy - r)),
+                y1 = std::min(kSide - 1, static_cast<int>(cy + r));
       for (int y = y0; y <= y1; y++) {
         for (int x = x0; x <= x1; x++) {
           const double t = std::hypot(x - cx, y - cy) / r;

@@ -8,7 +8,9 @@
 namespace zv {
 
 namespace {
-size_t roundUp(size_t v, size_t to) { return (v + to - 1) / to * to; }
+size_t roundUp(size_t v, size_t to) {
+  return (v + to - 1) / to * to;
+}
 }  // namespace
 
 TMemoryPool::TMemoryPool() {
@@ -24,7 +26,9 @@ TMemoryPool::TMemoryPool(size_t reserveSize, size_t unitSize) : TMemoryPool() {
     ReserveMemory(roundUp(reserveSize, FAllocationGuranularity));
 }
 
-TMemoryPool::~TMemoryPool() { ReleaseAllBlock(); }
+TMemoryPool::~TMemoryPool() {
+  ReleaseAllBlock();
+}
 
 void* TMemoryPool::ReserveMemory(size_t reserveSize) {
   if (reserveSize == 0) return nullptr;

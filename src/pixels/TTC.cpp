@@ -65,7 +65,7 @@ bool TTC::Resize(int32_t x, int32_t y) {
   uint64_t bytes = 0;
   if (imageBytes(w, h, 4, bytes)) {
     m_pBuffer = allocPixels(bytes);
-    m_pTable = allocTable(h);
+    if (m_pBuffer) m_pTable = allocTable(h);
   }
   if (!m_pBuffer || !m_pTable) {
     freeMembers();

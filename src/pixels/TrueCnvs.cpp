@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "pixels/BlendPut.h"
+#include "pixels/ColorMath.h"
+
 namespace zv {
 
 namespace {
@@ -191,6 +194,79 @@ bool TMTC::bltPartEx(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h,
   sBox b{sx, sy, w, h};
   if (!clipBltArea(target.size(), size(), p, b)) return false;
   for (int32_t j = 0; j < b.h; ++j) fnLine(target.pixel(p.x, p.y + j), pixel(b.x, b.y + j), b.w, alpha);
+  return true;
+}
+
+// ---- Blits through the shared put routines ---------------------------------
+
+bool TMTC::bltEx(TMTC& dst, sPos& dp, sBox& sbx, uint8_t a) const {
+  if (a == 255) return dst.copyArea(*this, dp, sbx);
+  if (a == 0) return false;
+  return bltPartEx2(dst, dp, sbx, a, blendPixel);
+}
+
+bool TMTC::bltEx(TMTC& dst, int32_t x, int32_t y, uint8_t a) const {
+  sPos p{x, y};
+  sBox b{0, 0, m_dwWidth, m_dwHeight};
+  return bltEx(dst, p, b, a);
+}
+
+bool TMTC::BltMulPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                      uint8_t alpha) const {
+  return bltPartEx2(target, sx, sy, w, h, x, y, alpha, mixMultiply);
+}
+bool TMTC::BltAddPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                      uint8_t alpha) const {
+  return bltPartEx2(target, sx, sy, w, h, x, y, alpha, mixAdd);
+}
+bool TMTC::BltSubPart(TMTC& target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
+                      uint8_t alpha) const {
+  return bltPartEx2(target, sx, sy, w, h, x, y, alpha, mixSubtract);
+}
+bool TMTC::BltMul(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
+  return BltMulPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
+}
+bool TMTC::BltAdd(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
+  return BltAddPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
+}
+bool TMTC::BltSub(TMTC& target, int32_t x, int32_t y, uint8_t alpha) const {
+  return BltSubPart(target, 0, 0, m_dwWidth, m_dwHeight, x, y, alpha);
+}
+
+bool TMTC::bltWithKey(const TMTC& src, int32_t x, int32_t y, uint32_t key, uint8_t alpha) {
+  sPos p{x, y};
+  sBox b{0, 0, src.width(), src.height()};
+  if (!clipBltArea(size(), src.size(), p, b)) return false;
+  const uint32_t k = key & 0x00FFFFFFu;
+  walkBox(*this, p, src, b, [=](sBGRA& d, const sBGRA& s, int, int) {
+    const uint32_t c = s.u32();
+    if ((c & 0x00FFFFFFu) != k) blendPixel(&d, c, alpha);
+  });
+  return true;
+}
+
+bool TMTC::bltWithKey(const TMTC& src, const sPos& pos, uint32_t key, uint8_t alpha) {
+  return bltWithKey(src, pos.x, pos.y, key, alpha);
+}
+
+bool TMTC::mixWithEx(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, const sTCMixParam* mix) {
+  if (sA == 0 || !clipBltArea(size(), srcTC.size(), dpos, box)) return false;
+  walkBox(*this, dpos, srcTC, box, [=](sBGRA& d, const sBGRA& s, int, int) {
+    d.A = uint8_t(mulW(dA, d.A));
+    mixPixelWithParam(&d, s.u32(), sA, *mix);
+  });
+  return true;
+}
+
+bool TMTC::mixFillEx(sBox& box, uint32_t col, uint8_t dA, uint8_t sA, const sTCMixParam* mix) {
+  if (sA == 0 || !clipping(box)) return false;
+  for (int32_t j = 0; j < box.h; ++j) {
+    sBGRA* d = pixel(box.x, box.y + j);
+    for (int32_t i = 0; i < box.w; ++i) {
+      d[i].A = uint8_t(mulW(dA, d[i].A));
+      mixPixelWithParam(d + i, col, sA, *mix);
+    }
+  }
   return true;
 }
 

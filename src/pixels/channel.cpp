@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "pixels/channelBlend.h"
+#include "pixels/ColorMath.h"
 
 namespace zv {
 
@@ -163,7 +163,7 @@ bool TMTC::Resize(int32_t x, int32_t y) {
   freeMembers();
   if (sizeOk) {
     m_pBuffer = kept ? kept : allocPixels(bytes);
-    m_pTable = allocTable(y);
+    if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
     freeMembers();
@@ -222,7 +222,7 @@ void TMTC::sumAlphaPixel(int32_t x, int32_t y, const sBGRA* blendcol, sdRGBA& su
 
 bool TMTC::setColor(int32_t x, int32_t y, uint32_t col, uint8_t a) {
   if (!isInsideSize(x, y, m_dwWidth, m_dwHeight)) return false;
-  channelBlendPixel(pixel(x, y), col, a);
+  blendPixel(pixel(x, y), col, a);
   return true;
 }
 
@@ -261,7 +261,7 @@ bool TMTC::fillBoxNC(const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core
   return true;
 }
 
-bool TMTC::fillBox(sBox& box, uint32_t col, uint8_t a) { return fillBox(box, col, a, channelBlendPixel); }
+bool TMTC::fillBox(sBox& box, uint32_t col, uint8_t a) { return fillBox(box, col, a, blendPixel); }
 
 bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint8_t a) {
   sBox b{x, y, w, h};
@@ -363,7 +363,7 @@ bool TChannel::Resize(int32_t x, int32_t y) {
   const bool sizeOk = imageBytes(x, y, 1, bytes);
   if (sizeOk) {
     m_pBuffer = allocPixels(bytes);
-    m_pTable = allocTable(y);
+    if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
     freeMembers();

@@ -12,6 +12,7 @@ namespace zv {
 class TMTC;
 class TChannel;
 class CPatObj;
+struct sTCMixParam;
 
 // The 40-byte information header of a device-independent bitmap.
 struct BITMAPINFOHEADER {
@@ -244,6 +245,9 @@ class TMTC : public CDibCore {
   // Two-alpha mixes: the destination alpha is first scaled by dA, then the source put with sA.
   bool mixWith(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
   bool mixFill(sBox& box, uint32_t col, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+  // The same first step, then the two-step mix of the record (mixPixelWithParam).
+  bool mixWithEx(const TMTC& srcTC, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, const sTCMixParam* mix);
+  bool mixFillEx(sBox& box, uint32_t col, uint8_t dA, uint8_t sA, const sTCMixParam* mix);
 
   void convert32to24(uint32_t bgCol);
   bool bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType) const;

@@ -233,15 +233,13 @@ struct TLh5Decoder::Impl {
     return static_cast<int>(e >> 16);
   }
 
-  bool readPtLen(int nn, int nbit, int iSpecial, CHufTable<8, NT>& tab);
-  bool readPtLenP();
   bool readCLen();
   bool readBlockHeader();
   int run(uint8_t* dst, uint64_t dataSize);
 };
 
 // The code-length code or the distance code: n lengths, 0..6 in three bits, 7 and
-// more as a run of ones closed by a zero; after the i_special-th length a two-bit
+// more as a run of ones closed by a zero; after the iSpecial-th length a two-bit
 // count of zero lengths.
 template <class Tab>
 static bool readPtLens(TLh5Decoder::Impl& d, int nn, int nbit, int iSpecial, uint8_t* len, Tab& tab) {
@@ -395,7 +393,9 @@ constexpr int kNil = 0;
 constexpr int kMaxHashVal = 3 * kDicSize + (kDicSize / 512 + 1) * 255;  // 7419
 constexpr int kTextSize = kDicSize * 2 + kMaxMatch;                     // 4351
 constexpr int kNpt = NT > NP ? NT : NP;
-inline int hashOf(int p, int c) { return p + (c << (kDicBit - 9)) + kDicSize * 2; }
+inline int hashOf(int p, int c) {
+  return p + (c << (kDicBit - 9)) + kDicSize * 2;
+}
 }  // namespace
 
 struct TLh5Encoder::Impl {
@@ -406,6 +406,16 @@ struct TLh5Encoder::Impl {
   uint8_t level[kDicSize + 256];
   uint16_t childCount[kDicSize + 256];
   int32_t position[kDicSize];
+  // Every insertion stamps all inner nodes on its path with its position. Done
+  // eagerly that walks up to the root each time (dozens of nodes in flat image
+  // areas), so the nodes of the latest path are kept "hot" instead: their position
+  // is hotValue, and they are stamped for real only when a later path leaves them.
+  // chain lists the hot nodes from the root down (kNil marks a node merged away).
+  uint8_t hot[kDicSize];
+  int32_t chain[4 * kDicSize];
+  int32_t chainIdx[kDicSize];
+  int chainLen = 0;
+  int hotValue = 0;
   int32_t parent[kDicSize * 2];
   int32_t prev[kDicSize * 2];
   int32_t next[kMaxHashVal + 1];
@@ -473,6 +483,10 @@ struct TLh5Encoder::Impl {
   }
 
   // --- match tree
+  int positionOf(int t) const { return hot[t] ? hotValue : position[t]; }
+  void coolChainBelow(int h);
+  void pushHot(int t);
+  void startPath(int q);
   void initSlide();
   int child(int q, int c);
   void makeChild(int q, int c, int r);
@@ -492,7 +506,54 @@ struct TLh5Encoder::Impl {
   void startHuf();
 };
 
+// Stamps the hot nodes below h (a hot node, or -1 for none) with the hot value they stand for.
+void TLh5Encoder::Impl::coolChainBelow(int h) {
+  while (chainLen > 0) {
+    const int t = chain[chainLen - 1];
+    if (t == h) break;
+    chainLen--;
+    if (t != kNil) {
+      hot[t] = 0;
+      position[t] = hotValue;
+    }
+  }
+}
+
+void TLh5Encoder::Impl::pushHot(int t) {
+  if (chainLen == static_cast<int>(std::size(chain))) {  // drop the marks of merged nodes
+    int n = 0;
+    for (int i = 0; i < chainLen; i++) {
+      if (chain[i] != kNil) {
+        chainIdx[chain[i]] = n;
+        chain[n++] = chain[i];
+      }
+    }
+    chainLen = n;
+  }
+  hot[t] = 1;
+  chainIdx[t] = chainLen;
+  chain[chainLen++] = t;
+}
+
+// A new path runs through q (a root or an inner node) and its ancestors: they take
+// the current position; hot nodes off the new path keep the previous one.
+void TLh5Encoder::Impl::startPath(int q) {
+  int up[kDicSize];
+  int n = 0;
+  int t = q;
+  while (t < kDicSize && !hot[t]) {
+    up[n++] = t;
+    t = parent[t];
+  }
+  coolChainBelow(t < kDicSize ? t : -1);
+  hotValue = pos;
+  while (n > 0) pushHot(up[--n]);
+}
+
 void TLh5Encoder::Impl::initSlide() {
+  std::fill(std::begin(hot), std::end(hot), uint8_t{0});
+  chainLen = 0;
+  hotValue = 0;
   for (int i = kDicSize; i <= kDicSize + 255; i++) level[i] = 1;
   std::fill(std::begin(childCount), std::end(childCount), uint16_t{0});
   std::fill(std::begin(position), std::end(position), 0);
@@ -535,7 +596,7 @@ void TLh5Encoder::Impl::split(int old) {
   prev[t] = nw;
   parent[nw] = parent[old];
   level[nw] = static_cast<uint8_t>(matchLen);
-  position[nw] = pos;
+  pushHot(nw);  // its position is the current one
   makeChild(nw, text[matchPos + matchLen], old);
   makeChild(nw, text[pos + matchLen], pos);
 }
@@ -553,9 +614,10 @@ void TLh5Encoder::Impl::insertNode() {
       r = q;
       q = parent[q];
     }
-    for (int t = q; t < kDicSize; t = parent[t]) position[t] = pos;
+    startPath(q);
   } else {
     q = text[pos] + kDicSize;
+    startPath(q);
     const int c = text[pos + 1];
     if ((r = child(q, c)) == kNil) {
       makeChild(q, c, pos);
@@ -571,7 +633,7 @@ void TLh5Encoder::Impl::insertNode() {
       matchPos = r;
     } else {
       j = level[r];
-      matchPos = position[r];
+      matchPos = positionOf(r);
     }
     if (matchPos >= pos) matchPos -= kDicSize;
     const uint8_t* t1 = &text[pos + matchLen];
@@ -586,7 +648,7 @@ void TLh5Encoder::Impl::insertNode() {
       t2++;
     }
     if (matchLen >= kMaxMatch) break;
-    position[r] = pos;
+    pushHot(r);
     q = r;
     if ((r = child(q, *t1)) == kNil) {
       makeChild(q, *t1, pos);
@@ -617,7 +679,7 @@ void TLh5Encoder::Impl::deleteNode() {
   r = parent[pos];
   parent[pos] = kNil;
   if (r >= kDicSize || --childCount[r] > 1) return;
-  int t = position[r];
+  int t = positionOf(r);
   if (t >= pos) t -= kDicSize;
   s = child(r, text[t + level[r]]);
   t = prev[s];
@@ -632,6 +694,10 @@ void TLh5Encoder::Impl::deleteNode() {
   next[s] = t;
   parent[s] = parent[r];
   parent[r] = kNil;
+  if (hot[r]) {
+    hot[r] = 0;
+    chain[chainIdx[r]] = kNil;
+  }
   next[r] = avail;
   avail = r;
 }

@@ -13,9 +13,9 @@ namespace zv {
 
 namespace lh5 {
 constexpr int kDicBit = 11;
-constexpr int kDicSize = 1 << kDicBit;  // distances 1..2048
-constexpr int kThreshold = 3;           // shortest match
-constexpr int kMaxMatch = 255;          // longest match
+constexpr int kDicSize = 1 << kDicBit;                // distances 1..2048
+constexpr int kThreshold = 3;                         // shortest match
+constexpr int kMaxMatch = 255;                        // longest match
 constexpr int NC = 256 + kMaxMatch + 1 - kThreshold;  // 509: 256 literals, lengths 3..255
 constexpr int NP = kDicBit + 1;                       // 12 distance symbols
 constexpr int NT = 19;                                // code-length code symbols

@@ -4,7 +4,9 @@ namespace zv {
 
 namespace {
 
-constexpr uint8_t low7(uint8_t v) { return v & 0x7F; }
+constexpr uint8_t low7(uint8_t v) {
+  return v & 0x7F;
+}
 
 constexpr uint8_t kSysModeFlag[SYSMODE_MAX_NUM] = {
     1,  // SYSMODE_PAINT
@@ -21,31 +23,69 @@ constexpr uint8_t kSysModeFlag[SYSMODE_MAX_NUM] = {
 };
 
 constexpr TToolDetail kPaintModeToDetail[kPaintModeCount] = {
-    tdBlur3,                                                                      // pmBlur1
-    tdPencil3,     tdEraser3,    tdWaterColor3, tdAirBrush3, tdBlur3, tdFingerTip3,  // generation 3
-    tdBurn3,       tdDodge3,                                                     //
-    tdPencil4,     tdEraser4,    tdWaterColor4, tdAirBrush4, tdBlur4, tdFingerTip4,  // generation 4
-    tdSpread4,     tdBurn4,      tdDodge4,                                       //
-    tdPencil5,     tdEraser5,    tdWaterColor5, tdAirBrush5,                     // generation 5
-    tdPencil6,     tdEraser6,    tdWaterColor6, tdAirBrush6,                     // generation 6
+    tdBlur3,                                                                  // pmBlur1
+    tdPencil3, tdEraser3, tdWaterColor3, tdAirBrush3, tdBlur3, tdFingerTip3,  // generation 3
+    tdBurn3,   tdDodge3,                                                      //
+    tdPencil4, tdEraser4, tdWaterColor4, tdAirBrush4, tdBlur4, tdFingerTip4,  // generation 4
+    tdSpread4, tdBurn4,   tdDodge4,                                           //
+    tdPencil5, tdEraser5, tdWaterColor5, tdAirBrush5,                         // generation 5
+    tdPencil6, tdEraser6, tdWaterColor6, tdAirBrush6,                         // generation 6
 };
 
 constexpr TToolSubKind kSubPaintModeToSubKind[kSubPaintModeCount] = {
-    tskDrawLocus, tskDrawLine, tskDrawCurve, tskDrawMultiLine, tskDrawRectangle, tskDrawEllipse, tskDrawPolygon,
+    tskDrawLocus,     tskDrawLine,    tskDrawCurve,   tskDrawMultiLine,
+    tskDrawRectangle, tskDrawEllipse, tskDrawPolygon,
 };
 
 constexpr TToolSubKind kDetailToSubKind[kToolDetailCount] = {
-    // tdPencil6 .. tdDodge3: every painting detail draws a locus, except the magic eraser
-    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // pencils
-    tskDrawLocus, tskSeedErase, tskDrawLocus, tskDrawLocus, tskDrawLocus,  // erasers
-    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // watercolours
-    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // airbrushes
-    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,  // blur, fingertip, spread
-    tskDrawLocus, tskDrawLocus, tskDrawLocus, tskDrawLocus,                // burn, dodge
-    tskFillRectangle, tskFillEllipse, tskFillPolygon, tskFillLasso, tskSeedFill, tskGradient,
-    tskSelectRectangle, tskSelectEllipse, tskSelectPolygon, tskSelectLasso, tskMagicWand,
-    tskLayerDragMove, tskLayerDragMoveWithSelection, tskFillText, tskSelectText, tskRuler, tskTrim,
-    tskSpuitForeground, tskGrabberPosition, tskGrabberRotation, tskZoomIn,
+    // every painting detail draws a locus, except the magic eraser
+    tskDrawLocus,                   // tdPencil6
+    tskDrawLocus,                   // tdPencil5
+    tskDrawLocus,                   // tdPencil4
+    tskDrawLocus,                   // tdPencil3
+    tskDrawLocus,                   // tdEraser6
+    tskSeedErase,                   // tdSeedEraser
+    tskDrawLocus,                   // tdEraser5
+    tskDrawLocus,                   // tdEraser4
+    tskDrawLocus,                   // tdEraser3
+    tskDrawLocus,                   // tdWaterColor6
+    tskDrawLocus,                   // tdWaterColor5
+    tskDrawLocus,                   // tdWaterColor4
+    tskDrawLocus,                   // tdWaterColor3
+    tskDrawLocus,                   // tdAirBrush6
+    tskDrawLocus,                   // tdAirBrush5
+    tskDrawLocus,                   // tdAirBrush4
+    tskDrawLocus,                   // tdAirBrush3
+    tskDrawLocus,                   // tdBlur4
+    tskDrawLocus,                   // tdFingerTip4
+    tskDrawLocus,                   // tdSpread4
+    tskDrawLocus,                   // tdBlur3
+    tskDrawLocus,                   // tdFingerTip3
+    tskDrawLocus,                   // tdBurn4
+    tskDrawLocus,                   // tdDodge4
+    tskDrawLocus,                   // tdBurn3
+    tskDrawLocus,                   // tdDodge3
+    tskFillRectangle,               // tdFillRectangle
+    tskFillEllipse,                 // tdFillEllipse
+    tskFillPolygon,                 // tdFillPolygon
+    tskFillLasso,                   // tdFillLasso
+    tskSeedFill,                    // tdSeedFill
+    tskGradient,                    // tdGradient
+    tskSelectRectangle,             // tdSelectRectangle
+    tskSelectEllipse,               // tdSelectEllipse
+    tskSelectPolygon,               // tdSelectPolygon
+    tskSelectLasso,                 // tdSelectLasso
+    tskMagicWand,                   // tdMagicWand
+    tskLayerDragMove,               // tdLayerMove
+    tskLayerDragMoveWithSelection,  // tdLayerMoveWithSelection
+    tskFillText,                    // tdFillText
+    tskSelectText,                  // tdSelectText
+    tskRuler,                       // tdRuler
+    tskTrim,                        // tdTrim
+    tskSpuitForeground,             // tdSpuit
+    tskGrabberPosition,             // tdGrabberPosition
+    tskGrabberRotation,             // tdGrabberRotation
+    tskZoomIn,                      // tdZoom
 };
 
 struct SSubKindMode {
@@ -94,17 +134,17 @@ constexpr SSubKindMode kSubKindMode[kToolSubKindCount] = {
 constexpr uint8_t N = kNoMode;
 // (system mode, sub-mode) -> sub-kind; the drag transforms (6, 7, 8) are not mapped back.
 constexpr uint8_t kSysModeSubKind[SYSMODE_MAX_NUM][6] = {
-    {tskDrawLocus, N, N, N, N, N},                                                         // PAINT
-    {tskZoomIn, tskZoomOut, N, N, N, N},                                                   // ZOOM
-    {tskSpuitForeground, N, N, N, N, N},                                                   // SPUIT
-    {tskGrabberPosition, tskGrabberRotation, tskChangePenSize, N, N, N},                  // GRABBER
-    {N, N, tskSeedFill, tskMagicWand, tskSeedErase, N},                                    // SINGLE
+    {tskDrawLocus, N, N, N, N, N},                                                                  // PAINT
+    {tskZoomIn, tskZoomOut, N, N, N, N},                                                            // ZOOM
+    {tskSpuitForeground, N, N, N, N, N},                                                            // SPUIT
+    {tskGrabberPosition, tskGrabberRotation, tskChangePenSize, N, N, N},                            // GRABBER
+    {N, N, tskSeedFill, tskMagicWand, tskSeedErase, N},                                             // SINGLE
     {tskLayerDragMove, N, tskSelectDragMove, tskLayerDragMoveWithSelection, tskGradient, tskTrim},  // DRAG
     {tskDrawRectangle, tskDrawPolygon, tskDrawEllipse, tskDrawLine, tskDrawMultiLine, tskDrawCurve},  // DRAW
-    {tskFillRectangle, tskFillPolygon, tskFillEllipse, tskFillLasso, N, N},                // FILL
-    {tskSelectRectangle, tskSelectPolygon, tskSelectEllipse, tskSelectLasso, N, N},        // SELECT
-    {tskFillText, tskSelectText, N, N, N, N},                                              // TEXT
-    {tskRuler, N, N, N, N, N},                                                             // RULER
+    {tskFillRectangle, tskFillPolygon, tskFillEllipse, tskFillLasso, N, N},                           // FILL
+    {tskSelectRectangle, tskSelectPolygon, tskSelectEllipse, tskSelectLasso, N, N},  // SELECT
+    {tskFillText, tskSelectText, N, N, N, N},                                        // TEXT
+    {tskRuler, N, N, N, N, N},                                                       // RULER
 };
 
 // The sub-mode of a sub-kind when it belongs to the system mode sys.
@@ -230,12 +270,24 @@ TToolSubKind sysModeToToolSubKind(eSYSMODE m, uint8_t subMode) {
   return static_cast<TToolSubKind>(kSysModeSubKind[s][sub]);
 }
 
-bool toolSubKindToDrawMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_DRAW, low7(k), out); }
-bool toolSubKindToSingleMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_SINGLE, k, out); }
-bool toolSubKindToDragMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_DRAG, low7(k), out); }
-bool toolSubKindToFillMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_FILL, k, out); }
-bool toolSubKindToSelectMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_SELECT, k, out); }
-bool toolSubKindToGrabberMode(uint8_t& out, TToolSubKind k) { return subModeIn(SYSMODE_GRABBER, k, out); }
+bool toolSubKindToDrawMode(uint8_t& out, TToolSubKind k) {
+  return subModeIn(SYSMODE_DRAW, low7(k), out);
+}
+bool toolSubKindToSingleMode(uint8_t& out, TToolSubKind k) {
+  return subModeIn(SYSMODE_SINGLE, k, out);
+}
+bool toolSubKindToDragMode(uint8_t& out, TToolSubKind k) {
+  return subModeIn(SYSMODE_DRAG, low7(k), out);
+}
+bool toolSubKindToFillMode(uint8_t& out, TToolSubKind k) {
+  return subModeIn(SYSMODE_FILL, k, out);
+}
+bool toolSubKindToSelectMode(uint8_t& out, TToolSubKind k) {
+  return subModeIn(SYSMODE_SELECT, k, out);
+}
+bool toolSubKindToGrabberMode(uint8_t& out, TToolSubKind k) {
+  return subModeIn(SYSMODE_GRABBER, k, out);
+}
 
 void toolDisplayName(TToolDetail d, std::string& text) {
   const uint8_t i = low7(d);

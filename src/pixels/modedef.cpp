@@ -22,10 +22,10 @@ struct SExtKind {
 
 // Searched in order; the first match wins.
 constexpr SExtKind kExtensions[] = {
-    {".wpb", frmtWPB},  {".wpe", frmtWPE},  {".zvi", frmtZVI}, {".zes", frmtZES}, {".ze6", frmtZE6},
-    {".ze5", frmtZE5},  {".cne", frmtZE5},  {".ze4", frmtZE4}, {".ca4", frmtZE4}, {".ze3", frmtZE3},
-    {".ca3", frmtZE3},  {".bmp", frmtBMP},  {".jpg", frmtJPEG}, {".jpeg", frmtJPEG}, {".jpe", frmtJPEG},
-    {".png", frmtPNG},  {".psd", frmtPSD},
+    {".wpb", frmtWPB}, {".wpe", frmtWPE}, {".zvi", frmtZVI},  {".zes", frmtZES},   {".ze6", frmtZE6},
+    {".ze5", frmtZE5}, {".cne", frmtZE5}, {".ze4", frmtZE4},  {".ca4", frmtZE4},   {".ze3", frmtZE3},
+    {".ca3", frmtZE3}, {".bmp", frmtBMP}, {".jpg", frmtJPEG}, {".jpeg", frmtJPEG}, {".jpe", frmtJPEG},
+    {".png", frmtPNG}, {".psd", frmtPSD},
 };
 
 }  // namespace

@@ -9,14 +9,14 @@ namespace zv {
 // The kinds of files the program opens and saves. The ordinals are stored.
 enum frmtType : uint8_t {
   frmtUnknown = 0,
-  frmtWPB,   // legacy picture
-  frmtWPE,   // legacy event packets
-  frmtZVI,   // native layered document
-  frmtZES,   // event file
-  frmtZE3,   // event file, version 3
-  frmtZE4,   // event file, version 4
-  frmtZE5,   // event file, version 5
-  frmtZE6,   // event file, version 6
+  frmtWPB,  // legacy picture
+  frmtWPE,  // legacy event packets
+  frmtZVI,  // native layered document
+  frmtZES,  // event file
+  frmtZE3,  // event file, version 3
+  frmtZE4,  // event file, version 4
+  frmtZE5,  // event file, version 5
+  frmtZE6,  // event file, version 6
   frmtBMP,
   frmtJPEG,
   frmtPNG,

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ZvTest.h"
+#include "pixels/BlendPut.h"
+#include "pixels/ColorMath.h"
 #include "pixels/TTC.h"
 #include "pixels/TrueCnvs.h"
 
@@ -330,6 +332,73 @@ TEST(AreaConvert, FlattenAndChannelConversions) {
   EXPECT_TRUE(alpha.clipByAlphaChannel(cut, ap, ab, true));
   EXPECT_EQ(alpha.pixel(0, 0)->A, 160);
   EXPECT_EQ(alpha.pixel(1, 0)->A, 200);
+}
+
+TEST(AreaBlit, SharedPutRoutineBlits) {
+  TMTC src(2, 1), dst(2, 1);
+  *src.pixel(0, 0) = {100, 100, 100, 10};
+  *src.pixel(1, 0) = {0, 255, 40, 0};
+  dst.fillAll(0xFFC8C8C8u);  // 200 everywhere
+  EXPECT_TRUE(src.bltEx(dst, 0, 0, 255));
+  EXPECT_EQ(dst.getColor(0, 0), src.getColor(0, 0));  // alpha included
+  dst.fillAll(0xFFC8C8C8u);
+  EXPECT_FALSE(src.bltEx(dst, 0, 0, 0));
+  EXPECT_EQ(dst.getColor(0, 0), 0xFFC8C8C8u);
+  EXPECT_TRUE(src.bltEx(dst, 0, 0, 128));
+  EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{149, 149, 149, 255}));  // (100 * 128 + 200 * 127) / 255
+
+  dst.fillAll(0xFFC8C8C8u);
+  EXPECT_TRUE(src.BltAdd(dst, 0, 0, 128));
+  EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{250, 250, 250, 255}));  // 200 + 128 * 100 / 255
+  EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{200, 255, 220, 255}));
+  dst.fillAll(0xFFC8C8C8u);
+  EXPECT_TRUE(src.BltSubPart(dst, 1, 0, 1, 1, 0, 0, 255));
+  EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{200, 0, 160, 255}));
+  dst.fillAll(0xFFC8C8C8u);
+  EXPECT_TRUE(src.BltMul(dst, 1, 0, 255));
+  EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{78, 78, 78, 255}));  // floor(200 * 100 / 255)
+  EXPECT_FALSE(src.BltMul(dst, 2, 0, 255));
+}
+
+TEST(AreaBlit, ColourKeySkipsWhateverTheAlpha) {
+  TMTC src(3, 1), dst(3, 1);
+  *src.pixel(0, 0) = {0, 255, 0, 0};
+  *src.pixel(1, 0) = {0, 255, 0, 255};
+  *src.pixel(2, 0) = {0, 254, 0, 7};
+  dst.fillAll(0xFF000000u);
+  EXPECT_TRUE(dst.bltWithKey(src, 0, 0, 0xFF00FF00u, 255));
+  EXPECT_EQ(dst.getColor(0, 0), 0xFF000000u);
+  EXPECT_EQ(dst.getColor(1, 0), 0xFF000000u);
+  EXPECT_EQ(dst.getColor(2, 0), 0xFF00FE00u);  // colour in, the pixel's own alpha kept
+  EXPECT_FALSE(dst.bltWithKey(src, sPos{3, 0}, 0, 255));
+}
+
+TEST(AreaMix, RecordMixesUniteTheAlphas) {
+  const sTCMixParam over{{0, 0, 0, 0}, 0, blendPixel, blendPixel};
+  TMTC src(2, 1), dst(2, 1);
+  *src.pixel(0, 0) = {0, 0, 100, 255};
+  *src.pixel(1, 0) = {0, 0, 100, 0};
+  dst.fillAll(0xFFC80000u);  // red 200, opaque
+  sPos p{0, 0};
+  sBox b{0, 0, 2, 1};
+  EXPECT_TRUE(dst.mixWithEx(src, p, b, 255, 128, &over));
+  EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{0, 0, 149, 255}));
+
+  // Without the flag a transparent source still rebuilds the pixel over c0; with it the
+  // pixel keeps its colour and only the dA scaling of its alpha.
+  const sTCMixParam nop{{0, 0, 0, 0}, mtfNopSrcTP, blendPixel, blendPixel};
+  dst.fillAll(0xC8C80000u);
+  p = {0, 0};
+  b = {0, 0, 2, 1};
+  EXPECT_TRUE(dst.mixWithEx(src, p, b, 128, 255, &nop));
+  EXPECT_EQ(*dst.pixel(1, 0), (sBGRA{0, 0, 200, uint8_t(mulW(128, 200))}));
+
+  sBox fb{-1, 0, 2, 1};
+  dst.fillAll(0x00000000u);
+  EXPECT_TRUE(dst.mixFillEx(fb, 0x80FF0000u, 255, 255, &over));
+  EXPECT_EQ(*dst.pixel(0, 0), (sBGRA{0, 0, 255, 128}));  // alone on a clear pixel: its own colour
+  EXPECT_EQ(dst.getColor(1, 0), 0u);
+  EXPECT_FALSE(dst.mixFillEx(fb, 0x80FF0000u, 255, 0, &over));
 }
 
 }  // namespace

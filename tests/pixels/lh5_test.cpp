@@ -28,7 +28,9 @@ int decode(const Bytes& stream, size_t size, Bytes& out) {
   return dec.decode(stream.data(), stream.size(), out.data(), out.size());
 }
 
-Bytes fromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes fromString(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 // MSB-first bit writer for streams built by hand from the layout rules.
 struct BitWriter {
@@ -276,10 +278,10 @@ TEST(Lh5Decoder, CopiesReachBackIntoTheWindowFill) {
     Bytes expected;
   };
   const Case cases[] = {
-      {0, 0, {'X', 'X', 'X', 'X'}},           // distance value 0: one back
-      {1, 0, {'X', 0x14, 'X', 0x14}},         // value 1: two back, the first from the fill
-      {3, 1, {'X', 0x14, 0x14, 0x14}},        // value 4 + 1: six back
-      {11, 1023, {'X', 0x14, 0x14, 0x14}},    // value 2047: the farthest
+      {0, 0, {'X', 'X', 'X', 'X'}},         // distance value 0: one back
+      {1, 0, {'X', 0x14, 'X', 0x14}},       // value 1: two back, the first from the fill
+      {3, 1, {'X', 0x14, 0x14, 0x14}},      // value 4 + 1: six back
+      {11, 1023, {'X', 0x14, 0x14, 0x14}},  // value 2047: the farthest
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.j);
@@ -395,8 +397,8 @@ TEST(Lh5Decoder, RefusesDamagedStreams) {
   const std::string text = "qpaoqbnppq";
   const Bytes longStream = longCodeStream(text);
   // Without its padding the stream's last symbol runs past the input's end.
-  cases.push_back({"truncated inside the last symbol", Bytes(longStream.begin(), longStream.end() - 3),
-                   text.size()});
+  cases.push_back(
+      {"truncated inside the last symbol", Bytes(longStream.begin(), longStream.end() - 3), text.size()});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,7 +412,8 @@ TEST(Lh5Decoder, TruncatedStreamsFailAndNeverReadPastTheEnd) {
   const Bytes stream = encode(in);
   // Cut well inside the data: the decoder must fail, not decode zeros. Each cut is
   // a separate exact-size copy so ASan sees any read beyond it.
-  for (size_t cut : {size_t{0}, size_t{1}, size_t{5}, stream.size() / 3, stream.size() / 2, stream.size() - 3}) {
+  for (size_t cut :
+       {size_t{0}, size_t{1}, size_t{5}, stream.size() / 3, stream.size() / 2, stream.size() - 3}) {
     SCOPED_TRACE(cut);
     Bytes out;
     EXPECT_EQ(decode(Bytes(stream.begin(), stream.begin() + cut), in.size(), out), -1);
@@ -428,7 +431,8 @@ TEST(Lh5Decoder, RandomBitFlipsNeverCrash) {
   const int rounds = zvtest::exhaustive() ? 3000 : 300;
   for (int i = 0; i < rounds; i++) {
     Bytes bad = stream;
-    for (uint32_t k = 1 + rng.below(4); k > 0; k--) bad[rng.below(static_cast<uint32_t>(bad.size()))] ^= 1 << rng.below(8);
+    for (uint32_t k = 1 + rng.below(4); k > 0; k--)
+      bad[rng.below(static_cast<uint32_t>(bad.size()))] ^= 1 << rng.below(8);
     Bytes out;
     const int r = decode(bad, in.size(), out);
     EXPECT_TRUE(r == 0 || r == -1);

@@ -59,13 +59,20 @@ const SubKindRow kSubKinds[] = {
 
 bool callTyped(Fn fn, uint8_t& out, TToolSubKind k) {
   switch (fn) {
-    case fnDraw: return toolSubKindToDrawMode(out, k);
-    case fnSingle: return toolSubKindToSingleMode(out, k);
-    case fnDrag: return toolSubKindToDragMode(out, k);
-    case fnFill: return toolSubKindToFillMode(out, k);
-    case fnSelect: return toolSubKindToSelectMode(out, k);
-    case fnGrabber: return toolSubKindToGrabberMode(out, k);
-    case fnNone: break;
+    case fnDraw:
+      return toolSubKindToDrawMode(out, k);
+    case fnSingle:
+      return toolSubKindToSingleMode(out, k);
+    case fnDrag:
+      return toolSubKindToDragMode(out, k);
+    case fnFill:
+      return toolSubKindToFillMode(out, k);
+    case fnSelect:
+      return toolSubKindToSelectMode(out, k);
+    case fnGrabber:
+      return toolSubKindToGrabberMode(out, k);
+    case fnNone:
+      break;
   }
   return false;
 }
@@ -110,7 +117,8 @@ TEST(ToolTables, UnmappedSystemModePairsGive255) {
 
 TEST(ToolTables, SystemModeFlags) {
   const uint8_t expected[SYSMODE_MAX_NUM] = {1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1};
-  for (int m = 0; m < SYSMODE_MAX_NUM; m++) EXPECT_EQ(sysModeFlag(static_cast<eSYSMODE>(m)), expected[m]) << m;
+  for (int m = 0; m < SYSMODE_MAX_NUM; m++)
+    EXPECT_EQ(sysModeFlag(static_cast<eSYSMODE>(m)), expected[m]) << m;
   EXPECT_EQ(sysModeFlag(SYSMODE_MAX_NUM), 0);
 }
 
@@ -242,9 +250,9 @@ TEST(ToolNames, OlderGenerationsCarryTheCompatibilitySuffix) {
   EXPECT_EQ(blur3.rfind(blur4 + " - ", 0), 0u);
   EXPECT_EQ(hand1, hand2);
   // Suffixes exactly on the twelve older details.
-  const std::set<TToolDetail> suffixed = {tdPencil4, tdEraser4, tdWaterColor4, tdAirBrush4,
-                                          tdPencil3, tdEraser3, tdWaterColor3, tdAirBrush3,
-                                          tdBlur3,   tdFingerTip3, tdBurn3,     tdDodge3};
+  const std::set<TToolDetail> suffixed = {tdPencil4, tdEraser4,    tdWaterColor4, tdAirBrush4,
+                                          tdPencil3, tdEraser3,    tdWaterColor3, tdAirBrush3,
+                                          tdBlur3,   tdFingerTip3, tdBurn3,       tdDodge3};
   std::set<std::string> names;
   for (int d = 0; d < kToolDetailCount; d++) {
     std::string t;

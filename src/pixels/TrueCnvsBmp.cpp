@@ -1,0 +1,425 @@
+#include "pixels/TrueCnvsBmp.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "pixels/vclUtil.h"
+
+namespace zv {
+
+namespace {
+
+uint16_t le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+int32_t le32s(const uint8_t* p) {
+  return static_cast<int32_t>(le32(p));
+}
+void put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Offsets inside the information header.
+enum : int {
+  kInfoSize = 0,
+  kInfoWidth = 4,
+  kInfoHeight = 8,
+  kInfoBitCount = 14,
+  kInfoCompression = 16,
+  kInfoXPels = 24,
+  kInfoClrUsed = 32,
+};
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiBitfields = 3;
+
+}  // namespace
+
+int dpiOfBitmapHeader(const uint8_t* info) {
+  const uint32_t size = le32(info + kInfoSize);
+  if (size != 40 && size != 108 && size != 124) return 0;
+  const double ppm = le32s(info + kInfoXPels);
+  return static_cast<int>(std::trunc(ppm * 2.54 / 100 + 0.41));
+}
+
+int dpiOfBitmapHeader(const BITMAPINFOHEADER& info) {
+  static_assert(std::endian::native == std::endian::little, "BMP headers are little-endian, as this host");
+  uint8_t bytes[kBmpInfoHeaderBytes];
+  std::memcpy(bytes, &info, sizeof bytes);
+  return dpiOfBitmapHeader(bytes);
+}
+
+int32_t pelsPerMeterOfDpi(int dpi) {
+  const double ppm = std::trunc(static_cast<double>(static_cast<int64_t>(dpi) * 100) / 2.54);
+  // The field holds 32 bits; a resolution beyond it is pinned rather than wrapped.
+  if (ppm > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (ppm < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(ppm);
+}
+
+TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize, SBmpLayout& layout,
+                           int* dpi) {
+  if (hdrLen < static_cast<size_t>(kBmpFileHeaderBytes)) return ST_READ_FAILED;
+  if (le16(hdr) != kBmpType) return ST_WRONG_TAG;
+  if (hdrLen < static_cast<size_t>(kBmpHeaderBytes)) return ST_READ_FAILED;
+  const uint8_t* info = hdr + kBmpFileHeaderBytes;
+  if (dpi) *dpi = dpiOfBitmapHeader(info);
+  if (le32(info + kInfoSize) != kBmpInfoHeaderBytes) return ST_BAD_VERSION;
+
+  const int bitCount = le16(info + kInfoBitCount);
+  if (bitCount != 24 && bitCount != 32) return ST_BAD_VERSION;
+  const uint32_t compression = le32(info + kInfoCompression);
+  const uint32_t clrUsed = le32(info + kInfoClrUsed);
+  // Bit fields are read only in the one form whose three masks count as the colour
+  // table; the masks themselves are not applied.
+  if (compression != kBiRgb && !(compression == kBiBitfields && clrUsed == 3)) return ST_BAD_VERSION;
+
+  // Rows stored top-down (a negative height) are refused along with empty and
+  // oversized pictures.
+  const int32_t width = le32s(info + kInfoWidth);
+  const int32_t height = le32s(info + kInfoHeight);
+  if (width <= 0 || height <= 0 || width > kBmpMaxSide || height > kBmpMaxSide) return ST_WRONG_SIZE;
+
+  const uint64_t stride = bitCount == 24 ? (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3}
+                                         : static_cast<uint64_t>(width) * 4;
+  // The colour table (or the masks) must lie between the headers and the rows, and
+  // every row must be in the file, before a single pixel is allocated.
+  const uint64_t dataOffset = le32(hdr + 10);
+  const uint64_t tableEnd = kBmpHeaderBytes + static_cast<uint64_t>(clrUsed) * 4;
+  if (dataOffset < tableEnd) return ST_WRONG_SIZE;
+  if (dataOffset > fileSize || stride * static_cast<uint64_t>(height) > fileSize - dataOffset)
+    return ST_CHUNK_BEYOND_END;
+
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bitCount;
+  layout.stride = static_cast<uint32_t>(stride);
+  layout.dataOffset = dataOffset;
+  return ST_OK;
+}
+
+// ---- Reading -----------------------------------------------------------------
+
+TStatus loadBitmapStatus(TMTC& img, TStream& fio, int* dpi) {
+  // Offsets in the file count from its first header byte, wherever the stream stood.
+  const int64_t base = fio.getPosition();
+  const int64_t total = fio.getSize();
+  if (base < 0 || total < 0) return ST_SEEK_FAILED;
+  const uint64_t fileSize = total > base ? static_cast<uint64_t>(total - base) : 0;
+
+  uint8_t hdr[kBmpHeaderBytes];
+  const int64_t got = fio.Read(hdr, kBmpHeaderBytes);
+  SBmpLayout lay;
+  const TStatus st = parseBitmapHeaders(hdr, got > 0 ? static_cast<size_t>(got) : 0, fileSize, lay, dpi);
+  if (st != ST_OK) return st;
+  // The rows start where the file header says, not necessarily right after the
+  // headers: a colour table or a gap may come first.
+  if (fio.SeekTo(base + static_cast<int64_t>(lay.dataOffset)) != ST_OK) return ST_SEEK_FAILED;
+
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[lay.stride]);
+  if (!row) return ST_OUT_OF_MEMORY;
+  if (!img.Resize(lay.width, lay.height)) return ST_OUT_OF_MEMORY;
+
+  for (int32_t y = 0; y < lay.height; ++y) {
+    if (fio.ReadBuffer(row.get(), lay.stride) != ST_OK) return ST_READ_FAILED;
+    auto* dst = static_cast<uint8_t*>(img.seek(0, y));
+    if (lay.bitCount == 32) {
+      std::memcpy(dst, row.get(), static_cast<size_t>(lay.width) * 4);
+    } else {
+      const uint8_t* src = row.get();
+      for (int32_t x = 0; x < lay.width; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+      }
+    }
+  }
+  return ST_OK;
+}
+
+TStatus loadBitmapStatus(TMTC& img, const std::string& path, int* dpi) {
+  TStatus why = ST_OK;
+  auto fio = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &why);
+  if (!fio) return why != ST_OK ? why : ST_FILE_NOT_OPEN;
+  return loadBitmapStatus(img, *fio, dpi);
+}
+
+bool loadBitmap(TMTC& img, TStream& fio, int* dpi) {
+  return loadBitmapStatus(img, fio, dpi) == ST_OK;
+}
+
+bool loadBitmap(TMTC& img, const std::string& path, int* dpi) {
+  return loadBitmapStatus(img, path, dpi) == ST_OK;
+}
+
+namespace {
+void flipRows(TMTC& img) {
+  const size_t rowBytes = static_cast<size_t>(img.m_dwWidth) * 4;
+  for (int32_t top = 0, bottom = img.m_dwHeight - 1; top < bottom; ++top, --bottom) {
+    auto* a = static_cast<uint8_t*>(img.seek(0, top));
+    std::swap_ranges(a, a + rowBytes, static_cast<uint8_t*>(img.seek(0, bottom)));
+  }
+}
+}  // namespace
+
+bool loadBitmap(TMTC& img, const void* ptr, uint32_t len, int* dpi) {
+  if (!ptr && len) return false;
+  // The stream only reads here; it never writes to or frees the caller's memory.
+  CFixedMemStream fio(const_cast<void*>(ptr), len);
+  return loadBitmapStatus(img, fio, dpi) == ST_OK;
+}
+
+bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type) {
+  if (!data || type != itBitmap || len > std::numeric_limits<uint32_t>::max()) return false;
+  // A picture loaded from the program's own images stands upright, as drawn.
+  TMTC loaded;
+  if (!loadBitmap(loaded, data, static_cast<uint32_t>(len))) return false;
+  flipRows(loaded);
+  if (!img.Resize(loaded.m_dwWidth, loaded.m_dwHeight)) return false;
+  for (int32_t y = 0; y < loaded.m_dwHeight; ++y)
+    std::memcpy(img.seek(0, y), loaded.seek(0, y), static_cast<size_t>(loaded.m_dwWidth) * 4);
+  return true;
+}
+
+// ---- Writing -----------------------------------------------------------------
+
+namespace {
+
+// Writes a file beside its target and renames it over the target only when every
+// byte is down; dropped unfinished, it removes what it wrote.
+class SafeFileWriter {
+ public:
+  ~SafeFileWriter() { discard(); }
+
+  TStatus open(const std::string& path) {
+    static std::atomic<uint32_t> counter{0};
+    const auto stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      char suffix[64];
+      std::snprintf(suffix, sizeof suffix, ".%ld-%llx-%u.tmp", static_cast<long>(getpid()),
+                    static_cast<unsigned long long>(stamp), counter.fetch_add(1));
+      std::string temp = path + suffix;
+      m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (m_fd >= 0) {
+        m_temp = std::move(temp);
+        m_path = path;
+        return ST_OK;
+      }
+      if (errno != EEXIST) break;
+    }
+    return ST_FILE_NOT_OPEN;
+  }
+
+  TStatus write(const void* data, size_t len) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (len > 0) {
+      const ssize_t n = ::write(m_fd, p, len);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return ST_WRITE_FAILED;
+      p += n;
+      len -= static_cast<size_t>(n);
+    }
+    return ST_OK;
+  }
+
+  TStatus commit() {
+    const bool synced = ::fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!synced || !closed || std::rename(m_temp.c_str(), m_path.c_str()) != 0) return ST_WRITE_FAILED;
+    m_temp.clear();
+    return ST_OK;
+  }
+
+ private:
+  void discard() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
+  }
+
+  int m_fd = -1;
+  std::string m_temp, m_path;
+};
+
+// The 54 header bytes of a file whose rows start at dataOffset.
+void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint32_t stride,
+                uint32_t dataOffset, uint32_t clrUsed, int dpi) {
+  const uint32_t imageBytes = stride * static_cast<uint32_t>(height);
+  std::memset(hdr, 0, kBmpHeaderBytes);
+  put16(hdr, kBmpType);
+  put32(hdr + 2, dataOffset + imageBytes);
+  put32(hdr + 10, dataOffset);
+  uint8_t* info = hdr + kBmpFileHeaderBytes;
+  put32(info + kInfoSize, kBmpInfoHeaderBytes);
+  put32(info + kInfoWidth, static_cast<uint32_t>(width));
+  put32(info + kInfoHeight, static_cast<uint32_t>(height));
+  put16(info + 12, 1);  // planes
+  put16(info + kInfoBitCount, static_cast<uint32_t>(bitCount));
+  put32(info + 20, imageBytes);
+  const auto ppm = static_cast<uint32_t>(pelsPerMeterOfDpi(dpi));
+  put32(info + kInfoXPels, ppm);
+  put32(info + kInfoXPels + 4, ppm);
+  put32(info + kInfoClrUsed, clrUsed);
+}
+
+// The file size field holds 32 bits: a picture whose file would not fit is refused
+// rather than written with a wrapped size.
+bool fitsInBmp(int32_t width, int32_t height, uint64_t stride, uint32_t dataOffset) {
+  return width >= 0 && height >= 0 &&
+         dataOffset + stride * static_cast<uint64_t>(height) <= std::numeric_limits<uint32_t>::max();
+}
+
+uint64_t stride24(int32_t width) {
+  return (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+}
+
+// Writes the headers and then height rows, each produced into the row buffer by
+// fillRow(y, row) for y from the bottom row (height - 1) up to 0.
+template <class FillRow>
+TStatus writeBitmapFile(const std::string& path, const uint8_t* hdr, size_t hdrLen, int32_t height,
+                        uint32_t stride, FillRow fillRow) {
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[stride ? stride : 1]());
+  if (!row) return ST_OUT_OF_MEMORY;
+  SafeFileWriter out;
+  TStatus st = out.open(path);
+  if (st == ST_OK) st = out.write(hdr, hdrLen);
+  for (int32_t y = height - 1; st == ST_OK && y >= 0; --y) {
+    fillRow(y, row.get());
+    st = out.write(row.get(), stride);
+  }
+  return st == ST_OK ? out.commit() : st;
+}
+
+}  // namespace
+
+TStatus saveBitmapStatus(const TMTC& img, const std::string& path, int dpi) {
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  const uint64_t stride = stride24(w);
+  if (!fitsInBmp(w, h, stride, kBmpHeaderBytes)) return ST_WRONG_SIZE;
+  uint8_t hdr[kBmpHeaderBytes];
+  putHeaders(hdr, w, h, 24, static_cast<uint32_t>(stride), kBmpHeaderBytes, 0, dpi);
+  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride),
+                         [&](int32_t y, uint8_t* row) {
+                           const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
+                           for (int32_t x = 0; x < w; ++x, p += 4, row += 3) {
+                             row[0] = p[0];
+                             row[1] = p[1];
+                             row[2] = p[2];
+                           }
+                         });
+}
+
+bool saveBitmap(const TMTC& img, const std::string& path, int dpi) {
+  return saveBitmapStatus(img, path, dpi) == ST_OK;
+}
+
+TStatus saveBitmap32Status(const TMTC& img, const std::string& path, int dpi) {
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  const uint64_t stride = static_cast<uint64_t>(w) * 4;
+  if (!fitsInBmp(w, h, stride, kBmpHeaderBytes)) return ST_WRONG_SIZE;
+  uint8_t hdr[kBmpHeaderBytes];
+  putHeaders(hdr, w, h, 32, static_cast<uint32_t>(stride), kBmpHeaderBytes, 0, dpi);
+  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride),
+                         [&](int32_t y, uint8_t* row) { std::memcpy(row, img.seek(0, y), stride); });
+}
+
+bool saveBitmap32(const TMTC& img, const std::string& path, int dpi) {
+  return saveBitmap32Status(img, path, dpi) == ST_OK;
+}
+
+TStatus saveGray8BitmapStatus(const std::string& path, int dpi, const sSize& size, int step,
+                              const uint8_t* data) {
+  constexpr uint32_t kOffset = kBmpHeaderBytes + kBmpGreyPaletteBytes;
+  const uint64_t stride = (static_cast<uint64_t>(size.x < 0 ? 0 : size.x) + 3) & ~uint64_t{3};
+  if (!fitsInBmp(size.x, size.y, stride, kOffset)) return ST_WRONG_SIZE;
+  if (!data && size.x > 0 && size.y > 0) return ST_FAILED;
+  uint8_t hdr[kOffset];
+  putHeaders(hdr, size.x, size.y, 8, static_cast<uint32_t>(stride), kOffset, 256, dpi);
+  for (int i = 0; i < 256; ++i) {
+    uint8_t* e = hdr + kBmpHeaderBytes + i * 4;
+    e[0] = e[1] = e[2] = static_cast<uint8_t>(i);
+    e[3] = 0;
+  }
+  // The rows are written in the order given (step may be negative), so the file's
+  // first row is the one at data; callers pass the bottom row of the picture.
+  const int32_t h = size.y;
+  return writeBitmapFile(path, hdr, sizeof hdr, h, static_cast<uint32_t>(stride),
+                         [&](int32_t y, uint8_t* row) {
+                           if (size.x <= 0) return;
+                           const int64_t nth = static_cast<int64_t>(h - 1 - y);
+                           std::memcpy(row, data + nth * step, static_cast<size_t>(size.x));
+                         });
+}
+
+bool saveGray8Bitmap(const std::string& path, int dpi, const sSize& size, int step, const uint8_t* data) {
+  return saveGray8BitmapStatus(path, dpi, size, step, data) == ST_OK;
+}
+
+bool makeBMP24(const TMTC& img, int dpi, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr) {
+  ptr.reset();
+  const uint64_t stride = static_cast<uint32_t>(img.setupInfoHeader24(info, dpi));
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  if (!img.isEnable() || w <= 0 || h <= 0 || !fitsInBmp(w, h, stride, 0)) return false;
+  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[stride * static_cast<uint64_t>(h)]());
+  if (!mem) return false;
+  uint8_t* row = mem.get();
+  for (int32_t y = h - 1; y >= 0; --y, row += stride) {
+    const auto* p = static_cast<const uint8_t*>(img.seek(0, y));
+    for (int32_t x = 0; x < w; ++x, p += 4) {
+      row[x * 3] = p[0];
+      row[x * 3 + 1] = p[1];
+      row[x * 3 + 2] = p[2];
+    }
+  }
+  ptr = std::move(mem);
+  return true;
+}
+
+bool makeBMP32(const TMTC& img, int dpi, sBox& box, BITMAPINFOHEADER& info, std::unique_ptr<uint8_t[]>& ptr) {
+  ptr.reset();
+  if (!img.isEnable() || !img.clipping(box)) return false;
+  img.setupInfoHeader32(info, dpi);
+  const uint64_t rowBytes = static_cast<uint64_t>(box.w) * 4;
+  const uint64_t bytes = rowBytes * static_cast<uint64_t>(box.h);
+  info.biWidth = box.w;
+  info.biHeight = box.h;
+  info.biSizeImage = static_cast<uint32_t>(bytes);
+  if (!fitsInBmp(box.w, box.h, rowBytes, 0)) return false;
+  std::unique_ptr<uint8_t[]> mem(new (std::nothrow) uint8_t[bytes]);
+  if (!mem) return false;
+  uint8_t* row = mem.get();
+  for (int32_t y = box.y + box.h - 1; y >= box.y; --y, row += rowBytes)
+    std::memcpy(row, img.seek(box.x, y), rowBytes);
+  ptr = std::move(mem);
+  return true;
+}
+
+bool saveChannel(const TChannel& ch, const std::string& path, int dpi) {
+  const sSize size{ch.m_dwWidth, ch.m_dwHeight};
+  if (size.x <= 0 || size.y <= 0) return saveGray8Bitmap(path, dpi, size, size.x, nullptr);
+  // A channel is stored bottom-up: its bottom row comes first in memory.
+  const auto* bottom = static_cast<const uint8_t*>(ch.seek(0, size.y - 1));
+  return saveGray8Bitmap(path, dpi, size, size.x, bottom);
+}
+
+}  // namespace zv

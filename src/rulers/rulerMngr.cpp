@@ -1,0 +1,205 @@
+#include "rulers/rulerMngr.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace zv {
+namespace {
+
+// Counts every ruler made by the normal constructor since start-up, in every
+// document; new rulers' default titles are numbered from it.
+std::atomic<int32_t> g_rulerCounter{0};
+
+// A new document's default rulers are counted too; titles start after them, so
+// the first ruler the user makes in the first document is number 1.
+constexpr int32_t kDefaultRulerOffset = 5;
+
+const char16_t* const kRulerWord = u"Ruler";
+
+}  // namespace
+
+TRulerData::TRulerData(TRulerType ruler, bool initialRuler)
+    : FUniqueID(g_rulerCounter.fetch_add(1)), FRulerType(ruler) {
+  (void)initialRuler;  // only the kinds lay a document's first rulers out differently
+}
+
+TRulerData::TRulerData(const TRulerData& obj)
+    : FIndex(obj.FIndex),
+      FUniqueID(obj.FUniqueID),
+      FTitle(obj.FTitle),
+      FRulerType(obj.FRulerType),
+      FDens(obj.FDens),
+      FTmpDens(obj.FTmpDens),
+      FVisible(obj.FVisible) {}
+
+bool TRulerData::canSnap(TToolDetail, TToolSubKind) const { return false; }
+
+int32_t TRulerData::rulerCounter() { return g_rulerCounter.load(); }
+
+void TRulerMngr::setActiveIndex(int32_t idx) {
+  FActiveIndex = FTotalNum == 0 ? idx : std::clamp(idx, 0, FTotalNum - 1);
+}
+
+void TRulerMngr::setSelectIndex(int32_t idx) {
+  FSelectIndex = FTotalNum == 0 ? -1 : std::clamp(idx, -1, FTotalNum - 1);
+}
+
+TRulerData* TRulerMngr::getRulerData(int32_t idx) const { return isPosition(idx) ? m_items[idx].get() : nullptr; }
+
+std::u16string TRulerMngr::getNewRulerName() const {
+  std::string n = std::to_string(TRulerData::rulerCounter() - kDefaultRulerOffset);
+  return kRulerWord + std::u16string(n.begin(), n.end());
+}
+
+void TRulerMngr::renumber() {
+  for (int32_t i = 0; i < count(); ++i) m_items[i]->setIndex(i);
+}
+
+bool TRulerMngr::addData(int32_t idx, std::unique_ptr<TRulerData> obj) {
+  if (!obj) return false;
+  bool ok = isInsertionPoint(idx);
+  if (!ok) idx = 0;
+  obj->setTitle(getNewRulerName());
+  m_items.insert(m_items.begin() + idx, std::move(obj));
+  renumber();
+  FActiveIndex = idx;
+  refreshTotal();
+  return ok;
+}
+
+int32_t TRulerMngr::insertData(int32_t idx, std::unique_ptr<TRulerData> obj) {
+  if (!obj || !isInsertionPoint(idx)) return -1;
+  m_items.insert(m_items.begin() + idx, std::move(obj));
+  renumber();
+  refreshTotal();
+  return idx + 1;
+}
+
+bool TRulerMngr::duplicateData(int32_t idx) {
+  if (!isPosition(idx) || !m_items[idx]->isKnownKind()) return false;
+  std::unique_ptr<TRulerData> copy = m_items[idx]->clone();
+  if (!copy) return false;
+  TRulerData* added = copy.get();
+  addData(idx + 1, std::move(copy));
+  added->setTitle(m_items[idx]->title());
+  renumber();
+  refreshTotal();
+  return true;
+}
+
+bool TRulerMngr::removeData(int32_t idx, bool isExtract, std::unique_ptr<TRulerData>* extracted) {
+  if (!isPosition(idx)) return false;
+  std::unique_ptr<TRulerData> taken = std::move(m_items[idx]);
+  m_items.erase(m_items.begin() + idx);
+  if (isExtract && extracted) *extracted = std::move(taken);
+  FActiveIndex = idx == 0 ? 0 : idx - 1;
+  renumber();
+  refreshTotal();
+  return true;
+}
+
+bool TRulerMngr::deleteAt(int32_t idx) { return removeData(idx, false); }
+
+bool TRulerMngr::moveData(int32_t src, int32_t dst) {
+  if (!isPosition(src) || !isPosition(dst)) return false;
+  std::unique_ptr<TRulerData> r = std::move(m_items[src]);
+  m_items.erase(m_items.begin() + src);
+  m_items.insert(m_items.begin() + dst, std::move(r));
+  FActiveIndex = dst;
+  renumber();
+  return true;
+}
+
+void TRulerMngr::FlipHorizontal(TPointF c) {
+  for (auto& r : m_items) r->FlipHorizontal(c);
+}
+
+void TRulerMngr::FlipVertical(TPointF c) {
+  for (auto& r : m_items) r->FlipVertical(c);
+}
+
+static void rotateRuler(TRulerData& r, TPointF c, int32_t degree) {
+  switch (degree) {
+    case 90: r.Rot90(c); break;
+    case 180: r.Rot180(c); break;
+    case 270: r.Rot270(c); break;
+    default: break;
+  }
+}
+
+void TRulerMngr::Rotate(TPointF c, int32_t degree) {
+  for (auto& r : m_items) rotateRuler(*r, c, degree);
+}
+
+template <class Fn>
+std::unique_ptr<TRulerMngr> TRulerMngr::transformAll(bool makeCopy, Fn&& fn) {
+  std::unique_ptr<TRulerMngr> out;
+  if (makeCopy) {
+    out = std::make_unique<TRulerMngr>();
+    out->setActiveIndex(FActiveIndex);  // stored unclamped: the new list is still empty
+  }
+  for (int32_t i = 0; i < count(); ++i) {
+    TRulerData& r = *m_items[i];
+    if (!r.isKnownKind()) continue;
+    if (!makeCopy) {
+      fn(r);
+      continue;
+    }
+    std::unique_ptr<TRulerData> copy = r.clone();
+    if (!copy) return nullptr;
+    fn(*copy);
+    // A skipped unknown ruler leaves a gap; close it rather than lose the copy.
+    out->insertData(std::min(i, out->count()), std::move(copy));
+  }
+  return out;
+}
+
+std::unique_ptr<TRulerMngr> TRulerMngr::changeSizeAll(const sFSize& sizeRaito, bool makeCopy) {
+  return transformAll(makeCopy, [&](TRulerData& r) { r.changeSize(sizeRaito); });
+}
+
+std::unique_ptr<TRulerMngr> TRulerMngr::movePosAll(TPoint moveVal, bool makeCopy) {
+  return transformAll(makeCopy, [&](TRulerData& r) { r.movePos(moveVal); });
+}
+
+std::unique_ptr<TRulerMngr> TRulerMngr::rotateAll(TPointF c, int32_t degree, bool makeCopy) {
+  return transformAll(makeCopy, [&](TRulerData& r) { rotateRuler(r, c, degree); });
+}
+
+std::unique_ptr<TRulerMngr> TRulerMngr::flipHorizontalAll(TPointF c, bool makeCopy) {
+  return transformAll(makeCopy, [&](TRulerData& r) { r.FlipHorizontal(c); });
+}
+
+std::unique_ptr<TRulerMngr> TRulerMngr::flipVerticalAll(TPointF c, bool makeCopy) {
+  return transformAll(makeCopy, [&](TRulerData& r) { r.FlipVertical(c); });
+}
+
+std::u16string getRulerTypeName(TRulerType rulerType) {
+  switch (rulerType) {
+    case typeRulerPersOne: return u"One-point perspective";
+    case typeRulerPersTwo: return u"Two-point perspective";
+    case typeRulerPersThree: return u"Three-point perspective";
+    case typeRulerParallel: return u"Parallel lines";
+    case typeRulerRadiation: return u"Radiating lines";
+    case typeRulerCircle: return u"Concentric circles";
+    default: return u"";
+  }
+}
+
+void normalizeAngle(float& angle) {
+  // Extended precision, so the single nearest pi (just above pi) wraps too.
+  constexpr long double kPi = 3.141592653589793238462643383279502884L;
+  long double a = angle;
+  if (a > kPi)
+    angle = float(a - 2 * kPi);
+  else if (a < -kPi)
+    angle = float(a + 2 * kPi);
+}
+
+TPointF rulerRot90(TPointF p, TPointF c) { return {2 * c.y - p.y, p.x}; }
+TPointF rulerRot180(TPointF p, TPointF c) { return {2 * c.x - p.x, 2 * c.y - p.y}; }
+TPointF rulerRot270(TPointF p, TPointF c) { return {p.y, 2 * c.x - p.x}; }
+TPointF rulerFlipH(TPointF p, TPointF c) { return {2 * c.x - p.x, p.y}; }
+TPointF rulerFlipV(TPointF p, TPointF c) { return {p.x, 2 * c.y - p.y}; }
+
+}  // namespace zv
