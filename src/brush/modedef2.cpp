@@ -26,39 +26,39 @@ struct SModeRow {
   TDrawMode draw;
   TPaintLevel level;
   TPaintAirMapType family;
-  TToolKind tool;
+  TPaintTool tool;
   TPaintParamTypes extra;
 };
 
 const SModeRow kModes[pmCount] = {
-    {DM_BLUR2, pl1, pamtNo, tkBlur, B(ppEffect1)},
-    {DM_PEN, pl2, pamtNo, tkPencil, B(ppUserIcon) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone)},
-    {DM_ERASE, pl2, pamtNo, tkEraser, B(ppUserIcon) | B(ppPrsDensity) | B(ppAirMap) | B(ppSmoothEdge)},
-    {DM_WC, pl2, pamtNo, tkWaterColor,
+    {DM_BLUR2, pl1, pamtNo, ptBlur, B(ppEffect1)},
+    {DM_PEN, pl2, pamtNo, ptPencil, B(ppUserIcon) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone)},
+    {DM_ERASE, pl2, pamtNo, ptEraser, B(ppUserIcon) | B(ppPrsDensity) | B(ppAirMap) | B(ppSmoothEdge)},
+    {DM_WC, pl2, pamtNo, ptWaterColor,
      B(ppUserIcon) | kEff3 | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | B(ppAirMap) | B(ppSmoothEdge)},
-    {DM_AIRBRUSH, pl2, pamt2, tkAirBrush,
+    {DM_AIRBRUSH, pl2, pamt2, ptAirBrush,
      B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | B(ppAirMap)},
-    {DM_BLUR, pl2, pamtNo, tkBlur, B(ppUserIcon) | B(ppEffect1) | B(ppUseTone)},
-    {DM_RUBPEN, pl2, pamt2, tkFingerTip, B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseTone) | B(ppAirMap)},
-    {DM_DARKEN, pl2, pamt2, tkBurn, kBurn3},
-    {DM_LIGHTEN, pl2, pamt2, tkDodge, kBurn3},
-    {DM_PEN, pl4, pamt4, tkPencil, kP4},
-    {DM_ERASE, pl4, pamt4, tkEraser, kP4},
-    {DM_WC, pl4, pamt4, tkWaterColor, kP4 | kEff3},
-    {DM_AIRBRUSH, pl4, pamt4, tkAirBrush, kP4},
-    {DM_BLUR, pl4, pamt4, tkBlur, kP4 | B(ppEffect1)},
-    {DM_RUBPEN, pl4, pamt4, tkFingerTip, kP4},
-    {DM_RUBPEN, pl4, pamt4, tkSpread, kP4},
-    {DM_DARKEN, pl4, pamt4, tkBurn, kP4 | B(ppEffect1)},
-    {DM_LIGHTEN, pl4, pamt4, tkDodge, kP4 | B(ppEffect1)},
-    {DM_PEN, pl5, pamt4, tkPencil, kP5},
-    {DM_ERASE, pl5, pamt4, tkEraser, kP5},
-    {DM_WC, pl5, pamt4, tkWaterColor, kP5 | kEff3},
-    {DM_AIRBRUSH, pl5, pamt4, tkAirBrush, kP5},
-    {DM_PEN, pl6, pamt4, tkPencil, kP6},
-    {DM_ERASE, pl6, pamt4, tkEraser, kP6},
-    {DM_WC, pl6, pamt4, tkWaterColor, kP6 | B(ppEffect2) | B(ppEffect3)},
-    {DM_AIRBRUSH, pl6, pamt4, tkAirBrush, kP6},
+    {DM_BLUR, pl2, pamtNo, ptBlur, B(ppUserIcon) | B(ppEffect1) | B(ppUseTone)},
+    {DM_RUBPEN, pl2, pamt2, ptFingerTip, B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseTone) | B(ppAirMap)},
+    {DM_DARKEN, pl2, pamt2, ptBurn, kBurn3},
+    {DM_LIGHTEN, pl2, pamt2, ptDodge, kBurn3},
+    {DM_PEN, pl4, pamt4, ptPencil, kP4},
+    {DM_ERASE, pl4, pamt4, ptEraser, kP4},
+    {DM_WC, pl4, pamt4, ptWaterColor, kP4 | kEff3},
+    {DM_AIRBRUSH, pl4, pamt4, ptAirBrush, kP4},
+    {DM_BLUR, pl4, pamt4, ptBlur, kP4 | B(ppEffect1)},
+    {DM_RUBPEN, pl4, pamt4, ptFingerTip, kP4},
+    {DM_RUBPEN, pl4, pamt4, ptSpread, kP4},
+    {DM_DARKEN, pl4, pamt4, ptBurn, kP4 | B(ppEffect1)},
+    {DM_LIGHTEN, pl4, pamt4, ptDodge, kP4 | B(ppEffect1)},
+    {DM_PEN, pl5, pamt4, ptPencil, kP5},
+    {DM_ERASE, pl5, pamt4, ptEraser, kP5},
+    {DM_WC, pl5, pamt4, ptWaterColor, kP5 | kEff3},
+    {DM_AIRBRUSH, pl5, pamt4, ptAirBrush, kP5},
+    {DM_PEN, pl6, pamt4, ptPencil, kP6},
+    {DM_ERASE, pl6, pamt4, ptEraser, kP6},
+    {DM_WC, pl6, pamt4, ptWaterColor, kP6 | B(ppEffect2) | B(ppEffect3)},
+    {DM_AIRBRUSH, pl6, pamt4, ptAirBrush, kP6},
 };
 
 // The columns of the default record that differ between modes; the radius is
@@ -135,7 +135,7 @@ TDrawMode GetDrawModeOfMode(TPaintMode m) { return row(m).draw; }
 TPaintLevel GetPaintLevelOfMode(TPaintMode m) { return row(m).level; }
 TPaintAirMapType GetAirMapTypeOfMode(TPaintMode m) { return row(m).family; }
 TPaintParamTypes GetSupportParamsOfMode(TPaintMode m) { return kCommon | row(m).extra; }
-TToolKind GetToolKindOfMode(TPaintMode m) { return row(m).tool; }
+TPaintTool GetPaintToolOfMode(TPaintMode m) { return row(m).tool; }
 std::string GetDefaultItemName(TPaintMode m) { return kToolNames[row(m).tool]; }
 bool IsFormerPaintLevel(TPaintLevel l) { return l == pl1 || l == pl2; }
 
@@ -187,15 +187,15 @@ bool SetRenderAttrOfMode(SPenRenderAttr& attr, TPaintMode mode) {
     v = prVersion5;
   attr.renderVersion = v;
   switch (row(mode).tool) {
-    case tkBlur: attr.renderMode = PRMODE_Blur; break;
-    case tkEraser: attr.renderMode = PRMODE_Erase; break;
-    case tkWaterColor: attr.renderMode = PRMODE_WC; break;
-    case tkAirBrush: attr.renderMode = PRMODE_Std; attr.renderType = 0; break;
-    case tkPencil: attr.renderMode = PRMODE_Std; attr.renderType = 1; break;
-    case tkFingerTip: attr.renderMode = PRMODE_RubDouble; break;
-    case tkSpread: attr.renderMode = PRMODE_RubSingle; break;
-    case tkBurn: attr.renderMode = PRMODE_GammaL; attr.subRenderMode = 0; break;
-    case tkDodge: attr.renderMode = PRMODE_GammaL; attr.subRenderMode = 1; break;
+    case ptBlur: attr.renderMode = PRMODE_Blur; break;
+    case ptEraser: attr.renderMode = PRMODE_Erase; break;
+    case ptWaterColor: attr.renderMode = PRMODE_WC; break;
+    case ptAirBrush: attr.renderMode = PRMODE_Std; attr.renderType = 0; break;
+    case ptPencil: attr.renderMode = PRMODE_Std; attr.renderType = 1; break;
+    case ptFingerTip: attr.renderMode = PRMODE_RubDouble; break;
+    case ptSpread: attr.renderMode = PRMODE_RubSingle; break;
+    case ptBurn: attr.renderMode = PRMODE_GammaL; attr.subRenderMode = 0; break;
+    case ptDodge: attr.renderMode = PRMODE_GammaL; attr.subRenderMode = 1; break;
   }
   return true;
 }
@@ -250,14 +250,14 @@ void GetShapeScaleRange(int32_t cx, int32_t cy, float& minScale, float& maxScale
 
 std::string GetEffectNameOfMode(TPaintMode mode, int index) {
   const std::string general = "效果";
-  const TToolKind k = row(mode).tool;
+  const TPaintTool k = row(mode).tool;
   if (isWaterColor(mode)) {
     if (index == 1) return "混色";
     if (index == 2) return "影响距离";
     return general;
   }
-  if (index == 0 && k == tkBlur) return "模糊强度";
-  if (index == 0 && (k == tkBurn || k == tkDodge)) return "曝光量";
+  if (index == 0 && k == ptBlur) return "模糊强度";
+  if (index == 0 && (k == ptBurn || k == ptDodge)) return "曝光量";
   return general;
 }
 

@@ -7,18 +7,13 @@
 
 #include "brush/BrushParam6.h"
 #include "brush/penRecords.h"
+#include "pixels/mode.h"
 #include "pixels/pixel.h"
 
 namespace zv {
 
-enum TPaintMode : uint8_t {
-  pmBlur1,
-  pmPencil3, pmEraser3, pmWaterColor3, pmAirBrush3, pmBlur3, pmFingerTip3, pmBurn3, pmDodge3,
-  pmPencil4, pmEraser4, pmWaterColor4, pmAirBrush4, pmBlur4, pmFingerTip4, pmSpread4, pmBurn4, pmDodge4,
-  pmPencil5, pmEraser5, pmWaterColor5, pmAirBrush5,
-  pmPencil6, pmEraser6, pmWaterColor6, pmAirBrush6,
-  pmCount
-};
+// TPaintMode, the 26 paint modes, is one of the shared enumerations (pixels/mode.h).
+constexpr int pmCount = kPaintModeCount;
 
 enum TPaintLevel : uint8_t { pl1, pl2, pl4, pl5, pl6 };
 
@@ -51,15 +46,15 @@ enum TBlendMode : uint8_t {
   bmPinlight, bmDifference, bmExclusion, bmHue, bmSaturation, bmColor, bmLuminosity, bmCount
 };
 
-// The tool kinds that name icons and default item names.
-enum TToolKind : uint8_t { tkPencil, tkWaterColor, tkBlur, tkEraser, tkAirBrush, tkFingerTip, tkBurn, tkDodge, tkSpread };
+// The painting tools that name icons and default item names, in the order of the icon list.
+enum TPaintTool : uint8_t { ptPencil, ptWaterColor, ptBlur, ptEraser, ptAirBrush, ptFingerTip, ptBurn, ptDodge, ptSpread };
 
 // Mode-table lookups; the mode is masked to its low 7 bits as the tables expect.
 TDrawMode GetDrawModeOfMode(TPaintMode m);
 TPaintLevel GetPaintLevelOfMode(TPaintMode m);
 TPaintAirMapType GetAirMapTypeOfMode(TPaintMode m);
 TPaintParamTypes GetSupportParamsOfMode(TPaintMode m);
-TToolKind GetToolKindOfMode(TPaintMode m);
+TPaintTool GetPaintToolOfMode(TPaintMode m);
 std::string GetDefaultItemName(TPaintMode m);
 bool IsFormerPaintLevel(TPaintLevel l);
 uint8_t GetMethodTypeOfPaintMode(TPaintMode m);  // TPenMethodType or 255

@@ -73,7 +73,7 @@ TEST(PaintModes, RenderAttrRoundTripsEveryModeButBlur1) {
   for (int m = 0; m < pmCount; ++m) {
     SPenRenderAttr a;
     ASSERT_TRUE(SetRenderAttrOfMode(a, static_cast<TPaintMode>(m)));
-    TPaintMode back = pmCount;
+    TPaintMode back = pmBlur1;
     ASSERT_TRUE(GetPaintModeOfRenderAttr(a, back)) << m;
     EXPECT_EQ(back, m == pmBlur1 ? pmBlur3 : m) << m;
   }
@@ -91,7 +91,7 @@ TEST(PaintModes, MethodTypesAndDrawModes) {
     EXPECT_EQ(GetPaintModeOfMethodType(pl4, static_cast<TPenMethodType>(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(m)))), m);
   EXPECT_EQ(GetPaintModeOfMethodType(pl1, pmtPencil), pmPencil6);
   for (int dm = 0; dm < DM_MAX_NUM; ++dm) {
-    TPaintMode m = pmCount;
+    TPaintMode m = pmAirBrush6;
     ASSERT_TRUE(GetPaintModeOfDrawMode(m, static_cast<TDrawMode>(dm)));
     EXPECT_EQ(GetDrawModeOfMode(m), dm);
   }
