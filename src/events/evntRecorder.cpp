@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "events/evntCodes.h"
+#include "pixels/channel.h"
 #include "pixels/lh5.h"
 #include "pixels/vclUtil.h"
 
@@ -1008,5 +1009,125 @@ bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t
 
 #undef ZV_BASIC
 #undef ZV_ALL
+
+}  // namespace zv
+
+// ---- images and selection channels ----
+
+namespace zv {
+
+namespace {
+
+// The used rectangle of a channel, top row first, and its LH5 form padded to even length.
+struct SPackedChannel {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  uint32_t raw = 0, packed = 0;
+  std::vector<uint8_t> data;  // padded to even
+};
+
+bool packChannel(const TChannel& ch, SPackedChannel& out) {
+  sRect r{};
+  if (!ch.isEnable() || !ch.findRect(r) || r.x1 <= r.x0 || r.y1 <= r.y0) return false;
+  out.x = r.x0;
+  out.y = r.y0;
+  out.w = r.x1 - r.x0;
+  out.h = r.y1 - r.y0;
+  const uint64_t raw = uint64_t(out.w) * uint64_t(out.h);
+  if (raw > 0x7FFFFFF0ull) return false;
+  std::vector<uint8_t> plane(static_cast<size_t>(raw));
+  for (int32_t row = 0; row < out.h; ++row)
+    std::memcpy(plane.data() + size_t(row) * size_t(out.w), ch.byteAt(out.x, out.y + row), size_t(out.w));
+  out.raw = static_cast<uint32_t>(raw);
+  out.data.assign(0x10000, 0);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), out.data);
+  if (n <= 0 || n > 0x7FFFFFF0) return false;
+  out.packed = static_cast<uint32_t>(n);
+  out.data.resize((size_t(n) + 1) & ~size_t(1), 0);
+  return true;
+}
+
+uint8_t alphaKind(uint8_t code) {
+  switch (code) {
+    case 1: return 1;
+    case 16: return 2;
+    case 17: return 3;
+    case 2:
+    case 5: return 4;
+    case 3: return 5;
+    case 32: return 6;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                                    const std::u16string& name, uint8_t code) {
+  if (code > 5 || !tc.isEnable()) return false;
+  const uint64_t p = uint64_t(uint32_t(tc.width())) * uint32_t(tc.height()) * 4;
+  const std::vector<uint8_t> t = name.empty() ? std::vector<uint8_t>() : textBytes(name);
+  const uint64_t e = (layerHeader72 ? 72 : 0) + t.size();
+  if (p + e > 0x7FFFFFF0ull || !fitsU16(t.size())) return false;
+  Rec r(22);
+  r.at(0, idx).at(2, uint32_t(tc.width())).at(6, uint32_t(tc.height())).at(10, uint8_t(32));
+  r.at(11, uint8_t(layerHeader72 ? 1 : 0)).at(12, uint32_t(e + p)).at(16, uint16_t(t.size())).at(18, uint32_t(p));
+  std::vector<uint8_t> var;
+  var.reserve(static_cast<size_t>(e + p));
+  if (layerHeader72) var.insert(var.end(), layerHeader72, layerHeader72 + 72);
+  var.insert(var.end(), t.begin(), t.end());
+  for (int32_t y = 0; y < tc.height(); ++y) {
+    const uint8_t* row = tc.rowAddr(y);
+    var.insert(var.end(), row, row + size_t(tc.width()) * 4);
+  }
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, 12, code, r.data(), r.size(), var.data(),
+                        uint32_t(var.size()));
+}
+
+bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
+                                    uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code) {
+  if (code != 0 && code != 1 && code != 4 && code != 16 && code != 17 && code != 32) return false;
+  SPackedChannel pc;
+  if (!isRecording() || !packChannel(ch, pc)) return false;
+  Rec r(54);
+  r.at(0, idx).at(2, midx).at(4, ch.width()).at(8, ch.height()).at(12, seed).at(20, alphaKind(code)).at(21, mat);
+  r.at(22, op0).at(23, op2).at(24, op1).at(26, SEvBox{pc.x, pc.y, pc.w, pc.h});
+  r.at(42, uint32_t(pc.data.size())).at(46, pc.raw).at(50, pc.packed);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
+                        uint32_t(pc.data.size()));
+}
+
+bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,
+                                      int32_t w, int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2,
+                                      uint8_t code) {
+  if (code != 2 && code != 3 && code != 5) return false;
+  SPackedChannel pc;
+  if (!isRecording() || !packChannel(ch, pc)) return false;
+  Rec r(72);
+  r.at(0, idx).at(2, midx).at(4, w).at(8, h).at(12, ofs).at(20, seed).at(36, alphaKind(code)).at(37, mat);
+  r.at(38, op0).at(39, op2).at(40, op1).at(44, SEvBox{pc.x, pc.y, pc.w, pc.h});
+  r.at(60, uint32_t(pc.data.size())).at(64, pc.raw).at(68, pc.packed);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
+                        uint32_t(pc.data.size()));
+}
+
+bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat,
+                                         SEvPoint viewPos, const std::u16string& title) {
+  (void)idx;
+  SPackedChannel pc;
+  if (!isRecording() || !packChannel(ch, pc)) return false;
+  const std::vector<uint8_t> t = textBytes(title);
+  if (!fitsU16(t.size())) return false;
+  // The block after the title is the compressed data and filler up to (c + t) rounded to even.
+  const uint32_t v = (pc.packed + uint32_t(t.size()) + 1) & ~1u;
+  Rec r(50);
+  r.at(0, midx).at(2, SEvBox{pc.x, pc.y, pc.w, pc.h}).at(18, uint8_t(7)).at(19, mat).at(20, viewPos);
+  r.at(28, uint16_t(t.size())).at(30, pc.raw).at(34, pc.packed).at(38, v);
+  std::vector<uint8_t> var(t);
+  var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
+  var.resize(t.size() + v, 0);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, 33, r.data(), r.size(), var.data(),
+                        uint32_t(var.size()));
+}
 
 }  // namespace zv

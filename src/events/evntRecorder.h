@@ -12,6 +12,8 @@
 namespace zv {
 
 class TStream;
+class TMTC;
+class TChannel;
 
 // The paint level of a document (the engine generation its strokes go through).
 enum ePaintLevel : uint8_t { PAINT_LEVEL_zV1, PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5, PAINT_LEVEL_zV6 };
@@ -240,6 +242,15 @@ class CEventRecorder : public CEventMngr {
   bool pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
                                 uint8_t perspective, uint8_t version, const std::vector<SEvPointF>& pts,
                                 uint8_t code);
+  // Images and selection channels (pixels stored with the event).
+  bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
+                      uint8_t code);
+  bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat, uint8_t op0,
+                      uint16_t op1, uint8_t op2, uint8_t code);
+  bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs, int32_t w,
+                        int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+  bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
+                           const std::u16string& title);
   bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple, uint8_t target,
                                         uint8_t aaType, uint8_t perspective, uint8_t version,
                                         const std::vector<SEvPointF>& pts);

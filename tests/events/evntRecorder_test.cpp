@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "FakeEventSource.h"
+#include "pixels/channel.h"
 #include "files/ChunkUtil.h"
 #include "pixels/lh5.h"
 
@@ -359,4 +360,61 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
   rec.stopRecording();
   EXPECT_TRUE(rec.pushEventLayerLink(64, 0, 1));
   EXPECT_FALSE(rec.pushEventLayerMaskDelete(0));
+}
+
+TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
+  TChannel ch(40, 30);
+  for (int y = 5; y < 12; ++y)
+    for (int x = 10; x < 25; ++x) *ch.byteAt(x, y) = uint8_t(x * 10 + y);
+  ASSERT_TRUE(rec.pushEventAlpha(1, 2, ch, {11, 6}, 1, 3, 300, 4, 16));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  ASSERT_EQ(p.group, 13);
+  std::vector<uint8_t> b(p.length);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  EXPECT_EQ(b[20], 2);  // kind of a text shape taken as selection
+  EXPECT_EQ(getLE16(&b[24]), 300);
+  EXPECT_EQ(int32_t(getLE32(&b[26])), 10);
+  EXPECT_EQ(int32_t(getLE32(&b[30])), 5);
+  EXPECT_EQ(getLE32(&b[34]), 15u);
+  EXPECT_EQ(getLE32(&b[38]), 7u);
+  EXPECT_EQ(getLE32(&b[46]), 105u);
+  EXPECT_EQ(getLE32(&b[42]) % 2, 0u);
+  EXPECT_EQ(p.length, 54 + getLE32(&b[42]));
+  std::vector<uint8_t> plane(105);
+  TLh5Decoder d;
+  ASSERT_EQ(d.decode(b.data() + 54, getLE32(&b[50]), plane.data(), 105), 0);
+  EXPECT_EQ(plane[0], 10 * 10 + 5);
+  EXPECT_EQ(plane[104], 24 * 10 + 11);
+
+  ASSERT_TRUE(rec.pushEventAlphaPaste(1, 2, ch, 0, {3, 4}, u"Mask"));
+  p = walk(rec, rec.ring()->getTopValue()).back();
+  b.assign(p.length, 0);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  const uint32_t t = getLE16(&b[28]), c = getLE32(&b[34]), v = getLE32(&b[38]);
+  EXPECT_EQ(t, 10u);
+  EXPECT_EQ(v, (c + t + 1) & ~1u);
+  EXPECT_EQ(p.length, 50 + t + v);
+
+  ASSERT_TRUE(rec.pushEventAlphaEx(1, 2, ch, {0, 0}, {1, 1}, 40, 30, 0, 0, 0, 0, 5));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 5);
+  TChannel empty(8, 8);
+  EXPECT_FALSE(rec.pushEventAlpha(1, 2, empty, {0, 0}, 0, 0, 0, 0, 0));  // nothing selected
+  EXPECT_FALSE(rec.pushEventAlpha(1, 2, ch, {0, 0}, 0, 0, 0, 0, 2));     // not one of its codes
+}
+
+TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
+  TMTC img(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) std::memset(img.rowAddr(y) + 4 * x, y * 3 + x + 1, 4);
+  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"a", 3));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  EXPECT_EQ(p.group, 12);
+  EXPECT_EQ(p.length, 22u + 4 + 24);
+  std::vector<uint8_t> b(p.length);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  EXPECT_EQ(b[11], 0);
+  EXPECT_EQ(getLE32(&b[12]), 28u);
+  EXPECT_EQ(b[22 + 4], 1);
+  EXPECT_EQ(b[22 + 4 + 23], 6);
+  EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"", 6));
 }
