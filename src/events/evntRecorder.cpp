@@ -5,6 +5,7 @@
 #include "events/evntCodes.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
+#include "rulers/rulerMngr.h"
 #include "pixels/vclUtil.h"
 
 namespace zv {
@@ -1128,6 +1129,138 @@ bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TCha
   var.resize(t.size() + v, 0);
   return pushWithStatus(&CEventRecorder::writeAllStatus, 13, 33, r.data(), r.size(), var.data(),
                         uint32_t(var.size()));
+}
+
+}  // namespace zv
+
+// ---- rulers ----
+
+namespace zv {
+
+bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
+                                     const void* var, uint32_t vlen) {
+  if (!isRecording()) return false;
+  const uint16_t idx = uint16_t(obj.idx());
+  Rec attr(10);
+  attr.at(0, idx).at(2, uint16_t(obj.rulerType())).at(4, obj.dens()).at(5, uint8_t(obj.visible()));
+  if (writeStatus(80, attr.data(), attr.size()) == 2) return false;
+  return pushWithStatus(nullptr, 14, code, rec, len, var, vlen);
+}
+
+bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0,
+                                    uint32_t param1) {
+  switch (code) {
+    case 1:
+    case 2:
+    case 4:
+    case 7: {
+      const bool vis = code == 4 ? param0 != 0 : obj.visible();
+      Rec r(10);
+      r.at(0, uint16_t(obj.idx())).at(2, uint16_t(obj.rulerType())).at(5, uint8_t(vis));
+      return pushRulerPacket(obj, code, r.data(), r.size());
+    }
+    case 3: {
+      Rec r(8);
+      r.at(0, uint16_t(param0)).at(2, uint16_t(param1));
+      return pushRulerPacket(obj, code, r.data(), r.size());
+    }
+    case 5: {
+      const auto t = textBytes(obj.title());
+      if (!fitsU16(t.size())) return false;
+      Rec r(2);
+      r.at(0, uint16_t(t.size()));
+      return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+    }
+    case 6: {
+      Rec r(8);
+      r.at(0, uint16_t(obj.idx())).at(2, uint16_t(param0));
+      return pushRulerPacket(obj, code, r.data(), r.size());
+    }
+    default: return false;  // pasted rulers and perspective options carry records of the document file
+  }
+}
+
+bool CEventRecorder::pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb) {
+  if (code != 0 && code != 9) return false;
+  const auto t = textBytes(obj.title());
+  if (!fitsU16(t.size())) return false;
+  Rec r(22);
+  r.at(0, ltrb).at(16, uint16_t(t.size()));
+  return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd,
+                                        SEvPointF pos) {
+  Rec r(16);
+  r.at(0, cmd).at(2, vanishIdx).at(4, pos);
+  return pushRulerPacket(obj, 16, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd,
+                                             const SEvPointF floor[4]) {
+  Rec r(38);
+  r.at(0, cmd);
+  for (int i = 0; i < 4; ++i) r.at(size_t(2 + 8 * i), floor[i]);
+  return pushRulerPacket(obj, 17, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle) {
+  Rec r(8);
+  r.at(0, cmd).at(2, angle);
+  return pushRulerPacket(obj, 18, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col,
+                                            uint16_t dens, uint16_t space, uint8_t snapWay, uint8_t code) {
+  if (code == 33) {
+    Rec r(6);
+    r.at(0, rot);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  if (code == 34) {
+    Rec r(10);
+    r.at(0, col).at(4, dens).at(6, space);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  if (code == 37) {
+    Rec r(2);
+    r.at(0, snapWay);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  return false;
+}
+
+bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col,
+                                           uint16_t dens, uint16_t space, uint8_t code) {
+  if (code == 35) {
+    Rec r(10);
+    r.at(0, pos);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  if (code == 36) {
+    Rec r(10);
+    r.at(0, col).at(4, dens).at(6, space);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  return false;
+}
+
+bool CEventRecorder::pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos) {
+  Rec r(14);
+  r.at(0, cmd).at(2, pos);
+  return pushRulerPacket(obj, 38, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry) {
+  Rec r(16);
+  r.at(0, angle).at(4, rx).at(8, ry);
+  return pushRulerPacket(obj, 39, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy) {
+  Rec r(16);
+  r.at(0, col).at(4, sx).at(8, sy);
+  return pushRulerPacket(obj, 40, r.data(), r.size());
 }
 
 }  // namespace zv

@@ -14,6 +14,7 @@ namespace zv {
 class TStream;
 class TMTC;
 class TChannel;
+class TRulerData;
 
 // The paint level of a document (the engine generation its strokes go through).
 enum ePaintLevel : uint8_t { PAINT_LEVEL_zV1, PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5, PAINT_LEVEL_zV6 };
@@ -251,6 +252,19 @@ class CEventRecorder : public CEventMngr {
                         int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
   bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
                            const std::u16string& title);
+  // Rulers: the ruler's attributes (0, 80) go right before each packet.
+  bool pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1);
+  bool pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb);
+  bool pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd, SEvPointF pos);
+  bool pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]);
+  bool pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle);
+  bool pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
+                              uint16_t space, uint8_t snapWay, uint8_t code);
+  bool pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
+                             uint16_t space, uint8_t code);
+  bool pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos);
+  bool pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry);
+  bool pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy);
   bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple, uint8_t target,
                                         uint8_t aaType, uint8_t perspective, uint8_t version,
                                         const std::vector<SEvPointF>& pts);
@@ -264,6 +278,8 @@ class CEventRecorder : public CEventMngr {
                       const void* var = nullptr, uint32_t vlen = 0);
   bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);
   bool addPoint(float x, float y, float p);
+  bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
+                       const void* var = nullptr, uint32_t vlen = 0);
 
   SGradientState curGradGroup;
 };

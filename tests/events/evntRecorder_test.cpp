@@ -7,6 +7,7 @@
 
 #include "FakeEventSource.h"
 #include "pixels/channel.h"
+#include "rulers/rulerMngr.h"
 #include "files/ChunkUtil.h"
 #include "pixels/lh5.h"
 
@@ -417,4 +418,67 @@ TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
   EXPECT_EQ(b[22 + 4], 1);
   EXPECT_EQ(b[22 + 4 + 23], 6);
   EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"", 6));
+}
+
+namespace {
+
+struct StubRuler : TRulerData {
+  StubRuler() : TRulerData(typeRulerParallel) {}
+  void FlipHorizontal(TPointF) override {}
+  void FlipVertical(TPointF) override {}
+  void Rot90(TPointF) override {}
+  void Rot180(TPointF) override {}
+  void Rot270(TPointF) override {}
+  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<StubRuler>(*this); }
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
+  StubRuler r;
+  r.setIndex(2);
+  r.setTitle(u"Rail");
+  r.setVisible(true);
+  const SEvPointF floor[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  struct Case {
+    std::function<bool()> op;
+    uint8_t code;
+    uint32_t length;
+  } cases[] = {
+      {[&] { return rec.pushEventRulerCreate(r, 9, {0, 0, 100, 50}); }, 9, 22 + 10},
+      {[&] { return rec.pushEventRuler(r, 1, 0, 0); }, 1, 10},
+      {[&] { return rec.pushEventRuler(r, 3, 2, 0); }, 3, 8},
+      {[&] { return rec.pushEventRuler(r, 5, 0, 0); }, 5, 2 + 10},
+      {[&] { return rec.pushEventRuler(r, 6, 128, 0); }, 6, 8},
+      {[&] { return rec.pushEventRulerPers(r, 1, 2, {3, 4}); }, 16, 16},
+      {[&] { return rec.pushEventRulerPersFloor(r, 1, floor); }, 17, 38},
+      {[&] { return rec.pushEventRulerPersRot(r, 1, 30); }, 18, 8},
+      {[&] { return rec.pushEventRulerParallel(r, 45, 0, 0, 0, 0, 33); }, 33, 6},
+      {[&] { return rec.pushEventRulerParallel(r, 0, 0xFF, 1, 2, 0, 34); }, 34, 10},
+      {[&] { return rec.pushEventRulerParallel(r, 0, 0, 0, 0, 1, 37); }, 37, 2},
+      {[&] { return rec.pushEventRulerRadiant(r, {5, 5}, 0, 0, 0, 35); }, 35, 10},
+      {[&] { return rec.pushEventRulerRadiant(r, {5, 5}, 1, 2, 3, 36); }, 36, 10},
+      {[&] { return rec.pushEventRulerMoveCircle(r, 1, {5, 5}); }, 38, 14},
+      {[&] { return rec.pushEventRulerOptCircle(r, 1, 2, 3); }, 39, 16},
+      {[&] { return rec.pushEventRulerOptCircle2(r, 1, 2, 3); }, 40, 16},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.op()) << int(c.code);
+    const std::string ev = lastEvent();
+    // The attributes go in front when they changed; every packet is the ruler group's own.
+    if (first) {
+      EXPECT_NE(ev.find("0,80 14,9 "), std::string::npos) << ev;
+    }
+    first = false;
+    auto p = walk(rec, rec.ring()->getTopValue()).back();
+    EXPECT_EQ(p.group, 14);
+    EXPECT_EQ(p.code, c.code);
+    EXPECT_EQ(p.length, c.length) << int(c.code);
+  }
+  r.setDens(9);
+  ASSERT_TRUE(rec.pushEventRuler(r, 7, 0, 0));
+  EXPECT_EQ(lastEvent(), "0,80 14,7 ");
+  EXPECT_FALSE(rec.pushEventRuler(r, 8, 0, 0));
+  EXPECT_FALSE(rec.pushEventRulerParallel(r, 0, 0, 0, 0, 0, 35));
 }
