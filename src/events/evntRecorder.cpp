@@ -1264,3 +1264,55 @@ bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t co
 }
 
 }  // namespace zv
+
+// ---- font and colour-range selections ----
+
+namespace zv {
+
+bool CEventRecorder::writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading) {
+  Rec r(100);
+  std::memcpy(r.b.data(), logFont92, 92);
+  r.at(92, spacing).at(94, leading);
+  if (!writeAuxPacket(kGroupStatus, 34, r.data(), r.size())) return false;
+  writeStatusCacheOnly(34, r.data(), r.size());
+  return true;
+}
+
+bool CEventRecorder::writeFontText(const std::u16string& text) {
+  const auto t = textBytes(text);
+  if (!fitsU16(t.size())) return false;
+  const uint16_t n = uint16_t(t.size());
+  if (!writeAuxPacket(kGroupStatus, 33, &n, 2, t.data(), n)) return false;
+  evEnbStat.add(enbFontText);
+  return true;
+}
+
+bool CEventRecorder::pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
+                                        const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing,
+                                        uint16_t leading, uint8_t code) {
+  if ((code != 16 && code != 17) || !isRecording() || !logFont92) return false;
+  if (!writeFontAttr(logFont92, spacing, leading) || !writeFontText(text)) return false;
+  return pushEventAlpha(idx, midx, ch, seed, mat, 0, 0, 0, code);
+}
+
+bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
+                                              const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat) {
+  if (!isRecording() || cols.size() > 0x7FFFFF) return false;
+  const uint32_t n = 20 + 8 * uint32_t(cols.size());
+  Rec r(4);
+  r.at(0, n);
+  Rec body(n);
+  body.at(0, int32_t(cols.size())).at(4, uint8_t(isVRAM)).at(8, mode);
+  for (size_t i = 0; i < cols.size(); ++i)
+    body.at(20 + 8 * i, cols[i].col).at(24 + 8 * i, cols[i].sign).at(25 + 8 * i, cols[i].range);
+  const uint32_t saved = curLength;
+  if (!writeAuxPacket(kGroupStatus, 136, r.data(), r.size(), body.data(), body.size())) return false;
+  if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, 32)) return true;
+  // The range belongs to the selection it made and goes with it; status records
+  // cut away with it are forgotten, so they are written again next time.
+  invalidateStatus(saved, curLength - saved);
+  curLength = saved;
+  return false;
+}
+
+}  // namespace zv

@@ -250,6 +250,21 @@ class CEventRecorder : public CEventMngr {
                       uint16_t op1, uint8_t op2, uint8_t code);
   bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs, int32_t w,
                         int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+  // A text shape taken as a selection (codes 16, 17): the font (a 92-byte wide
+  // logical font record), its spacing and leading, and the text go first.
+  bool pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
+                          const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing, uint16_t leading,
+                          uint8_t code);
+  // A colour-range selection: the range record (mode and the picked colours) goes first.
+  struct SPicCol {
+    uint32_t col;
+    uint8_t sign, range;
+    uint16_t resv;
+  };
+  bool pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
+                                const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat);
+  bool writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading);
+  bool writeFontText(const std::u16string& text);
   bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
                            const std::u16string& title);
   // Rulers: the ruler's attributes (0, 80) go right before each packet.

@@ -482,3 +482,29 @@ TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
   EXPECT_FALSE(rec.pushEventRuler(r, 8, 0, 0));
   EXPECT_FALSE(rec.pushEventRulerParallel(r, 0, 0, 0, 0, 0, 35));
 }
+
+TEST_F(RecorderTest, FontAndColourRangeSelectionsCarryTheirRecordsFirst) {
+  TChannel ch(8, 8);
+  *ch.byteAt(3, 3) = 255;
+  uint8_t lf[92] = {};
+  lf[0] = 12;
+  ASSERT_TRUE(rec.pushEventAlphaFont(0, 1, ch, {0, 0}, 0, u"Hi", lf, 2, 3, 17));
+  EXPECT_NE(lastEvent().find("0,34 0,33 "), std::string::npos);
+  EXPECT_NE(lastEvent().find("13,17 "), std::string::npos);
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  for (const auto& p : ps)
+    if (p.group == 0 && p.code == 33) {
+      EXPECT_EQ(p.length, 2u + 6);
+    }
+  const std::vector<CEventRecorder::SPicCol> cols = {{0xFF0000, 1, 10, 0}, {0x00FF00, 0, 20, 0}};
+  ASSERT_TRUE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, ch, 0));
+  ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(lastEvent().substr(0, 6), "0,136 ");
+  EXPECT_EQ(ps.front().length, 4u + 20 + 16);
+  EXPECT_EQ(ps.back().code, 32);
+  // A colour range that selects nothing leaves no trace.
+  const uint32_t len = rec.CurLength();
+  TChannel none(8, 8);
+  EXPECT_FALSE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, none, 0));
+  EXPECT_EQ(rec.CurLength(), len);
+}
