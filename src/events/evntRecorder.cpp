@@ -1316,3 +1316,60 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
 }
 
 }  // namespace zv
+
+// ---- layer attributes of the extended form and layer properties ----
+
+namespace zv {
+
+bool CEventRecorder::pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value) {
+  SEvLayerAttrEx a{};
+  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
+  a.base.index = idx;
+  a.base.flags = uint16_t(enb ? (a.base.flags | 16) : (a.base.flags & ~16u));
+  a.ditherDensity = density;
+  a.ditherValue = value;
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 21, &a, sizeof a);
+}
+
+bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
+  SEvLayerAttrEx a{};
+  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
+  a.base.index = idx;
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 70, &a, sizeof a);
+}
+
+bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t mask) {
+  if (!props) return false;
+  if (!isRecording()) return true;
+  const bool withName = (mask & 0x001) != 0, withPattern = (mask & 0x200) != 0;
+  if (withPattern && !props->pattern) return false;
+  const std::vector<uint8_t> t = withName ? textBytes(props->name) : std::vector<uint8_t>();
+  if (!fitsU16(t.size())) return false;
+  Rec r(22);
+  r.at(0, idx).at(2, mask).at(4, props->crop).at(5, props->layerMode).at(6, props->opaque).at(7, props->dither);
+  r.at(8, props->ditherDensity).at(9, props->sheetColor).at(10, props->customSheetColor).at(14, props->x);
+  r.at(16, props->y).at(18, uint16_t(t.size())).at(20, props->locked).at(21, props->effectPattern);
+  if (packetLengthFromFields(kGroupLayer, 160, r.data(), r.size()) != int64_t(r.size() + t.size())) return false;
+  if (!withPattern) return writeEvent(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  // The new effect pattern follows the packet and ends the event; it is always stored.
+  const SToneImage& p = *props->pattern;
+  std::vector<uint8_t> rec(160, 0), packed;
+  uint32_t c = 0;
+  if (!packLh5(p.pixels, packed, c)) return false;
+  put(rec, 0, uint32_t(p.serial));
+  std::memcpy(rec.data() + 12, p.record, 72);
+  std::memcpy(rec.data() + 84, p.name.data(), std::min<size_t>(p.name.size() * 2, 64));
+  put(rec, 148, uint32_t(p.pixels.size()));
+  put(rec, 152, c);
+  put(rec, 156, uint32_t(packed.size()));
+  const uint32_t saved = curLength;
+  if (!writeAuxPacket(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()))) return false;
+  if (writeEvent(kGroupStatus, 38, rec.data(), 160, packed.data(), uint32_t(packed.size()))) {
+    evEnbStat.add(enbToneObj);
+    return true;
+  }
+  curLength = saved;  // all or nothing: the properties without their pattern are not left behind
+  return false;
+}
+
+}  // namespace zv

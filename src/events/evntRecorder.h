@@ -50,6 +50,19 @@ struct SEvLayerAttrShort {
 #pragma pack(pop)
 static_assert(sizeof(SEvLayerAttrShort) == 6);
 
+// Layer attributes, extended form (group 4 codes 21 and 70, pasted layers).
+#pragma pack(push, 1)
+struct SEvLayerAttrEx {
+  SEvLayerAttrShort base;
+  uint8_t ditherDensity, layerType;
+  uint32_t ditherValue;
+  uint32_t resv0;  // the link index in pasted layers
+  uint16_t resv1;
+};
+#pragma pack(pop)
+static_assert(sizeof(SEvLayerAttrEx) == 18);
+
+
 // The tool window's selected nib, as far as the recorder stores it.
 struct SNibImage {
   bool enabled = true;
@@ -71,6 +84,16 @@ struct SToneImage {
   uint8_t record[72] = {};  // the pattern record of the tone set file
   std::u16string name;
   std::vector<uint8_t> pixels;  // a pattern's 8-bit pixels; empty for a screen tone
+};
+
+// The changed properties of a layer (group 4 code 160).
+struct SLayerProperties {
+  uint8_t crop = 0, layerMode = 0, opaque = 255, dither = 0, ditherDensity = 0, sheetColor = 0;
+  uint32_t customSheetColor = 0;
+  int16_t x = 0, y = 0;
+  uint8_t locked = 0, effectPattern = 0;
+  std::u16string name;       // recorded when bit 0x001 of the mask is set
+  const SToneImage* pattern = nullptr;  // recorded when bit 0x200 is set
 };
 
 using SEvFilterComplexHead = SEvFilterComplex;
@@ -121,6 +144,7 @@ class IEventSource {
   // The selected nib and the current tone; false when there is none.
   virtual bool selectedNib(SNibImage&) const { return false; }
   virtual bool currentTone(SToneImage&) const { return false; }
+  virtual bool layerAttributesEx(uint16_t, SEvLayerAttrEx&) const { return false; }
 };
 
 class CEventRecorder : public CEventMngr {
@@ -176,6 +200,9 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerTrans(uint16_t idx, uint8_t trans);
   bool pushEventLayerVisible(uint16_t idx, bool vis);
   bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
+  bool pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value);
+  bool pushEventLayerRasterizeText(uint16_t idx);
+  bool pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t modifiedMask);
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
   bool pushEventLayerName(uint16_t idx, const std::u16string& name);

@@ -66,6 +66,10 @@ struct FakeEventSource : zv::IEventSource {
     if (hasNib) out = nib;
     return hasNib;
   }
+  bool layerAttributesEx(uint16_t, zv::SEvLayerAttrEx& out) const override {
+    out = {layer, 0, 0, 0, 0, 0};
+    return true;
+  }
   bool currentTone(zv::SToneImage& out) const override {
     if (hasTone) out = toneObj;
     return hasTone;

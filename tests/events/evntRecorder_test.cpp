@@ -508,3 +508,33 @@ TEST_F(RecorderTest, FontAndColourRangeSelectionsCarryTheirRecordsFirst) {
   EXPECT_FALSE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, none, 0));
   EXPECT_EQ(rec.CurLength(), len);
 }
+
+TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
+  SLayerProperties props;
+  props.name = u"Paper";
+  ASSERT_TRUE(rec.pushEventLayerProperties(1, &props, 0x001));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  EXPECT_EQ(p.code, 160);
+  EXPECT_EQ(p.length, 22u + 12);
+  SToneImage pat;
+  pat.objType = 0;
+  pat.serial = 3;
+  pat.pixels.assign(64, 9);
+  props.pattern = &pat;
+  const uint32_t events = rec.EventCount();
+  ASSERT_TRUE(rec.pushEventLayerProperties(1, &props, 0x200));
+  EXPECT_EQ(rec.EventCount(), events + 1);
+  EXPECT_EQ(lastEvent(), "4,160 0,38 ");
+  EXPECT_FALSE(rec.pushEventLayerProperties(1, nullptr, 0));
+  ASSERT_TRUE(rec.pushEventLayerDither(1, true, 50, 1234));
+  p = walk(rec, rec.ring()->getTopValue()).back();
+  EXPECT_EQ(p.code, 21);
+  EXPECT_EQ(p.length, 18u);
+  uint8_t b[18];
+  rec.readData(p.pos + 2, b, 18);
+  EXPECT_EQ(getLE16(&b[4]) & 16, 16);
+  EXPECT_EQ(b[6], 50);
+  EXPECT_EQ(getLE32(&b[8]), 1234u);
+  ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
+}
