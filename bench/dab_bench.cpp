@@ -80,8 +80,8 @@ void BM_BlurDabFromTiledStore(benchmark::State& state) {
   CBlockVMTC store(1024, 1024);
   store.FillAll(0xFF806040u);
   TMTC img(1024, 1024);
-  setImagePixelFunc([](TMTC& t, int32_t x, int32_t y, uint8_t w, uint32_t c) {
-    if (isInsideSize(x, y, t.width(), t.height())) blendPixel(t.pixel(x, y), c, w);
+  setImagePixelFunc([](TMTC* t, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+    if (isInsideSize(x, y, t->width(), t->height())) blendPixel(t->pixel(x, y), c, w);
   });
   float pos = 0;
   for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "brush/pixelPut.h"
 
+#include "pixels/ColorMath.h"
+
 namespace zv {
 
 SPixelPutState& pixelPutState() {
@@ -9,6 +11,17 @@ SPixelPutState& pixelPutState() {
 
 void SetPixel1ViaCallback(uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t value) {
   pixelPutState().channelPut(p, value, weight);
+}
+
+namespace {
+fptrPixelPut4core g_currentPut4 = blendPixel;
+}  // namespace
+
+void setCurrentPixelPut4(fptrPixelPut4core fn) { g_currentPut4 = fn ? fn : blendPixel; }
+fptrPixelPut4core currentPixelPut4() { return g_currentPut4; }
+
+void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
+  g_currentPut4(p, colour, weight);
 }
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {

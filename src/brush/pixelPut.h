@@ -18,10 +18,14 @@ using fptrSetPixelEx4 = void (*)(sBGRA* p, int32_t x, int32_t y, uint8_t weight,
 // The current 8-bit put: (byte, value, weight).
 using fptrChannelPut = void (*)(uint8_t* p, uint8_t value, uint8_t weight);
 
-// Forwards the byte to the current channel put. Its 32-bit twin,
-// SetPixel4ViaCallback, and the current 32-bit put (setCurrentPixelPut4) live
-// with the image drawing primitives.
+// Forwards the byte to the current channel put.
 void SetPixel1ViaCallback(uint8_t* p, int32_t x, int32_t y, uint8_t weight, uint8_t value);
+// Forwards (pixel, colour, weight) to the current 32-bit put; no bounds test.
+void SetPixel4ViaCallback(sBGRA* p, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
+// The current 32-bit put that SetPixel4ViaCallback forwards to (blendPixel until
+// a stroke installs its own).
+void setCurrentPixelPut4(fptrPixelPut4core fn);
+fptrPixelPut4core currentPixelPut4();
 
 // Never lowers a byte: p becomes max(p, value * weight / 255).
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight);

@@ -189,7 +189,7 @@ int64_t fixDistance(int32_t x, int32_t y, int64_t cx, int64_t cy) {
 
 template <bool Flat>
 bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius, float strength) {
-  const fptrImagePixel pix = imagePixelFunc();
+  const fptrImagePixelFunc pix = imagePixelFunc();
   sRect r{ffloor(cx - radius), ffloor(cy - radius), fceil(cx + radius), fceil(cy + radius)};
   if (pix == nullptr || !target.isEnable() || !src.isEnable() || !intersectRect(r, rectOfSize(target.size())))
     return false;
@@ -227,7 +227,7 @@ bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float
         out = {uint8_t(sb * 255 / sa), uint8_t(sg * 255 / sa), uint8_t(sr * 255 / sa), uint8_t(sa / count)};
       }
       const uint32_t fall = uint32_t(255 - d * 255 / frad);
-      pix(target, x, y, mul255(fall, s), out.u32());
+      pix(&target, x, y, mul255(fall, s), out.u32());
     }
   }
   return true;

@@ -204,14 +204,14 @@ TEST(AntiAliasedDisc, QuarterPixelCoverage) {
 
 TEST(AntiAliasedDisc, OtherPutsSeeTheSameWeights) {
   TMTC viaBrush(16, 16);
-  const fptrPixelPut4core saved = pixelPutState().blendPut;
-  pixelPutState().blendPut = recordPut;
+  const fptrPixelPut4core saved = currentPixelPut4();
+  setCurrentPixelPut4(recordPut);
   drawCircle(viaBrush, 10.5f, 10.5f, 1.0f, 0, 1.0f, true, false);
   EXPECT_EQ(puts(viaBrush)[std::make_pair(11, 10)].first, 127);
   // Near the border only pixels inside the image are handed on.
   TMTC corner(2, 2);
   drawCircle(corner, 0.0f, 0.0f, 3.0f, 0, 1.0f, true, false);
-  pixelPutState().blendPut = saved;
+  setCurrentPixelPut4(saved);
   EXPECT_EQ(puts(corner).size(), 4u);
   TMTC table(16, 16);
   zv11_DrawCircle(table, 10.5f, 10.5f, 1.0f, 0xFFFFFFFFu, 1.0f, true, false);

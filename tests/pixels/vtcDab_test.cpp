@@ -348,13 +348,13 @@ namespace {
 // ---- Blur dabs --------------------------------------------------------------------
 
 std::vector<PutCall> gImageCalls;
-void recordImagePixel(TMTC&, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+void recordImagePixel(TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   gImageCalls.push_back({x, y, w, c});
 }
 
 class BlurDab : public ::testing::Test {
  protected:
-  fptrImagePixel saved = imagePixelFunc();
+  fptrImagePixelFunc saved = imagePixelFunc();
   CBlockVMTC src{64, 64};  // transparent white
   TMTC target{64, 64};
   void SetUp() override {
