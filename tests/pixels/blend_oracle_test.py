@@ -496,9 +496,10 @@ class BlendOracle(unittest.TestCase):
         pairs += pairs[:(-len(pairs)) % 3]
         cases = [([pairs[i][0], pairs[i + 1][0], pairs[i + 2][0], 255],
                   [pairs[i][1], pairs[i + 1][1], pairs[i + 2][1], 255], 255) for i in range(0, len(pairs), 3)]
-        if SANITIZED:
-            cases = cases[::37]
         separable = [m for m in MODES if m not in ("HUE", "SATURATION", "COLOR", "LUMINOSITY")]
+        if SANITIZED:  # the sanitizers look for memory faults: a sample is enough
+            cases = cases[::37]
+            separable = ["SOFTLIGHT", "HARDLIGHT", "VIVIDLIGHT", "BURN"]
         for kernel in ("blt", "put"):
             for mode in separable:
                 with self.subTest(mode=mode, kernel=kernel):
