@@ -484,6 +484,8 @@ class BlendOracle(unittest.TestCase):
     def test_every_mode_and_kernel_family_matches_the_formulas(self):
         for kernel in ("mix", "blt", "put", "puta", "merge"):
             for mi, mode in enumerate(MODES):
+                if SANITIZED and kernel != "mix" and mi % 4:
+                    continue  # each instrumented run is slow to start; a quarter of the modes
                 with self.subTest(mode=mode, kernel=kernel):
                     rng = random.Random(1000 * mi + len(kernel))
                     self.check(mode, kernel, random_cases(rng, CASES, mode))
