@@ -50,7 +50,7 @@ std::vector<std::pair<const char*, Finder>> instructionSets() {
   if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
   return out;
 }
-// Whether the current instruction set has a row for the kernel (AVX2 leaves hue to SSE2).
+// Whether the current instruction set has a row for the kernel.
 bool hasRow(const RowKernel& k) {
   return g_finder(k.kernel) != nullptr;
 }
@@ -162,27 +162,29 @@ TEST(BlendRows, SeparableMixRowsEqualTheScalarKernelForEveryDsAndWeight) {
 // against a random source; weights and destination alphas random, edge values included.
 TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
   const uint32_t rows = zvtest::exhaustive() ? 256 : 3;
-  g_finder = zv::findBlendRowSSE2;  // hue has only the SSE2 row
-  for (const RowKernel& k : kRowKernels) {
-    if (k.separable) continue;
-    for (int side = 0; side < 2; ++side) {
-      const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
-        zvtest::TestRng rng(hi * 2 + side + 1);
-        const auto edgy = [&rng]() -> uint8_t {
-          static const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
-          return rng.below(4) == 0 ? edges[rng.below(6)] : rng.byte();
-        };
-        std::vector<sBGRA> dst(65536), src(65536);
-        for (uint32_t lo = 0; lo < 65536; ++lo) {
-          const uint32_t colour = hi << 16 | lo;
-          sBGRA all = sBGRA::fromU32(colour), other{rng.byte(), rng.byte(), rng.byte(), 0};
-          if (rng.below(8) == 0) other.G = other.R = other.B;
-          (side == 0 ? src[lo] : dst[lo]) = sBGRA{all.B, all.G, all.R, edgy()};
-          (side == 0 ? dst[lo] : src[lo]) = sBGRA{other.B, other.G, other.R, edgy()};
-        }
-        return compareRows(k.kernel, dst, src, 255);
-      });
-      ASSERT_EQ(f, "") << k.name;
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (k.separable) continue;
+      for (int side = 0; side < 2; ++side) {
+        const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
+          zvtest::TestRng rng(hi * 2 + side + 1);
+          const auto edgy = [&rng]() -> uint8_t {
+            static const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
+            return rng.below(4) == 0 ? edges[rng.below(6)] : rng.byte();
+          };
+          std::vector<sBGRA> dst(65536), src(65536);
+          for (uint32_t lo = 0; lo < 65536; ++lo) {
+            const uint32_t colour = hi << 16 | lo;
+            sBGRA all = sBGRA::fromU32(colour), other{rng.byte(), rng.byte(), rng.byte(), 0};
+            if (rng.below(8) == 0) other.G = other.R = other.B;
+            (side == 0 ? src[lo] : dst[lo]) = sBGRA{all.B, all.G, all.R, edgy()};
+            (side == 0 ? dst[lo] : src[lo]) = sBGRA{other.B, other.G, other.R, edgy()};
+          }
+          return compareRows(k.kernel, dst, src, 255);
+        });
+        ASSERT_EQ(f, "") << isa << " " << k.name;
+      }
     }
   }
 }
