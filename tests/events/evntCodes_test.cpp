@@ -50,10 +50,10 @@ TEST(EventCodes, RecordBuilders) {
   const uint8_t want[12] = {2, 1, 1, 0, 0x45, 0x23, 0x2C, 0x01, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(g, want, 12), 0);
   SEvFilterComplex h = initEventPacketHeader(3, 4, 63, 1);
-  EXPECT_EQ(h.allLen, 63);
-  EXPECT_EQ(h.count, 1);
-  EXPECT_EQ(h.eachLen, 63);
-  EXPECT_EQ(h.data[7], 0u);
+  EXPECT_EQ(+h.allLen, 63);
+  EXPECT_EQ(+h.count, 1);
+  EXPECT_EQ(+h.eachLen, 63);
+  EXPECT_EQ(+h.data[7], 0u);
 }
 
 // Lengths computed by hand from the catalogue's rules.
