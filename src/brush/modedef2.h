@@ -17,37 +17,134 @@ constexpr int pmCount = kPaintModeCount;
 
 enum TPaintLevel : uint8_t { pl1, pl2, pl4, pl5, pl6 };
 
-enum TDrawMode : uint8_t { DM_PEN, DM_WC, DM_BLUR, DM_ERASE, DM_BLUR2, DM_AIRBRUSH, DM_RUBPEN, DM_DARKEN, DM_LIGHTEN, DM_MAX_NUM };
+enum TDrawMode : uint8_t {
+  DM_PEN,
+  DM_WC,
+  DM_BLUR,
+  DM_ERASE,
+  DM_BLUR2,
+  DM_AIRBRUSH,
+  DM_RUBPEN,
+  DM_DARKEN,
+  DM_LIGHTEN,
+  DM_MAX_NUM
+};
 
 enum TPaintParamType : uint8_t {
-  ppItemName, ppUserIcon, ppDensity, ppSpace, ppEffect1, ppEffect2, ppEffect3, ppPrsGamma, ppPrsDensity,
-  ppPrsRadius, ppUseGradient, ppUseTone, ppInterpolateType, ppSmoothLevel, ppRadius, ppMinRadius, ppAspect,
-  ppRotation, ppAirMap, ppFlat, ppAdd, ppShapeImage, ppSmoothEdge, ppDigitize, ppAutoSpace, ppAngleDirection,
+  ppItemName,
+  ppUserIcon,
+  ppDensity,
+  ppSpace,
+  ppEffect1,
+  ppEffect2,
+  ppEffect3,
+  ppPrsGamma,
+  ppPrsDensity,
+  ppPrsRadius,
+  ppUseGradient,
+  ppUseTone,
+  ppInterpolateType,
+  ppSmoothLevel,
+  ppRadius,
+  ppMinRadius,
+  ppAspect,
+  ppRotation,
+  ppAirMap,
+  ppFlat,
+  ppAdd,
+  ppShapeImage,
+  ppSmoothEdge,
+  ppDigitize,
+  ppAutoSpace,
+  ppAngleDirection,
   ppJitter
 };
 using TPaintParamTypes = uint32_t;  // bit n for TPaintParamType n
-constexpr TPaintParamTypes ppBit(TPaintParamType t) { return 1u << t; }
+constexpr TPaintParamTypes ppBit(TPaintParamType t) {
+  return 1u << t;
+}
 
-enum TPaintAirMap : uint8_t { pamLinear, pamGamma, pamFlat, pamCircle, pamSquare, pamRoundTop, pamPinTop, pamNo };
+enum TPaintAirMap : uint8_t {
+  pamLinear,
+  pamGamma,
+  pamFlat,
+  pamCircle,
+  pamSquare,
+  pamRoundTop,
+  pamPinTop,
+  pamNo
+};
 enum TPaintAirMapType : uint8_t { pamtNo, pamt2, pamt4 };
 enum TInterpolateType : uint8_t { itLinear, itBSpline };
 
 enum TPenMethodType : uint8_t {
-  pmtPencil, pmtEraser, pmtWaterColor, pmtAirBrush, pmtBlur, pmtFingerTip, pmtBurn, pmtDodge,
-  pmtPencil4, pmtEraser4, pmtWaterColor4, pmtAirBrush4, pmtBlur4, pmtFingerTip4, pmtSpread4, pmtBurn4, pmtDodge4,
-  pmtPencil5, pmtEraser5, pmtWaterColor5, pmtAirBrush5,
-  pmtPencil6, pmtEraser6, pmtWaterColor6, pmtAirBrush6
+  pmtPencil,
+  pmtEraser,
+  pmtWaterColor,
+  pmtAirBrush,
+  pmtBlur,
+  pmtFingerTip,
+  pmtBurn,
+  pmtDodge,
+  pmtPencil4,
+  pmtEraser4,
+  pmtWaterColor4,
+  pmtAirBrush4,
+  pmtBlur4,
+  pmtFingerTip4,
+  pmtSpread4,
+  pmtBurn4,
+  pmtDodge4,
+  pmtPencil5,
+  pmtEraser5,
+  pmtWaterColor5,
+  pmtAirBrush5,
+  pmtPencil6,
+  pmtEraser6,
+  pmtWaterColor6,
+  pmtAirBrush6
 };
 constexpr uint8_t kNoMethodType = 255;
 
 enum TBlendMode : uint8_t {
-  bmPassThrough, bmStandard, bmLighten, bmScreen, bmDodge, bmDodgeLinear, bmDarken, bmMultiple, bmBurn,
-  bmBurnLinear, bmBurnLinearNega, bmOverlay, bmSoftlight, bmHardlight, bmVividlight, bmLinearlight,
-  bmPinlight, bmDifference, bmExclusion, bmHue, bmSaturation, bmColor, bmLuminosity, bmCount
+  bmPassThrough,
+  bmStandard,
+  bmLighten,
+  bmScreen,
+  bmDodge,
+  bmDodgeLinear,
+  bmDarken,
+  bmMultiple,
+  bmBurn,
+  bmBurnLinear,
+  bmBurnLinearNega,
+  bmOverlay,
+  bmSoftlight,
+  bmHardlight,
+  bmVividlight,
+  bmLinearlight,
+  bmPinlight,
+  bmDifference,
+  bmExclusion,
+  bmHue,
+  bmSaturation,
+  bmColor,
+  bmLuminosity,
+  bmCount
 };
 
 // The painting tools that name icons and default item names, in the order of the icon list.
-enum TPaintTool : uint8_t { ptPencil, ptWaterColor, ptBlur, ptEraser, ptAirBrush, ptFingerTip, ptBurn, ptDodge, ptSpread };
+enum TPaintTool : uint8_t {
+  ptPencil,
+  ptWaterColor,
+  ptBlur,
+  ptEraser,
+  ptAirBrush,
+  ptFingerTip,
+  ptBurn,
+  ptDodge,
+  ptSpread
+};
 
 // Mode-table lookups; the mode is masked to its low 7 bits as the tables expect.
 TDrawMode GetDrawModeOfMode(TPaintMode m);

@@ -88,7 +88,9 @@ TEST(PaintModes, MethodTypesAndDrawModes) {
   EXPECT_EQ(GetMethodTypeOfPaintMode(pmSpread4), pmtSpread4);
   EXPECT_EQ(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(30)), kNoMethodType);
   for (int m = 1; m < pmCount; ++m)
-    EXPECT_EQ(GetPaintModeOfMethodType(pl4, static_cast<TPenMethodType>(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(m)))), m);
+    EXPECT_EQ(GetPaintModeOfMethodType(
+                  pl4, static_cast<TPenMethodType>(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(m)))),
+              m);
   EXPECT_EQ(GetPaintModeOfMethodType(pl1, pmtPencil), pmPencil6);
   for (int dm = 0; dm < DM_MAX_NUM; ++dm) {
     TPaintMode m = pmAirBrush6;
@@ -101,7 +103,8 @@ TEST(PaintModes, MethodTypesAndDrawModes) {
 }
 
 TEST(PaintModes, BlendMenuAndAirMapTables) {
-  for (int i = 0; i < bmCount; ++i) EXPECT_EQ(GetLayerModePosition(GetLayerModeAt(static_cast<TBlendMode>(i))), i);
+  for (int i = 0; i < bmCount; ++i)
+    EXPECT_EQ(GetLayerModePosition(GetLayerModeAt(static_cast<TBlendMode>(i))), i);
   EXPECT_EQ(GetLayerModeAt(bmBurnLinear), LM_SUBNEG);
   EXPECT_EQ(GetLayerModeAt(bmBurnLinearNega), LM_SUB);
   EXPECT_EQ(PaintAirMapToGradeMap(pamNo), 255);
