@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pixels/channel.h"
+
 namespace zv {
 
 namespace {
@@ -358,7 +360,7 @@ void TPaintParam::SetDefaultParam(TPaintMode mode) {
   FPaintLevel = r.level;
   FSupportParams = kCommon | r.extra;
   FSupportAirMaps = r.family;
-  FUserIcon = false;
+  SetIconImage(nullptr);
   ClearShapeImage();
   const unsigned di = mode & 0x7Fu;
   const SModeDefault& d = kDefaults[di < pmCount ? di : unsigned{pmPencil6}];
@@ -384,6 +386,26 @@ void TPaintParam::SetDefaultParam(TPaintMode mode) {
   FShapeImageScale = 1.0f;
   FSmoothEdge = FDigitize = false;
   FItemName = GetDefaultItemName(mode);
+}
+
+TPaintParam::~TPaintParam() = default;
+
+void TPaintParam::SetIconImage(const TMTC* image) {
+  FIconImage.reset();
+  FUserIcon = false;
+  if (!image || !image->isEnable()) return;
+  try {
+    FIconImage = std::make_unique<TMTC>(*image);
+  } catch (const std::bad_alloc&) {
+    return;  // out of memory leaves the set without an icon
+  }
+  FUserIcon = FIconImage->isEnable();
+  if (!FUserIcon) FIconImage.reset();
+}
+
+const TMTC* TPaintParam::IconImage() const {
+  if (FUserIcon && FIconImage) return FIconImage.get();
+  return GetPaintModeIcon(FMode);
 }
 
 void TPaintParam::ClearShapeImage() {
@@ -524,7 +546,7 @@ bool TPaintParam::Read(const TPaintParam& o) {
   FDigitize = o.FDigitize;
   FSmoothLevel = o.FSmoothLevel;
   FInterpolateType = o.FInterpolateType;
-  FUserIcon = o.FUserIcon;
+  SetIconImage(o.FUserIcon ? o.FIconImage.get() : nullptr);
   if (o.FUseShapeImage) {
     SetShapeImage(o.FShapeImage.data(), o.FShapeImageW, o.FShapeImageH);
     FShapeImageScale = o.FShapeImageScale;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pixels/channel.h"
+
 using namespace zv;
 
 TEST(PaintModes, DefaultsOfWaterColor6KeepJitters) {
@@ -278,4 +280,32 @@ TEST(BrushParam6, FieldTableDrivesInitAndRecordValues) {
   }
   EXPECT_EQ(brushField(bptColor).eventCode, 176);
   EXPECT_EQ(brushField(bptSaturationJitter).enableBit, 66);
+}
+
+TEST(PaintModes, IconsAndUserIcons) {
+  EXPECT_EQ(GetPaintModeIcon(pmBlur1), GetPaintModeIcon(pmBlur3));
+  EXPECT_EQ(GetToolIcon(4), GetToolIcon(2));
+  EXPECT_EQ(GetToolIcon(9), nullptr);
+  EXPECT_EQ(GetToolIcon(-1), nullptr);
+  EXPECT_EQ(GetSpreadToolIcon(1), nullptr);
+  EXPECT_EQ(GetPaintModeIcon(pmSpread4), GetSpreadToolIcon(0));
+  ASSERT_NE(GetToolIcon(0), nullptr);
+  EXPECT_EQ(GetToolIcon(0)->width(), 32);
+  EXPECT_NE(GetPaintModeIcon(pmPencil6), GetPaintModeIcon(pmEraser6));
+
+  TPaintParam p(pmPencil6);
+  EXPECT_EQ(p.IconImage(), GetToolIcon(0));
+  TMTC mine(16, 16);
+  *mine.pixel(3, 4) = sBGRA::fromU32(0xFF112233);
+  p.SetIconImage(&mine);
+  ASSERT_TRUE(p.UserIcon());
+  ASSERT_NE(p.IconImage(), &mine);  // an owned copy
+  EXPECT_EQ(p.IconImage()->getColor(3, 4), 0xFF112233u);
+  bool ok = false;
+  TPaintParam q(p, ok);
+  EXPECT_TRUE(q.UserIcon());
+  EXPECT_NE(q.IconImage(), p.IconImage());
+  p.SetDefaultParam(pmEraser6);
+  EXPECT_FALSE(p.UserIcon());
+  EXPECT_EQ(p.IconImage(), GetToolIcon(3));
 }
