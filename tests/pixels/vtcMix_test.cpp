@@ -296,6 +296,26 @@ TEST(VtcMix, ClippedLayerOnlyWhereTheBaseHoldsPixels) {
   EXPECT_FALSE(base.clipBltBlkTCToLyr(src, 0, putColor, {0, 0}, {0, 0, 40, 10}, false));
 }
 
+TEST(VtcMix, ExtremePositionsNeitherWrapNorWrite) {
+  CBlockVMTC src(40, 40), base(40, 40);
+  base.FillAll(0xFF000000);
+  const sPos far[] = {{INT32_MIN, 0}, {0, INT32_MIN}, {INT32_MAX, 0}, {-1, -1}};
+  const sBox boxes[] = {{INT32_MAX - 3, 0, INT32_MAX, 10},
+                        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+                        {0, 0, INT32_MAX, INT32_MAX}};
+  for (const sPos& p : far)
+    for (const sBox& b : boxes) {
+      base.clipBltBlkTCToLyr(src, 255, tracePut, p, b, false);
+      sPos dp = p;
+      sBox db = b;
+      base.layerBlt(src, 255, tracePut, dp, db);
+      dp = p;
+      db = b;
+      base.mixWith(src, dp, db, 255, 255, mergeSCR);
+    }
+  SUCCEED();  // the sanitizer build checks the arithmetic
+}
+
 TEST(VtcMix, ChannelTransfers) {
   for (int r = 0; r < 12; ++r) {
     Scene s(900 + r);
