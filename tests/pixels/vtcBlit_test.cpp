@@ -149,13 +149,15 @@ const Member kMembers[] = {
 
 struct Fixture {
   zvtest::TestRng rng{0};
-  CBlockVMTC src{75, 70}, dst{90, 66};
+  CBlockVMTC src, dst;
   TMTC flatSrc{75, 70}, flatDst{90, 66};
   CBlockVCH blockMask{50, 40, 16, 9};
   TChannel channelMask{40, 30};
   Pattern pattern;
 
-  explicit Fixture(uint64_t seed) : rng(seed) {
+  // Stores of different block edges make the walks cut at both stores' seams.
+  Fixture(uint64_t seed, int32_t srcUnit, int32_t dstUnit)
+      : rng(seed), src(75, 70, srcUnit), dst(90, 66, dstUnit) {
     fillStore(src, rng);
     fillStore(dst, rng);
     fillMask(blockMask, rng);
@@ -274,7 +276,8 @@ TEST(VtcBlitFamilies, EveryMemberMatchesItsTable) {
   const int rounds = zvtest::exhaustive() ? 12 : 4;
   for (const Member& m : kMembers) {
     for (int r = 0; r < rounds; ++r) {
-      Fixture f(1000 + r);
+      const int32_t units[][2] = {{32, 32}, {16, 32}, {32, 8}, {4, 16}};
+      Fixture f(1000 + r, units[r % 4][0], units[r % 4][1]);
       zvtest::TestRng& rng = f.rng;
       sPos dpos{int32_t(rng.below(120)) - 40, int32_t(rng.below(100)) - 30};
       sBox box{int32_t(rng.below(100)) - 20, int32_t(rng.below(90)) - 20, int32_t(rng.below(90)),
