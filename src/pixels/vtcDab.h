@@ -8,6 +8,7 @@
 #include "pixels/TTC.h"
 #include "pixels/channel.h"
 #include "pixels/penUtil.h"
+#include "pixels/vtc.h"
 
 namespace zv {
 
@@ -56,6 +57,18 @@ void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, flo
                              float strength);
 void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
                                 float strength);
+
+// Soft blur dabs: each pixel within radius of the centre gets the alpha-weighted
+// mean of the (2n + 1) x (2n + 1) neighbourhood of src around it (clamped into
+// src), through the image pixel routine, with a weight falling linearly from
+// strength at the centre to 0 at the rim. Transparent neighbourhoods are skipped.
+// False when the dab misses target or no image pixel routine is installed.
+bool blurDabFromBlockImage(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                           float strength);
+// The same with the plain mean of the colours and the alpha of the
+// neighbourhood's last (bottom-right) sample; every pixel within radius is drawn.
+bool blurDabFromBlockImageFlat(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                               float strength);
 
 // Paints colour through the coverage of ch: box is a part of ch, dpos where it
 // lands in dst (both clipped in place). The weight is coverage * a / 255; the
