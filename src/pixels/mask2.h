@@ -31,7 +31,9 @@ struct SRect64 {
   int64_t h() const { return y1 - y0; }
   friend bool operator==(const SRect64&, const SRect64&) = default;
 };
-inline SRect64 rect64(const sRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+inline SRect64 rect64(const sRect& r) {
+  return {r.x0, r.y0, r.x1, r.y1};
+}
 // The union of two rectangles.
 SRect64 unionRect64(const SRect64& a, const SRect64& b);
 // True (and r set) when every edge fits a 32-bit coordinate.

@@ -45,11 +45,16 @@ sBox wholeBox(const CBlockVCH& img) {
 
 std::string maskAddTypeCaption(int32_t mat) {
   switch (mat) {
-    case matNew: return "拷贝选区(&C)";
-    case matAdd: return "添加到选区(&A)";
-    case matSub: return "从选区减去(&R)";
-    case matAnd: return "与选区交叉(&E)";
-    default: return "";
+    case matNew:
+      return "拷贝选区(&C)";
+    case matAdd:
+      return "添加到选区(&A)";
+    case matSub:
+      return "从选区减去(&R)";
+    case matAnd:
+      return "与选区交叉(&E)";
+    default:
+      return "";
   }
 }
 
@@ -375,10 +380,18 @@ CMaskMngr::Mask CMaskMngr::createMask(int32_t idx, const TChannel& src, sSize sz
                                       eMaskAddType mat) {
   Mask md;
   switch (mat) {
-    case matNew: md = createNewMask(idx, src, sz, ofs); break;
-    case matAdd: md = createAddMask(idx, src, sz, ofs); break;
-    case matSub: md = createSubMask(idx, src, sz, ofs); break;
-    case matAnd: md = createAndMask(idx, src, sz, ofs); break;
+    case matNew:
+      md = createNewMask(idx, src, sz, ofs);
+      break;
+    case matAdd:
+      md = createAddMask(idx, src, sz, ofs);
+      break;
+    case matSub:
+      md = createSubMask(idx, src, sz, ofs);
+      break;
+    case matAnd:
+      md = createAndMask(idx, src, sz, ofs);
+      break;
   }
   if (md) finishMask(*md);
   return md;
@@ -410,7 +423,8 @@ CMaskMngr::Mask CMaskMngr::unionWithSource(int32_t idx, CMaskData& old, const TC
   sPos d{int32_t(rNew.x0 - u.x0), int32_t(rNew.y0 - u.y0)};
   sBox b{0, 0, sz.x, sz.y};
   if (!md->Image()->copy(src, d, b)) return nullptr;
-  oldInU = {int32_t(rOld.x0 - u.x0), int32_t(rOld.y0 - u.y0), int32_t(rOld.x1 - u.x0), int32_t(rOld.y1 - u.y0)};
+  oldInU = {int32_t(rOld.x0 - u.x0), int32_t(rOld.y0 - u.y0), int32_t(rOld.x1 - u.x0),
+            int32_t(rOld.y1 - u.y0)};
   md->setViewPosition(view);
   return md;
 }
@@ -529,7 +543,8 @@ bool CMaskMngr::makeExtendMask(CMaskData& md, Mask& nmd) {
     const SRect64 r = md.getMaskRect64();
     const SRect64 u = unionRect64(r, SRect64{0, 0, FPaperSize.x, FPaperSize.y});
     TPoint view;
-    if (!fitsMaskSize(u.w(), u.h()) || !toPos32(-u.x0, -u.y0, view)) throw std::length_error("mask too large");
+    if (!fitsMaskSize(u.w(), u.h()) || !toPos32(-u.x0, -u.y0, view))
+      throw std::length_error("mask too large");
     auto n = std::make_unique<CMaskData>(md.getIndex(), int32_t(u.w()), int32_t(u.h()));
     if (!n->hasMask()) return false;  // createMask has warned
     n->Image()->copyArea(*md.Image(), sPos{int32_t(r.x0 - u.x0), int32_t(r.y0 - u.y0)}, wholeBox(*md.Image()),
@@ -573,7 +588,8 @@ bool CMaskMngr::shrinkSize(int32_t idx, Mask& md) {
   sRect f;  // the non-zero pixels, in mask coordinates
   if (!old->Image()->findRect(f)) return cutOutside(idx, md);
   const TPoint v = old->viewPosition();
-  const int64_t w = std::max<int64_t>(f.x1 - f.x0, FPaperSize.x), h = std::max<int64_t>(f.y1 - f.y0, FPaperSize.y);
+  const int64_t w = std::max<int64_t>(f.x1 - f.x0, FPaperSize.x),
+                h = std::max<int64_t>(f.y1 - f.y0, FPaperSize.y);
   TPoint view;  // minus the document corner of the non-zero area
   if (!fitsMaskSize(w, h) || !toPos32(int64_t(v.x) - f.x0, int64_t(v.y) - f.y0, view)) return false;
   auto n = std::make_unique<CMaskData>(idx, int32_t(w), int32_t(h));
@@ -608,7 +624,8 @@ CMaskMngr::Mask CMaskMngr::makeResizeMask(int32_t idx, sSize size, int mode) {
   const int64_t w = std::max<int64_t>((rx * old.Image()->Width()) >> 16, 1);
   const int64_t h = std::max<int64_t>((ry * old.Image()->Height()) >> 16, 1);
   TPoint view;
-  if (!fitsMaskSize(w, h) || !toPos32((rx * old.viewPosition().x) >> 16, (ry * old.viewPosition().y) >> 16, view))
+  if (!fitsMaskSize(w, h) ||
+      !toPos32((rx * old.viewPosition().x) >> 16, (ry * old.viewPosition().y) >> 16, view))
     return nullptr;
   auto n = std::make_unique<CMaskData>(idx, int32_t(w), int32_t(h));
   if (!n->hasMask()) return nullptr;

@@ -18,9 +18,9 @@ namespace zv {
 enum eMaskAddType : int32_t { matNew = 0, matAdd = 1, matSub = 2, matAnd = 3 };
 
 // The texts of the list.
-extern const char* const kMaskCaptionText;        // the default caption, followed by a number
-extern const char* const kExtendMaskFailedText;   // warning of makeExtendMask
-extern const char* const kZoomMaskFailedText;     // debug output of the resized copies
+extern const char* const kMaskCaptionText;       // the default caption, followed by a number
+extern const char* const kExtendMaskFailedText;  // warning of makeExtendMask
+extern const char* const kZoomMaskFailedText;    // debug output of the resized copies
 
 // The menu caption of a combination mode; empty for any other value.
 std::string maskAddTypeCaption(int32_t mat);

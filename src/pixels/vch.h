@@ -106,7 +106,8 @@ class CBlockVCH : public CBlockImage {
   bool effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert);
   bool effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, sBox ASrcBox, bool AInvert);
   // A value d becomes f * d / 255; ADefaultValue is not used.
-  bool effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert, uint32_t ADefaultValue);
+  bool effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert,
+                       uint32_t ADefaultValue);
   // d moves towards ADefaultValue where the mask is clear (where it is set with AInvert).
   bool effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert, uint32_t ADefaultValue);
   // Adds (subtracts with AInvert) AOpaque * s / 255 of the channel, clamped. An

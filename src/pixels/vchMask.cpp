@@ -20,7 +20,8 @@ constexpr int32_t kFlatUnit = 1 << 30;
 // in the destination into pieces lying inside one block of each grid (units su
 // and du, powers of two). fn(sx, sy, dx, dy, w, h) returns False to stop.
 template <class F>
-bool walkTwo(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t su, int32_t du, F fn) {
+bool walkTwo(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t su, int32_t du,
+             F fn) {
   for (int32_t oy = 0; oy < h;) {
     const int32_t bh = std::min({h - oy, su - ((sy + oy) & (su - 1)), du - ((dy + oy) & (du - 1))});
     for (int32_t ox = 0; ox < w;) {
@@ -40,14 +41,18 @@ inline uint8_t* byteIn(const SBlockPack* p, int32_t x, int32_t y, int32_t unit) 
 inline sBGRA* pixelIn(const SBlockPack* p, int32_t x, int32_t y, int32_t unit) {
   return static_cast<sBGRA*>(p->vAddr) + int64_t(y & (unit - 1)) * unit + (x & (unit - 1));
 }
-inline uint8_t uniformOf(const SBlockPack* p) { return p->bgCol.B; }
+inline uint8_t uniformOf(const SBlockPack* p) {
+  return p->bgCol.B;
+}
 
 // True when a piece starting at (x, y) covers the whole unit of its block.
 inline bool coversUnit(int32_t x, int32_t y, int32_t w, int32_t h, int32_t unit) {
   return (x & (unit - 1)) == 0 && (y & (unit - 1)) == 0 && w == unit && h == unit;
 }
 
-inline uint8_t factorOf(uint8_t m, bool inv) { return inv ? uint8_t(255 - m) : m; }
+inline uint8_t factorOf(uint8_t m, bool inv) {
+  return inv ? uint8_t(255 - m) : m;
+}
 
 struct Max3 {
   uint8_t operator()(uint8_t a, uint8_t b) const { return a > b ? a : b; }
@@ -55,6 +60,18 @@ struct Max3 {
 struct Min3 {
   uint8_t operator()(uint8_t a, uint8_t b) const { return a < b ? a : b; }
 };
+
+// The row loops of the 3 by 3 extremes, on buffers that never overlap, so that
+// the compiler turns them into packed byte maxima or minima.
+template <class Op>
+void extremeOfNeighbours(uint8_t* __restrict out, const uint8_t* __restrict line, int32_t w, Op op) {
+  for (int32_t i = 0; i < w; ++i) out[i] = op(op(line[i], line[i + 1]), line[i + 2]);
+}
+template <class Op>
+void extremeOfRows(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
+                   const uint8_t* __restrict c, int32_t w, Op op) {
+  for (int32_t i = 0; i < w; ++i) out[i] = op(op(a[i], b[i]), c[i]);
+}
 
 }  // namespace
 
@@ -99,7 +116,8 @@ bool CBlockVCH::effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox
 
 bool CBlockVCH::effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, sBox ASrcBox, bool AInvert) {
   CBlockVMTC& dst = ADstBlockImage;
-  if (!isEnable() || !dst.isEnable() || !clipBltArea(sSize{dst.Width(), dst.Height()}, imageSize, ADstpos, ASrcBox))
+  if (!isEnable() || !dst.isEnable() ||
+      !clipBltArea(sSize{dst.Width(), dst.Height()}, imageSize, ADstpos, ASrcBox))
     return false;
   const int32_t du = dst.BlockUnitSize();
   const sBox& b = ASrcBox;
@@ -133,7 +151,8 @@ bool CBlockVCH::effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, s
 
 bool CBlockVCH::effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert, uint32_t) {
   CBlockVCH& dst = ADstImage;
-  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.imageSize, imageSize, ADstpos, ASrcBox)) return false;
+  if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.imageSize, imageSize, ADstpos, ASrcBox))
+    return false;
   const int32_t du = dst.BLOCK_UNIT;
   const sBox& b = ASrcBox;
   return walkTwo(b.x, b.y, ADstpos.x, ADstpos.y, b.w, b.h, BLOCK_UNIT, du,
@@ -291,12 +310,13 @@ bool CBlockVCH::neighbourhood3(CBlockVCH& src, const sRect& r, Op op) {
     const int32_t first = r.x0 - 1;
     const int32_t in0 = std::max(first, 0), in1 = std::min(r.x1 + 1, sw);
     if (in1 > in0) src.readSpan(in0, y, in1 - in0, line + (in0 - first));
-    if (in0 > first) std::memset(line, in1 > in0 ? line[in0 - first] : src.getColor(0, y), size_t(in0 - first));
+    if (in0 > first)
+      std::memset(line, in1 > in0 ? line[in0 - first] : src.getColor(0, y), size_t(in0 - first));
     if (in1 < r.x1 + 1) {
       const uint8_t edge = in1 > in0 ? line[in1 - 1 - first] : uint8_t(src.getColor(sw - 1, y));
       std::memset(line + (in1 - first), edge, size_t(r.x1 + 1 - in1));
     }
-    for (int32_t i = 0; i < w; ++i) b[i] = op(op(line[i], line[i + 1]), line[i + 2]);
+    extremeOfNeighbours(b, line, w, op);
   };
 
   fillRow(buf[0], r.y0 - 1);
@@ -307,7 +327,7 @@ bool CBlockVCH::neighbourhood3(CBlockVCH& src, const sRect& r, Op op) {
       std::rotate(buf, buf + 1, buf + 3);
       fillRow(buf[2], y + 1);
     }
-    for (int32_t i = 0; i < w; ++i) out[i] = op(op(buf[0][i], buf[1][i]), buf[2][i]);
+    extremeOfRows(out, buf[0], buf[1], buf[2], w, op);
     copyLine(r.x0, y, out, w);
   }
   return true;
@@ -518,7 +538,8 @@ void CBlockVCH::makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox
       const int32_t v00 = int32_t(PixelGet(ix, iy));
       const int32_t v10 = ix + 1 < imageSize.x ? int32_t(PixelGet(ix + 1, iy)) : v00;
       const int32_t v01 = iy + 1 < imageSize.y ? int32_t(PixelGet(ix, iy + 1)) : v00;
-      const int32_t v11 = (ix + 1 < imageSize.x && iy + 1 < imageSize.y) ? int32_t(PixelGet(ix + 1, iy + 1)) : v00;
+      const int32_t v11 =
+          (ix + 1 < imageSize.x && iy + 1 < imageSize.y) ? int32_t(PixelGet(ix + 1, iy + 1)) : v00;
       const int32_t top = v00 * 65536 + fixMul((v10 - v00) * 65536, wx);
       const int32_t bottom = v01 * 65536 + fixMul((v11 - v01) * 65536, wx);
       const int32_t v = clampInt((top + fixMul(bottom - top, wy)) >> 16, 0, 255);

@@ -251,8 +251,8 @@ TEST(MaskMngr, PlacementQueries) {
     bool onPaper, extends;
   };
   const Case cases[] = {
-      {{0, 0, 100, 80}, true, false},  {{10, 10, 20, 20}, true, false}, {{-1, 0, 50, 50}, false, true},
-      {{0, 0, 101, 80}, false, true},  {{0, 0, 100, 81}, false, true},  {{90, 70, 110, 90}, false, true},
+      {{0, 0, 100, 80}, true, false}, {{10, 10, 20, 20}, true, false}, {{-1, 0, 50, 50}, false, true},
+      {{0, 0, 101, 80}, false, true}, {{0, 0, 100, 81}, false, true},  {{90, 70, 110, 90}, false, true},
   };
   for (const Case& c : cases) {
     putMask(list, 0, c.r, 9);
@@ -297,7 +297,7 @@ TEST(MaskMngr, ResamplingKeepsRectsInProportion) {
   EXPECT_EQ(copy->TotalNumber(), 1);
   EXPECT_EQ(copy->PaperSize(), (sSize{50, 25}));
   EXPECT_EQ(docRect(*copy->getMask(0)), (sRect{-3, -1, 20, 10}));  // 47 by 23 halved, offset (7, 3) halved
-  EXPECT_EQ(docRect(*list.getMask(0)), (sRect{-7, -3, 40, 20}));  // this list unchanged
+  EXPECT_EQ(docRect(*list.getMask(0)), (sRect{-7, -3, 40, 20}));   // this list unchanged
 }
 
 // A mask far larger than the paper gets its true size: 20000 wide at four times

@@ -43,8 +43,17 @@ TEST(MaskData, ViewOffsetsPerLevelRoundAwayFromZero) {
     int32_t v, level, want;
   };
   const Case cases[] = {
-      {5, 2, 2},  {-5, 2, -2}, {4, 2, 1},  {0, 3, 0},   {1, 4, 1},         {-1, 4, -1},
-      {20, 9, 2}, {-17, 4, -2}, {7, -3, 7}, {33, 1, 17}, {INT_MIN, 4, INT_MIN / 16},
+      {5, 2, 2},
+      {-5, 2, -2},
+      {4, 2, 1},
+      {0, 3, 0},
+      {1, 4, 1},
+      {-1, 4, -1},
+      {20, 9, 2},
+      {-17, 4, -2},
+      {7, -3, 7},
+      {33, 1, 17},
+      {INT_MIN, 4, INT_MIN / 16},
       {INT_MAX, 1, int32_t((int64_t(INT_MAX) + 1) / 2)},
   };
   CMaskData md(0, 10, 10);
@@ -104,7 +113,8 @@ TEST(MaskData, MipmapsAreRepeatedTwoByTwoAverages) {
     for (int32_t y = 0; y < lh; ++y)
       for (int32_t x = 0; x < lw; ++x) {
         auto s = [&](int32_t xx, int32_t yy) { return lv[size_t(k - 1)][size_t(yy) * pw + xx]; };
-        const uint32_t want = (s(2 * x, 2 * y) + s(2 * x + 1, 2 * y) + s(2 * x, 2 * y + 1) + s(2 * x + 1, 2 * y + 1)) >> 2;
+        const uint32_t want =
+            (s(2 * x, 2 * y) + s(2 * x + 1, 2 * y) + s(2 * x, 2 * y + 1) + s(2 * x + 1, 2 * y + 1)) >> 2;
         lv[size_t(k)][size_t(y) * lw + x] = want;
         ASSERT_EQ(md.getMaskImage(k)->getColor(x, y), want) << "level " << k << " " << x << "," << y;
       }
@@ -128,7 +138,8 @@ TEST(MaskData, CopiesAreDeepAndKeepTitleOffsetAndIndex) {
   EXPECT_EQ(copy.getIndex(), 4);
   EXPECT_EQ(copy.viewPosition(), (TPoint{-3, 8}));
   for (int32_t k = 0; k < 5; ++k)
-    EXPECT_EQ(copy.getMaskImage(k)->getColor(80 >> k, 60 >> k), md.getMaskImage(k)->getColor(80 >> k, 60 >> k));
+    EXPECT_EQ(copy.getMaskImage(k)->getColor(80 >> k, 60 >> k),
+              md.getMaskImage(k)->getColor(80 >> k, 60 >> k));
   copy.Image()->setPixel(80, 60, 1);
   EXPECT_EQ(md.Image()->getColor(80, 60), 150u);
 
@@ -228,7 +239,8 @@ TEST(MaskData, PreviewSizeAndLevel) {
   TMTC want(64, 32);
   md.getMaskImage(4)->FilterSmallenPart(want, 0, 0, 64, 32, 0, 0, 125, 63, 0);
   for (int32_t y = 0; y < 32; ++y)
-    for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(md.Preview().getColor(x, y), want.getColor(x, y)) << x << "," << y;
+    for (int32_t x = 0; x < 64; ++x)
+      ASSERT_EQ(md.Preview().getColor(x, y), want.getColor(x, y)) << x << "," << y;
   EXPECT_EQ(md.Preview().getColor(3, 3), 0x00FFFFFFu);
 
   ASSERT_TRUE(md.makePreview(1000, 3000, 64, 48));  // portrait: height first

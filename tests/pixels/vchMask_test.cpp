@@ -29,7 +29,8 @@ void paintBlobs(CBlockVCH& s, uint64_t seed, int blobs) {
     const int32_t x0 = int32_t(rng.below(uint32_t(s.Width()))), y0 = int32_t(rng.below(uint32_t(s.Height())));
     const int32_t w = 1 + int32_t(rng.below(20)), h = 1 + int32_t(rng.below(20));
     for (int32_t y = y0; y < std::min(y0 + h, s.Height()); ++y)
-      for (int32_t x = x0; x < std::min(x0 + w, s.Width()); ++x) s.setPixel(x, y, rng.byte() | (rng.below(3) ? 0 : 255));
+      for (int32_t x = x0; x < std::min(x0 + w, s.Width()); ++x)
+        s.setPixel(x, y, rng.byte() | (rng.below(3) ? 0 : 255));
   }
 }
 
@@ -142,8 +143,8 @@ TEST(VchMask, AlphaAndChannelApplicationFollowTheFormulas) {
   TChannel ch(128, 64);
   ch.PixelFill(200);
   ASSERT_TRUE(m.effectToChannel(ch, sPos{0, 0}, sBox{0, 0, 128, 64}, true, 0));
-  EXPECT_EQ(*ch.byteAt(100, 3), 0);    // mask set: turned to 0
-  EXPECT_EQ(*ch.byteAt(3, 3), 200);    // mask clear: kept
+  EXPECT_EQ(*ch.byteAt(100, 3), 0);  // mask set: turned to 0
+  EXPECT_EQ(*ch.byteAt(3, 3), 200);  // mask clear: kept
   EXPECT_EQ(*ch.byteAt(1, 1), (127 * 200 * 32897u) >> 23);
   ch.PixelFill(200);
   ASSERT_TRUE(m.effectToChannel(ch, sPos{0, 0}, sBox{0, 0, 128, 64}, false, 50));
@@ -154,7 +155,7 @@ TEST(VchMask, AlphaAndChannelApplicationFollowTheFormulas) {
 
 TEST(VchMask, UniformBlocksStayUncommittedWhenTheResultIsUniform) {
   CBlockVCH m(128, 128, 64, 0);  // uniform 0 everywhere
-  CBlockVMTC layer(128, 128);     // 32-pixel blocks, uniform 0x00FFFFFF
+  CBlockVMTC layer(128, 128);    // 32-pixel blocks, uniform 0x00FFFFFF
   sBox all{0, 0, 128, 128};
   ASSERT_TRUE(layer.maskImage(all, 0xFFFFFFFF, 0xFF336699));
   ASSERT_EQ(layer.getCommitBlockCount(), 0);

@@ -418,7 +418,7 @@ TEST(BlockVCH, ValidateRectIsExclusiveAndEmptyWithoutBlocks) {
   const Case cases[] = {
       {128, 128, {}, {0, 0, 0, 0}},
       {128, 128, {{127, 127}}, {64, 64, 128, 128}},  // a full last block keeps its last column
-      {100, 100, {{0, 99}}, {0, 64, 64, 100}},        // an edge block ends at the image
+      {100, 100, {{0, 99}}, {0, 64, 64, 100}},       // an edge block ends at the image
       {200, 70, {{65, 1}, {199, 69}}, {64, 0, 200, 70}},
   };
   for (const Case& c : cases) {
