@@ -243,6 +243,34 @@ TEST(MaskMngr, InvertExtendCutAndShrink) {
   EXPECT_EQ(docRect(*list.getMask(0)), (sRect{0, 0, 100, 100}));
 }
 
+TEST(MaskMngr, ExtendingCoversTheUnionWithThePaper) {
+  CMaskMngr list(16);
+  list.setPaperSize({100, 100});
+  struct Case {
+    sRect r, want;
+  };
+  const Case cases[] = {
+      {{120, 10, 150, 30}, {0, 0, 150, 100}},
+      {{-40, -30, 10, 10}, {-40, -30, 100, 100}},
+      {{20, 20, 30, 30}, {0, 0, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    putMask(list, 0, c.r, 66);
+    CMaskData& md = *list.getMask(0);
+    md.setCaption("ext");
+    Mask n;
+    ASSERT_TRUE(list.makeExtendMask(md, n));
+    EXPECT_EQ(docRect(*n), c.want);
+    EXPECT_EQ(n->viewPosition(), (TPoint{-c.want.x0, -c.want.y0}));
+    EXPECT_EQ(n->Caption(), "ext");
+    EXPECT_EQ(n->getMaskValue(c.r.x0, c.r.y0), 66);
+    EXPECT_EQ(n->getMaskValue(c.r.x1 - 1, c.r.y1 - 1), 66);
+    EXPECT_EQ(n->getMaskValue(c.r.x1, c.r.y1 - 1), c.r.x1 < c.want.x1 ? 0 : -1);
+    EXPECT_EQ(n->getMaskValue((c.r.x0 >> 1) - 1, c.r.y0 >> 1, 1), 0);
+    EXPECT_EQ(&md, list.getMask(0));  // the list is left alone
+  }
+}
+
 TEST(MaskMngr, PlacementQueries) {
   CMaskMngr list(16);
   list.setPaperSize({100, 80});

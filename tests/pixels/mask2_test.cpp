@@ -126,6 +126,23 @@ TEST(MaskData, MipmapsAreRepeatedTwoByTwoAverages) {
   EXPECT_FALSE(empty.updateMipmap());
 }
 
+// At an odd edge a level reduces the block's bytes beyond the image too; those
+// of a mask made from nothing are 0.
+TEST(MaskData, OddEdgesAverageWithTheBlockBytesBeyondTheImage) {
+  CMaskData md(0, 5, 3);
+  TChannel full(5, 3);
+  full.PixelFill(255);
+  md.Image()->copy(full, 0, 0);
+  ASSERT_TRUE(md.updateMipmap());
+  CBlockVCH& l1 = *md.getMaskImage(1);
+  ASSERT_EQ(l1.Width(), 3);
+  ASSERT_EQ(l1.Height(), 2);
+  EXPECT_EQ(l1.getColor(1, 0), 255u);
+  EXPECT_EQ(l1.getColor(2, 0), (255u + 0 + 255 + 0) >> 2);
+  EXPECT_EQ(l1.getColor(2, 1), (255u + 0 + 0 + 0) >> 2);
+  EXPECT_EQ(l1.getColor(0, 1), (255u + 255 + 0 + 0) >> 2);
+}
+
 TEST(MaskData, CopiesAreDeepAndKeepTitleOffsetAndIndex) {
   CMaskData md(4, 90, 70);
   md.setCaption("sel");
