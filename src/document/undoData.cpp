@@ -14,6 +14,7 @@ namespace zv {
 
 CUndoHeld& CUndoHeld::operator=(CUndoHeld&& o) noexcept {
   if (this != &o) {
+    release();
     m_p = std::exchange(o.m_p, nullptr);
     m_type = std::exchange(o.m_type, nullptr);
     m_del = std::exchange(o.m_del, nullptr);

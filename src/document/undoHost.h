@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "document/undoHeld.h"
 #include "pixels/exUtils.h"
 #include "pixels/pixel.h"
 
@@ -103,6 +104,18 @@ class IUndoLayer {
   virtual void undoSetTextLayer(bool text) = 0;
   // The layer's character list, created when absent and asked to; null otherwise.
   virtual IFontList* undoTextList(bool create) = 0;
+  virtual bool undoLocked() const = 0;  // the edit lock
+  virtual void undoSetLocked(bool v) = 0;
+  // The colour tag of the layer panel: its kind and RGB value.
+  virtual void undoSheetColor(int32_t& kind, uint32_t& color) const = 0;
+  virtual void undoSetSheetColor(int32_t kind, uint32_t color) = 0;
+  virtual bool undoEffectTone() const = 0;
+  virtual void undoSetEffectTone(bool v) = 0;
+  // Installs a screen-tone pattern (the layer takes it over; empty for none) and
+  // hands back the previous one with the routine that frees it.
+  virtual CUndoHeld undoExchangeTone(CUndoHeld tone) = 0;
+  // A copy of the layer's screen-tone pattern; empty when it has none.
+  virtual CUndoHeld undoCopyTone() const = 0;
 };
 
 // The layer list.

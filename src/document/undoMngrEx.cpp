@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Notice.h"
+#include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
 #include "rulers/rulerMngr.h"
 
@@ -337,10 +338,26 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn
       rec->layerIdx = layer->undoIndex();
       return rec;
     }
-    case udcnValueLayerProperties:
-      // The properties block (blend mode, opacity, dither, colour tag, locks and
-      // screen tone) needs the layer's tone objects, which are not reachable yet.
-      return nullptr;
+    case udcnValueLayerProperties: {
+      auto block = std::make_unique<SUndoLayerProps>();
+      SUndoLayerProps& b = *block;
+      b.bits = uint32_t(p0);
+      if (b.bits & udpMode) b.mode = layer->undoMode();
+      if (b.bits & udpOpacity) b.opacity = layer->undoOpacity();
+      if (b.bits & udpDither) {
+        b.ditherOn = layer->undoDitherEnable();
+        b.dither = layer->undoDither();
+      }
+      if (b.bits & udpSheetColor) layer->undoSheetColor(b.sheetKind, b.sheetColor);
+      if (b.bits & udpLock) b.locked = layer->undoLocked();
+      if (b.bits & udpEffectTone) b.effectTone = layer->undoEffectTone();
+      if (b.bits & udpTone) b.tone = layer->undoCopyTone();
+      rec->setValue(layer->undoUniqueID(), cn, 0, int32_t(p0), 0, 0);
+      rec->layerIdx = layer->undoIndex();
+      rec->dataValHeld[0] = CUndoHeld::own(block.release());
+      if (ptr) rec->dataPtr = std::move(*ptr);  // the title copy
+      return rec;
+    }
     case udcnValueLayerLinkMask:
       v0 = layer->undoLinkMask() & 0x7F;
       break;
@@ -357,7 +374,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn
     rec->dataValHeld[0] = CUndoHeld::block(reinterpret_cast<void*>(p0));
     rec->dataValHeld[1] = CUndoHeld::block(reinterpret_cast<void*>(p1));
   }
-  (void)ptr;
   return rec;
 }
 
@@ -478,7 +494,11 @@ bool CUndoMngrEx::restoreValue(bool redo, IUndoLayer* layer, sBox& box) {
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
   if (rec->dataType != uddtValue || rec->cmdName < udcnValuePaperColor || rec->cmdName > udcnValueLayerClipping)
     return false;
-  if (!applyValue(*rec, *layer)) return false;
+  try {
+    if (!applyValue(*rec, *layer)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   rec->bNowRedo = !rec->bNowRedo;
   const CBlockVMTC* img = layer->undoImage(0);
   box = img ? sBox{0, 0, img->Width(), img->Height()} : sBox{0, 0, 0, 0};
@@ -552,6 +572,10 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
       exchange = false;
       break;
     }
+    case udcnValueLayerProperties:
+      if (!exchangeProperties(rec, layer)) return false;
+      exchange = false;
+      break;
     case udcnValueLayerLinkMask: {
       const uint8_t now = layer.undoLinkMask();
       layer.undoSetLinkMask(v0.b(0));
@@ -566,6 +590,61 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
       return false;
   }
   if (exchange) rec.swapValue01();
+  return true;
+}
+
+bool CUndoMngrEx::exchangeProperties(CUndoData& rec, IUndoLayer& layer) {
+  SUndoLayerProps* b = rec.dataValHeld[0].as<SUndoLayerProps>();
+  if (!b) return false;
+  std::u16string title;
+  auto* copy = static_cast<const char16_t*>(rec.dataPtr.get());
+  char16_t* now = nullptr;
+  if (copy) {
+    // The layer's present title goes into the record; made first, so a failure changes nothing.
+    now = allocWideString(layer.undoTitle().c_str());
+    if (!now) throw std::bad_alloc();
+    title = copy;
+  }
+  if (b->bits & udpMode) {
+    const TLayerMode m = layer.undoMode();
+    if (ownerObj) ownerObj->undoSetLayerMode(layer.undoIndex(), b->mode);
+    b->mode = m;
+  }
+  if (b->bits & udpOpacity) {
+    const uint8_t o = layer.undoOpacity();
+    layer.undoSetOpacity(b->opacity);
+    b->opacity = o;
+  }
+  if (b->bits & udpDither) {
+    const bool on = layer.undoDitherEnable();
+    const uint8_t d = layer.undoDither();
+    layer.undoSetDither(b->ditherOn, b->dither);
+    b->ditherOn = on;
+    b->dither = d;
+  }
+  if (b->bits & udpSheetColor) {
+    int32_t kind;
+    uint32_t color;
+    layer.undoSheetColor(kind, color);
+    layer.undoSetSheetColor(b->sheetKind, b->sheetColor);
+    b->sheetKind = kind;
+    b->sheetColor = color;
+  }
+  if (b->bits & udpLock) {
+    const bool l = layer.undoLocked();
+    layer.undoSetLocked(b->locked);
+    b->locked = l;
+  }
+  if (b->bits & udpEffectTone) {
+    const bool e = layer.undoEffectTone();
+    layer.undoSetEffectTone(b->effectTone);
+    b->effectTone = e;
+  }
+  if (b->bits & udpTone) b->tone = layer.undoExchangeTone(std::move(b->tone));
+  if (copy) {
+    layer.undoSetTitle(title);
+    rec.dataPtr = CUndoHeld::block(now);
+  }
   return true;
 }
 

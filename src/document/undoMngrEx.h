@@ -16,6 +16,32 @@
 
 namespace zv {
 
+// Property bits of a layer-properties record.
+enum : uint32_t {
+  udpMode = 0x0002,
+  udpOpacity = 0x0004,
+  udpDither = 0x0008,
+  udpSheetColor = 0x0010,
+  udpLock = 0x0080,
+  udpEffectTone = 0x0100,
+  udpTone = 0x0200,
+};
+
+// The block of a layer-properties record: the values of the properties its bits
+// name, traded with the layer's on every undo and redo.
+struct SUndoLayerProps {
+  uint32_t bits = 0;
+  TLayerMode mode = LM_STD;
+  uint8_t opacity = 255;
+  bool ditherOn = false;
+  uint8_t dither = 0;
+  int32_t sheetKind = 0;
+  uint32_t sheetColor = 0;
+  bool locked = false;
+  bool effectTone = false;
+  CUndoHeld tone;  // a pattern, freed with the block
+};
+
 // The warning of a failed undo, after which the whole history is cleared.
 extern const char* const kUndoFailedText;
 
@@ -83,6 +109,7 @@ class CUndoMngrEx : public CUndoMngr {
   bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
   bool restoreValue(bool redo, IUndoLayer* layer, sBox& box);
   bool applyValue(CUndoData& rec, IUndoLayer& layer);
+  bool exchangeProperties(CUndoData& rec, IUndoLayer& layer);
 
   IUndoPaperHost* ownerPaper;
   IUndoLayerHost* ownerObj;

@@ -149,6 +149,27 @@ class FakeLayer : public IUndoLayer {
     if (!chars && create) chars = std::make_unique<FakeFontList>();
     return chars.get();
   }
+  bool undoLocked() const override { return locked; }
+  void undoSetLocked(bool v) override { locked = v; }
+  void undoSheetColor(int32_t& kind, uint32_t& color) const override {
+    kind = sheetKind;
+    color = sheetColor;
+  }
+  void undoSetSheetColor(int32_t kind, uint32_t color) override {
+    sheetKind = kind;
+    sheetColor = color;
+  }
+  bool undoEffectTone() const override { return effectTone; }
+  void undoSetEffectTone(bool v) override { effectTone = v; }
+  CUndoHeld undoExchangeTone(CUndoHeld t) override {
+    CUndoHeld old = std::move(tone);
+    tone = std::move(t);
+    return old;
+  }
+  CUndoHeld undoCopyTone() const override {
+    const int* p = tone.as<int>();
+    return p ? CUndoHeld::own(new int(*p)) : CUndoHeld();
+  }
 
   int32_t idx, uid;
   eUndoLayerKind kindValue;
@@ -162,6 +183,10 @@ class FakeLayer : public IUndoLayer {
   TLayerMode mode = LM_STD;
   std::u16string title = u"layer";
   std::unique_ptr<FakeFontList> chars;
+  bool locked = false, effectTone = false;
+  int32_t sheetKind = 0;
+  uint32_t sheetColor = 0;
+  CUndoHeld tone;  // an int stands for a pattern
   int mipmapUpdates = 0, previewUpdates = 0, maskMipmapUpdates = 0, maskPreviewUpdates = 0, textInversions = 0;
   sBox lastMipmapBox{0, 0, 0, 0};
 };

@@ -227,11 +227,11 @@ TEST(UndoData, CopyHoldsItsOwnBlocks) {
 int gFreed = 0;
 bool gDeep = false;
 struct Thing {};
+Thing gThing;  // static, so what a record rightly leaves alone is no leak
 CUndoHeld counted() {
-  return CUndoHeld::own<Thing>(new Thing, [](void* p, bool deep) {
+  return CUndoHeld::own<Thing>(&gThing, [](void*, bool deep) {
     ++gFreed;
     gDeep = deep;
-    delete static_cast<Thing*>(p);
   });
 }
 

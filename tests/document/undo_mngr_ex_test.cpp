@@ -220,6 +220,46 @@ TEST(UndoMngrEx, PositionNameAndTextRecords) {
   EXPECT_FALSE(l.undoIsTextLayer());
 }
 
+TEST(UndoMngrEx, PropertiesRecordTradesTheNamedPropertiesAndTheTitle) {
+  Doc d;
+  FakeLayer& l = d.layer();
+  l.mode = LM_MUL;
+  l.opacity = 200;
+  l.locked = false;
+  l.sheetKind = 1;
+  l.sheetColor = 0x102030;
+  l.tone = CUndoHeld::own(new int(7));
+  l.title = u"Ink";
+  const uint32_t bits = udpMode | udpLock | udpSheetColor | udpTone;  // not the opacity
+  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&l);
+  CUndoHeld title = CUndoHeld::block(allocWideString(u"Ink"));
+  ASSERT_TRUE(d.um.pushUndo(self, udcnValueLayerProperties, bits, 0, 0, 0, 0, 0, title));
+  EXPECT_FALSE(title);
+  // The dialog's changes.
+  l.mode = LM_SCR;
+  l.opacity = 10;
+  l.locked = true;
+  l.sheetKind = 2;
+  l.sheetColor = 0xABCDEF;
+  l.tone = CUndoHeld::own(new int(9));
+  l.title = u"Lines";
+
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(l.mode, LM_MUL);
+  EXPECT_EQ(l.opacity, 10);  // not named by the bits
+  EXPECT_FALSE(l.locked);
+  EXPECT_EQ(l.sheetKind, 1);
+  EXPECT_EQ(l.sheetColor, 0x102030u);
+  EXPECT_EQ(*l.tone.as<int>(), 7);
+  EXPECT_EQ(l.title, u"Ink");
+  ASSERT_TRUE(d.redo());
+  EXPECT_EQ(l.mode, LM_SCR);
+  EXPECT_TRUE(l.locked);
+  EXPECT_EQ(l.sheetColor, 0xABCDEFu);
+  EXPECT_EQ(*l.tone.as<int>(), 9);
+  EXPECT_EQ(l.title, u"Lines");
+}
+
 TEST(UndoMngrEx, LayerAndMaskMoveFailsWhenTheMaskWasReplaced) {
   Doc d;
   FakeLayer& l = d.layer();
@@ -254,8 +294,6 @@ TEST(UndoMngrEx, ValuePushOutsideTheValueCommandsIsRefused) {
   Doc d;
   EXPECT_FALSE(d.um.pushUndo(&d.layer(), 1, 2, udcnImageBox, 0));
   EXPECT_FALSE(d.um.pushUndo(&d.layer(), 1, 2, udcnComplexAddLayer, 0));
-  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&d.layer()), none;
-  EXPECT_FALSE(d.um.pushUndo(self, udcnValueLayerProperties, 0, 0, 0, 0, 0, 0, none));
   EXPECT_EQ(d.um.getUndoCnt(), 0);
 }
 
