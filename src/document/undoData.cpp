@@ -54,30 +54,6 @@ namespace {
 constexpr int32_t kImageUnit = 32;
 constexpr int32_t kMaskUnit = 64;
 
-// The next reduced level of a record's pyramid: half the size (rounded up) and
-// half the block edge, so both have the same block grid; committed blocks are
-// reduced 2 x 2, uniform ones pass their colour on.
-std::unique_ptr<CBlockVMTC> makeMipmap(CBlockVMTC& src) {
-  const int32_t half = src.BlockUnitSize() / 2;
-  auto dst = std::make_unique<CBlockVMTC>((src.Width() + 1) >> 1, (src.Height() + 1) >> 1, half);
-  if (half < 1 || !dst->isEnable()) throw std::bad_alloc();
-  const sSize grid = src.RepeatSize();
-  for (int32_t row = 0; row < grid.y; ++row) {
-    for (int32_t col = 0; col < grid.x; ++col) {
-      psBlockPack s = src.seekBlockBP(col, row, false);
-      if (!s) continue;
-      if (s->commit) {
-        psBlockPack d = dst->seekBlockBP(col, row, true);
-        if (!d || !d->commit) throw std::bad_alloc();
-        reduceBlock32(d, s);
-      } else if (psBlockPack d = dst->seekBlockBP(col, row, false)) {
-        d->bgCol = s->bgCol;
-      }
-    }
-  }
-  return dst;
-}
-
 template <class Store, class... Extra>
 std::unique_ptr<Store> copyLevel(Store& src, Extra... extra) {
   auto dst = std::make_unique<Store>(src.Width(), src.Height(), src.BlockUnitSize(), extra...);
@@ -286,7 +262,8 @@ void CUndoData::setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& 
   levels.emplace_back();  // tc's place, filled last
   CBlockVMTC* prev = tc.get();
   for (int i = 1; i < kUndoLevelCount; ++i) {
-    levels.push_back(makeMipmap(*prev));
+    levels.push_back(prev->MakeMipmap());
+    if (!levels.back()) throw std::bad_alloc();
     prev = levels.back().get();
   }
   levels[0] = std::move(tc);
@@ -472,7 +449,11 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
       if (mirrorX) vp.x = img->Width() - vp.x - view.x;
       if (mirrorY) vp.y = img->Height() - vp.y - view.y;
       layer.undoSetViewPos(vp);
-      result = layer.undoFlipImage(how, box);
+      switch (how) {
+        case eUndoFlip::leftRight: result = img->flipLR(&box); break;
+        case eUndoFlip::topBottom: result = img->flipTB(&box); break;
+        case eUndoFlip::halfTurn: result = img->rot180(&box); break;
+      }
       layer.undoUpdateMipmaps(nullptr);
       layer.undoUpdatePreview();
       break;

@@ -113,11 +113,6 @@ class FakeLayer : public IUndoLayer {
   void undoSetTextBox(const sBox& b) override { textBox = b; }
   TPoint undoTextDstPos() const override { return textDst; }
   void undoSetTextDstPos(TPoint p) override { textDst = p; }
-  bool undoFlipImage(eUndoFlip how, sBox& box) override {
-    if (!images[0]->clipping(&box)) return false;
-    flipStore(*images[0], how, box);
-    return true;
-  }
   bool undoFlipMask(eUndoFlip how) override {
     if (masks.empty()) return false;
     flipStore(*masks[0], how, sBox{0, 0, masks[0]->Width(), masks[0]->Height()});
