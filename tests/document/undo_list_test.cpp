@@ -1,8 +1,13 @@
 // The undo list and the base manager: capacity and trimming, push, undo and redo
 // of image records, copies.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "document/undoList.h"
+#include "platform/Notice.h"
 #include "undoDoubles.h"
 
 namespace {
@@ -121,6 +126,41 @@ TEST(UndoMngr, CopyHoldsIndependentRecordsInOrder) {
   um.undos().getAt(0)->image->setPixel(1, 1, 0x01020304);
   EXPECT_EQ(pixels(*dup.undos().getAt(0)->image), saved);
   EXPECT_EQ(dup.undos().getAt(0)->layerIdx, -1);  // indexes are not copied
+}
+
+// In a child process whose address space is nearly used up, the blocks of a large
+// box cannot all be copied: the push must say so and keep nothing, and the redo
+// record stays.
+void pushUnderTightMemory() {
+  zvtest::TestRng rng(2);
+  FakeLayer layer(0, 1, 1024, 1024);
+  layer.paint({0, 0, 1024, 1024}, rng);
+  CUndoMngr um(8, 8);
+  sBox small{0, 0, 32, 32};
+  sBox out{};
+  if (!um.pushUndo(0, 1, levelsOf(layer), small, 0) || !um.popUndo(VMTCLevels(levelsOf(layer)), out)) std::exit(2);
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  rlimit old;
+  getrlimit(RLIMIT_AS, &old);
+  const rlimit lim{rlim_t(pages) * 4096 + (3u << 20), old.rlim_max};  // 3 MiB to spare; the blocks need 5
+  setrlimit(RLIMIT_AS, &lim);
+  sBox all{0, 0, 1024, 1024};
+  const bool pushed = um.pushUndo(0, 1, levelsOf(layer), all, 0);
+  const bool ok = !pushed && um.getUndoCnt() == 0 && um.getRedoCnt() == 1 && quiet.last() == kUndoOutOfMemoryText;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(UndoMngr, PushThatRunsOutOfMemoryWarnsAndKeepsNothing) {
+#ifdef ZV_SANITIZED
+  GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+#endif
+  EXPECT_EXIT(pushUnderTightMemory(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
