@@ -21,7 +21,8 @@ struct Layer {
   Layer() {
     constexpr int32_t kSize = 4096, kCols = kSize / 32;
     levels.push_back(std::make_unique<CBlockVMTC>(kSize, kSize));
-    for (int32_t b = 16; b >= 2; b /= 2) levels.push_back(std::make_unique<CBlockVMTC>(b * kCols, b * kCols, b));
+    for (int32_t b = 16; b >= 2; b /= 2)
+      levels.push_back(std::make_unique<CBlockVMTC>(b * kCols, b * kCols, b));
     // The changed area and a margin around it hold pixels; the rest is uniform.
     uint32_t s = 12345;
     for (int32_t y = 960; y < 2112; ++y)

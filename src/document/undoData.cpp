@@ -3,9 +3,9 @@
 #include <new>
 #include <utility>
 
-#include "platform/DebugOut.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
+#include "platform/DebugOut.h"
 #include "rulers/rulerMngr.h"
 
 namespace zv {
@@ -104,7 +104,9 @@ bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* cons
 
 // ---------------------------------------------------------------- construction
 
-CUndoData::CUndoData(int32_t id) { layerID = id; }
+CUndoData::CUndoData(int32_t id) {
+  layerID = id;
+}
 
 CUndoData::CUndoData(int32_t id, sBox* box, udCmdName cn, bool ACreateMask) {
   dataType = undoDataType(cn);
@@ -174,30 +176,61 @@ struct SReleaseRule {
 SReleaseRule releaseRule(int cmd) {
   auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
   switch (cmd) {
-    case 41: case 70: case 72: case 73: case 74: case 50:
+    case 41:
+    case 70:
+    case 72:
+    case 73:
+    case 74:
+    case 50:
       return {rlHeld, rlHeld, rlNone};
-    case 51: return {rlHeld, rlNotUndone, rlUndone};
-    case 42: case 115: case 117: case 116: return {rlHeld, rlHeld, rlHeld};
-    case 44: case 46: case 47: case 48: case 87: case 58: case 119: case 120:
+    case 51:
+      return {rlHeld, rlNotUndone, rlUndone};
+    case 42:
+    case 115:
+    case 117:
+    case 116:
+      return {rlHeld, rlHeld, rlHeld};
+    case 44:
+    case 46:
+    case 47:
+    case 48:
+    case 87:
+    case 58:
+    case 119:
+    case 120:
       return {rlUndone, rlHeld, rlNone};
-    case 45: case 60: return {rlNotUndone, rlHeld, rlNone};
-    case 68: return {rlNone, rlHeld, rlHeld};
-    case 76: return {rlHeld, rlHeld, rlUndone};
-    case 77: return {rlNone, rlHeld, rlUndone};
-    case 78: return {rlHeld, rlHeld, rlUndone};
-    case 79: return {rlNone, rlHeld, rlNotUndone};
-    case 80: return {rlHeld, rlHeld, rlNone};
-    case 81: return {rlNone, rlHeld, rlHeld};
-    case 88: return {rlHeld, rlHeld, rlHeld};
-    case 91: return {rlHeld, rlNotUndone, rlNone};
-    case 92: case 93: return {rlHeld, rlUndone, rlNone};
-    default: break;
+    case 45:
+    case 60:
+      return {rlNotUndone, rlHeld, rlNone};
+    case 68:
+      return {rlNone, rlHeld, rlHeld};
+    case 76:
+      return {rlHeld, rlHeld, rlUndone};
+    case 77:
+      return {rlNone, rlHeld, rlUndone};
+    case 78:
+      return {rlHeld, rlHeld, rlUndone};
+    case 79:
+      return {rlNone, rlHeld, rlNotUndone};
+    case 80:
+      return {rlHeld, rlHeld, rlNone};
+    case 81:
+      return {rlNone, rlHeld, rlHeld};
+    case 88:
+      return {rlHeld, rlHeld, rlHeld};
+    case 91:
+      return {rlHeld, rlNotUndone, rlNone};
+    case 92:
+    case 93:
+      return {rlHeld, rlUndone, rlNone};
+    default:
+      break;
   }
   if (in(99, 106)) return {rlHeld, rlHeld, rlHeld};
   if (in(18, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(52, 57) ||
-      cmd == 61 || cmd == 62 || in(64, 67) || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 ||
-      cmd == 90 || in(94, 97) || cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) ||
-      cmd == 136 || in(139, 142))
+      cmd == 61 || cmd == 62 || in(64, 67) || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 || cmd == 90 ||
+      in(94, 97) || cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 ||
+      in(139, 142))
     return {rlHeld, rlHeld, rlNone};
   return {};
 }
@@ -426,11 +459,19 @@ namespace {
 // command does to one.
 int plainCommand(int cn) {
   switch (cn) {
-    case udcnCmdVisFlipLR: case udcnCmdVisFlipLRWithRuler: return udcnCmdFlipLR;
-    case udcnCmdVisFlipTB: case udcnCmdVisFlipTBWithRuler: return udcnCmdFlipTB;
-    case udcnCmdVisNot: return udcnCmdNot;
-    case udcnCmdVisRot180: case udcnCmdVisRot180WithRuler: return udcnCmdRot180;
-    default: return cn;
+    case udcnCmdVisFlipLR:
+    case udcnCmdVisFlipLRWithRuler:
+      return udcnCmdFlipLR;
+    case udcnCmdVisFlipTB:
+    case udcnCmdVisFlipTBWithRuler:
+      return udcnCmdFlipTB;
+    case udcnCmdVisNot:
+      return udcnCmdNot;
+    case udcnCmdVisRot180:
+    case udcnCmdVisRot180WithRuler:
+      return udcnCmdRot180;
+    default:
+      return cn;
   }
 }
 
@@ -450,9 +491,15 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
       if (mirrorY) vp.y = img->Height() - vp.y - view.y;
       layer.undoSetViewPos(vp);
       switch (how) {
-        case eUndoFlip::leftRight: result = img->flipLR(&box); break;
-        case eUndoFlip::topBottom: result = img->flipTB(&box); break;
-        case eUndoFlip::halfTurn: result = img->rot180(&box); break;
+        case eUndoFlip::leftRight:
+          result = img->flipLR(&box);
+          break;
+        case eUndoFlip::topBottom:
+          result = img->flipTB(&box);
+          break;
+        case eUndoFlip::halfTurn:
+          result = img->rot180(&box);
+          break;
       }
       layer.undoUpdateMipmaps(nullptr);
       layer.undoUpdatePreview();
@@ -509,25 +556,41 @@ bool undoApplyLayerCmd(udCmdName cn, IUndoLayer& layer, const sBox* box) {
     b = {0, 0, img->Width(), img->Height()};
   }
   switch (plainCommand(cn)) {
-    case udcnCmdFlipLR: return flipLayer(layer, eUndoFlip::leftRight, false, b);
-    case udcnCmdFlipTB: return flipLayer(layer, eUndoFlip::topBottom, false, b);
-    case udcnCmdRot180: return flipLayer(layer, eUndoFlip::halfTurn, false, b);
-    case udcnCmdFlipLRAll: return flipLayer(layer, eUndoFlip::leftRight, true, b);
-    case udcnCmdFlipTBAll: return flipLayer(layer, eUndoFlip::topBottom, true, b);
-    case udcnCmdRot180All: return flipLayer(layer, eUndoFlip::halfTurn, true, b);
-    case udcnCmdNot: return xorLayer(layer, 0x00FFFFFFu, b);
-    case udcnCmdNotAlpha: return xorLayer(layer, 0xFF000000u, b);
-    default: return false;
+    case udcnCmdFlipLR:
+      return flipLayer(layer, eUndoFlip::leftRight, false, b);
+    case udcnCmdFlipTB:
+      return flipLayer(layer, eUndoFlip::topBottom, false, b);
+    case udcnCmdRot180:
+      return flipLayer(layer, eUndoFlip::halfTurn, false, b);
+    case udcnCmdFlipLRAll:
+      return flipLayer(layer, eUndoFlip::leftRight, true, b);
+    case udcnCmdFlipTBAll:
+      return flipLayer(layer, eUndoFlip::topBottom, true, b);
+    case udcnCmdRot180All:
+      return flipLayer(layer, eUndoFlip::halfTurn, true, b);
+    case udcnCmdNot:
+      return xorLayer(layer, 0x00FFFFFFu, b);
+    case udcnCmdNotAlpha:
+      return xorLayer(layer, 0xFF000000u, b);
+    default:
+      return false;
   }
 }
 
 bool undoApplyMaskCmd(udCmdName cn, IUndoSelMask& mask, sSize paper) {
   eUndoFlip how;
   switch (cn) {
-    case udcnCmdFlipLRAll: how = eUndoFlip::leftRight; break;
-    case udcnCmdFlipTBAll: how = eUndoFlip::topBottom; break;
-    case udcnCmdRot180All: how = eUndoFlip::halfTurn; break;
-    default: return true;
+    case udcnCmdFlipLRAll:
+      how = eUndoFlip::leftRight;
+      break;
+    case udcnCmdFlipTBAll:
+      how = eUndoFlip::topBottom;
+      break;
+    case udcnCmdRot180All:
+      how = eUndoFlip::halfTurn;
+      break;
+    default:
+      return true;
   }
   if (!mask.undoHasData()) return true;
   const sSize ms = mask.undoSize();
@@ -556,12 +619,31 @@ uint64_t complexBytes(const CUndoData& r) {
   const int cn = r.cmdName;
   const bool undone = r.bNowRedo;
   switch (cn) {
-    case 39: case 61: case 62: case 64: case 65: case 85: case 86: case 50: case 51:
-    case 52: case 53: case 57: case 66: case 115: case 117:
+    case 39:
+    case 61:
+    case 62:
+    case 64:
+    case 65:
+    case 85:
+    case 86:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 57:
+    case 66:
+    case 115:
+    case 117:
       return r.dataObj.memSize();
-    case 44: case 46: case 47: case 48: case 87: case 58:
+    case 44:
+    case 46:
+    case 47:
+    case 48:
+    case 87:
+    case 58:
       return undone ? r.dataObj.memSize() : 0;
-    case 45: case 60:
+    case 45:
+    case 60:
       return undone ? 0 : r.dataObj.memSize();
     case 88:
       if (IFontList* f = r.dataObj.as<IFontList>()) return f->calcMemSize();

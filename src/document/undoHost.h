@@ -152,7 +152,7 @@ class IUndoPaperHost {
   virtual void undoSetPaperColor(uint32_t c) = 0;
   virtual IUndoLayer* undoActiveLayer() = 0;
   virtual int32_t undoMaskCount() const = 0;
-  virtual int32_t undoActiveMaskIndex() const = 0;  // -1 when none
+  virtual int32_t undoActiveMaskIndex() const = 0;    // -1 when none
   virtual IUndoSelMask* undoMaskAt(int32_t idx) = 0;  // null outside the list
   // Installs a ruler list and hands back the one it replaces.
   virtual std::unique_ptr<TRulerMngr> undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) = 0;

@@ -11,7 +11,9 @@ const char* const kUndoOutOfMemoryText = "内存不足，无法保存历史记�
 
 // ---------------------------------------------------------------- CUndoList
 
-CUndoList::CUndoList(int32_t max, bool ext) { changeLimit(max, ext); }
+CUndoList::CUndoList(int32_t max, bool ext) {
+  changeLimit(max, ext);
+}
 
 void CUndoList::changeLimit(int32_t lmt, bool ext) {
   bCanExtend = ext;

@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "platform/Notice.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
+#include "platform/Notice.h"
 #include "rulers/rulerMngr.h"
 
 namespace zv {
@@ -139,8 +139,10 @@ namespace {
 std::vector<CBlockVMTC*> imageLevels(IUndoLayer& layer) {
   std::vector<CBlockVMTC*> v;
   for (int32_t i = 0; i < kUndoLevelCount; ++i)
-    if (CBlockVMTC* l = layer.undoImage(i)) v.push_back(l);
-    else break;
+    if (CBlockVMTC* l = layer.undoImage(i))
+      v.push_back(l);
+    else
+      break;
   return v;
 }
 
@@ -148,8 +150,10 @@ std::vector<CBlockVCH*> maskLevels(IUndoLayer& layer) {
   std::vector<CBlockVCH*> v;
   if (!layer.undoHasMask()) return v;
   for (int32_t i = 0; i < kUndoLevelCount; ++i)
-    if (CBlockVCH* l = layer.undoMaskLevel(i)) v.push_back(l);
-    else break;
+    if (CBlockVCH* l = layer.undoMaskLevel(i))
+      v.push_back(l);
+    else
+      break;
   return v;
 }
 
@@ -278,7 +282,8 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
 std::unique_ptr<CUndoData> CUndoMngrEx::buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
                                                    CUndoHeld* ptr) {
   if (cn < udcnValuePaperColor || cn > udcnValueLayerClipping) return nullptr;
-  IUndoLayer* layer = cn == udcnValuePaperColor ? (ownerPaper ? ownerPaper->undoActiveLayer() : nullptr) : obj;
+  IUndoLayer* layer =
+      cn == udcnValuePaperColor ? (ownerPaper ? ownerPaper->undoActiveLayer() : nullptr) : obj;
   if (!layer) return nullptr;
   auto rec = std::make_unique<CUndoData>(layer->undoUniqueID());
   int32_t v0 = 0;
@@ -401,14 +406,16 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
     case uddtImage: {
       if (!obj) return drop();
       const auto levels = imageLevels(*obj);
-      const bool ok = redo ? CUndoMngr::popRedo(VMTCLevels(levels), box) : CUndoMngr::popUndo(VMTCLevels(levels), box);
+      const bool ok =
+          redo ? CUndoMngr::popRedo(VMTCLevels(levels), box) : CUndoMngr::popUndo(VMTCLevels(levels), box);
       if (ok) obj->undoUpdatePreview();
       return ok;
     }
     case uddtImageMask: {
       if (!obj) return drop();
       const auto levels = maskLevels(*obj);
-      const bool ok = redo ? CUndoMngr::popRedo(VCHLevels(levels), box) : CUndoMngr::popUndo(VCHLevels(levels), box);
+      const bool ok =
+          redo ? CUndoMngr::popRedo(VCHLevels(levels), box) : CUndoMngr::popUndo(VCHLevels(levels), box);
       if (ok) obj->undoUpdateMaskPreview();
       return ok;
     }
@@ -492,7 +499,8 @@ bool CUndoMngrEx::restoreValue(bool redo, IUndoLayer* layer, sBox& box) {
   }
   std::unique_ptr<CUndoData> rec;
   if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  if (rec->dataType != uddtValue || rec->cmdName < udcnValuePaperColor || rec->cmdName > udcnValueLayerClipping)
+  if (rec->dataType != uddtValue || rec->cmdName < udcnValuePaperColor ||
+      rec->cmdName > udcnValueLayerClipping)
     return false;
   try {
     if (!applyValue(*rec, *layer)) return false;

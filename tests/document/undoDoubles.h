@@ -57,13 +57,15 @@ class FakeLayer : public IUndoLayer {
       : idx(index), uid(id), kindValue(kind) {
     images.push_back(std::make_unique<CBlockVMTC>(w, h));
     const int32_t cols = (w + 31) / 32, rows = (h + 31) / 32;
-    for (int32_t b = 16; b >= 2; b /= 2) images.push_back(std::make_unique<CBlockVMTC>(b * cols, b * rows, b));
+    for (int32_t b = 16; b >= 2; b /= 2)
+      images.push_back(std::make_unique<CBlockVMTC>(b * cols, b * rows, b));
     view = {w, h};
   }
   void addMask(int32_t w, int32_t h, uint32_t init) {
     const int32_t cols = (w + 63) / 64, rows = (h + 63) / 64;
     masks.push_back(std::make_unique<CBlockVCH>(w, h, 64, init));
-    for (int32_t b = 32; b >= 4; b /= 2) masks.push_back(std::make_unique<CBlockVCH>(b * cols, b * rows, b, init));
+    for (int32_t b = 32; b >= 4; b /= 2)
+      masks.push_back(std::make_unique<CBlockVCH>(b * cols, b * rows, b, init));
   }
   // Writes level 0 and rebuilds the levels below the way a layer does.
   void paint(const sBox& b, zvtest::TestRng& rng) {
@@ -139,7 +141,9 @@ class FakeLayer : public IUndoLayer {
   std::u16string undoTitle() const override { return title; }
   void undoSetTitle(const std::u16string& s) override { title = s; }
   bool undoIsTextLayer() const override { return kindValue == eUndoLayerKind::text; }
-  void undoSetTextLayer(bool text) override { kindValue = text ? eUndoLayerKind::text : eUndoLayerKind::raster; }
+  void undoSetTextLayer(bool text) override {
+    kindValue = text ? eUndoLayerKind::text : eUndoLayerKind::raster;
+  }
   IFontList* undoTextList(bool create) override {
     if (!chars && create) chars = std::make_unique<FakeFontList>();
     return chars.get();
@@ -182,7 +186,8 @@ class FakeLayer : public IUndoLayer {
   int32_t sheetKind = 0;
   uint32_t sheetColor = 0;
   CUndoHeld tone;  // an int stands for a pattern
-  int mipmapUpdates = 0, previewUpdates = 0, maskMipmapUpdates = 0, maskPreviewUpdates = 0, textInversions = 0;
+  int mipmapUpdates = 0, previewUpdates = 0, maskMipmapUpdates = 0, maskPreviewUpdates = 0,
+      textInversions = 0;
   sBox lastMipmapBox{0, 0, 0, 0};
 };
 
@@ -212,7 +217,8 @@ class FakeLayers : public IUndoLayerHost {
 
 class FakeSelMask : public IUndoSelMask {
  public:
-  FakeSelMask(int32_t id, int32_t w, int32_t h) : uid(id), channel(std::make_unique<CBlockVCH>(w, h, 64, 0)) {}
+  FakeSelMask(int32_t id, int32_t w, int32_t h)
+      : uid(id), channel(std::make_unique<CBlockVCH>(w, h, 64, 0)) {}
   int32_t undoUniqueID() const override { return uid; }
   bool undoHasData() const override { return hasData; }
   sSize undoSize() const override { return {channel->Width(), channel->Height()}; }

@@ -246,17 +246,12 @@ TEST(UndoData, DestructionFreesWhatTheCommandOwns) {
   };
   const Case cases[] = {
       {udcnComplexAddLayer, false, obj, 0, false},  // the added layer is in the document
-      {udcnComplexAddLayer, true, obj, 1, true},
-      {udcnComplexDelLayer, false, obj, 1, true},
-      {udcnComplexDelLayer, true, obj, 0, false},
-      {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
-      {udcnCmdVisRot180WithRuler, true, obj, 1, true},
-      {udcnAlphaFill, false, ptr, 1, true},  // udutPtr
-      {udcnComplexAddLayerMask, false, ptr, 0, false},
-      {udcnComplexAddLayerMask, true, ptr, 1, true},
+      {udcnComplexAddLayer, true, obj, 1, true},       {udcnComplexDelLayer, false, obj, 1, true},
+      {udcnComplexDelLayer, true, obj, 0, false},      {udcnCmdFlipLR, false, obj, 0, false},  // a live layer
+      {udcnCmdVisRot180WithRuler, true, obj, 1, true}, {udcnAlphaFill, false, ptr, 1, true},   // udutPtr
+      {udcnComplexAddLayerMask, false, ptr, 0, false}, {udcnComplexAddLayerMask, true, ptr, 1, true},
       {udcnComplexDeleteLayers, true, obj, 1, false},  // the list goes, its layers stay
-      {udcnComplexDeleteLayers, false, obj, 1, true},
-      {udcnValueLayerName, false, val1, 1, true},
+      {udcnComplexDeleteLayers, false, obj, 1, true},  {udcnValueLayerName, false, val1, 1, true},
   };
   for (const auto& c : cases) {
     gFreed = 0;
@@ -291,11 +286,11 @@ TEST(UndoData, LayerCommandsMirrorPositionsByTheLayerKind) {
   begin.viewPos = {1, 1};
 
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdVisFlipLR, raster, nullptr));
-  EXPECT_EQ(raster.viewPos, (TPoint{7, 4}));      // 100 - 3 - 90
-  EXPECT_EQ(raster.maskPos, (TPoint{10, 20}));    // masks only for the All commands
+  EXPECT_EQ(raster.viewPos, (TPoint{7, 4}));    // 100 - 3 - 90
+  EXPECT_EQ(raster.maskPos, (TPoint{10, 20}));  // masks only for the All commands
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdFlipLRAll, raster, nullptr));
   EXPECT_EQ(raster.viewPos, (TPoint{3, 4}));
-  EXPECT_EQ(raster.maskPos, (TPoint{28, 20}));    // 128 - 10 - 90
+  EXPECT_EQ(raster.maskPos, (TPoint{28, 20}));  // 128 - 10 - 90
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdRot180All, raster, nullptr));
   EXPECT_EQ(raster.viewPos, (TPoint{7, 6}));
   EXPECT_EQ(raster.maskPos, (TPoint{10, 48}));
@@ -305,7 +300,7 @@ TEST(UndoData, LayerCommandsMirrorPositionsByTheLayerKind) {
   EXPECT_EQ(text.textDst, (TPoint{48, 6}));        // 90 - 12 - 30
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdRot180, text, nullptr));
   EXPECT_EQ(text.textBox, (sBox{10, 35, 30, 20}));
-  EXPECT_EQ(text.textDst, (TPoint{48, 6}));        // the half turn leaves it
+  EXPECT_EQ(text.textDst, (TPoint{48, 6}));  // the half turn leaves it
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdNot, text, nullptr));
   EXPECT_EQ(text.textInversions, 1);
 

@@ -138,7 +138,8 @@ void pushUnderTightMemory() {
   CUndoMngr um(8, 8);
   sBox small{0, 0, 32, 32};
   sBox out{};
-  if (!um.pushUndo(0, 1, levelsOf(layer), small, 0) || !um.popUndo(VMTCLevels(levelsOf(layer)), out)) std::exit(2);
+  if (!um.pushUndo(0, 1, levelsOf(layer), small, 0) || !um.popUndo(VMTCLevels(levelsOf(layer)), out))
+    std::exit(2);
   CQuietNotice quiet;
   setNotice(&quiet);
   long pages = 0;
@@ -152,7 +153,8 @@ void pushUnderTightMemory() {
   setrlimit(RLIMIT_AS, &lim);
   sBox all{0, 0, 1024, 1024};
   const bool pushed = um.pushUndo(0, 1, levelsOf(layer), all, 0);
-  const bool ok = !pushed && um.getUndoCnt() == 0 && um.getRedoCnt() == 1 && quiet.last() == kUndoOutOfMemoryText;
+  const bool ok =
+      !pushed && um.getUndoCnt() == 0 && um.getRedoCnt() == 1 && quiet.last() == kUndoOutOfMemoryText;
   std::exit(ok ? 0 : 1);
 }
 

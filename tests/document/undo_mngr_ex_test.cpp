@@ -72,8 +72,12 @@ TEST(UndoMngrEx, OnlyHeavyRecordsCountAgainstTheLimit) {
   const Case cases[] = {
       {"IIIIIIIIII", "III"},
       {"VVVVVVVVVV", "VVVVVVVVVV"},
-      {"VVVVVIII" "I", "III"},     // bottom records go whatever their kind
-      {"IIIVVVVV" "I", "IVVVVVII"},
+      {"VVVVVIII"
+       "I",
+       "III"},  // bottom records go whatever their kind
+      {"IIIVVVVV"
+       "I",
+       "IVVVVVII"},
   };
   for (const auto& c : cases) {
     Doc d;
