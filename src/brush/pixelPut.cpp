@@ -21,12 +21,11 @@ void SetPixel1ViaCallback(uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t 
   pixelPutState().channelPut(p, value, weight);
 }
 
-// SetPixel4ViaCallback lives with the drawing primitives (gutil), which forward to their
-// current put; every change of the blend put here is handed to them too (setBlendPut).
-void setBlendPut(fptrPixelPut4core fn) {
-  pixelPutState().blendPut = fn;
-  setCurrentPixelPut4(fn);
+void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
+  pixelPutState().blendPut(p, colour, weight);
 }
+
+void setBlendPut(fptrPixelPut4core fn) { pixelPutState().blendPut = fn; }
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {
   // value * weight <= 65025, where (x * 32897) >> 23 is exactly x div 255.

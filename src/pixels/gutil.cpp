@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
 
 namespace zv {
 namespace {
 
 fptrImagePixel g_imagePixel = nullptr;
-fptrPixelPut4core g_currentPut4 = blendPixel;
 
 // Drawing coordinates stay within +-2^30 so that sums and products of two of
 // them cannot overflow; a value that is not a number counts as 0.
@@ -39,14 +39,13 @@ void setImagePixelFunc(fptrImagePixel fn) {
 fptrImagePixel imagePixelFunc() {
   return g_imagePixel;
 }
+// One current put for the primitives and the brush engine: the put state's blend put
+// (SetPixel4ViaCallback, which forwards to it, lives there).
 void setCurrentPixelPut4(fptrPixelPut4core fn) {
-  g_currentPut4 = fn ? fn : blendPixel;
+  pixelPutState().blendPut = fn ? fn : blendPixel;
 }
 fptrPixelPut4core currentPixelPut4() {
-  return g_currentPut4;
-}
-void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  g_currentPut4(p, colour, weight);
+  return pixelPutState().blendPut;
 }
 
 // ---- lines ---------------------------------------------------------------------
