@@ -534,7 +534,8 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
           d->bgCol = s->bgCol;
           continue;
         }
-        if (!dst.commitBlock(d)) continue;
+        // Levels whose blocks do not halve (a copied mask of tiny blocks) take the uniform value only.
+        if (src.BlockUnitSize() != 2 * du || !dst.commitBlock(d)) continue;
         const TChannel* sv = static_cast<const TChannel*>(s->obj);
         const TChannel* dv = static_cast<const TChannel*>(d->obj);
         for (int32_t y = 0; y < du; ++y) {

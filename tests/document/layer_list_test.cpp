@@ -202,6 +202,22 @@ TEST_F(LayerList, FlatteningSets) {
   EXPECT_EQ(f->GetMaskedColor(5, 5) >> 24, 0u);
 }
 
+TEST_F(LayerList, SetFlatteningTakesTheOlderFormUpTo40000) {
+  add();
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "s", 255, true);
+  const int32_t i = m.insertLayer(e, 16, 16, LM_STD, false, 0, true);  // opacity 0
+  fill(i, 0xFF00FF00u);
+  ASSERT_TRUE(m.getLayer(i + 1)->CreateLayerMask(lmHide));
+  for (int32_t v : {0x40000, 0x40001}) {
+    auto f = m.getMergedLayerSet(i + 1, v);
+    ASSERT_TRUE(f);
+    // The older form carries no mask over; the newer one keeps the set's mask.
+    EXPECT_EQ(f->HasLayerMask(), v == 0x40001) << std::hex << v;
+    // Neither draws a member of opacity 0.
+    EXPECT_EQ(f->imageTC->getColor(3, 3) >> 24, 0u);
+  }
+}
+
 TEST_F(LayerList, ClippingGroupFlattensOntoTheBase) {
   add();
   add();

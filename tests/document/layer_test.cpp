@@ -240,6 +240,26 @@ TEST(LayerCompose, ReducedLevelsComposeFromTheirOrigin) {
   EXPECT_EQ(dst.getColor(3, 3), 0xFFFFFFFFu);
 }
 
+TEST(LayerCompose, MaskFollowsTheLayerOnReducedLevels) {
+  auto l = newLayer(64, 64);
+  fillLayer(*l, 0xFF0000FFu);
+  l->viewSize = {48, 48};
+  l->ViewPos = {16, 8};  // the paper starts 16, 8 into the image
+  TChannel ch(48, 48);
+  ch.PixelFill(255);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 24; x < 48; ++x) *ch.byteAt(x, y) = 0;  // the paper's right half hidden
+  ASSERT_TRUE(l->CreateLayerMask(ch, 0, 0, 0));
+  for (int32_t k : {0, 1, 2}) {
+    const int32_t side = 48 >> k;
+    TMTC dst(side, side);
+    dst.fillAll(0xFFFFFFFFu);
+    l->mixToEx(dst, k, nullptr, 255, 0xC0000, {l->GetMipmapOriginX(k), l->GetMipmapOriginY(k), side, side}, {0, 0});
+    EXPECT_EQ(dst.getColor(side / 4, side / 2), 0xFF0000FFu) << k;
+    EXPECT_EQ(dst.getColor(side * 3 / 4, side / 2), 0xFFFFFFFFu) << k;
+  }
+}
+
 TEST(LayerCompose, DitheringIgnoresMaskAndIsTheSameOnTwoThreads) {
   auto l = newLayer(64, 64);
   fillLayer(*l, 0xFFFF0000u);
