@@ -109,7 +109,8 @@ class CLayerMngr {
   bool DeleteLayerSet(int32_t AEndIndex);
   bool MoveLayerSet(int32_t ACurEndIndex, int32_t ANewIndex);
   void ExpandLayerSet(int32_t AIndex);
-  int32_t setBeginOf(int32_t AEndIndex) const;  // the begin entry's index, -1 when none
+  int32_t setBeginOf(int32_t AEndIndex) const;    // the begin entry's index, -1 when none
+  int32_t setEndOf(int32_t ABeginIndex) const;    // the end entry's index, -1 when none
   sBox calcLayersetArea(int32_t ABeginIndex) const;
   std::unique_ptr<CLayerData> getMergedLayerSet(int32_t AEndIndex, int32_t AVersion);
   bool CanMoveLayerset(int32_t ADst, int32_t ASrc) const;
@@ -123,6 +124,60 @@ class CLayerMngr {
 
   // ---- merging ----
   std::unique_ptr<CLayerData> getBindLayer(int32_t ABaseIndex, int32_t ABindIndex, int32_t AVersion);
+  // Merges entry src into entry dst in place (the caller removes src). With undo the
+  // replaced dst entry is handed to the caller through replaced instead of being freed.
+  bool bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std::unique_ptr<CLayerData>* replaced = nullptr);
+
+  // ---- more list operations (layer2List.cpp) ----
+  bool swapLayer(int32_t idx0, CLayerMngr& mngr, int32_t idx1, bool renum);
+  std::unique_ptr<CLayerData> __replaceLayerData(int32_t idx, std::unique_ptr<CLayerData> ld);
+  bool copyCaption(int32_t dst, int32_t src);
+  TLayerSheetColorInfo GetParentLayersetSheetColorInfo(int32_t AIndex) const;
+  int32_t getVisibleCountEx() const;
+  bool makeVisBackup(std::vector<uint8_t>& out) const;
+  int32_t changeVis(int32_t idx, int32_t cnt, bool vis);
+  bool visFlip();
+  bool visOnly(int32_t idx);
+  bool visOnlyEx(int32_t AIndex);
+  int32_t ListviewIndex2LayerIndex(int32_t AIndex) const;
+  int32_t LayerIndex2ListviewIndex(int32_t AIndex) const;
+  int32_t getMaxNestLevel() const;
+  void writePreviewSize(sSize s);
+  bool resizeLayerPreview(int32_t idx);
+  int32_t updatePreviewAll();
+  void makeAllLayersMipmap();
+  bool hasExtendSize(int32_t AIndex) const;
+  bool setLinkIndex(int32_t idx, int32_t index);
+  bool isLinked(int32_t idx) const { return countLinkLayers(idx) > 0; }
+  bool isLinked(int32_t idx1, int32_t idx2) const;
+  bool makeAllLinkBackup(std::vector<int32_t>& out) const;
+  // Fresh link numbers for a list of layers (pasted from another document, say).
+  void renumberLinkIndex(const std::vector<CLayerData*>& list) const;
+  bool hasUndoMngr() const;
+  uint32_t calcMemSize() const;
+
+  // ---- group levels (mk rebuilds the snapshot first) ----
+  bool initGroupAry(bool mk);
+  int32_t getMaxGroupLevel();
+  int32_t countGroupMember(int32_t idx, bool mk);
+  int32_t findGroupParent(int32_t idx, int32_t* lvlmax, bool mk);
+  int32_t findGroupVisibleParent(int32_t idx, bool mk);
+  bool isTopParentVis(int32_t idx, bool mk);
+  bool canGroupIn(int32_t idx, bool mk);
+  bool canGroupOut(int32_t idx, bool mk);
+  bool doGroup(int32_t idx, bool in, bool mk);
+  int32_t modifyGroup(int32_t idx, int32_t cnt, bool mk, int32_t d);
+  bool changeGroupLevel(const uint8_t* tbl, int32_t idx, int32_t cnt);
+  bool canBindBelow(int32_t idx) const;
+  bool canMoveLayers(int32_t dst, int32_t src, bool mk, int32_t cnt);
+  int32_t moveLayers(int32_t dst, int32_t src, int32_t cnt);
+
+  // ---- more set operations ----
+  std::vector<std::unique_ptr<CLayerData>> ExtractLayerSet(int32_t AEndIndex);
+  bool CanDropIntoLayerset(int32_t ADst, int32_t ASrc) const;
+  bool canMoveTogether(int32_t AParentIndex, int32_t AChildIndex) const;
+  bool canMoveMaskTogether(int32_t AParentIndex, int32_t AChildIndex) const;
+  bool isParentLayersetLocked(int32_t AIndex) const;
 
   // ---- composition onto a flat image ----
   // Lays every visible entry, bottom up, onto dst: clipping groups and sets as the Parts
@@ -140,7 +195,12 @@ class CLayerMngr {
   bool composeSetRange(CLayerData& R, int32_t ver, int32_t b, int32_t e);
   std::unique_ptr<CLayerData> newAccumulator(int32_t idx, sBox area, TLayerMode m);
 
+  // The end entries of the sets enclosing AIndex, outermost first.
+  std::vector<int32_t> enclosingSets(int32_t AIndex) const;
+  int32_t clampCount(int32_t idx, int32_t cnt) const;
+
   std::vector<CLayerData*> items;  // owned; freed explicitly
+  std::vector<uint8_t> groupAry;
   uint32_t FBindVersion = 0;
   TLayerParamTable FLayerParamTable{};
 };

@@ -218,6 +218,11 @@ int32_t CLayerMngr::setBeginOf(int32_t e) const {
   return -1;
 }
 
+int32_t CLayerMngr::setEndOf(int32_t b) const {
+  if (!chkIndex(b) || getLayer(b)->layerType() != ltSetBegin) return -1;
+  return setEndOfIn(*this, b);
+}
+
 bool CLayerMngr::checkLayerSetPairs() const {
   std::vector<int32_t> open;
   for (int32_t i = 0; i < getLayerCount(); ++i) {

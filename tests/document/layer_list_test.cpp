@@ -290,4 +290,121 @@ TEST_F(LayerList, UnbalancedSetPairsAreRefused) {
   EXPECT_EQ(ok.getLayer(1)->layerSetPair(), ok.getLayer(2));
 }
 
+
+TEST_F(LayerList, VisibilityWalks) {
+  add();                                                  // 0
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "s", 255, true);  // 1, 2
+  const int32_t mem = m.insertLayer(e, 16, 16, LM_STD, false, 255, false);  // 2 hidden, end 3
+  add();                                                  // 4
+  ASSERT_EQ(mem, 2);
+  ASSERT_TRUE(m.visFlip());
+  EXPECT_FALSE(m.getLayer(0)->Visible());
+  EXPECT_TRUE(m.getLayer(2)->Visible());
+  EXPECT_TRUE(m.getLayer(3)->Visible());
+  EXPECT_FALSE(m.getLayer(4)->Visible());
+  // A hidden set is shown, its members left alone.
+  m.getLayer(3)->setVisible(false);
+  m.visFlip();
+  EXPECT_TRUE(m.getLayer(1)->Visible() && m.getLayer(3)->Visible());
+  EXPECT_TRUE(m.getLayer(2)->Visible());
+  // Showing only a member hides its set; the Ex form keeps the set shown.
+  m.visOnly(2);
+  EXPECT_TRUE(m.getLayer(2)->Visible());
+  EXPECT_FALSE(m.getLayer(3)->Visible());
+  EXPECT_FALSE(m.getLayer(0)->Visible());
+  m.visAll(true);
+  m.visOnlyEx(2);
+  EXPECT_TRUE(m.getLayer(3)->Visible());
+  EXPECT_FALSE(m.getLayer(4)->Visible());
+  EXPECT_EQ(m.getVisibleCountEx(), 1);
+  // Rows: 0 -> 0, member -> 1, set -> 2, 4 -> 3; collapsed, the member has no row.
+  EXPECT_EQ(m.LayerIndex2ListviewIndex(2), 1);
+  EXPECT_EQ(m.ListviewIndex2LayerIndex(3), 4);
+  m.ExpandLayerSet(3);
+  EXPECT_EQ(m.ListviewIndex2LayerIndex(1), 3);
+  EXPECT_EQ(m.LayerIndex2ListviewIndex(4), 2);
+  EXPECT_EQ(m.ListviewIndex2LayerIndex(9), m.getLayerCount());
+  EXPECT_EQ(m.getMaxNestLevel(), 1);
+}
+
+TEST_F(LayerList, GroupLevelsAndBlockMoves) {
+  for (int i = 0; i < 4; ++i) add();
+  m.getLayer(2)->setGroupLevel(1);
+  EXPECT_EQ(m.countGroupMember(1, true), 1);
+  int32_t hi = -1;
+  EXPECT_EQ(m.findGroupParent(2, &hi, true), 1);
+  EXPECT_EQ(hi, 1);
+  EXPECT_FALSE(m.canGroupOut(1, true));
+  EXPECT_TRUE(m.canGroupIn(3, true));
+  EXPECT_TRUE(m.canBindBelow(1) == false);  // entry 1 has a group member
+  EXPECT_TRUE(m.canBindBelow(3) == false);  // the level below is deeper
+  CLayerData* a = m.getLayer(1);
+  CLayerData* b = m.getLayer(2);
+  ASSERT_TRUE(m.canMoveLayers(4, 1, true, 2));
+  EXPECT_FALSE(m.canMoveLayers(3, 1, true, 2));
+  EXPECT_EQ(m.moveLayers(4, 1, 2), 2);
+  EXPECT_EQ(m.getLayer(2), a);
+  EXPECT_EQ(m.getLayer(3), b);
+  EXPECT_EQ(b->groupLevel, 1);
+  ASSERT_TRUE(m.doGroup(2, true, true));
+  EXPECT_EQ(a->groupLevel, 1);
+  EXPECT_EQ(b->groupLevel, 2);
+  EXPECT_EQ(m.modifyGroup(2, 9, true, -1), 2);
+  EXPECT_EQ(a->groupLevel, 0);
+}
+
+TEST_F(LayerList, PastedLinksGetFreshNumbers) {
+  add();
+  m.getLayer(0)->setLinkIndex(1);
+  CLayerData x(0, false), y(0, false), z(0, false);
+  x.linkIndex = 5;
+  y.linkIndex = 5;
+  z.linkIndex = 7;
+  m.renumberLinkIndex({&x, &y, &z});
+  EXPECT_EQ(x.linkIndex, 2);
+  EXPECT_EQ(y.linkIndex, 2);
+  EXPECT_EQ(z.linkIndex, 0);  // a group of one is dissolved
+}
+
+TEST_F(LayerList, MovingTogether) {
+  add();
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "s", 255, true);
+  const int32_t mem = m.insertLayer(e, 16, 16, LM_STD, false, 255, true);
+  EXPECT_TRUE(m.canMoveTogether(0, 0));
+  ASSERT_TRUE(m.getLayer(mem)->CreateLayerMask(lmReveal));
+  EXPECT_FALSE(m.canMoveMaskTogether(mem, mem));
+  m.linkLayer(mem, mem + 1);  // the member linked to its own set
+  EXPECT_TRUE(m.canMoveMaskTogether(mem, mem));
+  EXPECT_TRUE(m.canMoveTogether(mem + 1, mem));
+  m.getLayer(mem)->writeLocked(true);
+  EXPECT_FALSE(m.canMoveTogether(mem, mem));
+  EXPECT_TRUE(m.CanDropIntoLayerset(mem + 1, 0));
+  EXPECT_FALSE(m.CanDropIntoLayerset(0, mem + 1));
+  auto set = m.ExtractLayerSet(mem + 1);
+  ASSERT_EQ(set.size(), 3u);
+  EXPECT_EQ(set.front()->layerType(), ltSetBegin);
+  EXPECT_EQ(set.back()->layerType(), ltSetEnd);
+  EXPECT_EQ(m.getLayerCount(), 1);
+}
+
+TEST_F(LayerList, BindLayerMergesInPlace) {
+  add();
+  add();
+  fill(0, 0xFF0000FFu);
+  m.getLayer(1)->ViewPos = {0, 2};  // reaches 2 pixels above the paper
+  m.getLayer(1)->imageTC->setPixel(0, 0, 0xFF00FF00u);
+  m.getLayer(1)->imageTC->setPixel(1, 5, 0xFF00FF00u);
+  const int32_t id = m.index2id(0);
+  std::unique_ptr<CLayerData> old;
+  ASSERT_TRUE(m.bindLayer(0, 1, 0, true, &old));
+  ASSERT_TRUE(old);
+  CLayerData& n = *m.getLayer(0);
+  EXPECT_EQ(n.uniqueID, id);
+  EXPECT_EQ(n.imageSize(), (sSize{16, 18}));
+  EXPECT_EQ(n.GetMaskedColor(0, -2), 0xFF00FF00u);
+  EXPECT_EQ(n.GetMaskedColor(1, 3), 0xFF00FF00u);
+  EXPECT_EQ(n.GetMaskedColor(5, 5), 0xFF0000FFu);
+  EXPECT_FALSE(m.bindLayer(0, 1, 7, false));  // an unknown merge code merges nothing
+}
+
 }  // namespace
