@@ -263,6 +263,18 @@ class CLayerData {
                         TPoint ADstPos);
   void bltTo(TMTC& dst, int32_t X, int32_t Y);
 
+  // ---- a flat image standing for this layer (the stroke working copy, a text image) ----
+  // mask: a flat channel at maskPos (from the source box's corner); none or a disabled layer
+  // mask falls back to the plain form. ditherFresh seeds the dither from the clock.
+  bool bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
+                         bool ditherFresh, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
+                         const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
+  bool mixFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
+                         uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
+                         const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
+  bool mixFlatLayerImageBefore55(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, uint32_t AOpacity,
+                                 int32_t AVersion, sBox ASrcBox);
+
   // ---- compositing into another layer (this layer is the destination) ----
   bool bltWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box);
   bool mixWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box);

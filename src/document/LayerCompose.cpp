@@ -1,6 +1,7 @@
 // Compositing of a layer onto a flat image of one pyramid level, and of a layer into
 // another layer, with the version switches of older documents.
 #include <algorithm>
+#include <chrono>
 
 #include "document/Layer.h"
 #include "document/LayerLoops.h"
@@ -191,6 +192,88 @@ void CLayerData::bltTo(TMTC& dst, int32_t X, int32_t Y) {
   SDitherState ds = ditherState(o.fn);
   if (ditherEnable) o.dither = &ds;
   compositeTiledToFlat(dst, *imageTC, {0, 0, imageTC->Width(), imageTC->Height()}, {X, Y}, o);
+}
+
+// ---- a flat image standing for the layer ----------------------------------------------------
+namespace {
+uint32_t clockSeed() { return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000); }
+}  // namespace
+
+bool CLayerData::bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
+                                   bool ditherFresh, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex,
+                                   sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
+  const SLayerParam& row = *getLayerParam(GetMode());
+  SCompOpts o;
+  o.W = mulW(FOpacity, clamp255(AOpacity));
+  SDitherState ds = ditherState(nullptr);
+  if (ditherFresh) initRand(ds.rnd, clockSeed(), 0, 255);
+  const bool masked = AMask && EnabledLayerMask();
+  if (!masked && AVersion <= kVersionBefore55) {
+    o.fn = row.fnPutA;
+    o.blend = true;
+  } else {
+    o.fn = row.fnBlt;
+  }
+  const bool toned = readEffectTone() && readTone();
+  if (toned && (masked || AVersion > kVersionBefore55)) {
+    o.tone = readTone();
+    o.toneLevel = clampInt(AMipmapIndex, 0, kLayerLevels - 1);
+    o.patPos = APatternPos ? *APatternPos : ADstPos;
+  } else if (ditherEnable) {
+    ds.fn = o.fn;
+    o.dither = &ds;
+  }
+  if (masked) {
+    o.flatMask = AMask;
+    o.maskPos = AMaskPos;
+    o.outside = readDefaultMaskValue();
+  }
+  return compositeFlatToFlat(ADstImage, ASrcImage, ASrcBox, ADstPos, o);
+}
+
+bool CLayerData::mixFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
+                                   uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
+                                   const TChannel* AMask, TPoint AMaskPos) {
+  const bool masked = AMask && EnabledLayerMask();
+  if (!masked && AVersion <= kVersionBefore55)
+    return mixFlatLayerImageBefore55(ADstImage, ASrcImage, ADstPos, AOpacity, AVersion, ASrcBox);
+  if (FOpacity == 0) return true;
+  SCompOpts o;
+  o.fn = FLayerParam.fnMix;
+  o.W = mulW(FOpacity, clamp255(AOpacity));
+  o.blend = GetMode() == LM_PASSTHROUGH;
+  if (readEffectTone() && readTone()) {
+    o.tone = readTone();
+    o.toneLevel = clampInt(AMipmapIndex, 0, kLayerLevels - 1);
+    o.patPos = APatternPos ? *APatternPos : ADstPos;
+  }
+  if (masked) {
+    o.flatMask = AMask;
+    o.maskPos = AMaskPos;
+    o.outside = readDefaultMaskValue();
+  }
+  compositeFlatToFlat(ADstImage, ASrcImage, ASrcBox, ADstPos, o);
+  return true;
+}
+
+bool CLayerData::mixFlatLayerImageBefore55(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, uint32_t AOpacity,
+                                           int32_t AVersion, sBox ASrcBox) {
+  const uint32_t W = mulW(FOpacity, clamp255(AOpacity));
+  if (W == 0) return true;
+  SCompOpts o;
+  o.W = W;
+  o.blend = true;
+  if (const SLegacyMixPair* pair = findLegacyMixPair(LM_STD, GetMode(), uint32_t(AVersion) & 0xFFFF)) {
+    o.fn = pair->fn;
+  } else {
+    const SLayerParam& st = *getLayerParam(LM_STD);
+    tMixParam = {FLayerParam.c0.u32() > st.c0.u32() ? FLayerParam.c0 : st.c0,
+                 bsMixTypeFlag(FLayerParam.flags | ((uint32_t(AVersion) & 0x10000u) ? mtfNopSrcTP : 0)), st.fnPut,
+                 FLayerParam.fnPut};
+    o.fn = putWithMixParam;
+  }
+  compositeFlatToFlat(ADstImage, ASrcImage, ASrcBox, ADstPos, o);
+  return true;
 }
 
 // ---- into another layer -------------------------------------------------------------------

@@ -332,4 +332,41 @@ TEST(LayerCompose, LayerIntoLayerHonoursPositionMaskAndClipping) {
   EXPECT_EQ(base->imageTC->getColor(2, 2) >> 24, 0u);
 }
 
+
+TEST(LayerCompose, FlatImageStandsForTheLayer) {
+  auto l = newLayer(8, 8, LM_MUL);
+  l->setOpacity(200);
+  TMTC flat(8, 8);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const uint32_t c = 0xC0000000u | uint32_t(x * 30) << 16 | uint32_t(y * 30) << 8 | 0x40;
+      *flat.pixel(x, y) = sBGRA::fromU32(c);
+      l->imageTC->setPixel(x, y, c);
+    }
+  l->updateMipmapCaches(false);
+  TMTC a(8, 8), b(8, 8);
+  a.fillAll(0xFF808080u);
+  b.fillAll(0xFF808080u);
+  l->mixToEx(a, 0, nullptr, 255, 0xC0000, {0, 0, 8, 8}, {0, 0});
+  ASSERT_TRUE(l->mixFlatLayerImage(b, flat, {0, 0}, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8}));
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << x << "," << y;
+  // The channel-mask form: a disabled layer mask ignores the channel, an enabled one uses it.
+  TChannel ch(8, 8);
+  ch.PixelFill(0);
+  TMTC c(8, 8);
+  c.fillAll(0xFF808080u);
+  l->mixFlatLayerImage(c, flat, {0, 0}, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8}, &ch, {0, 0});
+  EXPECT_EQ(c.getColor(3, 3), a.getColor(3, 3));
+  l->CreateLayerMask(lmReveal);
+  c.fillAll(0xFF808080u);
+  l->mixFlatLayerImage(c, flat, {0, 0}, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8}, &ch, {0, 0});
+  EXPECT_EQ(c.getColor(3, 3), 0xFF808080u);
+  // bltFlatLayerImage keeps the destination's alpha.
+  TMTC d(8, 8);
+  d.fillAll(0x00808080u);
+  l->bltFlatLayerImage(d, flat, {0, 0}, nullptr, false, 255, 0xC0000, 0, {0, 0, 8, 8});
+  EXPECT_EQ(d.getColor(5, 5) >> 24, 0u);
+}
+
 }  // namespace
