@@ -307,9 +307,14 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m128i n32 = union32(w.w32, dA32);
     const __m128i mixed =
         withAlpha(divideByUnion(half(lo16(d), lo16(s), w.lo), half(hi16(d), hi16(s), w.hi), n32), n32);
-    const __m128i opaque =
-        select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-    const __m128i out = select(_mm_cmpeq_epi32(dA32, _mm_set1_epi32(255)), opaque, mixed);
+    // The opaque form only where some pixel of the four is opaque.
+    const __m128i isOpaque = _mm_cmpeq_epi32(dA32, _mm_set1_epi32(255));
+    __m128i out = mixed;
+    if (_mm_movemask_epi8(isOpaque)) {
+      const __m128i opaque =
+          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
+      out = select(isOpaque, opaque, mixed);
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);

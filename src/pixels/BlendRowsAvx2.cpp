@@ -292,9 +292,14 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m256i n32 = union32(w.w32, dA32);
     const __m256i mixed =
         withAlpha(divideByUnion(mulHalf(lo16(d), lo16(s), w.lo), mulHalf(hi16(d), hi16(s), w.hi), n32), n32);
-    const __m256i opaque =
-        select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-    const __m256i out = select(_mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255)), opaque, mixed);
+    // The opaque form only where some pixel of the eight is opaque.
+    const __m256i isOpaque = _mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255));
+    __m256i out = mixed;
+    if (_mm256_movemask_epi8(isOpaque)) {
+      const __m256i opaque =
+          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
+      out = select(isOpaque, opaque, mixed);
+    }
     store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
