@@ -4,8 +4,6 @@
 
 namespace zv {
 
-SPixelPutState::SPixelPutState() : blendPut(blendPixel) {}
-
 SPixelPutState& pixelPutState() {
   static SPixelPutState state;
   return state;
@@ -15,8 +13,15 @@ void SetPixel1ViaCallback(uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t 
   pixelPutState().channelPut(p, value, weight);
 }
 
+namespace {
+fptrPixelPut4core g_currentPut4 = blendPixel;
+}  // namespace
+
+void setCurrentPixelPut4(fptrPixelPut4core fn) { g_currentPut4 = fn ? fn : blendPixel; }
+fptrPixelPut4core currentPixelPut4() { return g_currentPut4; }
+
 void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  pixelPutState().blendPut(p, colour, weight);
+  g_currentPut4(p, colour, weight);
 }
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {
