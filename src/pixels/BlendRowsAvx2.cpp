@@ -236,6 +236,20 @@ struct VHue {
   }
 };
 
+// B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
+// 16-bit lanes hands them over without packing them to bytes first.
+template <class BF>
+void blendHalves(__m256i d, __m256i s, __m256i& lo, __m256i& hi) {
+  if constexpr (requires { BF::half(d, s); }) {
+    lo = BF::half(lo16(d), lo16(s));
+    hi = BF::half(hi16(d), hi16(s));
+  } else {
+    const __m256i b = BF::blend(d, s);
+    lo = lo16(b);
+    hi = hi16(b);
+  }
+}
+
 template <class BF>
 void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   const __m256i op16 = c16(opacity);
@@ -243,8 +257,9 @@ void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
     const Weights w = weightsOf(s, op16);
-    const __m256i b = BF::blend(d, s);
-    const __m256i out = pack8(lerp16(lo16(d), lo16(b), w.lo), lerp16(hi16(d), hi16(b), w.hi));
+    __m256i blo, bhi;
+    blendHalves<BF>(d, s, blo, bhi);
+    const __m256i out = pack8(lerp16(lo16(d), blo, w.lo), lerp16(hi16(d), bhi, w.hi));
     store(dst + i, select(alphaMask(), d, out));
   }
   blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
@@ -257,9 +272,10 @@ void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
     const Weights w = weightsOf(s, op16);
-    const __m256i b = BF::blend(d, s);
-    const __m256i xlo = frameHalf(lo16(d), lo16(s), lo16(b), w.lo);
-    const __m256i xhi = frameHalf(hi16(d), hi16(s), hi16(b), w.hi);
+    __m256i blo, bhi;
+    blendHalves<BF>(d, s, blo, bhi);
+    const __m256i xlo = frameHalf(lo16(d), lo16(s), blo, w.lo);
+    const __m256i xhi = frameHalf(hi16(d), hi16(s), bhi, w.hi);
     const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
     const __m256i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
     store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
@@ -292,9 +308,14 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m256i n32 = union32(w.w32, dA32);
     const __m256i mixed =
         withAlpha(divideByUnion(mulHalf(lo16(d), lo16(s), w.lo), mulHalf(hi16(d), hi16(s), w.hi), n32), n32);
-    const __m256i opaque =
-        select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-    const __m256i out = select(_mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255)), opaque, mixed);
+    // The opaque form only where some pixel of the eight is opaque.
+    const __m256i isOpaque = _mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255));
+    __m256i out = mixed;
+    if (_mm256_movemask_epi8(isOpaque)) {
+      const __m256i opaque =
+          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
+      out = select(isOpaque, opaque, mixed);
+    }
     store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
