@@ -612,3 +612,27 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }
+
+TEST_F(RecorderTest, HistorySizeSegmentsAndTargetReset) {
+  for (int i = 0; i < 6; ++i) stroke(2);
+  const uint32_t full = rec.DataLength();
+  EXPECT_EQ(rec.getUndoCnt(), 6);
+  ASSERT_TRUE(rec.changeBufSize(3, 3));
+  EXPECT_EQ(rec.getUndoCnt(), 3);  // the newest entries stay
+  EXPECT_EQ(rec.getDataSegCount(), 1u);
+  const bEvEnbF before = rec.disableEnbStat();
+  EXPECT_TRUE(before.has(enbTrgtObj));
+  EXPECT_FALSE(rec.enableSet().has(enbTrgtObj));
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_EQ(rec.EventCount(), 5u);
+  // Three entries behind: the end of the newest event takes one when the first
+  // undo pushes it, so two events can be taken back.
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_FALSE(rec.undoEvent());
+  EXPECT_EQ(rec.EventCount(), 4u);
+  EXPECT_EQ(rec.getRedoCnt(), 2);
+  ASSERT_TRUE(rec.redoEvent());
+  ASSERT_TRUE(rec.redoEvent());
+  EXPECT_EQ(rec.DataLength(), full);
+  EXPECT_EQ(rec.EventCount(), 6u);
+}
