@@ -347,8 +347,13 @@ void* fillBytes(void* buf, uint8_t value, size_t len) {
 void* fillDWords(void* buf, uint32_t value, size_t len) {
   auto* p = static_cast<uint8_t*>(buf);
   const size_t cells = len / 4;
-  for (size_t i = 0; i < cells; ++i) std::memcpy(p + i * 4, &value, 4);
-  for (size_t i = cells * 4; i < len; ++i) p[i] = uint8_t(value);
+  // Eight cells at a time through one 32-byte pattern; the compiler turns the copies into wide stores.
+  uint8_t pattern[32];
+  for (int k = 0; k < 8; ++k) std::memcpy(pattern + 4 * k, &value, 4);
+  size_t i = 0;
+  for (; i + 8 <= cells; i += 8) std::memcpy(p + i * 4, pattern, 32);
+  for (; i < cells; ++i) std::memcpy(p + i * 4, &value, 4);
+  for (size_t k = cells * 4; k < len; ++k) p[k] = uint8_t(value);
   return buf;
 }
 

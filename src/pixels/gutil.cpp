@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
 
 namespace zv {
 namespace {
 
-fptrImagePixel g_imagePixel = nullptr;
-fptrPixelPut4core g_currentPut4 = blendPixel;
+fptrImagePixelFunc g_imagePixel = nullptr;
 
 // Drawing coordinates stay within +-2^30 so that sums and products of two of
 // them cannot overflow; a value that is not a number counts as 0.
@@ -33,20 +33,11 @@ inline uint8_t weightByte(int64_t w) {
 
 }  // namespace
 
-void setImagePixelFunc(fptrImagePixel fn) {
+void setImagePixelFunc(fptrImagePixelFunc fn) {
   g_imagePixel = fn;
 }
-fptrImagePixel imagePixelFunc() {
+fptrImagePixelFunc imagePixelFunc() {
   return g_imagePixel;
-}
-void setCurrentPixelPut4(fptrPixelPut4core fn) {
-  g_currentPut4 = fn ? fn : blendPixel;
-}
-fptrPixelPut4core currentPixelPut4() {
-  return g_currentPut4;
-}
-void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  g_currentPut4(p, colour, weight);
 }
 
 // ---- lines ---------------------------------------------------------------------
@@ -359,10 +350,10 @@ void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float al
 
 void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
                   bool doSmooth) {
-  const fptrImagePixel fn = g_imagePixel;
+  const fptrImagePixelFunc fn = g_imagePixel;
   if (!fn) return;  // no stroke has installed a routine yet
   aaDisc(img, mx, my, R, alpha, antialias, doSmooth,
-         [&](int32_t x, int32_t y, uint8_t w) { fn(img, x, y, w, color); });
+         [&](int32_t x, int32_t y, uint8_t w) { fn(&img, x, y, w, color); });
 }
 
 // ---- frames and boxes --------------------------------------------------------------

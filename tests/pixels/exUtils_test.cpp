@@ -193,6 +193,14 @@ TEST(ExUtilsMemory, FillAndForwardMove) {
   const uint8_t want[11] = {1, 2, 3, 4, 1, 2, 3, 4, 1, 1, 0xAA};
   EXPECT_EQ(0, std::memcmp(buf, want, 11));
 
+  for (size_t len : {0, 31, 32, 79}) {  // the wide path, its tail cells and the last bytes
+    std::vector<uint8_t> big(len + 1, 0xEE);
+    fillDWords(big.data(), 0xA1B2C3D4u, len);
+    for (size_t k = 0; k < len; ++k)
+      ASSERT_EQ(big[k], k < len / 4 * 4 ? uint8_t(0xA1B2C3D4u >> (8 * (k % 4))) : 0xD4) << len << " " << k;
+    EXPECT_EQ(big[len], 0xEE);
+  }
+
   uint8_t m[6] = {0, 1, 2, 3, 4, 5};
   moveMemory(m, m + 2, 4);  // towards lower addresses
   const uint8_t wantMove[6] = {2, 3, 4, 5, 4, 5};

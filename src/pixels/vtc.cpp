@@ -1,0 +1,386 @@
+#include "pixels/vtc.h"
+
+#include <algorithm>
+#include <new>
+#include <typeinfo>
+
+#include "pixels/ColorMath.h"
+#include "pixels/vch.h"
+#include "pixels/vclUtil.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int32_t kDefaultUnit = 32;
+constexpr uint32_t kWhiteTransparent = 0x00FFFFFF;
+
+// A usable block edge, or 0 (which leaves the store without a table).
+int32_t checkedUnit(int32_t u) {
+  return (u >= 1 && u <= kVMTCMaxBlockUnit && (u & (u - 1)) == 0) ? u : 0;
+}
+
+void fillBlock(const SBlockPack* p, uint32_t col) {
+  std::fill_n(static_cast<uint32_t*>(p->vAddr), p->vLength / 4, col);
+}
+
+// The channel byte ch of every pixel of a run of n pixels, to or from a byte row.
+void putChannel(sBGRA* px, int32_t ch, const uint8_t* src, int32_t n) {
+  auto* b = reinterpret_cast<uint8_t*>(px) + ch;
+  for (int32_t i = 0; i < n; ++i) b[int64_t(i) * 4] = src[i];
+}
+void getChannel(const sBGRA* px, int32_t ch, uint8_t* dst, int32_t n) {
+  const auto* b = reinterpret_cast<const uint8_t*>(px) + ch;
+  for (int32_t i = 0; i < n; ++i) dst[i] = b[int64_t(i) * 4];
+}
+
+}  // namespace
+
+uint32_t getLayerModeBGColor(uint32_t mode) {
+  // Neutral colours by TLayerMode: the colour a layer of that mode can hold
+  // without changing what lies below it.
+  static constexpr uint32_t kBg[LM_COUNT] = {
+      0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0x7F7F7F, 0x7F7F7F, 0x7F7F7F, 0,        0,        0xFFFFFF, 0,
+      0xFFFFFF, 0, 0, 0,        0, 0,        0xFFFFFF, 0x7F7F7F, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF,
+  };
+  const uint32_t m = mode % 128;
+  return m < LM_COUNT ? kBg[m] : 0xFFFFFF;
+}
+
+// ---------------------------------------------------------------- TVMTC
+
+TVMTC::TVMTC(const SBlockPack& pack, const int32_t* tbl)
+    : skipLineSize(pack.size.x), imageDataBytes(pack.vLength) {
+  m_dwWidth = pack.size.x;
+  m_dwHeight = std::min(pack.size.y, kVMTCMaxBlockUnit);
+  for (int32_t i = 0; i < m_dwHeight; ++i) FYTable[i] = tbl[i];
+  m_pTable = FYTable;
+  m_pBuffer = static_cast<uint8_t*>(pack.vAddr);
+}
+
+void TVMTC::freeMembers() {
+  m_pBuffer = nullptr;
+  m_pTable = nullptr;
+  m_dwWidth = m_dwHeight = 0;
+}
+
+// ---------------------------------------------------------------- life
+
+CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) : CBlockVMTC(w, h, kDefaultUnit) {}
+
+CBlockVMTC::CBlockVMTC(int32_t w, int32_t h, int32_t blockSize)
+    : CBlockImage(w, h, 4, checkedUnit(blockSize)) {
+  initRowTable();
+  if (w >= 0 && h >= 0 && BLOCK_UNIT > 0 && isDynArrayAllocated(ytblArray)) enable = buildBlockTable();
+}
+
+CBlockVMTC::CBlockVMTC(CBlockVMTC& src) : CBlockVMTC(src.Width(), src.Height()) {
+  if (!isEnable()) return;
+  // Blocks are paired one to one, so only a store of our own edge can be copied.
+  if (src.BlockUnitSize() != BLOCK_UNIT || !simpleCopy(&src)) {
+    freeBlocks();
+    enable = false;
+  }
+}
+
+CBlockVMTC::~CBlockVMTC() {
+  freeBlocks();  // here, so that our decommitBlock lets the views go first
+  freeDynArray(ytblArray);
+}
+
+void CBlockVMTC::initRowTable() {
+  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int32_t), BLOCK_UNIT)) return;
+  auto* t = static_cast<int32_t*>(ytblArray.ptr);
+  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = i * BLOCK_UNIT * 4;
+}
+
+bool CBlockVMTC::isEnable() const {
+  return enable && isDynArrayAllocated(ytblArray);
+}
+
+bool CBlockVMTC::commitBlock(psBlockPack pack) {
+  if (pack->commit) return true;
+  if (!CBlockImage::commitBlock(pack)) return false;
+  if (TVMTC* v = viewOf(pack)) v->commit(pack->vAddr);
+  fillBlock(pack, pack->bgCol.u32());
+  return true;
+}
+
+bool CBlockVMTC::decommitBlock(psBlockPack pack) {
+  if (pack->commit)
+    if (TVMTC* v = viewOf(pack)) v->decommit();
+  return CBlockImage::decommitBlock(pack);
+}
+
+bool CBlockVMTC::initBlock(psBlockPack pack) {
+  if (pack->obj) return true;
+  pack->bgCol = initColor;
+  pack->obj = new (std::nothrow) TVMTC(*pack, static_cast<const int32_t*>(ytblArray.ptr));
+  return pack->obj != nullptr;
+}
+
+psBlockPack CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need) {
+  // Logical shifts: a negative coordinate becomes a column far outside the grid.
+  return seekBlockBP(int32_t(uint32_t(x) >> BLOCK_SHIFT), int32_t(uint32_t(y) >> BLOCK_SHIFT), need);
+}
+
+void* CBlockVMTC::seekPixelAddr(int32_t x, int32_t y, bool need) {
+  psBlockPack p = seekBlock(x, y, need);
+  if (!p || !p->commit) return nullptr;
+  return static_cast<sBGRA*>(p->vAddr) + int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK);
+}
+
+// ---------------------------------------------------------------- pixels
+
+uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) {
+  psBlockPack p = seekBlock(x, y, false);
+  if (!p) return 0;
+  if (!p->commit) return p->bgCol.u32();
+  return static_cast<const sBGRA*>(seekPixelAddr(x, y, false))->u32();
+}
+
+uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) {
+  TPoint pt{x, y};
+  clampPointToSize(pt, imageSize);
+  return getColor(pt.x, pt.y);
+}
+
+uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) {
+  return isInsideSize(x, y, imageSize.x, imageSize.y) ? getColor(x, y) : initColor.u32();
+}
+
+uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) {
+  psBlockPack p = seekBlock(x, y, false);
+  if (!p) {
+    debugOut("CBlockVMTC.PixelGetY：Selfの範囲外を参照");
+    return 0;
+  }
+  if (!p->commit) return luminance(p->bgCol);
+  return viewOf(p)->PixelGetY(x & BLOCK_UNIT_MASK, y & BLOCK_UNIT_MASK);
+}
+
+sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y) {
+  return static_cast<sBGRA*>(seekPixelAddr(x, y, true));
+}
+
+sBGRA* CBlockVMTC::seekPixel(int32_t x, int32_t y) {
+  TPoint pt{x, y};
+  clampPointToSize(pt, imageSize);
+  return seekPixelNC(pt.x, pt.y);
+}
+
+void CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col) {
+  if (sBGRA* p = seekPixelNC(x, y)) *p = sBGRA::fromU32(col);
+}
+
+// ---------------------------------------------------------------- rows
+
+int32_t CBlockVMTC::copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* src, int32_t len) {
+  if (ch < 0 || ch > 3 || !src || len <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
+  const int32_t n = std::min(len, imageSize.x - x);
+  for (int32_t i = 0; i < n;) {
+    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    // A block that cannot be committed drops its part of the row.
+    if (auto* d = static_cast<sBGRA*>(seekPixelAddr(x + i, y, true))) putChannel(d, ch, src + i, piece);
+    i += piece;
+  }
+  return n;
+}
+
+int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen) {
+  if (!src || blen <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
+  const int32_t x0 = x & ~7;
+  const int32_t nb = std::min(blen, int32_t((int64_t(imageSize.x) + 7) / 8) - x0 / 8);
+  const int64_t npix = int64_t(nb) * 8;
+  for (int64_t i = 0; i < npix;) {
+    const int64_t px = x0 + i;
+    if (px > INT32_MAX) break;
+    const int32_t piece = int32_t(std::min<int64_t>(npix - i, BLOCK_UNIT - (px & BLOCK_UNIT_MASK)));
+    // The last byte may reach past the block grid when blocks are narrower than 8.
+    if (auto* d = static_cast<sBGRA*>(seekPixelAddr(int32_t(px), y, true))) {
+      for (int32_t k = 0; k < piece; ++k) {
+        const int64_t bit = i + k;
+        const bool black = (src[bit >> 3] >> (7 - (bit & 7))) & 1;
+        const uint8_t v = black ? 0 : 255;
+        d[k].B = d[k].G = d[k].R = v;
+      }
+    }
+    i += piece;
+  }
+  return nb;
+}
+
+int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len) {
+  if (ch < 0 || ch > 3 || !dst || len <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
+  const int32_t n = std::min(len, imageSize.x - x);
+  for (int32_t i = 0; i < n;) {
+    const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
+    if (auto* s = static_cast<const sBGRA*>(seekPixelAddr(x + i, y, true))) {
+      getChannel(s, ch, dst + i, piece);
+    } else if (psBlockPack p = seekBlock(x + i, y, false)) {
+      // The commit failed: the block still reads as its colour.
+      std::fill_n(dst + i, piece, reinterpret_cast<const uint8_t*>(&p->bgCol)[ch]);
+    }
+    i += piece;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- fills and effects
+
+template <class F>
+void CBlockVMTC::walkPieces(const sBox& area, F fn) {
+  for (int32_t oy = 0; oy < area.h;) {
+    const int32_t y = area.y + oy;
+    const int32_t bh = std::min(area.h - oy, BLOCK_UNIT - (y & BLOCK_UNIT_MASK));
+    for (int32_t ox = 0; ox < area.w;) {
+      const int32_t x = area.x + ox;
+      const int32_t bw = std::min(area.w - ox, BLOCK_UNIT - (x & BLOCK_UNIT_MASK));
+      if (psBlockPack p = seekBlock(x, y, false)) fn(p, sBox{x, y, bw, bh});
+      ox += bw;
+    }
+    oy += bh;
+  }
+}
+
+bool CBlockVMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
+  if (!isEnable() || !clipping(&box)) return false;
+  walkPieces(box, [&](psBlockPack p, const sBox& piece) {
+    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+      p->bgCol = sBGRA::fromU32((p->bgCol.u32() & ~mask) | (data & mask));
+      return;
+    }
+    if (!commitBlock(p)) return;
+    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    viewOf(p)->maskImage(local, mask, data);
+  });
+  return true;
+}
+
+bool CBlockVMTC::fillImage(sBox& box, uint32_t color) {
+  return maskImage(box, 0x00FFFFFF, color);
+}
+
+bool CBlockVMTC::fillImageAll(uint32_t color) {
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return fillImage(b, color);
+}
+
+bool CBlockVMTC::clearImage(sBox& box, TLayerMode lm) {
+  return fillImage(box, getLayerModeBGColor(lm));
+}
+
+bool CBlockVMTC::clearImage(TLayerMode lm) {
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return clearImage(b, lm);
+}
+
+bool CBlockVMTC::setAlpha(sBox& box, uint32_t val) {
+  return maskImage(box, 0xFF000000, val << 24);
+}
+
+bool CBlockVMTC::setAlphaAll(uint32_t val) {
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return setAlpha(b, val);
+}
+
+bool CBlockVMTC::effectXor(sBox& box, uint32_t mask) {
+  if (!isEnable() || !clipping(&box)) return false;
+  walkPieces(box, [&](psBlockPack p, const sBox& piece) {
+    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+      p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
+      return;
+    }
+    if (!commitBlock(p)) return;
+    sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
+    viewOf(p)->effectXor(local, mask);
+  });
+  return true;
+}
+
+bool CBlockVMTC::FilterXor(uint32_t mask) {
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return effectXor(b, mask);
+}
+
+// ---------------------------------------------------------------- whole-image fills
+
+void CBlockVMTC::ClearAll() {
+  PixelFill(kWhiteTransparent);
+}
+
+void CBlockVMTC::FillAll(uint32_t AColor) {
+  psBlockPack p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) {
+    decommitBlock(&p[i]);
+    p[i].bgCol = sBGRA::fromU32(AColor);
+  }
+}
+
+bool CBlockVMTC::PixelFill(uint32_t val) {
+  psBlockPack p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) {
+    if (p[i].commit) fillBlock(&p[i], val);
+    p[i].bgCol = sBGRA::fromU32(val);
+  }
+  return isEnable();
+}
+
+// ---------------------------------------------------------------- alpha masking and memory
+
+bool CBlockVMTC::bltMask(CBlockImage* ASrcMask, const sPos* ADstPos, const sBox* ASrcBox) {
+  if (!ASrcMask || !ADstPos || !ASrcBox) return false;
+  CBlockVCH& mask = dynamic_cast<CBlockVCH&>(*ASrcMask);
+  sPos d = *ADstPos;
+  sBox b = *ASrcBox;
+  if (!clipBltArea(imageSize, sSize{mask.Width(), mask.Height()}, d, b)) return true;
+  for (int32_t j = 0; j < b.h; ++j) {
+    for (int32_t i = 0; i < b.w; ++i) {
+      sBGRA* px = seekPixel(d.x + i, d.y + j);
+      if (!px) continue;
+      // Read without committing the mask: the value is the same either way.
+      const uint32_t m = mask.PixelGet(b.x + i, b.y + j) & 0xFF;
+      px->A = uint8_t((px->A * m * 32897u) >> 23);
+    }
+  }
+  return true;
+}
+
+bool CBlockVMTC::shrinkBlock(psBlockPack p, bool AShrinkTransparent) {
+  if (!p->commit) return false;
+  // The whole memory counts, the part beyond the image edge too.
+  const auto* m = static_cast<const uint32_t*>(p->vAddr);
+  const uint32_t n = p->vLength / 4;
+  if (AShrinkTransparent && (m[0] >> 24) == 0) {
+    if (!std::all_of(m, m + n, [](uint32_t c) { return (c >> 24) == 0; })) return false;
+    p->bgCol = sBGRA::fromU32(kWhiteTransparent);
+  } else {
+    const uint32_t first = m[0];
+    if (!std::all_of(m, m + n, [first](uint32_t c) { return c == first; })) return false;
+    p->bgCol = sBGRA::fromU32(first);
+  }
+  decommitBlock(p);
+  return true;
+}
+
+int32_t CBlockVMTC::shrinkMemory(bool AShrinkTransparent) {
+  int32_t freed = 0;
+  psBlockPack p = getBlockBase();
+  for (int32_t i = 0; i < getBlockCount(); ++i) freed += shrinkBlock(&p[i], AShrinkTransparent) ? 1 : 0;
+  return freed;
+}
+
+void CBlockVMTC::shrinkMemory(const sRect* ARect, bool AShrinkTransparent) {
+  if (!ARect) {
+    shrinkMemory(AShrinkTransparent);
+    return;
+  }
+  sRect r = *ARect;
+  if (!clipRectToSize(r, imageSize)) return;
+  const int32_t left = r.x0 & ~BLOCK_UNIT_MASK, top = r.y0 & ~BLOCK_UNIT_MASK;
+  for (int64_t y = top; y < r.y1; y += BLOCK_UNIT)
+    for (int64_t x = left; x < r.x1; x += BLOCK_UNIT)
+      if (psBlockPack p = seekBlock(int32_t(x), int32_t(y), false)) shrinkBlock(p, AShrinkTransparent);
+}
+
+}  // namespace zv
