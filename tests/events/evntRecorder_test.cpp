@@ -636,3 +636,23 @@ TEST_F(RecorderTest, HistorySizeSegmentsAndTargetReset) {
   EXPECT_EQ(rec.DataLength(), full);
   EXPECT_EQ(rec.EventCount(), 6u);
 }
+
+TEST_F(RecorderTest, FloorFilterStoresItsTexturesFirst) {
+  TMTC tex(4, 4);
+  uint8_t param[63] = {};
+  param[0] = 7;
+  CEventRecorder::SFloorTexture t0{&tex, 0x1234, u"tile"}, none;
+  ASSERT_TRUE(rec.pushEventFilterFloor(0, 1, param, t0, none));
+  const std::string ev = lastEvent();
+  EXPECT_NE(ev.find("0,128 38,99 "), std::string::npos) << ev;
+  EXPECT_EQ(ev.find("0,129"), std::string::npos);
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(ps.back().length, 50u + 63);
+  uint8_t h[50];
+  rec.readData(ps.back().pos + 2, h, 50);
+  EXPECT_EQ(getLE16(&h[4]), 63);
+  EXPECT_EQ(getLE16(&h[18]), 0x1234);
+  EXPECT_EQ(ps[ps.size() - 2].length, 22u + 10 + 64);  // texture: head, name, 4 x 4 pixels
+  ASSERT_TRUE(rec.pushEventLayerMoveText(2, 3, -4));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 14u);
+}
