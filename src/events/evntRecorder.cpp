@@ -1123,9 +1123,10 @@ uint8_t alphaKind(uint8_t code) {
 
 }  // namespace
 
-bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
-                                    const std::u16string& name, uint8_t code) {
-  if (code > 5 || !tc.isEnable()) return false;
+bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
+                                      const uint8_t* layerHeader72, const std::u16string& name,
+                                      bool endEvent) {
+  if (!tc.isEnable()) return false;
   const uint64_t p = uint64_t(uint32_t(tc.width())) * uint32_t(tc.height()) * 4;
   const std::vector<uint8_t> t = name.empty() ? std::vector<uint8_t>() : textBytes(name);
   const uint64_t e = (layerHeader72 ? 72 : 0) + t.size();
@@ -1144,8 +1145,35 @@ bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t*
     const uint8_t* row = tc.rowAddr(y);
     var.insert(var.end(), row, row + size_t(tc.width()) * 4);
   }
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, 12, code, r.data(), r.size(), var.data(),
-                        uint32_t(var.size()));
+  if (endEvent)
+    return pushWithStatus(&CEventRecorder::writeBasicStatus, group, code, r.data(), r.size(), var.data(),
+                          uint32_t(var.size()));
+  return writeAuxPacket(group, code, r.data(), r.size(), var.data(), uint32_t(var.size()));
+}
+
+bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                                    const std::u16string& name, uint8_t code) {
+  if (code > 5) return false;
+  return writeImagePacket(12, code, idx, tc, layerHeader72, name, true);
+}
+
+bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63],
+                                          const SFloorTexture& tex0, const SFloorTexture& tex1) {
+  if (!isRecording() || !param63 || writeAllStatus() == 2) return false;
+  if (tex0.image && !writeImagePacket(kGroupStatus, 128, idx, *tex0.image, nullptr, tex0.name, false))
+    return false;
+  if (tex1.image && !writeImagePacket(kGroupStatus, 129, idx, *tex1.image, nullptr, tex1.name, false))
+    return false;
+  SEvFilterComplexHead h = initEventPacketHeader(idx, midx, 63, 1);
+  h.data[0] = uint32_t(tex0.lead) | uint32_t(tex1.lead) << 16;
+  return pushWithStatus(nullptr, 38, 99, &h, sizeof h, param63, 63);
+}
+
+bool CEventRecorder::pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy) {
+  if (!isRecording()) return true;
+  Rec r(14);
+  r.at(0, idx).at(2, dx).at(6, dy);
+  return pushWithStatus(nullptr, kGroupLayer, 69, r.data(), r.size());
 }
 
 bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,

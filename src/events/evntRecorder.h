@@ -220,6 +220,16 @@ class CEventRecorder : public CEventMngr {
   // fc's allLen bytes of data follow the record.
   bool pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc, const uint8_t* data);
 
+  // The floor filter: its 63-byte parameter record and the textures it uses
+  // (each with the leading 16-bit value of its slot and its name), stored first.
+  struct SFloorTexture {
+    const TMTC* image = nullptr;  // none: the slot is not used
+    uint16_t lead = 0;
+    std::u16string name;
+  };
+  bool pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63], const SFloorTexture& tex0,
+                            const SFloorTexture& tex1);
+  bool pushEventLayerMoveText(uint16_t idx, int32_t dx, int32_t dy);
   bool pushEventCrop(uint16_t idx, SEvBox box);
   bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
   bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
@@ -331,6 +341,8 @@ class CEventRecorder : public CEventMngr {
                       uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
   bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);
   bool addPoint(float x, float y, float p);
+  bool writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
+                        const uint8_t* layerHeader72, const std::u16string& name, bool endEvent);
   bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
                        const void* var = nullptr, uint32_t vlen = 0);
 

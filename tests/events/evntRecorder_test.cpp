@@ -612,3 +612,47 @@ TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
   ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
 }
+
+TEST_F(RecorderTest, HistorySizeSegmentsAndTargetReset) {
+  for (int i = 0; i < 6; ++i) stroke(2);
+  const uint32_t full = rec.DataLength();
+  EXPECT_EQ(rec.getUndoCnt(), 6);
+  ASSERT_TRUE(rec.changeBufSize(3, 3));
+  EXPECT_EQ(rec.getUndoCnt(), 3);  // the newest entries stay
+  EXPECT_EQ(rec.getDataSegCount(), 1u);
+  const bEvEnbF before = rec.disableEnbStat();
+  EXPECT_TRUE(before.has(enbTrgtObj));
+  EXPECT_FALSE(rec.enableSet().has(enbTrgtObj));
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_EQ(rec.EventCount(), 5u);
+  // Three entries behind: the end of the newest event takes one when the first
+  // undo pushes it, so two events can be taken back.
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_FALSE(rec.undoEvent());
+  EXPECT_EQ(rec.EventCount(), 4u);
+  EXPECT_EQ(rec.getRedoCnt(), 2);
+  ASSERT_TRUE(rec.redoEvent());
+  ASSERT_TRUE(rec.redoEvent());
+  EXPECT_EQ(rec.DataLength(), full);
+  EXPECT_EQ(rec.EventCount(), 6u);
+}
+
+TEST_F(RecorderTest, FloorFilterStoresItsTexturesFirst) {
+  TMTC tex(4, 4);
+  uint8_t param[63] = {};
+  param[0] = 7;
+  CEventRecorder::SFloorTexture t0{&tex, 0x1234, u"tile"}, none;
+  ASSERT_TRUE(rec.pushEventFilterFloor(0, 1, param, t0, none));
+  const std::string ev = lastEvent();
+  EXPECT_NE(ev.find("0,128 38,99 "), std::string::npos) << ev;
+  EXPECT_EQ(ev.find("0,129"), std::string::npos);
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(ps.back().length, 50u + 63);
+  uint8_t h[50];
+  rec.readData(ps.back().pos + 2, h, 50);
+  EXPECT_EQ(getLE16(&h[4]), 63);
+  EXPECT_EQ(getLE16(&h[18]), 0x1234);
+  EXPECT_EQ(ps[ps.size() - 2].length, 22u + 10 + 64);  // texture: head, name, 4 x 4 pixels
+  ASSERT_TRUE(rec.pushEventLayerMoveText(2, 3, -4));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 14u);
+}
