@@ -1,10 +1,12 @@
 // Soft round dabs: how many a stroke can lay per second at small, medium and large
-// brush sizes, through the default put (colour blended in, alpha kept).
+// brush sizes, through the default put (colour blended in, alpha kept), onto a
+// flat image and onto a tiled store; blur dabs sampling a store; channel discs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "brush/pixelPut.h"
+#include "pixels/ColorMath.h"
 #include "pixels/vtcDab.h"
 
 using namespace zv;
@@ -36,6 +38,61 @@ void BM_SoftDabOnImage(benchmark::State& state) {
   state.counters["dabs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SoftDabOnImage)->Arg(4)->Arg(32)->Arg(128);
+
+// The same dabs onto a 32-bit tiled store: each block the dab touches is committed
+// and the dot is drawn into its flat view, as the layer code paints block by block.
+struct DotArgs {
+  float cx, cy, radius, strength;
+  uint32_t colour;
+};
+
+bool dotOnBlock(CBlockImage* img, psBox box, uintptr_t v0, uintptr_t) {
+  const DotArgs& a = *reinterpret_cast<const DotArgs*>(v0);
+  const psBlockPack p = img->seekBlock(box->x, box->y, true);
+  if (p == nullptr || !p->commit) return false;
+  drawDotOnImage(*CBlockVMTC::viewOf(p), a.colour, a.cx - float(p->box.x), a.cy - float(p->box.y), a.radius,
+                 a.strength);
+  return true;
+}
+
+void BM_SoftDabOnTiledStore(benchmark::State& state) {
+  setSoftFallOff();
+  const float radius = float(state.range(0)) / 2;
+  CBlockVMTC store(1024, 1024);
+  store.FillAll(0xFFFFFFFFu);
+  float pos = 0;
+  for (auto _ : state) {
+    const float c = 150.0f + std::fmod(pos, 700.0f);
+    DotArgs a{c, c * 0.9f, radius, 0.8f, 0xFF204080u};
+    sBox box{int32_t(std::floor(a.cx - radius)), int32_t(std::floor(a.cy - radius)), 0, 0};
+    box.w = int32_t(std::ceil(a.cx + radius)) - box.x;
+    box.h = int32_t(std::ceil(a.cy + radius)) - box.y;
+    store.filterArea(&box, reinterpret_cast<uintptr_t>(&a), 0, dotOnBlock);
+    pos += 1.37f;
+  }
+  state.counters["dabs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SoftDabOnTiledStore)->Arg(4)->Arg(32)->Arg(128);
+
+// Soft blur dabs sampling a tiled store (3 x 3 neighbourhoods) into a flat image.
+void BM_BlurDabFromTiledStore(benchmark::State& state) {
+  const float radius = float(state.range(0)) / 2;
+  CBlockVMTC store(1024, 1024);
+  store.FillAll(0xFF806040u);
+  TMTC img(1024, 1024);
+  setImagePixelFunc([](TMTC* t, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+    if (isInsideSize(x, y, t->width(), t->height())) blendPixel(t->pixel(x, y), c, w);
+  });
+  float pos = 0;
+  for (auto _ : state) {
+    const float c = 150.0f + std::fmod(pos, 700.0f);
+    blurDabFromBlockImage(img, store, 1, c, c * 0.9f, radius, 0.8f);
+    pos += 1.37f;
+  }
+  benchmark::DoNotOptimize(img.m_pBuffer);
+  state.counters["dabs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BlurDabFromTiledStore)->Arg(4)->Arg(32)->Arg(128);
 
 // The same sizes as span discs into a coverage channel.
 void BM_DiscOnChannel(benchmark::State& state) {

@@ -66,7 +66,9 @@ struct BlendTablesInit {
 __attribute__((init_priority(101))) BlendTablesInit s_blendTablesInit;
 }  // namespace
 
-int32_t hueOfRGB(int32_t r, int32_t g, int32_t b) { return blendimpl::hueOf(r, g, b); }
+int32_t hueOfRGB(int32_t r, int32_t g, int32_t b) {
+  return blendimpl::hueOf(r, g, b);
+}
 
 using namespace blendimpl;
 
@@ -79,7 +81,9 @@ void bltSUB(sBGRA* dst, uint32_t col, uint8_t w) {
   dst->G = static_cast<uint8_t>(std::max<int32_t>(0, dst->G - static_cast<int32_t>(div255(s.G * w))));
   dst->R = static_cast<uint8_t>(std::max<int32_t>(0, dst->R - static_cast<int32_t>(div255(s.R * w))));
 }
-void mixSUB(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bSub>, bltSUB>(dst, col, w); }
+void mixSUB(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bSub>, bltSUB>(dst, col, w);
+}
 
 void bltADD(sBGRA* dst, uint32_t col, uint8_t w) {
   // d + s*w/255, saturating at 255.
@@ -107,43 +111,105 @@ void mixADD(sBGRA* dst, uint32_t col, uint8_t w) {
   dst->A = static_cast<uint8_t>(n);
 }
 
-void bltMUL(sBGRA* dst, uint32_t col, uint8_t w) { mulBltPixel(dst, col, w); }
-void mixMUL(sBGRA* dst, uint32_t col, uint8_t w) { mulMixPixel(dst, col, w); }
+void bltMUL(sBGRA* dst, uint32_t col, uint8_t w) {
+  mulBltPixel(dst, col, w);
+}
+void mixMUL(sBGRA* dst, uint32_t col, uint8_t w) {
+  mulMixPixel(dst, col, w);
+}
 
-void bltSTD(sBGRA* dst, uint32_t col, uint8_t w) { blendPixel(dst, col, w); }
-void mixSTD(sBGRA* dst, uint32_t col, uint8_t w) { stdMixPixel(dst, col, w); }
+void bltSTD(sBGRA* dst, uint32_t col, uint8_t w) {
+  blendPixel(dst, col, w);
+}
+void mixSTD(sBGRA* dst, uint32_t col, uint8_t w) {
+  stdMixPixel(dst, col, w);
+}
 
-void bltSCR(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bScr>>(dst, col, w); }
-void mixSCR(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bScr>, bltSCR>(dst, col, w); }
-void bltOVLY(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bOvly>>(dst, col, w); }
-void mixOVLY(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bOvly>, bltOVLY>(dst, col, w); }
-void bltHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bHard>>(dst, col, w); }
-void mixHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bHard>, bltHARDLIGHT>(dst, col, w); }
-void bltSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bSoft>>(dst, col, w); }
-void mixSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bSoft>, bltSOFTLIGHT>(dst, col, w); }
-void bltDIF(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bDif>>(dst, col, w); }
-void mixDIF(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bDif>, bltDIF>(dst, col, w); }
-void bltEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bExcl>>(dst, col, w); }
-void mixEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bExcl>, bltEXCLUSION>(dst, col, w); }
-void bltDARK(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bDark>>(dst, col, w); }
-void mixDARK(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bDark>, bltDARK>(dst, col, w); }
-void bltLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bLight>>(dst, col, w); }
-void mixLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bLight>, bltLIGHT>(dst, col, w); }
-void bltBURN(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bBurn>>(dst, col, w); }
-void mixBURN(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bBurn>, bltBURN>(dst, col, w); }
-void bltDODGE(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bDodge>>(dst, col, w); }
-void mixDODGE(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bDodge>, bltDODGE>(dst, col, w); }
-void bltLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bLinear>>(dst, col, w); }
-void mixLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bLinear>, bltLINEARLIGHT>(dst, col, w); }
-void bltVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bVivid>>(dst, col, w); }
-void mixVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bVivid>, bltVIVIDLIGHT>(dst, col, w); }
-void bltPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<Sep<bPin>>(dst, col, w); }
-void mixPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<Sep<bPin>, bltPINLIGHT>(dst, col, w); }
+void bltSCR(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bScr>>(dst, col, w);
+}
+void mixSCR(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bScr>, bltSCR>(dst, col, w);
+}
+void bltOVLY(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bOvly>>(dst, col, w);
+}
+void mixOVLY(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bOvly>, bltOVLY>(dst, col, w);
+}
+void bltHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bHard>>(dst, col, w);
+}
+void mixHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bHard>, bltHARDLIGHT>(dst, col, w);
+}
+void bltSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bSoft>>(dst, col, w);
+}
+void mixSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bSoft>, bltSOFTLIGHT>(dst, col, w);
+}
+void bltDIF(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bDif>>(dst, col, w);
+}
+void mixDIF(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bDif>, bltDIF>(dst, col, w);
+}
+void bltEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bExcl>>(dst, col, w);
+}
+void mixEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bExcl>, bltEXCLUSION>(dst, col, w);
+}
+void bltDARK(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bDark>>(dst, col, w);
+}
+void mixDARK(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bDark>, bltDARK>(dst, col, w);
+}
+void bltLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bLight>>(dst, col, w);
+}
+void mixLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bLight>, bltLIGHT>(dst, col, w);
+}
+void bltBURN(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bBurn>>(dst, col, w);
+}
+void mixBURN(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bBurn>, bltBURN>(dst, col, w);
+}
+void bltDODGE(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bDodge>>(dst, col, w);
+}
+void mixDODGE(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bDodge>, bltDODGE>(dst, col, w);
+}
+void bltLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bLinear>>(dst, col, w);
+}
+void mixLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bLinear>, bltLINEARLIGHT>(dst, col, w);
+}
+void bltVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bVivid>>(dst, col, w);
+}
+void mixVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bVivid>, bltVIVIDLIGHT>(dst, col, w);
+}
+void bltPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<Sep<bPin>>(dst, col, w);
+}
+void mixPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<Sep<bPin>, bltPINLIGHT>(dst, col, w);
+}
 
 // Subtracting the negative: the subtract kernels on the source with its colour inverted,
 // B = max(0, d - (255 - s)) = max(0, d + s - 255). Only a fully transparent destination
 // takes the source as it is.
-void bltSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) { bltSUB(dst, col ^ 0x00FFFFFFu, w); }
+void bltSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltSUB(dst, col ^ 0x00FFFFFFu, w);
+}
 void mixSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) {
   if (!w) return;
   if (dst->A == 0) return copySourceWithAlpha(dst, col, w);
@@ -151,7 +217,9 @@ void mixSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) {
 }
 
 // ---- pass-through ----------------------------------------------------------------------
-void bltPASSTHROUGH(sBGRA* dst, uint32_t col, uint8_t w) { blendPixel(dst, col, w); }
+void bltPASSTHROUGH(sBGRA* dst, uint32_t col, uint8_t w) {
+  blendPixel(dst, col, w);
+}
 
 // A cross-fade of the two pixels by w, each weighted by its own alpha: the source counts
 // sa = colA*w/255, the destination da' = dA*(255 - w)/255, and the colour is the
@@ -185,15 +253,33 @@ void mixPASSTHROUGH_Old(sBGRA* dst, uint32_t col, uint8_t w) {
 }
 
 // ---- the non-separable modes ---------------------------------------------------------------
-void bltHUE(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<NsHue>(dst, col, w); }
-void mixHUE(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<NsHue, bltHUE>(dst, col, w); }
-void bltSATURATION(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<NsSaturation>(dst, col, w); }
-void mixSATURATION(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<NsSaturation, bltSATURATION>(dst, col, w); }
-void bltCOLOR(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<NsColor>(dst, col, w); }
-void mixCOLOR(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<NsColor, bltCOLOR>(dst, col, w); }
-void bltLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<NsLuminosity>(dst, col, w); }
-void mixLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) { mixFrame<NsLuminosity, bltLUMINOSITY>(dst, col, w); }
-void bltSATURATION_Old(sBGRA* dst, uint32_t col, uint8_t w) { bltFrame<NsSaturationOld>(dst, col, w); }
+void bltHUE(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<NsHue>(dst, col, w);
+}
+void mixHUE(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<NsHue, bltHUE>(dst, col, w);
+}
+void bltSATURATION(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<NsSaturation>(dst, col, w);
+}
+void mixSATURATION(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<NsSaturation, bltSATURATION>(dst, col, w);
+}
+void bltCOLOR(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<NsColor>(dst, col, w);
+}
+void mixCOLOR(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<NsColor, bltCOLOR>(dst, col, w);
+}
+void bltLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<NsLuminosity>(dst, col, w);
+}
+void mixLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixFrame<NsLuminosity, bltLUMINOSITY>(dst, col, w);
+}
+void bltSATURATION_Old(sBGRA* dst, uint32_t col, uint8_t w) {
+  bltFrame<NsSaturationOld>(dst, col, w);
+}
 void mixSATURATION_Old(sBGRA* dst, uint32_t col, uint8_t w) {
   mixFrame<NsSaturationOld, bltSATURATION_Old>(dst, col, w);
 }

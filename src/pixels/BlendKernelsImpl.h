@@ -18,10 +18,14 @@ namespace zv::blendimpl {
 
 // ---- B(d, s) of the separable modes, each in 0..255 ------------------------------------------
 // Subtract: d - s, floored at 0.
-inline uint32_t bSub(uint32_t d, uint32_t s) { return d > s ? d - s : 0; }
+inline uint32_t bSub(uint32_t d, uint32_t s) {
+  return d > s ? d - s : 0;
+}
 // Screen, 1 - (1-d)(1-s) in byte units: (255*255 - (255-d)(255-s))/255. The numerator
 // is at most 65025, so the division is exact.
-inline uint32_t bScr(uint32_t d, uint32_t s) { return div255(65025 - (255 - d) * (255 - s)); }
+inline uint32_t bScr(uint32_t d, uint32_t s) {
+  return div255(65025 - (255 - d) * (255 - s));
+}
 // Overlay: multiply (2ds) below the destination's midpoint, screen (255 - 2(255-d)(255-s)
 // /255, folded into one numerator) above it. Either numerator is at most 2*127*255 =
 // 64770 on its own side of the test, so both divisions are exact.
@@ -35,13 +39,23 @@ inline uint32_t bHard(uint32_t d, uint32_t s) {
   return s < 128 ? div255(2 * d * s) : ((2 * d + 2 * s - 255 - div255(2 * d * s)) & 0xFFu);
 }
 // Soft light: one lookup in the power-curve table.
-inline uint32_t bSoft(uint32_t d, uint32_t s) { return softLightTable[s * 256 + d]; }
-inline uint32_t bDif(uint32_t d, uint32_t s) { return d > s ? d - s : s - d; }
+inline uint32_t bSoft(uint32_t d, uint32_t s) {
+  return softLightTable[s * 256 + d];
+}
+inline uint32_t bDif(uint32_t d, uint32_t s) {
+  return d > s ? d - s : s - d;
+}
 // Exclusion, d + s - 2ds: as in hard light, 2ds/255 is the extended division and the sum
 // is taken modulo 256.
-inline uint32_t bExcl(uint32_t d, uint32_t s) { return (d + s - div255(2 * d * s)) & 0xFFu; }
-inline uint32_t bDark(uint32_t d, uint32_t s) { return std::min(d, s); }
-inline uint32_t bLight(uint32_t d, uint32_t s) { return std::max(d, s); }
+inline uint32_t bExcl(uint32_t d, uint32_t s) {
+  return (d + s - div255(2 * d * s)) & 0xFFu;
+}
+inline uint32_t bDark(uint32_t d, uint32_t s) {
+  return std::min(d, s);
+}
+inline uint32_t bLight(uint32_t d, uint32_t s) {
+  return std::max(d, s);
+}
 // Colour burn, 1 - (1-d)/s: 255 - min(255, (255-d)*255 div s). A black source burns
 // everything but white to black.
 inline uint32_t bBurn(uint32_t d, uint32_t s) {
@@ -99,9 +113,15 @@ inline int32_t hueOf(int32_t r, int32_t g, int32_t b) {
     h = static_cast<int32_t>(std::nearbyint(static_cast<float>((r - g) * 60) / range)) + 240;
   return h < 0 ? h + 360 : h;
 }
-inline bool isGray(sBGRA p) { return p.R == p.G && p.G == p.B; }
-inline int32_t chromaOf(sBGRA p) { return std::max({p.R, p.G, p.B}) - std::min({p.R, p.G, p.B}); }
-inline int32_t hueOrZero(sBGRA p) { return isGray(p) ? 0 : hueOf(p.R, p.G, p.B); }
+inline bool isGray(sBGRA p) {
+  return p.R == p.G && p.G == p.B;
+}
+inline int32_t chromaOf(sBGRA p) {
+  return std::max({p.R, p.G, p.B}) - std::min({p.R, p.G, p.B});
+}
+inline int32_t hueOrZero(sBGRA p) {
+  return isGray(p) ? 0 : hueOf(p.R, p.G, p.B);
+}
 
 // Hue: the source's hue with the destination's chroma and luma; a gray source has no hue
 // and paints the destination's luma as gray.
@@ -148,7 +168,9 @@ inline void copySourceWithAlpha(sBGRA* dst, uint32_t col, uint32_t a) {
 }
 // The union alpha a + b - ab (as bytes: a + b - a*b/255). It never exceeds 255, because
 // a + b - 255 <= a*b/255 and the left side is a whole number.
-inline uint32_t unionAlpha(uint32_t a, uint32_t b) { return a + b - div255(a * b); }
+inline uint32_t unionAlpha(uint32_t a, uint32_t b) {
+  return a + b - div255(a * b);
+}
 
 // fnBlt: each colour channel becomes lerp(d, B, w); the alpha byte stays. w = 255 gives
 // B exactly, w = 0 gives d exactly.
@@ -194,7 +216,9 @@ void mixFrame(sBGRA* dst, uint32_t col, uint8_t w) {
 // multiplied, d*k/255; with w = 255, k = s, and w = 0 gives k = 255 and d back.
 inline void mulBltPixel(sBGRA* dst, uint32_t col, uint8_t w) {
   if (!w) return;
-  const auto ch = [w](uint8_t& d, uint32_t s) { d = static_cast<uint8_t>(div255(d * (255 - div255((255 - s) * w)))); };
+  const auto ch = [w](uint8_t& d, uint32_t s) {
+    d = static_cast<uint8_t>(div255(d * (255 - div255((255 - s) * w))));
+  };
   ch(dst->B, col & 0xFF);
   ch(dst->G, (col >> 8) & 0xFF);
   ch(dst->R, (col >> 16) & 0xFF);

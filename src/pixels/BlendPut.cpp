@@ -10,18 +10,23 @@
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendKernelsImpl.h"
-#include "pixels/FixedPoint.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
 
 using namespace blendimpl;
-using namespace kfix;
 
 namespace {
 
-inline uint32_t chan(uint32_t c, int i) { return (c >> (8 * i)) & 0xFFu; }
-inline uint32_t packRGB(uint32_t b, uint32_t g, uint32_t r) { return b | (g << 8) | (r << 16); }
-inline uint8_t alphaWeight(uint32_t col, uint8_t w) { return static_cast<uint8_t>(w * (col >> 24) / 255); }
+inline uint32_t chan(uint32_t c, int i) {
+  return (c >> (8 * i)) & 0xFFu;
+}
+inline uint32_t packRGB(uint32_t b, uint32_t g, uint32_t r) {
+  return b | (g << 8) | (r << 16);
+}
+inline uint8_t alphaWeight(uint32_t col, uint8_t w) {
+  return static_cast<uint8_t>(w * (col >> 24) / 255);
+}
 
 // fnPut of a separable mode: blendPixel of B'(d, s), channel by channel.
 template <uint32_t (*F)(uint32_t, uint32_t)>
@@ -32,7 +37,9 @@ void putSep(sBGRA* dst, uint32_t col, uint8_t w) {
 
 // Screen: d + s - ds/255 (the fnBlt folds it into one exact division and lands one step
 // lower now and then).
-uint32_t pScr(uint32_t d, uint32_t s) { return screenByte(d, s); }
+uint32_t pScr(uint32_t d, uint32_t s) {
+  return screenByte(d, s);
+}
 // Overlay with exact division: 2ds div 255 in the dark half of the destination,
 // (65025 - 2(255-s)(255-d)) div 255 in the light half.
 uint32_t pOvly(uint32_t d, uint32_t s) {
@@ -65,11 +72,15 @@ const std::array<int32_t, 256>& softLightD() {
 // Neither numerator is negative (d(255-d)/255 <= d and D(d) >= d for a byte d).
 uint32_t pSoft(uint32_t d, uint32_t s) {
   const int32_t di = static_cast<int32_t>(d), si = static_cast<int32_t>(s);
-  if (si < 128) return static_cast<uint32_t>((255 * di - (255 - 2 * si) * static_cast<int32_t>(div255(d * (255 - d)))) / 255);
+  if (si < 128)
+    return static_cast<uint32_t>((255 * di - (255 - 2 * si) * static_cast<int32_t>(div255(d * (255 - d)))) /
+                                 255);
   return static_cast<uint32_t>((255 * di + (2 * si - 255) * (softLightD()[d] - di)) / 255);
 }
 // Exclusion: d + s - 2(ds/255), the product divided before it is doubled.
-uint32_t pExcl(uint32_t d, uint32_t s) { return d + s - 2 * div255(d * s); }
+uint32_t pExcl(uint32_t d, uint32_t s) {
+  return d + s - 2 * div255(d * s);
+}
 
 // fnPutA of any put: the source alpha folded into the weight by exact division.
 template <fptrPixelPut4core Put>
@@ -78,15 +89,25 @@ void putAlpha(sBGRA* dst, uint32_t col, uint8_t w) {
 }
 
 // The non-separable puts: setSatLum builds the target colour, blendPixel lays it in.
-inline uint32_t lumOf(uint32_t c) { return luminance(sBGRA::fromU32(c)); }
-inline int32_t chromaOfU(uint32_t c) { return chromaOf(sBGRA::fromU32(c)); }
+inline uint32_t lumOf(uint32_t c) {
+  return luminance(sBGRA::fromU32(c));
+}
+inline int32_t chromaOfU(uint32_t c) {
+  return chromaOf(sBGRA::fromU32(c));
+}
 
 }  // namespace
 
 // ---- shared puts and merges ----------------------------------------------------------------
-void mixMultiplyA(sBGRA* dst, uint32_t col, uint8_t w) { mixMultiply(dst, col, alphaWeight(col, w)); }
-void mixAddA(sBGRA* dst, uint32_t col, uint8_t w) { mixAdd(dst, col, alphaWeight(col, w)); }
-void mixSubtractA(sBGRA* dst, uint32_t col, uint8_t w) { mixSubtract(dst, col, alphaWeight(col, w)); }
+void mixMultiplyA(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixMultiply(dst, col, alphaWeight(col, w));
+}
+void mixAddA(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixAdd(dst, col, alphaWeight(col, w));
+}
+void mixSubtractA(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixSubtract(dst, col, alphaWeight(col, w));
+}
 
 void PutColorAlphaCoverage(sBGRA* dst, uint32_t col, uint8_t w) {
   blendPixel(dst, col, static_cast<uint8_t>(div255(w * (col >> 24))));
@@ -121,7 +142,8 @@ void mergeMultiply(sBGRA* dst, uint32_t col, uint8_t w) {
   dst->A = static_cast<uint8_t>(n);
   if (n == 0) return;
   const auto ch = [&](uint8_t& d, int32_t s) {
-    const int32_t x = d * dA + s * e - g * (s + d - static_cast<int32_t>(div255(static_cast<uint32_t>(d * s))));
+    const int32_t x =
+        d * dA + s * e - g * (s + d - static_cast<int32_t>(div255(static_cast<uint32_t>(d * s))));
     d = static_cast<uint8_t>(std::clamp(x / n, 0, 255));
   };
   ch(dst->B, static_cast<int32_t>(chan(col, 0)));
@@ -136,7 +158,9 @@ void mergeWeightedSum(sBGRA* dst, uint32_t col, uint8_t w) {
   const int32_t g = static_cast<int32_t>(div255(static_cast<uint32_t>(dA * e)));
   if (dA + e == g) return;
   const int32_t n = (dA && e) ? 255 : dA + e - g;
-  const auto ch = [&](uint8_t& d, int32_t s) { d = static_cast<uint8_t>(std::clamp((d * dA + s * e) / n, 0, 255)); };
+  const auto ch = [&](uint8_t& d, int32_t s) {
+    d = static_cast<uint8_t>(std::clamp((d * dA + s * e) / n, 0, 255));
+  };
   ch(dst->B, static_cast<int32_t>(chan(col, 0)));
   ch(dst->G, static_cast<int32_t>(chan(col, 1)));
   ch(dst->R, static_cast<int32_t>(chan(col, 2)));
@@ -155,8 +179,9 @@ uint32_t setSatLum(uint32_t base, int32_t S, int32_t L) {
   const int32_t lo = std::min({R, G, B}), hi = std::max({R, G, B});
   const uint32_t alpha = base & 0xFF000000u;
   const auto out = [alpha](int32_t r, int32_t g, int32_t b) {
-    return alpha | packRGB(static_cast<uint32_t>(std::clamp(b, 0, 255)), static_cast<uint32_t>(std::clamp(g, 0, 255)),
-                           static_cast<uint32_t>(std::clamp(r, 0, 255)));
+    return alpha |
+           packRGB(static_cast<uint32_t>(std::clamp(b, 0, 255)), static_cast<uint32_t>(std::clamp(g, 0, 255)),
+                   static_cast<uint32_t>(std::clamp(r, 0, 255)));
   };
   if (S == 0 || hi == lo) return out(L, L, L);
   int32_t r = (R - lo) * S / (hi - lo), g = (G - lo) * S / (hi - lo), b = (B - lo) * S / (hi - lo);
@@ -177,19 +202,45 @@ uint32_t setSatLum(uint32_t base, int32_t S, int32_t L) {
 }
 
 // ---- fnPut ------------------------------------------------------------------------------------
-void putSCR(sBGRA* dst, uint32_t col, uint8_t w) { putSep<pScr>(dst, col, w); }
-void putOVLY(sBGRA* dst, uint32_t col, uint8_t w) { putSep<pOvly>(dst, col, w); }
-void putHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putSep<pHard>(dst, col, w); }
-void putSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putSep<pSoft>(dst, col, w); }
-void putDIF(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bDif>(dst, col, w); }
-void putEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) { putSep<pExcl>(dst, col, w); }
-void putDARK(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bDark>(dst, col, w); }
-void putLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bLight>(dst, col, w); }
-void putBURN(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bBurn>(dst, col, w); }
-void putDODGE(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bDodge>(dst, col, w); }
-void putLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bLinear>(dst, col, w); }
-void putVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bVivid>(dst, col, w); }
-void putPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putSep<bPin>(dst, col, w); }
+void putSCR(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<pScr>(dst, col, w);
+}
+void putOVLY(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<pOvly>(dst, col, w);
+}
+void putHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<pHard>(dst, col, w);
+}
+void putSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<pSoft>(dst, col, w);
+}
+void putDIF(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bDif>(dst, col, w);
+}
+void putEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<pExcl>(dst, col, w);
+}
+void putDARK(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bDark>(dst, col, w);
+}
+void putLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bLight>(dst, col, w);
+}
+void putBURN(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bBurn>(dst, col, w);
+}
+void putDODGE(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bDodge>(dst, col, w);
+}
+void putLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bLinear>(dst, col, w);
+}
+void putVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bVivid>(dst, col, w);
+}
+void putPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putSep<bPin>(dst, col, w);
+}
 
 // Not a lerp: the inverted source is subtracted by its weight, d - (255 - s)*w/255.
 void putSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) {
@@ -223,24 +274,60 @@ void putLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) {
   blendPixel(dst, setSatLum(d, chromaOfU(d), static_cast<int32_t>(lumOf(col))), w);
 }
 
-void putASCR(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putSCR>(dst, col, w); }
-void putAOVLY(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putOVLY>(dst, col, w); }
-void putAHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putHARDLIGHT>(dst, col, w); }
-void putASOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putSOFTLIGHT>(dst, col, w); }
-void putADIF(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putDIF>(dst, col, w); }
-void putAEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putEXCLUSION>(dst, col, w); }
-void putADARK(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putDARK>(dst, col, w); }
-void putALIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putLIGHT>(dst, col, w); }
-void putABURN(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putBURN>(dst, col, w); }
-void putADODGE(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putDODGE>(dst, col, w); }
-void putAHUE(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putHUE>(dst, col, w); }
-void putASATURATION(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putSATURATION>(dst, col, w); }
-void putACOLOR(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putCOLOR>(dst, col, w); }
-void putALUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putLUMINOSITY>(dst, col, w); }
-void putASUBNEG(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putSUBNEG>(dst, col, w); }
-void putALINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putLINEARLIGHT>(dst, col, w); }
-void putAVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putVIVIDLIGHT>(dst, col, w); }
-void putAPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { putAlpha<putPINLIGHT>(dst, col, w); }
+void putASCR(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putSCR>(dst, col, w);
+}
+void putAOVLY(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putOVLY>(dst, col, w);
+}
+void putAHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putHARDLIGHT>(dst, col, w);
+}
+void putASOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putSOFTLIGHT>(dst, col, w);
+}
+void putADIF(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putDIF>(dst, col, w);
+}
+void putAEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putEXCLUSION>(dst, col, w);
+}
+void putADARK(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putDARK>(dst, col, w);
+}
+void putALIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putLIGHT>(dst, col, w);
+}
+void putABURN(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putBURN>(dst, col, w);
+}
+void putADODGE(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putDODGE>(dst, col, w);
+}
+void putAHUE(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putHUE>(dst, col, w);
+}
+void putASATURATION(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putSATURATION>(dst, col, w);
+}
+void putACOLOR(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putCOLOR>(dst, col, w);
+}
+void putALUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putLUMINOSITY>(dst, col, w);
+}
+void putASUBNEG(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putSUBNEG>(dst, col, w);
+}
+void putALINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putLINEARLIGHT>(dst, col, w);
+}
+void putAVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putVIVIDLIGHT>(dst, col, w);
+}
+void putAPINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  putAlpha<putPINLIGHT>(dst, col, w);
+}
 
 // ---- merge --------------------------------------------------------------------------------------
 namespace {
@@ -336,38 +423,81 @@ const sTCMixParam kMergeCOLOR{kWhite0, 0, blendPixel, putCOLOR};
 const sTCMixParam kMergeLUMINOSITY{kWhite0, 0, blendPixel, putLUMINOSITY};
 }  // namespace
 
-void mergeBURN(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeBURN); }
-void mergeDODGE(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeDODGE); }
-void mergeOVLY(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeOVLY); }
-void mergeHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeHARDLIGHT); }
-void mergeSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeSOFTLIGHT); }
-void mergeEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeEXCLUSION); }
-void mergeSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeSUBNEG); }
-void mergeLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeLINEARLIGHT); }
-void mergeVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeVIVIDLIGHT); }
-void mergePINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergePINLIGHT); }
-void mergeHUE(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeHUE); }
-void mergeSATURATION(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeSATURATION); }
-void mergeCOLOR(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeCOLOR); }
-void mergeLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) { mixPixelWithParam(dst, col, w, kMergeLUMINOSITY); }
+void mergeBURN(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeBURN);
+}
+void mergeDODGE(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeDODGE);
+}
+void mergeOVLY(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeOVLY);
+}
+void mergeHARDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeHARDLIGHT);
+}
+void mergeSOFTLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeSOFTLIGHT);
+}
+void mergeEXCLUSION(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeEXCLUSION);
+}
+void mergeSUBNEG(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeSUBNEG);
+}
+void mergeLINEARLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeLINEARLIGHT);
+}
+void mergeVIVIDLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeVIVIDLIGHT);
+}
+void mergePINLIGHT(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergePINLIGHT);
+}
+void mergeHUE(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeHUE);
+}
+void mergeSATURATION(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeSATURATION);
+}
+void mergeCOLOR(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeCOLOR);
+}
+void mergeLUMINOSITY(sBGRA* dst, uint32_t col, uint8_t w) {
+  mixPixelWithParam(dst, col, w, kMergeLUMINOSITY);
+}
 
 const sTCMixParam* mergeParamOf(uint32_t mode) {
   switch (mode) {
-    case LM_BURN: return &kMergeBURN;
-    case LM_DODGE: return &kMergeDODGE;
-    case LM_OVLY: return &kMergeOVLY;
-    case LM_HARDLIGHT: return &kMergeHARDLIGHT;
-    case LM_SOFTLIGHT: return &kMergeSOFTLIGHT;
-    case LM_EXCLUSION: return &kMergeEXCLUSION;
-    case LM_SUBNEG: return &kMergeSUBNEG;
-    case LM_LINEARLIGHT: return &kMergeLINEARLIGHT;
-    case LM_VIVIDLIGHT: return &kMergeVIVIDLIGHT;
-    case LM_PINLIGHT: return &kMergePINLIGHT;
-    case LM_HUE: return &kMergeHUE;
-    case LM_SATURATION: return &kMergeSATURATION;
-    case LM_COLOR: return &kMergeCOLOR;
-    case LM_LUMINOSITY: return &kMergeLUMINOSITY;
-    default: return nullptr;
+    case LM_BURN:
+      return &kMergeBURN;
+    case LM_DODGE:
+      return &kMergeDODGE;
+    case LM_OVLY:
+      return &kMergeOVLY;
+    case LM_HARDLIGHT:
+      return &kMergeHARDLIGHT;
+    case LM_SOFTLIGHT:
+      return &kMergeSOFTLIGHT;
+    case LM_EXCLUSION:
+      return &kMergeEXCLUSION;
+    case LM_SUBNEG:
+      return &kMergeSUBNEG;
+    case LM_LINEARLIGHT:
+      return &kMergeLINEARLIGHT;
+    case LM_VIVIDLIGHT:
+      return &kMergeVIVIDLIGHT;
+    case LM_PINLIGHT:
+      return &kMergePINLIGHT;
+    case LM_HUE:
+      return &kMergeHUE;
+    case LM_SATURATION:
+      return &kMergeSATURATION;
+    case LM_COLOR:
+      return &kMergeCOLOR;
+    case LM_LUMINOSITY:
+      return &kMergeLUMINOSITY;
+    default:
+      return nullptr;
   }
 }
 
@@ -400,13 +530,15 @@ constexpr SModeKernels kModeKernels[LM_COUNT] = {
 };
 }  // namespace
 
-const SModeKernels* modeKernels(uint32_t mode) { return mode < LM_COUNT ? &kModeKernels[mode] : nullptr; }
+const SModeKernels* modeKernels(uint32_t mode) {
+  return mode < LM_COUNT ? &kModeKernels[mode] : nullptr;
+}
 
-#define ZV_BM_PUTS(PASS_STD)                                                                          \
-  {                                                                                                   \
-    PASS_STD, PASS_STD, putLIGHT, putSCR, putDODGE, mixAdd, putDARK, mixMultiply, putBURN, mixSubtract, \
-        putSUBNEG, putOVLY, putSOFTLIGHT, putHARDLIGHT, putVIVIDLIGHT, putLINEARLIGHT, putPINLIGHT,   \
-        putDIF, putEXCLUSION, putHUE, putSATURATION, putCOLOR, putLUMINOSITY                          \
+#define ZV_BM_PUTS(PASS_STD)                                                                                \
+  {                                                                                                         \
+    PASS_STD, PASS_STD, putLIGHT, putSCR, putDODGE, mixAdd, putDARK, mixMultiply, putBURN, mixSubtract,     \
+        putSUBNEG, putOVLY, putSOFTLIGHT, putHARDLIGHT, putVIVIDLIGHT, putLINEARLIGHT, putPINLIGHT, putDIF, \
+        putEXCLUSION, putHUE, putSATURATION, putCOLOR, putLUMINOSITY                                        \
   }
 const fptrPixelPut4core blendModePutTableA[bmCount] = ZV_BM_PUTS(PutColorOnTransparentA);
 const fptrPixelPut4core blendModePutTable[bmCount] = ZV_BM_PUTS(blendPixel);

@@ -44,7 +44,9 @@ inline constexpr fptrPixelPut4core PutColorOnTransparentAlpha = PutColorOnTransp
 // ---- helpers of the non-separable puts and the merge ----------------------------------------
 // The base colour's hue with chroma S and luma L; the alpha byte is the base's.
 uint32_t setSatLum(uint32_t base, int32_t S, int32_t L);
-inline uint32_t screenByte(uint32_t a, uint32_t b) { return a + b - div255(a * b); }
+inline uint32_t screenByte(uint32_t a, uint32_t b) {
+  return a + b - div255(a * b);
+}
 // The generic merge step: the destination laid over the record's neutral colour c0 by its
 // alpha, the source put over that by its coverage, the sum divided by the union alpha.
 void mixPixelWithParam(sBGRA* dst, uint32_t col, uint8_t w, const sTCMixParam& param);

@@ -1,14 +1,392 @@
+// Packed SSE2 rows of the hot compositing kernels, four pixels at a time; the tail of a
+// row goes through the scalar kernel. Every row here gives exactly the bytes of
+// blendRowScalar with its kernel (the tests sweep every input of each kernel).
+//
+// Lanes. Byte products are formed on 16-bit lanes: every sum the kernels divide by 255
+// is at most 65025, so it fits one unsigned lane, and the high half of x*32897 shifted
+// right 7 is (x*32897) >> 23, the scalar division. Sums that pass 65535 on the way but end
+// in 0..65025 (the multiply mix) are formed modulo 2^16, which lands on the true value.
+//
+// Division by the union alpha n (1..255) of numerators X <= 255*n: q = floor(X*(1/n) + 1/512)
+// in single precision. 1/n and the product each carry a relative error below 2^-24, so
+// X*(1/n) is within 3.1e-5 of X/n (<= 255), and the sum with 1/512 rounds within 7.7e-6
+// more. An exact quotient therefore lands in [q, q + 0.002], and any other one, at most
+// q + 1 - 1/255, stays below q + 1 - 0.0019: truncation gives floor(X/n) every time,
+// which is what the scalar kernels' division (or reciprocal table) gives.
 #include "pixels/BlendRows.h"
 
+#include <emmintrin.h>
+
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendKernelsImpl.h"
 #include "pixels/ColorMath.h"
 
 namespace zv {
 
 void blendRowScalar(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  for (size_t i = 0; i < n; ++i) kernel(dst + i, src[i].u32(), static_cast<uint8_t>(div255(opacity * src[i].A)));
+  for (size_t i = 0; i < n; ++i)
+    kernel(dst + i, src[i].u32(), static_cast<uint8_t>(div255(opacity * src[i].A)));
 }
 
-fptrBlendRow findBlendRow(fptrPixelPut4core) { return nullptr; }
+namespace {
+
+// ---- lane helpers ---------------------------------------------------------------------------
+inline __m128i zero() {
+  return _mm_setzero_si128();
+}
+inline __m128i c16(int v) {
+  return _mm_set1_epi16(static_cast<short>(v));
+}
+// x / 255 on 16-bit lanes, x <= 65025.
+inline __m128i div255x16(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, c16(32897)), 7);
+}
+inline __m128i mul16(__m128i a, __m128i b) {
+  return _mm_mullo_epi16(a, b);
+}
+// Each pixel's alpha in all four of its 16-bit lanes.
+inline __m128i alphaLanes(__m128i px16) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+inline __m128i lo16(__m128i v) {
+  return _mm_unpacklo_epi8(v, zero());
+}
+inline __m128i hi16(__m128i v) {
+  return _mm_unpackhi_epi8(v, zero());
+}
+inline __m128i pack8(__m128i lo, __m128i hi) {
+  return _mm_packus_epi16(lo, hi);
+}
+inline __m128i select(__m128i mask, __m128i a, __m128i b) {  // mask ? a : b
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128i alphaMask() {
+  return _mm_set1_epi32(static_cast<int>(0xFF000000u));
+}
+// lerp(a, b, w) = (b*w + a*(255 - w)) / 255 on 16-bit lanes.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i w) {
+  return div255x16(_mm_add_epi16(mul16(b, w), mul16(a, _mm_sub_epi16(c16(255), w))));
+}
+
+// The per-pixel weights of the blt loop, opacity*sA/255.
+struct Weights {
+  __m128i lo, hi;  // 16-bit lanes of two pixels each; every lane of a pixel holds its weight
+  __m128i w32;     // the four weights in 32-bit lanes
+};
+inline Weights weightsOf(__m128i s, __m128i opacity16) {
+  Weights r;
+  // The 32-bit lanes hold values below 2^16 with a zero high half, which the 16-bit
+  // products keep at zero.
+  r.w32 = div255x16(mul16(_mm_srli_epi32(s, 24), opacity16));
+  r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
+  r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
+  return r;
+}
+
+// floor(X / n) for the four pixels: X as two vectors of 16-bit lanes (two pixels each),
+// n in 32-bit lanes (nonzero where the result is used). Returns the bytes; the alpha
+// bytes are left for the caller.
+inline __m128i divideByUnion(__m128i xlo, __m128i xhi, __m128i n32) {
+  const __m128 rcp = _mm_div_ps(_mm_set1_ps(1.0f), _mm_cvtepi32_ps(n32));
+  const __m128 bias = _mm_set1_ps(1.0f / 512.0f);
+  const auto quot = [&](__m128i x32, __m128 r) {
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x32), r), bias));
+  };
+  const __m128i q0 = quot(_mm_unpacklo_epi16(xlo, zero()), _mm_shuffle_ps(rcp, rcp, 0x00));
+  const __m128i q1 = quot(_mm_unpackhi_epi16(xlo, zero()), _mm_shuffle_ps(rcp, rcp, 0x55));
+  const __m128i q2 = quot(_mm_unpacklo_epi16(xhi, zero()), _mm_shuffle_ps(rcp, rcp, 0xAA));
+  const __m128i q3 = quot(_mm_unpackhi_epi16(xhi, zero()), _mm_shuffle_ps(rcp, rcp, 0xFF));
+  return pack8(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+}
+// The union alpha a + b - ab/255 in 32-bit lanes.
+inline __m128i union32(__m128i a32, __m128i b32) {
+  return _mm_sub_epi32(_mm_add_epi32(a32, b32), div255x16(mul16(a32, b32)));
+}
+// The colour bytes of rgb with alpha bytes from 32-bit lane values.
+inline __m128i withAlpha(__m128i rgb, __m128i a32) {
+  return _mm_or_si128(_mm_andnot_si128(alphaMask(), rgb), _mm_slli_epi32(a32, 24));
+}
+
+// ---- blend functions of four pixels at once -------------------------------------------------
+struct VScr {  // (65025 - (255-d)(255-s)) / 255
+  static __m128i half(__m128i d, __m128i s) {
+    const __m128i inv = mul16(_mm_sub_epi16(c16(255), d), _mm_sub_epi16(c16(255), s));
+    return div255x16(_mm_sub_epi16(c16(65025), inv));
+  }
+  static __m128i blend(__m128i d, __m128i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
+};
+struct VOvly {  // d < 128: 2ds/255, else (65025 - 2(255-d)(255-s))/255
+  static __m128i half(__m128i d, __m128i s) {
+    const __m128i dark = div255x16(_mm_slli_epi16(mul16(d, s), 1));
+    const __m128i inv = _mm_slli_epi16(mul16(_mm_sub_epi16(c16(255), d), _mm_sub_epi16(c16(255), s)), 1);
+    const __m128i light = div255x16(_mm_sub_epi16(c16(65025), inv));
+    return select(_mm_cmplt_epi16(d, c16(128)), dark, light);
+  }
+  static __m128i blend(__m128i d, __m128i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
+};
+struct VDif {  // |d - s|
+  static __m128i blend(__m128i d, __m128i s) {
+    return _mm_or_si128(_mm_subs_epu8(d, s), _mm_subs_epu8(s, d));
+  }
+};
+struct VSoft {  // the power-curve table, one lookup per channel
+  static __m128i blend(__m128i d, __m128i s) {
+    alignas(16) uint8_t db[16], sb[16], out[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(db), d);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sb), s);
+    for (int i = 0; i < 16; ++i) out[i] = softLightTable[sb[i] * 256 + db[i]];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+  }
+};
+
+// Hue: hcyToRGB(hue(s), chroma(d), luma(d)) in single precision, one pixel per lane, with
+// the scalar conversion's operations in the same order (so the same roundings).
+struct VHue {
+  static __m128i chan(__m128i px, int shift) {
+    return _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF));
+  }
+  static __m128i max3(__m128i a, __m128i b, __m128i c) { return _mm_max_epi16(_mm_max_epi16(a, b), c); }
+  static __m128i min3(__m128i a, __m128i b, __m128i c) { return _mm_min_epi16(_mm_min_epi16(a, b), c); }
+  static __m128 f(__m128i v) { return _mm_cvtepi32_ps(v); }
+  static __m128 fsel(__m128i mask, __m128 a, __m128 b) {
+    const __m128 m = _mm_castsi128_ps(mask);
+    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+  }
+  static __m128i eq(__m128i a, int v) { return _mm_cmpeq_epi32(a, _mm_set1_epi32(v)); }
+
+  static __m128i blend(__m128i d, __m128i s) {
+    const __m128i sr = chan(s, 16), sg = chan(s, 8), sb = chan(s, 0);
+    const __m128i dr = chan(d, 16), dg = chan(d, 8), db = chan(d, 0);
+    // Hue of the source: red tested first, then green.
+    const __m128i sM = max3(sr, sg, sb), sm = min3(sr, sg, sb);
+    const __m128i rMax = _mm_cmpeq_epi32(sr, sM), gMax = _mm_andnot_si128(rMax, _mm_cmpeq_epi32(sg, sM));
+    const __m128i bMax = _mm_andnot_si128(_mm_or_si128(rMax, gMax), _mm_set1_epi32(-1));
+    const __m128i diff =
+        select(rMax, _mm_sub_epi32(sg, sb), select(gMax, _mm_sub_epi32(sb, sr), _mm_sub_epi32(sr, sg)));
+    const __m128i offset =
+        _mm_or_si128(_mm_and_si128(gMax, _mm_set1_epi32(120)), _mm_and_si128(bMax, _mm_set1_epi32(240)));
+    const __m128i sGray = _mm_cmpeq_epi32(sM, sm);
+    const __m128 range = f(select(sGray, _mm_set1_epi32(1), _mm_sub_epi32(sM, sm)));
+    __m128i h =
+        _mm_add_epi32(_mm_cvtps_epi32(_mm_div_ps(_mm_mul_ps(f(diff), _mm_set1_ps(60.0f)), range)), offset);
+    h = _mm_add_epi32(h, _mm_and_si128(_mm_cmplt_epi32(h, zero()), _mm_set1_epi32(360)));
+    // Chroma and luma of the destination; the luma sum is below 2^24, exact in single.
+    const __m128i c = _mm_sub_epi32(max3(dr, dg, db), min3(dr, dg, db));
+    const __m128 lumSum = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(f(dr), _mm_set1_ps(19595.0f)), _mm_mul_ps(f(dg), _mm_set1_ps(38469.0f))),
+        _mm_mul_ps(f(db), _mm_set1_ps(7472.0f)));
+    const __m128i y = _mm_cvttps_epi32(_mm_mul_ps(lumSum, _mm_set1_ps(1.0f / 65536.0f)));
+
+    const __m128 C = _mm_div_ps(f(c), _mm_set1_ps(255.0f));
+    const __m128 Y = _mm_div_ps(f(y), _mm_set1_ps(255.0f));
+    const __m128i k = _mm_cvttps_epi32(_mm_div_ps(f(h), _mm_set1_ps(60.0f)));
+    const __m128i hm = _mm_sub_epi32(h, mul16(_mm_srli_epi32(k, 1), _mm_set1_epi32(120)));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 H =
+        _mm_sub_ps(one, _mm_and_ps(absMask, _mm_sub_ps(_mm_div_ps(f(hm), _mm_set1_ps(60.0f)), one)));
+    const __m128 X = _mm_mul_ps(H, C);
+    const __m128 wR = _mm_set1_ps(0.2989f), wG = _mm_set1_ps(0.5866f), wB = _mm_set1_ps(0.1145f);
+    const __m128i k0 = eq(k, 0), k1 = eq(k, 1), k2 = eq(k, 2), k3 = eq(k, 3), k4 = eq(k, 4);
+    const __m128i k5 = _mm_andnot_si128(
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(k0, k1), _mm_or_si128(k2, k3)), k4), _mm_set1_epi32(-1));
+    const __m128i maxR = _mm_or_si128(k0, k5), maxG = _mm_or_si128(k1, k2);
+    const __m128i midR = _mm_or_si128(k1, k4), midG = _mm_or_si128(k0, k3);
+    const __m128 wmax = fsel(maxR, wR, fsel(maxG, wG, wB));
+    const __m128 wmid = fsel(midR, wR, fsel(midG, wG, wB));
+    const __m128 E = _mm_sub_ps(Y, _mm_add_ps(_mm_mul_ps(wmax, C), _mm_mul_ps(wmid, X)));
+    // E >= 0: lift all three; when the largest passes 1, the in-gamut chroma instead.
+    __m128 mx = _mm_add_ps(C, E), md = _mm_add_ps(X, E), mn = E;
+    const __m128 C2 = _mm_div_ps(_mm_sub_ps(one, Y), _mm_sub_ps(_mm_sub_ps(one, wmax), _mm_mul_ps(wmid, H)));
+    const __m128 X2 = _mm_mul_ps(H, C2);
+    const __m128 E2 = _mm_sub_ps(Y, _mm_add_ps(_mm_mul_ps(wmax, C2), _mm_mul_ps(wmid, X2)));
+    const __m128i over = _mm_castps_si128(_mm_cmpgt_ps(mx, one));
+    mx = fsel(over, _mm_add_ps(C2, E2), mx);
+    md = fsel(over, _mm_add_ps(X2, E2), md);
+    mn = fsel(over, E2, mn);
+    // E < 0: scale down from black.
+    const __m128i neg = _mm_castps_si128(_mm_cmplt_ps(E, _mm_setzero_ps()));
+    const __m128 top = _mm_div_ps(Y, _mm_add_ps(wmax, _mm_mul_ps(wmid, H)));
+    mx = fsel(neg, top, mx);
+    md = fsel(neg, _mm_mul_ps(H, top), md);
+    mn = fsel(neg, _mm_setzero_ps(), mn);
+    const auto toByte = [](__m128 v) {
+      const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+      return _mm_min_epi16(_mm_max_epi16(i, zero()), _mm_set1_epi32(255));
+    };
+    const __m128i bMx = toByte(mx), bMd = toByte(md), bMn = toByte(mn);
+    const __m128i R = select(maxR, bMx, select(midR, bMd, bMn));
+    const __m128i G = select(maxG, bMx, select(midG, bMd, bMn));
+    const __m128i maxB = _mm_or_si128(k3, k4), midB = _mm_or_si128(k2, k5);
+    const __m128i B = select(maxB, bMx, select(midB, bMd, bMn));
+    // A gray source, or a gray destination (chroma 0), paints the destination's luma.
+    const __m128i grayOut = _mm_or_si128(sGray, eq(c, 0));
+    const __m128i rgb = _mm_or_si128(_mm_or_si128(B, _mm_slli_epi32(G, 8)), _mm_slli_epi32(R, 16));
+    const __m128i gray = _mm_or_si128(_mm_or_si128(y, _mm_slli_epi32(y, 8)), _mm_slli_epi32(y, 16));
+    return select(grayOut, gray, rgb);
+  }
+};
+
+// ---- frames ---------------------------------------------------------------------------------------
+// fnBlt: lerp(d, B, w) on the colour channels, the destination alpha kept.
+template <class BF>
+void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m128i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const Weights w = weightsOf(s, op16);
+    const __m128i b = BF::blend(d, s);
+    const __m128i out = pack8(lerp16(lo16(d), lo16(b), w.lo), lerp16(hi16(d), hi16(b), w.hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(alphaMask(), d, out));
+  }
+  blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
+}
+
+// fnMix: V = lerp(B, s, 255 - dA); c = ((255 - w)*(dA*d/255) + w*V) div n. One formula
+// covers the transparent and the opaque destination (see the scalar frame); only w = 0
+// keeps the pixel as it was.
+template <class BF>
+void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m128i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const Weights w = weightsOf(s, op16);
+    const __m128i b = BF::blend(d, s);
+    const auto half = [](__m128i d16, __m128i s16, __m128i b16, __m128i w16) {
+      const __m128i dA = alphaLanes(d16);
+      const __m128i v = lerp16(b16, s16, _mm_sub_epi16(c16(255), dA));
+      const __m128i dd = div255x16(mul16(dA, d16));
+      return _mm_add_epi16(mul16(_mm_sub_epi16(c16(255), w16), dd), mul16(w16, v));
+    };
+    const __m128i xlo = half(lo16(d), lo16(s), lo16(b), w.lo);
+    const __m128i xhi = half(hi16(d), hi16(s), hi16(b), w.hi);
+    const __m128i n32 = union32(w.w32, _mm_srli_epi32(d, 24));
+    const __m128i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
+  }
+  blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
+}
+
+// Multiply: fnBlt k = 255 - (255 - s)*w/255, d*k/255; fnMix the separable sum
+// d*dA + s*w - (d + s - ds/255)*p, p = dA*w/255, formed modulo 2^16 (its true value is
+// 0..65025), and over an opaque destination the fnBlt.
+inline __m128i mulBlt16(__m128i d16, __m128i s16, __m128i w16) {
+  const __m128i k = _mm_sub_epi16(c16(255), div255x16(mul16(_mm_sub_epi16(c16(255), s16), w16)));
+  return div255x16(mul16(d16, k));
+}
+void bltRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m128i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const Weights w = weightsOf(s, op16);
+    const __m128i out = pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(alphaMask(), d, out));
+  }
+  blendRowScalar(bltMUL, dst + i, src + i, n - i, opacity);
+}
+void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m128i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const Weights w = weightsOf(s, op16);
+    const auto half = [](__m128i d16, __m128i s16, __m128i w16) {
+      const __m128i dA = alphaLanes(d16);
+      const __m128i p = div255x16(mul16(dA, w16));
+      const __m128i scr = _mm_sub_epi16(_mm_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
+      return _mm_sub_epi16(_mm_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
+    };
+    const __m128i dA32 = _mm_srli_epi32(d, 24);
+    const __m128i n32 = union32(w.w32, dA32);
+    const __m128i mixed =
+        withAlpha(divideByUnion(half(lo16(d), lo16(s), w.lo), half(hi16(d), hi16(s), w.hi), n32), n32);
+    const __m128i opaque =
+        select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
+    const __m128i out = select(_mm_cmpeq_epi32(dA32, _mm_set1_epi32(255)), opaque, mixed);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
+  }
+  blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
+}
+
+// Normal: fnBlt lerp(d, s, w); fnMix R(d*da' + s*w, n) with da' = dA*(255 - w)/255, which
+// also gives the source alone (w = 255 or dA = 0) and the lerp (dA = 255) exactly.
+struct VStd {
+  static __m128i blend(__m128i, __m128i s) { return s; }
+  static constexpr fptrPixelPut4core kBlt = bltSTD;
+};
+void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m128i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const Weights w = weightsOf(s, op16);
+    const auto half = [](__m128i d16, __m128i s16, __m128i w16) {
+      const __m128i da = div255x16(mul16(alphaLanes(d16), _mm_sub_epi16(c16(255), w16)));
+      return _mm_add_epi16(mul16(d16, da), mul16(s16, w16));
+    };
+    const __m128i n32 = union32(w.w32, _mm_srli_epi32(d, 24));
+    const __m128i out =
+        withAlpha(divideByUnion(half(lo16(d), lo16(s), w.lo), half(hi16(d), hi16(s), w.hi), n32), n32);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
+  }
+  blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
+}
+
+struct MScr : VScr {
+  static constexpr fptrPixelPut4core kBlt = bltSCR, kMix = mixSCR;
+};
+struct MOvly : VOvly {
+  static constexpr fptrPixelPut4core kBlt = bltOVLY, kMix = mixOVLY;
+};
+struct MSoft : VSoft {
+  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
+};
+struct MDif : VDif {
+  static constexpr fptrPixelPut4core kBlt = bltDIF, kMix = mixDIF;
+};
+struct MHue : VHue {
+  static constexpr fptrPixelPut4core kBlt = bltHUE, kMix = mixHUE;
+};
+
+// The fast-path table: kernels with a packed row; everything else takes the scalar loop.
+struct RowEntry {
+  fptrPixelPut4core kernel;
+  fptrBlendRow row;
+};
+const RowEntry kRows[] = {
+    {bltSTD, bltRow<VStd>},        {mixSTD, mixRowSTD},      {bltMUL, bltRowMUL},
+    {mixMUL, mixRowMUL},           {bltSCR, bltRow<MScr>},   {mixSCR, mixRow<MScr>},
+    {bltOVLY, bltRow<MOvly>},      {mixOVLY, mixRow<MOvly>}, {bltSOFTLIGHT, bltRow<MSoft>},
+    {mixSOFTLIGHT, mixRow<MSoft>}, {bltDIF, bltRow<MDif>},   {mixDIF, mixRow<MDif>},
+    {bltHUE, bltRow<MHue>},        {mixHUE, mixRow<MHue>},   {bltPASSTHROUGH, bltRow<VStd>},
+};
+
+}  // namespace
+
+fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel) {
+  for (const RowEntry& e : kRows)
+    if (e.kernel == kernel) return e.row;
+  return nullptr;
+}
+
+bool cpuHasAVX2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+  if (cpuHasAVX2())
+    if (const fptrBlendRow row = findBlendRowAVX2(kernel)) return row;
+  return findBlendRowSSE2(kernel);
+}
 
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   if (const fptrBlendRow row = findBlendRow(kernel))

@@ -31,7 +31,9 @@ struct ProductTablesInit {
 };
 __attribute__((init_priority(101))) ProductTablesInit s_productTablesInit;
 
-inline uint8_t byteOf(uint32_t c, int i) { return static_cast<uint8_t>(c >> (8 * i)); }
+inline uint8_t byteOf(uint32_t c, int i) {
+  return static_cast<uint8_t>(c >> (8 * i));
+}
 }  // namespace
 
 int32_t colorDistanceSq(sBGRA a, sBGRA b) {
@@ -39,10 +41,16 @@ int32_t colorDistanceSq(sBGRA a, sBGRA b) {
   return db * db + dg * dg + dr * dr;
 }
 
-void swapRB(sBGRA* p) { std::swap(p->R, p->B); }
+void swapRB(sBGRA* p) {
+  std::swap(p->R, p->B);
+}
 
-uint32_t swapRBValue(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16); }
-uint32_t swapRBValue2(uint32_t c) { return swapRBValue(c); }
+uint32_t swapRBValue(uint32_t c) {
+  return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
+uint32_t swapRBValue2(uint32_t c) {
+  return swapRBValue(c);
+}
 
 uint8_t* swapRGB3(uint8_t* dst, const uint8_t* src) {
   const uint8_t a = src[0], b = src[1], c = src[2];
@@ -51,7 +59,9 @@ uint8_t* swapRGB3(uint8_t* dst, const uint8_t* src) {
   dst[2] = a;
   return dst;
 }
-uint8_t* swapBGR3(uint8_t* dst, const uint8_t* src) { return swapRGB3(dst, src); }
+uint8_t* swapBGR3(uint8_t* dst, const uint8_t* src) {
+  return swapRGB3(dst, src);
+}
 
 uint8_t* copyRGB3Run(uint8_t* dst, const uint8_t* src, size_t n) {
   for (size_t i = 0; i < n; ++i) std::memcpy(dst + 4 * i, src + 3 * i, 3);
@@ -63,7 +73,9 @@ uint8_t* packRGB3Run(uint8_t* dst, const uint8_t* src, size_t n) {
   return dst;
 }
 
-void fillColors(uint32_t* dst, uint32_t color, size_t n) { std::fill_n(dst, n, color); }
+void fillColors(uint32_t* dst, uint32_t color, size_t n) {
+  std::fill_n(dst, n, color);
+}
 
 void moveColors(uint32_t* dst, const uint32_t* src, size_t n) {
   if (n) std::memmove(dst, src, n * sizeof(uint32_t));
@@ -117,7 +129,9 @@ void blendPixelByAlpha(sBGRA* dst, uint32_t col, uint8_t w) {
   blendPixelSIMD(dst, col, static_cast<uint8_t>(div255(prod)));
 }
 
-void putColor(sBGRA* dst, uint32_t col, uint8_t) { *dst = sBGRA::fromU32(col); }
+void putColor(sBGRA* dst, uint32_t col, uint8_t) {
+  *dst = sBGRA::fromU32(col);
+}
 
 // The source is first lerped from white by w (k = 255 - w*(255 - s)/255), then
 // multiplied: d * k / 255. Both steps are table lookups with exact division.
@@ -142,9 +156,39 @@ void mixSubtract(sBGRA* dst, uint32_t col, uint8_t w) {
   dst->R = static_cast<uint8_t>(std::max(0, dst->R - row[byteOf(col, 2)]));
 }
 
-void putByte(uint8_t* dst, uint8_t a) { *dst = a; }
-void putByteInverted(uint8_t* dst, uint8_t a) { *dst = static_cast<uint8_t>(255 - a); }
-void putByteMax(uint8_t* dst, uint8_t a) { *dst = std::max(*dst, a); }
-void putByteMul(uint8_t* dst, uint8_t a) { *dst = mul255(a, *dst); }
+namespace {
+struct DitherState {
+  fptrPixelPut4core put = nullptr;
+  SRand rand{};
+  int32_t threshold = 0;
+};
+thread_local DitherState t_dither;
+}  // namespace
+
+void setMixParams(fptrPixelPut4core put, const SRand* rand, int32_t threshold) {
+  t_dither.put = put;
+  t_dither.rand = rand ? *rand : SRand{};
+  t_dither.threshold = threshold;
+}
+
+void ditheredPut(sBGRA* dst, uint32_t col, uint8_t w) {
+  DitherState& st = t_dither;
+  const uint32_t t = mul255(static_cast<uint32_t>(st.threshold), col >> 24);
+  const uint32_t r = static_cast<uint32_t>(randNext(st.rand));
+  if (t > r && st.put) st.put(dst, col, w);
+}
+
+void putByte(uint8_t* dst, uint8_t a) {
+  *dst = a;
+}
+void putByteInverted(uint8_t* dst, uint8_t a) {
+  *dst = static_cast<uint8_t>(255 - a);
+}
+void putByteMax(uint8_t* dst, uint8_t a) {
+  *dst = std::max(*dst, a);
+}
+void putByteMul(uint8_t* dst, uint8_t a) {
+  *dst = mul255(a, *dst);
+}
 
 }  // namespace zv

@@ -13,12 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixels/exUtils.h"
 #include "pixels/pixel.h"
 
 namespace zv {
 
 // The multiply-and-shift division by 255 (see the head of this file).
-constexpr uint32_t div255(uint32_t x) { return (x * 32897u) >> 23; }
+constexpr uint32_t div255(uint32_t x) {
+  return (x * 32897u) >> 23;
+}
 // 255 * 32897: the weighted mix (a*w*32897 + b*(kMix255 - w*32897)) >> 23 folds the
 // complementary weight into one product.
 constexpr uint32_t kMix255 = 8388735u;
@@ -34,18 +37,24 @@ extern uint8_t invMulTable255[65536];
 void initProductTables();
 
 // ---- scalar arithmetic -----------------------------------------------------------
-inline uint8_t mul255(uint32_t a, uint32_t b) { return static_cast<uint8_t>(div255(a * b)); }
+inline uint8_t mul255(uint32_t a, uint32_t b) {
+  return static_cast<uint8_t>(div255(a * b));
+}
 // (a*c + b*(255 - c)) / 255 for bytes a, b and weight c.
 inline uint8_t blendByte(uint32_t a, uint32_t b, uint32_t c) {
   return static_cast<uint8_t>((a * c * 32897u + b * (kMix255 - c * 32897u)) >> 23);
 }
-inline void blendByteInPlace(uint8_t& dst, uint32_t v, uint32_t w) { dst = blendByte(v, dst, w); }
+inline void blendByteInPlace(uint8_t& dst, uint32_t v, uint32_t w) {
+  dst = blendByte(v, dst, w);
+}
 // Luminance with weights 19595 + 38469 + 7472 = 65536, so white gives exactly 255.
 inline uint8_t luminance(sBGRA p) {
   return static_cast<uint8_t>((p.R * 19595u + p.G * 38469u + p.B * 7472u) >> 16);
 }
 // The same for any integers (differences too); the shift floors negative sums.
-inline int32_t luminance3(int32_t r, int32_t g, int32_t b) { return (r * 19595 + g * 38469 + b * 7472) >> 16; }
+inline int32_t luminance3(int32_t r, int32_t g, int32_t b) {
+  return (r * 19595 + g * 38469 + b * 7472) >> 16;
+}
 // Squared distance of the colour channels; alpha is ignored.
 int32_t colorDistanceSq(sBGRA a, sBGRA b);
 
@@ -75,6 +84,14 @@ void mixMultiply(sBGRA* dst, uint32_t col, uint8_t w);
 void mixAdd(sBGRA* dst, uint32_t col, uint8_t w);
 void mixSubtract(sBGRA* dst, uint32_t col, uint8_t w);
 
+// ---- the dithered put -------------------------------------------------------------------
+// setMixParams installs a put routine, a copy of a random source and a threshold; each
+// ditheredPut then draws from that copy and calls the routine with (dst, col, w) only when
+// threshold * colA / 255 is above the draw. The state is per thread: each thread that
+// composes dithered layers sets its own before use, as every caller does.
+void setMixParams(fptrPixelPut4core put, const SRand* rand, int32_t threshold);
+void ditheredPut(sBGRA* dst, uint32_t col, uint8_t w);
+
 // ---- 8-bit mixes (fptrMixPixel1) ---------------------------------------------------
 void putByte(uint8_t* dst, uint8_t a);
 void putByteInverted(uint8_t* dst, uint8_t a);
@@ -95,7 +112,7 @@ enum : uint8_t {
 using bsMixTypeFlag = uint8_t;
 
 struct sTCMixParam {
-  sBGRA c0;             // the colour a translucent destination is first laid onto
+  sBGRA c0;  // the colour a translucent destination is first laid onto
   bsMixTypeFlag flags;
   fptrPixelPut4core fnPut1;  // lays the destination over the working pixel
   fptrPixelPut4core fnPut2;  // lays the source over the working pixel

@@ -5,23 +5,26 @@
 #include <cstdlib>
 
 #include "pixels/ColorMath.h"
-#include "pixels/FixedPoint.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
-using namespace kfix;
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;          // 1.0 in 16.16
-constexpr int32_t kDeg = 0x10000;          // one degree in 16.16
-constexpr int32_t kFull = 0xFF0000;        // 255.0 in 8.16
+constexpr int32_t kOne = 0x10000;    // 1.0 in 16.16
+constexpr int32_t kDeg = 0x10000;    // one degree in 16.16
+constexpr int32_t kFull = 0xFF0000;  // 255.0 in 8.16
 constexpr int32_t k360 = 360 * kDeg;
 
 // v * 65536 / 255 with the multiply-and-shift division: (v * 32897) >> 7. Byte 255
 // becomes exactly 1.0, and the three HSL forms share this one rounding.
-inline int32_t fracOfByte(uint32_t v) { return static_cast<int32_t>((v * 32897u) >> 7); }
+inline int32_t fracOfByte(uint32_t v) {
+  return static_cast<int32_t>((v * 32897u) >> 7);
+}
 
-inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+inline uint8_t clampByte(int32_t v) {
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 // Hue in 16.16 degrees from fractions: 60 * (one of three ratios + sector offset).
 int32_t fixHue(int32_t r, int32_t g, int32_t b, int32_t mx, int32_t d) {
@@ -84,12 +87,24 @@ void hslToRGB(const sHSL& hsl, uint8_t* bgr) {
   const int32_t up = L + k, down = (L * 65536 - c * (f - 0x8000)) >> 16;
   int32_t r, g, b;
   switch (sector) {
-    case 0: r = hi, g = up, b = lo; break;
-    case 1: r = down, g = hi, b = lo; break;
-    case 2: r = lo, g = hi, b = up; break;
-    case 3: r = lo, g = down, b = hi; break;
-    case 4: r = up, g = lo, b = hi; break;
-    default: r = hi, g = lo, b = down; break;
+    case 0:
+      r = hi, g = up, b = lo;
+      break;
+    case 1:
+      r = down, g = hi, b = lo;
+      break;
+    case 2:
+      r = lo, g = hi, b = up;
+      break;
+    case 3:
+      r = lo, g = down, b = hi;
+      break;
+    case 4:
+      r = up, g = lo, b = hi;
+      break;
+    default:
+      r = hi, g = lo, b = down;
+      break;
   }
   bgr[0] = static_cast<uint8_t>(b);
   bgr[1] = static_cast<uint8_t>(g);
@@ -232,18 +247,32 @@ void hsvToRGBFix(const sHSVFix& hsv, uint8_t* rgb) {
   const int32_t f = (h % (60 * kDeg)) / 60;  // 16.16 fraction of the sector
   // V * (1 - x/255) for an 8.16 x: ((0xFF0000 - x) * V) >> 16 is 255 times too
   // large, which the 16.16 division by 0xFF0000 takes back.
+  // The intermediate reaches 255*255*65536, past 32 bits, so the division takes it whole.
   const auto scaled = [V](int32_t x) {
-    return fixDiv(static_cast<int32_t>((int64_t{kFull - x} * V) >> 16), kFull);
+    const int64_t num = (int64_t{kFull - x} * V) >> 16;
+    return static_cast<int32_t>(std::nearbyint(static_cast<long double>(num) / kFull * 65536.0L));
   };
   const int32_t p = scaled(S), q = scaled(fixMul(S, f)), t = scaled(fixMul(S, kOne - f));
   int32_t c0, c1, c2;
   switch (sector) {
-    case 0: c0 = V, c1 = t, c2 = p; break;
-    case 1: c0 = q, c1 = V, c2 = p; break;
-    case 2: c0 = p, c1 = V, c2 = t; break;
-    case 3: c0 = p, c1 = q, c2 = V; break;
-    case 4: c0 = t, c1 = p, c2 = V; break;
-    default: c0 = V, c1 = p, c2 = q; break;
+    case 0:
+      c0 = V, c1 = t, c2 = p;
+      break;
+    case 1:
+      c0 = q, c1 = V, c2 = p;
+      break;
+    case 2:
+      c0 = p, c1 = V, c2 = t;
+      break;
+    case 3:
+      c0 = p, c1 = q, c2 = V;
+      break;
+    case 4:
+      c0 = t, c1 = p, c2 = V;
+      break;
+    default:
+      c0 = V, c1 = p, c2 = q;
+      break;
   }
   rgb[0] = clampByte(c0 >> 16);
   rgb[1] = clampByte(c1 >> 16);

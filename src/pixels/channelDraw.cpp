@@ -22,11 +22,15 @@ int32_t ftrunc(float v) {
   return int32_t(v);
 }
 
-uint8_t sat8(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v); }
+uint8_t sat8(int64_t v) {
+  return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v);
+}
 
 // ---- Discs on the 1/5 pixel grid -------------------------------------------
 
-bool insideGrid(int64_t u, int64_t w, int64_t g) { return u * u + w * w < g; }
+bool insideGrid(int64_t u, int64_t w, int64_t g) {
+  return u * u + w * w < g;
+}
 
 // Of the 25 points (u + i, w + j), i, j in 0..4, those strictly inside.
 int32_t count25(int64_t u, int64_t w, int64_t g) {
@@ -119,7 +123,8 @@ void polygonPass(const std::vector<sPos>& pts, bool rows, int32_t lo, int32_t hi
       // pixel only; half their slope pulls the end back.
       cr.push_back({sum / float(met), db / da, db >= da});
     }
-    std::stable_sort(cr.begin(), cr.end(), [](const Crossing& l, const Crossing& r) { return l.pos < r.pos; });
+    std::stable_sort(cr.begin(), cr.end(),
+                     [](const Crossing& l, const Crossing& r) { return l.pos < r.pos; });
     for (size_t i = 0; i + 1 < cr.size(); i += 2) {
       float l = std::max(cr[i].pos, 0.0f), r = std::min(cr[i + 1].pos, limit);
       if (cr[i].corrected) l += cr[i].slope / 2;
@@ -168,8 +173,12 @@ void walkRowsThenColumns(TChannel& ch, InRun inRun, Mark mark) {
 
 }  // namespace
 
-void setChannelPixelFunc(fptrChannelPixelFunc fn) { gChannelPixel = fn; }
-fptrChannelPixelFunc channelPixelFunc() { return gChannelPixel; }
+void setChannelPixelFunc(fptrChannelPixelFunc fn) {
+  gChannelPixel = fn;
+}
+fptrChannelPixelFunc channelPixelFunc() {
+  return gChannelPixel;
+}
 
 int32_t spanCoverage(int32_t c64, int32_t px, int32_t v, int32_t h64) {
   const int64_t p0 = int64_t(px) * 64, c = c64, h = h64;
@@ -192,25 +201,26 @@ void TChannel::DrawCircle8(float mx, float my, float r, uint8_t color, float alp
   const fptrChannelPut put = pixelPutState().channelPut;
   const fptrChannelPixelFunc pix = gChannelPixel;
   const uint8_t a255 = sat8(ftrunc(alpha * 255)), vAll = sat8(ftrunc(float(color) * alpha));
-  walkDisc5(*this, mx, my, r, antialias, [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t, int64_t) {
-    uint8_t* p = byteAt(x, y);
-    if (interior) {
-      if (!ifAboveOnly)
-        put(p, color, a255);
-      else if (*p < vAll)
-        put(p, vAll, 255);
-      return;
-    }
-    if (!antialias) {
-      put(p, color, a255);
-      return;
-    }
-    const uint8_t wt = uint8_t(a255 * c / 25);
-    if (!ifAboveOnly)
-      put(p, color, wt);
-    else if (*p < wt && pix)
-      pix(this, x, y, 255, wt);
-  });
+  walkDisc5(*this, mx, my, r, antialias,
+            [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t, int64_t) {
+              uint8_t* p = byteAt(x, y);
+              if (interior) {
+                if (!ifAboveOnly)
+                  put(p, color, a255);
+                else if (*p < vAll)
+                  put(p, vAll, 255);
+                return;
+              }
+              if (!antialias) {
+                put(p, color, a255);
+                return;
+              }
+              const uint8_t wt = uint8_t(a255 * c / 25);
+              if (!ifAboveOnly)
+                put(p, color, wt);
+              else if (*p < wt && pix)
+                pix(this, x, y, 255, wt);
+            });
 }
 
 void TChannel::exDrawCircle8(float mx, float my, float r, uint8_t color, float alpha, bool antialias,
@@ -218,52 +228,56 @@ void TChannel::exDrawCircle8(float mx, float my, float r, uint8_t color, float a
   const fptrChannelPixelFunc pix = gChannelPixel;
   if (!pix) return;
   const uint8_t a255 = sat8(ftrunc(alpha * 255)), vAll = sat8(ftrunc(float(color) * alpha));
-  walkDisc5(*this, mx, my, r, antialias, [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t, int64_t) {
-    const uint8_t wt = interior || !antialias ? a255 : uint8_t(a255 * c / 25);
-    const uint8_t raiseTo = interior ? vAll : wt;
-    if (!ifAboveOnly || (!interior && !antialias))
-      pix(this, x, y, wt, color);
-    else if (*byteAt(x, y) < raiseTo)
-      pix(this, x, y, 255, raiseTo);
-  });
+  walkDisc5(*this, mx, my, r, antialias,
+            [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t, int64_t) {
+              const uint8_t wt = interior || !antialias ? a255 : uint8_t(a255 * c / 25);
+              const uint8_t raiseTo = interior ? vAll : wt;
+              if (!ifAboveOnly || (!interior && !antialias))
+                pix(this, x, y, wt, color);
+              else if (*byteAt(x, y) < raiseTo)
+                pix(this, x, y, 255, raiseTo);
+            });
 }
 
 void TChannel::zv11_DrawCircle(float mx, float my, float r, uint8_t color, float alpha, bool ifAboveOnly,
                                bool doSmooth) {
   const int64_t vAll = sat8(ftrunc(float(color) * alpha));
   const int64_t r5 = ftrunc(r * 5), g = r5 * r5;
-  walkDisc5(*this, mx, my, r, true, [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t u, int64_t w) {
-    // The radial fall-off is taken at the pixel's first sample. With g = 0 no
-    // sample is inside and the pixel gets nothing anyway.
-    const int64_t o = doSmooth && g > 0 ? std::max<int64_t>(0, 255 - ((u * u + w * w) * 255) / g) : 0;
-    uint8_t* p = byteAt(x, y);
-    if (interior) {
-      const uint8_t a = uint8_t(doSmooth ? (vAll * o) / 256 : vAll);
-      if (!ifAboveOnly || *p < a) zv11_PixelPut(x, y, a, 255);
-      return;
-    }
-    const uint8_t b = uint8_t(doSmooth ? (vAll * o * c) / 6400 : (vAll * c) / 25);
-    if (!ifAboveOnly)
-      zv11_PixelPut(x, y, color, b);
-    else if (*p < b)
-      zv11_PixelPut(x, y, b, 255);
-  });
+  walkDisc5(
+      *this, mx, my, r, true, [&](int32_t x, int32_t y, bool interior, int32_t c, int64_t u, int64_t w) {
+        // The radial fall-off is taken at the pixel's first sample. With g = 0 no
+        // sample is inside and the pixel gets nothing anyway.
+        const int64_t o = doSmooth && g > 0 ? std::max<int64_t>(0, 255 - ((u * u + w * w) * 255) / g) : 0;
+        uint8_t* p = byteAt(x, y);
+        if (interior) {
+          const uint8_t a = uint8_t(doSmooth ? (vAll * o) / 256 : vAll);
+          if (!ifAboveOnly || *p < a) zv11_PixelPut(x, y, a, 255);
+          return;
+        }
+        const uint8_t b = uint8_t(doSmooth ? (vAll * o * c) / 6400 : (vAll * c) / 25);
+        if (!ifAboveOnly)
+          zv11_PixelPut(x, y, color, b);
+        else if (*p < b)
+          zv11_PixelPut(x, y, b, 255);
+      });
 }
 
 // ---- Spans -------------------------------------------------------------------
 
-void TChannel::zv61DrawAntiXLine(float x1, float x2, int32_t y, uint8_t color, float alpha, bool ifAboveOnly) {
+void TChannel::zv61DrawAntiXLine(float x1, float x2, int32_t y, uint8_t color, float alpha,
+                                 bool ifAboveOnly) {
   if (!isEnable() || !inRange(y, 0, m_dwHeight - 1)) return;
   antiSpan(
-      x1, x2, m_dwWidth, sat8(ftrunc(float(color) * alpha)), ifAboveOnly, [&](int32_t i) { return byteAt(i, y); },
-      [&](int32_t i, uint8_t u) { zv11_PixelPut(i, y, u, 255); });
+      x1, x2, m_dwWidth, sat8(ftrunc(float(color) * alpha)), ifAboveOnly,
+      [&](int32_t i) { return byteAt(i, y); }, [&](int32_t i, uint8_t u) { zv11_PixelPut(i, y, u, 255); });
 }
 
-void TChannel::zv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, float alpha, bool ifAboveOnly) {
+void TChannel::zv61DrawAntiYLine(float y1, float y2, int32_t x, uint8_t color, float alpha,
+                                 bool ifAboveOnly) {
   if (!isEnable() || !inRange(x, 0, m_dwWidth - 1)) return;
   antiSpan(
-      y1, y2, m_dwHeight, sat8(ftrunc(float(color) * alpha)), ifAboveOnly, [&](int32_t i) { return byteAt(x, i); },
-      [&](int32_t i, uint8_t u) { zv11_PixelPut(x, i, u, 255); });
+      y1, y2, m_dwHeight, sat8(ftrunc(float(color) * alpha)), ifAboveOnly,
+      [&](int32_t i) { return byteAt(x, i); }, [&](int32_t i, uint8_t u) { zv11_PixelPut(x, i, u, 255); });
 }
 
 void TChannel::exDrawAntiXLine(float mx, float my, float r, uint8_t, float alpha, bool) {

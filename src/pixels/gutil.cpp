@@ -11,7 +11,7 @@
 namespace zv {
 namespace {
 
-fptrImagePixel g_imagePixel = nullptr;
+fptrImagePixelFunc g_imagePixel = nullptr;
 
 // Drawing coordinates stay within +-2^30 so that sums and products of two of
 // them cannot overflow; a value that is not a number counts as 0.
@@ -33,19 +33,11 @@ inline uint8_t weightByte(int64_t w) {
 
 }  // namespace
 
-void setImagePixelFunc(fptrImagePixel fn) {
+void setImagePixelFunc(fptrImagePixelFunc fn) {
   g_imagePixel = fn;
 }
-fptrImagePixel imagePixelFunc() {
+fptrImagePixelFunc imagePixelFunc() {
   return g_imagePixel;
-}
-// One current put for the primitives and the brush engine: the put state's blend put
-// (SetPixel4ViaCallback, which forwards to it, lives there).
-void setCurrentPixelPut4(fptrPixelPut4core fn) {
-  pixelPutState().blendPut = fn ? fn : blendPixel;
-}
-fptrPixelPut4core currentPixelPut4() {
-  return pixelPutState().blendPut;
 }
 
 // ---- lines ---------------------------------------------------------------------
@@ -358,10 +350,10 @@ void drawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float al
 
 void exDrawCircle(TMTC& img, float mx, float my, float R, uint32_t color, float alpha, bool antialias,
                   bool doSmooth) {
-  const fptrImagePixel fn = g_imagePixel;
+  const fptrImagePixelFunc fn = g_imagePixel;
   if (!fn) return;  // no stroke has installed a routine yet
   aaDisc(img, mx, my, R, alpha, antialias, doSmooth,
-         [&](int32_t x, int32_t y, uint8_t w) { fn(img, x, y, w, color); });
+         [&](int32_t x, int32_t y, uint8_t w) { fn(&img, x, y, w, color); });
 }
 
 // ---- frames and boxes --------------------------------------------------------------

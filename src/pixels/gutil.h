@@ -11,18 +11,12 @@
 
 namespace zv {
 
-// The image pixel routine: (image, x, y, weight, colour). The installed routine
-// tests the point against the image itself.
-using fptrImagePixel = void (*)(TMTC& img, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
-void setImagePixelFunc(fptrImagePixel fn);
-fptrImagePixel imagePixelFunc();
-
-// The brush engine's current 32-bit put, which SetPixel4ViaCallback forwards to
-// (blendPixel until a stroke installs its own).
-void setCurrentPixelPut4(fptrPixelPut4core fn);
-fptrPixelPut4core currentPixelPut4();
-// Hands (pixel, colour, weight) to the current put; no bounds test.
-void SetPixel4ViaCallback(sBGRA* p, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
+// The image pixel routine: (image, x, y, weight, colour). It tests (x, y)
+// against the image itself. The brush engine installs it when it prepares a
+// stroke; until then it is empty and exDrawCircle draws nothing.
+using fptrImagePixelFunc = void (*)(TMTC* img, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
+void setImagePixelFunc(fptrImagePixelFunc fn);
+fptrImagePixelFunc imagePixelFunc();
 
 // ---- lines ---------------------------------------------------------------------
 

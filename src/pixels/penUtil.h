@@ -10,11 +10,11 @@ namespace zv {
 
 class CPenTC : public TMTC {
  public:
-  sBox imgBox{0, 0, 0, 0};     // the patch in the coordinates of the image it came from
-  TPointF center{0, 0};        // the tip centre as passed
-  sSize iszR{0, 0};            // half-size of the patch: ceil(r) + 3
-  sFSize fszR{0, 0};           // the radius as passed
-  TPointF fracOfs{0, 0};       // x - floor(x), y - floor(y) of the centre
+  sBox imgBox{0, 0, 0, 0};  // the patch in the coordinates of the image it came from
+  TPointF center{0, 0};     // the tip centre as passed
+  sSize iszR{0, 0};         // half-size of the patch: ceil(r) + 3
+  sFSize fszR{0, 0};        // the radius as passed
+  TPointF fracOfs{0, 0};    // x - floor(x), y - floor(y) of the centre
 
   CPenTC() { clear(); }
 

@@ -9,6 +9,8 @@
 // uniform colour; shrinkMemory gives back blocks that became uniform again.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "pixels/blocks.h"
 #include "pixels/channel.h"
@@ -26,6 +28,27 @@ inline constexpr int32_t kVMTCMaxBlockUnit = 32;
 // layer of that mode is filled with. The mode is taken modulo 128; a value beyond
 // the known modes answers white, the colour of the normal mode.
 uint32_t getLayerModeBGColor(uint32_t mode);
+
+// The classic blit pair of a blend mode: an area routine (destination, source, source
+// box sx, sy, w, h, destination x, y, alpha) and its pixel routine.
+using fptrOldBltArea = bool (*)(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                                int32_t x, int32_t y, uint8_t alpha);
+struct SOldBltParam {
+  fptrOldBltArea area;
+  fptrPixelPut4core pixel;
+};
+// Multiply, add and subtract have their own pairs; every other mode blends the
+// colour in by weight alpha * source alpha / 255 and keeps the destination alpha.
+bool oldBltStdPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+bool oldBltMulPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+bool oldBltAddPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+bool oldBltSubPart(TMTC& dst, const TMTC& src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x,
+                   int32_t y, uint8_t alpha);
+// The mode is taken modulo 128; never empty.
+SOldBltParam getOldBltParam(uint32_t mode);
 
 // The flat view of one block. Its width and height are the block unit (also where
 // the block reaches past the image), it is stored top-down and never owns memory.
@@ -112,6 +135,185 @@ class CBlockVMTC : public CBlockImage {
   int32_t shrinkMemory(bool AShrinkTransparent);
   // Only the blocks rect touches; none means the whole image.
   void shrinkMemory(const sRect* ARect, bool AShrinkTransparent);
+
+  // ---- geometry, bounds, reductions and dumps (vtcGeometry.cpp) ----
+  // Mirrors and half turns of box (none: the whole image) through a flat copy of the
+  // whole store; blocks that come out uniform are given back. False when the flat
+  // copy cannot be made or the box lies outside the image.
+  bool flipLR(const sBox* box);
+  bool flipTB(const sBox* box);
+  bool rot180(const sBox* box);
+  // Quarter turns into an image of H by W: clockwise dst (x, y) = (y, H - 1 - x),
+  // anticlockwise dst (x, y) = (W - 1 - y, x). A flat dst that is too small is left
+  // alone; a store dst is written where the turned image meets it, at ofs.
+  void makeRotateRight(TMTC& dst);
+  void makeRotateLeft(TMTC& dst);
+  void rot90(TMTC& dst, bool right);
+  void makeRotateRight(const sPos& ofs, CBlockVMTC& dst);
+  void makeRotateLeft(const sPos& ofs, CBlockVMTC& dst);
+  void rot90(const sPos& ofs, CBlockVMTC& dst, bool right);
+  // Cells of blocks that are committed or of a visible uniform colour; not clipped.
+  bool findBlockRect(sRect* r);
+  // The same, a committed block counting only when some pixel of it is visible.
+  bool findVisibleRect(sRect* ARect);
+  // The tight bounds of the pixels with alpha; commits nothing.
+  bool findRect(sRect* r);
+  // The same inside ASearchRect; commits every block it scans.
+  bool findRect(const sRect* ASearchRect, sRect* AFindRect);
+  // A half-size store with half the block edge and the same block grid; none for an
+  // edge of 1 or when the store cannot be made.
+  std::unique_ptr<CBlockVMTC> MakeMipmap();
+  // The whole of dst stands for the store area (0, 0, docw, doch), nearest sample;
+  // only the rectangle (dx, dy, dx + dw, dy + dh) is drawn. sx, sy are not used.
+  void makePreview(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                   int32_t docw, int32_t doch);
+  // Box-average preview of the store area (sx, sy, simgW, simgH) scaled to the whole
+  // of dst, drawn only inside the rectangle.
+  void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                         int32_t simgW, int32_t simgH);
+  // 16 samples per destination pixel; commits every block of dst, then gives back
+  // the uniform ones.
+  void FilterSmallenHQ(CBlockVMTC& dst);
+  // Debugging dumps: a 24-bit BMP of the colours, nothing for 32 bits, an 8-bit grey
+  // BMP of the alpha (which commits every block).
+  bool saveBmp(const std::string& path);
+  bool saveBmp32(const std::string& path);
+  bool saveBmpAlpha(const std::string& path);
+
+  // ---- layer blits, mixes and channel transfers (vtcMix.cpp) ----
+  // src into this store: fnPutA (destination, source, ASrcOpacity) per pixel; a
+  // transparent uniform source block costs nothing.
+  bool layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box);
+  // This store onto a flat image; false and nothing for opacity 0.
+  bool layerBltTo(TMTC& dst, uint8_t AOpacity, fptrPixelPut4core fnPutA, sPos& dpos, sBox& box);
+  // The classic blits of the first paint level: this store is the layer's image,
+  // drawn with the pair of its blend mode at its opacity; every drawn piece of a
+  // store destination ends opaque.
+  bool oldBltTo(CBlockVMTC& dst, TLayerMode mode, uint8_t opacity, sPos& dpos, sBox& box);
+  bool layerOldBltTo(TMTC& dst, TLayerMode mode, uint8_t opacity, sPos& dpos, sBox& box);
+  // Two-alpha mixes: the destination alpha is first scaled by dA, then the source is
+  // put with sA. Nothing happens (false) when sA is 0.
+  bool mixWith(CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+  bool mixWithEx(CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, const sTCMixParam* mix);
+  bool mixTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, fptrPixelPut4core fnPut);
+  bool mixToEx(TMTC& dst, sPos& dpos, sBox& box, uint8_t dA, uint8_t sA, const sTCMixParam* mix);
+  // A clipped layer src onto its base (this store): only where the base holds
+  // pixels with alpha. Both stores must have the same block edge.
+  bool clipBltBlkTCToLyr(CBlockVMTC& src, uint8_t AOpacity, fptrPixelPut4core fnPutA, const sPos& dpos,
+                         const sBox& box, bool part);
+  void clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox& box, uint8_t alpha,
+                        fptrPixelPut4core fnPut);
+  // One piece of src (read clamped into src) at in-block position dpos of dstBlock;
+  // pixels that would fall outside the block are not written.
+  void clipBltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const sPos& dpos, const sBox& srcBox,
+                         uint8_t alpha, fptrPixelPut4core fnPut);
+  void bltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const sPos& dpos, const sBox& srcBox,
+                     uint8_t alpha, fptrPixelPut4core fnPut);
+  // The union d + v - d * v / 255 of channel AType into the channel; uniform blocks
+  // of alpha 0 are skipped. The older form stores a uniform block's byte instead.
+  bool bltToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
+  bool bltToChannelBefore5504(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
+  // Only clips the box and position in place.
+  bool copyToChannel(TChannel& ADstChannel, sPos& ADstPos, sBox& ASrcBox, TChannelType AType);
+
+  // ---- plain copies and opacity blits (vtcBlit.cpp) ----
+  // Boxes are in the source, positions in the destination; unless said otherwise
+  // both are clipped in place and false means nothing remained.
+  // Committed blocks through TMTC::bltEx with alpha; uniform blocks are stored
+  // unchanged whatever alpha is (with fast, transparent ones are skipped).
+  bool bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast);
+  bool bltTo(TMTC& dst, int32_t dx, int32_t dy, uint8_t alpha, bool fast);
+  void CopyToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox);
+  // Commits every block it touches, even with alpha 0.
+  bool bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
+  bool bltFrom(const TMTC& src, int32_t dx, int32_t dy, uint8_t alpha);
+  // The source composited over the store's transparency; alpha is not used.
+  bool mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
+  bool bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t col, fptrPixelPut4core fnPut);
+  bool copyArea(CBlockVMTC& src);
+  bool copyArea(CBlockVMTC& src, sPos& dpos, sBox& box);
+  bool copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha);
+
+  // ---- put-routine families (vtcBlit.cpp) ----
+  // ABlendFunc (destination pixel, source colour, weight). blt members fold the
+  // source alpha into the weight; blend members leave it to the routine. Block
+  // masks must be CBlockVCH (std::bad_cast otherwise). A null pattern position
+  // anchors the pattern at the clipped corner. With and From members stop at the
+  // first destination block that cannot be committed and return false.
+  bool bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                 fptrPixelPut4core ABlendFunc);
+  bool bltWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                            const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  bool bltWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
+                         sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  bool bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                   sPos& ADstPos, const sPos& AMaskPos, sBox& ASrcBox,
+                                   const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                   fptrPixelPut4core ABlendFunc);
+  bool blendWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                   fptrPixelPut4core ABlendFunc);
+  bool blendWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                              const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  // These two clip private copies.
+  bool blendWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, const sPos& ADstPos,
+                           const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                           uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
+  bool blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                     const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
+                                     const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                     fptrPixelPut4core ABlendFunc);
+
+  void bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  void bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
+                          sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                          fptrPixelPut4core ABlendFunc);
+  // The masked To members clip private copies.
+  void bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
+                       const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                       fptrPixelPut4core ABlendFunc);
+  // Writes only where the channel lies; ADefaultMaskValue is not used.
+  void bltToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
+                       const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                       fptrPixelPut4core ABlendFunc);
+  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                 int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                 const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
+  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMaskImage,
+                                 int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                 const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc);
+  void blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  // The tone is read at the destination pixel's own position.
+  void blendToExWithTone(TMTC& ADstImage, CPatObj& ATone, int32_t AMipmapIndex, sPos& ADstPos, sBox& ASrcBox,
+                         uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  void blendToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos, const sPos& AMaskPos,
+                         const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  void blendToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
+                         const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  void blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, CBlockImage& AMaskImage,
+                                int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                fptrPixelPut4core ABlendFunc);
+  void blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const TChannel& AMaskImage,
+                                int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                fptrPixelPut4core ABlendFunc);
+
+  bool bltFromEx(const TMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                 fptrPixelPut4core ABlendFunc);
+  bool bltFromExWithPattern(const TMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                            const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  bool bltFromExWithMask(const TMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
+                         sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                         fptrPixelPut4core ABlendFunc);
+  bool bltFromExWithPatternAndMask(const TMTC& ASrcImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                   sPos& ADstPos, const sPos& AMaskPos, sBox& ASrcBox,
+                                   const sPos* APatternPos, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                   fptrPixelPut4core ABlendFunc);
 
  private:
   void initRowTable();

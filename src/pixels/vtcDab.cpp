@@ -22,8 +22,12 @@ int32_t sat32(float v) {
   if (v <= -kLim) return -(1 << 30);
   return int32_t(v);
 }
-int32_t ffloor(float v) { return sat32(std::floor(v)); }
-int32_t fceil(float v) { return sat32(std::ceil(v)); }
+int32_t ffloor(float v) {
+  return sat32(std::floor(v));
+}
+int32_t fceil(float v) {
+  return sat32(std::ceil(v));
+}
 // trunc(v) as a weight: strengths above 1 saturate instead of wrapping.
 uint8_t weightOf(float v) {
   const int32_t w = sat32(v);
@@ -33,7 +37,9 @@ uint8_t weightOf(float v) {
 // ---- Round dots into 32-bit images ---------------------------------------------
 
 // Fall-off coverage scaled by strength: fixMul(t, s16) >> 16, saturated to a weight.
-uint8_t dotWeight(fixp t, fixp s16) { return uint8_t(std::clamp(fixMul(t, s16) >> 16, 0, 255)); }
+uint8_t dotWeight(fixp t, fixp s16) {
+  return uint8_t(std::clamp(fixMul(t, s16) >> 16, 0, 255));
+}
 
 #ifdef __SSE2__
 // Four pixels at a time: sqrt, multiply and divide are exactly rounded in SSE as
@@ -52,9 +58,9 @@ void dotRowWeightsSSE2(uint8_t* out, int32_t x0, int32_t n, float dy, float cx, 
     const __m128 inside = _mm_cmplt_ps(d, vr);
     const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(d, k2047), vr));
     // Lanes outside the disc get index -1; inside ones are at most 2047.
-    _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), q),
-                                                                   _mm_andnot_si128(_mm_castps_si128(inside),
-                                                                                    _mm_set1_epi32(-1))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(idx),
+                    _mm_or_si128(_mm_and_si128(_mm_castps_si128(inside), q),
+                                 _mm_andnot_si128(_mm_castps_si128(inside), _mm_set1_epi32(-1))));
     for (int k = 0; k < 4; ++k)
       out[i + k] = idx[k] < 0 ? 0 : dotWeight(table[std::min(idx[k], kFallOffEntries - 1)], s16);
   }
@@ -104,7 +110,8 @@ void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put pu
     for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
       const int32_t n = std::min(kChunk, r.x1 - x0);
       dotRowWeights(weights, x0, n, dy, cx, radius, s16);
-      for (int32_t i = 0; i < n; ++i) put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
+      for (int32_t i = 0; i < n; ++i)
+        put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
     }
   }
 }
@@ -157,15 +164,79 @@ void disc(TChannel& ch, bool alongRow, float cx, float cy, float radius, float s
   };
   const int64_t lines = alongRow ? ch.height() : ch.width();
   if (top >= 0 && top < lines) line(top, strength * (float(top) + 1.0f - (m - radius)));
-  for (int64_t y = std::max<int64_t>(top + 1, 0); y <= std::min<int64_t>(end - 2, lines - 1); ++y) line(y, strength);
-  if (end - 1 != top && end - 1 >= 0 && end - 1 < lines) line(end - 1, strength * ((m + radius) - float(end - 1)));
+  for (int64_t y = std::max<int64_t>(top + 1, 0); y <= std::min<int64_t>(end - 2, lines - 1); ++y)
+    line(y, strength);
+  if (end - 1 != top && end - 1 >= 0 && end - 1 < lines)
+    line(end - 1, strength * ((m + radius) - float(end - 1)));
 }
 
-auto viaCallback1 = [](uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) { SetPixel1ViaCallback(p, x, y, w, v); };
+// ---- Blur dabs ---------------------------------------------------------------------
 
-template <class Fn>
-auto byteRoutine(uint8_t value, Fn fn) {
-  return [value, fn](uint8_t* p, int32_t x, int32_t y, uint8_t w) { fn(p, x, y, w, value); };
+int64_t toFix64(float v) {
+  return std::llrint(double(v) * 65536.0);
+}
+
+// The distance in 16.16 of pixel (x, y)'s centre from (cx, cy): the rounded square
+// root of fixMul(dx, dx) + fixMul(dy, dy). The sum is kept in 64 bits, where the
+// 32-bit form would wrap beyond a distance of about 181 pixels; below that the
+// values are the same.
+int64_t fixDistance(int32_t x, int32_t y, int64_t cx, int64_t cy) {
+  const int64_t dx = (int64_t(x) << 16) - cx + 0x8000, dy = (int64_t(y) << 16) - cy + 0x8000;
+  const int64_t sq = ((dx * dx) >> 16) + ((dy * dy) >> 16);
+  if (sq <= 0) return 0;
+  return std::llrint(std::sqrt(static_cast<long double>(sq) / 65536.0L) * 65536.0L);
+}
+
+template <bool Flat>
+bool blurDab(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius, float strength) {
+  const fptrImagePixelFunc pix = imagePixelFunc();
+  sRect r{ffloor(cx - radius), ffloor(cy - radius), fceil(cx + radius), fceil(cy + radius)};
+  if (pix == nullptr || !target.isEnable() || !src.isEnable() || !intersectRect(r, rectOfSize(target.size())))
+    return false;
+  n = std::max(n, 1);
+  const int64_t fcx = toFix64(cx), fcy = toFix64(cy), frad = toFix64(radius);
+  const uint32_t s = weightOf(strength * 255.0f);
+  const uint64_t count = uint64_t(2 * int64_t(n) + 1) * uint64_t(2 * int64_t(n) + 1);
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      const int64_t d = fixDistance(x, y, fcx, fcy);
+      if (d >= frad) continue;
+      uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
+      sBGRA last{};
+      for (int32_t j = -n; j <= n; ++j) {
+        for (int32_t i = -n; i <= n; ++i) {
+          const sBGRA c = sBGRA::fromU32(src.PixelGet(int32_t(int64_t(x) + i), int32_t(int64_t(y) + j)));
+          last = c;
+          if (Flat) {
+            sr += c.R;
+            sg += c.G;
+            sb += c.B;
+          } else if (c.A > 0) {
+            sa += c.A;
+            sr += mul255(c.R, c.A);
+            sg += mul255(c.G, c.A);
+            sb += mul255(c.B, c.A);
+          }
+        }
+      }
+      sBGRA out;
+      if (Flat) {
+        out = {uint8_t(sb / count), uint8_t(sg / count), uint8_t(sr / count), last.A};
+      } else {
+        if (sa == 0) continue;
+        out = {uint8_t(sb * 255 / sa), uint8_t(sg * 255 / sa), uint8_t(sr * 255 / sa), uint8_t(sa / count)};
+      }
+      const uint32_t fall = uint32_t(255 - d * 255 / frad);
+      pix(&target, x, y, mul255(fall, s), out.u32());
+    }
+  }
+  return true;
+}
+
+// The two byte puts of the channel spans: the current put through
+// SetPixel1ViaCallback, or the installed 8-bit routine called directly.
+auto callback1(uint8_t value) {
+  return [value](uint8_t* p, int32_t x, int32_t y, uint8_t w) { SetPixel1ViaCallback(p, x, y, w, value); };
 }
 auto installed1(uint8_t value) {
   const fptrSetPixelEx1 fn = pixelPutState().pixel1;
@@ -183,22 +254,26 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
 }
 
 void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
-  walkDot(dst, cx, cy, radius, strength, [colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
-    SetPixel4ViaCallback(p, x, y, w, colour);
-  });
+  walkDot(dst, cx, cy, radius, strength,
+          [colour](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
+            SetPixel4ViaCallback(p, x, y, w, colour);
+          });
 }
 
 void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength) {
   const fptrSetPixelEx4 put = pixelPutState().pixel4;
   // The plain forwarder installed: call its put directly, one indirect call less per pixel.
   if (put == SetPixel4ViaCallback) {
-    const fptrPixelPut4core blend = pixelPutState().blendPut;
-    walkDot(dst, cx, cy, radius, strength,
-            [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });
+    const fptrPixelPut4core blend = currentPixelPut4();
+    walkDot(
+        dst, cx, cy, radius, strength,
+        [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });
     return;
   }
   walkDot(dst, cx, cy, radius, strength,
-          [colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) { put(p, x, y, w, colour); });
+          [colour, put](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t, int32_t) {
+            put(p, x, y, w, colour);
+          });
 }
 
 void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy, float radius,
@@ -206,43 +281,58 @@ void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, 
   sSize tofs;
   if (!tip.isEnable() || !tip.getOffset(tofs, radius)) return;
   const fptrSetPixelEx4 put = pixelPutState().pixel4;
-  walkDot(dst, cx, cy, radius, strength, [&](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t tx, int32_t ty) {
-    // A tip grabbed at another place than this dab may not reach every pixel:
-    // there the dab keeps its own colour.
-    const int64_t px = int64_t(tofs.x) + tx, py = int64_t(tofs.y) + ty;
-    uint32_t c = colour;
-    if (px < tip.width() && py < tip.height()) {
-      const sBGRA t = *tip.pixel(int32_t(px), int32_t(py));
-      if (t.A != 0) c = t.u32();
-    }
-    put(p, x, y, w, c);
-  });
+  walkDot(dst, cx, cy, radius, strength,
+          [&](sBGRA* p, int32_t x, int32_t y, uint8_t w, int32_t tx, int32_t ty) {
+            // A tip grabbed at another place than this dab may not reach every pixel:
+            // there the dab keeps its own colour.
+            const int64_t px = int64_t(tofs.x) + tx, py = int64_t(tofs.y) + ty;
+            uint32_t c = colour;
+            if (px < tip.width() && py < tip.height()) {
+              const sBGRA t = *tip.pixel(int32_t(px), int32_t(py));
+              if (t.A != 0) c = t.u32();
+            }
+            put(p, x, y, w, c);
+          });
 }
 
 void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
-  span(ch, true, cx, ffloor(y), halfWidth, strength, byteRoutine(value, viaCallback1));
+  span(ch, true, cx, ffloor(y), halfWidth, strength, callback1(value));
 }
 void drawSpanOnChannelAlt(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength) {
   span(ch, true, cx, ffloor(y), halfWidth, strength, installed1(value));
 }
-void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength) {
-  span(ch, false, cy, ffloor(x), halfHeight, strength, byteRoutine(value, viaCallback1));
+void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                             float strength) {
+  span(ch, false, cy, ffloor(x), halfHeight, strength, callback1(value));
 }
-void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength) {
+void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                                float strength) {
   span(ch, false, cy, ffloor(x), halfHeight, strength, installed1(value));
 }
 
 void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
-  disc(ch, true, cx, cy, radius, strength, byteRoutine(value, viaCallback1));
+  disc(ch, true, cx, cy, radius, strength, callback1(value));
 }
-void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
-  disc(ch, false, cx, cy, radius, strength, byteRoutine(value, viaCallback1));
+void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+                               float strength) {
+  disc(ch, false, cx, cy, radius, strength, callback1(value));
 }
 void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
   disc(ch, true, cx, cy, radius, strength, installed1(value));
 }
-void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength) {
+void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+                                  float strength) {
   disc(ch, false, cx, cy, radius, strength, installed1(value));
+}
+
+bool blurDabFromBlockImage(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                           float strength) {
+  return blurDab<false>(target, src, n, cx, cy, radius, strength);
+}
+
+bool blurDabFromBlockImageFlat(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                               float strength) {
+  return blurDab<true>(target, src, n, cx, cy, radius, strength);
 }
 
 bool blendThroughChannel(TMTC& dst, const TChannel& ch, sPos& dpos, sBox& box, uint32_t colour, uint8_t a,

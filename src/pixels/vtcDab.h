@@ -8,6 +8,7 @@
 #include "pixels/TTC.h"
 #include "pixels/channel.h"
 #include "pixels/penUtil.h"
+#include "pixels/vtc.h"
 
 namespace zv {
 
@@ -26,8 +27,10 @@ bool dabBounds(const CDibCore& img, sRect& rect, TPoint& ofs, float cx, float cy
 
 // Round dots: every pixel of the bounds gets the fall-off table's coverage at its
 // centre's distance, scaled by strength (1.0 = full), also where that is 0.
-void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius, float strength);  // current put
-void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength);  // installed routine
+void drawDotOnTTC(TTC& dst, uint32_t colour, float cx, float cy, float radius,
+                  float strength);  // current put
+void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius,
+                    float strength);  // installed routine
 // The dot's colour comes from the tip's patch where the patch has alpha.
 void drawPenTipOnImage(TMTC& dst, uint32_t colour, const CPenTC& tip, float cx, float cy, float radius,
                        float strength);
@@ -43,14 +46,29 @@ void dotRowWeightsScalar(uint8_t* out, int32_t x0, int32_t n, float dy, float cx
 void drawDotOnChannel(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
 void drawDotOnChannelByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
 void drawDotOnChannelAlt(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
-void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius, float strength);
+void drawDotOnChannelAltByColumns(TChannel& ch, uint8_t value, float cx, float cy, float radius,
+                                  float strength);
 
 // One span on row floor(y) from cx - halfWidth to cx + halfWidth, its ends covered in part.
 void drawSpanOnChannel(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength);
 void drawSpanOnChannelAlt(TChannel& ch, uint8_t value, float cx, float y, float halfWidth, float strength);
 // The same along column floor(x).
-void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength);
-void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight, float strength);
+void drawColumnSpanOnChannel(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                             float strength);
+void drawColumnSpanOnChannelAlt(TChannel& ch, uint8_t value, float x, float cy, float halfHeight,
+                                float strength);
+
+// Soft blur dabs: each pixel within radius of the centre gets the alpha-weighted
+// mean of the (2n + 1) x (2n + 1) neighbourhood of src around it (clamped into
+// src), through the image pixel routine, with a weight falling linearly from
+// strength at the centre to 0 at the rim. Transparent neighbourhoods are skipped.
+// False when the dab misses target or no image pixel routine is installed.
+bool blurDabFromBlockImage(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                           float strength);
+// The same with the plain mean of the colours and the alpha of the
+// neighbourhood's last (bottom-right) sample; every pixel within radius is drawn.
+bool blurDabFromBlockImageFlat(TMTC& target, CBlockVMTC& src, int32_t n, float cx, float cy, float radius,
+                               float strength);
 
 // Paints colour through the coverage of ch: box is a part of ch, dpos where it
 // lands in dst (both clipped in place). The weight is coverage * a / 255; the

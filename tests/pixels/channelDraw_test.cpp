@@ -12,12 +12,17 @@ using namespace zv;
 namespace {
 
 // Test routines that make weights and values visible in the bytes.
-void recordWeight(uint8_t* p, uint8_t, uint8_t weight) { *p = weight; }
+void recordWeight(uint8_t* p, uint8_t, uint8_t weight) {
+  *p = weight;
+}
 void setWhereLess(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t value) {
   uint8_t* p = ch->seekCheck(x, y);
   ASSERT_NE(p, nullptr) << "routine called outside the channel at " << x << "," << y;
   const uint8_t v = uint8_t(value * weight / 255);
   if (v > *p) *p = v;
+}
+void failChannelPut(uint8_t*, uint8_t, uint8_t) {
+  ADD_FAILURE() << "the channel put must not be reached";
 }
 void pixelRecordWeight(TChannel* ch, int32_t x, int32_t y, uint8_t weight, uint8_t) {
   if (uint8_t* p = ch->seekCheck(x, y)) *p = weight;
@@ -129,6 +134,7 @@ TEST_F(ChannelDraw, SmallDiscsCountTwentyFiveSamplesInEveryForm) {
   TChannel a(24, 24), b(24, 24), c(24, 24), d(24, 24), e(24, 24);
   a.zv11_DrawCircle(10, 10, 2, 255, 1.0f, true, false);
   expectDiscR2(a, "zv11_DrawCircle");
+  pixelPutState().channelPut = failChannelPut;  // anti-aliased raise-only edges use the pixel routine
   b.DrawCircle8(10, 10, 2, 255, 1.0f, true, true);
   expectDiscR2(b, "DrawCircle8 raise-only");
   c.exDrawCircle8(10, 10, 2, 255, 1.0f, true, true);

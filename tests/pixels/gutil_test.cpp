@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "brush/pixelPut.h"
+
 namespace zv {
 namespace {
 
@@ -19,9 +21,8 @@ void recordPut(sBGRA* p, uint32_t col, uint8_t w) {
   p->R = uint8_t(col);
 }
 
-TMTC* g_recImage = nullptr;
-void recordImagePixel(TMTC& img, int32_t x, int32_t y, uint8_t w, uint32_t col) {
-  if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) recordPut(img.pixel(x, y), col, w);
+void recordImagePixel(TMTC* img, int32_t x, int32_t y, uint8_t w, uint32_t col) {
+  if (x >= 0 && y >= 0 && x < img->width() && y < img->height()) recordPut(img->pixel(x, y), col, w);
 }
 
 using Puts = std::map<std::pair<int, int>, std::pair<int, int>>;  // (x, y) -> (weight, count)
@@ -74,7 +75,7 @@ TEST(ClippingLine, EndsMoveOntoTheBorderLines) {
       {"bottom", {4, 20}, {4, 2}, {4, 9}},
       {"inside stays", {9.5f, 3}, {0, 0}, {9.5f, 3}},
       {"above-left, steep: left border", {-2, -1}, {2, 7}, {0, 3}},
-      {"above-left, shallow: top border", {-4, -1}, {4, 1}, {0, 0}},
+      {"above-left, shallow: top border", {-4, -1}, {8, 1}, {2, 0}},
       // The two corners whose diagonal falls: the crossing must stay on the image.
       {"above-right, shallow: top border", {12, -2}, {4, 2}, {8, 0}},
       {"above-right, steep: right border", {12, -2}, {8, 10}, {9, 7}},
@@ -177,7 +178,6 @@ TEST(DrawCircleInBox, FilledAndOutlined) {
 
 TEST(AntiAliasedDisc, QuarterPixelCoverage) {
   TMTC img(16, 16);
-  g_recImage = &img;
   setImagePixelFunc(recordImagePixel);
   exDrawCircle(img, 10.5f, 10.5f, 0.5f, 0, 1.0f, true, false);
   EXPECT_TRUE(puts(img).empty()) << "no corner of the bounding pixels lies inside";
@@ -204,15 +204,14 @@ TEST(AntiAliasedDisc, QuarterPixelCoverage) {
 
 TEST(AntiAliasedDisc, OtherPutsSeeTheSameWeights) {
   TMTC viaBrush(16, 16);
+  const fptrPixelPut4core saved = currentPixelPut4();
   setCurrentPixelPut4(recordPut);
   drawCircle(viaBrush, 10.5f, 10.5f, 1.0f, 0, 1.0f, true, false);
-  setCurrentPixelPut4(nullptr);
   EXPECT_EQ(puts(viaBrush)[std::make_pair(11, 10)].first, 127);
   // Near the border only pixels inside the image are handed on.
   TMTC corner(2, 2);
-  setCurrentPixelPut4(recordPut);
   drawCircle(corner, 0.0f, 0.0f, 3.0f, 0, 1.0f, true, false);
-  setCurrentPixelPut4(nullptr);
+  setCurrentPixelPut4(saved);
   EXPECT_EQ(puts(corner).size(), 4u);
   TMTC table(16, 16);
   zv11_DrawCircle(table, 10.5f, 10.5f, 1.0f, 0xFFFFFFFFu, 1.0f, true, false);

@@ -13,7 +13,8 @@ namespace {
 void number(TMTC& img, int32_t w, int32_t h) {
   ASSERT_TRUE(img.Resize(w, h));
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) *img.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(y) << 12 | uint32_t(x));
+    for (int32_t x = 0; x < w; ++x)
+      *img.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(y) << 12 | uint32_t(x));
 }
 
 // Patch pixel (i, j) must be tc's pixel at the clamped image position.

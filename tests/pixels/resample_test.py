@@ -49,7 +49,7 @@ def fix_div(a, b):
 # ---- area averaging ------------------------------------------------------------
 
 
-def area_average(src, x0, y0, x1, y1, alpha_weighted):
+def area_average(src, x0, y0, x1, y1, alpha_weighted, bytes_only=False):
     """One footprint in 16.16, accumulated in float32 in the documented order."""
     sh, sw, _ = src.shape
     x1, y1 = min(x1, sw << 16), min(y1, sh << 16)
@@ -116,6 +116,8 @@ def area_average(src, x0, y0, x1, y1, alpha_weighted):
     def trunc8(v):
         return int(min(max(math.trunc(float(v)), 0), 255))
 
+    if bytes_only:  # the 8-bit store: no offset
+        return trunc8(F(acc[0] / t))
     if not alpha_weighted:
         bias = F(BIAS * t) if t < 1 else BIAS
         return [trunc8(F(acc[c] + bias) / t) for c in range(4)]
@@ -139,6 +141,39 @@ def oracle_scale(src, dst_size, sb, db, alpha_weighted):
             x0 = (sb[0] << 16) + i * rx
             out[db[1] + j, db[0] + i] = area_average(src, x0, y0, x0 + rx, y0 + ry, alpha_weighted)
     return out, True
+
+
+def oracle_bytes(plane, dw, dh, ox, oy, angle, scale_x, scale_y, fill):
+    """The 8-bit turn and scale: 16.16 products, footprints averaged as above."""
+    sh, sw = plane.shape
+    src = plane.reshape(sh, sw, 1)
+    c, s = round(math.cos(angle) * 65536.0), round(math.sin(angle) * 65536.0)
+    hx, hy = round(1.0 / scale_x * 65536.0), round(1.0 / scale_y * 65536.0)
+    ofx, ofy = round(ox * 65536.0), round(oy * 65536.0)
+
+    def fm(a, b):
+        return (a * b) >> 16
+
+    def half(v):  # division by 2 truncating towards zero
+        return -((-v) // 2) if v < 0 else v // 2
+
+    def to32(v):
+        return max(min(v, 2**31 - 1), -(2**31))
+
+    out = np.zeros((dh, dw), dtype=np.uint8)
+    for y in range(dh):
+        v = (2 * y + 1 - dh) * 32768
+        for x in range(dw):
+            u = (2 * x + 1 - dw) * 32768
+            sx = fm(fm(u, c) - fm(v, s), hx) + ofx - half(hx)
+            sy = fm(fm(u, s) + fm(v, c), hy) + ofy - half(hy)
+            r = [to32(sx), to32(sy), to32(sx + hx), to32(sy + hy)]
+            r = [max(r[0], 0), max(r[1], 0), min(r[2], sw << 16), min(r[3], sh << 16)]
+            if r[0] < r[2] and r[1] < r[3]:
+                out[y, x] = area_average(src, *r, False, bytes_only=True)
+            else:
+                out[y, x] = fill
+    return out
 
 
 # ---- reductions, stretch, rotation ------------------------------------------------
@@ -267,6 +302,20 @@ class ResampleAgainstNumPy(unittest.TestCase):
                 want, want_ok = oracle_scale(src, dsize, sb, db, aw)
                 self.assertEqual(ok, want_ok)
                 self.assert_same(got, want, f"{op} {sw}x{sh} {sb} -> {dsize} {db}")
+
+    def test_byte_plane_turn_and_scale(self):
+        plane_src = self.image(15, 11, transparent_share=0)
+        for dw, dh, ox, oy, angle, sx, sy in [
+            (13, 12, 7.5, 5.5, 0.4, 1.0, 1.0),
+            (9, 9, 6.25, 4.75, -1.3, 0.7, 1.6),
+            (20, 7, 3.0, 8.0, 2.9, 2.5, 0.45),
+        ]:
+            vals = [float(F(v)) for v in (ox, oy, angle, sx, sy)]
+            got, ok = self.run_tool("bytes", plane_src, dw, dh, *["%.9g" % v for v in vals], 77)
+            self.assertTrue(ok)
+            want = oracle_bytes(plane_src[..., 0], dw, dh, *vals, 77)
+            diff = np.argwhere(got[..., 0] != want)
+            self.assertEqual(len(diff), 0, f"bytes {dw}x{dh} angle {angle}: first difference at {diff[:1]}")
 
     def test_box_average_reductions(self):
         for (sw, sh), (dw, dh) in [((17, 13), (5, 4)), ((64, 48), (32, 24)), ((10, 10), (3, 7)), ((5, 5), (9, 2))]:

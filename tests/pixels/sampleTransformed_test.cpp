@@ -59,6 +59,36 @@ TEST(SampleTransformedImageHQ, HandComputedFootprints) {
   }
 }
 
+TEST(SampleTransformedAccumulator, StepsAndStore) {
+  SAccum4 acc, other;
+  clearAccumulator(acc);
+  sBGRA d = kUntouched;
+  storeAreaAverage(&d, acc, 1.0f);
+  EXPECT_EQ(d, kUntouched) << "no alpha gathered: nothing written";
+  accumulatePremul(acc, px(100, 50, 25, 255));
+  accumulatePremulWeighted(acc, px(200, 0, 0, 51), 1.0f);
+  storeAreaAverage(&d, acc, 2.0f);
+  EXPECT_EQ(d, px(117, 42, 21, 153));
+  // Halved and added to an empty accumulator: the same colour, alpha over t = 1.
+  clearAccumulator(other);
+  scaleAccumulator(acc, 0.5f);
+  accumulateScaled(other, acc, 1.0f);
+  storeAreaAverage(&d, other, 1.0f);
+  EXPECT_EQ(d, px(117, 42, 21, 153));
+  // Masked: k = 200 * 100 / 255 = 78 weights colour and alpha.
+  clearAccumulator(acc);
+  accumulateMasked(acc, px(40, 80, 120, 200), 100);
+  EXPECT_EQ(acc.v[3], 78.0f);
+  EXPECT_EQ(acc.v[0], 40.0f * 78.0f);
+  accumulateMaskedWeighted(acc, px(40, 80, 120, 200), 255, 0.5f);
+  EXPECT_EQ(acc.v[3], 78.0f + 100.0f);
+  // Saturation: an alpha average above 255 is stored as 255.
+  clearAccumulator(acc);
+  accumulatePremul(acc, px(1, 2, 3, 255));
+  storeAreaAverage(&d, acc, 0.5f);
+  EXPECT_EQ(d, px(1, 2, 3, 255));
+}
+
 TEST(SampleTransformedImageHQ, HalfOpaqueHalfTransparentRoundsAlphaToEven) {
   TMTC img(2, 1);
   at(img, 0, 0) = px(10, 20, 30, 255);

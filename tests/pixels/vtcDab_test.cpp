@@ -29,7 +29,9 @@ void recordBlendPut(sBGRA* p, uint32_t c, uint8_t w) {
   gCalls.push_back({-1, -1, w, c});
   gPixels.push_back(p);
 }
-void failBlendPut(sBGRA*, uint32_t, uint8_t) { ADD_FAILURE() << "the current put must not be reached"; }
+void failBlendPut(sBGRA*, uint32_t, uint8_t) {
+  ADD_FAILURE() << "the current put must not be reached";
+}
 // 8-bit: the byte takes the weight; the value is checked separately.
 uint8_t gValue = 0;
 void weightPut(uint8_t* p, uint8_t v, uint8_t w) {
@@ -40,7 +42,9 @@ void weightPixel1(uint8_t* p, int32_t, int32_t, uint8_t w, uint8_t v) {
   *p = w;
   gValue = v;
 }
-void failChannelPut(uint8_t*, uint8_t, uint8_t) { ADD_FAILURE() << "the current channel put must not be reached"; }
+void failChannelPut(uint8_t*, uint8_t, uint8_t) {
+  ADD_FAILURE() << "the current channel put must not be reached";
+}
 
 // A fall-off from 255 at the centre to 0 at the rim: entry i = 255 - i / 8.
 void setFallOff() {
@@ -51,6 +55,7 @@ void setFallOff() {
 class Dab : public ::testing::Test {
  protected:
   SPixelPutState saved = pixelPutState();
+  fptrPixelPut4core savedPut4 = currentPixelPut4();
   std::vector<int32_t> savedTable{fallOffTable(), fallOffTable() + kFallOffEntries};
   void SetUp() override {
     gCalls.clear();
@@ -59,14 +64,18 @@ class Dab : public ::testing::Test {
   }
   void TearDown() override {
     pixelPutState() = saved;
+    setCurrentPixelPut4(savedPut4);
     std::copy(savedTable.begin(), savedTable.end(), fallOffTable());
   }
 };
 
-int weightAt(int32_t x, int32_t y) {
-  for (const PutCall& c : gCalls)
+int weightAt(const std::vector<PutCall>& calls, int32_t x, int32_t y) {
+  for (const PutCall& c : calls)
     if (c.x == x && c.y == y) return c.w;
   return -1;
+}
+int weightAt(int32_t x, int32_t y) {
+  return weightAt(gCalls, x, y);
 }
 
 std::vector<int> rowValues(const TChannel& ch, int32_t y, int32_t x0, int32_t x1) {
@@ -94,7 +103,7 @@ TEST_F(Dab, BoundsAreClippedAndRememberTheClip) {
 
 TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
   pixelPutState().pixel4 = record4;
-  pixelPutState().blendPut = failBlendPut;
+  setCurrentPixelPut4(failBlendPut);
   TMTC img(20, 20);
   drawDotOnImage(img, 0xFF112233u, 10.5f, 10.5f, 2.5f, 1.0f);
   ASSERT_EQ(gCalls.size(), 25u);  // every pixel of the bounds, also at weight 0
@@ -121,7 +130,7 @@ TEST_F(Dab, DotWeightsFollowTheFallOffTableAtPixelCentres) {
 
 TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
   pixelPutState().pixel4 = [](sBGRA*, int32_t, int32_t, uint8_t, uint32_t) { ADD_FAILURE(); };
-  pixelPutState().blendPut = recordBlendPut;
+  setCurrentPixelPut4(recordBlendPut);
   TTC canvas(12, 12, false);
   drawDotOnTTC(canvas, 0xFF0000FFu, 5.5f, 5.5f, 1.0f, 1.0f);
   ASSERT_EQ(gCalls.size(), 9u);  // bounds floor(4.5) .. ceil(6.5): (4, 4, 7, 7)
@@ -141,7 +150,8 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
   struct Case {
     TPointF c;
     int32_t rowShift;
-  } cases[] = {{{10.5f, 10.5f}, 0}, {{1.5f, 10.5f}, 0}, {{28.2f, 0.4f}, 0}, {{28.7f, 0.2f}, 1}, {{1.5f, 10.25f}, 1}};
+  } cases[] = {
+      {{10.5f, 10.5f}, 0}, {{1.5f, 10.5f}, 0}, {{28.2f, 0.4f}, 0}, {{28.7f, 0.2f}, 1}, {{1.5f, 10.25f}, 1}};
   for (const Case& k : cases) {
     CPenTC tip;
     ASSERT_TRUE(tip.init(src, k.c.x, k.c.y, 2.5f));
@@ -150,7 +160,8 @@ TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
     ASSERT_FALSE(gCalls.empty());
     for (const PutCall& call : gCalls) {
       const sBGRA s = *src.pixel(call.x, std::min(call.y + k.rowShift, 29));
-      EXPECT_EQ(call.colour, s.A ? s.u32() : own) << k.c.x << "," << k.c.y << " pixel " << call.x << "," << call.y;
+      EXPECT_EQ(call.colour, s.A ? s.u32() : own)
+          << k.c.x << "," << k.c.y << " pixel " << call.x << "," << call.y;
     }
   }
   // A dab wider than the tip's patch draws nothing.
@@ -187,7 +198,8 @@ TEST_F(Dab, SpansCoverTheirEndsInPart) {
 
   TChannel ch(4, 8);
   drawColumnSpanOnChannel(ch, 5, 2.5f, 4.0f, 1.75f, 1.0f);
-  for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(*ch.byteAt(2, y), (std::vector<int>{0, 0, 191, 255, 255, 191, 0, 0}[y]));
+  for (int32_t y = 0; y < 8; ++y)
+    EXPECT_EQ(*ch.byteAt(2, y), (std::vector<int>{0, 0, 191, 255, 255, 191, 0, 0}[y]));
   drawSpanOnChannel(ch, 5, 2.0f, -0.5f, 1.0f, 1.0f);  // row -1
   drawSpanOnChannel(ch, 5, 2.0f, 8.0f, 1.0f, 1.0f);   // row 8
 }
@@ -270,7 +282,7 @@ TEST_F(Dab, ColourThroughCoverage) {
   EXPECT_EQ(gCalls.size(), 16u);  // every pixel, also at weight 0
 
   // Clipped to both images; the callback form reaches the current put.
-  pixelPutState().blendPut = recordBlendPut;
+  setCurrentPixelPut4(recordBlendPut);
   gCalls.clear();
   sPos corner{6, 6};
   sBox all{0, 0, 4, 4};
@@ -285,7 +297,9 @@ TEST_F(Dab, ColourThroughCoverage) {
 class PositionGradient : public IGradationColor {
  public:
   // Red = x, green = y, blue = 7, alpha 128; red in the low byte.
-  uint32_t getColor(const TPoint& p) const override { return 0x80070000u | uint32_t(p.y) << 8 | uint32_t(p.x); }
+  uint32_t getColor(const TPoint& p) const override {
+    return 0x80070000u | uint32_t(p.y) << 8 | uint32_t(p.x);
+  }
 };
 
 TEST_F(Dab, GradientThroughCoverage) {
@@ -325,6 +339,92 @@ TEST_F(Dab, PackedRowWeightsEqualTheScalarReference) {
     for (int32_t i = 0; i < len; ++i)
       ASSERT_EQ(packed[i], scalar[i]) << "cx " << cx << " r " << radius << " dy " << dy << " x " << x0 + i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Blur dabs --------------------------------------------------------------------
+
+std::vector<PutCall> gImageCalls;
+void recordImagePixel(TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+  gImageCalls.push_back({x, y, w, c});
+}
+
+class BlurDab : public ::testing::Test {
+ protected:
+  fptrImagePixelFunc saved = imagePixelFunc();
+  CBlockVMTC src{64, 64};  // transparent white
+  TMTC target{64, 64};
+  void SetUp() override {
+    gImageCalls.clear();
+    setImagePixelFunc(recordImagePixel);
+    ASSERT_TRUE(src.isEnable());
+    src.setPixel(10, 10, 0xFFC80000u);  // red 200, opaque
+    src.setPixel(11, 10, 0x80003264u);  // green 50, blue 100, alpha 128
+  }
+  void TearDown() override { setImagePixelFunc(saved); }
+};
+
+TEST_F(BlurDab, AlphaWeightedMeanOfTheNeighbourhood) {
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  // Only (10, 10) lies closer than the radius. Of its 3 x 3 samples two have alpha:
+  // sum 383; red 200 * 255 / 383 = 133, green mul(50, 128) = 25 -> 16, blue
+  // mul(100, 128) = 50 -> 33, alpha 383 / 9 = 42; at the centre the weight is full.
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{10, 10, 255, 0x2A851021u}));
+
+  // Weights fall linearly: d = 1 of 1.5 gives 255 - 170; d = sqrt 2 gives 255 - 240.
+  gImageCalls.clear();
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 1.5f, 0.5f));
+  ASSERT_EQ(gImageCalls.size(), 9u);
+  EXPECT_EQ(weightAt(gImageCalls, 10, 10), 127);  // mul(255, 127)
+  EXPECT_EQ(weightAt(gImageCalls, 11, 10), 42);   // mul(85, 127)
+  EXPECT_EQ(weightAt(gImageCalls, 11, 11), 7);    // mul(15, 127)
+}
+
+TEST_F(BlurDab, TransparentAreasAndTheFlatForm) {
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 1, 40.5f, 40.5f, 3.0f, 1.0f));
+  EXPECT_TRUE(gImageCalls.empty());  // nothing with alpha to average
+
+  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 40.5f, 40.5f, 1.0f, 1.0f));
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{40, 40, 255, 0x00FFFFFFu}));
+
+  // Plain means over all nine samples (the seven transparent ones are white) and
+  // the alpha of the bottom-right sample (11, 11).
+  gImageCalls.clear();
+  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{10, 10, 255, 0x00DCCBD1u}));  // red 1985/9, green 1835/9, blue 1885/9
+  gImageCalls.clear();
+  src.setPixel(11, 11, 0x7F000000u);
+  ASSERT_TRUE(blurDabFromBlockImageFlat(target, src, 1, 10.5f, 10.5f, 1.0f, 1.0f));
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0].colour >> 24, 0x7Fu);
+}
+
+TEST_F(BlurDab, SamplesClampIntoTheStoreAndTheDabClipsToTheTarget) {
+  src.setPixel(0, 0, 0xFF0000FFu);
+  ASSERT_TRUE(blurDabFromBlockImage(target, src, 2, 0.5f, 0.5f, 1.0f, 1.0f));
+  // 25 samples, 9 of them clamped onto the opaque (0, 0): blue 255, alpha 255 * 9 / 25.
+  ASSERT_EQ(gImageCalls.size(), 1u);
+  EXPECT_EQ(gImageCalls[0], (PutCall{0, 0, 255, 0x5B0000FFu}));
+  EXPECT_FALSE(blurDabFromBlockImage(target, src, 1, -5.0f, 10.0f, 2.0f, 1.0f));
+  setImagePixelFunc(nullptr);
+  EXPECT_FALSE(blurDabFromBlockImage(target, src, 1, 10.5f, 10.5f, 2.0f, 1.0f));
+}
+
+TEST_F(BlurDab, LargeRadiiKeepTheirFallOff) {
+  // A distance of 190 pixels squared does not fit 16.16 in 32 bits.
+  TMTC big(420, 420);
+  src.FillAll(0xFF102030u);
+  ASSERT_TRUE(blurDabFromBlockImageFlat(big, src, 1, 200.5f, 200.5f, 200.0f, 1.0f));
+  EXPECT_EQ(weightAt(gImageCalls, 390, 200), 255 - 190 * 255 / 200);
+  EXPECT_EQ(weightAt(gImageCalls, 200, 10), 255 - 190 * 255 / 200);
+  EXPECT_EQ(weightAt(gImageCalls, 200, 200), 255);
+  EXPECT_EQ(weightAt(gImageCalls, 400, 200), -1);  // beyond the radius
 }
 
 }  // namespace

@@ -5,9 +5,11 @@ Images go to zvtool in its raw form: b"ZVRB", width and height as little-endian
 import os
 import struct
 import sys
+import tempfile
 import unittest
 
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from zvpy import zvtool  # noqa: E402
@@ -112,14 +114,15 @@ class StoreOracle(unittest.TestCase):
         rng = np.random.default_rng(1)
         for unit, (w, h) in [(32, (97, 65)), (16, (33, 50)), (2, (7, 5)), (1, (3, 4))]:
             img = block_image(rng, w, h, max(unit, 8))
-            _, out, _ = zvtool("vtc", "roundtrip", unit, stdin=to_raw(img))
-            np.testing.assert_array_equal(from_raw(out), img, err_msg=f"unit {unit}")
+            for via in ("rows", "blt"):
+                _, out, _ = zvtool("vtc", "roundtrip", unit, via, stdin=to_raw(img))
+                np.testing.assert_array_equal(from_raw(out), img, err_msg=f"unit {unit} via {via}")
 
     def test_bad_input_gives_status_codes(self):
-        self.assertEqual(zvtool("vtc", "roundtrip", 32, stdin=b"ZVRX" + bytes(8), check=False)[0], 16)
-        self.assertEqual(zvtool("vtc", "roundtrip", 32, stdin=to_raw(np.zeros((0, 3, 4))), check=False)[0], 17)
-        self.assertEqual(zvtool("vtc", "roundtrip", 32, stdin=b"ZVRB" + struct.pack("<II", 4, 4), check=False)[0], 9)
-        self.assertEqual(zvtool("vtc", "roundtrip", 3, stdin=to_raw(np.zeros((4, 4, 4))), check=False)[0], 1)
+        self.assertEqual(zvtool("vtc", "roundtrip", 32, "rows", stdin=b"ZVRX" + bytes(8), check=False)[0], 16)
+        self.assertEqual(zvtool("vtc", "roundtrip", 32, "rows", stdin=to_raw(np.zeros((0, 3, 4))), check=False)[0], 17)
+        self.assertEqual(zvtool("vtc", "roundtrip", 32, "rows", stdin=b"ZVRB" + struct.pack("<II", 4, 4), check=False)[0], 9)
+        self.assertEqual(zvtool("vtc", "roundtrip", 3, "blt", stdin=to_raw(np.zeros((4, 4, 4))), check=False)[0], 1)
 
     def test_halvings_match_the_weighted_average(self):
         rng = np.random.default_rng(2)
@@ -138,6 +141,81 @@ class StoreOracle(unittest.TestCase):
             _, out, _ = zvtool("vtc", "reduce", axis, *rect, stdin=to_raw(src) + to_raw(dst))
             np.testing.assert_array_equal(from_raw(out), reduce_oracle(src, dst, axis, rect),
                                           err_msg=f"{axis} {w}x{h} {rect}")
+
+
+    def test_half_size_level_rounds_alpha_up(self):
+        rng = np.random.default_rng(3)
+        for w, h in [(65, 33), (96, 64), (31, 70)]:
+            src = block_image(rng, w, h)
+            _, out, _ = zvtool("vtc", "mipmap", stdin=to_raw(src))
+            got = from_raw(out)
+            self.assertEqual(got.shape[:2], ((h + 1) // 2, (w + 1) // 2))
+            # Every block keeps its memory past the image: transparent white.
+            pad = np.zeros(((h + 31) // 32 * 32, (w + 31) // 32 * 32, 4), dtype=np.int64)
+            pad[...] = [255, 255, 255, 0]
+            pad[:h, :w] = src
+            quads = [pad[0::2, 0::2], pad[0::2, 1::2], pad[1::2, 1::2], pad[1::2, 0::2]]
+            a = sum(q[..., 3:4] for q in quads)
+            c = sum(q[..., :3] * q[..., 3:4] for q in quads)
+            # With no alpha at all the colour bytes are those the new block was filled with.
+            colour = np.where(a > 0, c // np.maximum(a, 1), 255)
+            want = np.concatenate([colour, (a + 3) >> 2], axis=2)
+            # Uniform blocks are handed down as their colour, not averaged.
+            for by in range(0, h, 32):
+                for bx in range(0, w, 32):
+                    cell = pad[by:by + 32, bx:bx + 32].reshape(-1, 4)
+                    if (cell == cell[0]).all():
+                        want[by // 2:by // 2 + 16, bx // 2:bx // 2 + 16] = cell[0]
+            np.testing.assert_array_equal(got, want[:(h + 1) // 2, :(w + 1) // 2].astype(np.uint8),
+                                          err_msg=f"{w}x{h}")
+
+    def test_sixteen_sample_reduction(self):
+        rng = np.random.default_rng(4)
+        src = rng.integers(0, 256, size=(75, 130, 4), dtype=np.uint8)
+        for dw, dh in [(40, 31), (130, 75), (7, 70)]:
+            _, out, _ = zvtool("vtc", "smallenhq", dw, dh, stdin=to_raw(src))
+            rx, ry = 130 * 1024 // dw, 75 * 1024 // dh
+            xs = np.arange(dw)[:, None] * rx + (rx // 4) * np.arange(4)[None, :]  # dw x 4
+            ys = np.arange(dh)[:, None] * ry + (ry // 4) * np.arange(4)[None, :]
+            xs, ys = np.minimum(xs >> 10, 129), np.minimum(ys >> 10, 74)
+            s = src.astype(np.int64)
+            acc = np.zeros((dh, dw, 4), dtype=np.int64)
+            for i in range(4):
+                for j in range(4):
+                    acc += s[np.ix_(ys[:, i], xs[:, j])]
+            np.testing.assert_array_equal(from_raw(out), (acc // 16).astype(np.uint8), err_msg=f"{dw}x{dh}")
+
+    def test_box_average_preview(self):
+        rng = np.random.default_rng(5)
+        src = rng.integers(0, 256, size=(60, 90, 4), dtype=np.uint8)
+        for dw, dh, box in [(30, 20, (0, 0, 90, 60)), (17, 9, (10, 5, 70, 40)), (50, 50, (-5, 40, 33, 33))]:
+            _, out, _ = zvtool("vtc", "smallen", dw, dh, *box, stdin=to_raw(src))
+            sx, sy, sw, sh = box
+            rx, ry = sw * 1024 // dw, sh * 1024 // dh
+            kx, ky = sw // dw + 1, sh // dh + 1
+            s = src.astype(np.int64)
+            want = np.zeros((dh, dw, 4), dtype=np.int64)
+            for y in range(dh):
+                for x in range(dw):
+                    cx, cy = sx + ((rx * x) >> 10), sy + ((ry * y) >> 10)
+                    xs = np.clip(np.arange(cx, cx + kx), 0, 89)
+                    ys = np.clip(np.arange(cy, cy + ky), 0, 59)
+                    want[y, x] = s[np.ix_(ys, xs)].reshape(-1, 4).sum(axis=0) // (kx * ky)
+            np.testing.assert_array_equal(from_raw(out), want.astype(np.uint8), err_msg=f"{dw}x{dh} {box}")
+
+
+    def test_dumps_read_back_with_an_outside_reader(self):
+        rng = np.random.default_rng(6)
+        img = block_image(rng, 45, 37)
+        with tempfile.TemporaryDirectory() as tmp:
+            stem = os.path.join(tmp, "dump")
+            zvtool("vtc", "dump", stem, stdin=to_raw(img))
+            with Image.open(stem + ".bmp") as colours:
+                rgb = np.asarray(colours.convert("RGB"))
+            with Image.open(stem + ".alpha.bmp") as alpha:
+                a = np.asarray(alpha.convert("L"))
+        np.testing.assert_array_equal(rgb, img[..., 2::-1])
+        np.testing.assert_array_equal(a, img[..., 3])
 
 
 if __name__ == "__main__":

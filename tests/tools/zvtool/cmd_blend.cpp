@@ -22,9 +22,9 @@
 namespace {
 
 const char* const kModeNames[zv::LM_COUNT] = {
-    "MUL",        "ADD",      "SUB",         "STD",         "SCR",    "OVLY",        "HARDLIGHT",   "SOFTLIGHT",
-    "DIF",        "EXCLUSION", "DARK",       "LIGHT",       "BURN",   "DODGE",       "HUE",         "SATURATION",
-    "COLOR",      "LUMINOSITY", "SUBNEG",    "LINEARLIGHT", "VIVIDLIGHT", "PINLIGHT", "PASSTHROUGH"};
+    "MUL",   "ADD",        "SUB",    "STD",         "SCR",        "OVLY",     "HARDLIGHT",  "SOFTLIGHT",
+    "DIF",   "EXCLUSION",  "DARK",   "LIGHT",       "BURN",       "DODGE",    "HUE",        "SATURATION",
+    "COLOR", "LUMINOSITY", "SUBNEG", "LINEARLIGHT", "VIVIDLIGHT", "PINLIGHT", "PASSTHROUGH"};
 
 enum class Family { blt, mix, put, puta, merge };
 
@@ -38,7 +38,8 @@ bool parseLine(const std::string& line, unsigned (&v)[9]) {
   std::istringstream in(line);
   for (unsigned& x : v) {
     std::string tok;
-    if (!(in >> tok) || tok.size() > 3 || tok.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (!(in >> tok) || tok.size() > 3 || tok.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     x = static_cast<unsigned>(std::stoul(tok));
     if (x > 255) return false;
   }
@@ -60,12 +61,18 @@ int runBlend(int argc, char** argv) {
       legacy = true;
     } else if (a == "--kernel" && i + 1 < argc) {
       const std::string k = argv[++i];
-      if (k == "blt") family = Family::blt;
-      else if (k == "mix") family = Family::mix;
-      else if (k == "put") family = Family::put;
-      else if (k == "puta") family = Family::puta;
-      else if (k == "merge") family = Family::merge;
-      else return usageError("unknown kernel '" + k + "'");
+      if (k == "blt")
+        family = Family::blt;
+      else if (k == "mix")
+        family = Family::mix;
+      else if (k == "put")
+        family = Family::put;
+      else if (k == "puta")
+        family = Family::puta;
+      else if (k == "merge")
+        family = Family::merge;
+      else
+        return usageError("unknown kernel '" + k + "'");
     } else {
       return usageError("unexpected argument '" + a + "'");
     }
@@ -74,18 +81,27 @@ int runBlend(int argc, char** argv) {
   const zv::SModeKernels& mk = *zv::modeKernels(static_cast<uint32_t>(mode));
   zv::fptrPixelPut4core kernel = nullptr;
   switch (family) {
-    case Family::blt: kernel = mk.fnBlt; break;
-    case Family::mix: kernel = mk.fnMix; break;
-    case Family::put: kernel = mk.fnPut; break;
-    case Family::puta: kernel = mk.fnPutA; break;
-    case Family::merge: kernel = mk.fnMerge; break;
+    case Family::blt:
+      kernel = mk.fnBlt;
+      break;
+    case Family::mix:
+      kernel = mk.fnMix;
+      break;
+    case Family::put:
+      kernel = mk.fnPut;
+      break;
+    case Family::puta:
+      kernel = mk.fnPutA;
+      break;
+    case Family::merge:
+      kernel = mk.fnMerge;
+      break;
   }
   if (legacy && mode == zv::LM_SATURATION && family == Family::blt) kernel = zv::bltSATURATION_Old;
   if (legacy && mode == zv::LM_SATURATION && family == Family::mix) kernel = zv::mixSATURATION_Old;
   if (legacy && mode == zv::LM_PASSTHROUGH && family == Family::mix) kernel = zv::mixPASSTHROUGH_Old;
   // The blt loop weighs by the source alpha; pass-through mixes through the blend loop.
-  const bool bltLoop =
-      family == Family::blt || (family == Family::mix && mode != zv::LM_PASSTHROUGH);
+  const bool bltLoop = family == Family::blt || (family == Family::mix && mode != zv::LM_PASSTHROUGH);
 
   std::vector<zv::sBGRA> dst, src;
   std::vector<uint8_t> opacity;
@@ -96,7 +112,8 @@ int runBlend(int argc, char** argv) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     unsigned v[9];
     if (!parseLine(line, v))
-      return usageError("line " + std::to_string(lineNo) + ": expected nine bytes 'db dg dr da sb sg sr sa opacity'");
+      return usageError("line " + std::to_string(lineNo) +
+                        ": expected nine bytes 'db dg dr da sb sg sr sa opacity'");
     dst.push_back({static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]),
                    static_cast<uint8_t>(v[3])});
     src.push_back({static_cast<uint8_t>(v[4]), static_cast<uint8_t>(v[5]), static_cast<uint8_t>(v[6]),
@@ -119,7 +136,8 @@ int runBlend(int argc, char** argv) {
   std::string out;
   out.reserve(dst.size() * 16);
   for (const zv::sBGRA& p : dst) {
-    out += std::to_string(p.B) + ' ' + std::to_string(p.G) + ' ' + std::to_string(p.R) + ' ' + std::to_string(p.A);
+    out += std::to_string(p.B) + ' ' + std::to_string(p.G) + ' ' + std::to_string(p.R) + ' ' +
+           std::to_string(p.A);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -128,8 +146,9 @@ int runBlend(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(blend, "blend",
-               "MODE [--kernel blt|mix|put|puta|merge] [--legacy]  < lines 'db dg dr da sb sg sr sa opacity'\n"
-               "      prints 'b g r a' per line; MODE is MUL, ADD, ..., PASSTHROUGH. Default kernel: the mode's\n"
-               "      fnMix as layer compositing calls it (weight opacity*sa/255; pass-through: weight opacity)",
-               runBlend);
+ZVTOOL_COMMAND(
+    blend, "blend",
+    "MODE [--kernel blt|mix|put|puta|merge] [--legacy]  < lines 'db dg dr da sb sg sr sa opacity'\n"
+    "      prints 'b g r a' per line; MODE is MUL, ADD, ..., PASSTHROUGH. Default kernel: the mode's\n"
+    "      fnMix as layer compositing calls it (weight opacity*sa/255; pass-through: weight opacity)",
+    runBlend);

@@ -21,7 +21,9 @@ int32_t gWidth = 0;
 void recordDot(zv::sBGRA*, int32_t x, int32_t y, uint8_t w, uint32_t) {
   (*gPlane)[size_t(y) * size_t(gWidth) + size_t(x)] = w;
 }
-void recordByte(uint8_t* p, uint8_t, uint8_t w) { *p = w; }
+void recordByte(uint8_t* p, uint8_t, uint8_t w) {
+  *p = w;
+}
 
 int run(int argc, char** argv) {
   if (argc != 8) return zvtool::kUsageError;

@@ -102,6 +102,21 @@ int run(int argc, char** argv) {
     } else {
       result = BltRotation(src, dst, TPoint{cp[0], cp[1]}, rot, zoom);
     }
+  } else if (op == "bytes" && n == 8 && sized(2)) {
+    // The blue bytes of the source as an 8-bit plane, turned and scaled into
+    // the blue bytes of the destination.
+    float f[5];
+    int32_t fill;
+    for (int i = 0; i < 5; ++i)
+      if (!parseFloat(a[2 + i], f[i])) return zvtool::kUsageError;
+    if (!parseInts(1, a + 7, &fill) || fill < 0 || fill > 255) return zvtool::kUsageError;
+    std::vector<uint8_t> plane(size_t(src.width()) * size_t(src.height())), out(size_t(v[0]) * size_t(v[1]));
+    for (int32_t y = 0; y < src.height(); ++y)
+      for (int32_t x = 0; x < src.width(); ++x) plane[size_t(y) * src.width() + x] = src.pixel(x, y)->B;
+    result = transformByteImage(out.data(), plane.data(), sSize{v[0], v[1]}, src.size(), f[0], f[1], f[2],
+                                f[3], f[4], uint8_t(fill));
+    for (int32_t y = 0; y < v[1]; ++y)
+      for (int32_t x = 0; x < v[0]; ++x) dst.pixel(x, y)->B = out[size_t(y) * v[0] + x];
   } else if ((op == "right" || op == "left" || op == "half") && n == 0) {
     const bool quarter = op != "half";
     if (!dst.Resize(quarter ? src.height() : src.width(), quarter ? src.width() : src.height()))
@@ -128,5 +143,6 @@ ZVTOOL_COMMAND(resample, "resample",
                "      scale|scale2 DW DH sx sy sw sh dx dy dw dh; smallen|smallenhq DW DH;\n"
                "      smallenpart DW DH dx dy dw dh; stretch DW DH dx dy dw dh sx sy sw sh;\n"
                "      rotate DW DH cpx cpy rot zoom [bx by bw bh]; right|left|half;\n"
+               "      bytes DW DH ox oy angle scalex scaley fill (blue bytes);\n"
                "      fliptb|fliplr|rot180 x y w h",
                run);

@@ -3,8 +3,15 @@
 // height as little-endian 32-bit values, then width * height BGRA pixels, rows
 // top-down. A store built from an image gives back its uniform blocks first
 // (shrinkMemory), so that the uniform-block paths are exercised too.
-//   vtc roundtrip UNIT               image in, the same image out through a store
+//   vtc roundtrip UNIT rows|blt      image in, the same image out through a store, written
+//                                    row by row and read back pixel by pixel, or copied in
+//                                    and out whole
 //   vtc reduce x|y|xy X0 Y0 X1 Y1    source then destination image in, destination out
+//   vtc mipmap                       image in, its half-size level out
+//   vtc dump PATH                    image in; PATH.bmp (colours) and PATH.alpha.bmp written
+//   vtc smallenhq DW DH              image in, the 16-sample reduction to DW by DH out
+//   vtc smallen DW DH SX SY SW SH    image in, the box-average preview of (SX, SY, SW, SH)
+//                                    over a DW by DH image out (drawn whole, on black)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,12 +95,26 @@ std::unique_ptr<CBlockVMTC> storeOf(const Raw& img, int32_t unit) {
 int run(int argc, char** argv) {
   if (argc < 2) return zvtool::kUsageError;
   const std::string op = argv[1];
-  if (op == "roundtrip" && argc == 3) {
+  if (op == "roundtrip" && argc == 4) {
+    const std::string via = argv[3];
     Raw img;
     if (int st = readRaw(img)) return st;
-    auto s = storeOf(img, std::atoi(argv[2]));
-    if (!s) return 1;
-    return writeStore(*s) ? 0 : 8;
+    if (via == "rows") {
+      auto s = storeOf(img, std::atoi(argv[2]));
+      if (!s) return 1;
+      return writeStore(*s) ? 0 : 8;
+    }
+    if (via != "blt") return zvtool::kUsageError;
+    zv::TMTC flat(img.w, img.h);
+    CBlockVMTC s(img.w, img.h, std::atoi(argv[2]));
+    if (!flat.isEnable() || !s.isEnable()) return 1;
+    std::memcpy(flat.m_pBuffer, img.px.data(), img.px.size() * 4);
+    if (!s.bltFrom(flat, 0, 0, 255)) return 1;
+    s.shrinkMemory(false);
+    flat.fillAll(0);
+    if (!s.bltTo(flat, 0, 0, 255, false)) return 1;
+    std::memcpy(img.px.data(), flat.m_pBuffer, img.px.size() * 4);
+    return writeRaw(img.w, img.h, img.px) ? 0 : 8;
   }
   if (op == "reduce" && argc == 7) {
     const std::string axis = argv[2];
@@ -113,9 +134,51 @@ int run(int argc, char** argv) {
       return zvtool::kUsageError;
     return writeStore(*d) ? 0 : 8;
   }
+  if (op == "dump" && argc == 3) {
+    Raw src;
+    if (int st = readRaw(src)) return st;
+    auto s = storeOf(src, 32);
+    if (!s) return 1;
+    const std::string path = argv[2];
+    return s->saveBmp(path + ".bmp") && s->saveBmpAlpha(path + ".alpha.bmp") ? 0 : 8;
+  }
+  if (op == "mipmap" && argc == 2) {
+    Raw src;
+    if (int st = readRaw(src)) return st;
+    auto s = storeOf(src, 32);
+    if (!s) return 1;
+    auto half = s->MakeMipmap();
+    if (!half) return 1;
+    return writeStore(*half) ? 0 : 8;
+  }
+  if ((op == "smallenhq" && argc == 4) || (op == "smallen" && argc == 8)) {
+    const int32_t dw = std::atoi(argv[2]), dh = std::atoi(argv[3]);
+    if (dw <= 0 || dh <= 0 || dw > kMaxSide || dh > kMaxSide) return zvtool::kUsageError;
+    Raw src;
+    if (int st = readRaw(src)) return st;
+    auto s = storeOf(src, 32);
+    if (!s) return 1;
+    if (op == "smallenhq") {
+      CBlockVMTC d(dw, dh);
+      if (!d.isEnable()) return 1;
+      s->FilterSmallenHQ(d);
+      return writeStore(d) ? 0 : 8;
+    }
+    zv::TMTC d(dw, dh);
+    if (!d.isEnable()) return 1;
+    d.fillAll(0);
+    s->FilterSmallenPart(d, 0, 0, dw, dh, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                         std::atoi(argv[7]));
+    std::vector<uint32_t> px(size_t(dw) * dh);
+    std::memcpy(px.data(), d.m_pBuffer, px.size() * 4);
+    return writeRaw(dw, dh, px) ? 0 : 8;
+  }
   return zvtool::kUsageError;
 }
 
 }  // namespace
 
-ZVTOOL_COMMAND(vtc, "vtc", "roundtrip UNIT | reduce x|y|xy X0 Y0 X1 Y1", run);
+ZVTOOL_COMMAND(vtc, "vtc",
+               "roundtrip UNIT rows|blt | reduce x|y|xy X0 Y0 X1 Y1 | dump PATH | mipmap | smallenhq DW DH | "
+               "smallen DW DH SX SY SW SH",
+               run);

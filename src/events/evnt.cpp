@@ -1,0 +1,316 @@
+#include "events/evnt.h"
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+namespace zv {
+
+namespace {
+
+struct SRuleSlot {
+  bool known = false;
+  SPacketRule rule{};
+};
+
+using GroupTable = std::array<SRuleSlot, 256>;
+
+struct Range {
+  int lo, hi;
+  Range(int v) : lo(v), hi(v) {}  // NOLINT: a single code reads naturally in the lists below
+  Range(int a, int b) : lo(a), hi(b) {}
+};
+
+constexpr SPacketLengthTerm W(uint8_t off, uint8_t mult = 1) {
+  return {off, 2, mult};
+}
+constexpr SPacketLengthTerm D(uint8_t off, uint8_t mult = 1) {
+  return {off, 4, mult};
+}
+constexpr SPacketLengthTerm None() {
+  return {0, 0, 0};
+}
+
+class RuleBook {
+ public:
+  RuleBook() { build(); }
+  const SRuleSlot* find(uint8_t g, uint8_t c) const {
+    const auto& t = m_groups[g];
+    return t ? &(*t)[c] : nullptr;
+  }
+
+ private:
+  void set(int g, std::initializer_list<Range> codes, uint16_t base, SPacketLengthTerm a = None(),
+           SPacketLengthTerm b = None()) {
+    auto& t = m_groups[g];
+    if (!t) t = std::make_unique<GroupTable>();
+    for (const Range& r : codes)
+      for (int c = r.lo; c <= r.hi; ++c) (*t)[c] = {true, {base, {a, b}}};
+  }
+  void all(int g, uint16_t base, SPacketLengthTerm a = None()) { set(g, {Range(0, 255)}, base, a); }
+
+  void build() {
+    // Group 0: status records and auxiliary data.
+    set(0, {0, 5, 46, 52, 53, 66, 67}, 12);
+    set(0, {1, 4, 57, 60, 69}, 16);
+    set(0, {2, 3, 8, 58, 70, {145, 158}, {160, 167}, {169, 178}}, 4);
+    set(0, {6, 9, 16, 17, 48, 50, 56, 64, 65, 68}, 8);
+    set(0, {12, 13}, 2);
+    set(0, {18}, 22);
+    set(0, {32}, 68);
+    set(0, {33}, 2, W(0));
+    set(0, {34}, 100);
+    set(0, {35}, 14);
+    set(0, {36, 38}, 160, D(156));
+    set(0, {37}, 20);
+    set(0, {40}, 12, W(6));
+    set(0, {44, 74, 179}, 40, D(36));
+    set(0, {45, 75, 180}, 24);
+    set(0, {47, 96}, 234, W(227));
+    set(0, {71}, 32);
+    set(0, {80}, 10);
+    set(0, {97}, 54, D(12));
+    set(0, {128, 129}, 22, D(12));
+    set(0, {136}, 4, D(0));
+    set(0, {144}, 1);
+    // Group 1: information blocks, a leading byte length.
+    all(1, 4, D(0));
+    // Group 2: document commands.
+    set(2, {0}, 16);
+    set(2, {1, {24, 27}}, 4);
+    set(2, {2, 3, 9, 12, {37, 39}}, 10);
+    set(2, {4, 5, 7, {16, 19}, {32, 35}, {40, 49}, 254, 255}, 0);
+    set(2, {6}, 18);
+    set(2, {8}, 28);
+    set(2, {10, 13}, 12);
+    set(2, {11, 36}, 20);
+    // Group 4: layer commands.
+    set(4, {0, 69, 176}, 14);
+    set(4, {{1, 5}, 8, 9, 24, 25, {32, 37}, 64, 65, 142, 143}, 4);
+    set(4, {6, 7, 10, {38, 41}, {48, 51}, 54, 55, 66, 73, 85, 86, 119}, 12);
+    set(4, {11, 14, 177}, 42, W(40));
+    set(4, {12, 13, 67, 96}, 20);
+    set(4, {{16, 18}, 20, 52, 53}, 6);
+    set(4, {19, 26}, 4, W(2));
+    set(4, {21, 70}, 18);
+    set(4, {56, 57}, 34);
+    set(4, {68, 71}, 28);
+    set(4, {72}, 8, D(0));
+    set(4, {80}, 14, W(8, 8));
+    set(4, {81}, 4, W(2));
+    set(4, {{112, 118}, 120, {132, 136}, 138, 140, {144, 150}}, 12, W(2, 2));
+    set(4, {{128, 130}}, 22, W(12, 2));
+    set(4, {131}, 14, W(8, 8), W(10, 2));
+    set(4, {160}, 22, W(18));
+    // Group 5: layer groups.
+    set(5, {0, 1}, 24, D(12));
+    set(5, {8, {11, 13}, 16}, 12);
+    set(5, {9, 10}, 20);
+    // Group 6: fills and figures.
+    set(6, {4}, 4, W(2, 8));
+    set(6, {{7, 9}}, 16);
+    set(6, {10, 17}, 24);
+    set(6, {11, 18}, 6, W(2, 8));
+    set(6, {{0, 3}, 5, 6, 16, 21}, 22);
+    // Group 7: layer sets.
+    set(7, {1}, 42, W(40));
+    set(7, {{2, 5}}, 12);
+    set(7, {16}, 42, W(40), W(38, 2));
+    // Group 8: layer masks.
+    set(8, {{1, 3}}, 6);
+    set(8, {{4, 8}}, 8);
+    set(8, {16}, 20);
+    // Group 10: selection masks.
+    set(10, {{0, 6}, 11, 20, 21}, 4);
+    set(10, {{7, 10}, 13, 14, {22, 26}, 34, 35}, 12);
+    set(10, {12, 15}, 4, W(2));
+    set(10, {16, 17, 19}, 22);
+    set(10, {18}, 8, W(6, 8));
+    set(10, {27}, 24);
+    set(10, {28}, 10, W(6, 8));
+    set(10, {32}, 34);
+    set(10, {33}, 14, W(8, 8));
+    // Group 12: pasted images.
+    set(12, {{0, 5}}, 22, D(12));
+    // Group 13: selection channels.
+    set(13, {0, 1, 4, 16, 17, 32}, 54, D(42));
+    set(13, {2, 3, 5}, 72, D(60));
+    set(13, {33}, 50, W(28), D(38));
+    // Group 14: rulers.
+    set(14, {0, 9}, 22, W(16));
+    set(14, {1, 2, 4, 7, {34, 36}}, 10);
+    set(14, {3, 6, 18}, 8);
+    set(14, {5}, 2, W(0));
+    set(14, {8}, 8, W(0), W(2));
+    set(14, {16, 39, 40}, 16);
+    set(14, {17}, 38);
+    set(14, {19}, 36);
+    set(14, {33}, 6);
+    set(14, {37}, 2);
+    set(14, {38}, 14);
+    // Stroke begins of every paint level.
+    for (int g : {16, 20, 21, 22, 23, 24, 48, 49, 80, 81, 82, 83}) set(g, {0}, 4);
+    // Point packets: the code is the number of 12-byte points.
+    for (int g : {17, 18})
+      for (int c = 0; c < 256; ++c) set(g, {c}, static_cast<uint16_t>(c * 12));
+    // Filters.
+    set(32, {0, 1, 8, 9, 12, 13, 20, 52, 53, 56, 64, 65, {81, 84}, 87}, 4);
+    set(33, {2, 4, 10, 14, 18, {21, 23}, 26, 27, 32, 34, 49, 55, 58, 63, {66, 69}, 80, 85, 86, 97, 98, 112},
+        12);
+    set(34, {3, 17, 19, 24, 25, 33, 36, 48, 50, 57, 59, 61, 62, 70, 71, 73, 96, 113}, 20);
+    set(35, {16, 35, 37, 38, 60, 72, 128}, 28);
+    all(38, 50, W(4));
+  }
+
+  std::array<std::unique_ptr<GroupTable>, 256> m_groups;
+};
+
+const RuleBook& rules() {
+  static const RuleBook book;
+  return book;
+}
+
+uint32_t readLE(const uint8_t* p, unsigned n) {
+  uint32_t v = 0;
+  for (unsigned i = 0; i < n; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+uint32_t SPacketRule::fieldBytes() const {
+  uint32_t n = 0;
+  for (const auto& t : term)
+    if (t.size && uint32_t(t.offset) + t.size > n) n = uint32_t(t.offset) + t.size;
+  return n;
+}
+
+bool getPacketRule(uint8_t group, uint8_t code, SPacketRule& rule) {
+  const SRuleSlot* s = rules().find(group, code);
+  if (!s || !s->known) return false;
+  rule = s->rule;
+  return true;
+}
+
+int64_t packetLengthFromFields(uint8_t group, uint8_t code, const uint8_t* fixed, size_t avail) {
+  SPacketRule r;
+  if (!getPacketRule(group, code, r)) return -1;
+  if (avail < r.fieldBytes()) return -1;
+  int64_t len = r.base;
+  for (const auto& t : r.term)
+    if (t.size) len += int64_t(t.mult) * readLE(fixed + t.offset, t.size);
+  return len;
+}
+
+int statusMemberOfCode(uint8_t code) {
+  switch (code) {
+    case 0:
+      return enbAppStat;
+    case 1:
+      return enbPaperStat;
+    case 2:
+      return enbPaperColor;
+    case 3:
+      return enbBgColor;
+    case 4:
+      return enbGradPos;
+    case 5:
+      return enbGradType;
+    case 6:
+      return enbMaskColor;
+    case 8:
+    case 9:
+      return enbTrgtObj;
+    case 12:
+      return enbEvFlags;
+    case 13:
+      return enbPenFlags;
+    case 16:
+      return enbPenAttr;
+    case 17:
+      return enbPenSize;
+    case 18:
+      return enbPenEffect;
+    case 32:
+    case 34:
+    case 46:
+      return enbFontAttr;
+    case 33:
+    case 47:
+    case 96:
+      return enbFontText;
+    case 35:
+      return enbTextLayer;
+    case 36:
+    case 37:
+    case 38:
+      return enbToneObj;
+    case 40:
+      return enbGradGroup;
+    case 44:
+    case 45:
+      return enbPen4ShapeID;
+    case 48:
+      return enbPen4Map;
+    case 50:
+      return enbPen4Color;
+    case 52:
+      return enbPen4Param;
+    case 53:
+      return enbPen4Attr;
+    case 56:
+      return enbPen4RenderMode;
+    case 57:
+      return enbPen4RenderParam;
+    case 58:
+      return enbPen4RenderOpt;
+    case 60:
+      return enbPen4StrokeParam;
+    case 64:
+      return enbPen5Map;
+    case 65:
+      return enbPen5Color;
+    case 66:
+      return enbPen5Param;
+    case 67:
+      return enbPen5Attr;
+    case 68:
+      return enbPen5RenderMode;
+    case 69:
+      return enbPen5RenderParam;
+    case 70:
+      return enbPen5RenderOpt;
+    case 71:
+      return enbPen5StrokeParam;
+    case 74:
+    case 75:
+      return enbPen5ShapeID;
+    case 80:
+      return enbRulerAttr;
+    case 97:
+      return enbPasteLayers;
+    case 128:
+    case 129:
+    case 136:
+    case 168:
+      return kNoMember;
+    case 144:
+      return enbBrush6Mode;
+    case 178:
+      return enbBrush6JitterSeed;
+    case 179:
+    case 180:
+      return enbBrush6ShapeID;
+    default:
+      break;
+  }
+  if (code >= 145 && code <= 158) return 37 + (code - 145);  // diameter .. effectIntensity
+  if (code >= 160 && code <= 167) return 51 + (code - 160);  // diameterChange .. patternScale
+  if (code >= 169 && code <= 175) return 60 + (code - 169);  // the seven jitters
+  if (code == 176) return 67;
+  if (code == 177) return 68;
+  return kUnknownStatus;
+}
+
+}  // namespace zv

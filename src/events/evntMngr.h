@@ -1,0 +1,146 @@
+// Event storage: an event stream kept in equal memory segments that never move,
+// the start of every recorded event in a ring (undo, redo, removal of the end
+// event), and a cache of the last value written for each status kind.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "events/evnt.h"
+#include "pixels/dynArray.h"
+
+namespace zv {
+
+class IEventSource;  // what the recorder reads from the document, pen and tool window
+
+struct CMemSeg {
+  std::unique_ptr<uint8_t[]> buffer;
+  uint32_t length = 0;
+};
+
+enum eEvStat : uint8_t { esNothing, esRecording, esPlaying, esEnd };
+
+// How a status value is compared with its cache.
+enum class TStatusCompare : uint8_t { Bytes, Float32, Flag32 };
+
+class CEventMngr {
+ public:
+  static constexpr uint32_t kDocSegmentSize = 0x10000;
+  static constexpr uint32_t kDocExpectedMax = 0x100000;
+
+  CEventMngr(void* ownerPaper, uint32_t mlen, uint32_t usz);
+  virtual ~CEventMngr();
+  CEventMngr(const CEventMngr&) = delete;
+  CEventMngr& operator=(const CEventMngr&) = delete;
+
+  // State.
+  bool start(IEventSource* src, int32_t bk, int32_t fr);
+  bool restart();
+  virtual bool startRecording(IEventSource* src, int32_t bk, int32_t fr);
+  bool stopRecording();
+  void continueRecording() { curStatus = esRecording; }
+  bool isInitOK() const { return evTopTable != nullptr && unitLen != 0; }
+  bool isActive() const;
+  bool canRecord() const { return curStatus == esRecording; }
+  bool isStroking() const { return evEnbStat.has(enbStroking); }
+  bool clearData();
+  bool removeEventFin();
+  bool setEventProtect(bool sw, bool& query);
+  void CopyData(CEventMngr& src);
+
+  // Bytes.
+  uint32_t writeDataEx(uint32_t dst, const void* src, int64_t len);
+  uint32_t writeDataEx(const void* src, int64_t len) { return writeDataEx(curLength, src, len); }
+  uint32_t readData(uint32_t pos, void* dst, uint32_t n) const;
+  uint32_t readUnit(uint32_t pos, void* dst, uint32_t n) const;
+  uint32_t writeUnit(uint32_t pos, const void* src, uint32_t n);
+
+  // Packets.
+  bool writePacket(SEventHdr head, const void* fixed, uint32_t flen, const void* var, uint32_t vlen);
+  bool writeEvent(uint8_t group, uint8_t code, const void* fixed, uint32_t flen, const void* var = nullptr,
+                  uint32_t vlen = 0);
+  bool writeAuxPacket(uint8_t group, uint8_t code, const void* fixed, uint32_t flen,
+                      const void* var = nullptr, uint32_t vlen = 0);
+  bool endEvent(const void* trailing = nullptr, uint32_t len = 0);
+  bool closeEvent();
+  // 0 nothing to write, 1 written, 2 failed.
+  int writeStatus(uint8_t code, const void* value, uint32_t len, TStatusCompare cmp = TStatusCompare::Bytes);
+  // Length after the head of the packet whose fixed record starts at pos; -1 when unknown or cut short.
+  int64_t getPacketLength(SEventHdr head, uint32_t pos) const;
+  bool getLastEventHead(SEventHdr& head) const;
+  bool removeLastEvent();
+  bool invalidateStatus(uint32_t pos, uint32_t len);
+
+  // Properties.
+  eEvStat Status() const { return curStatus; }
+  bool isLoaded() const { return fileLoaded; }
+  bool isProtected() const { return fileProtected; }
+  uint8_t getFileVersion() const { return fileVersion; }
+  void setFileVersion(uint8_t v) { fileVersion = v; }
+  uint16_t FileFlags() const { return fileExtFlags; }
+  void setFileFlags(uint16_t f) { fileExtFlags = f; }
+  uint32_t EventCount() const { return eventCnt; }
+  uint32_t StrokeCount() const { return strokeTotalCnt; }
+  uint32_t DataLength() const { return topEventPos; }
+  uint32_t CurLength() const { return curLength; }
+  uint32_t LimitLength() const { return limitLen; }
+  uint32_t getUnitLength() const { return unitLen; }
+  void* PaperObj() const { return ownerPaper; }
+  size_t segmentCount() const { return segs.size(); }
+  size_t segmentCapacity() const { return segs.capacity(); }
+  const CMemSeg* segment(size_t i) const { return i < segs.size() ? segs[i].get() : nullptr; }
+  const bEvEnbF& enableSet() const { return evEnbStat; }
+  const CRingBufDWORD* ring() const { return evTopTable.get(); }
+  bool toneStored(int32_t serial) const { return mapToneObj.count(serial) != 0; }
+  bool nibStored(int32_t serial) const { return mapPenShapeObj.count(serial) != 0; }
+
+  // Loading a recording into a store that is then played (the player refines these).
+  virtual void setupPlayPos(uint32_t bytes, uint32_t events);
+
+  // Test hook: the segment allocation fails from the n-th further segment on (-1: never).
+  void failSegmentsAfter(int n) { m_failAfter = n; }
+
+ protected:
+  bool addSegment();
+  const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }
+  // Fills a status cache and its member without writing (the stream already holds the value).
+  void writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len);
+
+  void* ownerPaper = nullptr;
+  IEventSource* m_src = nullptr;
+  std::map<int32_t, uint32_t> mapToneObj;
+  std::map<int32_t, uint32_t> mapPenShapeObj;
+  eEvStat curStatus = esNothing;
+  bool fileLoaded = false;
+  bool fileProtected = false;
+  uint8_t fileVersion = kEventDataVersion;
+  uint16_t fileExtFlags = 0;
+  uint32_t unitLen = 0;
+  std::unique_ptr<CRingBufDWORD> evTopTable;
+  uint32_t limitLen = 0;
+  uint32_t curLength = 0;
+  uint32_t topEventPos = 0;
+  uint32_t eventCnt = 0;
+  bEvEnbF evEnbStat;
+  // The last value written of each status kind, by its group-0 code.
+  std::array<std::vector<uint8_t>, 256> m_cache;
+  SEvInfoSysTime infoSysTime{};
+  uint32_t strokeTotalCnt = 0;
+  uint32_t strokePacketCnt = 0;
+  SEvStrokeTarget strokeTarget{};
+  uint32_t strokeCnt = 0;
+  std::array<SEvStrokePoint, 16> strokeList{};
+  // The player's position fields that loading and clearing touch.
+  uint32_t playTopPos = 0;
+  uint32_t playEventTop = 0;
+  uint32_t playEventCnt = 0;
+
+ private:
+  std::vector<std::unique_ptr<CMemSeg>> segs;
+  int m_failAfter = -1;
+};
+
+}  // namespace zv

@@ -1,0 +1,1450 @@
+#include "events/evntRecorder.h"
+
+#include <cstring>
+
+#include "events/evntCodes.h"
+#include "pixels/channel.h"
+#include "pixels/lh5.h"
+#include "pixels/vclUtil.h"
+#include "rulers/rulerMngr.h"
+
+namespace zv {
+
+namespace {
+
+// Combines status results: a failure stops, a write is remembered.
+struct StatusRun {
+  int result = 0;
+  bool step(int r) {
+    if (r == 2)
+      result = 2;
+    else if (r == 1 && result == 0)
+      result = 1;
+    return r != 2;
+  }
+};
+
+template <typename T>
+void put(std::vector<uint8_t>& b, size_t off, T v) {
+  std::memcpy(b.data() + off, &v, sizeof v);
+}
+
+}  // namespace
+
+bool CEventRecorder::startRecording(IEventSource* src, int32_t bk, int32_t fr) {
+  if (!CEventMngr::startRecording(src, bk, fr)) return false;
+  curGradGroup = SGradientState{};
+  return writeControlStatus() != 2;
+}
+
+// ---- history ----
+
+bool CEventRecorder::changeBufSize(int32_t bk, int32_t fr) {
+  return evTopTable->realloc(bk, fr);
+}
+
+uint32_t CEventRecorder::getDataSegCount() const {
+  return unitLen ? static_cast<uint32_t>((uint64_t(topEventPos) + unitLen - 1) / unitLen) : 0;
+}
+
+bEvEnbF CEventRecorder::disableEnbStat() {
+  bEvEnbF s = evEnbStat;
+  evEnbStat.remove(enbTrgtObj);
+  return s;
+}
+
+int32_t CEventRecorder::getUndoCnt() const {
+  return evTopTable->getBackCnt();
+}
+
+int32_t CEventRecorder::getRedoCnt() const {
+  const int32_t f = evTopTable->getForeCnt();
+  return f >= 2 ? f - 1 : 0;
+}
+
+bool CEventRecorder::undoEvent() {
+  if (eventCnt == 0 || evTopTable->getBackCnt() == 0) return false;
+  if (evTopTable->getForeCnt() == 0) {
+    // The end of the newest event becomes the entry ahead, so redo can find it.
+    if (!evTopTable->addValue(topEventPos) || !evTopTable->last()) return false;
+  }
+  const uint32_t s = evTopTable->getTopValue();
+  if (s > topEventPos || !invalidateStatus(s, topEventPos - s)) return false;
+  evTopTable->last();
+  topEventPos = curLength = s;
+  --eventCnt;
+  return true;
+}
+
+bool CEventRecorder::redoEvent() {
+  if (evTopTable->getForeCnt() <= 1) return false;
+  if (!evTopTable->next()) return false;
+  uint32_t end = 0;
+  if (!evTopTable->getValue(1, end) || end > limitLen) return false;
+  topEventPos = curLength = end;
+  ++eventCnt;
+  return true;
+}
+
+bool CEventRecorder::clearRedo() {
+  return evTopTable->clearForeCnt() > 0;
+}
+bool CEventRecorder::clearUndo() {
+  return evTopTable->clearForeCnt() > 0;
+}
+
+int64_t CEventRecorder::saveData(TStream& fio, uint32_t ofs, uint32_t len) const {
+  std::vector<uint8_t> piece(unitLen);
+  int64_t total = 0;
+  while (total < len) {
+    const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(len - total, unitLen));
+    const uint32_t got = readData(static_cast<uint32_t>(ofs + total), piece.data(), want);
+    const int64_t w = got ? fio.Write(piece.data(), got) : 0;
+    if (w > 0) total += w;
+    if (got < want || w < int64_t(got)) break;
+  }
+  return total;
+}
+
+// ---- status ----
+
+int CEventRecorder::writeControlStatus() {
+  SEvAppStat a{kAppVerMajor, kAppVerMinor, 0, 0, 0};
+  return writeStatus(0, &a, sizeof a);
+}
+
+int CEventRecorder::writeBasicStatus() {
+  if (!m_src) return 2;
+  StatusRun run;
+  if (!run.step(writeControlStatus())) return 2;
+  // The paper status follows its value: a change of the layer-bind or renderer
+  // version is recorded whenever it happens, so playback switches with it. A
+  // new recording whose versions are still all zero writes nothing.
+  const SEvPaperStat ps = m_src->paperStatus();
+  static const SEvPaperStat zero{};
+  const auto& cache = statusCache(1);
+  const bool differs = cache.size() != sizeof ps ? std::memcmp(&ps, &zero, sizeof ps) != 0
+                                                 : std::memcmp(cache.data(), &ps, sizeof ps) != 0;
+  if (differs || (!evEnbStat.has(enbPaperStat) && std::memcmp(&ps, &zero, sizeof ps) != 0)) {
+    evEnbStat.remove(enbPaperStat);
+    if (!run.step(writeStatus(1, &ps, sizeof ps))) return 2;
+  }
+  const uint32_t cc = m_src->canvasColor();
+  SEvColor4 paper{uint8_t(cc), uint8_t(cc >> 8), uint8_t(cc >> 16), 0};
+  if (!run.step(writeStatus(2, &paper, 4))) return 2;
+  const uint32_t bc = m_src->penBackColor();
+  SEvColor4 bg{uint8_t(bc), uint8_t(bc >> 8), uint8_t(bc >> 16),
+               uint8_t((m_src->canvasHidden() ? 1 : 0) | (m_src->backgroundPatternShown() ? 2 : 0))};
+  if (!run.step(writeStatus(3, &bg, 4))) return 2;
+  const SEvMaskColor mc = m_src->maskColors();
+  if (!run.step(writeStatus(6, &mc, sizeof mc))) return 2;
+  const SEvGradPos gp = m_src->gradientPoints();
+  if (!run.step(writeStatus(4, &gp, sizeof gp))) return 2;
+  const SGradientState g = m_src->currentGradient();
+  uint8_t gt[12];
+  makeGradTypeRecord(g.kind, g.map, g.rep, g.repCnt, 0, gt);
+  if (!run.step(writeStatus(5, gt, 12))) return 2;
+  // The target goes before every operation that writes the basic status.
+  evEnbStat.remove(enbTrgtObj);
+  const SEvTrgtObjEx t = m_src->target();
+  if (!run.step(writeStatus(9, &t, sizeof t))) return 2;
+  SEvFlags fl{uint16_t((m_src->selectionEnabled() ? 1 : 0) | (m_src->penUsesTone() ? 2 : 0) |
+                       (m_src->penUsesGradient() ? 8 : 0))};
+  if (!run.step(writeStatus(12, &fl, sizeof fl))) return 2;
+  if ((fl.flags & 2) && !run.step(writeToneStatus())) return 2;
+  if ((fl.flags & 8) && !writeGradGroup(false)) return 2;
+  return run.result;
+}
+
+int CEventRecorder::writePenStatus() {
+  if (!m_src) return 2;
+  StatusRun run;
+  SEvPenFlags pf{m_src->penFlags()};
+  if (!run.step(writeStatus(13, &pf, sizeof pf))) return 2;
+  const uint32_t c = m_src->penColor();
+  SEvPenAttr pa{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), m_src->drawMode(), m_src->penOpaque()};
+  if (!run.step(writeStatus(16, &pa, sizeof pa))) return 2;
+  const SEvPenSize ps = m_src->penSize();
+  if (!run.step(writeStatus(17, &ps, sizeof ps))) return 2;
+  const SEvPenEffect pe = m_src->penEffect();
+  if (!run.step(writeStatus(18, &pe, sizeof pe))) return 2;
+  return run.result;
+}
+
+int CEventRecorder::writePen4Status() {
+  if (!m_src) return 2;
+  const SPenGenStatus s = m_src->pen4Status();
+  StatusRun run;
+  if (!run.step(writeStatus(48, &s.map, 8)) || !run.step(writeStatus(52, &s.param, 12)) ||
+      !run.step(writeStatus(53, &s.attr, 12)) || !run.step(writeNibStatus(45, 44, enbPen4Param)) ||
+      !run.step(writeStatus(56, &s.renderMode, 8)) || !run.step(writeStatus(57, &s.renderParam, 16)) ||
+      !run.step(writeStatus(58, &s.renderOpt, 4)) || !run.step(writeStatus(60, &s.stroke4, 16)))
+    return 2;
+  return run.result;
+}
+
+int CEventRecorder::writePen5Status() {
+  if (!m_src) return 2;
+  const SPenGenStatus s = m_src->pen5Status();
+  StatusRun run;
+  if (!run.step(writeStatus(64, &s.map, 8)) || !run.step(writeStatus(65, &s.color, 8)) ||
+      !run.step(writeStatus(66, &s.param, 12)) || !run.step(writeStatus(67, &s.attr, 12)) ||
+      !run.step(writeNibStatus(75, 74, enbPen5Param)) || !run.step(writeStatus(68, &s.renderMode, 8)) ||
+      !run.step(writeStatus(69, &s.renderParam, 16)) || !run.step(writeStatus(70, &s.renderOpt, 4)) ||
+      !run.step(writeStatus(71, &s.stroke5, 32)))
+    return 2;
+  return run.result;
+}
+
+int CEventRecorder::writeBrush6Status() {
+  if (!m_src) return 2;
+  const TBrushParam b = m_src->brush6();
+  StatusRun run;
+  const uint8_t mode = b.mode;
+  if (!run.step(writeStatus(144, &mode, 1))) return 2;
+  auto field = [&](TBrushParamType t) {
+    const SBrushFieldInfo& f = brushField(t);
+    const uint32_t v = brushFieldRecordValue(b, t);
+    const TStatusCompare cmp = f.kind == TBrushFieldKind::Float  ? TStatusCompare::Float32
+                               : f.kind == TBrushFieldKind::Flag ? TStatusCompare::Flag32
+                                                                 : TStatusCompare::Bytes;
+    return run.step(writeStatus(f.eventCode, &v, 4, cmp));
+  };
+  static const TBrushParamType first[] = {bptDiameter,
+                                          bptRoundness,
+                                          bptAngle,
+                                          bptHardness,
+                                          bptMinimumDiameter,
+                                          bptOpacity,
+                                          bptSpace,
+                                          bptSmooth,
+                                          bptAntiAlias,
+                                          bptMixColor,
+                                          bptColorMixIntensity,
+                                          bptColorMixInfuluence,
+                                          bptWaterEdgeIntensity,
+                                          bptEffectIntensity,
+                                          bptDiameterChange,
+                                          bptOpacityChange,
+                                          bptAutoCalcSpace,
+                                          bptAngleDirection,
+                                          bptDrawPattern,
+                                          bptPatternWidth,
+                                          bptPatternScale};
+  for (TBrushParamType t : first)
+    if (!field(t)) return 2;
+  const int32_t seed = m_src->jitterSeed();
+  if (!run.step(writeStatus(178, &seed, 4))) return 2;
+  static const TBrushParamType second[] = {bptDiameterJitter,   bptOpacityJitter, bptRoundnessJitter,
+                                           bptAngleJitter,      bptSprayJitter,   bptHueJitter,
+                                           bptSaturationJitter, bptColor,         bptBGColor};
+  for (TBrushParamType t : second)
+    if (!field(t)) return 2;
+  if (!run.step(writeNibStatus(180, 179, -1))) return 2;
+  return run.result;
+}
+
+int CEventRecorder::writeAllStatus() {
+  StatusRun run;
+  if (!run.step(writeBasicStatus()) || !run.step(writePenStatus()) || !run.step(writePen4Status()) ||
+      !run.step(writeBrush6Status()))
+    return 2;
+  return run.result;
+}
+
+bool CEventRecorder::writeInfoSysTime() {
+  if (!m_src) return false;
+  infoSysTime = m_src->systemTime();
+  const uint32_t n = sizeof infoSysTime;
+  return writeAuxPacket(kGroupInfo, 17, &n, 4, &infoSysTime, n);
+}
+
+bool CEventRecorder::writeGradGroup(bool forced) {
+  if (!m_src) return false;
+  (void)forced;
+  SGradientState g = m_src->currentGradient();
+  if (evEnbStat.has(enbGradGroup) && g == curGradGroup) return true;
+  // The slot length is a 16-bit field: a longer image cannot be recorded honestly.
+  if (g.slotImage.size() > 0xFFFF) return false;
+  uint8_t rec[12];
+  makeGradTypeRecord(g.kind, g.map, g.rep, g.repCnt, static_cast<uint16_t>(g.slotImage.size()), rec);
+  if (!writeAuxPacket(kGroupStatus, 40, rec, 12, g.slotImage.data(),
+                      static_cast<uint32_t>(g.slotImage.size())))
+    return false;
+  curGradGroup = std::move(g);
+  evEnbStat.add(enbGradGroup);
+  return true;
+}
+
+namespace {
+
+// LH5-compressed bytes padded to even length; false when the encoder fails.
+bool packLh5(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, uint32_t& packedLen) {
+  out.assign(0x10000, 0);  // grows when needed
+  TLh5Encoder enc;
+  const int64_t n = raw.empty() ? 0 : enc.encode(raw.data(), raw.size(), out);
+  if (n < 0 || n > 0x7FFFFFF0) return false;
+  packedLen = static_cast<uint32_t>(n);
+  out.resize((size_t(n) + 1) & ~size_t(1), 0);
+  return true;
+}
+
+}  // namespace
+
+int CEventRecorder::writeToneStatus() {
+  SToneImage t;
+  if (!m_src || !m_src->currentTone(t)) return 0;
+  if (t.objType > 1) return 2;  // only patterns and screen tones are recorded
+  std::vector<uint8_t> id(20, 0);
+  put(id, 0, uint32_t(t.serial));
+  id[4] = t.objType;
+  id[5] = t.flags;
+  put(id, 6, t.d);
+  put(id, 10, t.zoom);
+  put(id, 12, t.ofs);
+  if (mapToneObj.count(t.serial)) return writeStatus(37, id.data(), 20);
+  std::vector<uint8_t> rec(160, 0), packed;
+  uint32_t c = 0;
+  if (!packLh5(t.pixels, packed, c)) return 2;
+  put(rec, 0, uint32_t(t.serial));
+  std::memcpy(rec.data() + 12, t.record, 72);
+  const size_t nameBytes = std::min<size_t>(t.name.size() * 2, 64);
+  std::memcpy(rec.data() + 84, t.name.data(), nameBytes);
+  put(rec, 148, uint32_t(t.pixels.size()));
+  put(rec, 152, c);
+  put(rec, 156, uint32_t(packed.size()));
+  const uint32_t at = curLength;
+  if (!writeAuxPacket(kGroupStatus, 36, rec.data(), 160, packed.data(), uint32_t(packed.size()))) return 2;
+  mapToneObj[t.serial] = at;
+  // The identity cache now holds this tone, so later uses write only their identity.
+  writeStatusCacheOnly(37, id.data(), 20);
+  return 1;
+}
+
+int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requiredMember) {
+  SNibImage nib;
+  if (!m_src || !m_src->selectedNib(nib) || !nib.enabled || nib.pixels.empty()) return 0;
+  // The parameter record of its level comes first.
+  if (requiredMember >= 0 && !evEnbStat.has(unsigned(requiredMember))) return 2;
+  std::vector<uint8_t> id(24, 0);
+  put(id, 0, uint32_t(nib.serial));
+  put(id, 6, uint16_t(nib.zoom));
+  put(id, 16, nib.width);
+  put(id, 20, nib.height);
+  if (mapPenShapeObj.count(nib.serial)) return writeStatus(idCode, id.data(), 24);
+  if (nib.shapeType != 1) return 2;
+  if (uint64_t(nib.width) * uint64_t(nib.height) != nib.pixels.size()) return 2;
+  std::vector<uint8_t> rec(40, 0), packed;
+  uint32_t c = 0;
+  if (!packLh5(nib.pixels, packed, c)) return 2;
+  put(rec, 0, uint32_t(nib.serial));
+  put(rec, 4, nib.zoom);
+  put(rec, 8, nib.zoomMin);
+  put(rec, 10, nib.zoomMax);
+  put(rec, 20, nib.width);
+  put(rec, 24, nib.height);
+  put(rec, 28, uint32_t(nib.pixels.size()));
+  put(rec, 32, c);
+  put(rec, 36, uint32_t(packed.size()));
+  const uint32_t at = curLength;
+  if (!writeAuxPacket(kGroupStatus, imageCode, rec.data(), 40, packed.data(), uint32_t(packed.size())))
+    return 2;
+  mapPenShapeObj[nib.serial] = at;
+  writeStatusCacheOnly(idCode, id.data(), 24);
+  return 1;
+}
+
+// ---- operations ----
+
+bool CEventRecorder::pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code,
+                                    const void* rec, uint32_t len, const void* var, uint32_t vlen) {
+  if (!isRecording()) return false;
+  // A packet whose length breaks the catalogue would make the rest of the
+  // stream unreadable: refuse it before anything is written.
+  std::vector<uint8_t> head(static_cast<const uint8_t*>(rec), static_cast<const uint8_t*>(rec) + len);
+  if (packetLengthFromFields(group, code, head.data(), head.size()) != int64_t(len) + vlen) return false;
+  if (level && (this->*level)() == 2) return false;
+  return writeEvent(group, code, rec, len, var, vlen);
+}
+
+bool CEventRecorder::pushEventBegin() {
+  if (!isRecording() || writeBasicStatus() == 2 || !writeInfoAll()) return false;
+  return writeEvent(kGroupDocument, kCodeBegin, nullptr, 0);
+}
+
+bool CEventRecorder::pushEventFin() {
+  if (!isRecording()) return false;
+  if (!writeEvent(kGroupDocument, kCodeEnd, nullptr, 0)) return false;
+  curStatus = esEnd;
+  return true;
+}
+
+bool CEventRecorder::pushEventCreatePaper(int32_t pw, int32_t ph, int32_t lw, int32_t lh) {
+  const int32_t r[4] = {pw, ph, lw, lh};
+  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, 0, r, 16);
+}
+
+bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi,
+                                            bool ctp, bool ltp, uint16_t verRuler) {
+  std::vector<uint8_t> r(28, 0);
+  put(r, 0, pw);
+  put(r, 4, ph);
+  put(r, 8, lw);
+  put(r, 12, lh);
+  put(r, 16, dpi);
+  r[20] = ctp ? 0 : 0xFF;
+  r[21] = ltp ? 0 : 0xFF;
+  put(r, 22, verRuler);
+  return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, 8, r.data(), 28);
+}
+
+bool CEventRecorder::pushEventPaperColor(uint32_t col) {
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, 1, &col, 4);
+}
+
+bool CEventRecorder::pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver) {
+  std::vector<uint8_t> r(10, 0);
+  r[0] = place;
+  r[1] = ver;
+  put(r, 2, w);
+  put(r, 6, h);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, 37, r.data(), 10);
+}
+
+bool CEventRecorder::pushEventGlobalCmd(uint8_t code) {
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, nullptr, 0);
+}
+
+bool CEventRecorder::pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
+  std::vector<uint8_t> r(12, 0);
+  put(r, 0, idx);
+  put(r, 2, d0);
+  put(r, 4, d1);
+  put(r, 8, d2);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, r.data(), 12);
+}
+
+bool CEventRecorder::pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code) {
+  if (code < 24 || code > 27) return false;
+  const uint16_t r[2] = {idx, dt};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, r, 4);
+}
+
+bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
+                                          uint8_t trn, bool vis, bool prt) {
+  if (code != 0 && code != 176) return false;
+  std::vector<uint8_t> r(14, 0);
+  put(r, 0, idx);
+  put(r, 2, w);
+  put(r, 6, h);
+  r[10] = lm;
+  r[11] = trn;
+  put(r, 12, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0)));
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r.data(), 14);
+}
+
+bool CEventRecorder::pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t),
+                                   uint32_t v) {
+  if (!isRecording() || !m_src) return false;
+  SEvLayerAttrShort a{};
+  if (!m_src->layerAttributes(idx, a)) return false;
+  a.index = idx;
+  change(a, v);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, &a, sizeof a);
+}
+
+bool CEventRecorder::pushEventLayerMode(uint16_t idx, uint8_t lm) {
+  return pushLayerAttr(
+      idx, 16, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
+}
+
+bool CEventRecorder::pushEventLayerTrans(uint16_t idx, uint8_t trans) {
+  return pushLayerAttr(
+      idx, 17, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
+}
+
+bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
+  return pushLayerAttr(
+      idx, 18,
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 1) : (a.flags & ~1u)); }, vis);
+}
+
+bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
+  const bool ok = (code >= 1 && code <= 5) || code == 8 || code == 9 || code == 24 || code == 25 ||
+                  (code >= 32 && code <= 37) || code == 142 || code == 143;
+  if (!ok) return false;
+  const uint16_t r[2] = {idx0, idx1};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r, 4);
+}
+
+bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1,
+                                         uint8_t code) {
+  const bool ok = code == 10 || (code >= 38 && code <= 41) || (code >= 48 && code <= 51) || code == 85;
+  if (!ok) return false;
+  std::vector<uint8_t> r(12, 0);
+  put(r, 0, idx0);
+  put(r, 2, idx1);
+  put(r, 4, p0);
+  put(r, 8, p1);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r.data(), 12);
+}
+
+bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
+  std::vector<uint8_t> r(12, 0);
+  put(r, 0, idx);
+  put(r, 4, dx);
+  put(r, 8, dy);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 6, r.data(), 12);
+}
+
+bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
+  const uint64_t bytes = uint64_t(name.size()) * 2 + 2;
+  if (bytes > 0xFFFF) return false;
+  std::vector<uint8_t> text(static_cast<size_t>(bytes), 0);
+  if (!name.empty()) std::memcpy(text.data(), name.data(), name.size() * 2);
+  const uint16_t r[2] = {idx, uint16_t(bytes)};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 26, r, 4, text.data(),
+                        static_cast<uint32_t>(bytes));
+}
+
+bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
+  const bool ok = code <= 6 || code == 11 || code == 20 || code == 21;
+  if (!ok) return false;
+  const uint16_t r[2] = {idx, midx};
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, 10, code, r, 4);
+}
+
+bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1,
+                                      uint8_t code) {
+  const bool ok = code <= 3 || code == 5 || code == 6 || code == 16 || code == 21;
+  if (!ok || !isRecording()) return false;
+  std::vector<uint8_t> r(22, 0);
+  put(r, 0, idx);
+  put(r, 2, col);
+  put(r, 6, x0);
+  put(r, 10, y0);
+  put(r, 14, x1);
+  put(r, 18, y1);
+  if (writeAllStatus() == 2) return false;
+  // A gradient fill always carries the gradient it drew with.
+  if (code == 2 && !writeGradGroup(true)) return false;
+  return pushWithStatus(nullptr, 6, code, r.data(), 22);
+}
+
+bool CEventRecorder::pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code) {
+  SPacketRule rule;
+  if (!getPacketRule(32, code, rule)) return false;
+  const uint16_t r[2] = {idx, midx};
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 32, code, r, 4);
+}
+
+bool CEventRecorder::pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1) {
+  SPacketRule rule;
+  if (!getPacketRule(33, code, rule)) return false;
+  std::vector<uint8_t> r(12, 0);
+  put(r, 0, idx);
+  put(r, 2, midx);
+  put(r, 4, d0);
+  put(r, 8, d1);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 33, code, r.data(), 12);
+}
+
+// ---- strokes ----
+
+bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
+  if (!isRecording()) return false;
+  uint8_t group = 0;
+  StatusRun run;
+  switch (m_src->paintLevel()) {
+    case PAINT_LEVEL_zV2:
+      if (!run.step(writeBasicStatus()) || !run.step(writePenStatus())) return false;
+      group = m_src->drawsShape() ? 24 : 23;
+      break;
+    case PAINT_LEVEL_zV4:
+    case PAINT_LEVEL_zV5: {
+      const bool four = m_src->paintLevel() == PAINT_LEVEL_zV4;
+      if (!run.step(writeBasicStatus())) return false;
+      const uint32_t c = m_src->penColor();
+      SEvPenAttr pa{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), m_src->drawMode(), m_src->penOpaque()};
+      if (!run.step(writeStatus(16, &pa, sizeof pa))) return false;
+      if (!run.step(four ? writePen4Status() : writePen5Status())) return false;
+      group = static_cast<uint8_t>((four ? 48 : 80) + (m_src->drawsShape() ? 1 : 0));
+      break;
+    }
+    case PAINT_LEVEL_zV6:
+      if (!run.step(writeBasicStatus()) || !run.step(writeBrush6Status())) return false;
+      group = m_src->drawsShape() ? 83 : 82;
+      break;
+    default:
+      return false;
+  }
+  strokeTarget = {m_src->drawnLayer(), m_src->target().select};
+  if (!writeAuxPacket(group, 0, &strokeTarget, sizeof strokeTarget)) return false;
+  strokeTotalCnt = strokePacketCnt = strokeCnt = 0;
+  if (!addPoint(x, y, p)) return false;
+  evEnbStat.add(enbStroking);
+  return true;
+}
+
+bool CEventRecorder::addPoint(float x, float y, float p) {
+  if (strokeCnt > 16) return false;
+  if (strokeCnt == 16) {
+    if (!writeAuxPacket(kGroupPoints, 16, strokeList.data(), 16 * sizeof(SEvStrokePoint))) return false;
+    strokeCnt = 0;
+    ++strokePacketCnt;
+  }
+  strokeList[strokeCnt] = {x, y, p};
+  ++strokeCnt;
+  ++strokeTotalCnt;
+  return true;
+}
+
+bool CEventRecorder::pushEventStrokeAdd(float x, float y, float p) {
+  if (!isRecording()) return false;
+  return addPoint(x, y, p);
+}
+
+bool CEventRecorder::pushEventStrokeEnd() {
+  if (!isRecording() || strokeCnt > 16) return false;
+  const bool ok = writeEvent(kGroupLastPoints, static_cast<uint8_t>(strokeCnt), strokeList.data(),
+                             strokeCnt * static_cast<uint32_t>(sizeof(SEvStrokePoint)));
+  evEnbStat.remove(enbStroking);
+  strokeTotalCnt = strokePacketCnt = 0;
+  strokeCnt = 0;
+  return ok;
+}
+
+}  // namespace zv
+
+// ---- the other document commands ----
+
+namespace zv {
+
+namespace {
+
+// A fixed record filled by offset.
+struct Rec {
+  explicit Rec(size_t n) : b(n, 0) {}
+  template <typename T>
+  Rec& at(size_t off, T v) {
+    std::memcpy(b.data() + off, &v, sizeof v);
+    return *this;
+  }
+  const uint8_t* data() const { return b.data(); }
+  uint32_t size() const { return static_cast<uint32_t>(b.size()); }
+  std::vector<uint8_t> b;
+};
+
+// A text with its terminating zero, UTF-16LE; empty when it cannot be recorded.
+std::vector<uint8_t> textBytes(const std::u16string& s) {
+  std::vector<uint8_t> out(s.size() * 2 + 2, 0);
+  for (size_t i = 0; i < s.size(); ++i) {
+    out[2 * i] = static_cast<uint8_t>(s[i]);
+    out[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<uint8_t> listBytes(const std::vector<T>& v) {
+  std::vector<uint8_t> out(v.size() * sizeof(T));
+  if (!v.empty()) std::memcpy(out.data(), v.data(), out.size());
+  return out;
+}
+
+bool fitsU16(size_t n) {
+  return n <= 0xFFFF;
+}
+
+}  // namespace
+
+#define ZV_BASIC &CEventRecorder::writeBasicStatus
+#define ZV_ALL &CEventRecorder::writeAllStatus
+
+bool CEventRecorder::pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx);
+  for (int i = 0; i < 4; ++i) r.at(4 + 4 * i, d[i]);
+  return pushWithStatus(ZV_ALL, 34, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]) {
+  Rec r(28);
+  r.at(0, idx).at(2, midx);
+  for (int i = 0; i < 6; ++i) r.at(4 + 4 * i, d[i]);
+  return pushWithStatus(ZV_ALL, 35, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
+                                            const uint8_t* data) {
+  if (code != 39 && code != 51 && code != 54 && code != 74) return false;
+  if (fc.allLen && !data) return false;
+  return pushWithStatus(ZV_ALL, 38, code, &fc, sizeof fc, data, fc.allLen);
+}
+
+bool CEventRecorder::pushEventCrop(uint16_t idx, SEvBox box) {
+  Rec r(18);
+  r.at(0, idx).at(2, box);
+  return pushWithStatus(ZV_BASIC, kGroupDocument, 6, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
+  Rec r(20);
+  r.at(0, idx).at(2, ver).at(4, box);
+  return pushWithStatus(ZV_BASIC, kGroupDocument, 36, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
+                                            uint8_t trn, uint32_t col, const std::u16string& name, bool vis,
+                                            bool prt) {
+  if (code != 14 && code != 177) return false;
+  const auto t = textBytes(name);
+  if (!fitsU16(t.size())) return false;
+  Rec r(42);
+  r.at(0, idx).at(2, w).at(6, h).at(18, lm).at(19, trn).at(20, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0)));
+  r.at(22, col).at(40, uint16_t(t.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
+  return pushLayerAttr(
+      idx, 20,
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
+}
+
+bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
+  return pushLayerAttr(
+      idx, clip ? 52 : 53,
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); },
+      clip);
+}
+
+bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
+                                                     uint32_t d2) {
+  if (code != 54 && code != 55 && code != 86) return false;
+  Rec r(12);
+  r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst) {
+  if (!isRecording()) return true;
+  if (code != 64 && code != 65) return false;
+  const uint16_t r[2] = {idx, dst};
+  return pushWithStatus(nullptr, kGroupLayer, code, r, 4);
+}
+
+bool CEventRecorder::pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs) {
+  Rec r(12);
+  r.at(0, idx).at(4, ofs.x).at(8, ofs.y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 66, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 67, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver) {
+  Rec r(12);
+  r.at(0, idx).at(2, f).at(3, ver).at(4, dx).at(8, dy);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 7, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask) {
+  Rec r(12);
+  r.at(0, idx).at(2, uint8_t(moveMask)).at(4, x).at(8, y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 73, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 12, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, mode);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 13, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
+                                                  bool copy) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, x).at(8, y).at(12, uint32_t(copy));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 96, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x,
+                                         int32_t y, uint16_t layer, uint16_t mask, bool moveMask) {
+  if ((code != 128 && code != 129) || !fitsU16(list.size())) return false;
+  Rec r(22);
+  r.at(0, layer).at(2, mask).at(4, x).at(8, y).at(12, uint16_t(list.size())).at(14, uint32_t(moveMask));
+  const auto l = listBytes(list);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask,
+                                                     int32_t x, int32_t y, bool copy) {
+  if (!m_src || !fitsU16(list.size() + 1)) return false;
+  // The active layer goes first.
+  std::vector<uint16_t> all;
+  all.push_back(m_src->target().layer);
+  all.insert(all.end(), list.begin(), list.end());
+  Rec r(22);
+  r.at(0, m_src->target().layer)
+      .at(2, mask)
+      .at(4, x)
+      .at(8, y)
+      .at(12, uint16_t(all.size()))
+      .at(14, uint32_t(copy));
+  const auto l = listBytes(all);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 130, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags) {
+  if (!fitsU16(flags.size())) return false;
+  Rec r(4);
+  r.at(0, uint16_t(visible)).at(2, uint16_t(flags.size()));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, 81, r.data(), r.size(), flags.data(), uint32_t(flags.size()));
+}
+
+bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
+                                        uint32_t data) {
+  const bool ok = (code >= 112 && code <= 118) || code == 120 || (code >= 132 && code <= 136) ||
+                  code == 138 || code == 140 || (code >= 144 && code <= 150);
+  if (!ok || !fitsU16(list.size())) return false;
+  Rec r(12);
+  r.at(0, dst).at(2, uint16_t(list.size())).at(4, data);
+  const auto l = listBytes(list);
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
+  const auto t = textBytes(name);
+  if (!fitsU16(t.size())) return false;
+  const uint16_t r[2] = {idx, uint16_t(t.size())};
+  return pushWithStatus(ZV_BASIC, 10, 15, r, 4, t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
+                                             uint8_t code) {
+  const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 23 && code <= 26) ||
+                  code == 34 || code == 35;
+  if (!ok) return false;
+  Rec r(12);
+  r.at(0, idx).at(2, midx).at(4, d0).at(8, d1);
+  return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
+                                            uint8_t mat, uint8_t code) {
+  if (code != 16 && code != 17 && code != 19) return false;
+  Rec r(22);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1);
+  return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
+                                            uint8_t mat, bool aa) {
+  Rec r(24);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1).at(22, uint8_t(aa));
+  return pushWithStatus(ZV_BASIC, 10, 27, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
+                                         uint8_t mat, bool aa) {
+  if (!fitsU16(pts.size())) return false;
+  Rec r(10);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size())).at(8, uint8_t(aa));
+  const auto l = listBytes(pts);
+  return pushWithStatus(ZV_BASIC, 10, 28, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption) {
+  const auto t = textBytes(caption);
+  if (!fitsU16(t.size())) return false;
+  Rec r(42);
+  r.at(0, idx).at(18, mode).at(40, uint16_t(t.size()));
+  return pushWithStatus(ZV_BASIC, 7, 1, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventLayersetInsert(uint16_t src, uint16_t dst) {
+  Rec r(12);
+  r.at(0, src).at(2, dst);
+  return pushWithStatus(ZV_BASIC, 7, 2, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetDuplicate(uint16_t idx, bool changeCaption) {
+  Rec r(12);
+  r.at(0, idx).at(4, uint32_t(changeCaption));
+  return pushWithStatus(ZV_BASIC, 7, 5, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetDelete(uint16_t idx) {
+  Rec r(12);
+  r.at(0, idx);
+  return pushWithStatus(ZV_BASIC, 7, 3, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetMerge(uint16_t idx, uint32_t version) {
+  Rec r(12);
+  r.at(0, idx).at(4, version);
+  return pushWithStatus(ZV_BASIC, 7, 4, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode,
+                                                       const std::u16string& caption,
+                                                       const std::vector<uint16_t>& list) {
+  auto t = textBytes(caption);
+  if (!fitsU16(t.size()) || !fitsU16(list.size())) return false;
+  Rec r(42);
+  r.at(0, dst).at(18, mode).at(38, uint16_t(list.size())).at(40, uint16_t(t.size()));
+  const auto l = listBytes(list);
+  t.insert(t.end(), l.begin(), l.end());  // the caption, then the layer indexes
+  return pushWithStatus(ZV_BASIC, 7, 16, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventLayerMaskCreate(uint16_t idx, uint8_t type) {
+  Rec r(6);
+  r.at(0, idx).at(4, type);
+  return pushWithStatus(ZV_BASIC, 8, 1, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type) {
+  Rec r(6);
+  r.at(0, idx).at(2, midx).at(4, type);
+  return pushWithStatus(ZV_BASIC, 8, 2, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type) {
+  Rec r(6);
+  r.at(0, idx).at(4, type);
+  return pushWithStatus(ZV_BASIC, 8, 3, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskDelete(uint16_t idx) {
+  Rec r(8);
+  r.at(0, idx);
+  return pushWithStatus(ZV_BASIC, 8, 4, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskMerge(uint16_t idx) {
+  Rec r(8);
+  r.at(0, idx);
+  return pushWithStatus(ZV_BASIC, 8, 5, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskLink(uint16_t idx, bool link) {
+  Rec r(8);
+  r.at(0, idx).at(2, uint16_t(link));
+  return pushWithStatus(ZV_BASIC, 8, 6, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskEnable(uint16_t idx, bool enable) {
+  Rec r(8);
+  r.at(0, idx).at(2, uint16_t(enable));
+  return pushWithStatus(ZV_BASIC, 8, 7, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
+  Rec r(8);
+  r.at(0, idx).at(2, value);
+  return pushWithStatus(ZV_BASIC, 8, 8, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy,
+                                            bool moveSelect) {
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, dx).at(8, dy).at(12, uint32_t(moveSelect));
+  return pushWithStatus(ZV_BASIC, 8, 16, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
+                                      const std::vector<uint8_t>& tbl1) {
+  if (tbl0.size() != tbl1.size() || !fitsU16(tbl0.size())) return false;
+  const uint16_t k = uint16_t(tbl0.size());
+  Rec r(24);
+  r.at(0, idx).at(2, k).at(6, uint8_t(1)).at(7, uint8_t(2)).at(12, uint32_t(2u * k));
+  std::vector<uint8_t> both(tbl0);
+  both.insert(both.end(), tbl1.begin(), tbl1.end());
+  return pushWithStatus(ZV_BASIC, 5, in ? 0 : 1, r.data(), r.size(), both.data(), uint32_t(both.size()));
+}
+
+bool CEventRecorder::pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2) {
+  if (code != 8 && !(code >= 11 && code <= 13) && code != 16) return false;
+  Rec r(12);
+  r.at(0, idx).at(2, d0).at(4, d1).at(8, d2);
+  return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
+                                           uint32_t d0, uint32_t d1) {
+  if (code != 9 && code != 10) return false;
+  Rec r(20);
+  r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, d0).at(16, d1);
+  return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2,
+                                          uint8_t op3, uint8_t code) {
+  if (code < 7 || code > 9) return false;
+  Rec r(16);
+  r.at(0, idx).at(2, seed).at(10, op0).at(11, op1).at(12, op2).at(13, op3);
+  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa,
+                                      bool alphaFixed, uint8_t code) {
+  if (code != 10 && code != 17) return false;
+  Rec r(24);
+  r.at(0, idx).at(2, col).at(6, p0).at(14, p1).at(22, uint8_t(aa)).at(23, uint8_t(alphaFixed));
+  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa,
+                                       bool alphaFixed, uint8_t code) {
+  if ((code != 11 && code != 18) || !fitsU16(pts.size())) return false;
+  Rec r(6);
+  r.at(0, idx).at(2, uint16_t(pts.size())).at(4, uint8_t(aa)).at(5, uint8_t(alphaFixed));
+  const auto l = listBytes(pts);
+  return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code) {
+  if (code != 56 && code != 57) return false;
+  Rec r(34);
+  for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
+  r.at(32, uint8_t(simple));
+  return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple) {
+  Rec r(34);
+  for (int i = 0; i < 4; ++i) r.at(size_t(8 * i), corners[i]);
+  r.at(32, uint8_t(simple));
+  return pushWithStatus(ZV_BASIC, 10, 32, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target,
+                                              uint8_t aaType, uint8_t perspective, uint8_t version,
+                                              const std::vector<SEvPointF>& pts, uint8_t code) {
+  if ((code != 80 && code != 33) || !fitsU16(pts.size())) return false;
+  Rec r(14);
+  r.at(0, idx)
+      .at(2, mode)
+      .at(3, uint8_t(simple))
+      .at(4, target)
+      .at(5, aaType)
+      .at(6, perspective)
+      .at(7, version);
+  r.at(8, uint16_t(pts.size()));
+  const auto l = listBytes(pts);
+  return pushWithStatus(ZV_BASIC, code == 80 ? kGroupLayer : 10, code, r.data(), r.size(), l.data(),
+                        uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode,
+                                                      bool simple, uint8_t target, uint8_t aaType,
+                                                      uint8_t perspective, uint8_t version,
+                                                      const std::vector<SEvPointF>& pts) {
+  if (!isRecording()) return true;
+  if (!fitsU16(pts.size()) || !fitsU16(list.size())) return false;
+  Rec r(14);
+  r.at(0, m_src->target().layer).at(2, mode).at(3, uint8_t(simple)).at(4, target).at(5, aaType);
+  r.at(6, perspective).at(7, version).at(8, uint16_t(pts.size())).at(10, uint16_t(list.size()));
+  auto v = listBytes(list);
+  const auto p = listBytes(pts);
+  v.insert(v.end(), p.begin(), p.end());  // the layer indexes, then the control points
+  return pushWithStatus(nullptr, kGroupLayer, 131, r.data(), r.size(), v.data(), uint32_t(v.size()));
+}
+
+#undef ZV_BASIC
+#undef ZV_ALL
+
+}  // namespace zv
+
+// ---- images and selection channels ----
+
+namespace zv {
+
+namespace {
+
+// The used rectangle of a channel, top row first, and its LH5 form padded to even length.
+struct SPackedChannel {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  uint32_t raw = 0, packed = 0;
+  std::vector<uint8_t> data;  // padded to even
+};
+
+bool packChannel(const TChannel& ch, SPackedChannel& out) {
+  sRect r{};
+  if (!ch.isEnable() || !ch.findRect(r) || r.x1 <= r.x0 || r.y1 <= r.y0) return false;
+  out.x = r.x0;
+  out.y = r.y0;
+  out.w = r.x1 - r.x0;
+  out.h = r.y1 - r.y0;
+  const uint64_t raw = uint64_t(out.w) * uint64_t(out.h);
+  if (raw > 0x7FFFFFF0ull) return false;
+  std::vector<uint8_t> plane(static_cast<size_t>(raw));
+  for (int32_t row = 0; row < out.h; ++row)
+    std::memcpy(plane.data() + size_t(row) * size_t(out.w), ch.byteAt(out.x, out.y + row), size_t(out.w));
+  out.raw = static_cast<uint32_t>(raw);
+  out.data.assign(0x10000, 0);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), out.data);
+  if (n <= 0 || n > 0x7FFFFFF0) return false;
+  out.packed = static_cast<uint32_t>(n);
+  out.data.resize((size_t(n) + 1) & ~size_t(1), 0);
+  return true;
+}
+
+uint8_t alphaKind(uint8_t code) {
+  switch (code) {
+    case 1:
+      return 1;
+    case 16:
+      return 2;
+    case 17:
+      return 3;
+    case 2:
+    case 5:
+      return 4;
+    case 3:
+      return 5;
+    case 32:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                                    const std::u16string& name, uint8_t code) {
+  if (code > 5 || !tc.isEnable()) return false;
+  const uint64_t p = uint64_t(uint32_t(tc.width())) * uint32_t(tc.height()) * 4;
+  const std::vector<uint8_t> t = name.empty() ? std::vector<uint8_t>() : textBytes(name);
+  const uint64_t e = (layerHeader72 ? 72 : 0) + t.size();
+  if (p + e > 0x7FFFFFF0ull || !fitsU16(t.size())) return false;
+  Rec r(22);
+  r.at(0, idx).at(2, uint32_t(tc.width())).at(6, uint32_t(tc.height())).at(10, uint8_t(32));
+  r.at(11, uint8_t(layerHeader72 ? 1 : 0))
+      .at(12, uint32_t(e + p))
+      .at(16, uint16_t(t.size()))
+      .at(18, uint32_t(p));
+  std::vector<uint8_t> var;
+  var.reserve(static_cast<size_t>(e + p));
+  if (layerHeader72) var.insert(var.end(), layerHeader72, layerHeader72 + 72);
+  var.insert(var.end(), t.begin(), t.end());
+  for (int32_t y = 0; y < tc.height(); ++y) {
+    const uint8_t* row = tc.rowAddr(y);
+    var.insert(var.end(), row, row + size_t(tc.width()) * 4);
+  }
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, 12, code, r.data(), r.size(), var.data(),
+                        uint32_t(var.size()));
+}
+
+bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
+                                    uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code) {
+  if (code != 0 && code != 1 && code != 4 && code != 16 && code != 17 && code != 32) return false;
+  SPackedChannel pc;
+  if (!isRecording() || !packChannel(ch, pc)) return false;
+  Rec r(54);
+  r.at(0, idx)
+      .at(2, midx)
+      .at(4, ch.width())
+      .at(8, ch.height())
+      .at(12, seed)
+      .at(20, alphaKind(code))
+      .at(21, mat);
+  r.at(22, op0).at(23, op2).at(24, op1).at(26, SEvBox{pc.x, pc.y, pc.w, pc.h});
+  r.at(42, uint32_t(pc.data.size())).at(46, pc.raw).at(50, pc.packed);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
+                        uint32_t(pc.data.size()));
+}
+
+bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
+                                      SEvPoint ofs, int32_t w, int32_t h, uint8_t mat, uint8_t op0,
+                                      uint16_t op1, uint8_t op2, uint8_t code) {
+  if (code != 2 && code != 3 && code != 5) return false;
+  SPackedChannel pc;
+  if (!isRecording() || !packChannel(ch, pc)) return false;
+  Rec r(72);
+  r.at(0, idx).at(2, midx).at(4, w).at(8, h).at(12, ofs).at(20, seed).at(36, alphaKind(code)).at(37, mat);
+  r.at(38, op0).at(39, op2).at(40, op1).at(44, SEvBox{pc.x, pc.y, pc.w, pc.h});
+  r.at(60, uint32_t(pc.data.size())).at(64, pc.raw).at(68, pc.packed);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
+                        uint32_t(pc.data.size()));
+}
+
+bool CEventRecorder::pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat,
+                                         SEvPoint viewPos, const std::u16string& title) {
+  (void)idx;
+  SPackedChannel pc;
+  if (!isRecording() || !packChannel(ch, pc)) return false;
+  const std::vector<uint8_t> t = textBytes(title);
+  if (!fitsU16(t.size())) return false;
+  // The block after the title is the compressed data and filler up to (c + t) rounded to even.
+  const uint32_t v = (pc.packed + uint32_t(t.size()) + 1) & ~1u;
+  Rec r(50);
+  r.at(0, midx).at(2, SEvBox{pc.x, pc.y, pc.w, pc.h}).at(18, uint8_t(7)).at(19, mat).at(20, viewPos);
+  r.at(28, uint16_t(t.size())).at(30, pc.raw).at(34, pc.packed).at(38, v);
+  std::vector<uint8_t> var(t);
+  var.insert(var.end(), pc.data.begin(), pc.data.begin() + pc.packed);
+  var.resize(t.size() + v, 0);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 13, 33, r.data(), r.size(), var.data(),
+                        uint32_t(var.size()));
+}
+
+}  // namespace zv
+
+// ---- rulers ----
+
+namespace zv {
+
+bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
+                                     const void* var, uint32_t vlen) {
+  if (!isRecording()) return false;
+  const uint16_t idx = uint16_t(obj.idx());
+  Rec attr(10);
+  attr.at(0, idx).at(2, uint16_t(obj.rulerType())).at(4, obj.dens()).at(5, uint8_t(obj.visible()));
+  if (writeStatus(80, attr.data(), attr.size()) == 2) return false;
+  return pushWithStatus(nullptr, 14, code, rec, len, var, vlen);
+}
+
+bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1) {
+  switch (code) {
+    case 1:
+    case 2:
+    case 4:
+    case 7: {
+      const bool vis = code == 4 ? param0 != 0 : obj.visible();
+      Rec r(10);
+      r.at(0, uint16_t(obj.idx())).at(2, uint16_t(obj.rulerType())).at(5, uint8_t(vis));
+      return pushRulerPacket(obj, code, r.data(), r.size());
+    }
+    case 3: {
+      Rec r(8);
+      r.at(0, uint16_t(param0)).at(2, uint16_t(param1));
+      return pushRulerPacket(obj, code, r.data(), r.size());
+    }
+    case 5: {
+      const auto t = textBytes(obj.title());
+      if (!fitsU16(t.size())) return false;
+      Rec r(2);
+      r.at(0, uint16_t(t.size()));
+      return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+    }
+    case 6: {
+      Rec r(8);
+      r.at(0, uint16_t(obj.idx())).at(2, uint16_t(param0));
+      return pushRulerPacket(obj, code, r.data(), r.size());
+    }
+    default:
+      return false;  // pasted rulers and perspective options carry records of the document file
+  }
+}
+
+bool CEventRecorder::pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb) {
+  if (code != 0 && code != 9) return false;
+  const auto t = textBytes(obj.title());
+  if (!fitsU16(t.size())) return false;
+  Rec r(22);
+  r.at(0, ltrb).at(16, uint16_t(t.size()));
+  return pushRulerPacket(obj, code, r.data(), r.size(), t.data(), uint32_t(t.size()));
+}
+
+bool CEventRecorder::pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd,
+                                        SEvPointF pos) {
+  Rec r(16);
+  r.at(0, cmd).at(2, vanishIdx).at(4, pos);
+  return pushRulerPacket(obj, 16, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]) {
+  Rec r(38);
+  r.at(0, cmd);
+  for (int i = 0; i < 4; ++i) r.at(size_t(2 + 8 * i), floor[i]);
+  return pushRulerPacket(obj, 17, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle) {
+  Rec r(8);
+  r.at(0, cmd).at(2, angle);
+  return pushRulerPacket(obj, 18, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
+                                            uint16_t space, uint8_t snapWay, uint8_t code) {
+  if (code == 33) {
+    Rec r(6);
+    r.at(0, rot);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  if (code == 34) {
+    Rec r(10);
+    r.at(0, col).at(4, dens).at(6, space);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  if (code == 37) {
+    Rec r(2);
+    r.at(0, snapWay);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  return false;
+}
+
+bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
+                                           uint16_t space, uint8_t code) {
+  if (code == 35) {
+    Rec r(10);
+    r.at(0, pos);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  if (code == 36) {
+    Rec r(10);
+    r.at(0, col).at(4, dens).at(6, space);
+    return pushRulerPacket(obj, code, r.data(), r.size());
+  }
+  return false;
+}
+
+bool CEventRecorder::pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos) {
+  Rec r(14);
+  r.at(0, cmd).at(2, pos);
+  return pushRulerPacket(obj, 38, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry) {
+  Rec r(16);
+  r.at(0, angle).at(4, rx).at(8, ry);
+  return pushRulerPacket(obj, 39, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy) {
+  Rec r(16);
+  r.at(0, col).at(4, sx).at(8, sy);
+  return pushRulerPacket(obj, 40, r.data(), r.size());
+}
+
+}  // namespace zv
+
+// ---- font and colour-range selections ----
+
+namespace zv {
+
+bool CEventRecorder::writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading) {
+  Rec r(100);
+  std::memcpy(r.b.data(), logFont92, 92);
+  r.at(92, spacing).at(94, leading);
+  if (!writeAuxPacket(kGroupStatus, 34, r.data(), r.size())) return false;
+  writeStatusCacheOnly(34, r.data(), r.size());
+  return true;
+}
+
+bool CEventRecorder::writeFontText(const std::u16string& text) {
+  const auto t = textBytes(text);
+  if (!fitsU16(t.size())) return false;
+  const uint16_t n = uint16_t(t.size());
+  if (!writeAuxPacket(kGroupStatus, 33, &n, 2, t.data(), n)) return false;
+  evEnbStat.add(enbFontText);
+  return true;
+}
+
+bool CEventRecorder::pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
+                                        uint8_t mat, const std::u16string& text, const uint8_t logFont92[92],
+                                        uint16_t spacing, uint16_t leading, uint8_t code) {
+  if ((code != 16 && code != 17) || !isRecording() || !logFont92) return false;
+  if (!writeFontAttr(logFont92, spacing, leading) || !writeFontText(text)) return false;
+  return pushEventAlpha(idx, midx, ch, seed, mat, 0, 0, 0, code);
+}
+
+bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
+                                              const std::vector<SPicCol>& cols, const TChannel& ch,
+                                              uint8_t mat) {
+  if (!isRecording() || cols.size() > 0x7FFFFF) return false;
+  const uint32_t n = 20 + 8 * uint32_t(cols.size());
+  Rec r(4);
+  r.at(0, n);
+  Rec body(n);
+  body.at(0, int32_t(cols.size())).at(4, uint8_t(isVRAM)).at(8, mode);
+  for (size_t i = 0; i < cols.size(); ++i)
+    body.at(20 + 8 * i, cols[i].col).at(24 + 8 * i, cols[i].sign).at(25 + 8 * i, cols[i].range);
+  const uint32_t saved = curLength;
+  if (!writeAuxPacket(kGroupStatus, 136, r.data(), r.size(), body.data(), body.size())) return false;
+  if (pushEventAlpha(idx, midx, ch, {0, 0}, mat, 0, 0, 0, 32)) return true;
+  // The range belongs to the selection it made and goes with it; status records
+  // cut away with it are forgotten, so they are written again next time.
+  invalidateStatus(saved, curLength - saved);
+  curLength = saved;
+  return false;
+}
+
+}  // namespace zv
+
+// ---- layer attributes of the extended form and layer properties ----
+
+namespace zv {
+
+bool CEventRecorder::pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value) {
+  SEvLayerAttrEx a{};
+  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
+  a.base.index = idx;
+  a.base.flags = uint16_t(enb ? (a.base.flags | 16) : (a.base.flags & ~16u));
+  a.ditherDensity = density;
+  a.ditherValue = value;
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 21, &a, sizeof a);
+}
+
+bool CEventRecorder::pushEventLayerRasterizeText(uint16_t idx) {
+  SEvLayerAttrEx a{};
+  if (!isRecording() || !m_src || !m_src->layerAttributesEx(idx, a)) return false;
+  a.base.index = idx;
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 70, &a, sizeof a);
+}
+
+bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t mask) {
+  if (!props) return false;
+  if (!isRecording()) return true;
+  const bool withName = (mask & 0x001) != 0, withPattern = (mask & 0x200) != 0;
+  if (withPattern && !props->pattern) return false;
+  const std::vector<uint8_t> t = withName ? textBytes(props->name) : std::vector<uint8_t>();
+  if (!fitsU16(t.size())) return false;
+  Rec r(22);
+  r.at(0, idx)
+      .at(2, mask)
+      .at(4, props->crop)
+      .at(5, props->layerMode)
+      .at(6, props->opaque)
+      .at(7, props->dither);
+  r.at(8, props->ditherDensity).at(9, props->sheetColor).at(10, props->customSheetColor).at(14, props->x);
+  r.at(16, props->y).at(18, uint16_t(t.size())).at(20, props->locked).at(21, props->effectPattern);
+  if (packetLengthFromFields(kGroupLayer, 160, r.data(), r.size()) != int64_t(r.size() + t.size()))
+    return false;
+  if (!withPattern) return writeEvent(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()));
+  // The new effect pattern follows the packet and ends the event; it is always stored.
+  const SToneImage& p = *props->pattern;
+  std::vector<uint8_t> rec(160, 0), packed;
+  uint32_t c = 0;
+  if (!packLh5(p.pixels, packed, c)) return false;
+  put(rec, 0, uint32_t(p.serial));
+  std::memcpy(rec.data() + 12, p.record, 72);
+  std::memcpy(rec.data() + 84, p.name.data(), std::min<size_t>(p.name.size() * 2, 64));
+  put(rec, 148, uint32_t(p.pixels.size()));
+  put(rec, 152, c);
+  put(rec, 156, uint32_t(packed.size()));
+  const uint32_t saved = curLength;
+  if (!writeAuxPacket(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()))) return false;
+  if (writeEvent(kGroupStatus, 38, rec.data(), 160, packed.data(), uint32_t(packed.size()))) {
+    evEnbStat.add(enbToneObj);
+    return true;
+  }
+  curLength = saved;  // all or nothing: the properties without their pattern are not left behind
+  return false;
+}
+
+}  // namespace zv

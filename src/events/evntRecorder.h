@@ -1,0 +1,340 @@
+// The recorder: turns every editing operation of a document into one event of
+// its stream, writing first the status records whose values changed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brush/BrushParam6.h"
+#include "events/evntCodes.h"
+#include "events/evntMngr.h"
+
+namespace zv {
+
+class TStream;
+class TMTC;
+class TChannel;
+class TRulerData;
+
+// The paint level of a document (the engine generation its strokes go through).
+enum ePaintLevel : uint8_t {
+  PAINT_LEVEL_zV1,
+  PAINT_LEVEL_zV2,
+  PAINT_LEVEL_zV4,
+  PAINT_LEVEL_zV5,
+  PAINT_LEVEL_zV6
+};
+
+// The records of one older engine generation as the recorder writes them.
+struct SPenGenStatus {
+  SEvPen4Map map{};
+  SEvPen4Color color{};  // fifth generation only
+  SEvPen4Param param{};
+  SEvPen4Attr attr{};
+  SEvPen4RenderMode renderMode{};
+  SEvPen4RenderParam renderParam{};
+  SEvPen4RenderOpt renderOpt{};
+  SEvPen4StrokeParam stroke4{};
+  SEvPen5StrokeParam stroke5{};
+};
+
+// The current gradient: its attributes and the image of its colour slots.
+struct SGradientState {
+  uint8_t kind = 0, map = 0, rep = 0;
+  uint32_t repCnt = 0;
+  std::vector<uint8_t> slotImage;
+  bool operator==(const SGradientState&) const = default;
+};
+
+// Layer attributes, short form (group 4 codes 16-18, 20, 52, 53).
+#pragma pack(push, 1)
+struct SEvLayerAttrShort {
+  uint16_t index;
+  uint8_t blendMode, opacity;
+  uint16_t flags;  // 1 visible, 2 transparency locked, 4 clipped, 16 dithered
+};
+#pragma pack(pop)
+static_assert(sizeof(SEvLayerAttrShort) == 6);
+
+// Layer attributes, extended form (group 4 codes 21 and 70, pasted layers).
+#pragma pack(push, 1)
+struct SEvLayerAttrEx {
+  SEvLayerAttrShort base;
+  uint8_t ditherDensity, layerType;
+  uint32_t ditherValue;
+  uint32_t resv0;  // the link index in pasted layers
+  uint16_t resv1;
+};
+#pragma pack(pop)
+static_assert(sizeof(SEvLayerAttrEx) == 18);
+
+// The tool window's selected nib, as far as the recorder stores it.
+struct SNibImage {
+  bool enabled = true;
+  int32_t serial = 0;
+  int16_t zoom = 100, zoomMin = 0, zoomMax = 0;
+  uint8_t shapeType = 1;  // only image nibs (1) have pixels to store
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // 8-bit, width x height
+};
+
+// The current screen tone or pattern.
+struct SToneImage {
+  int32_t serial = 0;
+  uint8_t objType = 1;  // 0 pattern, 1 screen tone
+  uint8_t flags = 0;    // 1 inverted, 2 screen tone
+  float d = 0;          // the tone's value (screen tones)
+  uint16_t zoom = 100;
+  SEvPoint ofs{};
+  uint8_t record[72] = {};  // the pattern record of the tone set file
+  std::u16string name;
+  std::vector<uint8_t> pixels;  // a pattern's 8-bit pixels; empty for a screen tone
+};
+
+// The changed properties of a layer (group 4 code 160).
+struct SLayerProperties {
+  uint8_t crop = 0, layerMode = 0, opaque = 255, dither = 0, ditherDensity = 0, sheetColor = 0;
+  uint32_t customSheetColor = 0;
+  int16_t x = 0, y = 0;
+  uint8_t locked = 0, effectPattern = 0;
+  std::u16string name;                  // recorded when bit 0x001 of the mask is set
+  const SToneImage* pattern = nullptr;  // recorded when bit 0x200 is set
+};
+
+using SEvFilterComplexHead = SEvFilterComplex;
+
+struct SEvPointF {
+  float x, y;
+};
+struct SEvBox {
+  int32_t x, y, w, h;
+};
+
+// What the recorder reads, at the moment of writing, from the document, the one
+// pen state and the tool window. The document implements it; tests give doubles.
+class IEventSource {
+ public:
+  virtual ~IEventSource() = default;
+  // Document.
+  virtual SEvPaperStat paperStatus() const = 0;  // layer-bind and shape-renderer versions
+  virtual uint32_t canvasColor() const = 0;
+  virtual bool canvasHidden() const = 0;
+  virtual bool backgroundPatternShown() const = 0;
+  virtual bool selectionEnabled() const = 0;
+  virtual SEvGradPos gradientPoints() const = 0;
+  virtual SEvTrgtObjEx target() const = 0;
+  virtual ePaintLevel paintLevel() const = 0;
+  virtual TBrushParam brush6() const = 0;
+  virtual int32_t jitterSeed() const = 0;
+  virtual bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const = 0;
+  // Pen state.
+  virtual uint32_t penColor() const = 0;
+  virtual uint32_t penBackColor() const = 0;
+  virtual SEvMaskColor maskColors() const = 0;
+  virtual uint8_t drawMode() const = 0;
+  virtual float penOpaque() const = 0;
+  virtual SEvPenSize penSize() const = 0;
+  virtual SEvPenEffect penEffect() const = 0;
+  virtual uint16_t penFlags() const = 0;  // 1 size, 2 opacity, 4 edge by pressure
+  virtual bool penUsesTone() const = 0;
+  virtual bool penUsesGradient() const = 0;
+  virtual uint16_t drawnLayer() const = 0;
+  virtual bool drawsShape() const = 0;
+  // Older generations (read with the paint level switched to theirs) and the gradient.
+  virtual SPenGenStatus pen4Status() const = 0;
+  virtual SPenGenStatus pen5Status() const = 0;
+  virtual SGradientState currentGradient() const = 0;
+  // The time stamp of a recording's begin (UTC).
+  virtual SEvInfoSysTime systemTime() const = 0;
+  // The selected nib and the current tone; false when there is none.
+  virtual bool selectedNib(SNibImage&) const { return false; }
+  virtual bool currentTone(SToneImage&) const { return false; }
+  virtual bool layerAttributesEx(uint16_t, SEvLayerAttrEx&) const { return false; }
+};
+
+class CEventRecorder : public CEventMngr {
+ public:
+  CEventRecorder(void* ownerPaper, uint32_t mlen = kDocExpectedMax, uint32_t usz = kDocSegmentSize)
+      : CEventMngr(ownerPaper, mlen, usz) {}
+
+  bool startRecording(IEventSource* src, int32_t bk, int32_t fr) override;
+  bool isRecording() const { return isActive() && canRecord(); }
+
+  // History.
+  bool changeBufSize(int32_t bk, int32_t fr);
+  uint32_t getDataSegCount() const;
+  bEvEnbF disableEnbStat();
+  int32_t getUndoCnt() const;
+  int32_t getRedoCnt() const;
+  bool undoEvent();
+  bool redoEvent();
+  bool clearUndo();
+  bool clearRedo();
+  int64_t saveData(TStream& fio, uint32_t ofs, uint32_t len) const;
+  int64_t saveDataAll(TStream& fio) const { return saveData(fio, 0, topEventPos); }
+
+  // Status levels: 0 unchanged, 1 written, 2 failed.
+  int writeControlStatus();
+  int writeBasicStatus();
+  int writePenStatus();
+  int writePen4Status();
+  int writePen5Status();
+  int writeBrush6Status();
+  int writeAllStatus();
+  bool writeInfoSysTime();
+  bool writeInfoAll() { return writeInfoSysTime(); }
+  bool writeGradGroup(bool forced);
+  // Images stored once per serial number, later uses as identity records.
+  int writeToneStatus();
+  int writeNibStatus(uint8_t idCode, uint8_t imageCode, int requiredMember);
+
+  // Recording operations.
+  bool pushEventBegin();
+  bool pushEventFin();
+  bool pushEventCreatePaper(int32_t pw, int32_t ph, int32_t lw, int32_t lh);
+  bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp,
+                              uint16_t verRuler);
+  bool pushEventPaperColor(uint32_t col);
+  bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
+  bool pushEventGlobalCmd(uint8_t code);
+  bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+  bool pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code);
+  bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
+                            bool vis, bool prt);
+  bool pushEventLayerMode(uint16_t idx, uint8_t lm);
+  bool pushEventLayerTrans(uint16_t idx, uint8_t trans);
+  bool pushEventLayerVisible(uint16_t idx, bool vis);
+  bool pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code);
+  bool pushEventLayerDither(uint16_t idx, bool enb, uint8_t density, uint32_t value);
+  bool pushEventLayerRasterizeText(uint16_t idx);
+  bool pushEventLayerProperties(uint16_t idx, const SLayerProperties* props, uint16_t modifiedMask);
+  bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
+  bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
+  bool pushEventLayerName(uint16_t idx, const std::u16string& name);
+  bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
+  bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
+  bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
+  bool pushEventFilter2(uint16_t idx, uint16_t midx, uint8_t code, uint32_t d0, uint32_t d1);
+  bool pushEventFilter4(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[4]);
+  bool pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code, const uint32_t d[6]);
+  // fc's allLen bytes of data follow the record.
+  bool pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc, const uint8_t* data);
+
+  bool pushEventCrop(uint16_t idx, SEvBox box);
+  bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
+  bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
+                              uint32_t col, const std::u16string& name, bool vis, bool prt);
+  bool pushEventLayerMaskProtected(uint16_t idx, bool sw);
+  bool pushEventLayerClipping(uint16_t idx, bool clip);
+  bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+  bool pushEventLayerLink(uint8_t code, uint16_t idx, uint16_t dst);
+  bool pushEventLayerLinkMove(uint16_t idx, SEvPoint ofs);
+  bool pushEventLayerLinkSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
+  bool pushEventLayerMoveEx(uint16_t idx, uint8_t f, int32_t dx, int32_t dy, uint8_t ver);
+  bool pushEventLayerMoveEx2(uint16_t idx, int32_t x, int32_t y, bool moveMask);
+  bool pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
+  bool pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs);
+  bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
+  bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
+                           uint16_t layer, uint16_t mask, bool moveMask);
+  bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
+                                       bool copy);
+  bool pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags);
+  bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
+  bool pushEventSelectName(uint16_t idx, const std::u16string& name);
+  bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
+  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
+                              uint8_t code);
+  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, bool aa);
+  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat,
+                           bool aa);
+  bool pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption);
+  bool pushEventLayersetInsert(uint16_t src, uint16_t dst);
+  bool pushEventLayersetDuplicate(uint16_t idx, bool changeCaption);
+  bool pushEventLayersetDelete(uint16_t idx);
+  bool pushEventLayersetMerge(uint16_t idx, uint32_t version);
+  bool pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
+                                         const std::vector<uint16_t>& list);
+  bool pushEventLayerMaskCreate(uint16_t idx, uint8_t type);
+  bool pushEventLayerMaskCreateFromSelection(uint16_t idx, uint16_t midx, uint8_t type);
+  bool pushEventLayerMaskCreateFromTransparency(uint16_t idx, uint8_t type);
+  bool pushEventLayerMaskDelete(uint16_t idx);
+  bool pushEventLayerMaskMerge(uint16_t idx);
+  bool pushEventLayerMaskLink(uint16_t idx, bool link);
+  bool pushEventLayerMaskEnable(uint16_t idx, bool enable);
+  bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
+  bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
+  bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
+                        const std::vector<uint8_t>& tbl1);
+  bool pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+  bool pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0,
+                             uint32_t d1);
+  bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
+                            uint8_t code);
+  bool pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa, bool alphaFixed,
+                        uint8_t code);
+  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
+                         uint8_t code);
+  bool pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code);
+  bool pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple);
+  bool pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
+                                uint8_t perspective, uint8_t version, const std::vector<SEvPointF>& pts,
+                                uint8_t code);
+  // Images and selection channels (pixels stored with the event).
+  bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
+                      uint8_t code);
+  bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
+                      uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+  bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,
+                        int32_t w, int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2,
+                        uint8_t code);
+  // A text shape taken as a selection (codes 16, 17): the font (a 92-byte wide
+  // logical font record), its spacing and leading, and the text go first.
+  bool pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
+                          const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing,
+                          uint16_t leading, uint8_t code);
+  // A colour-range selection: the range record (mode and the picked colours) goes first.
+  struct SPicCol {
+    uint32_t col;
+    uint8_t sign, range;
+    uint16_t resv;
+  };
+  bool pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
+                                const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat);
+  bool writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading);
+  bool writeFontText(const std::u16string& text);
+  bool pushEventAlphaPaste(uint16_t idx, uint16_t midx, const TChannel& ch, uint8_t mat, SEvPoint viewPos,
+                           const std::u16string& title);
+  // Rulers: the ruler's attributes (0, 80) go right before each packet.
+  bool pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1);
+  bool pushEventRulerCreate(const TRulerData& obj, uint8_t code, const SEvBox& ltrb);
+  bool pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd, SEvPointF pos);
+  bool pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]);
+  bool pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle);
+  bool pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens, uint16_t space,
+                              uint8_t snapWay, uint8_t code);
+  bool pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
+                             uint16_t space, uint8_t code);
+  bool pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos);
+  bool pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry);
+  bool pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy);
+  bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
+                                        uint8_t target, uint8_t aaType, uint8_t perspective, uint8_t version,
+                                        const std::vector<SEvPointF>& pts);
+  bool pushEventStrokeBegin(float x, float y, float p);
+  bool pushEventStrokeAdd(float x, float y, float p);
+  bool pushEventStrokeEnd();
+
+ private:
+  bool statusOk(int r) const { return r != 2; }
+  bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
+                      uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
+  bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);
+  bool addPoint(float x, float y, float p);
+  bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
+                       const void* var = nullptr, uint32_t vlen = 0);
+
+  SGradientState curGradGroup;
+};
+
+}  // namespace zv

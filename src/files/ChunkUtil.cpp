@@ -1,0 +1,185 @@
+#include "files/ChunkUtil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zv {
+
+uint32_t getLE32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t getLE16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+void putLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void putLE16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+TStatus CheckChunkTag(const uint8_t* record, uint32_t tag) {
+  return getLE32(record) == tag ? ST_OK : ST_WRONG_TAG;
+}
+
+TStatus CheckChunkTagSize(const uint8_t* record, uint32_t tag, uint32_t size) {
+  if (getLE32(record) != tag) return ST_WRONG_TAG;
+  return getLE32(record + 4) == size ? ST_OK : ST_WRONG_SIZE;
+}
+
+TStatus ReadAnsiString(TStream& s, uint32_t byteCount, std::string& text) {
+  std::vector<char> buf;
+  try {
+    buf.assign(size_t(byteCount) + 4, 0);
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
+  }
+  if (s.Read(buf.data(), byteCount) != int64_t(byteCount)) return ST_READ_FAILED;
+  text.assign(buf.data());
+  return ST_OK;
+}
+
+TStatus ReadWideString(TStream& s, uint32_t byteCount, std::u16string& text) {
+  std::vector<uint8_t> buf;
+  try {
+    buf.assign(size_t(byteCount) + 2, 0);
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
+  }
+  if (s.Read(buf.data(), byteCount) != int64_t(byteCount)) return ST_READ_FAILED;
+  std::u16string out;
+  for (size_t i = 0; i + 1 < buf.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(buf[i] | buf[i + 1] << 8);
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  text = std::move(out);
+  return ST_OK;
+}
+
+TStatus WriteWideTitle(TStream& s, const std::u16string& text) {
+  const uint64_t b = uint64_t(text.size()) * 2;
+  if (b > 0xFFFFFFF0ull) return ST_WRITE_FAILED;
+  std::vector<uint8_t> area(textAreaSize(static_cast<uint32_t>(b)), 0);
+  for (size_t i = 0; i < text.size(); ++i) putLE16(area.data() + 2 * i, static_cast<uint16_t>(text[i]));
+  return s.WriteBuffer(area.data(), int64_t(area.size()));
+}
+
+TStatus WritePadding(TStream& s, uint32_t n) {
+  static const uint8_t zeros[4] = {};
+  if (n == 0) return ST_OK;
+  return n <= 4 ? s.WriteBuffer(zeros, n) : ST_WRITE_FAILED;
+}
+
+TStatus GuardedChunkWrite(TStream& s, const std::function<TStatus(TStream&)>& writer) {
+  const int64_t start = s.getPosition();
+  if (start < 0) return ST_SEEK_FAILED;
+  TStatus st;
+  try {
+    st = writer(s);
+  } catch (const std::bad_alloc&) {
+    st = ST_OUT_OF_MEMORY;
+  } catch (...) {
+    st = ST_EXCEPTION;
+  }
+  if (st != ST_OK) {
+    s.setPosition(start);
+    s.SetSize(start);
+  }
+  return st;
+}
+
+TStatus WriteDeferredChunk(TStream& s, std::vector<uint8_t>& head,
+                           const std::function<TStatus(TStream&)>& payload,
+                           const std::function<void(std::vector<uint8_t>&, uint32_t, uint32_t)>& finish) {
+  const int64_t headPos = s.getPosition();
+  if (headPos < 0) return ST_SEEK_FAILED;
+  if (s.WriteBuffer(head.data(), int64_t(head.size())) != ST_OK) return ST_WRITE_FAILED;
+  const int64_t before = s.getPosition();
+  const TStatus st = payload(s);
+  if (st != ST_OK) return st;
+  const int64_t after = s.getPosition();
+  if (after < before || after - before > 0xFFFFFFF0ll) return ST_WRITE_FAILED;
+  const uint32_t pad = padTo4(after);
+  if (WritePadding(s, pad) != ST_OK) return ST_WRITE_FAILED;
+  const int64_t end = s.getPosition();
+  finish(head, static_cast<uint32_t>(after - before), pad);
+  if (!s.setPosition(headPos)) return ST_SEEK_FAILED;
+  if (s.WriteBuffer(head.data(), int64_t(head.size())) != ST_OK) return ST_WRITE_FAILED;
+  return s.setPosition(end) ? ST_OK : ST_SEEK_FAILED;
+}
+
+TStatus SkipChunk(TStream& s, int64_t start, uint32_t size) {
+  // In 64 bits: a size near 4 GiB must not wrap around to a position behind the chunk.
+  const int64_t next = start + int64_t(kChunkHeadSize) + int64_t(size);
+  const int64_t total = s.getSize();
+  if (total < 0 || next > total) return ST_CHUNK_BEYOND_END;
+  return s.setPosition(next) ? ST_OK : ST_SEEK_FAILED;
+}
+
+// ---- saving through a temporary file ----
+
+CSafeFileWriter::CSafeFileWriter(std::string target) : m_target(std::move(target)) {}
+
+CSafeFileWriter::~CSafeFileWriter() {
+  m_stream.reset();
+  if (!m_done && !m_temp.empty()) ::unlink(m_temp.c_str());
+}
+
+TStatus CSafeFileWriter::open() {
+  // A fresh name beside the target, created exclusively; the usual creation
+  // mode lets the file end up with the permissions any new file would have.
+  static unsigned counter = 0;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    m_temp = m_target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    m_temp.clear();
+    return ST_FILE_NOT_CREATED;
+  }
+  ::close(fd);
+  m_stream = safeCreateFileStream(m_temp, fmCreate);
+  if (!m_stream) {
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    return ST_FILE_NOT_CREATED;
+  }
+  return ST_OK;
+}
+
+TStatus CSafeFileWriter::commit() {
+  if (!m_stream) return ST_WRITE_FAILED;
+  m_stream.reset();
+  const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced || std::rename(m_temp.c_str(), m_target.c_str()) != 0) return ST_WRITE_FAILED;
+  m_done = true;
+  return ST_OK;
+}
+
+TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStream&)>& writer) {
+  CSafeFileWriter w(path);
+  TStatus st = w.open();
+  if (st != ST_OK) return st;
+  try {
+    st = writer(*w.stream());
+  } catch (const std::bad_alloc&) {
+    st = ST_OUT_OF_MEMORY;
+  } catch (...) {
+    st = ST_EXCEPTION;
+  }
+  if (st != ST_OK) return st;
+  return w.commit();
+}
+
+}  // namespace zv

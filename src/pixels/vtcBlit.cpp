@@ -1,0 +1,625 @@
+// Copies and put-routine composites between the 32-bit tiled store and flat images
+// or other stores. Every family shares one walk per direction; the members differ
+// only in their weight formula, their gate for uniform source blocks and where the
+// pattern and mask are read.
+//
+// Weights are byte products divided by 255: mul(a, b) = (a * b * 32897) >> 23, which
+// is a * b div 255 for bytes. Each member nests its products exactly as written in
+// its comment, each step truncating; mul(x, 255) = x, so an absent pattern or mask
+// reads as 255 without changing a weight.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <typeinfo>
+
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendPut.h"
+#include "pixels/ColorMath.h"
+#include "pixels/TrueCnvs.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+#include "pixels/vtcWalk.h"
+
+namespace zv {
+
+namespace {
+
+inline uint32_t mul(uint32_t a, uint32_t b) {
+  return (a * b * 32897u) >> 23;
+}
+
+// Positions of patterns and masks are the caller's; sums of them saturate instead of wrapping.
+int32_t sat(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+sPos offsetBy(const sPos& p, const sPos& to, const sPos& from) {
+  return {sat(int64_t(p.x) + to.x - from.x), sat(int64_t(p.y) + to.y - from.y)};
+}
+sPos corner(const sBox& b) {
+  return {b.x, b.y};
+}
+
+// A pattern read at base plus the pixel's offset from the clipped corner.
+struct PatRead {
+  CPatObj* obj = nullptr;
+  int32_t mip = 0;
+  sPos base{0, 0};
+  uint8_t at(int32_t ox, int32_t oy) const {
+    return obj ? obj->getValue(sat(int64_t(base.x) + ox), sat(int64_t(base.y) + oy), mip) : 255;
+  }
+};
+
+// The mask values of one piece: a block mask through a block-sized scratch channel
+// (so mask pixels outside the mask image keep the default), a flat channel straight.
+class MaskRead {
+ public:
+  MaskRead() = default;
+  // Throws std::bad_cast unless m is an 8-bit store.
+  MaskRead(CBlockImage& m, sPos base, uint8_t def, int32_t unit)
+      : blk_(&dynamic_cast<CBlockVCH&>(m)),
+        base_(base),
+        def_(def),
+        scratch_(new (std::nothrow) TChannel(unit, unit)) {}
+  MaskRead(const TChannel& c, sPos base) : ch_(&c), base_(base) {}
+
+  bool ready() const { return !blk_ || (scratch_ && scratch_->isEnable()); }
+  void prepare(int32_t ox, int32_t oy, int32_t w, int32_t h) {
+    ox_ = ox;
+    oy_ = oy;
+    if (!blk_) return;
+    scratch_->PixelFill(def_);
+    sPos at{0, 0};
+    sBox area{sat(int64_t(base_.x) + ox), sat(int64_t(base_.y) + oy), w, h};
+    blk_->copyTo(*scratch_, at, area, false);
+  }
+  uint8_t at(int32_t i, int32_t j) const {
+    if (blk_) return *scratch_->byteAt(i, j);
+    if (ch_) return *ch_->byteAt(base_.x + ox_ + i, base_.y + oy_ + j);
+    return 255;
+  }
+
+ private:
+  CBlockVCH* blk_ = nullptr;
+  const TChannel* ch_ = nullptr;
+  sPos base_{0, 0};
+  uint8_t def_ = 255;
+  std::unique_ptr<TChannel> scratch_;
+  int32_t ox_ = 0, oy_ = 0;
+};
+
+// The weight of a member: committed (A, S, P, M) and uniform (A, cA, P, M), and the
+// gate that decides whether a uniform source block is visited at all.
+template <class WC, class WU, class Gate>
+struct Member {
+  WC committed;
+  WU uniform;
+  Gate gate;
+};
+template <class WC, class WU, class Gate>
+Member<WC, WU, Gate> member(WC wc, WU wu, Gate g) {
+  return {wc, wu, g};
+}
+
+// Store into store. dpos and box are already clipped; the pattern and mask bases
+// belong to the clipped corner.
+template <class M>
+bool withWalk(CBlockVMTC& self, CBlockVMTC& src, sPos dpos, sBox box, uint8_t A, const PatRead& pat,
+              MaskRead& mask, fptrPixelPut4core fn, const M& m) {
+  if (!mask.ready()) return false;
+  const sPos c0 = corner(box);
+  bool failed = false;
+  vtcwalk::between(self, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
+    if (failed) return;
+    const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
+    psBlockPack db = self.seekBlock(p.x, p.y, false);
+    if (!sb || !db) return;
+    const bool uniform = !sb->commit;
+    const sBGRA c = sb->bgCol;
+    if (uniform && !m.gate(A, c.A)) return;
+    if (!self.commitBlock(db)) {
+      failed = true;
+      return;
+    }
+    const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
+    mask.prepare(ox, oy, piece.w, piece.h);
+    const sPos ld = vtcwalk::local(p, self.BlockMask());
+    const sBox ls = vtcwalk::local(piece, src.BlockMask());
+    TVMTC* dv = CBlockVMTC::viewOf(db);
+    const TVMTC* sv = uniform ? nullptr : CBlockVMTC::viewOf(sb);
+    for (int32_t j = 0; j < piece.h; ++j) {
+      sBGRA* d = dv->pixel(ld.x, ld.y + j);
+      const sBGRA* s = sv ? sv->pixel(ls.x, ls.y + j) : nullptr;
+      for (int32_t i = 0; i < piece.w; ++i) {
+        const uint32_t P = pat.at(ox + i, oy + j), Mv = mask.at(i, j);
+        if (uniform)
+          fn(d + i, c.u32(), uint8_t(m.uniform(A, c.A, P, Mv)));
+        else
+          fn(d + i, s[i].u32(), uint8_t(m.committed(A, s[i].A, P, Mv)));
+      }
+    }
+  });
+  return !failed;
+}
+
+// Store onto a flat image; nothing is committed.
+template <class M>
+void toWalk(CBlockVMTC& self, TMTC& dst, sPos dpos, sBox box, uint8_t A, const PatRead& pat, MaskRead& mask,
+            fptrPixelPut4core fn, const M& m) {
+  if (!mask.ready()) return;
+  const sPos c0 = corner(box);
+  vtcwalk::to(self, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
+    const SBlockPack* sb = self.seekBlock(piece.x, piece.y, false);
+    if (!sb) return;
+    const bool uniform = !sb->commit;
+    const sBGRA c = sb->bgCol;
+    if (uniform && !m.gate(A, c.A)) return;
+    const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
+    mask.prepare(ox, oy, piece.w, piece.h);
+    const sBox ls = vtcwalk::local(piece, self.BlockMask());
+    const TVMTC* sv = uniform ? nullptr : CBlockVMTC::viewOf(sb);
+    for (int32_t j = 0; j < piece.h; ++j) {
+      sBGRA* d = dst.pixel(p.x, p.y + j);
+      const sBGRA* s = sv ? sv->pixel(ls.x, ls.y + j) : nullptr;
+      for (int32_t i = 0; i < piece.w; ++i) {
+        const uint32_t P = pat.at(ox + i, oy + j), Mv = mask.at(i, j);
+        if (uniform)
+          fn(d + i, c.u32(), uint8_t(m.uniform(A, c.A, P, Mv)));
+        else
+          fn(d + i, s[i].u32(), uint8_t(m.committed(A, s[i].A, P, Mv)));
+      }
+    }
+  });
+}
+
+// A flat image into the store.
+template <class WC>
+bool fromWalk(CBlockVMTC& self, const TMTC& src, sPos dpos, sBox box, uint8_t A, const PatRead& pat,
+              MaskRead& mask, fptrPixelPut4core fn, WC weight) {
+  if (!mask.ready()) return false;
+  const sPos c0 = corner(box);
+  bool failed = false;
+  vtcwalk::from(self, const_cast<TMTC*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
+    if (failed) return;
+    psBlockPack db = self.seekBlock(p.x, p.y, false);
+    if (!db) return;
+    if (!self.commitBlock(db)) {
+      failed = true;
+      return;
+    }
+    const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
+    mask.prepare(ox, oy, piece.w, piece.h);
+    const sPos ld = vtcwalk::local(p, self.BlockMask());
+    TVMTC* dv = CBlockVMTC::viewOf(db);
+    for (int32_t j = 0; j < piece.h; ++j) {
+      sBGRA* d = dv->pixel(ld.x, ld.y + j);
+      const sBGRA* s = src.pixel(piece.x, piece.y + j);
+      for (int32_t i = 0; i < piece.w; ++i)
+        fn(d + i, s[i].u32(), uint8_t(weight(A, s[i].A, pat.at(ox + i, oy + j), mask.at(i, j))));
+    }
+  });
+  return !failed;
+}
+
+// ---- the members' weights (A opacity, S source alpha, c uniform colour alpha, P, M) ----
+auto gateBltWith = [](uint32_t A, uint32_t c) { return mul(A, c) > 0; };
+auto gateTo = [](uint32_t, uint32_t c) { return c > 0; };
+auto gateAlways = [](uint32_t, uint32_t) { return true; };
+
+// mul(A, S) | mul(A, cA)
+auto wPlain = [](uint32_t A, uint32_t S, uint32_t, uint32_t) { return mul(A, S); };
+// mul(mul(A, P), S) | mul(mul(A, cA), P)
+auto wPatC = [](uint32_t A, uint32_t S, uint32_t P, uint32_t) { return mul(mul(A, P), S); };
+auto wPatU = [](uint32_t A, uint32_t c, uint32_t P, uint32_t) { return mul(mul(A, c), P); };
+// With and From: mul(S, mul(A, M)) | mul(M, mul(A, cA))
+auto wMaskC = [](uint32_t A, uint32_t S, uint32_t, uint32_t M) { return mul(S, mul(A, M)); };
+auto wMaskU = [](uint32_t A, uint32_t c, uint32_t, uint32_t M) { return mul(M, mul(A, c)); };
+// With: mul(S, mul(P, mul(A, M))) | mul(M, mul(P, mul(A, cA)))
+auto wPatMaskC = [](uint32_t A, uint32_t S, uint32_t P, uint32_t M) { return mul(S, mul(P, mul(A, M))); };
+auto wPatMaskU = [](uint32_t A, uint32_t c, uint32_t P, uint32_t M) { return mul(M, mul(P, mul(A, c))); };
+// blend: A | A; mul(A, P); mul(A, M); With mul(M, mul(A, P)), To mul(mul(A, P), M)
+auto wA = [](uint32_t A, uint32_t, uint32_t, uint32_t) { return A; };
+auto wAP = [](uint32_t A, uint32_t, uint32_t P, uint32_t) { return mul(A, P); };
+auto wAM = [](uint32_t A, uint32_t, uint32_t, uint32_t M) { return mul(A, M); };
+auto wMAP = [](uint32_t A, uint32_t, uint32_t P, uint32_t M) { return mul(M, mul(A, P)); };
+auto wAPM = [](uint32_t A, uint32_t, uint32_t P, uint32_t M) { return mul(mul(A, P), M); };
+// To: mul(M, mul(A, S)) | mul(M, mul(A, cA))
+auto wToMask = [](uint32_t A, uint32_t S, uint32_t, uint32_t M) { return mul(M, mul(A, S)); };
+// To: mul(mul(mul(A, P), S), M) | mul(mul(mul(A, cA), P), M)
+auto wToPatMaskC = [](uint32_t A, uint32_t S, uint32_t P, uint32_t M) { return mul(mul(mul(A, P), S), M); };
+auto wToPatMaskU = [](uint32_t A, uint32_t c, uint32_t P, uint32_t M) { return mul(mul(mul(A, c), P), M); };
+// From: mul(S, mul(mul(A, M), P))
+auto wFromPatMask = [](uint32_t A, uint32_t S, uint32_t P, uint32_t M) { return mul(S, mul(mul(A, M), P)); };
+
+// The pattern base of the With and From members: anchored at the source.
+sPos sourceAnchor(const sPos* APatternPos, const sBox& clipped, const sPos& before) {
+  return APatternPos ? offsetBy(*APatternPos, corner(clipped), before) : corner(clipped);
+}
+// The To members: anchored at the destination.
+sPos destAnchor(const sPos* APatternPos, const sPos& clipped, const sPos& before) {
+  return APatternPos ? offsetBy(*APatternPos, clipped, before) : clipped;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- plain copies
+
+bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast) {
+  return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
+    const SBlockPack* b = seekBlock(piece.x, piece.y, false);
+    if (!b) return;
+    if (b->commit) {
+      sPos d = p;
+      sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
+      viewOf(b)->bltEx(dst, d, s, alpha);
+    } else if (!(fast && b->bgCol.A == 0)) {
+      dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32());
+    }
+  });
+}
+
+bool CBlockVMTC::bltTo(TMTC& dst, int32_t dx, int32_t dy, uint8_t alpha, bool fast) {
+  sPos d{dx, dy};
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return bltTo(dst, d, b, alpha, fast);
+}
+
+void CBlockVMTC::CopyToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox) {
+  bltTo(ADstImage, ADstPos, ASrcBox, 255, false);
+}
+
+bool CBlockVMTC::bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha) {
+  return vtcwalk::from(*this, const_cast<TMTC*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
+    psBlockPack b = seekBlock(p.x, p.y, false);
+    if (!b || !commitBlock(b)) return;
+    sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    sBox s = piece;
+    src.bltEx(*viewOf(b), d, s, alpha);
+  });
+}
+
+bool CBlockVMTC::bltFrom(const TMTC& src, int32_t dx, int32_t dy, uint8_t alpha) {
+  sPos d{dx, dy};
+  sBox b{0, 0, src.width(), src.height()};
+  return bltFrom(src, d, b, alpha);
+}
+
+bool CBlockVMTC::mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t) {
+  return vtcwalk::from(*this, const_cast<TMTC*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
+    psBlockPack b = seekBlock(p.x, p.y, false);
+    if (!b || !commitBlock(b)) return;
+    const sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    for (int32_t j = 0; j < piece.h; ++j) {
+      sBGRA* o = viewOf(b)->pixel(d.x, d.y + j);
+      const sBGRA* s = src.pixel(piece.x, piece.y + j);
+      for (int32_t i = 0; i < piece.w; ++i)
+        PutColorOnTransparent(o + i, s[i].u32(), uint8_t(mul(255, s[i].A)));
+    }
+  });
+}
+
+bool CBlockVMTC::bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t col,
+                           fptrPixelPut4core fnPut) {
+  return vtcwalk::from(*this, const_cast<TChannel*>(&src), dpos, box, [&](const sPos& p, const sBox& piece) {
+    psBlockPack b = seekBlock(p.x, p.y, false);
+    if (!b || !commitBlock(b)) return;
+    sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    sBox s = piece;
+    viewOf(b)->copyArea(src, d, s, col, fnPut);
+  });
+}
+
+bool CBlockVMTC::copyArea(CBlockVMTC& src) {
+  sPos d{0, 0};
+  sBox b{0, 0, src.Width(), src.Height()};
+  return copyArea(src, d, b);
+}
+
+bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
+  const int32_t su = src.BlockUnitSize();
+  return vtcwalk::between(*this, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
+    const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
+    psBlockPack db = seekBlock(p.x, p.y, false);
+    if (!sb || !db) return;
+    if (!sb->commit && !db->commit && piece.w == su && piece.h == su) {
+      db->bgCol = sb->bgCol;
+      return;
+    }
+    const sBox target{p.x, p.y, piece.w, piece.h};
+    if (!sb->commit && !db->commit && blkpkCheckAll(*db, &target)) {
+      db->bgCol = sb->bgCol;
+      return;
+    }
+    if (!commitBlock(db)) return;
+    sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    if (sb->commit) {
+      viewOf(db)->copyAreaNC(*viewOf(sb), d, vtcwalk::local(piece, src.BlockMask()));
+    } else {
+      viewOf(db)->fillBoxNC(sBox{d.x, d.y, piece.w, piece.h}, sb->bgCol.u32());
+    }
+  });
+}
+
+bool CBlockVMTC::copyArea(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t ASrcAlpha) {
+  return bltWithEx(ASrcImage, ADstPos, ASrcBox, ASrcAlpha, mixSTD);
+}
+
+// ---------------------------------------------------------------- With: store into store
+
+bool CBlockVMTC::bltWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                           fptrPixelPut4core ABlendFunc) {
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead none;
+  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
+                  member(wPlain, wPlain, gateBltWith));
+}
+
+bool CBlockVMTC::bltWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                                      const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead none;
+  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
+  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc,
+                  member(wPatC, wPatU, gateBltWith));
+}
+
+bool CBlockVMTC::bltWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos,
+                                   const sPos& AMaskPos, sBox& ASrcBox, uint8_t AAlpha,
+                                   uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, mask, ABlendFunc,
+                  member(wMaskC, wMaskU, gateBltWith));
+}
+
+bool CBlockVMTC::bltWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern,
+                                             CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
+                                             sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                             uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
+  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, mask, ABlendFunc,
+                  member(wPatMaskC, wPatMaskU, gateBltWith));
+}
+
+bool CBlockVMTC::blendWithEx(CBlockVMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                             fptrPixelPut4core ABlendFunc) {
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead none;
+  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
+                  member(wA, wA, gateAlways));
+}
+
+bool CBlockVMTC::blendWithExWithPattern(CBlockVMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos,
+                                        sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                        fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead none;
+  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
+  return withWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc,
+                  member(wAP, wAP, gateAlways));
+}
+
+bool CBlockVMTC::blendWithExWithMask(CBlockVMTC& ASrcImage, CBlockImage& AMaskImage, const sPos& ADstPos,
+                                     const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                                     uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  sPos dpos = ADstPos;
+  sBox box = ASrcBox;
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, dpos, box) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, BLOCK_UNIT);
+  return withWalk(*this, ASrcImage, dpos, box, AAlpha, PatRead{}, mask, ABlendFunc,
+                  member(wAM, wAM, gateAlways));
+}
+
+bool CBlockVMTC::blendWithExWithPatternAndMask(CBlockVMTC& ASrcImage, CPatObj& APattern,
+                                               CBlockImage& AMaskImage, const sPos& ADstPos,
+                                               const sPos& AMaskPos, const sBox& ASrcBox,
+                                               const sPos* APatternPos, uint8_t AAlpha,
+                                               uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  sPos dpos = ADstPos;
+  sBox box = ASrcBox;
+  if (!clipBltArea(imageSize, ASrcImage.imageSize, dpos, box) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(box), corner(ASrcBox)), ADefaultMaskValue, BLOCK_UNIT);
+  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, box, corner(ASrcBox))};
+  return withWalk(*this, ASrcImage, dpos, box, AAlpha, pat, mask, ABlendFunc, member(wMAP, wMAP, gateAlways));
+}
+
+// ---------------------------------------------------------------- To: store onto flat
+
+void CBlockVMTC::bltToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                         fptrPixelPut4core ABlendFunc) {
+  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  MaskRead none;
+  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc,
+         member(wPlain, wPlain, gateTo));
+}
+
+void CBlockVMTC::bltToExWithPattern(TMTC& ADstImage, CPatObj& APattern, int32_t AMipmapIndex, sPos& ADstPos,
+                                    sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                    fptrPixelPut4core ABlendFunc) {
+  const sPos before = ADstPos;
+  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  MaskRead none;
+  const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, ADstPos, before)};
+  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc, member(wPatC, wPatU, gateTo));
+}
+
+namespace {
+
+// The masked To members: private copies clipped; a block mask is not clipped (the
+// scratch channel supplies the default outside it), a channel mask is, and the
+// destination follows it.
+struct ToMaskClip {
+  sPos dpos, mpos;
+  sBox box;
+  bool ok;
+};
+ToMaskClip clipToBlockMask(const sSize& dst, const sSize& src, const sPos& ADstPos, const sPos& AMaskPos,
+                           const sBox& ASrcBox) {
+  ToMaskClip c{ADstPos, AMaskPos, ASrcBox, false};
+  c.ok = clipBltArea(dst, src, c.dpos, c.box);
+  c.mpos = offsetBy(AMaskPos, corner(c.box), corner(ASrcBox));
+  return c;
+}
+ToMaskClip clipToChannelMask(const sSize& dst, const sSize& src, const TChannel& mask, const sPos& ADstPos,
+                             const sPos& AMaskPos, const sBox& ASrcBox) {
+  ToMaskClip c{ADstPos, AMaskPos, ASrcBox, false};
+  c.ok = clipWithMask(dst, src, mask.size(), c.dpos, c.mpos, c.box);
+  return c;
+}
+
+}  // namespace
+
+void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos,
+                                 const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                                 uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc,
+         member(wToMask, wToMask, gateTo));
+}
+
+void CBlockVMTC::bltToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
+                                 const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
+                                 fptrPixelPut4core ABlendFunc) {
+  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(AMaskImage, c.mpos);
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc,
+         member(wToMask, wToMask, gateTo));
+}
+
+void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMaskImage,
+                                           int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                           const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                           uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, c.dpos, ADstPos)};
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, pat, mask, ABlendFunc,
+         member(wToPatMaskC, wToPatMaskU, gateTo));
+}
+
+void CBlockVMTC::bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMaskImage,
+                                           int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                           const sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                           uint8_t, fptrPixelPut4core ABlendFunc) {
+  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(AMaskImage, c.mpos);
+  const PatRead pat{&APattern, AMipmapIndex, destAnchor(APatternPos, c.dpos, ADstPos)};
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, pat, mask, ABlendFunc,
+         member(wToPatMaskC, wToPatMaskU, gateTo));
+}
+
+void CBlockVMTC::blendToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                           fptrPixelPut4core ABlendFunc) {
+  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  MaskRead none;
+  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc, member(wA, wA, gateTo));
+}
+
+void CBlockVMTC::blendToExWithTone(TMTC& ADstImage, CPatObj& ATone, int32_t AMipmapIndex, sPos& ADstPos,
+                                   sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
+  if (!clipBltArea(ADstImage.size(), imageSize, ADstPos, ASrcBox) || AAlpha == 0) return;
+  MaskRead none;
+  const PatRead tone{&ATone, AMipmapIndex, ADstPos};
+  toWalk(*this, ADstImage, ADstPos, ASrcBox, AAlpha, tone, none, ABlendFunc, member(wAP, wAP, gateTo));
+}
+
+void CBlockVMTC::blendToExWithMask(TMTC& ADstImage, CBlockImage& AMaskImage, const sPos& ADstPos,
+                                   const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                                   uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc, member(wAM, wAM, gateTo));
+}
+
+void CBlockVMTC::blendToExWithMask(TMTC& ADstImage, const TChannel& AMaskImage, const sPos& ADstPos,
+                                   const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
+                                   fptrPixelPut4core ABlendFunc) {
+  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(AMaskImage, c.mpos);
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, PatRead{}, mask, ABlendFunc, member(wAM, wAM, gateTo));
+}
+
+void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, CBlockImage& AMaskImage,
+                                          int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                          const sBox& ASrcBox, uint8_t AAlpha, uint8_t ADefaultMaskValue,
+                                          fptrPixelPut4core ABlendFunc) {
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  const ToMaskClip c = clipToBlockMask(ADstImage.size(), imageSize, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(vch, c.mpos, ADefaultMaskValue, BLOCK_UNIT);
+  const PatRead tone{&ATone, AMipmapIndex, c.dpos};
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, tone, mask, ABlendFunc, member(wAPM, wAPM, gateTo));
+}
+
+void CBlockVMTC::blendToExWithToneAndMask(TMTC& ADstImage, CPatObj& ATone, const TChannel& AMaskImage,
+                                          int32_t AMipmapIndex, const sPos& ADstPos, const sPos& AMaskPos,
+                                          const sBox& ASrcBox, uint8_t AAlpha, uint8_t,
+                                          fptrPixelPut4core ABlendFunc) {
+  const ToMaskClip c = clipToChannelMask(ADstImage.size(), imageSize, AMaskImage, ADstPos, AMaskPos, ASrcBox);
+  if (!c.ok || AAlpha == 0) return;
+  MaskRead mask(AMaskImage, c.mpos);
+  const PatRead tone{&ATone, AMipmapIndex, c.dpos};
+  toWalk(*this, ADstImage, c.dpos, c.box, AAlpha, tone, mask, ABlendFunc, member(wAPM, wAPM, gateTo));
+}
+
+// ---------------------------------------------------------------- From: flat into store
+
+bool CBlockVMTC::bltFromEx(const TMTC& ASrcImage, sPos& ADstPos, sBox& ASrcBox, uint8_t AAlpha,
+                           fptrPixelPut4core ABlendFunc) {
+  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead none;
+  return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, none, ABlendFunc, wPlain);
+}
+
+bool CBlockVMTC::bltFromExWithPattern(const TMTC& ASrcImage, CPatObj& APattern, sPos& ADstPos, sBox& ASrcBox,
+                                      const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead none;
+  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
+  return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, none, ABlendFunc, wPatC);
+}
+
+bool CBlockVMTC::bltFromExWithMask(const TMTC& ASrcImage, CBlockImage& AMaskImage, sPos& ADstPos,
+                                   const sPos& AMaskPos, sBox& ASrcBox, uint8_t AAlpha,
+                                   uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, PatRead{}, mask, ABlendFunc, wMaskC);
+}
+
+bool CBlockVMTC::bltFromExWithPatternAndMask(const TMTC& ASrcImage, CPatObj& APattern,
+                                             CBlockImage& AMaskImage, sPos& ADstPos, const sPos& AMaskPos,
+                                             sBox& ASrcBox, const sPos* APatternPos, uint8_t AAlpha,
+                                             uint8_t ADefaultMaskValue, fptrPixelPut4core ABlendFunc) {
+  const sPos before = corner(ASrcBox);
+  auto& vch = dynamic_cast<CBlockVCH&>(AMaskImage);
+  if (!clipBltArea(imageSize, ASrcImage.size(), ADstPos, ASrcBox) || AAlpha == 0) return true;
+  MaskRead mask(vch, offsetBy(AMaskPos, corner(ASrcBox), before), ADefaultMaskValue, BLOCK_UNIT);
+  const PatRead pat{&APattern, 0, sourceAnchor(APatternPos, ASrcBox, before)};
+  return fromWalk(*this, ASrcImage, ADstPos, ASrcBox, AAlpha, pat, mask, ABlendFunc, wFromPatMask);
+}
+
+}  // namespace zv

@@ -1,0 +1,119 @@
+#include "events/evntCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "events/evnt.h"
+
+using namespace zv;
+
+TEST(EventCodes, PacketsMapToCodes) {
+  struct Case {
+    uint8_t g, c;
+    TEventCode want;
+  } cases[] = {
+      {17, 5, ecLayer_Draw_Stroke},
+      {18, 0, ecLayer_Draw_Stroke},
+      {0, 7, ecNop},
+      {1, 17, ecNop},
+      {82, 0, ecNop},
+      {14, 1, ecNop},
+      {2, 254, ecEvent_Begin},
+      {2, 255, ecEvent_End},
+      {12, 0, ecLayer_Create_Paste},
+      {12, 5, ecImage_Create_Open},
+      {12, 6, ecNop},
+      {6, 10, ecLayer_Figure_Ellipse},
+      {6, 12, ecNop},
+      {4, 131, ecLayer_Transform_Free},
+      {38, 99, ecLayer_Transform_Floor2},
+      {33, 67, ecLayer_Filter_Blur_GaussianBlur},
+      {10, 13, ecVisibility_Selection_Walkants},
+      {5, 8, ecLayer_Delete},
+      {3, 0, ecNop},
+  };
+  for (const auto& k : cases) EXPECT_EQ(EventToEventCode(k.g, k.c), k.want) << int(k.g) << "," << int(k.c);
+  EXPECT_EQ(PacketInstToEventCode(305), ecLayer_Draw_Stroke);
+  EXPECT_EQ(PacketInstToEventCode(0xFFFF), ecEvent_End);
+  EXPECT_EQ(PacketInstToEventCode(306), ecNop);
+}
+
+TEST(EventCodes, KeysNamesAndIcons) {
+  EXPECT_EQ(GetEventCodeStatKey(ecLayer_Property_Link), "layer.property.draw.text");
+  EXPECT_EQ(GetEventCodeStatKey(ecRuler_Opt_Circle), "ruler,opt.circle");
+  EXPECT_EQ(GetEventCodeStatKey(ecEvent_Begin), "event.begin");
+  EXPECT_EQ(GetEventCodeStatKey(ecLayer_Fill_Color), "layer.fill.color");
+  EXPECT_EQ(GetEventCodeStatKey(ecNop), "");
+  EXPECT_EQ(GetEventCodeName(ecImage_Property_Size2), "");
+  EXPECT_EQ(GetEventCodeName(ecEvent_Begin), "开始录制");
+  EXPECT_EQ(GetEventCodeName(ecMask_Fill_Flood), GetEventCodeName(ecMask_Fill_None));
+  EXPECT_NE(GetEventCodeName(ecMask_Fill_All), GetEventCodeName(ecMask_Fill_None));
+  EXPECT_EQ(GetEventCodeIcon(ecRuler_Opt_Circle2), 97);
+  EXPECT_EQ(GetEventCodeIcon(ecRuler_Create_New), 50);
+  EXPECT_EQ(GetEventCodeIcon(ecLayer_Fill_Color), 92);
+  EXPECT_EQ(
+      std::strcmp(GetEventCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"), 0);
+}
+
+TEST(EventCodes, RecordBuilders) {
+  uint8_t g[12];
+  makeGradTypeRecord(2, 1, 1, 0x12345, 300, g);
+  const uint8_t want[12] = {2, 1, 1, 0, 0x45, 0x23, 0x2C, 0x01, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(g, want, 12), 0);
+  SEvFilterComplex h = initEventPacketHeader(3, 4, 63, 1);
+  EXPECT_EQ(+h.allLen, 63);
+  EXPECT_EQ(+h.count, 1);
+  EXPECT_EQ(+h.eachLen, 63);
+  EXPECT_EQ(+h.data[7], 0u);
+}
+
+// Lengths computed by hand from the catalogue's rules.
+TEST(PacketLengths, RulesReadTheirFields) {
+  uint8_t f[300] = {};
+  auto put16 = [&](int off, uint16_t v) { std::memcpy(f + off, &v, 2); };
+  auto put32 = [&](int off, uint32_t v) { std::memcpy(f + off, &v, 4); };
+  EXPECT_EQ(packetLengthFromFields(18, 0, f, 0), 0);
+  EXPECT_EQ(packetLengthFromFields(17, 16, f, 0), 192);
+  EXPECT_EQ(packetLengthFromFields(0, 47, f, 300), 234);  // a character without outline
+  put16(227, 32);
+  EXPECT_EQ(packetLengthFromFields(0, 47, f, 300), 266);
+  put32(0, 16);
+  EXPECT_EQ(packetLengthFromFields(1, 99, f, 4), 20);  // any information code
+  put32(12, 100);
+  EXPECT_EQ(packetLengthFromFields(12, 0, f, 16), packetLengthFromFields(12, 4, f, 16));
+  EXPECT_EQ(packetLengthFromFields(12, 3, f, 16), 122);
+  put16(8, 3);
+  put16(10, 2);
+  EXPECT_EQ(packetLengthFromFields(4, 131, f, 12), 14 + 24 + 4);
+  put16(28, 5);
+  put32(38, 10);
+  EXPECT_EQ(packetLengthFromFields(13, 33, f, 42), 65);
+  EXPECT_EQ(packetLengthFromFields(13, 33, f, 41), -1);  // field not there yet
+  EXPECT_EQ(packetLengthFromFields(0, 159, f, 300), -1);
+  EXPECT_EQ(packetLengthFromFields(3, 0, f, 300), -1);
+  EXPECT_EQ(packetLengthFromFields(2, 254, f, 0), 0);
+  EXPECT_EQ(packetLengthFromFields(82, 0, f, 0), 4);
+  EXPECT_EQ(packetLengthFromFields(82, 16, f, 0), -1);
+}
+
+TEST(PacketLengths, StatusMembers) {
+  EXPECT_EQ(statusMemberOfCode(4), enbGradPos);
+  EXPECT_EQ(statusMemberOfCode(6), enbMaskColor);
+  EXPECT_EQ(statusMemberOfCode(9), enbTrgtObj);
+  EXPECT_EQ(statusMemberOfCode(145), 37);
+  EXPECT_EQ(statusMemberOfCode(158), 50);
+  EXPECT_EQ(statusMemberOfCode(167), 58);
+  EXPECT_EQ(statusMemberOfCode(175), 66);
+  EXPECT_EQ(statusMemberOfCode(178), enbBrush6JitterSeed);
+  EXPECT_EQ(statusMemberOfCode(136), kNoMember);
+  EXPECT_EQ(statusMemberOfCode(159), kUnknownStatus);
+  // Every status kind the catalogue gives a length also has a member or is one of the four without.
+  for (int c = 0; c < 256; ++c) {
+    SPacketRule r;
+    if (getPacketRule(0, static_cast<uint8_t>(c), r)) {
+      EXPECT_NE(statusMemberOfCode(static_cast<uint8_t>(c)), kUnknownStatus) << c;
+    }
+  }
+}

@@ -1,0 +1,614 @@
+#include "events/evntRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "FakeEventSource.h"
+#include "files/ChunkUtil.h"
+#include "pixels/channel.h"
+#include "pixels/lh5.h"
+#include "rulers/rulerMngr.h"
+
+using namespace zv;
+using zvtest::heads;
+using zvtest::walk;
+
+namespace {
+
+struct RecorderTest : ::testing::Test {
+  zvtest::FakeEventSource src;
+  CEventRecorder rec{nullptr};
+  void SetUp() override { ASSERT_TRUE(rec.startRecording(&src, 8, 8)); }
+
+  std::string lastEvent() {
+    const uint32_t s = rec.ring()->getTopValue();
+    return heads(walk(rec, s));
+  }
+  void stroke(int points) {
+    ASSERT_TRUE(rec.pushEventStrokeBegin(0, 0, 0.5f));
+    for (int i = 1; i < points; ++i) ASSERT_TRUE(rec.pushEventStrokeAdd(float(i), float(i), 0.5f));
+    ASSERT_TRUE(rec.pushEventStrokeEnd());
+  }
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, UnchangedStatusIsWrittenOnceButTheTargetEveryTime) {
+  ASSERT_TRUE(rec.pushEventPaperColor(0xFFFFFF));
+  // The control status written when recording started belongs to the first event.
+  EXPECT_EQ(lastEvent(), "0,0 0,2 0,3 0,6 0,4 0,5 0,9 0,12 2,1 ");
+  ASSERT_TRUE(rec.pushEventLayerCmd(1, 0, 2));
+  EXPECT_EQ(lastEvent(), "0,9 4,2 ");
+  src.canvas = 0x00FF00;
+  ASSERT_TRUE(rec.pushEventLayerCmd(1, 0, 2));
+  EXPECT_EQ(lastEvent(), "0,2 0,9 4,2 ");
+}
+
+TEST_F(RecorderTest, PaperStatusFollowsEveryChange) {
+  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  EXPECT_EQ(lastEvent().find("0,1 "), std::string::npos);  // all zero in a new recording
+  src.paper.layerBindVersion = 0x70000;
+  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  EXPECT_EQ(lastEvent(), "0,1 0,9 2,4 ");
+  src.paper.layerBindVersion = 0xB0000;
+  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  EXPECT_EQ(lastEvent(), "0,1 0,9 2,4 ");
+  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  EXPECT_EQ(lastEvent(), "0,9 2,4 ");
+  // Taking back the event that carried it makes the next operation carry it again.
+  src.paper.shapeRenderVersion = 3;
+  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  ASSERT_TRUE(rec.undoEvent());
+  ASSERT_TRUE(rec.pushEventGlobalCmd(4));
+  EXPECT_EQ(lastEvent(), "0,1 0,9 2,4 ");
+}
+
+TEST_F(RecorderTest, StrokesGoSixteenPointsToAPacket) {
+  struct Case {
+    int points;
+    const char* tail;
+  } cases[] = {
+      {1, "82,0 18,1 "}, {16, "82,0 18,16 "}, {17, "82,0 17,16 18,1 "}, {33, "82,0 17,16 17,16 18,1 "}};
+  for (const auto& c : cases) {
+    stroke(c.points);
+    const std::string ev = lastEvent();
+    EXPECT_EQ(ev.substr(ev.size() - std::strlen(c.tail)), c.tail) << c.points;
+    EXPECT_FALSE(rec.isStroking());
+    EXPECT_EQ(rec.StrokeCount(), 0u);
+  }
+  // The 33 points come back in order.
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  std::vector<SEvStrokePoint> pts;
+  for (const auto& p : ps) {
+    if (p.group != 17 && p.group != 18) continue;
+    std::vector<SEvStrokePoint> chunk(p.code);
+    if (p.code) rec.readData(p.pos + 2, chunk.data(), p.length);
+    pts.insert(pts.end(), chunk.begin(), chunk.end());
+  }
+  ASSERT_EQ(pts.size(), 33u);
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(pts[i].x, float(i));
+}
+
+TEST_F(RecorderTest, StrokeBeginByPaintLevel) {
+  src.level = PAINT_LEVEL_zV4;
+  stroke(2);
+  EXPECT_NE(lastEvent().find("0,16 0,48 0,52 0,53 0,56 0,57 0,58 0,60 48,0 18,2"), std::string::npos)
+      << lastEvent();
+  src.level = PAINT_LEVEL_zV5;
+  src.shape = true;
+  stroke(2);
+  EXPECT_NE(lastEvent().find("0,64 0,65 0,66 0,67 0,68 0,69 0,70 0,71 81,0 18,2"), std::string::npos)
+      << lastEvent();
+  src.level = PAINT_LEVEL_zV2;
+  src.shape = false;
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,13 0,17 0,18 23,0 18,1"), std::string::npos) << lastEvent();
+  src.level = PAINT_LEVEL_zV1;
+  EXPECT_FALSE(rec.pushEventStrokeBegin(0, 0, 1));
+}
+
+TEST_F(RecorderTest, BrushStatusWritesOnlyChangedFields) {
+  stroke(1);
+  const std::string first = lastEvent();
+  EXPECT_NE(first.find("0,144 0,145 "), std::string::npos);
+  EXPECT_EQ(first.find("0,164 "), std::string::npos);  // spray biplane is never recorded
+  src.brush.diameter = 12;
+  src.seed = 99;
+  src.brush.antiAlias = 7;  // still true: a flag compares by its truth
+  stroke(1);
+  EXPECT_EQ(lastEvent(), "0,9 0,145 0,178 82,0 18,1 ");
+  // Flags that are written as -1/0.
+  auto ps = walk(rec);
+  for (const auto& p : ps)
+    if (p.group == 0 && p.code == 153) {
+      int32_t v = 0;
+      rec.readData(p.pos + 2, &v, 4);
+      EXPECT_EQ(v, -1);
+    }
+}
+
+TEST_F(RecorderTest, UndoAndRedoMoveThroughTheStream) {
+  stroke(3);
+  const uint32_t afterFirst = rec.DataLength();
+  stroke(3);
+  const uint32_t afterSecond = rec.DataLength();
+  EXPECT_EQ(rec.getUndoCnt(), 2);
+  EXPECT_EQ(rec.getRedoCnt(), 0);
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_EQ(rec.DataLength(), afterFirst);
+  EXPECT_EQ(rec.getRedoCnt(), 1);
+  ASSERT_TRUE(rec.redoEvent());
+  EXPECT_EQ(rec.DataLength(), afterSecond);
+  EXPECT_EQ(rec.getRedoCnt(), 0);
+  EXPECT_FALSE(rec.redoEvent());
+  ASSERT_TRUE(rec.undoEvent());
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_EQ(rec.EventCount(), 0u);
+  EXPECT_FALSE(rec.undoEvent());
+  EXPECT_EQ(rec.getRedoCnt(), 2);
+  // Drawing again after undo writes the pen status again and ends redo.
+  stroke(3);
+  EXPECT_NE(lastEvent().find("0,144 "), std::string::npos);
+  EXPECT_EQ(rec.getRedoCnt(), 0);
+  EXPECT_FALSE(rec.redoEvent());
+  EXPECT_EQ(rec.DataLength(), afterFirst);
+  const std::string all = heads(walk(rec));
+  EXPECT_EQ(all.find("82,0"), all.rfind("82,0"));  // one stroke left
+}
+
+TEST_F(RecorderTest, ClearUndoKeepsBackEntriesAndEndsRedo) {
+  stroke(1);
+  stroke(1);
+  ASSERT_TRUE(rec.undoEvent());
+  const int32_t undo = rec.getUndoCnt();
+  EXPECT_TRUE(rec.clearUndo());
+  EXPECT_EQ(rec.getUndoCnt(), undo);
+  EXPECT_EQ(rec.getRedoCnt(), 0);
+  EXPECT_FALSE(rec.clearRedo());
+}
+
+TEST_F(RecorderTest, GradientIsStoredOncePerChangeAndAlwaysBeforeAGradientFill) {
+  src.gradient.slotImage.assign(10, 3);
+  ASSERT_TRUE(rec.pushEventFillCmd(0, 0, 0, 0, 5, 5, 2));
+  EXPECT_NE(lastEvent().find("0,40 6,2"), std::string::npos) << lastEvent();
+  ASSERT_TRUE(rec.pushEventFillCmd(0, 0, 0, 0, 5, 5, 2));
+  EXPECT_EQ(lastEvent().find("0,40"), std::string::npos);
+  src.grad = true;
+  src.gradient.repCnt = 3;
+  ASSERT_TRUE(rec.pushEventLayerCmd(0, 0, 1));
+  EXPECT_NE(lastEvent().find("0,12 0,40 4,1"), std::string::npos) << lastEvent();
+}
+
+TEST_F(RecorderTest, OperationsRefuseCodesOutsideTheirList) {
+  const uint32_t len = rec.DataLength();
+  EXPECT_FALSE(rec.pushEventLayerCmd(0, 0, 6));
+  EXPECT_FALSE(rec.pushEventSelectCmd(0, 0, 7));
+  EXPECT_FALSE(rec.pushEventFilter0(0, 0, 2));
+  EXPECT_FALSE(rec.pushEventGlobalCmd(0));  // (2, 0) carries 16 bytes, not none
+  EXPECT_FALSE(rec.pushEventGlobalVis(0, 0, 30));
+  EXPECT_EQ(rec.DataLength(), len);
+  ASSERT_TRUE(rec.pushEventLayerName(2, u"Ink"));
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(ps.back().length, 4u + 8);
+}
+
+TEST_F(RecorderTest, BeginAndEnd) {
+  ASSERT_TRUE(rec.pushEventBegin());
+  EXPECT_EQ(lastEvent(), "0,0 0,2 0,3 0,6 0,4 0,5 0,9 0,12 1,17 2,254 ");
+  ASSERT_TRUE(rec.pushEventFin());
+  EXPECT_EQ(rec.Status(), esEnd);
+  EXPECT_FALSE(rec.pushEventGlobalCmd(4));
+  EXPECT_TRUE(rec.removeEventFin());
+  EXPECT_TRUE(rec.pushEventGlobalCmd(4));
+}
+
+TEST_F(RecorderTest, NibImagesAreStoredOncePerSerialAndAgainAfterUndo) {
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,179"), std::string::npos);  // no nib selected: no nib record at all
+  src.hasNib = true;
+  src.nib.serial = 5;
+  src.nib.width = 16;
+  src.nib.height = 8;
+  for (int i = 0; i < 128; ++i) src.nib.pixels.push_back(uint8_t(i * 2));
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,179 82,0"), std::string::npos) << lastEvent();
+  EXPECT_TRUE(rec.nibStored(5));
+  src.brush.diameter = 3;
+  stroke(1);
+  EXPECT_EQ(lastEvent(), "0,9 0,145 82,0 18,1 ");  // the identity is cached too
+  src.nib.zoom = 50;
+  stroke(1);
+  EXPECT_EQ(lastEvent(), "0,9 0,180 82,0 18,1 ");
+  ASSERT_TRUE(rec.undoEvent());
+  ASSERT_TRUE(rec.undoEvent());
+  ASSERT_TRUE(rec.undoEvent());
+  EXPECT_FALSE(rec.nibStored(5));
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,179 82,0"), std::string::npos) << lastEvent();
+  // The stored image decodes back to the nib.
+  for (const auto& p : walk(rec, rec.ring()->getTopValue()))
+    if (p.group == 0 && p.code == 179) {
+      std::vector<uint8_t> all(p.length);
+      rec.readData(p.pos + 2, all.data(), p.length);
+      EXPECT_EQ(getLE32(&all[28]), 128u);
+      std::vector<uint8_t> out(128);
+      TLh5Decoder d;
+      ASSERT_EQ(d.decode(all.data() + 40, getLE32(&all[32]), out.data(), 128), 0);
+      EXPECT_EQ(out, src.nib.pixels);
+      EXPECT_EQ(getLE32(&all[36]) % 2, 0u);
+    }
+  src.nib.enabled = false;
+  src.nib.serial = 6;
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,179"), std::string::npos);
+  EXPECT_EQ(lastEvent().find("0,180"), std::string::npos);
+}
+
+TEST_F(RecorderTest, ToneImageOnlyWhileThePenUsesATone) {
+  src.hasTone = true;
+  src.toneObj.serial = 77;
+  src.toneObj.name = u"Dots";
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,36"), std::string::npos);
+  src.tone = true;
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,12 0,36 "), std::string::npos) << lastEvent();
+  EXPECT_TRUE(rec.toneStored(77));
+  stroke(1);
+  EXPECT_EQ(lastEvent().find("0,36"), std::string::npos);
+  EXPECT_EQ(lastEvent().find("0,37"), std::string::npos);
+  src.toneObj.zoom = 200;
+  stroke(1);
+  EXPECT_NE(lastEvent().find("0,37 "), std::string::npos);
+  src.toneObj.objType = 4;
+  src.toneObj.serial = 78;
+  EXPECT_FALSE(rec.pushEventStrokeBegin(0, 0, 1));
+}
+
+// Each operation's packet, with its length after the head computed by hand from the record layouts.
+TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
+  const SEvPointF c4[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<SEvPointF> pts = {{1, 2}, {3, 4}, {5, 6}};
+  const std::vector<uint16_t> list = {3, 4};
+  const uint32_t d4[4] = {1, 2, 3, 4}, d6[6] = {1, 2, 3, 4, 5, 6};
+  SEvFilterComplexHead fc = initEventPacketHeader(1, 0, 7, 3);
+  const std::vector<uint8_t> fcData(21, 5);
+  struct Case {
+    const char* name;
+    std::function<bool()> op;
+    uint8_t group, code;
+    uint32_t length;
+  } cases[] = {
+      {"crop",
+       [&] {
+         return rec.pushEventCrop(1, {0, 0, 5, 5});
+       },
+       2, 6, 18},
+      {"cropEx",
+       [&] {
+         return rec.pushEventCropEx(1, {0, 0, 5, 5}, 2);
+       },
+       2, 36, 20},
+      {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
+      {"resize", [&] { return rec.pushEventResize(5, 6, 1, 2); }, 2, 37, 10},
+      {"vis", [&] { return rec.pushEventGlobalVis(1, 0, 25); }, 2, 25, 4},
+      {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
+       14},
+      {"layerCreateEx",
+       [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14, 42 + 6},
+      {"mode", [&] { return rec.pushEventLayerMode(0, 4); }, 4, 16, 6},
+      {"protect", [&] { return rec.pushEventLayerMaskProtected(0, true); }, 4, 20, 6},
+      {"clip", [&] { return rec.pushEventLayerClipping(0, false); }, 4, 53, 6},
+      {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
+      {"link", [&] { return rec.pushEventLayerLink(64, 0, 1); }, 4, 64, 4},
+      {"linkMove",
+       [&] {
+         return rec.pushEventLayerLinkMove(0, {1, 2});
+       },
+       4, 66, 12},
+      {"linkSelMove",
+       [&] {
+         return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2});
+       },
+       4, 67, 20},
+      {"moveEx", [&] { return rec.pushEventLayerMoveEx(0, 1, 2, 3, 1); }, 4, 7, 12},
+      {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
+      {"selMove",
+       [&] {
+         return rec.pushEventLayerSelectMove(0, 1, {2, 3});
+       },
+       4, 12, 20},
+      {"selMoveEx",
+       [&] {
+         return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3});
+       },
+       4, 13, 20},
+      {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
+      {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
+      {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
+       22 + 6},
+      {"layersVisible",
+       [&] {
+         return rec.pushEventLayersVisible(true, {1, 0, 1});
+       },
+       4, 81, 4 + 3},
+      {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
+      {"cmdEx", [&] { return rec.pushEventLayerCmdEx(0, 1, 2, 3, 85); }, 4, 85, 12},
+      {"freeTransform", [&] { return rec.pushEventLayerFreeTransform(c4, true, 57); }, 4, 57, 34},
+      {"freeTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 80); }, 4,
+       80, 14 + 24},
+      {"selTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 33); }, 10,
+       33, 14 + 24},
+      {"layersTransform",
+       [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
+       14 + 24 + 4},
+      {"selName", [&] { return rec.pushEventSelectName(1, u"sel"); }, 10, 15, 4 + 8},
+      {"selData2", [&] { return rec.pushEventSelectCmdData2(0, 1, 5, 6, 35); }, 10, 35, 12},
+      {"selDraw",
+       [&] {
+         return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, uint8_t(17));
+       },
+       10, 17, 22},
+      {"selDrawAA",
+       [&] {
+         return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, true);
+       },
+       10, 27, 24},
+      {"selPoly", [&] { return rec.pushEventSelectPoly(0, 1, pts, 0, true); }, 10, 28, 10 + 24},
+      {"selFree", [&] { return rec.pushEventSelectFreeTransform(c4, false); }, 10, 32, 34},
+      {"setCreate", [&] { return rec.pushEventLayersetCreate(2, 22, u"Set"); }, 7, 1, 42 + 8},
+      {"setInsert", [&] { return rec.pushEventLayersetInsert(2, 3); }, 7, 2, 12},
+      {"setDup", [&] { return rec.pushEventLayersetDuplicate(2, true); }, 7, 5, 12},
+      {"setDelete", [&] { return rec.pushEventLayersetDelete(2); }, 7, 3, 12},
+      {"setMerge", [&] { return rec.pushEventLayersetMerge(2, 7); }, 7, 4, 12},
+      {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16,
+       42 + 4 + 4},
+      {"maskCreate", [&] { return rec.pushEventLayerMaskCreate(0, 1); }, 8, 1, 6},
+      {"maskSel", [&] { return rec.pushEventLayerMaskCreateFromSelection(0, 1, 1); }, 8, 2, 6},
+      {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
+      {"maskDelete", [&] { return rec.pushEventLayerMaskDelete(0); }, 8, 4, 8},
+      {"maskMerge", [&] { return rec.pushEventLayerMaskMerge(0); }, 8, 5, 8},
+      {"maskLink", [&] { return rec.pushEventLayerMaskLink(0, true); }, 8, 6, 8},
+      {"maskEnable", [&] { return rec.pushEventLayerMaskEnable(0, false); }, 8, 7, 8},
+      {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
+      {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
+      {"groupIn",
+       [&] {
+         return rec.pushEventGroupIn(0, false, {1, 0}, {0, 1});
+       },
+       5, 1, 24 + 4},
+      {"groupData", [&] { return rec.pushEventGroupData2(12, 0, 1, 2, 3); }, 5, 12, 12},
+      {"groupMove",
+       [&] {
+         return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5);
+       },
+       5, 10, 20},
+      {"seedFill",
+       [&] {
+         return rec.pushEventFillCmdSeed(0, {5, 5}, 1, 2, 3, 4, 9);
+       },
+       6, 9, 16},
+      {"fillAA",
+       [&] {
+         return rec.pushEventFillCmd(0, 0xFF, {0, 0}, {1, 1}, true, false, 17);
+       },
+       6, 17, 24},
+      {"fillPoly", [&] { return rec.pushEventFillPoly(0, pts, true, true, 18); }, 6, 18, 6 + 24},
+      {"filter4", [&] { return rec.pushEventFilter4(0, 0, 113, d4); }, 34, 113, 20},
+      {"filter6", [&] { return rec.pushEventFilter6(0, 0, 128, d6); }, 35, 128, 28},
+      {"filterComplex", [&] { return rec.pushEventFilterComplex(54, fc, fcData.data()); }, 38, 54, 50 + 21},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.op()) << c.name;
+    auto ps = walk(rec, rec.ring()->getTopValue());
+    ASSERT_FALSE(ps.empty()) << c.name;
+    EXPECT_EQ(ps.back().group, c.group) << c.name;
+    EXPECT_EQ(ps.back().code, c.code) << c.name;
+    EXPECT_EQ(ps.back().length, c.length) << c.name;
+    EXPECT_EQ(ps.back().pos + 2 + ps.back().length, rec.DataLength()) << c.name;
+  }
+  // Codes outside an operation's list write nothing.
+  const uint32_t len = rec.DataLength();
+  EXPECT_FALSE(rec.pushEventLayerLink(66, 0, 1));
+  EXPECT_FALSE(rec.pushEventFilterComplex(99, fc, fcData.data()));
+  EXPECT_FALSE(rec.pushEventGroupMovePos(11, 0, 1, {0, 0}, 0, 0));
+  EXPECT_FALSE(rec.pushEventLayersCmd(119, 0, list, 0));
+  EXPECT_EQ(rec.DataLength(), len);
+  // Not recording: the single packets without status report success, the others failure.
+  rec.stopRecording();
+  EXPECT_TRUE(rec.pushEventLayerLink(64, 0, 1));
+  EXPECT_FALSE(rec.pushEventLayerMaskDelete(0));
+}
+
+TEST_F(RecorderTest, SelectionChannelsKeepTheirUsedRectangleCompressed) {
+  TChannel ch(40, 30);
+  for (int y = 5; y < 12; ++y)
+    for (int x = 10; x < 25; ++x) *ch.byteAt(x, y) = uint8_t(x * 10 + y);
+  ASSERT_TRUE(rec.pushEventAlpha(1, 2, ch, {11, 6}, 1, 3, 300, 4, 16));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  ASSERT_EQ(p.group, 13);
+  std::vector<uint8_t> b(p.length);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  EXPECT_EQ(b[20], 2);  // kind of a text shape taken as selection
+  EXPECT_EQ(getLE16(&b[24]), 300);
+  EXPECT_EQ(int32_t(getLE32(&b[26])), 10);
+  EXPECT_EQ(int32_t(getLE32(&b[30])), 5);
+  EXPECT_EQ(getLE32(&b[34]), 15u);
+  EXPECT_EQ(getLE32(&b[38]), 7u);
+  EXPECT_EQ(getLE32(&b[46]), 105u);
+  EXPECT_EQ(getLE32(&b[42]) % 2, 0u);
+  EXPECT_EQ(p.length, 54 + getLE32(&b[42]));
+  std::vector<uint8_t> plane(105);
+  TLh5Decoder d;
+  ASSERT_EQ(d.decode(b.data() + 54, getLE32(&b[50]), plane.data(), 105), 0);
+  EXPECT_EQ(plane[0], 10 * 10 + 5);
+  EXPECT_EQ(plane[104], 24 * 10 + 11);
+
+  ASSERT_TRUE(rec.pushEventAlphaPaste(1, 2, ch, 0, {3, 4}, u"Mask"));
+  p = walk(rec, rec.ring()->getTopValue()).back();
+  b.assign(p.length, 0);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  const uint32_t t = getLE16(&b[28]), c = getLE32(&b[34]), v = getLE32(&b[38]);
+  EXPECT_EQ(t, 10u);
+  EXPECT_EQ(v, (c + t + 1) & ~1u);
+  EXPECT_EQ(p.length, 50 + t + v);
+
+  ASSERT_TRUE(rec.pushEventAlphaEx(1, 2, ch, {0, 0}, {1, 1}, 40, 30, 0, 0, 0, 0, 5));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 5);
+  TChannel empty(8, 8);
+  EXPECT_FALSE(rec.pushEventAlpha(1, 2, empty, {0, 0}, 0, 0, 0, 0, 0));  // nothing selected
+  EXPECT_FALSE(rec.pushEventAlpha(1, 2, ch, {0, 0}, 0, 0, 0, 0, 2));     // not one of its codes
+}
+
+TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
+  TMTC img(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) std::memset(img.rowAddr(y) + 4 * x, y * 3 + x + 1, 4);
+  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"a", 3));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  EXPECT_EQ(p.group, 12);
+  EXPECT_EQ(p.length, 22u + 4 + 24);
+  std::vector<uint8_t> b(p.length);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  EXPECT_EQ(b[11], 0);
+  EXPECT_EQ(getLE32(&b[12]), 28u);
+  EXPECT_EQ(b[22 + 4], 1);
+  EXPECT_EQ(b[22 + 4 + 23], 6);
+  EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"", 6));
+}
+
+namespace {
+
+struct StubRuler : TRulerData {
+  StubRuler() : TRulerData(typeRulerParallel) {}
+  void FlipHorizontal(TPointF) override {}
+  void FlipVertical(TPointF) override {}
+  void Rot90(TPointF) override {}
+  void Rot180(TPointF) override {}
+  void Rot270(TPointF) override {}
+  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<StubRuler>(*this); }
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
+  StubRuler r;
+  r.setIndex(2);
+  r.setTitle(u"Rail");
+  r.setVisible(true);
+  const SEvPointF floor[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  struct Case {
+    std::function<bool()> op;
+    uint8_t code;
+    uint32_t length;
+  } cases[] = {
+      {[&] {
+         return rec.pushEventRulerCreate(r, 9, {0, 0, 100, 50});
+       },
+       9, 22 + 10},
+      {[&] { return rec.pushEventRuler(r, 1, 0, 0); }, 1, 10},
+      {[&] { return rec.pushEventRuler(r, 3, 2, 0); }, 3, 8},
+      {[&] { return rec.pushEventRuler(r, 5, 0, 0); }, 5, 2 + 10},
+      {[&] { return rec.pushEventRuler(r, 6, 128, 0); }, 6, 8},
+      {[&] {
+         return rec.pushEventRulerPers(r, 1, 2, {3, 4});
+       },
+       16, 16},
+      {[&] { return rec.pushEventRulerPersFloor(r, 1, floor); }, 17, 38},
+      {[&] { return rec.pushEventRulerPersRot(r, 1, 30); }, 18, 8},
+      {[&] { return rec.pushEventRulerParallel(r, 45, 0, 0, 0, 0, 33); }, 33, 6},
+      {[&] { return rec.pushEventRulerParallel(r, 0, 0xFF, 1, 2, 0, 34); }, 34, 10},
+      {[&] { return rec.pushEventRulerParallel(r, 0, 0, 0, 0, 1, 37); }, 37, 2},
+      {[&] {
+         return rec.pushEventRulerRadiant(r, {5, 5}, 0, 0, 0, 35);
+       },
+       35, 10},
+      {[&] {
+         return rec.pushEventRulerRadiant(r, {5, 5}, 1, 2, 3, 36);
+       },
+       36, 10},
+      {[&] {
+         return rec.pushEventRulerMoveCircle(r, 1, {5, 5});
+       },
+       38, 14},
+      {[&] { return rec.pushEventRulerOptCircle(r, 1, 2, 3); }, 39, 16},
+      {[&] { return rec.pushEventRulerOptCircle2(r, 1, 2, 3); }, 40, 16},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.op()) << int(c.code);
+    const std::string ev = lastEvent();
+    // The attributes go in front when they changed; every packet is the ruler group's own.
+    if (first) {
+      EXPECT_NE(ev.find("0,80 14,9 "), std::string::npos) << ev;
+    }
+    first = false;
+    auto p = walk(rec, rec.ring()->getTopValue()).back();
+    EXPECT_EQ(p.group, 14);
+    EXPECT_EQ(p.code, c.code);
+    EXPECT_EQ(p.length, c.length) << int(c.code);
+  }
+  r.setDens(9);
+  ASSERT_TRUE(rec.pushEventRuler(r, 7, 0, 0));
+  EXPECT_EQ(lastEvent(), "0,80 14,7 ");
+  EXPECT_FALSE(rec.pushEventRuler(r, 8, 0, 0));
+  EXPECT_FALSE(rec.pushEventRulerParallel(r, 0, 0, 0, 0, 0, 35));
+}
+
+TEST_F(RecorderTest, FontAndColourRangeSelectionsCarryTheirRecordsFirst) {
+  TChannel ch(8, 8);
+  *ch.byteAt(3, 3) = 255;
+  uint8_t lf[92] = {};
+  lf[0] = 12;
+  ASSERT_TRUE(rec.pushEventAlphaFont(0, 1, ch, {0, 0}, 0, u"Hi", lf, 2, 3, 17));
+  EXPECT_NE(lastEvent().find("0,34 0,33 "), std::string::npos);
+  EXPECT_NE(lastEvent().find("13,17 "), std::string::npos);
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  for (const auto& p : ps)
+    if (p.group == 0 && p.code == 33) {
+      EXPECT_EQ(p.length, 2u + 6);
+    }
+  const std::vector<CEventRecorder::SPicCol> cols = {{0xFF0000, 1, 10, 0}, {0x00FF00, 0, 20, 0}};
+  ASSERT_TRUE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, ch, 0));
+  ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(lastEvent().substr(0, 6), "0,136 ");
+  EXPECT_EQ(ps.front().length, 4u + 20 + 16);
+  EXPECT_EQ(ps.back().code, 32);
+  // A colour range that selects nothing leaves no trace.
+  const uint32_t len = rec.CurLength();
+  TChannel none(8, 8);
+  EXPECT_FALSE(rec.pushEventAlphaColorRange(0, 1, 2, false, cols, none, 0));
+  EXPECT_EQ(rec.CurLength(), len);
+}
+
+TEST_F(RecorderTest, LayerPropertiesWithANewPatternAreOneEvent) {
+  SLayerProperties props;
+  props.name = u"Paper";
+  ASSERT_TRUE(rec.pushEventLayerProperties(1, &props, 0x001));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  EXPECT_EQ(p.code, 160);
+  EXPECT_EQ(p.length, 22u + 12);
+  SToneImage pat;
+  pat.objType = 0;
+  pat.serial = 3;
+  pat.pixels.assign(64, 9);
+  props.pattern = &pat;
+  const uint32_t events = rec.EventCount();
+  ASSERT_TRUE(rec.pushEventLayerProperties(1, &props, 0x200));
+  EXPECT_EQ(rec.EventCount(), events + 1);
+  EXPECT_EQ(lastEvent(), "4,160 0,38 ");
+  EXPECT_FALSE(rec.pushEventLayerProperties(1, nullptr, 0));
+  ASSERT_TRUE(rec.pushEventLayerDither(1, true, 50, 1234));
+  p = walk(rec, rec.ring()->getTopValue()).back();
+  EXPECT_EQ(p.code, 21);
+  EXPECT_EQ(p.length, 18u);
+  uint8_t b[18];
+  rec.readData(p.pos + 2, b, 18);
+  EXPECT_EQ(getLE16(&b[4]) & 16, 16);
+  EXPECT_EQ(b[6], 50);
+  EXPECT_EQ(getLE32(&b[8]), 1234u);
+  ASSERT_TRUE(rec.pushEventLayerRasterizeText(1));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 70);
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "ZvTest.h"
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendPut.h"
+
+namespace {
+
+using zv::sBGRA;
+
+sBGRA apply(zv::fptrPixelPut4core k, sBGRA d, uint32_t col, uint8_t w) {
+  k(&d, col, w);
+  return d;
+}
+
+TEST(BlendPut, SetSatLumOnGrayAndChromaZero) {
+  EXPECT_EQ(zv::setSatLum(0x12345678u, 0, 99), 0x12636363u);   // S = 0: gray L, base alpha
+  EXPECT_EQ(zv::setSatLum(0xAB505050u, 200, 7), 0xAB070707u);  // gray base
+  // A saturated base keeps its hue order and lands on the luma (within the rounding of
+  // the integer luma of the stretched colour).
+  const sBGRA c = sBGRA::fromU32(zv::setSatLum(0xFF2040C0u, 120, 100));
+  EXPECT_GT(c.B, c.G);
+  EXPECT_GT(c.G, c.R);
+  EXPECT_NEAR(zv::luminance(c), 100, 1);
+  // A lift that would push the largest channel past 255 pulls towards white instead.
+  const sBGRA w = sBGRA::fromU32(zv::setSatLum(0xFF0000FFu, 255, 250));
+  EXPECT_EQ(w.B, 255);
+  EXPECT_GE(zv::luminance(w), 245);
+}
+
+TEST(BlendPut, PaintingOverTransparency) {
+  // Weight 128 on nothing: alpha 128 and the full colour (128 * 255 div 128 = 255).
+  EXPECT_EQ(apply(zv::PutColorOnTransparent, sBGRA{1, 2, 3, 0}, 0x00405060u, 128).u32(), 0x80405060u);
+  EXPECT_EQ(apply(zv::PutColorOnTransparent, sBGRA{1, 2, 3, 0}, 0x00405060u, 255).u32(), 0xFF405060u);
+  EXPECT_EQ(apply(zv::PutColorOnTransparent, sBGRA{1, 2, 3, 0}, 0x00405060u, 0).u32(), 0x00030201u);
+  // Opaque: a plain blend.
+  EXPECT_EQ(apply(zv::PutColorOnTransparent, sBGRA{0, 0, 0, 255}, 0x00FFFFFFu, 51), (sBGRA{51, 51, 51, 255}));
+  // The A form weighs by the colour's alpha first.
+  EXPECT_EQ(apply(zv::PutColorOnTransparentA, sBGRA{1, 2, 3, 0}, 0x80405060u, 255).A, 128);
+  EXPECT_EQ(apply(zv::PutColorAlphaCoverage, sBGRA{0, 0, 0, 9}, 0x80FFFFFFu, 255), (sBGRA{128, 128, 128, 9}));
+}
+
+TEST(BlendPut, LayerMergeKernels) {
+  // Additive merge of opaque red and opaque green: yellow.
+  EXPECT_EQ(apply(zv::MixAddOver, sBGRA{0, 0, 255, 255}, 0xFF00FF00u, 255), (sBGRA{0, 255, 255, 255}));
+  // Multiply merge: the overlap takes the product, opaque on opaque is the plain product.
+  EXPECT_EQ(apply(zv::MixMultiplyOver, sBGRA{100, 100, 100, 255}, 0xFFC8C8C8u, 255),
+            (sBGRA{78, 78, 78, 255}));
+  // Screen merge of two opaque pixels: d + s - ds/255.
+  EXPECT_EQ(apply(zv::mergeSCR, sBGRA{100, 100, 100, 255}, 0xFFC8C8C8u, 255), (sBGRA{222, 222, 222, 255}));
+  // Nothing on either side: alpha 0, colour untouched.
+  const zv::fptrPixelPut4core merges[] = {
+      zv::mergeSCR,      zv::mergeDIF,         zv::mergeDARK,
+      zv::mergeLIGHT,    zv::mergeBURN,        zv::mergeHUE,
+      zv::mergeMultiply, zv::mergeWeightedSum, zv::PutColorOnTransparentA};
+  for (auto k : merges) EXPECT_EQ(apply(k, sBGRA{1, 2, 3, 0}, 0x00FFFFFFu, 255), (sBGRA{1, 2, 3, 0}));
+  // The generic step lays the destination over the neutral colour first: a burning red
+  // source at coverage 128 onto nothing gives white at alpha 128.
+  EXPECT_EQ(apply(zv::mergeBURN, sBGRA{0, 0, 0, 0}, 0xFFFF0000u, 128), (sBGRA{255, 255, 255, 128}));
+  ASSERT_NE(zv::mergeParamOf(zv::LM_BURN), nullptr);
+  EXPECT_EQ(zv::mergeParamOf(zv::LM_BURN)->c0.u32(), 0x00FFFFFFu);
+  EXPECT_EQ(zv::mergeParamOf(zv::LM_OVLY)->c0.u32(), 0x007F7F7Fu);
+  EXPECT_EQ(zv::mergeParamOf(zv::LM_SCR), nullptr);
+}
+
+TEST(BlendPut, MenuOrderPutTables) {
+  EXPECT_EQ(zv::blendModePutTableA[zv::bmStandard], zv::PutColorOnTransparentA);
+  EXPECT_EQ(zv::blendModePutTable[zv::bmStandard], zv::blendPixel);
+  EXPECT_EQ(zv::blendModePutTable[zv::bmPassThrough], zv::blendPixel);
+  EXPECT_EQ(zv::blendModePutTable[zv::bmMultiple], zv::mixMultiply);
+  EXPECT_EQ(zv::blendModePutTable[zv::bmDodgeLinear], zv::mixAdd);
+  EXPECT_EQ(zv::blendModePutTable[zv::bmBurnLinear], zv::mixSubtract);
+  EXPECT_EQ(zv::blendModePutTable[zv::bmBurnLinearNega], zv::putSUBNEG);
+  EXPECT_EQ(zv::blendModePutTableA[zv::bmLuminosity], zv::putLUMINOSITY);
+  for (int i = zv::bmLighten; i < zv::bmCount; ++i)
+    EXPECT_EQ(zv::blendModePutTable[i], zv::blendModePutTableA[i]);
+}
+
+}  // namespace

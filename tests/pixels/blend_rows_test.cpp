@@ -1,0 +1,215 @@
+// The packed rows against the scalar loop of their kernel, over every input of the kernel
+// in the optimised build (a sample of the same sweeps under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZvTest.h"
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendRows.h"
+
+namespace {
+
+using zv::sBGRA;
+
+struct RowKernel {
+  const char* name;
+  zv::fptrPixelPut4core kernel;
+  bool mix;        // the destination alpha is an input
+  bool separable;  // each channel depends only on its own d and s
+};
+
+const RowKernel kRowKernels[] = {
+    {"bltSTD", zv::bltSTD, false, true},
+    {"mixSTD", zv::mixSTD, true, true},
+    {"bltMUL", zv::bltMUL, false, true},
+    {"mixMUL", zv::mixMUL, true, true},
+    {"bltSCR", zv::bltSCR, false, true},
+    {"mixSCR", zv::mixSCR, true, true},
+    {"bltOVLY", zv::bltOVLY, false, true},
+    {"mixOVLY", zv::mixOVLY, true, true},
+    {"bltSOFTLIGHT", zv::bltSOFTLIGHT, false, true},
+    {"mixSOFTLIGHT", zv::mixSOFTLIGHT, true, true},
+    {"bltDIF", zv::bltDIF, false, true},
+    {"mixDIF", zv::mixDIF, true, true},
+    {"bltHUE", zv::bltHUE, false, false},
+    {"mixHUE", zv::mixHUE, true, false},
+    {"bltPASSTHROUGH", zv::bltPASSTHROUGH, false, true},
+};
+
+// Which instruction set the sweeps test: each one the processor has, in turn.
+using Finder = zv::fptrBlendRow (*)(zv::fptrPixelPut4core);
+Finder g_finder = zv::findBlendRowSSE2;
+std::vector<std::pair<const char*, Finder>> instructionSets() {
+  std::vector<std::pair<const char*, Finder>> out = {{"SSE2", zv::findBlendRowSSE2}};
+  if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
+  return out;
+}
+// Whether the current instruction set has a row for the kernel.
+bool hasRow(const RowKernel& k) {
+  return g_finder(k.kernel) != nullptr;
+}
+
+// Runs the packed row and the scalar loop on copies of dst; the first difference, or "".
+std::string compareRows(zv::fptrPixelPut4core kernel, const std::vector<sBGRA>& dst,
+                        const std::vector<sBGRA>& src, uint8_t opacity) {
+  const zv::fptrBlendRow row = g_finder(kernel);
+  if (!row) return "no packed row";
+  thread_local std::vector<sBGRA> packed, scalar;
+  packed.assign(dst.begin(), dst.end());
+  scalar.assign(dst.begin(), dst.end());
+  row(packed.data(), src.data(), packed.size(), opacity);
+  zv::blendRowScalar(kernel, scalar.data(), src.data(), scalar.size(), opacity);
+  if (std::memcmp(packed.data(), scalar.data(), dst.size() * sizeof(sBGRA)) == 0) return "";
+  for (size_t i = 0; i < dst.size(); ++i) {
+    if (packed[i] == scalar[i]) continue;
+    const auto hex = [](sBGRA p) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%08X", p.u32());
+      return std::string(b);
+    };
+    return "d=" + hex(dst[i]) + " s=" + hex(src[i]) + " opacity=" + std::to_string(opacity) + ": packed " +
+           hex(packed[i]) + ", scalar " + hex(scalar[i]);
+  }
+  return "";
+}
+
+// Runs body(i) for i in [0, count) on a few threads; returns the first failure text.
+std::string parallelFor(uint32_t count, const std::function<std::string(uint32_t)>& body) {
+  const unsigned nThreads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::vector<std::string> fails(nThreads);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < nThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (uint32_t i = t; i < count && fails[t].empty(); i += nThreads) fails[t] = body(i);
+    });
+  for (auto& th : threads) th.join();
+  for (auto& f : fails)
+    if (!f.empty()) return f;
+  return "";
+}
+
+// Every (d, s, w) of a channel: one row per w (the source alpha at opacity 255 is the
+// weight), holding every s against every d, three d values to a pixel.
+std::string sweepThreeBytes(zv::fptrPixelPut4core kernel, uint8_t dA) {
+  const uint32_t step = zvtest::exhaustive() ? 1 : 51;
+  std::vector<sBGRA> dst, src;
+  for (uint32_t s = 0; s < 256; ++s)
+    for (uint32_t d = 0; d < 256; d += 3) {
+      dst.push_back({static_cast<uint8_t>(d), static_cast<uint8_t>(std::min(d + 1, 255u)),
+                     static_cast<uint8_t>(std::min(d + 2, 255u)), dA});
+      src.push_back({static_cast<uint8_t>(s), static_cast<uint8_t>(s), static_cast<uint8_t>(s), 0});
+    }
+  return parallelFor(256, [&](uint32_t w) -> std::string {
+    if (w % step) return "";
+    thread_local std::vector<sBGRA> weighted;
+    weighted.assign(src.begin(), src.end());
+    for (sBGRA& p : weighted) p.A = static_cast<uint8_t>(w);
+    return compareRows(kernel, dst, weighted, 255);
+  });
+}
+
+TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
+  for (const RowKernel& k : kRowKernels) {
+    EXPECT_NE(zv::findBlendRowSSE2(k.kernel), nullptr) << k.name;
+    EXPECT_NE(zv::findBlendRow(k.kernel), nullptr) << k.name;
+  }
+  EXPECT_EQ(zv::findBlendRow(zv::mixBURN), nullptr);
+  if (zv::cpuHasAVX2()) {
+    EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX2(zv::mixSTD));
+  }
+  // The fallback is the scalar loop itself.
+  std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
+  zv::blendRow(zv::mixBURN, a.data(), src.data(), a.size(), 200);
+  zv::blendRowScalar(zv::mixBURN, b.data(), src.data(), b.size(), 200);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+}
+
+// Separable fnBlt: the inputs of a channel are d, s and w (the alpha byte is kept).
+TEST(BlendRows, SeparableBltRowsEqualTheScalarKernelForEveryInput) {
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (k.mix || !k.separable || !hasRow(k)) continue;
+      SCOPED_TRACE(isa);
+      EXPECT_EQ(sweepThreeBytes(k.kernel, 255), "") << k.name;
+      EXPECT_EQ(sweepThreeBytes(k.kernel, 77), "") << k.name << " keeps a translucent alpha";
+    }
+  }
+}
+
+// Separable fnMix: the inputs of a channel are d, s, w and dA. 2^32 is beyond a unit
+// test, so every (d, s, w) runs against the edge values of dA and a stride between them.
+TEST(BlendRows, SeparableMixRowsEqualTheScalarKernelForEveryDsAndWeight) {
+  std::vector<uint8_t> alphas = {0, 1, 2, 51, 102, 127, 128, 129, 153, 204, 254, 255};
+  if (!zvtest::exhaustive()) alphas = {0, 1, 128, 254, 255};
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!k.mix || !k.separable || !hasRow(k)) continue;
+      for (uint8_t dA : alphas)
+        ASSERT_EQ(sweepThreeBytes(k.kernel, dA), "") << isa << " " << k.name << " dA=" << int(dA);
+    }
+  }
+}
+
+// Hue: every source colour against a random destination, and every destination colour
+// against a random source; weights and destination alphas random, edge values included.
+TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
+  const uint32_t rows = zvtest::exhaustive() ? 256 : 3;
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (k.separable) continue;
+      for (int side = 0; side < 2; ++side) {
+        const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
+          zvtest::TestRng rng(hi * 2 + side + 1);
+          const auto edgy = [&rng]() -> uint8_t {
+            static const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
+            return rng.below(4) == 0 ? edges[rng.below(6)] : rng.byte();
+          };
+          std::vector<sBGRA> dst(65536), src(65536);
+          for (uint32_t lo = 0; lo < 65536; ++lo) {
+            const uint32_t colour = hi << 16 | lo;
+            sBGRA all = sBGRA::fromU32(colour), other{rng.byte(), rng.byte(), rng.byte(), 0};
+            if (rng.below(8) == 0) other.G = other.R = other.B;
+            (side == 0 ? src[lo] : dst[lo]) = sBGRA{all.B, all.G, all.R, edgy()};
+            (side == 0 ? dst[lo] : src[lo]) = sBGRA{other.B, other.G, other.R, edgy()};
+          }
+          return compareRows(k.kernel, dst, src, 255);
+        });
+        ASSERT_EQ(f, "") << isa << " " << k.name;
+      }
+    }
+  }
+}
+
+// Any opacity, any alignment of the row's start and end.
+TEST(BlendRows, RandomRowsAtEveryOpacityEqualTheScalarKernel) {
+  zvtest::TestRng rng(99);
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!hasRow(k)) continue;
+      for (uint32_t opacity = 0; opacity < 256; opacity += zvtest::exhaustive() ? 1 : 15) {
+        const size_t n = 1 + rng.below(300);
+        std::vector<sBGRA> dst(n), src(n);
+        for (size_t i = 0; i < n; ++i) {
+          dst[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+          src[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+        }
+        const size_t skip = rng.below(4);
+        const std::vector<sBGRA> d2(dst.begin() + static_cast<long>(std::min(skip, n - 1)), dst.end()),
+            s2(src.begin() + static_cast<long>(std::min(skip, n - 1)), src.end());
+        ASSERT_EQ(compareRows(k.kernel, d2, s2, static_cast<uint8_t>(opacity)), "") << isa << " " << k.name;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "ZvTest.h"
+#include "pixels/ColorMath.h"
+
+namespace {
+
+using zv::sBGRA;
+
+sBGRA px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  return sBGRA{b, g, r, a};
+}
+
+TEST(ColorMath, MultiplyAndShiftDividesBy255ExactlyUpTo65025) {
+  for (uint32_t x = 0; x <= 65025; ++x) ASSERT_EQ(zv::div255(x), x / 255) << x;
+  // The doubled products of the light modes go past the exact range but not past 32 bits.
+  EXPECT_EQ(zv::div255(130050), 510u);
+  uint32_t firstOff = 0;
+  for (uint32_t x = 65026; x <= 130050 && !firstOff; ++x)
+    if (zv::div255(x) != x / 255) firstOff = x;
+  EXPECT_GT(firstOff, 65025u);
+}
+
+TEST(ColorMath, ProductTablesHoldTheExactProducts) {
+  for (uint32_t i = 0; i < 256; ++i)
+    for (uint32_t j = 0; j < 256; ++j) {
+      ASSERT_EQ(zv::mulTable255[i * 256 + j], i * j / 255);
+      ASSERT_EQ(zv::invMulTable255[i * 256 + j], 255 - i * (255 - j) / 255);
+    }
+  EXPECT_EQ(zv::mulTable255[255 * 256 + 77], 77);
+  EXPECT_EQ(zv::invMulTable255[0 * 256 + 77], 255);
+  EXPECT_EQ(zv::invMulTable255[255 * 256 + 77], 77);
+  // A repeated initialisation, from several threads at once, changes nothing.
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 4; ++i) ts.emplace_back(zv::initProductTables);
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(zv::mulTable255[200 * 256 + 100], 78);
+}
+
+// blendPixel against the packed form for every (d, c, w), three channels at a time.
+TEST(ColorMath, BlendPixelAndItsPackedFormAgreeForEveryInput) {
+  const uint32_t wStep = zvtest::exhaustive() ? 1 : 17;
+  for (uint32_t w = 0; w < 256; w += wStep)
+    for (uint32_t c = 0; c < 256; ++c)
+      for (uint32_t d = 0; d < 256; d += 3) {
+        const sBGRA dst =
+            px(uint8_t(d), uint8_t(std::min(d + 1, 255u)), uint8_t(std::min(d + 2, 255u)), uint8_t(c ^ w));
+        const uint32_t col = c * 0x010101u | 0x5A000000u;
+        sBGRA a = dst, b = dst;
+        zv::blendPixel(&a, col, uint8_t(w));
+        zv::blendPixelSIMD(&b, col, uint8_t(w));
+        ASSERT_EQ(a, b) << "d=" << d << " c=" << c << " w=" << w;
+        ASSERT_EQ(a.A, dst.A);
+        ASSERT_EQ(a.B, (c * w + d * (255 - w)) / 255);
+      }
+  sBGRA p = px(1, 2, 3, 4);
+  zv::blendPixel(&p, 0xFFAABBCC, 0);
+  EXPECT_EQ(p, px(1, 2, 3, 4));
+  zv::blendPixel(&p, 0xFFAABBCC, 255);
+  EXPECT_EQ(p, px(0xCC, 0xBB, 0xAA, 4));
+}
+
+TEST(ColorMath, BlendPixelByAlphaWeighsByTheColoursAlpha) {
+  sBGRA p = px(10, 20, 30, 40);
+  zv::blendPixelByAlpha(&p, 0x01FFFFFF, 254);  // 254 * 1 < 255: nothing
+  EXPECT_EQ(p, px(10, 20, 30, 40));
+  zv::blendPixelByAlpha(&p, 0xFF808080, 255);  // full: replace, alpha kept
+  EXPECT_EQ(p, px(128, 128, 128, 40));
+  sBGRA q = px(0, 100, 200, 9), r = q;
+  zv::blendPixelByAlpha(&q, 0x80FF0000, 200);
+  zv::blendPixel(&r, 0x80FF0000, uint8_t(200 * 128 / 255));
+  EXPECT_EQ(q, r);
+}
+
+TEST(ColorMath, TablePutsMultiplyAddAndSubtractWithSaturation) {
+  zvtest::TestRng rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    const sBGRA d = sBGRA::fromU32(uint32_t(rng.next()));
+    const uint32_t col = uint32_t(rng.next());
+    const uint32_t w = rng.byte();
+    sBGRA m = d, a = d, s = d;
+    zv::mixMultiply(&m, col, uint8_t(w));
+    zv::mixAdd(&a, col, uint8_t(w));
+    zv::mixSubtract(&s, col, uint8_t(w));
+    const uint8_t* dc = &d.B;
+    for (int ch = 0; ch < 3; ++ch) {
+      const uint32_t sc = (col >> (8 * ch)) & 0xFF;
+      ASSERT_EQ((&m.B)[ch], dc[ch] * (255 - w * (255 - sc) / 255) / 255);
+      ASSERT_EQ((&a.B)[ch], std::min<uint32_t>(255, dc[ch] + w * sc / 255));
+      ASSERT_EQ((&s.B)[ch], std::max<int32_t>(0, dc[ch] - int32_t(w * sc / 255)));
+    }
+    ASSERT_EQ(m.A, d.A);
+    ASSERT_EQ(a.A, d.A);
+    ASSERT_EQ(s.A, d.A);
+  }
+  sBGRA p = px(9, 8, 7, 6);
+  zv::mixMultiply(&p, 0, 0);
+  EXPECT_EQ(p, px(9, 8, 7, 6));
+}
+
+TEST(ColorMath, LuminanceDistanceAndByteHelpers) {
+  EXPECT_EQ(zv::luminance(px(255, 255, 255, 0)), 255);
+  EXPECT_EQ(zv::luminance(px(0, 0, 255, 0)), 76);  // red: 255 * 19595 >> 16
+  EXPECT_EQ(zv::luminance3(-10, 0, 0), -3);        // differences floor
+  EXPECT_EQ(zv::colorDistanceSq(px(1, 2, 3, 0), px(1, 2, 3, 255)), 0);
+  EXPECT_EQ(zv::colorDistanceSq(px(0, 0, 0, 0), px(3, 4, 0, 0)), 25);
+  EXPECT_EQ(zv::mul255(255, 77), 77);
+  EXPECT_EQ(zv::blendByte(200, 100, 255), 200);
+  uint8_t b = 100;
+  zv::blendByteInPlace(b, 200, 128);
+  EXPECT_EQ(b, (200 * 128 + 100 * 127) / 255);
+
+  sBGRA p = px(1, 2, 3, 4);
+  zv::swapRB(&p);
+  EXPECT_EQ(p, px(3, 2, 1, 4));
+  EXPECT_EQ(zv::swapRBValue(0x11223344u), 0x11443322u);
+  EXPECT_EQ(zv::swapRBValue2(0x11223344u), 0x11443322u);
+  uint8_t three[3] = {1, 2, 3}, rev[3];
+  EXPECT_EQ(zv::swapRGB3(rev, three), rev);
+  EXPECT_EQ(rev[0], 3);
+  EXPECT_EQ(rev[2], 1);
+
+  const uint8_t rgb[6] = {1, 2, 3, 4, 5, 6};
+  uint8_t quads[8] = {0, 0, 0, 0xEE, 0, 0, 0, 0xFF};
+  zv::copyRGB3Run(quads, rgb, 2);
+  EXPECT_EQ(std::vector<uint8_t>(quads, quads + 8), (std::vector<uint8_t>{1, 2, 3, 0xEE, 4, 5, 6, 0xFF}));
+  uint8_t packed[6] = {};
+  zv::packRGB3Run(packed, quads, 2);
+  EXPECT_EQ(std::vector<uint8_t>(packed, packed + 6), std::vector<uint8_t>(rgb, rgb + 6));
+
+  uint32_t row[5] = {1, 2, 3, 4, 5};
+  zv::moveColors(row + 1, row, 4);  // overlapping
+  EXPECT_EQ(std::vector<uint32_t>(row, row + 5), (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+  zv::fillColors(row, 7, 5);
+  EXPECT_EQ(row[4], 7u);
+  const uint32_t a[2] = {0x00123456, 0xFF000001}, c[2] = {0xAB123456, 0x00000001},
+                 e[2] = {0x00123456, 0x00000002};
+  EXPECT_TRUE(zv::sameColorsRGB(a, c, 2));
+  EXPECT_FALSE(zv::sameColorsRGB(a, e, 2));
+}
+
+TEST(ColorMath, BytePuts) {
+  struct Case {
+    zv::fptrMixPixel1 fn;
+    uint8_t dst, a, want;
+  };
+  const Case cases[] = {
+      {zv::putByte, 10, 200, 200},     {zv::putByteInverted, 10, 200, 55}, {zv::putByteMax, 150, 100, 150},
+      {zv::putByteMax, 100, 150, 150}, {zv::putByteMul, 200, 100, 78},     {zv::putByteMul, 0, 255, 0},
+      {zv::putByteMul, 255, 255, 255},
+  };
+  for (const Case& c : cases) {
+    uint8_t v = c.dst;
+    c.fn(&v, c.a);
+    EXPECT_EQ(v, c.want);
+  }
+}
+
+// The draws follow val = val * 134775813 + 1 over the record's own copy.
+TEST(ColorMath, DitheredPutWritesWhenTheScaledThresholdBeatsTheDraw) {
+  static int calls;
+  calls = 0;
+  const auto counting = [](sBGRA* d, uint32_t, uint8_t) {
+    ++calls;
+    d->B = 1;
+  };
+  zv::SRand rnd;
+  zv::initRand(rnd, 12345, 0, 256);
+  zv::setMixParams(counting, &rnd, 0);
+  sBGRA p{};
+  for (int i = 0; i < 1000; ++i) zv::ditheredPut(&p, 0xFFFFFFFF, 255);
+  EXPECT_EQ(calls, 0);  // threshold 0 never writes
+
+  zv::setMixParams(counting, &rnd, 128);
+  uint32_t val = 12345;
+  int want = 0;
+  for (int i = 0; i < 1000; ++i) {
+    val = val * 134775813u + 1u;
+    const uint32_t r = uint32_t((uint64_t(256) * val) >> 32);
+    if (128u * 200u * 32897u >> 23 > r) ++want;
+    zv::ditheredPut(&p, 0xC8000000, 255);  // colA 200
+  }
+  EXPECT_EQ(calls, want);
+  EXPECT_EQ(rnd.cnt, 0u);  // the caller's record is copied, never advanced
+
+  // setMixParams restarts the sequence: the same draws again.
+  calls = 0;
+  zv::setMixParams(counting, &rnd, 128);
+  for (int i = 0; i < 1000; ++i) zv::ditheredPut(&p, 0xC8000000, 255);
+  EXPECT_EQ(calls, want);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "ZvTest.h"
+#include "pixels/ColorSpace.h"
+
+namespace {
+
+using zv::sBGRA;
+
+int maxDiff3(const uint8_t* a, const uint8_t* b) {
+  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+TEST(ColorSpace, IntegerHslOfPrimariesAndGrays) {
+  EXPECT_EQ(zv::rgbToHSL(sBGRA{0, 0, 255, 0}).hue, 0);
+  EXPECT_EQ(zv::rgbToHSL(sBGRA{0, 255, 0, 0}).hue, 120);
+  EXPECT_EQ(zv::rgbToHSL(sBGRA{255, 0, 0, 0}).hue, 240);
+  const zv::sHSL g = zv::rgbToHSL(sBGRA{77, 77, 77, 0});
+  EXPECT_EQ(g.hue, 0);
+  EXPECT_EQ(g.saturation, 0);
+  EXPECT_EQ(g.lightness, 76);  // (77 * 32897 >> 7) * 255 >> 16: the 16.16 fraction rounds down a step
+}
+
+TEST(ColorSpace, IntegerHslSectorsAndOutOfRangeHues) {
+  uint8_t a[3], b[3];
+  zv::hslToRGB({60, 128, 255}, a);  // 60 * 1092 >> 16 = 0: still sector 0 (red largest)
+  EXPECT_EQ(a[2], std::max({a[0], a[1], a[2]}));
+  zv::hslToRGB({360, 128, 255}, a);  // sector 5: red largest, green smallest
+  EXPECT_GT(a[2], a[0]);
+  EXPECT_LE(a[1], a[0]);
+  // Hue 361 and beyond has no sector; it is taken as the same angle inside a turn.
+  for (int h : {361, 400, 719, 720, -1, -90}) {
+    const int wrapped = ((h % 360) + 360) % 360;
+    zv::hslToRGB({h, 100, 200}, a);
+    zv::hslToRGB({wrapped, 100, 200}, b);
+    EXPECT_EQ(maxDiff3(a, b), 0) << h;
+  }
+  // Round trip of every 7th colour: whole degrees of hue keep the integer forms within a
+  // few steps.
+  int worst = 0;
+  for (uint32_t c = 0; c < (1u << 24); c += 7) {
+    const sBGRA p = sBGRA::fromU32(c);
+    zv::hslToRGB(zv::rgbToHSL(p), a);
+    worst = std::max(worst, maxDiff3(a, &p.B));
+  }
+  EXPECT_LE(worst, 8);
+}
+
+TEST(ColorSpace, FixedPointHslAndHsvRoundTrips) {
+  int worst1 = 0, worst2 = 0, worstV = 0;
+  const uint32_t step = zvtest::exhaustive() ? 3 : 997;
+  for (uint32_t c = 0; c < (1u << 24); c += step) {
+    const sBGRA p = sBGRA::fromU32(c);
+    uint8_t out[3];
+    zv::hslFixToRGB3(zv::colorToHSLFix(p), out);  // B, G, R back
+    worst1 = std::max(worst1, maxDiff3(out, &p.B));
+    const uint8_t rgb[3] = {p.R, p.G, p.B};
+    zv::hslFixToRGB(zv::rgbToHSLFix(uint32_t(p.R) | uint32_t(p.G) << 8 | uint32_t(p.B) << 16), out);
+    worst2 = std::max(worst2, maxDiff3(out, rgb));
+    zv::hsvToRGBFix(zv::rgbToHSVFix(rgb), out);
+    worstV = std::max(worstV, maxDiff3(out, rgb));
+  }
+  EXPECT_LE(worst1, 1);
+  EXPECT_LE(worst2, 1);
+  EXPECT_LE(worstV, 1);
+  // Hue 360 is a whole turn, the same as 0, never a seventh sector.
+  uint8_t a[3], b[3];
+  zv::hsvToRGBFix({360 << 16, 0xFF0000, 0xFF0000}, a);
+  zv::hsvToRGBFix({0, 0xFF0000, 0xFF0000}, b);
+  EXPECT_EQ(maxDiff3(a, b), 0);
+  EXPECT_EQ(a[0], 255);
+}
+
+TEST(ColorSpace, HueChromaLuma) {
+  uint8_t out[3];
+  zv::hcyToRGB({123, 0, 77}, out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{77, 77, 77}));
+  // A saturated yellow asked for a high luma is brought back into range, largest = 255.
+  zv::hcyToRGB({60, 255, 240}, out);
+  EXPECT_EQ(std::max({out[0], out[1], out[2]}), 255);
+  EXPECT_NEAR((out[2] * 19595 + out[1] * 38469 + out[0] * 7472) >> 16, 240, 2);
+  // Red at luma 76: just below the red weight 0.2989, so scaled down from black:
+  // 76/255 / 0.2989 * 255 = 254.3.
+  zv::hcyToRGB({0, 255, 76}, out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0, 0, 254}));
+  zv::hcyToRGB({360, 100, 100}, out);  // no sector: black
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST(ColorSpace, Cmyk) {
+  const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255}, teal[3] = {0, 128, 128};
+  // Pure black is all key ink; no division by zero.
+  const zv::sCMYKFix k = zv::rgbToCMYKFix(black);
+  EXPECT_EQ(k.c, 0);
+  EXPECT_EQ(k.m, 0);
+  EXPECT_EQ(k.y, 0);
+  EXPECT_EQ(k.k, 0xFF0000);
+  const zv::sCMYKFix w = zv::rgbToCMYKFix(white);
+  EXPECT_EQ(w.c | w.m | w.y | w.k, 0);
+  for (const uint8_t* c : {black, white, teal}) {
+    uint8_t a[3], b[3];
+    const zv::sCMYKFix f = zv::rgbToCMYKFix(c);
+    zv::cmykToRGB(f, a);
+    zv::cmykFixToRGB(f, b);
+    EXPECT_LE(maxDiff3(a, c), 1);
+    EXPECT_LE(maxDiff3(b, c), 1);
+  }
+  EXPECT_EQ(zv::rgbToCMYKFix(teal).c, 0xFF0000);
+}
+
+TEST(ColorSpace, PaletteAndRampUtilities) {
+  std::vector<uint32_t> pal = {0x000000, 0x0000FF, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  EXPECT_EQ(zv::nearestColorIndex(pal.data(), pal.size(), 0x0000FF), 1u);  // first exact match
+  EXPECT_EQ(zv::nearestColorIndex(pal.data(), pal.size(), 0x0000F0), 1u);  // tie keeps the first
+  EXPECT_EQ(zv::nearestColorIndex(pal.data(), 0, 0x123456), 0u);
+  EXPECT_EQ(zv::farthestColorIndex(pal.data(), 1, 0xFFFFFF), 0u);
+  EXPECT_EQ(zv::farthestColorIndex(pal.data(), pal.size(), 0x000000), 4u);
+
+  std::vector<uint32_t> ramp = {0xAA000000, 0x11111111, 0x22222222, 0x33333333, 0xBBFFFFFF};
+  EXPECT_FALSE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 1, 2));  // one apart
+  EXPECT_FALSE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 0, 5));  // past the end
+  EXPECT_EQ(ramp[1], 0x11111111u);
+  EXPECT_TRUE(zv::fillPaletteGradient(ramp.data(), ramp.size(), 4, 0));  // either order
+  EXPECT_EQ(ramp, (std::vector<uint32_t>{0xAA000000, 0x113F3F3F, 0x227F7F7F, 0x33BFBFBF, 0xBBFFFFFF}));
+
+  std::vector<sBGRA> g(256, sBGRA{0, 0, 0, 9});
+  zv::grayRamp(g.data(), g.size());
+  EXPECT_EQ(g[0], (sBGRA{0, 0, 0, 9}));
+  EXPECT_EQ(g[255], (sBGRA{255, 255, 255, 9}));
+  EXPECT_EQ(g[128].B, 128);
+  sBGRA one{5, 5, 5, 5};
+  zv::grayRamp(&one, 1);  // a one-entry ramp: no division by zero
+  EXPECT_EQ(one, (sBGRA{0, 0, 0, 5}));
+
+  sBGRA src{100, 200, 50, 7}, dst{0, 0, 0, 3};
+  zv::toGrayscale(&dst, &src, 1);
+  EXPECT_EQ(dst, (sBGRA{153, 153, 153, 3}));  // (100*299 + 200*587 + 50*114) / 1000
+
+  uint8_t bytes[4];
+  zv::byteRamp(bytes, 4, 250, 3);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{250, 253, 0, 3}));
+  uint8_t inv[256];
+  for (int i = 0; i < 256; ++i) inv[i] = uint8_t(255 - i);
+  zv::mapChannels(&dst, &src, 1, inv, inv, inv);
+  EXPECT_EQ(dst, (sBGRA{155, 55, 205, 3}));
+
+  EXPECT_EQ(zv::lerpPixel(0x00000000, 0xFF804020, 1, 2), 0x7F402010u);
+  EXPECT_EQ(zv::lerpPixel(0xFF804020, 0x00000000, 1, 2), 0x80402010u);  // truncation towards zero
+  EXPECT_EQ(zv::lerpPixel(0x11223344, 0x55667788, 3, 0), 0x11223344u);  // b = 0: p
+  EXPECT_EQ(zv::lerpPixelFix(0x00000000, 0xFF804020, 1, 2), 0x7F402010u);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// zvtool events: event files seen from outside.
+//   zvtool events dump FILE     one line per packet: group, code, length after the head
+//   zvtool events stats FILE    one line "key<TAB>count" per event code used, in code order
+//   zvtool events record OUT STROKES POINTS [single] [version V]
+//                               records strokes with a stand-in document and saves them
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../../events/FakeEventDocument.h"
+#include "Registry.h"
+#include "events/evntCodes.h"
+#include "events/evntFile.h"
+
+namespace {
+
+// Walks the loaded stream; calls fn(group, code, position, length) for each packet.
+template <typename Fn>
+int walkStream(const zv::CEventMngr& m, Fn fn) {
+  uint32_t p = 0;
+  while (p < m.DataLength()) {
+    uint8_t h[2];
+    if (m.readData(p, h, 2) != 2) return zv::ST_READ_FAILED;
+    const int64_t n = m.getPacketLength({h[0], h[1]}, p + 2);
+    if (n < 0 || p + 2 + uint64_t(n) > m.DataLength()) {
+      std::fprintf(stderr, "bad packet (%u, %u) at %u\n", h[0], h[1], p);
+      return zv::ST_READ_FAILED;
+    }
+    fn(h[0], h[1], p, uint32_t(n));
+    p += 2 + uint32_t(n);
+  }
+  return zv::ST_OK;
+}
+
+int load(const char* path, zvtest::FakeEventDocument& doc) {
+  const zv::TStatus st = zv::LoadEventFile(path, doc);
+  if (st != zv::ST_OK) std::fprintf(stderr, "cannot load %s (err=%d)\n", path, st);
+  return st;
+}
+
+int dump(const char* path) {
+  zvtest::FakeEventDocument doc;
+  if (int st = load(path, doc)) return st;
+  return walkStream(*doc.play,
+                    [](uint8_t g, uint8_t c, uint32_t, uint32_t n) { std::printf("%u %u %u\n", g, c, n); });
+}
+
+int stats(const char* path) {
+  zvtest::FakeEventDocument doc;
+  if (int st = load(path, doc)) return st;
+  zv::TEventCodeCount counts{};
+  // A stroke counts once, at the packet that ends it.
+  const int st = walkStream(*doc.play, [&](uint8_t g, uint8_t c, uint32_t, uint32_t) {
+    if (g != zv::kGroupPoints) ++counts[zv::EventToEventCode(g, c)];
+  });
+  for (int i = 1; i < zv::ecCount; ++i)
+    if (counts[i]) std::printf("%s\t%d\n", zv::GetEventCodeStatKey(zv::TEventCode(i)).c_str(), counts[i]);
+  return st;
+}
+
+int record(int argc, char** argv) {
+  const char* out = argv[2];
+  const int strokes = std::atoi(argv[3]), points = std::atoi(argv[4]);
+  bool single = false;
+  int version = -1;
+  for (int i = 5; i < argc; ++i) {
+    if (std::strcmp(argv[i], "single") == 0)
+      single = true;
+    else if (std::strcmp(argv[i], "version") == 0 && i + 1 < argc)
+      version = std::atoi(argv[++i]);
+    else
+      return zvtool::kUsageError;
+  }
+  if (strokes < 0 || points < 1) return zvtool::kUsageError;
+  zvtest::FakeEventDocument doc;
+  doc.rec.pushEventBegin();
+  doc.rec.pushEventCreatePaperEx(640, 480, 640, 480, 350, false, true, 1);
+  for (int i = 0; i < strokes; ++i) {
+    // Change a few settings now and then so that status records appear between strokes.
+    if (i % 7 == 3) doc.src.brush.diameter += 1;
+    if (i % 11 == 5) doc.src.penCol ^= 0x0F0F0F;
+    if (i % 13 == 6) doc.rec.pushEventLayerCmd(0, 0, 2);
+    doc.draw(1, points);
+  }
+  doc.rec.pushEventLayerName(0, u"Ink");
+  return zv::SaveEventFile(out, doc, true, -1, version, !single) ? zv::ST_OK : zv::ST_WRITE_FAILED;
+}
+
+int runEvents(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "stats") == 0) return stats(argv[2]);
+  if (argc >= 5 && std::strcmp(argv[1], "record") == 0) return record(argc, argv);
+  return zvtool::kUsageError;
+}
+
+}  // namespace
+
+ZVTOOL_COMMAND(events, "events",
+               "events dump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V]",
+               runEvents);
