@@ -369,4 +369,35 @@ TEST(LayerCompose, FlatImageStandsForTheLayer) {
   EXPECT_EQ(d.getColor(5, 5) >> 24, 0u);
 }
 
+
+TEST(Layer, OwnUndoStackAndCopyingItIntoALayerWithout) {
+  auto l = std::make_unique<CLayerData>(0, true);
+  ASSERT_TRUE(l->createLayer(64, 64, 32, LM_STD, ltRaster));
+  ASSERT_TRUE(l->hasUndo());
+  ASSERT_TRUE(l->pushImagePart({10, 10, 4, 4}));
+  l->imageTC->setPixel(11, 11, 0xFF00FF00u);
+  l->updateMipmapCaches(false);
+  TMTC view(64, 64);
+  view.fillAll(0);
+  TRect r{};
+  ASSERT_TRUE(l->doUndo(&view, r));
+  EXPECT_EQ(l->imageTC->getColor(11, 11), 0x00FFFFFFu);
+  EXPECT_LE(r.Left, 10);
+  EXPECT_GE(r.Right, 14);
+  EXPECT_EQ(view.getColor(11, 11), 0xFFFFFFFFu);  // the view gets the restored pixels, opaque
+  ASSERT_TRUE(l->doRedo(nullptr, r));
+  EXPECT_EQ(l->imageTC->getColor(11, 11), 0xFF00FF00u);
+  l->pushImageAll();
+  // A copy into a layer that had no undo stack gets one with the same history.
+  auto c = std::make_unique<CLayerData>(1, false);
+  ASSERT_FALSE(c->hasUndo());
+  ASSERT_TRUE(c->createLayer(*l));
+  EXPECT_TRUE(c->hasUndo());
+  EXPECT_TRUE(c->canUndo());
+  // Without a stack nothing is pushed or popped.
+  auto n = newLayer(8, 8);
+  EXPECT_FALSE(n->pushImageAll());
+  EXPECT_FALSE(n->doUndo(nullptr, r));
+}
+
 }  // namespace
