@@ -697,6 +697,29 @@ bool CLayerData::CreateLayerMask(TLayerMaskCreateType AType) {
   return true;
 }
 
+bool CLayerData::CreateLayerMask(const CMaskData& ASrc, TLayerMaskCreateType AType) {
+  sRect sel;
+  const bool any = ASrc.hasMask() && ASrc.getMaskEnbRect(sel);
+  sRect area = rectOfSize(viewSize);
+  if (any) unionRect(area, sel);
+  const uint8_t fill = AType == lmHide ? 255 : 0;
+  if (!createMaskOverArea(area, fill)) return false;
+  CBlockVCH& m = *FLayerMask.Masks[0];
+  if (any) {
+    std::vector<uint8_t> row(size_t(sel.x1 - sel.x0));
+    for (int32_t y = sel.y0; y < sel.y1; ++y) {
+      for (int32_t x = sel.x0; x < sel.x1; ++x) {
+        const int32_t v = std::max(0, ASrc.getMaskValue(x, y));
+        row[size_t(x - sel.x0)] = uint8_t(AType == lmHide ? 255 - v : v);
+      }
+      m.copyLine(sel.x0 - area.x0, y - area.y0, row.data(), int32_t(row.size()));
+    }
+  }
+  for (auto& lv : FLayerMask.Masks) lv->shrinkMemory();
+  finishNewMask();
+  return true;
+}
+
 bool CLayerData::createMaskOverArea(sRect area, uint8_t fill) {
   const sSize s = sizeOfRect(area);
   if (!newMaskLevels(s.x, s.y, kMaskBlockSize, kLayerLevels, fill)) return false;

@@ -14,6 +14,7 @@
 #include "pixels/ColorMath.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/channel.h"
+#include "pixels/mask2.h"
 #include "pixels/exUtils.h"
 #include "pixels/pixel.h"
 #include "pixels/vch.h"
@@ -250,6 +251,8 @@ class CLayerData {
 
   // ---- layer masks ----
   bool CreateLayerMask(TLayerMaskCreateType AType);
+  // From a selection: reveal keeps the selection's values (0 elsewhere), hide inverts them.
+  bool CreateLayerMask(const CMaskData& ASrc, TLayerMaskCreateType AType);
   bool CreateLayerMask(const TChannel& ASrc, int32_t ADX, int32_t ADY, uint8_t AInitAlpha);
   bool CreateLayerMask(int32_t AX, int32_t AY, uint8_t AInitAlpha);
   bool CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY);

@@ -400,4 +400,25 @@ TEST(Layer, OwnUndoStackAndCopyingItIntoALayerWithout) {
   EXPECT_FALSE(n->doUndo(nullptr, r));
 }
 
+
+TEST(Layer, MaskFromASelection) {
+  CMaskData sel(0, 10, 10);
+  ASSERT_TRUE(sel.hasMask());
+  sel.setViewPosition({4, 0});  // selection pixel x is paper x + 4: it starts 4 left of the paper
+  for (int32_t x = 0; x < 6; ++x) sel.Image()->setPixel(x, 2, 200);
+  auto l = newLayer(16, 16);
+  ASSERT_TRUE(l->CreateLayerMask(sel, lmReveal));
+  const TPoint mp = l->readMaskViewPos();
+  EXPECT_EQ(mp, (TPoint{4, 0}));  // larger than the paper, positive position
+  CBlockVCH& m = *l->GetLayerMask(0);
+  EXPECT_EQ(m.getColor(-4 + mp.x, 2 + mp.y), 200u);
+  EXPECT_EQ(m.getColor(1 + mp.x, 2 + mp.y), 200u);
+  EXPECT_EQ(m.getColor(3 + mp.x, 3 + mp.y), 0u);
+  EXPECT_EQ(l->readDefaultMaskValue(), 0);
+  ASSERT_TRUE(l->CreateLayerMask(sel, lmHide));
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(1 + mp.x, 2 + mp.y), 55u);
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(9 + mp.x, 9 + mp.y), 255u);
+  EXPECT_EQ(l->readDefaultMaskValue(), 255);
+}
+
 }  // namespace
