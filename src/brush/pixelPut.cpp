@@ -10,8 +10,6 @@
 
 namespace zv {
 
-SPixelPutState::SPixelPutState() : blendPut(blendPixel) {}
-
 SPixelPutState& pixelPutState() {
   static SPixelPutState state;
   return state;
@@ -21,11 +19,16 @@ void SetPixel1ViaCallback(uint8_t* p, int32_t, int32_t, uint8_t weight, uint8_t 
   pixelPutState().channelPut(p, value, weight);
 }
 
-void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
-  pixelPutState().blendPut(p, colour, weight);
-}
+namespace {
+fptrPixelPut4core g_currentPut4 = blendPixel;
+}  // namespace
 
-void setBlendPut(fptrPixelPut4core fn) { pixelPutState().blendPut = fn; }
+void setCurrentPixelPut4(fptrPixelPut4core fn) { g_currentPut4 = fn ? fn : blendPixel; }
+fptrPixelPut4core currentPixelPut4() { return g_currentPut4; }
+
+void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
+  g_currentPut4(p, colour, weight);
+}
 
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight) {
   // value * weight <= 65025, where (x * 32897) >> 23 is exactly x div 255.
@@ -113,24 +116,24 @@ void SetPixel1MaskedToned(uint8_t* p, int32_t x, int32_t y, uint8_t c, uint8_t v
   if (const uint8_t m = maskOf(x, y, c)) SetPixel1Toned(p, x, y, m, v);
 }
 void SetPixel4Masked(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t m = maskOf(x, y, c)) pixelPutState().blendPut(p, v, m);
+  if (const uint8_t m = maskOf(x, y, c)) currentPixelPut4()(p, v, m);
 }
 void SetPixel4Toned(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (const uint8_t t = toneOf(x, y, c)) pixelPutState().blendPut(p, v, t);
+  if (const uint8_t t = toneOf(x, y, c)) currentPixelPut4()(p, v, t);
 }
 void SetPixel4MaskedToned(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
   if (const uint8_t m = maskOf(x, y, c)) SetPixel4Toned(p, x, y, m, v);
 }
 void SetPixel4Gradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
   const uint32_t g = gradOf(x, y);
-  if (const uint8_t w = mulFast(c, g >> 24)) pixelPutState().blendPut(p, g, w);
+  if (const uint8_t w = mulFast(c, g >> 24)) currentPixelPut4()(p, g, w);
 }
 void SetPixel4MaskedGradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
   if (const uint8_t m = maskOf(x, y, c)) SetPixel4Gradation(p, x, y, m, v);
 }
 void SetPixel4TonedGradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t) {
   // The gradient's own alpha is not applied under a tone.
-  if (const uint8_t t = toneOf(x, y, c)) pixelPutState().blendPut(p, gradOf(x, y), t);
+  if (const uint8_t t = toneOf(x, y, c)) currentPixelPut4()(p, gradOf(x, y), t);
 }
 void SetPixel4MaskedTonedGradation(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v) {
   if (const uint8_t m = maskOf(x, y, c)) SetPixel4TonedGradation(p, x, y, m, v);
@@ -139,7 +142,7 @@ void SetPixel4MaskedErase(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v)
   const uint8_t m = maskOf(x, y, c);
   if (!m) return;
   const uint8_t a0 = p->A;
-  pixelPutState().blendPut(p, v, m);
+  currentPixelPut4()(p, v, m);
   p->A = a0 ? uint8_t((255u - m) * p->A / 255u) : 0;
 }
 
@@ -166,7 +169,7 @@ void selectPixelPut(const SPixelPutSwitches& s) {
   }
   setChannelPixelFunc(ChannelPixelHook);
   setImagePixelFunc(ImagePixelHook);
-  setBlendPut(s.protect ? blendPixel : PutColorOnTransparent);
+  setCurrentPixelPut4(s.protect ? blendPixel : PutColorOnTransparent);
 }
 
 void blendByteInPlacePut(uint8_t* p, uint8_t v, uint8_t c) { blendByteInPlace(*p, v, c); }
@@ -176,7 +179,7 @@ void preparePixelPut(SPixelPutSwitches s, bool AProtect, uint8_t ALevel, uint8_t
   s.protect = AProtect;
   selectPixelPut(s);
   SPixelPutState& st = pixelPutState();
-  if (ALevel == 0) setBlendPut(blendPixel);
+  if (ALevel == 0) setCurrentPixelPut4(blendPixel);
   if (AChannelMode == 0) st.channelPut = PutChannelMax;
   if (AChannelMode == 1) st.channelPut = blendByteInPlacePut;
 }

@@ -20,9 +20,14 @@ using fptrSetPixelEx4 = void (*)(sBGRA* p, int32_t x, int32_t y, uint8_t weight,
 // The current 8-bit put: (byte, value, weight).
 using fptrChannelPut = void (*)(uint8_t* p, uint8_t value, uint8_t weight);
 
-// Forward the pixel to the current put routine of its kind.
+// Forwards the byte to the current channel put.
 void SetPixel1ViaCallback(uint8_t* p, int32_t x, int32_t y, uint8_t weight, uint8_t value);
+// Forwards (pixel, colour, weight) to the current 32-bit put; no bounds test.
 void SetPixel4ViaCallback(sBGRA* p, int32_t x, int32_t y, uint8_t weight, uint32_t colour);
+// The current 32-bit put that SetPixel4ViaCallback forwards to (blendPixel until
+// a stroke installs its own).
+void setCurrentPixelPut4(fptrPixelPut4core fn);
+fptrPixelPut4core currentPixelPut4();
 
 // Never lowers a byte: p becomes max(p, value * weight / 255).
 void PutChannelMax(uint8_t* p, uint8_t value, uint8_t weight);
@@ -31,15 +36,8 @@ struct SPixelPutState {
   fptrSetPixelEx1 pixel1 = SetPixel1ViaCallback;  // the installed 8-bit per-pixel routine
   fptrSetPixelEx4 pixel4 = SetPixel4ViaCallback;  // the installed 32-bit per-pixel routine
   fptrChannelPut channelPut = PutChannelMax;      // the current 8-bit put
-  fptrPixelPut4core blendPut;                     // the current 32-bit put (colour blended in, alpha kept)
-  SPixelPutState();
 };
 SPixelPutState& pixelPutState();
-// Installs the current 32-bit put for both the per-pixel routines and the drawing primitives.
-void setBlendPut(fptrPixelPut4core fn);
-// The same put under the drawing primitives' names; null installs blendPixel.
-void setCurrentPixelPut4(fptrPixelPut4core fn);
-fptrPixelPut4core currentPixelPut4();
 
 // Round dabs read their coverage from here: entry trunc(distance / radius * 2047),
 // a coverage 0 .. 255 * 65536 in 16.16 fixed point. Zero until the brush engine fills it.

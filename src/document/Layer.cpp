@@ -57,9 +57,10 @@ int32_t mipmapOrigin(int32_t v, int32_t level) {
   return v >= 0 ? (v + d - 1) / d : (v - d + 1) / d;
 }
 
-CLayerData::CLayerData(int32_t idx, bool /*undo*/) : index(idx), uniqueID(nextLayerUniqueID()) {
+CLayerData::CLayerData(int32_t idx, bool undo) : index(idx), uniqueID(nextLayerUniqueID()) {
   FLayerParam = *getLayerParam(LM_MUL);
   setDitherState(millisecondClock());
+  if (undo) undoMngr = std::make_unique<CUndoMngr>(8, 8);
 }
 
 CLayerData::~CLayerData() {
@@ -140,6 +141,7 @@ void CLayerData::destroyLayer() {
   FTone.reset();
   FTonePreview.reset();
   initTextParam(false);
+  disposeUndo();
 }
 
 // ---- accessors ---------------------------------------------------------------------------
@@ -610,10 +612,45 @@ bool CLayerData::copy(CLayerData& src) {
     }
     if (src.FLayerMask.Preview) FLayerMask.Preview = std::make_unique<TMTC>(*src.FLayerMask.Preview);
   }
-  // The source's own undo stack is copied only into a layer that has one; a layer without
-  // one (the undo unit does not make any yet) simply starts with no history.
+  // The source's history comes along; a layer that had no undo stack gets one first.
+  if (src.undoMngr) {
+    if (!undoMngr) undoMngr = std::make_unique<CUndoMngr>(8, 8);
+    if (!undoMngr->copy(*src.undoMngr)) return false;
+  }
   return true;
 }
+
+std::vector<CBlockVMTC*> CLayerData::levelPointers() const {
+  std::vector<CBlockVMTC*> v;
+  for (const auto& lv : FImages) v.push_back(lv.get());
+  return v;
+}
+
+bool CLayerData::pushImageAll() {
+  const sSize s = imageSize();
+  return pushImagePart({0, 0, s.x, s.y});
+}
+
+bool CLayerData::pushImagePart(sBox box) {
+  if (!undoMngr || FImages.empty()) return false;
+  const auto lv = levelPointers();
+  return undoMngr->pushUndo(index, uniqueID, VMTCLevels(lv.data(), lv.size()), box, 0);
+}
+
+bool CLayerData::popInto(TMTC* view, TRect& r, bool redo) {
+  if (!undoMngr || FImages.empty()) return false;
+  const auto lv = levelPointers();
+  sBox box{0, 0, 0, 0};
+  const bool ok = redo ? undoMngr->popRedo(VMTCLevels(lv.data(), lv.size()), box)
+                       : undoMngr->popUndo(VMTCLevels(lv.data(), lv.size()), box);
+  if (!ok) return false;
+  if (view && view->isEnable()) copyTo(*view, box);
+  r = {box.x, box.y, box.x + box.w, box.y + box.h};
+  return true;
+}
+
+bool CLayerData::doUndo(TMTC* view, TRect& r) { return popInto(view, r, false); }
+bool CLayerData::doRedo(TMTC* view, TRect& r) { return popInto(view, r, true); }
 
 uint32_t CLayerData::calcMemSize() const {
   uint64_t n = 0;
@@ -656,6 +693,29 @@ bool CLayerData::CreateLayerMask(TLayerMaskCreateType AType) {
   if (!newMaskLevels(viewSize.x, viewSize.y, kMaskBlockSize, kLayerLevels, v)) return false;
   FLayerMask.DefaultValue = v;
   FLayerMask.Link = FLayerMask.Enabled = true;
+  finishNewMask();
+  return true;
+}
+
+bool CLayerData::CreateLayerMask(const CMaskData& ASrc, TLayerMaskCreateType AType) {
+  sRect sel;
+  const bool any = ASrc.hasMask() && ASrc.getMaskEnbRect(sel);
+  sRect area = rectOfSize(viewSize);
+  if (any) unionRect(area, sel);
+  const uint8_t fill = AType == lmHide ? 255 : 0;
+  if (!createMaskOverArea(area, fill)) return false;
+  CBlockVCH& m = *FLayerMask.Masks[0];
+  if (any) {
+    std::vector<uint8_t> row(size_t(sel.x1 - sel.x0));
+    for (int32_t y = sel.y0; y < sel.y1; ++y) {
+      for (int32_t x = sel.x0; x < sel.x1; ++x) {
+        const int32_t v = std::max(0, ASrc.getMaskValue(x, y));
+        row[size_t(x - sel.x0)] = uint8_t(AType == lmHide ? 255 - v : v);
+      }
+      m.copyLine(sel.x0 - area.x0, y - area.y0, row.data(), int32_t(row.size()));
+    }
+  }
+  for (auto& lv : FLayerMask.Masks) lv->shrinkMemory();
   finishNewMask();
   return true;
 }

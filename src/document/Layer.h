@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "document/undoList.h"
 #include "pixels/ColorMath.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/channel.h"
+#include "pixels/mask2.h"
 #include "pixels/exUtils.h"
 #include "pixels/pixel.h"
 #include "pixels/vch.h"
@@ -20,7 +22,6 @@
 
 namespace zv {
 
-class CUndoMngr;  // the per-layer undo stack; none is made until the undo unit exists
 class TFontList;  // the text of a text layer (text tool)
 
 // ---- the blend table ----------------------------------------------------------------------
@@ -113,8 +114,8 @@ int32_t mipmapOrigin(int32_t v, int32_t level);
 
 class CLayerData {
  public:
-  // A new empty entry with the next program-wide identifier. With undo the layer would own
-  // an undo stack of 8 entries; until the undo unit exists none is made.
+  // A new empty entry with the next program-wide identifier; with undo it owns an undo
+  // stack of 8 undo and 8 redo entries.
   CLayerData(int32_t idx, bool undo);
   ~CLayerData();
   CLayerData(const CLayerData&) = delete;
@@ -231,12 +232,27 @@ class CLayerData {
   void copyAttr(CLayerData& src, bool ACopyTextData);
   bool copy(CLayerData& src);
 
-  // ---- per-layer undo ----
+  // ---- per-layer undo (used while the document has no undo manager of its own) ----
   bool hasUndo() const { return undoMngr != nullptr; }
+  void freeUndo() { undoMngr.reset(); }
+  void disposeUndo() {
+    if (undoMngr) undoMngr->cleanAll();
+  }
+  bool canUndo() const { return undoMngr && undoMngr->canUndo(); }
+  bool canRedo() const { return undoMngr && undoMngr->canRedo(); }
+  uint64_t calcUndoMemSize() const { return undoMngr ? undoMngr->getUsedMemSize() : 0; }
+  bool pushImageAll();
+  bool pushImagePart(sBox box);
+  // Restores the top record into the levels; with a view, copies the restored box of
+  // level 0 into it; r receives the restored rectangle.
+  bool doUndo(TMTC* view, TRect& r);
+  bool doRedo(TMTC* view, TRect& r);
   uint32_t calcMemSize() const;
 
   // ---- layer masks ----
   bool CreateLayerMask(TLayerMaskCreateType AType);
+  // From a selection: reveal keeps the selection's values (0 elsewhere), hide inverts them.
+  bool CreateLayerMask(const CMaskData& ASrc, TLayerMaskCreateType AType);
   bool CreateLayerMask(const TChannel& ASrc, int32_t ADX, int32_t ADY, uint8_t AInitAlpha);
   bool CreateLayerMask(int32_t AX, int32_t AY, uint8_t AInitAlpha);
   bool CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY);
@@ -305,7 +321,7 @@ class CLayerData {
   int32_t linkIndex = 0;
   CBlockVMTC* imageTC = nullptr;
   std::unique_ptr<TMTC> previewTC;
-  CUndoMngr* undoMngr = nullptr;
+  std::unique_ptr<CUndoMngr> undoMngr;
   eLayerType FLayerType = ltRaster;
   bool FIsExpand = true;
   CLayerData* FLayerSetPair = nullptr;
@@ -329,6 +345,8 @@ class CLayerData {
   bool newMaskLevels(int32_t w, int32_t h, int32_t block0, int32_t levels, uint8_t fill);
   void finishNewMask();
   bool createMaskOverArea(sRect area, uint8_t fill);
+  std::vector<CBlockVMTC*> levelPointers() const;
+  bool popInto(TMTC* view, TRect& r, bool redo);
 };
 
 // The program-wide identifier counter; starts at 0 and never resets.

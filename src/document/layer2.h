@@ -154,6 +154,10 @@ class CLayerMngr {
   // Fresh link numbers for a list of layers (pasted from another document, say).
   void renumberLinkIndex(const std::vector<CLayerData*>& list) const;
   bool hasUndoMngr() const;
+  void freeUndoMngrAll() {
+    for (CLayerData* l : items) l->freeUndo();
+  }
+  uint64_t calcUndoMemSize() const;
   uint32_t calcMemSize() const;
 
   // ---- group levels (mk rebuilds the snapshot first) ----

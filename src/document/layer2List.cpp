@@ -255,6 +255,12 @@ bool CLayerMngr::hasUndoMngr() const {
   return std::any_of(items.begin(), items.end(), [](CLayerData* l) { return l->hasUndo(); });
 }
 
+uint64_t CLayerMngr::calcUndoMemSize() const {
+  uint64_t n = 0;
+  for (CLayerData* l : items) n += l->calcUndoMemSize();
+  return n;
+}
+
 uint32_t CLayerMngr::calcMemSize() const {
   uint64_t n = 0;
   for (CLayerData* l : items) n += l->calcMemSize();

@@ -52,7 +52,7 @@ class PixelPut : public ::testing::Test {
   void TearDown() override {
     SetStrokeDrawWindow(nullptr);
     pixelPutState() = SPixelPutState();
-    setBlendPut(blendPixel);
+    setCurrentPixelPut4(blendPixel);
     setChannelPixelFunc(nullptr);
     setImagePixelFunc(nullptr);
   }
@@ -82,15 +82,15 @@ TEST_F(PixelPut, SelectionFollowsTheSwitches) {
     EXPECT_EQ(pixelPutState().pixel1, c.p1) << c.mask << c.tone << c.grad;
     EXPECT_EQ(pixelPutState().pixel4, c.p4) << c.mask << c.tone << c.grad;
   }
-  EXPECT_EQ(pixelPutState().blendPut, PutColorOnTransparent);
+  EXPECT_EQ(currentPixelPut4(), PutColorOnTransparent);
   selectPixelPut({false, false, true});
-  EXPECT_EQ(pixelPutState().blendPut, blendPixel);
+  EXPECT_EQ(currentPixelPut4(), blendPixel);
   EXPECT_EQ(currentPixelPut4(), blendPixel);  // the drawing primitives see the same put
   preparePixelPut({}, false, 0, 1);
-  EXPECT_EQ(pixelPutState().blendPut, blendPixel);
+  EXPECT_EQ(currentPixelPut4(), blendPixel);
   EXPECT_EQ(pixelPutState().channelPut, blendByteInPlacePut);
   preparePixelPut({}, false, 4, 0);
-  EXPECT_EQ(pixelPutState().blendPut, PutColorOnTransparent);
+  EXPECT_EQ(currentPixelPut4(), PutColorOnTransparent);
   EXPECT_EQ(pixelPutState().channelPut, PutChannelMax);
 }
 
@@ -130,7 +130,7 @@ TEST_F(PixelPut, MaskOffsetByEditMode) {
 TEST_F(PixelPut, GradientAlphaOnlyWithoutTone) {
   SetStrokeDrawWindow(&win);
   win.mask.on = false;
-  setBlendPut(blendPixel);
+  setCurrentPixelPut4(blendPixel);
   sBGRA a = sBGRA::fromU32(0xFF000000), b = a;
   SetPixel4Gradation(&a, 0, 0, 255, 0);
   SetPixel4TonedGradation(&b, 0, 0, 255, 0);
@@ -146,7 +146,7 @@ TEST_F(PixelPut, GradientAlphaOnlyWithoutTone) {
 
 TEST_F(PixelPut, HooksDropPointsOutsideTheImage) {
   selectPixelPut({});
-  setBlendPut(putColor);
+  setCurrentPixelPut4(putColor);
   TMTC img(4, 3);
   img.fillAll(0);
   for (TPoint p : {TPoint{4, 0}, TPoint{0, -1}, TPoint{-1, 1}, TPoint{0, 3}}) ImagePixelHook(&img, p.x, p.y, 255, ~0u);
@@ -200,7 +200,7 @@ TEST_F(PixelPut, MaskedEraseScalesAlphaByTheMask) {
   SetStrokeDrawWindow(&win);
   win.mask.value = 255;
   RefreshStrokeDrawContext();
-  setBlendPut(blendPixel);
+  setCurrentPixelPut4(blendPixel);
   sBGRA p = sBGRA::fromU32(0xC8102030);
   SetPixel4MaskedErase(&p, 0, 0, 100, 0xFFFFFFFF);
   EXPECT_EQ(p.A, (255 - 100) * 200 / 255);

@@ -369,4 +369,56 @@ TEST(LayerCompose, FlatImageStandsForTheLayer) {
   EXPECT_EQ(d.getColor(5, 5) >> 24, 0u);
 }
 
+
+TEST(Layer, OwnUndoStackAndCopyingItIntoALayerWithout) {
+  auto l = std::make_unique<CLayerData>(0, true);
+  ASSERT_TRUE(l->createLayer(64, 64, 32, LM_STD, ltRaster));
+  ASSERT_TRUE(l->hasUndo());
+  ASSERT_TRUE(l->pushImagePart({10, 10, 4, 4}));
+  l->imageTC->setPixel(11, 11, 0xFF00FF00u);
+  l->updateMipmapCaches(false);
+  TMTC view(64, 64);
+  view.fillAll(0);
+  TRect r{};
+  ASSERT_TRUE(l->doUndo(&view, r));
+  EXPECT_EQ(l->imageTC->getColor(11, 11), 0x00FFFFFFu);
+  EXPECT_LE(r.Left, 10);
+  EXPECT_GE(r.Right, 14);
+  EXPECT_EQ(view.getColor(11, 11), 0xFFFFFFFFu);  // the view gets the restored pixels, opaque
+  ASSERT_TRUE(l->doRedo(nullptr, r));
+  EXPECT_EQ(l->imageTC->getColor(11, 11), 0xFF00FF00u);
+  l->pushImageAll();
+  // A copy into a layer that had no undo stack gets one with the same history.
+  auto c = std::make_unique<CLayerData>(1, false);
+  ASSERT_FALSE(c->hasUndo());
+  ASSERT_TRUE(c->createLayer(*l));
+  EXPECT_TRUE(c->hasUndo());
+  EXPECT_TRUE(c->canUndo());
+  // Without a stack nothing is pushed or popped.
+  auto n = newLayer(8, 8);
+  EXPECT_FALSE(n->pushImageAll());
+  EXPECT_FALSE(n->doUndo(nullptr, r));
+}
+
+
+TEST(Layer, MaskFromASelection) {
+  CMaskData sel(0, 10, 10);
+  ASSERT_TRUE(sel.hasMask());
+  sel.setViewPosition({4, 0});  // selection pixel x is paper x + 4: it starts 4 left of the paper
+  for (int32_t x = 0; x < 6; ++x) sel.Image()->setPixel(x, 2, 200);
+  auto l = newLayer(16, 16);
+  ASSERT_TRUE(l->CreateLayerMask(sel, lmReveal));
+  const TPoint mp = l->readMaskViewPos();
+  EXPECT_EQ(mp, (TPoint{4, 0}));  // larger than the paper, positive position
+  CBlockVCH& m = *l->GetLayerMask(0);
+  EXPECT_EQ(m.getColor(-4 + mp.x, 2 + mp.y), 200u);
+  EXPECT_EQ(m.getColor(1 + mp.x, 2 + mp.y), 200u);
+  EXPECT_EQ(m.getColor(3 + mp.x, 3 + mp.y), 0u);
+  EXPECT_EQ(l->readDefaultMaskValue(), 0);
+  ASSERT_TRUE(l->CreateLayerMask(sel, lmHide));
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(1 + mp.x, 2 + mp.y), 55u);
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(9 + mp.x, 9 + mp.y), 255u);
+  EXPECT_EQ(l->readDefaultMaskValue(), 255);
+}
+
 }  // namespace
