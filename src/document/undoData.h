@@ -20,6 +20,15 @@ namespace zv {
 using VMTCLevels = std::span<CBlockVMTC* const>;
 using VCHLevels = std::span<CBlockVCH* const>;
 
+// The levels of an owning pyramid as the plain pointers the records take.
+template <class Store>
+std::vector<Store*> levelPointers(const std::vector<std::unique_ptr<Store>>& levels) {
+  std::vector<Store*> v;
+  v.reserve(levels.size());
+  for (const auto& l : levels) v.push_back(l.get());
+  return v;
+}
+
 class CUndoData {
  public:
   // An empty record of command udcnNothing for layer id.

@@ -126,11 +126,12 @@ bool CUndoMngrEx::popRedo() {
 
 // ---------------------------------------------------------------- pushes
 
-void CUndoMngrEx::commitPush(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode) {
+void CUndoMngrEx::addBuiltRecord(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode) {
   rec->FUndoEditMode = undoMode;
   rec->FRedoEditMode = redoMode;
+  const udDataType kind = rec->dataType;
   addUndoData(std::move(rec));
-  cleanUndoLimit();
+  if (kind != uddtMask && kind != uddtRuler) cleanUndoLimit();
   cleanRedoAll();
 }
 
@@ -195,7 +196,7 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEd
         rec->dataObj = CUndoHeld::ref<IUndoLayer>(obj);
         break;
     }
-    commitPush(std::move(rec), AEditMode, AEditMode);
+    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
     return true;
   } catch (const std::bad_alloc&) {
     notice().showWarning(kUndoOutOfMemoryText);
@@ -208,7 +209,7 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
   try {
     auto rec = buildValue(obj, cn, val1, val2, nullptr);
     if (!rec) return false;
-    commitPush(std::move(rec), AEditMode, AEditMode);
+    addBuiltRecord(std::move(rec), AEditMode, AEditMode);
     return true;
   } catch (const std::bad_alloc&) {
     notice().showWarning(kUndoOutOfMemoryText);
@@ -269,7 +270,7 @@ bool CUndoMngrEx::pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
         // Layer-structure, selection-mask and ruler records are built by their own builders.
         return false;
     }
-    commitPush(std::move(rec), AUndoEditMode, AUndoEditMode);
+    addBuiltRecord(std::move(rec), AUndoEditMode, AUndoEditMode);
     (void)ARedoEditMode;
     return true;
   } catch (const std::bad_alloc&) {

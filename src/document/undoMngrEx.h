@@ -83,10 +83,18 @@ class CUndoMngrEx : public CUndoMngr {
   bool pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdName cn, int32_t AEditMode);
   // The general form. AObject and APointer are taken over only when the push
   // succeeds (and then as the command's ownership rules say); a refused push
-  // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC; for
-  // values a reference to the IUndoLayer.
+  // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
+  // CUndoHeld::own; for values a reference to the IUndoLayer. udcnValueLayerName
+  // takes the old and new names in n0 and n1 as allocWideString blocks (the record's
+  // once the push succeeds); udcnValueLayerProperties takes the property bits in n0
+  // and the title copy, a block, in APointer.
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  // Ends every push once its record is built: sets the edit modes, adds the record
+  // within the limit, cuts the undo list to the limit plus the extension count
+  // (not for selection-mask and ruler records) and empties the redo list. The
+  // builders of layer-structure, selection-mask and ruler records finish here.
+  void addBuiltRecord(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode);
   // The same with an update box, which becomes the new top record's box; this
   // form also takes pixel-command records of the active layer (AObject: none, or
   // for the commands with rulers the ruler list taken out of the document).
@@ -98,8 +106,6 @@ class CUndoMngrEx : public CUndoMngr {
   int32_t heavyCount(const CUndoList& list) const;
   void addWithinLimit(CUndoList& list, int32_t limit, std::unique_ptr<CUndoData> rec);
   void trimHeavy(CUndoList& list, int32_t limit);
-  // Adds a built record, trims, empties redo.
-  void commitPush(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode);
   std::unique_ptr<CUndoData> buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
                                         CUndoHeld* ptr);
   bool pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox* AUpdateBox,

@@ -49,9 +49,7 @@ TEST(UndoList, FullListDropsItsBottomUnlessItMayGrow) {
 }
 
 std::vector<CBlockVMTC*> levelsOf(FakeLayer& l) {
-  std::vector<CBlockVMTC*> v;
-  for (auto& i : l.images) v.push_back(i.get());
-  return v;
+  return levelPointers(l.images);
 }
 
 TEST(UndoMngr, LimitsKeepTheNewestRecords) {

@@ -92,6 +92,18 @@ TEST(UndoMngrEx, OnlyHeavyRecordsCountAgainstTheLimit) {
   EXPECT_EQ(d.um.undos().getAt(34)->dataVal[1].all(), 5);
 }
 
+TEST(UndoMngrEx, SelectionMaskAndRulerRecordsSkipTheCut) {
+  for (udCmdName cn : {udcnRulerMove, udcnMaskActivate, udcnValueLayerTrans}) {
+    Doc d;
+    for (int32_t i = 0; i < 40; ++i) {
+      auto rec = std::make_unique<CUndoData>(d.layer().uid);
+      rec->setAttr(true, d.layer().uid, undoDataType(cn), cn, i, 0, 0, 0);
+      d.um.addBuiltRecord(std::move(rec), 0, 0);
+    }
+    EXPECT_EQ(d.um.getUndoCnt(), cn == udcnValueLayerTrans ? 35 : 40) << int(cn);
+  }
+}
+
 TEST(UndoMngrEx, MarkedHeavyCountsAndLayerMaskImagesDoNot) {
   Doc d;
   d.layer().addMask(100, 70, 255);
