@@ -371,10 +371,21 @@ const RowEntry kRows[] = {
 
 }  // namespace
 
-fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel) {
   for (const RowEntry& e : kRows)
     if (e.kernel == kernel) return e.row;
   return nullptr;
+}
+
+bool cpuHasAVX2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+  if (cpuHasAVX2())
+    if (const fptrBlendRow row = findBlendRowAVX2(kernel)) return row;
+  return findBlendRowSSE2(kernel);
 }
 
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
