@@ -67,6 +67,15 @@ void BM_ShrinkMemory(benchmark::State& st) {
 }
 BENCHMARK(BM_ShrinkMemory)->Unit(benchmark::kMillisecond);
 
+// An empty 10000 x 10000 layer: only block records and views, no pixel memory.
+void BM_NewEmptyStore(benchmark::State& st) {
+  for (auto _ : st) {
+    zv::CBlockVMTC s(10000, 10000);
+    benchmark::DoNotOptimize(s.getBlockBase());
+  }
+}
+BENCHMARK(BM_NewEmptyStore)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -49,12 +49,32 @@ uint32_t getLayerModeBGColor(uint32_t mode) {
 
 // ---------------------------------------------------------------- TVMTC
 
-TVMTC::TVMTC(const SBlockPack& pack, const int32_t* tbl)
+namespace {
+
+// Row offsets in bytes of a block of edge 2^k, for k = 0 .. 5: row i at i * edge * 4.
+struct RowTables {
+  int64_t rows[6][kVMTCMaxBlockUnit];
+  constexpr RowTables() : rows() {
+    for (int k = 0; k < 6; ++k)
+      for (int i = 0; i < kVMTCMaxBlockUnit; ++i) rows[k][i] = int64_t(i) * (int64_t(1) << k) * 4;
+  }
+};
+constexpr RowTables kRowTables;
+
+const int64_t* rowTableOf(int32_t unit) {
+  int k = 0;
+  while (k < 5 && (1 << k) < unit) ++k;
+  return kRowTables.rows[k];
+}
+
+}  // namespace
+
+TVMTC::TVMTC(const SBlockPack& pack, const int32_t*)
     : skipLineSize(pack.size.x), imageDataBytes(pack.vLength) {
   m_dwWidth = pack.size.x;
   m_dwHeight = std::min(pack.size.y, kVMTCMaxBlockUnit);
-  for (int32_t i = 0; i < m_dwHeight; ++i) FYTable[i] = tbl[i];
-  m_pTable = FYTable;
+  // The views never write their row table; the shared one is constant.
+  m_pTable = const_cast<int64_t*>(rowTableOf(pack.size.x));
   m_pBuffer = static_cast<uint8_t*>(pack.vAddr);
 }
 

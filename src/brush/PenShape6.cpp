@@ -1,0 +1,619 @@
+#include "brush/PenShape6.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "brush/pixelPut.h"
+#include "pixels/TrueCnvs.h"
+#include "pixels/vch.h"
+
+namespace zv {
+
+// ---- shape tables --------------------------------------------------------------------
+
+namespace {
+
+struct ShapeTables {
+  std::vector<uint16_t> dist, fall;
+  ShapeTables() : dist(size_t(kShapeTableSide) * kShapeTableSide), fall(size_t(kShapeTableSide) * kShapeTableSide) {
+    for (int32_t i = 0; i < kShapeTableSide; ++i)
+      for (int32_t j = 0; j < kShapeTableSide; ++j) {
+        // Integer square root: exact floor, no rounding doubt at perfect squares.
+        const int64_t s2 = int64_t(i) * i + int64_t(j) * j;
+        int64_t r = int64_t(std::sqrt(double(s2)));
+        while (r * r > s2) --r;
+        while ((r + 1) * (r + 1) <= s2) ++r;
+        dist[size_t(i) * kShapeTableSide + j] = uint16_t(std::min<int64_t>(r, 1024));
+      }
+    // The logistic 1 / (exp(8x - 2) + 1) runs from x = 0 to 1; c0 and span map its
+    // values at the two ends onto 65535 and 0.
+    const float c0 = float(1.0 / (std::exp(6.0) + 1.0));
+    const float span = float(1.0 / (std::exp(-2.0) + 1.0) - double(c0));
+    for (int32_t h = 0; h < kShapeTableSide; ++h)
+      for (int32_t k = 0; k < kShapeTableSide; ++k) {
+        uint16_t e = 65535;
+        if (h < 1024) {
+          const float x = float(double(std::max(k - h, 0)) / double(1024 - h));
+          const double v = (1.0 / (std::exp(8.0 * double(x) - 2.0) + 1.0) - double(c0)) / double(span) * 65535.0;
+          e = uint16_t(std::clamp(std::floor(v), 0.0, 65535.0));
+        }
+        fall[size_t(h) * kShapeTableSide + k] = e;
+      }
+  }
+};
+
+const ShapeTables& shapeTables() {
+  static const ShapeTables t;
+  return t;
+}
+// Built before main, as the unit's start-up does: no dab ever pays for it.
+[[maybe_unused]] const ShapeTables& g_tablesAtStart = shapeTables();
+
+constexpr uint32_t kDiv = 32897;  // (x * 32897) >> 23 is x div 255 for x <= 65535 * 2
+
+inline uint8_t mulDiv255(uint32_t a, uint32_t b) { return uint8_t((a * b * kDiv) >> 23); }
+
+// Floor of a float as an int32, saturated; NaN gives 0.
+int32_t satFloor(float v) {
+  if (!(v == v)) return 0;
+  const double d = std::floor(double(v));
+  if (d >= 2147483647.0) return 2147483647;
+  if (d <= -2147483648.0) return -2147483647 - 1;
+  return int32_t(d);
+}
+int32_t satCeil(float v) { return -satFloor(-v); }
+
+}  // namespace
+
+const uint16_t* shapeDistanceTable() { return shapeTables().dist.data(); }
+const uint16_t* shapeFallOffTable() { return shapeTables().fall.data(); }
+
+// ---- blends ----------------------------------------------------------------------------
+
+void blend8Max(uint8_t* dst, uint8_t src, uint8_t alpha) {
+  const uint8_t v = mulDiv255(src, alpha);
+  if (v > *dst) *dst = v;
+}
+
+void blend8Mix(uint8_t* dst, uint8_t src, uint8_t alpha) {
+  *dst = uint8_t((((255u - alpha) * *dst + uint32_t(src) * alpha) * kDiv) >> 23);
+}
+
+void colorBlend6(sBGRA& p, sBGRA c, uint8_t a) {
+  if (a == 0) return;
+  const uint32_t ia = 255u - a;
+  p.B = uint8_t((a * uint32_t(c.B) + ia * p.B) / 255u);
+  p.G = uint8_t((a * uint32_t(c.G) + ia * p.G) / 255u);
+  p.R = uint8_t((a * uint32_t(c.R) + ia * p.R) / 255u);
+}
+
+void alphaMix6(sBGRA* p, uint8_t v, uint8_t a) {
+  if (a == 0) return;
+  p->A = uint8_t(((uint32_t(v) * a + (255u - a) * p->A) * kDiv) >> 23);
+}
+
+// ---- the renderer ------------------------------------------------------------------------
+
+TShapeRenderer::TShapeRenderer() = default;
+
+void TShapeRenderer::SetTarget(TChannel* A8BitImage, TMTC* A32BitImage) {
+  F8BitImage = A8BitImage;
+  F32BitImage = A32BitImage;
+}
+
+void TShapeRenderer::SetMask(CBlockVCH* AMaskImage, TPoint AOffset, bool AEnabled) {
+  FMaskImage = AMaskImage;
+  FMaskOffset = AOffset;
+  FUseMask = AEnabled;
+}
+
+void TShapeRenderer::SetDrawMode(TPenDrawMode AMode) {
+  FDrawMode = AMode;
+  F8BitBlendProc = AMode == pdmBrush ? blend8Max : blend8Mix;
+}
+
+void TShapeRenderer::SetVersion(uint32_t AVersion) {
+  FVersion = AVersion;
+  // Version 1 renders with whatever threshold the version before it left.
+  if (AVersion == 0) FAntiThreshold = 128;
+  if (AVersion == 2) FAntiThreshold = 0;
+}
+
+void TShapeRenderer::SetRipmaps(TChannel* ABig, TChannel* ASmall, float ARatio) {
+  FBigRipmap = ABig;
+  FSmallRipmap = ASmall;
+  FRipmapRatio = ARatio;
+}
+
+uint8_t TShapeRenderer::maskedAlpha(int32_t x, int32_t y, uint8_t a) const {
+  if (!FUseMask || !FMaskImage) return a;
+  const int64_t mx = int64_t(x) + FMaskOffset.x, my = int64_t(y) + FMaskOffset.y;
+  if (mx < 0 || my < 0 || mx >= FMaskImage->Width() || my >= FMaskImage->Height()) return 0;
+  const uint32_t m = FMaskImage->getColor(int32_t(mx), int32_t(my)) & 0xFF;
+  return mulDiv255(a, m);
+}
+
+bool TShapeRenderer::clipBounds(float W, float H, int32_t tw, int32_t th, sRect& out) {
+  const TShapeRenderParam& p = FRenderParam;
+  if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H)) return false;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  sRect r{satFloor(p.x - W), satFloor(p.y - H), satCeil(p.x + W), satCeil(p.y + H)};
+  if (!intersectRect(r, sRect{0, 0, tw, th})) return false;
+  out = r;
+  FDrawRect = TRect{r.x0, r.y0, r.x1, r.y1};
+  return true;
+}
+
+namespace {
+
+// The fall-off of pixels along a row, in 16.16 axes stepped by truncated increments.
+struct FallOff {
+  int32_t hIdx;
+  float cx, cy, rc, rs, su, sv;  // centre, cos/sin, scales 1024 / R and 1024 / (R r)
+  int64_t du, dv;
+  int64_t u = 0, v = 0;
+
+  FallOff(const TShapeRenderParam& p, float roundness) {
+    const float R = (2.0f - p.hardness) * p.diameter / 2.0f;
+    const float hf = std::floor(p.hardness / (2.0f - p.hardness) * 1024.0f);
+    hIdx = !(hf > 0) ? 0 : hf >= 1024 ? 1024 : int32_t(hf);
+    cx = p.x;
+    cy = p.y;
+    rc = p.radcos;
+    rs = p.radsin;
+    su = 1024.0f / R;
+    sv = 1024.0f / (R * roundness);
+    du = toFix(rc * su);
+    dv = toFix(-rs * sv);
+  }
+  static int64_t toFix(float v) {
+    const double d = double(v) * 65536.0;
+    if (!(d == d)) return 0;
+    return int64_t(std::clamp(d, -9.0e15, 9.0e15));
+  }
+  void at(int32_t px, int32_t py) {
+    const float dx = float(px) + 0.5f - cx, dy = float(py) + 0.5f - cy;
+    u = toFix((dx * rc + dy * rs) * su);
+    v = toFix((-dx * rs + dy * rc) * sv);
+  }
+  void step(int dir) {
+    u += dir * du;
+    v += dir * dv;
+  }
+  int32_t f() const {
+    if (hIdx >= 1024) return 255;
+    const int64_t iu = std::min<int64_t>((u < 0 ? -u : u) >> 16, 1024);
+    const int64_t iv = std::min<int64_t>((v < 0 ? -v : v) >> 16, 1024);
+    return shapeFallOff(hIdx, shapeDistance(int32_t(iv), int32_t(iu))) >> 8;
+  }
+};
+
+struct EllipseGeo {
+  float X, Y, Z, x;
+  bool cross(float dy, float& xl, float& xr) const {
+    const float D = (Y * dy) * (Y * dy) - 4.0f * X * (Z * dy * dy - 1.0f);
+    if (!(D > 0)) return false;
+    const float s = std::sqrt(D);
+    xl = (-Y * dy - s) / (2.0f * X) + x;
+    xr = (-Y * dy + s) / (2.0f * X) + x;
+    return true;
+  }
+};
+
+struct RectGeo {
+  struct Edge {
+    float ylo, yhi, m, k, vx;
+    bool vertical;
+  };
+  Edge e[4];
+  int n = 0;
+  float W, H, x;
+  RectGeo(const float (*c)[2], float W_, float H_, float x_) : W(W_), H(H_), x(x_) {
+    for (int i = 0; i < 4; ++i) {
+      const float* a = c[i];
+      const float* b = c[(i + 1) & 3];
+      if (a[1] == b[1]) continue;  // horizontal: no crossing of its own
+      Edge ed{};
+      ed.ylo = std::min(a[1], b[1]);
+      ed.yhi = std::max(a[1], b[1]);
+      ed.vertical = a[0] == b[0];
+      ed.vx = a[0];
+      ed.m = (b[0] - a[0]) / (b[1] - a[1]);
+      ed.k = a[0] - ed.m * a[1];
+      e[n++] = ed;
+    }
+  }
+  bool cross(float dy, float& xl, float& xr) const {
+    if (!(dy > -H && dy <= H)) return false;
+    float l = W, r = -W;
+    for (int i = 0; i < n; ++i) {
+      if (!(e[i].ylo < dy && dy <= e[i].yhi)) continue;
+      const float cx = e[i].vertical ? e[i].vx : e[i].m * dy + e[i].k;
+      l = std::min(l, cx);
+      r = std::max(r, cx);
+    }
+    if (l > r) return false;
+    xl = l + x;
+    xr = r + x;
+    return true;
+  }
+};
+
+// Sixteenths of a pixel, saturated so that far-off crossings stay ordered.
+int32_t sixteenth(float v) {
+  const double d = std::floor(double(v) * 16.0 + 0.5) - 1.0;
+  return int32_t(std::clamp(d, -2.0e9, 2.0e9));
+}
+
+}  // namespace
+
+// The shared scan conversion: per row the sub-row crossings, the two rim walks,
+// the two soft walks and the core, each pixel handed to the shader.
+template <class Geo, class Shader>
+void TShapeRenderer::scan(const Geo& geo, const sRect& b, Shader& sh) {
+  const TShapeRenderParam& p = FRenderParam;
+  FallOff fo(p, sh.roundness);
+  const bool aa = p.antiAlias;
+  const uint32_t thr = FAntiThreshold;
+  int32_t sl[16], sr[16];
+  bool has[16];
+  bool firstRow = true;
+  const int32_t mid = (b.y0 + b.y1) / 2;
+  for (int32_t row = b.y0; row < b.y1; ++row) {
+    int32_t first = -1, last = -1;
+    int32_t spanL = INT32_MAX, spanR = INT32_MIN;
+    for (int k = 0; k < 16; ++k) {
+      const float dy = float(row) - p.y + 0.03125f + float(k) * 0.0625f;
+      float xl, xr;
+      has[k] = geo.cross(dy, xl, xr);
+      if (!has[k]) continue;
+      if (first < 0) first = k;
+      last = k;
+      sl[k] = sixteenth(xl);
+      sr[k] = sixteenth(xr);
+      spanL = std::min(spanL, satFloor(xl));
+      spanR = std::max(spanR, satFloor(xr));
+    }
+    if (first < 0) continue;
+    spanL = std::max(spanL, b.x0);
+    spanR = std::min(spanR, b.x1 - 1);
+    if (spanL > spanR) continue;
+    auto coverage = [&](int32_t px) {
+      const int64_t s0 = int64_t(px) * 16, s1 = s0 + 15;
+      int32_t L = 0;
+      for (int k = first; k <= last; ++k) {
+        if (!has[k]) continue;
+        const int64_t lo = std::max<int64_t>(sl[k], s0), hi = std::min<int64_t>(sr[k], s1);
+        if (hi >= lo) L += int32_t(hi - lo + 1);
+      }
+      return L;
+    };
+    sh.rowStart(row, spanL, spanR, firstRow, row == mid);
+    firstRow = false;
+
+    int32_t l = spanL;
+    fo.at(l, row);
+    for (; l <= spanR; ++l, fo.step(1)) {
+      const int32_t L = coverage(l);
+      if (L == 256) break;
+      if (aa)
+        sh.rim(l, row, L, fo.f());
+      else if (uint32_t(L) > thr)
+        break;
+    }
+    int32_t r = spanR;
+    fo.at(r, row);
+    for (; r >= l; --r, fo.step(-1)) {
+      const int32_t L = coverage(r);
+      if (L == 256) break;
+      if (aa)
+        sh.rim(r, row, L, fo.f());
+      else if (uint32_t(L) > thr)
+        break;
+    }
+    if (fo.hIdx < 1024) {
+      fo.at(l, row);
+      for (; l <= r; ++l, fo.step(1)) {
+        const int32_t f = fo.f();
+        if (f == 255) break;
+        sh.soft(l, row, f);
+      }
+      fo.at(r, row);
+      for (; r >= l; --r, fo.step(-1)) {
+        const int32_t f = fo.f();
+        if (f == 255) break;
+        sh.soft(r, row, f);
+      }
+    }
+    if (l <= r) sh.core(row, l, r);
+  }
+}
+
+namespace {
+
+enum { kKind8 = 0, kKind32 = 1, kKindErase = 2 };
+
+// Where a loop's alpha lands: the 8-bit blend, the current put, or the alpha mix.
+template <int Kind>
+struct PixelOp {
+  TShapeRenderer& r;
+  TChannel* ch;
+  TMTC* img;
+  T8BitBlendProc blend8;
+  fptrPixelPut4core put = currentPixelPut4();
+  sBGRA color;
+  void operator()(int32_t x, int32_t y, uint8_t a) const {
+    a = r.maskedAlpha(x, y, a);
+    if (a == 0) return;
+    if constexpr (Kind == kKind8)
+      blend8(ch->byteAt(x, y), color.B, a);
+    else if constexpr (Kind == kKind32)
+      put(img->pixel(x, y), color.u32(), a);
+    else
+      alphaMix6(img->pixel(x, y), 0, a);
+  }
+};
+
+// Canvas samples of a colour-mixing paint dab, each read before its row is painted.
+struct MixSampler {
+  sBGRA* mix;
+  TMTC* img;
+  bool on;
+  void operator()(int32_t row, int32_t l, int32_t r, bool first, bool mid) const {
+    if (!on) return;
+    if (first) mix[0] = *img->pixel((l + r) / 2, row);
+    if (mid) {
+      mix[1] = *img->pixel(l, row);
+      mix[2] = *img->pixel(r, row);
+    }
+    if (!first && !mid) mix[3] = *img->pixel((l + r) / 2, row);
+  }
+};
+
+template <int Kind>
+struct EllipseShader {
+  PixelOp<Kind> op;
+  MixSampler mix;
+  uint32_t o;
+  float roundness;
+  void rowStart(int32_t row, int32_t l, int32_t r, bool first, bool mid) { mix(row, l, r, first, mid); }
+  void rim(int32_t x, int32_t y, int32_t L, int32_t f) {
+    uint8_t a;
+    if constexpr (Kind == kKind8)
+      a = mulDiv255(uint8_t((uint32_t(f) * uint32_t(L)) >> 8), o);
+    else
+      a = mulDiv255(uint8_t((o * uint32_t(L)) >> 8), uint32_t(f));
+    op(x, y, a);
+  }
+  void soft(int32_t x, int32_t y, int32_t f) { op(x, y, mulDiv255(o, uint32_t(f))); }
+  void core(int32_t y, int32_t l, int32_t r) {
+    for (int32_t x = l; x <= r; ++x) op(x, y, uint8_t(o));
+  }
+};
+
+}  // namespace
+
+template <int Kind>
+void TShapeRenderer::renderEllipse() {
+  TShapeRenderParam& p = FRenderParam;
+  p.roundness = std::clamp(p.roundness, 0.0f, 1.0f);
+  if (!(p.roundness == p.roundness)) return;
+  const float d = p.diameter > 0 ? p.diameter : 0.0f;
+  const float A = (2.0f - p.hardness) * d / 2.0f, B = A * p.roundness;
+  if (!(A > 0) || !(B > 0)) return;
+  const float c = p.radcos, s = p.radsin;
+  const float W = p.roundness == 1.0f ? A : std::sqrt(A * A * c * c + B * B * s * s);
+  const float H = p.roundness == 1.0f ? A : std::sqrt(A * A * s * s + B * B * c * c);
+  const int32_t tw = Kind == kKind8 ? F8BitImage->width() : F32BitImage->width();
+  const int32_t th = Kind == kKind8 ? F8BitImage->height() : F32BitImage->height();
+  sRect b;
+  if (!clipBounds(W, H, tw, th, b)) return;
+  const float A2 = A * A, B2 = B * B;
+  EllipseGeo geo{c * c / A2 + s * s / B2, 2.0f * s * c * (B2 - A2) / (A2 * B2), s * s / A2 + c * c / B2, p.x};
+  EllipseShader<Kind> sh{{*this, F8BitImage, F32BitImage, F8BitBlendProc, currentPixelPut4(), p.color},
+                         {FMixColor, F32BitImage, Kind == kKind32 && p.mixColor},
+                         p.opacity,
+                         p.roundness};
+  scan(geo, b, sh);
+}
+
+void TShapeRenderer::RenderEllipse8() {
+  if (CDibCore::isAvailable(F8BitImage)) renderEllipse<kKind8>();
+}
+void TShapeRenderer::RenderEllipse32() {
+  if (CDibCore::isAvailable(F32BitImage)) renderEllipse<kKind32>();
+}
+void TShapeRenderer::RenderEllipseErase() {
+  if (CDibCore::isAvailable(F32BitImage)) renderEllipse<kKindErase>();
+}
+
+// ---- nib-image dabs ------------------------------------------------------------------------
+
+namespace {
+
+// Fixed-point bilinear read: 255 (no ink) outside the image.
+uint32_t fixSample(const TChannel& ch, int64_t X, int64_t Y) {
+  auto at = [&](int64_t cx, int64_t cy) -> uint32_t {
+    if (cx < 0 || cy < 0 || cx >= ch.width() || cy >= ch.height()) return 255;
+    return *ch.byteAt(int32_t(cx), int32_t(cy));
+  };
+  const int64_t x0 = X >> 16, x1 = (X + 0xFFFF) >> 16, y0 = Y >> 16, y1 = (Y + 0xFFFF) >> 16;
+  const int64_t fx = (X < 0 ? -X : X) & 0xFFFF, fy = (Y < 0 ? -Y : Y) & 0xFFFF;
+  const int64_t top = ((65536 - fx) * at(x0, y0) + fx * at(x1, y0)) >> 16;
+  const int64_t bot = ((65536 - fx) * at(x0, y1) + fx * at(x1, y1)) >> 16;
+  return uint32_t(((65536 - fy) * top + fy * bot) >> 16);
+}
+
+int64_t roundFix(double v) { return int64_t(std::clamp(std::nearbyint(v * 65536.0), -9.0e15, 9.0e15)); }
+
+template <int Kind>
+struct PatternShader {
+  PixelOp<Kind> op;
+  MixSampler mix;
+  uint32_t o;
+  float roundness;
+  const TChannel* big;
+  const TChannel* small;  // none when only the big level is read
+  float ratio;
+  uint32_t version;
+  float cx, cy, c, s, d, dr;
+
+  // Image position of a pixel centre: the rectangle's corner is the origin.
+  void pos(int32_t x, int32_t y, const TChannel& im, float& ix, float& iy) const {
+    const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+    const float pp = dx * c + dy * s + d / 2.0f, qq = -dx * s + dy * c + dr / 2.0f;
+    ix = pp * float(im.width()) / d;
+    iy = qq * float(im.height()) / dr;
+  }
+  uint32_t inkFloat(int32_t x, int32_t y) const {
+    float bx, by;
+    pos(x, y, *big, bx, by);
+    const float vb = big->GetBilinerValue(bx, by, 255);
+    float vs = vb;
+    if (small) {
+      float sx, sy;
+      pos(x, y, *small, sx, sy);
+      vs = small->GetBilinerValue(sx, sy, 255);
+    }
+    const float n = std::floor(vb * ratio + vs * (1.0f - ratio));
+    return 255u - uint32_t(std::clamp(n, 0.0f, 255.0f));
+  }
+  void rowStart(int32_t row, int32_t l, int32_t r, bool first, bool mid) { mix(row, l, r, first, mid); }
+  void rim(int32_t x, int32_t y, int32_t L, int32_t f) {
+    const uint32_t ink = inkFloat(x, y);
+    const uint32_t a8 = ((((uint32_t(f) * uint32_t(L)) >> 8) * ink) * kDiv) >> 23;
+    op(x, y, mulDiv255(a8, o));
+  }
+  void soft(int32_t x, int32_t y, int32_t f) {
+    const uint32_t a8 = mulDiv255(uint32_t(f), inkFloat(x, y));
+    op(x, y, mulDiv255(a8, o));
+  }
+  void core(int32_t y, int32_t l, int32_t r) {
+    if (version == 1) {
+      for (int32_t x = l; x <= r; ++x) op(x, y, mulDiv255(o, inkFloat(x, y)));
+      return;
+    }
+    const TChannel* sm = small ? small : big;
+    float bx, by, sx, sy;
+    pos(l, y, *big, bx, by);
+    pos(l, y, *sm, sx, sy);
+    int64_t BX = roundFix(bx), BY = roundFix(by), SX = roundFix(sx), SY = roundFix(sy);
+    const int64_t bdx = roundFix(double(c) * big->width() / d), bdy = roundFix(double(-s) * big->height() / dr);
+    const int64_t sdx = roundFix(double(c) * sm->width() / d), sdy = roundFix(double(-s) * sm->height() / dr);
+    const int64_t Q = small ? int64_t(std::nearbyint(double(ratio) * 65536.0)) : 65536;
+    for (int32_t x = l; x <= r; ++x) {
+      const int64_t vb = fixSample(*big, BX, BY);
+      const int64_t vs = small ? fixSample(*small, SX, SY) : vb;
+      const uint32_t n = uint32_t(std::clamp<int64_t>((Q * vb + (65536 - Q) * vs) >> 16, 0, 255));
+      op(x, y, mulDiv255(o, 255u - n));
+      BX += bdx;
+      BY += bdy;
+      SX += sdx;
+      SY += sdy;
+    }
+  }
+};
+
+}  // namespace
+
+template <int Kind>
+void TShapeRenderer::renderPattern() {
+  const TShapeRenderParam& p = FRenderParam;
+  if (!CDibCore::isAvailable(FBigRipmap)) return;
+  const float d = p.diameter, r = p.roundness;
+  if (!(d > 0) || !(r > 0) || !std::isfinite(d) || !std::isfinite(r)) return;
+  const float a = d / 2.0f, b = d * r / 2.0f, c = p.radcos, s = p.radsin;
+  const float W = std::max(std::fabs(a * c - b * s), std::fabs(a * c + b * s));
+  const float H = std::max(std::fabs(a * s + b * c), std::fabs(a * s - b * c));
+  const int32_t tw = Kind == kKind8 ? F8BitImage->width() : F32BitImage->width();
+  const int32_t th = Kind == kKind8 ? F8BitImage->height() : F32BitImage->height();
+  sRect bx;
+  if (!clipBounds(W, H, tw, th, bx)) return;
+  const float pts[4][2] = {{-a, -b}, {a, -b}, {a, b}, {-a, b}};
+  float corners[4][2];
+  for (int i = 0; i < 4; ++i) {
+    corners[i][0] = pts[i][0] * c - pts[i][1] * s;
+    corners[i][1] = pts[i][0] * s + pts[i][1] * c;
+  }
+  RectGeo geo(corners, W, H, p.x);
+  const bool useSmall = CDibCore::isAvailable(FSmallRipmap) && FSmallRipmap != FBigRipmap;
+  PatternShader<Kind> sh{{*this, F8BitImage, F32BitImage, F8BitBlendProc, currentPixelPut4(), p.color},
+                         {FMixColor, F32BitImage, Kind == kKind32 && p.mixColor},
+                         p.opacity,
+                         r,
+                         FBigRipmap,
+                         useSmall ? FSmallRipmap : nullptr,
+                         useSmall ? FRipmapRatio : 1.0f,
+                         FVersion,
+                         p.x,
+                         p.y,
+                         c,
+                         s,
+                         d,
+                         d * r};
+  scan(geo, bx, sh);
+}
+
+void TShapeRenderer::RenderPattern8() {
+  if (CDibCore::isAvailable(F8BitImage)) renderPattern<kKind8>();
+}
+void TShapeRenderer::RenderPattern32() {
+  if (CDibCore::isAvailable(F32BitImage)) renderPattern<kKind32>();
+}
+void TShapeRenderer::RenderPatternErase() {
+  if (CDibCore::isAvailable(F32BitImage)) renderPattern<kKindErase>();
+}
+
+// ---- dispatch and the start colour ----------------------------------------------------------
+
+void TShapeRenderer::Rendering(const TShapeRenderParam& AParam) {
+  FRenderParam = AParam;
+  const bool nib = FRenderParam.drawPattern;
+  if (FDrawMode == pdm1Channel) {
+    if (FRenderMode > 2) return;
+    F8BitBlendProc = FRenderMode == 0 ? blend8Max : blend8Mix;
+    FRenderParam.color = sBGRA::fromU32(FRenderMode == 2 ? 0 : 255);
+    nib ? RenderPattern8() : RenderEllipse8();
+    return;
+  }
+  switch (FRenderMode) {
+    case 0:
+      FRenderParam.color = sBGRA::fromU32(255);
+      nib ? RenderPattern8() : RenderEllipse8();
+      break;
+    case 1:
+      nib ? RenderPattern32() : RenderEllipse32();
+      break;
+    case 2:
+      nib ? RenderPatternErase() : RenderEllipseErase();
+      break;
+    default:
+      break;
+  }
+}
+
+sBGRA TShapeRenderer::FirstMixedColor(int32_t AX, int32_t AY, int32_t AArea, sBGRA AColor) {
+  if (!CDibCore::isAvailable(F32BitImage)) return AColor;
+  const int64_t area = std::min(AArea, 50);
+  const int64_t y0 = std::max<int64_t>(int64_t(AY) - area, 0), y1 = std::min<int64_t>(int64_t(AY) + area, F32BitImage->height() - 1);
+  const int64_t x0 = std::max<int64_t>(int64_t(AX) - area, 0), x1 = std::min<int64_t>(int64_t(AX) + area, F32BitImage->width() - 1);
+  uint64_t sb = 0, sg = 0, sr = 0, n = 0;
+  for (int64_t y = y0; y <= y1; ++y)
+    for (int64_t x = x0; x <= x1; ++x) {
+      const sBGRA px = *F32BitImage->pixel(int32_t(x), int32_t(y));
+      const uint32_t a = px.A, ia = 255u - a;
+      sb += (AColor.B * ia + px.B * a) / 255u;
+      sg += (AColor.G * ia + px.G * a) / 255u;
+      sr += (AColor.R * ia + px.R * a) / 255u;
+      ++n;
+    }
+  if (n == 0) return AColor;
+  sBGRA out = AColor;
+  out.B = uint8_t(sb / n);
+  out.G = uint8_t(sg / n);
+  out.R = uint8_t(sr / n);
+  return out;
+}
+
+}  // namespace zv
