@@ -1,5 +1,7 @@
 #include "pixels/vchMask.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -54,23 +56,37 @@ inline uint8_t factorOf(uint8_t m, bool inv) {
   return inv ? uint8_t(255 - m) : m;
 }
 
+// The byte extremes, one at a time and sixteen at a time (SSE2, the baseline).
 struct Max3 {
   uint8_t operator()(uint8_t a, uint8_t b) const { return a > b ? a : b; }
+  static __m128i vec(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
 };
 struct Min3 {
   uint8_t operator()(uint8_t a, uint8_t b) const { return a < b ? a : b; }
+  static __m128i vec(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
 };
 
-// The row loops of the 3 by 3 extremes, on buffers that never overlap, so that
-// the compiler turns them into packed byte maxima or minima.
+inline __m128i load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store16(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// The row loops of the 3 by 3 extremes; line holds w + 2 bytes.
 template <class Op>
-void extremeOfNeighbours(uint8_t* __restrict out, const uint8_t* __restrict line, int32_t w, Op op) {
-  for (int32_t i = 0; i < w; ++i) out[i] = op(op(line[i], line[i + 1]), line[i + 2]);
+void extremeOfNeighbours(uint8_t* out, const uint8_t* line, int32_t w, Op op) {
+  int32_t i = 0;
+  for (; i + 16 <= w; i += 16)
+    store16(out + i, Op::vec(Op::vec(load16(line + i), load16(line + i + 1)), load16(line + i + 2)));
+  for (; i < w; ++i) out[i] = op(op(line[i], line[i + 1]), line[i + 2]);
 }
 template <class Op>
-void extremeOfRows(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b,
-                   const uint8_t* __restrict c, int32_t w, Op op) {
-  for (int32_t i = 0; i < w; ++i) out[i] = op(op(a[i], b[i]), c[i]);
+void extremeOfRows(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t w, Op op) {
+  int32_t i = 0;
+  for (; i + 16 <= w; i += 16)
+    store16(out + i, Op::vec(Op::vec(load16(a + i), load16(b + i)), load16(c + i)));
+  for (; i < w; ++i) out[i] = op(op(a[i], b[i]), c[i]);
 }
 
 }  // namespace
