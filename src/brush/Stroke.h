@@ -146,8 +146,8 @@ class TStroke {
   void AddStroke(float x, float y, float p);
   void setStrokePos(float x1, float y1, float p1, float x2, float y2, float p2);
   void MinimumRectUpdate();
-  void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageflow, TChannel* alphaflow,
-                const SPenLayer& ld);
+  void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageflow,
+                TChannel* alphaflow, const SPenLayer& ld);
   void IncPenCount() { ++m_penCount; }
   void setPenProgress(float v) { m_penProgress = v; }
   void AddPenProgress(float add) { m_penProgress += add; }
@@ -161,8 +161,8 @@ class TStroke {
   static sBox rangeToBox(const SUpdateRange& r);
   void startWork(TMTC* ADstImage, float _x, float _y);
   void resetStroke(float hx, float hy, uint32_t ABGColor);
-  void putDab(float x, float y, float p, TMTC* imageflow, TChannel* alphaflow, const SPenLayer& ld, bool alongX,
-              uint32_t eraseColour);
+  void putDab(float x, float y, float p, TMTC* imageflow, TChannel* alphaflow, const SPenLayer& ld,
+              bool alongX, uint32_t eraseColour);
 
   SUpdateRange updtRange{0, 0, 0, 0};
   SUpdateRange updtRangeAll{0, 0, 0, 0};

@@ -150,7 +150,9 @@ class TStrokeManager {
   void SetColor(uint32_t AColor) { FBrushParam.color = sBGRA::fromU32(AColor); }
   // Levels of the nib image: each level a list of images squashed by halves.
   using TRipmap = std::vector<std::vector<TChannel*>>;
-  void SetBrushNibRipmap(const TRipmap* ANibRipmap) { FBrushParam.nibPatternRipmap = const_cast<TRipmap*>(ANibRipmap); }
+  void SetBrushNibRipmap(const TRipmap* ANibRipmap) {
+    FBrushParam.nibPatternRipmap = const_cast<TRipmap*>(ANibRipmap);
+  }
   void SetDrawMode(TPenDrawMode AMode) { FShapeRenderer->SetDrawMode(AMode); }
   void SetStrokeTarget(TChannel* A8BitImage, TMTC* A32BitImage, CBlockVCH* AMaskImage, TPoint AMaskOffset,
                        bool AMaskEnabled);
@@ -205,8 +207,8 @@ class TStrokeManager {
   int32_t FSeed = 0;
   bool FProtectAlpha = false;
   bool FModeSwitched = false;
-  bool FBroken = false;  // a bad sample ended this stroke
-  bool FBegun = false;   // a begin sample came and no end yet
+  bool FBroken = false;        // a bad sample ended this stroke
+  bool FBegun = false;         // a begin sample came and no end yet
   TStrokePacket FLastInput{};  // the last sample taken, for ending on a bad one
   TXorShift DiameterJitterGenerator{}, OpacityJitterGenerator{}, RoundnessJitterGenerator{},
       AngleJitterGenerator{}, SprayUJitterGenerator{}, SprayVJitterGenerator{}, HueJitterGenerator{},
@@ -214,6 +216,8 @@ class TStrokeManager {
 };
 
 // True when a rectangle has no area (right <= left or bottom <= top).
-inline bool isEmptyTRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+inline bool isEmptyTRect(const TRect& r) {
+  return r.Right <= r.Left || r.Bottom <= r.Top;
+}
 
 }  // namespace zv

@@ -327,8 +327,11 @@ uint64_t strokeHash(int32_t seedBase, bool jitter) {
     m.InitStroke(false);
     for (int i = 0; i <= 40; ++i) {
       const float t = float(i) / 40.0f;
-      TStrokePacket p{uint8_t(i == 0 ? siBeginStroke : i == 40 ? siEndStroke : siStroking), 10.0f + 75.0f * t,
-                      48.0f + 30.0f * std::sin(t * 6.0f + float(k)), 0.2f + 0.8f * t, 0.0f};
+      TStrokePacket p{uint8_t(i == 0    ? siBeginStroke
+                              : i == 40 ? siEndStroke
+                                        : siStroking),
+                      10.0f + 75.0f * t, 48.0f + 30.0f * std::sin(t * 6.0f + float(k)), 0.2f + 0.8f * t,
+                      0.0f};
       m.AddStrokePacket(&p);
     }
     for (int32_t y = 0; y < 96; ++y)
