@@ -351,4 +351,7 @@ TEST(StrokeManager, SeededStrokesAreDeterministic) {
   EXPECT_NE(a, strokeHash(43, true));
   // Without jitter the seed changes nothing.
   EXPECT_EQ(strokeHash(42, false), strokeHash(43, false));
+  // The same hash in every build (optimised or not, sanitized or not): floating
+  // point that reaches pixels must not depend on how the code was compiled.
+  EXPECT_EQ(a, 0xaacc41ce7cfa5294ull) << std::hex << a;
 }
