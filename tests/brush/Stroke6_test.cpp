@@ -28,7 +28,13 @@ struct DabLog : TDabRenderer {
   void SetDrawMode(TPenDrawMode) override {}
   void SetVersion(uint32_t) override {}
   uint32_t Version() const override { return 2; }
-  void SetRipmaps(TChannel*, TChannel*, float) override {}
+  TChannel *big = nullptr, *small = nullptr;
+  float ratio = -1;
+  void SetRipmaps(TChannel* b, TChannel* sm, float r) override {
+    big = b;
+    small = sm;
+    ratio = r;
+  }
   void Rendering(const TShapeRenderParam& p) override {
     dabs.push_back({p, mode});
     const float h = p.diameter;
@@ -289,6 +295,58 @@ TEST(StrokeManager, BadInputEndsOrBoundsTheStroke) {
   f.feed(siEndStroke, -1e7f, 0);
   EXPECT_LE(f.log->dabs.size(), size_t(kMaxDabsPerSegment) * 17 * (kMaxSmoothWindow + 3));
   EXPECT_GT(f.log->dabs.size(), 0u);
+}
+
+TEST(StrokeManager, NibLevelsByDiameterAndRoundness) {
+  // Levels 64, 32 and 16 wide, each squashed once.
+  TChannel l0a(64, 64), l0b(64, 32), l1a(32, 32), l1b(32, 16), l2a(16, 16), l2b(16, 8);
+  const TStrokeManager::TRipmap rip{{&l0a, &l0b}, {&l1a, &l1b}, {&l2a, &l2b}};
+  struct Case {
+    float d, r;
+    TChannel *big, *small;
+    float ratio;
+  } cases[] = {
+      {20, 1.0f, &l1a, &l2a, 0.25f},  // between 16 and 32: (20 - 16) / (32 - 16)
+      {20, 0.5f, &l1b, &l2b, 0.25f},  // squashed once
+      {20, 0.1f, &l1b, &l2b, 0.25f},  // more doublings than images: the last
+      {100, 1.0f, &l0a, &l0a, 1.0f},  // above the largest: no step, one level
+  };
+  for (const Case& c : cases) {
+    Fixture f(simRaw, [](TBrushParam& b) {
+      b.drawPattern = 1;
+      b.nibPatternWidth = 64;
+      b.diameterChange = 0;
+    });
+    TBrushParam b = f.m.Parameter();
+    b.diameter = c.d;
+    b.roundness = c.r;
+    f.m.SetBrushParam(&b);
+    f.m.SetBrushNibRipmap(&rip);
+    f.feed(siBeginStroke, 10, 10);
+    EXPECT_EQ(f.log->big, c.big) << c.d << " " << c.r;
+    EXPECT_EQ(f.log->small, c.small) << c.d << " " << c.r;
+    EXPECT_FLOAT_EQ(f.log->ratio, c.ratio);
+  }
+}
+
+TEST(StrokeManager, OneFieldUpdates) {
+  Fixture f(simBSpline);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(7)}, bptSmooth);
+  EXPECT_EQ(f.m.StrokeRenderer().SmoothLevel(), 8);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(2)}, bptMode);
+  EXPECT_EQ(f.log->mode, 2);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(0x1FF00FF00ll)}, bptColor);
+  EXPECT_EQ(f.m.Parameter().color.u32(), 0xFF00FF00u);  // the low 32 bits
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{2.5}, bptDiameter);
+  EXPECT_FLOAT_EQ(f.m.Parameter().diameter, 2.5f);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{}, bptDiameter);  // cannot convert: kept
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{1e300}, bptSmooth);
+  EXPECT_FLOAT_EQ(f.m.Parameter().diameter, 2.5f);
+  EXPECT_EQ(f.m.Parameter().smooth, 7);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{true}, bptAngleDirection);
+  EXPECT_EQ(f.m.Parameter().angleDirection, 1);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(5)}, bptPatternRipmap);
+  EXPECT_EQ(f.m.Parameter().nibPatternRipmap, nullptr);
 }
 
 namespace {
