@@ -386,7 +386,7 @@ void TStrokeManager::segment(const TStrokePacket& a, const TStrokePacket& bp) {
   const float rSpan = b.roundness * b.roundnessJitter * 0.01f;
   int64_t n = 0;
   while (D < L) {
-    if (++n > kMaxDabsPerSegment) {
+    if (++n > kMaxDabsPerSegment || ++FCallDabs > kMaxDabsPerCall) {
       // Only a recording's nonsense gets here; the stroke goes on from the far end.
       D = L;
       break;
@@ -448,6 +448,7 @@ void TStrokeManager::endStroke() {
 
 bool TStrokeManager::AddStrokePacket(TStrokePacket* APacket) {
   FStrokePartRect = TRect{0, 0, 0, 0};
+  FCallDabs = 0;
   if (FBroken) return false;
   if (!sane(*APacket)) {
     // A sample that cannot be drawn ends the stroke where the last good one left it.

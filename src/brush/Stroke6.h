@@ -137,6 +137,10 @@ struct TXorShift {
 // The most dabs one segment may lay: far beyond any real segment (a 16k-pixel
 // stroke at the smallest spacing), it only stops recorded nonsense from looping.
 constexpr int64_t kMaxDabsPerSegment = 1 << 16;
+// The same for all segments of one sample (a smoothed piece has up to 17, the
+// pen-up drain runs once per window slot): a million dabs is half a million
+// pixels of travel for one sample.
+constexpr int64_t kMaxDabsPerCall = 1 << 20;
 
 class TStrokeManager {
  public:
@@ -209,6 +213,7 @@ class TStrokeManager {
   bool FModeSwitched = false;
   bool FBroken = false;        // a bad sample ended this stroke
   bool FBegun = false;         // a begin sample came and no end yet
+  int64_t FCallDabs = 0;       // dabs laid in this AddStrokePacket call
   TStrokePacket FLastInput{};  // the last sample taken, for ending on a bad one
   TXorShift DiameterJitterGenerator{}, OpacityJitterGenerator{}, RoundnessJitterGenerator{},
       AngleJitterGenerator{}, SprayUJitterGenerator{}, SprayVJitterGenerator{}, HueJitterGenerator{},

@@ -293,7 +293,7 @@ TEST(StrokeManager, BadInputEndsOrBoundsTheStroke) {
   f.feed(siStroking, 3e38f, 0);
   f.feed(siStroking, 1e7f, 1e7f);
   f.feed(siEndStroke, -1e7f, 0);
-  EXPECT_LE(f.log->dabs.size(), size_t(kMaxDabsPerSegment) * 17 * (kMaxSmoothWindow + 3));
+  EXPECT_LE(f.log->dabs.size(), size_t(4 * kMaxDabsPerCall));  // four calls
   EXPECT_GT(f.log->dabs.size(), 0u);
 }
 
