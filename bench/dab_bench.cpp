@@ -8,6 +8,7 @@
 #include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
 #include "pixels/vtcDab.h"
+#include "pixels/gutil.h"
 
 using namespace zv;
 

@@ -1,10 +1,10 @@
 // Recording 100,000 stroke points and saving them as an event file, and loading
 // the file back: points per second for each, and the file size per point.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "../tests/events/FakeEventDocument.h"
 #include "events/evntFile.h"
@@ -14,7 +14,9 @@ namespace {
 constexpr int kPoints = 100000;
 constexpr int kPerStroke = 100;  // a stroke of a second or so of pen input
 
-std::string benchPath() { return "/tmp/zv_events_bench_" + std::to_string(::getpid()) + ".ze6"; }
+std::string benchPath() {
+  return "/tmp/zv_events_bench_" + std::to_string(::getpid()) + ".ze6";
+}
 
 // Pen samples that wander like a hand: no two equal, pressure rising and falling.
 void recordStrokes(zvtest::FakeEventDocument& d) {
@@ -41,7 +43,8 @@ void BM_RecordAndSave(benchmark::State& state) {
     if (::stat(path.c_str(), &sb) == 0) bytes = sb.st_size;
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
-  state.counters["points/s"] = benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
   state.counters["file_bytes"] = double(bytes);
   state.counters["bytes/point"] = double(bytes) / kPoints;
   std::remove(path.c_str());
@@ -61,7 +64,8 @@ void BM_Load(benchmark::State& state) {
     benchmark::DoNotOptimize(e.play->DataLength());
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
-  state.counters["points/s"] = benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);

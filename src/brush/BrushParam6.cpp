@@ -10,7 +10,7 @@ namespace {
 constexpr float kBig = std::numeric_limits<float>::max();
 
 #define ZV_BF(T, F, K, CODE, BIT, DEF, LO, HI) \
-  {T, #F, offsetof(TBrushParam, F), TBrushFieldKind::K, CODE, BIT, DEF, LO, HI}
+  { T, #F, offsetof(TBrushParam, F), TBrushFieldKind::K, CODE, BIT, DEF, LO, HI }
 
 // Ranges are those the settings have by their meaning; fields without one are open.
 const SBrushFieldInfo kFields[bptCount] = {
@@ -52,16 +52,24 @@ const SBrushFieldInfo kFields[bptCount] = {
 
 }  // namespace
 
-const SBrushFieldInfo* brushFieldTable() { return kFields; }
-const SBrushFieldInfo& brushField(TBrushParamType t) { return kFields[t < bptCount ? t : 0]; }
+const SBrushFieldInfo* brushFieldTable() {
+  return kFields;
+}
+const SBrushFieldInfo& brushField(TBrushParamType t) {
+  return kFields[t < bptCount ? t : 0];
+}
 
 void TBrushParam::Init() {
   std::memset(static_cast<void*>(this), 0, sizeof(*this));
   for (const auto& f : kFields) {
     auto* at = reinterpret_cast<uint8_t*>(this) + f.offset;
     switch (f.kind) {
-      case TBrushFieldKind::Byte: *at = static_cast<uint8_t>(f.defValue); break;
-      case TBrushFieldKind::Float: std::memcpy(at, &f.defValue, 4); break;
+      case TBrushFieldKind::Byte:
+        *at = static_cast<uint8_t>(f.defValue);
+        break;
+      case TBrushFieldKind::Float:
+        std::memcpy(at, &f.defValue, 4);
+        break;
       case TBrushFieldKind::Int:
       case TBrushFieldKind::Flag: {
         int32_t v = static_cast<int32_t>(f.defValue);
@@ -73,7 +81,8 @@ void TBrushParam::Init() {
         std::memcpy(at, &v, 4);
         break;
       }
-      case TBrushFieldKind::Pointer: break;
+      case TBrushFieldKind::Pointer:
+        break;
     }
   }
   pressureGamma = 1.0f;  // not a one-field setting, so it has no table row

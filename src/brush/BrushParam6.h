@@ -97,9 +97,9 @@ struct SBrushFieldInfo {
   const char* name;
   size_t offset;
   TBrushFieldKind kind;
-  uint8_t eventCode;   // group-0 status code, 0 when the field is not recorded
-  uint8_t enableBit;   // member of the recorder's enable set, 255 when not recorded
-  float defValue;      // Init's value (flags as 0/1; colours as 0 or 1 for all bits set)
+  uint8_t eventCode;         // group-0 status code, 0 when the field is not recorded
+  uint8_t enableBit;         // member of the recorder's enable set, 255 when not recorded
+  float defValue;            // Init's value (flags as 0/1; colours as 0 or 1 for all bits set)
   float minValue, maxValue;  // the range the tool window offers
 };
 

@@ -5,17 +5,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pixels/channel.h"
+
 namespace zv {
 
 namespace {
 
-constexpr TPaintParamTypes B(TPaintParamType t) { return ppBit(t); }
+constexpr TPaintParamTypes B(TPaintParamType t) {
+  return ppBit(t);
+}
 
 constexpr TPaintParamTypes kCommon =
     B(ppItemName) | B(ppDensity) | B(ppPrsGamma) | B(ppPrsRadius) | B(ppRadius) | B(ppMinRadius);
 constexpr TPaintParamTypes kG4 =
     B(ppAspect) | B(ppRotation) | B(ppAirMap) | B(ppFlat) | B(ppAdd) | B(ppShapeImage) | B(ppDigitize);
-constexpr TPaintParamTypes kP4 = B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | kG4;
+constexpr TPaintParamTypes kP4 =
+    B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | kG4;
 constexpr TPaintParamTypes kEff3 = B(ppEffect1) | B(ppEffect2) | B(ppEffect3);
 constexpr TPaintParamTypes kP5 = kP4 | B(ppInterpolateType) | B(ppSmoothLevel);
 constexpr TPaintParamTypes kP6 = kP5 | B(ppAutoSpace) | B(ppAngleDirection) | B(ppJitter);
@@ -35,11 +40,13 @@ const SModeRow kModes[pmCount] = {
     {DM_PEN, pl2, pamtNo, ptPencil, B(ppUserIcon) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone)},
     {DM_ERASE, pl2, pamtNo, ptEraser, B(ppUserIcon) | B(ppPrsDensity) | B(ppAirMap) | B(ppSmoothEdge)},
     {DM_WC, pl2, pamtNo, ptWaterColor,
-     B(ppUserIcon) | kEff3 | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | B(ppAirMap) | B(ppSmoothEdge)},
+     B(ppUserIcon) | kEff3 | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | B(ppAirMap) |
+         B(ppSmoothEdge)},
     {DM_AIRBRUSH, pl2, pamt2, ptAirBrush,
      B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseGradient) | B(ppUseTone) | B(ppAirMap)},
     {DM_BLUR, pl2, pamtNo, ptBlur, B(ppUserIcon) | B(ppEffect1) | B(ppUseTone)},
-    {DM_RUBPEN, pl2, pamt2, ptFingerTip, B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseTone) | B(ppAirMap)},
+    {DM_RUBPEN, pl2, pamt2, ptFingerTip,
+     B(ppUserIcon) | B(ppSpace) | B(ppPrsDensity) | B(ppUseTone) | B(ppAirMap)},
     {DM_DARKEN, pl2, pamt2, ptBurn, kBurn3},
     {DM_LIGHTEN, pl2, pamt2, ptDodge, kBurn3},
     {DM_PEN, pl4, pamt4, ptPencil, kP4},
@@ -103,16 +110,17 @@ const SModeDefault kDefaults[pmCount] = {
 };
 
 const char* const kToolNames[] = {"铅笔工具", "透明水彩工具", "模糊工具", "橡皮擦工具", "喷枪工具",
-                                  "涂抹工具", "加深工具", "减淡工具", "延展工具"};
+                                  "涂抹工具", "加深工具",     "减淡工具", "延展工具"};
 
 const TLayerMode kBlendMenu[bmCount] = {
-    LM_PASSTHROUGH, LM_STD, LM_LIGHT, LM_SCR, LM_DODGE, LM_ADD, LM_DARK, LM_MUL,
-    LM_BURN, LM_SUBNEG, LM_SUB, LM_OVLY, LM_SOFTLIGHT, LM_HARDLIGHT, LM_VIVIDLIGHT, LM_LINEARLIGHT,
-    LM_PINLIGHT, LM_DIF, LM_EXCLUSION, LM_HUE, LM_SATURATION, LM_COLOR, LM_LUMINOSITY};
+    LM_PASSTHROUGH, LM_STD,       LM_LIGHT,      LM_SCR,         LM_DODGE,     LM_ADD,
+    LM_DARK,        LM_MUL,       LM_BURN,       LM_SUBNEG,      LM_SUB,       LM_OVLY,
+    LM_SOFTLIGHT,   LM_HARDLIGHT, LM_VIVIDLIGHT, LM_LINEARLIGHT, LM_PINLIGHT,  LM_DIF,
+    LM_EXCLUSION,   LM_HUE,       LM_SATURATION, LM_COLOR,       LM_LUMINOSITY};
 
-const eAirMap kToAirMap[8] = {ABMAP_LINEAR, ABMAP_FLAT90, ABMAP_FLAT90, ABMAP_CIRCLE,
+const eAirMap kToAirMap[8] = {ABMAP_LINEAR, ABMAP_FLAT90,   ABMAP_FLAT90, ABMAP_CIRCLE,
                               ABMAP_FLAT90, ABMAP_ROUNDTOP, ABMAP_PINTOP, ABMAP_LINEAR};
-const uint8_t kToGradeMap[8] = {GMAP_LINEAR, GMAP_GAMMA, GMAP_CIRCLE, GMAP_CIRCLE,
+const uint8_t kToGradeMap[8] = {GMAP_LINEAR, GMAP_GAMMA,    GMAP_CIRCLE, GMAP_CIRCLE,
                                 GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_PINTOP, 255};
 
 // Lookups take the low 7 bits, as the tables always did; modes past the table
@@ -123,7 +131,9 @@ const SModeRow& row(TPaintMode m) {
 }
 
 // The program's rounding: x + 0.5 truncated toward zero.
-int32_t roundHalfUp(double x) { return static_cast<int32_t>(std::trunc(x + 0.5)); }
+int32_t roundHalfUp(double x) {
+  return static_cast<int32_t>(std::trunc(x + 0.5));
+}
 
 bool isWaterColor(TPaintMode m) {
   return m == pmWaterColor3 || m == pmWaterColor4 || m == pmWaterColor5 || m == pmWaterColor6;
@@ -131,13 +141,27 @@ bool isWaterColor(TPaintMode m) {
 
 }  // namespace
 
-TDrawMode GetDrawModeOfMode(TPaintMode m) { return row(m).draw; }
-TPaintLevel GetPaintLevelOfMode(TPaintMode m) { return row(m).level; }
-TPaintAirMapType GetAirMapTypeOfMode(TPaintMode m) { return row(m).family; }
-TPaintParamTypes GetSupportParamsOfMode(TPaintMode m) { return kCommon | row(m).extra; }
-TPaintTool GetPaintToolOfMode(TPaintMode m) { return row(m).tool; }
-std::string GetDefaultItemName(TPaintMode m) { return kToolNames[row(m).tool]; }
-bool IsFormerPaintLevel(TPaintLevel l) { return l == pl1 || l == pl2; }
+TDrawMode GetDrawModeOfMode(TPaintMode m) {
+  return row(m).draw;
+}
+TPaintLevel GetPaintLevelOfMode(TPaintMode m) {
+  return row(m).level;
+}
+TPaintAirMapType GetAirMapTypeOfMode(TPaintMode m) {
+  return row(m).family;
+}
+TPaintParamTypes GetSupportParamsOfMode(TPaintMode m) {
+  return kCommon | row(m).extra;
+}
+TPaintTool GetPaintToolOfMode(TPaintMode m) {
+  return row(m).tool;
+}
+std::string GetDefaultItemName(TPaintMode m) {
+  return kToolNames[row(m).tool];
+}
+bool IsFormerPaintLevel(TPaintLevel l) {
+  return l == pl1 || l == pl2;
+}
 
 uint8_t GetMethodTypeOfPaintMode(TPaintMode m) {
   if (m > pmAirBrush6) return kNoMethodType;
@@ -162,15 +186,21 @@ bool GetPaintModeOfRenderAttr(const SPenRenderAttr& attr, TPaintMode& mode) {
     case PRMODE_Std:
       if (attr.renderType & 1) return pick(pmPencil3, pmPencil4, pmPencil5, pmPencil6);
       return pick(pmAirBrush3, pmAirBrush4, pmAirBrush5, pmAirBrush6);
-    case PRMODE_WC: return pick(pmWaterColor3, pmWaterColor4, pmWaterColor5, pmWaterColor6);
-    case PRMODE_Blur: return pick(pmBlur3, pmBlur4, pmBlur4, pmBlur4);
-    case PRMODE_Erase: return pick(pmEraser3, pmEraser4, pmEraser5, pmEraser6);
-    case PRMODE_RubSingle: return pick(pmFingerTip3, pmSpread4, pmSpread4, pmSpread4);
-    case PRMODE_RubDouble: return pick(pmFingerTip3, pmFingerTip4, pmFingerTip4, pmFingerTip4);
+    case PRMODE_WC:
+      return pick(pmWaterColor3, pmWaterColor4, pmWaterColor5, pmWaterColor6);
+    case PRMODE_Blur:
+      return pick(pmBlur3, pmBlur4, pmBlur4, pmBlur4);
+    case PRMODE_Erase:
+      return pick(pmEraser3, pmEraser4, pmEraser5, pmEraser6);
+    case PRMODE_RubSingle:
+      return pick(pmFingerTip3, pmSpread4, pmSpread4, pmSpread4);
+    case PRMODE_RubDouble:
+      return pick(pmFingerTip3, pmFingerTip4, pmFingerTip4, pmFingerTip4);
     case PRMODE_GammaL:
       if (attr.subRenderMode == 0) return pick(pmBurn3, pmBurn4, pmBurn4, pmBurn4);
       return pick(pmDodge3, pmDodge4, pmDodge4, pmDodge4);
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -187,28 +217,52 @@ bool SetRenderAttrOfMode(SPenRenderAttr& attr, TPaintMode mode) {
     v = prVersion5;
   attr.renderVersion = v;
   switch (row(mode).tool) {
-    case ptBlur: attr.renderMode = PRMODE_Blur; break;
-    case ptEraser: attr.renderMode = PRMODE_Erase; break;
-    case ptWaterColor: attr.renderMode = PRMODE_WC; break;
-    case ptAirBrush: attr.renderMode = PRMODE_Std; attr.renderType = 0; break;
-    case ptPencil: attr.renderMode = PRMODE_Std; attr.renderType = 1; break;
-    case ptFingerTip: attr.renderMode = PRMODE_RubDouble; break;
-    case ptSpread: attr.renderMode = PRMODE_RubSingle; break;
-    case ptBurn: attr.renderMode = PRMODE_GammaL; attr.subRenderMode = 0; break;
-    case ptDodge: attr.renderMode = PRMODE_GammaL; attr.subRenderMode = 1; break;
+    case ptBlur:
+      attr.renderMode = PRMODE_Blur;
+      break;
+    case ptEraser:
+      attr.renderMode = PRMODE_Erase;
+      break;
+    case ptWaterColor:
+      attr.renderMode = PRMODE_WC;
+      break;
+    case ptAirBrush:
+      attr.renderMode = PRMODE_Std;
+      attr.renderType = 0;
+      break;
+    case ptPencil:
+      attr.renderMode = PRMODE_Std;
+      attr.renderType = 1;
+      break;
+    case ptFingerTip:
+      attr.renderMode = PRMODE_RubDouble;
+      break;
+    case ptSpread:
+      attr.renderMode = PRMODE_RubSingle;
+      break;
+    case ptBurn:
+      attr.renderMode = PRMODE_GammaL;
+      attr.subRenderMode = 0;
+      break;
+    case ptDodge:
+      attr.renderMode = PRMODE_GammaL;
+      attr.subRenderMode = 1;
+      break;
   }
   return true;
 }
 
 bool GetPaintModeOfDrawMode(TPaintMode& mode, TDrawMode dm) {
-  static const TPaintMode t[DM_MAX_NUM] = {pmPencil3, pmWaterColor3, pmBlur3, pmEraser3, pmBlur1,
-                                           pmAirBrush3, pmFingerTip3, pmBurn3, pmDodge3};
+  static const TPaintMode t[DM_MAX_NUM] = {pmPencil3,   pmWaterColor3, pmBlur3, pmEraser3, pmBlur1,
+                                           pmAirBrush3, pmFingerTip3,  pmBurn3, pmDodge3};
   if (dm >= DM_MAX_NUM) return false;
   mode = t[dm];
   return true;
 }
 
-TLayerMode GetLayerModeAt(TBlendMode position) { return kBlendMenu[position < bmCount ? position : bmStandard]; }
+TLayerMode GetLayerModeAt(TBlendMode position) {
+  return kBlendMenu[position < bmCount ? position : bmStandard];
+}
 
 TBlendMode GetLayerModePosition(TLayerMode lm) {
   for (int i = 0; i < bmCount; ++i)
@@ -216,29 +270,46 @@ TBlendMode GetLayerModePosition(TLayerMode lm) {
   return bmStandard;
 }
 
-eAirMap PaintAirMapToAirMap(TPaintAirMap a) { return kToAirMap[a & 7]; }
-uint8_t PaintAirMapToGradeMap(TPaintAirMap a) { return kToGradeMap[a & 7]; }
+eAirMap PaintAirMapToAirMap(TPaintAirMap a) {
+  return kToAirMap[a & 7];
+}
+uint8_t PaintAirMapToGradeMap(TPaintAirMap a) {
+  return kToGradeMap[a & 7];
+}
 
 TPaintAirMap AirMapToPaintAirMap(uint8_t a) {
   switch (a) {
-    case ABMAP_FLAT90: return pamFlat;
-    case ABMAP_CIRCLE: return pamCircle;
-    case ABMAP_ROUNDTOP: return pamRoundTop;
-    case ABMAP_LINEAR: return pamLinear;
-    case ABMAP_PINTOP: return pamPinTop;
-    default: return pamNo;
+    case ABMAP_FLAT90:
+      return pamFlat;
+    case ABMAP_CIRCLE:
+      return pamCircle;
+    case ABMAP_ROUNDTOP:
+      return pamRoundTop;
+    case ABMAP_LINEAR:
+      return pamLinear;
+    case ABMAP_PINTOP:
+      return pamPinTop;
+    default:
+      return pamNo;
   }
 }
 
 TPaintAirMap GradeMapToPaintAirMap(uint8_t g) {
   switch (g) {
-    case GMAP_CIRCLE: return pamCircle;
-    case GMAP_SQUARE: return pamSquare;
-    case GMAP_ROUNDTOP: return pamRoundTop;
-    case GMAP_LINEAR: return pamLinear;
-    case GMAP_GAMMA: return pamGamma;
-    case GMAP_PINTOP: return pamPinTop;
-    default: return pamNo;
+    case GMAP_CIRCLE:
+      return pamCircle;
+    case GMAP_SQUARE:
+      return pamSquare;
+    case GMAP_ROUNDTOP:
+      return pamRoundTop;
+    case GMAP_LINEAR:
+      return pamLinear;
+    case GMAP_GAMMA:
+      return pamGamma;
+    case GMAP_PINTOP:
+      return pamPinTop;
+    default:
+      return pamNo;
   }
 }
 
@@ -271,11 +342,17 @@ std::string GetEffectNameLongOfMode(TPaintMode mode, int index) {
 
 // ---- TPaintParam ----
 
-TPaintParam::TPaintParam(TPaintMode mode) { SetDefaultParam(mode); }
+TPaintParam::TPaintParam(TPaintMode mode) {
+  SetDefaultParam(mode);
+}
 
-TPaintParam::TPaintParam(const TPaintParam& other, bool& result) : TPaintParam(other.mode()) { result = Read(other); }
+TPaintParam::TPaintParam(const TPaintParam& other, bool& result) : TPaintParam(other.mode()) {
+  result = Read(other);
+}
 
-TPaintParam::TPaintParam(const SPenParamZV2& p, TPaintMode mode, bool& result) : TPaintParam(mode) { result = Read(p); }
+TPaintParam::TPaintParam(const SPenParamZV2& p, TPaintMode mode, bool& result) : TPaintParam(mode) {
+  result = Read(p);
+}
 
 void TPaintParam::SetDefaultParam(TPaintMode mode) {
   FMode = mode;
@@ -283,7 +360,7 @@ void TPaintParam::SetDefaultParam(TPaintMode mode) {
   FPaintLevel = r.level;
   FSupportParams = kCommon | r.extra;
   FSupportAirMaps = r.family;
-  FUserIcon = false;
+  SetIconImage(nullptr);
   ClearShapeImage();
   const unsigned di = mode & 0x7Fu;
   const SModeDefault& d = kDefaults[di < pmCount ? di : unsigned{pmPencil6}];
@@ -309,6 +386,26 @@ void TPaintParam::SetDefaultParam(TPaintMode mode) {
   FShapeImageScale = 1.0f;
   FSmoothEdge = FDigitize = false;
   FItemName = GetDefaultItemName(mode);
+}
+
+TPaintParam::~TPaintParam() = default;
+
+void TPaintParam::SetIconImage(const TMTC* image) {
+  FIconImage.reset();
+  FUserIcon = false;
+  if (!image || !image->isEnable()) return;
+  try {
+    FIconImage = std::make_unique<TMTC>(*image);
+  } catch (const std::bad_alloc&) {
+    return;  // out of memory leaves the set without an icon
+  }
+  FUserIcon = FIconImage->isEnable();
+  if (!FUserIcon) FIconImage.reset();
+}
+
+const TMTC* TPaintParam::IconImage() const {
+  if (FUserIcon && FIconImage) return FIconImage.get();
+  return GetPaintModeIcon(FMode);
 }
 
 void TPaintParam::ClearShapeImage() {
@@ -403,7 +500,8 @@ bool TPaintParam::isSameParameters(const TPaintParam& o) const {
   if (has(ppDigitize) && FDigitize != o.FDigitize) return false;
   if (has(ppShapeImage)) {
     if (FUseShapeImage != o.FUseShapeImage) return false;
-    if (FUseShapeImage && (FShapeId != o.FShapeId || FShapeImageW != o.FShapeImageW || FShapeImageH != o.FShapeImageH))
+    if (FUseShapeImage &&
+        (FShapeId != o.FShapeId || FShapeImageW != o.FShapeImageW || FShapeImageH != o.FShapeImageH))
       return false;
   }
   if (has(ppRadius)) {
@@ -412,9 +510,9 @@ bool TPaintParam::isSameParameters(const TPaintParam& o) const {
   if (has(ppMinRadius) && FMinRadius != o.FMinRadius) return false;
   if (has(ppAutoSpace) && FAutoSpace != o.FAutoSpace) return false;
   if (has(ppAngleDirection) && FAngleDirection != o.FAngleDirection) return false;
-  if (has(ppJitter) &&
-      (FDiameterJitter != o.FDiameterJitter || FOpacityJitter != o.FOpacityJitter ||
-       FRoundnessJitter != o.FRoundnessJitter || FAngleJitter != o.FAngleJitter || FSprayJitter != o.FSprayJitter))
+  if (has(ppJitter) && (FDiameterJitter != o.FDiameterJitter || FOpacityJitter != o.FOpacityJitter ||
+                        FRoundnessJitter != o.FRoundnessJitter || FAngleJitter != o.FAngleJitter ||
+                        FSprayJitter != o.FSprayJitter))
     return false;
   return true;
 }
@@ -448,7 +546,7 @@ bool TPaintParam::Read(const TPaintParam& o) {
   FDigitize = o.FDigitize;
   FSmoothLevel = o.FSmoothLevel;
   FInterpolateType = o.FInterpolateType;
-  FUserIcon = o.FUserIcon;
+  SetIconImage(o.FUserIcon ? o.FIconImage.get() : nullptr);
   if (o.FUseShapeImage) {
     SetShapeImage(o.FShapeImage.data(), o.FShapeImageW, o.FShapeImageH);
     FShapeImageScale = o.FShapeImageScale;
@@ -523,7 +621,9 @@ bool TPaintParam::Write(SStrokeParam& s) const {
   s.interpolateType = FInterpolateType;
   s.autoSpace = FAutoSpace;
   s.angleDirection = FAngleDirection;
-  auto jit = [](float v) { return static_cast<uint16_t>(static_cast<int32_t>(std::nearbyint(static_cast<double>(v)))); };
+  auto jit = [](float v) {
+    return static_cast<uint16_t>(static_cast<int32_t>(std::nearbyint(static_cast<double>(v))));
+  };
   s.diameterJitter = jit(FDiameterJitter);
   s.opacityJitter = jit(FOpacityJitter);
   s.roundnessJitter = jit(FRoundnessJitter);
@@ -580,7 +680,9 @@ bool TPaintParam::Write(SGradeMapParam& g) const {
         g.flatRate = 900;
       }
       break;
-    case pamt4: g.mapType = GMAP_LINEAR; break;
+    case pamt4:
+      g.mapType = GMAP_LINEAR;
+      break;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 // brush parameter set that the tool window, presets and recorder share.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,37 +18,134 @@ constexpr int pmCount = kPaintModeCount;
 
 enum TPaintLevel : uint8_t { pl1, pl2, pl4, pl5, pl6 };
 
-enum TDrawMode : uint8_t { DM_PEN, DM_WC, DM_BLUR, DM_ERASE, DM_BLUR2, DM_AIRBRUSH, DM_RUBPEN, DM_DARKEN, DM_LIGHTEN, DM_MAX_NUM };
+enum TDrawMode : uint8_t {
+  DM_PEN,
+  DM_WC,
+  DM_BLUR,
+  DM_ERASE,
+  DM_BLUR2,
+  DM_AIRBRUSH,
+  DM_RUBPEN,
+  DM_DARKEN,
+  DM_LIGHTEN,
+  DM_MAX_NUM
+};
 
 enum TPaintParamType : uint8_t {
-  ppItemName, ppUserIcon, ppDensity, ppSpace, ppEffect1, ppEffect2, ppEffect3, ppPrsGamma, ppPrsDensity,
-  ppPrsRadius, ppUseGradient, ppUseTone, ppInterpolateType, ppSmoothLevel, ppRadius, ppMinRadius, ppAspect,
-  ppRotation, ppAirMap, ppFlat, ppAdd, ppShapeImage, ppSmoothEdge, ppDigitize, ppAutoSpace, ppAngleDirection,
+  ppItemName,
+  ppUserIcon,
+  ppDensity,
+  ppSpace,
+  ppEffect1,
+  ppEffect2,
+  ppEffect3,
+  ppPrsGamma,
+  ppPrsDensity,
+  ppPrsRadius,
+  ppUseGradient,
+  ppUseTone,
+  ppInterpolateType,
+  ppSmoothLevel,
+  ppRadius,
+  ppMinRadius,
+  ppAspect,
+  ppRotation,
+  ppAirMap,
+  ppFlat,
+  ppAdd,
+  ppShapeImage,
+  ppSmoothEdge,
+  ppDigitize,
+  ppAutoSpace,
+  ppAngleDirection,
   ppJitter
 };
 using TPaintParamTypes = uint32_t;  // bit n for TPaintParamType n
-constexpr TPaintParamTypes ppBit(TPaintParamType t) { return 1u << t; }
+constexpr TPaintParamTypes ppBit(TPaintParamType t) {
+  return 1u << t;
+}
 
-enum TPaintAirMap : uint8_t { pamLinear, pamGamma, pamFlat, pamCircle, pamSquare, pamRoundTop, pamPinTop, pamNo };
+enum TPaintAirMap : uint8_t {
+  pamLinear,
+  pamGamma,
+  pamFlat,
+  pamCircle,
+  pamSquare,
+  pamRoundTop,
+  pamPinTop,
+  pamNo
+};
 enum TPaintAirMapType : uint8_t { pamtNo, pamt2, pamt4 };
 enum TInterpolateType : uint8_t { itLinear, itBSpline };
 
 enum TPenMethodType : uint8_t {
-  pmtPencil, pmtEraser, pmtWaterColor, pmtAirBrush, pmtBlur, pmtFingerTip, pmtBurn, pmtDodge,
-  pmtPencil4, pmtEraser4, pmtWaterColor4, pmtAirBrush4, pmtBlur4, pmtFingerTip4, pmtSpread4, pmtBurn4, pmtDodge4,
-  pmtPencil5, pmtEraser5, pmtWaterColor5, pmtAirBrush5,
-  pmtPencil6, pmtEraser6, pmtWaterColor6, pmtAirBrush6
+  pmtPencil,
+  pmtEraser,
+  pmtWaterColor,
+  pmtAirBrush,
+  pmtBlur,
+  pmtFingerTip,
+  pmtBurn,
+  pmtDodge,
+  pmtPencil4,
+  pmtEraser4,
+  pmtWaterColor4,
+  pmtAirBrush4,
+  pmtBlur4,
+  pmtFingerTip4,
+  pmtSpread4,
+  pmtBurn4,
+  pmtDodge4,
+  pmtPencil5,
+  pmtEraser5,
+  pmtWaterColor5,
+  pmtAirBrush5,
+  pmtPencil6,
+  pmtEraser6,
+  pmtWaterColor6,
+  pmtAirBrush6
 };
 constexpr uint8_t kNoMethodType = 255;
 
 enum TBlendMode : uint8_t {
-  bmPassThrough, bmStandard, bmLighten, bmScreen, bmDodge, bmDodgeLinear, bmDarken, bmMultiple, bmBurn,
-  bmBurnLinear, bmBurnLinearNega, bmOverlay, bmSoftlight, bmHardlight, bmVividlight, bmLinearlight,
-  bmPinlight, bmDifference, bmExclusion, bmHue, bmSaturation, bmColor, bmLuminosity, bmCount
+  bmPassThrough,
+  bmStandard,
+  bmLighten,
+  bmScreen,
+  bmDodge,
+  bmDodgeLinear,
+  bmDarken,
+  bmMultiple,
+  bmBurn,
+  bmBurnLinear,
+  bmBurnLinearNega,
+  bmOverlay,
+  bmSoftlight,
+  bmHardlight,
+  bmVividlight,
+  bmLinearlight,
+  bmPinlight,
+  bmDifference,
+  bmExclusion,
+  bmHue,
+  bmSaturation,
+  bmColor,
+  bmLuminosity,
+  bmCount
 };
 
 // The painting tools that name icons and default item names, in the order of the icon list.
-enum TPaintTool : uint8_t { ptPencil, ptWaterColor, ptBlur, ptEraser, ptAirBrush, ptFingerTip, ptBurn, ptDodge, ptSpread };
+enum TPaintTool : uint8_t {
+  ptPencil,
+  ptWaterColor,
+  ptBlur,
+  ptEraser,
+  ptAirBrush,
+  ptFingerTip,
+  ptBurn,
+  ptDodge,
+  ptSpread
+};
 
 // Mode-table lookups; the mode is masked to its low 7 bits as the tables expect.
 TDrawMode GetDrawModeOfMode(TPaintMode m);
@@ -75,6 +173,15 @@ void GetShapeScaleRange(int32_t cx, int32_t cy, float& minScale, float& maxScale
 std::string GetEffectNameOfMode(TPaintMode mode, int index);
 std::string GetEffectNameLongOfMode(TPaintMode mode, int index);
 
+class TMTC;
+
+// The built-in tool pictures (32 x 32): nine slots (0 pencil, 1 watercolour,
+// 2 blur, 3 eraser, 4 the blur picture again, 5 air brush, 6 fingertip, 7 burn,
+// 8 dodge) and one spread slot; none for an index out of range.
+const TMTC* GetToolIcon(int index);
+const TMTC* GetSpreadToolIcon(int index);
+const TMTC* GetPaintModeIcon(TPaintMode mode);
+
 // The unified brush parameter set. The user icon and the nib ripmaps belong to
 // image and nib objects that are built elsewhere; this set keeps the packed tip image.
 class TPaintParam {
@@ -82,12 +189,17 @@ class TPaintParam {
   explicit TPaintParam(TPaintMode mode);
   TPaintParam(const TPaintParam& other, bool& result);
   TPaintParam(const SPenParamZV2& p, TPaintMode mode, bool& result);
-  virtual ~TPaintParam() = default;
+  virtual ~TPaintParam();
   TPaintParam& operator=(const TPaintParam&) = delete;
 
   void SetDefaultParam(TPaintMode mode);
   bool isSameParameters(const TPaintParam& other) const;
   void SetShapeImage(const uint8_t* packed, int32_t cx, int32_t cy);  // an already packed tip
+  // Keeps an owned copy of the user icon; none removes it.
+  void SetIconImage(const TMTC* image);
+  // The user icon when there is one, else the mode's built-in picture.
+  const TMTC* IconImage() const;
+  bool UserIcon() const { return FUserIcon; }
   void ClearShapeImage();
 
   // Reads (Part of the conversions between generations).
@@ -136,7 +248,6 @@ class TPaintParam {
   // Plain fields; the setters of the program store only changed values, which
   // for plain data is the same as assigning.
   std::string FItemName;
-  bool FUserIcon = false;
   float FDensity = 0, FSpace = 0, FEffect1 = 0, FEffect2 = 0, FEffect3 = 0, FPrsGamma = 0;
   bool FPrsDensity = false, FPrsRadius = false, FUseGradient = false, FUseTone = false;
   TInterpolateType FInterpolateType = itLinear;
@@ -155,6 +266,8 @@ class TPaintParam {
   TPaintLevel FPaintLevel = pl6;
   TPaintParamTypes FSupportParams = 0;
   TPaintAirMapType FSupportAirMaps = pamtNo;
+  bool FUserIcon = false;
+  std::unique_ptr<TMTC> FIconImage;
   bool FUseShapeImage = false;
   std::vector<uint8_t> FShapeImage;
   int32_t FShapeImageW = 0, FShapeImageH = 0;

@@ -6,10 +6,25 @@
 namespace zv {
 
 // Fall-off of the oldest pens.
-enum eAirMap : uint8_t { ABMAP_FLAT90, ABMAP_CIRCLE, ABMAP_ROUNDTOP, ABMAP_LINEAR, ABMAP_PINTOP, ABMAP_MAX_NUM };
+enum eAirMap : uint8_t {
+  ABMAP_FLAT90,
+  ABMAP_CIRCLE,
+  ABMAP_ROUNDTOP,
+  ABMAP_LINEAR,
+  ABMAP_PINTOP,
+  ABMAP_MAX_NUM
+};
 
 // Curve of a grade map (fourth generation and later).
-enum eGradeMap : uint8_t { GMAP_CIRCLE, GMAP_SQUARE, GMAP_ROUNDTOP, GMAP_LINEAR, GMAP_GAMMA, GMAP_PINTOP, GMAP_MAX_NUM };
+enum eGradeMap : uint8_t {
+  GMAP_CIRCLE,
+  GMAP_SQUARE,
+  GMAP_ROUNDTOP,
+  GMAP_LINEAR,
+  GMAP_GAMMA,
+  GMAP_PINTOP,
+  GMAP_MAX_NUM
+};
 
 enum eInterpolateType : uint8_t { iptLinear, iptBSpline };
 

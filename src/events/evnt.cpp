@@ -22,9 +22,15 @@ struct Range {
   Range(int a, int b) : lo(a), hi(b) {}
 };
 
-constexpr SPacketLengthTerm W(uint8_t off, uint8_t mult = 1) { return {off, 2, mult}; }
-constexpr SPacketLengthTerm D(uint8_t off, uint8_t mult = 1) { return {off, 4, mult}; }
-constexpr SPacketLengthTerm None() { return {0, 0, 0}; }
+constexpr SPacketLengthTerm W(uint8_t off, uint8_t mult = 1) {
+  return {off, 2, mult};
+}
+constexpr SPacketLengthTerm D(uint8_t off, uint8_t mult = 1) {
+  return {off, 4, mult};
+}
+constexpr SPacketLengthTerm None() {
+  return {0, 0, 0};
+}
 
 class RuleBook {
  public:
@@ -150,7 +156,8 @@ class RuleBook {
       for (int c = 0; c < 256; ++c) set(g, {c}, static_cast<uint16_t>(c * 12));
     // Filters.
     set(32, {0, 1, 8, 9, 12, 13, 20, 52, 53, 56, 64, 65, {81, 84}, 87}, 4);
-    set(33, {2, 4, 10, 14, 18, {21, 23}, 26, 27, 32, 34, 49, 55, 58, 63, {66, 69}, 80, 85, 86, 97, 98, 112}, 12);
+    set(33, {2, 4, 10, 14, 18, {21, 23}, 26, 27, 32, 34, 49, 55, 58, 63, {66, 69}, 80, 85, 86, 97, 98, 112},
+        12);
     set(34, {3, 17, 19, 24, 25, 33, 36, 48, 50, 57, 59, 61, 62, 70, 71, 73, 96, 113}, 20);
     set(35, {16, 35, 37, 38, 60, 72, 128}, 28);
     all(38, 50, W(4));
@@ -198,62 +205,105 @@ int64_t packetLengthFromFields(uint8_t group, uint8_t code, const uint8_t* fixed
 
 int statusMemberOfCode(uint8_t code) {
   switch (code) {
-    case 0: return enbAppStat;
-    case 1: return enbPaperStat;
-    case 2: return enbPaperColor;
-    case 3: return enbBgColor;
-    case 4: return enbGradPos;
-    case 5: return enbGradType;
-    case 6: return enbMaskColor;
+    case 0:
+      return enbAppStat;
+    case 1:
+      return enbPaperStat;
+    case 2:
+      return enbPaperColor;
+    case 3:
+      return enbBgColor;
+    case 4:
+      return enbGradPos;
+    case 5:
+      return enbGradType;
+    case 6:
+      return enbMaskColor;
     case 8:
-    case 9: return enbTrgtObj;
-    case 12: return enbEvFlags;
-    case 13: return enbPenFlags;
-    case 16: return enbPenAttr;
-    case 17: return enbPenSize;
-    case 18: return enbPenEffect;
+    case 9:
+      return enbTrgtObj;
+    case 12:
+      return enbEvFlags;
+    case 13:
+      return enbPenFlags;
+    case 16:
+      return enbPenAttr;
+    case 17:
+      return enbPenSize;
+    case 18:
+      return enbPenEffect;
     case 32:
     case 34:
-    case 46: return enbFontAttr;
+    case 46:
+      return enbFontAttr;
     case 33:
     case 47:
-    case 96: return enbFontText;
-    case 35: return enbTextLayer;
+    case 96:
+      return enbFontText;
+    case 35:
+      return enbTextLayer;
     case 36:
     case 37:
-    case 38: return enbToneObj;
-    case 40: return enbGradGroup;
+    case 38:
+      return enbToneObj;
+    case 40:
+      return enbGradGroup;
     case 44:
-    case 45: return enbPen4ShapeID;
-    case 48: return enbPen4Map;
-    case 50: return enbPen4Color;
-    case 52: return enbPen4Param;
-    case 53: return enbPen4Attr;
-    case 56: return enbPen4RenderMode;
-    case 57: return enbPen4RenderParam;
-    case 58: return enbPen4RenderOpt;
-    case 60: return enbPen4StrokeParam;
-    case 64: return enbPen5Map;
-    case 65: return enbPen5Color;
-    case 66: return enbPen5Param;
-    case 67: return enbPen5Attr;
-    case 68: return enbPen5RenderMode;
-    case 69: return enbPen5RenderParam;
-    case 70: return enbPen5RenderOpt;
-    case 71: return enbPen5StrokeParam;
+    case 45:
+      return enbPen4ShapeID;
+    case 48:
+      return enbPen4Map;
+    case 50:
+      return enbPen4Color;
+    case 52:
+      return enbPen4Param;
+    case 53:
+      return enbPen4Attr;
+    case 56:
+      return enbPen4RenderMode;
+    case 57:
+      return enbPen4RenderParam;
+    case 58:
+      return enbPen4RenderOpt;
+    case 60:
+      return enbPen4StrokeParam;
+    case 64:
+      return enbPen5Map;
+    case 65:
+      return enbPen5Color;
+    case 66:
+      return enbPen5Param;
+    case 67:
+      return enbPen5Attr;
+    case 68:
+      return enbPen5RenderMode;
+    case 69:
+      return enbPen5RenderParam;
+    case 70:
+      return enbPen5RenderOpt;
+    case 71:
+      return enbPen5StrokeParam;
     case 74:
-    case 75: return enbPen5ShapeID;
-    case 80: return enbRulerAttr;
-    case 97: return enbPasteLayers;
+    case 75:
+      return enbPen5ShapeID;
+    case 80:
+      return enbRulerAttr;
+    case 97:
+      return enbPasteLayers;
     case 128:
     case 129:
     case 136:
-    case 168: return kNoMember;
-    case 144: return enbBrush6Mode;
-    case 178: return enbBrush6JitterSeed;
+    case 168:
+      return kNoMember;
+    case 144:
+      return enbBrush6Mode;
+    case 178:
+      return enbBrush6JitterSeed;
     case 179:
-    case 180: return enbBrush6ShapeID;
-    default: break;
+    case 180:
+      return enbBrush6ShapeID;
+    default:
+      break;
   }
   if (code >= 145 && code <= 158) return 37 + (code - 145);  // diameter .. effectIntensity
   if (code >= 160 && code <= 167) return 51 + (code - 160);  // diameterChange .. patternScale

@@ -35,15 +35,55 @@ int64_t packetLengthFromFields(uint8_t group, uint8_t code, const uint8_t* fixed
 
 // Members of the enable set of status kinds (0..72) and the running state (74..83).
 enum TEvEnbMember : uint8_t {
-  enbAppStat, enbPaperStat, enbPaperColor, enbBgColor, enbMaskColor, enbGradPos, enbGradType, enbTrgtObj,
-  enbEvFlags, enbPenFlags, enbPenAttr, enbPenSize, enbPenEffect, enbFontAttr, enbFontText, enbToneObj,
-  enbGradGroup, enbTextLayer, enbPen4Map, enbPen4Color, enbPen4Param, enbPen4Attr, enbPen4ShapeID,
-  enbPen4RenderMode, enbPen4RenderParam, enbPen4RenderOpt, enbPen4StrokeParam, enbPen5Map, enbPen5Color,
-  enbPen5Param, enbPen5Attr, enbPen5ShapeID, enbPen5RenderMode, enbPen5RenderParam, enbPen5RenderOpt,
-  enbPen5StrokeParam, enbBrush6Mode, /* 37..70: the sixth-generation brush, see BrushParam6 */
-  enbPasteLayers = 71, enbRulerAttr = 72,
-  enbStroking = 74, enbBreakHdr, enbPlayWait, enbPlayPause, enbPlaying, enbPlayEnding, enbPlayStroke,
-  enbPlayStrokeWait, enbPlayStrokeEnd, enbPlayShape,
+  enbAppStat,
+  enbPaperStat,
+  enbPaperColor,
+  enbBgColor,
+  enbMaskColor,
+  enbGradPos,
+  enbGradType,
+  enbTrgtObj,
+  enbEvFlags,
+  enbPenFlags,
+  enbPenAttr,
+  enbPenSize,
+  enbPenEffect,
+  enbFontAttr,
+  enbFontText,
+  enbToneObj,
+  enbGradGroup,
+  enbTextLayer,
+  enbPen4Map,
+  enbPen4Color,
+  enbPen4Param,
+  enbPen4Attr,
+  enbPen4ShapeID,
+  enbPen4RenderMode,
+  enbPen4RenderParam,
+  enbPen4RenderOpt,
+  enbPen4StrokeParam,
+  enbPen5Map,
+  enbPen5Color,
+  enbPen5Param,
+  enbPen5Attr,
+  enbPen5ShapeID,
+  enbPen5RenderMode,
+  enbPen5RenderParam,
+  enbPen5RenderOpt,
+  enbPen5StrokeParam,
+  enbBrush6Mode, /* 37..70: the sixth-generation brush, see BrushParam6 */
+  enbPasteLayers = 71,
+  enbRulerAttr = 72,
+  enbStroking = 74,
+  enbBreakHdr,
+  enbPlayWait,
+  enbPlayPause,
+  enbPlaying,
+  enbPlayEnding,
+  enbPlayStroke,
+  enbPlayStrokeWait,
+  enbPlayStrokeEnd,
+  enbPlayShape,
   enbCount = 84
 };
 constexpr uint8_t enbBrush6JitterSeed = 69;
@@ -189,7 +229,8 @@ struct SEvInfoSysTime {  // the fields of a system time, UTC
 static_assert(sizeof(SEvAppStat) == 12 && sizeof(SEvPaperStat) == 16 && sizeof(SEvGradPos) == 16);
 static_assert(sizeof(SEvGradType) == 12 && sizeof(SEvTrgtObjEx) == 8 && sizeof(SEvPenEffect) == 22);
 static_assert(sizeof(SEvPen4Param) == 12 && sizeof(SEvPen4Attr) == 12 && sizeof(SEvPen4RenderParam) == 16);
-static_assert(sizeof(SEvPen4StrokeParam) == 16 && sizeof(SEvPen5StrokeParam) == 32 && sizeof(SEvPen5ShapeID) == 24);
+static_assert(sizeof(SEvPen4StrokeParam) == 16 && sizeof(SEvPen5StrokeParam) == 32 &&
+              sizeof(SEvPen5ShapeID) == 24);
 static_assert(sizeof(SEvStrokePoint) == 12 && sizeof(SEvInfoSysTime) == 16);
 
 }  // namespace zv

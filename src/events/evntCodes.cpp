@@ -207,29 +207,69 @@ bool in(uint8_t c, std::initializer_list<int> list) {
 
 TEventCode document(uint8_t c) {
   switch (c) {
-    case 0: case 8: return ecImage_Create_New;
-    case 1: return ecImage_Property_Color;
-    case 2: case 37: return ecImage_Property_Size;
-    case 3: case 9: return ecImage_Transform_Scale;
-    case 4: case 43: case 48: return ecImage_Transform_Rotate_90;
-    case 5: case 44: case 49: return ecImage_Transform_Rotate_270;
-    case 6: return ecImage_Property_Size_Crop;
-    case 7: case 10: return ecLayer_Merge_Visible;
-    case 12: case 38: case 39: return ecImage_Transform_Scale2;
-    case 16: return ecVisibleLayer_Transform_Flip_Horizontal;
-    case 17: return ecVisibleLayer_Transform_Flip_Vertical;
-    case 18: return ecVisibleLayer_Transform_Rotate_180;
-    case 19: return ecVisibleLayer_Adjustment_Invert;
-    case 24: return ecVisibility_Layer_All;
-    case 25: case 27: return ecVisibility_Layer_Only;
-    case 26: return ecVisibility_Layer_Flip;
-    case 32: case 40: case 45: return ecImage_Transform_Flip_Horizontal;
-    case 33: case 41: case 46: return ecImage_Transform_Flip_Vertical;
-    case 34: case 42: case 47: return ecImage_Transform_Rotate_180;
-    case 35: return ecImage_Adjustment_Invert;
-    case 254: return ecEvent_Begin;
-    case 255: return ecEvent_End;
-    default: return ecNop;
+    case 0:
+    case 8:
+      return ecImage_Create_New;
+    case 1:
+      return ecImage_Property_Color;
+    case 2:
+    case 37:
+      return ecImage_Property_Size;
+    case 3:
+    case 9:
+      return ecImage_Transform_Scale;
+    case 4:
+    case 43:
+    case 48:
+      return ecImage_Transform_Rotate_90;
+    case 5:
+    case 44:
+    case 49:
+      return ecImage_Transform_Rotate_270;
+    case 6:
+      return ecImage_Property_Size_Crop;
+    case 7:
+    case 10:
+      return ecLayer_Merge_Visible;
+    case 12:
+    case 38:
+    case 39:
+      return ecImage_Transform_Scale2;
+    case 16:
+      return ecVisibleLayer_Transform_Flip_Horizontal;
+    case 17:
+      return ecVisibleLayer_Transform_Flip_Vertical;
+    case 18:
+      return ecVisibleLayer_Transform_Rotate_180;
+    case 19:
+      return ecVisibleLayer_Adjustment_Invert;
+    case 24:
+      return ecVisibility_Layer_All;
+    case 25:
+    case 27:
+      return ecVisibility_Layer_Only;
+    case 26:
+      return ecVisibility_Layer_Flip;
+    case 32:
+    case 40:
+    case 45:
+      return ecImage_Transform_Flip_Horizontal;
+    case 33:
+    case 41:
+    case 46:
+      return ecImage_Transform_Flip_Vertical;
+    case 34:
+    case 42:
+    case 47:
+      return ecImage_Transform_Rotate_180;
+    case 35:
+      return ecImage_Adjustment_Invert;
+    case 254:
+      return ecEvent_Begin;
+    case 255:
+      return ecEvent_End;
+    default:
+      return ecNop;
   }
 }
 
@@ -249,199 +289,406 @@ TEventCode layer(uint8_t c) {
   if (in(c, {37, 140, 150})) return ecLayer_Transform_Rotate_270_Layer;
   if (in(c, {56, 80, 131})) return ecLayer_Transform_Free;
   switch (c) {
-    case 9: return ecLayer_Erase_Cut;
-    case 16: case 21: return ecLayer_Property_Blend_Mode;
-    case 17: case 116: return ecLayer_Property_Blend_Opacity;
-    case 18: case 81: return ecLayer_Property_Visibility;
-    case 19: case 26: return ecLayer_Property_Name;
-    case 20: case 117: return ecLayer_Property_Protect_Alpha;
-    case 24: return ecLayer_Alpha_Fill;
-    case 25: return ecLayer_Alpha_Invert;
-    case 35: return ecLayer_Adjustment_Invert_Layer;
-    case 38: return ecLayer_Transform_Rotate_Layer;
-    case 39: return ecLayer_Transform_Scale_Layer;
-    case 40: return ecLayer_Transform_Rotate_Layer2;
-    case 41: return ecLayer_Transform_Scale_Layer2;
-    case 48: return ecLayer_Transform_Flip_Horizontal;
-    case 49: return ecLayer_Transform_Flip_Vertical;
-    case 50: return ecLayer_Transform_Rotate_180;
-    case 51: return ecLayer_Adjustment_Invert_Filter;
-    case 52: return ecLayer_Property_Clipping_On;
-    case 53: return ecLayer_Property_Clipping_Off;
-    case 54: return ecLayer_Property_Clipping_GroupRelease;
-    case 55: return ecLayer_Property_Clipping_Groupbind;
-    case 57: return ecLayer_Transform_BothFree;
-    case 64: return ecLayer_Property_Link;
-    case 65: return ecLayer_Property_Unlink;
-    case 68: return ecLayer_Property_Draw_Text;
-    case 69: return ecLayer_Property_Move_Text;
-    case 70: return ecLayer_Property_Rasterize_Text;
-    case 71: return ecLayer_Property_Select_Text;
-    case 72: return ecLayer_Property_Paste_TextLayer;
-    case 119: return ecLayer_Create_Paste;
-    case 120: return ecLayer_Property_Lock;
-    case 160: return ecLayer_Property;
-    default: return ecNop;
+    case 9:
+      return ecLayer_Erase_Cut;
+    case 16:
+    case 21:
+      return ecLayer_Property_Blend_Mode;
+    case 17:
+    case 116:
+      return ecLayer_Property_Blend_Opacity;
+    case 18:
+    case 81:
+      return ecLayer_Property_Visibility;
+    case 19:
+    case 26:
+      return ecLayer_Property_Name;
+    case 20:
+    case 117:
+      return ecLayer_Property_Protect_Alpha;
+    case 24:
+      return ecLayer_Alpha_Fill;
+    case 25:
+      return ecLayer_Alpha_Invert;
+    case 35:
+      return ecLayer_Adjustment_Invert_Layer;
+    case 38:
+      return ecLayer_Transform_Rotate_Layer;
+    case 39:
+      return ecLayer_Transform_Scale_Layer;
+    case 40:
+      return ecLayer_Transform_Rotate_Layer2;
+    case 41:
+      return ecLayer_Transform_Scale_Layer2;
+    case 48:
+      return ecLayer_Transform_Flip_Horizontal;
+    case 49:
+      return ecLayer_Transform_Flip_Vertical;
+    case 50:
+      return ecLayer_Transform_Rotate_180;
+    case 51:
+      return ecLayer_Adjustment_Invert_Filter;
+    case 52:
+      return ecLayer_Property_Clipping_On;
+    case 53:
+      return ecLayer_Property_Clipping_Off;
+    case 54:
+      return ecLayer_Property_Clipping_GroupRelease;
+    case 55:
+      return ecLayer_Property_Clipping_Groupbind;
+    case 57:
+      return ecLayer_Transform_BothFree;
+    case 64:
+      return ecLayer_Property_Link;
+    case 65:
+      return ecLayer_Property_Unlink;
+    case 68:
+      return ecLayer_Property_Draw_Text;
+    case 69:
+      return ecLayer_Property_Move_Text;
+    case 70:
+      return ecLayer_Property_Rasterize_Text;
+    case 71:
+      return ecLayer_Property_Select_Text;
+    case 72:
+      return ecLayer_Property_Paste_TextLayer;
+    case 119:
+      return ecLayer_Create_Paste;
+    case 120:
+      return ecLayer_Property_Lock;
+    case 160:
+      return ecLayer_Property;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode group5(uint8_t c) {
   switch (c) {
-    case 0: return ecLayer_Property_LinkLevel_Down;
-    case 1: return ecLayer_Property_LinkLevel_Up;
-    case 8: return ecLayer_Delete;
-    case 9: case 10: return ecLayer_Property_Offset;
-    case 11: return ecLayer_Property_Order;
-    case 12: return ecLayer_Merge_Link;
-    case 13: return ecLayer_Delete_Link;
-    case 16: return ecLayer_Property_Visibility;
-    default: return ecNop;
+    case 0:
+      return ecLayer_Property_LinkLevel_Down;
+    case 1:
+      return ecLayer_Property_LinkLevel_Up;
+    case 8:
+      return ecLayer_Delete;
+    case 9:
+    case 10:
+      return ecLayer_Property_Offset;
+    case 11:
+      return ecLayer_Property_Order;
+    case 12:
+      return ecLayer_Merge_Link;
+    case 13:
+      return ecLayer_Delete_Link;
+    case 16:
+      return ecLayer_Property_Visibility;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode fills(uint8_t c) {
   switch (c) {
-    case 0: case 5: return ecLayer_Fill_Color;
-    case 1: return ecLayer_Figure_Rectangle;
-    case 2: return ecLayer_Fill_Gradient;
-    case 4: case 11: return ecLayer_Figure_Polygon;
-    case 7: return ecLayer_Fill_Flood;
-    case 8: return ecLayer_Erase_Flood;
-    case 9: return ecMask_Fill_Flood;
-    case 3: case 6: case 10: return ecLayer_Figure_Ellipse;
-    default: return ecNop;
+    case 0:
+    case 5:
+      return ecLayer_Fill_Color;
+    case 1:
+      return ecLayer_Figure_Rectangle;
+    case 2:
+      return ecLayer_Fill_Gradient;
+    case 4:
+    case 11:
+      return ecLayer_Figure_Polygon;
+    case 7:
+      return ecLayer_Fill_Flood;
+    case 8:
+      return ecLayer_Erase_Flood;
+    case 9:
+      return ecMask_Fill_Flood;
+    case 3:
+    case 6:
+    case 10:
+      return ecLayer_Figure_Ellipse;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode layerSets(uint8_t c) {
   switch (c) {
-    case 1: case 16: return ecLayerset_Create;
-    case 2: return ecLayerset_Order;
-    case 3: return ecLayerset_Delete;
-    case 4: return ecLayerset_Merge;
-    case 5: return ecLayerset_Duplicate;
-    default: return ecNop;
+    case 1:
+    case 16:
+      return ecLayerset_Create;
+    case 2:
+      return ecLayerset_Order;
+    case 3:
+      return ecLayerset_Delete;
+    case 4:
+      return ecLayerset_Merge;
+    case 5:
+      return ecLayerset_Duplicate;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode selections(uint8_t c) {
   switch (c) {
-    case 0: return ecMask_Create_New;
-    case 1: return ecMask_Fill_None;
-    case 2: return ecMask_Delete;
-    case 3: return ecMask_Adjustment_Invert;
-    case 4: return ecMask_Create_Duplicate;
-    case 5: return ecMask_Property_Activate;
-    case 6: return ecMask_Property_Crop;
-    case 7: return ecMask_Property_Order;
-    case 8: return ecMask_Property_Offset;
-    case 9: return ecMask_Merge;
-    case 10: case 25: return ecMask_Filter_Inflate;
-    case 11: case 24: return ecLayer_Create_Split;
-    case 12: case 15: return ecMask_Property_Name;
-    case 13: return ecVisibility_Selection_Walkants;
-    case 14: return ecMask_Property_Enabled;
-    case 16: return ecMask_Figure_Rectangle;
-    case 17: case 19: case 27: return ecMask_Figure_Ellipse;
-    case 18: case 28: return ecMask_Figure_Polygon;
-    case 20: return ecMask_Fill_All;
-    case 21: return ecLayer_Alpha_ViaSelection;
-    case 23: return ecMask_Create_ViaLayer;
-    case 26: return ecMask_Filter_Deflate;
-    case 32: case 33: return ecMask_Transform_Free;
-    default: return ecNop;
+    case 0:
+      return ecMask_Create_New;
+    case 1:
+      return ecMask_Fill_None;
+    case 2:
+      return ecMask_Delete;
+    case 3:
+      return ecMask_Adjustment_Invert;
+    case 4:
+      return ecMask_Create_Duplicate;
+    case 5:
+      return ecMask_Property_Activate;
+    case 6:
+      return ecMask_Property_Crop;
+    case 7:
+      return ecMask_Property_Order;
+    case 8:
+      return ecMask_Property_Offset;
+    case 9:
+      return ecMask_Merge;
+    case 10:
+    case 25:
+      return ecMask_Filter_Inflate;
+    case 11:
+    case 24:
+      return ecLayer_Create_Split;
+    case 12:
+    case 15:
+      return ecMask_Property_Name;
+    case 13:
+      return ecVisibility_Selection_Walkants;
+    case 14:
+      return ecMask_Property_Enabled;
+    case 16:
+      return ecMask_Figure_Rectangle;
+    case 17:
+    case 19:
+    case 27:
+      return ecMask_Figure_Ellipse;
+    case 18:
+    case 28:
+      return ecMask_Figure_Polygon;
+    case 20:
+      return ecMask_Fill_All;
+    case 21:
+      return ecLayer_Alpha_ViaSelection;
+    case 23:
+      return ecMask_Create_ViaLayer;
+    case 26:
+      return ecMask_Filter_Deflate;
+    case 32:
+    case 33:
+      return ecMask_Transform_Free;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode channels(uint8_t c) {
   switch (c) {
-    case 0: case 2: return ecLayer_Fill_Seed;
-    case 1: case 3: return ecMask_Fill_Seed;
-    case 4: case 5: return ecLayer_Erase_Seed;
-    case 16: return ecLayer_Figure_Text;
-    case 17: return ecMask_Figure_Text;
-    case 32: return ecMask_Fill_ColorRange;
-    case 33: return ecMask_Paste_New;
-    default: return ecNop;
+    case 0:
+    case 2:
+      return ecLayer_Fill_Seed;
+    case 1:
+    case 3:
+      return ecMask_Fill_Seed;
+    case 4:
+    case 5:
+      return ecLayer_Erase_Seed;
+    case 16:
+      return ecLayer_Figure_Text;
+    case 17:
+      return ecMask_Figure_Text;
+    case 32:
+      return ecMask_Fill_ColorRange;
+    case 33:
+      return ecMask_Paste_New;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode rulers(uint8_t c) {
   switch (c) {
-    case 0: case 9: return ecRuler_Create_New;
-    case 2: return ecRuler_Remove;
-    case 3: return ecRuler_Move;
-    case 4: return ecRuler_Activate;
-    case 5: return ecRuler_Change_Title;
-    case 6: return ecRuler_Dens;
-    case 7: return ecRuler_Visible;
-    case 8: return ecRuler_Paste;
-    case 16: return ecRuler_Edit_Pers;
-    case 17: return ecRuler_Edit_Pers_Floor;
-    case 18: return ecRuler_Rot_Pers;
-    case 19: return ecRuler_Option_Pers;
-    case 33: case 37: return ecRuler_Edit_Parallel;
-    case 34: return ecRuler_Opt_Parallel;
-    case 35: return ecRuler_Move_Radiant;
-    case 36: return ecRuler_Optiton_Radiant;
-    case 38: return ecRuler_Move_Circle;
-    case 39: return ecRuler_Opt_Circle;
-    case 40: return ecRuler_Opt_Circle2;
-    default: return ecNop;
+    case 0:
+    case 9:
+      return ecRuler_Create_New;
+    case 2:
+      return ecRuler_Remove;
+    case 3:
+      return ecRuler_Move;
+    case 4:
+      return ecRuler_Activate;
+    case 5:
+      return ecRuler_Change_Title;
+    case 6:
+      return ecRuler_Dens;
+    case 7:
+      return ecRuler_Visible;
+    case 8:
+      return ecRuler_Paste;
+    case 16:
+      return ecRuler_Edit_Pers;
+    case 17:
+      return ecRuler_Edit_Pers_Floor;
+    case 18:
+      return ecRuler_Rot_Pers;
+    case 19:
+      return ecRuler_Option_Pers;
+    case 33:
+    case 37:
+      return ecRuler_Edit_Parallel;
+    case 34:
+      return ecRuler_Opt_Parallel;
+    case 35:
+      return ecRuler_Move_Radiant;
+    case 36:
+      return ecRuler_Optiton_Radiant;
+    case 38:
+      return ecRuler_Move_Circle;
+    case 39:
+      return ecRuler_Opt_Circle;
+    case 40:
+      return ecRuler_Opt_Circle2;
+    default:
+      return ecNop;
   }
 }
 
 TEventCode filters(uint8_t c) {
   switch (c) {
-    case 0: case 64: return ecLayer_Filter_Blur;
-    case 1: case 65: return ecLayer_Filter_Blur_More;
-    case 2: case 4: return ecLayer_Filter_Blur_MotionBlur;
-    case 3: case 66: return ecLayer_Filter_Blur_RadialBlur;
-    case 8: case 12: return ecLayer_Filter_Sharpen;
-    case 9: case 13: return ecLayer_Filter_Sharpen_More;
-    case 10: case 14: return ecLayer_Filter_Sharpen_Custom;
-    case 16: case 60: return ecLayer_Adjustment_Levels;
-    case 17: return ecLayer_Adjustment_ColorBalance_Gamma;
-    case 18: case 62: return ecLayer_Adjustment_BrightnessContrast;
-    case 19: case 61: case 113: return ecLayer_Adjustment_HueSaturation;
-    case 20: case 87: return ecLayer_Adjustment_Grayscale;
-    case 21: case 27: return ecLayer_Adjustment_Posterize;
-    case 22: case 25: return ecLayer_Filter_Noise;
-    case 23: case 26: return ecLayer_Filter_Mosaic;
-    case 24: return ecLayer_Adjustment_ColorBalance_Color;
-    case 32: case 67: case 112: return ecLayer_Filter_Blur_GaussianBlur;
-    case 33: return ecLayer_Transform_Twist;
-    case 34: case 50: return ecLayer_Filter_Emboss;
-    case 35: case 69: case 80: case 85: return ecLayer_Transform_Wave;
-    case 36: case 73: return ecLayer_Draw_Tiles;
-    case 37: case 38: case 72: return ecLayer_Draw_CloudsRocks;
-    case 39: case 74: return ecLayer_Filter_Lighting;
-    case 40: return ecLayer_Transform_Floor;
-    case 48: return ecLayer_Filter_ColorHalftone;
-    case 49: return ecLayer_Adjustment_Binarize;
-    case 51: return ecLayer_Filter_Custom;
-    case 52: case 63: return ecLayer_Alpha_ViaDensity;
-    case 53: return ecLayer_Filter_FindEdges;
-    case 54: return ecLayer_Adjustment_GradientMap;
-    case 55: return ecLayer_Transform_PolarCoordinates;
-    case 56: return ecLayer_Adjustment_Solarize;
-    case 57: return ecLayer_Transform_Scale_Filter;
-    case 58: return ecLayer_Transform_Rotate_Filter;
-    case 59: return ecLayer_Filter_Diffuse;
-    case 68: return ecLayer_Transform_Twirl;
-    case 70: return ecLayer_Draw_Clouds;
-    case 71: return ecLayer_Draw_Plasma;
-    case 81: return ecLayer_Adjustment_Invert_Filter;
-    case 82: return ecLayer_Transform_Flip_Horizontal_Filter;
-    case 83: return ecLayer_Transform_Flip_Vertical_Filter;
-    case 84: return ecLayer_Transform_Rotate_180_Filter;
-    case 86: return ecLayer_Filter_Median;
-    case 96: return ecLayer_Transform_Scale_Filter2;
-    case 97: return ecLayer_Transform_Rotate_Filter2;
-    case 98: return ecLayer_Transform_PolarCoordinates2;
-    case 99: return ecLayer_Transform_Floor2;
-    case 128: return ecLayer_Filter_Chromatic_Aberration;
-    default: return ecNop;
+    case 0:
+    case 64:
+      return ecLayer_Filter_Blur;
+    case 1:
+    case 65:
+      return ecLayer_Filter_Blur_More;
+    case 2:
+    case 4:
+      return ecLayer_Filter_Blur_MotionBlur;
+    case 3:
+    case 66:
+      return ecLayer_Filter_Blur_RadialBlur;
+    case 8:
+    case 12:
+      return ecLayer_Filter_Sharpen;
+    case 9:
+    case 13:
+      return ecLayer_Filter_Sharpen_More;
+    case 10:
+    case 14:
+      return ecLayer_Filter_Sharpen_Custom;
+    case 16:
+    case 60:
+      return ecLayer_Adjustment_Levels;
+    case 17:
+      return ecLayer_Adjustment_ColorBalance_Gamma;
+    case 18:
+    case 62:
+      return ecLayer_Adjustment_BrightnessContrast;
+    case 19:
+    case 61:
+    case 113:
+      return ecLayer_Adjustment_HueSaturation;
+    case 20:
+    case 87:
+      return ecLayer_Adjustment_Grayscale;
+    case 21:
+    case 27:
+      return ecLayer_Adjustment_Posterize;
+    case 22:
+    case 25:
+      return ecLayer_Filter_Noise;
+    case 23:
+    case 26:
+      return ecLayer_Filter_Mosaic;
+    case 24:
+      return ecLayer_Adjustment_ColorBalance_Color;
+    case 32:
+    case 67:
+    case 112:
+      return ecLayer_Filter_Blur_GaussianBlur;
+    case 33:
+      return ecLayer_Transform_Twist;
+    case 34:
+    case 50:
+      return ecLayer_Filter_Emboss;
+    case 35:
+    case 69:
+    case 80:
+    case 85:
+      return ecLayer_Transform_Wave;
+    case 36:
+    case 73:
+      return ecLayer_Draw_Tiles;
+    case 37:
+    case 38:
+    case 72:
+      return ecLayer_Draw_CloudsRocks;
+    case 39:
+    case 74:
+      return ecLayer_Filter_Lighting;
+    case 40:
+      return ecLayer_Transform_Floor;
+    case 48:
+      return ecLayer_Filter_ColorHalftone;
+    case 49:
+      return ecLayer_Adjustment_Binarize;
+    case 51:
+      return ecLayer_Filter_Custom;
+    case 52:
+    case 63:
+      return ecLayer_Alpha_ViaDensity;
+    case 53:
+      return ecLayer_Filter_FindEdges;
+    case 54:
+      return ecLayer_Adjustment_GradientMap;
+    case 55:
+      return ecLayer_Transform_PolarCoordinates;
+    case 56:
+      return ecLayer_Adjustment_Solarize;
+    case 57:
+      return ecLayer_Transform_Scale_Filter;
+    case 58:
+      return ecLayer_Transform_Rotate_Filter;
+    case 59:
+      return ecLayer_Filter_Diffuse;
+    case 68:
+      return ecLayer_Transform_Twirl;
+    case 70:
+      return ecLayer_Draw_Clouds;
+    case 71:
+      return ecLayer_Draw_Plasma;
+    case 81:
+      return ecLayer_Adjustment_Invert_Filter;
+    case 82:
+      return ecLayer_Transform_Flip_Horizontal_Filter;
+    case 83:
+      return ecLayer_Transform_Flip_Vertical_Filter;
+    case 84:
+      return ecLayer_Transform_Rotate_180_Filter;
+    case 86:
+      return ecLayer_Filter_Median;
+    case 96:
+      return ecLayer_Transform_Scale_Filter2;
+    case 97:
+      return ecLayer_Transform_Rotate_Filter2;
+    case 98:
+      return ecLayer_Transform_PolarCoordinates2;
+    case 99:
+      return ecLayer_Transform_Floor2;
+    case 128:
+      return ecLayer_Filter_Chromatic_Aberration;
+    default:
+      return ecNop;
   }
 }
 
@@ -449,116 +696,218 @@ TEventCode filters(uint8_t c) {
 
 TEventCode EventToEventCode(uint8_t group, uint8_t code) {
   switch (group) {
-    case 2: return document(code);
-    case 4: return layer(code);
-    case 5: return group5(code);
-    case 6: return fills(code);
-    case 7: return layerSets(code);
-    case 10: return selections(code);
+    case 2:
+      return document(code);
+    case 4:
+      return layer(code);
+    case 5:
+      return group5(code);
+    case 6:
+      return fills(code);
+    case 7:
+      return layerSets(code);
+    case 10:
+      return selections(code);
     case 12:
       if (code == 2 || code == 5) return ecImage_Create_Open;
       if (code <= 4) return ecLayer_Create_Paste;
       return ecNop;
-    case 13: return channels(code);
-    case 14: return rulers(code);
+    case 13:
+      return channels(code);
+    case 14:
+      return rulers(code);
     case 17:
-    case 18: return ecLayer_Draw_Stroke;
+    case 18:
+      return ecLayer_Draw_Stroke;
     case 32:
     case 33:
     case 34:
     case 35:
-    case 38: return filters(code);
-    default: return ecNop;  // status, information, stroke begins and unknown groups
+    case 38:
+      return filters(code);
+    default:
+      return ecNop;  // status, information, stroke begins and unknown groups
   }
 }
 
 TEventCode PacketInstToEventCode(uint16_t i) {
   if (i <= 4 || i == 305) return ecLayer_Draw_Stroke;
   switch (i) {
-    case 256: return ecLayer_Create_New;
-    case 257: return ecLayer_Delete;
-    case 258: return ecLayer_Merge_Visible;
-    case 259: return ecLayer_Create_Duplicate;
-    case 260: return ecLayer_Property_Order;
-    case 261: return ecLayer_Merge_Down;
-    case 272: return ecEvent_Undo;
-    case 273: return ecLayer_Property_Activate;
-    case 274: case 277: return ecLayer_Property_Visibility;
-    case 275: return ecLayer_Property_Blend_Opacity;
-    case 276: return ecLayer_Property_Blend_Mode;
-    case 288: return ecLayer_Transform_Flip_Vertical_Layer;
-    case 289: return ecLayer_Transform_Flip_Horizontal_Layer;
-    case 290: return ecLayer_Transform_Rotate_180_Layer;
-    case 291: return ecLayer_Adjustment_Invert_Layer;
-    case 292: return ecLayer_Erase_Clear;
-    case 293: return ecLayer_Fill_Color;
-    case 294: return ecLayer_Property_Offset;
-    case 295: case 296: return ecLayer_Figure_Rectangle;
-    case 297: case 304: return ecLayer_Figure_Polygon;
-    case 512: case 520: return ecImage_Create_New;
-    case 513: return ecImage_Property_Color;
-    case 514: return ecImage_Property_Size;
-    case 515: return ecImage_Transform_Scale;
-    case 516: return ecImage_Transform_Rotate_90;
-    case 517: return ecImage_Transform_Rotate_270;
-    case 528: return ecVisibleLayer_Transform_Flip_Vertical;
-    case 529: return ecVisibleLayer_Transform_Flip_Horizontal;
-    case 530: return ecVisibleLayer_Transform_Rotate_180;
-    case 531: return ecVisibleLayer_Adjustment_Invert;
-    case 0xFFFF: return ecEvent_End;
-    default: return ecNop;
+    case 256:
+      return ecLayer_Create_New;
+    case 257:
+      return ecLayer_Delete;
+    case 258:
+      return ecLayer_Merge_Visible;
+    case 259:
+      return ecLayer_Create_Duplicate;
+    case 260:
+      return ecLayer_Property_Order;
+    case 261:
+      return ecLayer_Merge_Down;
+    case 272:
+      return ecEvent_Undo;
+    case 273:
+      return ecLayer_Property_Activate;
+    case 274:
+    case 277:
+      return ecLayer_Property_Visibility;
+    case 275:
+      return ecLayer_Property_Blend_Opacity;
+    case 276:
+      return ecLayer_Property_Blend_Mode;
+    case 288:
+      return ecLayer_Transform_Flip_Vertical_Layer;
+    case 289:
+      return ecLayer_Transform_Flip_Horizontal_Layer;
+    case 290:
+      return ecLayer_Transform_Rotate_180_Layer;
+    case 291:
+      return ecLayer_Adjustment_Invert_Layer;
+    case 292:
+      return ecLayer_Erase_Clear;
+    case 293:
+      return ecLayer_Fill_Color;
+    case 294:
+      return ecLayer_Property_Offset;
+    case 295:
+    case 296:
+      return ecLayer_Figure_Rectangle;
+    case 297:
+    case 304:
+      return ecLayer_Figure_Polygon;
+    case 512:
+    case 520:
+      return ecImage_Create_New;
+    case 513:
+      return ecImage_Property_Color;
+    case 514:
+      return ecImage_Property_Size;
+    case 515:
+      return ecImage_Transform_Scale;
+    case 516:
+      return ecImage_Transform_Rotate_90;
+    case 517:
+      return ecImage_Transform_Rotate_270;
+    case 528:
+      return ecVisibleLayer_Transform_Flip_Vertical;
+    case 529:
+      return ecVisibleLayer_Transform_Flip_Horizontal;
+    case 530:
+      return ecVisibleLayer_Transform_Rotate_180;
+    case 531:
+      return ecVisibleLayer_Adjustment_Invert;
+    case 0xFFFF:
+      return ecEvent_End;
+    default:
+      return ecNop;
   }
 }
 
 uint8_t GetEventCodeIcon(TEventCode c) {
   switch (c) {
-    case ecLayer_Erase_Seed: case ecLayer_Erase_Flood: return 4;
-    case ecLayer_Draw_Stroke: return 22;
-    case ecLayer_Figure_Rectangle: return 29;
-    case ecLayer_Figure_Ellipse: return 30;
-    case ecLayer_Figure_Polygon: return 31;
-    case ecLayer_Fill_Seed: case ecLayer_Fill_Flood: return 33;
-    case ecLayer_Fill_Gradient: return 34;
-    case ecMask_Figure_Rectangle: return 35;
-    case ecMask_Figure_Ellipse: return 36;
-    case ecMask_Figure_Polygon: return 37;
-    case ecMask_Fill_Seed: case ecMask_Fill_Flood: return 39;
-    case ecLayer_Property_Offset: return 40;
-    case ecLayer_Figure_Text: return 42;
-    case ecMask_Figure_Text: return 43;
-    case ecLayer_Property_Lock: return 49;
-    case ecImage_Create_New: case ecImage_Create_Open: case ecLayer_Create_New: case ecLayer_Create_Paste:
-    case ecLayer_Create_Duplicate: case ecLayer_Create_Split: case ecLayerset_Create: case ecMask_Create_New:
-    case ecMask_Create_ViaLayer: case ecMask_Create_Duplicate: case ecRuler_Create_New: return 50;
-    case ecLayer_Delete: case ecLayer_Delete_Link: case ecMask_Delete: case ecRuler_Remove: return 51;
-    case ecLayer_Property_LinkLevel_Down: return 84;
-    case ecLayer_Property_LinkLevel_Up: return 104;
-    default: break;
+    case ecLayer_Erase_Seed:
+    case ecLayer_Erase_Flood:
+      return 4;
+    case ecLayer_Draw_Stroke:
+      return 22;
+    case ecLayer_Figure_Rectangle:
+      return 29;
+    case ecLayer_Figure_Ellipse:
+      return 30;
+    case ecLayer_Figure_Polygon:
+      return 31;
+    case ecLayer_Fill_Seed:
+    case ecLayer_Fill_Flood:
+      return 33;
+    case ecLayer_Fill_Gradient:
+      return 34;
+    case ecMask_Figure_Rectangle:
+      return 35;
+    case ecMask_Figure_Ellipse:
+      return 36;
+    case ecMask_Figure_Polygon:
+      return 37;
+    case ecMask_Fill_Seed:
+    case ecMask_Fill_Flood:
+      return 39;
+    case ecLayer_Property_Offset:
+      return 40;
+    case ecLayer_Figure_Text:
+      return 42;
+    case ecMask_Figure_Text:
+      return 43;
+    case ecLayer_Property_Lock:
+      return 49;
+    case ecImage_Create_New:
+    case ecImage_Create_Open:
+    case ecLayer_Create_New:
+    case ecLayer_Create_Paste:
+    case ecLayer_Create_Duplicate:
+    case ecLayer_Create_Split:
+    case ecLayerset_Create:
+    case ecMask_Create_New:
+    case ecMask_Create_ViaLayer:
+    case ecMask_Create_Duplicate:
+    case ecRuler_Create_New:
+      return 50;
+    case ecLayer_Delete:
+    case ecLayer_Delete_Link:
+    case ecMask_Delete:
+    case ecRuler_Remove:
+      return 51;
+    case ecLayer_Property_LinkLevel_Down:
+      return 84;
+    case ecLayer_Property_LinkLevel_Up:
+      return 104;
+    default:
+      break;
   }
   if (c >= ecRuler_Move && c <= ecRuler_Opt_Circle2) return 97;
   return 92;
 }
 
-const char* GetEventCodeIdent(TEventCode c) { return c < ecCount ? kIdents[c] : ""; }
+const char* GetEventCodeIdent(TEventCode c) {
+  return c < ecCount ? kIdents[c] : "";
+}
 
 std::string GetEventCodeName(TEventCode c) {
   // The telling names; codes that share a name take it from the first of their group.
   switch (c) {
-    case ecNop: case ecImage_Property_Size2: case ecLayer_Transform_Scale_Layer2: return "";
-    case ecEvent_Begin: return "开始录制";
-    case ecEvent_End: return "结束录制";
-    case ecEvent_Undo: return "还原";
-    case ecImage_Create_New: return "新建";
-    case ecImage_Create_Open: return "打开";
-    case ecImage_Property_Size: return "画布大小";
-    case ecImage_Property_Size_Crop: return "裁剪图像";
-    case ecVisibility_Layer_All: return "显示所有图层";
-    default: break;
+    case ecNop:
+    case ecImage_Property_Size2:
+    case ecLayer_Transform_Scale_Layer2:
+      return "";
+    case ecEvent_Begin:
+      return "开始录制";
+    case ecEvent_End:
+      return "结束录制";
+    case ecEvent_Undo:
+      return "还原";
+    case ecImage_Create_New:
+      return "新建";
+    case ecImage_Create_Open:
+      return "打开";
+    case ecImage_Property_Size:
+      return "画布大小";
+    case ecImage_Property_Size_Crop:
+      return "裁剪图像";
+    case ecVisibility_Layer_All:
+      return "显示所有图层";
+    default:
+      break;
   }
   static const std::initializer_list<std::initializer_list<int>> shared = {
-      {10, 11, 12}, {29, 30}, {33, 149}, {39, 40}, {50, 51}, {55, 56}, {61, 62, 63, 64}, {65, 67}, {69, 71},
-      {72, 74}, {76, 77, 78}, {80, 81}, {83, 84, 86, 87}, {90, 91}, {102, 103}, {139, 140}, {152, 153, 154},
-      {159, 160}, {164, 165}, {172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183}};
+      {10, 11, 12},     {29, 30},
+      {33, 149},        {39, 40},
+      {50, 51},         {55, 56},
+      {61, 62, 63, 64}, {65, 67},
+      {69, 71},         {72, 74},
+      {76, 77, 78},     {80, 81},
+      {83, 84, 86, 87}, {90, 91},
+      {102, 103},       {139, 140},
+      {152, 153, 154},  {159, 160},
+      {164, 165},       {172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183}};
   int first = c;
   for (const auto& g : shared)
     for (int v : g)
@@ -573,42 +922,73 @@ std::string GetEventCodeName(TEventCode c) {
 std::string GetEventCodeStatKey(TEventCode c) {
   if (c == ecNop || c >= ecCount) return "";
   switch (c) {
-    case ecImage_Property_Size2: return "image.property.size";
-    case ecImage_Transform_Scale2: case ecImage_Transform_Scale3: return "image.transform.scale";
-    case ecLayer_Property_Clipping_GroupRelease: return "layer.property.clipping.group.release";
-    case ecLayer_Property_Clipping_Groupbind: return "layer.property.clipping.group.bind";
-    case ecLayer_Property_Link: return "layer.property.draw.text";
-    case ecLayer_Property_Unlink: return "layer.property.move.text";
-    case ecLayer_Property_Draw_Text: return "layer.property.rasterize.text";
-    case ecLayer_Property_Move_Text: return "layer.property.select.text";
-    case ecLayer_Property_Rasterize_Text: return "layer.property.paste.textlayer";
-    case ecLayer_Property_Select_Text: return "layer.property.link";
-    case ecLayer_Property_Paste_TextLayer: return "layer.property.unlink";
-    case ecLayer_Transform_Scale_Layer2: return "layer.transform.scale.layer";
-    case ecLayer_Transform_Scale_Filter2: return "layer.transform.scale.filter";
-    case ecLayer_Transform_Rotate_Layer2: return "layer.transform.rotate.layer";
-    case ecLayer_Transform_Rotate_Filter2: return "layer.transform.rotate.filter";
-    case ecLayer_Transform_PolarCoordinates2: return "layer.transform.polarcoordinates";
-    case ecLayer_Transform_Floor2: return "layer.transform.floor";
-    case ecLayer_Filter_Chromatic_Aberration: return "layer.filter.chromaticaberration";
-    case ecLayerset_Create: return "layerset.create.new";
-    case ecLayerset_Duplicate: return "layerset.create.duplicate";
-    case ecLayerset_Order: return "layerset.property.order";
-    case ecMask_Transform_Free: return "mask.transform";
-    case ecRuler_Remove: return "ruler.delete";
-    case ecRuler_Change_Title: return "ruler.change.name";
-    case ecRuler_Optiton_Radiant: return "ruler,option.radiant";
-    case ecRuler_Move_Circle: return "ruler,move.circle";
-    case ecRuler_Opt_Circle: return "ruler,opt.circle";
-    case ecRuler_Opt_Circle2: return "ruler,opt.circle2";
-    default: break;
+    case ecImage_Property_Size2:
+      return "image.property.size";
+    case ecImage_Transform_Scale2:
+    case ecImage_Transform_Scale3:
+      return "image.transform.scale";
+    case ecLayer_Property_Clipping_GroupRelease:
+      return "layer.property.clipping.group.release";
+    case ecLayer_Property_Clipping_Groupbind:
+      return "layer.property.clipping.group.bind";
+    case ecLayer_Property_Link:
+      return "layer.property.draw.text";
+    case ecLayer_Property_Unlink:
+      return "layer.property.move.text";
+    case ecLayer_Property_Draw_Text:
+      return "layer.property.rasterize.text";
+    case ecLayer_Property_Move_Text:
+      return "layer.property.select.text";
+    case ecLayer_Property_Rasterize_Text:
+      return "layer.property.paste.textlayer";
+    case ecLayer_Property_Select_Text:
+      return "layer.property.link";
+    case ecLayer_Property_Paste_TextLayer:
+      return "layer.property.unlink";
+    case ecLayer_Transform_Scale_Layer2:
+      return "layer.transform.scale.layer";
+    case ecLayer_Transform_Scale_Filter2:
+      return "layer.transform.scale.filter";
+    case ecLayer_Transform_Rotate_Layer2:
+      return "layer.transform.rotate.layer";
+    case ecLayer_Transform_Rotate_Filter2:
+      return "layer.transform.rotate.filter";
+    case ecLayer_Transform_PolarCoordinates2:
+      return "layer.transform.polarcoordinates";
+    case ecLayer_Transform_Floor2:
+      return "layer.transform.floor";
+    case ecLayer_Filter_Chromatic_Aberration:
+      return "layer.filter.chromaticaberration";
+    case ecLayerset_Create:
+      return "layerset.create.new";
+    case ecLayerset_Duplicate:
+      return "layerset.create.duplicate";
+    case ecLayerset_Order:
+      return "layerset.property.order";
+    case ecMask_Transform_Free:
+      return "mask.transform";
+    case ecRuler_Remove:
+      return "ruler.delete";
+    case ecRuler_Change_Title:
+      return "ruler.change.name";
+    case ecRuler_Optiton_Radiant:
+      return "ruler,option.radiant";
+    case ecRuler_Move_Circle:
+      return "ruler,move.circle";
+    case ecRuler_Opt_Circle:
+      return "ruler,opt.circle";
+    case ecRuler_Opt_Circle2:
+      return "ruler,opt.circle2";
+    default:
+      break;
   }
   std::string s = kIdents[c] + 2;
   for (char& ch : s) ch = ch == '_' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
 }
 
-void makeGradTypeRecord(uint8_t kind, uint8_t map, uint8_t rep, uint32_t repCnt, uint16_t slotLen, uint8_t out[12]) {
+void makeGradTypeRecord(uint8_t kind, uint8_t map, uint8_t rep, uint32_t repCnt, uint16_t slotLen,
+                        uint8_t out[12]) {
   std::memset(out, 0, 12);
   out[0] = kind;
   out[1] = map;
@@ -619,7 +999,8 @@ void makeGradTypeRecord(uint8_t kind, uint8_t map, uint8_t rep, uint32_t repCnt,
   out[7] = static_cast<uint8_t>(slotLen >> 8);
 }
 
-SEvFilterComplex initEventPacketHeader(uint16_t layer, uint16_t select, uint16_t itemSize, uint16_t itemCount) {
+SEvFilterComplex initEventPacketHeader(uint16_t layer, uint16_t select, uint16_t itemSize,
+                                       uint16_t itemCount) {
   SEvFilterComplex h;
   std::memset(&h, 0, sizeof h);
   h.layer = layer;

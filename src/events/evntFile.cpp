@@ -10,21 +10,25 @@
 #include "pixels/lh5.h"
 #include "platform/Notice.h"
 
-
 namespace zv {
 
 namespace {
 
-uint32_t roundUp4(uint32_t v) { return (v + 3u) & ~3u; }
+uint32_t roundUp4(uint32_t v) {
+  return (v + 3u) & ~3u;
+}
 
-bool badVersion(uint16_t v) { return v > kEventDataVersion || v == 53; }
+bool badVersion(uint16_t v) {
+  return v > kEventDataVersion || v == 53;
+}
 
 void step(IEventProgress* p, uint32_t n = 1) {
   if (p) p->incStep(n);
 }
 
 // The header fields that ZEVP and ZEVS share, from offset 8 to 40.
-void putCommonHead(uint8_t* h, IEventDocument& doc, uint16_t version, uint16_t flags, uint32_t events, uint32_t len) {
+void putCommonHead(uint8_t* h, IEventDocument& doc, uint16_t version, uint16_t flags, uint32_t events,
+                   uint32_t len) {
   putLE32(h + 8, static_cast<uint32_t>(doc.paperWidth()));
   putLE32(h + 12, static_cast<uint32_t>(doc.paperHeight()));
   putLE16(h + 16, version);
@@ -165,8 +169,8 @@ TStatus WriteEventChunk(TStream& s, IEventDocument& doc, IEventProgress* progres
   return GuardedChunkWrite(s, [&](TStream& st) { return WriteSegmentedEvents(st, doc, -1, progress, -1); });
 }
 
-bool SaveEventFile(const std::string& path, IEventDocument& doc, bool withThumbnail, int32_t flags, int32_t version,
-                   bool segmented, IEventProgress* progress) {
+bool SaveEventFile(const std::string& path, IEventDocument& doc, bool withThumbnail, int32_t flags,
+                   int32_t version, bool segmented, IEventProgress* progress) {
   CEventRecorder* rec = doc.recorder();
   if (!rec || rec->Status() != esRecording) return false;
   doc.disposeRedo();
@@ -184,7 +188,8 @@ bool SaveEventFile(const std::string& path, IEventDocument& doc, bool withThumbn
         step(progress);
       }
       if (progress) progress->setMsg2("正在保存事件记录数据...");
-      return segmented ? WriteSegmentedEvents(s, doc, version, progress, flags) : WriteSingleStreamEvents(s, doc);
+      return segmented ? WriteSegmentedEvents(s, doc, version, progress, flags)
+                       : WriteSingleStreamEvents(s, doc);
     });
   } catch (...) {
     st = ST_EXCEPTION;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kRecordingFailed = "录制事件的过程中发生意外\r将停止录制之后的事件...";
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -154,7 +156,8 @@ uint32_t CEventMngr::readData(uint32_t pos, void* dst, uint32_t n) const {
 
 // ---- packets ----
 
-bool CEventMngr::writePacket(SEventHdr head, const void* fixed, uint32_t flen, const void* var, uint32_t vlen) {
+bool CEventMngr::writePacket(SEventHdr head, const void* fixed, uint32_t flen, const void* var,
+                             uint32_t vlen) {
   if (!canRecord()) return true;
   if (flen > unitLen) return false;
   const uint32_t saved = curLength;
@@ -198,8 +201,8 @@ bool CEventMngr::writeEvent(uint8_t group, uint8_t code, const void* fixed, uint
   return writePacket({group, code}, fixed, flen, var, vlen) && closeEvent();
 }
 
-bool CEventMngr::writeAuxPacket(uint8_t group, uint8_t code, const void* fixed, uint32_t flen, const void* var,
-                                uint32_t vlen) {
+bool CEventMngr::writeAuxPacket(uint8_t group, uint8_t code, const void* fixed, uint32_t flen,
+                                const void* var, uint32_t vlen) {
   return writePacket({group, code}, fixed, flen, var, vlen);
 }
 
@@ -252,7 +255,8 @@ int64_t CEventMngr::getPacketLength(SEventHdr head, uint32_t pos) const {
   SPacketRule rule;
   if (!getPacketRule(head.group, head.code, rule)) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "CEventMngr.getPacketLength: イベントパケット[%x, %x]", head.group, head.code);
+    std::snprintf(buf, sizeof buf, "CEventMngr.getPacketLength: イベントパケット[%x, %x]", head.group,
+                  head.code);
     debugOutput(buf);
     return -1;
   }

@@ -62,8 +62,8 @@ class CEventMngr {
   bool writePacket(SEventHdr head, const void* fixed, uint32_t flen, const void* var, uint32_t vlen);
   bool writeEvent(uint8_t group, uint8_t code, const void* fixed, uint32_t flen, const void* var = nullptr,
                   uint32_t vlen = 0);
-  bool writeAuxPacket(uint8_t group, uint8_t code, const void* fixed, uint32_t flen, const void* var = nullptr,
-                      uint32_t vlen = 0);
+  bool writeAuxPacket(uint8_t group, uint8_t code, const void* fixed, uint32_t flen,
+                      const void* var = nullptr, uint32_t vlen = 0);
   bool endEvent(const void* trailing = nullptr, uint32_t len = 0);
   bool closeEvent();
   // 0 nothing to write, 1 written, 2 failed.

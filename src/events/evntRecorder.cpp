@@ -5,8 +5,8 @@
 #include "events/evntCodes.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
-#include "rulers/rulerMngr.h"
 #include "pixels/vclUtil.h"
+#include "rulers/rulerMngr.h"
 
 namespace zv {
 
@@ -16,8 +16,10 @@ namespace {
 struct StatusRun {
   int result = 0;
   bool step(int r) {
-    if (r == 2) result = 2;
-    else if (r == 1 && result == 0) result = 1;
+    if (r == 2)
+      result = 2;
+    else if (r == 1 && result == 0)
+      result = 1;
     return r != 2;
   }
 };
@@ -37,7 +39,9 @@ bool CEventRecorder::startRecording(IEventSource* src, int32_t bk, int32_t fr) {
 
 // ---- history ----
 
-bool CEventRecorder::changeBufSize(int32_t bk, int32_t fr) { return evTopTable->realloc(bk, fr); }
+bool CEventRecorder::changeBufSize(int32_t bk, int32_t fr) {
+  return evTopTable->realloc(bk, fr);
+}
 
 uint32_t CEventRecorder::getDataSegCount() const {
   return unitLen ? static_cast<uint32_t>((uint64_t(topEventPos) + unitLen - 1) / unitLen) : 0;
@@ -49,7 +53,9 @@ bEvEnbF CEventRecorder::disableEnbStat() {
   return s;
 }
 
-int32_t CEventRecorder::getUndoCnt() const { return evTopTable->getBackCnt(); }
+int32_t CEventRecorder::getUndoCnt() const {
+  return evTopTable->getBackCnt();
+}
 
 int32_t CEventRecorder::getRedoCnt() const {
   const int32_t f = evTopTable->getForeCnt();
@@ -80,8 +86,12 @@ bool CEventRecorder::redoEvent() {
   return true;
 }
 
-bool CEventRecorder::clearRedo() { return evTopTable->clearForeCnt() > 0; }
-bool CEventRecorder::clearUndo() { return evTopTable->clearForeCnt() > 0; }
+bool CEventRecorder::clearRedo() {
+  return evTopTable->clearForeCnt() > 0;
+}
+bool CEventRecorder::clearUndo() {
+  return evTopTable->clearForeCnt() > 0;
+}
 
 int64_t CEventRecorder::saveData(TStream& fio, uint32_t ofs, uint32_t len) const {
   std::vector<uint8_t> piece(unitLen);
@@ -167,9 +177,8 @@ int CEventRecorder::writePen4Status() {
   StatusRun run;
   if (!run.step(writeStatus(48, &s.map, 8)) || !run.step(writeStatus(52, &s.param, 12)) ||
       !run.step(writeStatus(53, &s.attr, 12)) || !run.step(writeNibStatus(45, 44, enbPen4Param)) ||
-      !run.step(writeStatus(56, &s.renderMode, 8)) ||
-      !run.step(writeStatus(57, &s.renderParam, 16)) || !run.step(writeStatus(58, &s.renderOpt, 4)) ||
-      !run.step(writeStatus(60, &s.stroke4, 16)))
+      !run.step(writeStatus(56, &s.renderMode, 8)) || !run.step(writeStatus(57, &s.renderParam, 16)) ||
+      !run.step(writeStatus(58, &s.renderOpt, 4)) || !run.step(writeStatus(60, &s.stroke4, 16)))
     return 2;
   return run.result;
 }
@@ -180,9 +189,9 @@ int CEventRecorder::writePen5Status() {
   StatusRun run;
   if (!run.step(writeStatus(64, &s.map, 8)) || !run.step(writeStatus(65, &s.color, 8)) ||
       !run.step(writeStatus(66, &s.param, 12)) || !run.step(writeStatus(67, &s.attr, 12)) ||
-      !run.step(writeNibStatus(75, 74, enbPen5Param)) ||
-      !run.step(writeStatus(68, &s.renderMode, 8)) || !run.step(writeStatus(69, &s.renderParam, 16)) ||
-      !run.step(writeStatus(70, &s.renderOpt, 4)) || !run.step(writeStatus(71, &s.stroke5, 32)))
+      !run.step(writeNibStatus(75, 74, enbPen5Param)) || !run.step(writeStatus(68, &s.renderMode, 8)) ||
+      !run.step(writeStatus(69, &s.renderParam, 16)) || !run.step(writeStatus(70, &s.renderOpt, 4)) ||
+      !run.step(writeStatus(71, &s.stroke5, 32)))
     return 2;
   return run.result;
 }
@@ -201,18 +210,34 @@ int CEventRecorder::writeBrush6Status() {
                                                                  : TStatusCompare::Bytes;
     return run.step(writeStatus(f.eventCode, &v, 4, cmp));
   };
-  static const TBrushParamType first[] = {
-      bptDiameter, bptRoundness, bptAngle, bptHardness, bptMinimumDiameter, bptOpacity, bptSpace, bptSmooth,
-      bptAntiAlias, bptMixColor, bptColorMixIntensity, bptColorMixInfuluence, bptWaterEdgeIntensity,
-      bptEffectIntensity, bptDiameterChange, bptOpacityChange, bptAutoCalcSpace, bptAngleDirection,
-      bptDrawPattern, bptPatternWidth, bptPatternScale};
+  static const TBrushParamType first[] = {bptDiameter,
+                                          bptRoundness,
+                                          bptAngle,
+                                          bptHardness,
+                                          bptMinimumDiameter,
+                                          bptOpacity,
+                                          bptSpace,
+                                          bptSmooth,
+                                          bptAntiAlias,
+                                          bptMixColor,
+                                          bptColorMixIntensity,
+                                          bptColorMixInfuluence,
+                                          bptWaterEdgeIntensity,
+                                          bptEffectIntensity,
+                                          bptDiameterChange,
+                                          bptOpacityChange,
+                                          bptAutoCalcSpace,
+                                          bptAngleDirection,
+                                          bptDrawPattern,
+                                          bptPatternWidth,
+                                          bptPatternScale};
   for (TBrushParamType t : first)
     if (!field(t)) return 2;
   const int32_t seed = m_src->jitterSeed();
   if (!run.step(writeStatus(178, &seed, 4))) return 2;
-  static const TBrushParamType second[] = {bptDiameterJitter, bptOpacityJitter, bptRoundnessJitter, bptAngleJitter,
-                                           bptSprayJitter,    bptHueJitter,     bptSaturationJitter, bptColor,
-                                           bptBGColor};
+  static const TBrushParamType second[] = {bptDiameterJitter,   bptOpacityJitter, bptRoundnessJitter,
+                                           bptAngleJitter,      bptSprayJitter,   bptHueJitter,
+                                           bptSaturationJitter, bptColor,         bptBGColor};
   for (TBrushParamType t : second)
     if (!field(t)) return 2;
   if (!run.step(writeNibStatus(180, 179, -1))) return 2;
@@ -243,7 +268,8 @@ bool CEventRecorder::writeGradGroup(bool forced) {
   if (g.slotImage.size() > 0xFFFF) return false;
   uint8_t rec[12];
   makeGradTypeRecord(g.kind, g.map, g.rep, g.repCnt, static_cast<uint16_t>(g.slotImage.size()), rec);
-  if (!writeAuxPacket(kGroupStatus, 40, rec, 12, g.slotImage.data(), static_cast<uint32_t>(g.slotImage.size())))
+  if (!writeAuxPacket(kGroupStatus, 40, rec, 12, g.slotImage.data(),
+                      static_cast<uint32_t>(g.slotImage.size())))
     return false;
   curGradGroup = std::move(g);
   evEnbStat.add(enbGradGroup);
@@ -321,7 +347,8 @@ int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requir
   put(rec, 32, c);
   put(rec, 36, uint32_t(packed.size()));
   const uint32_t at = curLength;
-  if (!writeAuxPacket(kGroupStatus, imageCode, rec.data(), 40, packed.data(), uint32_t(packed.size()))) return 2;
+  if (!writeAuxPacket(kGroupStatus, imageCode, rec.data(), 40, packed.data(), uint32_t(packed.size())))
+    return 2;
   mapPenShapeObj[nib.serial] = at;
   writeStatusCacheOnly(idCode, id.data(), 24);
   return 1;
@@ -329,8 +356,8 @@ int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requir
 
 // ---- operations ----
 
-bool CEventRecorder::pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
-                                    uint32_t len, const void* var, uint32_t vlen) {
+bool CEventRecorder::pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code,
+                                    const void* rec, uint32_t len, const void* var, uint32_t vlen) {
   if (!isRecording()) return false;
   // A packet whose length breaks the catalogue would make the rest of the
   // stream unreadable: refuse it before anything is written.
@@ -357,8 +384,8 @@ bool CEventRecorder::pushEventCreatePaper(int32_t pw, int32_t ph, int32_t lw, in
   return pushWithStatus(&CEventRecorder::writeControlStatus, kGroupDocument, 0, r, 16);
 }
 
-bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp,
-                                            bool ltp, uint16_t verRuler) {
+bool CEventRecorder::pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi,
+                                            bool ctp, bool ltp, uint16_t verRuler) {
   std::vector<uint8_t> r(28, 0);
   put(r, 0, pw);
   put(r, 4, ph);
@@ -403,8 +430,8 @@ bool CEventRecorder::pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code)
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupDocument, code, r, 4);
 }
 
-bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
-                                          bool vis, bool prt) {
+bool CEventRecorder::pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
+                                          uint8_t trn, bool vis, bool prt) {
   if (code != 0 && code != 176) return false;
   std::vector<uint8_t> r(14, 0);
   put(r, 0, idx);
@@ -427,17 +454,19 @@ bool CEventRecorder::pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SE
 }
 
 bool CEventRecorder::pushEventLayerMode(uint16_t idx, uint8_t lm) {
-  return pushLayerAttr(idx, 16, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
+  return pushLayerAttr(
+      idx, 16, [](SEvLayerAttrShort& a, uint32_t v) { a.blendMode = uint8_t(v); }, lm);
 }
 
 bool CEventRecorder::pushEventLayerTrans(uint16_t idx, uint8_t trans) {
-  return pushLayerAttr(idx, 17, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
+  return pushLayerAttr(
+      idx, 17, [](SEvLayerAttrShort& a, uint32_t v) { a.opacity = uint8_t(v); }, trans);
 }
 
 bool CEventRecorder::pushEventLayerVisible(uint16_t idx, bool vis) {
   return pushLayerAttr(
-      idx, 18, [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 1) : (a.flags & ~1u)); },
-      vis);
+      idx, 18,
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 1) : (a.flags & ~1u)); }, vis);
 }
 
 bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t code) {
@@ -448,7 +477,8 @@ bool CEventRecorder::pushEventLayerCmd(uint16_t idx0, uint16_t idx1, uint8_t cod
   return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, code, r, 4);
 }
 
-bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code) {
+bool CEventRecorder::pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1,
+                                         uint8_t code) {
   const bool ok = code == 10 || (code >= 38 && code <= 41) || (code >= 48 && code <= 51) || code == 85;
   if (!ok) return false;
   std::vector<uint8_t> r(12, 0);
@@ -545,7 +575,8 @@ bool CEventRecorder::pushEventStrokeBegin(float x, float y, float p) {
       if (!run.step(writeBasicStatus()) || !run.step(writeBrush6Status())) return false;
       group = m_src->drawsShape() ? 83 : 82;
       break;
-    default: return false;
+    default:
+      return false;
   }
   strokeTarget = {m_src->drawnLayer(), m_src->target().select};
   if (!writeAuxPacket(group, 0, &strokeTarget, sizeof strokeTarget)) return false;
@@ -621,7 +652,9 @@ std::vector<uint8_t> listBytes(const std::vector<T>& v) {
   return out;
 }
 
-bool fitsU16(size_t n) { return n <= 0xFFFF; }
+bool fitsU16(size_t n) {
+  return n <= 0xFFFF;
+}
 
 }  // namespace
 
@@ -642,7 +675,8 @@ bool CEventRecorder::pushEventFilter6(uint16_t idx, uint16_t midx, uint8_t code,
   return pushWithStatus(ZV_ALL, 35, code, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc, const uint8_t* data) {
+bool CEventRecorder::pushEventFilterComplex(uint8_t code, const SEvFilterComplexHead& fc,
+                                            const uint8_t* data) {
   if (code != 39 && code != 51 && code != 54 && code != 74) return false;
   if (fc.allLen && !data) return false;
   return pushWithStatus(ZV_ALL, 38, code, &fc, sizeof fc, data, fc.allLen);
@@ -660,8 +694,9 @@ bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
   return pushWithStatus(ZV_BASIC, kGroupDocument, 36, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
-                                            uint32_t col, const std::u16string& name, bool vis, bool prt) {
+bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
+                                            uint8_t trn, uint32_t col, const std::u16string& name, bool vis,
+                                            bool prt) {
   if (code != 14 && code != 177) return false;
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;
@@ -673,13 +708,15 @@ bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t 
 
 bool CEventRecorder::pushEventLayerMaskProtected(uint16_t idx, bool sw) {
   return pushLayerAttr(
-      idx, 20, [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
+      idx, 20,
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 2) : (a.flags & ~2u)); }, sw);
 }
 
 bool CEventRecorder::pushEventLayerClipping(uint16_t idx, bool clip) {
   return pushLayerAttr(
       idx, clip ? 52 : 53,
-      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); }, clip);
+      [](SEvLayerAttrShort& a, uint32_t v) { a.flags = uint16_t(v ? (a.flags | 4) : (a.flags & ~4u)); },
+      clip);
 }
 
 bool CEventRecorder::pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1,
@@ -733,14 +770,15 @@ bool CEventRecorder::pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uin
   return pushWithStatus(ZV_BASIC, kGroupLayer, 13, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy) {
+bool CEventRecorder::pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y,
+                                                  bool copy) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, x).at(8, y).at(12, uint32_t(copy));
   return pushWithStatus(ZV_BASIC, kGroupLayer, 96, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
-                                         uint16_t layer, uint16_t mask, bool moveMask) {
+bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x,
+                                         int32_t y, uint16_t layer, uint16_t mask, bool moveMask) {
   if ((code != 128 && code != 129) || !fitsU16(list.size())) return false;
   Rec r(22);
   r.at(0, layer).at(2, mask).at(4, x).at(8, y).at(12, uint16_t(list.size())).at(14, uint32_t(moveMask));
@@ -748,15 +786,20 @@ bool CEventRecorder::pushEventLayersMove(uint8_t code, const std::vector<uint16_
   return pushWithStatus(ZV_BASIC, kGroupLayer, code, r.data(), r.size(), l.data(), uint32_t(l.size()));
 }
 
-bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x,
-                                                     int32_t y, bool copy) {
+bool CEventRecorder::pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask,
+                                                     int32_t x, int32_t y, bool copy) {
   if (!m_src || !fitsU16(list.size() + 1)) return false;
   // The active layer goes first.
   std::vector<uint16_t> all;
   all.push_back(m_src->target().layer);
   all.insert(all.end(), list.begin(), list.end());
   Rec r(22);
-  r.at(0, m_src->target().layer).at(2, mask).at(4, x).at(8, y).at(12, uint16_t(all.size())).at(14, uint32_t(copy));
+  r.at(0, m_src->target().layer)
+      .at(2, mask)
+      .at(4, x)
+      .at(8, y)
+      .at(12, uint16_t(all.size()))
+      .at(14, uint32_t(copy));
   const auto l = listBytes(all);
   return pushWithStatus(ZV_BASIC, kGroupLayer, 130, r.data(), r.size(), l.data(), uint32_t(l.size()));
 }
@@ -770,8 +813,8 @@ bool CEventRecorder::pushEventLayersVisible(bool visible, const std::vector<uint
 
 bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list,
                                         uint32_t data) {
-  const bool ok = (code >= 112 && code <= 118) || code == 120 || (code >= 132 && code <= 136) || code == 138 ||
-                  code == 140 || (code >= 144 && code <= 150);
+  const bool ok = (code >= 112 && code <= 118) || code == 120 || (code >= 132 && code <= 136) ||
+                  code == 138 || code == 140 || (code >= 144 && code <= 150);
   if (!ok || !fitsU16(list.size())) return false;
   Rec r(12);
   r.at(0, dst).at(2, uint16_t(list.size())).at(4, data);
@@ -786,7 +829,8 @@ bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& nam
   return pushWithStatus(ZV_BASIC, 10, 15, r, 4, t.data(), uint32_t(t.size()));
 }
 
-bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code) {
+bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
+                                             uint8_t code) {
   const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 23 && code <= 26) ||
                   code == 34 || code == 35;
   if (!ok) return false;
@@ -795,23 +839,23 @@ bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_
   return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
-                                            uint8_t code) {
+bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
+                                            uint8_t mat, uint8_t code) {
   if (code != 16 && code != 17 && code != 19) return false;
   Rec r(22);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1);
   return pushWithStatus(ZV_BASIC, 10, code, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
-                                            bool aa) {
+bool CEventRecorder::pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1,
+                                            uint8_t mat, bool aa) {
   Rec r(24);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, p0).at(14, p1).at(22, uint8_t(aa));
   return pushWithStatus(ZV_BASIC, 10, 27, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat,
-                                         bool aa) {
+bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
+                                         uint8_t mat, bool aa) {
   if (!fitsU16(pts.size())) return false;
   Rec r(10);
   r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size())).at(8, uint8_t(aa));
@@ -851,7 +895,8 @@ bool CEventRecorder::pushEventLayersetMerge(uint16_t idx, uint32_t version) {
   return pushWithStatus(ZV_BASIC, 7, 4, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode, const std::u16string& caption,
+bool CEventRecorder::pushEventLayersetCreateFromLayers(uint16_t dst, uint8_t mode,
+                                                       const std::u16string& caption,
                                                        const std::vector<uint16_t>& list) {
   auto t = textBytes(caption);
   if (!fitsU16(t.size()) || !fitsU16(list.size())) return false;
@@ -910,7 +955,8 @@ bool CEventRecorder::pushEventLayerMaskFillAll(uint16_t idx, uint16_t value) {
   return pushWithStatus(ZV_BASIC, 8, 8, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect) {
+bool CEventRecorder::pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy,
+                                            bool moveSelect) {
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, dx).at(8, dy).at(12, uint32_t(moveSelect));
   return pushWithStatus(ZV_BASIC, 8, 16, r.data(), r.size());
@@ -934,8 +980,8 @@ bool CEventRecorder::pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0
   return pushWithStatus(ZV_BASIC, 5, code, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0,
-                                           uint32_t d1) {
+bool CEventRecorder::pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs,
+                                           uint32_t d0, uint32_t d1) {
   if (code != 9 && code != 10) return false;
   Rec r(20);
   r.at(0, idx).at(2, midx).at(4, ofs.x).at(8, ofs.y).at(12, d0).at(16, d1);
@@ -958,8 +1004,8 @@ bool CEventRecorder::pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, 
   return pushWithStatus(ZV_ALL, 6, code, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
-                                       uint8_t code) {
+bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa,
+                                       bool alphaFixed, uint8_t code) {
   if ((code != 11 && code != 18) || !fitsU16(pts.size())) return false;
   Rec r(6);
   r.at(0, idx).at(2, uint16_t(pts.size())).at(4, uint8_t(aa)).at(5, uint8_t(alphaFixed));
@@ -982,21 +1028,28 @@ bool CEventRecorder::pushEventSelectFreeTransform(const SEvPointF corners[4], bo
   return pushWithStatus(ZV_BASIC, 10, 32, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
-                                              uint8_t perspective, uint8_t version, const std::vector<SEvPointF>& pts,
-                                              uint8_t code) {
+bool CEventRecorder::pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target,
+                                              uint8_t aaType, uint8_t perspective, uint8_t version,
+                                              const std::vector<SEvPointF>& pts, uint8_t code) {
   if ((code != 80 && code != 33) || !fitsU16(pts.size())) return false;
   Rec r(14);
-  r.at(0, idx).at(2, mode).at(3, uint8_t(simple)).at(4, target).at(5, aaType).at(6, perspective).at(7, version);
+  r.at(0, idx)
+      .at(2, mode)
+      .at(3, uint8_t(simple))
+      .at(4, target)
+      .at(5, aaType)
+      .at(6, perspective)
+      .at(7, version);
   r.at(8, uint16_t(pts.size()));
   const auto l = listBytes(pts);
   return pushWithStatus(ZV_BASIC, code == 80 ? kGroupLayer : 10, code, r.data(), r.size(), l.data(),
                         uint32_t(l.size()));
 }
 
-bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
-                                                      uint8_t target, uint8_t aaType, uint8_t perspective,
-                                                      uint8_t version, const std::vector<SEvPointF>& pts) {
+bool CEventRecorder::pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode,
+                                                      bool simple, uint8_t target, uint8_t aaType,
+                                                      uint8_t perspective, uint8_t version,
+                                                      const std::vector<SEvPointF>& pts) {
   if (!isRecording()) return true;
   if (!fitsU16(pts.size()) || !fitsU16(list.size())) return false;
   Rec r(14);
@@ -1050,14 +1103,21 @@ bool packChannel(const TChannel& ch, SPackedChannel& out) {
 
 uint8_t alphaKind(uint8_t code) {
   switch (code) {
-    case 1: return 1;
-    case 16: return 2;
-    case 17: return 3;
+    case 1:
+      return 1;
+    case 16:
+      return 2;
+    case 17:
+      return 3;
     case 2:
-    case 5: return 4;
-    case 3: return 5;
-    case 32: return 6;
-    default: return 0;
+    case 5:
+      return 4;
+    case 3:
+      return 5;
+    case 32:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -1072,7 +1132,10 @@ bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t*
   if (p + e > 0x7FFFFFF0ull || !fitsU16(t.size())) return false;
   Rec r(22);
   r.at(0, idx).at(2, uint32_t(tc.width())).at(6, uint32_t(tc.height())).at(10, uint8_t(32));
-  r.at(11, uint8_t(layerHeader72 ? 1 : 0)).at(12, uint32_t(e + p)).at(16, uint16_t(t.size())).at(18, uint32_t(p));
+  r.at(11, uint8_t(layerHeader72 ? 1 : 0))
+      .at(12, uint32_t(e + p))
+      .at(16, uint16_t(t.size()))
+      .at(18, uint32_t(p));
   std::vector<uint8_t> var;
   var.reserve(static_cast<size_t>(e + p));
   if (layerHeader72) var.insert(var.end(), layerHeader72, layerHeader72 + 72);
@@ -1085,22 +1148,28 @@ bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t*
                         uint32_t(var.size()));
 }
 
-bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
-                                    uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code) {
+bool CEventRecorder::pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
+                                    uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code) {
   if (code != 0 && code != 1 && code != 4 && code != 16 && code != 17 && code != 32) return false;
   SPackedChannel pc;
   if (!isRecording() || !packChannel(ch, pc)) return false;
   Rec r(54);
-  r.at(0, idx).at(2, midx).at(4, ch.width()).at(8, ch.height()).at(12, seed).at(20, alphaKind(code)).at(21, mat);
+  r.at(0, idx)
+      .at(2, midx)
+      .at(4, ch.width())
+      .at(8, ch.height())
+      .at(12, seed)
+      .at(20, alphaKind(code))
+      .at(21, mat);
   r.at(22, op0).at(23, op2).at(24, op1).at(26, SEvBox{pc.x, pc.y, pc.w, pc.h});
   r.at(42, uint32_t(pc.data.size())).at(46, pc.raw).at(50, pc.packed);
   return pushWithStatus(&CEventRecorder::writeAllStatus, 13, code, r.data(), r.size(), pc.data.data(),
                         uint32_t(pc.data.size()));
 }
 
-bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,
-                                      int32_t w, int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2,
-                                      uint8_t code) {
+bool CEventRecorder::pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
+                                      SEvPoint ofs, int32_t w, int32_t h, uint8_t mat, uint8_t op0,
+                                      uint16_t op1, uint8_t op2, uint8_t code) {
   if (code != 2 && code != 3 && code != 5) return false;
   SPackedChannel pc;
   if (!isRecording() || !packChannel(ch, pc)) return false;
@@ -1147,8 +1216,7 @@ bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const 
   return pushWithStatus(nullptr, 14, code, rec, len, var, vlen);
 }
 
-bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0,
-                                    uint32_t param1) {
+bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_t param0, uint32_t param1) {
   switch (code) {
     case 1:
     case 2:
@@ -1176,7 +1244,8 @@ bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_
       r.at(0, uint16_t(obj.idx())).at(2, uint16_t(param0));
       return pushRulerPacket(obj, code, r.data(), r.size());
     }
-    default: return false;  // pasted rulers and perspective options carry records of the document file
+    default:
+      return false;  // pasted rulers and perspective options carry records of the document file
   }
 }
 
@@ -1196,8 +1265,7 @@ bool CEventRecorder::pushEventRulerPers(const TRulerData& obj, uint16_t vanishId
   return pushRulerPacket(obj, 16, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd,
-                                             const SEvPointF floor[4]) {
+bool CEventRecorder::pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]) {
   Rec r(38);
   r.at(0, cmd);
   for (int i = 0; i < 4; ++i) r.at(size_t(2 + 8 * i), floor[i]);
@@ -1210,8 +1278,8 @@ bool CEventRecorder::pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, 
   return pushRulerPacket(obj, 18, r.data(), r.size());
 }
 
-bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col,
-                                            uint16_t dens, uint16_t space, uint8_t snapWay, uint8_t code) {
+bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
+                                            uint16_t space, uint8_t snapWay, uint8_t code) {
   if (code == 33) {
     Rec r(6);
     r.at(0, rot);
@@ -1230,8 +1298,8 @@ bool CEventRecorder::pushEventRulerParallel(const TRulerData& obj, float rot, ui
   return false;
 }
 
-bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col,
-                                           uint16_t dens, uint16_t space, uint8_t code) {
+bool CEventRecorder::pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
+                                           uint16_t space, uint8_t code) {
   if (code == 35) {
     Rec r(10);
     r.at(0, pos);
@@ -1287,16 +1355,17 @@ bool CEventRecorder::writeFontText(const std::u16string& text) {
   return true;
 }
 
-bool CEventRecorder::pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
-                                        const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing,
-                                        uint16_t leading, uint8_t code) {
+bool CEventRecorder::pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed,
+                                        uint8_t mat, const std::u16string& text, const uint8_t logFont92[92],
+                                        uint16_t spacing, uint16_t leading, uint8_t code) {
   if ((code != 16 && code != 17) || !isRecording() || !logFont92) return false;
   if (!writeFontAttr(logFont92, spacing, leading) || !writeFontText(text)) return false;
   return pushEventAlpha(idx, midx, ch, seed, mat, 0, 0, 0, code);
 }
 
 bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32_t mode, bool isVRAM,
-                                              const std::vector<SPicCol>& cols, const TChannel& ch, uint8_t mat) {
+                                              const std::vector<SPicCol>& cols, const TChannel& ch,
+                                              uint8_t mat) {
   if (!isRecording() || cols.size() > 0x7FFFFF) return false;
   const uint32_t n = 20 + 8 * uint32_t(cols.size());
   Rec r(4);
@@ -1346,10 +1415,16 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
   const std::vector<uint8_t> t = withName ? textBytes(props->name) : std::vector<uint8_t>();
   if (!fitsU16(t.size())) return false;
   Rec r(22);
-  r.at(0, idx).at(2, mask).at(4, props->crop).at(5, props->layerMode).at(6, props->opaque).at(7, props->dither);
+  r.at(0, idx)
+      .at(2, mask)
+      .at(4, props->crop)
+      .at(5, props->layerMode)
+      .at(6, props->opaque)
+      .at(7, props->dither);
   r.at(8, props->ditherDensity).at(9, props->sheetColor).at(10, props->customSheetColor).at(14, props->x);
   r.at(16, props->y).at(18, uint16_t(t.size())).at(20, props->locked).at(21, props->effectPattern);
-  if (packetLengthFromFields(kGroupLayer, 160, r.data(), r.size()) != int64_t(r.size() + t.size())) return false;
+  if (packetLengthFromFields(kGroupLayer, 160, r.data(), r.size()) != int64_t(r.size() + t.size()))
+    return false;
   if (!withPattern) return writeEvent(kGroupLayer, 160, r.data(), r.size(), t.data(), uint32_t(t.size()));
   // The new effect pattern follows the packet and ends the event; it is always stored.
   const SToneImage& p = *props->pattern;

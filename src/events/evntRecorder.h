@@ -17,7 +17,13 @@ class TChannel;
 class TRulerData;
 
 // The paint level of a document (the engine generation its strokes go through).
-enum ePaintLevel : uint8_t { PAINT_LEVEL_zV1, PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5, PAINT_LEVEL_zV6 };
+enum ePaintLevel : uint8_t {
+  PAINT_LEVEL_zV1,
+  PAINT_LEVEL_zV2,
+  PAINT_LEVEL_zV4,
+  PAINT_LEVEL_zV5,
+  PAINT_LEVEL_zV6
+};
 
 // The records of one older engine generation as the recorder writes them.
 struct SPenGenStatus {
@@ -62,7 +68,6 @@ struct SEvLayerAttrEx {
 #pragma pack(pop)
 static_assert(sizeof(SEvLayerAttrEx) == 18);
 
-
 // The tool window's selected nib, as far as the recorder stores it.
 struct SNibImage {
   bool enabled = true;
@@ -92,7 +97,7 @@ struct SLayerProperties {
   uint32_t customSheetColor = 0;
   int16_t x = 0, y = 0;
   uint8_t locked = 0, effectPattern = 0;
-  std::u16string name;       // recorded when bit 0x001 of the mask is set
+  std::u16string name;                  // recorded when bit 0x001 of the mask is set
   const SToneImage* pattern = nullptr;  // recorded when bit 0x200 is set
 };
 
@@ -194,8 +199,8 @@ class CEventRecorder : public CEventMngr {
   bool pushEventGlobalCmd(uint8_t code);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code);
-  bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn, bool vis,
-                            bool prt);
+  bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
+                            bool vis, bool prt);
   bool pushEventLayerMode(uint16_t idx, uint8_t lm);
   bool pushEventLayerTrans(uint16_t idx, uint8_t trans);
   bool pushEventLayerVisible(uint16_t idx, bool vis);
@@ -217,8 +222,8 @@ class CEventRecorder : public CEventMngr {
 
   bool pushEventCrop(uint16_t idx, SEvBox box);
   bool pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver);
-  bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn, uint32_t col,
-                              const std::u16string& name, bool vis, bool prt);
+  bool pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
+                              uint32_t col, const std::u16string& name, bool vis, bool prt);
   bool pushEventLayerMaskProtected(uint16_t idx, bool sw);
   bool pushEventLayerClipping(uint16_t idx, bool clip);
   bool pushEventLayerClippingGroupData(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
@@ -230,17 +235,19 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerSelectMove(uint16_t idx, uint16_t midx, SEvPoint ofs);
   bool pushEventLayerSelectMoveEx(uint16_t idx, uint16_t midx, uint16_t mode, SEvPoint ofs);
   bool pushEventLayerMoveSelectArea(uint16_t idx, uint16_t midx, int32_t x, int32_t y, bool copy);
-  bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y, uint16_t layer,
-                           uint16_t mask, bool moveMask);
+  bool pushEventLayersMove(uint8_t code, const std::vector<uint16_t>& list, int32_t x, int32_t y,
+                           uint16_t layer, uint16_t mask, bool moveMask);
   bool pushEventLayersMoveSelectedArea(const std::vector<uint16_t>& list, uint16_t mask, int32_t x, int32_t y,
                                        bool copy);
   bool pushEventLayersVisible(bool visible, const std::vector<uint8_t>& flags);
   bool pushEventLayersCmd(uint8_t code, uint16_t dst, const std::vector<uint16_t>& list, uint32_t data);
   bool pushEventSelectName(uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1, uint8_t code);
-  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, uint8_t code);
+  bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat,
+                              uint8_t code);
   bool pushEventSelectDrawCmd(uint16_t idx, uint16_t midx, SEvPointF p0, SEvPointF p1, uint8_t mat, bool aa);
-  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat, bool aa);
+  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat,
+                           bool aa);
   bool pushEventLayersetCreate(uint16_t idx, uint8_t mode, const std::u16string& caption);
   bool pushEventLayersetInsert(uint16_t src, uint16_t dst);
   bool pushEventLayersetDuplicate(uint16_t idx, bool changeCaption);
@@ -257,14 +264,17 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerMaskEnable(uint16_t idx, bool enable);
   bool pushEventLayerMaskFillAll(uint16_t idx, uint16_t value);
   bool pushEventLayerMaskMove(uint16_t idx, uint16_t midx, int32_t dx, int32_t dy, bool moveSelect);
-  bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0, const std::vector<uint8_t>& tbl1);
+  bool pushEventGroupIn(uint16_t idx, bool in, const std::vector<uint8_t>& tbl0,
+                        const std::vector<uint8_t>& tbl1);
   bool pushEventGroupData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
-  bool pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0, uint32_t d1);
+  bool pushEventGroupMovePos(uint8_t code, uint16_t idx, uint16_t midx, SEvPoint ofs, uint32_t d0,
+                             uint32_t d1);
   bool pushEventFillCmdSeed(uint16_t idx, SEvPoint seed, uint8_t op0, uint8_t op1, uint8_t op2, uint8_t op3,
                             uint8_t code);
   bool pushEventFillCmd(uint16_t idx, uint32_t col, SEvPointF p0, SEvPointF p1, bool aa, bool alphaFixed,
                         uint8_t code);
-  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed, uint8_t code);
+  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts, bool aa, bool alphaFixed,
+                         uint8_t code);
   bool pushEventLayerFreeTransform(const SEvPointF corners[4], bool simple, uint8_t code);
   bool pushEventSelectFreeTransform(const SEvPointF corners[4], bool simple);
   bool pushEventFreeTransformEx(uint16_t idx, uint8_t mode, bool simple, uint8_t target, uint8_t aaType,
@@ -273,15 +283,16 @@ class CEventRecorder : public CEventMngr {
   // Images and selection channels (pixels stored with the event).
   bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
                       uint8_t code);
-  bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat, uint8_t op0,
-                      uint16_t op1, uint8_t op2, uint8_t code);
-  bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs, int32_t w,
-                        int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+  bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
+                      uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+  bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,
+                        int32_t w, int32_t h, uint8_t mat, uint8_t op0, uint16_t op1, uint8_t op2,
+                        uint8_t code);
   // A text shape taken as a selection (codes 16, 17): the font (a 92-byte wide
   // logical font record), its spacing and leading, and the text go first.
   bool pushEventAlphaFont(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
-                          const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing, uint16_t leading,
-                          uint8_t code);
+                          const std::u16string& text, const uint8_t logFont92[92], uint16_t spacing,
+                          uint16_t leading, uint8_t code);
   // A colour-range selection: the range record (mode and the picked colours) goes first.
   struct SPicCol {
     uint32_t col;
@@ -300,15 +311,15 @@ class CEventRecorder : public CEventMngr {
   bool pushEventRulerPers(const TRulerData& obj, uint16_t vanishIdx, uint16_t cmd, SEvPointF pos);
   bool pushEventRulerPersFloor(const TRulerData& obj, uint16_t cmd, const SEvPointF floor[4]);
   bool pushEventRulerPersRot(const TRulerData& obj, uint16_t cmd, float angle);
-  bool pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens,
-                              uint16_t space, uint8_t snapWay, uint8_t code);
+  bool pushEventRulerParallel(const TRulerData& obj, float rot, uint32_t col, uint16_t dens, uint16_t space,
+                              uint8_t snapWay, uint8_t code);
   bool pushEventRulerRadiant(const TRulerData& obj, SEvPointF pos, uint32_t col, uint16_t dens,
                              uint16_t space, uint8_t code);
   bool pushEventRulerMoveCircle(const TRulerData& obj, uint16_t cmd, SEvPointF pos);
   bool pushEventRulerOptCircle(const TRulerData& obj, float angle, float rx, float ry);
   bool pushEventRulerOptCircle2(const TRulerData& obj, uint32_t col, float sx, float sy);
-  bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple, uint8_t target,
-                                        uint8_t aaType, uint8_t perspective, uint8_t version,
+  bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
+                                        uint8_t target, uint8_t aaType, uint8_t perspective, uint8_t version,
                                         const std::vector<SEvPointF>& pts);
   bool pushEventStrokeBegin(float x, float y, float p);
   bool pushEventStrokeAdd(float x, float y, float p);
@@ -316,8 +327,8 @@ class CEventRecorder : public CEventMngr {
 
  private:
   bool statusOk(int r) const { return r != 2; }
-  bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec, uint32_t len,
-                      const void* var = nullptr, uint32_t vlen = 0);
+  bool pushWithStatus(int (CEventRecorder::*level)(), uint8_t group, uint8_t code, const void* rec,
+                      uint32_t len, const void* var = nullptr, uint32_t vlen = 0);
   bool pushLayerAttr(uint16_t idx, uint8_t code, void (*change)(SEvLayerAttrShort&, uint32_t), uint32_t v);
   bool addPoint(float x, float y, float p);
   bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,

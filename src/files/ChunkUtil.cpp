@@ -13,7 +13,9 @@ namespace zv {
 uint32_t getLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t getLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t getLE16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 void putLE32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -22,7 +24,9 @@ void putLE16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-TStatus CheckChunkTag(const uint8_t* record, uint32_t tag) { return getLE32(record) == tag ? ST_OK : ST_WRONG_TAG; }
+TStatus CheckChunkTag(const uint8_t* record, uint32_t tag) {
+  return getLE32(record) == tag ? ST_OK : ST_WRONG_TAG;
+}
 
 TStatus CheckChunkTagSize(const uint8_t* record, uint32_t tag, uint32_t size) {
   if (getLE32(record) != tag) return ST_WRONG_TAG;
@@ -91,7 +95,8 @@ TStatus GuardedChunkWrite(TStream& s, const std::function<TStatus(TStream&)>& wr
   return st;
 }
 
-TStatus WriteDeferredChunk(TStream& s, std::vector<uint8_t>& head, const std::function<TStatus(TStream&)>& payload,
+TStatus WriteDeferredChunk(TStream& s, std::vector<uint8_t>& head,
+                           const std::function<TStatus(TStream&)>& payload,
                            const std::function<void(std::vector<uint8_t>&, uint32_t, uint32_t)>& finish) {
   const int64_t headPos = s.getPosition();
   if (headPos < 0) return ST_SEEK_FAILED;

@@ -45,12 +45,16 @@ TStatus ReadAnsiString(TStream& s, uint32_t byteCount, std::string& text);
 TStatus ReadWideString(TStream& s, uint32_t byteCount, std::u16string& text);
 
 // Bytes of the padded area that holds a text of b bytes: at least one whole zero character.
-inline uint32_t textAreaSize(uint32_t b) { return (b + 4) & ~3u; }
+inline uint32_t textAreaSize(uint32_t b) {
+  return (b + 4) & ~3u;
+}
 // Writes a UTF-16LE text in its padded area.
 TStatus WriteWideTitle(TStream& s, const std::u16string& text);
 
 // Zero bytes that bring a stream position to a multiple of 4.
-inline uint32_t padTo4(int64_t pos) { return static_cast<uint32_t>((4 - (pos & 3)) & 3); }
+inline uint32_t padTo4(int64_t pos) {
+  return static_cast<uint32_t>((4 - (pos & 3)) & 3);
+}
 TStatus WritePadding(TStream& s, uint32_t n);
 
 // Runs a chunk writer; on any failure (or exception, status 3) the stream is cut
@@ -61,8 +65,9 @@ TStatus GuardedChunkWrite(TStream& s, const std::function<TStatus(TStream&)>& wr
 // any fields) is written first, the payload through `payload`, then the padding
 // to a multiple of 4 of the stream position; `finish` fills in the head with the
 // stored payload length and the padding, and the head is written again.
-TStatus WriteDeferredChunk(TStream& s, std::vector<uint8_t>& head, const std::function<TStatus(TStream&)>& payload,
-                           const std::function<void(std::vector<uint8_t>& head, uint32_t stored, uint32_t pad)>& finish);
+TStatus WriteDeferredChunk(
+    TStream& s, std::vector<uint8_t>& head, const std::function<TStatus(TStream&)>& payload,
+    const std::function<void(std::vector<uint8_t>& head, uint32_t stored, uint32_t pad)>& finish);
 
 // Moves behind the chunk whose head starts at `start` and holds `size`:
 // 11 when that lies beyond the stream's end, 10 when the seek lands elsewhere.

@@ -227,6 +227,20 @@ struct VHue {
   }
 };
 
+// B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
+// 16-bit lanes hands them over without packing them to bytes first.
+template <class BF>
+void blendHalves(__m128i d, __m128i s, __m128i& lo, __m128i& hi) {
+  if constexpr (requires { BF::half(d, s); }) {
+    lo = BF::half(lo16(d), lo16(s));
+    hi = BF::half(hi16(d), hi16(s));
+  } else {
+    const __m128i b = BF::blend(d, s);
+    lo = lo16(b);
+    hi = hi16(b);
+  }
+}
+
 // ---- frames ---------------------------------------------------------------------------------------
 // fnBlt: lerp(d, B, w) on the colour channels, the destination alpha kept.
 template <class BF>
@@ -237,8 +251,9 @@ void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const Weights w = weightsOf(s, op16);
-    const __m128i b = BF::blend(d, s);
-    const __m128i out = pack8(lerp16(lo16(d), lo16(b), w.lo), lerp16(hi16(d), hi16(b), w.hi));
+    __m128i blo, bhi;
+    blendHalves<BF>(d, s, blo, bhi);
+    const __m128i out = pack8(lerp16(lo16(d), blo, w.lo), lerp16(hi16(d), bhi, w.hi));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(alphaMask(), d, out));
   }
   blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
@@ -255,15 +270,16 @@ void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const Weights w = weightsOf(s, op16);
-    const __m128i b = BF::blend(d, s);
+    __m128i blo, bhi;
+    blendHalves<BF>(d, s, blo, bhi);
     const auto half = [](__m128i d16, __m128i s16, __m128i b16, __m128i w16) {
       const __m128i dA = alphaLanes(d16);
       const __m128i v = lerp16(b16, s16, _mm_sub_epi16(c16(255), dA));
       const __m128i dd = div255x16(mul16(dA, d16));
       return _mm_add_epi16(mul16(_mm_sub_epi16(c16(255), w16), dd), mul16(w16, v));
     };
-    const __m128i xlo = half(lo16(d), lo16(s), lo16(b), w.lo);
-    const __m128i xhi = half(hi16(d), hi16(s), hi16(b), w.hi);
+    const __m128i xlo = half(lo16(d), lo16(s), blo, w.lo);
+    const __m128i xhi = half(hi16(d), hi16(s), bhi, w.hi);
     const __m128i n32 = union32(w.w32, _mm_srli_epi32(d, 24));
     const __m128i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
@@ -307,9 +323,14 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     const __m128i n32 = union32(w.w32, dA32);
     const __m128i mixed =
         withAlpha(divideByUnion(half(lo16(d), lo16(s), w.lo), half(hi16(d), hi16(s), w.hi), n32), n32);
-    const __m128i opaque =
-        select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-    const __m128i out = select(_mm_cmpeq_epi32(dA32, _mm_set1_epi32(255)), opaque, mixed);
+    // The opaque form only where some pixel of the four is opaque.
+    const __m128i isOpaque = _mm_cmpeq_epi32(dA32, _mm_set1_epi32(255));
+    __m128i out = mixed;
+    if (_mm_movemask_epi8(isOpaque)) {
+      const __m128i opaque =
+          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
+      out = select(isOpaque, opaque, mixed);
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
@@ -371,10 +392,21 @@ const RowEntry kRows[] = {
 
 }  // namespace
 
-fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel) {
   for (const RowEntry& e : kRows)
     if (e.kernel == kernel) return e.row;
   return nullptr;
+}
+
+bool cpuHasAVX2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+  if (cpuHasAVX2())
+    if (const fptrBlendRow row = findBlendRowAVX2(kernel)) return row;
+  return findBlendRowSSE2(kernel);
 }
 
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {

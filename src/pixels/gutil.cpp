@@ -39,6 +39,14 @@ void setImagePixelFunc(fptrImagePixelFunc fn) {
 fptrImagePixelFunc imagePixelFunc() {
   return g_imagePixel;
 }
+// One current put for the primitives and the brush engine: the put state's blend put
+// (SetPixel4ViaCallback, which forwards to it, lives there).
+void setCurrentPixelPut4(fptrPixelPut4core fn) {
+  pixelPutState().blendPut = fn ? fn : blendPixel;
+}
+fptrPixelPut4core currentPixelPut4() {
+  return pixelPutState().blendPut;
+}
 
 // ---- lines ---------------------------------------------------------------------
 

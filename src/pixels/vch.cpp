@@ -391,11 +391,18 @@ std::unique_ptr<CBlockVCH> CBlockVCH::GetRot270() {
 }
 
 void CBlockVCH::getValidateRect(sRect& rect) const {
-  getValidateBlock(rect);
-  rect.x0 *= BLOCK_UNIT;
-  rect.y0 *= BLOCK_UNIT;
-  rect.x1 = std::min(rect.x1 * BLOCK_UNIT - 1, imageSize.x);
-  rect.y1 = std::min(rect.y1 * BLOCK_UNIT - 1, imageSize.y);
+  sRect b;
+  getValidateBlock(b);
+  if (b.x1 <= b.x0 || b.y1 <= b.y0) {
+    rect = {0, 0, 0, 0};  // nothing committed
+    return;
+  }
+  // Right and bottom are exclusive like every sRect: the last block ends at its
+  // cell's edge or at the image's, whichever comes first.
+  auto px = [&](int32_t cells, int32_t limit) {
+    return int32_t(std::min<int64_t>(int64_t(cells) * BLOCK_UNIT, limit));
+  };
+  rect = {px(b.x0, imageSize.x), px(b.y0, imageSize.y), px(b.x1, imageSize.x), px(b.y1, imageSize.y)};
 }
 
 void CBlockVCH::getBlockPos(const TPoint& dstPos, TPoint& blockPos) const {

@@ -11,6 +11,8 @@
 
 namespace zv {
 
+class CBlockVMTC;
+
 // The flat view of one block: a TChannel whose pixels are the block's memory,
 // stored top-down. It never owns that memory; its width and height are the
 // block unit, also where the block reaches past the image.
@@ -91,14 +93,63 @@ class CBlockVCH : public CBlockImage {
   // Quarter turns clockwise and anticlockwise into a new store; null on failure.
   std::unique_ptr<CBlockVCH> GetRot90();
   std::unique_ptr<CBlockVCH> GetRot270();
+  // The pixel bounds of the committed blocks, right and bottom exclusive and
+  // limited to the image; (0, 0, 0, 0) when no block is committed.
   void getValidateRect(sRect& rect) const;
   void getBlockPos(const TPoint& dstPos, TPoint& blockPos) const;
+
+  // ---- Mask operations (vchMask.cpp) ----
+  // This store is the mask m (0 .. 255, 255 selected). Boxes lie in the store,
+  // positions in the target; each returns whether anything remained after
+  // clipping, or False when a block could not be committed.
+  // Alpha a becomes f * a / 255 with f = m (or 255 - m with AInvert).
+  bool effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert);
+  bool effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, sBox ASrcBox, bool AInvert);
+  // A value d becomes f * d / 255; ADefaultValue is not used.
+  bool effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert,
+                       uint32_t ADefaultValue);
+  // d moves towards ADefaultValue where the mask is clear (where it is set with AInvert).
+  bool effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox, bool AInvert, uint32_t ADefaultValue);
+  // Adds (subtracts with AInvert) AOpaque * s / 255 of the channel, clamped. An
+  // uncommitted block is first committed filled with ADefaultValue.
+  bool effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox ADstBox, bool AInvert, uint8_t AOpaque,
+                         uint32_t ADefaultValue);
+  // Box of src to dpos here: each destination byte d becomes fnPut(d, s).
+  bool copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPut);
+  bool copyArea(CBlockVCH& src, sPos dpos, sBox box, bool AInvert);
+  bool copyArea(CBlockVCH& src, int32_t dx, int32_t dy, bool AInvert);
+  // Growing and shrinking by one pixel: this store takes the 3 by 3 maximum or
+  // minimum of src (same size; the edge pixel repeats beyond the image).
+  bool makeInflateFast(CBlockVCH& src);      // over src's block rect grown by one
+  bool makeInflateFast_Old(CBlockVCH& src);  // over src's block rect only
+  bool makeDeflateFast(CBlockVCH& src);
+  bool makeInflate(CBlockVCH& src);  // pixel by pixel, without row buffers
+  bool makeDeflate(CBlockVCH& src);
+  bool makeInflateFastCore(CBlockVCH& src, const sRect& r);
+  bool makeDeflateFastCore(CBlockVCH& src, const sRect& r);
+  // Masks from layer pixels: luminance (inverted with inv) times alpha, or alpha.
+  bool makeFromValue(CBlockVMTC& tc, bool inv);
+  bool makeFromValue(const TMTC& tc, sPos dpos, bool inv);
+  bool makeFromMask(CBlockVMTC& tc);
+  bool makeFromMask(const TMTC& tc, sPos dpos);
+  // Reduced grey drawings of the store.
+  void FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                         int32_t simgW, int32_t simgH, uint32_t ADefaultValue);
+  bool FilterSmallenHQ(CBlockVCH& dst);
+  void makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox);
+
+  // A span of row y (inside the image) without committing anything.
+  void readSpan(int32_t x, int32_t y, int32_t n, uint8_t* out);
 
  private:
   void initRowTable();
   template <class F>
   void walkPieces(const sBox& area, F fn);
   std::unique_ptr<CBlockVCH> rotated(bool clockwise);
+  template <class Op>
+  bool neighbourhood3(CBlockVCH& src, const sRect& r, Op op);
+  template <class Op>
+  bool neighbourhood3Naive(CBlockVCH& src, Op op);
 
   SDynArray ytblArray{0, nullptr, 0};
   uint32_t initAlpha = 0;

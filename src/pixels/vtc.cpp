@@ -49,12 +49,32 @@ uint32_t getLayerModeBGColor(uint32_t mode) {
 
 // ---------------------------------------------------------------- TVMTC
 
-TVMTC::TVMTC(const SBlockPack& pack, const int32_t* tbl)
+namespace {
+
+// Row offsets in bytes of a block of edge 2^k, for k = 0 .. 5: row i at i * edge * 4.
+struct RowTables {
+  int64_t rows[6][kVMTCMaxBlockUnit];
+  constexpr RowTables() : rows() {
+    for (int k = 0; k < 6; ++k)
+      for (int i = 0; i < kVMTCMaxBlockUnit; ++i) rows[k][i] = int64_t(i) * (int64_t(1) << k) * 4;
+  }
+};
+constexpr RowTables kRowTables;
+
+const int64_t* rowTableOf(int32_t unit) {
+  int k = 0;
+  while (k < 5 && (1 << k) < unit) ++k;
+  return kRowTables.rows[k];
+}
+
+}  // namespace
+
+TVMTC::TVMTC(const SBlockPack& pack, const int32_t*)
     : skipLineSize(pack.size.x), imageDataBytes(pack.vLength) {
   m_dwWidth = pack.size.x;
   m_dwHeight = std::min(pack.size.y, kVMTCMaxBlockUnit);
-  for (int32_t i = 0; i < m_dwHeight; ++i) FYTable[i] = tbl[i];
-  m_pTable = FYTable;
+  // The views never write their row table; the shared one is constant.
+  m_pTable = const_cast<int64_t*>(rowTableOf(pack.size.x));
   m_pBuffer = static_cast<uint8_t*>(pack.vAddr);
 }
 
@@ -191,14 +211,15 @@ int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t 
   if (!src || blen <= 0 || !isInsideSize(x, y, imageSize.x, imageSize.y)) return 0;
   const int32_t x0 = x & ~7;
   const int32_t nb = std::min(blen, int32_t((int64_t(imageSize.x) + 7) / 8) - x0 / 8);
-  const int32_t npix = nb * 8;
-  for (int32_t i = 0; i < npix;) {
-    const int32_t px = x0 + i;
-    const int32_t piece = std::min(npix - i, BLOCK_UNIT - (px & BLOCK_UNIT_MASK));
+  const int64_t npix = int64_t(nb) * 8;
+  for (int64_t i = 0; i < npix;) {
+    const int64_t px = x0 + i;
+    if (px > INT32_MAX) break;
+    const int32_t piece = int32_t(std::min<int64_t>(npix - i, BLOCK_UNIT - (px & BLOCK_UNIT_MASK)));
     // The last byte may reach past the block grid when blocks are narrower than 8.
-    if (auto* d = static_cast<sBGRA*>(seekPixelAddr(px, y, true))) {
+    if (auto* d = static_cast<sBGRA*>(seekPixelAddr(int32_t(px), y, true))) {
       for (int32_t k = 0; k < piece; ++k) {
-        const int32_t bit = i + k;
+        const int64_t bit = i + k;
         const bool black = (src[bit >> 3] >> (7 - (bit & 7))) & 1;
         const uint8_t v = black ? 0 : 255;
         d[k].B = d[k].G = d[k].R = v;

@@ -52,6 +52,9 @@ SOldBltParam getOldBltParam(uint32_t mode);
 
 // The flat view of one block. Its width and height are the block unit (also where
 // the block reaches past the image), it is stored top-down and never owns memory.
+// Row offsets depend on the unit alone, so every view of a unit shares one
+// read-only table that outlives all stores (views may change stores by SwapImage);
+// tbl, the store's own table, holds the same offsets.
 class TVMTC : public TMTC {
  public:
   TVMTC(const SBlockPack& pack, const int32_t* tbl);
@@ -73,7 +76,6 @@ class TVMTC : public TMTC {
  private:
   int32_t skipLineSize;
   uint32_t imageDataBytes;
-  int64_t FYTable[kVMTCMaxBlockUnit + 1] = {};
 };
 
 class CBlockVMTC : public CBlockImage {

@@ -7,6 +7,8 @@
 // is a * b div 255 for bytes. Each member nests its products exactly as written in
 // its comment, each step truncating; mul(x, 255) = x, so an absent pattern or mask
 // reads as 255 without changing a weight.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <typeinfo>
@@ -27,8 +29,12 @@ inline uint32_t mul(uint32_t a, uint32_t b) {
   return (a * b * 32897u) >> 23;
 }
 
+// Positions of patterns and masks are the caller's; sums of them saturate instead of wrapping.
+int32_t sat(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 sPos offsetBy(const sPos& p, const sPos& to, const sPos& from) {
-  return {p.x + to.x - from.x, p.y + to.y - from.y};
+  return {sat(int64_t(p.x) + to.x - from.x), sat(int64_t(p.y) + to.y - from.y)};
 }
 sPos corner(const sBox& b) {
   return {b.x, b.y};
@@ -40,7 +46,7 @@ struct PatRead {
   int32_t mip = 0;
   sPos base{0, 0};
   uint8_t at(int32_t ox, int32_t oy) const {
-    return obj ? obj->getValue(base.x + ox, base.y + oy, mip) : 255;
+    return obj ? obj->getValue(sat(int64_t(base.x) + ox), sat(int64_t(base.y) + oy), mip) : 255;
   }
 };
 
@@ -64,7 +70,7 @@ class MaskRead {
     if (!blk_) return;
     scratch_->PixelFill(def_);
     sPos at{0, 0};
-    sBox area{base_.x + ox, base_.y + oy, w, h};
+    sBox area{sat(int64_t(base_.x) + ox), sat(int64_t(base_.y) + oy), w, h};
     blk_->copyTo(*scratch_, at, area, false);
   }
   uint8_t at(int32_t i, int32_t j) const {

@@ -1,5 +1,7 @@
 #include "pixels/vtcDab.h"
 
+#include "pixels/gutil.h"
+
 #include <algorithm>
 #include <cmath>
 #ifdef __SSE2__

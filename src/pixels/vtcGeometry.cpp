@@ -1,6 +1,7 @@
 // Whole-image geometry and measurement of the 32-bit tiled store: mirrors and turns,
 // bounding rectangles, the half-size level, reduced previews and debugging dumps.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <new>
 
@@ -17,8 +18,10 @@ bool visible(uint32_t c) {
   return (c >> 24) != 0;
 }
 
+// The cell in 64 bits; the last cell of the largest grids ends at the largest position.
 sRect cellOf(const SBlockPack& p, int32_t unit) {
-  return {p.bpos.x * unit, p.bpos.y * unit, (p.bpos.x + 1) * unit, (p.bpos.y + 1) * unit};
+  auto at = [unit](int64_t n) { return int32_t(std::min<int64_t>(n * unit, INT32_MAX)); };
+  return {at(p.bpos.x), at(p.bpos.y), at(p.bpos.x + 1), at(p.bpos.y + 1)};
 }
 
 // Union of the cells of the blocks that pass.
@@ -183,8 +186,8 @@ bool CBlockVMTC::findRect(const sRect* ASearchRect, sRect* AFindRect) {
 
 std::unique_ptr<CBlockVMTC> CBlockVMTC::MakeMipmap() {
   if (!isEnable() || BLOCK_UNIT < 2) return nullptr;
-  auto half = std::unique_ptr<CBlockVMTC>(
-      new (std::nothrow) CBlockVMTC((imageSize.x + 1) >> 1, (imageSize.y + 1) >> 1, BLOCK_UNIT / 2));
+  auto half = std::unique_ptr<CBlockVMTC>(new (std::nothrow) CBlockVMTC(
+      int32_t((int64_t(imageSize.x) + 1) >> 1), int32_t((int64_t(imageSize.y) + 1) >> 1), BLOCK_UNIT / 2));
   if (!half || !half->isEnable()) return nullptr;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {

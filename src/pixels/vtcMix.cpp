@@ -230,30 +230,19 @@ bool CBlockVMTC::clipBltBlkTCToLyr(CBlockVMTC& src, uint8_t AOpacity, fptrPixelP
 
 void CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox& box, uint8_t alpha,
                                   fptrPixelPut4core fnPut) {
-  sBox b = box;
-  sPos o = dpos;
   // Only the left and top are clipped; the right and bottom end at the block grid,
-  // and source pixels are read clamped into src.
-  if (o.x < 0) {
-    b.x -= o.x;
-    b.w += o.x;
-    o.x = 0;
-  }
-  if (o.y < 0) {
-    b.y -= o.y;
-    b.h += o.y;
-    o.y = 0;
-  }
-  if (b.x < 0) {
-    o.x -= b.x;
-    b.w += b.x;
-    b.x = 0;
-  }
-  if (b.y < 0) {
-    o.y -= b.y;
-    b.h += b.y;
-    b.y = 0;
-  }
+  // and source pixels are read clamped into src. Worked in 64 bits, so that no
+  // position can wrap.
+  int64_t ox = dpos.x, oy = dpos.y, bx = box.x, by = box.y, bw = box.w, bh = box.h;
+  if (ox < 0) bx -= ox, bw += ox, ox = 0;
+  if (oy < 0) by -= oy, bh += oy, oy = 0;
+  if (bx < 0) ox -= bx, bw += bx, bx = 0;
+  if (by < 0) oy -= by, bh += by, by = 0;
+  if (bw <= 0 || bh <= 0 || ox > INT32_MAX || oy > INT32_MAX || bx > INT32_MAX || by > INT32_MAX) return;
+  bw = std::min<int64_t>(bw, INT32_MAX - bx);  // source positions stay 32-bit values
+  bh = std::min<int64_t>(bh, INT32_MAX - by);
+  const sBox b{int32_t(bx), int32_t(by), int32_t(bw), int32_t(bh)};
+  const sPos o{int32_t(ox), int32_t(oy)};
   if (b.w <= 0 || b.h <= 0) return;
   const int32_t U = BLOCK_UNIT, M = BLOCK_UNIT_MASK;
   const int64_t cols = ((int64_t(o.x & M) + b.w) >> BLOCK_SHIFT) + 1;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pixels/channel.h"
+
 using namespace zv;
 
 TEST(PaintModes, DefaultsOfWaterColor6KeepJitters) {
@@ -79,7 +81,7 @@ TEST(PaintModes, RenderAttrRoundTripsEveryModeButBlur1) {
   }
   SPenRenderAttr a;
   EXPECT_FALSE(SetRenderAttrOfMode(a, static_cast<TPaintMode>(26)));
-  EXPECT_EQ(a.renderVersion, prVersion6);
+  EXPECT_EQ(+a.renderVersion, prVersion6);
 }
 
 TEST(PaintModes, MethodTypesAndDrawModes) {
@@ -88,7 +90,9 @@ TEST(PaintModes, MethodTypesAndDrawModes) {
   EXPECT_EQ(GetMethodTypeOfPaintMode(pmSpread4), pmtSpread4);
   EXPECT_EQ(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(30)), kNoMethodType);
   for (int m = 1; m < pmCount; ++m)
-    EXPECT_EQ(GetPaintModeOfMethodType(pl4, static_cast<TPenMethodType>(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(m)))), m);
+    EXPECT_EQ(GetPaintModeOfMethodType(
+                  pl4, static_cast<TPenMethodType>(GetMethodTypeOfPaintMode(static_cast<TPaintMode>(m)))),
+              m);
   EXPECT_EQ(GetPaintModeOfMethodType(pl1, pmtPencil), pmPencil6);
   for (int dm = 0; dm < DM_MAX_NUM; ++dm) {
     TPaintMode m = pmAirBrush6;
@@ -101,7 +105,8 @@ TEST(PaintModes, MethodTypesAndDrawModes) {
 }
 
 TEST(PaintModes, BlendMenuAndAirMapTables) {
-  for (int i = 0; i < bmCount; ++i) EXPECT_EQ(GetLayerModePosition(GetLayerModeAt(static_cast<TBlendMode>(i))), i);
+  for (int i = 0; i < bmCount; ++i)
+    EXPECT_EQ(GetLayerModePosition(GetLayerModeAt(static_cast<TBlendMode>(i))), i);
   EXPECT_EQ(GetLayerModeAt(bmBurnLinear), LM_SUBNEG);
   EXPECT_EQ(GetLayerModeAt(bmBurnLinearNega), LM_SUB);
   EXPECT_EQ(PaintAirMapToGradeMap(pamNo), 255);
@@ -139,14 +144,14 @@ TEST(BrushConversions, StrokeParamTruncatesDensityAndRoundsSpace) {
   p.FDiameterJitter = 2.5f;  // ties to even
   p.FOpacityJitter = 3.5f;
   p.Write(s);
-  EXPECT_EQ(s.opaque, 500);
-  EXPECT_EQ(s.spacing, 130);
-  EXPECT_EQ(s.diameterJitter, 2);
-  EXPECT_EQ(s.opacityJitter, 4);
-  EXPECT_EQ(s.startDist, 10);
+  EXPECT_EQ(+s.opaque, 500);
+  EXPECT_EQ(+s.spacing, 130);
+  EXPECT_EQ(+s.diameterJitter, 2);
+  EXPECT_EQ(+s.opacityJitter, 4);
+  EXPECT_EQ(+s.startDist, 10);
   p.FDensity = 0.35f;
   p.Write(s);
-  EXPECT_EQ(s.opaque, 349);
+  EXPECT_EQ(+s.opaque, 349);
 }
 
 TEST(BrushConversions, PenParamAngles) {
@@ -160,9 +165,9 @@ TEST(BrushConversions, PenParamAngles) {
     p.FAspect = c.aspect;
     SPenParam r;
     p.Write(r);
-    EXPECT_EQ(r.degree, c.degree) << c.rotation;
-    EXPECT_EQ(r.flatRate, c.flat) << c.aspect;
-    EXPECT_EQ(r.radius, 100);  // diameter 2 → radius 1 px in 1/100
+    EXPECT_EQ(+r.degree, c.degree) << c.rotation;
+    EXPECT_EQ(+r.flatRate, c.flat) << c.aspect;
+    EXPECT_EQ(+r.radius, 100);  // diameter 2 → radius 1 px in 1/100
   }
 }
 
@@ -171,39 +176,39 @@ TEST(BrushConversions, GradeMapNearestWhenNoExactMap) {
   air.FAirMap = pamFlat;
   SGradeMapParam g;
   EXPECT_FALSE(air.Write(g));
-  EXPECT_EQ(g.mapType, GMAP_LINEAR);
-  EXPECT_EQ(g.flatRate, 900);
+  EXPECT_EQ(+g.mapType, GMAP_LINEAR);
+  EXPECT_EQ(+g.flatRate, 900);
   TPaintParam pen(pmPencil4);
   EXPECT_TRUE(pen.Write(g));
-  EXPECT_EQ(g.mapType, GMAP_ROUNDTOP);
-  EXPECT_EQ(g.flatRate, 1000);
+  EXPECT_EQ(+g.mapType, GMAP_ROUNDTOP);
+  EXPECT_EQ(+g.flatRate, 1000);
   TPaintParam er(pmEraser3);
   er.FSmoothEdge = true;
   er.FAirMap = pamNo;
   EXPECT_FALSE(er.Write(g));
-  EXPECT_EQ(g.mapType, GMAP_CIRCLE);
+  EXPECT_EQ(+g.mapType, GMAP_CIRCLE);
 }
 
 TEST(BrushConversions, BrushParamOfWaterColorMixes) {
   TPaintParam wc(pmWaterColor6);
   TBrushParam b;
   wc.Write(b);
-  EXPECT_TRUE(b.mixColor);
-  EXPECT_FLOAT_EQ(b.colorMixIntensity, 0.3f);
-  EXPECT_FLOAT_EQ(b.colorMixInfluence, 0.4f);
-  EXPECT_EQ(b.mode, 1);
-  EXPECT_FLOAT_EQ(b.opacity, 50);
+  EXPECT_TRUE(+b.mixColor);
+  EXPECT_FLOAT_EQ(+b.colorMixIntensity, 0.3f);
+  EXPECT_FLOAT_EQ(+b.colorMixInfluence, 0.4f);
+  EXPECT_EQ(+b.mode, 1);
+  EXPECT_FLOAT_EQ(+b.opacity, 50);
   TPaintParam air(pmAirBrush6);
   air.FSprayJitter = 50;
   air.Write(b);
-  EXPECT_FALSE(b.mixColor);
-  EXPECT_FLOAT_EQ(b.sprayJitter, 0.5f);
-  EXPECT_EQ(b.antiAlias, 1);
+  EXPECT_FALSE(+b.mixColor);
+  EXPECT_FLOAT_EQ(+b.sprayJitter, 0.5f);
+  EXPECT_EQ(+b.antiAlias, 1);
   TPaintParam pen(pmPencil6), er(pmEraser6);
   pen.Write(b);
-  EXPECT_EQ(b.mode, 0);
+  EXPECT_EQ(+b.mode, 0);
   er.Write(b);
-  EXPECT_EQ(b.mode, 2);
+  EXPECT_EQ(+b.mode, 2);
 }
 
 TEST(BrushConversions, FormerPenSettingsRoundTrip) {
@@ -221,9 +226,9 @@ TEST(BrushConversions, FormerPenSettingsRoundTrip) {
   SPenParamZV2 back;
   std::memset(&back, 0, sizeof back);
   p.Write(back);
-  EXPECT_EQ(back.width, 8);
-  EXPECT_FLOAT_EQ(back.min, 25);
-  EXPECT_EQ(back.AirMap, ABMAP_PINTOP);
+  EXPECT_EQ(+back.width, 8);
+  EXPECT_FLOAT_EQ(+back.min, 25);
+  EXPECT_EQ(+back.AirMap, ABMAP_PINTOP);
 
   TPaintParam e(pmEraser3);
   TzV2PenAttr a{ABMAP_LINEAR, 1};
@@ -232,7 +237,7 @@ TEST(BrushConversions, FormerPenSettingsRoundTrip) {
   EXPECT_EQ(e.FAirMap, pamCircle);
   TzV2PenAttr w;
   e.Write(w);
-  EXPECT_EQ(w.AirMapType, ABMAP_CIRCLE);
+  EXPECT_EQ(+w.AirMapType, ABMAP_CIRCLE);
 }
 
 TEST(BrushConversions, CopyReadKeepsShapeImage) {
@@ -247,18 +252,18 @@ TEST(BrushConversions, CopyReadKeepsShapeImage) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(b.ShapeImage(), img);
   EXPECT_EQ(b.ShapeImageScale(), 2);
-  EXPECT_EQ(b.FAngleJitter, 9);
+  EXPECT_EQ(+b.FAngleJitter, 9);
   EXPECT_TRUE(a.isSameParameters(b));
 }
 
 TEST(BrushParam6, FieldTableDrivesInitAndRecordValues) {
   TBrushParam p;
   p.Init();
-  EXPECT_EQ(p.space, 10.0f);
-  EXPECT_EQ(p.smooth, 2);
+  EXPECT_EQ(+p.space, 10.0f);
+  EXPECT_EQ(+p.smooth, 2);
   EXPECT_EQ(p.bgcolor.u32(), 0xFFFFFFFFu);
-  EXPECT_EQ(p.sprayBiplane, 1);
-  EXPECT_EQ(p.pressureGamma, 1.0f);
+  EXPECT_EQ(+p.sprayBiplane, 1);
+  EXPECT_EQ(+p.pressureGamma, 1.0f);
   EXPECT_EQ(brushFieldRecordValue(p, bptAntiAlias), 0xFFFFFFFFu);
   EXPECT_EQ(brushFieldRecordValue(p, bptMixColor), 1u);  // other flags stay as held
   p.angleDirection = 5;
@@ -275,4 +280,32 @@ TEST(BrushParam6, FieldTableDrivesInitAndRecordValues) {
   }
   EXPECT_EQ(brushField(bptColor).eventCode, 176);
   EXPECT_EQ(brushField(bptSaturationJitter).enableBit, 66);
+}
+
+TEST(PaintModes, IconsAndUserIcons) {
+  EXPECT_EQ(GetPaintModeIcon(pmBlur1), GetPaintModeIcon(pmBlur3));
+  EXPECT_EQ(GetToolIcon(4), GetToolIcon(2));
+  EXPECT_EQ(GetToolIcon(9), nullptr);
+  EXPECT_EQ(GetToolIcon(-1), nullptr);
+  EXPECT_EQ(GetSpreadToolIcon(1), nullptr);
+  EXPECT_EQ(GetPaintModeIcon(pmSpread4), GetSpreadToolIcon(0));
+  ASSERT_NE(GetToolIcon(0), nullptr);
+  EXPECT_EQ(GetToolIcon(0)->width(), 32);
+  EXPECT_NE(GetPaintModeIcon(pmPencil6), GetPaintModeIcon(pmEraser6));
+
+  TPaintParam p(pmPencil6);
+  EXPECT_EQ(p.IconImage(), GetToolIcon(0));
+  TMTC mine(16, 16);
+  *mine.pixel(3, 4) = sBGRA::fromU32(0xFF112233);
+  p.SetIconImage(&mine);
+  ASSERT_TRUE(p.UserIcon());
+  ASSERT_NE(p.IconImage(), &mine);  // an owned copy
+  EXPECT_EQ(p.IconImage()->getColor(3, 4), 0xFF112233u);
+  bool ok = false;
+  TPaintParam q(p, ok);
+  EXPECT_TRUE(q.UserIcon());
+  EXPECT_NE(q.IconImage(), p.IconImage());
+  p.SetDefaultParam(pmEraser6);
+  EXPECT_FALSE(p.UserIcon());
+  EXPECT_EQ(p.IconImage(), GetToolIcon(3));
 }

@@ -14,13 +14,25 @@ TEST(EventCodes, PacketsMapToCodes) {
     uint8_t g, c;
     TEventCode want;
   } cases[] = {
-      {17, 5, ecLayer_Draw_Stroke}, {18, 0, ecLayer_Draw_Stroke}, {0, 7, ecNop}, {1, 17, ecNop},
-      {82, 0, ecNop},              {14, 1, ecNop},               {2, 254, ecEvent_Begin},
-      {2, 255, ecEvent_End},       {12, 0, ecLayer_Create_Paste}, {12, 5, ecImage_Create_Open},
-      {12, 6, ecNop},              {6, 10, ecLayer_Figure_Ellipse}, {6, 12, ecNop},
-      {4, 131, ecLayer_Transform_Free}, {38, 99, ecLayer_Transform_Floor2},
-      {33, 67, ecLayer_Filter_Blur_GaussianBlur}, {10, 13, ecVisibility_Selection_Walkants},
-      {5, 8, ecLayer_Delete},      {3, 0, ecNop},
+      {17, 5, ecLayer_Draw_Stroke},
+      {18, 0, ecLayer_Draw_Stroke},
+      {0, 7, ecNop},
+      {1, 17, ecNop},
+      {82, 0, ecNop},
+      {14, 1, ecNop},
+      {2, 254, ecEvent_Begin},
+      {2, 255, ecEvent_End},
+      {12, 0, ecLayer_Create_Paste},
+      {12, 5, ecImage_Create_Open},
+      {12, 6, ecNop},
+      {6, 10, ecLayer_Figure_Ellipse},
+      {6, 12, ecNop},
+      {4, 131, ecLayer_Transform_Free},
+      {38, 99, ecLayer_Transform_Floor2},
+      {33, 67, ecLayer_Filter_Blur_GaussianBlur},
+      {10, 13, ecVisibility_Selection_Walkants},
+      {5, 8, ecLayer_Delete},
+      {3, 0, ecNop},
   };
   for (const auto& k : cases) EXPECT_EQ(EventToEventCode(k.g, k.c), k.want) << int(k.g) << "," << int(k.c);
   EXPECT_EQ(PacketInstToEventCode(305), ecLayer_Draw_Stroke);
@@ -41,7 +53,8 @@ TEST(EventCodes, KeysNamesAndIcons) {
   EXPECT_EQ(GetEventCodeIcon(ecRuler_Opt_Circle2), 97);
   EXPECT_EQ(GetEventCodeIcon(ecRuler_Create_New), 50);
   EXPECT_EQ(GetEventCodeIcon(ecLayer_Fill_Color), 92);
-  EXPECT_EQ(std::strcmp(GetEventCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"), 0);
+  EXPECT_EQ(
+      std::strcmp(GetEventCodeIdent(ecVisibility_Selection_Walkants), "ecVisibility_Selection_Walkants"), 0);
 }
 
 TEST(EventCodes, RecordBuilders) {
@@ -50,10 +63,10 @@ TEST(EventCodes, RecordBuilders) {
   const uint8_t want[12] = {2, 1, 1, 0, 0x45, 0x23, 0x2C, 0x01, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(g, want, 12), 0);
   SEvFilterComplex h = initEventPacketHeader(3, 4, 63, 1);
-  EXPECT_EQ(h.allLen, 63);
-  EXPECT_EQ(h.count, 1);
-  EXPECT_EQ(h.eachLen, 63);
-  EXPECT_EQ(h.data[7], 0u);
+  EXPECT_EQ(+h.allLen, 63);
+  EXPECT_EQ(+h.count, 1);
+  EXPECT_EQ(+h.eachLen, 63);
+  EXPECT_EQ(+h.data[7], 0u);
 }
 
 // Lengths computed by hand from the catalogue's rules.

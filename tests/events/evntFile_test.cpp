@@ -62,7 +62,8 @@ std::vector<Block> blocksOf(const std::vector<uint8_t>& f, size_t from) {
   std::vector<Block> out;
   size_t p = from;
   while (p + 28 <= f.size() && getLE32(&f[p]) == kTagZBEV) {
-    out.push_back({getLE32(&f[p + 4]), getLE32(&f[p + 8]), getLE32(&f[p + 12]), getLE32(&f[p + 16]), f[p + 20]});
+    out.push_back(
+        {getLE32(&f[p + 4]), getLE32(&f[p + 8]), getLE32(&f[p + 12]), getLE32(&f[p + 16]), f[p + 20]});
     p += 8 + out.back().size;
   }
   return out;

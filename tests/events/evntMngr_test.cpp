@@ -30,7 +30,8 @@ TEST(EventStorage, ReservesTenSegmentsAndGrowsPastTheExpectedMaximum) {
   auto doc = recordingStore(0x10000, 0x100000);
   EXPECT_GE(doc->segmentCapacity(), 16u);
   std::vector<uint8_t> block(0x10000 - 2, 0x5A);
-  for (int i = 0; i < 17; ++i) ASSERT_TRUE(doc->writeEvent(1, 3, nullptr, 0, block.data(), uint32_t(block.size())));
+  for (int i = 0; i < 17; ++i)
+    ASSERT_TRUE(doc->writeEvent(1, 3, nullptr, 0, block.data(), uint32_t(block.size())));
   EXPECT_GT(doc->DataLength(), 0x100000u);
   EXPECT_EQ(doc->DataLength(), 17u * 0x10000);
 }

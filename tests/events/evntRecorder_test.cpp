@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "FakeEventSource.h"
-#include "pixels/channel.h"
-#include "rulers/rulerMngr.h"
 #include "files/ChunkUtil.h"
+#include "pixels/channel.h"
 #include "pixels/lh5.h"
+#include "rulers/rulerMngr.h"
 
 using namespace zv;
 using zvtest::heads;
@@ -69,7 +69,8 @@ TEST_F(RecorderTest, StrokesGoSixteenPointsToAPacket) {
   struct Case {
     int points;
     const char* tail;
-  } cases[] = {{1, "82,0 18,1 "}, {16, "82,0 18,16 "}, {17, "82,0 17,16 18,1 "}, {33, "82,0 17,16 17,16 18,1 "}};
+  } cases[] = {
+      {1, "82,0 18,1 "}, {16, "82,0 18,16 "}, {17, "82,0 17,16 18,1 "}, {33, "82,0 17,16 17,16 18,1 "}};
   for (const auto& c : cases) {
     stroke(c.points);
     const std::string ev = lastEvent();
@@ -93,11 +94,13 @@ TEST_F(RecorderTest, StrokesGoSixteenPointsToAPacket) {
 TEST_F(RecorderTest, StrokeBeginByPaintLevel) {
   src.level = PAINT_LEVEL_zV4;
   stroke(2);
-  EXPECT_NE(lastEvent().find("0,16 0,48 0,52 0,53 0,56 0,57 0,58 0,60 48,0 18,2"), std::string::npos) << lastEvent();
+  EXPECT_NE(lastEvent().find("0,16 0,48 0,52 0,53 0,56 0,57 0,58 0,60 48,0 18,2"), std::string::npos)
+      << lastEvent();
   src.level = PAINT_LEVEL_zV5;
   src.shape = true;
   stroke(2);
-  EXPECT_NE(lastEvent().find("0,64 0,65 0,66 0,67 0,68 0,69 0,70 0,71 81,0 18,2"), std::string::npos) << lastEvent();
+  EXPECT_NE(lastEvent().find("0,64 0,65 0,66 0,67 0,68 0,69 0,70 0,71 81,0 18,2"), std::string::npos)
+      << lastEvent();
   src.level = PAINT_LEVEL_zV2;
   src.shape = false;
   stroke(1);
@@ -278,42 +281,81 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
     uint8_t group, code;
     uint32_t length;
   } cases[] = {
-      {"crop", [&] { return rec.pushEventCrop(1, {0, 0, 5, 5}); }, 2, 6, 18},
-      {"cropEx", [&] { return rec.pushEventCropEx(1, {0, 0, 5, 5}, 2); }, 2, 36, 20},
+      {"crop",
+       [&] {
+         return rec.pushEventCrop(1, {0, 0, 5, 5});
+       },
+       2, 6, 18},
+      {"cropEx",
+       [&] {
+         return rec.pushEventCropEx(1, {0, 0, 5, 5}, 2);
+       },
+       2, 36, 20},
       {"createPaperEx", [&] { return rec.pushEventCreatePaperEx(9, 9, 9, 9, 72, true, false, 1); }, 2, 8, 28},
       {"resize", [&] { return rec.pushEventResize(5, 6, 1, 2); }, 2, 37, 10},
       {"vis", [&] { return rec.pushEventGlobalVis(1, 0, 25); }, 2, 25, 4},
-      {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176, 14},
-      {"layerCreateEx", [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14,
-       42 + 6},
+      {"layerCreate", [&] { return rec.pushEventLayerCreate(176, 1, 9, 9, 3, 255, true, false); }, 4, 176,
+       14},
+      {"layerCreateEx",
+       [&] { return rec.pushEventLayerCreateEx(14, 1, 9, 9, 3, 255, 0, u"ab", true, false); }, 4, 14, 42 + 6},
       {"mode", [&] { return rec.pushEventLayerMode(0, 4); }, 4, 16, 6},
       {"protect", [&] { return rec.pushEventLayerMaskProtected(0, true); }, 4, 20, 6},
       {"clip", [&] { return rec.pushEventLayerClipping(0, false); }, 4, 53, 6},
       {"clipGroup", [&] { return rec.pushEventLayerClippingGroupData(54, 0, 1, 2, 3); }, 4, 54, 12},
       {"link", [&] { return rec.pushEventLayerLink(64, 0, 1); }, 4, 64, 4},
-      {"linkMove", [&] { return rec.pushEventLayerLinkMove(0, {1, 2}); }, 4, 66, 12},
-      {"linkSelMove", [&] { return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2}); }, 4, 67, 20},
+      {"linkMove",
+       [&] {
+         return rec.pushEventLayerLinkMove(0, {1, 2});
+       },
+       4, 66, 12},
+      {"linkSelMove",
+       [&] {
+         return rec.pushEventLayerLinkSelectMove(0, 1, {1, 2});
+       },
+       4, 67, 20},
       {"moveEx", [&] { return rec.pushEventLayerMoveEx(0, 1, 2, 3, 1); }, 4, 7, 12},
       {"moveEx2", [&] { return rec.pushEventLayerMoveEx2(0, 2, 3, true); }, 4, 73, 12},
-      {"selMove", [&] { return rec.pushEventLayerSelectMove(0, 1, {2, 3}); }, 4, 12, 20},
-      {"selMoveEx", [&] { return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3}); }, 4, 13, 20},
+      {"selMove",
+       [&] {
+         return rec.pushEventLayerSelectMove(0, 1, {2, 3});
+       },
+       4, 12, 20},
+      {"selMoveEx",
+       [&] {
+         return rec.pushEventLayerSelectMoveEx(0, 1, 2, {2, 3});
+       },
+       4, 13, 20},
       {"moveArea", [&] { return rec.pushEventLayerMoveSelectArea(0, 1, 2, 3, true); }, 4, 96, 20},
       {"layersMove", [&] { return rec.pushEventLayersMove(128, list, 1, 2, 0, 0, true); }, 4, 128, 22 + 4},
-      {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130, 22 + 6},
-      {"layersVisible", [&] { return rec.pushEventLayersVisible(true, {1, 0, 1}); }, 4, 81, 4 + 3},
+      {"layersMoveArea", [&] { return rec.pushEventLayersMoveSelectedArea(list, 0, 1, 2, false); }, 4, 130,
+       22 + 6},
+      {"layersVisible",
+       [&] {
+         return rec.pushEventLayersVisible(true, {1, 0, 1});
+       },
+       4, 81, 4 + 3},
       {"layersCmd", [&] { return rec.pushEventLayersCmd(144, 0, list, 9); }, 4, 144, 12 + 4},
       {"cmdEx", [&] { return rec.pushEventLayerCmdEx(0, 1, 2, 3, 85); }, 4, 85, 12},
       {"freeTransform", [&] { return rec.pushEventLayerFreeTransform(c4, true, 57); }, 4, 57, 34},
-      {"freeTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 80); }, 4, 80,
-       14 + 24},
-      {"selTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 33); }, 10, 33,
-       14 + 24},
-      {"layersTransform", [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
+      {"freeTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 80); }, 4,
+       80, 14 + 24},
+      {"selTransformEx", [&] { return rec.pushEventFreeTransformEx(0, 1, false, 0, 1, 0, 2, pts, 33); }, 10,
+       33, 14 + 24},
+      {"layersTransform",
+       [&] { return rec.pushEventSelectedLayersTransform(list, 1, true, 0, 0, 0, 1, pts); }, 4, 131,
        14 + 24 + 4},
       {"selName", [&] { return rec.pushEventSelectName(1, u"sel"); }, 10, 15, 4 + 8},
       {"selData2", [&] { return rec.pushEventSelectCmdData2(0, 1, 5, 6, 35); }, 10, 35, 12},
-      {"selDraw", [&] { return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, uint8_t(17)); }, 10, 17, 22},
-      {"selDrawAA", [&] { return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, true); }, 10, 27, 24},
+      {"selDraw",
+       [&] {
+         return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, uint8_t(17));
+       },
+       10, 17, 22},
+      {"selDrawAA",
+       [&] {
+         return rec.pushEventSelectDrawCmd(0, 1, {0, 0}, {5, 5}, 1, true);
+       },
+       10, 27, 24},
       {"selPoly", [&] { return rec.pushEventSelectPoly(0, 1, pts, 0, true); }, 10, 28, 10 + 24},
       {"selFree", [&] { return rec.pushEventSelectFreeTransform(c4, false); }, 10, 32, 34},
       {"setCreate", [&] { return rec.pushEventLayersetCreate(2, 22, u"Set"); }, 7, 1, 42 + 8},
@@ -321,7 +363,8 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"setDup", [&] { return rec.pushEventLayersetDuplicate(2, true); }, 7, 5, 12},
       {"setDelete", [&] { return rec.pushEventLayersetDelete(2); }, 7, 3, 12},
       {"setMerge", [&] { return rec.pushEventLayersetMerge(2, 7); }, 7, 4, 12},
-      {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16, 42 + 4 + 4},
+      {"setFrom", [&] { return rec.pushEventLayersetCreateFromLayers(2, 22, u"S", list); }, 7, 16,
+       42 + 4 + 4},
       {"maskCreate", [&] { return rec.pushEventLayerMaskCreate(0, 1); }, 8, 1, 6},
       {"maskSel", [&] { return rec.pushEventLayerMaskCreateFromSelection(0, 1, 1); }, 8, 2, 6},
       {"maskTrans", [&] { return rec.pushEventLayerMaskCreateFromTransparency(0, 1); }, 8, 3, 6},
@@ -331,11 +374,27 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
       {"maskEnable", [&] { return rec.pushEventLayerMaskEnable(0, false); }, 8, 7, 8},
       {"maskFill", [&] { return rec.pushEventLayerMaskFillAll(0, 255); }, 8, 8, 8},
       {"maskMove", [&] { return rec.pushEventLayerMaskMove(0, 1, 2, 3, true); }, 8, 16, 20},
-      {"groupIn", [&] { return rec.pushEventGroupIn(0, false, {1, 0}, {0, 1}); }, 5, 1, 24 + 4},
+      {"groupIn",
+       [&] {
+         return rec.pushEventGroupIn(0, false, {1, 0}, {0, 1});
+       },
+       5, 1, 24 + 4},
       {"groupData", [&] { return rec.pushEventGroupData2(12, 0, 1, 2, 3); }, 5, 12, 12},
-      {"groupMove", [&] { return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5); }, 5, 10, 20},
-      {"seedFill", [&] { return rec.pushEventFillCmdSeed(0, {5, 5}, 1, 2, 3, 4, 9); }, 6, 9, 16},
-      {"fillAA", [&] { return rec.pushEventFillCmd(0, 0xFF, {0, 0}, {1, 1}, true, false, 17); }, 6, 17, 24},
+      {"groupMove",
+       [&] {
+         return rec.pushEventGroupMovePos(10, 0, 1, {2, 3}, 4, 5);
+       },
+       5, 10, 20},
+      {"seedFill",
+       [&] {
+         return rec.pushEventFillCmdSeed(0, {5, 5}, 1, 2, 3, 4, 9);
+       },
+       6, 9, 16},
+      {"fillAA",
+       [&] {
+         return rec.pushEventFillCmd(0, 0xFF, {0, 0}, {1, 1}, true, false, 17);
+       },
+       6, 17, 24},
       {"fillPoly", [&] { return rec.pushEventFillPoly(0, pts, true, true, 18); }, 6, 18, 6 + 24},
       {"filter4", [&] { return rec.pushEventFilter4(0, 0, 113, d4); }, 34, 113, 20},
       {"filter6", [&] { return rec.pushEventFilter6(0, 0, 128, d6); }, 35, 128, 28},
@@ -445,20 +504,35 @@ TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
     uint8_t code;
     uint32_t length;
   } cases[] = {
-      {[&] { return rec.pushEventRulerCreate(r, 9, {0, 0, 100, 50}); }, 9, 22 + 10},
+      {[&] {
+         return rec.pushEventRulerCreate(r, 9, {0, 0, 100, 50});
+       },
+       9, 22 + 10},
       {[&] { return rec.pushEventRuler(r, 1, 0, 0); }, 1, 10},
       {[&] { return rec.pushEventRuler(r, 3, 2, 0); }, 3, 8},
       {[&] { return rec.pushEventRuler(r, 5, 0, 0); }, 5, 2 + 10},
       {[&] { return rec.pushEventRuler(r, 6, 128, 0); }, 6, 8},
-      {[&] { return rec.pushEventRulerPers(r, 1, 2, {3, 4}); }, 16, 16},
+      {[&] {
+         return rec.pushEventRulerPers(r, 1, 2, {3, 4});
+       },
+       16, 16},
       {[&] { return rec.pushEventRulerPersFloor(r, 1, floor); }, 17, 38},
       {[&] { return rec.pushEventRulerPersRot(r, 1, 30); }, 18, 8},
       {[&] { return rec.pushEventRulerParallel(r, 45, 0, 0, 0, 0, 33); }, 33, 6},
       {[&] { return rec.pushEventRulerParallel(r, 0, 0xFF, 1, 2, 0, 34); }, 34, 10},
       {[&] { return rec.pushEventRulerParallel(r, 0, 0, 0, 0, 1, 37); }, 37, 2},
-      {[&] { return rec.pushEventRulerRadiant(r, {5, 5}, 0, 0, 0, 35); }, 35, 10},
-      {[&] { return rec.pushEventRulerRadiant(r, {5, 5}, 1, 2, 3, 36); }, 36, 10},
-      {[&] { return rec.pushEventRulerMoveCircle(r, 1, {5, 5}); }, 38, 14},
+      {[&] {
+         return rec.pushEventRulerRadiant(r, {5, 5}, 0, 0, 0, 35);
+       },
+       35, 10},
+      {[&] {
+         return rec.pushEventRulerRadiant(r, {5, 5}, 1, 2, 3, 36);
+       },
+       36, 10},
+      {[&] {
+         return rec.pushEventRulerMoveCircle(r, 1, {5, 5});
+       },
+       38, 14},
       {[&] { return rec.pushEventRulerOptCircle(r, 1, 2, 3); }, 39, 16},
       {[&] { return rec.pushEventRulerOptCircle2(r, 1, 2, 3); }, 40, 16},
   };

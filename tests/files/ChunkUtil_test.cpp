@@ -1,9 +1,9 @@
 #include "files/ChunkUtil.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -125,10 +125,11 @@ TEST(Chunks, GuardedWriteCutsAFailedChunkOff) {
     }
   }
   TMemoryStream m;
-  EXPECT_EQ(GuardedChunkWrite(m, [](TStream& s) -> TStatus {
-              s.WriteBuffer("abc", 3);
-              throw std::runtime_error("boom");
-            }),
+  EXPECT_EQ(GuardedChunkWrite(m,
+                              [](TStream& s) -> TStatus {
+                                s.WriteBuffer("abc", 3);
+                                throw std::runtime_error("boom");
+                              }),
             ST_EXCEPTION);
   EXPECT_EQ(m.getSize(), 0);
 }
@@ -140,7 +141,9 @@ TEST(Chunks, DeferredHeadCountsPayloadAndPadding) {
   putLE32(head.data(), chunkTag("ZTST"));
   ASSERT_EQ(WriteDeferredChunk(
                 m, head, [](TStream& s) { return s.WriteBuffer("12345", 5); },
-                [](std::vector<uint8_t>& h, uint32_t stored, uint32_t pad) { putLE32(h.data() + 4, stored + pad); }),
+                [](std::vector<uint8_t>& h, uint32_t stored, uint32_t pad) {
+                  putLE32(h.data() + 4, stored + pad);
+                }),
             ST_OK);
   // head at 2..9, payload 10..14, padding to 16.
   auto b = bytesOf(m);

@@ -484,6 +484,8 @@ class BlendOracle(unittest.TestCase):
     def test_every_mode_and_kernel_family_matches_the_formulas(self):
         for kernel in ("mix", "blt", "put", "puta", "merge"):
             for mi, mode in enumerate(MODES):
+                if SANITIZED and kernel != "mix" and mi % 4:
+                    continue  # each instrumented run is slow to start; a quarter of the modes
                 with self.subTest(mode=mode, kernel=kernel):
                     rng = random.Random(1000 * mi + len(kernel))
                     self.check(mode, kernel, random_cases(rng, CASES, mode))
@@ -496,9 +498,10 @@ class BlendOracle(unittest.TestCase):
         pairs += pairs[:(-len(pairs)) % 3]
         cases = [([pairs[i][0], pairs[i + 1][0], pairs[i + 2][0], 255],
                   [pairs[i][1], pairs[i + 1][1], pairs[i + 2][1], 255], 255) for i in range(0, len(pairs), 3)]
-        if SANITIZED:
-            cases = cases[::37]
         separable = [m for m in MODES if m not in ("HUE", "SATURATION", "COLOR", "LUMINOSITY")]
+        if SANITIZED:  # the sanitizers look for memory faults: a sample is enough
+            cases = cases[::37]
+            separable = ["SOFTLIGHT", "HARDLIGHT", "VIVIDLIGHT", "BURN"]
         for kernel in ("blt", "put"):
             for mode in separable:
                 with self.subTest(mode=mode, kernel=kernel):

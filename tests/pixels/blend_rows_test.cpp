@@ -42,10 +42,23 @@ const RowKernel kRowKernels[] = {
     {"bltPASSTHROUGH", zv::bltPASSTHROUGH, false, true},
 };
 
+// Which instruction set the sweeps test: each one the processor has, in turn.
+using Finder = zv::fptrBlendRow (*)(zv::fptrPixelPut4core);
+Finder g_finder = zv::findBlendRowSSE2;
+std::vector<std::pair<const char*, Finder>> instructionSets() {
+  std::vector<std::pair<const char*, Finder>> out = {{"SSE2", zv::findBlendRowSSE2}};
+  if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
+  return out;
+}
+// Whether the current instruction set has a row for the kernel.
+bool hasRow(const RowKernel& k) {
+  return g_finder(k.kernel) != nullptr;
+}
+
 // Runs the packed row and the scalar loop on copies of dst; the first difference, or "".
 std::string compareRows(zv::fptrPixelPut4core kernel, const std::vector<sBGRA>& dst,
                         const std::vector<sBGRA>& src, uint8_t opacity) {
-  const zv::fptrBlendRow row = zv::findBlendRow(kernel);
+  const zv::fptrBlendRow row = g_finder(kernel);
   if (!row) return "no packed row";
   thread_local std::vector<sBGRA> packed, scalar;
   packed.assign(dst.begin(), dst.end());
@@ -102,8 +115,14 @@ std::string sweepThreeBytes(zv::fptrPixelPut4core kernel, uint8_t dA) {
 }
 
 TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
-  for (const RowKernel& k : kRowKernels) EXPECT_NE(zv::findBlendRow(k.kernel), nullptr) << k.name;
+  for (const RowKernel& k : kRowKernels) {
+    EXPECT_NE(zv::findBlendRowSSE2(k.kernel), nullptr) << k.name;
+    EXPECT_NE(zv::findBlendRow(k.kernel), nullptr) << k.name;
+  }
   EXPECT_EQ(zv::findBlendRow(zv::mixBURN), nullptr);
+  if (zv::cpuHasAVX2()) {
+    EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX2(zv::mixSTD));
+  }
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
   zv::blendRow(zv::mixBURN, a.data(), src.data(), a.size(), 200);
@@ -113,10 +132,14 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
 
 // Separable fnBlt: the inputs of a channel are d, s and w (the alpha byte is kept).
 TEST(BlendRows, SeparableBltRowsEqualTheScalarKernelForEveryInput) {
-  for (const RowKernel& k : kRowKernels) {
-    if (k.mix || !k.separable) continue;
-    EXPECT_EQ(sweepThreeBytes(k.kernel, 255), "") << k.name;
-    EXPECT_EQ(sweepThreeBytes(k.kernel, 77), "") << k.name << " keeps a translucent alpha";
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (k.mix || !k.separable || !hasRow(k)) continue;
+      SCOPED_TRACE(isa);
+      EXPECT_EQ(sweepThreeBytes(k.kernel, 255), "") << k.name;
+      EXPECT_EQ(sweepThreeBytes(k.kernel, 77), "") << k.name << " keeps a translucent alpha";
+    }
   }
 }
 
@@ -125,9 +148,13 @@ TEST(BlendRows, SeparableBltRowsEqualTheScalarKernelForEveryInput) {
 TEST(BlendRows, SeparableMixRowsEqualTheScalarKernelForEveryDsAndWeight) {
   std::vector<uint8_t> alphas = {0, 1, 2, 51, 102, 127, 128, 129, 153, 204, 254, 255};
   if (!zvtest::exhaustive()) alphas = {0, 1, 128, 254, 255};
-  for (const RowKernel& k : kRowKernels) {
-    if (!k.mix || !k.separable) continue;
-    for (uint8_t dA : alphas) ASSERT_EQ(sweepThreeBytes(k.kernel, dA), "") << k.name << " dA=" << int(dA);
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!k.mix || !k.separable || !hasRow(k)) continue;
+      for (uint8_t dA : alphas)
+        ASSERT_EQ(sweepThreeBytes(k.kernel, dA), "") << isa << " " << k.name << " dA=" << int(dA);
+    }
   }
 }
 
@@ -135,26 +162,29 @@ TEST(BlendRows, SeparableMixRowsEqualTheScalarKernelForEveryDsAndWeight) {
 // against a random source; weights and destination alphas random, edge values included.
 TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
   const uint32_t rows = zvtest::exhaustive() ? 256 : 3;
-  for (const RowKernel& k : kRowKernels) {
-    if (k.separable) continue;
-    for (int side = 0; side < 2; ++side) {
-      const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
-        zvtest::TestRng rng(hi * 2 + side + 1);
-        const auto edgy = [&rng]() -> uint8_t {
-          static const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
-          return rng.below(4) == 0 ? edges[rng.below(6)] : rng.byte();
-        };
-        std::vector<sBGRA> dst(65536), src(65536);
-        for (uint32_t lo = 0; lo < 65536; ++lo) {
-          const uint32_t colour = hi << 16 | lo;
-          sBGRA all = sBGRA::fromU32(colour), other{rng.byte(), rng.byte(), rng.byte(), 0};
-          if (rng.below(8) == 0) other.G = other.R = other.B;
-          (side == 0 ? src[lo] : dst[lo]) = sBGRA{all.B, all.G, all.R, edgy()};
-          (side == 0 ? dst[lo] : src[lo]) = sBGRA{other.B, other.G, other.R, edgy()};
-        }
-        return compareRows(k.kernel, dst, src, 255);
-      });
-      ASSERT_EQ(f, "") << k.name;
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (k.separable) continue;
+      for (int side = 0; side < 2; ++side) {
+        const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
+          zvtest::TestRng rng(hi * 2 + side + 1);
+          const auto edgy = [&rng]() -> uint8_t {
+            static const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
+            return rng.below(4) == 0 ? edges[rng.below(6)] : rng.byte();
+          };
+          std::vector<sBGRA> dst(65536), src(65536);
+          for (uint32_t lo = 0; lo < 65536; ++lo) {
+            const uint32_t colour = hi << 16 | lo;
+            sBGRA all = sBGRA::fromU32(colour), other{rng.byte(), rng.byte(), rng.byte(), 0};
+            if (rng.below(8) == 0) other.G = other.R = other.B;
+            (side == 0 ? src[lo] : dst[lo]) = sBGRA{all.B, all.G, all.R, edgy()};
+            (side == 0 ? dst[lo] : src[lo]) = sBGRA{other.B, other.G, other.R, edgy()};
+          }
+          return compareRows(k.kernel, dst, src, 255);
+        });
+        ASSERT_EQ(f, "") << isa << " " << k.name;
+      }
     }
   }
 }
@@ -162,18 +192,22 @@ TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
 // Any opacity, any alignment of the row's start and end.
 TEST(BlendRows, RandomRowsAtEveryOpacityEqualTheScalarKernel) {
   zvtest::TestRng rng(99);
-  for (const RowKernel& k : kRowKernels) {
-    for (uint32_t opacity = 0; opacity < 256; opacity += zvtest::exhaustive() ? 1 : 15) {
-      const size_t n = 1 + rng.below(300);
-      std::vector<sBGRA> dst(n), src(n);
-      for (size_t i = 0; i < n; ++i) {
-        dst[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
-        src[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!hasRow(k)) continue;
+      for (uint32_t opacity = 0; opacity < 256; opacity += zvtest::exhaustive() ? 1 : 15) {
+        const size_t n = 1 + rng.below(300);
+        std::vector<sBGRA> dst(n), src(n);
+        for (size_t i = 0; i < n; ++i) {
+          dst[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+          src[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+        }
+        const size_t skip = rng.below(4);
+        const std::vector<sBGRA> d2(dst.begin() + static_cast<long>(std::min(skip, n - 1)), dst.end()),
+            s2(src.begin() + static_cast<long>(std::min(skip, n - 1)), src.end());
+        ASSERT_EQ(compareRows(k.kernel, d2, s2, static_cast<uint8_t>(opacity)), "") << isa << " " << k.name;
       }
-      const size_t skip = rng.below(4);
-      const std::vector<sBGRA> d2(dst.begin() + static_cast<long>(std::min(skip, n - 1)), dst.end()),
-          s2(src.begin() + static_cast<long>(std::min(skip, n - 1)), src.end());
-      ASSERT_EQ(compareRows(k.kernel, d2, s2, static_cast<uint8_t>(opacity)), "") << k.name;
     }
   }
 }

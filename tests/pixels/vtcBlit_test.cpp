@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "ZvTest.h"
 #include "pixels/BlendKernels.h"
+#include "pixels/ColorMath.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
+#include "platform/Notice.h"
 
 namespace {
 
@@ -149,13 +155,15 @@ const Member kMembers[] = {
 
 struct Fixture {
   zvtest::TestRng rng{0};
-  CBlockVMTC src{75, 70}, dst{90, 66};
+  CBlockVMTC src, dst;
   TMTC flatSrc{75, 70}, flatDst{90, 66};
   CBlockVCH blockMask{50, 40, 16, 9};
   TChannel channelMask{40, 30};
   Pattern pattern;
 
-  explicit Fixture(uint64_t seed) : rng(seed) {
+  // Stores of different block edges make the walks cut at both stores' seams.
+  Fixture(uint64_t seed, int32_t srcUnit, int32_t dstUnit)
+      : rng(seed), src(75, 70, srcUnit), dst(90, 66, dstUnit) {
     fillStore(src, rng);
     fillStore(dst, rng);
     fillMask(blockMask, rng);
@@ -274,7 +282,8 @@ TEST(VtcBlitFamilies, EveryMemberMatchesItsTable) {
   const int rounds = zvtest::exhaustive() ? 12 : 4;
   for (const Member& m : kMembers) {
     for (int r = 0; r < rounds; ++r) {
-      Fixture f(1000 + r);
+      const int32_t units[][2] = {{32, 32}, {16, 32}, {32, 8}, {4, 16}};
+      Fixture f(1000 + r, units[r % 4][0], units[r % 4][1]);
       zvtest::TestRng& rng = f.rng;
       sPos dpos{int32_t(rng.below(120)) - 40, int32_t(rng.below(100)) - 30};
       sBox box{int32_t(rng.below(100)) - 20, int32_t(rng.below(90)) - 20, int32_t(rng.below(90)),
@@ -451,6 +460,48 @@ TEST(VtcBlitCopies, MixFromAndChannelPuts) {
   EXPECT_EQ(t.getColor(31, 32) >> 24, 200u);
   EXPECT_EQ(t.getColor(30, 30) >> 24, 0u);
   EXPECT_EQ(t.getCommitBlockCount(), 4);
+}
+
+struct CountingNotice : INotice {
+  std::vector<std::string> texts;
+  void showWarning(const std::string& t) override { texts.push_back(t); }
+};
+
+// In a child process whose address space ends a few MiB above what it uses: the
+// composite stops at the first block it cannot commit and says so.
+void commitsRunOut() {
+  CBlockVMTC src(2048, 2048), dst(2048, 2048);  // 4096 blocks, 16 MiB when all committed
+  src.FillAll(0xFF102030);
+  CountingNotice n;
+  n.texts.reserve(100000);
+  setNotice(&n);
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages == 0) std::exit(2);
+  rlimit old;
+  getrlimit(RLIMIT_AS, &old);
+  const rlimit tight{rlim_t(pages) * 4096 + (4u << 20), old.rlim_max};
+  setrlimit(RLIMIT_AS, &tight);
+  sPos p{0, 0};
+  sBox b{0, 0, 2048, 2048};
+  const bool result = dst.bltWithEx(src, p, b, 255, putColor);
+  dst.setPixel(2047, 2047, 0xFF000000);  // its block could not be had: dropped
+  const uint32_t last = dst.getColor(2047, 2047);
+  setrlimit(RLIMIT_AS, &old);
+  const int32_t committed = dst.getCommitBlockCount();
+  const bool ok = !result && !n.texts.empty() && n.texts[0] == kBlockOutOfMemoryText && committed < 4096 &&
+                  (committed == 0 || dst.getColor(0, 0) == 0xFF102030u) && last == 0x00FFFFFFu;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(VtcBlitFamilies, StopAtTheFirstBlockThatCannotBeCommitted) {
+#ifdef ZV_SANITIZED
+  GTEST_SKIP() << "address-space limits do not mix with the sanitizers' shadow memory";
+#endif
+  EXPECT_EXIT(commitsRunOut(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

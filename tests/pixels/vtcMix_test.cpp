@@ -69,10 +69,11 @@ void overArea(const sSize& dsz, CBlockVMTC& src, sPos dpos, sBox box, const Pixe
 }
 
 struct Scene {
-  CBlockVMTC src{90, 75}, dst{100, 70};
+  CBlockVMTC src, dst;
   TMTC flat{100, 70};
   std::vector<uint32_t> model;  // dst's pixels, image area only
-  explicit Scene(uint64_t seed) {
+  explicit Scene(uint64_t seed, int32_t srcUnit = 32, int32_t dstUnit = 32)
+      : src(90, 75, srcUnit), dst(100, 70, dstUnit) {
     zvtest::TestRng rng(seed);
     fillStore(src, rng);
     fillStore(dst, rng);
@@ -105,7 +106,7 @@ const fptrPixelPut4core kPuts[] = {tracePut, PutColorAlphaCoverage, putAOVLY, mi
 
 TEST(VtcMix, LayerBlitsMatchThePixelRule) {
   for (int r = 0; r < 24; ++r) {
-    Scene s(100 + r);
+    Scene s(100 + r, r % 3 == 1 ? 16 : 32, r % 3 == 2 ? 8 : 32);
     zvtest::TestRng rng(200 + r);
     const auto pl = randomPlacement(rng);
     const fptrPixelPut4core fn = kPuts[r % 6];
@@ -164,7 +165,7 @@ TEST(VtcMix, UniformBlocksCompositeAsOneColour) {
 
 TEST(VtcMix, ClassicBlitsEndOpaque) {
   for (int r = 0; r < 16; ++r) {
-    Scene s(300 + r);
+    Scene s(300 + r, r % 3 == 1 ? 16 : 32, r % 3 == 2 ? 8 : 32);
     zvtest::TestRng rng(400 + r);
     const auto pl = randomPlacement(rng);
     const auto mode = TLayerMode(r % 6);
@@ -214,7 +215,7 @@ TEST(VtcMix, TwoAlphaMixes) {
   const sTCMixParam* param = mergeParamOf(LM_OVLY);
   ASSERT_NE(param, nullptr);
   for (int r = 0; r < 20; ++r) {
-    Scene s(500 + r);
+    Scene s(500 + r, r % 3 == 1 ? 16 : 32, r % 3 == 2 ? 8 : 32);
     zvtest::TestRng rng(600 + r);
     const auto pl = randomPlacement(rng);
     const uint8_t dA = r == 0 ? 0 : rng.byte(), sA = r == 0 ? 255 : uint8_t(1 + rng.below(255));
@@ -296,9 +297,29 @@ TEST(VtcMix, ClippedLayerOnlyWhereTheBaseHoldsPixels) {
   EXPECT_FALSE(base.clipBltBlkTCToLyr(src, 0, putColor, {0, 0}, {0, 0, 40, 10}, false));
 }
 
+TEST(VtcMix, ExtremePositionsNeitherWrapNorWrite) {
+  CBlockVMTC src(40, 40), base(40, 40);
+  base.FillAll(0xFF000000);
+  const sPos far[] = {{INT32_MIN, 0}, {0, INT32_MIN}, {INT32_MAX, 0}, {-1, -1}};
+  const sBox boxes[] = {{INT32_MAX - 3, 0, INT32_MAX, 10},
+                        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+                        {0, 0, INT32_MAX, INT32_MAX}};
+  for (const sPos& p : far)
+    for (const sBox& b : boxes) {
+      base.clipBltBlkTCToLyr(src, 255, tracePut, p, b, false);
+      sPos dp = p;
+      sBox db = b;
+      base.layerBlt(src, 255, tracePut, dp, db);
+      dp = p;
+      db = b;
+      base.mixWith(src, dp, db, 255, 255, mergeSCR);
+    }
+  SUCCEED();  // the sanitizer build checks the arithmetic
+}
+
 TEST(VtcMix, ChannelTransfers) {
   for (int r = 0; r < 12; ++r) {
-    Scene s(900 + r);
+    Scene s(900 + r, r % 2 ? 16 : 32);
     zvtest::TestRng rng(1000 + r);
     const auto pl = randomPlacement(rng);
     const auto type = TChannelType(r % 4);

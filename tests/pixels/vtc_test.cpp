@@ -61,6 +61,14 @@ TEST(BlockVMTC, FreshStoresCommitNothingAndReadTransparentWhite) {
   sRect vr;
   big.getValidateBlock(vr);
   EXPECT_EQ(vr, (sRect{312, 312, 313, 313}));
+
+  // Resizing drops every block and keeps the store usable.
+  ASSERT_TRUE(big.Resize(70, 40));
+  EXPECT_EQ(big.getCommitBlockCount(), 0);
+  EXPECT_EQ(big.RepeatSize(), (sSize{3, 2}));
+  EXPECT_EQ(big.getColor(69, 39), 0x00FFFFFFu);
+  big.setPixel(69, 39, 0xFF010203);
+  EXPECT_EQ(big.getColor(69, 39), 0xFF010203u);
 }
 
 TEST(BlockVMTC, BlockEdgesAndBadSizes) {

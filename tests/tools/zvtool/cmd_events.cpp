@@ -42,7 +42,8 @@ int load(const char* path, zvtest::FakeEventDocument& doc) {
 int dump(const char* path) {
   zvtest::FakeEventDocument doc;
   if (int st = load(path, doc)) return st;
-  return walkStream(*doc.play, [](uint8_t g, uint8_t c, uint32_t, uint32_t n) { std::printf("%u %u %u\n", g, c, n); });
+  return walkStream(*doc.play,
+                    [](uint8_t g, uint8_t c, uint32_t, uint32_t n) { std::printf("%u %u %u\n", g, c, n); });
 }
 
 int stats(const char* path) {
@@ -64,9 +65,12 @@ int record(int argc, char** argv) {
   bool single = false;
   int version = -1;
   for (int i = 5; i < argc; ++i) {
-    if (std::strcmp(argv[i], "single") == 0) single = true;
-    else if (std::strcmp(argv[i], "version") == 0 && i + 1 < argc) version = std::atoi(argv[++i]);
-    else return zvtool::kUsageError;
+    if (std::strcmp(argv[i], "single") == 0)
+      single = true;
+    else if (std::strcmp(argv[i], "version") == 0 && i + 1 < argc)
+      version = std::atoi(argv[++i]);
+    else
+      return zvtool::kUsageError;
   }
   if (strokes < 0 || points < 1) return zvtool::kUsageError;
   zvtest::FakeEventDocument doc;
@@ -92,5 +96,6 @@ int runEvents(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(events, "events", "events dump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V]",
+ZVTOOL_COMMAND(events, "events",
+               "events dump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V]",
                runEvents);

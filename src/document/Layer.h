@@ -1,0 +1,337 @@
+// One entry of a document's layer list: a raster layer (a five-level tiled pyramid),
+// a text layer, or one of the two entries that bracket a layer set. Beside the pixels it
+// carries its blend row, opacity, visibility, locks, clipping flag, optional layer mask,
+// screen tone, dither state and panel attributes. The blend table and the compositing of
+// a layer onto a flat image or into another layer live here too (LayerTable.cpp,
+// LayerCompose.cpp).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pixels/ColorMath.h"
+#include "pixels/TrueCnvs.h"
+#include "pixels/channel.h"
+#include "pixels/exUtils.h"
+#include "pixels/pixel.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+class CUndoMngr;  // the per-layer undo stack; none is made until the undo unit exists
+class TFontList;  // the text of a text layer (text tool)
+
+// ---- the blend table ----------------------------------------------------------------------
+struct SLayerParam {
+  TLayerMode mode;
+  const char* Name;  // always empty: panels take mode names from their own texts
+  sBGRA bg;          // neutral colour of a new layer of this mode (alpha 0)
+  fptrPixelPut4core fnPutA;
+  fptrPixelPut4core fnPut;
+  sBGRA c0;  // base colour of the legacy mixer
+  fptrPixelPut4core fnBlt;
+  fptrPixelPut4core fnMix;
+  bsMixTypeFlag flags;
+};
+using TLayerParamTable = SLayerParam[LM_COUNT];
+
+// Row of the program's table; none for a mode (masked to 7 bits) above 22.
+const SLayerParam* getLayerParam(uint32_t mode);
+void getLayerModeName(uint32_t mode, std::string& name);
+// Replaces red, green and blue of every pixel by the mode's neutral colour; alpha kept.
+void setLayerModeBGColorRGB(TMTC& image, uint32_t mode);
+
+// The document's copy of the table for a layer-bind version: the older pass-through mix
+// up to 0x70000 and the older saturation routines up to 0xA0000 (both inclusive).
+void buildLayerParamTable(TLayerParamTable& table, uint32_t bindVersion);
+
+struct SLegacyMixPair {
+  TLayerMode dst, src;
+  fptrPixelPut4core fn;
+};
+// The first 2, 2, 4 or 6 entries are in force for a version low half of 0, 1, 2 or 3+.
+const SLegacyMixPair* findLegacyMixPair(TLayerMode dstMode, TLayerMode srcMode, uint32_t versionLow);
+// The routine of the merge with code 0, per source mode.
+fptrPixelPut4core getMixWithRoutine(uint32_t mode);
+
+// Combined weight of a layer opacity and an outer opacity: (a x b x 32897) >> 23.
+inline uint32_t combineOpacity(uint32_t a, uint32_t b) { return uint32_t((uint64_t(a) * b * 32897u) >> 23); }
+
+// ---- dithering ----------------------------------------------------------------------------
+// The state of one dithered composite: the routine it wraps, its own copy of the random
+// source and the threshold. Each composite builds its own, so two composites at once (the
+// merge thread and the main thread) never share a sequence.
+struct SDitherState {
+  fptrPixelPut4core fn;
+  SRand rnd;
+  uint8_t threshold;
+  // Draws the next value; the routine runs only when it lies below threshold x alpha / 255.
+  void put(sBGRA* dst, uint32_t col, uint8_t w) {
+    const uint32_t t = mul255(threshold, col >> 24);
+    const uint32_t r = uint32_t(randNext(rnd));
+    if (t > r) fn(dst, col, w);
+  }
+};
+
+// ---- the layer --------------------------------------------------------------------------
+enum eLayerType : uint8_t { ltRaster = 0, ltText = 1, ltSetBegin = 2, ltSetEnd = 3 };
+enum TLayerMaskCreateType : uint8_t { lmReveal = 0, lmHide = 1 };
+enum TLayerSheetColor : uint8_t {
+  lscNone,
+  lscRed,
+  lscOrange,
+  lscYellow,
+  lscGreen,
+  lscBlue,
+  lscViolet,
+  lscGray,
+  lscCustomRGB
+};
+struct TLayerSheetColorInfo {
+  TLayerSheetColor SheetColor = lscNone;
+  uint32_t CustomSheetColor = 0;
+};
+
+inline constexpr int32_t kLayerLevels = 5;
+inline constexpr int32_t kLayerBlockSize = 32;
+inline constexpr int32_t kMaskBlockSize = 64;
+inline constexpr int32_t kMaxGroupLevel = 250;
+
+struct TLayerMaskData {
+  std::vector<std::unique_ptr<CBlockVCH>> Masks;  // empty without a mask
+  std::unique_ptr<TMTC> Preview;
+  TPoint ViewPos{0, 0};
+  bool Enabled = false;
+  bool Link = false;
+  uint8_t DefaultValue = 0;
+};
+
+// The mipmap origin of a view position on a level: v / 2^k rounded away from zero.
+int32_t mipmapOrigin(int32_t v, int32_t level);
+
+class CLayerData {
+ public:
+  // A new empty entry with the next program-wide identifier. With undo the layer would own
+  // an undo stack of 8 entries; until the undo unit exists none is made.
+  CLayerData(int32_t idx, bool undo);
+  ~CLayerData();
+  CLayerData(const CLayerData&) = delete;
+  CLayerData& operator=(const CLayerData&) = delete;
+
+  // ---- construction ----
+  bool createLayer(int32_t AWidth, int32_t AHeight, int32_t AMaxPreviewSize, TLayerMode ABlendMode,
+                   eLayerType ALayerType);
+  bool createLayer(CLayerData& ld);
+  void destroyLayer();
+
+  // ---- accessors ----
+  CBlockVMTC* GetImage(int32_t AIndex) const;
+  TMTC* GetTextImage(int32_t AIndex) const;
+  CBlockVCH* GetFullLayerMask() const { return GetLayerMask(0); }
+  CBlockVCH* GetLayerMask(int32_t AIndex) const;
+  TLayerMaskData& readLayerMaskData() { return maskOwner().FLayerMask; }
+  fptrPixelPut4core GetBltFuncPtr() const { return FLayerParam.fnBlt; }
+  fptrPixelPut4core GetMixFuncPtr() const { return FLayerParam.fnMix; }
+  fptrPixelPut4core GetPutFuncPtr() const { return FLayerParam.fnPut; }
+  // The layer's fnPutA; with dithering the caller wraps it in the state from ditherState().
+  fptrPixelPut4core GetPutAFuncPtr(int32_t APart = 0) const;
+  SDitherState ditherState(fptrPixelPut4core fn) const { return {fn, dizRand, Dither}; }
+  TLayerMode GetMode() const { return FLayerParam.mode; }
+  bool HasLayerMask() const { return !maskOwner().FLayerMask.Masks.empty(); }
+  bool EnabledLayerMask() const { return HasLayerMask() && maskOwner().FLayerMask.Enabled; }
+  bool isTextLayer() const { return FLayerType == ltText; }
+  void setTextLayer(bool f) { writeLayerType(f ? ltText : ltRaster); }
+  bool isDrawable() const { return FLayerType == ltRaster && !FLockEdit; }
+  void ChangeExpand() { FIsExpand = !FIsExpand; }
+  void SetSheetColor(TLayerSheetColor c, uint32_t custom) { FSheetColor = {c, custom}; }
+  void SetEffectTone(bool e) { FEffectTone = e; }
+  void SetLayerMaskEnabled(bool v) { FLayerMask.Enabled = v; }
+  void writeLinkMask(bool v) { FLayerMask.Link = v; }
+  void writeLocked(bool v) { FLockEdit = v; }
+  void SetParentVisible(bool v) { FParentVisible = v; }
+  void writeMaskViewPos(TPoint p) { FLayerMask.ViewPos = p; }
+  TPoint readMaskViewPos() const { return maskOwner().FLayerMask.ViewPos; }
+  uint8_t readDefaultMaskValue() const { return maskOwner().FLayerMask.DefaultValue; }
+  bool readLinkMask() const { return maskOwner().FLayerMask.Link; }
+  int32_t setGroupLevel(int32_t v);
+  int32_t addGroupLevel(int32_t d) { return setGroupLevel(groupLevel + d); }
+  void setLinkIndex(int32_t idx);
+  void unlink() { setLinkIndex(0); }
+  void setDitherState(uint32_t val) { initRand(dizRand, val, 0, 255); }
+  void __setIndex(int32_t idx) { index = idx; }
+  void __setUniqueID(int32_t id) { uniqueID = id; }
+  int32_t GetMipmapOriginX(int32_t AIndex) const;
+  int32_t GetMipmapOriginY(int32_t AIndex) const;
+  TPoint GetMipmapOriginPos(int32_t AIndex) const { return {GetMipmapOriginX(AIndex), GetMipmapOriginY(AIndex)}; }
+  int32_t GetMaskMipmapOriginX(int32_t AIndex) const;
+  int32_t GetMaskMipmapOriginY(int32_t AIndex) const;
+  CPatObj* readTone() const { return maskOwner().FTone.get(); }
+  bool readEffectTone() const { return maskOwner().FEffectTone; }
+  // Installs a tone (owned from now on) and hands back the previous one.
+  std::unique_ptr<CPatObj> SetTone(std::unique_ptr<CPatObj> ATone);
+
+  // Setters that keep both entries of a layer set equal.
+  bool Visible() const { return FVisible; }
+  void setVisible(bool v);
+  uint8_t Opacity() const { return FOpacity; }
+  void setOpacity(uint8_t v);
+  bool MaskProtected() const { return FLockTransparent; }
+  void setMaskProtected(bool v);
+  bool Locked() const { return FLockEdit; }
+  bool isClipped() const { return FClipped; }
+  bool ChangeUnderLyrClip(bool clip);  // returns the previous flag
+  void setMode(TLayerMode m);          // the program table's row
+  void SetMode(TLayerMode m) { setMode(m); }
+  void SetLayerParam(const SLayerParam* p);
+  eLayerType layerType() const { return FLayerType; }
+  void writeLayerType(eLayerType t);
+  CLayerData* layerSetPair() const { return FLayerSetPair; }
+  void setLayerSetPair(CLayerData* p) { FLayerSetPair = p; }
+
+  // ---- geometry ----
+  sSize imageSize() const;
+  void getLayerRect(sRect& r) const;
+  bool getLayerMaskRect(sRect& ARect) const;
+  bool checkViewPos(bool correct);
+  bool checkMaskViewPos(bool correct);
+  bool moveParallel(TPoint ofs);
+  void OffsetLayerMask(int32_t AX, int32_t AY);
+  void MoveLayerMask(int32_t ADX, int32_t ADY);
+  void moveText(int32_t AX, int32_t AY);
+  bool hasExtendSize() const;
+  bool findRect(sRect& ARect) const;
+  bool findMaskRect(sRect& ARect) const;
+  uint32_t GetMaskedColor(int32_t AViewX, int32_t AViewY) const;
+
+  // ---- pixels ----
+  void clearImage();
+  void fillAlpha(uint8_t cc);
+  void notAlpha();
+  bool bltFrom(const TMTC& ASrcImage, TPoint ADstPos, uint8_t AAlpha, sBox box);
+  void copyTo(TMTC& dst) const;
+  void copyTo(TMTC& dst, sBox box) const;
+  void Resize(int32_t AWidth, int32_t AHeight);
+
+  // ---- previews ----
+  bool resizePreview(int32_t w, int32_t h);
+  void updatePreview();
+  void UpdateMaskPreview();
+  void initPreview(bool tp);
+
+  // ---- mipmaps ----
+  void updateMipmapCaches(bool AShrinkMemory);
+  void updateMipmapCaches(sRect updateRect, bool AShrinkMemory);
+  void updateMipmapCaches(const sBox& ABox, bool AShrinkMemory) { updateMipmapCaches(boxToRect(ABox), AShrinkMemory); }
+  void UpdateMaskMipmapCaches();
+  void UpdateMaskMipmapCaches(sRect ARect);
+
+  // ---- copying ----
+  void copyAttr(CLayerData& src, bool ACopyTextData);
+  bool copy(CLayerData& src);
+
+  // ---- per-layer undo ----
+  bool hasUndo() const { return undoMngr != nullptr; }
+  uint32_t calcMemSize() const;
+
+  // ---- layer masks ----
+  bool CreateLayerMask(TLayerMaskCreateType AType);
+  bool CreateLayerMask(const TChannel& ASrc, int32_t ADX, int32_t ADY, uint8_t AInitAlpha);
+  bool CreateLayerMask(int32_t AX, int32_t AY, uint8_t AInitAlpha);
+  bool CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY);
+  bool CreateLayerMaskFromTransparency();
+  void DeleteLayerMask();
+  void DetachLayerMask(TLayerMaskData& out);
+  void AttachLayerMask(TLayerMaskData& data);
+  bool CreateLayerApplyMask(CLayerData& ASrcLayer);
+  bool applyLayerMask(CLayerData& src);
+
+  // ---- compositing onto a flat image (LayerCompose.cpp) ----
+  bool mixToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
+               sBox ASrcBox, TPoint ADstPos);
+  bool mixToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
+                       int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
+  bool blendToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
+                         int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
+  bool bltToEx(TMTC& ADstImage, int32_t AMipmapIndex, const TPoint* APatternPos, uint32_t AOpacity, int32_t AVersion,
+               sBox ASrcBox, TPoint ADstPos);
+  bool bltToExWithMask(TMTC& ADstImage, const TChannel* AMask, const TPoint* APatternPos, uint32_t AOpacity,
+                       int32_t AVersion, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos, int32_t AMipmapIndex);
+  bool bltToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, sBox ASrcBox, TPoint ADstPos);
+  bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
+                        TPoint ADstPos);
+  void bltTo(TMTC& dst, int32_t X, int32_t Y);
+
+  // ---- a flat image standing for this layer (the stroke working copy, a text image) ----
+  // mask: a flat channel at maskPos (from the source box's corner); none or a disabled layer
+  // mask falls back to the plain form. ditherFresh seeds the dither from the clock.
+  bool bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
+                         bool ditherFresh, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
+                         const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
+  bool mixFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
+                         uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
+                         const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
+  bool mixFlatLayerImageBefore55(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, uint32_t AOpacity,
+                                 int32_t AVersion, sBox ASrcBox);
+
+  // ---- compositing into another layer (this layer is the destination) ----
+  bool bltWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box);
+  bool mixWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box);
+  bool mixWithExWithMask(CLayerData& ASrcLayer, CBlockVCH* AMask, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos);
+  bool mixWith(CLayerData& ld);
+  bool mixWith(CLayerData& ld, TPoint pos, sBox box);
+  // A flat image (text image) laid into level 0 with a routine and weight, blt-style.
+  bool bltFromEx(const TMTC& ASrcImage, TPoint ADstPos, fptrPixelPut4core ABlendFunc, uint8_t AAlpha, sBox ASrcBox);
+
+  // ---- fields (names as the document model uses them) ----
+  int32_t index = 0;
+  int32_t uniqueID = 0;
+  std::string title;
+  TPoint ViewPos{0, 0};
+  sSize viewSize{0, 0};
+  bool ditherEnable = false;
+  uint8_t Dither = 255;
+  std::vector<std::unique_ptr<CBlockVMTC>> FImages;
+  TLayerMaskData FLayerMask;
+  SLayerParam FLayerParam{};
+  bool FVisible = false;
+  bool FParentVisible = true;
+  uint8_t FOpacity = 255;
+  bool FLockTransparent = false;
+  bool FLockEdit = false;
+  SRand dizRand{};
+  int32_t groupLevel = 0;
+  int32_t linkIndex = 0;
+  CBlockVMTC* imageTC = nullptr;
+  std::unique_ptr<TMTC> previewTC;
+  CUndoMngr* undoMngr = nullptr;
+  eLayerType FLayerType = ltRaster;
+  bool FIsExpand = true;
+  CLayerData* FLayerSetPair = nullptr;
+  bool FClipped = false;
+  TPoint FTextDstPos{0, 0};
+  sBox FTextBox{0, 0, 0, 0};
+  std::vector<std::unique_ptr<TMTC>> FTextImages;
+  TLayerSheetColorInfo FSheetColor;
+  bool FEffectTone = false;
+  std::unique_ptr<CPatObj> FTone;
+  std::unique_ptr<TMTC> FTonePreview;
+
+ private:
+  // A set begin entry answers mask and tone questions from its end entry.
+  const CLayerData& maskOwner() const {
+    return (FLayerType == ltSetBegin && FLayerSetPair) ? *FLayerSetPair : *this;
+  }
+  CLayerData& maskOwner() { return (FLayerType == ltSetBegin && FLayerSetPair) ? *FLayerSetPair : *this; }
+  bool buildReducedLevels();
+  void initTextParam(bool keepImages);
+  bool newMaskLevels(int32_t w, int32_t h, int32_t block0, int32_t levels, uint8_t fill);
+  void finishNewMask();
+  bool createMaskOverArea(sRect area, uint8_t fill);
+};
+
+// The program-wide identifier counter; starts at 0 and never resets.
+int32_t nextLayerUniqueID();
+
+}  // namespace zv

@@ -1,0 +1,607 @@
+// Clipping groups and layer sets inside the flat list: finding them, creating, moving
+// and removing sets, flattening groups and sets into one layer, and composing the whole
+// list onto a flat image.
+#include <algorithm>
+#include <new>
+
+#include "document/LayerLoops.h"
+#include "document/layer2.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+namespace {
+
+inline bool isPT(const CLayerData* l) { return l->GetMode() == LM_PASSTHROUGH; }
+inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
+
+sBox wholeBox(const CLayerData& l) {
+  const sSize s = l.imageSize();
+  return {0, 0, s.x, s.y};
+}
+
+}  // namespace
+
+// The end entry of the set that begins at b, -1 when it has none.
+static int32_t setEndOfIn(const CLayerMngr& m, int32_t b) {
+  int32_t depth = 0;
+  for (int32_t k = b + 1; k < m.getLayerCount(); ++k) {
+    const eLayerType t = m.getLayer(k)->layerType();
+    if (t == ltSetBegin) ++depth;
+    if (t == ltSetEnd && depth-- == 0) return k;
+  }
+  return -1;
+}
+
+// ---- clipping groups -------------------------------------------------------------------------
+int32_t CLayerMngr::countClipMember(int32_t idx) const {
+  if (!chkIndex(idx) || idx == getMaxIndex()) return 0;
+  CLayerData* base = getLayer(idx);
+  if (base->isClipped() || isPT(base)) return 0;
+  int32_t j = idx + 1;
+  if (base->layerType() == ltSetBegin) {
+    int32_t e = -1, depth = 0;
+    for (int32_t i = idx + 1; i < getLayerCount() && e < 0; ++i) {
+      const eLayerType t = getLayer(i)->layerType();
+      if (t == ltSetBegin) ++depth;
+      if (t == ltSetEnd && depth-- == 0) e = i;
+    }
+    if (e < 0) return 0;
+    j = e + 1;
+  }
+  int32_t n = 0;
+  while (j < getLayerCount()) {
+    CLayerData* m = getLayer(j);
+    if (!m->isClipped() || m->layerType() == ltSetEnd || isPT(m)) break;
+    if (m->layerType() == ltSetBegin) {
+      int32_t e = -1, depth = 0;
+      for (int32_t i = j + 1; i < getLayerCount() && e < 0; ++i) {
+        const eLayerType t = getLayer(i)->layerType();
+        if (t == ltSetBegin) ++depth;
+        if (t == ltSetEnd && depth-- == 0) e = i;
+      }
+      if (e < 0) break;
+      n += e - j + 1;
+      j = e + 1;
+    } else {
+      ++n;
+      ++j;
+    }
+  }
+  return n;
+}
+
+int32_t CLayerMngr::getClipParent(int32_t idx) const {
+  if (!chkIndex(idx)) return idx;
+  int32_t i = idx;
+  while (i > 0 && getLayer(i)->isClipped()) {
+    CLayerData* l = getLayer(i);
+    if (l->layerType() == ltSetBegin) break;
+    if (l->layerType() == ltSetEnd) {
+      if (isPT(l)) break;
+      const int32_t b = setBeginOf(i);
+      if (b < 0) break;
+      i = b - 1;
+      if (i < 0) return 0;
+      continue;
+    }
+    --i;
+  }
+  return i;
+}
+
+bool CLayerMngr::isClippingOfUpperLayer(int32_t idx) const {
+  if (!chkIndex(idx + 1) || idx < 0) return false;
+  CLayerData* u = getLayer(idx + 1);
+  return u->isClipped() && u->layerType() != ltSetEnd && !isPT(u);
+}
+
+bool CLayerMngr::isClippingGroup(int32_t idx) const {
+  if (!chkIndex(idx)) return false;
+  const int32_t b = getClipParent(idx);
+  if (!chkIndex(b)) return false;
+  CLayerData* base = getLayer(b);
+  return !base->isClipped() && base->layerType() != ltSetBegin && !isPT(base) && isClippingOfUpperLayer(b);
+}
+
+bool CLayerMngr::releaseClipGroup(int32_t idx) {
+  if (!chkIndex(idx)) return false;
+  const int32_t b = getClipParent(idx);
+  const int32_t n = countClipMember(b);
+  if (b + n > getMaxIndex()) return false;
+  for (int32_t j = b + 1; j <= b + n; ++j) getLayer(j)->ChangeUnderLyrClip(false);
+  return true;
+}
+
+// A new layer standing for base B in a merge: B's pixels placed at shift inside a layer
+// of the given size, with B's opacity and enabled mask burnt into the alpha.
+static std::unique_ptr<CLayerData> makeBindBase(CLayerData& B, sSize size, TPoint shift, int32_t previewSize,
+                                                const TLayerParamTable& table) {
+  auto R = std::make_unique<CLayerData>(B.index, false);
+  if (!R->createLayer(size.x, size.y, previewSize, B.GetMode(), ltRaster)) return nullptr;
+  R->copyAttr(B, true);
+  R->FLayerType = ltRaster;
+  R->SetLayerParam(&table[B.GetMode()]);
+  R->ViewPos = {B.ViewPos.x + shift.x, B.ViewPos.y + shift.y};
+  R->viewSize = B.viewSize;
+  R->FLayerMask = TLayerMaskData{};
+  R->ditherEnable = false;
+  SCompOpts o;
+  o.fn = putColor;
+  o.blend = true;
+  if (B.layerType() == ltText) {
+    if (TMTC* t = B.GetTextImage(0); t && t->isEnable())
+      compositeFlatToTiled(*R->imageTC, *t, {0, 0, t->width(), t->height()},
+                           {B.FTextBox.x + R->ViewPos.x, B.FTextBox.y + R->ViewPos.y}, o);
+  } else if (B.imageTC) {
+    compositeTiledToTiled(*R->imageTC, *B.imageTC, wholeBox(B), shift, o);
+  }
+  // Opacity and mask go into the alpha.
+  const bool masked = B.EnabledLayerMask();
+  CBlockVCH* mask = masked ? B.GetLayerMask(0) : nullptr;
+  const TPoint mvp = B.readMaskViewPos();
+  const uint8_t outside = B.readDefaultMaskValue();
+  const uint32_t op = B.Opacity();
+  if (op != 255 || masked) {
+    CBlockVMTC& img = *R->imageTC;
+    for (int32_t y = 0; y < img.Height(); ++y)
+      for (int32_t x = 0; x < img.Width(); ++x) {
+        if (!(img.getColor(x, y) >> 24)) continue;
+        sBGRA* p = img.seekPixelNC(x, y);
+        if (!p) return nullptr;
+        uint32_t a = mulW(p->A, op);
+        if (mask) a = mulW(a, mask->pixelGet2(x - R->ViewPos.x + mvp.x, y - R->ViewPos.y + mvp.y, outside));
+        p->A = uint8_t(a);
+      }
+  }
+  R->FOpacity = 255;
+  R->FClipped = false;
+  R->imageTC->shrinkMemory(nullptr, true);
+  R->updateMipmapCaches(true);
+  return R;
+}
+
+std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex, int32_t AVersion) {
+  if (!chkIndex(AIndex) || !isClippingGroup(AIndex)) return nullptr;
+  try {
+    const int32_t b = getClipParent(AIndex);
+    const int32_t n = countClipMember(b);
+    CLayerData& B = *getLayer(b);
+    std::unique_ptr<CLayerData> S;
+    if (B.layerType() == ltSetBegin) return nullptr;
+    if (B.layerType() == ltSetEnd) {
+      if (isPT(&B)) return nullptr;
+      S = getMergedLayerSet(b, AVersion);
+    } else {
+      S = makeBindBase(B, B.imageSize(), {0, 0}, FMaxPreviewSize.x, FLayerParamTable);
+    }
+    if (!S) return nullptr;
+    for (int32_t j = b + 1; j <= b + n; ++j) {
+      CLayerData& M = *getLayer(j);
+      const int32_t e = M.layerType() == ltSetBegin ? setEndOfIn(*this, j) : j;
+      if (e < 0) return nullptr;
+      if (!M.Visible()) {
+        j = e;
+        continue;
+      }
+      const TPoint dp{S->ViewPos.x - M.ViewPos.x, S->ViewPos.y - M.ViewPos.y};
+      if (M.layerType() == ltRaster) {
+        if (!S->bltWithEx(M, dp, AVersion, wholeBox(M))) return nullptr;
+      } else if (M.layerType() == ltText) {
+        if (TMTC* t = M.GetTextImage(0); t && t->isEnable())
+          S->bltFromEx(*t, {M.FTextBox.x + S->ViewPos.x, M.FTextBox.y + S->ViewPos.y}, M.GetBltFuncPtr(), M.Opacity(),
+                       {0, 0, t->width(), t->height()});
+      } else if (M.layerType() == ltSetBegin) {
+        auto F = getMergedLayerSet(e, AVersion);
+        if (!F) return nullptr;
+        if (!S->bltWithEx(*F, {S->ViewPos.x - F->ViewPos.x, S->ViewPos.y - F->ViewPos.y}, AVersion, wholeBox(*F)))
+          return nullptr;
+        j = e;
+      }
+    }
+    S->updateMipmapCaches(true);
+    return S;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// ---- layer sets ----------------------------------------------------------------------------
+int32_t CLayerMngr::setBeginOf(int32_t e) const {
+  if (!chkIndex(e) || getLayer(e)->layerType() != ltSetEnd) return -1;
+  int32_t depth = 0;
+  for (int32_t i = e - 1; i >= 0; --i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t == ltSetEnd) ++depth;
+    if (t == ltSetBegin && depth-- == 0) return i;
+  }
+  return -1;
+}
+
+int32_t CLayerMngr::setEndOf(int32_t b) const {
+  if (!chkIndex(b) || getLayer(b)->layerType() != ltSetBegin) return -1;
+  return setEndOfIn(*this, b);
+}
+
+bool CLayerMngr::checkLayerSetPairs() const {
+  std::vector<int32_t> open;
+  for (int32_t i = 0; i < getLayerCount(); ++i) {
+    CLayerData* l = getLayer(i);
+    if (l->layerType() == ltSetBegin) open.push_back(i);
+    if (l->layerType() == ltSetEnd) {
+      if (open.empty()) return false;
+      CLayerData* b = getLayer(open.back());
+      open.pop_back();
+      if (b->layerSetPair() != l || l->layerSetPair() != b) return false;
+    }
+  }
+  return open.empty();
+}
+
+bool CLayerMngr::pairLayerSets() {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  std::vector<int32_t> open;
+  for (int32_t i = 0; i < getLayerCount(); ++i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t == ltSetBegin) open.push_back(i);
+    if (t == ltSetEnd) {
+      if (open.empty()) return false;
+      pairs.push_back({open.back(), i});
+      open.pop_back();
+    }
+  }
+  if (!open.empty()) return false;
+  for (auto [b, e] : pairs) {
+    getLayer(b)->setLayerSetPair(getLayer(e));
+    getLayer(e)->setLayerSetPair(getLayer(b));
+  }
+  return true;
+}
+
+int32_t CLayerMngr::InsertLayerSet(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, uint8_t /*ATrans*/,
+                                   bool AVisible) {
+  if (AIndex < 0 || AMode >= LM_COUNT) return -1;
+  std::unique_ptr<CLayerData> b, e;
+  try {
+    b = std::make_unique<CLayerData>(AIndex, false);
+    e = std::make_unique<CLayerData>(AIndex + 1, false);
+    if (!b->createLayer(wholeSize.x, wholeSize.y, FMaxPreviewSize.x, AMode, ltSetBegin) ||
+        !e->createLayer(wholeSize.x, wholeSize.y, FMaxPreviewSize.x, AMode, ltSetEnd)) {
+      notice().showWarning(kLayerInitFailedText);
+      return -1;
+    }
+    b->setLayerSetPair(e.get());
+    e->setLayerSetPair(b.get());
+    b->SetLayerParam(&FLayerParamTable[AMode]);
+    e->SetLayerParam(&FLayerParamTable[AMode]);
+    b->title = kLayerSetBeginCaption;
+    e->title = ACaption;
+    items.reserve(items.size() + 2);
+    const int32_t at = insertAt(AIndex, b.release());
+    const int32_t end = insertAt(at + 1, e.release());
+    renumberIndex();
+    getLayer(end)->setVisible(AVisible);
+    if (FActiveIndex == -1) FActiveIndex = end;
+    ++FTotalLayerset;
+    return end;
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool CLayerMngr::DeleteLayerSet(int32_t AEndIndex) {
+  const int32_t b = setBeginOf(AEndIndex);
+  if (b < 0) return false;
+  for (int32_t i = AEndIndex; i >= b; --i) deleteAt(i);
+  renumberIndex();
+  chkCurIndex();
+  return true;
+}
+
+bool CLayerMngr::MoveLayerSet(int32_t e, int32_t ANewIndex) {
+  const int32_t b = setBeginOf(e);
+  if (b < 0 || (ANewIndex >= b && ANewIndex <= e) || ANewIndex < 0 || ANewIndex > getMaxIndex()) return false;
+  const int32_t n = e - b + 1;
+  for (int32_t k = 0; k < n; ++k) moveLayer(ANewIndex, ANewIndex > e ? b : e);
+  renumberIndex();
+  return true;
+}
+
+void CLayerMngr::ExpandLayerSet(int32_t AIndex) {
+  if (!chkIndex(AIndex) || getLayer(AIndex)->layerType() != ltSetEnd) return;
+  CLayerData* l = getLayer(AIndex);
+  l->ChangeExpand();
+  if (l->layerSetPair()) l->layerSetPair()->FIsExpand = l->FIsExpand;
+}
+
+bool CLayerMngr::CanMoveLayerset(int32_t ADst, int32_t ASrc) const {
+  if (ADst < 0 || ADst > getLayerCount() || !chkIndex(ASrc) || ADst == ASrc) return false;
+  const int32_t b = setBeginOf(ASrc);
+  return b >= 0 && (ADst < b || ADst > ASrc);
+}
+
+bool CLayerMngr::isParentLayersetVisible(int32_t AIndex) const {
+  if (!chkIndex(AIndex)) return false;
+  for (int32_t i = getMaxIndex(); i > AIndex; --i) {
+    if (getLayer(i)->layerType() != ltSetEnd) continue;
+    const int32_t b = setBeginOf(i);
+    if (b > AIndex) {
+      i = b;  // this set lies wholly above; continue below its begin entry
+      continue;
+    }
+    if (!getLayer(i)->Visible()) return false;
+  }
+  return true;
+}
+
+sBox CLayerMngr::calcLayersetArea(int32_t ABeginIndex) const {
+  if (!chkIndex(ABeginIndex) || getLayer(ABeginIndex)->layerType() != ltSetBegin) return {0, 0, 0, 0};
+  CLayerData* bl = getLayer(ABeginIndex);
+  sRect area{0, 0, bl->viewSize.x, bl->viewSize.y};
+  int32_t depth = 0;
+  for (int32_t j = ABeginIndex + 1; j < getLayerCount(); ++j) {
+    CLayerData* l = getLayer(j);
+    const eLayerType t = l->layerType();
+    if (t == ltSetEnd && depth-- == 0) break;
+    if (t == ltSetBegin) {
+      ++depth;
+      continue;
+    }
+    if (t == ltRaster) {
+      sRect r;
+      l->getLayerRect(r);
+      unionRect(area, r);
+    } else if (t == ltText) {
+      unionRect(area, boxToRect(l->FTextBox));
+    }
+    if (t != ltSetEnd) j += countClipMember(j);
+  }
+  return rectToBox(area);
+}
+
+std::unique_ptr<CLayerData> CLayerMngr::newAccumulator(int32_t idx, sBox area, TLayerMode m) {
+  auto R = std::make_unique<CLayerData>(idx, false);
+  if (!R->createLayer(std::max(area.w, 1), std::max(area.h, 1), FMaxPreviewSize.x, m, ltRaster)) return nullptr;
+  R->viewSize = wholeSize;
+  return R;
+}
+
+std::unique_ptr<CLayerData> CLayerMngr::getMergedLayerSet(int32_t AEndIndex, int32_t AVersion) {
+  const int32_t b = setBeginOf(AEndIndex);
+  if (b < 0) return nullptr;
+  try {
+    CLayerData& E = *getLayer(AEndIndex);
+    const sBox A = calcLayersetArea(b);
+    const TLayerMode m = isPT(&E) ? LM_STD : E.GetMode();
+    auto R = newAccumulator(b, A, m);
+    if (!R) return nullptr;
+    const bool old = AVersion <= 0x40000;
+    if (!old && E.HasLayerMask() && !R->CreateLayerMask(&E.readLayerMaskData(), 0, 0)) return nullptr;
+    R->copyAttr(E, true);
+    R->ViewPos = {-A.x, -A.y};
+    R->FLayerType = ltRaster;
+    R->SetLayerParam(&FLayerParamTable[m]);
+    if (!composeSetRange(*R, AVersion, b, AEndIndex)) return nullptr;
+    R->imageTC->shrinkMemory(nullptr, true);
+    R->updateMipmapCaches(true);
+    R->updatePreview();
+    return R;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Draws the members of the set (b, e) into R; false when a part could not be built.
+bool CLayerMngr::composeSetRange(CLayerData& R0, int32_t ver, int32_t b, int32_t e) {
+  const bool old = ver <= 0x40000;
+  std::vector<std::unique_ptr<CLayerData>> owned;  // accumulators of open pass-through sets
+  std::vector<CLayerData*> below;                  // the accumulator each of them suspended
+  std::vector<uint32_t> opStack{255};              // the older form's opacity stack
+  CLayerData* R = &R0;
+  for (int32_t i = b + 1; i < e;) {
+    CLayerData& L = *getLayer(i);
+    int32_t c = countClipMember(i);
+    const eLayerType t = L.layerType();
+    const int32_t end = t == ltSetBegin ? setEndOfIn(*this, i) : i;
+    if (end < 0 || end > e) return false;
+    const bool skip = !L.Visible() || (!old && L.Opacity() == 0);
+    if (skip && t != ltSetEnd) {
+      i = end + c + 1;
+      continue;
+    }
+    const TPoint dp0{R->ViewPos.x - L.ViewPos.x, R->ViewPos.y - L.ViewPos.y};
+    if (t == ltRaster && c == 0) {
+      const uint8_t keep = L.FOpacity;
+      if (old) L.FOpacity = uint8_t(mulW(opStack.back(), keep));
+      const bool ok = R->mixWithEx(L, dp0, ver, wholeBox(L));
+      L.FOpacity = keep;
+      if (!ok) return false;
+    } else if ((t == ltRaster || t == ltText) && c > 0) {
+      auto G = getBindClippingGroupLayer(i, ver);
+      if (!G) return false;
+      if (old) G->FOpacity = uint8_t(mulW(opStack.back(), G->FOpacity));
+      R->mixWithEx(*G, {R->ViewPos.x - G->ViewPos.x, R->ViewPos.y - G->ViewPos.y}, ver, wholeBox(*G));
+    } else if (t == ltText) {
+      if (TMTC* img = L.GetTextImage(0); img && img->isEnable()) {
+        const uint8_t w = old ? uint8_t(mulW(opStack.back(), L.Opacity())) : L.Opacity();
+        R->bltFromEx(*img, {R->ViewPos.x + L.FTextBox.x, R->ViewPos.y + L.FTextBox.y}, L.GetMixFuncPtr(), w,
+                     {0, 0, img->width(), img->height()});
+      }
+    } else if (t == ltSetBegin && isPT(&L)) {
+      // The members of a pass-through set are drawn onto a copy of what lies below them.
+      if (old) {
+        opStack.push_back(mulW(opStack.back(), L.Opacity()));
+      } else {
+        auto copy = std::make_unique<CLayerData>(R->index, false);
+        if (!copy->createLayer(*R)) return false;
+        copy->FLayerMask = TLayerMaskData{};
+        below.push_back(R);
+        owned.push_back(std::move(copy));
+        R = owned.back().get();
+      }
+      i += 1;
+      continue;
+    } else if (t == ltSetBegin) {
+      c = countClipMember(end);
+      auto F = c > 0 ? getBindClippingGroupLayer(end, ver) : getMergedLayerSet(end, ver);
+      if (!F) return false;
+      const TPoint dp{R->ViewPos.x - F->ViewPos.x, R->ViewPos.y - F->ViewPos.y};
+      CLayerData& SE = *getLayer(end);
+      if (!old && SE.EnabledLayerMask()) {
+        const TPoint mvp = SE.readMaskViewPos();
+        R->mixWithExWithMask(*F, SE.GetLayerMask(0), wholeBox(*F), {mvp.x - F->ViewPos.x, mvp.y - F->ViewPos.y}, dp);
+      } else {
+        R->mixWithEx(*F, dp, ver, wholeBox(*F));
+      }
+      i = end + c + 1;
+      continue;
+    } else if (t == ltSetEnd) {
+      if (old) {
+        if (opStack.size() > 1) opStack.pop_back();
+      } else if (!below.empty()) {
+        CLayerData& P = *owned.back();
+        R = below.back();
+        below.pop_back();
+        P.FOpacity = L.Opacity();
+        P.SetLayerParam(&FLayerParamTable[LM_PASSTHROUGH]);
+        P.ditherEnable = false;
+        P.FEffectTone = false;
+        if (L.EnabledLayerMask()) {
+          const TPoint mvp = L.readMaskViewPos();
+          R->mixWithExWithMask(P, L.GetLayerMask(0), wholeBox(P), {mvp.x - P.ViewPos.x, mvp.y - P.ViewPos.y}, {0, 0});
+        } else {
+          R->mixWithEx(P, {0, 0}, ver, wholeBox(P));
+        }
+        owned.pop_back();
+      }
+    }
+    i += c + 1;
+  }
+  return true;
+}
+
+// ---- merging two layers -----------------------------------------------------------------------
+std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t ABindIndex, int32_t AVersion) {
+  if (!chkIndex(ABaseIndex) || !chkIndex(ABindIndex)) return nullptr;
+  CLayerData& B = *getLayer(ABaseIndex);
+  CLayerData& L = *getLayer(ABindIndex);
+  auto drawable = [](const CLayerData& l) { return l.layerType() == ltRaster || l.layerType() == ltText; };
+  if (!drawable(B) || !drawable(L)) return nullptr;
+  try {
+    auto rectOf = [](const CLayerData& l) {
+      sRect r;
+      if (l.layerType() == ltText)
+        r = boxToRect(l.FTextBox);
+      else
+        l.getLayerRect(r);
+      return r;
+    };
+    sRect A{0, 0, B.viewSize.x, B.viewSize.y};
+    unionRect(A, rectOf(B));
+    unionRect(A, rectOf(L));
+    auto R = makeBindBase(B, sizeOfRect(A), {-B.ViewPos.x - A.x0, -B.ViewPos.y - A.y0}, FMaxPreviewSize.x,
+                          FLayerParamTable);
+    if (!R) return nullptr;
+    R->__setUniqueID(B.uniqueID);
+    const bool clip = L.isClipped() && !B.isClipped();
+    if (L.layerType() == ltRaster) {
+      const TPoint dp{-L.ViewPos.x - A.x0, -L.ViewPos.y - A.y0};
+      if (clip)
+        R->bltWithEx(L, dp, AVersion, wholeBox(L));
+      else
+        R->mixWithEx(L, dp, AVersion, wholeBox(L));
+    } else if (TMTC* t = L.GetTextImage(0); t && t->isEnable()) {
+      R->bltFromEx(*t, {L.FTextBox.x - A.x0, L.FTextBox.y - A.y0}, clip ? L.GetBltFuncPtr() : L.GetMixFuncPtr(),
+                   L.Opacity(), {0, 0, t->width(), t->height()});
+    }
+    R->imageTC->shrinkMemory(nullptr, true);
+    R->updateMipmapCaches(true);
+    R->resizePreview(FMaxPreviewSize.x, FMaxPreviewSize.y);
+    R->updatePreview();
+    return R;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace zv
+
+// ---- composition onto a flat image ----------------------------------------------------------
+namespace zv {
+
+bool CLayerMngr::composeTo(TMTC& dst, int32_t AMipmapIndex, sBox box, int32_t AVersion) {
+  if (!dst.isEnable() || box.w <= 0 || box.h <= 0) return false;
+  return composeRange(dst, clampInt(AMipmapIndex, 0, kLayerLevels - 1), box, AVersion, 0, getLayerCount());
+}
+
+bool CLayerMngr::composeRange(TMTC& dst, int32_t k, sBox box, int32_t ver, int32_t from, int32_t to) {
+  std::vector<std::unique_ptr<TMTC>> saved;  // what lay below each open pass-through set
+  auto lay = [&](CLayerData& X) {
+    const sBox src{box.x + X.GetMipmapOriginX(k), box.y + X.GetMipmapOriginY(k), box.w, box.h};
+    X.mixToEx(dst, k, nullptr, 255, ver, src, {0, 0});
+  };
+  bool ok = true;
+  for (int32_t i = from; i < to;) {
+    CLayerData& L = *getLayer(i);
+    int32_t c = countClipMember(i);
+    const eLayerType t = L.layerType();
+    const int32_t end = t == ltSetBegin ? setEndOfIn(*this, i) : i;
+    if (end < 0) return false;
+    if ((!L.Visible() || L.Opacity() == 0) && t != ltSetEnd) {
+      i = end + c + 1;
+      continue;
+    }
+    if (t == ltRaster && c == 0) {
+      lay(L);
+    } else if ((t == ltRaster || t == ltText) && c > 0) {
+      if (auto G = getBindClippingGroupLayer(i, ver))
+        lay(*G);
+      else
+        ok = false;
+    } else if (t == ltText) {
+      if (TMTC* img = L.GetTextImage(k); img && img->isEnable()) {
+        SCompOpts o;
+        o.fn = L.GetMixFuncPtr();
+        o.W = L.Opacity();
+        o.blend = isPT(&L);
+        compositeFlatToFlat(dst, *img, {box.x + L.GetMipmapOriginX(k), box.y + L.GetMipmapOriginY(k), box.w, box.h},
+                            {0, 0}, o);
+      }
+    } else if (t == ltSetBegin && isPT(&L)) {
+      auto copy = std::make_unique<TMTC>(dst);
+      if (!copy->isEnable()) return false;
+      saved.push_back(std::move(copy));
+      i += 1;
+      continue;
+    } else if (t == ltSetBegin) {
+      c = countClipMember(end);
+      if (auto F = c > 0 ? getBindClippingGroupLayer(end, ver) : getMergedLayerSet(end, ver))
+        lay(*F);
+      else
+        ok = false;
+      i = end + c + 1;
+      continue;
+    } else if (t == ltSetEnd && !saved.empty()) {
+      // The pass-through set's result is cross-faded onto what lay below it by the set's
+      // opacity and mask.
+      std::unique_ptr<TMTC> S = std::move(saved.back());
+      saved.pop_back();
+      SCompOpts o;
+      o.fn = L.GetMixFuncPtr();
+      o.W = L.Opacity();
+      o.blend = true;
+      if (L.EnabledLayerMask()) {
+        o.mask = L.GetLayerMask(k);
+        o.maskPos = {box.x + L.GetMaskMipmapOriginX(k) - L.GetMipmapOriginX(k),
+                     box.y + L.GetMaskMipmapOriginY(k) - L.GetMipmapOriginY(k)};
+        o.outside = L.readDefaultMaskValue();
+      }
+      compositeFlatToFlat(*S, dst, {0, 0, dst.width(), dst.height()}, {0, 0}, o);
+      dst.copyPixels(*S);
+    }
+    i += c + 1;
+  }
+  return ok;
+}
+
+}  // namespace zv

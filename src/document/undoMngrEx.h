@@ -1,0 +1,126 @@
+// The document's undo manager: one per document. Every user edit leaves one
+// record in it through a push form chosen by the data kind of the edit's command;
+// undo and redo take the top record of one list, apply it and put it on top of
+// the other. Records name their layer by its unique identifier (the index is kept
+// beside it), so they find it whatever was inserted, removed or moved meanwhile.
+//
+// Only heavy records (holding image blocks, or whose command is marked heavy)
+// count against the limits; after a push the undo list is cut to the limit plus
+// the extension count, oldest first.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "document/undoHost.h"
+#include "document/undoList.h"
+
+namespace zv {
+
+// Property bits of a layer-properties record.
+enum : uint32_t {
+  udpMode = 0x0002,
+  udpOpacity = 0x0004,
+  udpDither = 0x0008,
+  udpSheetColor = 0x0010,
+  udpLock = 0x0080,
+  udpEffectTone = 0x0100,
+  udpTone = 0x0200,
+};
+
+// The block of a layer-properties record: the values of the properties its bits
+// name, traded with the layer's on every undo and redo.
+struct SUndoLayerProps {
+  uint32_t bits = 0;
+  TLayerMode mode = LM_STD;
+  uint8_t opacity = 255;
+  bool ditherOn = false;
+  uint8_t dither = 0;
+  int32_t sheetKind = 0;
+  uint32_t sheetColor = 0;
+  bool locked = false;
+  bool effectTone = false;
+  CUndoHeld tone;  // a pattern, freed with the block
+};
+
+// The warning of a failed undo, after which the whole history is cleared.
+extern const char* const kUndoFailedText;
+
+class CUndoMngrEx : public CUndoMngr {
+ public:
+  CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext);
+
+  IUndoLayerHost* __replaceOwner(IUndoLayerHost* obj);
+  IUndoLayerHost* owner() const { return ownerObj; }
+  int32_t undoLimit() const { return undoMaxCnt; }
+  int32_t redoLimit() const { return redoMaxCnt; }
+  int32_t extension() const { return autoExtCnt; }
+
+  bool copy(const CUndoMngr& src) override;
+  int32_t cleanUndoLimit() override;
+  void addUndoData(std::unique_ptr<CUndoData> rec) override;
+  void addRedoData(std::unique_ptr<CUndoData> rec) override;
+  bool changeLimit(int32_t undo, int32_t redo);
+
+  bool getTopUndo(CUndoData*& undo) const;
+  bool getTopRedo(CUndoData*& redo) const;
+  int32_t getTopUndoLayerID() const;
+  int32_t getTopRedoLayerID() const;
+
+  // Drop the top record.
+  bool popUndo();
+  bool popRedo();
+  // Apply the top record to obj (the layer it names, found by the caller); idx
+  // receives the index of the layer to make active, box the update box.
+  bool popUndo(int32_t& idx, IUndoLayer* obj, sBox& box);
+  bool popRedo(int32_t& idx, IUndoLayer* obj, sBox& box);
+  using CUndoMngr::popRedo;
+  using CUndoMngr::popUndo;
+
+  // ---- pushes (all refuse while undo is disabled) ----
+  // Image, layer-mask, alpha and pixel-command records over box of a layer.
+  bool pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode);
+  // Value records (for udcnValuePaperColor the paper's active layer is the record's layer).
+  bool pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdName cn, int32_t AEditMode);
+  // The general form. AObject and APointer are taken over only when the push
+  // succeeds (and then as the command's ownership rules say); a refused push
+  // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC; for
+  // values a reference to the IUndoLayer.
+  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  // The same with an update box, which becomes the new top record's box; this
+  // form also takes pixel-command records of the active layer (AObject: none, or
+  // for the commands with rulers the ruler list taken out of the document).
+  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+
+ private:
+  bool isHeavy(const CUndoData& rec) const;
+  int32_t heavyCount(const CUndoList& list) const;
+  void addWithinLimit(CUndoList& list, int32_t limit, std::unique_ptr<CUndoData> rec);
+  void trimHeavy(CUndoList& list, int32_t limit);
+  // Adds a built record, trims, empties redo.
+  void commitPush(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode);
+  std::unique_ptr<CUndoData> buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
+                                        CUndoHeld* ptr);
+  bool pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox* AUpdateBox,
+                   int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  bool apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box);
+  bool restoreAlpha(bool redo, IUndoLayer& layer, sBox& box);
+  bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
+  bool restoreValue(bool redo, IUndoLayer* layer, sBox& box);
+  bool applyValue(CUndoData& rec, IUndoLayer& layer);
+  bool exchangeProperties(CUndoData& rec, IUndoLayer& layer);
+
+  IUndoPaperHost* ownerPaper;
+  IUndoLayerHost* ownerObj;
+  int32_t autoExtCnt;
+};
+
+// The layer list's undo (redo) step: reads the top record's update flags, finds
+// its layer by unique identifier, drops a record whose layer is gone (unless it
+// changes the layer structure) and applies the rest; a failed undo shows the
+// warning and clears both lists. rect receives the restored box as a rectangle.
+bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, int32_t& idx, sRect& rect,
+                           udUpdateType& ut);
+
+}  // namespace zv

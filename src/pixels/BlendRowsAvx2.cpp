@@ -1,0 +1,357 @@
+// AVX2 forms of the packed rows, eight pixels at a time, chosen at run time when the
+// processor has AVX2. They repeat the SSE2 rows of BlendRows.cpp lane for lane: every
+// AVX2 operation used here works inside each 128-bit half, so each half computes exactly
+// what one SSE2 step computes on four pixels (see BlendRows.cpp for the arithmetic and
+// the proof that the single-precision division truncates to floor(X/n)).
+//
+// This file is compiled for AVX2 as a whole; it includes no inline code shared with other
+// files, so nothing built for AVX2 can be picked up by code that runs without it.
+#pragma GCC target("avx2")
+#include <immintrin.h>
+
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendRows.h"
+
+namespace zv {
+namespace {
+
+__m256i zero() {
+  return _mm256_setzero_si256();
+}
+__m256i c16(int v) {
+  return _mm256_set1_epi16(static_cast<short>(v));
+}
+__m256i div255x16(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, c16(32897)), 7);
+}
+__m256i mul16(__m256i a, __m256i b) {
+  return _mm256_mullo_epi16(a, b);
+}
+__m256i alphaLanes(__m256i px16) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                _MM_SHUFFLE(3, 3, 3, 3));
+}
+__m256i lo16(__m256i v) {
+  return _mm256_unpacklo_epi8(v, zero());
+}
+__m256i hi16(__m256i v) {
+  return _mm256_unpackhi_epi8(v, zero());
+}
+__m256i pack8(__m256i lo, __m256i hi) {
+  return _mm256_packus_epi16(lo, hi);
+}
+__m256i select(__m256i mask, __m256i a, __m256i b) {
+  return _mm256_blendv_epi8(b, a, mask);
+}
+__m256i alphaMask() {
+  return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+}
+__m256i lerp16(__m256i a, __m256i b, __m256i w) {
+  return div255x16(_mm256_add_epi16(mul16(b, w), mul16(a, _mm256_sub_epi16(c16(255), w))));
+}
+
+struct Weights {
+  __m256i lo, hi, w32;
+};
+Weights weightsOf(__m256i s, __m256i opacity16) {
+  Weights r;
+  r.w32 = div255x16(mul16(_mm256_srli_epi32(s, 24), opacity16));
+  r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
+  r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
+  return r;
+}
+
+__m256i quotient(__m256i x32, __m256 r, __m256 bias) {
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x32), r), bias));
+}
+__m256i divideByUnion(__m256i xlo, __m256i xhi, __m256i n32) {
+  const __m256 rcp = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n32));
+  const __m256 bias = _mm256_set1_ps(1.0f / 512.0f);
+  const __m256i q0 = quotient(_mm256_unpacklo_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x00), bias);
+  const __m256i q1 = quotient(_mm256_unpackhi_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x55), bias);
+  const __m256i q2 = quotient(_mm256_unpacklo_epi16(xhi, zero()), _mm256_shuffle_ps(rcp, rcp, 0xAA), bias);
+  const __m256i q3 = quotient(_mm256_unpackhi_epi16(xhi, zero()), _mm256_shuffle_ps(rcp, rcp, 0xFF), bias);
+  return pack8(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
+}
+__m256i union32(__m256i a32, __m256i b32) {
+  return _mm256_sub_epi32(_mm256_add_epi32(a32, b32), div255x16(mul16(a32, b32)));
+}
+__m256i withAlpha(__m256i rgb, __m256i a32) {
+  return _mm256_or_si256(_mm256_andnot_si256(alphaMask(), rgb), _mm256_slli_epi32(a32, 24));
+}
+__m256i load(const sBGRA* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+void store(sBGRA* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+struct VScr {
+  static __m256i half(__m256i d, __m256i s) {
+    const __m256i inv = mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s));
+    return div255x16(_mm256_sub_epi16(c16(65025), inv));
+  }
+  static __m256i blend(__m256i d, __m256i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
+  static constexpr fptrPixelPut4core kBlt = bltSCR, kMix = mixSCR;
+};
+struct VOvly {
+  static __m256i half(__m256i d, __m256i s) {
+    const __m256i dark = div255x16(_mm256_slli_epi16(mul16(d, s), 1));
+    const __m256i inv =
+        _mm256_slli_epi16(mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s)), 1);
+    const __m256i light = div255x16(_mm256_sub_epi16(c16(65025), inv));
+    return select(_mm256_cmpgt_epi16(c16(128), d), dark, light);
+  }
+  static __m256i blend(__m256i d, __m256i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
+  static constexpr fptrPixelPut4core kBlt = bltOVLY, kMix = mixOVLY;
+};
+struct VDif {
+  static __m256i blend(__m256i d, __m256i s) {
+    return _mm256_or_si256(_mm256_subs_epu8(d, s), _mm256_subs_epu8(s, d));
+  }
+  static constexpr fptrPixelPut4core kBlt = bltDIF, kMix = mixDIF;
+};
+struct VSoft {
+  static __m256i blend(__m256i d, __m256i s) {
+    alignas(32) uint8_t db[32], sb[32], out[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(db), d);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sb), s);
+    for (int i = 0; i < 32; ++i) out[i] = softLightTable[sb[i] * 256 + db[i]];
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+  }
+  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
+};
+struct VStd {
+  static __m256i blend(__m256i, __m256i s) { return s; }
+  static constexpr fptrPixelPut4core kBlt = bltSTD;
+};
+
+__m256i frameHalf(__m256i d16, __m256i s16, __m256i b16, __m256i w16) {
+  const __m256i dA = alphaLanes(d16);
+  const __m256i v = lerp16(b16, s16, _mm256_sub_epi16(c16(255), dA));
+  const __m256i dd = div255x16(mul16(dA, d16));
+  return _mm256_add_epi16(mul16(_mm256_sub_epi16(c16(255), w16), dd), mul16(w16, v));
+}
+__m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
+  const __m256i dA = alphaLanes(d16);
+  const __m256i p = div255x16(mul16(dA, w16));
+  const __m256i scr = _mm256_sub_epi16(_mm256_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
+  return _mm256_sub_epi16(_mm256_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
+}
+__m256i stdHalf(__m256i d16, __m256i s16, __m256i w16) {
+  const __m256i da = div255x16(mul16(alphaLanes(d16), _mm256_sub_epi16(c16(255), w16)));
+  return _mm256_add_epi16(mul16(d16, da), mul16(s16, w16));
+}
+
+// Hue, as the SSE2 row computes it, eight pixels at once.
+struct VHue {
+  static constexpr fptrPixelPut4core kBlt = bltHUE, kMix = mixHUE;
+  static __m256i chan(__m256i px, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF));
+  }
+  static __m256i max3(__m256i a, __m256i b, __m256i c) { return _mm256_max_epi16(_mm256_max_epi16(a, b), c); }
+  static __m256i min3(__m256i a, __m256i b, __m256i c) { return _mm256_min_epi16(_mm256_min_epi16(a, b), c); }
+  static __m256 f(__m256i v) { return _mm256_cvtepi32_ps(v); }
+  static __m256i toByte(__m256 v) {
+    const __m256i i = _mm256_cvtps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)));
+    return _mm256_min_epi16(_mm256_max_epi16(i, zero()), _mm256_set1_epi32(255));
+  }
+  static __m256 fsel(__m256i mask, __m256 a, __m256 b) {
+    const __m256 m = _mm256_castsi256_ps(mask);
+    return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+  }
+  static __m256i eq(__m256i a, int v) { return _mm256_cmpeq_epi32(a, _mm256_set1_epi32(v)); }
+
+  static __m256i blend(__m256i d, __m256i s) {
+    const __m256i sr = chan(s, 16), sg = chan(s, 8), sb = chan(s, 0);
+    const __m256i dr = chan(d, 16), dg = chan(d, 8), db = chan(d, 0);
+    // Hue of the source: red tested first, then green.
+    const __m256i sM = max3(sr, sg, sb), sm = min3(sr, sg, sb);
+    const __m256i rMax = _mm256_cmpeq_epi32(sr, sM),
+                  gMax = _mm256_andnot_si256(rMax, _mm256_cmpeq_epi32(sg, sM));
+    const __m256i bMax = _mm256_andnot_si256(_mm256_or_si256(rMax, gMax), _mm256_set1_epi32(-1));
+    const __m256i diff = select(rMax, _mm256_sub_epi32(sg, sb),
+                                select(gMax, _mm256_sub_epi32(sb, sr), _mm256_sub_epi32(sr, sg)));
+    const __m256i offset = _mm256_or_si256(_mm256_and_si256(gMax, _mm256_set1_epi32(120)),
+                                           _mm256_and_si256(bMax, _mm256_set1_epi32(240)));
+    const __m256i sGray = _mm256_cmpeq_epi32(sM, sm);
+    const __m256 range = f(select(sGray, _mm256_set1_epi32(1), _mm256_sub_epi32(sM, sm)));
+    __m256i h = _mm256_add_epi32(
+        _mm256_cvtps_epi32(_mm256_div_ps(_mm256_mul_ps(f(diff), _mm256_set1_ps(60.0f)), range)), offset);
+    h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero(), h), _mm256_set1_epi32(360)));
+    // Chroma and luma of the destination; the luma sum is below 2^24, exact in single.
+    const __m256i c = _mm256_sub_epi32(max3(dr, dg, db), min3(dr, dg, db));
+    const __m256 lumSum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f(dr), _mm256_set1_ps(19595.0f)),
+                                                      _mm256_mul_ps(f(dg), _mm256_set1_ps(38469.0f))),
+                                        _mm256_mul_ps(f(db), _mm256_set1_ps(7472.0f)));
+    const __m256i y = _mm256_cvttps_epi32(_mm256_mul_ps(lumSum, _mm256_set1_ps(1.0f / 65536.0f)));
+
+    const __m256 C = _mm256_div_ps(f(c), _mm256_set1_ps(255.0f));
+    const __m256 Y = _mm256_div_ps(f(y), _mm256_set1_ps(255.0f));
+    const __m256i k = _mm256_cvttps_epi32(_mm256_div_ps(f(h), _mm256_set1_ps(60.0f)));
+    const __m256i hm = _mm256_sub_epi32(h, mul16(_mm256_srli_epi32(k, 1), _mm256_set1_epi32(120)));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 H = _mm256_sub_ps(
+        one, _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_div_ps(f(hm), _mm256_set1_ps(60.0f)), one)));
+    const __m256 X = _mm256_mul_ps(H, C);
+    const __m256 wR = _mm256_set1_ps(0.2989f), wG = _mm256_set1_ps(0.5866f), wB = _mm256_set1_ps(0.1145f);
+    const __m256i k0 = eq(k, 0), k1 = eq(k, 1), k2 = eq(k, 2), k3 = eq(k, 3), k4 = eq(k, 4);
+    const __m256i k5 = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(k0, k1), _mm256_or_si256(k2, k3)), k4),
+        _mm256_set1_epi32(-1));
+    const __m256i maxR = _mm256_or_si256(k0, k5), maxG = _mm256_or_si256(k1, k2);
+    const __m256i midR = _mm256_or_si256(k1, k4), midG = _mm256_or_si256(k0, k3);
+    const __m256 wmax = fsel(maxR, wR, fsel(maxG, wG, wB));
+    const __m256 wmid = fsel(midR, wR, fsel(midG, wG, wB));
+    const __m256 E = _mm256_sub_ps(Y, _mm256_add_ps(_mm256_mul_ps(wmax, C), _mm256_mul_ps(wmid, X)));
+    // E >= 0: lift all three; when the largest passes 1, the in-gamut chroma instead.
+    __m256 mx = _mm256_add_ps(C, E), md = _mm256_add_ps(X, E), mn = E;
+    const __m256 C2 =
+        _mm256_div_ps(_mm256_sub_ps(one, Y), _mm256_sub_ps(_mm256_sub_ps(one, wmax), _mm256_mul_ps(wmid, H)));
+    const __m256 X2 = _mm256_mul_ps(H, C2);
+    const __m256 E2 = _mm256_sub_ps(Y, _mm256_add_ps(_mm256_mul_ps(wmax, C2), _mm256_mul_ps(wmid, X2)));
+    const __m256i over = _mm256_castps_si256(_mm256_cmp_ps(mx, one, _CMP_GT_OQ));
+    mx = fsel(over, _mm256_add_ps(C2, E2), mx);
+    md = fsel(over, _mm256_add_ps(X2, E2), md);
+    mn = fsel(over, E2, mn);
+    // E < 0: scale down from black.
+    const __m256i neg = _mm256_castps_si256(_mm256_cmp_ps(E, _mm256_setzero_ps(), _CMP_LT_OQ));
+    const __m256 top = _mm256_div_ps(Y, _mm256_add_ps(wmax, _mm256_mul_ps(wmid, H)));
+    mx = fsel(neg, top, mx);
+    md = fsel(neg, _mm256_mul_ps(H, top), md);
+    mn = fsel(neg, _mm256_setzero_ps(), mn);
+    const __m256i bMx = toByte(mx), bMd = toByte(md), bMn = toByte(mn);
+    const __m256i R = select(maxR, bMx, select(midR, bMd, bMn));
+    const __m256i G = select(maxG, bMx, select(midG, bMd, bMn));
+    const __m256i maxB = _mm256_or_si256(k3, k4), midB = _mm256_or_si256(k2, k5);
+    const __m256i B = select(maxB, bMx, select(midB, bMd, bMn));
+    // A gray source, or a gray destination (chroma 0), paints the destination's luma.
+    const __m256i grayOut = _mm256_or_si256(sGray, eq(c, 0));
+    const __m256i rgb =
+        _mm256_or_si256(_mm256_or_si256(B, _mm256_slli_epi32(G, 8)), _mm256_slli_epi32(R, 16));
+    const __m256i gray =
+        _mm256_or_si256(_mm256_or_si256(y, _mm256_slli_epi32(y, 8)), _mm256_slli_epi32(y, 16));
+    return select(grayOut, gray, rgb);
+  }
+};
+
+// B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
+// 16-bit lanes hands them over without packing them to bytes first.
+template <class BF>
+void blendHalves(__m256i d, __m256i s, __m256i& lo, __m256i& hi) {
+  if constexpr (requires { BF::half(d, s); }) {
+    lo = BF::half(lo16(d), lo16(s));
+    hi = BF::half(hi16(d), hi16(s));
+  } else {
+    const __m256i b = BF::blend(d, s);
+    lo = lo16(b);
+    hi = hi16(b);
+  }
+}
+
+template <class BF>
+void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = load(dst + i), s = load(src + i);
+    const Weights w = weightsOf(s, op16);
+    __m256i blo, bhi;
+    blendHalves<BF>(d, s, blo, bhi);
+    const __m256i out = pack8(lerp16(lo16(d), blo, w.lo), lerp16(hi16(d), bhi, w.hi));
+    store(dst + i, select(alphaMask(), d, out));
+  }
+  blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
+}
+
+template <class BF>
+void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = load(dst + i), s = load(src + i);
+    const Weights w = weightsOf(s, op16);
+    __m256i blo, bhi;
+    blendHalves<BF>(d, s, blo, bhi);
+    const __m256i xlo = frameHalf(lo16(d), lo16(s), blo, w.lo);
+    const __m256i xhi = frameHalf(hi16(d), hi16(s), bhi, w.hi);
+    const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
+    const __m256i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
+    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
+  }
+  blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
+}
+
+__m256i mulBlt16(__m256i d16, __m256i s16, __m256i w16) {
+  const __m256i k = _mm256_sub_epi16(c16(255), div255x16(mul16(_mm256_sub_epi16(c16(255), s16), w16)));
+  return div255x16(mul16(d16, k));
+}
+void bltRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = load(dst + i), s = load(src + i);
+    const Weights w = weightsOf(s, op16);
+    const __m256i out = pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi));
+    store(dst + i, select(alphaMask(), d, out));
+  }
+  blendRowScalar(bltMUL, dst + i, src + i, n - i, opacity);
+}
+void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = load(dst + i), s = load(src + i);
+    const Weights w = weightsOf(s, op16);
+    const __m256i dA32 = _mm256_srli_epi32(d, 24);
+    const __m256i n32 = union32(w.w32, dA32);
+    const __m256i mixed =
+        withAlpha(divideByUnion(mulHalf(lo16(d), lo16(s), w.lo), mulHalf(hi16(d), hi16(s), w.hi), n32), n32);
+    // The opaque form only where some pixel of the eight is opaque.
+    const __m256i isOpaque = _mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255));
+    __m256i out = mixed;
+    if (_mm256_movemask_epi8(isOpaque)) {
+      const __m256i opaque =
+          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
+      out = select(isOpaque, opaque, mixed);
+    }
+    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
+  }
+  blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
+}
+void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op16 = c16(opacity);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i d = load(dst + i), s = load(src + i);
+    const Weights w = weightsOf(s, op16);
+    const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
+    const __m256i out =
+        withAlpha(divideByUnion(stdHalf(lo16(d), lo16(s), w.lo), stdHalf(hi16(d), hi16(s), w.hi), n32), n32);
+    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
+  }
+  blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
+}
+
+struct RowEntry {
+  fptrPixelPut4core kernel;
+  fptrBlendRow row;
+};
+const RowEntry kRowsAvx2[] = {
+    {bltSTD, bltRow<VStd>},        {mixSTD, mixRowSTD},      {bltMUL, bltRowMUL},
+    {mixMUL, mixRowMUL},           {bltSCR, bltRow<VScr>},   {mixSCR, mixRow<VScr>},
+    {bltOVLY, bltRow<VOvly>},      {mixOVLY, mixRow<VOvly>}, {bltSOFTLIGHT, bltRow<VSoft>},
+    {mixSOFTLIGHT, mixRow<VSoft>}, {bltDIF, bltRow<VDif>},   {mixDIF, mixRow<VDif>},
+    {bltHUE, bltRow<VHue>},        {mixHUE, mixRow<VHue>},   {bltPASSTHROUGH, bltRow<VStd>},
+};
+
+}  // namespace
+
+fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel) {
+  for (const RowEntry& e : kRowsAvx2)
+    if (e.kernel == kernel) return e.row;
+  return nullptr;
+}
+
+}  // namespace zv

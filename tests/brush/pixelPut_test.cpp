@@ -1,0 +1,228 @@
+// The stroke drawing context, the choice of per-pixel routines, the hooks and the put
+// routines, against values worked out by hand from their formulas.
+#include <gtest/gtest.h>
+
+#include "brush/pixelPut.h"
+#include "pixels/BlendPut.h"
+#include "pixels/ColorMath.h"
+#include "pixels/channelDraw.h"
+#include "pixels/gutil.h"
+
+namespace {
+
+using namespace zv;
+
+struct FakeMask : IStrokeMask {
+  bool on = true;
+  TPoint vp{0, 0};
+  uint8_t value = 255;
+  mutable TPoint last{-1, -1};
+  bool hasMask() const override { return on; }
+  uint8_t effectMask(int32_t x, int32_t y, uint8_t c) const override {
+    last = {x, y};
+    return uint8_t((uint32_t(c) * value) / 255);
+  }
+  TPoint viewPos() const override { return vp; }
+};
+
+struct FakeTone : IScreenTone {
+  uint8_t effectScreenTone(int32_t x, int32_t, uint8_t w) const override { return (x & 1) ? 0 : w; }
+};
+
+struct FakeWindow : IStrokeDrawWindow {
+  FakeTone tone;
+  FakeMask mask;
+  bool maskOn = true;
+  TEditMode mode = emLayerImage;
+  TPoint layerVP{0, 0}, layerMaskVP{0, 0};
+  uint32_t grad = 0x80102030;  // red-first: R 0x30, G 0x20, B 0x10, alpha 0x80
+  IScreenTone* toneList() const override { return const_cast<FakeTone*>(&tone); }
+  bool hasDocument() const override { return true; }
+  bool maskSwitch() const override { return maskOn; }
+  const IStrokeMask* activeMask() const override { return &mask; }
+  TEditMode editMode() const override { return mode; }
+  TPoint layerViewPos() const override { return layerVP; }
+  TPoint layerMaskViewPos() const override { return layerMaskVP; }
+  uint32_t calcGradColor(int32_t, int32_t) const override { return grad; }
+};
+
+// Leaves the program-wide state as the unit installs it at start.
+class PixelPut : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetStrokeDrawWindow(nullptr);
+    pixelPutState() = SPixelPutState();
+    setBlendPut(blendPixel);
+    setChannelPixelFunc(nullptr);
+    setImagePixelFunc(nullptr);
+  }
+  FakeWindow win;
+};
+
+TEST_F(PixelPut, SelectionFollowsTheSwitches) {
+  struct Case {
+    bool mask, tone, grad;
+    fptrSetPixelEx1 p1;
+    fptrSetPixelEx4 p4;
+  };
+  const Case cases[] = {
+      {false, false, false, SetPixel1ViaCallback, SetPixel4ViaCallback},
+      {false, false, true, SetPixel1ViaCallback, SetPixel4Gradation},
+      {true, false, false, SetPixel1Masked, SetPixel4Masked},
+      {true, false, true, SetPixel1Masked, SetPixel4MaskedGradation},
+      {false, true, false, SetPixel1Toned, SetPixel4Toned},
+      {false, true, true, SetPixel1Toned, SetPixel4TonedGradation},
+      {true, true, false, SetPixel1MaskedToned, SetPixel4MaskedToned},
+      {true, true, true, SetPixel1MaskedToned, SetPixel4MaskedTonedGradation},
+  };
+  SetStrokeDrawWindow(&win);
+  for (const Case& c : cases) {
+    win.mask.on = c.mask;
+    selectPixelPut({c.tone, c.grad, false});
+    EXPECT_EQ(pixelPutState().pixel1, c.p1) << c.mask << c.tone << c.grad;
+    EXPECT_EQ(pixelPutState().pixel4, c.p4) << c.mask << c.tone << c.grad;
+  }
+  EXPECT_EQ(pixelPutState().blendPut, PutColorOnTransparent);
+  selectPixelPut({false, false, true});
+  EXPECT_EQ(pixelPutState().blendPut, blendPixel);
+  EXPECT_EQ(currentPixelPut4(), blendPixel);  // the drawing primitives see the same put
+  preparePixelPut({}, false, 0, 1);
+  EXPECT_EQ(pixelPutState().blendPut, blendPixel);
+  EXPECT_EQ(pixelPutState().channelPut, blendByteInPlacePut);
+  preparePixelPut({}, false, 4, 0);
+  EXPECT_EQ(pixelPutState().blendPut, PutColorOnTransparent);
+  EXPECT_EQ(pixelPutState().channelPut, PutChannelMax);
+}
+
+TEST_F(PixelPut, MaskOffsetByEditMode) {
+  win.mask.vp = {10, 20};
+  win.layerVP = {3, 4};
+  win.layerMaskVP = {1, 1};
+  SetStrokeDrawWindow(&win);
+  EXPECT_EQ(strokeDrawContext().dx, 7);
+  EXPECT_EQ(strokeDrawContext().dy, 16);
+  win.mode = emLayerMask;
+  RefreshStrokeDrawContext();
+  EXPECT_EQ(strokeDrawContext().dx, 9);
+  win.mode = emOther;
+  win.mask.vp = {100, 100};
+  RefreshStrokeDrawContext();
+  EXPECT_EQ(strokeDrawContext().dx, 9);  // kept
+  EXPECT_EQ(strokeDrawContext().dy, 19);
+  win.mask.on = false;
+  RefreshStrokeDrawContext();
+  EXPECT_EQ(strokeDrawContext().dx, 0);
+  win.maskOn = false;
+  RefreshStrokeDrawContext();
+  EXPECT_EQ(strokeDrawContext().mask, nullptr);
+  // The mask is read at the pixel plus the offset.
+  win.maskOn = true;
+  win.mask.on = true;
+  win.mode = emLayerImage;
+  win.mask.vp = {5, 5};
+  win.layerVP = {0, 0};
+  RefreshStrokeDrawContext();
+  sBGRA p = sBGRA::fromU32(0xFF000000);
+  SetPixel4Masked(&p, 2, 3, 255, 0xFFFFFFFF);
+  EXPECT_EQ(win.mask.last, (TPoint{7, 8}));
+}
+
+TEST_F(PixelPut, GradientAlphaOnlyWithoutTone) {
+  SetStrokeDrawWindow(&win);
+  win.mask.on = false;
+  setBlendPut(blendPixel);
+  sBGRA a = sBGRA::fromU32(0xFF000000), b = a;
+  SetPixel4Gradation(&a, 0, 0, 255, 0);
+  SetPixel4TonedGradation(&b, 0, 0, 255, 0);
+  const uint32_t w = (255u * 0x80 * 32897u) >> 23;  // the gradient's alpha scales the weight
+  EXPECT_EQ(a.R, (0x30u * w * 32897u) >> 23);
+  EXPECT_EQ(a.B, (0x10u * w * 32897u) >> 23);
+  EXPECT_EQ(b.R, 0x30);  // under the tone the gradient's alpha is not applied
+  EXPECT_EQ(b.B, 0x10);
+  sBGRA c = sBGRA::fromU32(0xFF000000);
+  SetPixel4TonedGradation(&c, 1, 0, 255, 0);  // the tone is 0 at odd x
+  EXPECT_EQ(c.u32(), 0xFF000000u);
+}
+
+TEST_F(PixelPut, HooksDropPointsOutsideTheImage) {
+  selectPixelPut({});
+  setBlendPut(putColor);
+  TMTC img(4, 3);
+  img.fillAll(0);
+  for (TPoint p : {TPoint{4, 0}, TPoint{0, -1}, TPoint{-1, 1}, TPoint{0, 3}}) ImagePixelHook(&img, p.x, p.y, 255, ~0u);
+  EXPECT_TRUE(img.isTransparent());
+  ImagePixelHook(&img, 3, 2, 255, 0xFF123456);
+  EXPECT_EQ(img.getColor(3, 2), 0xFF123456u);
+  TChannel ch(4, 3);
+  ch.PixelFill(0);
+  ChannelPixelHook(&ch, 4, 0, 255, 200);
+  ChannelPixelHook(&ch, 0, -1, 255, 200);
+  ChannelPixelHook(&ch, 1, 1, 255, 200);
+  EXPECT_EQ(*ch.byteAt(1, 1), 200);
+  sRect r;
+  ch.findRect(r);
+  EXPECT_EQ(r, (sRect{1, 1, 2, 2}));
+}
+
+TEST_F(PixelPut, PutRoutinesByHand) {
+  sBGRA p = sBGRA::fromU32(0x00000000);
+  PutColorOnTransparent(&p, 0x00FF8040, 128);
+  EXPECT_EQ(p.u32(), 0x80FF8040u);  // alpha 128, full colour (128 x 255 div 128 = 255)
+  p = sBGRA::fromU32(0x00000000);
+  PutColorOnTransparent(&p, 0x00FF8040, 255);
+  EXPECT_EQ(p.u32(), 0xFFFF8040u);
+  p = sBGRA::fromU32(0x11223344);
+  PutColorOnTransparent(&p, 0x00FF8040, 0);
+  EXPECT_EQ(p.u32(), 0x11223344u);
+
+  uint8_t byte = 150;
+  PutChannelMax(&byte, 255, 100);
+  EXPECT_EQ(byte, 150);
+  PutChannelMax(&byte, 255, 200);
+  EXPECT_EQ(byte, 200);
+
+  p = sBGRA::fromU32(0xFFFF0000);  // opaque red
+  MixAddOver(&p, 0xFF00FF00, 255);
+  EXPECT_EQ(p.u32(), 0xFFFFFF00u);
+
+  p = sBGRA::fromU32(0xC8000000);
+  EraseAlphaCoverage(&p, 0, 255);
+  EXPECT_EQ(p.A, 200 - ((255u * 200 * 32897) >> 23));
+  p = sBGRA::fromU32(0x00000000);
+  SetAlphaFromColorCoverage(&p, 0xFF000000, 51);
+  EXPECT_EQ(p.A, 255 * 204 / 255);
+  p = sBGRA::fromU32(0x00000000);
+  PutColorLerpAlpha(&p, 0xFF0000FF, 128);
+  EXPECT_EQ(p.A, (255u * 128 * 32897) >> 23);
+}
+
+TEST_F(PixelPut, MaskedEraseScalesAlphaByTheMask) {
+  SetStrokeDrawWindow(&win);
+  win.mask.value = 255;
+  RefreshStrokeDrawContext();
+  setBlendPut(blendPixel);
+  sBGRA p = sBGRA::fromU32(0xC8102030);
+  SetPixel4MaskedErase(&p, 0, 0, 100, 0xFFFFFFFF);
+  EXPECT_EQ(p.A, (255 - 100) * 200 / 255);
+  sBGRA q = sBGRA::fromU32(0x00102030);
+  SetPixel4MaskedErase(&q, 0, 0, 100, 0xFFFFFFFF);
+  EXPECT_EQ(q.A, 0);
+}
+
+TEST_F(PixelPut, LightnessCurve) {
+  BuildLightnessCurve(1.0f);
+  EXPECT_EQ(lightnessCurve()[0], 0u);
+  EXPECT_EQ(lightnessCurve()[1024], 32784u);
+  EXPECT_EQ(lightnessCurve()[2047], 65536u);
+  // Gamma 1 maps a grey onto (nearly) itself; a burn gamma darkens it.
+  sBGRA g = sBGRA::fromU32(0xFF808080);
+  PutLightnessCurve(&g, 0, 255);
+  EXPECT_NEAR(g.R, 128, 1);
+  BuildLightnessCurve(1.0f + 100 * 0.002f);
+  sBGRA d = sBGRA::fromU32(0xFF808080);
+  PutLightnessCurve(&d, 0, 255);
+  EXPECT_LT(d.R, 120);
+  EXPECT_EQ(d.A, 0xFF);
+}
+
+}  // namespace

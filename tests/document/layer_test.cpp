@@ -1,0 +1,372 @@
+// The layer record: pyramid geometry and reduction, attributes shared by set entries,
+// view positions, layer masks, copying, and compositing with its version switches.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "document/Layer.h"
+#include "document/layer2.h"
+
+namespace {
+
+using namespace zv;
+
+std::unique_ptr<CLayerData> newLayer(int32_t w, int32_t h, TLayerMode m = LM_STD) {
+  auto l = std::make_unique<CLayerData>(0, false);
+  EXPECT_TRUE(l->createLayer(w, h, 32, m, ltRaster));
+  return l;
+}
+
+void fillLayer(CLayerData& l, uint32_t col) {
+  for (int32_t y = 0; y < l.imageTC->Height(); ++y)
+    for (int32_t x = 0; x < l.imageTC->Width(); ++x) l.imageTC->setPixel(x, y, col);
+  l.updateMipmapCaches(false);
+}
+
+inline uint32_t lerp8(uint32_t a, uint32_t b, uint32_t w) { return (b * w + a * (255 - w)) * 32897u >> 23; }
+
+TEST(Layer, PyramidGeometryAndLevelClamp) {
+  auto l = newLayer(100, 70);
+  EXPECT_EQ(l->imageTC->RepeatSize(), (sSize{4, 3}));
+  const sSize want[5] = {{100, 70}, {64, 48}, {32, 24}, {16, 12}, {8, 6}};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(l->GetImage(k)->Width(), want[k].x) << k;
+    EXPECT_EQ(l->GetImage(k)->Height(), want[k].y) << k;
+  }
+  EXPECT_EQ(l->GetImage(7), l->GetImage(4));
+  EXPECT_EQ(l->GetImage(-1), l->GetImage(0));
+  EXPECT_EQ(l->GetImage(0), l->imageTC);
+  // A new layer is its mode's neutral colour, transparent.
+  auto o = newLayer(10, 10, LM_OVLY);
+  EXPECT_EQ(o->imageTC->getColor(3, 3), 0x007F7F7Fu);
+  EXPECT_EQ(o->GetImage(2)->getColor(1, 1), 0x007F7F7Fu);
+}
+
+TEST(Layer, MipmapOriginsRoundAwayFromZero) {
+  struct Case {
+    int32_t v, level, want;
+  };
+  for (const Case& c : {Case{-5, 1, -3}, Case{5, 1, 3}, Case{4, 1, 2}, Case{-4, 1, -2}, Case{7, 2, 2},
+                        Case{-7, 2, -2}, Case{9, 9, 1}, Case{5, -1, 5}})
+    EXPECT_EQ(mipmapOrigin(c.v, c.level), c.want) << c.v << " level " << c.level;
+}
+
+TEST(Layer, ReductionWeighsColourByAlpha) {
+  auto l = newLayer(64, 64);
+  l->imageTC->setPixel(1, 1, 0xFFFF0000u);
+  l->imageTC->setPixel(0, 0, 0x00123456u);
+  l->updateMipmapCaches(false);
+  EXPECT_EQ(l->GetImage(1)->getColor(0, 0), 0x40FF0000u);  // (0 + 0 + 0 + 255 + 3) >> 2 = 64
+  // Uniform blocks pass their colour down without memory.
+  EXPECT_EQ(l->GetImage(3)->getColor(7, 7), 0x00FFFFFFu);
+  // Shrinking gives back the blocks of the reduced levels that are uniform again.
+  l->imageTC->setPixel(1, 1, 0x00FFFFFFu);
+  l->imageTC->setPixel(0, 0, 0x00FFFFFFu);
+  l->imageTC->shrinkMemory(true);
+  l->updateMipmapCaches(true);
+  for (int k = 1; k < 5; ++k) EXPECT_EQ(l->GetImage(k)->getCommitBlockCount(), 0) << k;
+}
+
+TEST(Layer, GroupLevelCapsAndSetEntriesShareAttributes) {
+  auto l = newLayer(4, 4);
+  EXPECT_EQ(l->setGroupLevel(300), 250);
+  CLayerMngr m(24, 32);
+  m.setPaperSize(16, 16);
+  const int32_t e = m.InsertLayerSet(0, LM_STD, "set", 255, true);
+  ASSERT_EQ(e, 1);
+  CLayerData& b = *m.getLayer(0);
+  CLayerData& en = *m.getLayer(1);
+  EXPECT_EQ(b.title, "</Layer Set>");
+  b.setOpacity(77);
+  b.setVisible(false);
+  b.setMaskProtected(true);
+  b.setMode(LM_SCR);
+  b.ChangeUnderLyrClip(true);
+  b.writeLocked(true);
+  EXPECT_EQ(en.Opacity(), 77);
+  EXPECT_FALSE(en.Visible());
+  EXPECT_TRUE(en.MaskProtected());
+  EXPECT_EQ(en.GetMode(), LM_SCR);
+  EXPECT_TRUE(en.isClipped());
+  EXPECT_FALSE(en.Locked());
+  // The begin entry answers mask questions from its end entry.
+  ASSERT_TRUE(en.CreateLayerMask(lmHide));
+  EXPECT_TRUE(b.HasLayerMask());
+  EXPECT_EQ(b.GetLayerMask(0), en.GetLayerMask(0));
+}
+
+TEST(Layer, ViewPositionChecksAndMoves) {
+  auto l = newLayer(40, 30);
+  l->viewSize = {20, 20};
+  l->ViewPos = {5, 5};
+  EXPECT_TRUE(l->checkViewPos(false));
+  EXPECT_FALSE(l->moveParallel({10, 0}));  // ViewPos.x -5: the paper leaves the image
+  EXPECT_EQ(l->ViewPos, (TPoint{-5, 5}));
+  EXPECT_FALSE(l->checkViewPos(true));
+  EXPECT_EQ(l->ViewPos, (TPoint{0, 5}));
+  l->ViewPos = {30, 15};
+  l->checkViewPos(true);
+  EXPECT_EQ(l->ViewPos, (TPoint{20, 10}));
+}
+
+TEST(Layer, MasksFromTypesChannelsAndTransparency) {
+  auto l = newLayer(16, 16);
+  l->viewSize = {16, 16};
+  ASSERT_TRUE(l->CreateLayerMask(lmHide));
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(5, 5), 0u);
+  EXPECT_EQ(l->readDefaultMaskValue(), 0);
+  ASSERT_TRUE(l->CreateLayerMask(lmReveal));
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(5, 5), 255u);
+  EXPECT_EQ(l->readDefaultMaskValue(), 255);
+  EXPECT_EQ(l->GetLayerMask(4)->Width(), 1);
+
+  // A channel partly outside the paper: the mask grows, its position is positive, and
+  // each channel value lands on the paper point it was placed at.
+  TChannel ch(4, 4);
+  ch.PixelFill(0);
+  *ch.byteAt(0, 0) = 200;
+  *ch.byteAt(3, 3) = 100;
+  ASSERT_TRUE(l->CreateLayerMask(ch, -3, -2, 9));
+  EXPECT_EQ(l->readMaskViewPos(), (TPoint{3, 2}));
+  EXPECT_EQ(l->GetLayerMask(0)->Width(), 19);
+  EXPECT_EQ(l->GetLayerMask(0)->Height(), 18);
+  const TPoint mp = l->readMaskViewPos();
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(-3 + mp.x, -2 + mp.y), 200u);
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(0 + mp.x, 1 + mp.y), 100u);
+  EXPECT_EQ(l->GetLayerMask(0)->getColor(10 + mp.x, 10 + mp.y), 9u);
+
+  // From transparency: the layer's alpha becomes the mask.
+  auto t = newLayer(8, 8);
+  t->imageTC->setPixel(2, 3, 0x80000000u);
+  ASSERT_TRUE(t->CreateLayerMaskFromTransparency());
+  EXPECT_EQ(t->GetLayerMask(0)->getColor(2, 3), 0x80u);
+  EXPECT_EQ(t->GetLayerMask(0)->getColor(3, 3), 0u);
+
+  CLayerMngr m(24, 32);
+  m.setPaperSize(8, 8);
+  const int32_t e = m.InsertLayerSet(0, LM_STD, "s", 255, true);
+  EXPECT_FALSE(m.getLayer(e)->CreateLayerMaskFromTransparency());
+  EXPECT_FALSE(m.getLayer(e - 1)->CreateLayerMaskFromTransparency());
+  EXPECT_FALSE(m.getLayer(e)->HasLayerMask());
+}
+
+TEST(Layer, MaskedColourAndBurningAMask) {
+  auto l = newLayer(8, 8);
+  fillLayer(*l, 0xFF102030u);
+  l->imageTC->setPixel(0, 0, 0x00102030u);
+  TChannel ch(8, 8);
+  ch.PixelFill(128);
+  ASSERT_TRUE(l->CreateLayerMask(ch, 0, 0, 0));
+  EXPECT_EQ(l->GetMaskedColor(0, 0), 0x00102030u);  // transparent stays as it is
+  EXPECT_EQ(l->GetMaskedColor(1, 0) >> 24, (255u * 128 * 32897) >> 23);
+
+  auto burnt = std::make_unique<CLayerData>(0, false);
+  ASSERT_TRUE(burnt->CreateLayerApplyMask(*l));
+  EXPECT_FALSE(burnt->HasLayerMask());
+  EXPECT_EQ(burnt->imageTC->getColor(3, 3) >> 24, 128u);
+
+  // An enabled mask without content makes the whole image transparent.
+  auto e = newLayer(8, 8);
+  fillLayer(*e, 0xFF000000u);
+  e->CreateLayerMask(lmHide);
+  auto f = newLayer(8, 8);
+  fillLayer(*f, 0xFF000000u);
+  ASSERT_TRUE(f->applyLayerMask(*e));
+  EXPECT_EQ(f->imageTC->getColor(4, 4) >> 24, 0u);
+}
+
+TEST(Layer, CopyTakesPixelsMaskAndAttributes) {
+  auto src = newLayer(40, 40, LM_SCR);
+  src->imageTC->setPixel(33, 2, 0xFF00FF00u);
+  src->updateMipmapCaches(false);
+  src->title = "Sky";
+  src->setOpacity(99);
+  src->CreateLayerMask(lmHide);
+  auto dst = std::make_unique<CLayerData>(1, false);
+  ASSERT_TRUE(dst->createLayer(*src));
+  EXPECT_EQ(dst->title, "Sky");
+  EXPECT_EQ(dst->Opacity(), 99);
+  EXPECT_EQ(dst->GetMode(), LM_SCR);
+  EXPECT_EQ(dst->imageTC->getColor(33, 2), 0xFF00FF00u);
+  EXPECT_EQ(dst->GetImage(1)->getColor(16, 1), src->GetImage(1)->getColor(16, 1));
+  ASSERT_TRUE(dst->HasLayerMask());
+  EXPECT_NE(dst->GetLayerMask(0), src->GetLayerMask(0));
+  EXPECT_FALSE(dst->hasUndo());  // no undo stack is made for the copy
+  EXPECT_NE(dst->uniqueID, src->uniqueID);
+}
+
+// ---- compositing ---------------------------------------------------------------------------
+TEST(LayerCompose, OpacityOfLayerAndSetMultiply) {
+  auto l = newLayer(4, 4);
+  fillLayer(*l, 0xFFFF0000u);
+  l->setOpacity(128);
+  TMTC dst(4, 4);
+  dst.fillAll(0xFF0000FFu);
+  l->mixToEx(dst, 0, nullptr, 128, 0xC0000, {0, 0, 4, 4}, {0, 0});
+  const sBGRA p = *dst.pixel(1, 1);
+  EXPECT_EQ(p.R, lerp8(0, 255, 64));  // W = (128 x 128 x 32897) >> 23 = 64
+  EXPECT_EQ(p.B, lerp8(255, 0, 64));
+  // bltToEx clamps the outer opacity: 300 behaves like 255.
+  TMTC a(4, 4), b(4, 4);
+  a.fillAll(0xFF0000FFu);
+  b.fillAll(0xFF0000FFu);
+  l->bltToEx(a, 0, nullptr, 300, 0xC0000, {0, 0, 4, 4}, {0, 0});
+  l->bltToEx(b, 0, nullptr, 255, 0xC0000, {0, 0, 4, 4}, {0, 0});
+  EXPECT_EQ(a.getColor(2, 2), b.getColor(2, 2));
+}
+
+TEST(LayerCompose, OldestDocumentsIgnoreTheMask) {
+  auto l = newLayer(4, 4);
+  fillLayer(*l, 0xFF00FF00u);
+  l->CreateLayerMask(lmHide);
+  for (int32_t v : {0x30003, 0x30004}) {
+    TMTC dst(4, 4);
+    dst.fillAll(0);
+    l->mixToEx(dst, 0, nullptr, 255, v, {0, 0, 4, 4}, {0, 0});
+    // 0x30003 takes the oldest form, which has no mask: the source colour, opaque.
+    EXPECT_EQ(dst.getColor(1, 1), v == 0x30003 ? 0xFF00FF00u : 0u) << std::hex << v;
+  }
+}
+
+TEST(LayerCompose, ReducedLevelsComposeFromTheirOrigin) {
+  auto l = newLayer(64, 64);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) l->imageTC->setPixel(8 + x, 8 + y, 0xFF0000FFu);
+  l->updateMipmapCaches(false);
+  TMTC dst(32, 32);
+  dst.fillAll(0xFFFFFFFFu);
+  l->mixToEx(dst, 1, nullptr, 255, 0xC0000, {0, 0, 32, 32}, {0, 0});
+  EXPECT_EQ(dst.getColor(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(dst.getColor(3, 3), 0xFFFFFFFFu);
+}
+
+TEST(LayerCompose, MaskFollowsTheLayerOnReducedLevels) {
+  auto l = newLayer(64, 64);
+  fillLayer(*l, 0xFF0000FFu);
+  l->viewSize = {48, 48};
+  l->ViewPos = {16, 8};  // the paper starts 16, 8 into the image
+  TChannel ch(48, 48);
+  ch.PixelFill(255);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 24; x < 48; ++x) *ch.byteAt(x, y) = 0;  // the paper's right half hidden
+  ASSERT_TRUE(l->CreateLayerMask(ch, 0, 0, 0));
+  for (int32_t k : {0, 1, 2}) {
+    const int32_t side = 48 >> k;
+    TMTC dst(side, side);
+    dst.fillAll(0xFFFFFFFFu);
+    l->mixToEx(dst, k, nullptr, 255, 0xC0000, {l->GetMipmapOriginX(k), l->GetMipmapOriginY(k), side, side}, {0, 0});
+    EXPECT_EQ(dst.getColor(side / 4, side / 2), 0xFF0000FFu) << k;
+    EXPECT_EQ(dst.getColor(side * 3 / 4, side / 2), 0xFFFFFFFFu) << k;
+  }
+}
+
+TEST(LayerCompose, DitheringIgnoresMaskAndIsTheSameOnTwoThreads) {
+  auto l = newLayer(64, 64);
+  fillLayer(*l, 0xFFFF0000u);
+  l->CreateLayerMask(lmHide);  // ignored while dithering
+  l->ditherEnable = true;
+  l->Dither = 128;
+  l->setDitherState(12345);
+  auto run = [&](TMTC& dst) {
+    dst.fillAll(0xFF000000u);
+    for (int i = 0; i < 20; ++i) l->mixToEx(dst, 0, nullptr, 255, 0xC0000, {0, 0, 64, 64}, {0, 0});
+  };
+  TMTC once(64, 64);
+  run(once);
+  int drawn = 0;
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) drawn += once.pixel(x, y)->R != 0;
+  EXPECT_GT(drawn, 64 * 64 / 4);
+  EXPECT_LT(drawn, 64 * 64);
+  TMTC a(64, 64), b(64, 64);
+  std::thread ta([&] { run(a); }), tb([&] { run(b); });
+  ta.join();
+  tb.join();
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      ASSERT_EQ(a.getColor(x, y), once.getColor(x, y)) << x << "," << y;
+      ASSERT_EQ(b.getColor(x, y), once.getColor(x, y)) << x << "," << y;
+    }
+}
+
+TEST(LayerCompose, MergeDithersOnlyAboveVersion50000) {
+  for (int32_t v : {0x50000, 0x50001}) {
+    auto src = newLayer(32, 32);
+    fillLayer(*src, 0xFF00FF00u);
+    src->ditherEnable = true;
+    src->Dither = 128;
+    auto dst = newLayer(32, 32);
+    fillLayer(*dst, 0xFF000000u);
+    ASSERT_TRUE(dst->mixWithEx(*src, {0, 0}, v, {0, 0, 32, 32}));
+    int drawn = 0;
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 32; ++x) drawn += (dst->imageTC->getColor(x, y) & 0xFF00) != 0;
+    if (v == 0x50000)
+      EXPECT_EQ(drawn, 32 * 32);
+    else
+      EXPECT_LT(drawn, 32 * 32);
+  }
+}
+
+TEST(LayerCompose, LayerIntoLayerHonoursPositionMaskAndClipping) {
+  auto dst = newLayer(16, 16);
+  auto src = newLayer(4, 4);
+  fillLayer(*src, 0xFF0000FFu);
+  src->ViewPos = {-5, -6};  // image corner at paper (5, 6)
+  TChannel ch(4, 4);
+  ch.PixelFill(255);
+  *ch.byteAt(0, 0) = 0;
+  ASSERT_TRUE(src->CreateLayerMask(ch, 5, 6, 0));
+  ASSERT_TRUE(dst->mixWithEx(*src, {dst->ViewPos.x - src->ViewPos.x, dst->ViewPos.y - src->ViewPos.y}, 0xC0000,
+                             {0, 0, 4, 4}));
+  EXPECT_EQ(dst->imageTC->getColor(6, 7), 0xFF0000FFu);
+  EXPECT_EQ(dst->imageTC->getColor(5, 6) >> 24, 0u);  // masked out
+  EXPECT_EQ(dst->imageTC->getColor(9, 6) >> 24, 0u);  // outside the source
+  // fnBlt keeps the destination's alpha: a transparent base stays transparent.
+  auto base = newLayer(4, 4);
+  base->imageTC->setPixel(1, 1, 0xFF808080u);
+  auto top = newLayer(4, 4);
+  fillLayer(*top, 0xFFFF0000u);
+  base->bltWithEx(*top, {0, 0}, 0xC0000, {0, 0, 4, 4});
+  EXPECT_EQ(base->imageTC->getColor(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(base->imageTC->getColor(2, 2) >> 24, 0u);
+}
+
+
+TEST(LayerCompose, FlatImageStandsForTheLayer) {
+  auto l = newLayer(8, 8, LM_MUL);
+  l->setOpacity(200);
+  TMTC flat(8, 8);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const uint32_t c = 0xC0000000u | uint32_t(x * 30) << 16 | uint32_t(y * 30) << 8 | 0x40;
+      *flat.pixel(x, y) = sBGRA::fromU32(c);
+      l->imageTC->setPixel(x, y, c);
+    }
+  l->updateMipmapCaches(false);
+  TMTC a(8, 8), b(8, 8);
+  a.fillAll(0xFF808080u);
+  b.fillAll(0xFF808080u);
+  l->mixToEx(a, 0, nullptr, 255, 0xC0000, {0, 0, 8, 8}, {0, 0});
+  ASSERT_TRUE(l->mixFlatLayerImage(b, flat, {0, 0}, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8}));
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << x << "," << y;
+  // The channel-mask form: a disabled layer mask ignores the channel, an enabled one uses it.
+  TChannel ch(8, 8);
+  ch.PixelFill(0);
+  TMTC c(8, 8);
+  c.fillAll(0xFF808080u);
+  l->mixFlatLayerImage(c, flat, {0, 0}, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8}, &ch, {0, 0});
+  EXPECT_EQ(c.getColor(3, 3), a.getColor(3, 3));
+  l->CreateLayerMask(lmReveal);
+  c.fillAll(0xFF808080u);
+  l->mixFlatLayerImage(c, flat, {0, 0}, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8}, &ch, {0, 0});
+  EXPECT_EQ(c.getColor(3, 3), 0xFF808080u);
+  // bltFlatLayerImage keeps the destination's alpha.
+  TMTC d(8, 8);
+  d.fillAll(0x00808080u);
+  l->bltFlatLayerImage(d, flat, {0, 0}, nullptr, false, 255, 0xC0000, 0, {0, 0, 8, 8});
+  EXPECT_EQ(d.getColor(5, 5) >> 24, 0u);
+}
+
+}  // namespace
