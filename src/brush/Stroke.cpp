@@ -12,8 +12,6 @@ namespace zv {
 
 namespace {
 
-TStroke::TPixelPutSelector g_selector = nullptr;
-
 struct SModeConst {
   float spacing;  // negative: the pen's own
   bool tone, grad, sizeByPressure;
@@ -46,10 +44,6 @@ int32_t evenDown(int32_t v) {
 
 }  // namespace
 
-void TStroke::setPixelPutSelector(TPixelPutSelector fn) {
-  g_selector = fn;
-}
-
 TStroke::TStroke(int32_t ver) : m_versionID(ver) {
   m_drawColor = 0;
   m_bgCol = 0xFFFFFFu;
@@ -70,7 +64,7 @@ bool TStroke::switchScreenTone(bool sw, bool updt) {
   const bool changed = sw != m_bUseTone;
   if (changed) m_changed = true;
   m_bUseTone = sw;
-  if (updt && g_selector) g_selector(*this);
+  if (updt) selectPixelPut();
   return changed;
 }
 
@@ -78,14 +72,14 @@ bool TStroke::switchGradation(bool sw, bool updt) {
   const bool changed = sw != m_bUseGradation;
   if (changed) m_changed = true;
   m_bUseGradation = sw;
-  if (updt && g_selector) g_selector(*this);
+  if (updt) selectPixelPut();
   return changed;
 }
 
 bool TStroke::switchMaskProtection(bool sw, bool updt) {
   const bool changed = sw != m_bProtectMask;
   m_bProtectMask = sw;
-  if (updt && g_selector) g_selector(*this);
+  if (updt) selectPixelPut();
   return changed;
 }
 
@@ -208,8 +202,13 @@ void TStroke::startWork(TMTC* ADstImage, float _x, float _y) {
     case DM_RUBPEN:
       initRubPen(*ADstImage, _x, _y, 0.0f, m_penWidth);
       break;
+    case DM_DARKEN:
+      BuildLightnessCurve(m_penEffect * 0.002f + 1.0f);
+      break;
+    case DM_LIGHTEN:
+      BuildLightnessCurve(1.0f / (m_penEffect * 0.002f + 1.0f));
+      break;
     default:
-      // The burn and dodge curves belong to the stroke drawing context's put routines.
       break;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "brush/modedef2.h"
 #include "brush/penRecords.h"
+#include "brush/pixelPut.h"
 #include "pixels/exUtils.h"
 #include "pixels/penUtil.h"
 
@@ -88,10 +89,9 @@ class TStroke {
   void setRawPointMode(bool v) { m_bRawPoint = v; }
   void setDrawShapeMode(bool v) { m_bDrawShape = v; }
   void SetVersionID(int32_t v) { m_versionID = v; }
-  // What reselects the per-pixel routines after a switch (the stroke drawing
-  // context installs it); none leaves the routines alone.
-  using TPixelPutSelector = void (*)(TStroke&);
-  static void setPixelPutSelector(TPixelPutSelector fn);
+  // The switches that choose the per-pixel routines, and choosing them now.
+  SPixelPutSwitches pixelPutSwitches() const { return {m_bUseTone, m_bUseGradation, m_bProtectMask}; }
+  void selectPixelPut() const { zv::selectPixelPut(pixelPutSwitches()); }
   // The document whose paint level decides the opacity; none for no document.
   void BindDocument(const TPenDocument* doc) { m_doc = doc; }
 
