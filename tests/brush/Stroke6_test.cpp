@@ -87,29 +87,29 @@ TEST(StrokePacket, ArithmeticAndDivisionByZero) {
   const TStrokePacket a{siStroking, 1, 2, 0.5f, 4};
   TStrokePacket r{siEndStroke, 9, 9, 9, 9};
   r = a / 0.0f;
-  EXPECT_EQ(r.x, 0.0f);
-  EXPECT_EQ(r.tilt, 0.0f);
+  EXPECT_EQ(+r.x, 0.0f);
+  EXPECT_EQ(+r.tilt, 0.0f);
   r = (a + a) * 0.5f - a;
-  EXPECT_EQ(r.x, 0.0f);
-  EXPECT_EQ(r.pressure, 0.0f);
-  EXPECT_FLOAT_EQ((2.0f * a).tilt, 8.0f);
+  EXPECT_EQ(+r.x, 0.0f);
+  EXPECT_EQ(+r.pressure, 0.0f);
+  EXPECT_FLOAT_EQ(+(2.0f * a).tilt, 8.0f);
 }
 
 TEST(Smoothing, MovingAverageWindows) {
   TMovingAverage avg(3);
   avg.Add({siBeginStroke, 3, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 3.0f);  // a window full of the first sample
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 3.0f);  // a window full of the first sample
   avg.Add({siStroking, 6, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 4.0f);  // (3 + 3 + 6) / 3
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 4.0f);  // (3 + 3 + 6) / 3
   avg.Add({siStroking, 12, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 7.0f);  // (3 + 6 + 12) / 3
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 7.0f);  // (3 + 6 + 12) / 3
   EXPECT_EQ(TMovingAverage(100).DataCounts(), 32);
   EXPECT_EQ(TMovingAverage(-3).DataCounts(), 1);
   avg.SetDataCounts(40);  // written directly above 32: the queue grows
   avg.Clear();
   avg.Add({siBeginStroke, 1, 0, 0, 0});
   avg.Add({siStroking, 41, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 2.0f);
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 2.0f);
 
   TStrokeRenderer sr;
   sr.SetSmoothLevel(0);
@@ -132,8 +132,8 @@ TEST(Smoothing, BSplinePieces) {
   b.Add({siBeginStroke, 5, 7, 0.5f, 0});
   auto one = drain(b);
   ASSERT_EQ(one.size(), 2u);
-  EXPECT_FLOAT_EQ(one[0].x, 5.0f);
-  EXPECT_FLOAT_EQ(one[1].y, 7.0f);
+  EXPECT_FLOAT_EQ(+one[0].x, 5.0f);
+  EXPECT_FLOAT_EQ(+one[1].y, 7.0f);
   // Constant speed along x: control points 0, 0, 0, 1, 2, 3 ... give pieces of two
   // points from (P0 + 4 P1 + P2) / 6 to (P1 + 4 P2 + P3) / 6.
   TBSplineInterpolate s;
@@ -141,11 +141,11 @@ TEST(Smoothing, BSplinePieces) {
   for (int i = 1; i <= 3; ++i) s.Add({siStroking, float(i), 0, 0, 0});
   auto piece = drain(s);
   ASSERT_EQ(piece.size(), 2u);
-  EXPECT_NEAR(piece[0].x, 1.0f, 1e-5);
-  EXPECT_NEAR(piece[1].x, 2.0f, 1e-5);
+  EXPECT_NEAR(+piece[0].x, 1.0f, 1e-5);
+  EXPECT_NEAR(+piece[1].x, 2.0f, 1e-5);
   s.Add({siStroking, 4, 0, 0, 0});
   auto next = drain(s);
-  EXPECT_NEAR(next[0].x, piece[1].x, 1e-5);
+  EXPECT_NEAR(+next[0].x, piece[1].x, 1e-5);
   // A sharp corner: refined down to sixteenths, points only where it bends.
   TBSplineInterpolate c;
   c.Add({siBeginStroke, 0, 0, 0, 0});
@@ -154,7 +154,7 @@ TEST(Smoothing, BSplinePieces) {
   auto corner = drain(c);
   EXPECT_GT(corner.size(), 5u);
   EXPECT_LE(corner.size(), 17u);
-  for (size_t i = 0; i + 1 < corner.size(); ++i) EXPECT_NE(corner[i].info, siEndInterpolate);
+  for (size_t i = 0; i + 1 < corner.size(); ++i) EXPECT_NE(+corner[i].info, siEndInterpolate);
 }
 
 TEST(StrokeManager, SpacingTable) {
@@ -184,7 +184,7 @@ TEST(StrokeManager, RawBeginAndFirstSegment) {
   f.feed(siBeginStroke, 10, 10, 0.5f);
   ASSERT_EQ(f.log->dabs.size(), 1u);
   // Point dab with the sample's real pressure: diameter 0.1 + 9.9 * 0.5, opacity 50 %.
-  EXPECT_FLOAT_EQ(f.log->dabs[0].p.diameter, 0.1f + 9.9f * 0.5f);
+  EXPECT_FLOAT_EQ(+f.log->dabs[0].p.diameter, 0.1f + 9.9f * 0.5f);
   EXPECT_EQ(f.log->dabs[0].p.opacity, 128);  // floor(50 * 2.55 + 0.5)
   const float s0 = f.log->dabs[0].p.diameter * 0.5f;
   EXPECT_FLOAT_EQ(f.m.LastDrawDistance(), s0);
@@ -194,7 +194,7 @@ TEST(StrokeManager, RawBeginAndFirstSegment) {
   EXPECT_FLOAT_EQ(f.m.LastDrawDistance(), s0 - 1.0f);
   f.feed(siStroking, 30, 10, 0.5f);
   ASSERT_GT(f.log->dabs.size(), 2u);
-  EXPECT_FLOAT_EQ(f.log->dabs[1].p.x, 11.0f + s0 - 1.0f);  // one spacing from the start
+  EXPECT_FLOAT_EQ(+f.log->dabs[1].p.x, 11.0f + s0 - 1.0f);  // one spacing from the start
   EXPECT_FALSE(isEmptyTRect(f.m.StrokeRect()));
 }
 
@@ -203,7 +203,7 @@ TEST(StrokeManager, TapLeavesOneDabAtTheBeginPressure) {
   f.feed(siBeginStroke, 20, 20, 0.8f);
   f.feed(siEndStroke, 20, 20, 0.8f);
   ASSERT_EQ(f.log->dabs.size(), 1u);
-  EXPECT_FLOAT_EQ(f.log->dabs[0].p.x, 20.0f);
+  EXPECT_FLOAT_EQ(+f.log->dabs[0].p.x, 20.0f);
   EXPECT_EQ(f.log->dabs[0].p.opacity, 204);  // 80 % of 255
   EXPECT_EQ(f.m.StrokeRect(), f.log->rect);
 }
@@ -214,10 +214,10 @@ TEST(StrokeManager, MovementFadesInFromTheStart) {
   for (int i = 1; i <= 10; ++i) f.feed(siStroking, 20.0f + 5.0f * float(i), 20, 1.0f);
   f.feed(siEndStroke, 70, 20, 1.0f);
   ASSERT_GT(f.log->dabs.size(), 10u);
-  EXPECT_FLOAT_EQ(f.log->dabs[0].p.x, 20.0f);
+  EXPECT_FLOAT_EQ(+f.log->dabs[0].p.x, 20.0f);
   EXPECT_EQ(f.log->dabs[0].p.opacity, 0);
   EXPECT_GT(f.log->dabs.back().p.opacity, 200);
-  EXPECT_NEAR(f.log->dabs.back().p.x, 70.0f, 3.5f);  // within a spacing (3.47) of the end
+  EXPECT_NEAR(+f.log->dabs.back().p.x, 70.0f, 3.5f);  // within a spacing (3.47) of the end
 }
 
 TEST(StrokeManager, JitterBounds) {
@@ -232,7 +232,7 @@ TEST(StrokeManager, JitterBounds) {
   float far = 0;
   bool zeroOpacity = false;
   for (const auto& d : f.log->dabs) {
-    EXPECT_GE(d.p.diameter, 3.0f);
+    EXPECT_GE(+d.p.diameter, 3.0f);
     far = std::max(far, std::fabs(d.p.y - 100.0f) / d.p.diameter);
     zeroOpacity |= d.p.opacity == 0;
   }
@@ -269,7 +269,7 @@ TEST(StrokeManager, BadInputEndsOrBoundsTheStroke) {
     EXPECT_FALSE(f.feed(siStroking, bad, 10));
     // Ended at the last good sample, then deaf until the next stroke.
     ASSERT_GT(f.log->dabs.size(), before);
-    EXPECT_NEAR(f.log->dabs.back().p.x, 30.0f, 3.5f);
+    EXPECT_NEAR(+f.log->dabs.back().p.x, 30.0f, 3.5f);
     for (const auto& d : f.log->dabs) ASSERT_TRUE(std::isfinite(d.p.x));
     const size_t ended = f.log->dabs.size();
     EXPECT_FALSE(f.feed(siStroking, 50, 10));
@@ -338,15 +338,15 @@ TEST(StrokeManager, OneFieldUpdates) {
   f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(0x1FF00FF00ll)}, bptColor);
   EXPECT_EQ(f.m.Parameter().color.u32(), 0xFF00FF00u);  // the low 32 bits
   f.m.SetBrushParam(TStrokeManager::TParamVariant{2.5}, bptDiameter);
-  EXPECT_FLOAT_EQ(f.m.Parameter().diameter, 2.5f);
+  EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, 2.5f);
   f.m.SetBrushParam(TStrokeManager::TParamVariant{}, bptDiameter);  // cannot convert: kept
   f.m.SetBrushParam(TStrokeManager::TParamVariant{1e300}, bptSmooth);
-  EXPECT_FLOAT_EQ(f.m.Parameter().diameter, 2.5f);
-  EXPECT_EQ(f.m.Parameter().smooth, 7);
+  EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, 2.5f);
+  EXPECT_EQ(+f.m.Parameter().smooth, 7);
   f.m.SetBrushParam(TStrokeManager::TParamVariant{true}, bptAngleDirection);
-  EXPECT_EQ(f.m.Parameter().angleDirection, 1);
+  EXPECT_EQ(+f.m.Parameter().angleDirection, 1);
   f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(5)}, bptPatternRipmap);
-  EXPECT_EQ(f.m.Parameter().nibPatternRipmap, nullptr);
+  EXPECT_EQ(+f.m.Parameter().nibPatternRipmap, nullptr);
 }
 
 namespace {
