@@ -7,6 +7,7 @@
 
 #include "brush/Stroke6.h"
 #include "pixels/TrueCnvs.h"
+#include "pixels/vch.h"
 
 using namespace zv;
 
