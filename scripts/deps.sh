@@ -7,7 +7,7 @@ pkgs=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libmypaint-dev
   python3 python3-numpy python3-pil imagemagick
   "$@"
 )

@@ -16,7 +16,8 @@ namespace {
 
 struct ShapeTables {
   std::vector<uint16_t> dist, fall;
-  ShapeTables() : dist(size_t(kShapeTableSide) * kShapeTableSide), fall(size_t(kShapeTableSide) * kShapeTableSide) {
+  ShapeTables()
+      : dist(size_t(kShapeTableSide) * kShapeTableSide), fall(size_t(kShapeTableSide) * kShapeTableSide) {
     for (int32_t i = 0; i < kShapeTableSide; ++i)
       for (int32_t j = 0; j < kShapeTableSide; ++j) {
         // Integer square root: exact floor, no rounding doubt at perfect squares.
@@ -35,7 +36,8 @@ struct ShapeTables {
         uint16_t e = 65535;
         if (h < 1024) {
           const float x = float(double(std::max(k - h, 0)) / double(1024 - h));
-          const double v = (1.0 / (std::exp(8.0 * double(x) - 2.0) + 1.0) - double(c0)) / double(span) * 65535.0;
+          const double v =
+              (1.0 / (std::exp(8.0 * double(x) - 2.0) + 1.0) - double(c0)) / double(span) * 65535.0;
           e = uint16_t(std::clamp(std::floor(v), 0.0, 65535.0));
         }
         fall[size_t(h) * kShapeTableSide + k] = e;
@@ -52,7 +54,9 @@ const ShapeTables& shapeTables() {
 
 constexpr uint32_t kDiv = 32897;  // (x * 32897) >> 23 is x div 255 for x <= 65535 * 2
 
-inline uint8_t mulDiv255(uint32_t a, uint32_t b) { return uint8_t((a * b * kDiv) >> 23); }
+inline uint8_t mulDiv255(uint32_t a, uint32_t b) {
+  return uint8_t((a * b * kDiv) >> 23);
+}
 
 // Floor of a float as an int32, saturated; NaN gives 0.
 int32_t satFloor(float v) {
@@ -62,12 +66,18 @@ int32_t satFloor(float v) {
   if (d <= -2147483648.0) return -2147483647 - 1;
   return int32_t(d);
 }
-int32_t satCeil(float v) { return -satFloor(-v); }
+int32_t satCeil(float v) {
+  return -satFloor(-v);
+}
 
 }  // namespace
 
-const uint16_t* shapeDistanceTable() { return shapeTables().dist.data(); }
-const uint16_t* shapeFallOffTable() { return shapeTables().fall.data(); }
+const uint16_t* shapeDistanceTable() {
+  return shapeTables().dist.data();
+}
+const uint16_t* shapeFallOffTable() {
+  return shapeTables().fall.data();
+}
 
 // ---- blends ----------------------------------------------------------------------------
 
@@ -445,7 +455,9 @@ uint32_t fixSample(const TChannel& ch, int64_t X, int64_t Y) {
   return uint32_t(((65536 - fy) * top + fy * bot) >> 16);
 }
 
-int64_t roundFix(double v) { return int64_t(std::clamp(std::nearbyint(v * 65536.0), -9.0e15, 9.0e15)); }
+int64_t roundFix(double v) {
+  return int64_t(std::clamp(std::nearbyint(v * 65536.0), -9.0e15, 9.0e15));
+}
 
 template <int Kind>
 struct PatternShader {
@@ -499,7 +511,8 @@ struct PatternShader {
     pos(l, y, *big, bx, by);
     pos(l, y, *sm, sx, sy);
     int64_t BX = roundFix(bx), BY = roundFix(by), SX = roundFix(sx), SY = roundFix(sy);
-    const int64_t bdx = roundFix(double(c) * big->width() / d), bdy = roundFix(double(-s) * big->height() / dr);
+    const int64_t bdx = roundFix(double(c) * big->width() / d),
+                  bdy = roundFix(double(-s) * big->height() / dr);
     const int64_t sdx = roundFix(double(c) * sm->width() / d), sdy = roundFix(double(-s) * sm->height() / dr);
     const int64_t Q = small ? int64_t(std::nearbyint(double(ratio) * 65536.0)) : 65536;
     for (int32_t x = l; x <= r; ++x) {
@@ -596,8 +609,10 @@ void TShapeRenderer::Rendering(const TShapeRenderParam& AParam) {
 sBGRA TShapeRenderer::FirstMixedColor(int32_t AX, int32_t AY, int32_t AArea, sBGRA AColor) {
   if (!CDibCore::isAvailable(F32BitImage)) return AColor;
   const int64_t area = std::min(AArea, 50);
-  const int64_t y0 = std::max<int64_t>(int64_t(AY) - area, 0), y1 = std::min<int64_t>(int64_t(AY) + area, F32BitImage->height() - 1);
-  const int64_t x0 = std::max<int64_t>(int64_t(AX) - area, 0), x1 = std::min<int64_t>(int64_t(AX) + area, F32BitImage->width() - 1);
+  const int64_t y0 = std::max<int64_t>(int64_t(AY) - area, 0),
+                y1 = std::min<int64_t>(int64_t(AY) + area, F32BitImage->height() - 1);
+  const int64_t x0 = std::max<int64_t>(int64_t(AX) - area, 0),
+                x1 = std::min<int64_t>(int64_t(AX) + area, F32BitImage->width() - 1);
   uint64_t sb = 0, sg = 0, sr = 0, n = 0;
   for (int64_t y = y0; y <= y1; ++y)
     for (int64_t x = x0; x <= x1; ++x) {

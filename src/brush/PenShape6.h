@@ -41,8 +41,12 @@ const uint16_t* shapeDistanceTable();
 // Row h (hardness index), column k (normalised distance): 65535 up to column h,
 // then a logistic fall to 0 at column 1024; row 1024 is 65535 throughout.
 const uint16_t* shapeFallOffTable();
-inline uint16_t shapeDistance(int32_t i, int32_t j) { return shapeDistanceTable()[i * kShapeTableSide + j]; }
-inline uint16_t shapeFallOff(int32_t h, int32_t k) { return shapeFallOffTable()[h * kShapeTableSide + k]; }
+inline uint16_t shapeDistance(int32_t i, int32_t j) {
+  return shapeDistanceTable()[i * kShapeTableSide + j];
+}
+inline uint16_t shapeFallOff(int32_t h, int32_t k) {
+  return shapeFallOffTable()[h * kShapeTableSide + k];
+}
 
 // ---- the small blends ---------------------------------------------------------------------
 void blend8Max(uint8_t* dst, uint8_t src, uint8_t alpha);  // max(dst, src * alpha / 255)

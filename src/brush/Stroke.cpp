@@ -12,15 +12,13 @@ namespace zv {
 
 namespace {
 
-TStroke::TPixelPutSelector g_selector = nullptr;
-
 struct SModeConst {
   float spacing;  // negative: the pen's own
   bool tone, grad, sizeByPressure;
 };
 // In TDrawMode order.
 constexpr SModeConst kModes[DM_MAX_NUM] = {
-    {1.0f / 6.0f, true, true, true},  // DM_PEN
+    {1.0f / 6.0f, true, true, true},   // DM_PEN
     {1.0f / 12.0f, true, true, true},  // DM_WC
     {0.25f, true, false, true},        // DM_BLUR
     {0.25f, false, false, true},       // DM_ERASE
@@ -30,7 +28,9 @@ constexpr SModeConst kModes[DM_MAX_NUM] = {
     {-1.0f, true, false, true},        // DM_DARKEN
     {-1.0f, true, false, true},        // DM_LIGHTEN
 };
-const SModeConst& modeConst(TDrawMode dm) { return kModes[dm < DM_MAX_NUM ? dm : DM_PEN]; }
+const SModeConst& modeConst(TDrawMode dm) {
+  return kModes[dm < DM_MAX_NUM ? dm : DM_PEN];
+}
 
 int32_t trunc32(float v) {
   if (!(v == v)) return 0;
@@ -38,11 +38,11 @@ int32_t trunc32(float v) {
 }
 
 // Floor to an even number (two's complement floors).
-int32_t evenDown(int32_t v) { return v & ~1; }
+int32_t evenDown(int32_t v) {
+  return v & ~1;
+}
 
 }  // namespace
-
-void TStroke::setPixelPutSelector(TPixelPutSelector fn) { g_selector = fn; }
 
 TStroke::TStroke(int32_t ver) : m_versionID(ver) {
   m_drawColor = 0;
@@ -56,13 +56,15 @@ void TStroke::SetDrawColor(uint32_t color) {
   m_drawColor = color;
 }
 
-void TStroke::setOpaque(float v) { m_opaque = std::clamp(v, 0.01f, 1.0f); }
+void TStroke::setOpaque(float v) {
+  m_opaque = std::clamp(v, 0.01f, 1.0f);
+}
 
 bool TStroke::switchScreenTone(bool sw, bool updt) {
   const bool changed = sw != m_bUseTone;
   if (changed) m_changed = true;
   m_bUseTone = sw;
-  if (updt && g_selector) g_selector(*this);
+  if (updt) selectPixelPut();
   return changed;
 }
 
@@ -70,19 +72,23 @@ bool TStroke::switchGradation(bool sw, bool updt) {
   const bool changed = sw != m_bUseGradation;
   if (changed) m_changed = true;
   m_bUseGradation = sw;
-  if (updt && g_selector) g_selector(*this);
+  if (updt) selectPixelPut();
   return changed;
 }
 
 bool TStroke::switchMaskProtection(bool sw, bool updt) {
   const bool changed = sw != m_bProtectMask;
   m_bProtectMask = sw;
-  if (updt && g_selector) g_selector(*this);
+  if (updt) selectPixelPut();
   return changed;
 }
 
-bool TStroke::isScreenToneSupported() const { return modeConst(m_drawMode).tone; }
-bool TStroke::isGradationSupported() const { return modeConst(m_drawMode).grad; }
+bool TStroke::isScreenToneSupported() const {
+  return modeConst(m_drawMode).tone;
+}
+bool TStroke::isGradationSupported() const {
+  return modeConst(m_drawMode).grad;
+}
 
 void TStroke::SetDrawMode(TDrawMode dm) {
   if (dm != m_drawMode) m_changed = true;
@@ -97,25 +103,43 @@ void storeChanged(T& field, T v, bool& changed) {
 }
 }  // namespace
 
-void TStroke::SetPenMin(float size) { storeChanged(m_penMin, size, m_changed); }
+void TStroke::SetPenMin(float size) {
+  storeChanged(m_penMin, size, m_changed);
+}
 void TStroke::SetPenWidth(float width) {
   storeChanged(m_penWidth, width, m_changed);
   m_penWidth = std::clamp(m_penWidth, 0.1f, 500.0f);
 }
-void TStroke::SetPenIfSize(bool enabled) { storeChanged(m_penIfSize, enabled, m_changed); }
-void TStroke::SetPenIfTrans(bool enabled) { storeChanged(m_penIfTrans, enabled, m_changed); }
-void TStroke::SetPenIfEdge(bool enabled) { storeChanged(m_penIfEdge, enabled, m_changed); }
+void TStroke::SetPenIfSize(bool enabled) {
+  storeChanged(m_penIfSize, enabled, m_changed);
+}
+void TStroke::SetPenIfTrans(bool enabled) {
+  storeChanged(m_penIfTrans, enabled, m_changed);
+}
+void TStroke::SetPenIfEdge(bool enabled) {
+  storeChanged(m_penIfEdge, enabled, m_changed);
+}
 void TStroke::SetPenGamma(float gamma) {
   if (gamma == m_penGamma) return;
   m_penGamma = std::clamp(gamma, 0.01f, 6.0f);
   m_changed = true;
 }
-void TStroke::SetPenEffect(float v) { storeChanged(m_penEffect, v, m_changed); }
-void TStroke::SetPenEnv(float v) { storeChanged(m_penEnv, v, m_changed); }
-void TStroke::SetPenSpeed(float v) { storeChanged(m_penSpeed, v, m_changed); }
-void TStroke::setPenSpacing(float sp) { m_penSpacing = std::clamp(sp, 0.02f, 2.0f); }
+void TStroke::SetPenEffect(float v) {
+  storeChanged(m_penEffect, v, m_changed);
+}
+void TStroke::SetPenEnv(float v) {
+  storeChanged(m_penEnv, v, m_changed);
+}
+void TStroke::SetPenSpeed(float v) {
+  storeChanged(m_penSpeed, v, m_changed);
+}
+void TStroke::setPenSpacing(float sp) {
+  m_penSpacing = std::clamp(sp, 0.02f, 2.0f);
+}
 
-float TStroke::getOpaque() const { return m_doc && m_doc->isPaintLevelzV1() ? 1.0f : m_opaque; }
+float TStroke::getOpaque() const {
+  return m_doc && m_doc->isPaintLevelzV1() ? 1.0f : m_opaque;
+}
 
 uint32_t TStroke::OpaqueDWORD() const {
   if (m_doc && m_doc->isPaintLevelzV1()) return 255;
@@ -178,8 +202,13 @@ void TStroke::startWork(TMTC* ADstImage, float _x, float _y) {
     case DM_RUBPEN:
       initRubPen(*ADstImage, _x, _y, 0.0f, m_penWidth);
       break;
+    case DM_DARKEN:
+      BuildLightnessCurve(m_penEffect * 0.002f + 1.0f);
+      break;
+    case DM_LIGHTEN:
+      BuildLightnessCurve(1.0f / (m_penEffect * 0.002f + 1.0f));
+      break;
     default:
-      // The burn and dodge curves belong to the stroke drawing context's put routines.
       break;
   }
 }
@@ -190,8 +219,8 @@ void TStroke::initBeginStroke(TMTC* ADstImage, float _x, float _y, float _p, uin
   startWork(ADstImage, _x, _y);
 }
 
-void TStroke::InitBeginStrokeOld(TMTC* ADstImage, float _x, float _y, float _p, uint32_t ABGColor, int32_t AShiftX,
-                                 int32_t AShiftY) {
+void TStroke::InitBeginStrokeOld(TMTC* ADstImage, float _x, float _y, float _p, uint32_t ABGColor,
+                                 int32_t AShiftX, int32_t AShiftY) {
   (void)_p;
   resetStroke(_x + float(AShiftX), _y + float(AShiftY), ABGColor);
   startWork(ADstImage, _x, _y);
@@ -226,7 +255,6 @@ void TStroke::MinimumRectUpdate() {
   unite(updtRange, box(strokeData[2]));
   unite(updtRangeAll, updtRange);
 }
-
 
 void TStroke::putDab(float x, float y, float p, TMTC* imageflow, TChannel* alphaflow, const SPenLayer& ld,
                      bool alongX, uint32_t eraseColour) {
@@ -281,10 +309,13 @@ void TStroke::putDab(float x, float y, float p, TMTC* imageflow, TChannel* alpha
       if (img && ld.image) blurCircleDab(*imageflow, *ld.image, trunc32(w * m_penEffect / 100.0f), cx, cy, w);
       break;
     case DM_ERASE:
-      if (img) zv11_DrawCircle(*imageflow, cx, cy, w, eraseColour, m_penIfTrans ? p : 1.0f, true, m_penIfEdge);
+      if (img)
+        zv11_DrawCircle(*imageflow, cx, cy, w, eraseColour, m_penIfTrans ? p : 1.0f, true, m_penIfEdge);
       break;
     case DM_BLUR2:
-      if (ch) alphaflow->zv11_DrawCircle(cx, cy, w, uint8_t(std::clamp(trunc32(32.0f * p), 0, 255)), 1.0f, true, true);
+      if (ch)
+        alphaflow->zv11_DrawCircle(cx, cy, w, uint8_t(std::clamp(trunc32(32.0f * p), 0, 255)), 1.0f, true,
+                                   true);
       break;
     default:
       break;  // drawn by the document's legacy drawing
@@ -294,8 +325,8 @@ void TStroke::putDab(float x, float y, float p, TMTC* imageflow, TChannel* alpha
 void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageflow,
                        TChannel* alphaflow, const SPenLayer& ld) {
   MinimumRectUpdate();
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(p1) ||
-      !std::isfinite(p2))
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
+      !std::isfinite(p1) || !std::isfinite(p2))
     return;  // a recorded point that cannot be walked to
   const uint32_t eraseColour = getLayerModeBGColor(ld.mode);
   const float w = m_penWidth;
@@ -347,7 +378,8 @@ void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p
   const float progressUnit = L / (std::trunc(major) + 1.0f) * 4.0f;
   float x = x1, y = y1, p = p1;
   for (int64_t i = 0; i < steps; ++i) {
-    if (m_penCount % n == 0) putDab(x, y, std::clamp(p, 0.0f, 1.0f), imageflow, alphaflow, ld, alongX, eraseColour);
+    if (m_penCount % n == 0)
+      putDab(x, y, std::clamp(p, 0.0f, 1.0f), imageflow, alphaflow, ld, alongX, eraseColour);
     x += sx;
     y += sy;
     p += stepP;

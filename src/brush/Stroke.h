@@ -10,6 +10,7 @@
 
 #include "brush/modedef2.h"
 #include "brush/penRecords.h"
+#include "brush/pixelPut.h"
 #include "pixels/exUtils.h"
 #include "pixels/penUtil.h"
 
@@ -88,10 +89,9 @@ class TStroke {
   void setRawPointMode(bool v) { m_bRawPoint = v; }
   void setDrawShapeMode(bool v) { m_bDrawShape = v; }
   void SetVersionID(int32_t v) { m_versionID = v; }
-  // What reselects the per-pixel routines after a switch (the stroke drawing
-  // context installs it); none leaves the routines alone.
-  using TPixelPutSelector = void (*)(TStroke&);
-  static void setPixelPutSelector(TPixelPutSelector fn);
+  // The switches that choose the per-pixel routines, and choosing them now.
+  SPixelPutSwitches pixelPutSwitches() const { return {m_bUseTone, m_bUseGradation, m_bProtectMask}; }
+  void selectPixelPut() const { zv::selectPixelPut(pixelPutSwitches()); }
   // The document whose paint level decides the opacity; none for no document.
   void BindDocument(const TPenDocument* doc) { m_doc = doc; }
 
@@ -146,8 +146,8 @@ class TStroke {
   void AddStroke(float x, float y, float p);
   void setStrokePos(float x1, float y1, float p1, float x2, float y2, float p2);
   void MinimumRectUpdate();
-  void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageflow, TChannel* alphaflow,
-                const SPenLayer& ld);
+  void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC* imageflow,
+                TChannel* alphaflow, const SPenLayer& ld);
   void IncPenCount() { ++m_penCount; }
   void setPenProgress(float v) { m_penProgress = v; }
   void AddPenProgress(float add) { m_penProgress += add; }
@@ -161,8 +161,8 @@ class TStroke {
   static sBox rangeToBox(const SUpdateRange& r);
   void startWork(TMTC* ADstImage, float _x, float _y);
   void resetStroke(float hx, float hy, uint32_t ABGColor);
-  void putDab(float x, float y, float p, TMTC* imageflow, TChannel* alphaflow, const SPenLayer& ld, bool alongX,
-              uint32_t eraseColour);
+  void putDab(float x, float y, float p, TMTC* imageflow, TChannel* alphaflow, const SPenLayer& ld,
+              bool alongX, uint32_t eraseColour);
 
   SUpdateRange updtRange{0, 0, 0, 0};
   SUpdateRange updtRangeAll{0, 0, 0, 0};

@@ -212,8 +212,8 @@ void TStrokeManager::InitStroke(bool AProtectAlpha) {
   // seed and drawn eight times. It is a local copy here: the process-wide source
   // would be restored afterwards anyway, so nothing outside can tell.
   uint32_t s = uint32_t(FSeed);
-  TXorShift* gens[8] = {&DiameterJitterGenerator, &OpacityJitterGenerator, &RoundnessJitterGenerator,
-                        &AngleJitterGenerator,    &SprayUJitterGenerator,  &SprayVJitterGenerator,
+  TXorShift* gens[8] = {&DiameterJitterGenerator, &OpacityJitterGenerator,   &RoundnessJitterGenerator,
+                        &AngleJitterGenerator,    &SprayUJitterGenerator,    &SprayVJitterGenerator,
                         &HueJitterGenerator,      &SaturationJitterGenerator};
   for (TXorShift* g : gens) {
     s = s * 134775813u + 1u;
@@ -329,12 +329,24 @@ void TStrokeManager::pointDab(const TStrokePacket& p) {
   float d = (1.0f - DiameterJitterGenerator.Next() * b.diameterJitter * 0.01f) * base;
   if (!(d > c.minD)) d = c.minD;
   const float O = b.opacityChange ? b.opacity * p.pressure : b.opacity;
-  uint8_t op = clampByte(std::floor((1.0f - OpacityJitterGenerator.Next() * b.opacityJitter * 0.01f) * O * 2.55f + 0.5f));
+  uint8_t op = clampByte(
+      std::floor((1.0f - OpacityJitterGenerator.Next() * b.opacityJitter * 0.01f) * O * 2.55f + 0.5f));
   if (op < 1) op = 1;
   const float r = b.roundness - RoundnessJitterGenerator.Next() * b.roundness * b.roundnessJitter * 0.01f;
   const float ang = AngleJitterGenerator.Next() * 2.0f * kPi * b.angleJitter * 0.01f + b.angle * kDegToRad;
-  TShapeRenderParam rp{p.x, p.y, d, r, ang, std::sin(ang), std::cos(ang), c.hardness, op,
-                       b.antiAlias != 0, b.mixColor != 0, b.drawPattern != 0, c.color};
+  TShapeRenderParam rp{p.x,
+                       p.y,
+                       d,
+                       r,
+                       ang,
+                       std::sin(ang),
+                       std::cos(ang),
+                       c.hardness,
+                       op,
+                       b.antiAlias != 0,
+                       b.mixColor != 0,
+                       b.drawPattern != 0,
+                       c.color};
   render(rp, d, r);
   FLineRect = FShapeRenderer->DrawRect();
   FLastDrawDistance = Spacing(d, r, c.hardness);
@@ -374,7 +386,7 @@ void TStrokeManager::segment(const TStrokePacket& a, const TStrokePacket& bp) {
   const float rSpan = b.roundness * b.roundnessJitter * 0.01f;
   int64_t n = 0;
   while (D < L) {
-    if (++n > kMaxDabsPerSegment) {
+    if (++n > kMaxDabsPerSegment || ++FCallDabs > kMaxDabsPerCall) {
       // Only a recording's nonsense gets here; the stroke goes on from the far end.
       D = L;
       break;
@@ -384,12 +396,23 @@ void TStrokeManager::segment(const TStrokePacket& a, const TStrokePacket& bp) {
     const float sv = (SprayVJitterGenerator.Next() - 0.5f) * b.sprayJitter;
     const float su = (SprayUJitterGenerator.Next() - 0.5f) * b.sprayJitter;
     const float cx = Px + (sv * nx + su * tx) * d * 10.0f, cy = Py + (sv * ny + su * ty) * d * 10.0f;
-    const uint8_t op =
-        clampByte(std::floor(O * (1.0f - OpacityJitterGenerator.Next() * b.opacityJitter * 0.01f) * 255.0f / 100.0f + 0.5f));
+    const uint8_t op = clampByte(std::floor(
+        O * (1.0f - OpacityJitterGenerator.Next() * b.opacityJitter * 0.01f) * 255.0f / 100.0f + 0.5f));
     const float r = b.roundness - RoundnessJitterGenerator.Next() * rSpan;
     const float ang = A0 + AngleJitterGenerator.Next() * angSpan;
-    TShapeRenderParam rp{cx, cy, d, r, ang, std::sin(ang), std::cos(ang), c.hardness, op,
-                         b.antiAlias != 0, b.mixColor != 0, b.drawPattern != 0, c.color};
+    TShapeRenderParam rp{cx,
+                         cy,
+                         d,
+                         r,
+                         ang,
+                         std::sin(ang),
+                         std::cos(ang),
+                         c.hardness,
+                         op,
+                         b.antiAlias != 0,
+                         b.mixColor != 0,
+                         b.drawPattern != 0,
+                         c.color};
     render(rp, d, r);
     collect(FLineRect, FShapeRenderer->DrawRect());
     const float s = Spacing(d, r, c.hardness);
@@ -425,6 +448,7 @@ void TStrokeManager::endStroke() {
 
 bool TStrokeManager::AddStrokePacket(TStrokePacket* APacket) {
   FStrokePartRect = TRect{0, 0, 0, 0};
+  FCallDabs = 0;
   if (FBroken) return false;
   if (!sane(*APacket)) {
     // A sample that cannot be drawn ends the stroke where the last good one left it.
@@ -450,8 +474,8 @@ bool TStrokeManager::AddStrokePacket(TStrokePacket* APacket) {
       FModeSwitched = true;
     }
     if (FBrushParam.mixColor) {
-      FFirstDrawColor =
-          FShapeRenderer->FirstMixedColor(floorToInt(APacket->x), floorToInt(APacket->y), 5, FBrushParam.color);
+      FFirstDrawColor = FShapeRenderer->FirstMixedColor(floorToInt(APacket->x), floorToInt(APacket->y), 5,
+                                                        FBrushParam.color);
       colorBlend6(FDrawColor, FFirstDrawColor, clampByte(std::floor(FBrushParam.colorMixIntensity * 255.0f)));
       FFirstDrawColor = FDrawColor;
     }

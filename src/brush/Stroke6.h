@@ -137,6 +137,10 @@ struct TXorShift {
 // The most dabs one segment may lay: far beyond any real segment (a 16k-pixel
 // stroke at the smallest spacing), it only stops recorded nonsense from looping.
 constexpr int64_t kMaxDabsPerSegment = 1 << 16;
+// The same for all segments of one sample (a smoothed piece has up to 17, the
+// pen-up drain runs once per window slot): a million dabs is half a million
+// pixels of travel for one sample.
+constexpr int64_t kMaxDabsPerCall = 1 << 20;
 
 class TStrokeManager {
  public:
@@ -150,7 +154,9 @@ class TStrokeManager {
   void SetColor(uint32_t AColor) { FBrushParam.color = sBGRA::fromU32(AColor); }
   // Levels of the nib image: each level a list of images squashed by halves.
   using TRipmap = std::vector<std::vector<TChannel*>>;
-  void SetBrushNibRipmap(const TRipmap* ANibRipmap) { FBrushParam.nibPatternRipmap = const_cast<TRipmap*>(ANibRipmap); }
+  void SetBrushNibRipmap(const TRipmap* ANibRipmap) {
+    FBrushParam.nibPatternRipmap = const_cast<TRipmap*>(ANibRipmap);
+  }
   void SetDrawMode(TPenDrawMode AMode) { FShapeRenderer->SetDrawMode(AMode); }
   void SetStrokeTarget(TChannel* A8BitImage, TMTC* A32BitImage, CBlockVCH* AMaskImage, TPoint AMaskOffset,
                        bool AMaskEnabled);
@@ -205,8 +211,9 @@ class TStrokeManager {
   int32_t FSeed = 0;
   bool FProtectAlpha = false;
   bool FModeSwitched = false;
-  bool FBroken = false;  // a bad sample ended this stroke
-  bool FBegun = false;   // a begin sample came and no end yet
+  bool FBroken = false;        // a bad sample ended this stroke
+  bool FBegun = false;         // a begin sample came and no end yet
+  int64_t FCallDabs = 0;       // dabs laid in this AddStrokePacket call
   TStrokePacket FLastInput{};  // the last sample taken, for ending on a bad one
   TXorShift DiameterJitterGenerator{}, OpacityJitterGenerator{}, RoundnessJitterGenerator{},
       AngleJitterGenerator{}, SprayUJitterGenerator{}, SprayVJitterGenerator{}, HueJitterGenerator{},
@@ -214,6 +221,8 @@ class TStrokeManager {
 };
 
 // True when a rectangle has no area (right <= left or bottom <= top).
-inline bool isEmptyTRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+inline bool isEmptyTRect(const TRect& r) {
+  return r.Right <= r.Left || r.Bottom <= r.Top;
+}
 
 }  // namespace zv

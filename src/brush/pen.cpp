@@ -16,7 +16,7 @@ namespace {
 // covers, so a box larger than the layer costs no more than the layer.
 struct ClampedRun {
   int64_t a, b, size;
-  int64_t lo, hi;            // first and last source index read
+  int64_t lo, hi;                // first and last source index read
   int64_t outLo = 0, outHi = 0;  // reads clamped onto 0 and onto size - 1
   ClampedRun(int64_t c, int64_t n, int64_t s) : a(c - n), b(c + n), size(s) {
     lo = std::clamp<int64_t>(a, 0, s - 1);

@@ -28,7 +28,13 @@ struct DabLog : TDabRenderer {
   void SetDrawMode(TPenDrawMode) override {}
   void SetVersion(uint32_t) override {}
   uint32_t Version() const override { return 2; }
-  void SetRipmaps(TChannel*, TChannel*, float) override {}
+  TChannel *big = nullptr, *small = nullptr;
+  float ratio = -1;
+  void SetRipmaps(TChannel* b, TChannel* sm, float r) override {
+    big = b;
+    small = sm;
+    ratio = r;
+  }
   void Rendering(const TShapeRenderParam& p) override {
     dabs.push_back({p, mode});
     const float h = p.diameter;
@@ -81,29 +87,29 @@ TEST(StrokePacket, ArithmeticAndDivisionByZero) {
   const TStrokePacket a{siStroking, 1, 2, 0.5f, 4};
   TStrokePacket r{siEndStroke, 9, 9, 9, 9};
   r = a / 0.0f;
-  EXPECT_EQ(r.x, 0.0f);
-  EXPECT_EQ(r.tilt, 0.0f);
+  EXPECT_EQ(+r.x, 0.0f);
+  EXPECT_EQ(+r.tilt, 0.0f);
   r = (a + a) * 0.5f - a;
-  EXPECT_EQ(r.x, 0.0f);
-  EXPECT_EQ(r.pressure, 0.0f);
-  EXPECT_FLOAT_EQ((2.0f * a).tilt, 8.0f);
+  EXPECT_EQ(+r.x, 0.0f);
+  EXPECT_EQ(+r.pressure, 0.0f);
+  EXPECT_FLOAT_EQ(+(2.0f * a).tilt, 8.0f);
 }
 
 TEST(Smoothing, MovingAverageWindows) {
   TMovingAverage avg(3);
   avg.Add({siBeginStroke, 3, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 3.0f);  // a window full of the first sample
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 3.0f);  // a window full of the first sample
   avg.Add({siStroking, 6, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 4.0f);  // (3 + 3 + 6) / 3
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 4.0f);  // (3 + 3 + 6) / 3
   avg.Add({siStroking, 12, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 7.0f);  // (3 + 6 + 12) / 3
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 7.0f);  // (3 + 6 + 12) / 3
   EXPECT_EQ(TMovingAverage(100).DataCounts(), 32);
   EXPECT_EQ(TMovingAverage(-3).DataCounts(), 1);
   avg.SetDataCounts(40);  // written directly above 32: the queue grows
   avg.Clear();
   avg.Add({siBeginStroke, 1, 0, 0, 0});
   avg.Add({siStroking, 41, 0, 0, 0});
-  EXPECT_FLOAT_EQ(avg.GetAverage().x, 2.0f);
+  EXPECT_FLOAT_EQ(+avg.GetAverage().x, 2.0f);
 
   TStrokeRenderer sr;
   sr.SetSmoothLevel(0);
@@ -126,8 +132,8 @@ TEST(Smoothing, BSplinePieces) {
   b.Add({siBeginStroke, 5, 7, 0.5f, 0});
   auto one = drain(b);
   ASSERT_EQ(one.size(), 2u);
-  EXPECT_FLOAT_EQ(one[0].x, 5.0f);
-  EXPECT_FLOAT_EQ(one[1].y, 7.0f);
+  EXPECT_FLOAT_EQ(+one[0].x, 5.0f);
+  EXPECT_FLOAT_EQ(+one[1].y, 7.0f);
   // Constant speed along x: control points 0, 0, 0, 1, 2, 3 ... give pieces of two
   // points from (P0 + 4 P1 + P2) / 6 to (P1 + 4 P2 + P3) / 6.
   TBSplineInterpolate s;
@@ -135,11 +141,11 @@ TEST(Smoothing, BSplinePieces) {
   for (int i = 1; i <= 3; ++i) s.Add({siStroking, float(i), 0, 0, 0});
   auto piece = drain(s);
   ASSERT_EQ(piece.size(), 2u);
-  EXPECT_NEAR(piece[0].x, 1.0f, 1e-5);
-  EXPECT_NEAR(piece[1].x, 2.0f, 1e-5);
+  EXPECT_NEAR(+piece[0].x, 1.0f, 1e-5);
+  EXPECT_NEAR(+piece[1].x, 2.0f, 1e-5);
   s.Add({siStroking, 4, 0, 0, 0});
   auto next = drain(s);
-  EXPECT_NEAR(next[0].x, piece[1].x, 1e-5);
+  EXPECT_NEAR(+next[0].x, piece[1].x, 1e-5);
   // A sharp corner: refined down to sixteenths, points only where it bends.
   TBSplineInterpolate c;
   c.Add({siBeginStroke, 0, 0, 0, 0});
@@ -148,7 +154,7 @@ TEST(Smoothing, BSplinePieces) {
   auto corner = drain(c);
   EXPECT_GT(corner.size(), 5u);
   EXPECT_LE(corner.size(), 17u);
-  for (size_t i = 0; i + 1 < corner.size(); ++i) EXPECT_NE(corner[i].info, siEndInterpolate);
+  for (size_t i = 0; i + 1 < corner.size(); ++i) EXPECT_NE(+corner[i].info, siEndInterpolate);
 }
 
 TEST(StrokeManager, SpacingTable) {
@@ -178,7 +184,7 @@ TEST(StrokeManager, RawBeginAndFirstSegment) {
   f.feed(siBeginStroke, 10, 10, 0.5f);
   ASSERT_EQ(f.log->dabs.size(), 1u);
   // Point dab with the sample's real pressure: diameter 0.1 + 9.9 * 0.5, opacity 50 %.
-  EXPECT_FLOAT_EQ(f.log->dabs[0].p.diameter, 0.1f + 9.9f * 0.5f);
+  EXPECT_FLOAT_EQ(+f.log->dabs[0].p.diameter, 0.1f + 9.9f * 0.5f);
   EXPECT_EQ(f.log->dabs[0].p.opacity, 128);  // floor(50 * 2.55 + 0.5)
   const float s0 = f.log->dabs[0].p.diameter * 0.5f;
   EXPECT_FLOAT_EQ(f.m.LastDrawDistance(), s0);
@@ -188,7 +194,7 @@ TEST(StrokeManager, RawBeginAndFirstSegment) {
   EXPECT_FLOAT_EQ(f.m.LastDrawDistance(), s0 - 1.0f);
   f.feed(siStroking, 30, 10, 0.5f);
   ASSERT_GT(f.log->dabs.size(), 2u);
-  EXPECT_FLOAT_EQ(f.log->dabs[1].p.x, 11.0f + s0 - 1.0f);  // one spacing from the start
+  EXPECT_FLOAT_EQ(+f.log->dabs[1].p.x, 11.0f + s0 - 1.0f);  // one spacing from the start
   EXPECT_FALSE(isEmptyTRect(f.m.StrokeRect()));
 }
 
@@ -197,7 +203,7 @@ TEST(StrokeManager, TapLeavesOneDabAtTheBeginPressure) {
   f.feed(siBeginStroke, 20, 20, 0.8f);
   f.feed(siEndStroke, 20, 20, 0.8f);
   ASSERT_EQ(f.log->dabs.size(), 1u);
-  EXPECT_FLOAT_EQ(f.log->dabs[0].p.x, 20.0f);
+  EXPECT_FLOAT_EQ(+f.log->dabs[0].p.x, 20.0f);
   EXPECT_EQ(f.log->dabs[0].p.opacity, 204);  // 80 % of 255
   EXPECT_EQ(f.m.StrokeRect(), f.log->rect);
 }
@@ -208,10 +214,10 @@ TEST(StrokeManager, MovementFadesInFromTheStart) {
   for (int i = 1; i <= 10; ++i) f.feed(siStroking, 20.0f + 5.0f * float(i), 20, 1.0f);
   f.feed(siEndStroke, 70, 20, 1.0f);
   ASSERT_GT(f.log->dabs.size(), 10u);
-  EXPECT_FLOAT_EQ(f.log->dabs[0].p.x, 20.0f);
+  EXPECT_FLOAT_EQ(+f.log->dabs[0].p.x, 20.0f);
   EXPECT_EQ(f.log->dabs[0].p.opacity, 0);
   EXPECT_GT(f.log->dabs.back().p.opacity, 200);
-  EXPECT_NEAR(f.log->dabs.back().p.x, 70.0f, 3.5f);  // within a spacing (3.47) of the end
+  EXPECT_NEAR(+f.log->dabs.back().p.x, 70.0f, 3.5f);  // within a spacing (3.47) of the end
 }
 
 TEST(StrokeManager, JitterBounds) {
@@ -226,7 +232,7 @@ TEST(StrokeManager, JitterBounds) {
   float far = 0;
   bool zeroOpacity = false;
   for (const auto& d : f.log->dabs) {
-    EXPECT_GE(d.p.diameter, 3.0f);
+    EXPECT_GE(+d.p.diameter, 3.0f);
     far = std::max(far, std::fabs(d.p.y - 100.0f) / d.p.diameter);
     zeroOpacity |= d.p.opacity == 0;
   }
@@ -263,7 +269,7 @@ TEST(StrokeManager, BadInputEndsOrBoundsTheStroke) {
     EXPECT_FALSE(f.feed(siStroking, bad, 10));
     // Ended at the last good sample, then deaf until the next stroke.
     ASSERT_GT(f.log->dabs.size(), before);
-    EXPECT_NEAR(f.log->dabs.back().p.x, 30.0f, 3.5f);
+    EXPECT_NEAR(+f.log->dabs.back().p.x, 30.0f, 3.5f);
     for (const auto& d : f.log->dabs) ASSERT_TRUE(std::isfinite(d.p.x));
     const size_t ended = f.log->dabs.size();
     EXPECT_FALSE(f.feed(siStroking, 50, 10));
@@ -287,8 +293,60 @@ TEST(StrokeManager, BadInputEndsOrBoundsTheStroke) {
   f.feed(siStroking, 3e38f, 0);
   f.feed(siStroking, 1e7f, 1e7f);
   f.feed(siEndStroke, -1e7f, 0);
-  EXPECT_LE(f.log->dabs.size(), size_t(kMaxDabsPerSegment) * 17 * (kMaxSmoothWindow + 3));
+  EXPECT_LE(f.log->dabs.size(), size_t(4 * kMaxDabsPerCall));  // four calls
   EXPECT_GT(f.log->dabs.size(), 0u);
+}
+
+TEST(StrokeManager, NibLevelsByDiameterAndRoundness) {
+  // Levels 64, 32 and 16 wide, each squashed once.
+  TChannel l0a(64, 64), l0b(64, 32), l1a(32, 32), l1b(32, 16), l2a(16, 16), l2b(16, 8);
+  const TStrokeManager::TRipmap rip{{&l0a, &l0b}, {&l1a, &l1b}, {&l2a, &l2b}};
+  struct Case {
+    float d, r;
+    TChannel *big, *small;
+    float ratio;
+  } cases[] = {
+      {20, 1.0f, &l1a, &l2a, 0.25f},  // between 16 and 32: (20 - 16) / (32 - 16)
+      {20, 0.5f, &l1b, &l2b, 0.25f},  // squashed once
+      {20, 0.1f, &l1b, &l2b, 0.25f},  // more doublings than images: the last
+      {100, 1.0f, &l0a, &l0a, 1.0f},  // above the largest: no step, one level
+  };
+  for (const Case& c : cases) {
+    Fixture f(simRaw, [](TBrushParam& b) {
+      b.drawPattern = 1;
+      b.nibPatternWidth = 64;
+      b.diameterChange = 0;
+    });
+    TBrushParam b = f.m.Parameter();
+    b.diameter = c.d;
+    b.roundness = c.r;
+    f.m.SetBrushParam(&b);
+    f.m.SetBrushNibRipmap(&rip);
+    f.feed(siBeginStroke, 10, 10);
+    EXPECT_EQ(f.log->big, c.big) << c.d << " " << c.r;
+    EXPECT_EQ(f.log->small, c.small) << c.d << " " << c.r;
+    EXPECT_FLOAT_EQ(f.log->ratio, c.ratio);
+  }
+}
+
+TEST(StrokeManager, OneFieldUpdates) {
+  Fixture f(simBSpline);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(7)}, bptSmooth);
+  EXPECT_EQ(f.m.StrokeRenderer().SmoothLevel(), 8);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(2)}, bptMode);
+  EXPECT_EQ(f.log->mode, 2);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(0x1FF00FF00ll)}, bptColor);
+  EXPECT_EQ(f.m.Parameter().color.u32(), 0xFF00FF00u);  // the low 32 bits
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{2.5}, bptDiameter);
+  EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, 2.5f);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{}, bptDiameter);  // cannot convert: kept
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{1e300}, bptSmooth);
+  EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, 2.5f);
+  EXPECT_EQ(+f.m.Parameter().smooth, 7);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{true}, bptAngleDirection);
+  EXPECT_EQ(+f.m.Parameter().angleDirection, 1);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(5)}, bptPatternRipmap);
+  EXPECT_EQ(+f.m.Parameter().nibPatternRipmap, nullptr);
 }
 
 namespace {
@@ -327,8 +385,11 @@ uint64_t strokeHash(int32_t seedBase, bool jitter) {
     m.InitStroke(false);
     for (int i = 0; i <= 40; ++i) {
       const float t = float(i) / 40.0f;
-      TStrokePacket p{uint8_t(i == 0 ? siBeginStroke : i == 40 ? siEndStroke : siStroking), 10.0f + 75.0f * t,
-                      48.0f + 30.0f * std::sin(t * 6.0f + float(k)), 0.2f + 0.8f * t, 0.0f};
+      TStrokePacket p{uint8_t(i == 0    ? siBeginStroke
+                              : i == 40 ? siEndStroke
+                                        : siStroking),
+                      10.0f + 75.0f * t, 48.0f + 30.0f * std::sin(t * 6.0f + float(k)), 0.2f + 0.8f * t,
+                      0.0f};
       m.AddStrokePacket(&p);
     }
     for (int32_t y = 0; y < 96; ++y)
@@ -348,4 +409,7 @@ TEST(StrokeManager, SeededStrokesAreDeterministic) {
   EXPECT_NE(a, strokeHash(43, true));
   // Without jitter the seed changes nothing.
   EXPECT_EQ(strokeHash(42, false), strokeHash(43, false));
+  // The same hash in every build (optimised or not, sanitized or not): floating
+  // point that reaches pixels must not depend on how the code was compiled.
+  EXPECT_EQ(a, 0xaacc41ce7cfa5294ull) << std::hex << a;
 }

@@ -151,3 +151,18 @@ TEST(PenState, WaterColourStartColour) {
   s.initBeginStroke(&img, 20, 20, 1, 0);
   EXPECT_EQ(s.WCWork().blendCol[0].u32() & 0xFFFFFF, 0xFF0000u);
 }
+
+TEST(PenState, BurnAndDodgeCurvesAtStrokeStart) {
+  TMTC img(8, 8);
+  TStroke s;
+  s.SetDrawMode(DM_DARKEN);
+  s.initBeginStroke(&img, 1, 1, 1, 0);
+  EXPECT_EQ(lightnessCurve()[2047], 65536u);
+  EXPECT_EQ(lightnessCurve()[1024], 32784u);  // gamma 1
+  s.SetPenEffect(100.0f);
+  s.initBeginStroke(&img, 1, 1, 1, 0);
+  EXPECT_LT(lightnessCurve()[1024], 32784u);  // gamma 1.2 darkens
+  s.SetDrawMode(DM_LIGHTEN);
+  s.initBeginStroke(&img, 1, 1, 1, 0);
+  EXPECT_GT(lightnessCurve()[1024], 32784u);
+}

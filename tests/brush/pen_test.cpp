@@ -38,8 +38,9 @@ void naiveBlur(TMTC& dst, CBlockVMTC& src, int32_t n, float x, float y, float ra
 void pattern(CBlockVMTC& src) {
   for (int32_t y = 0; y < src.Height(); ++y)
     for (int32_t x = 0; x < src.Width(); ++x)
-      src.setPixel(x, y, 0xFF000000u | uint32_t((x * 37) & 0xFF) << 16 | uint32_t((y * 53) & 0xFF) << 8 |
-                             uint32_t((x * y) & 0xFF));
+      src.setPixel(x, y,
+                   0xFF000000u | uint32_t((x * 37) & 0xFF) << 16 | uint32_t((y * 53) & 0xFF) << 8 |
+                       uint32_t((x * y) & 0xFF));
 }
 
 }  // namespace
@@ -48,9 +49,9 @@ TEST(BlurDab, MatchesTheClampedBoxMean) {
   struct Case {
     int32_t n;
     float x, y, r;
-  } cases[] = {{0, 10, 10, 3}, {1, 10.3f, 9.7f, 5.5f}, {2, 1.2f, 2.9f, 6}, {3, 20.5f, 18.25f, 4},
-               {40, 12, 12, 7},  // a box far larger than the layer
-               {1, 30, 5, 0.2f}};  // R4 = 0: nothing
+  } cases[] = {{0, 10, 10, 3},        {1, 10.3f, 9.7f, 5.5f}, {2, 1.2f, 2.9f, 6},
+               {3, 20.5f, 18.25f, 4}, {40, 12, 12, 7},  // a box far larger than the layer
+               {1, 30, 5, 0.2f}};                       // R4 = 0: nothing
   for (const Case& c : cases) {
     CBlockVMTC src(24, 22);
     pattern(src);
@@ -60,7 +61,8 @@ TEST(BlurDab, MatchesTheClampedBoxMean) {
     blurCircleDab(a, src, c.n, c.x, c.y, c.r);
     naiveBlur(b, src, c.n, c.x, c.y, c.r);
     for (int32_t y = 0; y < 32; ++y)
-      for (int32_t x = 0; x < 32; ++x) ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << c.n << " @" << x << "," << y;
+      for (int32_t x = 0; x < 32; ++x)
+        ASSERT_EQ(a.getColor(x, y), b.getColor(x, y)) << c.n << " @" << x << "," << y;
   }
 }
 
