@@ -1,6 +1,9 @@
 // The 32-bit tiled store on a 2048 x 2048 layer: a fully painted layer against one
 // painted in a single stroke-sized patch, so that the cost of uniform blocks shows.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/vtc.h"
@@ -75,6 +78,99 @@ void BM_NewEmptyStore(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_NewEmptyStore)->Unit(benchmark::kMillisecond);
+
+// Bytes the general allocator hands out while make() builds and holds a store:
+// the store's own table, views and block memory, whatever allocates them.
+template <class Make>
+int64_t heapBytesOf(Make make) {
+  const int64_t before = int64_t(mallinfo2().uordblks);
+  int64_t held = 0;
+  {
+    auto s = make();
+    held = int64_t(mallinfo2().uordblks) - before;
+    benchmark::DoNotOptimize(s.get());
+  }
+  return held;
+}
+
+// Memory of a 10000 x 10000 store: empty (arg 0) or with one pixel written (arg 1).
+void BM_EmptyStoreMemory(benchmark::State& st) {
+  int64_t bytes = 0;
+  for (auto _ : st) {
+    bytes = heapBytesOf([&] {
+      auto s = std::make_unique<zv::CBlockVMTC>(10000, 10000);
+      if (st.range(0) == 1) s->setPixel(5000, 5000, 0xFF112233u);
+      return s;
+    });
+  }
+  st.counters["heap_bytes"] = double(bytes);
+  st.counters["block_bytes"] = double(32 * 32 * 4);
+}
+BENCHMARK(BM_EmptyStoreMemory)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kFillSide = 4096;
+
+// Fill of a painted 4096 x 4096 image with a box off the block seams, so that the
+// edge blocks take pixels: the tiled store (arg 0) against a flat buffer (arg 1).
+void BM_Fill4096(benchmark::State& st) {
+  zv::sBox box{1, 1, kFillSide - 2, kFillSide - 2};
+  if (st.range(0) == 0) {
+    zv::CBlockVMTC s(kFillSide, kFillSide);
+    for (auto _ : st) {
+      st.PauseTiming();
+      s.FillAll(0xFF808080u);
+      st.ResumeTiming();
+      zv::sBox b = box;
+      s.fillImage(b, 0xFF204060u);
+      benchmark::ClobberMemory();
+    }
+  } else {
+    zv::TMTC f(kFillSide, kFillSide);
+    for (auto _ : st) {
+      zv::sBox b = box;
+      f.fillBox(b, 0xFF204060u);
+      benchmark::DoNotOptimize(f.m_pBuffer);
+    }
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * kFillSide * kFillSide * 4);
+}
+BENCHMARK(BM_Fill4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Blend of one fully painted 4096 x 4096 image onto another at weight 200: store
+// onto store (arg 0) against flat buffer onto flat buffer (arg 1).
+void BM_Blit4096(benchmark::State& st) {
+  auto colourAt = [](int32_t x, int32_t y) { return 0x80000000u | uint32_t(x * 2654435761u ^ y); };
+  if (st.range(0) == 0) {
+    zv::CBlockVMTC src(kFillSide, kFillSide), dst(kFillSide, kFillSide);
+    for (int32_t y = 0; y < kFillSide; ++y)
+      for (int32_t x = 0; x < kFillSide; ++x) src.setPixel(x, y, colourAt(x, y));
+    dst.FillAll(0xFF808080u);
+    zv::sBox all{0, 0, kFillSide, kFillSide};
+    zv::sPos at{0, 0};
+    dst.bltWithEx(src, at, all, 255, zv::mixSTD);  // commits every destination block
+    for (auto _ : st) {
+      zv::sPos p{0, 0};
+      zv::sBox b{0, 0, kFillSide, kFillSide};
+      dst.bltWithEx(src, p, b, 200, zv::mixSTD);
+      benchmark::ClobberMemory();
+    }
+  } else {
+    zv::TMTC src(kFillSide, kFillSide), dst(kFillSide, kFillSide);
+    for (int32_t y = 0; y < kFillSide; ++y) {
+      auto* row = reinterpret_cast<zv::sBGRA*>(src.rowAddr(y));
+      for (int32_t x = 0; x < kFillSide; ++x) row[x] = zv::sBGRA::fromU32(colourAt(x, y));
+    }
+    dst.fillAll(0xFF808080u);
+    for (auto _ : st) {
+      zv::sPos p{0, 0};
+      zv::sBox b{0, 0, kFillSide, kFillSide};
+      src.bltPartEx2(dst, p, b, 200, zv::mixSTD);
+      benchmark::ClobberMemory();
+    }
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * kFillSide * kFillSide * 4);
+}
+BENCHMARK(BM_Blit4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
