@@ -422,3 +422,77 @@ TEST(Layer, MaskFromASelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blue channel of the first preview row.
+std::vector<int> firstRowBlue(const TMTC& pv) {
+  std::vector<int> v;
+  for (int32_t x = 0; x < pv.width(); ++x) v.push_back(pv.pixel(x, 0)->B);
+  return v;
+}
+
+// Previews are box averages of the fitting level: a cell of (size div preview size + 1)
+// pixels a side from the cell start. Expected rows worked by hand from a layer whose
+// columns below 4 are blue 0 and the rest blue 200 (the image reaches past the view, so
+// no cell leaves it); nearest sampling would give 0 / 200 steps only.
+TEST(LayerPreview, BoxAverageOfTheFittingLevel) {
+  auto l = newLayer(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) l->imageTC->setPixel(x, y, x < 4 ? 0xFF000000u : 0xFF0000C8u);
+  l->updateMipmapCaches(false);
+
+  struct Case {
+    int32_t pw;
+    sSize view;
+    TPoint pos;
+    std::vector<int> blue;
+  };
+  const Case cases[] = {
+      {4, {8, 8}, {0, 0}, {0, 100, 200, 200}},                  // level 1, cells of 2
+      {8, {8, 8}, {0, 0}, {0, 0, 0, 100, 200, 200, 200, 200}},  // level 0
+      {4, {4, 4}, {2, 0}, {0, 100, 200, 200}},                  // from the view origin
+      {2, {8, 8}, {0, 0}, {100, 200}},                          // level 2
+  };
+  for (const Case& c : cases) {
+    l->viewSize = c.view;
+    l->ViewPos = c.pos;
+    ASSERT_TRUE(l->resizePreview(c.pw, c.pw));
+    l->updatePreview();
+    const TMTC& pv = *l->previewTC;
+    ASSERT_EQ(pv.width(), c.pw);
+    EXPECT_EQ(firstRowBlue(pv), c.blue) << "preview " << c.pw;
+    for (int32_t y = 0; y < pv.height(); ++y)
+      for (int32_t x = 0; x < pv.width(); ++x) {
+        EXPECT_EQ(pv.pixel(x, y)->B, pv.pixel(x, 0)->B);
+        EXPECT_EQ(pv.pixel(x, y)->A, 255);
+      }
+  }
+}
+
+TEST(LayerPreview, MaskPreviewAveragesWithTheOutsideValue) {
+  auto l = newLayer(8, 8);
+  ASSERT_TRUE(l->CreateLayerMask(lmReveal));
+  CBlockVCH& m = *l->GetFullLayerMask();
+  ASSERT_GE(m.Width(), 8);
+  for (int32_t y = 0; y < m.Height(); ++y)
+    for (int32_t x = 0; x < m.Width(); ++x) m.setPixel(x, y, x < 4 ? 0 : 200);
+  l->UpdateMaskMipmapCaches();
+  ASSERT_TRUE(l->resizePreview(4, 4));  // redraws the mask preview too
+  const TMTC& pv = *l->readLayerMaskData().Preview;
+  ASSERT_EQ(pv.width(), 4);
+  // The last cell reaches one column past level 1 (4 wide), where a reveal mask's
+  // outside value 255 counts: (200 + 255 + 200 + 255) / 4.
+  EXPECT_EQ(firstRowBlue(pv), (std::vector<int>{0, 100, 200, 227}));
+  EXPECT_EQ(pv.pixel(1, 0)->G, 100);
+  EXPECT_EQ(pv.pixel(1, 0)->R, 100);
+
+  // Past the mask's right edge the outside value takes part in the average.
+  l->readLayerMaskData().DefaultValue = 100;
+  l->writeMaskViewPos({m.Width() - 1, 0});
+  l->viewSize = {2, 2};
+  ASSERT_TRUE(l->resizePreview(2, 2));
+  EXPECT_EQ(l->readLayerMaskData().Preview->pixel(0, 0)->B, (200 + 100) / 2);
+}
+
+}  // namespace
