@@ -279,6 +279,20 @@ class CLayerData : public IUndoLayer {
   bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
                         TPoint ADstPos);
   void bltTo(TMTC& dst, int32_t X, int32_t Y);
+  // The legacy mixer: box of level 0 laid at pos with the pair the version's table
+  // names for this mode, else the two-step mix record; true when there was nothing to lay.
+  bool mixToEx(TMTC& dst, TPoint pos, int32_t ver, sBox box);
+  // The same over a whole level (clamped to 0..4) aligned with the paper (image
+  // position = paper position + the level's mipmap origin); the dstPos form covers the
+  // paper from dstPos on; parentAlpha scales the layer's opacity.
+  bool mipmapMixToEx(TMTC& dst, int32_t mipmapIndex, int32_t ver);
+  bool mipmapMixToEx(TMTC& dst, TPoint dstPos, int32_t ver, int32_t mipmapIndex);
+  bool mipmapMixToEx(TMTC& dst, int32_t mipmapIndex, uint8_t parentAlpha, int32_t ver);
+  // The oldest paint level's blits with the mode's classic pair and the layer's opacity:
+  // the whole image at (X, Y), or the box (X, Y, w, h) of it at (X, Y).
+  void oldBltTo(TMTC& dst, int32_t X, int32_t Y);
+  void oldBltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y);
+  void oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y);
 
   // ---- a flat image standing for this layer (the stroke working copy, a text image) ----
   // mask: a flat channel at maskPos (from the source box's corner); none or a disabled layer
@@ -409,6 +423,7 @@ class CLayerData : public IUndoLayer {
   bool createMaskOverArea(sRect area, uint8_t fill);
   std::vector<CBlockVMTC*> levelPointers() const;
   bool popInto(TMTC* view, TRect& r, bool redo);
+  bool legacyMix(TMTC& dst, CBlockVMTC& src, TPoint pos, sBox box, uint32_t opacity, int32_t ver);
 };
 
 // The program-wide identifier counter; starts at 0 and never resets.

@@ -496,3 +496,108 @@ TEST(LayerPreview, MaskPreviewAveragesWithTheOutsideValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A standard layer with an opaque blue 4 x 4 square at image (8, 8), viewed from (4, 4).
+std::unique_ptr<CLayerData> squareLayer() {
+  auto l = newLayer(64, 64);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) l->imageTC->setPixel(8 + x, 8 + y, 0xFF0000FFu);
+  l->ViewPos = {4, 4};
+  l->updateMipmapCaches(false);
+  return l;
+}
+
+std::vector<uint32_t> pixels(const TMTC& t) {
+  std::vector<uint32_t> v;
+  for (int32_t y = 0; y < t.height(); ++y)
+    for (int32_t x = 0; x < t.width(); ++x) v.push_back(t.getColor(x, y));
+  return v;
+}
+
+TEST(LayerLegacyMix, LevelsLineUpWithThePaper) {
+  auto l = squareLayer();
+  // Level 1: the square covers image (4..5), the origin is (2, 2): paper (2..3).
+  TMTC a(32, 32), b(32, 32), c(32, 32);
+  for (TMTC* t : {&a, &b, &c}) t->fillAll(0xFFFFFFFFu);
+  ASSERT_TRUE(l->mipmapMixToEx(a, 1, 0xC0003));
+  EXPECT_EQ(a.getColor(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(a.getColor(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(a.getColor(4, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(a.getColor(1, 1), 0xFFFFFFFFu);
+  ASSERT_TRUE(l->mipmapMixToEx(b, 1, uint8_t(255), 0xC0003));
+  EXPECT_EQ(pixels(a), pixels(b));
+  // From a paper position on: the same pixels there, nothing before it.
+  ASSERT_TRUE(l->mipmapMixToEx(c, TPoint{3, 3}, 0xC0003, 1));
+  EXPECT_EQ(c.getColor(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(c.getColor(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(c.getColor(2, 3), 0xFFFFFFFFu);
+  // Level index clamped: 9 reads level 4.
+  TMTC d(4, 4), e(4, 4);
+  d.fillAll(0xFFFFFFFFu);
+  e.fillAll(0xFFFFFFFFu);
+  ASSERT_TRUE(l->mipmapMixToEx(d, 9, 0xC0003));
+  ASSERT_TRUE(l->mipmapMixToEx(e, 4, 0xC0003));
+  EXPECT_EQ(pixels(d), pixels(e));
+}
+
+TEST(LayerLegacyMix, OpacityAndParentAlpha) {
+  auto l = squareLayer();
+  l->ViewPos = {0, 0};
+  TMTC a(16, 16), b(16, 16);
+  a.fillAll(0xFFFFFFFFu);
+  b.fillAll(0xFFFFFFFFu);
+  const auto white = pixels(a);
+
+  // Half the parent's alpha over a full layer is a half-opaque layer.
+  ASSERT_TRUE(l->mipmapMixToEx(a, 0, uint8_t(128), 0xC0000));
+  l->setOpacity(128);
+  ASSERT_TRUE(l->mixToEx(b, TPoint{0, 0}, 0xC0000, sBox{0, 0, 16, 16}));
+  EXPECT_EQ(pixels(a), pixels(b));
+  EXPECT_NE(pixels(a), white);
+  const uint32_t mid = a.getColor(9, 9);
+  EXPECT_NEAR(int((mid >> 8) & 0xFF), 127, 1);  // green halfway from white to 0
+  EXPECT_EQ(mid & 0xFF, 0xFFu);                  // blue stays full
+
+  // Nothing to lay is no failure and leaves the picture alone.
+  TMTC c(16, 16);
+  c.fillAll(0xFFFFFFFFu);
+  EXPECT_TRUE(l->mipmapMixToEx(c, 0, uint8_t(0), 0xC0000));
+  l->setOpacity(0);
+  EXPECT_TRUE(l->mipmapMixToEx(c, 0, 0xC0000));
+  EXPECT_TRUE(l->mixToEx(c, TPoint{0, 0}, 0xC0000, sBox{0, 0, 16, 16}));
+  EXPECT_EQ(pixels(c), white);
+
+  CLayerData empty(0, false);
+  EXPECT_FALSE(empty.mipmapMixToEx(c, 0, 0xC0000));
+  EXPECT_FALSE(empty.mixToEx(c, TPoint{0, 0}, 0xC0000, sBox{0, 0, 4, 4}));
+}
+
+// The oldest blits: the standard pair replaces the colour by weight and keeps the
+// destination alpha on a flat picture; into a tiled layer the alpha becomes opaque.
+TEST(LayerOldBlt, StandardPairKeepsOrForcesAlpha) {
+  auto l = squareLayer();
+  TMTC a(16, 16);
+  a.fillAll(0x80FFFFFFu);
+  l->oldBltTo(a, -4, -4);  // the square lands at (4..7)
+  EXPECT_EQ(a.getColor(4, 4), 0x800000FFu);
+  EXPECT_EQ(a.getColor(7, 7), 0x800000FFu);
+  EXPECT_EQ(a.getColor(8, 8), 0x80FFFFFFu);
+
+  TMTC b(16, 16);
+  b.fillAll(0x80FFFFFFu);
+  l->oldBltPartTo(b, 8, 2, 2, 8);  // only image box (8, 8, 2, 2), at (8, 8)
+  EXPECT_EQ(b.getColor(8, 8), 0x800000FFu);
+  EXPECT_EQ(b.getColor(9, 9), 0x800000FFu);
+  EXPECT_EQ(b.getColor(10, 10), 0x80FFFFFFu);
+
+  CBlockVMTC t(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) t.setPixel(x, y, 0x80FFFFFFu);
+  l->oldBltTo(t, 0, 0);
+  EXPECT_EQ(t.getColor(8, 8), 0xFF0000FFu);
+  EXPECT_EQ(t.getColor(0, 0) & 0x00FFFFFFu, 0x00FFFFFFu);  // a transparent layer pixel changes no colour
+}
+
+}  // namespace
