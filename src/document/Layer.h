@@ -371,7 +371,8 @@ class CLayerData : public IUndoLayer {
   void undoSetSheetColor(int32_t kind, uint32_t color) override;
   bool undoEffectTone() const override { return readEffectTone(); }
   void undoSetEffectTone(bool v) override { maskOwner().FEffectTone = v; }
-  // Trades patterns held as CPatObj; anything else is handed back untouched.
+  // Trades patterns held as CPatObj; anything else (an empty hold too) is handed back
+  // and the layer keeps its pattern.
   CUndoHeld undoExchangeTone(CUndoHeld tone) override;
   // Copying a pattern needs the tone patterns' own copy, not built yet: empty.
   CUndoHeld undoCopyTone() const override { return CUndoHeld(); }

@@ -124,10 +124,12 @@ void CLayerData::undoSetSheetColor(int32_t kind, uint32_t color) {
   SetSheetColor(c, color);
 }
 
+// Records hold no tone while patterns cannot be copied (undoCopyTone is empty), so an
+// empty hold keeps the layer's pattern instead of stripping it on every undo.
 CUndoHeld CLayerData::undoExchangeTone(CUndoHeld tone) {
   CPatObj* incoming = tone.as<CPatObj>();
-  if (tone && !incoming) return tone;
-  if (incoming) tone.detach();
+  if (!incoming) return tone;
+  tone.detach();
   std::unique_ptr<CPatObj> old = maskOwner().SetTone(std::unique_ptr<CPatObj>(incoming));
   return CUndoHeld::own(old.release());
 }

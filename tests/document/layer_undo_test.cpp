@@ -171,6 +171,38 @@ TEST_F(LayerUndo, TitleCrossesBetweenUtf8AndUtf16) {
   EXPECT_EQ(l.title, "Ink");
 }
 
+struct FlatTone : CPatObj {
+  explicit FlatTone(uint8_t v) : value(v) {}
+  uint8_t getValue(int32_t, int32_t, int32_t) override { return value; }
+  uint8_t value;
+};
+
+// Patterns cannot be copied into records yet: a properties record must leave the
+// layer's pattern alone rather than strip it, while a held pattern is traded.
+TEST_F(LayerUndo, ToneIsKeptWithoutACopyAndTradedWithOne) {
+  ASSERT_EQ(add(), 0);
+  CLayerData& l = *m.getLayer(0);
+  auto* t1 = new FlatTone(7);
+  l.SetTone(std::unique_ptr<CPatObj>(t1));
+
+  CUndoHeld self = CUndoHeld::ref<IUndoLayer>(&l), none;
+  ASSERT_TRUE(um.pushUndo(self, udcnValueLayerProperties, udpTone | udpOpacity, 0, 0, 0, 0, 0, none));
+  l.setOpacity(9);
+  int32_t idx = 0;
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(m.doUndo(um, idx, ut, r));
+  EXPECT_EQ(l.Opacity(), 255);
+  EXPECT_EQ(l.readTone(), t1);
+  ASSERT_TRUE(m.doRedo(um, idx, ut, r));
+  EXPECT_EQ(l.readTone(), t1);
+
+  auto* t2 = new FlatTone(9);
+  CUndoHeld back = l.undoExchangeTone(CUndoHeld::own<CPatObj>(t2));
+  EXPECT_EQ(l.readTone(), t2);
+  EXPECT_EQ(back.as<CPatObj>(), t1);
+}
+
 TEST_F(LayerUndo, OwnStackRestoresPixelsAndView) {
   CLayerData l(0, true);
   ASSERT_TRUE(l.createLayer(kSide, kSide, 32, LM_STD, ltRaster));
