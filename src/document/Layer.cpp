@@ -437,37 +437,35 @@ bool CLayerData::resizePreview(int32_t w, int32_t h) {
   return FTonePreview->Resize(t, t) && ok;
 }
 
+namespace {
+
+// The first level 0..3 whose share of the view width fits the preview width, else 4.
+int32_t previewLevel(int32_t viewW, int32_t previewW) {
+  for (int32_t i = 0; i <= 3; ++i)
+    if (((int64_t(viewW) + (int64_t(1) << i) - 1) >> i) <= previewW) return i;
+  return 4;
+}
+
+int32_t ceilShift(int32_t v, int32_t lv) { return int32_t((int64_t(v) + (int64_t(1) << lv) - 1) >> lv); }
+
+}  // namespace
+
 void CLayerData::updatePreview() {
   if (!previewTC || !previewTC->isEnable() || FImages.empty() || viewSize.x <= 0 || viewSize.y <= 0) return;
-  int32_t lv = 4;
-  for (int32_t i = 0; i <= 3; ++i)
-    if (((viewSize.x + (1 << i) - 1) >> i) <= previewTC->width()) {
-      lv = i;
-      break;
-    }
-  CBlockVMTC& img = *GetImage(lv);
+  TMTC& pv = *previewTC;
+  const int32_t lv = previewLevel(viewSize.x, pv.width());
   const TPoint o = GetMipmapOriginPos(lv);
-  const int32_t vw = (viewSize.x + (1 << lv) - 1) >> lv, vh = (viewSize.y + (1 << lv) - 1) >> lv;
-  // Nearest sampling of the view area of the chosen level.
-  for (int32_t y = 0; y < previewTC->height(); ++y)
-    for (int32_t x = 0; x < previewTC->width(); ++x) {
-      const int32_t sx = o.x + int32_t(int64_t(x) * vw / previewTC->width());
-      const int32_t sy = o.y + int32_t(int64_t(y) * vh / previewTC->height());
-      *previewTC->pixel(x, y) = sBGRA::fromU32(img.getColor2(sx, sy));
-    }
+  GetImage(lv)->FilterSmallenPart(pv, 0, 0, pv.width(), pv.height(), o.x, o.y, ceilShift(viewSize.x, lv),
+                                  ceilShift(viewSize.y, lv));
 }
 
 void CLayerData::UpdateMaskPreview() {
   TMTC* pv = FLayerMask.Preview.get();
-  CBlockVCH* m = GetLayerMask(0);
-  if (!pv || !pv->isEnable() || !m || viewSize.x <= 0 || viewSize.y <= 0) return;
-  const TPoint mp = readMaskViewPos();
-  for (int32_t y = 0; y < pv->height(); ++y)
-    for (int32_t x = 0; x < pv->width(); ++x) {
-      const uint32_t v = m->pixelGet2(mp.x + int32_t(int64_t(x) * viewSize.x / pv->width()),
-                                      mp.y + int32_t(int64_t(y) * viewSize.y / pv->height()), readDefaultMaskValue());
-      *pv->pixel(x, y) = sBGRA::fromU32(0xFF000000u | v * 0x010101u);
-    }
+  if (!pv || !pv->isEnable() || !HasLayerMask() || viewSize.x <= 0 || viewSize.y <= 0) return;
+  const int32_t lv = previewLevel(viewSize.x, pv->width());
+  GetLayerMask(lv)->FilterSmallenPart(*pv, 0, 0, pv->width(), pv->height(), GetMaskMipmapOriginX(lv),
+                                      GetMaskMipmapOriginY(lv), ceilShift(viewSize.x, lv),
+                                      ceilShift(viewSize.y, lv), readDefaultMaskValue());
 }
 
 void CLayerData::initPreview(bool tp) {

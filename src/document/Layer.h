@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/undoHost.h"
 #include "document/undoList.h"
 #include "pixels/ColorMath.h"
 #include "pixels/TrueCnvs.h"
@@ -112,12 +113,12 @@ struct TLayerMaskData {
 // The mipmap origin of a view position on a level: v / 2^k rounded away from zero.
 int32_t mipmapOrigin(int32_t v, int32_t level);
 
-class CLayerData {
+class CLayerData : public IUndoLayer {
  public:
   // A new empty entry with the next program-wide identifier; with undo it owns an undo
   // stack of 8 undo and 8 redo entries.
   CLayerData(int32_t idx, bool undo);
-  ~CLayerData();
+  ~CLayerData() override;
   CLayerData(const CLayerData&) = delete;
   CLayerData& operator=(const CLayerData&) = delete;
 
@@ -278,6 +279,20 @@ class CLayerData {
   bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
                         TPoint ADstPos);
   void bltTo(TMTC& dst, int32_t X, int32_t Y);
+  // The legacy mixer: box of level 0 laid at pos with the pair the version's table
+  // names for this mode, else the two-step mix record; true when there was nothing to lay.
+  bool mixToEx(TMTC& dst, TPoint pos, int32_t ver, sBox box);
+  // The same over a whole level (clamped to 0..4) aligned with the paper (image
+  // position = paper position + the level's mipmap origin); the dstPos form covers the
+  // paper from dstPos on; parentAlpha scales the layer's opacity.
+  bool mipmapMixToEx(TMTC& dst, int32_t mipmapIndex, int32_t ver);
+  bool mipmapMixToEx(TMTC& dst, TPoint dstPos, int32_t ver, int32_t mipmapIndex);
+  bool mipmapMixToEx(TMTC& dst, int32_t mipmapIndex, uint8_t parentAlpha, int32_t ver);
+  // The oldest paint level's blits with the mode's classic pair and the layer's opacity:
+  // the whole image at (X, Y), or the box (X, Y, w, h) of it at (X, Y).
+  void oldBltTo(TMTC& dst, int32_t X, int32_t Y);
+  void oldBltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y);
+  void oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y);
 
   // ---- a flat image standing for this layer (the stroke working copy, a text image) ----
   // mask: a flat channel at maskPos (from the source box's corner); none or a disabled layer
@@ -299,6 +314,68 @@ class CLayerData {
   bool mixWith(CLayerData& ld, TPoint pos, sBox box);
   // A flat image (text image) laid into level 0 with a routine and weight, blt-style.
   bool bltFromEx(const TMTC& ASrcImage, TPoint ADstPos, fptrPixelPut4core ABlendFunc, uint8_t AAlpha, sBox ASrcBox);
+
+  // ---- what the document's undo records see of the layer (LayerUndo.cpp) ----
+  int32_t undoIndex() const override { return index; }
+  int32_t undoUniqueID() const override { return uniqueID; }
+  eUndoLayerKind undoKind() const override { return eUndoLayerKind(FLayerType); }
+  CBlockVMTC* undoImage(int32_t level) override;
+  CBlockVCH* undoMaskLevel(int32_t level) override;
+  bool undoHasMask() const override { return HasLayerMask(); }
+  void undoUpdateMipmaps(const sBox* box) override;
+  void undoUpdatePreview() override { updatePreview(); }
+  void undoUpdateMaskMipmaps() override { UpdateMaskMipmapCaches(); }
+  void undoUpdateMaskPreview() override { UpdateMaskPreview(); }
+  TPoint undoViewPos() const override { return ViewPos; }
+  void undoSetViewPos(TPoint p) override { ViewPos = p; }
+  sSize undoViewSize() const override { return viewSize; }
+  TPoint undoMaskViewPos() const override { return readMaskViewPos(); }
+  void undoSetMaskViewPos(TPoint p) override { maskOwner().FLayerMask.ViewPos = p; }
+  sBox undoTextBox() const override { return FTextBox; }
+  void undoSetTextBox(const sBox& b) override { FTextBox = b; }
+  TPoint undoTextDstPos() const override { return FTextDstPos; }
+  void undoSetTextDstPos(TPoint p) override { FTextDstPos = p; }
+  // The 8-bit store has no whole-store mirroring yet: refused.
+  bool undoFlipMask(eUndoFlip) override { return false; }
+  // Needs the text tool's character list, which layers do not carry yet.
+  void undoInvertTextColor() override {}
+  uint8_t undoOpacity() const override { return FOpacity; }
+  void undoSetOpacity(uint8_t v) override { setOpacity(v); }
+  bool undoDitherEnable() const override { return ditherEnable; }
+  uint8_t undoDither() const override { return Dither; }
+  void undoSetDither(bool on, uint8_t amount) override {
+    ditherEnable = on;
+    Dither = amount;
+  }
+  TLayerMode undoMode() const override { return GetMode(); }
+  bool undoVisible() const override { return FVisible; }
+  void undoSetVisible(bool v) override { setVisible(v); }
+  bool undoLockTransparent() const override { return FLockTransparent; }
+  void undoSetLockTransparent(bool v) override { setMaskProtected(v); }
+  uint8_t undoLinkMask() const override { return readLinkMask() ? 1 : 0; }
+  void undoSetLinkMask(uint8_t v) override { maskOwner().FLayerMask.Link = (v & 0x7F) != 0; }
+  bool undoClipped() const override { return FClipped; }
+  bool undoChangeClip(bool clip) override { return ChangeUnderLyrClip(clip); }
+  std::u16string undoTitle() const override;
+  void undoSetTitle(const std::u16string& s) override;
+  bool undoIsTextLayer() const override { return isTextLayer(); }
+  void undoSetTextLayer(bool text) override { setTextLayer(text); }
+  // Layers carry no character list yet.
+  IFontList* undoTextList(bool) override { return nullptr; }
+  bool undoLocked() const override { return FLockEdit; }
+  void undoSetLocked(bool v) override { writeLocked(v); }
+  void undoSheetColor(int32_t& kind, uint32_t& color) const override {
+    kind = int32_t(FSheetColor.SheetColor);
+    color = FSheetColor.CustomSheetColor;
+  }
+  void undoSetSheetColor(int32_t kind, uint32_t color) override;
+  bool undoEffectTone() const override { return readEffectTone(); }
+  void undoSetEffectTone(bool v) override { maskOwner().FEffectTone = v; }
+  // Trades patterns held as CPatObj; anything else (an empty hold too) is handed back
+  // and the layer keeps its pattern.
+  CUndoHeld undoExchangeTone(CUndoHeld tone) override;
+  // Copying a pattern needs the tone patterns' own copy, not built yet: empty.
+  CUndoHeld undoCopyTone() const override { return CUndoHeld(); }
 
   // ---- fields (names as the document model uses them) ----
   int32_t index = 0;
@@ -347,6 +424,7 @@ class CLayerData {
   bool createMaskOverArea(sRect area, uint8_t fill);
   std::vector<CBlockVMTC*> levelPointers() const;
   bool popInto(TMTC* view, TRect& r, bool redo);
+  bool legacyMix(TMTC& dst, CBlockVMTC& src, TPoint pos, sBox box, uint32_t opacity, int32_t ver);
 };
 
 // The program-wide identifier counter; starts at 0 and never resets.

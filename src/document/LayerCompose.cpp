@@ -194,6 +194,68 @@ void CLayerData::bltTo(TMTC& dst, int32_t X, int32_t Y) {
   compositeTiledToFlat(dst, *imageTC, {0, 0, imageTC->Width(), imageTC->Height()}, {X, Y}, o);
 }
 
+// ---- the legacy mixer and the oldest blits -----------------------------------------------
+bool CLayerData::legacyMix(TMTC& dst, CBlockVMTC& src, TPoint pos, sBox box, uint32_t opacity,
+                           int32_t ver) {
+  if (opacity == 0) return true;
+  sPos dp = pos;
+  if (const SLegacyMixPair* pair = findLegacyMixPair(LM_STD, GetMode(), uint32_t(ver) & 0xFFFF))
+    return src.mixTo(dst, dp, box, 255, uint8_t(opacity), pair->fn);
+  const SLayerParam& st = *getLayerParam(LM_STD);
+  const sTCMixParam mix{FLayerParam.c0.u32() > st.c0.u32() ? FLayerParam.c0 : st.c0,
+                        bsMixTypeFlag(FLayerParam.flags | ((uint32_t(ver) & 0x10000u) ? mtfNopSrcTP : 0)),
+                        st.fnPut, FLayerParam.fnPut};
+  return src.mixToEx(dst, dp, box, 255, uint8_t(opacity), &mix);
+}
+
+bool CLayerData::mixToEx(TMTC& dst, TPoint pos, int32_t ver, sBox box) {
+  if (!imageTC) return false;
+  return legacyMix(dst, *imageTC, pos, box, FOpacity, ver);
+}
+
+bool CLayerData::mipmapMixToEx(TMTC& dst, int32_t mipmapIndex, int32_t ver) {
+  return mipmapMixToEx(dst, mipmapIndex, uint8_t(255), ver);
+}
+
+bool CLayerData::mipmapMixToEx(TMTC& dst, TPoint dstPos, int32_t ver, int32_t mipmapIndex) {
+  CBlockVMTC* img = GetImage(mipmapIndex);
+  if (!img) return false;
+  const int32_t lv = clampInt(mipmapIndex, 0, kLayerLevels - 1);
+  const TPoint o = GetMipmapOriginPos(lv);
+  const sBox box{int32_t(int64_t(o.x) + dstPos.x), int32_t(int64_t(o.y) + dstPos.y), img->Width(), img->Height()};
+  return legacyMix(dst, *img, dstPos, box, FOpacity, ver);
+}
+
+bool CLayerData::mipmapMixToEx(TMTC& dst, int32_t mipmapIndex, uint8_t parentAlpha, int32_t ver) {
+  CBlockVMTC* img = GetImage(mipmapIndex);
+  if (!img) return false;
+  const int32_t lv = clampInt(mipmapIndex, 0, kLayerLevels - 1);
+  const TPoint o = GetMipmapOriginPos(lv);
+  const uint32_t opacity = uint32_t(FOpacity) * parentAlpha / 255;
+  return legacyMix(dst, *img, {-o.x, -o.y}, {0, 0, img->Width(), img->Height()}, opacity, ver);
+}
+
+void CLayerData::oldBltTo(TMTC& dst, int32_t X, int32_t Y) {
+  if (!imageTC) return;
+  sPos dp{X, Y};
+  sBox box{0, 0, imageTC->Width(), imageTC->Height()};
+  imageTC->layerOldBltTo(dst, GetMode(), FOpacity, dp, box);
+}
+
+void CLayerData::oldBltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y) {
+  if (!imageTC) return;
+  sPos dp{X, Y};
+  sBox box{X, Y, w, h};
+  imageTC->layerOldBltTo(dst, GetMode(), FOpacity, dp, box);
+}
+
+void CLayerData::oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y) {
+  if (!imageTC) return;
+  sPos dp{X, Y};
+  sBox box{0, 0, imageTC->Width(), imageTC->Height()};
+  imageTC->oldBltTo(dst, GetMode(), FOpacity, dp, box);
+}
+
 // ---- a flat image standing for the layer ----------------------------------------------------
 namespace {
 uint32_t clockSeed() { return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000); }

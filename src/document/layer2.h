@@ -20,10 +20,12 @@ extern const char* const kBadLayerIndexText;     // "不正确的图层索引"
 extern const char* const kLayerInitFailedText;   // "初始化图层失败"
 extern const char* const kLayerAddFailedText;    // "无法添加图层"
 
-class CLayerMngr {
+class CUndoMngrEx;
+
+class CLayerMngr : public IUndoLayerHost {
  public:
   CLayerMngr(int32_t limit, int32_t AMaxPreviewSize);
-  ~CLayerMngr();
+  ~CLayerMngr() override;
   CLayerMngr(const CLayerMngr&) = delete;
   CLayerMngr& operator=(const CLayerMngr&) = delete;
 
@@ -159,6 +161,18 @@ class CLayerMngr {
   }
   uint64_t calcUndoMemSize() const;
   uint32_t calcMemSize() const;
+  // Apply the top undo (redo) record of the document's manager to the layer it names:
+  // idx receives that layer's index (-1 when gone), ut the record's update type, rect
+  // the restored rectangle. A record whose layer is gone is dropped (false) unless it
+  // changes the layer structure; a failed undo warns and clears the whole history.
+  bool doUndo(CUndoMngrEx& um, int32_t& idx, udUpdateType& ut, sRect& rect);
+  bool doRedo(CUndoMngrEx& um, int32_t& idx, udUpdateType& ut, sRect& rect);
+
+  // ---- the list as the document's undo records see it ----
+  int32_t undoLayerCount() const override { return getLayerCount(); }
+  IUndoLayer* undoLayerAt(int32_t idx) override { return chkIndex(idx) ? getLayer(idx) : nullptr; }
+  int32_t undoFindLayer(int32_t id) const override { return findLayer(id); }
+  void undoSetLayerMode(int32_t idx, TLayerMode mode) override { SetLayerMode(idx, mode); }
 
   // ---- group levels (mk rebuilds the snapshot first) ----
   bool initGroupAry(bool mk);

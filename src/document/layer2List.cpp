@@ -6,6 +6,7 @@
 
 #include "document/LayerLoops.h"
 #include "document/layer2.h"
+#include "document/undoMngrEx.h"
 #include "platform/Notice.h"
 
 namespace zv {
@@ -253,6 +254,14 @@ bool CLayerMngr::hasExtendSize(int32_t AIndex) const {
 
 bool CLayerMngr::hasUndoMngr() const {
   return std::any_of(items.begin(), items.end(), [](CLayerData* l) { return l->hasUndo(); });
+}
+
+bool CLayerMngr::doUndo(CUndoMngrEx& um, int32_t& idx, udUpdateType& ut, sRect& rect) {
+  return undoStepThroughLayers(um, *this, false, idx, rect, ut);
+}
+
+bool CLayerMngr::doRedo(CUndoMngrEx& um, int32_t& idx, udUpdateType& ut, sRect& rect) {
+  return undoStepThroughLayers(um, *this, true, idx, rect, ut);
 }
 
 uint64_t CLayerMngr::calcUndoMemSize() const {

@@ -422,3 +422,182 @@ TEST(Layer, MaskFromASelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blue channel of the first preview row.
+std::vector<int> firstRowBlue(const TMTC& pv) {
+  std::vector<int> v;
+  for (int32_t x = 0; x < pv.width(); ++x) v.push_back(pv.pixel(x, 0)->B);
+  return v;
+}
+
+// Previews are box averages of the fitting level: a cell of (size div preview size + 1)
+// pixels a side from the cell start. Expected rows worked by hand from a layer whose
+// columns below 4 are blue 0 and the rest blue 200 (the image reaches past the view, so
+// no cell leaves it); nearest sampling would give 0 / 200 steps only.
+TEST(LayerPreview, BoxAverageOfTheFittingLevel) {
+  auto l = newLayer(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) l->imageTC->setPixel(x, y, x < 4 ? 0xFF000000u : 0xFF0000C8u);
+  l->updateMipmapCaches(false);
+
+  struct Case {
+    int32_t pw;
+    sSize view;
+    TPoint pos;
+    std::vector<int> blue;
+  };
+  const Case cases[] = {
+      {4, {8, 8}, {0, 0}, {0, 100, 200, 200}},                  // level 1, cells of 2
+      {8, {8, 8}, {0, 0}, {0, 0, 0, 100, 200, 200, 200, 200}},  // level 0
+      {4, {4, 4}, {2, 0}, {0, 100, 200, 200}},                  // from the view origin
+      {2, {8, 8}, {0, 0}, {100, 200}},                          // level 2
+  };
+  for (const Case& c : cases) {
+    l->viewSize = c.view;
+    l->ViewPos = c.pos;
+    ASSERT_TRUE(l->resizePreview(c.pw, c.pw));
+    l->updatePreview();
+    const TMTC& pv = *l->previewTC;
+    ASSERT_EQ(pv.width(), c.pw);
+    EXPECT_EQ(firstRowBlue(pv), c.blue) << "preview " << c.pw;
+    for (int32_t y = 0; y < pv.height(); ++y)
+      for (int32_t x = 0; x < pv.width(); ++x) {
+        EXPECT_EQ(pv.pixel(x, y)->B, pv.pixel(x, 0)->B);
+        EXPECT_EQ(pv.pixel(x, y)->A, 255);
+      }
+  }
+}
+
+TEST(LayerPreview, MaskPreviewAveragesWithTheOutsideValue) {
+  auto l = newLayer(8, 8);
+  ASSERT_TRUE(l->CreateLayerMask(lmReveal));
+  CBlockVCH& m = *l->GetFullLayerMask();
+  ASSERT_GE(m.Width(), 8);
+  for (int32_t y = 0; y < m.Height(); ++y)
+    for (int32_t x = 0; x < m.Width(); ++x) m.setPixel(x, y, x < 4 ? 0 : 200);
+  l->UpdateMaskMipmapCaches();
+  ASSERT_TRUE(l->resizePreview(4, 4));  // redraws the mask preview too
+  const TMTC& pv = *l->readLayerMaskData().Preview;
+  ASSERT_EQ(pv.width(), 4);
+  // The last cell reaches one column past level 1 (4 wide), where a reveal mask's
+  // outside value 255 counts: (200 + 255 + 200 + 255) / 4.
+  EXPECT_EQ(firstRowBlue(pv), (std::vector<int>{0, 100, 200, 227}));
+  EXPECT_EQ(pv.pixel(1, 0)->G, 100);
+  EXPECT_EQ(pv.pixel(1, 0)->R, 100);
+
+  // Past the mask's right edge the outside value takes part in the average.
+  l->readLayerMaskData().DefaultValue = 100;
+  l->writeMaskViewPos({m.Width() - 1, 0});
+  l->viewSize = {2, 2};
+  ASSERT_TRUE(l->resizePreview(2, 2));
+  EXPECT_EQ(l->readLayerMaskData().Preview->pixel(0, 0)->B, (200 + 100) / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A standard layer with an opaque blue 4 x 4 square at image (8, 8), viewed from (4, 4).
+std::unique_ptr<CLayerData> squareLayer() {
+  auto l = newLayer(64, 64);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) l->imageTC->setPixel(8 + x, 8 + y, 0xFF0000FFu);
+  l->ViewPos = {4, 4};
+  l->updateMipmapCaches(false);
+  return l;
+}
+
+std::vector<uint32_t> pixels(const TMTC& t) {
+  std::vector<uint32_t> v;
+  for (int32_t y = 0; y < t.height(); ++y)
+    for (int32_t x = 0; x < t.width(); ++x) v.push_back(t.getColor(x, y));
+  return v;
+}
+
+TEST(LayerLegacyMix, LevelsLineUpWithThePaper) {
+  auto l = squareLayer();
+  // Level 1: the square covers image (4..5), the origin is (2, 2): paper (2..3).
+  TMTC a(32, 32), b(32, 32), c(32, 32);
+  for (TMTC* t : {&a, &b, &c}) t->fillAll(0xFFFFFFFFu);
+  ASSERT_TRUE(l->mipmapMixToEx(a, 1, 0xC0003));
+  EXPECT_EQ(a.getColor(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(a.getColor(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(a.getColor(4, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(a.getColor(1, 1), 0xFFFFFFFFu);
+  ASSERT_TRUE(l->mipmapMixToEx(b, 1, uint8_t(255), 0xC0003));
+  EXPECT_EQ(pixels(a), pixels(b));
+  // From a paper position on: the same pixels there, nothing before it.
+  ASSERT_TRUE(l->mipmapMixToEx(c, TPoint{3, 3}, 0xC0003, 1));
+  EXPECT_EQ(c.getColor(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(c.getColor(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(c.getColor(2, 3), 0xFFFFFFFFu);
+  // Level index clamped: 9 reads level 4.
+  TMTC d(4, 4), e(4, 4);
+  d.fillAll(0xFFFFFFFFu);
+  e.fillAll(0xFFFFFFFFu);
+  ASSERT_TRUE(l->mipmapMixToEx(d, 9, 0xC0003));
+  ASSERT_TRUE(l->mipmapMixToEx(e, 4, 0xC0003));
+  EXPECT_EQ(pixels(d), pixels(e));
+}
+
+TEST(LayerLegacyMix, OpacityAndParentAlpha) {
+  auto l = squareLayer();
+  l->ViewPos = {0, 0};
+  TMTC a(16, 16), b(16, 16);
+  a.fillAll(0xFFFFFFFFu);
+  b.fillAll(0xFFFFFFFFu);
+  const auto white = pixels(a);
+
+  // Half the parent's alpha over a full layer is a half-opaque layer.
+  ASSERT_TRUE(l->mipmapMixToEx(a, 0, uint8_t(128), 0xC0000));
+  l->setOpacity(128);
+  ASSERT_TRUE(l->mixToEx(b, TPoint{0, 0}, 0xC0000, sBox{0, 0, 16, 16}));
+  EXPECT_EQ(pixels(a), pixels(b));
+  EXPECT_NE(pixels(a), white);
+  const uint32_t mid = a.getColor(9, 9);
+  EXPECT_NEAR(int((mid >> 8) & 0xFF), 127, 1);  // green halfway from white to 0
+  EXPECT_EQ(mid & 0xFF, 0xFFu);                  // blue stays full
+
+  // Nothing to lay is no failure and leaves the picture alone.
+  TMTC c(16, 16);
+  c.fillAll(0xFFFFFFFFu);
+  EXPECT_TRUE(l->mipmapMixToEx(c, 0, uint8_t(0), 0xC0000));
+  l->setOpacity(0);
+  EXPECT_TRUE(l->mipmapMixToEx(c, 0, 0xC0000));
+  EXPECT_TRUE(l->mixToEx(c, TPoint{0, 0}, 0xC0000, sBox{0, 0, 16, 16}));
+  EXPECT_EQ(pixels(c), white);
+
+  CLayerData empty(0, false);
+  EXPECT_FALSE(empty.mipmapMixToEx(c, 0, 0xC0000));
+  EXPECT_FALSE(empty.mixToEx(c, TPoint{0, 0}, 0xC0000, sBox{0, 0, 4, 4}));
+}
+
+// The oldest blits: the standard pair replaces the colour by weight and keeps the
+// destination alpha on a flat picture; into a tiled layer the alpha becomes opaque.
+TEST(LayerOldBlt, StandardPairKeepsOrForcesAlpha) {
+  auto l = squareLayer();
+  TMTC a(16, 16);
+  a.fillAll(0x80FFFFFFu);
+  l->oldBltTo(a, -4, -4);  // the square lands at (4..7)
+  EXPECT_EQ(a.getColor(4, 4), 0x800000FFu);
+  EXPECT_EQ(a.getColor(7, 7), 0x800000FFu);
+  EXPECT_EQ(a.getColor(8, 8), 0x80FFFFFFu);
+
+  TMTC b(16, 16);
+  b.fillAll(0x80FFFFFFu);
+  l->oldBltPartTo(b, 8, 2, 2, 8);  // only image box (8, 8, 2, 2), at (8, 8)
+  EXPECT_EQ(b.getColor(8, 8), 0x800000FFu);
+  EXPECT_EQ(b.getColor(9, 9), 0x800000FFu);
+  EXPECT_EQ(b.getColor(10, 10), 0x80FFFFFFu);
+
+  CBlockVMTC t(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) t.setPixel(x, y, 0x80FFFFFFu);
+  l->oldBltTo(t, 0, 0);
+  EXPECT_EQ(t.getColor(8, 8), 0xFF0000FFu);
+  EXPECT_EQ(t.getColor(0, 0) & 0x00FFFFFFu, 0x00FFFFFFu);  // a transparent layer pixel changes no colour
+}
+
+}  // namespace
