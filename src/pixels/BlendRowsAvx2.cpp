@@ -320,18 +320,56 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
 }
-void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+// floor(X / n) on 16-bit lanes, n per pixel (1..255 where the result is used), X <= 255*n.
+// One single-precision division per pixel gives M = floor(65536/n) exactly (65535 for
+// n = 1): a quotient 65536/n that is not whole is at least 2^-16 of itself from the next
+// whole number, far beyond the rounding of a correctly rounded division. Then
+// q0 = (X*M) >> 16 is never above floor(X/n) and below it by less than X/65536 < 1, so
+// one step r = X - q0*n >= n ? q0 + 1 : q0 gives floor(X/n) exactly. Every step works
+// inside each 128-bit half, so lanes stay with their pixels.
+__m256i divideByUnion16(__m256i xlo, __m256i xhi, __m256i n32) {
+  const __m256 q = _mm256_div_ps(_mm256_set1_ps(65536.0f), _mm256_cvtepi32_ps(n32));
+  const __m256i m32 = _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(65535));
+  const __m256i m2 = _mm256_or_si256(m32, _mm256_slli_epi32(m32, 16));
+  const __m256i n2 = _mm256_or_si256(n32, _mm256_slli_epi32(n32, 16));
+  const __m256i nlo = _mm256_unpacklo_epi32(n2, n2), nhi = _mm256_unpackhi_epi32(n2, n2);
+  const __m256i mlo = _mm256_unpacklo_epi32(m2, m2), mhi = _mm256_unpackhi_epi32(m2, m2);
+  const __m256i nm1lo = _mm256_sub_epi16(nlo, c16(1)), nm1hi = _mm256_sub_epi16(nhi, c16(1));
+  const __m256i q0lo = _mm256_mulhi_epu16(xlo, mlo), q0hi = _mm256_mulhi_epu16(xhi, mhi);
+  const __m256i rlo = _mm256_sub_epi16(xlo, mul16(q0lo, nlo)), rhi = _mm256_sub_epi16(xhi, mul16(q0hi, nhi));
+  // r < 2n <= 510, so a signed compare; the mask is -1 where one more is due.
+  return pack8(_mm256_sub_epi16(q0lo, _mm256_cmpgt_epi16(rlo, nm1lo)),
+               _mm256_sub_epi16(q0hi, _mm256_cmpgt_epi16(rhi, nm1hi)));
+}
+
+// Normal mix, eight pixels a step. At full opacity the weight is the source alpha itself
+// (div255(a*255) = a), which saves its three products.
+template <bool kFullOpacity>
+void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   const __m256i op16 = c16(opacity);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
+    Weights w;
+    if constexpr (kFullOpacity) {
+      w.w32 = _mm256_srli_epi32(s, 24);
+      w.lo = alphaLanes(lo16(s));
+      w.hi = alphaLanes(hi16(s));
+    } else {
+      w = weightsOf(s, op16);
+    }
     const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
     const __m256i out =
-        withAlpha(divideByUnion(stdHalf(lo16(d), lo16(s), w.lo), stdHalf(hi16(d), hi16(s), w.hi), n32), n32);
+        withAlpha(divideByUnion16(stdHalf(lo16(d), lo16(s), w.lo), stdHalf(hi16(d), hi16(s), w.hi), n32), n32);
     store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
   }
   blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
+}
+void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  if (opacity == 255)
+    mixRowSTDImpl<true>(dst, src, n, opacity);
+  else
+    mixRowSTDImpl<false>(dst, src, n, opacity);
 }
 
 struct RowEntry {
