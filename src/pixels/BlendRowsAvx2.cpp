@@ -138,10 +138,6 @@ __m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
   const __m256i scr = _mm256_sub_epi16(_mm256_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
   return _mm256_sub_epi16(_mm256_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
 }
-__m256i stdHalf(__m256i d16, __m256i s16, __m256i w16) {
-  const __m256i da = div255x16(mul16(alphaLanes(d16), _mm256_sub_epi16(c16(255), w16)));
-  return _mm256_add_epi16(mul16(d16, da), mul16(s16, w16));
-}
 
 // Hue, as the SSE2 row computes it, eight pixels at once.
 struct VHue {
@@ -320,18 +316,73 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
 }
-void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
+// floor(X / n) on 16-bit lanes, n per pixel (1..255 where the result is used), X <= 255*n.
+// One single-precision division per pixel gives M = floor(65536/n) exactly (65535 for
+// n = 1): a quotient 65536/n that is not whole is at least 2^-16 of itself from the next
+// whole number, far beyond the rounding of a correctly rounded division. Then
+// q0 = (X*M) >> 16 is never above floor(X/n) and below it by less than X/65536 < 1, so
+// one step r = X - q0*n >= n ? q0 + 1 : q0 gives floor(X/n) exactly. Every step works
+// inside each 128-bit half, so lanes stay with their pixels.
+[[gnu::always_inline]] inline __m256i divideByUnion16(__m256i xlo, __m256i xhi, __m256i n32) {
+  const __m256 q = _mm256_div_ps(_mm256_set1_ps(65536.0f), _mm256_cvtepi32_ps(n32));
+  const __m256i m32 = _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(65535));
+  const __m256i m2 = _mm256_or_si256(m32, _mm256_slli_epi32(m32, 16));
+  const __m256i n2 = _mm256_or_si256(n32, _mm256_slli_epi32(n32, 16));
+  const __m256i nlo = _mm256_unpacklo_epi32(n2, n2), nhi = _mm256_unpackhi_epi32(n2, n2);
+  const __m256i mlo = _mm256_unpacklo_epi32(m2, m2), mhi = _mm256_unpackhi_epi32(m2, m2);
+  const __m256i nm1lo = _mm256_sub_epi16(nlo, c16(1)), nm1hi = _mm256_sub_epi16(nhi, c16(1));
+  const __m256i q0lo = _mm256_mulhi_epu16(xlo, mlo), q0hi = _mm256_mulhi_epu16(xhi, mhi);
+  const __m256i rlo = _mm256_sub_epi16(xlo, mul16(q0lo, nlo)), rhi = _mm256_sub_epi16(xhi, mul16(q0hi, nhi));
+  // r < 2n <= 510, so a signed compare; the mask is -1 where one more is due.
+  return pack8(_mm256_sub_epi16(q0lo, _mm256_cmpgt_epi16(rlo, nm1lo)),
+               _mm256_sub_epi16(q0hi, _mm256_cmpgt_epi16(rhi, nm1hi)));
+}
+
+// A per-pixel value of 32-bit lanes (at most 16 bits) spread over the four 16-bit lanes of
+// its pixel: pixels 0-1 and 2-3 of each four, as lo16 and hi16 lay them out.
+struct Spread {
+  __m256i lo, hi;
+};
+[[gnu::always_inline]] inline Spread spread(__m256i v32) {
+  const __m256i v2 = _mm256_or_si256(v32, _mm256_slli_epi32(v32, 16));
+  return {_mm256_unpacklo_epi32(v2, v2), _mm256_unpackhi_epi32(v2, v2)};
+}
+
+// Normal mix, eight pixels a step. The per-pixel terms (weight, the destination's share
+// da = dA*(255 - w)/255, the union alpha) are formed once a pixel on 32-bit lanes and
+// spread to the colour lanes. At full opacity the weight is the source alpha itself
+// (div255(a*255) = a), which saves its product.
+template <bool kFullOpacity>
+void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  const __m256i op32 = _mm256_set1_epi32(opacity);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
-    const __m256i out =
-        withAlpha(divideByUnion(stdHalf(lo16(d), lo16(s), w.lo), stdHalf(hi16(d), hi16(s), w.hi), n32), n32);
-    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
+    __m256i w32 = _mm256_srli_epi32(s, 24);
+    if constexpr (!kFullOpacity) w32 = div255x16(mul16(w32, op32));
+    const __m256i none = _mm256_cmpeq_epi32(w32, zero());
+    const int noneBits = _mm256_movemask_epi8(none);
+    if (noneBits == -1) continue;  // the source covers nothing here
+    const __m256i dA32 = _mm256_srli_epi32(d, 24);
+    const __m256i da32 = div255x16(mul16(dA32, _mm256_sub_epi32(_mm256_set1_epi32(255), w32)));
+    const __m256i n32 = union32(w32, dA32);
+    const Spread w = spread(w32), da = spread(da32);
+    const __m256i xlo = _mm256_add_epi16(mul16(lo16(d), da.lo), mul16(lo16(s), w.lo));
+    const __m256i xhi = _mm256_add_epi16(mul16(hi16(d), da.hi), mul16(hi16(s), w.hi));
+    // Where every union alpha is 255 (an opaque destination or source) the quotient is
+    // the plain division by 255.
+    const bool allOpaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(n32, _mm256_set1_epi32(255))) == -1;
+    const __m256i q = allOpaque ? pack8(div255x16(xlo), div255x16(xhi)) : divideByUnion16(xlo, xhi, n32);
+    const __m256i out = withAlpha(q, n32);
+    store(dst + i, noneBits ? select(none, d, out) : out);
   }
   blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
+}
+void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
+  if (opacity == 255)
+    mixRowSTDImpl<true>(dst, src, n, opacity);
+  else
+    mixRowSTDImpl<false>(dst, src, n, opacity);
 }
 
 struct RowEntry {

@@ -212,4 +212,36 @@ TEST(BlendRows, RandomRowsAtEveryOpacityEqualTheScalarKernel) {
   }
 }
 
+// Rows made of runs of transparent, opaque and translucent pixels on both sides, so that
+// eight-pixel groups are sometimes all alike (the rows' shortcuts) and sometimes mixed.
+TEST(BlendRows, RunsOfClearAndOpaquePixelsEqualTheScalarKernel) {
+  zvtest::TestRng rng(7);
+  const auto alphaOf = [&rng](uint32_t kind) -> uint8_t {
+    return kind == 0 ? 0 : kind == 1 ? 255 : rng.byte();
+  };
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!hasRow(k)) continue;
+      for (int trial = 0; trial < 40; ++trial) {
+        std::vector<sBGRA> dst, src;
+        while (dst.size() < 200) {
+          const size_t run = 1 + rng.below(16);
+          const uint32_t dKind = rng.below(3), sKind = rng.below(3);
+          for (size_t j = 0; j < run; ++j) {
+            sBGRA d = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+            sBGRA s = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+            d.A = alphaOf(dKind);
+            s.A = alphaOf(sKind);
+            dst.push_back(d);
+            src.push_back(s);
+          }
+        }
+        const uint8_t opacity = trial % 2 ? 255 : rng.byte();
+        ASSERT_EQ(compareRows(k.kernel, dst, src, opacity), "") << isa << " " << k.name;
+      }
+    }
+  }
+}
+
 }  // namespace
