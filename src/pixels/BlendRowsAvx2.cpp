@@ -6,11 +6,19 @@
 //
 // This file is compiled for AVX2 as a whole; it includes no inline code shared with other
 // files, so nothing built for AVX2 can be picked up by code that runs without it.
+#ifndef __clang__
 #pragma GCC target("avx2")
+#endif
 #include <immintrin.h>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
+
+// clang does not carry the GCC target pragma into the helpers below; give every
+// function of this file (and only of this file) the target instead.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
 
 namespace zv {
 namespace {
@@ -406,3 +414,7 @@ fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel) {
 }
 
 }  // namespace zv
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
