@@ -58,12 +58,13 @@ inline uint8_t mulDiv255(uint32_t a, uint32_t b) {
   return uint8_t((a * b * kDiv) >> 23);
 }
 
-// Floor of a float as an int32, saturated; NaN gives 0.
+// Floor of a float as an int32, saturated symmetrically so that it can be negated
+// (satCeil does); NaN gives 0.
 int32_t satFloor(float v) {
   if (!(v == v)) return 0;
   const double d = std::floor(double(v));
   if (d >= 2147483647.0) return 2147483647;
-  if (d <= -2147483648.0) return -2147483647 - 1;
+  if (d <= -2147483647.0) return -2147483647;
   return int32_t(d);
 }
 int32_t satCeil(float v) {
