@@ -8,6 +8,7 @@
 
 #include "brush/BrushParam6.h"
 #include "brush/penRecords.h"
+#include "pixels/BlendPut.h"
 #include "pixels/mode.h"
 #include "pixels/pixel.h"
 
@@ -107,32 +108,7 @@ enum TPenMethodType : uint8_t {
 };
 constexpr uint8_t kNoMethodType = 255;
 
-enum TBlendMode : uint8_t {
-  bmPassThrough,
-  bmStandard,
-  bmLighten,
-  bmScreen,
-  bmDodge,
-  bmDodgeLinear,
-  bmDarken,
-  bmMultiple,
-  bmBurn,
-  bmBurnLinear,
-  bmBurnLinearNega,
-  bmOverlay,
-  bmSoftlight,
-  bmHardlight,
-  bmVividlight,
-  bmLinearlight,
-  bmPinlight,
-  bmDifference,
-  bmExclusion,
-  bmHue,
-  bmSaturation,
-  bmColor,
-  bmLuminosity,
-  bmCount
-};
+// TBlendMode, the menu order of the brush blend modes, comes with the put kernels.
 
 // The painting tools that name icons and default item names, in the order of the icon list.
 enum TPaintTool : uint8_t {
