@@ -67,14 +67,6 @@ int dpiOfBitmapHeader(const BITMAPINFOHEADER& info) {
   return dpiOfBitmapHeader(bytes);
 }
 
-int32_t pelsPerMeterOfDpi(int dpi) {
-  const double ppm = std::trunc(static_cast<double>(static_cast<int64_t>(dpi) * 100) / 2.54);
-  // The field holds 32 bits; a resolution beyond it is pinned rather than wrapped.
-  if (ppm > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (ppm < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(ppm);
-}
-
 TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize, SBmpLayout& layout,
                            int* dpi) {
   if (hdrLen < static_cast<size_t>(kBmpFileHeaderBytes)) return ST_READ_FAILED;

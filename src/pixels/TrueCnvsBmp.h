@@ -38,7 +38,6 @@ int dpiOfBitmapHeader(const uint8_t* info);
 int dpiOfBitmapHeader(const BITMAPINFOHEADER& info);
 
 // Pixels per metre as the headers we write carry them: trunc(dpi * 100 / 2.54).
-int32_t pelsPerMeterOfDpi(int dpi);
 
 // Checks the 54 header bytes of a file of fileSize bytes (counted from its first
 // header byte) and fills layout. When dpi is given it receives the resolution as

@@ -115,7 +115,6 @@ void* CDibCore::seekInside(int32_t x, int32_t y) const {
 }
 
 namespace {
-int32_t pelsPerMeter(int32_t dpi) { return int32_t(double(int64_t(dpi) * 100) / 2.54); }
 
 int32_t fillHeader(BITMAPINFOHEADER& info, int32_t w, int32_t h, uint16_t bits, int64_t stride, uint32_t clrUsed,
                    int32_t dpi) {
@@ -127,7 +126,7 @@ int32_t fillHeader(BITMAPINFOHEADER& info, int32_t w, int32_t h, uint16_t bits, 
   info.biCompression = 0;
   const uint64_t image = uint64_t(stride) * uint64_t(std::max(h, 0));
   info.biSizeImage = image <= 0xFFFFFFFFu ? uint32_t(image) : 0;
-  info.biXPelsPerMeter = info.biYPelsPerMeter = pelsPerMeter(dpi);
+  info.biXPelsPerMeter = info.biYPelsPerMeter = pelsPerMeterOfDpi(dpi);
   info.biClrUsed = clrUsed;
   info.biClrImportant = 0;
   return int32_t(stride);
@@ -142,6 +141,14 @@ int32_t CDibCore::setupInfoHeader24(BITMAPINFOHEADER& info, int32_t dpi) const {
 }
 int32_t CDibCore::setupInfoHeader32(BITMAPINFOHEADER& info, int32_t dpi) const {
   return fillHeader(info, m_dwWidth, m_dwHeight, 32, int64_t(m_dwWidth) * 4, 0, dpi);
+}
+
+int32_t pelsPerMeterOfDpi(int32_t dpi) {
+  const double ppm = std::trunc(double(int64_t(dpi) * 100) / 2.54);
+  // The header field holds 32 bits; a resolution beyond it is pinned rather than wrapped.
+  if (ppm > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (ppm < double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return int32_t(ppm);
 }
 
 // ---- TMTC ------------------------------------------------------------------

@@ -53,6 +53,10 @@ inline sBGRA* tcdsSeek32(const TCDataStruct& d, int32_t x, int32_t y) {
 
 // The common clip of every copy and blend between two images: box is a rectangle
 // of the source, dpos where its top-left corner goes; both move together.
+// Pixels per metre of a resolution in dots per inch, truncated; pinned to the
+// 32-bit range of the bitmap header fields.
+int32_t pelsPerMeterOfDpi(int32_t dpi);
+
 bool clipBltArea(const sSize& dstSize, const sSize& srcSize, sPos& dpos, sBox& box);
 
 // Routine types of the fills and copies.

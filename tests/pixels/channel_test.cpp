@@ -180,6 +180,11 @@ TEST(FlatHeader, InfoHeadersAndResolution) {
   EXPECT_EQ(h.biSizeImage, 60u);
   EXPECT_EQ(h.biSize, 40u);
   EXPECT_EQ(h.biPlanes, 1);
+  // A resolution whose pixels per metre pass 32 bits is pinned, not wrapped.
+  img.setupInfoHeader32(h, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(h.biXPelsPerMeter, std::numeric_limits<int32_t>::max());
+  img.setupInfoHeader32(h, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(h.biXPelsPerMeter, std::numeric_limits<int32_t>::min());
 }
 
 TEST(FlatPixels, ClampedReadsAndCheckedWrites) {
