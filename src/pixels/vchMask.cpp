@@ -410,46 +410,40 @@ inline uint8_t valueMask(sBGRA px, bool inv) {
 
 }  // namespace
 
-bool CBlockVCH::makeFromValue(CBlockVMTC& tc, bool inv) {
-  if (!isEnable() || !tc.isEnable()) return false;
+namespace {
+
+// The tiled-layer forms: every pixel of the layer, where both blocks hold
+// memory, becomes one mask byte through conv.
+template <class F>
+bool fromLayer(CBlockVCH& self, CBlockVMTC& tc, F conv) {
+  if (!self.isEnable() || !tc.isEnable()) return false;
   sBox box{0, 0, tc.Width(), tc.Height()};
   sPos d{0, 0};
-  if (!clipBltArea(imageSize, sSize{tc.Width(), tc.Height()}, d, box)) return false;
-  const int32_t tu = tc.BlockUnitSize();
-  walkTwo(box.x, box.y, d.x, d.y, box.w, box.h, tu, BLOCK_UNIT,
+  if (!clipBltArea(sSize{self.Width(), self.Height()}, sSize{tc.Width(), tc.Height()}, d, box)) return false;
+  const int32_t tu = tc.BlockUnitSize(), mu = self.BlockUnitSize();
+  walkTwo(box.x, box.y, d.x, d.y, box.w, box.h, tu, mu,
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = tc.seekBlock(sx, sy, true);
-            psBlockPack q = seekBlock(dx, dy, true);
+            psBlockPack q = self.seekBlock(dx, dy, true);
             if (!p || !q || !p->commit || !q->commit) return true;
             for (int32_t j = 0; j < h; ++j) {
-              const sBGRA* s = pixelIn(p, sx, sy + j, tu);
-              uint8_t* m = byteIn(q, dx, dy + j, BLOCK_UNIT);
-              for (int32_t i = 0; i < w; ++i) m[i] = valueMask(s[i], inv);
+              const sBGRA* src = pixelIn(p, sx, sy + j, tu);
+              uint8_t* m = byteIn(q, dx, dy + j, mu);
+              for (int32_t i = 0; i < w; ++i) m[i] = conv(src[i]);
             }
             return true;
           });
   return true;
 }
 
+}  // namespace
+
+bool CBlockVCH::makeFromValue(CBlockVMTC& tc, bool inv) {
+  return fromLayer(*this, tc, [inv](const sBGRA& px) { return valueMask(px, inv); });
+}
+
 bool CBlockVCH::makeFromMask(CBlockVMTC& tc) {
-  if (!isEnable() || !tc.isEnable()) return false;
-  sBox box{0, 0, tc.Width(), tc.Height()};
-  sPos d{0, 0};
-  if (!clipBltArea(imageSize, sSize{tc.Width(), tc.Height()}, d, box)) return false;
-  const int32_t tu = tc.BlockUnitSize();
-  walkTwo(box.x, box.y, d.x, d.y, box.w, box.h, tu, BLOCK_UNIT,
-          [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
-            psBlockPack p = tc.seekBlock(sx, sy, true);
-            psBlockPack q = seekBlock(dx, dy, true);
-            if (!p || !q || !p->commit || !q->commit) return true;
-            for (int32_t j = 0; j < h; ++j) {
-              const sBGRA* s = pixelIn(p, sx, sy + j, tu);
-              uint8_t* m = byteIn(q, dx, dy + j, BLOCK_UNIT);
-              for (int32_t i = 0; i < w; ++i) m[i] = s[i].A;
-            }
-            return true;
-          });
-  return true;
+  return fromLayer(*this, tc, [](const sBGRA& px) { return px.A; });
 }
 
 namespace {
