@@ -5,6 +5,7 @@
 // clipping and the walks that cut an area into pieces lying inside one block;
 // pixels, views and what the uniform value means are the subclass's.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "pixels/channel.h"
@@ -113,6 +114,22 @@ class CBlockImage {
   bool SwapImage(CBlockImage* src, psPos pos, psBox box);
 
  protected:
+  // Hands fn(block, piece, ox, oy) each piece of area (already inside the image)
+  // that lies in one block; ox, oy is the piece's offset from the area's corner.
+  template <class F>
+  void walkPieces(const sBox& area, F fn) {
+    for (int32_t oy = 0; oy < area.h;) {
+      const int32_t y = area.y + oy;
+      const int32_t bh = std::min(area.h - oy, BLOCK_UNIT - (y & BLOCK_UNIT_MASK));
+      for (int32_t ox = 0; ox < area.w;) {
+        const int32_t x = area.x + ox;
+        const int32_t bw = std::min(area.w - ox, BLOCK_UNIT - (x & BLOCK_UNIT_MASK));
+        if (psBlockPack p = seekBlock(x, y, false)) fn(p, sBox{x, y, bw, bh}, ox, oy);
+        ox += bw;
+      }
+      oy += bh;
+    }
+  }
   void setBlockUnit(int32_t u);
   void setImageSize(int32_t w, int32_t h, uint32_t b);
   // Decommits every block through the store's own decommitBlock, frees the views

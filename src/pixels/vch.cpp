@@ -192,23 +192,6 @@ int32_t CBlockVCH::getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) {
 
 // ---------------------------------------------------------------- areas
 
-// Hands fn each piece of area (already clipped) that lies in one block, with
-// the block's record and the piece's offset inside the block.
-template <class F>
-void CBlockVCH::walkPieces(const sBox& area, F fn) {
-  for (int32_t oy = 0; oy < area.h;) {
-    const int32_t y = area.y + oy;
-    const int32_t bh = std::min(area.h - oy, BLOCK_UNIT - (y & BLOCK_UNIT_MASK));
-    for (int32_t ox = 0; ox < area.w;) {
-      const int32_t x = area.x + ox;
-      const int32_t bw = std::min(area.w - ox, BLOCK_UNIT - (x & BLOCK_UNIT_MASK));
-      if (psBlockPack p = seekBlock(x, y, false)) fn(p, sBox{x, y, bw, bh}, ox, oy);
-      ox += bw;
-    }
-    oy += bh;
-  }
-}
-
 bool CBlockVCH::copy(const TChannel& src, sPos& dpos, sBox& box) {
   if (!isEnable() || !clipBltArea(imageSize, src.size(), dpos, box)) return false;
   const sBox area{dpos.x, dpos.y, box.w, box.h};

@@ -143,8 +143,6 @@ class CBlockVCH : public CBlockImage {
 
  private:
   void initRowTable();
-  template <class F>
-  void walkPieces(const sBox& area, F fn);
   std::unique_ptr<CBlockVCH> rotated(bool clockwise);
   template <class Op>
   bool neighbourhood3(CBlockVCH& src, const sRect& r, Op op);

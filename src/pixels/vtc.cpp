@@ -248,24 +248,9 @@ int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int3
 
 // ---------------------------------------------------------------- fills and effects
 
-template <class F>
-void CBlockVMTC::walkPieces(const sBox& area, F fn) {
-  for (int32_t oy = 0; oy < area.h;) {
-    const int32_t y = area.y + oy;
-    const int32_t bh = std::min(area.h - oy, BLOCK_UNIT - (y & BLOCK_UNIT_MASK));
-    for (int32_t ox = 0; ox < area.w;) {
-      const int32_t x = area.x + ox;
-      const int32_t bw = std::min(area.w - ox, BLOCK_UNIT - (x & BLOCK_UNIT_MASK));
-      if (psBlockPack p = seekBlock(x, y, false)) fn(p, sBox{x, y, bw, bh});
-      ox += bw;
-    }
-    oy += bh;
-  }
-}
-
 bool CBlockVMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
   if (!isEnable() || !clipping(&box)) return false;
-  walkPieces(box, [&](psBlockPack p, const sBox& piece) {
+  walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
     if (!p->commit && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32((p->bgCol.u32() & ~mask) | (data & mask));
       return;
@@ -306,7 +291,7 @@ bool CBlockVMTC::setAlphaAll(uint32_t val) {
 
 bool CBlockVMTC::effectXor(sBox& box, uint32_t mask) {
   if (!isEnable() || !clipping(&box)) return false;
-  walkPieces(box, [&](psBlockPack p, const sBox& piece) {
+  walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
     if (!p->commit && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
       return;

@@ -319,9 +319,6 @@ class CBlockVMTC : public CBlockImage {
 
  private:
   void initRowTable();
-  // Walks box (already inside the image) in pieces of one block each.
-  template <class F>
-  void walkPieces(const sBox& box, F fn);
   bool shrinkBlock(psBlockPack p, bool AShrinkTransparent);
 
   SDynArray ytblArray{0, nullptr, 0};
