@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "brush/Stroke.h"
+#include "brush/Stroke6.h"
 #include "brush/pixelPut.h"
 #include "document/layer2.h"
 #include "document/undoHost.h"
@@ -362,6 +363,41 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   int32_t undoActiveMaskIndex() const override;
   IUndoSelMask* undoMaskAt(int32_t idx) override;
   std::unique_ptr<TRulerMngr> undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) override;
+
+  // ======== Stroke pipeline (PaperStroke.cpp) ========
+  // Paint levels. Only the sixth generation is built: a switch to an older level
+  // finds no manager for it and is refused.
+  bool startPaintMode();
+  void closePaintMode();
+  bool switchPaintLevel(ePaintLevel level);
+  void SetBrushParam(const TBrushParam& AParam);
+  void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
+  // Returns the previous mode.
+  TStrokeInterpolateMode SetInterpolateMode(TStrokeInterpolateMode AMode);
+  // A sixth-generation stroke: samples in paper coordinates (the packets are not
+  // changed); AUndo records the stroke and backs the layer up at pen-up. The end
+  // hands back the whole stroke's box in paper coordinates.
+  void eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeEnd6(TStroke* AStroke, sBox& AUpdateBox, bool AUndo);
+  // The box the last segment changed, in paper coordinates.
+  void getLastUpdateBox(TStroke* AStroke, sBox& ABox) const;
+  // After a segment: composite the coverage where the level paints through the
+  // alpha channel and rebuild the reduced levels over box (paper coordinates).
+  bool updateFlowAfterDraw(TFlowImage* flow, TStroke* AStroke, const sBox& box);
+  bool isUsingAlphaPaint(const TStroke* AStroke) const;
+  bool effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box);
+  bool strokeRunning() const { return FStrokeRunning; }
+
+ private:
+  void afterStrokeSegment(TStroke* AStroke);
+  TPoint FStrokeShift{0, 0};     // paper to flow: what the running stroke's samples are moved by
+  int32_t FStrokeLayer = -1;     // the layer the running stroke paints
+  TEditMode FStrokeEditMode = emLayerImage;
+  bool FStrokeRunning = false;   // begun on a loaded flow and not ended yet
+  bool FStrokeRecorded = false;  // its begin went into the recording
+
+ public:
 
  protected:
   // The merge routine chosen by the layer-bind version.
