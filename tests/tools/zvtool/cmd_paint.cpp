@@ -262,9 +262,15 @@ void paintStroke(TPaper& paper, TStroke& pen, const std::vector<Sample>& s, sBox
   paper.eventStrokeEnd6(&pen, box, true);
 }
 
+constexpr const char* kUsage =
+    "SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6]";
+
 int run(int argc, char** argv) {
   Options o;
-  if (int st = parseOptions(argc, argv, o)) return st;
+  if (int st = parseOptions(argc, argv, o)) {
+    std::fprintf(stderr, "usage: zvtool paint %s\n", kUsage);
+    return st;
+  }
   std::vector<Sample> samples;
   if (TStatus st = readSamples(o.samples, samples)) return st;
 
@@ -304,5 +310,4 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(paint, "paint",
-               "paint SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6]", run);
+ZVTOOL_COMMAND(paint, "paint", kUsage, run);
