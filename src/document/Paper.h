@@ -324,6 +324,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
 
  private:
+  // Views of the selection masks as the undo records see them, one per list slot,
+  // re-aimed at the slot's mask on every request.
+  std::vector<std::unique_ptr<IUndoSelMask>> FUndoMaskViews;
   // The older scheme's undo and redo: the layer's own image history, through the flow.
   bool layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo);
   // What undo and redo do after the layer list applied the record (idx: the layer it named).

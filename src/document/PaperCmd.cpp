@@ -293,6 +293,60 @@ bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpda
   return result;
 }
 
+// ---- selection masks as the undo records see them ----------------------------------------
+namespace {
+
+class CSelMaskUndoView : public IUndoSelMask {
+ public:
+  CSelMaskUndoView(CMaskMngr& owner, CMaskData& md) : m_owner(owner), m_md(&md) {}
+  void aim(CMaskData& md) { m_md = &md; }
+
+  int32_t undoUniqueID() const override { return m_md->getUniqueID(); }
+  bool undoHasData() const override { return m_md->hasMask(); }
+  sSize undoSize() const override {
+    const CBlockVCH* img = m_md->Image();
+    return img ? sSize{img->Width(), img->Height()} : sSize{0, 0};
+  }
+  TPoint undoViewPos() const override { return m_md->viewPosition(); }
+  void undoSetViewPos(TPoint p) override { m_md->setViewPosition(p); }
+  // Through a flat copy of the whole channel; the store gives back uniform blocks after.
+  bool undoFlip(eUndoFlip how) override {
+    CBlockVCH* img = m_md->Image();
+    if (!img) return false;
+    TChannel flat(img->Width(), img->Height());
+    if (!flat.isEnable() || !img->copyTo(flat, 0, 0, false)) return false;
+    const int32_t w = flat.width(), h = flat.height();
+    if (how != eUndoFlip::topBottom)
+      for (int32_t y = 0; y < h; ++y) std::reverse(flat.byteAt(0, y), flat.byteAt(0, y) + w);
+    if (how != eUndoFlip::leftRight)
+      for (int32_t y = 0; y < h / 2; ++y) std::swap_ranges(flat.byteAt(0, y), flat.byteAt(0, y) + w, flat.byteAt(0, h - 1 - y));
+    const bool ok = img->copy(flat, 0, 0);
+    img->shrinkMemory();
+    return ok;
+  }
+  void undoUpdateMipmaps() override { m_md->updateMipmap(); }
+  void undoUpdatePreview() override { m_owner.updatePreview(m_md); }
+
+ private:
+  CMaskMngr& m_owner;
+  CMaskData* m_md;
+};
+
+}  // namespace
+
+IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
+  CMaskData* md = maskMngr ? maskMngr->getMask(idx) : nullptr;
+  if (!md) return nullptr;
+  if (FUndoMaskViews.size() < size_t(maskMngr->getMaskCount())) FUndoMaskViews.resize(size_t(maskMngr->getMaskCount()));
+  auto& view = FUndoMaskViews[size_t(idx)];
+  if (!view) {
+    view = std::make_unique<CSelMaskUndoView>(*maskMngr, *md);
+  } else {
+    static_cast<CSelMaskUndoView&>(*view).aim(*md);
+  }
+  return view.get();
+}
+
 // ---- error handlers -------------------------------------------------------------------------
 void TPaper::err_memHandler() { notice().showWarning(kErrMemText); }
 

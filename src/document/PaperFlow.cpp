@@ -194,7 +194,13 @@ bool TFlowImage::changeSize(bool shrink) {
   if (!shrink) need = {std::max(need.x, have.x), std::max(need.y, have.y)};
   if (need.x == have.x && need.y == have.y && Image()->isEnable()) return false;
   m_imageType = fitEmpty;
-  const bool ok = resizeColourLevels(need) && Alpha()->Resize(need.x, need.y);
+  // Every alpha level follows, not only level 0: a reduced alpha level smaller than its
+  // colour level would be read past its end by whoever walks the two together.
+  bool ok = resizeColourLevels(need);
+  for (int32_t k = 0; ok && k < kMergedLevels; ++k) {
+    const sSize s = levelSize(need, k);
+    ok = m_alphaMipmapCache[size_t(k)]->Resize(s.x, s.y);
+  }
   viewPos = {0, 0};
   viewSize = m_paper->PaperSize();
   return ok;

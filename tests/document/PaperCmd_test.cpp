@@ -264,3 +264,37 @@ TEST(PaperErrors, HandlersShowTheirTexts) {
   EXPECT_EQ(ns.log.texts[1], "发生异常，无法执行");
   EXPECT_EQ(ns.log.texts[2], "bad thing");
 }
+
+TEST(PaperUndo, SelectionMasksReachTheUndoRecords) {
+  CmdFixture fx;
+  CMaskMngr& masks = *fx.paper.__getMaskMngr();
+  ASSERT_EQ(masks.insertMask(0), 0);
+  masks.setCurIndex(0);
+  CMaskData& md = *masks.getMask(0);
+  ASSERT_TRUE(md.createMask(96, 64));
+  md.Image()->setPixel(1, 2, 200);
+  md.Image()->setPixel(90, 60, 100);
+
+  // A layer-and-selection move: undo moves both back by the recorded offset.
+  ASSERT_TRUE(fx.rec.pushEventLayerCmd(0, 0, 1));
+  ASSERT_TRUE(fx.paper.pushUndo(&fx.layer(), 5, 7, udcnValueLayerSelectPos));
+  fx.layer().ViewPos = {-5, -7};
+  md.setViewPosition({-5, -7});
+  sRect r{};
+  udUpdateType ut = 0;
+  ASSERT_TRUE(fx.paper.eventLayerUndo(&fx.flow, 0, r, ut));
+  EXPECT_EQ(fx.layer().ViewPos.x, 0);
+  EXPECT_EQ(md.viewPosition().y, 0);
+
+  IUndoSelMask* view = fx.paper.undoMaskAt(0);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(fx.paper.undoMaskAt(masks.getMaskCount()), nullptr);
+  EXPECT_EQ(view->undoSize().x, 96);
+  ASSERT_TRUE(view->undoFlip(eUndoFlip::halfTurn));
+  EXPECT_EQ(md.Image()->getColor(94, 61), 200u);
+  EXPECT_EQ(md.Image()->getColor(5, 3), 100u);
+  ASSERT_TRUE(view->undoFlip(eUndoFlip::leftRight));
+  EXPECT_EQ(md.Image()->getColor(1, 61), 200u);
+  ASSERT_TRUE(view->undoFlip(eUndoFlip::topBottom));
+  EXPECT_EQ(md.Image()->getColor(1, 2), 200u);
+}

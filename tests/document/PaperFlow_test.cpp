@@ -219,6 +219,8 @@ TEST(FlowImage, ChangeSizeFitsTheLargestLayerInWholeBlocks) {
   EXPECT_EQ(fx.flow.Image()->height(), 96);
   EXPECT_EQ(fx.flow.getImage(4)->width(), 4);
   EXPECT_EQ(fx.flow.getImage(4)->height(), 6);
+  EXPECT_EQ(fx.flow.getMask(4)->width(), 4) << "alpha levels keep step with the colour levels";
+  EXPECT_EQ(fx.flow.getMask(4)->height(), 6);
   EXPECT_FALSE(fx.flow.changeSize(false)) << "already that size";
   fx.layers.deleteLayer(1);
   EXPECT_FALSE(fx.flow.changeSize(false)) << "never shrinks unless asked";
