@@ -25,6 +25,7 @@ class TestPaper : public TPaper {
  public:
   using TPaper::TPaper;
   void setNowUndoOrRedo(bool v) { FNowUndoOrRedo = v; }
+  void dropUndoManager() { undoMngrEx.reset(); }
 };
 
 class NoticeLog : public INotice {
@@ -297,4 +298,46 @@ TEST(PaperUndo, SelectionMasksReachTheUndoRecords) {
   EXPECT_EQ(md.Image()->getColor(1, 61), 200u);
   ASSERT_TRUE(view->undoFlip(eUndoFlip::topBottom));
   EXPECT_EQ(md.Image()->getColor(1, 2), 200u);
+}
+
+// Without the document's manager each layer keeps its own image history.
+TEST(PaperUndo, OlderSchemeUndoesThroughTheLayersOwnHistory) {
+  CountHost host;
+  TestPaper paper(&host, 64, 64);
+  paper.dropUndoManager();
+  paper.changePaperSize(nullptr, 64, 64);
+  CLayerMngr& layers = *paper.__getLayerMngr();
+  ASSERT_EQ(layers.insertLayer(0, 64, 64, LM_STD, true, 255, true), 0);
+  layers.setCurIndex(0);
+  TFlowImage& flow = *paper.FlowImage();
+  CLayerData& ld = *layers.getLayer(0);
+  EXPECT_FALSE(paper.isUsingNewUndo());
+  EXPECT_FALSE(paper.isUndoEnable());
+
+  // A push has nowhere to go: refused, the caller keeps what it offered.
+  auto* kept = new CBlockVMTC(8, 8);
+  CUndoHeld obj = CUndoHeld::own(kept), data;
+  EXPECT_FALSE(paper.pushUndo(obj, udcnImageAll, 0, 0, 0, 0, data));
+  EXPECT_EQ(obj.get(), kept);
+
+  const uint64_t before = hashLayer(ld);
+  ASSERT_TRUE(paper.UndoStock(0, udcnImageBox));
+  ASSERT_TRUE(paper.SetFlow(&flow, 0, true));
+  flow.Image()->fillAll(0xFF0000FF);
+  paper.RefreshFlow(&flow, 0, sRect{0, 0, 64, 64}, true);
+  ASSERT_NE(hashLayer(ld), before);
+  EXPECT_TRUE(paper.CanLayerUndo(0));
+
+  sRect r{};
+  EXPECT_TRUE(paper.orgEventLayerUndo(&flow, 0, r)) << "the undo happened, even of the last record";
+  EXPECT_EQ(hashLayer(ld), before);
+  EXPECT_EQ(flow.Image()->getColor(5, 5), ld.GetImage(0)->getColor(5, 5));
+  EXPECT_EQ(r.x1, 64);
+  EXPECT_FALSE(paper.CanLayerUndo(0));
+  EXPECT_FALSE(paper.orgEventLayerUndo(&flow, 0, r));
+  udUpdateType ut = 0;
+  EXPECT_TRUE(paper.canLayerRedo(0));
+  EXPECT_TRUE(paper.eventLayerRedo(&flow, 0, r, ut));
+  EXPECT_EQ(flow.Image()->getColor(5, 5), 0xFF0000FFu);
+  EXPECT_FALSE(paper.dispatchUndoCount());
 }
