@@ -153,6 +153,12 @@ class TFlowImage {
   sSize viewSize{0, 0};
 
  private:
+  CLayerData* layerAt(int32_t idx) const;
+  // The block edge of the active layer's level-0 store (the default edge without one).
+  int32_t activeBlockEdge() const;
+  bool resizeColourLevels(sSize need);
+  void copyLayerLevels(CLayerData& ld, CBlockVMTC& blk);
+
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
   eFlowImageType m_imageType = fitEmpty;
@@ -270,8 +276,20 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
   bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
                       bool ADecommitBlockFill);
+  // Pixels between a flat image and a layer's level-0 store (layer image coordinates).
+  // bltToLayer also rebuilds the layer's reduced levels over the written box.
+  bool bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha);
+  bool bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint8_t Alpha);
+  bool bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t Alpha, bool fast);
+  bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
 
   // ======== Commands' frame (PaperCmd.cpp) ========
+  // Warnings of the undo hand-off.
+  static constexpr const char* kUndoCountFailedText = "无法更改还原次数";
+  static constexpr const char* kEventStateFixedText = "已修正事件记录状态的问题";
+  static constexpr const char* kEventStateProblemText = "检测到录制事件的问题";
+  static constexpr const char* kUndoEventFailedText = "failed to undo event!";
+  static constexpr const char* kRedoEventFailedText = "failed to redo event!";
   bool UndoStock(int32_t index, udCmdName udcn);
   bool undoStockPart(int32_t index, const sBox* box, udCmdName udcn);
   bool undoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn);
@@ -300,9 +318,22 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool dispatchUndoCount();
   bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   bool orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
+  bool canLayerRedo(int32_t index) const;
+  bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   void err_memHandler();
   void err_stdHandler(const char* what);
   bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
+
+ private:
+  // Views of the selection masks as the undo records see them, one per list slot,
+  // re-aimed at the slot's mask on every request.
+  std::vector<std::unique_ptr<IUndoSelMask>> FUndoMaskViews;
+  // The older scheme's undo and redo: the layer's own image history, through the flow.
+  bool layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo);
+  // What undo and redo do after the layer list applied the record (idx: the layer it named).
+  bool finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& AUpdateType);
+
+ public:
 
   // ======== Merged-image pyramid (PaperMerge.cpp) ========
   // A null box means the whole level (or the whole paper).
