@@ -426,6 +426,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   int32_t FStrokeLayer = -1;     // the layer the running stroke paints
   TEditMode FStrokeEditMode = emLayerImage;
   bool FStrokeRunning = false;   // begun on a loaded flow and not ended yet
+  bool FStrokeUndo = false;      // its AUndo
   bool FStrokeRecorded = false;  // its begin went into the recording
 
  public:

@@ -97,7 +97,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   if (FStrokeRunning) {
     // A begin without the end of the stroke before it: keep what that one drew.
     sBox ignored;
-    eventStrokeEnd6(AStroke, ignored, FStrokeRecorded);
+    eventStrokeEnd6(AStroke, ignored, FStrokeUndo);
   }
   TFlowImage* flow = FFlowImage.get();
   const int32_t layer = AStroke ? AStroke->DrawLayer() : ActiveLayer();
@@ -115,6 +115,7 @@ void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, b
   FStrokeRunning = true;
   FStrokeLayer = layer;
   FStrokeEditMode = FEditMode;
+  FStrokeUndo = AUndo;
   FStrokeRecorded = false;
   if (AUndo) {
     strokeMngr6->SetJitterSeed(int32_t(jitterSeedGenerator().Next(0x7FFFFFFFu)));
@@ -187,9 +188,18 @@ void TPaper::eventStrokeEnd6(TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo)
   // so that the backup holds the layer as it was before the stroke.
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
   FStrokeRecorded = false;
+  if (AUndo && ld) {
+    // Every user stroke leaves one undo record beside its event, even one that
+    // painted nothing, so that undo takes back the stroke and not the command
+    // before it. A stroke whose backup failed cannot be undone; the history
+    // before it would no longer fit the layer, so it goes.
+    const sBox stock = isEmptyBox(box) ? sBox{0, 0, 1, 1} : box;
+    const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
+                              : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
+    if (!stocked) disposeUndoAll();
+  }
   if (ld && !isEmptyBox(box)) {
     if (mask) {
-      if (AUndo) undoStockMaskPart(FStrokeLayer, box, udcnImageMaskStroke);
       if (CBlockVCH* lm = ld->GetLayerMask(0)) {
         sPos d = box.pos();
         sBox s = box;
@@ -198,8 +208,7 @@ void TPaper::eventStrokeEnd6(TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo)
       ld->UpdateMaskMipmapCaches(boxToRect(box));
       ld->UpdateMaskPreview();
     } else {
-      if (AUndo) undoStockPart(FStrokeLayer, &box, udcnImageStroke);
-      ld->bltFrom(*flow->Image(), box.pos(), 255, box);
+      bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
       ld->updateMipmapCaches(box, true);
       ld->updatePreview();
       flow->Alpha()->fillBox(box, 0);
