@@ -369,6 +369,13 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   uint64_t UsedMemory(uint64_t& Layer, uint64_t& undo) const;
   std::string GetCaption() const;
 
+  // ---- what the whole-canvas undo records call back ----
+  bool undoRot90(bool right, bool rotAll) override;
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override;
+  std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) override;
+  bool undoMoveMask(TPoint pos) override;
+  void undoUpdateMaskPreviews() override;
+
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;
   uint32_t canvasColor() const override { return m_canvascolor; }
