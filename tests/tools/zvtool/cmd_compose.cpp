@@ -11,6 +11,9 @@
 //   mask FILE.bmp        the mask of the entry on the line above (a layer, or a set after
 //                        its setend), from a grey 24- or 32-bit BMP placed at that layer's
 //                        position; outside it the mask reveals (255)
+//   paint INDEX X Y W H AARRGGBB   an edit made after the document is merged: the paper box
+//                        of layer list entry INDEX is filled with the colour, and only that
+//                        box is merged again (on every level)
 // MODE is the layer mode's name without its LM_ prefix; OPACITY 0..255; X Y the paper
 // position of the layer image's top-left corner. A 24-bit layer file is opaque; a 32-bit
 // one keeps its alpha. Relative file names are taken from the script's folder.
@@ -112,6 +115,13 @@ int runCompose(int argc, char** argv) {
     bool havePaper = false, transparent = false;
     uint32_t bg = 0;
     std::vector<CLayerData*> openSets;  // end entries of the sets still open
+    struct SPaint {
+      int line;
+      int32_t index;
+      sBox box;
+      uint32_t color;
+    };
+    std::vector<SPaint> paints;
     CLayerData* last = nullptr;
     TPoint lastPos{0, 0};
     std::string text;
@@ -198,6 +208,15 @@ int runCompose(int argc, char** argv) {
         for (int32_t y = 0; y < img.height(); ++y)
           for (int32_t x = 0; x < img.width(); ++x) *ch.byteAt(x, y) = img.pixel(x, y)->G;
         if (!last->CreateLayerMask(ch, lastPos.x, lastPos.y, 255)) fail(line, "cannot make the mask", ST_OUT_OF_MEMORY);
+      } else if (cmd == "paint") {
+        if (w.size() != 7 || w[6].size() != 8) fail(line, "paint INDEX X Y W H AARRGGBB");
+        char* end = nullptr;
+        const uint32_t col = uint32_t(std::strtoul(w[6].c_str(), &end, 16));
+        if (*end) fail(line, "bad colour '" + w[6] + "'");
+        paints.push_back({line, parseNum(w[1], 0, 100000, line, "index"),
+                          {parseNum(w[2], -100000, 100000, line, "X"), parseNum(w[3], -100000, 100000, line, "Y"),
+                           parseNum(w[4], 0, 100000, line, "W"), parseNum(w[5], 0, 100000, line, "H")},
+                          col});
       } else {
         fail(line, "unknown instruction '" + cmd + "'");
       }
@@ -205,6 +224,15 @@ int runCompose(int argc, char** argv) {
     if (!havePaper) throw ScriptError{zvtool::kUsageError, "no paper"};
     if (!openSets.empty()) throw ScriptError{zvtool::kUsageError, "a set is not closed"};
     paper.makeMergedImage();
+    for (const SPaint& pt : paints) {
+      if (!mngr.chkIndex(pt.index) || mngr.getLayer(pt.index)->layerType() != ltRaster)
+        fail(pt.line, "no raster layer at index " + std::to_string(pt.index));
+      CLayerData& l = *mngr.getLayer(pt.index);
+      sBox b{pt.box.x + l.ViewPos.x, pt.box.y + l.ViewPos.y, pt.box.w, pt.box.h};
+      l.imageTC->maskImage(b, 0xFFFFFFFFu, pt.color);
+      l.updateMipmapCaches(sBox{pt.box.x + l.ViewPos.x, pt.box.y + l.ViewPos.y, pt.box.w, pt.box.h}, false);
+      paper.UpdateMergedImages(&pt.box);
+    }
     TTC* merged = paper.GetMergedImage(level);
     if (!merged || !merged->isEnable()) return ST_OUT_OF_MEMORY;
     const TMTC& out = *merged;
