@@ -17,7 +17,7 @@ using namespace zv;
 
 constexpr int32_t kSide = 4096;
 constexpr int kLayers = 10;
-constexpr TLayerMode kModes[kLayers] = {LM_STD, LM_MUL, LM_STD, LM_SCR, LM_STD,
+constexpr TLayerMode kModes[kLayers] = {LM_STD,  LM_MUL, LM_STD,  LM_SCR, LM_STD,
                                         LM_OVLY, LM_STD, LM_DARK, LM_STD, LM_DIF};
 
 uint32_t nextRand(uint32_t& s) {

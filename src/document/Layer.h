@@ -299,8 +299,8 @@ class CLayerData : public IUndoLayer {
   // mask falls back to the plain form. ADitherSeed, when given, seeds this composite's own
   // dither in place of the layer's state (which is only ever read, never advanced).
   bool bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
-                         const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
-                         const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
+                         const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex,
+                         sBox ASrcBox, const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
   bool mixFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
                          uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
                          const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});

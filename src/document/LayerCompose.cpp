@@ -257,9 +257,9 @@ void CLayerData::oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y) {
 
 // ---- a flat image standing for the layer ----------------------------------------------------
 bool CLayerData::bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
-                                   const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex,
-                                   sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
-  const SLayerParam& row = *getLayerParam(GetMode());
+                                   const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion,
+                                   int32_t AMipmapIndex, sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
+  const SLayerParam& row = FLayerParam;  // the document's row, as the tiled forms use
   SCompOpts o;
   o.W = mulW(FOpacity, clamp255(AOpacity));
   SDitherState ds = ditherState(nullptr);

@@ -19,7 +19,9 @@ constexpr uint32_t kEmptyPixel = 0x00FFFFFFu;
 constexpr int32_t kOldestVersion = 0x30003;  // the oldest blend routines of a mode
 enum : int32_t { famBlt = 0, famMix = 1 };
 
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
+inline uint32_t mulW(uint32_t a, uint32_t b) {
+  return (a * b * 32897u) >> 23;
+}
 
 void clearTile(TMTC& img, const sBox& tile) {
   sBox b{0, 0, tile.w, tile.h};
@@ -74,7 +76,8 @@ TMTC* TMergeBands::cache(int32_t key, sSize size) {
   auto& slot = (*FCacheMap)[key];
   if (!slot) slot = std::make_unique<TMTC>();
   if (slot->width() < size.x || slot->height() < size.y) {
-    if (!slot->Resize(std::max(slot->width(), size.x), std::max(slot->height(), size.y))) throw std::bad_alloc();
+    if (!slot->Resize(std::max(slot->width(), size.x), std::max(slot->height(), size.y)))
+      throw std::bad_alloc();
   }
   return slot.get();
 }
@@ -82,12 +85,15 @@ TMTC* TMergeBands::cache(int32_t key, sSize size) {
 TChannel* TMergeBands::maskScratch(sSize size) {
   if (!FMask) FMask = std::make_unique<TChannel>();
   if (FMask->width() < size.x || FMask->height() < size.y) {
-    if (!FMask->Resize(std::max(FMask->width(), size.x), std::max(FMask->height(), size.y))) throw std::bad_alloc();
+    if (!FMask->Resize(std::max(FMask->width(), size.x), std::max(FMask->height(), size.y)))
+      throw std::bad_alloc();
   }
   return FMask.get();
 }
 
-void TMergeBands::trim(int32_t count) { FCacheMap->erase(FCacheMap->lower_bound(count), FCacheMap->end()); }
+void TMergeBands::trim(int32_t count) {
+  FCacheMap->erase(FCacheMap->lower_bound(count), FCacheMap->end());
+}
 
 // ---- the state of one merge -------------------------------------------------------------------
 struct TPaper::SMergeCtx {
@@ -127,8 +133,9 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC
     return;
   }
   // Band images of another thread: its set caches live only as long as this call.
-  TMergeBands bands(AClippingMergeImage ? AClippingMergeImage : FTmpClippingImageList[size_t(AImageIndex)].get(),
-                    ALayersetMergeImage ? ALayersetMergeImage : FTmpMergeImageList[size_t(AImageIndex)].get());
+  TMergeBands bands(
+      AClippingMergeImage ? AClippingMergeImage : FTmpClippingImageList[size_t(AImageIndex)].get(),
+      ALayersetMergeImage ? ALayersetMergeImage : FTmpMergeImageList[size_t(AImageIndex)].get());
   UpdateMergedImage(AImageIndex, AUpdateBox, bands);
 }
 
@@ -158,7 +165,9 @@ void TPaper::makeMergedImage() {
   for (int32_t k = 0; k < kMergedLevels; ++k) UpdateMergedImage(k, nullptr);
 }
 
-void TPaper::makeMergedImage(int32_t AIndex) { UpdateMergedImage(AIndex, nullptr); }
+void TPaper::makeMergedImage(int32_t AIndex) {
+  UpdateMergedImage(AIndex, nullptr);
+}
 
 void TPaper::FillMergeImage() {
   for (auto& img : FMergedImageList) fillCanvasColor(*img, nullptr);
@@ -194,8 +203,8 @@ void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, 
   MergeLayerEx(ADstImage, k, ADstPos, AMergeBox, bands, false);
 }
 
-void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox, TMergeBands& ABands,
-                          bool AEyedropperMerge) {
+void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
+                          TMergeBands& ABands, bool AEyedropperMerge) {
   const int32_t k = std::clamp(AImageIndex, 0, kMergedLevels - 1);
   const sSize ls = MergedLevelSize(k);
   sPos dp = ADstPos;
@@ -214,11 +223,13 @@ void TPaper::MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, 
       return;
     }
   }
-  SMergeCtx c{ABands, k, AEyedropperMerge, bVisCanvasCol, int32_t(FLayerBindVersion), ABands.tileSize(),
-              FFlowImage.get()};
+  SMergeCtx c{
+      ABands,          k, AEyedropperMerge, bVisCanvasCol, int32_t(FLayerBindVersion), ABands.tileSize(),
+      FFlowImage.get()};
   if (AEyedropperMerge) c.tile = {1, 1};
   mergeWalkNew(c, ADstImage, dp, AMergeBox);
-  if (FMergeFlowImageLast && !FStopMergeFlag && !AEyedropperMerge) mergeFlowLast(c, ADstImage, dp, AMergeBox, false);
+  if (FMergeFlowImageLast && !FStopMergeFlag && !AEyedropperMerge)
+    mergeFlowLast(c, ADstImage, dp, AMergeBox, false);
 }
 
 void TPaper::mergeWalkNew(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box) {
@@ -255,7 +266,9 @@ bool TPaper::isFlowEntry(int32_t idx) const {
   return layerMngr->getLayer(idx)->layerType() == ltSetBegin && layerMngr->setEndOf(idx) == li;
 }
 
-int32_t TPaper::clipCountOf(int32_t idx) const { return layerMngr->countClipMember(idx); }
+int32_t TPaper::clipCountOf(int32_t idx) const {
+  return layerMngr->countClipMember(idx);
+}
 
 int32_t TPaper::entryEnd(int32_t idx) const {
   if (layerMngr->getLayer(idx)->layerType() != ltSetBegin) return idx;
@@ -268,10 +281,12 @@ void TPaper::mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, c
   CLayerData& L = *layerMngr->getLayer(idx);
   switch (L.layerType()) {
     case ltRaster:
-      isFlowEntry(idx) ? mergeFlowRasterLayer(c, img, pos, L, box, blt) : mergeRasterLayer(c, img, pos, L, box, blt);
+      isFlowEntry(idx) ? mergeFlowRasterLayer(c, img, pos, L, box, blt)
+                       : mergeRasterLayer(c, img, pos, L, box, blt);
       break;
     case ltText:
-      isFlowEntry(idx) ? mergeFlowTextLayer(c, img, pos, L, box, blt) : mergeTextLayer(c, img, pos, L, box, blt);
+      isFlowEntry(idx) ? mergeFlowTextLayer(c, img, pos, L, box, blt)
+                       : mergeTextLayer(c, img, pos, L, box, blt);
       break;
     case ltSetBegin:
       mergeLayerset(c, img, pos, idx, box);
@@ -284,7 +299,8 @@ void TPaper::mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, c
 // The previews of a free transform or a layer selection move draw the layers they drag
 // themselves; until the selection tools exist both objects are absent and every layer
 // composes its own pixels.
-void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt) {
+void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box,
+                              bool blt) {
   const int32_t k = c.level;
   const sBox src{box.x + ld.GetMipmapOriginX(k), box.y + ld.GetMipmapOriginY(k), box.w, box.h};
   const TPoint pat{box.x, box.y};
@@ -294,13 +310,15 @@ void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& l
     ld.mixToEx(img, k, &pat, 255, c.version, src, pos);
 }
 
-void TPaper::mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt) {
+void TPaper::mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box,
+                                  bool blt) {
   if (FEditMode == emOther) return;
   const TMTC* src = c.flow->getImage(c.level);
   if (!src || !src->isEnable()) return;
   const uint32_t seed = flowSeed(ld, c.level);
-  composeFlatAsEntry(c, ld, img, pos, *src, {c.flow->GetMipmapOriginX(c.level), c.flow->GetMipmapOriginY(c.level)},
-                     box, blt ? famBlt : famMix, 255, c.version,
+  composeFlatAsEntry(c, ld, img, pos, *src,
+                     {c.flow->GetMipmapOriginX(c.level), c.flow->GetMipmapOriginY(c.level)}, box,
+                     blt ? famBlt : famMix, 255, c.version,
                      FEditMode == emLayerMask ? eMaskSrc::flowAlpha : eMaskSrc::own, &seed);
 }
 
@@ -311,7 +329,8 @@ void TPaper::mergeTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld,
                      c.version, eMaskSrc::own, nullptr);
 }
 
-void TPaper::mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt) {
+void TPaper::mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box,
+                                bool blt) {
   if (FEditMode == emLayerMask) {
     const TMTC* src = ld.GetTextImage(c.level);
     if (!src || !src->isEnable()) return;
@@ -441,8 +460,8 @@ bool TPaper::mergeLayersetContents(SMergeCtx& c, int32_t idx, TMTC& band, bool p
     } else if (t == ltRaster || t == ltText) {
       mergeLayerEntry(c, band, {0, 0}, i, tile, false);
     } else if (!pt) {
-      composeFlatAsEntry(c, L, band, {0, 0}, *c.bands.cache(i, ts), cacheOrigin, tile, famMix, 255, c.version, mask,
-                         nullptr);
+      composeFlatAsEntry(c, L, band, {0, 0}, *c.bands.cache(i, ts), cacheOrigin, tile, famMix, 255, c.version,
+                         mask, nullptr);
     } else {
       // A faded or masked pass-through set: its members go onto what lies below them,
       // and the result is weighed against that by the set's opacity and mask.
@@ -452,7 +471,8 @@ bool TPaper::mergeLayersetContents(SMergeCtx& c, int32_t idx, TMTC& band, bool p
       TMTC& result = *c.bands.cache(e, ts);
       copyTileFrom(result, band, {0, 0}, tile);
       copyTileFrom(band, below, {0, 0}, tile);
-      composeFlatAsEntry(c, L, band, {0, 0}, result, cacheOrigin, tile, famMix, 255, c.version, mask, nullptr);
+      composeFlatAsEntry(c, L, band, {0, 0}, result, cacheOrigin, tile, famMix, 255, c.version, mask,
+                         nullptr);
     }
     i = e + 1 + nc;
   }
@@ -489,7 +509,8 @@ void TPaper::copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& t
   const eLayerType t = L.layerType();
   if (flow && (t == ltRaster || (t == ltText && FEditMode != emLayerMask))) {
     if (const TMTC* f = c.flow->getImage(k); f && f->isEnable())
-      copyTileFrom(img, *f, {tile.x + c.flow->GetMipmapOriginX(k), tile.y + c.flow->GetMipmapOriginY(k)}, tile);
+      copyTileFrom(img, *f, {tile.x + c.flow->GetMipmapOriginX(k), tile.y + c.flow->GetMipmapOriginY(k)},
+                   tile);
     return;
   }
   if (t == ltRaster) {
@@ -517,8 +538,8 @@ void TPaper::copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& t
   }
 }
 
-void TPaper::mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& tile, bool blt,
-                                    bool topLevel) {
+void TPaper::mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& tile,
+                                    bool blt, bool topLevel) {
   TMTC& clip = *c.bands.clippingBand();
   clearTile(clip, tile);
   copyEntryPixels(c, clip, idx, tile, topLevel);
@@ -530,9 +551,10 @@ void TPaper::mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t
     const int32_t e = entryEnd(j);
     if (M.Visible() && M.Opacity() > 0) {
       if (M.layerType() == ltSetBegin) {
-        const eMaskSrc mask = isFlowEntry(j) && FEditMode == emLayerMask ? eMaskSrc::flowAlpha : eMaskSrc::own;
-        composeFlatAsEntry(c, M, clip, {0, 0}, *c.bands.cache(j, {tile.w, tile.h}), {-tile.x, -tile.y}, tile, famBlt,
-                           255, c.version, mask, nullptr);
+        const eMaskSrc mask =
+            isFlowEntry(j) && FEditMode == emLayerMask ? eMaskSrc::flowAlpha : eMaskSrc::own;
+        composeFlatAsEntry(c, M, clip, {0, 0}, *c.bands.cache(j, {tile.w, tile.h}), {-tile.x, -tile.y}, tile,
+                           famBlt, 255, c.version, mask, nullptr);
       } else {
         mergeLayerEntry(c, clip, {0, 0}, j, tile, true);
       }
@@ -541,8 +563,8 @@ void TPaper::mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t
   }
   CLayerData& B = *layerMngr->getLayer(idx);
   const eMaskSrc mask = isFlowEntry(idx) && FEditMode == emLayerMask ? eMaskSrc::flowAlpha : eMaskSrc::own;
-  composeFlatAsEntry(c, B, img, pos, clip, {-tile.x, -tile.y}, tile, blt ? famBlt : famMix, 255, c.version, mask,
-                     nullptr);
+  composeFlatAsEntry(c, B, img, pos, clip, {-tile.x, -tile.y}, tile, blt ? famBlt : famMix, 255, c.version,
+                     mask, nullptr);
   clearTile(clip, tile);
 }
 
@@ -555,7 +577,8 @@ void TPaper::mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box,
   o.fn = !alwaysCoverage && FHasCustomTextEditor ? PutColorOnTransparentA : PutColorAlphaCoverage;
   o.W = 255;
   o.blend = true;  // both routines weigh by the source alpha themselves
-  const sBox src{box.x + c.flow->GetMipmapOriginX(c.level), box.y + c.flow->GetMipmapOriginY(c.level), box.w, box.h};
+  const sBox src{box.x + c.flow->GetMipmapOriginX(c.level), box.y + c.flow->GetMipmapOriginY(c.level), box.w,
+                 box.h};
   compositeFlatToFlat(img, *f, src, pos, o);
 }
 
@@ -576,8 +599,8 @@ void TPaper::composeOldest(SMergeCtx& c, int32_t idx, TMTC& img, TPoint pos, con
   }
   if (!src || !src->isEnable()) return;
   const uint32_t seed = flowSeed(L, k);
-  composeFlatAsEntry(c, L, img, pos, *src, origin, box, blt ? famBlt : famMix, 255, kOldestVersion, eMaskSrc::none,
-                     &seed);
+  composeFlatAsEntry(c, L, img, pos, *src, origin, box, blt ? famBlt : famMix, 255, kOldestVersion,
+                     eMaskSrc::none, &seed);
 }
 
 void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
@@ -590,7 +613,8 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
   if (bands.tileSize().x <= 0 || bands.tileSize().y <= 0) {
     if (!bands.resize(std::max(dst.width(), 1), std::max(kMergeBandRows >> level, 1))) return;
   }
-  SMergeCtx c{bands, level, false, bVisCanvasCol, int32_t(FLayerBindVersion), bands.tileSize(), FFlowImage.get()};
+  SMergeCtx c{bands,           level, false, bVisCanvasCol, int32_t(FLayerBindVersion), bands.tileSize(),
+              FFlowImage.get()};
   const int32_t k = level;
   std::vector<uint32_t> group(size_t(kMaxGroupLevel) + 2, 255);
   std::vector<uint32_t> sets{255};
@@ -620,7 +644,8 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
         for (int32_t j = e + 1; j <= e + nc;) {
           CLayerData& M = *layerMngr->getLayer(j);
           const int32_t je = entryEnd(j);
-          if (M.layerType() == ltSetBegin && M.Visible() && M.Opacity() > 0 && M.GetMode() != LM_PASSTHROUGH) {
+          if (M.layerType() == ltSetBegin && M.Visible() && M.Opacity() > 0 &&
+              M.GetMode() != LM_PASSTHROUGH) {
             clearTile(band, tile);
             mergeLayersetContentsOld(c, j, band, tile);
             copyTileFrom(*bands.cache(j, {tile.w, tile.h}), band, {0, 0}, tile);
@@ -635,8 +660,8 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
           const int32_t je = entryEnd(j);
           if (M.Visible() && M.Opacity() > 0) {
             if (M.layerType() == ltSetBegin) {
-              composeFlatAsEntry(c, M, clip, {0, 0}, *bands.cache(j, {tile.w, tile.h}), {-tile.x, -tile.y}, tile,
-                                 famBlt, sets.back(), c.version, eMaskSrc::none, nullptr);
+              composeFlatAsEntry(c, M, clip, {0, 0}, *bands.cache(j, {tile.w, tile.h}), {-tile.x, -tile.y},
+                                 tile, famBlt, sets.back(), c.version, eMaskSrc::none, nullptr);
             } else if (M.layerType() == ltText || isFlowEntry(j)) {
               composeOldest(c, j, clip, {0, 0}, tile, true);
             } else {
@@ -716,8 +741,8 @@ bool TPaper::mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, con
         const int32_t je = entryEnd(j);
         if (C.Visible() && C.Opacity() > 0) {
           if (C.layerType() == ltSetBegin) {
-            composeFlatAsEntry(c, C, clip, {0, 0}, *c.bands.cache(j, ts), {-tile.x, -tile.y}, tile, famBlt, 255,
-                               c.version, eMaskSrc::none, nullptr);
+            composeFlatAsEntry(c, C, clip, {0, 0}, *c.bands.cache(j, ts), {-tile.x, -tile.y}, tile, famBlt,
+                               255, c.version, eMaskSrc::none, nullptr);
           } else if (C.layerType() == ltText || isFlowEntry(j)) {
             composeOldest(c, j, clip, {0, 0}, tile, true);
           } else {

@@ -13,7 +13,9 @@ using namespace zv;
 
 namespace {
 
-uint32_t d255(uint32_t x) { return (x * 32897u) >> 23; }
+uint32_t d255(uint32_t x) {
+  return (x * 32897u) >> 23;
+}
 // The colour of b laid over a with weight w (0..255), per channel.
 uint32_t lerpRGB(uint32_t a, uint32_t b, uint32_t w) {
   uint32_t out = 0;
@@ -187,7 +189,8 @@ TEST_F(PaperMerge, FlowPixelsShowAtTheLayersPlace) {
   const int32_t i = add(0xFF0000FFu);
   add(0xFF00FF00u, LM_STD, 128);
   TFlowImage* flow = p.FlowImage();
-  if (!p.SetFlow(flow, i, true) || !flow->Image()->isEnable()) GTEST_SKIP() << "the flow image is not built yet";
+  if (!p.SetFlow(flow, i, true) || !flow->Image()->isEnable())
+    GTEST_SKIP() << "the flow image is not built yet";
   flow->Image()->fillAll(0xFFFF0000u);
   flow->updateMipmap();
   p.setUseFlowImage(true);
@@ -292,7 +295,8 @@ void buildBusyPaper(TPaper& q, int32_t w, int32_t h) {
     const int32_t i = n.insertLayer(at, w, h, mode, false, op, true);
     CLayerData& l = *n.getLayer(i);
     for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(3) ? 0xFF000000u : 0));
+      for (int32_t x = 0; x < w; ++x)
+        l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(3) ? 0xFF000000u : 0));
     l.updateMipmapCaches(false);
     return i;
   };
@@ -358,6 +362,23 @@ TEST(PaperMergeThreads, TwoThreadsWithTheirOwnBandsGiveTheSinglePixels) {
   EXPECT_TRUE(same);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(q.GetMergedImage(0)->getColor(x, y), pieces.getColor(x, y));
+}
+
+}  // namespace
+
+namespace {
+
+// A list read from a damaged file may hold a set without its end; the merge composes the
+// layers around it and never reads past the list.
+TEST_F(PaperMerge, SetWithoutItsEndComposesNothingOfItsOwn) {
+  add(0xFF0000FFu);
+  auto lone = std::make_unique<CLayerData>(1, false);
+  ASSERT_TRUE(lone->createLayer(W, H, 32, LM_STD, ltSetBegin));
+  m.insertLayer(1, std::move(lone));
+  add(0xFF00FF00u, LM_STD, 128);
+  ASSERT_FALSE(m.checkLayerSetPairs());
+  p.makeMergedImage();
+  EXPECT_LE(rgbDist(px(3, 3), lerpRGB(0x0000FF, 0x00FF00, 128)), 1);
 }
 
 }  // namespace

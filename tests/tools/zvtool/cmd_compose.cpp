@@ -250,4 +250,5 @@ int runCompose(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(compose, "compose", "SCRIPT OUT.bmp [--version HEX] [--level N]  merge a layer script into a BMP", runCompose);
+ZVTOOL_COMMAND(compose, "compose", "SCRIPT OUT.bmp [--version HEX] [--level N]  merge a layer script into a BMP",
+               runCompose);
