@@ -13,6 +13,7 @@
 //   PaperCreate.cpp    document creation, layer lifecycle, previews and caption
 #pragma once
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -164,6 +165,42 @@ class TFlowImage {
   eFlowImageType m_imageType = fitEmpty;
   std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
   std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4
+};
+
+// ---------------------------------------------------------------------------------
+// The scratch of one merge: a clipping band and a layer-set band (a few rows of a level,
+// at most 128 halved per level), the nested sets' content for the band being merged, and
+// a flat copy of a mask. A merge writes only these and its destination; each thread that
+// merges owns its own TMergeBands, so two merges never share scratch or touch layer data.
+class TMergeBands {
+ public:
+  TMergeBands() = default;
+  // Borrows the two band images (the caller keeps them alive).
+  TMergeBands(TMTC* AClippingBand, TMTC* ALayersetBand) : FClip(AClippingBand), FBand(ALayersetBand) {}
+  TMergeBands(const TMergeBands&) = delete;
+  TMergeBands& operator=(const TMergeBands&) = delete;
+  // Owned band images of width x rows (for a merge thread: 10000 x (128 >> level)).
+  bool resize(int32_t width, int32_t rows);
+  void borrow(TMTC* AClippingBand, TMTC* ALayersetBand);
+  TMTC* clippingBand() const { return FClip; }
+  TMTC* layersetBand() const { return FBand; }
+  // The size of the pieces a merge works in: what both bands hold.
+  sSize tileSize() const;
+  // A per-merge image keyed by a list index, at least size big (contents undefined).
+  TMTC* cache(int32_t key, sSize size);
+  TChannel* maskScratch(sSize size);
+  // Let the eyedropper keep its per-set 1 x 1 buffers in the paper's dictionary.
+  void useCacheMap(std::map<int32_t, std::unique_ptr<TMTC>>* m) { FCacheMap = m ? m : &FOwnCaches; }
+  // Drops cached images of entries at or above count.
+  void trim(int32_t count);
+
+ private:
+  TMTC* FClip = nullptr;
+  TMTC* FBand = nullptr;
+  std::unique_ptr<TMTC> FOwnClip, FOwnBand;
+  std::map<int32_t, std::unique_ptr<TMTC>> FOwnCaches;
+  std::map<int32_t, std::unique_ptr<TMTC>>* FCacheMap = &FOwnCaches;
+  std::unique_ptr<TChannel> FMask;
 };
 
 // ---------------------------------------------------------------------------------
@@ -336,9 +373,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  public:
 
   // ======== Merged-image pyramid (PaperMerge.cpp) ========
-  // A null box means the whole level (or the whole paper).
+  // A null box means the whole level (or the whole paper). Null band images mean the
+  // paper's own for that level; a caller on another thread passes its own, or better a
+  // whole TMergeBands of its own (which then also holds that thread's set caches).
   void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC* AClippingMergeImage = nullptr,
                          TMTC* ALayersetMergeImage = nullptr);
+  void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands);
   void UpdateMergedImages(const sBox* AUpdateBox);
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);
@@ -346,14 +386,102 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void FillMergeImage();
   void fillCanvasColor(TMTC& tc, const sBox* box) const;
   TTC* GetMergedImage(int32_t AIndex) const;
+  // The size of level AIndex: the paper size halved AIndex times, rounded up.
+  sSize MergedLevelSize(int32_t AIndex) const;
   void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
                     TMTC* AClippingMergeImage, TMTC* ALayersetMergeImage, bool AEyedropperMerge);
+  void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox, TMergeBands& ABands,
+                    bool AEyedropperMerge);
 
+ private:
+  struct SMergeCtx;
+  enum class eMaskSrc : uint8_t { none, own, flowAlpha };
+  bool isFlowEntry(int32_t idx) const;
+  int32_t clipCountOf(int32_t idx) const;
+  int32_t entryEnd(int32_t idx) const;
+  void mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box, bool blt);
+  void mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeLayerset(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box);
+  bool mergeLayersetContents(SMergeCtx& c, int32_t idx, TMTC& band, bool prePass, const sBox& tile,
+                             const TMTC* base, TPoint basePos);
+  void prePassNestedSets(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
+  void mergeClippingGroup(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box);
+  void mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& tile, bool blt,
+                              bool topLevel);
+  void copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& tile, bool topLevel);
+  void composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& src, TPoint srcOrigin,
+                          const sBox& box, int32_t family, uint32_t opacity, int32_t version, eMaskSrc mask,
+                          const uint32_t* seed);
+  bool mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
+  void composeOldest(SMergeCtx& c, int32_t idx, TMTC& img, TPoint pos, const sBox& box, bool blt);
+  void mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box, bool alwaysCoverage);
+  void mergeWalkNew(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box);
+  std::array<std::unique_ptr<TMergeBands>, kMergedLevels> FMergeBandsList;  // the paper's own, per level
+  std::unique_ptr<TMergeBands> FEyedropperBands;
+  TMergeBands& paperBands(int32_t level);
+
+ public:
   // ======== Canvas and layer transforms (PaperTransform.cpp) ========
 
   // ======== Layer geometry (PaperGeometry.cpp) ========
 
   // ======== Creation, layer lifecycle, previews, caption (PaperCreate.cpp) ========
+  // ---- document creation; each returns 0 or the out-of-memory status (1) when the
+  // paper lacks one of its managers or its first layer cannot be made ----
+  int32_t eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                          int32_t dpi, bool ctp, bool ltp);
+  int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
+                          bool ltp);
+  int32_t LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height);
+  void eventBeginRecording();
+  // True when every manager a document needs was made.
+  bool hasAllManagers() const;
+
+  // ---- layer primitives (nothing recorded, no undo) ----
+  int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis);
+  int32_t CreateLayer(int32_t idx, TLayerMode lm, uint8_t trans, bool vis);
+  int32_t CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode, eLayerType AType,
+                      uint8_t ATrans, bool AVisible);
+  bool DeleteLayer(int32_t index);
+  bool CopyLayer(int32_t src, int32_t dst);
+  bool ClearLayer(int32_t index, sBox& box);
+  bool fillLayerMask(int32_t idx, uint8_t val);
+  void takeGroupLevelFromBelow(int32_t at);
+
+  // ---- thumbnails ----
+  bool ResizePreview(int32_t index);
+  void updatePreview(int32_t idx);
+  void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+  void updatePreviewAll();
+  // The user sizes m_preview first; merge is not used.
+  void makePreviewImage(const sBox& box, bool merge);
+  bool drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const;
+
+  // ---- layer content commands ----
+  bool EventLayerClear(TFlowImage* flow, int32_t index, bool undo);
+  void orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color);
+
+  // ---- the older layer groups ----
+  void ungroupAllLayers();
+  // The recorded opacity and group-level commands the ungrouping is made of.
+  bool EventLayerTrans(int32_t index, uint8_t Alpha, bool undo);
+  bool eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo);
+
+  // ---- memory and caption ----
+  // Estimated bytes: merged images, layers, masks and undo (64-bit, so large papers
+  // do not wrap).
+  uint64_t UsedMemory(uint64_t& Layer, uint64_t& undo) const;
+  std::string GetCaption() const;
+
+  // ---- what the whole-canvas undo records call back ----
+  bool undoRot90(bool right, bool rotAll) override;
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override;
+  std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) override;
+  bool undoMoveMask(TPoint pos) override;
+  void undoUpdateMaskPreviews() override;
 
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;
@@ -433,9 +561,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  protected:
   // The merge routine chosen by the layer-bind version.
-  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
-  void mergeLayerNew(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
-  void mergeLayerOld(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
+  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMergeBands& bands);
+  void mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands);
+  void mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands);
 
   // ---- fields ----
   std::string m_filename;
@@ -465,7 +593,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CEventPlayer* eventPlayer = nullptr;
   std::unique_ptr<TStrokeManager> strokeMngr6;
   std::unique_ptr<TRulerMngr> FRulerMngr;
-  bool FStopMergeFlag = false;
+  std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too
   TThreadUpdateEvent FThreadUpdateEvent;
   uint32_t FLayerBindVersion = 0;
   bool FNowUndoOrRedo = false;
