@@ -500,13 +500,7 @@ bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
 }
 
 bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
-  const uint64_t bytes = uint64_t(name.size()) * 2 + 2;
-  if (bytes > 0xFFFF) return false;
-  std::vector<uint8_t> text(static_cast<size_t>(bytes), 0);
-  if (!name.empty()) std::memcpy(text.data(), name.data(), name.size() * 2);
-  const uint16_t r[2] = {idx, uint16_t(bytes)};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 26, r, 4, text.data(),
-                        static_cast<uint32_t>(bytes));
+  return pushEventObjName(kGroupLayer, 26, idx, name);
 }
 
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
@@ -825,10 +819,14 @@ bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::v
 }
 
 bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
+  return pushEventObjName(10, 15, idx, name);
+}
+
+bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;
   const uint16_t r[2] = {idx, uint16_t(t.size())};
-  return pushWithStatus(ZV_BASIC, 10, 15, r, 4, t.data(), uint32_t(t.size()));
+  return pushWithStatus(ZV_BASIC, grp, code, r, 4, t.data(), uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
@@ -1156,7 +1154,12 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
 bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
                                     const std::u16string& name, uint8_t code) {
   if (code > 5) return false;
-  return writeImagePacket(12, code, idx, tc, layerHeader72, name, true);
+  return pushEventImagePacket(idx, tc, layerHeader72, name, 12, code);
+}
+
+bool CEventRecorder::pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                                          const std::u16string& name, uint8_t grp, uint8_t code) {
+  return writeImagePacket(grp, code, idx, tc, layerHeader72, name, true);
 }
 
 bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63],

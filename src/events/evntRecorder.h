@@ -271,6 +271,8 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
   bool pushEventLayerName(uint16_t idx, const std::u16string& name);
+  // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
+  bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
@@ -353,6 +355,9 @@ class CEventRecorder : public CEventMngr {
   // Images and selection channels (pixels stored with the event).
   bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
                       uint8_t code);
+  // The image packet of any group that uses its format, ending the event.
+  bool pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                            const std::u16string& name, uint8_t grp, uint8_t code);
   bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
                       uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
   bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,

@@ -459,7 +459,7 @@ TEST(BrushConversions, ImageNibWriteAndReadBack) {
   ASSERT_TRUE(p.Write(&dst, false, false));
   ASSERT_TRUE(dst.hasImage());
   EXPECT_EQ(dst.getZoomRate(), 150);
-  EXPECT_EQ(dst.getPenParam().radius, 15000);
+  EXPECT_EQ(+dst.getPenParam().radius, 15000);
   EXPECT_EQ(dst.ID(), 4321);
   for (int32_t y = 0; y < 10; ++y)
     for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(*dst.Image()->byteAt(x, y), *src.Image()->byteAt(x, y));
@@ -492,9 +492,9 @@ TEST(BrushConversions, StandardNibWriteByPaintLevel) {
   EXPECT_FALSE(nib.hasImage());  // the set has no shape image: the picture goes
   TzV2PenAttr a{};
   EXPECT_TRUE(nib.getFormerData(a));
-  EXPECT_EQ(a.AirMapType, ABMAP_CIRCLE);
-  EXPECT_EQ(a.SmoothEdge, 1);
-  EXPECT_EQ(nib.getPenParam().radius, 600);
+  EXPECT_EQ(+a.AirMapType, ABMAP_CIRCLE);
+  EXPECT_EQ(+a.SmoothEdge, 1);
+  EXPECT_EQ(+nib.getPenParam().radius, 600);
 
   // A later level stores the grade map; one without an exact grade map changes nothing.
   TPaintParam pen(pmPencil6);
@@ -503,16 +503,16 @@ TEST(BrushConversions, StandardNibWriteByPaintLevel) {
   pen.FAdd = 0.0005f;  // 0.5 thousandths round up
   pen.FRotation = -30;
   ASSERT_TRUE(pen.Write(&nib, true, false));
-  EXPECT_EQ(nib.getGradeMap().mapType, GMAP_ROUNDTOP);
-  EXPECT_EQ(nib.getGradeMap().flatRate, 250);
-  EXPECT_EQ(nib.getGradeMap().addRate, 1);
-  EXPECT_EQ(nib.getPenParam().degree, 3301);
+  EXPECT_EQ(+nib.getGradeMap().mapType, GMAP_ROUNDTOP);
+  EXPECT_EQ(+nib.getGradeMap().flatRate, 250);
+  EXPECT_EQ(+nib.getGradeMap().addRate, 1);
+  EXPECT_EQ(+nib.getPenParam().degree, 3301);
   nib.attachImage(nibPicture(8, 8), false);
   const SPenParam before = nib.getPenParam();
   pen.FAirMap = pamFlat;
   pen.setDiameter(99);
   EXPECT_FALSE(pen.Write(&nib, true, false));
-  EXPECT_EQ(nib.getPenParam().radius, before.radius);
+  EXPECT_EQ(+nib.getPenParam().radius, before.radius);
   EXPECT_TRUE(nib.hasImage());  // not even the picture is released
   EXPECT_FALSE(pen.Write(static_cast<CPenShapeObj*>(nullptr), true, false));
 }
@@ -533,18 +533,18 @@ TEST(BrushConversions, BrushPresetWriteAndRead) {
   EXPECT_TRUE(m.isEnable());
   EXPECT_EQ(m.Name(), "wet");
   const SPenMethodData& d = m.data();
-  EXPECT_EQ(d.renderAttr.renderMode, PRMODE_WC);
-  EXPECT_EQ(d.renderAttr.renderVersion, prVersion6);
-  EXPECT_EQ(d.renderAttr.param1, 30u << 16);  // effects 0 / 30 / 40
-  EXPECT_EQ(d.renderAttr.param2, 40u);
-  EXPECT_EQ(d.renderOpt.enbTone, 1);
-  EXPECT_EQ(d.renderOpt.enbGrad, 0);
-  EXPECT_EQ(d.strokeParam.opaque, 349);
-  EXPECT_EQ(d.strokeParam.spacing, 130);
-  EXPECT_EQ(d.strokeParam.prsGamma, 125);
-  EXPECT_EQ(d.strokeParam.everyFreqR, 3);
-  EXPECT_EQ(d.strokeParam.angleJitter, 7);
-  EXPECT_EQ(m.getShapeObj()->getPenParam().radius, 1500);  // diameter 30
+  EXPECT_EQ(+d.renderAttr.renderMode, PRMODE_WC);
+  EXPECT_EQ(+d.renderAttr.renderVersion, prVersion6);
+  EXPECT_EQ(+d.renderAttr.param1, 30u << 16);  // effects 0 / 30 / 40
+  EXPECT_EQ(+d.renderAttr.param2, 40u);
+  EXPECT_EQ(+d.renderOpt.enbTone, 1);
+  EXPECT_EQ(+d.renderOpt.enbGrad, 0);
+  EXPECT_EQ(+d.strokeParam.opaque, 349);
+  EXPECT_EQ(+d.strokeParam.spacing, 130);
+  EXPECT_EQ(+d.strokeParam.prsGamma, 125);
+  EXPECT_EQ(+d.strokeParam.everyFreqR, 3);
+  EXPECT_EQ(+d.strokeParam.angleJitter, 7);
+  EXPECT_EQ(+m.getShapeObj()->getPenParam().radius, 1500);  // diameter 30
 
   TPaintParam r(pmPencil6);
   ASSERT_TRUE(r.Read(&m, false));

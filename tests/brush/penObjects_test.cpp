@@ -39,8 +39,8 @@ TEST(PenShapeObj, PictureGivesZoomRangeAndRadius) {
     EXPECT_TRUE(n.hasImage());
     EXPECT_EQ(n.ZoomRange(), (sRange{c.zmin, c.zmax})) << c.w << "x" << c.h;
     EXPECT_EQ(n.getZoomRate(), c.zoom);
-    EXPECT_EQ(n.getPenParam().radius, c.zoom * 100);
-    EXPECT_EQ(n.getPenParam().radiusMin, 1000);
+    EXPECT_EQ(+n.getPenParam().radius, c.zoom * 100);
+    EXPECT_EQ(+n.getPenParam().radiusMin, 1000);
     EXPECT_EQ(n.ImageR(), std::max(c.w, c.h));
     EXPECT_NE(n.ID(), id);  // a new picture is a new identifier
   }
@@ -51,7 +51,7 @@ TEST(PenShapeObj, PictureGivesZoomRangeAndRadius) {
   EXPECT_FALSE(n.changeZoom(39));   // below the range
   EXPECT_FALSE(n.changeZoom(501));
   EXPECT_TRUE(n.changeZoom(150));
-  EXPECT_EQ(n.getPenParam().radius, 15000);
+  EXPECT_EQ(+n.getPenParam().radius, 15000);
   EXPECT_FLOAT_EQ(n.RealDiameter(), 60);
   EXPECT_FALSE(n.attachImage(std::make_unique<TChannel>(), false));  // no pixels, no zoom range
   EXPECT_TRUE(n.hasImage());
@@ -68,14 +68,14 @@ TEST(PenShapeObj, ClearImageMakesAStandardTip) {
   EXPECT_FALSE(n.hasImage());
   EXPECT_EQ(n.getShapeType(), pstStd);
   EXPECT_EQ(n.getZoomRate(), 100);
-  EXPECT_EQ(n.getPenParam().radius, 1000);
+  EXPECT_EQ(+n.getPenParam().radius, 1000);
   TzV2PenAttr a{ABMAP_CIRCLE, 1};
   const SPenParam p{500, 800, 10, 900};
   n.setData(a, &p, nullptr);
   TzV2PenAttr got{};
   EXPECT_TRUE(n.getFormerData(got));
-  EXPECT_EQ(got.AirMapType, ABMAP_CIRCLE);
-  EXPECT_EQ(n.getPenParam().flatRate, 800);
+  EXPECT_EQ(+got.AirMapType, ABMAP_CIRCLE);
+  EXPECT_EQ(+n.getPenParam().flatRate, 800);
 }
 
 TEST(PenShapeObj, RipmapLayoutOfA5x5Picture) {
@@ -145,17 +145,17 @@ TEST(PenShapeObj, SharedAndCopiedRipmaps) {
 TEST(PenMethodObj, DataAndIcons) {
   CPenMethodObj m;
   EXPECT_FALSE(m.isEnable());
-  EXPECT_EQ(m.getRenderAttr().renderVersion, prVersion6);
-  EXPECT_EQ(m.getStrokeParam().opaque, 1000);
-  EXPECT_EQ(m.getStrokeParam().startDist, 10);
+  EXPECT_EQ(+m.getRenderAttr().renderVersion, prVersion6);
+  EXPECT_EQ(+m.getStrokeParam().opaque, 1000);
+  EXPECT_EQ(+m.getStrokeParam().startDist, 10);
   SPenMethodData d{};
   EXPECT_FALSE(m.getData(d));
   SPenRenderAttr ra{};
   ra.renderMode = PRMODE_WC;
   EXPECT_TRUE(m.setData(&ra, nullptr, nullptr));
   EXPECT_TRUE(m.getData(d));
-  EXPECT_EQ(d.renderAttr.renderMode, PRMODE_WC);
-  EXPECT_EQ(d.strokeParam.opaque, 1000);  // parts not given are kept
+  EXPECT_EQ(+d.renderAttr.renderMode, PRMODE_WC);
+  EXPECT_EQ(+d.strokeParam.opaque, 1000);  // parts not given are kept
   EXPECT_FALSE(m.setData(nullptr, nullptr, nullptr));
   EXPECT_FALSE(m.isEnable());
 
