@@ -30,7 +30,8 @@ void fillNoise(CLayerData& l, uint32_t seed) {
   for (int32_t by = 0; by < rep.y; ++by)
     for (int32_t bx = 0; bx < rep.x; ++bx) {
       SBlockPack* p = img.seekBlockBP(bx, by, true);
-      TVMTC* v = CBlockVMTC::viewOf(p);
+      const TVMTC view = img.blockView(p);
+      const TVMTC* v = &view;
       for (int32_t y = 0; y < u; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(v->pixel(0, y));
         for (int32_t x = 0; x < u; ++x) {
