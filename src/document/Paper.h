@@ -1,0 +1,505 @@
+// The document: one TPaper per document window. It owns the layer list, the selection
+// masks, the rulers, the undo manager, the recorder, the stroke managers, the flow image
+// (the working copy of the active layer) and the five-level merged-image pyramid, and
+// every edit of a document is one of its commands.
+//
+// The class is split over several files by what each holds:
+//   Paper.cpp          construction, versions and modes, active layer, size and colour
+//   PaperFlow.cpp      the flow image and the paper's flow routines
+//   PaperCmd.cpp       undo stock, pushUndo forms, undo hand-off, error handlers
+//   PaperMerge.cpp     the merged-image pyramid and the compositing walk
+//   PaperTransform.cpp canvas and layer transforms
+//   PaperGeometry.cpp  layer geometry
+//   PaperCreate.cpp    document creation, layer lifecycle, previews and caption
+#pragma once
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "brush/Stroke.h"
+#include "brush/pixelPut.h"
+#include "document/layer2.h"
+#include "document/undoHost.h"
+#include "document/undoMngrEx.h"
+#include "events/evntRecorder.h"
+#include "pixels/TTC.h"
+#include "pixels/channel.h"
+#include "pixels/mask2Mngr.h"
+#include "rulers/rulerMngr.h"
+
+namespace zv {
+
+class TPaper;
+class TStroke;
+class TStrokeManager;
+class CBlockVMTC;
+class CBlockVCH;
+class TSelectTransform;  // free transform in progress (selection tools)
+class TSelectMove;       // selection move in progress (selection tools)
+class TSelectMng;        // the older selection manager
+class CEventPlayer;      // present only while a recording replays into the paper
+
+enum TPaperMode : uint8_t { PM_NORMAL, PM_NETWORK, PM_SHUTDOWN };
+enum eFlowImageType : uint8_t { fitEmpty, fitActiveLayer, fitVramCache };
+// How a recording being played back was made.
+enum eEventType : uint8_t { evtWPE, evtZES };
+
+constexpr uint32_t kNewLayerBindVersion = 0xC0000;
+constexpr int32_t kMergedLevels = 5;
+constexpr int32_t kMergeBandRows = 128;
+
+// Texts the document sends to the debugger output or shows.
+extern const char* const kPaperNoMaskMngrText;      // "failed to create maskMngr!"
+extern const char* const kPaperNoUndoMngrText;      // "failed to create undoMngrEx!"
+extern const char* const kPaperNoEventMngrText;     // "failed to create eventMngr!"
+extern const char* const kPaperNoRulerMngrText;     // "failed to create FPersMngr!"
+extern const char* const kErrMemText;               // "内存不足，无法执行"
+extern const char* const kErrStdText;               // "发生异常，无法执行"
+extern const char* const kLayerCommandFailedText;   // "Failed to execute layer command!"
+
+// A manual-reset event, one per document: the merge thread resets it while a pass
+// runs and sets it when the pass ends; the paper waits on it before resizing the
+// merged images. Unnamed, so two processes never share one.
+class TThreadUpdateEvent {
+ public:
+  explicit TThreadUpdateEvent(bool signalled = true) : FSet(signalled) {}
+  void set();
+  void reset();
+  bool isSet() const;
+  // Waits up to ms milliseconds; true when the event is (or becomes) set.
+  bool waitFor(int32_t ms) const;
+
+ private:
+  mutable std::mutex FLock;
+  mutable std::condition_variable FCond;
+  bool FSet;
+};
+
+// What the document needs of its window, the application shell and the tool window.
+// The desktop program supplies one; headless runs (tests, the render command) use
+// CHeadlessPaperHost, whose answers are quiet defaults.
+class IPaperHost {
+ public:
+  virtual ~IPaperHost() = default;
+  // Window (playback state of the document window).
+  virtual bool isEventPlaying() const { return false; }
+  virtual eEventType eventType() const { return evtZES; }
+  virtual TStroke* eventStroke() const { return nullptr; }  // the stroke of a legacy playback
+  // Application shell.
+  virtual TStroke* mainStroke() const { return nullptr; }  // the main window's current stroke
+  virtual int32_t undoMax() const { return 100; }           // profile: maximum undo count
+  virtual bool titleFullpath() const { return false; }      // profile: full path in captions
+  // The message box of the whole-document commands whose undo copy could not be
+  // made: true for OK (go on without undo), false for Cancel.
+  virtual bool confirmWithoutUndo(const std::string& /*text*/) { return true; }
+  virtual void beginWaitCursor() {}
+  virtual void endWaitCursor() {}
+  // Progress of long commands (nil-safe on the caller's side: false = no dialog).
+  virtual bool beginProgress(int32_t /*steps*/, const std::string& /*caption*/) { return false; }
+  virtual void progressMessage(const std::string& /*text*/) {}
+  virtual void progressStep(int32_t /*n*/) {}
+  virtual void endProgress() {}
+  // Tool window refreshes.
+  virtual void updateLayerView() {}
+  virtual void updateMaskView(int32_t /*index*/ = -1) {}
+  // The window number from which the window's event name derives.
+  virtual int32_t windowNumber() const { return 0; }
+};
+
+class CHeadlessPaperHost : public IPaperHost {};
+IPaperHost& headlessPaperHost();
+
+// ---------------------------------------------------------------------------------
+// The flow image: a flat working copy of the active layer in five levels of colour
+// and five levels of an 8-bit alpha channel. Pixel (0, 0) of the flow is pixel (0, 0)
+// of the layer's block image, which lies at viewPos on the paper.
+class TFlowImage {
+ public:
+  explicit TFlowImage(TPaper* Paper);
+  virtual ~TFlowImage();
+  TFlowImage(const TFlowImage&) = delete;
+  TFlowImage& operator=(const TFlowImage&) = delete;
+
+  TPaper* ownerPaper() const { return m_paper; }
+  TMTC* Image() const { return getImage(0); }
+  TChannel* Alpha() const { return getMask(0); }
+  TMTC* getImage(int32_t AIndex) const;
+  TChannel* getMask(int32_t AIndex) const;
+  int32_t LayerIndex() const { return m_layerIdx; }
+  eFlowImageType ImageType() const { return m_imageType; }
+  void setImageType(eFlowImageType t) { m_imageType = t; }
+
+  int32_t GetMipmapOriginX(int32_t AIndex) const;
+  int32_t GetMipmapOriginY(int32_t AIndex) const;
+  void ClearFlowImage(uint32_t AColor);
+  bool SetFlow(int32_t idx, CBlockVMTC* blk, bool force);
+  bool SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc);
+  bool changeSize(bool shrink);
+  void updateMipmap();
+  void updateMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
+  void updateMipmap(const sRect* ARect);
+  void updateAlphaMipmap();
+  void updateAlphaMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
+  void updateAlphaMipmap(const sRect* ARect);
+
+  TPoint viewPos{0, 0};
+  TPoint MaskViewPos{0, 0};
+  sSize viewSize{0, 0};
+
+ private:
+  CLayerData* layerAt(int32_t idx) const;
+  // The block edge of the active layer's level-0 store (the default edge without one).
+  int32_t activeBlockEdge() const;
+  bool resizeColourLevels(sSize need);
+  void copyLayerLevels(CLayerData& ld, CBlockVMTC& blk);
+
+  TPaper* m_paper;
+  int32_t m_layerIdx = -1;
+  eFlowImageType m_imageType = fitEmpty;
+  std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
+  std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4
+};
+
+// ---------------------------------------------------------------------------------
+class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
+ public:
+  // AGradColor / AGradAttr of the Part are the gradient state, which the brush
+  // engine owns; the paper keeps none of its own here.
+  TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPreviewSize);
+  ~TPaper() override;
+  TPaper(const TPaper&) = delete;
+  TPaper& operator=(const TPaper&) = delete;
+
+  void setOwner(IPaperHost* dw) { m_ownerDW = dw ? dw : &headlessPaperHost(); }
+  IPaperHost* getOwnerDW() const { return m_ownerDW; }
+
+  // ======== Document core (Paper.cpp) ========
+  // ---- versions and modes ----
+  uint32_t LayerBindVersion() const { return FLayerBindVersion; }
+  void writeLayerBindVersion(uint32_t Value);
+  bool StopMergeFlag() const { return FStopMergeFlag; }
+  void writeStopMergeFlag(bool Value);
+  TEditMode EditMode() const { return FEditMode; }
+  void writeEditMode(TEditMode Value);
+  int32_t readShapeRendererVersion() const;
+  void writeShapeRendererVersion(int32_t Value);
+  ePaintLevel getActPaintLevel() const { return actPaintLevel; }
+  ePaintLevel maxPaintLevel = PAINT_LEVEL_zV6;
+  ePaintLevel actPaintLevel = PAINT_LEVEL_zV6;
+  bool isPaintLevelzV1() const override { return actPaintLevel == PAINT_LEVEL_zV1; }
+  TStroke* getActiveStroke() const;
+  TStroke* ActiveStroke() const { return getActiveStroke(); }
+  bool isEventPlaying() const { return m_ownerDW->isEventPlaying(); }
+
+  // ---- active layer and flow ----
+  TFlowImage* getActiveFlow() const { return FFlowImage.get(); }
+  TFlowImage* FlowImage() const { return FFlowImage.get(); }
+  bool SetFlow(TFlowImage* flow, int32_t index, bool force);
+  void EventLayerActive(TFlowImage* flow, int32_t index, TEditMode AEditMode);
+  void EventLayerActive(int32_t x, int32_t y, bool& AActive);
+  int32_t getTopLevelLayerIndex(int32_t x, int32_t y) const;
+  int32_t ActiveLayer() const { return layerMngr->getCurIndex(); }
+  int32_t MaxLayerIndex() const { return layerMngr->getMaxIndex(); }
+  int32_t getLayerCount() const { return layerMngr->getLayerCount(); }
+  CLayerData* getLayerData(int32_t idx) const { return layerMngr->getLayer(idx); }
+  CLayerData* getActiveLayerData() const;
+  int32_t getListviewableLayerCount() const { return layerMngr->getListviewableLayerCount(); }
+  int32_t ListviewIndex2LayerIndex(int32_t i) const { return layerMngr->ListviewIndex2LayerIndex(i); }
+  int32_t LayerIndex2ListviewIndex(int32_t i) const { return layerMngr->LayerIndex2ListviewIndex(i); }
+  bool isParentLayersetVisible(int32_t i) const { return layerMngr->isParentLayersetVisible(i); }
+  bool isParentLayersetLocked(int32_t i) const { return layerMngr->isParentLayersetLocked(i); }
+  TLayerSheetColorInfo GetParentLayersetSheetColorInfo(int32_t AIndex) const;
+  bool isInsideActiveLayerset(int32_t AIndex) const;
+  bool ActiveLayerIsLocked() const;
+  bool isLayerMaskProtected(int32_t idx) const;
+  bool LayerHasExtendsize(int32_t AIndex) const { return layerMngr->hasExtendSize(AIndex); }
+  bool ActiveLayerHasExtendSize() const { return LayerHasExtendsize(ActiveLayer()); }
+  bool isClippedLayer(int32_t idx) const { return layerMngr->isClippedLayer(idx); }
+  bool isClippingGroup(int32_t idx) const { return layerMngr->isClippingGroup(idx); }
+  bool SelectLinkGroup() const { return false; }
+  bool getMaxSize(sSize* size) const;
+  uint8_t updtGrpLyrTbl(int32_t idx, std::vector<std::array<int32_t, 3>>& ltbl) const;
+  bool chkOldMaskMode(int32_t idx, TLayerMode lm);
+  void setOldMaskMode(int32_t idx, TLayerMode lm);
+
+  // ---- paper size and colour ----
+  sSize PaperSize() const { return m_paperSize; }
+  int32_t PaperDPI() const { return m_paperDPI; }
+  void setPaperDPI(int32_t dpi) { m_paperDPI = dpi; }
+  void changePaperSize(TFlowImage* flow, int32_t w, int32_t h);
+  void changePaperColor(uint32_t col) { m_canvascolor = col; }
+  uint32_t CanvasColor() const { return m_canvascolor; }
+  void EventEditPC(uint32_t color, bool undo);
+  bool switchVisCanvasColor(bool sw, bool bg, bool updt, bool setCursor);
+  bool isVisCanvasColor() const { return bVisCanvasCol; }
+  bool isVisBGPattern() const { return bVisBGPat; }
+  void VisBGPattern(bool v) { bVisBGPat = v; }
+  sRect LastUpdateRect() const { return FLastUpdateRect; }
+  void writeLastUpdateRect(sRect Value);
+  bool isMaskVisible() const { return bVisMask; }
+  bool isMaskEnable() const { return bEnbMask; }
+
+  // ---- properties ----
+  bool UseFlowImage() const { return FUseFlowImage; }
+  void setUseFlowImage(bool v) { FUseFlowImage = v; }
+  bool MergeFlowImageLast() const { return FMergeFlowImageLast; }
+  void setMergeFlowImageLast(bool v) { FMergeFlowImageLast = v; }
+  TPaperMode PaperMode() const { return m_paperMode; }
+  bool LockedMode() const { return m_lockedMode; }
+  bool Ready() const { return m_ready; }
+  const std::string& Filename() const { return m_filename; }
+  bool Modified() const { return FIsModified; }
+  void setModified(bool v) { FIsModified = v; }
+  TMTC* Preview() const { return m_preview.get(); }
+  TSelectTransform* FreeTransformer() const { return FFreeTransformer; }
+  TSelectMove* SelectSplitter() const { return FSelectSplitter; }
+  std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
+  CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }
+  CMaskMngr* __getMaskMngr() const { return maskMngr.get(); }
+  CEventRecorder* __getEventMngr() const { return eventRecorder.get(); }
+  CEventPlayer* __getEventPlayer() const { return eventPlayer; }
+  TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
+  CUndoMngrEx* __getUndoMngr() const { return undoMngrEx.get(); }
+  TStrokeManager* getStrokeMngr6() const { return strokeMngr6.get(); }
+  TTC* readVRAM() const { return GetMergedImage(0); }
+  TThreadUpdateEvent& threadUpdateEvent() { return FThreadUpdateEvent; }
+
+  // ======== Flow routines (PaperFlow.cpp) ========
+  void RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l);
+  void RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly);
+  void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
+  bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
+                      bool ADecommitBlockFill);
+  // Pixels between a flat image and a layer's level-0 store (layer image coordinates).
+  // bltToLayer also rebuilds the layer's reduced levels over the written box.
+  bool bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha);
+  bool bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint8_t Alpha);
+  bool bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t Alpha, bool fast);
+  bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
+
+  // ======== Commands' frame (PaperCmd.cpp) ========
+  // Warnings of the undo hand-off.
+  static constexpr const char* kUndoCountFailedText = "无法更改还原次数";
+  static constexpr const char* kEventStateFixedText = "已修正事件记录状态的问题";
+  static constexpr const char* kEventStateProblemText = "检测到录制事件的问题";
+  static constexpr const char* kUndoEventFailedText = "failed to undo event!";
+  static constexpr const char* kRedoEventFailedText = "failed to redo event!";
+  bool UndoStock(int32_t index, udCmdName udcn);
+  bool undoStockPart(int32_t index, const sBox* box, udCmdName udcn);
+  bool undoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn);
+  bool undoStockMaskPart(int32_t AIndex, const sBox& ABox, udCmdName AUndoCommand);
+  bool orgUndoStock(int32_t index) { return UndoStock(index, udcnImageBox); }
+  bool orgUndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return undoStockPart(index, x, y, w, h, udcnImageBox);
+  }
+  bool pushUndo(int32_t idx, udCmdName cn);
+  bool pushUndo(CLayerData* ld, udCmdName cn);
+  bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
+  bool pushUndo(CLayerData* ld, int32_t v1, int32_t v2, udCmdName cn);
+  bool pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3, CUndoHeld& data,
+                int32_t AUndoEditMode = -1, int32_t ARedoEditMode = -1);
+  bool pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1, intptr_t AParam2,
+                intptr_t AParam3, const sBox& AUpdateBox, CUndoHeld& AData, int32_t AUndoEditMode = -1,
+                int32_t ARedoEditMode = -1);
+  bool isUsingNewUndo() const { return undoMngrEx != nullptr; }
+  bool isUndoEnable() const;
+  bool CanLayerUndo(int32_t index) const;
+  void disposeRedo();
+  void disposeUndoAll();
+  void EventEditUndoDispose();
+  uint64_t UndoBufferSize(int32_t index) const;
+  uint64_t calcUndoMemSize() const;
+  bool dispatchUndoCount();
+  bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
+  bool orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
+  bool canLayerRedo(int32_t index) const;
+  bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
+  void err_memHandler();
+  void err_stdHandler(const char* what);
+  bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
+
+ private:
+  // Views of the selection masks as the undo records see them, one per list slot,
+  // re-aimed at the slot's mask on every request.
+  std::vector<std::unique_ptr<IUndoSelMask>> FUndoMaskViews;
+  // The older scheme's undo and redo: the layer's own image history, through the flow.
+  bool layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo);
+  // What undo and redo do after the layer list applied the record (idx: the layer it named).
+  bool finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& AUpdateType);
+
+ public:
+
+  // ======== Merged-image pyramid (PaperMerge.cpp) ========
+  // A null box means the whole level (or the whole paper).
+  void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC* AClippingMergeImage = nullptr,
+                         TMTC* ALayersetMergeImage = nullptr);
+  void UpdateMergedImages(const sBox* AUpdateBox);
+  void makeMergedImage();
+  void makeMergedImage(int32_t AIndex);
+  void UpdateVRAM() { makeMergedImage(); }
+  void FillMergeImage();
+  void fillCanvasColor(TMTC& tc, const sBox* box) const;
+  TTC* GetMergedImage(int32_t AIndex) const;
+  void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
+                    TMTC* AClippingMergeImage, TMTC* ALayersetMergeImage, bool AEyedropperMerge);
+
+  // ======== Canvas and layer transforms (PaperTransform.cpp) ========
+
+  // ======== Layer geometry (PaperGeometry.cpp) ========
+
+  // ======== Creation, layer lifecycle, previews, caption (PaperCreate.cpp) ========
+  // ---- document creation; each returns 0 or the out-of-memory status (1) when the
+  // paper lacks one of its managers or its first layer cannot be made ----
+  int32_t eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                          int32_t dpi, bool ctp, bool ltp);
+  int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
+                          bool ltp);
+  int32_t LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height);
+  void eventBeginRecording();
+  // True when every manager a document needs was made.
+  bool hasAllManagers() const;
+
+  // ---- layer primitives (nothing recorded, no undo) ----
+  int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis);
+  int32_t CreateLayer(int32_t idx, TLayerMode lm, uint8_t trans, bool vis);
+  int32_t CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode, eLayerType AType,
+                      uint8_t ATrans, bool AVisible);
+  bool DeleteLayer(int32_t index);
+  bool CopyLayer(int32_t src, int32_t dst);
+  bool ClearLayer(int32_t index, sBox& box);
+  bool fillLayerMask(int32_t idx, uint8_t val);
+  void takeGroupLevelFromBelow(int32_t at);
+
+  // ---- thumbnails ----
+  bool ResizePreview(int32_t index);
+  void updatePreview(int32_t idx);
+  void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+  void updatePreviewAll();
+  // The user sizes m_preview first; merge is not used.
+  void makePreviewImage(const sBox& box, bool merge);
+  bool drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const;
+
+  // ---- layer content commands ----
+  bool EventLayerClear(TFlowImage* flow, int32_t index, bool undo);
+  void orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color);
+
+  // ---- the older layer groups ----
+  void ungroupAllLayers();
+  // The recorded opacity and group-level commands the ungrouping is made of.
+  bool EventLayerTrans(int32_t index, uint8_t Alpha, bool undo);
+  bool eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo);
+
+  // ---- memory and caption ----
+  // Estimated bytes: merged images, layers, masks and undo (64-bit, so large papers
+  // do not wrap).
+  uint64_t UsedMemory(uint64_t& Layer, uint64_t& undo) const;
+  std::string GetCaption() const;
+
+  // ---- what the whole-canvas undo records call back ----
+  bool undoRot90(bool right, bool rotAll) override;
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override;
+  std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) override;
+  bool undoMoveMask(TPoint pos) override;
+  void undoUpdateMaskPreviews() override;
+
+  // ======== What the recorder reads (PaperEvents.cpp) ========
+  SEvPaperStat paperStatus() const override;
+  uint32_t canvasColor() const override { return m_canvascolor; }
+  bool canvasHidden() const override { return !bVisCanvasCol; }
+  bool backgroundPatternShown() const override { return bVisBGPat; }
+  bool selectionEnabled() const override { return bEnbMask; }
+  SEvGradPos gradientPoints() const override;
+  SEvTrgtObjEx target() const override;
+  ePaintLevel paintLevel() const override { return actPaintLevel; }
+  TBrushParam brush6() const override;
+  int32_t jitterSeed() const override;
+  bool layerAttributes(uint16_t index, SEvLayerAttrShort& out) const override;
+  uint32_t penColor() const override;
+  uint32_t penBackColor() const override;
+  SEvMaskColor maskColors() const override;
+  uint8_t drawMode() const override;
+  float penOpaque() const override;
+  SEvPenSize penSize() const override;
+  SEvPenEffect penEffect() const override;
+  uint16_t penFlags() const override;
+  bool penUsesTone() const override;
+  bool penUsesGradient() const override;
+  uint16_t drawnLayer() const override;
+  bool drawsShape() const override;
+  SPenGenStatus pen4Status() const override;
+  SPenGenStatus pen5Status() const override;
+  SGradientState currentGradient() const override;
+  SEvInfoSysTime systemTime() const override;
+  bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
+
+  // ======== IUndoPaperHost ========
+  sSize undoPaperSize() const override { return m_paperSize; }
+  uint32_t undoPaperColor() const override { return m_canvascolor; }
+  void undoSetPaperColor(uint32_t c) override { m_canvascolor = c; }
+  IUndoLayer* undoActiveLayer() override { return getActiveLayerData(); }
+  int32_t undoMaskCount() const override { return maskMngr ? maskMngr->getMaskCount() : 0; }
+  int32_t undoActiveMaskIndex() const override;
+  IUndoSelMask* undoMaskAt(int32_t idx) override;
+  std::unique_ptr<TRulerMngr> undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) override;
+
+ protected:
+  // The merge routine chosen by the layer-bind version.
+  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
+  void mergeLayerNew(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
+  void mergeLayerOld(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
+
+  // ---- fields ----
+  std::string m_filename;
+  IPaperHost* m_ownerDW;
+  bool bVisCanvasCol = true;
+  bool bVisBGPat = false;
+  uint32_t m_canvascolor = 0xFFFFFF;
+  TPaperMode m_paperMode = PM_NORMAL;
+  int32_t m_paperDPI = 0;
+  sSize m_paperSize{0, 0};
+  bool bVisMask = false;
+  bool bEnbMask = false;
+  bool m_lockedMode = false;
+  bool m_ready = false;
+  std::vector<std::unique_ptr<TTC>> FMergedImageList;
+  std::unique_ptr<TFlowImage> FFlowImage;
+  bool FUseFlowImage = false;
+  bool FMergeFlowImageLast = false;
+  sRect FLastUpdateRect{0, 0, 0, 0};
+  std::unique_ptr<TMTC> m_preview;
+  std::unique_ptr<CLayerMngr> layerMngr;
+  std::unique_ptr<CMaskMngr> maskMngr;
+  std::vector<int32_t> FSelectedLayerIndexList;
+  TSelectMng* m_select = nullptr;
+  std::unique_ptr<CUndoMngrEx> undoMngrEx;
+  std::unique_ptr<CEventRecorder> eventRecorder;
+  CEventPlayer* eventPlayer = nullptr;
+  std::unique_ptr<TStrokeManager> strokeMngr6;
+  std::unique_ptr<TRulerMngr> FRulerMngr;
+  bool FStopMergeFlag = false;
+  TThreadUpdateEvent FThreadUpdateEvent;
+  uint32_t FLayerBindVersion = 0;
+  bool FNowUndoOrRedo = false;
+  bool FIsModified = false;
+  TMergeLayerFunction FMergeLayerFunction = nullptr;
+  std::vector<uint8_t> FTemporaryOpacityList;
+  TEditMode FEditMode = emLayerImage;
+  bool m_bDirW = false;
+  int32_t m_bDirWold = -1;
+  TPointF m_lastPos{0, 0};
+  TSelectTransform* FFreeTransformer = nullptr;
+  TSelectMove* FSelectSplitter = nullptr;
+  bool FHasCustomTextEditor = false;
+  std::vector<std::unique_ptr<TMTC>> FTmpMergeImageList;     // layer-set bands per level
+  std::vector<std::unique_ptr<TMTC>> FTmpClippingImageList;  // clipping bands per level
+  TMTC* FTmpClippingImage = nullptr;
+  std::map<int32_t, std::unique_ptr<TMTC>> FEyedropperMergeBuffer;
+  std::unique_ptr<TMTC> FEyedropperClippingBuffer;
+};
+
+}  // namespace zv

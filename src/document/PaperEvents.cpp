@@ -1,0 +1,153 @@
+// What the recorder reads from the document at the moment it writes a status record:
+// the paper's own state, and the pen state of the stroke that commands use (quiet
+// defaults when no stroke is bound, as in a headless run).
+#include <chrono>
+#include <ctime>
+
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+
+namespace zv {
+
+SEvPaperStat TPaper::paperStatus() const {
+  return {FLayerBindVersion, uint32_t(readShapeRendererVersion()), 0, 0};
+}
+
+SEvGradPos TPaper::gradientPoints() const {
+  return {};
+}
+
+SEvTrgtObjEx TPaper::target() const {
+  SEvTrgtObjEx t{};
+  t.layer = uint16_t(std::max(ActiveLayer(), 0));
+  t.select = uint16_t(maskMngr && maskMngr->getCurIndex() >= 0 ? maskMngr->getCurIndex() : 0);
+  t.editTarget = uint8_t(FEditMode);
+  return t;
+}
+
+TBrushParam TPaper::brush6() const {
+  if (strokeMngr6) return strokeMngr6->Parameter();
+  TBrushParam p{};
+  p.Init();
+  return p;
+}
+
+int32_t TPaper::jitterSeed() const {
+  return strokeMngr6 ? strokeMngr6->JitterSeed() : 0;
+}
+
+bool TPaper::layerAttributes(uint16_t index, SEvLayerAttrShort& out) const {
+  if (!layerMngr->chkIndex(index)) return false;
+  const CLayerData* ld = layerMngr->getLayer(index);
+  out.index = index;
+  out.blendMode = uint8_t(ld->GetMode());
+  out.opacity = ld->Opacity();
+  out.flags = uint16_t((ld->Visible() ? 1 : 0) | (ld->MaskProtected() ? 2 : 0) | (ld->isClipped() ? 4 : 0) |
+                       (ld->undoDitherEnable() ? 16 : 0));
+  return true;
+}
+
+bool TPaper::layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const {
+  out = {};
+  if (!layerAttributes(index, out.base)) return false;
+  const CLayerData* ld = layerMngr->getLayer(index);
+  out.ditherDensity = ld->Dither;
+  out.layerType = uint8_t(ld->layerType());
+  out.resv0 = uint32_t(ld->linkIndex);
+  return true;
+}
+
+uint32_t TPaper::penColor() const {
+  const TStroke* s = getActiveStroke();
+  return s ? s->DrawColor() : 0;
+}
+
+uint32_t TPaper::penBackColor() const {
+  const TStroke* s = getActiveStroke();
+  return s ? s->BgCol() : 0xFFFFFF;
+}
+
+SEvMaskColor TPaper::maskColors() const {
+  const TStroke* s = getActiveStroke();
+  return s ? SEvMaskColor{s->MaskFGValue(), s->MaskBGValue()} : SEvMaskColor{255, 0};
+}
+
+uint8_t TPaper::drawMode() const {
+  const TStroke* s = getActiveStroke();
+  return s ? uint8_t(s->DrawMode()) : 0;
+}
+
+float TPaper::penOpaque() const {
+  const TStroke* s = getActiveStroke();
+  return s ? s->getOpaque() : 1.0f;
+}
+
+SEvPenSize TPaper::penSize() const {
+  const TStroke* s = getActiveStroke();
+  return s ? SEvPenSize{s->PenWidth(), s->PenMin()} : SEvPenSize{1.0f, 0.0f};
+}
+
+SEvPenEffect TPaper::penEffect() const {
+  SEvPenEffect e{};
+  if (const TStroke* s = getActiveStroke()) {
+    e.effect = s->PenEffect();
+    e.env = s->PenEnv();
+    e.speed = s->PenSpeed();
+    e.gamma = s->PenGamma();
+    e.space = s->getPenSpacing();
+    e.gradmap = uint8_t(s->AirMap());
+  }
+  return e;
+}
+
+uint16_t TPaper::penFlags() const {
+  const TStroke* s = getActiveStroke();
+  if (!s) return 0;
+  return uint16_t((s->PenIfSize() ? 1 : 0) | (s->PenIfTrans() ? 2 : 0) | (s->PenIfEdge() ? 4 : 0));
+}
+
+bool TPaper::penUsesTone() const {
+  const TStroke* s = getActiveStroke();
+  return s && s->isScreenToneON();
+}
+
+bool TPaper::penUsesGradient() const {
+  const TStroke* s = getActiveStroke();
+  return s && s->isGradationON();
+}
+
+uint16_t TPaper::drawnLayer() const {
+  const TStroke* s = getActiveStroke();
+  return uint16_t(s ? std::max(s->DrawLayer(), 0) : std::max(ActiveLayer(), 0));
+}
+
+bool TPaper::drawsShape() const {
+  const TStroke* s = getActiveStroke();
+  return s && s->drawShapeMode();
+}
+
+SPenGenStatus TPaper::pen4Status() const {
+  return {};
+}
+
+SPenGenStatus TPaper::pen5Status() const {
+  return {};
+}
+
+SGradientState TPaper::currentGradient() const {
+  return {};
+}
+
+SEvInfoSysTime TPaper::systemTime() const {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm u{};
+  gmtime_r(&t, &u);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return {uint16_t(u.tm_year + 1900), uint16_t(u.tm_mon + 1), uint16_t(u.tm_wday), uint16_t(u.tm_mday),
+          uint16_t(u.tm_hour),        uint16_t(u.tm_min),     uint16_t(u.tm_sec),  uint16_t(ms)};
+}
+
+}  // namespace zv

@@ -1,0 +1,92 @@
+// Layer geometry: new layers and new layer lists that hold an existing layer moved,
+// turned, scaled, cropped, resized or resampled to a new resolution, or cut along a
+// selection. None of the builders changes its input (beyond giving back memory of
+// uniform blocks); each returns a new object owned by the caller, or null when
+// memory or a block commit failed. The document's commands swap the result in and
+// hand the old object to undo.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "document/layer2.h"
+#include "pixels/ScaleImage.h"
+#include "pixels/mask2.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+class IPaperHost;
+
+// Texts of the list builders (debug output) and of the resolution progress.
+extern const char* const kMakeResizeLayerExFailedText;  // "makeResizeLayerEx: Exception!"
+extern const char* const kMakeResizeLayerFailedText;    // "makeResizeLayer: Exception!"
+extern const char* const kMakeZoomLayerFailedText;      // "makeZoomLayer: Exception!"
+extern const char* const kZoomProgressCaption;          // "正在更改分辨率"
+extern const char* const kZoomProgressLine;             // "正在处理%s..."
+
+// The area-average resampler between two tiled layer images. Blocks of either image
+// are committed as pixels are addressed; a block that cannot be had reads and
+// writes a spare pixel instead of failing the run.
+class CScaleLayerImage : public CScaleImage {
+ public:
+  CBlockVMTC* srcImg = nullptr;
+  CBlockVMTC* dstImg = nullptr;
+  CScaleLayerImage(CBlockVMTC* src, CBlockVMTC* dst);
+  const void* srcPixelAddr(int32_t x, int32_t y) override;
+  void* dstPixelAddr(int32_t x, int32_t y) override;
+
+ private:
+  sBGRA spare{};
+};
+
+// ---- single layers ----
+std::unique_ptr<CLayerData> makeMoveLayer(CLayerData& ld, sSize newSize, sSize maxPreview, sSize paper,
+                                          TPoint newViewPos, TPoint dstPos);
+// True on success: fitted receives the new layer, or stays null when the block grid
+// would not change (the layer's memory is only shrunk then).
+bool makeFitLayer(sSize paper, CLayerData& ld, std::unique_ptr<CLayerData>& fitted);
+// True when ld was replaced by a fitted copy (the old layer freed).
+bool fitLayer(sSize paper, std::unique_ptr<CLayerData>& ld);
+std::unique_ptr<CLayerData> makeRot90Layer(sSize paper, CLayerData& ld, bool right);
+// Turns about the paper centre; positive degrees turn clockwise on screen.
+std::unique_ptr<CLayerData> makeRotateLayer(sSize paper, CLayerData& ld, float deg);
+std::unique_ptr<CLayerData> makeRotateLayer2(sSize paper, CLayerData& ld, float deg);
+std::unique_ptr<CLayerData> makeScaleLayer(sSize paper, CLayerData& ld, int32_t w, int32_t h);
+std::unique_ptr<CLayerData> makeScaleLayer2(sSize paper, CLayerData& ld, int32_t w, int32_t h);
+std::unique_ptr<CLayerData> makeCutOutsideLayer(CLayerData& ld, sSize paper, int32_t dx, int32_t dy);
+
+// ---- whole lists ----
+// offset: the old paper's origin in the new paper.
+std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& list, TPoint offset, sSize newPaper, int32_t ver,
+                                              IPaperHost* host = nullptr);
+std::unique_ptr<CLayerMngr> makeResizeLayer(CLayerMngr& list, sBox box, sSize cropSize, bool copyAttr,
+                                            IPaperHost* host = nullptr);
+// First form (raster entries only), method 1 (reduction) or 2 (area average).
+std::unique_ptr<CLayerMngr> makeZoomLayer(CLayerMngr& list, sSize newPaper, int32_t method, bool copyAttr,
+                                          IPaperHost* host = nullptr);
+// Second form: text layers, sets and layer masks too.
+std::unique_ptr<CLayerMngr> makeZoomLayer(CLayerMngr& list, sSize newPaper, int32_t method, bool copyAttr,
+                                          bool textOpt, IPaperHost* host);
+std::unique_ptr<CLayerMngr> makeZoomLayerOld(CLayerMngr& list, sSize newPaper, bool copyAttr,
+                                             IPaperHost* host = nullptr);
+std::unique_ptr<CLayerMngr> makeZoomLayerHQ(CLayerMngr& list, sSize newPaper, bool copyAttr,
+                                            IPaperHost* host = nullptr);
+std::unique_ptr<CLayerMngr> makeZoomLayerHQ2(CLayerMngr& list, sSize newPaper, bool copyAttr, bool textOpt,
+                                             IPaperHost* host = nullptr);
+
+// ---- resampling ----
+bool scaleLayerImage(CBlockVMTC& src, CBlockVMTC& dst);
+bool scaleLayerImage2(CBlockVMTC& src, CBlockVMTC& dst);
+bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst);
+
+// ---- splitting along a selection ----
+std::unique_ptr<CLayerData> makeLayerCopyInSelection(CLayerData& ld, CMaskData& mask);
+bool cutLayerWithMask(CLayerData& ld, CMaskData& mask, int32_t mode);
+bool maskLayerAlpha(CLayerData& ld, CMaskData& mask);
+
+// The new size of one edge under a resolution factor: Floor(v x f + 0.5) in single
+// precision, as a 64-bit value so that a caller can refuse what does not fit.
+int64_t zoomEdge(int32_t v, float f);
+
+}  // namespace zv
