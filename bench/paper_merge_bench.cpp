@@ -37,9 +37,9 @@ void fillNoise(CLayerData& l, uint32_t seed) {
   const int32_t u = img.BlockUnitSize();
   for (int32_t by = 0; by < rep.y; ++by)
     for (int32_t bx = 0; bx < rep.x; ++bx) {
-      TVMTC* v = CBlockVMTC::viewOf(img.seekBlockBP(bx, by, true));
+      TVMTC v = img.blockView(img.seekBlockBP(bx, by, true));
       for (int32_t y = 0; y < u; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(v->pixel(0, y));
+        auto* row = reinterpret_cast<uint32_t*>(v.pixel(0, y));
         for (int32_t x = 0; x < u; ++x) row[x] = noisePixel(seed);
       }
     }

@@ -126,7 +126,7 @@ TEST_F(PaperMerge, NormalSetIsFlattenedFirstAndItsCacheIsNoLayerData) {
     ASSERT_EQ(m.getLayer(i)->layerType(), ltSetBegin);
     for (int k = 0; k < kLayerLevels; ++k) {
       CBlockVMTC& img = *m.getLayer(i)->GetImage(k);
-      for (int32_t b = 0; b < img.getBlockCount(); ++b) EXPECT_FALSE(img.getBlockBase()[b].commit) << i << k;
+      for (int32_t b = 0; b < img.getBlockCount(); ++b) EXPECT_FALSE(img.getBlockBase()[b].committed()) << i << k;
     }
   }
 }
