@@ -158,6 +158,35 @@ TEST(BlendRows, SeparableMixRowsEqualTheScalarKernelForEveryDsAndWeight) {
   }
 }
 
+// The mixes divide by the union alpha of w and dA: every pair of them, against every d
+// and the extreme source values (the quotients nearest a whole number lie there).
+TEST(BlendRows, MixRowsEqualTheScalarKernelForEveryPairOfAlphas) {
+  const uint32_t step = zvtest::exhaustive() ? 1 : 17;
+  const uint8_t sources[] = {0, 1, 2, 127, 128, 253, 254, 255};
+  std::vector<sBGRA> dst;
+  for (uint32_t dA = 0; dA < 256; ++dA)
+    for (uint32_t s = 0; s < std::size(sources); ++s)
+      for (uint32_t d = 0; d < 256; d += 3)
+        dst.push_back({static_cast<uint8_t>(d), static_cast<uint8_t>(std::min(d + 1, 255u)),
+                       static_cast<uint8_t>(std::min(d + 2, 255u)), static_cast<uint8_t>(dA)});
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!k.mix || !k.separable || !hasRow(k)) continue;
+      const std::string f = parallelFor(256, [&](uint32_t w) -> std::string {
+        if (w % step) return "";
+        std::vector<sBGRA> src;
+        src.reserve(dst.size());
+        for (uint32_t dA = 0; dA < 256; ++dA)
+          for (const uint8_t s : sources)
+            for (uint32_t d = 0; d < 256; d += 3) src.push_back({s, s, s, static_cast<uint8_t>(w)});
+        return compareRows(k.kernel, dst, src, 255);
+      });
+      ASSERT_EQ(f, "") << isa << " " << k.name;
+    }
+  }
+}
+
 // Hue: every source colour against a random destination, and every destination colour
 // against a random source; weights and destination alphas random, edge values included.
 TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
