@@ -2,7 +2,8 @@
 // processor has AVX2. They repeat the SSE2 rows of BlendRows.cpp lane for lane: every
 // AVX2 operation used here works inside each 128-bit half, so each half computes exactly
 // what one SSE2 step computes on four pixels (see BlendRows.cpp for the arithmetic and
-// the proof that the single-precision division truncates to floor(X/n)).
+// the proof that the single-precision division truncates to floor(X/n)). The normal mix
+// is the exception: it has a lane layout and a division of its own (see there).
 //
 // This file is compiled for AVX2 as a whole; it includes no inline code shared with other
 // files, so nothing built for AVX2 can be picked up by code that runs without it.
@@ -393,14 +394,15 @@ void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
     if (_mm256_testc_si256(d, aMask)) {
       // An opaque destination: n = 255, da = 255 - w, and w = 0 gives d back exactly.
-      const StdSums x = stdSums(d, s, _mm256_sub_epi16(c16(255), w2), w2);
+      const StdSums x = stdSums(d, s, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF)), w2);  // 255 - w
       store(dst + i, _mm256_or_si256(joinSets(div255p(x.even, 0), div255p(x.odd, 0), zero()), aMask));
       continue;
     }
     const __m256i dA2 = alphaTwice(d);
     const __m256i t2 = mul16(w2, dA2);
     const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(t2, 0));
-    const __m256i da2 = _mm256_sub_epi16(dA2, div255p(t2, 254));  // dA - ceil(t/255)
+    // da = dA*(255 - w)/255; 255 - w is w ^ 255 on these lanes.
+    const __m256i da2 = div255p(mul16(dA2, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF))), 0);
     const __m256i nm1 = _mm256_sub_epi16(n2, c16(1));
     const __m256i m2 = lowTwice(
         _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(n2))));

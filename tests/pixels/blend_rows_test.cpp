@@ -48,6 +48,7 @@ Finder g_finder = zv::findBlendRowSSE2;
 std::vector<std::pair<const char*, Finder>> instructionSets() {
   std::vector<std::pair<const char*, Finder>> out = {{"SSE2", zv::findBlendRowSSE2}};
   if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
+  if (zv::cpuHasAVX512()) out.push_back({"AVX-512", zv::findBlendRowAVX512});
   return out;
 }
 // Whether the current instruction set has a row for the kernel.
@@ -120,8 +121,15 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
     EXPECT_NE(zv::findBlendRow(k.kernel), nullptr) << k.name;
   }
   EXPECT_EQ(zv::findBlendRow(zv::mixBURN), nullptr);
-  if (zv::cpuHasAVX2()) {
+  // The widest row the processor has; a kernel without one there takes the next.
+  if (zv::cpuHasAVX512()) {
+    EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX512(zv::mixSTD));
+    EXPECT_EQ(zv::findBlendRowAVX512(zv::mixSCR), nullptr);
+  } else if (zv::cpuHasAVX2()) {
     EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX2(zv::mixSTD));
+  }
+  if (zv::cpuHasAVX2()) {
+    EXPECT_EQ(zv::findBlendRow(zv::mixSCR), zv::findBlendRowAVX2(zv::mixSCR));
   }
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
@@ -194,7 +202,7 @@ TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
   for (const auto& [isa, finder] : instructionSets()) {
     g_finder = finder;
     for (const RowKernel& k : kRowKernels) {
-      if (k.separable) continue;
+      if (k.separable || !hasRow(k)) continue;
       for (int side = 0; side < 2; ++side) {
         const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
           zvtest::TestRng rng(hi * 2 + side + 1);
