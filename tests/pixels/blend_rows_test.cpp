@@ -249,6 +249,28 @@ TEST(BlendRows, RandomRowsAtEveryOpacityEqualTheScalarKernel) {
   }
 }
 
+// Every short length: the pixels after the row's end stay as they were.
+TEST(BlendRows, RowsStopAtTheirEnd) {
+  zvtest::TestRng rng(5);
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!hasRow(k)) continue;
+      for (size_t n = 0; n <= 40; ++n) {
+        std::vector<sBGRA> dst(n + 32), src(n + 32);
+        for (size_t i = 0; i < dst.size(); ++i) {
+          dst[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+          src[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+        }
+        std::vector<sBGRA> want = dst;
+        zv::blendRowScalar(k.kernel, want.data(), src.data(), n, 255);
+        g_finder(k.kernel)(dst.data(), src.data(), n, 255);
+        ASSERT_TRUE(std::equal(dst.begin(), dst.end(), want.begin())) << isa << " " << k.name << " n=" << n;
+      }
+    }
+  }
+}
+
 // Rows made of runs of transparent, opaque and translucent pixels on both sides, so that
 // eight-pixel groups are sometimes all alike (the rows' shortcuts) and sometimes mixed.
 TEST(BlendRows, RunsOfClearAndOpaquePixelsEqualTheScalarKernel) {
