@@ -336,10 +336,12 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
 // a value nobody uses and takes n instead.
 //
 // Division. M = floor(65535.9 / n) comes from one single-precision division per pixel
-// (of n*65537, which is exact, into the float nearest 65535.9*65537). Both roundings
-// are relative errors below 2^-24, far below the distance from 65535.9/n to the next
-// whole number (at least 0.1/n); so M is 65536/n - 1 for n a power of two (65535 for
-// n = 1) and floor(65536/n) otherwise: 65536/n - 1 <= M <= 65536/n. With X <= 255*n <
+// (of n*65537, which is exact, into the float product 65535.9f * 65537). The roundings
+// of the constant and of the quotient are relative errors of a few 2^-24, far below the
+// distance from 65535.9/n to the next whole number (at least 0.1/n); so M is 65536/n - 1
+// for n a power of two (65535 for n = 1) and floor(65536/n) otherwise, and always
+// 65536/n - 1 <= M <= 65536/n. The quotient is IEEE-exact, so this holds on every
+// processor; the tests sweep every pair of alphas. With X <= 255*n <
 // 65536, q0 = (X*M) >> 16 is then floor(X/n) or one less, the remainder r = X - q0*n lies
 // in 0..2n-1, and one step (q0 + 1 where r > n - 1, a signed compare on values below
 // 510) gives floor(X/n) exactly.
