@@ -42,9 +42,8 @@ Images& images() {
   return im;
 }
 
-void runOurs(benchmark::State& state, zv::fptrPixelPut4core kernel) {
+void runRow(benchmark::State& state, zv::fptrBlendRow row) {
   Images& im = images();
-  const zv::fptrBlendRow row = zv::findBlendRow(kernel);
   if (!row) {
     state.SkipWithError("no packed row");
     return;
@@ -59,6 +58,10 @@ void runOurs(benchmark::State& state, zv::fptrPixelPut4core kernel) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+}
+// The row the program takes: the widest instruction set the processor has.
+void runOurs(benchmark::State& state, zv::fptrPixelPut4core kernel) {
+  runRow(state, zv::findBlendRow(kernel));
 }
 
 void runPixman(benchmark::State& state, pixman_op_t op) {
@@ -88,6 +91,11 @@ void runPixman(benchmark::State& state, pixman_op_t op) {
   BENCHMARK(BM_pixman_##NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 
 PAIR(normal_over, zv::mixSTD, PIXMAN_OP_OVER);
+// The normal mix has an AVX-512 row; its AVX2 row, for processors without AVX-512.
+void BM_ours_normal_over_avx2(benchmark::State& s) {
+  runRow(s, zv::cpuHasAVX2() ? zv::findBlendRowAVX2(zv::mixSTD) : nullptr);
+}
+BENCHMARK(BM_ours_normal_over_avx2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 PAIR(multiply, zv::mixMUL, PIXMAN_OP_MULTIPLY);
 PAIR(screen, zv::mixSCR, PIXMAN_OP_SCREEN);
 PAIR(overlay, zv::mixOVLY, PIXMAN_OP_OVERLAY);

@@ -403,7 +403,14 @@ bool cpuHasAVX2() {
   return has;
 }
 
+bool cpuHasAVX512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+
 fptrBlendRow findBlendRow(fptrPixelPut4core kernel) {
+  if (cpuHasAVX512())
+    if (const fptrBlendRow row = findBlendRowAVX512(kernel)) return row;
   if (cpuHasAVX2())
     if (const fptrBlendRow row = findBlendRowAVX2(kernel)) return row;
   return findBlendRowSSE2(kernel);

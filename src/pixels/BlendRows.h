@@ -13,13 +13,16 @@ using fptrBlendRow = void (*)(sBGRA* dst, const sBGRA* src, size_t n, uint8_t op
 
 // The scalar loop, the reference of every packed row.
 void blendRowScalar(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
-// The packed row of a kernel, or none when it has no faster form: the AVX2 row when the
-// processor has AVX2 and the kernel has one, else the SSE2 row.
+// The packed row of a kernel, or none when it has no faster form: the row of the widest
+// instruction set the processor has and the kernel has a row for (AVX-512, AVX2, SSE2).
 fptrBlendRow findBlendRow(fptrPixelPut4core kernel);
-// The rows of one instruction set (the AVX2 ones must only run where AVX2 exists).
+// The rows of one instruction set (the AVX2 and AVX-512 ones must only run where the
+// processor has them). AVX-512 has the normal mix only.
 fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel);
+fptrBlendRow findBlendRowAVX512(fptrPixelPut4core kernel);
 bool cpuHasAVX2();
+bool cpuHasAVX512();  // F and BW
 // One row through the packed form when there is one, else the scalar loop.
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);
 

@@ -2,7 +2,8 @@
 // processor has AVX2. They repeat the SSE2 rows of BlendRows.cpp lane for lane: every
 // AVX2 operation used here works inside each 128-bit half, so each half computes exactly
 // what one SSE2 step computes on four pixels (see BlendRows.cpp for the arithmetic and
-// the proof that the single-precision division truncates to floor(X/n)).
+// the proof that the single-precision division truncates to floor(X/n)). The normal mix
+// is the exception: it has a lane layout and a division of its own (see there).
 //
 // This file is compiled for AVX2 as a whole; it includes no inline code shared with other
 // files, so nothing built for AVX2 can be picked up by code that runs without it.
@@ -324,65 +325,99 @@ void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   }
   blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
 }
-// floor(X / n) on 16-bit lanes, n per pixel (1..255 where the result is used), X <= 255*n.
-// One single-precision division per pixel gives M = floor(65536/n) exactly (65535 for
-// n = 1): a quotient 65536/n that is not whole is at least 2^-16 of itself from the next
-// whole number, far beyond the rounding of a correctly rounded division. Then
-// q0 = (X*M) >> 16 is never above floor(X/n) and below it by less than X/65536 < 1, so
-// one step r = X - q0*n >= n ? q0 + 1 : q0 gives floor(X/n) exactly. Every step works
-// inside each 128-bit half, so lanes stay with their pixels.
-[[gnu::always_inline]] inline __m256i divideByUnion16(__m256i xlo, __m256i xhi, __m256i n32) {
-  const __m256 q = _mm256_div_ps(_mm256_set1_ps(65536.0f), _mm256_cvtepi32_ps(n32));
-  const __m256i m32 = _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(65535));
-  const __m256i m2 = _mm256_or_si256(m32, _mm256_slli_epi32(m32, 16));
-  const __m256i n2 = _mm256_or_si256(n32, _mm256_slli_epi32(n32, 16));
-  const __m256i nlo = _mm256_unpacklo_epi32(n2, n2), nhi = _mm256_unpackhi_epi32(n2, n2);
-  const __m256i mlo = _mm256_unpacklo_epi32(m2, m2), mhi = _mm256_unpackhi_epi32(m2, m2);
-  const __m256i nm1lo = _mm256_sub_epi16(nlo, c16(1)), nm1hi = _mm256_sub_epi16(nhi, c16(1));
-  const __m256i q0lo = _mm256_mulhi_epu16(xlo, mlo), q0hi = _mm256_mulhi_epu16(xhi, mhi);
-  const __m256i rlo = _mm256_sub_epi16(xlo, mul16(q0lo, nlo)), rhi = _mm256_sub_epi16(xhi, mul16(q0hi, nhi));
-  // r < 2n <= 510, so a signed compare; the mask is -1 where one more is due.
-  return pack8(_mm256_sub_epi16(q0lo, _mm256_cmpgt_epi16(rlo, nm1lo)),
-               _mm256_sub_epi16(q0hi, _mm256_cmpgt_epi16(rhi, nm1hi)));
+// Normal mix, eight pixels a step, c = floor((d*da + s*w) / n) with da = dA*(255 - w)/255
+// and the union alpha n.
+//
+// Lanes. The colours are split into two sets of 16-bit lanes that keep every pixel in its
+// own 32 bits: the even set holds blue and red (d & 0x00FF00FF), the odd set green and
+// alpha (d >> 8 on 16-bit lanes). The per-pixel terms are formed once on 16-bit lanes
+// holding the pixel's value in both halves of its 32 bits, which is what both sets need;
+// so nothing is unpacked, spread or packed per channel. The odd set's alpha lane computes
+// a value nobody uses and takes n instead.
+//
+// Division. M = floor(65535.9 / n) comes from one single-precision division per pixel
+// (of n*65537, which is exact, into the float product 65535.9f * 65537). The roundings
+// of the constant and of the quotient are relative errors of a few 2^-24, far below the
+// distance from 65535.9/n to the next whole number (at least 0.1/n); so M is 65536/n - 1
+// for n a power of two (65535 for n = 1) and floor(65536/n) otherwise, and always
+// 65536/n - 1 <= M <= 65536/n. The quotient is IEEE-exact, so this holds on every
+// processor; the tests sweep every pair of alphas. With X <= 255*n <
+// 65536, q0 = (X*M) >> 16 is then floor(X/n) or one less, the remainder r = X - q0*n lies
+// in 0..2n-1, and one step (q0 + 1 where r > n - 1, a signed compare on values below
+// 510) gives floor(X/n) exactly.
+//
+// x/255 on these lanes is (x + 1)*257 >> 16, floor(x / 255) for x <= 65534.
+[[gnu::always_inline]] inline __m256i div255p(__m256i x, int plus) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, c16(1 + plus)), c16(257));
 }
-
-// A per-pixel value of 32-bit lanes (at most 16 bits) spread over the four 16-bit lanes of
-// its pixel: pixels 0-1 and 2-3 of each four, as lo16 and hi16 lay them out.
-struct Spread {
-  __m256i lo, hi;
+// Each pixel's alpha byte in both 16-bit halves of its 32 bits.
+[[gnu::always_inline]] inline __m256i alphaTwice(__m256i px) {
+  const __m256i k = _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,  //
+                                     3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+  return _mm256_shuffle_epi8(px, k);
+}
+// The low half of each 32-bit lane in both halves.
+[[gnu::always_inline]] inline __m256i lowTwice(__m256i v) {
+  const __m256i k = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,  //
+                                     0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+  return _mm256_shuffle_epi8(v, k);
+}
+// The colour products of the even and odd sets, d*da + s*w.
+struct StdSums {
+  __m256i even, odd;
 };
-[[gnu::always_inline]] inline Spread spread(__m256i v32) {
-  const __m256i v2 = _mm256_or_si256(v32, _mm256_slli_epi32(v32, 16));
-  return {_mm256_unpacklo_epi32(v2, v2), _mm256_unpackhi_epi32(v2, v2)};
+[[gnu::always_inline]] inline StdSums stdSums(__m256i d, __m256i s, __m256i da2, __m256i w2) {
+  const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i de = _mm256_and_si256(d, evenBytes), dodd = _mm256_srli_epi16(d, 8);
+  const __m256i se = _mm256_and_si256(s, evenBytes), sodd = _mm256_srli_epi16(s, 8);
+  return {_mm256_add_epi16(mul16(de, da2), mul16(se, w2)), _mm256_add_epi16(mul16(dodd, da2), mul16(sodd, w2))};
+}
+// The two sets back into pixels, the odd set's alpha lane replaced by a (given twice).
+[[gnu::always_inline]] inline __m256i joinSets(__m256i even, __m256i odd, __m256i a2) {
+  return _mm256_or_si256(even, _mm256_slli_epi16(_mm256_blend_epi16(odd, a2, 0xAA), 8));
 }
 
-// Normal mix, eight pixels a step. The per-pixel terms (weight, the destination's share
-// da = dA*(255 - w)/255, the union alpha) are formed once a pixel on 32-bit lanes and
-// spread to the colour lanes. At full opacity the weight is the source alpha itself
-// (div255(a*255) = a), which saves its product.
 template <bool kFullOpacity>
 void mixRowSTDImpl(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op32 = _mm256_set1_epi32(opacity);
+  const __m256i op16 = c16(opacity), aMask = alphaMask();
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i d = load(dst + i), s = load(src + i);
-    __m256i w32 = _mm256_srli_epi32(s, 24);
-    if constexpr (!kFullOpacity) w32 = div255x16(mul16(w32, op32));
-    const __m256i none = _mm256_cmpeq_epi32(w32, zero());
-    const int noneBits = _mm256_movemask_epi8(none);
-    if (noneBits == -1) continue;  // the source covers nothing here
-    const __m256i dA32 = _mm256_srli_epi32(d, 24);
-    const __m256i da32 = div255x16(mul16(dA32, _mm256_sub_epi32(_mm256_set1_epi32(255), w32)));
-    const __m256i n32 = union32(w32, dA32);
-    const Spread w = spread(w32), da = spread(da32);
-    const __m256i xlo = _mm256_add_epi16(mul16(lo16(d), da.lo), mul16(lo16(s), w.lo));
-    const __m256i xhi = _mm256_add_epi16(mul16(hi16(d), da.hi), mul16(hi16(s), w.hi));
-    // Where every union alpha is 255 (an opaque destination or source) the quotient is
-    // the plain division by 255.
-    const bool allOpaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(n32, _mm256_set1_epi32(255))) == -1;
-    const __m256i q = allOpaque ? pack8(div255x16(xlo), div255x16(xhi)) : divideByUnion16(xlo, xhi, n32);
-    const __m256i out = withAlpha(q, n32);
-    store(dst + i, noneBits ? select(none, d, out) : out);
+    // Eight source alphas alike: all 0 leave the destination, all 255 at full opacity
+    // give the source itself.
+    if (!_mm256_testnzc_si256(s, aMask)) {
+      if (_mm256_testz_si256(s, aMask)) continue;
+      if (kFullOpacity) {
+        store(dst + i, s);
+        continue;
+      }
+    }
+    __m256i w2 = alphaTwice(s);
+    if constexpr (!kFullOpacity) w2 = div255p(mul16(w2, op16), 0);
+    if (_mm256_testc_si256(d, aMask)) {
+      // An opaque destination: n = 255, da = 255 - w, and w = 0 gives d back exactly.
+      const StdSums x = stdSums(d, s, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF)), w2);  // 255 - w
+      store(dst + i, _mm256_or_si256(joinSets(div255p(x.even, 0), div255p(x.odd, 0), zero()), aMask));
+      continue;
+    }
+    const __m256i dA2 = alphaTwice(d);
+    const __m256i t2 = mul16(w2, dA2);
+    const __m256i n2 = _mm256_sub_epi16(_mm256_add_epi16(w2, dA2), div255p(t2, 0));
+    // da = dA*(255 - w)/255; 255 - w is w ^ 255 on these lanes.
+    const __m256i da2 = div255p(mul16(dA2, _mm256_xor_si256(w2, _mm256_set1_epi32(0x00FF00FF))), 0);
+    const __m256i nm1 = _mm256_sub_epi16(n2, c16(1));
+    const __m256i m2 = lowTwice(
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f * 65537.0f), _mm256_cvtepi32_ps(n2))));
+    const StdSums x = stdSums(d, s, da2, w2);
+    const auto divide = [&](__m256i xs) {
+      const __m256i q0 = _mm256_mulhi_epu16(xs, m2);
+      const __m256i r = _mm256_sub_epi16(xs, mul16(q0, n2));
+      return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, nm1));
+    };
+    const __m256i out = joinSets(divide(x.even), divide(x.odd), n2);
+    // n = 0 (w = 0 over a clear pixel) keeps the pixel: nm1 is negative exactly there.
+    store(dst + i, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(out), _mm256_castsi256_ps(d),
+                                                         _mm256_castsi256_ps(nm1))));
   }
   blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
 }

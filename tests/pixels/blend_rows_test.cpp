@@ -48,6 +48,7 @@ Finder g_finder = zv::findBlendRowSSE2;
 std::vector<std::pair<const char*, Finder>> instructionSets() {
   std::vector<std::pair<const char*, Finder>> out = {{"SSE2", zv::findBlendRowSSE2}};
   if (zv::cpuHasAVX2()) out.push_back({"AVX2", zv::findBlendRowAVX2});
+  if (zv::cpuHasAVX512()) out.push_back({"AVX-512", zv::findBlendRowAVX512});
   return out;
 }
 // Whether the current instruction set has a row for the kernel.
@@ -120,8 +121,15 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
     EXPECT_NE(zv::findBlendRow(k.kernel), nullptr) << k.name;
   }
   EXPECT_EQ(zv::findBlendRow(zv::mixBURN), nullptr);
-  if (zv::cpuHasAVX2()) {
+  // The widest row the processor has; a kernel without one there takes the next.
+  if (zv::cpuHasAVX512()) {
+    EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX512(zv::mixSTD));
+    EXPECT_EQ(zv::findBlendRowAVX512(zv::mixSCR), nullptr);
+  } else if (zv::cpuHasAVX2()) {
     EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX2(zv::mixSTD));
+  }
+  if (zv::cpuHasAVX2()) {
+    EXPECT_EQ(zv::findBlendRow(zv::mixSCR), zv::findBlendRowAVX2(zv::mixSCR));
   }
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
@@ -158,6 +166,35 @@ TEST(BlendRows, SeparableMixRowsEqualTheScalarKernelForEveryDsAndWeight) {
   }
 }
 
+// The mixes divide by the union alpha of w and dA: every pair of them, against every d
+// and the extreme source values (the quotients nearest a whole number lie there).
+TEST(BlendRows, MixRowsEqualTheScalarKernelForEveryPairOfAlphas) {
+  const uint32_t step = zvtest::exhaustive() ? 1 : 17;
+  const uint8_t sources[] = {0, 1, 2, 127, 128, 253, 254, 255};
+  std::vector<sBGRA> dst;
+  for (uint32_t dA = 0; dA < 256; ++dA)
+    for (uint32_t s = 0; s < std::size(sources); ++s)
+      for (uint32_t d = 0; d < 256; d += 3)
+        dst.push_back({static_cast<uint8_t>(d), static_cast<uint8_t>(std::min(d + 1, 255u)),
+                       static_cast<uint8_t>(std::min(d + 2, 255u)), static_cast<uint8_t>(dA)});
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!k.mix || !k.separable || !hasRow(k)) continue;
+      const std::string f = parallelFor(256, [&](uint32_t w) -> std::string {
+        if (w % step) return "";
+        std::vector<sBGRA> src;
+        src.reserve(dst.size());
+        for (uint32_t dA = 0; dA < 256; ++dA)
+          for (const uint8_t s : sources)
+            for (uint32_t d = 0; d < 256; d += 3) src.push_back({s, s, s, static_cast<uint8_t>(w)});
+        return compareRows(k.kernel, dst, src, 255);
+      });
+      ASSERT_EQ(f, "") << isa << " " << k.name;
+    }
+  }
+}
+
 // Hue: every source colour against a random destination, and every destination colour
 // against a random source; weights and destination alphas random, edge values included.
 TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
@@ -165,7 +202,7 @@ TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
   for (const auto& [isa, finder] : instructionSets()) {
     g_finder = finder;
     for (const RowKernel& k : kRowKernels) {
-      if (k.separable) continue;
+      if (k.separable || !hasRow(k)) continue;
       for (int side = 0; side < 2; ++side) {
         const std::string f = parallelFor(rows, [&](uint32_t hi) -> std::string {
           zvtest::TestRng rng(hi * 2 + side + 1);
@@ -207,6 +244,28 @@ TEST(BlendRows, RandomRowsAtEveryOpacityEqualTheScalarKernel) {
         const std::vector<sBGRA> d2(dst.begin() + static_cast<long>(std::min(skip, n - 1)), dst.end()),
             s2(src.begin() + static_cast<long>(std::min(skip, n - 1)), src.end());
         ASSERT_EQ(compareRows(k.kernel, d2, s2, static_cast<uint8_t>(opacity)), "") << isa << " " << k.name;
+      }
+    }
+  }
+}
+
+// Every short length: the pixels after the row's end stay as they were.
+TEST(BlendRows, RowsStopAtTheirEnd) {
+  zvtest::TestRng rng(5);
+  for (const auto& [isa, finder] : instructionSets()) {
+    g_finder = finder;
+    for (const RowKernel& k : kRowKernels) {
+      if (!hasRow(k)) continue;
+      for (size_t n = 0; n <= 40; ++n) {
+        std::vector<sBGRA> dst(n + 32), src(n + 32);
+        for (size_t i = 0; i < dst.size(); ++i) {
+          dst[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+          src[i] = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+        }
+        std::vector<sBGRA> want = dst;
+        zv::blendRowScalar(k.kernel, want.data(), src.data(), n, 255);
+        g_finder(k.kernel)(dst.data(), src.data(), n, 255);
+        ASSERT_TRUE(std::equal(dst.begin(), dst.end(), want.begin())) << isa << " " << k.name << " n=" << n;
       }
     }
   }
