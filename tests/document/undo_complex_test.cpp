@@ -39,7 +39,8 @@ class CCanvasPaper : public IUndoPaperHost {
     list->setPaperSize(s.y, s.x);
     return true;
   }
-  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override {
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h,
+                                                   std::unique_ptr<CLayerMngr> m) override {
     m->setPaperSize(w, h);
     return std::exchange(list, std::move(m));
   }
@@ -294,7 +295,7 @@ TEST_F(ComplexUndo, WholeCanvasTurnGoesBackTheOtherWay) {
   ASSERT_TRUE(undo());
   ASSERT_EQ(paper.turns.size(), 1u);
   EXPECT_FALSE(paper.turns[0].first);  // back: to the left
-  EXPECT_EQ(rect.x1, 48);             // width and height exchanged
+  EXPECT_EQ(rect.x1, 48);              // width and height exchanged
   EXPECT_EQ(rect.y1, 64);
   EXPECT_FALSE(topRedo()->NowRedo());
   ASSERT_TRUE(redo());
