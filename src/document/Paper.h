@@ -13,6 +13,7 @@
 //   PaperCreate.cpp    document creation, layer lifecycle, previews and caption
 #pragma once
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -152,11 +153,53 @@ class TFlowImage {
   sSize viewSize{0, 0};
 
  private:
+  CLayerData* layerAt(int32_t idx) const;
+  // The block edge of the active layer's level-0 store (the default edge without one).
+  int32_t activeBlockEdge() const;
+  bool resizeColourLevels(sSize need);
+  void copyLayerLevels(CLayerData& ld, CBlockVMTC& blk);
+
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
   eFlowImageType m_imageType = fitEmpty;
   std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
   std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4
+};
+
+// ---------------------------------------------------------------------------------
+// The scratch of one merge: a clipping band and a layer-set band (a few rows of a level,
+// at most 128 halved per level), the nested sets' content for the band being merged, and
+// a flat copy of a mask. A merge writes only these and its destination; each thread that
+// merges owns its own TMergeBands, so two merges never share scratch or touch layer data.
+class TMergeBands {
+ public:
+  TMergeBands() = default;
+  // Borrows the two band images (the caller keeps them alive).
+  TMergeBands(TMTC* AClippingBand, TMTC* ALayersetBand) : FClip(AClippingBand), FBand(ALayersetBand) {}
+  TMergeBands(const TMergeBands&) = delete;
+  TMergeBands& operator=(const TMergeBands&) = delete;
+  // Owned band images of width x rows (for a merge thread: 10000 x (128 >> level)).
+  bool resize(int32_t width, int32_t rows);
+  void borrow(TMTC* AClippingBand, TMTC* ALayersetBand);
+  TMTC* clippingBand() const { return FClip; }
+  TMTC* layersetBand() const { return FBand; }
+  // The size of the pieces a merge works in: what both bands hold.
+  sSize tileSize() const;
+  // A per-merge image keyed by a list index, at least size big (contents undefined).
+  TMTC* cache(int32_t key, sSize size);
+  TChannel* maskScratch(sSize size);
+  // Let the eyedropper keep its per-set 1 x 1 buffers in the paper's dictionary.
+  void useCacheMap(std::map<int32_t, std::unique_ptr<TMTC>>* m) { FCacheMap = m ? m : &FOwnCaches; }
+  // Drops cached images of entries at or above count.
+  void trim(int32_t count);
+
+ private:
+  TMTC* FClip = nullptr;
+  TMTC* FBand = nullptr;
+  std::unique_ptr<TMTC> FOwnClip, FOwnBand;
+  std::map<int32_t, std::unique_ptr<TMTC>> FOwnCaches;
+  std::map<int32_t, std::unique_ptr<TMTC>>* FCacheMap = &FOwnCaches;
+  std::unique_ptr<TChannel> FMask;
 };
 
 // ---------------------------------------------------------------------------------
@@ -269,8 +312,20 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
   bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
                       bool ADecommitBlockFill);
+  // Pixels between a flat image and a layer's level-0 store (layer image coordinates).
+  // bltToLayer also rebuilds the layer's reduced levels over the written box.
+  bool bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha);
+  bool bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint8_t Alpha);
+  bool bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t Alpha, bool fast);
+  bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
 
   // ======== Commands' frame (PaperCmd.cpp) ========
+  // Warnings of the undo hand-off.
+  static constexpr const char* kUndoCountFailedText = "无法更改还原次数";
+  static constexpr const char* kEventStateFixedText = "已修正事件记录状态的问题";
+  static constexpr const char* kEventStateProblemText = "检测到录制事件的问题";
+  static constexpr const char* kUndoEventFailedText = "failed to undo event!";
+  static constexpr const char* kRedoEventFailedText = "failed to redo event!";
   bool UndoStock(int32_t index, udCmdName udcn);
   bool undoStockPart(int32_t index, const sBox* box, udCmdName udcn);
   bool undoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn);
@@ -299,14 +354,30 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool dispatchUndoCount();
   bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   bool orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
+  bool canLayerRedo(int32_t index) const;
+  bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   void err_memHandler();
   void err_stdHandler(const char* what);
   bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
 
+ private:
+  // Views of the selection masks as the undo records see them, one per list slot,
+  // re-aimed at the slot's mask on every request.
+  std::vector<std::unique_ptr<IUndoSelMask>> FUndoMaskViews;
+  // The older scheme's undo and redo: the layer's own image history, through the flow.
+  bool layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo);
+  // What undo and redo do after the layer list applied the record (idx: the layer it named).
+  bool finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& AUpdateType);
+
+ public:
+
   // ======== Merged-image pyramid (PaperMerge.cpp) ========
-  // A null box means the whole level (or the whole paper).
+  // A null box means the whole level (or the whole paper). Null band images mean the
+  // paper's own for that level; a caller on another thread passes its own, or better a
+  // whole TMergeBands of its own (which then also holds that thread's set caches).
   void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC* AClippingMergeImage = nullptr,
                          TMTC* ALayersetMergeImage = nullptr);
+  void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands);
   void UpdateMergedImages(const sBox* AUpdateBox);
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);
@@ -314,9 +385,44 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void FillMergeImage();
   void fillCanvasColor(TMTC& tc, const sBox* box) const;
   TTC* GetMergedImage(int32_t AIndex) const;
+  // The size of level AIndex: the paper size halved AIndex times, rounded up.
+  sSize MergedLevelSize(int32_t AIndex) const;
   void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
                     TMTC* AClippingMergeImage, TMTC* ALayersetMergeImage, bool AEyedropperMerge);
+  void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox, TMergeBands& ABands,
+                    bool AEyedropperMerge);
 
+ private:
+  struct SMergeCtx;
+  enum class eMaskSrc : uint8_t { none, own, flowAlpha };
+  bool isFlowEntry(int32_t idx) const;
+  int32_t clipCountOf(int32_t idx) const;
+  int32_t entryEnd(int32_t idx) const;
+  void mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box, bool blt);
+  void mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeLayerset(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box);
+  bool mergeLayersetContents(SMergeCtx& c, int32_t idx, TMTC& band, bool prePass, const sBox& tile,
+                             const TMTC* base, TPoint basePos);
+  void prePassNestedSets(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
+  void mergeClippingGroup(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box);
+  void mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& tile, bool blt,
+                              bool topLevel);
+  void copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& tile, bool topLevel);
+  void composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& src, TPoint srcOrigin,
+                          const sBox& box, int32_t family, uint32_t opacity, int32_t version, eMaskSrc mask,
+                          const uint32_t* seed);
+  bool mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
+  void composeOldest(SMergeCtx& c, int32_t idx, TMTC& img, TPoint pos, const sBox& box, bool blt);
+  void mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box, bool alwaysCoverage);
+  void mergeWalkNew(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box);
+  std::array<std::unique_ptr<TMergeBands>, kMergedLevels> FMergeBandsList;  // the paper's own, per level
+  std::unique_ptr<TMergeBands> FEyedropperBands;
+  TMergeBands& paperBands(int32_t level);
+
+ public:
   // ======== Canvas and layer transforms (PaperTransform.cpp) ========
 
   // ======== Layer geometry (PaperGeometry.cpp) ========
@@ -418,9 +524,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  protected:
   // The merge routine chosen by the layer-bind version.
-  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
-  void mergeLayerNew(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
-  void mergeLayerOld(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
+  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMergeBands& bands);
+  void mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands);
+  void mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands);
 
   // ---- fields ----
   std::string m_filename;
@@ -450,7 +556,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CEventPlayer* eventPlayer = nullptr;
   std::unique_ptr<TStrokeManager> strokeMngr6;
   std::unique_ptr<TRulerMngr> FRulerMngr;
-  bool FStopMergeFlag = false;
+  std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too
   TThreadUpdateEvent FThreadUpdateEvent;
   uint32_t FLayerBindVersion = 0;
   bool FNowUndoOrRedo = false;
