@@ -89,8 +89,8 @@ int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32
   }
 }
 
-int32_t TPaper::eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y,
-                                int32_t dpi, bool ctp, bool ltp) {
+int32_t TPaper::eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi,
+                                bool ctp, bool ltp) {
   return eventEditCreate(Filename, flow, x, y, x, y, dpi, ctp, ltp);
 }
 
@@ -111,8 +111,7 @@ void TPaper::eventBeginRecording() {
 // where it went (an index past the end appends, so that is then the old top entry).
 void TPaper::takeGroupLevelFromBelow(int32_t at) {
   const int32_t below = at - 1;
-  layerMngr->getLayer(at)->setGroupLevel(layerMngr->chkIndex(below) ? layerMngr->getLayer(below)->groupLevel
-                                                                    : 0);
+  layerMngr->getLayer(at)->setGroupLevel(layerMngr->chkIndex(below) ? layerMngr->getLayer(below)->groupLevel : 0);
 }
 
 int32_t TPaper::CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis) {
@@ -128,8 +127,8 @@ int32_t TPaper::CreateLayer(int32_t idx, TLayerMode lm, uint8_t trans, bool vis)
   return CreateLayer(idx, m_paperSize.x, m_paperSize.y, lm, trans, vis);
 }
 
-int32_t TPaper::CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode,
-                            eLayerType AType, uint8_t ATrans, bool AVisible) {
+int32_t TPaper::CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode, eLayerType AType,
+                            uint8_t ATrans, bool AVisible) {
   const int32_t r =
       layerMngr->insertLayer(AIndex, AWidth, AHeight, AMode, AType, !isUsingNewUndo(), ATrans, AVisible);
   if (r < 0) return r;
@@ -306,8 +305,7 @@ bool TPaper::eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo)
     FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
     if (!undo) return true;
     const std::vector<uint8_t> after = levels();
-    if (eventRecorder && eventRecorder->isRecording())
-      eventRecorder->pushEventGroupIn(uint16_t(idx), _in, before, after);
+    if (eventRecorder && eventRecorder->isRecording()) eventRecorder->pushEventGroupIn(uint16_t(idx), _in, before, after);
     // The record takes both level tables as plain blocks.
     auto block = [](const std::vector<uint8_t>& v) {
       void* p = nullptr;
@@ -319,8 +317,7 @@ bool TPaper::eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo)
     uint8_t* b1 = block(after);
     CUndoHeld obj, data;
     if (!b0 || !b1 ||
-        !pushUndo(obj, udcnComplexLayerGroup, idx, layerMngr->index2id(idx), intptr_t(b0), intptr_t(b1),
-                  data)) {
+        !pushUndo(obj, udcnComplexLayerGroup, idx, layerMngr->index2id(idx), intptr_t(b0), intptr_t(b1), data)) {
       freeMem(b0);
       freeMem(b1);
     }
@@ -359,8 +356,7 @@ bool TPaper::undoRot90(bool /*right*/, bool /*rotAll*/) {
   return false;
 }
 
-std::unique_ptr<CLayerMngr> TPaper::undoReplaceLayerMngr(int32_t w, int32_t h,
-                                                         std::unique_ptr<CLayerMngr> m) {
+std::unique_ptr<CLayerMngr> TPaper::undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) {
   if (!m) return nullptr;
   std::swap(layerMngr, m);
   if (undoMngrEx) undoMngrEx->__replaceOwner(layerMngr.get());
