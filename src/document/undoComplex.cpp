@@ -2,11 +2,12 @@
 // put into sets, visibility snapshots, and the whole-canvas edits that replace the
 // layer list. Each record holds what the edit took out of the document (or a
 // reference to what it put in); undoing and redoing trade the two.
+#include "document/undoComplex.h"
+
 #include <algorithm>
 #include <new>
 
 #include "document/layer2.h"
-#include "document/undoComplex.h"
 #include "document/undoMngrEx.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vtcReduce.h"
@@ -19,7 +20,9 @@ namespace zv {
 
 namespace {
 
-uint64_t layerBytes(const void* p) { return static_cast<const CLayerData*>(p)->calcMemSize(); }
+uint64_t layerBytes(const void* p) {
+  return static_cast<const CLayerData*>(p)->calcMemSize();
+}
 
 uint64_t listBytes(const void* p) {
   uint64_t n = 0;
@@ -49,7 +52,9 @@ CUndoHeld holdUndoLayerList(TUndoLayerList* list) {
       listBytes);
 }
 
-CUndoHeld holdUndoLayerOrder(SUndoLayerOrder* order) { return CUndoHeld::own(order); }
+CUndoHeld holdUndoLayerOrder(SUndoLayerOrder* order) {
+  return CUndoHeld::own(order);
+}
 
 CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr) {
   return CUndoHeld::own(
@@ -63,13 +68,20 @@ CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr) {
       [](const void* p) -> uint64_t { return static_cast<const CMaskMngr*>(p)->calcMemSize(); });
 }
 
-CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr) { return CUndoHeld::own(mngr); }
-CUndoHeld holdUndoIdList(std::vector<int32_t>* ids) { return CUndoHeld::own(ids); }
-CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis) { return CUndoHeld::own(vis); }
+CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr) {
+  return CUndoHeld::own(mngr);
+}
+CUndoHeld holdUndoIdList(std::vector<int32_t>* ids) {
+  return CUndoHeld::own(ids);
+}
+CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis) {
+  return CUndoHeld::own(vis);
+}
 
 // ---------------------------------------------------------------- the paper's defaults
 
-std::unique_ptr<CLayerMngr> IUndoPaperHost::undoReplaceLayerMngr(int32_t, int32_t, std::unique_ptr<CLayerMngr>) {
+std::unique_ptr<CLayerMngr> IUndoPaperHost::undoReplaceLayerMngr(int32_t, int32_t,
+                                                                 std::unique_ptr<CLayerMngr>) {
   return nullptr;
 }
 
@@ -83,16 +95,26 @@ TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t
   const int32_t dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
   const int32_t hx = dx / 2, hy = dy / 2;
   switch (place) {
-    case 0: return {0, 0};
-    case 1: return {0, hy};
-    case 2: return {0, dy};
-    case 3: return {hx, 0};
-    case 4: return {hx, hy};
-    case 5: return {hx, dy};
-    case 6: return {dx, 0};
-    case 7: return {dx, hy};
-    case 8: return {dx, dy};
-    default: return {0, 0};
+    case 0:
+      return {0, 0};
+    case 1:
+      return {0, hy};
+    case 2:
+      return {0, dy};
+    case 3:
+      return {hx, 0};
+    case 4:
+      return {hx, hy};
+    case 5:
+      return {hx, dy};
+    case 6:
+      return {dx, 0};
+    case 7:
+      return {dx, hy};
+    case 8:
+      return {dx, dy};
+    default:
+      return {0, 0};
   }
 }
 
@@ -100,11 +122,19 @@ TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t
 
 namespace {
 
-int32_t lo16(intptr_t v) { return int32_t(uint32_t(v) & 0xFFFFu); }
-int32_t hi16(intptr_t v) { return int32_t((uint32_t(v) >> 16) & 0xFFFFu); }
+int32_t lo16(intptr_t v) {
+  return int32_t(uint32_t(v) & 0xFFFFu);
+}
+int32_t hi16(intptr_t v) {
+  return int32_t((uint32_t(v) >> 16) & 0xFFFFu);
+}
 
-int32_t val(const CUndoData& r, int i) { return r.dataVal[i].all(); }
-void setVal(CUndoData& r, int i, intptr_t v) { r.dataVal[i].setAll(int32_t(v)); }
+int32_t val(const CUndoData& r, int i) {
+  return r.dataVal[i].all();
+}
+void setVal(CUndoData& r, int i, intptr_t v) {
+  r.dataVal[i].setAll(int32_t(v));
+}
 
 sBox wholeBox(const CLayerData* l) {
   if (!l) return {0, 0, 0, 0};
@@ -112,7 +142,9 @@ sBox wholeBox(const CLayerData* l) {
   return {0, 0, s.x, s.y};
 }
 
-sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) { return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{}; }
+sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) {
+  return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{};
+}
 
 int32_t indexOf(const CLayerMngr& L, const CLayerData* ld) {
   for (int32_t i = 0; i < L.getLayerCount(); ++i)
@@ -121,7 +153,9 @@ int32_t indexOf(const CLayerMngr& L, const CLayerData* ld) {
 }
 
 // Takes the entry at idx out without freeing it; null for an invalid index.
-CLayerData* takeOut(CLayerMngr& L, int32_t idx) { return L.popAt(idx).release(); }
+CLayerData* takeOut(CLayerMngr& L, int32_t idx) {
+  return L.popAt(idx).release();
+}
 
 // Puts the document's layers into the order of a list: every listed layer is
 // taken out, then each goes back at its list position. Layers the list does not
@@ -147,9 +181,9 @@ bool isAddLayer(int cn) {
 
 // ---------------------------------------------------------------- pushing
 
-bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                              const sBox* AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
-                              CUndoHeld& APointer) {
+bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
+                              intptr_t n3, const sBox* AUpdateBox, int32_t AUndoEditMode,
+                              int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (!isUndoEnable()) return false;
   try {
     std::unique_ptr<CUndoData> rec = buildComplex(AObject, cn, n0, n1, n2, n3, APointer);
@@ -166,8 +200,9 @@ bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
 // Builds the record; takes AObject and APointer (and blocks passed as values)
 // only once nothing can refuse any more, so a refused push leaves them all with
 // the caller.
-std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
-                                                     intptr_t n2, intptr_t n3, CUndoHeld& APointer) {
+std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
+                                                     intptr_t n1, intptr_t n2, intptr_t n3,
+                                                     CUndoHeld& APointer) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return nullptr;
   auto rec = std::make_unique<CUndoData>(-1);
@@ -403,7 +438,8 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
         setVal(r, 1, n1);
         setVal(r, 2, n2);
         r.dataValHeld[3] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
-        if (cn == udcnComplexReso && n3) r.dataValHeld[0] = holdUndoMaskMngr(reinterpret_cast<CMaskMngr*>(n3));
+        if (cn == udcnComplexReso && n3)
+          r.dataValHeld[0] = holdUndoMaskMngr(reinterpret_cast<CMaskMngr*>(n3));
       }
       r.dataObj = std::move(AObject);
       r.dataPtr = std::move(APointer);
@@ -569,7 +605,8 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       if (r.dataPtr && src->GetImage(0)) {
         const sSize sz = added->imageSize();
         SByteImage grid{sz.x, sz.y, static_cast<uint8_t*>(r.dataPtr.get())};
-        if (src->imageSize().x == sz.x && src->imageSize().y == sz.y) swapAlphaWithByteImage(grid, *src->GetImage(0));
+        if (src->imageSize().x == sz.x && src->imageSize().y == sz.y)
+          swapAlphaWithByteImage(grid, *src->GetImage(0));
         src->updateMipmapCaches(true);
         src->updatePreview();
       }
@@ -862,7 +899,8 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
   if (!in) return false;
   const sSize inSize = in->PaperSize();
   r.dataObj.detach();
-  std::unique_ptr<CLayerMngr> out = paper->undoReplaceLayerMngr(inSize.x, inSize.y, std::unique_ptr<CLayerMngr>(in));
+  std::unique_ptr<CLayerMngr> out =
+      paper->undoReplaceLayerMngr(inSize.x, inSize.y, std::unique_ptr<CLayerMngr>(in));
   if (!out) {
     // Refused: the list stays with the record.
     r.dataObj = holdUndoLayerMngr(in);
@@ -887,8 +925,8 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
       paper->undoMoveMask({-val(r, 0), -val(r, 1)});
   } else if (auto* masks = r.dataValHeld[0].as<CMaskMngr>()) {
     r.dataValHeld[0].detach();
-    r.dataValHeld[0] =
-        holdUndoMaskMngr(paper->undoReplaceMaskMngr(inSize.x, inSize.y, std::unique_ptr<CMaskMngr>(masks)).release());
+    r.dataValHeld[0] = holdUndoMaskMngr(
+        paper->undoReplaceMaskMngr(inSize.x, inSize.y, std::unique_ptr<CMaskMngr>(masks)).release());
   }
   paper->undoUpdateMaskPreviews();
   if (auto* rulers = r.dataPtr.as<TRulerMngr>()) {

@@ -217,15 +217,15 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
   }
 }
 
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                           int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
+bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
+                           intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (undoDataType(cn) == uddtComplex)
     return pushComplex(AObject, cn, n0, n1, n2, n3, nullptr, AUndoEditMode, ARedoEditMode, APointer);
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
 }
 
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                           const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
+bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
+                           intptr_t n3, const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
                            CUndoHeld& APointer) {
   if (undoDataType(cn) == uddtComplex)
     return pushComplex(AObject, cn, n0, n1, n2, n3, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer);

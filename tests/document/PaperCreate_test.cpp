@@ -24,10 +24,18 @@ class TTestPaper : public TPaper {
   explicit TTestPaper(IPaperHost* h = nullptr) : TPaper(h, 64, 64) {}
   void dropManager(int which) {
     switch (which) {
-      case 0: maskMngr.reset(); break;
-      case 1: undoMngrEx.reset(); break;
-      case 2: eventRecorder.reset(); break;
-      default: FRulerMngr.reset(); break;
+      case 0:
+        maskMngr.reset();
+        break;
+      case 1:
+        undoMngrEx.reset();
+        break;
+      case 2:
+        eventRecorder.reset();
+        break;
+      default:
+        FRulerMngr.reset();
+        break;
     }
   }
   void setMode(TPaperMode m, bool locked) {
@@ -126,10 +134,10 @@ TEST(PaperCreate, NewLayerTakesGroupLevelOfEntryBelow) {
     int32_t at;     // where the layer lands
     int32_t level;  // its group level
   } cases[] = {
-      {0, 0, 0},   // the bottom: level 0 whatever lies above
-      {2, 2, 2},   // the entry at idx - 1 (level 2)
-      {1, 1, 1},   // (level 1)
-      {9, 3, 3},   // past the end: appended above the top entry (level 3)
+      {0, 0, 0},  // the bottom: level 0 whatever lies above
+      {2, 2, 2},  // the entry at idx - 1 (level 2)
+      {1, 1, 1},  // (level 1)
+      {9, 3, 3},  // past the end: appended above the top entry (level 3)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.idx);

@@ -4,6 +4,7 @@
 // caller, and the whole-canvas records call back into the paper.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "document/layer2.h"
@@ -38,7 +39,8 @@ class CCanvasPaper : public IUndoPaperHost {
     list->setPaperSize(s.y, s.x);
     return true;
   }
-  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override {
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h,
+                                                   std::unique_ptr<CLayerMngr> m) override {
     m->setPaperSize(w, h);
     return std::exchange(list, std::move(m));
   }
@@ -293,7 +295,7 @@ TEST_F(ComplexUndo, WholeCanvasTurnGoesBackTheOtherWay) {
   ASSERT_TRUE(undo());
   ASSERT_EQ(paper.turns.size(), 1u);
   EXPECT_FALSE(paper.turns[0].first);  // back: to the left
-  EXPECT_EQ(rect.x1, 48);             // width and height exchanged
+  EXPECT_EQ(rect.x1, 48);              // width and height exchanged
   EXPECT_EQ(rect.y1, 64);
   EXPECT_FALSE(topRedo()->NowRedo());
   ASSERT_TRUE(redo());
@@ -330,6 +332,103 @@ TEST_F(ComplexUndo, ResizeTradesLayerListsAndShiftsMasksBack) {
   EXPECT_EQ(paper.list.get(), after);
   EXPECT_EQ(paper.maskPos.x, -8);
   EXPECT_EQ(paper.maskPos.y, -6);
+}
+
+TEST_F(ComplexUndo, LayerSetAddedThenDeletedRoundTrips) {
+  addN(2);
+  ASSERT_EQ(m.InsertLayerSet(1, LM_STD, "set", 255, true), 2);
+  CLayerData* begin = m.getLayer(1);
+  CLayerData* end = m.getLayer(2);
+  CUndoHeld added = holdUndoLayerList(new TUndoLayerList{});
+  ASSERT_TRUE(push(added, udcnComplexAddLayerset, 2, begin->uniqueID, 0, 0));
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(m.getLayerCount(), 2);
+  EXPECT_EQ(idx, 0);
+  ASSERT_TRUE(redo());
+  ASSERT_EQ(m.getLayerCount(), 4);
+  EXPECT_EQ(m.getLayer(1), begin);
+  EXPECT_EQ(m.getLayer(2), end);
+  EXPECT_EQ(idx, 2);
+
+  // The set deleted: its entries, in order, go to the record.
+  auto* removed = new TUndoLayerList{};
+  for (int32_t k = 2; k >= 1; --k) removed->insert(removed->begin(), m.removeAt(k).release());
+  CUndoHeld obj = holdUndoLayerList(removed);
+  ASSERT_TRUE(push(obj, udcnComplexDeleteLayerset, 1, 2, 0, m.index2id(0)));
+  ASSERT_TRUE(undo());
+  ASSERT_EQ(m.getLayerCount(), 4);
+  EXPECT_EQ(m.getLayer(1), begin);
+  EXPECT_EQ(m.getLayer(2), end);
+  EXPECT_EQ(idx, 2);
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayerCount(), 2);
+  EXPECT_EQ(idx, 0);
+}
+
+TEST_F(ComplexUndo, SplitTradesTheSourceAlphaWithTheRecord) {
+  addN(1);
+  CLayerData* src = m.getLayer(0);
+  src->GetImage(0)->setAlphaAll(255);
+  // The cut: a new layer over the selected part, the source made transparent there.
+  ASSERT_EQ(add(1), 1);
+  CLayerData* part = m.getLayer(1);
+  void* bytes = nullptr;
+  ASSERT_TRUE(safeGetMem(bytes, 64 * 48));
+  std::fill_n(static_cast<uint8_t*>(bytes), 64 * 48, uint8_t(255));
+  sBox cut{8, 8, 16, 16};
+  src->GetImage(0)->setAlpha(cut, 0);
+  CUndoHeld obj = holdUndoLayer(part);
+  ASSERT_TRUE(push(obj, udcnComplexSplitWithMask, 0, src->uniqueID, 0, intptr_t(bytes)));
+
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(m.getLayerCount(), 1);
+  EXPECT_EQ(idx, 0);
+  EXPECT_EQ(src->GetImage(0)->getColor(10, 10) >> 24, 255u);
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayer(1), part);
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(src->GetImage(0)->getColor(10, 10) >> 24, 0u);
+  EXPECT_EQ(src->GetImage(0)->getColor(40, 10) >> 24, 255u);
+}
+
+TEST_F(ComplexUndo, CropMovesMasksByItsOrigin) {
+  addN(1);
+  CLayerMngr* before = &m;
+  auto cropped = std::make_unique<CLayerMngr>(24, 32);
+  ASSERT_GE(cropped->insertLayer(0, 40, 30, LM_STD, ltRaster, false, 255, true), 0);
+  CLayerMngr* after = cropped.get();
+  CUndoHeld obj = holdUndoLayerMngr(paper.undoReplaceLayerMngr(40, 30, std::move(cropped)).release());
+  um.__replaceOwner(after);
+  paper.undoMoveMask({-10, -5});
+  const sBox crop{10, 5, 40, 30};
+  CUndoHeld noRulers;
+  ASSERT_TRUE(um.pushUndo(obj, udcnComplexCrop, 0, intptr_t(&crop), 0, 0, -1, -1, noRulers));
+  ASSERT_TRUE(after->doUndo(um, idx, ut, rect));
+  EXPECT_EQ(paper.list.get(), before);
+  EXPECT_EQ(paper.maskPos.x, 0);
+  EXPECT_EQ(paper.maskPos.y, 0);
+  ASSERT_TRUE(before->doRedo(um, idx, ut, rect));
+  EXPECT_EQ(paper.list.get(), after);
+  EXPECT_EQ(paper.maskPos.x, 10);
+  EXPECT_EQ(paper.maskPos.y, 5);
+}
+
+TEST_F(ComplexUndo, LayerOrderByIdentifiersBothWays) {
+  addN(3);
+  const int32_t a = uid(0), b = uid(1), c = uid(2);
+  ASSERT_EQ(m.moveLayer(0, 2), 0);  // now c, a, b
+  CUndoHeld ids = holdUndoIdList(new std::vector<int32_t>{a, b, c});
+  CUndoHeld ptr;
+  ASSERT_TRUE(um.pushUndo(ids, udcnComplexInsertLayers, 2, 0, 0, 0, sBox{0, 0, 64, 48}, -1, -1, ptr));
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(uid(0), a);
+  EXPECT_EQ(uid(1), b);
+  EXPECT_EQ(uid(2), c);
+  EXPECT_EQ(idx, 2);
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(uid(0), c);
+  EXPECT_EQ(uid(1), a);
+  EXPECT_EQ(idx, 0);  // c's place in the order put back
 }
 
 TEST(PlaceOffset, NinePlacements) {
