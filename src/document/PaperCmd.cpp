@@ -12,7 +12,9 @@ namespace zv {
 
 namespace {
 
-int32_t editModeOr(int32_t mode, TEditMode current) { return mode < 0 ? int32_t(current) : mode; }
+int32_t editModeOr(int32_t mode, TEditMode current) {
+  return mode < 0 ? int32_t(current) : mode;
+}
 
 }  // namespace
 
@@ -75,11 +77,14 @@ bool TPaper::pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t APara
                       int32_t AUndoEditMode, int32_t ARedoEditMode) {
   if (!undoMngrEx) return false;
   return undoMngrEx->pushUndo(AObject, ACommandName, AParam0, AParam1, AParam2, AParam3, AUpdateBox,
-                              editModeOr(AUndoEditMode, FEditMode), editModeOr(ARedoEditMode, FEditMode), AData);
+                              editModeOr(AUndoEditMode, FEditMode), editModeOr(ARedoEditMode, FEditMode),
+                              AData);
 }
 
 // ---- undo state and disposal ----------------------------------------------------------------
-bool TPaper::isUndoEnable() const { return undoMngrEx && undoMngrEx->isUndoEnable(); }
+bool TPaper::isUndoEnable() const {
+  return undoMngrEx && undoMngrEx->isUndoEnable();
+}
 
 bool TPaper::CanLayerUndo(int32_t index) const {
   if (!undoMngrEx) return layerMngr->chkIndex(index) && layerMngr->getLayer(index)->canUndo();
@@ -219,7 +224,8 @@ bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpda
     if (recording && eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) {
       notice().showWarning(kEventStateFixedText);
       undoMngrEx->cleanUndoLimit();
-      if (eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) notice().showWarning(kEventStateProblemText);
+      if (eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt())
+        notice().showWarning(kEventStateProblemText);
     }
     FSelectedLayerIndexList.clear();
     int32_t idx = index;
@@ -319,7 +325,8 @@ class CSelMaskUndoView : public IUndoSelMask {
     if (how != eUndoFlip::topBottom)
       for (int32_t y = 0; y < h; ++y) std::reverse(flat.byteAt(0, y), flat.byteAt(0, y) + w);
     if (how != eUndoFlip::leftRight)
-      for (int32_t y = 0; y < h / 2; ++y) std::swap_ranges(flat.byteAt(0, y), flat.byteAt(0, y) + w, flat.byteAt(0, h - 1 - y));
+      for (int32_t y = 0; y < h / 2; ++y)
+        std::swap_ranges(flat.byteAt(0, y), flat.byteAt(0, y) + w, flat.byteAt(0, h - 1 - y));
     const bool ok = img->copy(flat, 0, 0);
     img->shrinkMemory();
     return ok;
@@ -337,7 +344,8 @@ class CSelMaskUndoView : public IUndoSelMask {
 IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
   CMaskData* md = maskMngr ? maskMngr->getMask(idx) : nullptr;
   if (!md) return nullptr;
-  if (FUndoMaskViews.size() < size_t(maskMngr->getMaskCount())) FUndoMaskViews.resize(size_t(maskMngr->getMaskCount()));
+  if (FUndoMaskViews.size() < size_t(maskMngr->getMaskCount()))
+    FUndoMaskViews.resize(size_t(maskMngr->getMaskCount()));
   auto& view = FUndoMaskViews[size_t(idx)];
   if (!view) {
     view = std::make_unique<CSelMaskUndoView>(*maskMngr, *md);
@@ -348,7 +356,9 @@ IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
 }
 
 // ---- error handlers -------------------------------------------------------------------------
-void TPaper::err_memHandler() { notice().showWarning(kErrMemText); }
+void TPaper::err_memHandler() {
+  notice().showWarning(kErrMemText);
+}
 
 void TPaper::err_stdHandler(const char* what) {
   notice().showWarning(kErrStdText);

@@ -23,7 +23,9 @@ sSize blockGridSize(const CBlockImage& img) {
   return {int32_t(std::min<int64_t>(u * rep.x, INT32_MAX)), int32_t(std::min<int64_t>(u * rep.y, INT32_MAX))};
 }
 
-bool smallerThan(const sSize& have, const sSize& need) { return have.x < need.x || have.y < need.y; }
+bool smallerThan(const sSize& have, const sSize& need) {
+  return have.x < need.x || have.y < need.y;
+}
 
 // r clipped to (0, 0, w, h); false when nothing remains.
 bool clipToExtent(sRect& r, sSize s) {
@@ -34,7 +36,9 @@ bool clipToExtent(sRect& r, sSize s) {
   return r.x0 < r.x1 && r.y0 < r.y1;
 }
 
-int32_t roundDownTo(int32_t v, int32_t b) { return v - (v % b); }
+int32_t roundDownTo(int32_t v, int32_t b) {
+  return v - (v % b);
+}
 int32_t roundUpTo(int32_t v, int32_t b) {
   const int64_t r = (int64_t(v) + b - 1) / b * b;
   return int32_t(std::min<int64_t>(r, INT32_MAX));
@@ -83,8 +87,12 @@ TChannel* TFlowImage::getMask(int32_t AIndex) const {
   return AIndex >= 0 && AIndex < kMergedLevels ? m_alphaMipmapCache[size_t(AIndex)].get() : nullptr;
 }
 
-int32_t TFlowImage::GetMipmapOriginX(int32_t AIndex) const { return mipmapOrigin(viewPos.x, AIndex); }
-int32_t TFlowImage::GetMipmapOriginY(int32_t AIndex) const { return mipmapOrigin(viewPos.y, AIndex); }
+int32_t TFlowImage::GetMipmapOriginX(int32_t AIndex) const {
+  return mipmapOrigin(viewPos.x, AIndex);
+}
+int32_t TFlowImage::GetMipmapOriginY(int32_t AIndex) const {
+  return mipmapOrigin(viewPos.y, AIndex);
+}
 
 void TFlowImage::ClearFlowImage(uint32_t AColor) {
   for (auto& lv : m_mipmapCache)

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ZvTest.h"
 #include "document/Paper.h"
 #include "platform/Notice.h"
-#include "ZvTest.h"
 
 using namespace zv;
 
@@ -48,8 +48,11 @@ struct CmdFixture {
   CEventRecorder& rec;
 
   explicit CmdFixture(int32_t undoMax = 100)
-      : host(), paper((host.maxUndo = undoMax, &host), 64, 64), layers(*paper.__getLayerMngr()),
-        flow(*paper.FlowImage()), rec(*paper.__getEventMngr()) {
+      : host(),
+        paper((host.maxUndo = undoMax, &host), 64, 64),
+        layers(*paper.__getLayerMngr()),
+        flow(*paper.FlowImage()),
+        rec(*paper.__getEventMngr()) {
     paper.changePaperSize(nullptr, 96, 64);
     EXPECT_EQ(layers.insertLayer(0, 96, 64, LM_STD, false, 255, true), 0);
     layers.setCurIndex(0);

@@ -2,9 +2,9 @@
 // plane in mask editing, and the paper routines that move pixels between flow and layer.
 #include <gtest/gtest.h>
 
+#include "ZvTest.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
-#include "ZvTest.h"
 
 using namespace zv;
 
@@ -25,7 +25,8 @@ struct FlowFixture {
 
   FlowFixture(int32_t w, int32_t h, int32_t layerCount = 1) {
     paper.changePaperSize(nullptr, w, h);
-    for (int32_t i = 0; i < layerCount; ++i) EXPECT_EQ(layers.insertLayer(i, w, h, LM_STD, false, 255, true), i);
+    for (int32_t i = 0; i < layerCount; ++i)
+      EXPECT_EQ(layers.insertLayer(i, w, h, LM_STD, false, 255, true), i);
     layers.setCurIndex(0);
   }
   CLayerData& layer(int32_t i = 0) { return *layers.getLayer(i); }
@@ -50,8 +51,8 @@ TEST(FlowImage, MipmapOriginRoundsAwayFromZero) {
     int32_t level;
     TPoint origin;
   } cases[] = {
-      {{-3, 5}, 2, {-1, 2}}, {{3, 5}, 2, {1, 2}}, {{-4, 4}, 2, {-1, 1}}, {{-1, 1}, 4, {-1, 1}},
-      {{7, -9}, 0, {7, -9}}, {{100, -100}, 9, {7, -7}},  // levels above 4 count as 4
+      {{-3, 5}, 2, {-1, 2}}, {{3, 5}, 2, {1, 2}},   {{-4, 4}, 2, {-1, 1}},
+      {{-1, 1}, 4, {-1, 1}}, {{7, -9}, 0, {7, -9}}, {{100, -100}, 9, {7, -7}},  // levels above 4 count as 4
   };
   for (const Case& c : cases) {
     f.viewPos = c.view;

@@ -23,7 +23,9 @@ struct Raw {
   std::vector<uint32_t> px;
 };
 
-uint32_t readLE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t readLE32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 
 // 0, or the status code of what went wrong (9 read failed, 16 wrong tag, 17 wrong size).
 int readRaw(Raw& img) {
@@ -51,7 +53,8 @@ bool writeRaw(const zv::TMTC& tc) {
 }
 
 void copyInto(zv::TMTC& tc, const Raw& img) {
-  for (int32_t y = 0; y < img.h; ++y) std::memcpy(tc.pixel(0, y), img.px.data() + size_t(y) * img.w, size_t(img.w) * 4);
+  for (int32_t y = 0; y < img.h; ++y)
+    std::memcpy(tc.pixel(0, y), img.px.data() + size_t(y) * img.w, size_t(img.w) * 4);
 }
 
 int run(int argc, char** argv) {
