@@ -108,7 +108,7 @@ class MergedLevels(unittest.TestCase):
     def test_one_layer_level_is_its_own_reduction(self):
         a = noise_layer(self.rng)
         write_bmp32(self.path("a.bmp"), a)
-        for k in range(5):
+        for k in (0, 1, 4) if SANITIZED else range(5):
             with self.subTest(level=k):
                 got = read_bgra32(self.compose(f"paper {SIDE} {SIDE} transparent\nlayer a.bmp STD 255\n", k))
                 want = level_of(a.astype(np.int64), k)
@@ -122,7 +122,8 @@ class MergedLevels(unittest.TestCase):
         write_bmp32(self.path("base.bmp"), base)
         write_bmp32(self.path("top.bmp"), top)
         levels = range(5) if not SANITIZED else (0, 2, 4)
-        for mode, op in (("STD", 255), ("STD", 100), ("MUL", 255), ("MUL", 180)):
+        cases = (("STD", 100), ("MUL", 180)) if SANITIZED else (("STD", 255), ("STD", 100), ("MUL", 255), ("MUL", 180))
+        for mode, op in cases:
             script = f"paper {SIDE} {SIDE} 203040\nlayer base.bmp STD 255\nlayer top.bmp {mode} {op}\n"
             for k in levels:
                 with self.subTest(mode=mode, opacity=op, level=k):
@@ -143,7 +144,7 @@ class MergedLevels(unittest.TestCase):
         edited[13:13 + 22, 5:5 + 17] = [200, 10, 60, 160]  # rows y, columns x
         write_bmp32(self.path("edited.bmp"), edited)
         body = "layer base.bmp STD 255\nsetbegin STD 200\nlayer {} MUL 230\nsetend\n"
-        for k in (0, 1, 3):
+        for k in (1,) if SANITIZED else (0, 1, 3):
             with self.subTest(level=k):
                 a = self.compose(f"paper {SIDE} {SIDE} FFFFFF\n" + body.format("top.bmp") +
                                  "paint 2 5 13 17 22 A0C80A3C\n", k)
