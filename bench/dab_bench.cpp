@@ -49,10 +49,12 @@ struct DotArgs {
 
 bool dotOnBlock(CBlockImage* img, psBox box, uintptr_t v0, uintptr_t) {
   const DotArgs& a = *reinterpret_cast<const DotArgs*>(v0);
-  const psBlockPack p = img->seekBlock(box->x, box->y, true);
-  if (p == nullptr || !p->commit) return false;
-  drawDotOnImage(*CBlockVMTC::viewOf(p), a.colour, a.cx - float(p->box.x), a.cy - float(p->box.y), a.radius,
-                 a.strength);
+  auto& store = static_cast<CBlockVMTC&>(*img);
+  const psBlockPack p = store.seekBlock(box->x, box->y, true);
+  if (p == nullptr || !p->committed()) return false;
+  TVMTC view = store.blockView(p);
+  const sBox cell = store.blockBox(p);
+  drawDotOnImage(view, a.colour, a.cx - float(cell.x), a.cy - float(cell.y), a.radius, a.strength);
   return true;
 }
 

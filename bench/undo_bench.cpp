@@ -34,7 +34,8 @@ struct Layer {
       for (int32_t r = 0; r < kCols; ++r)
         for (int32_t c = 0; c < kCols; ++c) {
           psBlockPack src = levels[k - 1]->seekBlockBP(c, r, false);
-          if (src && src->commit) reduceBlock32(levels[k]->seekBlockBP(c, r, true), src);
+          if (src && src->committed())
+            reduceBlock32(*levels[k], levels[k]->seekBlockBP(c, r, true), *levels[k - 1], src);
         }
     for (auto& l : levels) ptrs.push_back(l.get());
   }

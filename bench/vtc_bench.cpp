@@ -70,7 +70,7 @@ void BM_ShrinkMemory(benchmark::State& st) {
 }
 BENCHMARK(BM_ShrinkMemory)->Unit(benchmark::kMillisecond);
 
-// An empty 10000 x 10000 layer: only block records and views, no pixel memory.
+// An empty 10000 x 10000 layer: only the block records, no pixel memory.
 void BM_NewEmptyStore(benchmark::State& st) {
   for (auto _ : st) {
     zv::CBlockVMTC s(10000, 10000);
@@ -80,14 +80,20 @@ void BM_NewEmptyStore(benchmark::State& st) {
 BENCHMARK(BM_NewEmptyStore)->Unit(benchmark::kMillisecond);
 
 // Bytes the general allocator hands out while make() builds and holds a store:
-// the store's own table, views and block memory, whatever allocates them.
+// the store's own table, views and block memory, whatever allocates them. Large
+// allocations come from their own mappings, which the arena count leaves out.
+int64_t allocatedBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return int64_t(m.uordblks) + int64_t(m.hblkhd);
+}
+
 template <class Make>
 int64_t heapBytesOf(Make make) {
-  const int64_t before = int64_t(mallinfo2().uordblks);
+  const int64_t before = allocatedBytes();
   int64_t held = 0;
   {
     auto s = make();
-    held = int64_t(mallinfo2().uordblks) - before;
+    held = allocatedBytes() - before;
     benchmark::DoNotOptimize(s.get());
   }
   return held;
@@ -115,6 +121,11 @@ constexpr int32_t kFillSide = 4096;
 void BM_Fill4096(benchmark::State& st) {
   zv::sBox box{1, 1, kFillSide - 2, kFillSide - 2};
   if (st.range(0) == 0) {
+    // The untimed FillAll gives the edge blocks back every round. Left to its
+    // own threshold, which depends on what ran before in the process, the
+    // allocator may hand those pages to the system and fault them in again, and
+    // the round then times the machine's page faults instead of the fill.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     zv::CBlockVMTC s(kFillSide, kFillSide);
     for (auto _ : st) {
       st.PauseTiming();
@@ -126,6 +137,7 @@ void BM_Fill4096(benchmark::State& st) {
     }
   } else {
     zv::TMTC f(kFillSide, kFillSide);
+    f.fillAll(0xFF808080u);  // painted, as the store is: its pages are in place before the clock runs
     for (auto _ : st) {
       zv::sBox b = box;
       f.fillBox(b, 0xFF204060u);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brush/Stroke.h"
 #include "pixels/channel.h"
 
 namespace zv {
@@ -133,6 +134,13 @@ const SModeRow& row(TPaintMode m) {
 // The program's rounding: x + 0.5 truncated toward zero.
 int32_t roundHalfUp(double x) {
   return static_cast<int32_t>(std::trunc(x + 0.5));
+}
+
+// The sixth-generation record keeps true as all bits set.
+constexpr BOOL32 kTrue32 = -1;
+
+bool isFormerMode(TPaintMode m) {
+  return m <= pmDodge3;
 }
 
 bool isWaterColor(TPaintMode m) {
@@ -415,6 +423,26 @@ void TPaintParam::ClearShapeImage() {
   FUseShapeImage = false;
 }
 
+void TPaintParam::SetShapeImage(const TChannel* image) {
+  ClearShapeImage();
+  if (!image || !image->isEnable() || image->width() <= 0 || image->height() <= 0) return;
+  const int32_t w = image->width(), h = image->height();
+  try {
+    FShapeImage.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    FShapeImage.clear();
+    return;  // out of memory leaves the set without an image
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = image->byteAt(0, y);
+    uint8_t* dst = FShapeImage.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int32_t x = 0; x < w; ++x) dst[x] = static_cast<uint8_t>(255 - src[x]);
+  }
+  FShapeImageW = w;
+  FShapeImageH = h;
+  FUseShapeImage = true;
+}
+
 void TPaintParam::SetShapeImage(const uint8_t* packed, int32_t cx, int32_t cy) {
   ClearShapeImage();
   if (!packed || cx <= 0 || cy <= 0) return;
@@ -554,6 +582,8 @@ bool TPaintParam::Read(const TPaintParam& o) {
     FShapeImageScale = 1.0f;
   }
   FShapeScale = o.FShapeScale;
+  FRefRipmaps = o.FRefRipmaps;
+  FShapeRipmaps = o.FShapeRipmaps;  // the same list, not a copy
   FShapeId = o.FShapeId;
   FAutoSpace = o.FAutoSpace;
   FAngleDirection = o.FAngleDirection;
@@ -596,20 +626,169 @@ bool TPaintParam::Read(const TzV2PenAttr& a) {
   return true;
 }
 
+bool TPaintParam::Read(const TStroke* st) {
+  if (!st) return false;
+  TPaintMode m = FMode;
+  GetPaintModeOfDrawMode(m, st->DrawMode());
+  SetDefaultParam(m);
+  FDensity = st->getOpaque();
+  FEffect1 = st->PenEffect();
+  FEffect2 = st->PenEnv();
+  FEffect3 = st->PenSpeed();
+  FPrsGamma = st->PenGamma();
+  FSmoothEdge = st->PenIfEdge();
+  FPrsRadius = st->PenIfSize();
+  FPrsDensity = st->PenIfTrans();
+  FDiameter = 2 * st->PenWidth();
+  FMinRadius = st->PenMin() / 100;
+  FSpace = st->getPenSpacing();
+  return true;
+}
+
+namespace {
+
+float effectWord(uint32_t v, int shift) {
+  return static_cast<float>((v >> shift) & 0xFFFFu);
+}
+
+}  // namespace
+
+bool TPaintParam::Read(const CPenMethodObj* mtd, bool refRipmaps) {
+  TPaintMode m = FMode;
+  if (!mtd || !GetPaintModeOfRenderAttr(mtd->getRenderAttr(), m)) return false;
+  SetDefaultParam(m);
+  FItemName = mtd->Name();
+  const SPenMethodData& d = mtd->data();
+  FUseGradient = d.renderOpt.enbGrad != 0;
+  FUseTone = d.renderOpt.enbTone != 0;
+  const SStrokeParam& sp = d.strokeParam;
+  FPrsRadius = sp.enbPrsRadius != 0;
+  FPrsDensity = sp.enbPrsOpaque != 0;
+  FWholeDrawRadius = static_cast<float>(sp.everyFreqR);
+  FHiDensityRadius = static_cast<float>(sp.highDensityR);
+  FSmoothLevel = sp.smooth;
+  FInterpolateType = static_cast<TInterpolateType>(sp.interpolateType);
+  FAutoSpace = sp.autoSpace != 0;
+  FAngleDirection = sp.angleDirection != 0;
+  FDiameterJitter = sp.diameterJitter;
+  FOpacityJitter = sp.opacityJitter;
+  FRoundnessJitter = sp.roundnessJitter;
+  FAngleJitter = sp.angleJitter;
+  FSprayJitter = sp.sprayJitter;
+  FDensity = static_cast<float>(sp.opaque) / 1000.0f;
+  FSpace = static_cast<float>(sp.spacing) / 1000.0f;
+  FPrsGamma = static_cast<float>(sp.prsGamma) / 100.0f;
+  FEffect1 = effectWord(d.renderAttr.param1, 0);
+  FEffect2 = effectWord(d.renderAttr.param1, 16);
+  FEffect3 = effectWord(d.renderAttr.param2, 0);
+  SetIconImage(mtd->hasIcon() ? mtd->getOrgIconTC() : nullptr);
+  return Read(mtd->getShapeObj(), refRipmaps);
+}
+
+bool TPaintParam::Read(const CGradeMapObj* gm, CPenShapeObj* shape, const SPenRenderAttr& attr,
+                       const SStrokeParam& sp) {
+  TPaintMode m = FMode;
+  if (!gm || !shape || !GetPaintModeOfRenderAttr(attr, m)) return false;
+  SetDefaultParam(m);
+  FPrsRadius = sp.enbPrsRadius != 0;
+  FPrsDensity = sp.enbPrsOpaque != 0;
+  FWholeDrawRadius = static_cast<float>(sp.everyFreqR);
+  FHiDensityRadius = static_cast<float>(sp.highDensityR);
+  FDensity = static_cast<float>(sp.opaque) / 1000.0f;
+  FSpace = static_cast<float>(sp.spacing) / 1000.0f;
+  FPrsGamma = static_cast<float>(sp.prsGamma) / 100.0f;
+  FAutoSpace = sp.autoSpace != 0;
+  FAngleDirection = sp.angleDirection != 0;
+  FDiameterJitter = sp.diameterJitter;
+  FOpacityJitter = sp.opacityJitter;
+  FRoundnessJitter = sp.roundnessJitter;
+  FAngleJitter = sp.angleJitter;
+  FSprayJitter = sp.sprayJitter;
+  FEffect1 = effectWord(attr.param1, 0);
+  FEffect2 = effectWord(attr.param1, 16);
+  FEffect3 = effectWord(attr.param2, 0);
+  const bool r = Read(shape, false);
+  const SGradeMapParam& g = gm->Param();
+  FAirMap = GradeMapToPaintAirMap(g.mapType);
+  FFlat = static_cast<float>(g.flatRate) / 1000.0f;
+  FAdd = static_cast<float>(g.addRate) / 1000.0f;
+  return r;
+}
+
+bool TPaintParam::Read(CPenShapeObj* sh, bool refRipmaps) {
+  if (!sh) return false;
+  const SPenParam& pp = sh->getPenParam();
+  const SGradeMapParam& g = sh->getGradeMap();
+  FDigitize = sh->isAntiOff();
+  FMinRadius = static_cast<float>(pp.radiusMin) / 1000.0f;
+  FAspect = static_cast<float>(pp.flatRate) / 1000.0f;
+  FRotation = static_cast<float>(pp.degree) / 10.0f;
+  switch (FPaintLevel) {
+    case pl1:
+    case pl2: {
+      TzV2PenAttr a{};
+      sh->getFormerData(a);
+      FAirMap = AirMapToPaintAirMap(a.AirMapType);
+      break;
+    }
+    case pl4:
+    case pl5:
+      FAirMap = GradeMapToPaintAirMap(g.mapType);
+      break;
+    case pl6:
+      break;
+  }
+  FFlat = static_cast<float>(g.flatRate) / 1000.0f;
+  FAdd = static_cast<float>(g.addRate) / 1000.0f;
+  FSmoothEdge = false;
+  auto standardTip = [&] {
+    FDiameter = static_cast<float>(pp.radius) / 50.0f;
+    ClearShapeImage();
+    FShapeImageScale = 1.0f;
+  };
+  if (isFormerMode(FMode)) {
+    // The oldest pens know only round, unrotated, hard tips of a size.
+    FAspect = 1;
+    FRotation = 0;
+    FFlat = 0;
+    FAdd = 0;
+    FDigitize = true;
+    if (sh->hasImage()) {
+      const double z = sh->getZoomRate();
+      FDiameter = static_cast<float>(std::max(sh->Image()->width() * z / 100, sh->Image()->height() * z / 100));
+      ClearShapeImage();
+      FShapeImageScale = 1.0f;
+    } else {
+      standardTip();
+    }
+  } else if (sh->hasImage()) {
+    SetShapeImage(sh->Image());
+    const TPenRipmapRef& own = sh->ImageRipmap();
+    TPenRipmapRef list = !own ? nullptr : refRipmaps ? own : CopyRipmap(*own);
+    if (!FUseShapeImage || !list) {
+      // Out of memory: the set goes without a shape image.
+      ClearShapeImage();
+      FRefRipmaps = false;
+      FShapeRipmaps.reset();
+    } else {
+      FRefRipmaps = refRipmaps;
+      FShapeRipmaps = std::move(list);
+    }
+    FShapeImageScale = FShapeScale = sh->getImageScale();
+    FDiameter = static_cast<float>(FShapeImageW) * FShapeScale;
+  } else {
+    standardTip();
+  }
+  FShapeId = sh->ID();
+  return true;
+}
+
 // ---- Writes ----
 
 bool TPaintParam::Write(SStrokeParam& s) const {
-  std::memset(&s, 0, sizeof s);
-  s.opaque = 1000;
-  s.prsGamma = 100;
-  s.spacing = 100;
-  s.smooth = 1;
-  s.interpolateType = iptBSpline;
-  s.startDist = 10;
-  s.endDist = 10;
-  s.autoSpace = 1;
-  // Delphi kept Singles in extended precision here: multiply in double so that
-  // a density just below 0.35 truncates to 349, not 350.
+  ResetStrokeParam(s);
+  // The products are taken in double: a density just below 0.35 must truncate
+  // to 349, which a float product rounded to 350 would not.
   s.enbPrsOpaque = FPrsDensity;
   s.enbPrsRadius = FPrsRadius;
   s.opaque = static_cast<int32_t>(std::trunc(static_cast<double>(FDensity) * 1000.0));
@@ -703,11 +882,11 @@ bool TPaintParam::Write(TBrushParam& b) const {
   std::memset(static_cast<void*>(&b), 0, sizeof b);
   b.mode = FMode == pmPencil6 ? 0 : FMode == pmEraser6 ? 2 : 1;
   if (isWaterColor(FMode)) {
-    b.mixColor = 1;
+    b.mixColor = kTrue32;
     b.colorMixIntensity = static_cast<float>(FEffect2 * 0.01);
     b.colorMixInfluence = static_cast<float>(FEffect3 * 0.01);
   }
-  b.antiAlias = !FDigitize;
+  b.antiAlias = FDigitize ? 0 : kTrue32;
   b.diameter = FDiameter;
   b.roundness = FAspect;
   b.angle = FRotation;
@@ -717,10 +896,10 @@ bool TPaintParam::Write(TBrushParam& b) const {
   b.space = FSpace;
   b.smooth = FSmoothLevel;
   b.pressureGamma = FPrsGamma;
-  b.diameterChange = FPrsRadius;
-  b.opacityChange = FPrsDensity;
-  b.autoCalcSpace = FAutoSpace;
-  b.angleDirection = FAngleDirection;
+  b.diameterChange = FPrsRadius ? kTrue32 : 0;
+  b.opacityChange = FPrsDensity ? kTrue32 : 0;
+  b.autoCalcSpace = FAutoSpace ? kTrue32 : 0;
+  b.angleDirection = FAngleDirection ? kTrue32 : 0;
   b.diameterJitter = FDiameterJitter;
   b.opacityJitter = FOpacityJitter;
   b.roundnessJitter = FRoundnessJitter;
@@ -752,6 +931,91 @@ bool TPaintParam::Write(SPenParamZV2& p) const {
   else if (supports(ppSmoothEdge))
     p.ifEdge = FSmoothEdge;
   return true;
+}
+
+bool TPaintParam::Write(TStroke* st, bool updateExPaint) const {
+  if (!st) return false;
+  st->SetDrawMode(GetDrawModeOfMode(FMode));
+  st->setOpaque(FDensity);
+  st->SetPenEffect(FEffect1);
+  st->SetPenEnv(FEffect2);
+  st->SetPenGamma(FPrsGamma);
+  st->SetPenIfEdge(FSmoothEdge);
+  st->SetPenIfSize(FPrsRadius);
+  st->SetPenIfTrans(FPrsDensity);
+  st->SetPenMin(FMinRadius * 100);
+  st->setPenSpacing(FSpace);
+  st->SetPenSpeed(FEffect3);
+  st->SetPenWidth(FDiameter * 0.5f);
+  // Stored as it is: the fall-off table is rebuilt when the pen next draws.
+  if (supports(ppAirMap)) st->setAirMap(PaintAirMapToAirMap(FAirMap), false);
+  if (st->isGradationSupported()) st->switchGradation(FUseGradient, updateExPaint);
+  if (st->isScreenToneSupported()) st->switchScreenTone(FUseTone, updateExPaint);
+  return true;
+}
+
+bool TPaintParam::Write(CPenMethodObj* mtd) {
+  if (!mtd || !mtd->getShapeObj()) return false;
+  SPenRenderAttr ra{};
+  SStrokeParam sp{};
+  if (!Write(mtd->getShapeObj(), true, false) || !Write(ra) || !Write(sp)) return false;
+  const SPenRenderOpt opt{static_cast<uint8_t>(FUseGradient), static_cast<uint8_t>(FUseTone)};
+  if (!mtd->setData(&ra, &opt, &sp)) return false;
+  mtd->setIcon(FUserIcon ? FIconImage.get() : nullptr);
+  mtd->setName(FItemName);
+  return true;
+}
+
+bool TPaintParam::Write(CPenShapeObj* sh, bool detachRipmaps, bool refRipmaps) {
+  if (!sh) return false;
+  SPenParam pp{};
+  SPenAttr pa{};
+  Write(pp);
+  Write(pa);
+  // Every record is made before the nib is touched: a set without an exact
+  // grade map leaves the nib exactly as it was, picture included.
+  SGradeMapParam g{};
+  const bool former = IsFormerPaintLevel(FPaintLevel);
+  if (!former && !Write(g)) return false;
+  if (!FUseShapeImage) sh->clearImage();
+  if (former) {
+    TzV2PenAttr za{};
+    Write(za);
+    sh->setData(za, &pp, &pa);
+  } else {
+    sh->setData(&g, &pp, &pa);
+  }
+  bool ok = true;
+  if (FUseShapeImage) {
+    if (FRefRipmaps && FShapeRipmaps) {
+      ok = sh->attachRipmap(FShapeRipmaps, false, refRipmaps);
+    } else {
+      // The packed image is stored inverted: complement it back into a channel.
+      std::unique_ptr<TChannel> ch;
+      try {
+        ch = std::make_unique<TChannel>(FShapeImageW, FShapeImageH);
+      } catch (const std::bad_alloc&) {
+        ch.reset();
+      }
+      ok = ch && ch->isEnable();
+      if (ok) {
+        for (int32_t y = 0; y < FShapeImageH; ++y) {
+          const uint8_t* src = FShapeImage.data() + static_cast<size_t>(y) * static_cast<size_t>(FShapeImageW);
+          uint8_t* dst = ch->byteAt(0, y);
+          for (int32_t x = 0; x < FShapeImageW; ++x) dst[x] = static_cast<uint8_t>(255 - src[x]);
+        }
+        ok = sh->attachImage(std::move(ch), false);
+      }
+    }
+    if (detachRipmaps) {
+      FRefRipmaps = false;
+      FShapeRipmaps.reset();
+    }
+    if (ok) sh->changeZoom(roundHalfUp(static_cast<double>(FShapeScale) * 100.0));
+  }
+  sh->FreeIcon();
+  sh->__setID(FShapeId);
+  return ok;
 }
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brush/BrushParam6.h"
+#include "brush/penObjects.h"
 #include "brush/penRecords.h"
 #include "pixels/BlendPut.h"
 #include "pixels/mode.h"
@@ -150,6 +151,7 @@ std::string GetEffectNameOfMode(TPaintMode mode, int index);
 std::string GetEffectNameLongOfMode(TPaintMode mode, int index);
 
 class TMTC;
+class TStroke;
 
 // The built-in tool pictures (32 x 32): nine slots (0 pencil, 1 watercolour,
 // 2 blur, 3 eraser, 4 the blur picture again, 5 air brush, 6 fingertip, 7 burn,
@@ -171,6 +173,8 @@ class TPaintParam {
   void SetDefaultParam(TPaintMode mode);
   bool isSameParameters(const TPaintParam& other) const;
   void SetShapeImage(const uint8_t* packed, int32_t cx, int32_t cy);  // an already packed tip
+  // A packed copy of a tip channel: rows from the top, each byte 255 minus the channel's.
+  void SetShapeImage(const TChannel* image);
   // Keeps an owned copy of the user icon; none removes it.
   void SetIconImage(const TMTC* image);
   // The user icon when there is one, else the mode's built-in picture.
@@ -182,6 +186,12 @@ class TPaintParam {
   bool Read(const TPaintParam& other);
   bool Read(const SPenParamZV2& p);
   bool Read(const TzV2PenAttr& a);
+  // The objects are read when given; none gives false and leaves the set alone.
+  bool Read(const TStroke* stroke);
+  bool Read(const CPenMethodObj* method, bool refRipmaps);
+  bool Read(const CGradeMapObj* gradeMap, CPenShapeObj* shape, const SPenRenderAttr& attr,
+            const SStrokeParam& param);
+  bool Read(CPenShapeObj* shape, bool refRipmaps);
   // Writes.
   bool Write(SStrokeParam& s) const;
   bool Write(SPenRenderAttr& a) const;
@@ -191,6 +201,10 @@ class TPaintParam {
   bool Write(TBrushParam& b) const;
   bool Write(SPenAttr& a) const;
   bool Write(SPenParamZV2& p) const;
+  bool Write(TStroke* stroke, bool updateExPaint) const;
+  bool Write(CPenMethodObj* method);
+  // With detachRipmaps the set hands its ripmap list over and forgets it.
+  bool Write(CPenShapeObj* shape, bool detachRipmaps, bool refRipmaps);
 
   // Properties.
   TPaintMode mode() const { return FMode; }
@@ -199,6 +213,8 @@ class TPaintParam {
   TPaintAirMapType SupportAirMaps() const { return FSupportAirMaps; }
   bool supports(TPaintParamType t) const { return (FSupportParams & ppBit(t)) != 0; }
   bool UseShapeImage() const { return FUseShapeImage; }
+  bool RefRipmaps() const { return FRefRipmaps; }
+  const TPenRipmapRef& ShapeRipmaps() const { return FShapeRipmaps; }
   const std::vector<uint8_t>& ShapeImage() const { return FShapeImage; }
   int32_t ShapeImageWidth() const { return FShapeImageW; }
   int32_t ShapeImageHeight() const { return FShapeImageH; }
@@ -249,6 +265,8 @@ class TPaintParam {
   int32_t FShapeImageW = 0, FShapeImageH = 0;
   float FShapeImageScale = 1.0f;
   float FShapeScale = 0;
+  bool FRefRipmaps = false;
+  TPenRipmapRef FShapeRipmaps;
 };
 
 }  // namespace zv

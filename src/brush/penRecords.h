@@ -115,6 +115,21 @@ struct TzV2PenAttr {
 };
 static_assert(sizeof(TzV2PenAttr) == 2);
 
+// Render options of a brush preset: paint with the gradient, through the screen tone.
+struct SPenRenderOpt {
+  uint8_t enbGrad;
+  uint8_t enbTone;
+};
+static_assert(sizeof(SPenRenderOpt) == 2);
+
+// A brush preset's settings as its file stores them.
+struct SPenMethodData {
+  SPenRenderAttr renderAttr;
+  SPenRenderOpt renderOpt;
+  SStrokeParam strokeParam;
+};
+static_assert(sizeof(SPenMethodData) == 70);
+
 #pragma pack(pop)
 
 }  // namespace zv

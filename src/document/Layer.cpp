@@ -32,18 +32,19 @@ void forMaskBlocks(CBlockVCH& m, Fn fn) {
 // dst's fill are filled as areas.
 void copyMaskInto(CBlockVCH& dst, CBlockVCH& src, TPoint dpos) {
   forMaskBlocks(src, [&](SBlockPack& p) {
-    sBox b = p.box;
+    const sBox cell = src.blockBox(&p);
+    sBox b = cell;
     clipBoxToSize(b, {src.Width(), src.Height()});
     if (b.w <= 0 || b.h <= 0) return;
-    if (!p.commit) {
+    if (!p.committed()) {
       if ((p.bgCol.u32() & 0xFF) == dst.BgAlpha()) return;
       sBox d{b.x + dpos.x, b.y + dpos.y, b.w, b.h};
       dst.fillArea(d, p.bgCol.u32() & 0xFF);
       return;
     }
-    const TChannel* v = static_cast<const TChannel*>(p.obj);
+    const TVChannel v = src.blockView(&p);
     for (int32_t y = 0; y < b.h; ++y)
-      dst.copyLine(b.x + dpos.x, b.y + y + dpos.y, v->byteAt(b.x - p.box.x, b.y - p.box.y + y), b.w);
+      dst.copyLine(b.x + dpos.x, b.y + y + dpos.y, v.byteAt(b.x - cell.x, b.y - cell.y + y), b.w);
   });
 }
 
@@ -323,16 +324,17 @@ bool CLayerData::findRect(sRect& ARect) const {
     for (int32_t bx = 0; bx < rep.x; ++bx) {
       const SBlockPack* p = img.seekBlockBP(bx, by, false);
       if (!p) continue;
-      sBox b = p->box;
+      const sBox cell = img.blockBox(p);
+      sBox b = cell;
       clipBoxToSize(b, {img.Width(), img.Height()});
       if (b.w <= 0 || b.h <= 0) continue;
-      if (!p->commit) {
+      if (!p->committed()) {
         if (p->bgCol.A) add(b.x, b.y, b.x + b.w, b.y + b.h);
         continue;
       }
-      const TVMTC* v = CBlockVMTC::viewOf(p);
+      const TVMTC v = img.blockView(p);
       for (int32_t y = 0; y < b.h; ++y) {
-        const sBGRA* row = v->pixel(b.x - p->box.x, b.y - p->box.y + y);
+        const sBGRA* row = v.pixel(b.x - cell.x, b.y - cell.y + y);
         for (int32_t x = 0; x < b.w; ++x)
           if (row[x].A) add(b.x + x, b.y + y, b.x + x + 1, b.y + y + 1);
       }
@@ -492,13 +494,13 @@ void CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
         SBlockPack* s = src.seekBlockBP(bx, by, false);
         SBlockPack* d = dst.seekBlockBP(bx, by, false);
         if (!s || !d) continue;
-        if (s->commit) {
-          if (dst.commitBlock(d)) reduceBlock32(d, s);
+        if (s->committed()) {
+          if (dst.commitBlock(d)) reduceBlock32(dst, d, src, s);
         } else {
           if (AShrinkMemory)
             dst.decommitBlock(d);
-          else if (d->commit)
-            CBlockVMTC::viewOf(d)->fillAll(s->bgCol.u32());
+          else if (d->committed())
+            dst.blockView(d).fillAll(s->bgCol.u32());
           d->bgCol = s->bgCol;
         }
       }
@@ -529,19 +531,19 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
         SBlockPack* s = src.seekBlockBP(bx, by, false);
         SBlockPack* d = dst.seekBlockBP(bx, by, false);
         if (!s || !d) continue;
-        if (!s->commit) {
+        if (!s->committed()) {
           dst.decommitBlock(d);
           d->bgCol = s->bgCol;
           continue;
         }
         // Levels whose blocks do not halve (a copied mask of tiny blocks) take the uniform value only.
         if (src.BlockUnitSize() != 2 * du || !dst.commitBlock(d)) continue;
-        const TChannel* sv = static_cast<const TChannel*>(s->obj);
-        const TChannel* dv = static_cast<const TChannel*>(d->obj);
+        const TVChannel sv = src.blockView(s);
+        const TVChannel dv = dst.blockView(d);
         for (int32_t y = 0; y < du; ++y) {
-          const uint8_t* a = sv->byteAt(0, 2 * y);
-          const uint8_t* b = sv->byteAt(0, 2 * y + 1);
-          uint8_t* o = dv->byteAt(0, y);
+          const uint8_t* a = sv.byteAt(0, 2 * y);
+          const uint8_t* b = sv.byteAt(0, 2 * y + 1);
+          uint8_t* o = dv.byteAt(0, y);
           for (int32_t x = 0; x < du; ++x)
             o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]) >> 2);
         }

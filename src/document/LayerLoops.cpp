@@ -21,13 +21,13 @@ void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
       const SBlockPack* p = src.seekBlockBP(bx, by, false);
       if (!p) continue;
       const int32_t x0 = std::max(box.x, bx * u), x1 = std::min(box.x + box.w, (bx + 1) * u);
-      if (!p->commit) {
+      if (!p->committed()) {
         if (p->bgCol.A == 0) continue;
         for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, nullptr, p->bgCol.u32());
         continue;
       }
-      const TVMTC* v = CBlockVMTC::viewOf(p);
-      for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, v->pixel(x0 - bx * u, y - by * u), 0u);
+      const TVMTC v = src.blockView(p);
+      for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, v.pixel(x0 - bx * u, y - by * u), 0u);
     }
   }
 }

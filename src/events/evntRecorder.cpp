@@ -1,11 +1,13 @@
 #include "events/evntRecorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "events/evntCodes.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
 #include "pixels/vclUtil.h"
+#include "pixels/vtc.h"
 #include "rulers/rulerMngr.h"
 
 namespace zv {
@@ -498,13 +500,7 @@ bool CEventRecorder::pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy) {
 }
 
 bool CEventRecorder::pushEventLayerName(uint16_t idx, const std::u16string& name) {
-  const uint64_t bytes = uint64_t(name.size()) * 2 + 2;
-  if (bytes > 0xFFFF) return false;
-  std::vector<uint8_t> text(static_cast<size_t>(bytes), 0);
-  if (!name.empty()) std::memcpy(text.data(), name.data(), name.size() * 2);
-  const uint16_t r[2] = {idx, uint16_t(bytes)};
-  return pushWithStatus(&CEventRecorder::writeBasicStatus, kGroupLayer, 26, r, 4, text.data(),
-                        static_cast<uint32_t>(bytes));
+  return pushEventObjName(kGroupLayer, 26, idx, name);
 }
 
 bool CEventRecorder::pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code) {
@@ -823,10 +819,14 @@ bool CEventRecorder::pushEventLayersCmd(uint8_t code, uint16_t dst, const std::v
 }
 
 bool CEventRecorder::pushEventSelectName(uint16_t idx, const std::u16string& name) {
+  return pushEventObjName(10, 15, idx, name);
+}
+
+bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name) {
   const auto t = textBytes(name);
   if (!fitsU16(t.size())) return false;
   const uint16_t r[2] = {idx, uint16_t(t.size())};
-  return pushWithStatus(ZV_BASIC, 10, 15, r, 4, t.data(), uint32_t(t.size()));
+  return pushWithStatus(ZV_BASIC, grp, code, r, 4, t.data(), uint32_t(t.size()));
 }
 
 bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
@@ -1154,7 +1154,12 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
 bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
                                     const std::u16string& name, uint8_t code) {
   if (code > 5) return false;
-  return writeImagePacket(12, code, idx, tc, layerHeader72, name, true);
+  return pushEventImagePacket(idx, tc, layerHeader72, name, 12, code);
+}
+
+bool CEventRecorder::pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                                          const std::u16string& name, uint8_t grp, uint8_t code) {
+  return writeImagePacket(grp, code, idx, tc, layerHeader72, name, true);
 }
 
 bool CEventRecorder::pushEventFilterFloor(uint16_t idx, uint16_t midx, const uint8_t param63[63],
@@ -1273,7 +1278,7 @@ bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, uint32_
       return pushRulerPacket(obj, code, r.data(), r.size());
     }
     default:
-      return false;  // pasted rulers and perspective options carry records of the document file
+      return false;  // pasted rulers and perspective options come with their records (overloads)
   }
 }
 
@@ -1473,6 +1478,257 @@ bool CEventRecorder::pushEventLayerProperties(uint16_t idx, const SLayerProperti
   }
   curLength = saved;  // all or nothing: the properties without their pattern are not left behind
   return false;
+}
+
+}  // namespace zv
+
+// ---- texts, resolution changes, pasted layers, pasted rulers ----
+
+namespace zv {
+
+namespace {
+
+template <typename T>
+void appendBytes(std::vector<uint8_t>& b, const T& v) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&v);
+  b.insert(b.end(), p, p + sizeof v);
+}
+
+// The expected type-data length of a pasted ruler by its kind; 0 for a kind without one.
+uint16_t rulerTypeDataLength(TRulerType t) {
+  switch (t) {
+    case typeRulerPersOne:
+    case typeRulerPersTwo:
+    case typeRulerPersThree:
+      return 248;
+    case typeRulerParallel:
+    case typeRulerRadiation:
+      return 14;
+    case typeRulerCircle:
+      return 60;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool CEventRecorder::makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c) {
+  // The outline's byte length is a 16-bit field.
+  if (c.segments.size() > 0xFFFF / 16) return false;
+  out.assign(getFontText2DataLength(c), 0);
+  put(out, 0, uint16_t(c.ch));
+  const size_t n = std::min<size_t>(c.faceName.size(), 124);
+  out[2] = uint8_t(n);
+  if (n) std::memcpy(out.data() + 3, c.faceName.data(), n);
+  put(out, 127, c.charSet);
+  put(out, 129, c.size);
+  std::memcpy(out.data() + 131, c.textMetric, 60);
+  std::memcpy(out.data() + 191, c.glyphMetrics, 20);
+  put(out, 211, c.kerning);
+  put(out, 215, c.leading);
+  const uint32_t style = (c.fontStyle & 15u) | (c.border ? 16u : 0) | (c.outline ? 32u : 0) | (c.antiAlias ? 128u : 0);
+  put(out, 219, style);
+  put(out, 223, c.color);
+  put(out, 227, uint16_t(16 * c.segments.size()));
+  for (size_t i = 0; i < c.segments.size(); ++i) {
+    put(out, 234 + 16 * i, c.segments[i].startPoint);
+    put(out, 242 + 16 * i, c.segments[i].endPoint);
+  }
+  return true;
+}
+
+bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
+  if (code != 47 && code != 96) return false;
+  std::vector<uint8_t> rec;
+  if (!makeFontText2(rec, c)) return false;
+  if (!writeAuxPacket(kGroupStatus, code, rec.data(), 234, rec.data() + 234, uint32_t(rec.size() - 234)))
+    return false;
+  evEnbStat.add(enbFontText);
+  return true;
+}
+
+bool CEventRecorder::makeFontAttr2(std::vector<uint8_t>& rec12, uint16_t idx, const SEvTextList& text,
+                                   uint8_t initVer) {
+  if (!fitsU16(text.chars.size())) return false;
+  rec12.assign(12, 0);
+  put(rec12, 0, idx);
+  put(rec12, 2, uint16_t(text.chars.size()));
+  rec12[4] = text.align;
+  rec12[5] = uint8_t(text.vert);
+  rec12[6] = uint8_t(text.mask);
+  rec12[11] = initVer;
+  return true;
+}
+
+bool CEventRecorder::writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask) {
+  Rec r(12);
+  r.at(0, idx).at(2, length).at(4, align).at(5, uint8_t(vert)).at(6, uint8_t(mask));
+  if (!writeAuxPacket(kGroupStatus, 46, r.data(), r.size())) return false;
+  writeStatusCacheOnly(46, r.data(), r.size());
+  return true;
+}
+
+bool CEventRecorder::writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer) {
+  std::vector<uint8_t> rec;
+  if (!makeFontAttr2(rec, idx, text, initVer)) return false;
+  if (!writeAuxPacket(kGroupStatus, 46, rec.data(), uint32_t(rec.size()))) return false;
+  writeStatusCacheOnly(46, rec.data(), uint32_t(rec.size()));
+  return true;
+}
+
+bool CEventRecorder::writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn) {
+  Rec r(14);
+  r.at(0, idx).at(2, w).at(6, h).at(10, lm).at(11, trn);
+  if (!writeAuxPacket(kGroupStatus, 35, r.data(), r.size())) return false;
+  writeStatusCacheOnly(35, r.data(), r.size());
+  return true;
+}
+
+bool CEventRecorder::writeTextLayerChars(const SEvTextList& text, uint8_t code) {
+  for (const SEvTextChar& c : text.chars)
+    if (!writeFontText2(c, code)) return false;
+  return true;
+}
+
+bool CEventRecorder::pushEventResolution(uint8_t code, int32_t w, int32_t h, uint16_t ver) {
+  if (!isRecording() || !m_src || writeBasicStatus() == 2) return false;
+  // The player lays every text out again at the new resolution from these.
+  for (const SEvTextLayer& l : m_src->textLayers())
+    if (!writeFontAttr2(l.index, l.text, 1) || !writeTextLayerChars(l.text, 47)) return false;
+  Rec r(10);
+  r.at(0, ver).at(2, w).at(6, h);
+  return pushWithStatus(nullptr, kGroupDocument, code, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver) {
+  return pushEventResolution(3, w, h, ver);
+}
+bool CEventRecorder::pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver) {
+  return pushEventResolution(9, w, h, ver);
+}
+bool CEventRecorder::pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver) {
+  return pushEventResolution(39, w, h, ver);
+}
+
+bool CEventRecorder::pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,
+                                            const SEvTextList& text, bool vert, bool isNewLayer,
+                                            bool isTargetMask) {
+  if (!isRecording() || !fitsU16(text.chars.size())) return false;
+  if (isNewLayer && !writeCreateTextLayer(idx, w, h, 3, 255)) return false;
+  if (!writeFontAttr2(idx, uint16_t(text.chars.size()), text.align, vert, isTargetMask)) return false;
+  if (!writeTextLayerChars(text, 47)) return false;
+  Rec r(28);
+  r.at(0, dstPos.x).at(4, dstPos.y).at(8, box);
+  return pushWithStatus(nullptr, kGroupLayer, isTargetMask ? 71 : 68, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72,
+                                                  const uint8_t* textData40, const SEvTextList& text,
+                                                  const std::u16string& title) {
+  (void)layerIdx;  // the layer header carries what the player needs
+  if (!zlyHeader72 || !textData40 || !isRecording()) return false;
+  std::u16string name = title;
+  if (name.empty())
+    for (const SEvTextChar& c : text.chars) name.push_back(c.ch);
+  const std::vector<uint8_t> t = textBytes(name);
+  if (t.size() > 0x7FFFFF00u) return false;
+  if (writeBasicStatus() == 2 || !writeTextLayerChars(text, 96)) return false;
+  Rec r(8);
+  r.at(0, uint32_t(t.size() + 112));
+  std::vector<uint8_t> var(zlyHeader72, zlyHeader72 + 72);
+  var.insert(var.end(), textData40, textData40 + 40);
+  var.insert(var.end(), t.begin(), t.end());
+  return pushWithStatus(nullptr, kGroupLayer, 72, r.data(), r.size(), var.data(), uint32_t(var.size()));
+}
+
+bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
+  sRect rc{0, 0, 0, 0};
+  if (!l.image || !l.image->isEnable() || !l.image->findRect(&rc)) rc = {0, 0, 0, 0};
+  const int32_t w = rc.x1 - rc.x0, h = rc.y1 - rc.y0;
+  const uint64_t p = uint64_t(uint32_t(w)) * uint32_t(h) * 4;
+  const std::vector<uint8_t> t = textBytes(l.name);
+  const uint64_t x = l.text ? 40 : 0;
+  const uint64_t rest = 18 + t.size() + x + p;
+  if (rest > 0x7FFFFF00ull || !fitsU16(t.size())) return false;
+  const uint32_t padded = uint32_t((rest + 1) & ~uint64_t(1));
+  const sSize sz = l.image ? sSize{l.image->Width(), l.image->Height()} : sSize{0, 0};
+  Rec r(54);
+  r.at(0, l.index).at(2, w).at(6, h).at(10, uint8_t(32)).at(11, uint8_t(1)).at(12, padded);
+  r.at(16, uint16_t(t.size())).at(18, uint32_t(p)).at(22, sz).at(30, rc.x0).at(34, rc.y0);
+  r.at(38, l.viewPos.x).at(42, l.viewPos.y);
+  std::vector<uint8_t> var;
+  var.reserve(padded);
+  appendBytes(var, l.attr);
+  var.insert(var.end(), t.begin(), t.end());
+  if (l.text) {
+    std::vector<uint8_t> td;
+    if (!makeFontAttr2(td, l.index, *l.text, 0)) return false;
+    appendBytes(var, l.textPos);
+    appendBytes(var, l.textBox);
+    var.insert(var.end(), 4, 0);
+    var.insert(var.end(), td.begin(), td.end());
+  }
+  for (int32_t y = rc.y0; y < rc.y1; ++y)
+    for (int32_t xx = rc.x0; xx < rc.x1; ++xx) appendBytes(var, l.image->getColor(xx, y));
+  var.resize(padded, 0);
+  return writeAuxPacket(kGroupStatus, 97, r.data(), r.size(), var.data(), uint32_t(var.size()));
+}
+
+bool CEventRecorder::pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data) {
+  if (!layers || !isRecording() || !fitsU16(layers->size())) return false;
+  if (writeBasicStatus() == 2) return false;
+  evEnbStat.add(enbPasteLayers);
+  for (const SPastedLayer& l : *layers) {
+    if (l.text && !writeTextLayerChars(*l.text, 96)) return false;
+    if (!writePastedLayer(l)) return false;
+  }
+  Rec r(12);
+  r.at(0, dst).at(2, uint16_t(layers->size())).at(4, data);
+  return pushWithStatus(nullptr, kGroupLayer, 119, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const std::vector<uint8_t>& typeData) {
+  if (code != 8) return false;
+  // The player builds the ruler from exactly its kind's record.
+  const uint16_t k = rulerTypeDataLength(obj.rulerType());
+  if (k == 0 || typeData.size() != k) return false;
+  const std::vector<uint8_t> t = textBytes(obj.title());
+  if (!fitsU16(t.size())) return false;
+  Rec r(8);
+  r.at(0, uint16_t(t.size())).at(2, k);
+  std::vector<uint8_t> var(t);
+  var.insert(var.end(), typeData.begin(), typeData.end());
+  return pushRulerPacket(obj, 8, r.data(), r.size(), var.data(), uint32_t(var.size()));
+}
+
+bool CEventRecorder::pushEventRuler(const TRulerData& obj, uint8_t code, const SEvRulerPersOption& opt) {
+  if (code != 19) return false;
+  Rec r(36);
+  r.at(0, opt.eyeLevelColor);
+  for (int i = 0; i < 3; ++i) r.at(size_t(4 + 4 * i), opt.vanishLineColor[i]);
+  r.at(16, opt.floorColor).at(20, opt.wall1Color).at(24, opt.wall2Color);
+  r.at(28, uint8_t(opt.eyeLevelVisible));
+  for (int i = 0; i < 3; ++i) r.at(size_t(29 + i), uint8_t(opt.vanishLineVisible[i]));
+  r.at(32, uint8_t(opt.floorVisible)).at(33, uint8_t(opt.wall1Visible)).at(34, uint8_t(opt.wall2Visible));
+  return pushRulerPacket(obj, 19, r.data(), r.size());
+}
+
+bool CEventRecorder::pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts) {
+  if (!fitsU16(pts.size())) return false;
+  Rec r(4);
+  r.at(0, idx).at(2, uint16_t(pts.size()));
+  const auto l = listBytes(pts);
+  return pushWithStatus(&CEventRecorder::writeAllStatus, 6, 4, r.data(), r.size(), l.data(), uint32_t(l.size()));
+}
+
+bool CEventRecorder::pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts,
+                                         uint8_t mat) {
+  if (!fitsU16(pts.size())) return false;
+  Rec r(8);
+  r.at(0, idx).at(2, midx).at(4, mat).at(6, uint16_t(pts.size()));
+  const auto l = listBytes(pts);
+  return pushWithStatus(&CEventRecorder::writeBasicStatus, 10, 18, r.data(), r.size(), l.data(), uint32_t(l.size()));
 }
 
 }  // namespace zv

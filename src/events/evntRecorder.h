@@ -15,6 +15,7 @@ class TStream;
 class TMTC;
 class TChannel;
 class TRulerData;
+class CBlockVMTC;
 
 // The paint level of a document (the engine generation its strokes go through).
 enum ePaintLevel : uint8_t {
@@ -110,6 +111,63 @@ struct SEvBox {
   int32_t x, y, w, h;
 };
 
+// One segment of a character's outline.
+struct SEvTextOutline {
+  SEvPointF startPoint, endPoint;
+};
+
+// One character of a text as its packet stores it (group 0, codes 47 and 96):
+// the text objects hand their font and glyph data over as they hold them.
+struct SEvTextChar {
+  char16_t ch = 0;
+  std::string faceName;  // 8-bit; only the first 124 characters are kept
+  uint16_t charSet = 0, size = 0;
+  uint8_t textMetric[60] = {};    // the font's text metrics
+  uint8_t glyphMetrics[20] = {};  // the character's glyph metrics
+  int32_t kerning = 0, leading = 0;
+  uint8_t fontStyle = 0;  // 1 italic, 2 bold, 4 underline, 8 strike-out
+  bool border = false, outline = false, antiAlias = false;
+  uint32_t color = 0;
+  std::vector<SEvTextOutline> segments;
+};
+
+// The text of a text layer: its characters, alignment and direction, and
+// whether it goes to the layer mask.
+struct SEvTextList {
+  uint8_t align = 0;
+  bool vert = false, mask = false;
+  std::vector<SEvTextChar> chars;
+};
+
+struct SEvTextLayer {
+  uint16_t index = 0;
+  SEvTextList text;
+};
+
+// One layer of a paste of layers (group 0 code 97 and group 4 code 119).
+struct SPastedLayer {
+  uint16_t index = 0;
+  CBlockVMTC* image = nullptr;  // its pixels with alpha are stored
+  std::u16string name;
+  SEvPoint viewPos{};
+  SEvLayerAttrEx attr{};  // the link index goes into resv0
+  const SEvTextList* text = nullptr;  // a text layer's text, none for others
+  SEvPoint textPos{};
+  SEvBox textBox{};
+};
+
+// The options of a perspective ruler (group 14 code 19): the colours of the eye
+// level, the first line of each vanishing point, the floor and the two walls,
+// and whether each is shown.
+struct SEvRulerPersOption {
+  uint32_t eyeLevelColor = 0;
+  uint32_t vanishLineColor[3] = {};
+  uint32_t floorColor = 0, wall1Color = 0, wall2Color = 0;
+  bool eyeLevelVisible = false;
+  bool vanishLineVisible[3] = {};
+  bool floorVisible = false, wall1Visible = false, wall2Visible = false;
+};
+
 // What the recorder reads, at the moment of writing, from the document, the one
 // pen state and the tool window. The document implements it; tests give doubles.
 class IEventSource {
@@ -150,6 +208,8 @@ class IEventSource {
   virtual bool selectedNib(SNibImage&) const { return false; }
   virtual bool currentTone(SToneImage&) const { return false; }
   virtual bool layerAttributesEx(uint16_t, SEvLayerAttrEx&) const { return false; }
+  // The document's text layers, in layer order.
+  virtual std::vector<SEvTextLayer> textLayers() const { return {}; }
 };
 
 class CEventRecorder : public CEventMngr {
@@ -211,6 +271,8 @@ class CEventRecorder : public CEventMngr {
   bool pushEventLayerCmdEx(uint16_t idx0, uint16_t idx1, uint32_t p0, uint32_t p1, uint8_t code);
   bool pushEventLayerMove(uint16_t idx, int32_t dx, int32_t dy);
   bool pushEventLayerName(uint16_t idx, const std::u16string& name);
+  // A name packet (idx, byte length, then the name) of any group whose length rule is 4 + w[2].
+  bool pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, const std::u16string& name);
   bool pushEventSelectCmd(uint16_t idx, uint16_t midx, uint8_t code);
   bool pushEventFillCmd(uint16_t idx, uint32_t col, float x0, float y0, float x1, float y1, uint8_t code);
   bool pushEventFilter0(uint16_t idx, uint16_t midx, uint8_t code);
@@ -293,6 +355,9 @@ class CEventRecorder : public CEventMngr {
   // Images and selection channels (pixels stored with the event).
   bool pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72, const std::u16string& name,
                       uint8_t code);
+  // The image packet of any group that uses its format, ending the event.
+  bool pushEventImagePacket(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,
+                            const std::u16string& name, uint8_t grp, uint8_t code);
   bool pushEventAlpha(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, uint8_t mat,
                       uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
   bool pushEventAlphaEx(uint16_t idx, uint16_t midx, const TChannel& ch, SEvPoint seed, SEvPoint ofs,
@@ -331,6 +396,39 @@ class CEventRecorder : public CEventMngr {
   bool pushEventSelectedLayersTransform(const std::vector<uint16_t>& list, uint8_t mode, bool simple,
                                         uint8_t target, uint8_t aaType, uint8_t perspective, uint8_t version,
                                         const std::vector<SEvPointF>& pts);
+  // Resolution changes: every text layer's text goes first (codes 3, 9, 39).
+  bool pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver);
+  bool pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver);
+  bool pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver);
+  // Layers pasted at dst: each with its pixels (and a text layer's characters); false without a list.
+  bool pushEventPasteLayers(uint16_t dst, const std::vector<SPastedLayer>* layers, uint32_t data);
+  // Text drawn into a layer (a new text layer when isNewLayer) or into its mask.
+  bool pushEventLayerDrawText(uint16_t idx, int32_t w, int32_t h, SEvPoint dstPos, SEvBox box,
+                              const SEvTextList& text, bool vert, bool isNewLayer, bool isTargetMask);
+  // A pasted text layer: its 72-byte layer header and 40-byte text block as the
+  // document file stores them, its characters and its title.
+  bool pushEventLayerPasteTextLayer(uint16_t layerIdx, const uint8_t* zlyHeader72, const uint8_t* textData40,
+                                    const SEvTextList& text, const std::u16string& title);
+  // A pasted ruler (code 8) with its type data as the document's ruler chunk stores it.
+  bool pushEventRuler(const TRulerData& obj, uint8_t code, const std::vector<uint8_t>& typeData);
+  // A perspective ruler's options (code 19).
+  bool pushEventRuler(const TRulerData& obj, uint8_t code, const SEvRulerPersOption& opt);
+  // The older polygon forms without anti-aliasing: (6, 4) and (10, 18).
+  bool pushEventFillPoly(uint16_t idx, const std::vector<SEvPointF>& pts);
+  bool pushEventSelectPoly(uint16_t idx, uint16_t midx, const std::vector<SEvPointF>& pts, uint8_t mat);
+
+  // Text writers.
+  bool writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn);
+  bool writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask);
+  bool writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer);
+  static bool makeFontAttr2(std::vector<uint8_t>& rec12, uint16_t idx, const SEvTextList& text, uint8_t initVer);
+  bool writeFontText2(const SEvTextChar& c, uint8_t code = 47);
+  static uint32_t getFontText2DataLength(const SEvTextChar& c) {
+    return 234 + 16 * static_cast<uint32_t>(c.segments.size());
+  }
+  // The character's packet after its head: the 234-byte record and the outline.
+  static bool makeFontText2(std::vector<uint8_t>& out, const SEvTextChar& c);
+
   bool pushEventStrokeBegin(float x, float y, float p);
   bool pushEventStrokeAdd(float x, float y, float p);
   bool pushEventStrokeEnd();
@@ -343,6 +441,9 @@ class CEventRecorder : public CEventMngr {
   bool addPoint(float x, float y, float p);
   bool writeImagePacket(uint8_t group, uint8_t code, uint16_t idx, const TMTC& tc,
                         const uint8_t* layerHeader72, const std::u16string& name, bool endEvent);
+  bool pushEventResolution(uint8_t code, int32_t w, int32_t h, uint16_t ver);
+  bool writeTextLayerChars(const SEvTextList& text, uint8_t code);
+  bool writePastedLayer(const SPastedLayer& l);
   bool pushRulerPacket(const TRulerData& obj, uint8_t code, const void* rec, uint32_t len,
                        const void* var = nullptr, uint32_t vlen = 0);
 

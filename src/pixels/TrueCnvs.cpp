@@ -63,14 +63,14 @@ void walkBoxBlockMasked(TMTC& dst, const sPos& dpos, const TMTC& src, const sBox
       const int32_t pieceW = int32_t(runFrom(mx, W, box.w - i0));
       const SBlockPack* blk = nullptr;
       if (my >= 0 && my < H && mx >= 0 && mx < W) blk = mask.seekBlock(int32_t(mx), int32_t(my), false);
-      const bool pixels = blk && blk->commit && blk->vAddr;
+      const auto* mem = blk ? static_cast<const uint8_t*>(mask.blockAddr(blk)) : nullptr;
+      const bool pixels = mem != nullptr;
       const uint8_t value = blk && !pixels ? blk->bgCol.B : initial;
       for (int32_t j = j0; j < j0 + bandH; ++j) {
         sBGRA* d = dst.pixel(dpos.x + i0, dpos.y + j);
         const sBGRA* s = src.pixel(box.x + i0, box.y + j);
         if (pixels) {
-          const uint8_t* m = static_cast<const uint8_t*>(blk->vAddr) + ((int64_t(mpos.y) + j) & (unit - 1)) * unit +
-                             (mx & (unit - 1));
+          const uint8_t* m = mem + ((int64_t(mpos.y) + j) & (unit - 1)) * unit + (mx & (unit - 1));
           for (int32_t i = 0; i < pieceW; ++i) fn(d[i], s[i], m[i], false, i0 + i, j);
         } else {
           for (int32_t i = 0; i < pieceW; ++i) fn(d[i], s[i], value, true, i0 + i, j);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -84,13 +85,13 @@ void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
 }
 
 void CBlockImage::freeBlocks() {
-  auto* p = getBlockBase();
-  const int32_t n = getBlockCount();
-  for (int32_t i = 0; i < n; ++i) {
-    decommitBlock(&p[i]);
-    delete p[i].obj;
-    p[i].obj = nullptr;
+  psBlockPack base = getBlockBase();
+  while (!commitTable.empty()) {
+    psBlockPack p = base + commitTable.back().index;
+    decommitBlock(p);
+    if (p->slot) CBlockImage::decommitBlock(p);  // an override that kept the memory
   }
+  std::vector<SCommittedBlock>().swap(commitTable);
   freeDynArray(blkArray);
 }
 
@@ -99,23 +100,12 @@ bool CBlockImage::buildBlockTable() {
   if (count > std::numeric_limits<int32_t>::max() || unitBytes == 0) return false;
   if (count == 0) return true;
   if (!setDynArrayLength(blkArray, sizeof(SBlockPack), int32_t(count))) return false;
-  fillDynArray(blkArray, 0);
   auto* p = getBlockBase();
-  for (int32_t row = 0; row < repSize.y; ++row) {
-    for (int32_t col = 0; col < repSize.x; ++col, ++p) {
-      const int32_t x = col * BLOCK_UNIT, y = row * BLOCK_UNIT;
-      p->bpos = {col, row};
-      p->size = unitSize;
-      p->box = {x, y, std::min(BLOCK_UNIT, imageSize.x - x), std::min(BLOCK_UNIT, imageSize.y - y)};
-      p->commit = false;
-      p->bgCol = sBGRA::fromU32(0x00FFFFFF);
-      p->vAddr = nullptr;
-      p->vLength = unitBytes;
-      p->obj = nullptr;
-      if (!initBlock(p)) {
-        freeBlocks();  // a half-built table would still answer lookups
-        return false;
-      }
+  for (int32_t i = 0; i < int32_t(count); ++i) {
+    p[i] = SBlockPack{sBGRA::fromU32(0x00FFFFFF), 0};
+    if (!initBlock(&p[i])) {
+      freeBlocks();  // a half-built table would still answer lookups
+      return false;
     }
   }
   return true;
@@ -141,53 +131,84 @@ psBlockPack CBlockImage::seekBlockBP(int32_t x, int32_t y, bool need) {
   return p;
 }
 
+TPoint CBlockImage::blockPos(const SBlockPack* p) const {
+  const int32_t i = blockIndex(p);
+  return {i % repSize.x, i / repSize.x};
+}
+
+sBox CBlockImage::blockBox(const SBlockPack* p) const {
+  const TPoint b = blockPos(p);
+  // A block of the grid starts inside the image, so these stay in range.
+  const int32_t x = b.x * BLOCK_UNIT, y = b.y * BLOCK_UNIT;
+  return {x, y, std::min(BLOCK_UNIT, imageSize.x - x), std::min(BLOCK_UNIT, imageSize.y - y)};
+}
+
+void CBlockImage::attachBlock(psBlockPack p, void* mem) {
+  commitTable.push_back({mem, blockIndex(p)});
+  p->slot = uint32_t(commitTable.size());
+}
+
+void* CBlockImage::detachBlock(psBlockPack p) {
+  const size_t at = p->slot - 1;
+  void* mem = commitTable[at].addr;
+  // The last entry fills the hole, so that the table stays dense.
+  const SCommittedBlock last = commitTable.back();
+  commitTable.pop_back();
+  if (at < commitTable.size()) {
+    commitTable[at] = last;
+    getBlockBase()[last.index].slot = uint32_t(at + 1);
+  }
+  p->slot = 0;
+  return mem;
+}
+
 bool CBlockImage::commitBlock(psBlockPack pack) {
-  if (pack->commit) return true;
+  if (pack->slot) return true;
+  if (!owns(pack)) return false;
   void* mem = nullptr;
-  pack->commit = safeGetMem(mem, pack->vLength) && mem;
-  pack->vAddr = pack->commit ? mem : nullptr;
-  if (!pack->commit) notice().showWarning(kBlockOutOfMemoryText);
-  return pack->commit;
+  if (safeGetMem(mem, unitBytes) && mem) {
+    try {
+      attachBlock(pack, mem);
+      return true;
+    } catch (const std::bad_alloc&) {
+      freeMem(mem);
+    }
+  }
+  notice().showWarning(kBlockOutOfMemoryText);
+  return false;
 }
 
 bool CBlockImage::decommitBlock(psBlockPack pack) {
-  if (!pack->vAddr || !pack->commit) return true;
-  pack->commit = false;
-  freeMem(pack->vAddr);  // releasing memory cannot fail here, so the fault warning never shows
-  pack->vAddr = nullptr;
+  if (!pack->slot || !owns(pack)) return true;
+  freeMem(detachBlock(pack));  // releasing memory cannot fail here, so the fault warning never shows
+  // An image that holds nothing any more gives the table back too.
+  if (commitTable.empty()) std::vector<SCommittedBlock>().swap(commitTable);
   return true;
 }
 
 bool CBlockImage::blkpkCheckAll(const SBlockPack& pack, const sBox* box) const {
-  return (box->x & BLOCK_UNIT_MASK) == 0 && (box->y & BLOCK_UNIT_MASK) == 0 && box->w == pack.box.w &&
-         box->h == pack.box.h;
-}
-
-int32_t CBlockImage::getCommitBlockCount() const {
-  const auto* p = getBlockBase();
-  int32_t n = 0;
-  for (int32_t i = 0; i < getBlockCount(); ++i) n += p[i].commit ? 1 : 0;
-  return n;
+  if ((box->x & BLOCK_UNIT_MASK) != 0 || (box->y & BLOCK_UNIT_MASK) != 0) return false;
+  const sBox b = blockBox(&pack);
+  return box->w == b.w && box->h == b.h;
 }
 
 void CBlockImage::getValidateBlock(sRect& rect) const {
   rect = {repSize.x, repSize.y, 0, 0};
-  const auto* p = getBlockBase();
-  for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (!p[i].commit) continue;
-    rect.x0 = std::min(rect.x0, p[i].bpos.x);
-    rect.y0 = std::min(rect.y0, p[i].bpos.y);
-    rect.x1 = std::max(rect.x1, p[i].bpos.x + 1);
-    rect.y1 = std::max(rect.y1, p[i].bpos.y + 1);
+  for (const SCommittedBlock& c : commitTable) {
+    const int32_t col = c.index % repSize.x, row = c.index / repSize.x;
+    rect.x0 = std::min(rect.x0, col);
+    rect.y0 = std::min(rect.y0, row);
+    rect.x1 = std::max(rect.x1, col + 1);
+    rect.y1 = std::max(rect.y1, row + 1);
   }
 }
 
-bool CBlockImage::copyBlockState(psBlockPack dst, const SBlockPack* src) {
+bool CBlockImage::copyBlockState(psBlockPack dst, const CBlockImage& srcImage, const SBlockPack* src) {
   bool ok;
-  if (src->commit) {
+  if (src->slot) {
     ok = commitBlock(dst);
     // Both stores share unit and pixel size; never copy more than either block holds.
-    if (ok) std::memcpy(dst->vAddr, src->vAddr, std::min({unitBytes, dst->vLength, src->vLength}));
+    if (ok) std::memcpy(blockAddr(dst), srcImage.blockAddr(src), std::min(unitBytes, srcImage.unitBytes));
   } else {
     ok = decommitBlock(dst);
   }
@@ -293,7 +314,7 @@ bool CBlockImage::simpleCopy(CBlockImage* src) {
       psBlockPack d = seekBlockBP(col, row, false);
       psBlockPack s = src->seekBlockBP(col, row, false);
       if (!d || !s) continue;
-      if (!copyBlockState(d, s)) return false;
+      if (!copyBlockState(d, *src, s)) return false;
     }
   }
   return true;
@@ -319,16 +340,38 @@ bool CBlockImage::forBlockPairs(CBlockImage* src, psPos dpos, psBox box, F pairF
 }
 
 bool CBlockImage::simpleCopy(CBlockImage* src, psPos dpos, psBox box) {
-  return forBlockPairs(src, dpos, box, [&](psBlockPack d, psBlockPack s) { return copyBlockState(d, s); });
+  return forBlockPairs(src, dpos, box, [&](psBlockPack d, psBlockPack s) { return copyBlockState(d, *src, s); });
 }
 
 bool CBlockImage::SwapImage(CBlockImage* src, psPos pos, psBox box) {
-  return forBlockPairs(src, pos, box, [](psBlockPack d, psBlockPack s) {
-    std::swap(d->commit, s->commit);
+  if (!src) return false;
+  // Memory moves between the two tables, so each is first given room for every
+  // block that will come to it: once the exchange starts, nothing can fail.
+  sPos p0 = *pos;
+  sBox b0 = *box;
+  size_t toUs = 0, toSrc = 0;
+  if (!forBlockPairs(src, &p0, &b0, [&](psBlockPack d, psBlockPack s) {
+        toUs += !d->slot && s->slot;
+        toSrc += d->slot && !s->slot;
+        return true;
+      }))
+    return false;
+  try {
+    commitTable.reserve(commitTable.size() + toUs);
+    src->commitTable.reserve(src->commitTable.size() + toSrc);
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(kBlockOutOfMemoryText);
+    return false;
+  }
+  return forBlockPairs(src, pos, box, [&](psBlockPack d, psBlockPack s) {
     std::swap(d->bgCol, s->bgCol);
-    std::swap(d->vAddr, s->vAddr);
-    std::swap(d->vLength, s->vLength);
-    std::swap(d->obj, s->obj);
+    if (d->slot && s->slot) {
+      std::swap(commitTable[d->slot - 1].addr, src->commitTable[s->slot - 1].addr);
+    } else if (d->slot) {
+      src->attachBlock(s, detachBlock(d));
+    } else if (s->slot) {
+      attachBlock(d, src->detachBlock(s));
+    }
     return true;
   });
 }

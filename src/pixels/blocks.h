@@ -4,9 +4,16 @@
 // it. The base owns the block table, the block life cycle, the block arithmetic,
 // clipping and the walks that cut an area into pieces lying inside one block;
 // pixels, views and what the uniform value means are the subclass's.
+//
+// A record is 8 bytes, so that a canvas-sized layer that holds nothing costs
+// little: the block's grid position, pixel box and memory size follow from where
+// its record lies in the table, and only a committed block has an entry in the
+// store's table of block memory. Reading a store changes nothing in it, so two
+// threads may read one store at once.
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "pixels/channel.h"
 #include "pixels/dynArray.h"
@@ -20,15 +27,12 @@ extern const char* const kBlockOutOfMemoryText;
 extern const char* const kBlockMemoryFaultText;
 
 struct SBlockPack {
-  TPoint bpos;       // column and row in the block grid
-  sSize size;        // the block unit: the extent of the block's memory
-  sBox box;          // the block's pixels in image coordinates (smaller at the right and bottom edges)
-  bool commit;       // the block has memory
-  sBGRA bgCol;       // the uniform value of an uncommitted block, and the fill of a new commit
-  void* vAddr;       // the block's memory while committed
-  uint32_t vLength;  // bytes of block memory
-  CDibCore* obj;     // the block's flat view, made by the subclass and owned by the store
+  sBGRA bgCol;    // the uniform value of an uncommitted block, and the fill of a new commit
+  uint32_t slot;  // 0 while uncommitted, else 1 + the block's entry in the store's memory table
+  // The block has memory.
+  bool committed() const { return slot != 0; }
 };
+static_assert(sizeof(SBlockPack) == 8, "the record is what an empty image costs per block");
 using psBlockPack = SBlockPack*;
 
 class CBlockImage;
@@ -85,13 +89,24 @@ class CBlockImage {
   psBlockPack seekBlockBP(int32_t x, int32_t y, bool need);
   psBlockPack getBlockBase() const { return static_cast<psBlockPack>(blkArray.ptr); }
   int32_t getBlockCount() const { return blkArray.ptr ? blkArray.num : 0; }
+  // What a record of this store's table stands for: its place in the table, its
+  // column and row in the grid, its pixels in image coordinates (smaller at the
+  // right and bottom edges) and its memory of BlockBytes() bytes (none while
+  // uncommitted).
+  int32_t blockIndex(const SBlockPack* p) const { return int32_t(p - getBlockBase()); }
+  TPoint blockPos(const SBlockPack* p) const;
+  sBox blockBox(const SBlockPack* p) const;
+  void* blockAddr(const SBlockPack* p) const {
+    return p->slot ? commitTable[p->slot - 1].addr : nullptr;
+  }
   // True when box covers the whole of the block's pixels.
   bool blkpkCheckAll(const SBlockPack& pack, const sBox* box) const;
-  int32_t getCommitBlockCount() const;
+  int32_t getCommitBlockCount() const { return int32_t(commitTable.size()); }
   // Bounds of the committed blocks in block units; (columns, rows, 0, 0) when none.
   void getValidateBlock(sRect& rect) const;
-  // dst takes src's state: its memory contents (committing dst) or its uniform value.
-  bool copyBlockState(psBlockPack dst, const SBlockPack* src);
+  // dst (ours) takes the state of src (a record of srcImage, which has our unit and
+  // pixel size): its memory contents (committing dst) or its uniform value.
+  bool copyBlockState(psBlockPack dst, const CBlockImage& srcImage, const SBlockPack* src);
 
   // Coordinates.
   bool clipping(psRect r) const;
@@ -132,8 +147,8 @@ class CBlockImage {
   }
   void setBlockUnit(int32_t u);
   void setImageSize(int32_t w, int32_t h, uint32_t b);
-  // Decommits every block through the store's own decommitBlock, frees the views
-  // and the table. Subclasses call it from their destructors so their overrides run.
+  // Decommits every block through the store's own decommitBlock and frees the
+  // table. Subclasses call it from their destructors so their overrides run.
   void freeBlocks();
   // Pairs the blocks of a clipped, block-widened box in src with those at dpos here.
   template <class F>
@@ -150,6 +165,24 @@ class CBlockImage {
   sSize imageSize{0, 0};
   sSize repSize{0, 0};
   SDynArray blkArray{0, nullptr, 0};
+
+ private:
+  // The memory of one committed block and the place of its record.
+  struct SCommittedBlock {
+    void* addr;
+    int32_t index;
+  };
+  // Takes mem as the memory of the uncommitted block p; throws std::bad_alloc
+  // when the table cannot grow (never when room was reserved for it).
+  void attachBlock(psBlockPack p, void* mem);
+  // Removes p's entry (p committed) and hands its memory back without freeing it.
+  void* detachBlock(psBlockPack p);
+  bool owns(const SBlockPack* p) const {
+    return p >= getBlockBase() && p < getBlockBase() + getBlockCount();
+  }
+
+  // The committed blocks, densely: a block's record holds 1 + its entry here.
+  std::vector<SCommittedBlock> commitTable;
 };
 
 // Widens box outwards to the boundaries of blocks of the given unit and mask.

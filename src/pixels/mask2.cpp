@@ -294,8 +294,8 @@ bool CMaskData::updateMipmap() {
         const SBlockPack* s = up.seekBlockBP(i, j, false);
         psBlockPack d = lv.seekBlockBP(i, j, false);
         if (!s || !d) continue;
-        if (s->commit) {
-          if (lv.commitBlock(d)) reduceBlock8(d, s);
+        if (s->committed()) {
+          if (lv.commitBlock(d)) reduceBlock8(lv, d, up, s);
         } else {
           lv.decommitBlock(d);
           d->bgCol = s->bgCol;

@@ -71,7 +71,7 @@ const void* CScaleMaskImage::srcPixelAddr(int32_t x, int32_t y) {
   // An uncommitted block reads as its uniform value: no need to commit it.
   psBlockPack b = srcImg->seekBlock(p.x, p.y, false);
   if (!b) return &spare;
-  if (!b->commit) return &b->bgCol.B;
+  if (!b->committed()) return &b->bgCol.B;
   return srcImg->seekPixelAddr(p.x, p.y, false);
 }
 

@@ -8,24 +8,17 @@ namespace zv {
 
 namespace {
 constexpr int32_t kDefaultUnit = 64;
-
-TVChannel* viewOf(const SBlockPack* p) {
-  return static_cast<TVChannel*>(p->obj);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- TVChannel
 
-TVChannel::TVChannel(const SBlockPack& pack, const int32_t* tbl)
-    : FSkipLineSize(pack.size.x),
-      FImageDataBytes(pack.vLength),
-      FYTable(new (std::nothrow) int64_t[size_t(std::max(pack.size.y, 1))]) {
-  if (!FYTable) return;  // isValid() tells the store
-  m_dwWidth = pack.size.x;
-  m_dwHeight = pack.size.y;
-  for (int32_t i = 0; i < pack.size.y; ++i) FYTable[size_t(i)] = tbl[i];
-  m_pTable = FYTable.get();
-  m_pBuffer = static_cast<uint8_t*>(pack.vAddr);
+TVChannel::TVChannel(void* mem, int32_t unit, const int64_t* rows)
+    : FSkipLineSize(unit), FImageDataBytes(uint32_t(uint64_t(uint32_t(unit)) * uint32_t(unit))) {
+  m_dwWidth = unit;
+  m_dwHeight = unit;
+  // The views never write their row table.
+  m_pTable = const_cast<int64_t*>(rows);
+  m_pBuffer = static_cast<uint8_t*>(mem);
 }
 
 void TVChannel::freeMembers() {
@@ -54,9 +47,9 @@ CBlockVCH::~CBlockVCH() {
 }
 
 void CBlockVCH::initRowTable() {
-  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int32_t), BLOCK_UNIT)) return;
-  auto* t = static_cast<int32_t*>(ytblArray.ptr);
-  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = i * BLOCK_UNIT;
+  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int64_t), BLOCK_UNIT)) return;
+  auto* t = static_cast<int64_t*>(ytblArray.ptr);
+  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = int64_t(i) * BLOCK_UNIT;
 }
 
 bool CBlockVCH::isEnable() const {
@@ -72,36 +65,22 @@ bool CBlockVCH::buildBlockTable() {
   if (!CBlockImage::buildBlockTable()) return false;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (p[i].commit) decommitBlock(&p[i]);
+    if (p[i].committed()) decommitBlock(&p[i]);
     p[i].bgCol = sBGRA::fromU32(initAlpha);
   }
   return true;
 }
 
 bool CBlockVCH::commitBlock(psBlockPack pack) {
-  if (pack->commit) return true;
+  if (pack->committed()) return true;
   if (!CBlockImage::commitBlock(pack)) return false;
-  if (TVChannel* v = viewOf(pack)) v->commit(pack->vAddr);
-  std::memset(pack->vAddr, pack->bgCol.B, pack->vLength);
+  std::memset(blockAddr(pack), pack->bgCol.B, unitBytes);
   return true;
 }
 
-bool CBlockVCH::decommitBlock(psBlockPack pack) {
-  if (pack->commit)
-    if (TVChannel* v = viewOf(pack)) v->decommit();
-  return CBlockImage::decommitBlock(pack);
-}
-
 bool CBlockVCH::initBlock(psBlockPack pack) {
-  if (pack->obj) return true;
   pack->bgCol = sBGRA::fromU32(initAlpha);
-  auto* v = new (std::nothrow) TVChannel(*pack, static_cast<const int32_t*>(ytblArray.ptr));
-  if (v && !v->isValid()) {
-    delete v;
-    v = nullptr;
-  }
-  pack->obj = v;
-  return v != nullptr;
+  return true;
 }
 
 psBlockPack CBlockVCH::seekBlock(int32_t x, int32_t y, bool need) {
@@ -110,18 +89,18 @@ psBlockPack CBlockVCH::seekBlock(int32_t x, int32_t y, bool need) {
 
 void* CBlockVCH::seekPixelAddr(int32_t x, int32_t y, bool need) {
   psBlockPack p = seekBlock(x, y, need);
-  if (!p || !p->commit || !p->obj) return nullptr;
-  return viewOf(p)->byteAt(x & BLOCK_UNIT_MASK, y & BLOCK_UNIT_MASK);
+  if (!p || !p->committed()) return nullptr;
+  return static_cast<uint8_t*>(blockAddr(p)) + int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK);
 }
 
 int32_t CBlockVCH::shrinkMemory() {
   int32_t freed = 0;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (!p[i].commit) continue;
-    const auto* m = static_cast<const uint8_t*>(p[i].vAddr);
+    if (!p[i].committed()) continue;
+    const auto* m = static_cast<const uint8_t*>(blockAddr(&p[i]));
     // The whole memory counts, the part beyond the image edge too.
-    if (p[i].vLength > 1 && std::memcmp(m, m + 1, p[i].vLength - 1) != 0) continue;
+    if (unitBytes > 1 && std::memcmp(m, m + 1, unitBytes - 1) != 0) continue;
     p[i].bgCol = sBGRA::fromU32(m[0]);
     decommitBlock(&p[i]);
     ++freed;
@@ -134,8 +113,8 @@ int32_t CBlockVCH::shrinkMemory() {
 uint32_t CBlockVCH::getColor(int32_t x, int32_t y) {
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
-  if (!p->commit) return p->bgCol.u32();
-  return *static_cast<uint8_t*>(seekPixelAddr(x, y, false));
+  if (!p->committed()) return p->bgCol.u32();
+  return static_cast<const uint8_t*>(blockAddr(p))[int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK)];
 }
 
 uint32_t CBlockVCH::PixelGet(int32_t x, int32_t y) {
@@ -197,10 +176,10 @@ bool CBlockVCH::copy(const TChannel& src, sPos& dpos, sBox& box) {
   const sBox area{dpos.x, dpos.y, box.w, box.h};
   walkPieces(area, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
     if (!commitBlock(p)) return;
-    TVChannel* v = viewOf(p);
+    const TVChannel v = blockView(p);
     const int32_t bx = piece.x & BLOCK_UNIT_MASK, by = piece.y & BLOCK_UNIT_MASK;
     for (int32_t j = 0; j < piece.h; ++j)
-      std::memcpy(v->byteAt(bx, by + j), src.byteAt(box.x + ox, box.y + oy + j), size_t(piece.w));
+      std::memcpy(v.byteAt(bx, by + j), src.byteAt(box.x + ox, box.y + oy + j), size_t(piece.w));
   });
   return true;
 }
@@ -215,11 +194,11 @@ bool CBlockVCH::copyTo(TChannel& dst, sPos& dpos, sBox& box, bool fast) {
   if (!isEnable() || !dst.isEnable() || !clipBltArea(dst.size(), imageSize, dpos, box)) return false;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t ox, int32_t oy) {
     const int32_t tx = dpos.x + ox, ty = dpos.y + oy;
-    if (p->commit) {
-      TVChannel* v = viewOf(p);
+    if (p->committed()) {
+      const TVChannel v = blockView(p);
       const int32_t bx = piece.x & BLOCK_UNIT_MASK, by = piece.y & BLOCK_UNIT_MASK;
       for (int32_t j = 0; j < piece.h; ++j)
-        std::memcpy(dst.byteAt(tx, ty + j), v->byteAt(bx, by + j), size_t(piece.w));
+        std::memcpy(dst.byteAt(tx, ty + j), v.byteAt(bx, by + j), size_t(piece.w));
     } else if (!(fast && p->bgCol.u32() == 0)) {
       sBox target{tx, ty, piece.w, piece.h};
       dst.fillBox(target, p->bgCol.B);
@@ -237,13 +216,13 @@ bool CBlockVCH::copyTo(TChannel& dst, int32_t dx, int32_t dy, bool fast) {
 bool CBlockVCH::fillArea(sBox& box, uint32_t color) {
   if (!isEnable() || !clipping(&box)) return false;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
-    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+    if (!p->committed() && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32(color);
       return;
     }
     if (!commitBlock(p)) return;
     sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
-    viewOf(p)->fillBox(local, uint8_t(color));
+    blockView(p).fillBox(local, uint8_t(color));
   });
   return true;
 }
@@ -276,13 +255,13 @@ bool CBlockVCH::fillOutside(const sBox& box, uint32_t val) {
 bool CBlockVCH::effectXor(sBox& box, uint32_t mask) {
   if (!isEnable() || !clipping(&box)) return false;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
-    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+    if (!p->committed() && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
       return;
     }
     if (!commitBlock(p)) return;
     sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
-    viewOf(p)->effectXor(local, mask);
+    blockView(p).effectXor(local, mask);
   });
   return true;
 }
@@ -301,9 +280,9 @@ bool CBlockVCH::findBlockRect(sRect& ARect, uint32_t ADefaultValue) {
   sRect b{0, 0, 0, 0};
   const SBlockPack* p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (!p[i].commit && p[i].bgCol.u32() == ADefaultValue) continue;
-    const sRect cell{p[i].bpos.x * BLOCK_UNIT, p[i].bpos.y * BLOCK_UNIT, (p[i].bpos.x + 1) * BLOCK_UNIT,
-                     (p[i].bpos.y + 1) * BLOCK_UNIT};
+    if (!p[i].committed() && p[i].bgCol.u32() == ADefaultValue) continue;
+    const TPoint at = blockPos(&p[i]);
+    const sRect cell{at.x * BLOCK_UNIT, at.y * BLOCK_UNIT, (at.x + 1) * BLOCK_UNIT, (at.y + 1) * BLOCK_UNIT};
     if (!found) {
       b = cell;
       found = true;

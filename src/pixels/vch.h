@@ -15,10 +15,14 @@ class CBlockVMTC;
 
 // The flat view of one block: a TChannel whose pixels are the block's memory,
 // stored top-down. It never owns that memory; its width and height are the
-// block unit, also where the block reaches past the image.
+// block unit, also where the block reaches past the image. Views are made for
+// the moment they are needed (CBlockVCH::blockView) and must not outlive their
+// store nor be used after their block was decommitted.
 class TVChannel : public TChannel {
  public:
-  TVChannel(const SBlockPack& pack, const int32_t* tbl);
+  // unit by unit bytes at mem (none for an uncommitted block); rows: the unit's
+  // row offsets, kept by the store.
+  TVChannel(void* mem, int32_t unit, const int64_t* rows);
   ~TVChannel() override { freeMembers(); }
 
   void freeMembers() override;  // lets go of everything, frees nothing
@@ -26,7 +30,6 @@ class TVChannel : public TChannel {
   uint64_t getImageDataBytes() const override { return FImageDataBytes; }
   int32_t getSkipLineSize() const override { return FSkipLineSize; }
 
-  bool isValid() const { return FYTable != nullptr; }
   void commit(void* p) { m_pBuffer = static_cast<uint8_t*>(p); }
   void* decommit() {
     void* p = m_pBuffer;
@@ -37,7 +40,6 @@ class TVChannel : public TChannel {
  private:
   int32_t FSkipLineSize;
   uint32_t FImageDataBytes;
-  std::unique_ptr<int64_t[]> FYTable;
 };
 
 class CBlockVCH : public CBlockImage {
@@ -55,11 +57,15 @@ class CBlockVCH : public CBlockImage {
   void setDefaultBlockUnit() override;
   bool buildBlockTable() override;
   bool commitBlock(psBlockPack pack) override;
-  bool decommitBlock(psBlockPack pack) override;
   bool initBlock(psBlockPack pack) override;
   // Null outside the grid and for an uncommitted block.
   void* seekPixelAddr(int32_t x, int32_t y, bool need) override;
   psBlockPack seekBlock(int32_t x, int32_t y, bool need) override;
+
+  // The flat view of block p of this store, over its memory as it is now.
+  TVChannel blockView(const SBlockPack* p) const {
+    return TVChannel(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(ytblArray.ptr));
+  }
 
   // Gives every block whose memory holds one value back; returns how many.
   int32_t shrinkMemory();
@@ -149,6 +155,7 @@ class CBlockVCH : public CBlockImage {
   template <class Op>
   bool neighbourhood3Naive(CBlockVCH& src, Op op);
 
+  // Row offsets of a block (64-bit, as the views take them).
   SDynArray ytblArray{0, nullptr, 0};
   uint32_t initAlpha = 0;
 };

@@ -36,12 +36,13 @@ bool walkTwo(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t 
   return true;
 }
 
-// Byte (x, y) of a committed 8-bit block of the given unit (x, y image coordinates).
-inline uint8_t* byteIn(const SBlockPack* p, int32_t x, int32_t y, int32_t unit) {
-  return static_cast<uint8_t*>(p->vAddr) + int64_t(y & (unit - 1)) * unit + (x & (unit - 1));
+// Byte (x, y) of the memory of a committed 8-bit block of the given unit (x, y
+// image coordinates), and pixel (x, y) of a 32-bit one.
+inline uint8_t* byteIn(void* mem, int32_t x, int32_t y, int32_t unit) {
+  return static_cast<uint8_t*>(mem) + int64_t(y & (unit - 1)) * unit + (x & (unit - 1));
 }
-inline sBGRA* pixelIn(const SBlockPack* p, int32_t x, int32_t y, int32_t unit) {
-  return static_cast<sBGRA*>(p->vAddr) + int64_t(y & (unit - 1)) * unit + (x & (unit - 1));
+inline sBGRA* pixelIn(void* mem, int32_t x, int32_t y, int32_t unit) {
+  return static_cast<sBGRA*>(mem) + int64_t(y & (unit - 1)) * unit + (x & (unit - 1));
 }
 inline uint8_t uniformOf(const SBlockPack* p) {
   return p->bgCol.B;
@@ -97,8 +98,8 @@ void CBlockVCH::readSpan(int32_t x, int32_t y, int32_t n, uint8_t* out) {
   for (int32_t i = 0; i < n;) {
     const int32_t piece = std::min(n - i, BLOCK_UNIT - ((x + i) & BLOCK_UNIT_MASK));
     psBlockPack p = seekBlock(x + i, y, false);
-    if (p && p->commit)
-      std::memcpy(out + i, byteIn(p, x + i, y, BLOCK_UNIT), size_t(piece));
+    if (p && p->committed())
+      std::memcpy(out + i, byteIn(blockAddr(p), x + i, y, BLOCK_UNIT), size_t(piece));
     else
       std::memset(out + i, p ? uniformOf(p) : 0, size_t(piece));
     i += piece;
@@ -115,10 +116,11 @@ bool CBlockVCH::effectToAlphaChannel(TMTC& ADstImage, sPos ADstpos, sBox ASrcBox
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = seekBlock(sx, sy, false);
             if (!p) return true;
+            void* const pm = blockAddr(p);
             for (int32_t j = 0; j < h; ++j) {
               sBGRA* d = ADstImage.pixel(dx, dy + j);
-              if (p->commit) {
-                const uint8_t* m = byteIn(p, sx, sy + j, BLOCK_UNIT);
+              if (pm) {
+                const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
                 for (int32_t i = 0; i < w; ++i) d[i].A = mul255(factorOf(m[i], AInvert), d[i].A);
               } else {
                 const uint8_t f = factorOf(uniformOf(p), AInvert);
@@ -142,23 +144,26 @@ bool CBlockVCH::effectToAlphaChannel(CBlockVMTC& ADstBlockImage, sPos ADstpos, s
                    psBlockPack p = seekBlock(sx, sy, false);
                    psBlockPack q = dst.seekBlock(dx, dy, false);
                    if (!p || !q) return true;
-                   if (!p->commit) {
+                   if (!p->committed()) {
                      const uint8_t f = factorOf(uniformOf(p), AInvert);
-                     if (!q->commit && coversUnit(dx, dy, w, h, du)) {
+                     if (!q->committed() && coversUnit(dx, dy, w, h, du)) {
                        q->bgCol.A = mul255(f, q->bgCol.A);
                        return true;
                      }
                      if (!dst.commitBlock(q)) return false;
+                     void* const qm = dst.blockAddr(q);
                      for (int32_t j = 0; j < h; ++j) {
-                       sBGRA* d = pixelIn(q, dx, dy + j, du);
+                       sBGRA* d = pixelIn(qm, dx, dy + j, du);
                        for (int32_t i = 0; i < w; ++i) d[i].A = mul255(f, d[i].A);
                      }
                      return true;
                    }
                    if (!dst.commitBlock(q)) return false;
+                   void* const qm = dst.blockAddr(q);
+                   void* const pm = blockAddr(p);
                    for (int32_t j = 0; j < h; ++j) {
-                     sBGRA* d = pixelIn(q, dx, dy + j, du);
-                     const uint8_t* m = byteIn(p, sx, sy + j, BLOCK_UNIT);
+                     sBGRA* d = pixelIn(qm, dx, dy + j, du);
+                     const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
                      for (int32_t i = 0; i < w; ++i) d[i].A = mul255(factorOf(m[i], AInvert), d[i].A);
                    }
                    return true;
@@ -176,23 +181,26 @@ bool CBlockVCH::effectToChannel(CBlockVCH& ADstImage, sPos ADstpos, sBox ASrcBox
                    psBlockPack p = seekBlock(sx, sy, false);
                    psBlockPack q = dst.seekBlock(dx, dy, false);
                    if (!p || !q) return true;
-                   if (!p->commit) {
+                   if (!p->committed()) {
                      const uint8_t f = factorOf(uniformOf(p), AInvert);
-                     if (!q->commit && coversUnit(dx, dy, w, h, du)) {
+                     if (!q->committed() && coversUnit(dx, dy, w, h, du)) {
                        q->bgCol = sBGRA::fromU32(mul255(f, uniformOf(q)));
                        return true;
                      }
                      if (!dst.commitBlock(q)) return false;
+                     void* const qm = dst.blockAddr(q);
                      for (int32_t j = 0; j < h; ++j) {
-                       uint8_t* d = byteIn(q, dx, dy + j, du);
+                       uint8_t* d = byteIn(qm, dx, dy + j, du);
                        for (int32_t i = 0; i < w; ++i) d[i] = mul255(f, d[i]);
                      }
                      return true;
                    }
                    if (!dst.commitBlock(q)) return false;
+                   void* const qm = dst.blockAddr(q);
+                   void* const pm = blockAddr(p);
                    for (int32_t j = 0; j < h; ++j) {
-                     uint8_t* d = byteIn(q, dx, dy + j, du);
-                     const uint8_t* m = byteIn(p, sx, sy + j, BLOCK_UNIT);
+                     uint8_t* d = byteIn(qm, dx, dy + j, du);
+                     const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
                      for (int32_t i = 0; i < w; ++i) d[i] = mul255(factorOf(m[i], AInvert), d[i]);
                    }
                    return true;
@@ -214,10 +222,11 @@ bool CBlockVCH::effectToChannel(TChannel& ADstImage, sPos ADstpos, sBox ASrcBox,
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = seekBlock(sx, sy, false);
             if (!p) return true;
+            void* const pm = blockAddr(p);
             for (int32_t j = 0; j < h; ++j) {
               uint8_t* d = ADstImage.byteAt(dx, dy + j);
-              if (p->commit) {
-                const uint8_t* m = byteIn(p, sx, sy + j, BLOCK_UNIT);
+              if (pm) {
+                const uint8_t* m = byteIn(pm, sx, sy + j, BLOCK_UNIT);
                 for (int32_t i = 0; i < w; ++i) blend(d[i], m[i]);
               } else {
                 for (int32_t i = 0; i < w; ++i) blend(d[i], uniformOf(p));
@@ -238,12 +247,13 @@ bool CBlockVCH::effectFromChannel(const TChannel& ASrcImage, sPos ASrcpos, sBox 
                  [&](int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t w, int32_t h) {
                    psBlockPack p = seekBlock(x, y, false);
                    if (!p) return true;
-                   if (!p->commit) {
+                   if (!p->committed()) {
                      p->bgCol = sBGRA::fromU32(ADefaultValue & 0xFF);
                      if (!commitBlock(p)) return false;
                    }
+                   void* const pm = blockAddr(p);
                    for (int32_t j = 0; j < h; ++j) {
-                     uint8_t* q = byteIn(p, x, y + j, BLOCK_UNIT);
+                     uint8_t* q = byteIn(pm, x, y + j, BLOCK_UNIT);
                      const uint8_t* s = ASrcImage.byteAt(cx, cy + j);
                      for (int32_t i = 0; i < w; ++i) {
                        const int32_t v = int32_t(mul255(AOpaque, s[i]));
@@ -263,26 +273,29 @@ bool CBlockVCH::copyArea(CBlockVCH& src, sPos dpos, sBox box, fptrMixPixel1 fnPu
             psBlockPack p = src.seekBlock(sx, sy, false);
             psBlockPack q = seekBlock(dx, dy, false);
             if (!p || !q) return true;
-            if (!p->commit) {
+            if (!p->committed()) {
               const uint8_t u = uniformOf(p);
               const sBox piece{dx, dy, w, h};
-              if (!q->commit && blkpkCheckAll(*q, &piece)) {
+              if (!q->committed() && blkpkCheckAll(*q, &piece)) {
                 uint8_t v = uniformOf(q);
                 fnPut(&v, u);
                 q->bgCol = sBGRA::fromU32(v);
                 return true;
               }
               if (!commitBlock(q)) return true;  // warned; the piece is skipped
+              void* const qm = blockAddr(q);
               for (int32_t j = 0; j < h; ++j) {
-                uint8_t* d = byteIn(q, dx, dy + j, BLOCK_UNIT);
+                uint8_t* d = byteIn(qm, dx, dy + j, BLOCK_UNIT);
                 for (int32_t i = 0; i < w; ++i) fnPut(d + i, u);
               }
               return true;
             }
             if (!commitBlock(q)) return true;
+            void* const qm = blockAddr(q);
+            void* const pm = src.blockAddr(p);
             for (int32_t j = 0; j < h; ++j) {
-              uint8_t* d = byteIn(q, dx, dy + j, BLOCK_UNIT);
-              const uint8_t* s = byteIn(p, sx, sy + j, src.BLOCK_UNIT);
+              uint8_t* d = byteIn(qm, dx, dy + j, BLOCK_UNIT);
+              const uint8_t* s = byteIn(pm, sx, sy + j, src.BLOCK_UNIT);
               if (fnPut == putByte) {
                 std::memcpy(d, s, size_t(w));
               } else {
@@ -425,10 +438,12 @@ bool fromLayer(CBlockVCH& self, CBlockVMTC& tc, F conv) {
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack p = tc.seekBlock(sx, sy, true);
             psBlockPack q = self.seekBlock(dx, dy, true);
-            if (!p || !q || !p->commit || !q->commit) return true;
+            if (!p || !q || !p->committed() || !q->committed()) return true;
+            void* const pm = tc.blockAddr(p);
+            void* const qm = self.blockAddr(q);
             for (int32_t j = 0; j < h; ++j) {
-              const sBGRA* src = pixelIn(p, sx, sy + j, tu);
-              uint8_t* m = byteIn(q, dx, dy + j, mu);
+              const sBGRA* src = pixelIn(pm, sx, sy + j, tu);
+              uint8_t* m = byteIn(qm, dx, dy + j, mu);
               for (int32_t i = 0; i < w; ++i) m[i] = conv(src[i]);
             }
             return true;
@@ -460,10 +475,11 @@ bool fromFlat(CBlockVCH& self, const TMTC& tc, sPos dpos, F conv) {
   walkTwo(box.x, box.y, dpos.x, dpos.y, box.w, box.h, kFlatUnit, u,
           [&](int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
             psBlockPack q = self.seekBlock(dx, dy, true);
-            if (!q || !q->commit) return true;
+            if (!q || !q->committed()) return true;
+            void* const qm = self.blockAddr(q);
             for (int32_t j = 0; j < h; ++j) {
               const sBGRA* s = tc.pixel(sx, sy + j);
-              uint8_t* m = byteIn(q, dx, dy + j, u);
+              uint8_t* m = byteIn(qm, dx, dy + j, u);
               for (int32_t i = 0; i < w; ++i) m[i] = conv(s[i]);
             }
             return true;
@@ -560,10 +576,11 @@ void CBlockVCH::makePreviewImg(TMTC& dst, const sBox& dstBox, const sBox& srcBox
 
 // ---------------------------------------------------------------- mipmap steps
 
-void reduceBlock8(psBlockPack dstBlock, const SBlockPack* srcBlock) {
-  const int32_t du = dstBlock->size.x, su = srcBlock->size.x;
-  const auto* s = static_cast<const uint8_t*>(srcBlock->vAddr);
-  auto* d = static_cast<uint8_t*>(dstBlock->vAddr);
+void reduceBlock8(const CBlockVCH& dstImage, psBlockPack dstBlock, const CBlockVCH& srcImage,
+                  const SBlockPack* srcBlock) {
+  const int32_t du = dstImage.BlockUnitSize(), su = srcImage.BlockUnitSize();
+  const auto* s = static_cast<const uint8_t*>(srcImage.blockAddr(srcBlock));
+  auto* d = static_cast<uint8_t*>(dstImage.blockAddr(dstBlock));
   if (!s || !d || su < 2 * du) return;
   for (int32_t y = 0; y < du; ++y) {
     const uint8_t* r0 = s + int64_t(2 * y) * su;
@@ -601,18 +618,20 @@ void mipmapReduce(CBlockVCH& dst, CBlockVCH& src, const sRect* rect, bool hx, bo
       const int64_t dy1 = std::min<int64_t>(hy ? (sy1 + 1) / 2 : sy1, dH);
       if (dx1 <= dx0 || dy1 <= dy0) continue;
       psBlockPack q = dst.seekBlock(int32_t(dx0), int32_t(dy0), true);
-      if (!q || !q->commit) continue;
-      if (!p->commit && p->bgCol.u32() == 0) continue;  // the caller filled dst first
+      if (!q || !q->committed()) continue;
+      if (!p->committed() && p->bgCol.u32() == 0) continue;  // the caller filled dst first
+      void* const qm = dst.blockAddr(q);
+      void* const pm = src.blockAddr(p);
       for (int64_t y = dy0; y < dy1; ++y) {
-        uint8_t* d = byteIn(q, int32_t(dx0), int32_t(y), B);
-        if (!p->commit) {
+        uint8_t* d = byteIn(qm, int32_t(dx0), int32_t(y), B);
+        if (!pm) {
           std::memset(d, uniformOf(p), size_t(dx1 - dx0));
           continue;
         }
         const int64_t ya = hy ? 2 * y : y;
         const int64_t yb = (hy && ya + 1 < sy1) ? ya + 1 : ya;
-        const uint8_t* ra = byteIn(p, int32_t(bx), int32_t(ya), B);
-        const uint8_t* rb = byteIn(p, int32_t(bx), int32_t(yb), B);
+        const uint8_t* ra = byteIn(pm, int32_t(bx), int32_t(ya), B);
+        const uint8_t* rb = byteIn(pm, int32_t(bx), int32_t(yb), B);
         for (int64_t x = dx0; x < dx1; ++x) {
           const int64_t xa = (hx ? 2 * x : x) - bx;
           const int64_t xb = (hx && bx + xa + 1 < sx1) ? xa + 1 : xa;

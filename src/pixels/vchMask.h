@@ -9,8 +9,10 @@ namespace zv {
 
 // One block of the next mask level: each destination pixel (x, y) of the
 // destination block's unit is (s(2x, 2y) + s(2x+1, 2y) + s(2x, 2y+1) + s(2x+1, 2y+1)) >> 2.
-// Both blocks must be committed; the source unit is twice the destination's.
-void reduceBlock8(psBlockPack dstBlock, const SBlockPack* srcBlock);
+// Both blocks must be committed (each a record of its image); the source unit is
+// twice the destination's.
+void reduceBlock8(const CBlockVCH& dstImage, psBlockPack dstBlock, const CBlockVCH& srcImage,
+                  const SBlockPack* srcBlock);
 
 // Halvings between two stores of the same block edge over rect of src (widened to
 // whole block pairs; null means all of src): half the width, half the height or

@@ -1,7 +1,6 @@
 #include "pixels/vtc.h"
 
 #include <algorithm>
-#include <new>
 #include <typeinfo>
 
 #include "pixels/ColorMath.h"
@@ -20,8 +19,8 @@ int32_t checkedUnit(int32_t u) {
   return (u >= 1 && u <= kVMTCMaxBlockUnit && (u & (u - 1)) == 0) ? u : 0;
 }
 
-void fillBlock(const SBlockPack* p, uint32_t col) {
-  std::fill_n(static_cast<uint32_t*>(p->vAddr), p->vLength / 4, col);
+void fillBlock(void* mem, uint32_t bytes, uint32_t col) {
+  std::fill_n(static_cast<uint32_t*>(mem), bytes / 4, col);
 }
 
 // The channel byte ch of every pixel of a run of n pixels, to or from a byte row.
@@ -49,33 +48,13 @@ uint32_t getLayerModeBGColor(uint32_t mode) {
 
 // ---------------------------------------------------------------- TVMTC
 
-namespace {
-
-// Row offsets in bytes of a block of edge 2^k, for k = 0 .. 5: row i at i * edge * 4.
-struct RowTables {
-  int64_t rows[6][kVMTCMaxBlockUnit];
-  constexpr RowTables() : rows() {
-    for (int k = 0; k < 6; ++k)
-      for (int i = 0; i < kVMTCMaxBlockUnit; ++i) rows[k][i] = int64_t(i) * (int64_t(1) << k) * 4;
-  }
-};
-constexpr RowTables kRowTables;
-
-const int64_t* rowTableOf(int32_t unit) {
-  int k = 0;
-  while (k < 5 && (1 << k) < unit) ++k;
-  return kRowTables.rows[k];
-}
-
-}  // namespace
-
-TVMTC::TVMTC(const SBlockPack& pack, const int32_t*)
-    : skipLineSize(pack.size.x), imageDataBytes(pack.vLength) {
-  m_dwWidth = pack.size.x;
-  m_dwHeight = std::min(pack.size.y, kVMTCMaxBlockUnit);
-  // The views never write their row table; the shared one is constant.
-  m_pTable = const_cast<int64_t*>(rowTableOf(pack.size.x));
-  m_pBuffer = static_cast<uint8_t*>(pack.vAddr);
+TVMTC::TVMTC(void* mem, int32_t unit, const int64_t* rows)
+    : skipLineSize(unit), imageDataBytes(uint32_t(unit) * uint32_t(unit) * 4) {
+  m_dwWidth = unit;
+  m_dwHeight = unit;
+  // The views never write their row table.
+  m_pTable = const_cast<int64_t*>(rows);
+  m_pBuffer = static_cast<uint8_t*>(mem);
 }
 
 void TVMTC::freeMembers() {
@@ -109,9 +88,9 @@ CBlockVMTC::~CBlockVMTC() {
 }
 
 void CBlockVMTC::initRowTable() {
-  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int32_t), BLOCK_UNIT)) return;
-  auto* t = static_cast<int32_t*>(ytblArray.ptr);
-  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = i * BLOCK_UNIT * 4;
+  if (BLOCK_UNIT <= 0 || !setDynArrayLength(ytblArray, sizeof(int64_t), BLOCK_UNIT)) return;
+  auto* t = static_cast<int64_t*>(ytblArray.ptr);
+  for (int32_t i = 0; i < BLOCK_UNIT; ++i) t[i] = int64_t(i) * BLOCK_UNIT * 4;
 }
 
 bool CBlockVMTC::isEnable() const {
@@ -119,24 +98,15 @@ bool CBlockVMTC::isEnable() const {
 }
 
 bool CBlockVMTC::commitBlock(psBlockPack pack) {
-  if (pack->commit) return true;
+  if (pack->committed()) return true;
   if (!CBlockImage::commitBlock(pack)) return false;
-  if (TVMTC* v = viewOf(pack)) v->commit(pack->vAddr);
-  fillBlock(pack, pack->bgCol.u32());
+  fillBlock(blockAddr(pack), unitBytes, pack->bgCol.u32());
   return true;
 }
 
-bool CBlockVMTC::decommitBlock(psBlockPack pack) {
-  if (pack->commit)
-    if (TVMTC* v = viewOf(pack)) v->decommit();
-  return CBlockImage::decommitBlock(pack);
-}
-
 bool CBlockVMTC::initBlock(psBlockPack pack) {
-  if (pack->obj) return true;
   pack->bgCol = initColor;
-  pack->obj = new (std::nothrow) TVMTC(*pack, static_cast<const int32_t*>(ytblArray.ptr));
-  return pack->obj != nullptr;
+  return true;
 }
 
 psBlockPack CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need) {
@@ -146,8 +116,8 @@ psBlockPack CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need) {
 
 void* CBlockVMTC::seekPixelAddr(int32_t x, int32_t y, bool need) {
   psBlockPack p = seekBlock(x, y, need);
-  if (!p || !p->commit) return nullptr;
-  return static_cast<sBGRA*>(p->vAddr) + int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK);
+  if (!p || !p->committed()) return nullptr;
+  return static_cast<sBGRA*>(blockAddr(p)) + int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK);
 }
 
 // ---------------------------------------------------------------- pixels
@@ -155,8 +125,9 @@ void* CBlockVMTC::seekPixelAddr(int32_t x, int32_t y, bool need) {
 uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) {
   psBlockPack p = seekBlock(x, y, false);
   if (!p) return 0;
-  if (!p->commit) return p->bgCol.u32();
-  return static_cast<const sBGRA*>(seekPixelAddr(x, y, false))->u32();
+  if (!p->committed()) return p->bgCol.u32();
+  return static_cast<const sBGRA*>(blockAddr(p))[int64_t(y & BLOCK_UNIT_MASK) * BLOCK_UNIT + (x & BLOCK_UNIT_MASK)]
+      .u32();
 }
 
 uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) {
@@ -175,8 +146,8 @@ uint8_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) {
     debugOut("CBlockVMTC.PixelGetY：Selfの範囲外を参照");
     return 0;
   }
-  if (!p->commit) return luminance(p->bgCol);
-  return viewOf(p)->PixelGetY(x & BLOCK_UNIT_MASK, y & BLOCK_UNIT_MASK);
+  if (!p->committed()) return luminance(p->bgCol);
+  return blockView(p).PixelGetY(x & BLOCK_UNIT_MASK, y & BLOCK_UNIT_MASK);
 }
 
 sBGRA* CBlockVMTC::seekPixelNC(int32_t x, int32_t y) {
@@ -251,13 +222,13 @@ int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int3
 bool CBlockVMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
   if (!isEnable() || !clipping(&box)) return false;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
-    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+    if (!p->committed() && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32((p->bgCol.u32() & ~mask) | (data & mask));
       return;
     }
     if (!commitBlock(p)) return;
     sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
-    viewOf(p)->maskImage(local, mask, data);
+    blockView(p).maskImage(local, mask, data);
   });
   return true;
 }
@@ -292,13 +263,13 @@ bool CBlockVMTC::setAlphaAll(uint32_t val) {
 bool CBlockVMTC::effectXor(sBox& box, uint32_t mask) {
   if (!isEnable() || !clipping(&box)) return false;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
-    if (!p->commit && blkpkCheckAll(*p, &piece)) {
+    if (!p->committed() && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32(p->bgCol.u32() ^ mask);
       return;
     }
     if (!commitBlock(p)) return;
     sBox local{piece.x & BLOCK_UNIT_MASK, piece.y & BLOCK_UNIT_MASK, piece.w, piece.h};
-    viewOf(p)->effectXor(local, mask);
+    blockView(p).effectXor(local, mask);
   });
   return true;
 }
@@ -325,7 +296,7 @@ void CBlockVMTC::FillAll(uint32_t AColor) {
 bool CBlockVMTC::PixelFill(uint32_t val) {
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
-    if (p[i].commit) fillBlock(&p[i], val);
+    if (p[i].committed()) fillBlock(blockAddr(&p[i]), unitBytes, val);
     p[i].bgCol = sBGRA::fromU32(val);
   }
   return isEnable();
@@ -352,10 +323,10 @@ bool CBlockVMTC::bltMask(CBlockImage* ASrcMask, const sPos* ADstPos, const sBox*
 }
 
 bool CBlockVMTC::shrinkBlock(psBlockPack p, bool AShrinkTransparent) {
-  if (!p->commit) return false;
+  if (!p->committed()) return false;
   // The whole memory counts, the part beyond the image edge too.
-  const auto* m = static_cast<const uint32_t*>(p->vAddr);
-  const uint32_t n = p->vLength / 4;
+  const auto* m = static_cast<const uint32_t*>(blockAddr(p));
+  const uint32_t n = unitBytes / 4;
   if (AShrinkTransparent && (m[0] >> 24) == 0) {
     if (!std::all_of(m, m + n, [](uint32_t c) { return (c >> 24) == 0; })) return false;
     p->bgCol = sBGRA::fromU32(kWhiteTransparent);

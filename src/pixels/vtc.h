@@ -1,8 +1,8 @@
 // The 32-bit tiled store of layer pixels and of every layer-sized scratch image:
 // sBGRA pixels in square blocks (32 by 32 unless another edge is given). A block
 // that was never written has no memory and reads everywhere as its uniform colour;
-// a new store is uniformly transparent white (0x00FFFFFF). Each block has a flat
-// view (TVMTC) over its memory, so every TMTC routine works on a block directly.
+// a new store is uniformly transparent white (0x00FFFFFF). A flat view (TVMTC)
+// over a block's memory lets every TMTC routine work on a block directly.
 //
 // Reads (getColor, PixelGet, getColor2, PixelGetY) never commit; writes,
 // seekPixel, seekPixelNC and getLine do. Whole-block fills only change the
@@ -21,7 +21,7 @@ namespace zv {
 class CBlockVCH;
 class CPatObj;
 
-// The largest block edge of the store (views keep a row table of this many rows).
+// The largest block edge of the store.
 inline constexpr int32_t kVMTCMaxBlockUnit = 32;
 
 // The neutral background colour of a blend mode (alpha byte 0): what an empty
@@ -52,12 +52,14 @@ SOldBltParam getOldBltParam(uint32_t mode);
 
 // The flat view of one block. Its width and height are the block unit (also where
 // the block reaches past the image), it is stored top-down and never owns memory.
-// Row offsets depend on the unit alone, so every view of a unit shares one
-// read-only table that outlives all stores (views may change stores by SwapImage);
-// tbl, the store's own table, holds the same offsets.
+// Views are made on the stack for the moment they are needed (CBlockVMTC::blockView),
+// so a block costs no view while it is not being worked on; a view must not
+// outlive its store nor be used after its block was decommitted.
 class TVMTC : public TMTC {
  public:
-  TVMTC(const SBlockPack& pack, const int32_t* tbl);
+  // unit by unit pixels at mem (none for an uncommitted block); rows: the unit's
+  // row offsets in bytes, kept by the store.
+  TVMTC(void* mem, int32_t unit, const int64_t* rows);
   ~TVMTC() override { freeMembers(); }
 
   void freeMembers() override;  // lets go of everything, frees nothing
@@ -89,14 +91,16 @@ class CBlockVMTC : public CBlockImage {
 
   bool isEnable() const override;
   bool commitBlock(psBlockPack pack) override;
-  bool decommitBlock(psBlockPack pack) override;
   bool initBlock(psBlockPack pack) override;
   // The pixel's address inside its block; none outside the grid or while the block is uncommitted.
   void* seekPixelAddr(int32_t x, int32_t y, bool need) override;
   psBlockPack seekBlock(int32_t x, int32_t y, bool need) override;
 
   uint32_t InitColor() const { return initColor.u32(); }
-  static TVMTC* viewOf(const SBlockPack* p) { return static_cast<TVMTC*>(p->obj); }
+  // The flat view of block p of this store, over its memory as it is now.
+  TVMTC blockView(const SBlockPack* p) const {
+    return TVMTC(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(ytblArray.ptr));
+  }
 
   // ---- pixels ----
   // 0 outside the block grid; a position past the image inside an edge block reads that block.
@@ -321,6 +325,7 @@ class CBlockVMTC : public CBlockImage {
   void initRowTable();
   bool shrinkBlock(psBlockPack p, bool AShrinkTransparent);
 
+  // Row offsets in bytes of a block (64-bit, as the views take them).
   SDynArray ytblArray{0, nullptr, 0};
   sBGRA initColor = sBGRA::fromU32(0x00FFFFFF);
 };

@@ -114,7 +114,7 @@ bool withWalk(CBlockVMTC& self, CBlockVMTC& src, sPos dpos, sBox box, uint8_t A,
     const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
     psBlockPack db = self.seekBlock(p.x, p.y, false);
     if (!sb || !db) return;
-    const bool uniform = !sb->commit;
+    const bool uniform = !sb->committed();
     const sBGRA c = sb->bgCol;
     if (uniform && !m.gate(A, c.A)) return;
     if (!self.commitBlock(db)) {
@@ -125,11 +125,11 @@ bool withWalk(CBlockVMTC& self, CBlockVMTC& src, sPos dpos, sBox box, uint8_t A,
     mask.prepare(ox, oy, piece.w, piece.h);
     const sPos ld = vtcwalk::local(p, self.BlockMask());
     const sBox ls = vtcwalk::local(piece, src.BlockMask());
-    TVMTC* dv = CBlockVMTC::viewOf(db);
-    const TVMTC* sv = uniform ? nullptr : CBlockVMTC::viewOf(sb);
+    const TVMTC dv = self.blockView(db);
+    const TVMTC sv = src.blockView(sb);
     for (int32_t j = 0; j < piece.h; ++j) {
-      sBGRA* d = dv->pixel(ld.x, ld.y + j);
-      const sBGRA* s = sv ? sv->pixel(ls.x, ls.y + j) : nullptr;
+      sBGRA* d = dv.pixel(ld.x, ld.y + j);
+      const sBGRA* s = uniform ? nullptr : sv.pixel(ls.x, ls.y + j);
       for (int32_t i = 0; i < piece.w; ++i) {
         const uint32_t P = pat.at(ox + i, oy + j), Mv = mask.at(i, j);
         if (uniform)
@@ -151,16 +151,16 @@ void toWalk(CBlockVMTC& self, TMTC& dst, sPos dpos, sBox box, uint8_t A, const P
   vtcwalk::to(self, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* sb = self.seekBlock(piece.x, piece.y, false);
     if (!sb) return;
-    const bool uniform = !sb->commit;
+    const bool uniform = !sb->committed();
     const sBGRA c = sb->bgCol;
     if (uniform && !m.gate(A, c.A)) return;
     const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
     mask.prepare(ox, oy, piece.w, piece.h);
     const sBox ls = vtcwalk::local(piece, self.BlockMask());
-    const TVMTC* sv = uniform ? nullptr : CBlockVMTC::viewOf(sb);
+    const TVMTC sv = self.blockView(sb);
     for (int32_t j = 0; j < piece.h; ++j) {
       sBGRA* d = dst.pixel(p.x, p.y + j);
-      const sBGRA* s = sv ? sv->pixel(ls.x, ls.y + j) : nullptr;
+      const sBGRA* s = uniform ? nullptr : sv.pixel(ls.x, ls.y + j);
       for (int32_t i = 0; i < piece.w; ++i) {
         const uint32_t P = pat.at(ox + i, oy + j), Mv = mask.at(i, j);
         if (uniform)
@@ -190,9 +190,9 @@ bool fromWalk(CBlockVMTC& self, const TMTC& src, sPos dpos, sBox box, uint8_t A,
     const int32_t ox = piece.x - c0.x, oy = piece.y - c0.y;
     mask.prepare(ox, oy, piece.w, piece.h);
     const sPos ld = vtcwalk::local(p, self.BlockMask());
-    TVMTC* dv = CBlockVMTC::viewOf(db);
+    const TVMTC dv = self.blockView(db);
     for (int32_t j = 0; j < piece.h; ++j) {
-      sBGRA* d = dv->pixel(ld.x, ld.y + j);
+      sBGRA* d = dv.pixel(ld.x, ld.y + j);
       const sBGRA* s = src.pixel(piece.x, piece.y + j);
       for (int32_t i = 0; i < piece.w; ++i)
         fn(d + i, s[i].u32(), uint8_t(weight(A, s[i].A, pat.at(ox + i, oy + j), mask.at(i, j))));
@@ -248,10 +248,10 @@ bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fas
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
     if (!b) return;
-    if (b->commit) {
+    if (b->committed()) {
       sPos d = p;
       sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
-      viewOf(b)->bltEx(dst, d, s, alpha);
+      blockView(b).bltEx(dst, d, s, alpha);
     } else if (!(fast && b->bgCol.A == 0)) {
       dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32());
     }
@@ -274,7 +274,8 @@ bool CBlockVMTC::bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha) 
     if (!b || !commitBlock(b)) return;
     sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
     sBox s = piece;
-    src.bltEx(*viewOf(b), d, s, alpha);
+    TVMTC v = blockView(b);
+    src.bltEx(v, d, s, alpha);
   });
 }
 
@@ -289,8 +290,9 @@ bool CBlockVMTC::mixFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t) {
     psBlockPack b = seekBlock(p.x, p.y, false);
     if (!b || !commitBlock(b)) return;
     const sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
+    const TVMTC v = blockView(b);
     for (int32_t j = 0; j < piece.h; ++j) {
-      sBGRA* o = viewOf(b)->pixel(d.x, d.y + j);
+      sBGRA* o = v.pixel(d.x, d.y + j);
       const sBGRA* s = src.pixel(piece.x, piece.y + j);
       for (int32_t i = 0; i < piece.w; ++i)
         PutColorOnTransparent(o + i, s[i].u32(), uint8_t(mul(255, s[i].A)));
@@ -305,7 +307,7 @@ bool CBlockVMTC::bltFromCH(const TChannel& src, sPos& dpos, sBox& box, uint32_t 
     if (!b || !commitBlock(b)) return;
     sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
     sBox s = piece;
-    viewOf(b)->copyArea(src, d, s, col, fnPut);
+    blockView(b).copyArea(src, d, s, col, fnPut);
   });
 }
 
@@ -321,21 +323,21 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
     const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
     psBlockPack db = seekBlock(p.x, p.y, false);
     if (!sb || !db) return;
-    if (!sb->commit && !db->commit && piece.w == su && piece.h == su) {
+    if (!sb->committed() && !db->committed() && piece.w == su && piece.h == su) {
       db->bgCol = sb->bgCol;
       return;
     }
     const sBox target{p.x, p.y, piece.w, piece.h};
-    if (!sb->commit && !db->commit && blkpkCheckAll(*db, &target)) {
+    if (!sb->committed() && !db->committed() && blkpkCheckAll(*db, &target)) {
       db->bgCol = sb->bgCol;
       return;
     }
     if (!commitBlock(db)) return;
     sPos d = vtcwalk::local(p, BLOCK_UNIT_MASK);
-    if (sb->commit) {
-      viewOf(db)->copyAreaNC(*viewOf(sb), d, vtcwalk::local(piece, src.BlockMask()));
+    if (sb->committed()) {
+      blockView(db).copyAreaNC(src.blockView(sb), d, vtcwalk::local(piece, src.BlockMask()));
     } else {
-      viewOf(db)->fillBoxNC(sBox{d.x, d.y, piece.w, piece.h}, sb->bgCol.u32());
+      blockView(db).fillBoxNC(sBox{d.x, d.y, piece.w, piece.h}, sb->bgCol.u32());
     }
   });
 }

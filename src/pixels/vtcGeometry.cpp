@@ -19,9 +19,9 @@ bool visible(uint32_t c) {
 }
 
 // The cell in 64 bits; the last cell of the largest grids ends at the largest position.
-sRect cellOf(const SBlockPack& p, int32_t unit) {
+sRect cellOf(const TPoint& b, int32_t unit) {
   auto at = [unit](int64_t n) { return int32_t(std::min<int64_t>(n * unit, INT32_MAX)); };
-  return {at(p.bpos.x), at(p.bpos.y), at(p.bpos.x + 1), at(p.bpos.y + 1)};
+  return {at(b.x), at(b.y), at(b.x + 1), at(b.y + 1)};
 }
 
 // Union of the cells of the blocks that pass.
@@ -32,7 +32,7 @@ bool blockBounds(const CBlockVMTC& s, sRect* r, Pass pass) {
   const SBlockPack* p = s.getBlockBase();
   for (int32_t i = 0; i < s.getBlockCount(); ++i) {
     if (!pass(p[i])) continue;
-    const sRect c = cellOf(p[i], s.BlockUnitSize());
+    const sRect c = cellOf(s.blockPos(&p[i]), s.BlockUnitSize());
     b = found ? sRect{std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)}
               : c;
     found = true;
@@ -155,14 +155,14 @@ void CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) {
 // ---------------------------------------------------------------- bounds
 
 bool CBlockVMTC::findBlockRect(sRect* r) {
-  return blockBounds(*this, r, [](const SBlockPack& p) { return p.commit || p.bgCol.A != 0; });
+  return blockBounds(*this, r, [](const SBlockPack& p) { return p.committed() || p.bgCol.A != 0; });
 }
 
 bool CBlockVMTC::findVisibleRect(sRect* ARect) {
-  return blockBounds(*this, ARect, [](const SBlockPack& p) {
-    if (!p.commit) return p.bgCol.A != 0;
-    const auto* m = static_cast<const uint32_t*>(p.vAddr);
-    return std::any_of(m, m + p.vLength / 4, visible);
+  return blockBounds(*this, ARect, [this](const SBlockPack& p) {
+    if (!p.committed()) return p.bgCol.A != 0;
+    const auto* m = static_cast<const uint32_t*>(blockAddr(&p));
+    return std::any_of(m, m + unitBytes / 4, visible);
   });
 }
 
@@ -191,12 +191,13 @@ std::unique_ptr<CBlockVMTC> CBlockVMTC::MakeMipmap() {
   if (!half || !half->isEnable()) return nullptr;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) {
-    psBlockPack d = half->seekBlockBP(p[i].bpos.x, p[i].bpos.y, false);
+    const TPoint at = blockPos(&p[i]);
+    psBlockPack d = half->seekBlockBP(at.x, at.y, false);
     if (!d) continue;
-    if (!p[i].commit) {
+    if (!p[i].committed()) {
       d->bgCol = p[i].bgCol;
     } else if (half->commitBlock(d)) {
-      reduceBlock32(d, &p[i]);
+      reduceBlock32(*half, d, *this, &p[i]);
     }  // a block that cannot be committed stays at its colour; the warning was shown
   }
   return half;

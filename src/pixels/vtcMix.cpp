@@ -61,22 +61,23 @@ bool CBlockVMTC::layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4cor
                           sBox& box) {
   return vtcwalk::between(*this, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
-    psBlockPack db = seekBlock(p.x, p.y, sb && sb->commit);
-    if (!sb || !db || (!sb->commit && sb->bgCol.A == 0)) return;
+    psBlockPack db = seekBlock(p.x, p.y, sb && sb->committed());
+    if (!sb || !db || (!sb->committed() && sb->bgCol.A == 0)) return;
     sBox local{p.x & BLOCK_UNIT_MASK, p.y & BLOCK_UNIT_MASK, piece.w, piece.h};
-    if (sb->commit) {
+    if (sb->committed()) {
       if (!commitBlock(db)) return;
       sPos d{local.x, local.y};
       sBox s = vtcwalk::local(piece, src.BlockMask());
-      viewOf(sb)->bltPartEx2(*viewOf(db), d, s, ASrcOpacity, fnPutA);
+      TVMTC dv = blockView(db);
+      src.blockView(sb).bltPartEx2(dv, d, s, ASrcOpacity, fnPutA);
       return;
     }
     const sBox target{p.x, p.y, piece.w, piece.h};
-    if (!db->commit && blkpkCheckAll(*db, &target)) {
+    if (!db->committed() && blkpkCheckAll(*db, &target)) {
       fnPutA(&db->bgCol, sb->bgCol.u32(), ASrcOpacity);
       return;
     }
-    if (commitBlock(db)) viewOf(db)->fillBox(local, sb->bgCol.u32(), ASrcOpacity, fnPutA);
+    if (commitBlock(db)) blockView(db).fillBox(local, sb->bgCol.u32(), ASrcOpacity, fnPutA);
   });
 }
 
@@ -84,9 +85,9 @@ bool CBlockVMTC::layerBltTo(TMTC& dst, uint8_t AOpacity, fptrPixelPut4core fnPut
   if (AOpacity == 0) return false;
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
-    if (!b || (!b->commit && b->bgCol.A == 0)) return;
-    if (b->commit)
-      viewOf(b)->bltPartEx2NC(dst, p, vtcwalk::local(piece, BLOCK_UNIT_MASK), AOpacity, fnPutA);
+    if (!b || (!b->committed() && b->bgCol.A == 0)) return;
+    if (b->committed())
+      blockView(b).bltPartEx2NC(dst, p, vtcwalk::local(piece, BLOCK_UNIT_MASK), AOpacity, fnPutA);
     else
       dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32(), AOpacity, fnPutA);
   });
@@ -97,24 +98,24 @@ bool CBlockVMTC::oldBltTo(CBlockVMTC& dst, TLayerMode mode, uint8_t opacity, sPo
   return vtcwalk::between(dst, this, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* sb = seekBlock(piece.x, piece.y, false);
     psBlockPack db = dst.seekBlock(p.x, p.y, false);
-    if (!sb || !db || (!sb->commit && sb->bgCol.A == 0)) return;
+    if (!sb || !db || (!sb->committed() && sb->bgCol.A == 0)) return;
     sBox local{p.x & dst.BlockMask(), p.y & dst.BlockMask(), piece.w, piece.h};
     const sBox target{p.x, p.y, piece.w, piece.h};
-    if (!sb->commit && !db->commit && dst.blkpkCheckAll(*db, &target)) {
+    if (!sb->committed() && !db->committed() && dst.blkpkCheckAll(*db, &target)) {
       pair.pixel(&db->bgCol, sb->bgCol.u32(), opacity);
       db->bgCol.A = 255;
       return;
     }
     if (!dst.commitBlock(db)) return;
-    TVMTC* dv = viewOf(db);
-    if (sb->commit) {
+    TVMTC dv = dst.blockView(db);
+    if (sb->committed()) {
       const sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
-      pair.area(*dv, *viewOf(sb), s.x, s.y, s.w, s.h, local.x, local.y, opacity);
+      pair.area(dv, blockView(sb), s.x, s.y, s.w, s.h, local.x, local.y, opacity);
     } else {
       sBox f = local;
-      dv->fillBox(f, sb->bgCol.u32(), opacity, pair.pixel);
+      dv.fillBox(f, sb->bgCol.u32(), opacity, pair.pixel);
     }
-    dv->setAlphaPart(local, 255);
+    dv.setAlphaPart(local, 255);
   });
 }
 
@@ -122,10 +123,10 @@ bool CBlockVMTC::layerOldBltTo(TMTC& dst, TLayerMode mode, uint8_t opacity, sPos
   const SOldBltParam pair = getOldBltParam(mode);
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
-    if (!b || (!b->commit && b->bgCol.A == 0)) return;
-    if (b->commit) {
+    if (!b || (!b->committed() && b->bgCol.A == 0)) return;
+    if (b->committed()) {
       const sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
-      pair.area(dst, *viewOf(b), s.x, s.y, s.w, s.h, p.x, p.y, opacity);
+      pair.area(dst, blockView(b), s.x, s.y, s.w, s.h, p.x, p.y, opacity);
     } else {
       sBox f{p.x, p.y, piece.w, piece.h};
       dst.fillBox(f, b->bgCol.u32(), opacity, pair.pixel);
@@ -164,18 +165,19 @@ bool mixStores(CBlockVMTC& self, CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t
     if (!sb || !db) return;
     sBox local{p.x & self.BlockMask(), p.y & self.BlockMask(), piece.w, piece.h};
     const sBox target{p.x, p.y, piece.w, piece.h};
-    if (!sb->commit && !db->commit && self.blkpkCheckAll(*db, &target)) {
+    if (!sb->committed() && !db->committed() && self.blkpkCheckAll(*db, &target)) {
       db->bgCol.A = uint8_t(mul(db->bgCol.A, dA));
       put.pixel(&db->bgCol, sb->bgCol.u32(), sA);
       return;
     }
     if (!self.commitBlock(db)) return;
-    if (sb->commit) {
+    TVMTC dv = self.blockView(db);
+    if (sb->committed()) {
       sPos d{local.x, local.y};
       sBox s = vtcwalk::local(piece, src.BlockMask());
-      put.rows(*CBlockVMTC::viewOf(db), *CBlockVMTC::viewOf(sb), d, s, dA, sA);
+      put.rows(dv, src.blockView(sb), d, s, dA, sA);
     } else {
-      put.fill(*CBlockVMTC::viewOf(db), local, sb->bgCol.u32(), dA, sA);
+      put.fill(dv, local, sb->bgCol.u32(), dA, sA);
     }
   });
 }
@@ -187,9 +189,9 @@ bool mixOntoFlat(CBlockVMTC& self, TMTC& dst, sPos& dpos, sBox& box, uint8_t dA,
     const SBlockPack* b = self.seekBlock(piece.x, piece.y, false);
     if (!b) return;
     sPos d = p;
-    if (b->commit) {
+    if (b->committed()) {
       sBox s = vtcwalk::local(piece, self.BlockMask());
-      put.rows(dst, *CBlockVMTC::viewOf(b), d, s, dA, sA);
+      put.rows(dst, self.blockView(b), d, s, dA, sA);
     } else {
       sBox f{p.x, p.y, piece.w, piece.h};
       put.fill(dst, f, b->bgCol.u32(), dA, sA);
@@ -267,7 +269,7 @@ void CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox&
       if (blk && pw > 0 && ph > 0) {
         const sPos in{i == 0 ? (o.x & M) : 0, j == 0 ? (o.y & M) : 0};
         const sBox piece{sx, sy, pw, ph};
-        if (blk->commit)
+        if (blk->committed())
           clipBltBlkTCToBlk(blk, src, in, piece, alpha, fnPut);
         else if (blk->bgCol.A != 0)
           bltBlkTCToBlk(blk, src, in, piece, alpha, fnPut);
@@ -281,12 +283,12 @@ void CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC& src, const sPos& dpos, const sBox&
 void CBlockVMTC::clipBltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const sPos& dpos,
                                    const sBox& srcBox, uint8_t alpha, fptrPixelPut4core fnPut) {
   if (!dstBlock || !commitBlock(dstBlock)) return;
-  TVMTC* v = viewOf(dstBlock);
-  const int32_t w = std::min<int64_t>(srcBox.w, int64_t(v->width()) - dpos.x);
-  const int32_t h = std::min<int64_t>(srcBox.h, int64_t(v->height()) - dpos.y);
+  const TVMTC v = blockView(dstBlock);
+  const int32_t w = std::min<int64_t>(srcBox.w, int64_t(v.width()) - dpos.x);
+  const int32_t h = std::min<int64_t>(srcBox.h, int64_t(v.height()) - dpos.y);
   if (dpos.x < 0 || dpos.y < 0) return;
   for (int32_t j = 0; j < h; ++j) {
-    sBGRA* d = v->pixel(dpos.x, dpos.y + j);
+    sBGRA* d = v.pixel(dpos.x, dpos.y + j);
     for (int32_t i = 0; i < w; ++i)
       if (d[i].A != 0) fnPut(d + i, src.PixelGet(srcBox.x + i, srcBox.y + j), alpha);
   }
@@ -295,12 +297,12 @@ void CBlockVMTC::clipBltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const 
 void CBlockVMTC::bltBlkTCToBlk(psBlockPack dstBlock, CBlockVMTC& src, const sPos& dpos, const sBox& srcBox,
                                uint8_t alpha, fptrPixelPut4core fnPut) {
   if (!dstBlock || !commitBlock(dstBlock)) return;
-  TVMTC* v = viewOf(dstBlock);
-  const int32_t w = std::min<int64_t>(srcBox.w, int64_t(v->width()) - dpos.x);
-  const int32_t h = std::min<int64_t>(srcBox.h, int64_t(v->height()) - dpos.y);
+  const TVMTC v = blockView(dstBlock);
+  const int32_t w = std::min<int64_t>(srcBox.w, int64_t(v.width()) - dpos.x);
+  const int32_t h = std::min<int64_t>(srcBox.h, int64_t(v.height()) - dpos.y);
   if (dpos.x < 0 || dpos.y < 0) return;
   for (int32_t j = 0; j < h; ++j) {
-    sBGRA* d = v->pixel(dpos.x, dpos.y + j);
+    sBGRA* d = v.pixel(dpos.x, dpos.y + j);
     for (int32_t i = 0; i < w; ++i) fnPut(d + i, src.PixelGet(srcBox.x + i, srcBox.y + j), alpha);
   }
 }
@@ -313,12 +315,13 @@ bool toChannel(CBlockVMTC& s, TChannel& ch, sPos& dpos, sBox& box, TChannelType 
   if (type > ctAlpha) return false;
   return vtcwalk::to(s, &ch, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = s.seekBlock(piece.x, piece.y, false);
-    if (!b || (!b->commit && b->bgCol.A == 0)) return;
+    if (!b || (!b->committed() && b->bgCol.A == 0)) return;
     const sBox l = vtcwalk::local(piece, s.BlockMask());
     const uint8_t uniform = reinterpret_cast<const uint8_t*>(&b->bgCol)[type];
+    const TVMTC v = s.blockView(b);
     for (int32_t j = 0; j < piece.h; ++j) {
       uint8_t* d = ch.byteAt(p.x, p.y + j);
-      const sBGRA* px = b->commit ? CBlockVMTC::viewOf(b)->pixel(l.x, l.y + j) : nullptr;
+      const sBGRA* px = b->committed() ? v.pixel(l.x, l.y + j) : nullptr;
       for (int32_t i = 0; i < piece.w; ++i) {
         const uint32_t v = px ? reinterpret_cast<const uint8_t*>(px + i)[type] : uniform;
         if (!px && overwriteUniform)

@@ -25,8 +25,9 @@ struct WeightedSum {
   }
 };
 
-sBGRA* blockPixel(const SBlockPack* p, int32_t lx, int32_t ly) {
-  return static_cast<sBGRA*>(p->vAddr) + int64_t(ly) * p->size.x + lx;
+// Pixel (lx, ly) of a block's memory of the given unit.
+sBGRA* blockPixel(void* mem, int32_t unit, int32_t lx, int32_t ly) {
+  return static_cast<sBGRA*>(mem) + int64_t(ly) * unit + lx;
 }
 
 // The end of a widened range: the next multiple of the step above end (one more
@@ -55,32 +56,34 @@ void reduceStores(CBlockVMTC& dst, CBlockImage& src, const sRect* rect) {
       const SBlockPack* s = src.seekBlockBP(col, row, false);
       if (!s) continue;
       psBlockPack d = dst.seekBlockBP(HX ? col >> 1 : col, HY ? row >> 1 : row, true);
-      if (!d || !d->commit) continue;  // the failed commit was reported
-      const sBox& b = s->box;
+      if (!d || !d->committed()) continue;  // the failed commit was reported
+      const sBox b = src.blockBox(s);
       const int32_t dw = HX ? (b.w + 1) >> 1 : b.w, dh = HY ? (b.h + 1) >> 1 : b.h;
       const int32_t dx0 = (HX ? b.x >> 1 : b.x) & dmask, dy0 = (HY ? b.y >> 1 : b.y) & dmask;
-      if (!s->commit) {
+      void* const dm = dst.blockAddr(d);
+      if (!s->committed()) {
         if (s->bgCol.A == 0) continue;
-        for (int32_t j = 0; j < dh; ++j) std::fill_n(blockPixel(d, dx0, dy0 + j), dw, s->bgCol);
+        for (int32_t j = 0; j < dh; ++j) std::fill_n(blockPixel(dm, U, dx0, dy0 + j), dw, s->bgCol);
         continue;
       }
+      void* const sm = src.blockAddr(s);
       for (int32_t j = 0; j < dh; ++j) {
         const int32_t ly = HY ? 2 * j : j;
         const bool pairY = HY && ly + 1 < b.h;
         for (int32_t i = 0; i < dw; ++i) {
           const int32_t lx = HX ? 2 * i : i;
           const bool pairX = HX && lx + 1 < b.w;
-          sBGRA& out = *blockPixel(d, dx0 + i, dy0 + j);
-          const sBGRA p0 = *blockPixel(s, lx, ly);
+          sBGRA& out = *blockPixel(dm, U, dx0 + i, dy0 + j);
+          const sBGRA p0 = *blockPixel(sm, U, lx, ly);
           if (!pairX && !pairY) {
             out = p0;  // an odd last column, row or corner is copied
             continue;
           }
           WeightedSum sum;
           sum.add(p0);
-          if (pairX) sum.add(*blockPixel(s, lx + 1, ly));
-          if (pairY) sum.add(*blockPixel(s, lx, ly + 1));
-          if (pairX && pairY) sum.add(*blockPixel(s, lx + 1, ly + 1));
+          if (pairX) sum.add(*blockPixel(sm, U, lx + 1, ly));
+          if (pairY) sum.add(*blockPixel(sm, U, lx, ly + 1));
+          if (pairX && pairY) sum.add(*blockPixel(sm, U, lx + 1, ly + 1));
           if (sum.a == 0) continue;
           sum.colourInto(out);
           out.A = uint8_t(pairX && pairY ? sum.a >> 2 : sum.a >> 1);
@@ -130,18 +133,21 @@ bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img) {
 
 // ---------------------------------------------------------------- reductions
 
-void reduceBlock32(psBlockPack dst, const SBlockPack* src) {
-  if (!dst || !src || !dst->commit || !src->commit) return;
-  const int32_t half = std::min(src->size.x / 2, dst->size.x);
-  const int32_t halfY = std::min(src->size.y / 2, dst->size.y);
-  for (int32_t y = 0; y < halfY; ++y) {
+void reduceBlock32(const CBlockImage& dstImage, psBlockPack dst, const CBlockImage& srcImage,
+                   const SBlockPack* src) {
+  if (!dst || !src || !dst->committed() || !src->committed()) return;
+  const int32_t du = dstImage.BlockUnitSize(), su = srcImage.BlockUnitSize();
+  const int32_t half = std::min(su / 2, du);
+  void* const dm = dstImage.blockAddr(dst);
+  void* const sm = srcImage.blockAddr(src);
+  for (int32_t y = 0; y < half; ++y) {
     for (int32_t x = 0; x < half; ++x) {
       WeightedSum sum;
-      sum.add(*blockPixel(src, 2 * x, 2 * y));
-      sum.add(*blockPixel(src, 2 * x + 1, 2 * y));
-      sum.add(*blockPixel(src, 2 * x + 1, 2 * y + 1));
-      sum.add(*blockPixel(src, 2 * x, 2 * y + 1));
-      sBGRA& out = *blockPixel(dst, x, y);
+      sum.add(*blockPixel(sm, su, 2 * x, 2 * y));
+      sum.add(*blockPixel(sm, su, 2 * x + 1, 2 * y));
+      sum.add(*blockPixel(sm, su, 2 * x + 1, 2 * y + 1));
+      sum.add(*blockPixel(sm, su, 2 * x, 2 * y + 1));
+      sBGRA& out = *blockPixel(dm, du, x, y);
       sum.colourInto(out);
       out.A = uint8_t((sum.a + 3) >> 2);
     }

@@ -26,9 +26,11 @@ bool byteImageToAlpha(const SByteImage& grid, CBlockVMTC& img, const sPos& pos);
 bool swapAlphaWithByteImage(SByteImage& grid, CBlockVMTC& img);
 
 // ---- reductions ----
-// The 2 x 2 reduction of the committed block src (edge U) into the committed block
-// dst (edge U / 2): alpha (A + 3) >> 2, colour bytes unchanged when A = 0.
-void reduceBlock32(psBlockPack dst, const SBlockPack* src);
+// The 2 x 2 reduction of the committed block src of srcImage (edge U) into the
+// committed block dst of dstImage (edge U / 2): alpha (A + 3) >> 2, colour bytes
+// unchanged when A = 0.
+void reduceBlock32(const CBlockImage& dstImage, psBlockPack dst, const CBlockImage& srcImage,
+                   const SBlockPack* src);
 // Halvings over the part of src given by rect (widened to whole source blocks):
 // destination (x, y) from source (2x, y) and (2x + 1, y); (x, 2y) and (x, 2y + 1); or
 // the four of (2x, 2y). Pairs give alpha A >> 1, quads A >> 2; where A = 0 the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "brush/Stroke.h"
 #include "pixels/channel.h"
 
 using namespace zv;
@@ -203,7 +204,7 @@ TEST(BrushConversions, BrushParamOfWaterColorMixes) {
   air.Write(b);
   EXPECT_FALSE(+b.mixColor);
   EXPECT_FLOAT_EQ(+b.sprayJitter, 0.5f);
-  EXPECT_EQ(+b.antiAlias, 1);
+  EXPECT_EQ(+b.antiAlias, -1);  // true is all bits set
   TPaintParam pen(pmPencil6), er(pmEraser6);
   pen.Write(b);
   EXPECT_EQ(+b.mode, 0);
@@ -308,4 +309,325 @@ TEST(PaintModes, IconsAndUserIcons) {
   p.SetDefaultParam(pmEraser6);
   EXPECT_FALSE(p.UserIcon());
   EXPECT_EQ(p.IconImage(), GetToolIcon(3));
+}
+
+// ---- conversions with the pen state, nibs and brush presets ----
+
+namespace {
+
+std::unique_ptr<TChannel> nibPicture(int32_t w, int32_t h) {
+  auto c = std::make_unique<TChannel>(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) *c->byteAt(x, y) = static_cast<uint8_t>(x * 7 + y * 3);
+  return c;
+}
+
+// A standard nib: radius 12.34 px, minimum 0.25, flatness 0.5, 330.1 degrees, hard edges.
+void makeStandardNib(CPenShapeObj& n) {
+  const SGradeMapParam g{GMAP_CIRCLE, 200, 300};
+  const SPenParam p{1234, 500, 3301, 250};
+  const SPenAttr a{1};
+  n.setData(&g, &p, &a);
+}
+
+}  // namespace
+
+TEST(BrushConversions, PenStateReadAndWrite) {
+  TStroke st;
+  st.SetDrawMode(DM_AIRBRUSH);
+  st.SetPenWidth(8);
+  st.SetPenMin(50);
+  st.setOpaque(0.75f);
+  st.SetPenEffect(11);
+  st.SetPenEnv(22);
+  st.SetPenSpeed(33);
+  st.SetPenGamma(1.5f);
+  st.SetPenIfSize(true);
+  st.setPenSpacing(0.3f);
+  TPaintParam p(pmPencil6);
+  ASSERT_TRUE(p.Read(&st));
+  EXPECT_EQ(p.mode(), pmAirBrush3);
+  EXPECT_FLOAT_EQ(p.FDiameter, 16);
+  EXPECT_FLOAT_EQ(p.FMinRadius, 0.5f);
+  EXPECT_FLOAT_EQ(p.FDensity, 0.75f);
+  EXPECT_EQ(p.FEffect1, 11);
+  EXPECT_EQ(p.FEffect2, 22);
+  EXPECT_EQ(p.FEffect3, 33);
+  EXPECT_FLOAT_EQ(p.FPrsGamma, 1.5f);
+  EXPECT_TRUE(p.FPrsRadius);
+  EXPECT_FALSE(p.FPrsDensity);
+  EXPECT_FLOAT_EQ(p.FSpace, st.getPenSpacing());
+
+  p.FAirMap = pamPinTop;
+  p.FUseGradient = true;
+  TStroke back;
+  ASSERT_TRUE(p.Write(&back, false));
+  EXPECT_EQ(back.DrawMode(), DM_AIRBRUSH);
+  EXPECT_FLOAT_EQ(back.PenWidth(), 8);
+  EXPECT_FLOAT_EQ(back.PenMin(), 50);
+  EXPECT_FLOAT_EQ(back.getOpaque(), 0.75f);
+  EXPECT_EQ(back.AirMap(), ABMAP_PINTOP);  // the air brush takes the air map
+  EXPECT_EQ(back.isGradationON(), back.isGradationSupported());
+  // A pencil of the oldest pens has no air map: the pen's stays.
+  TPaintParam pen(pmPencil3);
+  pen.FAirMap = pamCircle;
+  back.setAirMap(ABMAP_LINEAR, false);
+  pen.Write(&back, false);
+  EXPECT_EQ(back.AirMap(), ABMAP_LINEAR);
+  EXPECT_EQ(back.DrawMode(), DM_PEN);
+  EXPECT_FALSE(p.Read(static_cast<const TStroke*>(nullptr)));
+  EXPECT_FALSE(p.Write(static_cast<TStroke*>(nullptr), false));
+}
+
+TEST(BrushConversions, StandardNibByPaintLevel) {
+  CPenShapeObj nib;
+  makeStandardNib(nib);
+  nib.setFormerData({ABMAP_ROUNDTOP, 0});
+  struct Case {
+    TPaintMode mode;
+    TPaintAirMap airMap;  // set pamNo before the read
+  } cases[] = {{pmAirBrush3, pamRoundTop}, {pmPencil5, pamCircle}, {pmPencil6, pamNo}};
+  for (const Case& c : cases) {
+    TPaintParam p(c.mode);
+    p.FAirMap = pamNo;
+    ASSERT_TRUE(p.Read(&nib, false));
+    EXPECT_EQ(p.FAirMap, c.airMap) << int(c.mode);
+    EXPECT_FLOAT_EQ(p.FDiameter, 24.68f);
+    EXPECT_FLOAT_EQ(p.FMinRadius, 0.25f);
+    EXPECT_FALSE(p.UseShapeImage());
+    EXPECT_EQ(p.FShapeId, nib.ID());
+    if (c.mode == pmAirBrush3) {  // the oldest pens: round, unrotated, hard, flat 0
+      EXPECT_EQ(p.FAspect, 1);
+      EXPECT_EQ(p.FRotation, 0);
+      EXPECT_EQ(p.FFlat, 0);
+      EXPECT_TRUE(p.FDigitize);
+    } else {
+      EXPECT_FLOAT_EQ(p.FAspect, 0.5f);
+      EXPECT_FLOAT_EQ(p.FRotation, 330.1f);
+      EXPECT_FLOAT_EQ(p.FFlat, 0.2f);
+      EXPECT_FLOAT_EQ(p.FAdd, 0.3f);
+      EXPECT_TRUE(p.FDigitize);
+    }
+  }
+  TPaintParam p(pmPencil6);
+  EXPECT_FALSE(p.Read(static_cast<CPenShapeObj*>(nullptr), false));
+}
+
+TEST(BrushConversions, ImageNibReadSharesOrCopiesTheRipmap) {
+  CPenShapeObj nib;
+  nib.attachImage(nibPicture(40, 10), false);
+  ASSERT_TRUE(nib.changeZoom(150));
+  // The oldest pens take only the size: the longer side at the zoom.
+  TPaintParam old(pmAirBrush3);
+  ASSERT_TRUE(old.Read(&nib, false));
+  EXPECT_FALSE(old.UseShapeImage());
+  EXPECT_FLOAT_EQ(old.FDiameter, 60);
+  EXPECT_EQ(old.ShapeImageScale(), 1.0f);
+
+  TPaintParam copied(pmPencil6), shared(pmPencil6);
+  ASSERT_TRUE(copied.Read(&nib, false));
+  ASSERT_TRUE(shared.Read(&nib, true));
+  ASSERT_TRUE(copied.UseShapeImage());
+  EXPECT_EQ(copied.ShapeImageWidth(), 40);
+  EXPECT_EQ(copied.ShapeImageHeight(), 10);
+  // Packed from the top row, each byte inverted.
+  EXPECT_EQ(copied.ShapeImage()[0], 255);
+  EXPECT_EQ(copied.ShapeImage()[size_t(2) * 40 + 3], 255 - (3 * 7 + 2 * 3));
+  EXPECT_FLOAT_EQ(copied.ShapeScale(), 1.5f);
+  EXPECT_FLOAT_EQ(copied.ShapeImageScale(), 1.5f);
+  EXPECT_FLOAT_EQ(copied.FDiameter, 60);
+  EXPECT_FALSE(copied.RefRipmaps());
+  ASSERT_TRUE(copied.ShapeRipmaps());
+  EXPECT_NE(copied.ShapeRipmaps(), nib.ImageRipmap());
+  EXPECT_TRUE(shared.RefRipmaps());
+  EXPECT_EQ(shared.ShapeRipmaps(), nib.ImageRipmap());
+  // A copy of the set refers to the same list.
+  bool ok = false;
+  TPaintParam again(shared, ok);
+  EXPECT_EQ(again.ShapeRipmaps(), nib.ImageRipmap());
+}
+
+TEST(BrushConversions, ImageNibWriteAndReadBack) {
+  CPenShapeObj src;
+  src.attachImage(nibPicture(40, 10), false);
+  src.changeZoom(150);
+  TPaintParam p(pmPencil6);
+  ASSERT_TRUE(p.Read(&src, false));
+  p.FShapeId = 4321;
+  // The packed image goes back into a channel, complemented.
+  CPenShapeObj dst;
+  ASSERT_TRUE(p.Write(&dst, false, false));
+  ASSERT_TRUE(dst.hasImage());
+  EXPECT_EQ(dst.getZoomRate(), 150);
+  EXPECT_EQ(+dst.getPenParam().radius, 15000);
+  EXPECT_EQ(dst.ID(), 4321);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(*dst.Image()->byteAt(x, y), *src.Image()->byteAt(x, y));
+  EXPECT_TRUE(p.ShapeRipmaps());  // not detached
+
+  // A set that refers to the nib's list hands that list on, and forgets it when detaching.
+  TPaintParam ref(pmPencil6);
+  ASSERT_TRUE(ref.Read(&src, true));
+  CPenShapeObj byRef;
+  ASSERT_TRUE(ref.Write(&byRef, true, true));
+  EXPECT_EQ(byRef.ImageRipmap(), src.ImageRipmap());
+  EXPECT_TRUE(byRef.isRefRipmap());
+  EXPECT_FALSE(ref.ShapeRipmaps());
+  EXPECT_FALSE(ref.RefRipmaps());
+
+  // Round trip through a nib is lossless for values on the nib's grid.
+  TPaintParam back(pmPencil6);
+  ASSERT_TRUE(back.Read(&dst, false));
+  EXPECT_TRUE(back.isSameParameters(p));
+}
+
+TEST(BrushConversions, StandardNibWriteByPaintLevel) {
+  // A former-level eraser stores its smooth edge in the nib's former attribute.
+  TPaintParam er(pmEraser3);
+  er.FSmoothEdge = true;
+  er.setDiameter(12);
+  CPenShapeObj nib;
+  nib.attachImage(nibPicture(8, 8), false);
+  ASSERT_TRUE(er.Write(&nib, true, false));
+  EXPECT_FALSE(nib.hasImage());  // the set has no shape image: the picture goes
+  TzV2PenAttr a{};
+  EXPECT_TRUE(nib.getFormerData(a));
+  EXPECT_EQ(+a.AirMapType, ABMAP_CIRCLE);
+  EXPECT_EQ(+a.SmoothEdge, 1);
+  EXPECT_EQ(+nib.getPenParam().radius, 600);
+
+  // A later level stores the grade map; one without an exact grade map changes nothing.
+  TPaintParam pen(pmPencil6);
+  pen.FAirMap = pamRoundTop;
+  pen.FFlat = 0.25f;
+  pen.FAdd = 0.0005f;  // 0.5 thousandths round up
+  pen.FRotation = -30;
+  ASSERT_TRUE(pen.Write(&nib, true, false));
+  EXPECT_EQ(+nib.getGradeMap().mapType, GMAP_ROUNDTOP);
+  EXPECT_EQ(+nib.getGradeMap().flatRate, 250);
+  EXPECT_EQ(+nib.getGradeMap().addRate, 1);
+  EXPECT_EQ(+nib.getPenParam().degree, 3301);
+  nib.attachImage(nibPicture(8, 8), false);
+  const SPenParam before = nib.getPenParam();
+  pen.FAirMap = pamFlat;
+  pen.setDiameter(99);
+  EXPECT_FALSE(pen.Write(&nib, true, false));
+  EXPECT_EQ(+nib.getPenParam().radius, before.radius);
+  EXPECT_TRUE(nib.hasImage());  // not even the picture is released
+  EXPECT_FALSE(pen.Write(static_cast<CPenShapeObj*>(nullptr), true, false));
+}
+
+TEST(BrushConversions, BrushPresetWriteAndRead) {
+  TPaintParam wc(pmWaterColor6);
+  wc.FItemName = "wet";
+  wc.FDensity = 0.35f;
+  wc.FSpace = 0.125f;
+  wc.FPrsGamma = 1.25f;
+  wc.FWholeDrawRadius = 2.5f;
+  wc.FUseTone = true;
+  wc.FAngleJitter = 7;
+  wc.FSmoothLevel = 4;
+  CPenMethodObj m;
+  m.attachShape(std::make_unique<CPenShapeObj>());
+  ASSERT_TRUE(wc.Write(&m));
+  EXPECT_TRUE(m.isEnable());
+  EXPECT_EQ(m.Name(), "wet");
+  const SPenMethodData& d = m.data();
+  EXPECT_EQ(+d.renderAttr.renderMode, PRMODE_WC);
+  EXPECT_EQ(+d.renderAttr.renderVersion, prVersion6);
+  EXPECT_EQ(+d.renderAttr.param1, 30u << 16);  // effects 0 / 30 / 40
+  EXPECT_EQ(+d.renderAttr.param2, 40u);
+  EXPECT_EQ(+d.renderOpt.enbTone, 1);
+  EXPECT_EQ(+d.renderOpt.enbGrad, 0);
+  EXPECT_EQ(+d.strokeParam.opaque, 349);
+  EXPECT_EQ(+d.strokeParam.spacing, 130);
+  EXPECT_EQ(+d.strokeParam.prsGamma, 125);
+  EXPECT_EQ(+d.strokeParam.everyFreqR, 3);
+  EXPECT_EQ(+d.strokeParam.angleJitter, 7);
+  EXPECT_EQ(+m.getShapeObj()->getPenParam().radius, 1500);  // diameter 30
+
+  TPaintParam r(pmPencil6);
+  ASSERT_TRUE(r.Read(&m, false));
+  EXPECT_EQ(r.mode(), pmWaterColor6);
+  EXPECT_EQ(r.FItemName, "wet");
+  EXPECT_FLOAT_EQ(r.FDensity, 0.349f);
+  EXPECT_FLOAT_EQ(r.FSpace, 0.13f);
+  EXPECT_FLOAT_EQ(r.FPrsGamma, 1.25f);
+  EXPECT_EQ(r.FWholeDrawRadius, 3);
+  EXPECT_EQ(r.FEffect2, 30);
+  EXPECT_EQ(r.FEffect3, 40);
+  EXPECT_EQ(r.FSmoothLevel, 4);
+  EXPECT_EQ(r.FAngleJitter, 7);
+  EXPECT_TRUE(r.FUseTone);
+  EXPECT_FLOAT_EQ(r.FDiameter, 30);
+  EXPECT_FALSE(r.UserIcon());
+
+  // Values on the stored grids come back unchanged.
+  TPaintParam again(pmPencil6);
+  ASSERT_TRUE(r.Write(&m));
+  ASSERT_TRUE(again.Read(&m, false));
+  EXPECT_TRUE(again.isSameParameters(r));
+
+  // No exact grade map: the preset is not given new data.
+  TPaintParam flat(pmAirBrush6);
+  flat.FAirMap = pamFlat;
+  CPenMethodObj m2;
+  m2.attachShape(std::make_unique<CPenShapeObj>());
+  EXPECT_FALSE(flat.Write(&m2));
+  EXPECT_FALSE(m2.isEnable());
+  // A preset whose attribute gives no mode, or without a nib, is not read.
+  SPenRenderAttr bad{};
+  bad.renderVersion = 9;
+  m2.setData(&bad, nullptr, nullptr);
+  TPaintParam keep(pmEraser6);
+  EXPECT_FALSE(keep.Read(&m2, false));
+  EXPECT_EQ(keep.mode(), pmEraser6);
+  CPenMethodObj noNib;
+  SPenRenderAttr ra{};
+  SetRenderAttrOfMode(ra, pmPencil6);
+  noNib.setData(&ra, nullptr, nullptr);
+  EXPECT_FALSE(keep.Read(&noNib, false));
+  EXPECT_FALSE(keep.Write(&noNib));
+}
+
+TEST(BrushConversions, RecordedEngineState) {
+  CGradeMapObj gm(SGradeMapParam{GMAP_PINTOP, 250, 500});
+  CPenShapeObj nib;
+  makeStandardNib(nib);
+  SPenRenderAttr attr{};
+  SetRenderAttrOfMode(attr, pmAirBrush5);
+  attr.param1 = 5 | (6u << 16);
+  SStrokeParam sp;
+  ResetStrokeParam(sp);
+  sp.opaque = 250;
+  sp.spacing = 80;
+  sp.prsGamma = 300;
+  sp.smooth = 9;  // not taken
+  sp.interpolateType = iptLinear;
+  sp.highDensityR = 6;
+  sp.enbPrsOpaque = 1;
+  TPaintParam p(pmPencil6);
+  ASSERT_TRUE(p.Read(&gm, &nib, attr, sp));
+  EXPECT_EQ(p.mode(), pmAirBrush5);
+  EXPECT_EQ(p.FAirMap, pamPinTop);  // from the grade map object, not the nib
+  EXPECT_FLOAT_EQ(p.FFlat, 0.25f);
+  EXPECT_FLOAT_EQ(p.FAdd, 0.5f);
+  EXPECT_FLOAT_EQ(p.FDensity, 0.25f);
+  EXPECT_FLOAT_EQ(p.FSpace, 0.08f);
+  EXPECT_FLOAT_EQ(p.FPrsGamma, 3);
+  EXPECT_EQ(p.FEffect1, 5);
+  EXPECT_EQ(p.FEffect2, 6);
+  EXPECT_EQ(p.FHiDensityRadius, 6);
+  EXPECT_TRUE(p.FPrsDensity);
+  EXPECT_EQ(p.FSmoothLevel, 2);  // the mode's default
+  EXPECT_EQ(p.FInterpolateType, itBSpline);
+  EXPECT_FLOAT_EQ(p.FDiameter, 24.68f);
+
+  TPaintParam keep(pmEraser6);
+  EXPECT_FALSE(keep.Read(nullptr, &nib, attr, sp));
+  EXPECT_FALSE(keep.Read(&gm, nullptr, attr, sp));
+  SPenRenderAttr none{};
+  none.renderMode = PRMODE_MAX_NUM;
+  EXPECT_FALSE(keep.Read(&gm, &nib, none, sp));
+  EXPECT_EQ(keep.mode(), pmEraser6);
 }

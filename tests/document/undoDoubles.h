@@ -94,8 +94,8 @@ class FakeLayer : public IUndoLayer {
         for (int32_t c = 0; c < grid.x; ++c) {
           psBlockPack s = images[k - 1]->seekBlockBP(c, r, false);
           if (!s) continue;
-          if (s->commit) {
-            reduceBlock32(images[k]->seekBlockBP(c, r, true), s);
+          if (s->committed()) {
+            reduceBlock32(*images[k], images[k]->seekBlockBP(c, r, true), *images[k - 1], s);
           } else if (psBlockPack d = images[k]->seekBlockBP(c, r, false)) {
             images[k]->decommitBlock(d);
             d->bgCol = s->bgCol;

@@ -155,7 +155,7 @@ TEST(UndoData, TakenOverImageGetsFourReducedLevels) {
   // Alpha (255 + 128 + 3) >> 2 = 96; red 255*255/383 = 169; blue 255*128/383 = 85.
   EXPECT_EQ(rec.mipmaps[1]->getColor(0, 0), 0x60A90055u);
   psBlockPack uniformBlock = rec.mipmaps[2]->seekBlockBP(2, 1, false);
-  EXPECT_FALSE(uniformBlock->commit);
+  EXPECT_FALSE(uniformBlock->committed());
   EXPECT_EQ(uniformBlock->bgCol.u32(), 0x00102030u);
 }
 

@@ -29,6 +29,7 @@ struct FakeEventSource : zv::IEventSource {
   bool hasNib = false, hasTone = false;
   zv::SNibImage nib;
   zv::SToneImage toneObj;
+  std::vector<zv::SEvTextLayer> texts;
 
   FakeEventSource() { brush.Init(); }
 
@@ -66,6 +67,7 @@ struct FakeEventSource : zv::IEventSource {
     if (hasNib) out = nib;
     return hasNib;
   }
+  std::vector<zv::SEvTextLayer> textLayers() const override { return texts; }
   bool layerAttributesEx(uint16_t, zv::SEvLayerAttrEx& out) const override {
     out = {layer, 0, 0, 0, 0, 0};
     return true;

@@ -179,6 +179,30 @@ class EventFiles(unittest.TestCase):
         head, _, _ = self.check(path, raw, 5)
         self.assertEqual(head["version"], 60)
 
+    def test_texts_pasted_layers_and_rulers_walk(self):
+        path, raw = self.record("extras.ze6", 3, 5, "extras")
+        _, packets, _ = self.check(path, raw, 3)
+        kinds = [p[:2] for p in packets]
+        # A new text layer: its record, the text attributes, one character per letter, the command.
+        i = kinds.index((4, 68))
+        self.assertEqual(packets[i - 4:i], [(0, 35, 14), (0, 46, 12), (0, 47, 234 + 32), (0, 47, 266)])
+        # The resolution change carries the text layer's text again.
+        i = kinds.index((2, 9))
+        self.assertEqual(kinds[i - 3:i + 1], [(0, 46), (0, 47), (0, 47), (2, 9)])
+        # The pasted text layer: the name is its text "Hi" (6 bytes with the terminator).
+        self.assertIn((4, 72, 8 + 6 + 112), packets)
+        # Pasted layers: 4 x 6 pixels of the raster layer, name "Pasted" (14 bytes); the
+        # text layer has no pixels but its 40-byte text block.
+        pasted = [p for p in packets if p[:2] == (0, 97)]
+        self.assertEqual(pasted, [(0, 97, 54 + 18 + 14 + 4 * 24), (0, 97, 54 + 18 + 2 + 40)])
+        i = kinds.index((4, 119))
+        self.assertEqual(kinds[i - 4:i], [(0, 97), (0, 96), (0, 96), (0, 97)])
+        # The pasted ruler's title (10 bytes) and 14 bytes of parallel-ruler data.
+        self.assertIn((14, 8, 8 + 10 + 14), packets)
+        self.assertIn((14, 19, 36), packets)
+        self.assertIn((6, 4, 4 + 24), packets)
+        self.assertIn((10, 18, 8 + 24), packets)
+
     def test_stats_lines(self):
         path, _ = self.record("stats.ze6", 9, 4)
         _, out, _ = zvtool("events", "stats", path)

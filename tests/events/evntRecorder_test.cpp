@@ -9,6 +9,7 @@
 #include "files/ChunkUtil.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
+#include "pixels/vtc.h"
 #include "rulers/rulerMngr.h"
 
 using namespace zv;
@@ -396,6 +397,8 @@ TEST_F(RecorderTest, EveryOperationWritesItsPacket) {
        },
        6, 17, 24},
       {"fillPoly", [&] { return rec.pushEventFillPoly(0, pts, true, true, 18); }, 6, 18, 6 + 24},
+      {"fillPolyOld", [&] { return rec.pushEventFillPoly(0, pts); }, 6, 4, 4 + 24},
+      {"selectPolyOld", [&] { return rec.pushEventSelectPoly(0, 1, pts, 2); }, 10, 18, 8 + 24},
       {"filter4", [&] { return rec.pushEventFilter4(0, 0, 113, d4); }, 34, 113, 20},
       {"filter6", [&] { return rec.pushEventFilter6(0, 0, 128, d6); }, 35, 128, 28},
       {"filterComplex", [&] { return rec.pushEventFilterComplex(54, fc, fcData.data()); }, 38, 54, 50 + 21},
@@ -555,6 +558,243 @@ TEST_F(RecorderTest, RulerPacketsFollowTheirAttributes) {
   EXPECT_EQ(lastEvent(), "0,80 14,7 ");
   EXPECT_FALSE(rec.pushEventRuler(r, 8, 0, 0));
   EXPECT_FALSE(rec.pushEventRulerParallel(r, 0, 0, 0, 0, 0, 35));
+
+  // A pasted ruler carries its title and exactly its kind's type data (14 bytes for a parallel ruler).
+  std::vector<uint8_t> data(14);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i + 1);
+  ASSERT_TRUE(rec.pushEventRuler(r, 8, data));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  ASSERT_EQ(p.length, 8u + 10 + 14);
+  std::vector<uint8_t> b(p.length);
+  rec.readData(p.pos + 2, b.data(), p.length);
+  EXPECT_EQ(b[0] | b[1] << 8, 10);
+  EXPECT_EQ(b[2] | b[3] << 8, 14);
+  EXPECT_EQ(b[8], 'R');
+  EXPECT_EQ(b[18], 1);
+  EXPECT_EQ(b[31], 14);
+  const uint32_t len = rec.DataLength();
+  EXPECT_FALSE(rec.pushEventRuler(r, 8, std::vector<uint8_t>(248)));  // a perspective ruler's size
+  EXPECT_FALSE(rec.pushEventRuler(r, 9, data));
+  EXPECT_EQ(rec.DataLength(), len);
+
+  SEvRulerPersOption opt;
+  opt.vanishLineColor[2] = 0x11223344;
+  opt.wall2Color = 0xAABBCCDD;
+  opt.vanishLineVisible[1] = true;
+  opt.wall2Visible = true;
+  ASSERT_TRUE(rec.pushEventRuler(r, 19, opt));
+  p = walk(rec, rec.ring()->getTopValue()).back();
+  ASSERT_EQ(p.length, 36u);
+  b.resize(36);
+  rec.readData(p.pos + 2, b.data(), 36);
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + 12, 4);
+  EXPECT_EQ(v, 0x11223344u);
+  std::memcpy(&v, b.data() + 24, 4);
+  EXPECT_EQ(v, 0xAABBCCDDu);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 28, b.end()), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 1, 0}));
+  EXPECT_FALSE(rec.pushEventRuler(r, 18, opt));
+}
+
+namespace {
+
+// Reads the packet after its head.
+std::vector<uint8_t> body(const CEventRecorder& rec, const zvtest::WalkedPacket& p) {
+  std::vector<uint8_t> b(p.length);
+  if (p.length) rec.readData(p.pos + 2, b.data(), p.length);
+  return b;
+}
+
+template <typename T>
+T at(const std::vector<uint8_t>& b, size_t off) {
+  T v;
+  std::memcpy(&v, b.data() + off, sizeof v);
+  return v;
+}
+
+SEvTextList sampleText() {
+  SEvTextList t;
+  t.align = 2;
+  SEvTextChar a;
+  a.ch = u'A';
+  a.faceName = std::string(200, 'f');  // only 124 characters are kept
+  a.charSet = 134;
+  a.size = 36;
+  a.textMetric[0] = 9;
+  a.glyphMetrics[19] = 8;
+  a.kerning = -3;
+  a.leading = 4;
+  a.fontStyle = 1 | 2;
+  a.border = true;
+  a.antiAlias = true;
+  a.color = 0x00FF8040;
+  a.segments = {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}, {{9, 10}, {11, 12}}};
+  SEvTextChar b;
+  b.ch = u'b';
+  b.faceName = "Sans";
+  t.chars = {a, b};
+  return t;
+}
+
+}  // namespace
+
+TEST_F(RecorderTest, CharacterPacketLayout) {
+  const SEvTextList t = sampleText();
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(CEventRecorder::makeFontText2(b, t.chars[0]));
+  ASSERT_EQ(b.size(), 234u + 48);
+  EXPECT_EQ(CEventRecorder::getFontText2DataLength(t.chars[0]), 282u);
+  EXPECT_EQ(at<uint16_t>(b, 0), u'A');
+  EXPECT_EQ(b[2], 124);
+  EXPECT_EQ(b[126], 'f');
+  EXPECT_EQ(at<uint16_t>(b, 127), 134);
+  EXPECT_EQ(at<uint16_t>(b, 129), 36);
+  EXPECT_EQ(b[131], 9);
+  EXPECT_EQ(b[210], 8);
+  EXPECT_EQ(at<int32_t>(b, 211), -3);
+  EXPECT_EQ(at<int32_t>(b, 215), 4);
+  EXPECT_EQ(at<uint32_t>(b, 219), 1u | 2 | 16 | 128);
+  EXPECT_EQ(at<uint32_t>(b, 223), 0x00FF8040u);
+  EXPECT_EQ(at<uint16_t>(b, 227), 48);
+  EXPECT_EQ(at<float>(b, 234 + 16 * 2 + 12), 12.0f);  // the third segment's end y
+  std::vector<uint8_t> none;
+  ASSERT_TRUE(CEventRecorder::makeFontText2(none, t.chars[1]));
+  EXPECT_EQ(none.size(), 234u);  // no outline: exactly the record
+  EXPECT_EQ(none[2], 4);
+  SEvTextChar huge;
+  huge.segments.resize(4096);  // 65536 bytes do not fit the 16-bit length
+  EXPECT_FALSE(CEventRecorder::makeFontText2(none, huge));
+}
+
+TEST_F(RecorderTest, TextGoesWithItsCommand) {
+  const SEvTextList t = sampleText();
+  ASSERT_TRUE(rec.pushEventPaperColor(1));  // takes the control status written at the start
+  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {7, 8}, {1, 2, 60, 30}, t, true, true, false));
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(heads(ps), "0,35 0,46 0,47 0,47 4,68 ");
+  auto layer = body(rec, ps[0]);
+  EXPECT_EQ(at<uint16_t>(layer, 0), 5);
+  EXPECT_EQ(at<int32_t>(layer, 2), 64);
+  EXPECT_EQ(at<int32_t>(layer, 6), 32);
+  EXPECT_EQ(layer[10], 3);
+  EXPECT_EQ(layer[11], 255);
+  auto attr = body(rec, ps[1]);
+  EXPECT_EQ(at<uint16_t>(attr, 2), 2);  // two characters
+  EXPECT_EQ(attr[4], 2);                // alignment
+  EXPECT_EQ(attr[5], 1);                // vertical as given
+  EXPECT_EQ(attr[6], 0);
+  EXPECT_EQ(ps[2].length, 282u);
+  auto cmd = body(rec, ps[4]);
+  EXPECT_EQ(at<int32_t>(cmd, 0), 7);
+  EXPECT_EQ(at<SEvBox>(cmd, 8).w, 60);
+  // Into the layer mask of an existing layer: no layer record, and code 71.
+  ASSERT_TRUE(rec.pushEventLayerDrawText(5, 64, 32, {0, 0}, {0, 0, 1, 1}, t, false, false, true));
+  ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_EQ(heads(ps), "0,46 0,47 0,47 4,71 ");
+  EXPECT_EQ(body(rec, ps[0])[6], 1);
+
+  // A resolution change lays every text layer out again: attributes of version 1, then characters.
+  src.texts = {{5, t}, {9, SEvTextList{}}};
+  ASSERT_TRUE(rec.pushEventResolutionHQ2(100, 200, 3));
+  ps = walk(rec, rec.ring()->getTopValue());
+  const std::string ev = heads(ps);
+  EXPECT_NE(ev.find("0,46 0,47 0,47 0,46 2,39 "), std::string::npos) << ev;
+  auto a1 = body(rec, ps[ps.size() - 5]);
+  EXPECT_EQ(at<uint16_t>(a1, 0), 5);
+  EXPECT_EQ(a1[11], 1);
+  auto res = body(rec, ps.back());
+  EXPECT_EQ(at<uint16_t>(res, 0), 3);
+  EXPECT_EQ(at<int32_t>(res, 2), 100);
+  EXPECT_EQ(at<int32_t>(res, 6), 200);
+  src.texts.clear();
+  ASSERT_TRUE(rec.pushEventResolutionOld(1, 1, 0));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().code, 3);
+  ASSERT_TRUE(rec.pushEventResolutionHQ(1, 1, 0));
+  EXPECT_EQ(lastEvent().substr(lastEvent().size() - 4), "2,9 ");
+
+  // A pasted text layer: characters as code 96, then header, text block and the title (its text when empty).
+  uint8_t header[72], block[40];
+  for (int i = 0; i < 72; ++i) header[i] = uint8_t(i);
+  for (int i = 0; i < 40; ++i) block[i] = uint8_t(200 + i);
+  ASSERT_TRUE(rec.pushEventLayerPasteTextLayer(5, header, block, t, u""));
+  ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_NE(heads(ps).find("0,96 0,96 4,72 "), std::string::npos);
+  auto paste = body(rec, ps.back());
+  ASSERT_EQ(paste.size(), 8u + 112 + 6);
+  EXPECT_EQ(at<uint32_t>(paste, 0), 118u);
+  EXPECT_EQ(paste[8 + 71], 71);
+  EXPECT_EQ(paste[80], 200);
+  EXPECT_EQ(at<char16_t>(paste, 120), u'A');
+  EXPECT_EQ(at<char16_t>(paste, 122), u'b');
+  EXPECT_EQ(at<char16_t>(paste, 124), 0);
+  ASSERT_TRUE(rec.pushEventLayerPasteTextLayer(5, header, block, t, u"Title"));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 8u + 112 + 12);
+  EXPECT_FALSE(rec.pushEventLayerPasteTextLayer(5, nullptr, block, t, u""));
+  rec.stopRecording();
+  EXPECT_FALSE(rec.pushEventLayerDrawText(5, 1, 1, {0, 0}, {0, 0, 1, 1}, t, false, false, false));
+  EXPECT_FALSE(rec.pushEventResolutionHQ(1, 1, 0));
+}
+
+TEST_F(RecorderTest, PastedLayersCarryTheirUsedPixels) {
+  CBlockVMTC img(40, 30);
+  img.setPixel(10, 5, 0xFF102030u);
+  img.setPixel(12, 7, 0x01ABCDEFu);
+  CBlockVMTC empty(8, 8);
+  const SEvTextList t = sampleText();
+  std::vector<SPastedLayer> layers(2);
+  layers[0].index = 4;
+  layers[0].image = &img;
+  layers[0].name = u"Top";
+  layers[0].viewPos = {-3, 9};
+  layers[0].attr.base.index = 4;
+  layers[0].attr.resv0 = 17;  // the link index
+  layers[1].index = 5;
+  layers[1].image = &empty;
+  layers[1].text = &t;
+  layers[1].textPos = {11, 12};
+  layers[1].textBox = {1, 2, 3, 4};
+  ASSERT_TRUE(rec.pushEventPasteLayers(6, &layers, 0x55));
+  auto ps = walk(rec, rec.ring()->getTopValue());
+  EXPECT_NE(heads(ps).find("0,97 0,96 0,96 0,97 4,119 "), std::string::npos) << heads(ps);
+  const size_t n = ps.size();
+  // The raster layer: the 3 x 3 rectangle from (10, 5), name "Top" (8 bytes).
+  auto a = body(rec, ps[n - 5]);
+  ASSERT_EQ(a.size(), 54u + 18 + 8 + 36);
+  EXPECT_EQ(at<uint16_t>(a, 0), 4);
+  EXPECT_EQ(at<int32_t>(a, 2), 3);
+  EXPECT_EQ(at<int32_t>(a, 6), 3);
+  EXPECT_EQ(a[10], 32);
+  EXPECT_EQ(a[11], 1);
+  EXPECT_EQ(at<uint32_t>(a, 12), 18u + 8 + 36);
+  EXPECT_EQ(at<uint16_t>(a, 16), 8);
+  EXPECT_EQ(at<uint32_t>(a, 18), 36u);
+  EXPECT_EQ(at<int32_t>(a, 22), 40);
+  EXPECT_EQ(at<int32_t>(a, 26), 30);
+  EXPECT_EQ(at<int32_t>(a, 30), 10);
+  EXPECT_EQ(at<int32_t>(a, 34), 5);
+  EXPECT_EQ(at<int32_t>(a, 38), -3);
+  EXPECT_EQ(at<uint32_t>(a, 54 + 12), 17u);  // the link index in the attributes
+  EXPECT_EQ(at<char16_t>(a, 72), u'T');
+  const size_t pix = 54 + 18 + 8;
+  EXPECT_EQ(at<uint32_t>(a, pix), 0xFF102030u);               // top-left, row 0
+  EXPECT_EQ(at<uint32_t>(a, pix + 4 * (2 * 3 + 2)), 0x01ABCDEFu);  // row 2, column 2
+  EXPECT_EQ(at<uint32_t>(a, pix + 4) >> 24, 0u);  // an untouched pixel: no alpha
+  // The text layer without pixels: an empty rectangle and its text block.
+  auto b = body(rec, ps[n - 2]);
+  ASSERT_EQ(b.size(), 54u + 18 + 2 + 40);
+  EXPECT_EQ(at<int32_t>(b, 2), 0);
+  EXPECT_EQ(at<uint32_t>(b, 18), 0u);
+  const size_t tb = 54 + 18 + 2;
+  EXPECT_EQ(at<int32_t>(b, tb), 11);
+  EXPECT_EQ(at<SEvBox>(b, tb + 8).h, 4);
+  EXPECT_EQ(at<uint16_t>(b, tb + 28), 5);   // SEvTextData: the layer index
+  EXPECT_EQ(at<uint16_t>(b, tb + 30), 2);   // its character count
+  EXPECT_EQ(b[tb + 39], 0);                 // text version 0
+  auto cmd = body(rec, ps.back());
+  EXPECT_EQ(at<uint16_t>(cmd, 0), 6);
+  EXPECT_EQ(at<uint16_t>(cmd, 2), 2);
+  EXPECT_EQ(at<uint32_t>(cmd, 4), 0x55u);
+  EXPECT_FALSE(rec.pushEventPasteLayers(6, nullptr, 0));
 }
 
 TEST_F(RecorderTest, FontAndColourRangeSelectionsCarryTheirRecordsFirst) {

@@ -249,7 +249,7 @@ struct BlockMaskFixture {
   bool pixelsAt(int32_t x, int32_t y) {
     if (!isInsideSize(x, y, 20, 13)) return false;
     const SBlockPack* b = store.seekBlock(x, y, false);
-    return b && b->commit;
+    return b && b->committed();
   }
 };
 

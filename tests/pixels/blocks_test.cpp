@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Notice.h"
+#include "ZvTest.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ class CByteBlocks : public CBlockImage {
     return initCalls != failInitAt;
   }
   bool commitBlock(psBlockPack p) override {
-    if (p->commit) return true;
+    if (p->committed()) return true;
     if (!CBlockImage::commitBlock(p)) return false;
-    std::memset(p->vAddr, p->bgCol.B, p->vLength);
+    std::memset(blockAddr(p), p->bgCol.B, BlockBytes());
     return true;
   }
   psBlockPack seekBlock(int32_t x, int32_t y, bool need) override {
@@ -41,14 +42,14 @@ class CByteBlocks : public CBlockImage {
   }
   void* seekPixelAddr(int32_t x, int32_t y, bool need) override {
     psBlockPack p = seekBlock(x, y, need);
-    if (!p || !p->commit) return nullptr;
-    return static_cast<uint8_t*>(p->vAddr) + (y & BlockMask()) * BlockUnitSize() + (x & BlockMask());
+    if (!p || !p->committed()) return nullptr;
+    return static_cast<uint8_t*>(blockAddr(p)) + (y & BlockMask()) * BlockUnitSize() + (x & BlockMask());
   }
 
   uint8_t get(int32_t x, int32_t y) {
     psBlockPack p = seekBlock(x, y, false);
     if (!p) return 0;
-    if (!p->commit) return p->bgCol.B;
+    if (!p->committed()) return p->bgCol.B;
     return *static_cast<uint8_t*>(seekPixelAddr(x, y, false));
   }
   void set(int32_t x, int32_t y, uint8_t v) {
@@ -71,15 +72,14 @@ TEST(BlockImage, LayoutOfAnOddSizedImage) {
   EXPECT_EQ(img.BlockBytes(), 1024u);
   EXPECT_EQ(img.PSZ()->x, 100);
   EXPECT_EQ(img.getCommitBlockCount(), 0);
-  EXPECT_EQ(img.seekBlockBP(3, 0, false)->box, (sBox{96, 0, 4, 32}));
-  EXPECT_EQ(img.seekBlockBP(0, 2, false)->box, (sBox{0, 64, 32, 6}));
-  EXPECT_EQ(img.seekBlockBP(3, 2, false)->box, (sBox{96, 64, 4, 6}));
+  EXPECT_EQ(img.blockBox(img.seekBlockBP(3, 0, false)), (sBox{96, 0, 4, 32}));
+  EXPECT_EQ(img.blockBox(img.seekBlockBP(0, 2, false)), (sBox{0, 64, 32, 6}));
+  EXPECT_EQ(img.blockBox(img.seekBlockBP(3, 2, false)), (sBox{96, 64, 4, 6}));
   const SBlockPack* p = img.seekBlockBP(2, 1, false);
-  EXPECT_EQ(p->bpos, (TPoint{2, 1}));
-  EXPECT_EQ(p->size, (sSize{32, 32}));  // the unit, also at the edges
-  EXPECT_EQ(p->vLength, 1024u);
-  EXPECT_FALSE(p->commit);
-  EXPECT_EQ(p->vAddr, nullptr);
+  EXPECT_EQ(img.blockPos(p), (TPoint{2, 1}));
+  EXPECT_EQ(img.BlockSize(), (sSize{32, 32}));  // the unit, also at the edges
+  EXPECT_FALSE(p->committed());
+  EXPECT_EQ(img.blockAddr(p), nullptr);
 
   EXPECT_EQ(img.seekBlockBP(-1, 0, false), nullptr);
   EXPECT_EQ(img.seekBlockBP(4, 0, false), nullptr);
@@ -280,19 +280,21 @@ TEST(BlockTransfer, SwapExchangesStateWithoutCopying) {
   CByteBlocks a(64, 64, 32, 10), b(64, 64, 32, 20);
   a.set(1, 1, 99);
   const SBlockPack* pa = a.seekBlockBP(0, 0, false);
-  void* mem = pa->vAddr;
+  void* mem = a.blockAddr(pa);
   sPos pos{0, 0};
   sBox box{0, 0, 32, 32};
   ASSERT_TRUE(a.SwapImage(&b, &pos, &box));
   const SBlockPack* pb = b.seekBlockBP(0, 0, false);
-  EXPECT_FALSE(pa->commit);
-  EXPECT_EQ(pa->vAddr, nullptr);
+  EXPECT_FALSE(pa->committed());
+  EXPECT_EQ(a.blockAddr(pa), nullptr);
   EXPECT_EQ(pa->bgCol.B, 20);
-  EXPECT_TRUE(pb->commit);
-  EXPECT_EQ(pb->vAddr, mem);
+  EXPECT_TRUE(pb->committed());
+  EXPECT_EQ(b.blockAddr(pb), mem);
   EXPECT_EQ(b.get(1, 1), 99);
   EXPECT_EQ(a.get(1, 1), 20);
-  EXPECT_EQ(pa->bpos, (TPoint{0, 0}));  // position records stay with the store
+  EXPECT_EQ(a.getCommitBlockCount(), 0);
+  EXPECT_EQ(b.getCommitBlockCount(), 1);
+  EXPECT_EQ(a.blockPos(pa), (TPoint{0, 0}));  // position records stay with the store
   // Blocks outside the box are not involved.
   EXPECT_EQ(a.get(40, 40), 10);
   EXPECT_EQ(b.get(40, 40), 20);
@@ -306,8 +308,8 @@ TEST(BlockTransfer, SimpleCopyCopiesMemoryAndUniformValues) {
   ASSERT_TRUE(dst.simpleCopy(&src));
   EXPECT_EQ(dst.get(33, 2), 44);
   EXPECT_EQ(dst.get(34, 2), 5);
-  EXPECT_NE(dst.seekBlockBP(1, 0, false)->vAddr, src.seekBlockBP(1, 0, false)->vAddr);
-  EXPECT_FALSE(dst.seekBlockBP(0, 1, false)->commit);  // uncommitted like the source
+  EXPECT_NE(dst.blockAddr(dst.seekBlockBP(1, 0, false)), src.blockAddr(src.seekBlockBP(1, 0, false)));
+  EXPECT_FALSE(dst.seekBlockBP(0, 1, false)->committed());  // uncommitted like the source
   EXPECT_EQ(dst.get(0, 40), 5);
   EXPECT_EQ(dst.get(10, 70), 6);  // row 2 lies outside the common grid
   src.set(33, 2, 1);
@@ -324,6 +326,118 @@ TEST(BlockTransfer, SimpleCopyCopiesMemoryAndUniformValues) {
   sBox none{0, 0, 5, 5};
   sPos far{64, 0};
   EXPECT_FALSE(d2.simpleCopy(&src, &far, &none));
+}
+
+// A model of a store block by block: what a block reads as, and whether it holds
+// memory. Commits fill the whole unit with the uniform value; copies and exchanges
+// move whole blocks.
+struct BlockModel {
+  int32_t w, h, u, cols, rows;
+  struct Block {
+    bool committed = false;
+    uint8_t bg = 0;
+    std::vector<uint8_t> px;
+  };
+  std::vector<Block> blocks;
+  BlockModel(int32_t w_, int32_t h_, int32_t u_, uint8_t init)
+      : w(w_), h(h_), u(u_), cols((w_ + u_ - 1) / u_), rows((h_ + u_ - 1) / u_), blocks(size_t(cols * rows)) {
+    for (auto& b : blocks) b.bg = init;
+  }
+  Block& at(int32_t c, int32_t r) { return blocks[size_t(r * cols + c)]; }
+  uint8_t get(int32_t x, int32_t y) {
+    Block& b = at(x / u, y / u);
+    return b.committed ? b.px[size_t((y % u) * u + x % u)] : b.bg;
+  }
+  void set(int32_t x, int32_t y, uint8_t v) {
+    Block& b = at(x / u, y / u);
+    if (!b.committed) b.px.assign(size_t(u * u), b.bg);
+    b.committed = true;
+    b.px[size_t((y % u) * u + x % u)] = v;
+  }
+  int32_t committedCount() const {
+    int32_t n = 0;
+    for (const auto& b : blocks) n += b.committed;
+    return n;
+  }
+};
+
+// Commits, decommits, exchanges and copies in a random order, checked after every
+// step against the model: every pixel, the committed count, and every block's
+// memory (present exactly when committed, never shared between two blocks).
+TEST(BlockTransfer, BlockBookkeepingFollowsARandomHistory) {
+  const int32_t W = 90, H = 75, U = 16;  // 6 by 5 blocks, the last column and row partial
+  CByteBlocks a(W, H, U, 10), b(W, H, U, 20);
+  BlockModel ma(W, H, U, 10), mb(W, H, U, 20);
+  zvtest::TestRng rng(7);
+  auto check = [&](int step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    std::map<void*, int> owners;
+    for (auto [img, m] : {std::pair<CByteBlocks*, BlockModel*>{&a, &ma}, {&b, &mb}}) {
+      ASSERT_EQ(img->getCommitBlockCount(), m->committedCount());
+      for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) ASSERT_EQ(img->get(x, y), m->get(x, y)) << x << "," << y;
+      for (int32_t r = 0; r < m->rows; ++r)
+        for (int32_t c = 0; c < m->cols; ++c) {
+          const SBlockPack* p = img->seekBlockBP(c, r, false);
+          ASSERT_EQ(p->committed(), m->at(c, r).committed);
+          ASSERT_EQ(img->blockAddr(p) != nullptr, p->committed());
+          if (p->committed()) {
+            ASSERT_EQ(++owners[img->blockAddr(p)], 1);
+          }
+        }
+    }
+  };
+  // A block range that lies inside the grid: first column and row, and its size.
+  auto range = [&](int32_t& c, int32_t& r, int32_t& n, int32_t& k) {
+    n = 1 + int32_t(rng.below(3));
+    k = 1 + int32_t(rng.below(3));
+    c = int32_t(rng.below(uint32_t(ma.cols - n + 1)));
+    r = int32_t(rng.below(uint32_t(ma.rows - k + 1)));
+  };
+  for (int step = 0; step < 300; ++step) {
+    const bool onA = rng.below(2) == 0;
+    CByteBlocks& img = onA ? a : b;
+    BlockModel& m = onA ? ma : mb;
+    switch (rng.below(5)) {
+      case 0:
+      case 1: {  // a write commits
+        const int32_t x = int32_t(rng.below(W)), y = int32_t(rng.below(H));
+        const uint8_t v = rng.byte();
+        img.set(x, y, v);
+        m.set(x, y, v);
+        break;
+      }
+      case 2: {  // a block gives its memory back and reads as its uniform value again
+        const int32_t c = int32_t(rng.below(uint32_t(m.cols))), r = int32_t(rng.below(uint32_t(m.rows)));
+        ASSERT_TRUE(img.decommitBlock(img.seekBlockBP(c, r, false)));
+        m.at(c, r).committed = false;
+        break;
+      }
+      case 3:
+      case 4: {  // whole blocks of a go to b, exchanged or copied
+        int32_t c, r, n, k;
+        range(c, r, n, k);
+        const int32_t dc = int32_t(rng.below(uint32_t(ma.cols - n + 1)));
+        const int32_t dr = int32_t(rng.below(uint32_t(ma.rows - k + 1)));
+        sPos dpos{dc * U, dr * U};
+        sBox box{c * U, r * U, n * U, k * U};
+        const bool swap = rng.below(2) == 0;
+        ASSERT_TRUE(swap ? b.SwapImage(&a, &dpos, &box) : b.simpleCopy(&a, &dpos, &box));
+        for (int32_t j = 0; j < k; ++j)
+          for (int32_t i = 0; i < n; ++i) {
+            auto& from = ma.at(c + i, r + j);
+            auto& to = mb.at(dc + i, dr + j);
+            if (swap)
+              std::swap(from, to);
+            else
+              to = from;
+          }
+        break;
+      }
+    }
+    check(step);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST(BlockImage, ResizeDiscardsContentAndFailedBuildDisables) {
@@ -362,7 +476,7 @@ void commitUnderTightMemory() {
   CountingNotice n;
   setNotice(&n);
   psBlockPack p = img.seekBlockBP(0, 0, true);  // returned whatever the commit gave
-  const bool ok = p && !p->commit && !p->vAddr && n.texts.size() == 1 &&
+  const bool ok = p && !p->committed() && !img.blockAddr(p) && n.texts.size() == 1 &&
                   n.texts[0] == kBlockOutOfMemoryText && img.getCommitBlockCount() == 0 && img.get(5, 5) == 0;
   std::exit(ok ? 0 : 1);
 }

@@ -119,7 +119,7 @@ TEST(MaskData, MipmapsAreRepeatedTwoByTwoAverages) {
         ASSERT_EQ(md.getMaskImage(k)->getColor(x, y), want) << "level " << k << " " << x << "," << y;
       }
     // A uniform block of level 0 stays uncommitted on every level.
-    EXPECT_FALSE(md.getMaskImage(k)->seekBlockBP(2, 1, false)->commit) << k;
+    EXPECT_FALSE(md.getMaskImage(k)->seekBlockBP(2, 1, false)->committed()) << k;
     EXPECT_EQ(md.getMaskValue(128 >> k, 64 >> k, k), 90);
   }
   CMaskData empty(0);

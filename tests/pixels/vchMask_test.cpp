@@ -271,8 +271,8 @@ TEST(VchMask, ReductionsAndMipmapSteps) {
   CBlockVCH full(400, 300, 64, 255), small(150, 100);
   ASSERT_TRUE(full.FilterSmallenHQ(small));
   EXPECT_EQ(small.getColor(149, 99), 255u);
-  EXPECT_FALSE(small.seekBlockBP(0, 0, false)->commit);
-  EXPECT_TRUE(small.seekBlockBP(2, 1, false)->commit);  // edge: bytes beyond the image stay 0
+  EXPECT_FALSE(small.seekBlockBP(0, 0, false)->committed());
+  EXPECT_TRUE(small.seekBlockBP(2, 1, false)->committed());  // edge: bytes beyond the image stay 0
 
   // 4 by 1 halved to 2 by 1 by 16 samples: hand-computed from the step formulas.
   CBlockVCH row(4, 1), half(2, 1);
@@ -326,7 +326,7 @@ TEST(VchMask, ReductionsAndMipmapSteps) {
   a.setPixel(1, 0, 8);
   a.setPixel(0, 1, 12);
   a.setPixel(1, 1, 17);
-  reduceBlock8(pb, pa);
+  reduceBlock8(b, pb, a, pa);
   EXPECT_EQ(b.getColor(0, 0), (4u + 8 + 12 + 17) >> 2);
 }
 

@@ -58,7 +58,7 @@ TEST(BlockVCH, FreshStoresCommitNothingAndAnswerTheirUniformValue) {
 
   big.setPixel(6400, 130, 9);
   EXPECT_EQ(big.getCommitBlockCount(), 1);
-  EXPECT_TRUE(big.seekBlock(6400, 130, false)->commit);
+  EXPECT_TRUE(big.seekBlock(6400, 130, false)->committed());
   EXPECT_EQ(big.getColor(6400, 130), 9u);
   EXPECT_EQ(big.getColor(6463, 191), 200u);  // same block: filled with the old uniform value
   EXPECT_EQ(big.getColor(6399, 130), 200u);
@@ -94,9 +94,9 @@ TEST(BlockVCH, ShrinkLooksAtTheWholeBlockMemoryBeyondTheEdge) {
   a.setPixel(65, 1, 0);
   // Write beyond the image edge through the block's own view: it belongs to the block.
   psBlockPack p = a.seekBlockBP(1, 0, false);
-  static_cast<uint8_t*>(p->vAddr)[40] = 5;
+  static_cast<uint8_t*>(a.blockAddr(p))[40] = 5;
   EXPECT_EQ(a.shrinkMemory(), 0);
-  static_cast<uint8_t*>(p->vAddr)[40] = 0;
+  static_cast<uint8_t*>(a.blockAddr(p))[40] = 0;
   EXPECT_EQ(a.shrinkMemory(), 1);
 }
 
@@ -343,16 +343,17 @@ TEST(BlockVCH, RandomEditsAgreeWithAFlatModel) {
     for (int32_t by = 0; by < a.RepeatSize().y; ++by)
       for (int32_t bx = 0; bx < a.RepeatSize().x; ++bx) {
         const SBlockPack* p = a.seekBlockBP(bx, by, false);
+        const sBox cell = a.blockBox(p);
         bool uniform = true;
-        for (int32_t y = p->box.y; y < p->box.y + p->box.h; ++y)
-          for (int32_t x = p->box.x; x < p->box.x + p->box.w; ++x)
-            uniform &= m.at(x, y) == m.at(p->box.x, p->box.y);
+        for (int32_t y = cell.y; y < cell.y + cell.h; ++y)
+          for (int32_t x = cell.x; x < cell.x + cell.w; ++x)
+            uniform &= m.at(x, y) == m.at(cell.x, cell.y);
         if (!uniform) {
-          EXPECT_TRUE(p->commit) << bx << "," << by;
+          EXPECT_TRUE(p->committed()) << bx << "," << by;
         }
-        if (p->commit) {
-          const auto* mem = static_cast<const uint8_t*>(p->vAddr);
-          EXPECT_FALSE(std::all_of(mem, mem + p->vLength, [&](uint8_t b) { return b == mem[0]; }));
+        if (p->committed()) {
+          const auto* mem = static_cast<const uint8_t*>(a.blockAddr(p));
+          EXPECT_FALSE(std::all_of(mem, mem + a.BlockBytes(), [&](uint8_t b) { return b == mem[0]; }));
         }
       }
   }

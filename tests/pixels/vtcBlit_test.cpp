@@ -261,7 +261,7 @@ std::vector<uint32_t> expected(const Member& m, Fixture& f, sPos dpos, sBox box,
         S = f.flatSrc.getColor(sx, sy);
       } else {
         S = f.src.getColor(sx, sy);
-        uniform = !f.src.seekBlock(sx, sy, false)->commit;
+        uniform = !f.src.seekBlock(sx, sy, false)->committed();
       }
       const uint32_t cA = S >> 24;
       if (uniform && m.gate == 0 && mul(A, cA) == 0) continue;
@@ -414,7 +414,7 @@ TEST(VtcBlitCopies, StoreToStoreCopyKeepsUniformBlocks) {
   ASSERT_TRUE(d.copyArea(s));
   EXPECT_EQ(d.getCommitBlockCount(), 1);  // the committed block was filled, not freed
   EXPECT_EQ(d.getColor(1, 1), 0x11223344u);
-  EXPECT_FALSE(d.seekBlockBP(2, 1, false)->commit);
+  EXPECT_FALSE(d.seekBlockBP(2, 1, false)->committed());
   EXPECT_EQ(d.getColor(95, 63), 0x11223344u);
 
   // Offsets that cut blocks: every pixel in register, for any mix of blocks.

@@ -54,7 +54,7 @@ std::vector<uint32_t> flatPixels(const TMTC& t) {
 
 bool transparentUniform(CBlockVMTC& s, int32_t x, int32_t y) {
   const SBlockPack* b = s.seekBlock(x, y, false);
-  return !b->commit && b->bgCol.A == 0;
+  return !b->committed() && b->bgCol.A == 0;
 }
 
 // Applies f(destination pixel, source colour, source x, y) over the clipped area, the
@@ -337,7 +337,7 @@ TEST(VtcMix, ChannelTransfers) {
           if (transparentUniform(s.src, sx, sy)) continue;
           const uint32_t v = (s.src.getColor(sx, sy) >> (8 * type)) & 0xFF;
           uint8_t* d = want.byteAt(p.x + i, p.y + j);
-          const bool uniform = !s.src.seekBlock(sx, sy, false)->commit;
+          const bool uniform = !s.src.seekBlock(sx, sy, false)->committed();
           *d = old && uniform ? uint8_t(v) : uint8_t(*d + v - mul(*d, v));
         }
     p = pl.dpos;

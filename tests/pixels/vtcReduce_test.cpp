@@ -92,7 +92,7 @@ TEST(VtcReduce, BlockQuarterRounding) {
   psBlockPack s = big.seekBlockBP(0, 0, true);
   psBlockPack d = half.seekBlockBP(0, 0, true);
   half.setPixel(15, 15, 0x00ABCDEF);
-  reduceBlock32(d, s);
+  reduceBlock32(half, d, big, s);
   EXPECT_EQ(half.getColor(0, 0), 0x01102030u);  // (1 + 3) >> 2, the one visible colour
   // (255 * 255 + 0 + 0) / 256 for blue, 1 * 0 ... : colour weighted by alpha, alpha (256 + 3) >> 2
   EXPECT_EQ(half.getColor(1, 0), uint32_t(64u << 24 | 0x0000FE));

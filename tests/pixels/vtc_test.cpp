@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -91,7 +92,7 @@ TEST(BlockVMTC, PixelWritesCommitOneBlockAndShrinkGivesItBack) {
   CBlockVMTC s(1000, 1000);
   s.setPixel(33, 0, 0xFF0000FF);
   ASSERT_EQ(s.getCommitBlockCount(), 1);
-  EXPECT_TRUE(s.seekBlockBP(1, 0, false)->commit);
+  EXPECT_TRUE(s.seekBlockBP(1, 0, false)->committed());
   EXPECT_EQ(s.getColor(34, 0), 0x00FFFFFFu);
   EXPECT_EQ(s.shrinkMemory(false), 0);
   s.setPixel(33, 0, 0x00FFFFFF);
@@ -123,8 +124,8 @@ TEST(BlockVMTC, PixelWritesCommitOneBlockAndShrinkGivesItBack) {
   s.setPixel(500, 500, 0x00FFFFFF);
   const sRect r{10, 10, 20, 20};
   s.shrinkMemory(&r, false);
-  EXPECT_FALSE(s.seekBlockBP(0, 0, false)->commit);
-  EXPECT_TRUE(s.seekBlock(500, 500, false)->commit);
+  EXPECT_FALSE(s.seekBlockBP(0, 0, false)->committed());
+  EXPECT_TRUE(s.seekBlock(500, 500, false)->committed());
   s.shrinkMemory(nullptr, false);
   EXPECT_EQ(s.getCommitBlockCount(), 0);
 }
@@ -191,7 +192,7 @@ TEST(BlockVMTC, WholeBlockFillsOnlyChangeTheUniformColour) {
   sBox b{0, 0, 16, 16};
   s.fillImage(b, 0x0000FF);
   EXPECT_EQ(s.getCommitBlockCount(), 1);
-  EXPECT_TRUE(s.seekBlockBP(0, 0, false)->commit);
+  EXPECT_TRUE(s.seekBlockBP(0, 0, false)->committed());
   // The edge block's memory past the image takes the same fill when it commits.
   EXPECT_EQ(s.getColor(20, 20), 0x37808080u);
   sBox out{100, 0, 5, 5};
@@ -314,24 +315,81 @@ TEST(BlockVMTC, CopiesShareNoMemory) {
   EXPECT_EQ(c.getColor(40, 40), 0x00445566u);
   s.setPixel(3, 3, 0);
   EXPECT_EQ(c.getColor(3, 3), 0xFF112233u);
-  EXPECT_NE(c.seekBlockBP(0, 0, false)->vAddr, s.seekBlockBP(0, 0, false)->vAddr);
+  EXPECT_NE(c.blockAddr(c.seekBlockBP(0, 0, false)), s.blockAddr(s.seekBlockBP(0, 0, false)));
   CBlockVMTC small(70, 70, 16);
   EXPECT_FALSE(CBlockVMTC(small).isEnable());
+}
+
+// A document's merge thread reads layer stores while the main thread reads them
+// too: reading must leave every record as it was, so two readers at once see
+// exactly what one reader sees alone.
+TEST(BlockVMTC, ReadsLeaveTheStoreUnchangedAndMayRunTogether) {
+  const int32_t W = 150, H = 97;
+  CBlockVMTC s(W, H);
+  zvtest::TestRng rng(3);
+  for (int i = 0; i < 400; ++i) s.setPixel(int32_t(rng.below(W)), int32_t(rng.below(H)), uint32_t(rng.next()));
+  sBox band{0, 40, W, 20};
+  s.fillImage(band, 0x123456);
+  s.setAlphaAll(0x80);
+  const int32_t committed = s.getCommitBlockCount();
+  ASSERT_GT(committed, 0);
+  ASSERT_LT(committed, s.getBlockCount());
+  const std::vector<SBlockPack> records(s.getBlockBase(), s.getBlockBase() + s.getBlockCount());
+
+  struct Seen {
+    std::vector<uint32_t> colours, flat;
+    std::vector<uint8_t> lum;
+    sRect tight{}, visible{};
+  };
+  auto readAll = [&](Seen& out) {
+    for (int32_t y = -2; y < H + 2; ++y)
+      for (int32_t x = -2; x < W + 2; ++x) {
+        out.colours.push_back(s.getColor2(x, y));
+        out.lum.push_back(s.PixelGetY(std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)));
+      }
+    TMTC flat(W, H);
+    s.bltTo(flat, 0, 0, 255, false);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) out.flat.push_back(flat.getColor(x, y));
+    s.findRect(&out.tight);
+    s.findVisibleRect(&out.visible);
+  };
+  Seen alone, first, second;
+  readAll(alone);
+  std::thread t([&] { readAll(first); });
+  readAll(second);
+  t.join();
+  for (const Seen* seen : {&first, &second}) {
+    EXPECT_EQ(seen->colours, alone.colours);
+    EXPECT_EQ(seen->lum, alone.lum);
+    EXPECT_EQ(seen->flat, alone.flat);
+    EXPECT_EQ(seen->tight, alone.tight);
+    EXPECT_EQ(seen->visible, alone.visible);
+  }
+  EXPECT_EQ(s.getCommitBlockCount(), committed);
+  const std::vector<SBlockPack> after(s.getBlockBase(), s.getBlockBase() + s.getBlockCount());
+  ASSERT_EQ(after.size(), records.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].bgCol.u32(), records[i].bgCol.u32()) << i;
+    EXPECT_EQ(after[i].slot, records[i].slot) << i;
+  }
 }
 
 TEST(BlockVMTC, ViewsAreFlatImagesOverTheBlockMemory) {
   CBlockVMTC s(40, 40);
   psBlockPack p = s.seekBlockBP(1, 1, true);
-  ASSERT_TRUE(p->commit);
-  TVMTC* v = CBlockVMTC::viewOf(p);
-  EXPECT_EQ(v->width(), 32);
-  EXPECT_EQ(v->height(), 32);
-  EXPECT_EQ(v->getImageDataBytes(), 4096u);
-  EXPECT_FALSE(v->Resize(10, 10));
-  v->pixel(2, 1)->A = 7;
+  ASSERT_TRUE(p->committed());
+  {
+    TVMTC v = s.blockView(p);
+    EXPECT_EQ(v.width(), 32);
+    EXPECT_EQ(v.height(), 32);
+    EXPECT_EQ(v.getImageDataBytes(), 4096u);
+    EXPECT_FALSE(v.Resize(10, 10));
+    v.pixel(2, 1)->A = 7;
+  }  // the view goes and the memory stays with the store
   EXPECT_EQ(s.getColor(34, 33), 0x07FFFFFFu);
   s.FillAll(0);
-  EXPECT_FALSE(v->isEnable());
+  EXPECT_FALSE(s.blockView(p).isEnable());
 }
 
 TEST(BlockVMTC, NeutralColoursOfTheBlendModes) {

@@ -1,8 +1,10 @@
 // zvtool events: event files seen from outside.
 //   zvtool events dump FILE     one line per packet: group, code, length after the head
 //   zvtool events stats FILE    one line "key<TAB>count" per event code used, in code order
-//   zvtool events record OUT STROKES POINTS [single] [version V]
-//                               records strokes with a stand-in document and saves them
+//   zvtool events record OUT STROKES POINTS [single] [version V] [extras]
+//                               records strokes with a stand-in document and saves them;
+//                               extras adds texts, a resolution change, pasted layers,
+//                               a pasted ruler, perspective options and the older polygons
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include "Registry.h"
 #include "events/evntCodes.h"
 #include "events/evntFile.h"
+#include "pixels/vtc.h"
+#include "rulers/rulerMngr.h"
 
 namespace {
 
@@ -59,16 +63,63 @@ int stats(const char* path) {
   return st;
 }
 
+struct ParallelRuler : zv::TRulerData {
+  ParallelRuler() : zv::TRulerData(zv::typeRulerParallel) {}
+  void FlipHorizontal(zv::TPointF) override {}
+  void FlipVertical(zv::TPointF) override {}
+  void Rot90(zv::TPointF) override {}
+  void Rot180(zv::TPointF) override {}
+  void Rot270(zv::TPointF) override {}
+  std::unique_ptr<zv::TRulerData> clone() const override { return std::make_unique<ParallelRuler>(*this); }
+};
+
+void recordExtras(zvtest::FakeEventDocument& doc) {
+  zv::SEvTextList text;
+  text.align = 1;
+  for (char16_t ch : std::u16string(u"Hi")) {
+    zv::SEvTextChar c;
+    c.ch = ch;
+    c.faceName = "Serif";
+    c.size = 24;
+    c.segments = {{{0, 0}, {1, 1}}, {{1, 1}, {2, 0}}};
+    text.chars.push_back(c);
+  }
+  doc.src.texts = {{1, text}};
+  doc.rec.pushEventLayerDrawText(1, 64, 32, {5, 6}, {0, 0, 64, 32}, text, false, true, false);
+  doc.rec.pushEventResolutionHQ(1280, 960, 1);
+  const uint8_t header[72] = {1}, block[40] = {2};
+  doc.rec.pushEventLayerPasteTextLayer(1, header, block, text, u"");
+  zv::CBlockVMTC img(32, 32);
+  img.setPixel(3, 4, 0xFF102030u);
+  img.setPixel(6, 9, 0x80405060u);
+  std::vector<zv::SPastedLayer> layers(2);
+  layers[0].index = 2;
+  layers[0].image = &img;
+  layers[0].name = u"Pasted";
+  layers[1].index = 3;
+  layers[1].text = &text;
+  doc.rec.pushEventPasteLayers(3, &layers, 0);
+  ParallelRuler r;
+  r.setTitle(u"Rail");
+  doc.rec.pushEventRuler(r, 8, std::vector<uint8_t>(14, 7));
+  doc.rec.pushEventRuler(r, 19, zv::SEvRulerPersOption{});
+  const std::vector<zv::SEvPointF> pts = {{1, 2}, {3, 4}, {5, 6}};
+  doc.rec.pushEventFillPoly(0, pts);
+  doc.rec.pushEventSelectPoly(0, 0, pts, 1);
+}
+
 int record(int argc, char** argv) {
   const char* out = argv[2];
   const int strokes = std::atoi(argv[3]), points = std::atoi(argv[4]);
-  bool single = false;
+  bool single = false, extras = false;
   int version = -1;
   for (int i = 5; i < argc; ++i) {
     if (std::strcmp(argv[i], "single") == 0)
       single = true;
     else if (std::strcmp(argv[i], "version") == 0 && i + 1 < argc)
       version = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "extras") == 0)
+      extras = true;
     else
       return zvtool::kUsageError;
   }
@@ -83,6 +134,7 @@ int record(int argc, char** argv) {
     if (i % 13 == 6) doc.rec.pushEventLayerCmd(0, 0, 2);
     doc.draw(1, points);
   }
+  if (extras) recordExtras(doc);
   doc.rec.pushEventLayerName(0, u"Ink");
   return zv::SaveEventFile(out, doc, true, -1, version, !single) ? zv::ST_OK : zv::ST_WRITE_FAILED;
 }
@@ -97,5 +149,5 @@ int runEvents(int argc, char** argv) {
 }  // namespace
 
 ZVTOOL_COMMAND(events, "events",
-               "events dump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V]",
+               "events dump FILE | events stats FILE | events record OUT STROKES POINTS [single] [version V] [extras]",
                runEvents);
