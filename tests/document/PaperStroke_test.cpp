@@ -385,3 +385,42 @@ TEST(PaperStroke, AStrokeThatPaintedNothingIsUndoneOnItsOwn) {
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(d.paper->CanvasColor(), 0xFFFFFFu);
 }
+
+TEST(PaperStroke, MergesDuringTheStrokeShowItAndLeaveTheLayerAlone) {
+  // The window's merge thread composes the paper between segments, reading the flow
+  // in place of the layer being painted; the layer is written only at pen-up, and
+  // exactly as without the merges.
+  auto paint = [](bool merge) {
+    Doc d;
+    d.brush(1, 12, 50);
+    d.paper->UpdateMergedImages(nullptr);
+    jitterSeedGenerator().Init(21);
+    const auto path = line(8, 12, 88, 50, 24);
+    TStrokePacket p{siBeginStroke, path[0].x, path[0].y, 1, 0};
+    d.paper->eventStrokeBegin6(&d.pen, &p, true);
+    for (size_t i = 1; i < path.size(); ++i) {
+      p = {uint8_t(i + 1 == path.size() ? siEndStroke : siStroking), path[i].x, path[i].y, 1, 0};
+      d.paper->eventStrokeAdd6(&d.pen, &p, true);
+      if (!merge) continue;
+      sBox b{};
+      d.paper->getLastUpdateBox(&d.pen, b);
+      std::thread t([&] { d.paper->UpdateMergedImages(&b); });
+      t.join();
+    }
+    if (merge) {
+      // The paper shows the stroke while its layer does not hold it yet.
+      int shown = 0, written = 0;
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          shown += dark(d.paper->GetMergedImage(0)->pixel(x, y)->u32());
+          written += dark(d.pixel(x, y));
+        }
+      EXPECT_GT(shown, 200);
+      EXPECT_EQ(written, 0);
+    }
+    sBox box{};
+    d.paper->eventStrokeEnd6(&d.pen, box, true);
+    return d.pixels();
+  };
+  EXPECT_EQ(paint(false), paint(true));
+}

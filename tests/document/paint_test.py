@@ -86,10 +86,14 @@ class PaintTool(unittest.TestCase):
         self.assertEqual(points, len(s))
 
     def test_same_seed_same_pixels_other_seed_other_pixels(self):
+        # The first few seconds of the recording are enough to tell seeds apart.
+        short = self.path("short.dat")
+        with open(SAMPLES) as src, open(short, "w") as dst:
+            dst.writelines(src.readlines()[:600])
         jitter = BRUSH + ["diameterJitter=60", "sprayJitter=3"]
-        self.paint("a.bmp", *jitter, "--seed", "5")
-        self.paint("b.bmp", *jitter, "--seed", "5")
-        self.paint("c.bmp", *jitter, "--seed", "6")
+        self.paint("a.bmp", *jitter, "--seed", "5", samples=short)
+        self.paint("b.bmp", *jitter, "--seed", "5", samples=short)
+        self.paint("c.bmp", *jitter, "--seed", "6", samples=short)
         a, b, c = (read_bytes(self.path(n)) for n in ("a.bmp", "b.bmp", "c.bmp"))
         self.assertEqual(a, b)
         self.assertNotEqual(a, c)

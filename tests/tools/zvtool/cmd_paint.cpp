@@ -238,15 +238,9 @@ struct PaperEventDocument : IEventDocument {
   TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
 };
 
-// A new white paper of one opaque layer, ready to paint.
+// A new document of one opaque white layer, recorded as created, ready to paint.
 bool makePaper(TPaper& paper, int32_t w, int32_t h) {
-  paper.changePaperSize(paper.FlowImage(), w, h);
-  CLayerMngr* lm = paper.__getLayerMngr();
-  const int32_t idx = lm->addLayer(w, h, LM_STD, false, 255, true);
-  if (idx < 0) return false;
-  lm->getLayer(idx)->GetImage(0)->FillAll(0xFFFFFFFFu);
-  lm->getLayer(idx)->updateMipmapCaches(true);
-  paper.EventLayerActive(paper.FlowImage(), idx, emLayerImage);
+  if (paper.eventEditCreate("paint", paper.FlowImage(), w, h, w, h, 72, false, false) != ST_OK) return false;
   return paper.startPaintMode();
 }
 
