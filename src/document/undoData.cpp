@@ -1,7 +1,9 @@
 #include "document/undoData.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
@@ -439,9 +441,12 @@ bool CUndoData::doCmd(IUndoLayer* layer) {
 
 bool CUndoData::doCmd(IUndoLayerHost& layerMngr, IUndoPaperHost& paper) {
   if (dataType != uddtCmd) return false;
+  // A command over the visible layers names the layers it changed; only those change back.
+  const std::vector<int32_t>* only = dataObj.as<std::vector<int32_t>>();
   for (int32_t i = 0; i < layerMngr.undoLayerCount(); ++i) {
     IUndoLayer* layer = layerMngr.undoLayerAt(i);
     if (!layer) continue;
+    if (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()) continue;
     undoApplyLayerCmd(cmdName, *layer, nullptr);
     layer->undoUpdatePreview();
   }
