@@ -11,6 +11,7 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/undoData.h"
 
 using namespace zv;
 
@@ -349,5 +350,22 @@ TEST(PaperTransform, DoUndoRedoRestoresExactStates) {
     EXPECT_EQ(hashDoc(d.p), before);
     ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
     EXPECT_EQ(hashDoc(d.p), after);
+  }
+}
+
+// Undoing a visible-layer command changes back only the layers the record names: a layer
+// hidden at the time is left alone, while a record without names (the all-layer form)
+// covers every layer.
+TEST(PaperTransform, VisibleLayerRecordRestoresOnlyItsLayers) {
+  Doc d;
+  Doc ref;
+  CLayerMngr& L = *d.p.__getLayerMngr();
+  for (bool named : {true, false}) {
+    CUndoData rec(L.getLayer(1)->uniqueID);
+    rec.setCmd(L.getLayer(1)->uniqueID, {0, 0, 64, 48}, udcnCmdVisNot);
+    if (named) rec.dataObj = CUndoHeld::own(new std::vector<int32_t>{L.getLayer(0)->uniqueID});
+    ASSERT_TRUE(rec.doCmd(L, d.p));
+    EXPECT_EQ(d.layer(0).imageTC->getColor(2, 3), pat(2, 3, 1) ^ (named ? 0x00FFFFFFu : 0u));
+    EXPECT_EQ(d.layer(2).imageTC->getColor(2, 3), ref.layer(2).imageTC->getColor(2, 3) ^ (named ? 0u : 0x00FFFFFFu));
   }
 }
