@@ -336,10 +336,6 @@ int32_t TPaper::undoActiveMaskIndex() const {
   return maskMngr && maskMngr->hasActiveMask() ? maskMngr->getCurIndex() : -1;
 }
 
-IUndoSelMask* TPaper::undoMaskAt(int32_t /*idx*/) {
-  return nullptr;  // selection-mask records come with the selection commands
-}
-
 std::unique_ptr<TRulerMngr> TPaper::undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) {
   std::swap(FRulerMngr, m);
   return m;

@@ -154,6 +154,12 @@ class TFlowImage {
   sSize viewSize{0, 0};
 
  private:
+  CLayerData* layerAt(int32_t idx) const;
+  // The block edge of the active layer's level-0 store (the default edge without one).
+  int32_t activeBlockEdge() const;
+  bool resizeColourLevels(sSize need);
+  void copyLayerLevels(CLayerData& ld, CBlockVMTC& blk);
+
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
   eFlowImageType m_imageType = fitEmpty;
@@ -271,8 +277,20 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
   bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
                       bool ADecommitBlockFill);
+  // Pixels between a flat image and a layer's level-0 store (layer image coordinates).
+  // bltToLayer also rebuilds the layer's reduced levels over the written box.
+  bool bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha);
+  bool bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint8_t Alpha);
+  bool bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t Alpha, bool fast);
+  bool bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast);
 
   // ======== Commands' frame (PaperCmd.cpp) ========
+  // Warnings of the undo hand-off.
+  static constexpr const char* kUndoCountFailedText = "无法更改还原次数";
+  static constexpr const char* kEventStateFixedText = "已修正事件记录状态的问题";
+  static constexpr const char* kEventStateProblemText = "检测到录制事件的问题";
+  static constexpr const char* kUndoEventFailedText = "failed to undo event!";
+  static constexpr const char* kRedoEventFailedText = "failed to redo event!";
   bool UndoStock(int32_t index, udCmdName udcn);
   bool undoStockPart(int32_t index, const sBox* box, udCmdName udcn);
   bool undoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn);
@@ -301,9 +319,22 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool dispatchUndoCount();
   bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   bool orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
+  bool canLayerRedo(int32_t index) const;
+  bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType);
   void err_memHandler();
   void err_stdHandler(const char* what);
   bool NowUndoOrRedo() const { return FNowUndoOrRedo; }
+
+ private:
+  // Views of the selection masks as the undo records see them, one per list slot,
+  // re-aimed at the slot's mask on every request.
+  std::vector<std::unique_ptr<IUndoSelMask>> FUndoMaskViews;
+  // The older scheme's undo and redo: the layer's own image history, through the flow.
+  bool layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo);
+  // What undo and redo do after the layer list applied the record (idx: the layer it named).
+  bool finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& AUpdateType);
+
+ public:
 
   // ======== Merged-image pyramid (PaperMerge.cpp) ========
   // A null box means the whole level (or the whole paper).
@@ -404,6 +435,59 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // ======== Layer geometry (PaperGeometry.cpp) ========
 
   // ======== Creation, layer lifecycle, previews, caption (PaperCreate.cpp) ========
+  // ---- document creation; each returns 0 or the out-of-memory status (1) when the
+  // paper lacks one of its managers or its first layer cannot be made ----
+  int32_t eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                          int32_t dpi, bool ctp, bool ltp);
+  int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
+                          bool ltp);
+  int32_t LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height);
+  void eventBeginRecording();
+  // True when every manager a document needs was made.
+  bool hasAllManagers() const;
+
+  // ---- layer primitives (nothing recorded, no undo) ----
+  int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis);
+  int32_t CreateLayer(int32_t idx, TLayerMode lm, uint8_t trans, bool vis);
+  int32_t CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode, eLayerType AType,
+                      uint8_t ATrans, bool AVisible);
+  bool DeleteLayer(int32_t index);
+  bool CopyLayer(int32_t src, int32_t dst);
+  bool ClearLayer(int32_t index, sBox& box);
+  bool fillLayerMask(int32_t idx, uint8_t val);
+  void takeGroupLevelFromBelow(int32_t at);
+
+  // ---- thumbnails ----
+  bool ResizePreview(int32_t index);
+  void updatePreview(int32_t idx);
+  void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+  void updatePreviewAll();
+  // The user sizes m_preview first; merge is not used.
+  void makePreviewImage(const sBox& box, bool merge);
+  bool drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const;
+
+  // ---- layer content commands ----
+  bool EventLayerClear(TFlowImage* flow, int32_t index, bool undo);
+  void orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color);
+
+  // ---- the older layer groups ----
+  void ungroupAllLayers();
+  // The recorded opacity and group-level commands the ungrouping is made of.
+  bool EventLayerTrans(int32_t index, uint8_t Alpha, bool undo);
+  bool eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo);
+
+  // ---- memory and caption ----
+  // Estimated bytes: merged images, layers, masks and undo (64-bit, so large papers
+  // do not wrap).
+  uint64_t UsedMemory(uint64_t& Layer, uint64_t& undo) const;
+  std::string GetCaption() const;
+
+  // ---- what the whole-canvas undo records call back ----
+  bool undoRot90(bool right, bool rotAll) override;
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override;
+  std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) override;
+  bool undoMoveMask(TPoint pos) override;
+  void undoUpdateMaskPreviews() override;
 
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;

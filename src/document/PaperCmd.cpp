@@ -1,35 +1,359 @@
 // The frame every command shares: undo stock, the pushUndo forms, the undo hand-off
 // between the undo manager, the layer list and the recorder, and the error handlers.
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <string>
+
 #include "document/Paper.h"
+#include "platform/Notice.h"
 
 namespace zv {
 
-bool TPaper::UndoStock(int32_t, udCmdName) { return false; }
-bool TPaper::undoStockPart(int32_t, const sBox*, udCmdName) { return false; }
-bool TPaper::undoStockPart(int32_t, int32_t, int32_t, int32_t, int32_t, udCmdName) { return false; }
-bool TPaper::undoStockMaskPart(int32_t, const sBox&, udCmdName) { return false; }
-bool TPaper::pushUndo(int32_t, udCmdName) { return false; }
-bool TPaper::pushUndo(CLayerData*, udCmdName) { return false; }
-bool TPaper::pushUndo(CLayerData*, const sBox&, udCmdName) { return false; }
-bool TPaper::pushUndo(CLayerData*, int32_t, int32_t, udCmdName) { return false; }
-bool TPaper::pushUndo(CUndoHeld&, udCmdName, intptr_t, intptr_t, intptr_t, intptr_t, CUndoHeld&, int32_t, int32_t) {
-  return false;
+namespace {
+
+int32_t editModeOr(int32_t mode, TEditMode current) { return mode < 0 ? int32_t(current) : mode; }
+
+}  // namespace
+
+// ---- undo stock -----------------------------------------------------------------------------
+bool TPaper::UndoStock(int32_t index, udCmdName udcn) {
+  if (!layerMngr->chkIndex(index)) return false;
+  CLayerData* ld = layerMngr->getLayer(index);
+  return isUsingNewUndo() ? pushUndo(ld, udcn) : ld->pushImageAll();
 }
-bool TPaper::pushUndo(CUndoHeld&, udCmdName, intptr_t, intptr_t, intptr_t, intptr_t, const sBox&, CUndoHeld&, int32_t,
-                      int32_t) {
-  return false;
+
+bool TPaper::undoStockPart(int32_t index, const sBox* box, udCmdName udcn) {
+  if (!box) return UndoStock(index, udcn);
+  if (!layerMngr->chkIndex(index)) return false;
+  CLayerData* ld = layerMngr->getLayer(index);
+  return isUsingNewUndo() ? pushUndo(ld, *box, udcn) : ld->pushImagePart(*box);
 }
-bool TPaper::isUndoEnable() const { return false; }
-bool TPaper::CanLayerUndo(int32_t) const { return false; }
-void TPaper::disposeRedo() {}
-void TPaper::disposeUndoAll() {}
-void TPaper::EventEditUndoDispose() {}
-uint64_t TPaper::UndoBufferSize(int32_t) const { return 0; }
-uint64_t TPaper::calcUndoMemSize() const { return 0; }
-bool TPaper::dispatchUndoCount() { return false; }
-bool TPaper::eventLayerUndo(TFlowImage*, int32_t, sRect&, udUpdateType&) { return false; }
-bool TPaper::orgEventLayerUndo(TFlowImage*, int32_t, sRect&) { return false; }
-void TPaper::err_memHandler() {}
-void TPaper::err_stdHandler(const char*) {}
+
+bool TPaper::undoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn) {
+  const sBox box{x, y, w, h};
+  return undoStockPart(index, &box, udcn);
+}
+
+bool TPaper::undoStockMaskPart(int32_t AIndex, const sBox& ABox, udCmdName AUndoCommand) {
+  if (!layerMngr->chkIndex(AIndex)) return false;
+  return pushUndo(layerMngr->getLayer(AIndex), ABox, AUndoCommand);
+}
+
+// ---- pushUndo forms -------------------------------------------------------------------------
+bool TPaper::pushUndo(int32_t idx, udCmdName cn) {
+  if (!undoMngrEx || !layerMngr->chkIndex(idx)) return false;
+  return pushUndo(layerMngr->getLayer(idx), cn);
+}
+
+bool TPaper::pushUndo(CLayerData* ld, udCmdName cn) {
+  if (!undoMngrEx || !ld) return false;
+  const sSize s = ld->imageSize();
+  return pushUndo(ld, sBox{0, 0, s.x, s.y}, cn);
+}
+
+bool TPaper::pushUndo(CLayerData* ld, const sBox& box, udCmdName cn) {
+  if (!undoMngrEx || !ld) return false;
+  sBox b = box;  // the manager widens it to whole blocks
+  return undoMngrEx->pushUndo(ld, b, cn, int32_t(FEditMode));
+}
+
+bool TPaper::pushUndo(CLayerData* ld, int32_t v1, int32_t v2, udCmdName cn) {
+  if (!undoMngrEx || !ld) return false;
+  return undoMngrEx->pushUndo(ld, v1, v2, cn, int32_t(FEditMode));
+}
+
+bool TPaper::pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                      CUndoHeld& data, int32_t AUndoEditMode, int32_t ARedoEditMode) {
+  if (!undoMngrEx) return false;
+  return undoMngrEx->pushUndo(obj, cn, n0, n1, n2, n3, editModeOr(AUndoEditMode, FEditMode),
+                              editModeOr(ARedoEditMode, FEditMode), data);
+}
+
+bool TPaper::pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1,
+                      intptr_t AParam2, intptr_t AParam3, const sBox& AUpdateBox, CUndoHeld& AData,
+                      int32_t AUndoEditMode, int32_t ARedoEditMode) {
+  if (!undoMngrEx) return false;
+  return undoMngrEx->pushUndo(AObject, ACommandName, AParam0, AParam1, AParam2, AParam3, AUpdateBox,
+                              editModeOr(AUndoEditMode, FEditMode), editModeOr(ARedoEditMode, FEditMode), AData);
+}
+
+// ---- undo state and disposal ----------------------------------------------------------------
+bool TPaper::isUndoEnable() const { return undoMngrEx && undoMngrEx->isUndoEnable(); }
+
+bool TPaper::CanLayerUndo(int32_t index) const {
+  if (!undoMngrEx) return layerMngr->chkIndex(index) && layerMngr->getLayer(index)->canUndo();
+  return !FNowUndoOrRedo && undoMngrEx->canUndo();
+}
+
+bool TPaper::canLayerRedo(int32_t index) const {
+  if (!undoMngrEx) return layerMngr->chkIndex(index) && layerMngr->getLayer(index)->canRedo();
+  return !FNowUndoOrRedo && undoMngrEx->canRedo();
+}
+
+void TPaper::disposeRedo() {
+  if (!undoMngrEx) return;
+  undoMngrEx->cleanRedoAll();
+  if (eventRecorder && eventRecorder->isRecording()) eventRecorder->clearRedo();
+}
+
+void TPaper::disposeUndoAll() {
+  if (!undoMngrEx) return;
+  undoMngrEx->cleanAll();
+  if (eventRecorder && eventRecorder->isRecording()) eventRecorder->clearUndo();
+}
+
+void TPaper::EventEditUndoDispose() {
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) layerMngr->getLayer(i)->disposeUndo();
+  if (isUsingNewUndo()) disposeUndoAll();
+}
+
+uint64_t TPaper::UndoBufferSize(int32_t index) const {
+  return layerMngr->chkIndex(index) ? layerMngr->getLayer(index)->calcUndoMemSize() : 0;
+}
+
+uint64_t TPaper::calcUndoMemSize() const {
+  return undoMngrEx ? undoMngrEx->getUsedMemSize() : layerMngr->calcUndoMemSize();
+}
+
+bool TPaper::dispatchUndoCount() {
+  if (!undoMngrEx) return false;
+  const int32_t um = m_ownerDW->undoMax();
+  // Without a recorder there is nothing to keep in step with: the limits alone change.
+  if (!eventRecorder) {
+    undoMngrEx->changeLimit(um, um);
+    return true;
+  }
+  const int32_t n = int32_t(std::clamp<int64_t>(int64_t(um) + 34, 8, INT32_MAX));
+  const bool ok = eventRecorder->changeBufSize(n, n);
+  if (ok)
+    undoMngrEx->changeLimit(um, um);
+  else
+    notice().showWarning(kUndoCountFailedText);
+  return ok;
+}
+
+// ---- undo and redo --------------------------------------------------------------------------
+bool TPaper::layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo) {
+  if (!layerMngr->chkIndex(index)) return false;
+  CLayerData* ld = layerMngr->getLayer(index);
+  if (!(redo ? ld->canRedo() : ld->canUndo())) return false;
+  m_ownerDW->beginWaitCursor();
+  bool done = false;
+  try {
+    if (flow) SetFlow(flow, index, false);
+    TRect r{0, 0, 0, 0};
+    TMTC* view = flow ? flow->Image() : nullptr;
+    done = redo ? ld->doRedo(view, r) : ld->doUndo(view, r);
+    if (done) {
+      rect = {r.Left, r.Top, r.Right, r.Bottom};
+      FLastUpdateRect = rect;
+      // The layer's levels are restored already; the flow takes them back with its levels.
+      RefreshFlow(flow, index, false, false);
+    }
+  } catch (const std::bad_alloc&) {
+    m_ownerDW->endWaitCursor();
+    err_memHandler();
+    return false;
+  } catch (const std::exception& e) {
+    m_ownerDW->endWaitCursor();
+    err_stdHandler(e.what());
+    return false;
+  }
+  m_ownerDW->endWaitCursor();
+  return done;
+}
+
+bool TPaper::orgEventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect) {
+  if (!CanLayerUndo(index)) return false;
+  return layerOwnUndo(flow, index, rect, false);
+}
+
+// Steps that undo and redo share once the layer list applied the record: the layer
+// it named becomes active, the flow takes the restored pixels, and rect becomes the
+// paper area to redraw.
+bool TPaper::finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& ut) {
+  if (!layerMngr->chkIndex(idx)) idx = ActiveLayer();
+  if (layerMngr->chkIndex(idx) && idx != ActiveLayer()) EventLayerActive(flow, idx, emLayerImage);
+  if (ut & udutCanvas) {
+    dispatchCanvasSize(flow, idx, (ut & udutRepos) != 0);
+    rect = {0, 0, m_paperSize.x, m_paperSize.y};
+    return true;
+  }
+  CLayerData* ld = getActiveLayerData();
+  if (!ld) return true;
+  const bool actSize = (ut & udutActSize) != 0;
+  if (actSize) {
+    const sSize s = ld->imageSize();
+    rect = {0, 0, s.x, s.y};
+  }
+  if (idx == ActiveLayer() && flow) {
+    // A flow that does not hold the whole layer yet loads it first, so that the part
+    // copied below never stands for the whole.
+    SetFlow(flow, idx, false);
+    RefreshFlow(flow, idx, rect, false);
+  }
+  const int32_t mode = undoMngrEx->lastEditMode();
+  if (mode == int32_t(emLayerMask))
+    writeEditMode(ld->HasLayerMask() ? emLayerMask : emLayerImage);
+  else if (mode == int32_t(emLayerImage) || mode == int32_t(emOther))
+    writeEditMode(TEditMode(mode));
+  // A mask record's rectangle is in layer-mask coordinates, whose view position is
+  // already a paper position: it is not shifted by the layer's offset as well.
+  const bool inMask = (ut & udutLayerMask) != 0 && !actSize;
+  if (inMask) offsetRect(rect, -ld->readMaskViewPos().x, -ld->readMaskViewPos().y);
+  if (ut & udutMask) return true;
+  if (!inMask) offsetRect(rect, -ld->ViewPos.x, -ld->ViewPos.y);
+  if (ut & udutAll) ut |= udutLayer;
+  return true;
+}
+
+bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType) {
+  if (!CanLayerUndo(index)) return false;
+  if (!undoMngrEx) return layerOwnUndo(flow, index, rect, false);
+  FNowUndoOrRedo = true;
+  sRect restored = rect;
+  bool applied = false, result = false;
+  try {
+    const bool recording = eventRecorder && eventRecorder->isRecording();
+    if (recording && eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) {
+      notice().showWarning(kEventStateFixedText);
+      undoMngrEx->cleanUndoLimit();
+      if (eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) notice().showWarning(kEventStateProblemText);
+    }
+    FSelectedLayerIndexList.clear();
+    int32_t idx = index;
+    if (layerMngr->doUndo(*undoMngrEx, idx, AUpdateType, rect)) {
+      applied = true;
+      restored = rect;
+      result = true;
+      if (recording) {
+        if (!eventRecorder->undoEvent()) {
+          notice().showWarning(kUndoEventFailedText);
+          result = false;
+        }
+        eventRecorder->disableEnbStat();
+      }
+      finishUndoStep(flow, idx, rect, AUpdateType);
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    result = false;
+  } catch (const std::exception& e) {
+    err_stdHandler(e.what());
+    result = false;
+  }
+  if (applied) {
+    FLastUpdateRect = restored;
+    unionRect(FLastUpdateRect, rect);
+    if (AUpdateType & udutCanvas) FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  }
+  FNowUndoOrRedo = false;
+  return result;
+}
+
+bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType) {
+  if (!canLayerRedo(index)) return false;
+  if (!undoMngrEx) return layerOwnUndo(flow, index, rect, true);
+  FNowUndoOrRedo = true;
+  sRect restored = rect;
+  bool applied = false, result = false;
+  try {
+    const bool recording = eventRecorder && eventRecorder->isRecording();
+    if (recording && eventRecorder->getRedoCnt() < undoMngrEx->getRedoCnt())
+      notice().showWarning(kEventStateProblemText);
+    FSelectedLayerIndexList.clear();
+    int32_t idx = index;
+    if (layerMngr->doRedo(*undoMngrEx, idx, AUpdateType, rect)) {
+      applied = true;
+      restored = rect;
+      result = true;
+      if (recording) {
+        if (!eventRecorder->redoEvent()) {
+          notice().showWarning(kRedoEventFailedText);
+          result = false;
+        }
+        eventRecorder->disableEnbStat();
+      }
+      finishUndoStep(flow, idx, rect, AUpdateType);
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    result = false;
+  } catch (const std::exception& e) {
+    err_stdHandler(e.what());
+    result = false;
+  }
+  if (applied) {
+    FLastUpdateRect = restored;
+    unionRect(FLastUpdateRect, rect);
+    if (AUpdateType & udutCanvas) FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  }
+  FNowUndoOrRedo = false;
+  return result;
+}
+
+// ---- selection masks as the undo records see them ----------------------------------------
+namespace {
+
+class CSelMaskUndoView : public IUndoSelMask {
+ public:
+  CSelMaskUndoView(CMaskMngr& owner, CMaskData& md) : m_owner(owner), m_md(&md) {}
+  void aim(CMaskData& md) { m_md = &md; }
+
+  int32_t undoUniqueID() const override { return m_md->getUniqueID(); }
+  bool undoHasData() const override { return m_md->hasMask(); }
+  sSize undoSize() const override {
+    const CBlockVCH* img = m_md->Image();
+    return img ? sSize{img->Width(), img->Height()} : sSize{0, 0};
+  }
+  TPoint undoViewPos() const override { return m_md->viewPosition(); }
+  void undoSetViewPos(TPoint p) override { m_md->setViewPosition(p); }
+  // Through a flat copy of the whole channel; the store gives back uniform blocks after.
+  bool undoFlip(eUndoFlip how) override {
+    CBlockVCH* img = m_md->Image();
+    if (!img) return false;
+    TChannel flat(img->Width(), img->Height());
+    if (!flat.isEnable() || !img->copyTo(flat, 0, 0, false)) return false;
+    const int32_t w = flat.width(), h = flat.height();
+    if (how != eUndoFlip::topBottom)
+      for (int32_t y = 0; y < h; ++y) std::reverse(flat.byteAt(0, y), flat.byteAt(0, y) + w);
+    if (how != eUndoFlip::leftRight)
+      for (int32_t y = 0; y < h / 2; ++y) std::swap_ranges(flat.byteAt(0, y), flat.byteAt(0, y) + w, flat.byteAt(0, h - 1 - y));
+    const bool ok = img->copy(flat, 0, 0);
+    img->shrinkMemory();
+    return ok;
+  }
+  void undoUpdateMipmaps() override { m_md->updateMipmap(); }
+  void undoUpdatePreview() override { m_owner.updatePreview(m_md); }
+
+ private:
+  CMaskMngr& m_owner;
+  CMaskData* m_md;
+};
+
+}  // namespace
+
+IUndoSelMask* TPaper::undoMaskAt(int32_t idx) {
+  CMaskData* md = maskMngr ? maskMngr->getMask(idx) : nullptr;
+  if (!md) return nullptr;
+  if (FUndoMaskViews.size() < size_t(maskMngr->getMaskCount())) FUndoMaskViews.resize(size_t(maskMngr->getMaskCount()));
+  auto& view = FUndoMaskViews[size_t(idx)];
+  if (!view) {
+    view = std::make_unique<CSelMaskUndoView>(*maskMngr, *md);
+  } else {
+    static_cast<CSelMaskUndoView&>(*view).aim(*md);
+  }
+  return view.get();
+}
+
+// ---- error handlers -------------------------------------------------------------------------
+void TPaper::err_memHandler() { notice().showWarning(kErrMemText); }
+
+void TPaper::err_stdHandler(const char* what) {
+  notice().showWarning(kErrStdText);
+  // The exception itself, as the application's standard display shows it.
+  if (what && *what) notice().showWarning(what);
+}
 
 }  // namespace zv

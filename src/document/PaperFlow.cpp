@@ -1,8 +1,71 @@
-// The flow image and the paper's flow routines.
+// The flow image and the paper's flow routines: loading a layer into the flat working
+// copy, writing it back, and keeping the reduced levels of both current.
+#include <algorithm>
+
+#include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "pixels/ScaleImage.h"
 
 namespace zv {
 
+namespace {
+
+// Level k of a size: each step halves and rounds up.
+sSize levelSize(sSize s, int32_t k) {
+  for (int32_t i = 0; i < k; ++i) s = {(s.x + 1) / 2, (s.y + 1) / 2};
+  return s;
+}
+
+// The extent of a store's block grid (block edge times block count).
+sSize blockGridSize(const CBlockImage& img) {
+  const sSize rep = img.RepeatSize();
+  const int64_t u = img.BlockUnitSize();
+  return {int32_t(std::min<int64_t>(u * rep.x, INT32_MAX)), int32_t(std::min<int64_t>(u * rep.y, INT32_MAX))};
+}
+
+bool smallerThan(const sSize& have, const sSize& need) { return have.x < need.x || have.y < need.y; }
+
+// r clipped to (0, 0, w, h); false when nothing remains.
+bool clipToExtent(sRect& r, sSize s) {
+  r.x0 = std::max(r.x0, 0);
+  r.y0 = std::max(r.y0, 0);
+  r.x1 = std::min(r.x1, s.x);
+  r.y1 = std::min(r.y1, s.y);
+  return r.x0 < r.x1 && r.y0 < r.y1;
+}
+
+int32_t roundDownTo(int32_t v, int32_t b) { return v - (v % b); }
+int32_t roundUpTo(int32_t v, int32_t b) {
+  const int64_t r = (int64_t(v) + b - 1) / b * b;
+  return int32_t(std::min<int64_t>(r, INT32_MAX));
+}
+
+// The changed rectangle widened to whole blocks of edge b, capped at the level-0 size.
+bool widenToBlocks(sRect& r, sSize level0, int32_t b) {
+  if (!clipToExtent(r, level0) || b <= 0) return false;
+  r = {roundDownTo(r.x0, b), roundDownTo(r.y0, b), std::min(roundUpTo(r.x1, b), level0.x),
+       std::min(roundUpTo(r.y1, b), level0.y)};
+  return true;
+}
+
+// The 2 x 2 reduction of the alpha plane: (sum of the four) div 4, truncated. Source
+// places outside src count as 0, like the colour reduction's.
+void reduceHalfChannel(TChannel& dst, const TChannel& src, sRect r) {
+  if (!clipToExtent(r, dst.size())) return;
+  const int32_t sw = src.width(), sh = src.height();
+  auto at = [&](int32_t x, int32_t y) -> uint32_t { return x < sw && y < sh ? *src.byteAt(x, y) : 0u; };
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    uint8_t* d = dst.byteAt(0, y);
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      const int32_t sx = 2 * x, sy = 2 * y;
+      d[x] = uint8_t((at(sx, sy) + at(sx + 1, sy) + at(sx, sy + 1) + at(sx + 1, sy + 1)) >> 2);
+    }
+  }
+}
+
+}  // namespace
+
+// ---- the flow image ------------------------------------------------------------------------
 TFlowImage::TFlowImage(TPaper* Paper) : m_paper(Paper) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     m_mipmapCache.push_back(std::make_unique<TMTC>());
@@ -20,22 +83,292 @@ TChannel* TFlowImage::getMask(int32_t AIndex) const {
   return AIndex >= 0 && AIndex < kMergedLevels ? m_alphaMipmapCache[size_t(AIndex)].get() : nullptr;
 }
 
-int32_t TFlowImage::GetMipmapOriginX(int32_t) const { return 0; }
-int32_t TFlowImage::GetMipmapOriginY(int32_t) const { return 0; }
-void TFlowImage::ClearFlowImage(uint32_t) {}
-bool TFlowImage::SetFlow(int32_t, CBlockVMTC*, bool) { return false; }
-bool TFlowImage::SetAlphaFlow(int32_t, CBlockVCH*) { return false; }
-bool TFlowImage::changeSize(bool) { return false; }
-void TFlowImage::updateMipmap() {}
-void TFlowImage::updateMipmap(int32_t, int32_t, int32_t, int32_t) {}
-void TFlowImage::updateMipmap(const sRect*) {}
-void TFlowImage::updateAlphaMipmap() {}
-void TFlowImage::updateAlphaMipmap(int32_t, int32_t, int32_t, int32_t) {}
-void TFlowImage::updateAlphaMipmap(const sRect*) {}
+int32_t TFlowImage::GetMipmapOriginX(int32_t AIndex) const { return mipmapOrigin(viewPos.x, AIndex); }
+int32_t TFlowImage::GetMipmapOriginY(int32_t AIndex) const { return mipmapOrigin(viewPos.y, AIndex); }
 
-void TPaper::RefreshFlow(TFlowImage*, int32_t, const sRect&, bool) {}
-void TPaper::RefreshFlow(TFlowImage*, int32_t, bool, bool) {}
-void TPaper::dispatchCanvasSize(TFlowImage*, int32_t, bool) {}
-bool TPaper::CopyActiveMask(TChannel&, int32_t, const sBox*, int32_t, int32_t, bool) { return false; }
+void TFlowImage::ClearFlowImage(uint32_t AColor) {
+  for (auto& lv : m_mipmapCache)
+    if (lv->isEnable()) lv->fillAll(AColor);
+}
+
+CLayerData* TFlowImage::layerAt(int32_t idx) const {
+  CLayerMngr* lm = m_paper ? m_paper->__getLayerMngr() : nullptr;
+  return lm && lm->chkIndex(idx) ? lm->getLayer(idx) : nullptr;
+}
+
+int32_t TFlowImage::activeBlockEdge() const {
+  const CLayerData* ld = m_paper ? m_paper->getActiveLayerData() : nullptr;
+  const CBlockVMTC* img = ld ? ld->GetImage(0) : nullptr;
+  return img ? img->BlockUnitSize() : kLayerBlockSize;
+}
+
+bool TFlowImage::resizeColourLevels(sSize need) {
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    const sSize s = levelSize(need, k);
+    if (!m_mipmapCache[size_t(k)]->Resize(s.x, s.y)) return false;
+  }
+  return true;
+}
+
+// Every level of the layer at (0, 0) of the same colour level: committed blocks
+// exactly, uniform blocks as their colour.
+void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    CBlockVMTC* src = k == 0 ? &blk : ld.GetImage(k);
+    if (src) src->bltTo(*m_mipmapCache[size_t(k)], 0, 0, 255, false);
+  }
+}
+
+bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force) {
+  CLayerData* ld = layerAt(idx);
+  if (!ld || !blk) return false;
+  const bool maskEdit = m_paper->EditMode() == emLayerMask && ld->HasLayerMask();
+  const sSize grid = blockGridSize(*blk);
+  const sSize have = Image()->size();
+  const sSize need{std::max(have.x, grid.x), std::max(have.y, grid.y)};
+  bool loaded = false;
+  if (smallerThan(have, need)) {
+    if (!resizeColourLevels(need)) return false;
+    copyLayerLevels(*ld, *blk);
+    if (maskEdit) {
+      if (!SetAlphaFlow(idx, ld->GetFullLayerMask())) return false;
+    } else {
+      for (int32_t k = 0; k < kMergedLevels; ++k) {
+        const sSize s = levelSize(need, k);
+        if (!m_alphaMipmapCache[size_t(k)]->Resize(s.x, s.y)) return false;
+      }
+    }
+    loaded = true;
+  } else if (force || idx != m_layerIdx || m_imageType != fitActiveLayer) {
+    blk->shrinkMemory(false);
+    copyLayerLevels(*ld, *blk);
+    if (maskEdit) {
+      if (!SetAlphaFlow(idx, ld->GetFullLayerMask())) return false;
+    } else {
+      for (auto& a : m_alphaMipmapCache)
+        if (a->isEnable()) a->PixelFill(0);
+    }
+    loaded = true;
+  }
+  if (loaded) {
+    m_imageType = fitActiveLayer;
+    m_layerIdx = idx;
+  }
+  viewPos = ld->ViewPos;
+  viewSize = m_paper->PaperSize();
+  if (TStroke* s = m_paper->getActiveStroke()) s->SetDrawLayer(idx);
+  return loaded;
+}
+
+bool TFlowImage::SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc) {
+  CLayerData* ld = layerAt(AIndex);
+  if (!ld || !ld->HasLayerMask() || !ASrc) return false;
+  const sSize grid = blockGridSize(*ASrc);
+  const sSize have = Alpha()->size();
+  const sSize need{std::max(have.x, grid.x), std::max(have.y, grid.y)};
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    TChannel& a = *m_alphaMipmapCache[size_t(k)];
+    const sSize s = levelSize(need, k);
+    if ((smallerThan(a.size(), s) || !a.isEnable()) && !a.Resize(s.x, s.y)) return false;
+  }
+  const uint8_t def = ld->readDefaultMaskValue();
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    CBlockVCH* m = k == 0 ? ASrc : ld->GetLayerMask(k);
+    if (!m) continue;
+    TChannel& a = *m_alphaMipmapCache[size_t(k)];
+    sBox box{0, 0, m->Width(), m->Height()};
+    a.fillBox(box, def);
+    // Uncommitted blocks of value 0 are skipped: the fill above stands for them.
+    m->copyTo(a, 0, 0, true);
+  }
+  MaskViewPos = ld->readMaskViewPos();
+  return true;
+}
+
+bool TFlowImage::changeSize(bool shrink) {
+  sSize m{0, 0};
+  if (!m_paper || !m_paper->getMaxSize(&m)) return false;
+  const int32_t b = activeBlockEdge();
+  sSize need{roundUpTo(m.x, b), roundUpTo(m.y, b)};
+  const sSize have = Image()->size();
+  if (!shrink) need = {std::max(need.x, have.x), std::max(need.y, have.y)};
+  if (need.x == have.x && need.y == have.y && Image()->isEnable()) return false;
+  m_imageType = fitEmpty;
+  // Every alpha level follows, not only level 0: a reduced alpha level smaller than its
+  // colour level would be read past its end by whoever walks the two together.
+  bool ok = resizeColourLevels(need);
+  for (int32_t k = 0; ok && k < kMergedLevels; ++k) {
+    const sSize s = levelSize(need, k);
+    ok = m_alphaMipmapCache[size_t(k)]->Resize(s.x, s.y);
+  }
+  viewPos = {0, 0};
+  viewSize = m_paper->PaperSize();
+  return ok;
+}
+
+void TFlowImage::updateMipmap() {
+  const CLayerData* ld = m_paper ? m_paper->getActiveLayerData() : nullptr;
+  const sSize s = ld ? ld->imageSize() : Image()->size();
+  const sRect r{0, 0, s.x, s.y};
+  updateMipmap(&r);
+}
+
+void TFlowImage::updateMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH) {
+  const sRect r{AX, AY, AX + AW, AY + AH};
+  updateMipmap(&r);
+}
+
+void TFlowImage::updateMipmap(const sRect* ARect) {
+  if (!ARect) {
+    updateMipmap();
+    return;
+  }
+  sRect r = *ARect;
+  if (!widenToBlocks(r, Image()->size(), activeBlockEdge())) return;
+  for (int32_t k = 1; k < kMergedLevels; ++k) {
+    const sBox box{r.x0 / 2, r.y0 / 2, r.x1 / 2 - r.x0 / 2, r.y1 / 2 - r.y0 / 2};
+    if (box.w > 0 && box.h > 0)
+      reduceHalfImage(*m_mipmapCache[size_t(k)], *m_mipmapCache[size_t(k - 1)], box, true, false, false);
+    r = {r.x0 >> 1, r.y0 >> 1, r.x1 >> 1, r.y1 >> 1};
+  }
+}
+
+void TFlowImage::updateAlphaMipmap() {
+  const sRect r{0, 0, Alpha()->width(), Alpha()->height()};
+  updateAlphaMipmap(&r);
+}
+
+void TFlowImage::updateAlphaMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH) {
+  const sRect r{AX, AY, AX + AW, AY + AH};
+  updateAlphaMipmap(&r);
+}
+
+void TFlowImage::updateAlphaMipmap(const sRect* ARect) {
+  if (!ARect) {
+    updateAlphaMipmap();
+    return;
+  }
+  const CLayerData* ld = m_paper ? m_paper->getActiveLayerData() : nullptr;
+  const CBlockVCH* mask = ld ? ld->GetFullLayerMask() : nullptr;
+  if (!mask) return;
+  sRect r = *ARect;
+  if (!widenToBlocks(r, Alpha()->size(), mask->BlockUnitSize())) return;
+  for (int32_t k = 1; k < kMergedLevels; ++k) {
+    const sRect d{r.x0 / 2, r.y0 / 2, r.x1 / 2, r.y1 / 2};
+    reduceHalfChannel(*m_alphaMipmapCache[size_t(k)], *m_alphaMipmapCache[size_t(k - 1)], d);
+    r = {r.x0 >> 1, r.y0 >> 1, r.x1 >> 1, r.y1 >> 1};
+  }
+}
+
+// ---- the paper's flow routines ------------------------------------------------------------
+bool TPaper::bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  return layerMngr->getLayer(idx)->bltFrom(src, dpos, Alpha, box);
+}
+
+bool TPaper::bltToLayer(int32_t idx, const TMTC& src, int32_t dx, int32_t dy, uint8_t Alpha) {
+  return bltToLayer(idx, src, TPoint{dx, dy}, sBox{0, 0, src.width(), src.height()}, Alpha);
+}
+
+bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, TPoint dpos, sBox box, uint8_t Alpha, bool fast) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
+  if (!img || !dst.isEnable()) return false;
+  return img->bltTo(dst, dpos, box, Alpha, fast);
+}
+
+bool TPaper::bltFromLayer(TMTC& dst, int32_t idx, int32_t dx, int32_t dy, uint8_t Alpha, bool fast) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  const CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
+  if (!img) return false;
+  return bltFromLayer(dst, idx, TPoint{dx, dy}, sBox{0, 0, img->Width(), img->Height()}, Alpha, fast);
+}
+
+void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l) {
+  if (!flow || !layerMngr->chkIndex(index)) return;
+  CLayerData* ld = layerMngr->getLayer(index);
+  sRect cr = r;
+  if (clipToExtent(cr, flow->Image()->size())) {
+    const sBox box = rectToBox(cr);
+    if (f2l) {
+      bltToLayer(index, *flow->Image(), TPoint{box.x, box.y}, box, 255);
+      if (CBlockVMTC* img = ld->GetImage(0)) img->shrinkMemory(&cr, false);
+    } else {
+      bltFromLayer(*flow->Image(), index, TPoint{box.x, box.y}, box, 255, false);
+      flow->setImageType(fitActiveLayer);
+    }
+    flow->updateMipmap(&cr);
+  }
+  if (FEditMode == emLayerImage) {
+    if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);
+  } else if (FEditMode == emLayerMask && ld->HasLayerMask()) {
+    const TPoint mvp = ld->readMaskViewPos();
+    sRect mr = r;
+    offsetRect(mr, -mvp.x, -mvp.y);
+    if (!clipToExtent(mr, m_paperSize)) return;
+    offsetRect(mr, mvp.x, mvp.y);
+    if (f2l) {
+      sPos dpos{mr.x0, mr.y0};
+      sBox box = rectToBox(mr);
+      if (ld->GetFullLayerMask()->copy(*flow->Alpha(), dpos, box)) {
+        ld->UpdateMaskMipmapCaches(mr);
+        ld->UpdateMaskPreview();
+      }
+    } else {
+      flow->SetAlphaFlow(index, ld->GetFullLayerMask());
+    }
+    flow->updateAlphaMipmap(&mr);
+  }
+}
+
+void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly) {
+  if (!flow || !layerMngr->chkIndex(index)) return;
+  CLayerData* ld = layerMngr->getLayer(index);
+  if (!AAlphaOnly) {
+    if (f2l)
+      bltToLayer(index, *flow->Image(), 0, 0, 255);
+    else
+      bltFromLayer(*flow->Image(), index, 0, 0, 255, false);
+  }
+  if (FEditMode == emLayerImage) {
+    if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);
+  } else if (FEditMode == emLayerMask) {
+    flow->SetAlphaFlow(index, ld->GetFullLayerMask());
+  }
+  if (AAlphaOnly) {
+    if (ld->HasLayerMask()) flow->updateAlphaMipmap();
+  } else {
+    flow->updateMipmap();
+  }
+}
+
+void TPaper::dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool /*repos*/) {
+  if (!flow) return;
+  flow->changeSize(false);
+  SetFlow(flow, idx, false);
+  RefreshFlow(flow, idx, false, false);
+}
+
+bool TPaper::CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX,
+                            int32_t ADY, bool ADecommitBlockFill) {
+  CMaskData* md = maskMngr ? maskMngr->getActiveMask() : nullptr;
+  CBlockVCH* img = md && md->hasMask() ? md->getMaskImage(AMipmapIndex) : nullptr;
+  if (!img) return false;
+  // The shift lasts for this copy only, whatever happens inside it.
+  struct ShiftGuard {
+    CMaskData& m;
+    TPoint saved;
+    ~ShiftGuard() { m.setViewPosition(saved); }
+  } guard{*md, md->viewPosition()};
+  md->setViewPosition({guard.saved.x + ADX, guard.saved.y + ADY});
+  const bool fast = !ADecommitBlockFill;
+  if (AMaskBox) {
+    const TPoint v = md->getViewPos(AMipmapIndex);
+    sPos dpos{AMaskBox->x, AMaskBox->y};
+    sBox src{AMaskBox->x + v.x, AMaskBox->y + v.y, AMaskBox->w, AMaskBox->h};
+    return img->copyTo(ADstChannel, dpos, src, fast);
+  }
+  return img->copyTo(ADstChannel, 0, 0, fast);
+}
 
 }  // namespace zv

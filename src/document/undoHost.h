@@ -17,6 +17,8 @@ namespace zv {
 class CBlockVMTC;
 class CBlockVCH;
 class TRulerMngr;
+class CLayerMngr;
+class CMaskMngr;
 
 // The five levels of a layer pyramid and of its mask.
 inline constexpr int32_t kUndoLevelCount = 5;
@@ -156,6 +158,24 @@ class IUndoPaperHost {
   virtual IUndoSelMask* undoMaskAt(int32_t idx) = 0;  // null outside the list
   // Installs a ruler list and hands back the one it replaces.
   virtual std::unique_ptr<TRulerMngr> undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) = 0;
+
+  // What the whole-canvas records need. A paper that cannot do one refuses (the
+  // defaults), and the record's restore then fails.
+  // Turns the whole document by 90 degrees (right or left); rotAll turns the
+  // selection masks and rulers too.
+  virtual bool undoRot90(bool /*right*/, bool /*rotAll*/) { return false; }
+  // Installs a layer list, makes it the undo manager's layer list, resizes the
+  // paper to w x h and hands back the list it replaces; null when refused.
+  virtual std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t /*w*/, int32_t /*h*/,
+                                                           std::unique_ptr<CLayerMngr> m);
+  // Installs a selection-mask list for a paper of w x h and hands back the old one.
+  virtual std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t /*w*/, int32_t /*h*/,
+                                                         std::unique_ptr<CMaskMngr> m);
+  // Subtracts pos from the view position of every selection mask; false when none.
+  virtual bool undoMoveMask(TPoint /*pos*/) { return false; }
+  // Where the old paper's origin lies in a resized paper for a placement (pgType).
+  virtual TPoint undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) const;
+  virtual void undoUpdateMaskPreviews() {}
 };
 
 }  // namespace zv

@@ -217,14 +217,18 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
   }
 }
 
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t, intptr_t,
+bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                            int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
+  if (undoDataType(cn) == uddtComplex)
+    return pushComplex(AObject, cn, n0, n1, n2, n3, nullptr, AUndoEditMode, ARedoEditMode, APointer);
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
 }
 
-bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t, intptr_t,
+bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                            const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode,
                            CUndoHeld& APointer) {
+  if (undoDataType(cn) == uddtComplex)
+    return pushComplex(AObject, cn, n0, n1, n2, n3, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer);
   if (!pushGeneral(AObject, cn, n0, n1, &AUpdateBox, AUndoEditMode, ARedoEditMode, APointer)) return false;
   if (CUndoData* top = undoList.getAt(0)) top->setBox(AUpdateBox);
   return true;
@@ -394,7 +398,6 @@ bool CUndoMngrEx::popRedo(int32_t& idx, IUndoLayer* obj, sBox& box) {
 }
 
 bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
-  (void)idx;  // the kinds here leave the layer to make active as the caller found it
   CUndoData* top = nullptr;
   if (!(redo ? getTopRedo(top) : getTopUndo(top))) return false;
   FLastEditMode = redo ? top->FRedoEditMode : top->FUndoEditMode;
@@ -433,6 +436,8 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
       return restoreCmd(redo, obj, box);
     case uddtValue:
       return restoreValue(redo, obj, box);
+    case uddtComplex:
+      return restoreComplex(redo, idx, box);
     default:
       return drop();
   }

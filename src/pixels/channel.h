@@ -12,6 +12,7 @@ namespace zv {
 class TMTC;
 class TChannel;
 class CPatObj;
+class CBlockImage;
 struct sTCMixParam;
 
 // The 40-byte information header of a device-independent bitmap.
@@ -198,6 +199,9 @@ class TMTC : public CDibCore {
   void copyAreaNC(const TMTC& src, const sPos& dpos, const sBox& box);
   bool CopyWithMask(const TMTC& ASrcImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
                     const sBox& ASrcBox);
+  // With a block mask the copy does nothing (returns False).
+  bool CopyWithMask(const TMTC& ASrcImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                    const sBox& ASrcBox, uint8_t ADefaultValue);
   bool clipByAlphaChannel(const TChannel& AChannel, sPos& AImagePos, sBox& AChannelBox, bool AInvert);
 
   bool bltPartEx2(TMTC& target, sPos& dpos, sBox& box, uint8_t alpha, fptrPixelPut4core fnPut) const;
@@ -243,6 +247,19 @@ class TMTC : public CDibCore {
   void bltToExWithMask(TMTC& ADstImage, const TChannel& AMask, const sPos& ADstPos, const sPos& AMaskPos,
                        const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
   void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, const TChannel& AMask, int32_t AMipmapIndex,
+                                 const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
+                                 const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  // The same four with a block mask: only an 8-bit tiled store (CBlockVCH) is read, any
+  // other store draws nothing. The mask is not clipped: where it has no pixels (outside
+  // the store, uncommitted blocks) it reads as the store's value there.
+  void blendToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                         const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void blendToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask, int32_t AMipmapIndex,
+                                   const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox, uint8_t AAlpha,
+                                   fptrPixelPut4core ABlendFunc) const;
+  void bltToExWithMask(TMTC& ADstImage, CBlockImage& AMask, const sPos& ADstPos, const sPos& AMaskPos,
+                       const sBox& ASrcBox, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
+  void bltToExWithPatternAndMask(TMTC& ADstImage, CPatObj& APattern, CBlockImage& AMask, int32_t AMipmapIndex,
                                  const sPos& ADstPos, const sPos& AMaskPos, const sBox& ASrcBox,
                                  const sPos* APatternPos, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) const;
 

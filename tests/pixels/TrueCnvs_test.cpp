@@ -9,6 +9,8 @@
 #include "pixels/ColorMath.h"
 #include "pixels/TTC.h"
 #include "pixels/TrueCnvs.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
 
 using namespace zv;
 
@@ -219,6 +221,118 @@ TEST(AreaComposite, PatternPositions) {
     EXPECT_EQ(pat2.asked.front(), (TPoint{5, 0}));
     EXPECT_EQ(dst.pixel(0, 1)->B, mulW(mulW(200, uint8_t(5 * 37 + 11)), 128));
   }
+}
+
+// A 20 x 13 block mask of 8-pixel blocks: blocks holding pixels (among them the
+// partial blocks at the right and bottom edges), a block holding one value other than
+// the initial one, and blocks never written. Alongside, a flat channel with the value
+// the store reads at every position from -kPad to size + kPad (the initial value
+// outside the store).
+struct BlockMaskFixture {
+  static constexpr int32_t kPad = 24;
+  CBlockVCH store;
+  TChannel flat;
+  explicit BlockMaskFixture(uint8_t initial) : store(20, 13, 8, initial), flat(20 + 2 * kPad, 13 + 2 * kPad) {
+    zvtest::TestRng rng(initial + 1);
+    for (int32_t y = 0; y < 13; ++y)
+      for (int32_t x = 0; x < 20; ++x) {
+        const int32_t bx = x / 8, by = y / 8;
+        if ((bx == 0 && by == 0) || bx == 2 || (bx == 1 && by == 1)) store.setPixel(x, y, rng.byte());
+        if (bx == 1 && by == 0) store.setPixel(x, y, 200);  // one value: given back below
+      }
+    EXPECT_EQ(store.shrinkMemory(), 1);
+    flat.PixelFill(initial);
+    for (int32_t y = 0; y < 13; ++y)
+      for (int32_t x = 0; x < 20; ++x) *flat.byteAt(x + kPad, y + kPad) = uint8_t(store.getColor(x, y));
+  }
+  // Whether the store holds pixels at a mask position (not one value or the initial one).
+  bool pixelsAt(int32_t x, int32_t y) {
+    if (!isInsideSize(x, y, 20, 13)) return false;
+    const SBlockPack* b = store.seekBlock(x, y, false);
+    return b && b->commit;
+  }
+};
+
+TEST(AreaComposite, BlockMaskCompositesMatchTheChannelFormOnTheSameValues) {
+  TMTC src(11, 9);
+  zvtest::TestRng rng(31);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int32_t x = 0; x < 11; ++x) *src.pixel(x, y) = {rng.byte(), rng.byte(), rng.byte(), rng.byte()};
+  for (const uint8_t initial : {0, 255, 77}) {
+    BlockMaskFixture m(initial);
+    ASSERT_EQ(m.store.getCommitBlockCount(), 4);
+    for (int round = 0; round < 200; ++round) {
+      const sPos dpos{int32_t(rng.below(20)) - 6, int32_t(rng.below(20)) - 6};
+      const sPos mpos{int32_t(rng.below(32)) - 8, int32_t(rng.below(28)) - 8};
+      const sBox box{int32_t(rng.below(14)) - 3, int32_t(rng.below(12)) - 3, int32_t(rng.below(14)),
+                     int32_t(rng.below(12))};
+      const sPos flatPos{mpos.x + BlockMaskFixture::kPad, mpos.y + BlockMaskFixture::kPad};
+      const uint8_t alpha = uint8_t(rng.below(255) + 1);
+      const sPos anchor{int32_t(rng.below(5)), 3};
+      for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(::testing::Message() << "initial " << int(initial) << " round " << round << " kind " << kind);
+        TestPattern patA, patB;
+        TMTC a(14, 14), b(14, 14);
+        switch (kind) {
+          case 0:
+            src.blendToExWithMask(a, m.store, dpos, mpos, box, alpha, recordPut);
+            src.blendToExWithMask(b, m.flat, dpos, flatPos, box, alpha, recordPut);
+            break;
+          case 1:
+            src.bltToExWithMask(a, m.store, dpos, mpos, box, alpha, recordPut);
+            src.bltToExWithMask(b, m.flat, dpos, flatPos, box, alpha, recordPut);
+            break;
+          case 2:
+            src.bltToExWithPatternAndMask(a, patA, m.store, 1, dpos, mpos, box, &anchor, alpha, recordPut);
+            src.bltToExWithPatternAndMask(b, patB, m.flat, 1, dpos, flatPos, box, &anchor, alpha, recordPut);
+            break;
+          case 3:
+            src.blendToExWithPatternAndMask(a, patA, m.store, 2, dpos, mpos, box, alpha, recordPut);
+            src.blendToExWithPatternAndMask(b, patB, m.flat, 2, dpos, flatPos, box, alpha, recordPut);
+            break;
+        }
+        for (int32_t y = 0; y < 14; ++y)
+          for (int32_t x = 0; x < 14; ++x) {
+            const sBGRA got = *a.pixel(x, y), want = *b.pixel(x, y);
+            // With pattern and block mask, the blend-to family takes a whole piece's value
+            // before the pattern: A * M * P, and A * P * M only where the block holds pixels.
+            const int32_t mx = mpos.x + x - dpos.x, my = mpos.y + y - dpos.y;
+            if (kind == 3 && want.A == 1 && !m.pixelsAt(mx, my)) {
+              const int32_t sx = box.x + x - dpos.x, sy = box.y + y - dpos.y;
+              const uint8_t mv = *m.flat.byteAt(mx + BlockMaskFixture::kPad, my + BlockMaskFixture::kPad);
+              const uint32_t p = uint8_t(sx * 37 + sy * 11 + 2);
+              ASSERT_EQ(got, (sBGRA{uint8_t(mulW(mulW(alpha, mv), p)), want.G, 0, 1})) << x << "," << y;
+              continue;
+            }
+            ASSERT_EQ(got, want) << x << "," << y;
+          }
+        ASSERT_EQ(patA.asked.size(), patB.asked.size());
+      }
+    }
+  }
+}
+
+TEST(AreaComposite, BlockMaskOutsideTheStoreAndOtherStores) {
+  TMTC src(4, 4), dst(4, 4);
+  src.fillAll(0xFF102030u);
+  for (const uint8_t initial : {0, 255}) {
+    CBlockVCH mask(64, 64, 64, initial);
+    mask.setPixel(0, 0, 9);  // a committed block does not change the rows outside
+    dst.fillAll(0);
+    // Mask rows -2, -1 lie above the store, 64 and 65 below it.
+    src.bltToExWithMask(dst, mask, {0, 0}, {0, -2}, {0, 0, 4, 2}, 255, recordPut);
+    src.bltToExWithMask(dst, mask, {0, 2}, {0, 64}, {0, 0, 4, 2}, 255, recordPut);
+    for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(dst.pixel(2, y)->B, initial) << y;
+  }
+  // Only the 8-bit store is a mask; the copy with a block mask does nothing.
+  CBlockVMTC colour(8, 8);
+  CBlockVCH mask(8, 8, 8, 255);
+  dst.fillAll(0x01020304u);
+  src.blendToExWithMask(dst, colour, {0, 0}, {0, 0}, {0, 0, 4, 4}, 255, recordPut);
+  src.bltToExWithMask(dst, colour, {0, 0}, {0, 0}, {0, 0, 4, 4}, 255, recordPut);
+  EXPECT_FALSE(dst.CopyWithMask(src, mask, {0, 0}, {0, 0}, {0, 0, 4, 4}, 255));
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) ASSERT_EQ(dst.getColor(x, y), 0x01020304u);
 }
 
 TEST(AreaBlit, PutRoutineLineAndTableBlits) {

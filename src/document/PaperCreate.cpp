@@ -1,0 +1,390 @@
+// Document creation, the layer primitives below the recorded layer commands, layer
+// and document thumbnails, the removal of the older layer groups, the memory
+// estimate and the window caption.
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "document/Paper.h"
+#include "pixels/channelResample.h"
+#include "pixels/gutil.h"
+#include "pixels/vclUtil.h"
+#include "platform/Status.h"
+
+namespace zv {
+
+namespace {
+
+// Texts of the caption's suffix.
+const char* const kCaptionNetworkText = "网络";
+const char* const kCaptionLockedText = "锁定";
+
+// The wait cursor for one command; restored however the command ends.
+class CWaitCursor {
+ public:
+  explicit CWaitCursor(IPaperHost& host) : m_host(host) { m_host.beginWaitCursor(); }
+  ~CWaitCursor() { m_host.endWaitCursor(); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  IPaperHost& m_host;
+};
+
+}  // namespace
+
+// ---- document creation -------------------------------------------------------------------
+bool TPaper::hasAllManagers() const {
+  return layerMngr && maskMngr && undoMngrEx && eventRecorder && FRulerMngr;
+}
+
+int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,
+                                int32_t lh, int32_t dpi, bool ctp, bool ltp) {
+  // A paper whose constructor could not make a manager is no document: every
+  // command would have to guard each manager again.
+  if (!hasAllManagers()) return ST_OUT_OF_MEMORY;
+  if (pw <= 0 || ph <= 0 || lw <= 0 || lh <= 0) return ST_WRONG_SIZE;
+  CWaitCursor cursor(*m_ownerDW);
+  struct CWholePaperOnExit {
+    TPaper& p;
+    ~CWholePaperOnExit() { p.FLastUpdateRect = {0, 0, p.m_paperSize.x, p.m_paperSize.y}; }
+  } wholeOnExit{*this};
+  try {
+    m_filename = name;
+    m_paperDPI = dpi;
+    bVisCanvasCol = !ctp;
+    changePaperSize(flow, pw, ph);
+
+    const bool v1 = isPaintLevelzV1();
+    const TLayerMode lm = v1 ? LM_MUL : LM_STD;
+    const int32_t idx =
+        layerMngr->insertLayer(0, v1 ? pw : lw, v1 ? ph : lh, lm, !isUsingNewUndo(), uint8_t(255), true);
+    if (idx < 0) return ST_OUT_OF_MEMORY;
+    layerMngr->setDefaultCaption(idx, 1);
+    CLayerData* ld = layerMngr->getLayer(idx);
+    ld->clearImage();
+    const bool opaque = v1 || !ltp;
+    ld->fillAlpha(opaque ? 255 : 0);
+    ld->initPreview(!opaque);
+
+    EventLayerActive(flow, idx, emLayerImage);
+    UpdateMergedImages(nullptr);
+    // The gradient end points, (0, 0) and (pw, 0), belong to the brush engine's
+    // gradient state, which the paper does not keep.
+
+    if (!isEventPlaying() && eventRecorder->isRecording()) {
+      eventRecorder->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp, 1);
+      eventRecorder->pushEventBegin();
+    }
+    m_ready = true;
+    return ST_OK;
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return ST_OUT_OF_MEMORY;
+  } catch (const std::exception& e) {
+    err_stdHandler(e.what());
+    return ST_EXCEPTION;
+  }
+}
+
+int32_t TPaper::eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi,
+                                bool ctp, bool ltp) {
+  return eventEditCreate(Filename, flow, x, y, x, y, dpi, ctp, ltp);
+}
+
+int32_t TPaper::LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height) {
+  // The older selection manager belongs to the selection tools; a paper without
+  // one works through its mask list.
+  const int32_t st = eventEditCreate(Filename, flow, width, height, 0, false, true);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return st;
+}
+
+void TPaper::eventBeginRecording() {
+  if (eventRecorder) eventRecorder->pushEventBegin();
+}
+
+// ---- layer primitives ------------------------------------------------------------------------
+// A new layer joins the group of the entry under it: the one at the index below
+// where it went (an index past the end appends, so that is then the old top entry).
+void TPaper::takeGroupLevelFromBelow(int32_t at) {
+  const int32_t below = at - 1;
+  layerMngr->getLayer(at)->setGroupLevel(layerMngr->chkIndex(below) ? layerMngr->getLayer(below)->groupLevel : 0);
+}
+
+int32_t TPaper::CreateLayer(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis) {
+  const int32_t r =
+      layerMngr->insertLayer(idx, w, h, lm, !isUsingNewUndo(), isPaintLevelzV1() ? uint8_t(255) : trans, vis);
+  if (r < 0) return r;
+  chkOldMaskMode(r, lm);
+  takeGroupLevelFromBelow(r);
+  return r;
+}
+
+int32_t TPaper::CreateLayer(int32_t idx, TLayerMode lm, uint8_t trans, bool vis) {
+  return CreateLayer(idx, m_paperSize.x, m_paperSize.y, lm, trans, vis);
+}
+
+int32_t TPaper::CreateLayer(int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode, eLayerType AType,
+                            uint8_t ATrans, bool AVisible) {
+  const int32_t r =
+      layerMngr->insertLayer(AIndex, AWidth, AHeight, AMode, AType, !isUsingNewUndo(), ATrans, AVisible);
+  if (r < 0) return r;
+  chkOldMaskMode(r, AMode);
+  takeGroupLevelFromBelow(r);
+  return r;
+}
+
+bool TPaper::DeleteLayer(int32_t index) {
+  const bool ok = layerMngr->deleteLayer(index);
+  if (layerMngr->getLayerCount() == 0) m_ready = false;
+  return ok;
+}
+
+bool TPaper::CopyLayer(int32_t src, int32_t dst) {
+  return layerMngr->copyLayer(dst, src);
+}
+
+bool TPaper::ClearLayer(int32_t index, sBox& box) {
+  if (!layerMngr->chkIndex(index)) return false;
+  CLayerData* ld = layerMngr->getLayer(index);
+  CBlockVMTC* img = ld->GetImage(0);
+  return img && img->clearImage(box, ld->GetMode());
+}
+
+bool TPaper::fillLayerMask(int32_t idx, uint8_t val) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  CBlockVMTC* img = layerMngr->getLayer(idx)->GetImage(0);
+  return img && img->setAlphaAll(val);
+}
+
+// ---- thumbnails ------------------------------------------------------------------------------
+bool TPaper::ResizePreview(int32_t index) {
+  return layerMngr->resizeLayerPreview(index);
+}
+
+void TPaper::updatePreview(int32_t idx) {
+  if (layerMngr->chkIndex(idx)) layerMngr->getLayer(idx)->updatePreview();
+}
+
+void TPaper::updatePreview(int32_t idx, int32_t, int32_t, int32_t, int32_t) {
+  updatePreview(idx);
+}
+
+void TPaper::updatePreviewAll() {
+  layerMngr->updatePreviewAll();
+}
+
+void TPaper::makePreviewImage(const sBox& box, bool /*merge*/) {
+  if (!m_preview || !m_preview->isEnable()) return;
+  int32_t lv = 0;
+  for (int32_t k = kMergedLevels - 1; k >= 0; --k) {
+    const TTC* m = GetMergedImage(k);
+    if (m && m->isEnable() && m->width() >= m_preview->width()) {
+      lv = k;
+      break;
+    }
+  }
+  const TTC* src = GetMergedImage(lv);
+  if (!src || !src->isEnable()) return;
+  FilterSmallenHQ(*src, *m_preview);
+  if (!bVisCanvasCol) drawCanvasBackground(*m_preview, boxToRect(box), {0, 0});
+}
+
+bool TPaper::drawCanvasBackground(TMTC& image, sRect rect, sPos origin) const {
+  if (bVisCanvasCol) return false;
+  if (bVisBGPat)
+    mixInvCheckBoard(image, rect, origin, {8, 8}, 0xFFC8C8C8u, 0xFFE0E0E0u);
+  else
+    mixInvFill(image, rect, 0xFFFFFFFFu);
+  return true;
+}
+
+// ---- layer content commands ------------------------------------------------------------------
+bool TPaper::EventLayerClear(TFlowImage* flow, int32_t index, bool undo) {
+  if (!layerMngr->chkIndex(index)) return false;
+  CLayerData* ld = layerMngr->getLayer(index);
+  if (ld->layerType() != ltRaster) return false;
+  offsetRect(FLastUpdateRect, -ld->ViewPos.x, -ld->ViewPos.y);
+  CWaitCursor cursor(*m_ownerDW);
+  bool recorded = false;
+  try {
+    if (undo) {
+      if (eventRecorder && eventRecorder->isRecording())
+        recorded = eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), 2);
+      UndoStock(index, udcnImageAll);
+    }
+    SetFlow(flow, index, false);
+    ld->findRect(FLastUpdateRect);
+    ld->clearImage();
+    CBlockVMTC* img = ld->GetImage(0);
+    if (isPaintLevelzV1()) {
+      if (img) img->setAlphaAll(255);
+      FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    } else if (img) {
+      img->setAlphaAll(0);
+    }
+    RefreshFlow(flow, index, false, false);
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (recorded) eventRecorder->undoEvent();
+    err_memHandler();
+  } catch (const std::exception& e) {
+    if (recorded) eventRecorder->undoEvent();
+    err_stdHandler(e.what());
+  }
+  return false;
+}
+
+void TPaper::orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color) {
+  if (!layerMngr->chkIndex(index)) return;
+  CLayerData* ld = layerMngr->getLayer(index);
+  CBlockVMTC* img = ld->GetImage(0);
+  if (!img) return;
+  SetFlow(flow, index, false);
+  const TStroke* s = m_ownerDW->mainStroke();
+  if (isPaintLevelzV1() || !s || !s->isMaskProtected())
+    img->FillAll(color | 0xFF000000u);
+  else
+    img->fillImageAll(color);
+  RefreshFlow(flow, index, false, false);
+  ld->updateMipmapCaches(true);
+  ld->updatePreview();
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+}
+
+// ---- the older layer groups ------------------------------------------------------------------
+void TPaper::ungroupAllLayers() {
+  // Row g holds the own opacity of the last entry met at group level g; an entry's
+  // effective opacity is its own times those of the rows below its level.
+  std::vector<uint32_t> rowOpacity;
+  const int32_t n = layerMngr->getLayerCount();
+  for (int32_t i = 0; i < n; ++i) {
+    CLayerData* ld = layerMngr->getLayer(i);
+    const int32_t g = std::max(ld->groupLevel, 0);
+    if (int32_t(rowOpacity.size()) <= g) rowOpacity.resize(size_t(g) + 1, 255);
+    const uint32_t own = ld->Opacity();
+    rowOpacity[size_t(g)] = own;
+    uint32_t a = own;
+    for (int32_t row = g - 1; row >= 0; --row) a = combineOpacity(a, rowOpacity[size_t(row)]);
+    if (a != own) EventLayerTrans(i, uint8_t(a), true);
+  }
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+    for (int32_t k = layerMngr->getLayer(i)->groupLevel; k > 0; --k)
+      if (!eventLayerGroup(FFlowImage.get(), i, false, true)) break;
+  }
+}
+
+bool TPaper::EventLayerTrans(int32_t index, uint8_t Alpha, bool undo) {
+  if (!layerMngr->chkIndex(index)) return false;
+  CLayerData* ld = layerMngr->getLayer(index);
+  if (undo) pushUndo(ld, Alpha, 0, udcnValueLayerTrans);
+  ld->setOpacity(Alpha);
+  if (undo && eventRecorder && eventRecorder->isRecording())
+    eventRecorder->pushEventLayerTrans(uint16_t(index), Alpha);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
+}
+
+bool TPaper::eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !layerMngr->initGroupAry(true)) return false;
+  if (_in ? !layerMngr->canGroupIn(idx, false) : !layerMngr->canGroupOut(idx, false)) return false;
+  try {
+    auto levels = [this] {
+      std::vector<uint8_t> v(size_t(layerMngr->getLayerCount()));
+      for (size_t j = 0; j < v.size(); ++j) v[j] = uint8_t(layerMngr->getLayer(int32_t(j))->groupLevel);
+      return v;
+    };
+    const std::vector<uint8_t> before = undo ? levels() : std::vector<uint8_t>();
+    SetFlow(flow, idx, false);
+    if (!layerMngr->doGroup(idx, _in, false)) return false;
+    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    if (!undo) return true;
+    const std::vector<uint8_t> after = levels();
+    if (eventRecorder && eventRecorder->isRecording()) eventRecorder->pushEventGroupIn(uint16_t(idx), _in, before, after);
+    // The record takes both level tables as plain blocks.
+    auto block = [](const std::vector<uint8_t>& v) {
+      void* p = nullptr;
+      if (!safeGetMem(p, int64_t(std::max<size_t>(v.size(), 1)))) return static_cast<uint8_t*>(nullptr);
+      std::copy(v.begin(), v.end(), static_cast<uint8_t*>(p));
+      return static_cast<uint8_t*>(p);
+    };
+    uint8_t* b0 = block(before);
+    uint8_t* b1 = block(after);
+    CUndoHeld obj, data;
+    if (!b0 || !b1 ||
+        !pushUndo(obj, udcnComplexLayerGroup, idx, layerMngr->index2id(idx), intptr_t(b0), intptr_t(b1), data)) {
+      freeMem(b0);
+      freeMem(b1);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+}
+
+// ---- memory and caption ----------------------------------------------------------------------
+uint64_t TPaper::UsedMemory(uint64_t& Layer, uint64_t& undo) const {
+  const TTC* m = GetMergedImage(0);
+  const uint64_t s = m ? uint64_t(std::max(m->width(), 0)) * uint64_t(std::max(m->height(), 0)) * 17u : 0;
+  Layer = layerMngr->calcMemSize();
+  undo = calcUndoMemSize();
+  return s + s / 3 + Layer + (maskMngr ? maskMngr->calcMemSize() : 0) + undo;
+}
+
+std::string TPaper::GetCaption() const {
+  std::string suffix;
+  if (m_paperMode == PM_NETWORK) suffix = std::string(kCaptionNetworkText) + " ";
+  if (m_lockedMode) suffix += kCaptionLockedText;
+  std::string name = m_filename;
+  if (!m_ownerDW->titleFullpath()) {
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+  }
+  return suffix.empty() ? name : name + "( " + suffix + " )";
+}
+
+// ---- what the whole-canvas undo records call back ---------------------------------------
+bool TPaper::undoRot90(bool /*right*/, bool /*rotAll*/) {
+  // The quarter turn of the whole document comes with the canvas transforms;
+  // until then a turn record cannot be restored and the history is cleared.
+  return false;
+}
+
+std::unique_ptr<CLayerMngr> TPaper::undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) {
+  if (!m) return nullptr;
+  std::swap(layerMngr, m);
+  if (undoMngrEx) undoMngrEx->__replaceOwner(layerMngr.get());
+  changePaperSize(FFlowImage.get(), w, h);
+  return m;
+}
+
+std::unique_ptr<CMaskMngr> TPaper::undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) {
+  std::swap(maskMngr, m);
+  if (maskMngr) {
+    maskMngr->setPaperSize({w, h});
+    maskMngr->updatePreviewAll();
+  }
+  return m;
+}
+
+bool TPaper::undoMoveMask(TPoint pos) {
+  if (!maskMngr || !maskMngr->hasMask()) return false;
+  for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i) {
+    CMaskData* md = maskMngr->getMask(i);
+    const TPoint p = md->viewPosition();
+    md->setViewPosition({p.x - pos.x, p.y - pos.y});
+  }
+  return true;
+}
+
+void TPaper::undoUpdateMaskPreviews() {
+  if (maskMngr) maskMngr->updatePreviewAll();
+}
+
+}  // namespace zv

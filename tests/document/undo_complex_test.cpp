@@ -1,0 +1,348 @@
+// Layer-structure undo records: the layer that leaves and returns is the same
+// object at the same index, moves and merges trade places both ways, visibility
+// snapshots never flip their state, refused pushes leave everything with the
+// caller, and the whole-canvas records call back into the paper.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "document/layer2.h"
+#include "document/undoComplex.h"
+#include "document/undoMngrEx.h"
+#include "pixels/mask2Mngr.h"
+#include "pixels/vclUtil.h"
+#include "platform/Notice.h"
+#include "rulers/rulerMngr.h"
+
+namespace {
+
+using namespace zv;
+
+// A paper that owns the layer list, so whole-canvas records can replace it, and
+// notes what they ask of it.
+class CCanvasPaper : public IUndoPaperHost {
+ public:
+  sSize undoPaperSize() const override { return list->PaperSize(); }
+  uint32_t undoPaperColor() const override { return 0xFFFFFF; }
+  void undoSetPaperColor(uint32_t) override {}
+  IUndoLayer* undoActiveLayer() override { return list->undoLayerAt(list->getCurIndex()); }
+  int32_t undoMaskCount() const override { return 0; }
+  int32_t undoActiveMaskIndex() const override { return -1; }
+  IUndoSelMask* undoMaskAt(int32_t) override { return nullptr; }
+  std::unique_ptr<TRulerMngr> undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) override {
+    return std::exchange(rulers, std::move(m));
+  }
+  bool undoRot90(bool right, bool rotAll) override {
+    turns.push_back({right, rotAll});
+    const sSize s = list->PaperSize();
+    list->setPaperSize(s.y, s.x);
+    return true;
+  }
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override {
+    m->setPaperSize(w, h);
+    return std::exchange(list, std::move(m));
+  }
+  std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t, int32_t, std::unique_ptr<CMaskMngr> m) override {
+    return std::exchange(masks, std::move(m));
+  }
+  bool undoMoveMask(TPoint pos) override {
+    maskPos = {maskPos.x - pos.x, maskPos.y - pos.y};
+    return true;
+  }
+
+  std::unique_ptr<CLayerMngr> list = std::make_unique<CLayerMngr>(24, 32);
+  std::unique_ptr<TRulerMngr> rulers = std::make_unique<TRulerMngr>();
+  std::unique_ptr<CMaskMngr> masks = std::make_unique<CMaskMngr>(4);
+  std::vector<std::pair<bool, bool>> turns;
+  TPoint maskPos{0, 0};
+};
+
+class ComplexUndo : public ::testing::Test {
+ protected:
+  ComplexUndo() : m(*paper.list), um(&paper, &m, 8, 8, 32) {
+    setNotice(&quiet);
+    m.setPaperSize(64, 48);
+    m.SetLayerParamTable(0xC0000);
+  }
+  ~ComplexUndo() override { setNotice(nullptr); }
+
+  int32_t add(int32_t at = -1, eLayerType t = ltRaster) {
+    return m.insertLayer(at < 0 ? m.getLayerCount() : at, 64, 48, LM_STD, t, false, 255, true);
+  }
+  void addN(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(add(), i);
+  }
+  int32_t uid(int32_t i) const { return m.getLayer(i)->uniqueID; }
+  bool push(udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3) {
+    CUndoHeld obj, ptr;
+    return um.pushUndo(obj, cn, n0, n1, n2, n3, -1, -1, ptr);
+  }
+  bool push(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3) {
+    CUndoHeld ptr;
+    return um.pushUndo(obj, cn, n0, n1, n2, n3, -1, -1, ptr);
+  }
+  bool undo() { return m.doUndo(um, idx, ut, rect); }
+  bool redo() { return m.doRedo(um, idx, ut, rect); }
+  CUndoData* topUndo() {
+    CUndoData* r = nullptr;
+    um.getTopUndo(r);
+    return r;
+  }
+  CUndoData* topRedo() {
+    CUndoData* r = nullptr;
+    um.getTopRedo(r);
+    return r;
+  }
+
+  CQuietNotice quiet;
+  CCanvasPaper paper;
+  CLayerMngr& m;
+  CUndoMngrEx um;
+  int32_t idx = -1;
+  udUpdateType ut = 0;
+  sRect rect{};
+};
+
+TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
+  addN(3);
+  m.setCurIndex(0);
+  ASSERT_EQ(add(1), 1);
+  CLayerData* added = m.getLayer(1);
+  m.setCurIndex(1);
+  ASSERT_TRUE(push(udcnComplexAddLayer, 1, added->uniqueID, 0, 0));
+
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(m.getLayerCount(), 3);
+  EXPECT_EQ(m.findLayer(added->uniqueID), -1);
+  EXPECT_EQ(idx, 0);
+  EXPECT_EQ(m.getCurIndex(), 0);
+
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayerCount(), 4);
+  EXPECT_EQ(m.getLayer(1), added);
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(rect.x1, 64);
+  EXPECT_EQ(rect.y1, 48);
+
+  // Undone again and dropped with the history: the record frees the layer (the
+  // leak checker of the sanitizer build watches this).
+  ASSERT_TRUE(undo());
+  um.cleanAll();
+  EXPECT_EQ(m.getLayerCount(), 3);
+}
+
+TEST_F(ComplexUndo, DeletedTextLayerReturnsAtItsIndexWithItsTextBox) {
+  ASSERT_EQ(add(), 0);
+  ASSERT_EQ(add(1, ltText), 1);
+  CLayerData* text = m.getLayer(1);
+  text->FTextBox = {5, 6, 20, 10};
+  ASSERT_TRUE(push(udcnComplexDelLayer, 1, text->uniqueID, m.index2id(0), 0));
+  (void)m.removeAt(1).release();  // the record holds it now
+
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(m.getLayer(1), text);
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(rect.x0, 5);
+  EXPECT_EQ(rect.y0, 6);
+  EXPECT_EQ(rect.x1, 25);
+  EXPECT_EQ(rect.y1, 16);
+
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayerCount(), 1);
+  EXPECT_EQ(m.findLayer(text->uniqueID), -1);
+}
+
+TEST_F(ComplexUndo, MoveExchangesTheRecordsIndexesEachWay) {
+  addN(6);
+  CLayerData* moved = m.getLayer(2);
+  ASSERT_EQ(m.moveLayer(5, 2), 5);
+  ASSERT_TRUE(push(udcnComplexMoveLayer, 2, 5, moved->uniqueID, 0));
+  EXPECT_EQ(topUndo()->getValue0().all(), 2);
+  EXPECT_EQ(topUndo()->getValue1().all(), 5);
+
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(m.getLayer(2), moved);
+  EXPECT_EQ(idx, 2);
+  EXPECT_EQ(topRedo()->getValue0().all(), 5);
+  EXPECT_EQ(topRedo()->getValue1().all(), 2);
+
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayer(5), moved);
+  EXPECT_EQ(idx, 5);
+  EXPECT_EQ(topUndo()->getValue0().all(), 2);
+  EXPECT_EQ(topUndo()->getValue1().all(), 5);
+}
+
+TEST_F(ComplexUndo, MergeDownTradesTheMergedLayerWithTheTwo) {
+  addN(3);
+  CLayerData* lower = m.getLayer(1);
+  CLayerData* upper = m.getLayer(2);
+  const int32_t lowerId = lower->uniqueID, upperId = upper->uniqueID;
+  // Merge 2 into 1: the merged layer replaces 1 under its identifier.
+  std::unique_ptr<CLayerData> replaced;
+  ASSERT_TRUE(m.bindLayer(1, 2, 0, true, &replaced));
+  ASSERT_EQ(replaced.get(), lower);
+  CLayerData* merged = m.getLayer(1);
+  ASSERT_EQ(merged->uniqueID, lowerId);
+  auto* list = new TUndoLayerList{replaced.release(), m.removeAt(2).release()};
+  CUndoHeld obj = holdUndoLayerList(list);
+  ASSERT_TRUE(push(obj, udcnComplexBindLayer, 2, upperId, 1, lowerId));
+  EXPECT_FALSE(obj);  // the record took the list
+
+  ASSERT_TRUE(undo());
+  ASSERT_EQ(m.getLayerCount(), 3);
+  EXPECT_EQ(m.getLayer(1), lower);
+  EXPECT_EQ(m.getLayer(2), upper);
+  EXPECT_EQ(idx, 2);
+  EXPECT_EQ((*list)[0], merged);  // the merged layer waits in the record
+
+  ASSERT_TRUE(redo());
+  ASSERT_EQ(m.getLayerCount(), 2);
+  EXPECT_EQ(m.getLayer(1), merged);
+  EXPECT_EQ(m.findLayer(lowerId), 1);
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ((*list)[0], lower);
+  EXPECT_EQ((*list)[1], upper);
+}
+
+TEST_F(ComplexUndo, VisibilitySnapshotsNeverFlipTheirState) {
+  addN(3);
+  m.getLayer(1)->setVisible(false);
+  ASSERT_TRUE(push(udcnComplexVisAllLayer, 0, 0, 0, 0));
+  m.visAll(true);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(undo());
+    EXPECT_FALSE(m.getLayer(1)->Visible());
+    EXPECT_TRUE(m.getLayer(0)->Visible());
+    EXPECT_FALSE(topRedo()->NowRedo());
+    ASSERT_TRUE(redo());
+    EXPECT_TRUE(m.getLayer(1)->Visible());
+    EXPECT_FALSE(topUndo()->NowRedo());
+  }
+  // The caller's form takes a snapshot it made itself, one byte per layer.
+  CUndoHeld none, shortVis = holdUndoVisBytes(new std::vector<uint8_t>(2, 1));
+  EXPECT_FALSE(um.pushUndo(none, udcnComplexVisible, 0, 0, 0, 0, -1, -1, shortVis));
+  EXPECT_TRUE(shortVis);
+}
+
+TEST_F(ComplexUndo, RefusedPushesLeaveEverythingWithTheCaller) {
+  addN(2);
+  auto* list = new TUndoLayerList{};
+  CUndoHeld obj = holdUndoLayerList(list);
+  EXPECT_FALSE(push(obj, udcnComplexLinkLayers, 0, 1, 0, 0));  // 98 has no record
+  EXPECT_FALSE(push(udcnComplexAddLayer, 0, 99999, 0, 0));     // no layer with that identifier
+  EXPECT_FALSE(push(obj, udcnComplexBindLayer, 1, uid(1), 0, 99999));
+  EXPECT_FALSE(push(obj, udcnComplexDelGroupLayers, 0, 0, 0, intptr_t(uid(0)) << 16));  // no members
+  EXPECT_TRUE(obj.as<TUndoLayerList>() == list);
+  EXPECT_FALSE(um.canUndo());
+}
+
+TEST_F(ComplexUndo, RestoreOfAVanishedLayerFailsAndClearsTheHistory) {
+  addN(2);
+  ASSERT_TRUE(push(udcnComplexAddLayer, 1, uid(1), 0, 0));
+  ASSERT_TRUE(m.deleteLayer(1));  // gone behind the record's back
+  EXPECT_FALSE(undo());
+  EXPECT_EQ(quiet.last(), kUndoFailedText);
+  EXPECT_FALSE(um.canUndo());
+  EXPECT_FALSE(um.canRedo());
+}
+
+TEST_F(ComplexUndo, GroupLevelTablesBothWays) {
+  addN(3);
+  void* pb = nullptr;
+  void* pa = nullptr;
+  ASSERT_TRUE(safeGetMem(pb, 3) && safeGetMem(pa, 3));
+  auto* before = static_cast<uint8_t*>(pb);
+  auto* after = static_cast<uint8_t*>(pa);
+  const uint8_t b[3] = {0, 0, 0}, a[3] = {0, 1, 2};
+  std::copy(b, b + 3, before);
+  std::copy(a, a + 3, after);
+  for (int i = 0; i < 3; ++i) m.getLayer(i)->setGroupLevel(a[i]);
+  ASSERT_TRUE(push(udcnComplexLayerGroup, 1, uid(1), intptr_t(before), intptr_t(after)));
+  ASSERT_TRUE(undo());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, 0) << i;
+  ASSERT_TRUE(redo());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m.getLayer(i)->groupLevel, a[i]) << i;
+}
+
+TEST_F(ComplexUndo, SeveralDeletedLayersGoBackAtTheirIndexes) {
+  addN(5);
+  CLayerData* l1 = m.getLayer(1);
+  CLayerData* l3 = m.getLayer(3);
+  // Removed in descending order of their indexes; each keeps its former index.
+  auto* list = new TUndoLayerList{m.removeAt(3).release(), m.removeAt(1).release()};
+  CUndoHeld obj = holdUndoLayerList(list);
+  CUndoHeld ptr;
+  ASSERT_TRUE(um.pushUndo(obj, udcnComplexDeleteLayers, 2, 0, 0, 0, sBox{0, 0, 10, 10}, -1, -1, ptr));
+  ASSERT_TRUE(undo());
+  ASSERT_EQ(m.getLayerCount(), 5);
+  EXPECT_EQ(m.getLayer(1), l1);
+  EXPECT_EQ(m.getLayer(3), l3);
+  EXPECT_EQ(idx, 2);
+  EXPECT_EQ(rect.x1, 10);  // the update box given with the push
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(m.getLayerCount(), 3);
+  EXPECT_EQ(m.findLayer(l1->uniqueID), -1);
+  EXPECT_EQ(idx, 0);
+}
+
+TEST_F(ComplexUndo, WholeCanvasTurnGoesBackTheOtherWay) {
+  addN(1);
+  m.setPaperSize(64, 48);
+  ASSERT_TRUE(push(udcnComplexRot90All, 0, 1, 0, 0));  // turned right
+  ASSERT_TRUE(undo());
+  ASSERT_EQ(paper.turns.size(), 1u);
+  EXPECT_FALSE(paper.turns[0].first);  // back: to the left
+  EXPECT_EQ(rect.x1, 48);             // width and height exchanged
+  EXPECT_EQ(rect.y1, 64);
+  EXPECT_FALSE(topRedo()->NowRedo());
+  ASSERT_TRUE(redo());
+  EXPECT_TRUE(paper.turns[1].first);
+  EXPECT_EQ(rect.x1, 64);
+  ASSERT_TRUE(undo());
+  EXPECT_FALSE(paper.turns[2].first);
+}
+
+TEST_F(ComplexUndo, ResizeTradesLayerListsAndShiftsMasksBack) {
+  addN(1);
+  CLayerMngr* before = &m;
+  // The command builds a resized list (80 x 60, centred) and puts it in place.
+  auto resized = std::make_unique<CLayerMngr>(24, 32);
+  resized->setPaperSize(80, 60);
+  ASSERT_GE(resized->insertLayer(0, 80, 60, LM_STD, ltRaster, false, 255, true), 0);
+  CLayerMngr* after = resized.get();
+  std::unique_ptr<CLayerMngr> old = paper.undoReplaceLayerMngr(80, 60, std::move(resized));
+  um.__replaceOwner(after);
+  paper.undoMoveMask({8, 6});  // masks follow the centred placement
+  CUndoHeld obj = holdUndoLayerMngr(old.release());
+  CUndoHeld rulers = holdUndoRulerMngr(new TRulerMngr());
+  TRulerMngr* oldRulers = rulers.as<TRulerMngr>();
+  ASSERT_TRUE(um.pushUndo(obj, udcnComplexResize, 0, 80, 60, 4, -1, -1, rulers));
+
+  ASSERT_TRUE(after->doUndo(um, idx, ut, rect));
+  EXPECT_EQ(paper.list.get(), before);
+  EXPECT_EQ(um.owner(), before);
+  EXPECT_EQ(paper.maskPos.x, 0);
+  EXPECT_EQ(paper.maskPos.y, 0);
+  EXPECT_EQ(paper.rulers.get(), oldRulers);
+
+  ASSERT_TRUE(before->doRedo(um, idx, ut, rect));
+  EXPECT_EQ(paper.list.get(), after);
+  EXPECT_EQ(paper.maskPos.x, -8);
+  EXPECT_EQ(paper.maskPos.y, -6);
+}
+
+TEST(PlaceOffset, NinePlacements) {
+  CCanvasPaper p;
+  const TPoint want[] = {{0, 0}, {0, 5}, {0, 11}, {3, 0}, {3, 5}, {3, 11}, {7, 0}, {7, 5}, {7, 11}};
+  for (int place = 0; place < 9; ++place) {
+    const TPoint o = p.undoCalcPlaceOffset({17, 21}, {10, 10}, place);
+    EXPECT_EQ(o.x, want[place].x) << place;
+    EXPECT_EQ(o.y, want[place].y) << place;
+  }
+  const TPoint neg = p.undoCalcPlaceOffset({7, 7}, {10, 10}, 4);  // halves truncate toward zero
+  EXPECT_EQ(neg.x, -1);
+  EXPECT_EQ(p.undoCalcPlaceOffset({17, 21}, {10, 10}, 9).x, 0);
+}
+
+}  // namespace
