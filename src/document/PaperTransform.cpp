@@ -12,6 +12,7 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/undoComplex.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channelResample.h"
 #include "platform/DebugOut.h"
@@ -255,7 +256,7 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
         else
           eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
       }
-      CUndoHeld obj = CUndoHeld::own(old.release());
+      CUndoHeld obj = holdUndoLayer(old.release());
       CUndoHeld none;
       pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none);
       // A refused push leaves the old layer in obj, which frees it here.
@@ -384,7 +385,7 @@ bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
       if (recording()) eventRecorder->pushEventGlobalCmd(allLayerEventCode(cn));
       CUndoHeld none;
       if (rulerForm && newRulers) {
-        CUndoHeld obj = CUndoHeld::own(__replaceRulerMngr(std::move(newRulers)).release());
+        CUndoHeld obj = holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release());
         pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
       } else {
         CUndoHeld obj;
@@ -517,7 +518,7 @@ bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool w
     }
     CUndoHeld none;
     if (withRuler) {
-      CUndoHeld obj = newRulers ? CUndoHeld::own(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
+      CUndoHeld obj = newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
       pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler, ActiveLayer(), right, 0, 0,
                none);
     } else {
@@ -591,8 +592,8 @@ bool TPaper::cropCommand(TFlowImage* flow, int32_t idx, sBox B, bool undo, int32
     if (nr) oldRulers = __replaceRulerMngr(std::move(nr));
     if (undo) {
       if (recording()) eventRecorder->pushEventCropEx(uint16_t(idx), SEvBox{B.x, B.y, B.w, B.h}, uint16_t(ver));
-      CUndoHeld obj = CUndoHeld::own(old.release());
-      CUndoHeld data = oldRulers ? CUndoHeld::own(oldRulers.release()) : CUndoHeld();
+      CUndoHeld obj = holdUndoLayerMngr(old.release());
+      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
       sBox box = B;
       if (!pushUndo(obj, udcnComplexCrop, idx, reinterpret_cast<intptr_t>(&box), 0, 0, data)) disposeUndoAll();
     }
@@ -639,8 +640,8 @@ bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place
       std::unique_ptr<TRulerMngr> oldRulers;
       if (nr) oldRulers = __replaceRulerMngr(std::move(nr));
       if (recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
-      CUndoHeld obj = CUndoHeld::own(old.release());
-      CUndoHeld data = oldRulers ? CUndoHeld::own(oldRulers.release()) : CUndoHeld();
+      CUndoHeld obj = holdUndoLayerMngr(old.release());
+      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
       if (!pushUndo(obj, udcnComplexResize, ActiveLayer(), w, h, place, data)) disposeUndoAll();
       EventLayerActive(flow, ActiveLayer(), emLayerImage);
       return true;
@@ -783,8 +784,8 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
       std::unique_ptr<CMaskMngr> oldMasks = nm ? __replaceMaskMngr(w, h, std::move(nm)) : nullptr;
       std::unique_ptr<TRulerMngr> oldRulers = nr ? __replaceRulerMngr(std::move(nr)) : nullptr;
       record();
-      CUndoHeld obj = CUndoHeld::own(old.release());
-      CUndoHeld data = oldRulers ? CUndoHeld::own(oldRulers.release()) : CUndoHeld();
+      CUndoHeld obj = holdUndoLayerMngr(old.release());
+      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
       if (pushUndo(obj, udcnComplexReso, ActiveLayer(), w, h, reinterpret_cast<intptr_t>(oldMasks.get()), data)) {
         oldMasks.release();  // the record holds it now
       } else {

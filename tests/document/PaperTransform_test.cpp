@@ -249,17 +249,12 @@ TEST(PaperTransform, CanvasMirrorAndQuarterTurnMoveEveryPoint) {
     for (int32_t x = 0; x < 23; x += 2) ASSERT_EQ(sa.getMaskValue(x, y), sr.getMaskValue(y, 47 - x)) << x << "," << y;
 }
 
-// Canvas resize: pixels move by the placement offset; with undo unavailable the change
-// is made in place without a question and the history is emptied.
+// Canvas resize: pixels move by the placement offset, the selection with them.
 TEST(PaperTransform, CanvasResizePlacesOldPaper) {
   Doc d;
   Doc ref;
-  const bool enabled = d.p.isUndoEnable();
   ASSERT_TRUE(d.p.eventEditResize(d.p.FlowImage(), 84, 58, pgtC, 2, true));
   EXPECT_EQ(d.p.PaperSize(), (sSize{84, 58}));
-  if (!enabled) {
-    EXPECT_EQ(d.host.asked, 0);
-  }
   for (int32_t y = 0; y < 48; y += 3)
     for (int32_t x = 0; x < 64; x += 3)
       for (int32_t i : {0, 1, 2}) ASSERT_EQ(onPaper(d.layer(i), x + 10, y + 5), onPaper(ref.layer(i), x, y)) << i;
@@ -274,6 +269,35 @@ TEST(PaperTransform, CanvasResizePlacesOldPaper) {
   EXPECT_FALSE(d.p.eventEditResize(d.p.FlowImage(), 40000, 10, pgtC, 2, true));
   EXPECT_FALSE(d.p.eventEditCrop(d.p.FlowImage(), 0, {0, 0, -3, 10}, true, 1));
   EXPECT_EQ(d.p.__getEventMngr()->EventCount(), n);
+}
+
+// With undo disabled the whole-document commands change the document in place, without
+// a question, and give the same document as the copies made for undo.
+TEST(PaperTransform, InPlaceFormsMatchTheUndoCopies) {
+  using Cmd = std::function<bool(TPaper&)>;
+  struct Case {
+    const char* name;
+    Cmd run;
+  } cases[] = {
+      {"resize", [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 90, 60, pgtC, 2, true); }},
+      {"resize shrink", [](TPaper& p) { return p.eventEditResize2(p.FlowImage(), 50, 40, pgtBR, 1, true); }},
+      {"resolution HQ3 up", [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 96, 72, 1, true, true); }},
+      {"resolution HQ3 down", [](TPaper& p) { return p.eventEditResolutionHQ3(p.FlowImage(), 50, 30, 1, false, true); }},
+  };
+  // (The older resolution generations differ on purpose: their copies and their in-place
+  // routines treat layer masks differently, as the documents of their time had them.)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc copy, inPlace;
+    ASSERT_TRUE(inPlace.p.__getUndoMngr()->changeLimit(0, 0));
+    ASSERT_FALSE(inPlace.p.isUndoEnable());
+    ASSERT_TRUE(c.run(copy.p));
+    ASSERT_TRUE(c.run(inPlace.p));
+    EXPECT_EQ(inPlace.host.asked, 0);
+    EXPECT_EQ(copy.host.asked, 0);
+    EXPECT_FALSE(inPlace.p.__getUndoMngr()->canUndo());
+    EXPECT_EQ(hashDoc(inPlace.p), hashDoc(copy.p));
+  }
 }
 
 // Doubling the resolution with a layer at view position (3, 0) whose image is 103 wide:
@@ -292,8 +316,9 @@ TEST(PaperTransform, ResolutionDoubling) {
   EXPECT_EQ(h.code, 39);
 }
 
-// Every command of the table: do changes the document, undo gives back the exact state
-// before, redo the exact state after.
+// Every command of the table, on the active layer where it takes one: do changes the
+// document, undo gives back the exact state before, redo the exact state after, and the
+// event log follows (one event more, taken back, given again).
 TEST(PaperTransform, DoUndoRedoRestoresExactStates) {
   using Cmd = std::function<bool(TPaper&)>;
   struct Case {
@@ -302,16 +327,16 @@ TEST(PaperTransform, DoUndoRedoRestoresExactStates) {
   } cases[] = {
       {"layer flip LR", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipLR, true); }},
       {"layer flip TB", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdFlipTB, true); }},
-      {"layer negate", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 0, udcnCmdNot, true); }},
+      {"layer negate", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdNot, true); }},
       {"layer rot180", [](TPaper& p) { return p.eventLayerCmd(p.FlowImage(), 1, udcnCmdRot180, true); }},
       {"selection flip", [](TPaper& p) { return p.eventLayerFlipLR(p.FlowImage(), 1, true); }},
-      {"selection negate", [](TPaper& p) { return p.eventLayerNega(p.FlowImage(), 0, true); }},
+      {"selection negate", [](TPaper& p) { return p.eventLayerNega(p.FlowImage(), 1, true); }},
       {"layer rot90 right", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, true, true); }},
-      {"layer rot90 left", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 0, false, true); }},
+      {"layer rot90 left", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 1, false, true); }},
       {"layer rotate", [](TPaper& p) { return p.eventLayerRotate(p.FlowImage(), 1, 30.0f, true); }},
       {"layer rotate2", [](TPaper& p) { return p.eventLayerRotate2(p.FlowImage(), 1, -75.0f, true); }},
       {"layer zoom", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 1, 50, 40, true); }},
-      {"layer zoom2", [](TPaper& p) { return p.eventLayerZoom2(p.FlowImage(), 0, 130, 70, true); }},
+      {"layer zoom2", [](TPaper& p) { return p.eventLayerZoom2(p.FlowImage(), 1, 130, 70, true); }},
       {"visible mirror", [](TPaper& p) { return p.EventEditMirror(p.FlowImage(), false); }},
       {"visible flip", [](TPaper& p) { return p.EventEditUpsideDown(p.FlowImage(), false); }},
       {"visible 180", [](TPaper& p) { return p.EventEdit180(p.FlowImage(), false); }},
@@ -342,13 +367,14 @@ TEST(PaperTransform, DoUndoRedoRestoresExactStates) {
     const uint64_t after = hashDoc(d.p);
     EXPECT_NE(after, before);
     EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
-    if (!d.p.isUndoEnable()) continue;  // without the document's undo only the do side runs
-    int32_t idx = -1;
+    ASSERT_TRUE(d.p.isUndoEnable());
     udUpdateType ut = 0;
     sRect r{};
-    ASSERT_TRUE(d.p.__getLayerMngr()->doUndo(*d.p.__getUndoMngr(), idx, ut, r));
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
     EXPECT_EQ(hashDoc(d.p), before);
-    ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
     EXPECT_EQ(hashDoc(d.p), after);
   }
 }
