@@ -296,10 +296,11 @@ class CLayerData : public IUndoLayer {
 
   // ---- a flat image standing for this layer (the stroke working copy, a text image) ----
   // mask: a flat channel at maskPos (from the source box's corner); none or a disabled layer
-  // mask falls back to the plain form. ditherFresh seeds the dither from the clock.
+  // mask falls back to the plain form. ADitherSeed, when given, seeds this composite's own
+  // dither in place of the layer's state (which is only ever read, never advanced).
   bool bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
-                         bool ditherFresh, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
-                         const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
+                         const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex,
+                         sBox ASrcBox, const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});
   bool mixFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
                          uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex, sBox ASrcBox,
                          const TChannel* AMask = nullptr, TPoint AMaskPos = {0, 0});

@@ -1,7 +1,6 @@
 // Compositing of a layer onto a flat image of one pyramid level, and of a layer into
 // another layer, with the version switches of older documents.
 #include <algorithm>
-#include <chrono>
 
 #include "document/Layer.h"
 #include "document/LayerLoops.h"
@@ -257,18 +256,14 @@ void CLayerData::oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y) {
 }
 
 // ---- a flat image standing for the layer ----------------------------------------------------
-namespace {
-uint32_t clockSeed() { return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000); }
-}  // namespace
-
 bool CLayerData::bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
-                                   bool ditherFresh, uint32_t AOpacity, int32_t AVersion, int32_t AMipmapIndex,
-                                   sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
-  const SLayerParam& row = *getLayerParam(GetMode());
+                                   const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion,
+                                   int32_t AMipmapIndex, sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
+  const SLayerParam& row = FLayerParam;  // the document's row, as the tiled forms use
   SCompOpts o;
   o.W = mulW(FOpacity, clamp255(AOpacity));
   SDitherState ds = ditherState(nullptr);
-  if (ditherFresh) initRand(ds.rnd, clockSeed(), 0, 255);
+  if (ADitherSeed) initRand(ds.rnd, *ADitherSeed, 0, 255);
   const bool masked = AMask && EnabledLayerMask();
   if (!masked && AVersion <= kVersionBefore55) {
     o.fn = row.fnPutA;

@@ -13,6 +13,7 @@
 //   PaperCreate.cpp    document creation, layer lifecycle, previews and caption
 #pragma once
 #include <array>
+#include <atomic>
 #include <functional>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "brush/Stroke.h"
+#include "brush/Stroke6.h"
 #include "brush/pixelPut.h"
 #include "document/PaperGeometry.h"
 #include "document/layer2.h"
@@ -165,6 +167,42 @@ class TFlowImage {
   eFlowImageType m_imageType = fitEmpty;
   std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
   std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4
+};
+
+// ---------------------------------------------------------------------------------
+// The scratch of one merge: a clipping band and a layer-set band (a few rows of a level,
+// at most 128 halved per level), the nested sets' content for the band being merged, and
+// a flat copy of a mask. A merge writes only these and its destination; each thread that
+// merges owns its own TMergeBands, so two merges never share scratch or touch layer data.
+class TMergeBands {
+ public:
+  TMergeBands() = default;
+  // Borrows the two band images (the caller keeps them alive).
+  TMergeBands(TMTC* AClippingBand, TMTC* ALayersetBand) : FClip(AClippingBand), FBand(ALayersetBand) {}
+  TMergeBands(const TMergeBands&) = delete;
+  TMergeBands& operator=(const TMergeBands&) = delete;
+  // Owned band images of width x rows (for a merge thread: 10000 x (128 >> level)).
+  bool resize(int32_t width, int32_t rows);
+  void borrow(TMTC* AClippingBand, TMTC* ALayersetBand);
+  TMTC* clippingBand() const { return FClip; }
+  TMTC* layersetBand() const { return FBand; }
+  // The size of the pieces a merge works in: what both bands hold.
+  sSize tileSize() const;
+  // A per-merge image keyed by a list index, at least size big (contents undefined).
+  TMTC* cache(int32_t key, sSize size);
+  TChannel* maskScratch(sSize size);
+  // Let the eyedropper keep its per-set 1 x 1 buffers in the paper's dictionary.
+  void useCacheMap(std::map<int32_t, std::unique_ptr<TMTC>>* m) { FCacheMap = m ? m : &FOwnCaches; }
+  // Drops cached images of entries at or above count.
+  void trim(int32_t count);
+
+ private:
+  TMTC* FClip = nullptr;
+  TMTC* FBand = nullptr;
+  std::unique_ptr<TMTC> FOwnClip, FOwnBand;
+  std::map<int32_t, std::unique_ptr<TMTC>> FOwnCaches;
+  std::map<int32_t, std::unique_ptr<TMTC>>* FCacheMap = &FOwnCaches;
+  std::unique_ptr<TChannel> FMask;
 };
 
 // ---------------------------------------------------------------------------------
@@ -337,9 +375,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  public:
 
   // ======== Merged-image pyramid (PaperMerge.cpp) ========
-  // A null box means the whole level (or the whole paper).
+  // A null box means the whole level (or the whole paper). Null band images mean the
+  // paper's own for that level; a caller on another thread passes its own, or better a
+  // whole TMergeBands of its own (which then also holds that thread's set caches).
   void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMTC* AClippingMergeImage = nullptr,
                          TMTC* ALayersetMergeImage = nullptr);
+  void UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMergeBands& ABands);
   void UpdateMergedImages(const sBox* AUpdateBox);
   void makeMergedImage();
   void makeMergedImage(int32_t AIndex);
@@ -347,9 +388,44 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void FillMergeImage();
   void fillCanvasColor(TMTC& tc, const sBox* box) const;
   TTC* GetMergedImage(int32_t AIndex) const;
+  // The size of level AIndex: the paper size halved AIndex times, rounded up.
+  sSize MergedLevelSize(int32_t AIndex) const;
   void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox,
                     TMTC* AClippingMergeImage, TMTC* ALayersetMergeImage, bool AEyedropperMerge);
+  void MergeLayerEx(TMTC& ADstImage, int32_t AImageIndex, TPoint ADstPos, sBox AMergeBox, TMergeBands& ABands,
+                    bool AEyedropperMerge);
 
+ private:
+  struct SMergeCtx;
+  enum class eMaskSrc : uint8_t { none, own, flowAlpha };
+  bool isFlowEntry(int32_t idx) const;
+  int32_t clipCountOf(int32_t idx) const;
+  int32_t entryEnd(int32_t idx) const;
+  void mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box, bool blt);
+  void mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  void mergeLayerset(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box);
+  bool mergeLayersetContents(SMergeCtx& c, int32_t idx, TMTC& band, bool prePass, const sBox& tile,
+                             const TMTC* base, TPoint basePos);
+  void prePassNestedSets(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
+  void mergeClippingGroup(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box);
+  void mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& tile, bool blt,
+                              bool topLevel);
+  void copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& tile, bool topLevel);
+  void composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& src, TPoint srcOrigin,
+                          const sBox& box, int32_t family, uint32_t opacity, int32_t version, eMaskSrc mask,
+                          const uint32_t* seed);
+  bool mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
+  void composeOldest(SMergeCtx& c, int32_t idx, TMTC& img, TPoint pos, const sBox& box, bool blt);
+  void mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box, bool alwaysCoverage);
+  void mergeWalkNew(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box);
+  std::array<std::unique_ptr<TMergeBands>, kMergedLevels> FMergeBandsList;  // the paper's own, per level
+  std::unique_ptr<TMergeBands> FEyedropperBands;
+  TMergeBands& paperBands(int32_t level);
+
+ public:
   // ======== Canvas and layer transforms (PaperTransform.cpp) ========
   // Per layer. cn: udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdNot, udcnCmdRot180 (and for
   // eventLayerCmd udcnCmdNotAlpha, which records no event).
@@ -529,11 +605,47 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   IUndoSelMask* undoMaskAt(int32_t idx) override;
   std::unique_ptr<TRulerMngr> undoReplaceRulerMngr(std::unique_ptr<TRulerMngr> m) override;
 
+  // ======== Stroke pipeline (PaperStroke.cpp) ========
+  // Paint levels. Only the sixth generation is built: a switch to an older level
+  // finds no manager for it and is refused.
+  bool startPaintMode();
+  void closePaintMode();
+  bool switchPaintLevel(ePaintLevel level);
+  void SetBrushParam(const TBrushParam& AParam);
+  void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
+  // Returns the previous mode.
+  TStrokeInterpolateMode SetInterpolateMode(TStrokeInterpolateMode AMode);
+  // A sixth-generation stroke: samples in paper coordinates (the packets are not
+  // changed); AUndo records the stroke and backs the layer up at pen-up. The end
+  // hands back the whole stroke's box in paper coordinates.
+  void eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeEnd6(TStroke* AStroke, sBox& AUpdateBox, bool AUndo);
+  // The box the last segment changed, in paper coordinates.
+  void getLastUpdateBox(TStroke* AStroke, sBox& ABox) const;
+  // After a segment: composite the coverage where the level paints through the
+  // alpha channel and rebuild the reduced levels over box (paper coordinates).
+  bool updateFlowAfterDraw(TFlowImage* flow, TStroke* AStroke, const sBox& box);
+  bool isUsingAlphaPaint(const TStroke* AStroke) const;
+  bool effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box);
+  bool strokeRunning() const { return FStrokeRunning; }
+
+ private:
+  void afterStrokeSegment(TStroke* AStroke);
+  TPoint FStrokeShift{0, 0};     // paper to flow: what the running stroke's samples are moved by
+  int32_t FStrokeLayer = -1;     // the layer the running stroke paints
+  TEditMode FStrokeEditMode = emLayerImage;
+  bool FStrokeRunning = false;   // begun on a loaded flow and not ended yet
+  bool FStrokeUndo = false;      // its AUndo
+  bool FStrokeRecorded = false;  // its begin went into the recording
+
+ public:
+
  protected:
   // The merge routine chosen by the layer-bind version.
-  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
-  void mergeLayerNew(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
-  void mergeLayerOld(int32_t level, const sBox& box, TMTC* clip, TMTC* band);
+  using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMergeBands& bands);
+  void mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands);
+  void mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands);
 
   // ---- fields ----
   std::string m_filename;
@@ -563,7 +675,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CEventPlayer* eventPlayer = nullptr;
   std::unique_ptr<TStrokeManager> strokeMngr6;
   std::unique_ptr<TRulerMngr> FRulerMngr;
-  bool FStopMergeFlag = false;
+  std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too
   TThreadUpdateEvent FThreadUpdateEvent;
   uint32_t FLayerBindVersion = 0;
   bool FNowUndoOrRedo = false;

@@ -1,7 +1,7 @@
 // The document's layer list: one flat, bottom-up list of layers and layer-set entries
 // with identifiers, captions, visibility, links, clipping groups and sets, the
-// document's blend table, merges of layers and sets, and the composition of the whole
-// list onto a flat image.
+// document's blend table, and merges of layers and sets. The document composes the
+// list onto its merged images (TPaper).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -197,19 +197,12 @@ class CLayerMngr : public IUndoLayerHost {
   bool canMoveMaskTogether(int32_t AParentIndex, int32_t AChildIndex) const;
   bool isParentLayersetLocked(int32_t AIndex) const;
 
-  // ---- composition onto a flat image ----
-  // Lays every visible entry, bottom up, onto dst: clipping groups and sets as the Parts
-  // compose them, pass-through sets through a copy of what lies below. box is the area of
-  // the paper on level AMipmapIndex that dst stands for (dst's (0, 0) is box's corner).
-  bool composeTo(TMTC& dst, int32_t AMipmapIndex, sBox box, int32_t AVersion);
-
   int32_t limitNum = 10000;
   int32_t FActiveIndex = -1;
   sSize wholeSize{0, 0};
   sSize FMaxPreviewSize{0, 0};
 
  private:
-  bool composeRange(TMTC& dst, int32_t level, sBox box, int32_t ver, int32_t from, int32_t to);
   bool composeSetRange(CLayerData& R, int32_t ver, int32_t b, int32_t e);
   std::unique_ptr<CLayerData> newAccumulator(int32_t idx, sBox area, TLayerMode m);
 

@@ -231,12 +231,6 @@ TEST_F(LayerList, ClippingGroupFlattensOntoTheBase) {
   EXPECT_EQ(g->imageTC->getColor(3, 3), 0xFFFF0000u);
   EXPECT_EQ(g->imageTC->getColor(4, 3) >> 24, 0u);
   EXPECT_FALSE(m.getBindClippingGroupLayer(0, 0xC0000) && !m.isClippingGroup(0));
-  // Composed: the group shows only where the base has pixels.
-  TMTC out(16, 16);
-  out.fillAll(0xFFFFFFFFu);
-  EXPECT_TRUE(m.composeTo(out, 0, {0, 0, 16, 16}, 0xC0000));
-  EXPECT_EQ(out.getColor(3, 3), 0xFFFF0000u);
-  EXPECT_EQ(out.getColor(5, 5), 0xFFFFFFFFu);
 }
 
 TEST_F(LayerList, MergingTwoLayersUnitesTheirAreas) {
@@ -262,9 +256,6 @@ TEST_F(LayerList, UnbalancedSetPairsAreRefused) {
   EXPECT_FALSE(m.checkLayerSetPairs());
   EXPECT_FALSE(m.pairLayerSets());
   EXPECT_EQ(m.getLayer(1)->layerSetPair(), nullptr);
-  TMTC out(16, 16);
-  out.fillAll(0);
-  EXPECT_FALSE(m.composeTo(out, 0, {0, 0, 16, 16}, 0xC0000));
   EXPECT_EQ(m.countClipMember(1), 0);
   // An end entry without its begin.
   CLayerMngr l(24, 32);

@@ -365,7 +365,7 @@ TEST(LayerCompose, FlatImageStandsForTheLayer) {
   // bltFlatLayerImage keeps the destination's alpha.
   TMTC d(8, 8);
   d.fillAll(0x00808080u);
-  l->bltFlatLayerImage(d, flat, {0, 0}, nullptr, false, 255, 0xC0000, 0, {0, 0, 8, 8});
+  l->bltFlatLayerImage(d, flat, {0, 0}, nullptr, nullptr, 255, 0xC0000, 0, {0, 0, 8, 8});
   EXPECT_EQ(d.getColor(5, 5) >> 24, 0u);
 }
 

@@ -1,6 +1,8 @@
-// zvtool compose SCRIPT OUT.bmp [--version HEX]
-// Builds a layer list from a small script and writes its merged image with the engine's
-// BMP writer (32-bit on a transparent paper, else 24-bit). One instruction a line, bottom
+// zvtool compose SCRIPT OUT.bmp [--version HEX] [--level N]
+// Builds a document from a small script (its layers added through the document's layer
+// list), merges it, and writes merged level N (0, the paper size, by default; each further
+// level half the previous) with the engine's BMP writer (32-bit on a transparent paper,
+// else 24-bit). One instruction a line, bottom
 // of the stack first; blank lines and lines starting with # are ignored:
 //   paper W H transparent|RRGGBB
 //   layer FILE.bmp MODE OPACITY [X Y] [hidden] [clip] [name NAME]
@@ -9,6 +11,9 @@
 //   mask FILE.bmp        the mask of the entry on the line above (a layer, or a set after
 //                        its setend), from a grey 24- or 32-bit BMP placed at that layer's
 //                        position; outside it the mask reveals (255)
+//   paint INDEX X Y W H AARRGGBB   an edit made after the document is merged: the paper box
+//                        of layer list entry INDEX is filled with the colour, and only that
+//                        box is merged again (on every level)
 // MODE is the layer mode's name without its LM_ prefix; OPACITY 0..255; X Y the paper
 // position of the layer image's top-left corner. A 24-bit layer file is opaque; a 32-bit
 // one keeps its alpha. Relative file names are taken from the script's folder.
@@ -21,7 +26,7 @@
 #include <vector>
 
 #include "Registry.h"
-#include "document/layer2.h"
+#include "document/Paper.h"
 #include "pixels/TrueCnvsBmp.h"
 
 namespace {
@@ -78,12 +83,24 @@ std::string resolve(const std::string& dir, const std::string& name) {
 
 int runCompose(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "zvtool compose: SCRIPT OUT.bmp [--version HEX]\n");
+    std::fprintf(stderr, "zvtool compose: SCRIPT OUT.bmp [--version HEX] [--level N]\n");
     return zvtool::kUsageError;
   }
-  int32_t version = 0xC0000;
-  for (int i = 3; i + 1 < argc; i += 2)
-    if (std::strcmp(argv[i], "--version") == 0) version = int32_t(std::strtoul(argv[i + 1], nullptr, 16));
+  int32_t version = 0xC0000, level = 0;
+  for (int i = 3; i < argc; i += 2) {
+    char* end = nullptr;
+    const char* v = i + 1 < argc ? argv[i + 1] : "";
+    if (std::strcmp(argv[i], "--version") == 0) {
+      version = int32_t(std::strtoul(v, &end, 16));
+    } else if (std::strcmp(argv[i], "--level") == 0) {
+      level = int32_t(std::strtol(v, &end, 10));
+      if (level < 0 || level >= kMergedLevels) end = nullptr;
+    }
+    if (!end || *end || !*v) {
+      std::fprintf(stderr, "zvtool compose: bad option %s\n", argv[i]);
+      return zvtool::kUsageError;
+    }
+  }
   const std::string script = argv[1];
   const std::string dir = script.find('/') == std::string::npos ? "" : script.substr(0, script.rfind('/'));
   std::ifstream in(script);
@@ -92,11 +109,19 @@ int runCompose(int argc, char** argv) {
     return ST_FILE_NOT_OPEN;
   }
   try {
-    CLayerMngr mngr(24, 64);
-    mngr.SetLayerParamTable(uint32_t(version));
+    TPaper paper(nullptr, 64, 64);
+    paper.writeLayerBindVersion(uint32_t(version));
+    CLayerMngr& mngr = *paper.__getLayerMngr();
     bool havePaper = false, transparent = false;
     uint32_t bg = 0;
     std::vector<CLayerData*> openSets;  // end entries of the sets still open
+    struct SPaint {
+      int line;
+      int32_t index;
+      sBox box;
+      uint32_t color;
+    };
+    std::vector<SPaint> paints;
     CLayerData* last = nullptr;
     TPoint lastPos{0, 0};
     std::string text;
@@ -115,7 +140,11 @@ int runCompose(int argc, char** argv) {
           bg = uint32_t(std::strtoul(w[3].c_str(), &end, 16));
           if (w[3].size() != 6 || *end) fail(line, "bad colour '" + w[3] + "'");
         }
-        mngr.setPaperSize(W, H);
+        paper.changePaperSize(paper.FlowImage(), W, H);
+        if (transparent)
+          paper.switchVisCanvasColor(false, false, false, false);
+        else
+          paper.changePaperColor(bg);
         havePaper = true;
         continue;
       }
@@ -179,17 +208,34 @@ int runCompose(int argc, char** argv) {
         for (int32_t y = 0; y < img.height(); ++y)
           for (int32_t x = 0; x < img.width(); ++x) *ch.byteAt(x, y) = img.pixel(x, y)->G;
         if (!last->CreateLayerMask(ch, lastPos.x, lastPos.y, 255)) fail(line, "cannot make the mask", ST_OUT_OF_MEMORY);
+      } else if (cmd == "paint") {
+        if (w.size() != 7 || w[6].size() != 8) fail(line, "paint INDEX X Y W H AARRGGBB");
+        char* end = nullptr;
+        const uint32_t col = uint32_t(std::strtoul(w[6].c_str(), &end, 16));
+        if (*end) fail(line, "bad colour '" + w[6] + "'");
+        paints.push_back({line, parseNum(w[1], 0, 100000, line, "index"),
+                          {parseNum(w[2], -100000, 100000, line, "X"), parseNum(w[3], -100000, 100000, line, "Y"),
+                           parseNum(w[4], 0, 100000, line, "W"), parseNum(w[5], 0, 100000, line, "H")},
+                          col});
       } else {
         fail(line, "unknown instruction '" + cmd + "'");
       }
     }
     if (!havePaper) throw ScriptError{zvtool::kUsageError, "no paper"};
     if (!openSets.empty()) throw ScriptError{zvtool::kUsageError, "a set is not closed"};
-    const sSize ps = mngr.PaperSize();
-    TMTC out(ps.x, ps.y);
-    if (!out.isEnable()) return ST_OUT_OF_MEMORY;
-    out.fillAll(transparent ? 0x00FFFFFFu : (0xFF000000u | bg));
-    mngr.composeTo(out, 0, {0, 0, ps.x, ps.y}, version);
+    paper.makeMergedImage();
+    for (const SPaint& pt : paints) {
+      if (!mngr.chkIndex(pt.index) || mngr.getLayer(pt.index)->layerType() != ltRaster)
+        fail(pt.line, "no raster layer at index " + std::to_string(pt.index));
+      CLayerData& l = *mngr.getLayer(pt.index);
+      sBox b{pt.box.x + l.ViewPos.x, pt.box.y + l.ViewPos.y, pt.box.w, pt.box.h};
+      l.imageTC->maskImage(b, 0xFFFFFFFFu, pt.color);
+      l.updateMipmapCaches(sBox{pt.box.x + l.ViewPos.x, pt.box.y + l.ViewPos.y, pt.box.w, pt.box.h}, false);
+      paper.UpdateMergedImages(&pt.box);
+    }
+    TTC* merged = paper.GetMergedImage(level);
+    if (!merged || !merged->isEnable()) return ST_OUT_OF_MEMORY;
+    const TMTC& out = *merged;
     const TStatus st = transparent ? saveBitmap32Status(out, argv[2], 96) : saveBitmapStatus(out, argv[2], 96);
     if (st != ST_OK) {
       std::fprintf(stderr, "zvtool compose: cannot write %s\n", argv[2]);
@@ -204,4 +250,5 @@ int runCompose(int argc, char** argv) {
 
 }  // namespace
 
-ZVTOOL_COMMAND(compose, "compose", "SCRIPT OUT.bmp [--version HEX]  merge a layer script into a BMP", runCompose);
+ZVTOOL_COMMAND(compose, "compose", "SCRIPT OUT.bmp [--version HEX] [--level N]  merge a layer script into a BMP",
+               runCompose);

@@ -1,0 +1,288 @@
+// The paper's side of painting: the paint levels and their managers, the
+// sixth-generation stroke from pen-down to pen-up (record, shift into the flow,
+// draw, back up, write into the layer or its mask), the after-draw update of the
+// flow image and the box of the last segment.
+//
+// Only the sixth generation is built. The older ones would need their own stroke
+// managers; without them a switch to their levels is refused, so a stroke never
+// reaches a generation that is not there.
+#include <algorithm>
+
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "brush/pixelPut.h"
+#include "document/Paper.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+#include "pixels/vtcDab.h"
+
+namespace zv {
+
+namespace {
+
+sBox boxOfTRect(const TRect& r) {
+  if (isEmptyTRect(r)) return {0, 0, 0, 0};
+  return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+}
+
+bool isEmptyBox(const sBox& b) {
+  return b.w <= 0 || b.h <= 0;
+}
+
+// The stroke's opacity is 1.0 while the flow composite runs: the sixth-generation
+// manager has already put the opacity into the coverage. Restored on every way out.
+class TOpacityOverride {
+ public:
+  explicit TOpacityOverride(TStroke* s) : FStroke(s), FSaved(s ? s->getOpaque() : 1.0f) {
+    if (FStroke) FStroke->setOpaque(1.0f);
+  }
+  ~TOpacityOverride() {
+    if (FStroke) FStroke->setOpaque(FSaved);
+  }
+  TOpacityOverride(const TOpacityOverride&) = delete;
+  TOpacityOverride& operator=(const TOpacityOverride&) = delete;
+
+ private:
+  TStroke* FStroke;
+  float FSaved;
+};
+
+}  // namespace
+
+// ---- paint levels ---------------------------------------------------------------------------
+
+bool TPaper::startPaintMode() {
+  if (strokeMngr6 && m_ready) return true;
+  if (!strokeMngr6) strokeMngr6 = std::make_unique<TStrokeManager>();
+  maxPaintLevel = PAINT_LEVEL_zV6;
+  switchPaintLevel(PAINT_LEVEL_zV6);
+  writeEditMode(emLayerImage);
+  m_ready = true;
+  return true;
+}
+
+void TPaper::closePaintMode() {
+  strokeMngr6.reset();
+  maxPaintLevel = PAINT_LEVEL_zV2;
+  if (actPaintLevel > PAINT_LEVEL_zV2) actPaintLevel = PAINT_LEVEL_zV2;
+}
+
+bool TPaper::switchPaintLevel(ePaintLevel level) {
+  if (level > maxPaintLevel) return false;
+  // Each level paints through its generation's manager; only the sixth exists.
+  if (level != PAINT_LEVEL_zV6 || !strokeMngr6) return false;
+  actPaintLevel = level;
+  return true;
+}
+
+void TPaper::SetBrushParam(const TBrushParam& AParam) {
+  if (strokeMngr6) strokeMngr6->SetBrushParam(&AParam);
+}
+
+void TPaper::SetBrushColor(uint32_t AColor, uint32_t ABGColor) {
+  if (strokeMngr6) strokeMngr6->SetBrushColor(AColor, ABGColor);
+}
+
+TStrokeInterpolateMode TPaper::SetInterpolateMode(TStrokeInterpolateMode AMode) {
+  if (!strokeMngr6) return AMode;
+  const TStrokeInterpolateMode old = strokeMngr6->InterpolateMode();
+  strokeMngr6->SetInterpolateMode(AMode);
+  return old;
+}
+
+// ---- the sixth-generation stroke --------------------------------------------------------------
+
+void TPaper::eventStrokeBegin6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
+  if (!APacket || !strokeMngr6) return;
+  if (FStrokeRunning) {
+    // A begin without the end of the stroke before it: keep what that one drew.
+    sBox ignored;
+    eventStrokeEnd6(AStroke, ignored, FStrokeUndo);
+  }
+  TFlowImage* flow = FFlowImage.get();
+  const int32_t layer = AStroke ? AStroke->DrawLayer() : ActiveLayer();
+  FUseFlowImage = true;
+  SetFlow(flow, layer, false);
+  CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
+  // Painting a flow that does not hold the draw layer would write it into the
+  // wrong layer at pen-up; such a stroke is neither drawn nor recorded.
+  const bool loaded = ld && flow->LayerIndex() == layer && flow->ImageType() == fitActiveLayer &&
+                      (FEditMode != emLayerMask || ld->HasLayerMask());
+  if (!loaded) {
+    FUseFlowImage = false;
+    return;
+  }
+  FStrokeRunning = true;
+  FStrokeLayer = layer;
+  FStrokeEditMode = FEditMode;
+  FStrokeUndo = AUndo;
+  FStrokeRecorded = false;
+  if (AUndo) {
+    strokeMngr6->SetJitterSeed(int32_t(jitterSeedGenerator().Next(0x7FFFFFFFu)));
+    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() &&
+                      eventRecorder->pushEventStrokeBegin(APacket->x, APacket->y, APacket->pressure);
+  }
+
+  CMaskData* md = maskMngr && bEnbMask ? maskMngr->getActiveMask() : nullptr;
+  TPoint maskPos = md ? md->viewPosition() : TPoint{0, 0};
+  FStrokeShift = FStrokeEditMode == emLayerImage  ? flow->viewPos
+                 : FStrokeEditMode == emLayerMask ? flow->MaskViewPos
+                                                  : TPoint{0, 0};
+  maskPos.x -= FStrokeShift.x;
+  maskPos.y -= FStrokeShift.y;
+
+  const CLayerData* active = getActiveLayerData();
+  preparePixelPut(AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
+                  uint8_t(actPaintLevel), uint8_t(FEditMode));
+  strokeMngr6->InitStroke(ld->MaskProtected());
+  strokeMngr6->SetStrokeTarget(flow->Alpha(), flow->Image(), md ? md->Image() : nullptr, maskPos,
+                               CMaskData::hasMask(md));
+  TStrokePacket p = *APacket;
+  p.info = siBeginStroke;
+  p.x += float(FStrokeShift.x);
+  p.y += float(FStrokeShift.y);
+  strokeMngr6->AddStrokePacket(&p);
+  afterStrokeSegment(AStroke);
+}
+
+void TPaper::eventStrokeAdd6(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
+  if (!APacket || !FStrokeRunning || !strokeMngr6) return;
+  // Recorded as sampled, a sample that cannot be drawn included: the replay then
+  // ends the stroke where the live one ended.
+  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(APacket->x, APacket->y, APacket->pressure);
+  TStrokePacket p = *APacket;
+  p.x += float(FStrokeShift.x);
+  p.y += float(FStrokeShift.y);
+  strokeMngr6->AddStrokePacket(&p);
+  afterStrokeSegment(AStroke);
+}
+
+void TPaper::afterStrokeSegment(TStroke* AStroke) {
+  sBox box = boxOfTRect(strokeMngr6->StrokePartRect());
+  if (isEmptyBox(box)) return;
+  box.x -= FStrokeShift.x;
+  box.y -= FStrokeShift.y;
+  TOpacityOverride opaque(AStroke);
+  updateFlowAfterDraw(FFlowImage.get(), AStroke, box);
+}
+
+void TPaper::eventStrokeEnd6(TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo) {
+  AUpdateBox = {0, 0, 0, 0};
+  if (!FStrokeRunning || !strokeMngr6) {
+    FUseFlowImage = false;
+    return;
+  }
+  FStrokeRunning = false;
+  TFlowImage* flow = FFlowImage.get();
+  CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
+  sBox box = boxOfTRect(strokeMngr6->StrokeRect());
+  const bool mask = FStrokeEditMode == emLayerMask;
+  if (!isEmptyBox(box)) {
+    const TChannel* a = flow->Alpha();
+    const TMTC* img = flow->Image();
+    if (!clipBoxToSize(box, mask ? sSize{a->width(), a->height()} : sSize{img->width(), img->height()}))
+      box = {0, 0, 0, 0};
+  }
+  AUpdateBox = {box.x - FStrokeShift.x, box.y - FStrokeShift.y, box.w, box.h};
+  // The end is recorded before the backup and the backup made before the write,
+  // so that the backup holds the layer as it was before the stroke.
+  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
+  FStrokeRecorded = false;
+  if (AUndo && ld) {
+    // Every user stroke leaves one undo record beside its event, even one that
+    // painted nothing, so that undo takes back the stroke and not the command
+    // before it. A stroke whose backup failed cannot be undone; the history
+    // before it would no longer fit the layer, so it goes.
+    const sBox stock = isEmptyBox(box) ? sBox{0, 0, 1, 1} : box;
+    const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
+                              : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
+    if (!stocked) disposeUndoAll();
+  }
+  if (ld && !isEmptyBox(box)) {
+    if (mask) {
+      if (CBlockVCH* lm = ld->GetLayerMask(0)) {
+        sPos d = box.pos();
+        sBox s = box;
+        lm->copy(*flow->Alpha(), d, s);
+      }
+      ld->UpdateMaskMipmapCaches(boxToRect(box));
+      ld->UpdateMaskPreview();
+    } else {
+      bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
+      ld->updateMipmapCaches(box, true);
+      ld->updatePreview();
+      flow->Alpha()->fillBox(box, 0);
+    }
+  }
+  FUseFlowImage = false;
+}
+
+void TPaper::getLastUpdateBox(TStroke* AStroke, sBox& ABox) const {
+  ABox = {0, 0, 0, 0};
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV2:
+      if (AStroke) AStroke->GetMinimumMoveRange(ABox);
+      break;
+    case PAINT_LEVEL_zV6:
+      if (strokeMngr6) ABox = boxOfTRect(strokeMngr6->StrokePartRect());
+      break;
+    default:
+      break;  // zV1 has no segment box; the zV4 and zV5 managers are not built
+  }
+  TPoint shift{0, 0};
+  if (FEditMode == emLayerImage) shift = FFlowImage->viewPos;
+  if (FEditMode == emLayerMask) shift = FFlowImage->MaskViewPos;
+  ABox.x -= shift.x;
+  ABox.y -= shift.y;
+}
+
+// ---- the after-draw update ------------------------------------------------------------------
+
+bool TPaper::updateFlowAfterDraw(TFlowImage* flow, TStroke* AStroke, const sBox& box) {
+  if (!flow) return false;
+  const int32_t idx = flow->LayerIndex();
+  const CLayerData* ld = layerMngr->chkIndex(idx) ? layerMngr->getLayer(idx) : nullptr;
+  if (FEditMode == emLayerMask) {
+    const TPoint m = ld && ld->HasLayerMask() ? ld->readMaskViewPos() : TPoint{0, 0};
+    flow->updateAlphaMipmap(box.x + m.x, box.y + m.y, box.w, box.h);
+    return true;
+  }
+  const bool painted = effectAlphaPaint(flow, AStroke, box);
+  const TPoint v = ld ? ld->ViewPos : TPoint{0, 0};
+  flow->updateMipmap(box.x + v.x, box.y + v.y, box.w, box.h);
+  return painted;
+}
+
+bool TPaper::isUsingAlphaPaint(const TStroke* /*AStroke*/) const {
+  // The older levels decide by their renderers and the pen's draw mode; without
+  // those generations nothing paints through the alpha channel there.
+  return actPaintLevel == PAINT_LEVEL_zV6 && strokeMngr6 && strokeMngr6->Parameter().mode == 0;
+}
+
+bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box) {
+  if (!flow || !isUsingAlphaPaint(AStroke)) return false;
+  const int32_t layer = AStroke ? AStroke->DrawLayer() : flow->LayerIndex();
+  CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
+  if (!ld) return false;
+  sBox lb{box.x + ld->ViewPos.x, box.y + ld->ViewPos.y, box.w, box.h};
+  TMTC* img = flow->Image();
+  const TChannel* a = flow->Alpha();
+  if (!clipBoxToSize(lb, {img->width(), img->height()})) return true;
+  // The flow is rebuilt from the layer and the stroke's whole coverage, so it
+  // never accumulates: a pixel the stroke crosses twice is painted once.
+  if (CBlockVMTC* src = ld->GetImage(0)) {
+    sPos d = lb.pos();
+    sBox s = lb;
+    src->bltTo(*img, d, s, 255, false);
+  }
+  sPos d = lb.pos();
+  sBox s = lb;
+  const uint32_t colour = AStroke ? AStroke->DrawColor() : 0;
+  const uint8_t opacity = uint8_t(AStroke ? AStroke->OpaqueDWORD() : 255);
+  // Coverage raises the alpha of transparent pixels unless the layer keeps its
+  // transparency; otherwise a pencil stroke on a clear layer would not show.
+  blendThroughChannel(*img, *a, d, s, colour, opacity, !ld->MaskProtected(), false);
+  return true;
+}
+
+}  // namespace zv

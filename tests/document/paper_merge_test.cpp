@@ -1,0 +1,384 @@
+// The merged-image pyramid: the compositing walk over layers, sets, pass-through sets and
+// clipping groups, the older routine, the flow image in the stack, the stop flag, the
+// update rectangles of the reduced levels, and merges on two threads at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "ZvTest.h"
+#include "document/Paper.h"
+
+using namespace zv;
+
+namespace {
+
+uint32_t d255(uint32_t x) {
+  return (x * 32897u) >> 23;
+}
+// The colour of b laid over a with weight w (0..255), per channel.
+uint32_t lerpRGB(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t out = 0;
+  for (int s = 0; s < 24; s += 8) {
+    const uint32_t ca = (a >> s) & 0xFF, cb = (b >> s) & 0xFF;
+    out |= d255(cb * w + ca * (255 - w)) << s;
+  }
+  return out;
+}
+// Channel-wise distance of the colour parts.
+int rgbDist(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+  return d;
+}
+
+class PaperMerge : public ::testing::Test {
+ protected:
+  static constexpr int32_t W = 64, H = 48;
+  TPaper p{nullptr, 64, 64};
+  CLayerMngr& m = *p.__getLayerMngr();
+  void SetUp() override {
+    p.changePaperSize(nullptr, W, H);
+    p.changePaperColor(0x102030);
+  }
+  // A raster layer on top of the list (or at idx), filled with col; a box fills only that part.
+  int32_t add(uint32_t col, TLayerMode mode = LM_STD, uint8_t op = 255, const sBox* box = nullptr,
+              int32_t at = -1) {
+    const int32_t idx = m.insertLayer(at < 0 ? m.getLayerCount() : at, W, H, mode, false, op, true);
+    EXPECT_GE(idx, 0);
+    CLayerData& l = *m.getLayer(idx);
+    sBox b = box ? *box : sBox{0, 0, W, H};
+    l.imageTC->maskImage(b, 0xFFFFFFFFu, col);
+    l.updateMipmapCaches(false);
+    return idx;
+  }
+  uint32_t px(int32_t x, int32_t y, int32_t level = 0) { return p.GetMergedImage(level)->getColor(x, y); }
+};
+
+// ---- the canvas ----------------------------------------------------------------------
+TEST_F(PaperMerge, HiddenOnlyLayerGivesTheCanvasColour) {
+  const int32_t i = add(0xFFFF0000u);
+  m.getLayer(i)->setVisible(false);
+  p.makeMergedImage();
+  for (int k = 0; k < kMergedLevels; ++k) EXPECT_EQ(px(0, 0, k), 0xFF102030u) << k;
+  p.changePaperColor(0xFFFFFF);
+  ASSERT_TRUE(p.switchVisCanvasColor(false, false, true, false));
+  for (int k = 0; k < kMergedLevels; ++k) EXPECT_EQ(px(1, 1, k), 0x00FFFFFFu) << k;
+}
+
+// ---- sets ----------------------------------------------------------------------------------
+// Base, then two members (a multiply and a faded normal layer) inside a set of the given mode.
+struct SetCase {
+  TLayerMode mode;
+  uint8_t opacity;
+};
+
+TEST_F(PaperMerge, PassThroughSetAtFullOpacityEqualsNoSetAndAtHalfWeighsHalf) {
+  const uint32_t A = 0xFFC86432u, M = 0xFF80FF40u, N = 0xFF0000FFu;
+  // Reference papers: base alone, and base with the members and no set.
+  add(A);
+  p.makeMergedImage(0);
+  const uint32_t below = px(5, 5);
+  add(M, LM_MUL);
+  add(N, LM_STD, 100);
+  p.makeMergedImage(0);
+  const uint32_t members = px(5, 5);
+  ASSERT_NE(below, members);
+  for (const uint8_t op : {uint8_t(255), uint8_t(128)}) {
+    SCOPED_TRACE(int(op));
+    TPaper q(nullptr, 64, 64);
+    q.changePaperSize(nullptr, W, H);
+    q.changePaperColor(0x102030);
+    CLayerMngr& n = *q.__getLayerMngr();
+    auto put = [&](int32_t at, uint32_t col, TLayerMode mode, uint8_t o) {
+      const int32_t i = n.insertLayer(at, W, H, mode, false, o, true);
+      n.getLayer(i)->imageTC->FillAll(col);
+      n.getLayer(i)->updateMipmapCaches(false);
+    };
+    put(0, A, LM_STD, 255);
+    const int32_t e = n.InsertLayerSet(1, LM_PASSTHROUGH, "pt", 255, true);
+    ASSERT_GT(e, 0);
+    n.getLayer(e)->setOpacity(op);
+    put(e, M, LM_MUL, 255);
+    put(e + 1, N, LM_STD, 100);
+    q.makeMergedImage(0);
+    const uint32_t got = q.GetMergedImage(0)->getColor(5, 5);
+    if (op == 255)
+      EXPECT_EQ(got, members);
+    else
+      EXPECT_LE(rgbDist(got, lerpRGB(below, members, op)), 1) << std::hex << got;
+  }
+}
+
+TEST_F(PaperMerge, NormalSetIsFlattenedFirstAndItsCacheIsNoLayerData) {
+  const uint32_t A = 0xFFC86432u, M = 0xFF80FF40u;
+  add(A);
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "s", 255, true);
+  m.getLayer(e)->setOpacity(128);
+  const int32_t inner = m.InsertLayerSet(e, LM_STD, "inner", 255, true);
+  add(M, LM_MUL, 255, nullptr, inner);
+  p.makeMergedImage();
+  // Inside the set the multiply has nothing below it, so the set holds M; the set at 128.
+  EXPECT_LE(rgbDist(px(3, 3), lerpRGB(A, M, 128)), 1) << std::hex << px(3, 3);
+  EXPECT_LE(rgbDist(px(3, 3, 2), lerpRGB(A, M, 128)), 1);
+  // The merge kept the sets' content in its own scratch: the set entries' images stay empty.
+  for (int32_t i : {1, 2}) {
+    ASSERT_EQ(m.getLayer(i)->layerType(), ltSetBegin);
+    for (int k = 0; k < kLayerLevels; ++k) {
+      CBlockVMTC& img = *m.getLayer(i)->GetImage(k);
+      for (int32_t b = 0; b < img.getBlockCount(); ++b) EXPECT_FALSE(img.getBlockBase()[b].commit) << i << k;
+    }
+  }
+}
+
+TEST_F(PaperMerge, SetMaskHidesPartOfTheSet) {
+  const uint32_t A = 0xFF204060u, C = 0xFFE0C0A0u;
+  add(A);
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "s", 255, true);
+  m.getLayer(e)->setOpacity(200);  // not flattened
+  add(C, LM_STD, 255, nullptr, e);
+  TChannel mask(W, H);
+  mask.PixelFill(255);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = W / 2; x < W; ++x) *mask.byteAt(x, y) = 0;
+  ASSERT_TRUE(m.getLayer(e + 1)->CreateLayerMask(mask, 0, 0, 255));
+  p.makeMergedImage(0);
+  EXPECT_LE(rgbDist(px(3, 3), lerpRGB(A, C, 200)), 1);
+  EXPECT_EQ(px(W - 3, 3), A);
+}
+
+// ---- clipping groups ---------------------------------------------------------------------
+TEST_F(PaperMerge, ClippedLayerShowsOnlyOnTheBaseAndFadesWithIt) {
+  const sBox left{0, 0, W / 2, H};
+  const int32_t base = add(0xFF00FF00u, LM_STD, 128, &left);
+  const int32_t top = add(0xFFFF0000u, LM_STD, 255);
+  m.getLayer(top)->ChangeUnderLyrClip(true);
+  ASSERT_EQ(m.countClipMember(base), 1);
+  p.makeMergedImage();
+  // Left: red faded by the base's opacity; right: the canvas.
+  EXPECT_LE(rgbDist(px(4, 4), lerpRGB(0x102030, 0xFF0000, 128)), 1) << std::hex << px(4, 4);
+  EXPECT_EQ(px(W - 4, 4), 0xFF102030u);
+  EXPECT_LE(rgbDist(px(1, 1, 2), lerpRGB(0x102030, 0xFF0000, 128)), 1);
+}
+
+TEST_F(PaperMerge, ClippingGroupWithASetBaseAndASetMember) {
+  const sBox left{0, 0, W / 2, H};
+  // base set holding a half-covering layer; a set clipped to it holding a red layer.
+  const int32_t e0 = m.InsertLayerSet(0, LM_STD, "base", 255, true);
+  add(0xFF00FF00u, LM_STD, 255, &left, e0);
+  const int32_t e1 = m.InsertLayerSet(m.getLayerCount(), LM_STD, "member", 255, true);
+  const int32_t b1 = m.setBeginOf(e1);
+  add(0xFFFF0000u, LM_STD, 255, nullptr, e1);
+  CLayerData& memberBegin = *m.getLayer(b1);
+  ASSERT_EQ(memberBegin.layerType(), ltSetBegin);
+  memberBegin.ChangeUnderLyrClip(true);
+  ASSERT_GT(m.countClipMember(0), 0);
+  p.makeMergedImage(0);
+  EXPECT_EQ(px(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(px(W - 4, 4), 0xFF102030u);
+  // The eyedropper's single pixel is the full merge's pixel there.
+  for (const TPoint at : {TPoint{4, 4}, TPoint{W - 4, 7}}) {
+    TMTC one(1, 1);
+    p.MergeLayerEx(one, 0, {0, 0}, {at.x, at.y, 1, 1}, nullptr, nullptr, true);
+    EXPECT_EQ(one.getColor(0, 0), px(at.x, at.y)) << at.x;
+  }
+}
+
+// ---- the flow image ------------------------------------------------------------------------
+TEST_F(PaperMerge, FlowPixelsShowAtTheLayersPlace) {
+  const int32_t i = add(0xFF0000FFu);
+  add(0xFF00FF00u, LM_STD, 128);
+  TFlowImage* flow = p.FlowImage();
+  if (!p.SetFlow(flow, i, true) || !flow->Image()->isEnable())
+    GTEST_SKIP() << "the flow image is not built yet";
+  flow->Image()->fillAll(0xFFFF0000u);
+  flow->updateMipmap();
+  p.setUseFlowImage(true);
+  p.makeMergedImage();
+  EXPECT_LE(rgbDist(px(2, 2), lerpRGB(0xFF0000, 0x00FF00, 128)), 1);
+  EXPECT_LE(rgbDist(px(1, 1, 3), lerpRGB(0xFF0000, 0x00FF00, 128)), 1);
+  p.setUseFlowImage(false);
+  p.makeMergedImage(0);
+  EXPECT_LE(rgbDist(px(2, 2), lerpRGB(0x0000FF, 0x00FF00, 128)), 1);
+}
+
+// ---- the stop flag ----------------------------------------------------------------------------
+// A tone that raises the paper's stop flag while its layer is being composed.
+struct StopTone : CPatObj {
+  TPaper* paper;
+  explicit StopTone(TPaper* p) : paper(p) {}
+  uint8_t getValue(int32_t, int32_t, int32_t) override {
+    paper->writeStopMergeFlag(true);
+    return 255;
+  }
+};
+
+TEST_F(PaperMerge, StopFlagLeavesAtTheNextTopLevelEntry) {
+  const int32_t i = add(0xFF00FF00u);
+  m.getLayer(i)->SetTone(std::make_unique<StopTone>(&p));
+  m.getLayer(i)->SetEffectTone(true);
+  add(0xFFFF0000u);
+  p.makeMergedImage(0);
+  // The toned layer finished; the one above it was never started.
+  EXPECT_EQ(px(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(px(W - 1, H - 1), 0xFF00FF00u);
+  EXPECT_TRUE(p.StopMergeFlag());
+  p.writeStopMergeFlag(false);
+  m.getLayer(i)->SetEffectTone(false);
+  p.makeMergedImage(0);
+  EXPECT_EQ(px(0, 0), 0xFFFF0000u);
+}
+
+// ---- update rectangles -----------------------------------------------------------------------
+TEST_F(PaperMerge, PaperBoxIsWidenedWhenHalved) {
+  p.makeMergedImage();
+  add(0xFFFF0000u);  // changed after the merge: only what is re-merged turns red
+  const sBox box{5, 5, 10, 10};
+  p.UpdateMergedImages(&box);
+  // Level k's red area, as the rectangle the halving rule gives.
+  const sRect want[kMergedLevels] = {{5, 5, 15, 15}, {2, 2, 8, 8}, {0, 0, 4, 4}, {0, 0, 2, 2}, {0, 0, 1, 1}};
+  for (int k = 0; k < kMergedLevels; ++k) {
+    const TTC& img = *p.GetMergedImage(k);
+    for (int32_t y = 0; y < img.height(); ++y)
+      for (int32_t x = 0; x < img.width(); ++x) {
+        const bool inside = x >= want[k].x0 && x < want[k].x1 && y >= want[k].y0 && y < want[k].y1;
+        ASSERT_EQ(img.getColor(x, y), inside ? 0xFFFF0000u : 0xFF102030u) << k << " " << x << "," << y;
+      }
+  }
+}
+
+// ---- the older routine -----------------------------------------------------------------------
+TEST_F(PaperMerge, OlderGroupLevelFadesOnlyUpTo40000) {
+  for (const uint32_t v : {0x40000u, 0xC0000u}) {
+    SCOPED_TRACE(v);
+    TPaper q(nullptr, 64, 64);
+    q.writeLayerBindVersion(v);
+    q.changePaperSize(nullptr, 16, 16);
+    q.changePaperColor(0x102030);
+    CLayerMngr& n = *q.__getLayerMngr();
+    const int32_t g = n.addLayer(16, 16, LM_STD, false, 128, true);  // the group: empty, opacity 128
+    const int32_t c = n.addLayer(16, 16, LM_STD, false, 255, true);
+    n.getLayer(g)->setGroupLevel(0);
+    n.getLayer(c)->setGroupLevel(1);
+    n.getLayer(c)->imageTC->FillAll(0xFFFF0000u);
+    n.getLayer(c)->updateMipmapCaches(false);
+    q.makeMergedImage();
+    const uint32_t got = q.GetMergedImage(0)->getColor(3, 3);
+    if (v == 0x40000u)
+      EXPECT_LE(rgbDist(got, lerpRGB(0x102030, 0xFF0000, 128)), 1) << std::hex << got;
+    else
+      EXPECT_EQ(got, 0xFFFF0000u);
+    EXPECT_EQ(q.GetMergedImage(2)->getColor(1, 1), got);
+  }
+}
+
+TEST_F(PaperMerge, OlderRoutineComposesSetsAndClippingGroups) {
+  p.writeLayerBindVersion(0x40000);
+  const sBox left{0, 0, W / 2, H};
+  add(0xFF204060u);
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "s", 255, true);
+  const int32_t base = add(0xFF00FF00u, LM_STD, 255, &left, e);
+  const int32_t top = add(0xFFFF0000u, LM_STD, 255, nullptr, base + 1);
+  m.getLayer(top)->ChangeUnderLyrClip(true);
+  p.makeMergedImage(0);
+  EXPECT_EQ(px(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(px(W - 4, 4), 0xFF204060u);
+}
+
+// ---- two threads --------------------------------------------------------------------------------
+// A paper of sets, a pass-through set, a clipping group, a mask and a dithered layer.
+void buildBusyPaper(TPaper& q, int32_t w, int32_t h) {
+  q.changePaperSize(nullptr, w, h);
+  CLayerMngr& n = *q.__getLayerMngr();
+  zvtest::TestRng rng(5);
+  auto noise = [&](int32_t at, TLayerMode mode, uint8_t op) {
+    const int32_t i = n.insertLayer(at, w, h, mode, false, op, true);
+    CLayerData& l = *n.getLayer(i);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        l.imageTC->setPixel(x, y, uint32_t(rng.next()) | (rng.below(3) ? 0xFF000000u : 0));
+    l.updateMipmapCaches(false);
+    return i;
+  };
+  noise(0, LM_STD, 255);
+  int32_t e = n.InsertLayerSet(1, LM_PASSTHROUGH, "pt", 255, true);
+  n.getLayer(e)->setOpacity(170);
+  noise(e, LM_MUL, 255);
+  e = n.InsertLayerSet(e + 1, LM_SCR, "inner", 200, true);
+  noise(e, LM_OVLY, 255);
+  const int32_t d = noise(n.getLayerCount(), LM_STD, 180);
+  n.getLayer(d)->ditherEnable = true;
+  n.getLayer(d)->Dither = 120;
+  const int32_t b = noise(n.getLayerCount(), LM_STD, 255);
+  ASSERT_TRUE(n.getLayer(b)->CreateLayerMask(lmReveal));
+  const int32_t c = noise(n.getLayerCount(), LM_DIF, 255);
+  n.getLayer(c)->ChangeUnderLyrClip(true);
+}
+
+TEST(PaperMergeThreads, TwoThreadsWithTheirOwnBandsGiveTheSinglePixels) {
+  constexpr int32_t w = 200, h = 150;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  std::vector<std::unique_ptr<TMTC>> ref;
+  for (int k = 0; k < kMergedLevels; ++k) {
+    const sSize s = q.MergedLevelSize(k);
+    ref.push_back(std::make_unique<TMTC>(s.x, s.y));
+    TMergeBands bands;
+    q.MergeLayerEx(*ref.back(), k, {0, 0}, {0, 0, s.x, s.y}, bands, false);
+  }
+  // The main thread merges level 0 in small pieces, as after strokes (a dithered layer's
+  // pattern starts afresh in each piece, so the pieces have their own reference).
+  auto mergePieces = [&] {
+    for (int32_t y = 0; y < h; y += 37) {
+      const sBox piece{0, y, w, 37};
+      q.UpdateMergedImage(0, &piece);
+    }
+  };
+  mergePieces();
+  const TMTC pieces(*q.GetMergedImage(0));
+  const int rounds = zvtest::exhaustive() ? 6 : 2;
+  std::vector<std::unique_ptr<TMTC>> other;
+  for (int k = 0; k < kMergedLevels; ++k) other.push_back(std::make_unique<TMTC>(q.MergedLevelSize(k)));
+  TMTC mine(q.MergedLevelSize(0));
+  bool same = true;
+  std::thread t([&] {
+    TMergeBands bands;  // the merge thread's own: 10000 wide, 128 rows halved per level
+    for (int r = 0; r < rounds; ++r)
+      for (int k = 1; k < kMergedLevels; ++k) {
+        ASSERT_TRUE(bands.resize(10000, std::max(kMergeBandRows >> k, 1)));
+        const sSize s = q.MergedLevelSize(k);
+        q.MergeLayerEx(*other[size_t(k)], k, {0, 0}, {0, 0, s.x, s.y}, bands, false);
+        same = same && std::memcmp(other[size_t(k)]->m_pBuffer, ref[size_t(k)]->m_pBuffer,
+                                   size_t(s.x) * size_t(s.y) * 4) == 0;
+      }
+  });
+  for (int r = 0; r < rounds; ++r) {
+    mergePieces();
+    TMergeBands bands;
+    q.MergeLayerEx(mine, 0, {0, 0}, {0, 0, w, h}, bands, false);
+    EXPECT_EQ(std::memcmp(mine.m_pBuffer, ref[0]->m_pBuffer, size_t(w) * h * 4), 0) << r;
+  }
+  t.join();
+  EXPECT_TRUE(same);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) ASSERT_EQ(q.GetMergedImage(0)->getColor(x, y), pieces.getColor(x, y));
+}
+
+}  // namespace
+
+namespace {
+
+// A list read from a damaged file may hold a set without its end; the merge composes the
+// layers around it and never reads past the list.
+TEST_F(PaperMerge, SetWithoutItsEndComposesNothingOfItsOwn) {
+  add(0xFF0000FFu);
+  auto lone = std::make_unique<CLayerData>(1, false);
+  ASSERT_TRUE(lone->createLayer(W, H, 32, LM_STD, ltSetBegin));
+  m.insertLayer(1, std::move(lone));
+  add(0xFF00FF00u, LM_STD, 128);
+  ASSERT_FALSE(m.checkLayerSetPairs());
+  p.makeMergedImage();
+  EXPECT_LE(rgbDist(px(3, 3), lerpRGB(0x0000FF, 0x00FF00, 128)), 1);
+}
+
+}  // namespace

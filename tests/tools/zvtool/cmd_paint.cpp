@@ -1,0 +1,313 @@
+// zvtool paint SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6]
+// Paints one pen stroke onto a new paper at the sixth paint level, as a user stroke
+// (recorded, backed up for undo, written into the layer at pen-up), and writes the
+// layer as a 32-bit BMP.
+//   SAMPLES   one sample a line: time x y pressure (time is not used); blank lines and
+//             lines starting with # are skipped; nan and inf are taken as they are (the
+//             stroke ends at such a sample). As the document window does, a stroke ends
+//             after 60,000 samples.
+//   --size    paper size, 1 .. 8192 each way and at most 2^24 pixels (default 1024 768);
+//             the paper is white and opaque
+//   --brush   brush fields by their table names (diameter=20 diameterJitter=50 ...):
+//             numbers, flags as 0/1/true/false, colours as 0xAARRGGBB. The engine's
+//             defaults hold except diameter 10, opacity 100 and colour 0xFF000000, so
+//             that a bare run shows the stroke. The colour is also the pen's draw colour.
+//   --seed    seeds the generator the stroke draws its jitter seed from (default:
+//             the random seed of the new paper)
+//   --record  saves the recording as an event file
+// Prints "seed S box X Y W H" (the stroke's jitter seed and its box on the paper).
+// Exit status: 0, 64 for a bad command line (an unknown brush field is named on
+// stderr), the samples file's status (4 missing, 6 unreadable, 9 malformed line,
+// 37 no sample), or the status of the write that failed.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Registry.h"
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+#include "events/evntFile.h"
+#include "pixels/TrueCnvsBmp.h"
+
+namespace {
+
+using namespace zv;
+
+constexpr TStatus kNothingRead = 37;
+constexpr size_t kMaxStrokeSamples = 60000;
+constexpr int32_t kMaxSide = 8192;
+constexpr int64_t kMaxArea = int64_t(1) << 24;
+constexpr size_t kMaxLine = 1024;
+
+struct Sample {
+  float x, y, p;
+};
+
+// One sample a line: four numbers, nothing else.
+bool parseSampleLine(const std::string& line, Sample& s) {
+  const char* c = line.c_str();
+  double v[4];
+  for (double& d : v) {
+    char* end = nullptr;
+    errno = 0;
+    d = std::strtod(c, &end);
+    if (end == c) return false;
+    c = end;
+  }
+  while (*c == ' ' || *c == '\t' || *c == '\r') ++c;
+  if (*c != '\0') return false;
+  s = {float(v[1]), float(v[2]), float(v[3])};
+  return true;
+}
+
+TStatus readSamples(const std::string& path, std::vector<Sample>& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return errno == ENOENT ? ST_FILE_NOT_FOUND : ST_FILE_NOT_OPEN;
+  std::unique_ptr<FILE, int (*)(FILE*)> guard(f, std::fclose);
+  char buf[kMaxLine + 2];
+  int64_t lineNo = 0;
+  while (std::fgets(buf, sizeof buf, f)) {
+    ++lineNo;
+    std::string line = buf;
+    if (line.size() > kMaxLine && line.back() != '\n') {
+      std::fprintf(stderr, "%s:%lld: line too long\n", path.c_str(), (long long)lineNo);
+      return ST_READ_FAILED;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    Sample s;
+    if (!parseSampleLine(line, s)) {
+      std::fprintf(stderr, "%s:%lld: not a sample (time x y pressure)\n", path.c_str(), (long long)lineNo);
+      return ST_READ_FAILED;
+    }
+    if (out.size() < kMaxStrokeSamples) out.push_back(s);
+  }
+  if (std::ferror(f)) return ST_READ_FAILED;
+  return out.empty() ? kNothingRead : ST_OK;
+}
+
+bool parseInt(const char* t, int64_t lo, int64_t hi, int64_t& v) {
+  char* end = nullptr;
+  errno = 0;
+  const long long n = std::strtoll(t, &end, 0);
+  if (end == t || *end != '\0' || errno == ERANGE || n < lo || n > hi) return false;
+  v = n;
+  return true;
+}
+
+bool parseFloat(const char* t, double lo, double hi, double& v) {
+  char* end = nullptr;
+  const double d = std::strtod(t, &end);
+  if (end == t || *end != '\0' || !std::isfinite(d) || d < lo || d > hi) return false;
+  v = d;
+  return true;
+}
+
+// Sets one field of b from NAME=VALUE. 64 with a message when it cannot.
+int setBrushField(TBrushParam& b, const std::string& arg) {
+  const size_t eq = arg.find('=');
+  const std::string name = arg.substr(0, eq);
+  const SBrushFieldInfo* f = nullptr;
+  for (int i = 0; i < bptCount; ++i)
+    if (name == brushFieldTable()[i].name) f = &brushFieldTable()[i];
+  if (!f || f->kind == TBrushFieldKind::Pointer) {
+    std::fprintf(stderr, "unknown brush field: %s\n", name.c_str());
+    return zvtool::kUsageError;
+  }
+  if (eq == std::string::npos) {
+    std::fprintf(stderr, "brush field %s: no value (NAME=VALUE)\n", name.c_str());
+    return zvtool::kUsageError;
+  }
+  const char* value = arg.c_str() + eq + 1;
+  uint8_t* at = reinterpret_cast<uint8_t*>(&b) + f->offset;
+  bool ok = false;
+  switch (f->kind) {
+    case TBrushFieldKind::Float: {
+      double d;
+      if ((ok = parseFloat(value, f->minValue, f->maxValue, d))) {
+        const float v = float(d);
+        std::memcpy(at, &v, 4);
+      }
+      break;
+    }
+    case TBrushFieldKind::Byte:
+    case TBrushFieldKind::Int: {
+      const bool byte = f->kind == TBrushFieldKind::Byte;
+      const int64_t hi = f->maxValue > float(INT32_MAX) ? INT32_MAX : int64_t(f->maxValue);
+      int64_t n;
+      if ((ok = parseInt(value, int64_t(f->minValue), byte ? std::min<int64_t>(hi, 255) : hi, n))) {
+        if (byte) {
+          *at = uint8_t(n);
+        } else {
+          const int32_t v = int32_t(n);
+          std::memcpy(at, &v, 4);
+        }
+      }
+      break;
+    }
+    case TBrushFieldKind::Flag: {
+      const std::string v = value;
+      ok = v == "0" || v == "1" || v == "true" || v == "false";
+      const BOOL32 x = v == "1" || v == "true" ? 1 : 0;
+      if (ok) std::memcpy(at, &x, 4);
+      break;
+    }
+    case TBrushFieldKind::Color: {
+      int64_t n;
+      if ((ok = parseInt(value, 0, 0xFFFFFFFFll, n))) {
+        const uint32_t v = uint32_t(n);
+        std::memcpy(at, &v, 4);
+      }
+      break;
+    }
+    case TBrushFieldKind::Pointer:
+      break;
+  }
+  if (!ok) std::fprintf(stderr, "brush field %s: bad value %s\n", name.c_str(), value);
+  return ok ? 0 : zvtool::kUsageError;
+}
+
+struct Options {
+  std::string samples, out, record;
+  int32_t w = 1024, h = 768;
+  bool seeded = false;
+  uint32_t seed = 0;
+  TBrushParam brush{};
+};
+
+int parseOptions(int argc, char** argv, Options& o) {
+  if (argc < 3) return zvtool::kUsageError;
+  o.samples = argv[1];
+  o.out = argv[2];
+  o.brush.Init();
+  o.brush.diameter = 10.0f;
+  o.brush.opacity = 100.0f;
+  o.brush.color = sBGRA::fromU32(0xFF000000u);
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    int64_t n, m;
+    if (a == "--size" && i + 2 < argc && parseInt(argv[i + 1], 1, kMaxSide, n) &&
+        parseInt(argv[i + 2], 1, kMaxSide, m)) {
+      if (n * m > kMaxArea) {
+        std::fprintf(stderr, "paper too big: %lld x %lld\n", (long long)n, (long long)m);
+        return zvtool::kUsageError;
+      }
+      o.w = int32_t(n);
+      o.h = int32_t(m);
+      i += 2;
+    } else if (a == "--seed" && i + 1 < argc && parseInt(argv[i + 1], 0, 0xFFFFFFFFll, n)) {
+      o.seeded = true;
+      o.seed = uint32_t(n);
+      ++i;
+    } else if (a == "--record" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      o.record = argv[++i];
+    } else if (a == "--brush" && i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+        if (int st = setBrushField(o.brush, argv[++i])) return st;
+    } else {
+      std::fprintf(stderr, "bad argument: %s\n", a.c_str());
+      return zvtool::kUsageError;
+    }
+  }
+  return 0;
+}
+
+// The document window as the paper sees it: the pen state it paints with.
+struct PaintHost : IPaperHost {
+  TStroke* pen = nullptr;
+  TStroke* mainStroke() const override { return pen; }
+};
+
+// The paper as the event files see it.
+struct PaperEventDocument : IEventDocument {
+  TPaper& paper;
+  explicit PaperEventDocument(TPaper& p) : paper(p) {}
+  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventMngr* player() override { return nullptr; }
+  int32_t paperWidth() const override { return paper.PaperSize().x; }
+  int32_t paperHeight() const override { return paper.PaperSize().y; }
+  void disposeRedo() override { paper.disposeRedo(); }
+  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
+};
+
+// A new white paper of one opaque layer, ready to paint.
+bool makePaper(TPaper& paper, int32_t w, int32_t h) {
+  paper.changePaperSize(paper.FlowImage(), w, h);
+  CLayerMngr* lm = paper.__getLayerMngr();
+  const int32_t idx = lm->addLayer(w, h, LM_STD, false, 255, true);
+  if (idx < 0) return false;
+  lm->getLayer(idx)->GetImage(0)->FillAll(0xFFFFFFFFu);
+  lm->getLayer(idx)->updateMipmapCaches(true);
+  paper.EventLayerActive(paper.FlowImage(), idx, emLayerImage);
+  return paper.startPaintMode();
+}
+
+void paintStroke(TPaper& paper, TStroke& pen, const std::vector<Sample>& s, sBox& box) {
+  auto packet = [&](size_t i, TStrokeInfo info) { return TStrokePacket{info, s[i].x, s[i].y, s[i].p, 0.0f}; };
+  TStrokePacket p = packet(0, siBeginStroke);
+  paper.eventStrokeBegin6(&pen, &p, true);
+  // A single sample is a tap: it also ends the stroke.
+  for (size_t i = s.size() == 1 ? 0 : 1; i < s.size(); ++i) {
+    p = packet(i, i + 1 == s.size() ? siEndStroke : siStroking);
+    paper.eventStrokeAdd6(&pen, &p, true);
+  }
+  paper.eventStrokeEnd6(&pen, box, true);
+}
+
+constexpr const char* kUsage =
+    "SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6]";
+
+int run(int argc, char** argv) {
+  Options o;
+  if (int st = parseOptions(argc, argv, o)) {
+    std::fprintf(stderr, "usage: zvtool paint %s\n", kUsage);
+    return st;
+  }
+  std::vector<Sample> samples;
+  if (TStatus st = readSamples(o.samples, samples)) return st;
+
+  TStroke pen;
+  PaintHost host;
+  host.pen = &pen;
+  TPaper paper(&host, 64, 64);
+  if (!makePaper(paper, o.w, o.h)) {
+    std::fprintf(stderr, "cannot make a %dx%d paper\n", o.w, o.h);
+    return ST_OUT_OF_MEMORY;
+  }
+  if (o.seeded) jitterSeedGenerator().Init(o.seed);
+  pen.SetDrawLayer(paper.ActiveLayer());
+  pen.SetDrawColor(o.brush.color.u32());
+  paper.SetBrushParam(o.brush);
+
+  sBox box{0, 0, 0, 0};
+  paintStroke(paper, pen, samples, box);
+  std::printf("seed %d box %d %d %d %d\n", paper.getStrokeMngr6()->JitterSeed(), box.x, box.y, box.w, box.h);
+
+  TMTC img(o.w, o.h);
+  if (!img.isEnable()) return ST_OUT_OF_MEMORY;
+  paper.getActiveLayerData()->copyTo(img);
+  if (TStatus st = saveBitmap32Status(img, o.out, 72)) {
+    std::fprintf(stderr, "cannot write %s (err=%d)\n", o.out.c_str(), st);
+    return st;
+  }
+  if (!o.record.empty()) {
+    PaperEventDocument doc(paper);
+    if (!SaveEventFile(o.record, doc, false)) {
+      std::fprintf(stderr, "cannot write %s\n", o.record.c_str());
+      return ST_WRITE_FAILED;
+    }
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+ZVTOOL_COMMAND(paint, "paint", kUsage, run);
