@@ -336,8 +336,8 @@ class CLayerData : public IUndoLayer {
   void undoSetTextBox(const sBox& b) override { FTextBox = b; }
   TPoint undoTextDstPos() const override { return FTextDstPos; }
   void undoSetTextDstPos(TPoint p) override { FTextDstPos = p; }
-  // The 8-bit store has no whole-store mirroring yet: refused.
-  bool undoFlipMask(eUndoFlip) override { return false; }
+  // Mirrors level 0 of the layer mask into a new store; the caller rebuilds the levels.
+  bool undoFlipMask(eUndoFlip how) override;
   // Needs the text tool's character list, which layers do not carry yet.
   void undoInvertTextColor() override {}
   uint8_t undoOpacity() const override { return FOpacity; }

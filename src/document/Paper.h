@@ -14,6 +14,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -25,6 +26,7 @@
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "brush/pixelPut.h"
+#include "document/PaperGeometry.h"
 #include "document/layer2.h"
 #include "document/undoHost.h"
 #include "document/undoMngrEx.h"
@@ -425,6 +427,86 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  public:
   // ======== Canvas and layer transforms (PaperTransform.cpp) ========
+  // Per layer. cn: udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdNot, udcnCmdRot180 (and for
+  // eventLayerCmd udcnCmdNotAlpha, which records no event).
+  bool eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool undo);
+  bool orgEventLayerMirror(TFlowImage* flow, int32_t index, bool undo) {
+    return eventLayerCmd(flow, index, udcnCmdFlipLR, undo);
+  }
+  bool orgEventLayerUpsideDown(TFlowImage* flow, int32_t index, bool undo) {
+    return eventLayerCmd(flow, index, udcnCmdFlipTB, undo);
+  }
+  bool orgEventLayerNegaposi(TFlowImage* flow, int32_t index, bool undo) {
+    return eventLayerCmd(flow, index, udcnCmdNot, undo);
+  }
+  bool orgEventLayer180(TFlowImage* flow, int32_t index, bool undo) {
+    return eventLayerCmd(flow, index, udcnCmdRot180, undo);
+  }
+  // midx < 0: the active selection mask; without a selection, eventLayerCmd.
+  bool eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo);
+  bool eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventLayerFlipTB(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventLayerNega(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventLayerRot180(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventLayerRotate90(TFlowImage* flow, int32_t idx, bool right, bool undo);
+  bool eventLayerRotate(TFlowImage* flow, int32_t idx, float deg, bool undo);
+  bool eventLayerRotate2(TFlowImage* flow, int32_t idx, float deg, bool undo);
+  bool eventLayerZoom(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo);
+  bool eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo);
+
+  // Whole canvas.
+  bool eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo);
+  bool eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo);
+  bool EventEditMirror(TFlowImage* flow, bool all);
+  bool EventEditUpsideDown(TFlowImage* flow, bool all);
+  bool EventEdit180(TFlowImage* flow, bool all);
+  bool EventEditNegaPosi(TFlowImage* flow, bool all);
+  bool doRot90(bool right, bool rot_all);
+  bool EventEditRotate(TFlowImage* flow, bool right, bool undo);
+  bool EventEditRotateWithRuler(TFlowImage* flow, bool right, bool undo);
+  bool EventEditRotateAll(TFlowImage* flow, bool right, bool undo);
+  bool eventEditCrop(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver);
+  bool eventEditCrop2(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver);
+  bool eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
+  bool eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
+  bool orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height, int32_t place);
+  bool resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place);
+  bool eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
+  bool eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
+  bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
+  bool eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool resizeTextOpt, bool undo);
+  bool orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height);
+  // method 1: reduction, 2: area average; anything else does nothing.
+  bool changeResolutionInPlace(TFlowImage* flow, sSize size, int32_t method);
+  bool changeResolutionInPlace2(TFlowImage* flow, sSize size);
+  bool changeResolutionInPlace3(TFlowImage* flow, sSize size, bool resizeTextOpt);
+  bool changeResolutionInPlaceOld(TFlowImage* flow, sSize size) { return changeResolutionInPlace(flow, size, 1); }
+  bool changeResolutionInPlaceHQ(TFlowImage* flow, sSize size) { return changeResolutionInPlace(flow, size, 2); }
+  bool changeResolutionInPlaceHQ2(TFlowImage* flow, sSize size) { return changeResolutionInPlace2(flow, size); }
+  bool changeResolutionInPlaceHQ3(TFlowImage* flow, sSize size, bool opt) {
+    return changeResolutionInPlace3(flow, size, opt);
+  }
+  // Swaps in a new list (the undo manager's too, and the paper size) and hands back the old.
+  std::unique_ptr<CLayerMngr> __replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr);
+  std::unique_ptr<CMaskMngr> __replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr);
+  std::unique_ptr<TRulerMngr> __replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr);
+  // Subtracts pos from every selection mask's view position; false when there is none.
+  bool moveMask(TPoint pos);
+
+ private:
+  enum class eResoKind : uint8_t { old, hq, hq2, hq3 };
+  bool replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
+                           bool rebuildHere, const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make);
+  bool cropCommand(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver, bool second);
+  bool resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo, bool second);
+  bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
+  bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
+  bool recording() const;
+  // The memory question of the whole-document commands; true to go on in place.
+  bool askWithoutUndo();
+  bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt);
+
+ public:
 
   // ======== Layer geometry (PaperGeometry.cpp) ========
 

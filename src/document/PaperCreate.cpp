@@ -350,38 +350,17 @@ std::string TPaper::GetCaption() const {
 }
 
 // ---- what the whole-canvas undo records call back ---------------------------------------
-bool TPaper::undoRot90(bool /*right*/, bool /*rotAll*/) {
-  // The quarter turn of the whole document comes with the canvas transforms;
-  // until then a turn record cannot be restored and the history is cleared.
-  return false;
-}
+bool TPaper::undoRot90(bool right, bool rotAll) { return doRot90(right, rotAll); }
 
 std::unique_ptr<CLayerMngr> TPaper::undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) {
-  if (!m) return nullptr;
-  std::swap(layerMngr, m);
-  if (undoMngrEx) undoMngrEx->__replaceOwner(layerMngr.get());
-  changePaperSize(FFlowImage.get(), w, h);
-  return m;
+  return __replaceLayerMngr(w, h, std::move(m));
 }
 
 std::unique_ptr<CMaskMngr> TPaper::undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) {
-  std::swap(maskMngr, m);
-  if (maskMngr) {
-    maskMngr->setPaperSize({w, h});
-    maskMngr->updatePreviewAll();
-  }
-  return m;
+  return __replaceMaskMngr(w, h, std::move(m));
 }
 
-bool TPaper::undoMoveMask(TPoint pos) {
-  if (!maskMngr || !maskMngr->hasMask()) return false;
-  for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i) {
-    CMaskData* md = maskMngr->getMask(i);
-    const TPoint p = md->viewPosition();
-    md->setViewPosition({p.x - pos.x, p.y - pos.y});
-  }
-  return true;
-}
+bool TPaper::undoMoveMask(TPoint pos) { return moveMask(pos); }
 
 void TPaper::undoUpdateMaskPreviews() {
   if (maskMngr) maskMngr->updatePreviewAll();

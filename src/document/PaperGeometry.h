@@ -11,6 +11,7 @@
 #include "document/layer2.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/mask2.h"
+#include "pixels/modedef.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 
@@ -84,6 +85,9 @@ bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst);
 std::unique_ptr<CLayerData> makeLayerCopyInSelection(CLayerData& ld, CMaskData& mask);
 bool cutLayerWithMask(CLayerData& ld, CMaskData& mask, int32_t mode);
 bool maskLayerAlpha(CLayerData& ld, CMaskData& mask);
+
+// The old paper's origin in the new paper for a placement (pgType); (0, 0) for an unknown one.
+TPoint calcPlaceOffset(sSize newSize, sSize oldSize, int32_t place);
 
 // The new size of one edge under a resolution factor: Floor(v x f + 0.5) in single
 // precision, as a 64-bit value so that a caller can refuse what does not fit.

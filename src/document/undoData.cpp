@@ -1,7 +1,9 @@
 #include "document/undoData.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
@@ -227,7 +229,8 @@ SReleaseRule releaseRule(int cmd) {
       break;
   }
   if (in(99, 106)) return {rlHeld, rlHeld, rlHeld};
-  if (in(18, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(52, 57) ||
+  // 14 .. 17 hold the list of the layers a visible-layer command changed.
+  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(52, 57) ||
       cmd == 61 || cmd == 62 || in(64, 67) || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 || cmd == 90 ||
       in(94, 97) || cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 ||
       in(139, 142))
@@ -439,9 +442,12 @@ bool CUndoData::doCmd(IUndoLayer* layer) {
 
 bool CUndoData::doCmd(IUndoLayerHost& layerMngr, IUndoPaperHost& paper) {
   if (dataType != uddtCmd) return false;
+  // A command over the visible layers names the layers it changed; only those change back.
+  const std::vector<int32_t>* only = dataObj.as<std::vector<int32_t>>();
   for (int32_t i = 0; i < layerMngr.undoLayerCount(); ++i) {
     IUndoLayer* layer = layerMngr.undoLayerAt(i);
     if (!layer) continue;
+    if (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()) continue;
     undoApplyLayerCmd(cmdName, *layer, nullptr);
     layer->undoUpdatePreview();
   }
