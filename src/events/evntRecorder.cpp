@@ -690,26 +690,6 @@ bool CEventRecorder::pushEventCropEx(uint16_t idx, SEvBox box, uint16_t ver) {
   return pushWithStatus(ZV_BASIC, kGroupDocument, 36, r.data(), r.size());
 }
 
-// Resolution changes: (2, 3) the oldest reduction, (2, 9) the first area average,
-// (2, 39) the second. Layers carry no characters yet, so no text records go first.
-bool CEventRecorder::pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver) {
-  Rec r(10);
-  r.at(0, ver).at(2, w).at(6, h);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, 3, r.data(), r.size());
-}
-
-bool CEventRecorder::pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver) {
-  Rec r(10);
-  r.at(0, ver).at(2, w).at(6, h);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, 9, r.data(), r.size());
-}
-
-bool CEventRecorder::pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver) {
-  Rec r(10);
-  r.at(0, ver).at(2, w).at(6, h);
-  return pushWithStatus(ZV_BASIC, kGroupDocument, 39, r.data(), r.size());
-}
-
 bool CEventRecorder::pushEventLayerCreateEx(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm,
                                             uint8_t trn, uint32_t col, const std::u16string& name, bool vis,
                                             bool prt) {

@@ -257,9 +257,6 @@ class CEventRecorder : public CEventMngr {
   bool pushEventPaperColor(uint32_t col);
   bool pushEventResize(int32_t w, int32_t h, uint8_t place, uint8_t ver);
   bool pushEventGlobalCmd(uint8_t code);
-  bool pushEventResolutionOld(int32_t w, int32_t h, uint16_t ver);
-  bool pushEventResolutionHQ(int32_t w, int32_t h, uint16_t ver);
-  bool pushEventResolutionHQ2(int32_t w, int32_t h, uint16_t ver);
   bool pushEventGlobalData2(uint8_t code, uint16_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
   bool pushEventGlobalVis(uint16_t idx, uint16_t dt, uint8_t code);
   bool pushEventLayerCreate(uint8_t code, uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn,
