@@ -318,6 +318,17 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.setBox(wholeBoxAt(*L, int32_t(n0)));
       r.dataObj = std::move(AObject);
       return rec;
+    case udcnComplexBindClippingGroupEx:
+      // The unmerged members while the merge stands, the merged base while it is undone.
+      if (!AObject.as<TUndoLayerList>() || !L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      r.dataObj = std::move(AObject);
+      return rec;
     case udcnComplexDelGroupLayers: {
       const int32_t i = found(hi16(n3));
       if (i < 0 || n1 <= 0 || !AObject.as<TUndoLayerList>()) return nullptr;
@@ -688,6 +699,30 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       r.setBox(wholeBoxAt(*L, at));
       r.getBox(box);
       idx = at;
+      return finish();
+    }
+    case udcnComplexBindClippingGroupEx: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      const int32_t at = val(r, 0), last = val(r, 2);
+      if (!list) return false;
+      if (undo) {
+        if (!L->chkIndex(at)) return false;
+        CLayerData* merged = takeOut(*L, at);
+        // Highest first in the list: each insertion at the base pushes the earlier ones up.
+        for (CLayerData* l : *list) L->insertAt(at, l);
+        list->clear();
+        list->push_back(merged);
+        idx = val(r, 1);
+      } else {
+        if (list->size() != 1 || last < at || !L->chkIndex(last)) return false;
+        CLayerData* merged = list->front();
+        list->clear();
+        for (int32_t k = last; k >= at; --k) list->push_back(takeOut(*L, k));
+        L->insertAt(at, merged);
+        idx = at;
+      }
+      L->renumberIndex();
+      r.getBox(box);
       return finish();
     }
     case udcnComplexDelGroupLayers: {

@@ -445,3 +445,46 @@ TEST(PlaceOffset, NinePlacements) {
 }
 
 }  // namespace
+
+TEST(ComplexUndoClip, ClippingGroupMergeTradesTheMembersWithTheBase) {
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  {
+    CCanvasPaper paper;
+    CLayerMngr& m = *paper.list;
+    m.setPaperSize(64, 48);
+    m.SetLayerParamTable(0xC0000);
+    CUndoMngrEx um(&paper, &m, 8, 8, 32);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(m.insertLayer(i, 64, 48, LM_STD, ltRaster, false, 255, true), i);
+    CLayerData* const base = m.getLayer(1);
+    CLayerData* const c1 = m.getLayer(2);
+    CLayerData* const c2 = m.getLayer(3);
+    // The group 1..3 merged into one layer at 1; the members leave highest first.
+    auto* list = new TUndoLayerList;
+    for (int32_t k = 3; k >= 1; --k) list->push_back(m.removeAt(k).release());
+    ASSERT_GE(m.insertLayer(1, 64, 48, LM_STD, ltRaster, false, 255, true), 0);
+    CLayerData* const merged = m.getLayer(1);
+    CUndoHeld obj = holdUndoLayerList(list), ptr;
+    ASSERT_TRUE(um.pushUndo(obj, udcnComplexBindClippingGroupEx, 1, 3, 3, 0, -1, -1, ptr));
+    EXPECT_FALSE(obj);
+
+    int32_t idx = -1;
+    udUpdateType ut = 0;
+    sRect rect{};
+    ASSERT_TRUE(m.doUndo(um, idx, ut, rect));
+    ASSERT_EQ(m.getLayerCount(), 4);
+    EXPECT_EQ(m.getLayer(1), base);
+    EXPECT_EQ(m.getLayer(2), c1);
+    EXPECT_EQ(m.getLayer(3), c2);
+    EXPECT_EQ(idx, 3);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0], merged);
+
+    ASSERT_TRUE(m.doRedo(um, idx, ut, rect));
+    ASSERT_EQ(m.getLayerCount(), 2);
+    EXPECT_EQ(m.getLayer(1), merged);
+    EXPECT_EQ(idx, 1);
+    EXPECT_EQ(*list, (TUndoLayerList{c2, c1, base}));
+  }
+  setNotice(nullptr);
+}
