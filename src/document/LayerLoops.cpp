@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pixels/BlendRows.h"
+
 namespace zv {
 
 namespace {
@@ -74,8 +76,22 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
   const int32_t ox = box.x - shift.x, oy = box.y - shift.y;  // the unclipped corner
   const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
   const bool plain = wg.plain();
+  // One weight for the whole run and the plain blt weighting: the packed row of the kernel
+  // gives the bytes of the per-pixel loop (its kernels leave a pixel alone at weight 0).
+  const fptrBlendRow row = plain && !o.blend ? findBlendRow(o.fn) : nullptr;
   runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
     sBGRA* d = dst.pixel(x + ddx, y + ddy);
+    if (row) {
+      if (px) {
+        row(d, px, size_t(n), uint8_t(o.W));
+      } else if (mulW(o.W, uni >> 24)) {
+        constexpr int32_t kChunk = 64;
+        sBGRA fill[kChunk];
+        std::fill_n(fill, kChunk, sBGRA::fromU32(uni));
+        for (int32_t k = 0; k < n; k += kChunk) row(d + k, fill, size_t(std::min(kChunk, n - k)), uint8_t(o.W));
+      }
+      return;
+    }
     if (plain && !o.blend) {
       if (px) {
         for (int32_t k = 0; k < n; ++k) {

@@ -1,0 +1,177 @@
+// The layer composites onto a flat image take the packed row of the blend kernel where it
+// has one; every mode, in both the blt and the mix family, must give the bytes of the plain
+// per-pixel loop: weight (W x source alpha x 32897) >> 23, a pixel of weight 0 left alone.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "document/Layer.h"
+#include "pixels/BlendRows.h"
+#include "ZvTest.h"
+
+namespace {
+
+using namespace zv;
+
+constexpr int32_t kVersion = 0x100000;  // any version past the oldest documents' switches
+
+inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
+
+// Random colours in runs: fully transparent, fully opaque and mixed alphas, so rows hold
+// weight-0 pixels, weight-W pixels and everything between, at every lane position.
+uint32_t runPixel(zvtest::TestRng& rng, int& runLeft, int& kind) {
+  if (runLeft-- <= 0) {
+    runLeft = int(rng.next() % 11);
+    kind = int(rng.next() % 3);
+  }
+  const uint32_t rgb = uint32_t(rng.next()) & 0xFFFFFFu;
+  const uint32_t a = kind == 0 ? 0u : kind == 1 ? 255u : uint32_t(rng.byte());
+  return rgb | a << 24;
+}
+
+void fillFlat(TMTC& img, zvtest::TestRng& rng) {
+  int run = 0, kind = 0;
+  for (int32_t y = 0; y < img.size().y; ++y)
+    for (int32_t x = 0; x < img.size().x; ++x) *img.pixel(x, y) = sBGRA::fromU32(runPixel(rng, run, kind));
+}
+
+// Committed blocks of random runs, and blocks left as one uniform colour (translucent,
+// opaque or transparent) so the uniform-run path is taken too.
+std::unique_ptr<CLayerData> randomLayer(int32_t w, int32_t h, TLayerMode m, uint8_t opacity, zvtest::TestRng& rng) {
+  auto l = std::make_unique<CLayerData>(0, false);
+  EXPECT_TRUE(l->createLayer(w, h, 32, m, ltRaster));
+  CBlockVMTC& img = *l->imageTC;
+  const int32_t u = img.BlockUnitSize();
+  const uint32_t uniforms[3] = {0xB4123456u, 0xFF89ABCDu, 0x00FFFFFFu};
+  int run = 0, kind = 0;
+  for (int32_t by = 0; by * u < h; ++by)
+    for (int32_t bx = 0; bx * u < w; ++bx) {
+      sBox b{bx * u, by * u, u, u};
+      const int sel = (bx + 2 * by) % 4;
+      if (sel < 3) {
+        img.fillImage(b, uniforms[sel]);  // the colour channels only
+        sBox a = b;
+        img.setAlpha(a, uniforms[sel] >> 24);
+        continue;
+      }
+      for (int32_t y = b.y; y < std::min(h, b.y + u); ++y)
+        for (int32_t x = b.x; x < std::min(w, b.x + u); ++x) img.setPixel(x, y, runPixel(rng, run, kind));
+    }
+  img.shrinkMemory(false);
+  int uniformBlocks = 0;
+  for (int32_t by = 0; by * u < h; ++by)
+    for (int32_t bx = 0; bx * u < w; ++bx)
+      if (const SBlockPack* p = img.seekBlockBP(bx, by, false); p && !p->committed()) ++uniformBlocks;
+  EXPECT_GT(uniformBlocks, 0) << "the fixture must keep uniform blocks";
+  l->setOpacity(opacity);
+  return l;
+}
+
+// The per-pixel reference: source (box.x + i, box.y + j) onto dpos + (i, j) where both exist.
+template <class Src>
+void referenceBlt(TMTC& dst, Src srcAt, sSize srcSize, sBox box, TPoint dpos, uint32_t W, fptrPixelPut4core fn) {
+  for (int32_t j = 0; j < box.h; ++j)
+    for (int32_t i = 0; i < box.w; ++i) {
+      const int32_t sx = box.x + i, sy = box.y + j, dx = dpos.x + i, dy = dpos.y + j;
+      if (sx < 0 || sy < 0 || sx >= srcSize.x || sy >= srcSize.y) continue;
+      if (dx < 0 || dy < 0 || dx >= dst.size().x || dy >= dst.size().y) continue;
+      const uint32_t col = srcAt(sx, sy);
+      if (const uint32_t w = mulW(W, col >> 24)) fn(dst.pixel(dx, dy), col, uint8_t(w));
+    }
+}
+
+::testing::AssertionResult sameBytes(const TMTC& a, const TMTC& b) {
+  for (int32_t y = 0; y < a.size().y; ++y)
+    for (int32_t x = 0; x < a.size().x; ++x)
+      if (a.pixel(x, y)->u32() != b.pixel(x, y)->u32())
+        return ::testing::AssertionFailure()
+               << "first difference at (" << x << ", " << y << "): " << std::hex << a.pixel(x, y)->u32() << " vs "
+               << b.pixel(x, y)->u32();
+  return ::testing::AssertionSuccess();
+}
+
+struct SPlacement {
+  sBox box;
+  TPoint dpos;
+  uint32_t opacity;  // the caller's opacity argument
+};
+// Odd widths, boxes reaching past the source, destinations partly off the image.
+const SPlacement kPlacements[] = {
+    {{0, 0, 77, 45}, {0, 0}, 255},     {{3, 5, 61, 31}, {9, 2}, 200},  {{-7, 1, 90, 40}, {-4, -3}, 255},
+    {{30, 10, 47, 35}, {50, 20}, 128}, {{1, 0, 5, 3}, {66, 40}, 1},    {{0, 0, 77, 45}, {13, 7}, 254},
+};
+
+// Every mode that has a packed row must be among those tried, so the fast path is exercised.
+TEST(LayerComposeRows, EveryModeMatchesThePerPixelLoop) {
+  zvtest::TestRng rng(0x5eed);
+  int withRow = 0;
+  for (int m = 0; m < LM_COUNT; ++m) {
+    const TLayerMode mode = TLayerMode(m);
+    auto layer = randomLayer(77, 45, mode, m % 2 ? 255 : 173, rng);
+    CBlockVMTC& img = *layer->imageTC;
+    TMTC flatSrc(77, 45);
+    for (int32_t y = 0; y < 45; ++y)
+      for (int32_t x = 0; x < 77; ++x) *flatSrc.pixel(x, y) = sBGRA::fromU32(img.getColor(x, y));
+    TMTC base(83, 51);
+    fillFlat(base, rng);
+    const bool passThroughMix = mode == LM_PASSTHROUGH;  // its mix takes the whole pixel: no blt weighting
+    const fptrPixelPut4core flatBlt = getLayerParam(mode)->fnBlt, flatMix = getLayerParam(mode)->fnMix;
+    withRow += (findBlendRow(layer->GetBltFuncPtr()) != nullptr) + (findBlendRow(layer->GetMixFuncPtr()) != nullptr);
+    for (const SPlacement& p : kPlacements) {
+      SCOPED_TRACE(::testing::Message() << "mode " << m << " box " << p.box.x << "," << p.box.y << " " << p.box.w
+                                        << "x" << p.box.h << " at " << p.dpos.x << "," << p.dpos.y << " opacity "
+                                        << p.opacity);
+      const uint32_t W = mulW(layer->Opacity(), p.opacity);
+      auto tiledAt = [&](int32_t x, int32_t y) { return img.getColor(x, y); };
+      auto flatAt = [&](int32_t x, int32_t y) { return flatSrc.pixel(x, y)->u32(); };
+      const sSize sz{77, 45};
+      {
+        TMTC got(base), want(base);
+        layer->bltToEx(got, 0, nullptr, p.opacity, kVersion, p.box, p.dpos);
+        referenceBlt(want, tiledAt, sz, p.box, p.dpos, W, layer->GetBltFuncPtr());
+        EXPECT_TRUE(sameBytes(got, want)) << "bltToEx";
+      }
+      if (!passThroughMix) {
+        TMTC got(base), want(base);
+        layer->mixToEx(got, 0, nullptr, p.opacity, kVersion, p.box, p.dpos);
+        referenceBlt(want, tiledAt, sz, p.box, p.dpos, W, layer->GetMixFuncPtr());
+        EXPECT_TRUE(sameBytes(got, want)) << "mixToEx";
+      }
+      {
+        TMTC got(base), want(base);
+        layer->bltToExWithMask(got, nullptr, nullptr, p.opacity, kVersion, p.box, {0, 0}, p.dpos, 0);
+        referenceBlt(want, tiledAt, sz, p.box, p.dpos, W, layer->GetBltFuncPtr());
+        EXPECT_TRUE(sameBytes(got, want)) << "bltToExWithMask without a mask";
+      }
+      {
+        TMTC got(base), want(base);
+        layer->bltFlatLayerImage(got, flatSrc, p.dpos, nullptr, nullptr, p.opacity, kVersion, 0, p.box, nullptr, {});
+        referenceBlt(want, flatAt, sz, p.box, p.dpos, W, flatBlt);
+        EXPECT_TRUE(sameBytes(got, want)) << "bltFlatLayerImage";
+      }
+      if (!passThroughMix) {
+        TMTC got(base), want(base);
+        layer->mixFlatLayerImage(got, flatSrc, p.dpos, nullptr, p.opacity, kVersion, 0, p.box, nullptr, {});
+        referenceBlt(want, flatAt, sz, p.box, p.dpos, W, flatMix);
+        EXPECT_TRUE(sameBytes(got, want)) << "mixFlatLayerImage";
+      }
+    }
+  }
+  EXPECT_GE(withRow, 14);  // the modes with packed rows in both families were among those tried
+}
+
+// A zero weight composites nothing, on every path.
+TEST(LayerComposeRows, ZeroWeightLeavesTheImage) {
+  zvtest::TestRng rng(7);
+  auto layer = randomLayer(40, 20, LM_SCR, 255, rng);
+  TMTC base(40, 20);
+  fillFlat(base, rng);
+  TMTC got(base);
+  layer->bltToEx(got, 0, nullptr, 0, kVersion, {0, 0, 40, 20}, {0, 0});
+  layer->mixToEx(got, 0, nullptr, 0, kVersion, {0, 0, 40, 20}, {0, 0});
+  layer->setOpacity(0);
+  layer->bltToEx(got, 0, nullptr, 255, kVersion, {0, 0, 40, 20}, {0, 0});
+  EXPECT_TRUE(sameBytes(got, base));
+}
+
+}  // namespace
