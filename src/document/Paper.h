@@ -17,9 +17,11 @@
 #include <functional>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -371,6 +373,21 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool layerOwnUndo(TFlowImage* flow, int32_t index, sRect& rect, bool redo);
   // What undo and redo do after the layer list applied the record (idx: the layer it named).
   bool finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdateType& AUpdateType);
+  // Undo (redo false) or redo of one step through the undo manager and the recorder.
+  bool stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType, bool redo);
+  // Runs a command's body: running out of memory or any other standard exception is
+  // shown to the user and the command fails; otherwise the body's own result stands.
+  template <class F>
+  bool guardCommand(F&& body) {
+    try {
+      return body();
+    } catch (const std::bad_alloc&) {
+      err_memHandler();
+    } catch (const std::exception& e) {
+      err_stdHandler(e.what());
+    }
+    return false;
+  }
 
  public:
 
@@ -502,6 +519,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
   bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
   bool recording() const;
+  // Pushes a whole-canvas command's undo record, its redraw area the whole paper.
+  bool pushPaperUndo(CUndoHeld& obj, udCmdName cn);
+  // The end of a whole-canvas command: the merged images, the active layer and the
+  // area to redraw follow the whole paper.
+  bool finishCanvasCommand(TFlowImage* flow);
   // The memory question of the whole-document commands; true to go on in place.
   bool askWithoutUndo();
   bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt);

@@ -214,82 +214,50 @@ bool TPaper::finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdate
 }
 
 bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType) {
-  if (!CanLayerUndo(index)) return false;
-  if (!undoMngrEx) return layerOwnUndo(flow, index, rect, false);
+  return stepLayerUndo(flow, index, rect, AUpdateType, false);
+}
+
+bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType) {
+  return stepLayerUndo(flow, index, rect, AUpdateType, true);
+}
+
+bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType,
+                           bool redo) {
+  if (!(redo ? canLayerRedo(index) : CanLayerUndo(index))) return false;
+  if (!undoMngrEx) return layerOwnUndo(flow, index, rect, redo);
   FNowUndoOrRedo = true;
   sRect restored = rect;
-  bool applied = false, result = false;
-  try {
+  bool applied = false;
+  const bool result = guardCommand([&] {
     const bool recording = eventRecorder && eventRecorder->isRecording();
-    if (recording && eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) {
+    // A recorder behind the manager: undo tries to mend it and warns again only if
+    // that did not help; redo only warns.
+    if (!redo && recording && eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt()) {
       notice().showWarning(kEventStateFixedText);
       undoMngrEx->cleanUndoLimit();
       if (eventRecorder->getUndoCnt() < undoMngrEx->getUndoCnt())
         notice().showWarning(kEventStateProblemText);
     }
-    FSelectedLayerIndexList.clear();
-    int32_t idx = index;
-    if (layerMngr->doUndo(*undoMngrEx, idx, AUpdateType, rect)) {
-      applied = true;
-      restored = rect;
-      result = true;
-      if (recording) {
-        if (!eventRecorder->undoEvent()) {
-          notice().showWarning(kUndoEventFailedText);
-          result = false;
-        }
-        eventRecorder->disableEnbStat();
-      }
-      finishUndoStep(flow, idx, rect, AUpdateType);
-    }
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    result = false;
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-    result = false;
-  }
-  if (applied) {
-    FLastUpdateRect = restored;
-    unionRect(FLastUpdateRect, rect);
-    if (AUpdateType & udutCanvas) FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
-  }
-  FNowUndoOrRedo = false;
-  return result;
-}
-
-bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect, udUpdateType& AUpdateType) {
-  if (!canLayerRedo(index)) return false;
-  if (!undoMngrEx) return layerOwnUndo(flow, index, rect, true);
-  FNowUndoOrRedo = true;
-  sRect restored = rect;
-  bool applied = false, result = false;
-  try {
-    const bool recording = eventRecorder && eventRecorder->isRecording();
-    if (recording && eventRecorder->getRedoCnt() < undoMngrEx->getRedoCnt())
+    if (redo && recording && eventRecorder->getRedoCnt() < undoMngrEx->getRedoCnt())
       notice().showWarning(kEventStateProblemText);
     FSelectedLayerIndexList.clear();
     int32_t idx = index;
-    if (layerMngr->doRedo(*undoMngrEx, idx, AUpdateType, rect)) {
-      applied = true;
-      restored = rect;
-      result = true;
-      if (recording) {
-        if (!eventRecorder->redoEvent()) {
-          notice().showWarning(kRedoEventFailedText);
-          result = false;
-        }
-        eventRecorder->disableEnbStat();
+    const bool done = redo ? layerMngr->doRedo(*undoMngrEx, idx, AUpdateType, rect)
+                           : layerMngr->doUndo(*undoMngrEx, idx, AUpdateType, rect);
+    if (!done) return false;
+    applied = true;
+    restored = rect;
+    bool ok = true;
+    if (recording) {
+      if (!(redo ? eventRecorder->redoEvent() : eventRecorder->undoEvent())) {
+        notice().showWarning(redo ? kRedoEventFailedText : kUndoEventFailedText);
+        ok = false;
       }
-      finishUndoStep(flow, idx, rect, AUpdateType);
+      eventRecorder->disableEnbStat();
     }
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-    result = false;
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-    result = false;
-  }
+    finishUndoStep(flow, idx, rect, AUpdateType);
+    return ok;
+  });
   if (applied) {
     FLastUpdateRect = restored;
     unionRect(FLastUpdateRect, rect);

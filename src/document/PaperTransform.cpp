@@ -107,6 +107,18 @@ TPoint calcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) {
 
 bool TPaper::recording() const { return eventRecorder && eventRecorder->isRecording(); }
 
+bool TPaper::pushPaperUndo(CUndoHeld& obj, udCmdName cn) {
+  CUndoHeld none;
+  return pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
+}
+
+bool TPaper::finishCanvasCommand(TFlowImage* flow) {
+  makeMergedImage();
+  EventLayerActive(flow, ActiveLayer(), emLayerImage);
+  FLastUpdateRect = rectOfSize(m_paperSize);
+  return true;
+}
+
 bool TPaper::askWithoutUndo() {
   std::string text = formatWord(kNoMemoryContinueText, kUndoWord);
   if (Modified()) text += std::string("\r") + kSaveAdviceText;
@@ -117,7 +129,7 @@ bool TPaper::askWithoutUndo() {
 
 bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool undo) {
   if (!layerMngr->chkIndex(index)) return false;
-  try {
+  return guardCommand([&] {
     CLayerData* ld = layerMngr->getLayer(index);
     FLastUpdateRect = layerRect(*ld);
     SetFlow(flow, index, false);
@@ -134,12 +146,7 @@ bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool u
     unionRect(FLastUpdateRect, layerRect(*ld));
     RefreshFlow(flow, index, false, false);
     return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+  });
 }
 
 bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo) {
@@ -148,7 +155,7 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
   CMaskData* md = maskMngr ? (midx < 0 ? maskMngr->getActiveMask() : maskMngr->getMask(midx)) : nullptr;
   sRect sel;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(sel)) return eventLayerCmd(flow, idx, cn, undo);
-  try {
+  return guardCommand([&] {
     CLayerData* ld = layerMngr->getLayer(idx);
     if (!ld->imageTC) return false;
     FLastUpdateRect = sel;
@@ -211,12 +218,7 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
     offsetRect(rr, -vp.x, -vp.y);
     RefreshFlow(flow, idx, rr, false);
     return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+  });
 }
 
 bool TPaper::eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo) {
@@ -240,7 +242,7 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
                                  bool rebuildHere,
                                  const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make) {
   CWaitCursor wc(m_ownerDW);
-  try {
+  return guardCommand([&] {
     CLayerData* ld = layerMngr->getLayer(idx);
     FLastUpdateRect = layerRect(*ld);
     std::unique_ptr<CLayerData> nl = make(*ld);
@@ -268,12 +270,7 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
     unionRect(FLastUpdateRect, layerRect(*fresh));
     SetFlow(flow, idx, true);
     return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+  });
 }
 
 bool TPaper::eventLayerRotate90(TFlowImage* flow, int32_t idx, bool right, bool undo) {
@@ -321,7 +318,7 @@ bool TPaper::eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
   // Only the four visible-layer commands exist; any other value changes nothing,
   // recorded or not.
   if (cn < udcnCmdVisFlipLR || cn > udcnCmdVisRot180) return false;
-  try {
+  return guardCommand([&] {
     // The layers changed are named in the undo record, so that undoing it changes
     // exactly those and not the hidden layers the same command leaves alone.
     auto changed = std::make_unique<std::vector<int32_t>>();
@@ -335,24 +332,15 @@ bool TPaper::eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
       static const uint8_t codes[4] = {16, 17, 19, 18};
       if (recording()) eventRecorder->pushEventGlobalCmd(codes[cn - udcnCmdVisFlipLR]);
       CUndoHeld obj = CUndoHeld::own(changed.release());
-      CUndoHeld none;
-      pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
+      pushPaperUndo(obj, cn);
     }
-    makeMergedImage();
-    EventLayerActive(flow, ActiveLayer(), emLayerImage);
-    FLastUpdateRect = rectOfSize(m_paperSize);
-    return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+    return finishCanvasCommand(flow);
+  });
 }
 
 bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
   if (cn < udcnCmdVisFlipLR || cn > udcnCmdRot180All) return false;
-  try {
+  return guardCommand([&] {
     const bool rulerForm = cn >= udcnCmdVisFlipLRWithRuler;
     const TPointF c{float(m_paperSize.x) / 2.0f, float(m_paperSize.y) / 2.0f};
     auto turnRulers = [&](bool copy) -> std::unique_ptr<TRulerMngr> {
@@ -383,25 +371,12 @@ bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
         if (IUndoSelMask* m = undoMaskAt(i)) undoApplyMaskCmd(cn, *m, m_paperSize);
     if (undo) {
       if (recording()) eventRecorder->pushEventGlobalCmd(allLayerEventCode(cn));
-      CUndoHeld none;
-      if (rulerForm && newRulers) {
-        CUndoHeld obj = holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release());
-        pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
-      } else {
-        CUndoHeld obj;
-        pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
-      }
+      CUndoHeld obj = rulerForm && newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release())
+                                             : CUndoHeld();
+      pushPaperUndo(obj, cn);
     }
-    makeMergedImage();
-    EventLayerActive(flow, ActiveLayer(), emLayerImage);
-    FLastUpdateRect = rectOfSize(m_paperSize);
-    return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+    return finishCanvasCommand(flow);
+  });
 }
 
 bool TPaper::EventEditMirror(TFlowImage* flow, bool all) {
@@ -622,7 +597,7 @@ bool TPaper::eventEditCrop2(TFlowImage* flow, int32_t idx, sBox box, bool undo, 
 bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo,
                            bool second) {
   if (!sizeOk(w, h)) return false;
-  try {
+  return guardCommand([&] {
     const sSize ns{w, h};
     const TPoint ofs = calcPlaceOffset(ns, m_paperSize, place);
     std::unique_ptr<CLayerMngr> nl;
@@ -652,12 +627,7 @@ bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place
     if (undo && recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
     EventEditUndoDispose();
     return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+  });
 }
 
 bool TPaper::eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo) {
@@ -748,7 +718,7 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
 bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo,
                                eResoKind kind) {
   if (!sizeOk(w, h)) return false;
-  try {
+  return guardCommand([&] {
     const sSize ns{w, h};
     const sFSize factor{float(w) / float(m_paperSize.x), float(h) / float(m_paperSize.y)};
     std::unique_ptr<CLayerMngr> nl;
@@ -816,12 +786,7 @@ bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t v
     FLastUpdateRect = rectOfSize(m_paperSize);
     m_ownerDW->updateMaskView();
     return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+  });
 }
 
 bool TPaper::eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
@@ -917,7 +882,7 @@ bool TPaper::changeResolutionInPlace3(TFlowImage*, sSize size, bool resizeTextOp
 bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height) {
   if (!sizeOk(width, height)) return false;
   CWaitCursor wc(m_ownerDW);
-  try {
+  return guardCommand([&] {
     for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
       CLayerData& ld = *layerMngr->getLayer(i);
       if (!ld.imageTC) continue;
@@ -937,12 +902,7 @@ bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t hei
     FLastUpdateRect = rectOfSize(m_paperSize);
     m_ownerDW->updateMaskView();
     return true;
-  } catch (const std::bad_alloc&) {
-    err_memHandler();
-  } catch (const std::exception& e) {
-    err_stdHandler(e.what());
-  }
-  return false;
+  });
 }
 
 }  // namespace zv

@@ -206,6 +206,24 @@ TEST(PaperUndo, RecorderBehindTheManagerWarnsAndGoesOn) {
   EXPECT_EQ(ns.log.texts[2], TPaper::kUndoEventFailedText);
 }
 
+// Redo only warns when the recorder is behind; the mending undo does is not redo's.
+TEST(PaperUndo, RecorderBehindOnRedoOnlyWarns) {
+  NoticeScope ns;
+  CmdFixture fx;
+  ASSERT_TRUE(fx.paper.UndoStock(0, udcnImageAll));  // a record with no event
+  sRect r{};
+  udUpdateType ut = 0;
+  fx.paper.eventLayerUndo(&fx.flow, 0, r, ut);
+  ASSERT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 1);
+  ASSERT_EQ(fx.rec.getRedoCnt(), 0);
+  ns.log.texts.clear();
+  EXPECT_FALSE(fx.paper.eventLayerRedo(&fx.flow, 0, r, ut));
+  EXPECT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 0) << "the record is redone all the same";
+  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
+  EXPECT_EQ(ns.log.texts, (std::vector<std::string>{TPaper::kEventStateProblemText, TPaper::kRedoEventFailedText}));
+  EXPECT_FALSE(fx.paper.NowUndoOrRedo());
+}
+
 TEST(PaperUndo, DispatchUndoCountResizesRecorderAndLimits) {
   CmdFixture fx(20);
   ASSERT_EQ(fx.rec.ring()->getBackMax(), 54);
