@@ -685,6 +685,18 @@ bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place) {
   return true;
 }
 
+// The older replay forms leave every layer at the paper's origin and size, with its
+// reduced levels and thumbnail made again.
+void TPaper::settleReplayedLayer(int32_t i, int32_t width, int32_t height) {
+  CLayerData& ld = *layerMngr->getLayer(i);
+  chkOldMaskMode(i, ld.GetMode());
+  ld.ViewPos = {0, 0};
+  ld.viewSize = {width, height};
+  ld.updateMipmapCaches(true);
+  ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+  ld.updatePreview();
+}
+
 bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height, int32_t place) {
   if (!sizeOk(width, height)) return false;
   CWaitCursor wc(m_ownerDW);
@@ -700,12 +712,7 @@ bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height,
     sPos d = ofs;
     sBox b{0, 0, std::min(scratch.x, keep.Width()), std::min(scratch.y, keep.Height())};
     ld.imageTC->copyArea(keep, d, b);
-    chkOldMaskMode(i, ld.GetMode());
-    ld.ViewPos = {0, 0};
-    ld.viewSize = {width, height};
-    ld.updateMipmapCaches(true);
-    ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
-    ld.updatePreview();
+    settleReplayedLayer(i, width, height);
   }
   changePaperSize(flow, width, height);
   EventLayerActive(flow, ActiveLayer(), emLayerImage);
@@ -890,12 +897,7 @@ bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t hei
       if (!img.isEnable()) throw std::bad_alloc();
       ld.imageTC->FilterSmallenHQ(img);
       installImage(ld, img);
-      chkOldMaskMode(i, ld.GetMode());
-      ld.ViewPos = {0, 0};
-      ld.viewSize = {width, height};
-      ld.updateMipmapCaches(true);
-      ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
-      ld.updatePreview();
+      settleReplayedLayer(i, width, height);
     }
     changePaperSize(flow, width, height);
     EventLayerActive(flow, ActiveLayer(), emLayerImage);
