@@ -395,3 +395,26 @@ TEST(PaperTransform, VisibleLayerRecordRestoresOnlyItsLayers) {
     EXPECT_EQ(d.layer(2).imageTC->getColor(2, 3), ref.layer(2).imageTC->getColor(2, 3) ^ (named ? 0u : 0x00FFFFFFu));
   }
 }
+
+// The older replays leave every layer at the paper's origin and new size; the old
+// resize keeps the paper's pixels at the placement offset.
+TEST(PaperTransform, OlderReplaysSettleEveryLayerOnThePaper) {
+  for (bool resize : {true, false}) {
+    Doc d;
+    Doc ref;
+    const bool ok = resize ? d.p.orgEventEditResize(d.p.FlowImage(), 84, 58, pgtC)
+                           : d.p.orgEventEditResolution(d.p.FlowImage(), 32, 24);
+    ASSERT_TRUE(ok) << resize;
+    const sSize want = resize ? sSize{84, 58} : sSize{32, 24};
+    EXPECT_EQ(d.p.PaperSize(), want);
+    for (int32_t i : {0, 1, 2}) {
+      EXPECT_EQ(d.layer(i).ViewPos, (TPoint{0, 0})) << resize << i;
+      EXPECT_EQ(d.layer(i).viewSize, want) << resize << i;
+      EXPECT_EQ(d.layer(i).imageSize(), want) << resize << i;
+    }
+    if (resize) {
+      for (int32_t y = 0; y < 48; y += 5)
+        for (int32_t x = 0; x < 64; x += 5) ASSERT_EQ(onPaper(d.layer(0), x + 10, y + 5), onPaper(ref.layer(0), x, y));
+    }
+  }
+}
