@@ -12,8 +12,10 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undoData.h"
+#include "paperHash.h"
 
 using namespace zv;
+using zvtest::hashDoc;
 
 namespace {
 
@@ -73,70 +75,6 @@ struct Doc {
   CLayerData& layer(int32_t i) { return *p.getLayerData(i); }
 };
 
-// FNV-1a over everything a transform may change: paper size, active index, every
-// layer's attributes, geometry, every level of its pixels and of its layer mask, and
-// every selection mask.
-struct Hasher {
-  uint64_t h = 1469598103934665603ull;
-  void add(const void* p, size_t n) {
-    auto* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void put(const T& v) {
-    add(&v, sizeof v);
-  }
-};
-
-uint64_t hashDoc(TPaper& p) {
-  Hasher H;
-  H.put(p.PaperSize());
-  H.put(p.ActiveLayer());
-  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
-    CLayerData& l = *p.getLayerData(i);
-    H.put(l.layerType());
-    H.put(l.ViewPos);
-    H.put(l.viewSize);
-    H.put(l.Visible());
-    H.put(l.Opacity());
-    H.put(l.GetMode());
-    H.put(l.MaskProtected());
-    H.add(l.title.data(), l.title.size());
-    for (int32_t k = 0; k < int32_t(l.FImages.size()); ++k) {
-      CBlockVMTC& img = *l.FImages[size_t(k)];
-      H.put(img.Width());
-      H.put(img.Height());
-      for (int32_t y = 0; y < img.Height(); ++y)
-        for (int32_t x = 0; x < img.Width(); ++x) H.put(img.getColor(x, y));
-    }
-    H.put(l.HasLayerMask());
-    if (l.HasLayerMask()) {
-      H.put(l.readMaskViewPos());
-      H.put(l.readDefaultMaskValue());
-      H.put(l.EnabledLayerMask());
-      for (auto& m : l.readLayerMaskData().Masks) {
-        H.put(m->Width());
-        H.put(m->Height());
-        for (int32_t y = 0; y < m->Height(); ++y)
-          for (int32_t x = 0; x < m->Width(); ++x) H.put(m->getColor(x, y));
-      }
-    }
-  }
-  CMaskMngr& M = *p.__getMaskMngr();
-  H.put(M.getMaskCount());
-  for (int32_t i = 0; i < M.getMaskCount(); ++i) {
-    CMaskData* md = M.getMask(i);
-    H.put(CMaskData::hasMask(md));
-    if (!CMaskData::hasMask(md)) continue;
-    H.put(md->viewPosition());
-    CBlockVCH& m = *md->Image();
-    H.put(m.Width());
-    H.put(m.Height());
-    for (int32_t y = 0; y < m.Height(); ++y)
-      for (int32_t x = 0; x < m.Width(); ++x) H.put(m.getColor(x, y));
-  }
-  return H.h;
-}
 
 // The colour a layer shows at paper point (x, y).
 uint32_t onPaper(CLayerData& l, int32_t x, int32_t y) { return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y); }

@@ -1,0 +1,204 @@
+// zvtool doc SCRIPT OUT.bmp [--record OUT.ze6]
+// Runs a short script of document commands on a new paper, one command a line, and
+// prints after each step what the document holds (the layer list, the undo and redo
+// counts and the number of recorded events), then writes merged level 0 as a BMP.
+// Blank lines and lines starting with # are ignored. Built in:
+//   paper W H            the new paper's size (first line only; 256 256 by default)
+//   undo | redo          one step back or forward through the document's undo
+// Every other verb comes from a doc_<area>.cpp file (see DocScript.h); `zvtool doc --verbs`
+// lists them. A wrong line stops the run with exit 64; a refused command is printed as
+// "refused" and the script goes on.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "DocScript.h"
+#include "Registry.h"
+#include "document/Paper.h"
+#include "events/evntFile.h"
+#include "pixels/TrueCnvsBmp.h"
+
+namespace zvtool::doc {
+
+std::vector<LineCmd>& lineCommands() {
+  static std::vector<LineCmd> v;
+  return v;
+}
+
+bool argInt(const Args& a, size_t i, int64_t lo, int64_t hi, int32_t& out, std::string& why) {
+  if (i >= a.size()) {
+    why = "missing number";
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(a[i].c_str(), &end, 10);
+  if (a[i].empty() || *end || errno || v < lo || v > hi) {
+    why = "bad number '" + a[i] + "'";
+    return false;
+  }
+  out = int32_t(v);
+  return true;
+}
+
+bool argColor(const Args& a, size_t i, uint32_t& out, std::string& why) {
+  if (i >= a.size()) {
+    why = "missing colour";
+    return false;
+  }
+  const std::string& s = a[i];
+  const bool ok =
+      (s.size() == 6 || s.size() == 8) && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!ok) {
+    why = "bad colour '" + s + "'";
+    return false;
+  }
+  out = uint32_t(std::strtoul(s.c_str(), nullptr, 16));
+  if (s.size() == 6) out |= 0xFF000000u;
+  return true;
+}
+
+}  // namespace zvtool::doc
+
+namespace {
+
+using namespace zv;
+using namespace zvtool::doc;
+
+const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6] | --verbs";
+
+// The paper as the event files see it.
+struct DocEventDocument : IEventDocument {
+  TPaper& paper;
+  explicit DocEventDocument(TPaper& p) : paper(p) {}
+  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventMngr* player() override { return nullptr; }
+  int32_t paperWidth() const override { return paper.PaperSize().x; }
+  int32_t paperHeight() const override { return paper.PaperSize().y; }
+  void disposeRedo() override { paper.disposeRedo(); }
+  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
+};
+
+void printState(TPaper& p) {
+  for (int32_t i = p.getLayerCount() - 1; i >= 0; --i) {
+    CLayerData* l = p.getLayerData(i);
+    std::printf("  %c[%d] \"%s\" type %d %s opacity %d mode %d\n", i == p.ActiveLayer() ? '*' : ' ', i,
+                l->title.c_str(), int(l->layerType()), l->Visible() ? "shown" : "hidden", int(l->Opacity()),
+                int(l->GetMode()));
+  }
+  const CUndoMngrEx* u = p.__getUndoMngr();
+  const CEventRecorder* r = p.__getEventMngr();
+  std::printf("  undo %d redo %d events %u\n", u ? u->getUndoCnt() : 0, u ? u->getRedoCnt() : 0,
+              r ? r->EventCount() : 0u);
+}
+
+Args split(const std::string& s) {
+  std::istringstream in(s);
+  Args a;
+  for (std::string w; in >> w;) a.push_back(w);
+  return a;
+}
+
+int run(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--verbs") {
+    for (const LineCmd& c : lineCommands()) std::printf("%s %s\n", c.verb, c.usage);
+    return 0;
+  }
+  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--record")) {
+    std::fprintf(stderr, "usage: zvtool doc %s\n", kUsage);
+    return zvtool::kUsageError;
+  }
+  const std::string script = argv[1], out = argv[2], record = argc == 5 ? argv[4] : "";
+  std::ifstream in(script);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", script.c_str());
+    return ST_FILE_NOT_FOUND;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (l.size() > 4096 || l.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "line %zu: too long or not text\n", lines.size() + 1);
+      return zvtool::kUsageError;
+    }
+    lines.push_back(l);
+  }
+
+  int32_t w = 256, h = 256;
+  size_t first = 0;
+  for (; first < lines.size(); ++first) {
+    Args a = split(lines[first]);
+    if (a.empty() || a[0][0] == '#') continue;
+    if (a[0] == "paper") {
+      std::string why;
+      if (a.size() != 3 || !argInt(a, 1, 1, 8192, w, why) || !argInt(a, 2, 1, 8192, h, why)) {
+        std::fprintf(stderr, "line %zu: paper W H: %s\n", first + 1, why.c_str());
+        return zvtool::kUsageError;
+      }
+      ++first;
+    }
+    break;
+  }
+
+  TPaper paper(&headlessPaperHost(), 64, 64);
+  if (paper.eventEditCreate("doc", paper.FlowImage(), w, h, w, h, 72, false, false) != ST_OK) {
+    std::fprintf(stderr, "cannot make a %dx%d paper\n", w, h);
+    return ST_OUT_OF_MEMORY;
+  }
+  std::printf("paper %d %d\n", w, h);
+  printState(paper);
+
+  const std::string dir = script.find('/') == std::string::npos ? "." : script.substr(0, script.rfind('/'));
+  for (size_t n = first; n < lines.size(); ++n) {
+    Args a = split(lines[n]);
+    if (a.empty() || a[0][0] == '#') continue;
+    const std::string verb = a[0];
+    a.erase(a.begin());
+    Result res = kBadLine;
+    std::string why;
+    if (verb == "undo" || verb == "redo") {
+      sRect rect{};
+      udUpdateType t{};
+      const bool ok = verb == "undo" ? paper.eventLayerUndo(paper.FlowImage(), paper.ActiveLayer(), rect, t)
+                                     : paper.eventLayerRedo(paper.FlowImage(), paper.ActiveLayer(), rect, t);
+      res = ok ? kDone : kRefused;
+    } else {
+      bool found = false;
+      for (const LineCmd& c : lineCommands())
+        if (verb == c.verb) {
+          found = true;
+          Context ctx{paper, dir, int(n + 1)};
+          res = c.run(ctx, a, why);
+          if (res == kBadLine) why = std::string(c.verb) + " " + c.usage + ": " + why;
+          break;
+        }
+      if (!found) why = "unknown command '" + verb + "'";
+    }
+    if (res == kBadLine) {
+      std::fprintf(stderr, "line %zu: %s\n", n + 1, why.c_str());
+      return zvtool::kUsageError;
+    }
+    std::printf("%zu: %s %s\n", n + 1, lines[n].c_str(), res == kDone ? "ok" : "refused");
+    printState(paper);
+  }
+
+  paper.UpdateMergedImages(nullptr);
+  TTC* merged = paper.GetMergedImage(0);
+  if (!merged) return ST_OUT_OF_MEMORY;
+  if (TStatus st = saveBitmap32Status(*merged, out, 72)) {
+    std::fprintf(stderr, "cannot write %s (err=%d)\n", out.c_str(), st);
+    return st;
+  }
+  if (!record.empty()) {
+    DocEventDocument doc(paper);
+    if (!SaveEventFile(record, doc, false)) {
+      std::fprintf(stderr, "cannot write %s\n", record.c_str());
+      return ST_WRITE_FAILED;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZVTOOL_COMMAND(doc, "doc", kUsage, run);
