@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 secs=${1:-20}
 scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
-  -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF
+  -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON
 shopt -s nullglob
 ran=0
 for target in build-fuzz/fuzz/fuzz_*; do

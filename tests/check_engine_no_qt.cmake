@@ -1,5 +1,5 @@
 # Fails when a file of an engine folder (outside any ui/ folder) includes a Qt header.
-set(dirs platform pixels document brush events files selection rulers filters text)
+set(dirs platform pixels document brush events files selection rulers filters text playback docview)
 set(bad "")
 foreach(d IN LISTS dirs)
   file(GLOB_RECURSE files ${SRC}/${d}/*.cpp ${SRC}/${d}/*.h)
