@@ -1,0 +1,219 @@
+// The merge scheduler against a fake document whose merges are slow and logged: what
+// a pass merges and in which order, abandoning a pass for a newer request, stopping
+// and waiting, and the done flags and messages the window relies on.
+#include "docview/MergeThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace zv;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Merge {
+  int32_t level;
+  sBox box;  // {-1..} for the whole level
+};
+
+class FakePaper : public IMergeTarget {
+ public:
+  std::chrono::milliseconds delay{0};
+  std::atomic<bool> inMerge{false};
+  std::atomic<bool> stopSeen{false};
+
+  void UpdateMergedImage(int32_t level, const sBox* box, TMergeBands&) override {
+    inMerge = true;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      log.push_back({level, box ? *box : sBox{-1, -1, -1, -1}});
+    }
+    const auto end = std::chrono::steady_clock::now() + delay;
+    while (std::chrono::steady_clock::now() < end) {
+      if (stop) {
+        stopSeen = true;
+        break;  // the paper's merge loops return early on the stop flag
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    inMerge = false;
+  }
+  sSize PaperSize() const override { return {1000, 800}; }
+  sSize MergedLevelSize(int32_t l) const override {
+    return {(1000 + (1 << l) - 1) >> l, (800 + (1 << l) - 1) >> l};
+  }
+  bool StopMergeFlag() const override { return stop; }
+  void writeStopMergeFlag(bool v) override { stop = v; }
+  TThreadUpdateEvent& threadUpdateEvent() override { return event; }
+
+  std::vector<Merge> merges() {
+    std::lock_guard<std::mutex> g(lock);
+    return log;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> g(lock);
+    log.clear();
+  }
+
+  std::atomic<bool> stop{false};
+  TThreadUpdateEvent event{true};
+  std::mutex lock;
+  std::vector<Merge> log;
+};
+
+struct Host : IMergeThreadHost {
+  std::atomic<int> viewComplete{0}, navigator{0}, viewPass{0};
+  std::atomic<bool> playing{false};
+  bool isEventPlaying() const override { return playing; }
+  void postViewComplete() override { ++viewComplete; }
+  void postNavigatorRefresh() override { ++navigator; }
+  void postViewPass() override { ++viewPass; }
+};
+
+void waitIdle(TUpdateMergedImageThread& t, FakePaper& p) {
+  for (int i = 0; i < 2000 && (t.startPending() || !p.event.isSet()); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(t.startPending());
+  ASSERT_TRUE(p.event.isSet());
+}
+
+}  // namespace
+
+TEST(MergeThread, PassMergesBandsOutsideTheViewThenOtherLevelsNearestFirst) {
+  FakePaper paper;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  t.setDisplayedLevel(1);
+  t.SetUpdateViewFlag();
+  // A stroke from (100, 100) to (900, 300) at level 0; the view shows level 1 over
+  // (200, 0)-(400, 200) (level-1 pixels).
+  const sRect stroke{100, 100, 900, 300};
+  t.request(&stroke, sRect{200, 0, 400, 200}, 1);
+  waitIdle(t, paper);
+  const auto m = paper.merges();
+  ASSERT_EQ(m.size(), 2u + 4u);
+  // Level 1: x 50..450, y 50..150; left band 50..200, right band 400..450.
+  EXPECT_EQ(m[0].level, 1);
+  EXPECT_EQ(m[0].box, (sBox{50, 50, 150, 100}));
+  EXPECT_EQ(m[1].box, (sBox{400, 50, 50, 100}));
+  const int32_t order[] = {0, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m[size_t(2 + i)].level, order[i]);
+    EXPECT_EQ(m[size_t(2 + i)].box.w, -1);  // whole level
+  }
+  for (int l = 0; l < kMergedLevels; ++l) EXPECT_TRUE(t.getDoneMerge(l));
+  EXPECT_EQ(host.viewComplete, 1);
+  EXPECT_FALSE(t.UpdateViewFlag());
+  EXPECT_EQ(host.navigator, 1);
+}
+
+TEST(MergeThread, RectangleInsideTheViewMergesNoBandAtTheDisplayedLevel) {
+  FakePaper paper;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  const sRect r{10, 10, 20, 20};
+  t.request(&r, sRect{0, 0, 500, 500}, 0);
+  waitIdle(t, paper);
+  const auto m = paper.merges();
+  ASSERT_EQ(m.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(m[i].level, int32_t(i + 1));
+  EXPECT_TRUE(t.getDoneMerge(0));
+}
+
+TEST(MergeThread, NegativeCornersCountAsZero) {
+  FakePaper paper;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  const sRect r{-50, -30, 8, 9};
+  t.request(&r, sRect{100, 100, 200, 200}, 2);
+  waitIdle(t, paper);
+  const auto m = paper.merges();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m[0].box, (sBox{0, 0, 2, 3}));  // (8 + 3) >> 2, (9 + 3) >> 2
+}
+
+TEST(MergeThread, SecondRequestAbandonsThePassAndCoversTheUnion) {
+  FakePaper paper;
+  paper.delay = 60ms;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  const sRect a{0, 0, 10, 10};
+  t.request(&a, sRect{500, 500, 600, 600}, 0);
+  while (!paper.inMerge) std::this_thread::sleep_for(1ms);
+  const sRect b{700, 700, 710, 720};
+  t.request(&b, sRect{500, 500, 600, 600}, 0);
+  EXPECT_EQ(t.UpdatePaperRect(), (sRect{0, 0, 710, 720}));  // the unfinished one grows
+  paper.delay = 0ms;
+  waitIdle(t, paper);
+  const auto m = paper.merges();
+  // The first pass stopped after its first band; the second merged the union.
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(m[0].box, (sBox{0, 0, 10, 10}));
+  EXPECT_EQ(m[1].level, 0);
+  EXPECT_EQ(m[1].box, (sBox{0, 0, 710, 500}));  // the top band of the union
+  for (int l = 0; l < kMergedLevels; ++l) EXPECT_TRUE(t.getDoneMerge(l));
+  // With every level done, the next request replaces the rectangle.
+  const sRect c{1, 2, 3, 4};
+  t.SetUpdatePaperRect(&c);
+  EXPECT_EQ(t.UpdatePaperRect(), c);
+}
+
+TEST(MergeThread, StopWaitsUntilThePassHasEnded) {
+  FakePaper paper;
+  paper.delay = 2000ms;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  t.request(nullptr, sRect{0, 0, 0, 0}, 0);
+  while (!paper.inMerge) std::this_thread::sleep_for(1ms);
+  t.stopAndWait();
+  // Returned only once the pass left the document: nothing reads it any more.
+  EXPECT_FALSE(paper.inMerge);
+  EXPECT_TRUE(paper.stopSeen);
+  EXPECT_TRUE(paper.event.isSet());
+  EXPECT_FALSE(paper.stop);
+  EXPECT_FALSE(t.startPending());
+  // The unfinished levels stay unfinished, so a view change asks again.
+  EXPECT_FALSE(t.getDoneMerge(1));
+}
+
+TEST(MergeThread, StopDropsAPendingRequest) {
+  FakePaper paper;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  t.stopAndWait();  // idle: returns at once
+  // Many request-stop pairs: after each stop no pass may be running or start later.
+  for (int i = 0; i < 200; ++i) {
+    t.request(nullptr, sRect{0, 0, 0, 0}, 0);
+    t.stopAndWait();
+    ASSERT_TRUE(paper.event.isSet());
+    ASSERT_FALSE(paper.inMerge);
+  }
+  paper.clear();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_TRUE(paper.merges().empty());
+}
+
+TEST(MergeThread, NoWorkDuringPlayback) {
+  FakePaper paper;
+  Host host;
+  host.playing = true;
+  TUpdateMergedImageThread t(host, &paper);
+  t.request(nullptr, sRect{0, 0, 0, 0}, 0);
+  waitIdle(t, paper);
+  EXPECT_TRUE(paper.merges().empty());
+}
+
+TEST(MergeThread, ViewModeAsksTheWindowToRecompose) {
+  FakePaper paper;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  t.setUpdateMode(umViewOnly);
+  t.request(nullptr, sRect{0, 0, 0, 0}, 0);
+  waitIdle(t, paper);
+  EXPECT_EQ(host.viewPass, 1);
+  EXPECT_TRUE(paper.merges().empty());
+}
