@@ -1,0 +1,893 @@
+#include "docwindow/DrawWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace zv {
+
+namespace {
+
+std::atomic<int32_t> gWindowCounter{0};
+
+// The records of the tools this window can run; the others get the empty record, so
+// their input has no effect until their handlers exist.
+const SEventProcs kPaintProcs = {&TDrawWindow::paintLDown,
+                                 &TDrawWindow::paintLHold,
+                                 &TDrawWindow::paintLUp,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 &TDrawWindow::trackMouse,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 &TDrawWindow::defaultForceEnd};
+const SEventProcs kGrabberProcs = {&TDrawWindow::grabberDown,
+                                   &TDrawWindow::grabberHold,
+                                   &TDrawWindow::grabberUp,
+                                   nullptr,
+                                   &TDrawWindow::grabberDown,
+                                   &TDrawWindow::grabberHold,
+                                   &TDrawWindow::grabberUp,
+                                   nullptr,
+                                   &TDrawWindow::trackMouse,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   &TDrawWindow::defaultForceEnd};
+const SEventProcs kNoProcs = {};
+
+const SEventProcs* procsOfSysMode(eSYSMODE m) {
+  switch (m) {
+    case SYSMODE_PAINT:
+      return &kPaintProcs;
+    case SYSMODE_GRABBER:
+      return &kGrabberProcs;
+    default:
+      return &kNoProcs;
+  }
+}
+
+// The middle button's tools by the profile's number.
+const TToolSubKind kMiddleButtonTools[11] = {tskGrabberPosition, tskGrabberRotation, tskChangePenSize,
+                                             tskLayerDragMove,   tskGradient,        tskFillRectangle,
+                                             tskFillLasso,       tskSeedFill,        tskSelectRectangle,
+                                             tskSelectLasso,     tskMagicWand};
+
+QRect qrectOf(const sBox& b) {
+  return QRect(b.x, b.y, b.w, b.h);
+}
+
+bool isEmptyBox(const sBox& b) {
+  return b.w <= 0 || b.h <= 0;
+}
+
+sRect rectOfBox(const sBox& b) {
+  return {b.x, b.y, b.x + b.w, b.y + b.h};
+}
+
+}  // namespace
+
+// ---- life cycle ---------------------------------------------------------------------
+
+TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
+    : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_TabletTracking);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  installTabletProximityWatch();
+  restoreSmoothZoom();
+  updateEventProcs();
+}
+
+TDrawWindow::~TDrawWindow() {
+  FMergeThread.reset();
+  FMergeTarget.reset();
+  FPaper.reset();
+}
+
+bool TDrawWindow::CreateEmptyPaper() {
+  if (FPaper) return true;
+  FPaper = std::make_unique<TPaper>(this, 64, 64);
+  FPaper->setOwner(this);
+  FMergeTarget = std::make_unique<TPaperMergeTarget>(*FPaper);
+  FMergeThread = std::make_unique<TUpdateMergedImageThread>(*this, FMergeTarget.get());
+  return FPaper && FMergeThread;
+}
+
+bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, int32_t AHeight, int32_t ADPI,
+                                 bool ACanvasTransparent, bool ALayerTransparent) {
+  if (!CreateEmptyPaper()) return false;
+  FPaper->startPaintMode();
+  if (FPaper->eventEditCreate(AFileName, FPaper->FlowImage(), AWidth, AHeight, ADPI, ACanvasTransparent,
+                              ALayerTransparent) != 0)
+    return false;
+  FPaper->startPaintMode();
+  filePath.clear();
+  setWindowTitle(QString::fromStdString(AFileName));
+  return true;
+}
+
+bool TDrawWindow::DeletePaper() {
+  FMergeThread.reset();
+  FMergeTarget.reset();
+  FPaper.reset();
+  FView.FPaperSize = {0, 0};
+  if (FPaperViewImage.isEnable()) FPaperViewImage.fillAll(FColors.background);
+  update();
+  return true;
+}
+
+void TDrawWindow::UpdateFirstView() {
+  setModified(false);
+  if (FMergeThread) FMergeThread->SetAllDoneMerge(true);
+  if (FPaper) FView.FPaperSize = FPaper->PaperSize();
+  FView.updateShifts();
+  FView.MoveToCenter();
+  updateCaption();
+  if (!isVisible() && isWindow()) {
+    // A new top-level frame fits the paper at 100 % plus a margin, within the screen.
+    const QSize want(FView.FPaperSize.x + 24, FView.FPaperSize.y + 24);
+    resize(want.boundedTo(QSize(1600, 1000)).expandedTo(QSize(200, 150)));
+  }
+  layoutViewport();
+  ZoomAuto(false, false, true);
+}
+
+bool TDrawWindow::setModified(bool sw) {
+  if (!FPaper) return false;
+  const bool old = FPaper->Modified();
+  FPaper->setModified(sw);
+  updateCaption();
+  return old;
+}
+
+void TDrawWindow::updateCaption() {
+  if (!FPaper) return;
+  QString t = windowTitle();
+  if (t.endsWith(QLatin1Char('*'))) t.chop(1);
+  if (FPaper->Modified()) t += QLatin1Char('*');
+  setWindowTitle(t);
+}
+
+bool TDrawWindow::FormCloseQuery() {
+  if (!canChangeView() || hasState(stHookSysMode)) return false;
+  if (!FPaper) return true;
+  if (FStroking) {
+    TStrokePacket p{siEndStroke, float(FLastpos.x()), float(FLastpos.y()), 0, 1};
+    chkStrokeEnd(p, FPen, false, false, true);
+  }
+  if (FPaper->Modified()) {
+    const QString text =
+        QStringLiteral("Save the changes to %1?").arg(windowTitle().remove(QLatin1Char('*')));
+    const int answer = askSaveChanges
+                           ? askSaveChanges(text)
+                           : QMessageBox::question(this, windowTitle(), text,
+                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes) {
+      const eSaveResult r = saveDocument ? saveDocument(*this) : eSaveResult::failed;
+      if (r == eSaveResult::noName) return false;
+      if (r == eSaveResult::failed) {
+        // Closing now would lose the painting: keep the window and its modified flag.
+        if (!saveDocument)
+          QMessageBox::warning(this, windowTitle(), QStringLiteral("The document could not be saved."));
+        setModified(true);
+        return false;
+      }
+    }
+  }
+  StopMergeThread();
+  return true;
+}
+
+void TDrawWindow::closeEvent(QCloseEvent* e) {
+  if (FormCloseQuery())
+    e->accept();
+  else
+    e->ignore();
+}
+
+// ---- layout and view ----------------------------------------------------------------
+
+void TDrawWindow::layoutViewport() {
+  FView.FViewportSize = {std::max(0, width()), std::max(0, height())};
+}
+
+void TDrawWindow::resizeEvent(QResizeEvent*) {
+  const int32_t w = std::max(width(), FPaperViewImage.width()),
+                h = std::max(height(), FPaperViewImage.height());
+  if (w > FPaperViewImage.width() || h > FPaperViewImage.height()) FPaperViewImage.Resize(w, h);
+  layoutViewport();
+  if (FPaper) {
+    SetThreadViewIndex();
+    BltPaperView(nullptr);
+    if (!getDoneMerge(FView.GetImageIndex()) && FPaper->PaperSize().x > 0 && FMergeThread)
+      FMergeThread->SetUpdateViewFlag();
+  } else if (FPaperViewImage.isEnable()) {
+    FPaperViewImage.fillAll(FColors.background);
+  }
+  update();
+}
+
+sRect TDrawWindow::viewportPaperRect(int32_t level) const {
+  const sBox b = FView.ViewBox2PaperBox({0, 0, FView.FViewportSize.x, FView.FViewportSize.y}, level);
+  return rectOfBox(b);
+}
+
+void TDrawWindow::UpdatePaperView(const sBox* AViewBox, bool) {
+  if (!FPaper || int64_t(FPaper->PaperSize().x) * FPaper->PaperSize().y == 0) return;
+  const int32_t c = FView.GetImageIndex();
+  const sBox whole{0, 0, FView.FViewportSize.x, FView.FViewportSize.y};
+  const sBox vb = AViewBox ? *AViewBox : whole;
+  sRect pr = rectOfBox(FView.ViewBox2PaperBox(vb, c));
+  if (!intersectRect(pr, viewportPaperRect(c))) return;
+  const sBox pb{pr.x0, pr.y0, pr.x1 - pr.x0, pr.y1 - pr.y0};
+  FPaper->UpdateMergedImage(c, &pb);
+  StretchZoomRot(FPaperViewImage, &vb, FView, FPaper->GetMergedImage(c), m_bSmoothZoom,
+                 !hasState(stRotate) && !hasState(stZoom), FPaper->isVisCanvasColor(), FColors);
+}
+
+void TDrawWindow::BltPaperView(const sBox* AViewBox) {
+  if (!FPaperViewImage.isEnable()) return;
+  if (!FPaper || FPaper->PaperSize().x == 0) {
+    FPaperViewImage.fillAll(FColors.background);
+    return;
+  }
+  StretchZoomRot(FPaperViewImage, AViewBox, FView, FPaper->GetMergedImage(FView.GetImageIndex()),
+                 m_bSmoothZoom, !hasState(stRotate) && !hasState(stZoom), FPaper->isVisCanvasColor(),
+                 FColors);
+}
+
+void TDrawWindow::UpdateView() {
+  layoutViewport();
+  if (getDoneMerge(FView.GetImageIndex()) || !FMergeThread) {
+    BltPaperView(nullptr);
+    update();
+  } else {
+    FMergeThread->SetUpdateViewFlag();
+  }
+}
+
+void TDrawWindow::applyViewChange(bool, bool AUpdateView) {
+  if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
+  FView.settleCenter();
+  layoutViewport();
+  updateCaption();
+  const bool ghost = FGhostVis;
+  EraseBrushGhost();
+  SetThreadViewIndex();
+  if (AUpdateView) {
+    BltPaperView(nullptr);
+    update();
+  }
+  if (ghost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
+}
+
+bool TDrawWindow::ZoomIn(bool alt, int32_t cx, int32_t cy) {
+  if (!FView.ZoomIn(cx, cy)) return false;
+  applyViewChange(alt, true);
+  return true;
+}
+
+bool TDrawWindow::ZoomOut(bool alt, int32_t cx, int32_t cy) {
+  if (!FView.ZoomOut(cx, cy)) return false;
+  applyViewChange(alt, true);
+  return true;
+}
+
+void TDrawWindow::ZoomReset(bool alt) {
+  FView.ZoomReset();
+  applyViewChange(alt, true);
+}
+
+void TDrawWindow::ChangeZoom(int32_t AScale, bool alt, bool AUpdateView) {
+  FView.ChangeZoom(AScale);
+  applyViewChange(alt, AUpdateView);
+}
+
+bool TDrawWindow::ZoomAuto(bool alt, bool zin, bool AUpdateView) {
+  if (!FView.ZoomAuto(zin)) return false;
+  applyViewChange(alt, AUpdateView);
+  return true;
+}
+
+void TDrawWindow::dispatchRotate(float deg, bool first) {
+  if (first) FBeginRotRad = FView.FViewRad;
+  FView.SetViewDegree(deg);
+  layoutViewport();
+  if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
+  BltPaperView(nullptr);
+  update();
+}
+
+void TDrawWindow::doRotate(int32_t AAngle) {
+  dispatchRotate(TViewGeometry::rotatedDegree(FView.FViewDegree, AAngle), false);
+}
+
+void TDrawWindow::dispatchReverse() {
+  FView.FViewFlipHorizontal = !FView.FViewFlipHorizontal;
+  BltPaperView(nullptr);
+  update();
+}
+
+void TDrawWindow::BeginRotate() {
+  FBeginRotRad = FView.FViewRad;
+  setState(stRotate, true);
+}
+void TDrawWindow::EndRotate() {
+  setState(stRotate, false);
+  BltPaperView(nullptr);
+  update();
+}
+void TDrawWindow::BeginZoom() {
+  setState(stZoom, true);
+}
+void TDrawWindow::EndZoom() {
+  setState(stZoom, false);
+  BltPaperView(nullptr);
+  update();
+}
+
+bool TDrawWindow::switchSmoothZoom(bool sw) {
+  const bool old = m_bSmoothZoom;
+  if (m_bMasterSmoothZoom != sw || m_bSmoothZoom != sw) {
+    m_bMasterSmoothZoom = m_bSmoothZoom = sw;
+    UpdateView();
+  }
+  return old;
+}
+
+bool TDrawWindow::restoreSmoothZoom() {
+  m_bSmoothZoom = m_bMasterSmoothZoom;
+  return m_bSmoothZoom;
+}
+
+void TDrawWindow::MoveToCenter() {
+  FView.MoveToCenter();
+}
+
+void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
+  if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
+  FView.ShiftCenter(sx, sy);
+  const int32_t vw = FView.FViewportSize.x, vh = FView.FViewportSize.y;
+  if (!FPaperViewImage.isEnable() || std::abs(sx) >= vw || std::abs(sy) >= vh) {
+    BltPaperView(nullptr);
+    update();
+    return;
+  }
+  // Move what is already drawn and redraw only the uncovered strips.
+  TMTC moved(vw, vh);
+  for (int32_t y = 0; y < vh; ++y) {
+    const int32_t sy0 = y + sy;
+    if (sy0 < 0 || sy0 >= vh) continue;
+    for (int32_t x = 0; x < vw; ++x) {
+      const int32_t sx0 = x + sx;
+      if (sx0 >= 0 && sx0 < vw) *moved.pixel(x, y) = *FPaperViewImage.pixel(sx0, sy0);
+    }
+  }
+  for (int32_t y = 0; y < vh; ++y) std::copy_n(moved.pixel(0, y), vw, FPaperViewImage.pixel(0, y));
+  sBox vs{0, 0, 0, vh};
+  if (sx < 0) vs = {0, 0, -sx, vh};
+  if (sx > 0) vs = {vw - sx, 0, sx, vh};
+  if (!isEmptyBox(vs))
+    StretchZoomRot(FPaperViewImage, &vs, FView,
+                   FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
+                   FPaper && FPaper->isVisCanvasColor(), FColors);
+  sBox hs{0, 0, 0, 0};
+  const int32_t x0 = sx < 0 ? -sx : 0, w = vw - std::abs(sx);
+  if (sy < 0) hs = {x0, 0, w, -sy};
+  if (sy > 0) hs = {x0, vh - sy, w, sy};
+  if (!isEmptyBox(hs))
+    StretchZoomRot(FPaperViewImage, &hs, FView,
+                   FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
+                   FPaper && FPaper->isVisCanvasColor(), FColors);
+  update();
+}
+
+// ---- merge thread -------------------------------------------------------------------
+
+void TDrawWindow::StartMergeThread(const sBox* APaperBox, bool, bool) {
+  if (!FPaper || !FMergeThread) return;
+  if (isEventPlaying()) {
+    FPaper->UpdateMergedImages(APaperBox);
+    return;
+  }
+  const sRect r = APaperBox ? rectOfBox(*APaperBox) : sRect{};
+  const int32_t c = FView.GetImageIndex();
+  FMergeThread->setDisplayedLevel(c);
+  FMergeThread->request(APaperBox ? &r : nullptr, viewportPaperRect(c), c);
+}
+
+void TDrawWindow::StopMergeThread() {
+  if (FMergeThread) FMergeThread->stopAndWait();
+}
+
+void TDrawWindow::SetThreadViewIndex() {
+  if (!FMergeThread) return;
+  FMergeThread->setDisplayedLevel(FView.GetImageIndex());
+  if (FMergeThread->isIdle()) FMergeThread->SetViewMipmapIndex(FView.GetImageIndex());
+}
+
+void TDrawWindow::postViewComplete() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        BltPaperView(nullptr);
+        update();
+      },
+      Qt::QueuedConnection);
+}
+
+void TDrawWindow::postViewPass() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        UpdatePaperView(nullptr, true);
+        update();
+      },
+      Qt::QueuedConnection);
+}
+
+void TDrawWindow::postError(const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  QMetaObject::invokeMethod(
+      this, [this, t] { QMessageBox::warning(this, windowTitle(), t); }, Qt::QueuedConnection);
+}
+
+// ---- the stroke road ----------------------------------------------------------------
+
+void TDrawWindow::SetBrushParam(const TBrushParam& AParam) {
+  FPressureGamma = AParam.pressureGamma;
+  FBrushDiameter = AParam.diameter;
+  if (FPaper) FPaper->SetBrushParam(AParam);
+}
+
+void TDrawWindow::SetBrushColor(uint32_t AColor, uint32_t ABGColor) {
+  if (FPaper) FPaper->SetBrushColor(AColor, ABGColor);
+}
+
+void TDrawWindow::AddPacket(const TNormalizePacket& APacket, TStrokeInfo AStrokeInfo, bool AConvertToClient,
+                            Qt::KeyboardModifiers AShift) {
+  TStrokePacket p{uint8_t(AStrokeInfo), APacket.X, APacket.Y, APacket.NPressure, APacket.Altitude};
+  if (AConvertToClient) {
+    const QPointF o = mapToGlobal(QPointF(0, 0));
+    p.x -= float(o.x());
+    p.y -= float(o.y());
+  }
+  p.pressure = std::pow(p.pressure, FPressureGamma);
+  FPacketShift = AShift;
+  if (AStrokeInfo == siEndStroke) {
+    chkStrokeEnd(p, FPen, false, true, true);
+    return;
+  }
+  if (!FStroking && p.info == siStroking) p.info = siBeginStroke;
+  doPaint(p, FPen, false, true);
+}
+
+bool TDrawWindow::correctPosition(float& X, float& Y, float, bool tablet) const {
+  if (tablet) {
+    const QPointF o = mapToGlobal(QPointF(0, 0));
+    X -= float(o.x());
+    Y -= float(o.y());
+  }
+  // No grid or ruler snaps in this build: the sample goes to the paper as it is.
+  const TPointF p = FView.ViewPos2PaperPos(TPointF{X, Y}, 0);
+  X = p.x;
+  Y = p.y;
+  return true;
+}
+
+void TDrawWindow::strokeBoxToScreen(const sBox& paperBox, bool now) {
+  if (isEmptyBox(paperBox)) return;
+  sBox vb = FView.PaperBox2ViewBox(paperBox, 0);
+  if (!clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
+  UpdatePaperView(&vb, false);
+  if (now)
+    repaint(qrectOf(vb));
+  else
+    displayClientView(vb);
+}
+
+void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient,
+                          bool AClientToPaper) {
+  if (!FPaper) return;
+  if (isEventPlaying()) return;
+  // Shift, Space, Ctrl and Alt pick temporary tools: they never start a stroke.
+  if (!isStrokingNow() &&
+      ((FPacketShift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) || FSpaceDown))
+    return;
+  if (AClientToPaper && !correctPosition(APacket.x, APacket.y, APacket.pressure, ATabletToClient)) return;
+  csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
+  const bool ghost = FGhostVis;
+  EraseBrushGhost();
+  if (!isStrokingNow()) {
+    AStroke.SetDrawLayer(FPaper->ActiveLayer());
+    // A merge pass reads the flow and the layer tiles that the begin reloads.
+    StopMergeThread();
+    APacket.info = siBeginStroke;
+    cntStroking = 0;
+    FStroking = true;
+    if (onStrokeSample) onStrokeSample(APacket);
+    FPaper->eventStrokeBegin6(&AStroke, &APacket, true);
+    sBox box;
+    FPaper->getLastUpdateBox(&AStroke, box);
+    strokeBoxToScreen(box, true);
+  } else if (getStrokingCount() > 60000) {
+    sBox box{};
+    FPaper->eventStrokeEnd6(&AStroke, box, true);
+    strokeBoxToScreen(box, true);
+    cntStroking = 0;
+    FStroking = false;
+    setModified(true);
+    StartMergeThread(&box, true, false);
+  } else {
+    ++cntStroking;
+    if (onStrokeSample) onStrokeSample(APacket);
+    FPaper->eventStrokeAdd6(&AStroke, &APacket, true);
+    sBox box;
+    FPaper->getLastUpdateBox(&AStroke, box);
+    strokeBoxToScreen(box, false);
+  }
+  if (ghost && brushGhost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
+}
+
+void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
+                               bool AClientToPaper) {
+  if (!FStroking || !FPaper || isEventPlaying()) return;
+  if (AClientToPaper && !correctPosition(APacket.x, APacket.y, 0, ATabletToClient)) return;
+  csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
+  if (!isStrokingNow()) return;
+  sBox lastBox{0, 0, 0, 0};
+  if (AAdd) {
+    APacket.info = siEndStroke;
+    if (onStrokeSample) onStrokeSample(APacket);
+    FPaper->eventStrokeAdd6(&AStroke, &APacket, true);
+    FPaper->getLastUpdateBox(&AStroke, lastBox);
+    EraseBrushGhost();
+  }
+  cntStroking = 0;
+  FStroking = false;
+  sBox endBox{};
+  FPaper->eventStrokeEnd6(&AStroke, endBox, true);
+  setModified(true);
+  FPaper->SetInterpolateMode(simBSpline);
+  // The layer now holds the stroke: recompose what of it the view shows.
+  strokeBoxToScreen(isEmptyBox(endBox) ? lastBox : endBox, true);
+  StartMergeThread(isEmptyBox(endBox) ? nullptr : &endBox, true, false);
+}
+
+// ---- tool handlers ------------------------------------------------------------------
+
+void TDrawWindow::paintLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!pos || tabletPenInProximity()) return;
+  FMousePainting = true;
+  TNormalizePacket p;
+  p.Initialize();
+  p.X = float(pos->x());
+  p.Y = float(pos->y());
+  p.NPressure = 0.5f;
+  AddPacket(p, siBeginStroke, false, Shift);
+  FLastpos = *pos;
+}
+
+void TDrawWindow::paintLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  trackMouse(Shift, pos);
+  if (!pos || tabletPenInProximity() || !FMousePainting || *pos == FLastpos) return;
+  TNormalizePacket p;
+  p.Initialize();
+  p.X = float(pos->x());
+  p.Y = float(pos->y());
+  p.NPressure = 1.0f;
+  AddPacket(p, siStroking, false, Shift);
+  FLastpos = *pos;
+}
+
+void TDrawWindow::paintLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (tabletPenInProximity() || !FMousePainting) return;
+  const QPoint at = pos ? *pos : FLastpos;
+  TNormalizePacket p;
+  p.Initialize();
+  p.X = float(at.x());
+  p.Y = float(at.y());
+  p.NPressure = 0;
+  AddPacket(p, siEndStroke, false, Shift);
+  restoreSmoothZoom();
+  FMousePainting = false;
+}
+
+void TDrawWindow::grabberDown(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (pos) FLastpos = *pos;
+}
+
+void TDrawWindow::grabberHold(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos || *pos == FLastpos) return;
+  // The paper follows the pointer.
+  ShiftPaperView(FLastpos.x() - pos->x(), FLastpos.y() - pos->y());
+  FLastpos = *pos;
+}
+
+void TDrawWindow::grabberUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  grabberHold(Shift, pos);
+  if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
+}
+
+void TDrawWindow::trackMouse(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos || !FPaper || !FPaper->Ready()) return;
+  const TPoint p = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
+  csrPos = p;
+}
+
+void TDrawWindow::defaultForceEnd(const QPoint* pos) {
+  if (hasState(stLBtn)) {
+    if (pos && eventProcs->onLUp) (this->*eventProcs->onLUp)(Qt::NoModifier, pos);
+    setState(stLBtn, false);
+  } else if (hasState(stRBtn)) {
+    if (pos && eventProcs->onRUp) (this->*eventProcs->onRUp)(Qt::NoModifier, pos);
+    setState(stRBtn, false);
+  } else if (hasState(stMBtn)) {
+    if (pos && eventProcs->onLUp) (this->*eventProcs->onLUp)(Qt::NoModifier, pos);
+    setState(stMBtn, false);
+  }
+  unhookSysMode();
+  for (auto f : {stFirst, stDirty, stIgnore, stMultiSelect, stShowGlyph}) setState(f, false);
+}
+
+// ---- dispatch -----------------------------------------------------------------------
+
+void TDrawWindow::setState(TDrawWindowStateFlag f, bool on) {
+  if (on)
+    FDrawWindowState |= 1u << f;
+  else
+    FDrawWindowState &= ~(1u << f);
+}
+
+void TDrawWindow::updateEventProcs() {
+  eventProcs = procsOfSysMode(toolSubKindToSysMode(GetToolSubMode()));
+}
+
+void TDrawWindow::SetFixToolSubMode(TToolSubKind AMode, bool) {
+  if (eventProcs && eventProcs->forceEnd && (hasState(stLBtn) || hasState(stRBtn) || hasState(stMBtn))) {
+    setState(stForceEnd, true);
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    (this->*eventProcs->forceEnd)(&at);
+    setState(stForceEnd, false);
+  }
+  FToolSubMode = AMode;
+  updateEventProcs();
+}
+
+bool TDrawWindow::hookSysMode(TToolSubKind k) {
+  if (hasState(stHookSysMode)) return false;
+  FLastSubMode = FToolSubMode;
+  FToolSubMode = k;
+  updateEventProcs();
+  setState(stHookSysMode, true);
+  return true;
+}
+
+void TDrawWindow::unhookSysMode() {
+  if (!hasState(stHookSysMode)) return;
+  FToolSubMode = FLastSubMode;
+  updateEventProcs();
+  setState(stShowGlyph, false);
+  setState(stHookSysMode, false);
+}
+
+void TDrawWindow::callMouse(SEventProcs::Mouse m, Qt::KeyboardModifiers s, const QPoint* pos) {
+  if (m) (this->*m)(s, pos);
+}
+
+void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoint pos, bool dbl) {
+  FDragging = true;
+  if (hasState(stIgnore)) return;
+  if (!dbl) {
+    if (hasState(stLBtn) || hasState(stRBtn)) return;
+    if (hasState(stMBtn) && b != Qt::MiddleButton) {
+      // A new press ends a middle interaction without calling its tool.
+      setState(stMBtn, false);
+      QApplication::beep();
+    }
+  }
+  if (b == Qt::LeftButton) {
+    if (dbl && !(s & Qt::ControlModifier)) {
+      setState(stLBtn, true);
+      callMouse(eventProcs->onLDblClk, s, &pos);
+      return;
+    }
+    setState(stLBtn, true);
+    setState(stFirst, true);
+    setState(stDirty, false);
+    FFirstPos = pos;
+    callMouse(eventProcs->onLDown, s, &pos);
+  } else if (b == Qt::RightButton) {
+    if (hasState(stLBtn)) return;
+    setState(stRBtn, true);
+    setState(stFirst, true);
+    setState(stDirty, false);
+    FFirstPos = pos;
+    callMouse(dbl ? eventProcs->onRDblClk : eventProcs->onRDown, s, &pos);
+  } else if (b == Qt::MiddleButton) {
+    if (hasState(stMBtn)) return;
+    setState(stMBtn, true);
+    setState(stFirst, true);
+    setState(stDirty, false);
+    FFirstPos = pos;
+    hookSysMode(kMiddleButtonTools[std::clamp(mouseMBtnFunc, 0, 10)]);
+    callMouse(eventProcs->onLDown, s, &pos);
+  }
+}
+
+void TDrawWindow::releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s, const QPoint* pos) {
+  if (b == Qt::LeftButton && hasState(stLBtn)) {
+    if (pos) callMouse(eventProcs->onLUp, s, pos);
+    unhookSysMode();
+    for (auto f : {stLBtn, stFirst, stIgnore}) setState(f, false);
+  } else if (b == Qt::RightButton && hasState(stRBtn)) {
+    callMouse(eventProcs->onRUp, s, pos);
+    unhookSysMode();
+    for (auto f : {stRBtn, stFirst, stIgnore}) setState(f, false);
+  } else if (b == Qt::MiddleButton && hasState(stMBtn)) {
+    callMouse(eventProcs->onLUp, s, pos);
+    unhookSysMode();
+    for (auto f : {stMBtn, stFirst, stIgnore}) setState(f, false);
+  }
+}
+
+void TDrawWindow::stopCurrentEvent() {
+  releaseInteraction(Qt::LeftButton, Qt::NoModifier, nullptr);
+  releaseInteraction(Qt::MiddleButton, Qt::NoModifier, nullptr);
+  releaseInteraction(Qt::RightButton, Qt::NoModifier, nullptr);
+  for (auto f : {stIgnore, stMultiSelect, stShowGlyph}) setState(f, false);
+}
+
+void TDrawWindow::mousePressEvent(QMouseEvent* e) {
+  if (e->source() == Qt::MouseEventSynthesizedBySystem && e->device() &&
+      e->device()->type() == QInputDevice::DeviceType::TouchScreen)
+    return;
+  formMouseDown(e->button(), e->modifiers(), e->position().toPoint(), false);
+}
+
+void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  formMouseDown(e->button(), e->modifiers(), e->position().toPoint(), true);
+}
+
+void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  if (hasState(stIgnore)) return;
+  if (hasState(stRBtn))
+    callMouse(eventProcs->onRHold, e->modifiers(), &pos);
+  else if (hasState(stLBtn))
+    callMouse(eventProcs->onLHold, e->modifiers(), &pos);
+  else if (e->buttons() & Qt::MiddleButton) {
+    if (hasState(stMBtn) && hasState(stHookSysMode)) callMouse(eventProcs->onLHold, e->modifiers(), &pos);
+  } else
+    callMouse(eventProcs->onMouseMove, e->modifiers(), &pos);
+  if (toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost) DrawBrushGhost(pos.x(), pos.y());
+}
+
+void TDrawWindow::mouseReleaseEvent(QMouseEvent* e) {
+  FDragging = false;
+  const QPoint pos = e->position().toPoint();
+  releaseInteraction(e->button(), e->modifiers(), &pos);
+}
+
+void TDrawWindow::wheelEvent(QWheelEvent* e) {
+  e->accept();
+  if (!isEnabled() || !FPaper) return;
+  const int delta = e->angleDelta().y();
+  bool zoomIn;
+  if (e->modifiers() & Qt::ControlModifier)
+    zoomIn = delta >= 0;
+  else
+    zoomIn = wheelZoomReverse ? delta >= 0 : delta < 0;
+  const QPoint p = e->position().toPoint();
+  if (!rect().contains(p)) return;
+  if (zoomIn)
+    ZoomIn(false, p.x(), p.y());
+  else
+    ZoomOut(false, p.x(), p.y());
+}
+
+void TDrawWindow::tabletEvent(QTabletEvent* e) {
+  e->accept();  // the pen's own packets paint; no mouse events are made from them
+  if (toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_PAINT || !FPaper) return;
+  const TNormalizePacket p = normalizeTabletEvent(*e);
+  const bool release = e->type() == QEvent::TabletRelease || p.NPressure <= 0;
+  if (release) {
+    if (FTabletDown) {
+      TNormalizePacket end = p;
+      end.NPressure = 0;
+      FTabletDown = false;
+      AddPacket(end, siEndStroke, true, e->modifiers());
+    }
+    return;
+  }
+  if (e->type() == QEvent::TabletMove && !(e->buttons() & Qt::LeftButton) && !FTabletDown) return;
+  const TStrokeInfo role = FTabletDown ? siStroking : siBeginStroke;
+  FTabletDown = true;
+  AddPacket(p, role, true, e->modifiers());
+}
+
+void TDrawWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
+  if (e->isAutoRepeat()) return;
+  // The view keys of the window itself; the menus' shortcuts are the main window's.
+  switch (e->key()) {
+    case Qt::Key_F13:
+      doRotate(FView.FViewFlipHorizontal ? rotateStepAngle : -rotateStepAngle);
+      return;
+    case Qt::Key_F14:
+      doRotate(FView.FViewFlipHorizontal ? -rotateStepAngle : rotateStepAngle);
+      return;
+    default:
+      QWidget::keyPressEvent(e);
+  }
+}
+
+void TDrawWindow::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = false;
+  QWidget::keyReleaseEvent(e);
+}
+
+void TDrawWindow::leaveEvent(QEvent*) {
+  EraseBrushGhost();
+}
+
+// ---- screen -------------------------------------------------------------------------
+
+void TDrawWindow::displayClientView(const sBox& viewBox) {
+  update(qrectOf(viewBox));
+}
+
+QRect TDrawWindow::ghostRectAt(QPoint p) const {
+  const int32_t r = std::max(1, int32_t(FBrushDiameter * FView.GetZoomLevel() / 2));
+  return QRect(p.x() - r, p.y() - r, 2 * r + 1, 2 * r + 1);
+}
+
+void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y) {
+  if (!brushGhost || !FPaper || FPaper->getLayerCount() == 0) return;
+  const QRect old = FGhostVis ? ghostRectAt(FGhostPos) : QRect();
+  FGhostPos = QPoint(X, Y);
+  FGhostVis = true;
+  update((old | ghostRectAt(FGhostPos)).adjusted(-10, -10, 10, 10));
+}
+
+void TDrawWindow::EraseBrushGhost() {
+  if (!FGhostVis) return;
+  FGhostVis = false;
+  update(ghostRectAt(FGhostPos).adjusted(-10, -10, 10, 10));
+}
+
+void TDrawWindow::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  const QRect r = e->rect();
+  if (FPaperViewImage.isEnable()) {
+    const QImage img(FPaperViewImage.rowAddr(0), FPaperViewImage.width(), FPaperViewImage.height(),
+                     qsizetype(FPaperViewImage.width()) * 4, QImage::Format_RGB32);
+    p.drawImage(r, img, r);
+  } else {
+    p.fillRect(r, QColor::fromRgb(FColors.background));
+  }
+  if (FGhostVis) {
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QColor(133, 133, 133));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ghostRectAt(FGhostPos));
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,225 @@
+// The document window: shows one paper through the view (zoom, rotation, mirror),
+// takes the mouse and the tablet through the current tool's handler record, paints
+// strokes on the main thread and leaves the rest of the merged pyramid to the
+// window's own merge thread.
+#pragma once
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+#include "docview/MergeThread.h"
+#include "docview/ViewBlit.h"
+#include "docview/ViewGeometry.h"
+#include "docwindow/TabletPacket.h"
+#include "pixels/mode.h"
+#include "pixels/modedef.h"
+
+namespace zv {
+
+class TDrawWindow;
+
+// The window's interaction flags, in their order.
+enum TDrawWindowStateFlag : uint8_t {
+  stLBtn,
+  stRBtn,
+  stMBtn,
+  stFirst,
+  stDirty,
+  stIgnore,
+  stMultiSelect,
+  stMoveObject,
+  stEventExecute,
+  stForceEnd,
+  stHookSysMode,
+  stShowGlyph,
+  stRotate,
+  stZoom,
+  stSnap,
+  stSnapFigure,
+  stTouch
+};
+
+// One tool's thirteen handlers; a null slot is skipped.
+struct SEventProcs {
+  using Mouse = void (TDrawWindow::*)(Qt::KeyboardModifiers, const QPoint*);
+  using Key = void (TDrawWindow::*)(int, bool);
+  Mouse onLDown, onLHold, onLUp, onLDblClk, onRDown, onRHold, onRUp, onRDblClk, onMouseMove;
+  Key onKeyDown;
+  void (TDrawWindow::*showProc)();
+  bool (TDrawWindow::*exeProc)();
+  void (TDrawWindow::*forceEnd)(const QPoint*);
+};
+
+class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
+  Q_OBJECT
+
+ public:
+  // pen: the one pen state of the program, shared by every window.
+  explicit TDrawWindow(TStroke& pen, QWidget* parent = nullptr);
+  ~TDrawWindow() override;
+
+  // ---- life cycle ----
+  bool CreateEmptyPaper();
+  bool CreateNewPaper(const std::string& AFileName, int32_t AWidth, int32_t AHeight, int32_t ADPI,
+                      bool ACanvasTransparent, bool ALayerTransparent);
+  bool DeletePaper();
+  void UpdateFirstView();
+  bool setModified(bool sw);
+  TPaper* Paper() const { return FPaper.get(); }
+  std::string filePath;
+  // The close question; the answer is QMessageBox::Yes, No or Cancel.
+  std::function<int(const QString&)> askSaveChanges;
+  // Saving the document: the writer that the file issues supply.
+  enum class eSaveResult { noName, failed, saved };
+  std::function<eSaveResult(TDrawWindow&)> saveDocument;
+  bool FormCloseQuery();
+  bool canChangeView() const { return !FSavingToFile && !FLoadingFromFile; }
+
+  // ---- view ----
+  TViewGeometry& View() { return FView; }
+  const TMTC& paperViewImage() const { return FPaperViewImage; }
+  void UpdatePaperView(const sBox* AViewBox, bool AUpdateAnts);
+  void BltPaperView(const sBox* AViewBox);
+  void UpdateView();
+  void layoutViewport();
+  bool ZoomIn(bool alt, int32_t cx, int32_t cy);
+  bool ZoomOut(bool alt, int32_t cx, int32_t cy);
+  void ZoomReset(bool alt);
+  void ChangeZoom(int32_t AScale, bool alt, bool AUpdateView = true);
+  bool ZoomAuto(bool alt, bool zin, bool AUpdateView);
+  void dispatchRotate(float deg, bool first);
+  void doRotate(int32_t AAngle);
+  void dispatchReverse();
+  void BeginRotate();
+  void EndRotate();
+  void BeginZoom();
+  void EndZoom();
+  bool switchSmoothZoom(bool sw);
+  bool restoreSmoothZoom();
+  void ShiftPaperView(int32_t sx, int32_t sy);
+  void MoveToCenter();
+
+  // ---- merge thread ----
+  void StartMergeThread(const sBox* APaperBox, bool AUpdateList, bool AForceUpdate);
+  void StopMergeThread();
+  void SetThreadViewIndex();
+  bool getDoneMerge(int32_t level) const { return FMergeThread && FMergeThread->getDoneMerge(level); }
+  bool mergeThreadIdle() const { return !FMergeThread || FMergeThread->isIdle(); }
+
+  // ---- the stroke road ----
+  void AddPacket(const TNormalizePacket& APacket, TStrokeInfo AStrokeInfo, bool AConvertToClient,
+                 Qt::KeyboardModifiers AShift = Qt::NoModifier);
+  void doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AClientToPaper);
+  void chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
+                    bool AClientToPaper);
+  bool correctPosition(float& X, float& Y, float prs, bool tablet) const;
+  bool isStrokingNow() const { return FStroking; }
+  uint32_t getStrokingCount() const { return uint32_t(cntStroking); }
+  void SetBrushParam(const TBrushParam& AParam);
+  void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
+  float pressureGamma() const { return FPressureGamma; }
+  // Every sample that reaches the paper, after the gamma: the status read-outs and
+  // the tests watch the road here.
+  std::function<void(const TStrokePacket&)> onStrokeSample;
+
+  // ---- dispatch ----
+  void SetFixToolSubMode(TToolSubKind AMode, bool AFix);
+  TToolSubKind GetToolSubMode() const { return FToolSubMode; }
+  bool hasState(TDrawWindowStateFlag f) const { return (FDrawWindowState >> f) & 1u; }
+  void stopCurrentEvent();
+  // The middle button's tool (the profile's mouseMBtnFunc, 0..10).
+  int32_t mouseMBtnFunc = 0;
+  bool wheelZoomReverse = false;
+  bool brushGhost = true;
+  int32_t rotateStepAngle = 15;
+
+  // ---- IPaperHost ----
+  TStroke* mainStroke() const override { return &FPen; }
+  int32_t windowNumber() const override { return FWindowNumber; }
+  bool isEventPlaying() const override { return false; }  // playback is not built yet
+
+  // ---- IMergeThreadHost (called on the merge thread) ----
+  void postViewComplete() override;
+  void postViewPass() override;
+  void postError(const std::string& text) override;
+
+  // PAINT and GRABBER handlers.
+  void paintLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void paintLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void paintLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void grabberDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void grabberHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void grabberUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void trackMouse(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void defaultForceEnd(const QPoint* pos);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void tabletEvent(QTabletEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void applyViewChange(bool alt, bool AUpdateView);
+  void updateEventProcs();
+  void formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoint pos, bool dbl);
+  void releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s, const QPoint* pos);
+  void callMouse(SEventProcs::Mouse m, Qt::KeyboardModifiers s, const QPoint* pos);
+  bool hookSysMode(TToolSubKind k);
+  void unhookSysMode();
+  void setState(TDrawWindowStateFlag f, bool on);
+  void strokeBoxToScreen(const sBox& paperBox, bool now);
+  void displayClientView(const sBox& viewBox);
+  void DrawBrushGhost(int32_t X, int32_t Y);
+  void EraseBrushGhost();
+  QRect ghostRectAt(QPoint p) const;
+  void updateCaption();
+  sRect viewportPaperRect(int32_t level) const;
+
+  TStroke& FPen;
+  std::unique_ptr<TPaper> FPaper;
+  std::unique_ptr<TPaperMergeTarget> FMergeTarget;
+  std::unique_ptr<TUpdateMergedImageThread> FMergeThread;  // freed before the paper
+  TViewGeometry FView;
+  TMTC FPaperViewImage;
+  SViewColors FColors;
+  int32_t FWindowNumber;
+  uint32_t FDrawWindowState = 0;
+  const SEventProcs* eventProcs = nullptr;
+  TToolSubKind FToolSubMode = tskDrawLocus;
+  TToolSubKind FLastSubMode = tskDrawLocus;
+  bool FDragging = false;
+  QPoint FFirstPos, FLastpos;
+  bool m_bMasterSmoothZoom = true, m_bSmoothZoom = true;
+  float FBeginRotRad = 0;
+  // stroke road
+  bool FStroking = false;
+  int32_t cntStroking = 0;
+  bool FMousePainting = false;
+  float FPressureGamma = 1.0f;
+  float FBrushDiameter = 10.0f;
+  Qt::KeyboardModifiers FPacketShift = Qt::NoModifier;
+  bool FSpaceDown = false;
+  bool FTabletDown = false;
+  TPoint csrPos{0, 0};
+  // ghost
+  bool FGhostVis = false;
+  QPoint FGhostPos;
+  bool FSavingToFile = false, FLoadingFromFile = false;
+};
+
+}  // namespace zv

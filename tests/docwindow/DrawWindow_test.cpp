@@ -1,0 +1,305 @@
+// The document window on the offscreen platform, driven by synthetic mouse, tablet,
+// wheel and key events: the pressures of the stroke road, the keys that hold a stroke
+// back, the sample limit, what the view shows against the merged image, the merge
+// thread around strokes, the close question and the view tools.
+#include "docwindow/DrawWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QWheelEvent>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "brush/BrushParam6.h"
+
+using namespace zv;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "DrawWindow_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication a(argc, argv);
+  return a;
+}
+
+TBrushParam pencil(float gamma = 1.0f, float diameter = 6) {
+  TBrushParam b;
+  b.Init();
+  b.mode = 1;
+  b.diameter = diameter;
+  b.opacity = 100;
+  b.hardness = 1;
+  b.pressureGamma = gamma;
+  b.color = sBGRA::fromU32(0xFF000000u);
+  return b;
+}
+
+struct Win {
+  TStroke pen;
+  std::unique_ptr<TDrawWindow> w;
+  std::vector<TStrokePacket> samples;
+
+  explicit Win(int32_t pw = 200, int32_t ph = 150, float gamma = 1.0f, QSize size = {320, 240}) {
+    app();
+    pen.SetDrawColor(0xFF000000u);
+    w = std::make_unique<TDrawWindow>(pen);
+    w->resize(size);
+    EXPECT_TRUE(w->CreateNewPaper("t", pw, ph, 72, false, false));
+    w->SetBrushParam(pencil(gamma));
+    w->UpdateFirstView();
+    w->show();
+    QApplication::processEvents();
+    w->ChangeZoom(36000, false);
+    w->onStrokeSample = [this](const TStrokePacket& p) { samples.push_back(p); };
+  }
+  void mouse(QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs, Qt::KeyboardModifiers m = {}) {
+    QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), b, bs, m);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  void tablet(QEvent::Type t, QPointF p, double pressure, Qt::MouseButtons bs) {
+    QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w->mapToGlobal(p), pressure, 0, 0, 0, 0, 0,
+                   Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  void tabletStroke(QPointF a, QPointF b, int n) {
+    tablet(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
+    for (int i = 1; i <= n; ++i)
+      tablet(QEvent::TabletMove, a + (b - a) * (double(i) / n), 0.8, Qt::LeftButton);
+    tablet(QEvent::TabletRelease, b, 0, Qt::NoButton);
+  }
+  void waitMerged() {
+    for (int i = 0; i < 5000; ++i) {
+      QApplication::processEvents();
+      bool done = w->mergeThreadIdle();
+      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
+      if (done) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QApplication::processEvents();
+  }
+  // Pixels of the view inside the paper that differ from the merged image at level 0.
+  int viewMismatches() const {
+    const TMTC& v = w->paperViewImage();
+    const TTC* m = w->Paper()->GetMergedImage(0);
+    int bad = 0;
+    for (int32_t y = 0; y < w->height(); ++y)
+      for (int32_t x = 0; x < w->width(); ++x) {
+        const TPoint p = w->View().ViewPos2PaperPosI({x, y}, 0);
+        if (p.x < 0 || p.y < 0 || p.x >= m->width() || p.y >= m->height()) continue;
+        if ((v.getColor(x, y) & 0xFFFFFF) != (m->getColor(p.x, p.y) & 0xFFFFFF)) ++bad;
+      }
+    return bad;
+  }
+  int darkMergedPixels(int level) const {
+    const TTC* m = w->Paper()->GetMergedImage(level);
+    int n = 0;
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) n += (m->getColor(x, y) & 0xFF) < 128;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST(DrawWindow, MouseStrokeRaisesItsPressuresToTheGamma) {
+  Win t(200, 150, 2.0f);
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, {110, 100}, Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, {110, 100}, Qt::NoButton, Qt::LeftButton);  // the same pixel adds nothing
+  t.mouse(QEvent::MouseMove, {130, 105}, Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, {130, 105}, Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(t.samples.size(), 4u);
+  EXPECT_FLOAT_EQ(t.samples[0].pressure, 0.25f);
+  EXPECT_EQ(t.samples[0].info, siBeginStroke);
+  EXPECT_FLOAT_EQ(t.samples[1].pressure, 1.0f);
+  EXPECT_FLOAT_EQ(t.samples[2].pressure, 1.0f);
+  EXPECT_FLOAT_EQ(t.samples[3].pressure, 0.0f);
+  EXPECT_EQ(t.samples[3].info, siEndStroke);
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_TRUE(t.w->Paper()->Modified());
+  // The sample landed where the view shows that paper point.
+  const TPoint p = t.w->View().ViewPos2PaperPosI({100, 100}, 0);
+  EXPECT_NEAR(t.samples[0].x, p.x, 1.0);
+  t.waitMerged();
+  EXPECT_GT(t.darkMergedPixels(0), 20);
+  EXPECT_GT(t.darkMergedPixels(2), 0);
+}
+
+TEST(DrawWindow, ModifierAtThePressStartsNoStroke) {
+  for (Qt::KeyboardModifier m : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+    Win t;
+    t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton, m);
+    t.mouse(QEvent::MouseMove, {120, 100}, Qt::NoButton, Qt::LeftButton, m);
+    t.mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton, Qt::NoButton, m);
+    EXPECT_TRUE(t.samples.empty()) << m;
+    EXPECT_FALSE(t.w->Paper()->Modified());
+  }
+  // Pressed during a stroke, the keys do not stop it.
+  Win t;
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, {120, 100}, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(t.w->isStrokingNow());
+  t.mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+  EXPECT_EQ(t.samples.size(), 3u);
+}
+
+TEST(DrawWindow, TheSampleAfterTheLimitEndsTheStroke) {
+  Win t;
+  TNormalizePacket p;
+  p.Initialize();
+  p.X = 50;
+  p.Y = 50;
+  p.NPressure = 0.5f;
+  t.w->AddPacket(p, siBeginStroke, false);
+  for (int i = 0; i < 60001; ++i) t.w->AddPacket(p, siStroking, false);
+  EXPECT_EQ(t.w->getStrokingCount(), 60001u);
+  EXPECT_TRUE(t.w->isStrokingNow());
+  const size_t before = t.samples.size();
+  t.w->AddPacket(p, siStroking, false);  // ends the stroke, not added
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_EQ(t.samples.size(), before);
+  t.w->AddPacket(p, siStroking, false);  // begins a new one
+  EXPECT_TRUE(t.w->isStrokingNow());
+  EXPECT_EQ(t.samples.back().info, siBeginStroke);
+  t.w->AddPacket(p, siEndStroke, false);
+}
+
+TEST(DrawWindow, TabletStrokeShowsTheMergedImage) {
+  Win t(300, 200, 1.0f, {401, 301});
+  t.tabletStroke({60, 80}, {340, 220}, 40);
+  EXPECT_FALSE(t.w->isStrokingNow());
+  ASSERT_FALSE(t.samples.empty());
+  EXPECT_EQ(t.samples.front().info, siBeginStroke);
+  EXPECT_EQ(t.samples.back().info, siEndStroke);
+  EXPECT_FLOAT_EQ(t.samples[1].pressure, 0.8f);
+  t.waitMerged();
+  EXPECT_GT(t.darkMergedPixels(0), 200);
+  EXPECT_EQ(t.viewMismatches(), 0);
+  // The thread's levels equal a synchronous merge of the same document.
+  std::vector<uint32_t> before;
+  for (int l = 1; l < 5; ++l) {
+    const TTC* m = t.w->Paper()->GetMergedImage(l);
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) before.push_back(m->getColor(x, y));
+  }
+  t.w->Paper()->makeMergedImage();
+  size_t i = 0;
+  int bad = 0;
+  for (int l = 1; l < 5; ++l) {
+    const TTC* m = t.w->Paper()->GetMergedImage(l);
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) bad += before[i++] != m->getColor(x, y);
+  }
+  EXPECT_EQ(bad, 0);
+}
+
+TEST(DrawWindow, StrokeBeginsOnlyOnceTheMergePassHasStopped) {
+  Win t(3000, 3000);
+  bool idleAtBegin = false;
+  t.w->onStrokeSample = [&](const TStrokePacket& p) {
+    if (p.info == siBeginStroke) idleAtBegin = t.w->mergeThreadIdle();
+  };
+  for (int round = 0; round < 3; ++round) {
+    t.w->StartMergeThread(nullptr, false, false);  // a long pass over the whole paper
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.tabletStroke({100, 100}, {150, 120}, 5);
+    EXPECT_TRUE(idleAtBegin) << round;
+  }
+  t.waitMerged();
+}
+
+TEST(DrawWindow, CloseKeepsTheWindowWhenTheSaveFails) {
+  Win t;
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, {120, 110}, Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(t.w->Paper()->Modified());
+  int asked = 0;
+  t.w->askSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Yes);
+  };
+  t.w->saveDocument = [](TDrawWindow&) { return TDrawWindow::eSaveResult::failed; };
+  EXPECT_FALSE(t.w->FormCloseQuery());
+  EXPECT_TRUE(t.w->Paper()->Modified());
+  t.w->saveDocument = [](TDrawWindow&) { return TDrawWindow::eSaveResult::noName; };
+  EXPECT_FALSE(t.w->FormCloseQuery());
+  t.w->askSaveChanges = [](const QString&) { return int(QMessageBox::Cancel); };
+  EXPECT_FALSE(t.w->FormCloseQuery());
+  t.w->askSaveChanges = [](const QString&) { return int(QMessageBox::No); };
+  EXPECT_TRUE(t.w->FormCloseQuery());
+  EXPECT_EQ(asked, 2);
+  // An unmodified document closes without a question.
+  Win u;
+  u.w->askSaveChanges = [](const QString&) -> int {
+    ADD_FAILURE() << "asked";
+    return QMessageBox::Cancel;
+  };
+  EXPECT_TRUE(u.w->FormCloseQuery());
+}
+
+TEST(DrawWindow, WheelZoomsAboutThePointer) {
+  Win t;
+  const QPoint at(90, 70);
+  const TPointF before = t.w->View().ViewPos2PaperPos(TPoint{at.x(), at.y()}, 0);
+  auto wheel = [&](int dy, Qt::KeyboardModifiers m) {
+    QWheelEvent e(QPointF(at), t.w->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, dy), Qt::NoButton, m,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t.w.get(), &e);
+  };
+  wheel(-120, {});  // down zooms in by default
+  EXPECT_EQ(t.w->View().FViewScale, 48000);
+  const TPointF after = t.w->View().ViewPos2PaperPos(TPoint{at.x(), at.y()}, 0);
+  EXPECT_NEAR(after.x, before.x, 1.0);
+  EXPECT_NEAR(after.y, before.y, 1.0);
+  wheel(120, Qt::ControlModifier);  // with Ctrl up zooms in
+  EXPECT_EQ(t.w->View().FViewScale, 54000);
+  wheel(120, {});
+  EXPECT_EQ(t.w->View().FViewScale, 48000);
+  t.w->wheelZoomReverse = true;
+  wheel(120, {});
+  EXPECT_EQ(t.w->View().FViewScale, 54000);
+}
+
+TEST(DrawWindow, MiddleButtonPansAndTheToolComesBack) {
+  Win t;
+  const TPoint c0 = t.w->View().FViewCenter;
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::MiddleButton, Qt::MiddleButton);
+  EXPECT_EQ(t.w->GetToolSubMode(), tskGrabberPosition);
+  t.mouse(QEvent::MouseMove, {110, 105}, Qt::NoButton, Qt::MiddleButton);
+  t.mouse(QEvent::MouseButtonRelease, {110, 105}, Qt::MiddleButton, Qt::NoButton);
+  EXPECT_EQ(t.w->GetToolSubMode(), tskDrawLocus);
+  EXPECT_TRUE(t.samples.empty());
+  // The paper followed the pointer 10 right and 5 down.
+  EXPECT_EQ(t.w->View().FViewCenter.x, c0.x - 10 * 32768);
+  EXPECT_EQ(t.w->View().FViewCenter.y, c0.y - 5 * 32768);
+  EXPECT_EQ(t.viewMismatches(), 0);
+}
+
+TEST(DrawWindow, RightPressDuringALeftDragDoesNothing) {
+  Win t;
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+  EXPECT_FALSE(t.w->hasState(stRBtn));
+  t.mouse(QEvent::MouseButtonRelease, {105, 100}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_FALSE(t.w->hasState(stLBtn));
+}
+
+TEST(DrawWindow, KeyboardRotationWrapsAndRedraws) {
+  Win t;
+  t.w->dispatchRotate(175, true);
+  t.w->doRotate(10);
+  EXPECT_FLOAT_EQ(t.w->View().FViewDegree, -175);
+  t.w->ZoomReset(false);
+  t.w->dispatchRotate(0, false);
+  EXPECT_EQ(t.viewMismatches(), 0);
+}
