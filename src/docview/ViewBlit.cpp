@@ -1,5 +1,7 @@
 #include "docview/ViewBlit.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,25 +33,82 @@ inline uint32_t srcAt(const TMTC& src, int32_t x, int32_t y) {
   return src.pixel(x, y)->u32();
 }
 
+inline bool within(int64_t v, int64_t lo, int64_t hi) {
+  return v >= lo && v < hi;
+}
+
+int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// The steps i in [0, n) with lo <= v0 + i * d < hi, as [a, b).
+void stepRange(int64_t v0, int64_t d, int64_t lo, int64_t hi, int64_t n, int64_t& a, int64_t& b) {
+  if (d == 0) {
+    a = 0;
+    b = within(v0, lo, hi) ? n : 0;
+  } else if (d > 0) {
+    a = -floorDiv(v0 - lo, d);  // ceil((lo - v0) / d)
+    b = -floorDiv(v0 - hi, d);  // ceil((hi - v0) / d)
+  } else {
+    a = floorDiv(v0 - hi, -d) + 1;  // v0 - i * |d| < hi
+    b = floorDiv(v0 - lo, -d) + 1;  // v0 - i * |d| >= lo
+  }
+  a = std::clamp<int64_t>(a, 0, n);
+  b = std::clamp<int64_t>(b, a, n);
+}
+
 // Every blitter: rows from box.y down, each started at the converted position of its
 // first pixel plus o, then (k, s) per pixel (mirrored: the walk runs the other way).
-template <class Pixel>
-void walkRows(TMTC& dst, const sBox& box, const SViewWalk& w, int64_t o, Pixel pixel) {
+// The pixels whose sample lies in the inner rectangle form one run (the image is a
+// rectangle and the row a straight line); run() draws it without bounds tests, edge()
+// draws the rest, including the background beyond the outer rectangle.
+struct SInner {
+  int64_t x0, x1, y0, y1;
+};
+template <class Edge, class Run>
+void walkRows(TMTC& dst, const sBox& box, const SViewWalk& w, int64_t o, const SInner& in, Edge edge,
+              Run run) {
   const int64_t hw = w.vw / 2, hh = w.vh / 2;
   const int64_t dX = w.flip ? -int64_t(w.k) : w.k, dY = w.flip ? -int64_t(w.s) : w.s;
   for (int32_t row = box.y; row < box.y + box.h; ++row) {
     int64_t u = box.x - hw;
     if (w.flip) u = -u;
     const int64_t r = row - hh;
-    int64_t X = u * w.k - r * w.s + w.cx + o;
-    int64_t Y = u * w.s + r * w.k + w.cy + o;
+    const int64_t X0 = u * w.k - r * w.s + w.cx + o;
+    const int64_t Y0 = u * w.s + r * w.k + w.cy + o;
+    int64_t ax, bx, ay, by;
+    stepRange(X0, dX, in.x0, in.x1, box.w, ax, bx);
+    stepRange(Y0, dY, in.y0, in.y1, box.w, ay, by);
+    const int64_t a = std::max(ax, ay), b = std::max(a, std::min(bx, by));
     uint32_t* out = reinterpret_cast<uint32_t*>(dst.pixel(box.x, row));
-    for (int32_t i = 0; i < box.w; ++i, X += dX, Y += dY) out[i] = pixel(X, Y);
+    int64_t X = X0, Y = Y0;
+    for (int64_t i = 0; i < a; ++i, X += dX, Y += dY) out[i] = edge(X, Y);
+    run(out + a, X, Y, dX, dY, b - a);
+    X += (b - a) * dX;
+    Y += (b - a) * dY;
+    for (int64_t i = b; i < box.w; ++i, X += dX, Y += dY) out[i] = edge(X, Y);
   }
 }
 
-inline bool within(int64_t v, int64_t lo, int64_t hi) {
-  return v >= lo && v < hi;
+inline __m128i unpack2(uint32_t p0, uint32_t p1) {
+  return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(p1), int(p0)), _mm_setzero_si128());
+}
+
+// Four pixels weighted in 16-bit lanes: w0..w3 for p0..p3; every lane sum fits 16 bits.
+inline __m128i weigh4(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3, int w0, int w1, int w2, int w3) {
+  const __m128i top = _mm_mullo_epi16(
+      unpack2(p0, p1),
+      _mm_set_epi16(short(w1), short(w1), short(w1), short(w1), short(w0), short(w0), short(w0), short(w0)));
+  const __m128i bot = _mm_mullo_epi16(
+      unpack2(p2, p3),
+      _mm_set_epi16(short(w3), short(w3), short(w3), short(w3), short(w2), short(w2), short(w2), short(w2)));
+  const __m128i s = _mm_add_epi16(top, bot);
+  return _mm_add_epi16(s, _mm_srli_si128(s, 8));
+}
+
+inline uint32_t pack1(__m128i v) {
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, _mm_setzero_si128())));
 }
 
 // ---- bilinear ----
@@ -66,37 +125,33 @@ void minify(TMTC& dst, const sBox& box, const SViewWalk& w) {
       return in ? srcAt(src, int32_t(x), int32_t(y)) : w.colors.background;
     }
   };
-  walkRows(dst, box, w, w.b / 2, [&](int64_t X, int64_t Y) -> uint32_t {
+  auto mix = [](uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int64_t X, int64_t Y) {
+    const int wx = int(uint32_t(32768 - ((X - 16384) & 32767)) >> 11);
+    const int wy = int(uint32_t(32768 - ((Y - 16384) & 32767)) >> 11);
+    return pack1(_mm_srli_epi16(
+        weigh4(tl, tr, bl, br, wx * wy, (16 - wx) * wy, wx * (16 - wy), (16 - wx) * (16 - wy)), 8));
+  };
+  auto edge = [&](int64_t X, int64_t Y) -> uint32_t {
     if (!within(X, -16383, WX + 16384) || !within(Y, -16383, HY + 16384)) return w.colors.background;
     const int64_t xl = (X - 16384) >> 15, yt = (Y - 16384) >> 15;
-    const uint32_t wx = uint32_t(32768 - ((X - 16384) & 32767)) >> 11;
-    const uint32_t wy = uint32_t(32768 - ((Y - 16384) & 32767)) >> 11;
-    uint32_t tl, tr, bl, br;
-    if (within(X, 16384, WX - 16384) && within(Y, 16384, HY - 16384)) {
-      const int32_t x = int32_t(xl), y = int32_t(yt);
-      tl = srcAt(src, x, y);
-      tr = srcAt(src, x + 1, y);
-      bl = srcAt(src, x, y + 1);
-      br = srcAt(src, x + 1, y + 1);
+    return mix(fetch(xl, yt), fetch(xl + 1, yt), fetch(xl, yt + 1), fetch(xl + 1, yt + 1), X, Y);
+  };
+  auto run = [&](uint32_t* out, int64_t X, int64_t Y, int64_t dX, int64_t dY, int64_t n) {
+    for (int64_t i = 0; i < n; ++i, X += dX, Y += dY) {
+      const int32_t x = int32_t((X - 16384) >> 15), y = int32_t((Y - 16384) >> 15);
+      const uint32_t* r0 = reinterpret_cast<const uint32_t*>(src.pixel(x, y));
+      const uint32_t* r1 = reinterpret_cast<const uint32_t*>(src.pixel(x, y + 1));
+      uint32_t tl = r0[0], tr = r0[1], bl = r1[0], br = r1[1];
       if constexpr (Checker) {
         tl = overChecker(tl, w.colors.checker[((x >> 3) + (y >> 3)) & 1]);
         tr = overChecker(tr, w.colors.checker[(((x + 1) >> 3) + (y >> 3)) & 1]);
         bl = overChecker(bl, w.colors.checker[((x >> 3) + ((y + 1) >> 3)) & 1]);
         br = overChecker(br, w.colors.checker[(((x + 1) >> 3) + ((y + 1) >> 3)) & 1]);
       }
-    } else {
-      tl = fetch(xl, yt);
-      tr = fetch(xl + 1, yt);
-      bl = fetch(xl, yt + 1);
-      br = fetch(xl + 1, yt + 1);
+      out[i] = mix(tl, tr, bl, br, X, Y);
     }
-    const uint32_t a = wx * wy, bw = (16 - wx) * wy, c = wx * (16 - wy), d = (16 - wx) * (16 - wy);
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i)
-      out |= ((byteOf(tl, i) * a + byteOf(tr, i) * bw + byteOf(bl, i) * c + byteOf(br, i) * d) >> 8)
-             << (8 * i);
-    return out;
-  });
+  };
+  walkRows(dst, box, w, w.b / 2, SInner{16384, WX - 16384, 16384, HY - 16384}, edge, run);
 }
 
 // ---- area coverage ----
@@ -106,6 +161,7 @@ void magnify(TMTC& dst, const sBox& box, const SViewWalk& w) {
   const int64_t WX = int64_t(w.W) * 32768, HY = int64_t(w.H) * 32768;
   const SCoverQuant cq = coverQuant(w.b);
   const int64_t b = w.b;
+  const __m128i vm = _mm_set1_epi16(short(cq.m)), ve = _mm_set1_epi16(short(cq.e));
   auto fetch = [&](int64_t x, int64_t y) -> uint32_t {
     const bool in = x >= 0 && x < w.W && y >= 0 && y < w.H;
     if constexpr (Checker) {
@@ -115,44 +171,52 @@ void magnify(TMTC& dst, const sBox& box, const SViewWalk& w) {
       return in ? srcAt(src, int32_t(x), int32_t(y)) : w.colors.background;
     }
   };
-  walkRows(dst, box, w, 0, [&](int64_t X, int64_t Y) -> uint32_t {
-    if (!within(X, 1 - b, WX) || !within(Y, 1 - b, HY)) return w.colors.background;
+  // The weights of the footprint at (X, Y): u columns of the left pixel, t rows of the top.
+  auto split = [&](int64_t X, int64_t Y, int32_t& u, int32_t& t) {
     const int64_t Ex = (X + b - 1) & ~int64_t(32767), Ey = (Y + b - 1) & ~int64_t(32767);
-    const int32_t u = X < Ex ? int32_t((Ex - X) >> cq.q) : cq.Q;
-    const int32_t t = Y < Ey ? int32_t((Ey - Y) >> cq.q) : cq.Q;
-    const int64_t x = X >> 15, y = Y >> 15;
-    const bool inner = within(X, 0, WX - b) && within(Y, 0, HY - b);
-    if (u == cq.Q && t == cq.Q) {
-      if (inner) {
-        const uint32_t p = srcAt(src, int32_t(x), int32_t(y));
-        if constexpr (Checker) return overChecker(p, w.colors.checker[((x >> 3) + (y >> 3)) & 1]);
-        return p;
-      }
-      return fetch(x, y);
-    }
-    uint32_t tl, tr, bl, br;
-    if (inner && !Checker) {
-      tl = srcAt(src, int32_t(x), int32_t(y));
-      tr = srcAt(src, int32_t(x + 1), int32_t(y));
-      bl = srcAt(src, int32_t(x), int32_t(y + 1));
-      br = srcAt(src, int32_t(x + 1), int32_t(y + 1));
-    } else {
-      tl = fetch(x, y);
-      tr = fetch(x + 1, y);
-      bl = fetch(x, y + 1);
-      br = fetch(x + 1, y + 1);
-    }
+    u = X < Ex ? int32_t((Ex - X) >> cq.q) : cq.Q;
+    t = Y < Ey ? int32_t((Ey - Y) >> cq.q) : cq.Q;
+  };
+  auto mix = [&](uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int32_t u, int32_t t) {
     const int32_t Q = cq.Q;
-    const int32_t a = u * t, bw = (Q - u) * t, c = u * (Q - t), d = (Q - u) * (Q - t);
-    uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int64_t sum = int64_t(byteOf(tl, i)) * a + int64_t(byteOf(tr, i)) * bw +
-                          int64_t(byteOf(bl, i)) * c + int64_t(byteOf(br, i)) * d;
-      const int64_t v = std::clamp<int64_t>(((sum + cq.e) * cq.m) >> 16, 0, 255);
-      out |= uint32_t(v) << (8 * i);
+    const __m128i s = weigh4(tl, tr, bl, br, u * t, (Q - u) * t, u * (Q - t), (Q - u) * (Q - t));
+    return pack1(_mm_mulhi_epu16(_mm_add_epi16(s, ve), vm));
+  };
+  auto edge = [&](int64_t X, int64_t Y) -> uint32_t {
+    if (!within(X, 1 - b, WX) || !within(Y, 1 - b, HY)) return w.colors.background;
+    int32_t u, t;
+    split(X, Y, u, t);
+    const int64_t x = X >> 15, y = Y >> 15;
+    if (u == cq.Q && t == cq.Q) return fetch(x, y);
+    return mix(fetch(x, y), fetch(x + 1, y), fetch(x, y + 1), fetch(x + 1, y + 1), u, t);
+  };
+  auto run = [&](uint32_t* out, int64_t X, int64_t Y, int64_t dX, int64_t dY, int64_t n) {
+    for (int64_t i = 0; i < n; ++i, X += dX, Y += dY) {
+      int32_t u, t;
+      split(X, Y, u, t);
+      const int32_t x = int32_t(X >> 15), y = int32_t(Y >> 15);
+      // A side that does not cross a pixel edge has weight 0 beyond it: read the
+      // pixel itself there, never past the image's last column or row.
+      const int32_t x1 = u < cq.Q ? x + 1 : x, y1 = t < cq.Q ? y + 1 : y;
+      const uint32_t* r0 = reinterpret_cast<const uint32_t*>(src.pixel(0, y));
+      const uint32_t* r1 = reinterpret_cast<const uint32_t*>(src.pixel(0, y1));
+      uint32_t tl = r0[x];
+      if (u == cq.Q && t == cq.Q) {
+        if constexpr (Checker) tl = overChecker(tl, w.colors.checker[((x >> 3) + (y >> 3)) & 1]);
+        out[i] = tl;
+        continue;
+      }
+      uint32_t tr = r0[x1], bl = r1[x], br = r1[x1];
+      if constexpr (Checker) {
+        tl = overChecker(tl, w.colors.checker[((x >> 3) + (y >> 3)) & 1]);
+        tr = overChecker(tr, w.colors.checker[((x1 >> 3) + (y >> 3)) & 1]);
+        bl = overChecker(bl, w.colors.checker[((x >> 3) + (y1 >> 3)) & 1]);
+        br = overChecker(br, w.colors.checker[((x1 >> 3) + (y1 >> 3)) & 1]);
+      }
+      out[i] = mix(tl, tr, bl, br, u, t);
     }
-    return out;
-  });
+  };
+  walkRows(dst, box, w, 0, SInner{0, WX - b, 0, HY - b}, edge, run);
 }
 
 }  // namespace
@@ -198,16 +262,25 @@ eViewBlitter chooseBlitter(const TViewGeometry& g, bool smoothZoom, bool antiAli
 void SimpleZoomRot(TMTC& dst, const sBox& box, const SViewWalk& w, bool canvasVisible) {
   const TMTC& src = *w.src;
   const int64_t WX = int64_t(w.W) * 32768, HY = int64_t(w.H) * 32768;
+  const SInner in{0, WX, 0, HY};
+  auto bg = [&](int64_t, int64_t) { return w.colors.background; };
   if (canvasVisible) {
-    walkRows(dst, box, w, w.b / 2, [&](int64_t X, int64_t Y) -> uint32_t {
-      if (!within(X, 0, WX) || !within(Y, 0, HY)) return w.colors.background;
-      return srcAt(src, int32_t(X >> 15), int32_t(Y >> 15));
-    });
+    walkRows(dst, box, w, w.b / 2, in, bg,
+             [&](uint32_t* out, int64_t X, int64_t Y, int64_t dX, int64_t dY, int64_t n) {
+               if (dY == 0) {
+                 const uint32_t* row = reinterpret_cast<const uint32_t*>(src.pixel(0, int32_t(Y >> 15)));
+                 for (int64_t i = 0; i < n; ++i, X += dX) out[i] = row[X >> 15];
+                 return;
+               }
+               for (int64_t i = 0; i < n; ++i, X += dX, Y += dY)
+                 out[i] = srcAt(src, int32_t(X >> 15), int32_t(Y >> 15));
+             });
   } else {
-    walkRows(dst, box, w, w.b / 2, [&](int64_t X, int64_t Y) -> uint32_t {
-      if (!within(X, 0, WX) || !within(Y, 0, HY)) return w.colors.background;
-      return overChecker(srcAt(src, int32_t(X >> 15), int32_t(Y >> 15)), w.checkerAt(X, Y));
-    });
+    walkRows(dst, box, w, w.b / 2, in, bg,
+             [&](uint32_t* out, int64_t X, int64_t Y, int64_t dX, int64_t dY, int64_t n) {
+               for (int64_t i = 0; i < n; ++i, X += dX, Y += dY)
+                 out[i] = overChecker(srcAt(src, int32_t(X >> 15), int32_t(Y >> 15)), w.checkerAt(X, Y));
+             });
   }
 }
 

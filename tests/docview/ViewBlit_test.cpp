@@ -2,6 +2,7 @@
 // (no incremental walk, no run split), and against hand-computed values of the
 // scales and colours the view is known for.
 #include "docview/ViewBlit.h"
+#include "pixels/TTC.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,7 @@ TEST(ViewBlit, EveryBlitterMatchesTheScalarModel) {
     const TViewGeometry g = viewOf({70, 53}, {61, 47}, v.scale, v.deg, v.flip);
     const int32_t level = g.GetImageIndex();
     const sSize ls = g.levelSize(level);
-    TMTC src(ls.x, ls.y);
+    TTC src(ls.x, ls.y, false);  // bottom-up, as the merged images are
     fillPattern(src, true);
     const SViewWalk w = SViewWalk::of(g, src, {});
     const Model model{src, w};
