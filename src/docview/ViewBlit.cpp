@@ -267,7 +267,8 @@ void SimpleZoomRot(TMTC& dst, const sBox& box, const SViewWalk& w, bool canvasVi
   if (canvasVisible) {
     walkRows(dst, box, w, w.b / 2, in, bg,
              [&](uint32_t* out, int64_t X, int64_t Y, int64_t dX, int64_t dY, int64_t n) {
-               if (dY == 0) {
+               if (n <= 0) return;
+      if (dY == 0) {
                  const uint32_t* row = reinterpret_cast<const uint32_t*>(src.pixel(0, int32_t(Y >> 15)));
                  for (int64_t i = 0; i < n; ++i, X += dX) out[i] = row[X >> 15];
                  return;

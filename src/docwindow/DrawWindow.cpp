@@ -491,6 +491,15 @@ bool TDrawWindow::correctPosition(float& X, float& Y, float, bool tablet) const 
   return true;
 }
 
+// The packet record is packed: its fields go through locals, never by reference.
+bool TDrawWindow::toPaper(TStrokePacket& APacket, float prs, bool tablet) const {
+  float x = APacket.x, y = APacket.y;
+  if (!correctPosition(x, y, prs, tablet)) return false;
+  APacket.x = x;
+  APacket.y = y;
+  return true;
+}
+
 void TDrawWindow::strokeBoxToScreen(const sBox& paperBox, bool now) {
   if (isEmptyBox(paperBox)) return;
   sBox vb = FView.PaperBox2ViewBox(paperBox, 0);
@@ -510,7 +519,7 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
   if (!isStrokingNow() &&
       ((FPacketShift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) || FSpaceDown))
     return;
-  if (AClientToPaper && !correctPosition(APacket.x, APacket.y, APacket.pressure, ATabletToClient)) return;
+  if (AClientToPaper && !toPaper(APacket, APacket.pressure, ATabletToClient)) return;
   csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
   const bool ghost = FGhostVis;
   EraseBrushGhost();
@@ -548,7 +557,7 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
 void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
                                bool AClientToPaper) {
   if (!FStroking || !FPaper || isEventPlaying()) return;
-  if (AClientToPaper && !correctPosition(APacket.x, APacket.y, 0, ATabletToClient)) return;
+  if (AClientToPaper && !toPaper(APacket, 0, ATabletToClient)) return;
   csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
   if (!isStrokingNow()) return;
   sBox lastBox{0, 0, 0, 0};

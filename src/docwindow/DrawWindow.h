@@ -183,6 +183,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void unhookSysMode();
   void setState(TDrawWindowStateFlag f, bool on);
   void strokeBoxToScreen(const sBox& paperBox, bool now);
+  bool toPaper(TStrokePacket& APacket, float prs, bool tablet) const;
   void displayClientView(const sBox& viewBox);
   void DrawBrushGhost(int32_t X, int32_t Y);
   void EraseBrushGhost();

@@ -31,9 +31,11 @@ TEST(DrawWindowScreen, ScreenShowsTheMergedImage) {
   if (std::getenv("ZV_SCREEN_INNER")) GTEST_SKIP() << "the inner run";
   if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string cmd =
-      "xvfb-run -a -s '-screen 0 800x600x24' env QT_QPA_PLATFORM=xcb ZV_SCREEN_INNER=1 /proc/" +
+      "xvfb-run -a -s '-screen 0 800x600x24' env QT_QPA_PLATFORM=xcb ZV_SCREEN_INNER=1 "
+      "ASAN_OPTIONS=detect_leaks=0 /proc/" +
       std::to_string(getpid()) + "/exe --gtest_filter=DrawWindowScreen.Inner";
-  // /proc/<pid>/exe names this program while it runs.
+  // /proc/<pid>/exe names this program while it runs. The X platform's own libraries
+  // (D-Bus) keep memory to the end, so leak checks stay with the offscreen tests.
   const int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0);
 }

@@ -27,8 +27,9 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "DrawWindow_test";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  // Never destroyed: Qt's own statics go first at exit.
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
 }
 
 TBrushParam pencil(float gamma = 1.0f, float diameter = 6) {
