@@ -304,3 +304,70 @@ TEST(DrawWindow, KeyboardRotationWrapsAndRedraws) {
   t.w->dispatchRotate(0, false);
   EXPECT_EQ(t.viewMismatches(), 0);
 }
+
+TEST(DrawWindow, TabletPacketsAreNormalised) {
+  app();
+  const struct {
+    double xTilt, yTilt;
+    QPointingDevice::PointerType type;
+    float altitude;
+  } cases[] = {{0, 0, QPointingDevice::PointerType::Pen, 1.0f},
+               {30, 40, QPointingDevice::PointerType::Pen, 40.0f / 90.0f},
+               {0, 0, QPointingDevice::PointerType::Eraser, -1.0f},
+               {60, 0, QPointingDevice::PointerType::Eraser, -30.0f / 90.0f}};
+  for (const auto& c : cases) {
+    QPointingDevice dev("pen", 7, QInputDevice::DeviceType::Stylus, c.type,
+                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+                            QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
+                        1, 3);
+    QTabletEvent e(QEvent::TabletMove, &dev, QPointF(5, 6), QPointF(105.25, 206.5), 0.5, float(c.xTilt),
+                   float(c.yTilt), 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::LeftButton);
+    const TNormalizePacket p = normalizeTabletEvent(e);
+    EXPECT_FLOAT_EQ(p.X, 105.25f);
+    EXPECT_FLOAT_EQ(p.Y, 206.5f);
+    EXPECT_FLOAT_EQ(p.NPressure, 0.5f);
+    EXPECT_NEAR(p.Altitude, c.altitude, 1e-6) << c.xTilt << "," << c.yTilt;
+  }
+  TNormalizePacket mouse;
+  mouse.Initialize();
+  EXPECT_EQ(mouse.NPressure, 0.0f);
+  EXPECT_EQ(mouse.Altitude, 1.0f);
+}
+
+TEST(DrawWindow, MouseDoesNotPaintWhileAPenIsNear) {
+  Win t;
+  QTabletEvent enter(QEvent::TabletEnterProximity, QPointingDevice::primaryPointingDevice(), QPointF(), QPointF(), 0,
+                     0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+  QApplication::sendEvent(qApp, &enter);
+  ASSERT_TRUE(tabletPenInProximity());
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, {120, 100}, Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(t.samples.empty());
+  QTabletEvent leave(QEvent::TabletLeaveProximity, QPointingDevice::primaryPointingDevice(), QPointF(), QPointF(), 0,
+                     0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+  QApplication::sendEvent(qApp, &leave);
+  EXPECT_FALSE(tabletPenInProximity());
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(t.samples.size(), 2u);
+}
+
+TEST(DrawWindow, TabletPressureAboveNothingBeginsAStroke) {
+  Win t;
+  // A move with pressure whose press was not seen still begins a stroke.
+  t.tablet(QEvent::TabletMove, {50, 50}, 0.5, Qt::LeftButton);
+  EXPECT_TRUE(t.w->isStrokingNow());
+  ASSERT_EQ(t.samples.size(), 1u);
+  EXPECT_EQ(t.samples[0].info, siBeginStroke);
+  t.tablet(QEvent::TabletMove, {60, 50}, 0.5, Qt::LeftButton);
+  // Pressure 0 ends it.
+  t.tablet(QEvent::TabletMove, {70, 50}, 0.0, Qt::NoButton);
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_EQ(t.samples.back().info, siEndStroke);
+  EXPECT_EQ(t.samples.back().pressure, 0.0f);
+  // Hovering without pressure paints nothing.
+  t.samples.clear();
+  t.tablet(QEvent::TabletMove, {80, 50}, 0.0, Qt::NoButton);
+  EXPECT_TRUE(t.samples.empty());
+}
