@@ -89,6 +89,12 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   installTabletProximityWatch();
+  FHorz = new QScrollBar(Qt::Horizontal, this);
+  FVert = new QScrollBar(Qt::Vertical, this);
+  FHorz->setCursor(Qt::ArrowCursor);
+  FVert->setCursor(Qt::ArrowCursor);
+  connect(FHorz, &QScrollBar::valueChanged, this, [this](int v) { onScroll(Qt::Horizontal, v); });
+  connect(FVert, &QScrollBar::valueChanged, this, [this](int v) { onScroll(Qt::Vertical, v); });
   restoreSmoothZoom();
   updateEventProcs();
 }
@@ -145,6 +151,7 @@ void TDrawWindow::UpdateFirstView() {
   }
   layoutViewport();
   ZoomAuto(false, false, true);
+  initScrollPos();
 }
 
 bool TDrawWindow::setModified(bool sw) {
@@ -203,8 +210,83 @@ void TDrawWindow::closeEvent(QCloseEvent* e) {
 
 // ---- layout and view ----------------------------------------------------------------
 
+void TDrawWindow::setShowScrollBar(bool on) {
+  FShowScrollBar = on;
+  layoutViewport();
+  update();
+}
+
 void TDrawWindow::layoutViewport() {
-  FView.FViewportSize = {std::max(0, width()), std::max(0, height())};
+  FLayingOut = true;
+  const int bw = FShowScrollBar ? FVert->sizeHint().width() : 0;
+  const int bh = FShowScrollBar ? FHorz->sizeHint().height() : 0;
+  const int vw = std::max(0, width() - bw), vh = std::max(0, height() - bh);
+  FView.FViewportSize = {vw, vh};
+  FHorz->setVisible(FShowScrollBar);
+  FVert->setVisible(FShowScrollBar);
+  if (FShowScrollBar) {
+    FHorz->setGeometry(0, vh, vw, bh);
+    FVert->setGeometry(vw, 0, bw, vh);
+  }
+  if (FPaper && FPaper->PaperSize().x > 0) {
+    const int32_t L = FView.GetImageIndex();
+    const double z = FView.GetZoomLevel(L);
+    const sSize ls = FView.levelSize(L);
+    const double c = FView.FViewCos, s = FView.FViewSin;
+    const double hw = double(nearestEven((ls.x / 2) * z)), hh = double(nearestEven(z * (ls.y / 2)));
+    double A = -1e300, B = -1e300;
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) {
+        A = std::max(A, sx * hw * c - sy * hh * s);
+        B = std::max(B, sx * hw * s + sy * hh * c);
+      }
+    const double E = FView.FViewCenter.x - ls.x * 16384.0, F = FView.FViewCenter.y - ls.y * 16384.0;
+    const double G = z * (E * c + F * s) / 32768.0;
+    const int hmax = std::max(0, int(std::ceil(2 * A)) + 2 * vw);
+    const int vmax = std::max(0, int(std::ceil(2 * std::fabs(B))) + 2 * vh);
+    FHorzPos = int(std::floor(vw / 2.0 + A + (FView.FViewFlipHorizontal ? -G : G) + 0.5));
+    FVertPos = int(std::floor(-z * (E * s - F * c) / 32768.0 + vh / 2.0 + std::fabs(B) + 0.5));
+    // Qt's maximum leaves the page out.
+    FHorz->setRange(0, std::max(0, hmax - vw));
+    FHorz->setPageStep(std::max(1, vw));
+    FHorz->setSingleStep(20);
+    FHorz->setValue(FHorzPos);
+    FVert->setRange(0, std::max(0, vmax - vh));
+    FVert->setPageStep(std::max(1, vh));
+    FVert->setSingleStep(20);
+    FVert->setValue(FVertPos);
+    FHorzPos = FHorz->value();
+    FVertPos = FVert->value();
+  }
+  FLayingOut = false;
+}
+
+void TDrawWindow::initScrollPos() {
+  FLayingOut = true;
+  FHorz->setValue((FHorz->maximum() - FHorz->minimum()) / 2);
+  FVert->setValue((FVert->maximum() - FVert->minimum()) / 2);
+  FHorzPos = FHorz->value();
+  FVertPos = FVert->value();
+  FLayingOut = false;
+}
+
+void TDrawWindow::onScroll(Qt::Orientation o, int value) {
+  if (FLayingOut || !FPaper) return;
+  int& last = o == Qt::Horizontal ? FHorzPos : FVertPos;
+  const int d = value - last;
+  last = value;
+  if (d == 0) return;
+  if (o == Qt::Horizontal)
+    ShiftPaperView(d, 0);
+  else
+    ShiftPaperView(0, d);
+}
+
+void TDrawWindow::paintScrollBarCorner(QPainter& p) {
+  if (!FShowScrollBar) return;
+  p.fillRect(QRect(FView.FViewportSize.x, FView.FViewportSize.y, width() - FView.FViewportSize.x,
+                   height() - FView.FViewportSize.y),
+             palette().button());
 }
 
 void TDrawWindow::resizeEvent(QResizeEvent*) {
@@ -321,6 +403,10 @@ void TDrawWindow::doRotate(int32_t AAngle) {
 void TDrawWindow::dispatchReverse() {
   FView.FViewFlipHorizontal = !FView.FViewFlipHorizontal;
   BltPaperView(nullptr);
+  FLayingOut = true;
+  FHorz->setValue(FHorz->maximum() - FHorz->value());  // Qt's maximum is already less the page
+  FHorzPos = FHorz->value();
+  FLayingOut = false;
   update();
 }
 
@@ -366,6 +452,7 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
   const int32_t vw = FView.FViewportSize.x, vh = FView.FViewportSize.y;
   if (!FPaperViewImage.isEnable() || std::abs(sx) >= vw || std::abs(sy) >= vh) {
     BltPaperView(nullptr);
+    layoutViewport();
     update();
     return;
   }
@@ -395,6 +482,7 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
     StretchZoomRot(FPaperViewImage, &hs, FView,
                    FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
                    FPaper && FPaper->isVisCanvasColor(), FColors);
+  layoutViewport();
   update();
 }
 
@@ -891,7 +979,9 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
   } else {
     p.fillRect(r, QColor::fromRgb(FColors.background));
   }
+  paintScrollBarCorner(p);
   if (FGhostVis) {
+    p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(QColor(133, 133, 133));
     p.setBrush(Qt::NoBrush);

@@ -3,6 +3,8 @@
 // strokes on the main thread and leaves the rest of the merged pyramid to the
 // window's own merge thread.
 #pragma once
+#include <QPainter>
+#include <QScrollBar>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -88,6 +90,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void BltPaperView(const sBox* AViewBox);
   void UpdateView();
   void layoutViewport();
+  void initScrollPos();
+  QScrollBar* HorzScrollBar() const { return FHorz; }
+  QScrollBar* VertScrollBar() const { return FVert; }
+  // The profile's showScrollBar.
+  void setShowScrollBar(bool on);
   bool ZoomIn(bool alt, int32_t cx, int32_t cy);
   bool ZoomOut(bool alt, int32_t cx, int32_t cy);
   void ZoomReset(bool alt);
@@ -161,6 +168,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void paintScrollBarCorner(QPainter& p);
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -221,6 +229,13 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool FGhostVis = false;
   QPoint FGhostPos;
   bool FSavingToFile = false, FLoadingFromFile = false;
+  // scroll bars
+  QScrollBar* FHorz = nullptr;
+  QScrollBar* FVert = nullptr;
+  bool FShowScrollBar = true;
+  bool FLayingOut = false;  // positions set by the layout are no user scroll
+  int FHorzPos = 0, FVertPos = 0;
+  void onScroll(Qt::Orientation o, int value);
 };
 
 }  // namespace zv

@@ -87,8 +87,9 @@ TEST(DrawWindowScreen, Inner) {
   if (const char* out = std::getenv("ZV_SCREEN_SAVE")) shot.save(QString::fromLocal8Bit(out));
   const TTC* merged = w.Paper()->GetMergedImage(0);
   int inside = 0, bad = 0, dark = 0;
-  for (int32_t y = 0; y < shot.height(); ++y)
-    for (int32_t x = 0; x < shot.width(); ++x) {
+  const sSize vp = w.View().FViewportSize;  // the scroll bars are not the picture
+  for (int32_t y = 0; y < vp.y; ++y)
+    for (int32_t x = 0; x < vp.x; ++x) {
       const TPoint p = w.View().ViewPos2PaperPosI({x, y}, 0);
       const QRgb s = shot.pixel(x, y);
       if (p.x < 0 || p.y < 0 || p.x >= merged->width() || p.y >= merged->height()) {

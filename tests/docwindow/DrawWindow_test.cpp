@@ -13,6 +13,7 @@
 #include <QTabletEvent>
 #include <QWheelEvent>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -92,8 +93,9 @@ struct Win {
     const TMTC& v = w->paperViewImage();
     const TTC* m = w->Paper()->GetMergedImage(0);
     int bad = 0;
-    for (int32_t y = 0; y < w->height(); ++y)
-      for (int32_t x = 0; x < w->width(); ++x) {
+    const sSize vp = w->View().FViewportSize;
+    for (int32_t y = 0; y < vp.y; ++y)
+      for (int32_t x = 0; x < vp.x; ++x) {
         const TPoint p = w->View().ViewPos2PaperPosI({x, y}, 0);
         if (p.x < 0 || p.y < 0 || p.x >= m->width() || p.y >= m->height()) continue;
         if ((v.getColor(x, y) & 0xFFFFFF) != (m->getColor(p.x, p.y) & 0xFFFFFF)) ++bad;
@@ -336,16 +338,16 @@ TEST(DrawWindow, TabletPacketsAreNormalised) {
 
 TEST(DrawWindow, MouseDoesNotPaintWhileAPenIsNear) {
   Win t;
-  QTabletEvent enter(QEvent::TabletEnterProximity, QPointingDevice::primaryPointingDevice(), QPointF(), QPointF(), 0,
-                     0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+  QTabletEvent enter(QEvent::TabletEnterProximity, QPointingDevice::primaryPointingDevice(), QPointF(),
+                     QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
   QApplication::sendEvent(qApp, &enter);
   ASSERT_TRUE(tabletPenInProximity());
   t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
   t.mouse(QEvent::MouseMove, {120, 100}, Qt::NoButton, Qt::LeftButton);
   t.mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton, Qt::NoButton);
   EXPECT_TRUE(t.samples.empty());
-  QTabletEvent leave(QEvent::TabletLeaveProximity, QPointingDevice::primaryPointingDevice(), QPointF(), QPointF(), 0,
-                     0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+  QTabletEvent leave(QEvent::TabletLeaveProximity, QPointingDevice::primaryPointingDevice(), QPointF(),
+                     QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
   QApplication::sendEvent(qApp, &leave);
   EXPECT_FALSE(tabletPenInProximity());
   t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
@@ -370,4 +372,36 @@ TEST(DrawWindow, TabletPressureAboveNothingBeginsAStroke) {
   t.samples.clear();
   t.tablet(QEvent::TabletMove, {80, 50}, 0.0, Qt::NoButton);
   EXPECT_TRUE(t.samples.empty());
+}
+
+TEST(DrawWindow, ScrollBarsFollowTheViewAndMoveIt) {
+  Win t(400, 300);
+  TDrawWindow& w = *t.w;
+  w.resize(321, 241);
+  QApplication::processEvents();
+  w.ChangeZoom(36000, false);
+  w.View().MoveToCenter();
+  w.layoutViewport();
+  const sSize vp = w.View().FViewportSize;
+  EXPECT_EQ(vp.x, 321 - w.VertScrollBar()->width());
+  EXPECT_EQ(vp.y, 241 - w.HorzScrollBar()->height());
+  // Centred at 100 %: the page starts half a viewport before the paper's half extent.
+  EXPECT_EQ(w.HorzScrollBar()->value(), int(std::floor(vp.x / 2.0 + 200 + 0.5)));
+  EXPECT_EQ(w.VertScrollBar()->value(), int(std::floor(vp.y / 2.0 + 150 + 0.5)));
+  EXPECT_EQ(w.HorzScrollBar()->maximum(), 400 + 2 * vp.x - vp.x);
+  // Scrolling right by 30 moves the paper 30 pixels left under the view.
+  const TPointF c0 = w.View().ViewPos2PaperPos(TPoint{vp.x / 2, vp.y / 2}, 0);
+  w.HorzScrollBar()->setValue(w.HorzScrollBar()->value() + 30);
+  const TPointF c1 = w.View().ViewPos2PaperPos(TPoint{vp.x / 2, vp.y / 2}, 0);
+  EXPECT_FLOAT_EQ(c1.x - c0.x, 30);
+  EXPECT_EQ(t.viewMismatches(), 0);
+  // A flip mirrors the horizontal position.
+  const int before = w.HorzScrollBar()->value();
+  w.dispatchReverse();
+  EXPECT_EQ(w.HorzScrollBar()->value(), w.HorzScrollBar()->maximum() - before);
+  EXPECT_EQ(t.viewMismatches(), 0);
+  // Without scroll bars the viewport is the whole client area.
+  w.setShowScrollBar(false);
+  EXPECT_EQ(w.View().FViewportSize.x, 321);
+  EXPECT_FALSE(w.HorzScrollBar()->isVisible());
 }
