@@ -708,10 +708,15 @@ void TDrawWindow::paintLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 
 void TDrawWindow::grabberDown(Qt::KeyboardModifiers, const QPoint* pos) {
   if (pos) FLastpos = *pos;
+  if (GetToolSubMode() == tskGrabberRotation) BeginRotate();
 }
 
 void TDrawWindow::grabberHold(Qt::KeyboardModifiers, const QPoint* pos) {
   if (!pos || *pos == FLastpos) return;
+  if (GetToolSubMode() == tskGrabberRotation) {
+    rotateViewByDrag(*pos);
+    return;
+  }
   // The paper follows the pointer.
   ShiftPaperView(FLastpos.x() - pos->x(), FLastpos.y() - pos->y());
   FLastpos = *pos;
@@ -719,7 +724,42 @@ void TDrawWindow::grabberHold(Qt::KeyboardModifiers, const QPoint* pos) {
 
 void TDrawWindow::grabberUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   grabberHold(Shift, pos);
+  if (hasState(stRotate)) EndRotate();
   if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
+}
+
+void TDrawWindow::rotateViewByDrag(QPoint pos) {
+  if (pos == FLastpos) return;
+  const QPoint origin(FView.FViewportSize.x / 2, FView.FViewportSize.y / 2);
+  const QPoint f = FFirstPos - origin, p = pos - origin;
+  double a = -std::atan2(double(f.x()) * p.y() - double(f.y()) * p.x(),
+                         double(f.x()) * p.x() + double(f.y()) * p.y());
+  if (FView.FViewFlipHorizontal) a = -a;
+  dispatchRotate(float((a + FBeginRotRad) * 180.0 / 3.14159265358979323846), !hasState(stRotate));
+  setState(stDirty, true);
+  FLastpos = pos;
+}
+
+bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat) {
+  if (FDragging) return false;
+  if (autoRepeat) return false;
+  const int32_t cmd = shortCuts
+                          ? shortCuts->getCommandFromKey(key, mods & Qt::ShiftModifier,
+                                                         mods & Qt::ControlModifier, mods & Qt::AltModifier)
+                          : 0;
+  const QPoint c(FView.FViewportSize.x / 2, FView.FViewportSize.y / 2);
+  switch (cmd) {
+    case kCmdZoomIn:
+    case kCmdZoomOut:
+      if (isMinimized()) return false;
+      if (cmd == kCmdZoomIn)
+        ZoomIn(true, c.x(), c.y());
+      else
+        ZoomOut(true, c.x(), c.y());
+      return true;
+    default:
+      return false;  // the main window's menus handle the rest
+  }
 }
 
 void TDrawWindow::trackMouse(Qt::KeyboardModifiers, const QPoint* pos) {
@@ -921,6 +961,7 @@ void TDrawWindow::tabletEvent(QTabletEvent* e) {
 
 void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
+  if (checkKeyboardAccelarator(e->key(), e->modifiers(), e->isAutoRepeat())) return;
   if (e->isAutoRepeat()) return;
   // The view keys of the window itself; the menus' shortcuts are the main window's.
   switch (e->key()) {

@@ -58,6 +58,16 @@ struct SEventProcs {
   void (TDrawWindow::*forceEnd)(const QPoint*);
 };
 
+// The shortcut table of the application shell: the command number of a key with its
+// modifiers, 0 for none. Without a shell no key has a command.
+class IShortCutSource {
+ public:
+  virtual ~IShortCutSource() = default;
+  virtual int32_t getCommandFromKey(int /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) const {
+    return 0;
+  }
+};
+
 class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   Q_OBJECT
 
@@ -165,6 +175,13 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void grabberUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void trackMouse(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void defaultForceEnd(const QPoint* pos);
+  void rotateViewByDrag(QPoint pos);
+
+  // ---- keys ----
+  static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329;
+  IShortCutSource* shortCuts = nullptr;
+  // True when the key was used for one of the window's own commands.
+  bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -405,3 +405,50 @@ TEST(DrawWindow, ScrollBarsFollowTheViewAndMoveIt) {
   EXPECT_EQ(w.View().FViewportSize.x, 321);
   EXPECT_FALSE(w.HorzScrollBar()->isVisible());
 }
+
+TEST(DrawWindow, MiddleDragRotatesWithTheRotationTool) {
+  Win t(200, 150, 1.0f, {300, 300});
+  t.w->mouseMBtnFunc = 1;  // rotation
+  const sSize vp = t.w->View().FViewportSize;
+  const QPoint c(vp.x / 2, vp.y / 2);
+  t.mouse(QEvent::MouseButtonPress, c + QPoint(100, 0), Qt::MiddleButton, Qt::MiddleButton);
+  EXPECT_TRUE(t.w->hasState(stRotate));
+  t.mouse(QEvent::MouseMove, c + QPoint(0, 100), Qt::NoButton, Qt::MiddleButton);  // a quarter turn clockwise
+  EXPECT_NEAR(t.w->View().FViewDegree, -90, 1e-3);
+  t.mouse(QEvent::MouseButtonRelease, c + QPoint(0, 100), Qt::MiddleButton, Qt::NoButton);
+  EXPECT_FALSE(t.w->hasState(stRotate));
+  EXPECT_EQ(t.w->GetToolSubMode(), tskDrawLocus);
+  EXPECT_TRUE(t.samples.empty());
+  // The paper turned with the pointer: its point right of the centre is now below it.
+  const TPointF right = t.w->View().ViewPos2PaperPos(TPoint{c.x(), c.y() + 40}, 0);
+  const TPointF mid = t.w->View().ViewPos2PaperPos(TPoint{c.x(), c.y()}, 0);
+  EXPECT_NEAR(right.x - mid.x, 40, 0.01);
+  EXPECT_NEAR(right.y - mid.y, 0, 0.01);
+  EXPECT_EQ(t.viewMismatches(), 0);
+}
+
+TEST(DrawWindow, ShortcutsZoomButNeverOnAutoRepeat) {
+  struct Keys : IShortCutSource {
+    int32_t getCommandFromKey(int key, bool, bool ctrl, bool) const override {
+      if (ctrl && key == Qt::Key_Plus) return TDrawWindow::kCmdZoomIn;
+      if (ctrl && key == Qt::Key_Minus) return TDrawWindow::kCmdZoomOut;
+      return 0;
+    }
+  } keys;
+  Win t;
+  t.w->shortCuts = &keys;
+  auto press = [&](int key, bool repeat) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier, QString(), repeat);
+    QApplication::sendEvent(t.w.get(), &e);
+  };
+  press(Qt::Key_Plus, false);
+  EXPECT_EQ(t.w->View().FViewScale, 48000);
+  press(Qt::Key_Plus, true);
+  EXPECT_EQ(t.w->View().FViewScale, 48000);
+  press(Qt::Key_Minus, false);
+  press(Qt::Key_Minus, false);
+  EXPECT_EQ(t.w->View().FViewScale, 27000);
+  press(Qt::Key_Plus, false);
+  press(Qt::Key_Plus, false);
+  EXPECT_EQ(t.w->View().FViewScale, 48000);
+}
