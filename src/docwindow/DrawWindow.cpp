@@ -146,7 +146,9 @@ void TDrawWindow::UpdateFirstView() {
   updateCaption();
   if (!isVisible() && isWindow()) {
     // A new top-level frame fits the paper at 100 % plus a margin, within the screen.
-    const QSize want(FView.FPaperSize.x + 24, FView.FPaperSize.y + 24);
+    const int bw = FShowScrollBar ? FVert->sizeHint().width() : 0;
+    const int bh = FShowScrollBar ? FHorz->sizeHint().height() : 0;
+    const QSize want(FView.FPaperSize.x + 24 + bw, FView.FPaperSize.y + 24 + bh);
     resize(want.boundedTo(QSize(1600, 1000)).expandedTo(QSize(200, 150)));
   }
   layoutViewport();
