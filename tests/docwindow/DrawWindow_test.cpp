@@ -121,17 +121,17 @@ TEST(DrawWindow, MouseStrokeRaisesItsPressuresToTheGamma) {
   t.mouse(QEvent::MouseMove, {130, 105}, Qt::NoButton, Qt::LeftButton);
   t.mouse(QEvent::MouseButtonRelease, {130, 105}, Qt::LeftButton, Qt::NoButton);
   ASSERT_EQ(t.samples.size(), 4u);
-  EXPECT_FLOAT_EQ(t.samples[0].pressure, 0.25f);
+  EXPECT_FLOAT_EQ(float(t.samples[0].pressure), 0.25f);
   EXPECT_EQ(t.samples[0].info, siBeginStroke);
-  EXPECT_FLOAT_EQ(t.samples[1].pressure, 1.0f);
-  EXPECT_FLOAT_EQ(t.samples[2].pressure, 1.0f);
-  EXPECT_FLOAT_EQ(t.samples[3].pressure, 0.0f);
+  EXPECT_FLOAT_EQ(float(t.samples[1].pressure), 1.0f);
+  EXPECT_FLOAT_EQ(float(t.samples[2].pressure), 1.0f);
+  EXPECT_FLOAT_EQ(float(t.samples[3].pressure), 0.0f);
   EXPECT_EQ(t.samples[3].info, siEndStroke);
   EXPECT_FALSE(t.w->isStrokingNow());
   EXPECT_TRUE(t.w->Paper()->Modified());
   // The sample landed where the view shows that paper point.
   const TPoint p = t.w->View().ViewPos2PaperPosI({100, 100}, 0);
-  EXPECT_NEAR(t.samples[0].x, p.x, 1.0);
+  EXPECT_NEAR(float(t.samples[0].x), p.x, 1.0);
   t.waitMerged();
   EXPECT_GT(t.darkMergedPixels(0), 20);
   EXPECT_GT(t.darkMergedPixels(2), 0);
@@ -183,7 +183,7 @@ TEST(DrawWindow, TabletStrokeShowsTheMergedImage) {
   ASSERT_FALSE(t.samples.empty());
   EXPECT_EQ(t.samples.front().info, siBeginStroke);
   EXPECT_EQ(t.samples.back().info, siEndStroke);
-  EXPECT_FLOAT_EQ(t.samples[1].pressure, 0.8f);
+  EXPECT_FLOAT_EQ(float(t.samples[1].pressure), 0.8f);
   t.waitMerged();
   EXPECT_GT(t.darkMergedPixels(0), 200);
   EXPECT_EQ(t.viewMismatches(), 0);
@@ -367,7 +367,7 @@ TEST(DrawWindow, TabletPressureAboveNothingBeginsAStroke) {
   t.tablet(QEvent::TabletMove, {70, 50}, 0.0, Qt::NoButton);
   EXPECT_FALSE(t.w->isStrokingNow());
   EXPECT_EQ(t.samples.back().info, siEndStroke);
-  EXPECT_EQ(t.samples.back().pressure, 0.0f);
+  EXPECT_EQ(float(t.samples.back().pressure), 0.0f);
   // Hovering without pressure paints nothing.
   t.samples.clear();
   t.tablet(QEvent::TabletMove, {80, 50}, 0.0, Qt::NoButton);
