@@ -23,7 +23,7 @@ struct Merge {
 
 class FakePaper : public IMergeTarget {
  public:
-  std::chrono::milliseconds delay{0};
+  std::atomic<int> delayMs{0};
   std::atomic<bool> inMerge{false};
   std::atomic<bool> stopSeen{false};
 
@@ -33,7 +33,7 @@ class FakePaper : public IMergeTarget {
       std::lock_guard<std::mutex> g(lock);
       log.push_back({level, box ? *box : sBox{-1, -1, -1, -1}});
     }
-    const auto end = std::chrono::steady_clock::now() + delay;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs.load());
     while (std::chrono::steady_clock::now() < end) {
       if (stop) {
         stopSeen = true;
@@ -138,7 +138,7 @@ TEST(MergeThread, NegativeCornersCountAsZero) {
 
 TEST(MergeThread, SecondRequestAbandonsThePassAndCoversTheUnion) {
   FakePaper paper;
-  paper.delay = 60ms;
+  paper.delayMs = 60;
   Host host;
   TUpdateMergedImageThread t(host, &paper);
   const sRect a{0, 0, 10, 10};
@@ -147,7 +147,7 @@ TEST(MergeThread, SecondRequestAbandonsThePassAndCoversTheUnion) {
   const sRect b{700, 700, 710, 720};
   t.request(&b, sRect{500, 500, 600, 600}, 0);
   EXPECT_EQ(t.UpdatePaperRect(), (sRect{0, 0, 710, 720}));  // the unfinished one grows
-  paper.delay = 0ms;
+  paper.delayMs = 0;
   waitIdle(t, paper);
   const auto m = paper.merges();
   // The first pass stopped after its first band; the second merged the union.
@@ -164,7 +164,7 @@ TEST(MergeThread, SecondRequestAbandonsThePassAndCoversTheUnion) {
 
 TEST(MergeThread, StopWaitsUntilThePassHasEnded) {
   FakePaper paper;
-  paper.delay = 2000ms;
+  paper.delayMs = 2000;
   Host host;
   TUpdateMergedImageThread t(host, &paper);
   t.request(nullptr, sRect{0, 0, 0, 0}, 0);
