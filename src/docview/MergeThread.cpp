@@ -24,7 +24,12 @@ TUpdateMergedImageThread::TUpdateMergedImageThread(IMergeThreadHost& host, IMerg
 
 TUpdateMergedImageThread::~TUpdateMergedImageThread() {
   FTerminated = true;
+  // The stop flag cuts a running level merge short, so closing a window never waits
+  // for a whole level of a large document.
+  IMergeTarget* p = target();
+  if (p) p->writeStopMergeFlag(true);
   if (FThread.joinable()) FThread.join();
+  if (p) p->writeStopMergeFlag(false);
 }
 
 IMergeTarget* TUpdateMergedImageThread::target() const {

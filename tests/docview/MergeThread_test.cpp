@@ -217,3 +217,18 @@ TEST(MergeThread, ViewModeAsksTheWindowToRecompose) {
   EXPECT_EQ(host.viewPass, 1);
   EXPECT_TRUE(paper.merges().empty());
 }
+
+TEST(MergeThread, DestroyingStopsALongPass) {
+  FakePaper paper;
+  paper.delayMs = 5000;
+  Host host;
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    TUpdateMergedImageThread t(host, &paper);
+    t.request(nullptr, sRect{0, 0, 0, 0}, 0);
+    while (!paper.inMerge) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(paper.stopSeen);
+  EXPECT_FALSE(paper.stop);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4000));
+}
