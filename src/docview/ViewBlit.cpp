@@ -268,7 +268,7 @@ void SimpleZoomRot(TMTC& dst, const sBox& box, const SViewWalk& w, bool canvasVi
     walkRows(dst, box, w, w.b / 2, in, bg,
              [&](uint32_t* out, int64_t X, int64_t Y, int64_t dX, int64_t dY, int64_t n) {
                if (n <= 0) return;
-      if (dY == 0) {
+               if (dY == 0) {
                  const uint32_t* row = reinterpret_cast<const uint32_t*>(src.pixel(0, int32_t(Y >> 15)));
                  for (int64_t i = 0; i < n; ++i, X += dX) out[i] = row[X >> 15];
                  return;
@@ -310,23 +310,37 @@ bool StretchZoomRot(TMTC& dst, const sBox* box, const TViewGeometry& g, const TM
     return true;
   }
   const SViewWalk w = SViewWalk::of(g, *level, colors);
-  switch (chooseBlitter(g, smoothZoom, antiAlias, canvasVisible)) {
-    case eViewBlitter::nearest:
-      SimpleZoomRot(dst, b, w, canvasVisible);
-      break;
-    case eViewBlitter::minifyOpaque:
-      smoothMinifyOpaque(dst, b, w);
-      break;
-    case eViewBlitter::minifyChecker:
-      smoothMinifyChecker(dst, b, w);
-      break;
-    case eViewBlitter::magnifyOpaque:
-      smoothMagnifyOpaque(dst, b, w);
-      break;
-    case eViewBlitter::magnifyChecker:
-      smoothMagnifyChecker(dst, b, w);
-      break;
+  const eViewBlitter kind = chooseBlitter(g, smoothZoom, antiAlias, canvasVisible);
+  auto draw = [&](const sBox& t) {
+    switch (kind) {
+      case eViewBlitter::nearest:
+        SimpleZoomRot(dst, t, w, canvasVisible);
+        break;
+      case eViewBlitter::minifyOpaque:
+        smoothMinifyOpaque(dst, t, w);
+        break;
+      case eViewBlitter::minifyChecker:
+        smoothMinifyChecker(dst, t, w);
+        break;
+      case eViewBlitter::magnifyOpaque:
+        smoothMagnifyOpaque(dst, t, w);
+        break;
+      case eViewBlitter::magnifyChecker:
+        smoothMagnifyChecker(dst, t, w);
+        break;
+    }
+  };
+  if (w.s == 0) {
+    draw(b);
+    return true;
   }
+  // A rotated row crosses many rows of the level: square tiles keep the source they
+  // read in the cache. Every pixel is converted from its own position, so the tiles
+  // draw exactly what one pass would.
+  constexpr int32_t kTile = 64;
+  for (int32_t y = b.y; y < b.y + b.h; y += kTile)
+    for (int32_t x = b.x; x < b.x + b.w; x += kTile)
+      draw(sBox{x, y, std::min(kTile, b.x + b.w - x), std::min(kTile, b.y + b.h - y)});
   return true;
 }
 

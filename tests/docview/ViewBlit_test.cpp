@@ -2,13 +2,14 @@
 // (no incremental walk, no run split), and against hand-computed values of the
 // scales and colours the view is known for.
 #include "docview/ViewBlit.h"
-#include "pixels/TTC.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "pixels/TTC.h"
 
 using namespace zv;
 
@@ -293,4 +294,18 @@ TEST(ViewBlit, OutsideThePaperIsBackgroundInEveryBlitter) {
   TMTC dst(20, 20);
   EXPECT_TRUE(StretchZoomRot(dst, nullptr, g, nullptr, true, true, true));
   EXPECT_EQ(dst.getColor(10, 10), 0xFFCCCCCCu);
+}
+
+TEST(ViewBlit, RotatedViewsDrawnInTilesEqualOnePass) {
+  const TViewGeometry g = viewOf({300, 260}, {211, 173}, 54000, 30, true);
+  TTC src(300, 260, false);
+  fillPattern(src, false);
+  const SViewWalk w = SViewWalk::of(g, src, {});
+  TMTC whole(211, 173), tiled(211, 173);
+  const sBox box{5, 3, 200, 165};
+  smoothMagnifyOpaque(whole, box, w);
+  ASSERT_TRUE(StretchZoomRot(tiled, &box, g, &src, true, true, true));
+  for (int32_t y = box.y; y < box.y + box.h; ++y)
+    for (int32_t x = box.x; x < box.x + box.w; ++x)
+      ASSERT_EQ(tiled.getColor(x, y), whole.getColor(x, y)) << x << "," << y;
 }
