@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   auto w = std::make_unique<TDrawWindow>(pen);
   const char* file = argc > 1 ? argv[1] : nullptr;
   if (!file || !openDocumentFile(*w, file)) {
-    if (!w->CreateNewPaper("untitled", kNewPaperWidth, kNewPaperHeight, kNewPaperDpi, false, false)) {
+    if (!w->CreateNewPaper(TDrawWindow::DefaultPaperName(false), kNewPaperWidth, kNewPaperHeight,
+                           kNewPaperDpi, false, false)) {
       std::fprintf(stderr, "zelvane: not enough memory for a new paper\n");
       return 1;
     }

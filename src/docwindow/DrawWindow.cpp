@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 namespace zv {
 
@@ -154,6 +156,18 @@ void TDrawWindow::UpdateFirstView() {
   layoutViewport();
   ZoomAuto(false, false, true);
   initScrollPos();
+}
+
+std::string TDrawWindow::DefaultPaperName(bool useDateFileName) {
+  static std::atomic<int32_t> untitled{0};
+  char buf[64];
+  if (useDateFileName) {
+    const QDate d = QDate::currentDate();
+    std::snprintf(buf, sizeof buf, "%4d-%.2d-%.2d", d.year(), d.month(), d.day());
+  } else {
+    std::snprintf(buf, sizeof buf, "Untitled-%d", int(++untitled));
+  }
+  return buf;
 }
 
 bool TDrawWindow::setModified(bool sw) {

@@ -83,6 +83,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool DeletePaper();
   void UpdateFirstView();
   bool setModified(bool sw);
+  // The name of a new, unsaved paper: today's date with the profile's
+  // useDateFileName, else the next number of the program's untitled papers.
+  static std::string DefaultPaperName(bool useDateFileName);
   TPaper* Paper() const { return FPaper.get(); }
   std::string filePath;
   // The close question; the answer is QMessageBox::Yes, No or Cancel.

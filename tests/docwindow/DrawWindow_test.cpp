@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -451,4 +452,13 @@ TEST(DrawWindow, ShortcutsZoomButNeverOnAutoRepeat) {
   press(Qt::Key_Plus, false);
   press(Qt::Key_Plus, false);
   EXPECT_EQ(t.w->View().FViewScale, 48000);
+}
+
+TEST(DrawWindow, NewPapersAreNamedByCounterOrDate) {
+  const std::string a = TDrawWindow::DefaultPaperName(false), b = TDrawWindow::DefaultPaperName(false);
+  EXPECT_EQ(a.rfind("Untitled-", 0), 0u);
+  EXPECT_EQ(std::stoi(b.substr(9)), std::stoi(a.substr(9)) + 1);
+  const std::string d = TDrawWindow::DefaultPaperName(true);
+  ASSERT_EQ(d.size(), 10u);
+  EXPECT_EQ(d, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
 }
