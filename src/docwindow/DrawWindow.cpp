@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTabletEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -146,13 +147,7 @@ void TDrawWindow::UpdateFirstView() {
   FView.updateShifts();
   FView.MoveToCenter();
   updateCaption();
-  if (!isVisible() && isWindow()) {
-    // A new top-level frame fits the paper at 100 % plus a margin, within the screen.
-    const int bw = FShowScrollBar ? FVert->sizeHint().width() : 0;
-    const int bh = FShowScrollBar ? FHorz->sizeHint().height() : 0;
-    const QSize want(FView.FPaperSize.x + 24 + bw, FView.FPaperSize.y + 24 + bh);
-    resize(want.boundedTo(QSize(1600, 1000)).expandedTo(QSize(200, 150)));
-  }
+  if (!isVisible()) formSizeCorrect();
   layoutViewport();
   ZoomAuto(false, false, true);
   initScrollPos();
@@ -360,7 +355,25 @@ void TDrawWindow::UpdateView() {
   }
 }
 
-void TDrawWindow::applyViewChange(bool, bool AUpdateView) {
+void TDrawWindow::formSizeCorrect() {
+  if (!isWindow() || isMaximized() || isMinimized() || isFullScreen()) return;
+  // The paper at the view's zoom plus a margin and the scroll bars, within the screen.
+  const double z0 = FView.GetZoomLevel();
+  const int bw = FShowScrollBar ? FVert->sizeHint().width() : 0;
+  const int bh = FShowScrollBar ? FHorz->sizeHint().height() : 0;
+  QSize limit(1600, 1000);
+  if (const QScreen* sc = screen()) {
+    const QRect a = sc->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    limit = a.size() - frame;
+  }
+  const QSize want(int(nearestEven(FView.FPaperSize.x * z0)) + 24 + bw,
+                   int(nearestEven(FView.FPaperSize.y * z0)) + 24 + bh);
+  resize(want.boundedTo(limit).expandedTo(QSize(160, 120)));
+}
+
+void TDrawWindow::applyViewChange(bool alt, bool AUpdateView) {
+  if (alt) formSizeCorrect();
   if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
   FView.settleCenter();
   layoutViewport();

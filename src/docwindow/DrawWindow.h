@@ -103,6 +103,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void BltPaperView(const sBox* AViewBox);
   void UpdateView();
   void layoutViewport();
+  // A top-level frame takes the size of the paper at the view's zoom (the window
+  // fitted to the paper), within the screen; maximised frames keep theirs.
+  void formSizeCorrect();
   void initScrollPos();
   QScrollBar* HorzScrollBar() const { return FHorz; }
   QScrollBar* VertScrollBar() const { return FVert; }

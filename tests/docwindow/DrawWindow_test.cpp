@@ -462,3 +462,16 @@ TEST(DrawWindow, NewPapersAreNamedByCounterOrDate) {
   ASSERT_EQ(d.size(), 10u);
   EXPECT_EQ(d, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
 }
+
+TEST(DrawWindow, ZoomWithTheWindowFittedToThePaper) {
+  Win t(200, 150);
+  const QSize before = t.w->size();
+  ASSERT_TRUE(t.w->ZoomIn(true, 50, 50));  // 133 %
+  QApplication::processEvents();
+  const int bw = t.w->VertScrollBar()->sizeHint().width();
+  EXPECT_EQ(t.w->width(), 267 + 24 + bw);  // 200 x 4/3 to the nearest pixel, margin, bar
+  EXPECT_GT(t.w->width(), before.width());
+  ASSERT_TRUE(t.w->ZoomOut(false, 50, 50));  // without alt the frame stays
+  QApplication::processEvents();
+  EXPECT_EQ(t.w->width(), 267 + 24 + bw);
+}
