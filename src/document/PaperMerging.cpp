@@ -329,6 +329,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
   CLayerMngr& L = *layerMngr;
   const int32_t n = L.getLayerCount();
   CWaitCursorScope cursor(*m_ownerDW);
+  const int32_t activeBefore = ActiveLayer();
   try {
     CLayerData& bottom = *L.getLayer(0);
     auto target = std::make_unique<CLayerData>(0, false);
@@ -384,7 +385,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     bool pushed = false;
     if (undo) {
       CUndoHeld obj = holdUndoLayerList(removed.get()), none;
-      pushed = pushUndo(obj, udcnComplexBindAllLayers, 0, L.index2id(0), 0, 0, none);
+      pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
       if (pushed)
         (void)removed.release();
       else
