@@ -251,10 +251,10 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
     if (current) {
       const bool shown = bVisCanvasCol;
       const bool swap = AFillCanvas != shown;
-      if (swap) {
-        bVisCanvasCol = AFillCanvas;
-        UpdateMergedImage(0, nullptr);
-      }
+      // Merged afresh: nothing guarantees that the picture already shows the last
+      // command (without a window no merge thread brings it up to date).
+      if (swap) bVisCanvasCol = AFillCanvas;
+      UpdateMergedImage(0, nullptr);
       TTC* m = GetMergedImage(0);
       bool ok = m && m->isEnable();
       if (ok) {
