@@ -249,24 +249,24 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
       break;
     }
     if (current) {
+      // Merged afresh into a picture of its own: nothing guarantees that the paper's
+      // picture already shows the last command (without a window no merge thread brings
+      // it up to date), and the paper's picture stays as it is, with or without the
+      // canvas colour, so it needs no second merge afterwards.
+      TMTC flat(m_paperSize.x, m_paperSize.y);
+      if (!flat.isEnable()) return false;
       const bool shown = bVisCanvasCol;
-      const bool swap = AFillCanvas != shown;
-      // Merged afresh: nothing guarantees that the picture already shows the last
-      // command (without a window no merge thread brings it up to date).
-      if (swap) bVisCanvasCol = AFillCanvas;
-      UpdateMergedImage(0, nullptr);
-      TTC* m = GetMergedImage(0);
-      bool ok = m && m->isEnable();
-      if (ok) {
-        sPos dp{0, 0};
-        sBox sb{0, 0, m_paperSize.x, m_paperSize.y};
-        ok = target->imageTC->bltFrom(*m, dp, sb, 255);
-      }
-      if (swap) {
+      bVisCanvasCol = AFillCanvas;
+      try {
+        MergeLayerEx(flat, 0, {0, 0}, {0, 0, m_paperSize.x, m_paperSize.y}, nullptr, nullptr, false);
+      } catch (...) {
         bVisCanvasCol = shown;
-        UpdateMergedImage(0, nullptr);
+        throw;
       }
-      if (!ok) return false;
+      bVisCanvasCol = shown;
+      sPos dp{0, 0};
+      sBox sb{0, 0, m_paperSize.x, m_paperSize.y};
+      if (!target->imageTC->bltFrom(flat, dp, sb, 255)) return false;
     } else {
       target->imageTC->fillImageAll(m_canvascolor & 0x00FFFFFFu);
       target->imageTC->setAlphaAll(0);
