@@ -695,6 +695,22 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventMultipleLayersRotate270Before5512(const std::vector<int32_t>& l, bool u) {
     return EventMultipleLayersTransform(l, 4, true, u);
   }
+  // The mirrors inside selection mask AMaskIndex: pixels outside the selection stay.
+  bool flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t AMaskIndex, bool vertical,
+                           bool before5512, bool AUndo);
+  bool EventMultipleLayersFlipHorizontally(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, false, false, u);
+  }
+  bool EventMultipleLayersFlipVertically(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, true, false, u);
+  }
+  bool EventMultipleLayersFlipHorizontallyBefore5512(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, false, true, u);
+  }
+  bool EventMultipleLayersFlipVerticallyBefore5512(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, true, true, u);
+  }
+  CMaskData* undoReplaceSelMask(int32_t idx, CMaskData* md) override;
   // The box the contents of a list of layers share and where a turn puts it.
   static sRect turnedBox(const sRect& C);
 

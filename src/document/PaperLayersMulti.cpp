@@ -11,8 +11,10 @@
 
 #include "document/Paper.h"
 #include "document/undoComplex.h"
+#include "pixels/BlendPut.h"
 #include "pixels/channelResample.h"
 #include "pixels/exUtils.h"
+#include "pixels/mask2Mngr.h"
 
 namespace zv {
 
@@ -591,6 +593,8 @@ bool TPaper::FlipSelectedLayersHorizontally() {
   std::vector<int32_t> l;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
     if (CanDragMoveLayerImage(i)) l.push_back(i);
+  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
+    return EventMultipleLayersFlipHorizontally(l, maskMngr->getCurIndex(), true);
   return EventMultipleLayersFlipHorizontally(l, true);
 }
 
@@ -598,6 +602,8 @@ bool TPaper::FlipSelectedLayersVertically() {
   std::vector<int32_t> l;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
     if (CanDragMoveLayerImage(i)) l.push_back(i);
+  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
+    return EventMultipleLayersFlipVertically(l, maskMngr->getCurIndex(), true);
   return EventMultipleLayersFlipVertically(l, true);
 }
 
@@ -708,6 +714,158 @@ bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList
       (void)removed.release();
     else
       (void)obj.detach();
+  }
+  if (removed)
+    for (CLayerData* l : *removed) delete l;
+  if (FFlowImage) SetFlow(FFlowImage.get(), ActiveLayer(), true);
+  return ok;
+}
+
+}  // namespace zv
+
+namespace zv {
+
+CMaskData* TPaper::undoReplaceSelMask(int32_t idx, CMaskData* md) {
+  if (!maskMngr || !md || !maskMngr->hasMask(idx)) return nullptr;
+  CMaskData* old = maskMngr->replaceAt(idx, std::unique_ptr<CMaskData>(md)).release();
+  maskMngr->updatePreview(md);
+  return old;
+}
+
+namespace {
+
+inline uint8_t scaleAlpha(uint32_t a, uint32_t m) {
+  return uint8_t((a * m * 32897u) >> 23);
+}
+
+}  // namespace
+
+bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t AMaskIndex, bool vertical,
+                                 bool before5512, bool AUndo) {
+  CMaskData* md = maskMngr ? maskMngr->getMask(AMaskIndex) : nullptr;
+  sRect R;
+  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(R) || isEmpty(R)) return false;
+  const int32_t n = layerMngr->getLayerCount();
+  // The selection's own value at a paper point, 0 outside its image.
+  auto sel = [md](int32_t x, int32_t y) {
+    const int32_t v = md->getMaskValue(x, y);
+    return uint32_t(v < 0 ? 0 : v);
+  };
+  auto mirror = [&](int32_t x, int32_t y, int32_t& mx, int32_t& my) {
+    mx = vertical ? x : R.x0 + R.x1 - 1 - x;
+    my = vertical ? R.y0 + R.y1 - 1 - y : y;
+  };
+  std::vector<int32_t> idx;
+  for (int32_t i = 0; i < n; ++i)
+    if (listed(AIndexList, i)) idx.push_back(i);
+  bool first = true;
+  sRect C{0, 0, 0, 0};
+  std::vector<sRect> rects;
+  for (int32_t i : idx) {
+    const sRect r = layerMngr->getLayer(i)->layerType() == ltRaster ? layerContentRect(i) : sRect{0, 0, 0, 0};
+    rects.push_back(r);
+    addArea(C, first, r);
+  }
+  if (first)
+    C = R;
+  else
+    unionRect(C, R);
+  std::unique_ptr<CMaskData> newMask;
+  std::vector<std::unique_ptr<CLayerData>> built(static_cast<size_t>(n));
+  try {
+    // The selection mirrored within R.
+    newMask = std::make_unique<CMaskData>(*md);
+    if (!newMask->hasMask()) throw std::bad_alloc();
+    CBlockVCH& dst = *newMask->Image();
+    const TPoint vp = md->viewPosition();
+    for (int32_t y = R.y0; y < R.y1; ++y)
+      for (int32_t x = R.x0; x < R.x1; ++x) {
+        int32_t mx, my;
+        mirror(x, y, mx, my);
+        const int32_t ix = x + vp.x, iy = y + vp.y;
+        if (ix >= 0 && iy >= 0 && ix < dst.Width() && iy < dst.Height()) dst.setPixel(ix, iy, sel(mx, my));
+      }
+    newMask->updateMipmap();
+    for (size_t k = 0; k < idx.size(); ++k) {
+      if (isEmpty(rects[k])) continue;
+      CLayerData& old = *layerMngr->getLayer(idx[k]);
+      sRect E;
+      old.getLayerRect(E);
+      unionRect(E, R);
+      auto nl = std::make_unique<CLayerData>(old.index, false);
+      if (!nl->createLayer(E.x1 - E.x0, E.y1 - E.y0, layerMngr->FMaxPreviewSize.x, old.GetMode(), ltRaster))
+        throw std::bad_alloc();
+      nl->ViewPos = {-E.x0, -E.y0};
+      nl->viewSize = old.viewSize;
+      if (before5512) {
+        nl->title = old.title;
+      } else {
+        nl->copyAttr(old, true);
+        nl->SetLayerParam(&old.FLayerParam);
+      }
+      nl->__setUniqueID(old.uniqueID);
+      CBlockVMTC& src = *old.imageTC;
+      CBlockVMTC& out = *nl->imageTC;
+      auto at = [&](int32_t x, int32_t y) { return src.getColor2(x + old.ViewPos.x, y + old.ViewPos.y); };
+      // The unselected part stays where it was.
+      sRect oe;
+      old.getLayerRect(oe);
+      for (int32_t y = oe.y0; y < oe.y1; ++y)
+        for (int32_t x = oe.x0; x < oe.x1; ++x) {
+          const uint32_t c = at(x, y);
+          const uint32_t keep = 255 - sel(x, y);
+          if (keep == 255) {
+            if (c >> 24) out.setPixel(x - E.x0, y - E.y0, c);
+            continue;
+          }
+          out.setPixel(x - E.x0, y - E.y0, (c & 0x00FFFFFFu) | uint32_t(scaleAlpha(c >> 24, keep)) << 24);
+        }
+      // The selected part, mirrored within R, over it.
+      for (int32_t y = R.y0; y < R.y1; ++y)
+        for (int32_t x = R.x0; x < R.x1; ++x) {
+          int32_t mx, my;
+          mirror(x, y, mx, my);
+          const uint32_t c = at(mx, my);
+          const uint8_t a = scaleAlpha(c >> 24, sel(mx, my));
+          if (!a) continue;
+          sBGRA* p = out.seekPixel(x - E.x0, y - E.y0);
+          if (p) PutColorOnTransparentA(p, (c & 0x00FFFFFFu) | uint32_t(a) << 24, 255);
+        }
+      out.shrinkMemory(true);
+      nl->updateMipmapCaches(true);
+      nl->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+      nl->updatePreview();
+      built[size_t(idx[k])] = std::move(nl);
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+  auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
+  for (int32_t i = 0; i < n; ++i)
+    if (built[size_t(i)])
+      (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(built[size_t(i)])).release();
+  layerMngr->renumberIndex();
+  std::unique_ptr<CMaskData> oldMask(undoReplaceSelMask(AMaskIndex, newMask.release()));
+  FLastUpdateRect = R;
+  bool ok = true;
+  if (AUndo) {
+    if (recording())
+      eventRecorder->pushEventLayersCmd(before5512 ? (vertical ? 135 : 133) : (vertical ? 147 : 145),
+                                        uint16_t(std::max(ActiveLayer(), 0)), eventIndexList(idx),
+                                        uint32_t(AMaskIndex));
+    CUndoHeld obj = holdUndoLayerList(removed.get());
+    CUndoHeld data = CUndoHeld::own(oldMask.get());
+    ok = pushUndo(
+        obj, vertical ? udcnComplexFlipSelectedLayersVertically : udcnComplexFlipSelectedLayersHorizontally,
+        ActiveLayer(), AMaskIndex, 0, 0, rectToBox(C), data);
+    if (ok) {
+      (void)removed.release();
+      (void)oldMask.release();
+    } else {
+      (void)obj.detach();
+      (void)data.detach();
+    }
   }
   if (removed)
     for (CLayerData* l : *removed) delete l;

@@ -10,6 +10,7 @@
 #include "document/layer2.h"
 #include "document/undoComplex.h"
 #include "document/undoMngrEx.h"
+#include "pixels/mask2.h"
 
 namespace zv {
 
@@ -184,7 +185,14 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
     case udcnComplexRotateSelectedLayers180:
     case udcnComplexRotateSelectedLayers270: {
       auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list || !exchangeByIndex(*L, *list)) return false;
+      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(valOf(r, 1)))) return false;
+      if (!exchangeByIndex(*L, *list)) return false;
+      if (auto* held = r.dataPtr.as<CMaskData>()) {
+        CMaskData* out = ownerPaper->undoReplaceSelMask(valOf(r, 1), held);
+        if (!out) return false;
+        (void)r.dataPtr.detach();
+        r.dataPtr = CUndoHeld::own(out);
+      }
       break;
     }
     default:

@@ -43,6 +43,13 @@ struct Doc {
     }
     L.getLayer(2)->setOpacity(128);
     L.getLayer(4)->setVisible(false);
+    // A selection over paper (14, 6) .. (34, 20), soft at its left edge.
+    auto sel = std::make_unique<CMaskData>(0, 64, 48);
+    for (int32_t y = 6; y < 20; ++y)
+      for (int32_t x = 14; x < 34; ++x) sel->Image()->setPixel(x, y, x < 17 ? 100u : 255u);
+    sel->updateMipmap();
+    p.__getMaskMngr()->insertMask(0, std::move(sel));
+    p.__getMaskMngr()->setCurIndex(0);
     p.EventLayerActive(p.FlowImage(), 3, emLayerImage);
   }
   CLayerMngr& L() { return *p.__getLayerMngr(); }
@@ -416,4 +423,29 @@ TEST(PaperLayers, GroupLevelOnInsert) {
   e.p.getLayerData(3)->setGroupLevel(0);
   ASSERT_TRUE(e.p.eventLayerAdd(e.p.FlowImage(), 3, 8, 8, LM_STD, 255, true, true));
   EXPECT_EQ(e.p.getLayerData(3)->groupLevel, 2);
+}
+
+// Inside a selection only selected pixels move (mirrored within the selection's box);
+// the selection itself is mirrored too.
+TEST(PaperLayers, MirrorInsideSelection) {
+  Doc d;
+  CLayerData& before = *d.p.getLayerData(1);  // patch (9, 8) .. (19, 15)
+  const uint32_t c1 = before.imageTC->getColor(10 + before.ViewPos.x, 10 + before.ViewPos.y);
+  ASSERT_TRUE(d.p.EventMultipleLayersFlipHorizontally({1}, 0, true));
+  CLayerData& l = *d.p.getLayerData(1);
+  auto at = [&](int32_t x, int32_t y) { return l.imageTC->getColor2(x + l.ViewPos.x, y + l.ViewPos.y); };
+  // Outside the selection: unchanged.
+  EXPECT_EQ(at(10, 10), c1);
+  EXPECT_EQ(at(12, 14), c1);
+  // Selected, fully: (18, 10) comes from nothing at 14 + 34 - 1 - 18 = 29; so it is clear.
+  EXPECT_EQ(at(18, 10) >> 24, 0u);
+  // (29, 10) receives (18, 10), selected fully.
+  EXPECT_EQ(at(29, 10), c1);
+  // (31, 10) receives (16, 10), selected at 100: alpha 255 * 100 / 255.
+  EXPECT_EQ(at(31, 10) >> 24, 100u);
+  // (16, 10) keeps the unselected share of its own pixel: 255 - 100.
+  EXPECT_EQ(at(16, 10) >> 24, 155u);
+  CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+  EXPECT_EQ(m.getMaskValue(32, 10), 100);
+  EXPECT_EQ(m.getMaskValue(15, 10), 255);
 }
