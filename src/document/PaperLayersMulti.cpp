@@ -337,7 +337,7 @@ bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<in
   }
   // Plans run top down, so inserting above a lower entry never shifts a higher plan.
   for (auto& p : plans) {
-    for (auto it = p.items.rbegin(); it != p.items.rend(); ++it) layerMngr->insertAt(p.at + 1, *it);
+    for (CLayerData* c : p.items) layerMngr->insertAt(p.at + 1, c);  // top first: each goes below the last
   }
   layerMngr->renumberIndex();
   for (auto& p : plans) copies->insert(copies->end(), p.items.begin(), p.items.end());

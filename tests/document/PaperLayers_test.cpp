@@ -449,3 +449,127 @@ TEST(PaperLayers, MirrorInsideSelection) {
   EXPECT_EQ(m.getMaskValue(32, 10), 100);
   EXPECT_EQ(m.getMaskValue(15, 10), 255);
 }
+
+namespace {
+
+// Doc with a set around a new layer: 0 bg, 1 a(1), 2 set begin, 3 "in", 4 set end "set",
+// 5 b+c, ... (the first document's layers 2 .. 5 now at 5 .. 8).
+struct SetDoc : Doc {
+  SetDoc() {
+    CLayerMngr& M = L();
+    M.InsertLayerSet(2, LM_STD, "set", 255, true);
+    M.insertLayer(3, 64, 48, LM_STD, false, 255, true);
+    M.getLayer(3)->title = "in";
+    M.getLayer(3)->clearImage();
+    M.getLayer(3)->fillAlpha(0);
+    patch(*M.getLayer(3), {40, 30, 8, 8}, 0xFF112233u);
+    p.EventLayerActive(p.FlowImage(), 6, emLayerImage);
+  }
+};
+
+bool pairedSets(TPaper& p) {
+  CLayerMngr& L = *p.__getLayerMngr();
+  for (int32_t i = 0; i < L.getLayerCount(); ++i) {
+    CLayerData* l = L.getLayer(i);
+    if (l->layerType() == ltSetEnd && (!l->layerSetPair() || l->layerSetPair()->layerSetPair() != l))
+      return false;
+  }
+  return L.checkLayerSetPairs();
+}
+
+}  // namespace
+
+TEST(PaperLayers, SetsMoveAsAWhole) {
+  using Cmd = std::function<bool(TPaper&)>;
+  struct Case {
+    const char* name;
+    Cmd run;
+    const char* order;
+  } cases[] = {
+      {"duplicate a set", [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {4}, true); },
+       "bg,a(1),</Layer Set>,in,set,</Layer Set>,in,set,b+c,[d],e\\f,g.h"},
+      {"delete a set",
+       [](TPaper& p) {
+         return p.EventMultipleLayersDelete(p.FlowImage(), {4, 3}, true);
+       },
+       "bg,a(1),b+c,[d],e\\f,g.h"},
+      {"insert a set",
+       [](TPaper& p) {
+         return p.EventMultipleLayersInsert(p.FlowImage(), {4, 7}, 0, true);
+       },
+       "</Layer Set>,in,set,e\\f,bg,a(1),b+c,[d],g.h"},
+      {"drop into a set",
+       [](TPaper& p) {
+         return p.EventMultipleLayersDrop(p.FlowImage(), {0, 6}, 4, true);
+       },
+       "a(1),</Layer Set>,bg,in,[d],set,b+c,e\\f,g.h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDoc d;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t e0 = d.events();
+    ASSERT_TRUE(c.run(d.p));
+    EXPECT_EQ(d.order(), c.order);
+    EXPECT_TRUE(pairedSets(d.p));
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_EQ(d.events(), e0 + 1);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_TRUE(pairedSets(d.p));
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_TRUE(pairedSets(d.p));
+  }
+  // One half of a set is never deleted, copied or moved alone.
+  SetDoc d;
+  EXPECT_FALSE(d.p.EventLayerDelete(d.p.FlowImage(), 4, true));
+  EXPECT_FALSE(d.p.EventLayerDelete(d.p.FlowImage(), 2, true));
+  EXPECT_FALSE(d.p.eventLayerCopy(d.p.FlowImage(), 4, true));
+  EXPECT_FALSE(d.p.EventLayerInsert(d.p.FlowImage(), 2, 0, true));
+  EXPECT_TRUE(pairedSets(d.p));
+}
+
+// A layer that covers the paper with margin only changes its view position; one whose
+// edge would enter the paper is rebuilt larger.
+TEST(PaperLayers, MoveShiftsOrRebuilds) {
+  Doc d;
+  CLayerMngr& L = d.L();
+  L.insertLayer(6, 100, 80, LM_STD, false, 255, true);
+  CLayerData* big = L.getLayer(6);
+  big->ViewPos = {10, 10};
+  EXPECT_EQ(d.p.calcLayerMoveState(*big, 3, 2), 0);
+  ASSERT_TRUE(d.p.EventMultipleLayersMove(d.p.FlowImage(), {6}, 3, 2, false, true));
+  EXPECT_EQ(L.getLayer(6), big);
+  EXPECT_EQ(big->ViewPos.x, 7);
+  EXPECT_EQ(big->ViewPos.y, 8);
+  CLayerData* small = L.getLayer(1);
+  const uint32_t c = small->imageTC->getColor(10, 10);
+  EXPECT_EQ(d.p.calcLayerMoveState(*small, 5, 0), 1);
+  ASSERT_TRUE(d.p.EventMultipleLayersMove(d.p.FlowImage(), {1}, 5, 0, true, true));
+  CLayerData& moved = *L.getLayer(1);
+  EXPECT_NE(&moved, small);
+  EXPECT_EQ(moved.imageTC->getColor2(15 + moved.ViewPos.x, 10 + moved.ViewPos.y), c);
+  // The selection moved with it.
+  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(21, 10), 100);
+  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(22, 10), 255);
+  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(38, 10), 255);
+}
+
+// Lock transparency refreshes the tool window's layer view.
+TEST(PaperLayers, LockTransparencyRefreshesLayerView) {
+  struct Host : CHeadlessPaperHost {
+    int refreshed = 0;
+    void updateLayerView() override { ++refreshed; }
+  } host;
+  Doc d;
+  d.p.setOwner(&host);
+  ASSERT_TRUE(d.p.eventLayerMaskProtected(-1, -1, true));
+  EXPECT_TRUE(d.p.getLayerData(3)->MaskProtected());
+  EXPECT_EQ(host.refreshed, 1);
+  ASSERT_TRUE(d.p.eventLayerMaskProtected(3, 1, true));
+  EXPECT_TRUE(d.p.getLayerData(3)->MaskProtected());
+  d.p.setOwner(nullptr);
+}
