@@ -11,6 +11,7 @@
 #include "document/Paper.h"
 #include "document/undoData.h"
 #include "paperHash.h"
+#include "platform/Status.h"
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -572,4 +573,41 @@ TEST(PaperLayers, LockTransparencyRefreshesLayerView) {
   ASSERT_TRUE(d.p.eventLayerMaskProtected(3, 1, true));
   EXPECT_TRUE(d.p.getLayerData(3)->MaskProtected());
   d.p.setOwner(nullptr);
+}
+
+// Two opaque layers, red under blue over the same box, in a pass-through set at opacity
+// 128 over white. Blending the set's result at half strength (the current and the
+// pass-through-copy forms) gives green (255 * 127 / 255) = 127 where they overlap; halving
+// each member's opacity instead (the opacity-stack form, versions up to 0x40000) gives red
+// at half over white, then blue at half over that: green 127 * 127 / 255 = 63 and blue
+// 127 * 127 / 255 + 128 = 191 instead of 255.
+TEST(PaperLayers, MergeVisibleFormsByVersion) {
+  struct Case {
+    uint32_t ver;
+    int green, blue;
+  } cases[] = {{0xC0000u, 127, 255}, {0x90000u, 127, 255}, {0x40000u, 63, 191}};
+  for (auto [ver, green, blue] : cases) {
+    SCOPED_TRACE(ver);
+    CHeadlessPaperHost host;
+    TPaper p(&host, 32, 32);
+    ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 16, 16, 0, false, false), ST_OK);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.getLayer(0)->imageTC->FillAll(0xFFFFFFFFu);
+    L.getLayer(0)->updateMipmapCaches(true);
+    const int32_t end = L.InsertLayerSet(1, LM_PASSTHROUGH, "s", 255, true);
+    ASSERT_EQ(end, 2);
+    L.getLayer(2)->setOpacity(128);
+    L.getLayer(1)->setOpacity(128);
+    for (uint32_t c : {0xFFFF0000u, 0xFF0000FFu}) {
+      const int32_t i = L.insertLayer(L.setEndOf(1), 16, 16, LM_STD, false, 255, true);
+      L.getLayer(i)->imageTC->FillAll(c);
+      L.getLayer(i)->updateMipmapCaches(true);
+    }
+    ASSERT_EQ(L.getLayer(4)->layerType(), ltSetEnd);
+    ASSERT_TRUE(p.eventAllVisibleLayerMerge(p.FlowImage(), true, ver, true));
+    ASSERT_EQ(p.getLayerCount(), 1);
+    const uint32_t px = p.getLayerData(0)->imageTC->getColor(5, 5);
+    EXPECT_NEAR(int((px >> 8) & 0xFF), green, 2);
+    EXPECT_NEAR(int(px & 0xFF), blue, 2);
+  }
 }
