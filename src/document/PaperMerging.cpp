@@ -253,20 +253,27 @@ bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas,
       // picture already shows the last command (without a window no merge thread brings
       // it up to date), and the paper's picture stays as it is, with or without the
       // canvas colour, so it needs no second merge afterwards.
-      TMTC flat(m_paperSize.x, m_paperSize.y);
-      if (!flat.isEnable()) return false;
+      // In bands of rows, so the picture never needs a whole flat copy of the paper.
+      constexpr int32_t kBandRows = 256;
+      TMTC band(m_paperSize.x, std::min(kBandRows, m_paperSize.y));
+      if (!band.isEnable()) return false;
       const bool shown = bVisCanvasCol;
       bVisCanvasCol = AFillCanvas;
+      bool ok = true;
       try {
-        MergeLayerEx(flat, 0, {0, 0}, {0, 0, m_paperSize.x, m_paperSize.y}, nullptr, nullptr, false);
+        for (int32_t y = 0; ok && y < m_paperSize.y; y += kBandRows) {
+          const int32_t h = std::min(kBandRows, m_paperSize.y - y);
+          MergeLayerEx(band, 0, {0, 0}, {0, y, m_paperSize.x, h}, nullptr, nullptr, false);
+          sPos dp{0, y};
+          sBox sb{0, 0, m_paperSize.x, h};
+          ok = target->imageTC->bltFrom(band, dp, sb, 255);
+        }
       } catch (...) {
         bVisCanvasCol = shown;
         throw;
       }
       bVisCanvasCol = shown;
-      sPos dp{0, 0};
-      sBox sb{0, 0, m_paperSize.x, m_paperSize.y};
-      if (!target->imageTC->bltFrom(flat, dp, sb, 255)) return false;
+      if (!ok) return false;
     } else {
       target->imageTC->fillImageAll(m_canvascolor & 0x00FFFFFFu);
       target->imageTC->setAlphaAll(0);
