@@ -3,6 +3,7 @@
 // A rebuilt layer's record keeps, per layer index, the version not in the document;
 // each restore trades it with the one in the document, so undo and redo are the same
 // exchange.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +37,23 @@ bool exchangeByIndex(CLayerMngr& L, TUndoLayerList& list) {
   }
   L.renumberIndex();
   return true;
+}
+
+sBox layerBox(const CLayerData* l) {
+  if (!l) return {0, 0, 0, 0};
+  const sSize sz = l->imageSize();
+  return {0, 0, sz.x, sz.y};
+}
+
+void offsetRectBy(sRect& r, int32_t dx, int32_t dy) {
+  r.x0 += dx;
+  r.x1 += dx;
+  r.y0 += dy;
+  r.y1 += dy;
+}
+
+CUndoHeld holdLayer(CLayerData* l) {
+  return holdUndoLayer(l);
 }
 
 }  // namespace
@@ -94,6 +112,75 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataPtr = std::move(APointer);
       return rec;
     }
+    case udcnComplexMoveLayerPos:
+    case udcnComplexRasterizeTextLayer: {
+      // The old layer held; the new one, in the document, found by its identifier.
+      const int32_t i = L->findLayer(int32_t(n1));
+      if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
+      r.layerID = int32_t(n1);
+      r.layerIdx = int32_t(n0);
+      setValOf(r, 0, n0);
+      setValOf(r, 1, 1);
+      r.setBox(layerBox(L->getLayer(i)));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexProperties:
+    case udcnComplexMergeLayerMask: {
+      if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = cn == udcnComplexMergeLayerMask ? L->index2id(int32_t(n0)) : int32_t(n1);
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      setValOf(r, 2, n2);
+      setValOf(r, 3, n3);
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexSwitchLayerMaskEnabled:
+    case udcnComplexAddLayerMask:
+    case udcnComplexDeleteLayerMask: {
+      if (!L->chkIndex(int32_t(n0))) return nullptr;
+      if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      setValOf(r, 2, n2);
+      setValOf(r, 3, n3);
+      if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexParallelMoveLayerMask: {
+      auto* l = AObject.as<CLayerData>();
+      if (!l || L->findLayer(l->uniqueID) < 0) return nullptr;
+      r.layerIdx = L->findLayer(l->uniqueID);
+      r.layerID = l->uniqueID;
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      setValOf(r, 2, n2);
+      setValOf(r, 3, n3);
+      return rec;  // the layer stays the document's: not held
+    }
+    case udcnComplexLinkLayer:
+      if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      setValOf(r, 2, n2);
+      setValOf(r, 3, n3);
+      return rec;
+    case udcnComplexLayerReleaseClippingGroup:
+      if (!L->chkIndex(int32_t(n1))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n1));
+      setValOf(r, 0, n1);
+      setValOf(r, 1, n2);
+      setValOf(r, 2, n3);
+      r.setBox(layerBox(L->getLayer(int32_t(n1))));
+      return rec;
     default:
       return nullptr;
   }
@@ -194,6 +281,125 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
         r.dataPtr = CUndoHeld::own(out);
       }
       break;
+    }
+    case udcnComplexMoveLayerPos:
+    case udcnComplexRasterizeTextLayer: {
+      // Both ways the held layer and the one in the document trade places.
+      auto* held = r.dataObj.as<CLayerData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0 || valOf(r, 1) == 0) return false;
+      (void)r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      r.layerID = held->uniqueID;
+      r.setBox(layerBox(out.get()));
+      r.dataObj = holdLayer(out.release());
+      setValOf(r, 2, valOf(r, 2) == 0 ? 1 : 0);
+      idx = i;
+      box = layerBox(held);
+      return true;  // bNowRedo stays
+    }
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexProperties:
+    case udcnComplexMergeLayerMask: {
+      auto* held = r.dataObj.as<CLayerData>();
+      if (!held || !L->chkIndex(r.layerIdx)) return false;
+      (void)r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(r.layerIdx, std::unique_ptr<CLayerData>(held));
+      r.dataObj = holdLayer(out.release());
+      L->renumberIndex();
+      if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
+      break;
+    }
+    case udcnComplexSwitchLayerMaskEnabled: {
+      if (!L->chkIndex(valOf(r, 0))) return false;
+      TLayerMaskData& m = L->getLayer(valOf(r, 0))->readLayerMaskData();
+      m.Enabled = !m.Enabled;
+      break;
+    }
+    case udcnComplexAddLayerMask:
+    case udcnComplexDeleteLayerMask: {
+      if (!L->chkIndex(valOf(r, 0))) return false;
+      CLayerData& l = *L->getLayer(valOf(r, 0));
+      // Undo of an add and redo of a delete take the mask off; the others put it back.
+      const bool detach = (r.cmdName == udcnComplexAddLayerMask) != redo;
+      if (detach) {
+        if (!l.HasLayerMask()) return false;
+        auto held = std::make_unique<TLayerMaskData>();
+        l.DetachLayerMask(*held);
+        r.dataPtr = CUndoHeld::own(held.release());
+      } else {
+        auto* held = r.dataPtr.as<TLayerMaskData>();
+        if (!held) return false;
+        l.AttachLayerMask(*held);
+        r.dataPtr.release();
+      }
+      idx = valOf(r, 0);
+      r.bNowRedo = !r.bNowRedo;
+      r.getBox(box);
+      return true;
+    }
+    case udcnComplexParallelMoveLayerMask: {
+      const int32_t i = L->findLayer(r.layerID);
+      if (i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      const int32_t dx = valOf(r, 1), dy = valOf(r, 2);
+      const TPoint mp = l.readMaskViewPos();
+      l.writeMaskViewPos({mp.x + dx, mp.y + dy});
+      l.UpdateMaskPreview();
+      if (valOf(r, 3) & 0xFF) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(valOf(r, 0))) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x - dx, p.y - dy});
+        }
+      }
+      setValOf(r, 1, -dx);
+      setValOf(r, 2, -dy);
+      break;
+    }
+    case udcnComplexLinkLayer: {
+      const int32_t a = valOf(r, 0), b = valOf(r, 2);
+      if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
+      const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
+      L->getLayer(a)->setLinkIndex(valOf(r, 1));
+      L->getLayer(b)->setLinkIndex(valOf(r, 3));
+      setValOf(r, 1, la);
+      setValOf(r, 3, lb);
+      idx = r.layerIdx;
+      return true;  // bNowRedo stays, the box is the caller's
+    }
+    case udcnComplexLayerReleaseClippingGroup: {
+      const int32_t base = valOf(r, 0), count = valOf(r, 2);
+      if (!L->chkIndex(base)) return false;
+      if (!redo) {
+        L->getLayer(base)->ChangeUnderLyrClip(valOf(r, 1) != 0);
+        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
+          CLayerData& m = *L->getLayer(base + i);
+          m.ChangeUnderLyrClip(true);
+          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
+        }
+        r.getBox(box);
+      } else {
+        L->getLayer(base)->ChangeUnderLyrClip(false);
+        sRect u{0, 0, 0, 0};
+        bool first = true;
+        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
+          CLayerData& m = *L->getLayer(base + i);
+          m.ChangeUnderLyrClip(false);
+          sRect c;
+          if (m.findRect(c)) {
+            offsetRectBy(c, -m.ViewPos.x, -m.ViewPos.y);
+            if (first)
+              u = c, first = false;
+            else
+              u = {std::min(u.x0, c.x0), std::min(u.y0, c.y0), std::max(u.x1, c.x1), std::max(u.y1, c.y1)};
+          }
+          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
+        }
+        box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
+      }
+      r.bNowRedo = !r.bNowRedo;
+      idx = L->getCurIndex();
+      return true;
     }
     default:
       return false;

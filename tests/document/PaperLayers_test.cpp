@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "document/undoComplex.h"
 #include "document/undoData.h"
 #include "paperHash.h"
 #include "platform/Status.h"
@@ -609,5 +610,105 @@ TEST(PaperLayers, MergeVisibleFormsByVersion) {
     const uint32_t px = p.getLayerData(0)->imageTC->getColor(5, 5);
     EXPECT_NEAR(int((px >> 8) & 0xFF), green, 2);
     EXPECT_NEAR(int(px & 0xFF), blue, 2);
+  }
+}
+
+// The records other commands push when they replace a layer, change its mask, links or
+// clipping: each change is made here as its command makes it, the record pushed, and
+// undo and redo must give back the exact states before and after.
+TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
+  using Cmd = std::function<bool(TPaper&)>;
+  auto replaced = [](TPaper& p, udCmdName cn, bool byId) {
+    CLayerMngr& L = *p.__getLayerMngr();
+    auto n = std::make_unique<CLayerData>(1, false);
+    if (!n->createLayer(*L.getLayer(1))) return false;
+    n->ViewPos = {n->ViewPos.x - 4, n->ViewPos.y + 3};
+    n->setOpacity(77);
+    const int32_t id = n->uniqueID;
+    CUndoHeld old = holdUndoLayer(L.__replaceLayerData(1, std::move(n)).release()), none;
+    return p.pushUndo(old, cn, 1, id, byId ? 1 : 0, 0, sBox{0, 0, 8, 8}, none);
+  };
+  auto withMask = [](TPaper& p) {
+    p.getLayerData(1)->CreateLayerMask(lmReveal);
+    p.getLayerData(1)->GetLayerMask(0)->setPixel(3, 3, 9);
+    p.getLayerData(1)->UpdateMaskMipmapCaches();
+  };
+  struct Case {
+    const char* name;
+    Cmd run;
+    bool masked = true;  // layer 1 has a layer mask before
+  } cases[] = {
+      {"layer moved (52)", [&](TPaper& p) { return replaced(p, udcnComplexMoveLayerPos, true); }},
+      {"text rasterised (66)", [&](TPaper& p) { return replaced(p, udcnComplexRasterizeTextLayer, true); }},
+      {"cut outside (67)", [&](TPaper& p) { return replaced(p, udcnComplexCutOutsideLayer, false); }},
+      {"properties (69)", [&](TPaper& p) { return replaced(p, udcnComplexProperties, false); }},
+      {"mask merged (80)", [&](TPaper& p) { return replaced(p, udcnComplexMergeLayerMask, false); }},
+      {"mask added (77)",
+       [&](TPaper& p) {
+         withMask(p);
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexAddLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+       },
+       false},
+      {"mask deleted (79)",
+       [&](TPaper& p) {
+         auto held = std::make_unique<TLayerMaskData>();
+         p.getLayerData(1)->DetachLayerMask(*held);
+         CUndoHeld obj, data = CUndoHeld::own(held.release());
+         return p.pushUndo(obj, udcnComplexDeleteLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, data);
+       }},
+      {"mask switched (83)",
+       [&](TPaper& p) {
+         TLayerMaskData& m = p.getLayerData(1)->readLayerMaskData();
+         m.Enabled = !m.Enabled;
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexSwitchLayerMaskEnabled, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"mask moved (82)",
+       [&](TPaper& p) {
+         CLayerData& l = *p.getLayerData(1);
+         const TPoint mp = l.readMaskViewPos();
+         l.writeMaskViewPos({mp.x - 6, mp.y + 2});
+         CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), none;
+         return p.pushUndo(obj, udcnComplexParallelMoveLayerMask, 0, 6, -2, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"linked (84)",
+       [&](TPaper& p) {
+         p.getLayerData(1)->setLinkIndex(5);
+         p.getLayerData(4)->setLinkIndex(5);
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexLinkLayer, 1, 0, 4, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"clipping released (40)",
+       [&](TPaper& p) {
+         p.getLayerData(2)->ChangeUnderLyrClip(false);
+         p.getLayerData(3)->ChangeUnderLyrClip(false);
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexLayerReleaseClippingGroup, 1, 1, 0, 2, sBox{0, 0, 4, 4}, none);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    if (c.masked) {  // for the delete, the switch and the move
+      withMask(d.p);
+      d.p.getLayerData(1)->readLayerMaskData().Enabled = true;
+    }
+    d.p.getLayerData(2)->ChangeUnderLyrClip(true);  // for the release
+    d.p.getLayerData(3)->ChangeUnderLyrClip(true);
+    d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);  // the commands act on the active layer
+    const uint64_t before = hashDoc(d.p);
+    ASSERT_TRUE(c.run(d.p));
+    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);  // stands for the command's own event
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
   }
 }
