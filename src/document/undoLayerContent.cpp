@@ -163,6 +163,51 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       setValOf(r, 3, n3);
       return rec;  // the layer stays the document's: not held
     }
+    case udcnComplexMoveLayersPos:
+    case udcnComplexMoveLayersSelectPos:
+    case udcnComplexMoveLayersSelectArea:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos: {
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const int32_t*>(n1);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setValOf(r, 0, ofs[0]);
+      setValOf(r, 1, ofs[1]);
+      setValOf(r, 2, n2);
+      r.setBox(layerBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos: {
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const int32_t*>(n2);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0)) || n1 < 0) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setValOf(r, 0, n1);
+      setValOf(r, 1, ofs[0]);
+      setValOf(r, 2, ofs[1]);
+      setValOf(r, 3, n3);
+      r.setBox(layerBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayerMask: {
+      auto* l = AObject.as<CLayerData>();
+      const int32_t i = l ? L->findLayer(l->uniqueID) : -1;
+      if (i < 0 || !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = i;
+      r.layerID = l->uniqueID;
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      setValOf(r, 2, n2);
+      setValOf(r, 3, n3);
+      r.dataPtr = std::move(APointer);
+      return rec;  // the layer stays the document's: not held
+    }
     case udcnComplexLinkLayer:
       if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
       r.layerIdx = int32_t(n0);
@@ -355,6 +400,95 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       setValOf(r, 1, -dx);
       setValOf(r, 2, -dy);
       break;
+    }
+    case udcnComplexMoveLayersPos:
+    case udcnComplexMoveLayersSelectPos:
+    case udcnComplexMoveLayersSelectArea:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos:
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      const int cn = r.cmdName;
+      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
+      const bool link = cn == udcnComplexMoveLayerLinkPos || cn == udcnComplexMoveLayerLinkSelPos;
+      const int32_t s = redo ? 1 : -1;
+      const TPoint o =
+          group ? TPoint{s * valOf(r, 1), s * valOf(r, 2)} : TPoint{s * valOf(r, 0), s * valOf(r, 1)};
+      const int32_t head = r.layerIdx;
+      if (!L->chkIndex(head)) return false;
+      auto exchange = [&](size_t k, int32_t at) {
+        (*list)[k] = L->__replaceLayerData(at, std::unique_ptr<CLayerData>((*list)[k])).release();
+      };
+      if (group) {
+        const int32_t n = valOf(r, 0);
+        for (int32_t k = 0; k < n && L->chkIndex(head + k); ++k) {
+          if (size_t(k) < list->size() && (*list)[size_t(k)])
+            exchange(size_t(k), head + k);
+          else
+            L->getLayer(head + k)->moveParallel(o);
+        }
+      } else {
+        for (size_t k = 0; k < list->size(); ++k) {
+          const int32_t i = int32_t(k);
+          CLayerData* entry = (*list)[k];
+          if (link) {
+            if (entry) {
+              if (L->chkIndex(entry->index)) exchange(k, entry->index);
+            } else if (L->chkIndex(i) && (i == head || L->isLinked(i, head))) {
+              L->getLayer(i)->moveParallel(o);
+            }
+            continue;
+          }
+          if (!L->chkIndex(i) || !L->canMoveTogether(head, i)) continue;
+          CLayerData& l = *L->getLayer(i);
+          if (l.layerType() == ltRaster) {
+            if (entry)
+              exchange(k, i);
+            else if (cn != udcnComplexMoveLayersSelectArea)
+              l.moveParallel(o);
+          } else if (l.layerType() == ltText && cn != udcnComplexMoveLayersSelectArea) {
+            l.moveText(o.x, o.y);
+          }
+        }
+      }
+      L->renumberIndex();
+      const bool withSel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
+                           cn == udcnComplexMoveLayerLinkSelPos || cn == udcnComplexMoveLayerGroupSelPos;
+      if (withSel) {
+        const int32_t mi = group ? valOf(r, 3) : valOf(r, 2);
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(mi); m && m->undoHasData()) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x - o.x, p.y - o.y});
+        }
+      }
+      if (group || link) r.setBox(layerBox(L->getLayer(head)));
+      break;
+    }
+    case udcnComplexMoveLayerMask: {
+      auto* held = r.dataPtr.as<TLayerMaskData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      TLayerMaskData now;
+      l.DetachLayerMask(now);
+      l.AttachLayerMask(*held);
+      *held = std::move(now);
+      l.UpdateMaskPreview();
+      const int32_t dx = valOf(r, 1), dy = valOf(r, 2);
+      if (valOf(r, 3) & 0xFF) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(valOf(r, 0))) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x + dx, p.y + dy});
+        }
+      }
+      setValOf(r, 1, -dx);
+      setValOf(r, 2, -dy);
+      idx = i;
+      r.bNowRedo = !r.bNowRedo;
+      r.getBox(box);
+      return true;
     }
     case udcnComplexLinkLayer: {
       const int32_t a = valOf(r, 0), b = valOf(r, 2);

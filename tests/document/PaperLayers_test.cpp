@@ -628,6 +628,29 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     CUndoHeld old = holdUndoLayer(L.__replaceLayerData(1, std::move(n)).release()), none;
     return p.pushUndo(old, cn, 1, id, byId ? 1 : 0, 0, sBox{0, 0, 8, 8}, none);
   };
+  // Layer 1 moved by (4, 2): in place, or (rebuilt) replaced by a moved copy; the selection
+  // moves along for the commands that take it.
+  auto movedLayers = [](TPaper& p, udCmdName cn, bool rebuilt) {
+    static const int32_t ofs[2] = {4, 2};
+    CLayerMngr& L = *p.__getLayerMngr();
+    auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
+    if (rebuilt) {
+      auto n = std::make_unique<CLayerData>(1, false);
+      if (!n->createLayer(*L.getLayer(1))) return false;
+      n->moveParallel({4, 2});
+      (*list)[1] = L.__replaceLayerData(1, std::move(n)).release();
+    } else {
+      L.getLayer(1)->moveParallel({4, 2});
+    }
+    const bool sel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
+                     cn == udcnComplexMoveLayerLinkSelPos;
+    if (sel) {
+      CMaskData& m = *p.__getMaskMngr()->getMask(0);
+      m.setViewPosition({m.viewPosition().x - 4, m.viewPosition().y - 2});
+    }
+    CUndoHeld obj = holdUndoLayerList(list), none;
+    return p.pushUndo(obj, cn, 1, intptr_t(ofs), 0, 0, sBox{0, 0, 4, 4}, none);
+  };
   auto withMask = [](TPaper& p) {
     p.getLayerData(1)->CreateLayerMask(lmReveal);
     p.getLayerData(1)->GetLayerMask(0)->setPixel(3, 3, 9);
@@ -671,6 +694,34 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
          l.writeMaskViewPos({mp.x - 6, mp.y + 2});
          CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), none;
          return p.pushUndo(obj, udcnComplexParallelMoveLayerMask, 0, 6, -2, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"layers moved (54)", [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersPos, false); }},
+      {"layers and selection moved (55)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectPos, false); }},
+      {"selected area moved (56)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectArea, true); }},
+      {"linked layers moved (85)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkPos, false); }},
+      {"linked layers and selection moved (86)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkSelPos, true); }},
+      {"group moved (64)",
+       [&](TPaper& p) {
+         static const int32_t ofs[2] = {-3, 5};
+         p.getLayerData(1)->moveParallel({-3, 5});
+         p.getLayerData(2)->moveParallel({-3, 5});
+         CUndoHeld obj = holdUndoLayerList(new TUndoLayerList(2, nullptr)), none;
+         return p.pushUndo(obj, udcnComplexMoveLayerGroupPos, 1, 2, intptr_t(ofs), 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"layer mask moved (81)",
+       [&](TPaper& p) {
+         CLayerData& l = *p.getLayerData(1);
+         auto held = std::make_unique<TLayerMaskData>();
+         l.DetachLayerMask(*held);
+         if (!l.CreateLayerMask(held.get(), 5, -2)) return false;
+         CMaskData& sel = *p.__getMaskMngr()->getMask(0);
+         sel.setViewPosition({sel.viewPosition().x - 5, sel.viewPosition().y + 2});
+         CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), data = CUndoHeld::own(held.release());
+         return p.pushUndo(obj, udcnComplexMoveLayerMask, 0, 5, -2, 1, sBox{0, 0, 4, 4}, data);
        }},
       {"linked (84)",
        [&](TPaper& p) {
