@@ -195,6 +195,28 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       r.dataObj = std::move(AObject);
       return rec;
     }
+    case udcnComplexTransformLayer: {
+      if (!AObject.as<TUndoLayerList>() || (APointer && !APointer.as<CMaskData>())) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      // The update rectangle, packed: left and top in n2, right and bottom in n3.
+      const int32_t x0 = int16_t(uint32_t(n2) & 0xFFFF), y0 = int16_t(uint32_t(n2) >> 16);
+      const int32_t x1 = int16_t(uint32_t(n3) & 0xFFFF), y1 = int16_t(uint32_t(n3) >> 16);
+      r.setBox({x0, y0, x1 - x0, y1 - y0});
+      r.dataObj = std::move(AObject);
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexCutOutsideLayerset:
+      if (!AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      r.dataObj = std::move(AObject);
+      return rec;
     case udcnComplexMoveLayerMask: {
       auto* l = AObject.as<CLayerData>();
       const int32_t i = l ? L->findLayer(l->uniqueID) : -1;
@@ -465,6 +487,34 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       }
       if (group || link) r.setBox(layerBox(L->getLayer(head)));
       break;
+    }
+    case udcnComplexTransformLayer: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(valOf(r, 1)))) return false;
+      if (!exchangeByIndex(*L, *list)) return false;
+      if (auto* held = r.dataPtr.as<CMaskData>()) {
+        CMaskData* out = ownerPaper->undoReplaceSelMask(valOf(r, 1), held);
+        if (!out) return false;
+        (void)r.dataPtr.detach();
+        r.dataPtr = CUndoHeld::own(out);
+      }
+      break;
+    }
+    case udcnComplexCutOutsideLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      for (CLayerData* e : *list)
+        if (e && !L->chkIndex(e->index)) return false;
+      for (CLayerData*& e : *list)
+        if (e) {
+          const int32_t at = e->index;
+          e = L->__replaceLayerData(at, std::unique_ptr<CLayerData>(e)).release();
+        }
+      L->renumberIndex();
+      r.bNowRedo = !r.bNowRedo;
+      idx = int32_t(list->size()) - 1;
+      box = {0, 0, 0, 0};
+      return true;
     }
     case udcnComplexMoveLayerMask: {
       auto* held = r.dataPtr.as<TLayerMaskData>();

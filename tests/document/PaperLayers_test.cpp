@@ -763,3 +763,62 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
     EXPECT_EQ(hashDoc(d.p), before);
   }
 }
+
+// A free transform of layers 1 and 3 with the selection (42), and a cut outside a set
+// that replaced its member (75): undo and redo give back the exact states.
+TEST(PaperLayers, TransformAndSetCutRecords) {
+  auto copyOf = [](CLayerData& l, TPoint shift) {
+    auto n = std::make_unique<CLayerData>(l.index, false);
+    n->createLayer(l);
+    n->moveParallel(shift);
+    return n;
+  };
+  {
+    Doc d;
+    d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);
+    const uint64_t before = hashDoc(d.p);
+    CLayerMngr& L = d.L();
+    auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
+    for (int32_t i : {1, 3})
+      (*list)[size_t(i)] = L.__replaceLayerData(i, copyOf(*L.getLayer(i), {7, -3})).release();
+    auto sel = std::make_unique<CMaskData>(*d.p.__getMaskMngr()->getMask(0));
+    sel->setViewPosition({sel->viewPosition().x - 7, sel->viewPosition().y + 3});
+    CMaskData* old = d.p.undoReplaceSelMask(0, sel.release());
+    ASSERT_NE(old, nullptr);
+    CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(old);
+    const intptr_t lt = (uint32_t(uint16_t(-2)) << 16) | 3u, rb = (uint32_t(50) << 16) | 60u;
+    ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexTransformLayer, 1, 0, lt, rb, data));
+    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);
+    const uint64_t after = hashDoc(d.p);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+  {
+    SetDoc d;
+    d.p.EventLayerActive(d.p.FlowImage(), 4, emLayerImage);
+    const uint64_t before = hashDoc(d.p);
+    CLayerMngr& L = d.L();
+    auto* list = new TUndoLayerList;
+    auto cut = copyOf(*L.getLayer(3), {0, 0});
+    cut->imageTC->setPixel(41, 31, 0);
+    list->push_back(L.__replaceLayerData(3, std::move(cut)).release());
+    list->push_back(nullptr);
+    list->push_back(nullptr);
+    CUndoHeld obj = holdUndoLayerList(list), none;
+    ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexCutOutsideLayerset, 4, L.index2id(4), 0, 0, none));
+    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_TRUE(pairedSets(d.p));
+  }
+}
