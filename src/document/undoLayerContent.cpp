@@ -85,7 +85,8 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       return rec;
     }
     case udcnComplexMoveSelectedLayers:
-    case udcnComplexMoveSelectedLayersMask: {
+    case udcnComplexMoveSelectedLayersMask:
+    case udcnComplexMoveSelectedLayersSelectedArea: {
       auto* list = AObject.as<TUndoLayerList>();
       const auto* ofs = reinterpret_cast<const int32_t*>(n1);
       if (!list || !ofs || !APointer.as<std::vector<int32_t>>()) return nullptr;
@@ -294,7 +295,19 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       break;
     }
     case udcnComplexMoveSelectedLayers:
-    case udcnComplexMoveSelectedLayersMask: {
+    case udcnComplexMoveSelectedLayersMask:
+    case udcnComplexMoveSelectedLayersSelectedArea: {
+      const bool area = r.cmdName == udcnComplexMoveSelectedLayersSelectedArea;
+      // A text layer or set end with an entry trades layer masks with it (the entry holds
+      // the other version of the mask).
+      auto tradeMasks = [](CLayerData& a, CLayerData& b) {
+        TLayerMaskData ma, mb;
+        a.DetachLayerMask(ma);
+        b.DetachLayerMask(mb);
+        a.AttachLayerMask(mb);
+        b.AttachLayerMask(ma);
+        a.UpdateMaskPreview();
+      };
       auto* list = r.dataObj.as<TUndoLayerList>();
       auto* moved = r.dataPtr.as<std::vector<int32_t>>();
       if (!list || !moved) return false;
@@ -315,17 +328,28 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
             }
             break;
           case ltText:
-            l.moveText(o.x, o.y);
+            if (entry) {
+              TLayerMaskData m;
+              l.DetachLayerMask(m);
+              if (!area) l.moveText(o.x, o.y);
+              l.AttachLayerMask(m);
+              tradeMasks(l, *entry);
+            } else if (!area) {
+              l.moveText(o.x, o.y);
+            }
             break;
           case ltSetEnd:
-            if (l.HasLayerMask() && l.readLinkMask()) l.OffsetLayerMask(o.x, o.y);
+            if (entry)
+              tradeMasks(l, *entry);
+            else if (l.HasLayerMask() && l.readLinkMask())
+              l.OffsetLayerMask(o.x, o.y);
             break;
           default:
             break;
         }
       }
       L->renumberIndex();
-      if (r.cmdName == udcnComplexMoveSelectedLayersMask) {
+      if (r.cmdName != udcnComplexMoveSelectedLayers) {
         if (IUndoSelMask* m = ownerPaper->undoMaskAt(valOf(r, 2)); m && m->undoHasData()) {
           const TPoint p = m->undoViewPos();
           m->undoSetViewPos({p.x - o.x, p.y - o.y});

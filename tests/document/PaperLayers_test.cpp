@@ -704,6 +704,21 @@ TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
        [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkPos, false); }},
       {"linked layers and selection moved (86)",
        [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkSelPos, true); }},
+      {"selected area of selected layers moved (101)",
+       [&](TPaper& p) {
+         static const int32_t ofs[2] = {6, 1};
+         CLayerMngr& L = *p.__getLayerMngr();
+         auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
+         auto n = std::make_unique<CLayerData>(1, false);
+         if (!n->createLayer(*L.getLayer(1))) return false;
+         n->imageTC->setPixel(12, 12, 0xFF123456u);
+         (*list)[1] = L.__replaceLayerData(1, std::move(n)).release();
+         CMaskData& m = *p.__getMaskMngr()->getMask(0);
+         m.setViewPosition({m.viewPosition().x - 6, m.viewPosition().y - 1});
+         CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(new std::vector<int32_t>{1});
+         return p.pushUndo(obj, udcnComplexMoveSelectedLayersSelectedArea, 1, intptr_t(ofs), 0, 0,
+                           sBox{0, 0, 4, 4}, data);
+       }},
       {"group moved (64)",
        [&](TPaper& p) {
          static const int32_t ofs[2] = {-3, 5};
