@@ -40,6 +40,8 @@ struct SLayerParam {
 using TLayerParamTable = SLayerParam[LM_COUNT];
 
 // Row of the program's table; none for a mode (masked to 7 bits) above 22.
+// A layer title (UTF-8) as the records and events hold it.
+std::u16string titleToUtf16(const std::string& s);
 const SLayerParam* getLayerParam(uint32_t mode);
 void getLayerModeName(uint32_t mode, std::string& name);
 // Replaces red, green and blue of every pixel by the mode's neutral colour; alpha kept.

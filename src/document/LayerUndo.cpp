@@ -97,6 +97,8 @@ std::string utf16ToUtf8(const std::u16string& s) {
 
 }  // namespace
 
+std::u16string titleToUtf16(const std::string& s) { return utf8ToUtf16(s); }
+
 CBlockVMTC* CLayerData::undoImage(int32_t level) {
   if (level < 0 || level >= int32_t(FImages.size())) return nullptr;
   return FImages[size_t(level)].get();

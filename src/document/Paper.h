@@ -588,6 +588,153 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool undoMoveMask(TPoint pos) override;
   void undoUpdateMaskPreviews() override;
 
+  // ======== Layer structure: add, delete, copy, move, rename (PaperLayers.cpp) ========
+  bool CanLayerAdd(int32_t chklm) const;
+  bool CanLayerDelete() const;
+  bool eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
+                     bool undo);
+  bool eventLayerAdd(TFlowImage* flow, TLayerMode lm, bool undo);
+  bool eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans,
+                       uint32_t col, const std::string& str, bool vis, bool undo);
+  bool eventLayerAddFast(TFlowImage* AFlow, int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode,
+                         uint8_t AOpacity, bool AVisible, bool AUndo);
+  bool eventLayerAddFast(TFlowImage* AFlow, TLayerMode AMode, bool AUndo);
+  bool eventLayerAddFastEx(TFlowImage* AFlow, int32_t AIndex, int32_t AWidth, int32_t AHeight, TLayerMode AMode,
+                           uint8_t AOpacity, uint32_t AInitColor, const std::string& ACaption, bool AVisible,
+                           bool AUndo);
+  bool orgEventLayerAdd(TFlowImage* flow, TLayerMode lm);
+  bool chgGroupLevelOnInsertLayer(int32_t idx);
+  bool EventLayerDelete(TFlowImage* flow, int32_t index, bool undo);
+  bool doLayerDelete(TFlowImage* flow, int32_t idx, bool undo);
+  bool orgEventLayerDelete(TFlowImage* flow, int32_t index) { return EventLayerDelete(flow, index, false); }
+  bool eventLayerCopy(TFlowImage* flow, int32_t index, bool undo);
+  bool orgEventLayerCopy(TFlowImage* flow, int32_t index);
+  bool EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool undo);
+  bool eventLayerName(TFlowImage* flow, int32_t idx, const std::string& name, bool undo);
+  // The content of an entry on the paper (empty for set entries and empty layers), and
+  // that united with the content of the entries clipped to it.
+  sRect layerContentRect(int32_t idx) const;
+  sRect layerClipGroupRect(int32_t idx) const;
+
+  // ---- the selection of several layers ----
+  bool SelectedMultipleLayers() const { return FSelectedLayerIndexList.size() > 1; }
+  bool SelectedLayer(int32_t AIndex) const;
+  void selectLayer(int32_t AIndex);
+  void selectLayers(int32_t ABeginIndex, int32_t AEndIndex);
+  void deselectLayer(int32_t AIndex);
+  void deselectAllLayers() { FSelectedLayerIndexList.clear(); }
+  void deselectLayersExceptActive();
+  bool CanSelectedLayersMaskProtect() const;
+  bool SelectedLayersIsProtectedMask() const;
+  bool SelectedLayersIsCliped() const;
+  bool SelectedLayersIsLocked() const;
+  bool CanMoveSelectedLayers(int32_t ADstIndex) const;
+  void BackupAllLayersOpacity();
+  void RestoreAllLayersOpacity();
+  bool ChangeLayersOpacity(uint8_t AOpacity, bool AUndo);
+  bool ProtectLayers(bool AProtect, bool AUndo);
+  bool LockLayers(bool ALockState, bool AUndo);
+  bool ChangeLayersClipping(bool AClipping, bool AUndo);
+  bool EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity, bool AUndo);
+  bool EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexList, bool AProtect, bool AUndo);
+  bool EventMultipleLayersLocked(const std::vector<int32_t>& AIndexList, bool ALock, bool AUndo);
+  bool EventMultipleLayersClipping(const std::vector<int32_t>& AIndexList, bool AClipping, bool AUndo);
+  bool eventLayerMaskProtected(int32_t idx, int32_t val, bool undo);
+
+  // ======== Several layers: reorder, delete, duplicate, move, paste, flips, turns (PaperLayersMulti.cpp) ========
+  bool InsertLayers(int32_t ADstIndex);
+  bool DropLayers(int32_t ADstIndex);
+  bool DeleteLayers() { return EventMultipleLayersDelete(FFlowImage.get(), FSelectedLayerIndexList, true); }
+  bool DuplicateLayers() { return EventMultipleLayersDuplicate(FFlowImage.get(), FSelectedLayerIndexList, true); }
+  bool MoveLayers(int32_t ADX, int32_t ADY, bool AMoveMask, bool AUndo);
+  bool CanDragMoveLayerImage(int32_t ADstIndex) const;
+  bool EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADstIndex,
+                                 bool AUndo);
+  bool EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADstIndex,
+                               bool AUndo);
+  bool EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
+  bool EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
+  bool EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX, int32_t ADY,
+                               bool AMoveMask, bool AUndo);
+  // Takes the layers over when it succeeds (the list is then emptied).
+  bool EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex, bool AUndo);
+  int32_t calcLayerMoveState(const CLayerData& ld, int32_t dx, int32_t dy) const;
+  bool FlipSelectedLayersHorizontally();
+  bool FlipSelectedLayersVertically();
+  // kind: 0 mirror left-right, 1 mirror top-bottom, 2 turn 90 clockwise, 3 turn 180,
+  // 4 turn 90 counter-clockwise. before5512: the older replay that keeps only titles.
+  bool EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList, int32_t kind, bool before5512,
+                                    bool AUndo);
+  bool EventMultipleLayersFlipHorizontally(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 0, false, u);
+  }
+  bool EventMultipleLayersFlipVertically(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 1, false, u);
+  }
+  bool EventMultipleLayersRotate90(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 2, false, u);
+  }
+  bool EventMultipleLayersRotate180(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 3, false, u);
+  }
+  bool EventMultipleLayersRotate270(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 4, false, u);
+  }
+  bool EventMultipleLayersFlipHorizontallyBefore5512(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 0, true, u);
+  }
+  bool EventMultipleLayersFlipVerticallyBefore5512(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 1, true, u);
+  }
+  bool EventMultipleLayersRotate90Before5512(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 2, true, u);
+  }
+  bool EventMultipleLayersRotate180Before5512(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 3, true, u);
+  }
+  bool EventMultipleLayersRotate270Before5512(const std::vector<int32_t>& l, bool u) {
+    return EventMultipleLayersTransform(l, 4, true, u);
+  }
+  // The mirrors inside selection mask AMaskIndex: pixels outside the selection stay.
+  bool flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t AMaskIndex, bool vertical,
+                           bool before5512, bool AUndo);
+  bool EventMultipleLayersFlipHorizontally(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, false, false, u);
+  }
+  bool EventMultipleLayersFlipVertically(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, true, false, u);
+  }
+  bool EventMultipleLayersFlipHorizontallyBefore5512(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, false, true, u);
+  }
+  bool EventMultipleLayersFlipVerticallyBefore5512(const std::vector<int32_t>& l, int32_t m, bool u) {
+    return flipInsideSelection(l, m, true, true, u);
+  }
+  CMaskData* undoReplaceSelMask(int32_t idx, CMaskData* md) override;
+  // The box the contents of a list of layers share and where a turn puts it.
+  static sRect turnedBox(const sRect& C);
+
+  // ======== Merging layers (PaperMerging.cpp) ========
+  bool eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas, uint32_t AVersion, bool AUndo);
+  bool canBindLayerAll(int32_t& top, int32_t tp, int32_t ver) const;
+  bool eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool undo);
+  bool CanLayerCombLower(int32_t index) const;
+  bool EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo);
+  bool eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo);
+  bool eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion, bool AUndo);
+
+ private:
+  bool addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trans, bool vis,
+                      bool undo, int kind, uint32_t col, const std::string* caption);
+  void layerAddFailed(bool undo);
+  bool takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first);
+  void reselectLayers(const std::vector<CLayerData*>& objs);
+  std::vector<uint16_t> eventIndexList(const std::vector<int32_t>& l) const;
+  bool bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex);
+  bool mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack);
+
+ public:
+
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;
   uint32_t canvasColor() const override { return m_canvascolor; }

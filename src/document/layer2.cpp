@@ -191,6 +191,12 @@ int32_t CLayerMngr::findLayer(int32_t id) const {
   return -1;
 }
 
+bool CLayerMngr::findLayer(int32_t id, int32_t& idx, CLayerData*& ld) const {
+  idx = findLayer(id);
+  ld = idx >= 0 ? getLayer(idx) : nullptr;
+  return ld != nullptr;
+}
+
 std::string CLayerMngr::makeDefaultCaption(int32_t d) const {
   return std::string(kLayerDefaultName) + std::to_string(totalNum + d);
 }

@@ -53,6 +53,9 @@ class CLayerMngr : public IUndoLayerHost {
   int32_t addLayer(int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity, bool vis) {
     return insertLayer(getLayerCount(), w, h, lm, undo, AOpacity, vis);
   }
+  int32_t addLayerAt(int32_t idx, int32_t w, int32_t h, TLayerMode lm, bool undo, uint8_t AOpacity, bool vis) {
+    return insertLayer(idx, w, h, lm, undo, AOpacity, vis);
+  }
   bool deleteLayer(int32_t idx);
   void deleteAt(int32_t idx);
   int32_t deleteAll();
@@ -66,6 +69,8 @@ class CLayerMngr : public IUndoLayerHost {
   // ---- identifiers and captions ----
   int32_t index2id(int32_t idx) const;
   int32_t findLayer(int32_t id) const;
+  // Also hands out the entry (null, with idx -1, when no entry has that id).
+  bool findLayer(int32_t id, int32_t& idx, CLayerData*& ld) const;
   std::string makeDefaultCaption(int32_t d) const;
   std::string getNextCaption() const { return makeDefaultCaption(1); }
   bool setDefaultCaption(int32_t idx, int32_t d);

@@ -470,7 +470,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
     }
     default:
       // udcnComplexLinkLayers (98) among others: no record.
-      return nullptr;
+      return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
   }
 }
 
@@ -933,7 +933,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       return finish();
     }
     default:
-      return false;
+      return applyLayerContent(r, idx, box);
   }
 }
 

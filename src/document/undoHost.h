@@ -19,6 +19,7 @@ class CBlockVCH;
 class TRulerMngr;
 class CLayerMngr;
 class CMaskMngr;
+class CMaskData;
 
 // The five levels of a layer pyramid and of its mask.
 inline constexpr int32_t kUndoLevelCount = 5;
@@ -176,6 +177,9 @@ class IUndoPaperHost {
   // Where the old paper's origin lies in a resized paper for a placement (pgType).
   virtual TPoint undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) const;
   virtual void undoUpdateMaskPreviews() {}
+  // Puts a selection mask at idx and hands back the one it replaces; null (nothing
+  // changed) when refused.
+  virtual CMaskData* undoReplaceSelMask(int32_t /*idx*/, CMaskData* /*md*/) { return nullptr; }
 };
 
 }  // namespace zv

@@ -122,6 +122,10 @@ class CUndoMngrEx : public CUndoMngr {
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
+  // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).
+  std::unique_ptr<CUndoData> buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
+                                               intptr_t n2, intptr_t n3, CUndoHeld& APointer);
+  bool applyLayerContent(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyValue(CUndoData& rec, IUndoLayer& layer);
   bool exchangeProperties(CUndoData& rec, IUndoLayer& layer);
 

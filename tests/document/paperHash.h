@@ -37,6 +37,10 @@ inline uint64_t hashDoc(zv::TPaper& p) {
     H.put(l.Opacity());
     H.put(l.GetMode());
     H.put(l.MaskProtected());
+    H.put(l.Locked());
+    H.put(l.isClipped());
+    H.put(l.groupLevel);
+    H.put(l.linkIndex);
     H.add(l.title.data(), l.title.size());
     for (int32_t k = 0; k < int32_t(l.FImages.size()); ++k) {
       zv::CBlockVMTC& img = *l.FImages[size_t(k)];

@@ -1,0 +1,839 @@
+// Layer-structure commands on a small document: what each does to the layer list,
+// that do, undo and redo give back the exact states before and after with one event
+// per undo step, and that refused commands leave everything as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Paper.h"
+#include "document/undoComplex.h"
+#include "document/undoData.h"
+#include "paperHash.h"
+#include "platform/Status.h"
+
+using namespace zv;
+using zvtest::hashDoc;
+
+namespace {
+
+// A solid patch of colour col over paper box b.
+void patch(CLayerData& ld, sBox b, uint32_t col) {
+  for (int32_t y = b.y; y < b.y + b.h; ++y)
+    for (int32_t x = b.x; x < b.x + b.w; ++x) ld.imageTC->setPixel(x + ld.ViewPos.x, y + ld.ViewPos.y, col);
+  ld.updateMipmapCaches(true);
+  ld.updatePreview();
+}
+
+// A 64 x 48 document of six layers, each with a patch of its own at its own place,
+// titles that are not plain words, one hidden layer (4) and one half-opaque (2).
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  Doc() {
+    p.changePaperSize(p.FlowImage(), 64, 48);
+    CLayerMngr& L = *p.__getLayerMngr();
+    const char* titles[] = {"bg", "a(1)", "b+c", "[d]", "e\\f", "g.h"};
+    for (int32_t i = 0; i < 6; ++i) {
+      L.insertLayer(i, 64, 48, LM_STD, false, 255, true);
+      L.getLayer(i)->title = titles[i];
+      L.getLayer(i)->clearImage();
+      L.getLayer(i)->fillAlpha(0);
+      patch(*L.getLayer(i), {2 + 7 * i, 3 + 5 * i, 9 + i, 6 + i}, 0xFF000000u | uint32_t(0x203040 * (i + 1)));
+    }
+    L.getLayer(2)->setOpacity(128);
+    L.getLayer(4)->setVisible(false);
+    // A selection over paper (14, 6) .. (34, 20), soft at its left edge.
+    auto sel = std::make_unique<CMaskData>(0, 64, 48);
+    for (int32_t y = 6; y < 20; ++y)
+      for (int32_t x = 14; x < 34; ++x) sel->Image()->setPixel(x, y, x < 17 ? 100u : 255u);
+    sel->updateMipmap();
+    p.__getMaskMngr()->insertMask(0, std::move(sel));
+    p.__getMaskMngr()->setCurIndex(0);
+    p.EventLayerActive(p.FlowImage(), 3, emLayerImage);
+  }
+  CLayerMngr& L() { return *p.__getLayerMngr(); }
+  uint32_t events() { return p.__getEventMngr()->EventCount(); }
+  int32_t undos() { return p.__getUndoMngr()->getUndoCnt(); }
+  std::string order() {
+    std::string s;
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) s += (i ? "," : "") + p.getLayerData(i)->title;
+    return s;
+  }
+};
+
+std::unique_ptr<CLayerData> pasted(const std::string& title, int32_t w, int32_t h) {
+  auto l = std::make_unique<CLayerData>(0, false);
+  l->createLayer(w, h, 32, LM_STD, ltRaster);
+  l->title = title;
+  return l;
+}
+
+}  // namespace
+
+// The count limit and the mode range of the enabling test.
+TEST(PaperLayers, CanLayerAddLimits) {
+  Doc d;
+  EXPECT_TRUE(d.p.CanLayerAdd(22));
+  EXPECT_FALSE(d.p.CanLayerAdd(23));
+  d.L().limitNum = 7;  // the count test is the same at 10000; a small limit keeps this quick
+  EXPECT_TRUE(d.p.CanLayerAdd(-1));
+  ASSERT_TRUE(d.p.eventLayerAdd(d.p.FlowImage(), LM_STD, true));
+  EXPECT_FALSE(d.p.CanLayerAdd(-1));
+  EXPECT_FALSE(d.p.CanLayerAdd(3));
+}
+
+TEST(PaperLayers, CanLayerAddAtTenThousandEntries) {
+  Doc d;
+  CLayerMngr& L = d.L();
+  while (L.getLayerCount() < 9999) L.insertLayer(L.getLayerCount(), 1, 1, LM_STD, false, 255, true);
+  EXPECT_TRUE(d.p.CanLayerAdd(-1));
+  ASSERT_TRUE(d.p.eventLayerAdd(d.p.FlowImage(), 1, 8, 8, LM_STD, 255, true, true));
+  EXPECT_EQ(L.getLayerCount(), 10000);
+  EXPECT_FALSE(d.p.CanLayerAdd(-1));
+  EXPECT_FALSE(d.p.CanLayerAdd(3));
+  // At the limit every add, copy and move is refused without a trace.
+  const uint64_t h = hashDoc(d.p);
+  const uint32_t e = d.events();
+  const int32_t u = d.undos();
+  EXPECT_FALSE(d.p.eventLayerAdd(d.p.FlowImage(), LM_STD, true));
+  EXPECT_FALSE(d.p.eventLayerCopy(d.p.FlowImage(), 3, true));
+  EXPECT_FALSE(d.p.EventLayerInsert(d.p.FlowImage(), 3, 0, true));
+  EXPECT_EQ(hashDoc(d.p), h);
+  EXPECT_EQ(d.events(), e);
+  EXPECT_EQ(d.undos(), u);
+}
+
+// Every command: do changes the document, undo gives back the exact state before, redo
+// the exact state after, and after every step there are as many events as undo records.
+TEST(PaperLayers, DoUndoRedoRestoresExactStates) {
+  using Cmd = std::function<bool(TPaper&)>;
+  auto flow = [](TPaper& p) { return p.FlowImage(); };
+  struct Case {
+    const char* name;
+    Cmd run;
+  } cases[] = {
+      {"add", [&](TPaper& p) { return p.eventLayerAdd(flow(p), 2, 40, 30, LM_MUL, 200, true, true); }},
+      {"add above active", [&](TPaper& p) { return p.eventLayerAdd(flow(p), LM_STD, true); }},
+      {"add filled",
+       [&](TPaper& p) {
+         return p.eventLayerAddEx(flow(p), 1, 64, 48, LM_STD, 255, 0x80FF0000u, "x(y", true, true);
+       }},
+      {"add fast", [&](TPaper& p) { return p.eventLayerAddFast(flow(p), LM_ADD, true); }},
+      {"add fast filled",
+       [&](TPaper& p) {
+         return p.eventLayerAddFastEx(flow(p), 6, 64, 48, LM_STD, 90, 0xFF00FF00u, "", false, true);
+       }},
+      {"delete", [&](TPaper& p) { return p.EventLayerDelete(flow(p), 3, true); }},
+      {"copy", [&](TPaper& p) { return p.eventLayerCopy(flow(p), 3, true); }},
+      {"move", [&](TPaper& p) { return p.EventLayerInsert(flow(p), 3, 0, true); }},
+      {"rename", [&](TPaper& p) { return p.eventLayerName(flow(p), 3, "n(e)w+[.]\\", true); }},
+      {"lock transparency", [&](TPaper& p) { return p.eventLayerMaskProtected(-1, -1, true); }},
+      {"opacity of several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersOpacity({1, 3, 5}, 0, true);
+       }},
+      {"protect several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersMaskProtect({1, 3}, true, true);
+       }},
+      {"lock several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersLocked({0, 5}, true, true);
+       }},
+      {"clip several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersClipping({2, 3}, true, true);
+       }},
+      {"insert several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersInsert(flow(p), {2, 5}, 0, true);
+       }},
+      {"delete several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersDelete(flow(p), {1, 3}, true);
+       }},
+      {"duplicate several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersDuplicate(flow(p), {1, 3}, true);
+       }},
+      {"move several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersMove(flow(p), {1, 3}, 5, -3, false, true);
+       }},
+      {"paste",
+       [&](TPaper& p) {
+         std::vector<std::unique_ptr<CLayerData>> l;
+         l.push_back(pasted("p0", 20, 10));
+         l.push_back(pasted("p1", 30, 12));
+         return p.EventPasteLayers(l, p.ActiveLayer(), true);
+       }},
+      {"mirror several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersFlipHorizontally({1, 3}, true);
+       }},
+      {"flip several",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersFlipVertically({1, 3}, true);
+       }},
+      {"turn 90",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersRotate90({1, 2, 3}, true);
+       }},
+      {"turn 180",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersRotate180({1, 3}, true);
+       }},
+      {"turn 270",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersRotate270({1, 3}, true);
+       }},
+      {"turn 90, older",
+       [&](TPaper& p) {
+         return p.EventMultipleLayersRotate90Before5512({1, 2}, true);
+       }},
+      {"merge down", [&](TPaper& p) { return p.EventLayerCombLower(flow(p), 3, true); }},
+      {"bind below", [&](TPaper& p) { return p.eventLayerBindBelow(flow(p), 3, 1, true); }},
+      {"bind below ex", [&](TPaper& p) { return p.eventLayerBindBelowEx(flow(p), 3, 0xC0000, true); }},
+      {"merge visible",
+       [&](TPaper& p) { return p.eventAllVisibleLayerMerge(flow(p), false, 0xC0000, true); }},
+      {"merge visible 9",
+       [&](TPaper& p) { return p.eventAllVisibleLayerMerge(flow(p), true, 0x90000, true); }},
+      {"merge visible 4",
+       [&](TPaper& p) { return p.eventAllVisibleLayerMerge(flow(p), false, 0x40000, true); }},
+      {"bind all", [&](TPaper& p) { return p.eventBindLayerAll(flow(p), 1, 1, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t e0 = d.events();
+    const int32_t u0 = d.undos();
+    ASSERT_TRUE(c.run(d.p));
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(d.events(), e0 + 1);
+    EXPECT_EQ(d.undos(), u0 + 1);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.events(), e0);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_EQ(d.events(), e0 + 1);
+    EXPECT_EQ(d.undos(), u0 + 1);
+  }
+}
+
+// A refused command changes nothing, records nothing and pushes nothing.
+TEST(PaperLayers, RefusedCommandsLeaveNoTrace) {
+  using Cmd = std::function<bool(TPaper&)>;
+  struct Case {
+    const char* name;
+    Cmd run;
+  } cases[] = {
+      {"move onto itself", [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 3, 3, true); }},
+      {"move past the top onto itself",
+       [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 5, 9, true); }},
+      {"move a missing entry", [](TPaper& p) { return p.EventLayerInsert(p.FlowImage(), 9, 0, true); }},
+      {"add with no mode",
+       [](TPaper& p) {
+         return p.eventLayerAddEx(p.FlowImage(), 1, 8, 8, TLayerMode(23), 255, 0, "", true, true);
+       }},
+      {"add of no size",
+       [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), 1, 0, 8, LM_STD, 255, true, true); }},
+      {"delete a missing entry", [](TPaper& p) { return p.EventLayerDelete(p.FlowImage(), 6, true); }},
+      {"rename a missing entry", [](TPaper& p) { return p.eventLayerName(p.FlowImage(), -1, "x", true); }},
+      {"merge a locked layer down",
+       [](TPaper& p) {
+         p.getLayerData(3)->writeLocked(true);
+         return p.EventLayerCombLower(p.FlowImage(), 3, true);
+       }},
+      {"merge onto a locked layer",
+       [](TPaper& p) {
+         p.getLayerData(2)->writeLocked(true);
+         return p.eventLayerBindBelowEx(p.FlowImage(), 3, 0xC0000, true);
+       }},
+      {"merge the bottom down", [](TPaper& p) { return p.EventLayerCombLower(p.FlowImage(), 0, true); }},
+      {"turn layers without content",
+       [](TPaper& p) {
+         return p.EventMultipleLayersRotate90({7, 8}, true);
+       }},
+      {"delete every layer",
+       [](TPaper& p) {
+         return p.EventMultipleLayersDelete(p.FlowImage(), {0, 1, 2, 3, 4, 5}, true);
+       }},
+      {"paste nothing",
+       [](TPaper& p) {
+         std::vector<std::unique_ptr<CLayerData>> l;
+         return p.EventPasteLayers(l, 3, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    const uint32_t e0 = d.events();
+    const int32_t u0 = d.undos();
+    const std::string order = d.order();
+    const int32_t active = d.p.ActiveLayer();
+    EXPECT_FALSE(c.run(d.p));
+    EXPECT_EQ(d.order(), order);
+    EXPECT_EQ(d.p.ActiveLayer(), active);
+    EXPECT_EQ(d.events(), e0);
+    EXPECT_EQ(d.undos(), u0);
+  }
+}
+
+// A move onto itself keeps the undo history (it used to be wiped with a memory warning).
+TEST(PaperLayers, RefusedMoveKeepsHistory) {
+  Doc d;
+  ASSERT_TRUE(d.p.eventLayerName(d.p.FlowImage(), 1, "kept", true));
+  EXPECT_FALSE(d.p.EventLayerInsert(d.p.FlowImage(), 2, 2, true));
+  EXPECT_EQ(d.undos(), 1);
+}
+
+TEST(PaperLayers, DeleteAndSelectionCounts) {
+  Doc d;
+  d.p.deselectAllLayers();
+  d.p.selectLayers(5, 0);
+  EXPECT_EQ(d.p.selectedLayerIndexList().size(), 6u);
+  EXPECT_FALSE(d.p.CanLayerDelete());
+  d.p.deselectLayer(3);  // the active layer stays selected
+  d.p.deselectLayer(4);
+  EXPECT_TRUE(d.p.SelectedLayer(3));
+  EXPECT_FALSE(d.p.SelectedLayer(4));
+  EXPECT_TRUE(d.p.CanLayerDelete());
+  d.p.selectLayer(4);
+  d.p.selectLayer(4);
+  EXPECT_EQ(d.p.selectedLayerIndexList().size(), 6u);
+}
+
+TEST(PaperLayers, InsertSeveralKeepsTheirOrder) {
+  Doc d;
+  ASSERT_TRUE(d.p.EventMultipleLayersInsert(d.p.FlowImage(), {2, 5}, 0, true));
+  EXPECT_EQ(d.order(), "b+c,g.h,bg,a(1),[d],e\\f");
+  EXPECT_EQ(d.p.getLayerData(d.p.ActiveLayer())->title, "[d]");
+}
+
+TEST(PaperLayers, PasteGoesAboveActive) {
+  Doc d;
+  d.p.EventLayerActive(d.p.FlowImage(), 4, emLayerImage);
+  std::vector<std::unique_ptr<CLayerData>> l;
+  for (const char* t : {"q0", "q1", "q2"}) l.push_back(pasted(t, 10, 10));
+  ASSERT_TRUE(d.p.EventPasteLayers(l, 4, true));
+  EXPECT_TRUE(l.empty());
+  EXPECT_EQ(d.p.getLayerData(5)->title, "q2");
+  EXPECT_EQ(d.p.getLayerData(6)->title, "q1");
+  EXPECT_EQ(d.p.getLayerData(7)->title, "q0");
+  EXPECT_EQ(d.p.ActiveLayer(), 7);
+  EXPECT_TRUE(d.p.SelectedLayer(5) && d.p.SelectedLayer(6) && d.p.SelectedLayer(7));
+}
+
+TEST(PaperLayers, DeletingActiveMakesNearestBelowActive) {
+  Doc d;
+  ASSERT_TRUE(d.p.EventMultipleLayersDelete(d.p.FlowImage(), {3, 2}, true));
+  EXPECT_EQ(d.p.getLayerData(d.p.ActiveLayer())->title, "a(1)");
+  Doc e;
+  e.p.EventLayerActive(e.p.FlowImage(), 0, emLayerImage);
+  ASSERT_TRUE(e.p.EventMultipleLayersDelete(e.p.FlowImage(), {0, 1}, true));
+  EXPECT_EQ(e.p.getLayerData(e.p.ActiveLayer())->title, "b+c");
+}
+
+// The turned box of the example worked by hand: W 100, H 40 about centre (60, 30).
+TEST(PaperLayers, TurnedBox) {
+  const sRect t = TPaper::turnedBox({10, 10, 110, 50});
+  EXPECT_EQ(t.x0, 40);
+  EXPECT_EQ(t.y0, -20);
+  EXPECT_EQ(t.x1, 80);
+  EXPECT_EQ(t.y1, 80);
+  // Odd difference: W 5, H 2 about (2.5, 1): x rounded down, y up.
+  const sRect o = TPaper::turnedBox({0, 0, 5, 2});
+  EXPECT_EQ(o.x1 - o.x0, 2);
+  EXPECT_EQ(o.y1 - o.y0, 5);
+  EXPECT_EQ(o.x0, 1);
+  EXPECT_EQ(o.y0, -1);
+}
+
+// Two contents at the two ends of their common box trade places when mirrored; a turn
+// by 90 puts the content where the formula of the turned box says.
+TEST(PaperLayers, MirrorAndTurnPlaceContent) {
+  Doc d;
+  // Layer 1: (9, 8, 19, 15); layer 3: (23, 18, 35, 27). Common box (9, 8, 35, 27).
+  ASSERT_TRUE(d.p.EventMultipleLayersFlipHorizontally({1, 3}, true));
+  EXPECT_EQ(d.p.layerContentRect(1).x0, 9 + 35 - 19);
+  EXPECT_EQ(d.p.layerContentRect(3).x0, 9);
+  EXPECT_EQ(d.p.getLayerData(2)->Opacity(), 128);  // unlisted layers keep theirs
+  Doc t;
+  ASSERT_TRUE(t.p.EventMultipleLayersRotate90({1}, true));
+  const sRect r = t.p.layerContentRect(1);
+  const sRect T = TPaper::turnedBox({9, 8, 19, 15});
+  EXPECT_EQ(r.x0, T.x0);
+  EXPECT_EQ(r.y0, T.y0);
+  EXPECT_EQ(r.x1, T.x1);
+  EXPECT_EQ(r.y1, T.y1);
+  // The older replay keeps the title but not the opacity.
+  Doc o;
+  ASSERT_TRUE(o.p.EventMultipleLayersRotate180Before5512({2}, true));
+  EXPECT_EQ(o.p.getLayerData(2)->title, "b+c");
+  EXPECT_EQ(o.p.getLayerData(2)->Opacity(), 255);
+}
+
+TEST(PaperLayers, MergeVisibleKeepsHiddenAbove) {
+  for (uint32_t ver : {0xC0000u, 0x90000u, 0x40000u}) {
+    SCOPED_TRACE(ver);
+    Doc d;
+    ASSERT_TRUE(d.p.eventAllVisibleLayerMerge(d.p.FlowImage(), false, ver, true));
+    ASSERT_EQ(d.p.getLayerCount(), 2);
+    EXPECT_EQ(d.p.getLayerData(1)->title, "e\\f");
+    EXPECT_FALSE(d.p.getLayerData(1)->Visible());
+    EXPECT_EQ(d.p.ActiveLayer(), 0);
+    // Layer 3's patch is opaque and alone at (23, 18): the merged pixel is its colour.
+    EXPECT_EQ(d.p.getLayerData(0)->imageTC->getColor(25, 20), 0xFF000000u | (0x203040u * 4));
+    // Layer 2's patch at half opacity over nothing: its colour with alpha about 128.
+    EXPECT_NEAR(int(d.p.getLayerData(0)->imageTC->getColor(25, 14) >> 24), 128, 1);
+  }
+}
+
+TEST(PaperLayers, MergeDownLeavesOneFewer) {
+  Doc d;
+  ASSERT_TRUE(d.p.EventLayerCombLower(d.p.FlowImage(), 1, true));
+  EXPECT_EQ(d.p.getLayerCount(), 5);
+  EXPECT_EQ(d.p.ActiveLayer(), 0);
+  EXPECT_EQ(d.p.getLayerData(0)->imageTC->getColor(10, 9), 0xFF000000u | (0x203040u * 2));
+}
+
+TEST(PaperLayers, RenameUndoRestoresLiteralTitle) {
+  Doc d;
+  ASSERT_TRUE(d.p.eventLayerName(d.p.FlowImage(), 1, "b+c", true));
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(d.p.getLayerData(1)->title, "a(1)");
+}
+
+TEST(PaperLayers, GroupLevelOnInsert) {
+  Doc d;
+  d.p.getLayerData(2)->setGroupLevel(0);
+  d.p.getLayerData(3)->setGroupLevel(2);
+  ASSERT_TRUE(d.p.eventLayerAdd(d.p.FlowImage(), 3, 8, 8, LM_STD, 255, true, true));
+  EXPECT_EQ(d.p.getLayerData(3)->groupLevel, 2);
+  Doc e;
+  e.p.getLayerData(2)->setGroupLevel(2);
+  e.p.getLayerData(3)->setGroupLevel(0);
+  ASSERT_TRUE(e.p.eventLayerAdd(e.p.FlowImage(), 3, 8, 8, LM_STD, 255, true, true));
+  EXPECT_EQ(e.p.getLayerData(3)->groupLevel, 2);
+}
+
+// Inside a selection only selected pixels move (mirrored within the selection's box);
+// the selection itself is mirrored too.
+TEST(PaperLayers, MirrorInsideSelection) {
+  Doc d;
+  CLayerData& before = *d.p.getLayerData(1);  // patch (9, 8) .. (19, 15)
+  const uint32_t c1 = before.imageTC->getColor(10 + before.ViewPos.x, 10 + before.ViewPos.y);
+  ASSERT_TRUE(d.p.EventMultipleLayersFlipHorizontally({1}, 0, true));
+  CLayerData& l = *d.p.getLayerData(1);
+  auto at = [&](int32_t x, int32_t y) { return l.imageTC->getColor2(x + l.ViewPos.x, y + l.ViewPos.y); };
+  // Outside the selection: unchanged.
+  EXPECT_EQ(at(10, 10), c1);
+  EXPECT_EQ(at(12, 14), c1);
+  // Selected, fully: (18, 10) comes from nothing at 14 + 34 - 1 - 18 = 29; so it is clear.
+  EXPECT_EQ(at(18, 10) >> 24, 0u);
+  // (29, 10) receives (18, 10), selected fully.
+  EXPECT_EQ(at(29, 10), c1);
+  // (31, 10) receives (16, 10), selected at 100: alpha 255 * 100 / 255.
+  EXPECT_EQ(at(31, 10) >> 24, 100u);
+  // (16, 10) keeps the unselected share of its own pixel: 255 - 100.
+  EXPECT_EQ(at(16, 10) >> 24, 155u);
+  CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+  EXPECT_EQ(m.getMaskValue(32, 10), 100);
+  EXPECT_EQ(m.getMaskValue(15, 10), 255);
+}
+
+namespace {
+
+// Doc with a set around a new layer: 0 bg, 1 a(1), 2 set begin, 3 "in", 4 set end "set",
+// 5 b+c, ... (the first document's layers 2 .. 5 now at 5 .. 8).
+struct SetDoc : Doc {
+  SetDoc() {
+    CLayerMngr& M = L();
+    M.InsertLayerSet(2, LM_STD, "set", 255, true);
+    M.insertLayer(3, 64, 48, LM_STD, false, 255, true);
+    M.getLayer(3)->title = "in";
+    M.getLayer(3)->clearImage();
+    M.getLayer(3)->fillAlpha(0);
+    patch(*M.getLayer(3), {40, 30, 8, 8}, 0xFF112233u);
+    p.EventLayerActive(p.FlowImage(), 6, emLayerImage);
+  }
+};
+
+bool pairedSets(TPaper& p) {
+  CLayerMngr& L = *p.__getLayerMngr();
+  for (int32_t i = 0; i < L.getLayerCount(); ++i) {
+    CLayerData* l = L.getLayer(i);
+    if (l->layerType() == ltSetEnd && (!l->layerSetPair() || l->layerSetPair()->layerSetPair() != l))
+      return false;
+  }
+  return L.checkLayerSetPairs();
+}
+
+}  // namespace
+
+TEST(PaperLayers, SetsMoveAsAWhole) {
+  using Cmd = std::function<bool(TPaper&)>;
+  struct Case {
+    const char* name;
+    Cmd run;
+    const char* order;
+  } cases[] = {
+      {"duplicate a set", [](TPaper& p) { return p.EventMultipleLayersDuplicate(p.FlowImage(), {4}, true); },
+       "bg,a(1),</Layer Set>,in,set,</Layer Set>,in,set,b+c,[d],e\\f,g.h"},
+      {"delete a set",
+       [](TPaper& p) {
+         return p.EventMultipleLayersDelete(p.FlowImage(), {4, 3}, true);
+       },
+       "bg,a(1),b+c,[d],e\\f,g.h"},
+      {"insert a set",
+       [](TPaper& p) {
+         return p.EventMultipleLayersInsert(p.FlowImage(), {4, 7}, 0, true);
+       },
+       "</Layer Set>,in,set,e\\f,bg,a(1),b+c,[d],g.h"},
+      {"drop into a set",
+       [](TPaper& p) {
+         return p.EventMultipleLayersDrop(p.FlowImage(), {0, 6}, 4, true);
+       },
+       "a(1),</Layer Set>,bg,in,[d],set,b+c,e\\f,g.h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDoc d;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t e0 = d.events();
+    ASSERT_TRUE(c.run(d.p));
+    EXPECT_EQ(d.order(), c.order);
+    EXPECT_TRUE(pairedSets(d.p));
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_EQ(d.events(), e0 + 1);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_TRUE(pairedSets(d.p));
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_TRUE(pairedSets(d.p));
+  }
+  // One half of a set is never deleted, copied or moved alone.
+  SetDoc d;
+  EXPECT_FALSE(d.p.EventLayerDelete(d.p.FlowImage(), 4, true));
+  EXPECT_FALSE(d.p.EventLayerDelete(d.p.FlowImage(), 2, true));
+  EXPECT_FALSE(d.p.eventLayerCopy(d.p.FlowImage(), 4, true));
+  EXPECT_FALSE(d.p.EventLayerInsert(d.p.FlowImage(), 2, 0, true));
+  EXPECT_TRUE(pairedSets(d.p));
+}
+
+// A layer that covers the paper with margin only changes its view position; one whose
+// edge would enter the paper is rebuilt larger.
+TEST(PaperLayers, MoveShiftsOrRebuilds) {
+  Doc d;
+  CLayerMngr& L = d.L();
+  L.insertLayer(6, 100, 80, LM_STD, false, 255, true);
+  CLayerData* big = L.getLayer(6);
+  big->ViewPos = {10, 10};
+  EXPECT_EQ(d.p.calcLayerMoveState(*big, 3, 2), 0);
+  ASSERT_TRUE(d.p.EventMultipleLayersMove(d.p.FlowImage(), {6}, 3, 2, false, true));
+  EXPECT_EQ(L.getLayer(6), big);
+  EXPECT_EQ(big->ViewPos.x, 7);
+  EXPECT_EQ(big->ViewPos.y, 8);
+  CLayerData* small = L.getLayer(1);
+  const uint32_t c = small->imageTC->getColor(10, 10);
+  EXPECT_EQ(d.p.calcLayerMoveState(*small, 5, 0), 1);
+  ASSERT_TRUE(d.p.EventMultipleLayersMove(d.p.FlowImage(), {1}, 5, 0, true, true));
+  CLayerData& moved = *L.getLayer(1);
+  EXPECT_NE(&moved, small);
+  EXPECT_EQ(moved.imageTC->getColor2(15 + moved.ViewPos.x, 10 + moved.ViewPos.y), c);
+  // The selection moved with it.
+  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(21, 10), 100);
+  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(22, 10), 255);
+  EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->getMaskValue(38, 10), 255);
+}
+
+// Lock transparency refreshes the tool window's layer view.
+TEST(PaperLayers, LockTransparencyRefreshesLayerView) {
+  struct Host : CHeadlessPaperHost {
+    int refreshed = 0;
+    void updateLayerView() override { ++refreshed; }
+  } host;
+  Doc d;
+  d.p.setOwner(&host);
+  ASSERT_TRUE(d.p.eventLayerMaskProtected(-1, -1, true));
+  EXPECT_TRUE(d.p.getLayerData(3)->MaskProtected());
+  EXPECT_EQ(host.refreshed, 1);
+  ASSERT_TRUE(d.p.eventLayerMaskProtected(3, 1, true));
+  EXPECT_TRUE(d.p.getLayerData(3)->MaskProtected());
+  d.p.setOwner(nullptr);
+}
+
+// Two opaque layers, red under blue over the same box, in a pass-through set at opacity
+// 128 over white. Blending the set's result at half strength (the current and the
+// pass-through-copy forms) gives green (255 * 127 / 255) = 127 where they overlap; halving
+// each member's opacity instead (the opacity-stack form, versions up to 0x40000) gives red
+// at half over white, then blue at half over that: green 127 * 127 / 255 = 63 and blue
+// 127 * 127 / 255 + 128 = 191 instead of 255.
+TEST(PaperLayers, MergeVisibleFormsByVersion) {
+  struct Case {
+    uint32_t ver;
+    int green, blue;
+  } cases[] = {{0xC0000u, 127, 255}, {0x90000u, 127, 255}, {0x40000u, 63, 191}};
+  for (auto [ver, green, blue] : cases) {
+    SCOPED_TRACE(ver);
+    CHeadlessPaperHost host;
+    TPaper p(&host, 32, 32);
+    ASSERT_EQ(p.eventEditCreate("x", p.FlowImage(), 16, 16, 0, false, false), ST_OK);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.getLayer(0)->imageTC->FillAll(0xFFFFFFFFu);
+    L.getLayer(0)->updateMipmapCaches(true);
+    const int32_t end = L.InsertLayerSet(1, LM_PASSTHROUGH, "s", 255, true);
+    ASSERT_EQ(end, 2);
+    L.getLayer(2)->setOpacity(128);
+    L.getLayer(1)->setOpacity(128);
+    for (uint32_t c : {0xFFFF0000u, 0xFF0000FFu}) {
+      const int32_t i = L.insertLayer(L.setEndOf(1), 16, 16, LM_STD, false, 255, true);
+      L.getLayer(i)->imageTC->FillAll(c);
+      L.getLayer(i)->updateMipmapCaches(true);
+    }
+    ASSERT_EQ(L.getLayer(4)->layerType(), ltSetEnd);
+    ASSERT_TRUE(p.eventAllVisibleLayerMerge(p.FlowImage(), true, ver, true));
+    ASSERT_EQ(p.getLayerCount(), 1);
+    const uint32_t px = p.getLayerData(0)->imageTC->getColor(5, 5);
+    EXPECT_NEAR(int((px >> 8) & 0xFF), green, 2);
+    EXPECT_NEAR(int(px & 0xFF), blue, 2);
+  }
+}
+
+// The records other commands push when they replace a layer, change its mask, links or
+// clipping: each change is made here as its command makes it, the record pushed, and
+// undo and redo must give back the exact states before and after.
+TEST(PaperLayers, LayerContentRecordsRestoreExactStates) {
+  using Cmd = std::function<bool(TPaper&)>;
+  auto replaced = [](TPaper& p, udCmdName cn, bool byId) {
+    CLayerMngr& L = *p.__getLayerMngr();
+    auto n = std::make_unique<CLayerData>(1, false);
+    if (!n->createLayer(*L.getLayer(1))) return false;
+    n->ViewPos = {n->ViewPos.x - 4, n->ViewPos.y + 3};
+    n->setOpacity(77);
+    const int32_t id = n->uniqueID;
+    CUndoHeld old = holdUndoLayer(L.__replaceLayerData(1, std::move(n)).release()), none;
+    return p.pushUndo(old, cn, 1, id, byId ? 1 : 0, 0, sBox{0, 0, 8, 8}, none);
+  };
+  // Layer 1 moved by (4, 2): in place, or (rebuilt) replaced by a moved copy; the selection
+  // moves along for the commands that take it.
+  auto movedLayers = [](TPaper& p, udCmdName cn, bool rebuilt) {
+    static const int32_t ofs[2] = {4, 2};
+    CLayerMngr& L = *p.__getLayerMngr();
+    auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
+    if (rebuilt) {
+      auto n = std::make_unique<CLayerData>(1, false);
+      if (!n->createLayer(*L.getLayer(1))) return false;
+      n->moveParallel({4, 2});
+      (*list)[1] = L.__replaceLayerData(1, std::move(n)).release();
+    } else {
+      L.getLayer(1)->moveParallel({4, 2});
+    }
+    const bool sel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
+                     cn == udcnComplexMoveLayerLinkSelPos;
+    if (sel) {
+      CMaskData& m = *p.__getMaskMngr()->getMask(0);
+      m.setViewPosition({m.viewPosition().x - 4, m.viewPosition().y - 2});
+    }
+    CUndoHeld obj = holdUndoLayerList(list), none;
+    return p.pushUndo(obj, cn, 1, intptr_t(ofs), 0, 0, sBox{0, 0, 4, 4}, none);
+  };
+  auto withMask = [](TPaper& p) {
+    p.getLayerData(1)->CreateLayerMask(lmReveal);
+    p.getLayerData(1)->GetLayerMask(0)->setPixel(3, 3, 9);
+    p.getLayerData(1)->UpdateMaskMipmapCaches();
+  };
+  struct Case {
+    const char* name;
+    Cmd run;
+    bool masked = true;  // layer 1 has a layer mask before
+  } cases[] = {
+      {"layer moved (52)", [&](TPaper& p) { return replaced(p, udcnComplexMoveLayerPos, true); }},
+      {"text rasterised (66)", [&](TPaper& p) { return replaced(p, udcnComplexRasterizeTextLayer, true); }},
+      {"cut outside (67)", [&](TPaper& p) { return replaced(p, udcnComplexCutOutsideLayer, false); }},
+      {"properties (69)", [&](TPaper& p) { return replaced(p, udcnComplexProperties, false); }},
+      {"mask merged (80)", [&](TPaper& p) { return replaced(p, udcnComplexMergeLayerMask, false); }},
+      {"mask added (77)",
+       [&](TPaper& p) {
+         withMask(p);
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexAddLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+       },
+       false},
+      {"mask deleted (79)",
+       [&](TPaper& p) {
+         auto held = std::make_unique<TLayerMaskData>();
+         p.getLayerData(1)->DetachLayerMask(*held);
+         CUndoHeld obj, data = CUndoHeld::own(held.release());
+         return p.pushUndo(obj, udcnComplexDeleteLayerMask, 1, 0, 0, 0, sBox{0, 0, 4, 4}, data);
+       }},
+      {"mask switched (83)",
+       [&](TPaper& p) {
+         TLayerMaskData& m = p.getLayerData(1)->readLayerMaskData();
+         m.Enabled = !m.Enabled;
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexSwitchLayerMaskEnabled, 1, 0, 0, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"mask moved (82)",
+       [&](TPaper& p) {
+         CLayerData& l = *p.getLayerData(1);
+         const TPoint mp = l.readMaskViewPos();
+         l.writeMaskViewPos({mp.x - 6, mp.y + 2});
+         CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), none;
+         return p.pushUndo(obj, udcnComplexParallelMoveLayerMask, 0, 6, -2, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"layers moved (54)", [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersPos, false); }},
+      {"layers and selection moved (55)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectPos, false); }},
+      {"selected area moved (56)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayersSelectArea, true); }},
+      {"linked layers moved (85)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkPos, false); }},
+      {"linked layers and selection moved (86)",
+       [&](TPaper& p) { return movedLayers(p, udcnComplexMoveLayerLinkSelPos, true); }},
+      {"selected area of selected layers moved (101)",
+       [&](TPaper& p) {
+         static const int32_t ofs[2] = {6, 1};
+         CLayerMngr& L = *p.__getLayerMngr();
+         auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
+         auto n = std::make_unique<CLayerData>(1, false);
+         if (!n->createLayer(*L.getLayer(1))) return false;
+         n->imageTC->setPixel(12, 12, 0xFF123456u);
+         (*list)[1] = L.__replaceLayerData(1, std::move(n)).release();
+         CMaskData& m = *p.__getMaskMngr()->getMask(0);
+         m.setViewPosition({m.viewPosition().x - 6, m.viewPosition().y - 1});
+         CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(new std::vector<int32_t>{1});
+         return p.pushUndo(obj, udcnComplexMoveSelectedLayersSelectedArea, 1, intptr_t(ofs), 0, 0,
+                           sBox{0, 0, 4, 4}, data);
+       }},
+      {"group moved (64)",
+       [&](TPaper& p) {
+         static const int32_t ofs[2] = {-3, 5};
+         p.getLayerData(1)->moveParallel({-3, 5});
+         p.getLayerData(2)->moveParallel({-3, 5});
+         CUndoHeld obj = holdUndoLayerList(new TUndoLayerList(2, nullptr)), none;
+         return p.pushUndo(obj, udcnComplexMoveLayerGroupPos, 1, 2, intptr_t(ofs), 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"layer mask moved (81)",
+       [&](TPaper& p) {
+         CLayerData& l = *p.getLayerData(1);
+         auto held = std::make_unique<TLayerMaskData>();
+         l.DetachLayerMask(*held);
+         if (!l.CreateLayerMask(held.get(), 5, -2)) return false;
+         CMaskData& sel = *p.__getMaskMngr()->getMask(0);
+         sel.setViewPosition({sel.viewPosition().x - 5, sel.viewPosition().y + 2});
+         CUndoHeld obj = CUndoHeld::ref<CLayerData>(&l), data = CUndoHeld::own(held.release());
+         return p.pushUndo(obj, udcnComplexMoveLayerMask, 0, 5, -2, 1, sBox{0, 0, 4, 4}, data);
+       }},
+      {"linked (84)",
+       [&](TPaper& p) {
+         p.getLayerData(1)->setLinkIndex(5);
+         p.getLayerData(4)->setLinkIndex(5);
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexLinkLayer, 1, 0, 4, 0, sBox{0, 0, 4, 4}, none);
+       }},
+      {"clipping released (40)",
+       [&](TPaper& p) {
+         p.getLayerData(2)->ChangeUnderLyrClip(false);
+         p.getLayerData(3)->ChangeUnderLyrClip(false);
+         CUndoHeld none;
+         return p.pushUndo(none, udcnComplexLayerReleaseClippingGroup, 1, 1, 0, 2, sBox{0, 0, 4, 4}, none);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    if (c.masked) {  // for the delete, the switch and the move
+      withMask(d.p);
+      d.p.getLayerData(1)->readLayerMaskData().Enabled = true;
+    }
+    d.p.getLayerData(2)->ChangeUnderLyrClip(true);  // for the release
+    d.p.getLayerData(3)->ChangeUnderLyrClip(true);
+    d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);  // the commands act on the active layer
+    const uint64_t before = hashDoc(d.p);
+    ASSERT_TRUE(c.run(d.p));
+    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);  // stands for the command's own event
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+  }
+}
+
+// A free transform of layers 1 and 3 with the selection (42), and a cut outside a set
+// that replaced its member (75): undo and redo give back the exact states.
+TEST(PaperLayers, TransformAndSetCutRecords) {
+  auto copyOf = [](CLayerData& l, TPoint shift) {
+    auto n = std::make_unique<CLayerData>(l.index, false);
+    n->createLayer(l);
+    n->moveParallel(shift);
+    return n;
+  };
+  {
+    Doc d;
+    d.p.EventLayerActive(d.p.FlowImage(), 1, emLayerImage);
+    const uint64_t before = hashDoc(d.p);
+    CLayerMngr& L = d.L();
+    auto* list = new TUndoLayerList(size_t(L.getLayerCount()), nullptr);
+    for (int32_t i : {1, 3})
+      (*list)[size_t(i)] = L.__replaceLayerData(i, copyOf(*L.getLayer(i), {7, -3})).release();
+    auto sel = std::make_unique<CMaskData>(*d.p.__getMaskMngr()->getMask(0));
+    sel->setViewPosition({sel->viewPosition().x - 7, sel->viewPosition().y + 3});
+    CMaskData* old = d.p.undoReplaceSelMask(0, sel.release());
+    ASSERT_NE(old, nullptr);
+    CUndoHeld obj = holdUndoLayerList(list), data = CUndoHeld::own(old);
+    const intptr_t lt = (uint32_t(uint16_t(-2)) << 16) | 3u, rb = (uint32_t(50) << 16) | 60u;
+    ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexTransformLayer, 1, 0, lt, rb, data));
+    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);
+    const uint64_t after = hashDoc(d.p);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+  {
+    SetDoc d;
+    d.p.EventLayerActive(d.p.FlowImage(), 4, emLayerImage);
+    const uint64_t before = hashDoc(d.p);
+    CLayerMngr& L = d.L();
+    auto* list = new TUndoLayerList;
+    auto cut = copyOf(*L.getLayer(3), {0, 0});
+    cut->imageTC->setPixel(41, 31, 0);
+    list->push_back(L.__replaceLayerData(3, std::move(cut)).release());
+    list->push_back(nullptr);
+    list->push_back(nullptr);
+    CUndoHeld obj = holdUndoLayerList(list), none;
+    ASSERT_TRUE(d.p.pushUndo(obj, udcnComplexCutOutsideLayerset, 4, L.index2id(4), 0, 0, none));
+    d.p.__getEventMngr()->pushEventLayerCmd(1, 1, 2);
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_TRUE(pairedSets(d.p));
+  }
+}

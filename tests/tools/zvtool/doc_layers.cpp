@@ -1,0 +1,213 @@
+// Script lines of `zvtool doc` for the layer-structure commands. Indexes count from the
+// bottom of the list (0); I... is a list of indexes.
+//   layer-add [MODE]                   a paper-sized layer above the active one
+//   layer-add-at IDX W H MODE OPACITY  a layer at an index
+//   layer-fill IDX COLOR X Y W H       paints a box of a layer (no undo), to give it content
+//   layer-delete IDX | layer-copy IDX | layer-move SRC DST | layer-active IDX
+//   layer-name IDX TITLE...            the rest of the line, spaces kept single
+//   layers-select I...                 the active layer and these
+//   layers-opacity V I... | layers-lock 0|1 I... | layers-clip 0|1 I... | layers-protect 0|1 I...
+//   layers-insert DST I... | layers-drop DST I... | layers-delete I... | layers-duplicate I...
+//   layers-move DX DY I...
+//   layers-mirror I... | layers-flip I... | layers-turn90 I... | layers-turn180 I... | layers-turn270 I...
+//   merge-down IDX | merge-visible VERSION(hex) [fill]
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DocScript.h"
+#include "document/Paper.h"
+
+namespace {
+
+using namespace zv;
+using namespace zvtool::doc;
+
+Result done(bool ok) {
+  return ok ? kDone : kRefused;
+}
+
+bool indexList(const Args& a, size_t from, std::vector<int32_t>& out, std::string& why) {
+  if (from >= a.size()) {
+    why = "no indexes";
+    return false;
+  }
+  for (size_t i = from; i < a.size(); ++i) {
+    int32_t v = 0;
+    if (!argInt(a, i, 0, 65535, v, why)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+Result layerAdd(Context& c, const Args& a, std::string& why) {
+  int32_t m = LM_STD;
+  if (a.size() > 1 || (a.size() == 1 && !argInt(a, 0, 0, 22, m, why)))
+    return why.empty() ? (why = "one mode at most", kBadLine) : kBadLine;
+  return done(c.paper.eventLayerAdd(c.paper.FlowImage(), TLayerMode(m), true));
+}
+
+Result layerAddAt(Context& c, const Args& a, std::string& why) {
+  int32_t i, w, h, m, o;
+  if (a.size() != 5 || !argInt(a, 0, 0, 65535, i, why) || !argInt(a, 1, 1, 8192, w, why) ||
+      !argInt(a, 2, 1, 8192, h, why) || !argInt(a, 3, 0, 22, m, why) || !argInt(a, 4, 0, 255, o, why))
+    return why.empty() ? (why = "five numbers", kBadLine) : kBadLine;
+  return done(c.paper.eventLayerAdd(c.paper.FlowImage(), i, w, h, TLayerMode(m), uint8_t(o), true, true));
+}
+
+Result layerFill(Context& c, const Args& a, std::string& why) {
+  int32_t i, x, y, w, h;
+  uint32_t col = 0;
+  if (a.size() != 6 || !argInt(a, 0, 0, 65535, i, why) || !argColor(a, 1, col, why) ||
+      !argInt(a, 2, -8192, 8192, x, why) || !argInt(a, 3, -8192, 8192, y, why) ||
+      !argInt(a, 4, 1, 8192, w, why) || !argInt(a, 5, 1, 8192, h, why))
+    return why.empty() ? (why = "six words", kBadLine) : kBadLine;
+  if (i >= c.paper.getLayerCount()) return kRefused;
+  CLayerData& l = *c.paper.getLayerData(i);
+  if (l.layerType() != ltRaster) return kRefused;
+  const sSize s = l.imageSize();
+  for (int32_t yy = y; yy < y + h; ++yy)
+    for (int32_t xx = x; xx < x + w; ++xx) {
+      const int32_t lx = xx + l.ViewPos.x, ly = yy + l.ViewPos.y;
+      if (lx >= 0 && ly >= 0 && lx < s.x && ly < s.y) l.imageTC->setPixel(lx, ly, col);
+    }
+  l.updateMipmapCaches(true);
+  l.updatePreview();
+  c.paper.UpdateMergedImages(nullptr);
+  return kDone;
+}
+
+template <bool (*F)(TPaper&, int32_t)>
+Result oneIndex(Context& c, const Args& a, std::string& why) {
+  int32_t i;
+  if (a.size() != 1 || !argInt(a, 0, 0, 65535, i, why))
+    return why.empty() ? (why = "one index", kBadLine) : kBadLine;
+  return done(F(c.paper, i));
+}
+
+bool doDelete(TPaper& p, int32_t i) {
+  return p.EventLayerDelete(p.FlowImage(), i, true);
+}
+bool doCopy(TPaper& p, int32_t i) {
+  return p.eventLayerCopy(p.FlowImage(), i, true);
+}
+bool doMergeDown(TPaper& p, int32_t i) {
+  return p.EventLayerCombLower(p.FlowImage(), i, true);
+}
+bool doActive(TPaper& p, int32_t i) {
+  if (i >= p.getLayerCount()) return false;
+  p.EventLayerActive(p.FlowImage(), i, emLayerImage);
+  return true;
+}
+
+Result layerMove(Context& c, const Args& a, std::string& why) {
+  int32_t s, d;
+  if (a.size() != 2 || !argInt(a, 0, 0, 65535, s, why) || !argInt(a, 1, 0, 65535, d, why))
+    return why.empty() ? (why = "two indexes", kBadLine) : kBadLine;
+  return done(c.paper.EventLayerInsert(c.paper.FlowImage(), s, d, true));
+}
+
+Result layerName(Context& c, const Args& a, std::string& why) {
+  int32_t i;
+  if (a.size() < 2 || !argInt(a, 0, 0, 65535, i, why))
+    return why.empty() ? (why = "index and title", kBadLine) : kBadLine;
+  std::string t = a[1];
+  for (size_t k = 2; k < a.size(); ++k) t += " " + a[k];
+  return done(c.paper.eventLayerName(c.paper.FlowImage(), i, t, true));
+}
+
+Result layersSelect(Context& c, const Args& a, std::string& why) {
+  std::vector<int32_t> l;
+  if (!indexList(a, 0, l, why)) return kBadLine;
+  c.paper.deselectLayersExceptActive();
+  for (int32_t i : l) c.paper.selectLayer(i);
+  return kDone;
+}
+
+template <int Kind>
+Result flagged(Context& c, const Args& a, std::string& why) {
+  int32_t v;
+  std::vector<int32_t> l;
+  if (!argInt(a, 0, 0, Kind == 0 ? 255 : 1, v, why) || !indexList(a, 1, l, why)) return kBadLine;
+  TPaper& p = c.paper;
+  switch (Kind) {
+    case 0:
+      return done(p.EventMultipleLayersOpacity(l, uint8_t(v), true));
+    case 1:
+      return done(p.EventMultipleLayersLocked(l, v != 0, true));
+    case 2:
+      return done(p.EventMultipleLayersClipping(l, v != 0, true));
+    default:
+      return done(p.EventMultipleLayersMaskProtect(l, v != 0, true));
+  }
+}
+
+template <int Kind>
+Result listed(Context& c, const Args& a, std::string& why) {
+  std::vector<int32_t> l;
+  TPaper& p = c.paper;
+  if (Kind <= 1) {
+    int32_t d;
+    if (!argInt(a, 0, 0, 65535, d, why) || !indexList(a, 1, l, why)) return kBadLine;
+    return done(Kind == 0 ? p.EventMultipleLayersInsert(p.FlowImage(), l, d, true)
+                          : p.EventMultipleLayersDrop(p.FlowImage(), l, d, true));
+  }
+  if (Kind == 2) {
+    int32_t dx, dy;
+    if (!argInt(a, 0, -8192, 8192, dx, why) || !argInt(a, 1, -8192, 8192, dy, why) ||
+        !indexList(a, 2, l, why))
+      return kBadLine;
+    return done(p.EventMultipleLayersMove(p.FlowImage(), l, dx, dy, false, true));
+  }
+  if (!indexList(a, 0, l, why)) return kBadLine;
+  switch (Kind) {
+    case 3:
+      return done(p.EventMultipleLayersDelete(p.FlowImage(), l, true));
+    case 4:
+      return done(p.EventMultipleLayersDuplicate(p.FlowImage(), l, true));
+    default:
+      return done(p.EventMultipleLayersTransform(l, Kind - 5, false, true));
+  }
+}
+
+Result mergeVisible(Context& c, const Args& a, std::string& why) {
+  if (a.empty() || a.size() > 2 || (a.size() == 2 && a[1] != "fill")) {
+    why = "VERSION [fill]";
+    return kBadLine;
+  }
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(a[0].c_str(), &end, 16);
+  if (a[0].empty() || *end || v > 0xFFFFFFFFul) {
+    why = "bad version '" + a[0] + "'";
+    return kBadLine;
+  }
+  return done(c.paper.eventAllVisibleLayerMerge(c.paper.FlowImage(), a.size() == 2, uint32_t(v), true));
+}
+
+}  // namespace
+
+ZVDOC_LINE(layer_add, "layer-add", "[MODE]", layerAdd);
+ZVDOC_LINE(layer_add_at, "layer-add-at", "IDX W H MODE OPACITY", layerAddAt);
+ZVDOC_LINE(layer_fill, "layer-fill", "IDX COLOR X Y W H", layerFill);
+ZVDOC_LINE(layer_delete, "layer-delete", "IDX", oneIndex<doDelete>);
+ZVDOC_LINE(layer_copy, "layer-copy", "IDX", oneIndex<doCopy>);
+ZVDOC_LINE(layer_active, "layer-active", "IDX", oneIndex<doActive>);
+ZVDOC_LINE(layer_move, "layer-move", "SRC DST", layerMove);
+ZVDOC_LINE(layer_name, "layer-name", "IDX TITLE...", layerName);
+ZVDOC_LINE(layers_select, "layers-select", "I...", layersSelect);
+ZVDOC_LINE(layers_opacity, "layers-opacity", "V I...", flagged<0>);
+ZVDOC_LINE(layers_lock, "layers-lock", "0|1 I...", flagged<1>);
+ZVDOC_LINE(layers_clip, "layers-clip", "0|1 I...", flagged<2>);
+ZVDOC_LINE(layers_protect, "layers-protect", "0|1 I...", flagged<3>);
+ZVDOC_LINE(layers_insert, "layers-insert", "DST I...", listed<0>);
+ZVDOC_LINE(layers_drop, "layers-drop", "DST I...", listed<1>);
+ZVDOC_LINE(layers_move, "layers-move", "DX DY I...", listed<2>);
+ZVDOC_LINE(layers_delete, "layers-delete", "I...", listed<3>);
+ZVDOC_LINE(layers_duplicate, "layers-duplicate", "I...", listed<4>);
+ZVDOC_LINE(layers_mirror, "layers-mirror", "I...", listed<5>);
+ZVDOC_LINE(layers_flip, "layers-flip", "I...", listed<6>);
+ZVDOC_LINE(layers_turn90, "layers-turn90", "I...", listed<7>);
+ZVDOC_LINE(layers_turn180, "layers-turn180", "I...", listed<8>);
+ZVDOC_LINE(layers_turn270, "layers-turn270", "I...", listed<9>);
+ZVDOC_LINE(merge_down, "merge-down", "IDX", oneIndex<doMergeDown>);
+ZVDOC_LINE(merge_visible, "merge-visible", "VERSION [fill]", mergeVisible);
