@@ -15,14 +15,26 @@ namespace {
 // What differs between the two kinds of store.
 struct SRunKind {
   uint32_t tag;
-  int32_t unit;        // block edge in the file
-  uint32_t pixBytes;   // bytes per pixel
+  int32_t unit;       // block edge in the file
+  uint32_t pixBytes;  // bytes per pixel
   TStatus blockSize, empty, encoding, inconsistent, alloc;
 };
-constexpr SRunKind kImageRuns{kTagLayerRun,         32, 4, ST_LAYER_BLOCK_SIZE, ST_LAYER_RUN_EMPTY, ST_LAYER_RUN_ENCODING,
-                              ST_LAYER_RUN_INCONSISTENT, ST_LAYER_BLOCK_ALLOC};
-constexpr SRunKind kMaskRuns{kTagMaskRun,         64, 1, ST_MASK_BLOCK_SIZE, ST_MASK_RUN_EMPTY, ST_MASK_RUN_ENCODING,
-                             ST_MASK_RUN_INCONSISTENT, ST_MASK_BLOCK_ALLOC};
+constexpr SRunKind kImageRuns{kTagLayerRun,
+                              32,
+                              4,
+                              ST_LAYER_BLOCK_SIZE,
+                              ST_LAYER_RUN_EMPTY,
+                              ST_LAYER_RUN_ENCODING,
+                              ST_LAYER_RUN_INCONSISTENT,
+                              ST_LAYER_BLOCK_ALLOC};
+constexpr SRunKind kMaskRuns{kTagMaskRun,
+                             64,
+                             1,
+                             ST_MASK_BLOCK_SIZE,
+                             ST_MASK_RUN_EMPTY,
+                             ST_MASK_RUN_ENCODING,
+                             ST_MASK_RUN_INCONSISTENT,
+                             ST_MASK_BLOCK_ALLOC};
 
 uint32_t blockBytes(const SRunKind& k) {
   return uint32_t(k.unit) * uint32_t(k.unit) * k.pixBytes;
@@ -48,7 +60,8 @@ TStatus writeUniformRun(TStream& s, const SRunKind& k, const SBlockPack* first, 
   return s.WriteBuffer(buf.data(), int64_t(buf.size()));
 }
 
-TStatus writeZlibRun(TStream& s, const SRunKind& k, CBlockImage& store, const SBlockPack* first, uint32_t count) {
+TStatus writeZlibRun(TStream& s, const SRunKind& k, CBlockImage& store, const SBlockPack* first,
+                     uint32_t count) {
   const uint32_t bb = blockBytes(k);
   std::vector<uint8_t> raw, packed;
   try {
@@ -57,9 +70,11 @@ TStatus writeZlibRun(TStream& s, const SRunKind& k, CBlockImage& store, const SB
   } catch (const std::bad_alloc&) {
     return ST_OUT_OF_MEMORY;
   }
-  for (uint32_t i = 0; i < count; ++i) std::memcpy(raw.data() + size_t(bb) * i, store.blockAddr(first + i), bb);
+  for (uint32_t i = 0; i < count; ++i)
+    std::memcpy(raw.data() + size_t(bb) * i, store.blockAddr(first + i), bb);
   uLongf packedLen = uLongf(packed.size());
-  if (compress2(packed.data(), &packedLen, raw.data(), uLong(raw.size()), Z_BEST_SPEED) != Z_OK) return ST_OUT_OF_MEMORY;
+  if (compress2(packed.data(), &packedLen, raw.data(), uLong(raw.size()), Z_BEST_SPEED) != Z_OK)
+    return ST_OUT_OF_MEMORY;
   std::vector<uint8_t> head(kRunHeadBytes);
   fillHead(head.data(), k, kRunZlib, count, 0, uint32_t(raw.size()), 32);
   return WriteDeferredChunk(
@@ -109,8 +124,8 @@ bool placeBlock(const SRunKind& k, CBlockImage& store, int32_t bx, int32_t by, c
   return true;
 }
 
-TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, int64_t start, int64_t remaining,
-                uint32_t& count) {
+TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, int64_t start,
+                int64_t remaining, uint32_t& count) {
   const int64_t headPos = s.getPosition();
   uint8_t h[kRunHeadBytes];
   if (s.ReadBuffer(h, sizeof h) != ST_OK) return ST_READ_FAILED;

@@ -124,12 +124,14 @@ TStatus WriteImageChunkKind(TStream& s, sSize sourceSize, const TMTC& image, boo
     d.raw = uint32_t(raw);
     std::vector<uint8_t> pixels(raw);
     const size_t row = size_t(image.m_dwWidth) * 4;
-    for (int32_t y = 0; y < image.m_dwHeight; ++y) std::memcpy(pixels.data() + row * size_t(y), image.seek(0, y), row);
+    for (int32_t y = 0; y < image.m_dwHeight; ++y)
+      std::memcpy(pixels.data() + row * size_t(y), image.seek(0, y), row);
     return WriteThumbnailChunk(st, d, pixels.data());
   });
 }
 
-TStatus ReadImageChunkData(TStream& s, SImageDesc& desc, std::vector<uint8_t>& pixels, uint32_t& chunkLength) {
+TStatus ReadImageChunkData(TStream& s, SImageDesc& desc, std::vector<uint8_t>& pixels,
+                           uint32_t& chunkLength) {
   uint8_t head[8 + kImageDescBytes];
   const int64_t start = s.getPosition();
   if (s.ReadBuffer(head, sizeof head) != ST_OK) return ST_READ_FAILED;
@@ -180,7 +182,8 @@ TStatus ReadImageChunk(TStream& s, std::unique_ptr<TMTC>& image) {
   return ST_OK;
 }
 
-TStatus ReadChannelChunk(TStream& s, SImageDesc& desc, std::unique_ptr<TChannel>& channel, uint32_t& chunkLength) {
+TStatus ReadChannelChunk(TStream& s, SImageDesc& desc, std::unique_ptr<TChannel>& channel,
+                         uint32_t& chunkLength) {
   std::vector<uint8_t> px;
   if (TStatus st = ReadImageChunkData(s, desc, px, chunkLength)) return st;
   if (desc.pixelFormat != 2 && desc.pixelFormat != 4) return ST_WRONG_KIND;

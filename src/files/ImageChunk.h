@@ -47,7 +47,8 @@ TStatus WriteImageChunkKind(TStream& s, sSize sourceSize, const TMTC& image, boo
 // chunk's whole length.
 TStatus ReadImageChunkData(TStream& s, SImageDesc& desc, std::vector<uint8_t>& pixels, uint32_t& chunkLength);
 TStatus ReadImageChunk(TStream& s, std::unique_ptr<TMTC>& image);
-TStatus ReadChannelChunk(TStream& s, SImageDesc& desc, std::unique_ptr<TChannel>& channel, uint32_t& chunkLength);
+TStatus ReadChannelChunk(TStream& s, SImageDesc& desc, std::unique_ptr<TChannel>& channel,
+                         uint32_t& chunkLength);
 
 // The thumbnail of a paper of size paper: fits into 256 x 256.
 sSize thumbnailSize(sSize paper);

@@ -1,6 +1,5 @@
 #include "files/ImageFiles.h"
 
-#include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -8,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -257,8 +257,9 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
           break;
         default: {  // 32
           const uint32_t v = rd32(s + 4 * x);
-          c = comp == kBiRgb ? v
-                             : 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
+          c = comp == kBiRgb
+                  ? v
+                  : 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
           break;
         }
       }
@@ -323,7 +324,8 @@ SDib ImageToDib32(const TMTC& img, int dpi) {
   dib.header.assign(kDibHeaderBytes, 0);
   const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
   dib.pixels.resize(size_t(w) * size_t(h) * 4);
-  for (int32_t y = 0; y < h; ++y) std::memcpy(dib.pixels.data() + size_t(y) * w * 4, img.seek(0, y), size_t(w) * 4);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(dib.pixels.data() + size_t(y) * w * 4, img.seek(0, y), size_t(w) * 4);
   SDibInfo info;
   info.width = w;
   info.height = -h;
@@ -433,7 +435,8 @@ TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8
   if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
   if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
   // 24-bit rows are padded to 4 bytes; 32-bit rows are exactly 4 bytes a pixel.
-  const uint64_t stride = info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  const uint64_t stride =
+      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
   std::vector<const uint8_t*> rows;
   if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
   PngWriter w;
@@ -450,7 +453,8 @@ TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (info.xPelsPerMeter > 0 && info.yPelsPerMeter > 0)
-    png_set_pHYs(w.png, w.info, uint32_t(info.xPelsPerMeter), uint32_t(info.yPelsPerMeter), PNG_RESOLUTION_METER);
+    png_set_pHYs(w.png, w.info, uint32_t(info.xPelsPerMeter), uint32_t(info.yPelsPerMeter),
+                 PNG_RESOLUTION_METER);
   png_write_info(w.png, w.info);
   png_set_bgr(w.png);
   png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
@@ -495,7 +499,8 @@ TStatus EncodeJPEG(const SDib& dib, const SJpegOptions& o, std::vector<uint8_t>&
   const SDibInfo info = dibInfo(dib);
   if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
   if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
-  const uint64_t stride = info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  const uint64_t stride =
+      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
   std::vector<const uint8_t*> rows;
   if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
   JpegWriter w;
@@ -554,7 +559,8 @@ TStatus SaveImageFile(const std::string& path, const TMTC& img, int dpi) {
 
 // ---- LH5 wrappers ------------------------------------------------------------------
 
-uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work, TStream& stream) {
+uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work,
+                           TStream& stream) {
   TLh5Encoder enc;
   const int64_t n = enc.encode(source, length, work, [&](const uint8_t* d, size_t size) {
     return stream.Write(d, int64_t(size)) == int64_t(size);

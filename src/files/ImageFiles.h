@@ -57,7 +57,8 @@ TStatus SaveImageFile(const std::string& path, const TMTC& img, int dpi);
 
 // ---- LH5 wrappers ----
 // The compressed length, 0 when the encoder failed.
-uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work, TStream& stream);
+uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work,
+                           TStream& stream);
 uint32_t lh5EncodeToMemory(const uint8_t* source, uint32_t length, std::vector<uint8_t>& out);
 // 0, or 255 when the data does not decode into length bytes.
 int lh5DecodeBuffer(const uint8_t* source, uint64_t sourceLength, uint8_t* destination, uint32_t length);

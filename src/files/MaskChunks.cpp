@@ -61,7 +61,9 @@ TStatus WriteMaskRecord(TStream& s, sSize paperSize, CMaskData& mask) {
 TStatus WriteMaskChunks(TStream& s, sSize paperSize, CMaskData& mask) {
   if (mask.hasMask() && mask.Image()->BlockUnitSize() != 64) return ST_MASK_BLOCK_SIZE;
   if (TStatus st = WriteMaskRecord(s, paperSize, mask)) return st;
-  return mask.hasMask() ? WriteChannelRuns(s, *mask.Image()) : ST_OK;
+  if (!mask.hasMask()) return ST_OK;
+  mask.Image()->shrinkMemory();  // uniform blocks are stored as their value, as a reader keeps them
+  return WriteChannelRuns(s, *mask.Image());
 }
 
 TStatus WriteMaskChunksGuarded(TStream& s, sSize paperSize, CMaskData& mask) {

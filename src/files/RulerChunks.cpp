@@ -73,7 +73,8 @@ void normalisePers(int32_t type, std::vector<uint8_t>& d) {
 
 }  // namespace
 
-bool normaliseRulerData(int32_t type, uint16_t version, const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+bool normaliseRulerData(int32_t type, uint16_t version, const std::vector<uint8_t>& in,
+                        std::vector<uint8_t>& out) {
   uint16_t cur = 0, size = 0;
   if (!rulerTypeData(type, cur, size)) return false;
   out.assign(size, 0);

@@ -54,7 +54,8 @@ class TStoredRuler : public TRulerData {
 
 // The type data of a version brought to the current version's layout, with the
 // fields a ruler object does not keep set as it would write them.
-bool normaliseRulerData(int32_t type, uint16_t version, const std::vector<uint8_t>& in, std::vector<uint8_t>& out);
+bool normaliseRulerData(int32_t type, uint16_t version, const std::vector<uint8_t>& in,
+                        std::vector<uint8_t>& out);
 
 TStatus WriteRulerChunk(TStream& s, TRulerData& ruler);
 TStatus WriteRulerChunkGuarded(TStream& s, TRulerData& ruler);

@@ -132,7 +132,8 @@ TStatus readCharRecord(TStream& s, std::vector<STextCharRecord>& list, bool v1) 
   } catch (const std::bad_alloc&) {
     return ST_OUT_OF_MEMORY;
   }
-  if (!c.outline.empty() && s.ReadBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK) return ST_READ_FAILED;
+  if (!c.outline.empty() && s.ReadBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK)
+    return ST_READ_FAILED;
   list.push_back(std::move(c));
   return ST_OK;
 }
@@ -152,7 +153,8 @@ TStatus ReadTextChunks(TStream& s, STextLayerChunk& text) {
   if (CheckChunkTag(r, kTagTextChunk) != ST_OK) return ST_WRONG_TAG;
   text = STextLayerChunk{};
   text.pos = {int32_t(getLE32(r + 8)), int32_t(getLE32(r + 12))};
-  text.box = {int32_t(getLE32(r + 16)), int32_t(getLE32(r + 20)), int32_t(getLE32(r + 24)), int32_t(getLE32(r + 28))};
+  text.box = {int32_t(getLE32(r + 16)), int32_t(getLE32(r + 20)), int32_t(getLE32(r + 24)),
+              int32_t(getLE32(r + 28))};
   const uint32_t count = getLE32(r + 32);
   text.align = getLE16(r + 36);
   text.vert = getLE16(r + 38) != 0;

@@ -1,11 +1,10 @@
 #include "pixels/ImageCodecs.h"
 
-#include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
 
-#include <csetjmp>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
