@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>  // FILE, which jpeglib.h expects declared
 #include <vector>
 
 #include "platform/Status.h"
