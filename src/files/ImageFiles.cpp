@@ -31,6 +31,8 @@ void wr32(uint8_t* p, uint32_t v) {
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 // Largest file the readers take into memory whole.
 constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
+// 65535 dots per inch.
+constexpr int32_t kMaxPelsPerMeter = 2580118;
 
 std::string lowerExt(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -113,6 +115,16 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
       info.height > kImageMaxSide)
     return IMG_UNSUPPORTED;
   const uint32_t bits = info.bitCount;
+  if (info.planes != 1) return IMG_UNSUPPORTED;
+  // A colour count beyond what the depth can index, or beyond the 256 entries of
+  // the header record, describes no picture.
+  if ((bits <= 8 && info.clrUsed > (1u << bits)) || info.clrUsed > 256) return IMG_UNSUPPORTED;
+  // The resolution goes into 16-bit dots per inch; anything beyond is not a resolution.
+  if (info.xPelsPerMeter < 0 || info.yPelsPerMeter < 0 || info.xPelsPerMeter > kMaxPelsPerMeter ||
+      info.yPelsPerMeter > kMaxPelsPerMeter)
+    return IMG_UNSUPPORTED;
+  // A file shorter than its own header says was cut off.
+  if (rd32(data + 2) > len) return IMG_DECODE_FAILED;
   if (hsize != 12) {
     if (info.clrUsed == 0) {
       if (bits > 8 && info.compression == kBiBitfields) {
@@ -147,7 +159,7 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
     if (offBits < 14 + uint64_t(hsize) || offBits > len) return IMG_DECODE_FAILED;
     start = offBits;
   }
-  if (start > len) return IMG_DECODE_FAILED;
+  if (start > len || info.sizeImage > len - start) return IMG_DECODE_FAILED;
   try {
     dib.pixels.assign(data + start, data + len);
   } catch (const std::bad_alloc&) {
@@ -177,6 +189,30 @@ TStatus ReadJPEGFile(const std::string& path, SDib& out) {
 
 // ---- DIB to image -----------------------------------------------------------------
 
+namespace {
+
+// The depth and compression pairs the conversion knows.
+TStatus checkDibKind(const SDibInfo& info) {
+  const uint32_t comp = info.compression;
+  switch (info.bitCount) {
+    case 1:
+      return comp == kBiRgb ? IMG_OK : IMG_BAD_COMPRESSION;
+    case 4:
+      return comp == kBiRgb ? IMG_OK : comp == kBiRle4 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
+    case 8:
+      return comp == kBiRgb ? IMG_OK : comp == kBiRle8 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
+    case 16:
+    case 32:
+      return comp == kBiRgb || comp == kBiBitfields ? IMG_OK : IMG_BAD_COMPRESSION;
+    case 24:
+      return IMG_OK;
+    default:
+      return IMG_UNSUPPORTED;
+  }
+}
+
+}  // namespace
+
 int dpiOfDib(const SDib& dib) {
   const double ppm = dibInfo(dib).xPelsPerMeter;
   return static_cast<int>(std::trunc(ppm * 2.54 / 100 + 0.41));
@@ -188,28 +224,8 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
   const int64_t absH = std::abs(int64_t(info.height));
   const int64_t rows = std::min<int64_t>(absH, target.m_dwHeight);
   if (info.width <= 0 || absH == 0 || w <= 0 || rows <= 0) return IMG_UNSUPPORTED;
+  if (TStatus st = checkDibKind(info)) return st;
   const uint32_t bits = info.bitCount, comp = info.compression;
-  switch (bits) {
-    case 1:
-      if (comp != kBiRgb) return IMG_BAD_COMPRESSION;
-      break;
-    case 4:
-      if (comp == kBiRle4) return IMG_UNSUPPORTED;
-      if (comp != kBiRgb) return IMG_BAD_COMPRESSION;
-      break;
-    case 8:
-      if (comp == kBiRle8) return IMG_UNSUPPORTED;
-      if (comp != kBiRgb) return IMG_BAD_COMPRESSION;
-      break;
-    case 16:
-    case 32:
-      if (comp != kBiRgb && comp != kBiBitfields) return IMG_BAD_COMPRESSION;
-      break;
-    case 24:
-      break;
-    default:
-      return IMG_UNSUPPORTED;
-  }
   const uint64_t stride = dibStride(info.width, bits);
   if (stride * uint64_t(absH) > dib.pixels.size()) return IMG_DECODE_FAILED;
   const uint8_t* table = dib.header.data() + 40;
@@ -225,7 +241,13 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
     const uint32_t x = (v & mask[c]) >> shift[c];
     return bits == 16 ? uint8_t(uint64_t(x) * 255 / top[c]) : uint8_t(x);
   };
-  auto entry = [&](uint32_t i) { return rd32(table + 4 * (i & 255)) | 0xFF000000u; };
+  // An index past the colour table points at no colour: the file is damaged.
+  const uint32_t entries = bits > 8 ? 0 : info.clrUsed ? info.clrUsed : 1u << bits;
+  bool badIndex = false;
+  auto entry = [&](uint32_t i) {
+    if (i >= entries) badIndex = true;
+    return rd32(table + 4 * (i & 255)) | 0xFF000000u;
+  };
   for (int64_t y = 0; y < rows; ++y) {
     const int64_t srcRow = info.height < 0 ? y : absH - 1 - y;
     const uint8_t* s = dib.pixels.data() + stride * uint64_t(srcRow);
@@ -266,7 +288,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
       d[x] = c;
     }
   }
-  return IMG_OK;
+  return badIndex ? IMG_DECODE_FAILED : IMG_OK;
 }
 
 std::unique_ptr<TMTC> DibToImage(const SDib& dib, TStatus* status) {
@@ -275,8 +297,10 @@ std::unique_ptr<TMTC> DibToImage(const SDib& dib, TStatus* status) {
   std::unique_ptr<TMTC> img;
   const int64_t absH = std::abs(int64_t(info.height));
   if (info.width > 0 && info.width <= kImageMaxSide && absH > 0 && absH <= kImageMaxSide) {
-    // The rows must be there before the picture is allocated.
-    if (dibStride(info.width, info.bitCount) * uint64_t(absH) > dib.pixels.size()) {
+    // The kind and the rows must be right before the picture is allocated.
+    if (TStatus k = checkDibKind(info)) {
+      st = k;
+    } else if (dibStride(info.width, info.bitCount) * uint64_t(absH) > dib.pixels.size()) {
       st = IMG_DECODE_FAILED;
     } else {
       img = std::make_unique<TMTC>(info.width, int32_t(absH));
