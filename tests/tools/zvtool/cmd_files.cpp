@@ -5,6 +5,9 @@
 //   zvtool doc-render FILE.zvi OUT [--resave OUT.zvi]
 //       opens, merges and writes the picture (.png, .bmp, .jpg, or .rgba: raw RGBA bytes);
 //       with --resave also saves the opened document again
+//   zvtool doc-layer FILE.zvi INDEX OUT.bgra
+//       opens the document and writes level 0 of a layer as raw BGRA bytes
+//   Warnings the loader shows are printed as "warning: TEXT" lines.
 //   zvtool image-copy IN OUT [--interlaced] [--progressive] [--gray] [--quality N]
 //       reads an image by its extension and writes it by OUT's (.rgba as above);
 //       prints "W H DPI"; exit status: the reader's or writer's status
@@ -20,6 +23,7 @@
 #include "files/ImageFiles.h"
 #include "files/RulerChunks.h"
 #include "files/TextChunks.h"
+#include "platform/Notice.h"
 
 namespace {
 
@@ -96,8 +100,16 @@ int imageCopy(int argc, char** argv) {
 ZVTOOL_COMMAND(image_copy, "image-copy", "IN OUT [--interlaced] [--progressive] [--gray] [--quality N]",
                imageCopy);
 
+// The loader's warnings, as a window would show them.
+struct PrintNotice : INotice {
+  void showWarning(const std::string& text) override { std::printf("warning: %s\n", text.c_str()); }
+};
+
 TStatus openDocument(const char* path, TPaper& paper, SDocLoadReport& rep) {
+  static PrintNotice printer;
+  setNotice(&printer);
   const TStatus st = LoadDocumentFile(path, paper, &rep);
+  setNotice(nullptr);
   if (st != ST_OK) {
     std::fprintf(stderr, "cannot open %s (err=%d)\n", path, st);
     return st;
@@ -162,6 +174,26 @@ int docRender(int argc, char** argv) {
   }
   return 0;
 }
+
+int docLayer(int argc, char** argv) {
+  if (argc != 4) return zvtool::kUsageError;
+  TPaper paper(nullptr, 64, 64);
+  SDocLoadReport rep;
+  if (TStatus st = openDocument(argv[1], paper, rep)) return st;
+  const int32_t i = std::atoi(argv[2]);
+  if (i < 0 || i >= paper.getLayerCount()) return zvtool::kUsageError;
+  CBlockVMTC* img = paper.getLayerData(i)->GetImage(0);
+  FILE* f = std::fopen(argv[3], "wb");
+  if (!f) return IMG_CANNOT_OPEN;
+  for (int32_t y = 0; y < img->Height(); ++y)
+    for (int32_t x = 0; x < img->Width(); ++x) {
+      const uint32_t c = img->getColor(x, y);
+      std::fwrite(&c, 4, 1, f);
+    }
+  return std::fclose(f) == 0 ? 0 : IMG_WRITE_FAILED;
+}
+
+ZVTOOL_COMMAND(doc_layer, "doc-layer", "FILE.zvi INDEX OUT.bgra", docLayer);
 
 ZVTOOL_COMMAND(doc_render, "doc-render", "FILE.zvi OUT [--resave OUT.zvi]", docRender);
 
