@@ -78,7 +78,7 @@ def walk(data):
         out.append((tag, p, size))
         nxt = p + 8 + size
         if tag == b"ZRLR":
-            nxt += struct.unpack("<H", data[p + 32:p + 34])[0]
+            nxt += struct.unpack("<H", data[p + 24:p + 26])[0]
         elif tag == b"ZLTC":
             nxt += struct.unpack("<I", data[p + 44:p + 48])[0]
         assert nxt > p and nxt <= len(data), (tag, p, size)
