@@ -117,6 +117,7 @@ TEST(MaskChunks, MaskWithoutImageAndUniformMask) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(bytes(m, run + 40)[4 * i], 255);
 
   CMaskMngr list(10);
+  list.deleteAll();
   m.setPosition(8);
   ASSERT_EQ(ReadMaskChunk(m, &list, getLE32(bytes(m, 4)), true), ST_OK);
   m.setPosition(at + 8);
