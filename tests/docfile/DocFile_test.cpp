@@ -331,3 +331,21 @@ TEST(DocFile, StrayInnerChunksAreSkippedByTheirRealSize) {
   // The ruler list still counts the six rulers written.
   EXPECT_EQ(rep.loopCode, ST_RULER_TOTAL);
 }
+
+TEST(DocFile, EventFilesCarryThePapersThumbnail) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("e", p.FlowImage(), 1000, 250, 1000, 250, 72, false, false), ST_OK);
+  p.makeMergedImage();
+  CPaperEventDocument doc(p);
+  const std::string path = tempPath("thumb.ze6");
+  ASSERT_TRUE(SaveEventFile(path, doc, true));
+  auto f = safeCreateFileStream(path, fmOpenRead);
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<TMTC> img;
+  ASSERT_EQ(FindThumbnailChunk(*f, img), ST_OK);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->m_dwWidth, 256);
+  EXPECT_EQ(img->m_dwHeight, 64);
+  EXPECT_EQ(img->getColor(100, 30), 0xFFFFFFFFu);  // the white paper, opaque
+  std::remove(path.c_str());
+}
