@@ -12,6 +12,7 @@
 #include <new>
 
 #include "files/ChunkUtil.h"
+#include "pixels/TrueCnvsBmp.h"
 #include "pixels/lh5.h"
 
 namespace zv {
@@ -214,8 +215,8 @@ TStatus checkDibKind(const SDibInfo& info) {
 }  // namespace
 
 int dpiOfDib(const SDib& dib) {
-  const double ppm = dibInfo(dib).xPelsPerMeter;
-  return static_cast<int>(std::trunc(ppm * 2.54 / 100 + 0.41));
+  // The same conversion as the flat images' BMP reader.
+  return dib.header.size() >= 40 ? dpiOfBitmapHeader(dib.header.data()) : 0;
 }
 
 TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
