@@ -209,7 +209,38 @@ uint32_t defaultSaveFlags(TPaper& paper, bool withEvents) {
   return f;
 }
 
+namespace {
+
+// The progress of a save or a load as the paper's window shows it; the steps are
+// the thumbnail, the layers, the masks and the rulers.
+class CFileProgress {
+ public:
+  CFileProgress(TPaper& paper, int32_t steps, const std::string& caption) : m_host(*paper.getOwnerDW()) {
+    m_open = m_host.beginProgress(steps, caption);
+  }
+  ~CFileProgress() {
+    if (m_open) m_host.endProgress();
+  }
+  void message(const std::string& text) {
+    if (m_open) m_host.progressMessage(text);
+  }
+  void step() {
+    if (m_open) m_host.progressStep(1);
+  }
+
+ private:
+  IPaperHost& m_host;
+  bool m_open = false;
+};
+
+}  // namespace
+
 TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
+  CMaskMngr* masks = paper.__getMaskMngr();
+  const int32_t steps = ((flags & kDocThumbnail) ? 1 : 0) +
+                        ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
+                        ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0);
+  CFileProgress progress(paper, steps, "Saving image " + fileBaseName(paper.Filename()));
   uint8_t h[kDocHeaderBytes];
   putHeader(h, paper, flags);
   if (s.WriteBuffer(h, sizeof h) != ST_OK) return ST_WRITE_FAILED;
@@ -218,23 +249,31 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
   auto keep = [&](TStatus st) {
     if (st != ST_OK && result == ST_OK) result = st;
   };
-  if (flags & kDocThumbnail) keep(WriteDocThumbnail(s, paper, true));
+  if (flags & kDocThumbnail) {
+    progress.message("Saving the thumbnail");
+    keep(WriteDocThumbnail(s, paper, true));
+    progress.step();
+  }
   if (flags & kDocLayers) {
     CLayerMngr* lm = paper.__getLayerMngr();
     for (int32_t i = 0; i < lm->getLayerCount(); ++i) {
       CLayerData& l = *lm->getLayer(i);
+      progress.message("Saving " + l.title);
       const TStatus st = WriteLayerChunksGuarded(s, l);
       if (st != ST_OK) warnSave("layer", l.title, st);
       keep(st);
+      progress.step();
     }
   }
   CMaskMngr* mm = paper.__getMaskMngr();
   if ((flags & kDocMasks) && mm && mm->getMaskCount() > 0) {
     for (int32_t i = 0; i < mm->getMaskCount(); ++i) {
       CMaskData& m = *mm->getMask(i);
+      progress.message("Saving " + m.Caption());
       const TStatus st = WriteMaskChunksGuarded(s, paper.PaperSize(), m);
       if (st != ST_OK) warnSave("selection", m.Caption(), st);
       keep(st);
+      progress.step();
     }
   }
   if (flags & kDocRulers) {
@@ -250,6 +289,7 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
     keep(st);
   }
   if (flags & kDocEvents) {
+    progress.message("Saving the event record data");
     CPaperEventDocument doc(paper);
     keep(WriteEventChunk(s, doc));
   }
@@ -272,7 +312,8 @@ bool SaveDocumentFile(const std::string& path, TPaper& paper, uint32_t flags) {
 
 namespace {
 
-TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport& rep) {
+TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport& rep,
+                  CFileProgress& progress) {
   const bool wide = documentFileVersion > 1;
   TStatus code = ST_OK;
   bool badEvents = false;
@@ -288,6 +329,7 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
       case kTagLayer:
         st = ReadLayerChunk(s, paper, size, wide);
         if (st) warnRead("layer", st);
+        progress.step();
         break;
       case kTagLayerMask:
         st = ReadLayerMaskChunk(s, paper);
@@ -300,6 +342,7 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
       case kTagMaskRecord:
         st = ReadMaskChunk(s, paper.__getMaskMngr(), size, wide);
         if (st) warnRead("selection", st);
+        progress.step();
         break;
       case kTagRulerList:
         st = ReadRulerListChunk(s, paper.__getRulerMngr());
@@ -372,7 +415,10 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
     CMaskMngr* mm = paper.__getMaskMngr();
     if (mm) mm->deleteAll();
 
-    rep.loopCode = chunkLoop(s, paper, player, rep);
+    const int32_t steps =
+        ((h.flags & kDocLayers) ? h.layerCount : 0) + ((h.flags & kDocMasks) ? h.maskCount : 0);
+    CFileProgress progress(paper, steps, "Loading image " + fileBaseName(name));
+    rep.loopCode = chunkLoop(s, paper, player, rep, progress);
     if (rep.loopCode != ST_OK) warn("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
     if (rep.unknownCount > 0) {
       char buf[128];

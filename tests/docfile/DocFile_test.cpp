@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -180,6 +181,14 @@ TEST(DocFile, RichDocumentSavesOpensAndSavesToTheSameBytes) {
   EXPECT_EQ(flags, kDocLayers | kDocThumbnail | kDocMasks | kDocRulers | kDocEvents);
   const std::string first = tempPath("rich1.zvi"), second = tempPath("rich2.zvi");
   ASSERT_EQ(SaveDocumentFileStatus(first, a, flags), ST_OK);
+  // The open dialog's preview: the thumbnail alone.
+  std::unique_ptr<TMTC> thumb;
+  sSize paperSize{0, 0};
+  ASSERT_EQ(ReadDocThumbnailFile(first, thumb, &paperSize), ST_OK);
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(paperSize, (sSize{200, 150}));
+  EXPECT_EQ(thumb->m_dwWidth, 256);
+  EXPECT_EQ(thumb->m_dwHeight, 192);
 
   TPaper b(nullptr, 64, 64);
   SDocLoadReport rep;
@@ -348,4 +357,39 @@ TEST(DocFile, EventFilesCarryThePapersThumbnail) {
   EXPECT_EQ(img->m_dwHeight, 64);
   EXPECT_EQ(img->getColor(100, 30), 0xFFFFFFFFu);  // the white paper, opaque
   std::remove(path.c_str());
+}
+
+namespace {
+struct CountingHost : IPaperHost {
+  int32_t asked = -1, steps = 0, ended = 0;
+  std::vector<std::string> messages;
+  bool beginProgress(int32_t n, const std::string&) override {
+    asked = n;
+    return true;
+  }
+  void progressMessage(const std::string& t) override { messages.push_back(t); }
+  void progressStep(int32_t n) override { steps += n; }
+  void endProgress() override { ++ended; }
+};
+}  // namespace
+
+TEST(DocFile, ProgressCountsThumbnailLayersAndMasks) {
+  CountingHost host;
+  TPaper p(&host, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("p", p.FlowImage(), 64, 64, 64, 64, 72, false, false), ST_OK);
+  ASSERT_GE(p.CreateLayer(1, 64, 64, LM_STD, ltRaster, 255, true), 0);
+  p.getLayerData(1)->title = "second";
+  p.makeMergedImage();
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocThumbnail | kDocLayers | kDocMasks), ST_OK);
+  EXPECT_EQ(host.asked, 1 + 2 + p.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(host.steps, host.asked);
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Saving second"), host.messages.end());
+  CountingHost loadHost;
+  TPaper q(&loadHost, 64, 64);
+  m.setPosition(0);
+  ASSERT_EQ(LoadDocumentStream(m, "p", q), ST_OK);
+  EXPECT_EQ(loadHost.asked, 2 + p.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(loadHost.steps, loadHost.asked);
 }
