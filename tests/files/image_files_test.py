@@ -51,8 +51,18 @@ def engine_rgba(test, path, tmp):
     return np.fromfile(out, dtype=np.uint8), w, h, dpi
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def bmp_kind(path):
-    d = open(path, "rb").read()
+    d = read(path)
     hs = struct.unpack("<I", d[14:18])[0]
     if hs == 12:
         return hs, struct.unpack("<H", d[24:26])[0], 0
@@ -111,16 +121,16 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
         got, w, h, _ = engine_rgba(self, path, self.tmp)
         self.assertTrue((got.reshape(-1, 4)[:, 3] == 255).all())
         # A v4 header (108 bytes) cut from the v5 file, and a top-down 24-bit file.
-        d = bytearray(open(self.make("v5.bmp", "-type", "truecolor", "BMP:@"), "rb").read())
+        d = bytearray(read(self.make("v5.bmp", "-type", "truecolor", "BMP:@")))
         off = struct.unpack("<I", d[10:14])[0]
         v4 = d[:14] + d[14:14 + 108] + d[14 + 124:]
         struct.pack_into("<I", v4, 14, 108)
         struct.pack_into("<I", v4, 10, off - 16)
         struct.pack_into("<I", v4, 2, len(v4))
-        open(os.path.join(self.tmp, "v4.bmp"), "wb").write(v4)
+        write(os.path.join(self.tmp, "v4.bmp"), v4)
         got, _, _, _ = engine_rgba(self, os.path.join(self.tmp, "v4.bmp"), self.tmp)
         self.assertTrue(np.array_equal(got, magick_rgba(os.path.join(self.tmp, "v5.bmp"))))
-        d = bytearray(open(self.make("r24.bmp", "-type", "truecolor", "BMP3:@"), "rb").read())
+        d = bytearray(read(self.make("r24.bmp", "-type", "truecolor", "BMP3:@")))
         w, h = struct.unpack("<ii", d[18:26])
         stride = (w * 3 + 3) // 4 * 4
         off = struct.unpack("<I", d[10:14])[0]
@@ -128,7 +138,7 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
         td = d[:off] + b"".join(reversed(rows))
         struct.pack_into("<i", td, 22, -h)
         path = os.path.join(self.tmp, "td.bmp")
-        open(path, "wb").write(td)
+        write(path, td)
         got, _, _, _ = engine_rgba(self, path, self.tmp)
         self.assertTrue(np.array_equal(got, magick_rgba(os.path.join(self.tmp, "r24.bmp"))))
 
@@ -153,7 +163,7 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
         for name, spec, (depth, ctype) in cases:
             with self.subTest(name):
                 path = self.make(name, *spec)
-                d = open(path, "rb").read()
+                d = read(path)
                 self.assertEqual((d[24], d[25]), (depth, ctype))
                 if name == "pal.png":
                     self.assertIn(b"tRNS", d)
@@ -169,12 +179,12 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
 
     def test_resolutions(self):
         path = self.make("a300.png", "-units", "PixelsPerInch", "-density", "300", "@")
-        self.assertIn(struct.pack(">II", 11811, 11811) + b"\x01", open(path, "rb").read())
+        self.assertIn(struct.pack(">II", 11811, 11811) + b"\x01", read(path))
         self.assertEqual(engine_rgba(self, path, self.tmp)[3], 300)
         # No pHYs: 2835 pixels per metre, written to JPEG as 72 dots per inch.
         jpg = os.path.join(self.tmp, "w.jpg")
         self.assertEqual(run("image-copy", self.src, jpg)[0], 0)
-        d = open(jpg, "rb").read()
+        d = read(jpg)
         self.assertEqual(d[6:11], b"JFIF\0")
         self.assertEqual((d[13], struct.unpack(">HH", d[14:18])), (1, (72, 72)))
 
@@ -193,7 +203,7 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
             self.assertLessEqual(int(np.abs(pil - ours.reshape(h, w, 4)[:, :, :3]).max()), 1, out)
         bmp = os.path.join(self.tmp, "o.bmp")
         self.assertEqual(run("image-copy", rgba, bmp)[0], 0)
-        d = open(bmp, "rb").read()
+        d = read(bmp)
         # The writer fills in the file size and the pixel offset.
         self.assertEqual(struct.unpack("<I", d[2:6])[0], len(d))
         self.assertEqual(struct.unpack("<I", d[10:14])[0], 54)
