@@ -9,7 +9,7 @@
 #include "files/ImageChunk.h"
 #include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
-#include "files/RulerChunks.h"
+#include "docfile/RulerChunks.h"
 #include "files/TextChunks.h"
 #include "pixels/channelResample.h"
 #include "platform/Notice.h"

@@ -14,7 +14,7 @@
 #include "docfile/LayerChunks.h"
 #include "files/ImageChunk.h"
 #include "files/PatternRecord.h"
-#include "files/RulerChunks.h"
+#include "docfile/RulerChunks.h"
 #include "files/TextChunks.h"
 #include "platform/Notice.h"
 

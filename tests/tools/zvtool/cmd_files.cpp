@@ -21,7 +21,7 @@
 #include "Registry.h"
 #include "docfile/DocFile.h"
 #include "files/ImageFiles.h"
-#include "files/RulerChunks.h"
+#include "docfile/RulerChunks.h"
 #include "files/TextChunks.h"
 #include "platform/Notice.h"
 

@@ -1,4 +1,4 @@
-#include "files/RulerChunks.h"
+#include "docfile/RulerChunks.h"
 
 #include <cstring>
 #include <new>
