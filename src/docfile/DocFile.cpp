@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "docfile/LayerChunks.h"
+#include "docfile/RulerChunks.h"
 #include "files/ImageChunk.h"
 #include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
-#include "docfile/RulerChunks.h"
 #include "files/TextChunks.h"
 #include "pixels/channelResample.h"
 #include "platform/Notice.h"

@@ -12,9 +12,9 @@
 #include <random>
 
 #include "docfile/LayerChunks.h"
+#include "docfile/RulerChunks.h"
 #include "files/ImageChunk.h"
 #include "files/PatternRecord.h"
-#include "docfile/RulerChunks.h"
 #include "files/TextChunks.h"
 #include "platform/Notice.h"
 
