@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/BlockRuns.h"
+#include "files/ImageFiles.h"
 #include "files/MaskChunks.h"
 #include "files/TextChunks.h"
 
@@ -176,4 +177,34 @@ TEST(TextChunks, LengthsNamesAndVersions) {
   ASSERT_EQ(ReadTextChunks(v2, back), ST_OK);
   EXPECT_EQ(v2.getPosition(), 1048);
   EXPECT_TRUE(back.chars.empty());
+}
+
+TEST(BlockRuns, LH5RunsAreRead) {
+  // The older files' compressed runs: LH5 instead of zlib.
+  std::vector<uint8_t> raw(4096);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i * 7 / 64);
+  std::vector<uint8_t> packed;
+  const uint32_t n = lh5EncodeToMemory(raw.data(), uint32_t(raw.size()), packed);
+  ASSERT_GT(n, 0u);
+  const uint32_t pad = (4 - n % 4) % 4;
+  uint8_t h[40] = {};
+  putLE32(h, kTagMaskRun);
+  putLE32(h + 4, 32 + n + pad);
+  putLE32(h + 8, 64);
+  putLE32(h + 12, 64);
+  putLE32(h + 16, kRunLH5);
+  putLE32(h + 20, 1);
+  putLE32(h + 24, n);
+  putLE32(h + 28, 4096);
+  TMemoryStream m;
+  m.WriteBuffer(h, 40);
+  m.WriteBuffer(packed.data(), n);
+  m.WriteBuffer("\0\0\0", pad);
+  m.setPosition(0);
+  CBlockVCH store(64, 64, 64, 0);
+  ASSERT_EQ(ReadChannelRuns(m, store, store.RepeatSize()), ST_OK);
+  EXPECT_EQ(m.getPosition(), m.getSize());
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x)
+      ASSERT_EQ(store.getColor(x, y), raw[size_t(y * 64 + x)]) << x << "," << y;
 }
