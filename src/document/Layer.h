@@ -24,6 +24,7 @@
 namespace zv {
 
 class TFontList;  // the text of a text layer (text tool)
+struct STextLayerChunk;  // a text layer's characters as the document file stores them
 
 // ---- the blend table ----------------------------------------------------------------------
 struct SLayerParam {
@@ -413,6 +414,9 @@ class CLayerData : public IUndoLayer {
   bool FEffectTone = false;
   std::unique_ptr<CPatObj> FTone;
   std::unique_ptr<TMTC> FTonePreview;
+  // The characters of a text layer read from a document, kept as stored until the
+  // text tool's character list takes them over; written back as they are.
+  std::shared_ptr<STextLayerChunk> FStoredText;
 
  private:
   // A set begin entry answers mask and tone questions from its end entry.

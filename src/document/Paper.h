@@ -285,6 +285,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void writeLastUpdateRect(sRect Value);
   bool isMaskVisible() const { return bVisMask; }
   bool isMaskEnable() const { return bEnbMask; }
+  // The selection's display switches as a document file restores them (nothing recorded).
+  void setMaskVisibleFlag(bool v) { bVisMask = v; }
+  void setMaskEnableFlag(bool v) { bEnbMask = v; }
 
   // ---- properties ----
   bool UseFlowImage() const { return FUseFlowImage; }

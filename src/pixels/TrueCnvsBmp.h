@@ -64,7 +64,7 @@ bool loadBitmap(TMTC& img, const std::string& path, int* dpi = nullptr);
 bool loadBitmap(TMTC& img, const void* ptr, uint32_t len, int* dpi = nullptr);
 
 // The kinds of the program's own images. Such an image is handed over as the bytes
-// of its file; only BMP data is decoded here, the other kinds give false.
+// of its file: BMP, PNG or JPEG data; itUnknown gives false.
 enum TImageType { itBitmap, itJPEG, itPNG, itUnknown };
 // Loads an image of the program upright (row 0 the top of the picture).
 bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type);

@@ -1,4 +1,5 @@
 // zvtool paint SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6]
+//              [--save OUT.zvi]
 // Paints one pen stroke onto a new paper at the sixth paint level, as a user stroke
 // (recorded, backed up for undo, written into the layer at pen-up), and writes the
 // layer as a 32-bit BMP.
@@ -15,6 +16,7 @@
 //   --seed    seeds the generator the stroke draws its jitter seed from (default:
 //             the random seed of the new paper)
 //   --record  saves the recording as an event file
+//   --save    saves the painted document with its recording as a .zvi file
 // Prints "seed S box X Y W H" (the stroke's jitter seed and its box on the paper).
 // Exit status: 0, 64 for a bad command line (an unknown brush field is named on
 // stderr), the samples file's status (4 missing, 6 unreadable, 9 malformed line,
@@ -32,6 +34,7 @@
 #include "Registry.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
+#include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "pixels/TrueCnvsBmp.h"
@@ -176,7 +179,7 @@ int setBrushField(TBrushParam& b, const std::string& arg) {
 }
 
 struct Options {
-  std::string samples, out, record;
+  std::string samples, out, record, save;
   int32_t w = 1024, h = 768;
   bool seeded = false;
   uint32_t seed = 0;
@@ -207,6 +210,8 @@ int parseOptions(int argc, char** argv, Options& o) {
       o.seeded = true;
       o.seed = uint32_t(n);
       ++i;
+    } else if (a == "--save" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      o.save = argv[++i];
     } else if (a == "--record" && i + 1 < argc && argv[i + 1][0] != '\0') {
       o.record = argv[++i];
     } else if (a == "--brush" && i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
@@ -257,7 +262,7 @@ void paintStroke(TPaper& paper, TStroke& pen, const std::vector<Sample>& s, sBox
 }
 
 constexpr const char* kUsage =
-    "SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6]";
+    "SAMPLES OUT.bmp [--size W H] [--brush NAME=VALUE ...] [--seed N] [--record OUT.ze6] [--save OUT.zvi]";
 
 int run(int argc, char** argv) {
   Options o;
@@ -291,6 +296,13 @@ int run(int argc, char** argv) {
   if (TStatus st = saveBitmap32Status(img, o.out, 72)) {
     std::fprintf(stderr, "cannot write %s (err=%d)\n", o.out.c_str(), st);
     return st;
+  }
+  if (!o.save.empty()) {
+    paper.makeMergedImage();
+    if (TStatus st = SaveDocumentFileStatus(o.save, paper, defaultSaveFlags(paper, true))) {
+      std::fprintf(stderr, "cannot write %s (err=%d)\n", o.save.c_str(), st);
+      return st;
+    }
   }
   if (!o.record.empty()) {
     PaperEventDocument doc(paper);

@@ -1,0 +1,183 @@
+// Saving and opening a 4096 x 4096 document of 10 painted layers, side by side with
+// writing and reading the same layers as 10 PNG files through libpng at compression
+// levels 1 and 6, in the same run. bytes_per_second counts the layers' raw pixels
+// (10 x 4096 x 4096 x 4 bytes); the counter "file_MB" is what went to disk.
+// Also our PNG and JPEG decoding of one 4096 x 4096 picture against PIL's decode of
+// the same file (PIL runs in a Python process; only its decode is timed).
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docfile/DocFile.h"
+#include "files/ImageFiles.h"
+
+namespace {
+
+using namespace zv;
+
+constexpr int kSide = 4096, kLayers = 10;
+constexpr double kRawBytes = double(kSide) * kSide * 4 * kLayers;
+
+uint64_t mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A painted layer: a smooth wash over a band whose place differs per layer, soft
+// noise in it, the rest transparent.
+void paintFlat(TMTC& img, int layer) {
+  const int y0 = (layer * kSide / kLayers) % (kSide / 2), y1 = y0 + kSide / 2;
+  for (int y = 0; y < kSide; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img.seek(0, y));
+    for (int x = 0; x < kSide; ++x) {
+      if (y < y0 || y >= y1) {
+        row[x] = 0x00FFFFFF;
+        continue;
+      }
+      const uint32_t n = uint32_t(mix(uint64_t(y) * kSide + x + layer) & 3);
+      const uint32_t b = (x * 200 / kSide + n) & 255, g = (y * 180 / kSide + n) & 255,
+                     r = (layer * 25 + n) & 255;
+      row[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+}
+
+struct Fixture {
+  std::unique_ptr<TPaper> paper;
+  std::vector<std::unique_ptr<TMTC>> flats;
+  std::string dir = "/tmp";
+  Fixture() {
+    paper = std::make_unique<TPaper>(nullptr, 64, 64);
+    paper->eventEditCreate("bench", paper->FlowImage(), kSide, kSide, kSide, kSide, 72, false, true);
+    for (int i = 0; i < kLayers; ++i) {
+      if (i > 0) paper->CreateLayer(i, kSide, kSide, LM_STD, ltRaster, 255, true);
+      auto flat = std::make_unique<TMTC>(kSide, kSide);
+      paintFlat(*flat, i);
+      paper->bltToLayer(i, *flat, 0, 0, 255);
+      paper->getLayerData(i)->GetImage(0)->shrinkMemory(false);
+      flats.push_back(std::move(flat));
+    }
+    paper->makeMergedImage();
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+double fileMB(const std::string& p) {
+  std::ifstream f(p, std::ios::binary | std::ios::ate);
+  return double(f.tellg()) / 1e6;
+}
+
+void BM_DocSave(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string path = f.dir + "/zv_bench_doc.zvi";
+  for (auto _ : state)
+    if (SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail) != ST_OK)
+      state.SkipWithError("save");
+  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
+  state.counters["file_MB"] = fileMB(path);
+}
+
+void BM_DocOpen(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string path = f.dir + "/zv_bench_doc.zvi";
+  SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail);
+  for (auto _ : state) {
+    TPaper p(nullptr, 64, 64);
+    if (LoadDocumentFile(path, p) != ST_OK) state.SkipWithError("open");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
+  state.counters["file_MB"] = fileMB(path);
+}
+
+void BM_PngSave(benchmark::State& state) {
+  Fixture& f = fixture();
+  const int level = int(state.range(0));
+  double mb = 0;
+  for (auto _ : state) {
+    mb = 0;
+    for (int i = 0; i < kLayers; ++i) {
+      const std::string path =
+          f.dir + "/zv_bench_layer" + std::to_string(i) + "_" + std::to_string(level) + ".png";
+      if (SavePNGFile(path, ImageToDib32(*f.flats[size_t(i)], 72), false, level) != IMG_OK)
+        state.SkipWithError("png");
+      mb += fileMB(path);
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
+  state.counters["file_MB"] = mb;
+}
+
+void BM_PngOpen(benchmark::State& state) {
+  Fixture& f = fixture();
+  const int level = int(state.range(0));
+  std::vector<std::string> paths;
+  for (int i = 0; i < kLayers; ++i) {
+    paths.push_back(f.dir + "/zv_bench_layer" + std::to_string(i) + "_" + std::to_string(level) + ".png");
+    SavePNGFile(paths.back(), ImageToDib32(*f.flats[size_t(i)], 72), false, level);
+  }
+  for (auto _ : state)
+    for (const auto& p : paths) benchmark::DoNotOptimize(LoadImageFile(p));
+  state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
+}
+
+BENCHMARK(BM_DocSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PngSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PngOpen)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- one picture: our decoders and PIL's ----
+
+std::string picture(bool jpeg) {
+  static bool made = false;
+  const std::string png = "/tmp/zv_bench_pic.png", jpg = "/tmp/zv_bench_pic.jpg";
+  if (!made) {
+    TMTC img(kSide, kSide);
+    paintFlat(img, 3);
+    img.setAlphaAll(255);
+    SavePNGFile(png, ImageToDib32(img, 72), false, 6);
+    SaveJPEGFile(jpg, ImageToDib24(img, 72), SJpegOptions{});
+    made = true;
+  }
+  return jpeg ? jpg : png;
+}
+
+void BM_DecodeOurs(benchmark::State& state) {
+  const std::string path = picture(state.range(0) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(LoadImageFile(path));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
+void BM_DecodePIL(benchmark::State& state) {
+  const std::string path = picture(state.range(0) != 0);
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import time\nfrom PIL import Image\nt=time.perf_counter()\n"
+      "Image.open('" +
+      path + "').convert('RGBA')\nprint(time.perf_counter()-t)\"";
+  for (auto _ : state) {
+    FILE* p = popen(cmd.c_str(), "r");
+    double secs = 0;
+    if (!p || std::fscanf(p, "%lf", &secs) != 1) state.SkipWithError("PIL");
+    if (p) pclose(p);
+    state.SetIterationTime(secs);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
+BENCHMARK(BM_DecodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodePIL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,469 @@
+#include "docfile/DocFile.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "docfile/LayerChunks.h"
+#include "docfile/RulerChunks.h"
+#include "files/ImageChunk.h"
+#include "files/MaskChunks.h"
+#include "files/PatternRecord.h"
+#include "files/TextChunks.h"
+#include "pixels/channelResample.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+int32_t documentFileVersion = 0;
+
+namespace {
+
+constexpr uint32_t kTagEvents = chunkTag("ZEVP"), kTagEventStream = chunkTag("ZEVS"),
+                   kTagEventBlock = chunkTag("ZBEV"), kTagLayerCC = chunkTag("ZLCC");
+
+constexpr TStatus ST_EVENT_BLOCK_BAD = 39;
+
+std::string tagText(uint32_t tag) {
+  std::string t(4, ' ');
+  for (int i = 0; i < 4; ++i) {
+    const char c = char(tag >> (8 * i));
+    t[size_t(i)] = (c >= 32 && c < 127) ? c : '?';
+  }
+  return t;
+}
+
+void warn(const char* fmt, const char* word, TStatus code) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, word, code);
+  notice().showWarning(buf);
+}
+
+void warnRead(const char* part, TStatus code) {
+  warn("Failed to read the %s (err=%d)", part, code);
+}
+
+void warnRuler(TStatus code) {
+  warn("An error was found while reading a %s (err=%d)", "ruler", code);
+}
+
+void warnSave(const char* part, const std::string& title, TStatus code) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "Cannot save the %s \"%s\" (err=%d)", part, title.c_str(), code);
+  notice().showWarning(buf);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat sb;
+  return ::stat(path.c_str(), &sb) == 0;
+}
+
+// The bytes a chunk really takes: a text record and a character record carry their
+// characters and outline behind what their size counts, a ruler its type data.
+int64_t realChunkLength(TStream& s, int64_t start, uint32_t tag, uint32_t size) {
+  int64_t extra = 0;
+  uint8_t b[48];
+  if (tag == kTagTextChunk && size == 40 && s.setPosition(start) && s.ReadBuffer(b, 48) == ST_OK) {
+    extra = getLE32(b + 44);
+  } else if (tag == kTagLayerCC && (size == 234 || size == 232) &&
+             s.setPosition(start + (size == 234 ? 235 : 233)) && s.ReadBuffer(b, 2) == ST_OK) {
+    extra = getLE16(b) / 16 * 16;
+  } else if (tag == kTagRuler && s.setPosition(start) && s.ReadBuffer(b, 34) == ST_OK) {
+    extra = getLE16(b + 24);
+  }
+  return int64_t(size) + extra;
+}
+
+// Skips the chunk at start by its real length; the next position always lies behind it.
+TStatus skipReal(TStream& s, int64_t start, uint32_t tag, uint32_t size) {
+  const int64_t next = start + 8 + realChunkLength(s, start, tag, size);
+  const int64_t total = s.getSize();
+  if (total < 0 || next > total) return ST_CHUNK_BEYOND_END;
+  return s.setPosition(next) ? ST_OK : ST_SEEK_FAILED;
+}
+
+void putHeader(uint8_t* h, TPaper& paper, uint32_t flags) {
+  std::memset(h, 0, kDocHeaderBytes);
+  putLE32(h, kTagDocHeader);
+  putLE32(h + 4, 48);
+  putLE32(h + 8, uint32_t(paper.PaperSize().x));
+  putLE32(h + 12, uint32_t(paper.PaperSize().y));
+  putLE32(h + 16, kDocVersion);
+  putLE16(h + 20, 6);
+  putLE16(h + 22, 710);
+  CLayerMngr* lm = paper.__getLayerMngr();
+  CMaskMngr* mm = paper.__getMaskMngr();
+  flags &= kDocLayers | kDocMasks | kDocThumbnail | kDocEvents | kDocRulers;
+  if (flags & kDocMasks) {
+    if (paper.isMaskVisible()) flags |= kDocMaskVisible;
+    if (paper.isMaskEnable()) flags |= kDocMaskEnabled;
+    flags |= kDocMaskCounts;
+    putLE16(h + 34, uint16_t(mm ? mm->getCurIndex() : 0));
+    putLE16(h + 44, uint16_t(mm ? mm->getMaskCount() : 0));
+    putLE16(h + 46, uint16_t(mm ? mm->TotalNumber() : 0));
+  }
+  if (!paper.isVisCanvasColor()) flags |= kDocCanvasHidden;
+  if (paper.isVisBGPattern()) flags |= kDocBackgroundPattern;
+  if (flags & kDocLayers) {
+    flags |= kDocLayerCounts;
+    putLE16(h + 32, uint16_t(paper.ActiveLayer()));
+    putLE16(h + 40, uint16_t(lm->getLayerCount()));
+    putLE16(h + 42, uint16_t(lm->totalNum));
+  }
+  putLE32(h + 24, flags);
+  putLE32(h + 28, paper.CanvasColor());
+  putLE16(h + 36, uint16_t(paper.PaperDPI()));
+}
+
+}  // namespace
+
+// ---- header ------------------------------------------------------------------------
+
+TStatus ReadDocumentHeaderStream(TStream& s, SDocHeader& h) {
+  uint8_t b[kDocHeaderBytes];
+  if (s.ReadBuffer(b, sizeof b) != ST_OK) return ST_READ_FAILED;
+  if (TStatus st = CheckChunkTagSize(b, kTagDocHeader, 48)) return st;
+  const int32_t version = int32_t(getLE32(b + 16));
+  if (version > kDocVersion || version < 0) return ST_BAD_VERSION;
+  documentFileVersion = version;
+  const int32_t w = int32_t(getLE32(b + 8)), ht = int32_t(getLE32(b + 12));
+  if (w > kDocMaxSide || ht > kDocMaxSide || w <= 0 || ht <= 0) return ST_PICTURE_TOO_LARGE;
+  h.width = w;
+  h.height = ht;
+  h.version = version;
+  h.flags = getLE32(b + 24);
+  h.canvasColor = getLE32(b + 28);
+  h.activeLayer = int16_t(getLE16(b + 32));
+  h.activeMask = int16_t(getLE16(b + 34));
+  h.dpi = getLE16(b + 36);
+  h.layerCount = int16_t(getLE16(b + 40));
+  h.layerCounter = int16_t(getLE16(b + 42));
+  h.maskCount = int16_t(getLE16(b + 44));
+  h.maskCounter = int16_t(getLE16(b + 46));
+  return ST_OK;
+}
+
+TStatus ReadDocumentHeader(const std::string& path, SDocHeader& h) {
+  if (!fileExists(path)) return ST_FILE_NOT_FOUND;
+  try {
+    auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    if (!f) return ST_FILE_NOT_OPEN;
+    return ReadDocumentHeaderStream(*f, h);
+  } catch (...) {
+    return ST_EXCEPTION;
+  }
+}
+
+// ---- thumbnail -----------------------------------------------------------------------
+
+TStatus WriteDocThumbnail(TStream& s, TPaper& paper, bool permuted) {
+  try {
+    const sSize ps = paper.PaperSize();
+    const sSize ts = thumbnailSize(ps);
+    TMTC thumb(ts.x, ts.y);
+    if (!thumb.isEnable()) return ST_OUT_OF_MEMORY;
+    // The smallest merged level that is still larger than the thumbnail.
+    int32_t level = kMergedLevels - 1;
+    const bool tall = ps.y > ps.x;
+    while (level > 0) {
+      const TTC* m = paper.GetMergedImage(level);
+      if (m && (tall ? m->m_dwHeight > ts.y : m->m_dwWidth > ts.x)) break;
+      --level;
+    }
+    const TTC* src = paper.GetMergedImage(level);
+    if (!src || !src->isEnable()) return ST_OUT_OF_MEMORY;
+    FilterSmallenHQ(*src, thumb);
+    thumb.setAlphaAll(255);
+    return WriteImageChunkKind(s, ps, thumb, permuted);
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
+  } catch (...) {
+    return ST_EXCEPTION;
+  }
+}
+
+TStatus ReadDocThumbnailFile(const std::string& path, std::unique_ptr<TMTC>& image, sSize* paperSize) {
+  if (!fileExists(path)) return ST_FILE_NOT_FOUND;
+  try {
+    auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    if (!f) return ST_FILE_NOT_OPEN;
+    SDocHeader h;
+    if (TStatus st = ReadDocumentHeaderStream(*f, h)) return st;
+    if (paperSize) *paperSize = {h.width, h.height};
+    return FindThumbnailChunk(*f, image);
+  } catch (...) {
+    return ST_EXCEPTION;
+  }
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+uint32_t defaultSaveFlags(TPaper& paper, bool withEvents) {
+  uint32_t f = kDocLayers | kDocThumbnail;
+  CMaskMngr* mm = paper.__getMaskMngr();
+  if (mm && (mm->getMaskCount() > 1 || CMaskData::hasMask(mm->getActiveMask()))) f |= kDocMasks;
+  if (paper.__getRulerMngr() && paper.__getRulerMngr()->count() > 0) f |= kDocRulers;
+  CEventRecorder* rec = paper.__getEventMngr();
+  if (withEvents && rec && rec->DataLength() > 0) f |= kDocEvents;
+  return f;
+}
+
+namespace {
+
+// The progress of a save or a load as the paper's window shows it; the steps are
+// the thumbnail, the layers, the masks and the rulers.
+class CFileProgress {
+ public:
+  CFileProgress(TPaper& paper, int32_t steps, const std::string& caption) : m_host(*paper.getOwnerDW()) {
+    m_open = m_host.beginProgress(steps, caption);
+  }
+  ~CFileProgress() {
+    if (m_open) m_host.endProgress();
+  }
+  void message(const std::string& text) {
+    if (m_open) m_host.progressMessage(text);
+  }
+  void step() {
+    if (m_open) m_host.progressStep(1);
+  }
+
+ private:
+  IPaperHost& m_host;
+  bool m_open = false;
+};
+
+}  // namespace
+
+TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
+  CMaskMngr* masks = paper.__getMaskMngr();
+  const int32_t steps = ((flags & kDocThumbnail) ? 1 : 0) +
+                        ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
+                        ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0);
+  CFileProgress progress(paper, steps, "Saving image " + fileBaseName(paper.Filename()));
+  uint8_t h[kDocHeaderBytes];
+  putHeader(h, paper, flags);
+  if (s.WriteBuffer(h, sizeof h) != ST_OK) return ST_WRITE_FAILED;
+  // Every chosen chunk must be written: a save that loses one fails as a whole.
+  TStatus result = ST_OK;
+  auto keep = [&](TStatus st) {
+    if (st != ST_OK && result == ST_OK) result = st;
+  };
+  if (flags & kDocThumbnail) {
+    progress.message("Saving the thumbnail");
+    keep(WriteDocThumbnail(s, paper, true));
+    progress.step();
+  }
+  if (flags & kDocLayers) {
+    CLayerMngr* lm = paper.__getLayerMngr();
+    for (int32_t i = 0; i < lm->getLayerCount(); ++i) {
+      CLayerData& l = *lm->getLayer(i);
+      progress.message("Saving " + l.title);
+      const TStatus st = WriteLayerChunksGuarded(s, l);
+      if (st != ST_OK) warnSave("layer", l.title, st);
+      keep(st);
+      progress.step();
+    }
+  }
+  CMaskMngr* mm = paper.__getMaskMngr();
+  if ((flags & kDocMasks) && mm && mm->getMaskCount() > 0) {
+    for (int32_t i = 0; i < mm->getMaskCount(); ++i) {
+      CMaskData& m = *mm->getMask(i);
+      progress.message("Saving " + m.Caption());
+      const TStatus st = WriteMaskChunksGuarded(s, paper.PaperSize(), m);
+      if (st != ST_OK) warnSave("selection", m.Caption(), st);
+      keep(st);
+      progress.step();
+    }
+  }
+  if (flags & kDocRulers) {
+    TRulerMngr* rm = paper.__getRulerMngr();
+    for (int32_t i = 0; rm && i < rm->count(); ++i) {
+      TRulerData& r = *rm->getRulerData(i);
+      const TStatus st = WriteRulerChunkGuarded(s, r);
+      if (st != ST_OK) warnSave("ruler", std::string(), st);
+      keep(st);
+    }
+    const TStatus st = WriteRulerListChunk(s, rm);
+    if (st != ST_OK) warn("Failed to save the %s (err=%d)", "ruler", st);
+    keep(st);
+  }
+  if (flags & kDocEvents) {
+    progress.message("Saving the event record data");
+    CPaperEventDocument doc(paper);
+    keep(WriteEventChunk(s, doc));
+  }
+  return result;
+}
+
+TStatus SaveDocumentFileStatus(const std::string& path, TPaper& paper, uint32_t flags) {
+  try {
+    return SaveFileSafely(path, [&](TStream& s) { return WriteDocumentStream(s, paper, flags); });
+  } catch (...) {
+    return ST_EXCEPTION;
+  }
+}
+
+bool SaveDocumentFile(const std::string& path, TPaper& paper, uint32_t flags) {
+  return SaveDocumentFileStatus(path, paper, flags) == ST_OK;
+}
+
+// ---- reading -------------------------------------------------------------------------
+
+namespace {
+
+TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport& rep,
+                  CFileProgress& progress) {
+  const bool wide = documentFileVersion > 1;
+  TStatus code = ST_OK;
+  bool badEvents = false;
+  CPaperEventDocument evdoc(paper, &player);
+  for (;;) {
+    const int64_t p = s.getPosition(), total = s.getSize();
+    if (p < 0 || total < 0 || p >= total) break;
+    uint8_t head[8];
+    if (s.ReadBuffer(head, 8) != ST_OK) return ST_READ_FAILED;
+    const uint32_t tag = getLE32(head), size = getLE32(head + 4);
+    TStatus st;
+    switch (tag) {
+      case kTagLayer:
+        st = ReadLayerChunk(s, paper, size, wide);
+        if (st) warnRead("layer", st);
+        progress.step();
+        break;
+      case kTagLayerMask:
+        st = ReadLayerMaskChunk(s, paper);
+        if (st) warnRead("selection", st);
+        break;
+      case kTagLayerTone:
+        st = ReadLayerToneChunk(s, paper);
+        if (st) warnRead("layer", st);
+        break;
+      case kTagMaskRecord:
+        st = ReadMaskChunk(s, paper.__getMaskMngr(), size, wide);
+        if (st) warnRead("selection", st);
+        progress.step();
+        break;
+      case kTagRulerList:
+        st = ReadRulerListChunk(s, paper.__getRulerMngr());
+        if (st) warnRead("ruler", st);
+        break;
+      case kTagRuler:
+        st = ReadRulerChunk(s, paper.__getRulerMngr(), size, paper.PaperSize(), warnRuler);
+        if (st) warnRead("ruler", st);
+        break;
+      case kTagEvents:
+      case kTagEventStream:
+        if (!s.setPosition(p)) return ST_SEEK_FAILED;
+        st = ReadEventChunk(s, evdoc);
+        if (st == ST_OK) {
+          rep.eventsLoaded = true;
+        } else {
+          if (st == ST_EVENT_BLOCK_BAD) {
+            badEvents = true;
+            warn("A bad %s block cannot be read (err=%d)", "event record", st);
+          } else {
+            warn("Reading the %s failed; it was discarded (err=%d)", "event record data", st);
+          }
+          if (CEventRecorder* rec = paper.__getEventMngr()) rec->stopRecording();
+        }
+        break;
+      case kTagImageChunk:
+        st = ST_THUMBNAIL_SKIPPED;
+        break;
+      case kTagLayerRun:
+      case kTagLayerCC:
+      case kTagTextChunk:
+      case kTagMaskRun:
+        st = ST_INNER_CHUNK_SKIPPED;
+        break;
+      case kTagEventBlock:
+        st = badEvents ? code : TStatus(ST_INNER_CHUNK_SKIPPED);
+        if (st == ST_OK) st = ST_INNER_CHUNK_SKIPPED;
+        break;
+      default:
+        ++rep.unknownCount;
+        rep.lastUnknownTag = tag;
+        st = ST_WRONG_TAG;
+        break;
+    }
+    code = st;
+    if (st != ST_OK) {
+      const TStatus sk = skipReal(s, p, tag, size);
+      if (sk != ST_OK) return sk;
+    } else if (s.getPosition() <= p) {
+      return ST_SEEK_FAILED;  // a reader that did not move on would read this chunk forever
+    }
+  }
+  return code;
+}
+
+}  // namespace
+
+TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, SDocLoadReport* report) {
+  SDocHeader h;
+  if (TStatus st = ReadDocumentHeaderStream(s, h)) return st;
+  SDocLoadReport rep;
+  try {
+    CEventMngr player(&paper, CEventMngr::kDocExpectedMax, CEventMngr::kDocSegmentSize);
+    if (paper.eventEditCreate(name, paper.FlowImage(), h.width, h.height, h.dpi,
+                              (h.flags & kDocCanvasHidden) != 0, true) != ST_OK)
+      return ST_OUT_OF_MEMORY;
+    paper.VisBGPattern((h.flags & kDocBackgroundPattern) != 0);
+    paper.DeleteLayer(0);
+    paper.changePaperColor(h.canvasColor);
+    CMaskMngr* mm = paper.__getMaskMngr();
+    if (mm) mm->deleteAll();
+
+    const int32_t steps =
+        ((h.flags & kDocLayers) ? h.layerCount : 0) + ((h.flags & kDocMasks) ? h.maskCount : 0);
+    CFileProgress progress(paper, steps, "Loading image " + fileBaseName(name));
+    rep.loopCode = chunkLoop(s, paper, player, rep, progress);
+    if (rep.loopCode != ST_OK) warn("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
+    if (rep.unknownCount > 0) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%d unknown data blocks were ignored (%s)", rep.unknownCount,
+                    tagText(rep.lastUnknownTag).c_str());
+      notice().showWarning(buf);
+    }
+    if (rep.eventsLoaded)
+      if (CEventRecorder* rec = paper.__getEventMngr()) rec->CopyData(player);
+
+    CLayerMngr* lm = paper.__getLayerMngr();
+    if (h.flags & kDocLayerCounts) lm->totalNum = h.layerCounter;
+    if (mm && (h.flags & kDocMaskCounts)) mm->setTotalNumber(h.maskCounter);
+    if (paper.getLayerCount() == 0) paper.CreateLayer(0, LM_STD, 255, true);
+    if (mm) {
+      if (mm->getMaskCount() == 0) {
+        mm->setTotalNumber(0);
+        mm->insertMask(0);
+        mm->setCurIndex(0);
+      } else {
+        mm->setCurIndex(h.activeMask);
+        if (h.flags & kDocMaskVisible) paper.setMaskVisibleFlag(true);
+        if (h.flags & kDocMaskEnabled) paper.setMaskEnableFlag(true);
+      }
+    }
+    lm->pairLayerSets();
+    const int32_t active = lm->chkIndex(h.activeLayer) ? h.activeLayer : lm->getMaxIndex();
+    paper.EventLayerActive(paper.FlowImage(), active, emLayerImage);
+  } catch (...) {
+    return ST_EXCEPTION;
+  }
+  if (report) *report = rep;
+  return ST_OK;
+}
+
+TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport* report) {
+  if (!fileExists(path)) return ST_FILE_NOT_FOUND;
+  std::unique_ptr<TFileStream> f;
+  try {
+    f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+  } catch (...) {
+    return ST_EXCEPTION;
+  }
+  if (!f) return ST_FILE_NOT_OPEN;
+  return LoadDocumentStream(*f, path, paper, report);
+}
+
+}  // namespace zv

@@ -1,0 +1,219 @@
+#include "files/BlockRuns.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "files/ImageFiles.h"
+
+namespace zv {
+
+namespace {
+
+// What differs between the two kinds of store.
+struct SRunKind {
+  uint32_t tag;
+  int32_t unit;       // block edge in the file
+  uint32_t pixBytes;  // bytes per pixel
+  TStatus blockSize, empty, encoding, inconsistent, alloc;
+};
+constexpr SRunKind kImageRuns{kTagLayerRun,
+                              32,
+                              4,
+                              ST_LAYER_BLOCK_SIZE,
+                              ST_LAYER_RUN_EMPTY,
+                              ST_LAYER_RUN_ENCODING,
+                              ST_LAYER_RUN_INCONSISTENT,
+                              ST_LAYER_BLOCK_ALLOC};
+constexpr SRunKind kMaskRuns{kTagMaskRun,
+                             64,
+                             1,
+                             ST_MASK_BLOCK_SIZE,
+                             ST_MASK_RUN_EMPTY,
+                             ST_MASK_RUN_ENCODING,
+                             ST_MASK_RUN_INCONSISTENT,
+                             ST_MASK_BLOCK_ALLOC};
+
+uint32_t blockBytes(const SRunKind& k) {
+  return uint32_t(k.unit) * uint32_t(k.unit) * k.pixBytes;
+}
+
+void fillHead(uint8_t* h, const SRunKind& k, uint8_t enc, uint32_t count, uint32_t stored, uint32_t raw,
+              uint32_t size) {
+  std::memset(h, 0, kRunHeadBytes);
+  putLE32(h, k.tag);
+  putLE32(h + 4, size);
+  putLE32(h + 8, uint32_t(k.unit));
+  putLE32(h + 12, uint32_t(k.unit));
+  putLE32(h + 16, enc);
+  putLE32(h + 20, count);
+  putLE32(h + 24, stored);
+  putLE32(h + 28, raw);
+}
+
+TStatus writeUniformRun(TStream& s, const SRunKind& k, const SBlockPack* first, uint32_t count) {
+  std::vector<uint8_t> buf(kRunHeadBytes + size_t(count) * 4);
+  fillHead(buf.data(), k, kRunUniform, count, 0, count * 4, 32 + count * 4);
+  for (uint32_t i = 0; i < count; ++i) putLE32(buf.data() + kRunHeadBytes + 4 * i, first[i].bgCol.u32());
+  return s.WriteBuffer(buf.data(), int64_t(buf.size()));
+}
+
+TStatus writeZlibRun(TStream& s, const SRunKind& k, CBlockImage& store, const SBlockPack* first,
+                     uint32_t count) {
+  const uint32_t bb = blockBytes(k);
+  std::vector<uint8_t> raw, packed;
+  try {
+    raw.resize(size_t(bb) * count);
+    packed.resize(compressBound(uLong(raw.size())));
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    std::memcpy(raw.data() + size_t(bb) * i, store.blockAddr(first + i), bb);
+  uLongf packedLen = uLongf(packed.size());
+  if (compress2(packed.data(), &packedLen, raw.data(), uLong(raw.size()), Z_BEST_SPEED) != Z_OK)
+    return ST_OUT_OF_MEMORY;
+  std::vector<uint8_t> head(kRunHeadBytes);
+  fillHead(head.data(), k, kRunZlib, count, 0, uint32_t(raw.size()), 32);
+  return WriteDeferredChunk(
+      s, head, [&](TStream& st) { return st.WriteBuffer(packed.data(), int64_t(packedLen)); },
+      [](std::vector<uint8_t>& h, uint32_t stored, uint32_t pad) {
+        putLE32(h.data() + 4, getLE32(h.data() + 4) + stored + pad);
+        putLE32(h.data() + 24, stored);
+      });
+}
+
+TStatus writeRuns(TStream& s, const SRunKind& k, CBlockImage& store) {
+  const sSize rep = store.RepeatSize();
+  const int64_t n = int64_t(rep.x) * rep.y;
+  if (n > store.getBlockCount()) return k.blockSize;
+  const SBlockPack* base = store.getBlockBase();
+  for (int64_t i = 0; i < n;) {
+    const bool committed = base[i].committed();
+    int64_t j = i + 1;
+    while (j < n && base[j].committed() == committed && (!committed || j - i < kMaxCommittedRun)) ++j;
+    const TStatus st = committed ? writeZlibRun(s, k, store, base + i, uint32_t(j - i))
+                                 : writeUniformRun(s, k, base + i, uint32_t(j - i));
+    if (st != ST_OK) return st;
+    i = j;
+  }
+  return ST_OK;
+}
+
+// Places one block's bytes or uniform value; false when the block is not there.
+bool placeBlock(const SRunKind& k, CBlockImage& store, int32_t bx, int32_t by, const uint8_t* pixels,
+                uint32_t uniform) {
+  psBlockPack p = store.seekBlockBP(bx, by, pixels != nullptr);
+  if (!p) return false;
+  if (pixels) {
+    if (!p->committed()) return false;
+    std::memcpy(store.blockAddr(p), pixels, blockBytes(k));
+    return true;
+  }
+  p->bgCol = sBGRA::fromU32(uniform);
+  if (p->committed()) {
+    uint8_t* d = static_cast<uint8_t*>(store.blockAddr(p));
+    if (k.pixBytes == 1) {
+      std::memset(d, int(uniform & 0xFF), blockBytes(k));
+    } else {
+      for (uint32_t i = 0; i < blockBytes(k); i += 4) putLE32(d + i, uniform);
+    }
+  }
+  return true;
+}
+
+TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, int64_t start,
+                int64_t remaining, uint32_t& count) {
+  const int64_t headPos = s.getPosition();
+  uint8_t h[kRunHeadBytes];
+  if (s.ReadBuffer(h, sizeof h) != ST_OK) return ST_READ_FAILED;
+  if (getLE32(h) != k.tag) return ST_WRONG_TAG;
+  if (int32_t(getLE32(h + 8)) != k.unit || int32_t(getLE32(h + 12)) != k.unit) return k.blockSize;
+  if (store.BlockUnitSize() != k.unit) return k.blockSize;
+  const uint32_t size = getLE32(h + 4);
+  const uint8_t enc = uint8_t(getLE32(h + 16));
+  const int32_t cnt = int32_t(getLE32(h + 20));
+  const uint32_t stored = getLE32(h + 24), raw = getLE32(h + 28);
+  if (enc != kRunLH5 && enc != kRunZlib && enc != kRunUniform) return k.encoding;
+  if (cnt <= 0) return k.empty;
+  // A run never reaches past the blocks still to come, nor past the store's grid.
+  if (cnt > remaining) return k.inconsistent;
+  const sSize srep = store.RepeatSize();
+  for (int64_t g = start; g < start + cnt; ++g)
+    if (g % rep.x >= srep.x || g / rep.x >= srep.y) return k.alloc;
+  const int64_t total = s.getSize();
+  if (size < 32 || headPos + 8 + int64_t(size) > total) return ST_CHUNK_BEYOND_END;
+  const uint32_t bb = blockBytes(k);
+  std::vector<uint8_t> data;
+  uint64_t used;
+  if (enc == kRunUniform) {
+    used = uint64_t(cnt) * 4;
+    if (used < 1 || used > size - 32) return k.inconsistent;
+  } else {
+    if (uint64_t(bb) * uint64_t(cnt) != raw) return k.inconsistent;
+    if (stored < 1 || stored > size - 32) return k.inconsistent;
+    used = stored;
+  }
+  std::vector<uint8_t> in;
+  try {
+    in.resize(size_t(used));
+    if (enc != kRunUniform) data.assign(raw, 0);
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
+  }
+  if (s.ReadBuffer(in.data(), int64_t(used)) != ST_OK) return ST_READ_FAILED;
+  if (enc == kRunLH5) {
+    lh5DecodeBuffer(in.data(), in.size(), data.data(), raw);
+  } else if (enc == kRunZlib) {
+    uLongf outLen = raw;
+    const int zr = uncompress(data.data(), &outLen, in.data(), uLong(in.size()));
+    if (zr != Z_OK || outLen != raw) return k.inconsistent;
+  }
+  if (!s.setPosition(headPos + 8 + int64_t(size))) return ST_SEEK_FAILED;
+  for (int32_t i = 0; i < cnt; ++i) {
+    const int64_t g = start + i;
+    const int32_t bx = int32_t(g % rep.x), by = int32_t(g / rep.x);
+    const bool ok = enc == kRunUniform ? placeBlock(k, store, bx, by, nullptr, getLE32(in.data() + 4 * i))
+                                       : placeBlock(k, store, bx, by, data.data() + size_t(bb) * i, 0);
+    if (!ok) return k.alloc;
+  }
+  count = uint32_t(cnt);
+  return ST_OK;
+}
+
+TStatus readRuns(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep) {
+  if (rep.x < 0 || rep.y < 0) return k.inconsistent;
+  int64_t remaining = int64_t(rep.x) * rep.y;
+  int64_t start = 0;
+  while (remaining > 0) {
+    uint32_t count = 0;
+    if (TStatus st = readRun(s, k, store, rep, start, remaining, count)) return st;
+    start += count;
+    remaining -= count;
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+TStatus WriteImageRuns(TStream& s, CBlockVMTC& store) {
+  if (store.BlockUnitSize() != 32) return ST_LAYER_BLOCK_SIZE;
+  return writeRuns(s, kImageRuns, store);
+}
+
+TStatus WriteChannelRuns(TStream& s, CBlockVCH& store) {
+  if (store.BlockUnitSize() != 64) return ST_MASK_BLOCK_SIZE;
+  return writeRuns(s, kMaskRuns, store);
+}
+
+TStatus ReadImageRuns(TStream& s, CBlockVMTC& store, sSize repSize) {
+  return readRuns(s, kImageRuns, store, repSize);
+}
+
+TStatus ReadChannelRuns(TStream& s, CBlockVCH& store, sSize repSize) {
+  return readRuns(s, kMaskRuns, store, repSize);
+}
+
+}  // namespace zv

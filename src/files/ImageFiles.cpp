@@ -1,0 +1,613 @@
+#include "files/ImageFiles.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "files/ChunkUtil.h"
+#include "pixels/TrueCnvsBmp.h"
+#include "pixels/lh5.h"
+
+namespace zv {
+
+namespace {
+
+uint32_t rd32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t rd16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+void wr32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
+// Largest file the readers take into memory whole.
+constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
+// 65535 dots per inch.
+constexpr int32_t kMaxPelsPerMeter = 2580118;
+
+std::string lowerExt(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string e = path.substr(dot);
+  for (char& c : e)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return e;
+}
+
+bool isJpegExt(const std::string& e) {
+  return e == ".jpg" || e == ".jpeg" || e == ".jpe" || e == ".jif" || e == ".jfif" || e == ".jfi";
+}
+
+// The whole file: 16 when it does not exist, 1 when it cannot be read.
+TStatus readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  TStatus why = ST_OK;
+  auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &why);
+  if (!f) return why == ST_FILE_NOT_FOUND ? IMG_NOT_FOUND : IMG_CANNOT_OPEN;
+  const int64_t size = f->getSize();
+  if (size < 0 || size > kMaxImageFileBytes) return IMG_CANNOT_OPEN;
+  try {
+    out.assign(size_t(size), 0);
+  } catch (const std::bad_alloc&) {
+    return IMG_OUT_OF_MEMORY;
+  }
+  return f->ReadBuffer(out.data(), size) == ST_OK ? IMG_OK : IMG_DECODE_FAILED;
+}
+
+TStatus writeWholeFile(const std::string& path, const uint8_t* data, size_t len) {
+  const TStatus st = SaveFileSafely(path, [&](TStream& s) { return s.WriteBuffer(data, int64_t(len)); });
+  if (st == ST_OK) return IMG_OK;
+  return st == ST_FILE_NOT_CREATED ? IMG_CANNOT_OPEN : IMG_WRITE_FAILED;
+}
+
+int trailingZeros(uint32_t m) {
+  return m ? std::countr_zero(m) : 0;
+}
+
+}  // namespace
+
+// ---- BMP reading ----------------------------------------------------------------
+
+TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
+  if (!data || len < 14 + 4 || data[0] != 'B' || data[1] != 'M') return IMG_UNSUPPORTED;
+  const uint32_t offBits = rd32(data + 10);
+  const uint32_t hsize = rd32(data + 14);
+  if (hsize != 12 && hsize != 40 && hsize != 108 && hsize != 124) return IMG_UNSUPPORTED;
+  if (len < 14 + uint64_t(hsize)) return IMG_UNSUPPORTED;
+  SDib dib;
+  try {
+    dib.header.assign(kDibHeaderBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return IMG_OUT_OF_MEMORY;
+  }
+  const uint8_t* h = data + 14;
+  uint64_t pos = 14 + uint64_t(hsize);
+  SDibInfo info;
+  if (hsize == 12) {
+    // The core header: 16-bit sides, no compression, a table of 3-byte entries.
+    info.width = rd16(h + 4);
+    info.height = int16_t(rd16(h + 6));
+    info.planes = rd16(h + 8);
+    info.bitCount = rd16(h + 10);
+    setDibInfo(dib, info);
+    if (info.bitCount <= 8) {
+      const uint32_t n = 1u << info.bitCount;
+      if (len - pos < uint64_t(n) * 3) return IMG_UNSUPPORTED;
+      for (uint32_t i = 0; i < n; ++i) std::memcpy(dib.header.data() + 40 + 4 * i, data + pos + 3 * i, 3);
+      pos += uint64_t(n) * 3;
+      info.clrUsed = n;
+    }
+  } else {
+    std::memcpy(dib.header.data(), h, 40);
+    info = dibInfo(dib);
+  }
+  info.size = 40;
+  if (info.width <= 0 || info.width > kImageMaxSide || info.height == 0 || info.height < -kImageMaxSide ||
+      info.height > kImageMaxSide)
+    return IMG_UNSUPPORTED;
+  const uint32_t bits = info.bitCount;
+  if (info.planes != 1) return IMG_UNSUPPORTED;
+  // A colour count beyond what the depth can index, or beyond the 256 entries of
+  // the header record, describes no picture.
+  if ((bits <= 8 && info.clrUsed > (1u << bits)) || info.clrUsed > 256) return IMG_UNSUPPORTED;
+  // The resolution goes into 16-bit dots per inch; anything beyond is not a resolution.
+  if (info.xPelsPerMeter < 0 || info.yPelsPerMeter < 0 || info.xPelsPerMeter > kMaxPelsPerMeter ||
+      info.yPelsPerMeter > kMaxPelsPerMeter)
+    return IMG_UNSUPPORTED;
+  // A file shorter than its own header says was cut off.
+  if (rd32(data + 2) > len) return IMG_DECODE_FAILED;
+  if (hsize != 12) {
+    if (info.clrUsed == 0) {
+      if (bits > 8 && info.compression == kBiBitfields) {
+        if (bits != 16 && bits != 32) return IMG_UNSUPPORTED;
+        if (hsize == 40) {
+          if (len - pos < 12) return IMG_UNSUPPORTED;
+          std::memcpy(dib.header.data() + 40, data + pos, 12);
+          pos += 12;
+        }
+      } else if (bits <= 8) {
+        const uint64_t n = uint64_t(1) << bits;
+        if (len - pos < n * 4) return IMG_UNSUPPORTED;
+        std::memcpy(dib.header.data() + 40, data + pos, size_t(n * 4));
+        pos += n * 4;
+      }
+    } else {
+      // The table holds clrUsed entries; the record has room for 256 (the rest
+      // is found through the pixel offset).
+      const uint64_t n = std::min<uint64_t>(info.clrUsed, 256);
+      if (len - pos < n * 4) return IMG_UNSUPPORTED;
+      std::memcpy(dib.header.data() + 40, data + pos, size_t(n * 4));
+      pos += uint64_t(info.clrUsed) * 4;
+    }
+    // The newer headers carry the masks in fields of their own.
+    if (info.compression == kBiBitfields && hsize >= 108) std::memcpy(dib.header.data() + 40, h + 40, 12);
+  }
+  setDibInfo(dib, info);
+  // The rows start at the pixel offset; files that leave it 0 have them right behind
+  // the table.
+  uint64_t start = pos;
+  if (offBits != 0) {
+    if (offBits < 14 + uint64_t(hsize) || offBits > len) return IMG_DECODE_FAILED;
+    start = offBits;
+  }
+  if (start > len || info.sizeImage > len - start) return IMG_DECODE_FAILED;
+  try {
+    dib.pixels.assign(data + start, data + len);
+  } catch (const std::bad_alloc&) {
+    return IMG_OUT_OF_MEMORY;
+  }
+  out = std::move(dib);
+  return IMG_OK;
+}
+
+TStatus ReadBMPFile(const std::string& path, SDib& out) {
+  std::vector<uint8_t> bytes;
+  if (TStatus st = readWholeFile(path, bytes)) return st;
+  return ReadBMPMemory(bytes.data(), bytes.size(), out);
+}
+
+TStatus ReadPNGFile(const std::string& path, SDib& out) {
+  std::vector<uint8_t> bytes;
+  if (TStatus st = readWholeFile(path, bytes)) return st;
+  return DecodePNG(bytes.data(), bytes.size(), out);
+}
+
+TStatus ReadJPEGFile(const std::string& path, SDib& out) {
+  std::vector<uint8_t> bytes;
+  if (TStatus st = readWholeFile(path, bytes)) return st;
+  return DecodeJPEG(bytes.data(), bytes.size(), out);
+}
+
+// ---- DIB to image -----------------------------------------------------------------
+
+namespace {
+
+// The depth and compression pairs the conversion knows.
+TStatus checkDibKind(const SDibInfo& info) {
+  const uint32_t comp = info.compression;
+  switch (info.bitCount) {
+    case 1:
+      return comp == kBiRgb ? IMG_OK : IMG_BAD_COMPRESSION;
+    case 4:
+      return comp == kBiRgb ? IMG_OK : comp == kBiRle4 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
+    case 8:
+      return comp == kBiRgb ? IMG_OK : comp == kBiRle8 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
+    case 16:
+    case 32:
+      return comp == kBiRgb || comp == kBiBitfields ? IMG_OK : IMG_BAD_COMPRESSION;
+    case 24:
+      return IMG_OK;
+    default:
+      return IMG_UNSUPPORTED;
+  }
+}
+
+}  // namespace
+
+int dpiOfDib(const SDib& dib) {
+  // The same conversion as the flat images' BMP reader.
+  return dib.header.size() >= 40 ? dpiOfBitmapHeader(dib.header.data()) : 0;
+}
+
+TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
+  const SDibInfo info = dibInfo(dib);
+  const int64_t w = std::min<int64_t>(info.width, target.m_dwWidth);
+  const int64_t absH = std::abs(int64_t(info.height));
+  const int64_t rows = std::min<int64_t>(absH, target.m_dwHeight);
+  if (info.width <= 0 || absH == 0 || w <= 0 || rows <= 0) return IMG_UNSUPPORTED;
+  if (TStatus st = checkDibKind(info)) return st;
+  const uint32_t bits = info.bitCount, comp = info.compression;
+  const uint64_t stride = dibStride(info.width, bits);
+  if (stride * uint64_t(absH) > dib.pixels.size()) return IMG_DECODE_FAILED;
+  const uint8_t* table = dib.header.data() + 40;
+  uint32_t mask[3] = {rd32(table), rd32(table + 4), rd32(table + 8)};
+  int shift[3];
+  uint32_t top[3];
+  for (int c = 0; c < 3; ++c) {
+    shift[c] = trailingZeros(mask[c]);
+    top[c] = mask[c] >> shift[c];
+  }
+  auto field = [&](uint32_t v, int c) -> uint8_t {
+    if (top[c] == 0) return 0;  // a zero mask stands for no channel
+    const uint32_t x = (v & mask[c]) >> shift[c];
+    return bits == 16 ? uint8_t(uint64_t(x) * 255 / top[c]) : uint8_t(x);
+  };
+  // An index past the colour table points at no colour: the file is damaged.
+  const uint32_t entries = bits > 8 ? 0 : info.clrUsed ? info.clrUsed : 1u << bits;
+  bool badIndex = false;
+  auto entry = [&](uint32_t i) {
+    if (i >= entries) badIndex = true;
+    return rd32(table + 4 * (i & 255)) | 0xFF000000u;
+  };
+  for (int64_t y = 0; y < rows; ++y) {
+    const int64_t srcRow = info.height < 0 ? y : absH - 1 - y;
+    const uint8_t* s = dib.pixels.data() + stride * uint64_t(srcRow);
+    uint32_t* d = reinterpret_cast<uint32_t*>(target.seek(0, int32_t(y)));
+    for (int64_t x = 0; x < w; ++x) {
+      uint32_t c;
+      switch (bits) {
+        case 1:
+          c = entry((s[x >> 3] >> (7 - (x & 7))) & 1);
+          break;
+        case 4:
+          c = entry((s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+          break;
+        case 8:
+          c = entry(s[x]);
+          break;
+        case 16: {
+          const uint32_t v = rd16(s + 2 * x);
+          if (comp == kBiRgb) {
+            const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+            c = 0xFF000000u | (r * 255 / 31) << 16 | (g * 255 / 31) << 8 | (b * 255 / 31);
+          } else {
+            c = 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
+          }
+          break;
+        }
+        case 24:
+          c = 0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
+          break;
+        default: {  // 32
+          const uint32_t v = rd32(s + 4 * x);
+          c = comp == kBiRgb
+                  ? v
+                  : 0xFF000000u | uint32_t(field(v, 0)) << 16 | uint32_t(field(v, 1)) << 8 | field(v, 2);
+          break;
+        }
+      }
+      d[x] = c;
+    }
+  }
+  return badIndex ? IMG_DECODE_FAILED : IMG_OK;
+}
+
+std::unique_ptr<TMTC> DibToImage(const SDib& dib, TStatus* status) {
+  const SDibInfo info = dibInfo(dib);
+  TStatus st = IMG_UNSUPPORTED;
+  std::unique_ptr<TMTC> img;
+  const int64_t absH = std::abs(int64_t(info.height));
+  if (info.width > 0 && info.width <= kImageMaxSide && absH > 0 && absH <= kImageMaxSide) {
+    // The kind and the rows must be right before the picture is allocated.
+    if (TStatus k = checkDibKind(info)) {
+      st = k;
+    } else if (dibStride(info.width, info.bitCount) * uint64_t(absH) > dib.pixels.size()) {
+      st = IMG_DECODE_FAILED;
+    } else {
+      img = std::make_unique<TMTC>(info.width, int32_t(absH));
+      if (!img->isEnable()) {
+        st = IMG_OUT_OF_MEMORY;
+        img.reset();
+      } else {
+        st = DibRowsToImage(dib, *img);
+        if (st != IMG_OK) img.reset();
+      }
+    }
+  }
+  if (status) *status = st;
+  return img;
+}
+
+TStatus LoadImageFileStatus(const std::string& path, std::unique_ptr<TMTC>& out, int* dpi) {
+  const std::string e = lowerExt(path);
+  SDib dib;
+  TStatus st;
+  if (e == ".bmp")
+    st = ReadBMPFile(path, dib);
+  else if (isJpegExt(e))
+    st = ReadJPEGFile(path, dib);
+  else if (e == ".png")
+    st = ReadPNGFile(path, dib);
+  else
+    return IMG_UNSUPPORTED;
+  if (st != IMG_OK) return st;
+  out = DibToImage(dib, &st);
+  if (st == IMG_OK && dpi) *dpi = dpiOfDib(dib);
+  return st;
+}
+
+std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi) {
+  std::unique_ptr<TMTC> img;
+  if (LoadImageFileStatus(path, img, dpi) != IMG_OK) return nullptr;
+  return img;
+}
+
+// ---- images to DIBs ------------------------------------------------------------------
+
+SDib ImageToDib32(const TMTC& img, int dpi) {
+  SDib dib;
+  dib.header.assign(kDibHeaderBytes, 0);
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  dib.pixels.resize(size_t(w) * size_t(h) * 4);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(dib.pixels.data() + size_t(y) * w * 4, img.seek(0, y), size_t(w) * 4);
+  SDibInfo info;
+  info.width = w;
+  info.height = -h;
+  info.bitCount = 32;
+  info.sizeImage = uint32_t(dib.pixels.size());
+  info.xPelsPerMeter = info.yPelsPerMeter = pelsPerMeterOfDpi(dpi);
+  setDibInfo(dib, info);
+  return dib;
+}
+
+SDib ImageToDib24(const TMTC& img, int dpi) {
+  SDib dib;
+  dib.header.assign(kDibHeaderBytes, 0);
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  const uint64_t stride = dibStride(w, 24);
+  dib.pixels.assign(stride * uint64_t(h), 0);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* d = dib.pixels.data() + stride * uint64_t(h - 1 - y);
+    const uint8_t* s = static_cast<const uint8_t*>(img.seek(0, y));
+    for (int32_t x = 0; x < w; ++x) std::memcpy(d + 3 * x, s + 4 * x, 3);
+  }
+  SDibInfo info;
+  info.width = w;
+  info.height = h;
+  info.bitCount = 24;
+  info.sizeImage = uint32_t(dib.pixels.size());
+  info.xPelsPerMeter = info.yPelsPerMeter = pelsPerMeterOfDpi(dpi);
+  setDibInfo(dib, info);
+  return dib;
+}
+
+// ---- BMP writing -------------------------------------------------------------------
+
+TStatus SaveBMPFile(const std::string& path, const SDib& dib) {
+  const SDibInfo info = dibInfo(dib);
+  const uint32_t bits = info.bitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return IMG_UNSUPPORTED;
+  if (info.width <= 0 || info.height == 0 || dib.header.size() < kDibHeaderBytes) return IMG_UNSUPPORTED;
+  uint32_t entries = 0;
+  if (bits <= 8)
+    entries = 1u << bits;
+  else if (info.clrUsed != 0)
+    entries = std::min<uint32_t>(info.clrUsed, 256);
+  else if (info.compression == kBiBitfields)
+    entries = 3;  // the masks, without which the rows cannot be read
+  const uint64_t rowsBytes = dibStride(info.width, bits) * uint64_t(std::abs(int64_t(info.height)));
+  if (rowsBytes > dib.pixels.size()) return IMG_UNSUPPORTED;
+  const uint64_t offBits = 14 + 40 + uint64_t(entries) * 4;
+  const uint64_t fileSize = offBits + rowsBytes;
+  if (fileSize > 0xFFFFFFFFu) return IMG_UNSUPPORTED;
+  std::vector<uint8_t> head(size_t(offBits), 0);
+  head[0] = 'B';
+  head[1] = 'M';
+  wr32(head.data() + 2, uint32_t(fileSize));
+  wr32(head.data() + 10, uint32_t(offBits));
+  std::memcpy(head.data() + 14, dib.header.data(), 40);
+  wr32(head.data() + 14, 40);
+  if (bits <= 8) wr32(head.data() + 14 + 32, info.clrUsed ? std::min<uint32_t>(info.clrUsed, entries) : 0);
+  std::memcpy(head.data() + 54, dib.header.data() + 40, size_t(entries) * 4);
+  const TStatus st = SaveFileSafely(path, [&](TStream& s) {
+    if (TStatus e = s.WriteBuffer(head.data(), int64_t(head.size()))) return e;
+    return s.WriteBuffer(dib.pixels.data(), int64_t(rowsBytes));
+  });
+  if (st == ST_OK) return IMG_OK;
+  return st == ST_FILE_NOT_CREATED ? IMG_CANNOT_OPEN : IMG_WRITE_FAILED;
+}
+
+// ---- PNG writing -------------------------------------------------------------------
+
+namespace {
+
+void pngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  try {
+    out->insert(out->end(), data, data + n);
+  } catch (...) {
+    png_error(png, "out of memory");
+  }
+}
+void pngFlush(png_structp) {}
+void pngWarn(png_structp, png_const_charp) {}
+void pngFail(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// The rows of a 24- or 32-bit DIB, top of the picture first.
+bool dibRowPointers(const SDib& dib, std::vector<const uint8_t*>& rows, uint64_t stride) {
+  const SDibInfo info = dibInfo(dib);
+  const int64_t h = std::abs(int64_t(info.height));
+  if (stride * uint64_t(h) > dib.pixels.size()) return false;
+  rows.resize(size_t(h));
+  for (int64_t y = 0; y < h; ++y)
+    rows[size_t(y)] = dib.pixels.data() + stride * uint64_t(info.height < 0 ? y : h - 1 - y);
+  return true;
+}
+
+}  // namespace
+
+TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8_t>& out) {
+  const SDibInfo info = dibInfo(dib);
+  if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
+  if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
+  // 24-bit rows are padded to 4 bytes; 32-bit rows are exactly 4 bytes a pixel.
+  const uint64_t stride =
+      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  std::vector<const uint8_t*> rows;
+  if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
+  PngWriter w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
+  if (!w.png) return IMG_OUT_OF_MEMORY;
+  w.info = png_create_info_struct(w.png);
+  if (!w.info) return IMG_OUT_OF_MEMORY;
+  std::vector<uint8_t> buf;
+  if (setjmp(png_jmpbuf(w.png))) return IMG_WRITE_FAILED;
+  png_set_write_fn(w.png, &buf, pngWrite, pngFlush);
+  png_set_compression_level(w.png, std::clamp(level, 0, 9));
+  png_set_IHDR(w.png, w.info, uint32_t(info.width), uint32_t(rows.size()), 8,
+               info.bitCount == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (info.xPelsPerMeter > 0 && info.yPelsPerMeter > 0)
+    png_set_pHYs(w.png, w.info, uint32_t(info.xPelsPerMeter), uint32_t(info.yPelsPerMeter),
+                 PNG_RESOLUTION_METER);
+  png_write_info(w.png, w.info);
+  png_set_bgr(w.png);
+  png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(w.png, nullptr);
+  out = std::move(buf);
+  return IMG_OK;
+}
+
+TStatus SavePNGFile(const std::string& path, const SDib& dib, bool interlaced, int level) {
+  std::vector<uint8_t> bytes;
+  if (TStatus st = EncodePNG(dib, interlaced, level, bytes)) return st;
+  return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+// ---- JPEG writing ------------------------------------------------------------------
+
+namespace {
+
+struct JpegFail {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+void jpegFailExit(j_common_ptr c) {
+  std::longjmp(reinterpret_cast<JpegFail*>(c->err)->jump, 1);
+}
+void jpegQuiet(j_common_ptr) {}
+
+struct JpegWriter {
+  jpeg_compress_struct cinfo{};
+  bool made = false;
+  unsigned char* mem = nullptr;
+  unsigned long memSize = 0;
+  ~JpegWriter() {
+    if (made) jpeg_destroy_compress(&cinfo);
+    std::free(mem);
+  }
+};
+
+}  // namespace
+
+TStatus EncodeJPEG(const SDib& dib, const SJpegOptions& o, std::vector<uint8_t>& out) {
+  const SDibInfo info = dibInfo(dib);
+  if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
+  if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
+  const uint64_t stride =
+      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  std::vector<const uint8_t*> rows;
+  if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
+  JpegWriter w;
+  JpegFail err;
+  w.cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegFailExit;
+  err.mgr.output_message = jpegQuiet;
+  if (setjmp(err.jump)) return IMG_WRITE_FAILED;
+  jpeg_create_compress(&w.cinfo);
+  w.made = true;
+  jpeg_mem_dest(&w.cinfo, &w.mem, &w.memSize);
+  w.cinfo.image_width = uint32_t(info.width);
+  w.cinfo.image_height = uint32_t(rows.size());
+  w.cinfo.input_components = info.bitCount == 24 ? 3 : 4;
+  w.cinfo.in_color_space = info.bitCount == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+  jpeg_set_defaults(&w.cinfo);
+  if (o.grayscale) jpeg_set_colorspace(&w.cinfo, JCS_GRAYSCALE);
+  jpeg_set_quality(&w.cinfo, std::clamp<int>(o.quality, 1, 100), TRUE);
+  w.cinfo.smoothing_factor = std::clamp(o.smoothing, 0, 100);
+  if (o.progressive) jpeg_simple_progression(&w.cinfo);
+  // The resolution in dots per inch, as the JFIF header keeps it.
+  w.cinfo.write_JFIF_header = TRUE;
+  w.cinfo.density_unit = 1;
+  const auto dens = [](int32_t ppm) {
+    return uint16_t(std::clamp<long>(std::lround(double(ppm) * 254 / 10000), 1, 65535));
+  };
+  w.cinfo.X_density = dens(info.xPelsPerMeter);
+  w.cinfo.Y_density = dens(info.yPelsPerMeter);
+  jpeg_start_compress(&w.cinfo, TRUE);
+  while (w.cinfo.next_scanline < w.cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rows[w.cinfo.next_scanline]);
+    jpeg_write_scanlines(&w.cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&w.cinfo);
+  try {
+    out.assign(w.mem, w.mem + w.memSize);
+  } catch (const std::bad_alloc&) {
+    return IMG_OUT_OF_MEMORY;
+  }
+  return IMG_OK;
+}
+
+TStatus SaveJPEGFile(const std::string& path, const SDib& dib, const SJpegOptions& options) {
+  std::vector<uint8_t> bytes;
+  if (TStatus st = EncodeJPEG(dib, options, bytes)) return st;
+  return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+TStatus SaveImageFile(const std::string& path, const TMTC& img, int dpi) {
+  const std::string e = lowerExt(path);
+  if (e == ".bmp") return SaveBMPFile(path, ImageToDib24(img, dpi));
+  if (e == ".png") return SavePNGFile(path, ImageToDib32(img, dpi), false);
+  if (isJpegExt(e)) return SaveJPEGFile(path, ImageToDib24(img, dpi), SJpegOptions{});
+  return IMG_UNSUPPORTED;
+}
+
+// ---- LH5 wrappers ------------------------------------------------------------------
+
+uint32_t lh5EncodeToStream(const uint8_t* source, uint32_t length, std::vector<uint8_t>& work,
+                           TStream& stream) {
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(source, length, work, [&](const uint8_t* d, size_t size) {
+    return stream.Write(d, int64_t(size)) == int64_t(size);
+  });
+  return n < 0 || n > 0xFFFFFFFFll ? 0 : uint32_t(n);
+}
+
+uint32_t lh5EncodeToMemory(const uint8_t* source, uint32_t length, std::vector<uint8_t>& out) {
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(source, length, out);
+  if (n < 0 || n > 0xFFFFFFFFll) return 0;
+  out.resize(size_t(n));
+  return uint32_t(n);
+}
+
+int lh5DecodeBuffer(const uint8_t* source, uint64_t sourceLength, uint8_t* destination, uint32_t length) {
+  try {
+    TLh5Decoder dec;
+    return dec.decode(source, sourceLength, destination, length) == 0 ? 0 : 255;
+  } catch (...) {
+    return 255;
+  }
+}
+
+}  // namespace zv

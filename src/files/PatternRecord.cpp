@@ -1,0 +1,56 @@
+#include "files/PatternRecord.h"
+
+#include "files/ImageChunk.h"
+
+namespace zv {
+
+uint8_t CStoredPattern::getValue(int32_t x, int32_t y, int32_t) {
+  if (!channel || channel->m_dwWidth <= 0 || channel->m_dwHeight <= 0) return 0;
+  const int32_t w = channel->m_dwWidth, h = channel->m_dwHeight;
+  const int32_t px = ((x % w) + w) % w, py = ((y % h) + h) % h;
+  return *static_cast<const uint8_t*>(channel->seek(px, py));
+}
+
+TStatus ReadPatternRecord(TStream& s, uint32_t size, std::unique_ptr<CStoredPattern>& out) {
+  const int64_t start = s.getPosition();
+  auto fail = [&](TStatus st) {
+    s.setPosition(start);
+    return st;
+  };
+  try {
+    if (size < kPatternRecordBytes) return fail(ST_PATTERN_TOO_SMALL);
+    if (int64_t(size) > s.getSize() - start) return fail(ST_READ_FAILED);
+    auto p = std::make_unique<CStoredPattern>();
+    p->body.resize(size);
+    if (s.ReadBuffer(p->body.data(), size) != ST_OK) return fail(ST_READ_FAILED);
+    const uint8_t* r = p->body.data();
+    if (getLE16(r + 4) > size - kPatternRecordBytes) return fail(ST_PATTERN_TOO_SMALL);
+    if (getLE16(r) != 8) return fail(ST_WRONG_KIND);
+    if (getLE16(r + 6) > 2) return fail(ST_BAD_VERSION);
+    if (getLE16(r + 2) > 1) return fail(ST_WRONG_KIND);
+    const int64_t imageAt = s.getPosition();
+    SImageDesc desc;
+    uint32_t len = 0;
+    if (TStatus st = ReadChannelChunk(s, desc, p->channel, len)) return fail(st);
+    p->image.resize(len);
+    if (!s.setPosition(imageAt) || s.ReadBuffer(p->image.data(), len) != ST_OK) return fail(ST_READ_FAILED);
+    out = std::move(p);
+    return ST_OK;
+  } catch (...) {
+    return fail(ST_EXCEPTION);
+  }
+}
+
+TStatus WritePatternRecord(TStream& s, const CStoredPattern& p) {
+  return GuardedChunkWrite(s, [&](TStream& st) -> TStatus {
+    uint8_t h[8];
+    putLE32(h, kTagPattern);
+    putLE32(h + 4, uint32_t(p.body.size()));
+    if (st.WriteBuffer(h, 8) != ST_OK || st.WriteBuffer(p.body.data(), int64_t(p.body.size())) != ST_OK ||
+        st.WriteBuffer(p.image.data(), int64_t(p.image.size())) != ST_OK)
+      return ST_WRITE_FAILED;
+    return ST_OK;
+  });
+}
+
+}  // namespace zv

@@ -1,0 +1,175 @@
+#include "files/TextChunks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace zv {
+
+namespace {
+
+// The 234 bytes that follow the tag and size of a version-1 record.
+void packCharBody(const STextCharRecord& c, uint8_t* b) {
+  std::memset(b, 0, kCharClipboardBytes);
+  putLE16(b, uint16_t(c.character));
+  const size_t n = std::min(c.faceName.size(), kFaceNameMax);
+  b[2] = uint8_t(n);
+  std::memcpy(b + 3, c.faceName.data(), n);
+  putLE16(b + 127, c.charSet);
+  putLE16(b + 129, c.pointSize);
+  std::memcpy(b + 131, c.textMetrics.data(), 60);
+  std::memcpy(b + 191, c.glyphMetrics.data(), 20);
+  putLE32(b + 211, uint32_t(c.kerning));
+  putLE32(b + 215, uint32_t(c.leading));
+  putLE32(b + 219, c.flags);
+  putLE32(b + 223, c.colour);
+  putLE16(b + 227, uint16_t(c.outline.size()));
+}
+
+}  // namespace
+
+uint64_t TextChunksLength(const STextLayerChunk& text) {
+  uint64_t n = 0;
+  for (const auto& c : text.chars) n += kCharRecordBytesV1 + c.outline.size();
+  return n;
+}
+
+TStatus WriteCharRecord(TStream& s, const STextCharRecord& c) {
+  if (c.outline.size() > 0xFFF0 || c.outline.size() % 16) return ST_WRITE_FAILED;
+  uint8_t r[kCharRecordBytesV1];
+  putLE32(r, kTagCharRecord);
+  putLE32(r + 4, kCharClipboardBytes);
+  packCharBody(c, r + 8);
+  if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
+  if (!c.outline.empty() && s.WriteBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK)
+    return ST_WRITE_FAILED;
+  return ST_OK;
+}
+
+static void packTextHead(const STextLayerChunk& t, uint8_t* r, uint32_t size, uint64_t textLength) {
+  std::memset(r, 0, kTextChunkBytes);
+  putLE32(r, kTagTextChunk);
+  putLE32(r + 4, size);
+  putLE32(r + 8, uint32_t(t.pos.x));
+  putLE32(r + 12, uint32_t(t.pos.y));
+  putLE32(r + 16, uint32_t(t.box.x));
+  putLE32(r + 20, uint32_t(t.box.y));
+  putLE32(r + 24, uint32_t(t.box.w));
+  putLE32(r + 28, uint32_t(t.box.h));
+  putLE32(r + 32, uint32_t(t.chars.size()));
+  putLE16(r + 36, t.align);
+  putLE16(r + 38, t.vert ? 1 : 0);
+  putLE32(r + 40, 1);
+  putLE32(r + 44, uint32_t(textLength));
+}
+
+TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text) {
+  const uint64_t len = TextChunksLength(text);
+  if (len > 0xFFFFFFFFu) return ST_WRITE_FAILED;
+  uint8_t r[kTextChunkBytes];
+  packTextHead(text, r, 40, len);
+  if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
+  for (const auto& c : text.chars)
+    if (TStatus st = WriteCharRecord(s, c)) return st;
+  return ST_OK;
+}
+
+TStatus WriteTextForClipboard(TStream& s, const STextLayerChunk& text, uint64_t* sizeQuery) {
+  uint64_t len = 0;
+  for (const auto& c : text.chars) len += kCharClipboardBytes + c.outline.size();
+  if (sizeQuery) {
+    *sizeQuery = kTextChunkBytes + len;
+    return ST_OK;
+  }
+  if (40 + len > 0xFFFFFFFFu) return ST_WRITE_FAILED;
+  uint8_t r[kTextChunkBytes];
+  packTextHead(text, r, uint32_t(40 + len), len);
+  if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
+  for (const auto& c : text.chars) {
+    uint8_t b[kCharClipboardBytes];
+    packCharBody(c, b);
+    if (s.WriteBuffer(b, sizeof b) != ST_OK) return ST_WRITE_FAILED;
+    if (!c.outline.empty() && s.WriteBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK)
+      return ST_WRITE_FAILED;
+  }
+  return ST_OK;
+}
+
+namespace {
+
+TStatus readCharRecord(TStream& s, std::vector<STextCharRecord>& list, bool v1) {
+  uint8_t r[kCharRecordBytesV1];
+  const uint32_t n = v1 ? kCharRecordBytesV1 : kCharRecordBytesV0;
+  if (s.ReadBuffer(r, n) != ST_OK) return ST_READ_FAILED;
+  if (CheckChunkTag(r, kTagCharRecord) != ST_OK) return ST_WRONG_TAG;
+  STextCharRecord c;
+  c.character = char16_t(getLE16(r + 8));
+  const size_t nameLen = std::min<size_t>(r[10], kFaceNameMax);
+  c.faceName.assign(reinterpret_cast<const char*>(r + 11), nameLen);
+  c.charSet = getLE16(r + 135);
+  c.pointSize = getLE16(r + 137);
+  std::memcpy(c.textMetrics.data(), r + 139, 60);
+  std::memcpy(c.glyphMetrics.data(), r + 199, 20);
+  uint32_t outlineBytes;
+  if (v1) {
+    c.kerning = int32_t(getLE32(r + 219));
+    c.leading = int32_t(getLE32(r + 223));
+    c.flags = getLE32(r + 227);
+    c.colour = getLE32(r + 231);
+    outlineBytes = getLE16(r + 235);
+  } else {
+    // Version 0 keeps kerning and leading unsigned in 16 bits.
+    c.kerning = getLE16(r + 219);
+    c.leading = getLE16(r + 221);
+    c.flags = getLE32(r + 225);
+    c.colour = getLE32(r + 229);
+    outlineBytes = getLE16(r + 233);
+  }
+  // Whole curves only; a stray tail would not be a curve.
+  const uint32_t curves = outlineBytes / 16;
+  try {
+    c.outline.resize(size_t(curves) * 16);
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
+  }
+  if (!c.outline.empty() && s.ReadBuffer(c.outline.data(), int64_t(c.outline.size())) != ST_OK)
+    return ST_READ_FAILED;
+  list.push_back(std::move(c));
+  return ST_OK;
+}
+
+}  // namespace
+
+TStatus ReadCharRecordV0(TStream& s, std::vector<STextCharRecord>& list) {
+  return readCharRecord(s, list, false);
+}
+TStatus ReadCharRecordV1(TStream& s, std::vector<STextCharRecord>& list) {
+  return readCharRecord(s, list, true);
+}
+
+TStatus ReadTextChunks(TStream& s, STextLayerChunk& text) {
+  uint8_t r[kTextChunkBytes];
+  if (s.ReadBuffer(r, sizeof r) != ST_OK) return ST_READ_FAILED;
+  if (CheckChunkTag(r, kTagTextChunk) != ST_OK) return ST_WRONG_TAG;
+  text = STextLayerChunk{};
+  text.pos = {int32_t(getLE32(r + 8)), int32_t(getLE32(r + 12))};
+  text.box = {int32_t(getLE32(r + 16)), int32_t(getLE32(r + 20)), int32_t(getLE32(r + 24)),
+              int32_t(getLE32(r + 28))};
+  const uint32_t count = getLE32(r + 32);
+  text.align = getLE16(r + 36);
+  text.vert = getLE16(r + 38) != 0;
+  const uint32_t ver = getLE32(r + 40);
+  const uint32_t textLength = getLE32(r + 44);
+  if (ver <= 1) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const TStatus st = ver == 1 ? ReadCharRecordV1(s, text.chars) : ReadCharRecordV0(s, text.chars);
+      if (st != ST_OK) return st;
+    }
+    return ST_OK;
+  }
+  const int64_t next = s.getPosition() + int64_t(textLength);
+  if (next > s.getSize()) return ST_CHUNK_BEYOND_END;
+  return s.setPosition(next) ? ST_OK : ST_SEEK_FAILED;
+}
+
+}  // namespace zv

@@ -1,0 +1,236 @@
+#include "pixels/ImageCodecs.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace zv {
+
+namespace {
+
+uint32_t rd32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void wr32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+SDibInfo dibInfo(const SDib& dib) {
+  SDibInfo i;
+  if (dib.header.size() < 40) return i;
+  const uint8_t* h = dib.header.data();
+  i.size = rd32(h);
+  i.width = int32_t(rd32(h + 4));
+  i.height = int32_t(rd32(h + 8));
+  i.planes = uint16_t(h[12] | h[13] << 8);
+  i.bitCount = uint16_t(h[14] | h[15] << 8);
+  i.compression = rd32(h + 16);
+  i.sizeImage = rd32(h + 20);
+  i.xPelsPerMeter = int32_t(rd32(h + 24));
+  i.yPelsPerMeter = int32_t(rd32(h + 28));
+  i.clrUsed = rd32(h + 32);
+  i.clrImportant = rd32(h + 36);
+  return i;
+}
+
+void setDibInfo(SDib& dib, const SDibInfo& i) {
+  if (dib.header.size() < kDibHeaderBytes) dib.header.resize(kDibHeaderBytes, 0);
+  uint8_t* h = dib.header.data();
+  wr32(h, i.size);
+  wr32(h + 4, uint32_t(i.width));
+  wr32(h + 8, uint32_t(i.height));
+  h[12] = uint8_t(i.planes);
+  h[13] = uint8_t(i.planes >> 8);
+  h[14] = uint8_t(i.bitCount);
+  h[15] = uint8_t(i.bitCount >> 8);
+  wr32(h + 16, i.compression);
+  wr32(h + 20, i.sizeImage);
+  wr32(h + 24, uint32_t(i.xPelsPerMeter));
+  wr32(h + 28, uint32_t(i.yPelsPerMeter));
+  wr32(h + 32, i.clrUsed);
+  wr32(h + 36, i.clrImportant);
+}
+
+// ---- PNG ----------------------------------------------------------------------
+
+namespace {
+
+struct PngSource {
+  const uint8_t* data;
+  size_t len, pos;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->len - src->pos) png_error(png, "truncated");
+  std::memcpy(out, src->data + src->pos, n);
+  src->pos += n;
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+void pngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
+  if (!data || len < 8 || png_sig_cmp(data, 0, 8) != 0) return IMG_DECODE_FAILED;
+  PngReader r;
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+  if (!r.png) return IMG_OUT_OF_MEMORY;
+  r.info = png_create_info_struct(r.png);
+  if (!r.info) return IMG_OUT_OF_MEMORY;
+  PngSource src{data, len, 0};
+  // Everything the error path must release lives outside the jump's reach.
+  SDib dib;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(r.png))) return IMG_DECODE_FAILED;
+  png_set_read_fn(r.png, &src, pngRead);
+  png_set_user_limits(r.png, kImageMaxSide, kImageMaxSide);
+  png_read_info(r.png, r.info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, type = 0, interlace = 0;
+  png_get_IHDR(r.png, r.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+  if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return IMG_UNSUPPORTED;
+  if (type == PNG_COLOR_TYPE_GRAY && depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+    return IMG_UNSUPPORTED;
+
+  // To 8-bit blue, green, red, alpha: palettes take their tRNS alpha; grey and RGB
+  // ignore a tRNS colour key and come out opaque.
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    png_set_palette_to_rgb(r.png);
+    if (png_get_valid(r.png, r.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png);
+  }
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+  if (depth == 16) png_set_strip_16(r.png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(r.png);
+  png_set_bgr(r.png);
+  png_set_filler(r.png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(r.png);
+  png_read_update_info(r.png, r.info);
+  if (png_get_rowbytes(r.png, r.info) != size_t(w) * 4) return IMG_DECODE_FAILED;
+
+  try {
+    dib.header.assign(kDibHeaderBytes, 0);
+    dib.pixels.assign(size_t(w) * h * 4, 0);
+    rows.resize(h);
+  } catch (const std::bad_alloc&) {
+    return IMG_OUT_OF_MEMORY;
+  }
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = dib.pixels.data() + size_t(y) * w * 4;
+  png_read_image(r.png, rows.data());
+
+  SDibInfo info;
+  info.width = int32_t(w);
+  info.height = -int32_t(h);
+  info.bitCount = 32;
+  info.sizeImage = uint32_t(size_t(w) * h * 4);
+  info.xPelsPerMeter = info.yPelsPerMeter = 2835;
+  png_uint_32 rx = 0, ry = 0;
+  int unit = 0;
+  if (png_get_pHYs(r.png, r.info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
+    info.xPelsPerMeter = int32_t(rx);
+    info.yPelsPerMeter = int32_t(ry);
+  }
+  setDibInfo(dib, info);
+  out = std::move(dib);
+  return IMG_OK;
+}
+
+// ---- JPEG ---------------------------------------------------------------------
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr c) {
+  std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
+void jpegMessage(j_common_ptr) {}
+
+struct JpegReader {
+  jpeg_decompress_struct cinfo{};
+  bool made = false;
+  ~JpegReader() {
+    if (made) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+// Pixels per metre from a JFIF density.
+int32_t ppmOfDensity(int units, int density) {
+  if (units == 1) return int32_t(std::lround(density / 2.54 * 100));
+  if (units == 2) return density * 100;
+  return density;
+}
+
+}  // namespace
+
+TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out) {
+  if (!data || len < 4 || len > 0xFFFFFFFFu) return IMG_DECODE_FAILED;
+  JpegReader r;
+  JpegError err;
+  r.cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegErrorExit;
+  err.mgr.output_message = jpegMessage;
+  SDib dib;
+  if (setjmp(err.jump)) return IMG_DECODE_FAILED;
+  jpeg_create_decompress(&r.cinfo);
+  r.made = true;
+  // Progressive pictures keep their coefficients; cap what the library may take.
+  r.cinfo.mem->max_memory_to_use = 1024L * 1024 * 1024;
+  jpeg_mem_src(&r.cinfo, data, static_cast<unsigned long>(len));
+  if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return IMG_DECODE_FAILED;
+  const uint32_t w = r.cinfo.image_width, h = r.cinfo.image_height;
+  if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return IMG_UNSUPPORTED;
+  r.cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&r.cinfo);
+  if (r.cinfo.output_width != w || r.cinfo.output_height != h || r.cinfo.output_components != 3)
+    return IMG_DECODE_FAILED;
+  const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4;
+  try {
+    dib.header.assign(kDibHeaderBytes, 0);
+    dib.pixels.assign(stride * h, 0);
+  } catch (const std::bad_alloc&) {
+    return IMG_OUT_OF_MEMORY;
+  }
+  while (r.cinfo.output_scanline < h) {
+    // Bottom row first, as a DIB with a positive height keeps them.
+    JSAMPROW row = dib.pixels.data() + stride * (h - 1 - r.cinfo.output_scanline);
+    if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) return IMG_DECODE_FAILED;
+  }
+  jpeg_finish_decompress(&r.cinfo);
+
+  SDibInfo info;
+  info.width = int32_t(w);
+  info.height = int32_t(h);
+  info.bitCount = 24;
+  info.sizeImage = uint32_t(stride * h);
+  if (r.cinfo.saw_JFIF_marker) {
+    info.xPelsPerMeter = ppmOfDensity(r.cinfo.density_unit, r.cinfo.X_density);
+    info.yPelsPerMeter = ppmOfDensity(r.cinfo.density_unit, r.cinfo.Y_density);
+  } else {
+    info.xPelsPerMeter = info.yPelsPerMeter = 2835;
+  }
+  setDibInfo(dib, info);
+  out = std::move(dib);
+  return IMG_OK;
+}
+
+}  // namespace zv

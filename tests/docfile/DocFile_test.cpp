@@ -1,0 +1,395 @@
+// The native document file on whole papers: a document with every kind of chunk
+// saved, opened and saved again gives the same bytes and the same merged picture;
+// a save that cannot write a chunk fails and keeps the previous file.
+#include "docfile/DocFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "docfile/LayerChunks.h"
+#include "docfile/RulerChunks.h"
+#include "files/ImageChunk.h"
+#include "files/PatternRecord.h"
+#include "files/TextChunks.h"
+#include "platform/Notice.h"
+
+using namespace zv;
+
+namespace {
+
+std::string tempPath(const char* name) {
+  return std::string(::testing::TempDir()) + "docfile_" + name;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::vector<uint8_t> streamBytes(TMemoryStream& s) {
+  const auto* p = static_cast<const uint8_t*>(s.Memory());
+  return {p, p + s.getSize()};
+}
+
+// A tone pattern record as the tone files write it: a standard 8 x 8 pattern.
+std::unique_ptr<CStoredPattern> makePattern() {
+  TMemoryStream m;
+  uint8_t rec[72] = {};
+  putLE16(rec, 8);
+  putLE16(rec + 6, 2);
+  putLE32(rec + 8, 0x100);
+  putLE32(rec + 12, 100);
+  putLE32(rec + 24, 8);
+  putLE32(rec + 28, 8);
+  m.WriteBuffer(rec, sizeof rec);
+  std::vector<uint8_t> px(64);
+  for (int i = 0; i < 64; ++i) px[size_t(i)] = uint8_t(i * 4);
+  SImageDesc d;
+  d.kind = 2;
+  d.pixelFormat = 4;
+  d.g = 3;
+  d.m = 96;
+  d.s = 2;
+  d.srcW = d.srcH = d.imgW = d.imgH = 8;
+  d.raw = 64;
+  EXPECT_EQ(WriteThumbnailChunk(m, d, px.data()), ST_OK);
+  m.setPosition(0);
+  std::unique_ptr<CStoredPattern> p;
+  EXPECT_EQ(ReadPatternRecord(m, 72, p), ST_OK);
+  return p;
+}
+
+std::shared_ptr<STextLayerChunk> makeText() {
+  auto t = std::make_shared<STextLayerChunk>();
+  t->pos = {10, 20};
+  t->box = {10, 20, 60, 30};
+  t->align = 1;
+  for (char16_t ch : {u'A', u'字', u'z'}) {
+    STextCharRecord c;
+    c.character = ch;
+    c.faceName = "DejaVu Sans";
+    c.charSet = 1;
+    c.pointSize = 24;
+    c.textMetrics[0] = 7;
+    c.glyphMetrics[3] = 9;
+    c.kerning = -2;
+    c.leading = 5;
+    c.flags = kCharBold | kCharAntialias;
+    c.colour = 0xFF102030;
+    c.outline.assign(32, uint8_t(ch));
+    t->chars.push_back(c);
+  }
+  return t;
+}
+
+// A ruler of each kind with type data as a ruler object would write it.
+void addRulers(TRulerMngr& rm) {
+  std::mt19937 rnd(5);
+  for (int type = typeRulerPersOne; type <= typeRulerCircle; ++type) {
+    auto r = std::make_unique<TStoredRuler>(TRulerType(type));
+    uint16_t v = 0, n = 0;
+    rulerTypeData(type, v, n);
+    std::vector<uint8_t> raw(n), data;
+    for (auto& b : raw) b = uint8_t(rnd());
+    ASSERT_TRUE(normaliseRulerData(type, v, raw, data));
+    ASSERT_TRUE(r->setTypeData(data));
+    r->setTitle(u"ruler " + std::u16string(1, char16_t('0' + type)));
+    r->setVisible(type % 2 == 0);
+    ASSERT_GE(rm.insertData(rm.count(), std::move(r)), 0);
+  }
+  rm.setActiveIndex(2);
+}
+
+void paintLayer(TPaper& p, int32_t idx, uint32_t seed) {
+  CBlockVMTC* img = p.getLayerData(idx)->GetImage(0);
+  std::mt19937 rnd(seed);
+  for (int i = 0; i < 400; ++i) img->setPixel(int32_t(rnd() % 100), int32_t(rnd() % 90), rnd() | 0xFF000000u);
+  sBox box{120, 40, 40, 40};
+  img->fillImage(box, 0xC0336699);
+  p.getLayerData(idx)->updateMipmapCaches(true);
+}
+
+// Every kind of chunk: a pass-through set with a layer inside, a clipped layer, a
+// layer mask, a text layer, a tone, selection slots with and without an image,
+// rulers of every kind and the recording.
+void buildRichPaper(TPaper& p) {
+  ASSERT_EQ(p.eventEditCreate("rich", p.FlowImage(), 200, 150, 200, 150, 144, false, false), ST_OK);
+  CLayerMngr& lm = *p.__getLayerMngr();
+  paintLayer(p, 0, 1);
+  ASSERT_GE(lm.InsertLayerSet(1, LM_PASSTHROUGH, "set", 255, true), 0);
+  ASSERT_GE(p.CreateLayer(2, 200, 150, LM_MUL, ltRaster, 200, true), 0);
+  paintLayer(p, 2, 2);
+  p.getLayerData(2)->title = "inside";
+  ASSERT_TRUE(p.getLayerData(2)->CreateLayerMask(lmReveal));
+  sBox mb{0, 0, 60, 150};
+  p.getLayerData(2)->GetLayerMask(0)->fillArea(mb, 0);
+  p.getLayerData(2)->UpdateMaskMipmapCaches();
+  const int32_t clip = p.CreateLayer(4, 200, 150, LM_SCR, ltRaster, 255, true);
+  ASSERT_GE(clip, 0);
+  paintLayer(p, clip, 3);
+  p.getLayerData(clip)->ChangeUnderLyrClip(true);
+  p.getLayerData(clip)->SetTone(makePattern());
+  p.getLayerData(clip)->SetEffectTone(true);
+  const int32_t text = p.CreateLayer(5, 200, 150, LM_STD, ltText, 255, true);
+  ASSERT_GE(text, 0);
+  p.getLayerData(text)->FStoredText = makeText();
+  p.getLayerData(text)->FTextDstPos = {10, 20};
+  p.getLayerData(text)->FTextBox = {10, 20, 60, 30};
+  p.getLayerData(text)->title = "テキスト";
+  lm.pairLayerSets();
+
+  CMaskMngr& mm = *p.__getMaskMngr();
+  auto sel = std::make_unique<CMaskData>(mm.getMaskCount(), 120, 100);
+  sBox sb{10, 10, 70, 50};
+  sel->Image()->fillArea(sb, 200);
+  sel->updateMipmap();
+  sel->setCaption("sel");
+  sel->setViewPosition({30, 20});
+  ASSERT_GE(mm.insertAt(mm.getMaskCount(), std::move(sel)), 0);
+  mm.setCurIndex(mm.getMaskCount() - 1);
+  p.setMaskVisibleFlag(true);
+
+  addRulers(*p.__getRulerMngr());
+  CEventRecorder* rec = p.__getEventMngr();
+  ASSERT_NE(rec, nullptr);
+  ASSERT_GT(rec->DataLength(), 0u);
+}
+
+bool sameMerged(TPaper& a, TPaper& b) {
+  a.makeMergedImage();
+  b.makeMergedImage();
+  const TTC* x = a.GetMergedImage(0);
+  const TTC* y = b.GetMergedImage(0);
+  if (x->m_dwWidth != y->m_dwWidth || x->m_dwHeight != y->m_dwHeight) return false;
+  for (int32_t r = 0; r < x->m_dwHeight; ++r)
+    if (std::memcmp(x->seek(0, r), y->seek(0, r), size_t(x->m_dwWidth) * 4) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(DocFile, RichDocumentSavesOpensAndSavesToTheSameBytes) {
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);
+  a.makeMergedImage();
+  const uint32_t flags = defaultSaveFlags(a, true);
+  EXPECT_EQ(flags, kDocLayers | kDocThumbnail | kDocMasks | kDocRulers | kDocEvents);
+  const std::string first = tempPath("rich1.zvi"), second = tempPath("rich2.zvi");
+  ASSERT_EQ(SaveDocumentFileStatus(first, a, flags), ST_OK);
+  // The open dialog's preview: the thumbnail alone.
+  std::unique_ptr<TMTC> thumb;
+  sSize paperSize{0, 0};
+  ASSERT_EQ(ReadDocThumbnailFile(first, thumb, &paperSize), ST_OK);
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(paperSize, (sSize{200, 150}));
+  EXPECT_EQ(thumb->m_dwWidth, 256);
+  EXPECT_EQ(thumb->m_dwHeight, 192);
+
+  TPaper b(nullptr, 64, 64);
+  SDocLoadReport rep;
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  ASSERT_EQ(LoadDocumentFile(first, b, &rep), ST_OK);
+  setNotice(nullptr);
+  EXPECT_EQ(rep.loopCode, ST_OK);
+  EXPECT_EQ(quiet.count(), 0) << quiet.last();
+  EXPECT_TRUE(rep.eventsLoaded);
+  ASSERT_EQ(b.getLayerCount(), a.getLayerCount());
+  for (int32_t i = 0; i < a.getLayerCount(); ++i) {
+    CLayerData &x = *a.getLayerData(i), &y = *b.getLayerData(i);
+    EXPECT_EQ(x.title, y.title);
+    EXPECT_EQ(x.layerType(), y.layerType());
+    EXPECT_EQ(x.GetMode(), y.GetMode());
+    EXPECT_EQ(x.isClipped(), y.isClipped());
+    EXPECT_EQ(x.HasLayerMask(), y.HasLayerMask());
+  }
+  ASSERT_NE(b.getLayerData(5)->FStoredText, nullptr);
+  EXPECT_EQ(b.getLayerData(5)->FStoredText->chars.size(), 3u);
+  EXPECT_EQ(b.__getRulerMngr()->count(), 6);
+  EXPECT_EQ(b.__getRulerMngr()->activeIndex(), 2);
+  EXPECT_EQ(b.__getMaskMngr()->getMaskCount(), a.__getMaskMngr()->getMaskCount());
+  EXPECT_TRUE(b.isMaskVisible());
+  EXPECT_EQ(b.PaperDPI(), 144);
+  EXPECT_TRUE(sameMerged(a, b));
+
+  ASSERT_EQ(SaveDocumentFileStatus(second, b, defaultSaveFlags(b, true)), ST_OK);
+  EXPECT_EQ(fileBytes(first), fileBytes(second));
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
+namespace {
+// A ruler of a kind this program does not store.
+class TStrangeRuler : public TRulerData {
+ public:
+  TStrangeRuler() : TRulerData(typeRulerCircle) {}
+  void FlipHorizontal(TPointF) override {}
+  void FlipVertical(TPointF) override {}
+  void Rot90(TPointF) override {}
+  void Rot180(TPointF) override {}
+  void Rot270(TPointF) override {}
+  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<TStrangeRuler>(); }
+};
+}  // namespace
+
+TEST(DocFile, SaveThatLosesAChunkFailsAndKeepsThePreviousFile) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("f", p.FlowImage(), 64, 64, 64, 64, 72, false, false), ST_OK);
+  const std::string path = tempPath("keep.zvi");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "previous";
+  }
+  ASSERT_GE(p.__getRulerMngr()->insertData(0, std::make_unique<TStrangeRuler>()), 0);
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  EXPECT_EQ(SaveDocumentFileStatus(path, p, kDocLayers | kDocRulers), ST_EXCEPTION);
+  setNotice(nullptr);
+  EXPECT_EQ(quiet.count(), 1);
+  const auto bytes = fileBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
+  // Every layer written and the ruler list too: only the bad ruler is missing, and
+  // that is enough to refuse the save.
+  EXPECT_FALSE(SaveDocumentFile(path, p, kDocLayers | kDocRulers));
+  std::remove(path.c_str());
+}
+
+TEST(DocFile, HeaderFieldsFollowTheFlags) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("h", p.FlowImage(), 40, 30, 40, 30, 300, true, false), ST_OK);
+  p.setMaskVisibleFlag(true);
+  p.setMaskEnableFlag(true);
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocLayers), ST_OK);
+  const auto b = streamBytes(m);
+  ASSERT_GE(b.size(), kDocHeaderBytes);
+  EXPECT_EQ(getLE32(b.data() + 24), kDocLayers | kDocLayerCounts | kDocCanvasHidden);
+  for (int off : {34, 44, 46}) EXPECT_EQ(getLE16(b.data() + off), 0) << off;
+  EXPECT_EQ(getLE16(b.data() + 36), 300);
+  EXPECT_EQ(getLE16(b.data() + 40), 1);
+  m.Clear();
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocLayers | kDocMasks), ST_OK);
+  EXPECT_EQ(getLE32(static_cast<const uint8_t*>(m.Memory()) + 24), kDocLayers | kDocMasks | kDocLayerCounts |
+                                                                       kDocMaskCounts | kDocMaskVisible |
+                                                                       kDocMaskEnabled | kDocCanvasHidden);
+}
+
+TEST(DocFile, VersionOneTitlesAreEightBit) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("v", p.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
+  p.getLayerData(0)->title = "abc";
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocLayers), ST_OK);
+  // Version 1 reads the UTF-16 title "a\0b\0c\0" as the 8-bit text "a".
+  putLE32(static_cast<uint8_t*>(m.Memory()) + 16, 1);
+  m.setPosition(0);
+  TPaper q(nullptr, 64, 64);
+  ASSERT_EQ(LoadDocumentStream(m, "v", q), ST_OK);
+  EXPECT_EQ(q.getLayerData(0)->title, "a");
+  EXPECT_EQ(documentFileVersion, 1);
+}
+
+TEST(DocFile, StrayInnerChunksAreSkippedByTheirRealSize) {
+  // A text layer whose record fails leaves its text chunk and character records at
+  // the top level; a ruler chunk that fails leaves its type data. Skipping them by
+  // what they really take, the layer after them is still read.
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("s", p.FlowImage(), 64, 64, 64, 64, 72, false, false), ST_OK);
+  const int32_t t = p.CreateLayer(1, 64, 64, LM_STD, ltText, 255, true);
+  ASSERT_GE(t, 0);
+  p.getLayerData(t)->FStoredText = makeText();
+  ASSERT_GE(p.CreateLayer(2, 64, 64, LM_STD, ltRaster, 255, true), 0);
+  p.getLayerData(2)->title = "last";
+  addRulers(*p.__getRulerMngr());
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocLayers | kDocRulers), ST_OK);
+  auto* b = static_cast<uint8_t*>(m.Memory());
+  // Break the text layer's record (version 2) and the first ruler (wrong type-data size).
+  std::vector<size_t> layers, rulers;
+  for (size_t at = kDocHeaderBytes; at + 8 <= size_t(m.getSize());) {
+    const uint32_t tag = getLE32(b + at), size = getLE32(b + at + 4);
+    if (tag == kTagLayer) layers.push_back(at);
+    if (tag == kTagRuler) rulers.push_back(at);
+    size_t next = at + 8 + size;
+    if (tag == kTagRuler) next += getLE16(b + at + 24);
+    if (tag == kTagTextChunk) next += getLE32(b + at + 44);
+    if (tag == kTagCharRecord) next += getLE16(b + at + 235);
+    at = next;
+  }
+  ASSERT_EQ(layers.size(), 3u);
+  ASSERT_EQ(rulers.size(), 6u);
+  putLE16(b + layers[1] + 8 + 54, 2);
+  putLE16(b + rulers[0] + 22, 1);  // version 1 perspective data is 214 bytes, not the 248 stored
+  putLE32(b + rulers[1] + 12, 4);  // a parallel ruler whose type data is perspective-sized
+  m.setPosition(0);
+  TPaper q(nullptr, 64, 64);
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  SDocLoadReport rep;
+  ASSERT_EQ(LoadDocumentStream(m, "s", q, &rep), ST_OK);
+  setNotice(nullptr);
+  EXPECT_EQ(rep.unknownCount, 0);
+  ASSERT_EQ(q.getLayerCount(), 2);
+  EXPECT_EQ(q.getLayerData(1)->title, "last");
+  EXPECT_EQ(q.__getRulerMngr()->count(), 4);
+  // The ruler list still counts the six rulers written.
+  EXPECT_EQ(rep.loopCode, ST_RULER_TOTAL);
+}
+
+TEST(DocFile, EventFilesCarryThePapersThumbnail) {
+  TPaper p(nullptr, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("e", p.FlowImage(), 1000, 250, 1000, 250, 72, false, false), ST_OK);
+  p.makeMergedImage();
+  CPaperEventDocument doc(p);
+  const std::string path = tempPath("thumb.ze6");
+  ASSERT_TRUE(SaveEventFile(path, doc, true));
+  auto f = safeCreateFileStream(path, fmOpenRead);
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<TMTC> img;
+  ASSERT_EQ(FindThumbnailChunk(*f, img), ST_OK);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->m_dwWidth, 256);
+  EXPECT_EQ(img->m_dwHeight, 64);
+  EXPECT_EQ(img->getColor(100, 30), 0xFFFFFFFFu);  // the white paper, opaque
+  std::remove(path.c_str());
+}
+
+namespace {
+struct CountingHost : IPaperHost {
+  int32_t asked = -1, steps = 0, ended = 0;
+  std::vector<std::string> messages;
+  bool beginProgress(int32_t n, const std::string&) override {
+    asked = n;
+    return true;
+  }
+  void progressMessage(const std::string& t) override { messages.push_back(t); }
+  void progressStep(int32_t n) override { steps += n; }
+  void endProgress() override { ++ended; }
+};
+}  // namespace
+
+TEST(DocFile, ProgressCountsThumbnailLayersAndMasks) {
+  CountingHost host;
+  TPaper p(&host, 64, 64);
+  ASSERT_EQ(p.eventEditCreate("p", p.FlowImage(), 64, 64, 64, 64, 72, false, false), ST_OK);
+  ASSERT_GE(p.CreateLayer(1, 64, 64, LM_STD, ltRaster, 255, true), 0);
+  p.getLayerData(1)->title = "second";
+  p.makeMergedImage();
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, p, kDocThumbnail | kDocLayers | kDocMasks), ST_OK);
+  EXPECT_EQ(host.asked, 1 + 2 + p.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(host.steps, host.asked);
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_NE(std::find(host.messages.begin(), host.messages.end(), "Saving second"), host.messages.end());
+  CountingHost loadHost;
+  TPaper q(&loadHost, 64, 64);
+  m.setPosition(0);
+  ASSERT_EQ(LoadDocumentStream(m, "p", q), ST_OK);
+  EXPECT_EQ(loadHost.asked, 2 + p.__getMaskMngr()->getMaskCount());
+  EXPECT_EQ(loadHost.steps, loadHost.asked);
+}

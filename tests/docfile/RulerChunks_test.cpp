@@ -1,0 +1,79 @@
+// Ruler chunks: the type data of each kind and version, newer and unknown rulers,
+// and the ruler list's total.
+#include "docfile/RulerChunks.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+
+const uint8_t* bytes(TMemoryStream& m, int64_t at = 0) {
+  return static_cast<const uint8_t*>(m.Memory()) + at;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<TStatus> g_rulerWarnings;
+void noteRulerWarning(TStatus code) {
+  g_rulerWarnings.push_back(code);
+}
+
+// A ruler chunk of a type and version with size bytes of type data after it.
+void putRuler(TMemoryStream& m, uint32_t type, uint16_t version, uint16_t size) {
+  uint8_t h[38] = {};
+  putLE32(h, kTagRuler);
+  putLE32(h + 4, 26 + 4);
+  putLE32(h + 12, type);
+  putLE16(h + 20, 1);
+  putLE16(h + 22, version);
+  putLE16(h + 24, size);
+  m.WriteBuffer(h, sizeof h);
+  std::vector<uint8_t> data(size, 0x11);
+  m.WriteBuffer(data.data(), size);
+}
+
+}  // namespace
+
+TEST(RulerChunks, VersionsTypesAndTotals) {
+  TStoredRuler two(typeRulerPersTwo);
+  std::vector<uint8_t> raw(kPersDataBytes, 0xAB), data;
+  ASSERT_TRUE(normaliseRulerData(typeRulerPersTwo, 2, raw, data));
+  ASSERT_TRUE(two.setTypeData(data));
+  TMemoryStream w;
+  ASSERT_EQ(WriteRulerChunk(w, two), ST_OK);
+  ASSERT_EQ(w.getSize(), 34 + 4 + 248);
+  const uint8_t* d = bytes(w, 38);
+  for (int i = 0; i < 48; ++i) ASSERT_EQ(d[22 + 96 + i], 0) << i;  // the third vanishing point
+  EXPECT_EQ(d[22 + 48], 0xAB);
+
+  TMemoryStream m;
+  putRuler(m, typeRulerParallel, 3, 14);  // newer: a default parallel ruler, warning 12
+  putRuler(m, 7, 1, 20);                  // unknown: skipped, warning 71
+  putRuler(m, typeRulerRadiation, 1, 14);
+  TRulerMngr list;
+  g_rulerWarnings.clear();
+  m.setPosition(0);
+  for (int i = 0; i < 3; ++i) {
+    const int64_t at = m.getPosition();
+    ASSERT_TRUE(m.setPosition(at + 8));
+    ASSERT_EQ(ReadRulerChunk(m, &list, getLE32(bytes(m, at + 4)), {100, 100}, noteRulerWarning), ST_OK) << i;
+  }
+  EXPECT_EQ(m.getPosition(), m.getSize());
+  EXPECT_EQ(g_rulerWarnings, (std::vector<TStatus>{ST_BAD_VERSION, ST_RULER_TYPE}));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.getRulerData(0)->rulerType(), typeRulerParallel);
+  EXPECT_EQ(dynamic_cast<TStoredRuler*>(list.getRulerData(0))->typeData(), std::vector<uint8_t>(14, 0));
+  EXPECT_EQ(dynamic_cast<TStoredRuler*>(list.getRulerData(1))->typeData(), std::vector<uint8_t>(14, 0x11));
+
+  uint8_t li[16] = {};
+  putLE32(li, 3);  // one more than were read
+  putLE32(li + 4, 1);
+  TMemoryStream l;
+  l.WriteBuffer(li, 16);
+  l.setPosition(0);
+  EXPECT_EQ(ReadRulerListChunk(l, &list), ST_RULER_TOTAL);
+  EXPECT_EQ(list.activeIndex(), 1);
+}

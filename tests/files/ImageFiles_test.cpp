@@ -1,0 +1,184 @@
+// Image files in memory: DIB rows of every depth against values worked out by hand,
+// the BMP reader's checks, the writers' fields and failures, and the program's own
+// PNG and JPEG images.
+#include "files/ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "files/ChunkUtil.h"
+#include "pixels/TrueCnvsBmp.h"
+
+using namespace zv;
+
+namespace {
+
+// A BMP file: 14-byte file header, 40-byte info header, table, rows.
+std::vector<uint8_t> bmpFile(int32_t w, int32_t h, uint16_t bits, uint32_t comp,
+                             const std::vector<uint32_t>& table, const std::vector<uint8_t>& rows,
+                             uint32_t clrUsed = 0) {
+  std::vector<uint8_t> f(54 + table.size() * 4);
+  f[0] = 'B';
+  f[1] = 'M';
+  putLE32(f.data() + 14, 40);
+  putLE32(f.data() + 18, uint32_t(w));
+  putLE32(f.data() + 22, uint32_t(h));
+  putLE16(f.data() + 26, 1);
+  putLE16(f.data() + 28, bits);
+  putLE32(f.data() + 30, comp);
+  putLE32(f.data() + 38, 2835);
+  putLE32(f.data() + 42, 2835);
+  putLE32(f.data() + 46, clrUsed);
+  for (size_t i = 0; i < table.size(); ++i) putLE32(f.data() + 54 + 4 * i, table[i]);
+  putLE32(f.data() + 10, uint32_t(f.size()));
+  f.insert(f.end(), rows.begin(), rows.end());
+  putLE32(f.data() + 2, uint32_t(f.size()));
+  return f;
+}
+
+std::unique_ptr<TMTC> load(const std::vector<uint8_t>& f, TStatus* st) {
+  SDib dib;
+  *st = ReadBMPMemory(f.data(), f.size(), dib);
+  if (*st != IMG_OK) return nullptr;
+  return DibToImage(dib, st);
+}
+
+}  // namespace
+
+TEST(ImageFiles, PaletteDepthsAndRowPadding) {
+  TStatus st;
+  // 1 bit, 20 wide: 4-byte rows; most significant bit first; the bits past the width are ignored.
+  std::vector<uint8_t> rows = {0x80, 0x00, 0x1F, 0xFF, 0x00, 0x00, 0x10, 0xAA};
+  auto img = load(bmpFile(20, 2, 1, 0, {0x000000FF, 0x0000FF00}, rows), &st);
+  ASSERT_EQ(st, IMG_OK);
+  EXPECT_EQ(img->getColor(0, 1), 0xFF00FF00u);  // the first stored row is the bottom
+  EXPECT_EQ(img->getColor(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(img->getColor(19, 1), 0xFF00FF00u);
+  EXPECT_EQ(img->getColor(19, 0), 0xFF00FF00u);  // 0x10 holds pixel 19 of the top row
+  EXPECT_EQ(img->getColor(18, 0), 0xFF0000FFu);
+  // 4 bits, 9 wide: 8-byte rows, high nibble first.
+  std::vector<uint32_t> t16(16);
+  for (uint32_t i = 0; i < 16; ++i) t16[i] = i * 0x111111u;
+  rows = {0x01, 0x23, 0x45, 0x67, 0x8F, 0xEE, 0xEE, 0xEE};
+  img = load(bmpFile(9, 1, 4, 0, t16, rows), &st);
+  ASSERT_EQ(st, IMG_OK);
+  for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(img->getColor(x, 0), 0xFF000000u | uint32_t(x) * 0x111111u) << x;
+  EXPECT_EQ(img->getColor(8, 0), 0xFF888888u);
+  // An index past the colour table is a damaged file.
+  rows = {0x0F, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(load(bmpFile(9, 1, 4, 0, std::vector<uint32_t>(16), rows, 3), &st), nullptr);
+  EXPECT_EQ(st, IMG_DECODE_FAILED);
+}
+
+TEST(ImageFiles, SixteenAndThirtyTwoBitFields) {
+  TStatus st;
+  // 5-5-5: 31 -> 255, 16 -> 16 * 255 / 31 = 131.
+  std::vector<uint8_t> rows = {0x1F, 0x40, 0, 0};  // red 16, green 0, blue 31
+  auto img = load(bmpFile(1, 1, 16, 0, {}, rows), &st);
+  ASSERT_EQ(st, IMG_OK);
+  EXPECT_EQ(img->getColor(0, 0), 0xFF8300FFu);
+  // 5-6-5 bit fields; a zero mask stands for an empty channel instead of dividing by zero.
+  rows = {0xFF, 0xFF, 0, 0};
+  img = load(bmpFile(1, 1, 16, 3, {0xF800, 0x07E0, 0}, rows), &st);
+  ASSERT_EQ(st, IMG_OK);
+  EXPECT_EQ(img->getColor(0, 0), 0xFFFFFF00u);
+  // 32-bit fields keep the shifted channel in 8 bits, alpha opaque.
+  rows = {0x11, 0x22, 0x33, 0x44};
+  img = load(bmpFile(1, 1, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, rows), &st);
+  ASSERT_EQ(st, IMG_OK);
+  EXPECT_EQ(img->getColor(0, 0), 0xFF332211u);
+  // Bit fields of 24 bits and RLE are not read.
+  EXPECT_EQ(load(bmpFile(1, 1, 24, 3, {1, 2, 3}, {0, 0, 0, 0}), &st), nullptr);
+  EXPECT_EQ(load(bmpFile(2, 1, 8, 1, std::vector<uint32_t>(256), {0, 0}), &st), nullptr);
+  EXPECT_EQ(st, IMG_UNSUPPORTED);
+}
+
+TEST(ImageFiles, BmpReaderChecks) {
+  TStatus st;
+  auto good = bmpFile(2, 2, 24, 0, {}, std::vector<uint8_t>(16, 0x7F));
+  ASSERT_NE(load(good, &st), nullptr);
+  // The rows start at the pixel offset, not behind the table.
+  auto moved = good;
+  moved.insert(moved.begin() + 54, 4, 0xEE);
+  putLE32(moved.data() + 10, 58);
+  putLE32(moved.data() + 2, uint32_t(moved.size()));
+  auto img = load(moved, &st);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->getColor(0, 0), 0xFF7F7F7Fu);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    TStatus want;
+  } cases[] = {
+      {"colours used beyond 256", 46, 257, IMG_UNSUPPORTED},
+      {"planes", 26, 2, IMG_UNSUPPORTED},
+      {"width above 10000", 18, 10001, IMG_UNSUPPORTED},
+      {"height 0", 22, 0, IMG_UNSUPPORTED},
+      {"pixel offset past the end", 10, 1000, IMG_DECODE_FAILED},
+      {"image size past the end", 34, 17, IMG_DECODE_FAILED},
+      {"rows short: height 3", 22, 3, IMG_DECODE_FAILED},
+      {"resolution beyond 65535 dpi", 38, 30000000, IMG_UNSUPPORTED},
+  };
+  for (const Case& c : cases) {
+    auto bad = good;
+    putLE32(bad.data() + c.at, c.value);
+    if (c.at == 26) putLE16(bad.data() + 26, uint16_t(c.value));
+    EXPECT_EQ(load(bad, &st), nullptr) << c.what;
+    EXPECT_EQ(st, c.want) << c.what;
+  }
+  // Cut anywhere, the file is refused, never read past its end.
+  for (size_t n = 0; n < good.size(); ++n) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
+    EXPECT_EQ(load(cut, &st), nullptr) << n;
+  }
+}
+
+TEST(ImageFiles, WritersFillTheirFieldsAndReportFailures) {
+  TMTC img(3, 2);
+  img.fillAll(0x80112233);
+  const std::string dir = ::testing::TempDir();
+  const std::string bmp = dir + "w.bmp";
+  ASSERT_EQ(SaveBMPFile(bmp, ImageToDib24(img, 96)), IMG_OK);
+  int dpi = 0;
+  auto back = LoadImageFile(bmp, &dpi);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->getColor(2, 1), 0xFF112233u);
+  EXPECT_EQ(dpi, 96);
+  // JPEG and PNG failures come back as codes, and the file under the name stays.
+  SDib bad = ImageToDib24(img, 72);
+  SDibInfo info = dibInfo(bad);
+  info.bitCount = 8;
+  setDibInfo(bad, info);
+  EXPECT_EQ(SaveJPEGFile(dir + "w.jpg", bad, SJpegOptions{}), IMG_UNSUPPORTED);
+  EXPECT_EQ(SavePNGFile(dir + "w.png", bad, false), IMG_UNSUPPORTED);
+  EXPECT_EQ(SaveJPEGFile("/nonexistent-dir/w.jpg", ImageToDib24(img, 72), SJpegOptions{}), IMG_CANNOT_OPEN);
+  EXPECT_EQ(LoadImageFile(dir + "w.BMP"), nullptr);  // no such file: capitals still mean BMP
+  std::rename(bmp.c_str(), (dir + "w.BMP").c_str());
+  EXPECT_NE(LoadImageFile(dir + "w.BMP"), nullptr);
+  EXPECT_EQ(LoadImageFile(dir + "w.gif"), nullptr);
+  std::remove((dir + "w.BMP").c_str());
+}
+
+TEST(ImageFiles, ProgramImagesInPngAndJpeg) {
+  TMTC img(5, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x)
+      *img.pixel(x, y) = sBGRA::fromU32(0x40000000u * uint32_t(y) + uint32_t(x * 50));
+  std::vector<uint8_t> png;
+  ASSERT_EQ(EncodePNG(ImageToDib32(img, 72), false, 6, png), IMG_OK);
+  TMTC got;
+  ASSERT_TRUE(loadFromResource(got, png.data(), png.size(), itPNG));
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(got.getColor(x, y), img.getColor(x, y)) << x << "," << y;
+  img.fillAll(0xFF8040C0);
+  std::vector<uint8_t> jpg;
+  ASSERT_EQ(EncodeJPEG(ImageToDib24(img, 72), SJpegOptions{0, 0, 0, 100}, jpg), IMG_OK);
+  ASSERT_TRUE(loadFromResource(got, jpg.data(), jpg.size(), itJPEG));
+  const uint32_t c = got.getColor(4, 3);
+  EXPECT_NEAR(int(c >> 16 & 255), 0x80, 2);
+  EXPECT_NEAR(int(c & 255), 0xC0, 2);
+  EXPECT_EQ(c >> 24, 255u);
+  EXPECT_FALSE(loadFromResource(got, jpg.data(), 10, itJPEG));
+}

@@ -1,0 +1,247 @@
+"""Image files by extension, checked against ImageMagick and PIL.
+
+Pictures of every kind the readers take are made by ImageMagick at run time; the
+engine reads each one (zvtool image-copy IN OUT.rgba) and must give the pixels
+`convert IN rgba:-` gives (JPEG within 1). Files the engine writes are read back by PIL.
+"""
+import os
+import resource
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from zvpy import CORPUS, SANITIZED, ZVTOOL  # noqa: E402
+
+CONVERT = shutil.which("convert")
+UNSUPPORTED = 2
+
+
+def run(*args):
+    def cap():
+        # Outside the sanitizers: a reader that allocates what a file claims instead
+        # of what it holds fails under this cap.
+        if not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))
+
+    p = subprocess.run([ZVTOOL, *map(str, args)], capture_output=True, preexec_fn=cap, timeout=120)
+    return p.returncode, p.stdout.decode()
+
+
+def magick(*args):
+    subprocess.run([CONVERT, *map(str, args)], check=True, capture_output=True)
+
+
+def magick_rgba(path):
+    p = subprocess.run([CONVERT, path, "-depth", "8", "rgba:-"], check=True, capture_output=True)
+    return np.frombuffer(p.stdout, dtype=np.uint8)
+
+
+def engine_rgba(test, path, tmp):
+    out = os.path.join(tmp, "out.rgba")
+    rc, text = run("image-copy", path, out)
+    test.assertEqual(rc, 0, f"{path} not read")
+    w, h, dpi = map(int, text.split())
+    return np.fromfile(out, dtype=np.uint8), w, h, dpi
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def bmp_kind(path):
+    d = read(path)
+    hs = struct.unpack("<I", d[14:18])[0]
+    if hs == 12:
+        return hs, struct.unpack("<H", d[24:26])[0], 0
+    bits, comp = struct.unpack("<HI", d[28:34])
+    return hs, bits, comp
+
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class ImageFilesAgainstImageMagick(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.src = os.path.join(self.tmp, "src.png")
+        # A picture with every colour different: a swirled gradient of 21 x 9 (odd
+        # widths exercise the row padding of every depth).
+        magick("-size", "21x9", "gradient:red-blue", "-swirl", "90", "-depth", "8", self.src)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def make(self, name, *spec):
+        path = os.path.join(self.tmp, name)
+        magick(self.src, *spec[:-1], spec[-1].replace("@", path))
+        return path
+
+    def check(self, path, tol=0, rgb_only=False):
+        got, w, h, _ = engine_rgba(self, path, self.tmp)
+        want = magick_rgba(path)
+        self.assertEqual(got.size, want.size, path)
+        got = got.reshape(h, w, 4).astype(int)
+        want = want.reshape(h, w, 4).astype(int)
+        if rgb_only:
+            got, want = got[:, :, :3], want[:, :, :3]
+        self.assertLessEqual(int(np.abs(got - want).max()), tol, path)
+
+    def test_bmp_kinds(self):
+        cases = [
+            ("p1.bmp", ["-colors", "2", "-type", "palette", "-depth", "1", "BMP3:@"], (40, 1, 0)),
+            ("p4.bmp", ["-colors", "16", "-type", "palette", "-depth", "4", "BMP3:@"], (40, 4, 0)),
+            ("p8.bmp", ["-compress", "none", "-colors", "200", "-type", "palette", "BMP3:@"], (40, 8, 0)),
+            ("r24.bmp", ["-type", "truecolor", "BMP3:@"], (40, 24, 0)),
+            ("os2.bmp", ["-colors", "200", "-type", "palette", "BMP2:@"], (12, 8, 0)),
+            ("v5.bmp", ["-type", "truecolor", "BMP:@"], (124, 24, 0)),
+        ]
+        for name, spec, kind in cases:
+            with self.subTest(name):
+                path = self.make(name, *spec)
+                self.assertEqual(bmp_kind(path), kind)
+                self.check(path)
+
+    def test_bmp_32_bit_fields_and_headers_made_here(self):
+        # 32-bit bit fields: the channels through the masks, alpha opaque.
+        path = self.make("r32.bmp", "-alpha", "set", "-channel", "A", "-evaluate", "set", "60%", "+channel",
+                         "-type", "truecoloralpha", "BMP:@")
+        self.assertEqual(bmp_kind(path), (124, 32, 3))
+        self.check(path, rgb_only=True)
+        got, w, h, _ = engine_rgba(self, path, self.tmp)
+        self.assertTrue((got.reshape(-1, 4)[:, 3] == 255).all())
+        # A v4 header (108 bytes) cut from the v5 file, and a top-down 24-bit file.
+        d = bytearray(read(self.make("v5.bmp", "-type", "truecolor", "BMP:@")))
+        off = struct.unpack("<I", d[10:14])[0]
+        v4 = d[:14] + d[14:14 + 108] + d[14 + 124:]
+        struct.pack_into("<I", v4, 14, 108)
+        struct.pack_into("<I", v4, 10, off - 16)
+        struct.pack_into("<I", v4, 2, len(v4))
+        write(os.path.join(self.tmp, "v4.bmp"), v4)
+        got, _, _, _ = engine_rgba(self, os.path.join(self.tmp, "v4.bmp"), self.tmp)
+        self.assertTrue(np.array_equal(got, magick_rgba(os.path.join(self.tmp, "v5.bmp"))))
+        d = bytearray(read(self.make("r24.bmp", "-type", "truecolor", "BMP3:@")))
+        w, h = struct.unpack("<ii", d[18:26])
+        stride = (w * 3 + 3) // 4 * 4
+        off = struct.unpack("<I", d[10:14])[0]
+        rows = [d[off + i * stride: off + (i + 1) * stride] for i in range(h)]
+        td = d[:off] + b"".join(reversed(rows))
+        struct.pack_into("<i", td, 22, -h)
+        path = os.path.join(self.tmp, "td.bmp")
+        write(path, td)
+        got, _, _, _ = engine_rgba(self, path, self.tmp)
+        self.assertTrue(np.array_equal(got, magick_rgba(os.path.join(self.tmp, "r24.bmp"))))
+
+    def test_bmp_rle_is_refused(self):
+        path = self.make("rle.bmp", "-colors", "200", "-type", "palette", "-compress", "RLE", "BMP3:@")
+        self.assertEqual(bmp_kind(path)[2], 1)
+        self.assertEqual(run("image-copy", path, os.path.join(self.tmp, "x.rgba"))[0], UNSUPPORTED)
+
+    def test_png_kinds(self):
+        alpha = ["-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"]
+        cases = [("g%d.png" % n, ["-colorspace", "gray", "-depth", str(n), "-define", "png:color-type=0",
+                                  "-define", "png:bit-depth=%d" % n, "@"], (n, 0)) for n in (1, 2, 4, 8, 16)]
+        cases += [
+            ("pal.png", alpha + ["-colors", "8", "PNG8:@"], (8, 3)),
+            ("ga.png", alpha + ["-colorspace", "gray", "-depth", "8", "-define", "png:color-type=4", "@"], (8, 4)),
+            ("rgb.png", ["-define", "png:color-type=2", "@"], (8, 2)),
+            ("rgba.png", alpha + ["-define", "png:color-type=6", "@"], (8, 6)),
+            ("rgba16.png", alpha + ["-depth", "16", "-define", "png:color-type=6", "-define", "png:bit-depth=16",
+                                    "@"], (16, 6)),
+            ("il.png", ["-interlace", "PNG", "-define", "png:color-type=2", "@"], (8, 2)),
+        ]
+        for name, spec, (depth, ctype) in cases:
+            with self.subTest(name):
+                path = self.make(name, *spec)
+                d = read(path)
+                self.assertEqual((d[24], d[25]), (depth, ctype))
+                if name == "pal.png":
+                    self.assertIn(b"tRNS", d)
+                # 16-bit samples keep their high byte; ImageMagick rounds.
+                self.check(path, tol=1 if depth == 16 else 0)
+
+    def test_jpeg_kinds(self):
+        for name, spec in [("base.jpg", ["-quality", "90", "@"]),
+                           ("prog.jpg", ["-interlace", "JPEG", "@"]),
+                           ("grey.jpg", ["-colorspace", "gray", "@"])]:
+            with self.subTest(name):
+                self.check(self.make(name, *spec), tol=1)
+
+    def test_resolutions(self):
+        path = self.make("a300.png", "-units", "PixelsPerInch", "-density", "300", "@")
+        self.assertIn(struct.pack(">II", 11811, 11811) + b"\x01", read(path))
+        self.assertEqual(engine_rgba(self, path, self.tmp)[3], 300)
+        # No pHYs: 2835 pixels per metre, written to JPEG as 72 dots per inch.
+        jpg = os.path.join(self.tmp, "w.jpg")
+        self.assertEqual(run("image-copy", self.src, jpg)[0], 0)
+        d = read(jpg)
+        self.assertEqual(d[6:11], b"JFIF\0")
+        self.assertEqual((d[13], struct.unpack(">HH", d[14:18])), (1, (72, 72)))
+
+    def test_written_files_read_back_by_pil(self):
+        rgba = self.make("rgba.png", "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel", "@")
+        want = np.asarray(Image.open(rgba).convert("RGBA"))
+        for out, args in [("o.png", []), ("oi.png", ["--interlaced"])]:
+            path = os.path.join(self.tmp, out)
+            self.assertEqual(run("image-copy", rgba, path, *args)[0], 0)
+            self.assertTrue(np.array_equal(np.asarray(Image.open(path).convert("RGBA")), want), out)
+        for out, args in [("o.jpg", []), ("op.jpg", ["--progressive"])]:
+            path = os.path.join(self.tmp, out)
+            self.assertEqual(run("image-copy", rgba, path, *args)[0], 0)
+            pil = np.asarray(Image.open(path).convert("RGB")).astype(int)
+            ours, w, h, _ = engine_rgba(self, path, self.tmp)
+            self.assertLessEqual(int(np.abs(pil - ours.reshape(h, w, 4)[:, :, :3]).max()), 1, out)
+        bmp = os.path.join(self.tmp, "o.bmp")
+        self.assertEqual(run("image-copy", rgba, bmp)[0], 0)
+        d = read(bmp)
+        # The writer fills in the file size and the pixel offset.
+        self.assertEqual(struct.unpack("<I", d[2:6])[0], len(d))
+        self.assertEqual(struct.unpack("<I", d[10:14])[0], 54)
+
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class BmpCorpus(unittest.TestCase):
+    def test_good_files_load_with_the_right_pixels(self):
+        good = os.path.join(CORPUS, "bmp", "good")
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in sorted(os.listdir(good)):
+                path = os.path.join(good, name)
+                with self.subTest(name):
+                    hs, bits, comp = bmp_kind(path)
+                    if comp in (1, 2):  # RLE: refused by kind
+                        self.assertEqual(run("image-copy", path, os.path.join(tmp, "x.rgba"))[0], UNSUPPORTED)
+                        continue
+                    got, w, h, _ = engine_rgba(self, path, tmp)
+                    want = magick_rgba(path).reshape(h, w, 4)
+                    got = got.reshape(h, w, 4)
+                    # 32-bit files: the fourth byte is not a colour the file promises.
+                    # 16-bit fields scale as x * 255 / max, which ImageMagick rounds.
+                    n = 3 if bits == 32 else 4
+                    tol = 1 if bits == 16 else 0
+                    diff = np.abs(got[:, :, :n].astype(int) - want[:, :, :n].astype(int)).max()
+                    self.assertLessEqual(int(diff), tol, name)
+
+    def test_bad_files_are_refused(self):
+        bad = os.path.join(CORPUS, "bmp", "bad")
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in sorted(os.listdir(bad)):
+                with self.subTest(name):
+                    rc, _ = run("image-copy", os.path.join(bad, name), os.path.join(tmp, "x.rgba"))
+                    # Blue without bits is read as no blue rather than refused.
+                    if name == "rgb16-880.bmp":
+                        continue
+                    self.assertIn(rc, (1, 2, 3, 13, 16, 17), name)
+
+
+if __name__ == "__main__":
+    unittest.main()
