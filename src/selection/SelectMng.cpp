@@ -93,10 +93,10 @@ void TSelectMng::ResizeSelectPreview(int32_t index, int32_t width, int32_t heigh
   int32_t pw = 48, ph = 48;
   if (width > height) {
     const float s = 48.0f / float(width);
-    ph = int32_t(float(height) * s) + 1;
+    ph = int32_t(double(height) * double(s)) + 1;  // the single-precision factor, unrounded product
   } else if (height > 0) {
     const float s = 48.0f / float(height);
-    pw = int32_t(float(width) * s) + 1;
+    pw = int32_t(double(width) * double(s)) + 1;
   }
   slot(index).preview->Resize(pw, ph);
   slot(index).preview->fillAll(0xFFFFFFFFu);
