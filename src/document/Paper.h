@@ -49,6 +49,7 @@ class TSelectTransform;  // free transform in progress (selection tools)
 class TSelectMove;       // selection move in progress (selection tools)
 class TSelectMng;        // the older selection manager
 class CEventPlayer;      // present only while a recording replays into the paper
+struct SFillSetup;       // what a figure fill writes with (selection/filMngr.h)
 
 enum TPaperMode : uint8_t { PM_NORMAL, PM_NETWORK, PM_SHUTDOWN };
 enum eFlowImageType : uint8_t { fitEmpty, fitActiveLayer, fitVramCache };
@@ -115,6 +116,12 @@ class IPaperHost {
   virtual void updateMaskView(int32_t /*index*/ = -1) {}
   // The window number from which the window's event name derives.
   virtual int32_t windowNumber() const { return 0; }
+  // Profile: the magic wand's and the bucket fill's tolerance and sampling target
+  // (0 the layer, 1 the merged picture).
+  virtual int32_t wandLimit() const { return 60; }
+  virtual int32_t wandTarget() const { return 0; }
+  virtual int32_t fillLimit() const { return 60; }
+  virtual int32_t fillTarget() const { return 0; }
 };
 
 class CHeadlessPaperHost : public IPaperHost {};
@@ -588,6 +595,108 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool undoMoveMask(TPoint pos) override;
   void undoUpdateMaskPreviews() override;
 
+  // ======== Selections (PaperSelect.cpp) ========
+  // The add type the desktop program derives from the keys held (Shift add, Alt
+  // subtract, both intersect; Ctrl subtracts under the older shortcuts); commands
+  // take it as an argument, so playback never reads the keyboard.
+  static eMaskAddType maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl, bool useOldShortCut);
+  int32_t getMaskCount() const;
+  int32_t getActiveMaskIndex() const;
+  CMaskData* getActiveMaskData() const;
+  CMaskData* getMaskData(int32_t i) const;
+  bool hasActiveMaskImage() const;
+  void EnableSelection();
+  TSelectMng* selectMng() const;
+  // Points in layer-image coordinates of layer idx.
+  bool eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo);
+  bool eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
+                          bool antiAlias, bool undo);
+  bool eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, eMaskAddType mat,
+                          bool antiAlias, bool undo);
+  bool eventSelectAll(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventSelectDelete(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventSelectInvert(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventSelectActivate(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectInsert(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectRemove(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectDuplicate(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectMove(TFlowImage* flow, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo);
+  bool eventSelectBind(TFlowImage* flow, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat, bool undo);
+  bool eventSelectName(TFlowImage* flow, int32_t idx, int32_t midx, const std::string& name, bool undo);
+  bool eventMaskVisible(bool sw, bool undo);
+  bool eventMaskEnable(bool sw, bool undo);
+  bool eventMoveActiveMask(TPoint ofs, bool undo);
+  bool eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo);
+  bool eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo);
+  CMaskMngr* undoMaskList() override;
+  TRulerMngr* undoRulerList() override;
+  void undoSetMaskState(bool visible, bool enabled) override;
+
+ private:
+  // A command's event and undo record with it, all or nothing: when the undo record
+  // is refused the event is taken back and revert undoes the change.
+  bool recordAndPush(bool undo, const std::function<bool()>& record, const std::function<bool()>& push,
+                     const std::function<void()>& revert);
+  bool replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
+                          const std::function<bool(CMaskMngr::Mask&)>& make);
+  bool selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
+                    const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
+  SFillSetup selectionFillSetup(int32_t idx) const;
+  bool maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo);
+  bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow);
+
+ public:
+
+  // ======== Fills (PaperFill.cpp) ========
+  // Figure points in layer-image coordinates; the fill colour and opacity are the
+  // active stroke's (opaque black without one).
+  bool eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo, bool rec);
+  bool eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, uint8_t AValue, bool AUndo);
+  bool eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                        bool fillWithAlphaFixed, bool undo);
+  bool eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                        bool fillWithAlphaFixed, bool undo);
+  bool eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
+  // The gradient draw itself is the gradient engine's, handed in here.
+  using TGradientFill = std::function<bool(TPaper&, TFlowImage*, int32_t, TPointF, TPointF, bool)>;
+  void setGradientFill(TGradientFill f) { FGradientFill = std::move(f); }
+  bool eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool setonly, bool undo);
+  std::array<TPointF, 2> gradationPoints() const { return FGradationPoints; }
+  // Paper-sized views the fills sample (target 0 the layer, 1 the merged picture).
+  std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
+  std::unique_ptr<TChannel> makeViewMask(int32_t idx);
+  // pos in layer-image coordinates; target and limit below 0 take the profile's.
+  bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
+                       int32_t target, int32_t limit);
+  bool eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo, int32_t target,
+                      int32_t limit);
+  bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
+  bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+
+ private:
+  class CWaitCursorScope {
+   public:
+    explicit CWaitCursorScope(IPaperHost& h) : m_host(h) { m_host.beginWaitCursor(); }
+    ~CWaitCursorScope() { m_host.endWaitCursor(); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+   private:
+    IPaperHost& m_host;
+  };
+  uint32_t fillColor() const;
+  float fillOpacity() const;
+  bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
+                  const std::function<bool()>& record,
+                  const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
+  bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
+                TPoint outOfs, CMaskData* sel, uint16_t& ver);
+  TGradientFill FGradientFill;
+  std::array<TPointF, 2> FGradationPoints{};
+
+ public:
+
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;
   uint32_t canvasColor() const override { return m_canvascolor; }
@@ -692,7 +801,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<CLayerMngr> layerMngr;
   std::unique_ptr<CMaskMngr> maskMngr;
   std::vector<int32_t> FSelectedLayerIndexList;
-  TSelectMng* m_select = nullptr;
+  std::unique_ptr<TSelectMng> m_select;  // the older selection slots
   std::unique_ptr<CUndoMngrEx> undoMngrEx;
   std::unique_ptr<CEventRecorder> eventRecorder;
   CEventPlayer* eventPlayer = nullptr;

@@ -176,6 +176,13 @@ class IUndoPaperHost {
   // Where the old paper's origin lies in a resized paper for a placement (pgType).
   virtual TPoint undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) const;
   virtual void undoUpdateMaskPreviews() {}
+
+  // What the selection-mask and ruler records restore through. A paper without
+  // them refuses, and the record's restore fails.
+  virtual CMaskMngr* undoMaskList() { return nullptr; }
+  virtual TRulerMngr* undoRulerList() { return nullptr; }
+  // The visible and enabled switches of the selection, set without recording.
+  virtual void undoSetMaskState(bool /*visible*/, bool /*enabled*/) {}
 };
 
 }  // namespace zv
