@@ -435,7 +435,7 @@ bool TPaper::eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t v
   CLayerData* ld = getLayerData(idx);
   FLastUpdateRect = value ? sRect{0, 0, m_paperSize.x, m_paperSize.y} : layerRect(*ld);
   SetFlow(flow, idx, false);
-  if (undo && recording() && !eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(idx), value, 0, 24))
+  if (undo && recording() && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(value), 24))
     return false;
   if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
     if (recording()) {

@@ -1,0 +1,121 @@
+// The selection, fill, paste and move commands on a small document: what each does,
+// and that do, undo and redo give back the exact documents before and after (the
+// selection slots included) with the event log in step with the undo history.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "paperHash.h"
+
+using namespace zv;
+using zvtest::hashDoc;
+
+namespace {
+
+void paint(CLayerData& ld, uint32_t salt) {
+  const sSize s = ld.imageSize();
+  for (int32_t y = 0; y < s.y; ++y)
+    for (int32_t x = 0; x < s.x; ++x) {
+      // Three flat regions split by two lines, so fills have edges to stop at.
+      uint32_t c = x < s.x / 3 ? 0xFF2040A0u : (y < s.y / 2 ? 0xFFE0E0E0u : 0x80FFFFFFu);
+      if (x == s.x / 3 || y == s.y / 2) c = 0xFF000000u | salt;
+      ld.imageTC->setPixel(x, y, c);
+    }
+  ld.updateMipmapCaches(true);
+  ld.updatePreview();
+}
+
+// A 64 x 48 document: a background and a larger layer off the origin; two selection
+// masks, the first current and reaching past the paper.
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  Doc() {
+    p.changePaperSize(p.FlowImage(), 64, 48);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.insertLayer(0, 64, 48, LM_STD, false, 255, true);
+    L.insertLayer(1, 80, 60, LM_STD, false, 255, true);
+    paint(*L.getLayer(0), 1);
+    paint(*L.getLayer(1), 2);
+    L.getLayer(1)->ViewPos = {5, 7};
+    L.setCurIndex(1);
+    auto sel = std::make_unique<CMaskData>(0, 40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x) sel->Image()->setPixel(x, y, (x > 4 && y > 3) ? 255u : uint32_t(x * 40));
+    sel->setViewPosition({-30, -25});  // its corner at paper (30, 25)
+    sel->updateMipmap();
+    CMaskMngr& M = *p.__getMaskMngr();
+    M.replaceAt(0, std::move(sel));
+    M.insertAt(1, std::make_unique<CMaskData>(1, 20, 20));
+    M.getMask(1)->Image()->setPixel(3, 3, 200);
+    M.renumberIndex();
+    M.setCurIndex(0);
+    p.EnableSelection();
+  }
+};
+
+}  // namespace
+
+TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
+  using Cmd = std::function<bool(TPaper&)>;
+  const TPointF tri[] = {{3, 3}, {40, 5}, {10, 30}};
+  const TPointF quad[] = {{30, 30}, {70, 35}, {60, 50}, {40, 60}};
+  struct Case {
+    const char* name;
+    Cmd run;
+  } cases[] = {
+      {"select rect new", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {10, 12}, {30, 20}, matNew, true); }},
+      {"select rect add", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {1, 2}, {9, 9}, matAdd, true); }},
+      {"select rect sub", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {30, 30}, {50, 45}, matSub, true); }},
+      {"select polygon", [&](TPaper& p) { return p.eventSelectPolygon(p.FlowImage(), 1, tri, 3, matNew, true, true); }},
+      {"select ellipse", [](TPaper& p) { return p.eventSelectEllipse(p.FlowImage(), 1, 1, {4, 4}, {30, 20}, matAnd, true, true); }},
+      {"select all", [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }},
+      {"select delete", [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); }},
+      {"select invert", [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); }},
+      {"select activate", [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 1, 1, true); }},
+      {"select insert", [](TPaper& p) { return p.eventSelectInsert(p.FlowImage(), 1, -1, true); }},
+      {"select remove", [](TPaper& p) { return p.eventSelectRemove(p.FlowImage(), 1, 0, true); }},
+      {"select duplicate", [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 1, 0, true); }},
+      {"select move", [](TPaper& p) { return p.eventSelectMove(p.FlowImage(), 1, 1, 0, true); }},
+      {"select bind", [](TPaper& p) { return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true); }},
+      {"select name", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
+      {"mask visible", [](TPaper& p) { return !p.eventMaskVisible(false, true); }},
+      {"mask enable", [](TPaper& p) { return !p.eventMaskEnable(false, true); }},
+      {"mask offset", [](TPaper& p) { return p.eventMoveActiveMask({3, -2}, true); }},
+      {"expand", [](TPaper& p) { return p.eventSelectExpand(0, 3, 0, true); }},
+      {"contract", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }},
+      {"wand", [](TPaper& p) { return p.eventMagicWand2(p.FlowImage(), 1, {8, 20}, matNew, true, true, 0, 0); }},
+      {"flood fill", [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, true, false, true, 0, 10); }},
+      {"flood erase", [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, false, true, true, 0, 10); }},
+      {"fill rect", [](TPaper& p) { return p.eventFillRect(p.FlowImage(), 1, {31.5f, 30}, {60, 55.5f}, true, true); }},
+      {"fill polygon", [&](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+      {"fill ellipse", [](TPaper& p) { return p.eventFillEllipse(p.FlowImage(), 1, 1, {30, 30}, {70, 58}, true, false, true); }},
+      {"fill all", [](TPaper& p) { return p.eventFillAll(p.FlowImage(), 1, 0xFF00FF00u, true, true); }},
+      {"alpha fill", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 77, true); }},
+      {"alpha nega", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }},
+      {"cut layer", [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, 0, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    ASSERT_TRUE(c.run(d.p));
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    ASSERT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 1);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+}
