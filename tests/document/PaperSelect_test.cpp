@@ -9,6 +9,7 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
+#include "document/undoData.h"
 #include "paperHash.h"
 
 using namespace zv;
@@ -45,7 +46,8 @@ struct Doc {
     L.setCurIndex(1);
     auto sel = std::make_unique<CMaskData>(0, 40, 30);
     for (int32_t y = 0; y < 30; ++y)
-      for (int32_t x = 0; x < 40; ++x) sel->Image()->setPixel(x, y, (x > 4 && y > 3) ? 255u : uint32_t(x * 40));
+      for (int32_t x = 0; x < 40; ++x)
+        sel->Image()->setPixel(x, y, (x > 4 && y > 3) ? 255u : uint32_t(x * 40));
     sel->setViewPosition({-30, -25});  // its corner at paper (30, 25)
     sel->updateMipmap();
     CMaskMngr& M = *p.__getMaskMngr();
@@ -68,11 +70,24 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
     const char* name;
     Cmd run;
   } cases[] = {
-      {"select rect new", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {10, 12}, {30, 20}, matNew, true); }},
-      {"select rect add", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {1, 2}, {9, 9}, matAdd, true); }},
-      {"select rect sub", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {30, 30}, {50, 45}, matSub, true); }},
-      {"select polygon", [&](TPaper& p) { return p.eventSelectPolygon(p.FlowImage(), 1, tri, 3, matNew, true, true); }},
-      {"select ellipse", [](TPaper& p) { return p.eventSelectEllipse(p.FlowImage(), 1, 1, {4, 4}, {30, 20}, matAnd, true, true); }},
+      {"select rect new",
+       [](TPaper& p) {
+         return p.eventSelectRect(p.FlowImage(), 1, {10, 12}, {30, 20}, matNew, true);
+       }},
+      {"select rect add",
+       [](TPaper& p) {
+         return p.eventSelectRect(p.FlowImage(), 1, {1, 2}, {9, 9}, matAdd, true);
+       }},
+      {"select rect sub",
+       [](TPaper& p) {
+         return p.eventSelectRect(p.FlowImage(), 1, {30, 30}, {50, 45}, matSub, true);
+       }},
+      {"select polygon",
+       [&](TPaper& p) { return p.eventSelectPolygon(p.FlowImage(), 1, tri, 3, matNew, true, true); }},
+      {"select ellipse",
+       [](TPaper& p) {
+         return p.eventSelectEllipse(p.FlowImage(), 1, 1, {4, 4}, {30, 20}, matAnd, true, true);
+       }},
       {"select all", [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }},
       {"select delete", [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); }},
       {"select invert", [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); }},
@@ -85,15 +100,34 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
       {"select name", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
       {"mask visible", [](TPaper& p) { return !p.eventMaskVisible(false, true); }},
       {"mask enable", [](TPaper& p) { return !p.eventMaskEnable(false, true); }},
-      {"mask offset", [](TPaper& p) { return p.eventMoveActiveMask({3, -2}, true); }},
+      {"mask offset",
+       [](TPaper& p) {
+         return p.eventMoveActiveMask({3, -2}, true);
+       }},
       {"expand", [](TPaper& p) { return p.eventSelectExpand(0, 3, 0, true); }},
       {"contract", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }},
-      {"wand", [](TPaper& p) { return p.eventMagicWand2(p.FlowImage(), 1, {8, 20}, matNew, true, true, 0, 0); }},
-      {"flood fill", [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, true, false, true, 0, 10); }},
-      {"flood erase", [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, false, true, true, 0, 10); }},
-      {"fill rect", [](TPaper& p) { return p.eventFillRect(p.FlowImage(), 1, {31.5f, 30}, {60, 55.5f}, true, true); }},
-      {"fill polygon", [&](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
-      {"fill ellipse", [](TPaper& p) { return p.eventFillEllipse(p.FlowImage(), 1, 1, {30, 30}, {70, 58}, true, false, true); }},
+      {"wand",
+       [](TPaper& p) {
+         return p.eventMagicWand2(p.FlowImage(), 1, {8, 20}, matNew, true, true, 0, 0);
+       }},
+      {"flood fill",
+       [](TPaper& p) {
+         return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, true, false, true, 0, 10);
+       }},
+      {"flood erase",
+       [](TPaper& p) {
+         return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, false, true, true, 0, 10);
+       }},
+      {"fill rect",
+       [](TPaper& p) {
+         return p.eventFillRect(p.FlowImage(), 1, {31.5f, 30}, {60, 55.5f}, true, true);
+       }},
+      {"fill polygon",
+       [&](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+      {"fill ellipse",
+       [](TPaper& p) {
+         return p.eventFillEllipse(p.FlowImage(), 1, 1, {30, 30}, {70, 58}, true, false, true);
+       }},
       {"fill all", [](TPaper& p) { return p.eventFillAll(p.FlowImage(), 1, 0xFF00FF00u, true, true); }},
       {"alpha fill", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 77, true); }},
       {"alpha nega", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }},
@@ -118,4 +152,83 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
     EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
     EXPECT_EQ(hashDoc(d.p), after);
   }
+}
+
+TEST(PaperSelect, AddTypeFromTheKeys) {
+  struct K {
+    bool has, shift, alt, ctrl, old;
+    eMaskAddType want;
+  } ks[] = {
+      {true, true, true, false, false, matAnd},  {true, true, false, false, false, matAdd},
+      {true, false, true, false, false, matSub}, {true, false, false, true, false, matNew},
+      {true, true, false, true, true, matAnd},   {true, false, false, true, true, matSub},
+      {false, true, true, false, false, matNew},
+  };
+  for (const K& k : ks) EXPECT_EQ(TPaper::maskAddTypeFromKeys(k.has, k.shift, k.alt, k.ctrl, k.old), k.want);
+}
+
+TEST(PaperSelect, RefusalsChangeNothingAndRecordNothing) {
+  Doc d;
+  const uint64_t before = hashDoc(d.p);
+  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  EXPECT_FALSE(d.p.eventMoveActiveMask({0, 0}, true));
+  // A click on an unselected pixel: paper (2, 2) lies outside the selection.
+  EXPECT_FALSE(d.p.eventFloodFill(d.p.FlowImage(), 1, {7, 9}, false, false, true, 0, 10));
+  EXPECT_FALSE(d.p.eventSelectRect(d.p.FlowImage(), 9, {0, 0}, {4, 4}, matNew, true));
+  EXPECT_FALSE(d.p.eventSelectMove(d.p.FlowImage(), 1, 0, 0, true));
+  EXPECT_FALSE(d.p.eventSelectExpand(0, 0, 0, true));
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(hashDoc(d.p), before);
+  d.p.__getMaskMngr()->deleteAt(1);
+  EXPECT_FALSE(d.p.eventSelectRemove(d.p.FlowImage(), 1, 0, true));
+}
+
+TEST(PaperSelect, FloodFillLimitAbove255ActsAs255) {
+  Doc a, b;
+  a.p.eventMaskEnable(false, false);
+  b.p.eventMaskEnable(false, false);
+  // No selection image: the fill covers the whole layer.
+  for (Doc* x : {&a, &b}) x->p.__getMaskMngr()->replaceAt(0, std::make_unique<CMaskData>(0));
+  ASSERT_TRUE(a.p.eventFloodFill(a.p.FlowImage(), 0, {2, 2}, false, false, true, 0, 300));
+  ASSERT_TRUE(b.p.eventFloodFill(b.p.FlowImage(), 0, {2, 2}, false, false, true, 0, 255));
+  EXPECT_EQ(hashDoc(a.p), hashDoc(b.p));
+  // Every pixel of the paper-sized layer is reached at full tolerance.
+  CLayerData& l = *a.p.getLayerData(0);
+  EXPECT_EQ(l.imageTC->getColor(63, 47), 0xFF000000u);
+}
+
+TEST(PaperSelect, CutLayerWithMaskKeepsTheRemainder) {
+  Doc d;
+  CLayerData& l = *d.p.getLayerData(0);
+  l.imageTC->setPixel(40, 30, 0xFF102030u);
+  l.imageTC->setPixel(41, 30, 0x80102030u);
+  CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+  m.Image()->setPixel(10, 5, 128);  // paper (40, 30)
+  m.Image()->setPixel(11, 5, 128);
+  ASSERT_TRUE(cutLayerWithMask(l, m, 0));
+  EXPECT_EQ(l.imageTC->getColor(40, 30) >> 24, 127u);
+  EXPECT_EQ(l.imageTC->getColor(41, 30) >> 24, 85u);
+}
+
+TEST(PaperSelect, MaskInsertUndoFailsWhenTheMaskWasReplaced) {
+  Doc d;
+  ASSERT_TRUE(d.p.eventSelectInsert(d.p.FlowImage(), 1, -1, true));
+  CMaskMngr& M = *d.p.__getMaskMngr();
+  M.replaceAt(1, std::make_unique<CMaskData>(1));  // a different mask at the same place
+  udUpdateType ut = 0;
+  sRect r{};
+  EXPECT_FALSE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+}
+
+TEST(PaperSelect, MaskTransformRecordBox) {
+  Doc d;
+  auto copy = std::make_unique<CMaskData>(*d.p.__getMaskMngr()->getMask(0));
+  CUndoHeld held = CUndoHeld::own<CMaskData>(copy.release()), none;
+  ASSERT_TRUE(d.p.pushUndo(held, udcnMaskTransform, 1, 0, (32 << 16) | 16, (96 << 16) | 80, none));
+  CUndoData* top = nullptr;
+  ASSERT_TRUE(d.p.__getUndoMngr()->getTopUndo(top));
+  sBox b;
+  top->getBox(b);
+  EXPECT_EQ(b, (sBox{16, 32, 64, 64}));
 }
