@@ -600,6 +600,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // subtract, both intersect; Ctrl subtracts under the older shortcuts); commands
   // take it as an argument, so playback never reads the keyboard.
   static eMaskAddType maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl, bool useOldShortCut);
+  // Titles are kept in UTF-8; recordings carry UTF-16.
+  static std::u16string utf16Of(const std::string& s);
   int32_t getMaskCount() const;
   int32_t getActiveMaskIndex() const;
   CMaskData* getActiveMaskData() const;
@@ -694,6 +696,24 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;
   std::array<TPointF, 2> FGradationPoints{};
+
+ public:
+
+  // ======== Pastes and single-layer moves (PaperPaste.cpp) ========
+  // A new layer of at least the paper's size just above the active entry, the image at (0, 0).
+  bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
+  // The image into layer idx at (0, 0), as much as fits.
+  bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+  bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,
+                      bool AUndo);
+  // Moves by a paper offset (positive x right, positive y down).
+  bool eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo);
+  bool eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
+  bool moveSelect(int32_t midx, TPoint ofs, bool updt);
+
+ private:
+  bool layerStillCovers(const CLayerData& ld, int32_t dx, int32_t dy) const;
+  bool moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy, bool undo);
 
  public:
 

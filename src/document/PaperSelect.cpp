@@ -16,7 +16,28 @@ namespace zv {
 
 namespace {
 
-std::u16string utf16Of(const std::string& s) {
+SEvPointF evp(TPointF p) {
+  return {p.x, p.y};
+}
+
+// The flow's alpha channel, the layer image's size, cleared.
+TChannel* clearedAlpha(TFlowImage* flow) {
+  TChannel* a = flow ? flow->Alpha() : nullptr;
+  if (!a || !a->isEnable()) return nullptr;
+  a->PixelFill(0);
+  return a;
+}
+
+void putChannelValue(uint8_t* p, uint8_t value, uint8_t weight) {
+  const uint32_t v = (uint32_t(value) * weight * 32897u) >> 23;
+  if (v > *p) *p = uint8_t(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- queries
+
+std::u16string TPaper::utf16Of(const std::string& s) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
     const uint8_t c = uint8_t(s[i]);
@@ -44,27 +65,6 @@ std::u16string utf16Of(const std::string& s) {
   }
   return out;
 }
-
-SEvPointF evp(TPointF p) {
-  return {p.x, p.y};
-}
-
-// The flow's alpha channel, the layer image's size, cleared.
-TChannel* clearedAlpha(TFlowImage* flow) {
-  TChannel* a = flow ? flow->Alpha() : nullptr;
-  if (!a || !a->isEnable()) return nullptr;
-  a->PixelFill(0);
-  return a;
-}
-
-void putChannelValue(uint8_t* p, uint8_t value, uint8_t weight) {
-  const uint32_t v = (uint32_t(value) * weight * 32897u) >> 23;
-  if (v > *p) *p = uint8_t(v);
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- queries
 
 eMaskAddType TPaper::maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl,
                                          bool useOldShortCut) {

@@ -65,6 +65,12 @@ struct Doc {
 TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
   using Cmd = std::function<bool(TPaper&)>;
   const TPointF tri[] = {{3, 3}, {40, 5}, {10, 30}};
+  TMTC pic(30, 20);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 30; ++x) *pic.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(x * 8 + y));
+  TChannel chan(12, 9);
+  sBox cb{2, 2, 6, 5};
+  chan.fillBox(cb, 180);
   const TPointF quad[] = {{30, 30}, {70, 35}, {60, 50}, {40, 60}};
   struct Case {
     const char* name;
@@ -132,6 +138,23 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
       {"alpha fill", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 77, true); }},
       {"alpha nega", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }},
       {"cut layer", [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, 0, true); }},
+      {"paste new layer", [&](TPaper& p) { return p.eventPasteNewLayer(p.FlowImage(), pic, nullptr, true); }},
+      {"paste into layer",
+       [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, nullptr, true); }},
+      {"paste mask",
+       [&](TPaper& p) {
+         return p.eventPasteMask(1, &chan, {-3, -4}, "pasted", true);
+       }},
+      {"move in place", [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -3, -2, true); }},
+      {"move rebuilt", [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, 9, 4, true); }},
+      {"move with selection",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {-2, -1}, true);
+       }},
+      {"move rebuilt with selection",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,4 +254,35 @@ TEST(PaperSelect, MaskTransformRecordBox) {
   sBox b;
   top->getBox(b);
   EXPECT_EQ(b, (sBox{16, 32, 64, 64}));
+}
+
+TEST(PaperSelect, PasteMakesAPaperSizedLayerWithTheImageAtTheCorner) {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  p.changePaperSize(p.FlowImage(), 640, 480);
+  p.__getLayerMngr()->insertLayer(0, 640, 480, LM_STD, false, 255, true);
+  p.__getLayerMngr()->setCurIndex(0);
+  TMTC img(100, 80);
+  img.fillAll(0xFF336699u);
+  ASSERT_TRUE(p.eventPasteNewLayer(p.FlowImage(), img, nullptr, true));
+  CLayerData& l = *p.getLayerData(1);
+  EXPECT_EQ(l.imageSize(), (sSize{640, 480}));
+  EXPECT_EQ(l.ViewPos, (TPoint{0, 0}));
+  EXPECT_EQ(l.imageTC->getColor(0, 0), 0xFF336699u);
+  EXPECT_EQ(l.imageTC->getColor(99, 79), 0xFF336699u);
+  EXPECT_EQ(l.imageTC->getColor(100, 79) >> 24, 0u);
+  EXPECT_EQ(p.ActiveLayer(), 1);
+  // A layer smaller than the image takes what fits.
+  TMTC big(700, 500);
+  big.fillAll(0xFF000000u);
+  ASSERT_TRUE(p.eventLayerPaste(p.FlowImage(), 0, big, nullptr, true));
+  EXPECT_EQ(p.LastUpdateRect(), (sRect{0, 0, 640, 480}));
+}
+
+TEST(PaperSelect, MoveByNothingChangesNothing) {
+  Doc d;
+  const uint64_t before = hashDoc(d.p);
+  EXPECT_TRUE(d.p.eventLayerMove(d.p.FlowImage(), 1, 0, 0, true));
+  EXPECT_EQ(hashDoc(d.p), before);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
 }
