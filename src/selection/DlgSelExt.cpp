@@ -1,5 +1,7 @@
 #include "selection/DlgSelExt.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -23,75 +25,52 @@ namespace {
 
 struct MaxOp {
   static uint8_t ext(uint8_t a, uint8_t b) { return a > b ? a : b; }
-  static bool better(uint8_t a, uint8_t b) { return a > b; }
-  static constexpr uint8_t kSaturated = 255;
+  static __m128i ext(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
 };
 struct MinOp {
   static uint8_t ext(uint8_t a, uint8_t b) { return a < b ? a : b; }
-  static bool better(uint8_t a, uint8_t b) { return a < b; }
-  static constexpr uint8_t kSaturated = 0;
+  static __m128i ext(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
 };
 
-// Column histories H[k][c] (c padded by n zero columns on both sides) hold the
-// extreme of column c over rows y - k .. y + k; each row then takes the extreme
-// over the neighbourhood's columns, rescanning only its right half while the
-// extreme found last stays inside it.
+// dst[i] = ext(a[i], b[i]) over n bytes, sixteen at a time.
+template <class Op>
+void extRow(uint8_t* __restrict dst, const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Op::ext(va, vb));
+  }
+  for (; i < n; ++i) dst[i] = Op::ext(a[i], b[i]);
+}
+
+// Column histories H[k] (padded by n zero columns on both sides) hold, for every
+// column, the extreme over rows y - k .. y + k; each output row is then the extreme
+// over the neighbourhood's 2n + 1 column offsets d of H[K(d)] shifted by d. Every
+// step is a whole-row operation on bytes, sixteen at a time.
 template <class Op>
 void growShrinkCore(const uint8_t* src, int32_t w, int32_t h, int32_t n, uint8_t* out) {
   const std::vector<int32_t> K = MakeReachTable(n);
   const size_t pw = size_t(w) + 2 * size_t(n);
   std::vector<uint8_t> H(pw * size_t(n + 1), 0);
+  std::vector<uint8_t> zero(size_t(w), 0);
+  std::vector<uint8_t> tmp(size_t(w), 0);
   auto Hk = [&](int32_t k) { return H.data() + size_t(k) * pw + size_t(n); };
-  auto row = [&](int64_t y) -> const uint8_t* { return (y >= 0 && y < h) ? src + y * int64_t(w) : nullptr; };
+  auto row = [&](int64_t y) -> const uint8_t* {
+    return (y >= 0 && y < h) ? src + y * int64_t(w) : zero.data();
+  };
   // The histories as they stand before row 0: rows above the top read as 0.
-  for (int32_t k = 1; k <= n; ++k) {
-    const uint8_t* r = row(k - 1);
-    for (int32_t c = 0; c < w; ++c) Hk(k)[c] = Op::ext(Hk(k - 1)[c], r ? r[c] : 0);
-  }
+  for (int32_t k = 1; k <= n; ++k) extRow<Op>(Hk(k), Hk(k - 1), row(k - 1), size_t(w));
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t k = n; k >= 1; --k) {
-      uint8_t* hk = Hk(k);
-      const uint8_t* hp = Hk(k - 1);
-      const uint8_t* ra = row(int64_t(y) + k - 1);
-      const uint8_t* rb = row(int64_t(y) + k);
-      for (int32_t c = 0; c < w; ++c) {
-        const uint8_t va = ra ? ra[c] : 0, vb = rb ? rb[c] : 0;
-        // Rows past the bottom count as 0.
-        hk[c] = Op::ext(hp[c], Op::ext(va, vb));
-      }
+      // Rows past the bottom count as 0.
+      extRow<Op>(tmp.data(), row(int64_t(y) + k - 1), row(int64_t(y) + k), size_t(w));
+      extRow<Op>(Hk(k), Hk(k - 1), tmp.data(), size_t(w));
     }
     std::memcpy(Hk(0), row(y), size_t(w));
     uint8_t* o = out + size_t(y) * size_t(w);
-    uint8_t m = 0;
-    int32_t t = -1;
-    for (int32_t x = 0; x < w; ++x) {
-      --t;
-      if (t < 0) {
-        m = Hk(K[0])[x - n];
-        t = -n;
-        for (int32_t d = -n + 1; d <= n; ++d) {
-          const uint8_t v = Hk(K[size_t(d + n)])[x + d];
-          if (!Op::better(m, v) && v != m) {
-            m = v;
-            t = d;
-          } else if (v == m) {
-            t = d;
-          }
-        }
-      } else if (m != Op::kSaturated) {
-        m = Hk(K[size_t(n)])[x];
-        int32_t tt = 0;
-        for (int32_t d = 1; d <= n; ++d) {
-          const uint8_t v = Hk(K[size_t(d + n)])[x + d];
-          if (!Op::better(m, v)) {
-            m = v;
-            tt = d;
-          }
-        }
-        t = tt;
-      }
-      o[x] = m;
-    }
+    std::memcpy(o, Hk(K[0]) - n, size_t(w));
+    for (int32_t d = -n + 1; d <= n; ++d) extRow<Op>(o, o, Hk(K[size_t(d + n)]) + d, size_t(w));
   }
 }
 

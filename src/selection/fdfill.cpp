@@ -1,8 +1,12 @@
 #include "selection/fdfill.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "pixels/vch.h"
 
@@ -13,20 +17,15 @@ namespace zv {
 CFloodFillRangeQueue::CFloodFillRangeQueue(uint32_t initialSize)
     : FArrayFd(std::max<uint32_t>(initialSize, 1)), FLength(uint32_t(FArrayFd.size())) {}
 
-void CFloodFillRangeQueue::Enqueue(const SFloodFillRange& r) {
-  if (FHead + FSize > FLength - 1) {
-    // Move the waiting ranges to the front; grow only when that frees nothing.
-    if (FHead > 0) {
-      std::copy(FArrayFd.begin() + FHead, FArrayFd.begin() + FHead + FSize, FArrayFd.begin());
-      FHead = 0;
-    }
-    if (FSize >= FLength) {
-      FArrayFd.resize(size_t(FLength) * 2);
-      FLength = uint32_t(FArrayFd.size());
-    }
+void CFloodFillRangeQueue::makeRoom() {
+  if (FHead > 0) {
+    std::copy(FArrayFd.begin() + FHead, FArrayFd.begin() + FHead + FSize, FArrayFd.begin());
+    FHead = 0;
   }
-  FArrayFd[FHead + FSize] = r;
-  ++FSize;
+  if (FSize >= FLength) {
+    FArrayFd.resize(size_t(FLength) * 2);
+    FLength = uint32_t(FArrayFd.size());
+  }
 }
 
 SFloodFillRange CFloodFillRangeQueue::Dequeue() {
@@ -82,11 +81,8 @@ void CAbstractFloodFiller::clipFillRange() {
 bool CAbstractFloodFiller::PrepareFill(const sPos& pos) {
   if (!FImageTC && !FTC) return false;
   if (!startInRange(pos)) return false;
-  try {
-    FPixelsChecked.assign(size_t(FImageWidth) * size_t(FImageHeight), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  FPixelsChecked.reset(static_cast<uint8_t*>(std::calloc(size_t(FImageWidth) * size_t(FImageHeight), 1)));
+  if (!FPixelsChecked) return false;
   if (FImageTC) {
     const sBGRA p = *FImageTC->pixel(pos.x, pos.y);
     FStartRaw = p.u32();
@@ -273,26 +269,140 @@ CQLFloodFiller::CQLFloodFiller(const TMTC* tc, const TChannel* lmask, TChannel* 
 }
 
 void CQLFloodFiller::LinearFill(int32_t x, int32_t y) {
-  uint8_t* chk = FPixelsChecked.data() + size_t(y) * size_t(FImageWidth);
-  uint8_t* out = FMaskCH->rowAddr(y + FLyrViewPos.y);  // x + FLyrViewPos.x indexes it
-  const int32_t ox = FLyrViewPos.x;
-  chk[x] = 1;
-  out[x + ox] = 255;
-  int32_t lx = x;
-  while (lx - 1 >= FFillRange.x0 && !chk[lx - 1] && CheckPixel(lx - 1, y) && CheckMaskJudge(lx - 1, y)) {
-    --lx;
-    chk[lx] = 1;
-    out[lx + ox] = 255;
+  struct Any {
+    CQLFloodFiller* f;
+    int32_t row(int32_t y) const { return y; }
+    bool pass(int32_t y, int32_t x) const { return f->CheckPixel(x, y) && f->CheckMaskJudge(x, y); }
+    int32_t sameUntil(int32_t, int32_t from, int32_t) const { return from; }
+  };
+  runFill({x, y}, Any{this});
+}
+
+namespace {
+
+// The tolerance tests on raw rows for the fill's inner loops: row(y) fetches what a
+// row's tests need once, pass(row, x) tests one pixel of it.
+struct Judge32 {
+  const TMTC* img;
+  uint32_t raw;
+  sBGRA start;
+  int32_t t;
+  const sBGRA* row(int32_t y) const { return reinterpret_cast<const sBGRA*>(img->rowAddr(y)); }
+  // The first x in [from, to] whose pixel differs from the start pixel's raw value
+  // (to + 1 when none): the stretch before it passes without further tests.
+  int32_t sameUntil(const sBGRA* r, int32_t from, int32_t to) const {
+    const uint32_t* p = reinterpret_cast<const uint32_t*>(r);
+    const __m128i k = _mm_set1_epi32(int32_t(raw));
+    int32_t x = from;
+    for (; x + 3 <= to; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+      const int m = _mm_movemask_epi8(_mm_cmpeq_epi32(v, k));
+      if (m != 0xFFFF) return x + (__builtin_ctz(unsigned(~m & 0xFFFF)) >> 2);
+    }
+    while (x <= to && p[x] == raw) ++x;
+    return x;
   }
-  int32_t rx = x;
-  while (rx + 1 <= FFillRange.x1 && !chk[rx + 1] && CheckPixel(rx + 1, y) && CheckMaskJudge(rx + 1, y)) {
-    ++rx;
-    chk[rx] = 1;
-    out[rx + ox] = 255;
+  bool pass(const sBGRA* r, int32_t x) const {
+    const sBGRA p = r[x];
+    if (p.u32() == raw) return true;
+    if (std::abs(int32_t(p.A) - start.A) > t) return false;
+    const uint32_t a = p.A;
+    if (a == 255)
+      return std::abs(int32_t(p.R) - start.R) <= t && std::abs(int32_t(p.G) - start.G) <= t &&
+             std::abs(int32_t(p.B) - start.B) <= t;
+    return std::abs(int32_t(p.R * a / 255) - start.R) <= t &&
+           std::abs(int32_t(p.G * a / 255) - start.G) <= t && std::abs(int32_t(p.B * a / 255) - start.B) <= t;
   }
-  SFloodFillRange r;
-  CFloodFillRangeQueue::InitRange(r, lx, rx, y);
-  FRanges.Enqueue(r);
+};
+
+struct Judge8 {
+  const TChannel* ch;
+  uint8_t start;
+  int32_t t;
+  const uint8_t* row(int32_t y) const { return ch->rowAddr(y); }
+  int32_t sameUntil(const uint8_t*, int32_t from, int32_t) const { return from; }
+  bool pass(const uint8_t* r, int32_t x) const { return std::abs(int32_t(r[x]) - start) <= t; }
+};
+
+template <class J>
+struct WithJudge {
+  J j;
+  const TChannel* judge;
+  struct Row {
+    decltype(std::declval<J>().row(0)) img;
+    const uint8_t* sel;
+  };
+  Row row(int32_t y) const { return {j.row(y), judge->rowAddr(y)}; }
+  int32_t sameUntil(const Row&, int32_t from, int32_t) const { return from; }
+  bool pass(const Row& r, int32_t x) const { return j.pass(r.img, x) && r.sel[x] > 0; }
+};
+
+}  // namespace
+
+// The fill itself: each run is widened left and right from its seed, queued, and the
+// rows above and below it are scanned for the seeds of further runs. Every pixel is
+// tested at most once for its own run; filled pixels are skipped by the checked map.
+template <class Test>
+void CQLFloodFiller::runFill(const sPos& pos, const Test test) {
+  const int32_t W = FImageWidth;
+  const int32_t x0 = FFillRange.x0, x1 = FFillRange.x1, y0 = FFillRange.y0, y1 = FFillRange.y1;
+  const int32_t ox = FLyrViewPos.x, oy = FLyrViewPos.y;
+  uint8_t* const chkBase = FPixelsChecked.get();
+  TChannel* const outCh = FMaskCH;
+  CFloodFillRangeQueue& q = FRanges;
+  // Widens the run through x on row y (x itself passes); returns its right end.
+  auto linear = [&q, test, chkBase, W, x0, x1, ox, oy, outCh](int32_t x, int32_t y, const auto& row) {
+    uint8_t* const chk = chkBase + size_t(y) * size_t(W);
+    uint8_t* const out = outCh->rowAddr(y + oy) + ox;
+    int32_t lx = x;
+    while (lx - 1 >= x0 && !chk[lx - 1] && test.pass(row, lx - 1)) --lx;
+    int32_t rx = x;
+    for (;;) {
+      // Pixels equal to the start pass at once; the stretch ends early at a filled one.
+      if (rx + 1 <= x1) {
+        const int32_t same = test.sameUntil(row, rx + 1, x1);
+        if (same > rx + 1) {
+          const void* hit = std::memchr(chk + rx + 1, 1, size_t(same - rx - 1));
+          if (hit) {
+            rx = int32_t(static_cast<const uint8_t*>(hit) - chk) - 1;
+            break;
+          }
+          rx = same - 1;
+        }
+      }
+      if (rx + 1 <= x1 && !chk[rx + 1] && test.pass(row, rx + 1))
+        ++rx;
+      else
+        break;
+    }
+    std::memset(chk + lx, 1, size_t(rx - lx + 1));
+    std::memset(out + lx, 255, size_t(rx - lx + 1));
+    SFloodFillRange r;
+    CFloodFillRangeQueue::InitRange(r, lx, rx, y);
+    q.Enqueue(r);
+    return rx;
+  };
+  linear(pos.x, pos.y, test.row(pos.y));
+  while (!q.empty()) {
+    const SFloodFillRange r = q.Dequeue();
+    const int32_t y = r.y;
+    for (int32_t ny : {y - 1, y + 1}) {
+      if (ny < y0 || ny > y1) continue;
+      const uint8_t* chk = chkBase + size_t(ny) * size_t(W);
+      const auto row = test.row(ny);
+      for (int32_t x = r.startX; x <= r.endX; ++x) {
+        if (chk[x]) {
+          // Skip the stretch that is filled already.
+          const void* open = std::memchr(chk + x, 0, size_t(r.endX - x + 1));
+          if (!open) break;
+          x = int32_t(static_cast<const uint8_t*>(open) - chk);
+        }
+        if (!test.pass(row, x)) continue;
+        // The new run covers x onwards up to its right end: go on after it.
+        x = linear(x, ny, row);
+      }
+    }
+  }
 }
 
 bool CQLFloodFiller::FloodFill(const sPos& pos) {
@@ -301,14 +411,18 @@ bool CQLFloodFiller::FloodFill(const sPos& pos) {
   try {
     FRanges =
         CFloodFillRangeQueue(uint32_t(std::min<int64_t>((int64_t(FImageWidth) + FImageHeight) * 5, 1 << 20)));
-    LinearFill(pos.x, pos.y);
-    while (!FRanges.empty()) {
-      const SFloodFillRange r = FRanges.Dequeue();
-      const int32_t y = r.y;
-      for (int32_t x = r.startX; x <= r.endX; ++x) {
-        if (y > FFillRange.y0 && passes(x, y - 1)) LinearFill(x, y - 1);
-        if (y < FFillRange.y1 && passes(x, y + 1)) LinearFill(x, y + 1);
-      }
+    if (FImageTC) {
+      const Judge32 j{FImageTC, FStartRaw, FStartColor, FTolerance};
+      if (FMaskJudge)
+        runFill(pos, WithJudge<Judge32>{j, FMaskJudge.get()});
+      else
+        runFill(pos, j);
+    } else {
+      const Judge8 j{FTC, FStartValue, FTolerance};
+      if (FMaskJudge)
+        runFill(pos, WithJudge<Judge8>{j, FMaskJudge.get()});
+      else
+        runFill(pos, j);
     }
     if (FIsAntiAlias) AntiAliasFill();
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 // the masked filler (a copy of the selection in judged-image coordinates) is theirs.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,11 @@ class CFloodFillRangeQueue {
   CFloodFillRangeQueue() : CFloodFillRangeQueue(1000) {}
   explicit CFloodFillRangeQueue(uint32_t initialSize);
 
-  void Enqueue(const SFloodFillRange& r);
+  void Enqueue(const SFloodFillRange& r) {
+    if (FHead + FSize > FLength - 1) makeRoom();
+    FArrayFd[FHead + FSize] = r;
+    ++FSize;
+  }
   // Only from a non-empty queue.
   SFloodFillRange Dequeue();
   const SFloodFillRange& first() const { return FArrayFd[FHead]; }
@@ -67,6 +72,8 @@ class CFloodFillRangeQueue {
   }
 
  private:
+  // Moves the waiting ranges to the front; grows only when that frees nothing.
+  void makeRoom();
   std::vector<SFloodFillRange> FArrayFd;
   uint32_t FLength = 0;
   uint32_t FSize = 0;
@@ -129,7 +136,12 @@ class CAbstractFloodFiller {
   sBGRA FStartColor{0, 0, 0, 0};
   uint32_t FStartRaw = 0;
   uint8_t FStartValue = 0;
-  std::vector<uint8_t> FPixelsChecked;  // [y * width + x]
+  // [y * width + x]; calloc'd, so that the pages of rows the fill never reaches are
+  // never touched.
+  struct CFree {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], CFree> FPixelsChecked;
 };
 
 class CQLFloodFiller : public CAbstractFloodFiller {
@@ -142,6 +154,8 @@ class CQLFloodFiller : public CAbstractFloodFiller {
 
  protected:
   void LinearFill(int32_t x, int32_t y);
+  template <class Test>
+  void runFill(const sPos& pos, const Test test);
   bool passes(int32_t x, int32_t y) const {
     return !FPixelsChecked[size_t(y) * size_t(FImageWidth) + size_t(x)] && CheckPixel(x, y) &&
            CheckMaskJudge(x, y);
