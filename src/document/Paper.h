@@ -699,7 +699,26 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  public:
 
-  // ======== Pastes and single-layer moves (PaperPaste.cpp) ========
+  // ======== Pastes, single-layer moves and layer options (PaperPaste.cpp) ========
+  // The values of the layer-options dialog; the modified bits say which to apply:
+  // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
+  // position (X, Y), 0x40 cut to the paper at (X, Y), 0x80 lock, 0x100 tone effect,
+  // 0x200 tone pattern.
+  struct TLayerOptionValue {
+    int16_t X = 0, Y = 0;
+    bool Crop = false;
+    std::u16string Name;
+    TLayerMode LayerMode = LM_STD;
+    uint8_t Opaque = 255;
+    TLayerSheetColorInfo SheetColor;
+    bool Dither = false;
+    uint8_t DitherDensity = 0;
+    eLayerType LayerType = ltRaster;
+    bool Locked = false;
+    bool EffectPattern = false;
+  };
+  bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
+                          bool AUndo);
   // A new layer of at least the paper's size just above the active entry, the image at (0, 0).
   bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
   // The image into layer idx at (0, 0), as much as fits.

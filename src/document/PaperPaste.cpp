@@ -7,6 +7,8 @@
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undoComplex.h"
+#include "document/undoMngrEx.h"
+#include "pixels/vclUtil.h"
 
 namespace zv {
 
@@ -247,6 +249,101 @@ bool TPaper::moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int
     }
     unionRect(FLastUpdateRect, layerRectOf(*ld));
     SetFlow(flow, index, true);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- layer options
+
+namespace {
+
+void applyLayerOptions(CLayerMngr& L, int32_t idx, CLayerData& ld, const TPaper::TLayerOptionValue& v,
+                       uint32_t bits) {
+  if (bits & 0x01) ld.undoSetTitle(v.Name);
+  if (bits & 0x02) L.undoSetLayerMode(idx, v.LayerMode);
+  if (bits & 0x04) ld.undoSetOpacity(v.Opaque);
+  if (bits & 0x08) ld.undoSetDither(v.Dither, v.DitherDensity);
+  if (bits & 0x10) ld.undoSetSheetColor(int32_t(v.SheetColor.SheetColor), v.SheetColor.CustomSheetColor);
+  if (bits & 0x80) ld.undoSetLocked(v.Locked);
+  if (bits & 0x100) ld.undoSetEffectTone(v.EffectPattern);
+}
+
+}  // namespace
+
+// A change of place (crop or position) always rebuilds the layer, so that the one undo
+// record, holding the old layer, gives back place and attributes alike; any other
+// change keeps the layer and records the attributes it changes.
+bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty,
+                                uint32_t AModifiedProperty, bool AUndo) {
+  if (!layerMngr->chkIndex(AIndex) || !AProperty) return false;
+  CLayerData* ld = getLayerData(AIndex);
+  const TLayerOptionValue& v = *AProperty;
+  const uint32_t bits = AModifiedProperty & 0x3FFu & ~0x200u;  // the tone pattern itself is the tone engine's
+  sRect r = layerRectOf(*ld);
+  FLastUpdateRect = r;
+  SLayerProperties ev;
+  ev.crop = v.Crop;
+  ev.layerMode = v.LayerMode;
+  ev.opaque = v.Opaque;
+  ev.dither = v.Dither;
+  ev.ditherDensity = v.DitherDensity;
+  ev.sheetColor = uint8_t(v.SheetColor.SheetColor);
+  ev.customSheetColor = v.SheetColor.CustomSheetColor;
+  ev.x = v.X;
+  ev.y = v.Y;
+  ev.locked = v.Locked;
+  ev.effectPattern = v.EffectPattern;
+  ev.name = v.Name;
+  auto record = [&] {
+    return eventRecorder->pushEventLayerProperties(uint16_t(AIndex), &ev, uint16_t(bits));
+  };
+  return guardCommand([&] {
+    const bool place = (bits & 0x60) != 0 && ld->layerType() == ltRaster && ld->imageTC;
+    if (!place) {
+      char16_t* copy = allocWideString(ld->undoTitle().c_str());
+      if (!copy) throw std::bad_alloc();
+      CUndoHeld title = CUndoHeld::block(copy), held = CUndoHeld::ref<IUndoLayer>(ld);
+      // The record reads the values it keeps, so it goes in before the change.
+      if (!recordAndPush(
+              AUndo, record,
+              [&] { return pushUndo(held, udcnValueLayerProperties, bits & 0x39E, 0, 0, 0, title); }, [] {}))
+        return false;
+      applyLayerOptions(*layerMngr, AIndex, *ld, v, bits);
+    } else {
+      const int32_t dx = -(int32_t(v.X) - ld->ViewPos.x), dy = -(int32_t(v.Y) - ld->ViewPos.y);
+      std::unique_ptr<CLayerData> nl;
+      if (bits & 0x40) {
+        nl = makeCutOutsideLayer(*ld, m_paperSize, -dx, -dy);
+      } else {
+        sRect moved = layerRectOf(*ld);
+        offsetRect(moved, dx, dy);
+        sRect all{0, 0, m_paperSize.x, m_paperSize.y};
+        unionRect(all, moved);
+        if (int64_t(all.x1) - all.x0 > 32767 || int64_t(all.y1) - all.y0 > 32767) return false;
+        const TPoint nvp{-all.x0, -all.y0};
+        nl = makeMoveLayer(*ld, {all.x1 - all.x0, all.y1 - all.y0}, layerMngr->FMaxPreviewSize, m_paperSize,
+                           nvp, {nvp.x - ld->ViewPos.x + dx, nvp.y - ld->ViewPos.y + dy});
+      }
+      if (!nl) return false;
+      CLayerData* fresh = nl.get();
+      std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(AIndex, std::move(nl));
+      if (!old) return false;
+      applyLayerOptions(*layerMngr, AIndex, *fresh, v, bits);
+      CLayerData* oldRaw = old.get();
+      CUndoHeld held = holdUndoLayer(old.release()), none;
+      if (!recordAndPush(
+              AUndo, record,
+              [&] { return pushUndo(held, udcnComplexReplaceLayer, AIndex, fresh->uniqueID, 1, 0, none); },
+              [&] {
+                held.detach();
+                layerMngr->__replaceLayerData(AIndex, std::unique_ptr<CLayerData>(oldRaw));
+              }))
+        return false;
+      ld = fresh;
+      unionRect(FLastUpdateRect, layerRectOf(*ld));
+    }
+    layerMngr->renumberIndex();
+    SetFlow(getActiveFlow(), ActiveLayer(), (bits & 0x60) != 0);
     return true;
   });
 }

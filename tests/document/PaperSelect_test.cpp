@@ -151,6 +151,28 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {-2, -1}, true);
        }},
+      {"options: title and opacity",
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.Name = u"Renamed";
+         v.Opaque = 90;
+         return p.eventLayerProperty(1, &v, 0x05, true);
+       }},
+      {"options: position and mode",
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = 8;
+         v.Y = 9;
+         v.LayerMode = LM_MUL;
+         return p.eventLayerProperty(1, &v, 0x22, true);
+       }},
+      {"options: crop",
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = 5;
+         v.Y = 7;
+         return p.eventLayerProperty(1, &v, 0x40, true);
+       }},
       {"move rebuilt with selection",
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
