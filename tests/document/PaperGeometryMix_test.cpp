@@ -44,7 +44,9 @@ TEST(BlurDab, TransparentAreaAndFlatMean) {
   // The centre pixel (16, 16): distance 0.5 * sqrt(2) from (16, 16) in 16.16, weight
   // (255 - d * 255 / r) * 255 / 255 with the 32897 division.
   for (const Put& p : gPuts)
-    if (p.x == 16 && p.y == 16) EXPECT_NEAR(p.w, 255 - 0.7071 * 255 / 4, 1.0);
+    if (p.x == 16 && p.y == 16) {
+      EXPECT_NEAR(p.w, 255 - 0.7071 * 255 / 4, 1.0);
+    }
 }
 
 TEST(BlurDab, OutsideTheTargetCallsNothing) {
