@@ -654,6 +654,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // active stroke's (opaque black without one).
   bool eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo, bool rec);
   bool eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, uint8_t AValue, bool AUndo);
+  // The whole layer mask over the paper filled with one value.
+  bool EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t AFillValue, bool AUndo);
   bool eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
                         bool fillWithAlphaFixed, bool undo);
   bool eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
@@ -695,6 +697,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;
+  uint8_t FFillMaskValue = 255;  // what layer-mask fills write
   std::array<TPointF, 2> FGradationPoints{};
 
  public:

@@ -102,6 +102,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     s.imagePut = fillPut4;
     s.maskPut = fillPut1;
     s.drawColor = color;
+    s.maskValue = FFillMaskValue;
     s.opacity = fillOpacity();
     CFillGuard g(ctx);
     // Measure first on a dry run? The fillers prepare before they touch pixels, so the
@@ -188,6 +189,23 @@ bool TPaper::eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
         f.getUpdateBox(box);
         return f.boxFill(tc);
       });
+}
+
+bool TPaper::EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t AFillValue, bool AUndo) {
+  if (!layerMngr->chkIndex(AIndex) || !getLayerData(AIndex)->HasLayerMask()) return false;
+  const TPoint mp = getLayerData(AIndex)->readMaskViewPos();
+  const TPointF p0{float(mp.x), float(mp.y)};
+  const TPointF p1{float(int64_t(mp.x) + m_paperSize.x), float(int64_t(mp.y) + m_paperSize.y)};
+  // The fill is of the layer mask whatever is being edited, with the value asked for.
+  const TEditMode mode = FEditMode;
+  const uint8_t value = FFillMaskValue;
+  FEditMode = emLayerMask;
+  FFillMaskValue = AFillValue;
+  const bool ok = eventMaskFillRect(AFlowImage, AIndex, p0, p1, AFillValue, AUndo);
+  FEditMode = mode;
+  FFillMaskValue = value;
+  RefreshFlow(AFlowImage, ActiveLayer(), false, true);
+  return ok;
 }
 
 bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,

@@ -308,3 +308,20 @@ TEST(PaperSelect, MoveByNothingChangesNothing) {
   EXPECT_EQ(hashDoc(d.p), before);
   EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
 }
+
+TEST(PaperSelect, LayerMaskFillCoversThePaperAndUndoes) {
+  Doc d;
+  d.p.eventMaskEnable(false, false);
+  CLayerData& l = *d.p.getLayerData(1);
+  ASSERT_TRUE(l.CreateLayerMask(lmReveal));
+  const uint64_t before = hashDoc(d.p);
+  ASSERT_TRUE(d.p.EventLayermaskFill(d.p.FlowImage(), 1, 100, true));
+  const TPoint mp = l.readMaskViewPos();
+  EXPECT_EQ(l.GetFullLayerMask()->getColor(mp.x + 10, mp.y + 10), 100u);
+  EXPECT_EQ(d.p.EditMode(), emLayerImage);
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+  EXPECT_EQ(hashDoc(d.p), before);
+  EXPECT_FALSE(d.p.EventLayermaskFill(d.p.FlowImage(), 0, 100, true));  // no layer mask
+}
