@@ -14,6 +14,8 @@
 
 namespace zv {
 
+const char* const kSelectionWord = "选区";
+
 namespace {
 
 SEvPointF evp(TPointF p) {
@@ -551,7 +553,8 @@ bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
 
 // ---------------------------------------------------------------- grow and shrink
 
-bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow) {
+bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
+                               const std::function<bool()>& recordOverride) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr& M = *maskMngr;
   CMaskData* md = M.getMask(midx);
@@ -567,6 +570,7 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
     const bool ok = replaceMaskCommand(
         layer, midx, undo,
         [&] {
+          if (recordOverride) return recordOverride();
           const int32_t d0 = int32_t((uint32_t(shape) << 16) | (uint32_t(count) & 0xFFFFu));
           return eventRecorder->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), d0, 0,
                                                         grow ? 25 : 26);
@@ -586,6 +590,164 @@ bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t
 
 bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
   return growShrinkCommand(AMaskIndex, AContractCount, AShape, AUndo, false);
+}
+
+// ---------------------------------------------------------------- more of the list's commands
+
+bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  if (!maskMngr) return false;
+  if (midx < 0) midx = maskMngr->getCurIndex();
+  CMaskMngr& M = *maskMngr;
+  return guardCommand([&] {
+    return replaceMaskCommand(
+        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 6); },
+        [&](CMaskMngr::Mask& old) { return M.cutOutside(midx, old); });
+  });
+}
+
+bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  TChannel* alpha = flow ? flow->Alpha() : nullptr;
+  if (!alpha || !alpha->isEnable()) return false;
+  CLayerData* ld = getLayerData(idx);
+  const int32_t midx = maskMngr->getCurIndex();
+  // The text shape arrives in the flow's alpha; no event of its own is recorded, the
+  // text tool records the text.
+  const bool ok = guardCommand([&] {
+    return replaceMaskCommand(
+        idx, midx, undo, [] { return true; },
+        [&](CMaskMngr::Mask& old) {
+          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
+        });
+  });
+  alpha->PixelFill(0);
+  if (ok) EnableSelection();
+  return ok;
+}
+
+// A new mask built by make goes in at index at, made current; all or nothing.
+bool TPaper::insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
+                                  std::unique_ptr<CMaskData> md) {
+  CMaskMngr& M = *maskMngr;
+  if (!md || at < 0 || at > M.getMaskCount()) return false;
+  const int32_t prev = M.getCurIndex();
+  CMaskData* raw = md.get();
+  if (M.insertAt(at, std::move(md)) < 0) return false;
+  M.renumberIndex();
+  M.setCurIndex(at);
+  M.updatePreview(raw);
+  CUndoHeld obj = CUndoHeld::ref(raw), none;
+  LDATA cur;
+  cur.setW0(uint16_t(prev));
+  cur.setW1(uint16_t(at));
+  const bool ok = recordAndPush(
+      undo, record,
+      [&] {
+        return pushUndo(obj, udcnMaskInsert2, std::max(layer, 0), at, raw->getUniqueID(), cur.all(), none);
+      },
+      [&] {
+        M.deleteAt(at);
+        M.renumberIndex();
+        M.setCurIndex(prev);
+      });
+  if (ok) EnableSelection();
+  return ok;
+}
+
+bool TPaper::eventSelectFromLayer(TFlowImage*, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType,
+                                  eMaskAddType, bool AUndo) {
+  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != 0 && AConvertType != 1))
+    return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  if (!ld->imageTC) return false;
+  return guardCommand([&] {
+    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount());
+    const bool made = AConvertType == 0 ? md->createMaskFromValue(*ld->imageTC, true)
+                                        : md->createMaskFromLayerTransparency(*ld->imageTC);
+    if (!made) return false;
+    md->updateMipmap();
+    md->setViewPosition(ld->ViewPos);
+    md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
+    return insertNewMaskCommand(
+        ALayerIndex, at, AUndo,
+        [&] {
+          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex),
+                                                        AConvertType, 0, 23);
+        },
+        std::move(md));
+  });
+}
+
+bool TPaper::eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, eMaskAddType, bool AUndo) {
+  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  CBlockVCH* lm = ld->HasLayerMask() ? ld->GetFullLayerMask() : nullptr;
+  if (!lm) return false;
+  return guardCommand([&] {
+    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount(), lm->Width(), lm->Height());
+    if (!md->hasMask()) return false;
+    md->Image()->copyArea(*lm, 0, 0, false);
+    md->Image()->shrinkMemory();
+    md->updateMipmap();
+    md->setViewPosition(ld->readMaskViewPos());
+    md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
+    return insertNewMaskCommand(
+        ALayerIndex, at, AUndo,
+        [&] {
+          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex), 0, 0,
+                                                        35);
+        },
+        std::move(md));
+  });
+}
+
+bool TPaper::eventSelectInflate2(TFlowImage*, int32_t idx, int32_t midx, bool inf, bool undo) {
+  if (!maskMngr) return false;
+  if (midx < 0) midx = maskMngr->getCurIndex();
+  CMaskData* md = maskMngr->getMask(midx);
+  sRect r;
+  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
+  // One pixel of the 3 x 3 neighbourhood; the mask widens where its pixels reach its edge.
+  return growShrinkCommand(midx, 1, 0, undo, inf, [&] {
+    return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0, 1,
+                                                  10);
+  });
+}
+
+bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  if (midx < 0) midx = maskMngr->getCurIndex();
+  CMaskData* md = maskMngr->getMask(midx);
+  CLayerData* ld = getLayerData(idx);
+  if (!md || !ld->imageTC) return false;
+  sRect r{0, 0, m_paperSize.x, m_paperSize.y};
+  if (md->hasMask() && !md->getMaskEnbRect(r)) r = {0, 0, m_paperSize.x, m_paperSize.y};
+  sRect lr;
+  ld->getLayerRect(lr);
+  unionRect(r, lr);
+  FLastUpdateRect = r;
+  return guardCommand([&] {
+    if (undo && recording() && !eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 21))
+      return false;
+    if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
+      if (recording()) {
+        eventRecorder->undoEvent();
+        eventRecorder->clearRedo();
+      }
+      return false;
+    }
+    if (md->hasMask()) {
+      // The layer's image origin lies at paper -ViewPos.
+      const sRect origin{-ld->ViewPos.x, -ld->ViewPos.y, 0, 0};
+      md->copyTo(*ld->imageTC, origin);
+    }
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    SetFlow(flow, idx, true);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------- the older slots

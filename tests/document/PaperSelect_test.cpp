@@ -151,6 +151,15 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {-2, -1}, true);
        }},
+      {"cut outside", [](TPaper& p) { return p.eventSelectCutOutside(p.FlowImage(), 1, 0, true); }},
+      {"select from layer values",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, 0, 0, matNew, true); }},
+      {"select from layer opacity",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, 1, 1, matNew, true); }},
+      {"inflate", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, 0, true, true); }},
+      {"deflate", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, 1, false, true); }},
+      {"alpha from selection",
+       [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 1, 0, true); }},
       {"options: title and opacity",
        [](TPaper& p) {
          TPaper::TLayerOptionValue v;
@@ -324,4 +333,27 @@ TEST(PaperSelect, LayerMaskFillCoversThePaperAndUndoes) {
   ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
   EXPECT_EQ(hashDoc(d.p), before);
   EXPECT_FALSE(d.p.EventLayermaskFill(d.p.FlowImage(), 0, 100, true));  // no layer mask
+  // A selection from the layer mask sits where the layer mask does (and switches the
+  // selection on, which its undo leaves on).
+  d.p.EnableSelection();
+  const uint64_t shown = hashDoc(d.p);
+  ASSERT_TRUE(d.p.eventSelectFromLayerMask(1, 0, matNew, true));
+  EXPECT_EQ(d.p.getActiveMaskIndex(), 1);
+  EXPECT_EQ(d.p.getActiveMaskData()->viewPosition(), l.readMaskViewPos());
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+  EXPECT_EQ(hashDoc(d.p), shown);
+}
+
+// The text tool records the text itself; the selection it makes only pushes its undo.
+TEST(PaperSelect, TextShapeBecomesTheSelection) {
+  Doc d;
+  d.p.SetFlow(d.p.FlowImage(), 1, false);
+  sBox b{3, 4, 10, 6};
+  d.p.FlowImage()->Alpha()->fillBox(b, 255);
+  ASSERT_TRUE(d.p.eventSelectText(d.p.FlowImage(), 1, matNew, false));
+  CMaskData& m = *d.p.getActiveMaskData();
+  // Layer pixel (3, 4) is paper (-2, -3): mask pixel paper + viewPos.
+  EXPECT_EQ(m.getMaskValue(3 - 5, 4 - 7), 255);
+  EXPECT_EQ(m.getMaskValue(20, 20), 0);
+  EXPECT_EQ(*d.p.FlowImage()->Alpha()->byteAt(3, 4), 0);
 }
