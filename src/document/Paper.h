@@ -14,10 +14,10 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,14 +61,14 @@ constexpr int32_t kMergedLevels = 5;
 constexpr int32_t kMergeBandRows = 128;
 
 // Texts the document sends to the debugger output or shows.
-extern const char* const kPaperNoMaskMngrText;     // "failed to create maskMngr!"
-extern const char* const kPaperNoUndoMngrText;     // "failed to create undoMngrEx!"
-extern const char* const kPaperNoEventMngrText;    // "failed to create eventMngr!"
-extern const char* const kPaperNoRulerMngrText;    // "failed to create FPersMngr!"
-extern const char* const kErrMemText;              // "内存不足，无法执行"
-extern const char* const kErrStdText;              // "发生异常，无法执行"
-extern const char* const kLayerCommandFailedText;  // "Failed to execute layer command!"
-extern const char* const kSelectionWord;           // "选区", the title word of masks made from layers
+extern const char* const kPaperNoMaskMngrText;      // "failed to create maskMngr!"
+extern const char* const kPaperNoUndoMngrText;      // "failed to create undoMngrEx!"
+extern const char* const kPaperNoEventMngrText;     // "failed to create eventMngr!"
+extern const char* const kPaperNoRulerMngrText;     // "failed to create FPersMngr!"
+extern const char* const kErrMemText;               // "内存不足，无法执行"
+extern const char* const kErrStdText;               // "发生异常，无法执行"
+extern const char* const kLayerCommandFailedText;   // "Failed to execute layer command!"
+extern const char* const kSelectionWord;            // "选区", the title word of masks made from layers
 
 // A manual-reset event, one per document: the merge thread resets it while a pass
 // runs and sets it when the pass ends; the paper waits on it before resizing the
@@ -100,8 +100,8 @@ class IPaperHost {
   virtual TStroke* eventStroke() const { return nullptr; }  // the stroke of a legacy playback
   // Application shell.
   virtual TStroke* mainStroke() const { return nullptr; }  // the main window's current stroke
-  virtual int32_t undoMax() const { return 100; }          // profile: maximum undo count
-  virtual bool titleFullpath() const { return false; }     // profile: full path in captions
+  virtual int32_t undoMax() const { return 100; }           // profile: maximum undo count
+  virtual bool titleFullpath() const { return false; }      // profile: full path in captions
   // The message box of the whole-document commands whose undo copy could not be
   // made: true for OK (go on without undo), false for Cancel.
   virtual bool confirmWithoutUndo(const std::string& /*text*/) { return true; }
@@ -175,7 +175,7 @@ class TFlowImage {
   TPaper* m_paper;
   int32_t m_layerIdx = -1;
   eFlowImageType m_imageType = fitEmpty;
-  std::vector<std::unique_ptr<TMTC>> m_mipmapCache;           // colour levels 0..4
+  std::vector<std::unique_ptr<TMTC>> m_mipmapCache;          // colour levels 0..4
   std::vector<std::unique_ptr<TChannel>> m_alphaMipmapCache;  // alpha levels 0..4
 };
 
@@ -323,8 +323,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f2l);
   void RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaOnly);
   void dispatchCanvasSize(TFlowImage* flow, int32_t idx, bool repos);
-  bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX,
-                      int32_t ADY, bool ADecommitBlockFill);
+  bool CopyActiveMask(TChannel& ADstChannel, int32_t AMipmapIndex, const sBox* AMaskBox, int32_t ADX, int32_t ADY,
+                      bool ADecommitBlockFill);
   // Pixels between a flat image and a layer's level-0 store (layer image coordinates).
   // bltToLayer also rebuilds the layer's reduced levels over the written box.
   bool bltToLayer(int32_t idx, const TMTC& src, TPoint dpos, sBox box, uint8_t Alpha);
@@ -351,11 +351,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool pushUndo(CLayerData* ld, udCmdName cn);
   bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
   bool pushUndo(CLayerData* ld, int32_t v1, int32_t v2, udCmdName cn);
-  bool pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                CUndoHeld& data, int32_t AUndoEditMode = -1, int32_t ARedoEditMode = -1);
-  bool pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1,
-                intptr_t AParam2, intptr_t AParam3, const sBox& AUpdateBox, CUndoHeld& AData,
+  bool pushUndo(CUndoHeld& obj, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3, CUndoHeld& data,
                 int32_t AUndoEditMode = -1, int32_t ARedoEditMode = -1);
+  bool pushUndo(CUndoHeld& AObject, udCmdName ACommandName, intptr_t AParam0, intptr_t AParam1, intptr_t AParam2,
+                intptr_t AParam3, const sBox& AUpdateBox, CUndoHeld& AData, int32_t AUndoEditMode = -1,
+                int32_t ARedoEditMode = -1);
   bool isUsingNewUndo() const { return undoMngrEx != nullptr; }
   bool isUndoEnable() const;
   bool CanLayerUndo(int32_t index) const;
@@ -398,6 +398,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   }
 
  public:
+
   // ======== Merged-image pyramid (PaperMerge.cpp) ========
   // A null box means the whole level (or the whole paper). Null band images mean the
   // paper's own for that level; a caller on another thread passes its own, or better a
@@ -438,9 +439,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& tile, bool blt,
                               bool topLevel);
   void copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& tile, bool topLevel);
-  void composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& src,
-                          TPoint srcOrigin, const sBox& box, int32_t family, uint32_t opacity,
-                          int32_t version, eMaskSrc mask, const uint32_t* seed);
+  void composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& src, TPoint srcOrigin,
+                          const sBox& box, int32_t family, uint32_t opacity, int32_t version, eMaskSrc mask,
+                          const uint32_t* seed);
   bool mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, const sBox& tile);
   void composeOldest(SMergeCtx& c, int32_t idx, TMTC& img, TPoint pos, const sBox& box, bool blt);
   void mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box, bool alwaysCoverage);
@@ -498,22 +499,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
   bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
-  bool eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool resizeTextOpt,
-                              bool undo);
+  bool eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool resizeTextOpt, bool undo);
   bool orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height);
   // method 1: reduction, 2: area average; anything else does nothing.
   bool changeResolutionInPlace(TFlowImage* flow, sSize size, int32_t method);
   bool changeResolutionInPlace2(TFlowImage* flow, sSize size);
   bool changeResolutionInPlace3(TFlowImage* flow, sSize size, bool resizeTextOpt);
-  bool changeResolutionInPlaceOld(TFlowImage* flow, sSize size) {
-    return changeResolutionInPlace(flow, size, 1);
-  }
-  bool changeResolutionInPlaceHQ(TFlowImage* flow, sSize size) {
-    return changeResolutionInPlace(flow, size, 2);
-  }
-  bool changeResolutionInPlaceHQ2(TFlowImage* flow, sSize size) {
-    return changeResolutionInPlace2(flow, size);
-  }
+  bool changeResolutionInPlaceOld(TFlowImage* flow, sSize size) { return changeResolutionInPlace(flow, size, 1); }
+  bool changeResolutionInPlaceHQ(TFlowImage* flow, sSize size) { return changeResolutionInPlace(flow, size, 2); }
+  bool changeResolutionInPlaceHQ2(TFlowImage* flow, sSize size) { return changeResolutionInPlace2(flow, size); }
   bool changeResolutionInPlaceHQ3(TFlowImage* flow, sSize size, bool opt) {
     return changeResolutionInPlace3(flow, size, opt);
   }
@@ -528,13 +522,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   enum class eResoKind : uint8_t { old, hq, hq2, hq3 };
   void settleReplayedLayer(int32_t i, int32_t width, int32_t height);
   bool replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
-                           bool rebuildHere,
-                           const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make);
+                           bool rebuildHere, const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make);
   bool cropCommand(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver, bool second);
-  bool resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo,
-                     bool second);
-  bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo,
-                         eResoKind kind);
+  bool resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo, bool second);
+  bool resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo, eResoKind kind);
   bool rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all);
   bool recording() const;
   // Pushes a whole-canvas command's undo record, its redraw area the whole paper.
@@ -547,15 +538,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt);
 
  public:
+
   // ======== Layer geometry (PaperGeometry.cpp) ========
 
   // ======== Creation, layer lifecycle, previews, caption (PaperCreate.cpp) ========
   // ---- document creation; each returns 0 or the out-of-memory status (1) when the
   // paper lacks one of its managers or its first layer cannot be made ----
-  int32_t eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,
-                          int32_t lh, int32_t dpi, bool ctp, bool ltp);
-  int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi,
-                          bool ctp, bool ltp);
+  int32_t eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                          int32_t dpi, bool ctp, bool ltp);
+  int32_t eventEditCreate(const std::string& Filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
+                          bool ltp);
   int32_t LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height);
   void eventBeginRecording();
   // True when every manager a document needs was made.
@@ -599,8 +591,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
   // ---- what the whole-canvas undo records call back ----
   bool undoRot90(bool right, bool rotAll) override;
-  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h,
-                                                   std::unique_ptr<CLayerMngr> m) override;
+  std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override;
   std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) override;
   bool undoMoveMask(TPoint pos) override;
   void undoUpdateMaskPreviews() override;
@@ -609,8 +600,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The add type the desktop program derives from the keys held (Shift add, Alt
   // subtract, both intersect; Ctrl subtracts under the older shortcuts); commands
   // take it as an argument, so playback never reads the keyboard.
-  static eMaskAddType maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl,
-                                          bool useOldShortCut);
+  static eMaskAddType maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl, bool useOldShortCut);
   // Titles are kept in UTF-8; recordings carry UTF-16.
   static std::u16string utf16Of(const std::string& s);
   int32_t getMaskCount() const;
@@ -624,8 +614,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo);
   bool eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
                           bool antiAlias, bool undo);
-  bool eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
-                          eMaskAddType mat, bool antiAlias, bool undo);
+  bool eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, eMaskAddType mat,
+                          bool antiAlias, bool undo);
   bool eventSelectAll(TFlowImage* flow, int32_t idx, bool undo);
   bool eventSelectDelete(TFlowImage* flow, int32_t idx, bool undo);
   bool eventSelectInvert(TFlowImage* flow, int32_t idx, bool undo);
@@ -672,6 +662,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                             std::unique_ptr<CMaskData> md);
 
  public:
+
   // ======== Fills (PaperFill.cpp) ========
   // Figure points in layer-image coordinates; the fill colour and opacity are the
   // active stroke's (opaque black without one).
@@ -695,8 +686,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // pos in layer-image coordinates; target and limit below 0 take the profile's.
   bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
                        int32_t target, int32_t limit);
-  bool eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo,
-                      int32_t target, int32_t limit);
+  bool eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo, int32_t target,
+                      int32_t limit);
   bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
   bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
   bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
@@ -717,13 +708,14 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
                   const std::function<bool()>& record,
                   const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
-  bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand,
-                TChannel& out, TPoint outOfs, CMaskData* sel, uint16_t& ver);
+  bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
+                TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;
   uint8_t FFillMaskValue = 255;  // what layer-mask fills write
   std::array<TPointF, 2> FGradationPoints{};
 
  public:
+
   // ======== Pastes, single-layer moves and layer options (PaperPaste.cpp) ========
   // The values of the layer-options dialog; the modified bits say which to apply:
   // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
@@ -760,6 +752,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy, bool undo);
 
  public:
+
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;
   uint32_t canvasColor() const override { return m_canvascolor; }
@@ -827,14 +820,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  private:
   void afterStrokeSegment(TStroke* AStroke);
-  TPoint FStrokeShift{0, 0};  // paper to flow: what the running stroke's samples are moved by
-  int32_t FStrokeLayer = -1;  // the layer the running stroke paints
+  TPoint FStrokeShift{0, 0};     // paper to flow: what the running stroke's samples are moved by
+  int32_t FStrokeLayer = -1;     // the layer the running stroke paints
   TEditMode FStrokeEditMode = emLayerImage;
   bool FStrokeRunning = false;   // begun on a loaded flow and not ended yet
   bool FStrokeUndo = false;      // its AUndo
   bool FStrokeRecorded = false;  // its begin went into the recording
 
  public:
+
  protected:
   // The merge routine chosen by the layer-bind version.
   using TMergeLayerFunction = void (TPaper::*)(int32_t level, const sBox& box, TMergeBands& bands);
