@@ -357,3 +357,52 @@ TEST(PaperSelect, TextShapeBecomesTheSelection) {
   EXPECT_EQ(m.getMaskValue(20, 20), 0);
   EXPECT_EQ(*d.p.FlowImage()->Alpha()->byteAt(3, 4), 0);
 }
+
+namespace {
+class TestRuler : public TRulerData {
+ public:
+  TestRuler() : TRulerData(typeRulerParallel) {}
+  TestRuler(const TestRuler&) = default;
+  void FlipHorizontal(TPointF) override {}
+  void FlipVertical(TPointF) override {}
+  void Rot90(TPointF) override {}
+  void Rot180(TPointF) override {}
+  void Rot270(TPointF) override {}
+  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<TestRuler>(*this); }
+};
+}  // namespace
+
+// Ruler records: a removed ruler comes back as the very same object, at its index and
+// active; an edit record applied twice gives the ruler back as it was.
+TEST(PaperSelect, RulerRecords) {
+  Doc d;
+  TRulerMngr& R = *d.p.__getRulerMngr();
+  R.insertData(0, std::make_unique<TestRuler>());
+  R.insertData(1, std::make_unique<TestRuler>());
+  TRulerData* second = R.getRulerData(1);
+  const int32_t id = second->uniqueID();
+  std::unique_ptr<TRulerData> out;
+  ASSERT_TRUE(R.removeData(1, true, &out));
+  CUndoHeld held = CUndoHeld::own<TRulerData>(out.release()), none;
+  ASSERT_TRUE(d.p.pushUndo(held, udcnRulerRemove, 1, id, 0, 0, none));
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.__getUndoMngr() != nullptr);
+  int32_t idx = 0;
+  ASSERT_TRUE(d.p.__getLayerMngr()->doUndo(*d.p.__getUndoMngr(), idx, ut, r));
+  ASSERT_EQ(R.count(), 2);
+  EXPECT_EQ(R.getRulerData(1), second);
+  EXPECT_EQ(R.activeIndex(), 1);
+  ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
+  EXPECT_EQ(R.count(), 1);
+
+  // A density edit: undo puts the old value back, redo the new.
+  TRulerData* first = R.getRulerData(0);
+  first->setDens(40);
+  CUndoHeld n0, n1;
+  ASSERT_TRUE(d.p.pushUndo(n0, udcnRulerDens, 0, first->uniqueID(), 200, 40, n1));
+  ASSERT_TRUE(d.p.__getLayerMngr()->doUndo(*d.p.__getUndoMngr(), idx, ut, r));
+  EXPECT_EQ(first->dens(), 200);
+  ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
+  EXPECT_EQ(first->dens(), 40);
+}
