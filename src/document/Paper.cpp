@@ -10,6 +10,7 @@
 #include "brush/Stroke6.h"
 #include "pixels/ColorMath.h"
 #include "platform/DebugOut.h"
+#include "selection/SelectMng.h"
 
 namespace zv {
 
@@ -277,6 +278,7 @@ void TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h) {
   m_paperSize = {w, h};
   layerMngr->setPaperSize(w, h);
   if (maskMngr) maskMngr->setPaperSize({w, h});
+  if (m_select) m_select->Resize(w, h);
   if (flow) flow->changeSize(false);
   // The merge thread may still read the merged images; wait until its pass ends.
   // Headless and during playback nothing else merges, and the wait never pumps input.

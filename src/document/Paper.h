@@ -49,6 +49,7 @@ class TSelectTransform;  // free transform in progress (selection tools)
 class TSelectMove;       // selection move in progress (selection tools)
 class TSelectMng;        // the older selection manager
 class CEventPlayer;      // present only while a recording replays into the paper
+struct SFillSetup;       // what a figure fill writes with (selection/filMngr.h)
 
 enum TPaperMode : uint8_t { PM_NORMAL, PM_NETWORK, PM_SHUTDOWN };
 enum eFlowImageType : uint8_t { fitEmpty, fitActiveLayer, fitVramCache };
@@ -67,6 +68,7 @@ extern const char* const kPaperNoRulerMngrText;     // "failed to create FPersMn
 extern const char* const kErrMemText;               // "内存不足，无法执行"
 extern const char* const kErrStdText;               // "发生异常，无法执行"
 extern const char* const kLayerCommandFailedText;   // "Failed to execute layer command!"
+extern const char* const kSelectionWord;            // "选区", the title word of masks made from layers
 
 // A manual-reset event, one per document: the merge thread resets it while a pass
 // runs and sets it when the pass ends; the paper waits on it before resizing the
@@ -115,6 +117,12 @@ class IPaperHost {
   virtual void updateMaskView(int32_t /*index*/ = -1) {}
   // The window number from which the window's event name derives.
   virtual int32_t windowNumber() const { return 0; }
+  // Profile: the magic wand's and the bucket fill's tolerance and sampling target
+  // (0 the layer, 1 the merged picture).
+  virtual int32_t wandLimit() const { return 60; }
+  virtual int32_t wandTarget() const { return 0; }
+  virtual int32_t fillLimit() const { return 60; }
+  virtual int32_t fillTarget() const { return 0; }
 };
 
 class CHeadlessPaperHost : public IPaperHost {};
@@ -737,6 +745,162 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack);
 
  public:
+  // ======== Selections (PaperSelect.cpp) ========
+  // The add type the desktop program derives from the keys held (Shift add, Alt
+  // subtract, both intersect; Ctrl subtracts under the older shortcuts); commands
+  // take it as an argument, so playback never reads the keyboard.
+  static eMaskAddType maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl, bool useOldShortCut);
+  // Titles are kept in UTF-8; recordings carry UTF-16.
+  static std::u16string utf16Of(const std::string& s);
+  int32_t getMaskCount() const;
+  int32_t getActiveMaskIndex() const;
+  CMaskData* getActiveMaskData() const;
+  CMaskData* getMaskData(int32_t i) const;
+  bool hasActiveMaskImage() const;
+  void EnableSelection();
+  TSelectMng* selectMng() const;
+  // Points in layer-image coordinates of layer idx.
+  bool eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat, bool undo);
+  bool eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, eMaskAddType mat,
+                          bool antiAlias, bool undo);
+  bool eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, eMaskAddType mat,
+                          bool antiAlias, bool undo);
+  bool eventSelectAll(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventSelectDelete(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventSelectInvert(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventSelectActivate(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectInsert(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectRemove(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectDuplicate(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectMove(TFlowImage* flow, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo);
+  bool eventSelectBind(TFlowImage* flow, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat, bool undo);
+  bool eventSelectName(TFlowImage* flow, int32_t idx, int32_t midx, const std::string& name, bool undo);
+  bool eventMaskVisible(bool sw, bool undo);
+  bool eventMaskEnable(bool sw, bool undo);
+  bool eventMoveActiveMask(TPoint ofs, bool undo);
+  bool eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo);
+  bool eventSelectCutOutside(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  // The flow's alpha holds the text shape.
+  bool eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo);
+  // AConvertType 0: from the pixel values (inverted), 1: from the opacity. The new mask
+  // goes in after AMaskIndex; every caller passes matNew.
+  bool eventSelectFromLayer(TFlowImage* flow, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType,
+                            eMaskAddType AAddType, bool AUndo);
+  bool eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, eMaskAddType AAddType, bool AUndo);
+  bool eventSelectInflate2(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
+  bool eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  bool eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo);
+  CMaskMngr* undoMaskList() override;
+  TRulerMngr* undoRulerList() override;
+  void undoSetMaskState(bool visible, bool enabled) override;
+
+ private:
+  // A command's event and undo record with it, all or nothing: when the undo record
+  // is refused the event is taken back and revert undoes the change.
+  bool recordAndPush(bool undo, const std::function<bool()>& record, const std::function<bool()>& push,
+                     const std::function<void()>& revert);
+  bool replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
+                          const std::function<bool(CMaskMngr::Mask&)>& make);
+  bool selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
+                    const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
+  SFillSetup selectionFillSetup(int32_t idx) const;
+  bool maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo);
+  bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
+                         const std::function<bool()>& recordOverride = {});
+  bool insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
+                            std::unique_ptr<CMaskData> md);
+
+ public:
+
+  // ======== Fills (PaperFill.cpp) ========
+  // Figure points in layer-image coordinates; the fill colour and opacity are the
+  // active stroke's (opaque black without one).
+  bool eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo, bool rec);
+  bool eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, uint8_t AValue, bool AUndo);
+  // The whole layer mask over the paper filled with one value.
+  bool EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t AFillValue, bool AUndo);
+  bool eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                        bool fillWithAlphaFixed, bool undo);
+  bool eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                        bool fillWithAlphaFixed, bool undo);
+  bool eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
+  // The gradient draw itself is the gradient engine's, handed in here.
+  using TGradientFill = std::function<bool(TPaper&, TFlowImage*, int32_t, TPointF, TPointF, bool)>;
+  void setGradientFill(TGradientFill f) { FGradientFill = std::move(f); }
+  bool eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool setonly, bool undo);
+  std::array<TPointF, 2> gradationPoints() const { return FGradationPoints; }
+  // Paper-sized views the fills sample (target 0 the layer, 1 the merged picture).
+  std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
+  std::unique_ptr<TChannel> makeViewMask(int32_t idx);
+  // pos in layer-image coordinates; target and limit below 0 take the profile's.
+  bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
+                       int32_t target, int32_t limit);
+  bool eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo, int32_t target,
+                      int32_t limit);
+  bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
+  bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+
+ private:
+  class CWaitCursorScope {
+   public:
+    explicit CWaitCursorScope(IPaperHost& h) : m_host(h) { m_host.beginWaitCursor(); }
+    ~CWaitCursorScope() { m_host.endWaitCursor(); }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+   private:
+    IPaperHost& m_host;
+  };
+  uint32_t fillColor() const;
+  float fillOpacity() const;
+  bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
+                  const std::function<bool()>& record,
+                  const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
+  bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
+                TPoint outOfs, CMaskData* sel, uint16_t& ver);
+  TGradientFill FGradientFill;
+  uint8_t FFillMaskValue = 255;  // what layer-mask fills write
+  std::array<TPointF, 2> FGradationPoints{};
+
+ public:
+
+  // ======== Pastes, single-layer moves and layer options (PaperPaste.cpp) ========
+  // The values of the layer-options dialog; the modified bits say which to apply:
+  // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
+  // position (X, Y), 0x40 cut to the paper at (X, Y), 0x80 lock, 0x100 tone effect,
+  // 0x200 tone pattern.
+  struct TLayerOptionValue {
+    int16_t X = 0, Y = 0;
+    bool Crop = false;
+    std::u16string Name;
+    TLayerMode LayerMode = LM_STD;
+    uint8_t Opaque = 255;
+    TLayerSheetColorInfo SheetColor;
+    bool Dither = false;
+    uint8_t DitherDensity = 0;
+    eLayerType LayerType = ltRaster;
+    bool Locked = false;
+    bool EffectPattern = false;
+  };
+  bool eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty, uint32_t AModifiedProperty,
+                          bool AUndo);
+  // A new layer of at least the paper's size just above the active entry, the image at (0, 0).
+  bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
+  // The image into layer idx at (0, 0), as much as fits.
+  bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+  bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,
+                      bool AUndo);
+  // Moves by a paper offset (positive x right, positive y down).
+  bool eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo);
+  bool eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
+  bool moveSelect(int32_t midx, TPoint ofs, bool updt);
+
+ private:
+  bool layerStillCovers(const CLayerData& ld, int32_t dx, int32_t dy) const;
+  bool moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy, bool undo);
+
+ public:
 
   // ======== What the recorder reads (PaperEvents.cpp) ========
   SEvPaperStat paperStatus() const override;
@@ -842,7 +1006,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<CLayerMngr> layerMngr;
   std::unique_ptr<CMaskMngr> maskMngr;
   std::vector<int32_t> FSelectedLayerIndexList;
-  TSelectMng* m_select = nullptr;
+  std::unique_ptr<TSelectMng> m_select;  // the older selection slots
   std::unique_ptr<CUndoMngrEx> undoMngrEx;
   std::unique_ptr<CEventRecorder> eventRecorder;
   CEventPlayer* eventPlayer = nullptr;

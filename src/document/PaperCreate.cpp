@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "selection/SelectMng.h"
 #include "pixels/channelResample.h"
 #include "pixels/gutil.h"
 #include "pixels/vclUtil.h"
@@ -95,9 +96,9 @@ int32_t TPaper::eventEditCreate(const std::string& Filename, TFlowImage* flow, i
 }
 
 int32_t TPaper::LayerCreate(const std::string& Filename, TFlowImage* flow, int32_t width, int32_t height) {
-  // The older selection manager belongs to the selection tools; a paper without
-  // one works through its mask list.
   const int32_t st = eventEditCreate(Filename, flow, width, height, 0, false, true);
+  // The older selection slots replay legacy polygon packets only.
+  if (st == 0) m_select = std::make_unique<TSelectMng>(width, height);
   FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
   return st;
 }

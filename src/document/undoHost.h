@@ -180,6 +180,13 @@ class IUndoPaperHost {
   // Puts a selection mask at idx and hands back the one it replaces; null (nothing
   // changed) when refused.
   virtual CMaskData* undoReplaceSelMask(int32_t /*idx*/, CMaskData* /*md*/) { return nullptr; }
+
+  // What the selection-mask and ruler records restore through. A paper without
+  // them refuses, and the record's restore fails.
+  virtual CMaskMngr* undoMaskList() { return nullptr; }
+  virtual TRulerMngr* undoRulerList() { return nullptr; }
+  // The visible and enabled switches of the selection, set without recording.
+  virtual void undoSetMaskState(bool /*visible*/, bool /*enabled*/) {}
 };
 
 }  // namespace zv

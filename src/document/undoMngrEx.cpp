@@ -219,6 +219,8 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
 
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
+  if (undoDataType(cn) == uddtMask) return pushMaskRecord(AObject, cn, n0, n1, n2, n3, AUndoEditMode);
+  if (undoDataType(cn) == uddtRuler) return pushRulerRecord(AObject, cn, n0, n1, n2, n3, AUndoEditMode);
   if (undoDataType(cn) == uddtComplex)
     return pushComplex(AObject, cn, n0, n1, n2, n3, nullptr, AUndoEditMode, ARedoEditMode, APointer);
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
@@ -438,6 +440,10 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
       return restoreValue(redo, obj, box);
     case uddtComplex:
       return restoreComplex(redo, idx, box);
+    case uddtMask:
+      return restoreMaskRecord(redo, idx, obj, box);
+    case uddtRuler:
+      return restoreRulerRecord(redo, box);
     default:
       return drop();
   }

@@ -120,6 +120,15 @@ class CUndoMngrEx : public CUndoMngr {
   std::unique_ptr<CUndoData> buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                           intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
+  // Selection-mask and ruler records (undoMask.cpp).
+  bool pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                      int32_t AUndoEditMode);
+  bool pushRulerRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                       int32_t AUndoEditMode);
+  bool restoreMaskRecord(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
+  bool restoreRulerRecord(bool redo, sBox& box);
+  bool applyMask(CUndoData& rec, bool redo, int32_t& idx);
+  bool applyRuler(CUndoData& rec, bool redo);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
   // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).

@@ -64,8 +64,13 @@ inline uint64_t hashDoc(zv::TPaper& p) {
   }
   zv::CMaskMngr& M = *p.__getMaskMngr();
   H.put(M.getMaskCount());
+  // The selection slots: which is current, whether the selection acts and shows, titles.
+  H.put(M.getCurIndex());
+  H.put(p.isMaskEnable());
+  H.put(p.isMaskVisible());
   for (int32_t i = 0; i < M.getMaskCount(); ++i) {
     zv::CMaskData* md = M.getMask(i);
+    H.add(md->Caption().data(), md->Caption().size());
     H.put(zv::CMaskData::hasMask(md));
     if (!zv::CMaskData::hasMask(md)) continue;
     H.put(md->viewPosition());

@@ -1,0 +1,759 @@
+// The selection commands: selections drawn from figures, the mask list's own
+// commands (all, delete, invert, activate, insert, remove, duplicate, move, bind,
+// name, visible, enable, offset), growing and shrinking, and cutting a layer by the
+// selection. Each records its event and pushes its undo record, or changes nothing.
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "selection/DlgSelExt.h"
+#include "selection/SelectMng.h"
+#include "selection/filMngr.h"
+
+namespace zv {
+
+const char* const kSelectionWord = "选区";
+
+namespace {
+
+SEvPointF evp(TPointF p) {
+  return {p.x, p.y};
+}
+
+// The flow's alpha channel, the layer image's size, cleared.
+TChannel* clearedAlpha(TFlowImage* flow) {
+  TChannel* a = flow ? flow->Alpha() : nullptr;
+  if (!a || !a->isEnable()) return nullptr;
+  a->PixelFill(0);
+  return a;
+}
+
+void putChannelValue(uint8_t* p, uint8_t value, uint8_t weight) {
+  const uint32_t v = (uint32_t(value) * weight * 32897u) >> 23;
+  if (v > *p) *p = uint8_t(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- queries
+
+std::u16string TPaper::utf16Of(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = uint8_t(s[i]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xF0 && i + 3 < s.size()) {
+      cp = (c & 0x07u) << 18 | (uint8_t(s[i + 1]) & 0x3Fu) << 12 | (uint8_t(s[i + 2]) & 0x3Fu) << 6 |
+           (uint8_t(s[i + 3]) & 0x3Fu);
+      n = 4;
+    } else if (c >= 0xE0 && i + 2 < s.size()) {
+      cp = (c & 0x0Fu) << 12 | (uint8_t(s[i + 1]) & 0x3Fu) << 6 | (uint8_t(s[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < s.size()) {
+      cp = (c & 0x1Fu) << 6 | (uint8_t(s[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i += n;
+  }
+  return out;
+}
+
+eMaskAddType TPaper::maskAddTypeFromKeys(bool hasMaskImage, bool shift, bool alt, bool ctrl,
+                                         bool useOldShortCut) {
+  if (!hasMaskImage) return matNew;
+  const bool sub = useOldShortCut ? ctrl : alt;
+  if (shift && sub) return matAnd;
+  if (shift) return matAdd;
+  if (sub) return matSub;
+  return matNew;
+}
+
+int32_t TPaper::getMaskCount() const {
+  return maskMngr ? maskMngr->getMaskCount() : 0;
+}
+int32_t TPaper::getActiveMaskIndex() const {
+  return maskMngr ? maskMngr->getCurIndex() : -1;
+}
+CMaskData* TPaper::getActiveMaskData() const {
+  return maskMngr ? maskMngr->getActiveMask() : nullptr;
+}
+CMaskData* TPaper::getMaskData(int32_t i) const {
+  return maskMngr ? maskMngr->getMask(i) : nullptr;
+}
+bool TPaper::hasActiveMaskImage() const {
+  return CMaskData::hasMask(getActiveMaskData());
+}
+
+void TPaper::EnableSelection() {
+  bEnbMask = true;
+  bVisMask = true;
+}
+
+CMaskMngr* TPaper::undoMaskList() {
+  return maskMngr.get();
+}
+TRulerMngr* TPaper::undoRulerList() {
+  return FRulerMngr.get();
+}
+void TPaper::undoSetMaskState(bool visible, bool enabled) {
+  bVisMask = visible;
+  bEnbMask = enabled;
+}
+
+// ---------------------------------------------------------------- all-or-nothing
+
+bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const std::function<bool()>& push,
+                           const std::function<void()>& revert) {
+  if (!undo) return true;
+  bool recorded = false;
+  if (recording()) {
+    if (!record()) {
+      revert();
+      return false;
+    }
+    recorded = true;
+  }
+  // With undo switched off the command stands without its record, as every command does.
+  if (!isUndoEnable() || push()) return true;
+  if (recorded) {
+    eventRecorder->undoEvent();
+    eventRecorder->clearRedo();
+  }
+  revert();
+  return false;
+}
+
+// Puts a new mask built by make into slot midx; the old one goes to undo.
+bool TPaper::replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
+                                const std::function<bool(CMaskMngr::Mask&)>& make) {
+  if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
+  CMaskMngr::Mask old;
+  if (!make(old) || !old) return false;
+  CMaskMngr& M = *maskMngr;
+  CMaskData* now = M.getMask(midx);
+  CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
+  CUndoHeld none;
+  const bool ok = recordAndPush(
+      undo, record,
+      [&] {
+        return pushUndo(held, udcnMaskReplace, std::max(idx, 0), midx, now ? now->getUniqueID() : -1, 0,
+                        none);
+      },
+      [&] {
+        CMaskData* o = held.as<CMaskData>();
+        held.detach();
+        M.replaceAt(midx, std::unique_ptr<CMaskData>(o));
+        M.renumberIndex();
+      });
+  return ok;
+}
+
+// ---------------------------------------------------------------- drawn selections
+
+bool TPaper::selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
+                          const std::function<int32_t(TChannel&)>& fill,
+                          const std::function<bool()>& record) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  SetFlow(flow, idx, false);
+  TChannel* alpha = clearedAlpha(flow);
+  if (!alpha) return false;
+  CLayerData* ld = getLayerData(idx);
+  const bool ok = guardCommand([&] {
+    if (fill(*alpha) <= 0) return false;
+    sRect r;
+    if (!alpha->findRect(r) && mat != matSub && mat != matAnd) return false;
+    const int32_t midx = maskMngr->getCurIndex();
+    return replaceMaskCommand(idx, midx, undo, record, [&](CMaskMngr::Mask& old) {
+      return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
+    });
+  });
+  alpha->PixelFill(0);
+  if (ok) EnableSelection();
+  return ok;
+}
+
+SFillSetup TPaper::selectionFillSetup(int32_t idx) const {
+  SFillSetup s;
+  const sSize sz = getLayerData(idx)->imageSize();
+  s.clip = {0, 0, sz.x, sz.y};
+  s.channelPut = putChannelValue;
+  s.opacity = 1.0f;
+  return s;
+}
+
+bool TPaper::eventSelectRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, eMaskAddType mat,
+                             bool undo) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  return selectFigure(
+      flow, idx, mat, undo,
+      [&](TChannel& a) {
+        CFillMngr f(selectionFillSetup(idx), emLayerImage, false);
+        f.setAlphaMode(255);
+        return f.initBoxFill(p0, p1) ? f.boxFill(a) : 0;
+      },
+      [&] {
+        return eventRecorder->pushEventSelectDrawCmd(uint16_t(idx), uint16_t(getActiveMaskIndex()), evp(p0),
+                                                     evp(p1), uint8_t(mat), uint8_t(16));
+      });
+}
+
+bool TPaper::eventSelectPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n,
+                                eMaskAddType mat, bool antiAlias, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !plist || n < 3) return false;
+  return selectFigure(
+      flow, idx, mat, undo,
+      [&](TChannel& a) {
+        CPolygonFiller f(selectionFillSetup(idx), emLayerImage, antiAlias);
+        f.setAlphaMode(255);
+        return f.initPolygonFill(plist, n) ? f.polygonFill(a) : 0;
+      },
+      [&] {
+        std::vector<SEvPointF> pts;
+        for (int32_t i = 0; i < n; ++i) pts.push_back(evp(plist[i]));
+        return eventRecorder->pushEventSelectPoly(uint16_t(idx), uint16_t(getActiveMaskIndex()), pts,
+                                                  uint8_t(mat), antiAlias);
+      });
+}
+
+bool TPaper::eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
+                                eMaskAddType mat, bool antiAlias, bool undo) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  return selectFigure(
+      flow, idx, mat, undo,
+      [&](TChannel& a) {
+        CEllipseFiller f(selectionFillSetup(idx), ver, emLayerImage, antiAlias);
+        f.setAlphaMode(255);
+        return f.initEllipseFill(p0, p1) ? f.ellipseFill(a) : 0;
+      },
+      [&] {
+        return eventRecorder->pushEventSelectDrawCmd(uint16_t(idx), uint16_t(getActiveMaskIndex()), evp(p0),
+                                                     evp(p1), uint8_t(mat), antiAlias);
+      });
+}
+
+// ---------------------------------------------------------------- the mask list's commands
+
+bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  SetFlow(flow, idx, false);
+  TChannel* alpha = flow ? flow->Alpha() : nullptr;
+  if (!alpha || !alpha->isEnable()) return false;
+  CLayerData* ld = getLayerData(idx);
+  const int32_t midx = maskMngr->getCurIndex();
+  const bool ok = guardCommand([&] {
+    alpha->PixelFill(255);
+    return replaceMaskCommand(
+        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 20); },
+        [&](CMaskMngr::Mask& old) {
+          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, matNew);
+        });
+  });
+  RefreshFlow(flow, ActiveLayer(), false, true);
+  if (ok) EnableSelection();
+  return ok;
+}
+
+bool TPaper::eventSelectDelete(TFlowImage*, int32_t idx, bool undo) {
+  if (!hasActiveMaskImage()) return false;
+  const int32_t midx = maskMngr->getCurIndex();
+  const bool ok = guardCommand([&] {
+    return replaceMaskCommand(
+        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 1); },
+        [&](CMaskMngr::Mask& old) { return maskMngr->deleteMask(midx, old); });
+  });
+  // A delete that cannot be undone leaves a history that no longer fits the list.
+  if (!ok || !undo) disposeUndoAll();
+  return ok;
+}
+
+bool TPaper::eventSelectInvert(TFlowImage*, int32_t idx, bool undo) {
+  if (!hasActiveMaskImage()) return false;
+  const int32_t midx = maskMngr->getCurIndex();
+  CMaskMngr& M = *maskMngr;
+  return guardCommand([&] {
+    CMaskMngr::Mask old;
+    if (!M.invertMaskEx(midx, old)) return false;
+    M.updatePreview(M.getMask(midx));
+    auto record = [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 3); };
+    CUndoHeld none;
+    if (old) {
+      CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
+      return recordAndPush(
+          undo, record,
+          [&] {
+            return pushUndo(held, udcnMaskReplace, std::max(idx, 0), midx, M.getMask(midx)->getUniqueID(), 0,
+                            none);
+          },
+          [&] {
+            CMaskData* o = held.as<CMaskData>();
+            held.detach();
+            M.replaceAt(midx, std::unique_ptr<CMaskData>(o));
+            M.renumberIndex();
+          });
+    }
+    CUndoHeld nobj;
+    return recordAndPush(
+        undo, record,
+        [&] {
+          return pushUndo(nobj, udcnMaskInvert, std::max(idx, 0), midx, M.getMask(midx)->getUniqueID(), 0,
+                          none);
+        },
+        [&] { M.invertMask(midx); });
+  });
+}
+
+bool TPaper::eventSelectActivate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
+  CMaskMngr& M = *maskMngr;
+  const int32_t prev = M.getCurIndex();
+  if (M.setCurIndex(midx) != midx) return false;
+  CUndoHeld none, nobj;
+  return recordAndPush(
+      undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 5); },
+      [&] { return pushUndo(nobj, udcnMaskActivate, std::max(idx, 0), midx, 0, prev, none); },
+      [&] { M.setCurIndex(prev); });
+}
+
+bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  if (!maskMngr) return false;
+  CMaskMngr& M = *maskMngr;
+  const int32_t prev = M.getCurIndex();
+  if (midx < 0) midx = prev + 1;
+  if (midx < 0 || midx > M.getMaskCount()) return false;
+  return guardCommand([&] {
+    const int32_t at = M.insertMask(midx);
+    if (at < 0) return false;
+    M.setCurIndex(at);
+    CUndoHeld none, nobj;
+    LDATA cur;
+    cur.setW0(uint16_t(prev));
+    cur.setW1(uint16_t(at));
+    return recordAndPush(
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(at), 0); },
+        [&] {
+          return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), at, M.getMask(at)->getUniqueID(), cur.all(),
+                          none);
+        },
+        [&] {
+          M.deleteAt(at);
+          M.renumberIndex();
+          M.setCurIndex(prev);
+        });
+  });
+}
+
+bool TPaper::eventSelectRemove(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  if (!maskMngr || maskMngr->getMaskCount() < 2) return false;
+  CMaskMngr& M = *maskMngr;
+  if (midx < 0) midx = M.getCurIndex();
+  if (!M.chkIndex(midx)) return false;
+  const int32_t prev = M.getCurIndex();
+  return guardCommand([&] {
+    CMaskMngr::Mask gone;
+    if (!M.removeMask(midx, gone) || !gone) return false;
+    M.setCurIndex(M.getCurIndex());
+    const int32_t now = M.getCurIndex();
+    const int32_t id = gone->getUniqueID();
+    CUndoHeld held = CUndoHeld::own<CMaskData>(gone.release());
+    CUndoHeld none;
+    LDATA cur;
+    cur.setW0(uint16_t(prev));
+    cur.setW1(uint16_t(now));
+    return recordAndPush(
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 2); },
+        [&] { return pushUndo(held, udcnMaskRemove, std::max(idx, 0), midx, id, cur.all(), none); },
+        [&] {
+          CMaskData* o = held.as<CMaskData>();
+          held.detach();
+          M.insertAt(midx, std::unique_ptr<CMaskData>(o));
+          M.renumberIndex();
+          M.setCurIndex(prev);
+        });
+  });
+}
+
+bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  if (!maskMngr) return false;
+  CMaskMngr& M = *maskMngr;
+  if (midx < 0) midx = M.getCurIndex();
+  if (!M.chkIndex(midx)) return false;
+  const int32_t prev = M.getCurIndex();
+  return guardCommand([&] {
+    // The copy goes in front of its source, which moves up by one.
+    const int32_t at = M.duplicateMask(midx);
+    if (at < 0) return false;
+    const int32_t copyAt = midx + 1;
+    std::unique_ptr<CMaskData> copy = M.removeAt(at);
+    M.insertAt(copyAt, std::move(copy));
+    M.renumberIndex();
+    M.setCurIndex(copyAt);
+    CUndoHeld none, nobj;
+    LDATA cur;
+    cur.setW0(uint16_t(prev));
+    cur.setW1(uint16_t(copyAt));
+    return recordAndPush(
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(copyAt), 4); },
+        [&] {
+          return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), copyAt, M.getMask(copyAt)->getUniqueID(),
+                          cur.all(), none);
+        },
+        [&] {
+          M.deleteAt(copyAt);
+          M.renumberIndex();
+          M.setCurIndex(prev);
+        });
+  });
+}
+
+bool TPaper::eventSelectMove(TFlowImage*, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo) {
+  if (!maskMngr || !maskMngr->chkIndex(midxDst) || !maskMngr->chkIndex(midxSrc) || midxDst == midxSrc)
+    return false;
+  CMaskMngr& M = *maskMngr;
+  const int32_t prev = M.getCurIndex();
+  if (M.moveMask(midxDst, midxSrc) < 0) return false;
+  M.setCurIndex(midxDst);
+  CUndoHeld none, nobj;
+  return recordAndPush(
+      undo,
+      [&] { return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(midxSrc), midxDst, 0, 7); },
+      [&] { return pushUndo(nobj, udcnMaskMove, std::max(idx, 0), midxSrc, midxDst, 0, none); },
+      [&] {
+        M.moveMask(midxSrc, midxDst);
+        M.setCurIndex(prev);
+      });
+}
+
+bool TPaper::eventSelectBind(TFlowImage*, int32_t idx, int32_t dst, int32_t src, eMaskAddType mat,
+                             bool undo) {
+  if (!maskMngr || !maskMngr->chkIndex(dst) || !maskMngr->chkIndex(src) || dst == src) return false;
+  CMaskMngr& M = *maskMngr;
+  const int32_t prev = M.getCurIndex();
+  return guardCommand([&] {
+    CMaskMngr::Mask old;
+    if (!M.bindMask(dst, src, old, mat) || !old) return false;
+    M.setCurIndex(dst);
+    CUndoHeld held = CUndoHeld::own<CMaskData>(old.release());
+    CUndoHeld none;
+    return recordAndPush(
+        undo,
+        [&] { return eventRecorder->pushEventSelectCmdData2(uint16_t(idx), uint16_t(src), dst, mat, 9); },
+        [&] { return pushUndo(held, udcnMaskBind, std::max(idx, 0), int32_t(mat), dst, src, none); },
+        [&] {
+          CMaskData* o = held.as<CMaskData>();
+          held.detach();
+          M.replaceAt(dst, std::unique_ptr<CMaskData>(o));
+          M.renumberIndex();
+          M.setCurIndex(prev);
+        });
+  });
+}
+
+bool TPaper::eventSelectName(TFlowImage*, int32_t idx, int32_t midx, const std::string& name, bool undo) {
+  if (!maskMngr) return false;
+  CMaskMngr& M = *maskMngr;
+  if (midx < 0) midx = M.getCurIndex();
+  CMaskData* md = M.getMask(midx);
+  if (!md) return false;
+  const std::string before = md->Caption();
+  md->setCaption(name);
+  m_ownerDW->updateMaskView(midx);
+  if (!undo) return true;
+  std::unique_ptr<std::string> oldCopy, newCopy;
+  try {
+    oldCopy = std::make_unique<std::string>(before);
+    newCopy = std::make_unique<std::string>(name);
+  } catch (const std::bad_alloc&) {
+    disposeUndoAll();
+    return true;
+  }
+  CUndoHeld none, nobj;
+  const bool ok = recordAndPush(
+      true, [&] { return eventRecorder->pushEventSelectName(uint16_t(idx), utf16Of(name)); },
+      [&] {
+        if (!pushUndo(nobj, udcnMaskName, std::max(idx, 0), midx, intptr_t(oldCopy.get()),
+                      intptr_t(newCopy.get()), none))
+          return false;
+        (void)oldCopy.release();
+        (void)newCopy.release();
+        return true;
+      },
+      [&] { md->setCaption(before); });
+  return ok;
+}
+
+bool TPaper::maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo) {
+  if (!maskMngr || !maskMngr->hasActiveMask()) return false;
+  const auto pack = [](bool enb, bool vis) { return int32_t((uint32_t(enb) << 16) | uint32_t(vis)); };
+  const bool oldVis = bVisMask, oldEnb = bEnbMask;
+  bVisMask = visible;
+  bEnbMask = enabled;
+  if (oldVis == visible && oldEnb == enabled) return true;
+  CUndoHeld none, nobj;
+  recordAndPush(
+      undo,
+      [&] {
+        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(ActiveLayer(), 0)),
+                                                      uint16_t(getActiveMaskIndex()), pack(oldEnb, oldVis),
+                                                      pack(enabled, visible), code);
+      },
+      [&] {
+        return pushUndo(nobj, udcnMaskState, std::max(ActiveLayer(), 0), 0, pack(oldEnb, oldVis),
+                        pack(enabled, visible), none);
+      },
+      [&] {
+        bVisMask = oldVis;
+        bEnbMask = oldEnb;
+      });
+  return true;
+}
+
+bool TPaper::eventMaskVisible(bool sw, bool undo) {
+  maskStateCommand(sw, bEnbMask, 13, undo);
+  return bVisMask;
+}
+
+bool TPaper::eventMaskEnable(bool sw, bool undo) {
+  maskStateCommand(bVisMask, sw, 14, undo);
+  return bEnbMask;
+}
+
+bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
+  if (!hasActiveMaskImage() || (ofs.x == 0 && ofs.y == 0)) return false;
+  CMaskMngr& M = *maskMngr;
+  CMaskData* md = M.getActiveMask();
+  const int32_t midx = M.getCurIndex();
+  const TPoint before = md->viewPosition();
+  const int64_t nx = int64_t(before.x) - ofs.x, ny = int64_t(before.y) - ofs.y;
+  if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) return false;
+  md->setViewPosition({int32_t(nx), int32_t(ny)});
+  M.updatePreview(md);
+  CUndoHeld none, nobj;
+  return recordAndPush(
+      undo,
+      [&] {
+        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(ActiveLayer(), 0)), uint16_t(midx),
+                                                      ofs.x, ofs.y, 8);
+      },
+      [&] { return pushUndo(nobj, udcnMaskMovePos, std::max(ActiveLayer(), 0), midx, ofs.x, ofs.y, none); },
+      [&] {
+        md->setViewPosition(before);
+        M.updatePreview(md);
+      });
+}
+
+// ---------------------------------------------------------------- grow and shrink
+
+bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
+                               const std::function<bool()>& recordOverride) {
+  if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
+  CMaskMngr& M = *maskMngr;
+  CMaskData* md = M.getMask(midx);
+  sRect before{0, 0, 0, 0};
+  if (md->getMaskEnbRect(before)) FLastUpdateRect = before;
+  const int32_t layer = std::max(ActiveLayer(), 0);
+  return guardCommand([&] {
+    TChannel ch;
+    TPoint vp{};
+    const bool made =
+        grow ? calcSelectionGrow(ch, md, count, vp, shape) : calcSelectionShrink(ch, md, count, vp, shape);
+    if (!made) return false;
+    const bool ok = replaceMaskCommand(
+        layer, midx, undo,
+        [&] {
+          if (recordOverride) return recordOverride();
+          const int32_t d0 = int32_t((uint32_t(shape) << 16) | (uint32_t(count) & 0xFFFFu));
+          return eventRecorder->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), d0, 0,
+                                                        grow ? 25 : 26);
+        },
+        [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); });
+    if (ok) {
+      sRect after;
+      if (M.getMask(midx)->getMaskEnbRect(after)) unionRect(FLastUpdateRect, after);
+    }
+    return ok;
+  });
+}
+
+bool TPaper::eventSelectExpand(int32_t AMaskIndex, int32_t AExpandCount, int32_t AShape, bool AUndo) {
+  return growShrinkCommand(AMaskIndex, AExpandCount, AShape, AUndo, true);
+}
+
+bool TPaper::eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo) {
+  return growShrinkCommand(AMaskIndex, AContractCount, AShape, AUndo, false);
+}
+
+// ---------------------------------------------------------------- more of the list's commands
+
+bool TPaper::eventSelectCutOutside(TFlowImage*, int32_t idx, int32_t midx, bool undo) {
+  if (!maskMngr) return false;
+  if (midx < 0) midx = maskMngr->getCurIndex();
+  CMaskMngr& M = *maskMngr;
+  return guardCommand([&] {
+    return replaceMaskCommand(
+        idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 6); },
+        [&](CMaskMngr::Mask& old) { return M.cutOutside(midx, old); });
+  });
+}
+
+bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  TChannel* alpha = flow ? flow->Alpha() : nullptr;
+  if (!alpha || !alpha->isEnable()) return false;
+  CLayerData* ld = getLayerData(idx);
+  const int32_t midx = maskMngr->getCurIndex();
+  // The text shape arrives in the flow's alpha; no event of its own is recorded, the
+  // text tool records the text.
+  const bool ok = guardCommand([&] {
+    return replaceMaskCommand(
+        idx, midx, undo, [] { return true; },
+        [&](CMaskMngr::Mask& old) {
+          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
+        });
+  });
+  alpha->PixelFill(0);
+  if (ok) EnableSelection();
+  return ok;
+}
+
+// A new mask built by make goes in at index at, made current; all or nothing.
+bool TPaper::insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
+                                  std::unique_ptr<CMaskData> md) {
+  CMaskMngr& M = *maskMngr;
+  if (!md || at < 0 || at > M.getMaskCount()) return false;
+  const int32_t prev = M.getCurIndex();
+  CMaskData* raw = md.get();
+  if (M.insertAt(at, std::move(md)) < 0) return false;
+  M.renumberIndex();
+  M.setCurIndex(at);
+  M.updatePreview(raw);
+  CUndoHeld obj = CUndoHeld::ref(raw), none;
+  LDATA cur;
+  cur.setW0(uint16_t(prev));
+  cur.setW1(uint16_t(at));
+  const bool ok = recordAndPush(
+      undo, record,
+      [&] {
+        return pushUndo(obj, udcnMaskInsert2, std::max(layer, 0), at, raw->getUniqueID(), cur.all(), none);
+      },
+      [&] {
+        M.deleteAt(at);
+        M.renumberIndex();
+        M.setCurIndex(prev);
+      });
+  if (ok) EnableSelection();
+  return ok;
+}
+
+bool TPaper::eventSelectFromLayer(TFlowImage*, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType,
+                                  eMaskAddType, bool AUndo) {
+  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != 0 && AConvertType != 1))
+    return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  if (!ld->imageTC) return false;
+  return guardCommand([&] {
+    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount());
+    const bool made = AConvertType == 0 ? md->createMaskFromValue(*ld->imageTC, true)
+                                        : md->createMaskFromLayerTransparency(*ld->imageTC);
+    if (!made) return false;
+    md->updateMipmap();
+    md->setViewPosition(ld->ViewPos);
+    md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
+    return insertNewMaskCommand(
+        ALayerIndex, at, AUndo,
+        [&] {
+          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex),
+                                                        AConvertType, 0, 23);
+        },
+        std::move(md));
+  });
+}
+
+bool TPaper::eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, eMaskAddType, bool AUndo) {
+  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  CBlockVCH* lm = ld->HasLayerMask() ? ld->GetFullLayerMask() : nullptr;
+  if (!lm) return false;
+  return guardCommand([&] {
+    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount(), lm->Width(), lm->Height());
+    if (!md->hasMask()) return false;
+    md->Image()->copyArea(*lm, 0, 0, false);
+    md->Image()->shrinkMemory();
+    md->updateMipmap();
+    md->setViewPosition(ld->readMaskViewPos());
+    md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
+    return insertNewMaskCommand(
+        ALayerIndex, at, AUndo,
+        [&] {
+          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex), 0, 0,
+                                                        35);
+        },
+        std::move(md));
+  });
+}
+
+bool TPaper::eventSelectInflate2(TFlowImage*, int32_t idx, int32_t midx, bool inf, bool undo) {
+  if (!maskMngr) return false;
+  if (midx < 0) midx = maskMngr->getCurIndex();
+  CMaskData* md = maskMngr->getMask(midx);
+  sRect r;
+  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
+  // One pixel of the 3 x 3 neighbourhood; the mask widens where its pixels reach its edge.
+  return growShrinkCommand(midx, 1, 0, undo, inf, [&] {
+    return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0, 1,
+                                                  10);
+  });
+}
+
+bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  if (midx < 0) midx = maskMngr->getCurIndex();
+  CMaskData* md = maskMngr->getMask(midx);
+  CLayerData* ld = getLayerData(idx);
+  if (!md || !ld->imageTC) return false;
+  sRect r{0, 0, m_paperSize.x, m_paperSize.y};
+  if (md->hasMask() && !md->getMaskEnbRect(r)) r = {0, 0, m_paperSize.x, m_paperSize.y};
+  sRect lr;
+  ld->getLayerRect(lr);
+  unionRect(r, lr);
+  FLastUpdateRect = r;
+  return guardCommand([&] {
+    if (undo && recording() && !eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 21))
+      return false;
+    if (undo && isUndoEnable() && !UndoStock(idx, udcnAlphaFill)) {
+      if (recording()) {
+        eventRecorder->undoEvent();
+        eventRecorder->clearRedo();
+      }
+      return false;
+    }
+    if (md->hasMask()) {
+      // The layer's image origin lies at paper -ViewPos.
+      const sRect origin{-ld->ViewPos.x, -ld->ViewPos.y, 0, 0};
+      md->copyTo(*ld->imageTC, origin);
+    }
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    SetFlow(flow, idx, true);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- the older slots
+
+TSelectMng* TPaper::selectMng() const {
+  return m_select.get();
+}
+
+}  // namespace zv

@@ -1,0 +1,113 @@
+// Masked write-back, blur dabs and edge smoothing against values worked out by hand.
+#include "document/PaperGeometryMix.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pixels/gutil.h"
+#include "pixels/vtc.h"
+
+using namespace zv;
+
+namespace {
+
+struct Put {
+  int32_t x, y;
+  uint8_t w;
+  uint32_t c;
+};
+std::vector<Put> gPuts;
+void recordPut(TMTC*, int32_t x, int32_t y, uint8_t w, uint32_t c) {
+  gPuts.push_back({x, y, w, c});
+}
+
+struct PutScope {
+  PutScope() {
+    gPuts.clear();
+    setImagePixelFunc(recordPut);
+  }
+  ~PutScope() { setImagePixelFunc(nullptr); }
+};
+
+}  // namespace
+
+TEST(BlurDab, TransparentAreaAndFlatMean) {
+  CBlockVMTC layer(32, 32);  // transparent white
+  TMTC target(32, 32);
+  PutScope s;
+  ASSERT_TRUE(blurDabFast(target, layer, 2, 16, 16, 4, 1.0f));
+  EXPECT_TRUE(gPuts.empty());
+  ASSERT_TRUE(blurDabFlatFast(target, layer, 2, 16, 16, 4, 1.0f));
+  ASSERT_FALSE(gPuts.empty());
+  for (const Put& p : gPuts) EXPECT_EQ(p.c, 0x00FFFFFFu);
+  // The centre pixel (16, 16): distance 0.5 * sqrt(2) from (16, 16) in 16.16, weight
+  // (255 - d * 255 / r) * 255 / 255 with the 32897 division.
+  for (const Put& p : gPuts)
+    if (p.x == 16 && p.y == 16) {
+      EXPECT_NEAR(p.w, 255 - 0.7071 * 255 / 4, 1.0);
+    }
+}
+
+TEST(BlurDab, OutsideTheTargetCallsNothing) {
+  CBlockVMTC layer(8, 8);
+  TMTC target(8, 8);
+  PutScope s;
+  EXPECT_FALSE(blurDabFast(target, layer, 1, -20, -20, 3, 1.0f));
+  EXPECT_FALSE(blurDabFlatFast(target, layer, 1, 40, 3, 3, 1.0f));
+  EXPECT_TRUE(gPuts.empty());
+}
+
+TEST(BlurDab, SlidingWindowEqualsTheFullWindow) {
+  CBlockVMTC layer(40, 40);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      layer.setPixel(
+          x, y,
+          0xFF000000u | uint32_t((x * 37 + y * 11) & 0xFF) << 16 | uint32_t(x * 5) << 8 | uint32_t(y * 6));
+  TMTC target(40, 40);
+  PutScope s;
+  ASSERT_TRUE(blurDabFlatFast(target, layer, 2, 20.3f, 19.6f, 6, 1.0f));
+  for (const Put& p : gPuts) {
+    uint32_t r = 0;
+    for (int32_t e = -2; e <= 2; ++e)
+      for (int32_t d = -2; d <= 2; ++d) r += (layer.PixelGet(p.x + d, p.y + e) >> 16) & 0xFF;
+    EXPECT_EQ((p.c >> 16) & 0xFF, r / 25) << p.x << "," << p.y;
+  }
+}
+
+TEST(SmoothFlowEdges, LowCoverageKeepsTheLayerFullCoverageAverages) {
+  CBlockVMTC layer(5, 5);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 5; ++x) layer.setPixel(x, y, 0xFF000000u | uint32_t(x * 50) << 16);
+  TChannel cov(5, 5);
+  *cov.byteAt(1, 1) = 1;
+  *cov.byteAt(2, 2) = 255;
+  TMTC target(5, 5);
+  smoothFlowEdges(target, layer, cov, {0, 0, 5, 5}, nullptr);
+  EXPECT_EQ(target.getColor(1, 1) & 0xFFFFFFu, layer.PixelGet(1, 1) & 0xFFFFFFu);
+  // Centre weight 1: the plain mean of the 3 x 3 reds 50, 100, 150 (three rows) = 100.
+  EXPECT_EQ((target.getColor(2, 2) >> 16) & 0xFF, 100u);
+}
+
+TEST(MaskedWriteBack, OnlyWhereSelectedAndAlphaByTheSelection) {
+  CLayerData layer(0, false);
+  ASSERT_TRUE(layer.createLayer(6, 4, 16, LM_STD, ltRaster));
+  layer.ViewPos = {1, 0};  // layer pixel x is paper x - 1
+  layer.imageTC->FillAll(0x80102030u);
+  CMaskData mask(0, 6, 4);
+  mask.Image()->setPixel(2, 1, 255);  // paper (2, 1): layer (3, 1)
+  mask.Image()->setPixel(3, 1, 128);  // layer (4, 1)
+  TMTC src(6, 4);
+  src.fillAll(0x40FF0000u);
+  sPos d{0, 0};
+  sBox b{0, 0, 6, 4};
+  ASSERT_TRUE(blendImageWithMaskAlpha(layer, src, d, b, mask));
+  EXPECT_EQ(layer.imageTC->getColor(3, 1), 0x40FF0000u);
+  EXPECT_EQ(layer.imageTC->getColor(4, 1) >> 24, (128u * 0x40u * 32897u) >> 23);
+  EXPECT_EQ(layer.imageTC->getColor(2, 1), 0x80102030u);
+  EXPECT_EQ(layer.imageTC->getColor(0, 0), 0x80102030u);
+  sPos far{10, 10};
+  sBox fb{0, 0, 6, 4};
+  EXPECT_FALSE(blendImageWithMask(layer, src, far, fb, mask));
+}

@@ -1,0 +1,408 @@
+// The selection, fill, paste and move commands on a small document: what each does,
+// and that do, undo and redo give back the exact documents before and after (the
+// selection slots included) with the event log in step with the undo history.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "document/undoData.h"
+#include "paperHash.h"
+
+using namespace zv;
+using zvtest::hashDoc;
+
+namespace {
+
+void paint(CLayerData& ld, uint32_t salt) {
+  const sSize s = ld.imageSize();
+  for (int32_t y = 0; y < s.y; ++y)
+    for (int32_t x = 0; x < s.x; ++x) {
+      // Three flat regions split by two lines, so fills have edges to stop at.
+      uint32_t c = x < s.x / 3 ? 0xFF2040A0u : (y < s.y / 2 ? 0xFFE0E0E0u : 0x80FFFFFFu);
+      if (x == s.x / 3 || y == s.y / 2) c = 0xFF000000u | salt;
+      ld.imageTC->setPixel(x, y, c);
+    }
+  ld.updateMipmapCaches(true);
+  ld.updatePreview();
+}
+
+// A 64 x 48 document: a background and a larger layer off the origin; two selection
+// masks, the first current and reaching past the paper.
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  Doc() {
+    p.changePaperSize(p.FlowImage(), 64, 48);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.insertLayer(0, 64, 48, LM_STD, false, 255, true);
+    L.insertLayer(1, 80, 60, LM_STD, false, 255, true);
+    paint(*L.getLayer(0), 1);
+    paint(*L.getLayer(1), 2);
+    L.getLayer(1)->ViewPos = {5, 7};
+    L.setCurIndex(1);
+    auto sel = std::make_unique<CMaskData>(0, 40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x)
+        sel->Image()->setPixel(x, y, (x > 4 && y > 3) ? 255u : uint32_t(x * 40));
+    sel->setViewPosition({-30, -25});  // its corner at paper (30, 25)
+    sel->updateMipmap();
+    CMaskMngr& M = *p.__getMaskMngr();
+    M.replaceAt(0, std::move(sel));
+    M.insertAt(1, std::make_unique<CMaskData>(1, 20, 20));
+    M.getMask(1)->Image()->setPixel(3, 3, 200);
+    M.renumberIndex();
+    M.setCurIndex(0);
+    p.EnableSelection();
+  }
+};
+
+}  // namespace
+
+TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
+  using Cmd = std::function<bool(TPaper&)>;
+  const TPointF tri[] = {{3, 3}, {40, 5}, {10, 30}};
+  TMTC pic(30, 20);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 30; ++x) *pic.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(x * 8 + y));
+  TChannel chan(12, 9);
+  sBox cb{2, 2, 6, 5};
+  chan.fillBox(cb, 180);
+  const TPointF quad[] = {{30, 30}, {70, 35}, {60, 50}, {40, 60}};
+  struct Case {
+    const char* name;
+    Cmd run;
+  } cases[] = {
+      {"select rect new",
+       [](TPaper& p) {
+         return p.eventSelectRect(p.FlowImage(), 1, {10, 12}, {30, 20}, matNew, true);
+       }},
+      {"select rect add",
+       [](TPaper& p) {
+         return p.eventSelectRect(p.FlowImage(), 1, {1, 2}, {9, 9}, matAdd, true);
+       }},
+      {"select rect sub",
+       [](TPaper& p) {
+         return p.eventSelectRect(p.FlowImage(), 1, {30, 30}, {50, 45}, matSub, true);
+       }},
+      {"select polygon",
+       [&](TPaper& p) { return p.eventSelectPolygon(p.FlowImage(), 1, tri, 3, matNew, true, true); }},
+      {"select ellipse",
+       [](TPaper& p) {
+         return p.eventSelectEllipse(p.FlowImage(), 1, 1, {4, 4}, {30, 20}, matAnd, true, true);
+       }},
+      {"select all", [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }},
+      {"select delete", [](TPaper& p) { return p.eventSelectDelete(p.FlowImage(), 1, true); }},
+      {"select invert", [](TPaper& p) { return p.eventSelectInvert(p.FlowImage(), 1, true); }},
+      {"select activate", [](TPaper& p) { return p.eventSelectActivate(p.FlowImage(), 1, 1, true); }},
+      {"select insert", [](TPaper& p) { return p.eventSelectInsert(p.FlowImage(), 1, -1, true); }},
+      {"select remove", [](TPaper& p) { return p.eventSelectRemove(p.FlowImage(), 1, 0, true); }},
+      {"select duplicate", [](TPaper& p) { return p.eventSelectDuplicate(p.FlowImage(), 1, 0, true); }},
+      {"select move", [](TPaper& p) { return p.eventSelectMove(p.FlowImage(), 1, 1, 0, true); }},
+      {"select bind", [](TPaper& p) { return p.eventSelectBind(p.FlowImage(), 1, 0, 1, matAdd, true); }},
+      {"select name", [](TPaper& p) { return p.eventSelectName(p.FlowImage(), 1, 0, "Sky", true); }},
+      {"mask visible", [](TPaper& p) { return !p.eventMaskVisible(false, true); }},
+      {"mask enable", [](TPaper& p) { return !p.eventMaskEnable(false, true); }},
+      {"mask offset",
+       [](TPaper& p) {
+         return p.eventMoveActiveMask({3, -2}, true);
+       }},
+      {"expand", [](TPaper& p) { return p.eventSelectExpand(0, 3, 0, true); }},
+      {"contract", [](TPaper& p) { return p.eventSelectContract(0, 2, 0, true); }},
+      {"wand",
+       [](TPaper& p) {
+         return p.eventMagicWand2(p.FlowImage(), 1, {8, 20}, matNew, true, true, 0, 0);
+       }},
+      {"flood fill",
+       [](TPaper& p) {
+         return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, true, false, true, 0, 10);
+       }},
+      {"flood erase",
+       [](TPaper& p) {
+         return p.eventFloodFill(p.FlowImage(), 1, {45, 40}, false, true, true, 0, 10);
+       }},
+      {"fill rect",
+       [](TPaper& p) {
+         return p.eventFillRect(p.FlowImage(), 1, {31.5f, 30}, {60, 55.5f}, true, true);
+       }},
+      {"fill polygon",
+       [&](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+      {"fill ellipse",
+       [](TPaper& p) {
+         return p.eventFillEllipse(p.FlowImage(), 1, 1, {30, 30}, {70, 58}, true, false, true);
+       }},
+      {"fill all", [](TPaper& p) { return p.eventFillAll(p.FlowImage(), 1, 0xFF00FF00u, true, true); }},
+      {"alpha fill", [](TPaper& p) { return p.eventLayerAlphaChannelFill(p.FlowImage(), 1, 77, true); }},
+      {"alpha nega", [](TPaper& p) { return p.eventLayerAlphaChannelNega(p.FlowImage(), 1, true); }},
+      {"cut layer", [](TPaper& p) { return p.eventEditCutLayer(p.FlowImage(), 1, 0, true); }},
+      {"paste new layer", [&](TPaper& p) { return p.eventPasteNewLayer(p.FlowImage(), pic, nullptr, true); }},
+      {"paste into layer",
+       [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, nullptr, true); }},
+      {"paste mask",
+       [&](TPaper& p) {
+         return p.eventPasteMask(1, &chan, {-3, -4}, "pasted", true);
+       }},
+      {"move in place", [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, -3, -2, true); }},
+      {"move rebuilt", [](TPaper& p) { return p.eventLayerMove(p.FlowImage(), 1, 9, 4, true); }},
+      {"move with selection",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {-2, -1}, true);
+       }},
+      {"cut outside", [](TPaper& p) { return p.eventSelectCutOutside(p.FlowImage(), 1, 0, true); }},
+      {"select from layer values",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, 0, 0, matNew, true); }},
+      {"select from layer opacity",
+       [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, 1, 1, matNew, true); }},
+      {"inflate", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, 0, true, true); }},
+      {"deflate", [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), 1, 1, false, true); }},
+      {"alpha from selection",
+       [](TPaper& p) { return p.eventSelectCopyLayerAlphaChannel(p.FlowImage(), 1, 0, true); }},
+      {"options: title and opacity",
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.Name = u"Renamed";
+         v.Opaque = 90;
+         return p.eventLayerProperty(1, &v, 0x05, true);
+       }},
+      {"options: position and mode",
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = 8;
+         v.Y = 9;
+         v.LayerMode = LM_MUL;
+         return p.eventLayerProperty(1, &v, 0x22, true);
+       }},
+      {"options: crop",
+       [](TPaper& p) {
+         TPaper::TLayerOptionValue v;
+         v.X = 5;
+         v.Y = 7;
+         return p.eventLayerProperty(1, &v, 0x40, true);
+       }},
+      {"move rebuilt with selection",
+       [](TPaper& p) {
+         return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    ASSERT_TRUE(c.run(d.p));
+    const uint64_t after = hashDoc(d.p);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    ASSERT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 1);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+}
+
+TEST(PaperSelect, AddTypeFromTheKeys) {
+  struct K {
+    bool has, shift, alt, ctrl, old;
+    eMaskAddType want;
+  } ks[] = {
+      {true, true, true, false, false, matAnd},  {true, true, false, false, false, matAdd},
+      {true, false, true, false, false, matSub}, {true, false, false, true, false, matNew},
+      {true, true, false, true, true, matAnd},   {true, false, false, true, true, matSub},
+      {false, true, true, false, false, matNew},
+  };
+  for (const K& k : ks) EXPECT_EQ(TPaper::maskAddTypeFromKeys(k.has, k.shift, k.alt, k.ctrl, k.old), k.want);
+}
+
+TEST(PaperSelect, RefusalsChangeNothingAndRecordNothing) {
+  Doc d;
+  const uint64_t before = hashDoc(d.p);
+  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  EXPECT_FALSE(d.p.eventMoveActiveMask({0, 0}, true));
+  // A click on an unselected pixel: paper (2, 2) lies outside the selection.
+  EXPECT_FALSE(d.p.eventFloodFill(d.p.FlowImage(), 1, {7, 9}, false, false, true, 0, 10));
+  EXPECT_FALSE(d.p.eventSelectRect(d.p.FlowImage(), 9, {0, 0}, {4, 4}, matNew, true));
+  EXPECT_FALSE(d.p.eventSelectMove(d.p.FlowImage(), 1, 0, 0, true));
+  EXPECT_FALSE(d.p.eventSelectExpand(0, 0, 0, true));
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(hashDoc(d.p), before);
+  d.p.__getMaskMngr()->deleteAt(1);
+  EXPECT_FALSE(d.p.eventSelectRemove(d.p.FlowImage(), 1, 0, true));
+}
+
+TEST(PaperSelect, FloodFillLimitAbove255ActsAs255) {
+  Doc a, b;
+  a.p.eventMaskEnable(false, false);
+  b.p.eventMaskEnable(false, false);
+  // No selection image: the fill covers the whole layer.
+  for (Doc* x : {&a, &b}) x->p.__getMaskMngr()->replaceAt(0, std::make_unique<CMaskData>(0));
+  ASSERT_TRUE(a.p.eventFloodFill(a.p.FlowImage(), 0, {2, 2}, false, false, true, 0, 300));
+  ASSERT_TRUE(b.p.eventFloodFill(b.p.FlowImage(), 0, {2, 2}, false, false, true, 0, 255));
+  EXPECT_EQ(hashDoc(a.p), hashDoc(b.p));
+  // Every pixel of the paper-sized layer is reached at full tolerance.
+  CLayerData& l = *a.p.getLayerData(0);
+  EXPECT_EQ(l.imageTC->getColor(63, 47), 0xFF000000u);
+}
+
+TEST(PaperSelect, CutLayerWithMaskKeepsTheRemainder) {
+  Doc d;
+  CLayerData& l = *d.p.getLayerData(0);
+  l.imageTC->setPixel(40, 30, 0xFF102030u);
+  l.imageTC->setPixel(41, 30, 0x80102030u);
+  CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+  m.Image()->setPixel(10, 5, 128);  // paper (40, 30)
+  m.Image()->setPixel(11, 5, 128);
+  ASSERT_TRUE(cutLayerWithMask(l, m, 0));
+  EXPECT_EQ(l.imageTC->getColor(40, 30) >> 24, 127u);
+  EXPECT_EQ(l.imageTC->getColor(41, 30) >> 24, 85u);
+}
+
+TEST(PaperSelect, MaskInsertUndoFailsWhenTheMaskWasReplaced) {
+  Doc d;
+  ASSERT_TRUE(d.p.eventSelectInsert(d.p.FlowImage(), 1, -1, true));
+  CMaskMngr& M = *d.p.__getMaskMngr();
+  M.replaceAt(1, std::make_unique<CMaskData>(1));  // a different mask at the same place
+  udUpdateType ut = 0;
+  sRect r{};
+  EXPECT_FALSE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+}
+
+TEST(PaperSelect, MaskTransformRecordBox) {
+  Doc d;
+  auto copy = std::make_unique<CMaskData>(*d.p.__getMaskMngr()->getMask(0));
+  CUndoHeld held = CUndoHeld::own<CMaskData>(copy.release()), none;
+  ASSERT_TRUE(d.p.pushUndo(held, udcnMaskTransform, 1, 0, (32 << 16) | 16, (96 << 16) | 80, none));
+  CUndoData* top = nullptr;
+  ASSERT_TRUE(d.p.__getUndoMngr()->getTopUndo(top));
+  sBox b;
+  top->getBox(b);
+  EXPECT_EQ(b, (sBox{16, 32, 64, 64}));
+}
+
+TEST(PaperSelect, PasteMakesAPaperSizedLayerWithTheImageAtTheCorner) {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  p.changePaperSize(p.FlowImage(), 640, 480);
+  p.__getLayerMngr()->insertLayer(0, 640, 480, LM_STD, false, 255, true);
+  p.__getLayerMngr()->setCurIndex(0);
+  TMTC img(100, 80);
+  img.fillAll(0xFF336699u);
+  ASSERT_TRUE(p.eventPasteNewLayer(p.FlowImage(), img, nullptr, true));
+  CLayerData& l = *p.getLayerData(1);
+  EXPECT_EQ(l.imageSize(), (sSize{640, 480}));
+  EXPECT_EQ(l.ViewPos, (TPoint{0, 0}));
+  EXPECT_EQ(l.imageTC->getColor(0, 0), 0xFF336699u);
+  EXPECT_EQ(l.imageTC->getColor(99, 79), 0xFF336699u);
+  EXPECT_EQ(l.imageTC->getColor(100, 79) >> 24, 0u);
+  EXPECT_EQ(p.ActiveLayer(), 1);
+  // A layer smaller than the image takes what fits.
+  TMTC big(700, 500);
+  big.fillAll(0xFF000000u);
+  ASSERT_TRUE(p.eventLayerPaste(p.FlowImage(), 0, big, nullptr, true));
+  EXPECT_EQ(p.LastUpdateRect(), (sRect{0, 0, 640, 480}));
+}
+
+TEST(PaperSelect, MoveByNothingChangesNothing) {
+  Doc d;
+  const uint64_t before = hashDoc(d.p);
+  EXPECT_TRUE(d.p.eventLayerMove(d.p.FlowImage(), 1, 0, 0, true));
+  EXPECT_EQ(hashDoc(d.p), before);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+}
+
+TEST(PaperSelect, LayerMaskFillCoversThePaperAndUndoes) {
+  Doc d;
+  d.p.eventMaskEnable(false, false);
+  CLayerData& l = *d.p.getLayerData(1);
+  ASSERT_TRUE(l.CreateLayerMask(lmReveal));
+  const uint64_t before = hashDoc(d.p);
+  ASSERT_TRUE(d.p.EventLayermaskFill(d.p.FlowImage(), 1, 100, true));
+  const TPoint mp = l.readMaskViewPos();
+  EXPECT_EQ(l.GetFullLayerMask()->getColor(mp.x + 10, mp.y + 10), 100u);
+  EXPECT_EQ(d.p.EditMode(), emLayerImage);
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+  EXPECT_EQ(hashDoc(d.p), before);
+  EXPECT_FALSE(d.p.EventLayermaskFill(d.p.FlowImage(), 0, 100, true));  // no layer mask
+  // A selection from the layer mask sits where the layer mask does (and switches the
+  // selection on, which its undo leaves on).
+  d.p.EnableSelection();
+  const uint64_t shown = hashDoc(d.p);
+  ASSERT_TRUE(d.p.eventSelectFromLayerMask(1, 0, matNew, true));
+  EXPECT_EQ(d.p.getActiveMaskIndex(), 1);
+  EXPECT_EQ(d.p.getActiveMaskData()->viewPosition(), l.readMaskViewPos());
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+  EXPECT_EQ(hashDoc(d.p), shown);
+}
+
+// The text tool records the text itself; the selection it makes only pushes its undo.
+TEST(PaperSelect, TextShapeBecomesTheSelection) {
+  Doc d;
+  d.p.SetFlow(d.p.FlowImage(), 1, false);
+  sBox b{3, 4, 10, 6};
+  d.p.FlowImage()->Alpha()->fillBox(b, 255);
+  ASSERT_TRUE(d.p.eventSelectText(d.p.FlowImage(), 1, matNew, false));
+  CMaskData& m = *d.p.getActiveMaskData();
+  // Layer pixel (3, 4) is paper (-2, -3): mask pixel paper + viewPos.
+  EXPECT_EQ(m.getMaskValue(3 - 5, 4 - 7), 255);
+  EXPECT_EQ(m.getMaskValue(20, 20), 0);
+  EXPECT_EQ(*d.p.FlowImage()->Alpha()->byteAt(3, 4), 0);
+}
+
+namespace {
+class TestRuler : public TRulerData {
+ public:
+  TestRuler() : TRulerData(typeRulerParallel) {}
+  TestRuler(const TestRuler&) = default;
+  void FlipHorizontal(TPointF) override {}
+  void FlipVertical(TPointF) override {}
+  void Rot90(TPointF) override {}
+  void Rot180(TPointF) override {}
+  void Rot270(TPointF) override {}
+  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<TestRuler>(*this); }
+};
+}  // namespace
+
+// Ruler records: a removed ruler comes back as the very same object, at its index and
+// active; an edit record applied twice gives the ruler back as it was.
+TEST(PaperSelect, RulerRecords) {
+  Doc d;
+  TRulerMngr& R = *d.p.__getRulerMngr();
+  R.insertData(0, std::make_unique<TestRuler>());
+  R.insertData(1, std::make_unique<TestRuler>());
+  TRulerData* second = R.getRulerData(1);
+  const int32_t id = second->uniqueID();
+  std::unique_ptr<TRulerData> out;
+  ASSERT_TRUE(R.removeData(1, true, &out));
+  CUndoHeld held = CUndoHeld::own<TRulerData>(out.release()), none;
+  ASSERT_TRUE(d.p.pushUndo(held, udcnRulerRemove, 1, id, 0, 0, none));
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.__getUndoMngr() != nullptr);
+  int32_t idx = 0;
+  ASSERT_TRUE(d.p.__getLayerMngr()->doUndo(*d.p.__getUndoMngr(), idx, ut, r));
+  ASSERT_EQ(R.count(), 2);
+  EXPECT_EQ(R.getRulerData(1), second);
+  EXPECT_EQ(R.activeIndex(), 1);
+  ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
+  EXPECT_EQ(R.count(), 1);
+
+  // A density edit: undo puts the old value back, redo the new.
+  TRulerData* first = R.getRulerData(0);
+  first->setDens(40);
+  CUndoHeld n0, n1;
+  ASSERT_TRUE(d.p.pushUndo(n0, udcnRulerDens, 0, first->uniqueID(), 200, 40, n1));
+  ASSERT_TRUE(d.p.__getLayerMngr()->doUndo(*d.p.__getUndoMngr(), idx, ut, r));
+  EXPECT_EQ(first->dens(), 200);
+  ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
+  EXPECT_EQ(first->dens(), 40);
+}
