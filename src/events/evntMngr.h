@@ -105,6 +105,8 @@ class CEventMngr {
 
  protected:
   bool addSegment();
+  // Frees the segments from index keep on (a player cut short keeps what it played).
+  void dropSegmentsFrom(size_t keep);
   const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }
   // Fills a status cache and its member without writing (the stream already holds the value).
   void writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len);

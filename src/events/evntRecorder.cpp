@@ -230,6 +230,7 @@ int CEventRecorder::writeBrush6Status() {
                                           bptOpacityChange,
                                           bptAutoCalcSpace,
                                           bptAngleDirection,
+                                          bptSprayBiplane,
                                           bptDrawPattern,
                                           bptPatternWidth,
                                           bptPatternScale};
