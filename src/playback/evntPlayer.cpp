@@ -426,9 +426,10 @@ bool CEventPlayer::stopPlaying(bool load) {
   if (load && curStatus == esNothing) curStatus = esEnd;
   if (curStatus != esPlaying && curStatus != esEnd) return false;
   bool result = false;
-  // A stroke left open is finished in the document, so that the layer holds what the
-  // events kept below say; it counts as the event it is.
-  if (curStatus == esPlaying && evEnbStat.has(enbPlayStroke)) {
+  // A stroke left open is played to its end, so that the layer holds what the events
+  // kept below say (its points are already read into the data that stays).
+  if (curStatus == esPlaying && evEnbStat.has(enbPlayStroke) && playStrokeToEnd() == epsError &&
+      evEnbStat.has(enbPlayStroke)) {
     endStroke();
     countPlayedEvent();
   }
