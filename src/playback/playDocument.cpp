@@ -52,7 +52,7 @@ bool CEventPlayer::playDocument(const TRec& r) {
         return refused(r, "eventEditCreate");
       // Compared as one number, so that 6.x with a small minor gets them too.
       const int32_t v = int32_t(appStat.verMajor) * 1000 + appStat.verMinor;
-      if (c == 8 && evEnbStat.has(enbAppStat) && v >= 5405) return applyDefaultRulers(r.u16(26));
+      if (c == 8 && evEnbStat.has(enbAppStat) && v >= 5405) return applyDefaultRulers(r.u16(22));
       return true;
     }
     case 1:

@@ -269,6 +269,8 @@ bool CEventPlayer::playChannel(const TRec& r) {
   } else {
     return unknown(r);
   }
+  // The recorder always writes the range in front; without it there is nothing to select by.
+  if (c == 32 && !hasColorRange) return bad(r, "colour range without its record");
   if (packed > padded) return bad(r, "channel lengths");
   const int32_t w = r.i32(rectOff + 8), h = r.i32(rectOff + 12);
   if (!sizeOk(w, h) || uint64_t(raw) != uint64_t(w) * uint64_t(h)) return bad(r, "channel size");
@@ -290,8 +292,6 @@ bool CEventPlayer::playChannel(const TRec& r) {
     case 17:
       return notAvailable(r, "eventSelectText");
     case 32:
-      // The recorder always writes the range in front; without it there is nothing to select by.
-      if (!hasColorRange) return bad(r, "colour range without its record");
       playColorRange.clear();
       hasColorRange = false;
       return notAvailable(r, "colour-range selection");

@@ -414,6 +414,12 @@ bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
   return true;
 }
 
+const std::u16string* CEventPlayer::toneName(int32_t serial) const {
+  const auto it = mapToneObj.find(serial);
+  return it == mapToneObj.end() || it->second >= playToneList.size() ? nullptr
+                                                                     : &playToneList[it->second].name;
+}
+
 bool CEventPlayer::playToneRef(const TRec& r) {
   evEnbStat.add(enbToneObj);
   const auto it = mapToneObj.find(r.i32(0));
