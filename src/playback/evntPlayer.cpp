@@ -77,6 +77,11 @@ TPaper* CEventPlayer::paper() const {
   return static_cast<TPaper*>(ownerPaper);
 }
 
+CLayerData* CEventPlayer::layerAt(int32_t idx) const {
+  TPaper* p = paper();
+  return idx >= 0 && idx < p->getLayerCount() ? p->getLayerData(idx) : nullptr;
+}
+
 void CEventPlayer::freePlayObjects() {
   // The document's sixth-generation manager may still point at the nib images.
   if (nibRipmap && paper())

@@ -22,6 +22,7 @@ class TStroke;
 class TStream;
 class TMTC;
 class TChannel;
+class CLayerData;
 
 // Result of starting a playback.
 enum eEvStartStat : uint8_t {
@@ -222,6 +223,8 @@ class CEventPlayer : public CEventMngr {
   bool layerAttributes(const TRec& r, bool extended);
 
   TPaper* paper() const;
+  // The layer at idx; none for an index the document does not have.
+  CLayerData* layerAt(int32_t idx) const;
 
   bool sizeOk(int64_t w, int64_t h) const {
     return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= m_maxArea;

@@ -175,7 +175,7 @@ void CEventPlayer::activateTargetLayer() {
 bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
-  CLayerData* ld = p->getLayerData(idx);
+  CLayerData* ld = layerAt(idx);
   if (!ld) return bad(r, "no such layer");
   const uint8_t mode = r.u8(2), opacity = r.u8(3);
   const uint16_t f = r.u16(4);
@@ -211,6 +211,9 @@ bool CEventPlayer::playLayer(const TRec& r) {
   const uint8_t c = r.head.code;
   const int32_t idx = r.u16(0);
   auto utf16Even = [&](size_t lenOff) { return r.u16(lenOff) % 2 == 0; };
+  // The commands built so far act on a layer the recording must have made first.
+  const bool onLayer = c == 2 || (c >= 32 && c <= 41) || (c >= 48 && c <= 51);
+  if (onLayer && !layerAt(idx)) return bad(r, "no such layer");
   switch (c) {
     case 0:
     case 176:
@@ -400,7 +403,7 @@ bool CEventPlayer::playLayer(const TRec& r) {
     }
     case 68:
     case 71:
-      if (!p->getLayerData(r.u16(0))) return bad(r, "text of a layer that does not exist");
+      if (!layerAt(r.u16(0))) return bad(r, "text of a layer that does not exist");
       return notAvailable(r, "eventDrawText");
     case 69:
       return notAvailable(r, "eventTextMove");

@@ -188,7 +188,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
     case 0xB4:
       return playNibRef(r, 6);
     case 46: {
-      if (!p->getLayerData(r.u16(0))) return bad(r, "text of a layer that does not exist");
+      if (!layerAt(r.u16(0))) return bad(r, "text of a layer that does not exist");
       return notAvailable(r, "initTextParam");
     }
     case 47:
@@ -266,7 +266,7 @@ bool CEventPlayer::playTarget(const TRec& r, bool ex) {
     p->writeEditMode(mode);
     playUpdt.add(updtLayerWin);
   }
-  const CLayerData* ld = p->getLayerData(layer);
+  const CLayerData* ld = layerAt(layer);
   if (playStroke->switchMaskProtection(ld && ld->MaskProtected(), false)) playUpdt.add(updtLayerWin);
   playStroke->SetDrawLayer(layer);
   trgtObj.layer = uint16_t(layer);
