@@ -389,7 +389,8 @@ TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
   ASSERT_EQ(+p.start(), +ersOK);
   ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue);
   EXPECT_EQ(p.paper.getStrokeMngr6()->JitterSeed(), 4242);
-  EXPECT_EQ(p.paper.getStrokeMngr6()->Parameter().diameter, 33.0f);
+  const float diameter = p.paper.getStrokeMngr6()->Parameter().diameter;  // a packed field
+  EXPECT_EQ(diameter, 33.0f);
   // A target selection mask the document cannot activate stops the playback.
   Play t(Rec().app(6, 710).create().head(0, 8).u16(0).u16(3).fin());
   ASSERT_EQ(+t.start(), +ersOK);

@@ -108,10 +108,9 @@ Result stroke(Context& c, const Args& a, std::string& why) {
   if (a.empty() || a.size() % 3) return why = "points come as X Y P", kBadLine;
   std::vector<TStrokePacket> pts;
   for (size_t i = 0; i < a.size(); i += 3) {
-    TStrokePacket p{siStroking, 0, 0, 0, 0};
-    if (!argFloat(a, i, p.x, why) || !argFloat(a, i + 1, p.y, why) || !argFloat(a, i + 2, p.pressure, why))
-      return kBadLine;
-    pts.push_back(p);
+    float x, y, pr;  // read apart: the packet's fields are packed
+    if (!argFloat(a, i, x, why) || !argFloat(a, i + 1, y, why) || !argFloat(a, i + 2, pr, why)) return kBadLine;
+    pts.push_back(TStrokePacket{siStroking, x, y, pr, 0});
   }
   TStroke& pen = scriptPen(c.paper);
   // As from a pen: a sample of no pressure is the pen leaving the paper.
