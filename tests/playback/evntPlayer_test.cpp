@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../document/paperHash.h"
+#include "../events/FakeEventSource.h"
 #include "document/Paper.h"
 #include "playback/paperPlayback.h"
 
@@ -332,6 +333,9 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"perspective options of a parallel ruler",
        Rec().head(0, 80).u16(0).u16(4).u8(100).u8(1).zeros(4).head(14, 19).zeros(36), TPlayFault::badRecord,
        ""},
+      {"attributes of a missing layer", Rec().head(4, 17).u16(5).u8(3).u8(255).u16(1), TPlayFault::badRecord,
+       "no such layer"},
+      {"flip of a missing layer", Rec().head(4, 32).u16(9).u16(9), TPlayFault::badRecord, "no such layer"},
       {"group list head", Rec().head(5, 0).zeros(24), TPlayFault::badRecord, "group list"},
       {"pasted image of kind 2",
        Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(2).u32(4).u16(0).u32(4).zeros(4),
@@ -382,6 +386,28 @@ TEST(EventPlayerStatus, ToneNamesReadWholeAndInTheOlderForm) {
   EXPECT_EQ(+older.pl->playEventSingle(), +epsEnd);
   ASSERT_NE(older.pl->toneName(11), nullptr);
   EXPECT_EQ(*older.pl->toneName(11), u"Lin");
+}
+
+TEST(EventPlayerStatus, ARecordedToneNameComesBackWhole) {
+  zvtest::FakeEventSource src;
+  src.hasTone = true;
+  src.toneObj.serial = 7;
+  src.toneObj.objType = 1;
+  src.toneObj.record[0] = 8;  // record kind
+  src.toneObj.record[2] = 1;  // a screen tone
+  src.toneObj.name = u"Fine dots, sixty lines";
+  CEventRecorder rec(nullptr);
+  ASSERT_TRUE(rec.startRecording(&src, 8, 8));
+  ASSERT_EQ(rec.writeToneStatus(), 1);
+  Rec r = Rec().app(6, 710).create();
+  const size_t at = r.b.size();
+  r.b.resize(at + rec.CurLength());
+  ASSERT_EQ(rec.readData(0, r.b.data() + at, rec.CurLength()), rec.CurLength());
+  Play p(r.fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsEnd) << p.pl->faultText();
+  ASSERT_NE(p.pl->toneName(7), nullptr);
+  EXPECT_EQ(*p.pl->toneName(7), u"Fine dots, sixty lines");
 }
 
 TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
