@@ -230,7 +230,6 @@ int CEventRecorder::writeBrush6Status() {
                                           bptOpacityChange,
                                           bptAutoCalcSpace,
                                           bptAngleDirection,
-                                          bptSprayBiplane,
                                           bptDrawPattern,
                                           bptPatternWidth,
                                           bptPatternScale};

@@ -16,7 +16,7 @@ from zvpy import CORPUS, SANITIZED, zvtool  # noqa: E402
 
 BRUSH_PAINT = "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0"
 BRUSH_PENCIL = "brush mode=0 diameter=5 opacity=80 color=0xFF00A000"
-BRUSH_JITTER = "brush mode=1 diameter=14 opacity=100 diameterJitter=40 opacityJitter=30 sprayJitter=6 sprayBiplane=0 color=0xFF803000"
+BRUSH_JITTER = "brush mode=1 diameter=14 opacity=100 diameterJitter=40 opacityJitter=30 sprayJitter=6 color=0xFF803000"
 
 # name: (script lines, heads the session must record)
 SESSIONS = {
@@ -24,7 +24,7 @@ SESSIONS = {
         ["paper 128 96", BRUSH_PAINT, "stroke 10 10 1 40 30 0.8 80 20 0.6 100 70 0",
          BRUSH_PENCIL, "stroke 20 80 1 60 60 1 90 85 0.5 95 88 0",
          BRUSH_JITTER, "stroke 5 50 0.5 30 40 1 60 50 1 90 30 0.7 120 60 0.2"],
-        {(2, 8), (2, 254), (82, 0), (18, 5), (18, 4), (2, 255), (0, 164)}),  # 164: the spray setting
+        {(2, 8), (2, 254), (82, 0), (18, 5), (18, 4), (2, 255)}),
     "layer": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "opacity 0 180", "layer 0 fliplr", "layer 0 fliptb", "layer 0 rot180", "layer 0 nega",
