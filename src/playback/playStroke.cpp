@@ -14,6 +14,8 @@ namespace zv {
 
 namespace {
 
+constexpr float kMaxPointOffset = 1.0e6f;
+
 // The document function that begins a stroke of each older generation.
 const char* olderBegin(int32_t versionID, int32_t appVersion) {
   switch (versionID) {
@@ -74,7 +76,15 @@ bool CEventPlayer::playStrokePoints(const TRec& r) {
   const uint32_t n = r.head.code;
   if (n < 1 || n > 16 || r.size() != n * 12) return bad(r, "point count outside 1..16");
   if (playStroke->VersionID() < 6) return notAvailable(r, olderBegin(playStroke->VersionID(), appVersion()));
-  for (uint32_t i = 0; i < n; ++i) strokeList[i] = {r.f32(i * 12), r.f32(i * 12 + 4), r.f32(i * 12 + 8)};
+  for (uint32_t i = 0; i < n; ++i) {
+    const SEvStrokePoint pt{r.f32(i * 12), r.f32(i * 12 + 4), r.f32(i * 12 + 8)};
+    // No pen sample lies a million pixels off any canvas; such points only make the
+    // stroke code lay its whole dab allowance far away.
+    if (!std::isfinite(pt.pressure) || !(std::fabs(pt.x) <= kMaxPointOffset) ||
+        !(std::fabs(pt.y) <= kMaxPointOffset))
+      return bad(r, "point not finite or far off the canvas");
+    strokeList[i] = pt;
+  }
   strokeCnt = n;
   playStrokeCnt = 0;
   const bool last = r.head.group == kGroupLastPoints;
