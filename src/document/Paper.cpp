@@ -151,6 +151,9 @@ void TPaper::writeShapeRendererVersion(int32_t Value) {
 }
 
 TStroke* TPaper::getActiveStroke() const {
+  // While the paper's own player plays, commands act on the replayed pen, not the tool window's.
+  if (eventPlayer && eventPlayer->Status() == esPlaying)
+    if (TStroke* s = eventPlayer->playbackPen()) return s;
   if (eventPlayer && m_ownerDW->isEventPlaying()) {
     if (m_ownerDW->eventType() == evtWPE) return m_ownerDW->eventStroke();
   }

@@ -123,6 +123,7 @@ class CEventPlayer : public CEventMngr {
   uint32_t PlayEventCount() const { return playEventCnt; }
   uint32_t PlayTopPos() const { return playTopPos; }
   TStroke* playPen() const { return playStroke.get(); }
+  TStroke* playbackPen() const override { return playStroke.get(); }
   // The name a received tone or pattern carries; none for a serial not received.
   const std::u16string* toneName(int32_t serial) const;
   const SPlayImage* playImage(int i) const {

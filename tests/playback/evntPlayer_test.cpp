@@ -421,6 +421,7 @@ TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
   ASSERT_EQ(+p.start(), +ersOK);
   ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue);
   EXPECT_EQ(p.paper.getStrokeMngr6()->JitterSeed(), 4242);
+  EXPECT_EQ(p.paper.getActiveStroke(), p.pl->playPen());  // commands act on the replayed pen
   const float diameter = p.paper.getStrokeMngr6()->Parameter().diameter;  // a packed field
   EXPECT_EQ(diameter, 33.0f);
   // A target selection mask the document cannot activate stops the playback.
