@@ -416,12 +416,43 @@ TEST(EventPlayerStatus, ARecordedToneNameComesBackWhole) {
   EXPECT_EQ(*p.pl->toneName(7), u"Fine dots, sixty lines");
 }
 
+TEST(EventPlayerStatus, ABeginEventForgetsTheSerialsBeforeIt) {
+  auto toneRecord = [](Rec& r) {
+    r.head(0, 36).u32(3).zeros(8).u16(8).u16(1).u16(0).u16(3).zeros(160 - 20);
+    return &r;
+  };
+  Rec r = Rec().app(6, 710).create();
+  toneRecord(r)->head(0, 37).u32(3).zeros(16).head(4, 32).u32(0).head(2, 254);
+  r.head(0, 37).u32(3).zeros(16).head(4, 32).u32(0).fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsContinue) << p.pl->faultText();  // the tone, used, then the flip
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsContinue);                       // the begin event
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsError);
+  EXPECT_NE(p.pl->faultText().find("tone serial"), std::string::npos);
+}
+
+TEST(EventPlayerStatus, FileVersionsNameTheirFileKind) {
+  const struct {
+    uint8_t version;
+    const char* ext;
+  } cases[] = {{84, ".ze6"}, {80, ".ze6"}, {79, ".ze5"}, {48, ".ze5"}, {47, ".ze4"},
+               {32, ".ze4"}, {31, ".ze3"}, {16, ".ze3"}, {15, ".zes"}, {0, ".zes"}};
+  for (const auto& c : cases) {
+    Play p(Rec().app(6, 710).create().fin());
+    p.pl->setFileVersion(c.version);
+    std::string ext;
+    EXPECT_EQ(p.pl->getPlayFileVersion(ext), c.version);
+    EXPECT_EQ(ext, c.ext) << int(c.version);
+  }
+}
+
 TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
   Play p(Rec().app(6, 710).create().head(0, 0xB2).u32(4242).brush(0x91, 33).head(4, 32).u16(0).u16(0).fin());
   ASSERT_EQ(+p.start(), +ersOK);
   ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue);
   EXPECT_EQ(p.paper.getStrokeMngr6()->JitterSeed(), 4242);
-  EXPECT_EQ(p.paper.getActiveStroke(), p.pl->playPen());  // commands act on the replayed pen
+  EXPECT_EQ(p.paper.getActiveStroke(), p.pl->playPen());                  // commands act on the replayed pen
   const float diameter = p.paper.getStrokeMngr6()->Parameter().diameter;  // a packed field
   EXPECT_EQ(diameter, 33.0f);
   // A target selection mask the document cannot activate stops the playback.
