@@ -348,8 +348,7 @@ bool CEventPlayer::playNibImage(const TRec& r, int gen) {
   if (packed != 0 && !decodeGray(r, 40, packed, raw, w, h, img)) return false;
   playPenShapeList.push_back(std::move(img));
   mapPenShapeObj[serial] = uint32_t(playPenShapeList.size() - 1);
-  TRec ref = r;  // the reference form uses the same serial at offset 0
-  return playNibRef(ref, gen);
+  return playNibRef(r, gen);  // the reference form has the serial at the same offset
 }
 
 bool CEventPlayer::playNibRef(const TRec& r, int gen) {
