@@ -104,6 +104,8 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
 
 TPaper::~TPaper() {
   m_ready = false;
+  // The player may still have its nib images in the stroke manager.
+  eventPlayer.reset();
   // The managers hold references into each other (undo records into the layer
   // list); free them in the documented order.
   undoMngrEx.reset();
@@ -150,6 +152,9 @@ void TPaper::writeShapeRendererVersion(int32_t Value) {
 }
 
 TStroke* TPaper::getActiveStroke() const {
+  // While the paper's own player plays, commands act on the replayed pen, not the tool window's.
+  if (eventPlayer && eventPlayer->Status() == esPlaying)
+    if (TStroke* s = eventPlayer->playbackPen()) return s;
   if (eventPlayer && m_ownerDW->isEventPlaying()) {
     if (m_ownerDW->eventType() == evtWPE) return m_ownerDW->eventStroke();
   }

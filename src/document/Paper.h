@@ -244,7 +244,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool isPaintLevelzV1() const override { return actPaintLevel == PAINT_LEVEL_zV1; }
   TStroke* getActiveStroke() const;
   TStroke* ActiveStroke() const { return getActiveStroke(); }
-  bool isEventPlaying() const { return m_ownerDW->isEventPlaying(); }
+  // The window plays a recording, or the paper's own player does.
+  bool isEventPlaying() const {
+    return m_ownerDW->isEventPlaying() || (eventPlayer && eventPlayer->Status() == esPlaying);
+  }
 
   // ---- active layer and flow ----
   TFlowImage* getActiveFlow() const { return FFlowImage.get(); }
@@ -315,7 +318,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }
   CMaskMngr* __getMaskMngr() const { return maskMngr.get(); }
   CEventRecorder* __getEventMngr() const { return eventRecorder.get(); }
-  CEventPlayer* __getEventPlayer() const { return eventPlayer; }
+  CEventMngr* __getEventPlayer() const { return eventPlayer.get(); }
+  // The player (made by the playback code above the document) replaces any before it.
+  void __setEventPlayer(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
+  void setLockedMode(bool v) { m_lockedMode = v; }
   TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
   CUndoMngrEx* __getUndoMngr() const { return undoMngrEx.get(); }
   TStrokeManager* getStrokeMngr6() const { return strokeMngr6.get(); }
@@ -1009,7 +1015,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<TSelectMng> m_select;  // the older selection slots
   std::unique_ptr<CUndoMngrEx> undoMngrEx;
   std::unique_ptr<CEventRecorder> eventRecorder;
-  CEventPlayer* eventPlayer = nullptr;
+  std::unique_ptr<CEventMngr> eventPlayer;
   std::unique_ptr<TStrokeManager> strokeMngr6;
   std::unique_ptr<TRulerMngr> FRulerMngr;
   std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too

@@ -60,6 +60,12 @@ bool CEventMngr::addSegment() {
   return true;
 }
 
+void CEventMngr::dropSegmentsFrom(size_t keep) {
+  if (keep >= segs.size()) return;
+  segs.resize(keep);
+  limitLen = uint32_t(uint64_t(unitLen) * segs.size());
+}
+
 bool CEventMngr::start(IEventSource* src, int32_t bk, int32_t fr) {
   if (!isInitOK()) return false;
   if (!evTopTable->isValid() && !evTopTable->alloc(std::max(bk, 1), std::max(fr, 0))) return false;

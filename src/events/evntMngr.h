@@ -15,6 +15,7 @@
 namespace zv {
 
 class IEventSource;  // what the recorder reads from the document, pen and tool window
+class TStroke;
 
 struct CMemSeg {
   std::unique_ptr<uint8_t[]> buffer;
@@ -99,12 +100,16 @@ class CEventMngr {
 
   // Loading a recording into a store that is then played (the player refines these).
   virtual void setupPlayPos(uint32_t bytes, uint32_t events);
+  // The pen state a playing store draws with; none for a recorder.
+  virtual TStroke* playbackPen() const { return nullptr; }
 
   // Test hook: the segment allocation fails from the n-th further segment on (-1: never).
   void failSegmentsAfter(int n) { m_failAfter = n; }
 
  protected:
   bool addSegment();
+  // Frees the segments from index keep on (a player cut short keeps what it played).
+  void dropSegmentsFrom(size_t keep);
   const std::vector<uint8_t>& statusCache(uint8_t code) const { return m_cache[code]; }
   // Fills a status cache and its member without writing (the stream already holds the value).
   void writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len);

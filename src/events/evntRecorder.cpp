@@ -310,8 +310,13 @@ int CEventRecorder::writeToneStatus() {
   if (!packLh5(t.pixels, packed, c)) return 2;
   put(rec, 0, uint32_t(t.serial));
   std::memcpy(rec.data() + 12, t.record, 72);
-  const size_t nameBytes = std::min<size_t>(t.name.size() * 2, 64);
-  std::memcpy(rec.data() + 84, t.name.data(), nameBytes);
+  // The name is kept whole (up to 32 UTF-16 characters); record version 3 tells the
+  // reader that its length counts those characters, unlike the older records, which
+  // kept only as many bytes of the name as it had characters.
+  const size_t nameChars = std::min<size_t>(t.name.size(), 32);
+  std::memcpy(rec.data() + 84, t.name.data(), nameChars * 2);
+  put(rec, 16, uint16_t(nameChars));
+  put(rec, 18, uint16_t(3));
   put(rec, 148, uint32_t(t.pixels.size()));
   put(rec, 152, c);
   put(rec, 156, uint32_t(packed.size()));

@@ -1,0 +1,462 @@
+// The player's life cycle and stepping: starting (the canvas creation is the first
+// event), one step at a time, the reading and dispatch of packets, counting events
+// so that a stopped playback keeps exactly what was played, and stopping.
+#include "playback/evntPlayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+#include "pixels/channel.h"
+#include "pixels/vclUtil.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+namespace {
+
+const char* const kStartTexts[] = {
+    "开始回放事件记录文件",
+    "由于某些错误，无法开始回放事件记录",
+    "由于文件错误，无法开始回放事件记录",
+    "由于数据包检测错误，无法开始回放事件记录",
+    "由于版本错误，无法开始回放事件记录",
+    "由于锁定错误，无法开始回放事件记录",
+    "由于某些错误，无法开始回放事件记录",
+    "由于文件读取错误，无法开始回放事件记录",
+};
+const char* const kBadPacketText = "事件记录数据包不正确";
+
+uint32_t nowMs() {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool isStrokeBeginGroup(uint8_t g) {
+  return g == 16 || (g >= 20 && g <= 24) || g == 48 || g == 49 || (g >= 80 && g <= 83);
+}
+
+}  // namespace
+
+const char* GetEventLoadErrorText(int code) {
+  constexpr int n = int(sizeof kStartTexts / sizeof kStartTexts[0]);
+  return code >= 0 && code < n ? kStartTexts[code] : kStartTexts[1];
+}
+
+// ---- records ---------------------------------------------------------------------------------
+
+uint16_t CEventPlayer::TRec::u16(size_t o) const {
+  return has(o, 2) ? uint16_t(b[o] | b[o + 1] << 8) : 0;
+}
+
+uint32_t CEventPlayer::TRec::u32(size_t o) const {
+  if (!has(o, 4)) return 0;
+  return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
+}
+
+float CEventPlayer::TRec::f32(size_t o) const {
+  const uint32_t v = u32(o);
+  float f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+
+// ---- life cycle ------------------------------------------------------------------------------
+
+CEventPlayer::CEventPlayer(TPaper* paper, uint32_t mlen, uint32_t usz) : CEventMngr(paper, mlen, usz) {}
+
+CEventPlayer::~CEventPlayer() {
+  freePlayObjects();
+}
+
+TPaper* CEventPlayer::paper() const {
+  return static_cast<TPaper*>(ownerPaper);
+}
+
+CLayerData* CEventPlayer::layerAt(int32_t idx) const {
+  TPaper* p = paper();
+  return idx >= 0 && idx < p->getLayerCount() ? p->getLayerData(idx) : nullptr;
+}
+
+void CEventPlayer::freePlayObjects() {
+  // The document's sixth-generation manager may still point at the nib images.
+  if (nibRipmap && paper())
+    if (TStrokeManager* m = paper()->getStrokeMngr6()) m->SetBrushNibRipmap(nullptr);
+  nibRipmap.reset();
+  nibRipmapImages.clear();
+  playPenShapeList.clear();
+  playPenShapeImg = -1;
+  playToneList.clear();
+  curTone = -1;
+  playStroke.reset();
+  playTC0.reset();
+  playTC1.reset();
+  playColorRange.clear();
+  hasColorRange = false;
+  textListStat.clear();
+  layerListStat.clear();
+}
+
+uint32_t CEventPlayer::loadData(TStream& s, uint32_t length, uint32_t count) {
+  if (!restart()) return 0;
+  std::vector<uint8_t> piece;
+  try {
+    piece.resize(std::max<uint32_t>(unitLen, 1));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  uint32_t taken = 0;
+  while (taken < length) {
+    const uint32_t want = std::min(length - taken, unitLen);
+    const int64_t got = s.Read(piece.data(), want);
+    if (got <= 0) break;
+    const uint32_t w = writeDataEx(piece.data(), got);
+    taken += w;
+    if (w != uint32_t(got) || got < int64_t(want)) break;
+  }
+  setupPlayPos(taken, count);
+  return taken;
+}
+
+void CEventPlayer::setupPlayPos(uint32_t length, uint32_t count) {
+  CEventMngr::setupPlayPos(length, count);
+  curLength = topEventPos;
+  playTopPos = playEventTop = playEventCnt = 0;
+}
+
+uint8_t CEventPlayer::getPlayFileVersion(std::string& ext) const {
+  ext = fileVersion >= 80   ? ".ze6"
+        : fileVersion >= 48 ? ".ze5"
+        : fileVersion >= 32 ? ".ze4"
+        : fileVersion >= 16 ? ".ze3"
+                            : ".zes";
+  return fileVersion;
+}
+
+bool CEventPlayer::isStrokeChanged() const {
+  return playStroke && playStroke->Changed();
+}
+
+bool CEventPlayer::setStrokeChanged(bool v) {
+  if (!playStroke) return false;
+  const bool old = playStroke->Changed();
+  playStroke->SetChanged(v);
+  return old;
+}
+
+int32_t CEventPlayer::appVersion() const {
+  if (!evEnbStat.has(enbAppStat)) return 200;
+  return int32_t(appStat.verMajor) * 100 + int32_t(appStat.verMinor);
+}
+
+eEvStartStat CEventPlayer::startPlaying() {
+  m_fault = TPlayFault::none;
+  m_faultText.clear();
+  if (!paper()) return ersErrOther;
+  try {
+    freePlayObjects();
+    playStroke = std::make_unique<TStroke>();
+    playStroke->BindDocument(paper());
+  } catch (const std::bad_alloc&) {
+    return ersErrOther;
+  }
+  mapPenShapeObj.clear();
+  mapToneObj.clear();
+  // The brush starts as a new tool window's: the records change what the recording
+  // changed, and a setting no record carries (the pressure gamma) keeps its default.
+  if (TStrokeManager* m = paper()->getStrokeMngr6()) {
+    TBrushParam b;
+    b.Init();
+    m->SetBrushParam(&b);
+  }
+
+  bool locked = true;  // asks (the query form of the lock switch)
+  if (!setEventProtect(false, locked)) {
+    if (!m_batch) notice().showWarning(kBadPacketText);
+    return ersErrQuery;
+  }
+  if (m_render && locked) return ersErrProtected;
+  fileProtected = locked;
+  curStatus = esPlaying;
+  evEnbStat.remove(enbPlaying);
+
+  playUpdt.clear();
+  const uint8_t r = playEventStep();
+  if (r != epsContinue || playEventHdr.group != kGroupDocument ||
+      (playEventHdr.code != 0 && playEventHdr.code != 8))
+    return ersErrOther;
+  if (!countPlayedEvent()) return ersErrOther;
+  evEnbStat.add(enbPlaying);
+  return ersOK;
+}
+
+// ---- one step --------------------------------------------------------------------------------
+
+uint8_t CEventPlayer::playEventSingle() {
+  if (isPlayPaused()) return epsWait;
+  m_fault = TPlayFault::none;
+  m_faultText.clear();
+  if (!isPlaying()) return fail(TPlayFault::unknownCode, TRec{}, "not playing"), epsError;
+  if (evEnbStat.has(enbPlayStroke)) return playStrokeStep();
+  if (evEnbStat.has(enbPlayShape)) {
+    prepareShapeStroke();
+    evEnbStat.remove(enbPlayShape);
+  }
+  evEnbStat.remove(enbStroking);
+  evEnbStat.remove(enbPlayStroke);
+  playUpdt.clear();
+
+  uint8_t result;
+  for (;;) {
+    result = playEventStep();
+    if (result != epsContinue || !evEnbStat.has(enbPlayStroke)) break;
+    const uint8_t g = playEventHdr.group;
+    if (isStrokeBeginGroup(g)) continue;
+    if (g == kGroupPoints || g == kGroupLastPoints) {
+      if (evEnbStat.has(enbPlayStrokeWait)) break;
+      continue;
+    }
+    result = epsError;
+    break;
+  }
+  if (result == epsError) return epsError;
+  if (!evEnbStat.has(enbPlayStroke) && !countPlayedEvent()) return epsError;
+  if (result == epsEnd) curStatus = esEnd;
+  return result;
+}
+
+uint8_t CEventPlayer::playEventStep() {
+  if (!playPacketRun()) return epsError;
+  if (evEnbStat.has(enbPlayEnding)) {
+    evEnbStat.remove(enbPlayEnding);
+    return epsEnd;
+  }
+  return epsContinue;
+}
+
+bool CEventPlayer::playPacketRun() {
+  if (!isActive() || !isPlaying()) return false;
+  for (;;) {
+    if (!playPacket()) return false;
+    if (playEventHdr.group != kGroupStatus && playEventHdr.group != kGroupInfo) return true;
+  }
+}
+
+bool CEventPlayer::playPacket() {
+  uint8_t h[2];
+  if (playTopPos >= curLength || readData(playTopPos, h, 2) != 2)
+    return fail(TPlayFault::shortPacket, TRec{}, "recording ends inside an event");
+  const SEventHdr head{h[0], h[1]};
+  const bool pointGroup = head.group == kGroupPoints || head.group == kGroupLastPoints;
+  if (evEnbStat.has(enbPlayStroke) && head.group != kGroupStatus && head.group != kGroupInfo && !pointGroup) {
+    endStroke();
+    if (!countPlayedEvent()) return false;
+  } else if (!evEnbStat.has(enbPlayStroke) && pointGroup) {
+    beginImplicitStroke();
+  }
+  playTopPos += 2;
+  playLastTime = nowMs();
+  TRec r;
+  r.head = head;
+  if (!readRecord(head, r)) return false;
+  playEventHdr = head;
+  return dispatch(r);
+}
+
+bool CEventPlayer::readRecord(SEventHdr h, TRec& r) {
+  int64_t n;
+  if ((h.group == kGroupStatus && h.code == 0xA8) || (isStrokeBeginGroup(h.group) && h.code == 16))
+    n = 0;  // heads without a record
+  else
+    n = getPacketLength(h, playTopPos);
+  if (n < 0) {
+    SPacketRule rule;
+    return getPacketRule(h.group, h.code, rule) ? shortRead(r) : unknown(r);
+  }
+  if (uint64_t(playTopPos) + uint64_t(n) > curLength) return shortRead(r);
+  // Bounded by the recorded data, which is already in memory.
+  try {
+    r.b.resize(size_t(n));
+  } catch (const std::bad_alloc&) {
+    return bad(r, "out of memory");
+  }
+  if (n && readData(playTopPos, r.b.data(), uint32_t(n)) != uint32_t(n)) return shortRead(r);
+  playTopPos += uint32_t(n);
+  return true;
+}
+
+bool CEventPlayer::dispatch(const TRec& r) {
+  try {
+    switch (r.head.group) {
+      case 0:
+        return playStatus(r);
+      case 1:
+        return playInfo(r);
+      case 2:
+        return playDocument(r);
+      case 4:
+        return playLayer(r);
+      case 5:
+        return playLayerGroup(r);
+      case 6:
+        return playFill(r);
+      case 7:
+        return playLayerSet(r);
+      case 8:
+        return playLayerMask(r);
+      case 10:
+        return playSelect(r);
+      case 12:
+        return playPaste(r);
+      case 13:
+        return playChannel(r);
+      case 14:
+        return playRuler(r);
+      case 16:
+        return playStrokeBegin(r, 0, false);
+      case 21:
+        return playStrokeBegin(r, 1, false);
+      case 23:
+        return playStrokeBegin(r, 2, false);
+      case 48:
+        return playStrokeBegin(r, 4, false);
+      case 80:
+        return playStrokeBegin(r, 5, false);
+      case 82:
+        return playStrokeBegin(r, 6, false);
+      case 20:
+        return playStrokeBegin(r, 0, true);
+      case 22:
+        return playStrokeBegin(r, 1, true);
+      case 24:
+        return playStrokeBegin(r, 2, true);
+      case 49:
+        return playStrokeBegin(r, 4, true);
+      case 81:
+        return playStrokeBegin(r, 5, true);
+      case 83:
+        return playStrokeBegin(r, 6, true);
+      case 17:
+      case 18:
+        return playStrokePoints(r);
+      case 32:
+      case 33:
+      case 34:
+      case 35:
+      case 38:
+        return playFilter(r);
+      default:
+        return unknown(r);
+    }
+  } catch (const std::bad_alloc&) {
+    return bad(r, "out of memory");
+  }
+}
+
+bool CEventPlayer::fail(TPlayFault f, const TRec& r, const std::string& what) {
+  m_fault = f;
+  m_faultText = "(" + std::to_string(r.head.group) + "," + std::to_string(r.head.code) + ") " + what;
+  return false;
+}
+
+bool CEventPlayer::notAvailable(const TRec& r, const char* documentFunction) {
+  return fail(TPlayFault::notAvailable, r, std::string(documentFunction) + " is not available");
+}
+
+bool CEventPlayer::countPlayedEvent() {
+  CRingBufDWORD* ring = evTopTable.get();
+  if (!ring || !ring->isValid()) return false;
+  bool ok;
+  if (playEventCnt == 0) {
+    ok = ring->setValue(playEventTop);
+    ring->clearForeCnt();
+  } else {
+    ok = ring->addValue(playEventTop);
+  }
+  if (!ok) return false;
+  ++playEventCnt;
+  playEventTop = playTopPos;
+  return true;
+}
+
+uint8_t CEventPlayer::playStrokeStep() {
+  if (playStrokeCnt < strokeCnt) {
+    replayPoints(playStrokeCnt, 1);
+    if (playStrokeCnt < strokeCnt || !evEnbStat.has(enbPlayStrokeEnd)) return epsContinue;
+    endStroke();
+    return countPlayedEvent() ? epsContinue : epsError;
+  }
+  if (!playPacket()) return epsError;
+  const SEventHdr h = playEventHdr;
+  if (h.group == kGroupStatus || h.group == kGroupInfo) return epsContinue;
+  if (h.group == kGroupPoints) return epsContinue;
+  if (h.group == kGroupLastPoints) {
+    if (evEnbStat.has(enbPlayStroke)) return epsContinue;
+    return countPlayedEvent() ? epsContinue : epsError;
+  }
+  // Another operation: the stroke was closed and counted before it; it is an event of its own.
+  if (!evEnbStat.has(enbPlayStroke) && !countPlayedEvent()) return epsError;
+  if (evEnbStat.has(enbPlayEnding)) {
+    evEnbStat.remove(enbPlayEnding);
+    curStatus = esEnd;
+    return epsEnd;
+  }
+  return epsContinue;
+}
+
+uint8_t CEventPlayer::playStrokeToEnd() {
+  uint8_t r = 0;
+  while (isPlaying() && evEnbStat.has(enbPlayStroke)) {
+    r = playStrokeStep();
+    if (r == epsError || r == epsEnd) break;
+  }
+  return r;
+}
+
+// ---- stopping --------------------------------------------------------------------------------
+
+bool CEventPlayer::shrinkBuffer() {
+  if (unitLen == 0) return false;
+  const size_t keep = size_t(curLength / unitLen) + 1;
+  if (segmentCount() <= keep) return false;
+  dropSegmentsFrom(keep);
+  return true;
+}
+
+bool CEventPlayer::stopPlaying(bool load) {
+  if (load && curStatus == esNothing) curStatus = esEnd;
+  if (curStatus != esPlaying && curStatus != esEnd) return false;
+  bool result = false;
+  // A stroke left open is played to its end, so that the layer holds what the events
+  // kept below say (its points are already read into the data that stays).
+  if (curStatus == esPlaying && evEnbStat.has(enbPlayStroke) && playStrokeToEnd() == epsError &&
+      evEnbStat.has(enbPlayStroke)) {
+    endStroke();
+    countPlayedEvent();
+  }
+  if (evEnbStat.has(enbPlaying)) {
+    // Cut behind the last event played in full: a packet read by a failed step is
+    // not part of what recording goes on from.
+    curLength = topEventPos = playEventTop;
+    eventCnt = playEventCnt;
+  }
+  const bool ended = curStatus == esEnd;
+  if (!ended) {
+    shrinkBuffer();
+    result = true;
+    curStatus = esRecording;
+  }
+  evEnbStat.clear();
+  fileLoaded = true;
+  mapPenShapeObj.clear();
+  mapToneObj.clear();
+  freePlayObjects();
+  if (ended && !load) result = removeEventFin();
+  return result;
+}
+
+}  // namespace zv

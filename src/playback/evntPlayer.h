@@ -1,0 +1,279 @@
+// The event player: a recording held in the segmented event storage, read packet by
+// packet and performed again on a document through the same commands the user's
+// actions called, with recording and undo off. The document window (or any other
+// driver) calls one step at a time; the player owns no window, timer or thread and
+// never lets other input run inside a step.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "events/evntMngr.h"
+#include "events/evntRecorder.h"
+#include "pixels/pixel.h"
+
+namespace zv {
+
+class TPaper;
+class TStroke;
+class TStream;
+class TMTC;
+class TChannel;
+class CLayerData;
+
+// Result of starting a playback.
+enum eEvStartStat : uint8_t {
+  ersOK = 0,
+  ersErrOther = 1,
+  ersErrFile = 2,
+  ersErrQuery = 3,
+  ersErrVersion = 4,
+  ersErrProtected = 5,
+  ersErrReader = 7,  // the reader's code 39
+};
+
+// Result of one playback step.
+enum eEvPlayStat : uint8_t { epsContinue = 0, epsWait = 1, epsEnd = 2, epsError = 3 };
+
+// What a step asks the window to redraw or refresh afterwards.
+enum eEvPlayUpdtMember : uint8_t {
+  updtRefresh,
+  updtPreview,
+  updtCaption,
+  updtAnts,
+  updtLayerWin,
+  updtSelectWin,
+  updtRulerWin,
+  updtRulerImage,
+  updtPenMtdWin,
+  updtPenShpWin,
+  updtSize,
+  updtBG,
+};
+struct eEvPlayUpdt {
+  uint16_t bits = 0;
+  bool has(eEvPlayUpdtMember m) const { return (bits >> m) & 1; }
+  void add(eEvPlayUpdtMember m) { bits = uint16_t(bits | (1u << m)); }
+  void clear() { bits = 0; }
+};
+
+// Why the last step failed.
+enum class TPlayFault : uint8_t {
+  none,
+  shortPacket,    // a record or its variable part runs past the recorded data
+  unknownCode,    // a group or code that nothing plays
+  badRecord,      // a record whose values cannot be right (sizes, serials, non-finite numbers)
+  commandFailed,  // the document refused the command
+  notAvailable,   // the command is not built into this document yet
+};
+
+// The text of a start result; a code without a text of its own gets the general one.
+const char* GetEventLoadErrorText(int code);
+
+// A decoded image of a record (images of status 0x80/0x81 and pastes).
+struct SPlayImage {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// An 8-bit image received in a record (nib images, patterns); empty when none was stored.
+struct SPlayGray {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+class CEventPlayer : public CEventMngr {
+ public:
+  CEventPlayer(TPaper* paper, uint32_t mlen = kDocExpectedMax, uint32_t usz = kDocSegmentSize);
+  ~CEventPlayer() override;
+
+  // Loading: length bytes from the stream, in pieces of at most one segment.
+  uint32_t loadData(TStream& s, uint32_t length, uint32_t count);
+  void setupPlayPos(uint32_t length, uint32_t count) override;
+
+  eEvStartStat startPlaying();
+  uint8_t playEventSingle();
+  uint8_t playStrokeToEnd();
+  bool stopPlaying(bool load);
+  bool shrinkBuffer();
+
+  bool isPlaying() const { return curStatus == esPlaying; }
+  bool isPlayPaused() const { return isPlaying() && evEnbStat.has(enbPlayPause); }
+  void setPlayPause(bool v) { v ? evEnbStat.add(enbPlayPause) : evEnbStat.remove(enbPlayPause); }
+  void setPlayWait(bool v) { v ? evEnbStat.add(enbPlayWait) : evEnbStat.remove(enbPlayWait); }
+  float getPlayProgress() const { return eventCnt ? float(playEventCnt) * 100.0f / float(eventCnt) : 0.0f; }
+  uint8_t getPlayFileVersion(std::string& ext) const;
+  bool isStrokeChanged() const;
+  bool setStrokeChanged(bool v);
+
+  // Batch runs show no warnings; render runs refuse locked recordings.
+  void setBatchMode(bool v) { m_batch = v; }
+  void setRenderMode(bool v) { m_render = v; }
+  // The largest canvas or layer (in pixels) a recorded command may ask for.
+  void setCanvasLimit(int64_t pixels) { m_maxArea = pixels; }
+  // The ruler version of the default rulers the canvas creation asked for; -1 for none.
+  int32_t defaultRulerVersion() const { return m_defaultRulerVersion; }
+
+  // The recorded application version (major × 100 + minor; 200 without a record).
+  int32_t appVersion() const;
+  const SEvAppStat& recordedAppStat() const { return appStat; }
+  uint32_t PlayEventCount() const { return playEventCnt; }
+  uint32_t PlayTopPos() const { return playTopPos; }
+  TStroke* playPen() const { return playStroke.get(); }
+  TStroke* playbackPen() const override { return playStroke.get(); }
+  // The name a received tone or pattern carries; none for a serial not received.
+  const std::u16string* toneName(int32_t serial) const;
+  const SPlayImage* playImage(int i) const {
+    return i == 0 ? playTC0.get() : i == 1 ? playTC1.get() : nullptr;
+  }
+
+  // After a failed step: why, and the packet and document function concerned.
+  TPlayFault lastFault() const { return m_fault; }
+  const std::string& faultText() const { return m_faultText; }
+
+  eEvPlayUpdt playUpdt;
+  SEventHdr playEventHdr{0, 0};
+  std::function<void(const sBox&)> FUpdateViewCallback;
+
+  // ---- what the packet handlers share (one file per group of them) ----
+  // A packet's bytes after its head, bounded by what was recorded.
+  struct TRec {
+    SEventHdr head{0, 0};
+    std::vector<uint8_t> b;
+    size_t size() const { return b.size(); }
+    bool has(size_t off, size_t n) const { return off <= b.size() && n <= b.size() - off; }
+    uint8_t u8(size_t o) const { return has(o, 1) ? b[o] : 0; }
+    uint16_t u16(size_t o) const;
+    uint32_t u32(size_t o) const;
+    int32_t i32(size_t o) const { return int32_t(u32(o)); }
+    int16_t i16(size_t o) const { return int16_t(u16(o)); }
+    float f32(size_t o) const;
+    const uint8_t* at(size_t o) const { return b.data() + o; }
+  };
+
+ private:
+  friend struct TPlayHandlers;
+
+  // Stepping.
+  uint8_t playEventStep();
+  bool playPacketRun();
+  bool playPacket();
+  uint8_t playStrokeStep();
+  bool countPlayedEvent();
+  bool readRecord(SEventHdr h, TRec& r);
+  bool dispatch(const TRec& r);
+  void freePlayObjects();
+
+  // Failures: each sets the fault and returns false, so a handler ends with `return fail(...)`.
+  bool fail(TPlayFault f, const TRec& r, const std::string& what);
+  bool shortRead(const TRec& r) { return fail(TPlayFault::shortPacket, r, "record cut short"); }
+  bool unknown(const TRec& r) { return fail(TPlayFault::unknownCode, r, "no such code"); }
+  bool bad(const TRec& r, const std::string& what) { return fail(TPlayFault::badRecord, r, what); }
+  bool refused(const TRec& r, const char* fn) { return fail(TPlayFault::commandFailed, r, fn); }
+  // The one way to a document command that this document does not have yet. Wiring a
+  // command later replaces the call of this function in its handler by the command.
+  bool notAvailable(const TRec& r, const char* documentFunction);
+  bool result(bool ok, const TRec& r, const char* fn) { return ok || refused(r, fn); }
+
+  // Handlers by group.
+  bool playStatus(const TRec& r);
+  bool playInfo(const TRec& r);
+  bool playDocument(const TRec& r);
+  bool playLayer(const TRec& r);
+  bool playLayerGroup(const TRec& r);
+  bool playLayerSet(const TRec& r);
+  bool playLayerMask(const TRec& r);
+  bool playFill(const TRec& r);
+  bool playSelect(const TRec& r);
+  bool playPaste(const TRec& r);
+  bool playChannel(const TRec& r);
+  bool playRuler(const TRec& r);
+  bool playFilter(const TRec& r);
+
+  // Status details.
+  bool playTarget(const TRec& r, bool ex);
+  bool playBrush6(const TRec& r);
+  bool playNibImage(const TRec& r, int gen);
+  bool playNibRef(const TRec& r, int gen);
+  bool playToneImage(const TRec& r, bool standalone);
+  bool playToneRef(const TRec& r);
+  bool playGradient(const TRec& r);
+  bool playTextItem(const TRec& r, bool toList);
+  bool playPastedLayer(const TRec& r);
+  // Reads the image format of status 0x80/0x81 and group 12.
+  bool readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
+  // Decodes an LH5 block of w × h 8-bit pixels.
+  bool decodeGray(const TRec& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
+                  SPlayGray& out);
+
+  // Strokes.
+  bool playStrokeBegin(const TRec& r, int32_t versionID, bool shape);
+  bool playStrokePoints(const TRec& r);
+  void beginImplicitStroke();
+  void prepareShapeStroke();
+  uint32_t replayPoints(uint32_t from, uint32_t count);
+  void replayPoint(const SEvStrokePoint& p);
+  void endStroke();
+  void showBox(const sBox& box);
+
+  // Layer creation commands first make the recorded target layer active.
+  void activateTargetLayer();
+  bool layerAttributes(const TRec& r, bool extended);
+
+  TPaper* paper() const;
+  // The layer at idx; none for an index the document does not have.
+  CLayerData* layerAt(int32_t idx) const;
+
+  bool sizeOk(int64_t w, int64_t h) const {
+    return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= m_maxArea;
+  }
+  bool applyDefaultRulers(uint16_t version);
+  bool playToneAfterLayerProperty(const TRec& r);
+
+  int64_t m_maxArea = int64_t(1) << 27;
+  int32_t m_defaultRulerVersion = -1;
+  bool m_batch = true;
+  bool m_render = false;
+  TPlayFault m_fault = TPlayFault::none;
+  std::string m_faultText;
+
+  SEvAppStat appStat{};
+  SEvPaperStat paperStatus{};
+  SEvTrgtObjEx trgtObj{};
+  SEvGradPos gradPos{};
+  uint8_t gradType[12] = {};
+  std::vector<uint8_t> curGradSlots;  // 24 bytes a slot
+  uint8_t rulerAttr[10] = {};
+  uint8_t fontAttr[100] = {};
+  std::u16string fontText;
+  uint8_t pen4Records[256][32] = {};  // the fourth- and fifth-generation records, stored by code
+
+  uint32_t playLastTime = 0;
+  uint32_t playStrokeCnt = 0;
+  std::unique_ptr<TStroke> playStroke;
+  // Nib images by their list index; mapPenShapeObj maps a serial to it.
+  std::vector<SPlayGray> playPenShapeList;
+  int32_t playPenShapeImg = -1;  // the image nib in use
+  std::vector<std::unique_ptr<TChannel>> nibRipmapImages;
+  std::unique_ptr<std::vector<std::vector<TChannel*>>> nibRipmap;
+  // Tones and patterns by their list index; mapToneObj maps a serial to it.
+  struct SPlayTone {
+    uint16_t kind = 0;
+    std::u16string name;
+    SPlayGray image;
+    int32_t zoom = 100, ofsX = 0, ofsY = 0;
+    bool negative = false;
+  };
+  std::vector<SPlayTone> playToneList;
+  int32_t curTone = -1;
+  std::unique_ptr<SPlayImage> playTC0, playTC1;
+  std::vector<uint8_t> playColorRange;
+  bool hasColorRange = false;
+  std::vector<std::vector<uint8_t>> textListStat;   // character records waiting for a text command
+  std::vector<std::vector<uint8_t>> layerListStat;  // pasted-layer records waiting for the paste
+};
+
+}  // namespace zv

@@ -1,0 +1,131 @@
+#include "playback/paperPlayback.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "document/Paper.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+namespace {
+
+const char* const kNoContinueText = "无法切换到事件记录的补录模式\r将无法录制之后的事件...";
+constexpr TStatus kReaderCode39 = 39;
+
+// The paper as the event file reader sees it while a recording is loaded.
+struct TPlayerDocument : IEventDocument {
+  TPaper& paper;
+  CEventPlayer& pl;
+  TPlayerDocument(TPaper& p, CEventPlayer& e) : paper(p), pl(e) {}
+  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventMngr* player() override { return &pl; }
+  int32_t paperWidth() const override { return paper.PaperSize().x; }
+  int32_t paperHeight() const override { return paper.PaperSize().y; }
+  void disposeRedo() override { paper.disposeRedo(); }
+  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
+};
+
+}  // namespace
+
+CEventPlayer* paperEventPlayer(TPaper& paper) {
+  return dynamic_cast<CEventPlayer*>(paper.__getEventPlayer());
+}
+
+bool CreateEventPlayer(TPaper& paper) {
+  try {
+    auto pl = std::make_unique<CEventPlayer>(&paper, 0x100000, 0x10000);
+    const int32_t ring = std::max(paper.getOwnerDW()->undoMax() + 34, 8);
+    const bool ok = pl->startRecording(&paper, ring, ring);
+    paper.__setEventPlayer(std::move(pl));
+    return ok;
+  } catch (const std::bad_alloc&) {
+    paper.__setEventPlayer(nullptr);
+    return false;
+  }
+}
+
+void DestroyeventPlayer(TPaper& paper) {
+  paper.__setEventPlayer(nullptr);
+}
+
+int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress) {
+  if (!CreateEventPlayer(paper)) return ersErrOther;
+  CEventPlayer* pl = paperEventPlayer(paper);
+  TPlayerDocument doc(paper, *pl);
+  const TStatus st = LoadEventFile(path, doc, progress);
+  if (st == ST_BAD_VERSION) return ersErrVersion;
+  if (st == kReaderCode39) return ersErrReader;
+  if (st != ST_OK) return ersErrFile;
+  const eEvStartStat r = pl->startPlaying();
+  if (r == ersOK) paper.setLockedMode(pl->isProtected());
+  return r;
+}
+
+bool EndEventPlaying(TPaper& paper, bool batch) {
+  CEventPlayer* pl = paperEventPlayer(paper);
+  CEventRecorder* rec = paper.__getEventMngr();
+  if (!pl || !rec) return false;
+  if (pl->isProtected()) {
+    pl->stopPlaying(false);
+    DestroyeventPlayer(paper);
+    rec->stopRecording();
+    return false;
+  }
+  if (pl->stopPlaying(false)) {
+    rec->CopyData(*pl);
+    DestroyeventPlayer(paper);
+    rec->continueRecording();
+    return true;
+  }
+  if (!batch) notice().showWarning(kNoContinueText);
+  DestroyeventPlayer(paper);
+  rec->stopRecording();
+  return false;
+}
+
+// ---- the window's step ---------------------------------------------------------------------------
+
+uint32_t IPlaybackWindow::clockMs() const {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+IPlaybackWindow& headlessPlaybackWindow() {
+  static IPlaybackWindow w;
+  return w;
+}
+
+TPlaybackDriver::TPlaybackDriver(TPaper& paper, IPlaybackWindow& window) : m_paper(paper), m_window(window) {}
+
+bool TPlaybackDriver::checkEventPlayWait(uint32_t now) const {
+  const int32_t wait = m_window.eventWait();
+  if (wait <= 0 || !m_stepped) return false;
+  return now - m_last < uint32_t(wait);
+}
+
+uint8_t TPlaybackDriver::step() {
+  CEventPlayer* pl = paperEventPlayer(m_paper);
+  if (!pl) return epsError;
+  if (m_busy) return epsWait;
+  const uint32_t now = m_window.clockMs();
+  if (checkEventPlayWait(now)) return epsWait;
+  m_busy = true;
+  pl->FUpdateViewCallback = [this](const sBox& b) { m_window.updateView(b); };
+  pl->setPlayWait(m_window.eventWait() > 0);
+  const uint8_t r = pl->playEventSingle();
+  pl->FUpdateViewCallback = nullptr;
+  m_busy = false;
+  m_stepped = true;
+  m_last = now;
+  if (r == epsWait) return r;
+  ++m_steps;
+  if (r != epsError) {
+    const TEventCode c = EventToEventCode(pl->playEventHdr.group, pl->playEventHdr.code);
+    if (c < ecCount) ++m_counts[c];
+  }
+  m_window.applyUpdates(pl->playUpdt);
+  return r;
+}
+
+}  // namespace zv

@@ -1,0 +1,422 @@
+// Document commands (group 2) and layer commands (group 4): the record is checked,
+// then the document command runs with recording and undo off. A command the document
+// does not have yet goes through notAvailable with the name of the command it needs.
+#include <cmath>
+#include <cstring>
+
+#include "document/Paper.h"
+#include "playback/evntPlayer.h"
+
+namespace zv {
+
+namespace {
+
+bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (!std::isfinite(r.f32(from + 4 * i))) return false;
+  return true;
+}
+
+}  // namespace
+
+// The document's creation does not make default rulers yet, live or replayed, so a
+// replay matches its recording; this is where the ruler command joins.
+bool CEventPlayer::applyDefaultRulers(uint16_t version) {
+  m_defaultRulerVersion = version;
+  return true;
+}
+
+bool CEventPlayer::playDocument(const TRec& r) {
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  const uint8_t c = r.head.code;
+  auto refresh = [this] {
+    playUpdt.add(updtRefresh);
+    playUpdt.add(updtPreview);
+    playUpdt.add(updtCaption);
+  };
+  auto sized = [&] {
+    refresh();
+    playUpdt.add(updtRulerImage);
+    playUpdt.add(updtSize);
+  };
+  static const udCmdName vis[4] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
+  switch (c) {
+    case 0:
+    case 8: {
+      const int32_t pw = r.i32(0), ph = r.i32(4), lw = r.i32(8), lh = r.i32(12);
+      if (!sizeOk(pw, ph) || !sizeOk(lw, lh)) return bad(r, "canvas size");
+      const int32_t dpi = c == 8 ? r.i32(16) : 0;
+      const bool ctp = c == 8 && r.u8(20) == 0, ltp = c != 8 || r.u8(21) == 0;
+      if (p->eventEditCreate("", flow, pw, ph, lw, lh, dpi, ctp, ltp) != 0)
+        return refused(r, "eventEditCreate");
+      // Compared as one number, so that 6.x with a small minor gets them too.
+      const int32_t v = int32_t(appStat.verMajor) * 1000 + appStat.verMinor;
+      if (c == 8 && evEnbStat.has(enbAppStat) && v >= 5405) return applyDefaultRulers(r.u16(22));
+      return true;
+    }
+    case 1:
+      p->EventEditPC(r.u32(0), false);
+      return true;
+    case 2:
+    case 37: {
+      const int32_t w = r.i32(2), h = r.i32(6);
+      if (!sizeOk(w, h)) return bad(r, "canvas size");
+      sized();
+      return c == 2 ? result(p->eventEditResize(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize")
+                    : result(p->eventEditResize2(flow, w, h, r.u8(0), r.u8(1), false), r, "eventEditResize2");
+    }
+    case 3:
+    case 9:
+    case 12:
+    case 38:
+    case 39: {
+      const int32_t ver = r.u16(0), w = r.i32(2), h = r.i32(6);
+      if (!sizeOk(w, h)) return bad(r, "canvas size");
+      sized();
+      if (c == 3)
+        return result(p->eventEditResolutionOld(flow, w, h, ver, false), r, "eventEditResolutionOld");
+      if (c == 9) return result(p->eventEditResolutionHQ(flow, w, h, ver, false), r, "eventEditResolutionHQ");
+      if (c == 12)
+        return result(p->eventEditResolutionHQ2(flow, w, h, ver, false), r, "eventEditResolutionHQ2");
+      return result(p->eventEditResolutionHQ3(flow, w, h, ver, c == 39, false), r, "eventEditResolutionHQ3");
+    }
+    case 6:
+    case 11:
+    case 36: {
+      const size_t bo = c == 6 ? 2 : 4;
+      const sBox box{r.i32(bo), r.i32(bo + 4), r.i32(bo + 8), r.i32(bo + 12)};
+      if (!sizeOk(box.w, box.h)) return bad(r, "crop size");
+      const int32_t ver = c == 6 ? 0 : r.u16(2);
+      refresh();
+      playUpdt.add(updtSize);
+      if (c == 36) {
+        playUpdt.add(updtRulerImage);
+        return result(p->eventEditCrop2(flow, r.u16(0), box, false, ver), r, "eventEditCrop2");
+      }
+      return result(p->eventEditCrop(flow, r.u16(0), box, false, ver), r, "eventEditCrop");
+    }
+    case 4:
+    case 5:
+      sized();
+      return result(p->EventEditRotate(flow, c == 4, false), r, "EventEditRotate");
+    case 43:
+    case 44:
+      sized();
+      return result(p->EventEditRotateWithRuler(flow, c == 43, false), r, "EventEditRotateWithRuler");
+    case 48:
+    case 49:
+      sized();
+      return result(p->EventEditRotateAll(flow, c == 48, false), r, "EventEditRotateAll");
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+      refresh();
+      return result(p->eventVisLayerCmd(flow, vis[c - 16], false), r, "eventVisLayerCmd");
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+      refresh();
+      return result(p->eventAllLayerCmd(flow, vis[c - 32], false), r, "eventAllLayerCmd");
+    case 40:
+    case 41:
+    case 42: {
+      static const udCmdName cn[3] = {udcnCmdVisFlipLRWithRuler, udcnCmdVisFlipTBWithRuler,
+                                      udcnCmdVisRot180WithRuler};
+      refresh();
+      return result(p->eventAllLayerCmd(flow, cn[c - 40], false), r, "eventAllLayerCmd");
+    }
+    case 45:
+    case 46:
+    case 47: {
+      static const udCmdName cn[3] = {udcnCmdFlipLRAll, udcnCmdFlipTBAll, udcnCmdRot180All};
+      refresh();
+      return result(p->eventAllLayerCmd(flow, cn[c - 45], false), r, "eventAllLayerCmd");
+    }
+    case 7:
+    case 10:
+      return notAvailable(r, "eventBindLayerAll");
+    case 13:
+      return notAvailable(r, "eventAllVisibleLayerMerge");
+    case 24:
+      return notAvailable(r, "eventLayerVisAll");
+    case 25:
+      return notAvailable(r, "eventLayerVisOnly");
+    case 26:
+      return notAvailable(r, "eventLayerVisFlip");
+    case 27:
+      return notAvailable(r, "eventLayerVisOnlyEx");
+    case 254:
+      mapToneObj.clear();
+      mapPenShapeObj.clear();
+      playPenShapeList.clear();
+      playPenShapeImg = -1;
+      playToneList.clear();
+      curTone = -1;
+      return true;
+    case 255:
+      evEnbStat.add(enbPlayEnding);
+      return true;
+    default:
+      return unknown(r);
+  }
+}
+
+// ---- layer commands ------------------------------------------------------------------------------
+
+void CEventPlayer::activateTargetLayer() {
+  TPaper* p = paper();
+  if (p->ActiveLayer() != trgtObj.layer) p->EventLayerActive(p->FlowImage(), trgtObj.layer, emLayerImage);
+}
+
+// Layer attributes: each item that differs from the layer is applied, in a fixed order.
+bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
+  TPaper* p = paper();
+  const int32_t idx = r.u16(0);
+  CLayerData* ld = layerAt(idx);
+  if (!ld) return bad(r, "no such layer");
+  const uint8_t mode = r.u8(2), opacity = r.u8(3);
+  const uint16_t f = r.u16(4);
+  playUpdt.add(updtRefresh);
+  if (mode != uint8_t(ld->GetMode())) return notAvailable(r, "EventLayerMode");
+  if (opacity != ld->Opacity()) p->EventLayerTrans(idx, opacity, false);
+  if (((f & 1) != 0) != ld->Visible()) return notAvailable(r, "EventLayerVisible");
+  if (((f & 4) != 0) != ld->isClipped()) return notAvailable(r, "eventLayerClipping");
+  if (((f & 2) != 0) != ld->MaskProtected()) return notAvailable(r, "eventLayerMaskProtected");
+  if (extended) {
+    if (r.head.code == 21 && ((f & 16) != 0) != ld->undoDitherEnable())
+      return notAvailable(r, "eventLayerDither");
+    // A layer's kind decides how the list pairs its sets; a record cannot change it.
+    if (r.u8(7) != uint8_t(ld->layerType())) return bad(r, "layer type differs");
+    if (r.head.code == 21) ld->setDitherState(r.u32(8));
+  }
+  return true;
+}
+
+bool CEventPlayer::playToneAfterLayerProperty(const TRec& r) {
+  uint8_t h[2];
+  if (readData(playTopPos, h, 2) != 2) return shortRead(r);
+  if (h[0] != kGroupStatus || h[1] != 38) return bad(r, "layer property without its pattern");
+  playTopPos += 2;
+  TRec t;
+  t.head = {h[0], h[1]};
+  return readRecord(t.head, t) && playToneImage(t, true);
+}
+
+bool CEventPlayer::playLayer(const TRec& r) {
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  const uint8_t c = r.head.code;
+  const int32_t idx = r.u16(0);
+  auto utf16Even = [&](size_t lenOff) { return r.u16(lenOff) % 2 == 0; };
+  // The commands built so far act on a layer the recording must have made first.
+  const bool onLayer = c == 2 || (c >= 32 && c <= 41) || (c >= 48 && c <= 51);
+  if (onLayer && !layerAt(idx)) return bad(r, "no such layer");
+  switch (c) {
+    case 0:
+    case 176:
+    case 11:
+    case 14:
+    case 177: {
+      const int32_t w = r.i32(2), h = r.i32(6);
+      if (!sizeOk(w, h)) return bad(r, "layer size");
+      if (c != 0 && c != 176 && c != 11 && !utf16Even(40)) return bad(r, "odd UTF-16 caption");
+      activateTargetLayer();
+      static const char* const names[] = {"eventLayerAdd", "eventLayerAddFast", "eventLayerAddEx",
+                                          "eventLayerAddFastEx"};
+      return notAvailable(r, names[c == 0 ? 0 : c == 176 ? 1 : c == 177 ? 3 : 2]);
+    }
+    case 2:
+      playUpdt.add(updtRefresh);
+      return result(p->EventLayerClear(flow, idx, false), r, "EventLayerClear");
+    case 32:
+    case 33:
+    case 34:
+    case 35: {
+      static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+      playUpdt.add(updtRefresh);
+      p->eventLayerCmd(flow, idx, cn[c - 32], false);
+      return true;
+    }
+    case 36:
+    case 37:
+      playUpdt.add(updtRefresh);
+      p->eventLayerRotate90(flow, idx, c == 36, false);
+      return true;
+    case 38:
+    case 40: {
+      const float deg = r.f32(4);
+      if (!std::isfinite(deg)) return bad(r, "angle not finite");
+      playUpdt.add(updtRefresh);
+      c == 38 ? p->eventLayerRotate(flow, idx, deg, false) : p->eventLayerRotate2(flow, idx, deg, false);
+      return true;
+    }
+    case 39:
+    case 41: {
+      const int32_t w = r.i32(4), h = r.i32(8);
+      if (!sizeOk(w, h)) return bad(r, "layer size");
+      playUpdt.add(updtRefresh);
+      c == 39 ? p->eventLayerZoom(flow, idx, w, h, false) : p->eventLayerZoom2(flow, idx, w, h, false);
+      return true;
+    }
+    case 48:
+    case 49:
+    case 50:
+    case 51: {
+      static const udCmdName cn[4] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+      const int32_t midx = r.u16(2) == 0xFFFF ? -1 : r.u16(2);
+      playUpdt.add(updtRefresh);
+      p->eventLayerCmdEx(flow, idx, midx, cn[c - 48], r.u8(4) != 0, false);
+      return true;
+    }
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+    case 52:
+    case 53:
+      return layerAttributes(r, false);
+    case 21:
+      return layerAttributes(r, true);
+    case 1:
+      return notAvailable(r, "EventLayerDelete");
+    case 3:
+      return notAvailable(r, "eventLayerCopy");
+    case 4:
+      return notAvailable(r, "EventLayerInsert");
+    case 5:
+      return notAvailable(r, "EventLayerCombLower");
+    case 8:
+      return notAvailable(r, "eventLayerCutOutside");
+    case 9:
+      return notAvailable(r, "eventEditCutLayer");
+    case 24:
+      return notAvailable(r, "eventLayerAlphaChannelFill");
+    case 25:
+      return notAvailable(r, "eventLayerAlphaChannelNega");
+    case 142:
+      return notAvailable(r, "eventLayerCutOutsideEx");
+    case 143:
+      return notAvailable(r, "eventLayerDeleteWithMaskEx");
+    case 10:
+      return notAvailable(r, "eventLayerBindBelow");
+    case 85:
+      return notAvailable(r, "eventLayerBindBelowEx");
+    case 6:
+      return notAvailable(r, "eventLayerMove");
+    case 7:
+      return notAvailable(r, "eventLayerMoveEx");
+    case 73:
+      return notAvailable(r, "eventLayerMoveEx2");
+    case 12:
+      return notAvailable(r, "eventLayerSelectMove");
+    case 13:
+      return notAvailable(r, "eventLayerSelectMoveEx");
+    case 96:
+      return notAvailable(r, "eventLayerMoveSelectArea");
+    case 160: {
+      if (!utf16Even(18)) return bad(r, "odd UTF-16 name");
+      if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r)) return false;
+      return notAvailable(r, "eventLayerProperty");
+    }
+    case 19:
+    case 26:
+      if (c == 26 && !utf16Even(2)) return bad(r, "odd UTF-16 name");
+      return notAvailable(r, "eventLayerName");
+    case 54:
+      return notAvailable(r, "eventReleaseClippingGroup");
+    case 55:
+      return notAvailable(r, "eventBindClippingGroup");
+    case 86:
+      return notAvailable(r, "eventBindClippingGroupEx");
+    case 64:
+    case 65:
+      return notAvailable(r, "eventLayerLink");
+    case 66:
+      return notAvailable(r, "eventLayerLinkMove");
+    case 67:
+      return notAvailable(r, "eventLayerLinkSelectMove");
+    case 56:
+    case 57:
+      if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
+      return notAvailable(r, "eventFreeTransform");
+    case 80:
+      if (!finiteFloats(r, 14, r.u16(8) * 2u)) return bad(r, "control point not finite");
+      return notAvailable(r, "eventFreeTransformEx");
+    case 131:
+      if (!finiteFloats(r, 14 + 2 * size_t(r.u16(10)), r.u16(8) * 2u))
+        return bad(r, "control point not finite");
+      return notAvailable(r, "eventSelectedLayersTransform");
+    case 112:
+      return notAvailable(r, "EventMultipleLayersInsert");
+    case 113:
+      return notAvailable(r, "EventMultipleLayersDrop");
+    case 114:
+      return notAvailable(r, "EventMultipleLayersDelete");
+    case 115:
+      return notAvailable(r, "EventMultipleLayersDuplicate");
+    case 116:
+      return notAvailable(r, "EventMultipleLayersOpacity");
+    case 117:
+      return notAvailable(r, "EventMultipleLayersMaskProtect");
+    case 118:
+      return notAvailable(r, "EventMultipleLayersClipping");
+    case 120:
+      return notAvailable(r, "EventMultipleLayersLocked");
+    case 132:
+    case 133:
+      return notAvailable(r, "EventMultipleLayersFlipHorizontallyBefore5512");
+    case 134:
+    case 135:
+      return notAvailable(r, "EventMultipleLayersFlipVerticallyBefore5512");
+    case 136:
+      return notAvailable(r, "EventMultipleLayersRotate90Before5512");
+    case 138:
+      return notAvailable(r, "EventMultipleLayersRotate180Before5512");
+    case 140:
+      return notAvailable(r, "EventMultipleLayersRotate270Before5512");
+    case 144:
+    case 145:
+      return notAvailable(r, "EventMultipleLayersFlipHorizontally");
+    case 146:
+    case 147:
+      return notAvailable(r, "EventMultipleLayersFlipVertically");
+    case 148:
+      return notAvailable(r, "EventMultipleLayersRotate90");
+    case 149:
+      return notAvailable(r, "EventMultipleLayersRotate180");
+    case 150:
+      return notAvailable(r, "EventMultipleLayersRotate270");
+    case 128:
+    case 129:
+      return notAvailable(r, "EventMultipleLayersMove");
+    case 130:
+      return notAvailable(r, "EventMultipleLayersMoveSelectedArea");
+    case 81:
+      return notAvailable(r, "EventLayersVisible");
+    case 119: {
+      // The pasted layers are consumed whatever the command does.
+      layerListStat.clear();
+      return notAvailable(r, "EventPasteLayers");
+    }
+    case 68:
+    case 71:
+      if (!layerAt(r.u16(0))) return bad(r, "text of a layer that does not exist");
+      return notAvailable(r, "eventDrawText");
+    case 69:
+      return notAvailable(r, "eventTextMove");
+    case 70:
+      return notAvailable(r, "eventRasterizeText");
+    case 72: {
+      if (r.u32(0) < 112) return bad(r, "pasted text layer too short");
+      textListStat.clear();
+      return notAvailable(r, "eventPasteNewTextLayer");
+    }
+    default:
+      return unknown(r);
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,496 @@
+// Status records (group 0): each overwrites the player's copy of its state and applies
+// it to the replay at once; information records (group 1) are read over. Every size
+// and serial is checked against what the record holds, and recorded numbers that no
+// brush can use (inf, NaN) stop the playback instead of reaching the stroke code.
+#include <cmath>
+#include <cstring>
+
+#include "brush/BrushParam6.h"
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+#include "pixels/channel.h"
+#include "pixels/lh5.h"
+#include "platform/Notice.h"
+#include "playback/evntPlayer.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int32_t kMaxNibSide = 4096;
+constexpr int32_t kMaxPatternSide = 8192;
+constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+const char* const kExtFlagsText = "eventMngr::readAppStat: extFlags version error!";
+
+uint32_t rgbOf(const uint8_t* p) {  // b, g, r in memory -> 0x00RRGGBB
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+}
+
+// The layer-bind version a recording program's version implies.
+uint32_t bindVersionOf(uint16_t major, uint16_t minor) {
+  if (major < 5) return 0x30003;
+  if (major == 5) return minor >= 401 ? 0x70000 : 0x30003;
+  return minor > 507 ? 0xC0000 : 0x70000;
+}
+
+const SBrushFieldInfo* brushFieldOfCode(uint8_t code) {
+  const SBrushFieldInfo* t = brushFieldTable();
+  for (int i = 0; i < bptCount; ++i)
+    if (t[i].eventCode == code) return &t[i];
+  return nullptr;
+}
+
+}  // namespace
+
+bool CEventPlayer::playInfo(const TRec& r) {
+  // The record is a 32-bit length and that many bytes; only the time stamp is kept.
+  if (r.head.code == 17 && r.u32(0) == 16 && r.size() == 20) std::memcpy(&infoSysTime, r.at(4), 16);
+  return true;
+}
+
+bool CEventPlayer::playStatus(const TRec& r) {
+  TPaper* p = paper();
+  TStroke* pen = playStroke.get();
+  const uint8_t c = r.head.code;
+  if (c >= 0x90 && c <= 0xB2) return playBrush6(r);
+  switch (c) {
+    case 0: {  // application version
+      std::memcpy(&appStat, r.at(0), sizeof appStat);
+      p->writeLayerBindVersion(bindVersionOf(appStat.verMajor, appStat.verMinor));
+      if (appStat.extFlags != 0) {
+        if (!m_batch) notice().showWarning(kExtFlagsText);
+        return bad(r, "extension flags set");
+      }
+      evEnbStat.add(enbAppStat);
+      return true;
+    }
+    case 1:
+      std::memcpy(&paperStatus, r.at(0), sizeof paperStatus);
+      p->writeLayerBindVersion(paperStatus.layerBindVersion);
+      p->writeShapeRendererVersion(int32_t(paperStatus.shapeRenderVersion));
+      evEnbStat.add(enbPaperStat);
+      return true;
+    case 2:
+      p->EventEditPC(rgbOf(r.at(0)), false);
+      evEnbStat.add(enbPaperColor);
+      return true;
+    case 3: {
+      pen->setBgCol(rgbOf(r.at(0)));
+      const uint8_t f = r.u8(3);
+      if (p->switchVisCanvasColor((f & 1) == 0, (f & 2) != 0, true, true)) {
+        playUpdt.add(updtRefresh);
+        playUpdt.add(updtPreview);
+        playUpdt.add(updtBG);
+      }
+      evEnbStat.add(enbBgColor);
+      return true;
+    }
+    case 4:  // the gradient belongs to the brush engine's gradient state; kept for the fills
+      std::memcpy(&gradPos, r.at(0), sizeof gradPos);
+      evEnbStat.add(enbGradPos);
+      return true;
+    case 5:
+      std::memcpy(gradType, r.at(0), sizeof gradType);
+      evEnbStat.add(enbGradType);
+      return true;
+    case 6:
+      pen->SetMaskFGValue(r.u32(0));
+      pen->SetMaskBGValue(r.u32(4));
+      evEnbStat.add(enbMaskColor);
+      return true;
+    case 8:
+    case 9:
+      return playTarget(r, c == 9);
+    case 12: {
+      const uint16_t f = r.u16(0);
+      if (((f & 1) != 0) != p->isMaskEnable()) return notAvailable(r, "eventMaskEnable");
+      pen->switchScreenTone((f & 2) != 0, false);
+      pen->switchGradation((f & 8) != 0, false);
+      if (appVersion() < 206) {
+        if (pen->switchMaskProtection((f & 4) != 0, false)) playUpdt.add(updtLayerWin);
+        if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected((f & 4) != 0);
+      }
+      evEnbStat.add(enbEvFlags);
+      return true;
+    }
+    case 13: {
+      const uint16_t f = r.u16(0);
+      pen->SetPenIfSize(f & 1);
+      pen->SetPenIfTrans(f & 2);
+      pen->SetPenIfEdge(f & 4);
+      evEnbStat.add(enbPenFlags);
+      return true;
+    }
+    case 16: {
+      const float op = r.f32(4);
+      if (!std::isfinite(op) || r.u8(3) >= DM_MAX_NUM) return bad(r, "pen attributes out of range");
+      pen->SetDrawColor(rgbOf(r.at(0)));
+      pen->SetDrawMode(TDrawMode(r.u8(3)));
+      pen->setOpaque(std::clamp(op, 0.0f, 1.0f));
+      evEnbStat.add(enbPenAttr);
+      return true;
+    }
+    case 17: {
+      const float size = r.f32(0), min = r.f32(4);
+      if (!std::isfinite(size) || !std::isfinite(min)) return bad(r, "pen size not finite");
+      pen->SetPenWidth(size);
+      pen->SetPenMin(min);
+      evEnbStat.add(enbPenSize);
+      return true;
+    }
+    case 18: {
+      float v[5];
+      for (int i = 0; i < 5; ++i)
+        if (!std::isfinite(v[i] = r.f32(size_t(i) * 4))) return bad(r, "pen effect not finite");
+      if (r.u8(20) >= ABMAP_MAX_NUM) return bad(r, "no such air map");
+      pen->SetPenEffect(v[0]);
+      pen->SetPenEnv(v[1]);
+      pen->SetPenSpeed(v[2]);
+      pen->SetPenGamma(v[3]);
+      pen->setPenSpacing(v[4]);
+      pen->setAirMap(eAirMap(r.u8(20)), true);
+      evEnbStat.add(enbPenEffect);
+      return true;
+    }
+    case 32:
+    case 34:
+      std::memcpy(fontAttr, r.at(0), std::min(r.size(), sizeof fontAttr));
+      evEnbStat.add(enbFontAttr);
+      return true;
+    case 33: {
+      const uint16_t n = r.u16(0);
+      if (n % 2) return bad(r, "odd UTF-16 length");
+      fontText.assign(n / 2, u'\0');
+      std::memcpy(fontText.data(), r.at(2), n);
+      while (!fontText.empty() && fontText.back() == u'\0') fontText.pop_back();
+      evEnbStat.add(enbFontText);
+      return true;
+    }
+    case 35:
+      return notAvailable(r, "eventLayerAdd");
+    case 36:
+      return playToneImage(r, false);
+    case 37:
+      return playToneRef(r);
+    case 40:
+      return playGradient(r);
+    case 44:
+      return playNibImage(r, 4);
+    case 74:
+      return playNibImage(r, 5);
+    case 0xB3:
+      return playNibImage(r, 6);
+    case 45:
+      return playNibRef(r, 4);
+    case 75:
+      return playNibRef(r, 5);
+    case 0xB4:
+      return playNibRef(r, 6);
+    case 46: {
+      if (!layerAt(r.u16(0))) return bad(r, "text of a layer that does not exist");
+      return notAvailable(r, "initTextParam");
+    }
+    case 47:
+      return playTextItem(r, false);
+    case 96:
+      return playTextItem(r, true);
+    case 97:
+      return playPastedLayer(r);
+    // The fourth- and fifth-generation nibs, renderers and managers are not built:
+    // their records are kept for the strokes, which stop at their begin.
+    case 48:
+    case 50:
+    case 52:
+    case 53:
+    case 56:
+    case 57:
+    case 58:
+    case 60:
+    case 64:
+    case 65:
+    case 66:
+    case 67:
+    case 68:
+    case 69:
+    case 70:
+    case 71:
+      std::memcpy(pen4Records[c], r.at(0), std::min(r.size(), sizeof pen4Records[c]));
+      evEnbStat.add(unsigned(statusMemberOfCode(c)));
+      return true;
+    case 80:
+      std::memcpy(rulerAttr, r.at(0), sizeof rulerAttr);
+      evEnbStat.add(enbRulerAttr);
+      return true;
+    case 0x80:
+    case 0x81: {
+      auto img = std::make_unique<SPlayImage>();
+      if (!readImageRecord(r, *img, nullptr, nullptr)) return false;
+      (c == 0x80 ? playTC0 : playTC1) = std::move(img);
+      return true;
+    }
+    case 0x88:
+      playColorRange.assign(r.b.begin() + 4, r.b.end());
+      hasColorRange = true;
+      return true;
+    case 0xA8:
+      return true;
+    default:
+      return unknown(r);
+  }
+}
+
+// ---- target layer and mask ---------------------------------------------------------------------
+
+bool CEventPlayer::playTarget(const TRec& r, bool ex) {
+  TPaper* p = paper();
+  int32_t layer = r.u16(0), select = r.u16(2);
+  if (!ex) {
+    if (layer == 0xFFFF) layer = p->ActiveLayer();
+    if (select == 0xFFFF) select = p->target().select;
+  }
+  const uint8_t editTarget = ex ? r.u8(4) : uint8_t(emLayerImage);
+  if (editTarget > emOther) return bad(r, "no such edit target");
+  const bool first = !evEnbStat.has(enbTrgtObj);
+  const TEditMode mode = ex ? TEditMode(editTarget) : emLayerImage;
+  if (first || p->ActiveLayer() != layer) {
+    p->EventLayerActive(p->FlowImage(), layer, mode);
+    playUpdt.add(updtLayerWin);
+  }
+  if (first || p->target().select != select) {
+    // Without a selection list entry to activate the target already holds.
+    if (p->target().select != select) return notAvailable(r, "eventSelectActivate");
+    playUpdt.add(updtSelectWin);
+  }
+  if (ex && p->EditMode() != mode) {
+    p->writeEditMode(mode);
+    playUpdt.add(updtLayerWin);
+  }
+  const CLayerData* ld = layerAt(layer);
+  if (playStroke->switchMaskProtection(ld && ld->MaskProtected(), false)) playUpdt.add(updtLayerWin);
+  playStroke->SetDrawLayer(layer);
+  trgtObj.layer = uint16_t(layer);
+  trgtObj.select = uint16_t(select);
+  if (ex) std::memcpy(&trgtObj, r.at(0), sizeof trgtObj);
+  evEnbStat.add(enbTrgtObj);
+  return true;
+}
+
+// ---- sixth-generation brush ------------------------------------------------------------------
+
+bool CEventPlayer::playBrush6(const TRec& r) {
+  const uint8_t c = r.head.code;
+  TStrokeManager* m = paper()->getStrokeMngr6();
+  if (!m) return notAvailable(r, "TStrokeManager.SetBrushParam");
+  if (c == 0xB2) {
+    m->SetJitterSeed(r.i32(0));
+    evEnbStat.add(enbBrush6JitterSeed);
+    return true;
+  }
+  const SBrushFieldInfo* f = brushFieldOfCode(c);
+  if (!f) return unknown(r);
+  TStrokeManager::TParamVariant v;
+  switch (f->kind) {
+    case TBrushFieldKind::Byte:
+      v = int64_t(r.u8(0));
+      break;
+    case TBrushFieldKind::Float: {
+      const float x = r.f32(0);
+      if (!std::isfinite(x)) return bad(r, std::string(f->name) + " not finite");
+      v = double(x);
+      break;
+    }
+    case TBrushFieldKind::Int:
+      v = int64_t(r.i32(0));
+      break;
+    case TBrushFieldKind::Flag:
+      v = r.u32(0) != 0;
+      break;
+    case TBrushFieldKind::Color:
+      v = int64_t(r.u32(0));
+      break;
+    default:
+      return unknown(r);
+  }
+  if (f->kind == TBrushFieldKind::Byte && r.u8(0) > 2) return bad(r, "no such brush mode");
+  m->SetBrushParam(v, f->type);
+  if (c == 0xB0) playStroke->SetDrawColor(r.u32(0) & 0xFFFFFFu);
+  if (c == 0xB1) playStroke->setBgCol(r.u32(0) & 0xFFFFFFu);
+  if (f->enableBit < enbCount) evEnbStat.add(f->enableBit);
+  return true;
+}
+
+// ---- images in records -------------------------------------------------------------------------
+
+bool CEventPlayer::decodeGray(const TRec& r, size_t off, uint32_t packed, uint32_t raw, int32_t w, int32_t h,
+                              SPlayGray& out) {
+  if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxImagePixels || uint64_t(raw) < uint64_t(w) * uint64_t(h))
+    return bad(r, "image size");
+  if (!r.has(off, packed)) return shortRead(r);
+  std::vector<uint8_t> data(raw);
+  TLh5Decoder dec;
+  if (dec.decode(r.at(off), packed, data.data(), raw) != 0) return bad(r, "compressed image damaged");
+  out.width = w;
+  out.height = h;
+  out.pixels.assign(data.begin(), data.begin() + int64_t(w) * h);
+  return true;
+}
+
+bool CEventPlayer::playNibImage(const TRec& r, int gen) {
+  const int32_t serial = r.i32(0);
+  const int32_t w = r.i32(20), h = r.i32(24);
+  const uint32_t raw = r.u32(28), packed = r.u32(32), padded = r.u32(36);
+  if (packed > padded) return bad(r, "nib lengths");
+  if (w > kMaxNibSide || h > kMaxNibSide) return bad(r, "nib too large");
+  if (mapPenShapeObj.count(serial)) return bad(r, "nib serial stored twice");
+  SPlayGray img;
+  // A nib stored without pixels takes its list place but can never become the image nib.
+  if (packed != 0 && !decodeGray(r, 40, packed, raw, w, h, img)) return false;
+  playPenShapeList.push_back(std::move(img));
+  mapPenShapeObj[serial] = uint32_t(playPenShapeList.size() - 1);
+  return playNibRef(r, gen);  // the reference form has the serial at the same offset
+}
+
+bool CEventPlayer::playNibRef(const TRec& r, int gen) {
+  const auto it = mapPenShapeObj.find(r.i32(0));
+  if (it == mapPenShapeObj.end() || it->second >= playPenShapeList.size() ||
+      playPenShapeList[it->second].pixels.empty())
+    return bad(r, "nib serial not received");
+  playPenShapeImg = int32_t(it->second);
+  if (gen == 4) evEnbStat.add(enbPen4ShapeID);
+  if (gen == 5) evEnbStat.add(enbPen5ShapeID);
+  if (gen != 6) {
+    playUpdt.add(updtPenShpWin);
+    return true;
+  }
+  TStrokeManager* m = paper()->getStrokeMngr6();
+  if (!m) return notAvailable(r, "TStrokeManager.SetBrushNibRipmap");
+  const SPlayGray& g = playPenShapeList[it->second];
+  m->SetBrushNibRipmap(nullptr);
+  nibRipmapImages.clear();
+  auto ch = std::make_unique<TChannel>(g.width, g.height);
+  for (int32_t y = 0; y < g.height; ++y)
+    std::memcpy(ch->rowAddr(y), g.pixels.data() + int64_t(y) * g.width, size_t(g.width));
+  nibRipmap = std::make_unique<std::vector<std::vector<TChannel*>>>();
+  nibRipmap->push_back({ch.get()});
+  nibRipmapImages.push_back(std::move(ch));
+  m->SetBrushNibRipmap(nibRipmap.get());
+  m->SetBrushParam(TStrokeManager::TParamVariant(int64_t(g.width)), bptPatternWidth);
+  evEnbStat.add(enbBrush6ShapeID);
+  playUpdt.add(updtPenShpWin);
+  return true;
+}
+
+bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
+  const int32_t serial = r.i32(0);
+  const uint16_t kind = r.u16(14), nameLen = r.u16(16), version = r.u16(18);
+  const uint32_t flags = r.u32(20);
+  const int32_t w = r.i32(36), h = r.i32(40);
+  const uint32_t raw = r.u32(148), packed = r.u32(152), padded = r.u32(156);
+  if (kind > 1) return bad(r, "no such tone kind");
+  if (r.u16(12) != 8) return bad(r, "tone record not 8 bits deep");
+  if (packed > padded) return bad(r, "tone lengths");
+  if (!standalone && mapToneObj.count(serial)) return bad(r, "tone serial stored twice");
+  SPlayTone t;
+  t.kind = kind;
+  // Names: version 3 on keeps L whole UTF-16 characters; older records kept the first L
+  // bytes of the UTF-16 name, read here as the characters they hold.
+  const size_t chars = version >= 3 ? std::min<size_t>(nameLen, 32) : std::min<size_t>(nameLen, 64) / 2;
+  for (size_t i = 0; i < chars; ++i) t.name.push_back(char16_t(r.u16(84 + 2 * i)));
+  t.zoom = r.i32(24);
+  t.ofsX = r.i32(28);
+  t.ofsY = r.i32(32);
+  t.negative = (flags & 2) != 0;
+  if (kind == 0) {
+    if (w > kMaxPatternSide || h > kMaxPatternSide) return bad(r, "pattern too large");
+    if (!decodeGray(r, 160, packed, raw, w, h, t.image)) return false;
+  }
+  if (standalone) return true;
+  playToneList.push_back(std::move(t));
+  curTone = int32_t(playToneList.size() - 1);
+  mapToneObj[serial] = uint32_t(curTone);
+  evEnbStat.add(enbToneObj);
+  return true;
+}
+
+const std::u16string* CEventPlayer::toneName(int32_t serial) const {
+  const auto it = mapToneObj.find(serial);
+  return it == mapToneObj.end() || it->second >= playToneList.size() ? nullptr
+                                                                     : &playToneList[it->second].name;
+}
+
+bool CEventPlayer::playToneRef(const TRec& r) {
+  evEnbStat.add(enbToneObj);
+  const auto it = mapToneObj.find(r.i32(0));
+  if (it == mapToneObj.end() || it->second >= playToneList.size()) return bad(r, "tone serial not received");
+  SPlayTone& t = playToneList[it->second];
+  t.zoom = r.u16(6);
+  t.ofsX = r.i32(8);
+  t.ofsY = r.i32(12);
+  t.negative = (r.u16(4) & 1) != 0;
+  curTone = int32_t(it->second);
+  return true;
+}
+
+bool CEventPlayer::playGradient(const TRec& r) {
+  const uint16_t slotLen = r.u16(6);
+  if (slotLen == 0 || slotLen % 24) return bad(r, "gradient slots");
+  evEnbStat.remove(enbGradGroup);
+  curGradSlots.assign(r.b.begin() + 12, r.b.end());
+  std::memcpy(gradType, r.at(0), sizeof gradType);
+  evEnbStat.add(enbGradGroup);
+  return true;
+}
+
+bool CEventPlayer::playTextItem(const TRec& r, bool toList) {
+  if (r.u16(227) % 16) return bad(r, "outline not whole segments");
+  for (size_t off = 234; off + 4 <= r.size(); off += 4)
+    if (!std::isfinite(r.f32(off))) return bad(r, "outline not finite");
+  if (!toList) return notAvailable(r, "eventAddText");
+  textListStat.push_back(r.b);
+  evEnbStat.add(enbFontText);
+  return true;
+}
+
+bool CEventPlayer::playPastedLayer(const TRec& r) {
+  if (r.u8(11) != 1) return bad(r, "pasted layer without its flag");
+  const int64_t w = r.i32(2), h = r.i32(6);
+  const uint64_t t = r.u16(16), px = r.u32(18);
+  const bool text = (r.u8(54 + 7)) == ltText;
+  const uint64_t need = 72 + t + (text ? 40 : 0) + px;
+  if (w < 0 || h < 0 || w * h > kMaxImagePixels || (px && px != uint64_t(w * h) * 4))
+    return bad(r, "pixel size");
+  if (need > r.size()) return shortRead(r);
+  layerListStat.push_back(r.b);
+  evEnbStat.add(enbPasteLayers);
+  return true;
+}
+
+bool CEventPlayer::readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72,
+                                   std::u16string* name) {
+  const uint32_t w = r.u32(2), h = r.u32(6);
+  const uint8_t kind = r.u8(11);
+  const uint64_t t = r.u16(16), px = r.u32(18);
+  if (kind > 1) return bad(r, "no such image kind");
+  if (w == 0 || h == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels)) return bad(r, "image size");
+  if (px < uint64_t(w) * h * 4) return bad(r, "image bytes");
+  size_t off = 22;
+  const uint64_t need = off + (kind ? 72 : 0) + t + uint64_t(w) * h * 4;
+  if (need > r.size()) return shortRead(r);
+  if (kind) {
+    if (header72) header72->assign(r.b.begin() + 22, r.b.begin() + 94);
+    off += 72;
+  }
+  if (name) {
+    name->clear();
+    for (size_t i = 0; i + 1 < t; i += 2) name->push_back(char16_t(r.u16(off + i)));
+  }
+  off += t;
+  img.width = int32_t(w);
+  img.height = int32_t(h);
+  img.pixels.resize(size_t(w) * h);
+  std::memcpy(img.pixels.data(), r.at(off), img.pixels.size() * 4);
+  return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,170 @@
+// Strokes: the begin packet (its generation and target), the raw mode of shape
+// strokes, the point packets (one point per step when paced, a packet at a time
+// otherwise) and the end, all through the document's stroke functions without
+// recording or undo. Only the sixth generation is built into the document; a stroke
+// of an older generation stops the playback with that generation's begin named.
+#include <cmath>
+
+#include "brush/Stroke.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+#include "playback/evntPlayer.h"
+
+namespace zv {
+
+namespace {
+
+constexpr float kMaxPointOffset = 1.0e6f;
+
+// The document function that begins a stroke of each older generation.
+const char* olderBegin(int32_t versionID, int32_t appVersion) {
+  switch (versionID) {
+    case 5:
+      return "eventStrokeBegin5";
+    case 4:
+      return "eventStrokeBegin4";
+    case 2:
+    case 3:
+      return appVersion > 222 ? "eventStrokeBegin2" : "EventStrokeBegin";
+    default:
+      return "EventStrokeBegin";
+  }
+}
+
+}  // namespace
+
+void CEventPlayer::prepareShapeStroke() {
+  TPaper* p = paper();
+  evEnbStat.add(enbPlayShape);
+  playStroke->setRawPointMode(true);
+  playStroke->setDrawShapeMode(true);
+  p->switchPaintLevel(PAINT_LEVEL_zV6);
+  // No fourth- or fifth-generation manager exists to take the raw point mode.
+  if (p->getActPaintLevel() == PAINT_LEVEL_zV6) p->SetInterpolateMode(simRaw);
+}
+
+bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape) {
+  if (r.head.code != 0 && r.head.code != 16) return unknown(r);
+  strokeCnt = 0;
+  playStrokeCnt = 0;
+  playStroke->SetVersionID(versionID);
+  if (versionID < 6) return notAvailable(r, olderBegin(versionID, appVersion()));
+  if (shape) prepareShapeStroke();
+  evEnbStat.add(enbPlayStroke);
+  playStroke->SetDrawLayer(r.head.code == 0 ? int32_t(r.u16(0)) : paper()->ActiveLayer());
+  if (evEnbStat.has(enbPlayWait))
+    evEnbStat.add(enbPlayStrokeWait);
+  else
+    evEnbStat.remove(enbPlayStrokeWait);
+  return true;
+}
+
+// Points without a begin continue with the generation of the stroke before, on the
+// active layer.
+void CEventPlayer::beginImplicitStroke() {
+  strokeCnt = 0;
+  playStrokeCnt = 0;
+  evEnbStat.add(enbPlayStroke);
+  playStroke->SetDrawLayer(paper()->ActiveLayer());
+  if (evEnbStat.has(enbPlayWait))
+    evEnbStat.add(enbPlayStrokeWait);
+  else
+    evEnbStat.remove(enbPlayStrokeWait);
+}
+
+bool CEventPlayer::playStrokePoints(const TRec& r) {
+  const uint32_t n = r.head.code;
+  if (n < 1 || n > 16 || r.size() != n * 12) return bad(r, "point count outside 1..16");
+  if (playStroke->VersionID() < 6) return notAvailable(r, olderBegin(playStroke->VersionID(), appVersion()));
+  for (uint32_t i = 0; i < n; ++i) {
+    const SEvStrokePoint pt{r.f32(i * 12), r.f32(i * 12 + 4), r.f32(i * 12 + 8)};
+    // No pen sample lies a million pixels off any canvas; such points only make the
+    // stroke code lay its whole dab allowance far away.
+    if (!std::isfinite(pt.pressure) || !(std::fabs(pt.x) <= kMaxPointOffset) ||
+        !(std::fabs(pt.y) <= kMaxPointOffset))
+      return bad(r, "point not finite or far off the canvas");
+    strokeList[i] = pt;
+  }
+  strokeCnt = n;
+  playStrokeCnt = 0;
+  const bool last = r.head.group == kGroupLastPoints;
+  if (evEnbStat.has(enbPlayStrokeWait)) {
+    replayPoints(0, 1);
+    if (last) {
+      if (n == 1)
+        endStroke();
+      else
+        evEnbStat.add(enbPlayStrokeEnd);
+    }
+  } else {
+    replayPoints(0, n);
+    if (last) endStroke();
+  }
+  return true;
+}
+
+uint32_t CEventPlayer::replayPoints(uint32_t from, uint32_t count) {
+  uint32_t done = 0;
+  for (uint32_t i = from; i < from + count && i < strokeCnt; ++i, ++done) {
+    replayPoint(strokeList[i]);
+    ++playStrokeCnt;
+  }
+  return done;
+}
+
+void CEventPlayer::replayPoint(const SEvStrokePoint& pt) {
+  TPaper* p = paper();
+  TStroke* pen = playStroke.get();
+  if (!evEnbStat.has(enbStroking)) {
+    p->switchPaintLevel(PAINT_LEVEL_zV6);
+    const TStrokePacket pk{siBeginStroke, pt.x, pt.y, pt.pressure, 0.0f};
+    p->eventStrokeBegin6(pen, &pk, false);
+    p->setUseFlowImage(true);
+    evEnbStat.add(enbStroking);
+  } else {
+    const TStrokePacket pk{uint8_t(pt.pressure == 0.0f ? siEndStroke : siStroking), pt.x, pt.y, pt.pressure,
+                           0.0f};
+    p->eventStrokeAdd6(pen, &pk, false);
+    sBox last;
+    p->getLastUpdateBox(pen, last);
+    p->writeLastUpdateRect(sRect{last.x, last.y, last.x + last.w, last.y + last.h});
+    playUpdt.add(updtRefresh);
+  }
+  sBox box;
+  if (pt.pressure == 0.0f) {
+    const sRect lr = p->LastUpdateRect();
+    box = {lr.x0, lr.y0, lr.x1 - lr.x0, lr.y1 - lr.y0};
+  } else {
+    p->getLastUpdateBox(pen, box);
+  }
+  showBox(box);
+}
+
+void CEventPlayer::showBox(const sBox& box) {
+  if (box.w <= 0 || box.h <= 0) return;
+  paper()->UpdateMergedImages(&box);
+  if (FUpdateViewCallback) FUpdateViewCallback(box);
+}
+
+void CEventPlayer::endStroke() {
+  TPaper* p = paper();
+  strokeCnt = 0;
+  if (evEnbStat.has(enbPlayShape)) {
+    evEnbStat.remove(enbPlayShape);
+    playStroke->setRawPointMode(false);
+    playStroke->setDrawShapeMode(false);
+  }
+  if (p->getActPaintLevel() == PAINT_LEVEL_zV6) p->SetInterpolateMode(simBSpline);
+  evEnbStat.remove(enbStroking);
+  evEnbStat.remove(enbPlayStroke);
+  evEnbStat.remove(enbPlayStrokeWait);
+  evEnbStat.remove(enbPlayStrokeEnd);
+  sBox box{0, 0, 0, 0};
+  p->eventStrokeEnd6(playStroke.get(), box, false);
+  if (box.w > 0 && box.h > 0) p->UpdateMergedImages(&box);
+  p->writeLastUpdateRect(sRect{box.x, box.y, box.x + box.w, box.y + box.h});
+  playUpdt.add(updtRefresh);
+  p->setUseFlowImage(false);
+}
+
+}  // namespace zv

@@ -1,0 +1,465 @@
+// The event player on streams written byte by byte after the packet layouts: the start
+// (version mapping, the first operation, the lock), pacing, stopping and going on,
+// the checks every damaged or unknown packet meets, and the commands not built yet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../document/paperHash.h"
+#include "../events/FakeEventSource.h"
+#include "document/Paper.h"
+#include "playback/paperPlayback.h"
+
+using namespace zv;
+
+namespace {
+
+// A recording written packet by packet.
+struct Rec {
+  std::vector<uint8_t> b;
+  uint32_t events = 0;
+  Rec& head(uint8_t g, uint8_t c) {
+    b.push_back(g);
+    b.push_back(c);
+    if (g != 0 && g != 1 && g != 17 && g != 18) ++events;
+    return *this;
+  }
+  Rec& u8(uint32_t v) {
+    b.push_back(uint8_t(v));
+    return *this;
+  }
+  Rec& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+  Rec& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+  Rec& f32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return u32(v);
+  }
+  Rec& zeros(size_t n) {
+    b.insert(b.end(), n, 0);
+    return *this;
+  }
+  Rec& app(uint16_t major, uint16_t minor, uint16_t ext = 0) {
+    return head(0, 0).u16(major).u16(minor).u16(ext).u16(0).u32(0);
+  }
+  Rec& create(int32_t w = 64, int32_t h = 48, uint16_t rulerVersion = 7) {
+    return head(2, 8).u32(w).u32(h).u32(w).u32(h).u32(72).u8(0xFF).u8(0xFF).u16(rulerVersion).zeros(4);
+  }
+  Rec& flags(uint16_t f) { return head(0, 12).u16(f); }
+  Rec& brush(uint8_t code, float v) { return head(0, code).f32(v); }
+  Rec& paintBrush() {
+    return head(0, 0x90)
+        .u8(1)
+        .head(0, 0xB0)
+        .u32(0xFF000000u)
+        .brush(0x91, 10)
+        .brush(0x92, 1)
+        .brush(0x94, 1)
+        .brush(0x96, 100);
+  }
+  Rec& points(uint8_t g, std::initializer_list<float> xyp) {
+    head(g, uint8_t(xyp.size() / 3));
+    for (float v : xyp) f32(v);
+    return *this;
+  }
+  Rec& fin() { return head(2, 255); }
+};
+
+// A fresh paper with the recording loaded into its player.
+struct Play {
+  TPaper paper{&headlessPaperHost(), 64, 64};
+  CEventPlayer* pl = nullptr;
+  explicit Play(const Rec& r, bool render = false) {
+    EXPECT_TRUE(CreateEventPlayer(paper));
+    pl = paperEventPlayer(paper);
+    pl->restart();
+    if (!r.b.empty()) pl->writeDataEx(r.b.data(), int64_t(r.b.size()));
+    pl->setupPlayPos(uint32_t(r.b.size()), r.events);
+    pl->setRenderMode(render);
+  }
+  eEvStartStat start() { return pl->startPlaying(); }
+  uint8_t toEnd(int* steps = nullptr) {
+    uint8_t s = epsContinue;
+    int n = 0;
+    while (s == epsContinue && n < 100000) {
+      s = pl->playEventSingle();
+      ++n;
+    }
+    if (steps) *steps = n;
+    return s;
+  }
+};
+
+TEST(EventPlayerStart, TheRecordingProgramsVersionChoosesTheLayerBindVersion) {
+  const struct {
+    uint16_t major, minor;
+    uint32_t bind;
+  } cases[] = {{4, 999, 0x30003}, {5, 400, 0x30003}, {5, 401, 0x70000},
+               {6, 507, 0x70000}, {6, 508, 0xC0000}, {7, 0, 0x70000}};
+  for (const auto& c : cases) {
+    Play p(Rec().app(c.major, c.minor).create().fin());
+    ASSERT_EQ(+p.start(), +ersOK) << c.major << "." << c.minor << p.pl->faultText() << " hdr "
+                                  << int(p.pl->playEventHdr.group) << "," << int(p.pl->playEventHdr.code)
+                                  << " top " << p.pl->PlayTopPos() << " cnt " << p.pl->PlayEventCount();
+    EXPECT_EQ(p.paper.LayerBindVersion(), c.bind) << c.major << "." << c.minor;
+    EXPECT_EQ(p.pl->appVersion(), c.major * 100 + c.minor);
+    EXPECT_EQ(+p.pl->playEventSingle(), +epsEnd);
+  }
+}
+
+TEST(EventPlayerStart, RefusesWhatIsNotAPlayableBeginning) {
+  EXPECT_EQ(+Play(Rec().app(6, 710, 1).create().fin()).start(), +ersErrOther);  // extension flags
+  EXPECT_EQ(+Play(Rec().app(6, 710).head(2, 4).fin()).start(), +ersErrOther);   // no canvas first
+  EXPECT_EQ(+Play(Rec().app(6, 710)).start(), +ersErrOther);                    // nothing but status
+  EXPECT_EQ(+Play(Rec()).start(), +ersErrQuery);                                // nothing at all
+  EXPECT_EQ(+Play(Rec().head(0, 0x77).create()).start(), +ersErrQuery);  // unknown head in the flags walk
+  Play old(Rec().head(2, 0).u32(40).u32(30).u32(40).u32(30).fin());
+  EXPECT_EQ(+old.start(), +ersOK);
+  EXPECT_EQ(old.paper.PaperSize().x, 40);
+}
+
+TEST(EventPlayerStart, ALockedRecordingIsRefusedInRenderModeOnly) {
+  const Rec r = Rec().app(6, 710).flags(0x8000).create().fin();
+  EXPECT_EQ(+Play(r, true).start(), +ersErrProtected);
+  Play p(r);
+  EXPECT_EQ(+p.start(), +ersOK);
+  EXPECT_TRUE(p.pl->isProtected());
+  EXPECT_FALSE(EndEventPlaying(p.paper));  // a locked recording does not go on recording
+  EXPECT_FALSE(p.paper.__getEventMngr()->isRecording());
+  Play open(Rec().app(6, 710).flags(0).create().fin(), true);
+  EXPECT_EQ(+open.start(), +ersOK);
+}
+
+TEST(EventPlayerStart, EveryStartResultHasAText) {
+  for (int code = 0; code <= 7; ++code) EXPECT_STRNE(GetEventLoadErrorText(code), "") << code;
+  EXPECT_STRNE(GetEventLoadErrorText(7), GetEventLoadErrorText(0));
+  EXPECT_STREQ(GetEventLoadErrorText(200), GetEventLoadErrorText(1));
+  EXPECT_STREQ(GetEventLoadErrorText(-1), GetEventLoadErrorText(1));
+}
+
+TEST(EventPlayerStart, DefaultRulersFollowTheRecordingProgramsVersion) {
+  const struct {
+    uint16_t major, minor;
+    bool rulers;
+  } cases[] = {{5, 404, false}, {5, 405, true}, {6, 100, true}, {6, 710, true}, {4, 999, false}};
+  for (const auto& c : cases) {
+    Play p(Rec().app(c.major, c.minor).create(64, 48, 9).fin());
+    ASSERT_EQ(+p.start(), +ersOK);
+    EXPECT_EQ(p.pl->defaultRulerVersion(), c.rulers ? 9 : -1) << c.major << "." << c.minor;
+  }
+  Play none(Rec().app(6, 710).head(2, 0).u32(40).u32(30).u32(40).u32(30).fin());
+  ASSERT_EQ(+none.start(), +ersOK);
+  EXPECT_EQ(none.pl->defaultRulerVersion(), -1);
+}
+
+// A stroke of n points: one step for the begin and first point and one for each further
+// point when paced; the whole stroke in one step otherwise; the same pixels both ways.
+TEST(EventPlayerSteps, PacedStrokesTakeAStepAPointAndPaintTheSame) {
+  const Rec r = Rec()
+                    .app(6, 710)
+                    .create()
+                    .paintBrush()
+                    .head(82, 0)
+                    .u16(0)
+                    .u16(0)
+                    .points(17, {5,  5,  1,  10, 8,  1,  15, 12, 1,  20, 15, 1,  25, 20, 1,  30,
+                                 22, 1,  35, 25, 1,  40, 28, 1,  42, 30, 1,  44, 31, 1,  46, 32,
+                                 1,  48, 33, 1,  50, 34, 1,  52, 36, 1,  54, 38, 1,  56, 40, 1})
+                    .points(18, {58, 41, 1, 60, 43, 0})
+                    .head(4, 32)
+                    .u16(0)
+                    .u16(0)
+                    .fin();
+  Play fast(r), paced(r);
+  ASSERT_EQ(+fast.start(), +ersOK);
+  ASSERT_EQ(+paced.start(), +ersOK);
+  EXPECT_EQ(+fast.pl->playEventSingle(), +epsContinue);  // the whole stroke
+  EXPECT_EQ(fast.pl->PlayEventCount(), 2u);
+  paced.pl->setPlayWait(true);
+  for (int i = 0; i < 18; ++i) ASSERT_EQ(+paced.pl->playEventSingle(), +epsContinue) << i;
+  EXPECT_EQ(paced.pl->PlayEventCount(), 2u);  // a whole stroke counts once
+  EXPECT_EQ(zvtest::hashDoc(fast.paper), zvtest::hashDoc(paced.paper));
+  int steps = 0;
+  EXPECT_EQ(+fast.toEnd(&steps), +epsEnd);
+  EXPECT_EQ(steps, 2);  // the flip, then the end
+  EXPECT_EQ(+paced.toEnd(), +epsEnd);
+  EXPECT_EQ(zvtest::hashDoc(fast.paper), zvtest::hashDoc(paced.paper));
+}
+
+TEST(EventPlayerSteps, StrokesWithoutBeginOrEndAndStatusOnlyRecordings) {
+  // Points without a begin continue with the stroke before's generation on the active
+  // layer; a missing last packet is closed by the next operation, played in that step.
+  Play p(Rec()
+             .app(6, 710)
+             .create()
+             .paintBrush()
+             .head(82, 0)
+             .u32(0)
+             .points(18, {40, 5, 1, 40, 20, 1, 40, 40, 1, 41, 41, 0})
+             .points(17, {5, 5, 1, 15, 15, 1, 30, 30, 1})
+             .head(4, 32)
+             .u16(0)
+             .u16(0)
+             .fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  const uint64_t blank = zvtest::hashDoc(p.paper);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue);
+  EXPECT_NE(zvtest::hashDoc(p.paper), blank);
+  const uint64_t oneStroke = zvtest::hashDoc(p.paper);
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsContinue) << p.pl->faultText();
+  EXPECT_EQ(p.pl->playEventHdr.group, 4);
+  EXPECT_EQ(p.pl->PlayEventCount(), 4u);  // creation, two strokes, flip
+  EXPECT_NE(zvtest::hashDoc(p.paper), oneStroke);
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsEnd);
+
+  Play s(Rec()
+             .app(6, 710)
+             .create()
+             .flags(0)
+             .head(1, 9)
+             .u32(3)
+             .u8(1)
+             .u8(2)
+             .u8(3)
+             .head(1, 17)
+             .u32(16)
+             .zeros(16)
+             .fin());
+  ASSERT_EQ(+s.start(), +ersOK);
+  EXPECT_EQ(+s.pl->playEventSingle(), +epsEnd) << s.pl->faultText();
+}
+
+TEST(EventPlayerSteps, PauseReadsNothing) {
+  Play p(Rec().app(6, 710).create().head(4, 32).u16(0).u16(0).fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  const uint32_t at = p.pl->PlayTopPos();
+  p.pl->setPlayPause(true);
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsWait);
+  EXPECT_EQ(p.pl->PlayTopPos(), at);
+  p.pl->setPlayPause(false);
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsContinue);
+}
+
+TEST(EventPlayerStop, MidwayKeepsThePlayedEventsAndRecordingGoesOnBehindThem) {
+  Play p(Rec().app(6, 710).create().head(4, 32).u16(0).u16(0).head(4, 33).u16(0).u16(0).fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue);
+  ASSERT_TRUE(p.pl->stopPlaying(false));
+  EXPECT_EQ(p.pl->EventCount(), 2u);
+  EXPECT_EQ(p.pl->EventCount(), p.pl->PlayEventCount());
+  EXPECT_EQ(p.pl->DataLength(), p.pl->PlayTopPos());
+
+  Play q(Rec().app(6, 710).create().head(4, 32).u16(0).u16(0).head(4, 33).u16(0).u16(0).fin());
+  ASSERT_EQ(+q.start(), +ersOK);
+  ASSERT_EQ(+q.pl->playEventSingle(), +epsContinue);
+  ASSERT_TRUE(EndEventPlaying(q.paper));
+  CEventRecorder* rec = q.paper.__getEventMngr();
+  EXPECT_TRUE(rec->isRecording());
+  EXPECT_EQ(rec->EventCount(), 2u);
+  SEventHdr last{};
+  ASSERT_TRUE(rec->getLastEventHead(last));
+  EXPECT_EQ(last.group, 4);
+  EXPECT_EQ(last.code, 32);
+  EXPECT_FALSE(q.paper.isEventPlaying());
+}
+
+TEST(EventPlayerStop, AfterTheEndTheEndEventIsTakenOff) {
+  Play p(Rec().app(6, 710).create().head(4, 32).u16(0).u16(0).fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.toEnd(), +epsEnd);
+  ASSERT_TRUE(EndEventPlaying(p.paper));
+  CEventRecorder* rec = p.paper.__getEventMngr();
+  SEventHdr last{};
+  ASSERT_TRUE(rec->getLastEventHead(last));
+  EXPECT_EQ(last.group, 4);
+  EXPECT_EQ(rec->EventCount(), 2u);
+  EXPECT_TRUE(rec->isRecording());
+}
+
+TEST(EventPlayerLayers, AttributesApplyOnlyWhatDiffers) {
+  // Equal to the layer: nothing to call, and the packet succeeds.
+  Play same(Rec().app(6, 710).create().head(4, 17).u16(0).u8(3).u8(255).u16(1).fin());
+  ASSERT_EQ(+same.start(), +ersOK);
+  EXPECT_EQ(+same.pl->playEventSingle(), +epsContinue);
+  // Another opacity: applied.
+  Play op(Rec().app(6, 710).create().head(4, 17).u16(0).u8(3).u8(90).u16(1).fin());
+  ASSERT_EQ(+op.start(), +ersOK);
+  EXPECT_EQ(+op.pl->playEventSingle(), +epsContinue);
+  EXPECT_EQ(op.paper.getLayerData(0)->Opacity(), 90);
+  // Another clipping flag needs the clipping command.
+  Play clip(Rec().app(6, 710).create().head(4, 17).u16(0).u8(3).u8(255).u16(1 | 4).fin());
+  ASSERT_EQ(+clip.start(), +ersOK);
+  EXPECT_EQ(+clip.pl->playEventSingle(), +epsError);
+  EXPECT_EQ(clip.pl->lastFault(), TPlayFault::notAvailable);
+  EXPECT_NE(clip.pl->faultText().find("eventLayerClipping"), std::string::npos);
+}
+
+// One packet after a good beginning: what the step says and why.
+TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  const struct {
+    const char* name;
+    Rec tail;
+    TPlayFault fault;
+    const char* text;
+  } cases[] = {
+      {"mask from transparency", Rec().head(8, 3).zeros(6), TPlayFault::notAvailable,
+       "EventLayerMaskCreateFromTransparency"},
+      {"layer delete", Rec().head(4, 1).zeros(4), TPlayFault::notAvailable, "EventLayerDelete"},
+      {"filter", Rec().head(32, 0).zeros(4), TPlayFault::notAvailable, "filter"},
+      {"fifth-generation stroke", Rec().head(80, 0).zeros(4), TPlayFault::notAvailable, "eventStrokeBegin5"},
+      {"fill", Rec().head(6, 0).zeros(22), TPlayFault::notAvailable, "eventFillAll"},
+      {"layer set", Rec().head(7, 3).zeros(12), TPlayFault::notAvailable, "eventLayersetDelete"},
+      {"cut short", Rec().head(4, 32).u16(0), TPlayFault::shortPacket, ""},
+      {"no points", Rec().head(82, 0).u32(0).head(18, 0), TPlayFault::badRecord, ""},
+      {"seventeen points", Rec().head(82, 0).u32(0).head(18, 17).zeros(17 * 12), TPlayFault::badRecord, ""},
+      {"infinite point", Rec().head(82, 0).u32(0).head(18, 1).f32(inf).f32(1).f32(1), TPlayFault::badRecord,
+       "point"},
+      {"NaN pressure", Rec().head(82, 0).u32(0).head(18, 1).f32(1).f32(1).f32(nan), TPlayFault::badRecord,
+       "point"},
+      {"point far off", Rec().head(82, 0).u32(0).head(18, 1).f32(1).f32(-3e9f).f32(1), TPlayFault::badRecord,
+       "point"},
+      {"infinite diameter", Rec().brush(0x91, inf).head(4, 32).zeros(4), TPlayFault::badRecord, "diameter"},
+      {"NaN opacity", Rec().brush(0x96, nan).head(4, 32).zeros(4), TPlayFault::badRecord, "opacity"},
+      {"brush mode 7", Rec().head(0, 0x90).u8(7).head(4, 32).zeros(4), TPlayFault::badRecord, ""},
+      {"colour range without its record",
+       Rec().head(13, 32).zeros(26).u32(0).u32(0).u32(1).u32(1).u32(0).u32(1).u32(0), TPlayFault::badRecord,
+       "colour range"},
+      {"gradient of 50 slot bytes", Rec().head(0, 40).zeros(6).u16(50).zeros(4 + 50).head(4, 32).zeros(4),
+       TPlayFault::badRecord, "gradient"},
+      {"ruler data shorter than its kind",
+       Rec().head(0, 80).u16(0).u16(1).u8(100).u8(1).zeros(4).head(14, 8).u16(0).u16(100).zeros(4 + 100),
+       TPlayFault::badRecord, "ruler data"},
+      {"perspective options of a parallel ruler",
+       Rec().head(0, 80).u16(0).u16(4).u8(100).u8(1).zeros(4).head(14, 19).zeros(36), TPlayFault::badRecord,
+       ""},
+      {"attributes of a missing layer", Rec().head(4, 17).u16(5).u8(3).u8(255).u16(1), TPlayFault::badRecord,
+       "no such layer"},
+      {"flip of a missing layer", Rec().head(4, 32).u16(9).u16(9), TPlayFault::badRecord, "no such layer"},
+      {"group list head", Rec().head(5, 0).zeros(24), TPlayFault::badRecord, "group list"},
+      {"pasted image of kind 2",
+       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(2).u32(4).u16(0).u32(4).zeros(4),
+       TPlayFault::badRecord, "kind"},
+      {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
+       "nib serial"},
+  };
+  for (const auto& c : cases) {
+    Rec r = Rec().app(6, 710).create();
+    r.b.insert(r.b.end(), c.tail.b.begin(), c.tail.b.end());
+    r.events += c.tail.events;
+    Play p(r);
+    ASSERT_EQ(+p.start(), +ersOK) << c.name;
+    EXPECT_EQ(+p.pl->playEventSingle(), +epsError) << c.name << ": " << p.pl->faultText();
+    EXPECT_EQ(p.pl->lastFault(), c.fault) << c.name << ": " << p.pl->faultText();
+    EXPECT_NE(p.pl->faultText().find(c.text), std::string::npos) << c.name << ": " << p.pl->faultText();
+  }
+}
+
+// A head that no packet has cannot be walked over: the lock query at the start fails.
+TEST(EventPlayerPackets, UnknownHeadsStopTheStart) {
+  const Rec tails[] = {Rec().head(4, 99).zeros(4), Rec().head(3, 0), Rec().head(0, 0x9F).zeros(4),
+                       Rec().head(2, 20), Rec().head(17, 0).head(99, 1)};
+  for (const Rec& t : tails) {
+    Rec r = Rec().app(6, 710).create();
+    r.b.insert(r.b.end(), t.b.begin(), t.b.end());
+    EXPECT_EQ(+Play(r).start(), +ersErrQuery);
+  }
+}
+
+TEST(EventPlayerStatus, ToneNamesReadWholeAndInTheOlderForm) {
+  auto tone = [](uint16_t version, uint16_t len, const std::u16string& name) {
+    Rec r = Rec().app(6, 710).create().head(0, 36).u32(11).zeros(8).u16(8).u16(1).u16(len).u16(version);
+    r.zeros(84 - 20);
+    std::vector<uint8_t> field(64, 0);
+    std::memcpy(field.data(), name.data(), std::min<size_t>(64, name.size() * 2));
+    r.b.insert(r.b.end(), field.begin(), field.end());
+    return r.u32(0).u32(0).u32(0).fin();
+  };
+  Play whole(tone(3, 5, u"Dots5"));
+  ASSERT_EQ(+whole.start(), +ersOK);
+  EXPECT_EQ(+whole.pl->playEventSingle(), +epsEnd) << whole.pl->faultText();
+  ASSERT_NE(whole.pl->toneName(11), nullptr);
+  EXPECT_EQ(*whole.pl->toneName(11), u"Dots5");
+  // The older form kept L bytes of the UTF-16 name for an L-character name.
+  Play older(tone(2, 6, u"Lines6"));
+  ASSERT_EQ(+older.start(), +ersOK);
+  EXPECT_EQ(+older.pl->playEventSingle(), +epsEnd);
+  ASSERT_NE(older.pl->toneName(11), nullptr);
+  EXPECT_EQ(*older.pl->toneName(11), u"Lin");
+}
+
+TEST(EventPlayerStatus, ARecordedToneNameComesBackWhole) {
+  zvtest::FakeEventSource src;
+  src.hasTone = true;
+  src.toneObj.serial = 7;
+  src.toneObj.objType = 1;
+  src.toneObj.record[0] = 8;  // record kind
+  src.toneObj.record[2] = 1;  // a screen tone
+  src.toneObj.name = u"Fine dots, sixty lines";
+  CEventRecorder rec(nullptr);
+  ASSERT_TRUE(rec.startRecording(&src, 8, 8));
+  ASSERT_EQ(rec.writeToneStatus(), 1);
+  Rec r = Rec().app(6, 710).create();
+  const size_t at = r.b.size();
+  r.b.resize(at + rec.CurLength());
+  ASSERT_EQ(rec.readData(0, r.b.data() + at, rec.CurLength()), rec.CurLength());
+  Play p(r.fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsEnd) << p.pl->faultText();
+  ASSERT_NE(p.pl->toneName(7), nullptr);
+  EXPECT_EQ(*p.pl->toneName(7), u"Fine dots, sixty lines");
+}
+
+TEST(EventPlayerStatus, ABeginEventForgetsTheSerialsBeforeIt) {
+  auto toneRecord = [](Rec& r) {
+    r.head(0, 36).u32(3).zeros(8).u16(8).u16(1).u16(0).u16(3).zeros(160 - 20);
+    return &r;
+  };
+  Rec r = Rec().app(6, 710).create();
+  toneRecord(r)->head(0, 37).u32(3).zeros(16).head(4, 32).u32(0).head(2, 254);
+  r.head(0, 37).u32(3).zeros(16).head(4, 32).u32(0).fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsContinue) << p.pl->faultText();  // the tone, used, then the flip
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsContinue);                       // the begin event
+  EXPECT_EQ(+p.pl->playEventSingle(), +epsError);
+  EXPECT_NE(p.pl->faultText().find("tone serial"), std::string::npos);
+}
+
+TEST(EventPlayerStatus, FileVersionsNameTheirFileKind) {
+  const struct {
+    uint8_t version;
+    const char* ext;
+  } cases[] = {{84, ".ze6"}, {80, ".ze6"}, {79, ".ze5"}, {48, ".ze5"}, {47, ".ze4"},
+               {32, ".ze4"}, {31, ".ze3"}, {16, ".ze3"}, {15, ".zes"}, {0, ".zes"}};
+  for (const auto& c : cases) {
+    Play p(Rec().app(6, 710).create().fin());
+    p.pl->setFileVersion(c.version);
+    std::string ext;
+    EXPECT_EQ(p.pl->getPlayFileVersion(ext), c.version);
+    EXPECT_EQ(ext, c.ext) << int(c.version);
+  }
+}
+
+TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
+  Play p(Rec().app(6, 710).create().head(0, 0xB2).u32(4242).brush(0x91, 33).head(4, 32).u16(0).u16(0).fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue);
+  EXPECT_EQ(p.paper.getStrokeMngr6()->JitterSeed(), 4242);
+  EXPECT_EQ(p.paper.getActiveStroke(), p.pl->playPen());                  // commands act on the replayed pen
+  const float diameter = p.paper.getStrokeMngr6()->Parameter().diameter;  // a packed field
+  EXPECT_EQ(diameter, 33.0f);
+  // A target selection mask the document cannot activate stops the playback.
+  Play t(Rec().app(6, 710).create().head(0, 8).u16(0).u16(3).fin());
+  ASSERT_EQ(+t.start(), +ersOK);
+  EXPECT_EQ(+t.pl->playEventSingle(), +epsError);
+  EXPECT_NE(t.pl->faultText().find("eventSelectActivate"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+"""Record -> replay identity: a scripted session through the document's commands
+(`zvtool doc ... --record`), saved as .ze6, played into a fresh document (`zvtool
+replay`) gives the same merged picture byte for byte, the same layer list and the same
+document fingerprint, paced (one stroke point per step) or not. The heads each session
+recorded are read back with `zvtool events dump`, so the table is checked to reach
+every command the sessions are meant to cover."""
+import os
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from zvpy import CORPUS, SANITIZED, zvtool  # noqa: E402
+
+BRUSH_PAINT = "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0"
+BRUSH_PENCIL = "brush mode=0 diameter=5 opacity=80 color=0xFF00A000"
+BRUSH_JITTER = "brush mode=1 diameter=14 opacity=100 diameterJitter=40 opacityJitter=30 sprayJitter=6 color=0xFF803000"
+
+# name: (script lines, heads the session must record)
+SESSIONS = {
+    "strokes": (
+        ["paper 128 96", BRUSH_PAINT, "stroke 10 10 1 40 30 0.8 80 20 0.6 100 70 0",
+         BRUSH_PENCIL, "stroke 20 80 1 60 60 1 90 85 0.5 95 88 0",
+         BRUSH_JITTER, "stroke 5 50 0.5 30 40 1 60 50 1 90 30 0.7 120 60 0.2"],
+        {(2, 8), (2, 254), (82, 0), (18, 5), (18, 4), (2, 255)}),
+    "layer": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "opacity 0 180", "layer 0 fliplr", "layer 0 fliptb", "layer 0 rot180", "layer 0 nega",
+         "layer 0 rot90r", "layer 0 rot90l", "layerrotate 0 30", "layerrotate 0 -15 2",
+         "layerzoom 0 70 50", "layerzoom 0 90 60 2", "clear 0", BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
+        {(4, 17), (4, 32), (4, 33), (4, 34), (4, 35), (4, 36), (4, 37), (4, 38), (4, 40), (4, 39), (4, 41),
+         (4, 2)}),
+    "canvas": (
+        ["paper 100 70", BRUSH_PAINT, "stroke 5 5 1 60 40 1 95 65 0",
+         "canvas fliplr", "canvas fliptb", "canvas rot180", "canvas nega",
+         "canvas visfliplr", "canvas visfliptb", "canvas visrot180", "canvas visnega",
+         "canvas rotr", "canvas rotl", "papercolor 336699"],
+        {(2, 32), (2, 33), (2, 34), (2, 35), (2, 16), (2, 17), (2, 18), (2, 19), (2, 4), (2, 5), (2, 1)}),
+    "size": (
+        ["paper 100 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 95 75 0",
+         "resize 120 90 4", "resolution 60 45 hq2", "resolution 90 70 hq", "resolution 50 40 old",
+         "crop 5 5 30 20", BRUSH_PENCIL, "stroke 0 0 1 30 20 1 31 21 0"],
+        {(2, 37), (2, 39), (2, 9), (2, 3), (2, 36)}),
+}
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tail_state(out):
+    """The layer list and fingerprint printed last."""
+    lines = out.decode().splitlines()
+    h = [i for i, l in enumerate(lines) if l.startswith("hash ")][-1]
+    layers = [l for l in lines[:h] if l.startswith("  ") and "[" in l and "type" in l]
+    last = []
+    for l in reversed(layers):  # the list printed right before the hash
+        if last and "*" in last[-1] and not l.strip():
+            break
+        last.append(l)
+    return lines[h], sorted(set(last))
+
+
+def heads(path):
+    _, out, _ = zvtool("events", "dump", path)
+    return [tuple(map(int, l.split()[:2])) for l in out.decode().splitlines() if l.strip()]
+
+
+class RecordReplay(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def p(self, name):
+        return os.path.join(self.dir, name)
+
+    def record(self, name, lines):
+        script = self.p(name + ".txt")
+        with open(script, "w") as f:
+            f.write("\n".join(lines + ["hash"]) + "\n")
+        _, out, _ = zvtool("doc", script, self.p(name + ".bmp"), "--record", self.p(name + ".ze6"))
+        self.assertNotIn(b"refused", out, name)
+        hash_line = [l for l in out.decode().splitlines() if l.startswith("hash ")][-1]
+        return hash_line
+
+    def test_every_session_replays_identically_paced_or_not(self):
+        seen = set()
+        for name, (lines, expect) in SESSIONS.items():
+            with self.subTest(session=name):
+                live_hash = self.record(name, lines)
+                rec = self.p(name + ".ze6")
+                got = set(heads(rec))
+                seen |= got
+                self.assertTrue(expect <= got, f"{name} lacks {expect - got}")
+                for mode in ([], ["--paced"]):
+                    _, out, _ = zvtool("replay", rec, self.p(name + "r.bmp"), *mode)
+                    self.assertEqual(read(self.p(name + ".bmp")), read(self.p(name + "r.bmp")), (name, mode))
+                    self.assertEqual(tail_state(out)[0], live_hash, (name, mode))
+        # Every command head the sessions recorded is one the player plays.
+        commands = {h for h in seen if h[0] not in (0, 1, 17, 18)}
+        self.assertEqual(commands, {h for _, (_, e) in SESSIONS.items() for h in e if h[0] not in (0, 1, 17, 18)})
+
+    def test_pen_recording_replays_identically_and_twice_the_same(self):
+        strokes, per = (1, 100) if SANITIZED else (5, 160)
+        with open(os.path.join(CORPUS, "pen", "painting30sec.dat")) as f:
+            samples = [l.split() for l in f if l.strip() and not l.startswith("#")]
+        samples = [s for s in samples if float(s[3]) > 0]  # the pen on the paper
+        lines = ["paper 256 200", BRUSH_JITTER]
+        for k in range(strokes):
+            part = samples[k * per:(k + 1) * per]
+            pts = " ".join(f"{float(x) / 4:.2f} {float(y) / 4:.2f} {float(p):.3f}" for _, x, y, p in part)
+            lines.append(f"stroke {pts} {float(part[-1][1]) / 4:.2f} {float(part[-1][2]) / 4:.2f} 0")
+        self.record("pen", lines)
+        zvtool("replay", self.p("pen.ze6"), self.p("r1.bmp"))
+        zvtool("replay", self.p("pen.ze6"), self.p("r2.bmp"), "--paced")
+        self.assertEqual(read(self.p("pen.bmp")), read(self.p("r1.bmp")))
+        self.assertEqual(read(self.p("r1.bmp")), read(self.p("r2.bmp")))
+        with Image.open(self.p("r1.bmp")) as im:  # PIL reads what was painted
+            self.assertGreater(sum(1 for px in im.convert("RGB").getdata() if px != (255, 255, 255)), 1000)
+
+    def test_stopping_midway_keeps_what_was_played_and_recording_goes_on(self):
+        lines, _ = SESSIONS["layer"]
+        self.record("s", lines)
+        for steps in (2, 4, 9):
+            with self.subTest(steps=steps):
+                cut, cut_bmp = self.p(f"cut{steps}.ze6"), self.p(f"cut{steps}.bmp")
+                _, out, _ = zvtool("replay", self.p("s.ze6"), cut_bmp, "--steps", steps, "--record", cut)
+                _, again, _ = zvtool("replay", cut, self.p("again.bmp"), "--stats")
+                self.assertEqual(read(cut_bmp), read(self.p("again.bmp")))
+                self.assertEqual(tail_state(out)[0], tail_state(again)[0])
+                h = heads(cut)
+                self.assertEqual(h.count((2, 255)), 1)
+                self.assertEqual(h[-1], (2, 255))
+
+    def test_after_the_end_the_continued_recording_holds_one_end(self):
+        self.record("e", SESSIONS["canvas"][0])
+        zvtool("replay", self.p("e.ze6"), self.p("e1.bmp"), "--record", self.p("e2.ze6"))
+        h = heads(self.p("e2.ze6"))
+        self.assertEqual(h.count((2, 255)), 1)
+        self.assertEqual(h[-1], (2, 255))
+        self.assertEqual([x for x in h if x[0] not in (0, 1)], [x for x in heads(self.p("e.ze6")) if x[0] not in (0, 1)])
+
+    def test_a_file_that_is_no_recording_does_not_start(self):
+        bad = self.p("bad.ze6")
+        with open(bad, "wb") as f:
+            f.write(b"ZEVP" + bytes(60))
+        code, _, err = zvtool("replay", bad, self.p("x.bmp"), check=False)
+        self.assertEqual(code, 2, err)
+        code, _, _ = zvtool("replay", self.p("missing.ze6"), self.p("x.bmp"), check=False)
+        self.assertEqual(code, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
