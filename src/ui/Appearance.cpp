@@ -14,19 +14,24 @@ namespace zv {
 
 TColor32 Theme3DDkShadow, Theme3DFace, Theme3DHighlight, Theme3DLight, Theme3DShadow, ThemeActiveBorder,
     ThemeActiveCaption, ThemeAppWorkSpace, ThemeBackground, ThemeBtnText, ThemeCaptionText,
-    ThemeGradientActiveCaption, ThemeGradientInactiveCaption, ThemeGrayText, ThemeHighlight, ThemeHighlightText,
-    ThemeHotLight, ThemeInactiveBorder, ThemeInactiveCaption, ThemeInactiveCaptionText, ThemeInfoBk, ThemeInfoText,
-    ThemeMenu, ThemeMenuText, ThemeScrollBar, ThemeWindow, ThemeWindowFrame, ThemeWindowText;
+    ThemeGradientActiveCaption, ThemeGradientInactiveCaption, ThemeGrayText, ThemeHighlight,
+    ThemeHighlightText, ThemeHotLight, ThemeInactiveBorder, ThemeInactiveCaption, ThemeInactiveCaptionText,
+    ThemeInfoBk, ThemeInfoText, ThemeMenu, ThemeMenuText, ThemeScrollBar, ThemeWindow, ThemeWindowFrame,
+    ThemeWindowText;
 TColor32 Theme3DFaceClear, ThemeHighlightHalf, ThemeGrayTextHalf, ThemeWindowDark, Theme3DFaceHalf,
     Theme3DFaceThird, Theme3DFaceTwoThirds;
 
 namespace {
 constexpr TColor32 kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kClear = 0;
 
-TColor32 fromQColor(const QColor& c) { return MakeColor32(uint8_t(c.blue()), uint8_t(c.green()), uint8_t(c.red()), 255); }
+TColor32 fromQColor(const QColor& c) {
+  return MakeColor32(uint8_t(c.blue()), uint8_t(c.green()), uint8_t(c.red()), 255);
+}
 }  // namespace
 
-QColor QColorOf(TColor32 c) { return QColor(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255), int(c >> 24)); }
+QColor QColorOf(TColor32 c) {
+  return QColor(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255), int(c >> 24));
+}
 
 void SetThemeColor32() {
   // The desktop palette's roles stand where the system colours would.
@@ -71,8 +76,12 @@ void SetThemeColor32() {
   Theme3DFaceTwoThirds = WithAlpha(Theme3DFace, 170);
 }
 
-TColor32 StateRingColor(TGlyphState s) { return s == gsActive ? ThemeHighlight : Theme3DShadow; }
-TColor32 StateFillColor(TGlyphState s) { return s == gsActive ? ThemeHighlightText : Theme3DFace; }
+TColor32 StateRingColor(TGlyphState s) {
+  return s == gsActive ? ThemeHighlight : Theme3DShadow;
+}
+TColor32 StateFillColor(TGlyphState s) {
+  return s == gsActive ? ThemeHighlightText : Theme3DFace;
+}
 TColor32 StateGlyphColor(TGlyphState s) {
   return s == gsActive ? ThemeHighlight : (s == gsDisabled ? ThemeGrayText : ThemeWindowText);
 }
@@ -103,19 +112,34 @@ void drawMap(TMemoryGraphic& img, const char* const* rows, int h) {
     for (int x = 0; rows[y][x]; ++x) {
       TColor32 c;
       switch (rows[y][x]) {
-        case 'F': c = ThemeWindowFrame; break;
-        case 'D': c = Theme3DDkShadow; break;
-        case 'S': c = Theme3DShadow; break;
-        case 'C': c = Theme3DFace; break;
-        case 'L': c = Theme3DLight; break;
-        case 'H': c = Theme3DHighlight; break;
-        default: continue;
+        case 'F':
+          c = ThemeWindowFrame;
+          break;
+        case 'D':
+          c = Theme3DDkShadow;
+          break;
+        case 'S':
+          c = Theme3DShadow;
+          break;
+        case 'C':
+          c = Theme3DFace;
+          break;
+        case 'L':
+          c = Theme3DLight;
+          break;
+        case 'H':
+          c = Theme3DHighlight;
+          break;
+        default:
+          continue;
       }
       img.SetPixel(x, y, WithAlpha(c, 255));
     }
 }
 
-std::unique_ptr<TMemoryGraphic> image(int w, int h, TColor32 bg) { return std::make_unique<TMemoryGraphic>(w, h, bg); }
+std::unique_ptr<TMemoryGraphic> image(int w, int h, TColor32 bg) {
+  return std::make_unique<TMemoryGraphic>(w, h, bg);
+}
 
 void roundButton(TMemoryGraphic& img, int x, int y, int d, TColor32 ring, TColor32 fill) {
   img.FillCircle(TPoint{x, y}, d, ring, BlendReplace, BlendLinear);
@@ -123,10 +147,10 @@ void roundButton(TMemoryGraphic& img, int x, int y, int d, TColor32 ring, TColor
 }
 
 // The 7 x 7 arrow masks; the others are turned and mirrored from these.
-const uint8_t kUp[49] = {0, 0,    0,    0,    0,    0,    0, 0,    0,    0,    0x80, 0,    0,    0,    0,
-                         0, 0x80, 0xFF, 0x80, 0,    0,    0, 0x80, 0xFF, 0xFF, 0xFF, 0x80, 0,    0x80, 0xFF,
-                         0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0,
-                         0, 0,    0,    0};
+const uint8_t kUp[49] = {0,    0, 0,    0,    0,    0,    0,    0,    0,    0,    0x80, 0,    0,
+                         0,    0, 0,    0x80, 0xFF, 0x80, 0,    0,    0,    0x80, 0xFF, 0xFF, 0xFF,
+                         0x80, 0, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0,    0,    0,    0,
+                         0,    0, 0,    0,    0,    0,    0,    0,    0,    0};
 
 using Mask7 = std::array<uint8_t, 49>;
 Mask7 transform(const uint8_t* m, int kind) {
@@ -135,9 +159,15 @@ Mask7 transform(const uint8_t* m, int kind) {
     for (int x = 0; x < 7; ++x) {
       int sx = x, sy = y;
       switch (kind) {
-        case 1: sy = 6 - y; break;            // down
-        case 2: sx = y, sy = x; break;        // left: transpose
-        case 3: sx = y, sy = 6 - x; break;    // right
+        case 1:
+          sy = 6 - y;
+          break;  // down
+        case 2:
+          sx = y, sy = x;
+          break;  // left: transpose
+        case 3:
+          sx = y, sy = 6 - x;
+          break;  // right
       }
       r[size_t(y * 7 + x)] = m[sy * 7 + sx];
     }
@@ -147,10 +177,14 @@ Mask7 arrowMask(TArrowPosType t) {
   Mask7 m{};
   auto set = [&](int x, int y, uint8_t v) { m[size_t(y * 7 + x)] = std::max(m[size_t(y * 7 + x)], v); };
   switch (t) {
-    case apUp: return transform(kUp, 0);
-    case apDown: return transform(kUp, 1);
-    case apLeft: return transform(kUp, 2);
-    case apRight: return transform(kUp, 3);
+    case apUp:
+      return transform(kUp, 0);
+    case apDown:
+      return transform(kUp, 1);
+    case apLeft:
+      return transform(kUp, 2);
+    case apRight:
+      return transform(kUp, 3);
     case apUpDown:
     case apLeftRight: {
       // Two small triangles with a faint bar between.
@@ -164,7 +198,8 @@ Mask7 arrowMask(TArrowPosType t) {
     }
     case apClose:
       for (int i = 1; i < 6; ++i) set(i, i, 0xFF), set(6 - i, i, 0xFF);
-      for (int i = 1; i < 5; ++i) set(i + 1, i, 0x60), set(i, i + 1, 0x60), set(5 - i, i, 0x60), set(6 - i, i + 1, 0x60);
+      for (int i = 1; i < 5; ++i)
+        set(i + 1, i, 0x60), set(i, i + 1, 0x60), set(5 - i, i, 0x60), set(6 - i, i + 1, 0x60);
       return m;
     case apDeg0:
     case apDeg90:
@@ -221,8 +256,12 @@ void TAppearanceManager::makePosImages() {
     const char* const* rows;
     int w, h;
   };
-  for (const Map& m : {Map{tpBottomInner, inner, 9, 9}, {tpBottomOuter, inner, 9, 9}, {tpBottomOuterSmall, small, 9, 7},
-                       {tpBottomRangeMin, rmin, 9, 9}, {tpBottomRangeMid, rmid, 9, 9}, {tpBottomRangeMax, rmax, 9, 9},
+  for (const Map& m : {Map{tpBottomInner, inner, 9, 9},
+                       {tpBottomOuter, inner, 9, 9},
+                       {tpBottomOuterSmall, small, 9, 7},
+                       {tpBottomRangeMin, rmin, 9, 9},
+                       {tpBottomRangeMid, rmid, 9, 9},
+                       {tpBottomRangeMax, rmax, 9, 9},
                        {tpVertical, vert, 10, 7}}) {
     FPosImages[m.t] = image(m.w, m.h, kClear);
     drawMap(*FPosImages[m.t], m.rows, m.h);
@@ -276,7 +315,8 @@ void TAppearanceManager::makeArrowImages() {
     const Mask7 m = arrowMask(TArrowPosType(d));
     for (int s = 0; s < 3; ++s) {
       const TGlyphState st = TGlyphState(s);
-      auto& img = FArrowImages[size_t(ArrowImageIndex(TArrowPosType(d), st))] = image(11, 11, WithAlpha(StateRingColor(st), 0));
+      auto& img = FArrowImages[size_t(ArrowImageIndex(TArrowPosType(d), st))] =
+          image(11, 11, WithAlpha(StateRingColor(st), 0));
       roundButton(*img, 0, 0, 11, StateRingColor(st), StateFillColor(st));
       StampMask(*img, m.data(), 7, 7, 2, 2, StateGlyphColor(st));
     }
@@ -310,19 +350,21 @@ void TAppearanceManager::makeGrabberImages() {
           img->FillCircle(dots[kind], sd, kBlack, BlendLinear, BlendKeep);
         } else {
           const int lift = kind == gpPlus ? e / 2 : 0;
-          img->FillRectangle({3 * e, D / 2 - lift, D - 3 * e, D / 2 + e - lift}, kBlack, BlendLinear, BlendKeep);
+          img->FillRectangle({3 * e, D / 2 - lift, D - 3 * e, D / 2 + e - lift}, kBlack, BlendLinear,
+                             BlendKeep);
           if (kind == gpPlus)
-            img->FillRectangle({D / 2 - e / 2, 3 * e, D / 2 - e / 2 + e, D - 3 * e}, kBlack, BlendLinear, BlendKeep);
+            img->FillRectangle({D / 2 - e / 2, 3 * e, D / 2 - e / 2 + e, D - 3 * e}, kBlack, BlendLinear,
+                               BlendKeep);
         }
       }
 }
 
 void TAppearanceManager::makeCheckBoxImages() {
   // The tick: a one-pixel stroke with half-strength borders, down from the left, up to the right.
-  static const uint8_t tick[49] = {0,    0,    0,    0,    0,    0x80, 0xFF, 0,    0,    0,    0,    0x80,
-                                   0xFF, 0x80, 0xFF, 0x80, 0,    0x80, 0xFF, 0x80, 0,    0x80, 0xFF, 0x80,
-                                   0xFF, 0x80, 0,    0,    0,    0x80, 0xFF, 0x80, 0,    0,    0,    0,
-                                   0,    0x80, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+  static const uint8_t tick[49] = {0,    0,    0,    0,    0,    0x80, 0xFF, 0, 0,    0,    0,    0x80, 0xFF,
+                                   0x80, 0xFF, 0x80, 0,    0x80, 0xFF, 0x80, 0, 0x80, 0xFF, 0x80, 0xFF, 0x80,
+                                   0,    0,    0,    0x80, 0xFF, 0x80, 0,    0, 0,    0,    0,    0x80, 0,
+                                   0,    0,    0,    0,    0,    0,    0,    0, 0,    0};
   const TColor32 frame[3] = {Theme3DShadow, ThemeHighlight, Theme3DShadow};
   const TColor32 fill[3] = {ThemeWindow, ThemeHighlightText, Theme3DFace};
   const TColor32 tickCol[3] = {ThemeWindowText, ThemeHighlight, ThemeGrayText};
@@ -343,16 +385,16 @@ void bevelFrame(TMemoryGraphic& img, TColor32 tl, TColor32 br) {
 }  // namespace
 
 void TAppearanceManager::makeEyeImages() {
-  static const uint8_t open[63] = {0,    0,    0x60, 0xFF, 0xFF, 0xFF, 0x60, 0,    0,    0,    0x80, 0xFF, 0x40,
-                                   0,    0x40, 0xFF, 0x80, 0,    0x80, 0xFF, 0,    0xFF, 0xFF, 0xFF, 0,    0xFF,
-                                   0x80, 0xFF, 0x40, 0,    0xFF, 0xFF, 0xFF, 0,    0x40, 0xFF, 0x80, 0xFF, 0,
-                                   0xFF, 0xFF, 0xFF, 0,    0xFF, 0x80, 0,    0x80, 0xFF, 0x40, 0,    0x40, 0xFF,
-                                   0x80, 0,    0,    0,    0x60, 0xFF, 0xFF, 0xFF, 0x60, 0,    0};
-  static const uint8_t closed[63] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-                                     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-                                     0xFF, 0x80, 0,    0,    0,    0,    0,    0x80, 0xFF, 0x40, 0xFF, 0x80, 0x40,
-                                     0x40, 0x40, 0x80, 0xFF, 0x40, 0,    0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x40,
-                                     0,    0,    0x80, 0,    0x80, 0,    0x80, 0,    0x80};
+  static const uint8_t open[63] = {
+      0,    0, 0x60, 0xFF, 0xFF, 0xFF, 0x60, 0,    0,    0,    0x80, 0xFF, 0x40, 0, 0x40, 0xFF,
+      0x80, 0, 0x80, 0xFF, 0,    0xFF, 0xFF, 0xFF, 0,    0xFF, 0x80, 0xFF, 0x40, 0, 0xFF, 0xFF,
+      0xFF, 0, 0x40, 0xFF, 0x80, 0xFF, 0,    0xFF, 0xFF, 0xFF, 0,    0xFF, 0x80, 0, 0x80, 0xFF,
+      0x40, 0, 0x40, 0xFF, 0x80, 0,    0,    0,    0x60, 0xFF, 0xFF, 0xFF, 0x60, 0, 0};
+  static const uint8_t closed[63] = {
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,    0,    0,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0xFF, 0x80, 0,   0,    0,    0,
+      0,    0x80, 0xFF, 0x40, 0xFF, 0x80, 0x40, 0x40, 0x40, 0x80, 0xFF, 0x40, 0,   0x40, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0x40, 0,    0,    0x80, 0,    0x80, 0,    0x80, 0,    0x80};
   const TColor32 tl[3] = {Theme3DShadow, ThemeHighlight, Theme3DShadow};
   const TColor32 br[3] = {Theme3DHighlight, ThemeHighlight, Theme3DHighlight};
   for (int checked = 0; checked < 2; ++checked)
@@ -414,8 +456,8 @@ bool SetDefaultUIFont(QFont& font) {
     const char* name;
     int height;
   };
-  static const Face faces[] = {{"Tahoma", 11}, {"Microsoft Sans Serif", 11}, {"MS UI Gothic", 12},
-                               {"Arial", 11},  {"DejaVu Sans", 11}};
+  static const Face faces[] = {
+      {"Tahoma", 11}, {"Microsoft Sans Serif", 11}, {"MS UI Gothic", 12}, {"Arial", 11}, {"DejaVu Sans", 11}};
   for (const Face& f : faces)
     if (FontFaceExists(QString::fromUtf8(f.name))) {
       font.setFamily(QString::fromUtf8(f.name));

@@ -17,11 +17,12 @@ class QPainter;
 namespace zv {
 
 // The 34 theme colours; filled by SetThemeColor32, read-only afterwards.
-extern TColor32 Theme3DDkShadow, Theme3DFace, Theme3DHighlight, Theme3DLight, Theme3DShadow, ThemeActiveBorder,
-    ThemeActiveCaption, ThemeAppWorkSpace, ThemeBackground, ThemeBtnText, ThemeCaptionText,
-    ThemeGradientActiveCaption, ThemeGradientInactiveCaption, ThemeGrayText, ThemeHighlight, ThemeHighlightText,
-    ThemeHotLight, ThemeInactiveBorder, ThemeInactiveCaption, ThemeInactiveCaptionText, ThemeInfoBk, ThemeInfoText,
-    ThemeMenu, ThemeMenuText, ThemeScrollBar, ThemeWindow, ThemeWindowFrame, ThemeWindowText;
+extern TColor32 Theme3DDkShadow, Theme3DFace, Theme3DHighlight, Theme3DLight, Theme3DShadow,
+    ThemeActiveBorder, ThemeActiveCaption, ThemeAppWorkSpace, ThemeBackground, ThemeBtnText, ThemeCaptionText,
+    ThemeGradientActiveCaption, ThemeGradientInactiveCaption, ThemeGrayText, ThemeHighlight,
+    ThemeHighlightText, ThemeHotLight, ThemeInactiveBorder, ThemeInactiveCaption, ThemeInactiveCaptionText,
+    ThemeInfoBk, ThemeInfoText, ThemeMenu, ThemeMenuText, ThemeScrollBar, ThemeWindow, ThemeWindowFrame,
+    ThemeWindowText;
 extern TColor32 Theme3DFaceClear, ThemeHighlightHalf, ThemeGrayTextHalf, ThemeWindowDark, Theme3DFaceHalf,
     Theme3DFaceThird, Theme3DFaceTwoThirds;
 
@@ -55,7 +56,9 @@ enum TGrabberPosType : uint8_t { gpDeg0, gpDeg90, gpDeg180, gpDeg270, gpMinus, g
 enum TGrabberSize : uint8_t { gsSmall, gsMiddle, gsLarge };
 
 // Image indices of the families (also what the getters use).
-constexpr int ArrowImageIndex(TArrowPosType d, TGlyphState s) { return (d & 127) * 3 + (s & 127); }
+constexpr int ArrowImageIndex(TArrowPosType d, TGlyphState s) {
+  return (d & 127) * 3 + (s & 127);
+}
 constexpr int GrabberImageIndex(TGrabberPosType d, TGrabberSize z, TGlyphState s) {
   return (d & 127) * 9 + (z & 127) * 3 + (s & 127);
 }

@@ -8,7 +8,9 @@ namespace zv {
 
 namespace {
 constexpr float kInv255 = 1.0f / 255;
-inline uint8_t byteOf(TColor32 c, int i) { return uint8_t(c >> (8 * i)); }
+inline uint8_t byteOf(TColor32 c, int i) {
+  return uint8_t(c >> (8 * i));
+}
 inline TColor32 withByte(TColor32 c, int i, uint8_t v) {
   return (c & ~(0xFFu << (8 * i))) | uint32_t(v) << (8 * i);
 }
@@ -107,7 +109,8 @@ bool TMemoryGraphic::BlendImage(int32_t DX, int32_t DY, int32_t W, int32_t H, co
 }
 
 bool TMemoryGraphic::BlendImage(int32_t DX, int32_t DY, int32_t W, int32_t H, const TColor32* Src, int32_t SX,
-                                int32_t SY, int32_t SMaxW, int32_t SMaxH, TBlendProc BlendRGB, TBlendProc BlendA) {
+                                int32_t SY, int32_t SMaxW, int32_t SMaxH, TBlendProc BlendRGB,
+                                TBlendProc BlendA) {
   if (!Prepared() || !Src || !clipCopy(DX, DY, W, H, SX, SY, FWidth, FHeight, SMaxW, SMaxH)) return false;
   for (int32_t j = 0; j < H; ++j) {
     const TColor32* s = Src + SX + int64_t(SY + j) * SMaxW;
@@ -149,7 +152,8 @@ bool TMemoryGraphic::FillRectangle(const TRect& R, TColor32 C0, TColor32 C1, TAp
   const bool horizontal = Dir == adLeftRight || Dir == adRightLeft;
   const int32_t n = horizontal ? DW : DH;
   std::vector<TColor32> ramp(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) ramp[size_t(i)] = LerpColor32(from, to, n == 1 ? 0 : float(i) / float(n - 1));
+  for (int32_t i = 0; i < n; ++i)
+    ramp[size_t(i)] = LerpColor32(from, to, n == 1 ? 0 : float(i) / float(n - 1));
   for (int32_t j = 0; j < DH; ++j) {
     TColor32* p = Seek(DX, DY + j);
     for (int32_t i = 0; i < DW; ++i) PaintPixel(p[i], ramp[size_t(horizontal ? i : j)], 1, BlendRGB, BlendA);
@@ -186,8 +190,9 @@ bool TMemoryGraphic::FillCheckBoard(const TRect& R, TSize ASize, TColor32 ACol1,
   return true;
 }
 
-bool TMemoryGraphic::drawFrame(const TRect& R, int32_t EdgeWidth, int32_t minSide, TColor32 CLeft, TColor32 CTop,
-                               TColor32 CRight, TColor32 CBottom, TBlendProc BlendRGB, TBlendProc BlendA) {
+bool TMemoryGraphic::drawFrame(const TRect& R, int32_t EdgeWidth, int32_t minSide, TColor32 CLeft,
+                               TColor32 CTop, TColor32 CRight, TColor32 CBottom, TBlendProc BlendRGB,
+                               TBlendProc BlendA) {
   int32_t DX, DY, DW, DH;
   if (EdgeWidth < 1 || !CalcDrawRect(R, DX, DY, DW, DH) || DW < minSide || DH < minSide) return false;
   // Each side is one pixel short at one end, so every corner is painted exactly once.
@@ -202,12 +207,14 @@ bool TMemoryGraphic::DrawRectangle(const TRect& R, int32_t EdgeWidth, TColor32 C
                                    TBlendProc BlendA) {
   return drawFrame(R, EdgeWidth, EdgeWidth, C, C, C, C, BlendRGB, BlendA);
 }
-bool TMemoryGraphic::DrawRectangle(const TRect& R, int32_t EdgeWidth, TColor32 CTopLeft, TColor32 CBottomRight,
-                                   TBlendProc BlendRGB, TBlendProc BlendA) {
-  return drawFrame(R, EdgeWidth, 2 * EdgeWidth, CTopLeft, CTopLeft, CBottomRight, CBottomRight, BlendRGB, BlendA);
+bool TMemoryGraphic::DrawRectangle(const TRect& R, int32_t EdgeWidth, TColor32 CTopLeft,
+                                   TColor32 CBottomRight, TBlendProc BlendRGB, TBlendProc BlendA) {
+  return drawFrame(R, EdgeWidth, 2 * EdgeWidth, CTopLeft, CTopLeft, CBottomRight, CBottomRight, BlendRGB,
+                   BlendA);
 }
 bool TMemoryGraphic::DrawRectangle(const TRect& R, int32_t EdgeWidth, TColor32 CLeft, TColor32 CTop,
-                                   TColor32 CRight, TColor32 CBottom, TBlendProc BlendRGB, TBlendProc BlendA) {
+                                   TColor32 CRight, TColor32 CBottom, TBlendProc BlendRGB,
+                                   TBlendProc BlendA) {
   return drawFrame(R, EdgeWidth, 2 * EdgeWidth, CLeft, CTop, CRight, CBottom, BlendRGB, BlendA);
 }
 
@@ -217,13 +224,13 @@ bool TMemoryGraphic::DrawRoundRectangle(const TRect& R, int32_t EdgeWidth, TColo
   if (!CalcDrawRect(R, DX, DY, DW, DH)) return false;
   if (DW > 4) {
     fillRectangleClipped(DX + 2, DY, DW - 4, std::min(EdgeWidth, DH), C, BlendRGB, BlendA);
-    fillRectangleClipped(DX + 2, DY + DH - std::min(EdgeWidth, DH), DW - 4, std::min(EdgeWidth, DH), C, BlendRGB,
-                         BlendA);
+    fillRectangleClipped(DX + 2, DY + DH - std::min(EdgeWidth, DH), DW - 4, std::min(EdgeWidth, DH), C,
+                         BlendRGB, BlendA);
   }
   if (DH > 4) {
     fillRectangleClipped(DX, DY + 2, std::min(EdgeWidth, DW), DH - 4, C, BlendRGB, BlendA);
-    fillRectangleClipped(DX + DW - std::min(EdgeWidth, DW), DY + 2, std::min(EdgeWidth, DW), DH - 4, C, BlendRGB,
-                         BlendA);
+    fillRectangleClipped(DX + DW - std::min(EdgeWidth, DW), DY + 2, std::min(EdgeWidth, DW), DH - 4, C,
+                         BlendRGB, BlendA);
   }
   if (DW < 2 || DH < 2) return true;
   // The half-tone corners: colour at half strength whatever its alpha, alpha at full.
@@ -249,8 +256,10 @@ bool TMemoryGraphic::DrawRoundRectangle(const TRect& R, int32_t EdgeWidth, TColo
 bool TMemoryGraphic::DrawLine(TPointSingle Pos0, TPointSingle Pos1, TColor32 C, TBlendProc BlendRGB,
                               TBlendProc BlendA) {
   if (!Prepared()) return false;
-  const int32_t L = int32_t(std::floor(std::min(Pos0.x, Pos1.x))), T = int32_t(std::floor(std::min(Pos0.y, Pos1.y)));
-  const int32_t R = int32_t(std::ceil(std::max(Pos0.x, Pos1.x))), B = int32_t(std::ceil(std::max(Pos0.y, Pos1.y)));
+  const int32_t L = int32_t(std::floor(std::min(Pos0.x, Pos1.x))),
+                T = int32_t(std::floor(std::min(Pos0.y, Pos1.y)));
+  const int32_t R = int32_t(std::ceil(std::max(Pos0.x, Pos1.x))),
+                B = int32_t(std::ceil(std::max(Pos0.y, Pos1.y)));
   int32_t DX, DY, DW, DH;
   if (!CalcDrawRect(L, T, R - L, B - T, DX, DY, DW, DH)) {
     // A horizontal or vertical line has an empty box in one direction; it is still

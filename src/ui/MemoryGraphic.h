@@ -52,7 +52,9 @@ class TMemoryGraphic {
   TMemoryGraphic() = default;
   explicit TMemoryGraphic(TColor32 AColor) : FColor(AColor) {}
   TMemoryGraphic(int32_t AWidth, int32_t AHeight) { SetSize(AWidth, AHeight); }
-  TMemoryGraphic(int32_t AWidth, int32_t AHeight, TColor32 AColor) : FColor(AColor) { SetSize(AWidth, AHeight); }
+  TMemoryGraphic(int32_t AWidth, int32_t AHeight, TColor32 AColor) : FColor(AColor) {
+    SetSize(AWidth, AHeight);
+  }
   TMemoryGraphic(const TMemoryGraphic&) = delete;
   TMemoryGraphic& operator=(const TMemoryGraphic&) = delete;
 
@@ -71,7 +73,9 @@ class TMemoryGraphic {
   TColor32 Color() const { return FColor; }
   void SetColor(TColor32 c) { FColor = c; }
   bool Prepared() const { return !FImage.empty() && FWidth > 0 && FHeight > 0; }
-  bool Contains(int32_t x, int32_t y) const { return Prepared() && x >= 0 && y >= 0 && x < FWidth && y < FHeight; }
+  bool Contains(int32_t x, int32_t y) const {
+    return Prepared() && x >= 0 && y >= 0 && x < FWidth && y < FHeight;
+  }
   TColor32* Bits() { return FImage.data(); }
   const TColor32* Bits() const { return FImage.data(); }
   TColor32* Seek(int32_t x, int32_t y) { return FImage.data() + x + int64_t(y) * FWidth; }
@@ -93,8 +97,8 @@ class TMemoryGraphic {
   bool CopyTo(TColor32* Dst, int32_t DX, int32_t DY, int32_t W, int32_t H, int32_t DMaxW, int32_t DMaxH,
               int32_t SX, int32_t SY) const;
   // Blends a block: colour by the source alpha, alpha through BlendA at rate 1.
-  bool BlendImage(int32_t DX, int32_t DY, int32_t W, int32_t H, const TMemoryGraphic& Src, int32_t SX, int32_t SY,
-                  TBlendProc BlendRGB, TBlendProc BlendA);
+  bool BlendImage(int32_t DX, int32_t DY, int32_t W, int32_t H, const TMemoryGraphic& Src, int32_t SX,
+                  int32_t SY, TBlendProc BlendRGB, TBlendProc BlendA);
   bool BlendImage(int32_t DX, int32_t DY, int32_t W, int32_t H, const TColor32* Src, int32_t SX, int32_t SY,
                   int32_t SMaxW, int32_t SMaxH, TBlendProc BlendRGB, TBlendProc BlendA);
 
@@ -111,15 +115,18 @@ class TMemoryGraphic {
                      TBlendProc BlendRGB, TBlendProc BlendA);
   bool DrawRectangle(const TRect& R, int32_t EdgeWidth, TColor32 CLeft, TColor32 CTop, TColor32 CRight,
                      TColor32 CBottom, TBlendProc BlendRGB, TBlendProc BlendA);
-  bool DrawRoundRectangle(const TRect& R, int32_t EdgeWidth, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA);
+  bool DrawRoundRectangle(const TRect& R, int32_t EdgeWidth, TColor32 C, TBlendProc BlendRGB,
+                          TBlendProc BlendA);
   bool DrawLine(TPointSingle Pos0, TPointSingle Pos1, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA);
-  bool DrawPolyLine(const TPointSingle* Pos, int32_t Count, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA);
+  bool DrawPolyLine(const TPointSingle* Pos, int32_t Count, TColor32 C, TBlendProc BlendRGB,
+                    TBlendProc BlendA);
 
   // ---- text (QPainter with fontconfig faces) ---------------------------------
   // With DT_CALCRECT only measures, updating ARect. Otherwise draws and sets the alpha
   // of the whole rectangle to 255, since the text leaves it undefined. A null font is
   // the user-interface font.
-  bool DrawText(const std::u16string& Str, TRect& ARect, const QFont* AFont, TColor32 AColor, uint32_t DTFormat);
+  bool DrawText(const std::u16string& Str, TRect& ARect, const QFont* AFont, TColor32 AColor,
+                uint32_t DTFormat);
   // One tab of a tab strip, 18 pixels high; with DT_CALCRECT measures it.
   bool DrawTabImage(const std::u16string& Str, TRect& ARect, uint32_t DTFormat, TTabState Active);
 
@@ -132,8 +139,8 @@ class TMemoryGraphic {
                    TBlendProc BlendA);
   bool FillEllipse(TPointSingle Center, TPointSingle Radius, float MinRad, float Radian, TColor32 ACol1,
                    TColor32 ACol2, TBlendProc BlendRGB, TBlendProc BlendA);
-  bool GradientEllipse(TPointSingle Center, TPointSingle Radius, float Radian, TColor32 C, TBlendProc BlendRGB,
-                       TBlendProc BlendA);
+  bool GradientEllipse(TPointSingle Center, TPointSingle Radius, float Radian, TColor32 C,
+                       TBlendProc BlendRGB, TBlendProc BlendA);
   bool GradientEllipse(TPointSingle Center, TPointSingle Radius, float Radian, TColor32 C, TMapProc Map,
                        float AFlat, float AAdd, TBlendProc BlendRGB, TBlendProc BlendA);
   bool FillRightTriangle(TPoint P0, TPoint P1, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA);
@@ -145,14 +152,16 @@ class TMemoryGraphic {
                         TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
   bool FillSaturationRectangle(const TRect& R, float H, float V, float D, TAppearanceDirection Dir,
                                TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
-  bool FillValueRectangle(const TRect& R, float H, float S, float D, TAppearanceDirection Dir, TBlendProc BlendRGB,
-                          TBlendProc BlendA, bool HSV);
+  bool FillValueRectangle(const TRect& R, float H, float S, float D, TAppearanceDirection Dir,
+                          TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
   bool FillHueValueRectangle(const TRect& R, float H, float S, float D, TAppearanceDirection DirH,
                              TAppearanceDirection DirV, TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
   bool FillHueSaturationRectangle(const TRect& R, float H, float V, float D, TAppearanceDirection DirH,
-                                  TAppearanceDirection DirS, TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
+                                  TAppearanceDirection DirS, TBlendProc BlendRGB, TBlendProc BlendA,
+                                  bool HSV);
   bool FillSaturationValueRectangle(const TRect& R, float H, float D, TAppearanceDirection DirS,
-                                    TAppearanceDirection DirV, TBlendProc BlendRGB, TBlendProc BlendA, bool HSV);
+                                    TAppearanceDirection DirV, TBlendProc BlendRGB, TBlendProc BlendA,
+                                    bool HSV);
   bool FillHueCircle(TPoint Pos, int32_t Diameter, float H, float S, float V, float D, TBlendProc BlendRGB,
                      TBlendProc BlendA, bool HSV);
   bool FillHueSaturationCircle(TPoint Pos, int32_t Diameter, float H, float V, float D, TBlendProc BlendRGB,

@@ -11,7 +11,9 @@ namespace zv {
 namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 
-float dist(float x, float y) { return std::sqrt(x * x + y * y); }
+float dist(float x, float y) {
+  return std::sqrt(x * x + y * y);
+}
 
 // The square of the position-and-diameter discs: its clipped top-left and side.
 struct DiscBox {
@@ -24,8 +26,8 @@ bool TMemoryGraphic::FillCircle(TPointSingle Center, float Radius, TColor32 C, T
                                 TBlendProc BlendA) {
   const int32_t side = int32_t(std::ceil(2 * Radius)) + 2;
   int32_t DX, DY, DW, DH;
-  if (!CalcDrawRect(int32_t(std::floor(Center.x - Radius - 0.5f)), int32_t(std::floor(Center.y - Radius - 0.5f)),
-                    side, side, DX, DY, DW, DH))
+  if (!CalcDrawRect(int32_t(std::floor(Center.x - Radius - 0.5f)),
+                    int32_t(std::floor(Center.y - Radius - 0.5f)), side, side, DX, DY, DW, DH))
     return false;
   for (int32_t y = DY; y < DY + DH; ++y) {
     TColor32* p = Seek(0, y);
@@ -35,12 +37,13 @@ bool TMemoryGraphic::FillCircle(TPointSingle Center, float Radius, TColor32 C, T
   return true;
 }
 
-bool TMemoryGraphic::FillCircle(TPoint Pos, int32_t Diameter, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA) {
+bool TMemoryGraphic::FillCircle(TPoint Pos, int32_t Diameter, TColor32 C, TBlendProc BlendRGB,
+                                TBlendProc BlendA) {
   return DrawCircle(Pos, Diameter, Diameter, C, BlendRGB, BlendA);
 }
 
-bool TMemoryGraphic::DrawCircle(TPoint Pos, int32_t Diameter, int32_t EdgeWidth, TColor32 C, TBlendProc BlendRGB,
-                                TBlendProc BlendA) {
+bool TMemoryGraphic::DrawCircle(TPoint Pos, int32_t Diameter, int32_t EdgeWidth, TColor32 C,
+                                TBlendProc BlendRGB, TBlendProc BlendA) {
   int32_t DX, DY, DW, DH;
   if (!CalcDrawRect(Pos.x, Pos.y, Diameter, Diameter, DX, DY, DW, DH)) return false;
   const int32_t s = std::min(DW, DH);
@@ -95,8 +98,8 @@ bool TMemoryGraphic::FillEllipse(TPointSingle Center, TPointSingle Radius, float
   const Foci e(Center, std::max(Radius.x, 1.0f), std::max(Radius.y, 1.0f), Radian);
   const int32_t side = int32_t(std::ceil(2 * e.L + 2));
   int32_t DX, DY, DW, DH;
-  if (!CalcDrawRect(int32_t(std::floor(Center.x - e.L - 0.5f)), int32_t(std::floor(Center.y - e.L - 0.5f)), side,
-                    side, DX, DY, DW, DH))
+  if (!CalcDrawRect(int32_t(std::floor(Center.x - e.L - 0.5f)), int32_t(std::floor(Center.y - e.L - 0.5f)),
+                    side, side, DX, DY, DW, DH))
     return false;
   for (int32_t y = DY; y < DY + DH; ++y)
     for (int32_t x = DX; x < DX + DW; ++x)
@@ -113,8 +116,8 @@ bool TMemoryGraphic::FillEllipse(TPointSingle Center, TPointSingle Radius, float
   const Foci inner(Center, MinRad * L, MinRad * M, Radian);
   const int32_t side = int32_t(std::ceil(2 * L + 2));
   int32_t DX, DY, DW, DH;
-  if (M <= 0 || !CalcDrawRect(int32_t(std::floor(Center.x - L - 0.5f)), int32_t(std::floor(Center.y - L - 0.5f)),
-                              side, side, DX, DY, DW, DH))
+  if (M <= 0 || !CalcDrawRect(int32_t(std::floor(Center.x - L - 0.5f)),
+                              int32_t(std::floor(Center.y - L - 0.5f)), side, side, DX, DY, DW, DH))
     return false;
   for (int32_t y = DY; y < DY + DH; ++y)
     for (int32_t x = DX; x < DX + DW; ++x) {
@@ -141,8 +144,8 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle Center, TPointSingle Radius, f
   if (L <= 0 || M <= 0) return false;
   const int32_t side = int32_t(std::ceil(2 * L)) + 2;
   int32_t DX, DY, DW, DH;
-  if (!CalcDrawRect(int32_t(std::floor(Center.x - L - 0.5f)), int32_t(std::floor(Center.y - L - 0.5f)), side, side,
-                    DX, DY, DW, DH))
+  if (!CalcDrawRect(int32_t(std::floor(Center.x - L - 0.5f)), int32_t(std::floor(Center.y - L - 0.5f)), side,
+                    side, DX, DY, DW, DH))
     return false;
   const float cs = std::cos(-Radian), sn = std::sin(-Radian);
   for (int32_t y = DY; y < DY + DH; ++y)
@@ -155,13 +158,14 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle Center, TPointSingle Radius, f
 }
 
 bool TMemoryGraphic::GradientEllipse(TPointSingle Center, TPointSingle Radius, float Radian, TColor32 C,
-                                     TMapProc Map, float AFlat, float AAdd, TBlendProc BlendRGB, TBlendProc BlendA) {
+                                     TMapProc Map, float AFlat, float AAdd, TBlendProc BlendRGB,
+                                     TBlendProc BlendA) {
   if (Radius.x <= 0 || Radius.y <= 0) return false;
   const Foci e(Center, Radius.x, Radius.y, Radian);
   const int32_t side = int32_t(std::ceil(2 * e.L + 2));
   int32_t DX, DY, DW, DH;
-  if (!CalcDrawRect(int32_t(std::floor(Center.x - e.L - 0.5f)), int32_t(std::floor(Center.y - e.L - 0.5f)), side,
-                    side, DX, DY, DW, DH))
+  if (!CalcDrawRect(int32_t(std::floor(Center.x - e.L - 0.5f)), int32_t(std::floor(Center.y - e.L - 0.5f)),
+                    side, side, DX, DY, DW, DH))
     return false;
   const float cs = std::cos(-Radian), sn = std::sin(-Radian);
   for (int32_t y = DY; y < DY + DH; ++y)
@@ -180,7 +184,8 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle Center, TPointSingle Radius, f
   return true;
 }
 
-bool TMemoryGraphic::FillRightTriangle(TPoint P0, TPoint P1, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA) {
+bool TMemoryGraphic::FillRightTriangle(TPoint P0, TPoint P1, TColor32 C, TBlendProc BlendRGB,
+                                       TBlendProc BlendA) {
   const int32_t L = std::min(P0.x, P1.x), T = std::min(P0.y, P1.y);
   int32_t DX, DY, DW, DH;
   if (!CalcDrawRect(L, T, std::abs(P1.x - P0.x), std::abs(P1.y - P0.y), DX, DY, DW, DH)) return false;
@@ -211,8 +216,9 @@ bool TMemoryGraphic::FillIsoscelesTriangle(const TRect& R, TColor32 C, TAppearan
     const int32_t g = DH / 2;
     auto row = [&](int32_t y, int32_t s) {
       for (int32_t a = DW - 1; a >= 0; --a) {
-        const float c = g < DW ? ((h / float(DW)) * float(2 * a + 1) + float(2 * s + 1) + 2 - float(DH)) / 4
-                               : (float(2 * a + 1) + (float(DW) / h) * float(2 * s + 1) + 2 - 2 * float(DW)) / 4;
+        const float c = g < DW
+                            ? ((h / float(DW)) * float(2 * a + 1) + float(2 * s + 1) + 2 - float(DH)) / 4
+                            : (float(2 * a + 1) + (float(DW) / h) * float(2 * s + 1) + 2 - 2 * float(DW)) / 4;
         if (c <= 0) break;
         const int32_t x = Direction == adLeftRight ? DX + DW - 1 - a : DX + a;
         PaintPixel(*Seek(x, y), C, c, BlendRGB, BlendA);
@@ -262,8 +268,12 @@ TColor32 colourOf(float H, float S, float V, bool hsv, uint8_t alpha) {
     HLSToRGBBytes(H, V, S, r, g, b);
   return MakeColor32(b, g, r, alpha);
 }
-bool horizontal(TAppearanceDirection d) { return d == adLeftRight || d == adRightLeft; }
-bool reversed(TAppearanceDirection d) { return d == adRightLeft || d == adBottomTop; }
+bool horizontal(TAppearanceDirection d) {
+  return d == adLeftRight || d == adRightLeft;
+}
+bool reversed(TAppearanceDirection d) {
+  return d == adRightLeft || d == adBottomTop;
+}
 // The pixel's index along a direction and the extent of the field that way.
 void along(TAppearanceDirection d, int32_t i, int32_t j, int32_t DW, int32_t DH, int32_t& k, int32_t& n) {
   k = horizontal(d) ? i : j;
@@ -286,12 +296,24 @@ TColor32 fieldColour(const void* ctx, int32_t i, int32_t j, int32_t DW, int32_t 
   const FieldArgs& a = *static_cast<const FieldArgs*>(ctx);
   float H = a.H, S = a.S, V = a.V;
   switch (a.kind) {
-    case 0: H = hueAlong(a, a.dirA, i, j, DW, DH); break;
-    case 1: S = unitAlong(a.dirA, i, j, DW, DH); break;
-    case 2: V = unitAlong(a.dirA, i, j, DW, DH); break;
-    case 3: H = hueAlong(a, a.dirA, i, j, DW, DH), V = unitAlong(a.dirB, i, j, DW, DH); break;
-    case 4: H = hueAlong(a, a.dirA, i, j, DW, DH), S = unitAlong(a.dirB, i, j, DW, DH); break;
-    default: S = unitAlong(a.dirA, i, j, DW, DH), V = unitAlong(a.dirB, i, j, DW, DH); break;
+    case 0:
+      H = hueAlong(a, a.dirA, i, j, DW, DH);
+      break;
+    case 1:
+      S = unitAlong(a.dirA, i, j, DW, DH);
+      break;
+    case 2:
+      V = unitAlong(a.dirA, i, j, DW, DH);
+      break;
+    case 3:
+      H = hueAlong(a, a.dirA, i, j, DW, DH), V = unitAlong(a.dirB, i, j, DW, DH);
+      break;
+    case 4:
+      H = hueAlong(a, a.dirA, i, j, DW, DH), S = unitAlong(a.dirB, i, j, DW, DH);
+      break;
+    default:
+      S = unitAlong(a.dirA, i, j, DW, DH), V = unitAlong(a.dirB, i, j, DW, DH);
+      break;
   }
   return colourOf(H, S, V, a.hsv, 255);
 }
@@ -320,7 +342,8 @@ bool TMemoryGraphic::fillField(const TRect& R, float D, TBlendProc BlendRGB, TBl
       const TColor32 col = colourAt(ctx, i, j, DW, DH);
       TColor32 q = p[i];
       TColor32 out = 0;
-      for (int k = 0; k < 3; ++k) out |= uint32_t(BlendRGB(uint8_t(q >> (8 * k)), uint8_t(col >> (8 * k)), rate)) << (8 * k);
+      for (int k = 0; k < 3; ++k)
+        out |= uint32_t(BlendRGB(uint8_t(q >> (8 * k)), uint8_t(col >> (8 * k)), rate)) << (8 * k);
       p[i] = out | uint32_t(BlendA(uint8_t(q >> 24), alpha, 1)) << 24;
     }
   }
@@ -355,19 +378,22 @@ bool TMemoryGraphic::fillFieldDisc(TPoint Pos, int32_t Diameter, int32_t EdgeWid
       TColor32& px = *Seek(DX + i, DY + j);
       const float rate = c >= 1 ? density : c * density;
       TColor32 out = 0;
-      for (int k = 0; k < 3; ++k) out |= uint32_t(BlendRGB(uint8_t(px >> (8 * k)), uint8_t(col >> (8 * k)), rate)) << (8 * k);
+      for (int k = 0; k < 3; ++k)
+        out |= uint32_t(BlendRGB(uint8_t(px >> (8 * k)), uint8_t(col >> (8 * k)), rate)) << (8 * k);
       px = out | uint32_t(BlendA(uint8_t(px >> 24), alpha, std::min(c, 1.0f))) << 24;
     }
   return true;
 }
 
-bool TMemoryGraphic::FillHueRectangle(const TRect& R, float H, float S, float V, float D, TAppearanceDirection Dir,
-                                      TBlendProc BlendRGB, TBlendProc BlendA, bool HSV) {
+bool TMemoryGraphic::FillHueRectangle(const TRect& R, float H, float S, float V, float D,
+                                      TAppearanceDirection Dir, TBlendProc BlendRGB, TBlendProc BlendA,
+                                      bool HSV) {
   const FieldArgs a{H, S, V, HSV, Dir, Dir, 0};
   return fillField(R, D, BlendRGB, BlendA, fieldColour, &a);
 }
-bool TMemoryGraphic::FillSaturationRectangle(const TRect& R, float H, float V, float D, TAppearanceDirection Dir,
-                                             TBlendProc BlendRGB, TBlendProc BlendA, bool HSV) {
+bool TMemoryGraphic::FillSaturationRectangle(const TRect& R, float H, float V, float D,
+                                             TAppearanceDirection Dir, TBlendProc BlendRGB, TBlendProc BlendA,
+                                             bool HSV) {
   const FieldArgs a{H, 0, V, HSV, Dir, Dir, 1};
   return fillField(R, D, BlendRGB, BlendA, fieldColour, &a);
 }
@@ -376,9 +402,9 @@ bool TMemoryGraphic::FillValueRectangle(const TRect& R, float H, float S, float 
   const FieldArgs a{H, S, 0, HSV, Dir, Dir, 2};
   return fillField(R, D, BlendRGB, BlendA, fieldColour, &a);
 }
-bool TMemoryGraphic::FillHueValueRectangle(const TRect& R, float H, float S, float D, TAppearanceDirection DirH,
-                                           TAppearanceDirection DirV, TBlendProc BlendRGB, TBlendProc BlendA,
-                                           bool HSV) {
+bool TMemoryGraphic::FillHueValueRectangle(const TRect& R, float H, float S, float D,
+                                           TAppearanceDirection DirH, TAppearanceDirection DirV,
+                                           TBlendProc BlendRGB, TBlendProc BlendA, bool HSV) {
   const FieldArgs a{H, S, 0, HSV, DirH, DirV, 3};
   return fillField(R, D, BlendRGB, BlendA, fieldColour, &a);
 }
@@ -389,8 +415,8 @@ bool TMemoryGraphic::FillHueSaturationRectangle(const TRect& R, float H, float V
   return fillField(R, D, BlendRGB, BlendA, fieldColour, &a);
 }
 bool TMemoryGraphic::FillSaturationValueRectangle(const TRect& R, float H, float D, TAppearanceDirection DirS,
-                                                  TAppearanceDirection DirV, TBlendProc BlendRGB, TBlendProc BlendA,
-                                                  bool HSV) {
+                                                  TAppearanceDirection DirV, TBlendProc BlendRGB,
+                                                  TBlendProc BlendA, bool HSV) {
   const FieldArgs a{H, 0, 0, HSV, DirS, DirV, 5};
   return fillField(R, D, BlendRGB, BlendA, fieldColour, &a);
 }

@@ -40,7 +40,8 @@ bool TMemoryGraphic::DrawText(const std::u16string& Str, TRect& ARect, const QFo
   return true;
 }
 
-bool TMemoryGraphic::DrawTabImage(const std::u16string& Str, TRect& ARect, uint32_t DTFormat, TTabState Active) {
+bool TMemoryGraphic::DrawTabImage(const std::u16string& Str, TRect& ARect, uint32_t DTFormat,
+                                  TTabState Active) {
   if (DTFormat & DT_CALCRECT) {
     TRect r{0, 0, 1, 1};
     if (!DrawText(Str, r, nullptr, ThemeWindowText, uint32_t(DT_CALCRECT) | DT_SINGLELINE)) return false;
@@ -51,9 +52,11 @@ bool TMemoryGraphic::DrawTabImage(const std::u16string& Str, TRect& ARect, uint3
   int32_t DX, DY, DW, DH;
   if (!CalcDrawRect(ARect, DX, DY, DW, DH)) return false;
   const int32_t right = DX + DW, top = DY;
-  FillRectangle({DX + 9, top, right - 1, top + 1}, WithAlpha(ThemeWindowFrame, 255), BlendReplace, BlendReplace);
-  FillRectangle({DX, top + 1, right, top + 2}, WithAlpha(Active == tsActive ? Theme3DHighlight : Theme3DFace, 255),
-                BlendReplace, BlendReplace);
+  FillRectangle({DX + 9, top, right - 1, top + 1}, WithAlpha(ThemeWindowFrame, 255), BlendReplace,
+                BlendReplace);
+  FillRectangle({DX, top + 1, right, top + 2},
+                WithAlpha(Active == tsActive ? Theme3DHighlight : Theme3DFace, 255), BlendReplace,
+                BlendReplace);
   FillRectangle({DX, top + 2, right, top + 18}, WithAlpha(Theme3DFace, 255), BlendReplace, BlendReplace);
   TRect textRect{DX + 11, top, right, top + 18};
   DrawText(Str, textRect, nullptr, ThemeWindowText, uint32_t(DT_SINGLELINE) | DT_VCENTER);
@@ -63,8 +66,10 @@ bool TMemoryGraphic::DrawTabImage(const std::u16string& Str, TRect& ARect, uint3
     Copy(right - 9, top, 9, 18, tab->Bits(), 9, 0, tab->Width(), tab->Height());
   }
   if (Active != tsActive) {
-    FillRectangle({DX, top + 17, right, top + 18}, WithAlpha(Theme3DHighlight, 255), BlendReplace, BlendReplace);
-    FillRectangle({DX, top + 16, right, top + 17}, WithAlpha(ThemeWindowFrame, 255), BlendReplace, BlendReplace);
+    FillRectangle({DX, top + 17, right, top + 18}, WithAlpha(Theme3DHighlight, 255), BlendReplace,
+                  BlendReplace);
+    FillRectangle({DX, top + 16, right, top + 17}, WithAlpha(ThemeWindowFrame, 255), BlendReplace,
+                  BlendReplace);
   }
   return true;
 }

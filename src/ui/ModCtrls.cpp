@@ -13,13 +13,23 @@ namespace zv {
 
 namespace {
 const char* const kNoStdEvents = "zvNoStdEvents";
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+std::string ss(const QString& s) {
+  return s.toStdString();
+}
 }  // namespace
 
-void SetNoStdEvents(QWidget* w, bool on) { w->setProperty(kNoStdEvents, on); }
-bool HasNoStdEvents(const QWidget* w) { return w->property(kNoStdEvents).toBool(); }
-bool IsGraphicControlActive(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && !HasNoStdEvents(w); }
+void SetNoStdEvents(QWidget* w, bool on) {
+  w->setProperty(kNoStdEvents, on);
+}
+bool HasNoStdEvents(const QWidget* w) {
+  return w->property(kNoStdEvents).toBool();
+}
+bool IsGraphicControlActive(const QWidget* w) {
+  return w && w->isVisible() && w->isEnabled() && !HasNoStdEvents(w);
+}
 
 void LeaveSiblings(QWidget* w) {
   QWidget* parent = w ? w->parentWidget() : nullptr;
@@ -37,7 +47,9 @@ bool EnterGraphicControl(QWidget* w) {
   LeaveSiblings(w);
   return true;
 }
-bool LeaveControl(const QWidget* w) { return IsGraphicControlActive(w) && !QWidget::mouseGrabber(); }
+bool LeaveControl(const QWidget* w) {
+  return IsGraphicControlActive(w) && !QWidget::mouseGrabber();
+}
 bool EnterControl(QWidget* w) {
   if (!LeaveControl(w)) return false;
   LeaveSiblings(w);
@@ -183,7 +195,8 @@ bool TCaptureHooks::eventFilter(QObject* o, QEvent* e) {
     case QEvent::MouseButtonPress: {
       auto* m = static_cast<QMouseEvent*>(e);
       const QPoint local = m_edit->mapFromGlobal(m->globalPosition().toPoint());
-      if (!m_edit->rect().contains(local) && o->isWidgetType()) finish(1);  // the click still reaches its target
+      if (!m_edit->rect().contains(local) && o->isWidgetType())
+        finish(1);  // the click still reaches its target
       return false;
     }
     case QEvent::Shortcut:
@@ -200,12 +213,17 @@ bool TCaptureHooks::eventFilter(QObject* o, QEvent* e) {
     case QEvent::ApplicationStateChange:
       if (QGuiApplication::applicationState() != Qt::ApplicationActive) finish(1);
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
-TCaptureEdit::TCaptureEdit() { hide(); }
-TCaptureNumEdit::TCaptureNumEdit() { hide(); }
+TCaptureEdit::TCaptureEdit() {
+  hide();
+}
+TCaptureNumEdit::TCaptureNumEdit() {
+  hide();
+}
 
 TCaptureEdit& SharedTextEditor() {
   static TCaptureEdit* e = new TCaptureEdit;  // lives as long as the application
@@ -272,7 +290,9 @@ TLabelEdit::TLabelEdit(QWidget* parent) : QLabel(parent) {
   setPalette(pal);
 }
 
-bool TLabelEdit::IsEditing() const { return SharedTextEditor().isVisible(); }
+bool TLabelEdit::IsEditing() const {
+  return SharedTextEditor().isVisible();
+}
 
 void TLabelEdit::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !IsGraphicControlActive(this) || ReadOnly || IsEditing()) return;
@@ -312,7 +332,9 @@ void TLabelEdit::leaveEvent(QEvent* e) {
     setCursor(FOldCursor);
   }
 }
-void TLabelEdit::paintEvent(QPaintEvent*) { paintLabelText(this, false); }
+void TLabelEdit::paintEvent(QPaintEvent*) {
+  paintLabelText(this, false);
+}
 
 // ---- number label editing ---------------------------------------------------------------
 
@@ -327,7 +349,9 @@ void TNumLabelEdit::SetReadOnly(bool b) {
     SetNoStdEvents(this, false);
 }
 
-bool TNumLabelEdit::IsEditing() const { return SharedNumberEditor().isVisible(); }
+bool TNumLabelEdit::IsEditing() const {
+  return SharedNumberEditor().isVisible();
+}
 
 bool TNumLabelEdit::BeginEdit() {
   if (!IsGraphicControlActive(this) || !FAssociate || IsEditing()) return false;
@@ -385,7 +409,9 @@ void TNumLabelEdit::leaveEvent(QEvent* e) {
     setCursor(FOldCursor);
   }
 }
-void TNumLabelEdit::paintEvent(QPaintEvent*) { paintLabelText(this, true); }
+void TNumLabelEdit::paintEvent(QPaintEvent*) {
+  paintLabelText(this, true);
+}
 
 void SendLeftPress(QWidget* target) {
   const QPointF mid(target->width() / 2.0, target->height() / 2.0);

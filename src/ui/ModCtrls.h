@@ -60,7 +60,7 @@ class TCaptureHooks : public QObject {
   void remove();
   bool installed() const { return m_on; }
   int EditResult = 0;
-  std::function<void()> onEnd;                 // the editing ends (result set)
+  std::function<void()> onEnd;                // the editing ends (result set)
   std::function<void(bool shift)> onTabExit;  // Tab left the editor
   bool eventFilter(QObject* o, QEvent* e) override;
 

@@ -1,11 +1,12 @@
 #include "ui/NumMngr.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <locale.h>
 #include <string_view>
 
 namespace zv {
@@ -55,8 +56,11 @@ std::string FormatNumber(const std::string& pattern, float value) {
       continue;
     }
     size_t j = i + 1;
-    while (j < pattern.size() && std::string_view("-+ #0123456789.").find(pattern[j]) != std::string_view::npos) ++j;
-    if (j >= pattern.size() || std::string_view("fFgGeE").find(pattern[j]) == std::string_view::npos) return {};
+    while (j < pattern.size() &&
+           std::string_view("-+ #0123456789.").find(pattern[j]) != std::string_view::npos)
+      ++j;
+    if (j >= pattern.size() || std::string_view("fFgGeE").find(pattern[j]) == std::string_view::npos)
+      return {};
     ++conv;
     i = j;
   }

@@ -12,7 +12,9 @@
 
 namespace zv {
 
-bool IsModalFormShowing() { return QApplication::activeModalWidget() != nullptr; }
+bool IsModalFormShowing() {
+  return QApplication::activeModalWidget() != nullptr;
+}
 
 QRect FitRectToMonitor(const QRect& r, const QRect& m) {
   QRect out = r;
@@ -93,7 +95,8 @@ uint32_t steadyMilliseconds() {
 uint32_t (*TPopupBaseForm::Clock)() = steadyMilliseconds;
 
 TPopupBaseForm::TPopupBaseForm(QWidget* parent)
-    : TBaseForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+    : TBaseForm(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus) {
   resize(200, 80);
   setAttribute(Qt::WA_ShowWithoutActivating);
 }
@@ -117,13 +120,15 @@ void TPopupBaseForm::ShowPopUp(int X, int Y, const QRect* Exclude) {
   FDown = true;
   FPopupResult = 0;
   qApp->installEventFilter(this);
-  FStateHook = connect(qApp, &QGuiApplication::applicationStateChanged, this, &TPopupBaseForm::onApplicationState);
+  FStateHook =
+      connect(qApp, &QGuiApplication::applicationStateChanged, this, &TPopupBaseForm::onApplicationState);
   LoadSettings();
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1 << 20, 1 << 20);
   const QRect want(X, Y, width(), height());
-  const QRect place = Exclude ? PlaceRectBesideRect(want, *Exclude, monitor) : FitRectToMonitor(want, monitor);
+  const QRect place =
+      Exclude ? PlaceRectBesideRect(want, *Exclude, monitor) : FitRectToMonitor(want, monitor);
   setGeometry(place);
   show();
   setGeometry(place);  // the window system may move a window while showing it
@@ -187,8 +192,10 @@ bool TPopupBaseForm::eventFilter(QObject* o, QEvent* e) {
       }
       return false;
     }
-    case QEvent::Shortcut: return !FInModal;  // no main-window shortcut while open
-    default: return false;
+    case QEvent::Shortcut:
+      return !FInModal;  // no main-window shortcut while open
+    default:
+      return false;
   }
 }
 
@@ -199,7 +206,9 @@ int ProgressPercent(int64_t v, int32_t steps) {
   return p > 99 ? 100 : int(std::max<int64_t>(p, 0));
 }
 
-QString ProductCaption() { return QStringLiteral("Zelvane %1").arg(QStringLiteral(ZV_VERSION)); }
+QString ProductCaption() {
+  return QStringLiteral("Zelvane %1").arg(QStringLiteral(ZV_VERSION));
+}
 
 TProgressDlg::TProgressDlg(QWidget* parent)
     : TBaseForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -266,7 +275,9 @@ int TProgressDlg::setStep(int32_t v) {
   return p;
 }
 
-int TProgressDlg::incStep(int32_t d) { return setStep(int32_t(int64_t(value) + d)); }
+int TProgressDlg::incStep(int32_t d) {
+  return setStep(int32_t(int64_t(value) + d));
+}
 
 TProgressDlg* ShowProgressDlg(QWidget* AOwner, int32_t Steps, const QString& Msg1, const QString& Msg2,
                               bool StayOnTop) {

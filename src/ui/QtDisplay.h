@@ -32,7 +32,8 @@ class TQtDisplayTarget : public TDisplayTarget {
 // Draws canvas text with QPainter; font is a const QFont* (null: the interface font).
 class TQtTextPainter : public TTCTextPainter {
  public:
-  bool drawText(TMTC& canvas, const void* font, const sBox& box, const std::u16string& str, uint32_t frmt) override;
+  bool drawText(TMTC& canvas, const void* font, const sBox& box, const std::u16string& str,
+                uint32_t frmt) override;
 };
 
 // Installs the Qt text painter for the display canvas (once the application exists).

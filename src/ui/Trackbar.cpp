@@ -15,11 +15,13 @@ float clamp01(float p) {
   if (!(p > 0)) return 0;
   return p >= 1 ? 1 : p;
 }
-TRect shrink(TRect r, int n) { return {r.Left + n, r.Top + n, r.Right - n, r.Bottom - n}; }
+TRect shrink(TRect r, int n) {
+  return {r.Left + n, r.Top + n, r.Right - n, r.Bottom - n};
+}
 
 // The groove shared by both bars' vertical and rotary looks and the plain horizontal one.
-void drawPlain(TMemoryGraphic& img, TGraphicTrackbarOrientation o, TGraphicTrackbarAlignRot align, const TRect& R,
-               float p, bool centerLine) {
+void drawPlain(TMemoryGraphic& img, TGraphicTrackbarOrientation o, TGraphicTrackbarAlignRot align,
+               const TRect& R, float p, bool centerLine) {
   const int W = img.Width(), H = img.Height();
   const TColor32 frame = WithAlpha(ThemeWindowFrame, 255);
   if (o == gtHorizontal || o == gtVertical) {
@@ -116,7 +118,8 @@ bool FillCheckPattern(TMemoryGraphic& img, const TRect& R, TSize Cell, TBlendPro
     for (int i = 0; i < DW; ++i) {
       // The column phase moves one pixel a row: the pattern runs in diagonal steps.
       const bool colFlag = (i + DH - 1 - j) % (2 * Cell.cx) < Cell.cx;
-      TMemoryGraphic::PaintPixel(*img.Seek(DX + i, DY + j), rowFlag == colFlag ? ColA : ColB, 1, BlendRGB, BlendA);
+      TMemoryGraphic::PaintPixel(*img.Seek(DX + i, DY + j), rowFlag == colFlag ? ColA : ColB, 1, BlendRGB,
+                                 BlendA);
     }
   }
   return true;
@@ -229,7 +232,9 @@ void TGraphicTrackbar::mouseMoveEvent(QMouseEvent* e) {
   if (EnterGraphicControl(this) && FDown) DragTo(int(e->position().x()), int(e->position().y()));
 }
 
-void TGraphicTrackbar::mouseReleaseEvent(QMouseEvent*) { FDown = false; }
+void TGraphicTrackbar::mouseReleaseEvent(QMouseEvent*) {
+  FDown = false;
+}
 
 // ---- labelled bar --------------------------------------------------------------------
 
@@ -352,30 +357,38 @@ void TLabeledGraphicTrackbar::redrawImage() {
     R.Left += 16;
   }
   FImage.DrawRectangle(R, 1, frame, BlendReplace, BlendKeep);
-  if (DrawType == Type1) FImage.FillRectangle({R.Left, R.Top, R.Right, R.Top + (R.Bottom - R.Top) / 2}, bg, BlendReplace, BlendKeep);
+  if (DrawType == Type1)
+    FImage.FillRectangle({R.Left, R.Top, R.Right, R.Top + (R.Bottom - R.Top) / 2}, bg, BlendReplace,
+                         BlendKeep);
   TRect F{R.Left + 1, R.Top + (DrawType == Type1 ? 0 : 1), R.Right - 1, R.Bottom - 1};
   if (DrawType == Type3)
     FillCheckPattern(FImage, F, {2, 1}, BlendReplace, BlendKeep, FBarColor1, FBarColor2);
   else
-    FImage.FillRectangle(F, FTopLeftColor, FTopRightColor, FBottomRightColor, FBottomLeftColor, BlendReplace, BlendKeep);
+    FImage.FillRectangle(F, FTopLeftColor, FTopRightColor, FBottomRightColor, FBottomLeftColor, BlendReplace,
+                         BlendKeep);
   const int m = FMinimumWidth;
   const int xe = F.Left + m + int(std::floor(float(F.Right - F.Left - m) * p + 0.5f));
   FImage.FillRectangle({xe, F.Top, F.Right, F.Bottom}, bg, BlendReplace, BlendKeep);
   if (R.Left + 1 < xe) {
-    FImage.DrawLine({float(R.Left + 1), float(F.Top)}, {float(xe), float(F.Top)}, 0x80FFFFFFu, BlendLinear, BlendKeep);
-    FImage.DrawLine({float(R.Left + 1), float(R.Bottom - 2)}, {float(R.Right), float(R.Bottom - 2)}, 0x28000000u,
-                    BlendLinear, BlendKeep);
+    FImage.DrawLine({float(R.Left + 1), float(F.Top)}, {float(xe), float(F.Top)}, 0x80FFFFFFu, BlendLinear,
+                    BlendKeep);
+    FImage.DrawLine({float(R.Left + 1), float(R.Bottom - 2)}, {float(R.Right), float(R.Bottom - 2)},
+                    0x28000000u, BlendLinear, BlendKeep);
   }
   if (FIsCursorEnter)
-    FImage.FillRectangle({xe - 1, F.Top + 1, xe + 1, F.Bottom}, WithAlpha(ThemeHighlight, 255), BlendLinear, BlendKeep);
+    FImage.FillRectangle({xe - 1, F.Top + 1, xe + 1, F.Bottom}, WithAlpha(ThemeHighlight, 255), BlendLinear,
+                         BlendKeep);
   else if (R.Left + 1 < xe)
-    FImage.DrawLine({float(xe), float(F.Top)}, {float(xe), float(F.Bottom - 1)}, 0x80C0C0C0u, BlendLinear, BlendKeep);
+    FImage.DrawLine({float(xe), float(F.Top)}, {float(xe), float(F.Bottom - 1)}, 0x80C0C0C0u, BlendLinear,
+                    BlendKeep);
   TRect textRect{R.Left + 3, R.Top, R.Right - 3, R.Bottom};
   const QFont f = font();
-  if (!FCaption.isEmpty()) FImage.DrawText(FCaption.toStdU16String(), textRect, &f, ThemeMenuText, FLabelFormat);
+  if (!FCaption.isEmpty())
+    FImage.DrawText(FCaption.toStdU16String(), textRect, &f, ThemeMenuText, FLabelFormat);
   if (FCenterLine) {
     const int x = R.Left + (R.Right - R.Left) / 2 - 1;
-    FImage.FillRectangle({x, R.Bottom - (R.Bottom - R.Top - 1) / 3 - 1, x + 1, R.Bottom - 1}, frame, BlendLinear, BlendKeep);
+    FImage.FillRectangle({x, R.Bottom - (R.Bottom - R.Top - 1) / 3 - 1, x + 1, R.Bottom - 1}, frame,
+                         BlendLinear, BlendKeep);
   }
 }
 
@@ -436,7 +449,9 @@ void TLabeledGraphicTrackbar::mouseMoveEvent(QMouseEvent* e) {
   if (EnterGraphicControl(this) && FDown) pressOrDrag(X, int(e->position().y()));
 }
 
-void TLabeledGraphicTrackbar::mouseReleaseEvent(QMouseEvent*) { FDown = false; }
+void TLabeledGraphicTrackbar::mouseReleaseEvent(QMouseEvent*) {
+  FDown = false;
+}
 
 void TLabeledGraphicTrackbar::enterEvent(QEnterEvent*) {
   FIsCursorEnter = true;

@@ -14,10 +14,14 @@ int32_t reduceStep(int64_t k) {
   if (r < 0) r += 1536;
   return int32_t(r);
 }
-int64_t rawStep(float H) { return int64_t(std::trunc(double(H) * kStepsPerRadian)); }
+int64_t rawStep(float H) {
+  return int64_t(std::trunc(double(H) * kStepsPerRadian));
+}
 }  // namespace
 
-int32_t HueStep(float H) { return reduceStep(rawStep(H)); }
+int32_t HueStep(float H) {
+  return reduceStep(rawStep(H));
+}
 
 void RGBToHSV(float R, float G, float B, float& H, float& S, float& V) {
   if (R == G && G == B) {
@@ -70,12 +74,24 @@ void HSVToRGB(float H, float S, float V, float& R, float& G, float& B) {
   const int32_t k = HueStep(H);
   auto ramp = [&](int32_t steps) { return V - C * float(steps) / 255; };
   switch (k / 256) {
-    case 0: G = ramp(255 - k), B = V - C; break;
-    case 1: R = ramp(k - 256), B = V - C; break;
-    case 2: R = V - C, B = ramp(767 - k); break;
-    case 3: R = V - C, G = ramp(k - 768); break;
-    case 4: R = ramp(1279 - k), G = V - C; break;
-    default: G = V - C, B = ramp(k - 1280); break;
+    case 0:
+      G = ramp(255 - k), B = V - C;
+      break;
+    case 1:
+      R = ramp(k - 256), B = V - C;
+      break;
+    case 2:
+      R = V - C, B = ramp(767 - k);
+      break;
+    case 3:
+      R = V - C, G = ramp(k - 768);
+      break;
+    case 4:
+      R = ramp(1279 - k), G = V - C;
+      break;
+    default:
+      G = V - C, B = ramp(k - 1280);
+      break;
   }
 }
 
@@ -93,12 +109,24 @@ void HSVToRGBBytes(float H, float S, float V, uint8_t& R, uint8_t& G, uint8_t& B
   auto up = [&](int32_t top) { return uint8_t(Vb + int32_t(float(k - top) * e - 0.5f)); };
   auto down = [&](int32_t bottom) { return uint8_t(Vb - int32_t(float(k - bottom) * e + 0.5f)); };
   switch (k / 256) {
-    case 0: G = up(255), B = full; break;
-    case 1: R = down(256), B = full; break;
-    case 2: R = full, B = up(767); break;
-    case 3: R = full, G = down(768); break;
-    case 4: R = up(1279), G = full; break;
-    default: G = full, B = down(1280); break;
+    case 0:
+      G = up(255), B = full;
+      break;
+    case 1:
+      R = down(256), B = full;
+      break;
+    case 2:
+      R = full, B = up(767);
+      break;
+    case 3:
+      R = full, G = down(768);
+      break;
+    case 4:
+      R = up(1279), G = full;
+      break;
+    default:
+      G = full, B = down(1280);
+      break;
   }
 }
 
@@ -146,8 +174,12 @@ void HLSToRGBBytes(float H, float L, float S, uint8_t& R, uint8_t& G, uint8_t& B
   B = toByte(c[2]);
 }
 
-uint8_t BlendKeep(uint8_t BG, uint8_t, float) { return BG; }
-uint8_t BlendReplace(uint8_t, uint8_t FG, float) { return FG; }
+uint8_t BlendKeep(uint8_t BG, uint8_t, float) {
+  return BG;
+}
+uint8_t BlendReplace(uint8_t, uint8_t FG, float) {
+  return FG;
+}
 uint8_t BlendLinear(uint8_t BG, uint8_t FG, float a) {
   return uint8_t(int32_t(BG) + int32_t(float(int32_t(FG) - int32_t(BG)) * a));
 }

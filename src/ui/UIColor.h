@@ -36,13 +36,25 @@ constexpr TColor32 MakeColor32(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
 constexpr uint32_t SwapRedBlue(uint32_t c) {
   return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
-constexpr TColor32 Color32FromColorAlpha(TColor c, uint8_t a) { return SwapRedBlue(c) | uint32_t(a) << 24; }
+constexpr TColor32 Color32FromColorAlpha(TColor c, uint8_t a) {
+  return SwapRedBlue(c) | uint32_t(a) << 24;
+}
 // TColor -> TColor32 is opaque; back to TColor drops alpha, or keeps it on top.
-constexpr TColor32 Color32FromColor(TColor c) { return Color32FromColorAlpha(c, 255); }
-constexpr TColor ColorFromColor32(TColor32 c) { return SwapRedBlue(c); }
-constexpr TColor ColorFromColor32KeepAlpha(TColor32 c) { return SwapRedBlue(c) | (c & 0xFF000000u); }
-constexpr uint8_t AlphaOf(TColor32 c) { return uint8_t(c >> 24); }
-constexpr TColor32 WithAlpha(TColor32 c, uint8_t a) { return (c & 0x00FFFFFFu) | uint32_t(a) << 24; }
+constexpr TColor32 Color32FromColor(TColor c) {
+  return Color32FromColorAlpha(c, 255);
+}
+constexpr TColor ColorFromColor32(TColor32 c) {
+  return SwapRedBlue(c);
+}
+constexpr TColor ColorFromColor32KeepAlpha(TColor32 c) {
+  return SwapRedBlue(c) | (c & 0xFF000000u);
+}
+constexpr uint8_t AlphaOf(TColor32 c) {
+  return uint8_t(c >> 24);
+}
+constexpr TColor32 WithAlpha(TColor32 c, uint8_t a) {
+  return (c & 0x00FFFFFFu) | uint32_t(a) << 24;
+}
 
 // The blend callbacks.
 uint8_t BlendKeep(uint8_t BG, uint8_t FG, float a);

@@ -8,53 +8,146 @@
 
 #include "ui/ModCtrls.h"
 
-static void initGlyphResources() { Q_INIT_RESOURCE(glyphs); }
+static void initGlyphResources() {
+  Q_INIT_RESOURCE(glyphs);
+}
 
 namespace zv {
 
 namespace {
-const char* const kGlyphNames[kGlyphCount] = {
-    "zVGlyphToolPencil", "zVGlyphToolPencil4", "zVGlyphToolPencil3", "zVGlyphToolEraser", "zVGlyphToolMagicEraser",
-    "zVGlyphToolEraser4", "zVGlyphToolEraser3", "zVGlyphToolWaterColor", "zVGlyphToolWaterColor4",
-    "zVGlyphToolWaterColor3", "zVGlyphToolAirBrush", "zVGlyphToolAirBrush4", "zVGlyphToolAirBrush3",
-    "zVGlyphToolBlur", "zVGlyphToolBlur3", "zVGlyphToolFingertip", "zVGlyphToolFingertip3", "zVGlyphToolSpread",
-    "zVGlyphToolBurn", "zVGlyphToolBurn3", "zVGlyphToolDodge", "zVGlyphToolDodge3", "zVGlyphDrawLocus",
-    "zVGlyphDrawLine", "zVGlyphDrawCurve", "zVGlyphDrawPolyline", "zVGlyphDrawRect", "zVGlyphDrawEllipse",
-    "zVGlyphDrawPolygon", "zVGlyphFillRect", "zVGlyphFillEllipse", "zVGlyphFillPolygon", "zVGlyphFillLasso",
-    "zVGlyphToolBucket", "zVGlyphGradient", "zVGlyphToolSelectRect", "zVGlyphToolSelectEllipse",
-    "zVGlyphToolSelectPolygon", "zVGlyphToolSelectLasso", "zVGlyphToolMagicWand", "zVGlyphToolMoveLayer",
-    "zVGlyphToolMoveLayerWithSelect", "zVGlyphToolType", "zVGlyphToolTypeSelect", "zVGlyphToolCrop",
-    "zVGlyphToolEyedropper", "zVGlyphToolHand", "zVGlyphViewRotate", "zVGlyphToolZoom", "zVGlyphItemOpacity",
-    "zVGlyphItemCreate", "zVGlyphItemDelete", "zVGlyphItemSave", "zVGlyphBrushAntiAlias", "zVGlyphBrushSpace",
-    "zVGlyphBrushOpacityControl", "zVGlyphBrushSizeControl", "zVGlyphBrushSize", "zVGlyphBrushMinimumSize",
-    "zVGlyphGradEffect", "zVGlyphGradEffectEnable", "zVGlyphGradEffectDisable", "zVGlyphToneEffect",
-    "zVGlyphToneEffectEnable", "zVGlyphToneEffectDisable", "zVGlyphGradLinear", "zVGlyphGradRadial",
-    "zVGlyphGradCircle", "zVGlyphGradReturn", "zVGlyphGradRepeat", "zVGlyphGradInfinity", "zVGlyphGradRemind",
-    "zVGlyphViewZoomIn", "zVGlyphViewZoomOut", "zVGlyphGrid", "zVGlyphColorAreaAndSlider",
-    "zVGlyphColorCircleAndArea", "zVGlyphColorCircleAndSlider", "zVGlyphColorSliders", "zVGlyphBrushFlat",
-    "zVGlyphBrushAdd", "zVGlyphToneOffsetX", "zVGlyphToneOffsetY", "zVGlyphToneInvert", "zVGlyphLayerProtectAlpha",
-    "zVGlyphLayerExtend", "zVGlyphLayerLayerset", "zVGlyphEventLock", "zVGlyphEventPlay", "zVGlyphEventPause",
-    "zVGlyphEventStep", "zVGlyphEventStop", "zVGlyphEventLogMenu", "zVGlyphTransformDatum",
-    "zVGlyphTransformScale", "zVGlyphTransformScaleFix", "zVGlyphTransformDistortion", "zVGlyphRulerEdit",
-    "zVGlyphToolSelectBrush", "zVGlyphToolSelectEraser", "zVGlyphViewFlipHorizontal", "zVGlyphLayerClipping",
-    "zVGlyphLayerMask", "zVGlyphToolPen", "zVGlyphLayerLock"};
+const char* const kGlyphNames[kGlyphCount] = {"zVGlyphToolPencil",
+                                              "zVGlyphToolPencil4",
+                                              "zVGlyphToolPencil3",
+                                              "zVGlyphToolEraser",
+                                              "zVGlyphToolMagicEraser",
+                                              "zVGlyphToolEraser4",
+                                              "zVGlyphToolEraser3",
+                                              "zVGlyphToolWaterColor",
+                                              "zVGlyphToolWaterColor4",
+                                              "zVGlyphToolWaterColor3",
+                                              "zVGlyphToolAirBrush",
+                                              "zVGlyphToolAirBrush4",
+                                              "zVGlyphToolAirBrush3",
+                                              "zVGlyphToolBlur",
+                                              "zVGlyphToolBlur3",
+                                              "zVGlyphToolFingertip",
+                                              "zVGlyphToolFingertip3",
+                                              "zVGlyphToolSpread",
+                                              "zVGlyphToolBurn",
+                                              "zVGlyphToolBurn3",
+                                              "zVGlyphToolDodge",
+                                              "zVGlyphToolDodge3",
+                                              "zVGlyphDrawLocus",
+                                              "zVGlyphDrawLine",
+                                              "zVGlyphDrawCurve",
+                                              "zVGlyphDrawPolyline",
+                                              "zVGlyphDrawRect",
+                                              "zVGlyphDrawEllipse",
+                                              "zVGlyphDrawPolygon",
+                                              "zVGlyphFillRect",
+                                              "zVGlyphFillEllipse",
+                                              "zVGlyphFillPolygon",
+                                              "zVGlyphFillLasso",
+                                              "zVGlyphToolBucket",
+                                              "zVGlyphGradient",
+                                              "zVGlyphToolSelectRect",
+                                              "zVGlyphToolSelectEllipse",
+                                              "zVGlyphToolSelectPolygon",
+                                              "zVGlyphToolSelectLasso",
+                                              "zVGlyphToolMagicWand",
+                                              "zVGlyphToolMoveLayer",
+                                              "zVGlyphToolMoveLayerWithSelect",
+                                              "zVGlyphToolType",
+                                              "zVGlyphToolTypeSelect",
+                                              "zVGlyphToolCrop",
+                                              "zVGlyphToolEyedropper",
+                                              "zVGlyphToolHand",
+                                              "zVGlyphViewRotate",
+                                              "zVGlyphToolZoom",
+                                              "zVGlyphItemOpacity",
+                                              "zVGlyphItemCreate",
+                                              "zVGlyphItemDelete",
+                                              "zVGlyphItemSave",
+                                              "zVGlyphBrushAntiAlias",
+                                              "zVGlyphBrushSpace",
+                                              "zVGlyphBrushOpacityControl",
+                                              "zVGlyphBrushSizeControl",
+                                              "zVGlyphBrushSize",
+                                              "zVGlyphBrushMinimumSize",
+                                              "zVGlyphGradEffect",
+                                              "zVGlyphGradEffectEnable",
+                                              "zVGlyphGradEffectDisable",
+                                              "zVGlyphToneEffect",
+                                              "zVGlyphToneEffectEnable",
+                                              "zVGlyphToneEffectDisable",
+                                              "zVGlyphGradLinear",
+                                              "zVGlyphGradRadial",
+                                              "zVGlyphGradCircle",
+                                              "zVGlyphGradReturn",
+                                              "zVGlyphGradRepeat",
+                                              "zVGlyphGradInfinity",
+                                              "zVGlyphGradRemind",
+                                              "zVGlyphViewZoomIn",
+                                              "zVGlyphViewZoomOut",
+                                              "zVGlyphGrid",
+                                              "zVGlyphColorAreaAndSlider",
+                                              "zVGlyphColorCircleAndArea",
+                                              "zVGlyphColorCircleAndSlider",
+                                              "zVGlyphColorSliders",
+                                              "zVGlyphBrushFlat",
+                                              "zVGlyphBrushAdd",
+                                              "zVGlyphToneOffsetX",
+                                              "zVGlyphToneOffsetY",
+                                              "zVGlyphToneInvert",
+                                              "zVGlyphLayerProtectAlpha",
+                                              "zVGlyphLayerExtend",
+                                              "zVGlyphLayerLayerset",
+                                              "zVGlyphEventLock",
+                                              "zVGlyphEventPlay",
+                                              "zVGlyphEventPause",
+                                              "zVGlyphEventStep",
+                                              "zVGlyphEventStop",
+                                              "zVGlyphEventLogMenu",
+                                              "zVGlyphTransformDatum",
+                                              "zVGlyphTransformScale",
+                                              "zVGlyphTransformScaleFix",
+                                              "zVGlyphTransformDistortion",
+                                              "zVGlyphRulerEdit",
+                                              "zVGlyphToolSelectBrush",
+                                              "zVGlyphToolSelectEraser",
+                                              "zVGlyphViewFlipHorizontal",
+                                              "zVGlyphLayerClipping",
+                                              "zVGlyphLayerMask",
+                                              "zVGlyphToolPen",
+                                              "zVGlyphLayerLock"};
 
 const TzVGlyphType kPaintModeGlyphs[kPaintModeCount] = {
-    zgBlur1,  zgPencil1,    zgEraser1,     zgWaterColor1, zgAirBrush1,  zgBlur1,     zgFingertip1,
-    zgBurn1,  zgDodge1,     zgPencil4,     zgEraser4,     zgWaterColor4, zgAirBrush4, zgBlur4,
-    zgFingertip4, zgSpread4, zgBurn4,      zgDodge4,      zgPencil5,    zgEraser5,   zgWaterColor5,
-    zgAirBrush5, zgPencil5, zgEraser5,     zgWaterColor5, zgAirBrush5};
+    zgBlur1,      zgPencil1, zgEraser1, zgWaterColor1, zgAirBrush1,   zgBlur1,     zgFingertip1,
+    zgBurn1,      zgDodge1,  zgPencil4, zgEraser4,     zgWaterColor4, zgAirBrush4, zgBlur4,
+    zgFingertip4, zgSpread4, zgBurn4,   zgDodge4,      zgPencil5,     zgEraser5,   zgWaterColor5,
+    zgAirBrush5,  zgPencil5, zgEraser5, zgWaterColor5, zgAirBrush5};
 const TzVGlyphType kToolDetailGlyphs[kToolDetailCount] = {
-    zgPencil5,   zgPencil5,     zgPencil4,      zgPencil1,        zgEraser5,       zgSeedEraser,  zgEraser5,
-    zgEraser4,   zgEraser1,     zgWaterColor5,  zgWaterColor5,    zgWaterColor4,   zgWaterColor1, zgAirBrush5,
-    zgAirBrush5, zgAirBrush4,   zgAirBrush1,    zgBlur4,          zgFingertip4,    zgSpread4,     zgBlur1,
-    zgFingertip1, zgBurn4,      zgDodge4,       zgBurn1,          zgDodge1,        zgFillRectangle, zgFillEllipse,
-    zgFillPolygon, zgFillLasso, zgSeedFill,     zgGradient,       zgSelectRectangle, zgSelectEllipse,
-    zgSelectPolygon, zgSelectLasso, zgMagicWand, zgMoveLayer,     zgMoveLayerWithSelection, zgFillText,
-    zgSelectText, zgRuler,      zgCrop,         zgSpuit,          zgGrabber,       zgDegree,      zgZoom};
+    zgPencil5,       zgPencil5,       zgPencil4,
+    zgPencil1,       zgEraser5,       zgSeedEraser,
+    zgEraser5,       zgEraser4,       zgEraser1,
+    zgWaterColor5,   zgWaterColor5,   zgWaterColor4,
+    zgWaterColor1,   zgAirBrush5,     zgAirBrush5,
+    zgAirBrush4,     zgAirBrush1,     zgBlur4,
+    zgFingertip4,    zgSpread4,       zgBlur1,
+    zgFingertip1,    zgBurn4,         zgDodge4,
+    zgBurn1,         zgDodge1,        zgFillRectangle,
+    zgFillEllipse,   zgFillPolygon,   zgFillLasso,
+    zgSeedFill,      zgGradient,      zgSelectRectangle,
+    zgSelectEllipse, zgSelectPolygon, zgSelectLasso,
+    zgMagicWand,     zgMoveLayer,     zgMoveLayerWithSelection,
+    zgFillText,      zgSelectText,    zgRuler,
+    zgCrop,          zgSpuit,         zgGrabber,
+    zgDegree,        zgZoom};
 }  // namespace
 
-const char* GlyphResourceName(TzVGlyphType t) { return t < kGlyphCount ? kGlyphNames[t] : ""; }
+const char* GlyphResourceName(TzVGlyphType t) {
+  return t < kGlyphCount ? kGlyphNames[t] : "";
+}
 
 TzVGlyphType PaintModeToGlyphType(int mode) {
   mode &= 127;
@@ -117,7 +210,8 @@ void TzVGlyphManager::SetGlyphs() {
   TMTC mask(24, 24);
   for (int t = kGlyphCount - 1; t >= 0; --t) {
     loadGlyphResource(kGlyphNames[t], mask);
-    PaintGlyph(mask, FGlyphs[size_t(t * 3)].get(), FGlyphs[size_t(t * 3 + 1)].get(), FGlyphs[size_t(t * 3 + 2)].get());
+    PaintGlyph(mask, FGlyphs[size_t(t * 3)].get(), FGlyphs[size_t(t * 3 + 1)].get(),
+               FGlyphs[size_t(t * 3 + 2)].get());
   }
 }
 

@@ -9,8 +9,12 @@
 using namespace zv;
 
 namespace {
-uint8_t alphaAt(const TMemoryGraphic& g, int x, int y) { return uint8_t(g.GetPixel(x, y) >> 24); }
-uint8_t redAt(const TMemoryGraphic& g, int x, int y) { return uint8_t(g.GetPixel(x, y) >> 16); }
+uint8_t alphaAt(const TMemoryGraphic& g, int x, int y) {
+  return uint8_t(g.GetPixel(x, y) >> 24);
+}
+uint8_t redAt(const TMemoryGraphic& g, int x, int y) {
+  return uint8_t(g.GetPixel(x, y) >> 16);
+}
 // Paints coverage into alpha only, so alpha / 255 reads the shape's coverage.
 constexpr TColor32 kOpaqueBlack = 0xFF000000u;
 }  // namespace
@@ -27,9 +31,9 @@ TEST(MemoryGraphic, SizeClearAndPixelAccess) {
   ASSERT_TRUE(g.SetSize(8, 4));
   EXPECT_EQ(g.GetPixel(3, 3), 0x11223344u);
   g.SetPixel(0, 3, 0xAABBCCDDu);
-  g.SetPixel(-1, 3, 0xFFFFFFFFu);  // outside: nothing
+  g.SetPixel(-1, 3, 0xFFFFFFFFu);             // outside: nothing
   EXPECT_EQ(g.GetPixel(-5, 3), 0xAABBCCDDu);  // clamped to the edge
-  EXPECT_TRUE(g.SetSize(8, 4));  // the same size keeps the pixels
+  EXPECT_TRUE(g.SetSize(8, 4));               // the same size keeps the pixels
   EXPECT_EQ(g.GetPixel(0, 3), 0xAABBCCDDu);
   EXPECT_TRUE(g.SetSize(9, 4));  // any other clears
   EXPECT_EQ(g.GetPixel(0, 3), 0x11223344u);
@@ -42,7 +46,8 @@ TEST(MemoryGraphic, ClippingOfRectanglesAndRamps) {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) ASSERT_EQ(g.GetPixel(x, y), 0u);
   // A ramp partly outside is laid over its visible part: 6 columns, first 0, last 255.
-  ASSERT_TRUE(g.FillRectangle({4, 0, 14, 1}, 0xFF000000u, 0xFFFF0000u, adLeftRight, BlendReplace, BlendReplace));
+  ASSERT_TRUE(
+      g.FillRectangle({4, 0, 14, 1}, 0xFF000000u, 0xFFFF0000u, adLeftRight, BlendReplace, BlendReplace));
   EXPECT_EQ(redAt(g, 4, 0), 0);
   EXPECT_EQ(redAt(g, 9, 0), 255);
   EXPECT_EQ(redAt(g, 6, 0), 102);  // 255 * 2/5
@@ -62,7 +67,8 @@ TEST(MemoryGraphic, FrameOfHalfAlphaTouchesEachBorderPixelOnce) {
       const bool border = x == 0 || y == 0 || x == 7 || y == 5;
       EXPECT_EQ(redAt(g, x, y), border ? 128 : 0) << x << "," << y;
     }
-  EXPECT_FALSE(g.DrawRectangle({0, 0, 3, 3}, 2, 0xFF000000u, 0xFFFFFFFFu, BlendLinear, BlendKeep));  // < 2 * edge
+  EXPECT_FALSE(
+      g.DrawRectangle({0, 0, 3, 3}, 2, 0xFF000000u, 0xFFFFFFFFu, BlendLinear, BlendKeep));  // < 2 * edge
 }
 
 TEST(MemoryGraphic, HorizontalLineEndsAtAQuarter) {
@@ -126,7 +132,7 @@ TEST(MemoryGraphic, IsoscelesTriangleEdgeCoverage) {
     EXPECT_NEAR(alphaAt(g, 2, row), 0.125 * 255, 1) << row;
     for (int x = 3; x < 10; ++x) EXPECT_EQ(alphaAt(g, x, row), 0) << x;
   }
-  EXPECT_EQ(alphaAt(g, 0, 5), 255);  // the base is solid
+  EXPECT_EQ(alphaAt(g, 0, 5), 255);               // the base is solid
   EXPECT_NEAR(alphaAt(g, 9, 4), 0.375 * 255, 1);  // the apex tip: (0.5 + 9 + 2 - 10) / 4
   // Turned the other way the picture mirrors.
   TMemoryGraphic m(10, 10, 0);
@@ -151,6 +157,7 @@ TEST(MemoryGraphic, HueRampRunsOnceAroundTheCircle) {
   EXPECT_GT(m & 255, 240u);
   // A one-pixel saturation ramp paints its start value (grey for S = 0).
   TMemoryGraphic s(1, 4, 0);
-  ASSERT_TRUE(s.FillSaturationRectangle({0, 0, 1, 4}, 0, 1, 1, adLeftRight, BlendReplace, BlendReplace, true));
+  ASSERT_TRUE(
+      s.FillSaturationRectangle({0, 0, 1, 4}, 0, 1, 1, adLeftRight, BlendReplace, BlendReplace, true));
   EXPECT_EQ(s.GetPixel(0, 2), 0xFFFFFFFFu);
 }

@@ -133,12 +133,18 @@ TEST(NumMngrParse, TextTable) {
     float value;
   };
   const Case cases[] = {
-      {"-12.5", true, TNumParse::Number, -12.5f}, {"1-2", true, TNumParse::Number, 12},
-      {"--3", true, TNumParse::Number, -3},       {"1.2.3", true, TNumParse::Number, 1.23f},
-      {"-", true, TNumParse::None, 0},            {".", true, TNumParse::None, 0},
-      {"abc", true, TNumParse::None, 0},          {"-5", false, TNumParse::Number, 5},
-      {"", true, TNumParse::None, 0},             {"-.", true, TNumParse::None, 0},
-      {"1e5", true, TNumParse::Number, 15},       {"9999999999999999999999999999999999999999", true, TNumParse::Overflow, 0},
+      {"-12.5", true, TNumParse::Number, -12.5f},
+      {"1-2", true, TNumParse::Number, 12},
+      {"--3", true, TNumParse::Number, -3},
+      {"1.2.3", true, TNumParse::Number, 1.23f},
+      {"-", true, TNumParse::None, 0},
+      {".", true, TNumParse::None, 0},
+      {"abc", true, TNumParse::None, 0},
+      {"-5", false, TNumParse::Number, 5},
+      {"", true, TNumParse::None, 0},
+      {"-.", true, TNumParse::None, 0},
+      {"1e5", true, TNumParse::Number, 15},
+      {"9999999999999999999999999999999999999999", true, TNumParse::Overflow, 0},
   };
   for (const Case& c : cases) {
     const TNumParse p = ParseNumberText(c.text, c.minus);
