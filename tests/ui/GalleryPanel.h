@@ -64,7 +64,7 @@ struct Gallery {
     using namespace zv;
     panel = std::make_unique<QWidget>();
     QWidget* w = panel.get();
-    w->setFixedSize(760, 520);
+    w->setFixedSize(760, 570);
     w->setWindowTitle(QStringLiteral("Zelvane controls"));
     w->setAutoFillBackground(true);
 
@@ -80,33 +80,32 @@ struct Gallery {
 
     // The shared images of the appearance manager, at twice their size.
     auto* shared = new ImageStrip(w, 2);
-    shared->setGeometry(8, 250, 400, 262);
+    shared->setGeometry(8, 250, 400, 312);
     TAppearanceManager& am = AppearanceManager();
     for (int d = 0; d <= apMinus; ++d)
       for (int s = 0; s < 3; ++s)
         shared->add(am.GetArrowImage(TArrowPosType(d), TGlyphState(s)), d * 14, s * 13);
-    for (int k = 0; k <= gpRound; ++k)
-      for (int z = 0; z < 3; ++z) {
-        shared->add(am.GetGrabberImage(TGrabberPosType(k), TGrabberSize(z), gsNone), k * 28, 42 + z * 16);
-        if (z == 2)
-          shared->add(am.GetGrabberImage(TGrabberPosType(k), gsLarge, gsActive), k * 28 + 12, 42 + 16);
-      }
-    for (int i = 0; i < 8; ++i) shared->add(am.GetPosImage(i), i * 13, 92);
+    for (int k = 0; k <= gpRound; ++k) {
+      for (int z = 0; z < 3; ++z)
+        shared->add(am.GetGrabberImage(TGrabberPosType(k), TGrabberSize(z), gsNone), k * 18, 42 + z * 14 + (z == 2));
+      shared->add(am.GetGrabberImage(TGrabberPosType(k), gsLarge, gsActive), k * 18, 88);
+    }
+    for (int i = 0; i < 8; ++i) shared->add(am.GetPosImage(i), i * 13, 106);
     for (int c = 0; c < 2; ++c)
       for (int s = 0; s < 3; ++s) {
-        shared->add(am.GetCheckBoxImage(c, TGlyphState(s)), (c * 3 + s) * 13, 106);
-        shared->add(am.GetEyeImage(c, TGlyphState(s)), 80 + (c * 3 + s) * 15, 106);
+        shared->add(am.GetCheckBoxImage(c, TGlyphState(s)), (c * 3 + s) * 13, 120);
+        shared->add(am.GetEyeImage(c, TGlyphState(s)), 80 + (c * 3 + s) * 15, 120);
       }
-    shared->add(am.GetLinkImage(false), 0, 121);
-    shared->add(am.GetLinkImage(true), 15, 121);
-    shared->add(am.ActiveImage(), 30, 121);
-    shared->add(am.ClippingImage(), 46, 123);
-    for (int s = 0; s < 3; ++s) shared->add(am.GetMenuImage(s), 60 + s * 18, 121);
-    shared->add(am.GetTabImage(tsDeactive), 120, 118);
-    shared->add(am.GetTabImage(tsActive), 140, 118);
+    shared->add(am.GetLinkImage(false), 0, 136);
+    shared->add(am.GetLinkImage(true), 15, 136);
+    shared->add(am.ActiveImage(), 30, 136);
+    shared->add(am.ClippingImage(), 46, 138);
+    for (int s = 0; s < 3; ++s) shared->add(am.GetMenuImage(s), 60 + s * 18, 136);
+    shared->add(am.GetTabImage(tsDeactive), 120, 134);
+    shared->add(am.GetTabImage(tsActive), 140, 134);
     const TSharedControlImages& sc = SharedControlImages();
-    shared->add(&sc.GradientHandle, 162, 118);
-    shared->add(&sc.GradientHandleSelected, 178, 118);
+    shared->add(&sc.GradientHandle, 162, 136);
+    shared->add(&sc.GradientHandleSelected, 178, 136);
 
     // Colour fields.
     fields.SetColor(0);
