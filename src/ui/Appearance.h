@@ -142,6 +142,10 @@ void DrawGraphic(QPainter& p, const TMemoryGraphic& img, int x, int y, bool blen
 
 // Bevels on a Qt canvas (fillColor < 0: no fill).
 void DrawBevelRect(QPainter& p, const QRect& r, QColor topLeft, int64_t fillColor, QColor bottomRight);
+void DrawTwoLevelFrame(QPainter& p, const QRect& r, QColor outerTopLeft, int64_t fillColor,
+                       QColor outerBottomRight, QColor innerTopLeft, QColor innerBottomRight);
+void DrawSunkenFrame(QPainter& p, const QRect& r, int64_t fillColor);
+void DrawRaisedFrame(QPainter& p, const QRect& r, int64_t fillColor);
 QColor QColorOf(TColor32 c);
 
 }  // namespace zv

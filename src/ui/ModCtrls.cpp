@@ -127,7 +127,9 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
   if (t.size() == 1 && t[0].unicode() >= 32) {
     const char32_t c = t[0].unicode();
     const bool minus = !FAssociate || FAssociate->IsSigned();
-    const bool separator = !text().contains(QLatin1Char('.'));
+    QString kept = text();  // what stays once the typed character replaces the selection
+    if (hasSelectedText()) kept.remove(selectionStart(), selectedText().size());
+    const bool separator = !kept.contains(QLatin1Char('.'));
     if (!IsNumberChar(c, minus, separator)) return;  // refused
   }
   QLineEdit::keyPressEvent(e);

@@ -35,7 +35,11 @@ TNumParse ParseNumberText(const std::string& text, bool allowMinus) {
     r.kind = TNumParse::Overflow;
     return r;
   }
-  if (ec != std::errc() || end != kept.data() + kept.size()) return r;  // e.g. "-."
+  if (ec != std::errc() || end != kept.data() + kept.size()) {  // e.g. "-."
+    r.kind = TNumParse::Error;
+    r.message = "'" + kept + "' is not a valid number";
+    return r;
+  }
   if (std::fabs(d) > double(FLT_MAX)) {
     r.kind = TNumParse::Overflow;
     return r;
@@ -146,6 +150,8 @@ float TNumMngr::SetString(const INumAssociate*, const std::string& AStr, int) {
   } else if (p.kind == TNumParse::Overflow) {
     FValue = FValueMin;  // so that the maximum below counts as a change
     SetNumber(nullptr, FValueMax);
+  } else if (p.kind == TNumParse::Error && OnParseError) {
+    OnParseError(p.message);
   }
   return FValue;
 }

@@ -26,12 +26,14 @@ class INumAssociate {
 
 // The outcome of reading a typed number.
 struct TNumParse {
-  enum Kind { None, Number, Overflow } kind = None;
+  enum Kind { None, Number, Overflow, Error } kind = None;
   float value = 0;
+  std::string message;  // for Error: what the user is told
 };
 // Keeps digits, one leading minus (when allowed) and the first decimal point, then
 // converts in the C locale whatever the user's locale: "1-2" is 12, "--3" is -3,
-// "1.2.3" is 1.23. An empty text, a lone minus or a lone point give no number.
+// "1.2.3" is 1.23. An empty text, a lone minus or a lone point give no number; what
+// survives the filter and still is no number ("-.") is an Error with a message.
 TNumParse ParseNumberText(const std::string& text, bool allowMinus);
 // The key filter of the number edits: would this character survive the filter?
 bool IsNumberChar(char32_t c, bool minusAllowed, bool separatorAllowed);

@@ -87,7 +87,8 @@ struct Gallery {
         shared->add(am.GetArrowImage(TArrowPosType(d), TGlyphState(s)), d * 14, s * 13);
     for (int k = 0; k <= gpRound; ++k) {
       for (int z = 0; z < 3; ++z)
-        shared->add(am.GetGrabberImage(TGrabberPosType(k), TGrabberSize(z), gsNone), k * 18, 42 + z * 14 + (z == 2));
+        shared->add(am.GetGrabberImage(TGrabberPosType(k), TGrabberSize(z), gsNone), k * 18,
+                    42 + z * 14 + (z == 2));
       shared->add(am.GetGrabberImage(TGrabberPosType(k), gsLarge, gsActive), k * 18, 88);
     }
     for (int i = 0; i < 8; ++i) shared->add(am.GetPosImage(i), i * 13, 106);

@@ -1,6 +1,7 @@
 // The number edits, labels and in-place editors bound to a model.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTest>
 
 #include "QtTestApp.h"
@@ -115,4 +116,46 @@ TEST_F(NumControls, ReadOnlyLabelDoesNotEdit) {
   EXPECT_FALSE(label->IsEditing());
   auto* unbound = new TNumLabelEdit(&host);
   EXPECT_FALSE(unbound->BeginEdit());
+}
+
+TEST_F(NumControls, ShortcutsDoNotFireWhileALabelIsEdited) {
+  auto* label = new TNumLabelEdit(&host);
+  label->SetAssociate(&model);
+  label->show();
+  int fired = 0;
+  auto* save = new QAction(&host);
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  save->setShortcutContext(Qt::ApplicationShortcut);
+  host.addAction(save);
+  QObject::connect(save, &QAction::triggered, [&] { ++fired; });
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  QTest::keyClick(&host, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(fired, 1);  // the shortcut works outside editing
+  ASSERT_TRUE(label->BeginEdit());
+  QTest::keyClick(&SharedNumberEditor(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(fired, 1);
+  QTest::keyClick(&SharedNumberEditor(), Qt::Key_Return);
+  EXPECT_FALSE(label->IsEditing());
+}
+
+TEST_F(NumControls, TextLabelEditsItsCaption) {
+  auto* label = new TLabelEdit(&host);
+  label->setText(QStringLiteral("Layer 1"));
+  label->setGeometry(10, 40, 80, 18);
+  label->show();
+  int changes = 0;
+  label->OnChange = [&](TLabelEdit*) { ++changes; };
+  QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(label->IsEditing());
+  SharedTextEditor().selectAll();
+  QTest::keyClicks(&SharedTextEditor(), QStringLiteral("Sky"));
+  QTest::keyClick(&SharedTextEditor(), Qt::Key_Escape);  // cancelled: unchanged
+  EXPECT_EQ(label->text(), QStringLiteral("Layer 1"));
+  QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+  SharedTextEditor().selectAll();
+  QTest::keyClicks(&SharedTextEditor(), QStringLiteral("Sky"));
+  QTest::keyClick(&SharedTextEditor(), Qt::Key_Return);
+  EXPECT_EQ(label->text(), QStringLiteral("Sky"));
+  EXPECT_EQ(changes, 1);
 }

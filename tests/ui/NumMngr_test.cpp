@@ -142,7 +142,7 @@ TEST(NumMngrParse, TextTable) {
       {"abc", true, TNumParse::None, 0},
       {"-5", false, TNumParse::Number, 5},
       {"", true, TNumParse::None, 0},
-      {"-.", true, TNumParse::None, 0},
+      {"-.", true, TNumParse::Error, 0},
       {"1e5", true, TNumParse::Number, 15},
       {"9999999999999999999999999999999999999999", true, TNumParse::Overflow, 0},
   };
@@ -179,6 +179,12 @@ TEST(NumMngrParse, OverflowSetsTheMaximumAndNotifies) {
   EXPECT_EQ(changes, 1);
   m.SetString(nullptr, "abc");
   EXPECT_EQ(changes, 1);
+  std::string told;
+  m.OnParseError = [&](const std::string& msg) { told = msg; };
+  m.SetValueMin(-10);  // a minus may be typed
+  m.SetString(nullptr, "-x.");
+  EXPECT_EQ(told, "'-.' is not a valid number");
+  EXPECT_EQ(m.Value(), 255);
 }
 
 TEST(NumMngrAssociates, DestroyingTheModelUnbindsAll) {
