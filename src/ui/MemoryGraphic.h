@@ -146,6 +146,9 @@ class TMemoryGraphic {
   bool FillRightTriangle(TPoint P0, TPoint P1, TColor32 C, TBlendProc BlendRGB, TBlendProc BlendA);
   bool FillIsoscelesTriangle(const TRect& R, TColor32 C, TAppearanceDirection Direction, TBlendProc BlendRGB,
                              TBlendProc BlendA);
+  // Shaded: C0 the base corner at the top (or left), C2 the other, C1 the apex.
+  bool FillIsoscelesTriangle(const TRect& R, TColor32 C0, TColor32 C1, TColor32 C2,
+                             TAppearanceDirection Direction, TBlendProc BlendRGB, TBlendProc BlendA);
 
   // ---- colour fields (H in radians, D the density 0..1; HSV false = HLS) ----------
   bool FillHueRectangle(const TRect& R, float H, float S, float V, float D, TAppearanceDirection Dir,

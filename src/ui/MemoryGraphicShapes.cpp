@@ -250,6 +250,63 @@ bool TMemoryGraphic::FillIsoscelesTriangle(const TRect& R, TColor32 C, TAppearan
   return true;
 }
 
+bool TMemoryGraphic::FillIsoscelesTriangle(const TRect& R, TColor32 C0, TColor32 C1, TColor32 C2,
+                                           TAppearanceDirection Direction, TBlendProc BlendRGB,
+                                           TBlendProc BlendA) {
+  int32_t DX, DY, DW, DH;
+  if (!CalcDrawRect(R, DX, DY, DW, DH) || DW < 2 || DH < 2) return false;
+  const TColor32 mid = LerpColor32(C0, C2, 0.5f);
+  // Mixes from one colour toward another by a position, clamped at both ends.
+  auto mix = [](TColor32 from, TColor32 to, float pos) {
+    return pos <= 0 ? from : (pos >= 1 ? to : LerpColor32(from, to, pos));
+  };
+  if (Direction == adLeftRight || Direction == adRightLeft) {
+    const float h = float(DH) / 2;
+    const int32_t g = DH / 2;
+    auto row = [&](int32_t y, int32_t s, TColor32 base, TColor32 edge, bool middle) {
+      for (int32_t a = DW - 1; a >= 0; --a) {
+        const float c = g < DW
+                            ? ((h / float(DW)) * float(2 * a + 1) + float(2 * s + 1) + 2 - float(DH)) / 4
+                            : (float(2 * a + 1) + (float(DW) / h) * float(2 * s + 1) + 2 - 2 * float(DW)) / 4;
+        if (c <= 0) break;
+        const int32_t k = DW - 1 - a;  // places from the base
+        const float pos =
+            middle ? float(k) / float(DW - 1) : (s == 0 ? 0 : float(k) * h / (float(DW - 1) * float(s)));
+        const int32_t x = Direction == adLeftRight ? DX + k : DX + DW - 1 - k;
+        PaintPixel(*Seek(x, y), mix(base, edge, pos), c, BlendRGB, BlendA);
+      }
+    };
+    for (int32_t s = 0; s < g; ++s) {
+      const float u = float(2 * s) / float(DH - 1);
+      row(DY + s, s, LerpColor32(C0, C2, u / 2), LerpColor32(C0, C1, u), false);
+      row(DY + DH - 1 - s, s, LerpColor32(C2, C0, u / 2), LerpColor32(C2, C1, u), false);
+    }
+    if (DH % 2) row(DY + g, g, mid, C1, true);
+    return true;
+  }
+  const float h = float(DW) / 2;
+  const int32_t g = DW / 2;
+  for (int32_t a = 0; a < DH; ++a) {
+    const int32_t y = Direction == adTopBottom ? DY + DH - 1 - a : DY + a;
+    const float u = float(a) / float(DH - 1);
+    const TColor32 left = LerpColor32(C1, C0, u), right = LerpColor32(C1, C2, u),
+                   axis = LerpColor32(C1, mid, u);
+    auto cov = [&](int32_t s) {
+      return DH < g ? ((float(DH) / h) * float(2 * s + 1) + float(2 * a + 1) + 2 - 2 * float(DH)) / 4
+                    : (float(2 * s + 1) + (h / float(DH)) * float(2 * a + 1) + 2 - float(DW)) / 4;
+    };
+    if (DW % 2) PaintPixel(*Seek(DX + g, y), axis, cov(g), BlendRGB, BlendA);
+    for (int32_t s = g - 1; s >= 0; --s) {
+      const float c = cov(s);
+      if (c <= 0) break;
+      const float pos = a == 0 ? 0 : (h - float(s)) * float(DH) / (h * float(a));
+      PaintPixel(*Seek(DX + s, y), mix(axis, left, pos), c, BlendRGB, BlendA);
+      PaintPixel(*Seek(DX + DW - 1 - s, y), mix(axis, right, pos), c, BlendRGB, BlendA);
+    }
+  }
+  return true;
+}
+
 // ---- colour fields -------------------------------------------------------------
 
 namespace {

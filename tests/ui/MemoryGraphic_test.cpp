@@ -141,6 +141,22 @@ TEST(MemoryGraphic, IsoscelesTriangleEdgeCoverage) {
     for (int x = 0; x < 10; ++x) ASSERT_EQ(m.GetPixel(9 - x, y), g.GetPixel(x, y));
 }
 
+TEST(MemoryGraphic, ShadedTriangleTakesItsCornerColours) {
+  // Same coverage as the one-colour form; the base corners and the apex carry C0, C2, C1.
+  TMemoryGraphic g(10, 11, 0), plain(10, 11, 0);
+  const TColor32 red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  ASSERT_TRUE(
+      g.FillIsoscelesTriangle({0, 0, 10, 11}, red, green, blue, adLeftRight, BlendReplace, BlendLinear));
+  plain.FillIsoscelesTriangle({0, 0, 10, 11}, kOpaqueBlack, adLeftRight, BlendKeep, BlendLinear);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(alphaAt(g, x, y), alphaAt(plain, x, y)) << x << "," << y;
+  EXPECT_EQ(g.GetPixel(0, 0) & 0xFFFFFF, red & 0xFFFFFF);    // top base corner
+  EXPECT_EQ(g.GetPixel(0, 10) & 0xFFFFFF, blue & 0xFFFFFF);  // bottom base corner
+  EXPECT_EQ(g.GetPixel(9, 5) & 0xFFFFFF, green & 0xFFFFFF);  // the apex, end of the middle row
+  EXPECT_FALSE(
+      g.FillIsoscelesTriangle({0, 0, 1, 5}, red, green, blue, adLeftRight, BlendReplace, BlendLinear));
+}
+
 TEST(MemoryGraphic, RightTriangleHasItsRightAngleOnTheRightHandSide) {
   // From top-left to bottom-right the right angle lies bottom-left; reversed, top-right.
   TMemoryGraphic g(8, 8, 0), r(8, 8, 0);
