@@ -106,3 +106,17 @@ TEST_F(NumPopupTest, BorderReadOnlyAndTextEditing) {
   EXPECT_FALSE(ed.isVisible());
   EXPECT_FLOAT_EQ(model.Value(), 75);
 }
+
+TEST_F(NumPopupTest, VerticalPopupPutsThePointerUnderTheMouse) {
+  field->Orientation = gtVertical;
+  model.SetValue(80);  // position 0.4
+  QTest::mousePress(field, Qt::LeftButton, {}, arrow());
+  ASSERT_NE(field->Popup(), nullptr);
+  TGraphicTrackbar* tb = field->Popup()->TrackBar();
+  const QPoint press = field->mapToGlobal(arrow());
+  const int pointerMid = tb->mapToGlobal(QPoint(0, int((1 - 0.4f) * 102 + 0.5f) + 3)).y();
+  EXPECT_NEAR(pointerMid, press.y(), 4);
+  QTest::keyClick(&host, Qt::Key_Escape);
+  EXPECT_EQ(field->Popup(), nullptr);
+  EXPECT_FLOAT_EQ(model.Value(), 80);
+}
