@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include "ui/Appearance.h"
@@ -227,13 +228,25 @@ TCaptureNumEdit::TCaptureNumEdit() {
   hide();
 }
 
+// While editing, an editor is a child of the label's window; should that window be
+// destroyed with it, the next use makes a new one.
 TCaptureEdit& SharedTextEditor() {
-  static TCaptureEdit* e = new TCaptureEdit;  // lives as long as the application
+  static QPointer<TCaptureEdit> e;
+  if (!e) e = new TCaptureEdit;
   return *e;
 }
 TCaptureNumEdit& SharedNumberEditor() {
-  static TCaptureNumEdit* e = new TCaptureNumEdit;
+  static QPointer<TCaptureNumEdit> e;
+  if (!e) e = new TCaptureNumEdit;
   return *e;
+}
+
+void AbandonEditor(QLineEdit& ed, TCaptureHooks& hooks) {
+  hooks.remove();
+  hooks.onEnd = nullptr;
+  hooks.onTabExit = nullptr;
+  ed.hide();
+  ed.setParent(nullptr);
 }
 
 // ---- number label ------------------------------------------------------------------
@@ -303,12 +316,18 @@ void TLabelEdit::mousePressEvent(QMouseEvent* e) {
   ed.setText(text());
   ed.Hooks.onTabExit = nullptr;
   ed.Hooks.onEnd = [this] { endEditing(); };
+  FEditing = true;
   placeEditor(ed, this);
   ed.Hooks.install();
   if (OnEditEnter) OnEditEnter(this);
 }
 
+TLabelEdit::~TLabelEdit() {
+  if (FEditing) AbandonEditor(SharedTextEditor(), SharedTextEditor().Hooks);
+}
+
 void TLabelEdit::endEditing() {
+  FEditing = false;
   TCaptureEdit& ed = SharedTextEditor();
   if (OnEditExit) OnEditExit(this);
   const bool changed = ed.Hooks.EditResult == 1 && ed.text() != text();
@@ -363,6 +382,7 @@ bool TNumLabelEdit::BeginEdit() {
   ed.setMaxLength(MaxLength);
   ed.Hooks.onEnd = [this] { endEditing(false, false); };
   ed.Hooks.onTabExit = [this](bool shift) { endEditing(true, shift); };
+  FEditing = true;
   placeEditor(ed, this);
   ed.Hooks.install();
   ed.SetFormatString(FFormatString);
@@ -376,7 +396,15 @@ void TNumLabelEdit::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) BeginEdit();
 }
 
+TNumLabelEdit::~TNumLabelEdit() {
+  if (!FEditing) return;
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  AbandonEditor(ed, ed.Hooks);
+  ed.SetAssociate(nullptr);
+}
+
 void TNumLabelEdit::endEditing(bool tab, bool shift) {
+  FEditing = false;
   TCaptureNumEdit& ed = SharedNumberEditor();
   if (OnEditExit) OnEditExit(this);
   if (FAssociate) {

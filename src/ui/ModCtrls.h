@@ -81,6 +81,8 @@ class TCaptureNumEdit : public TNumEdit {
 };
 TCaptureEdit& SharedTextEditor();
 TCaptureNumEdit& SharedNumberEditor();
+// Ends an editing whose owner goes away: hooks off, editor hidden and unparented.
+void AbandonEditor(QLineEdit& ed, TCaptureHooks& hooks);
 
 // The number label: the model's value as a right-justified caption.
 class TNumLabel : public QLabel, public INumAssociate {
@@ -104,6 +106,7 @@ class TLabelEdit : public QLabel {
   Q_OBJECT
  public:
   explicit TLabelEdit(QWidget* parent = nullptr);
+  ~TLabelEdit() override;
   int MaxLength = 0;
   bool ReadOnly = false;
   std::function<void(TLabelEdit*)> OnEditEnter, OnEditExit, OnChange;
@@ -119,6 +122,7 @@ class TLabelEdit : public QLabel {
   void endEditing();
   QCursor FOldCursor;
   bool FHovered = false;
+  bool FEditing = false;
 };
 
 // A number label that becomes the shared number editor when clicked; Tab walks on.
@@ -126,6 +130,7 @@ class TNumLabelEdit : public TNumLabel {
   Q_OBJECT
  public:
   explicit TNumLabelEdit(QWidget* parent = nullptr);
+  ~TNumLabelEdit() override;
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool b);
   int MaxLength = 16;
@@ -144,6 +149,7 @@ class TNumLabelEdit : public TNumLabel {
 
  private:
   void endEditing(bool tab, bool shift);
+  bool FEditing = false;
   bool FReadOnly = false;
   float FOldValue = 0;
   QCursor FOldCursor;

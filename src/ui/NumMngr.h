@@ -47,7 +47,7 @@ class TNumMngr {
   TNumMngr(const TNumMngr&) = delete;
   TNumMngr& operator=(const TNumMngr&) = delete;
   // Unbinds every associate still bound.
-  ~TNumMngr();
+  virtual ~TNumMngr();
 
   int Add(INumAssociate* a);
   int Remove(INumAssociate* a);

@@ -71,6 +71,7 @@ TCustomNumPopupButton::~TCustomNumPopupButton() {
 }
 
 void TCustomNumPopupButton::SetAssociate(TNumMngr* m) {
+  if (FForm) FForm->CloseWithResult(1);  // the open slider must not outlive its model
   if (FAssociate) FAssociate->Remove(this);
   FAssociate = m;
   if (m) m->Add(this);
@@ -239,6 +240,7 @@ void TNumLabelEditPopup::beginEdit() {
   ed.SetFormatString(FFormatString);
   ed.Hooks.onEnd = [this] { endEditing(false, false); };
   ed.Hooks.onTabExit = [this](bool shift) { endEditing(true, shift); };
+  FEditing = true;
   ed.setParent(parentWidget());
   ed.setFrame(false);
   ed.setFont(font());
@@ -252,7 +254,16 @@ void TNumLabelEditPopup::beginEdit() {
   if (OnEditEnter) OnEditEnter(this);
 }
 
+TNumLabelEditPopup::~TNumLabelEditPopup() {
+  if (!FEditing) return;
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  AbandonEditor(ed, ed.Hooks);
+  ed.SetAssociate(nullptr);
+  ed.setFrame(true);
+}
+
 void TNumLabelEditPopup::endEditing(bool tab, bool shift) {
+  FEditing = false;
   TCaptureNumEdit& ed = SharedNumberEditor();
   if (OnEditExit) OnEditExit(this);
   if (FAssociate) {

@@ -83,6 +83,7 @@ class TNumLabelEditPopup : public TCustomNumPopupButton {
   Q_OBJECT
  public:
   explicit TNumLabelEditPopup(QWidget* parent = nullptr);
+  ~TNumLabelEditPopup() override;
   void UpdateValues() override;
   bool IsPopupShowing() const override;
   const std::string& FormatString() const { return FFormatString; }
@@ -106,6 +107,7 @@ class TNumLabelEditPopup : public TCustomNumPopupButton {
   QString FText = QStringLiteral("0");
   std::string FFormatString = "%1.0f";
   bool FDown = false;
+  bool FEditing = false;
   float FEditOldValue = 0;
   QRect FLabelRect, FButtonRect;
 };

@@ -159,3 +159,41 @@ TEST_F(NumControls, TextLabelEditsItsCaption) {
   EXPECT_EQ(label->text(), QStringLiteral("Sky"));
   EXPECT_EQ(changes, 1);
 }
+
+TEST_F(NumControls, ModelAndLabelsGoingAwayLeaveNothingDangling) {
+  auto* model2 = new TNumMngr;
+  model2->SetValues(9, 0, 10);
+  TNumLabel* labels[3];
+  for (auto*& l : labels) {
+    l = new TNumLabel(&host);
+    l->SetAssociate(model2);
+    EXPECT_EQ(l->text(), QStringLiteral("9"));
+  }
+  delete model2;
+  for (auto* l : labels) {
+    EXPECT_EQ(l->Associate(), nullptr);
+    EXPECT_EQ(l->text(), QStringLiteral("0"));
+  }
+  // A label destroyed while edited, and then its whole window: the shared editor
+  // comes back fresh for the next label.
+  {
+    QWidget window;
+    window.show();
+    auto* label = new TNumLabelEdit(&window);
+    label->SetAssociate(&model);
+    label->show();
+    ASSERT_TRUE(label->BeginEdit());
+    delete label;
+    EXPECT_FALSE(SharedNumberEditor().isVisible());
+    auto* second = new TNumLabelEdit(&window);
+    second->SetAssociate(&model);
+    second->show();
+    ASSERT_TRUE(second->BeginEdit());
+  }
+  auto* third = new TNumLabelEdit(&host);
+  third->SetAssociate(&model);
+  third->show();
+  ASSERT_TRUE(third->BeginEdit());
+  QTest::keyClick(&SharedNumberEditor(), Qt::Key_Return);
+  EXPECT_FALSE(third->IsEditing());
+}

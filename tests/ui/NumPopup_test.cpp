@@ -120,3 +120,19 @@ TEST_F(NumPopupTest, VerticalPopupPutsThePointerUnderTheMouse) {
   EXPECT_EQ(field->Popup(), nullptr);
   EXPECT_FLOAT_EQ(model.Value(), 80);
 }
+
+TEST_F(NumPopupTest, ModelGoingAwayClosesTheOpenSlider) {
+  auto* other = new TNumMngr;
+  other->SetValues(1, 0, 10);
+  auto* f2 = new TNumLabelEditPopup(&host);
+  f2->setGeometry(20, 60, 60, 20);
+  f2->SetAssociate(other);
+  f2->show();
+  QTest::mousePress(f2, Qt::LeftButton, {}, f2->ButtonRect().center());
+  ASSERT_NE(f2->Popup(), nullptr);
+  delete other;
+  EXPECT_EQ(f2->Popup(), nullptr);
+  EXPECT_EQ(f2->Status(), nudInactive);
+  QTest::mouseRelease(f2, Qt::LeftButton, {}, f2->ButtonRect().center());
+  QCoreApplication::processEvents();
+}
