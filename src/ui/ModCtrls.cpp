@@ -95,8 +95,7 @@ void TNumEdit::onTextEdited(const QString& text) {
   if (p.kind == TNumParse::Number) {
     FAssociate->SetNumber(this, std::clamp(p.value, FAssociate->ValueMin(), FAssociate->ValueMax()));
   } else if (p.kind == TNumParse::Overflow) {
-    FAssociate->SetNumber(this, FAssociate->ValueMin());
-    FAssociate->SetNumber(this, FAssociate->ValueMax());
+    FAssociate->SetOverflow(this);
   }
 }
 

@@ -148,12 +148,16 @@ float TNumMngr::SetString(const INumAssociate*, const std::string& AStr, int) {
   if (p.kind == TNumParse::Number) {
     SetNumber(nullptr, p.value);
   } else if (p.kind == TNumParse::Overflow) {
-    FValue = FValueMin;  // so that the maximum below counts as a change
-    SetNumber(nullptr, FValueMax);
+    SetOverflow(nullptr);
   } else if (p.kind == TNumParse::Error && OnParseError) {
     OnParseError(p.message);
   }
   return FValue;
+}
+
+float TNumMngr::SetOverflow(const INumAssociate* Sender) {
+  FValue = FValueMin;  // so that the maximum below counts as a change
+  return SetNumber(Sender, FValueMax);
 }
 
 void TNumMngr::Increment(bool IsShift) {

@@ -57,6 +57,9 @@ class TNumMngr {
   // The one entry through which the value changes; Sender is not refreshed.
   float SetNumber(const INumAssociate* Sender, float ANum);
   float SetString(const INumAssociate* Sender, const std::string& AStr, int Radix = 10);
+  // A typed number too large for the value: it ends at the maximum, and the associates
+  // and OnChange hear of it even when the value was the maximum already.
+  float SetOverflow(const INumAssociate* Sender);
   void Reset() { SetNumber(nullptr, FValueDefault); }
   void Increment(bool IsShift);
   void Decrement(bool IsShift);
