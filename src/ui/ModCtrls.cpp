@@ -1,0 +1,452 @@
+#include "ui/ModCtrls.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include "ui/Appearance.h"
+
+namespace zv {
+
+namespace {
+const char* const kNoStdEvents = "zvNoStdEvents";
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+std::string ss(const QString& s) {
+  return s.toStdString();
+}
+}  // namespace
+
+void SetNoStdEvents(QWidget* w, bool on) {
+  w->setProperty(kNoStdEvents, on);
+}
+bool HasNoStdEvents(const QWidget* w) {
+  return w->property(kNoStdEvents).toBool();
+}
+bool IsGraphicControlActive(const QWidget* w) {
+  return w && w->isVisible() && w->isEnabled() && !HasNoStdEvents(w);
+}
+
+void LeaveSiblings(QWidget* w) {
+  QWidget* parent = w ? w->parentWidget() : nullptr;
+  if (!parent) return;
+  const QList<QWidget*> kids = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (*it != w) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(*it, &leave);
+    }
+}
+
+bool EnterGraphicControl(QWidget* w) {
+  if (!IsGraphicControlActive(w)) return false;
+  LeaveSiblings(w);
+  return true;
+}
+bool LeaveControl(const QWidget* w) {
+  return IsGraphicControlActive(w) && !QWidget::mouseGrabber();
+}
+bool EnterControl(QWidget* w) {
+  if (!LeaveControl(w)) return false;
+  LeaveSiblings(w);
+  return true;
+}
+
+// ---- number edit -----------------------------------------------------------------
+
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
+  resize(40, sizeHint().height());
+  setMaxLength(16);
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  setText(QStringLiteral("0"));
+  connect(this, &QLineEdit::textEdited, this, &TNumEdit::onTextEdited);
+}
+
+TNumEdit::~TNumEdit() {
+  if (FAssociate) FAssociate->Remove(this);
+}
+
+void TNumEdit::SetAssociate(TNumMngr* m) {
+  if (FAssociate) FAssociate->Remove(this);
+  FAssociate = m;
+  if (m) m->Add(this);
+  UpdateValues();
+}
+
+void TNumEdit::UpdateValues() {
+  setText(FAssociate ? qs(FormatNumber(FFormatString, FAssociate->Value())) : QStringLiteral("0"));
+}
+
+void TNumEdit::SetFormatString(const std::string& s) {
+  if (s == FFormatString) return;
+  FFormatString = s;
+  UpdateValues();
+}
+
+void TNumEdit::onTextEdited(const QString& text) {
+  if (!FAssociate) return;
+  // Every other associate follows live; this edit keeps the text being typed.
+  const TNumParse p = ParseNumberText(ss(text), FAssociate->IsSigned());
+  if (p.kind == TNumParse::Number) {
+    FAssociate->SetNumber(this, std::clamp(p.value, FAssociate->ValueMin(), FAssociate->ValueMax()));
+  } else if (p.kind == TNumParse::Overflow) {
+    FAssociate->SetOverflow(this);
+  }
+}
+
+void TNumEdit::commitText() {
+  if (FAssociate) FAssociate->SetString(this, ss(text()));
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Cut)) {
+    QLineEdit::keyPressEvent(e);
+    if (FAssociate) FAssociate->Reset();
+    return;
+  }
+  if (e->matches(QKeySequence::Paste)) {
+    QLineEdit::keyPressEvent(e);
+    commitText();
+    return;
+  }
+  if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+    commitText();
+    if (FAssociate) {
+      const bool shift = e->modifiers() & Qt::ShiftModifier;
+      e->key() == Qt::Key_Up ? FAssociate->Increment(shift) : FAssociate->Decrement(shift);
+    }
+    QLineEdit::keyPressEvent(e);
+    return;
+  }
+  const QString t = e->text();
+  if (t.size() == 1 && t[0].unicode() >= 32) {
+    const char32_t c = t[0].unicode();
+    const bool minus = !FAssociate || FAssociate->IsSigned();
+    QString kept = text();  // what stays once the typed character replaces the selection
+    if (hasSelectedText()) kept.remove(selectionStart(), selectedText().size());
+    const bool separator = !kept.contains(QLatin1Char('.'));
+    if (!IsNumberChar(c, minus, separator)) return;  // refused
+  }
+  QLineEdit::keyPressEvent(e);
+}
+
+void TNumEdit::wheelEvent(QWheelEvent* e) {
+  const int dy = e->angleDelta().y();
+  if (dy == 0 || !FAssociate) return QLineEdit::wheelEvent(e);
+  commitText();
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  dy > 0 ? FAssociate->Increment(shift) : FAssociate->Decrement(shift);  // one step per turn
+  e->accept();
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent* e) {
+  if (FAssociate && text() != qs(FormatNumber(FFormatString, FAssociate->Value()))) commitText();
+  QLineEdit::focusOutEvent(e);
+}
+
+// ---- the in-place editors' hooks ----------------------------------------------------
+
+void TCaptureHooks::install() {
+  if (m_on) return;
+  m_on = true;
+  EditResult = 0;
+  qApp->installEventFilter(this);
+}
+
+void TCaptureHooks::remove() {
+  if (!m_on) return;
+  m_on = false;
+  qApp->removeEventFilter(this);
+}
+
+bool TCaptureHooks::eventFilter(QObject* o, QEvent* e) {
+  if (!m_on || EditResult != 0) return false;
+  auto finish = [&](int result) {
+    EditResult = result;
+    remove();
+    if (onEnd) onEnd();
+  };
+  switch (e->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) {
+        finish(1);
+        return true;
+      }
+      if (k->key() == Qt::Key_Escape) {
+        finish(2);
+        return true;
+      }
+      if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+        const bool shift = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+        EditResult = 1;
+        remove();
+        if (onTabExit)
+          onTabExit(shift);
+        else if (onEnd)
+          onEnd();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const QPoint local = m_edit->mapFromGlobal(m->globalPosition().toPoint());
+      if (!m_edit->rect().contains(local) && o->isWidgetType())
+        finish(1);  // the click still reaches its target
+      return false;
+    }
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride: {
+      // The main window's Ctrl and Alt shortcuts must not fire into the edit.
+      if (e->type() == QEvent::Shortcut) return true;
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        e->accept();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::ApplicationStateChange:
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive) finish(1);
+      return false;
+    default:
+      return false;
+  }
+}
+
+TCaptureEdit::TCaptureEdit() {
+  hide();
+}
+TCaptureNumEdit::TCaptureNumEdit() {
+  hide();
+}
+
+// While editing, an editor is a child of the label's window; should that window be
+// destroyed with it, the next use makes a new one.
+TCaptureEdit& SharedTextEditor() {
+  static QPointer<TCaptureEdit> e;
+  if (!e) e = new TCaptureEdit;
+  return *e;
+}
+TCaptureNumEdit& SharedNumberEditor() {
+  static QPointer<TCaptureNumEdit> e;
+  if (!e) e = new TCaptureNumEdit;
+  return *e;
+}
+
+void AbandonEditor(QLineEdit& ed, TCaptureHooks& hooks) {
+  hooks.remove();
+  hooks.onEnd = nullptr;
+  hooks.onTabExit = nullptr;
+  ed.hide();
+  ed.setParent(nullptr);
+}
+
+// ---- number label ------------------------------------------------------------------
+
+TNumLabel::TNumLabel(QWidget* parent) : QLabel(parent) {
+  resize(36, 16);
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  setText(QStringLiteral("0"));
+}
+TNumLabel::~TNumLabel() {
+  if (FAssociate) FAssociate->Remove(this);
+}
+void TNumLabel::SetAssociate(TNumMngr* m) {
+  if (FAssociate) FAssociate->Remove(this);
+  FAssociate = m;
+  if (m) m->Add(this);
+  UpdateValues();
+}
+void TNumLabel::UpdateValues() {
+  setText(FAssociate ? qs(FormatNumber(FFormatString, FAssociate->Value())) : QStringLiteral("0"));
+}
+
+namespace {
+// The editors' text sits 2 pixels lower and 3 to 4 pixels in from the sides.
+void paintLabelText(QLabel* l, bool fillWhite) {
+  QPainter p(l);
+  if (fillWhite) p.fillRect(l->rect(), Qt::white);
+  QRect r = l->contentsRect().adjusted(0, 2, 0, 2);
+  if (l->alignment() & Qt::AlignRight)
+    r.adjust(4, 0, -3, 0);
+  else
+    r.adjust(3, 0, -4, 0);
+  p.setPen(l->palette().color(l->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(r, int(l->alignment()), l->text());
+  p.setPen(l->palette().color(QPalette::Disabled, QPalette::WindowText));
+  p.drawRect(l->rect().adjusted(0, 0, -1, -1));
+}
+
+void placeEditor(QLineEdit& ed, QLabel* label) {
+  ed.setParent(label->parentWidget());
+  ed.setFont(label->font());
+  ed.setFrame(true);
+  ed.setGeometry(label->geometry());
+  ed.show();
+  ed.raise();
+  ed.setFocus(Qt::MouseFocusReason);
+}
+}  // namespace
+
+// ---- text label editing ---------------------------------------------------------------
+
+TLabelEdit::TLabelEdit(QWidget* parent) : QLabel(parent) {
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+  setPalette(pal);
+}
+
+bool TLabelEdit::IsEditing() const {
+  return SharedTextEditor().isVisible();
+}
+
+void TLabelEdit::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !IsGraphicControlActive(this) || ReadOnly || IsEditing()) return;
+  TCaptureEdit& ed = SharedTextEditor();
+  ed.setMaxLength(MaxLength > 0 ? MaxLength : 32767);
+  ed.setText(text());
+  ed.Hooks.onTabExit = nullptr;
+  ed.Hooks.onEnd = [this] { endEditing(); };
+  FEditing = true;
+  placeEditor(ed, this);
+  ed.Hooks.install();
+  if (OnEditEnter) OnEditEnter(this);
+}
+
+TLabelEdit::~TLabelEdit() {
+  if (FEditing) AbandonEditor(SharedTextEditor(), SharedTextEditor().Hooks);
+}
+
+void TLabelEdit::endEditing() {
+  FEditing = false;
+  TCaptureEdit& ed = SharedTextEditor();
+  if (OnEditExit) OnEditExit(this);
+  const bool changed = ed.Hooks.EditResult == 1 && ed.text() != text();
+  if (changed) setText(ed.text());
+  ed.hide();
+  ed.setParent(nullptr);
+  ed.Hooks.onEnd = nullptr;
+  if (changed && OnChange) OnChange(this);
+}
+
+void TLabelEdit::enterEvent(QEnterEvent* e) {
+  QLabel::enterEvent(e);
+  if (!FHovered && !ReadOnly && EnterControl(this)) {
+    FHovered = true;
+    FOldCursor = cursor();
+    setCursor(Qt::IBeamCursor);
+  }
+}
+void TLabelEdit::leaveEvent(QEvent* e) {
+  QLabel::leaveEvent(e);
+  if (FHovered && !ReadOnly) {
+    FHovered = false;
+    setCursor(FOldCursor);
+  }
+}
+void TLabelEdit::paintEvent(QPaintEvent*) {
+  paintLabelText(this, false);
+}
+
+// ---- number label editing ---------------------------------------------------------------
+
+TNumLabelEdit::TNumLabelEdit(QWidget* parent) : TNumLabel(parent) {}
+
+void TNumLabelEdit::SetReadOnly(bool b) {
+  if (b == FReadOnly) return;
+  FReadOnly = b;
+  if (b)
+    SetNoStdEvents(this, true);
+  else if (isEnabled())
+    SetNoStdEvents(this, false);
+}
+
+bool TNumLabelEdit::IsEditing() const {
+  return SharedNumberEditor().isVisible();
+}
+
+bool TNumLabelEdit::BeginEdit() {
+  if (!IsGraphicControlActive(this) || !FAssociate || IsEditing()) return false;
+  FOldValue = FAssociate->Value();
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  ed.SetAssociate(FAssociate);
+  ed.setMaxLength(MaxLength);
+  ed.Hooks.onEnd = [this] { endEditing(false, false); };
+  ed.Hooks.onTabExit = [this](bool shift) { endEditing(true, shift); };
+  FEditing = true;
+  placeEditor(ed, this);
+  ed.Hooks.install();
+  ed.SetFormatString(FFormatString);
+  ed.UpdateValues();
+  ed.selectAll();
+  if (OnEditEnter) OnEditEnter(this);
+  return true;
+}
+
+void TNumLabelEdit::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) BeginEdit();
+}
+
+TNumLabelEdit::~TNumLabelEdit() {
+  if (!FEditing) return;
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  AbandonEditor(ed, ed.Hooks);
+  ed.SetAssociate(nullptr);
+}
+
+void TNumLabelEdit::endEditing(bool tab, bool shift) {
+  FEditing = false;
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  if (OnEditExit) OnEditExit(this);
+  if (FAssociate) {
+    if (ed.Hooks.EditResult == 1)
+      FAssociate->SetString(&ed, ed.text().toStdString());
+    else
+      FAssociate->SetValue(FOldValue);  // undo the live changes
+  }
+  ed.hide();
+  ed.setParent(nullptr);
+  ed.SetAssociate(nullptr);
+  ed.Hooks.onEnd = nullptr;
+  ed.Hooks.onTabExit = nullptr;
+  if (tab) {
+    QWidget* next = shift ? TabPrev : TabNext;
+    if (next) SendLeftPress(next);
+  }
+}
+
+void TNumLabelEdit::enterEvent(QEnterEvent* e) {
+  TNumLabel::enterEvent(e);
+  if (!FHovered && EnterControl(this)) {
+    FHovered = true;
+    FOldCursor = cursor();
+    setCursor(Qt::IBeamCursor);
+  }
+}
+void TNumLabelEdit::leaveEvent(QEvent* e) {
+  TNumLabel::leaveEvent(e);
+  if (FHovered) {
+    FHovered = false;
+    setCursor(FOldCursor);
+  }
+}
+void TNumLabelEdit::paintEvent(QPaintEvent*) {
+  paintLabelText(this, true);
+}
+
+void SendLeftPress(QWidget* target) {
+  const QPointF mid(target->width() / 2.0, target->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, mid, target->mapToGlobal(mid), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+}
+
+}  // namespace zv

@@ -1,0 +1,36 @@
+// The application object the widget tests run under (the offscreen platform), with
+// the gallery's fixed look so pictures do not depend on the desktop.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "GalleryPanel.h"
+
+namespace zvtest {
+inline QApplication& qtApp() {
+  static int argc = 1;
+  static char name[] = "zv_ui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    zvgallery::UseFixedLook();
+    return a;
+  }();
+  return *app;
+}
+}  // namespace zvtest
+
+namespace zvtest {
+// A fixture base: the application exists before any member widget is made.
+struct QtFixture : ::testing::Test {
+  QtFixture() { qtApp(); }
+};
+}  // namespace zvtest
+
+// The font library keeps a few allocations of Qt's font database until the process
+// ends; the leak check in the sanitizer build must not count them as ours. (One test
+// file per executable includes this header, so the hook is defined once.)
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
