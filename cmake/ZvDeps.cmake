@@ -10,5 +10,5 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # The desktop program; the engine never sees it.
 if(NOT ZV_ENGINE_ONLY)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
 endif()

@@ -1,0 +1,104 @@
+#include "app/IniSettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cstdlib>
+
+namespace zv {
+
+namespace {
+
+QString groupOf(const std::string& path) {
+  return QString::fromStdString(path).replace('\\', '/');
+}
+
+}  // namespace
+
+CIniSettingsStore::CIniSettingsStore(const std::string& file) : m_file(file) {
+  QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+  m_settings = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
+  if (m_settings->status() == QSettings::FormatError) {
+    // Keep the damaged file for the user to look at, and start from the defaults.
+    m_settings.reset();
+    const QString f = QString::fromStdString(file);
+    QFile::remove(f + ".damaged");
+    QFile::rename(f, f + ".damaged");
+    m_damaged = true;
+    m_settings = std::make_unique<QSettings>(f, QSettings::IniFormat);
+  }
+}
+
+CIniSettingsStore::~CIniSettingsStore() = default;
+
+std::string CIniSettingsStore::defaultPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  QString base = xdg && *xdg ? QString::fromLocal8Bit(xdg) : QDir::homePath() + "/.config";
+  return (base + "/Zelvane/Zelvane.ini").toStdString();
+}
+
+bool CIniSettingsStore::openKey(const std::string& path, bool) {
+  closeKey();
+  m_settings->beginGroup(groupOf(path));
+  m_inGroup = true;
+  return true;
+}
+
+void CIniSettingsStore::closeKey() {
+  if (m_inGroup) m_settings->endGroup();
+  m_inGroup = false;
+}
+
+std::optional<TSettingValue> CIniSettingsStore::readValue(const std::string& name) const {
+  const QString key = QString::fromStdString(name);
+  if (!m_inGroup || !m_settings->contains(key)) return std::nullopt;
+  const QString s = m_settings->value(key).toString();
+  if (s.startsWith("dword:")) {
+    bool ok = false;
+    const uint32_t v = s.mid(6).toUInt(&ok, 16);
+    if (ok && s.size() <= 6 + 8) return TSettingValue(v);
+    return std::nullopt;
+  }
+  if (s.startsWith("hex:")) {
+    const QByteArray raw = QByteArray::fromHex(s.mid(4).toLatin1());
+    if (raw.size() * 2 != s.size() - 4) return std::nullopt;
+    return TSettingValue(std::vector<uint8_t>(raw.begin(), raw.end()));
+  }
+  if (s.startsWith("sz:")) return TSettingValue(s.mid(3).toStdString());
+  return std::nullopt;
+}
+
+bool CIniSettingsStore::writeValue(const std::string& name, const TSettingValue& v) {
+  if (!m_inGroup) return false;
+  QString text;
+  if (auto* u = std::get_if<uint32_t>(&v))
+    text = QString("dword:%1").arg(*u, 8, 16, QChar('0'));
+  else if (auto* b = std::get_if<std::vector<uint8_t>>(&v))
+    text = "hex:" + QString::fromLatin1(
+                        QByteArray(reinterpret_cast<const char*>(b->data()), qsizetype(b->size())).toHex());
+  else
+    text = "sz:" + QString::fromStdString(std::get<std::string>(v));
+  m_settings->setValue(QString::fromStdString(name), text);
+  return true;
+}
+
+bool CIniSettingsStore::deleteValue(const std::string& name) {
+  if (!m_inGroup) return false;
+  m_settings->remove(QString::fromStdString(name));
+  return true;
+}
+
+bool CIniSettingsStore::valueExists(const std::string& name) const {
+  return m_inGroup && m_settings->contains(QString::fromStdString(name));
+}
+
+bool CIniSettingsStore::flush() {
+  // QSettings writes through a temporary file and a rename, so a failed write keeps
+  // the previous file; its status says whether the write got through.
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
+}
+
+}  // namespace zv

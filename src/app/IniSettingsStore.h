@@ -1,0 +1,40 @@
+// The settings store as one INI file (under the user's config folder in the program).
+// Each value keeps its kind in the file ("dword:", "hex:" or "sz:" before it), so a
+// number and a text that look alike are never confused. Writes go to the file through
+// a temporary file and a rename; a file that can't be parsed is set aside (renamed
+// with ".damaged") and the store starts empty, so the defaults apply.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/SettingsStore.h"
+
+class QSettings;
+
+namespace zv {
+
+class CIniSettingsStore : public CSettingsStore {
+ public:
+  explicit CIniSettingsStore(const std::string& file);
+  ~CIniSettingsStore() override;
+  bool openKey(const std::string& path, bool create) override;
+  void closeKey() override;
+  std::optional<TSettingValue> readValue(const std::string& name) const override;
+  bool writeValue(const std::string& name, const TSettingValue& v) override;
+  bool deleteValue(const std::string& name) override;
+  bool valueExists(const std::string& name) const override;
+  bool flush() override;
+  // True when the file was damaged and set aside at opening.
+  bool wasDamaged() const { return m_damaged; }
+
+  // The profile file of the user: $XDG_CONFIG_HOME/Zelvane/Zelvane.ini (or ~/.config).
+  static std::string defaultPath();
+
+ private:
+  std::string m_file;
+  std::unique_ptr<QSettings> m_settings;
+  bool m_inGroup = false;
+  bool m_damaged = false;
+};
+
+}  // namespace zv

@@ -1,0 +1,41 @@
+// The common routines through which every part reports failures, warnings and results
+// and asks its questions. In a batch run nothing is ever shown (no one is there to
+// close it): warnings and errors end a playing run with the failure code instead.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace zv {
+
+// Modal results and button sets as the callers pass them.
+enum : int32_t { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum : uint16_t { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+// Message-box kinds of ShowMessageBoxEx.
+enum : uint32_t { mbIconError = 16, mbIconWarning = 48, mbIconInfo = 64 };
+
+// Set by whoever plays events in a batch run: ends that run with the given result code;
+// returns false when nothing is playing.
+void setBatchRunEnder(std::function<bool(int32_t code)> ender);
+
+// The caption of warnings and errors: the warning word and the product name.
+std::string warningCaption();
+
+void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, const char* caption);
+void ErrorMessageBox(const std::string& text);
+void ShowWarningBox(const std::string& text);
+void ShowWarningBoxEx(const std::string& text, QWidget* owner, const char* caption);
+void ShowInfoBox(const std::string& text);
+int32_t AskYesNoOrCancel(const std::string& text);
+int32_t ConfirmBox(const std::string& text, uint16_t buttons);
+// Opens a folder, a document of the user or an https page with the desktop's own
+// handler; anything else (a program, a command) is refused.
+bool ShellOpenFile(const std::string& pathOrAddress);
+bool OpenWebPage(const std::string& address);
+
+// What a batch run answers in place of a question that nobody can answer.
+int32_t batchAnswer(uint16_t buttons);
+
+}  // namespace zv

@@ -1,0 +1,165 @@
+#include "app/SingleInstance.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cstdlib>
+
+namespace zv {
+
+const char* const kInstanceName = "zV6 Application";
+
+namespace {
+
+// Wire format: the query is the byte 'Q' and is answered with four tag bytes; each
+// path is 'P', a 32-bit little-endian byte count and the UTF-8 bytes, answered with
+// one byte once it was handled. Paths longer than this are refused, never cut.
+constexpr quint32 kMaxPathBytes = 64 * 1024;
+
+bool waitFor(QLocalSocket& s, qint64 bytes, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (s.bytesAvailable() < bytes) {
+    const int left = ms - int(t.elapsed());
+    if (left <= 0 || !s.waitForReadyRead(left)) return false;
+  }
+  return true;
+}
+
+bool writeAll(QLocalSocket& s, const QByteArray& b, int ms) {
+  s.write(b);
+  QElapsedTimer t;
+  t.start();
+  while (s.bytesToWrite() > 0) {
+    const int left = ms - int(t.elapsed());
+    if (left <= 0 || !s.waitForBytesWritten(left)) return false;
+  }
+  return true;
+}
+
+bool peerIsUs(QLocalSocket* s) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == ::getuid();
+}
+
+}  // namespace
+
+QString absoluteArgument(const QString& arg) {
+  const QFileInfo fi(arg);
+  const QString canon = fi.canonicalFilePath();
+  return canon.isEmpty() ? fi.absoluteFilePath() : canon;
+}
+
+QString TSingleInstance::defaultSocketPath() {
+  const char* rt = std::getenv("XDG_RUNTIME_DIR");
+  QString dir = rt && *rt ? QString::fromLocal8Bit(rt) + "/zelvane"
+                          : QDir::tempPath() + QString("/zelvane-%1").arg(::getuid());
+  return dir + "/" + kInstanceName;
+}
+
+TSingleInstance::TSingleInstance(QString socketPath)
+    : m_path(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
+
+TSingleInstance::~TSingleInstance() {
+  if (m_server) m_server->close();
+}
+
+bool TSingleInstance::listening() const {
+  return m_server && m_server->isListening();
+}
+
+int TSingleInstance::run(const QStringList& files, int timeoutMs) {
+  const QString dir = QFileInfo(m_path).absolutePath();
+  QDir().mkpath(dir);
+  // The folder is ours alone: a socket in it can't be reached by other users.
+  struct stat st {};
+  const QByteArray d = QFile::encodeName(dir);
+  if (::stat(d.constData(), &st) != 0 || st.st_uid != ::getuid()) return -1;
+  ::chmod(d.constData(), 0700);
+
+  QLocalSocket probe;
+  probe.connectToServer(m_path);
+  if (probe.waitForConnected(timeoutMs)) {
+    uint32_t tag = 0;
+    if (writeAll(probe, "Q", timeoutMs) && waitFor(probe, 4, timeoutMs)) {
+      const QByteArray a = probe.read(4);
+      for (int i = 0; i < 4; ++i) tag |= uint32_t(uint8_t(a[i])) << (8 * i);
+    }
+    if (tag != kQueryNormal) return -2;
+    for (const QString& f : files) {
+      const QByteArray utf = absoluteArgument(f).toUtf8();
+      if (quint32(utf.size()) > kMaxPathBytes) continue;
+      QByteArray msg("P");
+      const quint32 n = quint32(utf.size());
+      for (int i = 0; i < 4; ++i) msg.append(char((n >> (8 * i)) & 0xFF));
+      msg.append(utf);
+      // A running instance that hangs must not hang this start too.
+      if (!writeAll(probe, msg, timeoutMs) || !waitFor(probe, 1, timeoutMs * 3)) break;
+      probe.read(1);
+    }
+    probe.disconnectFromServer();
+    return 1;
+  }
+
+  // Nobody answers: a socket left by an ended instance is stale and goes.
+  QLocalServer::removeServer(m_path);
+  m_server = std::make_unique<QLocalServer>();
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!m_server->listen(m_path)) {
+    m_server.reset();
+    return -1;
+  }
+  connect(m_server.get(), &QLocalServer::newConnection, this, &TSingleInstance::accept);
+  return 0;
+}
+
+void TSingleInstance::accept() {
+  while (QLocalSocket* s = m_server->nextPendingConnection()) {
+    if (!peerIsUs(s)) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
+    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    connect(s, &QLocalSocket::readyRead, this, [this, s] {
+      for (;;) {
+        if (s->bytesAvailable() < 1) return;
+        const char kind = s->peek(1)[0];
+        if (kind == 'Q') {
+          s->read(1);
+          QByteArray a(4, 0);
+          for (int i = 0; i < 4; ++i) a[i] = char((answer >> (8 * i)) & 0xFF);
+          s->write(a);
+        } else if (kind == 'P') {
+          if (s->bytesAvailable() < 5) return;
+          const QByteArray head = s->peek(5);
+          quint32 n = 0;
+          for (int i = 0; i < 4; ++i) n |= quint32(uint8_t(head[1 + i])) << (8 * i);
+          if (n > kMaxPathBytes) {
+            s->abort();
+            return;
+          }
+          if (s->bytesAvailable() < qint64(5 + n)) return;
+          s->read(5);
+          const QString path = QString::fromUtf8(s->read(n));
+          if (onPath) onPath(path);
+          s->write("1");
+        } else {
+          s->abort();
+          return;
+        }
+      }
+    });
+  }
+}
+
+}  // namespace zv

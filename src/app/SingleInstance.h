@@ -1,0 +1,60 @@
+// One interactive instance per user: the first normal start listens on a local socket
+// in the user's runtime folder (mode 0700, peers of another user refused); a later
+// normal start asks it who it is, hands it its files as absolute paths and ends.
+// Batch runs neither listen nor forward.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace zv {
+
+extern const char* const kInstanceName;  // "zV6 Application"
+
+// The query's answers: four ASCII bytes, lowest first.
+constexpr uint32_t tagOf(const char (&s)[5]) {
+  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+         uint32_t(uint8_t(s[3])) << 24;
+}
+constexpr uint32_t kQueryNormal = tagOf("ZV40");
+constexpr uint32_t kQueryViewer = tagOf("ZVVw");
+constexpr uint32_t kQueryRender = tagOf("ZVRe");
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  // socketPath empty: the user's own (see defaultSocketPath).
+  explicit TSingleInstance(QString socketPath = {});
+  ~TSingleInstance() override;
+
+  static QString defaultSocketPath();
+
+  // The single-instance step: 0 go on as the instance (now listening), 1 the files were
+  // handed to the running instance (end now), -1 could not listen (go on unprotected),
+  // -2 something holds the name but no running instance answered (go on).
+  int run(const QStringList& files, int timeoutMs = 3000);
+
+  // Called on the receiving side for each path, in order; its result is not sent back
+  // (the sender goes on with the next path whatever happens).
+  std::function<void(const QString&)> onPath;
+  // What this instance answers to the query (the normal tag unless set).
+  uint32_t answer = kQueryNormal;
+
+  bool listening() const;
+
+ private:
+  void accept();
+  QString m_path;
+  std::unique_ptr<QLocalServer> m_server;
+};
+
+// The absolute, canonical form of a file argument as the running instance must see it
+// (relative to the sender's own working folder).
+QString absoluteArgument(const QString& arg);
+
+}  // namespace zv

@@ -1,0 +1,216 @@
+// The profile: defaults of an empty store, ranges applied at load, the floating forms
+// and panes, the kinds of values, and the INI file the program keeps it in.
+#include "app/AppProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "app/IniSettingsStore.h"
+
+using namespace zv;
+
+namespace {
+
+SProfileEnvironment env() {
+  SProfileEnvironment e;
+  e.localeID = 0x411;
+  e.codePage = 932;
+  e.appPath = "/opt/zelvane";
+  e.tmpPath = "/tmp/";
+  e.documentPath = "";
+  e.screenWidth = 1600;
+  e.screenHeight = 900;
+  return e;
+}
+
+std::string key(const char* sub) {
+  return std::string(kProfileKey) + "\\" + sub;
+}
+
+TEST(AppProfile, EmptyStoreGivesTheDefaults) {
+  CMemorySettingsStore s;
+  CAppProfile p;
+  ASSERT_TRUE(LoadAppProfile(p, s, env()));
+  EXPECT_EQ(p.undoMax, 100);
+  EXPECT_EQ(p.gridSize.x, 32);
+  EXPECT_EQ(p.gridSize.y, 32);
+  EXPECT_EQ(p.fillLimit, 60);
+  EXPECT_EQ(p.wandLimit, 60);
+  EXPECT_EQ(p.appVerID, 0);
+  EXPECT_EQ(p.lastCP, 932);
+  EXPECT_EQ(p.lastLCID, 0x411);
+  EXPECT_EQ(p.mainWinPos.x, -1);
+  EXPECT_EQ(p.mainWinSize.x, -1);
+  EXPECT_EQ(p.mainWinSize.y, -1);
+  EXPECT_EQ(p.jpegQStd, 75);
+  EXPECT_EQ(p.GridColor, 0x80000000u);
+  EXPECT_EQ(p.colorBG, 0xFFFFFFu);
+  EXPECT_FLOAT_EQ(p.opaquePaint, 1.0f);
+  EXPECT_EQ(p.paperCustomSizeTbl.dpi, 72);
+  EXPECT_FLOAT_EQ(p.paperSizeTbl[5].w, 640.0f);
+  EXPECT_EQ(p.FPresetPaperSizeInfo[37].dpi, 350);
+  EXPECT_EQ(p.ColorSampler, 0x20003);
+  EXPECT_EQ(p.NavigatorContains.size, 0xFFFFFFFFu);
+  EXPECT_EQ(p.LastCheckYear, 2014u);
+  EXPECT_EQ(p.fontPoint, 12);
+  EXPECT_EQ(p.ToolShiftStartTime, 250u);
+  EXPECT_EQ(p.loadPath, p.documentPath);
+  EXPECT_EQ(p.palPath, "/opt/zelvane/preset");
+  EXPECT_EQ(p.workspacePath, "/opt/zelvane/workspace");
+  EXPECT_TRUE(p.EnbLblDrag);
+  EXPECT_EQ(p.psdSaveVer, 6);
+  // The load made all six subkeys.
+  for (const char* sub : {"fileIO", "config", "color", "paper", "window", "font"})
+    EXPECT_TRUE(s.keys.count(key(sub)));
+}
+
+TEST(AppProfile, StoredValuesAreClampedAtLoad) {
+  struct Row {
+    const char* sub;
+    const char* name;
+    uint32_t stored;
+    std::function<int64_t(const CAppProfile&)> field;
+    int64_t loaded;
+  };
+  const Row rows[] = {
+      {"config", "undoMax", 0, [](auto& p) { return p.undoMax; }, 1},
+      {"config", "undoMax", 500, [](auto& p) { return p.undoMax; }, 200},
+      {"config", "gridW", 1, [](auto& p) { return p.gridSize.x; }, 2},
+      {"config", "wandLimit", 300, [](auto& p) { return p.wandLimit; }, 255},
+      {"config", "fillLimit", 300, [](auto& p) { return p.fillLimit; }, 300},
+      {"config", "AutoSizeAdjust", 5, [](auto& p) { return p.EnbAutoSize; }, 5},
+      {"config", "AutoSizeAdjust", 9, [](auto& p) { return p.EnbAutoSize; }, 7},
+      {"config", "RotateStepAngle", 45, [](auto& p) { return p.RotateStepAngle; }, 10},
+      {"config", "ToolSubMode", (1u << 0) | (1u << 21), [](auto& p) { return p.ToolSubMode; }, 1 << 21},
+      {"config", "ToolSubMode", 1u << 11, [](auto& p) { return p.ToolSubMode; }, 1 << 9},
+      {"config", "ToolSubMode", 1u << 10, [](auto& p) { return p.ToolSubMode; }, 1 << 26},
+      {"fileIO", "jpegQuality", uint32_t(-5), [](auto& p) { return p.jpegQuality; }, 0},
+      {"window", "mainWinW", 50, [](auto& p) { return p.mainWinSize.x; }, 200},
+      {"window", "mainWinH", 5000, [](auto& p) { return p.mainWinSize.y; }, 900},
+      {"window", "GrabberSize", 7, [](auto& p) { return p.GrabberSize; }, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + "=" + std::to_string(r.stored));
+    CMemorySettingsStore s;
+    s.keys[key(r.sub)][r.name] = r.stored;
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    EXPECT_EQ(r.field(p), r.loaded);
+  }
+}
+
+TEST(AppProfile, SaveThenLoadGivesTheSameProfile) {
+  CMemorySettingsStore s;
+  CAppProfile a;
+  LoadAppProfile(a, s, env());
+  a.undoMax = 150;
+  a.opaqueLine = 0.25f;
+  a.fontFace = "DejaVu Sans";
+  a.paperSizeTbl[3].h = 123.5f;
+  a.FPresetPaperSizeInfo[20].orientation = 0;
+  a.MaskViewParam.Width = 321;
+  a.appVerID = 40;
+  ASSERT_TRUE(SaveAppProfile(a, s));
+  // A Single is kept as an 8-byte double.
+  auto v = s.keys[key("config")]["opaqueLine"];
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(v));
+  EXPECT_EQ(std::get<std::vector<uint8_t>>(v).size(), 8u);
+  EXPECT_EQ(std::get<uint32_t>(s.keys[key("fileIO")]["psdSaveVer"]), 6u);
+  EXPECT_FALSE(s.keys[key("fileIO")].count("psdSaveFlags"));
+
+  CAppProfile b;
+  LoadAppProfile(b, s, env());
+  EXPECT_EQ(b.undoMax, 150);
+  EXPECT_FLOAT_EQ(b.opaqueLine, 0.25f);
+  EXPECT_EQ(b.fontFace, "DejaVu Sans");
+  EXPECT_FLOAT_EQ(b.paperSizeTbl[3].h, 123.5f);
+  EXPECT_EQ(b.FPresetPaperSizeInfo[20].orientation, 0);
+  EXPECT_EQ(b.MaskViewParam.Width, 321);
+  EXPECT_EQ(b.appVerID, 40);
+}
+
+TEST(AppProfile, FloatingFormsNumberTheirPanesOnAndLeaveNothingBehind) {
+  CMemorySettingsStore s;
+  CAppProfile p;
+  LoadAppProfile(p, s, env());
+  p.FloatFormCount = 3;
+  p.FloatForms[0].PaneCount = 2;
+  p.FloatForms[1].PaneCount = 0;
+  p.FloatForms[2].PaneCount = 3;
+  for (int j = 0; j < 5; ++j) p.FloatPanes[size_t(j)].ViewCount = 10 + j;
+  ASSERT_TRUE(SaveAppProfile(p, s));
+  auto& w = s.keys[key("window")];
+  EXPECT_EQ(std::get<uint32_t>(w["FloatPane1ViewCount"]), 11u);  // form 0's second pane
+  EXPECT_EQ(std::get<uint32_t>(w["FloatPane2ViewCount"]), 12u);  // form 2's first pane
+  EXPECT_EQ(std::get<uint32_t>(w["FloatPane4ViewCount"]), 14u);
+
+  p.FloatFormCount = 1;
+  ASSERT_TRUE(SaveAppProfile(p, s));
+  EXPECT_FALSE(w.count("FloatForm1PaneCount"));
+  EXPECT_FALSE(w.count("FloatForm2X"));
+  EXPECT_FALSE(w.count("FloatPane2ViewCount"));
+  EXPECT_TRUE(w.count("FloatPane1ViewCount"));
+
+  // A damaged store claiming 40 forms of 9 panes each stays inside the profile.
+  w["FloatFormCount"] = uint32_t(40);
+  for (int i = 0; i < 40; ++i) w["FloatForm" + std::to_string(i) + "PaneCount"] = uint32_t(9);
+  CAppProfile q;
+  LoadAppProfile(q, s, env());
+  EXPECT_EQ(q.FloatFormCount, 16);
+  int panes = 0;
+  for (auto& f : q.FloatForms) panes += f.PaneCount;
+  EXPECT_LE(panes, kFloatPaneMax);
+}
+
+TEST(AppProfile, UnreadableKindsAndBrokenKeysFallBack) {
+  CMemorySettingsStore s;
+  s.keys[key("config")]["undoMax"] = std::string("fifty");
+  s.keys[key("config")]["opaquePaint"] = std::vector<uint8_t>{1, 2, 3};
+  s.brokenKeys.push_back(key("font"));
+  CAppProfile p;
+  EXPECT_TRUE(LoadAppProfile(p, s, env()));
+  EXPECT_EQ(p.undoMax, 100);
+  EXPECT_FLOAT_EQ(p.opaquePaint, 1.0f);
+  EXPECT_EQ(p.fontPoint, 0);  // the step assigned nothing
+  // A save that can't write reports it.
+  s.failWrites = true;
+  EXPECT_FALSE(SaveAppProfile(p, s));
+}
+
+TEST(AppProfileIni, RoundTripKeepsKindsAndDamagedFileIsSetAside) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
+  {
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    p.undoMax = 42;
+    p.fontFace = "123";  // a text that looks like a number stays a text
+    p.opaqueDraw = 0.5f;
+    ASSERT_TRUE(SaveAppProfile(p, s));
+  }
+  {
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    EXPECT_EQ(p.undoMax, 42);
+    EXPECT_EQ(p.fontFace, "123");
+    EXPECT_FLOAT_EQ(p.opaqueDraw, 0.5f);
+  }
+  { std::ofstream(file, std::ios::trunc) << "[config\nundoMax=\x01\x02garbage\n"; }
+  CIniSettingsStore s(file);
+  CAppProfile p;
+  LoadAppProfile(p, s, env());
+  EXPECT_EQ(p.undoMax, 100);
+  EXPECT_TRUE(s.wasDamaged());
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(file + ".damaged")));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The single-instance hand-off between two starts of the program, in one process: the
+// first listens, the second (on another thread, as another process would) asks, hands
+// over its files as absolute paths and is told to end.
+#include "app/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+using namespace zv;
+
+namespace {
+
+struct App {
+  int argc = 0;
+  QCoreApplication app{argc, nullptr};
+};
+
+void spinUntil(const std::atomic<bool>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST(SingleInstance, SecondStartForwardsAbsolutePathsInOrder) {
+  App a;
+  QTemporaryDir dir;
+  const QString sock = dir.filePath("rt/zV6 Application");
+  TSingleInstance first(sock);
+  QStringList got;
+  first.onPath = [&](const QString& p) { got << p; };
+  ASSERT_EQ(first.run({}), 0);
+  ASSERT_TRUE(first.listening());
+  // The folder of the socket is the user's alone.
+  EXPECT_EQ(QFileInfo(dir.filePath("rt")).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+  QDir::setCurrent(dir.path());
+  std::atomic<bool> done{false};
+  std::atomic<int> result{99};
+  std::thread second([&] {
+    TSingleInstance other(sock);
+    result = other.run({"rel.png", "sub/../b.zvi"});
+    done = true;
+  });
+  spinUntil(done, 10000);
+  second.join();
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(got.size(), 2);
+  EXPECT_EQ(got[0], QDir(dir.path()).absoluteFilePath("rel.png"));
+  EXPECT_EQ(got[1], QDir(dir.path()).absoluteFilePath("b.zvi"));
+}
+
+TEST(SingleInstance, BatchAnswerIsNotTakenForTheInstanceAndStaleSocketsGo) {
+  App a;
+  QTemporaryDir dir;
+  const QString sock = dir.filePath("rt/zV6 Application");
+  {
+    TSingleInstance render(sock);
+    render.answer = kQueryRender;
+    ASSERT_EQ(render.run({}), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> result{99};
+    std::thread second([&] {
+      TSingleInstance other(sock);
+      result = other.run({"x.png"}, 1000);
+      done = true;
+    });
+    spinUntil(done, 10000);
+    second.join();
+    EXPECT_EQ(result, -2);
+  }
+  // The first instance has gone; its socket file may stay behind. A new start
+  // takes the name over.
+  TSingleInstance again(sock);
+  EXPECT_EQ(again.run({}), 0);
+}
+
+}  // namespace
