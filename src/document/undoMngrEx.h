@@ -122,6 +122,10 @@ class CUndoMngrEx : public CUndoMngr {
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
+  // Records of the clipping, link and layer-mask commands (undoComplexCmds.cpp).
+  std::unique_ptr<CUndoData> buildComplexCmd(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
+                                             intptr_t n2, intptr_t n3, CUndoHeld& APointer);
+  bool applyComplexCmd(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyValue(CUndoData& rec, IUndoLayer& layer);
   bool exchangeProperties(CUndoData& rec, IUndoLayer& layer);
 

@@ -1,0 +1,255 @@
+// Undo records of the clipping, link and layer-mask commands and of the cuts that
+// replace a layer by a copy: each record holds the other version of what the command
+// changed, and undo and redo trade it with the document's.
+#include <memory>
+#include <new>
+
+#include "document/Paper.h"
+#include "document/layer2.h"
+#include "document/undoComplex.h"
+#include "document/undoMngrEx.h"
+
+namespace zv {
+
+namespace {
+
+int32_t val(const CUndoData& r, int i) {
+  return r.dataVal[i].all();
+}
+void setVal(CUndoData& r, int i, intptr_t v) {
+  r.dataVal[i].setAll(int32_t(v));
+}
+
+sBox wholeBoxOf(const CLayerData* l) {
+  if (!l) return {0, 0, 0, 0};
+  const sSize s = l->imageSize();
+  return {0, 0, s.x, s.y};
+}
+
+uint64_t maskBytes(const void* p) {
+  uint64_t n = 0;
+  for (const auto& m : static_cast<const TLayerMaskData*>(p)->Masks)
+    if (m) n += uint64_t(m->getCommitBlockCount()) * m->BlockBytes();
+  return n;
+}
+
+CUndoHeld holdMask(TLayerMaskData* m) {
+  return CUndoHeld::own(
+      m, [](void* q, bool) { delete static_cast<TLayerMaskData*>(q); }, maskBytes);
+}
+
+// Moves a selection's view position by d (the selection itself moves by -d).
+void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
+  IUndoSelMask* s = paper ? paper->undoMaskAt(midx) : nullptr;
+  if (!s || !s->undoHasData()) return;
+  const TPoint v = s->undoViewPos();
+  s->undoSetViewPos({v.x + d.x, v.y + d.y});
+  s->undoUpdatePreview();
+}
+
+bool isMaskRecord(int cn) {
+  return cn == udcnComplexAddLayerMask || cn == udcnComplexAddLayerMaskFromSelection ||
+         cn == udcnComplexDeleteLayerMask || cn == udcnComplexMoveLayerMask ||
+         cn == udcnComplexParallelMoveLayerMask || cn == udcnComplexSwitchLayerMaskEnabled;
+}
+
+}  // namespace
+
+std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
+                                                        intptr_t n1, intptr_t n2, intptr_t n3,
+                                                        CUndoHeld& APointer) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return nullptr;
+  auto rec = std::make_unique<CUndoData>(-1);
+  rec->enable = true;
+  rec->dataType = uddtComplex;
+  rec->cmdName = cn;
+  CUndoData& r = *rec;
+  for (int k = 0; k < 4; ++k) setVal(r, k, k == 0 ? n0 : k == 1 ? n1 : k == 2 ? n2 : n3);
+
+  switch (int(cn)) {
+    case udcnComplexLayerReleaseClippingGroup: {
+      // n0 the command's layer, n1 the base, n2 the base's clip flag before, n3 the members.
+      if (!L->chkIndex(int32_t(n1)) || n3 < 0 || n1 + n3 > L->getMaxIndex()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n1));
+      setVal(r, 0, n1);
+      setVal(r, 1, n2 ? 1 : 0);
+      setVal(r, 2, n3);
+      setVal(r, 3, 0);
+      r.setBox(wholeBoxOf(L->getLayer(int32_t(n1))));
+      return rec;
+    }
+    case udcnComplexLinkLayer:
+      if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      return rec;
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexMergeLayerMask:
+      // The old version of the layer, traded with the one in the document.
+      if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      r.setBox(cn == udcnComplexCutOutsideLayer ? sBox{0, 0, 0, 0} : wholeBoxOf(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexAddLayerMask:
+    case udcnComplexAddLayerMaskFromSelection:
+    case udcnComplexDeleteLayerMask:
+    case udcnComplexSwitchLayerMaskEnabled: {
+      if (!L->chkIndex(int32_t(n0))) return nullptr;
+      if (cn == udcnComplexAddLayerMaskFromSelection) {
+        // The selection the mask was made of; it goes back into its slot on undo.
+        if (!AObject.as<CMaskData>() || !dynamic_cast<TPaper*>(ownerPaper)) return nullptr;
+        r.dataObj = std::move(AObject);
+      }
+      if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexMoveLayerMask:
+    case udcnComplexParallelMoveLayerMask: {
+      CLayerData* ld = AObject.as<CLayerData>();
+      if (!ld || L->findLayer(ld->uniqueID) < 0) return nullptr;
+      if (cn == udcnComplexMoveLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = L->findLayer(ld->uniqueID);
+      r.layerID = ld->uniqueID;
+      // The layer stays in the document: the record only names it.
+      AObject.detach();
+      r.dataObj = CUndoHeld::ref<CLayerData>(ld);
+      if (cn == udcnComplexMoveLayerMask) r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return false;
+  const int cn = r.cmdName;
+  const bool undo = !r.bNowRedo;
+  CLayerData* ld = nullptr;
+  if (isMaskRecord(cn)) {
+    const int32_t i = L->findLayer(r.layerID);
+    if (i < 0) return false;
+    ld = L->getLayer(i);
+    idx = i;
+  }
+  switch (cn) {
+    case udcnComplexLayerReleaseClippingGroup: {
+      const int32_t base = L->findLayer(r.layerID), n = val(r, 2);
+      if (base < 0 || base + n > L->getMaxIndex()) return false;
+      if (undo) L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
+      if (!undo) L->getLayer(base)->ChangeUnderLyrClip(false);
+      for (int32_t i = 1; i <= n; ++i) {
+        CLayerData* m = L->getLayer(base + i);
+        m->ChangeUnderLyrClip(undo);  // a set's begin entry takes its end entry along
+        if (m->layerType() == ltSetBegin) {
+          const int32_t e = L->setEndOf(base + i);
+          if (e < 0) return false;
+          i = e - base;
+        }
+      }
+      r.getBox(box);
+      idx = L->getCurIndex();
+      break;
+    }
+    case udcnComplexLinkLayer: {
+      const int32_t a = val(r, 0), b = val(r, 2);
+      if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
+      const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
+      L->setLinkIndex(a, val(r, 1));
+      L->setLinkIndex(b, val(r, 3));
+      setVal(r, 1, la);
+      setVal(r, 3, lb);
+      idx = r.layerIdx;
+      r.getBox(box);
+      return true;  // the same exchange serves both ways
+    }
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexMergeLayerMask: {
+      auto* held = r.dataObj.as<CLayerData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0) return false;
+      r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      r.layerID = held->uniqueID;
+      r.dataObj = holdUndoLayer(out.release());
+      idx = i;
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexAddLayerMask:
+    case udcnComplexAddLayerMaskFromSelection:
+    case udcnComplexDeleteLayerMask: {
+      // Add: undo takes the mask off; delete: undo puts it back.
+      const bool detach = (cn != udcnComplexDeleteLayerMask) == undo;
+      if (cn == udcnComplexAddLayerMaskFromSelection) {
+        auto* paper = dynamic_cast<TPaper*>(ownerPaper);
+        CMaskMngr* mm = paper ? paper->__getMaskMngr() : nullptr;
+        auto* held = r.dataObj.as<CMaskData>();
+        if (!mm || !held || !mm->chkIndex(val(r, 1))) return false;
+        r.dataObj.detach();
+        CMaskMngr::Mask out = mm->replaceAt(val(r, 1), CMaskMngr::Mask(held));
+        mm->renumberIndex();
+        r.dataObj = CUndoHeld::own(out.release());
+      }
+      if (detach) {
+        if (!ld->HasLayerMask()) return false;
+        auto m = std::make_unique<TLayerMaskData>();
+        ld->DetachLayerMask(*m);
+        r.dataPtr = holdMask(m.release());
+      } else {
+        auto* m = r.dataPtr.as<TLayerMaskData>();
+        if (!m || ld->HasLayerMask()) return false;
+        ld->AttachLayerMask(*m);
+        r.dataPtr.release();
+      }
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexMoveLayerMask: {
+      auto* held = r.dataPtr.as<TLayerMaskData>();
+      if (!held || !ld->HasLayerMask()) return false;
+      TLayerMaskData now;
+      ld->DetachLayerMask(now);
+      ld->AttachLayerMask(*held);
+      *held = std::move(now);
+      if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
+      setVal(r, 1, -val(r, 1));
+      setVal(r, 2, -val(r, 2));
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexParallelMoveLayerMask: {
+      if (!ld->HasLayerMask()) return false;
+      const TPoint v = ld->readMaskViewPos();
+      ld->writeMaskViewPos({v.x + val(r, 1), v.y + val(r, 2)});
+      if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
+      setVal(r, 1, -val(r, 1));
+      setVal(r, 2, -val(r, 2));
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexSwitchLayerMaskEnabled:
+      if (!ld->HasLayerMask()) return false;
+      ld->SetLayerMaskEnabled(!ld->readLayerMaskData().Enabled);
+      r.getBox(box);
+      break;
+    default:
+      return false;
+  }
+  if (ld && ld->HasLayerMask()) {
+    ld->UpdateMaskMipmapCaches();
+    ld->UpdateMaskPreview();
+  }
+  r.bNowRedo = !r.bNowRedo;
+  return true;
+}
+
+}  // namespace zv
