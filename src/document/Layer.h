@@ -316,6 +316,19 @@ class CLayerData : public IUndoLayer {
   // A flat image (text image) laid into level 0 with a routine and weight, blt-style.
   bool bltFromEx(const TMTC& ASrcImage, TPoint ADstPos, fptrPixelPut4core ABlendFunc, uint8_t AAlpha, sBox ASrcBox);
 
+  // ---- area transforms of the multi-layer flips and turns (LayerArea.cpp) ----
+  // Called on a new layer made to receive the result; rectangles and box in paper
+  // coordinates, box the common bounding rectangle of all layers taking part.
+  bool flipAreaHorizontally(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
+  bool flipAreaVertically(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
+  bool flipSelectedAreaHorizontally(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
+                                    TChannel* AWorkChannel, TMTC* AWork);
+  bool flipSelectedAreaVertically(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
+                                  TChannel* AWorkChannel, TMTC* AWork);
+  bool rotateArea90(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
+  bool rotateArea180(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
+  bool rotateArea270(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
+
   // ---- what the document's undo records see of the layer (LayerUndo.cpp) ----
   int32_t undoIndex() const override { return index; }
   int32_t undoUniqueID() const override { return uniqueID; }
