@@ -702,6 +702,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // ---- clipping, visibility, opacity, mode, dither, cut-outside (PaperLayerProps.cpp) ----
   bool eventLayerClipping(int32_t idx, bool undo);
   bool eventReleaseClippingGroup(int32_t idx, bool undo);
+  bool eventBindClippingGroup(int32_t idx, bool undo);
   bool eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool undo);
   int32_t getVisibleLayerCount() const { return layerMngr->getVisibleCountEx(); }
   bool eventLayerVisOnly(int32_t idx, bool undo);

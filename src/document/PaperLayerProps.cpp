@@ -78,6 +78,49 @@ bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
   return layerMngr->releaseClipGroup(base);
 }
 
+bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  const int32_t base = layerMngr->getClipParent(idx);
+  const int32_t members = layerMngr->countClipMember(base);
+  if (members <= 0 || base + members > MaxLayerIndex()) return false;
+  return guardCommand([&] {
+    std::unique_ptr<CLayerData> merged = layerMngr->bindClipGroup(base);
+    if (!merged) return false;
+    merged->updateMipmapCaches(true);
+    merged->updatePreview();
+    const int32_t n = getLayerCount(), wasActive = ActiveLayer();
+    const bool rc = undo && recording();
+    if (rc &&
+        !eventRecorder->pushEventLayerClippingGroupData(55, uint16_t(idx), uint16_t(members), uint32_t(n), 0))
+      return false;
+    FLastUpdateRect = rectOf(*getLayerData(base));
+    auto list = std::make_unique<TUndoLayerList>();
+    for (int32_t k = base + members; k >= base; --k)
+      list->insert(list->begin(), layerMngr->popAt(k).release());
+    CLayerData* m = merged.get();
+    layerMngr->insertLayer(base, std::move(merged));
+    if (undo && isUsingNewUndo()) {
+      TUndoLayerList* raw = list.get();
+      CUndoHeld obj = holdUndoLayerList(list.release()), data;
+      if (!pushUndo(obj, udcnComplexLayerBindClippingGroup, base, members + 1, n, idx, data)) {
+        obj.detach();
+        list.reset(raw);
+        (void)layerMngr->popAt(layerMngr->findLayer(m->uniqueID));
+        for (size_t k = 0; k < list->size(); ++k) layerMngr->insertAt(base + int32_t(k), (*list)[k]);
+        list->clear();
+        layerMngr->renumberIndex();
+        layerMngr->setCurIndex(wasActive);
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } else {
+      for (auto it = list->rbegin(); it != list->rend(); ++it) delete *it;
+    }
+    reactivate(FFlowImage.get(), base);
+    return true;
+  });
+}
+
 bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool undo) {
   if (!isIndexValid(AIndex)) return false;
   const int32_t base = layerMngr->getClipParent(AIndex);

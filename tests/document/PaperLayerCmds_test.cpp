@@ -101,6 +101,7 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
       {"clip", [](Doc& d) { return d.p.eventLayerClipping(4, true); }},
       {"release clipping", [](Doc& d) { return d.p.eventReleaseClippingGroup(2, true); }},
       {"bind clipping", [](Doc& d) { return d.p.eventBindClippingGroupEx(2, 0xC0000, true); }},
+      {"older bind clipping", [](Doc& d) { return d.p.eventBindClippingGroup(2, true); }},
       {"visible", [](Doc& d) { return d.p.EventLayerVisible(6, true, true); }},
       {"vis only", [](Doc& d) { return d.p.eventLayerVisOnly(4, true); }},
       {"vis only ex", [](Doc& d) { return d.p.eventLayerVisOnlyEx(4, true); }},
@@ -204,6 +205,7 @@ TEST(PaperLayerCmds, RefusedCommandsLeaveNoTrace) {
        [](Doc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 4, true); }},
       {"release without group", [](Doc& d) { return d.p.eventReleaseClippingGroup(6, true); }},
       {"bind without group", [](Doc& d) { return d.p.eventBindClippingGroupEx(6, 0xC0000, true); }},
+      {"older bind without group", [](Doc& d) { return d.p.eventBindClippingGroup(6, true); }},
       {"cut inside the paper", [](Doc& d) { return d.p.eventLayerCutOutsideEx(d.p.FlowImage(), 0, true); }},
       {"same dither", [](Doc& d) { return d.p.eventLayerDither(4, false, 255, true); }},
   };
@@ -392,6 +394,70 @@ TEST(PaperLayerCmds, DamagedSetPairsAreRefused) {
   ok.L.getLayer(5)->setOpacity(100);
   EXPECT_TRUE(ok.p.setLayerSetPair());
   EXPECT_EQ(ok.L.getLayer(3)->Opacity(), 100);
+}
+
+// The older clipping merge keeps the base's alpha: the member shows only where the base does.
+TEST(PaperLayerCmds, OlderClipMergeKeepsTheBaseAlpha) {
+  TPaper p(&headlessPaperHost(), 32, 32);
+  p.changePaperSize(p.FlowImage(), 16, 16);
+  CLayerMngr& L = *p.__getLayerMngr();
+  L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
+  L.insertLayer(1, 16, 16, LM_STD, false, 255, true);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      L.getLayer(0)->imageTC->setPixel(x, y, x < 8 ? 0xFFFF0000u : 0x00FFFFFFu);
+      L.getLayer(1)->imageTC->setPixel(x, y, 0xFF00FF00u);
+    }
+  L.getLayer(1)->ChangeUnderLyrClip(true);
+  auto m = L.bindClipGroup(0);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->imageTC->getColor(2, 2), 0xFF00FF00u);
+  EXPECT_EQ(m->imageTC->getColor(12, 2) >> 24, 0u);
+  EXPECT_EQ(L.getLayerCount(), 2);  // the list is not changed
+}
+
+TEST(PaperLayerCmds, GroupArrayIsOneByteALayer) {
+  Doc d;
+  std::vector<uint8_t> a;
+  ASSERT_TRUE(d.L.makeGroupAry(a));
+  EXPECT_EQ(a, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
+  ASSERT_TRUE(d.L.initGroupAry(true));
+  EXPECT_EQ(d.L.__getGroupAry(), a);
+}
+
+// A new level 0 comes in with reduced levels of its size; the old one is handed back whole.
+TEST(PaperLayerCmds, ReplacedLevelsFollowTheNewSize) {
+  Doc d;
+  CLayerData& l = *d.p.getLayerData(0);
+  auto fresh = std::make_unique<CBlockVMTC>(70, 50, kLayerBlockSize);
+  fresh->FillAll(0xFF123456u);
+  CBlockVMTC* raw = fresh.get();
+  std::unique_ptr<CBlockVMTC> old = l.replaceImage(std::move(fresh));
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->Width(), 40);
+  EXPECT_EQ(l.imageTC, raw);
+  ASSERT_EQ(l.FImages.size(), size_t(kLayerLevels));
+  EXPECT_EQ(l.FImages[1]->getColor(10, 10), 0xFF123456u);
+  EXPECT_FALSE(l.replaceImage(nullptr));
+
+  CLayerData& ml = *d.p.getLayerData(1);
+  auto mask = std::make_unique<CBlockVCH>(81, 41, kMaskBlockSize, 0);
+  mask->setPixel(3, 3, 200);
+  EXPECT_FALSE(d.p.getLayerData(0)->ReplaceLayerMask(std::make_unique<CBlockVCH>(8, 8, 64, 0)));  // no mask
+  std::unique_ptr<CBlockVCH> oldMask = ml.ReplaceLayerMask(std::move(mask));
+  ASSERT_TRUE(oldMask);
+  EXPECT_EQ(oldMask->Width(), 40);
+  EXPECT_EQ(ml.GetLayerMask(1)->Width(), 41);
+  EXPECT_EQ(ml.GetLayerMask(2)->Width(), 21);
+
+  // A blit into a reduced level leaves level 0 alone.
+  TMTC src(4, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) *src.pixel(x, y) = sBGRA::fromU32(0xFF00FF00u);
+  ASSERT_TRUE(l.bltFromEx(2, src, getLayerParam(LM_STD)->fnPut, 255, {0, 0, 4, 4}, {1, 1}));
+  EXPECT_EQ(l.FImages[2]->getColor(2, 2), 0xFF00FF00u);
+  EXPECT_EQ(l.imageTC->getColor(2, 2), 0xFF123456u);
+  EXPECT_FALSE(l.bltFromEx(5, src, getLayerParam(LM_STD)->fnPut, 255, {0, 0, 4, 4}, {1, 1}));
 }
 
 }  // namespace
