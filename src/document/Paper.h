@@ -698,6 +698,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
   bool canGroupDelLayers(int32_t idx) const;
   bool eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
+  // ---- group and link moves (PaperMoves.cpp); midx < 0 or an empty selection: layers only ----
+  bool eventLayerGroupMove(TFlowImage* flow, int32_t idx, int32_t cnt, TPoint ofs, bool undo);
+  bool eventLayerGroupSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, int32_t cnt, TPoint ofs, bool undo);
+  bool eventLayerLinkMove(TFlowImage* flow, int32_t idx, TPoint ofs, bool undo);
+  bool eventLayerLinkSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
 
   // ---- clipping, visibility, opacity, mode, dither, cut-outside (PaperLayerProps.cpp) ----
   bool eventLayerClipping(int32_t idx, bool undo);
@@ -760,6 +765,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
   // Makes the entry at idx active again after a change of the list.
   void reactivate(TFlowImage* flow, int32_t idx);
+  // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
+  bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,
+                    bool undo);
 
  public:
 

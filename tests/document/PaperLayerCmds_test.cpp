@@ -132,6 +132,22 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
       {"group delete", [](Doc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 1, true); }},
       {"group bind", [](Doc& d) { return d.p.eventLayerGroupBind(d.p.FlowImage(), 1, 2, true); }},
       {"group layers delete", [](Doc& d) { return d.p.eventGroupDelLayers(d.p.FlowImage(), 1, 2, true); }},
+      {"group move",
+       [](Doc& d) {
+         return d.p.eventLayerGroupMove(d.p.FlowImage(), 1, 2, {5, -3}, true);
+       }},
+      {"group move with selection",
+       [](Doc& d) {
+         return d.p.eventLayerGroupSelectMove(d.p.FlowImage(), 1, 0, 2, {-4, 2}, true);
+       }},
+      {"link move",
+       [](Doc& d) {
+         return d.p.eventLayerLinkMove(d.p.FlowImage(), 2, {3, 4}, true);
+       }},
+      {"link move with selection",
+       [](Doc& d) {
+         return d.p.eventLayerLinkSelectMove(d.p.FlowImage(), 4, 0, {-2, -7}, true);
+       }},
       {"link", [](Doc& d) { return d.p.eventLayerLink(0, 6, true); }},
       {"unlink", [](Doc& d) { return d.p.eventLayerLink(2, 4, true); }},
       {"mask create hide", [](Doc& d) { return d.p.EventLayerMaskCreate(4, lmHide, true); }},
@@ -208,6 +224,14 @@ TEST(PaperLayerCmds, RefusedCommandsLeaveNoTrace) {
       {"older bind without group", [](Doc& d) { return d.p.eventBindClippingGroup(6, true); }},
       {"cut inside the paper", [](Doc& d) { return d.p.eventLayerCutOutsideEx(d.p.FlowImage(), 0, true); }},
       {"same dither", [](Doc& d) { return d.p.eventLayerDither(4, false, 255, true); }},
+      {"group move past the list",
+       [](Doc& d) {
+         return d.p.eventLayerGroupMove(d.p.FlowImage(), 5, 70000, {1, 1}, true);
+       }},
+      {"no move",
+       [](Doc& d) {
+         return d.p.eventLayerLinkMove(d.p.FlowImage(), 2, {0, 0}, true);
+       }},
   };
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
@@ -458,6 +482,25 @@ TEST(PaperLayerCmds, ReplacedLevelsFollowTheNewSize) {
   EXPECT_EQ(l.FImages[2]->getColor(2, 2), 0xFF00FF00u);
   EXPECT_EQ(l.imageTC->getColor(2, 2), 0xFF123456u);
   EXPECT_FALSE(l.bltFromEx(5, src, getLayerParam(LM_STD)->fnPut, 255, {0, 0, 4, 4}, {1, 1}));
+}
+
+// A layer that still covers the paper after the move keeps its record; one that would not
+// is rebuilt at its new extent with its pixels where they moved.
+TEST(PaperLayerCmds, GroupMoveRebuildsOnlyLayersLeftShort) {
+  Doc d;
+  CLayerData* inside = d.p.getLayerData(4);  // 52 x 40 at (6, 5): room for (2, 2)
+  const uint32_t c = inside->GetMaskedColor(10, 10);
+  ASSERT_TRUE(d.p.eventLayerGroupMove(d.p.FlowImage(), 4, 1, {2, 2}, true));
+  EXPECT_EQ(d.p.getLayerData(4), inside);
+  EXPECT_EQ(inside->GetMaskedColor(12, 12), c);
+  CLayerData* flat = d.p.getLayerData(0);
+  const uint32_t c0 = flat->GetMaskedColor(3, 4);
+  ASSERT_TRUE(d.p.eventLayerGroupMove(d.p.FlowImage(), 0, 1, {-3, 5}, true));
+  CLayerData* moved = d.p.getLayerData(0);
+  EXPECT_NE(moved, flat);
+  EXPECT_EQ(moved->GetMaskedColor(0, 9), c0);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.p.getLayerData(0), flat);
 }
 
 }  // namespace

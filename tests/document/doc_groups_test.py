@@ -27,6 +27,9 @@ set-duplicate 2 1
 set-merge 2
 undo
 clip 0
+group-shift 0 1 5 -3
+link-shift 0 2 2
+undo
 """
 
 STATE = re.compile(rb"^  undo (\d+) redo (\d+) events (\d+)$", re.M)

@@ -112,6 +112,22 @@ Result groupdellayers(Context& c, const Args& a, std::string& why) {
   ZV_INTS(2, 0, kMaxIdx);
   return done(c.paper.eventGroupDelLayers(c.paper.FlowImage(), v[0], v[1], true));
 }
+// IDX CNT DX DY [MIDX]: a group move; a selection index moves that selection along.
+Result groupshift(Context& c, const Args& a, std::string& why) {
+  int32_t idx, cnt, dx, dy, midx = -1;
+  if (!argInt(a, 0, 0, kMaxIdx, idx, why) || !argInt(a, 1, 1, kMaxIdx, cnt, why) ||
+      !argInt(a, 2, -32767, 32767, dx, why) || !argInt(a, 3, -32767, 32767, dy, why) ||
+      (a.size() > 4 && !argInt(a, 4, 0, kMaxIdx, midx, why)))
+    return kBadLine;
+  return done(c.paper.eventLayerGroupSelectMove(c.paper.FlowImage(), idx, midx, cnt, {dx, dy}, true));
+}
+Result linkshift(Context& c, const Args& a, std::string& why) {
+  int32_t idx, dx, dy, midx = -1;
+  if (!argInt(a, 0, 0, kMaxIdx, idx, why) || !argInt(a, 1, -32767, 32767, dx, why) ||
+      !argInt(a, 2, -32767, 32767, dy, why) || (a.size() > 3 && !argInt(a, 3, 0, kMaxIdx, midx, why)))
+    return kBadLine;
+  return done(c.paper.eventLayerLinkSelectMove(c.paper.FlowImage(), idx, midx, {dx, dy}, true));
+}
 Result link(Context& c, const Args& a, std::string& why) {
   ZV_INTS(2, 0, kMaxIdx);
   return done(c.paper.eventLayerLink(v[0], v[1], true));
@@ -209,6 +225,8 @@ ZVDOC_LINE(groupdelete, "group-dissolve", "IDX", groupdelete);
 ZVDOC_LINE(groupbind, "group-bind", "IDX CNT", groupbind);
 ZVDOC_LINE(groupdellayers, "group-delete", "IDX CNT", groupdellayers);
 ZVDOC_LINE(link, "link", "IDX IDX", link);
+ZVDOC_LINE(groupshift, "group-shift", "IDX CNT DX DY [MIDX]", groupshift);
+ZVDOC_LINE(linkshift, "link-shift", "IDX DX DY [MIDX]", linkshift);
 ZVDOC_LINE(mask, "mask", "IDX hide|reveal|alpha", mask);
 ZVDOC_LINE(maskdelete, "mask-delete", "IDX", maskdelete);
 ZVDOC_LINE(maskmerge, "mask-apply", "IDX", maskmerge);
