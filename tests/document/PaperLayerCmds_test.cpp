@@ -503,4 +503,39 @@ TEST(PaperLayerCmds, GroupMoveRebuildsOnlyLayersLeftShort) {
   EXPECT_EQ(d.p.getLayerData(0), flat);
 }
 
+// When the undo history refuses the record, the command is refused whole: no change and
+// no event stays behind, whichever order the command records and changes in.
+TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
+  const Cmd cmds[] = {
+      {"opacity", [](Doc& d) { return d.p.EventLayerTrans(4, 77, true); }},
+      {"link", [](Doc& d) { return d.p.eventLayerLink(0, 6, true); }},
+      {"group", [](Doc& d) { return d.p.eventLayerGroup(d.p.FlowImage(), 2, false, true); }},
+      {"group bind", [](Doc& d) { return d.p.eventLayerGroupBind(d.p.FlowImage(), 1, 2, true); }},
+      {"clip bind", [](Doc& d) { return d.p.eventBindClippingGroupEx(2, 0xC0000, true); }},
+      {"mask create", [](Doc& d) { return d.p.EventLayerMaskCreate(4, lmHide, true); }},
+      {"mask move", [](Doc& d) { return d.p.EventLayerMaskMove(1, 5, -3, true, true); }},
+      {"mask merge", [](Doc& d) { return d.p.EventLayerMaskMerge(1, true); }},
+      {"set merge", [](Doc& d) { return d.p.eventLayersetMerge(5, 0xC0000, true); }},
+      {"set from layers",
+       [](Doc& d) {
+         return d.p.eventLayersetCreateFromSelectedLayers(7, LM_STD, "s", {0, 5}, true);
+       }},
+      {"group move",
+       [](Doc& d) {
+         return d.p.eventLayerGroupMove(d.p.FlowImage(), 1, 2, {5, -3}, true);
+       }},
+  };
+  for (const Cmd& c : cmds) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    d.p.__getUndoMngr()->changeLimit(0, 0);
+    const uint64_t before = docHash(d);
+    const uint32_t logged = d.logged();
+    EXPECT_FALSE(c.run(d));
+    EXPECT_EQ(docHash(d), before);
+    EXPECT_EQ(d.logged(), logged);
+    EXPECT_TRUE(d.L.checkLayerSetPairs());
+  }
+}
+
 }  // namespace
