@@ -765,6 +765,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
   // Makes the entry at idx active again after a change of the list.
   void reactivate(TFlowImage* flow, int32_t idx);
+  bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
   // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
   bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,
                     bool undo);

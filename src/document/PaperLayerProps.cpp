@@ -382,7 +382,7 @@ bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool
   if (!isIndexValid(AIndex) || !ActiveLayerHasExtendSize()) return false;
   const eLayerType t = getLayerData(AIndex)->layerType();
   if (t == ltText || t == ltSetBegin) return true;  // nothing to cut
-  if (t != ltRaster) return false;                  // the set form is not built here
+  if (t == ltSetEnd) return cutOutsideLayerset(AFlowImage, AIndex, AUndo);
   CWaitCursor wc(m_ownerDW);
   return guardCommand([&] {
     // A copy that cannot be made leaves the layer, the list and the flow as they were.
@@ -407,6 +407,64 @@ bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool
     FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
     SetFlow(AFlowImage, ActiveLayer(), true);
     RefreshFlow(AFlowImage, ActiveLayer(), false, false);
+    return true;
+  });
+}
+
+// Every raster member that reaches past the paper is cropped to it; all copies are made
+// before any replaces its layer, so a copy that fails changes nothing.
+bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
+  const int32_t b = layerMngr->setBeginOf(AIndex);
+  if (b < 0) return false;
+  CWaitCursor wc(m_ownerDW);
+  return guardCommand([&] {
+    auto list = std::make_unique<TUndoLayerList>();
+    auto freeAll = [&] {
+      for (CLayerData* l : *list) delete l;
+      list->clear();
+    };
+    for (int32_t i = AIndex - 1; i > b; --i) {
+      CLayerData& l = *getLayerData(i);
+      if (l.layerType() != ltRaster || !l.hasExtendSize()) continue;
+      std::unique_ptr<CLayerData> c = makeCutOutsideLayer(l, m_paperSize, 0, 0);
+      if (!c) {
+        freeAll();
+        return false;
+      }
+      c->index = i;
+      list->push_back(c.release());
+    }
+    if (list->empty()) return true;
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 142)) {
+      freeAll();
+      return false;
+    }
+    auto exchange = [&] {
+      for (CLayerData*& l : *list) {
+        const int32_t at = l->index;
+        l = layerMngr->__replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
+        l->index = at;
+      }
+    };
+    exchange();
+    if (AUndo && isUsingNewUndo()) {
+      TUndoLayerList* raw = list.get();
+      CUndoHeld obj = holdUndoLayerList(list.release()), data;
+      if (!pushUndo(obj, udcnComplexCutOutsideLayerset, AIndex, layerMngr->index2id(AIndex), 0, 0, data)) {
+        obj.detach();
+        list.reset(raw);
+        exchange();
+        freeAll();
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } else {
+      freeAll();
+    }
+    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    SetFlow(flow, ActiveLayer(), true);
+    RefreshFlow(flow, ActiveLayer(), false, false);
     return true;
   });
 }

@@ -123,6 +123,18 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       if (cn == udcnComplexMoveLayerMask) r.dataPtr = std::move(APointer);
       return rec;
     }
+    case udcnComplexCutOutsideLayerset: {
+      // Old versions of the set's members, each naming its place by its own index.
+      auto* list = AObject.as<TUndoLayerList>();
+      if (!list || !L->chkIndex(int32_t(n0))) return nullptr;
+      for (CLayerData* l : *list)
+        if (l && !L->chkIndex(l->index)) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      r.setBox({0, 0, 0, 0});
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
     case udcnComplexMoveLayerGroupPos:
     case udcnComplexMoveLayerGroupSelPos:
     case udcnComplexMoveLayerLinkPos:
@@ -256,6 +268,21 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       setVal(r, 1, -val(r, 1));
       setVal(r, 2, -val(r, 2));
       r.getBox(box);
+      break;
+    }
+    case udcnComplexCutOutsideLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      for (CLayerData* l : *list)
+        if (l && !L->chkIndex(l->index)) return false;
+      for (CLayerData*& l : *list) {
+        if (!l) continue;
+        const int32_t at = l->index;
+        l = L->__replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
+        l->index = at;
+      }
+      idx = int32_t(list->size()) - 1;
+      box = {0, 0, 0, 0};
       break;
     }
     case udcnComplexMoveLayerGroupPos:

@@ -125,6 +125,11 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
          d.p.EventLayerActive(d.p.FlowImage(), 4, emLayerImage);
          return d.p.eventLayerCutOutsideEx(d.p.FlowImage(), 4, true);
        }},
+      {"cut outside set",
+       [](Doc& d) {
+         d.p.EventLayerActive(d.p.FlowImage(), 5, emLayerImage);
+         return d.p.eventLayerCutOutsideEx(d.p.FlowImage(), 5, true);
+       }},
       {"group out", [](Doc& d) { return d.p.eventLayerGroup(d.p.FlowImage(), 2, false, true); }},
       {"group in", [](Doc& d) { return d.p.eventLayerGroup(d.p.FlowImage(), 6, true, true); }},
       {"group visible", [](Doc& d) { return d.p.eventLayerGroupVisible(1, 2, false, true); }},
