@@ -135,10 +135,11 @@ bool TPaper::eventLayersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AM
       auto setEntries = std::make_unique<TUndoLayerList>(TUndoLayerList{setBegin, setEnd});
       SUndoLayerOrder* keep = order.get();
       CUndoHeld obj = holdUndoLayerOrder(order.release());
-      CUndoHeld data = CUndoHeld::own(setEntries.release());  // names the entries, never frees them
+      CUndoHeld data = holdUndoLayerList(setEntries.release());
       if (!pushUndo(obj, udcnComplexAddLayersetFromSelectedLayers, wasActive, newActive, 0, 0, rectToBox(upd),
                     data)) {
         order.reset(static_cast<SUndoLayerOrder*>(obj.detach()));
+        data.release(false);  // the list only; its two entries are freed below
         (void)keep;
         restore();
         --layerMngr->FTotalLayerset;
