@@ -543,4 +543,80 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
   }
 }
 
+// A set end entry whose begin entry is gone (a damaged file or replay): the set commands refuse.
+TEST(PaperLayerCmds, SetCommandsRefuseADamagedList) {
+  const Cmd cmds[] = {
+      {"merge", [](Doc& d) { return d.p.eventLayersetMerge(5, 0xC0000, true); }},
+      {"delete", [](Doc& d) { return d.p.eventLayersetDelete(5, true); }},
+      {"duplicate", [](Doc& d) { return d.p.eventLayersetDuplicate(5, true, true); }},
+      {"move", [](Doc& d) { return d.p.eventLayersetInsert(5, 0, true); }},
+  };
+  for (const Cmd& c : cmds) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    d.L.getLayer(3)->writeLayerType(ltRaster);
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t logged = d.logged();
+    EXPECT_FALSE(c.run(d));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.logged(), logged);
+  }
+}
+
+TEST(PaperLayerCmds, VisibilityRefusals) {
+  Doc d;
+  // One visible layer, and it is the active one: showing only another is refused.
+  for (int32_t i = 0; i < d.L.getLayerCount(); ++i) d.L.getLayer(i)->setVisible(i == 1);
+  EXPECT_FALSE(d.p.eventLayerVisOnly(4, true));
+  // Older recordings: showing all is refused while all but one are visible.
+  Doc old;
+  old.p.__getEventMngr()->setFileVersion(36);
+  old.L.getLayer(6)->setVisible(true);
+  old.L.getLayer(0)->setVisible(false);
+  EXPECT_FALSE(old.p.eventLayerVisAll(0, true, true));
+  old.p.__getEventMngr()->setFileVersion(37);
+  EXPECT_TRUE(old.p.eventLayerVisAll(0, true, true));
+}
+
+TEST(PaperLayerCmds, LayerRectangles) {
+  Doc d;
+  sRect r;
+  EXPECT_FALSE(d.p.calcLayerRect(3, r, false));  // set begin
+  EXPECT_FALSE(d.p.calcLayerRect(9, r, false));  // no such entry
+  d.L.getLayer(6)->imageTC->FillAll(0x00FFFFFFu);
+  EXPECT_FALSE(d.p.calcLayerRect(6, r, false));  // empty
+  ASSERT_TRUE(d.p.calcLayerRect(4, r, false));   // 52 x 40 at view position (6, 5)
+  EXPECT_EQ(r.x0, -6);
+  EXPECT_EQ(r.y0, -5);
+  ASSERT_TRUE(d.p.calcLayerRect(5, r, false));  // the set: its one member
+  EXPECT_EQ(r.x1, 46);
+  // Cut to the selection (10, 8) .. (30, 20).
+  ASSERT_TRUE(d.p.calcLayerRect(4, r, true));
+  EXPECT_EQ(r.x0, 10);
+  EXPECT_EQ(r.y1, 20);
+  sRect all;
+  d.p.findMaxRect(all);
+  EXPECT_EQ(all.x0, -6);
+  EXPECT_EQ(all.x1, 46);
+  Doc inside;
+  inside.L.getLayer(4)->Resize(40, 30);
+  inside.L.getLayer(4)->ViewPos = {0, 0};
+  inside.p.findMaxRect(all);
+  EXPECT_EQ(all.x0, 0);
+  EXPECT_EQ(all.x1, 40);
+  EXPECT_EQ(all.y1, 30);
+}
+
+TEST(PaperLayerCmds, OpaquePixelsInTheSelectedArea) {
+  Doc d;
+  d.L.getLayer(1)->writeLinkMask(false);
+  d.p.EventLayerActive(d.p.FlowImage(), 0, emLayerImage);
+  EXPECT_TRUE(d.p.hasOpaquePixelInSelectArea());  // the background is opaque there
+  d.L.getLayer(0)->imageTC->FillAll(0x00FFFFFFu);
+  EXPECT_FALSE(d.p.hasOpaquePixelInSelectArea());
+  d.L.linkLayer(0, 1);
+  d.L.getLayer(1)->writeLinkMask(true);  // a linked mask moves along: true without a pixel test
+  EXPECT_TRUE(d.p.hasOpaquePixelInSelectArea());
+}
+
 }  // namespace
