@@ -676,6 +676,13 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool calcMoveLayerRect(int32_t ALayerIndex, sRect& ARect) const;
   bool hasOpaquePixelInSelectArea() const;
   bool isMoveLayerSelectArea() const { return FSelectSplitter != nullptr; }
+  // The selected-area move (PaperSelectArea.cpp). The end of an interactive move belongs to
+  // the multiple-layer commands; the replay below needs no splitter prepared.
+  void startMoveLayerSelectArea(bool ACopy);
+  void mouseHoldMoveLayerSelectArea(int32_t AOffsetX, int32_t AOffsetY);
+  bool eventLayerMoveSelectArea(TFlowImage* AFlowImage, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AOffsetX,
+                                int32_t AOffsetY, bool ACopy, bool AUndo);
+  void endMoveSplitter();
   // ---- links ----
   bool isLinked(int32_t idx) const { return layerMngr->chkIndex(idx) && layerMngr->isLinked(idx); }
   bool isLinked(int32_t idx1, int32_t idx2) const;

@@ -123,6 +123,22 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       if (cn == udcnComplexMoveLayerMask) r.dataPtr = std::move(APointer);
       return rec;
     }
+    case udcnComplexMoveLayersSelectArea: {
+      // n0 the moved layer, n1 the offset's address, n2 the selection; a slot per layer.
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const TPoint*>(n1);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0)) || int64_t(list->size()) != L->getLayerCount())
+        return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, ofs->x);
+      setVal(r, 1, ofs->y);
+      setVal(r, 2, n2);
+      setVal(r, 3, 0);
+      r.setBox(wholeBoxOf(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
     case udcnComplexCutOutsideLayerset: {
       // Old versions of the set's members, each naming its place by its own index.
       auto* list = AObject.as<TUndoLayerList>();
@@ -267,6 +283,20 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
       if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
       setVal(r, 1, -val(r, 1));
       setVal(r, 2, -val(r, 2));
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexMoveLayersSelectArea: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      const int32_t head = r.layerIdx;
+      if (!list || !L->chkIndex(head) || int64_t(list->size()) > L->getLayerCount()) return false;
+      for (size_t k = 0; k < list->size(); ++k)
+        if ((*list)[k])
+          (*list)[k] = L->__replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
+      const TPoint o = undo ? TPoint{-val(r, 0), -val(r, 1)} : TPoint{val(r, 0), val(r, 1)};
+      shiftSelection(ownerPaper, val(r, 2), {-o.x, -o.y});
+      r.layerID = L->index2id(head);
+      idx = head;
       r.getBox(box);
       break;
     }

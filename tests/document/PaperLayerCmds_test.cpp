@@ -153,6 +153,10 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
        [](Doc& d) {
          return d.p.eventLayerLinkSelectMove(d.p.FlowImage(), 4, 0, {-2, -7}, true);
        }},
+      {"move selected area",
+       [](Doc& d) { return d.p.eventLayerMoveSelectArea(d.p.FlowImage(), 0, 0, 5, -2, false, true); }},
+      {"copy selected area",
+       [](Doc& d) { return d.p.eventLayerMoveSelectArea(d.p.FlowImage(), 2, 0, -6, 3, true, true); }},
       {"link", [](Doc& d) { return d.p.eventLayerLink(0, 6, true); }},
       {"unlink", [](Doc& d) { return d.p.eventLayerLink(2, 4, true); }},
       {"mask create hide", [](Doc& d) { return d.p.EventLayerMaskCreate(4, lmHide, true); }},
@@ -617,6 +621,32 @@ TEST(PaperLayerCmds, OpaquePixelsInTheSelectedArea) {
   d.L.linkLayer(0, 1);
   d.L.getLayer(1)->writeLinkMask(true);  // a linked mask moves along: true without a pixel test
   EXPECT_TRUE(d.p.hasOpaquePixelInSelectArea());
+}
+
+// The selected part moves by the offset: cut from its place, or copied; the selection follows.
+TEST(PaperLayerCmds, SelectedAreaMoveAndCopy) {
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy" : "cut");
+    Doc d;
+    std::vector<uint32_t> was;
+    for (int32_t x = 0; x < 40; ++x) was.push_back(d.p.getLayerData(0)->GetMaskedColor(x, 10));
+    ASSERT_TRUE(d.p.eventLayerMoveSelectArea(d.p.FlowImage(), 0, 0, 5, 0, copy, false));
+    CLayerData& l = *d.p.getLayerData(0);
+    for (int32_t x = 0; x < 40; ++x) {
+      uint32_t want = was[size_t(x)];
+      if (x >= 15 && x < 35)
+        want = was[size_t(x - 5)];  // the moved part
+      else if (x >= 10 && x < 15 && !copy)
+        want = 0;  // cut out
+      if (want >> 24)
+        ASSERT_EQ(l.GetMaskedColor(x, 10), want) << x;
+      else
+        ASSERT_EQ(l.GetMaskedColor(x, 10) >> 24, 0u) << x;
+    }
+    EXPECT_EQ(d.p.__getMaskMngr()->getMask(0)->viewPosition(), (TPoint{-5, 0}));
+    EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);  // a replay keeps no undo
+    EXPECT_FALSE(d.p.isMoveLayerSelectArea());
+  }
 }
 
 }  // namespace
