@@ -649,4 +649,55 @@ TEST(PaperLayerCmds, SelectedAreaMoveAndCopy) {
   }
 }
 
+// Releasing a clipping group whose member is a set leaves the clipping inside the set
+// alone, and undo gives back exactly the group it released.
+TEST(PaperLayerCmds, ReleaseKeepsClippingInsideAMemberSet) {
+  TPaper p(&headlessPaperHost(), 32, 32);
+  p.changePaperSize(p.FlowImage(), 16, 16);
+  CLayerMngr& L = *p.__getLayerMngr();
+  L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
+  L.InsertLayerSet(1, LM_STD, "clipped set", 255, true);  // 1 .. 2
+  L.insertLayer(2, 16, 16, LM_STD, false, 255, true);
+  L.insertLayer(3, 16, 16, LM_STD, false, 255, true);
+  L.renumberIndex();
+  ASSERT_EQ(L.getLayer(4)->layerType(), ltSetEnd);
+  L.getLayer(1)->ChangeUnderLyrClip(true);  // the set clips to layer 0
+  L.getLayer(3)->ChangeUnderLyrClip(true);  // layer 3 clips to layer 2 inside the set
+  L.setCurIndex(0);
+  const uint64_t before = hashDoc(p);
+  ASSERT_TRUE(p.eventReleaseClippingGroup(0, true));
+  EXPECT_FALSE(L.getLayer(1)->isClipped());
+  EXPECT_FALSE(L.getLayer(4)->isClipped());
+  EXPECT_TRUE(L.getLayer(3)->isClipped());
+  sRect r{};
+  udUpdateType t{};
+  ASSERT_TRUE(p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, t));
+  L.FActiveIndex = 0;
+  EXPECT_EQ(hashDoc(p), before);
+}
+
+// A set's mask from transparency takes its members' alpha, but not that of members
+// clipped to other members (they show only inside their base anyway).
+TEST(PaperLayerCmds, SetMaskFromTransparencySkipsClippedMembers) {
+  TPaper p(&headlessPaperHost(), 32, 32);
+  p.changePaperSize(p.FlowImage(), 16, 16);
+  CLayerMngr& L = *p.__getLayerMngr();
+  L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
+  L.InsertLayerSet(1, LM_STD, "set", 255, true);  // 1 .. 2
+  L.insertLayer(2, 16, 16, LM_STD, false, 255, true);
+  L.insertLayer(3, 16, 16, LM_STD, false, 255, true);
+  L.renumberIndex();
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      L.getLayer(2)->imageTC->setPixel(x, y, x < 8 ? 0xC0FF0000u : 0x00FFFFFFu);
+      L.getLayer(3)->imageTC->setPixel(x, y, x >= 8 ? 0xFF00FF00u : 0x00FFFFFFu);
+    }
+  L.getLayer(3)->ChangeUnderLyrClip(true);
+  ASSERT_TRUE(p.EventLayerMaskCreateFromTransparency(4, true));
+  CLayerData& e = *L.getLayer(4);
+  const TPoint mp = e.readMaskViewPos();
+  EXPECT_EQ(e.GetLayerMask(0)->getColor(3 + mp.x, 5 + mp.y), 0xC0u);
+  EXPECT_EQ(e.GetLayerMask(0)->getColor(12 + mp.x, 5 + mp.y), 0u);
+}
+
 }  // namespace
