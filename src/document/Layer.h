@@ -319,6 +319,31 @@ class CLayerData : public IUndoLayer {
   // A flat image (text image) laid into level 0 with a routine and weight, blt-style.
   bool bltFromEx(const TMTC& ASrcImage, TPoint ADstPos, fptrPixelPut4core ABlendFunc, uint8_t AAlpha, sBox ASrcBox);
 
+  // Blits with a pixel routine into level AImageIndex.
+  bool bltFromEx(int32_t AImageIndex, const TMTC& ASrcImage, fptrPixelPut4core ABlendFunc, uint8_t AAlpha,
+                 sBox ASrcBox, TPoint ADstPos);
+  // ---- level replacement (LayerArea.cpp) ----
+  // Installs a new level 0 and hands back the old one; the reduced levels follow its
+  // size and are rebuilt. Null (nothing changed) without a new level or an image.
+  std::unique_ptr<CBlockVMTC> replaceImage(std::unique_ptr<CBlockVMTC> tc);
+  // The same for the mask levels (the layer must have a mask); ReplaceLayerMask also
+  // rebuilds the mask's reduced levels.
+  std::unique_ptr<CBlockVCH> replaceMask(std::unique_ptr<CBlockVCH> AMask);
+  std::unique_ptr<CBlockVCH> ReplaceLayerMask(std::unique_ptr<CBlockVCH> ANewMask);
+
+  // ---- area transforms of the multi-layer flips and turns (LayerArea.cpp) ----
+  // Called on a new layer made to receive the result; rectangles and box in paper
+  // coordinates, box the common bounding rectangle of all layers taking part.
+  bool flipAreaHorizontally(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
+  bool flipAreaVertically(CLayerData& ASrc, TMTC* AWork, const sRect& ABox, const sRect& ADst, const sRect& ASrcRect);
+  bool flipSelectedAreaHorizontally(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
+                                    TChannel* AWorkChannel, TMTC* AWork);
+  bool flipSelectedAreaVertically(CLayerData& ASrc, const CMaskData& ASel, const sRect& ABox, const sRect& ASrcRect,
+                                  TChannel* AWorkChannel, TMTC* AWork);
+  bool rotateArea90(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
+  bool rotateArea180(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
+  bool rotateArea270(CLayerData& ASrc, const sRect& ASrcRect, const sRect& ADst);
+
   // ---- what the document's undo records see of the layer (LayerUndo.cpp) ----
   int32_t undoIndex() const override { return index; }
   int32_t undoUniqueID() const override { return uniqueID; }

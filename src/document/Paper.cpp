@@ -114,6 +114,7 @@ TPaper::~TPaper() {
   eventRecorder.reset();
   FRulerMngr.reset();
   strokeMngr6.reset();
+  endMoveSplitter();
 }
 
 // ---- versions and modes ----------------------------------------------------------------

@@ -587,10 +587,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color);
 
   // ---- the older layer groups ----
+  // Made of the recorded opacity and group-level commands (PaperGroups.cpp).
   void ungroupAllLayers();
-  // The recorded opacity and group-level commands the ungrouping is made of.
-  bool EventLayerTrans(int32_t index, uint8_t Alpha, bool undo);
-  bool eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo);
 
   // ---- memory and caption ----
   // Estimated bytes: merged images, layers, masks and undo (64-bit, so large papers
@@ -981,6 +979,123 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool FStrokeRunning = false;   // begun on a loaded flow and not ended yet
   bool FStrokeUndo = false;      // its AUndo
   bool FStrokeRecorded = false;  // its begin went into the recording
+
+ public:
+  // ======== Layer, group, link, mask and set commands ========
+  // Each takes the recording switch (undo): true records the event and pushes the undo
+  // record, both or neither; a refused command changes nothing and records nothing.
+  // ---- the frame and the rectangles (PaperFrame.cpp) ----
+  bool isIndexValid(int32_t idx) const { return idx >= 0 && idx <= MaxLayerIndex(); }
+  int32_t findMaxVisRect(int32_t idx, int32_t cnt, bool vis, sRect& ar) const;
+  int32_t findMaxVisRect(sRect& ar, bool vis) const { return findMaxVisRect(0, getLayerCount(), vis, ar); }
+  int32_t findMaxRect(int32_t idx, int32_t cnt, sRect& ar) const;
+  int32_t findMaxRect(sRect& ar) const { return findMaxRect(0, getLayerCount(), ar); }
+  bool calcLayerRect(int32_t ALayerIndex, sRect& ARect, bool AClippingMask) const;
+  bool calcLayerMaskRect(int32_t ALayerIndex, sRect& ARect) const;
+  bool calcLayerGroupRect(int32_t AParentIndex, sRect& ARect) const;
+  bool calcMoveLayerRect(int32_t ALayerIndex, sRect& ARect) const;
+  bool hasOpaquePixelInSelectArea() const;
+  bool isMoveLayerSelectArea() const { return FSelectSplitter != nullptr; }
+  // The selected-area move (PaperSelectArea.cpp). The end of an interactive move belongs to
+  // the multiple-layer commands; the replay below needs no splitter prepared.
+  void startMoveLayerSelectArea(bool ACopy);
+  void mouseHoldMoveLayerSelectArea(int32_t AOffsetX, int32_t AOffsetY);
+  bool eventLayerMoveSelectArea(TFlowImage* AFlowImage, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AOffsetX,
+                                int32_t AOffsetY, bool ACopy, bool AUndo);
+  void endMoveSplitter();
+  // ---- links ----
+  bool isLinked(int32_t idx) const { return layerMngr->chkIndex(idx) && layerMngr->isLinked(idx); }
+  bool isLinked(int32_t idx1, int32_t idx2) const;
+  bool LinkedWithSelectedLayers(int32_t AIndex) const;
+  bool GetLinkIndexBackup(std::vector<int32_t>& AList) const { return layerMngr->makeAllLinkBackup(AList); }
+  void optimizeLinkIndex();
+  bool eventLayerLink(int32_t primary, int32_t secondary, bool undo);
+
+  // ---- layer groups (PaperGroups.cpp) ----
+  bool canGroup(int32_t idx, bool _in, bool mk);
+  bool canGroup(bool _in) { return canGroup(ActiveLayer(), _in, true); }
+  bool eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo);
+  bool eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool undo);
+  bool hasLayerGroup() const { return layerMngr->getMaxGroupLevel() > 0; }
+  int32_t getLayerGroupCount(int32_t idx) const { return layerMngr->countGroupMember(idx, true) + 1; }
+  int32_t getActiveLayerGroupCount() const { return getLayerGroupCount(ActiveLayer()); }
+  bool eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, int32_t dst, bool undo);
+  bool eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo);
+  bool canLayerGroupBind(int32_t idx) const;
+  bool eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
+  bool canGroupDelLayers(int32_t idx) const;
+  bool eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
+  // ---- group and link moves (PaperMoves.cpp); midx < 0 or an empty selection: layers only ----
+  bool eventLayerGroupMove(TFlowImage* flow, int32_t idx, int32_t cnt, TPoint ofs, bool undo);
+  bool eventLayerGroupSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, int32_t cnt, TPoint ofs, bool undo);
+  bool eventLayerLinkMove(TFlowImage* flow, int32_t idx, TPoint ofs, bool undo);
+  bool eventLayerLinkSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
+
+  // ---- clipping, visibility, opacity, mode, dither, cut-outside (PaperLayerProps.cpp) ----
+  bool eventLayerClipping(int32_t idx, bool undo);
+  bool eventReleaseClippingGroup(int32_t idx, bool undo);
+  bool eventBindClippingGroup(int32_t idx, bool undo);
+  bool eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool undo);
+  int32_t getVisibleLayerCount() const { return layerMngr->getVisibleCountEx(); }
+  bool eventLayerVisOnly(int32_t idx, bool undo);
+  bool eventLayerVisOnlyEx(int32_t AIndex, bool AUndo);
+  bool eventLayerVisAll(int32_t idx, bool vis, bool undo);
+  bool eventLayerVisFlip(int32_t idx, bool undo);
+  bool EventLayerVisible(int32_t index, bool vis, bool undo);
+  bool GetVisibleBackup(std::vector<uint8_t>& AList) const { return layerMngr->makeVisBackup(AList); }
+  // ATargetList: one flag per entry; ABackup (from GetVisibleBackup) passes to the undo record.
+  bool EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATargetList,
+                          std::unique_ptr<std::vector<uint8_t>>& ABackup, bool AUndo);
+  void SetLayerTrans(int32_t index, uint8_t Alpha);
+  bool EventLayerTrans(int32_t index, uint8_t Alpha, bool undo);
+  bool eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo);
+  bool EventLayerMode(int32_t index, TLayerMode mode, bool undo);
+  bool eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo);
+  bool eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool AUndo);
+
+  // ---- layer masks (PaperMaskCmds.cpp) ----
+  bool EventLayerMaskCreate(int32_t ALayerIndex, TLayerMaskCreateType AType, bool AUndo);
+  bool EventLayerMaskCreateFromTransparency(int32_t ALayerIndex, bool AUndo);
+  bool EventLayerMaskCreateFromSelection(int32_t ALayerIndex, int32_t AMaskIndex, TLayerMaskCreateType AType,
+                                         bool AUndo);
+  bool EventLayerMaskDelete(int32_t ALayerIndex, bool AUndo);
+  bool EventLayerMaskMerge(int32_t ALayerIndex, bool AUndo);
+  bool EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, bool AMoveSelect, bool AUndo);
+  bool EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo);
+  bool EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo);
+
+  // ---- layer sets (PaperSets.cpp) ----
+  bool eventLayersetCreate(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, bool AUndo);
+  bool layersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AMode, const std::string& ACaption) {
+    return eventLayersetCreateFromSelectedLayers(AIndex, AMode, ACaption, FSelectedLayerIndexList, true);
+  }
+  bool eventLayersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AMode, const std::string& ACaption,
+                                             std::vector<int32_t> AIndexList, bool AUndo);
+  bool eventLayersetDelete(int32_t AIndex, bool AUndo);
+  bool eventLayersetInsert(int32_t ASrc, int32_t ADst, bool AUndo);
+  bool eventLayersetDuplicate(int32_t AIndex, bool AChangeCaption, bool AUndo);
+  bool eventLayersetMerge(int32_t AIndex, int32_t AVersion, bool AUndo);
+  void eventLayersetExpand(int32_t AIndex) { layerMngr->ExpandLayerSet(AIndex); }
+  std::string getLayersetDefaultCaption() const;
+  int32_t getLayersetNestLevel(int32_t AIndex) const { return layerMngr->getNestLevel(AIndex); }
+  bool CanMoveLayerset(int32_t ADst, int32_t ASrc) const { return layerMngr->CanMoveLayerset(ADst, ASrc); }
+  bool CanDropIntoLayerset(int32_t ADst) const;
+  bool CanDropIntoLayerset(int32_t ADst, int32_t ASrc) const { return layerMngr->CanDropIntoLayerset(ADst, ASrc); }
+  // Pairs the set entries of a list just read; false (nothing changed) for an unbalanced list.
+  bool setLayerSetPair();
+
+ private:
+  // Records through rec (when the recorder records), then pushes through push (when the
+  // document keeps undo); a refused push takes the event back.
+  bool recordAndPush(const std::function<bool()>& rec, const std::function<bool()>& push);
+  // Adds the rectangles of the clipped entries directly above idx.
+  void addClippedAbove(int32_t idx, sRect& r, bool& any) const;
+  // Makes the entry at idx active again after a change of the list.
+  void reactivate(TFlowImage* flow, int32_t idx);
+  bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
+  // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
+  bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,
+                    bool undo);
 
  public:
 

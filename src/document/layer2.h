@@ -109,6 +109,9 @@ class CLayerMngr : public IUndoLayerHost {
   bool isClippingGroup(int32_t idx) const;
   bool releaseClipGroup(int32_t idx);
   std::unique_ptr<CLayerData> getBindClippingGroupLayer(int32_t AIndex, int32_t AVersion);
+  // The older flattening of the clipping group based at idx: a copy of the base with
+  // every visible member laid on inside the base's alpha. The list is not changed.
+  std::unique_ptr<CLayerData> bindClipGroup(int32_t idx);
 
   // ---- layer sets ----
   int32_t InsertLayerSet(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, uint8_t ATrans,
@@ -181,6 +184,9 @@ class CLayerMngr : public IUndoLayerHost {
 
   // ---- group levels (mk rebuilds the snapshot first) ----
   bool initGroupAry(bool mk);
+  const std::vector<uint8_t>& __getGroupAry() const { return groupAry; }
+  // One byte per entry: the low byte of its group level.
+  bool makeGroupAry(std::vector<uint8_t>& out) const;
   int32_t getMaxGroupLevel();
   int32_t countGroupMember(int32_t idx, bool mk);
   int32_t findGroupParent(int32_t idx, int32_t* lvlmax, bool mk);

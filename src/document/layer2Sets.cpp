@@ -109,7 +109,15 @@ bool CLayerMngr::releaseClipGroup(int32_t idx) {
   const int32_t b = getClipParent(idx);
   const int32_t n = countClipMember(b);
   if (b + n > getMaxIndex()) return false;
-  for (int32_t j = b + 1; j <= b + n; ++j) getLayer(j)->ChangeUnderLyrClip(false);
+  // A member set is released as a whole: the clipping inside it is its own.
+  for (int32_t j = b + 1; j <= b + n; ++j) {
+    getLayer(j)->ChangeUnderLyrClip(false);
+    if (getLayer(j)->layerType() == ltSetBegin) {
+      const int32_t e = setEndOf(j);
+      if (e < 0) return false;
+      j = e;
+    }
+  }
   return true;
 }
 
@@ -354,7 +362,8 @@ sBox CLayerMngr::calcLayersetArea(int32_t ABeginIndex) const {
     } else if (t == ltText) {
       unionRect(area, boxToRect(l->FTextBox));
     }
-    if (t != ltSetEnd) j += countClipMember(j);
+    // Members clipped to an entry stay inside it, a nested set's end entry too.
+    j += countClipMember(j);
   }
   return rectToBox(area);
 }

@@ -317,10 +317,11 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       return rec;
     }
     case udcnComplexDelLayerGroup: {
-      const int32_t i = found(lo16(n1));
+      // The whole identifier: the counter passes 16 bits in a long session.
+      const int32_t i = found(n1);
       if (i < 0) return nullptr;
       r.layerIdx = int32_t(n0);
-      r.layerID = lo16(n1);
+      r.layerID = int32_t(n1);
       setVal(r, 0, hi16(n1));
       setVal(r, 1, lo16(n2));
       setVal(r, 2, hi16(n2));
@@ -351,10 +352,11 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       r.dataObj = std::move(AObject);
       return rec;
     case udcnComplexDelGroupLayers: {
-      const int32_t i = found(hi16(n3));
+      // n3 packs only 16 bits of the identifier: the layer is named by its index.
+      const int32_t i = L->chkIndex(lo16(n3)) ? lo16(n3) : -1;
       if (i < 0 || n1 <= 0 || !AObject.as<TUndoLayerList>()) return nullptr;
       r.layerIdx = lo16(n3);
-      r.layerID = hi16(n3);
+      r.layerID = L->index2id(i);
       setVal(r, 0, n0);
       setVal(r, 1, n1);
       setVal(r, 2, n2);
@@ -363,8 +365,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       return rec;
     }
     case udcnComplexMoveLayerGroup:
+      // n2 packs only 16 bits of the identifier; the moved layer sits at n3 already.
+      if (!L->chkIndex(int32_t(n3))) return nullptr;
       r.layerIdx = lo16(n0);
-      r.layerID = lo16(n2);
+      r.layerID = L->index2id(int32_t(n3));
       setVal(r, 0, hi16(n0));
       setVal(r, 1, n1);
       setVal(r, 2, hi16(n2));
@@ -491,6 +495,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
     }
     default:
       // udcnComplexLinkLayers (98) among others: no record.
+      // The clipping, link, layer-mask and group-move commands keep records of their
+      // own layout; the rest replace or move layers.
+      if (complexCmdRecord(cn)) return buildComplexCmd(AObject, cn, n0, n1, n2, n3, APointer);
       return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
   }
 }
@@ -972,6 +979,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       return finish();
     }
     default:
+      if (complexCmdRecord(r.cmdName)) return applyComplexCmd(r, idx, box);
       return applyLayerContent(r, idx, box);
   }
 }

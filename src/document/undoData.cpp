@@ -207,7 +207,9 @@ SReleaseRule releaseRule(int cmd) {
     case 68:
       return {rlNone, rlHeld, rlHeld};
     case 76:
-      return {rlHeld, rlHeld, rlUndone};
+      // The set's two entries are the record's only while undone; the list holding them
+      // is always its own.
+      return {rlHeld, rlUndone, rlHeld};
     case 77:
       return {rlNone, rlHeld, rlUndone};
     case 78:

@@ -37,10 +37,18 @@ inline uint64_t hashDoc(zv::TPaper& p) {
     H.put(l.Opacity());
     H.put(l.GetMode());
     H.put(l.MaskProtected());
-    H.put(l.Locked());
-    H.put(l.isClipped());
+    // Structure and composite attributes the layer, group and set commands change.
     H.put(l.groupLevel);
     H.put(l.linkIndex);
+    H.put(l.isClipped());
+    H.put(l.ditherEnable);
+    H.put(l.Dither);
+    H.put(l.FIsExpand);
+    H.put(l.Locked());
+    int32_t pair = -1;
+    for (int32_t k = 0; k < p.getLayerCount(); ++k)
+      if (l.layerSetPair() && p.getLayerData(k) == l.layerSetPair()) pair = k;
+    H.put(pair);
     H.add(l.title.data(), l.title.size());
     for (int32_t k = 0; k < int32_t(l.FImages.size()); ++k) {
       zv::CBlockVMTC& img = *l.FImages[size_t(k)];
@@ -54,6 +62,7 @@ inline uint64_t hashDoc(zv::TPaper& p) {
       H.put(l.readMaskViewPos());
       H.put(l.readDefaultMaskValue());
       H.put(l.EnabledLayerMask());
+      H.put(l.readLinkMask());
       for (auto& m : l.readLayerMaskData().Masks) {
         H.put(m->Width());
         H.put(m->Height());
@@ -63,17 +72,17 @@ inline uint64_t hashDoc(zv::TPaper& p) {
     }
   }
   zv::CMaskMngr& M = *p.__getMaskMngr();
-  H.put(M.getMaskCount());
   // The selection slots: which is current, whether the selection acts and shows, titles.
   H.put(M.getCurIndex());
   H.put(p.isMaskEnable());
   H.put(p.isMaskVisible());
+  H.put(M.getMaskCount());
   for (int32_t i = 0; i < M.getMaskCount(); ++i) {
     zv::CMaskData* md = M.getMask(i);
-    H.add(md->Caption().data(), md->Caption().size());
     H.put(zv::CMaskData::hasMask(md));
     if (!zv::CMaskData::hasMask(md)) continue;
     H.put(md->viewPosition());
+    H.add(md->Caption().data(), md->Caption().size());
     zv::CBlockVCH& m = *md->Image();
     H.put(m.Width());
     H.put(m.Height());
