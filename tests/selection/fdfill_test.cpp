@@ -35,7 +35,9 @@ TEST(FloodFillQueue, CompactsThenGrowsAndKeepsOrder) {
     SFloodFillRange r;
     CFloodFillRangeQueue::InitRange(r, i, i, i);
     q.Enqueue(r);
-    if (i % 3 == 0) EXPECT_EQ(q.Dequeue().y, i / 3 * 2 - (i / 3)) << i;
+    if (i % 3 == 0) {
+      EXPECT_EQ(q.Dequeue().y, i / 3 * 2 - (i / 3)) << i;
+    }
   }
   EXPECT_GE(q.Capacity(), q.Size());
   int32_t last = -1;
