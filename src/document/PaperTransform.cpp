@@ -214,9 +214,8 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
     ld->imageTC->shrinkMemory(false);
     ld->updateMipmapCaches(boxToRect(box), true);
     ld->updatePreview();
-    sRect rr = boxToRect(box);
-    offsetRect(rr, -vp.x, -vp.y);
-    RefreshFlow(flow, idx, rr, false);
+    // The flow holds the layer at its own origin: the box stays in layer coordinates.
+    RefreshFlow(flow, idx, boxToRect(box), false);
     return true;
   });
 }

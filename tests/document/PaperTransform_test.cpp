@@ -125,6 +125,21 @@ TEST(PaperTransform, SelectionFlipOnLockTransparentLayer) {
   EXPECT_TRUE(changedInside);
 }
 
+// The flow holds the layer in its own image coordinates: after a selection flip on a
+// layer off the paper's origin, the flow must hold the flipped pixels, or the next
+// stroke writes the stale ones back.
+TEST(PaperTransform, SelectionFlipRefreshesTheFlowInLayerCoordinates) {
+  Doc d;
+  CLayerData& l = d.layer(1);
+  TFlowImage& f = *d.p.FlowImage();
+  ASSERT_TRUE(d.p.SetFlow(&f, 1, true));
+  ASSERT_TRUE(d.p.eventLayerFlipLR(&f, 1, false));
+  int32_t stale = 0;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 80; ++x) stale += f.Image()->getColor(x, y) != l.imageTC->getColor(x, y);
+  EXPECT_EQ(stale, 0);
+}
+
 // The visible-layer command does not take the all-layer codes; the inversions record
 // their own global codes, and only the all-layer form touches hidden layers.
 TEST(PaperTransform, VisibleAndAllLayerCommands) {
