@@ -193,8 +193,9 @@ int32_t TPaper::getTopLevelLayerIndex(int32_t x, int32_t y) const {
     const eLayerType t = ld->layerType();
     if (!ld->Visible() || ld->Opacity() == 0) {
       if (t == ltSetBegin) {
+        // The set's clipping members go with it: they clip to nothing visible.
         const int32_t e = layerMngr->setEndOf(i);
-        i = (e > i ? e : i) + 1;
+        i = (e > i ? e : i) + 1 + layerMngr->countClipMember(i);
       } else {
         i += 1 + layerMngr->countClipMember(i);
       }
