@@ -68,9 +68,9 @@ using fptrBltLine = void (*)(sBGRA* dst, const sBGRA* src, int32_t w, uint8_t a)
 using fptrMapToChannel = void (*)(uint8_t* dst, const sBGRA* src);
 
 // The signed product table: entry [w][c] = trunc(w * d * 2 / 255) as a signed byte,
-// d being c read as a signed byte. Built before any image exists.
-extern int8_t signedProductTable[256][256];
-void initSignedProductTable();
+// d being c read as a signed byte. Filled at compile time, so it is ready before any
+// static object of any file is constructed.
+extern const int8_t (&signedProductTable)[256][256];
 
 // Moves p towards v by w/255 without a division; 0 leaves it, 255 copies exactly.
 inline void blendByteTable(uint8_t* p, uint8_t v, uint8_t w) {
