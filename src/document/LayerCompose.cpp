@@ -259,7 +259,11 @@ void CLayerData::oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y) {
 bool CLayerData::bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
                                    const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion,
                                    int32_t AMipmapIndex, sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
-  const SLayerParam& row = FLayerParam;  // the document's row, as the tiled forms use
+  // The program's row, not the document's: the flat forms stand for sets, clipping
+  // groups and the stroke copy, which were always laid with the current routines, so
+  // older documents keep rendering as they were made.
+  const SLayerParam* prog = getLayerParam(uint32_t(GetMode()));
+  const SLayerParam& row = prog ? *prog : FLayerParam;
   SCompOpts o;
   o.W = mulW(FOpacity, clamp255(AOpacity));
   SDitherState ds = ditherState(nullptr);
