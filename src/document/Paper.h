@@ -416,6 +416,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   struct SMergeCtx;
   enum class eMaskSrc : uint8_t { none, own, flowAlpha };
   bool isFlowEntry(int32_t idx) const;
+  // Whether some layer or layer mask lies off the grid of merged level `level`.
+  bool levelHasShiftedLayers(int32_t level) const;
   int32_t clipCountOf(int32_t idx) const;
   int32_t entryEnd(int32_t idx) const;
   void mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box, bool blt);
