@@ -1,5 +1,7 @@
 #include "events/evntMngr.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +46,16 @@ bool CEventMngr::clearData() {
   return true;
 }
 
+namespace {
+std::atomic<uint64_t> g_dataCeiling{CEventMngr::kDefaultDataCeiling};
+}  // namespace
+
+uint64_t CEventMngr::dataCeiling() { return g_dataCeiling.load(std::memory_order_relaxed); }
+void CEventMngr::setDataCeiling(uint64_t bytes) { g_dataCeiling.store(bytes, std::memory_order_relaxed); }
+
 bool CEventMngr::addSegment() {
   if (unitLen == 0 || uint64_t(limitLen) + unitLen > 0xFFFFFFFFull) return false;
+  if (uint64_t(limitLen) + unitLen > dataCeiling()) return false;
   if (m_failAfter == 0) return false;
   try {
     auto seg = std::make_unique<CMemSeg>();
