@@ -81,8 +81,12 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
   const uint32_t compression = le32(info + kInfoCompression);
   const uint32_t clrUsed = le32(info + kInfoClrUsed);
   // Bit fields are read only in the one form whose three masks count as the colour
-  // table; the masks themselves are not applied.
+  // table, and only with the standard masks (checked where the masks are read).
   if (compression != kBiRgb && !(compression == kBiBitfields && clrUsed == 3)) return ST_BAD_VERSION;
+  const bool bitfields = compression == kBiBitfields;
+  if (bitfields && hdrLen >= static_cast<size_t>(kBmpHeaderBytes) + 12 &&
+      !standardBitfieldMasks(hdr + kBmpHeaderBytes))
+    return ST_BAD_VERSION;
 
   // Rows stored top-down (a negative height) are refused along with empty and
   // oversized pictures.
@@ -105,7 +109,12 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
   layout.bitCount = bitCount;
   layout.stride = static_cast<uint32_t>(stride);
   layout.dataOffset = dataOffset;
+  layout.bitfields = bitfields;
   return ST_OK;
+}
+
+bool standardBitfieldMasks(const uint8_t* masks) {
+  return le32(masks) == 0x00FF0000u && le32(masks + 4) == 0x0000FF00u && le32(masks + 8) == 0x000000FFu;
 }
 
 // ---- Reading -----------------------------------------------------------------
@@ -122,6 +131,11 @@ TStatus loadBitmapStatus(TMTC& img, TStream& fio, int* dpi) {
   SBmpLayout lay;
   const TStatus st = parseBitmapHeaders(hdr, got > 0 ? static_cast<size_t>(got) : 0, fileSize, lay, dpi);
   if (st != ST_OK) return st;
+  if (lay.bitfields) {
+    uint8_t masks[12];
+    if (fio.ReadBuffer(masks, sizeof masks) != ST_OK) return ST_READ_FAILED;
+    if (!standardBitfieldMasks(masks)) return ST_BAD_VERSION;
+  }
   // The rows start where the file header says, not necessarily right after the
   // headers: a colour table or a gap may come first.
   if (fio.SeekTo(base + static_cast<int64_t>(lay.dataOffset)) != ST_OK) return ST_SEEK_FAILED;
