@@ -15,6 +15,7 @@
 #include <new>
 
 #include "pixels/vclUtil.h"
+#include "platform/SafeFile.h"
 
 namespace zv {
 
@@ -209,64 +210,6 @@ bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type) 
 
 namespace {
 
-// Writes a file beside its target and renames it over the target only when every
-// byte is down; dropped unfinished, it removes what it wrote.
-class SafeFileWriter {
- public:
-  ~SafeFileWriter() { discard(); }
-
-  TStatus open(const std::string& path) {
-    static std::atomic<uint32_t> counter{0};
-    const auto stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 32; ++attempt) {
-      char suffix[64];
-      std::snprintf(suffix, sizeof suffix, ".%ld-%llx-%u.tmp", static_cast<long>(getpid()),
-                    static_cast<unsigned long long>(stamp), counter.fetch_add(1));
-      std::string temp = path + suffix;
-      m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (m_fd >= 0) {
-        m_temp = std::move(temp);
-        m_path = path;
-        return ST_OK;
-      }
-      if (errno != EEXIST) break;
-    }
-    return ST_FILE_NOT_OPEN;
-  }
-
-  TStatus write(const void* data, size_t len) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (len > 0) {
-      const ssize_t n = ::write(m_fd, p, len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return ST_WRITE_FAILED;
-      p += n;
-      len -= static_cast<size_t>(n);
-    }
-    return ST_OK;
-  }
-
-  TStatus commit() {
-    const bool synced = ::fsync(m_fd) == 0;
-    const bool closed = ::close(m_fd) == 0;
-    m_fd = -1;
-    if (!synced || !closed || std::rename(m_temp.c_str(), m_path.c_str()) != 0) return ST_WRITE_FAILED;
-    m_temp.clear();
-    return ST_OK;
-  }
-
- private:
-  void discard() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-    if (!m_temp.empty()) ::unlink(m_temp.c_str());
-    m_temp.clear();
-  }
-
-  int m_fd = -1;
-  std::string m_temp, m_path;
-};
-
 // The 54 header bytes of a file whose rows start at dataOffset.
 void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint32_t stride,
                 uint32_t dataOffset, uint32_t clrUsed, int dpi) {
@@ -306,14 +249,15 @@ TStatus writeBitmapFile(const std::string& path, const uint8_t* hdr, size_t hdrL
                         uint32_t stride, FillRow fillRow) {
   std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[stride ? stride : 1]());
   if (!row) return ST_OUT_OF_MEMORY;
-  SafeFileWriter out;
-  TStatus st = out.open(path);
-  if (st == ST_OK) st = out.write(hdr, hdrLen);
-  for (int32_t y = height - 1; st == ST_OK && y >= 0; --y) {
-    fillRow(y, row.get());
-    st = out.write(row.get(), stride);
-  }
-  return st == ST_OK ? out.commit() : st;
+  const TStatus st = SaveFileSafely(path, [&](TStream& out) {
+    TStatus w = out.WriteBuffer(hdr, int64_t(hdrLen));
+    for (int32_t y = height - 1; w == ST_OK && y >= 0; --y) {
+      fillRow(y, row.get());
+      w = out.WriteBuffer(row.get(), stride);
+    }
+    return w;
+  });
+  return st == ST_FILE_NOT_CREATED ? ST_FILE_NOT_OPEN : st;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ enum : TStatus {
   ST_FAILED = 2,             // a general failure without a more precise code
   ST_EXCEPTION = 3,
   ST_FILE_NOT_FOUND = 4,
+  ST_FILE_NOT_CREATED = 5,
   ST_FILE_NOT_OPEN = 6,
   ST_WRITE_FAILED = 8,
   ST_READ_FAILED = 9,

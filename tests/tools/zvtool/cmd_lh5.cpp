@@ -10,6 +10,7 @@
 
 #include "Registry.h"
 #include "pixels/lh5.h"
+#include "platform/SafeFile.h"
 #include "platform/Status.h"
 
 namespace {
@@ -27,10 +28,8 @@ int readFile(const char* path, std::vector<uint8_t>& data) {
 }
 
 int writeFile(const char* path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return zv::ST_FILE_NOT_OPEN;
-  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-  return (std::fclose(f) == 0 && ok) ? zv::ST_OK : zv::ST_WRITE_FAILED;
+  const zv::TStatus st = zv::SaveBytesSafely(path, data, size);
+  return st == zv::ST_FILE_NOT_CREATED ? zv::ST_FILE_NOT_OPEN : st;
 }
 
 int runLh5(int argc, char** argv) {
