@@ -450,7 +450,7 @@ void TPaintParam::SetShapeImage(const uint8_t* packed, int32_t cx, int32_t cy) {
   try {
     FShapeImage.assign(packed, packed + n);
   } catch (const std::bad_alloc&) {
-    return;  // out of memory leaves the set without an image, as documented
+    return;  // out of memory leaves the set without an image; callers check for one
   }
   FShapeImageW = cx;
   FShapeImageH = cy;

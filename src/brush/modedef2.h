@@ -182,7 +182,7 @@ class TPaintParam {
   bool UserIcon() const { return FUserIcon; }
   void ClearShapeImage();
 
-  // Reads (Part of the conversions between generations).
+  // Reads: the conversions from the older generations of the parameters.
   bool Read(const TPaintParam& other);
   bool Read(const SPenParamZV2& p);
   bool Read(const TzV2PenAttr& a);

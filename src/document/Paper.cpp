@@ -104,7 +104,7 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
 TPaper::~TPaper() {
   m_ready = false;
   // The managers hold references into each other (undo records into the layer
-  // list); free them in the documented order.
+  // list); free the holders of references before what they refer to.
   undoMngrEx.reset();
   maskMngr.reset();
   layerMngr.reset();

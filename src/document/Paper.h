@@ -210,8 +210,8 @@ class TMergeBands {
 // ---------------------------------------------------------------------------------
 class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  public:
-  // AGradColor / AGradAttr of the Part are the gradient state, which the brush
-  // engine owns; the paper keeps none of its own here.
+  // The gradient colour and attributes are state the brush engine owns; the paper
+  // keeps none of its own here.
   TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPreviewSize);
   ~TPaper() override;
   TPaper(const TPaper&) = delete;

@@ -190,8 +190,8 @@ TEST_F(PaperMerge, FlowPixelsShowAtTheLayersPlace) {
   const int32_t i = add(0xFF0000FFu);
   add(0xFF00FF00u, LM_STD, 128);
   TFlowImage* flow = p.FlowImage();
-  if (!p.SetFlow(flow, i, true) || !flow->Image()->isEnable())
-    GTEST_SKIP() << "the flow image is not built yet";
+  ASSERT_TRUE(p.SetFlow(flow, i, true));
+  ASSERT_TRUE(flow->Image()->isEnable());
   flow->Image()->fillAll(0xFFFF0000u);
   flow->updateMipmap();
   p.setUseFlowImage(true);
