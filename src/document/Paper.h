@@ -285,6 +285,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void writeLastUpdateRect(sRect Value);
   bool isMaskVisible() const { return bVisMask; }
   bool isMaskEnable() const { return bEnbMask; }
+  // Puts the current selection in force and shows it; strokes and the selection
+  // forms of the layer commands act through it only while it is in force.
+  void EnableSelection() { bEnbMask = bVisMask = true; }
 
   // ---- properties ----
   bool UseFlowImage() const { return FUseFlowImage; }

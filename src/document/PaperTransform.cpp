@@ -152,7 +152,8 @@ bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool u
 bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo) {
   if (!layerMngr->chkIndex(idx)) return false;
   if (cn < udcnCmdFlipLR || cn > udcnCmdRot180) return false;
-  CMaskData* md = maskMngr ? (midx < 0 ? maskMngr->getActiveMask() : maskMngr->getMask(midx)) : nullptr;
+  // The current selection acts only while it is in force; an explicit index names one.
+  CMaskData* md = !maskMngr ? nullptr : midx >= 0 ? maskMngr->getMask(midx) : bEnbMask ? maskMngr->getActiveMask() : nullptr;
   sRect sel;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(sel)) return eventLayerCmd(flow, idx, cn, undo);
   return guardCommand([&] {
