@@ -83,10 +83,8 @@ TStatus GuardedChunkWrite(TStream& s, const std::function<TStatus(TStream&)>& wr
   TStatus st;
   try {
     st = writer(s);
-  } catch (const std::bad_alloc&) {
-    st = ST_OUT_OF_MEMORY;
   } catch (...) {
-    st = ST_EXCEPTION;
+    st = ST_EXCEPTION;  // any exception, lack of memory included, is code 3 here
   }
   if (st != ST_OK) {
     s.setPosition(start);

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -132,6 +134,11 @@ TEST(Chunks, GuardedWriteCutsAFailedChunkOff) {
                               }),
             ST_EXCEPTION);
   EXPECT_EQ(m.getSize(), 0);
+  // Every exception is code 3, lack of memory too: 1 is the code of a failed allocation
+  // that a writer reports itself.
+  EXPECT_EQ(GuardedChunkWrite(m, [](TStream&) -> TStatus { throw std::bad_alloc(); }), ST_EXCEPTION);
+  // No shared code is reused with a meaning of its own elsewhere.
+  EXPECT_NE(ST_FAILED, ST_INNER_CHUNK_SKIPPED);
 }
 
 TEST(Chunks, DeferredHeadCountsPayloadAndPadding) {
