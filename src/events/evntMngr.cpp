@@ -342,7 +342,6 @@ bool CEventMngr::setEventProtect(bool sw, bool& query) {
   if (curLength == 0) return false;
   uint64_t p = 0;
   uint8_t lastG = 0, lastC = 0;
-  uint64_t lastPos = 0;
   while (p < curLength) {
     uint8_t h[2];
     if (readData(static_cast<uint32_t>(p), h, 2) != 2) return false;
@@ -366,13 +365,12 @@ bool CEventMngr::setEventProtect(bool sw, bool& query) {
       if (n < 0) {
         char buf[160];
         std::snprintf(buf, sizeof buf, "unknown packet at 0x%x(0x%x,0x%x)\rlast code at 0x%x(0x%x,0x%x)",
-                      unsigned(p), h[0], h[1], unsigned(lastPos), lastG, lastC);
+                      unsigned(p), h[0], h[1], unsigned(at), lastG, lastC);
         notice().showWarning(buf);
         return false;
       }
       p += uint64_t(n);
     }
-    lastPos = at;
     lastG = h[0];
     lastC = h[1];
   }
