@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/CodePage.h"
+
 namespace zv {
 
 uint32_t getLE32(const uint8_t* p) {
@@ -33,7 +35,14 @@ TStatus CheckChunkTagSize(const uint8_t* record, uint32_t tag, uint32_t size) {
   return getLE32(record + 4) == size ? ST_OK : ST_WRONG_SIZE;
 }
 
+// A count the stream cannot hold is a short read before anything is allocated for it.
+static bool streamHolds(TStream& s, uint32_t byteCount) {
+  const int64_t here = s.getPosition(), total = s.getSize();
+  return here >= 0 && total >= here && uint64_t(total - here) >= byteCount;
+}
+
 TStatus ReadAnsiString(TStream& s, uint32_t byteCount, std::string& text) {
+  if (!streamHolds(s, byteCount)) return ST_READ_FAILED;
   std::vector<char> buf;
   try {
     buf.assign(size_t(byteCount) + 4, 0);
@@ -41,11 +50,13 @@ TStatus ReadAnsiString(TStream& s, uint32_t byteCount, std::string& text) {
     return ST_OUT_OF_MEMORY;
   }
   if (s.Read(buf.data(), byteCount) != int64_t(byteCount)) return ST_READ_FAILED;
-  text.assign(buf.data());
+  // Up to the first zero byte, from the legacy code page into our UTF-8.
+  text = fromLegacyCodePage(buf.data(), std::strlen(buf.data()));
   return ST_OK;
 }
 
 TStatus ReadWideString(TStream& s, uint32_t byteCount, std::u16string& text) {
+  if (!streamHolds(s, byteCount)) return ST_READ_FAILED;
   std::vector<uint8_t> buf;
   try {
     buf.assign(size_t(byteCount) + 2, 0);
