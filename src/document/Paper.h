@@ -46,6 +46,7 @@ class TStrokeManager;
 class CBlockVMTC;
 class CBlockVCH;
 class TSelectTransform;  // free transform in progress (selection tools)
+class TFontTextEditor;   // the in-place text editor (text subsystem)
 class TSelectMove;       // selection move in progress (selection tools)
 class TSelectMng;        // the older selection manager
 class CEventPlayer;      // present only while a recording replays into the paper
@@ -302,6 +303,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void setModified(bool v) { FIsModified = v; }
   TMTC* Preview() const { return m_preview.get(); }
   TSelectTransform* FreeTransformer() const { return FFreeTransformer; }
+  // The in-place text editor while text is typed; none otherwise.
+  TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
+  bool hasCustomTextEditor() const { return FHasCustomTextEditor; }
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
   CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }
@@ -716,6 +720,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TPointF m_lastPos{0, 0};
   TSelectTransform* FFreeTransformer = nullptr;
   TSelectMove* FSelectSplitter = nullptr;
+  TFontTextEditor* FCustomTextEditor = nullptr;
   bool FHasCustomTextEditor = false;
   std::vector<std::unique_ptr<TMTC>> FTmpMergeImageList;     // layer-set bands per level
   std::vector<std::unique_ptr<TMTC>> FTmpClippingImageList;  // clipping bands per level

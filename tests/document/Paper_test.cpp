@@ -18,6 +18,12 @@ TEST(PaperCore, NewPaperDefaults) {
   EXPECT_TRUE(p.__getEventMngr()->isRecording());
   EXPECT_NE(p.__getRulerMngr(), nullptr);
   EXPECT_NE(p.__getMaskMngr(), nullptr);
+  EXPECT_EQ(p.CtmTextEditor(), nullptr);
+  EXPECT_FALSE(p.hasCustomTextEditor());
+  EXPECT_FALSE(p.isMaskEnable());
+  p.EnableSelection();
+  EXPECT_TRUE(p.isMaskEnable());
+  EXPECT_TRUE(p.isMaskVisible());
 }
 
 TEST(PaperCore, ResizeGivesHalvedLevelsAndBands) {
