@@ -305,6 +305,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TSelectTransform* FreeTransformer() const { return FFreeTransformer; }
   // The in-place text editor while text is typed; none otherwise.
   TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
+  // The gradient's two end points in 16.16 fixed point, as recorded and replayed.
+  void setGradationFX(SEvPoint p0, SEvPoint p1) { m_gradPos = {p0, p1}; }
+  void getGradationFX(SEvPoint& p0, SEvPoint& p1) const {
+    p0 = m_gradPos.fxpos0;
+    p1 = m_gradPos.fxpos1;
+  }
   bool hasCustomTextEditor() const { return FHasCustomTextEditor; }
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
@@ -721,6 +727,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TSelectTransform* FFreeTransformer = nullptr;
   TSelectMove* FSelectSplitter = nullptr;
   TFontTextEditor* FCustomTextEditor = nullptr;
+  SEvGradPos m_gradPos{};  // 16.16 fixed point
   bool FHasCustomTextEditor = false;
   std::vector<std::unique_ptr<TMTC>> FTmpMergeImageList;     // layer-set bands per level
   std::vector<std::unique_ptr<TMTC>> FTmpClippingImageList;  // clipping bands per level
