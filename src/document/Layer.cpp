@@ -800,9 +800,12 @@ bool CLayerData::undoFlipMask(eUndoFlip how) {
   if (lm.Masks.empty()) return false;
   CBlockVCH& m = *lm.Masks[0];
   switch (how) {
-    case eUndoFlip::leftRight: return m.FlipLR();
-    case eUndoFlip::topBottom: return m.FlipTB();
-    case eUndoFlip::halfTurn: return m.FlipUD();
+    case eUndoFlip::leftRight:
+      return m.FlipLR();
+    case eUndoFlip::topBottom:
+      return m.FlipTB();
+    case eUndoFlip::halfTurn:
+      return m.FlipUD();
   }
   return false;
 }

@@ -287,9 +287,12 @@ class CSelMaskUndoView : public IUndoSelMask {
     CBlockVCH* img = m_md->Image();
     if (!img) return false;
     switch (how) {
-      case eUndoFlip::leftRight: return img->FlipLR();
-      case eUndoFlip::topBottom: return img->FlipTB();
-      case eUndoFlip::halfTurn: return img->FlipUD();
+      case eUndoFlip::leftRight:
+        return img->FlipLR();
+      case eUndoFlip::topBottom:
+        return img->FlipTB();
+      case eUndoFlip::halfTurn:
+        return img->FlipUD();
     }
     return false;
   }

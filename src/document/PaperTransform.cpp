@@ -153,7 +153,10 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
   if (!layerMngr->chkIndex(idx)) return false;
   if (cn < udcnCmdFlipLR || cn > udcnCmdRot180) return false;
   // The current selection acts only while it is in force; an explicit index names one.
-  CMaskData* md = !maskMngr ? nullptr : midx >= 0 ? maskMngr->getMask(midx) : bEnbMask ? maskMngr->getActiveMask() : nullptr;
+  CMaskData* md = !maskMngr   ? nullptr
+                  : midx >= 0 ? maskMngr->getMask(midx)
+                  : bEnbMask  ? maskMngr->getActiveMask()
+                              : nullptr;
   sRect sel;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(sel)) return eventLayerCmd(flow, idx, cn, undo);
   return guardCommand([&] {

@@ -1,8 +1,7 @@
 #include "events/evntMngr.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -50,8 +49,12 @@ namespace {
 std::atomic<uint64_t> g_dataCeiling{CEventMngr::kDefaultDataCeiling};
 }  // namespace
 
-uint64_t CEventMngr::dataCeiling() { return g_dataCeiling.load(std::memory_order_relaxed); }
-void CEventMngr::setDataCeiling(uint64_t bytes) { g_dataCeiling.store(bytes, std::memory_order_relaxed); }
+uint64_t CEventMngr::dataCeiling() {
+  return g_dataCeiling.load(std::memory_order_relaxed);
+}
+void CEventMngr::setDataCeiling(uint64_t bytes) {
+  g_dataCeiling.store(bytes, std::memory_order_relaxed);
+}
 
 bool CEventMngr::addSegment() {
   if (unitLen == 0 || uint64_t(limitLen) + unitLen > 0xFFFFFFFFull) return false;

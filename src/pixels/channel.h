@@ -148,9 +148,7 @@ struct SPlatformImage {
   int32_t width = 0, height = 0;
   int64_t stride = 0;
   // Memory that really holds the pixels the fields describe.
-  bool valid() const {
-    return bits && width >= 0 && height >= 0 && stride >= int64_t(width) * 4;
-  }
+  bool valid() const { return bits && width >= 0 && height >= 0 && stride >= int64_t(width) * 4; }
 };
 
 class TMTC : public CDibCore {

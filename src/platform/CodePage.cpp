@@ -26,10 +26,9 @@ std::string localeCodePage() {
   struct Entry {
     const char* prefix;
     const char* page;
-  } table[] = {{"ja", "CP932"},  {"zh_TW", "CP950"}, {"zh_HK", "CP950"}, {"zh", "CP936"},
-               {"ko", "CP949"},  {"ru", "CP1251"},   {"uk", "CP1251"},   {"bg", "CP1251"},
-               {"pl", "CP1250"}, {"cs", "CP1250"},   {"hu", "CP1250"},   {"el", "CP1253"},
-               {"tr", "CP1254"}};
+  } table[] = {{"ja", "CP932"},  {"zh_TW", "CP950"}, {"zh_HK", "CP950"}, {"zh", "CP936"},  {"ko", "CP949"},
+               {"ru", "CP1251"}, {"uk", "CP1251"},   {"bg", "CP1251"},   {"pl", "CP1250"}, {"cs", "CP1250"},
+               {"hu", "CP1250"}, {"el", "CP1253"},   {"tr", "CP1254"}};
   for (const Entry& e : table)
     if (loc.compare(0, std::strlen(e.prefix), e.prefix) == 0) return e.page;
   return "WINDOWS-1252";

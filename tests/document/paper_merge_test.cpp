@@ -278,7 +278,8 @@ TEST_F(PaperMerge, PartialUpdateMatchesAFullMergeOnRandomDocuments) {
     for (int32_t y = box.y; y < box.y + box.h; ++y)
       for (int32_t x = box.x; x < box.x + box.w; ++x) {
         const int32_t lx = x + l.ViewPos.x, ly = y + l.ViewPos.y;
-        if (lx >= 0 && ly >= 0 && lx < l.imageSize().x && ly < l.imageSize().y) l.imageTC->setPixel(lx, ly, col);
+        if (lx >= 0 && ly >= 0 && lx < l.imageSize().x && ly < l.imageSize().y)
+          l.imageTC->setPixel(lx, ly, col);
       }
     l.updateMipmapCaches(false);
     q.UpdateMergedImages(&box);

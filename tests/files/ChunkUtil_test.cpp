@@ -1,15 +1,15 @@
 #include "files/ChunkUtil.h"
-#include "platform/CodePage.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <new>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
+
+#include "platform/CodePage.h"
 
 using namespace zv;
 
@@ -108,8 +108,8 @@ TEST(Chunks, AnsiStringsComeFromTheLegacyCodePage) {
   } cases[] = {
       {"WINDOWS-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},  // e acute, euro sign
       {"CP932", "\x82\xA0\x8A\xBF", "\xE3\x81\x82\xE6\xBC\xA2"},     // hiragana a, kanji
-      {"CP936", "\xD6\xD0", "\xE4\xB8\xAD"},                             // zhong
-      {"CP932", "ok\x82", "ok\xEF\xBF\xBD"},                             // a cut-off pair
+      {"CP936", "\xD6\xD0", "\xE4\xB8\xAD"},                         // zhong
+      {"CP932", "ok\x82", "ok\xEF\xBF\xBD"},                         // a cut-off pair
   };
   for (const Case& c : cases) {
     setLegacyCodePage(c.page);

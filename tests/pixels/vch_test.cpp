@@ -1,18 +1,16 @@
 #include "pixels/vch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ZvTest.h"
 #include "pixels/TrueCnvsBmp.h"
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
 
 namespace {
 

@@ -83,7 +83,8 @@ int cmdCopy(int argc, char** argv) {
     auto* dst = static_cast<uint8_t*>(ch.seek(0, y));
     for (int32_t x = 0; x < img.m_dwWidth; ++x) dst[x] = src[x * 4 + channel];
   }
-  return zv::saveChannel(ch, paths[1], dpi) ? zv::ST_OK : failed("bmp-copy", "write", paths[1], zv::ST_WRITE_FAILED);
+  return zv::saveChannel(ch, paths[1], dpi) ? zv::ST_OK
+                                            : failed("bmp-copy", "write", paths[1], zv::ST_WRITE_FAILED);
 }
 
 int cmdInfo(int argc, char** argv) {

@@ -17,9 +17,9 @@
 // MODE is the layer mode's name without its LM_ prefix; OPACITY 0..255; X Y the paper
 // position of the layer image's top-left corner. A 24-bit layer file is opaque; a 32-bit
 // one keeps its alpha. Relative file names are taken from the script's folder.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>

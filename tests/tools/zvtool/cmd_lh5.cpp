@@ -32,8 +32,10 @@ int readFile(const char* path, std::vector<uint8_t>& data) {
   size_t n;
   bool tooLong = false;
   while (!tooLong && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (data.size() + n > kMaxBytes) tooLong = true;
-    else data.insert(data.end(), chunk, chunk + n);
+    if (data.size() + n > kMaxBytes)
+      tooLong = true;
+    else
+      data.insert(data.end(), chunk, chunk + n);
   }
   const bool bad = std::ferror(f) != 0;
   std::fclose(f);

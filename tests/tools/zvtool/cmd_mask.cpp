@@ -46,7 +46,8 @@ int cmdMask(int argc, char** argv) {
     out.makeDeflateFast(mask);
   ch.PixelFill(0);
   out.copyTo(ch, 0, 0, false);
-  if (!zv::saveChannel(ch, argv[3], dpi)) return fail(std::string("cannot write ") + argv[3], zv::ST_WRITE_FAILED);
+  if (!zv::saveChannel(ch, argv[3], dpi))
+    return fail(std::string("cannot write ") + argv[3], zv::ST_WRITE_FAILED);
   return zv::ST_OK;
 }
 

@@ -112,7 +112,8 @@ TStatus readSamples(const std::string& path, std::vector<Sample>& out) {
     }
     // nan and inf end the stroke as they are; any other pressure lies in 0 .. 1.
     if (std::isfinite(s.p) && (s.p < 0 || s.p > 1)) {
-      std::fprintf(stderr, "%s:%lld: pressure %g outside 0 .. 1\n", path.c_str(), (long long)lineNo, double(s.p));
+      std::fprintf(stderr, "%s:%lld: pressure %g outside 0 .. 1\n", path.c_str(), (long long)lineNo,
+                   double(s.p));
       return ST_READ_FAILED;
     }
     if (out.size() < kMaxStrokeSamples) out.push_back(s);
