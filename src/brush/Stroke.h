@@ -10,9 +10,9 @@
 
 #include "brush/modedef2.h"
 #include "brush/penRecords.h"
-#include "brush/pixelPut.h"
 #include "pixels/exUtils.h"
 #include "pixels/penUtil.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 

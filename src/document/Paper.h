@@ -14,10 +14,10 @@
 #pragma once
 #include <array>
 #include <atomic>
-#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +27,6 @@
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
-#include "brush/pixelPut.h"
 #include "document/PaperGeometry.h"
 #include "document/layer2.h"
 #include "document/undoHost.h"
@@ -36,6 +35,7 @@
 #include "pixels/TTC.h"
 #include "pixels/channel.h"
 #include "pixels/mask2Mngr.h"
+#include "pixels/pixelPut.h"
 #include "rulers/rulerMngr.h"
 
 namespace zv {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 namespace {
