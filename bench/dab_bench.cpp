@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
-#include "pixels/vtcDab.h"
 #include "pixels/gutil.h"
+#include "pixels/pixelPut.h"
+#include "pixels/vtcDab.h"
 
 using namespace zv;
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "brush/pixelPut.h"
 #include "pixels/TrueCnvs.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vch.h"
 
 namespace zv {

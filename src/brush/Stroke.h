@@ -10,9 +10,9 @@
 
 #include "brush/modedef2.h"
 #include "brush/penRecords.h"
-#include "brush/pixelPut.h"
 #include "pixels/exUtils.h"
 #include "pixels/penUtil.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 
@@ -92,6 +92,10 @@ class TStroke {
   // The switches that choose the per-pixel routines, and choosing them now.
   SPixelPutSwitches pixelPutSwitches() const { return {m_bUseTone, m_bUseGradation, m_bProtectMask}; }
   void selectPixelPut() const { zv::selectPixelPut(pixelPutSwitches()); }
+  // The default routines for this stroke's switches: no transparency lock, the full
+  // paint level and the raising channel put (the main window's first activation).
+  // The air map needs nothing here: the stroke keeps it, and it does not draw.
+  void resetPixelPut() const { zv::preparePixelPut(pixelPutSwitches(), false, 4, 0); }
   // The document whose paint level decides the opacity; none for no document.
   void BindDocument(const TPenDocument* doc) { m_doc = doc; }
 

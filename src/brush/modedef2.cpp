@@ -358,6 +358,24 @@ TPaintParam::TPaintParam(const TPaintParam& other, bool& result) : TPaintParam(o
   result = Read(other);
 }
 
+TPaintParam::TPaintParam(const TStroke& stroke, bool& result) : TPaintParam(pmPencil6) {
+  result = Read(&stroke);
+}
+
+TPaintParam::TPaintParam(const CPenMethodObj& method, bool& result) : TPaintParam(pmPencil6) {
+  TPaintMode m = pmPencil6;
+  result = GetPaintModeOfMethod(method, m) && Read(&method, false);
+}
+
+bool GetPaintModeOfMethod(const CPenMethodObj& method, TPaintMode& mode) {
+  return GetPaintModeOfRenderAttr(method.getRenderAttr(), mode);
+}
+
+uint8_t GetMethodTypeOfMethod(const CPenMethodObj& method) {
+  TPaintMode m = pmPencil6;
+  return GetPaintModeOfMethod(method, m) ? GetMethodTypeOfPaintMode(m) : 255;
+}
+
 TPaintParam::TPaintParam(const SPenParamZV2& p, TPaintMode mode, bool& result) : TPaintParam(mode) {
   result = Read(p);
 }
@@ -450,7 +468,7 @@ void TPaintParam::SetShapeImage(const uint8_t* packed, int32_t cx, int32_t cy) {
   try {
     FShapeImage.assign(packed, packed + n);
   } catch (const std::bad_alloc&) {
-    return;  // out of memory leaves the set without an image, as documented
+    return;  // out of memory leaves the set without an image; callers check for one
   }
   FShapeImageW = cx;
   FShapeImageH = cy;

@@ -135,6 +135,10 @@ bool IsFormerPaintLevel(TPaintLevel l);
 uint8_t GetMethodTypeOfPaintMode(TPaintMode m);  // TPenMethodType or 255
 TPaintMode GetPaintModeOfMethodType(TPaintLevel level, TPenMethodType type);
 bool GetPaintModeOfRenderAttr(const SPenRenderAttr& attr, TPaintMode& mode);
+// The paint mode of a brush preset, from its render attribute; false when it has none.
+bool GetPaintModeOfMethod(const CPenMethodObj& method, TPaintMode& mode);
+// The kind of the preset's paint mode (TPenMethodType), 255 when it has none.
+uint8_t GetMethodTypeOfMethod(const CPenMethodObj& method);
 bool SetRenderAttrOfMode(SPenRenderAttr& attr, TPaintMode mode);
 bool GetPaintModeOfDrawMode(TPaintMode& mode, TDrawMode dm);
 
@@ -167,6 +171,11 @@ class TPaintParam {
   explicit TPaintParam(TPaintMode mode);
   TPaintParam(const TPaintParam& other, bool& result);
   TPaintParam(const SPenParamZV2& p, TPaintMode mode, bool& result);
+  // The pen state as a set (result: whether it could be read).
+  TPaintParam(const TStroke& stroke, bool& result);
+  // A brush preset as a set; result false (and the pencil defaults) when the preset's
+  // render attribute names no paint mode.
+  TPaintParam(const CPenMethodObj& method, bool& result);
   virtual ~TPaintParam();
   TPaintParam& operator=(const TPaintParam&) = delete;
 
@@ -182,7 +191,7 @@ class TPaintParam {
   bool UserIcon() const { return FUserIcon; }
   void ClearShapeImage();
 
-  // Reads (Part of the conversions between generations).
+  // Reads: the conversions from the older generations of the parameters.
   bool Read(const TPaintParam& other);
   bool Read(const SPenParamZV2& p);
   bool Read(const TzV2PenAttr& a);

@@ -799,18 +799,15 @@ bool CLayerData::undoFlipMask(eUndoFlip how) {
   TLayerMaskData& lm = maskOwner().FLayerMask;
   if (lm.Masks.empty()) return false;
   CBlockVCH& m = *lm.Masks[0];
-  const int32_t w = m.Width(), h = m.Height();
-  auto n = std::make_unique<CBlockVCH>(w, h, m.BlockUnitSize(), m.BgAlpha());
-  if (!n->isEnable()) return false;
-  std::vector<uint8_t> row(static_cast<size_t>(w));
-  for (int32_t y = 0; y < h; ++y) {
-    m.readSpan(0, y, w, row.data());
-    if (how != eUndoFlip::topBottom) std::reverse(row.begin(), row.end());
-    n->copyLine(0, how != eUndoFlip::leftRight ? h - 1 - y : y, row.data(), w);
+  switch (how) {
+    case eUndoFlip::leftRight:
+      return m.FlipLR();
+    case eUndoFlip::topBottom:
+      return m.FlipTB();
+    case eUndoFlip::halfTurn:
+      return m.FlipUD();
   }
-  n->shrinkMemory();
-  lm.Masks[0] = std::move(n);
-  return true;
+  return false;
 }
 
 void CLayerData::DeleteLayerMask() {

@@ -282,6 +282,8 @@ class CLayerData : public IUndoLayer {
   bool mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_t AOpacity, int32_t AVersion, sBox ASrcBox,
                         TPoint ADstPos);
   void bltTo(TMTC& dst, int32_t X, int32_t Y);
+  // The box (X, Y, w, h) of the image laid at (X, Y), as bltTo lays the whole.
+  void bltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y);
   // The legacy mixer: box of level 0 laid at pos with the pair the version's table
   // names for this mode, else the two-step mix record; true when there was nothing to lay.
   bool mixToEx(TMTC& dst, TPoint pos, int32_t ver, sBox box);
@@ -313,6 +315,9 @@ class CLayerData : public IUndoLayer {
   // ---- compositing into another layer (this layer is the destination) ----
   bool bltWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box);
   bool mixWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box);
+  // The oldest form, which the two above take for versions up to 0x30003: the legacy
+  // pair or the two-step mix record; this layer's opacity becomes 255 after.
+  bool mixWithEx_Before55(CLayerData& ld, TPoint pos, int32_t ver, sBox box);
   bool mixWithExWithMask(CLayerData& ASrcLayer, CBlockVCH* AMask, sBox ASrcBox, TPoint AMaskPos, TPoint ADstPos);
   bool mixWith(CLayerData& ld);
   bool mixWith(CLayerData& ld, TPoint pos, sBox box);
@@ -444,6 +449,7 @@ class CLayerData : public IUndoLayer {
   std::shared_ptr<STextLayerChunk> FStoredText;
 
  private:
+  void bltPartOf(TMTC& dst, const sBox& box, TPoint at);
   // A set begin entry answers mask and tone questions from its end entry.
   const CLayerData& maskOwner() const {
     return (FLayerType == ltSetBegin && FLayerSetPair) ? *FLayerSetPair : *this;

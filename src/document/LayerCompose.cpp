@@ -184,13 +184,22 @@ bool CLayerData::mixToEx_Before55(TMTC& ADstImage, int32_t AMipmapIndex, uint32_
 
 void CLayerData::bltTo(TMTC& dst, int32_t X, int32_t Y) {
   if (!imageTC) return;
+  bltPartOf(dst, {0, 0, imageTC->Width(), imageTC->Height()}, {X, Y});
+}
+
+void CLayerData::bltPartTo(TMTC& dst, int32_t X, int32_t h, int32_t w, int32_t Y) {
+  if (!imageTC || w <= 0 || h <= 0) return;
+  bltPartOf(dst, {X, Y, w, h}, {X, Y});
+}
+
+void CLayerData::bltPartOf(TMTC& dst, const sBox& box, TPoint at) {
   SCompOpts o;
   o.fn = GetPutAFuncPtr(0);
   o.W = FOpacity;
   o.blend = true;
   SDitherState ds = ditherState(o.fn);
   if (ditherEnable) o.dither = &ds;
-  compositeTiledToFlat(dst, *imageTC, {0, 0, imageTC->Width(), imageTC->Height()}, {X, Y}, o);
+  compositeTiledToFlat(dst, *imageTC, box, at, o);
 }
 
 // ---- the legacy mixer and the oldest blits -----------------------------------------------
@@ -259,7 +268,11 @@ void CLayerData::oldBltTo(CBlockVMTC& dst, int32_t X, int32_t Y) {
 bool CLayerData::bltFlatLayerImage(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ADstPos, const TPoint* APatternPos,
                                    const uint32_t* ADitherSeed, uint32_t AOpacity, int32_t AVersion,
                                    int32_t AMipmapIndex, sBox ASrcBox, const TChannel* AMask, TPoint AMaskPos) {
-  const SLayerParam& row = FLayerParam;  // the document's row, as the tiled forms use
+  // The program's row, not the document's: the flat forms stand for sets, clipping
+  // groups and the stroke copy, which were always laid with the current routines, so
+  // older documents keep rendering as they were made.
+  const SLayerParam* prog = getLayerParam(uint32_t(GetMode()));
+  const SLayerParam& row = prog ? *prog : FLayerParam;
   SCompOpts o;
   o.W = mulW(FOpacity, clamp255(AOpacity));
   SDitherState ds = ditherState(nullptr);
@@ -360,7 +373,8 @@ static bool layerIntoLayer(CLayerData& dst, CLayerData& src, TPoint dpos, int32_
   return compositeTiledToTiled(*dst.imageTC, *src.imageTC, box, dpos, o);
 }
 
-static bool mixWithExBefore55(CLayerData& dst, CLayerData& ld, TPoint pos, int32_t ver, sBox box) {
+bool CLayerData::mixWithEx_Before55(CLayerData& ld, TPoint pos, int32_t ver, sBox box) {
+  CLayerData& dst = *this;
   if (!dst.imageTC || !ld.imageTC) return false;
   if (dst.Opacity() != 255) {
     // The destination's own opacity is folded into its pixels first.
@@ -389,12 +403,12 @@ static bool mixWithExBefore55(CLayerData& dst, CLayerData& ld, TPoint pos, int32
 }
 
 bool CLayerData::bltWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box) {
-  if (AVersion <= kVersionBefore55) return mixWithExBefore55(*this, ASrcLayer, ADstPos, AVersion, box);
+  if (AVersion <= kVersionBefore55) return mixWithEx_Before55(ASrcLayer, ADstPos, AVersion, box);
   return layerIntoLayer(*this, ASrcLayer, ADstPos, AVersion, box, ASrcLayer.GetBltFuncPtr(), false);
 }
 
 bool CLayerData::mixWithEx(CLayerData& ASrcLayer, TPoint ADstPos, int32_t AVersion, sBox box) {
-  if (AVersion <= kVersionBefore55) return mixWithExBefore55(*this, ASrcLayer, ADstPos, AVersion, box);
+  if (AVersion <= kVersionBefore55) return mixWithEx_Before55(ASrcLayer, ADstPos, AVersion, box);
   return layerIntoLayer(*this, ASrcLayer, ADstPos, AVersion, box, ASrcLayer.GetMixFuncPtr(),
                         ASrcLayer.GetMode() == LM_PASSTHROUGH);
 }

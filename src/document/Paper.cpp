@@ -107,7 +107,7 @@ TPaper::~TPaper() {
   // The player may still have its nib images in the stroke manager.
   eventPlayer.reset();
   // The managers hold references into each other (undo records into the layer
-  // list); free them in the documented order.
+  // list); free the holders of references before what they refer to.
   undoMngrEx.reset();
   maskMngr.reset();
   layerMngr.reset();
@@ -200,8 +200,9 @@ int32_t TPaper::getTopLevelLayerIndex(int32_t x, int32_t y) const {
     const eLayerType t = ld->layerType();
     if (!ld->Visible() || ld->Opacity() == 0) {
       if (t == ltSetBegin) {
+        // The set's clipping members go with it: they clip to nothing visible.
         const int32_t e = layerMngr->setEndOf(i);
-        i = (e > i ? e : i) + 1;
+        i = (e > i ? e : i) + 1 + layerMngr->countClipMember(i);
       } else {
         i += 1 + layerMngr->countClipMember(i);
       }

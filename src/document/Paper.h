@@ -14,10 +14,10 @@
 #pragma once
 #include <array>
 #include <atomic>
-#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +27,6 @@
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
-#include "brush/pixelPut.h"
 #include "document/PaperGeometry.h"
 #include "document/layer2.h"
 #include "document/undoHost.h"
@@ -36,6 +35,7 @@
 #include "pixels/TTC.h"
 #include "pixels/channel.h"
 #include "pixels/mask2Mngr.h"
+#include "pixels/pixelPut.h"
 #include "rulers/rulerMngr.h"
 
 namespace zv {
@@ -46,6 +46,7 @@ class TStrokeManager;
 class CBlockVMTC;
 class CBlockVCH;
 class TSelectTransform;  // free transform in progress (selection tools)
+class TFontTextEditor;   // the in-place text editor (text subsystem)
 class TSelectMove;       // selection move in progress (selection tools)
 class TSelectMng;        // the older selection manager
 class CEventPlayer;      // present only while a recording replays into the paper
@@ -218,8 +219,8 @@ class TMergeBands {
 // ---------------------------------------------------------------------------------
 class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
  public:
-  // AGradColor / AGradAttr of the Part are the gradient state, which the brush
-  // engine owns; the paper keeps none of its own here.
+  // The gradient colour and attributes are state the brush engine owns; the paper
+  // keeps none of its own here.
   TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPreviewSize);
   ~TPaper() override;
   TPaper(const TPaper&) = delete;
@@ -313,6 +314,15 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void setModified(bool v) { FIsModified = v; }
   TMTC* Preview() const { return m_preview.get(); }
   TSelectTransform* FreeTransformer() const { return FFreeTransformer; }
+  // The in-place text editor while text is typed; none otherwise.
+  TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
+  // The gradient's two end points in 16.16 fixed point, as recorded and replayed.
+  void setGradationFX(SEvPoint p0, SEvPoint p1) { m_gradPos = {p0, p1}; }
+  void getGradationFX(SEvPoint& p0, SEvPoint& p1) const {
+    p0 = m_gradPos.fxpos0;
+    p1 = m_gradPos.fxpos1;
+  }
+  bool hasCustomTextEditor() const { return FHasCustomTextEditor; }
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
   CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }
@@ -433,6 +443,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   struct SMergeCtx;
   enum class eMaskSrc : uint8_t { none, own, flowAlpha };
   bool isFlowEntry(int32_t idx) const;
+  // Whether some layer or layer mask lies off the grid of merged level `level`.
+  bool levelHasShiftedLayers(int32_t level) const;
   int32_t clipCountOf(int32_t idx) const;
   int32_t entryEnd(int32_t idx) const;
   void mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box, bool blt);
@@ -761,6 +773,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CMaskData* getActiveMaskData() const;
   CMaskData* getMaskData(int32_t i) const;
   bool hasActiveMaskImage() const;
+  // Puts the current selection in force and shows it; strokes and the selection
+  // forms of the layer commands act through it only while it is in force.
   void EnableSelection();
   TSelectMng* selectMng() const;
   // Points in layer-image coordinates of layer idx.
@@ -1146,6 +1160,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TPointF m_lastPos{0, 0};
   TSelectTransform* FFreeTransformer = nullptr;
   TSelectMove* FSelectSplitter = nullptr;
+  TFontTextEditor* FCustomTextEditor = nullptr;
+  SEvGradPos m_gradPos{};  // 16.16 fixed point
   bool FHasCustomTextEditor = false;
   std::vector<std::unique_ptr<TMTC>> FTmpMergeImageList;     // layer-set bands per level
   std::vector<std::unique_ptr<TMTC>> FTmpClippingImageList;  // clipping bands per level

@@ -283,21 +283,18 @@ class CSelMaskUndoView : public IUndoSelMask {
   }
   TPoint undoViewPos() const override { return m_md->viewPosition(); }
   void undoSetViewPos(TPoint p) override { m_md->setViewPosition(p); }
-  // Through a flat copy of the whole channel; the store gives back uniform blocks after.
   bool undoFlip(eUndoFlip how) override {
     CBlockVCH* img = m_md->Image();
     if (!img) return false;
-    TChannel flat(img->Width(), img->Height());
-    if (!flat.isEnable() || !img->copyTo(flat, 0, 0, false)) return false;
-    const int32_t w = flat.width(), h = flat.height();
-    if (how != eUndoFlip::topBottom)
-      for (int32_t y = 0; y < h; ++y) std::reverse(flat.byteAt(0, y), flat.byteAt(0, y) + w);
-    if (how != eUndoFlip::leftRight)
-      for (int32_t y = 0; y < h / 2; ++y)
-        std::swap_ranges(flat.byteAt(0, y), flat.byteAt(0, y) + w, flat.byteAt(0, h - 1 - y));
-    const bool ok = img->copy(flat, 0, 0);
-    img->shrinkMemory();
-    return ok;
+    switch (how) {
+      case eUndoFlip::leftRight:
+        return img->FlipLR();
+      case eUndoFlip::topBottom:
+        return img->FlipTB();
+      case eUndoFlip::halfTurn:
+        return img->FlipUD();
+    }
+    return false;
   }
   void undoUpdateMipmaps() override { m_md->updateMipmap(); }
   void undoUpdatePreview() override { m_owner.updatePreview(m_md); }

@@ -15,7 +15,7 @@ SEvPaperStat TPaper::paperStatus() const {
 }
 
 SEvGradPos TPaper::gradientPoints() const {
-  return {};
+  return m_gradPos;
 }
 
 SEvTrgtObjEx TPaper::target() const {

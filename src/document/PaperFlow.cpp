@@ -186,8 +186,9 @@ bool TFlowImage::SetAlphaFlow(int32_t AIndex, CBlockVCH* ASrc) {
     TChannel& a = *m_alphaMipmapCache[size_t(k)];
     sBox box{0, 0, m->Width(), m->Height()};
     a.fillBox(box, def);
-    // Uncommitted blocks of value 0 are skipped: the fill above stands for them.
-    m->copyTo(a, 0, 0, true);
+    // Not the fast copy: an uncommitted block holds its own uniform value, which
+    // in a reveal mask may be 0 where the default is 255 (a hidden block).
+    m->copyTo(a, 0, 0, false);
   }
   MaskViewPos = ld->readMaskViewPos();
   return true;

@@ -151,7 +151,10 @@ void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {
   sRect r = AUpdateBox ? boxToRect(*AUpdateBox) : sRect{0, 0, m_paperSize.x, m_paperSize.y};
   if (!intersectRect(r, sRect{0, 0, m_paperSize.x, m_paperSize.y})) return;
   for (int32_t k = 0; k < kMergedLevels; ++k) {
-    const sBox b{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    sBox b{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    // A layer off the level's grid has its reduced image moved by up to one pixel
+    // (its origin rounds away from zero), so the changed pixels may lie one further.
+    if (levelHasShiftedLayers(k)) b = {b.x - 1, b.y - 1, b.w + 2, b.h + 2};
     UpdateMergedImage(k, &b);
     // Halved so that the area only grows: the reduced pixels the edges touch are included.
     r.x0 = r.x0 >= 2 ? (r.x0 - 1) / 2 : 0;
@@ -159,6 +162,17 @@ void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {
     r.x1 = (r.x1 + 1) / 2;
     r.y1 = (r.y1 + 1) / 2;
   }
+}
+
+bool TPaper::levelHasShiftedLayers(int32_t level) const {
+  if (level <= 0) return false;
+  const int32_t mask = (1 << std::min(level, 30)) - 1;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+    const CLayerData& L = *layerMngr->getLayer(i);
+    const TPoint m = L.HasLayerMask() ? L.readMaskViewPos() : TPoint{0, 0};
+    if (((L.ViewPos.x | L.ViewPos.y | m.x | m.y) & mask) != 0) return true;
+  }
+  return false;
 }
 
 void TPaper::makeMergedImage() {

@@ -10,8 +10,8 @@
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
-#include "brush/pixelPut.h"
 #include "document/Paper.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcDab.h"

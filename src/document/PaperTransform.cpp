@@ -152,7 +152,11 @@ bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool u
 bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo) {
   if (!layerMngr->chkIndex(idx)) return false;
   if (cn < udcnCmdFlipLR || cn > udcnCmdRot180) return false;
-  CMaskData* md = maskMngr ? (midx < 0 ? maskMngr->getActiveMask() : maskMngr->getMask(midx)) : nullptr;
+  // The current selection acts only while it is in force; an explicit index names one.
+  CMaskData* md = !maskMngr   ? nullptr
+                  : midx >= 0 ? maskMngr->getMask(midx)
+                  : bEnbMask  ? maskMngr->getActiveMask()
+                              : nullptr;
   sRect sel;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(sel)) return eventLayerCmd(flow, idx, cn, undo);
   return guardCommand([&] {
@@ -214,9 +218,8 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
     ld->imageTC->shrinkMemory(false);
     ld->updateMipmapCaches(boxToRect(box), true);
     ld->updatePreview();
-    sRect rr = boxToRect(box);
-    offsetRect(rr, -vp.x, -vp.y);
-    RefreshFlow(flow, idx, rr, false);
+    // The flow holds the layer at its own origin: the box stays in layer coordinates.
+    RefreshFlow(flow, idx, boxToRect(box), false);
     return true;
   });
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/Layer.h"
 #include "pixels/vclUtil.h"
 #include "pixels/vtcReduce.h"
 #include "platform/DebugOut.h"
@@ -623,6 +624,13 @@ uint64_t levelBytes(const std::vector<std::unique_ptr<Store>>& levels) {
   return n;
 }
 
+uint64_t splitAlphaBytes(const CUndoData& r) {
+  IUndoLayer* l = r.dataObj.as<CLayerData>();
+  if (!l) l = r.dataObj.as<IUndoLayer>();
+  const CBlockVMTC* img = l ? l->undoImage(0) : nullptr;
+  return img ? uint64_t(uint32_t(img->Width())) * uint32_t(img->Height()) : 0;
+}
+
 uint64_t complexBytes(const CUndoData& r) {
   const int cn = r.cmdName;
   const bool undone = r.bNowRedo;
@@ -648,8 +656,11 @@ uint64_t complexBytes(const CUndoData& r) {
     case 47:
     case 48:
     case 87:
-    case 58:
       return undone ? r.dataObj.memSize() : 0;
+    case 58:
+      // The saved alpha plane of the source, as large as the new layer's image, is
+      // held in both directions.
+      return (undone ? r.dataObj.memSize() : 0) + (r.dataPtr ? splitAlphaBytes(r) : 0);
     case 45:
     case 60:
       return undone ? 0 : r.dataObj.memSize();

@@ -212,13 +212,15 @@ TStatus ReadEventFileHead(TStream& s, uint8_t head[40]) {
   return tag == kTagZEVP || tag == kTagZEVS ? ST_OK : ST_WRONG_TAG;
 }
 
-TStatus ReadEventBlock(TStream& s, CEventMngr& player, uint32_t& appended) {
+TStatus ReadEventBlock(TStream& s, CEventMngr& player, uint32_t& appended, uint32_t room) {
   appended = 0;
   uint8_t head[kZbevHeadSize];
   if (s.Read(head, kZbevHeadSize) != kZbevHeadSize) return ST_READ_FAILED;
   if (getLE32(head) != kTagZBEV) return ST_WRONG_TAG;
   const uint32_t size = getLE32(head + 4);
   const uint32_t n = getLE32(head + 12);
+  // Blocks follow each other without gaps: each begins where the stream so far ends.
+  if (getLE32(head + 8) != player.CurLength()) return ST_WRONG_SIZE;
   const uint8_t kind = head[20];
   // A size under the block's own head cannot hold any data.
   if (size < 20) return ST_WRONG_SIZE;
@@ -241,18 +243,21 @@ TStatus ReadEventBlock(TStream& s, CEventMngr& player, uint32_t& appended) {
   const bool ok = kind == 1 ? inflateExactly(packed.data(), packedLen, out.data(), n)
                             : decodeLh5(packed.data(), packedLen, out.data(), n);
   if (!ok) return ST_EV_SEGMENT_SHORT;
+  // The blocks must add up to the stated length: one reaching past it disagrees.
+  if (n > room) return ST_WRONG_SIZE;
   if (n && player.writeDataEx(out.data(), n) != n) return ST_EV_NOT_APPENDED;
   appended = n;
   return ST_OK;
 }
 
 TStatus ReadEventBlocks(TStream& s, CEventMngr& player, uint32_t length, IEventProgress* progress,
-                        uint32_t& bytesRead) {
+                        uint32_t& bytesRead, uint32_t* blocksRead) {
   bytesRead = 0;
+  if (blocksRead) *blocksRead = 0;
   while (length > 0) {
     const int64_t at = s.getPosition();
     uint32_t n = 0;
-    const TStatus st = ReadEventBlock(s, player, n);
+    const TStatus st = ReadEventBlock(s, player, n, length);
     if (st != ST_OK) {
       s.setPosition(at);
       return st;
@@ -262,11 +267,30 @@ TStatus ReadEventBlocks(TStream& s, CEventMngr& player, uint32_t length, IEventP
       return ST_EV_SEGMENT_SHORT;
     }
     bytesRead += n;
-    length -= std::min(n, length);
+    length -= n;
+    if (blocksRead) ++*blocksRead;
     step(progress);
   }
   return ST_OK;
 }
+
+namespace {
+
+// The head's numbers must agree with each other and with the file before anything is
+// loaded: a length within the ceiling, one block per segment of it, room in the file
+// for every block head, and no more events than bytes.
+TStatus checkSegmentedHead(TStream& s, uint32_t len, uint32_t blocks, uint32_t unit, uint32_t events) {
+  if (len == 0) return ST_WRONG_SIZE;
+  if (uint64_t(len) > CEventMngr::dataCeiling()) return ST_EV_TOO_LARGE;
+  if (uint64_t(blocks) != (uint64_t(len) + unit - 1) / unit) return ST_WRONG_SIZE;
+  if (events > len) return ST_WRONG_SIZE;
+  const int64_t here = s.getPosition(), total = s.getSize();
+  if (here < 0 || total < here || uint64_t(total - here) < uint64_t(blocks) * kZbevHeadSize)
+    return ST_CHUNK_BEYOND_END;
+  return ST_OK;
+}
+
+}  // namespace
 
 TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion) {
   uint8_t head[kZevpSize];
@@ -281,10 +305,13 @@ TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* pro
   if (checkVersion && badVersion(version)) return ST_BAD_VERSION;
   if (blocks == 0) return ST_EV_NO_DATA;
   if (unit != player->getUnitLength()) return ST_EV_SEGMENT_SIZE;
+  TStatus st = checkSegmentedHead(s, len, blocks, unit, events);
+  if (st != ST_OK) return st;
   if (!player->restart()) return ST_EV_NO_PLAYER;
   if (progress) progress->reset(blocks, 0);
-  uint32_t got = 0;
-  const TStatus st = ReadEventBlocks(s, *player, len, progress, got);
+  uint32_t got = 0, read = 0;
+  st = ReadEventBlocks(s, *player, len, progress, got, &read);
+  if (st == ST_OK && read != blocks) st = ST_WRONG_SIZE;
   if (st == ST_OK) {
     player->setFileVersion(static_cast<uint8_t>(version));
     player->setFileFlags(flags);
@@ -307,14 +334,18 @@ TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress,
   if (checkVersion && badVersion(version)) return ST_BAD_VERSION;
   if (flags != 0) return ST_WRONG_KIND;
   if (int64_t(size) - int64_t(len) - 32 < 0) return ST_WRONG_SIZE;
+  if (uint64_t(len) > CEventMngr::dataCeiling()) return ST_EV_TOO_LARGE;
+  if (events > len) return ST_WRONG_SIZE;
   const int64_t here = s.getPosition(), total = s.getSize();
-  if (here < 0 || here + int64_t(size) - 32 > total) return ST_CHUNK_BEYOND_END;
+  if (here < 0) return ST_SEEK_FAILED;
   CEventMngr* player = doc.player();
   if (!player || !player->isInitOK()) return ST_EV_NO_PLAYER;
+  // A stream cut short loads what is there and reports it as incomplete.
   st = loadStream(s, *player, len, events);
   if (st != ST_OK) return st;
   player->setFileVersion(static_cast<uint8_t>(version));
   player->setFileFlags(flags);
+  if (here + int64_t(size) - 32 > total) return ST_CHUNK_BEYOND_END;
   return s.setPosition(here + int64_t(size) - 32) ? ST_OK : ST_SEEK_FAILED;
 }
 

@@ -18,6 +18,7 @@ enum : TStatus {
   ST_EV_SEGMENT_SHORT = 43,
   ST_EV_SEGMENT_SIZE = 44,
   ST_EV_NOT_APPENDED = 45,
+  ST_EV_TOO_LARGE = 46,  // the recording is larger than the event data ceiling
 };
 
 constexpr uint32_t kTagZEVP = chunkTag("ZEVP");
@@ -64,8 +65,10 @@ TStatus ReadEventChunk(TStream& s, IEventDocument& doc, IEventProgress* progress
 TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion);
 TStatus ReadEventFileHead(TStream& s, uint8_t head[40]);
 TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* progress, bool checkVersion);
+// Reads blocks until `length` bytes are in the player; blocksRead counts them when given.
 TStatus ReadEventBlocks(TStream& s, CEventMngr& player, uint32_t length, IEventProgress* progress,
-                        uint32_t& bytesRead);
-TStatus ReadEventBlock(TStream& s, CEventMngr& player, uint32_t& appended);
+                        uint32_t& bytesRead, uint32_t* blocksRead = nullptr);
+// One block; it must start where the player's stream ends and hold at most `room` bytes.
+TStatus ReadEventBlock(TStream& s, CEventMngr& player, uint32_t& appended, uint32_t room = UINT32_MAX);
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "events/evntMngr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -44,8 +45,20 @@ bool CEventMngr::clearData() {
   return true;
 }
 
+namespace {
+std::atomic<uint64_t> g_dataCeiling{CEventMngr::kDefaultDataCeiling};
+}  // namespace
+
+uint64_t CEventMngr::dataCeiling() {
+  return g_dataCeiling.load(std::memory_order_relaxed);
+}
+void CEventMngr::setDataCeiling(uint64_t bytes) {
+  g_dataCeiling.store(bytes, std::memory_order_relaxed);
+}
+
 bool CEventMngr::addSegment() {
   if (unitLen == 0 || uint64_t(limitLen) + unitLen > 0xFFFFFFFFull) return false;
+  if (uint64_t(limitLen) + unitLen > dataCeiling()) return false;
   if (m_failAfter == 0) return false;
   try {
     auto seg = std::make_unique<CMemSeg>();
@@ -338,7 +351,6 @@ bool CEventMngr::setEventProtect(bool sw, bool& query) {
   if (curLength == 0) return false;
   uint64_t p = 0;
   uint8_t lastG = 0, lastC = 0;
-  uint64_t lastPos = 0;
   while (p < curLength) {
     uint8_t h[2];
     if (readData(static_cast<uint32_t>(p), h, 2) != 2) return false;
@@ -362,13 +374,12 @@ bool CEventMngr::setEventProtect(bool sw, bool& query) {
       if (n < 0) {
         char buf[160];
         std::snprintf(buf, sizeof buf, "unknown packet at 0x%x(0x%x,0x%x)\rlast code at 0x%x(0x%x,0x%x)",
-                      unsigned(p), h[0], h[1], unsigned(lastPos), lastG, lastC);
+                      unsigned(p), h[0], h[1], unsigned(at), lastG, lastC);
         notice().showWarning(buf);
         return false;
       }
       p += uint64_t(n);
     }
-    lastPos = at;
     lastG = h[0];
     lastC = h[1];
   }

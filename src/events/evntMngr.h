@@ -31,6 +31,12 @@ class CEventMngr {
  public:
   static constexpr uint32_t kDocSegmentSize = 0x10000;
   static constexpr uint32_t kDocExpectedMax = 0x100000;
+  // The most event data one store holds (recording or loaded), so that a small hostile
+  // file cannot make the loader take gigabytes. A setting the program feeds from its
+  // profile; the default is far beyond days of painting.
+  static constexpr uint64_t kDefaultDataCeiling = uint64_t(256) << 20;
+  static uint64_t dataCeiling();
+  static void setDataCeiling(uint64_t bytes);
 
   CEventMngr(void* ownerPaper, uint32_t mlen, uint32_t usz);
   virtual ~CEventMngr();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/CodePage.h"
+
 namespace zv {
 
 uint32_t getLE32(const uint8_t* p) {
@@ -33,7 +35,14 @@ TStatus CheckChunkTagSize(const uint8_t* record, uint32_t tag, uint32_t size) {
   return getLE32(record + 4) == size ? ST_OK : ST_WRONG_SIZE;
 }
 
+// A count the stream cannot hold is a short read before anything is allocated for it.
+static bool streamHolds(TStream& s, uint32_t byteCount) {
+  const int64_t here = s.getPosition(), total = s.getSize();
+  return here >= 0 && total >= here && uint64_t(total - here) >= byteCount;
+}
+
 TStatus ReadAnsiString(TStream& s, uint32_t byteCount, std::string& text) {
+  if (!streamHolds(s, byteCount)) return ST_READ_FAILED;
   std::vector<char> buf;
   try {
     buf.assign(size_t(byteCount) + 4, 0);
@@ -41,11 +50,13 @@ TStatus ReadAnsiString(TStream& s, uint32_t byteCount, std::string& text) {
     return ST_OUT_OF_MEMORY;
   }
   if (s.Read(buf.data(), byteCount) != int64_t(byteCount)) return ST_READ_FAILED;
-  text.assign(buf.data());
+  // Up to the first zero byte, from the legacy code page into our UTF-8.
+  text = fromLegacyCodePage(buf.data(), std::strlen(buf.data()));
   return ST_OK;
 }
 
 TStatus ReadWideString(TStream& s, uint32_t byteCount, std::u16string& text) {
+  if (!streamHolds(s, byteCount)) return ST_READ_FAILED;
   std::vector<uint8_t> buf;
   try {
     buf.assign(size_t(byteCount) + 2, 0);
@@ -83,10 +94,8 @@ TStatus GuardedChunkWrite(TStream& s, const std::function<TStatus(TStream&)>& wr
   TStatus st;
   try {
     st = writer(s);
-  } catch (const std::bad_alloc&) {
-    st = ST_OUT_OF_MEMORY;
   } catch (...) {
-    st = ST_EXCEPTION;
+    st = ST_EXCEPTION;  // any exception, lack of memory included, is code 3 here
   }
   if (st != ST_OK) {
     s.setPosition(start);
@@ -121,65 +130,6 @@ TStatus SkipChunk(TStream& s, int64_t start, uint32_t size) {
   const int64_t total = s.getSize();
   if (total < 0 || next > total) return ST_CHUNK_BEYOND_END;
   return s.setPosition(next) ? ST_OK : ST_SEEK_FAILED;
-}
-
-// ---- saving through a temporary file ----
-
-CSafeFileWriter::CSafeFileWriter(std::string target) : m_target(std::move(target)) {}
-
-CSafeFileWriter::~CSafeFileWriter() {
-  m_stream.reset();
-  if (!m_done && !m_temp.empty()) ::unlink(m_temp.c_str());
-}
-
-TStatus CSafeFileWriter::open() {
-  // A fresh name beside the target, created exclusively; the usual creation
-  // mode lets the file end up with the permissions any new file would have.
-  static unsigned counter = 0;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    m_temp = m_target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    m_temp.clear();
-    return ST_FILE_NOT_CREATED;
-  }
-  ::close(fd);
-  m_stream = safeCreateFileStream(m_temp, fmCreate);
-  if (!m_stream) {
-    ::unlink(m_temp.c_str());
-    m_temp.clear();
-    return ST_FILE_NOT_CREATED;
-  }
-  return ST_OK;
-}
-
-TStatus CSafeFileWriter::commit() {
-  if (!m_stream) return ST_WRITE_FAILED;
-  m_stream.reset();
-  const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!synced || std::rename(m_temp.c_str(), m_target.c_str()) != 0) return ST_WRITE_FAILED;
-  m_done = true;
-  return ST_OK;
-}
-
-TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStream&)>& writer) {
-  CSafeFileWriter w(path);
-  TStatus st = w.open();
-  if (st != ST_OK) return st;
-  try {
-    st = writer(*w.stream());
-  } catch (const std::bad_alloc&) {
-    st = ST_OUT_OF_MEMORY;
-  } catch (...) {
-    st = ST_EXCEPTION;
-  }
-  if (st != ST_OK) return st;
-  return w.commit();
 }
 
 }  // namespace zv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pixels/vclUtil.h"
+#include "platform/SafeFile.h"
 #include "platform/Status.h"
 
 namespace zv {
@@ -18,7 +19,6 @@ namespace zv {
 // Status codes of the chunked formats beyond the shared ones.
 enum : TStatus {
   ST_INNER_CHUNK_SKIPPED = 2,
-  ST_FILE_NOT_CREATED = 5,
   ST_WRONG_KIND = 15,
   ST_NOTHING = 42,
 };
@@ -72,29 +72,5 @@ TStatus WriteDeferredChunk(
 // Moves behind the chunk whose head starts at `start` and holds `size`:
 // 11 when that lies beyond the stream's end, 10 when the seek lands elsewhere.
 TStatus SkipChunk(TStream& s, int64_t start, uint32_t size);
-
-// Saving: the file is written under a temporary name beside the target and
-// renamed over it only when the writer succeeded; otherwise the old file stays.
-class CSafeFileWriter {
- public:
-  explicit CSafeFileWriter(std::string target);
-  ~CSafeFileWriter();  // removes the temporary file unless committed
-  CSafeFileWriter(const CSafeFileWriter&) = delete;
-  CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
-
-  TStatus open();  // 5 when the temporary file cannot be created
-  TStream* stream() { return m_stream.get(); }
-  TStatus commit();  // flushes, closes and renames; 8 on failure
-  const std::string& tempPath() const { return m_temp; }
-
- private:
-  std::string m_target, m_temp;
-  std::unique_ptr<TFileStream> m_stream;
-  bool m_done = false;
-};
-
-// Saves through CSafeFileWriter: the writer's status is returned and a
-// non-zero status leaves any existing file untouched.
-TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStream&)>& writer);
 
 }  // namespace zv

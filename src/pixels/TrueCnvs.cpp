@@ -135,6 +135,24 @@ bool TMTC::copyArea(const TChannel& ch, sPos& dpos, sBox& sbox) {
   return true;
 }
 
+bool TMTC::copyArea(const SPlatformImage& src, sPos& dpos, sBox& sbox) {
+  if (!src.valid() || !clipBltArea(size(), sSize{src.width, src.height}, dpos, sbox)) return false;
+  const auto* base = static_cast<const uint8_t*>(src.bits);
+  for (int32_t j = 0; j < sbox.h; ++j) {
+    const uint8_t* row = base + int64_t(sbox.y + j) * src.stride + int64_t(sbox.x) * 4;
+    std::memcpy(pixel(dpos.x, dpos.y + j), row, size_t(sbox.w) * 4);
+  }
+  return true;
+}
+
+TMTC::TMTC(const SPlatformImage& src) {
+  if (!src.valid() || !Resize(src.width, src.height)) return;
+  sPos d{0, 0};
+  sBox b{0, 0, src.width, src.height};
+  copyArea(src, d, b);
+  setAlphaAll(255);
+}
+
 bool TMTC::copyArea(const TChannel& ch, sPos& dpos, sBox& sbox, uint32_t col, fptrPixelPut4core fnPut) {
   if (!clipBltArea(size(), ch.size(), dpos, sbox)) return false;
   for (int32_t j = 0; j < sbox.h; ++j) {

@@ -16,6 +16,7 @@
 
 #include "pixels/ImageCodecs.h"
 #include "pixels/vclUtil.h"
+#include "platform/SafeFile.h"
 
 namespace zv {
 
@@ -82,8 +83,12 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
   const uint32_t compression = le32(info + kInfoCompression);
   const uint32_t clrUsed = le32(info + kInfoClrUsed);
   // Bit fields are read only in the one form whose three masks count as the colour
-  // table; the masks themselves are not applied.
+  // table, and only with the standard masks (checked where the masks are read).
   if (compression != kBiRgb && !(compression == kBiBitfields && clrUsed == 3)) return ST_BAD_VERSION;
+  const bool bitfields = compression == kBiBitfields;
+  if (bitfields && hdrLen >= static_cast<size_t>(kBmpHeaderBytes) + 12 &&
+      !standardBitfieldMasks(hdr + kBmpHeaderBytes))
+    return ST_BAD_VERSION;
 
   // Rows stored top-down (a negative height) are refused along with empty and
   // oversized pictures.
@@ -106,7 +111,12 @@ TStatus parseBitmapHeaders(const uint8_t* hdr, size_t hdrLen, uint64_t fileSize,
   layout.bitCount = bitCount;
   layout.stride = static_cast<uint32_t>(stride);
   layout.dataOffset = dataOffset;
+  layout.bitfields = bitfields;
   return ST_OK;
+}
+
+bool standardBitfieldMasks(const uint8_t* masks) {
+  return le32(masks) == 0x00FF0000u && le32(masks + 4) == 0x0000FF00u && le32(masks + 8) == 0x000000FFu;
 }
 
 // ---- Reading -----------------------------------------------------------------
@@ -123,6 +133,11 @@ TStatus loadBitmapStatus(TMTC& img, TStream& fio, int* dpi) {
   SBmpLayout lay;
   const TStatus st = parseBitmapHeaders(hdr, got > 0 ? static_cast<size_t>(got) : 0, fileSize, lay, dpi);
   if (st != ST_OK) return st;
+  if (lay.bitfields) {
+    uint8_t masks[12];
+    if (fio.ReadBuffer(masks, sizeof masks) != ST_OK) return ST_READ_FAILED;
+    if (!standardBitfieldMasks(masks)) return ST_BAD_VERSION;
+  }
   // The rows start where the file header says, not necessarily right after the
   // headers: a colour table or a gap may come first.
   if (fio.SeekTo(base + static_cast<int64_t>(lay.dataOffset)) != ST_OK) return ST_SEEK_FAILED;
@@ -223,64 +238,6 @@ bool loadFromResource(TMTC& img, const void* data, size_t len, TImageType type) 
 
 namespace {
 
-// Writes a file beside its target and renames it over the target only when every
-// byte is down; dropped unfinished, it removes what it wrote.
-class SafeFileWriter {
- public:
-  ~SafeFileWriter() { discard(); }
-
-  TStatus open(const std::string& path) {
-    static std::atomic<uint32_t> counter{0};
-    const auto stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 32; ++attempt) {
-      char suffix[64];
-      std::snprintf(suffix, sizeof suffix, ".%ld-%llx-%u.tmp", static_cast<long>(getpid()),
-                    static_cast<unsigned long long>(stamp), counter.fetch_add(1));
-      std::string temp = path + suffix;
-      m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (m_fd >= 0) {
-        m_temp = std::move(temp);
-        m_path = path;
-        return ST_OK;
-      }
-      if (errno != EEXIST) break;
-    }
-    return ST_FILE_NOT_OPEN;
-  }
-
-  TStatus write(const void* data, size_t len) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (len > 0) {
-      const ssize_t n = ::write(m_fd, p, len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return ST_WRITE_FAILED;
-      p += n;
-      len -= static_cast<size_t>(n);
-    }
-    return ST_OK;
-  }
-
-  TStatus commit() {
-    const bool synced = ::fsync(m_fd) == 0;
-    const bool closed = ::close(m_fd) == 0;
-    m_fd = -1;
-    if (!synced || !closed || std::rename(m_temp.c_str(), m_path.c_str()) != 0) return ST_WRITE_FAILED;
-    m_temp.clear();
-    return ST_OK;
-  }
-
- private:
-  void discard() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-    if (!m_temp.empty()) ::unlink(m_temp.c_str());
-    m_temp.clear();
-  }
-
-  int m_fd = -1;
-  std::string m_temp, m_path;
-};
-
 // The 54 header bytes of a file whose rows start at dataOffset.
 void putHeaders(uint8_t* hdr, int32_t width, int32_t height, int bitCount, uint32_t stride,
                 uint32_t dataOffset, uint32_t clrUsed, int dpi) {
@@ -320,14 +277,15 @@ TStatus writeBitmapFile(const std::string& path, const uint8_t* hdr, size_t hdrL
                         uint32_t stride, FillRow fillRow) {
   std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[stride ? stride : 1]());
   if (!row) return ST_OUT_OF_MEMORY;
-  SafeFileWriter out;
-  TStatus st = out.open(path);
-  if (st == ST_OK) st = out.write(hdr, hdrLen);
-  for (int32_t y = height - 1; st == ST_OK && y >= 0; --y) {
-    fillRow(y, row.get());
-    st = out.write(row.get(), stride);
-  }
-  return st == ST_OK ? out.commit() : st;
+  const TStatus st = SaveFileSafely(path, [&](TStream& out) {
+    TStatus w = out.WriteBuffer(hdr, int64_t(hdrLen));
+    for (int32_t y = height - 1; w == ST_OK && y >= 0; --y) {
+      fillRow(y, row.get());
+      w = out.WriteBuffer(row.get(), stride);
+    }
+    return w;
+  });
+  return st == ST_FILE_NOT_CREATED ? ST_FILE_NOT_OPEN : st;
 }
 
 }  // namespace

@@ -30,7 +30,13 @@ struct SBmpLayout {
   int bitCount = 0;         // 24 or 32
   uint32_t stride = 0;      // bytes per row in the file
   uint64_t dataOffset = 0;  // from the start of the file header
+  bool bitfields = false;   // three colour masks follow the headers
 };
+
+// Whether the 12 bytes of bit-field masks (red, green, blue) are the standard ones,
+// which place the colours as an uncompressed file does. Other masks are refused
+// rather than read as if they were standard.
+bool standardBitfieldMasks(const uint8_t* masks);
 
 // The resolution in dots per inch of a 40-, 108- or 124-byte information header
 // (info points at its first byte, at least 40 bytes); 0 for any other header size.

@@ -33,6 +33,7 @@ int32_t floorLog2(int32_t u) {
 // pieces from the left. fn gets each piece as an offset into the area and a size.
 template <class F>
 void cutAtSeams(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t unit, int32_t mask, F fn) {
+  if (unit <= 0) return;  // a store refused its block edge: no grid, and no end to the walk
   for (int32_t oy = 0; oy < h;) {
     const int32_t bh = std::min(h - oy, unit - ((sy + oy) & mask));
     for (int32_t ox = 0; ox < w;) {

@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 struct SignedProducts {
-  int8_t t[256][256];
+  alignas(64) int8_t t[256][256];
 };
 constexpr SignedProducts makeSignedProducts() {
   SignedProducts s{};
@@ -28,14 +28,9 @@ constexpr SignedProducts makeSignedProducts() {
 constexpr SignedProducts kSignedProducts = makeSignedProducts();
 }  // namespace
 
-// Ready at compile time, so no start-up order can see it empty.
-alignas(64) int8_t signedProductTable[256][256] = {};
-
-void initSignedProductTable() { std::memcpy(signedProductTable, kSignedProducts.t, sizeof signedProductTable); }
-
-namespace {
-const bool g_signedProductsReady = (initSignedProductTable(), true);
-}  // namespace
+// Built by the compiler and bound at compile time (constinit), so no start-up order,
+// however early, can see the table empty.
+constinit const int8_t (&signedProductTable)[256][256] = kSignedProducts.t;
 
 void blendPixelTable(sBGRA* p, uint32_t c, uint8_t w) {
   if (w == 0) return;

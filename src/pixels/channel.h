@@ -68,9 +68,9 @@ using fptrBltLine = void (*)(sBGRA* dst, const sBGRA* src, int32_t w, uint8_t a)
 using fptrMapToChannel = void (*)(uint8_t* dst, const sBGRA* src);
 
 // The signed product table: entry [w][c] = trunc(w * d * 2 / 255) as a signed byte,
-// d being c read as a signed byte. Built before any image exists.
-extern int8_t signedProductTable[256][256];
-void initSignedProductTable();
+// d being c read as a signed byte. Filled at compile time, so it is ready before any
+// static object of any file is constructed.
+extern const int8_t (&signedProductTable)[256][256];
 
 // Moves p towards v by w/255 without a division; 0 leaves it, 255 copies exactly.
 inline void blendByteTable(uint8_t* p, uint8_t v, uint8_t w) {
@@ -139,10 +139,24 @@ class CDibCore : public TCDataStruct {
 };
 
 // The 32-bit BGRA image, stored top-down.
+// A 32-bit picture of the platform (the desktop program hands its QImage over in
+// ARGB32 or RGB32) as plain memory: width by height pixels of four bytes in this
+// image's byte order, rows `stride` bytes apart, top row first. The engine never sees
+// the platform's own class.
+struct SPlatformImage {
+  const void* bits = nullptr;
+  int32_t width = 0, height = 0;
+  int64_t stride = 0;
+  // Memory that really holds the pixels the fields describe.
+  bool valid() const { return bits && width >= 0 && height >= 0 && stride >= int64_t(width) * 4; }
+};
+
 class TMTC : public CDibCore {
  public:
   TMTC() = default;
   TMTC(int32_t x, int32_t y) { Resize(x, y); }
+  // A copy of the platform picture, every pixel opaque (an invalid picture gives none).
+  explicit TMTC(const SPlatformImage& src);
   explicit TMTC(const sSize& sz) { Resize(sz.x, sz.y); }
   explicit TMTC(const TMTC& src);
 
@@ -194,6 +208,8 @@ class TMTC : public CDibCore {
   void copyArea(int32_t dx, int32_t dy, const TMTC& src);
   bool copyArea(const TMTC& src, sPos& dpos, sBox& sbox);
   bool copyArea(const TChannel& ch, sPos& dpos, sBox& sbox);
+  // A box of the platform picture, clipped against both, its pixels copied as they are.
+  bool copyArea(const SPlatformImage& src, sPos& dpos, sBox& sbox);
   bool copyArea(const TChannel& ch, sPos& dpos, sBox& sbox, uint32_t col, fptrPixelPut4core fnPut);
   void copyAreaNC(const TMTC& src, const sBox& box);
   void copyAreaNC(const TMTC& src, const sPos& dpos, const sBox& box);

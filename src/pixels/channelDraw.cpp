@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "brush/pixelPut.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 

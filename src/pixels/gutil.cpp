@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 namespace {
@@ -82,6 +82,10 @@ sFPos clipEnd(const TMTC& img, const sFPos& s, const sFPos& e) {
   if (!left && !right) return meetBorder(s, e, above ? tl : bl, above ? tr : br);
   // A corner region: the slope of the segment against the slope from s to the
   // corner where the two candidate borders meet decides which one it crosses.
+  // Above-left and below-right, a slope at least the corner's reaches the vertical
+  // border first; above-right and below-left the diagonal to the corner falls, so the
+  // same comparison means the horizontal border. One rule for all four corners would
+  // put the crossing outside the image at the two falling ones.
   const sFPos corner{left ? 0.0f : r, above ? 0.0f : b};
   const float k = (e.y - s.y) / (e.x - s.x);
   const float m = (corner.y - s.y) / (corner.x - s.x);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "pixels/TrueCnvsBmp.h"
+#include "pixels/channelResample.h"
+
 namespace zv {
 
 namespace {
@@ -370,6 +373,43 @@ void CBlockVCH::getValidateRect(sRect& rect) const {
 void CBlockVCH::getBlockPos(const TPoint& dstPos, TPoint& blockPos) const {
   const int32_t unit = 1 << BLOCK_SHIFT;
   blockPos = {dstPos.x / unit, dstPos.y / unit};
+}
+
+// ---------------------------------------------------------------- whole-store turns
+
+namespace {
+template <class Turn>
+bool turnFlat(CBlockVCH& img, Turn turn) {
+  try {
+    TChannel flat(img.Width(), img.Height());
+    if (!flat.isEnable() || !img.copyTo(flat, 0, 0, false)) return false;
+    if (!turn(flat)) return false;
+    const bool ok = img.copy(flat, 0, 0);
+    img.shrinkMemory();
+    return ok;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+}  // namespace
+
+bool CBlockVCH::FlipTB() {
+  return turnFlat(*this, [](TChannel& c) { return flipTB(c); });
+}
+bool CBlockVCH::FlipLR() {
+  return turnFlat(*this, [](TChannel& c) { return flipLR(c); });
+}
+bool CBlockVCH::FlipUD() {
+  return turnFlat(*this, [](TChannel& c) { return rot180(c); });
+}
+
+bool CBlockVCH::saveBmp(const std::string& path) {
+  try {
+    TChannel flat(Width(), Height());
+    return flat.isEnable() && copyTo(flat, 0, 0, false) && saveChannel(flat, path, 72);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pixels/blocks.h"
 #include "pixels/channel.h"
@@ -96,6 +97,13 @@ class CBlockVCH : public CBlockImage {
   bool findBlockRect(sRect& ARect, uint32_t ADefaultValue);
   bool findRect(sRect& r);
   bool findRect(sRect& ARect, uint32_t ADefaultValue);
+  // Turned upside down, mirrored left to right, or turned by 180 degrees in place,
+  // through a flat copy of the whole store; False when that copy cannot be made.
+  bool FlipTB();
+  bool FlipLR();
+  bool FlipUD();
+  // The whole store as an 8-bit grey BMP file; False on failure.
+  bool saveBmp(const std::string& path);
   // Quarter turns clockwise and anticlockwise into a new store; null on failure.
   std::unique_ptr<CBlockVCH> GetRot90();
   std::unique_ptr<CBlockVCH> GetRot270();

@@ -318,15 +318,12 @@ bool CBlockVMTC::copyArea(CBlockVMTC& src) {
 }
 
 bool CBlockVMTC::copyArea(CBlockVMTC& src, sPos& dpos, sBox& box) {
-  const int32_t su = src.BlockUnitSize();
   return vtcwalk::between(*this, &src, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* sb = src.seekBlock(piece.x, piece.y, false);
     psBlockPack db = seekBlock(p.x, p.y, false);
     if (!sb || !db) return;
-    if (!sb->committed() && !db->committed() && piece.w == su && piece.h == su) {
-      db->bgCol = sb->bgCol;
-      return;
-    }
+    // A whole source block may be only part of a larger destination block: the
+    // uniform colour moves over only where the piece covers the whole of ours.
     const sBox target{p.x, p.y, piece.w, piece.h};
     if (!sb->committed() && !db->committed() && blkpkCheckAll(*db, &target)) {
       db->bgCol = sb->bgCol;

@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "brush/pixelPut.h"
 #include "pixels/ColorMath.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 

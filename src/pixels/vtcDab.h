@@ -1,7 +1,7 @@
 // Round dabs and coverage blends: anti-aliased dots into 32-bit images and 8-bit
 // channels, a dot coloured by a pen tip, and one colour or a gradient painted
 // through an 8-bit coverage channel. They paint through the pen renderer's put
-// routines (brush/pixelPut.h), so a dab takes the current blend mode.
+// routines (pixels/pixelPut.h), so a dab takes the current blend mode.
 #pragma once
 #include <cstdint>
 

@@ -8,9 +8,9 @@ using TStatus = int;
 enum : TStatus {
   ST_OK = 0,
   ST_OUT_OF_MEMORY = 1,
-  ST_FAILED = 2,             // a general failure without a more precise code
   ST_EXCEPTION = 3,
   ST_FILE_NOT_FOUND = 4,
+  ST_FILE_NOT_CREATED = 5,
   ST_FILE_NOT_OPEN = 6,
   ST_WRITE_FAILED = 8,
   ST_READ_FAILED = 9,
@@ -19,6 +19,9 @@ enum : TStatus {
   ST_BAD_VERSION = 12,
   ST_WRONG_TAG = 16,
   ST_WRONG_SIZE = 17,
+  // A general failure without a more precise code. Kept apart from every number the
+  // file formats give a meaning of their own (2 is the skipped inner chunk there).
+  ST_FAILED = 250,
 };
 
 }  // namespace zv

@@ -10,9 +10,12 @@ namespace {
 // document; new rulers' default titles are numbered from it.
 std::atomic<int32_t> g_rulerCounter{0};
 
-// A new document's default rulers are counted too; titles start after them, so
-// the first ruler the user makes in the first document is number 1.
+// The counter minus 5 stands for the six default rulers a new document receives
+// (the first one the user makes in the first document is then number 1). Until new
+// documents make them, the titles count the missing six back in.
 constexpr int32_t kDefaultRulerOffset = 5;
+constexpr int32_t kDefaultRulersPerDocument = 6;
+constexpr int32_t kDefaultRulersMadeToday = 0;
 
 const char16_t* const kRulerWord = u"Ruler";
 
@@ -47,7 +50,8 @@ void TRulerMngr::setSelectIndex(int32_t idx) {
 TRulerData* TRulerMngr::getRulerData(int32_t idx) const { return isPosition(idx) ? m_items[idx].get() : nullptr; }
 
 std::u16string TRulerMngr::getNewRulerName() const {
-  std::string n = std::to_string(TRulerData::rulerCounter() - kDefaultRulerOffset);
+  std::string n = std::to_string(TRulerData::rulerCounter() - kDefaultRulerOffset +
+                                 (kDefaultRulersPerDocument - kDefaultRulersMadeToday));
   return kRulerWord + std::u16string(n.begin(), n.end());
 }
 

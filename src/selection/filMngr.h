@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "brush/pixelPut.h"
+#include "pixels/pixelPut.h"
 #include "pixels/channel.h"
 #include "pixels/exUtils.h"
 #include "selection/elps.h"

@@ -41,7 +41,7 @@ TEST(ShapeTables, ValuesOfTheFormulas) {
   EXPECT_EQ(shapeDistance(1024, 1024), 1024);
   EXPECT_EQ(shapeDistance(700, 0), 700);
   EXPECT_EQ(shapeDistance(5, 5), 7);  // sqrt(50) = 7.07
-  // Row 0 of the fall-off as published with the curve.
+  // Row 0 of the fall-off, worked out by hand from the curve.
   EXPECT_EQ(shapeFallOff(0, 0), 65535);
   EXPECT_EQ(shapeFallOff(0, 1), 65473);
   EXPECT_EQ(shapeFallOff(0, 512), 8709);

@@ -166,3 +166,14 @@ TEST(PenState, BurnAndDodgeCurvesAtStrokeStart) {
   s.initBeginStroke(&img, 1, 1, 1, 0);
   EXPECT_GT(lightnessCurve()[1024], 32784u);
 }
+
+// Whatever a stroke start left installed, the reset gives the default routines back.
+TEST(PenState, ResetPixelPutInstallsTheDefaults) {
+  TStroke s;
+  zv::preparePixelPut(s.pixelPutSwitches(), true, 0, 1);
+  ASSERT_EQ(zv::currentPixelPut4(), zv::blendPixel);
+  ASSERT_NE(zv::pixelPutState().channelPut, zv::PutChannelMax);
+  s.resetPixelPut();
+  EXPECT_EQ(zv::currentPixelPut4(), zv::PutColorOnTransparent);
+  EXPECT_EQ(zv::pixelPutState().channelPut, zv::PutChannelMax);
+}

@@ -588,6 +588,34 @@ TEST(BrushConversions, BrushPresetWriteAndRead) {
   noNib.setData(&ra, nullptr, nullptr);
   EXPECT_FALSE(keep.Read(&noNib, false));
   EXPECT_FALSE(keep.Write(&noNib));
+
+  // The preset's own mode and kind, and the set made straight from a preset.
+  TPaintMode pm = pmPencil6;
+  ASSERT_TRUE(GetPaintModeOfMethod(m, pm));
+  EXPECT_EQ(pm, pmWaterColor6);
+  EXPECT_EQ(GetMethodTypeOfMethod(m), GetMethodTypeOfPaintMode(pmWaterColor6));
+  EXPECT_NE(GetMethodTypeOfMethod(m), 255);
+  EXPECT_FALSE(GetPaintModeOfMethod(m2, pm));
+  EXPECT_EQ(GetMethodTypeOfMethod(m2), 255);
+  bool ok = false;
+  TPaintParam made(m, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(made.isSameParameters(again));
+  TPaintParam none(m2, ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(BrushConversions, SetFromThePenState) {
+  TStroke st;
+  st.setOpaque(0.5f);
+  bool ok = false;
+  TPaintParam p(st, ok);
+  ASSERT_TRUE(ok);
+  TPaintParam q(pmEraser6);
+  ASSERT_TRUE(q.Read(&st));
+  EXPECT_EQ(p.mode(), q.mode());
+  EXPECT_FLOAT_EQ(p.FDensity, 0.5f);
+  EXPECT_TRUE(p.isSameParameters(q));
 }
 
 TEST(BrushConversions, RecordedEngineState) {

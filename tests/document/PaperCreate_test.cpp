@@ -74,6 +74,13 @@ TEST(PaperCreate, NewDocumentByPaintLevel) {
     EXPECT_EQ(p.PaperSize().x, 300);
     EXPECT_EQ(p.PaperSize().y, 200);
     EXPECT_EQ(p.PaperDPI(), 350);
+    SEvPoint g0{-1, -1}, g1{-1, -1};
+    p.getGradationFX(g0, g1);
+    EXPECT_EQ(g0.x, 0);
+    EXPECT_EQ(g0.y, 0);
+    EXPECT_EQ(g1.x, 300 * 65536);  // the paper's width in 16.16
+    EXPECT_EQ(g1.y, 0);
+    EXPECT_EQ(p.gradientPoints().fxpos1.x, 300 * 65536);
     EXPECT_EQ(p.isVisCanvasColor(), c.canvasShown);
     ASSERT_EQ(p.getLayerCount(), 1);
     CLayerData* ld = p.getLayerData(0);

@@ -290,3 +290,31 @@ TEST(PaperFlowRoutines, CopyActiveMaskReadsTheShiftedMaskAndRestoresIt) {
   ASSERT_TRUE(paper.CopyActiveMask(whole, 0, nullptr, 0, 0, false));
   EXPECT_EQ(whole.getColor(20, 30), 77u);
 }
+
+// An uncommitted block carries its own uniform value, which need not be the mask's
+// default: a hidden block of a reveal mask must load as 0, at every level.
+TEST(FlowImage, MaskEditingLoadsUniformBlocksByTheirOwnValue) {
+  FlowFixture fx(128, 128);
+  CLayerData& ld = fx.layer();
+  ASSERT_TRUE(ld.CreateLayerMask(lmReveal));
+  CBlockVCH& m = *ld.GetFullLayerMask();
+  sBox hidden{0, 0, 64, 64};
+  ASSERT_TRUE(m.fillArea(hidden, 0));
+  ld.UpdateMaskMipmapCaches();
+  ASSERT_EQ(m.getColor(10, 10), 0u);
+  ASSERT_TRUE(fx.paper.SetFlow(&fx.flow, 0, true));
+  fx.paper.writeEditMode(emLayerMask);
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    CBlockVCH& mk = k == 0 ? m : *ld.GetLayerMask(k);
+    int32_t bad = 0;
+    for (int32_t y = 0; y < mk.Height(); ++y)
+      for (int32_t x = 0; x < mk.Width(); ++x) bad += fx.flow.getMask(k)->getColor(x, y) != mk.getColor(x, y);
+    EXPECT_EQ(bad, 0) << "alpha level " << k;
+  }
+  // Writing a box back keeps the hidden pixels hidden.
+  fx.paper.RefreshFlow(&fx.flow, 0, sRect{40, 40, 80, 80}, true);
+  int32_t unhidden = 0;
+  for (int32_t y = 40; y < 64; ++y)
+    for (int32_t x = 40; x < 64; ++x) unhidden += m.getColor(x, y) != 0;
+  EXPECT_EQ(unhidden, 0);
+}

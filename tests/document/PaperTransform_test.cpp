@@ -47,7 +47,7 @@ void paint(CLayerData& ld, uint32_t salt) {
 struct Doc {
   CountingHost host;
   TPaper p{&host, 32, 32};
-  Doc() {
+  explicit Doc(bool selectionInForce = true) {
     p.changePaperSize(p.FlowImage(), 64, 48);
     CLayerMngr& L = *p.__getLayerMngr();
     L.insertLayer(0, 64, 48, LM_STD, false, 255, true);
@@ -71,6 +71,7 @@ struct Doc {
     sel->updateMipmap();
     p.__getMaskMngr()->insertMask(0, std::move(sel));
     p.__getMaskMngr()->setCurIndex(0);
+    if (selectionInForce) p.EnableSelection();
   }
   CLayerData& layer(int32_t i) { return *p.getLayerData(i); }
 };
@@ -123,6 +124,34 @@ TEST(PaperTransform, SelectionFlipOnLockTransparentLayer) {
       changedInside |= inSel && now != was;
     }
   EXPECT_TRUE(changedInside);
+}
+
+// A selection that is not in force leaves the layer command to the whole layer.
+TEST(PaperTransform, SelectionActsOnlyWhileInForce) {
+  for (bool inForce : {true, false}) {
+    Doc d(inForce);
+    CLayerData& l = d.layer(1);
+    const uint32_t corner = l.imageTC->getColor(0, 0), mirror = l.imageTC->getColor(79, 0);
+    ASSERT_NE(corner, mirror);
+    ASSERT_TRUE(d.p.eventLayerFlipLR(d.p.FlowImage(), 1, false));
+    // Layer pixel (0, 0) is paper (-5, -7), outside the selection.
+    EXPECT_EQ(l.imageTC->getColor(0, 0), inForce ? corner : mirror) << inForce;
+  }
+}
+
+// The flow holds the layer in its own image coordinates: after a selection flip on a
+// layer off the paper's origin, the flow must hold the flipped pixels, or the next
+// stroke writes the stale ones back.
+TEST(PaperTransform, SelectionFlipRefreshesTheFlowInLayerCoordinates) {
+  Doc d;
+  CLayerData& l = d.layer(1);
+  TFlowImage& f = *d.p.FlowImage();
+  ASSERT_TRUE(d.p.SetFlow(&f, 1, true));
+  ASSERT_TRUE(d.p.eventLayerFlipLR(&f, 1, false));
+  int32_t stale = 0;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 80; ++x) stale += f.Image()->getColor(x, y) != l.imageTC->getColor(x, y);
+  EXPECT_EQ(stale, 0);
 }
 
 // The visible-layer command does not take the all-layer codes; the inversions record

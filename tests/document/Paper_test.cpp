@@ -18,6 +18,12 @@ TEST(PaperCore, NewPaperDefaults) {
   EXPECT_TRUE(p.__getEventMngr()->isRecording());
   EXPECT_NE(p.__getRulerMngr(), nullptr);
   EXPECT_NE(p.__getMaskMngr(), nullptr);
+  EXPECT_EQ(p.CtmTextEditor(), nullptr);
+  EXPECT_FALSE(p.hasCustomTextEditor());
+  EXPECT_FALSE(p.isMaskEnable());
+  p.EnableSelection();
+  EXPECT_TRUE(p.isMaskEnable());
+  EXPECT_TRUE(p.isMaskVisible());
 }
 
 TEST(PaperCore, ResizeGivesHalvedLevelsAndBands) {
@@ -40,4 +46,28 @@ TEST(PaperCore, CanvasVisibilityOnlyWithWhiteCanvas) {
   EXPECT_FALSE(p.switchVisCanvasColor(true, false, false, false));  // unchanged
   EXPECT_TRUE(p.switchVisCanvasColor(false, true, false, false));
   EXPECT_FALSE(p.isVisCanvasColor());
+}
+
+// Layer 0 opaque; a hidden set (1 .. 3) holding an opaque layer; layer 4 opaque and
+// clipped to the set. The clipped layer shows nothing, so the pick is layer 0.
+TEST(PaperCore, TopLayerPickSkipsTheClippingMembersOfAHiddenSet) {
+  TPaper p(nullptr, 64, 64);
+  p.changePaperSize(nullptr, 32, 32);
+  CLayerMngr& m = *p.__getLayerMngr();
+  auto opaque = [&](int32_t at) {
+    const int32_t i = m.insertLayer(at, 32, 32, LM_STD, false, 255, true);
+    sBox b{0, 0, 32, 32};
+    m.getLayer(i)->imageTC->maskImage(b, 0xFFFFFFFFu, 0xFF336699u);
+    return i;
+  };
+  ASSERT_EQ(opaque(0), 0);
+  const int32_t e = m.InsertLayerSet(1, LM_STD, "set", 255, false);
+  ASSERT_EQ(e, 2);
+  ASSERT_EQ(opaque(e), 2);  // inside the set, which now ends at 3
+  ASSERT_EQ(m.getLayer(3)->layerType(), ltSetEnd);
+  const int32_t top = opaque(4);
+  m.getLayer(top)->ChangeUnderLyrClip(true);
+  EXPECT_EQ(p.getTopLevelLayerIndex(5, 5), 0);
+  m.getLayer(3)->setVisible(true);
+  EXPECT_EQ(p.getTopLevelLayerIndex(5, 5), 4);
 }

@@ -175,3 +175,45 @@ TEST(LayerComposeRows, ZeroWeightLeavesTheImage) {
 }
 
 }  // namespace
+
+// The flat-image form takes the program's blend row, not the document's: in a document
+// bound before the saturation change, the layer's own row holds the older routine.
+TEST(LayerComposeRows, FlatFormTakesTheProgramRowInOlderDocuments) {
+  zvtest::TestRng rng(23);
+  auto layer = randomLayer(64, 32, LM_SATURATION, 255, rng);
+  TLayerParamTable old;
+  buildLayerParamTable(old, 0xA0000u);
+  layer->SetLayerParam(&old[LM_SATURATION]);
+  ASSERT_NE(layer->GetBltFuncPtr(), getLayerParam(LM_SATURATION)->fnBlt);
+  TMTC flatSrc(64, 32), base(64, 32);
+  fillFlat(flatSrc, rng);
+  fillFlat(base, rng);
+  const sBox box{0, 0, 64, 32};
+  TMTC got(base), want(base), docRow(base);
+  auto flatAt = [&](int32_t x, int32_t y) { return flatSrc.pixel(x, y)->u32(); };
+  layer->bltFlatLayerImage(got, flatSrc, {0, 0}, nullptr, nullptr, 255, kVersion, 0, box, nullptr, {});
+  referenceBlt(want, flatAt, {64, 32}, box, {0, 0}, 255, getLayerParam(LM_SATURATION)->fnBlt);
+  referenceBlt(docRow, flatAt, {64, 32}, box, {0, 0}, 255, layer->GetBltFuncPtr());
+  ASSERT_FALSE(sameBytes(want, docRow)) << "the fixture must tell the two rows apart";
+  EXPECT_TRUE(sameBytes(got, want));
+}
+
+// The part form lays exactly the box of the whole form and nothing else.
+TEST(LayerComposeRows, PartLaysTheBoxOfTheWhole) {
+  zvtest::TestRng rng(31);
+  auto layer = randomLayer(50, 40, LM_STD, 200, rng);
+  TMTC base(50, 40);
+  fillFlat(base, rng);
+  TMTC whole(base), part(base);
+  layer->bltTo(whole, 0, 0);
+  const sBox box{7, 5, 30, 20};
+  layer->bltPartTo(part, box.x, box.h, box.w, box.y);
+  int32_t bad = 0;
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 50; ++x) {
+      const bool in = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+      bad += part.pixel(x, y)->u32() != (in ? whole : base).pixel(x, y)->u32();
+    }
+  EXPECT_EQ(bad, 0);
+  EXPECT_FALSE(sameBytes(whole, base));
+}

@@ -1,4 +1,4 @@
-// The blend table's 23 rows against the published values, the routines bound to each
+// The blend table's 23 rows against values worked out by hand, the routines bound to each
 // row, the document table's substitutions at the bind-version boundaries, and the legacy
 // pair table.
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "ZvTest.h"
 #include "document/Paper.h"
@@ -189,8 +190,8 @@ TEST_F(PaperMerge, FlowPixelsShowAtTheLayersPlace) {
   const int32_t i = add(0xFF0000FFu);
   add(0xFF00FF00u, LM_STD, 128);
   TFlowImage* flow = p.FlowImage();
-  if (!p.SetFlow(flow, i, true) || !flow->Image()->isEnable())
-    GTEST_SKIP() << "the flow image is not built yet";
+  ASSERT_TRUE(p.SetFlow(flow, i, true));
+  ASSERT_TRUE(flow->Image()->isEnable());
   flow->Image()->fillAll(0xFFFF0000u);
   flow->updateMipmap();
   p.setUseFlowImage(true);
@@ -244,6 +245,58 @@ TEST_F(PaperMerge, PaperBoxIsWidenedWhenHalved) {
         const bool inside = x >= want[k].x0 && x < want[k].x1 && y >= want[k].y0 && y < want[k].y1;
         ASSERT_EQ(img.getColor(x, y), inside ? 0xFFFF0000u : 0xFF102030u) << k << " " << x << "," << y;
       }
+  }
+}
+
+// The pyramid must not depend on the edit history: a partial update gives the levels a
+// full merge gives, also for layers at odd offsets, whose reduced images are shifted.
+TEST_F(PaperMerge, PartialUpdateMatchesAFullMergeOnRandomDocuments) {
+  zvtest::TestRng rng(0x9a11);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    TPaper q(nullptr, 64, 64);
+    q.changePaperSize(nullptr, 40, 36);
+    q.changePaperColor(0x102030);
+    CLayerMngr& n = *q.__getLayerMngr();
+    for (int i = 0; i < 3; ++i) {
+      const int32_t w = 8 + int32_t(rng.below(40)), h = 8 + int32_t(rng.below(40));
+      const int32_t idx = n.insertLayer(n.getLayerCount(), w, h, i == 1 ? LM_MUL : LM_STD, false,
+                                        uint8_t(128 + rng.below(128)), true);
+      ASSERT_GE(idx, 0);
+      CLayerData& l = *n.getLayer(idx);
+      l.ViewPos = {int32_t(rng.below(19)) - 9, int32_t(rng.below(19)) - 9};
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | 0x80000000u);
+      l.updateMipmapCaches(false);
+    }
+    q.makeMergedImage();
+    // Repaint a paper box of one layer, then update only that box.
+    CLayerData& l = *n.getLayer(int32_t(rng.below(3)));
+    const sBox box{int32_t(rng.below(36)), int32_t(rng.below(32)), 1 + int32_t(rng.below(12)),
+                   1 + int32_t(rng.below(12))};
+    const uint32_t col = uint32_t(rng.next()) | 0xFF000000u;
+    for (int32_t y = box.y; y < box.y + box.h; ++y)
+      for (int32_t x = box.x; x < box.x + box.w; ++x) {
+        const int32_t lx = x + l.ViewPos.x, ly = y + l.ViewPos.y;
+        if (lx >= 0 && ly >= 0 && lx < l.imageSize().x && ly < l.imageSize().y)
+          l.imageTC->setPixel(lx, ly, col);
+      }
+    l.updateMipmapCaches(false);
+    q.UpdateMergedImages(&box);
+    std::vector<uint32_t> partial;
+    for (int k = 0; k < kMergedLevels; ++k) {
+      const TTC& img = *q.GetMergedImage(k);
+      for (int32_t y = 0; y < img.height(); ++y)
+        for (int32_t x = 0; x < img.width(); ++x) partial.push_back(img.getColor(x, y));
+    }
+    q.makeMergedImage();
+    size_t i = 0;
+    for (int k = 0; k < kMergedLevels; ++k) {
+      const TTC& img = *q.GetMergedImage(k);
+      for (int32_t y = 0; y < img.height(); ++y)
+        for (int32_t x = 0; x < img.width(); ++x, ++i)
+          ASSERT_EQ(partial[i], img.getColor(x, y)) << "level " << k << " at " << x << "," << y;
+    }
   }
 }
 

@@ -379,6 +379,11 @@ TEST_F(ComplexUndo, SplitTradesTheSourceAlphaWithTheRecord) {
   src->GetImage(0)->setAlpha(cut, 0);
   CUndoHeld obj = holdUndoLayer(part);
   ASSERT_TRUE(push(obj, udcnComplexSplitWithMask, 0, src->uniqueID, 0, intptr_t(bytes)));
+  // The memory report counts the saved alpha plane (the new layer's 64 x 48) while the
+  // layer itself lies in the document.
+  CUndoData* rec = nullptr;
+  ASSERT_TRUE(um.getTopUndo(rec));
+  EXPECT_EQ(rec->getUsedMemSize(), uint64_t(64 * 48));
 
   ASSERT_TRUE(undo());
   EXPECT_EQ(m.getLayerCount(), 1);

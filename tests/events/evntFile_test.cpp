@@ -194,7 +194,104 @@ TEST(EventFiles, SingleStreamChecks) {
   f = good;
   f.resize(f.size() - 8);  // the stream is cut short
   writeFile(path, f);
-  EXPECT_EQ(LoadEventFile(path, e), ST_CHUNK_BEYOND_END);
+  EXPECT_EQ(LoadEventFile(path, e), ST_EV_STREAM_SHORT);
+  f = good;
+  putLE32(&f[24], getLE32(&good[28]) + 1);  // more events than bytes
+  writeFile(path, f);
+  EXPECT_EQ(LoadEventFile(path, e), ST_WRONG_SIZE);
+}
+
+// The head's length, block count and event count must agree with the blocks present;
+// a recording that would cut short or run past them is refused, not loaded in part.
+TEST(EventFiles, SegmentedHeadMustAgreeWithItsBlocks) {
+  FakeEventDocument d;
+  fillTo(d, 65536 * 2 + 300);
+  const std::string path = tempPath("head.ze6");
+  ASSERT_TRUE(SaveEventFile(path, d, false));
+  const auto good = readFile(path);
+  const uint32_t len = getLE32(&good[28]);
+  const size_t second = 56 + 8 + getLE32(&good[60]);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    TStatus want;
+  } cases[] = {
+      {"length 0", 28, 0, ST_WRONG_SIZE},
+      {"length shorter than the blocks", 28, 20, ST_WRONG_SIZE},
+      {"length one block short", 28, 65536 * 2, ST_WRONG_SIZE},
+      {"length one byte short", 28, len - 1, ST_WRONG_SIZE},
+      {"length past the blocks", 28, len + 65536, ST_WRONG_SIZE},
+      {"block count too large", 40, 4, ST_WRONG_SIZE},
+      {"block count too small", 40, 2, ST_WRONG_SIZE},
+      {"more events than bytes", 24, len + 1, ST_WRONG_SIZE},
+      {"a block out of place", second + 8, 12345, ST_WRONG_SIZE},
+  };
+  for (const auto& c : cases) {
+    auto f = good;
+    putLE32(&f[c.at], c.value);
+    writeFile(path, f);
+    FakeEventDocument e;
+    EXPECT_EQ(LoadEventFile(path, e), c.want) << c.what;
+  }
+  writeFile(path, good);
+  FakeEventDocument e;
+  EXPECT_EQ(LoadEventFile(path, e), ST_OK);
+  EXPECT_EQ(e.play->DataLength(), len);
+}
+
+// A small file of highly compressible blocks must not make the loader take more than the
+// ceiling, and a store never grows past it.
+TEST(EventFiles, RecordingsHaveACeiling) {
+  struct Restore {
+    ~Restore() { CEventMngr::setDataCeiling(CEventMngr::kDefaultDataCeiling); }
+  } restore;
+  EXPECT_EQ(CEventMngr::dataCeiling(), uint64_t(256) << 20);
+  // 40 blocks of 64 KiB of zeros: 2.6 MB of events in a file of a few kilobytes.
+  std::vector<uint8_t> f(56, 0);
+  putLE32(&f[0], kTagZEVP);
+  putLE32(&f[4], 48);
+  putLE32(&f[8], 64);
+  putLE32(&f[12], 64);
+  putLE16(&f[16], 84);
+  const uint32_t unit = 0x10000, blocks = 40;
+  putLE32(&f[28], unit * blocks);
+  putLE32(&f[40], blocks);
+  putLE32(&f[44], unit);
+  std::vector<uint8_t> zeros(unit, 0), packed(compressBound(unit));
+  for (uint32_t b = 0; b < blocks; ++b) {
+    uLongf c = packed.size();
+    ASSERT_EQ(compress2(packed.data(), &c, zeros.data(), unit, 1), Z_OK);
+    std::vector<uint8_t> head(28, 0);
+    putLE32(&head[0], kTagZBEV);
+    putLE32(&head[4], 20 + ((uint32_t(c) + 3) & ~3u));
+    putLE32(&head[8], b * unit);
+    putLE32(&head[12], unit);
+    putLE32(&head[16], uint32_t(c));
+    head[20] = 1;
+    f.insert(f.end(), head.begin(), head.end());
+    f.insert(f.end(), packed.begin(), packed.begin() + long(c));
+    f.resize((f.size() + 3) & ~size_t(3), 0);
+  }
+  const std::string path = tempPath("bomb.ze6");
+  writeFile(path, f);
+  {
+    FakeEventDocument e;
+    EXPECT_EQ(LoadEventFile(path, e), ST_OK);  // within the default ceiling
+    EXPECT_EQ(e.play->DataLength(), unit * blocks);
+  }
+  CEventMngr::setDataCeiling(uint64_t(1) << 20);
+  {
+    FakeEventDocument e;
+    EXPECT_EQ(LoadEventFile(path, e), ST_EV_TOO_LARGE);
+    EXPECT_LE(uint64_t(e.play->LimitLength()), uint64_t(1) << 20);
+    // The store itself stops at the ceiling.
+    std::vector<uint8_t> chunk(0x8000, 1);
+    uint64_t written = 0;
+    for (int i = 0; i < 64; ++i) written += e.play->writeDataEx(chunk.data(), int64_t(chunk.size()));
+    EXPECT_LE(written, uint64_t(1) << 20);
+    EXPECT_LE(uint64_t(e.play->LimitLength()), uint64_t(1) << 20);
+  }
 }
 
 TEST(EventFiles, BadBlocksFailCleanly) {

@@ -156,7 +156,10 @@ TEST(EventStorage, LockBitIsSetQueriedAndCleared) {
   q = true;
   EXPECT_FALSE(s->setEventProtect(false, q));
   EXPECT_EQ(quiet.count(), 1);
-  EXPECT_NE(quiet.last().find("unknown packet at 0xa(0x3,0x3)"), std::string::npos);
+  // The position behind the unknown head, then the head's own position with the code
+  // of the packet before it.
+  EXPECT_NE(quiet.last().find("unknown packet at 0xa(0x3,0x3)\rlast code at 0x8("), std::string::npos)
+      << quiet.last();
   setNotice(nullptr);
 }
 

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
+
+#include "platform/CodePage.h"
 
 using namespace zv;
 
@@ -87,6 +90,36 @@ TEST(Chunks, StringReaders) {
   std::string a;
   ASSERT_EQ(ReadAnsiString(m, 5, a), ST_OK);
   EXPECT_EQ(a, "h");
+  // A count beyond the stream is a short read, with nothing allocated for it.
+  m.setPosition(0);
+  EXPECT_EQ(ReadAnsiString(m, 0xFFFFFFF0u, a), ST_READ_FAILED);
+  EXPECT_EQ(ReadWideString(m, 0xFFFFFFF0u, w), ST_READ_FAILED);
+}
+
+// Texts of older files are in the legacy 8-bit code page; iconv's tables are the oracle
+// (the bytes below are the code pages' published encodings of the characters).
+TEST(Chunks, AnsiStringsComeFromTheLegacyCodePage) {
+  struct Restore {
+    ~Restore() { setLegacyCodePage(""); }
+  } restore;
+  struct Case {
+    const char* page;
+    std::string bytes, utf8;
+  } cases[] = {
+      {"WINDOWS-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},  // e acute, euro sign
+      {"CP932", "\x82\xA0\x8A\xBF", "\xE3\x81\x82\xE6\xBC\xA2"},     // hiragana a, kanji
+      {"CP936", "\xD6\xD0", "\xE4\xB8\xAD"},                         // zhong
+      {"CP932", "ok\x82", "ok\xEF\xBF\xBD"},                         // a cut-off pair
+  };
+  for (const Case& c : cases) {
+    setLegacyCodePage(c.page);
+    TMemoryStream m;
+    m.Write(c.bytes.data(), int64_t(c.bytes.size()));
+    m.setPosition(0);
+    std::string got;
+    ASSERT_EQ(ReadAnsiString(m, uint32_t(c.bytes.size()), got), ST_OK);
+    EXPECT_EQ(got, c.utf8) << c.page;
+  }
 }
 
 TEST(Chunks, SkipByTheSizeField) {
@@ -132,6 +165,11 @@ TEST(Chunks, GuardedWriteCutsAFailedChunkOff) {
                               }),
             ST_EXCEPTION);
   EXPECT_EQ(m.getSize(), 0);
+  // Every exception is code 3, lack of memory too: 1 is the code of a failed allocation
+  // that a writer reports itself.
+  EXPECT_EQ(GuardedChunkWrite(m, [](TStream&) -> TStatus { throw std::bad_alloc(); }), ST_EXCEPTION);
+  // No shared code is reused with a meaning of its own elsewhere.
+  EXPECT_NE(ST_FAILED, ST_INNER_CHUNK_SKIPPED);
 }
 
 TEST(Chunks, DeferredHeadCountsPayloadAndPadding) {

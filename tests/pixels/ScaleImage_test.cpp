@@ -1,4 +1,4 @@
-// Area-averaging resamplers: the Part's hand-worked cases, the fast whole-pixel
+// Area-averaging resamplers: cases worked out by hand, the fast whole-pixel
 // reductions against the general run, and the 8-bit and fixed-point kinds.
 // Fractional ratios are checked against NumPy in resample_test.py.
 #include "pixels/ScaleImage.h"

@@ -516,3 +516,35 @@ TEST(AreaMix, RecordMixesUniteTheAlphas) {
 }
 
 }  // namespace
+
+// A platform picture with padded rows: copied pixel for pixel, made opaque by the
+// constructor, clipped by the box form; memory that cannot hold it is refused.
+TEST(PlatformImage, CopiesRowsByTheirStride) {
+  const int32_t w = 5, h = 3;
+  const int64_t stride = 24;  // 4 bytes of padding a row
+  std::vector<uint8_t> mem(size_t(stride * h), 0xEE);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = &mem[size_t(y * stride + x * 4)];
+      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 7, p[3] = uint8_t(x * y);
+    }
+  const SPlatformImage view{mem.data(), w, h, stride};
+  TMTC img(view);
+  ASSERT_EQ(img.width(), w);
+  ASSERT_EQ(img.height(), h);
+  EXPECT_EQ(img.pixel(4, 2)->u32(), 0xFF070204u);
+  EXPECT_EQ(img.pixel(0, 1)->u32(), 0xFF070100u);
+  TMTC part(3, 3);
+  part.fillAll(0x11111111u);
+  sPos d{-1, 1};
+  sBox b{2, 1, 4, 4};
+  ASSERT_TRUE(part.copyArea(view, d, b));
+  EXPECT_EQ(part.pixel(0, 1)->u32(), 0x03070103u);  // source (3, 1), alpha as stored
+  EXPECT_EQ(part.pixel(1, 2)->u32(), 0x08070204u);  // source (4, 2)
+  EXPECT_EQ(part.pixel(2, 1)->u32(), 0x11111111u);  // beyond the source's right edge
+  EXPECT_EQ(part.pixel(0, 0)->u32(), 0x11111111u);
+  const SPlatformImage tooNarrow{mem.data(), w, h, 16};
+  TMTC none(tooNarrow);
+  EXPECT_FALSE(none.isEnable());
+  EXPECT_FALSE(part.copyArea(tooNarrow, d, b));
+}

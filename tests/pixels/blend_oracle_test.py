@@ -4,7 +4,7 @@ Every kernel below is written from the formulas of the blend modes (division by 
 (x * 32897) >> 23, exact division where the formulas say div, the reciprocal table, the
 soft-light power table, hue-chroma-luma in single precision), not from the engine's code.
 Each mode and kernel family is run over seeded random pixels, weighted towards the edge
-values, plus the published spot values.
+values, plus spot values worked out by hand.
 """
 import math
 import os
@@ -512,7 +512,7 @@ class BlendOracle(unittest.TestCase):
             with self.subTest(mode=mode, kernel=kernel):
                 self.check(mode, kernel, random_cases(random.Random(77), CASES, mode), legacy=True)
 
-    def test_published_spot_values(self):
+    def test_hand_worked_spot_values(self):
         # d = 100, s = 200, full weight, opaque pixels.
         d, s = [100, 100, 100, 255], [200, 200, 200, 255]
         spots = {("MUL", "blt"): 78, ("SCR", "blt"): 221, ("OVLY", "blt"): 156, ("HARDLIGHT", "blt"): 189,

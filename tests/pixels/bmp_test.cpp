@@ -63,6 +63,11 @@ Bytes makeFile(const Hdr& h, size_t extra) {
   put32(b, 42, static_cast<uint32_t>(h.ppm));
   put32(b, 46, h.clrUsed);
   for (size_t i = 54; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+  if (h.compression == 3 && b.size() >= 66) {  // the standard red, green and blue masks
+    put32(b, 54, 0x00FF0000u);
+    put32(b, 58, 0x0000FF00u);
+    put32(b, 62, 0x000000FFu);
+  }
   return b;
 }
 
@@ -171,6 +176,32 @@ TEST(BmpHeaders, RefusedBeforeAnythingIsAllocated) {
     const Bytes f = makeFile(h, 16);  // exactly two 24-bit rows of a 2 x 2 picture
     SBmpLayout l;
     EXPECT_EQ(parse(f, l), c.status) << c.what;
+  }
+}
+
+// Masks other than the standard ones would move the colours: such files are refused,
+// by the header check and by the reader, instead of being read with wrong pixels.
+TEST(BmpHeaders, BitFieldsOnlyWithTheStandardMasks) {
+  Hdr h;
+  h.bitCount = 32;
+  h.compression = 3;
+  h.clrUsed = 3;
+  h.offset = 66;
+  const Bytes good = makeFile(h, 12 + 2 * 2 * 4);
+  SBmpLayout l;
+  ASSERT_EQ(parse(good, l), ST_OK);
+  TMTC img;
+  ASSERT_TRUE(loadBitmap(img, good.data(), uint32_t(good.size())));
+  EXPECT_EQ(img.pixel(0, 0)->u32(), uint32_t(good[66]) | uint32_t(good[67]) << 8 | uint32_t(good[68]) << 16 |
+                                        uint32_t(good[69]) << 24);
+  const size_t maskAt[] = {54, 58, 62};
+  for (size_t at : maskAt) {
+    Bytes f = good;
+    put32(f, at, 0x000003FFu);  // e.g. a ten-bit field
+    EXPECT_EQ(parse(f, l), ST_BAD_VERSION) << at;
+    TMTC other;
+    CFixedMemStream mem(f.data(), uint32_t(f.size()));
+    EXPECT_EQ(loadBitmapStatus(other, mem), ST_BAD_VERSION) << at;
   }
 }
 

@@ -134,7 +134,17 @@ TEST(FlatClip, BltAreaKeepsSourceAndDestinationInRegister) {
   }
 }
 
+// Read by a global object before main: another file's start-up must see the table full.
+struct EarlyBlend {
+  uint8_t blended = 100;
+  int8_t product;
+  EarlyBlend() : product(signedProductTable[255][127]) { blendByteTable(&blended, 200, 128); }
+};
+EarlyBlend g_earlyBlend;
+
 TEST(FlatTable, SignedProductsAndByteBlend) {
+  EXPECT_EQ(g_earlyBlend.blended, 150);
+  EXPECT_EQ(uint8_t(g_earlyBlend.product), 254);
   EXPECT_EQ(uint8_t(signedProductTable[255][127]), 254);  // a byte taken modulo 256
   EXPECT_EQ(signedProductTable[1][127], 0);
   EXPECT_EQ(signedProductTable[128][255], -1);

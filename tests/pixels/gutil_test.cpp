@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "brush/pixelPut.h"
+#include "pixels/pixelPut.h"
 
 namespace zv {
 namespace {

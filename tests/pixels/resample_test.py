@@ -1,8 +1,8 @@
 """Resamplers, reductions, stretching, rotation, turns and flips against an
-independent NumPy computation of the documented formulas, on random images.
+independent NumPy computation of the resampling formulas, on random images.
 
 The area resampler accumulates in single precision; the oracle repeats the
-documented order of accumulation with float32 so that the bytes must agree.
+engine's order of accumulation with float32 so that the bytes must agree.
 """
 import math
 import os
@@ -50,7 +50,7 @@ def fix_div(a, b):
 
 
 def area_average(src, x0, y0, x1, y1, alpha_weighted, bytes_only=False):
-    """One footprint in 16.16, accumulated in float32 in the documented order."""
+    """One footprint in 16.16, accumulated in float32 in the same order as the engine."""
     sh, sw, _ = src.shape
     x1, y1 = min(x1, sw << 16), min(y1, sh << 16)
     x0, y0 = min(x0, x1 - 1), min(y0, y1 - 1)  # a footprint past the far edge takes the edge

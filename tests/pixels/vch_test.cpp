@@ -1,12 +1,16 @@
 #include "pixels/vch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ZvTest.h"
+#include "pixels/TrueCnvsBmp.h"
 
 namespace {
 
@@ -429,4 +433,66 @@ TEST(BlockVCH, ValidateRectIsExclusiveAndEmptyWithoutBlocks) {
     a.getValidateRect(r);
     EXPECT_EQ(r, c.want) << c.w << "x" << c.h << " with " << c.pixels.size() << " pixels";
   }
+}
+
+// Whole-store flips against the pixel rule, on a store of committed and uniform blocks
+// whose size does not fill its last blocks; each flip twice restores the store.
+TEST(VchTurns, FlipsMoveEveryPixelAndTwiceRestore) {
+  const int32_t w = 75, h = 41;
+  CBlockVCH s(w, h, 32, 17);
+  zvtest::TestRng rng(5);
+  sBox uniform{32, 0, 32, 32};
+  s.fillArea(uniform, 200);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < 32; ++x) s.setPixel(x, y, rng.byte());
+  std::vector<uint8_t> before;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) before.push_back(uint8_t(s.getColor(x, y)));
+  struct Case {
+    const char* what;
+    bool (CBlockVCH::*flip)();
+    bool mirrorX, mirrorY;
+  } cases[] = {{"FlipTB", &CBlockVCH::FlipTB, false, true},
+               {"FlipLR", &CBlockVCH::FlipLR, true, false},
+               {"FlipUD", &CBlockVCH::FlipUD, true, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE((s.*c.flip)()) << c.what;
+    int32_t bad = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t sx = c.mirrorX ? w - 1 - x : x, sy = c.mirrorY ? h - 1 - y : y;
+        bad += s.getColor(x, y) != before[size_t(sy * w + sx)];
+      }
+    EXPECT_EQ(bad, 0) << c.what;
+    ASSERT_TRUE((s.*c.flip)());
+    bad = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) bad += s.getColor(x, y) != before[size_t(y * w + x)];
+    EXPECT_EQ(bad, 0) << c.what << " twice";
+  }
+}
+
+TEST(VchTurns, SaveBmpWritesTheStoreAsGrey) {
+  CBlockVCH s(10, 6, 32, 9);
+  s.setPixel(2, 1, 250);
+  char tmpl[] = "/tmp/zvvchXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string path = dir + "/m.bmp";
+  ASSERT_TRUE(s.saveBmp(path));
+  // An 8-bit file: 54 header bytes, 256 palette entries, rows of 12 bytes, stored
+  // bottom row first so that the picture stands upright.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(f);
+  std::vector<uint8_t> b(2000);
+  b.resize(std::fread(b.data(), 1, b.size(), f));
+  std::fclose(f);
+  ASSERT_EQ(b.size(), 1078u + 12 * 6);
+  EXPECT_EQ(b[28], 8);
+  auto at = [&](int32_t x, int32_t y) { return b[size_t(1078 + (6 - 1 - y) * 12 + x)]; };
+  EXPECT_EQ(at(2, 1), 250);
+  EXPECT_EQ(at(0, 0), 9);
+  EXPECT_EQ(at(9, 5), 9);
+  EXPECT_FALSE(s.saveBmp(dir + "/no/such/m.bmp"));
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }

@@ -438,6 +438,50 @@ TEST(VtcBlitCopies, StoreToStoreCopyKeepsUniformBlocks) {
   }
 }
 
+// Stores of different block edges: a uniform source block never stands for a whole
+// destination block it only partly covers.
+TEST(VtcBlitCopies, StoreToStoreCopyAcrossBlockSizesStaysInTheBox) {
+  {
+    CBlockVMTC s(64, 64, 16), d(64, 64, 32);
+    s.FillAll(0xFF102030);
+    sPos p{0, 0};
+    sBox b{0, 0, 16, 16};
+    ASSERT_TRUE(d.copyArea(s, p, b));
+    EXPECT_EQ(d.getColor(15, 15), 0xFF102030u);
+    EXPECT_EQ(d.getColor(20, 20), 0x00FFFFFFu);
+    EXPECT_EQ(d.getColor(16, 0), 0x00FFFFFFu);
+  }
+  {
+    // A refused block edge leaves a store without a grid; copying into it ends.
+    CBlockVMTC s(64, 64, 16), bad(64, 64, 64);
+    sPos p{0, 0};
+    sBox b{0, 0, 64, 64};
+    EXPECT_FALSE(bad.isEnable());
+    bad.copyArea(s, p, b);
+  }
+  zvtest::TestRng rng(11);
+  const int32_t edges[][2] = {{16, 32}, {32, 16}, {8, 32}, {32, 8}};
+  for (const auto& e : edges)
+    for (int round = 0; round < 4; ++round) {
+      CBlockVMTC s(96, 64, e[0]), t(80, 70, e[1]);
+      fillStore(s, rng);
+      fillStore(t, rng);
+      auto want = pixelsOf(t);
+      sPos p{int32_t(rng.below(60)) - 20, int32_t(rng.below(60)) - 20};
+      sBox b{int32_t(rng.below(60)) - 10, int32_t(rng.below(60)) - 10, int32_t(rng.below(90)),
+             int32_t(rng.below(90))};
+      sPos cp = p;
+      sBox cb = b;
+      const bool any = clipBltArea(sSize{80, 70}, sSize{96, 64}, cp, cb);
+      if (any)
+        for (int32_t j = 0; j < cb.h; ++j)
+          for (int32_t i = 0; i < cb.w; ++i)
+            want[size_t(cp.y + j) * 80 + cp.x + i] = s.getColor(cb.x + i, cb.y + j);
+      EXPECT_EQ(t.copyArea(s, p, b), any);
+      ASSERT_EQ(pixelsOf(t), want) << e[0] << "->" << e[1] << " round " << round;
+    }
+}
+
 TEST(VtcBlitCopies, MixFromAndChannelPuts) {
   TMTC flat(10, 1);
   flat.fillAll(0x80FF0000);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ZvTest.h"
-#include "brush/pixelPut.h"
+#include "pixels/pixelPut.h"
 
 using namespace zv;
 

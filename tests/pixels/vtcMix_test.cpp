@@ -304,17 +304,32 @@ TEST(VtcMix, ExtremePositionsNeitherWrapNorWrite) {
   const sBox boxes[] = {{INT32_MAX - 3, 0, INT32_MAX, 10},
                         {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
                         {0, 0, INT32_MAX, INT32_MAX}};
+  auto pixels = [](CBlockVMTC& s) {
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < s.Height(); ++y)
+      for (int32_t x = 0; x < s.Width(); ++x) v.push_back(s.getColor(x, y));
+    return v;
+  };
+  const auto before = pixels(base);
   for (const sPos& p : far)
     for (const sBox& b : boxes) {
-      base.clipBltBlkTCToLyr(src, 255, tracePut, p, b, false);
+      // (-1, -1) with a box from the origin really overlaps: it only has to stay in range.
+      const bool overlaps = p.x == -1 && b.x == 0;
       sPos dp = p;
       sBox db = b;
       base.layerBlt(src, 255, tracePut, dp, db);
       dp = p;
       db = b;
       base.mixWith(src, dp, db, 255, 255, mergeSCR);
+      if (!overlaps) {
+        ASSERT_EQ(pixels(base), before) << p.x << "," << p.y << " box " << b.x << "," << b.y;
+      }
+      // This one clips only the left and top and reads the source clamped, so it may
+      // write near the origin; it must only keep its positions in range.
+      base.clipBltBlkTCToLyr(src, 255, tracePut, p, b, false);
+      base.FillAll(0xFF000000);
     }
-  SUCCEED();  // the sanitizer build checks the arithmetic
+  // The sanitizer build checks the arithmetic on top.
 }
 
 TEST(VtcMix, ChannelTransfers) {

@@ -17,6 +17,7 @@
 // MODE is the layer mode's name without its LM_ prefix; OPACITY 0..255; X Y the paper
 // position of the layer image's top-left corner. A 24-bit layer file is opaque; a 32-bit
 // one keeps its alpha. Relative file names are taken from the script's folder.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,14 @@
 #include "pixels/TrueCnvsBmp.h"
 
 namespace {
+
+// Exactly n hexadecimal digits: no sign, no space, no 0x (strtoul would take them).
+bool allHex(const std::string& t, size_t n) {
+  if (t.size() != n || n == 0) return false;
+  for (char c : t)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 using namespace zv;
 
@@ -92,6 +101,7 @@ int runCompose(int argc, char** argv) {
     const char* v = i + 1 < argc ? argv[i + 1] : "";
     if (std::strcmp(argv[i], "--version") == 0) {
       version = int32_t(std::strtoul(v, &end, 16));
+      if (!allHex(v, std::strlen(v)) || std::strlen(v) > 8) end = nullptr;
     } else if (std::strcmp(argv[i], "--level") == 0) {
       level = int32_t(std::strtol(v, &end, 10));
       if (level < 0 || level >= kMergedLevels) end = nullptr;
@@ -136,9 +146,8 @@ int runCompose(int argc, char** argv) {
         const int W = parseNum(w[1], 1, 10000, line, "width"), H = parseNum(w[2], 1, 10000, line, "height");
         transparent = w[3] == "transparent";
         if (!transparent) {
-          char* end = nullptr;
-          bg = uint32_t(std::strtoul(w[3].c_str(), &end, 16));
-          if (w[3].size() != 6 || *end) fail(line, "bad colour '" + w[3] + "'");
+          if (!allHex(w[3], 6)) fail(line, "bad colour '" + w[3] + "'");
+          bg = uint32_t(std::strtoul(w[3].c_str(), nullptr, 16));
         }
         paper.changePaperSize(paper.FlowImage(), W, H);
         if (transparent)
@@ -210,9 +219,8 @@ int runCompose(int argc, char** argv) {
         if (!last->CreateLayerMask(ch, lastPos.x, lastPos.y, 255)) fail(line, "cannot make the mask", ST_OUT_OF_MEMORY);
       } else if (cmd == "paint") {
         if (w.size() != 7 || w[6].size() != 8) fail(line, "paint INDEX X Y W H AARRGGBB");
-        char* end = nullptr;
-        const uint32_t col = uint32_t(std::strtoul(w[6].c_str(), &end, 16));
-        if (*end) fail(line, "bad colour '" + w[6] + "'");
+        if (!allHex(w[6], 8)) fail(line, "bad colour '" + w[6] + "'");
+        const uint32_t col = uint32_t(std::strtoul(w[6].c_str(), nullptr, 16));
         paints.push_back({line, parseNum(w[1], 0, 100000, line, "index"),
                           {parseNum(w[2], -100000, 100000, line, "X"), parseNum(w[3], -100000, 100000, line, "Y"),
                            parseNum(w[4], 0, 100000, line, "W"), parseNum(w[5], 0, 100000, line, "H")},

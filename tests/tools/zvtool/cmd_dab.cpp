@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Registry.h"
-#include "brush/pixelPut.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vtcDab.h"
 
 namespace {

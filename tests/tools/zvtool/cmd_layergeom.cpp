@@ -4,15 +4,18 @@
 //
 // Raw image files (test driver only): width and height as little-endian 32-bit
 // values, then width * height BGRA pixels, rows top-down.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Registry.h"
 #include "document/PaperGeometry.h"
+#include "platform/SafeFile.h"
 #include "platform/Status.h"
 
 namespace {
@@ -56,17 +59,17 @@ std::unique_ptr<CLayerData> loadLayer(const char* path, TPoint vp, sSize paper) 
 }
 
 bool saveLayer(const char* path, CLayerData& ld) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const sSize s = ld.imageSize();
-  const uint32_t hdr[2] = {uint32_t(s.x), uint32_t(s.y)};
-  bool ok = std::fwrite(hdr, 4, 2, f) == 2;
-  for (int32_t y = 0; ok && y < s.y; ++y)
-    for (int32_t x = 0; ok && x < s.x; ++x) {
-      const uint32_t c = ld.imageTC->getColor(x, y);
-      ok = std::fwrite(&c, 4, 1, f) == 1;
-    }
-  return std::fclose(f) == 0 && ok;
+  return zv::SaveFileSafely(path, [&](zv::TStream& out) {
+           const sSize s = ld.imageSize();
+           const uint32_t hdr[2] = {uint32_t(s.x), uint32_t(s.y)};
+           zv::TStatus st = out.WriteBuffer(hdr, sizeof hdr);
+           std::vector<uint32_t> row(size_t(std::max(s.x, 0)));
+           for (int32_t y = 0; st == zv::ST_OK && y < s.y; ++y) {
+             for (int32_t x = 0; x < s.x; ++x) row[size_t(x)] = ld.imageTC->getColor(x, y);
+             st = out.WriteBuffer(row.data(), int64_t(row.size()) * 4);
+           }
+           return st;
+         }) == zv::ST_OK;
 }
 
 int run(int argc, char** argv) {

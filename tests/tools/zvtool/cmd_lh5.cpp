@@ -5,32 +5,52 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Registry.h"
 #include "pixels/lh5.h"
+#include "platform/SafeFile.h"
 #include "platform/Status.h"
 
 namespace {
 
+// Inputs and outputs beyond this are refused: the driver reads pipes and devices too.
+constexpr size_t kMaxBytes = size_t(256) << 20;
+
 int readFile(const char* path, std::vector<uint8_t>& data) {
   std::FILE* f = std::fopen(path, "rb");
-  if (!f) return errno == ENOENT ? zv::ST_FILE_NOT_FOUND : zv::ST_FILE_NOT_OPEN;
+  if (!f) {
+    const int st = errno == ENOENT ? zv::ST_FILE_NOT_FOUND : zv::ST_FILE_NOT_OPEN;
+    std::fprintf(stderr, "zvtool lh5: cannot open %s\n", path);
+    return st;
+  }
   data.clear();
   uint8_t chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+  bool tooLong = false;
+  while (!tooLong && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (data.size() + n > kMaxBytes)
+      tooLong = true;
+    else
+      data.insert(data.end(), chunk, chunk + n);
+  }
   const bool bad = std::ferror(f) != 0;
   std::fclose(f);
+  if (tooLong) {
+    std::fprintf(stderr, "zvtool lh5: %s is larger than %zu bytes\n", path, kMaxBytes);
+    return zv::ST_WRONG_SIZE;
+  }
+  if (bad) std::fprintf(stderr, "zvtool lh5: cannot read %s\n", path);
   return bad ? zv::ST_READ_FAILED : zv::ST_OK;
 }
 
 int writeFile(const char* path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return zv::ST_FILE_NOT_OPEN;
-  const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-  return (std::fclose(f) == 0 && ok) ? zv::ST_OK : zv::ST_WRITE_FAILED;
+  const zv::TStatus st = zv::SaveBytesSafely(path, data, size);
+  if (st != zv::ST_OK) std::fprintf(stderr, "zvtool lh5: cannot write %s (status %d)\n", path, st);
+  return st == zv::ST_FILE_NOT_CREATED ? zv::ST_FILE_NOT_OPEN : st;
 }
 
 int runLh5(int argc, char** argv) {
@@ -51,15 +71,22 @@ int runLh5(int argc, char** argv) {
       std::fprintf(stderr, "zvtool lh5: bad SIZE '%s'\n", argv[4]);
       return zvtool::kUsageError;
     }
+    if (size > kMaxBytes) {
+      std::fprintf(stderr, "zvtool lh5: SIZE %llu is larger than %zu\n", size, kMaxBytes);
+      return zvtool::kUsageError;
+    }
     std::vector<uint8_t> in;
     if (int st = readFile(argv[2], in)) return st;
-    std::vector<uint8_t> out(size);
+    // Not zero-filled: the decoder writes every byte it gives, and a stream that ends
+    // early must not have cost the whole stated size first.
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size ? size : 1]);
+    if (!out) return zv::ST_OUT_OF_MEMORY;
     zv::TLh5Decoder dec;
-    if (dec.decode(in.data(), in.size(), out.data(), out.size()) != 0) {
+    if (dec.decode(in.data(), in.size(), out.get(), size) != 0) {
       std::fprintf(stderr, "zvtool lh5: damaged stream\n");
       return zv::ST_FAILED;
     }
-    return writeFile(argv[3], out.data(), out.size());
+    return writeFile(argv[3], out.get(), size);
   }
   std::fprintf(stderr, "usage: zvtool lh5 enc IN OUT | zvtool lh5 dec IN OUT SIZE\n");
   return zvtool::kUsageError;

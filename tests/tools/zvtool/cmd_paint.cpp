@@ -70,17 +70,39 @@ bool parseSampleLine(const std::string& line, Sample& s) {
   return true;
 }
 
+// One line without its end into line; false at the end of the file. Stops at kMaxLine + 1
+// characters so that an endless line costs nothing.
+bool readLine(FILE* f, std::string& line, bool& ended) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(f)) != EOF) {
+    if (c == '\n') return ended = true;
+    line.push_back(char(c));
+    if (line.size() > kMaxLine) return !(ended = false);
+  }
+  ended = true;
+  return !line.empty();
+}
+
 TStatus readSamples(const std::string& path, std::vector<Sample>& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT ? ST_FILE_NOT_FOUND : ST_FILE_NOT_OPEN;
+  if (!f) {
+    std::fprintf(stderr, "%s: cannot open\n", path.c_str());
+    return errno == ENOENT ? ST_FILE_NOT_FOUND : ST_FILE_NOT_OPEN;
+  }
   std::unique_ptr<FILE, int (*)(FILE*)> guard(f, std::fclose);
-  char buf[kMaxLine + 2];
+  std::string line;
+  bool ended = true;
   int64_t lineNo = 0;
-  while (std::fgets(buf, sizeof buf, f)) {
+  while (readLine(f, line, ended)) {
     ++lineNo;
-    std::string line = buf;
-    if (line.size() > kMaxLine && line.back() != '\n') {
+    if (!ended) {
       std::fprintf(stderr, "%s:%lld: line too long\n", path.c_str(), (long long)lineNo);
+      return ST_READ_FAILED;
+    }
+    // A NUL byte would end the line early for the number parser: such a line is no sample.
+    if (line.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "%s:%lld: NUL byte in the line\n", path.c_str(), (long long)lineNo);
       return ST_READ_FAILED;
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -91,9 +113,19 @@ TStatus readSamples(const std::string& path, std::vector<Sample>& out) {
       std::fprintf(stderr, "%s:%lld: not a sample (time x y pressure)\n", path.c_str(), (long long)lineNo);
       return ST_READ_FAILED;
     }
+    // nan and inf end the stroke as they are; any other pressure lies in 0 .. 1.
+    if (std::isfinite(s.p) && (s.p < 0 || s.p > 1)) {
+      std::fprintf(stderr, "%s:%lld: pressure %g outside 0 .. 1\n", path.c_str(), (long long)lineNo,
+                   double(s.p));
+      return ST_READ_FAILED;
+    }
     if (out.size() < kMaxStrokeSamples) out.push_back(s);
   }
-  if (std::ferror(f)) return ST_READ_FAILED;
+  if (std::ferror(f)) {
+    std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+    return ST_READ_FAILED;
+  }
+  if (out.empty()) std::fprintf(stderr, "%s: no sample\n", path.c_str());
   return out.empty() ? kNothingRead : ST_OK;
 }
 

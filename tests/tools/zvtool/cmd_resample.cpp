@@ -14,6 +14,7 @@
 #include "pixels/ScaleImage.h"
 #include "pixels/channel.h"
 #include "pixels/channelResample.h"
+#include "platform/SafeFile.h"
 #include "platform/Status.h"
 
 namespace {
@@ -34,13 +35,13 @@ bool loadRaw(const char* path, TMTC& img) {
 }
 
 bool saveRaw(const char* path, const TMTC& img) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const uint32_t hdr[2] = {uint32_t(img.width()), uint32_t(img.height())};
-  bool ok = std::fwrite(hdr, 4, 2, f) == 2;
-  for (int32_t y = 0; ok && y < img.height(); ++y)
-    ok = std::fwrite(img.rowAddr(y), 4, size_t(img.width()), f) == size_t(img.width());
-  return std::fclose(f) == 0 && ok;
+  return zv::SaveFileSafely(path, [&](zv::TStream& s) {
+           const uint32_t hdr[2] = {uint32_t(img.width()), uint32_t(img.height())};
+           zv::TStatus st = s.WriteBuffer(hdr, sizeof hdr);
+           for (int32_t y = 0; st == zv::ST_OK && y < img.height(); ++y)
+             st = s.WriteBuffer(img.rowAddr(y), int64_t(img.width()) * 4);
+           return st;
+         }) == zv::ST_OK;
 }
 
 bool parseInts(int n, char** argv, int32_t* out) {

@@ -1,8 +1,9 @@
 // The stroke drawing context, the choice of per-pixel routines, the hooks and the put
 // routines, against values worked out by hand from their formulas.
+#include "pixels/pixelPut.h"
+
 #include <gtest/gtest.h>
 
-#include "brush/pixelPut.h"
 #include "pixels/BlendPut.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channelDraw.h"
@@ -149,7 +150,8 @@ TEST_F(PixelPut, HooksDropPointsOutsideTheImage) {
   setCurrentPixelPut4(putColor);
   TMTC img(4, 3);
   img.fillAll(0);
-  for (TPoint p : {TPoint{4, 0}, TPoint{0, -1}, TPoint{-1, 1}, TPoint{0, 3}}) ImagePixelHook(&img, p.x, p.y, 255, ~0u);
+  for (TPoint p : {TPoint{4, 0}, TPoint{0, -1}, TPoint{-1, 1}, TPoint{0, 3}})
+    ImagePixelHook(&img, p.x, p.y, 255, ~0u);
   EXPECT_TRUE(img.isTransparent());
   ImagePixelHook(&img, 3, 2, 255, 0xFF123456);
   EXPECT_EQ(img.getColor(3, 2), 0xFF123456u);

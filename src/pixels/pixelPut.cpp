@@ -1,4 +1,4 @@
-#include "brush/pixelPut.h"
+#include "pixels/pixelPut.h"
 
 #include <cmath>
 
@@ -23,8 +23,12 @@ namespace {
 fptrPixelPut4core g_currentPut4 = blendPixel;
 }  // namespace
 
-void setCurrentPixelPut4(fptrPixelPut4core fn) { g_currentPut4 = fn ? fn : blendPixel; }
-fptrPixelPut4core currentPixelPut4() { return g_currentPut4; }
+void setCurrentPixelPut4(fptrPixelPut4core fn) {
+  g_currentPut4 = fn ? fn : blendPixel;
+}
+fptrPixelPut4core currentPixelPut4() {
+  return g_currentPut4;
+}
 
 void SetPixel4ViaCallback(sBGRA* p, int32_t, int32_t, uint8_t weight, uint32_t colour) {
   g_currentPut4(p, colour, weight);
@@ -86,7 +90,9 @@ void RefreshStrokeDrawContext() {
 
 namespace {
 
-inline uint8_t mulFast(uint32_t a, uint32_t b) { return uint8_t((a * b * 32897u) >> 23); }
+inline uint8_t mulFast(uint32_t a, uint32_t b) {
+  return uint8_t((a * b * 32897u) >> 23);
+}
 
 // The mask's weight at the pixel; 0 stops the pixel.
 inline uint8_t maskOf(int32_t x, int32_t y, uint8_t c) {
@@ -147,10 +153,12 @@ void SetPixel4MaskedErase(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v)
 }
 
 void ChannelPixelHook(TChannel* ch, int32_t x, int32_t y, uint8_t c, uint8_t v) {
-  if (ch && isInsideSize(x, y, ch->width(), ch->height())) pixelPutState().pixel1(ch->byteAt(x, y), x, y, c, v);
+  if (ch && isInsideSize(x, y, ch->width(), ch->height()))
+    pixelPutState().pixel1(ch->byteAt(x, y), x, y, c, v);
 }
 void ImagePixelHook(TMTC* img, int32_t x, int32_t y, uint8_t c, uint32_t v) {
-  if (img && isInsideSize(x, y, img->width(), img->height())) pixelPutState().pixel4(img->pixel(x, y), x, y, c, v);
+  if (img && isInsideSize(x, y, img->width(), img->height()))
+    pixelPutState().pixel4(img->pixel(x, y), x, y, c, v);
 }
 
 void selectPixelPut(const SPixelPutSwitches& s) {
@@ -172,7 +180,9 @@ void selectPixelPut(const SPixelPutSwitches& s) {
   setCurrentPixelPut4(s.protect ? blendPixel : PutColorOnTransparent);
 }
 
-void blendByteInPlacePut(uint8_t* p, uint8_t v, uint8_t c) { blendByteInPlace(*p, v, c); }
+void blendByteInPlacePut(uint8_t* p, uint8_t v, uint8_t c) {
+  blendByteInPlace(*p, v, c);
+}
 
 void preparePixelPut(SPixelPutSwitches s, bool AProtect, uint8_t ALevel, uint8_t AChannelMode) {
   selectPixelPut(s);
@@ -209,7 +219,9 @@ void BuildLightnessCurve(float gamma) {
   }
 }
 
-const uint32_t* lightnessCurve() { return gLightnessCurve; }
+const uint32_t* lightnessCurve() {
+  return gLightnessCurve;
+}
 
 void PutLightnessCurve(sBGRA* p, uint32_t, uint8_t c) {
   sHSLFix hsl = colorToHSLFix(*p);

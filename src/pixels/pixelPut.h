@@ -68,7 +68,7 @@ class IStrokeDrawWindow {
   virtual ~IStrokeDrawWindow() = default;
   virtual IScreenTone* toneList() const = 0;  // the playback tone list while the window plays events
   virtual bool hasDocument() const = 0;
-  virtual bool maskSwitch() const = 0;            // the document's selection switch
+  virtual bool maskSwitch() const = 0;  // the document's selection switch
   virtual const IStrokeMask* activeMask() const = 0;
   virtual TEditMode editMode() const = 0;
   virtual TPoint layerViewPos() const = 0;      // the active layer's view position

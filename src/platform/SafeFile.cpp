@@ -1,0 +1,130 @@
+#include "platform/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <new>
+
+namespace zv {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links (also ones whose file does not exist yet) to the path that
+// is really written; gives up after as many steps as the system allows.
+std::string followLinks(const std::string& path) {
+  std::string p = path;
+  for (int step = 0; step < 40; ++step) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n <= 0 || size_t(n) >= buf.size()) return p;
+    buf.resize(size_t(n));
+    p = buf[0] == '/' ? buf : folderOf(p) + "/" + buf;
+  }
+  return p;
+}
+
+// A write past the file-size limit must come back as a failed write, not end the
+// program with the temporary file left behind. Set at every save, so that nothing
+// that reset the signal since can undo it.
+void ignoreFileSizeSignal() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
+CSafeFileWriter::CSafeFileWriter(std::string target) : m_target(std::move(target)) {}
+
+CSafeFileWriter::~CSafeFileWriter() {
+  m_stream.reset();
+  if (!m_done && !m_temp.empty()) ::unlink(m_temp.c_str());
+}
+
+TStatus CSafeFileWriter::open() {
+  ignoreFileSizeSignal();
+  m_final = followLinks(m_target);
+  const std::string folder = folderOf(m_final);
+  // A short name of our own in the target's folder, created exclusively; the usual
+  // creation mode gives a new file the permissions any new file would have.
+  static std::atomic<uint32_t> counter{0};
+  const auto stamp = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char name[48];
+    std::snprintf(name, sizeof name, "/.zv%x%x.tmp", unsigned(stamp ^ uint32_t(::getpid()) << 12),
+                  unsigned(counter.fetch_add(1)));
+    m_temp = folder + name;
+    do {
+      fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    m_temp.clear();
+    return ST_FILE_NOT_CREATED;
+  }
+  // The old file's permissions (and owner, where we may) carry over to the new one.
+  struct stat old;
+  if (::stat(m_final.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // Another user may not keep the owner; the mode is kept all the same.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, ::geteuid(), old.st_gid) != 0) errno = 0;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) errno = 0;
+  }
+  m_stream.reset(new (std::nothrow) TFileStream(fd, m_temp));
+  if (!m_stream) {
+    ::close(fd);
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    return ST_OUT_OF_MEMORY;
+  }
+  return ST_OK;
+}
+
+TStatus CSafeFileWriter::commit() {
+  if (!m_stream) return ST_WRITE_FAILED;
+  const bool closed = m_stream->syncAndClose();
+  m_stream.reset();
+  if (!closed || std::rename(m_temp.c_str(), m_final.c_str()) != 0) return ST_WRITE_FAILED;
+  m_done = true;
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(folderOf(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return ST_OK;
+}
+
+TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStream&)>& writer) {
+  CSafeFileWriter w(path);
+  TStatus st = w.open();
+  if (st != ST_OK) return st;
+  try {
+    st = writer(*w.stream());
+  } catch (const std::bad_alloc&) {
+    st = ST_OUT_OF_MEMORY;
+  } catch (...) {
+    st = ST_EXCEPTION;
+  }
+  if (st != ST_OK) return st;
+  return w.commit();
+}
+
+TStatus SaveBytesSafely(const std::string& path, const void* data, size_t len) {
+  return SaveFileSafely(path, [&](TStream& s) { return s.WriteBuffer(data, int64_t(len)); });
+}
+
+}  // namespace zv

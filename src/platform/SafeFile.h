@@ -1,0 +1,45 @@
+// Saving without ever destroying the previous file: everything is written to a
+// temporary file beside the target and renamed over it only when every byte is down.
+//
+// The temporary name is short (a valid target name always leaves room for it), the
+// old file's permissions are kept, a symbolic link is followed so that the link stays
+// and its file is replaced, and a write cut off by the file-size limit fails (the
+// limit's signal is ignored) and is cleaned up like any other failure.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Status.h"
+#include "platform/Stream.h"
+
+namespace zv {
+
+class CSafeFileWriter {
+ public:
+  explicit CSafeFileWriter(std::string target);
+  ~CSafeFileWriter();  // removes the temporary file unless committed
+  CSafeFileWriter(const CSafeFileWriter&) = delete;
+  CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
+
+  TStatus open();  // 5 when the temporary file cannot be created
+  TStream* stream() { return m_stream.get(); }
+  TStatus commit();  // flushes, closes and renames; 8 on failure
+  const std::string& tempPath() const { return m_temp; }
+  // The file that is really replaced: the target, or the file its links lead to.
+  const std::string& finalPath() const { return m_final; }
+
+ private:
+  std::string m_target, m_final, m_temp;
+  std::unique_ptr<TFileStream> m_stream;
+  bool m_done = false;
+};
+
+// Saves through CSafeFileWriter: the writer's status is returned and a
+// non-zero status leaves any existing file untouched.
+TStatus SaveFileSafely(const std::string& path, const std::function<TStatus(TStream&)>& writer);
+
+// The same for bytes already in memory.
+TStatus SaveBytesSafely(const std::string& path, const void* data, size_t len);
+
+}  // namespace zv
