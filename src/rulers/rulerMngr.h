@@ -114,6 +114,15 @@ class TRulerMngr {
   bool removeData(int32_t idx, bool isExtract, std::unique_ptr<TRulerData>* extracted = nullptr);
   bool moveData(int32_t src, int32_t dst);
 
+  // Each lays a new ruler out, adds it right after the active one and makes it
+  // active (not visible); false when it could not be made.
+  bool createOnePointPers(const sRect& r, bool initialRuler);
+  bool createTwoPointPers(const sRect& r, bool initialRuler);
+  bool createThreePointPers(const sRect& r, bool initialRuler);
+  bool createParallelRuler(bool initialRuler);
+  bool createRadiantRuler(const sRect& r, bool initialRuler);
+  bool createCircleRuler(const sRect& r, bool initialRuler);
+
   void FlipHorizontal(TPointF ACenterPos);
   void FlipVertical(TPointF ACenterPos);
   void Rotate(TPointF ACenterPos, int32_t ARotateDegree);

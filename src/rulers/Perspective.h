@@ -1,0 +1,158 @@
+// The perspective ruler of one, two and three vanishing points: an eye level,
+// the vanishing points with two guide lines each, a floor and two walls. It
+// keeps three copies: stored (the document's), editing (a drag's working state)
+// and view (view pixels, what is drawn and hit).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "rulers/rulerMngr.h"
+
+namespace zv {
+
+class TMTC;
+
+#pragma pack(push, 1)
+struct SPersLineData {
+  SControlPoint movePoint, rotPoint1, rotPoint2;
+  float angle;
+  uint32_t color;
+  bool visible;
+
+  void Rot90(TPointF c);
+  void Rot180(TPointF c);
+  void Rot270(TPointF c);
+  void FlipHorizontal(TPointF c);
+  void FlipVertical(TPointF c);
+};
+
+struct SVanishingPoint {
+  SControlPoint vanishingPoint;
+  SPersLineData persLine1, persLine2;
+  bool isSnap;
+
+  void Rot90(TPointF c);
+  void Rot180(TPointF c);
+  void Rot270(TPointF c);
+  void FlipHorizontal(TPointF c);
+  void FlipVertical(TPointF c);
+};
+
+struct SPersGridData {
+  SControlPoint floorPoint1, floorPoint2, floorPoint3, floorPoint4;
+  SControlPoint heightPoint1, heightPoint2, widthPoint, horizonLevel, groundLevel;
+  uint32_t floorColor, wall1Color, wall2Color;
+  bool floorVisible, wall1Visible, wall2Visible;
+  float screenDistance;
+
+  void Rot90(TPointF c);
+  void Rot180(TPointF c);
+  void Rot270(TPointF c);
+  void FlipHorizontal(TPointF c);
+  void FlipVertical(TPointF c);
+};
+#pragma pack(pop)
+static_assert(sizeof(SPersLineData) == 36);
+static_assert(sizeof(SVanishingPoint) == 82);
+static_assert(sizeof(SPersGridData) == 100);
+
+using TArrayVanishingPoint = std::vector<SVanishingPoint>;
+
+enum TPersSnapState : uint8_t { pssFloor = 1, pssWall1 = 2, pssWall2 = 4 };
+using TPersSnapStateSet = uint8_t;
+
+// Shift-state bits the edit commands read.
+enum : uint32_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssDouble = 64 };
+
+constexpr size_t kPersTypeDataSize = 248;
+constexpr size_t kPersTypeDataOldSize = 214;
+
+class TPerspectiveData : public TRulerData {
+ public:
+  explicit TPerspectiveData(bool initialRuler = false);
+  TPerspectiveData(const TPerspectiveData& obj);
+
+  SPersLineData FEyeLevel{};
+  TArrayVanishingPoint FVanishingPoints;
+  SPersGridData FGridPoint{};
+  bool FIsSnapEyeHorizon = false, FIsSnapEyeVetical = false, FSnapBoxHoriozon = false,
+       FSnapBoxVertical = false;
+  TPersSnapStateSet FSnapState = 0;
+  SPersLineData FTmpEyeLevel{};
+  TArrayVanishingPoint FTmpVanishings;
+  SPersGridData FTmpGridPoint{};
+  bool FLockHeight = false;
+  SPersLineData FViewEyeLevel{};
+  TArrayVanishingPoint FViewVanishings;
+  SPersGridData FViewGridPoint{};
+  float FCanvasViewRad = 0, FCanvasViewScale = 0;
+  bool FCanvasFlipHorizon = false;
+
+  // ---- set-up and copies ----
+  void initOnePointParam(const sRect& r);
+  void initTwoPointParam(const sRect& r);
+  void initThreePointParam(const sRect& r);
+  void initViewData(bool isEditing);
+  void setPaperToViewAngle(bool isEditing);
+  void initTmpViewData(int32_t rulerType);
+  void prepareMovePoint();
+  void completeMovePoint();
+  void copyAll(const TPerspectiveData& src);
+  void setVanishingLength(int32_t len);
+  bool getDiagonalPoint(TPointF& pt, bool isEditing) const;
+
+  // ---- settings ----
+  void setLineOpacityAll(int32_t alpha);
+  void setEyeLevelColor(uint32_t col);
+  void setVanishingsColor(int32_t idx, uint32_t col);
+  void setFloorColor(uint32_t col);
+  void setWall1Color(uint32_t col);
+  void setWall2Color(uint32_t col);
+  void setFloorVisible(bool vis);
+  void setWall1Visible(bool vis);
+  void setWall2Visible(bool vis);
+
+  // ---- whole-document transforms ----
+  void FlipHorizontal(TPointF c) override;
+  void FlipVertical(TPointF c) override;
+  void Rot90(TPointF c) override;
+  void Rot180(TPointF c) override;
+  void Rot270(TPointF c) override;
+  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<TPerspectiveData>(*this); }
+  void changeSize(const sFSize& r) override;
+  void movePos(TPoint m) override;
+
+  // ---- stroke snapping ----
+  bool canSnap(TToolDetail toolMode, TToolSubKind toolSubMode) const override;
+  static bool canSnapStart(TPointF pos1, TPointF pos2);
+  void setSnapMode(bool floor, bool wall1, bool wall2);
+  void setSnapPaint(TPointF pos1, TPointF pos2);
+  void snapPaint(TPointF pos1, TPointF& pos2) const;
+
+  // ---- handles ----
+  bool isFloorBelowEyeLevel(bool isEditing) const;
+  void calcRelativeControlPoint();
+  bool isInsideControlPoints(TPoint pos);
+  void setActiveStatusAll(bool status);
+  void getEditCommand(int32_t& idx, int32_t& command, uint32_t shift) const;
+
+  // ---- drawing ----
+  // Guides of the view copy into dst; handles while showHandles.
+  void drawPers(TMTC& dst, float viewRad, float viewScale, bool viewFlip, bool showHandles);
+
+  // ---- type data of the document file ----
+  std::vector<uint8_t> writeTypeData() const;
+  // 0; 9 for a short block; 71 for a type outside 1 .. 3.
+  int32_t readTypeData(int32_t rulerType, const uint8_t* p, size_t len);
+
+  int32_t vanishingCount() const;
+
+ private:
+  void initCommon(const sRect& r, TRulerType kind, TPointF eye, const TPointF* vps, const float (*angles)[2],
+                  const float* dists, int32_t n);
+  void initFloorPoints(int32_t h);
+  void initWidthPoint();
+  float onScreen(float t) const;
+};
+
+}  // namespace zv

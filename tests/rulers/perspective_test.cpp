@@ -1,0 +1,241 @@
+#include "rulers/Perspective.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "pixels/TTC.h"
+
+namespace {
+
+using namespace zv;
+constexpr float kPi = 3.14159265358979f;
+
+void expectNear(TPointF p, double x, double y, double tol = 1e-3) {
+  EXPECT_NEAR(p.x, x, tol);
+  EXPECT_NEAR(p.y, y, tol);
+}
+
+TEST(Perspective, OnePointSetUp) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  EXPECT_EQ(r.rulerType(), typeRulerPersOne);
+  expectNear(r.FEyeLevel.movePoint.pos, 600, 80);
+  ASSERT_EQ(r.FVanishingPoints.size(), 1u);
+  expectNear(r.FVanishingPoints[0].vanishingPoint.pos, 500, 80);
+  const auto& g = r.FGridPoint;
+  // Corners where y = 720 and y = 240 meet the 105 and 75 degree lines from (500, 80).
+  const double c105 = 1 / std::tan(105 * M_PI / 180);
+  expectNear(g.floorPoint1.pos, 500 + 640 * c105, 720);
+  expectNear(g.floorPoint1.pos, 328.513, 720);
+  expectNear(g.floorPoint2.pos, 671.487, 720);
+  expectNear(g.floorPoint3.pos, 457.128, 240);
+  expectNear(g.floorPoint4.pos, 542.872, 240);
+  const TPointF m = r.FVanishingPoints[0].persLine1.movePoint.pos;
+  EXPECT_NEAR(std::hypot(m.x - 500, m.y - 80), 100, 1e-3);
+  // The editing and view copies follow the stored one.
+  EXPECT_EQ(std::memcmp(&r.FTmpGridPoint, &r.FGridPoint, sizeof(SPersGridData)), 0);
+  EXPECT_EQ(r.FViewVanishings.size(), 1u);
+  EXPECT_FLOAT_EQ(r.FViewVanishings[0].persLine1.angle, 1.8325957f);
+}
+
+TEST(Perspective, TwoPointSetUp) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  expectNear(r.FEyeLevel.movePoint.pos, 500, 400);
+  expectNear(r.FVanishingPoints[0].vanishingPoint.pos, 200, 400);
+  expectNear(r.FVanishingPoints[1].vanishingPoint.pos, 800, 400);
+  expectNear(r.FGridPoint.floorPoint1.pos, 500, 400 + 300 * std::sqrt(3.0));
+  // The width point lies on the line from the first corner to the diagonal point.
+  TPointF d{};
+  ASSERT_TRUE(r.getDiagonalPoint(d, false));
+  const TPointF f1 = r.FGridPoint.floorPoint1.pos, w = r.FGridPoint.widthPoint.pos;
+  EXPECT_NEAR((w.x - f1.x) * (d.y - f1.y) - (w.y - f1.y) * (d.x - f1.x), 0, 1e-1);
+}
+
+TEST(Perspective, ThreePointHasVerticalVanishingPoint) {
+  TPerspectiveData r;
+  r.initThreePointParam(sRect{0, 0, 1000, 800});
+  ASSERT_EQ(r.FVanishingPoints.size(), 3u);
+  expectNear(r.FVanishingPoints[2].vanishingPoint.pos, 500, 80);
+}
+
+TEST(Perspective, RecordOperations) {
+  const TPointF c{50, 30};
+  SPersLineData l{};
+  struct {
+    void (SPersLineData::*op)(TPointF);
+    float x, y;
+  } turns[] = {
+      {&SPersLineData::Rot90, 40, 10}, {&SPersLineData::Rot270, 20, 90}, {&SPersLineData::Rot180, 90, 40}};
+  for (auto& t : turns) {
+    l.movePoint.pos = {10, 20};
+    (l.*t.op)(c);
+    EXPECT_EQ(l.movePoint.pos, (TPointF{t.x, t.y}));
+  }
+  struct {
+    float in, out;
+  } flips[] = {{0, -kPi}, {kPi / 2, kPi / 2}, {-kPi / 4, -3 * kPi / 4}};
+  for (auto& f : flips) {
+    l.angle = f.in;
+    l.FlipHorizontal(c);
+    EXPECT_NEAR(l.angle, f.out, 1e-6);
+  }
+  l.angle = 3 * kPi / 4;
+  l.Rot90(c);
+  EXPECT_NEAR(l.angle, -3 * kPi / 4, 1e-6);
+}
+
+TEST(Perspective, TurnLeavesEditingCopyAndChangeSizeScalesStored) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  const SPersLineData before = r.FTmpEyeLevel;
+  r.Rot90({500, 400});
+  EXPECT_EQ(std::memcmp(&before, &r.FTmpEyeLevel, sizeof before), 0);
+  r.prepareMovePoint();
+  EXPECT_EQ(r.FTmpEyeLevel.movePoint.pos, r.FEyeLevel.movePoint.pos);
+  TPerspectiveData s;
+  s.initTwoPointParam(sRect{0, 0, 1000, 800});
+  const float a = s.FVanishingPoints[0].persLine1.angle;
+  s.changeSize({2, 1});
+  EXPECT_FLOAT_EQ(s.FVanishingPoints[1].vanishingPoint.pos.x, 1600);
+  EXPECT_FLOAT_EQ(s.FVanishingPoints[0].persLine1.angle, a);
+}
+
+TEST(Perspective, TypeDataRoundTrip) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  const auto bytes = r.writeTypeData();
+  ASSERT_EQ(bytes.size(), 248u);
+  for (size_t i = 118; i <= 165; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  TPerspectiveData back;
+  ASSERT_EQ(back.readTypeData(2, bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(back.writeTypeData(), bytes);
+  EXPECT_EQ(back.FVanishingPoints[0].persLine1.rotPoint1.pos,
+            back.FVanishingPoints[0].persLine1.movePoint.pos);
+  EXPECT_EQ(back.FViewVanishings.size(), 2u);
+  EXPECT_EQ(back.readTypeData(4, bytes.data(), bytes.size()), 71);
+  EXPECT_EQ(back.readTypeData(0, bytes.data(), bytes.size()), 71);
+  EXPECT_EQ(back.readTypeData(2, bytes.data(), 200), 9);
+}
+
+TEST(Perspective, OlderTypeDataForm) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  const auto cur = r.writeTypeData();
+  // The older form: no visibility words, 40-byte vanishing point entries.
+  std::vector<uint8_t> old(214, 0);
+  std::memcpy(old.data(), cur.data(), 16);
+  for (int i = 0; i < 3; ++i) std::memcpy(old.data() + 16 + 40 * i, cur.data() + 22 + 48 * i, 40);
+  std::memcpy(old.data() + 136, cur.data() + 166, 78);
+  TPerspectiveData back;
+  ASSERT_EQ(back.readTypeData(1, old.data(), old.size()), 0);
+  EXPECT_EQ(back.writeTypeData(), cur);
+}
+
+TEST(Perspective, StrokeSnapping) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  // A rightward stroke on a level one-point ruler keeps its start y.
+  r.setSnapPaint({100, 300}, {140, 301});
+  EXPECT_TRUE(r.FIsSnapEyeHorizon);
+  TPointF p{260, 330};
+  r.snapPaint({100, 300}, p);
+  EXPECT_NEAR(p.y, 300, 1e-4);
+  // With wall 1 the eye-level parallel is never chosen; with wall 2 no vanishing point.
+  r.setSnapMode(false, true, false);
+  r.setSnapPaint({100, 300}, {140, 301});
+  EXPECT_FALSE(r.FIsSnapEyeHorizon);
+  r.setSnapMode(false, false, true);
+  r.setSnapPaint({600, 700}, {580, 640});
+  EXPECT_FALSE(r.FVanishingPoints[0].isSnap);
+  EXPECT_TRUE(TPerspectiveData::canSnapStart({0, 0}, {6, 8}));
+  EXPECT_FALSE(TPerspectiveData::canSnapStart({0, 0}, {9.9f, 0}));
+  EXPECT_FALSE(r.canSnap(tdFillEllipse, tskDrawLocus));
+  EXPECT_TRUE(r.canSnap(tdSelectPolygon, tskDrawLocus));
+}
+
+TEST(Perspective, StrokeOnVanishingPointKeepsSample) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  const TPointF v = r.FVanishingPoints[0].vanishingPoint.pos;
+  r.setSnapPaint(v, {v.x + 40, v.y + 1});
+  ASSERT_TRUE(r.FVanishingPoints[0].isSnap);
+  TPointF p{v.x + 50, v.y + 3};
+  r.snapPaint(v, p);
+  EXPECT_EQ(p, (TPointF{v.x + 50, v.y + 3}));  // never (0, 0)
+}
+
+TEST(Perspective, StrokeStraightUpMeetsVerticalVanishingPoint) {
+  TPerspectiveData r;
+  r.initThreePointParam(sRect{0, 0, 1000, 800});
+  // VP 2 sits straight above (500, 600): a stroke going up must snap to it.
+  r.setSnapPaint({500, 600}, {500, 560});
+  EXPECT_TRUE(r.FVanishingPoints[2].isSnap);
+  TPointF p{507, 500};
+  r.snapPaint({500, 600}, p);
+  EXPECT_NEAR(p.x, 500, 1e-3);
+}
+
+TEST(Perspective, EyeHitSquareAndEditCommands) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  r.completeMovePoint();  // view positions = paper positions (zoom 1)
+  EXPECT_TRUE(r.isInsideControlPoints({606, 80}));
+  EXPECT_TRUE(r.FEyeLevel.movePoint.isActive);
+  EXPECT_FALSE(r.isInsideControlPoints({607, 80}));
+  // Double click on a rotation handle gives 20, on the eye point 1.
+  int32_t idx = 0, cmd = 0;
+  ASSERT_TRUE(r.isInsideControlPoints({637, 80}));
+  r.prepareMovePoint();
+  r.getEditCommand(idx, cmd, ssDouble);
+  EXPECT_EQ(cmd, 20);
+  ASSERT_TRUE(r.isInsideControlPoints({600, 80}));
+  r.prepareMovePoint();
+  r.getEditCommand(idx, cmd, ssDouble);
+  EXPECT_EQ(cmd, 1);
+  // A floor corner: Ctrl alone 22, Ctrl with Shift 11.
+  const TPointF f = r.FViewGridPoint.floorPoint1.pos;
+  ASSERT_TRUE(r.isInsideControlPoints({int32_t(f.x), int32_t(f.y)}));
+  r.prepareMovePoint();
+  r.getEditCommand(idx, cmd, ssCtrl);
+  EXPECT_EQ(cmd, 22);
+  r.getEditCommand(idx, cmd, ssCtrl | ssShift);
+  EXPECT_EQ(cmd, 11);
+}
+
+TEST(Perspective, DrawsEyeLevelRowAndGuides) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 400, 300});
+  r.completeMovePoint();
+  r.setEyeLevelColor(0xFF102030u);
+  TTC c(400, 300, true);
+  c.fillAll(0x00FFFFFFu);
+  r.drawPers(c, 0, 1, false, false);
+  const int ey = int(r.FViewEyeLevel.movePoint.pos.y);
+  for (int x : {0, 57, 399}) EXPECT_EQ(c.getColor(x, ey), 0xFF102030u) << x;
+  EXPECT_EQ(c.getColor(10, ey + 100), 0x00FFFFFFu);
+}
+
+TEST(Perspective, CreatingCallsAddAfterActive) {
+  TRulerMngr m;
+  const sRect R{0, 0, 1000, 800};
+  EXPECT_TRUE(m.createParallelRuler(false));
+  EXPECT_TRUE(m.createOnePointPers(R, false));
+  EXPECT_TRUE(m.createCircleRuler(R, false));
+  m.setActiveIndex(0);
+  EXPECT_TRUE(m.createRadiantRuler(R, false));
+  EXPECT_EQ(m.activeIndex(), 1);
+  EXPECT_EQ(m.getRulerData(1)->rulerType(), typeRulerRadiation);
+  EXPECT_FALSE(m.getRulerData(1)->visible());
+  // A whole-document copy carries every kind through its own copy constructor.
+  auto copy = m.rotateAll({500, 400}, 90, true);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->count(), 4);
+  auto* p = dynamic_cast<TPerspectiveData*>(copy->getRulerData(2));
+  ASSERT_TRUE(p);
+  expectNear(p->FEyeLevel.movePoint.pos, 800 - 80, 600);
+}
+
+}  // namespace
