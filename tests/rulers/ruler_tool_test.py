@@ -79,6 +79,21 @@ class RulerTool(unittest.TestCase):
         # The outline (radius 100) passes through the right handle's column.
         self.assertEqual(im.getpixel((300, 100)), GUIDE)
 
+    def test_document_ruler_lines_keep_events_with_undo(self):
+        script = os.path.join(self.dir.name, "s.txt")
+        with open(script, "w") as f:
+            f.write("paper 200 100\nrulers-initial 0\nruler-create circle\nruler-dens 1 40\n"
+                    "ruler-remove 3\nruler-activate 0 1\nruler-activate 0 1\nundo\nundo\nredo\n")
+        _, out, _ = zvtool("doc", script, os.path.join(self.dir.name, "d.bmp"))
+        text = out.decode()
+        self.assertIn("ruler-activate 0 1 refused", text)
+        states = [line.split() for line in text.splitlines() if line.startswith("  undo ")]
+        base = int(states[0][5])
+        for st in states:
+            # One event per undo record, whatever was undone and redone.
+            self.assertEqual(int(st[5]) - base, int(st[1]))
+        self.assertEqual(states[-1][1:4:2], ["3", "1"])
+
     def test_bad_kind_is_a_usage_error(self):
         status, _, _ = zvtool("ruler", "spiral", 10, 10, os.path.join(self.dir.name, "x.bmp"), check=False)
         self.assertEqual(status, 64)
