@@ -137,6 +137,8 @@ class TPerspectiveData : public TRulerData {
   void getEditCommand(int32_t& idx, int32_t& command, uint32_t shift) const;
 
   // ---- drawing ----
+  // The on-screen perpendicular to the eye level, as the grid uses it.
+  TPointF viewUp() const;
   // Guides of the view copy into dst; handles while showHandles.
   void drawPers(TMTC& dst, float viewRad, float viewScale, bool viewFlip, bool showHandles);
 
@@ -153,6 +155,9 @@ class TPerspectiveData : public TRulerData {
   void initFloorPoints(int32_t h);
   void initWidthPoint();
   float onScreen(float t) const;
+  // The floor grid and wall of vanishing point a (0 or 1), view copy.
+  void drawFloorGrid(TMTC& dst, size_t a);
+  float getWallSpacing(size_t a, const std::vector<TPointF>& base) const;
 };
 
 }  // namespace zv

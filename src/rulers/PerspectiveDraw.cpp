@@ -66,7 +66,9 @@ void TPerspectiveData::drawPers(TMTC& dst, float viewRad, float viewScale, bool 
     }
     drawGuideLine(dst, a, b, e.color);
   }
-  for (const SVanishingPoint& v : FViewVanishings) {
+  for (size_t i = 0; i < FViewVanishings.size(); ++i) {
+    drawFloorGrid(dst, i);
+    const SVanishingPoint& v = FViewVanishings[i];
     const TPointF vp = v.vanishingPoint.pos;
     for (const SPersLineData* l : {&v.persLine1, &v.persLine2}) {
       if (!l->visible) continue;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pixels/TTC.h"
 
@@ -236,6 +238,67 @@ TEST(Perspective, CreatingCallsAddAfterActive) {
   auto* p = dynamic_cast<TPerspectiveData*>(copy->getRulerData(2));
   ASSERT_TRUE(p);
   expectNear(p->FEyeLevel.movePoint.pos, 800 - 80, 600);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of column x holding a lone floor pixel: the level cross lines of a
+// one-point floor (the steep depth lines cover runs of rows instead).
+std::vector<int> crossRows(const zv::TMTC& img, int x, uint32_t col, int y0, int y1) {
+  std::vector<int> rows;
+  for (int y = y0 + 1; y < y1; ++y)
+    if (img.getColor(x, y) == col && img.getColor(x, y - 1) != col && img.getColor(x, y + 1) != col)
+      rows.push_back(y);
+  return rows;
+}
+
+TEST(Perspective, FloorGridCrowdingFollowsZoom) {
+  size_t counts[2] = {};
+  const float zooms[2] = {1.0f, 4.0f};
+  for (int k = 0; k < 2; ++k) {
+    TPerspectiveData r;
+    r.initOnePointParam(sRect{0, 0, 1000, 800});
+    r.setWall1Visible(false);
+    r.completeMovePoint();
+    // A floor reaching almost to the vanishing point (500, 80): its far cells crowd.
+    const float c105 = std::cos(1.8325957f) / std::sin(1.8325957f);
+    r.FViewGridPoint.floorPoint3.pos = {500 + 5 * c105, 85};
+    r.FViewGridPoint.floorPoint4.pos = {500 - 5 * c105, 85};
+    TTC c(1000, 800, true);
+    c.fillAll(0x00FFFFFFu);
+    r.drawPers(c, 0, zooms[k], false, false);
+    const auto rows = crossRows(c, 490, 0xFF67C764u, 118, 719);
+    ASSERT_GT(rows.size(), 3u);
+    // Ends more than 6 px apart along edges at 105 degrees: rows at least 6 apart
+    // after truncation (6 * sin 105 = 5.8).
+    int minGap = 1 << 30;
+    for (size_t i = 1; i < rows.size(); ++i) minGap = std::min(minGap, rows[i] - rows[i - 1]);
+    if (k == 1) {
+      EXPECT_GE(minGap, 6);
+    } else {
+      EXPECT_LT(minGap, 6);
+    }
+    counts[k] = rows.size();
+  }
+  EXPECT_GT(counts[0], counts[1]);
+}
+
+TEST(Perspective, DamagedSpacingEndsTheGridLoops) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  r.completeMovePoint();
+  r.FTmpGridPoint.screenDistance = std::nanf("");
+  r.FViewGridPoint.widthPoint.pos = {std::nanf(""), 500};
+  TTC c(200, 200, true);
+  r.drawPers(c, 0.3f, 1, true, true);  // returns
+  TPerspectiveData t;
+  t.initTwoPointParam(sRect{0, 0, 1000, 800});
+  t.completeMovePoint();
+  t.FViewGridPoint.heightPoint1.pos = t.FViewGridPoint.floorPoint1.pos;  // a wall of no height
+  t.drawPers(c, 0, 1, false, false);
+  SUCCEED();
 }
 
 }  // namespace
