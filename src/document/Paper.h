@@ -535,6 +535,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventRulerChangeName(int32_t idx, const std::u16string& name, bool undo);
   bool eventRulerChangeDens(int32_t idx, uint8_t dens, bool undo);
   bool eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo);
+  bool eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPointF movePos, bool undo);
+  bool eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo);
   bool eventParallelRulerEdit(int32_t idx, float angle, bool undo);
   bool eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo);
   bool eventParallelChangeSnapWay(int32_t idx, uint8_t snapWay, bool undo);

@@ -550,6 +550,35 @@ bool TPaper::eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo) {
   }
 }
 
+bool TPaper::eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPointF movePos, bool undo) {
+  auto* r = dynamic_cast<TPerspectiveData*>(getRulerData(rulerIdx));
+  // Commands whose moves this ruler does not carry out are refused rather than recorded.
+  if (!r || cmd == 0 || !TPerspectiveData::isMoveCommandSupported(cmd)) return false;
+  return editRuler(
+      *this, *r, udcnRulerPersEdit, undo,
+      [&](CEventRecorder& er) {
+        return er.pushEventRulerPers(*r, uint16_t(vanishIdx), uint16_t(cmd), SEvPointF{movePos.x, movePos.y});
+      },
+      [&] {
+        r->prepareMovePoint();
+        r->movePoint(movePos, vanishIdx, cmd);
+        r->completeMovePoint();
+      });
+}
+
+bool TPaper::eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo) {
+  auto* r = dynamic_cast<TPerspectiveData*>(getRulerData(idx));
+  if (!r || (obj && obj != r)) return false;
+  return editRuler(
+      *this, *r, udcnRulerPersEdit, undo,
+      [&](CEventRecorder& er) { return er.pushEventRulerPersRot(*r, 21, angle); },
+      [&] {
+        r->prepareMovePoint();
+        r->rotEyeLevel(angle, 21);
+        r->completeMovePoint();
+      });
+}
+
 bool TPaper::eventParallelRulerEdit(int32_t idx, float angle, bool undo) {
   auto* r = dynamic_cast<TParallelData*>(getRulerData(idx));
   if (!r || r->FRulerData.angle == angle) return false;

@@ -136,6 +136,19 @@ class TPerspectiveData : public TRulerData {
   void setActiveStatusAll(bool status);
   void getEditCommand(int32_t& idx, int32_t& command, uint32_t shift) const;
 
+  // ---- handle corrections and moves (eye point and eye-level turns) ----
+  TPointF getCorrectpos(sFSize moveVal, int32_t idx, int32_t command, uint32_t shift) const;
+  static bool isFloorCommand(int32_t command) {
+    return (command >= 11 && command <= 14) || (command >= 22 && command <= 25);
+  }
+  // True for the commands built here: 1, 2, 3 and 20; the others leave the ruler.
+  static bool isMoveCommandSupported(int32_t command) {
+    return command >= 1 && (command <= 3 || command == 20);
+  }
+  void movePoint(TPointF pos, int32_t idx, int32_t command);
+  void rotEyeLevel(float angle, int32_t cmd);
+  void initEyeLevelAngle() { rotEyeLevel(0, 20); }
+
   // ---- drawing ----
   // The on-screen perpendicular to the eye level, as the grid uses it.
   TPointF viewUp() const;
@@ -158,6 +171,8 @@ class TPerspectiveData : public TRulerData {
   // The floor grid and wall of vanishing point a (0 or 1), view copy.
   void drawFloorGrid(TMTC& dst, size_t a);
   float getWallSpacing(size_t a, const std::vector<TPointF>& base) const;
+  void turnAboutEye(float t);
+  void refreshViewLines();
 };
 
 }  // namespace zv

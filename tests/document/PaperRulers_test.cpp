@@ -112,6 +112,11 @@ TEST(PaperRulers, EveryCommandUndoesAndRedoesExactly) {
          return p.eventRadiantRulerMove(1, {12, 34}, true);
        }},
       {"radiant option", [&](TPaper& p) { return p.eventRadiantChangeOption(1, 0xFF0000FFu, 10, 7, true); }},
+      {"pers eye move",
+       [&](TPaper& p) {
+         return p.eventPersMove(3, -1, 1, {610, 75}, true);
+       }},
+      {"pers turn", [&](TPaper& p) { return p.eventPersRot(4, nullptr, 0.2f, true); }},
       {"pers option",
        [&](TPaper& p) {
          auto* r = static_cast<TPerspectiveData*>(p.getRulerData(3));
@@ -173,6 +178,8 @@ TEST(PaperRulers, RefusedCommandsLeaveNoTrace) {
   EXPECT_FALSE(f.paper.eventRulerChangeDens(5, 3, true));
   EXPECT_FALSE(f.paper.eventParallelRulerEdit(1, 0.3f, true));  // not a parallel ruler
   EXPECT_FALSE(f.paper.eventCircleRulerEditMove(0, cmdTop, {1, 1}, true));
+  EXPECT_FALSE(f.paper.eventPersMove(3, -1, 0, {1, 1}, true));
+  EXPECT_FALSE(f.paper.eventPersMove(0, -1, 1, {1, 1}, true));  // not a perspective ruler
   EXPECT_EQ(hashRulers(f.paper), h);
   EXPECT_EQ(f.rec.EventCount(), ev);
   EXPECT_EQ(f.undos(), 0);

@@ -302,3 +302,55 @@ TEST(Perspective, DamagedSpacingEndsTheGridLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PerspectiveEdit, ShiftTurnsInFifteenDegreeSteps) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  const TPointF E = r.FEyeLevel.movePoint.pos;
+  struct {
+    float deg, want;
+  } cases[] = {{20, 15}, {23, 30}, {-5, 0}, {200, 195}};
+  for (auto& k : cases) {
+    const float t = k.deg * kPi / 180;
+    const TPointF target{E.x + 50 * std::cos(t), E.y + 50 * std::sin(t)};
+    const TPointF base = r.FEyeLevel.rotPoint1.pos;
+    const TPointF c = r.getCorrectpos({target.x - base.x, target.y - base.y}, -1, 2, ssShift);
+    const float w = k.want * kPi / 180;
+    EXPECT_NEAR(c.x, E.x + 50 * std::cos(w), 1e-3) << k.deg;
+    EXPECT_NEAR(c.y, E.y + 50 * std::sin(w), 1e-3) << k.deg;
+  }
+  // Shift on the eye point keeps to the eye level or across it.
+  const TPointF e = r.getCorrectpos({30, 10}, -1, 1, ssShift);
+  expectNear(e, E.x + 30, E.y);
+  const TPointF f = r.getCorrectpos({10, 30}, -1, 1, ssShift);
+  expectNear(f, E.x, E.y + 30);
+  // Out-of-range candidates stay inside the intersection bound.
+  const TPointF g = r.getCorrectpos({std::nanf(""), -1e30f}, -1, 1, 0);
+  EXPECT_EQ(g.x, 2147483648.0f);
+  EXPECT_EQ(g.y, -2147483648.0f);
+}
+
+TEST(PerspectiveEdit, EyeMoveAndTurn) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  const TPointF e = r.FEyeLevel.movePoint.pos;
+  r.movePoint({e.x + 10, e.y - 5}, -1, 1);
+  expectNear(r.FTmpVanishings[1].vanishingPoint.pos, 810, 395);
+  expectNear(r.FTmpGridPoint.floorPoint1.pos, 510, 400 + 300 * std::sqrt(3.0) - 5);
+  EXPECT_EQ(r.FTmpGridPoint.horizonLevel.pos, r.FGridPoint.horizonLevel.pos);
+  r.completeMovePoint();
+  // A stored angle of 3.0 turned to -3.0 turns by +0.283.
+  r.FEyeLevel.angle = 3.0f;
+  r.prepareMovePoint();
+  const float before = r.FVanishingPoints[0].persLine1.angle;
+  r.rotEyeLevel(-3.0f, 21);
+  EXPECT_NEAR(r.FTmpVanishings[0].persLine1.angle - before, 2 * kPi - 6.0f, 1e-5);
+  r.rotEyeLevel(1.0f, 19);  // not a turn command
+  EXPECT_FLOAT_EQ(r.FTmpEyeLevel.angle, -3.0f);
+}
+
+}  // namespace
