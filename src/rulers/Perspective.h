@@ -129,6 +129,12 @@ class TPerspectiveData : public TRulerData {
   void setSnapPaint(TPointF pos1, TPointF pos2);
   void snapPaint(TPointF pos1, TPointF& pos2) const;
 
+  // ---- box snapping ----
+  bool checkCanSnapBox(float sa, float ea, bool& horizon, bool& vertical) const;
+  static bool isFloorAngles(float a, float b);
+  void setSnapBox(TPointF pos1, TPointF pos2);
+  void snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF& p2, TPointF& p3, TPointF& p4) const;
+
   // ---- handles ----
   bool isFloorBelowEyeLevel(bool isEditing) const;
   void calcRelativeControlPoint();

@@ -354,3 +354,67 @@ TEST(PerspectiveEdit, EyeMoveAndTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+bool onLine(TPointF a, TPointF b, TPointF p) {
+  return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) <
+         1e-2f * std::hypot(b.x - a.x, b.y - a.y);
+}
+
+TEST(PerspectiveBox, OnePointFloorBoxRunsToTheVanishingPoint) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  const TPointF V = r.FVanishingPoints[0].vanishingPoint.pos, a{520, 400}, b{600, 500};
+  r.setSnapBox(a, b);
+  EXPECT_TRUE(r.FVanishingPoints[0].isSnap);
+  EXPECT_TRUE(r.FSnapBoxHoriozon);
+  EXPECT_TRUE(r.FSnapBoxVertical);
+  TPointF p1, p2, p3, p4;
+  r.snapBox(a, b, p1, p2, p3, p4);
+  EXPECT_EQ(p1, a);
+  EXPECT_EQ(p3, b);
+  EXPECT_TRUE(onLine(V, a, p2));  // the floor takes precedence
+  EXPECT_NEAR(p2.y, b.y, 1e-3);
+  EXPECT_TRUE(onLine(V, b, p4));
+  EXPECT_NEAR(p4.y, a.y, 1e-3);
+  r.setSnapMode(false, false, true);  // a wall facing the viewer: a level rectangle
+  r.setSnapBox(a, b);
+  r.snapBox(a, b, p1, p2, p3, p4);
+  expectNear(p2, b.x, a.y);
+  expectNear(p4, a.x, b.y);
+}
+
+TEST(PerspectiveBox, TwoPointAcrossTheEyeLevelStaysPlainAndCrossedBoxFallsBack) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  TPointF p1, p2, p3, p4;
+  r.setSnapBox({500, 300}, {560, 520});  // eye level at y = 400
+  EXPECT_FALSE(r.FVanishingPoints[0].isSnap);
+  EXPECT_FALSE(r.FVanishingPoints[1].isSnap);
+  r.snapBox({500, 300}, {560, 520}, p1, p2, p3, p4);
+  expectNear(p2, 560, 300);
+  // Both on the floor: a convex box toward both vanishing points.
+  r.setSnapBox({500, 600}, {540, 640});
+  ASSERT_TRUE(r.FVanishingPoints[0].isSnap && r.FVanishingPoints[1].isSnap);
+  r.snapBox({500, 600}, {540, 640}, p1, p2, p3, p4);
+  EXPECT_TRUE(onLine(r.FVanishingPoints[0].vanishingPoint.pos, {500, 600}, p2));
+  // Dragged past VP 1's side of the floor: the corners cross, so the plain box comes back.
+  r.setSnapBox({500, 600}, {1000, 450});
+  ASSERT_TRUE(r.FVanishingPoints[0].isSnap && r.FVanishingPoints[1].isSnap);
+  r.snapBox({500, 600}, {1000, 450}, p1, p2, p3, p4);
+  expectNear(p2, 1000, 600);
+  expectNear(p4, 500, 450);
+}
+
+TEST(PerspectiveBox, CheckCanSnapBoxZeroStartAngle) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  bool h = true, v = true;
+  EXPECT_FALSE(r.checkCanSnapBox(0, 0.5f, h, v));
+  EXPECT_FALSE(h || v);
+  EXPECT_TRUE(TPerspectiveData::isFloorAngles(0.3f, 0.4f));
+  EXPECT_FALSE(TPerspectiveData::isFloorAngles(1.0f, 0.8f));
+}
+
+}  // namespace
