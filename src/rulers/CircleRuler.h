@@ -13,7 +13,6 @@ class TMTC;
 
 enum TCircleRulerEditCommand : uint8_t { cmdNone = 0, cmdCenter, cmdTop, cmdBottom, cmdRight, cmdLeft };
 
-#pragma pack(push, 1)
 struct SCircleRulerData {
   sFSize radius;
   float angle;
@@ -25,9 +24,13 @@ struct SCircleRulerData {
   void Rot270(TPointF c);
   void FlipHorizontal(TPointF c);
   void FlipVertical(TPointF c);
+
+  friend bool operator==(const SCircleRulerData& a, const SCircleRulerData& b) {
+    return a.radius.x == b.radius.x && a.radius.y == b.radius.y && a.angle == b.angle &&
+           a.ctrlCenter == b.ctrlCenter && a.ctrlTop == b.ctrlTop && a.ctrlBottom == b.ctrlBottom &&
+           a.ctrlRight == b.ctrlRight && a.ctrlLeft == b.ctrlLeft && a.color == b.color;
+  }
 };
-#pragma pack(pop)
-static_assert(sizeof(SCircleRulerData) == 61);
 
 using TArrayCircleRulerList = std::array<TPointF, 1025>;
 

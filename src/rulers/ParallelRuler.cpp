@@ -203,14 +203,19 @@ void TParallelData::drawRuler(TMTC& dst, float viewRad, float, bool viewFlip, bo
 
 std::vector<uint8_t> TParallelData::writeTypeData() const {
   std::vector<uint8_t> out(14, 0);
-  std::memcpy(out.data(), &FRulerData, sizeof(SParallelData));
+  std::memcpy(out.data(), &FRulerData.angle, 4);
+  std::memcpy(out.data() + 4, &FRulerData.color, 4);
+  std::memcpy(out.data() + 8, &FRulerData.space, 2);
+  out[10] = FRulerData.snapWay;
   return out;
 }
 
 int32_t TParallelData::readTypeData(const uint8_t* p, size_t len) {
   if (len < 10) return 9;
   SParallelData d{};
-  std::memcpy(&d, p, 10);
+  std::memcpy(&d.angle, p, 4);
+  std::memcpy(&d.color, p + 4, 4);
+  std::memcpy(&d.space, p + 8, 2);
   d.snapWay = proWay1;
   if (len >= 14) d.snapWay = p[10] <= proWay3 ? TParallelRulerSnapWay(p[10]) : proWay1;
   d.space = clampSpace(d.space);

@@ -15,15 +15,12 @@ class TMTC;
 enum TParallelRulerSnapWay : uint8_t { proWay1 = 0, proWay2 = 1, proWay3 = 2 };
 enum TParallelRulerSnapType : uint8_t { prsSnap1 = 0, prsSnap2 = 1, prsSnap3 = 2 };
 
-#pragma pack(push, 1)
 struct SParallelData {
   float angle;
   uint32_t color;
   uint16_t space;
   TParallelRulerSnapWay snapWay;
 };
-#pragma pack(pop)
-static_assert(sizeof(SParallelData) == 11);
 
 constexpr uint16_t kParallelSpaceMin = 1, kParallelSpaceMax = 500;
 

@@ -12,7 +12,6 @@ namespace zv {
 
 class TMTC;
 
-#pragma pack(push, 1)
 struct SPersLineData {
   SControlPoint movePoint, rotPoint1, rotPoint2;
   float angle;
@@ -24,6 +23,8 @@ struct SPersLineData {
   void Rot270(TPointF c);
   void FlipHorizontal(TPointF c);
   void FlipVertical(TPointF c);
+
+  friend bool operator==(const SPersLineData&, const SPersLineData&) = default;
 };
 
 struct SVanishingPoint {
@@ -36,6 +37,8 @@ struct SVanishingPoint {
   void Rot270(TPointF c);
   void FlipHorizontal(TPointF c);
   void FlipVertical(TPointF c);
+
+  friend bool operator==(const SVanishingPoint&, const SVanishingPoint&) = default;
 };
 
 struct SPersGridData {
@@ -50,11 +53,9 @@ struct SPersGridData {
   void Rot270(TPointF c);
   void FlipHorizontal(TPointF c);
   void FlipVertical(TPointF c);
+
+  friend bool operator==(const SPersGridData&, const SPersGridData&) = default;
 };
-#pragma pack(pop)
-static_assert(sizeof(SPersLineData) == 36);
-static_assert(sizeof(SVanishingPoint) == 82);
-static_assert(sizeof(SPersGridData) == 100);
 
 using TArrayVanishingPoint = std::vector<SVanishingPoint>;
 

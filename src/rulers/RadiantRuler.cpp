@@ -99,15 +99,19 @@ void TRadiantData::drawRuler(TMTC& dst, TPointF pos, float viewRad, float, bool 
 }
 
 std::vector<uint8_t> TRadiantData::writeTypeData() const {
-  std::vector<uint8_t> out(sizeof(SRadiantData));
-  std::memcpy(out.data(), &FRulerData, sizeof(SRadiantData));
+  std::vector<uint8_t> out(14, 0);
+  std::memcpy(out.data(), &FRulerData.pos, 8);
+  std::memcpy(out.data() + 8, &FRulerData.color, 4);
+  std::memcpy(out.data() + 12, &FRulerData.space, 2);
   return out;
 }
 
 int32_t TRadiantData::readTypeData(const uint8_t* p, size_t len) {
-  if (len < sizeof(SRadiantData)) return 9;
+  if (len < 14) return 9;
   SRadiantData d{};
-  std::memcpy(&d, p, sizeof d);
+  std::memcpy(&d.pos, p, 8);
+  std::memcpy(&d.color, p + 8, 4);
+  std::memcpy(&d.space, p + 12, 2);
   d.space = uint16_t(std::clamp<uint32_t>(d.space, kRadiantSpaceMin, kRadiantSpaceMax));
   if (!finitePt(d.pos)) d.pos = {0, 0};
   copyData(d);

@@ -10,14 +10,11 @@ namespace zv {
 
 class TMTC;
 
-#pragma pack(push, 1)
 struct SRadiantData {
   TPointF pos;
   uint32_t color;
   uint16_t space;
 };
-#pragma pack(pop)
-static_assert(sizeof(SRadiantData) == 14);
 
 constexpr uint16_t kRadiantSpaceMin = 1, kRadiantSpaceMax = 180;
 

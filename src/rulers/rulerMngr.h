@@ -24,14 +24,13 @@ enum TRulerType : uint8_t {
   typeRulerMax = 7,  // end of the range, never a ruler's type
 };
 
-// A draggable handle of the perspective and circle rulers.
-#pragma pack(push, 1)
+// A draggable handle of the perspective and circle rulers. Kept naturally aligned in
+// memory (its position is handed around by reference); files lay it out by offsets.
 struct SControlPoint {
   TPointF pos;
   bool isActive;
+  friend bool operator==(const SControlPoint&, const SControlPoint&) = default;
 };
-#pragma pack(pop)
-static_assert(sizeof(SControlPoint) == 9);
 
 constexpr uint8_t kRulerDefaultDens = 153;
 

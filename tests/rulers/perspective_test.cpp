@@ -37,7 +37,7 @@ TEST(Perspective, OnePointSetUp) {
   const TPointF m = r.FVanishingPoints[0].persLine1.movePoint.pos;
   EXPECT_NEAR(std::hypot(m.x - 500, m.y - 80), 100, 1e-3);
   // The editing and view copies follow the stored one.
-  EXPECT_EQ(std::memcmp(&r.FTmpGridPoint, &r.FGridPoint, sizeof(SPersGridData)), 0);
+  EXPECT_TRUE(r.FTmpGridPoint == r.FGridPoint);
   EXPECT_EQ(r.FViewVanishings.size(), 1u);
   EXPECT_FLOAT_EQ(r.FViewVanishings[0].persLine1.angle, 1.8325957f);
 }
@@ -94,7 +94,7 @@ TEST(Perspective, TurnLeavesEditingCopyAndChangeSizeScalesStored) {
   r.initTwoPointParam(sRect{0, 0, 1000, 800});
   const SPersLineData before = r.FTmpEyeLevel;
   r.Rot90({500, 400});
-  EXPECT_EQ(std::memcmp(&before, &r.FTmpEyeLevel, sizeof before), 0);
+  EXPECT_TRUE(before == r.FTmpEyeLevel);
   r.prepareMovePoint();
   EXPECT_EQ(r.FTmpEyeLevel.movePoint.pos, r.FEyeLevel.movePoint.pos);
   TPerspectiveData s;

@@ -273,7 +273,7 @@ TEST(CircleRuler, TypeDataRoundTrip) {
   for (int i = 56; i < 60; ++i) EXPECT_EQ(bytes[size_t(i)], 0);
   TCircleRulerData back(typeRulerUnknown);
   ASSERT_EQ(back.readTypeData(bytes.data(), bytes.size()), 0);
-  EXPECT_EQ(std::memcmp(&back.FRulerData, &r.FRulerData, sizeof(SCircleRulerData)), 0);
+  EXPECT_TRUE(back.FRulerData == r.FRulerData);
   EXPECT_EQ(back.readTypeData(bytes.data(), 59), 9);
 }
 
