@@ -148,10 +148,17 @@ class TPerspectiveData : public TRulerData {
   static bool isFloorCommand(int32_t command) {
     return (command >= 11 && command <= 14) || (command >= 22 && command <= 25);
   }
-  // True for the commands built here: 1, 2, 3 and 20; the others leave the ruler.
+  // True for the commands built here: 1 to 3, 5 to 10, 15, 16 and 20; the others leave the ruler.
   static bool isMoveCommandSupported(int32_t command) {
-    return command >= 1 && (command <= 3 || command == 20);
+    return (command >= 1 && command <= 3) || (command >= 5 && command <= 10) || command == 15 ||
+           command == 16 || command == 20;
   }
+  // Dependent updates of the editing copy after a guide line or a wall top moved.
+  void updateFloorByPersLine(int32_t idx, int32_t command);
+  void updateWidthPoint();
+  void updateHeightPoints();
+  void updateHeightPointsThreePoint();
+  void moveHeightPoint(TPointF pos, int32_t command);
   void movePoint(TPointF pos, int32_t idx, int32_t command);
   void rotEyeLevel(float angle, int32_t cmd);
   void initEyeLevelAngle() { rotEyeLevel(0, 20); }
@@ -179,6 +186,7 @@ class TPerspectiveData : public TRulerData {
   void drawFloorGrid(TMTC& dst, size_t a);
   float getWallSpacing(size_t a, const std::vector<TPointF>& base) const;
   void turnAboutEye(float t);
+  void turnGuideLine(TPointF pos, int32_t idx, int32_t command);
   void refreshViewLines();
 };
 

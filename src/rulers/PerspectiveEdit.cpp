@@ -109,7 +109,38 @@ void TPerspectiveData::rotEyeLevel(float angle, int32_t cmd) {
   turnAboutEye(wrapped(angle - FEyeLevel.angle));
 }
 
-void TPerspectiveData::movePoint(TPointF pos, int32_t, int32_t command) {
+// The vanishing point slides to where the turned line meets its track; both
+// guide handles stay and re-aim at it.
+void TPerspectiveData::turnGuideLine(TPointF pos, int32_t idx, int32_t command) {
+  SVanishingPoint& v = FTmpVanishings[size_t(idx)];
+  const bool first = command == 6 || command == 7;
+  SPersLineData& turned = first ? v.persLine1 : v.persLine2;
+  SPersLineData& other = first ? v.persLine2 : v.persLine1;
+  const TPointF m = turned.movePoint.pos, n = other.movePoint.pos;
+  TPointF W{};
+  bool ok = false;
+  if (idx == 2) {
+    ok = size_t(idx) < FVanishingPoints.size() &&
+         lineIntersectionF(W, pos, m, FVanishingPoints[2].vanishingPoint.pos, n, kLimit);
+  } else {
+    // The eye level as a line through the eye point along its angle.
+    const TPointF e = FTmpEyeLevel.movePoint.pos;
+    const TPointF e2{e.x + 10 * std::cos(FTmpEyeLevel.angle), e.y + 10 * std::sin(FTmpEyeLevel.angle)};
+    ok = lineIntersectionF(W, pos, m, e, e2, kLimit);
+  }
+  if (!ok) return;
+  W = limitPos(W);
+  v.vanishingPoint.pos = W;
+  turned.angle = angleOfPointsF(W, m);
+  other.angle = angleOfPointsF(W, n);
+  if (idx <= 1) {
+    updateFloorByPersLine(idx, command);
+    updateWidthPoint();
+  }
+  updateHeightPoints();
+}
+
+void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
   if (command == 0) return;
   if (command == 1) {
     const TPointF d{pos.x - FEyeLevel.movePoint.pos.x, pos.y - FEyeLevel.movePoint.pos.y};
@@ -138,6 +169,21 @@ void TPerspectiveData::movePoint(TPointF pos, int32_t, int32_t command) {
     normalizeAngle(a);
     FTmpEyeLevel.angle = a;
     turnAboutEye(a - FEyeLevel.angle);
+  } else if ((command == 5 || command == 8) && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
+    SVanishingPoint& v = FTmpVanishings[size_t(idx)];
+    SPersLineData& l = command == 5 ? v.persLine1 : v.persLine2;
+    l.movePoint.pos = pos;
+    l.angle = angleOfPointsF(v.vanishingPoint.pos, pos);
+    if (idx <= 1) {
+      updateFloorByPersLine(idx, command);
+      updateHeightPoints();
+      updateWidthPoint();
+    }
+  } else if (command >= 6 && command <= 10 && command != 8 && idx >= 0 &&
+             size_t(idx) < FTmpVanishings.size()) {
+    turnGuideLine(pos, idx, command);
+  } else if (command == 15 || command == 16) {
+    moveHeightPoint(pos, command);
   } else if (command == 20) {
     initEyeLevelAngle();
   }

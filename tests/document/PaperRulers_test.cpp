@@ -116,6 +116,8 @@ TEST(PaperRulers, EveryCommandUndoesAndRedoesExactly) {
        [&](TPaper& p) {
          return p.eventPersMove(3, -1, 1, {610, 75}, true);
        }},
+      {"pers guide turn", [&](TPaper& p) { return p.eventPersMove(4, 0, 6, {300, 600}, true); }},
+      {"pers wall top", [&](TPaper& p) { return p.eventPersMove(4, -1, 15, {400, 500}, true); }},
       {"pers turn", [&](TPaper& p) { return p.eventPersRot(4, nullptr, 0.2f, true); }},
       {"pers option",
        [&](TPaper& p) {

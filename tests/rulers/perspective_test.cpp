@@ -418,3 +418,61 @@ TEST(PerspectiveBox, CheckCanSnapBoxZeroStartAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+TPointF meet(TPointF a1, TPointF a2, TPointF b1, TPointF b2) {
+  TPointF o{};
+  EXPECT_TRUE(lineIntersectionF(o, a1, a2, b1, b2, 2147483648.0f));
+  return o;
+}
+
+TEST(PerspectiveUpdate, TwoPointWallsMeetAtTheCommonCorner) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  const TPointF h = r.FGridPoint.heightPoint1.pos;
+  r.movePoint({h.x, h.y - 50}, -1, 15);
+  const auto& g = r.FTmpGridPoint;
+  const TPointF f1 = g.floorPoint1.pos, up{f1.x, f1.y - 10};
+  const TPointF v0 = r.FTmpVanishings[0].vanishingPoint.pos, v1 = r.FTmpVanishings[1].vanishingPoint.pos;
+  const TPointF b1 = meet(g.heightPoint1.pos, v1, f1, up), b2 = meet(g.heightPoint2.pos, v0, f1, up);
+  EXPECT_NEAR(b1.y, b2.y, 1e-2);
+  EXPECT_LT(g.heightPoint2.pos.y, r.FGridPoint.heightPoint2.pos.y);  // raised too
+}
+
+TEST(PerspectiveUpdate, TurningAGuideLineSlidesItsVanishingPoint) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  const TPointF m = r.FVanishingPoints[0].persLine1.movePoint.pos,
+                n = r.FVanishingPoints[0].persLine2.movePoint.pos;
+  const TPointF pos{m.x + 30, m.y + 40};
+  r.movePoint(pos, 0, 6);
+  const TPointF w = r.FTmpVanishings[0].vanishingPoint.pos;
+  EXPECT_NEAR(w.y, 400, 1e-3);  // still on the level eye line
+  EXPECT_NEAR((m.x - pos.x) * (w.y - pos.y) - (m.y - pos.y) * (w.x - pos.x), 0, 1e-1);
+  EXPECT_EQ(r.FTmpVanishings[0].persLine2.movePoint.pos, n);
+  EXPECT_FLOAT_EQ(r.FTmpVanishings[0].persLine2.angle, angleOfPointsF(w, n));
+  // The floor corner on line 1 follows onto the turned line.
+  const TPointF f1 = r.FTmpGridPoint.floorPoint1.pos;
+  EXPECT_NEAR((m.x - w.x) * (f1.y - w.y) - (m.y - w.y) * (f1.x - w.x), 0, 1.0);
+}
+
+TEST(PerspectiveUpdate, OnePointGuideHandleSlidesTheCorners) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  const TPointF v = r.FVanishingPoints[0].vanishingPoint.pos,
+                m = r.FVanishingPoints[0].persLine1.movePoint.pos;
+  const TPointF pos{m.x - 20, m.y};
+  r.movePoint(pos, 0, 5);
+  const auto& g = r.FTmpGridPoint;
+  EXPECT_NEAR(g.floorPoint1.pos.y, 720, 1e-3);
+  EXPECT_NEAR(g.floorPoint3.pos.y, 240, 1e-3);
+  const float k = (pos.x - v.x) / (pos.y - v.y);
+  EXPECT_NEAR(g.floorPoint1.pos.x, v.x + k * 640, 1e-2);
+  EXPECT_LT(g.floorPoint1.pos.x, r.FGridPoint.floorPoint1.pos.x);
+}
+
+}  // namespace
