@@ -148,7 +148,7 @@ class TPerspectiveData : public TRulerData {
   static bool isFloorCommand(int32_t command) {
     return (command >= 11 && command <= 14) || (command >= 22 && command <= 25);
   }
-  // True for the commands built here: 1 to 3, 5 to 10, 15, 16 and 20; the others leave the ruler.
+  // True for the commands built here (1 to 10, 15 to 20); the floor commands leave the ruler.
   static bool isMoveCommandSupported(int32_t command) {
     return (command >= 1 && command <= 3) || (command >= 5 && command <= 10) || command == 15 ||
            command == 16 || command == 20;
@@ -159,6 +159,13 @@ class TPerspectiveData : public TRulerData {
   void updateHeightPoints();
   void updateHeightPointsThreePoint();
   void moveHeightPoint(TPointF pos, int32_t command);
+  void updateFloorByVanishing(int32_t idx);
+  bool isValidFloor(bool isEditing) const;
+  void limitWidthPoint(TPointF& pos) const;
+  void limitTmpWidthPoint() { limitWidthPoint(FTmpGridPoint.widthPoint.pos); }
+  void moveWidthPoint(TPointF pos) { FTmpGridPoint.widthPoint.pos = pos; }
+  void moveHorizonLevel(TPointF pos);
+  void moveGroundLevel(TPointF pos);
   void movePoint(TPointF pos, int32_t idx, int32_t command);
   void rotEyeLevel(float angle, int32_t cmd);
   void initEyeLevelAngle() { rotEyeLevel(0, 20); }
@@ -187,6 +194,8 @@ class TPerspectiveData : public TRulerData {
   float getWallSpacing(size_t a, const std::vector<TPointF>& base) const;
   void turnAboutEye(float t);
   void turnGuideLine(TPointF pos, int32_t idx, int32_t command);
+  void moveVanishingPoint(TPointF pos, int32_t idx);
+  void reaim(SPersLineData& l, TPointF V, TPointF q);
   void refreshViewLines();
 };
 

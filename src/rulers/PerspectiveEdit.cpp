@@ -136,6 +136,7 @@ void TPerspectiveData::turnGuideLine(TPointF pos, int32_t idx, int32_t command) 
   if (idx <= 1) {
     updateFloorByPersLine(idx, command);
     updateWidthPoint();
+    limitTmpWidthPoint();
   }
   updateHeightPoints();
 }
@@ -178,12 +179,21 @@ void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
       updateFloorByPersLine(idx, command);
       updateHeightPoints();
       updateWidthPoint();
+      limitTmpWidthPoint();
     }
   } else if (command >= 6 && command <= 10 && command != 8 && idx >= 0 &&
              size_t(idx) < FTmpVanishings.size()) {
     turnGuideLine(pos, idx, command);
+  } else if (command == 4 && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
+    moveVanishingPoint(pos, idx);
   } else if (command == 15 || command == 16) {
     moveHeightPoint(pos, command);
+  } else if (command == 17) {
+    moveWidthPoint(pos);
+  } else if (command == 18) {
+    moveHorizonLevel(pos);
+  } else if (command == 19) {
+    moveGroundLevel(pos);
   } else if (command == 20) {
     initEyeLevelAngle();
   }

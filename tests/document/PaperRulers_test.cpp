@@ -117,6 +117,7 @@ TEST(PaperRulers, EveryCommandUndoesAndRedoesExactly) {
          return p.eventPersMove(3, -1, 1, {610, 75}, true);
        }},
       {"pers guide turn", [&](TPaper& p) { return p.eventPersMove(4, 0, 6, {300, 600}, true); }},
+      {"pers vanishing point", [&](TPaper& p) { return p.eventPersMove(4, 1, 4, {850, 400}, true); }},
       {"pers wall top", [&](TPaper& p) { return p.eventPersMove(4, -1, 15, {400, 500}, true); }},
       {"pers turn", [&](TPaper& p) { return p.eventPersRot(4, nullptr, 0.2f, true); }},
       {"pers option",
@@ -181,6 +182,7 @@ TEST(PaperRulers, RefusedCommandsLeaveNoTrace) {
   EXPECT_FALSE(f.paper.eventParallelRulerEdit(1, 0.3f, true));  // not a parallel ruler
   EXPECT_FALSE(f.paper.eventCircleRulerEditMove(0, cmdTop, {1, 1}, true));
   EXPECT_FALSE(f.paper.eventPersMove(3, -1, 0, {1, 1}, true));
+  EXPECT_FALSE(f.paper.eventPersMove(3, -1, 12, {1, 1}, true));  // floor corners take their own command
   EXPECT_FALSE(f.paper.eventPersMove(0, -1, 1, {1, 1}, true));  // not a perspective ruler
   EXPECT_EQ(hashRulers(f.paper), h);
   EXPECT_EQ(f.rec.EventCount(), ev);

@@ -476,3 +476,67 @@ TEST(PerspectiveUpdate, OnePointGuideHandleSlidesTheCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PerspectiveLimits, VanishingPointMovesAndRefusals) {
+  TPerspectiveData one;
+  one.initOnePointParam(sRect{0, 0, 1000, 800});
+  one.prepareMovePoint();
+  const auto s = one.FGridPoint;
+  one.movePoint({560, 80}, 0, 4);
+  const auto& g = one.FTmpGridPoint;
+  EXPECT_EQ(g.floorPoint1.pos, s.floorPoint1.pos);
+  EXPECT_EQ(g.floorPoint2.pos, s.floorPoint2.pos);
+  EXPECT_NEAR(g.floorPoint3.pos.y, 240, 1e-3);  // slid along the far edge
+  EXPECT_NEAR(g.floorPoint3.pos.x, 560 + (328.513 - 560) * 160 / 640, 1e-2);
+
+  TPerspectiveData two;
+  two.initTwoPointParam(sRect{0, 0, 1000, 800});
+  two.prepareMovePoint();
+  const auto t = two.FGridPoint;
+  two.movePoint({850, 400}, 1, 4);
+  EXPECT_EQ(two.FTmpGridPoint.floorPoint1.pos, t.floorPoint1.pos);
+  EXPECT_EQ(two.FTmpGridPoint.floorPoint3.pos, t.floorPoint3.pos);
+  EXPECT_NE(two.FTmpGridPoint.floorPoint2.pos, t.floorPoint2.pos);
+  EXPECT_TRUE(two.isValidFloor(true));
+  // Dragged across the floor's first corner the floor would fold: the step is refused.
+  const TPointF before = two.FTmpVanishings[0].vanishingPoint.pos;
+  two.movePoint({700, 400}, 0, 4);
+  EXPECT_EQ(two.FTmpVanishings[0].vanishingPoint.pos, before);
+  // A floor whose far corner is pushed above the eye level is not valid.
+  two.FTmpGridPoint.floorPoint4.pos.y = 390;
+  EXPECT_FALSE(two.isValidFloor(true));
+}
+
+TEST(PerspectiveLimits, WidthPointStaysInTheFloorBand) {
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  TPointF p{500, 760};
+  r.limitWidthPoint(p);
+  expectNear(p, 500, 719.9);
+  p = {500, 200};
+  r.limitWidthPoint(p);
+  expectNear(p, 500, 240.1);
+  p = {510, 500};
+  r.limitWidthPoint(p);
+  expectNear(p, 510, 500);
+}
+
+TEST(PerspectiveLimits, HorizonHandleLiftsTheEyeLevel) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  r.completeMovePoint();
+  r.calcRelativeControlPoint();
+  r.FGridPoint.horizonLevel = r.FViewGridPoint.horizonLevel;
+  r.prepareMovePoint();
+  const TPointF h = r.FGridPoint.horizonLevel.pos;
+  r.movePoint({h.x, h.y - 30}, -1, 18);
+  expectNear(r.FTmpEyeLevel.movePoint.pos, 500, 370);
+  expectNear(r.FTmpVanishings[1].vanishingPoint.pos, 800, 370);
+  EXPECT_EQ(r.FTmpGridPoint.floorPoint1.pos, r.FGridPoint.floorPoint1.pos);
+  EXPECT_TRUE(r.isValidFloor(true));
+}
+
+}  // namespace
