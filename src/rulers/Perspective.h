@@ -150,8 +150,7 @@ class TPerspectiveData : public TRulerData {
   }
   // True for the commands built here (1 to 10, 15 to 20); the floor commands leave the ruler.
   static bool isMoveCommandSupported(int32_t command) {
-    return (command >= 1 && command <= 3) || (command >= 5 && command <= 10) || command == 15 ||
-           command == 16 || command == 20;
+    return (command >= 1 && command <= 10) || (command >= 15 && command <= 20);
   }
   // Dependent updates of the editing copy after a guide line or a wall top moved.
   void updateFloorByPersLine(int32_t idx, int32_t command);
