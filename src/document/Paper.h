@@ -537,6 +537,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo);
   bool eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPointF movePos, bool undo);
   bool eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo);
+  bool eventPersMoveFloor(int32_t rulerIdx, int32_t cmd, TPointF floor1, TPointF floor2, TPointF floor3,
+                          TPointF floor4, bool undo);
   bool eventParallelRulerEdit(int32_t idx, float angle, bool undo);
   bool eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo);
   bool eventParallelChangeSnapWay(int32_t idx, uint8_t snapWay, bool undo);

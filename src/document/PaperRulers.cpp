@@ -566,6 +566,22 @@ bool TPaper::eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPo
       });
 }
 
+bool TPaper::eventPersMoveFloor(int32_t rulerIdx, int32_t cmd, TPointF floor1, TPointF floor2, TPointF floor3,
+                                TPointF floor4, bool undo) {
+  auto* r = dynamic_cast<TPerspectiveData*>(getRulerData(rulerIdx));
+  if (!r || !TPerspectiveData::isFloorCommand(cmd)) return false;
+  const SEvPointF pts[4] = {
+      {floor1.x, floor1.y}, {floor2.x, floor2.y}, {floor3.x, floor3.y}, {floor4.x, floor4.y}};
+  return editRuler(
+      *this, *r, udcnRulerPersEdit, undo,
+      [&](CEventRecorder& er) { return er.pushEventRulerPersFloor(*r, uint16_t(cmd), pts); },
+      [&] {
+        r->prepareMovePoint();
+        r->movePointFloor(floor1, floor2, floor3, floor4, cmd);
+        r->completeMovePoint();
+      });
+}
+
 bool TPaper::eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo) {
   auto* r = dynamic_cast<TPerspectiveData*>(getRulerData(idx));
   if (!r || (obj && obj != r)) return false;

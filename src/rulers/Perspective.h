@@ -164,6 +164,9 @@ class TPerspectiveData : public TRulerData {
   void limitTmpWidthPoint() { limitWidthPoint(FTmpGridPoint.widthPoint.pos); }
   void moveWidthPoint(TPointF pos) { FTmpGridPoint.widthPoint.pos = pos; }
   void moveHorizonLevel(TPointF pos);
+  void movePointFloor(TPointF floor1, TPointF floor2, TPointF floor3, TPointF floor4, int32_t command);
+  void moveFloorOnePoint(int32_t command);
+  void moveFloorTwoPoint(int32_t command);
   void moveGroundLevel(TPointF pos);
   void movePoint(TPointF pos, int32_t idx, int32_t command);
   void rotEyeLevel(float angle, int32_t cmd);

@@ -116,9 +116,26 @@ TEST(PaperRulers, EveryCommandUndoesAndRedoesExactly) {
        [&](TPaper& p) {
          return p.eventPersMove(3, -1, 1, {610, 75}, true);
        }},
-      {"pers guide turn", [&](TPaper& p) { return p.eventPersMove(4, 0, 6, {300, 600}, true); }},
-      {"pers vanishing point", [&](TPaper& p) { return p.eventPersMove(4, 1, 4, {850, 400}, true); }},
-      {"pers wall top", [&](TPaper& p) { return p.eventPersMove(4, -1, 15, {400, 500}, true); }},
+      {"pers guide turn",
+       [&](TPaper& p) {
+         return p.eventPersMove(4, 0, 6, {300, 600}, true);
+       }},
+      {"pers vanishing point",
+       [&](TPaper& p) {
+         return p.eventPersMove(4, 1, 4, {850, 400}, true);
+       }},
+      {"pers floor",
+       [&](TPaper& p) {
+         auto* r = static_cast<TPerspectiveData*>(p.getRulerData(3));
+         const auto& g = r->FGridPoint;
+         const TPointF f2{g.floorPoint2.pos.x + 40, g.floorPoint2.pos.y + 10};
+         return p.eventPersMoveFloor(3, 12, g.floorPoint1.pos, f2, g.floorPoint3.pos, g.floorPoint4.pos,
+                                     true);
+       }},
+      {"pers wall top",
+       [&](TPaper& p) {
+         return p.eventPersMove(4, -1, 15, {400, 500}, true);
+       }},
       {"pers turn", [&](TPaper& p) { return p.eventPersRot(4, nullptr, 0.2f, true); }},
       {"pers option",
        [&](TPaper& p) {
@@ -183,7 +200,7 @@ TEST(PaperRulers, RefusedCommandsLeaveNoTrace) {
   EXPECT_FALSE(f.paper.eventCircleRulerEditMove(0, cmdTop, {1, 1}, true));
   EXPECT_FALSE(f.paper.eventPersMove(3, -1, 0, {1, 1}, true));
   EXPECT_FALSE(f.paper.eventPersMove(3, -1, 12, {1, 1}, true));  // floor corners take their own command
-  EXPECT_FALSE(f.paper.eventPersMove(0, -1, 1, {1, 1}, true));  // not a perspective ruler
+  EXPECT_FALSE(f.paper.eventPersMove(0, -1, 1, {1, 1}, true));   // not a perspective ruler
   EXPECT_EQ(hashRulers(f.paper), h);
   EXPECT_EQ(f.rec.EventCount(), ev);
   EXPECT_EQ(f.undos(), 0);

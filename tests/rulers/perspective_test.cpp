@@ -540,3 +540,20 @@ TEST(PerspectiveLimits, HorizonHandleLiftsTheEyeLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PerspectiveLimits, FloorCornerDragMovesTheVanishingPoint) {
+  TPerspectiveData r;
+  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  r.prepareMovePoint();
+  auto g = r.FGridPoint;
+  const TPointF f1 = g.floorPoint1.pos, f2{g.floorPoint2.pos.x + 40, g.floorPoint2.pos.y + 10};
+  r.movePointFloor(f1, f2, g.floorPoint3.pos, g.floorPoint4.pos, 12);
+  const TPointF v1 = r.FTmpVanishings[1].vanishingPoint.pos;
+  EXPECT_NEAR(v1.y, 400, 1e-3);                                                        // on the eye level
+  EXPECT_NEAR((f2.x - f1.x) * (v1.y - f1.y) - (f2.y - f1.y) * (v1.x - f1.x), 0, 1.0);  // on line f1-f2
+  EXPECT_NEAR(r.FTmpVanishings[1].persLine1.angle, angleOfPointsF(v1, f1), 1e-6);
+}
+
+}  // namespace
