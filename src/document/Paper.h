@@ -539,6 +539,47 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Subtracts pos from every selection mask's view position; false when there is none.
   bool moveMask(TPoint pos);
 
+  // ---- document ruler commands (PaperRulers.cpp) ----
+  TRulerData* getActiveRulerData() const;
+  int32_t getActiveRulerIndex() const;
+  int32_t getSelectRulerIndex() const;
+  void setSelectRulerIndex(int32_t idx);
+  int32_t getRulerCount() const;
+  TRulerData* getRulerData(int32_t idx) const;
+  void setInitialtRuler(uint16_t rulerVersion);
+  void deleteInitialtRuler();
+  bool eventCreateOnePointPers(const sRect& r, bool undo);
+  bool eventCreateTwoPointPers(const sRect& r, bool undo);
+  bool eventCreateThreePointPers(const sRect& r, bool undo);
+  bool eventCreateRadiantRuler(const sRect& r, bool undo);
+  bool eventCreateCircleRuler(const sRect& r, bool undo);
+  bool eventCreateParallelRuler(bool undo);
+  bool eventRulerAddFast(int32_t AIdx, const std::u16string& AName, int32_t AType, uint8_t AOpaque, const sRect& ARect,
+                         bool AUndo);
+  bool eventRulerDuplicate(int32_t idx, bool undo);
+  bool eventRulerRemove(int32_t idx, bool undo);
+  bool eventRulerMove(int32_t dst, int32_t src, bool undo);
+  bool eventRulerActivate(int32_t idx, bool vis, bool undo);
+  bool eventRulerVisible(int32_t idx, bool visible, bool undo);
+  bool eventRulerChangeName(int32_t idx, const std::u16string& name, bool undo);
+  bool eventRulerChangeDens(int32_t idx, uint8_t dens, bool undo);
+  bool eventRulerChangeOption(int32_t idx, TRulerData* obj, bool undo);
+  bool eventPersMove(int32_t rulerIdx, int32_t vanishIdx, int32_t cmd, TPointF movePos, bool undo);
+  bool eventPersRot(int32_t idx, TRulerData* obj, float angle, bool undo);
+  bool eventPersMoveFloor(int32_t rulerIdx, int32_t cmd, TPointF floor1, TPointF floor2, TPointF floor3,
+                          TPointF floor4, bool undo);
+  bool eventParallelRulerEdit(int32_t idx, float angle, bool undo);
+  bool eventParallelChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo);
+  bool eventParallelChangeSnapWay(int32_t idx, uint8_t snapWay, bool undo);
+  bool eventRadiantRulerMove(int32_t idx, TPointF pos, bool undo);
+  bool eventRadiantChangeOption(int32_t idx, uint32_t col, uint8_t dens, uint16_t space, bool undo);
+  bool eventCircleRulerEditMove(int32_t idx, uint8_t cmd, sFSize moveVal, bool undo);
+  bool eventCircleRulerEditOpt(int32_t idx, sFSize radius, float angle, bool undo);
+  bool eventCircleRulerChangeOption(int32_t idx, uint32_t color, uint8_t dens, sFSize radius, bool undo);
+  // Undo and redo of the top record when it is a ruler record.
+  bool isRulerRecordOnTop(bool redo) const;
+  bool rulerUndoStep(bool redo, udUpdateType& AUpdateType);
+
  private:
   enum class eResoKind : uint8_t { old, hq, hq2, hq3 };
   void settleReplayedLayer(int32_t i, int32_t width, int32_t height);

@@ -225,6 +225,7 @@ bool TPaper::stepLayerUndo(TFlowImage* flow, int32_t index, sRect& rect, udUpdat
                            bool redo) {
   if (!(redo ? canLayerRedo(index) : CanLayerUndo(index))) return false;
   if (!undoMngrEx) return layerOwnUndo(flow, index, rect, redo);
+  if (isRulerRecordOnTop(redo)) return rulerUndoStep(redo, AUpdateType);
   FNowUndoOrRedo = true;
   sRect restored = rect;
   bool applied = false;

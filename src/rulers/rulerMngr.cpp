@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
+
+#include "rulers/CircleRuler.h"
+#include "rulers/ParallelRuler.h"
+#include "rulers/Perspective.h"
+#include "rulers/RadiantRuler.h"
 
 namespace zv {
 namespace {
@@ -35,9 +41,13 @@ TRulerData::TRulerData(const TRulerData& obj)
       FTmpDens(obj.FTmpDens),
       FVisible(obj.FVisible) {}
 
-bool TRulerData::canSnap(TToolDetail, TToolSubKind) const { return false; }
+bool TRulerData::canSnap(TToolDetail, TToolSubKind) const {
+  return false;
+}
 
-int32_t TRulerData::rulerCounter() { return g_rulerCounter.load(); }
+int32_t TRulerData::rulerCounter() {
+  return g_rulerCounter.load();
+}
 
 void TRulerMngr::setActiveIndex(int32_t idx) {
   FActiveIndex = FTotalNum == 0 ? idx : std::clamp(idx, 0, FTotalNum - 1);
@@ -47,7 +57,9 @@ void TRulerMngr::setSelectIndex(int32_t idx) {
   FSelectIndex = FTotalNum == 0 ? -1 : std::clamp(idx, -1, FTotalNum - 1);
 }
 
-TRulerData* TRulerMngr::getRulerData(int32_t idx) const { return isPosition(idx) ? m_items[idx].get() : nullptr; }
+TRulerData* TRulerMngr::getRulerData(int32_t idx) const {
+  return isPosition(idx) ? m_items[idx].get() : nullptr;
+}
 
 std::u16string TRulerMngr::getNewRulerName() const {
   std::string n = std::to_string(TRulerData::rulerCounter() - kDefaultRulerOffset +
@@ -102,7 +114,9 @@ bool TRulerMngr::removeData(int32_t idx, bool isExtract, std::unique_ptr<TRulerD
   return true;
 }
 
-bool TRulerMngr::deleteAt(int32_t idx) { return removeData(idx, false); }
+bool TRulerMngr::deleteAt(int32_t idx) {
+  return removeData(idx, false);
+}
 
 bool TRulerMngr::moveData(int32_t src, int32_t dst) {
   if (!isPosition(src) || !isPosition(dst)) return false;
@@ -112,6 +126,48 @@ bool TRulerMngr::moveData(int32_t src, int32_t dst) {
   FActiveIndex = dst;
   renumber();
   return true;
+}
+
+namespace {
+template <class Make>
+bool addNew(TRulerMngr& m, Make&& make) {
+  std::unique_ptr<TRulerData> r;
+  try {
+    r = make();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m.addData(m.activeIndex() + 1, std::move(r));
+  return true;
+}
+
+template <void (TPerspectiveData::*Init)(const sRect&)>
+bool addPers(TRulerMngr& m, const sRect& r, bool initialRuler) {
+  return addNew(m, [&] {
+    auto p = std::make_unique<TPerspectiveData>(initialRuler);
+    ((*p).*Init)(r);
+    return p;
+  });
+}
+}  // namespace
+
+bool TRulerMngr::createOnePointPers(const sRect& r, bool i) {
+  return addPers<&TPerspectiveData::initOnePointParam>(*this, r, i);
+}
+bool TRulerMngr::createTwoPointPers(const sRect& r, bool i) {
+  return addPers<&TPerspectiveData::initTwoPointParam>(*this, r, i);
+}
+bool TRulerMngr::createThreePointPers(const sRect& r, bool i) {
+  return addPers<&TPerspectiveData::initThreePointParam>(*this, r, i);
+}
+bool TRulerMngr::createParallelRuler(bool i) {
+  return addNew(*this, [&] { return std::make_unique<TParallelData>(i); });
+}
+bool TRulerMngr::createRadiantRuler(const sRect& r, bool i) {
+  return addNew(*this, [&] { return std::make_unique<TRadiantData>(r, i); });
+}
+bool TRulerMngr::createCircleRuler(const sRect& r, bool i) {
+  return addNew(*this, [&] { return std::make_unique<TCircleRulerData>(r, i); });
 }
 
 void TRulerMngr::FlipHorizontal(TPointF c) {
@@ -124,10 +180,17 @@ void TRulerMngr::FlipVertical(TPointF c) {
 
 static void rotateRuler(TRulerData& r, TPointF c, int32_t degree) {
   switch (degree) {
-    case 90: r.Rot90(c); break;
-    case 180: r.Rot180(c); break;
-    case 270: r.Rot270(c); break;
-    default: break;
+    case 90:
+      r.Rot90(c);
+      break;
+    case 180:
+      r.Rot180(c);
+      break;
+    case 270:
+      r.Rot270(c);
+      break;
+    default:
+      break;
   }
 }
 
@@ -180,13 +243,20 @@ std::unique_ptr<TRulerMngr> TRulerMngr::flipVerticalAll(TPointF c, bool makeCopy
 
 std::u16string getRulerTypeName(TRulerType rulerType) {
   switch (rulerType) {
-    case typeRulerPersOne: return u"One-point perspective";
-    case typeRulerPersTwo: return u"Two-point perspective";
-    case typeRulerPersThree: return u"Three-point perspective";
-    case typeRulerParallel: return u"Parallel lines";
-    case typeRulerRadiation: return u"Radiating lines";
-    case typeRulerCircle: return u"Concentric circles";
-    default: return u"";
+    case typeRulerPersOne:
+      return u"One-point perspective";
+    case typeRulerPersTwo:
+      return u"Two-point perspective";
+    case typeRulerPersThree:
+      return u"Three-point perspective";
+    case typeRulerParallel:
+      return u"Parallel lines";
+    case typeRulerRadiation:
+      return u"Radiating lines";
+    case typeRulerCircle:
+      return u"Concentric circles";
+    default:
+      return u"";
   }
 }
 
@@ -200,10 +270,20 @@ void normalizeAngle(float& angle) {
     angle = float(a + 2 * kPi);
 }
 
-TPointF rulerRot90(TPointF p, TPointF c) { return {2 * c.y - p.y, p.x}; }
-TPointF rulerRot180(TPointF p, TPointF c) { return {2 * c.x - p.x, 2 * c.y - p.y}; }
-TPointF rulerRot270(TPointF p, TPointF c) { return {p.y, 2 * c.x - p.x}; }
-TPointF rulerFlipH(TPointF p, TPointF c) { return {2 * c.x - p.x, p.y}; }
-TPointF rulerFlipV(TPointF p, TPointF c) { return {p.x, 2 * c.y - p.y}; }
+TPointF rulerRot90(TPointF p, TPointF c) {
+  return {2 * c.y - p.y, p.x};
+}
+TPointF rulerRot180(TPointF p, TPointF c) {
+  return {2 * c.x - p.x, 2 * c.y - p.y};
+}
+TPointF rulerRot270(TPointF p, TPointF c) {
+  return {p.y, 2 * c.x - p.x};
+}
+TPointF rulerFlipH(TPointF p, TPointF c) {
+  return {2 * c.x - p.x, p.y};
+}
+TPointF rulerFlipV(TPointF p, TPointF c) {
+  return {p.x, 2 * c.y - p.y};
+}
 
 }  // namespace zv

@@ -24,14 +24,13 @@ enum TRulerType : uint8_t {
   typeRulerMax = 7,  // end of the range, never a ruler's type
 };
 
-// A draggable handle of the perspective and circle rulers.
-#pragma pack(push, 1)
+// A draggable handle of the perspective and circle rulers. Kept naturally aligned in
+// memory (its position is handed around by reference); files lay it out by offsets.
 struct SControlPoint {
   TPointF pos;
   bool isActive;
+  friend bool operator==(const SControlPoint&, const SControlPoint&) = default;
 };
-#pragma pack(pop)
-static_assert(sizeof(SControlPoint) == 9);
 
 constexpr uint8_t kRulerDefaultDens = 153;
 
@@ -113,6 +112,15 @@ class TRulerMngr {
   // With isExtract the ruler is handed to the caller through extracted.
   bool removeData(int32_t idx, bool isExtract, std::unique_ptr<TRulerData>* extracted = nullptr);
   bool moveData(int32_t src, int32_t dst);
+
+  // Each lays a new ruler out, adds it right after the active one and makes it
+  // active (not visible); false when it could not be made.
+  bool createOnePointPers(const sRect& r, bool initialRuler);
+  bool createTwoPointPers(const sRect& r, bool initialRuler);
+  bool createThreePointPers(const sRect& r, bool initialRuler);
+  bool createParallelRuler(bool initialRuler);
+  bool createRadiantRuler(const sRect& r, bool initialRuler);
+  bool createCircleRuler(const sRect& r, bool initialRuler);
 
   void FlipHorizontal(TPointF ACenterPos);
   void FlipVertical(TPointF ACenterPos);

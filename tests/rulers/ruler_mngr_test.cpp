@@ -13,7 +13,8 @@ using zv::TRulerMngr;
 // A ruler kind with one stored point, enough to watch transforms and copies.
 class PointRuler : public TRulerData {
  public:
-  explicit PointRuler(zv::TRulerType t = zv::typeRulerParallel, TPointF p = {10, 20}) : TRulerData(t), pt(p) {}
+  explicit PointRuler(zv::TRulerType t = zv::typeRulerParallel, TPointF p = {10, 20})
+      : TRulerData(t), pt(p) {}
   PointRuler(const PointRuler&) = default;
   void FlipHorizontal(TPointF c) override { pt = zv::rulerFlipH(pt, c); }
   void FlipVertical(TPointF c) override { pt = zv::rulerFlipV(pt, c); }
@@ -26,10 +27,13 @@ class PointRuler : public TRulerData {
   TPointF pt;
 };
 
-PointRuler* at(TRulerMngr& m, int i) { return static_cast<PointRuler*>(m.getRulerData(i)); }
+PointRuler* at(TRulerMngr& m, int i) {
+  return static_cast<PointRuler*>(m.getRulerData(i));
+}
 
 void fill(TRulerMngr& m, int n) {
-  for (int i = 0; i < n; ++i) m.insertData(m.count(), std::make_unique<PointRuler>(zv::typeRulerParallel, TPointF{float(i), 0}));
+  for (int i = 0; i < n; ++i)
+    m.insertData(m.count(), std::make_unique<PointRuler>(zv::typeRulerParallel, TPointF{float(i), 0}));
 }
 
 TEST(RulerMngr, IndexesThatAreNotPositionsChangeNothing) {

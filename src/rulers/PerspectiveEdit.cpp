@@ -1,0 +1,203 @@
+// Corrections and moves of the eye point and of the eye-level turn: the editing
+// copy is rebuilt from the stored copy on every step of a drag.
+#include <cmath>
+
+#include "rulers/Perspective.h"
+#include "rulers/rulerDraw.h"
+
+namespace zv {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kLimit = 2147483648.0f;
+
+float wrapped(float a) {
+  normalizeAngle(a);
+  return a;
+}
+
+// Keeps each coordinate inside the range of the intersection bound.
+TPointF limitPos(TPointF p) {
+  auto lim = [](float v) {
+    if (!(v < 2147483647.0f)) return 2147483648.0f;  // NaN too
+    if (v < -2147483647.0f) return -2147483648.0f;
+    return v;
+  };
+  return {lim(p.x), lim(p.y)};
+}
+
+TPointF project(TPointF p, TPointF base, float dirAngle, bool& ok) {
+  const TPointF b2{base.x + 10 * std::cos(dirAngle), base.y + 10 * std::sin(dirAngle)};
+  const float q = dirAngle + kPi / 2;
+  TPointF out{};
+  ok = lineIntersectionF(out, base, b2, p, {p.x + 10 * std::cos(q), p.y + 10 * std::sin(q)}, kLimit);
+  return ok ? out : p;
+}
+
+}  // namespace
+
+TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t, int32_t command, uint32_t shift) const {
+  if (command < 1 || command > 3) return {0, 0};
+  const SPersLineData& e = FEyeLevel;
+  const TPointF base = command == 1 ? e.movePoint.pos : command == 2 ? e.rotPoint1.pos : e.rotPoint2.pos;
+  TPointF c{base.x + mv.x, base.y + mv.y};
+  const bool shiftOnly = (shift & ssShift) && !(shift & (ssAlt | ssCtrl));
+  if (shiftOnly && command != 1) {
+    // Turns in 15-degree steps about the editing eye point.
+    const TPointF E = FTmpEyeLevel.movePoint.pos;
+    const double vx = double(c.x) - E.x, vy = double(c.y) - E.y;
+    if (vx != 0 || vy != 0) {
+      double a = std::atan2(vy, vx);
+      if (a < 0) a += 2 * M_PI;
+      const double step = 15 * M_PI / 180;
+      const double k = std::trunc((a + step / 2) / step), len = std::hypot(vx, vy);
+      c = {float(E.x + len * std::cos(k * step)), float(E.y + len * std::sin(k * step))};
+    }
+  } else if (shiftOnly) {
+    const float a = e.angle;
+    float dx = mv.x, dy = mv.y;
+    if (a != 0) {
+      TPointF b = base, cc = c;
+      rotatePointF(b, e.movePoint.pos, -a);
+      rotatePointF(cc, e.movePoint.pos, -a);
+      dx = cc.x - b.x;
+      dy = cc.y - b.y;
+    }
+    if (dx != dx) dx = 2147483648.0f;
+    if (dy != dy) dy = 2147483648.0f;
+    bool ok = false;
+    c = project(c, base, std::fabs(dy) > std::fabs(dx) ? a + kPi / 2 : a, ok);
+  }
+  return limitPos(c);
+}
+
+void TPerspectiveData::refreshViewLines() {
+  FViewEyeLevel = FTmpEyeLevel;
+  FViewVanishings = FTmpVanishings;
+}
+
+void TPerspectiveData::turnAboutEye(float t) {
+  const TPointF E = FTmpEyeLevel.movePoint.pos;
+  auto turned = [&](TPointF p) {
+    rotatePointF(p, E, t);
+    return p;
+  };
+  for (size_t i = 0; i < FTmpVanishings.size() && i < FVanishingPoints.size(); ++i) {
+    const SVanishingPoint& s = FVanishingPoints[i];
+    SVanishingPoint& d = FTmpVanishings[i];
+    d.vanishingPoint.pos = turned(s.vanishingPoint.pos);
+    d.persLine1.movePoint.pos = turned(s.persLine1.movePoint.pos);
+    d.persLine2.movePoint.pos = turned(s.persLine2.movePoint.pos);
+    d.persLine1.angle = s.persLine1.angle + t;
+    d.persLine2.angle = s.persLine2.angle + t;
+  }
+  const SPersGridData& s = FGridPoint;
+  SPersGridData& d = FTmpGridPoint;
+  d.floorPoint1.pos = turned(s.floorPoint1.pos);
+  d.floorPoint2.pos = turned(s.floorPoint2.pos);
+  d.floorPoint3.pos = turned(s.floorPoint3.pos);
+  d.floorPoint4.pos = turned(s.floorPoint4.pos);
+  d.heightPoint1.pos = turned(s.heightPoint1.pos);
+  if (rulerType() == typeRulerPersTwo || rulerType() == typeRulerPersThree)
+    d.heightPoint2.pos = turned(s.heightPoint2.pos);
+  d.widthPoint.pos = turned(s.widthPoint.pos);
+}
+
+void TPerspectiveData::rotEyeLevel(float angle, int32_t cmd) {
+  if (cmd != 20 && cmd != 21) return;
+  FTmpEyeLevel.angle = angle;
+  turnAboutEye(wrapped(angle - FEyeLevel.angle));
+}
+
+// The vanishing point slides to where the turned line meets its track; both
+// guide handles stay and re-aim at it.
+void TPerspectiveData::turnGuideLine(TPointF pos, int32_t idx, int32_t command) {
+  SVanishingPoint& v = FTmpVanishings[size_t(idx)];
+  const bool first = command == 6 || command == 7;
+  SPersLineData& turned = first ? v.persLine1 : v.persLine2;
+  SPersLineData& other = first ? v.persLine2 : v.persLine1;
+  const TPointF m = turned.movePoint.pos, n = other.movePoint.pos;
+  TPointF W{};
+  bool ok = false;
+  if (idx == 2) {
+    ok = size_t(idx) < FVanishingPoints.size() &&
+         lineIntersectionF(W, pos, m, FVanishingPoints[2].vanishingPoint.pos, n, kLimit);
+  } else {
+    // The eye level as a line through the eye point along its angle.
+    const TPointF e = FTmpEyeLevel.movePoint.pos;
+    const TPointF e2{e.x + 10 * std::cos(FTmpEyeLevel.angle), e.y + 10 * std::sin(FTmpEyeLevel.angle)};
+    ok = lineIntersectionF(W, pos, m, e, e2, kLimit);
+  }
+  if (!ok) return;
+  W = limitPos(W);
+  v.vanishingPoint.pos = W;
+  turned.angle = angleOfPointsF(W, m);
+  other.angle = angleOfPointsF(W, n);
+  if (idx <= 1) {
+    updateFloorByPersLine(idx, command);
+    updateWidthPoint();
+    limitTmpWidthPoint();
+  }
+  updateHeightPoints();
+}
+
+void TPerspectiveData::movePoint(TPointF pos, int32_t idx, int32_t command) {
+  if (command == 0) return;
+  if (command == 1) {
+    const TPointF d{pos.x - FEyeLevel.movePoint.pos.x, pos.y - FEyeLevel.movePoint.pos.y};
+    auto moved = [&](TPointF p) { return TPointF{p.x + d.x, p.y + d.y}; };
+    FTmpEyeLevel.movePoint.pos = pos;
+    for (size_t i = 0; i < FVanishingPoints.size() && i < FTmpVanishings.size(); ++i) {
+      const SVanishingPoint& s = FVanishingPoints[i];
+      SVanishingPoint& t = FTmpVanishings[i];
+      t.vanishingPoint.pos = moved(s.vanishingPoint.pos);
+      t.persLine1.movePoint.pos = moved(s.persLine1.movePoint.pos);
+      t.persLine2.movePoint.pos = moved(s.persLine2.movePoint.pos);
+    }
+    const SPersGridData& s = FGridPoint;
+    SPersGridData& t = FTmpGridPoint;
+    for (auto [src, dst] : {std::pair{&s.floorPoint1, &t.floorPoint1},
+                            {&s.floorPoint2, &t.floorPoint2},
+                            {&s.floorPoint3, &t.floorPoint3},
+                            {&s.floorPoint4, &t.floorPoint4},
+                            {&s.heightPoint1, &t.heightPoint1},
+                            {&s.heightPoint2, &t.heightPoint2},
+                            {&s.widthPoint, &t.widthPoint}})
+      dst->pos = moved(src->pos);
+  } else if (command == 2 || command == 3) {
+    (command == 2 ? FTmpEyeLevel.rotPoint1 : FTmpEyeLevel.rotPoint2).pos = pos;
+    float a = angleOfPointsF(FTmpEyeLevel.movePoint.pos, pos) + (command == 3 ? kPi : 0.0f);
+    normalizeAngle(a);
+    FTmpEyeLevel.angle = a;
+    turnAboutEye(a - FEyeLevel.angle);
+  } else if ((command == 5 || command == 8) && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
+    SVanishingPoint& v = FTmpVanishings[size_t(idx)];
+    SPersLineData& l = command == 5 ? v.persLine1 : v.persLine2;
+    l.movePoint.pos = pos;
+    l.angle = angleOfPointsF(v.vanishingPoint.pos, pos);
+    if (idx <= 1) {
+      updateFloorByPersLine(idx, command);
+      updateHeightPoints();
+      updateWidthPoint();
+      limitTmpWidthPoint();
+    }
+  } else if (command >= 6 && command <= 10 && command != 8 && idx >= 0 &&
+             size_t(idx) < FTmpVanishings.size()) {
+    turnGuideLine(pos, idx, command);
+  } else if (command == 4 && idx >= 0 && size_t(idx) < FTmpVanishings.size()) {
+    moveVanishingPoint(pos, idx);
+  } else if (command == 15 || command == 16) {
+    moveHeightPoint(pos, command);
+  } else if (command == 17) {
+    moveWidthPoint(pos);
+  } else if (command == 18) {
+    moveHorizonLevel(pos);
+  } else if (command == 19) {
+    moveGroundLevel(pos);
+  } else if (command == 20) {
+    initEyeLevelAngle();
+  }
+  refreshViewLines();
+}
+
+}  // namespace zv
