@@ -16,6 +16,7 @@
 
 #include "app/AppProfile.h"
 #include "app/IniSettingsStore.h"
+#include "app/MessageBox.h"
 #include "app/SingleInstance.h"
 #include "app/zvConfig.h"
 #include "brush/BrushParam6.h"
@@ -207,7 +208,7 @@ struct TDocumentWindows {
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   QApplication app(argc, argv);
   InstallQtDisplayServices();
-  for (const std::string& w : cfg.warnings) std::fprintf(stderr, "zelvane: %s\n", w.c_str());
+  for (const std::string& w : cfg.warnings) ShowWarningBox(w);
 
   QStringList files;
   for (const std::string& f : cfg.files) files << QString::fromStdString(f);

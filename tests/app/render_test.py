@@ -116,6 +116,15 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(code, 8, err)
         self.assertEqual(sorted(os.listdir(self.p("out"))), ["rec.png", "rec.ze6"])
 
+    def test_viewer_waits_writes_its_outputs_and_never_rewrites(self):
+        rec = self.record("rec")
+        os.mkdir(self.p("out"))
+        t0 = time.time()
+        code, err = self.render("-viewer", "-t:1", "-w:1234", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertGreaterEqual(time.time() - t0, 1.0)
+        self.assertEqual(os.listdir(self.p("out")), ["rec.png"])
+
     def test_gif_and_series_of_a_long_playback(self):
         rec = self.record("long", strokes=398, size=(96, 64))
         cfg = self.p("config", "Zelvane")
