@@ -5,7 +5,6 @@
 // and saves the profile once the last window has closed.
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "document/Paper.h"
 #include "docview/RenderRun.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
 #include "files/ImageFiles.h"
 #include "playback/paperPlayback.h"
 #include "ui/QtDisplay.h"
@@ -109,36 +109,6 @@ int runBatch(const SBatchConfig& cfg) {
   return runRender(run, file, &ex);
 }
 
-// Plays a recording into a window, one step per timer pass.
-class TWindowPlayback : public IPlaybackWindow {
- public:
-  explicit TWindowPlayback(TDrawWindow& w) : m_w(w), m_driver(*w.Paper(), *this) {}
-  void updateView(const sBox&) override {}
-  void applyUpdates(const eEvPlayUpdt& u) override {
-    if (u.has(updtRefresh) || u.has(updtSize) || u.has(updtBG)) m_dirty = true;
-  }
-  // false once the playback has ended.
-  bool tick() {
-    uint8_t r = epsContinue;
-    for (int i = 0; i < 64 && (r == epsContinue || r == epsWait); ++i) r = m_driver.step();
-    if (m_dirty) {
-      m_w.Paper()->UpdateVRAM();
-      m_w.UpdateFirstView();
-      m_dirty = false;
-    }
-    if (r == epsContinue || r == epsWait) return true;
-    EndEventPlaying(*m_w.Paper(), false);
-    m_w.Paper()->UpdateVRAM();
-    m_w.UpdateFirstView();
-    return false;
-  }
-
- private:
-  TDrawWindow& m_w;
-  TPlaybackDriver m_driver;
-  bool m_dirty = false;
-};
-
 bool openImage(TDrawWindow& w, const std::string& path) {
   int dpi = 0;
   std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
@@ -152,18 +122,13 @@ bool openImage(TDrawWindow& w, const std::string& path) {
 // window; false when it could not be opened.
 bool openDocumentFile(TDrawWindow& w, const std::string& path) {
   if (isRecording(path)) {
-    if (!w.CreateEmptyPaper()) return false;
-    const int32_t st = StartEventPlaying(*w.Paper(), path);
+    auto* play = new TWindowPlayback(w);
+    play->setParent(&w);
+    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
       return false;
     }
-    auto play = std::make_shared<TWindowPlayback>(w);
-    auto* timer = new QTimer(&w);
-    QObject::connect(timer, &QTimer::timeout, timer, [play, timer] {
-      if (!play->tick()) timer->stop();
-    });
-    timer->start(0);
     return true;
   }
   if (hasExtension(path, {".zvi"})) {
