@@ -20,6 +20,11 @@ ZELVANE = os.environ.get("ZELVANE", "")
 BRUSH = "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0"
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def headless_env(tmp):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
@@ -56,7 +61,7 @@ class RenderTest(unittest.TestCase):
 
     def test_render_writes_the_live_picture_statistics_and_a_locked_copy(self):
         rec = self.record("rec")
-        before = open(rec, "rb").read()
+        before = read(rec)
         os.mkdir(self.p("out"))
         code, err = self.render("-render", "-png", "-bmp", "-jpg90", "-txt", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
@@ -69,11 +74,11 @@ class RenderTest(unittest.TestCase):
                                     capture_output=True)
                 self.assertEqual(ae.stderr.decode().split()[0], "0")
         self.assertEqual(Image.open(self.p("out", "rec.jpg")).size, (128, 96))
-        text = open(self.p("out", "rec.txt"), "rb").read()
+        text = read(self.p("out", "rec.txt"))
         self.assertFalse(text.startswith(b"\xff\xfe"))
         self.assertEqual(text.decode("utf-16-le"),
                          "event.begin\t1\r\nevent.end\t1\r\nlayer.draw.stroke\t2\r\n")
-        self.assertEqual(open(rec, "rb").read(), before)
+        self.assertEqual(read(rec), before)
         # The copy is locked: a render of it is refused with 11 and a .prt beside its outputs.
         os.mkdir(self.p("again"))
         code, _ = self.render("-render", "-png", "-o:" + self.p("again"), self.p("out", "rec.ze6"))
@@ -97,11 +102,11 @@ class RenderTest(unittest.TestCase):
 
     def test_output_that_cannot_be_written_is_never_success(self):
         rec = self.record("rec")
-        before = open(rec, "rb").read()
+        before = read(rec)
         # Without an output folder the locked copy would replace the input: refused, 9.
         code, err = self.render("-render", "-png", rec)
         self.assertEqual(code, 9, err)
-        self.assertEqual(open(rec, "rb").read(), before)
+        self.assertEqual(read(rec), before)
         # The outputs' folder is a plain file: nothing can be written.
         open(self.p("blocked"), "w").close()
         code, _ = self.render("-render", "-png", "-txt", "-o:" + self.p("blocked"), rec)
