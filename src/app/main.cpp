@@ -1,27 +1,41 @@
-// zelvane: the program. Until the main window exists each document opens in a plain
-// top-level frame with the sixth-generation pencil.
+// zelvane: the program. The command line is read before anything else; a render or
+// viewer run then plays its recording on the engine alone (no display, no window, no
+// message box) and its result code is the exit status. A normal start hands its files
+// to a running instance or becomes the instance, loads the profile, opens its windows
+// and saves the profile once the last window has closed.
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/AppProfile.h"
+#include "app/IniSettingsStore.h"
+#include "app/MessageBox.h"
+#include "app/SingleInstance.h"
+#include "app/zvConfig.h"
 #include "brush/BrushParam6.h"
 #include "brush/Stroke.h"
+#include "docfile/DocFile.h"
+#include "document/Paper.h"
+#include "docview/RenderRun.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
+#include "files/ImageFiles.h"
+#include "playback/paperPlayback.h"
+#include "ui/QtDisplay.h"
 
 using namespace zv;
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int32_t kNewPaperWidth = 1200, kNewPaperHeight = 900, kNewPaperDpi = 350;
-
-bool haveDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  const char* p = std::getenv("QT_QPA_PLATFORM");
-  return (x && *x) || (w && *w) || (p && *p);
-}
+constexpr int32_t kMaxImageSide = 10000;
 
 TBrushParam pencil() {
   TBrushParam b;
@@ -34,11 +48,157 @@ TBrushParam pencil() {
   return b;
 }
 
-// The seam where a document, an image or a recording named on the command line is
-// opened into the window; the readers and the player arrive with their own work.
-bool openDocumentFile(TDrawWindow& /*w*/, const char* path) {
-  std::fprintf(stderr, "zelvane: cannot open %s yet: this build opens new papers only\n", path);
+SRenderOptions renderOptions(const SBatchConfig& c) {
+  SRenderOptions o;
+  o.renderMode = c.renderMode;
+  o.viewerMode = c.viewerMode;
+  o.bmp = c.renderOutputBmp > 0;
+  o.jpeg = c.renderOutputJpeg > 0;
+  o.png = c.renderOutputPng > 0;
+  o.text = c.renderOutputText > 0;
+  o.jpegQuality = c.renderJpegQuality;
+  o.outputFolder = c.renderOutputFolder;
+  o.waitSeconds = c.viewerWaitSeconds;
+  return o;
+}
+
+bool hasExtension(const std::string& path, std::initializer_list<const char*> exts) {
+  std::string e = fs::path(path).extension().string();
+  for (char& ch : e) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  for (const char* x : exts)
+    if (e == x) return true;
   return false;
+}
+
+bool isRecording(const std::string& path) {
+  return hasExtension(path, {".ze6", ".ze5", ".ze4", ".ze3", ".zes"});
+}
+
+// A batch run: the engine alone. The first file argument is the recording; a further
+// one is ignored, as a batch run opens only one document.
+int runBatch(const SBatchConfig& cfg) {
+  CRenderRun run(renderOptions(cfg));
+  if (cfg.files.empty()) {
+    std::fprintf(stderr, "zelvane: a render run needs an event file\n");
+    return kRenderFailed;
+  }
+  const std::string& file = cfg.files.front();
+  if (!cfg.error.empty()) {
+    std::fprintf(stderr, "zelvane: %s\n", cfg.error.c_str());
+    return run.renderQuit(file, kRenderFailed);
+  }
+  if (!isRecording(file)) {
+    std::fprintf(stderr, "zelvane: %s is not an event file\n", file.c_str());
+    return run.renderQuit(file, kRenderFailed);
+  }
+  // The export settings come from the profile, read only: a batch run never saves it.
+  SProfileEnvironment env;
+  env.tmpPath = "/tmp/";
+  CIniSettingsStore store(CIniSettingsStore::defaultPath());
+  CAppProfile& p = AppProfile();
+  LoadAppProfile(p, store, env);
+  SEventExportSettings ex;
+  ex.gifAnimation = p.ExportGIFAnimation;
+  ex.serialImages = p.ExportSerialImages;
+  ex.path = p.ExportPath;
+  ex.gifWidth = p.ExportGIFWidth;
+  ex.gifHeight = p.ExportGIFHeight;
+  ex.lengthSeconds = p.AnimationLength;
+  ex.fps = p.AnimationFPS;
+  ex.loop = p.AnimationLoop;
+  return runRender(run, file, &ex);
+}
+
+bool openImage(TDrawWindow& w, const std::string& path) {
+  int dpi = 0;
+  std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
+  if (!img) return false;
+  const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
+  if (!w.CreateNewPaper(path, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
+  return w.Paper()->bltToLayer(w.Paper()->ActiveLayer(), *img, 0, 0, 255);
+}
+
+// Opens a document, an image or a recording (played) named on the command line into the
+// window; false when it could not be opened.
+bool openDocumentFile(TDrawWindow& w, const std::string& path) {
+  if (isRecording(path)) {
+    auto* play = new TWindowPlayback(w);
+    play->setParent(&w);
+    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait);
+    if (st != ersOK) {
+      std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
+      return false;
+    }
+    return true;
+  }
+  if (hasExtension(path, {".zvi"})) {
+    if (!w.CreateEmptyPaper()) return false;
+    const TStatus st = LoadDocumentFile(path, *w.Paper());
+    if (st != ST_OK) std::fprintf(stderr, "zelvane: cannot open %s (error %d)\n", path.c_str(), int(st));
+    return st == ST_OK;
+  }
+  if (openImage(w, path)) return true;
+  std::fprintf(stderr, "zelvane: cannot open %s\n", path.c_str());
+  return false;
+}
+
+SProfileEnvironment profileEnvironment() {
+  SProfileEnvironment env;
+  env.appPath = QCoreApplication::applicationDirPath().toStdString();
+  env.tmpPath = QDir::tempPath().toStdString() + "/";
+  env.documentPath = QDir::homePath().toStdString();
+  return env;
+}
+
+struct TDocumentWindows {
+  TStroke pen;
+  std::vector<std::unique_ptr<TDrawWindow>> windows;
+
+  TDrawWindow* open(const std::string* path) {
+    auto w = std::make_unique<TDrawWindow>(pen);
+    if (path && !openDocumentFile(*w, *path)) return nullptr;
+    if (!path && !w->CreateNewPaper(TDrawWindow::DefaultPaperName(false), kNewPaperWidth, kNewPaperHeight,
+                                    kNewPaperDpi, false, false)) {
+      std::fprintf(stderr, "zelvane: not enough memory for a new paper\n");
+      return nullptr;
+    }
+    w->SetBrushParam(pencil());
+    w->UpdateFirstView();
+    w->show();
+    windows.push_back(std::move(w));
+    return windows.back().get();
+  }
+};
+
+int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
+  QApplication app(argc, argv);
+  InstallQtDisplayServices();
+  for (const std::string& w : cfg.warnings) ShowWarningBox(w);
+
+  QStringList files;
+  for (const std::string& f : cfg.files) files << QString::fromStdString(f);
+  TSingleInstance instance;
+  if (instance.run(files) == 1) return 0;  // the running instance has the files
+
+  CIniSettingsStore store(CIniSettingsStore::defaultPath());
+  LoadAppProfile(AppProfile(), store, profileEnvironment());
+
+  TDocumentWindows docs;
+  instance.onPath = [&docs](const QString& p) {
+    const std::string path = p.toStdString();
+    if (TDrawWindow* w = docs.open(&path)) {
+      w->raise();
+      w->activateWindow();
+    }
+  };
+  bool any = false;
+  for (const std::string& f : cfg.files) any = docs.open(&f) != nullptr || any;
+  if (!any && !docs.open(nullptr)) return 1;
+  const int rc = app.exec();
+  if (!SaveAppProfile(AppProfile(), store) || !store.flush())
+    std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
+                 CIniSettingsStore::defaultPath().c_str());
+  return rc;
 }
 
 }  // namespace
@@ -48,25 +208,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ZV_VERSION);
     return 0;
   }
-  if (!haveDisplay()) {
-    std::fprintf(stderr,
-                 "zelvane: no display; the unattended render arrives with the command line of the program\n");
-    return 10;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const SBatchConfig cfg = parseSwitches(args);
+  zvConfig() = cfg;
+  if (cfg.renderMode) return runBatch(cfg);
+  if (!cfg.error.empty()) {
+    std::fprintf(stderr, "zelvane: %s\n", cfg.error.c_str());
+    return kRenderFailed;
   }
-  QApplication app(argc, argv);
-  TStroke pen;
-  pen.SetDrawColor(0xFF000000u);
-  auto w = std::make_unique<TDrawWindow>(pen);
-  const char* file = argc > 1 ? argv[1] : nullptr;
-  if (!file || !openDocumentFile(*w, file)) {
-    if (!w->CreateNewPaper(TDrawWindow::DefaultPaperName(false), kNewPaperWidth, kNewPaperHeight,
-                           kNewPaperDpi, false, false)) {
-      std::fprintf(stderr, "zelvane: not enough memory for a new paper\n");
-      return 1;
-    }
-  }
-  w->SetBrushParam(pencil());
-  w->UpdateFirstView();
-  w->show();
-  return app.exec();
+  return runDesktop(argc, argv, cfg);
 }

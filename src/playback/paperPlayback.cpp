@@ -49,9 +49,13 @@ void DestroyeventPlayer(TPaper& paper) {
   paper.__setEventPlayer(nullptr);
 }
 
-int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress) {
+int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress, bool renderMode) {
   if (!CreateEventPlayer(paper)) return ersErrOther;
   CEventPlayer* pl = paperEventPlayer(paper);
+  if (renderMode) {
+    pl->setBatchMode(true);
+    pl->setRenderMode(true);
+  }
   TPlayerDocument doc(paper, *pl);
   const TStatus st = LoadEventFile(path, doc, progress);
   if (st == ST_BAD_VERSION) return ersErrVersion;

@@ -20,8 +20,10 @@ CEventPlayer* paperEventPlayer(TPaper& paper);
 bool CreateEventPlayer(TPaper& paper);
 void DestroyeventPlayer(TPaper& paper);
 // 0, 1 when no player could be made, 2, 4 (bad version) or 7 for load failures, else
-// the player's own start result.
-int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress = nullptr);
+// the player's own start result. A render run (renderMode) refuses a locked recording (5)
+// and shows nothing.
+int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress* progress = nullptr,
+                          bool renderMode = false);
 // The end of a playback: true when recording goes on behind the played events.
 bool EndEventPlaying(TPaper& paper, bool batch = true);
 

@@ -1,11 +1,11 @@
 #include "ui/zVGlyph.h"
 
 #include <QFile>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cstring>
 
+#include "pixels/TrueCnvsBmp.h"
 #include "ui/ModCtrls.h"
 
 static void initGlyphResources() {
@@ -159,13 +159,8 @@ TzVGlyphType ToolModeToGlyphType(int mode) {
 }
 
 bool loadGlyphImage(const QByteArray& png, TMTC& out) {
-  QImage img;
-  if (!img.loadFromData(png, "PNG") || img.isNull()) return false;
-  img = img.convertToFormat(QImage::Format_ARGB32);  // straight alpha, B G R A in memory
-  if (!out.Resize(img.width(), img.height())) return false;
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(out.pixel(0, y), img.constScanLine(y), size_t(img.width()) * 4);
-  return true;
+  // The engine's own PNG reader, so glyphs decode exactly as the program's pictures do.
+  return !png.isEmpty() && loadFromResource(out, png.constData(), size_t(png.size()), itPNG);
 }
 
 bool loadGlyphResource(const char* name, TMTC& out) {

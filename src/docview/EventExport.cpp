@@ -1,0 +1,210 @@
+#include "docview/EventExport.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "document/Paper.h"
+#include "pixels/channelResample.h"
+
+namespace zv {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------
+// PNG workers
+
+CFrameWriterQueue::CFrameWriterQueue(TPngWriter writer, int workers, size_t depth)
+    : m_writer(std::move(writer)), m_depth(std::max<size_t>(depth, 1)) {
+  for (int i = 0; i < std::max(workers, 1); ++i) m_threads.emplace_back([this] { work(); });
+}
+
+CFrameWriterQueue::~CFrameWriterQueue() {
+  {
+    std::unique_lock<std::mutex> l(m_mx);
+    m_stop = true;
+  }
+  m_cv.notify_all();
+  for (auto& t : m_threads) t.join();
+}
+
+void CFrameWriterQueue::push(std::unique_ptr<TMTC> img, std::string path) {
+  std::unique_lock<std::mutex> l(m_mx);
+  m_cv.wait(l, [&] { return m_q.size() < m_depth; });
+  m_q.emplace_back(std::move(img), std::move(path));
+  m_cv.notify_all();
+}
+
+void CFrameWriterQueue::drain() {
+  std::unique_lock<std::mutex> l(m_mx);
+  m_cv.wait(l, [&] { return m_q.empty() && m_busy == 0; });
+}
+
+int32_t CFrameWriterQueue::failures() const {
+  std::lock_guard<std::mutex> l(m_mx);
+  return m_failures;
+}
+
+void CFrameWriterQueue::work() {
+  for (;;) {
+    std::unique_lock<std::mutex> l(m_mx);
+    m_cv.wait(l, [&] { return m_stop || !m_q.empty(); });
+    if (m_q.empty()) return;  // stopping, and nothing is left to write
+    auto job = std::move(m_q.front());
+    m_q.pop_front();
+    ++m_busy;
+    m_cv.notify_all();
+    l.unlock();
+    const TStatus st = m_writer ? m_writer(*job.first, job.second) : ST_WRITE_FAILED;
+    l.lock();
+    if (st != ST_OK) ++m_failures;
+    --m_busy;
+    m_cv.notify_all();
+  }
+}
+
+// ---------------------------------------------------------------------------------
+
+int64_t dueFrames(int64_t p, int64_t n, int32_t lengthSeconds, int32_t fps) {
+  if (n <= 0 || p <= 0 || lengthSeconds <= 0 || fps <= 0) return 0;
+  // 64-bit: p x length x fps overflows 32 bits for long recordings.
+  return (p * lengthSeconds * fps) / n;
+}
+
+void placeGifFrame(const TMTC& frame, TMTC& bm) {
+  const int32_t bw = bm.width(), bh = bm.height(), fw = frame.width(), fh = frame.height();
+  bm.fillAll(0xFF000000u);
+  if (fw <= 0 || fh <= 0) return;
+  const double fx = std::min(1.0, double(bw) / fw), fy = std::min(1.0, double(bh) / fh);
+  auto copy = [&](const TMTC& src, int32_t left, int32_t top) {
+    for (int32_t y = 0; y < src.height(); ++y) {
+      const int32_t ty = top + y;
+      if (ty < 0 || ty >= bh) continue;
+      for (int32_t x = 0; x < src.width(); ++x) {
+        const int32_t tx = left + x;
+        if (tx < 0 || tx >= bw) continue;
+        sBGRA p = *src.pixel(x, y);
+        p.A = 255;
+        *bm.pixel(tx, ty) = p;
+      }
+    }
+  };
+  if (fx == 1.0 && fy == 1.0) {
+    copy(frame, (bw - fw) / 2, (bh - fh) / 2);
+    return;
+  }
+  TMTC scratch;
+  if (fx >= fy) {
+    const int32_t sw = std::max<int32_t>(1, int32_t(std::lround(fw * fy)));
+    if (!scratch.Resize(sw, bh)) return;
+    FilterSmallenHQ(frame, scratch);
+    copy(scratch, int32_t(std::lround((bw - fw * fy) * 0.5)), 0);
+  } else {
+    const int32_t sh = std::max<int32_t>(1, int32_t(std::lround(fh * fx)));
+    if (!scratch.Resize(bw, sh)) return;
+    FilterSmallenHQ(frame, scratch);
+    copy(scratch, 0, int32_t(std::lround((bh - fh * fx) * 0.5)));
+  }
+}
+
+CEventFrameExport::CEventFrameExport(TPngWriter writer) : m_queue(std::move(writer)) {}
+CEventFrameExport::~CEventFrameExport() = default;
+
+void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, bool locked,
+                                                const std::string& eventFile, const std::string& paperName) {
+  m_set = s;
+  m_active = !locked && (s.gifAnimation || s.serialImages);
+  m_eventFile = eventFile;
+  m_paperName = fs::path(paperName).stem().string();
+  if (m_paperName.empty()) m_paperName = fs::path(eventFile).stem().string();
+  FExportIndex = 0;
+  m_gif.reset();
+  m_pending.reset();
+  m_gifStatus = ST_OK;
+}
+
+std::string CEventFrameExport::exportFolder() const {
+  const std::string dir = m_set.path.empty() ? fs::path(m_eventFile).parent_path().string() : m_set.path;
+  std::error_code ec;
+  return !dir.empty() && fs::is_directory(dir, ec) ? dir : std::string();
+}
+
+std::string CEventFrameExport::gifPath() const {
+  const std::string dir = exportFolder();
+  return dir.empty() ? std::string() : (fs::path(dir) / (m_paperName + ".gif")).string();
+}
+
+void CEventFrameExport::exportEventFrame(TPaper& paper, int64_t p, int64_t n) {
+  if (!m_active) return;
+  if (FExportIndex >= dueFrames(p, n, m_set.lengthSeconds, m_set.fps)) return;
+  writeSeriesImage(paper);
+  captureGifFrame(paper);
+  ++FExportIndex;
+}
+
+void CEventFrameExport::writeSeriesImage(TPaper& paper) {
+  if (!m_set.serialImages) return;
+  const std::string dir = exportFolder();
+  if (dir.empty()) return;
+  const fs::path sub = fs::path(dir) / m_paperName;
+  std::error_code ec;
+  fs::create_directories(sub, ec);
+  if (!fs::is_directory(sub, ec)) return;
+  paper.UpdateMergedImage(0, nullptr);
+  const TTC* merged = paper.GetMergedImage(0);
+  if (!merged) return;
+  auto img = std::make_unique<TMTC>();
+  if (!img->Resize(merged->width(), merged->height())) return;
+  img->copyPixels(*merged);
+  char name[32];
+  std::snprintf(name, sizeof name, "%.3d.png", FExportIndex + 1);
+  m_queue.push(std::move(img), (sub / name).string());
+}
+
+void CEventFrameExport::captureGifFrame(TPaper& paper) {
+  if (!m_set.gifAnimation || m_gifStatus != ST_OK) return;
+  // The smallest detail that still covers the GIF: the level above the first that fits.
+  int level = 4;
+  for (int i = 0; i < 4; ++i) {
+    const TTC* next = paper.GetMergedImage(i + 1);
+    if (next && next->width() <= m_set.gifWidth && next->height() <= m_set.gifHeight) {
+      level = i;
+      break;
+    }
+  }
+  paper.UpdateMergedImage(level, nullptr);
+  const TTC* src = paper.GetMergedImage(level);
+  if (!src) return;
+  TMTC copy;
+  if (!copy.Resize(src->width(), src->height())) return;
+  copy.copyPixels(*src);
+  if (paper.canvasHidden()) copy.convert32to24(paper.CanvasColor());
+  auto frame = std::make_unique<TMTC>();
+  if (!frame->Resize(m_set.gifWidth, m_set.gifHeight)) return;
+  placeGifFrame(copy, *frame);
+
+  if (!m_gif) {
+    const std::string path = gifPath();
+    if (path.empty()) return;
+    m_gif = std::make_unique<CGifAnimationWriter>();
+    m_gifStatus = m_gif->open(path, m_set.gifWidth, m_set.gifHeight, m_set.loop);
+    if (m_gifStatus != ST_OK) return;
+  }
+  if (m_pending) m_gifStatus = m_gif->addFrame(*m_pending, 100 / std::max(m_set.fps, 1));
+  m_pending = std::move(frame);
+}
+
+TStatus CEventFrameExport::finishGIFExport() {
+  m_queue.drain();
+  if (!m_active || !m_set.gifAnimation || !m_gif) return m_gifStatus;
+  TStatus st = m_gifStatus;
+  if (st == ST_OK && m_pending) st = m_gif->addFrame(*m_pending, 200);
+  if (st == ST_OK) st = m_gif->finish();
+  m_gif.reset();
+  m_pending.reset();
+  return st;
+}
+
+}  // namespace zv

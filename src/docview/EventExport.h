@@ -1,0 +1,98 @@
+// Export of a playback as it grows: an animated GIF of a chosen length and rate, and
+// a numbered series of PNG pictures, the frames spread evenly over the events.
+// Nothing is exported from a locked recording.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/GifWriter.h"
+#include "pixels/channel.h"
+#include "platform/Status.h"
+
+namespace zv {
+
+class TPaper;
+
+struct SEventExportSettings {
+  bool gifAnimation = false;
+  bool serialImages = false;
+  std::string path;  // empty: the played event file's folder
+  int32_t gifWidth = 640, gifHeight = 640;
+  int32_t lengthSeconds = 15, fps = 8;
+  bool loop = false;
+};
+
+// Writes a picture as PNG; returns a status. The program passes the engine's PNG
+// writer; tests may pass their own.
+using TPngWriter = std::function<TStatus(const TMTC& img, const std::string& path)>;
+
+// PNG frames are written by a few workers off the playback's thread; at most `depth`
+// frames wait, so a slow disk slows the playback instead of filling memory.
+class CFrameWriterQueue {
+ public:
+  CFrameWriterQueue(TPngWriter writer, int workers = 2, size_t depth = 4);
+  ~CFrameWriterQueue();  // writes what is queued, then stops
+  void push(std::unique_ptr<TMTC> img, std::string path);
+  void drain();
+  int32_t failures() const;
+
+ private:
+  void work();
+  TPngWriter m_writer;
+  mutable std::mutex m_mx;
+  std::condition_variable m_cv;
+  std::deque<std::pair<std::unique_ptr<TMTC>, std::string>> m_q;
+  size_t m_depth;
+  int m_busy = 0;
+  int32_t m_failures = 0;
+  bool m_stop = false;
+  std::vector<std::thread> m_threads;
+};
+
+class CEventFrameExport {
+ public:
+  explicit CEventFrameExport(TPngWriter writer);
+  ~CEventFrameExport();
+
+  // Settings for the next playback; a locked recording exports nothing.
+  void ReadEventExportSettings(const SEventExportSettings& s, bool locked, const std::string& eventFile,
+                               const std::string& paperName);
+  // After every playback step: p events played of n.
+  void exportEventFrame(TPaper& paper, int64_t p, int64_t n);
+  // When the playback ends: the GIF is completed and saved (ST_OK when nothing was due).
+  TStatus finishGIFExport();
+
+  int32_t FExportIndex = 0;
+  const SEventExportSettings& settings() const { return m_set; }
+  // The folder the exports go to ("" when it does not exist).
+  std::string exportFolder() const;
+  std::string gifPath() const;
+  void drainSeries() { m_queue.drain(); }
+
+ private:
+  void writeSeriesImage(TPaper& paper);
+  void captureGifFrame(TPaper& paper);
+  SEventExportSettings m_set;
+  bool m_active = false;
+  std::string m_eventFile, m_paperName;
+  CFrameWriterQueue m_queue;
+  std::unique_ptr<CGifAnimationWriter> m_gif;
+  std::unique_ptr<TMTC> m_pending;  // the last captured frame, written once the next comes
+  TStatus m_gifStatus = ST_OK;
+};
+
+// A frame placed on the GIF's black bitmap: unscaled and centred when it fits, else
+// reduced (high quality) to the height or the width and centred the other way.
+void placeGifFrame(const TMTC& frame, TMTC& bitmap);
+
+// How many frames are due after p of n events.
+int64_t dueFrames(int64_t p, int64_t n, int32_t lengthSeconds, int32_t fps);
+
+}  // namespace zv

@@ -1,0 +1,401 @@
+#include "docview/RenderRun.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "docfile/DocFile.h"
+#include "document/Paper.h"
+#include "events/evntFile.h"
+#include "files/ImageFiles.h"
+#include "playback/paperPlayback.h"
+
+namespace zv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kStatisticsKeys[ecCount] = {
+    "",                                        // 0 is never counted
+    "event.begin",                             // 1
+    "event.end",                               // 2
+    "event.undo",                              // 3
+    "image.create.new",                        // 4
+    "image.create.open",                       // 5
+    "image.property.size",                     // 6
+    "image.property.size",                     // 7
+    "image.property.size.crop",                // 8
+    "image.property.color",                    // 9
+    "image.transform.scale",                   // 10
+    "image.transform.scale",                   // 11
+    "image.transform.scale",                   // 12
+    "image.transform.rotate.90",               // 13
+    "image.transform.rotate.180",              // 14
+    "image.transform.rotate.270",              // 15
+    "image.transform.flip.horizontal",         // 16
+    "image.transform.flip.vertical",           // 17
+    "image.adjustment.invert",                 // 18
+    "visiblelayer.adjustment.invert",          // 19
+    "visiblelayer.transform.rotate.180",       // 20
+    "visiblelayer.transform.flip.horizontal",  // 21
+    "visiblelayer.transform.flip.vertical",    // 22
+    "layer.create.new",                        // 23
+    "layer.create.paste",                      // 24
+    "layer.create.duplicate",                  // 25
+    "layer.create.split",                      // 26
+    "layer.delete",                            // 27
+    "layer.delete.link",                       // 28
+    "layer.merge.down",                        // 29
+    "layer.merge.link",                        // 30
+    "layer.merge.visible",                     // 31
+    "layer.property",                          // 32
+    "layer.property.activate",                 // 33
+    "layer.property.offset",                   // 34
+    "layer.property.crop",                     // 35
+    "layer.property.order",                    // 36
+    "layer.property.visibility",               // 37
+    "layer.property.clipping.on",              // 38
+    "layer.property.clipping.off",             // 39
+    "layer.property.clipping.group.release",   // 40
+    "layer.property.clipping.group.bind",      // 41
+    "layer.property.name",                     // 42
+    "layer.property.blend.mode",               // 43
+    "layer.property.blend.opacity",            // 44
+    "layer.property.protect.alpha",            // 45
+    "layer.property.lock",                     // 46
+    "layer.property.linklevel.down",           // 47
+    "layer.property.linklevel.up",             // 48
+    "layer.property.draw.text",                // 49
+    "layer.property.move.text",                // 50
+    "layer.property.rasterize.text",           // 51
+    "layer.property.select.text",              // 52
+    "layer.property.paste.textlayer",          // 53
+    "layer.property.link",                     // 54
+    "layer.property.unlink",                   // 55
+    "layer.transform.scale.layer",             // 56
+    "layer.transform.scale.filter",            // 57
+    "layer.transform.rotate.layer",            // 58
+    "layer.transform.rotate.filter",           // 59
+    "layer.transform.scale.layer",             // 60
+    "layer.transform.scale.filter",            // 61
+    "layer.transform.rotate.layer",            // 62
+    "layer.transform.rotate.filter",           // 63
+    "layer.transform.rotate.90.layer",         // 64
+    "layer.transform.rotate.180",              // 65
+    "layer.transform.rotate.180.layer",        // 66
+    "layer.transform.rotate.180.filter",       // 67
+    "layer.transform.rotate.270.layer",        // 68
+    "layer.transform.flip.horizontal",         // 69
+    "layer.transform.flip.horizontal.layer",   // 70
+    "layer.transform.flip.horizontal.filter",  // 71
+    "layer.transform.flip.vertical",           // 72
+    "layer.transform.flip.vertical.layer",     // 73
+    "layer.transform.flip.vertical.filter",    // 74
+    "layer.transform.polarcoordinates",        // 75
+    "layer.transform.polarcoordinates",        // 76
+    "layer.transform.twist",                   // 77
+    "layer.transform.twirl",                   // 78
+    "layer.transform.wave",                    // 79
+    "layer.transform.floor",                   // 80
+    "layer.transform.floor",                   // 81
+    "layer.transform.free",                    // 82
+    "layer.transform.bothfree",                // 83
+    "layer.fill.color",                        // 84
+    "layer.fill.gradient",                     // 85
+    "layer.fill.seed",                         // 86
+    "layer.fill.flood",                        // 87
+    "layer.erase.cut",                         // 88
+    "layer.erase.clear",                       // 89
+    "layer.erase.seed",                        // 90
+    "layer.erase.flood",                       // 91
+    "layer.figure.rectangle",                  // 92
+    "layer.figure.ellipse",                    // 93
+    "layer.figure.polygon",                    // 94
+    "layer.figure.text",                       // 95
+    "layer.draw.stroke",                       // 96
+    "layer.draw.tiles",                        // 97
+    "layer.draw.clouds",                       // 98
+    "layer.draw.cloudsrocks",                  // 99
+    "layer.draw.plasma",                       // 100
+    "layer.adjustment.invert.layer",           // 101
+    "layer.adjustment.invert.filter",          // 102
+    "layer.adjustment.levels",                 // 103
+    "layer.adjustment.colorbalance.gamma",     // 104
+    "layer.adjustment.colorbalance.color",     // 105
+    "layer.adjustment.brightnesscontrast",     // 106
+    "layer.adjustment.solarize",               // 107
+    "layer.adjustment.posterize",              // 108
+    "layer.adjustment.huesaturation",          // 109
+    "layer.adjustment.gradientmap",            // 110
+    "layer.adjustment.grayscale",              // 111
+    "layer.adjustment.binarize",               // 112
+    "layer.filter.blur",                       // 113
+    "layer.filter.blur.more",                  // 114
+    "layer.filter.blur.motionblur",            // 115
+    "layer.filter.blur.radialblur",            // 116
+    "layer.filter.blur.gaussianblur",          // 117
+    "layer.filter.sharpen",                    // 118
+    "layer.filter.sharpen.more",               // 119
+    "layer.filter.sharpen.custom",             // 120
+    "layer.filter.custom",                     // 121
+    "layer.filter.findedges",                  // 122
+    "layer.filter.noise",                      // 123
+    "layer.filter.emboss",                     // 124
+    "layer.filter.diffuse",                    // 125
+    "layer.filter.mosaic",                     // 126
+    "layer.filter.median",                     // 127
+    "layer.filter.lighting",                   // 128
+    "layer.filter.colorhalftone",              // 129
+    "layer.filter.chromaticaberration",        // 130
+    "layer.alpha.fill",                        // 131
+    "layer.alpha.invert",                      // 132
+    "layer.alpha.viaselection",                // 133
+    "layer.alpha.viadensity",                  // 134
+    "layerset.create.new",                     // 135
+    "layerset.create.duplicate",               // 136
+    "layerset.delete",                         // 137
+    "layerset.merge",                          // 138
+    "layerset.property.order",                 // 139
+    "mask.create.new",                         // 140
+    "mask.create.vialayer",                    // 141
+    "mask.create.duplicate",                   // 142
+    "mask.delete",                             // 143
+    "mask.merge",                              // 144
+    "mask.property.offset",                    // 145
+    "mask.property.crop",                      // 146
+    "mask.property.order",                     // 147
+    "mask.property.name",                      // 148
+    "mask.property.activate",                  // 149
+    "mask.property.enabled",                   // 150
+    "mask.fill.all",                           // 151
+    "mask.fill.none",                          // 152
+    "mask.fill.seed",                          // 153
+    "mask.fill.flood",                         // 154
+    "mask.fill.colorrange",                    // 155
+    "mask.figure.rectangle",                   // 156
+    "mask.figure.ellipse",                     // 157
+    "mask.figure.polygon",                     // 158
+    "mask.figure.text",                        // 159
+    "mask.filter.inflate",                     // 160
+    "mask.filter.deflate",                     // 161
+    "mask.adjustment.invert",                  // 162
+    "mask.transform",                          // 163
+    "mask.paste.new",                          // 164
+    "ruler.create.new",                        // 165
+    "ruler.delete",                            // 166
+    "ruler.move",                              // 167
+    "ruler.activate",                          // 168
+    "ruler.change.name",                       // 169
+    "ruler.dens",                              // 170
+    "ruler.visible",                           // 171
+    "ruler.paste",                             // 172
+    "ruler.edit.pers",                         // 173
+    "ruler.edit.pers.floor",                   // 174
+    "ruler.rot.pers",                          // 175
+    "ruler.option.pers",                       // 176
+    "ruler.edit.parallel",                     // 177
+    "ruler.opt.parallel",                      // 178
+    "ruler.move.radiant",                      // 179
+    "ruler,option.radiant",                    // 180
+    "ruler,move.circle",                       // 181
+    "ruler,opt.circle",                        // 182
+    "ruler,opt.circle2",                       // 183
+    "visibility.layer.all",                    // 184
+    "visibility.layer.only",                   // 185
+    "visibility.layer.flip",                   // 186
+    "visibility.selection.walkants",           // 187
+};
+
+// Writes bytes to a temporary file beside path, then renames it over path.
+TStatus writeWhole(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".tmp~";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return ST_WRITE_FAILED;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(tmp.c_str());
+    return ST_WRITE_FAILED;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return ST_WRITE_FAILED;
+  }
+  return ST_OK;
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// The recorder of the played document as the event file writer sees it.
+struct TRewriteDocument : IEventDocument {
+  TPaper& paper;
+  explicit TRewriteDocument(TPaper& p) : paper(p) {}
+  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventMngr* player() override { return nullptr; }
+  int32_t paperWidth() const override { return paper.PaperSize().x; }
+  int32_t paperHeight() const override { return paper.PaperSize().y; }
+  void disposeRedo() override { paper.disposeRedo(); }
+  TStatus writeThumbnail(TStream& s, bool kind2) override { return WriteDocThumbnail(s, paper, kind2); }
+};
+
+}  // namespace
+
+const char* renderStatisticsKey(int32_t code) {
+  return code > 0 && code < ecCount ? kStatisticsKeys[code] : "";
+}
+
+TStatus writeRenderStatistics(const std::string& path, const TEventCodeCount& counts) {
+  std::string bytes;
+  for (int32_t c = 1; c < ecCount; ++c) {
+    if (counts[size_t(c)] == 0) continue;
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "%s\t%d\r\n", kStatisticsKeys[c], counts[size_t(c)]);
+    // The keys and digits are ASCII: each byte becomes one UTF-16LE unit.
+    for (int i = 0; i < n; ++i) {
+      bytes.push_back(line[i]);
+      bytes.push_back('\0');
+    }
+  }
+  return writeWhole(path, bytes);
+}
+
+std::string CRenderRun::basePath(const std::string& evpath) const {
+  std::string dir = m_opt.outputFolder;
+  if (dir.empty()) {
+    std::error_code ec;
+    dir = fs::absolute(fs::path(evpath), ec).parent_path().string();
+  }
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + fs::path(evpath).stem().string();
+}
+
+int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
+  const char* ext = code == kRenderFailed ? ".bad" : code == kRenderLocked ? ".prt" : nullptr;
+  const std::string base = basePath(evpath);
+  if (m_statusFiles == 0) {
+    // Status files of an earlier run would contradict this one.
+    std::remove((base + ".bad").c_str());
+    std::remove((base + ".prt").c_str());
+    if (ext) {
+      const int fd = ::open((base + ext).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);  // best effort: a failure is silent
+      ++m_statusFiles;
+    }
+  }
+  if (m_opt.viewerMode && m_opt.waitSeconds > 0 && m_code < 0)
+    std::this_thread::sleep_for(std::chrono::seconds(m_opt.waitSeconds));
+  if (m_code < 0) m_code = code;
+  return m_code;
+}
+
+int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+                                   const std::string& playedExt, int32_t playedVersion, int32_t playedFlags) {
+  const std::string base = basePath(evpath);
+  paper.UpdateVRAM();
+  const TTC* merged = paper.GetMergedImage(0);
+  bool outputsOk = merged != nullptr;
+  const int dpi = paper.PaperDPI() > 0 ? paper.PaperDPI() : 72;
+  TMTC picture;
+  if (merged && (m_opt.bmp || m_opt.jpeg || m_opt.png)) {
+    if (picture.Resize(merged->width(), merged->height())) {
+      picture.copyPixels(*merged);
+      if (paper.canvasHidden()) picture.convert32to24(paper.CanvasColor());
+    } else {
+      outputsOk = false;
+    }
+  }
+  auto report = [&](TStatus st, const std::string& path) {
+    if (st == ST_OK) return;
+    std::fprintf(stderr, "zelvane: cannot write %s (error %d)\n", path.c_str(), int(st));
+    outputsOk = false;
+  };
+  if (outputsOk && m_opt.bmp) report(SaveBMPFile(base + ".bmp", ImageToDib24(picture, dpi)), base + ".bmp");
+  if (outputsOk && m_opt.jpeg) {
+    SJpegOptions o;
+    o.quality = uint8_t(std::clamp(m_opt.jpegQuality, 0, 100));
+    report(SaveJPEGFile(base + ".jpg", ImageToDib32(picture, dpi), o), base + ".jpg");
+  }
+  if (outputsOk && m_opt.png) {
+    const SDib dib = paper.canvasHidden() ? ImageToDib32(picture, dpi) : ImageToDib24(picture, dpi);
+    report(SavePNGFile(base + ".png", dib, false), base + ".png");
+  }
+  if (m_opt.text) report(writeRenderStatistics(base + ".txt", counts), base + ".txt");
+  if (!m_opt.renderMode) return -1;
+
+  bool rewritten = true;
+  if (!m_opt.viewerMode) {
+    const std::string target = base + playedExt;
+    CEventRecorder* rec = paper.__getEventMngr();
+    bool query = false;
+    if (samePath(target, evpath)) {
+      // The input recording is never overwritten: without an output folder of its own
+      // the locked copy would land on it.
+      std::fprintf(stderr, "zelvane: the locked recording would replace %s; give an output folder\n",
+                   evpath.c_str());
+      rewritten = false;
+    } else if (!rec || !rec->setEventProtect(true, query)) {
+      rewritten = false;
+    } else {
+      TRewriteDocument doc(paper);
+      rewritten = SaveEventFile(target, doc, true, playedFlags, playedVersion, true);
+      if (!rewritten) std::fprintf(stderr, "zelvane: cannot write %s\n", target.c_str());
+    }
+  }
+  return renderQuit(evpath, rewritten && outputsOk ? kRenderDone : kRenderNotRewritten);
+}
+
+TStatus writeFramePng(const TMTC& img, const std::string& path) {
+  return SavePNGFile(path, ImageToDib24(img, 72), false);
+}
+
+int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
+  TPaper paper(&headlessPaperHost(), 64, 64);
+  const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
+  const int32_t st = StartEventPlaying(paper, eventFile, nullptr, refuseLocked);
+  if (st != ersOK) {
+    std::fprintf(stderr, "zelvane: %s: %s\n", eventFile.c_str(), GetEventLoadErrorText(st));
+    return run.renderQuit(eventFile, st == ersErrProtected ? kRenderLocked : kRenderFailed);
+  }
+  if (run.options().outputFolder.empty()) {
+    std::error_code ec;
+    run.setOutputFolder(fs::absolute(fs::path(eventFile), ec).parent_path().string());
+  }
+  CEventFrameExport exporter(writeFramePng);
+  CEventPlayer* pl = paperEventPlayer(paper);
+  if (exportSettings)
+    exporter.ReadEventExportSettings(*exportSettings, pl->isProtected(), fs::absolute(eventFile).string(),
+                                     fs::path(eventFile).stem().string());
+  TPlaybackDriver driver(paper);
+  uint8_t r = epsContinue;
+  while (r == epsContinue || r == epsWait) {
+    r = driver.step();
+    if (r == epsContinue || r == epsEnd)
+      exporter.exportEventFrame(paper, pl->PlayEventCount(), pl->EventCount());
+  }
+  if (r == epsError) {
+    std::fprintf(stderr, "zelvane: %s: playback failed: %s\n", eventFile.c_str(), pl->faultText().c_str());
+    exporter.finishGIFExport();
+    EndEventPlaying(paper, true);
+    return run.renderQuit(eventFile, kRenderFailed);
+  }
+  bool exportOk = exporter.finishGIFExport() == ST_OK;
+  std::string ext;
+  const int32_t version = pl->getPlayFileVersion(ext);
+  const int32_t flags = pl->FileFlags();
+  EndEventPlaying(paper, true);
+  TEventCodeCount counts{};
+  for (int c = 1; c < ecCount; ++c) counts[size_t(c)] = int32_t(driver.counts()[size_t(c)]);
+  const int32_t code = run.renderEventEnd(paper, eventFile, counts, ext, version, flags);
+  if (code == kRenderDone && !exportOk) return kRenderNotRewritten;
+  return code;
+}
+
+}  // namespace zv

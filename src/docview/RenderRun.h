@@ -1,0 +1,76 @@
+// The unattended render: one recording played to its end with no one at the machine,
+// then the final picture, the playback statistics and a result code a script can act
+// on. Everything here is engine-side, so a render needs no display and no Qt.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "docview/EventExport.h"
+#include "events/evntCodes.h"
+#include "platform/Status.h"
+
+namespace zv {
+
+class TPaper;
+
+// Result codes of a render run (also the process's exit status).
+enum : int32_t { kRenderDone = 8, kRenderNotRewritten = 9, kRenderFailed = 10, kRenderLocked = 11 };
+
+struct SRenderOptions {
+  bool renderMode = false;
+  bool viewerMode = false;
+  bool bmp = false, jpeg = false, png = false, text = false;
+  int32_t jpegQuality = 75;
+  std::string outputFolder;  // empty: the played file's folder
+  int32_t waitSeconds = 0;   // viewer mode only
+};
+
+// The statistics key of an event code (1..187); empty for 0 and out of range.
+const char* renderStatisticsKey(int32_t code);
+
+// "key\tcount\r\n" for every counted code in code order, UTF-16LE without a BOM,
+// written through a temporary file.
+TStatus writeRenderStatistics(const std::string& path, const TEventCodeCount& counts);
+
+class CRenderRun {
+ public:
+  explicit CRenderRun(SRenderOptions opt) : m_opt(std::move(opt)) {}
+
+  // The output folder with a trailing "/" and the event file's name without folder
+  // and extension. With no folder given the event file's own folder is used, so a
+  // status file never lands at the root.
+  std::string basePath(const std::string& evpath) const;
+
+  // Ends the run: the status file of 10 (.bad) or 11 (.prt), only the first of a run,
+  // replacing a stale one; in viewer mode the wait. Returns the code the run ends with
+  // (the first code given).
+  int32_t renderQuit(const std::string& evpath, int32_t code);
+
+  // After the playback: the requested pictures and statistics, then (render mode, not
+  // viewer mode) the locked rewrite of the recording. 8 when everything was written,
+  // 9 when an output or the rewrite failed.
+  int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
+                         const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
+
+  bool ended() const { return m_code >= 0; }
+  int32_t code() const { return m_code; }
+  int32_t statusFileCount() const { return m_statusFiles; }
+  const SRenderOptions& options() const { return m_opt; }
+  void setOutputFolder(const std::string& f) { m_opt.outputFolder = f; }
+
+ private:
+  SRenderOptions m_opt;
+  int32_t m_statusFiles = 0;
+  int32_t m_code = -1;
+};
+
+// The whole unattended run of one event file: open, play every step, export frames
+// when asked, end. Returns the result code.
+int32_t runRender(CRenderRun& run, const std::string& eventFile,
+                  const SEventExportSettings* exportSettings = nullptr);
+
+// The engine's PNG writer as the frame export wants it (opaque 24-bit picture).
+TStatus writeFramePng(const TMTC& img, const std::string& path);
+
+}  // namespace zv

@@ -1,0 +1,66 @@
+// A recording played in a document window: one step per pass of the event loop, paced
+// by the profile's event wait, pausable, stoppable after a confirmation, counting every
+// played event code for the statistics and exporting GIF and series frames as it goes.
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "docview/CommandGate.h"
+#include "docview/EventExport.h"
+#include "playback/paperPlayback.h"
+
+namespace zv {
+
+class TDrawWindow;
+
+// The report thumbnail slot after `played` of `count` events (0..9), -1 before the first.
+int32_t thumbnailSlot(int64_t played, int64_t count);
+
+class TWindowPlayback : public QObject, public IPlaybackWindow {
+  Q_OBJECT
+ public:
+  explicit TWindowPlayback(TDrawWindow& w);
+  ~TWindowPlayback() override;
+
+  // Starts playing fname into the window's paper; the player's start result (0 = ok).
+  int32_t openZES(const std::string& fname, const SEventExportSettings* exportSettings = nullptr,
+                  int32_t eventWaitMs = 0);
+  // One step as the event loop runs it; the player's step result.
+  uint8_t playEventZES();
+
+  bool isEventPlaying() const { return m_playing; }
+  bool supportEventPlayPause() const { return m_playing; }
+  bool isEventPlayPaused() const;
+  void pauseEventPlay(bool sw);
+  // A stop asked for; the next step asks the user and ends the playback on Yes.
+  void requestStop() { m_stop = true; }
+  float getEventPlayProgress() const;
+  const std::string& eventPath() const { return m_eventPath; }
+  const TPlaybackDriver* driver() const { return m_driver.get(); }
+  bool interrupted() const { return m_interrupted; }
+  // The window's state as the command gates see it.
+  SEditGateState gateState() const;
+
+  // ---- IPlaybackWindow ----
+  int32_t eventWait() const override { return m_eventWait; }
+  bool batchMode() const override { return false; }
+  void applyUpdates(const eEvPlayUpdt& u) override;
+
+ signals:
+  void finished();
+
+ private:
+  void endPlayback();
+  TDrawWindow& m_w;
+  std::unique_ptr<TPlaybackDriver> m_driver;
+  CEventFrameExport m_export;
+  QTimer m_timer;
+  std::string m_eventPath;
+  int32_t m_eventWait = 0;
+  bool m_playing = false, m_stop = false, m_interrupted = false, m_dirty = false;
+  bool m_thumbs[10] = {};
+};
+
+}  // namespace zv

@@ -1,0 +1,193 @@
+"""The program run from the command line: an unattended render with no display (exit
+status, pictures against `zvtool replay` with ImageMagick, the statistics text, status
+files, the locked rewrite never over its input), the GIF and PNG-series export of the
+playback read back by PIL, and a second start handing its file to the first."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from zvpy import zvtool  # noqa: E402
+
+ZELVANE = os.environ.get("ZELVANE", "")
+BRUSH = "brush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def headless_env(tmp):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
+    return env
+
+
+@unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")
+class RenderTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def p(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def record(self, name, strokes=2, size=(128, 96)):
+        lines = ["paper %d %d" % size, BRUSH]
+        for i in range(strokes):
+            y = 5 + (i * 7) % (size[1] - 10)
+            lines.append("stroke 5 %d 1 60 %d 0.8 %d %d 0" % (y, y + 3, size[0] - 5, y + 1))
+        script = self.p(name + ".script")
+        with open(script, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        zvtool("doc", script, self.p(name + ".doc.bmp"), "--record", self.p(name + ".ze6"))
+        return self.p(name + ".ze6")
+
+    def render(self, *args, cwd=None):
+        r = subprocess.run([ZELVANE, *args], env=headless_env(self.dir), cwd=cwd or self.dir,
+                           capture_output=True, timeout=120)
+        return r.returncode, r.stderr.decode(errors="replace")
+
+    def test_render_writes_the_live_picture_statistics_and_a_locked_copy(self):
+        rec = self.record("rec")
+        before = read(rec)
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-png", "-bmp", "-jpg90", "-txt", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        zvtool("replay", rec, self.p("live.bmp"))
+        for ext in ("png", "bmp"):
+            with self.subTest(ext=ext):
+                out = self.p("out", "rec." + ext)
+                self.assertEqual(Image.open(out).size, (128, 96))
+                ae = subprocess.run(["compare", "-metric", "AE", out, self.p("live.bmp"), "null:"],
+                                    capture_output=True)
+                self.assertEqual(ae.stderr.decode().split()[0], "0")
+        self.assertEqual(Image.open(self.p("out", "rec.jpg")).size, (128, 96))
+        text = read(self.p("out", "rec.txt"))
+        self.assertFalse(text.startswith(b"\xff\xfe"))
+        self.assertEqual(text.decode("utf-16-le"),
+                         "event.begin\t1\r\nevent.end\t1\r\nlayer.draw.stroke\t2\r\n")
+        self.assertEqual(read(rec), before)
+        # The copy is locked: a render of it is refused with 11 and a .prt beside its outputs.
+        os.mkdir(self.p("again"))
+        code, _ = self.render("-render", "-png", "-o:" + self.p("again"), self.p("out", "rec.ze6"))
+        self.assertEqual(code, 11)
+        self.assertEqual(os.listdir(self.p("again")), ["rec.prt"])
+
+    def test_failures_give_their_code_and_one_status_file(self):
+        rec = self.record("rec")
+        cases = [  # (arguments, exit status, status file left beside the recording)
+            (["-render", "-png", "nothere.ze6"], 10, "nothere.bad"),
+            (["-render", "-jpgx", rec], 10, "rec.bad"),
+            (["-render", "-t:soon", "nothere.ze6"], 10, "nothere.bad"),
+        ]
+        for args, want, status in cases:
+            with self.subTest(args=args):
+                code, _ = self.render(*args)
+                self.assertEqual(code, want)
+                self.assertEqual(os.path.getsize(self.p(status)), 0)
+                os.remove(self.p(status))
+        self.assertEqual(sorted(f for f in os.listdir(self.dir) if f.endswith((".bad", ".prt"))), [])
+
+    def test_output_that_cannot_be_written_is_never_success(self):
+        rec = self.record("rec")
+        before = read(rec)
+        # Without an output folder the locked copy would replace the input: refused, 9.
+        code, err = self.render("-render", "-png", rec)
+        self.assertEqual(code, 9, err)
+        self.assertEqual(read(rec), before)
+        # The outputs' folder is a plain file: nothing can be written.
+        open(self.p("blocked"), "w").close()
+        code, _ = self.render("-render", "-png", "-txt", "-o:" + self.p("blocked"), rec)
+        self.assertIn(code, (9, 10))
+
+    def test_a_stale_status_file_is_replaced_by_a_success(self):
+        rec = self.record("rec")
+        os.mkdir(self.p("out"))
+        open(self.p("out", "rec.bad"), "w").close()
+        open(self.p("out", "rec.prt"), "w").close()
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertEqual(sorted(os.listdir(self.p("out"))), ["rec.png", "rec.ze6"])
+
+    def test_viewer_waits_writes_its_outputs_and_never_rewrites(self):
+        rec = self.record("rec")
+        os.mkdir(self.p("out"))
+        t0 = time.time()
+        code, err = self.render("-viewer", "-t:1", "-w:1234", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertGreaterEqual(time.time() - t0, 1.0)
+        self.assertEqual(os.listdir(self.p("out")), ["rec.png"])
+
+    def test_gif_and_series_of_a_long_playback(self):
+        rec = self.record("long", strokes=398, size=(96, 64))
+        cfg = self.p("config", "Zelvane")
+        os.makedirs(cfg)
+        key = "drenlowmedia\\Zelvane6\\config\\"
+        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
+            f.write("[Software]\n")
+            for name, v in (("AnimationLength", 10), ("AnimationFPS", 8), ("AnimationLoop", 1),
+                            ("ExportGIFAnimation", 1), ("ExportSerialImages", 1),
+                            ("ExportGIFWidth", 64), ("ExportGIFHeight", 48)):
+                f.write("%s%s=dword:%08x\n" % (key, name, v))
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        gif = Image.open(self.p("long.gif"))
+        self.assertEqual(gif.n_frames, 80)
+        self.assertEqual(gif.info.get("loop"), 0)
+        self.assertEqual(gif.size, (64, 48))
+        durations = []
+        for i in range(gif.n_frames):
+            gif.seek(i)
+            durations.append(gif.info["duration"])
+        self.assertEqual(durations, [120] * 79 + [2000])
+        series = sorted(os.listdir(self.p("long")))
+        self.assertEqual(series, ["%03d.png" % i for i in range(1, 81)])
+        self.assertEqual(Image.open(self.p("long", "080.png")).size, (96, 64))
+
+
+@unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")
+class SecondStartTest(unittest.TestCase):
+    def test_second_start_hands_the_absolute_path_to_the_first(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            run = os.path.join(tmp, "run")
+            os.mkdir(run, 0o700)
+            env = headless_env(tmp)
+            env.update(XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="offscreen")
+            first = subprocess.Popen([ZELVANE], env=env, cwd=tmp, stderr=subprocess.PIPE)
+            try:
+                deadline = time.time() + 20
+                while not os.listdir(run) and time.time() < deadline:
+                    time.sleep(0.1)
+                self.assertTrue(os.listdir(run), "the first start never listened")
+                other = os.path.join(tmp, "elsewhere")
+                os.mkdir(other)
+                # Not a picture: the first start says it cannot open the path it was handed.
+                with open(os.path.join(other, "rel.png"), "wb") as f:
+                    f.write(b"not a picture")
+                t0 = time.time()
+                second = subprocess.run([ZELVANE, "rel.png"], env=env, cwd=other, capture_output=True,
+                                        timeout=20)
+                self.assertEqual(second.returncode, 0, second.stderr)
+                self.assertLess(time.time() - t0, 5)
+                time.sleep(0.5)
+            finally:
+                first.send_signal(signal.SIGTERM)
+                _, err = first.communicate(timeout=20)
+            self.assertIn(os.path.join(os.path.realpath(other), "rel.png"), err.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    unittest.main()
