@@ -7,6 +7,7 @@
 
 #include "docfile/LayerChunks.h"
 #include "docfile/RulerChunks.h"
+#include "files/FileText.h"
 #include "files/ImageChunk.h"
 #include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
@@ -281,7 +282,7 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
     for (int32_t i = 0; rm && i < rm->count(); ++i) {
       TRulerData& r = *rm->getRulerData(i);
       const TStatus st = WriteRulerChunkGuarded(s, r);
-      if (st != ST_OK) warnSave("ruler", std::string(), st);
+      if (st != ST_OK) warnSave("ruler", fileUtf16ToUtf8(r.title()), st);
       keep(st);
     }
     const TStatus st = WriteRulerListChunk(s, rm);

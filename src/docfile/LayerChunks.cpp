@@ -70,11 +70,11 @@ TStatus WriteLayerChunks(TStream& s, CLayerData& layer) {
   img->shrinkMemory(false);
   if (TStatus st = WriteImageRuns(s, *img)) return st;
   if (layer.isTextLayer()) {
-    STextLayerChunk empty;
-    empty.pos = layer.FTextDstPos;
-    empty.box = layer.FTextBox;
+    // The stored record keeps the characters; the position and box are the layer's
+    // own, which canvas turns, resizes and moves keep up to date.
+    const STextLayerChunk empty;
     const STextLayerChunk& text = layer.FStoredText ? *layer.FStoredText : empty;
-    if (TStatus st = WriteTextChunks(s, text)) return st;
+    if (TStatus st = WriteTextChunks(s, text, layer.FTextDstPos, layer.FTextBox)) return st;
   }
   if (layer.HasLayerMask() && layer.layerType() != ltSetBegin) {
     CBlockVCH* m = layer.GetLayerMask(0);

@@ -34,6 +34,8 @@ constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
 // 65535 dots per inch.
 constexpr int32_t kMaxPelsPerMeter = 2580118;
+// The rows of the largest picture the program takes: 10000 x 10000 at 32 bits.
+constexpr uint64_t kMaxDibRowsBytes = uint64_t(kImageMaxSide) * kImageMaxSide * 4;
 
 std::string lowerExt(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -72,6 +74,26 @@ TStatus writeWholeFile(const std::string& path, const uint8_t* data, size_t len)
 
 int trailingZeros(uint32_t m) {
   return m ? std::countr_zero(m) : 0;
+}
+
+// The depth and compression pairs the conversion knows.
+TStatus checkDibKind(const SDibInfo& info) {
+  const uint32_t comp = info.compression;
+  switch (info.bitCount) {
+    case 1:
+      return comp == kBiRgb ? IMG_OK : IMG_BAD_COMPRESSION;
+    case 4:
+      return comp == kBiRgb ? IMG_OK : comp == kBiRle4 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
+    case 8:
+      return comp == kBiRgb ? IMG_OK : comp == kBiRle8 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
+    case 16:
+    case 32:
+      return comp == kBiRgb || comp == kBiBitfields ? IMG_OK : IMG_BAD_COMPRESSION;
+    case 24:
+      return IMG_OK;
+    default:
+      return IMG_UNSUPPORTED;
+  }
 }
 
 }  // namespace
@@ -117,40 +139,40 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
     return IMG_UNSUPPORTED;
   const uint32_t bits = info.bitCount;
   if (info.planes != 1) return IMG_UNSUPPORTED;
-  // A colour count beyond what the depth can index, or beyond the 256 entries of
-  // the header record, describes no picture.
-  if ((bits <= 8 && info.clrUsed > (1u << bits)) || info.clrUsed > 256) return IMG_UNSUPPORTED;
   // The resolution goes into 16-bit dots per inch; anything beyond is not a resolution.
   if (info.xPelsPerMeter < 0 || info.yPelsPerMeter < 0 || info.xPelsPerMeter > kMaxPelsPerMeter ||
       info.yPelsPerMeter > kMaxPelsPerMeter)
     return IMG_UNSUPPORTED;
+  // No picture within the size limit takes more bytes than this: an image size beyond
+  // it is a damaged header, not an overstatement of the rows.
+  if (info.sizeImage > kMaxDibRowsBytes) return IMG_DECODE_FAILED;
   // A file shorter than its own header says was cut off.
   if (rd32(data + 2) > len) return IMG_DECODE_FAILED;
   if (hsize != 12) {
-    if (info.clrUsed == 0) {
-      if (bits > 8 && info.compression == kBiBitfields) {
-        if (bits != 16 && bits != 32) return IMG_UNSUPPORTED;
-        if (hsize == 40) {
-          if (len - pos < 12) return IMG_UNSUPPORTED;
-          std::memcpy(dib.header.data() + 40, data + pos, 12);
-          pos += 12;
-        }
-      } else if (bits <= 8) {
-        const uint64_t n = uint64_t(1) << bits;
-        if (len - pos < n * 4) return IMG_UNSUPPORTED;
-        std::memcpy(dib.header.data() + 40, data + pos, size_t(n * 4));
-        pos += n * 4;
+    if (bits > 8 && info.compression == kBiBitfields) {
+      if (bits != 16 && bits != 32) return IMG_UNSUPPORTED;
+      // Behind a 40-byte header the masks come before any colour table.
+      if (hsize == 40) {
+        if (len - pos < 12) return IMG_UNSUPPORTED;
+        std::memcpy(dib.header.data() + 40, data + pos, 12);
+        pos += 12;
+      } else {
+        std::memcpy(dib.header.data() + 40, h + 40, 12);
       }
-    } else {
-      // The table holds clrUsed entries; the record has room for 256 (the rest
-      // is found through the pixel offset).
-      const uint64_t n = std::min<uint64_t>(info.clrUsed, 256);
-      if (len - pos < n * 4) return IMG_UNSUPPORTED;
-      std::memcpy(dib.header.data() + 40, data + pos, size_t(n * 4));
-      pos += uint64_t(info.clrUsed) * 4;
     }
-    // The newer headers carry the masks in fields of their own.
-    if (info.compression == kBiBitfields && hsize >= 108) std::memcpy(dib.header.data() + 40, h + 40, 12);
+    // The file must hold the whole table it declares. Only as many entries as the
+    // depth can index are kept (the header record has room for 256); deeper pictures
+    // do not use their optional table at all.
+    const uint64_t declared = info.clrUsed ? info.clrUsed : bits <= 8 ? uint64_t(1) << bits : 0;
+    if (len - pos < declared * 4) return IMG_UNSUPPORTED;
+    if (bits <= 8) {
+      const uint64_t kept = std::min<uint64_t>(declared, uint64_t(1) << bits);
+      std::memcpy(dib.header.data() + 40, data + pos, size_t(kept * 4));
+      info.clrUsed = uint32_t(kept);
+    } else {
+      info.clrUsed = 0;
+    }
+    pos += declared * 4;
   }
   setDibInfo(dib, info);
   // The rows start at the pixel offset; files that leave it 0 have them right behind
@@ -160,11 +182,27 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
     if (offBits < 14 + uint64_t(hsize) || offBits > len) return IMG_DECODE_FAILED;
     start = offBits;
   }
-  if (start > len || info.sizeImage > len - start) return IMG_DECODE_FAILED;
+  if (start > len) return IMG_DECODE_FAILED;
+  // Rows of the kinds the conversion reads must all be there; the image size field
+  // may overstate them. Other kinds (RLE) are refused by the conversion.
+  uint64_t take = len - start;
+  if (checkDibKind(info) == IMG_OK) {
+    const uint64_t rowsBytes = dibStride(info.width, bits) * uint64_t(std::abs(int64_t(info.height)));
+    if (rowsBytes > take) return IMG_DECODE_FAILED;
+    take = rowsBytes;
+  }
   try {
-    dib.pixels.assign(data + start, data + len);
+    dib.pixels.assign(data + start, data + start + take);
   } catch (const std::bad_alloc&) {
     return IMG_OUT_OF_MEMORY;
+  }
+  // Many writers leave the fourth byte of 32-bit rows 0 for "unused": a file whose
+  // fourth bytes are all 0 carries no alpha and shows opaque, as other readers show it.
+  if (bits == 32 && info.compression == kBiRgb) {
+    bool anyAlpha = false;
+    for (size_t i = 3; i < dib.pixels.size() && !anyAlpha; i += 4) anyAlpha = dib.pixels[i] != 0;
+    if (!anyAlpha)
+      for (size_t i = 3; i < dib.pixels.size(); i += 4) dib.pixels[i] = 0xFF;
   }
   out = std::move(dib);
   return IMG_OK;
@@ -189,30 +227,6 @@ TStatus ReadJPEGFile(const std::string& path, SDib& out) {
 }
 
 // ---- DIB to image -----------------------------------------------------------------
-
-namespace {
-
-// The depth and compression pairs the conversion knows.
-TStatus checkDibKind(const SDibInfo& info) {
-  const uint32_t comp = info.compression;
-  switch (info.bitCount) {
-    case 1:
-      return comp == kBiRgb ? IMG_OK : IMG_BAD_COMPRESSION;
-    case 4:
-      return comp == kBiRgb ? IMG_OK : comp == kBiRle4 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
-    case 8:
-      return comp == kBiRgb ? IMG_OK : comp == kBiRle8 ? IMG_UNSUPPORTED : IMG_BAD_COMPRESSION;
-    case 16:
-    case 32:
-      return comp == kBiRgb || comp == kBiBitfields ? IMG_OK : IMG_BAD_COMPRESSION;
-    case 24:
-      return IMG_OK;
-    default:
-      return IMG_UNSUPPORTED;
-  }
-}
-
-}  // namespace
 
 int dpiOfDib(const SDib& dib) {
   // The same conversion as the flat images' BMP reader.
@@ -243,7 +257,7 @@ TStatus DibRowsToImage(const SDib& dib, TMTC& target) {
     return bits == 16 ? uint8_t(uint64_t(x) * 255 / top[c]) : uint8_t(x);
   };
   // An index past the colour table points at no colour: the file is damaged.
-  const uint32_t entries = bits > 8 ? 0 : info.clrUsed ? info.clrUsed : 1u << bits;
+  const uint32_t entries = bits > 8 ? 0 : info.clrUsed ? std::min(info.clrUsed, 1u << bits) : 1u << bits;
   bool badIndex = false;
   auto entry = [&](uint32_t i) {
     if (i >= entries) badIndex = true;

@@ -46,16 +46,17 @@ TStatus WriteCharRecord(TStream& s, const STextCharRecord& c) {
   return ST_OK;
 }
 
-static void packTextHead(const STextLayerChunk& t, uint8_t* r, uint32_t size, uint64_t textLength) {
+static void packTextHead(const STextLayerChunk& t, TPoint pos, const sBox& box, uint8_t* r, uint32_t size,
+                         uint64_t textLength) {
   std::memset(r, 0, kTextChunkBytes);
   putLE32(r, kTagTextChunk);
   putLE32(r + 4, size);
-  putLE32(r + 8, uint32_t(t.pos.x));
-  putLE32(r + 12, uint32_t(t.pos.y));
-  putLE32(r + 16, uint32_t(t.box.x));
-  putLE32(r + 20, uint32_t(t.box.y));
-  putLE32(r + 24, uint32_t(t.box.w));
-  putLE32(r + 28, uint32_t(t.box.h));
+  putLE32(r + 8, uint32_t(pos.x));
+  putLE32(r + 12, uint32_t(pos.y));
+  putLE32(r + 16, uint32_t(box.x));
+  putLE32(r + 20, uint32_t(box.y));
+  putLE32(r + 24, uint32_t(box.w));
+  putLE32(r + 28, uint32_t(box.h));
   putLE32(r + 32, uint32_t(t.chars.size()));
   putLE16(r + 36, t.align);
   putLE16(r + 38, t.vert ? 1 : 0);
@@ -64,10 +65,14 @@ static void packTextHead(const STextLayerChunk& t, uint8_t* r, uint32_t size, ui
 }
 
 TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text) {
+  return WriteTextChunks(s, text, text.pos, text.box);
+}
+
+TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text, TPoint pos, const sBox& box) {
   const uint64_t len = TextChunksLength(text);
   if (len > 0xFFFFFFFFu) return ST_WRITE_FAILED;
   uint8_t r[kTextChunkBytes];
-  packTextHead(text, r, 40, len);
+  packTextHead(text, pos, box, r, 40, len);
   if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
   for (const auto& c : text.chars)
     if (TStatus st = WriteCharRecord(s, c)) return st;
@@ -83,7 +88,7 @@ TStatus WriteTextForClipboard(TStream& s, const STextLayerChunk& text, uint64_t*
   }
   if (40 + len > 0xFFFFFFFFu) return ST_WRITE_FAILED;
   uint8_t r[kTextChunkBytes];
-  packTextHead(text, r, uint32_t(40 + len), len);
+  packTextHead(text, text.pos, text.box, r, uint32_t(40 + len), len);
   if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
   for (const auto& c : text.chars) {
     uint8_t b[kCharClipboardBytes];

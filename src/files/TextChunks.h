@@ -58,6 +58,9 @@ struct STextLayerChunk {
 uint64_t TextChunksLength(const STextLayerChunk& text);
 TStatus WriteCharRecord(TStream& s, const STextCharRecord& c);
 TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text);
+// The same with the position and box the layer has now in place of the record's:
+// a text layer moved, turned or resized after it was read is saved where it is.
+TStatus WriteTextChunks(TStream& s, const STextLayerChunk& text, TPoint pos, const sBox& box);
 // The clipboard form: the record with size 40 + textLength, then per character the
 // 234 bytes of the record without its tag and size, then the outline. With a size
 // query only the whole length is stored.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -223,6 +224,43 @@ TEST(DocFile, RichDocumentSavesOpensAndSavesToTheSameBytes) {
   std::remove(second.c_str());
 }
 
+TEST(DocFile, TextLayerIsSavedWhereTheCanvasLeftIt) {
+  // A text layer read from a file keeps the record it was read from; after the canvas
+  // is turned or resized the layer's own position and box are the ones to save.
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);
+  a.makeMergedImage();
+  const std::string first = tempPath("textpos1.zvi"), second = tempPath("textpos2.zvi");
+  ASSERT_EQ(SaveDocumentFileStatus(first, a, kDocLayers), ST_OK);
+  struct Case {
+    const char* what;
+    std::function<bool(TPaper&)> edit;
+  } cases[] = {
+      {"rotate right", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), true, false); }},
+      {"rotate left", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), false, false); }},
+      {"canvas resize", [](TPaper& p) { return p.eventEditResize(p.FlowImage(), 260, 190, pgtC, 2, false); }},
+  };
+  for (const Case& c : cases) {
+    TPaper b(nullptr, 64, 64);
+    ASSERT_EQ(LoadDocumentFile(first, b), ST_OK) << c.what;
+    ASSERT_TRUE(c.edit(b)) << c.what;
+    const CLayerData& t = *b.getLayerData(5);
+    ASSERT_NE(t.FStoredText, nullptr) << c.what;
+    ASSERT_FALSE(t.FTextDstPos == t.FStoredText->pos && t.FTextBox == t.FStoredText->box)
+        << c.what << ": the edit left the text where it was read";
+    ASSERT_EQ(SaveDocumentFileStatus(second, b, kDocLayers), ST_OK) << c.what;
+    TPaper r(nullptr, 64, 64);
+    ASSERT_EQ(LoadDocumentFile(second, r), ST_OK) << c.what;
+    EXPECT_EQ(r.PaperSize(), b.PaperSize()) << c.what;
+    const CLayerData& u = *r.getLayerData(5);
+    EXPECT_EQ(u.FTextDstPos, t.FTextDstPos) << c.what;
+    EXPECT_EQ(u.FTextBox, t.FTextBox) << c.what;
+    EXPECT_EQ(u.FStoredText->chars.size(), 3u) << c.what;
+  }
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
 namespace {
 // A ruler of a kind this program does not store.
 class TStrangeRuler : public TRulerData {
@@ -245,12 +283,16 @@ TEST(DocFile, SaveThatLosesAChunkFailsAndKeepsThePreviousFile) {
     std::ofstream f(path, std::ios::binary);
     f << "previous";
   }
-  ASSERT_GE(p.__getRulerMngr()->insertData(0, std::make_unique<TStrangeRuler>()), 0);
+  auto strange = std::make_unique<TStrangeRuler>();
+  strange->setTitle(u"curve ルーラー");
+  ASSERT_GE(p.__getRulerMngr()->insertData(0, std::move(strange)), 0);
   CQuietNotice quiet;
   setNotice(&quiet);
   EXPECT_EQ(SaveDocumentFileStatus(path, p, kDocLayers | kDocRulers), ST_EXCEPTION);
   setNotice(nullptr);
   EXPECT_EQ(quiet.count(), 1);
+  // The warning names the ruler that was lost.
+  EXPECT_NE(quiet.last().find("\"curve ルーラー\""), std::string::npos) << quiet.last();
   const auto bytes = fileBytes(path);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
   // Every layer written and the ruler list too: only the bad ruler is missing, and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/ChunkUtil.h"
@@ -112,12 +113,13 @@ TEST(ImageFiles, BmpReaderChecks) {
     uint32_t value;
     TStatus want;
   } cases[] = {
-      {"colours used beyond 256", 46, 257, IMG_UNSUPPORTED},
+      {"a table of 257 colours the file does not hold", 46, 257, IMG_UNSUPPORTED},
+      {"a table far beyond the file", 46, 305402420, IMG_UNSUPPORTED},
+      {"image size beyond the largest picture", 34, 2129587950, IMG_DECODE_FAILED},
       {"planes", 26, 2, IMG_UNSUPPORTED},
       {"width above 10000", 18, 10001, IMG_UNSUPPORTED},
       {"height 0", 22, 0, IMG_UNSUPPORTED},
       {"pixel offset past the end", 10, 1000, IMG_DECODE_FAILED},
-      {"image size past the end", 34, 17, IMG_DECODE_FAILED},
       {"rows short: height 3", 22, 3, IMG_DECODE_FAILED},
       {"resolution beyond 65535 dpi", 38, 30000000, IMG_UNSUPPORTED},
   };
@@ -132,6 +134,84 @@ TEST(ImageFiles, BmpReaderChecks) {
   for (size_t n = 0; n < good.size(); ++n) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
     EXPECT_EQ(load(cut, &st), nullptr) << n;
+  }
+}
+
+TEST(ImageFiles, BmpTablesAndSizesOtherReadersAccept) {
+  // 3 x 2, 24 bits: the stored rows are bottom first.
+  const std::vector<uint8_t> rows24 = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,
+                                       10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0};
+  const std::vector<uint32_t> table300(300, 0x00332211);
+  std::vector<uint32_t> grey300(300);
+  for (uint32_t i = 0; i < 300; ++i) grey300[i] = (i & 255) * 0x010101u;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint32_t topLeft, bottomRight;
+  };
+  std::vector<Case> cases;
+  // An optional colour table of more than 256 entries in front of deeper rows is skipped.
+  cases.push_back(
+      {"24 bits, 300 colours", bmpFile(3, 2, 24, 0, table300, rows24, 300), 0xFF1E140A, 0xFF090807});
+  cases.push_back(
+      {"the same with no pixel offset", bmpFile(3, 2, 24, 0, table300, rows24, 300), 0xFF1E140A, 0xFF090807});
+  putLE32(cases.back().file.data() + 10, 0);
+  // An 8-bit table longer than the depth can index: its first 256 entries are the colours.
+  cases.push_back(
+      {"8 bits, 300 colours", bmpFile(2, 1, 8, 0, grey300, {7, 255, 0, 0}, 300), 0xFF070707, 0xFFFFFFFF});
+  // The masks behind a 40-byte header come before the table.
+  std::vector<uint32_t> masksAndTable = {0xF800, 0x07E0, 0x001F};
+  masksAndTable.resize(3 + 256, 0x00ABCDEF);
+  cases.push_back({"16-bit fields and a table", bmpFile(1, 1, 16, 3, masksAndTable, {0x1F, 0x00, 0, 0}, 256),
+                   0xFF0000FF, 0xFF0000FF});
+  // The image size may overstate the rows when all of them are there.
+  cases.push_back({"image size overstated", bmpFile(3, 2, 24, 0, {}, rows24), 0xFF1E140A, 0xFF090807});
+  putLE32(cases.back().file.data() + 34, 1000);
+  for (const Case& c : cases) {
+    SDib dib;
+    ASSERT_EQ(ReadBMPMemory(c.file.data(), c.file.size(), dib), IMG_OK) << c.what;
+    // The header record never holds more entries than it has room for, nor a table
+    // the converter would read for a deep picture.
+    const SDibInfo info = dibInfo(dib);
+    EXPECT_EQ(info.clrUsed, info.bitCount <= 8 ? std::min(300u, 1u << info.bitCount) : 0u) << c.what;
+    TStatus st;
+    auto img = DibToImage(dib, &st);
+    ASSERT_NE(img, nullptr) << c.what << " " << st;
+    EXPECT_EQ(img->getColor(0, 0), c.topLeft) << c.what;
+    EXPECT_EQ(img->getColor(img->m_dwWidth - 1, img->m_dwHeight - 1), c.bottomRight) << c.what;
+  }
+  // Rows missing are still a damaged file, whatever the image size says.
+  TStatus st;
+  auto cut = bmpFile(3, 2, 24, 0, {}, rows24);
+  cut.pop_back();
+  putLE32(cut.data() + 2, uint32_t(cut.size()));
+  for (uint32_t sizeImage : {0u, 23u, 24u}) {
+    putLE32(cut.data() + 34, sizeImage);
+    EXPECT_EQ(load(cut, &st), nullptr) << sizeImage;
+    EXPECT_EQ(st, IMG_DECODE_FAILED) << sizeImage;
+  }
+}
+
+TEST(ImageFiles, ThirtyTwoBitRowsWithoutAlphaAreOpaque) {
+  // Uncompressed 32-bit rows whose fourth bytes are all 0 carry no alpha; one non-zero
+  // fourth byte anywhere makes the fourth bytes alpha.
+  struct Case {
+    const char* what;
+    uint8_t firstAlpha, lastAlpha;
+    uint32_t bottomLeft, topRight;
+  } cases[] = {
+      {"all fourth bytes 0", 0, 0, 0xFF030201, 0xFF0C0B0A},
+      {"the first pixel's set", 0x40, 0, 0x40030201, 0x000C0B0A},
+      {"only the last pixel's set", 0, 0x80, 0x00030201, 0x800C0B0A},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> rows = {1, 2, 3, c.firstAlpha, 4,  5,  6,          0, 7,
+                                       8, 9, 0, 10,           11, 12, c.lastAlpha};
+    TStatus st;
+    auto img = load(bmpFile(2, 2, 32, 0, {}, rows), &st);
+    ASSERT_NE(img, nullptr) << c.what;
+    EXPECT_EQ(img->getColor(0, 1), c.bottomLeft) << c.what;
+    EXPECT_EQ(img->getColor(1, 0), c.topRight) << c.what;
   }
 }
 

@@ -61,6 +61,16 @@ def write(path, data):
         f.write(data)
 
 
+def bmp(w, h, bits, rows, table=b"", clr=0, sizeimg=None):
+    """A BMP with a 40-byte header; rows bottom first, padded here."""
+    stride = (w * bits + 31) // 32 * 4
+    px = b"".join(r + b"\0" * (stride - len(r)) for r in rows)
+    off = 14 + 40 + len(table)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(px) if sizeimg is None else sizeimg, 2835, 2835,
+                       clr, 0)
+    return b"BM" + struct.pack("<IHHI", off + len(px), 0, 0, off) + info + table + px
+
+
 def bmp_kind(path):
     d = read(path)
     hs = struct.unpack("<I", d[14:18])[0]
@@ -141,6 +151,23 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
         write(path, td)
         got, _, _, _ = engine_rgba(self, path, self.tmp)
         self.assertTrue(np.array_equal(got, magick_rgba(os.path.join(self.tmp, "r24.bmp"))))
+
+    def test_bmp_fields_other_readers_accept(self):
+        # Files made by hand: an optional table of 300 colours in front of 24-bit rows,
+        # an image size that overstates the rows, and 32-bit rows with and without
+        # alpha in their fourth bytes.
+        rows24 = [bytes([1, 2, 3, 4, 5, 6, 7, 8, 9]), bytes([10, 20, 30, 40, 50, 60, 70, 80, 90])]
+        cases = [
+            ("clr300.bmp", bmp(3, 2, 24, rows24, table=b"\x11\x22\x33\0" * 300, clr=300)),
+            ("sizeimg.bmp", bmp(3, 2, 24, rows24, sizeimg=1000)),
+            ("a0.bmp", bmp(2, 2, 32, [bytes([1, 2, 3, 0, 4, 5, 6, 0])] * 2)),
+            ("a40.bmp", bmp(2, 2, 32, [bytes([1, 2, 3, 0, 4, 5, 6, 0]), bytes([1, 2, 3, 0x40, 4, 5, 6, 0])])),
+        ]
+        for name, data in cases:
+            with self.subTest(name):
+                path = os.path.join(self.tmp, name)
+                write(path, data)
+                self.check(path)
 
     def test_bmp_rle_is_refused(self):
         path = self.make("rle.bmp", "-colors", "200", "-type", "palette", "-compress", "RLE", "BMP3:@")
@@ -224,11 +251,10 @@ class BmpCorpus(unittest.TestCase):
                     got, w, h, _ = engine_rgba(self, path, tmp)
                     want = magick_rgba(path).reshape(h, w, 4)
                     got = got.reshape(h, w, 4)
-                    # 32-bit files: the fourth byte is not a colour the file promises.
+                    # Alpha too: a 32-bit file whose fourth bytes are all 0 is opaque.
                     # 16-bit fields scale as x * 255 / max, which ImageMagick rounds.
-                    n = 3 if bits == 32 else 4
                     tol = 1 if bits == 16 else 0
-                    diff = np.abs(got[:, :, :n].astype(int) - want[:, :, :n].astype(int)).max()
+                    diff = np.abs(got.astype(int) - want.astype(int)).max()
                     self.assertLessEqual(int(diff), tol, name)
 
     def test_bad_files_are_refused(self):
