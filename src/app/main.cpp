@@ -16,6 +16,7 @@
 #include "app/AppProfile.h"
 #include "app/IniSettingsStore.h"
 #include "app/MessageBox.h"
+#include "app/OpenDocument.h"
 #include "app/SingleInstance.h"
 #include "app/zvConfig.h"
 #include "brush/BrushParam6.h"
@@ -35,7 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kNewPaperWidth = 1200, kNewPaperHeight = 900, kNewPaperDpi = 350;
-constexpr int32_t kMaxImageSide = 10000;
 
 TBrushParam pencil() {
   TBrushParam b;
@@ -60,18 +60,6 @@ SRenderOptions renderOptions(const SBatchConfig& c) {
   o.outputFolder = c.renderOutputFolder;
   o.waitSeconds = c.viewerWaitSeconds;
   return o;
-}
-
-bool hasExtension(const std::string& path, std::initializer_list<const char*> exts) {
-  std::string e = fs::path(path).extension().string();
-  for (char& ch : e) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  for (const char* x : exts)
-    if (e == x) return true;
-  return false;
-}
-
-bool isRecording(const std::string& path) {
-  return hasExtension(path, {".ze6", ".ze5", ".ze4", ".ze3", ".zes"});
 }
 
 // A batch run: the engine alone. The first file argument is the recording; a further
@@ -107,39 +95,6 @@ int runBatch(const SBatchConfig& cfg) {
   ex.fps = p.AnimationFPS;
   ex.loop = p.AnimationLoop;
   return runRender(run, file, &ex);
-}
-
-bool openImage(TDrawWindow& w, const std::string& path) {
-  int dpi = 0;
-  std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
-  if (!img) return false;
-  const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
-  if (!w.CreateNewPaper(path, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
-  return w.Paper()->bltToLayer(w.Paper()->ActiveLayer(), *img, 0, 0, 255);
-}
-
-// Opens a document, an image or a recording (played) named on the command line into the
-// window; false when it could not be opened.
-bool openDocumentFile(TDrawWindow& w, const std::string& path) {
-  if (isRecording(path)) {
-    auto* play = new TWindowPlayback(w);
-    play->setParent(&w);
-    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait);
-    if (st != ersOK) {
-      std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
-      return false;
-    }
-    return true;
-  }
-  if (hasExtension(path, {".zvi"})) {
-    if (!w.CreateEmptyPaper()) return false;
-    const TStatus st = LoadDocumentFile(path, *w.Paper());
-    if (st != ST_OK) std::fprintf(stderr, "zelvane: cannot open %s (error %d)\n", path.c_str(), int(st));
-    return st == ST_OK;
-  }
-  if (openImage(w, path)) return true;
-  std::fprintf(stderr, "zelvane: cannot open %s\n", path.c_str());
-  return false;
 }
 
 SProfileEnvironment profileEnvironment() {
