@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/Gradient.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "brush/pixelPut.h"
@@ -866,6 +867,40 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TGradientFill FGradientFill;
   uint8_t FFillMaskValue = 255;  // what layer-mask fills write
   std::array<TPointF, 2> FGradationPoints{};
+
+ public:
+
+  // ======== Gradation and coordinate conversions (PaperGradation.cpp) ========
+  // Gradation positions are 16.16: the integer forms shift left by 16, the float forms
+  // multiply by 65536 and round to the nearest.
+  void setGradation(TPoint p0, TPoint p1);
+  void setGradation(TPointF p0, TPointF p1);
+  void setGradationFX(TPoint p0, TPoint p1);
+  void getGradationFX(TPoint& p0, TPoint& p1) const;
+  void getGradType(SGradAttr& attr) const;
+  // Takes the current colour group first; false (nothing changed) for values out of range.
+  bool setGradType(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
+  bool dispatchGradType(const SGradAttr& AAttr);
+  bool dispatchDefaultGradType();
+  // The user's gradient (the gradient tool's) and the one a playing event file
+  // carries; either may be none. Neither is owned and both must outlive their use.
+  void setGradColorGroups(const CColorSlotGroup* user, const CColorSlotGroup* playback);
+  const CColorSlotGroup* getCurGradColorGroup() const;
+  uint32_t calcGradColor(TPoint pos) const;
+  const CGradation& gradation() const { return grad(); }
+  TLayerMode getStrokeLM(const TStroke* Stroke) const;
+  void getLayerOfs(int32_t idx, TPoint& pos) const;
+  void LayerPosToPaperPos(int32_t idx, TPoint& pos) const;
+  void PaperPosToLayerPos(int32_t idx, TPoint& pos) const;
+  void PaperPosToLayerPos(int32_t idx, float& x, float& y) const;
+  void PaperPosToLayerMaskPos(int32_t idx, TPoint& pos) const;
+
+ private:
+  CGradation& grad() const;
+  mutable std::unique_ptr<CGradation> m_grad;
+  mutable std::unique_ptr<CColorSlotGroup> m_defaultGradGroup;
+  const CColorSlotGroup* m_userGradGroup = nullptr;
+  const CColorSlotGroup* m_playGradGroup = nullptr;
 
  public:
 

@@ -72,8 +72,7 @@ int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32
 
     EventLayerActive(flow, idx, emLayerImage);
     UpdateMergedImages(nullptr);
-    // The gradient end points, (0, 0) and (pw, 0), belong to the brush engine's
-    // gradient state, which the paper does not keep.
+    setGradation(TPoint{0, 0}, TPoint{pw, 0});
 
     if (!isEventPlaying() && eventRecorder->isRecording()) {
       eventRecorder->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp, 1);
