@@ -152,10 +152,12 @@ uint8_t CPat8Tone::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
 }
 
 sRange CPat8Tone::getZoomRange() const {
-  const float d = toneCellSize(toneAttr.dpi, toneAttr.line);
-  // Zooms that keep the cell between 3.5 and 127.5 pixels; none for broken attributes.
-  if (!(d > 0)) return {100, 100};
-  return {int32_t(std::min(3.5f / d * 100, 1e6f)), int32_t(std::min(127.5f / d * 100, 1e6f))};
+  // Zooms that keep the cell between 3.5 and 127.5 pixels; only 100 for attributes
+  // that give no cell (a zero or broken resolution).
+  if (!(toneCellSize(toneAttr.dpi, toneAttr.line) > 0)) return {100, 100};
+  const float lo = 3.5f * toneAttr.line * 100 / toneAttr.dpi,
+              hi = 127.5f * toneAttr.line * 100 / toneAttr.dpi;
+  return {int32_t(std::min(lo, 1e9f)), int32_t(std::min(hi, 1e9f))};
 }
 
 // ---------------------------------------------------------------- helpers

@@ -17,6 +17,7 @@
 #include "brush/Tone.h"
 #include "files/FileText.h"
 #include "files/GradientSet.h"
+#include "files/ToneSet.h"
 #include "pixels/TrueCnvsBmp.h"
 
 namespace {
@@ -118,3 +119,56 @@ int cmdGradSet(int argc, char** argv) {
 ZVTOOL_COMMAND(gradient, "gradient", "OUT W H X0 Y0 X1 Y1 TYPE MAP REP COUNT RRGGBBOO:WIDTH...", cmdGradient);
 ZVTOOL_COMMAND(tone, "tone", "OUT W H PATTERN CELL DEGREE PERCENT BAND [LEVEL]  (prints A b n)", cmdTone);
 ZVTOOL_COMMAND(gradset, "gradset", "write OUT [-special] [-cur N] | dump IN", cmdGradSet);
+
+namespace {
+
+// zvtool toneset write OUT   a tone named "abcde" (current), the two default dot
+//                            patterns and a negative tone at 45 degrees
+// zvtool toneset dump IN     "count N current C missing M status S", then one line an entry
+int cmdToneSet(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
+    zv::CToneMngr list;
+    zv::SToneAttr a;
+    a.pattern = zv::tptRound;
+    a.dpi = 300;
+    a.line = 50;
+    a.percent = 30;
+    a.band = 2;
+    a.genName = false;
+    a.name = u"abcde";
+    if (list.appendTone(a, true, nullptr) < 0 || !list.makeDefault()) return zv::ST_FAILED;
+    a.pattern = zv::tptLine;
+    a.degree = 45;
+    a.name = u"line";
+    const int32_t i = list.appendTone(a, true, nullptr);
+    if (i < 0) return zv::ST_FAILED;
+    list.getPattern(i)->Fnega = true;
+    list.getPattern(i)->ofs = {3, -4};
+    list.getPattern(i)->zoom = 150;
+    list.setCurPat(0);
+    return zv::WriteToneFile(argv[2], list);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
+    zv::CToneMngr list;
+    int32_t missing = 0;
+    const zv::TStatus st = zv::ReadToneFile(argv[2], list, false, &missing);
+    std::printf("count %d current %d missing %d status %d\n", list.count(), list.getCurIndex(), missing, st);
+    for (int i = 0; i < list.count(); ++i) {
+      const zv::CPat8* p = list.getPattern(i);
+      std::printf("%d %s|%d %d %d %d %dx%d", int(p->objType), zv::fileUtf16ToUtf8(p->Fname).c_str(), p->zoom,
+                  p->ofs.x, p->ofs.y, int(p->Fnega), p->size.x, p->size.y);
+      if (p->objType == zv::potTone) {
+        const zv::SToneAttr& t = static_cast<const zv::CPat8Tone*>(p)->tone();
+        std::printf("|%d %g %g %g %g %d %d", t.pattern, t.dpi, t.line, t.percent, t.degree, t.band,
+                    int(t.genName));
+      }
+      std::printf("\n");
+    }
+    return st;
+  }
+  return zvtool::kUsageError;
+}
+
+}  // namespace
+
+ZVTOOL_COMMAND(toneset, "toneset", "write OUT | dump IN", cmdToneSet);
