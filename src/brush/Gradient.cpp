@@ -398,10 +398,26 @@ uint32_t CGradation::getColor(TPoint pos) const {
 }
 
 void CGradation::drawGradation(TMTC& tc, sBox box) const {
-  if (!tc.clipping(box)) return;
+  if (!tc.clipping(box) || !crsGroup) return;
+  // Every position 0..65536 looked up once: a pixel then costs its position only.
+  std::vector<uint32_t> lut;
+  try {
+    lut.resize(65537);
+  } catch (const std::bad_alloc&) {
+    lut.clear();
+  }
+  for (int32_t n = 0; n < int32_t(lut.size()); ++n) lut[size_t(n)] = gradWordToBGRA(crsGroup->getColor(n));
   for (int32_t y = box.y; y < box.y + box.h; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(tc.seek(box.x, y));
-    for (int32_t x = 0; x < box.w; ++x) row[x] = gradWordToBGRA(getColor(TPoint{box.x + x, y}));
+    const float py = float(y) - fpos0.y;
+    for (int32_t x = 0; x < box.w; ++x) {
+      if (lut.empty()) {
+        row[x] = gradWordToBGRA(getColor(TPoint{box.x + x, y}));
+        continue;
+      }
+      const int32_t n = int32_t(std::nearbyint(position(float(box.x + x) - fpos0.x, py) * 65536.0f));
+      row[x] = lut[size_t(std::clamp(n, 0, 65536))];
+    }
   }
 }
 

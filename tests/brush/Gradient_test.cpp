@@ -216,3 +216,18 @@ TEST(Gradient, GradObjCopyAndIds) {
   b.setDefaultName(4);
   EXPECT_EQ(b.getColorSlotGroup()->getName(), u"untitled4");
 }
+
+TEST(Gradation, DrawnPixelsMatchTheColourAtEachPoint) {
+  // The drawing looks positions up in a table; it must agree with getColor everywhere.
+  CColorSlotGroup g = rgb();
+  for (int t : {gtLinear, gtRot, gtGrade}) {
+    CGradation gr(fx(20, 30), &g, fx(37, 41));
+    ASSERT_TRUE(gr.setGradType(t, gmReturn, grEndless, 3));
+    gr.setPos(fx(20, 30), TPoint{37 * 65536 + 1234, 41 * 65536 - 77});
+    TMTC tc(64, 64);
+    gr.drawGradation(tc, {0, 0, 64, 64});
+    for (int32_t y = 0; y < 64; ++y)
+      for (int32_t x = 0; x < 64; ++x)
+        ASSERT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), gradWordToBGRA(gr.getColor(TPoint{x, y}))) << t;
+  }
+}
