@@ -281,14 +281,17 @@ CPat8* CToneMngr::makeModifiedPattern() {
     modPat.reset();
     return nullptr;
   }
+  // Zooms come from files and recordings: beyond 1..1000 percent they would ask for
+  // working copies of any size.
+  const int32_t zoom = std::clamp(cur->zoom, 1, 1000);
   if (cur->objType == potTone) {
     if (!modPat || modPat->objType != potTone) modPat = std::make_unique<CPat8Tone>();
     SToneAttr a = static_cast<CPat8Tone*>(cur)->tone();
-    a.dpi = a.dpi * float(cur->zoom) / 100.0f;
+    a.dpi = a.dpi * float(zoom) / 100.0f;
     static_cast<CPat8Tone*>(modPat.get())->build(&a, &toneMaker, true, nullptr);
   } else {
-    const int32_t w = int32_t(int64_t(cur->zoom) * cur->size.x / 100),
-                  h = int32_t(int64_t(cur->zoom) * cur->size.y / 100);
+    const int32_t w = int32_t(int64_t(zoom) * cur->size.x / 100),
+                  h = int32_t(int64_t(zoom) * cur->size.y / 100);
     if (!modPat || modPat->objType == potTone || !(modPat->size == sSize{w, h}))
       modPat = std::make_unique<CPat8>(std::max(w, 0), std::max(h, 0), 2);
     // Zooms other than 100 are resampled by the tone editor's owner; here the
