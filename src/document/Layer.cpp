@@ -5,6 +5,8 @@
 #include <chrono>
 #include <new>
 
+#include "brush/Pattern.h"
+#include "files/PatternRecord.h"
 #include "pixels/vtcReduce.h"
 
 namespace zv {
@@ -18,7 +20,9 @@ uint32_t millisecondClock() {
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
+inline uint32_t mulW(uint32_t a, uint32_t b) {
+  return (a * b * 32897u) >> 23;
+}
 
 // Runs of one row inside one committed or uniform block of a mask level, for copies.
 template <class Fn>
@@ -50,7 +54,9 @@ void copyMaskInto(CBlockVCH& dst, CBlockVCH& src, TPoint dpos) {
 
 }  // namespace
 
-int32_t nextLayerUniqueID() { return gLayerIdCounter.fetch_add(1); }
+int32_t nextLayerUniqueID() {
+  return gLayerIdCounter.fetch_add(1);
+}
 
 int32_t mipmapOrigin(int32_t v, int32_t level) {
   level = clampInt(level, 0, 4);
@@ -162,7 +168,9 @@ CBlockVCH* CLayerData::GetLayerMask(int32_t AIndex) const {
   return m[size_t(clampInt(AIndex, 0, int32_t(m.size()) - 1))].get();
 }
 
-fptrPixelPut4core CLayerData::GetPutAFuncPtr(int32_t) const { return FLayerParam.fnPutA; }
+fptrPixelPut4core CLayerData::GetPutAFuncPtr(int32_t) const {
+  return FLayerParam.fnPutA;
+}
 
 int32_t CLayerData::setGroupLevel(int32_t v) {
   groupLevel = std::min(v, kMaxGroupLevel);
@@ -231,7 +239,9 @@ void CLayerData::writeLayerType(eLayerType t) {
 }
 
 // ---- geometry ----------------------------------------------------------------------------
-sSize CLayerData::imageSize() const { return imageTC ? sSize{imageTC->Width(), imageTC->Height()} : sSize{0, 0}; }
+sSize CLayerData::imageSize() const {
+  return imageTC ? sSize{imageTC->Width(), imageTC->Height()} : sSize{0, 0};
+}
 
 void CLayerData::getLayerRect(sRect& r) const {
   const sSize s = imageSize();
@@ -258,7 +268,9 @@ bool checkPos(TPoint& vp, const sSize& img, const sSize& view, bool correct) {
 }
 }  // namespace
 
-bool CLayerData::checkViewPos(bool correct) { return checkPos(ViewPos, imageSize(), viewSize, correct); }
+bool CLayerData::checkViewPos(bool correct) {
+  return checkPos(ViewPos, imageSize(), viewSize, correct);
+}
 
 bool CLayerData::checkMaskViewPos(bool correct) {
   CBlockVCH* m = GetLayerMask(0);
@@ -401,7 +413,8 @@ void CLayerData::copyTo(TMTC& dst, sBox box) const {
   if (!clipBltArea(dst.size(), imageSize(), dpos, box)) return;
   for (int32_t y = 0; y < box.h; ++y)
     for (int32_t x = 0; x < box.w; ++x)
-      *dst.pixel(dpos.x + x, dpos.y + y) = sBGRA::fromU32(imageTC->getColor(box.x + x, box.y + y) | 0xFF000000u);
+      *dst.pixel(dpos.x + x, dpos.y + y) =
+          sBGRA::fromU32(imageTC->getColor(box.x + x, box.y + y) | 0xFF000000u);
 }
 
 void CLayerData::Resize(int32_t AWidth, int32_t AHeight) {
@@ -448,7 +461,9 @@ int32_t previewLevel(int32_t viewW, int32_t previewW) {
   return 4;
 }
 
-int32_t ceilShift(int32_t v, int32_t lv) { return int32_t((int64_t(v) + (int64_t(1) << lv) - 1) >> lv); }
+int32_t ceilShift(int32_t v, int32_t lv) {
+  return int32_t((int64_t(v) + (int64_t(1) << lv) - 1) >> lv);
+}
 
 }  // namespace
 
@@ -576,7 +591,30 @@ void CLayerData::copyAttr(CLayerData& src, bool ACopyTextData) {
   FLayerMask.Enabled = src.maskOwner().FLayerMask.Enabled;
   FLayerMask.DefaultValue = src.readDefaultMaskValue();
   FEffectTone = src.readEffectTone();
-  // Tones cannot be copied until the tone unit gives them a copy operation; keep ours.
+  // Every command that replaces a layer copies its attributes: the tone goes along,
+  // or the layer would keep its tone switch without a tone.
+  if (src.readTone())
+    if (auto t = copyTonePattern(src.readTone())) FTone = std::move(t);
+}
+
+std::unique_ptr<CPatObj> CLayerData::copyTonePattern(const CPatObj* src) {
+  if (!src) return nullptr;
+  if (auto* t = dynamic_cast<const CPat8Tone*>(src)) {
+    auto c = std::make_unique<CPat8Tone>(*t);
+    const SToneAttr a = t->tone();
+    // Rebuilt with a maker of its own: the copy never reads the source's maker.
+    c->build(&a, nullptr, true, nullptr);
+    return c;
+  }
+  if (auto* p = dynamic_cast<const CPat8*>(src)) return std::make_unique<CPat8>(*p);
+  if (auto* p = dynamic_cast<const CStoredPattern*>(src)) {
+    auto c = std::make_unique<CStoredPattern>();
+    c->body = p->body;
+    c->image = p->image;
+    if (p->channel) c->channel = std::make_unique<TChannel>(*p->channel);
+    return c;
+  }
+  return nullptr;
 }
 
 bool CLayerData::copy(CLayerData& src) {
@@ -649,8 +687,12 @@ bool CLayerData::popInto(TMTC* view, TRect& r, bool redo) {
   return true;
 }
 
-bool CLayerData::doUndo(TMTC* view, TRect& r) { return popInto(view, r, false); }
-bool CLayerData::doRedo(TMTC* view, TRect& r) { return popInto(view, r, true); }
+bool CLayerData::doUndo(TMTC* view, TRect& r) {
+  return popInto(view, r, false);
+}
+bool CLayerData::doRedo(TMTC* view, TRect& r) {
+  return popInto(view, r, true);
+}
 
 uint32_t CLayerData::calcMemSize() const {
   uint64_t n = 0;
@@ -755,7 +797,8 @@ bool CLayerData::CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY)
   unionRect(area, rectOfSize(viewSize));
   const sSize sz = sizeOfRect(area);
   const TLayerMaskData src = {{}, nullptr, ASrc->ViewPos, ASrc->Enabled, ASrc->Link, ASrc->DefaultValue};
-  if (!newMaskLevels(sz.x, sz.y, s0.BlockUnitSize(), int32_t(ASrc->Masks.size()), src.DefaultValue)) return false;
+  if (!newMaskLevels(sz.x, sz.y, s0.BlockUnitSize(), int32_t(ASrc->Masks.size()), src.DefaultValue))
+    return false;
   FLayerMask.ViewPos = {-area.x0, -area.y0};
   copyMaskInto(*FLayerMask.Masks[0], s0, {at.x - area.x0, at.y - area.y0});
   FLayerMask.Link = src.Link;
@@ -826,7 +869,9 @@ void CLayerData::DetachLayerMask(TLayerMaskData& out) {
   FLayerMask.Preview.reset();
 }
 
-void CLayerData::AttachLayerMask(TLayerMaskData& data) { FLayerMask = std::move(data); }
+void CLayerData::AttachLayerMask(TLayerMaskData& data) {
+  FLayerMask = std::move(data);
+}
 
 bool CLayerData::CreateLayerApplyMask(CLayerData& ASrcLayer) {
   if (!createLayer(ASrcLayer)) return false;

@@ -174,6 +174,8 @@ class CLayerData : public IUndoLayer {
   int32_t GetMaskMipmapOriginY(int32_t AIndex) const;
   CPatObj* readTone() const { return maskOwner().FTone.get(); }
   bool readEffectTone() const { return maskOwner().FEffectTone; }
+  // A copy of a layer's pattern (a screen tone rebuilt from its attributes); none for none.
+  static std::unique_ptr<CPatObj> copyTonePattern(const CPatObj* src);
   // Installs a tone (owned from now on) and hands back the previous one.
   std::unique_ptr<CPatObj> SetTone(std::unique_ptr<CPatObj> ATone);
 
@@ -408,8 +410,7 @@ class CLayerData : public IUndoLayer {
   // Trades patterns held as CPatObj; anything else (an empty hold too) is handed back
   // and the layer keeps its pattern.
   CUndoHeld undoExchangeTone(CUndoHeld tone) override;
-  // Copying a pattern needs the tone patterns' own copy, not built yet: empty.
-  CUndoHeld undoCopyTone() const override { return CUndoHeld(); }
+  CUndoHeld undoCopyTone() const override;
 
   // ---- fields (names as the document model uses them) ----
   int32_t index = 0;

@@ -97,7 +97,9 @@ std::string utf16ToUtf8(const std::u16string& s) {
 
 }  // namespace
 
-std::u16string titleToUtf16(const std::string& s) { return utf8ToUtf16(s); }
+std::u16string titleToUtf16(const std::string& s) {
+  return utf8ToUtf16(s);
+}
 
 CBlockVMTC* CLayerData::undoImage(int32_t level) {
   if (level < 0 || level >= int32_t(FImages.size())) return nullptr;
@@ -117,17 +119,26 @@ void CLayerData::undoUpdateMipmaps(const sBox* box) {
     updateMipmapCaches(true);
 }
 
-std::u16string CLayerData::undoTitle() const { return utf8ToUtf16(title); }
+std::u16string CLayerData::undoTitle() const {
+  return utf8ToUtf16(title);
+}
 
-void CLayerData::undoSetTitle(const std::u16string& s) { title = utf16ToUtf8(s); }
+void CLayerData::undoSetTitle(const std::u16string& s) {
+  title = utf16ToUtf8(s);
+}
 
 void CLayerData::undoSetSheetColor(int32_t kind, uint32_t color) {
-  const auto c = (kind >= int32_t(lscNone) && kind <= int32_t(lscCustomRGB)) ? TLayerSheetColor(kind) : lscNone;
+  const auto c =
+      (kind >= int32_t(lscNone) && kind <= int32_t(lscCustomRGB)) ? TLayerSheetColor(kind) : lscNone;
   SetSheetColor(c, color);
 }
 
-// Records hold no tone while patterns cannot be copied (undoCopyTone is empty), so an
-// empty hold keeps the layer's pattern instead of stripping it on every undo.
+CUndoHeld CLayerData::undoCopyTone() const {
+  std::unique_ptr<CPatObj> c = copyTonePattern(readTone());
+  return c ? CUndoHeld::own(c.release()) : CUndoHeld();
+}
+
+// An empty hold (the layer had no tone) keeps the layer's pattern rather than strip it.
 CUndoHeld CLayerData::undoExchangeTone(CUndoHeld tone) {
   CPatObj* incoming = tone.as<CPatObj>();
   if (!incoming) return tone;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/Gradient.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/PaperGeometry.h"
@@ -316,12 +317,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TSelectTransform* FreeTransformer() const { return FFreeTransformer; }
   // The in-place text editor while text is typed; none otherwise.
   TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
-  // The gradient's two end points in 16.16 fixed point, as recorded and replayed.
-  void setGradationFX(SEvPoint p0, SEvPoint p1) { m_gradPos = {p0, p1}; }
-  void getGradationFX(SEvPoint& p0, SEvPoint& p1) const {
-    p0 = m_gradPos.fxpos0;
-    p1 = m_gradPos.fxpos1;
-  }
   bool hasCustomTextEditor() const { return FHasCustomTextEditor; }
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
@@ -924,6 +919,40 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
  public:
 
+  // ======== Gradation and coordinate conversions (PaperGradation.cpp) ========
+  // Gradation positions are 16.16: the integer forms shift left by 16, the float forms
+  // multiply by 65536 and round to the nearest.
+  void setGradation(TPoint p0, TPoint p1);
+  void setGradation(TPointF p0, TPointF p1);
+  void setGradationFX(TPoint p0, TPoint p1);
+  void getGradationFX(TPoint& p0, TPoint& p1) const;
+  void getGradType(SGradAttr& attr) const;
+  // Takes the current colour group first; false (nothing changed) for values out of range.
+  bool setGradType(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
+  bool dispatchGradType(const SGradAttr& AAttr);
+  bool dispatchDefaultGradType();
+  // The user's gradient (the gradient tool's) and the one a playing event file
+  // carries; either may be none. Neither is owned and both must outlive their use.
+  void setGradColorGroups(const CColorSlotGroup* user, const CColorSlotGroup* playback);
+  const CColorSlotGroup* getCurGradColorGroup() const;
+  uint32_t calcGradColor(TPoint pos) const;
+  const CGradation& gradation() const { return grad(); }
+  TLayerMode getStrokeLM(const TStroke* Stroke) const;
+  void getLayerOfs(int32_t idx, TPoint& pos) const;
+  void LayerPosToPaperPos(int32_t idx, TPoint& pos) const;
+  void PaperPosToLayerPos(int32_t idx, TPoint& pos) const;
+  void PaperPosToLayerPos(int32_t idx, float& x, float& y) const;
+  void PaperPosToLayerMaskPos(int32_t idx, TPoint& pos) const;
+
+ private:
+  CGradation& grad() const;
+  mutable std::unique_ptr<CGradation> m_grad;
+  mutable std::unique_ptr<CColorSlotGroup> m_defaultGradGroup;
+  const CColorSlotGroup* m_userGradGroup = nullptr;
+  const CColorSlotGroup* m_playGradGroup = nullptr;
+
+ public:
+
   // ======== Pastes, single-layer moves and layer options (PaperPaste.cpp) ========
   // The values of the layer-options dialog; the modified bits say which to apply:
   // 0x01 title, 0x02 mode, 0x04 opacity, 0x08 dither, 0x10 sheet colour, 0x20 view
@@ -1202,7 +1231,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   TSelectTransform* FFreeTransformer = nullptr;
   TSelectMove* FSelectSplitter = nullptr;
   TFontTextEditor* FCustomTextEditor = nullptr;
-  SEvGradPos m_gradPos{};  // 16.16 fixed point
   bool FHasCustomTextEditor = false;
   std::vector<std::unique_ptr<TMTC>> FTmpMergeImageList;     // layer-set bands per level
   std::vector<std::unique_ptr<TMTC>> FTmpClippingImageList;  // clipping bands per level

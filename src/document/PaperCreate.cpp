@@ -72,9 +72,7 @@ int32_t TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32
 
     EventLayerActive(flow, idx, emLayerImage);
     UpdateMergedImages(nullptr);
-    // The gradient runs across the paper's width, in 16.16 fixed point (held inside
-    // 32 bits for papers wider than 32767 pixels).
-    setGradationFX({0, 0}, {int32_t(std::min<int64_t>(int64_t(pw) * 65536, INT32_MAX)), 0});
+    setGradation(TPoint{0, 0}, TPoint{pw, 0});
 
     if (!isEventPlaying() && eventRecorder->isRecording()) {
       eventRecorder->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp, 1);

@@ -15,7 +15,9 @@ SEvPaperStat TPaper::paperStatus() const {
 }
 
 SEvGradPos TPaper::gradientPoints() const {
-  return m_gradPos;
+  TPoint p0, p1;
+  getGradationFX(p0, p1);
+  return {{p0.x, p0.y}, {p1.x, p1.y}};
 }
 
 SEvTrgtObjEx TPaper::target() const {

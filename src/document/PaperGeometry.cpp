@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "brush/Pattern.h"
 #include "document/Paper.h"
 #include "platform/DebugOut.h"
 
@@ -28,8 +29,12 @@ constexpr int64_t kFix = 65536;
 // The largest image edge a builder makes: 16.16 positions must stay below 2^15 pixels.
 constexpr int64_t kMaxEdge = 32767;
 
-bool edgeOk(int64_t v) { return v > 0 && v <= kMaxEdge; }
-bool posOk(int64_t v) { return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max(); }
+bool edgeOk(int64_t v) {
+  return v > 0 && v <= kMaxEdge;
+}
+bool posOk(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
 
 int32_t previewEdge(const CLayerData& ld) {
   return ld.previewTC ? std::max(ld.previewTC->width(), ld.previewTC->height()) : 1;
@@ -72,8 +77,9 @@ bool copyLayerMask(CLayerData& dst, CLayerData& src) {
   nm.Link = sm.Link;
   nm.DefaultValue = sm.DefaultValue;
   dst.AttachLayerMask(nm);
-  dst.readLayerMaskData().Preview = std::make_unique<TMTC>(std::max(1, dst.previewTC ? dst.previewTC->width() : 1),
-                                                           std::max(1, dst.previewTC ? dst.previewTC->height() : 1));
+  dst.readLayerMaskData().Preview =
+      std::make_unique<TMTC>(std::max(1, dst.previewTC ? dst.previewTC->width() : 1),
+                             std::max(1, dst.previewTC ? dst.previewTC->height() : 1));
   dst.UpdateMaskPreview();
   return true;
 }
@@ -140,7 +146,9 @@ bool scaleMaskImage2(CBlockVCH& src, CBlockVCH& dst) {
   return ok;
 }
 
-int64_t zoomEdge(int32_t v, float f) { return int64_t(std::floor(float(v) * f + 0.5f)); }
+int64_t zoomEdge(int32_t v, float f) {
+  return int64_t(std::floor(float(v) * f + 0.5f));
+}
 
 // ---------------------------------------------------------------- fitting and moving
 
@@ -290,12 +298,14 @@ inline void tapWeights(int64_t sx, int64_t& w0, int64_t& w1) {
   }
 }
 
-inline uint32_t clampShift(int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, 0xFF0000) >> 16); }
+inline uint32_t clampShift(int64_t v) {
+  return uint32_t(std::clamp<int64_t>(v, 0, 0xFF0000) >> 16);
+}
 
 uint32_t sampleStraight(CBlockVMTC& src, const STap& t) {
-  const sBGRA p[4] = {sBGRA::fromU32(src.getColor2(t.ix, t.iy)), sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy)),
-                      sBGRA::fromU32(src.getColor2(t.ix, t.iy + 1)),
-                      sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy + 1))};
+  const sBGRA p[4] = {
+      sBGRA::fromU32(src.getColor2(t.ix, t.iy)), sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy)),
+      sBGRA::fromU32(src.getColor2(t.ix, t.iy + 1)), sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy + 1))};
   const int64_t w[4] = {t.w00, t.w10, t.w01, t.w11};
   int64_t b = 0, g = 0, r = 0, a = 0;
   for (int k = 0; k < 4; ++k) {
@@ -309,9 +319,9 @@ uint32_t sampleStraight(CBlockVMTC& src, const STap& t) {
 }
 
 uint32_t samplePremultiplied(CBlockVMTC& src, const STap& t) {
-  const sBGRA p[4] = {sBGRA::fromU32(src.getColor2(t.ix, t.iy)), sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy)),
-                      sBGRA::fromU32(src.getColor2(t.ix, t.iy + 1)),
-                      sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy + 1))};
+  const sBGRA p[4] = {
+      sBGRA::fromU32(src.getColor2(t.ix, t.iy)), sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy)),
+      sBGRA::fromU32(src.getColor2(t.ix, t.iy + 1)), sBGRA::fromU32(src.getColor2(t.ix + 1, t.iy + 1))};
   const int64_t w[4] = {t.w00, t.w10, t.w01, t.w11};
   int64_t b = 0, g = 0, r = 0, a = 0;
   for (int k = 0; k < 4; ++k) {
@@ -455,7 +465,8 @@ std::unique_ptr<CLayerData> makeCutOutsideLayer(CLayerData& ld, sSize paper, int
   if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
     const TPoint mvp = ld.readMaskViewPos();
     if (!newMaskLike(*nl, ld, paper.x, paper.y, ld.readDefaultMaskValue() == 255 ? 255 : 0)) return nullptr;
-    nl->GetLayerMask(0)->copyArea(*ld.GetLayerMask(0), sPos{0, 0}, sBox{mvp.x, mvp.y, paper.x, paper.y}, false);
+    nl->GetLayerMask(0)->copyArea(*ld.GetLayerMask(0), sPos{0, 0}, sBox{mvp.x, mvp.y, paper.x, paper.y},
+                                  false);
     nl->UpdateMaskMipmapCaches();
     nl->UpdateMaskPreview();
   }
@@ -551,6 +562,9 @@ std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& list, TPoint offset, s
       if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
         if (!n.CreateLayerMask(&ld.readLayerMaskData(), offset.x, offset.y)) return nullptr;
       }
+      // The tone stays in register with the paper's old origin.
+      if (ld.layerType() != ltSetBegin)
+        if (auto* t = dynamic_cast<CPat8*>(n.readTone())) t->ofs = {-offset.x, -offset.y};
     }
     finishList(*nl, list);
     return nl;
@@ -602,8 +616,8 @@ std::unique_ptr<CLayerMngr> makeResizeLayer(CLayerMngr& list, sBox B, sSize crop
         const int64_t mx = -int64_t(B.x) - mvp.x, my = -int64_t(B.y) - mvp.y;
         if (!posOk(mx) || !posOk(my)) return nullptr;
         CBlockVCH& src = *ld.GetLayerMask(0);
-        n.GetLayerMask(0)->copyArea(src, sPos{int32_t(mx), int32_t(my)}, sBox{0, 0, src.Width(), src.Height()},
-                                    false);
+        n.GetLayerMask(0)->copyArea(src, sPos{int32_t(mx), int32_t(my)},
+                                    sBox{0, 0, src.Width(), src.Height()}, false);
         n.UpdateMaskMipmapCaches();
         n.UpdateMaskPreview();
       }
@@ -664,10 +678,10 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
       const int64_t w = zoomEdge(is.x, sx), h = zoomEdge(is.y, sy);
       if (!edgeOk(w) || !edgeOk(h)) return nullptr;
       const eLayerType type = second ? ld.layerType() : ltRaster;
-      const int32_t at = second ? nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), type, false, ld.Opacity(),
-                                                  ld.Visible())
-                                : nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), false, ld.Opacity(),
-                                                  ld.Visible());
+      const int32_t at = second ? nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), type, false,
+                                                  ld.Opacity(), ld.Visible())
+                                : nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), false,
+                                                  ld.Opacity(), ld.Visible());
       if (at != i) return nullptr;
       CLayerData& n = *nl->getLayer(i);
       n.viewSize = np;
@@ -730,10 +744,12 @@ std::unique_ptr<CLayerMngr> makeZoomLayer(CLayerMngr& list, sSize newPaper, int3
                                           bool textOpt, IPaperHost* host) {
   return zoomList(list, newPaper, method, copyAttr, true, textOpt, host);
 }
-std::unique_ptr<CLayerMngr> makeZoomLayerOld(CLayerMngr& list, sSize newPaper, bool copyAttr, IPaperHost* host) {
+std::unique_ptr<CLayerMngr> makeZoomLayerOld(CLayerMngr& list, sSize newPaper, bool copyAttr,
+                                             IPaperHost* host) {
   return makeZoomLayer(list, newPaper, 1, copyAttr, host);
 }
-std::unique_ptr<CLayerMngr> makeZoomLayerHQ(CLayerMngr& list, sSize newPaper, bool copyAttr, IPaperHost* host) {
+std::unique_ptr<CLayerMngr> makeZoomLayerHQ(CLayerMngr& list, sSize newPaper, bool copyAttr,
+                                            IPaperHost* host) {
   return makeZoomLayer(list, newPaper, 2, copyAttr, host);
 }
 std::unique_ptr<CLayerMngr> makeZoomLayerHQ2(CLayerMngr& list, sSize newPaper, bool copyAttr, bool textOpt,

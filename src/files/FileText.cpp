@@ -1,7 +1,5 @@
 #include "files/FileText.h"
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -63,41 +61,6 @@ std::string fileUtf16ToUtf8(const std::u16string& s) {
     }
   }
   return out;
-}
-
-namespace {
-
-std::string convert(const char* to, const char* from, const std::string& s) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == iconv_t(-1)) return s;
-  std::vector<char> in(s.begin(), s.end());
-  std::string out;
-  char* ip = in.data();
-  size_t il = in.size();
-  char buf[256];
-  while (il > 0) {
-    char* op = buf;
-    size_t ol = sizeof buf;
-    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) && op == buf) {
-      // A character the other side lacks: skip one byte and mark it.
-      out.push_back('?');
-      ++ip;
-      --il;
-      continue;
-    }
-    out.append(buf, size_t(op - buf));
-  }
-  iconv_close(cd);
-  return out;
-}
-
-}  // namespace
-
-std::string legacyToUtf8(const std::string& s) {
-  return convert("UTF-8", "WINDOWS-1252", s);
-}
-std::string utf8ToLegacy(const std::string& s) {
-  return convert("WINDOWS-1252", "UTF-8", s);
 }
 
 }  // namespace zv

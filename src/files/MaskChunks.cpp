@@ -28,7 +28,7 @@ TStatus ReadTitleArea(TStream& s, uint32_t size, bool wide, std::string& utf8) {
   } else {
     std::string t;
     if (TStatus st = ReadAnsiString(s, size, t)) return st;
-    utf8 = legacyToUtf8(t);
+    utf8 = t;  // ReadAnsiString gives UTF-8 already
   }
   return ST_OK;
 }

@@ -74,7 +74,7 @@ TEST(PaperCreate, NewDocumentByPaintLevel) {
     EXPECT_EQ(p.PaperSize().x, 300);
     EXPECT_EQ(p.PaperSize().y, 200);
     EXPECT_EQ(p.PaperDPI(), 350);
-    SEvPoint g0{-1, -1}, g1{-1, -1};
+    TPoint g0{-1, -1}, g1{-1, -1};
     p.getGradationFX(g0, g1);
     EXPECT_EQ(g0.x, 0);
     EXPECT_EQ(g0.y, 0);

@@ -1,0 +1,346 @@
+#include "brush/Pattern.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace zv {
+
+namespace {
+
+std::atomic<int32_t> g_patIdCounter{1};
+
+void copyChannel(const TChannel& src, TChannel& dst) {
+  const int32_t w = std::min(src.m_dwWidth, dst.m_dwWidth), h = std::min(src.m_dwHeight, dst.m_dwHeight);
+  for (int32_t y = 0; y < h; ++y) std::memcpy(dst.byteAt(0, y), src.byteAt(0, y), size_t(w));
+}
+
+int32_t wrap(int64_t v, int32_t n) {
+  const int64_t r = v % n;
+  return int32_t(r < 0 ? r + n : r);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CPat8
+
+CPat8::CPat8(int32_t x, int32_t y, int32_t f) : Fid(g_patIdCounter++), size{x, y}, flags(f) {
+  for (auto& l : levels) {
+    l = std::make_unique<TChannel>(x, y);
+    if (l->isEnable()) l->PixelFill(0);
+  }
+}
+
+CPat8::CPat8(const CPat8& src)
+    : CPatObj(),
+      enable(src.enable),
+      Fid(g_patIdCounter++),
+      objType(src.objType),
+      ofs(src.ofs),
+      size(src.size),
+      zoom(src.zoom),
+      flags(src.flags),
+      Fname(src.Fname),
+      Fnega(src.Fnega) {
+  for (size_t i = 0; i < levels.size(); ++i) {
+    levels[i] = std::make_unique<TChannel>(src.size.x, src.size.y);
+    if (levels[i]->isEnable() && src.levels[i]) copyChannel(*src.levels[i], *levels[i]);
+  }
+}
+
+bool CPat8::setEnable(bool sw) {
+  const bool usable = levels[0] && levels[0]->isEnable();
+  if (usable) enable = sw;
+  return usable;
+}
+
+int32_t CPat8::setNewID() {
+  const int32_t old = Fid;
+  Fid = g_patIdCounter++;
+  return old;
+}
+
+sRange CPat8::getZoomRange() const {
+  // A pattern with an empty side has no zoom that shows it; keep the division defined.
+  const int32_t side = std::min(size.x, size.y);
+  return {side > 0 ? std::max(1000 / side, 1) : 100, 200};
+}
+
+uint8_t CPat8::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
+  const TChannel* l =
+      levels[size_t(AMipmapIndex >= 0 && AMipmapIndex < kToneLevels ? AMipmapIndex : 0)].get();
+  if (!l || l->m_dwWidth <= 0 || l->m_dwHeight <= 0) return 0;
+  const uint8_t v =
+      *l->byteAt(wrap(int64_t(x) + ofs.x, l->m_dwWidth), wrap(int64_t(y) + ofs.y, l->m_dwHeight));
+  return Fnega ? uint8_t(255 - v) : v;
+}
+
+void CPat8::rebuildLevels() {
+  for (int32_t i = 1; i < kToneLevels; ++i) {
+    const TChannel& s = *levels[size_t(i) - 1];
+    TChannel& d = *levels[size_t(i)];
+    const int32_t W = s.m_dwWidth, H = s.m_dwHeight;
+    if (W <= 0 || H <= 0) continue;
+    auto at = [&](int32_t x, int32_t y) -> int32_t { return *s.byteAt(x % W, y % H); };
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        *d.byteAt(x, y) = uint8_t(
+            (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) >> 2);
+  }
+}
+
+bool CPat8::copyImage(const TChannel& ch) {
+  copyChannel(ch, *levels[0]);
+  rebuildLevels();
+  return true;
+}
+
+bool CPat8::update(const TChannel& ch) {
+  for (auto& l : levels)
+    if (!l->Resize(ch.m_dwWidth, ch.m_dwHeight)) return false;
+  size = {ch.m_dwWidth, ch.m_dwHeight};
+  return copyImage(ch);
+}
+
+// ---------------------------------------------------------------- CPat8Tone
+
+CPat8Tone::CPat8Tone() : CPat8(64, 64, 0x12) {
+  objType = potTone;
+  InitToneAttr(toneAttr);
+}
+
+CPat8Tone::CPat8Tone(const CPat8Tone& src) : CPat8(src), toneAttr(src.toneAttr) {
+  if (src.ownMaker) {
+    toneMaker = new CToneMaker();
+    ownMaker = true;
+    toneMaker->buildTone(toneAttr.pattern, toneCellSize(toneAttr.dpi, toneAttr.line), toneAttr.degree,
+                         toneAttr.percent, toneAttr.band);
+  } else {
+    toneMaker = src.toneMaker;
+  }
+}
+
+CPat8Tone::~CPat8Tone() {
+  if (ownMaker) delete toneMaker;
+}
+
+bool CPat8Tone::build(const SToneAttr* attr, CToneMaker* mk_, bool mk, const TChannel* ch) {
+  if (!attr) return false;
+  if (mk_) {
+    if (ownMaker) delete toneMaker;
+    toneMaker = mk_;
+    ownMaker = false;
+  } else if (!toneMaker || !ownMaker) {
+    toneMaker = new CToneMaker();
+    ownMaker = true;
+  }
+  if (!ch) mk = true;
+  if (mk && !toneMaker->buildTone(attr->pattern, toneCellSize(attr->dpi, attr->line), attr->degree,
+                                  attr->percent, attr->band))
+    return false;
+  toneAttr = *attr;
+  setEnable(true);
+  if (!ch) return toneMaker->fill(*levels[0], 0, 0);
+  return update(*ch);
+}
+
+uint8_t CPat8Tone::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
+  if (!toneMaker || !toneMaker->isBuilt()) return 0;
+  const uint8_t v = toneMaker->getTone(x - ofs.x, y - ofs.y, AMipmapIndex);
+  return Fnega ? uint8_t(255 - v) : v;
+}
+
+sRange CPat8Tone::getZoomRange() const {
+  // Zooms that keep the cell between 3.5 and 127.5 pixels; only 100 for attributes
+  // that give no cell (a zero or broken resolution).
+  if (!(toneCellSize(toneAttr.dpi, toneAttr.line) > 0)) return {100, 100};
+  const float lo = 3.5f * toneAttr.line * 100 / toneAttr.dpi,
+              hi = 127.5f * toneAttr.line * 100 / toneAttr.dpi;
+  return {int32_t(std::min(lo, 1e9f)), int32_t(std::min(hi, 1e9f))};
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool IsSamePattern(const CPat8* a, const CPat8* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  if (a->objType != b->objType || a->ofs != b->ofs || !(a->size == b->size) || a->zoom != b->zoom ||
+      a->flags != b->flags || a->Fname != b->Fname || a->Fnega != b->Fnega)
+    return false;
+  if (a->objType == potTone) {
+    const SToneAttr& s = static_cast<const CPat8Tone*>(a)->tone();
+    const SToneAttr& t = static_cast<const CPat8Tone*>(b)->tone();
+    return s.pattern == t.pattern && s.dpi == t.dpi && s.line == t.line && s.percent == t.percent &&
+           s.degree == t.degree && s.band == t.band;
+  }
+  const TChannel *p = a->Image(), *q = b->Image();
+  if (!p || !q || p->m_dwWidth != q->m_dwWidth || p->m_dwHeight != q->m_dwHeight) return false;
+  for (int32_t y = 0; y < p->m_dwHeight; ++y)
+    if (std::memcmp(p->byteAt(0, y), q->byteAt(0, y), size_t(p->m_dwWidth)) != 0) return false;
+  return true;
+}
+
+std::unique_ptr<CPat8> ClonePattern(const CPat8& src) {
+  if (src.objType == potTone) return std::make_unique<CPat8Tone>(static_cast<const CPat8Tone&>(src));
+  return std::make_unique<CPat8>(src);
+}
+
+// ---------------------------------------------------------------- CToneMngr
+
+CToneMngr::CToneMngr() = default;
+CToneMngr::~CToneMngr() {
+  OnChange = nullptr;
+  modPat.reset();
+  list.clear();
+}
+
+int32_t CToneMngr::reset() {
+  const int32_t old = count();
+  modPat.reset();
+  list.clear();
+  patIdx = -1;
+  notify();
+  return old;
+}
+
+int32_t CToneMngr::setCurPat(int32_t n) {
+  if (list.empty()) {
+    modPat.reset();
+    patIdx = -1;
+    return -1;
+  }
+  patIdx = std::clamp(n, 0, count() - 1);
+  makeModifiedPattern();
+  return patIdx;
+}
+
+int32_t CToneMngr::appendPattern(std::unique_ptr<CPat8> pat) {
+  if (!pat) return -1;
+  list.push_back(std::move(pat));
+  setModified(true);
+  return count() - 1;
+}
+
+std::unique_ptr<CPat8> CToneMngr::createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs) {
+  auto p = std::make_unique<CPat8>(ch.m_dwWidth, ch.m_dwHeight, 2);
+  if (!p->Image() || !p->Image()->isEnable()) return nullptr;
+  p->copyImage(ch);
+  p->setEnable(true);
+  p->zoom = zoom;
+  if (ofs) p->ofs = *ofs;
+  return p;
+}
+
+std::unique_ptr<CPat8Tone> CToneMngr::createTone(const SToneAttr& attr, bool mk, const TChannel* ch) {
+  try {
+    auto t = std::make_unique<CPat8Tone>();
+    if (!t->build(&attr, &toneMaker, mk, ch)) return nullptr;
+    t->setName(attr.name);
+    return t;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t CToneMngr::appendTone(const SToneAttr& attr, bool mk, const TChannel* ch) {
+  auto t = createTone(attr, mk, ch);
+  return t ? appendPattern(std::move(t)) : -1;
+}
+
+bool CToneMngr::deletePattern(int32_t idx) {
+  if (!isValidIndex(idx)) return false;
+  list.erase(list.begin() + idx);
+  // The current entry and its index keep naming the same pattern.
+  if (idx == patIdx) {
+    if (list.empty()) {
+      patIdx = -1;
+      modPat.reset();
+    } else {
+      setCurPat(std::min(idx, count() - 1));
+    }
+  } else if (idx < patIdx) {
+    --patIdx;
+  }
+  setModified(true);
+  return true;
+}
+
+int32_t CToneMngr::duplicateTone(int32_t idx) {
+  if (!isValidIndex(idx)) return -1;
+  try {
+    return appendPattern(ClonePattern(*list[size_t(idx)]));
+  } catch (...) {
+    return -1;
+  }
+}
+
+CPat8* CToneMngr::makeModifiedPattern() {
+  CPat8* cur = getActiveTone();
+  if (!cur) {
+    modPat.reset();
+    return nullptr;
+  }
+  // Zooms come from files and recordings: beyond 1..1000 percent they would ask for
+  // working copies of any size.
+  const int32_t zoom = std::clamp(cur->zoom, 1, 1000);
+  if (cur->objType == potTone) {
+    if (!modPat || modPat->objType != potTone) modPat = std::make_unique<CPat8Tone>();
+    SToneAttr a = static_cast<CPat8Tone*>(cur)->tone();
+    a.dpi = a.dpi * float(zoom) / 100.0f;
+    static_cast<CPat8Tone*>(modPat.get())->build(&a, &toneMaker, true, nullptr);
+  } else {
+    const int32_t w = int32_t(int64_t(zoom) * cur->size.x / 100),
+                  h = int32_t(int64_t(zoom) * cur->size.y / 100);
+    if (!modPat || modPat->objType == potTone || !(modPat->size == sSize{w, h}))
+      modPat = std::make_unique<CPat8>(std::max(w, 0), std::max(h, 0), 2);
+    // Zooms other than 100 are resampled by the tone editor's owner; here the
+    // levels are copied as they stand.
+    if (cur->Image()) modPat->copyImage(*cur->Image());
+    modPat->setEnable(true);
+  }
+  modPat->setName(cur->Fname);
+  modPat->ofs = cur->ofs;
+  modPat->zoom = 100;
+  modPat->Fnega = cur->Fnega;
+  notify();
+  return modPat.get();
+}
+
+uint8_t CToneMngr::effectScreenTone(int32_t x, int32_t y, uint8_t a) const {
+  if (!modPat) return a;
+  const uint32_t v = modPat->getValue(x, y, 0);
+  return uint8_t((uint64_t(a) * 32897u * v) >> 23);
+}
+
+bool CToneMngr::makeDefault() {
+  try {
+    for (auto [pit, r] : {std::pair{8.0f, 2.0f}, std::pair{16.0f, 3.0f}}) {
+      TChannel ch(64, 64);
+      ch.PixelFill(0);
+      const float o = pit * std::sqrt(2.0f) / 2;
+      ch.drawPattern(o, o, 64, 64, pit, pit, r);
+      auto p = createPattern(ch, 100, nullptr);
+      if (!p) return false;
+      list.push_back(std::move(p));
+    }
+  } catch (...) {
+    return false;
+  }
+  if (!hasCurPat()) setCurPat(0);
+  setModified(false);
+  return true;
+}
+
+void CToneMngr::setModified(bool v) {
+  FModified = v;
+  notify();
+}
+
+void CToneMngr::setLastPath(const std::string& p) {
+  if (p == FLastPath) return;
+  FLastPath = p;
+  notify();
+}
+
+}  // namespace zv

@@ -1,0 +1,42 @@
+// The tone set file (.zts): a "PTST" head and one "ZPAT" item per tone or pattern,
+// each item followed by the 8-bit image chunk of its picture. The 72-byte pattern
+// record of an item is also how a layer's tone is stored and recorded.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brush/Pattern.h"
+#include "files/ChunkUtil.h"
+
+namespace zv {
+
+constexpr uint32_t kTagToneSet = chunkTag("PTST");
+constexpr uint32_t kTagToneItem = chunkTag("ZPAT");
+constexpr uint32_t kToneHeadBytes = 32;
+constexpr uint32_t kToneRecordBytes = 72;
+
+enum : TStatus {
+  ST_TONE_ITEM_SMALL = 11,
+  ST_TONE_CANNOT_WRITE = 20,
+  ST_TONE_NOTHING = 37,
+  ST_TONE_NOT_ADDED = 48,
+};
+
+// A record from a screen tone as the writer makes it.
+void FillLayerToneRecord(uint8_t record[kToneRecordBytes], const CPat8Tone& tone);
+// genName and the six tone attributes of a record; the name is left alone.
+void ReadLayerToneRecord(const uint8_t record[kToneRecordBytes], SToneAttr& attr);
+
+// One item (head, name, padding, image chunk); on failure the stream is cut back.
+TStatus WriteTonePatternRecord(TStream& s, const CPat8& pat);
+// One item body (tag and size already read) into a new object; on failure the stream
+// goes back where it was.
+TStatus ReadTonePatternRecord(TStream& s, uint32_t size, std::unique_ptr<CPat8>& out);
+
+// Saves through a temporary file; an empty set answers 37 and writes nothing.
+TStatus WriteToneFile(const std::string& path, CToneMngr& list);
+// Reads into a new list, taken over only when at least one item was read.
+TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int32_t* missing = nullptr);
+
+}  // namespace zv

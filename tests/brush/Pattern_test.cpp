@@ -1,0 +1,97 @@
+// Patterns and the tone list: wrapping, the tone's own view of the maker, copies,
+// the current entry through deletions, and the working copy painting reads.
+#include "brush/Pattern.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+
+SToneAttr attr(float percent, float dpi = 300, float line = 50) {
+  SToneAttr a;
+  a.pattern = tptRound;
+  a.dpi = dpi;
+  a.line = line;
+  a.percent = percent;
+  a.band = 0;
+  a.name = u"t";
+  return a;
+}
+
+void ramp(TChannel& ch) {
+  for (int32_t y = 0; y < ch.m_dwHeight; ++y)
+    for (int32_t x = 0; x < ch.m_dwWidth; ++x) *ch.byteAt(x, y) = uint8_t(x + 10 * y);
+}
+
+}  // namespace
+
+TEST(Pattern, StandardPatternWrapsByItsOffset) {
+  CPat8 p(4, 3, 2);
+  TChannel r(4, 3);
+  ramp(r);
+  p.copyImage(r);
+  p.ofs = {1, 0};
+  EXPECT_EQ(p.getValue(0, 0, 0), 1);
+  EXPECT_EQ(p.getValue(3, 0, 0), 0);
+  EXPECT_EQ(p.getValue(-1, -1, 0), 20);
+  p.Fnega = true;
+  EXPECT_EQ(p.getValue(0, 0, 0), 254);
+  EXPECT_EQ(p.getValue(0, 0, 9), 254);  // other levels read level 0
+  EXPECT_EQ(p.getZoomRange(), (sRange{333, 200}));
+  CPat8 empty(0, 5, 2);
+  EXPECT_EQ(empty.getZoomRange().max, 200);  // no division by the empty side
+}
+
+TEST(Pattern, ToneReadsItsMakerShiftedAndCopiesRebuild) {
+  CPat8Tone t;
+  const SToneAttr a = attr(40);
+  ASSERT_TRUE(t.build(&a, nullptr, true, nullptr));
+  t.ofs = {2, 3};
+  CToneMaker m;
+  ASSERT_TRUE(m.buildTone(tptRound, 6, 0, 40, 0));
+  for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(t.getValue(x, 5, 0), m.getTone(x - 2, 2, 0));
+  EXPECT_EQ(t.getOfsSize(), (sSize{100, 100}));
+  EXPECT_EQ(t.getZoomRange(), (sRange{58, 2125}));
+  CPat8Tone c(t);
+  EXPECT_NE(c.Fid, t.Fid);
+  EXPECT_TRUE(IsSamePattern(&c, &t));
+  c.setName(u"other");
+  EXPECT_FALSE(IsSamePattern(&c, &t));
+  // A broken resolution is refused and the tone stays as it was.
+  const SToneAttr bad = attr(40, 300, 0);
+  EXPECT_FALSE(t.build(&bad, nullptr, true, nullptr));
+  EXPECT_EQ(t.tone().line, 50);
+}
+
+TEST(Pattern, ListKeepsTheCurrentEntryThroughDeletes) {
+  CToneMngr l;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(l.appendTone(attr(10.f * (i + 1)), true, nullptr), i);
+  EXPECT_EQ(l.setCurPat(99), 2);
+  CPat8* cur = l.getActiveTone();
+  ASSERT_TRUE(l.deletePattern(0));
+  EXPECT_EQ(l.getActiveTone(), cur);
+  ASSERT_TRUE(l.deletePattern(1));  // the current last one: the new last becomes current
+  EXPECT_EQ(l.getCurIndex(), 0);
+  ASSERT_TRUE(l.deletePattern(0));
+  EXPECT_EQ(l.getCurIndex(), -1);
+  EXPECT_EQ(l.getCurModPat(), nullptr);
+  EXPECT_EQ(l.effectScreenTone(1, 1, 77), 77);
+}
+
+TEST(Pattern, WorkingCopyScalesTheToneAndShadesStrokes) {
+  CToneMngr l;
+  ASSERT_EQ(l.appendTone(attr(100), true, nullptr), 0);
+  ASSERT_EQ(l.setCurPat(0), 0);
+  EXPECT_EQ(l.effectScreenTone(3, 4, 255), 255);
+  EXPECT_EQ(l.effectScreenTone(3, 4, 128), 128);
+  l.getPattern(0)->zoom = 200;
+  CPat8* w = l.makeModifiedPattern();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->zoom, 100);
+  EXPECT_FLOAT_EQ(static_cast<CPat8Tone*>(w)->tone().dpi, 600);
+  EXPECT_FLOAT_EQ(l.maker().LineDistance(), 12);
+  ASSERT_TRUE(l.makeDefault());
+  EXPECT_EQ(l.count(), 3);
+  EXPECT_FALSE(l.Modified());
+}
