@@ -183,6 +183,7 @@ class CEventPlayer : public CEventMngr {
   bool playInfo(const TRec& r);
   bool playDocument(const TRec& r);
   bool playLayer(const TRec& r);
+  bool playLayers(const TRec& r);
   bool playLayerGroup(const TRec& r);
   bool playLayerSet(const TRec& r);
   bool playLayerMask(const TRec& r);
