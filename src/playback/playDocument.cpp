@@ -243,15 +243,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
       const uint16_t f = r.u16(shortForm ? 12 : 20);
       std::string caption;
       if (!shortForm) {
-        const uint16_t n = r.u16(40);
-        if (!r.has(42, n)) return shortRead(r);
-        if (c == 11) {
-          caption = legacyToUtf8(std::string(reinterpret_cast<const char*>(r.at(42)), n));
-        } else {
-          std::u16string t(n / 2, u'\0');
-          if (n) std::memcpy(t.data(), r.at(42), n & ~1u);
-          caption = fileUtf16ToUtf8(t);
-        }
+        if (!r.has(42, r.u16(40))) return shortRead(r);
+        caption = r.text(42, r.u16(40), c != 11);
       }
       activateTargetLayer();
       const int32_t at = r.u16(0);
@@ -396,14 +389,7 @@ bool CEventPlayer::playLayer(const TRec& r) {
       if (c == 26 && !utf16Even(2)) return bad(r, "odd UTF-16 name");
       const uint16_t n = r.u16(2);
       if (!r.has(4, n)) return shortRead(r);
-      std::string name;
-      if (c == 19) {
-        name = legacyToUtf8(std::string(reinterpret_cast<const char*>(r.at(4)), n));
-      } else {
-        std::u16string t(n / 2, u'\0');
-        if (n) std::memcpy(t.data(), r.at(4), n);
-        name = fileUtf16ToUtf8(t);
-      }
+      const std::string name = r.text(4, n, c == 26);
       return result(p->eventLayerName(flow, idx, name, false), r, "eventLayerName");
     }
     case 54:

@@ -87,9 +87,7 @@ bool CEventPlayer::playLayerSet(const TRec& r) {
       if (!r.has(42, size_t(n) + 2 * size_t(count))) return shortRead(r);
       const TLayerMode mode = TLayerMode(r.u8(18));
       if (mode >= LM_COUNT) return bad(r, "no such blend mode");
-      std::u16string t(n / 2, u'\0');
-      if (n) std::memcpy(t.data(), r.at(42), n);
-      const std::string caption = fileUtf16ToUtf8(t);
+      const std::string caption = r.text(42, n, true);
       activateTargetLayer();
       playUpdt.add(updtRefresh);
       playUpdt.add(updtLayerWin);
@@ -434,14 +432,7 @@ bool CEventPlayer::playSelect(const TRec& r) {
     }
     default: {  // 12, 15: the name of a mask of the active layer
       const uint16_t n = r.u16(2);
-      std::string name;
-      if (c == 12) {
-        name = legacyToUtf8(std::string(reinterpret_cast<const char*>(r.at(4)), n));
-      } else {
-        std::u16string t(n / 2, u'\0');
-        if (n) std::memcpy(t.data(), r.at(4), n);
-        name = fileUtf16ToUtf8(t);
-      }
+      const std::string name = r.text(4, n, c == 15);
       return result(p->eventSelectName(flow, p->ActiveLayer(), r.u16(0), name, false), r, "eventSelectName");
     }
   }
