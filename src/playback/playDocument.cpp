@@ -363,8 +363,13 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);  // a refused move is no failure
       return true;
+    // This document's moves write the rebuilding form (kind 1, version 1) themselves when
+    // the moved layer no longer covers the paper; the same move call replays it.
     case 7:
-      return notAvailable(r, "eventLayerMoveEx");
+      if (r.u8(2) != 1 || r.u8(3) != 1) return notAvailable(r, "eventLayerMoveEx");
+      playUpdt.add(updtRefresh);
+      p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);
+      return true;
     case 73:
       return notAvailable(r, "eventLayerMoveEx2");
     case 12:
@@ -373,7 +378,11 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
       return true;
     case 13:
-      return notAvailable(r, "eventLayerSelectMoveEx");
+      if (r.u16(12) != 1) return notAvailable(r, "eventLayerSelectMoveEx");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtAnts);
+      p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
+      return true;
     case 96:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
