@@ -406,7 +406,7 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case 55:
       return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
     case 86:
-      return result(p->eventBindClippingGroupEx(idx, r.u16(2), false), r, "eventBindClippingGroupEx");
+      return result(p->eventBindClippingGroupEx(idx, r.i32(4), false), r, "eventBindClippingGroupEx");
     case 64:
     case 65:
       return result(p->eventLayerLink(idx, r.u16(2), false), r, "eventLayerLink");
