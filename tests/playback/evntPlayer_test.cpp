@@ -486,11 +486,13 @@ TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
   EXPECT_EQ(p.paper.getActiveStroke(), p.pl->playPen());                  // commands act on the replayed pen
   const float diameter = p.paper.getStrokeMngr6()->Parameter().diameter;  // a packed field
   EXPECT_EQ(diameter, 33.0f);
-  // A target selection mask the document cannot activate stops the playback.
+  // A target selection mask the document does not have is asked for and refused; the
+  // current one stays and the playback goes on.
   Play t(Rec().app(6, 710).create().head(0, 8).u16(0).u16(3).fin());
   ASSERT_EQ(+t.start(), +ersOK);
-  EXPECT_EQ(+t.pl->playEventSingle(), +epsError);
-  EXPECT_NE(t.pl->faultText().find("eventSelectActivate"), std::string::npos);
+  const int32_t before = t.paper.target().select;
+  EXPECT_NE(+t.pl->playEventSingle(), +epsError) << t.pl->faultText();
+  EXPECT_EQ(t.paper.target().select, before);
 }
 
 }  // namespace
