@@ -240,6 +240,10 @@ bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32
     }
     if (!listed(AIndexList, i)) next = l;
   }
+  // Recorded before the list changes: the target the recorder writes with it is the
+  // active entry the command started from, which the replay must start from too.
+  if (AUndo && recording())
+    eventRecorder->pushEventLayersCmd(114, uint16_t(std::max(activeBefore, 0)), eventIndexList(given), 0);
   auto removed = std::make_unique<TUndoLayerList>();
   bool first = true;
   sRect area = FLastUpdateRect;
@@ -262,8 +266,6 @@ bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32
       (void)removed.release();
     else
       (void)obj.detach();
-    if (recording())
-      eventRecorder->pushEventLayersCmd(114, uint16_t(std::max(activeBefore, 0)), eventIndexList(given), 0);
   }
   if (!pushed)
     for (auto it = removed->begin(); it != removed->end(); ++it) delete *it;

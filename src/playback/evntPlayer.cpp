@@ -11,6 +11,7 @@
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
+#include "files/FileText.h"
 #include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -361,6 +362,22 @@ bool CEventPlayer::fail(TPlayFault f, const TRec& r, const std::string& what) {
   m_fault = f;
   m_faultText = "(" + std::to_string(r.head.group) + "," + std::to_string(r.head.code) + ") " + what;
   return false;
+}
+
+std::string CEventPlayer::TRec::text(size_t off, size_t n, bool wide) const {
+  if (!has(off, n)) return {};
+  if (!wide) {
+    std::string t(reinterpret_cast<const char*>(at(off)), n);
+    t.resize(std::min(t.size(), t.find('\0')));
+    return legacyToUtf8(t);
+  }
+  std::u16string t;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const char16_t ch = char16_t(b[off + i] | b[off + i + 1] << 8);
+    if (!ch) break;
+    t.push_back(ch);
+  }
+  return fileUtf16ToUtf8(t);
 }
 
 bool CEventPlayer::notAvailable(const TRec& r, const char* documentFunction) {

@@ -152,6 +152,9 @@ class CEventPlayer : public CEventMngr {
     int16_t i16(size_t o) const { return int16_t(u16(o)); }
     float f32(size_t o) const;
     const uint8_t* at(size_t o) const { return b.data() + o; }
+    // A recorded name of n bytes at off (UTF-16 or 8-bit), as UTF-8; it ends at its
+    // terminator, which the recorder writes with it.
+    std::string text(size_t off, size_t n, bool wide) const;
   };
 
  private:
@@ -183,6 +186,7 @@ class CEventPlayer : public CEventMngr {
   bool playInfo(const TRec& r);
   bool playDocument(const TRec& r);
   bool playLayer(const TRec& r);
+  bool playLayers(const TRec& r);
   bool playLayerGroup(const TRec& r);
   bool playLayerSet(const TRec& r);
   bool playLayerMask(const TRec& r);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "files/FileText.h"
 #include "playback/evntPlayer.h"
 
 namespace zv {
@@ -136,18 +138,28 @@ bool CEventPlayer::playDocument(const TRec& r) {
       return result(p->eventAllLayerCmd(flow, cn[c - 45], false), r, "eventAllLayerCmd");
     }
     case 7:
+      refresh();
+      return result(p->eventBindLayerAll(flow, 0, 0, false), r, "eventBindLayerAll");
     case 10:
-      return notAvailable(r, "eventBindLayerAll");
+      refresh();
+      return result(p->eventBindLayerAll(flow, r.u8(4), r.u8(5), false), r, "eventBindLayerAll");
     case 13:
-      return notAvailable(r, "eventAllVisibleLayerMerge");
+      refresh();
+      return result(p->eventAllVisibleLayerMerge(flow, r.u16(2) != 0, r.u32(4), false), r,
+                    "eventAllVisibleLayerMerge");
     case 24:
-      return notAvailable(r, "eventLayerVisAll");
+      refresh();
+      return result(p->eventLayerVisAll(r.u16(0), r.u16(2) != 0, false), r, "eventLayerVisAll");
     case 25:
-      return notAvailable(r, "eventLayerVisOnly");
+      refresh();
+      return result(p->eventLayerVisOnly(r.u16(0), false), r, "eventLayerVisOnly");
     case 26:
-      return notAvailable(r, "eventLayerVisFlip");
+      refresh();
+      p->eventLayerVisFlip(r.u16(0), false);  // nothing to flip is no failure
+      return true;
     case 27:
-      return notAvailable(r, "eventLayerVisOnlyEx");
+      refresh();
+      return result(p->eventLayerVisOnlyEx(r.u16(0), false), r, "eventLayerVisOnlyEx");
     case 254:
       mapToneObj.clear();
       mapPenShapeObj.clear();
@@ -180,14 +192,15 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   const uint8_t mode = r.u8(2), opacity = r.u8(3);
   const uint16_t f = r.u16(4);
   playUpdt.add(updtRefresh);
-  if (mode != uint8_t(ld->GetMode())) return notAvailable(r, "EventLayerMode");
+  if (mode >= LM_COUNT) return bad(r, "no such blend mode");
+  if (mode != uint8_t(ld->GetMode())) p->EventLayerMode(idx, TLayerMode(mode), false);
   if (opacity != ld->Opacity()) p->EventLayerTrans(idx, opacity, false);
-  if (((f & 1) != 0) != ld->Visible()) return notAvailable(r, "EventLayerVisible");
-  if (((f & 4) != 0) != ld->isClipped()) return notAvailable(r, "eventLayerClipping");
-  if (((f & 2) != 0) != ld->MaskProtected()) return notAvailable(r, "eventLayerMaskProtected");
+  if (((f & 1) != 0) != ld->Visible()) p->EventLayerVisible(idx, (f & 1) != 0, false);
+  if (((f & 4) != 0) != ld->isClipped()) p->eventLayerClipping(idx, false);
+  if (((f & 2) != 0) != ld->MaskProtected()) p->eventLayerMaskProtected(idx, (f & 2) != 0, false);
   if (extended) {
     if (r.head.code == 21 && ((f & 16) != 0) != ld->undoDitherEnable())
-      return notAvailable(r, "eventLayerDither");
+      p->eventLayerDither(idx, (f & 16) != 0, r.u8(6), false);
     // A layer's kind decides how the list pairs its sets; a record cannot change it.
     if (r.u8(7) != uint8_t(ld->layerType())) return bad(r, "layer type differs");
     if (r.head.code == 21) ld->setDitherState(r.u32(8));
@@ -223,10 +236,39 @@ bool CEventPlayer::playLayer(const TRec& r) {
       const int32_t w = r.i32(2), h = r.i32(6);
       if (!sizeOk(w, h)) return bad(r, "layer size");
       if (c != 0 && c != 176 && c != 11 && !utf16Even(40)) return bad(r, "odd UTF-16 caption");
+      const bool shortForm = c == 0 || c == 176;
+      const TLayerMode lm = TLayerMode(r.u8(shortForm ? 10 : 18));
+      if (lm >= LM_COUNT) return bad(r, "no such blend mode");
+      const uint8_t trans = r.u8(shortForm ? 11 : 19);
+      const uint16_t f = r.u16(shortForm ? 12 : 20);
+      std::string caption;
+      if (!shortForm) {
+        if (!r.has(42, r.u16(40))) return shortRead(r);
+        caption = r.text(42, r.u16(40), c != 11);
+      }
       activateTargetLayer();
-      static const char* const names[] = {"eventLayerAdd", "eventLayerAddFast", "eventLayerAddEx",
-                                          "eventLayerAddFastEx"};
-      return notAvailable(r, names[c == 0 ? 0 : c == 176 ? 1 : c == 177 ? 3 : 2]);
+      const int32_t at = r.u16(0);
+      const uint32_t col = r.u32(22);
+      bool ok;
+      switch (c) {
+        case 0:
+          ok = p->eventLayerAdd(flow, at, w, h, lm, trans, f & 1, false);
+          break;
+        case 176:
+          ok = p->eventLayerAddFast(flow, at, w, h, lm, trans, f & 1, false);
+          break;
+        case 177:
+          ok = p->eventLayerAddFastEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
+          break;
+        default:
+          ok = p->eventLayerAddEx(flow, at, w, h, lm, trans, col, caption, f & 1, false);
+      }
+      if (!ok) return refused(r, "eventLayerAdd");
+      // The transparency lock the new layer was made with.
+      if (playStroke) playStroke->switchMaskProtection((f & 2) != 0, false);
+      if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected((f & 2) != 0);
+      playUpdt.add(updtLayerWin);
+      return true;
     }
     case 2:
       playUpdt.add(updtRefresh);
@@ -281,63 +323,102 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case 21:
       return layerAttributes(r, true);
     case 1:
-      return notAvailable(r, "EventLayerDelete");
+      playUpdt.add(updtRefresh);
+      return result(p->EventLayerDelete(flow, idx, false), r, "EventLayerDelete");
     case 3:
-      return notAvailable(r, "eventLayerCopy");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerCopy(flow, idx, false), r, "eventLayerCopy");
     case 4:
-      return notAvailable(r, "EventLayerInsert");
+      playUpdt.add(updtRefresh);
+      return result(p->EventLayerInsert(flow, idx, r.u16(2), false), r, "EventLayerInsert");
     case 5:
-      return notAvailable(r, "EventLayerCombLower");
+      playUpdt.add(updtRefresh);
+      return result(p->EventLayerCombLower(flow, idx, false), r, "EventLayerCombLower");
     case 8:
-      return notAvailable(r, "eventLayerCutOutside");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerCutOutside(flow, idx, false), r, "eventLayerCutOutside");
     case 9:
-      return notAvailable(r, "eventEditCutLayer");
+      playUpdt.add(updtRefresh);
+      return result(p->eventEditCutLayer(flow, idx, r.u16(2), false), r, "eventEditCutLayer");
     case 24:
-      return notAvailable(r, "eventLayerAlphaChannelFill");
+      playUpdt.add(updtRefresh);
+      p->eventLayerAlphaChannelFill(flow, idx, uint8_t(r.u16(2)), false);
+      return true;
     case 25:
-      return notAvailable(r, "eventLayerAlphaChannelNega");
+      playUpdt.add(updtRefresh);
+      p->eventLayerAlphaChannelNega(flow, idx, false);
+      return true;
     case 142:
-      return notAvailable(r, "eventLayerCutOutsideEx");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerCutOutsideEx(flow, idx, false), r, "eventLayerCutOutsideEx");
     case 143:
       return notAvailable(r, "eventLayerDeleteWithMaskEx");
     case 10:
-      return notAvailable(r, "eventLayerBindBelow");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerBindBelow(flow, idx, r.i32(4), false), r, "eventLayerBindBelow");
     case 85:
-      return notAvailable(r, "eventLayerBindBelowEx");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerBindBelowEx(flow, idx, r.u32(4), false), r, "eventLayerBindBelowEx");
     case 6:
-      return notAvailable(r, "eventLayerMove");
+      playUpdt.add(updtRefresh);
+      p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);  // a refused move is no failure
+      return true;
+    // This document's moves write the rebuilding form (kind 1, version 1) themselves when
+    // the moved layer no longer covers the paper; the same move call replays it.
     case 7:
-      return notAvailable(r, "eventLayerMoveEx");
+      if (r.u8(2) != 1 || r.u8(3) != 1) return notAvailable(r, "eventLayerMoveEx");
+      playUpdt.add(updtRefresh);
+      p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);
+      return true;
     case 73:
       return notAvailable(r, "eventLayerMoveEx2");
     case 12:
-      return notAvailable(r, "eventLayerSelectMove");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtAnts);
+      p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
+      return true;
     case 13:
-      return notAvailable(r, "eventLayerSelectMoveEx");
+      if (r.u16(12) != 1) return notAvailable(r, "eventLayerSelectMoveEx");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtAnts);
+      p->eventLayerSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false);
+      return true;
     case 96:
-      return notAvailable(r, "eventLayerMoveSelectArea");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtAnts);
+      p->eventLayerMoveSelectArea(flow, idx, r.u16(2), r.i32(4), r.i32(8), r.u32(12) != 0, false);
+      return true;
     case 160: {
       if (!utf16Even(18)) return bad(r, "odd UTF-16 name");
       if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r)) return false;
       return notAvailable(r, "eventLayerProperty");
     }
     case 19:
-    case 26:
+    case 26: {
       if (c == 26 && !utf16Even(2)) return bad(r, "odd UTF-16 name");
-      return notAvailable(r, "eventLayerName");
+      const uint16_t n = r.u16(2);
+      if (!r.has(4, n)) return shortRead(r);
+      const std::string name = r.text(4, n, c == 26);
+      return result(p->eventLayerName(flow, idx, name, false), r, "eventLayerName");
+    }
     case 54:
-      return notAvailable(r, "eventReleaseClippingGroup");
+      return result(p->eventReleaseClippingGroup(idx, false), r, "eventReleaseClippingGroup");
     case 55:
-      return notAvailable(r, "eventBindClippingGroup");
+      return result(p->eventBindClippingGroup(idx, false), r, "eventBindClippingGroup");
     case 86:
-      return notAvailable(r, "eventBindClippingGroupEx");
+      return result(p->eventBindClippingGroupEx(idx, r.i32(4), false), r, "eventBindClippingGroupEx");
     case 64:
     case 65:
-      return notAvailable(r, "eventLayerLink");
+      return result(p->eventLayerLink(idx, r.u16(2), false), r, "eventLayerLink");
     case 66:
-      return notAvailable(r, "eventLayerLinkMove");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerLinkMove(flow, idx, TPoint{r.i32(4), r.i32(8)}, false), r,
+                    "eventLayerLinkMove");
     case 67:
-      return notAvailable(r, "eventLayerLinkSelectMove");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtAnts);
+      return result(p->eventLayerLinkSelectMove(flow, idx, r.u16(2), TPoint{r.i32(4), r.i32(8)}, false), r,
+                    "eventLayerLinkSelectMove");
     case 56:
     case 57:
       if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
@@ -350,52 +431,48 @@ bool CEventPlayer::playLayer(const TRec& r) {
         return bad(r, "control point not finite");
       return notAvailable(r, "eventSelectedLayersTransform");
     case 112:
-      return notAvailable(r, "EventMultipleLayersInsert");
     case 113:
-      return notAvailable(r, "EventMultipleLayersDrop");
     case 114:
-      return notAvailable(r, "EventMultipleLayersDelete");
     case 115:
-      return notAvailable(r, "EventMultipleLayersDuplicate");
     case 116:
-      return notAvailable(r, "EventMultipleLayersOpacity");
     case 117:
-      return notAvailable(r, "EventMultipleLayersMaskProtect");
     case 118:
-      return notAvailable(r, "EventMultipleLayersClipping");
     case 120:
-      return notAvailable(r, "EventMultipleLayersLocked");
     case 132:
     case 133:
-      return notAvailable(r, "EventMultipleLayersFlipHorizontallyBefore5512");
     case 134:
     case 135:
-      return notAvailable(r, "EventMultipleLayersFlipVerticallyBefore5512");
     case 136:
-      return notAvailable(r, "EventMultipleLayersRotate90Before5512");
     case 138:
-      return notAvailable(r, "EventMultipleLayersRotate180Before5512");
     case 140:
-      return notAvailable(r, "EventMultipleLayersRotate270Before5512");
     case 144:
     case 145:
-      return notAvailable(r, "EventMultipleLayersFlipHorizontally");
     case 146:
     case 147:
-      return notAvailable(r, "EventMultipleLayersFlipVertically");
     case 148:
-      return notAvailable(r, "EventMultipleLayersRotate90");
     case 149:
-      return notAvailable(r, "EventMultipleLayersRotate180");
     case 150:
-      return notAvailable(r, "EventMultipleLayersRotate270");
+      return playLayers(r);
     case 128:
-    case 129:
-      return notAvailable(r, "EventMultipleLayersMove");
+    case 129: {
+      std::vector<int32_t> list;
+      if (!r.has(22, 2 * size_t(r.u16(12)))) return shortRead(r);
+      for (size_t i = 0; i < r.u16(12); ++i) list.push_back(r.u16(22 + 2 * i));
+      playUpdt.add(updtRefresh);
+      p->EventMultipleLayersMove(flow, list, r.i32(4), r.i32(8), r.u32(14) != 0, false);
+      return true;
+    }
     case 130:
       return notAvailable(r, "EventMultipleLayersMoveSelectedArea");
-    case 81:
-      return notAvailable(r, "EventLayersVisible");
+    case 81: {
+      const uint16_t n = r.u16(2);
+      if (!r.has(4, n)) return shortRead(r);
+      const std::vector<uint8_t> flags(r.at(4), r.at(4) + n);
+      std::unique_ptr<std::vector<uint8_t>> noBackup;
+      playUpdt.add(updtRefresh);
+      p->EventLayersVisible(r.u16(0) != 0, flags, noBackup, false);
+      return true;
+    }
     case 119: {
       // The pasted layers are consumed whatever the command does.
       layerListStat.clear();
@@ -417,6 +494,74 @@ bool CEventPlayer::playLayer(const TRec& r) {
     default:
       return unknown(r);
   }
+}
+
+// Commands on a list of layers: a 12-byte head (destination, count, value), then the indices.
+bool CEventPlayer::playLayers(const TRec& r) {
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  const uint8_t c = r.head.code;
+  const uint16_t n = r.u16(2);
+  if (!r.has(12, 2 * size_t(n))) return shortRead(r);
+  std::vector<int32_t> l;
+  for (size_t i = 0; i < n; ++i) l.push_back(r.u16(12 + 2 * i));
+  const int32_t dst = r.u16(0);
+  const uint32_t v = r.u32(4);
+  playUpdt.add(c == 117 || c == 120 ? updtLayerWin : updtRefresh);
+  bool ok = false;
+  const char* fn = "EventMultipleLayers";
+  switch (c) {
+    case 112:
+      ok = p->EventMultipleLayersInsert(flow, l, dst, false);
+      break;
+    case 113:
+      ok = p->EventMultipleLayersDrop(flow, l, dst, false);
+      break;
+    case 114:
+      ok = p->EventMultipleLayersDelete(flow, l, false);
+      break;
+    case 115:
+      ok = p->EventMultipleLayersDuplicate(flow, l, false);
+      break;
+    case 116:
+      ok = p->EventMultipleLayersOpacity(l, uint8_t(v), false);
+      break;
+    case 117:
+      ok = p->EventMultipleLayersMaskProtect(l, v != 0, false);
+      break;
+    case 118:
+      ok = p->EventMultipleLayersClipping(l, v != 0, false);
+      break;
+    case 120:
+      ok = p->EventMultipleLayersLocked(l, v != 0, false);
+      break;
+    case 132:
+    case 134:
+      ok = p->EventMultipleLayersTransform(l, c == 134, true, false);
+      break;
+    case 133:
+    case 135:
+      ok = c == 133 ? p->EventMultipleLayersFlipHorizontallyBefore5512(l, int32_t(v), false)
+                    : p->EventMultipleLayersFlipVerticallyBefore5512(l, int32_t(v), false);
+      break;
+    case 136:
+    case 138:
+    case 140:
+      ok = p->EventMultipleLayersTransform(l, 2 + (c - 136) / 2, true, false);
+      break;
+    case 144:
+    case 146:
+      ok = p->EventMultipleLayersTransform(l, c == 146, false, false);
+      break;
+    case 145:
+    case 147:
+      ok = c == 145 ? p->EventMultipleLayersFlipHorizontally(l, int32_t(v), false)
+                    : p->EventMultipleLayersFlipVertically(l, int32_t(v), false);
+      break;
+    default:  // 148, 149, 150
+      ok = p->EventMultipleLayersTransform(l, 2 + (c - 148), false, false);
+  }
+  return result(ok, r, fn);
 }
 
 }  // namespace zv

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "files/FileText.h"
+#include "pixels/channel.h"
 #include "pixels/lh5.h"
 #include "playback/evntPlayer.h"
 
@@ -34,69 +37,147 @@ bool CEventPlayer::playLayerGroup(const TRec& r) {
                     "eventLayerGroup");
     }
     case 8:
-      return notAvailable(r, "eventLayerGroupDelete");
     case 11:
-      return notAvailable(r, "eventLayerGroupInsert");
     case 12:
-      return notAvailable(r, "eventLayerGroupBind");
     case 13:
-      return notAvailable(r, "eventGroupDelLayers");
     case 16:
-      return notAvailable(r, "eventLayerGroupVisible");
     case 9:
-      return notAvailable(r, "eventLayerGroupMove");
     case 10:
-      return notAvailable(r, "eventLayerGroupSelectMove");
+      break;
     default:
       return unknown(r);
+  }
+  TFlowImage* flow = p->FlowImage();
+  const int32_t idx = r.u16(0);
+  playUpdt.add(updtRefresh);
+  playUpdt.add(updtPreview);
+  switch (r.head.code) {
+    case 8:
+      return result(p->eventLayerGroupDelete(flow, idx, false), r, "eventLayerGroupDelete");
+    case 11:
+      return result(p->eventLayerGroupInsert(flow, idx, r.u16(4), r.u16(2), false), r,
+                    "eventLayerGroupInsert");
+    case 12:
+      return result(p->eventLayerGroupBind(flow, idx, r.u16(2), false), r, "eventLayerGroupBind");
+    case 13:
+      return result(p->eventGroupDelLayers(flow, idx, r.u16(2), false), r, "eventGroupDelLayers");
+    case 16:
+      return result(p->eventLayerGroupVisible(idx, r.u16(6), r.u16(4) != 0, false), r,
+                    "eventLayerGroupVisible");
+    case 9:
+      return result(p->eventLayerGroupMove(flow, idx, r.u32(12), TPoint{r.i32(4), r.i32(8)}, false), r,
+                    "eventLayerGroupMove");
+    default:
+      playUpdt.add(updtAnts);
+      return result(
+          p->eventLayerGroupSelectMove(flow, idx, r.u16(2), r.u32(12), TPoint{r.i32(4), r.i32(8)}, false), r,
+          "eventLayerGroupSelectMove");
   }
 }
 
 bool CEventPlayer::playLayerSet(const TRec& r) {
-  switch (r.head.code) {
+  TPaper* p = paper();
+  const uint8_t c = r.head.code;
+  const int32_t idx = r.u16(0);
+  switch (c) {
     case 1:
-      if (r.u16(40) % 2) return bad(r, "odd UTF-16 caption");
+    case 16: {
+      const uint16_t n = r.u16(40), count = c == 16 ? r.u16(38) : 0;
+      if (n % 2) return bad(r, "odd UTF-16 caption");
+      if (!r.has(42, size_t(n) + 2 * size_t(count))) return shortRead(r);
+      const TLayerMode mode = TLayerMode(r.u8(18));
+      if (mode >= LM_COUNT) return bad(r, "no such blend mode");
+      const std::string caption = r.text(42, n, true);
       activateTargetLayer();
-      return notAvailable(r, "eventLayersetCreate");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtLayerWin);
+      if (c == 16) {
+        std::vector<int32_t> list;
+        for (size_t i = 0; i < count; ++i) list.push_back(r.u16(42 + n + 2 * i));
+        return result(p->eventLayersetCreateFromSelectedLayers(idx, mode, caption, list, false), r,
+                      "eventLayersetCreateFromSelectedLayers");
+      }
+      if (!p->eventLayersetCreate(idx, mode, caption, false)) return refused(r, "eventLayersetCreate");
+      const bool lock = (r.u16(20) & 2) != 0;
+      if (playStroke) playStroke->switchMaskProtection(lock, false);
+      if (CLayerData* ld = p->getActiveLayerData()) ld->setMaskProtected(lock);
+      return true;
+    }
     case 2:
-      return notAvailable(r, "eventLayersetInsert");
     case 3:
-      return notAvailable(r, "eventLayersetDelete");
     case 4:
-      return notAvailable(r, "eventLayersetMerge");
     case 5:
-      return notAvailable(r, "eventLayersetDuplicate");
-    case 16:
-      if (r.u16(40) % 2) return bad(r, "odd UTF-16 caption");
-      activateTargetLayer();
-      return notAvailable(r, "eventLayersetCreateFromSelectedLayers");
+      break;
     default:
       return unknown(r);
+  }
+  playUpdt.add(updtRefresh);
+  playUpdt.add(updtLayerWin);
+  switch (c) {
+    case 2:
+      return result(p->eventLayersetInsert(idx, r.u16(2), false), r, "eventLayersetInsert");
+    case 3:
+      return result(p->eventLayersetDelete(idx, false), r, "eventLayersetDelete");
+    case 4:
+      return result(p->eventLayersetMerge(idx, r.i32(4), false), r, "eventLayersetMerge");
+    default:
+      p->eventLayersetDuplicate(idx, r.u32(4) != 0, false);  // a refused duplicate is no failure
+      return true;
   }
 }
 
 bool CEventPlayer::playLayerMask(const TRec& r) {
-  switch (r.head.code) {
+  TPaper* p = paper();
+  const uint8_t c = r.head.code;
+  const int32_t idx = r.u16(0);
+  if (c == 1 || c == 2) {
+    const uint8_t type = r.u8(4);
+    if (type > lmHide) return bad(r, "no such mask type");
+  }
+  switch (c) {
     case 1:
-      return notAvailable(r, "EventLayerMaskCreate");
     case 2:
-      return notAvailable(r, "EventLayerMaskCreateFromSelection");
     case 3:
-      return notAvailable(r, "EventLayerMaskCreateFromTransparency");
     case 4:
-      return notAvailable(r, "EventLayerMaskDelete");
     case 5:
-      return notAvailable(r, "EventLayerMaskMerge");
-    case 6:
-      return notAvailable(r, "EventLayerMaskLink");
-    case 7:
-      return notAvailable(r, "EventLayerMaskEnable");
-    case 8:
-      return notAvailable(r, "EventLayermaskFill");
     case 16:
-      return notAvailable(r, "EventLayerMaskMove");
+      playUpdt.add(updtRefresh);
+      [[fallthrough]];
+    case 6:
+    case 7:
+    case 8:
+      playUpdt.add(updtLayerWin);
+      break;
     default:
       return unknown(r);
+  }
+  switch (c) {
+    case 1:
+      return result(p->EventLayerMaskCreate(idx, TLayerMaskCreateType(r.u8(4)), false), r,
+                    "EventLayerMaskCreate");
+    case 2:
+      return result(p->EventLayerMaskCreateFromSelection(idx, r.u16(2), TLayerMaskCreateType(r.u8(4)), false),
+                    r, "EventLayerMaskCreateFromSelection");
+    case 3:
+      return result(p->EventLayerMaskCreateFromTransparency(idx, false), r,
+                    "EventLayerMaskCreateFromTransparency");
+    case 4:
+      return result(p->EventLayerMaskDelete(idx, false), r, "EventLayerMaskDelete");
+    case 5:
+      return result(p->EventLayerMaskMerge(idx, false), r, "EventLayerMaskMerge");
+    case 6:
+      return result(p->EventLayerMaskLink(idx, r.u16(2) != 0, false), r, "EventLayerMaskLink");
+    case 7:
+      return result(p->EventLayerMaskEnable(idx, r.u16(2) != 0, false), r, "EventLayerMaskEnable");
+    case 8:
+      return result(p->EventLayermaskFill(p->FlowImage(), idx, uint8_t(r.u16(2)), false), r,
+                    "EventLayermaskFill");
+    default: {
+      const int32_t midx = r.u16(2);
+      if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(p->FlowImage(), idx, midx, false);
+      return result(p->EventLayerMaskMove(idx, r.i32(4), r.i32(8), r.u32(12) != 0, false), r,
+                    "EventLayerMaskMove");
+    }
   }
 }
 
@@ -117,6 +198,7 @@ bool CEventPlayer::playFill(const TRec& r) {
     case 4:
     case 11:
     case 18:
+      if (!r.has(c == 4 ? 4 : 6, 8 * size_t(r.u16(2)))) return shortRead(r);
       if (!finiteFloats(r, c == 4 ? 4 : 6, r.u16(2) * 2u)) return bad(r, "point not finite");
       break;
     case 21:
@@ -128,108 +210,233 @@ bool CEventPlayer::playFill(const TRec& r) {
     default:
       return unknown(r);
   }
+  if (c == 2) return notAvailable(r, "eventLayerGradation");  // no gradient engine in the document yet
+  if (c == 5) return notAvailable(r, "eventLayerDeleteWithMask");
+  if (c == 17) return notAvailable(r, "eventMaskFillEllipse");
+  if (c == 18) return notAvailable(r, "eventMaskFillPolygon");
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  const int32_t idx = r.u16(0);
+  if (!layerAt(idx)) return bad(r, "no such layer");
+  p->SetFlow(flow, idx, false);
+  if (c == 9) {
+    playUpdt.add(updtAnts);
+    playUpdt.add(updtSelectWin);
+  } else {
+    playUpdt.add(updtRefresh);
+    playUpdt.add(updtPreview);
+  }
+  const TPointF p0{r.f32(6), r.f32(10)}, p1{r.f32(14), r.f32(18)};
+  // The fills' own results are not the packet's: a refused fill leaves the picture as it was.
   switch (c) {
     case 0:
-      return notAvailable(r, "eventFillAll");
+      p->eventFillAll(flow, idx, r.u32(2), false, false);
+      break;
     case 1:
-      return notAvailable(r, "eventFillRect");
-    case 2:
-      return notAvailable(r, "eventLayerGradation");
+      p->eventFillRect(flow, idx, p0, p1, false, false);
+      break;
     case 3:
     case 6:
-    case 10:
-      return notAvailable(r, "eventFillEllipse");
-    case 5:
-      return notAvailable(r, "eventLayerDeleteWithMask");
+      p->eventFillEllipse(flow, idx, c == 6 || appVersion() > 305 ? 1 : 0, p0, p1, true, false, false);
+      break;
+    case 10: {
+      const TPointF q0{r.f32(6), r.f32(10)}, q1{r.f32(14), r.f32(18)};
+      p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+      break;
+    }
     case 16:
-      return notAvailable(r, "eventMaskFillRect");
+      p->eventMaskFillRect(flow, idx, p0, p1, uint8_t(r.u32(2)), false);
+      break;
     case 4:
-    case 11:
-      return notAvailable(r, "eventFillPolygon");
-    case 18:
-      return notAvailable(r, "eventMaskFillPolygon");
-    case 17:
-      return notAvailable(r, "eventMaskFillEllipse");
+    case 11: {
+      const size_t off = c == 4 ? 4 : 6;
+      std::vector<TPointF> pts(r.u16(2));
+      for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
+      const bool aa = c == 4 || r.u8(4) != 0, fixed = c == 11 && r.u8(5) != 0;
+      p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
+      break;
+    }
+    // The recorder writes the options as add type, anti-aliasing, limit, target.
     case 7:
     case 8:
-      return notAvailable(r, "eventFloodFill");
-    default:
-      return notAvailable(r, "eventMagicWand2");
+      p->eventFloodFill(flow, idx, TPoint{r.i32(2), r.i32(6)}, r.u8(11) != 0, c == 8, false, r.u8(13),
+                        r.u8(12));
+      break;
+    default: {
+      const uint8_t mat = r.u8(10);
+      if (mat > matAnd) return bad(r, "no such add type");
+      p->eventMagicWand2(flow, idx, TPoint{r.i32(2), r.i32(6)}, eMaskAddType(mat), r.u8(11) != 0, false,
+                         r.u8(13), r.u8(12));
+    }
   }
+  return true;
 }
 
 bool CEventPlayer::playSelect(const TRec& r) {
   const uint8_t c = r.head.code;
+  TPaper* p = paper();
+  TFlowImage* flow = p->FlowImage();
+  const int32_t idx = r.u16(0), midx = r.u16(2);
+  auto addType = [&](uint32_t v, eMaskAddType& mat) {
+    if (v > matAnd) return false;
+    mat = eMaskAddType(v);
+    return true;
+  };
+  eMaskAddType mat = matNew;
+  // Checks first: nothing runs for a damaged packet.
   switch (c) {
-    case 0:
-      return notAvailable(r, "eventSelectInsert");
-    case 1:
-      return notAvailable(r, "eventSelectDelete");
-    case 2:
-      return notAvailable(r, "eventSelectRemove");
-    case 3:
-      return notAvailable(r, "eventSelectInvert");
-    case 4:
-      return notAvailable(r, "eventSelectDuplicate");
-    case 5:
-      return notAvailable(r, "eventSelectActivate");
-    case 6:
-      return notAvailable(r, "eventSelectCutOutside");
-    case 11:
-    case 24:
-      return notAvailable(r, "eventSelectSplitLayer");
-    case 20:
-      return notAvailable(r, "eventSelectAll");
-    case 21:
-      return notAvailable(r, "eventSelectCopyLayerAlphaChannel");
-    case 7:
-      return notAvailable(r, "eventSelectMove");
-    case 8:
-      return notAvailable(r, "eventMoveActiveMask");
-    case 9:
-      return notAvailable(r, "eventSelectBind");
-    case 10:
-      return notAvailable(r, r.u32(8) ? "eventSelectInflate2" : "eventSelectInflate");
-    case 13:
-      return notAvailable(r, "eventMaskVisible");
-    case 14:
-      return notAvailable(r, "eventMaskEnable");
-    case 22:
-      return notAvailable(r, "eventSelectFromLayerBefore5507");
-    case 23:
-      return notAvailable(r, "eventSelectFromLayer");
-    case 25:
-      return notAvailable(r, "eventSelectExpand");
-    case 26:
-      return notAvailable(r, "eventSelectContract");
-    case 34:
-      if (r.u32(4) > 1) return true;  // neither form: nothing, as recorded
-      return notAvailable(r, r.u32(4) ? "eventSelectFromLayerset" : "eventSelectFromLayersetBefore5504");
-    case 35:
-      return notAvailable(r, "eventSelectFromLayerMask");
     case 16:
     case 17:
     case 19:
     case 27:
       if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
-      return notAvailable(r, c == 16 ? "eventSelectRect" : "eventSelectEllipse");
+      if (!addType(r.u8(4), mat)) return bad(r, "no such add type");
+      break;
     case 18:
-    case 28:
-      if (!finiteFloats(r, c == 18 ? 8 : 10, r.u16(6) * 2u)) return bad(r, "point not finite");
-      return notAvailable(r, "eventSelectPolygon");
+    case 28: {
+      const size_t off = c == 18 ? 8 : 10;
+      if (!r.has(off, 8 * size_t(r.u16(6)))) return shortRead(r);
+      if (!finiteFloats(r, off, r.u16(6) * 2u)) return bad(r, "point not finite");
+      if (!addType(r.u8(4), mat)) return bad(r, "no such add type");
+      break;
+    }
+    case 9:
+    case 23:
+    case 35:
+      if (!addType(c == 35 ? r.u8(8) : r.u32(8), mat)) return bad(r, "no such add type");
+      break;
     case 12:
     case 15:
       if (c == 15 && r.u16(2) % 2) return bad(r, "odd UTF-16 name");
-      return notAvailable(r, "eventSelectName");
+      if (!r.has(4, r.u16(2))) return shortRead(r);
+      break;
     case 32:
       if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
       return notAvailable(r, "eventFreeTransform");
     case 33:
       if (!finiteFloats(r, 14, r.u16(8) * 2u)) return bad(r, "control point not finite");
       return notAvailable(r, "eventFreeTransformEx");
+    case 11:
+    case 24:
+      return notAvailable(r, "eventSelectSplitLayer");
+    case 22:
+      return notAvailable(r, "eventSelectFromLayerBefore5507");
+    case 34:
+      if (r.u32(4) > 1) return true;  // neither form: nothing, as recorded
+      return notAvailable(r, r.u32(4) ? "eventSelectFromLayerset" : "eventSelectFromLayersetBefore5504");
+    case 10:
+      if (!r.u32(8)) return notAvailable(r, "eventSelectInflate");
+      break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 20:
+    case 21:
+    case 7:
+    case 8:
+    case 13:
+    case 14:
+    case 25:
+    case 26:
+      break;
     default:
       return unknown(r);
   }
+  playUpdt.add(updtAnts);
+  playUpdt.add(updtSelectWin);
+  const TPointF p0{r.f32(6), r.f32(10)}, p1{r.f32(14), r.f32(18)};
+  // Only the names' packets carry their command's result; the rest succeed once read.
+  switch (c) {
+    case 0:
+      p->eventSelectInsert(flow, idx, midx, false);
+      break;
+    case 1:
+      p->eventSelectDelete(flow, idx, false);
+      break;
+    case 2:
+      if (p->getActiveMaskIndex() != midx) p->eventSelectActivate(flow, idx, midx, false);
+      p->eventSelectRemove(flow, idx, midx, false);
+      break;
+    case 3:
+      p->eventSelectInvert(flow, idx, false);
+      break;
+    case 4:
+      p->eventSelectDuplicate(flow, idx, midx, false);
+      break;
+    case 5:
+      p->eventSelectActivate(flow, idx, midx, false);
+      break;
+    case 6:
+      p->eventSelectCutOutside(flow, idx, midx, false);
+      break;
+    case 20:
+      p->eventSelectAll(flow, idx, false);
+      break;
+    case 21:
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtLayerWin);
+      p->eventSelectCopyLayerAlphaChannel(flow, idx, midx, false);
+      break;
+    case 7:
+      p->eventSelectMove(flow, idx, r.i32(4), midx, false);
+      break;
+    case 8:
+      p->eventMoveActiveMask(TPoint{r.i32(4), r.i32(8)}, false);
+      break;
+    case 9:
+      p->eventSelectBind(flow, idx, r.i32(4), midx, mat, false);
+      break;
+    case 10:
+      p->eventSelectInflate2(flow, idx, midx, r.u8(4) != 0, false);
+      break;
+    // The recorder packs the mask state as enabled << 16 | visible.
+    case 13:
+      p->eventMaskVisible(r.u16(8) != 0, false);
+      break;
+    case 14:
+      p->eventMaskEnable(r.u16(10) != 0, false);
+      break;
+    case 23:
+      p->eventSelectFromLayer(flow, idx, midx, r.u8(4), mat, false);
+      break;
+    case 25:
+      p->eventSelectExpand(midx, r.u16(4), r.u16(6), false);
+      break;
+    case 26:
+      p->eventSelectContract(midx, r.u16(4), r.u16(6), false);
+      break;
+    case 35:
+      p->eventSelectFromLayerMask(idx, midx, mat, false);
+      break;
+    case 16:
+      p->eventSelectRect(flow, idx, p0, p1, mat, false);
+      break;
+    case 17:
+    case 19:
+    case 27:
+      p->eventSelectEllipse(flow, idx, c == 17 && appVersion() <= 305 ? 0 : 1, p0, p1, mat,
+                            c != 27 || r.u8(22), false);
+      break;
+    case 18:
+    case 28: {
+      const size_t off = c == 18 ? 8 : 10;
+      std::vector<TPointF> pts(r.u16(6));
+      for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
+      return result(
+          p->eventSelectPolygon(flow, idx, pts.data(), int32_t(pts.size()), mat, c == 18 || r.u8(8), false),
+          r, "eventSelectPolygon");
+    }
+    default: {  // 12, 15: the name of a mask of the active layer
+      const uint16_t n = r.u16(2);
+      const std::string name = r.text(4, n, c == 15);
+      return result(p->eventSelectName(flow, p->ActiveLayer(), r.u16(0), name, false), r, "eventSelectName");
+    }
+  }
+  return true;
 }
 
 bool CEventPlayer::playPaste(const TRec& r) {
@@ -240,7 +447,21 @@ bool CEventPlayer::playPaste(const TRec& r) {
   if (!readImageRecord(r, img, &header, &name)) return false;
   static const char* const names[6] = {"eventLayerPasteA", "eventPasteNewLayerA", "eventLayerPasteA",
                                        "eventLayerPaste",  "eventPasteNewLayer",  "eventLayerPaste"};
-  return notAvailable(r, names[r.head.code]);
+  const uint8_t c = r.head.code;
+  // The pastes with a layer header, and the bottom layer's replacement, are not built.
+  if (c != 3 && c != 4) return notAvailable(r, names[c]);
+  TPaper* p = paper();
+  const int32_t idx = r.u16(0);
+  if (c == 3 && !layerAt(idx)) return bad(r, "no such layer");
+  TMTC tc(img.width, img.height);
+  if (!tc.isEnable()) return bad(r, "out of memory");
+  for (int32_t y = 0; y < img.height; ++y)
+    std::memcpy(tc.rowAddr(y), img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
+  playUpdt.add(updtRefresh);
+  playUpdt.add(updtPreview);
+  const std::u16string* nam = name.empty() ? nullptr : &name;
+  return c == 3 ? result(p->eventLayerPaste(p->FlowImage(), idx, tc, nam, false), r, names[c])
+                : result(p->eventPasteNewLayer(p->FlowImage(), tc, nam, false), r, names[c]);
 }
 
 bool CEventPlayer::playChannel(const TRec& r) {

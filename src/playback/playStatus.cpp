@@ -104,7 +104,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return playTarget(r, c == 9);
     case 12: {
       const uint16_t f = r.u16(0);
-      if (((f & 1) != 0) != p->isMaskEnable()) return notAvailable(r, "eventMaskEnable");
+      if (((f & 1) != 0) != p->isMaskEnable()) p->eventMaskEnable((f & 1) != 0, false);
       pen->switchScreenTone((f & 2) != 0, false);
       pen->switchGradation((f & 8) != 0, false);
       if (appVersion() < 206) {
@@ -258,8 +258,7 @@ bool CEventPlayer::playTarget(const TRec& r, bool ex) {
     playUpdt.add(updtLayerWin);
   }
   if (first || p->target().select != select) {
-    // Without a selection list entry to activate the target already holds.
-    if (p->target().select != select) return notAvailable(r, "eventSelectActivate");
+    if (p->target().select != select) p->eventSelectActivate(p->FlowImage(), layer, select, false);
     playUpdt.add(updtSelectWin);
   }
   if (ex && p->EditMode() != mode) {

@@ -291,12 +291,28 @@ TEST(EventPlayerLayers, AttributesApplyOnlyWhatDiffers) {
   ASSERT_EQ(+op.start(), +ersOK);
   EXPECT_EQ(+op.pl->playEventSingle(), +epsContinue);
   EXPECT_EQ(op.paper.getLayerData(0)->Opacity(), 90);
-  // Another clipping flag needs the clipping command.
-  Play clip(Rec().app(6, 710).create().head(4, 17).u16(0).u8(3).u8(255).u16(1 | 4).fin());
+  // A second layer over the bottom one, clipped by a packet that differs in the clip flag
+  // only: toggled once, and a second equal packet leaves it so.
+  const auto layer1 = [] {
+    return Rec().app(6, 710).create().head(4, 0).u16(1).u32(64).u32(48).u8(3).u8(255).u16(1);
+  };
+  Play clip(
+      layer1().head(4, 52).u16(1).u8(3).u8(255).u16(1 | 4).head(4, 52).u16(1).u8(3).u8(255).u16(1 | 4).fin());
   ASSERT_EQ(+clip.start(), +ersOK);
-  EXPECT_EQ(+clip.pl->playEventSingle(), +epsError);
-  EXPECT_EQ(clip.pl->lastFault(), TPlayFault::notAvailable);
-  EXPECT_NE(clip.pl->faultText().find("eventLayerClipping"), std::string::npos);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(+clip.pl->playEventSingle(), +epsContinue) << clip.pl->faultText();
+  ASSERT_EQ(clip.paper.getLayerCount(), 2);
+  EXPECT_TRUE(clip.paper.getLayerData(1)->isClipped());
+  // Mode and visibility differ: both applied; a mode past the last is damage.
+  Play mv(layer1().head(4, 16).u16(1).u8(LM_SCR).u8(255).u16(0).fin());
+  ASSERT_EQ(+mv.start(), +ersOK);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(+mv.pl->playEventSingle(), +epsContinue) << mv.pl->faultText();
+  EXPECT_EQ(mv.paper.getLayerData(1)->GetMode(), LM_SCR);
+  EXPECT_FALSE(mv.paper.getLayerData(1)->Visible());
+  Play bad(layer1().head(4, 16).u16(1).u8(LM_COUNT).u8(255).u16(1).fin());
+  ASSERT_EQ(+bad.start(), +ersOK);
+  EXPECT_EQ(+bad.pl->playEventSingle(), +epsContinue);
+  EXPECT_EQ(+bad.pl->playEventSingle(), +epsError);
+  EXPECT_EQ(bad.pl->lastFault(), TPlayFault::badRecord);
 }
 
 // One packet after a good beginning: what the step says and why.
@@ -309,13 +325,28 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
     TPlayFault fault;
     const char* text;
   } cases[] = {
-      {"mask from transparency", Rec().head(8, 3).zeros(6), TPlayFault::notAvailable,
+      {"delete with mask", Rec().head(4, 143).zeros(4), TPlayFault::notAvailable,
+       "eventLayerDeleteWithMaskEx"},
+      {"split by selection", Rec().head(10, 11).zeros(4), TPlayFault::notAvailable, "eventSelectSplitLayer"},
+      {"paste with a layer header",
+       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(0).u32(4).u16(0).u32(4).zeros(4),
+       TPlayFault::notAvailable, "eventLayerPasteA"},
+      {"deleting the last layer", Rec().head(4, 1).zeros(4), TPlayFault::commandFailed, "EventLayerDelete"},
+      {"mask of a missing layer", Rec().head(8, 3).u16(7).zeros(4), TPlayFault::commandFailed,
        "EventLayerMaskCreateFromTransparency"},
-      {"layer delete", Rec().head(4, 1).zeros(4), TPlayFault::notAvailable, "EventLayerDelete"},
+      {"mask of a type past hide", Rec().head(8, 1).u16(0).u16(0).u8(2).u8(0), TPlayFault::badRecord,
+       "mask type"},
+      {"layer name cut short", Rec().head(4, 26).u16(0).u16(40).zeros(0), TPlayFault::shortPacket, ""},
+      {"polygon selection with NaN", Rec().head(10, 28).zeros(6).u16(1).zeros(2).f32(nan).f32(1),
+       TPlayFault::badRecord, "point"},
+      {"wand with add type 9", Rec().head(6, 9).u16(0).u32(1).u32(1).u8(9).zeros(5), TPlayFault::badRecord,
+       "add type"},
+      {"fill of a missing layer", Rec().head(6, 0).u16(4).zeros(20), TPlayFault::badRecord, "no such layer"},
       {"filter", Rec().head(32, 0).zeros(4), TPlayFault::notAvailable, "filter"},
       {"fifth-generation stroke", Rec().head(80, 0).zeros(4), TPlayFault::notAvailable, "eventStrokeBegin5"},
-      {"fill", Rec().head(6, 0).zeros(22), TPlayFault::notAvailable, "eventFillAll"},
-      {"layer set", Rec().head(7, 3).zeros(12), TPlayFault::notAvailable, "eventLayersetDelete"},
+      {"gradient fill", Rec().head(6, 2).zeros(22), TPlayFault::notAvailable, "eventLayerGradation"},
+      {"deleting a set that is not one", Rec().head(7, 3).zeros(12), TPlayFault::commandFailed,
+       "eventLayersetDelete"},
       {"cut short", Rec().head(4, 32).u16(0), TPlayFault::shortPacket, ""},
       {"no points", Rec().head(82, 0).u32(0).head(18, 0), TPlayFault::badRecord, ""},
       {"seventeen points", Rec().head(82, 0).u32(0).head(18, 17).zeros(17 * 12), TPlayFault::badRecord, ""},
@@ -455,11 +486,13 @@ TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
   EXPECT_EQ(p.paper.getActiveStroke(), p.pl->playPen());                  // commands act on the replayed pen
   const float diameter = p.paper.getStrokeMngr6()->Parameter().diameter;  // a packed field
   EXPECT_EQ(diameter, 33.0f);
-  // A target selection mask the document cannot activate stops the playback.
+  // A target selection mask the document does not have is asked for and refused; the
+  // current one stays and the playback goes on.
   Play t(Rec().app(6, 710).create().head(0, 8).u16(0).u16(3).fin());
   ASSERT_EQ(+t.start(), +ersOK);
-  EXPECT_EQ(+t.pl->playEventSingle(), +epsError);
-  EXPECT_NE(t.pl->faultText().find("eventSelectActivate"), std::string::npos);
+  const int32_t before = t.paper.target().select;
+  EXPECT_NE(+t.pl->playEventSingle(), +epsError) << t.pl->faultText();
+  EXPECT_EQ(t.paper.target().select, before);
 }
 
 }  // namespace

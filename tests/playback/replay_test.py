@@ -43,6 +43,61 @@ SESSIONS = {
          "resize 120 90 4", "resolution 60 45 hq2", "resolution 90 70 hq", "resolution 50 40 old",
          "crop 5 5 30 20", BRUSH_PENCIL, "stroke 0 0 1 30 20 1 31 21 0"],
         {(2, 37), (2, 39), (2, 9), (2, 3), (2, 36)}),
+    "layers": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0",
+         "layer-add-at 1 96 80 4 200", "stroke 5 60 1 40 50 1 45 30 0",
+         "layer-name 2 Ébauche", "layer-copy 2", "layer-move 3 0", "layer-delete 1",
+         "merge-down 2", "layer-add 0", "stroke 70 5 1 40 40 1 20 70 0", "merge-visible 1 fill"],
+        {(4, 0), (4, 26), (4, 3), (4, 4), (4, 1), (4, 5), (2, 13)}),
+    "several": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "layer-add", "stroke 20 20 1 60 40 1 70 60 0",
+         "layers-opacity 120 1 2", "layers-clip 1 2", "layers-clip 0 2", "layers-lock 1 1", "layers-protect 1 2",
+         "layers-move 5 -3 1 2", "layers-mirror 1 2", "layers-flip 1", "layers-turn180 2",
+         "layers-duplicate 1", "layers-insert 0 3", "layers-delete 2"],
+        {(4, 116), (4, 118), (4, 120), (4, 117), (4, 128), (4, 144), (4, 146), (4, 149), (4, 115), (4, 112), (4, 114)}),
+    "props": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 5 60 1 40 50 1 45 30 0", "layer-add", "stroke 70 5 1 40 40 1 20 70 0",
+         "mode 2 0", "opacity 1 128", "clip 2", "dither 1 1 120", "visible 1 0", "visible 1 1",
+         "clip-release 1", "vis-only 2", "vis-all 2 1", "vis-flip 2", "vis-all 0 1",
+         "link 1 2", "link-shift 1 4 5", "cut-outside 2", "clip 2", "clip-bind 1"],
+        {(4, 16), (4, 17), (4, 52), (4, 21), (4, 18), (4, 54), (4, 86), (2, 27), (2, 24), (2, 26), (4, 64), (4, 142),
+         (4, 66)}),
+    "groups": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "layer-add", "stroke 20 20 1 60 40 1 70 60 0",
+         "layer-add", "stroke 5 60 1 40 50 1 45 30 0",
+         "group 2 in", "group-visible 1 2 0", "group-visible 1 2 1", "group-shift 1 2 3 4", "group-move 1 2 0",
+         "group-dissolve 0", "group 2 in", "group-delete 1 2"],
+        {(5, 0), (5, 16), (5, 9), (5, 11), (5, 8), (5, 13)}),
+    "groupbind": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "layer-add", "stroke 20 20 1 60 40 1 70 60 0",
+         "group 2 in", "group-bind 1 2"],
+        {(5, 0), (5, 12)}),
+    "sets": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "layer-add", "stroke 20 20 1 60 40 1 70 60 0",
+         "set 2 3 Ensemble", "set-around 0 4 1", "set-around 0 3 1 2", "set-duplicate 3 1", "set-move 3 6",
+         "set-delete 3", "set-merge 3"],
+        {(7, 1), (7, 16), (7, 5), (7, 2), (7, 4), (7, 3)}),
+    "masks": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 20 20 1 60 40 1 70 60 0",
+         "mask 1 reveal", "mask-move 1 4 3", "mask-link 1 0", "mask-enable 1 0", "mask-enable 1 1", "mask-delete 1",
+         "mask 1 alpha", "mask-apply 1", "select-rect 0 10 10 40 30 new", "mask 0 hide", "mask-move 0 2 2 sel"],
+        {(8, 1), (8, 16), (8, 6), (8, 7), (8, 4), (8, 3), (8, 5), (10, 16)}),
+    "select": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "select-rect 0 10 10 60 50 new", "select-ellipse 0 30 20 90 70 add", "select-expand 0 2",
+         "select-contract 0 1", "select-invert 0", "select-invert 0", "fill-all 0 FF123456",
+         "select-delete 0", "select-all 0", "select-delete 0", "fill 0 3 3 30", "fill 0 70 10 20 erase",
+         "wand 0 60 50 new 40", "select-delete 0",
+         "paste 40 30 FF00FF00", "move 1 5 6", "select-rect 1 0 0 20 20 new", "move-with-selection 1 0 3 3"],
+        {(10, 16), (10, 27), (10, 25), (10, 26), (10, 3), (6, 0), (6, 7), (6, 8), (10, 1), (10, 20), (6, 9),
+         (12, 4), (4, 7), (4, 13)}),
 }
 
 
