@@ -12,6 +12,7 @@
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
 #include "files/FileText.h"
+#include "platform/CodePage.h"
 #include "pixels/channel.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
@@ -369,7 +370,7 @@ std::string CEventPlayer::TRec::text(size_t off, size_t n, bool wide) const {
   if (!wide) {
     std::string t(reinterpret_cast<const char*>(at(off)), n);
     t.resize(std::min(t.size(), t.find('\0')));
-    return legacyToUtf8(t);
+    return fromLegacyCodePage(t.data(), t.size());
   }
   std::u16string t;
   for (size_t i = 0; i + 1 < n; i += 2) {
