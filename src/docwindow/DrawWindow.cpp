@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/zvConfig.h"
+#include "ui/PopBase.h"
+
 namespace zv {
 
 namespace {
@@ -106,6 +109,24 @@ TDrawWindow::~TDrawWindow() {
   FMergeThread.reset();
   FMergeTarget.reset();
   FPaper.reset();
+}
+
+bool TDrawWindow::beginProgress(int32_t steps, const std::string& caption) {
+  if (zvConfig().renderMode || FProgress) return false;
+  FProgress.reset(ShowProgressDlg(this, steps, QString::fromStdString(caption), QString(), false));
+  return FProgress != nullptr;
+}
+
+void TDrawWindow::progressMessage(const std::string& text) {
+  if (FProgress) FProgress->setMsg2(QString::fromStdString(text));
+}
+
+void TDrawWindow::progressStep(int32_t n) {
+  if (FProgress) FProgress->incStep(n);
+}
+
+void TDrawWindow::endProgress() {
+  FProgress.reset();
 }
 
 bool TDrawWindow::CreateEmptyPaper() {

@@ -25,6 +25,7 @@
 namespace zv {
 
 class TDrawWindow;
+class TProgressDlg;
 
 // The window's interaction flags, in their order.
 enum TDrawWindowStateFlag : uint8_t {
@@ -166,6 +167,14 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   TStroke* mainStroke() const override { return &FPen; }
   int32_t windowNumber() const override { return FWindowNumber; }
   bool isEventPlaying() const override { return false; }  // playback is not built yet
+  // The progress of the document's long commands (saving, loading, a change of the
+  // resolution) in the window's progress dialog. A render run shows none; a command
+  // that starts while another's dialog is up reports into nothing (false).
+  bool beginProgress(int32_t steps, const std::string& caption) override;
+  void progressMessage(const std::string& text) override;
+  void progressStep(int32_t n) override;
+  void endProgress() override;
+  TProgressDlg* progressDialog() const { return FProgress.get(); }
 
   // ---- IMergeThreadHost (called on the merge thread) ----
   void postViewComplete() override;
@@ -252,6 +261,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool FGhostVis = false;
   QPoint FGhostPos;
   bool FSavingToFile = false, FLoadingFromFile = false;
+  std::unique_ptr<TProgressDlg> FProgress;  // a child: freed before the window's children
   // scroll bars
   QScrollBar* FHorz = nullptr;
   QScrollBar* FVert = nullptr;

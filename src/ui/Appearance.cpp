@@ -489,7 +489,8 @@ void DrawGraphic(QPainter& p, const TMemoryGraphic& img, int x, int y, bool blen
 }
 
 void DrawBevelRect(QPainter& p, const QRect& r, QColor topLeft, int64_t fillColor, QColor bottomRight) {
-  if (fillColor >= 0) p.fillRect(r.adjusted(1, 1, -1, -1), QColor::fromRgba(uint32_t(fillColor)));
+  // A platform colour carries no alpha: whatever its top byte, the fill is opaque.
+  if (fillColor != -1) p.fillRect(r.adjusted(1, 1, -1, -1), QColorOf(Color32FromColor(TColor(fillColor))));
   p.setPen(topLeft);
   p.drawLine(r.left(), r.bottom(), r.left(), r.top());
   p.drawLine(r.left(), r.top(), r.right(), r.top());

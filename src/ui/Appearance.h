@@ -140,7 +140,8 @@ QPoint GetCursorPosIn(const QWidget* control);
 // Shows an image at (x, y) of a painter: opaque, or composed by its alpha.
 void DrawGraphic(QPainter& p, const TMemoryGraphic& img, int x, int y, bool blended);
 
-// Bevels on a Qt canvas (fillColor < 0: no fill).
+// Bevels on a Qt canvas. fillColor is a platform colour (TColor: red in the low byte),
+// filled opaque; -1 leaves the inside alone.
 void DrawBevelRect(QPainter& p, const QRect& r, QColor topLeft, int64_t fillColor, QColor bottomRight);
 void DrawTwoLevelFrame(QPainter& p, const QRect& r, QColor outerTopLeft, int64_t fillColor,
                        QColor outerBottomRight, QColor innerTopLeft, QColor innerBottomRight);

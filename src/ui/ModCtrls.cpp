@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QWheelEvent>
 
 #include "ui/Appearance.h"
@@ -96,11 +98,45 @@ void TNumEdit::onTextEdited(const QString& text) {
     FAssociate->SetNumber(this, std::clamp(p.value, FAssociate->ValueMin(), FAssociate->ValueMax()));
   } else if (p.kind == TNumParse::Overflow) {
     FAssociate->SetOverflow(this);
+  } else if (p.kind == TNumParse::Error) {
+    ReportNumberError(p.message);
   }
 }
 
 void TNumEdit::commitText() {
   if (FAssociate) FAssociate->SetString(this, ss(text()));
+}
+
+void TNumEdit::cut() {
+  QLineEdit::cut();
+  if (FAssociate) FAssociate->Reset();
+}
+
+void TNumEdit::paste() {
+  QLineEdit::paste();
+  commitText();
+}
+
+QMenu* TNumEdit::createStandardContextMenu() {
+  QMenu* menu = QLineEdit::createStandardContextMenu();
+  // The menu's Cut and Paste call QLineEdit's own slots; they are moved to this
+  // edit's, so the model hears of them. (Qt has made these connections both by name
+  // and by member pointer.)
+  for (QAction* a : menu->actions()) {
+    if (disconnect(a, SIGNAL(triggered()), this, SLOT(cut())) ||
+        disconnect(a, &QAction::triggered, this, &QLineEdit::cut))
+      connect(a, &QAction::triggered, this, &TNumEdit::cut);
+    if (disconnect(a, SIGNAL(triggered()), this, SLOT(paste())) ||
+        disconnect(a, &QAction::triggered, this, &QLineEdit::paste))
+      connect(a, &QAction::triggered, this, &TNumEdit::paste);
+  }
+  return menu;
+}
+
+void TNumEdit::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu* menu = createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(e->globalPos());
 }
 
 void TNumEdit::keyPressEvent(QKeyEvent* e) {
@@ -166,6 +202,10 @@ void TCaptureHooks::remove() {
 
 bool TCaptureHooks::eventFilter(QObject* o, QEvent* e) {
   if (!m_on || EditResult != 0) return false;
+  // A modal box raised while editing (a number that cannot be converted) must get its
+  // own keys and clicks; the editing goes on once it is closed.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !modal->isAncestorOf(m_edit)) return false;
+  constexpr Qt::KeyboardModifiers kSwallowed = Qt::ControlModifier | Qt::AltModifier;
   auto finish = [&](int result) {
     EditResult = result;
     remove();
@@ -201,16 +241,21 @@ bool TCaptureHooks::eventFilter(QObject* o, QEvent* e) {
         finish(1);  // the click still reaches its target
       return false;
     }
-    case QEvent::Shortcut:
     case QEvent::ShortcutOverride: {
-      // The main window's Ctrl and Alt shortcuts must not fire into the edit.
-      if (e->type() == QEvent::Shortcut) return true;
+      // The main window's Ctrl and Alt shortcuts must not fire into the edit: the
+      // editor takes those keys itself. Plain keys such as F5 still reach their
+      // shortcut.
       auto* k = static_cast<QKeyEvent*>(e);
-      if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+      if (k->modifiers() & kSwallowed) {
         e->accept();
         return true;
       }
       return false;
+    }
+    case QEvent::Shortcut: {
+      // Reached when the override above went to another object.
+      const QKeySequence seq = static_cast<QShortcutEvent*>(e)->key();
+      return !seq.isEmpty() && (seq[0].keyboardModifiers() & kSwallowed);
     }
     case QEvent::ApplicationStateChange:
       if (QGuiApplication::applicationState() != Qt::ApplicationActive) finish(1);

@@ -10,6 +10,8 @@
 
 #include "ui/NumMngr.h"
 
+class QMenu;
+
 namespace zv {
 
 // ---- hover tests ----------------------------------------------------------------
@@ -36,9 +38,18 @@ class TNumEdit : public QLineEdit, public INumAssociate {
   void UpdateValues() override;
   const std::string& FormatString() const { return FFormatString; }
   void SetFormatString(const std::string& s);
+  // The edit's context menu, its Cut and Paste bound to the slots below.
+  QMenu* createStandardContextMenu();
+
+ public slots:
+  // QLineEdit's own cut() and paste() leave the model alone; these hide them: a cut
+  // resets the model to its default, a paste commits the text.
+  void cut();
+  void paste();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   // Commits the typed text through the model.

@@ -7,9 +7,45 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string_view>
 
+#include "app/MessageBox.h"
+
 namespace zv {
+
+namespace {
+// What the conversion of a typed number throws when the filtered text still is no
+// number; the user is told its name and its message.
+class NumberConvertError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+  static constexpr const char* kName = "NumberConvertError";
+};
+
+// The filtered text as a double in the C locale; nullopt when it is too large.
+std::optional<double> convertNumber(const std::string& kept) {
+  double d = 0;
+  const auto [end, ec] = std::from_chars(kept.data(), kept.data() + kept.size(), d);
+  if (ec == std::errc::result_out_of_range) return std::nullopt;
+  if (ec != std::errc() || end != kept.data() + kept.size())  // e.g. "-."
+    throw NumberConvertError("'" + kept + "' is not a valid number");
+  if (std::fabs(d) > double(FLT_MAX)) return std::nullopt;
+  return d;
+}
+}  // namespace
+
+std::function<void(const std::string&)> ShowNumberError = ErrorMessageBox;
+
+void ReportNumberError(const std::string& message) {
+  static bool showing = false;
+  if (showing || !ShowNumberError) return;
+  struct Up {
+    Up() { showing = true; }
+    ~Up() { showing = false; }
+  } up;
+  ShowNumberError(message);
+}
 
 bool IsNumberChar(char32_t c, bool minusAllowed, bool separatorAllowed) {
   if (c >= U'0' && c <= U'9') return true;
@@ -29,23 +65,14 @@ TNumParse ParseNumberText(const std::string& text, bool allowMinus) {
   }
   TNumParse r;
   if (kept.empty() || kept == "-" || kept == ".") return r;
-  double d = 0;
-  const auto [end, ec] = std::from_chars(kept.data(), kept.data() + kept.size(), d);
-  if (ec == std::errc::result_out_of_range) {
-    r.kind = TNumParse::Overflow;
-    return r;
-  }
-  if (ec != std::errc() || end != kept.data() + kept.size()) {  // e.g. "-."
+  try {
+    const std::optional<double> d = convertNumber(kept);
+    r.kind = d ? TNumParse::Number : TNumParse::Overflow;
+    r.value = d ? float(*d) : 0.0f;
+  } catch (const NumberConvertError& e) {
     r.kind = TNumParse::Error;
-    r.message = "'" + kept + "' is not a valid number";
-    return r;
+    r.message = std::string(NumberConvertError::kName) + ": " + e.what();
   }
-  if (std::fabs(d) > double(FLT_MAX)) {
-    r.kind = TNumParse::Overflow;
-    return r;
-  }
-  r.kind = TNumParse::Number;
-  r.value = float(d);
   return r;
 }
 
@@ -149,8 +176,8 @@ float TNumMngr::SetString(const INumAssociate*, const std::string& AStr, int) {
     SetNumber(nullptr, p.value);
   } else if (p.kind == TNumParse::Overflow) {
     SetOverflow(nullptr);
-  } else if (p.kind == TNumParse::Error && OnParseError) {
-    OnParseError(p.message);
+  } else if (p.kind == TNumParse::Error) {
+    ReportNumberError(p.message);
   }
   return FValue;
 }

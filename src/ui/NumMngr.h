@@ -28,13 +28,21 @@ class INumAssociate {
 struct TNumParse {
   enum Kind { None, Number, Overflow, Error } kind = None;
   float value = 0;
-  std::string message;  // for Error: what the user is told
+  std::string message;  // for Error: what the user is told, the error's name first
 };
 // Keeps digits, one leading minus (when allowed) and the first decimal point, then
 // converts in the C locale whatever the user's locale: "1-2" is 12, "--3" is -3,
 // "1.2.3" is 1.23. An empty text, a lone minus or a lone point give no number; what
-// survives the filter and still is no number ("-.") is an Error with a message.
+// survives the filter and still is no number ("-.") is an Error whose message names
+// the conversion error and says what went wrong.
 TNumParse ParseNumberText(const std::string& text, bool allowMinus);
+// Tells the user that a typed number could not be converted, through ShowNumberError;
+// while one such message is up, a second (the focus leaving the edit for the box
+// commits the same text again) is not shown.
+void ReportNumberError(const std::string& message);
+// The routine that shows it: the program's error box. Replaceable, so that a test can
+// read the text instead of closing a box.
+extern std::function<void(const std::string&)> ShowNumberError;
 // The key filter of the number edits: would this character survive the filter?
 bool IsNumberChar(char32_t c, bool minusAllowed, bool separatorAllowed);
 // The model's value as a control shows it: a printf pattern with one double argument,
@@ -100,8 +108,6 @@ class TNumMngr {
   void SetLoading(bool b) { FLoading = b; }
 
   std::function<void(TNumMngr*)> OnChange;
-  // Told when a typed number cannot be converted (the message for the user).
-  std::function<void(const std::string&)> OnParseError;
 
  protected:
   virtual void DoChange() {

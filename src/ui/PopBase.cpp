@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <algorithm>
 
 #include "ui/Appearance.h"
@@ -155,8 +156,40 @@ void TPopupBaseForm::onApplicationState(Qt::ApplicationState s) {
   if (s != Qt::ApplicationActive && !FInModal) CloseWithResult(1);
 }
 
+namespace {
+// Tab, Enter and Space close with 1, Escape with 2, whatever modifiers are held; 0 for
+// any other key.
+int closingResult(int key) {
+  switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      return 1;
+    case Qt::Key_Escape:
+      return 2;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
 bool TPopupBaseForm::eventFilter(QObject* o, QEvent* e) {
-  if (!FDown || !o->isWidgetType()) return false;
+  if (!FDown) return false;
+  if (e->type() == QEvent::Shortcut) {
+    // Qt hands a shortcut to its QAction or QShortcut, not to a widget, and the key
+    // never arrives as a key press: a closing key bound to a shortcut still closes.
+    // While the pop-up is shown no shortcut fires, unless a modal dialog above it
+    // owns the keyboard.
+    FInModal = IsModalFormShowing();
+    if (FInModal) return false;
+    const QKeySequence seq = static_cast<QShortcutEvent*>(e)->key();
+    if (seq.count() == 1)
+      if (const int result = closingResult(seq[0].key())) CloseWithResult(result);
+    return true;
+  }
+  if (!o->isWidgetType()) return false;
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
       FInModal = IsModalFormShowing();
@@ -180,20 +213,9 @@ bool TPopupBaseForm::eventFilter(QObject* o, QEvent* e) {
     case QEvent::KeyPress: {
       FInModal = IsModalFormShowing();
       if (FInModal) return false;
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
-          key == Qt::Key_Space) {
-        CloseWithResult(1);
-        return true;
-      }
-      if (key == Qt::Key_Escape) {
-        CloseWithResult(2);
-        return true;
-      }
-      return false;
+      if (const int result = closingResult(static_cast<QKeyEvent*>(e)->key())) CloseWithResult(result);
+      return false;  // the key still reaches its window: Enter may press a default button
     }
-    case QEvent::Shortcut:
-      return !FInModal;  // no main-window shortcut while open
     default:
       return false;
   }
@@ -253,7 +275,9 @@ bool TProgressDlg::start(QWidget* owner, int32_t stp, int32_t val, bool AShowTop
   reset(stp, val);
   if (AShowTop) setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
   if (owner) {
-    const QRect o = owner->frameGeometry();
+    // Centred on the owner's window: a document window may be a child of its frame,
+    // whose geometry is not in screen coordinates.
+    const QRect o = owner->window()->frameGeometry();
     move(o.center() - QPoint(width() / 2, height() / 2));
   }
   show();

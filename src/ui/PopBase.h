@@ -49,8 +49,9 @@ class TDialogBaseForm : public QDialog {
 
 // The drop-down panel. While shown it watches the application's events (its three
 // hooks): a press outside closes it with result 1, Enter, Tab or Space with 1, Escape
-// with 2; a release of the drag that opened it closes it once DragCloseTime has
-// passed; shortcuts do not fire; the application losing focus closes it with 1.
+// with 2 (the press and the key still reach their window); a release of the drag that
+// opened it closes it once DragCloseTime has passed; shortcuts do not fire; the
+// application losing focus closes it with 1.
 class TPopupBaseForm : public TBaseForm {
   Q_OBJECT
  public:

@@ -19,7 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/zvConfig.h"
 #include "brush/BrushParam6.h"
+#include "docfile/DocFile.h"
+#include "pixels/vclUtil.h"
+#include "ui/PopBase.h"
 
 using namespace zv;
 
@@ -474,4 +478,52 @@ TEST(DrawWindow, ZoomWithTheWindowFittedToThePaper) {
   ASSERT_TRUE(t.w->ZoomOut(false, 50, 50));  // without alt the frame stays
   QApplication::processEvents();
   EXPECT_EQ(t.w->width(), 267 + 24 + bw);
+}
+
+TEST(DrawWindow, LongCommandsShowTheProgressDialog) {
+  Win t(200, 150);
+  // The window's own calls, as the engine makes them.
+  ASSERT_TRUE(t.w->beginProgress(4, "Changing the resolution"));
+  TProgressDlg* dlg = t.w->progressDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->Label1->text(), QStringLiteral("Changing the resolution"));
+  EXPECT_FALSE(t.w->beginProgress(2, "another"));  // one dialog at a time
+  t.w->progressMessage("Layer 1");
+  t.w->progressStep(1);
+  t.w->progressStep(1);
+  EXPECT_EQ(dlg->Label2->text(), QStringLiteral("Layer 1"));
+  EXPECT_EQ(dlg->getPercent(), 50);
+  t.w->endProgress();
+  EXPECT_EQ(t.w->progressDialog(), nullptr);
+  t.w->progressStep(1);  // after the end: nothing to advance
+  t.w->endProgress();
+
+  // Saving the window's paper goes through the window: the dialog is shown while the
+  // layers are written and gone afterwards.
+  struct Watch : QObject {
+    std::vector<QString> shown;  // the first line of every progress dialog shown
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && !e->spontaneous())
+        if (auto* d = qobject_cast<TProgressDlg*>(o)) shown.push_back(d->Label1->text());
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  TMemoryStream m;
+  EXPECT_EQ(WriteDocumentStream(m, *t.w->Paper(), kDocLayers), ST_OK);
+  ASSERT_EQ(watch.shown.size(), 1u);
+  EXPECT_TRUE(watch.shown[0].startsWith(QStringLiteral("Saving"))) << watch.shown[0].toStdString();
+  EXPECT_EQ(t.w->progressDialog(), nullptr);
+
+  // A render run has nobody to show it to.
+  zvConfig().renderMode = true;
+  const bool shownInRender = t.w->beginProgress(4, "Changing the resolution");
+  const TStatus savedInRender = WriteDocumentStream(m, *t.w->Paper(), kDocLayers);
+  zvConfig().renderMode = false;
+  qApp->removeEventFilter(&watch);
+  EXPECT_FALSE(shownInRender);
+  EXPECT_EQ(savedInRender, ST_OK);
+  EXPECT_EQ(t.w->progressDialog(), nullptr);
+  EXPECT_EQ(watch.shown.size(), 1u);
 }

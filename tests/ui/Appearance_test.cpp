@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "QtTestApp.h"
@@ -71,6 +74,46 @@ TEST_F(AppearanceTest, GlyphMaskPaintsInTheStateColours) {
   EXPECT_EQ(h.GetPixel(1, 0), opaque(ThemeHighlight));
   EXPECT_EQ(d.GetPixel(1, 0), opaque(ThemeGrayText));
   for (auto* img : {&n, &h, &d}) EXPECT_EQ(img->GetPixel(2, 0) >> 24, 0u);
+}
+
+TEST_F(AppearanceTest, BevelsFillOpaqueInAPlatformColour) {
+  // The fill is a platform colour, red in the low byte, which has no alpha: black
+  // and a colour with stray top bits fill opaque too; only -1 leaves the inside.
+  struct Case {
+    int64_t fill;
+    QRgb centre;
+  };
+  using Draw = void (*)(QPainter&, const QRect&, int64_t);
+  const Draw draws[] = {
+      [](QPainter& p, const QRect& r, int64_t f) { DrawBevelRect(p, r, Qt::white, f, Qt::gray); },
+      [](QPainter& p, const QRect& r, int64_t f) { DrawSunkenFrame(p, r, f); },
+      [](QPainter& p, const QRect& r, int64_t f) { DrawRaisedFrame(p, r, f); },
+  };
+  for (Case c : {Case{0x0000FF, 0xFFFF0000u},
+                 {0x00FF00, 0xFF00FF00u},
+                 {0x000000, 0xFF000000u},
+                 {0x7F102030, 0xFF302010u},
+                 {-1, 0u}}) {
+    for (size_t d = 0; d < std::size(draws); ++d) {
+      QImage img(10, 10, QImage::Format_ARGB32);
+      img.fill(0u);
+      {
+        QPainter p(&img);
+        draws[d](p, QRect(0, 0, 10, 10), c.fill);
+      }
+      EXPECT_EQ(img.pixel(5, 5), c.centre) << std::hex << c.fill << " draw " << d;
+    }
+  }
+  // The fill leaves the last column and row to the bottom-right edge.
+  QImage img(10, 10, QImage::Format_ARGB32);
+  img.fill(0u);
+  {
+    QPainter p(&img);
+    DrawBevelRect(p, QRect(0, 0, 10, 10), Qt::white, 0x0000FF, Qt::blue);
+  }
+  EXPECT_EQ(img.pixel(8, 8), 0xFFFF0000u);
+  EXPECT_EQ(img.pixel(9, 5), 0xFF0000FFu);
+  EXPECT_EQ(img.pixel(5, 9), 0xFF0000FFu);
 }
 
 TEST_F(AppearanceTest, EveryGlyphAndGrabberResourceDecodes) {

@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
 #include <QTest>
+#include <string>
+#include <vector>
 
 #include "QtTestApp.h"
 #include "ui/ModCtrls.h"
@@ -118,25 +124,130 @@ TEST_F(NumControls, ReadOnlyLabelDoesNotEdit) {
   EXPECT_FALSE(unbound->BeginEdit());
 }
 
-TEST_F(NumControls, ShortcutsDoNotFireWhileALabelIsEdited) {
+TEST_F(NumControls, OnlyCtrlAndAltShortcutsAreHeldBackWhileALabelIsEdited) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool firesWhileEditing;
+  };
   auto* label = new TNumLabelEdit(&host);
   label->SetAssociate(&model);
   label->show();
-  int fired = 0;
-  auto* save = new QAction(&host);
-  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  save->setShortcutContext(Qt::ApplicationShortcut);
-  host.addAction(save);
-  QObject::connect(save, &QAction::triggered, [&] { ++fired; });
   host.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
-  QTest::keyClick(&host, Qt::Key_S, Qt::ControlModifier);
-  ASSERT_EQ(fired, 1);  // the shortcut works outside editing
+  for (Case c : {Case{Qt::Key_S, Qt::ControlModifier, false},
+                 {Qt::Key_S, Qt::AltModifier, false},
+                 {Qt::Key_F5, Qt::NoModifier, true}}) {
+    int fired = 0;
+    auto* action = new QAction(&host);
+    action->setShortcut(QKeySequence(c.mods | c.key));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    host.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+    QTest::keyClick(&host, c.key, c.mods);
+    ASSERT_EQ(fired, 1) << c.key;  // the shortcut works outside editing
+    ASSERT_TRUE(label->BeginEdit());
+    QTest::keyClick(&SharedNumberEditor(), c.key, c.mods);
+    EXPECT_EQ(fired, c.firesWhileEditing ? 2 : 1) << c.key << " " << c.mods;
+    EXPECT_TRUE(label->IsEditing());
+    QTest::keyClick(&SharedNumberEditor(), Qt::Key_Return);
+    EXPECT_FALSE(label->IsEditing());
+    delete action;
+  }
+}
+
+TEST_F(NumControls, AModalBoxRaisedWhileEditingGetsItsOwnKeys) {
+  auto* label = new TNumLabelEdit(&host);
+  label->SetAssociate(&model);
+  label->show();
   ASSERT_TRUE(label->BeginEdit());
-  QTest::keyClick(&SharedNumberEditor(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(fired, 1);
+  {
+    QDialog box(&host);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Return);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(label->IsEditing());  // the editing goes on once the box is closed
+  }
   QTest::keyClick(&SharedNumberEditor(), Qt::Key_Return);
   EXPECT_FALSE(label->IsEditing());
+}
+
+TEST_F(NumControls, CutResetsAndPasteCommitsWhateverTheRoute) {
+  enum Route { Keys, Slot, ContextMenu };
+  auto* edit = new TNumEdit(&host);
+  edit->SetAssociate(&model);
+  model.SetValueDefault(7);
+  edit->show();
+  edit->setFocus();
+  // The edit's own context menu, as a right click opens it; the action of the given
+  // (translated) text is triggered.
+  auto fromMenu = [&](const char* text) {
+    QContextMenuEvent ev(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &ev);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* found = nullptr;
+    for (QAction* a : menu->actions())
+      if (!a->text().isEmpty() && a->text().startsWith(QLineEdit::tr(text))) found = a;
+    ASSERT_NE(found, nullptr) << text;
+    found->trigger();
+    menu->close();
+  };
+  for (Route r : {Keys, Slot, ContextMenu}) {
+    model.SetValue(20);
+    edit->selectAll();
+    switch (r) {
+      case Keys:
+        QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        break;
+      case Slot:
+        edit->cut();
+        break;
+      case ContextMenu:
+        fromMenu("Cu&t");
+        break;
+    }
+    EXPECT_EQ(model.Value(), 7) << r;
+    EXPECT_EQ(edit->text(), QStringLiteral("7")) << r;
+    // Pasted text is not key-filtered: the commit reads it as 250, clamps it and
+    // rewrites the edit.
+    QApplication::clipboard()->setText(QStringLiteral("2x50"));
+    model.SetValue(20);
+    edit->selectAll();
+    switch (r) {
+      case Keys:
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        break;
+      case Slot:
+        edit->paste();
+        break;
+      case ContextMenu:
+        fromMenu("&Paste");
+        break;
+    }
+    EXPECT_EQ(model.Value(), 100) << r;
+    EXPECT_EQ(edit->text(), QStringLiteral("100")) << r;
+  }
+}
+
+TEST_F(NumControls, ANumberThatCannotBeConvertedIsShownToTheUser) {
+  std::vector<std::string> told;
+  const auto saved = ShowNumberError;
+  ShowNumberError = [&](const std::string& text) { told.push_back(text); };
+  model.SetValues(20, -10, 100);  // a minus may be typed
+  auto* edit = new TNumEdit(&host);
+  auto* label = new TNumLabel(&host);
+  edit->SetAssociate(&model);
+  label->SetAssociate(&model);
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, QStringLiteral("-."));
+  ShowNumberError = saved;
+  EXPECT_EQ(told, std::vector<std::string>{"NumberConvertError: '-.' is not a valid number"});
+  EXPECT_EQ(edit->text(), QStringLiteral("-."));  // the text stays as typed
+  EXPECT_EQ(model.Value(), 20);
+  EXPECT_EQ(label->text(), QStringLiteral("20"));
 }
 
 TEST_F(NumControls, TextLabelEditsItsCaption) {

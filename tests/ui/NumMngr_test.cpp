@@ -5,6 +5,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/MessageBox.h"
 
 using namespace zv;
 
@@ -179,12 +183,34 @@ TEST(NumMngrParse, OverflowSetsTheMaximumAndNotifies) {
   EXPECT_EQ(changes, 1);
   m.SetString(nullptr, "abc");
   EXPECT_EQ(changes, 1);
-  std::string told;
-  m.OnParseError = [&](const std::string& msg) { told = msg; };
-  m.SetValueMin(-10);  // a minus may be typed
+}
+
+TEST(NumMngrParse, AConversionErrorIsShownThroughTheErrorBox) {
+  // The routine is the program's error box, which a test replaces to read the text.
+  auto* const* routine = ShowNumberError.target<void (*)(const std::string&)>();
+  ASSERT_NE(routine, nullptr);
+  EXPECT_EQ(*routine, &ErrorMessageBox);
+  const auto saved = ShowNumberError;
+  std::vector<std::string> told;
+  ShowNumberError = [&](const std::string& msg) { told.push_back(msg); };
+  TNumMngr m;
+  int changes = 0;
+  m.OnChange = [&](TNumMngr*) { ++changes; };
+  m.SetValues(255, -10, 255);  // a minus may be typed
+  changes = 0;
   m.SetString(nullptr, "-x.");
-  EXPECT_EQ(told, "'-.' is not a valid number");
+  m.SetString(nullptr, "abc");  // nothing survives the filter: no number, and no error
+  // A second error while the first is still shown is not stacked on top of it.
+  ShowNumberError = [&](const std::string& msg) {
+    told.push_back(msg);
+    m.SetString(nullptr, "-.");
+  };
+  m.SetString(nullptr, "-.");
+  ShowNumberError = saved;
+  const std::string text = "NumberConvertError: '-.' is not a valid number";
+  EXPECT_EQ(told, (std::vector<std::string>{text, text}));
   EXPECT_EQ(m.Value(), 255);
+  EXPECT_EQ(changes, 0);
 }
 
 TEST(NumMngrAssociates, DestroyingTheModelUnbindsAll) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QTest>
+#include <vector>
 
 #include "QtTestApp.h"
 
@@ -15,8 +19,16 @@ uint32_t fakeClock() {
   return g_now;
 }
 
+// A control of the window that remembers the keys it was given.
+struct KeySink : QWidget {
+  using QWidget::QWidget;
+  std::vector<int> keys;
+  void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
+};
+
 struct PopupTest : zvtest::QtFixture {
   QWidget host;
+  KeySink* sink = new KeySink(&host);
   TPopupBaseForm popup;
   int closes = 0;
   void SetUp() override {
@@ -24,6 +36,7 @@ struct PopupTest : zvtest::QtFixture {
     TPopupBaseForm::Clock = fakeClock;
     g_now = 5000;
     host.setGeometry(0, 0, 400, 300);
+    sink->setGeometry(10, 10, 50, 20);
     host.show();
     popup.resize(100, 50);
     popup.OnPopupClose = [this](TPopupBaseForm*) { ++closes; };
@@ -40,11 +53,67 @@ TEST_F(PopupTest, KeysCloseWithTheirResults) {
   for (Case c : {Case{Qt::Key_Escape, 2}, {Qt::Key_Return, 1}, {Qt::Key_Space, 1}, {Qt::Key_Tab, 1}}) {
     popup.ShowPopUp(50, 50, nullptr);
     ASSERT_TRUE(popup.Down());
-    QTest::keyClick(&host, c.key);
+    sink->keys.clear();
+    QTest::keyClick(sink, c.key);
     EXPECT_FALSE(popup.Down()) << c.key;
     EXPECT_EQ(popup.PopupResult(), c.result) << c.key;
+    // Closing does not swallow the key: Enter may still press a default button.
+    EXPECT_EQ(sink->keys, std::vector<int>{c.key}) << c.key;
   }
   EXPECT_EQ(closes, 4);
+}
+
+TEST_F(PopupTest, NoShortcutFiresWhileShown) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    Qt::ShortcutContext context;
+    int result;  // how the pop-up closes; 0: it stays open
+  };
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  for (Case c : {Case{Qt::Key_S, Qt::ControlModifier, Qt::WindowShortcut, 0},
+                 {Qt::Key_F5, Qt::NoModifier, Qt::ApplicationShortcut, 0},
+                 // A closing key bound to a shortcut never arrives as a key press; it
+                 // still closes the pop-up.
+                 {Qt::Key_Escape, Qt::NoModifier, Qt::WindowShortcut, 2}}) {
+    auto* action = new QAction(&host);
+    action->setShortcut(QKeySequence(c.mods | c.key));
+    action->setShortcutContext(c.context);
+    host.addAction(action);
+    int fired = 0;
+    QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+    QTest::keyClick(sink, c.key, c.mods);
+    ASSERT_EQ(fired, 1) << c.key;  // the shortcut works while no pop-up is shown
+    popup.ShowPopUp(50, 50, nullptr);
+    QTest::keyClick(sink, c.key, c.mods);
+    EXPECT_EQ(fired, 1) << c.key;
+    EXPECT_EQ(popup.Down(), c.result == 0) << c.key;
+    if (c.result) {
+      EXPECT_EQ(popup.PopupResult(), c.result) << c.key;
+    }
+    popup.CloseWithResult(1);
+    delete action;
+  }
+}
+
+TEST_F(PopupTest, AModalDialogAboveKeepsItsShortcutsAndKeys) {
+  popup.ShowPopUp(50, 50, nullptr);
+  QDialog dialog(&host);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  KeySink* field = new KeySink(&dialog);
+  int fired = 0;
+  auto* action = new QAction(&dialog);
+  action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  action->setShortcutContext(Qt::ApplicationShortcut);
+  dialog.addAction(action);
+  QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(fired, 1);
+  QTest::keyClick(field, Qt::Key_Escape);  // the dialog's key: the pop-up stays
+  EXPECT_TRUE(popup.Down());
 }
 
 TEST_F(PopupTest, PressOutsideClosesAndShowingTwiceDoesNothing) {
