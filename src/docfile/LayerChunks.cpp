@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "events/textRecords.h"
 #include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
 #include "files/TextChunks.h"
@@ -73,6 +74,10 @@ TStatus WriteLayerChunks(TStream& s, CLayerData& layer) {
     STextLayerChunk empty;
     empty.pos = layer.FTextDstPos;
     empty.box = layer.FTextBox;
+    // Characters as they were read go back unchanged; an edited text is stored anew.
+    if (!layer.FStoredText && layer.FTextList &&
+        !FontListToChunk(*layer.FTextList, empty.pos, empty.box, empty))
+      return ST_WRITE_FAILED;
     const STextLayerChunk& text = layer.FStoredText ? *layer.FStoredText : empty;
     if (TStatus st = WriteTextChunks(s, text)) return st;
   }
@@ -162,8 +167,11 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     const TStatus st = ReadTextChunks(s, *text);
     l.FTextDstPos = text->pos;
     l.FTextBox = text->box;
-    l.FStoredText = std::move(text);
-    return st;
+    if (st != ST_OK) return st;
+    // The text renders from its stored outlines: no font is needed. Records that no
+    // real text has (sizes beyond any glyph, ragged outlines) fail the layer.
+    if (!attachStoredText(l, std::move(text))) return ST_READ_FAILED;
+    return ST_OK;
   } catch (...) {
     return ST_EXCEPTION;
   }

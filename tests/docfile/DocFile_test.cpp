@@ -76,7 +76,7 @@ std::shared_ptr<STextLayerChunk> makeText() {
     c.charSet = 1;
     c.pointSize = 24;
     c.textMetrics[0] = 7;
-    c.glyphMetrics[3] = 9;
+    c.glyphMetrics[0] = 9;  // a 9-pixel black box: larger ones than any glyph fail the layer
     c.kerning = -2;
     c.leading = 5;
     c.flags = kCharBold | kCharAntialias;
@@ -137,9 +137,7 @@ void buildRichPaper(TPaper& p) {
   p.getLayerData(clip)->SetEffectTone(true);
   const int32_t text = p.CreateLayer(5, 200, 150, LM_STD, ltText, 255, true);
   ASSERT_GE(text, 0);
-  p.getLayerData(text)->FStoredText = makeText();
-  p.getLayerData(text)->FTextDstPos = {10, 20};
-  p.getLayerData(text)->FTextBox = {10, 20, 60, 30};
+  ASSERT_TRUE(attachStoredText(*p.getLayerData(text), makeText()));
   p.getLayerData(text)->title = "テキスト";
   lm.pairLayerSets();
 
