@@ -102,8 +102,11 @@ void FillOutline(const TApproximateOutLine& segs, int32_t a, TChannel& mask) {
   const int32_t W = mask.width(), H = mask.height();
   const int32_t Wa = a * W, Ha = a * H;
   if (W <= 0 || H <= 0) return;
-  std::vector<std::vector<SOutlineEdge>> rows(static_cast<size_t>(Ha));
-  auto add = [&](int32_t x, int32_t y, int32_t d) { rows[size_t(y)].push_back({{x, y}, d}); };
+  // All crossings in one list, later ordered by row and then x; equal places keep the
+  // order they were found in, as a stable sort of each row would.
+  std::vector<SOutlineEdge> edges;
+  edges.reserve(segs.size() * 8);
+  auto add = [&](int32_t x, int32_t y, int32_t d) { edges.push_back({{x, y}, d}); };
   for (const auto& s : segs) {
     const int32_t d = s.startPoint.y < s.endPoint.y ? 1 : s.startPoint.y > s.endPoint.y ? -1 : 0;
     TPointF l = s.startPoint, r = s.endPoint;
@@ -154,24 +157,40 @@ void FillOutline(const TApproximateOutLine& segs, int32_t a, TChannel& mask) {
   }
   const int32_t s = a == 8 ? 3 : 2;
   std::vector<uint32_t> counter(static_cast<size_t>(W) * static_cast<size_t>(H), 0u);
-  for (int32_t y = 0; y < Ha; ++y) {
-    auto& row = rows[size_t(y)];
-    if (row.size() < 2) continue;
-    std::stable_sort(row.begin(), row.end(),
-                     [](const SOutlineEdge& p, const SOutlineEdge& q) { return p.pos.x < q.pos.x; });
-    int32_t wsum = 0, start = 0;
-    bool inSpan = false;
-    uint32_t* crow = &counter[size_t(y >> s) * size_t(W)];
-    for (const auto& c : row) {
-      wsum += c.status;
-      if (!inSpan) {
-        start = c.pos.x;
-        inSpan = true;
-      } else if (wsum == 0) {
-        for (int32_t x = start; x <= c.pos.x; ++x) ++crow[x >> s];
-        inSpan = false;
+  std::stable_sort(edges.begin(), edges.end(), [](const SOutlineEdge& p, const SOutlineEdge& q) {
+    return p.pos.y != q.pos.y ? p.pos.y < q.pos.y : p.pos.x < q.pos.x;
+  });
+  // Adds one to every subpixel x0..x1 of a row: whole pixels at once.
+  auto span = [&](uint32_t* crow, int32_t x0, int32_t x1) {
+    const int32_t p0 = x0 >> s, p1 = x1 >> s;
+    if (p0 == p1) {
+      crow[p0] += uint32_t(x1 - x0 + 1);
+      return;
+    }
+    crow[p0] += uint32_t(((p0 + 1) << s) - x0);
+    for (int32_t p = p0 + 1; p < p1; ++p) crow[p] += uint32_t(a);
+    crow[p1] += uint32_t(x1 - (p1 << s) + 1);
+  };
+  for (size_t i = 0; i < edges.size();) {
+    size_t j = i;
+    while (j < edges.size() && edges[j].pos.y == edges[i].pos.y) ++j;
+    if (j - i >= 2) {
+      int32_t wsum = 0, start = 0;
+      bool inSpan = false;
+      uint32_t* crow = &counter[size_t(edges[i].pos.y >> s) * size_t(W)];
+      for (size_t k = i; k < j; ++k) {
+        const SOutlineEdge& c = edges[k];
+        wsum += c.status;
+        if (!inSpan) {
+          start = c.pos.x;
+          inSpan = true;
+        } else if (wsum == 0) {
+          span(crow, start, c.pos.x);
+          inSpan = false;
+        }
       }
     }
+    i = j;
   }
   const uint32_t full = uint32_t(a * a);
   for (int32_t r = 0; r < H; ++r) {
