@@ -32,6 +32,11 @@ class CFaceStore {
   ~CFaceStore() {
     for (auto& [k, f] : faces_) FT_Done_Face(f);
     if (lib_) FT_Done_FreeType(lib_);
+    // The configuration lives as long as the program; hand it back so leak checks stay quiet.
+    if (config_) {
+      FcConfigDestroy(config_);
+      FcFini();
+    }
   }
   std::mutex mu;
   std::string fallback = "DejaVu Sans";

@@ -42,10 +42,11 @@ std::unique_ptr<TEditTextData> synthetic(char16_t c, int16_t inc, int32_t ascent
   d->FFontData->FTextInfo.tmMaxCharWidth = inc;
   if (c != u'\r' && c != u'\n') {
     d->FFontData->FGlyphInfo = {uint32_t(inc > 2 ? inc - 2 : 1), uint32_t(ascent), 1, ascent, inc, 0};
-    int32_t w, h;
-    GlyphMaskSize(d->FFontData->FGlyphInfo, w, h);
-    d->FMask = std::make_unique<TChannel>(w, h);
-    d->FMask->PixelFill(255);
+    int32_t w = 0, h = 0;
+    if (GlyphMaskSize(d->FFontData->FGlyphInfo, w, h)) {
+      d->FMask = std::make_unique<TChannel>(w, h);
+      d->FMask->PixelFill(255);
+    }
   }
   return d;
 }
