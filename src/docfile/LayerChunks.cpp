@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "events/textRecords.h"
 #include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
 #include "files/TextChunks.h"
@@ -70,9 +71,15 @@ TStatus WriteLayerChunks(TStream& s, CLayerData& layer) {
   img->shrinkMemory(false);
   if (TStatus st = WriteImageRuns(s, *img)) return st;
   if (layer.isTextLayer()) {
-    // The stored record keeps the characters; the position and box are the layer's
-    // own, which canvas turns, resizes and moves keep up to date.
-    const STextLayerChunk empty;
+    // The stored record keeps the characters as they were read; an edited text is
+    // stored anew. The position and box are the layer's own, which canvas turns,
+    // resizes and moves keep up to date.
+    STextLayerChunk empty;
+    empty.pos = layer.FTextDstPos;
+    empty.box = layer.FTextBox;
+    if (!layer.FStoredText && layer.FTextList &&
+        !FontListToChunk(*layer.FTextList, empty.pos, empty.box, empty))
+      return ST_WRITE_FAILED;
     const STextLayerChunk& text = layer.FStoredText ? *layer.FStoredText : empty;
     if (TStatus st = WriteTextChunks(s, text, layer.FTextDstPos, layer.FTextBox)) return st;
   }
@@ -162,8 +169,11 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     const TStatus st = ReadTextChunks(s, *text);
     l.FTextDstPos = text->pos;
     l.FTextBox = text->box;
-    l.FStoredText = std::move(text);
-    return st;
+    if (st != ST_OK) return st;
+    // The text renders from its stored outlines: no font is needed. Records that no
+    // real text has (sizes beyond any glyph, ragged outlines) fail the layer.
+    if (!attachStoredText(l, std::move(text))) return ST_READ_FAILED;
+    return ST_OK;
   } catch (...) {
     return ST_EXCEPTION;
   }

@@ -568,7 +568,14 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
 
 // ---- copying -----------------------------------------------------------------------------
 void CLayerData::copyAttr(CLayerData& src, bool ACopyTextData) {
-  (void)ACopyTextData;  // the text list is the text tool's; nothing to copy until it exists
+  if (ACopyTextData) {
+    if (src.FTextList) {
+      if (!FTextList) FTextList = std::make_unique<CLayerTextList>();
+      FTextList->TFontList::copyAll(src.FTextList.get());
+    } else {
+      FTextList.reset();
+    }
+  }
   title = src.title;
   FVisible = src.FVisible;
   FOpacity = src.FOpacity;

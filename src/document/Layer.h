@@ -20,10 +20,10 @@
 #include "pixels/pixel.h"
 #include "pixels/vch.h"
 #include "pixels/vtc.h"
+#include "document/LayerText.h"
 
 namespace zv {
 
-class TFontList;  // the text of a text layer (text tool)
 struct STextLayerChunk;  // a text layer's characters as the document file stores them
 
 // ---- the blend table ----------------------------------------------------------------------
@@ -373,8 +373,7 @@ class CLayerData : public IUndoLayer {
   void undoSetTextDstPos(TPoint p) override { FTextDstPos = p; }
   // Mirrors level 0 of the layer mask into a new store; the caller rebuilds the levels.
   bool undoFlipMask(eUndoFlip how) override;
-  // Needs the text tool's character list, which layers do not carry yet.
-  void undoInvertTextColor() override {}
+  void undoInvertTextColor() override { invertTextColor(); }
   uint8_t undoOpacity() const override { return FOpacity; }
   void undoSetOpacity(uint8_t v) override { setOpacity(v); }
   bool undoDitherEnable() const override { return ditherEnable; }
@@ -397,7 +396,10 @@ class CLayerData : public IUndoLayer {
   bool undoIsTextLayer() const override { return isTextLayer(); }
   void undoSetTextLayer(bool text) override { setTextLayer(text); }
   // Layers carry no character list yet.
-  IFontList* undoTextList(bool) override { return nullptr; }
+  IFontList* undoTextList(bool create) override {
+    if (!FTextList && create) FTextList = std::make_unique<CLayerTextList>();
+    return FTextList.get();
+  }
   bool undoLocked() const override { return FLockEdit; }
   void undoSetLocked(bool v) override { writeLocked(v); }
   void undoSheetColor(int32_t& kind, uint32_t& color) const override {
@@ -448,6 +450,21 @@ class CLayerData : public IUndoLayer {
   // The characters of a text layer read from a document, kept as stored until the
   // text tool's character list takes them over; written back as they are.
   std::shared_ptr<STextLayerChunk> FStoredText;
+
+  // ---- text layer images and layers built from a layer (LayerText.cpp) ----
+  std::unique_ptr<CLayerTextList> FTextList;
+  std::unique_ptr<CLayerTextList> FTextMaskList;
+  void initTextLists(bool targetMask);
+  bool makeTextImages();
+  // Lays the text out at FTextDstPos into text images sized to FTextBox (grown to the
+  // text when it spills over), then rebuilds their reductions.
+  bool redrawText();
+  void updateTextImageMipmap();
+  bool resizeText(float raitoX, float raitoY, bool resizeTextOpt, bool undo);
+  void invertTextColor();
+  void copyTextImage(const CLayerData& src);
+  // A raster copy of a text layer covering the paper and the text; none otherwise.
+  std::unique_ptr<CLayerData> getRasterizeLayer(int32_t previewSize);
 
  private:
   void bltPartOf(TMTC& dst, const sBox& box, TPoint at);

@@ -1148,6 +1148,18 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo);
   bool EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo);
 
+  // ---- text layers (PaperText.cpp) ----
+  // Draws list into the text layer idx (with makeTextLayer, into a new text layer put in
+  // at idx) with its anchor at pos; box receives the rendered text's box.
+  bool eventDrawText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo, bool makeTextLayer,
+                     bool isEventPlay);
+  bool eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo);
+  bool eventRasterizeText(int32_t idx, bool undo);
+  // A raster copy of a text layer (for the layered export); the document is unchanged.
+  bool getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer);
+  bool isLowerTextLayer() const;
+  std::vector<SEvTextLayer> textLayers() const override;
+
   // ---- layer sets (PaperSets.cpp) ----
   bool eventLayersetCreate(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, bool AUndo);
   bool layersetCreateFromSelectedLayers(int32_t AIndex, TLayerMode AMode, const std::string& ACaption) {

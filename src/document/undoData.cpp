@@ -223,6 +223,8 @@ SReleaseRule releaseRule(int cmd) {
       return {rlNone, rlHeld, rlHeld};
     case 88:
       return {rlHeld, rlHeld, rlHeld};
+    case 89:  // the text position it keeps
+      return {rlHeld, rlHeld, rlNone};
     case 91:
       return {rlHeld, rlNotUndone, rlNone};
     case 92:

@@ -69,6 +69,19 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
   rec->cmdName = cn;
   CUndoData& r = *rec;
   switch (int(cn)) {
+    case udcnComplexEditTextLayer:
+    case udcnComplexMoveTextLayer: {
+      // The text state before the command, traded with the layer's both ways.
+      if (!AObject.as<SUndoTextState>() || !L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setValOf(r, 0, n0);
+      setValOf(r, 1, n1);
+      setValOf(r, 2, n2);
+      r.setBox(L->getLayer(int32_t(n0))->FTextBox);
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
     case udcnComplexOpacity:
     case udcnComplexMaskprotect:
     case udcnComplexLockLayers:
@@ -259,6 +272,22 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
   if (!L) return false;
   const bool redo = r.bNowRedo;
   switch (int(r.cmdName)) {
+    case udcnComplexEditTextLayer:
+    case udcnComplexMoveTextLayer: {
+      auto* st = r.dataObj.as<SUndoTextState>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!st || i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      const sBox before = l.FTextBox;
+      st->exchange(l);
+      idx = i;
+      const sRect u{std::min(before.x, l.FTextBox.x), std::min(before.y, l.FTextBox.y),
+                    std::max(before.x + before.w, l.FTextBox.x + l.FTextBox.w),
+                    std::max(before.y + before.h, l.FTextBox.y + l.FTextBox.h)};
+      box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
+      r.bNowRedo = !r.bNowRedo;
+      return true;
+    }
     case udcnComplexOpacity: {
       auto* v = r.dataObj.as<std::vector<uint8_t>>();
       if (!v) return false;

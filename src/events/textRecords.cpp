@@ -1,0 +1,137 @@
+#include "events/textRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zv {
+
+namespace {
+
+uint32_t styleFlags(const TEditTextData& d) {
+  const uint8_t st = d.FFontData && d.FFontData->FFont ? d.FFontData->FFont->Style : 0;
+  uint32_t f = 0;
+  if (st & fsItalic) f |= kCharItalic;
+  if (st & fsBold) f |= kCharBold;
+  if (st & fsUnderline) f |= kCharUnderline;
+  if (st & fsStrikeOut) f |= kCharStrikeOut;
+  if (d.FStyleData.border) f |= kCharBorder;
+  if (d.FStyleData.outline) f |= kCharOutline;
+  if (d.FStyleData.antialias) f |= kCharAntialias;
+  return f;
+}
+
+}  // namespace
+
+bool FontListToChunk(const TFontList& list, TPoint pos, const sBox& box, STextLayerChunk& out) {
+  out = {};
+  out.pos = pos;
+  out.box = box;
+  out.align = list.FAlign;
+  out.vert = list.FVert;
+  for (int32_t i = 0; i < list.count(); ++i) {
+    const TEditTextData& d = *list.get(i);
+    if (d.outline.size() > kMaxOutlineSegments) return false;
+    STextCharRecord r;
+    r.character = d.FCharacter;
+    if (d.FFontData) {
+      const TFontData& fd = *d.FFontData;
+      if (fd.FFont) {
+        r.faceName = fd.FFont->Name.substr(0, kFaceNameMax);
+        r.charSet = fd.FFont->Charset;
+        r.pointSize = uint16_t(std::clamp(fd.FFont->Size, 0, 0xFFFF));
+      }
+      std::memcpy(r.textMetrics.data(), &fd.FTextInfo, 60);
+      std::memcpy(r.glyphMetrics.data(), &fd.FGlyphInfo, 20);
+    }
+    r.kerning = d.FStyleData.kerning;
+    r.leading = d.FStyleData.leading;
+    r.flags = styleFlags(d);
+    r.colour = d.FStyleData.color.u32();
+    r.outline.resize(d.outline.size() * 16);
+    for (size_t k = 0; k < d.outline.size(); ++k) {
+      const SApproximateCurve& c = d.outline[k];
+      const float v[4] = {c.startPoint.x, c.startPoint.y, c.endPoint.x, c.endPoint.y};
+      std::memcpy(r.outline.data() + k * 16, v, 16);
+    }
+    out.chars.push_back(std::move(r));
+  }
+  return true;
+}
+
+bool FontListFromChunk(const STextLayerChunk& in, TFontList& list) {
+  list.clear();
+  list.FAlign = in.align <= taRight ? TTextAlignType(in.align) : taLeft;
+  list.FVert = in.vert;
+  for (const STextCharRecord& r : in.chars) {
+    if (r.outline.size() % 16 || r.outline.size() / 16 > kMaxOutlineSegments) {
+      list.clear();
+      return false;
+    }
+    auto d = std::make_unique<TEditTextData>();
+    TFont f;
+    f.Name = r.faceName;
+    f.Charset = uint8_t(r.charSet);
+    f.Size = r.pointSize;
+    f.Style = uint8_t(((r.flags & kCharItalic) ? fsItalic : 0) | ((r.flags & kCharBold) ? fsBold : 0) |
+                      ((r.flags & kCharUnderline) ? fsUnderline : 0) |
+                      ((r.flags & kCharStrikeOut) ? fsStrikeOut : 0));
+    f.Color = r.colour & 0xFFFFFF;
+    d->FFontData = std::make_unique<TFontData>(f);
+    std::memcpy(&d->FFontData->FTextInfo, r.textMetrics.data(), 60);
+    std::memcpy(&d->FFontData->FGlyphInfo, r.glyphMetrics.data(), 20);
+    d->FCharacter = r.character;
+    d->FStyleData.kerning = r.kerning;
+    d->FStyleData.leading = r.leading;
+    d->FStyleData.color = sBGRA::fromU32(r.colour);
+    d->FStyleData.border = r.flags & kCharBorder;
+    d->FStyleData.outline = r.flags & kCharOutline;
+    d->FStyleData.antialias = r.flags & kCharAntialias;
+    d->outline.resize(r.outline.size() / 16);
+    for (size_t k = 0; k < d->outline.size(); ++k) {
+      float v[4];
+      std::memcpy(v, r.outline.data() + k * 16, 16);
+      d->outline[k] = {{v[0], v[1]}, {v[2], v[3]}};
+    }
+    list.add(std::move(d));
+  }
+  if (!RebuildFontListMasks(list)) {
+    list.clear();
+    return false;
+  }
+  return true;
+}
+
+SEvTextList FontListToEvText(const TFontList& list) {
+  SEvTextList t;
+  t.align = uint8_t(list.FAlign);
+  t.vert = list.FVert;
+  t.mask = list.FMask;
+  for (int32_t i = 0; i < list.count(); ++i) {
+    const TEditTextData& d = *list.get(i);
+    SEvTextChar c;
+    c.ch = d.FCharacter;
+    if (d.FFontData) {
+      const TFontData& fd = *d.FFontData;
+      if (fd.FFont) {
+        c.faceName = fd.FFont->Name;
+        c.charSet = fd.FFont->Charset;
+        c.size = uint16_t(std::clamp(fd.FFont->Size, 0, 0xFFFF));
+        c.fontStyle = uint8_t(styleFlags(d) & 0xF);
+      }
+      std::memcpy(c.textMetric, &fd.FTextInfo, 60);
+      std::memcpy(c.glyphMetrics, &fd.FGlyphInfo, 20);
+    }
+    c.kerning = d.FStyleData.kerning;
+    c.leading = d.FStyleData.leading;
+    c.border = d.FStyleData.border;
+    c.outline = d.FStyleData.outline;
+    c.antiAlias = d.FStyleData.antialias;
+    c.color = d.FStyleData.color.u32();
+    for (const auto& s : d.outline)
+      c.segments.push_back({{s.startPoint.x, s.startPoint.y}, {s.endPoint.x, s.endPoint.y}});
+    t.chars.push_back(std::move(c));
+  }
+  return t;
+}
+
+}  // namespace zv

@@ -1,0 +1,347 @@
+// Glyph outlines and font metrics from FreeType, faces from fontconfig. Outlines are
+// loaded unhinted so that a glyph's shape depends on its size alone.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "text/fontUty.h"
+
+namespace zv {
+
+namespace {
+
+struct SFaceFile {
+  bool found = false;
+  bool exact = false;  // the family asked for, not a substitute
+  std::string file;
+  int index = 0;
+  bool bold = false, italic = false;  // what the file itself holds
+};
+
+class CFaceStore {
+ public:
+  ~CFaceStore() {
+    for (auto& [k, f] : faces_) FT_Done_Face(f);
+    if (lib_) FT_Done_FreeType(lib_);
+    // The configuration lives as long as the program; hand it back so leak checks stay quiet.
+    if (config_) {
+      FcConfigDestroy(config_);
+      FcFini();
+    }
+  }
+  std::mutex mu;
+  std::string fallback = "DejaVu Sans";
+
+  const SFaceFile& lookup(const std::string& family, bool bold, bool italic) {
+    const std::string key = family + (bold ? "\x01" : "\x00") + (italic ? "\x01" : "\x00");
+    auto it = files_.find(key);
+    if (it != files_.end()) return it->second;
+    SFaceFile r;
+    if (!family.empty() && initConfig()) {
+      FcPattern* pat = FcPatternCreate();
+      FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+      FcConfigSubstitute(config_, pat, FcMatchPattern);
+      FcDefaultSubstitute(pat);
+      FcResult res;
+      FcPattern* m = FcFontMatch(config_, pat, &res);
+      if (m) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+          r.found = true;
+          r.file = reinterpret_cast<const char*>(file);
+          FcPatternGetInteger(m, FC_INDEX, 0, &r.index);
+          int w = FC_WEIGHT_REGULAR, s = FC_SLANT_ROMAN;
+          FcPatternGetInteger(m, FC_WEIGHT, 0, &w);
+          FcPatternGetInteger(m, FC_SLANT, 0, &s);
+          r.bold = w >= FC_WEIGHT_DEMIBOLD;
+          r.italic = s != FC_SLANT_ROMAN;
+          FcChar8* fam = nullptr;
+          for (int i = 0; FcPatternGetString(m, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
+            if (strcasecmp(reinterpret_cast<const char*>(fam), family.c_str()) == 0) r.exact = true;
+        }
+        FcPatternDestroy(m);
+      }
+      FcPatternDestroy(pat);
+    }
+    return files_.emplace(key, r).first->second;
+  }
+
+  FT_Face face(const SFaceFile& f) {
+    if (!f.found || !initLib()) return nullptr;
+    const std::string key = f.file + "#" + std::to_string(f.index);
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib_, f.file.c_str(), f.index, &face) != 0) face = nullptr;
+    faces_.emplace(key, face);
+    return face;
+  }
+
+ private:
+  bool initConfig() {
+    if (!configTried_) {
+      configTried_ = true;
+      config_ = FcInitLoadConfigAndFonts();
+    }
+    return config_ != nullptr;
+  }
+  bool initLib() {
+    if (!libTried_) {
+      libTried_ = true;
+      if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+    }
+    return lib_ != nullptr;
+  }
+  bool configTried_ = false, libTried_ = false;
+  FcConfig* config_ = nullptr;
+  FT_Library lib_ = nullptr;
+  std::map<std::string, SFaceFile> files_;
+  std::map<std::string, FT_Face> faces_;
+};
+
+CFaceStore& store() {
+  static CFaceStore s;
+  return s;
+}
+
+std::string plainName(const std::string& n) {
+  return !n.empty() && n[0] == '@' ? n.substr(1) : n;
+}
+
+// The face that draws c for font: its own when installed and holding the glyph, else
+// the fallback face. Called with the store locked.
+struct SChosen {
+  FT_Face face = nullptr;
+  bool synthBold = false, synthItalic = false;
+};
+
+SChosen chooseFace(const TFont& font, char16_t c) {
+  CFaceStore& s = store();
+  const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
+  SChosen ch;
+  const SFaceFile* ff = &s.lookup(plainName(font.Name), bold, italic);
+  FT_Face f = ff->exact ? s.face(*ff) : nullptr;
+  if (!f || FT_Get_Char_Index(f, c) == 0) {
+    ff = &s.lookup(s.fallback, bold, italic);
+    f = s.face(*ff);
+  }
+  if (!f) return ch;
+  ch.face = f;
+  ch.synthBold = bold && !ff->bold;
+  ch.synthItalic = italic && !ff->italic;
+  return ch;
+}
+
+bool setSize(FT_Face f, const TFont& font) {
+  const int dpi = font.PixelsPerInch > 0 && font.PixelsPerInch <= 4800 ? font.PixelsPerInch : 96;
+  const int size = std::clamp(font.Size, 1, 4000);
+  return FT_Set_Char_Size(f, 0, FT_F26Dot6(size) * 64, FT_UInt(dpi), FT_UInt(dpi)) == 0;
+}
+
+// Loads c unhinted into the face's slot, styled and turned for vertical text.
+bool loadGlyph(const SChosen& ch, const TFont& font, char16_t c, bool vert) {
+  FT_Face f = ch.face;
+  if (!setSize(f, font)) return false;
+  if (FT_Load_Glyph(f, FT_Get_Char_Index(f, c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot g = f->glyph;
+  if (g->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  if (ch.synthBold) {
+    const FT_Pos str = FT_MulFix(f->units_per_EM, f->size->metrics.y_scale) / 24;
+    FT_Outline_EmboldenXY(&g->outline, str, str);
+    g->advance.x += str;
+  }
+  if (ch.synthItalic) {
+    FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+    FT_Outline_Transform(&g->outline, &shear);
+  }
+  if (vert) {
+    FT_Matrix turn{0, 0x10000, -0x10000, 0};
+    FT_Outline_Transform(&g->outline, &turn);
+  }
+  return true;
+}
+
+void glyphMetrics(FT_GlyphSlot g, bool vert, _GLYPHMETRICS& gm) {
+  gm = {};
+  const FT_Pos adv = (g->advance.x + 32) >> 6;
+  gm.gmCellIncX = vert ? 0 : int16_t(std::clamp<FT_Pos>(adv, -32768, 32767));
+  gm.gmCellIncY = vert ? int16_t(std::clamp<FT_Pos>(adv, -32768, 32767)) : 0;
+  if (g->outline.n_points == 0) {
+    gm.gmBlackBoxX = gm.gmBlackBoxY = 1;
+    return;
+  }
+  FT_BBox b;
+  FT_Outline_Get_CBox(&g->outline, &b);
+  const FT_Pos x0 = b.xMin >> 6, y1 = (b.yMax + 63) >> 6;
+  const FT_Pos x1 = (b.xMax + 63) >> 6, y0 = b.yMin >> 6;
+  gm.gmBlackBoxX = uint32_t(std::max<FT_Pos>(1, x1 - x0));
+  gm.gmBlackBoxY = uint32_t(std::max<FT_Pos>(1, y1 - y0));
+  gm.gmptGlyphOriginX = int32_t(x0);
+  gm.gmptGlyphOriginY = int32_t(y1);
+}
+
+struct SDecompose {
+  TOutLine* out;
+  TPointF last;
+  TPointF first;
+  static TPointF pt(const FT_Vector* v) { return {float(v->x) / 64.f, float(v->y) / 64.f}; }
+  void close() {
+    if (out->contours.empty() || out->contours.back().empty()) return;
+    if (!(last == first)) out->contours.back().push_back({last, last, first, first});
+  }
+};
+
+int dMove(const FT_Vector* to, void* u) {
+  auto* d = static_cast<SDecompose*>(u);
+  d->close();
+  d->out->contours.emplace_back();
+  d->first = d->last = SDecompose::pt(to);
+  return 0;
+}
+int dLine(const FT_Vector* to, void* u) {
+  auto* d = static_cast<SDecompose*>(u);
+  const TPointF p = SDecompose::pt(to);
+  d->out->contours.back().push_back({d->last, d->last, p, p});
+  d->last = p;
+  return 0;
+}
+int dConic(const FT_Vector* c, const FT_Vector* to, void* u) {
+  auto* d = static_cast<SDecompose*>(u);
+  const TPointF q = SDecompose::pt(c), p = SDecompose::pt(to), s = d->last;
+  // The exact cubic form of a quadratic piece.
+  const TPointF c1{s.x + 2.f / 3.f * (q.x - s.x), s.y + 2.f / 3.f * (q.y - s.y)};
+  const TPointF c2{p.x + 2.f / 3.f * (q.x - p.x), p.y + 2.f / 3.f * (q.y - p.y)};
+  d->out->contours.back().push_back({s, c1, c2, p});
+  d->last = p;
+  return 0;
+}
+int dCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+  auto* d = static_cast<SDecompose*>(u);
+  const TPointF p = SDecompose::pt(to);
+  d->out->contours.back().push_back({d->last, SDecompose::pt(c1), SDecompose::pt(c2), p});
+  d->last = p;
+  return 0;
+}
+
+}  // namespace
+
+void setFallbackFaceName(const std::string& name) {
+  std::lock_guard lk(store().mu);
+  store().fallback = name;
+}
+
+std::string fallbackFaceName() {
+  std::lock_guard lk(store().mu);
+  return store().fallback;
+}
+
+bool FaceExists(const std::string& name) {
+  std::lock_guard lk(store().mu);
+  return store().lookup(plainName(name), false, false).exact;
+}
+
+void TOutLine::extendPoints(float n) {
+  for (auto& c : contours)
+    for (auto& b : c)
+      for (TPointF* p : {&b.startPoint, &b.controlPointS, &b.controlPointE, &b.endPoint}) {
+        p->x *= n;
+        p->y *= n;
+      }
+}
+
+void TOutLine::addOffset(float originX, float descent) {
+  for (auto& c : contours)
+    for (auto& b : c)
+      for (TPointF* p : {&b.startPoint, &b.controlPointS, &b.controlPointE, &b.endPoint}) {
+        p->x -= originX;
+        p->y += descent;
+      }
+}
+
+CFontGlyph::CFontGlyph(const TFont& f, bool vert) : bVert(vert) {
+  copyFontAttrsVert(font, f, vert);
+}
+
+bool CFontGlyph::makeOutLine(char16_t character, TOutLine& outLine) {
+  code = character;
+  std::lock_guard lk(store().mu);
+  TFont plain = font;
+  plain.Name = plainName(font.Name);
+  const SChosen ch = chooseFace(plain, character);
+  if (!ch.face || !loadGlyph(ch, plain, character, bVert)) return false;
+  FT_GlyphSlot g = ch.face->glyph;
+  glyphMetrics(g, bVert, metrics);
+  if (g->outline.n_points == 0) return true;
+  static const FT_Outline_Funcs funcs{dMove, dLine, dConic, dCubic, 0, 0};
+  SDecompose d{&outLine, {0, 0}, {0, 0}};
+  if (FT_Outline_Decompose(&g->outline, &funcs, &d) != 0) return false;
+  d.close();
+  return true;
+}
+
+bool FontHasCharGlyph(const TFont& font, char16_t c) {
+  std::lock_guard lk(store().mu);
+  CFaceStore& s = store();
+  const SFaceFile& ff = s.lookup(plainName(font.Name), font.Style & fsBold, font.Style & fsItalic);
+  FT_Face f = ff.exact ? s.face(ff) : nullptr;
+  return f && FT_Get_Char_Index(f, c) != 0;
+}
+
+void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool vert) {
+  (void)vert;  // vertical faces are the plain ones turned; their metrics are the same
+  tm = {};
+  if (c == u'\r' || c == u'\n') c = u' ';
+  std::lock_guard lk(store().mu);
+  const SChosen ch = chooseFace(font, c);
+  FT_Face f = ch.face;
+  if (!f || !FT_IS_SCALABLE(f) || !setSize(f, font)) return;
+  const double ppem = font.pixelSize();
+  const double scale = ppem / f->units_per_EM;
+  double asc = f->ascender, desc = -f->descender;
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    asc = os2->usWinAscent;
+    desc = os2->usWinDescent;
+  }
+  tm.tmAscent = int32_t(std::lround(asc * scale));
+  tm.tmDescent = int32_t(std::lround(desc * scale));
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = std::max<int32_t>(0, tm.tmHeight - int32_t(std::lround(ppem)));
+  const double lineGap = double(f->height) - (f->ascender - f->descender);
+  tm.tmExternalLeading = std::max<int32_t>(0, int32_t(std::lround(lineGap * scale)));
+  tm.tmAveCharWidth = int32_t(
+      std::lround((os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : f->max_advance_width / 2) * scale));
+  tm.tmMaxCharWidth = int32_t(std::lround(f->max_advance_width * scale));
+  tm.tmWeight = (font.Style & fsBold) ? 700 : 400;
+  tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = font.PixelsPerInch;
+  tm.tmFirstChar = 0x20;
+  tm.tmLastChar = 0xFFFC;
+  tm.tmDefaultChar = 0x1F;
+  tm.tmBreakChar = 0x20;
+  tm.tmItalic = (font.Style & fsItalic) ? 0xFF : 0;
+  tm.tmUnderlined = (font.Style & fsUnderline) ? 0xFF : 0;
+  tm.tmStruckOut = (font.Style & fsStrikeOut) ? 0xFF : 0;
+  tm.tmPitchAndFamily = 0x06;  // variable pitch, outline face
+  tm.tmCharSet = font.Charset;
+}
+
+void GetFontCharGlyphMetrics(const TFont& font, char16_t c, _GLYPHMETRICS& gm, bool vert) {
+  gm = {};
+  std::lock_guard lk(store().mu);
+  const SChosen ch = chooseFace(font, c);
+  if (ch.face && loadGlyph(ch, font, c, vert)) glyphMetrics(ch.face->glyph, vert, gm);
+}
+
+}  // namespace zv

@@ -1,0 +1,273 @@
+// Text layout: one walk places every glyph mask relative to an anchor, in lines or in
+// columns, and paints it in colour, merges it into a channel, or only measures.
+#include <algorithm>
+#include <cmath>
+
+#include "pixels/BlendPut.h"
+#include "text/fontUty.h"
+
+namespace zv {
+
+namespace {
+
+const _GLYPHMETRICS& gmOf(const TEditTextData& d) {
+  static const _GLYPHMETRICS none{};
+  return d.FFontData ? d.FFontData->FGlyphInfo : none;
+}
+const tagTEXTMETRICW& tmOf(const TEditTextData& d) {
+  static const tagTEXTMETRICW none{};
+  return d.FFontData ? d.FFontData->FTextInfo : none;
+}
+
+// The mask size a character has or, without a mask, the one its metrics give: a
+// character whose mask is missing still takes its place.
+sSize maskSize(const TEditTextData& d) {
+  if (d.FMask && d.FMask->width() > 0) return d.FMask->size();
+  int32_t w = 0, h = 0;
+  if (!d.isLineBreak() && GlyphMaskSize(gmOf(d), w, h)) return {w, h};
+  return {0, 0};
+}
+
+int32_t boxPad(uint32_t b) {
+  return int32_t(((b + 3) & ~1u) - b);
+}
+
+struct SWalk {
+  TMTC* colour = nullptr;
+  TChannel* channel = nullptr;
+  fptrTextPut put = nullptr;
+
+  void paint(const TEditTextData& d, int32_t gx, int32_t gy) const {
+    if (!d.FMask || d.FMask->width() <= 0) return;
+    const TChannel& m = *d.FMask;
+    if (colour) {
+      const uint32_t col = d.FStyleData.color.u32();
+      const int32_t x0 = std::max(0, -gx), x1 = std::min(m.width(), colour->width() - gx);
+      for (int32_t y = std::max(0, -gy); y < m.height() && gy + y < colour->height(); ++y) {
+        const uint8_t* src = m.byteAt(0, y);
+        sBGRA* dst = colour->pixel(gx, gy + y);
+        for (int32_t x = x0; x < x1; ++x)
+          if (src[x]) put(dst + x, col, src[x]);
+      }
+    } else if (channel) {
+      const int32_t x0 = std::max(0, -gx), x1 = std::min(m.width(), channel->width() - gx);
+      for (int32_t y = std::max(0, -gy); y < m.height() && gy + y < channel->height(); ++y) {
+        const uint8_t* src = m.byteAt(0, y);
+        uint8_t* dst = channel->byteAt(gx, gy + y);
+        for (int32_t x = x0; x < x1; ++x) dst[x] = std::max(dst[x], src[x]);
+      }
+    }
+  }
+};
+
+void walkHorizontal(const TFontList& list, TPoint anchor, sRect& rect, const SWalk& w) {
+  int64_t x = rect.x0 - FontListAlignOffset(list, 0), y = rect.y0;
+  int32_t D = 0;
+  sRect r{rect.x0, rect.y0, rect.x0, rect.y0};
+  for (int32_t i = 0; i < list.count(); ++i) {
+    const TEditTextData& d = *list.get(i);
+    D = std::max(D, tmOf(d).tmDescent);
+    if (d.FCharacter == u'\r') continue;
+    if (d.FCharacter == u'\n') {
+      int32_t h = 0;
+      FontListNextLineHeight(list, i, h);
+      y += D + h + d.FStyleData.leading;
+      x = anchor.x - FontListAlignOffset(list, i + 1);
+      D = 0;
+      continue;
+    }
+    const _GLYPHMETRICS& gm = gmOf(d);
+    const sSize ms = maskSize(d);
+    const int32_t gx = int32_t(x + gm.gmptGlyphOriginX - 1 + boxPad(gm.gmBlackBoxX) / 2);
+    const int32_t gy = int32_t(y - (gm.gmptGlyphOriginY - 1) - boxPad(gm.gmBlackBoxY));
+    w.paint(d, gx, gy);
+    const int32_t k = d.FStyleData.kerning;
+    r.x0 = std::min(r.x0, gx);
+    r.y0 = std::min(r.y0, gy);
+    r.x1 = std::max(r.x1, gx + std::max<int32_t>(gm.gmCellIncX, ms.x) + std::max(k, 0));
+    r.y1 = std::max(r.y1, gy + ms.y);
+    x += gm.gmCellIncX + k;
+  }
+  rect = r;
+}
+
+void walkVertical(const TFontList& list, TPoint anchor, sRect& rect, const SWalk& w) {
+  int32_t C = 0;
+  if (!FontListFirstLineHeight(list, 0, C)) return;
+  int64_t x = rect.x0, y = rect.y0 - FontListAlignOffset(list, 0);
+  int32_t L = 0;
+  sRect r{rect.x0, rect.y0, rect.x0, rect.y0};
+  for (int32_t i = 0; i < list.count(); ++i) {
+    const TEditTextData& d = *list.get(i);
+    L = std::max(L, tmOf(d).tmInternalLeading);
+    if (d.FCharacter == u'\r') continue;
+    if (d.FCharacter == u'\n') {
+      x -= C + L + d.FStyleData.leading;
+      FontListNextLineHeight(list, i, C);
+      y = anchor.y - FontListAlignOffset(list, i + 1);
+      L = 0;
+      continue;
+    }
+    const _GLYPHMETRICS& gm = gmOf(d);
+    const sSize ms = maskSize(d);
+    const int32_t h = list.getFontSize(i).y;
+    const int32_t gx = int32_t(x - C + (C - h) / 2 + gm.gmptGlyphOriginX + boxPad(gm.gmBlackBoxX) / 2);
+    const int32_t gy = int32_t(y - gm.gmptGlyphOriginY - boxPad(gm.gmBlackBoxY));
+    w.paint(d, gx, gy);
+    const int32_t k = d.FStyleData.kerning;
+    r.x0 = std::min(r.x0, gx);
+    r.y0 = std::min(r.y0, gy);
+    r.x1 = std::max(r.x1, gx + ms.x);
+    r.y1 = std::max(r.y1, gy + std::max<int32_t>(gm.gmCellIncY, ms.y) + std::max(k, 0));
+    y += gm.gmCellIncY + k;
+  }
+  rect = r;
+}
+
+void walk(const TFontList& list, TPoint anchor, sRect& rect, const SWalk& w) {
+  if (list.FVert)
+    walkVertical(list, anchor, rect, w);
+  else
+    walkHorizontal(list, anchor, rect, w);
+}
+
+}  // namespace
+
+int32_t FontListLineStart(const TFontList& list, int32_t idx) {
+  if (list.count() == 0) return 0;
+  idx = std::max(0, std::min(idx, list.count() - 1));
+  for (int32_t i = idx; i >= 0; --i)
+    if (list.get(i)->FCharacter == u'\n') return i + 1;
+  return 0;
+}
+
+int32_t FontListLineEnd(const TFontList& list, int32_t idx) {
+  for (int32_t i = std::max(idx, 0); i < list.count(); ++i)
+    if (list.get(i)->FCharacter == u'\r') return i - 1;
+  return list.count() - 1;
+}
+
+// Extents are 32-bit: a line wider than 65,535 pixels must not wrap.
+int32_t FontListLineExtent(const TFontList& list, int32_t idx, int32_t* lastAdvance) {
+  int64_t p = 0, lo = 0, hi = 0, last = 0;
+  const int32_t s = FontListLineStart(list, idx);
+  for (int32_t i = s; i < list.count() && list.get(i)->FCharacter != u'\r'; ++i) {
+    const TEditTextData& d = *list.get(i);
+    const _GLYPHMETRICS& gm = gmOf(d);
+    p += list.FVert ? gm.gmCellIncY : gm.gmCellIncX;
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+    last = p;
+    p += d.FStyleData.kerning;
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+  }
+  if (lastAdvance) *lastAdvance = int32_t(last);
+  return int32_t(std::min<int64_t>(hi - lo, INT32_MAX));
+}
+
+int32_t FontListMaxLineExtent(const TFontList& list) {
+  int32_t widest = 0;
+  for (int32_t s = 0; s < list.count(); s = FontListLineEnd(list, s) + 2)
+    widest = std::max(widest, FontListLineExtent(list, s, nullptr));
+  return widest;
+}
+
+int32_t FontListAlignOffset(const TFontList& list, int32_t idx) {
+  if (list.FAlign == taLeft) return 0;
+  int32_t last = 0;
+  const int32_t ext = FontListLineExtent(list, idx, &last);
+  if (list.FAlign == taRight) return last;
+  const int32_t widest = FontListMaxLineExtent(list);
+  return widest / 2 - (widest - ext) / 2;
+}
+
+void FontListNextLineHeight(const TFontList& list, int32_t idx, int32_t& h) {
+  const int32_t n = list.count();
+  int32_t lf = -1;
+  for (int32_t i = std::max(idx, 0); i < n; ++i)
+    if (list.get(i)->FCharacter == u'\n') {
+      lf = i;
+      break;
+    }
+  int32_t start = idx;
+  if (lf >= 0) {
+    start = lf + 1;
+    if (lf + 1 < n && list.get(lf + 1)->FCharacter == u'\r') start = lf;
+  }
+  if (start < 0 || start >= n) return;
+  if (list.get(start)->FCharacter == u'\n') {
+    h = list.getFontSize(start).y;
+    return;
+  }
+  int32_t best = 0;
+  for (int32_t i = start; i < n && list.get(i)->FCharacter != u'\r'; ++i)
+    best = std::max(best, list.getFontSize(i).y);
+  h = best;
+}
+
+bool FontListFirstLineHeight(const TFontList& list, int32_t idx, int32_t& h) {
+  const int32_t n = list.count();
+  if (n == 0) return false;
+  if (idx >= n) {
+    h = list.getFontSize(n - 1).y;
+    return true;
+  }
+  int32_t s = 0;
+  for (int32_t i = std::max(idx, 0) - 1; i >= 0; --i)
+    if (list.get(i)->FCharacter == u'\n') {
+      s = i + 1;
+      break;
+    }
+  if (s >= n) {
+    h = list.getFontSize(n - 1).y;
+    return true;
+  }
+  if (list.get(s)->FCharacter == u'\r') {
+    h = list.getFontSize(s).y;
+    return true;
+  }
+  int32_t best = 0;
+  for (int32_t i = s; i < n && list.get(i)->FCharacter != u'\r'; ++i)
+    best = std::max(best, list.getFontSize(i).y);
+  h = best;
+  return true;
+}
+
+void DrawFontListText(const TFontList& list, TPoint anchor, sRect& rect, TMTC* target, fptrTextPut fnPut) {
+  SWalk w;
+  w.colour = CDibCore::isAvailable(target) ? target : nullptr;
+  w.put = fnPut ? fnPut : PutColorOnTransparentA;
+  walk(list, anchor, rect, w);
+}
+
+void DrawFontListTextMask(const TFontList& list, TPoint anchor, sRect& rect, TChannel* target) {
+  SWalk w;
+  w.channel = CDibCore::isAvailable(target) ? target : nullptr;
+  walk(list, anchor, rect, w);
+}
+
+void MeasureFontListText(const TFontList& list, TPoint pos, sRect& rect) {
+  rect = {pos.x, pos.y, pos.x, pos.y};
+  walk(list, pos, rect, SWalk{});
+}
+
+void ScaleFontListSizes(TFontList& list, float sx, float sy, bool halveSpacing) {
+  if (list.count() == 0) return;
+  const float f = std::fabs(1 - sx) > std::fabs(1 - sy) ? sx : sy;
+  if (!(f > 0)) return;
+  for (int32_t i = 0; i < list.count(); ++i) {
+    TEditTextData& d = *list.get(i);
+    if (!d.FFontData || !d.FFontData->FFont) continue;
+    TFont& font = *d.FFontData->FFont;
+    font.Size = int32_t(std::min(999.0, std::floor(double(f) * font.Size + 0.5)));
+    MeasureFontChar(font, d.FCharacter, d.FFontData->FTextInfo, list.FVert);
+    if (!d.isLineBreak()) GetFontCharGlyphMetrics(font, d.FCharacter, d.FFontData->FGlyphInfo, list.FVert);
+    if (halveSpacing) {
+      d.FStyleData.kerning /= 2;
+      d.FStyleData.leading /= 2;
+    }
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,184 @@
+// The paper's text commands and text layer images: do -> undo -> redo gives back the
+// document exactly, with one event per undo step; a saved text layer renders from its
+// stored outlines.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "docfile/DocFile.h"
+#include "document/Paper.h"
+#include "paperHash.h"
+
+using namespace zv;
+using zvtest::hashDoc;
+using zvtest::Hasher;
+
+namespace {
+
+TFontList makeText(const std::u16string& s, int32_t size, uint32_t colour = 0xFF000000) {
+  TFontList l;
+  TFont f;
+  f.Name = "DejaVu Sans";
+  f.Size = size;
+  for (char16_t c : s) {
+    auto d = std::make_unique<TEditTextData>();
+    d->FFontData = std::make_unique<TFontData>(f);
+    d->FCharacter = c;
+    d->FStyleData.color = sBGRA::fromU32(colour);
+    MeasureEditChar(*d, false);
+    l.add(std::move(d));
+  }
+  return l;
+}
+
+std::vector<uint32_t> image0(const CLayerData& l) {
+  std::vector<uint32_t> v;
+  if (const TMTC* t = l.GetTextImage(0); t && t->isEnable())
+    for (int32_t y = 0; y < t->height(); ++y)
+      for (int32_t x = 0; x < t->width(); ++x) v.push_back(t->getColor(x, y));
+  return v;
+}
+
+struct Doc {
+  TPaper p{&headlessPaperHost(), 32, 32};
+  CLayerMngr& L;
+  Doc() : L(*p.__getLayerMngr()) {
+    p.changePaperSize(p.FlowImage(), 100, 100);
+    L.insertLayer(0, 100, 100, LM_STD, false, 255, true);
+    L.renumberIndex();
+    L.setCurIndex(0);
+    sBox box;
+    EXPECT_TRUE(p.eventDrawText(1, makeText(u"Hi\r\nyou", 14), {10, 30}, box, false, true, false));
+  }
+  int32_t events() const { return p.__getEventMngr()->getUndoCnt(); }
+  int32_t undos() const { return p.__getUndoMngr()->getUndoCnt(); }
+  bool undo() {
+    sRect r{};
+    udUpdateType t{};
+    return p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, t);
+  }
+  bool redo() {
+    sRect r{};
+    udUpdateType t{};
+    return p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, t);
+  }
+  uint64_t hash() {
+    Hasher H;
+    H.put(hashDoc(p));
+    for (int32_t i = 0; i < L.getLayerCount(); ++i) {
+      const CLayerData& l = *L.getLayer(i);
+      H.put(l.isTextLayer());
+      H.put(l.FTextDstPos);
+      H.put(l.FTextBox);
+      const std::u16string t = l.FTextList ? l.FTextList->TFontList::getText() : u"";
+      H.add(t.data(), t.size() * 2);
+      const auto px = image0(l);
+      H.add(px.data(), px.size() * 4);
+    }
+    return H.h;
+  }
+};
+
+TEST(PaperText, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
+  const std::pair<const char*, std::function<bool(Doc&)>> cmds[] = {
+      {"new text layer",
+       [](Doc& d) {
+         sBox b;
+         return d.p.eventDrawText(2, makeText(u"new", 20), {5, 60}, b, true, true, false);
+       }},
+      {"edit text",
+       [](Doc& d) {
+         sBox b;
+         return d.p.eventDrawText(1, makeText(u"Edited", 18, 0xFF2040C0), {12, 40}, b, true, false, false);
+       }},
+      {"move text", [](Doc& d) { return d.p.eventTextMove(1, 7, -4, true); }},
+      {"rasterise text", [](Doc& d) { return d.p.eventRasterizeText(1, true); }},
+  };
+  for (const auto& [name, run] : cmds) {
+    Doc d;
+    const uint64_t before = d.hash();
+    const int32_t e0 = d.events(), u0 = d.undos();
+    ASSERT_TRUE(run(d)) << name;
+    const uint64_t after = d.hash();
+    EXPECT_NE(after, before) << name;
+    EXPECT_EQ(d.events() - e0, 1) << name;
+    EXPECT_EQ(d.undos() - u0, 1) << name;
+    ASSERT_TRUE(d.undo()) << name;
+    EXPECT_EQ(d.hash(), before) << name;
+    ASSERT_TRUE(d.redo()) << name;
+    EXPECT_EQ(d.hash(), after) << name;
+  }
+}
+
+TEST(PaperText, CommandsRefuseRasterLayers) {
+  Doc d;
+  sBox b;
+  EXPECT_FALSE(d.p.eventTextMove(0, 1, 1, true));
+  EXPECT_FALSE(d.p.eventRasterizeText(0, true));
+  EXPECT_FALSE(d.p.eventDrawText(0, makeText(u"x", 12), {0, 0}, b, true, false, false));
+  std::unique_ptr<CLayerData> keep = std::make_unique<CLayerData>(0, false);
+  CLayerData* was = keep.get();
+  EXPECT_FALSE(d.p.getText2RasterizeLayer(d.L.getLayer(0), keep));
+  EXPECT_EQ(keep.get(), was);
+  EXPECT_EQ(d.L.getLayer(0)->getRasterizeLayer(64), nullptr);
+  EXPECT_EQ(d.events(), 0);
+}
+
+TEST(PaperText, RasterisedTextOutsideThePaperCoversBoth) {
+  Doc d;
+  CLayerData& t = *d.L.getLayer(1);
+  ASSERT_TRUE(t.isTextLayer());
+  t.moveText(-20 - t.FTextBox.x, 10 - t.FTextBox.y);
+  t.redrawText();
+  ASSERT_EQ(t.FTextBox.x, -20);
+  auto r = t.getRasterizeLayer(64);
+  ASSERT_NE(r, nullptr);
+  EXPECT_GE(r->imageSize().x, 120);
+  EXPECT_EQ(r->ViewPos, (TPoint{20, 0}));
+  EXPECT_FALSE(r->isTextLayer());
+  // The text's ink lands in the raster layer where the text image had it.
+  const TMTC& img = *t.GetTextImage(0);
+  int32_t ink = 0;
+  for (int32_t y = 0; y < img.height(); ++y)
+    for (int32_t x = 0; x < img.width(); ++x)
+      if (img.getColor(x, y) >> 24 == 255) {
+        EXPECT_EQ(r->imageTC->getColor(x + t.FTextBox.x + 20, y + t.FTextBox.y) >> 24, 255u);
+        ++ink;
+      }
+  EXPECT_GT(ink, 10);
+}
+
+TEST(PaperText, InvertAndResizeText) {
+  Doc d;
+  CLayerData& t = *d.L.getLayer(1);
+  t.invertTextColor();
+  EXPECT_EQ(t.FTextList->get(0)->FStyleData.color.u32(), 0xFFFFFFFFu);
+  t.FTextDstPos = {11, 31};
+  ASSERT_TRUE(t.resizeText(0.5f, 0.5f, false, true));
+  EXPECT_EQ(t.FTextDstPos, (TPoint{6, 16}));
+  EXPECT_EQ(t.FTextList->get(0)->FFontData->FFont->Size, 7);
+}
+
+TEST(PaperText, SavedTextLayerOpensAsTextWithItsPixels) {
+  Doc a;
+  a.p.makeMergedImage();
+  const std::string path = ::testing::TempDir() + "text_layer.zvi";
+  ASSERT_EQ(SaveDocumentFileStatus(path, a.p, kDocLayers), ST_OK);
+  TPaper b(&headlessPaperHost(), 32, 32);
+  ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);
+  std::remove(path.c_str());
+  ASSERT_EQ(b.getLayerCount(), 2);
+  CLayerData& t = *b.getLayerData(1);
+  ASSERT_TRUE(t.isTextLayer());
+  ASSERT_TRUE(t.FTextList);
+  EXPECT_EQ(t.FTextList->TFontList::getText(), u"Hiyou");
+  EXPECT_EQ(t.FTextBox, a.L.getLayer(1)->FTextBox);
+  EXPECT_EQ(image0(t), image0(*a.L.getLayer(1)));
+  // The recorder sees the real characters.
+  const auto layers = b.textLayers();
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0].text.chars.size(), 7u);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+"""The text lines of `zvtool doc`: a text layer made, edited, moved, undone and redone
+and rasterised; the merged picture shows the text's ink where the move put it."""
+import os
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from zvpy import zvtool  # noqa: E402
+
+SCRIPT = """paper 120 80
+text-new 1 10 40 24 0000FF Hi
+text-edit 1 10 40 24 0000FF HI
+text-move 1 50 20
+undo
+redo
+text-move 0 5 5
+text-rasterize 1
+"""
+
+
+class DocText(unittest.TestCase):
+    def test_script(self):
+        with tempfile.TemporaryDirectory() as d:
+            s = os.path.join(d, "s.txt")
+            with open(s, "w") as f:
+                f.write(SCRIPT)
+            out = os.path.join(d, "o.bmp")
+            _, stdout, _ = zvtool("doc", s, out)
+            img = Image.open(out).convert("RGB")
+            img.load()
+        stdout = stdout.decode()
+        # Moving a raster layer as text is refused.
+        self.assertIn("refused", stdout.split("text-move 0")[1].splitlines()[0])
+        # Ink only right of and below the moved anchor (60, 60), none where the text began.
+        blue = [(x, y) for y in range(img.height) for x in range(img.width) if img.getpixel((x, y))[2] > 200
+                and img.getpixel((x, y))[0] < 80]
+        self.assertTrue(blue)
+        self.assertGreaterEqual(min(x for x, _ in blue), 58)
+        self.assertLessEqual(max(y for _, y in blue), 61)
+        self.assertGreaterEqual(min(y for _, y in blue), 35)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,469 @@
+// The text engine: character lists, glyph masks, face fall-back, layout and text undo.
+#include <ft2build.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "events/textRecords.h"
+#include "text/fontUndo.h"
+#include "text/fontUty.h"
+
+using namespace zv;
+
+namespace {
+
+TFont dejavu(int32_t size, uint8_t style = 0) {
+  TFont f;
+  f.Name = "DejaVu Sans";
+  f.Size = size;
+  f.Style = style;
+  return f;
+}
+
+std::unique_ptr<TEditTextData> measured(char16_t c, const TFont& f, bool vert = false) {
+  auto d = std::make_unique<TEditTextData>();
+  d->FFontData = std::make_unique<TFontData>(f);
+  d->FCharacter = c;
+  MeasureEditChar(*d, vert);
+  return d;
+}
+
+// A character with metrics set by hand: no font is involved.
+std::unique_ptr<TEditTextData> synthetic(char16_t c, int16_t inc, int32_t ascent, int32_t descent = 0) {
+  auto d = std::make_unique<TEditTextData>();
+  d->FFontData = std::make_unique<TFontData>(dejavu(12));
+  d->FCharacter = c;
+  d->FFontData->FTextInfo.tmAscent = ascent;
+  d->FFontData->FTextInfo.tmDescent = descent;
+  d->FFontData->FTextInfo.tmMaxCharWidth = inc;
+  if (c != u'\r' && c != u'\n') {
+    d->FFontData->FGlyphInfo = {uint32_t(inc > 2 ? inc - 2 : 1), uint32_t(ascent), 1, ascent, inc, 0};
+    int32_t w = 0, h = 0;
+    if (GlyphMaskSize(d->FFontData->FGlyphInfo, w, h)) {
+      d->FMask = std::make_unique<TChannel>(w, h);
+      d->FMask->PixelFill(255);
+    }
+  }
+  return d;
+}
+
+void addText(TFontList& l, const std::u16string& s, int16_t inc = 10, int32_t asc = 20) {
+  for (char16_t c : s) l.add(synthetic(c, inc, asc));
+}
+
+std::vector<uint8_t> pixels(const TChannel& m) {
+  std::vector<uint8_t> v;
+  for (int32_t y = 0; y < m.height(); ++y) v.insert(v.end(), m.byteAt(0, y), m.byteAt(0, y) + m.width());
+  return v;
+}
+
+}  // namespace
+
+// ---- the character list ----
+
+TEST(FontList, TextSizeAndCopies) {
+  TFontList l;
+  addText(l, u"A\r\nB");
+  EXPECT_EQ(l.getText(), u"AB");
+  TFontList ten;
+  addText(ten, u"0123456789");
+  EXPECT_EQ(ten.calcMemSize(), 40u);
+
+  TFontList src;
+  src.FAlign = taRight;
+  src.FVert = true;
+  src.FMask = true;
+  l.copyAll(&src);
+  EXPECT_EQ(l.count(), 0);
+  EXPECT_EQ(l.FAlign, taRight);
+  EXPECT_TRUE(l.FVert && l.FMask);
+  l.copyAll(nullptr);  // nothing happens
+  EXPECT_EQ(l.FAlign, taRight);
+}
+
+TEST(FontList, CopyKeepsMaskWhenSourceHasNoPixels) {
+  auto dst = synthetic(u'a', 10, 20);
+  const sSize before = dst->FMask->size();
+  TEditTextData src;
+  src.FCharacter = u'b';
+  src.FMask = std::make_unique<TChannel>();
+  dst->copy(src);
+  EXPECT_EQ(dst->FCharacter, u'b');
+  ASSERT_TRUE(dst->FMask);
+  EXPECT_EQ(dst->FMask->size(), before);
+  EXPECT_EQ(*dst->FMask->byteAt(0, 0), 255);
+}
+
+TEST(FontList, FontSizeHorizontalAndVertical) {
+  TFontList l;
+  auto d = synthetic(u'a', 10, 20, 5);
+  d->FFontData->FTextInfo.tmInternalLeading = 3;
+  l.add(std::move(d));
+  EXPECT_EQ(l.getFontSize(0), (sSize{10, 20}));
+  l.FVert = true;
+  EXPECT_EQ(l.getFontSize(0), (sSize{10, 22}));
+  EXPECT_EQ(l.getFontSize(1), (sSize{0, 0}));
+}
+
+// ---- the scanline filler ----
+
+TEST(GlyphMask, FactorBySize) {
+  for (auto [size, a] : std::vector<std::pair<int, int>>{{1, 8}, {200, 8}, {201, 4}, {999, 4}})
+    EXPECT_EQ(SupersampleFactor(size), a) << size;
+}
+
+// A closed rectangle of segments, counter-clockwise when ccw.
+void rect(TApproximateOutLine& o, float x0, float y0, float x1, float y1, bool ccw = true) {
+  TPointF p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (int i = 0; i < 4; ++i) {
+    const TPointF a = p[ccw ? i : (4 - i) % 4], b = p[ccw ? (i + 1) % 4 : (3 - i) % 4];
+    o.push_back({a, b});
+  }
+}
+
+TEST(GlyphMask, CoverageFullHalfAndWinding) {
+  // Factor 8: pixel (1..2) rows fully covered, a strip of 4 of 8 subpixel columns is half.
+  struct Case {
+    const char* what;
+    std::function<void(TApproximateOutLine&)> build;
+    int px, row;
+    uint8_t want;
+  };
+  const std::vector<Case> cases = {
+      {"full pixel", [](auto& o) { rect(o, 8, 8, 16, 16); }, 1, 1, 255},
+      // spans include their end column, so 4 columns are x = 8..11
+      {"half pixel", [](auto& o) { rect(o, 8, 8, 11, 16); }, 1, 1, 127},
+      {"same-direction overlap fills once", [](auto& o) { rect(o, 8, 8, 16, 16), rect(o, 8, 8, 16, 16); }, 1,
+       1, 255},
+      {"counter-wound hole", [](auto& o) { rect(o, 0, 0, 31, 31), rect(o, 8, 8, 24, 24, false); }, 2, 2, 0},
+      {"hole's edge column counted by both spans",
+       [](auto& o) { rect(o, 0, 0, 31, 31), rect(o, 8, 8, 24, 24, false); }, 1, 2, 31},
+  };
+  for (const auto& c : cases) {
+    TApproximateOutLine o;
+    c.build(o);
+    TChannel m(4, 4);
+    FillOutline(o, 8, m);
+    EXPECT_EQ(*m.byteAt(c.px, 3 - c.row), c.want) << c.what;
+  }
+}
+
+TEST(GlyphMask, SpaceGetsClearedMask) {
+  auto d = measured(u' ', dejavu(24));
+  ASSERT_TRUE(d->FMask);
+  EXPECT_TRUE(d->outline.empty());
+  const auto& gm = d->FFontData->FGlyphInfo;
+  EXPECT_EQ(gm.gmBlackBoxX, 1u);
+  EXPECT_EQ(d->FMask->size(), (sSize{4, 4}));
+  for (uint8_t v : pixels(*d->FMask)) EXPECT_EQ(v, 0);
+  EXPECT_GT(gm.gmCellIncX, 0);
+}
+
+TEST(GlyphMask, RebuildFromStoredOutlineEqualsFreshRender) {
+  for (int size : {24, 250}) {
+    auto d = measured(u'g', dejavu(size));
+    ASSERT_TRUE(d->FMask);
+    ASSERT_FALSE(d->outline.empty());
+    const auto fresh = pixels(*d->FMask);
+    TFontList l;
+    l.add(std::move(d));
+    l.get(0)->FFontData->FFont->Name = "No Such Face";  // the font is not needed
+    ASSERT_TRUE(RebuildFontListMasks(l));
+    EXPECT_EQ(pixels(*l.get(0)->FMask), fresh) << size;
+  }
+}
+
+TEST(GlyphMask, MetricsMatchFreeType) {
+  // The black box of an unhinted glyph, straight from FreeType.
+  FT_Library lib;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+  FT_Set_Char_Size(face, 0, 48 * 64, 96, 96);
+  FT_Load_Char(face, 'O', FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  FT_BBox b;
+  FT_Outline_Get_CBox(&face->glyph->outline, &b);
+  auto d = measured(u'O', dejavu(48));
+  const auto& gm = d->FFontData->FGlyphInfo;
+  EXPECT_EQ(int(gm.gmBlackBoxX), int(((b.xMax + 63) >> 6) - (b.xMin >> 6)));
+  EXPECT_EQ(gm.gmptGlyphOriginY, int((b.yMax + 63) >> 6));
+  EXPECT_EQ(gm.gmCellIncX, int((face->glyph->advance.x + 32) >> 6));
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+}
+
+// ---- faces ----
+
+TEST(Faces, MissingGlyphFallsBackAndKeepsFaceName) {
+  const TFont math{96, 1, 0, 0, "DejaVu Math TeX Gyre", 0, 0, 24, 0, 0};
+  if (!FaceExists(math.Name)) GTEST_SKIP() << "no second face installed";
+  char16_t missing = 0;
+  for (char16_t c : u"\u0416\u05D0\u0E01\u10D0\u0531")
+    if (c && !FontHasCharGlyph(math, c) && FontHasCharGlyph(dejavu(24), c)) missing = c;
+  if (!missing) GTEST_SKIP() << "no glyph the second face lacks";
+  auto d = measured(missing, math);
+  auto ref = measured(missing, dejavu(24));
+  EXPECT_EQ(d->FFontData->FFont->Name, math.Name);
+  EXPECT_EQ(pixels(*d->FMask), pixels(*ref->FMask));
+  EXPECT_FALSE(FaceExists("No Such Face"));
+  auto unknown = measured(u'A', TFont{96, 1, 0, 0, "No Such Face", 0, 0, 24, 0, 0});
+  EXPECT_EQ(unknown->FFontData->FFont->Name, "No Such Face");
+  EXPECT_GT(unknown->FFontData->FTextInfo.tmAscent, 0);
+}
+
+// ---- stored records ----
+
+TEST(StoredText, RoundTripAndCraftedRecords) {
+  TFontList l;
+  for (char16_t c : std::u16string(u"Ab\r\nc")) l.add(measured(c, dejavu(30)));
+  STextLayerChunk chunk;
+  ASSERT_TRUE(FontListToChunk(l, {5, 6}, {0, 0, 10, 10}, chunk));
+  TFontList back;
+  ASSERT_TRUE(FontListFromChunk(chunk, back));
+  ASSERT_EQ(back.count(), 5);
+  EXPECT_EQ(pixels(*back.get(1)->FMask), pixels(*l.get(1)->FMask));
+  EXPECT_EQ(back.get(1)->FFontData->FFont->Name, "DejaVu Sans");
+
+  struct Bad {
+    const char* what;
+    std::function<void(STextCharRecord&)> spoil;
+  };
+  const std::vector<Bad> bad = {
+      {"huge black box", [](auto& r) { r.glyphMetrics[0] = r.glyphMetrics[1] = r.glyphMetrics[2] = 0xFF; }},
+      {"box of 2^31", [](auto& r) { r.glyphMetrics[7] = 0x80; }},
+      {"ragged outline", [](auto& r) { r.outline.resize(r.outline.size() + 3); }},
+      {"too many segments", [](auto& r) { r.outline.resize(16 * (kMaxOutlineSegments + 1)); }},
+  };
+  for (const auto& b : bad) {
+    STextLayerChunk c = chunk;
+    b.spoil(c.chars[0]);
+    TFontList t;
+    EXPECT_FALSE(FontListFromChunk(c, t)) << b.what;
+    EXPECT_EQ(t.count(), 0) << b.what;
+  }
+  // NaN and far-away points are clamped, never crash.
+  STextLayerChunk c = chunk;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), big = 3e38f;
+  for (size_t k = 0; k + 16 <= c.chars[0].outline.size(); k += 32) {
+    std::memcpy(c.chars[0].outline.data() + k, &nan, 4);
+    std::memcpy(c.chars[0].outline.data() + k + 8, &big, 4);
+  }
+  TFontList t;
+  EXPECT_TRUE(FontListFromChunk(c, t));
+}
+
+TEST(StoredText, HugeGlyphFlattensWithinSegmentCap) {
+  auto d = measured(u'@', dejavu(999, fsBold | fsItalic));
+  EXPECT_LE(d->outline.size(), kMaxOutlineSegments);
+  EXPECT_FALSE(d->outline.empty());
+}
+
+// ---- layout ----
+
+TEST(Layout, EmptyLists) {
+  TFontList l;
+  sRect r{3, 4, 3, 4};
+  DrawFontListText(l, {3, 4}, r, nullptr);
+  EXPECT_EQ(r, (sRect{3, 4, 3, 4}));
+  l.FVert = true;
+  r = {1, 2, 30, 40};
+  DrawFontListText(l, {1, 2}, r, nullptr);
+  EXPECT_EQ(r, (sRect{1, 2, 30, 40}));
+}
+
+TEST(Layout, CentredSecondLine) {
+  TFontList l;
+  l.FAlign = taCenter;
+  addText(l, u"AB\r\nC");
+  EXPECT_EQ(FontListMaxLineExtent(l), 20);
+  // widest 20, extent(C) 10: offset 10 - 5 = 5
+  EXPECT_EQ(FontListAlignOffset(l, 4), 5);
+  TMTC img(100, 100);
+  sRect r{50, 50, 50, 50};
+  DrawFontListText(l, {50, 50}, r, &img);
+  // the first line starts at 50 - 10, its mask one pixel in
+  EXPECT_EQ(r.x0, 41);
+}
+
+TEST(Layout, EmptyMiddleLineAndLeading) {
+  TFontList l;
+  l.add(synthetic(u'A', 10, 20));
+  l.add(synthetic(u'\r', 10, 30));
+  auto lf = synthetic(u'\n', 10, 30);
+  lf->FStyleData.leading = 7;
+  l.add(std::move(lf));
+  l.add(synthetic(u'\r', 10, 40));
+  auto lf2 = synthetic(u'\n', 10, 40);
+  lf2->FStyleData.leading = 3;
+  l.add(std::move(lf2));
+  l.add(synthetic(u'B', 10, 20));
+  int32_t h = -1;
+  FontListNextLineHeight(l, 2, h);
+  EXPECT_EQ(h, 30);  // the empty line's line feed
+  sRect r{0, 100, 0, 100};
+  MeasureFontListText(l, {0, 100}, r);
+  // B's baseline: 100 + 30 + 7 + 20 + 3 = 160; its mask top 160 - 19 - 2, 22 high
+  EXPECT_EQ(r.y1, 161);
+}
+
+TEST(Layout, NegativeKerningAndMissingMasks) {
+  TFontList l;
+  addText(l, u"AB");
+  l.get(0)->FStyleData.kerning = -4;
+  sRect r;
+  MeasureFontListText(l, {0, 50}, r);
+  const int32_t bx = l.get(1)->FMask->width();
+  EXPECT_EQ(r.x1, 10 - 4 + 1 + std::max(10, bx));  // B at 6, its cell or mask
+  // A character without a mask still takes its place.
+  TMTC img(60, 60);
+  img.fillAll(0);
+  l.get(0)->FStyleData.kerning = 0;
+  l.get(0)->FMask.reset();
+  sRect pen{0, 50, 0, 50};
+  DrawFontListText(l, {0, 50}, pen, &img);
+  EXPECT_EQ(pen.x1, 10 + 1 + std::max(10, bx));
+  EXPECT_EQ(img.pixel(1, 40)->A, 0);     // A not drawn
+  EXPECT_EQ(img.pixel(12, 40)->A, 255);  // B in its own place
+}
+
+TEST(Layout, LineExtentBeyond16Bits) {
+  TFontList l;
+  for (int i = 0; i < 3000; ++i) l.add(synthetic(u'W', 30000, 20));
+  EXPECT_EQ(FontListLineExtent(l, 0, nullptr), 3000 * 30000);
+}
+
+TEST(Layout, ScaleSizes) {
+  TFontList l;
+  l.add(measured(u'A', dejavu(24)));
+  l.get(0)->FStyleData.kerning = -5;
+  const int32_t asc24 = l.get(0)->FFontData->FTextInfo.tmAscent;
+  ScaleFontListSizes(l, 0.5f, 0.8f, true);
+  EXPECT_EQ(l.get(0)->FFontData->FFont->Size, 12);
+  EXPECT_EQ(l.get(0)->FStyleData.kerning, -2);
+  EXPECT_LT(l.get(0)->FFontData->FTextInfo.tmAscent, asc24);
+  ScaleFontListSizes(l, 1, 1000, false);
+  EXPECT_EQ(l.get(0)->FFontData->FFont->Size, 999);
+}
+
+TEST(Layout, VerticalColumnsGoLeft) {
+  TFontList l;
+  l.FVert = true;
+  for (char16_t c : std::u16string(u"A\r\nB")) l.add(measured(c, dejavu(24), true));
+  TMTC img(200, 200);
+  sRect r{150, 10, 150, 10};
+  DrawFontListText(l, {150, 10}, r, &img);
+  EXPECT_LT(r.x0, 150 - 30);  // the second column lies left of the first
+  EXPECT_GT(r.y1, 10);
+}
+
+// ---- text undo ----
+
+namespace {
+std::unique_ptr<TEditTextData> ch(char16_t c) {
+  return synthetic(c, 10, 20);
+}
+
+struct Editor {
+  TFontList list;
+  TTextUndoMngr undo;
+  void type(int32_t idx, char16_t c, TTextUndoType ut = utNormal) {
+    list.insert(idx, ch(c));
+    undo.pushUndo(*list.get(idx), idx, etAdd, ut);
+  }
+  void backspace(int32_t caret) {
+    undo.pushUndo(*list.get(caret - 1), caret - 1, etBackSpace, utNormal);
+    list.extract(caret - 1);
+  }
+  void del(int32_t idx, TTextUndoType ut = utNormal) {
+    undo.pushUndo(*list.get(idx), idx, etDelete, ut);
+    list.extract(idx);
+  }
+  int32_t cur = 0, s = 0, e = 0;
+  void u() { undo.Undo(list, cur, s, e); }
+  void r() { undo.Redo(list, cur, s, e); }
+};
+}  // namespace
+
+TEST(TextUndo, TypingRunsAreOneStep) {
+  Editor ed;
+  for (int i = 0; i < 3; ++i) ed.type(i, u"abc"[i]);
+  EXPECT_EQ(ed.undo.getUndoCount(), 1);
+  ed.u();
+  EXPECT_EQ(ed.list.count(), 0);
+  EXPECT_EQ(ed.cur, 0);
+  ed.r();
+  EXPECT_EQ(ed.list.getText(), u"abc");
+  EXPECT_EQ(ed.cur, 3);
+
+  Editor two;
+  two.type(0, u'a');
+  two.type(1, u'b');
+  two.type(0, u'c');  // the caret moved
+  EXPECT_EQ(two.undo.getUndoCount(), 2);
+}
+
+TEST(TextUndo, BackspacesAreOneStepRestoredInOrder) {
+  Editor ed;
+  for (int i = 0; i < 4; ++i) ed.type(i, u"wxyz"[i]);
+  ed.undo.setOldEditType(etNone);
+  for (int caret = 4; caret > 1; --caret) ed.backspace(caret);
+  EXPECT_EQ(ed.list.getText(), u"w");
+  EXPECT_EQ(ed.undo.getUndoCount(), 2);
+  ed.u();
+  EXPECT_EQ(ed.list.getText(), u"wxyz");
+  EXPECT_EQ(ed.cur, 4);
+  ed.r();
+  EXPECT_EQ(ed.list.getText(), u"w");
+  EXPECT_EQ(ed.cur, 1);  // where the backspaces left the caret, not past the end
+}
+
+TEST(TextUndo, TypingOverSelectionIsOnePair) {
+  Editor ed;
+  for (int i = 0; i < 4; ++i) ed.type(i, u"abcd"[i]);
+  ed.undo.setOldEditType(etNone);
+  ed.del(1, utAddWithSelect);
+  ed.del(1, utAddWithSelect);
+  ed.type(1, u'X', utAddWithSelect);
+  EXPECT_EQ(ed.list.getText(), u"aXd");
+  ed.u();
+  EXPECT_EQ(ed.list.getText(), u"abcd");
+  EXPECT_EQ(ed.s, 1);
+  ed.r();
+  EXPECT_EQ(ed.list.getText(), u"aXd");
+}
+
+TEST(TextUndo, StyleStepsAndLimits) {
+  Editor ed;
+  for (int i = 0; i < 3; ++i) ed.type(i, u"abc"[i]);
+  for (int size : {30, 40}) {
+    EXPECT_TRUE(ed.undo.pushUndo(ed.list, 0, 1, etChangeSize));
+    ed.list.changeFontSize(size, 0, 1);
+  }
+  EXPECT_EQ(ed.undo.getUndoCount(), 2);
+  ed.u();
+  EXPECT_EQ(ed.list.get(0)->FFontData->FFont->Size, 12);
+  EXPECT_EQ(ed.undo.getRedoCount(), 1);
+  EXPECT_TRUE(ed.undo.pushUndo(ed.list, 2, 2, etChangeColor));
+  EXPECT_EQ(ed.undo.getRedoCount(), 0);
+  EXPECT_FALSE(ed.undo.pushUndo(ed.list, 0, 3, etChangeColor));
+  EXPECT_FALSE(ed.undo.pushUndo(ed.list, 0, 0, etDelete));
+
+  TTextUndoMngr m;
+  TEditTextData d;
+  for (int i = 0; i < 1001; ++i) m.pushUndo(d, 5 * i, etAdd, utNormal);
+  EXPECT_EQ(m.getUndoCount(), 1000);
+
+  TTextUndoDataList step;
+  step.items.push_back(ch(u'a'));
+  EXPECT_FALSE(step.removeData(1));
+  EXPECT_FALSE(step.removeData(-1));
+  EXPECT_TRUE(step.removeData(0));
+  step.setEditType(etAddFromIme);
+  EXPECT_EQ(step.FEditType, etAdd);
+  step.setEditType(etSetDialogInfo);
+  EXPECT_EQ(step.FEditType, etNone);
+}

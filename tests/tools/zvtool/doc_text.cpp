@@ -1,0 +1,84 @@
+// Script lines of `zvtool doc` for the text commands. The text is the rest of the line;
+// "\n" in it starts a new line.
+//   text-new IDX X Y SIZE COLOR TEXT...    a new text layer at IDX, anchored at (X, Y)
+//   text-edit IDX X Y SIZE COLOR TEXT...   the text of text layer IDX replaced
+//   text-move IDX DX DY | text-rasterize IDX
+#include <string>
+
+#include "DocScript.h"
+#include "document/Paper.h"
+
+namespace {
+
+using namespace zv;
+using namespace zvtool::doc;
+
+Result done(bool ok) {
+  return ok ? kDone : kRefused;
+}
+
+TFontList buildText(const std::string& text, int32_t size, uint32_t colour) {
+  TFontList l;
+  TFont f;
+  f.Name = "DejaVu Sans";
+  f.Size = size;
+  auto add = [&](char16_t c) {
+    auto d = std::make_unique<TEditTextData>();
+    d->FFontData = std::make_unique<TFontData>(f);
+    d->FCharacter = c;
+    d->FStyleData.color = sBGRA::fromU32(colour);
+    MeasureEditChar(*d, false);
+    l.add(std::move(d));
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      add(u'\r');
+      add(u'\n');
+      ++i;
+    } else {
+      add(char16_t(uint8_t(text[i])));
+    }
+  }
+  return l;
+}
+
+Result drawText(Context& c, const Args& a, std::string& why, bool makeLayer) {
+  int32_t idx, x, y, size;
+  uint32_t col;
+  if (a.size() < 6 || !argInt(a, 0, 0, 65535, idx, why) || !argInt(a, 1, -65535, 65535, x, why) ||
+      !argInt(a, 2, -65535, 65535, y, why) || !argInt(a, 3, 1, 999, size, why) || !argColor(a, 4, col, why))
+    return why.empty() ? (why = "IDX X Y SIZE COLOR TEXT", kBadLine) : kBadLine;
+  std::string text;
+  for (size_t i = 5; i < a.size(); ++i) text += (i > 5 ? " " : "") + a[i];
+  sBox box;
+  return done(c.paper.eventDrawText(idx, buildText(text, size, col), {x, y}, box, true, makeLayer, false));
+}
+
+Result textNew(Context& c, const Args& a, std::string& why) {
+  return drawText(c, a, why, true);
+}
+Result textEdit(Context& c, const Args& a, std::string& why) {
+  return drawText(c, a, why, false);
+}
+
+Result textMove(Context& c, const Args& a, std::string& why) {
+  int32_t i, dx, dy;
+  if (a.size() != 3 || !argInt(a, 0, 0, 65535, i, why) || !argInt(a, 1, -65535, 65535, dx, why) ||
+      !argInt(a, 2, -65535, 65535, dy, why))
+    return why.empty() ? (why = "IDX DX DY", kBadLine) : kBadLine;
+  return done(c.paper.eventTextMove(i, dx, dy, true));
+}
+
+Result textRasterize(Context& c, const Args& a, std::string& why) {
+  int32_t i;
+  if (a.size() != 1 || !argInt(a, 0, 0, 65535, i, why))
+    return why.empty() ? (why = "IDX", kBadLine) : kBadLine;
+  return done(c.paper.eventRasterizeText(i, true));
+}
+
+}  // namespace
+
+ZVDOC_LINE(text_new, "text-new", "IDX X Y SIZE COLOR TEXT...", textNew);
+ZVDOC_LINE(text_edit, "text-edit", "IDX X Y SIZE COLOR TEXT...", textEdit);
+ZVDOC_LINE(text_move, "text-move", "IDX DX DY", textMove);
+ZVDOC_LINE(text_rasterize, "text-rasterize", "IDX", textRasterize);
