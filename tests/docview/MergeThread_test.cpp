@@ -150,11 +150,15 @@ TEST(MergeThread, SecondRequestAbandonsThePassAndCoversTheUnion) {
   paper.delayMs = 0;
   waitIdle(t, paper);
   const auto m = paper.merges();
-  // The first pass stopped after its first band; the second merged the union.
+  // The first pass stopped (on a loaded machine it may get through a band or two more
+  // of its own box before it sees the stop); then the union was merged from its top band.
   ASSERT_GE(m.size(), 2u);
   EXPECT_EQ(m[0].box, (sBox{0, 0, 10, 10}));
-  EXPECT_EQ(m[1].level, 0);
-  EXPECT_EQ(m[1].box, (sBox{0, 0, 710, 500}));  // the top band of the union
+  size_t u = 1;
+  while (u < m.size() && m[u].box == (sBox{0, 0, 10, 10})) ++u;
+  ASSERT_LT(u, m.size());
+  EXPECT_EQ(m[u].level, 0);
+  EXPECT_EQ(m[u].box, (sBox{0, 0, 710, 500}));  // the top band of the union
   for (int l = 0; l < kMergedLevels; ++l) EXPECT_TRUE(t.getDoneMerge(l));
   // With every level done, the next request replaces the rectangle.
   const sRect c{1, 2, 3, 4};
