@@ -31,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.SetStrokeTarget(&alpha, &img, &mask, TPoint{int32_t(flags >> 4) - 8, 3}, flags & 4);
   m.SetJitterSeed(seed);
   m.InitStroke(flags & 8);
-  // At most four samples: each may lay a bounded number of dabs.
+  // At most two samples: each may lay up to 2^20 dabs, a second or more under the
+  // fuzzer's instrumentation, and more samples only repeat that cost.
   size_t at = kHead;
-  for (int i = 0; i < 4 && at + sizeof(TStrokePacket) <= size; ++i, at += sizeof(TStrokePacket)) {
+  for (int i = 0; i < 2 && at + sizeof(TStrokePacket) <= size; ++i, at += sizeof(TStrokePacket)) {
     TStrokePacket p;
     std::memcpy(&p, data + at, sizeof p);
     m.AddStrokePacket(&p);

@@ -16,7 +16,7 @@ for target in build-fuzz/fuzz/fuzz_*; do
   work=$(mktemp -d)
   echo "-- $name ($secs s)"
   mkdir -p build-fuzz/artifacts
-  args=(-max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -artifact_prefix=build-fuzz/artifacts/ "$work")
+  args=(-max_total_time="$secs" -rss_limit_mb=2048 -timeout=30 -artifact_prefix=build-fuzz/artifacts/ "$work")
   [ -d "$seeds" ] && args+=("$seeds")
   "$target" "${args[@]}" 2>&1 | tail -n 3
   rm -rf "$work"

@@ -28,9 +28,3 @@ struct QtFixture : ::testing::Test {
 };
 }  // namespace zvtest
 
-// The font library keeps a few allocations of Qt's font database until the process
-// ends; the leak check in the sanitizer build must not count them as ours. (One test
-// file per executable includes this header, so the hook is defined once.)
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}

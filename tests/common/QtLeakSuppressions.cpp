@@ -1,0 +1,6 @@
+// Linked into every test of the desktop program. The font library keeps a few
+// allocations of Qt's font database until the process ends; the leak check of the
+// sanitizer build must not count them as ours.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
