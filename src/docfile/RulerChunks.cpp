@@ -1,9 +1,12 @@
 #include "docfile/RulerChunks.h"
 
-#include <cstring>
 #include <new>
 
 #include "files/FileText.h"
+#include "rulers/CircleRuler.h"
+#include "rulers/ParallelRuler.h"
+#include "rulers/Perspective.h"
+#include "rulers/RadiantRuler.h"
 
 namespace zv {
 
@@ -32,100 +35,89 @@ bool rulerTypeData(int32_t type, uint16_t& version, uint16_t& size) {
   }
 }
 
-TStoredRuler::TStoredRuler(TRulerType type) : TRulerData(type) {
-  uint16_t v = 0, n = 0;
-  rulerTypeData(type, v, n);
-  m_data.assign(n, 0);
-}
-
-bool TStoredRuler::setTypeData(std::vector<uint8_t> data) {
-  uint16_t v = 0, n = 0;
-  if (!rulerTypeData(rulerType(), v, n) || data.size() != n) return false;
-  m_data = std::move(data);
-  return true;
-}
-
-namespace {
-
-void boolWord(uint8_t* p) {
-  putLE16(p, getLE16(p) != 0 ? 1 : 0);
-}
-
-// Perspective data of version 2 as the ruler keeps it: vanishing points beyond the
-// type's count and the reserved bytes are zero, visibility is 0 or 1.
-void normalisePers(int32_t type, std::vector<uint8_t>& d) {
-  const int vps = type;  // one, two or three points
-  boolWord(d.data() + 16);
-  std::memset(d.data() + 18, 0, 4);
-  for (int i = 0; i < 3; ++i) {
-    uint8_t* e = d.data() + 22 + 48 * i;
-    if (i >= vps) {
-      std::memset(e, 0, 48);
-      continue;
-    }
-    boolWord(e + 40);
-    boolWord(e + 42);
-    std::memset(e + 44, 0, 4);
-  }
-  for (int i = 0; i < 3; ++i) boolWord(d.data() + 234 + 2 * i);
-  std::memset(d.data() + 244, 0, 4);
-}
-
-}  // namespace
-
-bool normaliseRulerData(int32_t type, uint16_t version, const std::vector<uint8_t>& in,
-                        std::vector<uint8_t>& out) {
-  uint16_t cur = 0, size = 0;
-  if (!rulerTypeData(type, cur, size)) return false;
-  out.assign(size, 0);
-  switch (type) {
+std::vector<uint8_t> rulerKindTypeData(const TRulerData& ruler) {
+  // The class must be the one the type names: a reader would otherwise build the
+  // wrong kind from data laid out for another.
+  switch (ruler.rulerType()) {
     case typeRulerPersOne:
     case typeRulerPersTwo:
     case typeRulerPersThree:
-      if (version == 1) {
-        if (in.size() != kPersDataBytesV1) return false;
-        std::memcpy(out.data(), in.data(), 16);  // eye level point, angle, colour
-        putLE16(out.data() + 16, 1);             // the older data has no switch: shown
-        for (int i = 0; i < 3; ++i) {
-          std::memcpy(out.data() + 22 + 48 * i, in.data() + 16 + 40 * i, 40);
-          putLE16(out.data() + 22 + 48 * i + 40, 1);  // the lines were always shown
-          putLE16(out.data() + 22 + 48 * i + 42, 1);
-        }
-        std::memcpy(out.data() + 166, in.data() + 136, 56);
-        std::memcpy(out.data() + 222, in.data() + 192, 12);
-        std::memcpy(out.data() + 234, in.data() + 204, 6);
-        std::memcpy(out.data() + 240, in.data() + 210, 4);
-      } else {
-        if (in.size() != kPersDataBytes) return false;
-        out = in;
-      }
-      normalisePers(type, out);
-      return true;
+      if (auto* p = dynamic_cast<const TPerspectiveData*>(&ruler)) return p->writeTypeData();
+      return {};
     case typeRulerParallel:
-      if (version == 1) {
-        if (in.size() != kParallelDataBytesV1) return false;
-        std::memcpy(out.data(), in.data(), 10);  // the snap way becomes the first
-      } else {
-        if (in.size() != kParallelDataBytes) return false;
-        std::memcpy(out.data(), in.data(), 11);
-      }
-      return true;
+      if (auto* p = dynamic_cast<const TParallelData*>(&ruler)) return p->writeTypeData();
+      return {};
     case typeRulerRadiation:
-      if (in.size() != kRadiantDataBytes) return false;
-      out = in;
-      return true;
-    default:  // circle
-      if (in.size() != kCircleDataBytes) return false;
-      std::memcpy(out.data(), in.data(), 56);
-      return true;
+      if (auto* p = dynamic_cast<const TRadiantData*>(&ruler)) return p->writeTypeData();
+      return {};
+    case typeRulerCircle:
+      if (auto* p = dynamic_cast<const TCircleRulerData*>(&ruler)) return p->writeTypeData();
+      return {};
+    default:
+      return {};
+  }
+}
+
+std::unique_ptr<TRulerData> makeRulerFromTypeData(int32_t type, const uint8_t* p, size_t len) {
+  switch (type) {
+    case typeRulerPersOne:
+    case typeRulerPersTwo:
+    case typeRulerPersThree: {
+      auto r = std::make_unique<TPerspectiveData>();
+      if (r->readTypeData(type, p, len) != 0) return nullptr;
+      return r;
+    }
+    case typeRulerParallel: {
+      auto r = std::make_unique<TParallelData>();
+      if (r->readTypeData(p, len) != 0) return nullptr;
+      return r;
+    }
+    case typeRulerRadiation: {
+      auto r = std::make_unique<TRadiantData>(typeRulerRadiation);
+      if (r->readTypeData(p, len) != 0) return nullptr;
+      return r;
+    }
+    case typeRulerCircle: {
+      auto r = std::make_unique<TCircleRulerData>(typeRulerCircle);
+      if (r->readTypeData(p, len) != 0) return nullptr;
+      return r;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<TRulerData> makeDefaultRuler(int32_t type, sSize paperSize) {
+  const sRect r{0, 0, paperSize.x, paperSize.y};
+  switch (type) {
+    case typeRulerPersOne:
+    case typeRulerPersTwo:
+    case typeRulerPersThree: {
+      auto p = std::make_unique<TPerspectiveData>();
+      if (type == typeRulerPersOne)
+        p->initOnePointParam(r);
+      else if (type == typeRulerPersTwo)
+        p->initTwoPointParam(r);
+      else
+        p->initThreePointParam(r);
+      return p;
+    }
+    case typeRulerParallel:
+      return std::make_unique<TParallelData>();
+    case typeRulerRadiation:
+      return std::make_unique<TRadiantData>(r);
+    case typeRulerCircle:
+      return std::make_unique<TCircleRulerData>(r);
+    default:
+      return nullptr;
   }
 }
 
 TStatus WriteRulerChunk(TStream& s, TRulerData& ruler) {
   uint16_t version = 0, size = 0;
   if (!rulerTypeData(ruler.rulerType(), version, size)) return ST_RULER_TYPE;
-  auto* stored = dynamic_cast<TStoredRuler*>(&ruler);
-  if (!stored || stored->typeData().size() != size) return ST_EXCEPTION;
+  const std::vector<uint8_t> data = rulerKindTypeData(ruler);
+  if (data.size() != size) return ST_EXCEPTION;
   const std::u16string title = ruler.title();
   const uint32_t b = uint32_t(title.size() * 2);
   uint8_t h[kRulerHeadBytes] = {};
@@ -140,7 +132,7 @@ TStatus WriteRulerChunk(TStream& s, TRulerData& ruler) {
   putLE16(h + 24, size);
   if (s.WriteBuffer(h, sizeof h) != ST_OK) return ST_WRITE_FAILED;
   if (WriteWideTitle(s, title) != ST_OK) return ST_WRITE_FAILED;
-  return s.WriteBuffer(stored->typeData().data(), size) == ST_OK ? ST_OK : ST_WRITE_FAILED;
+  return s.WriteBuffer(data.data(), size) == ST_OK ? ST_OK : ST_WRITE_FAILED;
 }
 
 TStatus WriteRulerChunkGuarded(TStream& s, TRulerData& ruler) {
@@ -159,7 +151,7 @@ TStatus WriteRulerListChunk(TStream& s, TRulerMngr* list) {
   });
 }
 
-TStatus ReadRulerChunk(TStream& s, TRulerMngr* list, uint32_t chunkSize, sSize, RulerWarnFn warn) {
+TStatus ReadRulerChunk(TStream& s, TRulerMngr* list, uint32_t chunkSize, sSize paperSize, RulerWarnFn warn) {
   try {
     uint8_t h[26];
     if (s.ReadBuffer(h, sizeof h) != ST_OK) return ST_READ_FAILED;
@@ -182,16 +174,17 @@ TStatus ReadRulerChunk(TStream& s, TRulerMngr* list, uint32_t chunkSize, sSize, 
       if (warn) warn(ST_RULER_TYPE);
       return skipData();
     }
-    std::unique_ptr<TStoredRuler> ruler;
-    try {
-      ruler = std::make_unique<TStoredRuler>(TRulerType(type));
-    } catch (const std::bad_alloc&) {
-      return ST_RULER_NOT_CREATED;
-    }
+    std::unique_ptr<TRulerData> ruler;
     if (version > cur) {
       // Data newer than this reader: a default ruler of the kind stands in.
       if (warn) warn(ST_BAD_VERSION);
       if (TStatus st = skipData()) return st;
+      try {
+        ruler = makeDefaultRuler(type, paperSize);
+      } catch (const std::bad_alloc&) {
+        return ST_RULER_NOT_CREATED;
+      }
+      if (!ruler) return ST_RULER_NOT_CREATED;
     } else {
       uint16_t want;
       if (type <= typeRulerPersThree)
@@ -200,10 +193,14 @@ TStatus ReadRulerChunk(TStream& s, TRulerMngr* list, uint32_t chunkSize, sSize, 
         want = version == 1 ? kParallelDataBytesV1 : kParallelDataBytes;
       else
         want = curSize;
-      std::vector<uint8_t> raw(want), data;
+      std::vector<uint8_t> raw(want);
       if (s.ReadBuffer(raw.data(), want) != ST_OK || dataSize != want) return ST_READ_FAILED;
-      if (!normaliseRulerData(type, version, raw, data) || !ruler->setTypeData(std::move(data)))
-        return ST_RULER_TYPE;
+      try {
+        ruler = makeRulerFromTypeData(type, raw.data(), raw.size());
+      } catch (const std::bad_alloc&) {
+        return ST_RULER_NOT_CREATED;
+      }
+      if (!ruler) return ST_RULER_TYPE;
     }
     ruler->setTitle(title);
     ruler->setDens(uint8_t(dens));

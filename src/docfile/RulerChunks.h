@@ -2,9 +2,8 @@
 // counted by the size, its type data behind them outside it), then one "ZRLI"
 // chunk with the list's total and active index.
 //
-// Until the ruler kinds carry their own records, a ruler read from a file is a
-// TStoredRuler: the type data of its kind in the current version, kept as stored
-// and written back unchanged.
+// A ruler read from a file is the real kind built from its type data, so canvas
+// turns, flips, snapping and drawing work on it; writing asks the kind again.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -33,29 +32,16 @@ constexpr uint16_t kRadiantDataBytes = 14, kCircleDataBytes = 60;
 // The current version and size of a kind's type data; false for an unknown type.
 bool rulerTypeData(int32_t type, uint16_t& version, uint16_t& size);
 
-class TStoredRuler : public TRulerData {
- public:
-  // A ruler of the type with zeroed type data.
-  explicit TStoredRuler(TRulerType type);
-  TStoredRuler(const TStoredRuler& o) = default;
-  const std::vector<uint8_t>& typeData() const { return m_data; }
-  // Takes data of the current version and size (false otherwise).
-  bool setTypeData(std::vector<uint8_t> data);
-  void FlipHorizontal(TPointF) override {}
-  void FlipVertical(TPointF) override {}
-  void Rot90(TPointF) override {}
-  void Rot180(TPointF) override {}
-  void Rot270(TPointF) override {}
-  std::unique_ptr<TRulerData> clone() const override { return std::make_unique<TStoredRuler>(*this); }
+// The type data the kind writes (current version); empty for a ruler whose class
+// is not the kind its type names.
+std::vector<uint8_t> rulerKindTypeData(const TRulerData& ruler);
 
- private:
-  std::vector<uint8_t> m_data;
-};
+// The kind of the type with its type data read from p (len bytes of the version
+// the caller checked); null when the kind refuses the data.
+std::unique_ptr<TRulerData> makeRulerFromTypeData(int32_t type, const uint8_t* p, size_t len);
 
-// The type data of a version brought to the current version's layout, with the
-// fields a ruler object does not keep set as it would write them.
-bool normaliseRulerData(int32_t type, uint16_t version, const std::vector<uint8_t>& in,
-                        std::vector<uint8_t>& out);
+// The kind of the type laid over the paper as a new ruler is; null for an unknown type.
+std::unique_ptr<TRulerData> makeDefaultRuler(int32_t type, sSize paperSize);
 
 TStatus WriteRulerChunk(TStream& s, TRulerData& ruler);
 TStatus WriteRulerChunkGuarded(TStream& s, TRulerData& ruler);

@@ -18,6 +18,8 @@
 #include "files/PatternRecord.h"
 #include "files/TextChunks.h"
 #include "platform/Notice.h"
+#include "rulers/CircleRuler.h"
+#include "rulers/ParallelRuler.h"
 
 using namespace zv;
 
@@ -88,17 +90,18 @@ std::shared_ptr<STextLayerChunk> makeText() {
   return t;
 }
 
-// A ruler of each kind with type data as a ruler object would write it.
+// A ruler of each kind built from random type data.
 void addRulers(TRulerMngr& rm) {
   std::mt19937 rnd(5);
   for (int type = typeRulerPersOne; type <= typeRulerCircle; ++type) {
-    auto r = std::make_unique<TStoredRuler>(TRulerType(type));
     uint16_t v = 0, n = 0;
     rulerTypeData(type, v, n);
-    std::vector<uint8_t> raw(n), data;
+    std::vector<uint8_t> raw(n);
     for (auto& b : raw) b = uint8_t(rnd());
-    ASSERT_TRUE(normaliseRulerData(type, v, raw, data));
-    ASSERT_TRUE(r->setTypeData(data));
+    std::unique_ptr<TRulerData> r = makeRulerFromTypeData(type, raw.data(), raw.size());
+    ASSERT_NE(r, nullptr);
+    // An angle the reader would wrap again would not come back the same.
+    if (auto* par = dynamic_cast<TParallelData*>(r.get())) par->setAngle(0.75f, false);
     r->setTitle(u"ruler " + std::u16string(1, char16_t('0' + type)));
     r->setVisible(type % 2 == 0);
     ASSERT_GE(rm.insertData(rm.count(), std::move(r)), 0);
@@ -264,6 +267,54 @@ TEST(DocFile, TextLayerIsSavedWhereTheCanvasLeftIt) {
     }
     EXPECT_EQ(u.FStoredText->chars.size(), 3u) << c.what;
   }
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
+// Rulers read from a file are the real kinds: turning the canvas right after
+// opening turns them, and the turned rulers are what the next save writes.
+TEST(DocFile, OpenedRulersTurnWithTheCanvas) {
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);  // 200 x 150 paper
+  TRulerMngr& rm = *a.__getRulerMngr();
+  while (rm.count() > 0) ASSERT_TRUE(rm.deleteAt(0));
+  auto par = std::make_unique<TParallelData>();
+  par->setAngle(0.5f, false);
+  ASSERT_GE(rm.insertData(0, std::move(par)), 0);
+  auto circle = std::make_unique<TCircleRulerData>(typeRulerCircle);
+  SCircleRulerData d{};
+  d.radius = {30, 20};
+  d.angle = 0.25f;
+  d.ctrlCenter.pos = {40, 30};
+  d.ctrlTop.pos = {40, 10};
+  d.color = 0xFF204080u;
+  circle->copyData(d);
+  ASSERT_GE(rm.insertData(1, std::move(circle)), 0);
+  const std::string first = tempPath("turn1.zvi"), second = tempPath("turn2.zvi");
+  ASSERT_EQ(SaveDocumentFileStatus(first, a, kDocLayers | kDocRulers), ST_OK);
+
+  TPaper b(nullptr, 64, 64);
+  ASSERT_EQ(LoadDocumentFile(first, b), ST_OK);
+  ASSERT_TRUE(b.EventEditRotateWithRuler(b.FlowImage(), true, false));
+  ASSERT_EQ(SaveDocumentFileStatus(second, b, kDocLayers | kDocRulers), ST_OK);
+  TPaper c(nullptr, 64, 64);
+  ASSERT_EQ(LoadDocumentFile(second, c), ST_OK);
+  EXPECT_EQ(c.PaperSize(), (sSize{150, 200}));
+  ASSERT_EQ(c.__getRulerMngr()->count(), 2);
+  auto* p2 = dynamic_cast<TParallelData*>(c.__getRulerMngr()->getRulerData(0));
+  auto* c2 = dynamic_cast<TCircleRulerData*>(c.__getRulerMngr()->getRulerData(1));
+  ASSERT_NE(p2, nullptr);
+  ASSERT_NE(c2, nullptr);
+  // A right turn adds a quarter turn to the angles and sends (x, y) to (H - y, x)
+  // with H = 150, the height before the turn.
+  constexpr float kQuarter = 1.57079633f;
+  EXPECT_NEAR(p2->FRulerData.angle, 0.5f + kQuarter, 1e-5f);
+  EXPECT_NEAR(c2->FRulerData.angle, 0.25f + kQuarter, 1e-5f);
+  EXPECT_EQ(c2->FRulerData.ctrlCenter.pos, (TPointF{120, 40}));
+  EXPECT_EQ(c2->FRulerData.ctrlTop.pos, (TPointF{140, 40}));
+  EXPECT_EQ(c2->FRulerData.radius.x, 30);
+  EXPECT_EQ(c2->FRulerData.radius.y, 20);
+  EXPECT_EQ(c2->FRulerData.color, 0xFF204080u);
   std::remove(first.c_str());
   std::remove(second.c_str());
 }

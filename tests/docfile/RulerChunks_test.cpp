@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "rulers/CircleRuler.h"
+#include "rulers/ParallelRuler.h"
+#include "rulers/Perspective.h"
+#include "rulers/RadiantRuler.h"
+
 using namespace zv;
 
 namespace {
@@ -38,16 +43,20 @@ void putRuler(TMemoryStream& m, uint32_t type, uint16_t version, uint16_t size) 
 }  // namespace
 
 TEST(RulerChunks, VersionsTypesAndTotals) {
-  TStoredRuler two(typeRulerPersTwo);
-  std::vector<uint8_t> raw(kPersDataBytes, 0xAB), data;
-  ASSERT_TRUE(normaliseRulerData(typeRulerPersTwo, 2, raw, data));
-  ASSERT_TRUE(two.setTypeData(data));
+  std::vector<uint8_t> raw(kPersDataBytes, 0xAB);
+  std::unique_ptr<TRulerData> two = makeRulerFromTypeData(typeRulerPersTwo, raw.data(), raw.size());
+  ASSERT_NE(two, nullptr);
   TMemoryStream w;
-  ASSERT_EQ(WriteRulerChunk(w, two), ST_OK);
+  ASSERT_EQ(WriteRulerChunk(w, *two), ST_OK);
   ASSERT_EQ(w.getSize(), 34 + 4 + 248);
   const uint8_t* d = bytes(w, 38);
   for (int i = 0; i < 48; ++i) ASSERT_EQ(d[22 + 96 + i], 0) << i;  // the third vanishing point
   EXPECT_EQ(d[22 + 48], 0xAB);
+  // A parallel ruler that calls itself radiant has no radiant data to write.
+  TParallelData misnamed;
+  misnamed.setRulerType(typeRulerRadiation);
+  TMemoryStream bad;
+  EXPECT_EQ(WriteRulerChunk(bad, misnamed), ST_EXCEPTION);
 
   TMemoryStream m;
   putRuler(m, typeRulerParallel, 3, 14);  // newer: a default parallel ruler, warning 12
@@ -65,8 +74,13 @@ TEST(RulerChunks, VersionsTypesAndTotals) {
   EXPECT_EQ(g_rulerWarnings, (std::vector<TStatus>{ST_BAD_VERSION, ST_RULER_TYPE}));
   ASSERT_EQ(list.count(), 2);
   EXPECT_EQ(list.getRulerData(0)->rulerType(), typeRulerParallel);
-  EXPECT_EQ(dynamic_cast<TStoredRuler*>(list.getRulerData(0))->typeData(), std::vector<uint8_t>(14, 0));
-  EXPECT_EQ(dynamic_cast<TStoredRuler*>(list.getRulerData(1))->typeData(), std::vector<uint8_t>(14, 0x11));
+  // The newer ruler is the kind's new ruler, not zeroed data.
+  EXPECT_EQ(rulerKindTypeData(*list.getRulerData(0)), TParallelData().writeTypeData());
+  // The radiant ruler's spacing of 0x1111 degrees is brought into 1 .. 180.
+  std::vector<uint8_t> radiant(14, 0x11);
+  radiant[12] = 180;
+  radiant[13] = 0;
+  EXPECT_EQ(rulerKindTypeData(*list.getRulerData(1)), radiant);
 
   uint8_t li[16] = {};
   putLE32(li, 3);  // one more than were read
@@ -76,4 +90,40 @@ TEST(RulerChunks, VersionsTypesAndTotals) {
   l.setPosition(0);
   EXPECT_EQ(ReadRulerListChunk(l, &list), ST_RULER_TOTAL);
   EXPECT_EQ(list.activeIndex(), 1);
+}
+
+// A ruler whose type data is newer than this reader is laid over the paper as the
+// kind's own set-up lays a new one, whatever the skipped data held.
+TEST(RulerChunks, NewerDataGivesTheKindsDefaultOverThePaper) {
+  const sSize paper{300, 120};
+  const sRect r{0, 0, paper.x, paper.y};
+  TPerspectiveData one, two, three;
+  one.initOnePointParam(r);
+  two.initTwoPointParam(r);
+  three.initThreePointParam(r);
+  const struct {
+    TRulerType type;
+    uint16_t version;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {typeRulerPersOne, 3, one.writeTypeData()},
+      {typeRulerPersTwo, 3, two.writeTypeData()},
+      {typeRulerPersThree, 3, three.writeTypeData()},
+      {typeRulerParallel, 3, TParallelData().writeTypeData()},
+      {typeRulerRadiation, 2, TRadiantData(r).writeTypeData()},
+      {typeRulerCircle, 2, TCircleRulerData(r).writeTypeData()},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream m;
+    putRuler(m, c.type, c.version, 30);
+    m.setPosition(8);
+    TRulerMngr list;
+    g_rulerWarnings.clear();
+    ASSERT_EQ(ReadRulerChunk(m, &list, getLE32(bytes(m, 4)), paper, noteRulerWarning), ST_OK) << int(c.type);
+    EXPECT_EQ(m.getPosition(), m.getSize()) << int(c.type);
+    EXPECT_EQ(g_rulerWarnings, std::vector<TStatus>{ST_BAD_VERSION}) << int(c.type);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.getRulerData(0)->rulerType(), c.type);
+    EXPECT_EQ(rulerKindTypeData(*list.getRulerData(0)), c.expected) << int(c.type);
+  }
 }
