@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "platform/CodePage.h"
+
 namespace zv {
 
 const char* const kProfileKey = "Software\\drenlowmedia\\Zelvane6";
@@ -466,7 +468,7 @@ bool InitProfileEnvironment(CAppProfile& p, const SProfileEnvironment& env) {
       p.UseInstaller ? fs::path(p.documentPath) / "Drenlow" / "Zelvane6" : fs::path(p.appPath);
   p.presetPath = (base / "preset").string();
   p.workspacePath = (base / "workspace").string();
-  p.legacyCodePage = env.legacyCodePage.empty() ? "WINDOWS-1252" : env.legacyCodePage;
+  p.legacyCodePage = env.legacyCodePage.empty() ? zv::legacyCodePage() : env.legacyCodePage;
   return true;
 }
 

@@ -26,7 +26,9 @@
 #include "docview/RenderRun.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "events/evntMngr.h"
 #include "files/ImageFiles.h"
+#include "platform/CodePage.h"
 #include "playback/paperPlayback.h"
 #include "ui/QtDisplay.h"
 
@@ -34,6 +36,13 @@ using namespace zv;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The engine's own settings come from the profile: the ceiling of a recording's event
+// data and the code page of 8-bit texts in older files.
+void applyProfileToEngine(const CAppProfile& p) {
+  CEventMngr::setDataCeiling(p.eventDataLimit);
+  if (!p.legacyCodePage.empty()) setLegacyCodePage(p.legacyCodePage);
+}
 
 constexpr int32_t kNewPaperWidth = 1200, kNewPaperHeight = 900, kNewPaperDpi = 350;
 
@@ -85,6 +94,7 @@ int runBatch(const SBatchConfig& cfg) {
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
   CAppProfile& p = AppProfile();
   LoadAppProfile(p, store, env);
+  applyProfileToEngine(p);
   SEventExportSettings ex;
   ex.gifAnimation = p.ExportGIFAnimation;
   ex.serialImages = p.ExportSerialImages;
@@ -137,6 +147,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
   LoadAppProfile(AppProfile(), store, profileEnvironment());
+  applyProfileToEngine(AppProfile());
 
   TDocumentWindows docs;
   instance.onPath = [&docs](const QString& p) {

@@ -12,6 +12,7 @@
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "files/ImageFiles.h"
+#include "platform/SafeFile.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -211,23 +212,6 @@ const char* const kStatisticsKeys[ecCount] = {
     "visibility.selection.walkants",           // 187
 };
 
-// Writes bytes to a temporary file beside path, then renames it over path.
-TStatus writeWhole(const std::string& path, const std::string& bytes) {
-  const std::string tmp = path + ".tmp~";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return ST_WRITE_FAILED;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return ST_WRITE_FAILED;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return ST_WRITE_FAILED;
-  }
-  return ST_OK;
-}
-
 bool samePath(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec)) return true;
@@ -264,7 +248,7 @@ TStatus writeRenderStatistics(const std::string& path, const TEventCodeCount& co
       bytes.push_back('\0');
     }
   }
-  return writeWhole(path, bytes);
+  return SaveBytesSafely(path, bytes.data(), bytes.size());
 }
 
 std::string CRenderRun::basePath(const std::string& evpath) const {

@@ -333,7 +333,9 @@ TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress,
   const uint32_t events = getLE32(head + 24), len = getLE32(head + 28);
   if (checkVersion && badVersion(version)) return ST_BAD_VERSION;
   if (flags != 0) return ST_WRONG_KIND;
-  if (int64_t(size) - int64_t(len) - 32 < 0) return ST_WRONG_SIZE;
+  // The chunk holds the stream and at most the padding to a multiple of 4: a length
+  // that claims less than the chunk holds would silently cut the recording.
+  if (int64_t(size) - int64_t(len) - 32 < 0 || int64_t(size) - int64_t(len) - 32 > 3) return ST_WRONG_SIZE;
   if (uint64_t(len) > CEventMngr::dataCeiling()) return ST_EV_TOO_LARGE;
   if (events > len) return ST_WRONG_SIZE;
   const int64_t here = s.getPosition(), total = s.getSize();

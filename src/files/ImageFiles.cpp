@@ -163,16 +163,19 @@ TStatus ReadBMPMemory(const uint8_t* data, size_t len, SDib& out) {
     // The file must hold the whole table it declares. Only as many entries as the
     // depth can index are kept (the header record has room for 256); deeper pictures
     // do not use their optional table at all.
+    // A deeper picture's optional table is only passed over; some writers count the
+    // three bit-field masks in colours-used, so it may name entries that aren't there.
     const uint64_t declared = info.clrUsed ? info.clrUsed : bits <= 8 ? uint64_t(1) << bits : 0;
-    if (len - pos < declared * 4) return IMG_UNSUPPORTED;
     if (bits <= 8) {
+      if (len - pos < declared * 4) return IMG_UNSUPPORTED;
       const uint64_t kept = std::min<uint64_t>(declared, uint64_t(1) << bits);
       std::memcpy(dib.header.data() + 40, data + pos, size_t(kept * 4));
       info.clrUsed = uint32_t(kept);
+      pos += declared * 4;
     } else {
       info.clrUsed = 0;
+      pos += std::min<uint64_t>(declared * 4, len - pos);
     }
-    pos += declared * 4;
   }
   setDibInfo(dib, info);
   // The rows start at the pixel offset; files that leave it 0 have them right behind

@@ -199,6 +199,15 @@ TEST(EventFiles, SingleStreamChecks) {
   putLE32(&f[24], getLE32(&good[28]) + 1);  // more events than bytes
   writeFile(path, f);
   EXPECT_EQ(LoadEventFile(path, e), ST_WRONG_SIZE);
+  // A length that claims less than the chunk holds would cut the recording silently.
+  for (uint32_t len : {0u, 20u, getLE32(&good[28]) - 4}) {
+    f = good;
+    putLE32(&f[24], 0);
+    putLE32(&f[28], len);
+    writeFile(path, f);
+    FakeEventDocument g;
+    EXPECT_EQ(LoadEventFile(path, g), ST_WRONG_SIZE) << len;
+  }
 }
 
 // The head's length, block count and event count must agree with the blocks present;

@@ -113,8 +113,6 @@ TEST(ImageFiles, BmpReaderChecks) {
     uint32_t value;
     TStatus want;
   } cases[] = {
-      {"a table of 257 colours the file does not hold", 46, 257, IMG_UNSUPPORTED},
-      {"a table far beyond the file", 46, 305402420, IMG_UNSUPPORTED},
       {"image size beyond the largest picture", 34, 2129587950, IMG_DECODE_FAILED},
       {"planes", 26, 2, IMG_UNSUPPORTED},
       {"width above 10000", 18, 10001, IMG_UNSUPPORTED},
@@ -129,6 +127,19 @@ TEST(ImageFiles, BmpReaderChecks) {
     if (c.at == 26) putLE16(bad.data() + 26, uint16_t(c.value));
     EXPECT_EQ(load(bad, &st), nullptr) << c.what;
     EXPECT_EQ(st, c.want) << c.what;
+  }
+  // An 8-bit picture needs its table: one the file doesn't hold is a damaged file
+  // (a deeper picture's optional table is passed over, see below).
+  const auto grey = bmpFile(2, 2, 8, 0, std::vector<uint32_t>(256, 0x00404040), std::vector<uint8_t>(8, 1));
+  ASSERT_NE(load(grey, &st), nullptr);
+  for (uint32_t colours : {257u, 305402420u}) {
+    auto bad = grey;
+    putLE32(bad.data() + 10, 0);
+    putLE32(bad.data() + 46, colours);
+    bad.resize(54 + 256 * 4);  // the table as far as the file goes, and no rows
+    putLE32(bad.data() + 2, uint32_t(bad.size()));
+    EXPECT_EQ(load(bad, &st), nullptr) << colours;
+    EXPECT_EQ(st, IMG_UNSUPPORTED) << colours;
   }
   // Cut anywhere, the file is refused, never read past its end.
   for (size_t n = 0; n < good.size(); ++n) {
@@ -164,6 +175,10 @@ TEST(ImageFiles, BmpTablesAndSizesOtherReadersAccept) {
   masksAndTable.resize(3 + 256, 0x00ABCDEF);
   cases.push_back({"16-bit fields and a table", bmpFile(1, 1, 16, 3, masksAndTable, {0x1F, 0x00, 0, 0}, 256),
                    0xFF0000FF, 0xFF0000FF});
+  // Writers that count the three masks in colours-used name a table that isn't there.
+  cases.push_back({"32-bit fields counted as colours",
+                   bmpFile(2, 1, 32, 3, {0xFF0000, 0x00FF00, 0x0000FF}, {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}, 3),
+                   0xFF302010, 0xFF605040});
   // The image size may overstate the rows when all of them are there.
   cases.push_back({"image size overstated", bmpFile(3, 2, 24, 0, {}, rows24), 0xFF1E140A, 0xFF090807});
   putLE32(cases.back().file.data() + 34, 1000);
