@@ -149,7 +149,12 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMer
 
 void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {
   sRect r = AUpdateBox ? boxToRect(*AUpdateBox) : sRect{0, 0, m_paperSize.x, m_paperSize.y};
-  if (!intersectRect(r, sRect{0, 0, m_paperSize.x, m_paperSize.y})) return;
+  // The last pixel of a reduced level also covers layer pixels just past the paper's
+  // edge (up to the smallest level's footprint), so an edit there still changes it.
+  const int32_t reach = 1 << (kMergedLevels - 1);
+  const sRect covered{0, 0, int32_t((int64_t(m_paperSize.x) + reach - 1) / reach * reach),
+                      int32_t((int64_t(m_paperSize.y) + reach - 1) / reach * reach)};
+  if (!intersectRect(r, covered)) return;
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     sBox b{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
     // A layer off the level's grid has its reduced image moved by up to one pixel

@@ -252,10 +252,12 @@ TEST_F(PaperMerge, PaperBoxIsWidenedWhenHalved) {
 // full merge gives, also for layers at odd offsets, whose reduced images are shifted.
 TEST_F(PaperMerge, PartialUpdateMatchesAFullMergeOnRandomDocuments) {
   zvtest::TestRng rng(0x9a11);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     TPaper q(nullptr, 64, 64);
-    q.changePaperSize(nullptr, 40, 36);
+    // Odd sizes too: a reduced level's edge pixels take in layer pixels off the paper.
+    const int32_t pw = round % 2 ? 40 : 29, ph = round % 2 ? 36 : 17;
+    q.changePaperSize(nullptr, pw, ph);
     q.changePaperColor(0x102030);
     CLayerMngr& n = *q.__getLayerMngr();
     for (int i = 0; i < 3; ++i) {
@@ -270,10 +272,11 @@ TEST_F(PaperMerge, PartialUpdateMatchesAFullMergeOnRandomDocuments) {
       l.updateMipmapCaches(false);
     }
     q.makeMergedImage();
-    // Repaint a paper box of one layer, then update only that box.
+    // Repaint a paper box of one layer (on the paper, across its edge or wholly past
+    // it), then update only that box.
     CLayerData& l = *n.getLayer(int32_t(rng.below(3)));
-    const sBox box{int32_t(rng.below(36)), int32_t(rng.below(32)), 1 + int32_t(rng.below(12)),
-                   1 + int32_t(rng.below(12))};
+    const sBox box{int32_t(rng.below(uint32_t(pw + 8))), int32_t(rng.below(uint32_t(ph + 8))),
+                   1 + int32_t(rng.below(12)), 1 + int32_t(rng.below(12))};
     const uint32_t col = uint32_t(rng.next()) | 0xFF000000u;
     for (int32_t y = box.y; y < box.y + box.h; ++y)
       for (int32_t x = box.x; x < box.x + box.w; ++x) {
