@@ -5,6 +5,14 @@
 #include "files/ImageFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Pictures up to the program's 10000 x 10000 are legal, but several copies of one
+  // under the sanitizers pass the fuzzer's memory limit; the size checks themselves are
+  // tested elsewhere, so big headers are skipped here (for speed and memory only).
+  if (size >= 24) {
+    const uint64_t w = uint64_t(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
+    const uint64_t h = uint64_t(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
+    if (w * h > (uint64_t(1) << 22)) return 0;
+  }
   zv::SDib dib;
   if (zv::DecodePNG(data, size, dib) == zv::IMG_OK) {
     auto img = zv::DibToImage(dib);

@@ -87,8 +87,24 @@ struct PngReader {
 
 }  // namespace
 
+// Every chunk must lie inside the file: the decoding library sizes its buffer for a
+// chunk by the length the file states, before it reads a byte of it, so a few hundred
+// bytes could otherwise ask for two gigabytes.
+bool pngChunksInside(const uint8_t* data, size_t len) {
+  size_t pos = 8;
+  while (pos + 8 <= len) {
+    const uint64_t n = uint64_t(data[pos]) << 24 | uint64_t(data[pos + 1]) << 16 |
+                       uint64_t(data[pos + 2]) << 8 | data[pos + 3];
+    if (n > 0x7FFFFFFFu || n + 12 > len - pos) return false;
+    if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+    pos += size_t(n) + 12;
+  }
+  return false;
+}
+
 TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
   if (!data || len < 8 || png_sig_cmp(data, 0, 8) != 0) return IMG_DECODE_FAILED;
+  if (!pngChunksInside(data, len)) return IMG_DECODE_FAILED;
   PngReader r;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (!r.png) return IMG_OUT_OF_MEMORY;
@@ -101,6 +117,10 @@ TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
   if (setjmp(png_jmpbuf(r.png))) return IMG_DECODE_FAILED;
   png_set_read_fn(r.png, &src, pngRead);
   png_set_user_limits(r.png, kImageMaxSide, kImageMaxSide);
+  // Text, profile and other side chunks of an outside file may claim any size once
+  // inflated: none of them may take more than 8 MB, nor may there be thousands.
+  png_set_chunk_malloc_max(r.png, 8u << 20);
+  png_set_chunk_cache_max(r.png, 1000);
   png_read_info(r.png, r.info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, type = 0, interlace = 0;

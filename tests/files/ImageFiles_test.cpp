@@ -277,3 +277,15 @@ TEST(ImageFiles, ProgramImagesInPngAndJpeg) {
   EXPECT_EQ(c >> 24, 255u);
   EXPECT_FALSE(loadFromResource(got, jpg.data(), 10, itJPEG));
 }
+
+// A chunk that claims more bytes than the file holds is a damaged file, refused before
+// the decoder sizes a buffer by it (a 228-byte file asked for 1.9 GB).
+TEST(ImageFiles, PngChunkLongerThanTheFileIsRefused) {
+  const std::vector<uint8_t> head = {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                     0,    0,    0,    9,    0,    0,    0,    7,    8, 3, 0, 0,  0,   0xED, 0x45, 0x97,
+                                     0x52, 0x73, 0x73, 0x73, 0x73, 's',  's',  's',  's'};
+  std::vector<uint8_t> file = head;
+  file.resize(228, 's');
+  SDib dib;
+  EXPECT_EQ(DecodePNG(file.data(), file.size(), dib), IMG_DECODE_FAILED);
+}
