@@ -9,6 +9,7 @@
 
 #include "document/layer2.h"
 #include "document/undoMngrEx.h"
+#include "document/undoRecordUtil.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vtcReduce.h"
 #include "platform/Notice.h"
@@ -19,6 +20,8 @@ namespace zv {
 // ---------------------------------------------------------------- holders
 
 namespace {
+
+using namespace undorec;
 
 uint64_t layerBytes(const void* p) {
   return static_cast<const CLayerData*>(p)->calcMemSize();
@@ -129,19 +132,6 @@ int32_t hi16(intptr_t v) {
   return int32_t((uint32_t(v) >> 16) & 0xFFFFu);
 }
 
-int32_t val(const CUndoData& r, int i) {
-  return r.dataVal[i].all();
-}
-void setVal(CUndoData& r, int i, intptr_t v) {
-  r.dataVal[i].setAll(int32_t(v));
-}
-
-sBox wholeBox(const CLayerData* l) {
-  if (!l) return {0, 0, 0, 0};
-  const sSize s = l->imageSize();
-  return {0, 0, s.x, s.y};
-}
-
 sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) {
   return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{};
 }
@@ -205,10 +195,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
                                                      CUndoHeld& APointer) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return nullptr;
-  auto rec = std::make_unique<CUndoData>(-1);
-  rec->enable = true;
-  rec->dataType = uddtComplex;
-  rec->cmdName = cn;
+  auto rec = newComplexRecord(cn);
   CUndoData& r = *rec;
   auto found = [&](intptr_t id) { return L->findLayer(int32_t(id)); };
 

@@ -8,23 +8,13 @@
 #include "document/layer2.h"
 #include "document/undoComplex.h"
 #include "document/undoMngrEx.h"
+#include "document/undoRecordUtil.h"
 
 namespace zv {
 
 namespace {
 
-int32_t val(const CUndoData& r, int i) {
-  return r.dataVal[i].all();
-}
-void setVal(CUndoData& r, int i, intptr_t v) {
-  r.dataVal[i].setAll(int32_t(v));
-}
-
-sBox wholeBoxOf(const CLayerData* l) {
-  if (!l) return {0, 0, 0, 0};
-  const sSize s = l->imageSize();
-  return {0, 0, s.x, s.y};
-}
+using namespace undorec;
 
 uint64_t maskBytes(const void* p) {
   uint64_t n = 0;
@@ -84,10 +74,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
                                                         CUndoHeld& APointer) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return nullptr;
-  auto rec = std::make_unique<CUndoData>(-1);
-  rec->enable = true;
-  rec->dataType = uddtComplex;
-  rec->cmdName = cn;
+  auto rec = newComplexRecord(cn);
   CUndoData& r = *rec;
   for (int k = 0; k < 4; ++k) setVal(r, k, k == 0 ? n0 : k == 1 ? n1 : k == 2 ? n2 : n3);
 
@@ -101,7 +88,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       setVal(r, 1, n2 ? 1 : 0);
       setVal(r, 2, n3);
       setVal(r, 3, 0);
-      r.setBox(wholeBoxOf(L->getLayer(int32_t(n1))));
+      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
       return rec;
     }
     case udcnComplexLinkLayer:
@@ -115,7 +102,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      r.setBox(cn == udcnComplexCutOutsideLayer ? sBox{0, 0, 0, 0} : wholeBoxOf(L->getLayer(int32_t(n0))));
+      r.setBox(cn == udcnComplexCutOutsideLayer ? sBox{0, 0, 0, 0} : wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     case udcnComplexAddLayerMask:
@@ -159,7 +146,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       setVal(r, 1, ofs->y);
       setVal(r, 2, n2);
       setVal(r, 3, 0);
-      r.setBox(wholeBoxOf(L->getLayer(int32_t(n0))));
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -193,7 +180,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCm
       setVal(r, 1, ofs->x);
       setVal(r, 2, ofs->y);
       setVal(r, 3, group ? n3 : n2);
-      r.setBox(wholeBoxOf(L->getLayer(int32_t(n0))));
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -362,7 +349,7 @@ bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
         shiftSelection(ownerPaper, val(r, 3), {-o.x, -o.y});
       idx = head;
       r.layerID = L->index2id(head);
-      r.setBox(wholeBoxOf(L->getLayer(head)));
+      r.setBox(wholeBox(L->getLayer(head)));
       r.getBox(box);
       break;
     }

@@ -11,18 +11,14 @@
 #include "document/layer2.h"
 #include "document/undoComplex.h"
 #include "document/undoMngrEx.h"
+#include "document/undoRecordUtil.h"
 #include "pixels/mask2.h"
 
 namespace zv {
 
 namespace {
 
-int32_t valOf(const CUndoData& r, int i) {
-  return r.dataVal[i].all();
-}
-void setValOf(CUndoData& r, int i, intptr_t v) {
-  r.dataVal[i].setAll(int32_t(v));
-}
+using namespace undorec;
 
 // Trades every present entry of list with the layer at the same index.
 bool exchangeByIndex(CLayerMngr& L, TUndoLayerList& list) {
@@ -39,23 +35,6 @@ bool exchangeByIndex(CLayerMngr& L, TUndoLayerList& list) {
   return true;
 }
 
-sBox layerBox(const CLayerData* l) {
-  if (!l) return {0, 0, 0, 0};
-  const sSize sz = l->imageSize();
-  return {0, 0, sz.x, sz.y};
-}
-
-void offsetRectBy(sRect& r, int32_t dx, int32_t dy) {
-  r.x0 += dx;
-  r.x1 += dx;
-  r.y0 += dy;
-  r.y1 += dy;
-}
-
-CUndoHeld holdLayer(CLayerData* l) {
-  return holdUndoLayer(l);
-}
-
 }  // namespace
 
 std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
@@ -63,10 +42,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
                                                           CUndoHeld& APointer) {
   auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
   if (!L) return nullptr;
-  auto rec = std::make_unique<CUndoData>(-1);
-  rec->enable = true;
-  rec->dataType = uddtComplex;
-  rec->cmdName = cn;
+  auto rec = newComplexRecord(cn);
   CUndoData& r = *rec;
   switch (int(cn)) {
     case udcnComplexEditTextLayer:
@@ -75,9 +51,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!AObject.as<SUndoTextState>() || !L->chkIndex(int32_t(n0))) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
       r.setBox(L->getLayer(int32_t(n0))->FTextBox);
       r.dataObj = std::move(AObject);
       return rec;
@@ -90,10 +66,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (bytes ? !AObject.as<std::vector<uint8_t>>() : !AObject.as<std::vector<bool>>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
-      setValOf(r, 3, n3);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -105,9 +81,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!list || !ofs || !APointer.as<std::vector<int32_t>>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, ofs[0]);
-      setValOf(r, 1, ofs[1]);
-      setValOf(r, 2, n2);
+      setVal(r, 0, ofs[0]);
+      setVal(r, 1, ofs[1]);
+      setVal(r, 2, n2);
       r.dataObj = std::move(AObject);
       r.dataPtr = std::move(APointer);
       return rec;
@@ -120,8 +96,8 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!AObject.as<TUndoLayerList>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
       r.dataObj = std::move(AObject);
       r.dataPtr = std::move(APointer);
       return rec;
@@ -133,9 +109,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
       r.layerID = int32_t(n1);
       r.layerIdx = int32_t(n0);
-      setValOf(r, 0, n0);
-      setValOf(r, 1, 1);
-      r.setBox(layerBox(L->getLayer(i)));
+      setVal(r, 0, n0);
+      setVal(r, 1, 1);
+      r.setBox(wholeBox(L->getLayer(i)));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -145,10 +121,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = cn == udcnComplexMergeLayerMask ? L->index2id(int32_t(n0)) : int32_t(n1);
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
-      setValOf(r, 3, n3);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -159,10 +135,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
-      setValOf(r, 3, n3);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
       if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
       return rec;
     }
@@ -171,10 +147,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!l || L->findLayer(l->uniqueID) < 0) return nullptr;
       r.layerIdx = L->findLayer(l->uniqueID);
       r.layerID = l->uniqueID;
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
-      setValOf(r, 3, n3);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
       return rec;  // the layer stays the document's: not held
     }
     case udcnComplexMoveLayersPos:
@@ -187,10 +163,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!list || !ofs || !L->chkIndex(int32_t(n0))) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, ofs[0]);
-      setValOf(r, 1, ofs[1]);
-      setValOf(r, 2, n2);
-      r.setBox(layerBox(L->getLayer(int32_t(n0))));
+      setVal(r, 0, ofs[0]);
+      setVal(r, 1, ofs[1]);
+      setVal(r, 2, n2);
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -201,11 +177,11 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!list || !ofs || !L->chkIndex(int32_t(n0)) || n1 < 0) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n1);
-      setValOf(r, 1, ofs[0]);
-      setValOf(r, 2, ofs[1]);
-      setValOf(r, 3, n3);
-      r.setBox(layerBox(L->getLayer(int32_t(n0))));
+      setVal(r, 0, n1);
+      setVal(r, 1, ofs[0]);
+      setVal(r, 2, ofs[1]);
+      setVal(r, 3, n3);
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
       r.dataObj = std::move(AObject);
       return rec;
     }
@@ -213,8 +189,8 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!AObject.as<TUndoLayerList>() || (APointer && !APointer.as<CMaskData>())) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
       // The update rectangle, packed: left and top in n2, right and bottom in n3.
       const int32_t x0 = int16_t(uint32_t(n2) & 0xFFFF), y0 = int16_t(uint32_t(n2) >> 16);
       const int32_t x1 = int16_t(uint32_t(n3) & 0xFFFF), y1 = int16_t(uint32_t(n3) >> 16);
@@ -227,8 +203,8 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!AObject.as<TUndoLayerList>()) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = int32_t(n1);
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
       r.dataObj = std::move(AObject);
       return rec;
     case udcnComplexMoveLayerMask: {
@@ -237,10 +213,10 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (i < 0 || !APointer.as<TLayerMaskData>()) return nullptr;
       r.layerIdx = i;
       r.layerID = l->uniqueID;
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
-      setValOf(r, 3, n3);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
       r.dataPtr = std::move(APointer);
       return rec;  // the layer stays the document's: not held
     }
@@ -248,19 +224,19 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n0));
-      setValOf(r, 0, n0);
-      setValOf(r, 1, n1);
-      setValOf(r, 2, n2);
-      setValOf(r, 3, n3);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
       return rec;
     case udcnComplexLayerReleaseClippingGroup:
       if (!L->chkIndex(int32_t(n1))) return nullptr;
       r.layerIdx = int32_t(n0);
       r.layerID = L->index2id(int32_t(n1));
-      setValOf(r, 0, n1);
-      setValOf(r, 1, n2);
-      setValOf(r, 2, n3);
-      r.setBox(layerBox(L->getLayer(int32_t(n1))));
+      setVal(r, 0, n1);
+      setVal(r, 1, n2);
+      setVal(r, 2, n3);
+      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
       return rec;
     default:
       return nullptr;
@@ -341,7 +317,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       auto* moved = r.dataPtr.as<std::vector<int32_t>>();
       if (!list || !moved) return false;
       const int32_t s = redo ? 1 : -1;
-      const TPoint o{s * valOf(r, 0), s * valOf(r, 1)};
+      const TPoint o{s * val(r, 0), s * val(r, 1)};
       for (int32_t i : *moved) {
         if (!L->chkIndex(i)) return false;
       }
@@ -379,7 +355,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       }
       L->renumberIndex();
       if (r.cmdName != udcnComplexMoveSelectedLayers) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(valOf(r, 2)); m && m->undoHasData()) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
           const TPoint p = m->undoViewPos();
           m->undoSetViewPos({p.x - o.x, p.y - o.y});
         }
@@ -392,10 +368,10 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
     case udcnComplexRotateSelectedLayers180:
     case udcnComplexRotateSelectedLayers270: {
       auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(valOf(r, 1)))) return false;
+      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(val(r, 1)))) return false;
       if (!exchangeByIndex(*L, *list)) return false;
       if (auto* held = r.dataPtr.as<CMaskData>()) {
-        CMaskData* out = ownerPaper->undoReplaceSelMask(valOf(r, 1), held);
+        CMaskData* out = ownerPaper->undoReplaceSelMask(val(r, 1), held);
         if (!out) return false;
         (void)r.dataPtr.detach();
         r.dataPtr = CUndoHeld::own(out);
@@ -407,15 +383,15 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       // Both ways the held layer and the one in the document trade places.
       auto* held = r.dataObj.as<CLayerData>();
       const int32_t i = L->findLayer(r.layerID);
-      if (!held || i < 0 || valOf(r, 1) == 0) return false;
+      if (!held || i < 0 || val(r, 1) == 0) return false;
       (void)r.dataObj.detach();
       std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
       r.layerID = held->uniqueID;
-      r.setBox(layerBox(out.get()));
-      r.dataObj = holdLayer(out.release());
-      setValOf(r, 2, valOf(r, 2) == 0 ? 1 : 0);
+      r.setBox(wholeBox(out.get()));
+      r.dataObj = holdUndoLayer(out.release());
+      setVal(r, 2, val(r, 2) == 0 ? 1 : 0);
       idx = i;
-      box = layerBox(held);
+      box = wholeBox(held);
       return true;  // bNowRedo stays
     }
     case udcnComplexCutOutsideLayer:
@@ -425,21 +401,21 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       if (!held || !L->chkIndex(r.layerIdx)) return false;
       (void)r.dataObj.detach();
       std::unique_ptr<CLayerData> out = L->__replaceLayerData(r.layerIdx, std::unique_ptr<CLayerData>(held));
-      r.dataObj = holdLayer(out.release());
+      r.dataObj = holdUndoLayer(out.release());
       L->renumberIndex();
       if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
       break;
     }
     case udcnComplexSwitchLayerMaskEnabled: {
-      if (!L->chkIndex(valOf(r, 0))) return false;
-      TLayerMaskData& m = L->getLayer(valOf(r, 0))->readLayerMaskData();
+      if (!L->chkIndex(val(r, 0))) return false;
+      TLayerMaskData& m = L->getLayer(val(r, 0))->readLayerMaskData();
       m.Enabled = !m.Enabled;
       break;
     }
     case udcnComplexAddLayerMask:
     case udcnComplexDeleteLayerMask: {
-      if (!L->chkIndex(valOf(r, 0))) return false;
-      CLayerData& l = *L->getLayer(valOf(r, 0));
+      if (!L->chkIndex(val(r, 0))) return false;
+      CLayerData& l = *L->getLayer(val(r, 0));
       // Undo of an add and redo of a delete take the mask off; the others put it back.
       const bool detach = (r.cmdName == udcnComplexAddLayerMask) != redo;
       if (detach) {
@@ -453,7 +429,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
         l.AttachLayerMask(*held);
         r.dataPtr.release();
       }
-      idx = valOf(r, 0);
+      idx = val(r, 0);
       r.bNowRedo = !r.bNowRedo;
       r.getBox(box);
       return true;
@@ -462,18 +438,18 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       const int32_t i = L->findLayer(r.layerID);
       if (i < 0) return false;
       CLayerData& l = *L->getLayer(i);
-      const int32_t dx = valOf(r, 1), dy = valOf(r, 2);
+      const int32_t dx = val(r, 1), dy = val(r, 2);
       const TPoint mp = l.readMaskViewPos();
       l.writeMaskViewPos({mp.x + dx, mp.y + dy});
       l.UpdateMaskPreview();
-      if (valOf(r, 3) & 0xFF) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(valOf(r, 0))) {
+      if (val(r, 3) & 0xFF) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 0))) {
           const TPoint p = m->undoViewPos();
           m->undoSetViewPos({p.x - dx, p.y - dy});
         }
       }
-      setValOf(r, 1, -dx);
-      setValOf(r, 2, -dy);
+      setVal(r, 1, -dx);
+      setVal(r, 2, -dy);
       break;
     }
     case udcnComplexMoveLayersPos:
@@ -490,14 +466,14 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       const bool link = cn == udcnComplexMoveLayerLinkPos || cn == udcnComplexMoveLayerLinkSelPos;
       const int32_t s = redo ? 1 : -1;
       const TPoint o =
-          group ? TPoint{s * valOf(r, 1), s * valOf(r, 2)} : TPoint{s * valOf(r, 0), s * valOf(r, 1)};
+          group ? TPoint{s * val(r, 1), s * val(r, 2)} : TPoint{s * val(r, 0), s * val(r, 1)};
       const int32_t head = r.layerIdx;
       if (!L->chkIndex(head)) return false;
       auto exchange = [&](size_t k, int32_t at) {
         (*list)[k] = L->__replaceLayerData(at, std::unique_ptr<CLayerData>((*list)[k])).release();
       };
       if (group) {
-        const int32_t n = valOf(r, 0);
+        const int32_t n = val(r, 0);
         for (int32_t k = 0; k < n && L->chkIndex(head + k); ++k) {
           if (size_t(k) < list->size() && (*list)[size_t(k)])
             exchange(size_t(k), head + k);
@@ -532,21 +508,21 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       const bool withSel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
                            cn == udcnComplexMoveLayerLinkSelPos || cn == udcnComplexMoveLayerGroupSelPos;
       if (withSel) {
-        const int32_t mi = group ? valOf(r, 3) : valOf(r, 2);
+        const int32_t mi = group ? val(r, 3) : val(r, 2);
         if (IUndoSelMask* m = ownerPaper->undoMaskAt(mi); m && m->undoHasData()) {
           const TPoint p = m->undoViewPos();
           m->undoSetViewPos({p.x - o.x, p.y - o.y});
         }
       }
-      if (group || link) r.setBox(layerBox(L->getLayer(head)));
+      if (group || link) r.setBox(wholeBox(L->getLayer(head)));
       break;
     }
     case udcnComplexTransformLayer: {
       auto* list = r.dataObj.as<TUndoLayerList>();
-      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(valOf(r, 1)))) return false;
+      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(val(r, 1)))) return false;
       if (!exchangeByIndex(*L, *list)) return false;
       if (auto* held = r.dataPtr.as<CMaskData>()) {
-        CMaskData* out = ownerPaper->undoReplaceSelMask(valOf(r, 1), held);
+        CMaskData* out = ownerPaper->undoReplaceSelMask(val(r, 1), held);
         if (!out) return false;
         (void)r.dataPtr.detach();
         r.dataPtr = CUndoHeld::own(out);
@@ -579,36 +555,36 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       l.AttachLayerMask(*held);
       *held = std::move(now);
       l.UpdateMaskPreview();
-      const int32_t dx = valOf(r, 1), dy = valOf(r, 2);
-      if (valOf(r, 3) & 0xFF) {
-        if (IUndoSelMask* m = ownerPaper->undoMaskAt(valOf(r, 0))) {
+      const int32_t dx = val(r, 1), dy = val(r, 2);
+      if (val(r, 3) & 0xFF) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 0))) {
           const TPoint p = m->undoViewPos();
           m->undoSetViewPos({p.x + dx, p.y + dy});
         }
       }
-      setValOf(r, 1, -dx);
-      setValOf(r, 2, -dy);
+      setVal(r, 1, -dx);
+      setVal(r, 2, -dy);
       idx = i;
       r.bNowRedo = !r.bNowRedo;
       r.getBox(box);
       return true;
     }
     case udcnComplexLinkLayer: {
-      const int32_t a = valOf(r, 0), b = valOf(r, 2);
+      const int32_t a = val(r, 0), b = val(r, 2);
       if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
       const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
-      L->getLayer(a)->setLinkIndex(valOf(r, 1));
-      L->getLayer(b)->setLinkIndex(valOf(r, 3));
-      setValOf(r, 1, la);
-      setValOf(r, 3, lb);
+      L->getLayer(a)->setLinkIndex(val(r, 1));
+      L->getLayer(b)->setLinkIndex(val(r, 3));
+      setVal(r, 1, la);
+      setVal(r, 3, lb);
       idx = r.layerIdx;
       return true;  // bNowRedo stays, the box is the caller's
     }
     case udcnComplexLayerReleaseClippingGroup: {
-      const int32_t base = valOf(r, 0), count = valOf(r, 2);
+      const int32_t base = val(r, 0), count = val(r, 2);
       if (!L->chkIndex(base)) return false;
       if (!redo) {
-        L->getLayer(base)->ChangeUnderLyrClip(valOf(r, 1) != 0);
+        L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
         for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
           CLayerData& m = *L->getLayer(base + i);
           m.ChangeUnderLyrClip(true);
@@ -624,7 +600,7 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
           m.ChangeUnderLyrClip(false);
           sRect c;
           if (m.findRect(c)) {
-            offsetRectBy(c, -m.ViewPos.x, -m.ViewPos.y);
+            offsetRect(c, -m.ViewPos.x, -m.ViewPos.y);
             if (first)
               u = c, first = false;
             else
