@@ -1148,6 +1148,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo);
   bool EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo);
 
+ private:
+  bool finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUndo, bool recorded);
+
+ public:
+
   // ---- text layers (PaperText.cpp) ----
   // Draws list into the text layer idx (with makeTextLayer, into a new text layer put in
   // at idx) with its anchor at pos; box receives the rendered text's box.

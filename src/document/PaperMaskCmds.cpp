@@ -27,6 +27,23 @@ sRect contentOnPaper(const CLayerData& l) {
 
 // Creation records first and pushes after the mask exists (its undo takes it off again);
 // a refused push deletes the new mask and takes the event back.
+// What every new layer mask ends with: its undo record (a refused push takes the mask
+// and the event back), the edit mode, and the flow's alpha when the layer is active.
+bool TPaper::finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUndo, bool recorded) {
+  if (AUndo && isUsingNewUndo()) {
+    CUndoHeld obj, data;
+    if (!pushUndo(obj, udcnComplexAddLayerMask, ALayerIndex, ALayerIndex, 0, 0, rectToBox(FLastUpdateRect), data,
+                  emLayerImage, emLayerMask)) {
+      ld.DeleteLayerMask();
+      if (recorded) eventRecorder->removeLastEvent();
+      return false;
+    }
+  }
+  if (AUndo) writeEditMode(emLayerMask);
+  if (ALayerIndex == ActiveLayer() && FFlowImage) FFlowImage->SetAlphaFlow(ALayerIndex, ld.GetFullLayerMask());
+  return true;
+}
+
 bool TPaper::EventLayerMaskCreate(int32_t ALayerIndex, TLayerMaskCreateType AType, bool AUndo) {
   FLastUpdateRect = {0, 0, 0, 0};
   if (!isIndexValid(ALayerIndex)) return false;
@@ -42,19 +59,7 @@ bool TPaper::EventLayerMaskCreate(int32_t ALayerIndex, TLayerMaskCreateType ATyp
       if (rc) eventRecorder->removeLastEvent();
       return false;
     }
-    if (AUndo && isUsingNewUndo()) {
-      CUndoHeld obj, data;
-      if (!pushUndo(obj, udcnComplexAddLayerMask, ALayerIndex, ALayerIndex, 0, 0, rectToBox(FLastUpdateRect),
-                    data, emLayerImage, emLayerMask)) {
-        ld->DeleteLayerMask();
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-    if (AUndo) writeEditMode(emLayerMask);
-    if (ALayerIndex == ActiveLayer() && FFlowImage)
-      FFlowImage->SetAlphaFlow(ALayerIndex, ld->GetFullLayerMask());
-    return true;
+    return finishLayerMaskCreate(ALayerIndex, *ld, AUndo, rc);
   } catch (const std::bad_alloc&) {
     err_memHandler();
     return false;
@@ -112,19 +117,7 @@ bool TPaper::EventLayerMaskCreateFromTransparency(int32_t ALayerIndex, bool AUnd
       if (rc) eventRecorder->removeLastEvent();
       return false;
     }
-    if (AUndo && isUsingNewUndo()) {
-      CUndoHeld obj, data;
-      if (!pushUndo(obj, udcnComplexAddLayerMask, ALayerIndex, ALayerIndex, 0, 0, rectToBox(FLastUpdateRect),
-                    data, emLayerImage, emLayerMask)) {
-        ld->DeleteLayerMask();
-        if (rc) eventRecorder->removeLastEvent();
-        return false;
-      }
-    }
-    if (AUndo) writeEditMode(emLayerMask);
-    if (ALayerIndex == ActiveLayer() && FFlowImage)
-      FFlowImage->SetAlphaFlow(ALayerIndex, ld->GetFullLayerMask());
-    return true;
+    return finishLayerMaskCreate(ALayerIndex, *ld, AUndo, rc);
   } catch (const std::bad_alloc&) {
     err_memHandler();
     return false;
