@@ -71,6 +71,26 @@ std::vector<CLayerData*> objectsAt(const CLayerMngr& L, const std::vector<int32_
     if (L.chkIndex(i)) v.push_back(L.getLayer(i));
   return v;
 }
+// An empty layer over the paper rectangle E that takes old's place: its attributes (only
+// its title in documents before 5512), blend parameters and unique id. Throws when
+// memory runs out, so nothing has been replaced yet.
+std::unique_ptr<CLayerData> replacementLayer(CLayerData& old, const sRect& E, int32_t previewSize,
+                                             bool before5512) {
+  auto nl = std::make_unique<CLayerData>(old.index, false);
+  if (!nl->createLayer(E.x1 - E.x0, E.y1 - E.y0, previewSize, old.GetMode(), ltRaster))
+    throw std::bad_alloc();
+  nl->ViewPos = {-E.x0, -E.y0};
+  nl->viewSize = old.viewSize;
+  if (before5512) {
+    nl->title = old.title;
+  } else {
+    nl->copyAttr(old, true);
+    nl->SetLayerParam(&old.FLayerParam);
+  }
+  nl->__setUniqueID(old.uniqueID);
+  return nl;
+}
+
 }  // namespace
 
 // ---- reorder -------------------------------------------------------------------------------------
@@ -655,18 +675,7 @@ bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList
       sRect E;
       old.getLayerRect(E);
       unionRect(E, t);
-      auto nl = std::make_unique<CLayerData>(old.index, false);
-      if (!nl->createLayer(E.x1 - E.x0, E.y1 - E.y0, layerMngr->FMaxPreviewSize.x, old.GetMode(), ltRaster))
-        throw std::bad_alloc();
-      nl->ViewPos = {-E.x0, -E.y0};
-      nl->viewSize = old.viewSize;
-      if (before5512) {
-        nl->title = old.title;
-      } else {
-        nl->copyAttr(old, true);
-        nl->SetLayerParam(&old.FLayerParam);
-      }
-      nl->__setUniqueID(old.uniqueID);
+      auto nl = replacementLayer(old, E, layerMngr->FMaxPreviewSize.x, before5512);
       TMTC flat(a1 - a0, b1 - b0);
       if (!flat.isEnable()) throw std::bad_alloc();
       flat.fillAll(0x00FFFFFFu);
@@ -794,18 +803,7 @@ bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t
       sRect E;
       old.getLayerRect(E);
       unionRect(E, R);
-      auto nl = std::make_unique<CLayerData>(old.index, false);
-      if (!nl->createLayer(E.x1 - E.x0, E.y1 - E.y0, layerMngr->FMaxPreviewSize.x, old.GetMode(), ltRaster))
-        throw std::bad_alloc();
-      nl->ViewPos = {-E.x0, -E.y0};
-      nl->viewSize = old.viewSize;
-      if (before5512) {
-        nl->title = old.title;
-      } else {
-        nl->copyAttr(old, true);
-        nl->SetLayerParam(&old.FLayerParam);
-      }
-      nl->__setUniqueID(old.uniqueID);
+      auto nl = replacementLayer(old, E, layerMngr->FMaxPreviewSize.x, before5512);
       CBlockVMTC& src = *old.imageTC;
       CBlockVMTC& out = *nl->imageTC;
       auto at = [&](int32_t x, int32_t y) { return src.getColor2(x + old.ViewPos.x, y + old.ViewPos.y); };
