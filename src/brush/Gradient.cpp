@@ -16,8 +16,15 @@ std::atomic<int32_t> g_gradIdCounter{1};
 inline int32_t roundEven(double v) {
   return int32_t(std::nearbyint(v));
 }
+// v - trunc(v) without a library call: at 2^23 and beyond a float is whole.
 inline float fracPos(float v) {
-  return v - std::trunc(v);
+  return std::fabs(v) < 8388608.0f ? v - float(int32_t(v)) : 0.0f;
+}
+// Round half to even of |v| < 2^22 in the default rounding mode, as nearbyint does,
+// without a library call.
+inline float roundEvenSmall(float v) {
+  constexpr float kMagic = 12582912.0f;  // 1.5 * 2^23
+  return (v + kMagic) - kMagic;  // not folded: the build keeps strict float semantics
 }
 
 }  // namespace
@@ -242,6 +249,128 @@ bool CColorSlotGroup::setColors(uint32_t fore, uint32_t back) {
   return refresh();
 }
 
+// ---------------------------------------------------------------- editor operations
+
+int32_t CColorSlotGroup::getWidth(int32_t idx) const {
+  return inStops(idx) ? slotList[size_t(idx)].width : 0;
+}
+int32_t CColorSlotGroup::getLeft(int32_t idx) const {
+  return inStops(idx) ? slotList[size_t(idx)].left : 0;
+}
+void CColorSlotGroup::setWidth(int32_t idx, int32_t w) {
+  if (inStops(idx)) slotList[size_t(idx)].width = w;
+}
+void CColorSlotGroup::setLeft(int32_t idx, int32_t l) {
+  if (inStops(idx)) slotList[size_t(idx)].left = l;
+}
+uint32_t CColorSlotGroup::getSlotColor(int32_t idx) const {
+  return inStops(idx) ? slotWord(slotList[size_t(idx)]) : 0;
+}
+void CColorSlotGroup::setSlotColor(int32_t idx, uint32_t c, bool trans) {
+  if (!inStops(idx)) return;
+  sCRSlot& s = slotList[size_t(idx)];
+  s.col = (c & 0xFFFFFFu) | uint32_t(kColTagFixed) << 24;
+  s.opaque = trans ? uint8_t(c >> 24) : 255;
+}
+
+void CColorSlotGroup::findEnd() {
+  endIdx = -1;
+  for (int32_t i = slotMaxIdx; i >= 0; --i)
+    if (slotList[size_t(i)].used && slotList[size_t(i)].enable) {
+      endIdx = i;
+      break;
+    }
+}
+
+void CColorSlotGroup::changeLeft(int32_t idx, int32_t fx) {
+  if (!inStops(idx)) return;
+  const int32_t prev = findPrev(idx), next = findNext(idx);
+  if (prev < 0 || next < 0) return;
+  sCRSlot& p = slotList[size_t(prev)];
+  sCRSlot& s = slotList[size_t(idx)];
+  s.left = fx;
+  p.width = int32_t(int64_t(s.left) - p.left);
+  s.width = int32_t(int64_t(slotList[size_t(next)].left) - s.left);
+  // The stops' rates follow the new widths even when the two spans still add up to
+  // what they did: otherwise the colours would not move with the stop.
+  refresh();
+}
+
+bool CColorSlotGroup::InsertSlot(int32_t idx, int32_t fx, bool trans, uint32_t colour) {
+  if (!inStops(idx) || !grow(slotMaxIdx + 2)) return false;
+  slotList.insert(slotList.begin() + idx, emptySlot(idx));
+  slotList.pop_back();  // the capacity stays; the last slot was empty (grown above)
+  ++slotMaxIdx;
+  for (int32_t i = slotMaxIdx + 1; i < int32_t(slotList.size()); ++i) slotList[size_t(i)] = emptySlot(i);
+  setColor(idx, colour, 255, 0);
+  findEnd();
+  setSlotColor(idx, colour, trans);
+  changeLeft(idx, fx);
+  return refresh();
+}
+
+bool CColorSlotGroup::DeleteSlot(int32_t idx) {
+  if (topIdx < 0 || idx <= topIdx || idx >= endIdx) return false;
+  const int32_t L = slotList[size_t(idx) + 1].left, P = slotList[size_t(idx) - 1].left;
+  slotList.erase(slotList.begin() + idx);
+  slotList.push_back(emptySlot(0));
+  --slotMaxIdx;
+  for (int32_t i = slotMaxIdx + 1; i < int32_t(slotList.size()); ++i) slotList[size_t(i)] = emptySlot(i);
+  findEnd();
+  slotList[size_t(idx) - 1].width = int32_t(int64_t(L) - P);
+  return refresh();
+}
+
+int32_t CColorSlotGroup::getPrevIdx_Pos(int32_t fx) const {
+  if (topIdx < 0) return topIdx;
+  for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
+    if (fx <= slotList[size_t(i)].left) return std::max(i - 1, 0);
+  return topIdx;
+}
+
+int32_t CColorSlotGroup::getNextIdx_Pos(int32_t fx) const {
+  if (topIdx < 0) return endIdx;
+  for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i))
+    if (fx <= slotList[size_t(i)].left) return i;
+  return endIdx;
+}
+
+int32_t CColorSlotGroup::getNearIdx_Pos(int32_t fx) const {
+  const int32_t p = getPrevIdx_Pos(fx);
+  const int32_t q = findNext(p);
+  if (q < 0) return p;
+  const int64_t dp = int64_t(fx) - slotList[size_t(p)].left, dq = int64_t(slotList[size_t(q)].left) - fx;
+  return dp < dq ? p : q;
+}
+
+bool CColorSlotGroup::getIdxRange(int32_t fromFx, int32_t toFx, int32_t& toIdx, int32_t& fromIdx) const {
+  fromIdx = endIdx;
+  toIdx = topIdx;
+  if (topIdx >= 0)
+    for (int32_t i = topIdx; i >= 0 && i <= slotMaxIdx; i = findNext(i)) {
+      const int32_t l = slotList[size_t(i)].left;
+      if (l < fromFx || l > toFx) continue;
+      fromIdx = std::min(fromIdx, i);
+      toIdx = std::max(toIdx, i);
+    }
+  if (toIdx < fromIdx || topIdx < 0) {
+    toIdx = fromIdx = -1;
+    return false;
+  }
+  return true;
+}
+
+void CColorSlotGroup::drawPreview(TMTC& tc, sBox box) const {
+  if (!tc.clipping(box)) return;
+  std::vector<uint32_t> row(size_t(box.w));
+  for (int32_t x = 0; x < box.w; ++x) {
+    const double t = box.w > 1 ? double(x) / double(box.w - 1) : 0.0;
+    row[size_t(x)] = gradWordToBGRA(getColor(roundEven(t * 65536.0)));
+  }
+  for (int32_t y = box.y; y < box.y + box.h; ++y)
+    std::memcpy(tc.seek(box.x, y), row.data(), row.size() * 4);
+}
+
 // ---------------------------------------------------------------- CGradObj
 
 CGradObj::CGradObj() : Fid(g_gradIdCounter++), crsg(std::make_unique<CColorSlotGroup>(16)) {
@@ -320,6 +449,7 @@ void CGradation::setPos(TPoint p0, TPoint p1) {
   v = {int32_t(uint32_t(p1.x) - uint32_t(p0.x)), int32_t(uint32_t(p1.y) - uint32_t(p0.y))};
   FV = {float((int64_t(p1.x) - p0.x)) / 65536.0f, float((int64_t(p1.y) - p0.y)) / 65536.0f};
   R2 = FV.x * FV.x + FV.y * FV.y;
+  invR2 = R2 != 0 ? 1.0f / R2 : 0.0f;
   float a = 0;
   if (FV.x == 0)
     a = FV.y >= 0 ? 0.25f : 0.75f;
@@ -362,8 +492,7 @@ float CGradation::calc(float px, float py) const {
     }
     default:
       // Start and end on one point (a click without a drag) give no direction.
-      if (R2 == 0) return 0;
-      return (FV.x * px + FV.y * py) / R2;
+      return (FV.x * px + FV.y * py) * invR2;
   }
 }
 
@@ -390,35 +519,57 @@ float CGradation::position(float px, float py) const {
 uint32_t CGradation::getColor(TPointF pos) const {
   if (!crsGroup) return 0;
   const float x = position(pos.x - fpos0.x, pos.y - fpos0.y);
-  return crsGroup->getColor(int32_t(std::nearbyint(x * 65536.0f)));
+  return crsGroup->getColor(int32_t(roundEvenSmall(x * 65536.0f)));
 }
 
 uint32_t CGradation::getColor(TPoint pos) const {
   return getColor(TPointF{float(pos.x), float(pos.y)});
 }
 
-void CGradation::drawGradation(TMTC& tc, sBox box) const {
-  if (!tc.clipping(box) || !crsGroup) return;
-  // Every position 0..65536 looked up once: a pixel then costs its position only.
-  std::vector<uint32_t> lut;
+CGradationRows::CGradationRows(const CGradation& gr) : g(gr) {
+  if (!g.crsGroup) return;
   try {
     lut.resize(65537);
   } catch (const std::bad_alloc&) {
     lut.clear();
+    return;
   }
-  for (int32_t n = 0; n < int32_t(lut.size()); ++n) lut[size_t(n)] = gradWordToBGRA(crsGroup->getColor(n));
-  for (int32_t y = box.y; y < box.y + box.h; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(tc.seek(box.x, y));
-    const float py = float(y) - fpos0.y;
-    for (int32_t x = 0; x < box.w; ++x) {
-      if (lut.empty()) {
-        row[x] = gradWordToBGRA(getColor(TPoint{box.x + x, y}));
-        continue;
-      }
-      const int32_t n = int32_t(std::nearbyint(position(float(box.x + x) - fpos0.x, py) * 65536.0f));
-      row[x] = lut[size_t(std::clamp(n, 0, 65536))];
+  for (int32_t n = 0; n < int32_t(lut.size()); ++n) lut[size_t(n)] = gradWordToBGRA(g.crsGroup->getColor(n));
+}
+
+void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
+  if (lut.empty()) {
+    for (int32_t i = 0; i < w; ++i) dst[i] = gradWordToBGRA(g.getColor(TPoint{x + i, y}));
+    return;
+  }
+  const float py = float(y) - g.fpos0.y;
+  const uint32_t* table = lut.data();
+  auto put = [&](int32_t i, float pos) {
+    const int32_t n = int32_t(roundEvenSmall(pos * 65536.0f));
+    dst[i] = table[n < 0 ? 0 : (n > 65536 ? 65536 : n)];
+  };
+  const SGradAttr& a = g.gradAttr;
+  if (a.gradType == gtLinear && a.gradMap == gmNormal && a.gradRep == grTimes) {
+    // The common case without the general routine's dispatch per pixel; the same
+    // arithmetic in the same order, so the colours are those of getColor.
+    const float fy = g.FV.y * py, cnt = float(a.gradRepCnt);
+    for (int32_t i = 0; i < w; ++i) {
+      const float px = float(x + i) - g.fpos0.x;
+      float t = (g.FV.x * px + fy) * g.invR2;
+      if (t > 0 && t < cnt) t = fracPos(t);
+      if (!(t == t)) t = 0;
+      put(i, std::clamp(t, -2.0f, 2.0f));
     }
+    return;
   }
+  for (int32_t i = 0; i < w; ++i) put(i, g.position(float(x + i) - g.fpos0.x, py));
+}
+
+void CGradation::drawGradation(TMTC& tc, sBox box) const {
+  if (!tc.clipping(box) || !crsGroup) return;
+  const CGradationRows rows(*this);
+  for (int32_t y = box.y; y < box.y + box.h; ++y)
+    rows.row(reinterpret_cast<uint32_t*>(tc.seek(box.x, y)), box.x, y, box.w);
 }
 
 bool DrawGradientPreview(TMTC& tc, const CGradObj& grad) {

@@ -82,6 +82,24 @@ class CColorSlotGroup {
   uint32_t getColor(int32_t n) const;
   bool setColors(uint32_t fore, uint32_t back);
 
+  // Editor operations; each works on the stops topIdx .. endIdx only (getters answer
+  // 0 and setters do nothing outside them).
+  int32_t getWidth(int32_t idx) const;
+  int32_t getLeft(int32_t idx) const;
+  void setWidth(int32_t idx, int32_t w);
+  void setLeft(int32_t idx, int32_t l);
+  uint32_t getSlotColor(int32_t idx) const;
+  // The RGB of c as a fixed colour; opacity c's top byte when trans, else 255.
+  void setSlotColor(int32_t idx, uint32_t c, bool trans);
+  void changeLeft(int32_t idx, int32_t fx);
+  bool InsertSlot(int32_t idx, int32_t fx, bool trans, uint32_t colour);
+  bool DeleteSlot(int32_t idx);
+  int32_t getPrevIdx_Pos(int32_t fx) const;
+  int32_t getNextIdx_Pos(int32_t fx) const;
+  int32_t getNearIdx_Pos(int32_t fx) const;
+  bool getIdxRange(int32_t fromFx, int32_t toFx, int32_t& toIdx, int32_t& fromIdx) const;
+  void drawPreview(TMTC& tc, sBox box) const;
+
   int32_t SlotMaxIdx() const { return slotMaxIdx; }
   int32_t TopIdx() const { return topIdx; }
   int32_t EndIdx() const { return endIdx; }
@@ -94,6 +112,8 @@ class CColorSlotGroup {
 
  private:
   bool grow(int32_t n);
+  bool inStops(int32_t idx) const { return topIdx >= 0 && idx >= topIdx && idx <= endIdx && idx <= slotMaxIdx; }
+  void findEnd();
 
   int32_t growNum = 4;
   int32_t slotMaxIdx = -1;
@@ -152,6 +172,7 @@ class CGradation {
   void drawGradation(TMTC& tc, sBox box) const;
 
  private:
+  friend class CGradationRows;
   void init(TPoint p0, TPoint p1);
   float calc(float px, float py) const;
   float turns(float px, float py) const;
@@ -165,7 +186,23 @@ class CGradation {
   TPoint v{0, 0};
   TPointF FV{0, 0};
   float R2 = 0;
+  float invR2 = 0;  // 1 / R2, 0 when the two points coincide
   float angle = 0;
+};
+
+// Pixels of a gradient a row at a time: every position 0..65536 is looked up once,
+// so a pixel costs its position only. Rows equal getColor at each pixel. The stops
+// must not change while it is in use.
+class CGradationRows {
+ public:
+  explicit CGradationRows(const CGradation& g);
+  bool ok() const { return !lut.empty(); }
+  // w BGRA pixels of row y from column x on.
+  void row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const;
+
+ private:
+  const CGradation& g;
+  std::vector<uint32_t> lut;
 };
 
 // Draws a gradient across the whole image; false when its attributes are rejected.
