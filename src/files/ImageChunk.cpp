@@ -149,7 +149,6 @@ TStatus ReadImageChunkData(TStream& s, SImageDesc& desc, std::vector<uint8_t>& p
   if (uint64_t(d.raw) > uint64_t(d.imgW) * uint64_t(d.imgH) * 4) return ST_WRONG_SIZE;
   std::vector<uint8_t> in;
   try {
-    pixels.assign(std::max<size_t>(d.raw, kPermutePiece), 0);
     in.assign(d.stored, 0);
   } catch (const std::bad_alloc&) {
     return ST_OUT_OF_MEMORY;
@@ -161,8 +160,20 @@ TStatus ReadImageChunkData(TStream& s, SImageDesc& desc, std::vector<uint8_t>& p
     const size_t n = d.e <= d.stored ? d.stored - d.e : 0;
     PermuteBuffer(in.data(), n, d.g, d.m, d.s, false);
   }
-  // What does not decode stays zero: the image shows what the decoder produced.
-  if (d.raw) lh5DecodeBuffer(in.data(), in.size(), pixels.data(), d.raw);
+  // A few stored bytes may claim hundreds of megabytes. The buffer grows only as far
+  // as the stored bytes have been seen to decode (a longer decode starts with the same
+  // bytes), and a stream that ends before the stated size is refused.
+  uint64_t step = std::min<uint64_t>(d.raw, kImageDecodeStep);
+  for (;;) {
+    try {
+      pixels.assign(std::max<size_t>(size_t(step), kPermutePiece), 0);
+    } catch (const std::bad_alloc&) {
+      return ST_OUT_OF_MEMORY;
+    }
+    if (step && lh5DecodeBuffer(in.data(), in.size(), pixels.data(), uint32_t(step)) != 0) return ST_WRONG_SIZE;
+    if (step == d.raw) break;
+    step = std::min<uint64_t>(d.raw, step * 8);
+  }
   desc = d;
   return ST_OK;
 }

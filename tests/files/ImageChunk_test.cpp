@@ -1,9 +1,14 @@
 // The image chunk: its byte permutation, the thumbnail size, writing and reading a
 // chunk, and the search for the thumbnail behind a document header.
 #include "files/ImageChunk.h"
+#include "pixels/lh5.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 
@@ -125,4 +130,74 @@ TEST(ImageChunk, FindThumbnailSkipsOtherChunks) {
   ASSERT_EQ(FindThumbnailChunk(m, img), ST_OK);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->getColor(3, 1), 0xFF00FF00u);
+}
+
+namespace {
+
+// A kind-1 chunk around the given stored bytes, stating its own sides and raw size.
+void craftedChunk(TMemoryStream& m, const std::vector<uint8_t>& stored, int32_t w, int32_t h, uint32_t raw) {
+  std::vector<uint8_t> chunk(48 + stored.size(), 0);
+  putLE32(chunk.data(), kTagImageChunk);
+  putLE32(chunk.data() + 4, uint32_t(40 + stored.size()));
+  chunk[8] = 1;
+  putLE32(chunk.data() + 24, uint32_t(w));
+  putLE32(chunk.data() + 28, uint32_t(h));
+  putLE32(chunk.data() + 32, uint32_t(stored.size()));
+  putLE32(chunk.data() + 36, raw);
+  std::copy(stored.begin(), stored.end(), chunk.begin() + 48);
+  m.WriteBuffer(chunk.data(), chunk.size());
+  m.setPosition(0);
+}
+
+// Reads the crafted chunk with at most 300 MB of address space and exits with the status.
+[[noreturn]] void readUnderLimit(const std::vector<uint8_t>& stored) {
+  rlimit lim{300u << 20, 300u << 20};
+  setrlimit(RLIMIT_AS, &lim);
+  TMemoryStream m;
+  craftedChunk(m, stored, 10000, 10000, 400000000u);
+  SImageDesc d;
+  std::vector<uint8_t> raw;
+  uint32_t len = 0;
+  std::_Exit(ReadImageChunkData(m, d, raw, len));
+}
+
+}  // namespace
+
+TEST(ImageChunk, AShortStreamClaimingAHugeImageIsRefusedBeforeItsBufferIsMade) {
+  // 400 bytes of pixels, compressed, in a chunk that says 10000 x 10000 (400 MB).
+  std::vector<uint8_t> px(400, 7), enc;
+  TLh5Encoder e;
+  const int64_t n = e.encode(px.data(), px.size(), enc);
+  ASSERT_GT(n, 0);
+  enc.resize(size_t(n));
+  {
+    TMemoryStream m;
+    craftedChunk(m, enc, 10, 10, 400);  // the honest chunk loads
+    std::unique_ptr<TMTC> img;
+    ASSERT_EQ(ReadImageChunk(m, img), ST_OK);
+    EXPECT_EQ(img->pixel(9, 9)->B, 7);
+  }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // With 300 MB of address space the claimed buffer cannot even be made: the reader
+  // must refuse the chunk for what its stored bytes hold, not run out of memory.
+  EXPECT_EXIT(readUnderLimit(enc), ::testing::ExitedWithCode(ST_WRONG_SIZE), "");
+#endif
+  TMemoryStream m;
+  craftedChunk(m, enc, 10000, 10000, 400000000u);
+  std::unique_ptr<TMTC> img;
+  EXPECT_EQ(ReadImageChunk(m, img), ST_WRONG_SIZE);
+  EXPECT_EQ(img, nullptr);
+}
+
+TEST(ImageChunk, AnImageLargerThanTheFirstDecodeStepReadsBackWhole) {
+  TMTC img(1200, 700);  // 3.4 MB raw: decoded in growing steps
+  std::mt19937 rnd(5);
+  for (int32_t y = 0; y < 700; ++y)
+    for (int32_t x = 0; x < 1200; ++x) *img.pixel(x, y) = sBGRA::fromU32(rnd() & 0xFF0F0F0Fu);
+  TMemoryStream m;
+  ASSERT_EQ(WriteImageChunkKind(m, {1200, 700}, img, true), ST_OK);
+  m.setPosition(0);
+  std::unique_ptr<TMTC> back;
+  ASSERT_EQ(ReadImageChunk(m, back), ST_OK);
+  for (int32_t y = 0; y < 700; ++y) ASSERT_EQ(std::memcmp(back->seek(0, y), img.seek(0, y), 1200 * 4), 0) << y;
 }
