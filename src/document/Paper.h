@@ -914,6 +914,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;
+  // The paper's own gradient fill (PaperGradation.cpp), used when none is handed in.
+  bool gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo);
   uint8_t FFillMaskValue = 255;  // what layer-mask fills write
   std::array<TPointF, 2> FGradationPoints{};
 

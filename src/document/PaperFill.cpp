@@ -266,9 +266,9 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPoi
                                  bool undo) {
   FGradationPoints = {p0, p1};
   if (setonly) return true;
-  // The gradient draw belongs to the gradient engine; until it is given one the
-  // command has nothing to paint with and changes nothing.
-  const bool ok = FGradientFill && layerMngr->chkIndex(idx) && FGradientFill(*this, flow, idx, p0, p1, undo);
+  const bool ok = layerMngr->chkIndex(idx) &&
+                  (FGradientFill ? FGradientFill(*this, flow, idx, p0, p1, undo)
+                                 : gradientFillLayer(flow, idx, p0, p1, undo));
   CMaskData* sel = getActiveMaskData();
   sRect r;
   if (CMaskData::hasMask(sel) && sel->getMaskEnbRect(r))

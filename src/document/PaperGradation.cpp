@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "document/Paper.h"
+#include "pixels/ColorMath.h"
+#include "selection/filMngr.h"
 
 namespace zv {
 
@@ -121,6 +125,58 @@ void TPaper::PaperPosToLayerMaskPos(int32_t idx, TPoint& pos) const {
   if (!ld || !ld->HasLayerMask()) return;
   const TPoint m = ld->readMaskViewPos();
   pos = {pos.x + m.x, pos.y + m.y};
+}
+
+// ---------------------------------------------------------------- gradient fill
+
+bool TPaper::gradientFillLayer(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool undo) {
+  setGradation(p0, p1);
+  CGradation& g = grad();
+  g.setGradGroup(getCurGradColorGroup());
+  if (!g.gradGroup() || !g.gradGroup()->isRefreshed()) return false;
+  CLayerData* ld = getLayerData(idx);
+  const bool maskMode = FEditMode == emLayerMask && ld->HasLayerMask();
+  // The points are in the layer image's coordinates; a layer mask lies elsewhere on
+  // the paper, so its pixels are looked up where they fall on the image.
+  TPoint toImage{0, 0};
+  if (maskMode) {
+    const TPoint mp = ld->readMaskViewPos();
+    toImage = {ld->ViewPos.x - mp.x, ld->ViewPos.y - mp.y};
+  }
+  const uint32_t col = fillColor();
+  return fillFigure(
+      flow, idx, undo, 2, col,
+      [&] {
+        return eventRecorder->pushEventFillCmd(uint16_t(idx), col, p0.x, p0.y, p1.x, p1.y, 2);
+      },
+      [&](const SFillSetup& s, CDibCore& tc, sBox& box) -> int32_t {
+        const sRect& c = s.clip;
+        if (c.x1 <= c.x0 || c.y1 <= c.y0) return 0;
+        box = {c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+        const CGradationRows rows(g);
+        std::vector<uint32_t> line;
+        try {
+          line.resize(size_t(box.w));
+        } catch (const std::bad_alloc&) {
+          return 0;
+        }
+        const uint32_t a = uint32_t(std::clamp(std::lround(s.opacity * 255.0f), 0L, 255L));
+        for (int32_t y = box.y; y < box.y + box.h; ++y) {
+          rows.row(line.data(), box.x + toImage.x, y + toImage.y, box.w);
+          for (int32_t i = 0; i < box.w; ++i) {
+            const uint32_t px = line[size_t(i)];  // B, G, R, A
+            const uint8_t w = mul255(a, px >> 24);
+            if (maskMode) {
+              // A layer mask takes the gradient's lightness.
+              const uint32_t grey = (((px >> 16) & 0xFF) * 77 + ((px >> 8) & 0xFF) * 151 + (px & 0xFF) * 28) >> 8;
+              s.maskPut(static_cast<uint8_t*>(tc.seek(box.x + i, y)), box.x + i, y, w, uint8_t(grey));
+            } else {
+              s.imagePut(static_cast<sBGRA*>(tc.seek(box.x + i, y)), box.x + i, y, w, px);
+            }
+          }
+        }
+        return box.w * box.h;
+      });
 }
 
 }  // namespace zv

@@ -279,6 +279,17 @@ bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& bo
   sBox s = lb;
   const uint32_t colour = AStroke ? AStroke->DrawColor() : 0;
   const uint8_t opacity = uint8_t(AStroke ? AStroke->OpaqueDWORD() : 255);
+  if (AStroke && AStroke->isGradationON()) {
+    // The pen paints with the paper's gradient: each pixel takes the gradient's colour
+    // where it lies, weighted by the gradient's own opacity.
+    struct SPaperGradation : IGradationColor {
+      const TPaper& paper;
+      explicit SPaperGradation(const TPaper& p) : paper(p) {}
+      uint32_t getColor(const TPoint& pos) const override { return paper.calcGradColor(pos); }
+    } g(*this);
+    blendGradationThroughChannel(*img, *a, g, currentPixelPut4(), d, s, opacity);
+    return true;
+  }
   // Coverage raises the alpha of transparent pixels unless the layer keeps its
   // transparency; otherwise a pencil stroke on a clear layer would not show.
   blendThroughChannel(*img, *a, d, s, colour, opacity, !ld->MaskProtected(), false);

@@ -424,3 +424,26 @@ TEST(PaperStroke, MergesDuringTheStrokeShowItAndLeaveTheLayerAlone) {
   };
   EXPECT_EQ(paint(false), paint(true));
 }
+
+TEST(PaperStroke, APencilWithTheGradientOnPaintsTheGradientsColours) {
+  // Black to white from x = 0 to x = 64 (the paper's gradient before the user's is
+  // known): at x the colour is floor(255 * x / 64), so the stroke's core along y = 30
+  // shows that grey instead of the pen's black.
+  Doc d;
+  TBrushParam b = d.paper->getStrokeMngr6()->Parameter();
+  b.mode = 0;
+  b.diameter = 12;
+  b.opacity = 100;
+  b.diameterChange = 0;
+  b.opacityChange = 0;
+  d.paper->SetBrushParam(b);
+  d.pen.switchGradation(true, true);
+  d.paper->setGradation(TPoint{0, 0}, TPoint{64, 0});
+  d.stroke(line(4, 30, 90, 30, 40));
+  for (int32_t x : {16, 32, 48, 80}) {
+    const uint32_t v = x >= 64 ? 255u : uint32_t(255 * x / 64);
+    EXPECT_EQ(d.pixel(x, 30), 0xFF000000u | v << 16 | v << 8 | v) << x;
+  }
+  // Off the stroke the layer is untouched.
+  EXPECT_EQ(d.pixel(40, 5), 0xFFFFFFFFu);
+}
