@@ -96,6 +96,83 @@ bool CPat8::copyImage(const TChannel& ch) {
   return true;
 }
 
+bool CPat8::copyLevels(const CPat8& src) {
+  if (!(src.size == size)) return false;
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (levels[i] && src.levels[i]) copyChannel(*src.levels[i], *levels[i]);
+  return true;
+}
+
+void ResamplePattern(const TChannel& src, TChannel& dst) {
+  const int32_t sw = src.m_dwWidth, sh = src.m_dwHeight, dw = dst.m_dwWidth, dh = dst.m_dwHeight;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  // Each destination pixel centre mapped back into the source; the four source pixels
+  // around it wrap, so the tile stays seamless at any zoom.
+  const double fx = double(sw) / dw, fy = double(sh) / dh;
+  for (int32_t y = 0; y < dh; ++y) {
+    const double sy = (y + 0.5) * fy - 0.5;
+    const double y0 = std::floor(sy);
+    const int32_t ty = int32_t(std::lround((sy - y0) * 256));
+    const int32_t r0 = wrap(int64_t(y0), sh), r1 = wrap(int64_t(y0) + 1, sh);
+    uint8_t* out = dst.byteAt(0, y);
+    for (int32_t x = 0; x < dw; ++x) {
+      const double sx = (x + 0.5) * fx - 0.5;
+      const double x0 = std::floor(sx);
+      const int32_t tx = int32_t(std::lround((sx - x0) * 256));
+      const int32_t c0 = wrap(int64_t(x0), sw), c1 = wrap(int64_t(x0) + 1, sw);
+      const int32_t top = *src.byteAt(c0, r0) * (256 - tx) + *src.byteAt(c1, r0) * tx;
+      const int32_t bot = *src.byteAt(c0, r1) * (256 - tx) + *src.byteAt(c1, r1) * tx;
+      out[x] = uint8_t((top * (256 - ty) + bot * ty + 32768) >> 16);
+    }
+  }
+}
+
+namespace {
+
+// A standard pattern's picture at zoom percent into dst (replaced when missing, a tone
+// or of another size); the levels are rebuilt from the resampled picture.
+bool bakeStandard(std::unique_ptr<CPat8>& dst, const CPat8& src, int32_t zoom) {
+  const int32_t w = int32_t(int64_t(zoom) * src.size.x / 100), h = int32_t(int64_t(zoom) * src.size.y / 100);
+  if (!dst || dst->objType == potTone || !(dst->size == sSize{w, h}))
+    dst = std::make_unique<CPat8>(std::max(w, 0), std::max(h, 0), 2);
+  if (zoom == 100) {
+    dst->copyLevels(src);
+  } else if (src.Image() && dst->Image() && dst->Image()->isEnable()) {
+    TChannel work(dst->size.x, dst->size.y);
+    if (!work.isEnable()) return false;
+    ResamplePattern(*src.Image(), work);
+    dst->copyImage(work);
+  }
+  return dst->setEnable(true);
+}
+
+}  // namespace
+
+bool CopyPatternInto(std::unique_ptr<CPat8>& dst, const CPat8* src) {
+  if (!src) return false;
+  // A destination holding the source itself must not free it while reading it.
+  std::unique_ptr<CPat8> self;
+  if (dst.get() == src) {
+    self = ClonePattern(*src);
+    src = self.get();
+  }
+  const int32_t zoom = std::clamp(src->zoom, 1, 1000);
+  if (src->objType == potTone) {
+    auto* t = dynamic_cast<CPat8Tone*>(dst.get());
+    const auto* st = dynamic_cast<const CPat8Tone*>(src);
+    if (!t || !st) return false;
+    SToneAttr a = st->tone();
+    a.dpi = a.dpi * float(zoom) / 100.0f;
+    if (!t->build(&a, nullptr, true, nullptr)) return false;
+  } else {
+    if (dst && dst->objType == potTone) return false;
+    if (!bakeStandard(dst, *src, zoom)) return false;
+  }
+  dst->ofs = src->ofs;
+  dst->zoom = 100;
+  return true;
+}
+
 bool CPat8::update(const TChannel& ch) {
   for (auto& l : levels)
     if (!l->Resize(ch.m_dwWidth, ch.m_dwHeight)) return false;
@@ -143,6 +220,47 @@ bool CPat8Tone::build(const SToneAttr* attr, CToneMaker* mk_, bool mk, const TCh
   setEnable(true);
   if (!ch) return toneMaker->fill(*levels[0], 0, 0);
   return update(*ch);
+}
+
+void CPat8::drawImage(TMTC& tc, sBox reqBox) const {
+  const TChannel* l = levels[0].get();
+  if (!l || !tc.clipping(reqBox)) return;
+  const int32_t w = std::min(reqBox.w, l->m_dwWidth), h = std::min(reqBox.h, l->m_dwHeight);
+  for (int32_t j = 0; j < h; ++j) {
+    const uint8_t* src = l->byteAt(0, j);
+    sBGRA* d = tc.pixel(reqBox.x, reqBox.y + j);
+    for (int32_t i = 0; i < w; ++i) d[i].B = d[i].G = d[i].R = uint8_t(255 - src[i]);
+  }
+}
+
+void CPat8::drawImageRepeat(TMTC& tc, sBox reqBox) const {
+  if (!tc.clipping(reqBox) || size.x <= 0 || size.y <= 0) return;
+  // Called non-virtually: a tone's own drawImage draws its maker, not the tile.
+  for (int32_t y = reqBox.y; y < reqBox.y + reqBox.h; y += size.y)
+    for (int32_t x = reqBox.x; x < reqBox.x + reqBox.w; x += size.x)
+      CPat8::drawImage(tc, {x, y, std::min(size.x, reqBox.x + reqBox.w - x), std::min(size.y, reqBox.y + reqBox.h - y)});
+}
+
+void CPat8Tone::drawImageWithOffset(TMTC& tc, sBox reqBox, int32_t dx, int32_t dy) const {
+  if (!enable || !toneMaker || !toneMaker->isBuilt() || !tc.clipping(reqBox)) return;
+  for (int32_t j = 0; j < reqBox.h; ++j) {
+    sBGRA* d = tc.pixel(reqBox.x, reqBox.y + j);
+    for (int32_t i = 0; i < reqBox.w; ++i)
+      d[i].B = d[i].G = d[i].R = uint8_t(255 - toneMaker->getTone(reqBox.x + i + dx, reqBox.y + j + dy, 0));
+  }
+}
+
+void CPat8Tone::drawPreview(TMTC& tc, sBox reqBox) const {
+  if (!tc.clipping(reqBox)) return;
+  CPat8::drawImageRepeat(tc, reqBox);
+  for (int32_t j = 0; j < reqBox.h; ++j) {
+    sBGRA* d = tc.pixel(reqBox.x, reqBox.y + j);
+    for (int32_t i = 0; i < reqBox.w; ++i) {
+      d[i].B ^= 0xFF;
+      d[i].G ^= 0xFF;
+      d[i].R ^= 0xFF;
+    }
+  }
 }
 
 uint8_t CPat8Tone::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
@@ -290,14 +408,7 @@ CPat8* CToneMngr::makeModifiedPattern() {
     a.dpi = a.dpi * float(zoom) / 100.0f;
     static_cast<CPat8Tone*>(modPat.get())->build(&a, &toneMaker, true, nullptr);
   } else {
-    const int32_t w = int32_t(int64_t(zoom) * cur->size.x / 100),
-                  h = int32_t(int64_t(zoom) * cur->size.y / 100);
-    if (!modPat || modPat->objType == potTone || !(modPat->size == sSize{w, h}))
-      modPat = std::make_unique<CPat8>(std::max(w, 0), std::max(h, 0), 2);
-    // Zooms other than 100 are resampled by the tone editor's owner; here the
-    // levels are copied as they stand.
-    if (cur->Image()) modPat->copyImage(*cur->Image());
-    modPat->setEnable(true);
+    bakeStandard(modPat, *cur, zoom);
   }
   modPat->setName(cur->Fname);
   modPat->ofs = cur->ofs;

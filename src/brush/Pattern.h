@@ -45,6 +45,15 @@ class CPat8 : public CPatObj {
   bool copyImage(const TChannel& ch);
   bool update(const TChannel& ch);
   const TChannel* Image() const { return levels[0].get(); }
+  // The five levels of another pattern of the same size; false for another size.
+  bool copyLevels(const CPat8& src);
+
+  // Pictures of the pattern as grey (blue = green = red = 255 - value, alpha kept):
+  // the top-left region of the box's size at the box, the box tiled with it, and the
+  // preview (the tiling for a standard pattern).
+  virtual void drawImage(TMTC& tc, sBox reqBox) const;
+  virtual void drawImageRepeat(TMTC& tc, sBox reqBox) const;
+  virtual void drawPreview(TMTC& tc, sBox reqBox) const { drawImageRepeat(tc, reqBox); }
   const TChannel* level(int32_t i) const { return levels[size_t(i)].get(); }
 
  protected:
@@ -69,6 +78,13 @@ class CPat8Tone : public CPat8 {
     toneAttr.name = s;
   }
   const SToneAttr& tone() const { return toneAttr; }
+  // The maker's tone itself (no offset, no negative) at every pixel of the box,
+  // shifted by (dx, dy); nothing before the tone is built.
+  void drawImageWithOffset(TMTC& tc, sBox reqBox, int32_t dx, int32_t dy) const;
+  void drawImage(TMTC& tc, sBox reqBox) const override { drawImageWithOffset(tc, reqBox, 0, 0); }
+  void drawImageRepeat(TMTC& tc, sBox reqBox) const override { drawImage(tc, reqBox); }
+  // The tile tiled over the box, then inverted: ink shows light.
+  void drawPreview(TMTC& tc, sBox reqBox) const override;
   CToneMaker* maker() const { return toneMaker; }
 
  private:
@@ -78,6 +94,14 @@ class CPat8Tone : public CPat8 {
 };
 
 bool IsSamePattern(const CPat8* a, const CPat8* b);
+// The picture of src resampled (bilinear, wrapping around, as the pattern repeats)
+// to a w x h channel.
+void ResamplePattern(const TChannel& src, TChannel& dst);
+// Bakes the source's zoom into dst, which ends at zoom 100 with the source's offset.
+// A standard pattern replaces dst when dst is missing or of another size; a tone needs
+// a tone in dst and rebuilds it. False for a null source or a destination of the
+// wrong kind.
+bool CopyPatternInto(std::unique_ptr<CPat8>& dst, const CPat8* src);
 // A copy of a pattern of its own kind (tone or standard).
 std::unique_ptr<CPat8> ClonePattern(const CPat8& src);
 

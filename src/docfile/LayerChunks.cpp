@@ -6,6 +6,7 @@
 #include "events/textRecords.h"
 #include "files/MaskChunks.h"
 #include "files/PatternRecord.h"
+#include "files/ToneSet.h"
 #include "files/TextChunks.h"
 #include "pixels/ImageCodecs.h"
 
@@ -102,14 +103,18 @@ TStatus WriteLayerChunks(TStream& s, CLayerData& layer) {
     if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
     if (TStatus st = WriteChannelRuns(s, *m)) return st;
   }
-  // The tone as it was read; other pattern objects do not write their records yet.
-  if (auto* tone = dynamic_cast<CStoredPattern*>(layer.readTone())) {
+  // A pattern read from a file goes back as it was read; a tone or pattern made here
+  // is written as the tone set files write their items.
+  CPatObj* tone = layer.readTone();
+  auto* stored = dynamic_cast<CStoredPattern*>(tone);
+  auto* pat = dynamic_cast<CPat8*>(tone);
+  if (stored || pat) {
     uint8_t r[16] = {};
     putLE32(r, kTagLayerTone);
     putLE32(r + 4, 8);
     putLE16(r + 8, uint16_t(layer.index));
     if (s.WriteBuffer(r, sizeof r) != ST_OK) return ST_WRITE_FAILED;
-    if (TStatus st = WritePatternRecord(s, *tone)) return st;
+    if (TStatus st = stored ? WritePatternRecord(s, *stored) : WriteTonePatternRecord(s, *pat)) return st;
   }
   return ST_OK;
 }
@@ -219,11 +224,24 @@ TStatus ReadLayerToneChunk(TStream& s, TPaper& paper) {
     uint8_t r[16];
     if (s.ReadBuffer(r, sizeof r) != ST_OK) return ST_READ_FAILED;
     if (getLE32(r + 8) != kTagPattern) return ST_WRONG_TAG;
+    const uint32_t size = getLE32(r + 12);
+    const int64_t at = s.getPosition();
     std::unique_ptr<CStoredPattern> pattern;
-    const TStatus st = ReadPatternRecord(s, getLE32(r + 12), pattern);
+    const TStatus st = ReadPatternRecord(s, size, pattern);
+    std::unique_ptr<CPatObj> obj = std::move(pattern);
+    // A screen tone is rebuilt from its attributes: its stored picture is one tile of
+    // a pattern whose period the tile need not hold. A standard pattern keeps its
+    // record, so it is written back byte for byte.
+    const auto* stored = static_cast<const CStoredPattern*>(obj.get());
+    if (st == ST_OK && stored->body.size() >= 4 && getLE16(stored->body.data() + 2) == potTone) {
+      const int64_t end = s.getPosition();
+      std::unique_ptr<CPat8> tone;
+      if (s.setPosition(at) && ReadTonePatternRecord(s, size, tone) == ST_OK) obj = std::move(tone);
+      if (!s.setPosition(end)) return ST_SEEK_FAILED;
+    }
     CLayerMngr* lm = paper.__getLayerMngr();
     const int32_t index = getLE16(r);
-    if (lm->chkIndex(index)) lm->getLayer(index)->SetTone(std::move(pattern));
+    if (lm->chkIndex(index)) lm->getLayer(index)->SetTone(std::move(obj));
     return st;
   } catch (...) {
     return ST_EXCEPTION;

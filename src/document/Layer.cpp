@@ -111,6 +111,7 @@ bool CLayerData::createLayer(int32_t AWidth, int32_t AHeight, int32_t AMaxPrevie
       destroyLayer();
       return false;
     }
+    SetTone(makeDefaultTone());
     return true;
   } catch (...) {
     destroyLayer();
@@ -199,7 +200,28 @@ int32_t CLayerData::GetMaskMipmapOriginY(int32_t AIndex) const {
 
 std::unique_ptr<CPatObj> CLayerData::SetTone(std::unique_ptr<CPatObj> ATone) {
   std::swap(FTone, ATone);
+  DrawTonePreview();
   return ATone;
+}
+
+void CLayerData::DrawTonePreview() {
+  const auto* pat = dynamic_cast<const CPat8*>(FTone.get());
+  if (!pat || !FTonePreview || !FTonePreview->isEnable()) return;
+  pat->drawPreview(*FTonePreview, {0, 0, FTonePreview->width(), FTonePreview->height()});
+}
+
+std::unique_ptr<CPatObj> CLayerData::makeDefaultTone() {
+  auto t = std::make_unique<CPat8Tone>();
+  SToneAttr a;
+  a.pattern = tptRound;
+  a.dpi = 300.0f;
+  a.line = 55.0f;
+  a.percent = 10.0f;
+  a.degree = 0.0f;
+  a.band = 10;
+  if (!t->build(&a, nullptr, true, nullptr)) return nullptr;
+  t->setEnable(true);
+  return t;
 }
 
 void CLayerData::setVisible(bool v) {
@@ -449,7 +471,9 @@ bool CLayerData::resizePreview(int32_t w, int32_t h) {
   }
   const int32_t t = std::max(w, h);
   if (!FTonePreview) FTonePreview = std::make_unique<TMTC>();
-  return FTonePreview->Resize(t, t) && ok;
+  if (!FTonePreview->Resize(t, t)) return false;
+  DrawTonePreview();
+  return ok;
 }
 
 namespace {
@@ -601,7 +625,7 @@ void CLayerData::copyAttr(CLayerData& src, bool ACopyTextData) {
   // Every command that replaces a layer copies its attributes: the tone goes along,
   // or the layer would keep its tone switch without a tone.
   if (src.readTone())
-    if (auto t = copyTonePattern(src.readTone())) FTone = std::move(t);
+    if (auto t = copyTonePattern(src.readTone())) SetTone(std::move(t));
 }
 
 std::unique_ptr<CPatObj> CLayerData::copyTonePattern(const CPatObj* src) {

@@ -178,6 +178,11 @@ class CLayerData : public IUndoLayer {
   static std::unique_ptr<CPatObj> copyTonePattern(const CPatObj* src);
   // Installs a tone (owned from now on) and hands back the previous one.
   std::unique_ptr<CPatObj> SetTone(std::unique_ptr<CPatObj> ATone);
+  // The tone draws itself over the whole tone preview (when both exist).
+  void DrawTonePreview();
+  const TMTC* TonePreview() const { return FTonePreview.get(); }
+  // What every new layer starts with: a round-dot tone, 55 lines at 300 dpi, 10 %.
+  static std::unique_ptr<CPatObj> makeDefaultTone();
 
   // Setters that keep both entries of a layer set equal.
   bool Visible() const { return FVisible; }

@@ -76,3 +76,43 @@ TEST(LayerTone, CanvasResizeKeepsTheToneOnThePaper) {
   EXPECT_EQ(t->ofs, (TPoint{-10, -5}));
   EXPECT_TRUE(rs->getLayer(0)->readEffectTone());
 }
+
+TEST(LayerTone, ANewLayerHasTheDefaultToneAndItsPreview) {
+  CLayerData a(0, false);
+  ASSERT_TRUE(a.createLayer(20, 10, 16, LM_STD, ltRaster));
+  auto* t = dynamic_cast<CPat8Tone*>(a.readTone());
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->enable);
+  EXPECT_EQ(t->tone().pattern, tptRound);
+  EXPECT_FLOAT_EQ(t->tone().dpi, 300);
+  EXPECT_FLOAT_EQ(t->tone().line, 55);
+  EXPECT_FLOAT_EQ(t->tone().percent, 10);
+  EXPECT_FLOAT_EQ(t->tone().degree, 0);
+  EXPECT_EQ(t->tone().band, 10);
+  EXPECT_FALSE(a.readEffectTone());
+  // The preview is square (the larger side of the 16 x 8 layer preview); a tone shows
+  // its tile inverted twice over, so ink reads as its own value.
+  const TMTC* pv = a.TonePreview();
+  ASSERT_NE(pv, nullptr);
+  ASSERT_EQ(pv->width(), 16);
+  ASSERT_EQ(pv->height(), 16);
+  int ink = 0;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const sBGRA p = *pv->pixel(x, y);
+      ASSERT_EQ(p.B, t->getValue(x, y, 0)) << x << "," << y;
+      ASSERT_EQ(p.R, p.B);
+      ink += p.B > 0;
+    }
+  EXPECT_GT(ink, 0);
+  // A standard pattern shows 255 - value, tiled.
+  TChannel ch(3, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) *ch.byteAt(x, y) = uint8_t(40 * x + 100 * y);
+  auto p = std::make_unique<CPat8>(3, 2, 2);
+  p->copyImage(ch);
+  p->setEnable(true);
+  a.SetTone(std::move(p));
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(pv->pixel(x, y)->G, 255 - (40 * (x % 3) + 100 * (y % 2))) << x << "," << y;
+}
