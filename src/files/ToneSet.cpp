@@ -7,6 +7,7 @@
 
 #include "files/FileText.h"
 #include "files/ImageChunk.h"
+#include "platform/FileDialog.h"
 #include "platform/Notice.h"
 
 namespace zv {
@@ -281,6 +282,42 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
     notice().showWarning(buf);
   }
   return loop;
+}
+
+// ---------------------------------------------------------------- load and save
+
+namespace {
+
+void warnStatus(const char* fmt, TStatus st) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, kToneSetLabel, st);
+  notice().showWarning(buf);
+}
+
+}  // namespace
+
+bool LoadToneSet(CToneMngr& list, const std::string& path, bool append) {
+  const TStatus st = ReadToneFile(path, list, append);
+  if (st != ST_OK) warnStatus("读取%s失败 (err=%d)", st);
+  return st == ST_OK;
+}
+
+bool LoadToneSet(CToneMngr& list, bool append) {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogOpenToneSet, list.LastPath(), path)) return false;
+  return LoadToneSet(list, path, append);
+}
+
+bool SaveToneSet(CToneMngr& list, const std::string& path) {
+  const TStatus st = WriteToneFile(path, list);
+  if (st != ST_OK) warnStatus("保存%s失败 (err=%d)", st);
+  return st == ST_OK;
+}
+
+bool SaveToneSet(CToneMngr& list) {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogSaveToneSet, list.LastPath(), path)) return false;
+  return SaveToneSet(list, path);
 }
 
 }  // namespace zv

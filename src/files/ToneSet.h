@@ -39,4 +39,12 @@ TStatus WriteToneFile(const std::string& path, CToneMngr& list);
 // Reads into a new list, taken over only when at least one item was read.
 TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int32_t* missing = nullptr);
 
+// The tone set's own load and save: a failure is shown as a warning naming the set
+// and the status. The asking forms take the path from the file dialog, starting at
+// the set's last path; a cancelled dialog loads or saves nothing (false).
+bool LoadToneSet(CToneMngr& list, const std::string& path, bool append);
+bool LoadToneSet(CToneMngr& list, bool append);
+bool SaveToneSet(CToneMngr& list, const std::string& path);
+bool SaveToneSet(CToneMngr& list);
+
 }  // namespace zv

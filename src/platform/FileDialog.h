@@ -1,0 +1,25 @@
+// The file dialog the preset sets ask for a path with. The desktop program installs
+// one that shows the system's dialog; headless runs have none, so the asking forms
+// of load and save answer "cancelled" and the path-taking forms are the ones to use.
+#pragma once
+#include <string>
+
+namespace zv {
+
+class IFileDialog {
+ public:
+  virtual ~IFileDialog() = default;
+  // kind: what is asked for (7 open a tone set, 16 save a tone set, ...). start is
+  // the path the dialog opens at. False when the user cancels.
+  virtual bool execFileDialog(int kind, const std::string& start, std::string& chosen) = 0;
+};
+
+constexpr int kDialogOpenToneSet = 7;
+constexpr int kDialogSaveToneSet = 16;
+
+// The dialog in use; never null (the default cancels every request).
+IFileDialog& fileDialog();
+// Installs a dialog (not owned); null restores the default.
+void setFileDialog(IFileDialog* dialog);
+
+}  // namespace zv
