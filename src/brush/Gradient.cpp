@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zv {
 
 namespace {
@@ -553,7 +557,39 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
     // The common case without the general routine's dispatch per pixel; the same
     // arithmetic in the same order, so the colours are those of getColor.
     const float fy = g.FV.y * py, cnt = float(a.gradRepCnt);
-    for (int32_t i = 0; i < w; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, operation for operation as below (no fused steps: the
+    // build keeps strict float semantics), so the colours stay getColor's.
+    alignas(16) int32_t idx[4];
+    const __m128 f0 = _mm_set1_ps(g.fpos0.x), fvx = _mm_set1_ps(g.FV.x), vfy = _mm_set1_ps(fy),
+                 inv = _mm_set1_ps(g.invR2), zero = _mm_setzero_ps(), vcnt = _mm_set1_ps(cnt),
+                 big = _mm_set1_ps(8388608.0f), lo = _mm_set1_ps(-2.0f), hi = _mm_set1_ps(2.0f),
+                 scale = _mm_set1_ps(65536.0f), magic = _mm_set1_ps(12582912.0f),
+                 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128i xi = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
+    const __m128i four = _mm_set1_epi32(4);
+    for (; i + 4 <= w; i += 4, xi = _mm_add_epi32(xi, four)) {
+      const __m128 px = _mm_sub_ps(_mm_cvtepi32_ps(xi), f0);
+      __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fvx, px), vfy), inv);
+      // frac inside (0, count): whole numbers from 2^23 on have none.
+      const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
+      const __m128 small = _mm_cmplt_ps(_mm_and_ps(t, absMask), big);
+      const __m128 fr = _mm_and_ps(_mm_sub_ps(t, whole), small);
+      const __m128 in = _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, vcnt));
+      t = _mm_or_ps(_mm_and_ps(in, fr), _mm_andnot_ps(in, t));
+      t = _mm_and_ps(t, _mm_cmpord_ps(t, t));  // not a number: 0
+      t = _mm_min_ps(_mm_max_ps(t, lo), hi);
+      __m128 n = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(t, scale), magic), magic);
+      n = _mm_min_ps(_mm_max_ps(n, zero), scale);
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(n));
+      dst[i] = table[idx[0]];
+      dst[i + 1] = table[idx[1]];
+      dst[i + 2] = table[idx[2]];
+      dst[i + 3] = table[idx[3]];
+    }
+#endif
+    for (; i < w; ++i) {
       const float px = float(x + i) - g.fpos0.x;
       float t = (g.FV.x * px + fy) * g.invR2;
       if (t > 0 && t < cnt) t = fracPos(t);
