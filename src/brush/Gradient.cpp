@@ -553,33 +553,52 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
     dst[i] = table[n < 0 ? 0 : (n > 65536 ? 65536 : n)];
   };
   const SGradAttr& a = g.gradAttr;
-  if (a.gradType == gtLinear && a.gradMap == gmNormal && a.gradRep == grTimes) {
-    // The common case without the general routine's dispatch per pixel; the same
-    // arithmetic in the same order, so the colours are those of getColor.
-    const float fy = g.FV.y * py, cnt = float(a.gradRepCnt);
-    int32_t i = 0;
+  int32_t i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time, operation for operation as below (no fused steps: the
-    // build keeps strict float semantics), so the colours stay getColor's.
+  // Linear and grade shapes four pixels at a time, operation for operation as in
+  // position() (no fused steps: the build keeps strict float semantics), so every
+  // colour is the one getColor gives. The rotation's angle has no vector form here.
+  const bool grade = a.gradType == gtGrade;
+  if (a.gradType == gtLinear || (grade && g.unitSz.x != 0 && g.unitSz.y != 0)) {
     alignas(16) int32_t idx[4];
-    const __m128 f0 = _mm_set1_ps(g.fpos0.x), fvx = _mm_set1_ps(g.FV.x), vfy = _mm_set1_ps(fy),
-                 inv = _mm_set1_ps(g.invR2), zero = _mm_setzero_ps(), vcnt = _mm_set1_ps(cnt),
-                 big = _mm_set1_ps(8388608.0f), lo = _mm_set1_ps(-2.0f), hi = _mm_set1_ps(2.0f),
-                 scale = _mm_set1_ps(65536.0f), magic = _mm_set1_ps(12582912.0f),
+    const float rowTerm = grade ? (py / g.unitSz.y) * (py / g.unitSz.y) : g.FV.y * py;
+    const __m128 f0 = _mm_set1_ps(g.fpos0.x), fvx = _mm_set1_ps(g.FV.x), vRow = _mm_set1_ps(rowTerm),
+                 inv = _mm_set1_ps(g.invR2), ux = _mm_set1_ps(g.unitSz.x), zero = _mm_setzero_ps(),
+                 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f),
+                 vcnt = _mm_set1_ps(float(a.gradRepCnt)), big = _mm_set1_ps(8388608.0f),
+                 lo = _mm_set1_ps(-2.0f), scale = _mm_set1_ps(65536.0f), magic = _mm_set1_ps(12582912.0f),
                  absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // v - trunc(v), and 0 for whole numbers from 2^23 on (as fracPos).
+    auto frac = [&](__m128 v) {
+      const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+      return _mm_and_ps(_mm_sub_ps(v, whole), _mm_cmplt_ps(_mm_and_ps(v, absMask), big));
+    };
+    auto select = [](__m128 m, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(m, yes), _mm_andnot_ps(m, no)); };
     __m128i xi = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
     const __m128i four = _mm_set1_epi32(4);
     for (; i + 4 <= w; i += 4, xi = _mm_add_epi32(xi, four)) {
       const __m128 px = _mm_sub_ps(_mm_cvtepi32_ps(xi), f0);
-      __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fvx, px), vfy), inv);
-      // frac inside (0, count): whole numbers from 2^23 on have none.
-      const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
-      const __m128 small = _mm_cmplt_ps(_mm_and_ps(t, absMask), big);
-      const __m128 fr = _mm_and_ps(_mm_sub_ps(t, whole), small);
-      const __m128 in = _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, vcnt));
-      t = _mm_or_ps(_mm_and_ps(in, fr), _mm_andnot_ps(in, t));
+      __m128 t;
+      if (grade) {
+        const __m128 q = _mm_div_ps(px, ux);
+        t = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(q, q), vRow));
+      } else {
+        t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fvx, px), vRow), inv);
+      }
+      if (a.gradRep == grTimes) {
+        const __m128 in = _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, vcnt));
+        t = select(in, frac(t), t);
+      } else {
+        const __m128 neg = _mm_sub_ps(zero, t);
+        t = select(_mm_cmpge_ps(t, zero), frac(t), _mm_sub_ps(one, frac(neg)));
+      }
+      if (a.gradMap == gmReturn) {
+        const __m128 out = _mm_or_ps(_mm_cmple_ps(t, zero), _mm_cmpge_ps(t, one));
+        const __m128 r = select(_mm_cmple_ps(t, half), _mm_mul_ps(two, t), _mm_mul_ps(two, _mm_sub_ps(one, t)));
+        t = _mm_andnot_ps(out, r);
+      }
       t = _mm_and_ps(t, _mm_cmpord_ps(t, t));  // not a number: 0
-      t = _mm_min_ps(_mm_max_ps(t, lo), hi);
+      t = _mm_min_ps(_mm_max_ps(t, lo), two);
       __m128 n = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(t, scale), magic), magic);
       n = _mm_min_ps(_mm_max_ps(n, zero), scale);
       _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(n));
@@ -588,17 +607,9 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
       dst[i + 2] = table[idx[2]];
       dst[i + 3] = table[idx[3]];
     }
-#endif
-    for (; i < w; ++i) {
-      const float px = float(x + i) - g.fpos0.x;
-      float t = (g.FV.x * px + fy) * g.invR2;
-      if (t > 0 && t < cnt) t = fracPos(t);
-      if (!(t == t)) t = 0;
-      put(i, std::clamp(t, -2.0f, 2.0f));
-    }
-    return;
   }
-  for (int32_t i = 0; i < w; ++i) put(i, g.position(float(x + i) - g.fpos0.x, py));
+#endif
+  for (; i < w; ++i) put(i, g.position(float(x + i) - g.fpos0.x, py));
 }
 
 void CGradation::drawGradation(TMTC& tc, sBox box) const {

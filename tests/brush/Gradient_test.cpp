@@ -352,17 +352,23 @@ TEST(GradientEditor, PreviewSpreadsTheStopsOverTheBoxWidth) {
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), want[x]) << x << "," << y;
 }
 
-TEST(Gradation, TheCommonLinearRowsMatchTheColourAtEachPoint) {
-  // Linear, normal map, repeated a number of times: drawn four pixels at a time; every
-  // pixel, the row ends included, must be the colour getColor gives there.
+TEST(Gradation, RowsDrawnFourAtATimeMatchTheColourAtEachPoint) {
+  // Linear and grade shapes are drawn four pixels at a time; every pixel, the row ends
+  // included, must be the colour getColor gives there, for every map and repetition.
   CColorSlotGroup g = rgb();
-  for (int32_t rep : {1, 3}) {
-    CGradation gr(TPoint{7 * 65536 + 999, 30 * 65536}, &g, TPoint{29 * 65536 - 4321, 41 * 65536 + 17});
-    ASSERT_TRUE(gr.setGradType(gtLinear, gmNormal, grTimes, rep));
-    TMTC tc(67, 9);
-    gr.drawGradation(tc, {-3, 1, 70, 8});
-    for (int32_t y = 1; y < 9; ++y)
-      for (int32_t x = 0; x < 67; ++x)
-        ASSERT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), gradWordToBGRA(gr.getColor(TPoint{x, y}))) << rep;
-  }
+  for (int t : {gtLinear, gtGrade})
+    for (int m : {gmNormal, gmReturn})
+      for (int r : {grTimes, grEndless})
+        for (int32_t rep : {1, 3}) {
+          const TPoint p0{7 * 65536 + 999, 30 * 65536}, p1{29 * 65536 - 4321, 41 * 65536 + 17};
+          CGradation gr(p0, &g, p1);
+          ASSERT_TRUE(gr.setGradType(t, m, r, rep));
+          gr.setPos(p0, p1);
+          TMTC tc(67, 9);
+          gr.drawGradation(tc, {-3, 1, 70, 8});
+          for (int32_t y = 1; y < 9; ++y)
+            for (int32_t x = 0; x < 67; ++x)
+              ASSERT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), gradWordToBGRA(gr.getColor(TPoint{x, y})))
+                  << t << m << r << rep << " at " << x << "," << y;
+        }
 }
