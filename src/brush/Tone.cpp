@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
 #include <new>
 
 namespace zv {
@@ -287,9 +290,26 @@ uint8_t CToneMaker::getTone(int32_t x, int32_t y, int32_t AMipmapIndex) const {
 }
 
 bool CToneMaker::fill(TChannel& ch, int32_t dx, int32_t dy) const {
-  for (int32_t y = 0; y < ch.m_dwHeight; ++y) {
+  const int32_t W = ch.m_dwWidth, H = ch.m_dwHeight;
+  // The tone repeats by (b, -A) and (A, b), so along each axis every
+  // (A^2 + b^2) / gcd(A, b) pixels: one period is computed, the rest copied.
+  const int64_t g = std::gcd(int64_t(std::abs(A)), int64_t(std::abs(b)));
+  const int64_t period = FBuilt && g > 0 ? (int64_t(A) * A + int64_t(b) * b) / g : 0;
+  const int32_t pw = period > 0 && period < W ? int32_t(period) : W;
+  const int32_t ph = period > 0 && period < H ? int32_t(period) : H;
+  for (int32_t y = 0; y < H; ++y) {
     uint8_t* row = ch.byteAt(0, y);
-    for (int32_t x = 0; x < ch.m_dwWidth; ++x) row[x] = getTone(dx + x, dy + y, 0);
+    if (y >= ph) {
+      std::memcpy(row, ch.byteAt(0, y - ph), size_t(W));
+      continue;
+    }
+    for (int32_t x = 0; x < pw; ++x) row[x] = getTone(dx + x, dy + y, 0);
+    for (int32_t x = pw; x < W;) {
+      // x stays a whole number of periods until the last, shorter copy.
+      const int32_t n = std::min(x, W - x);
+      std::memcpy(row + x, row, size_t(n));
+      x += n;
+    }
   }
   return true;
 }

@@ -135,3 +135,21 @@ TEST(Tone, FillWritesTheToneAtTheOffset) {
   EXPECT_STREQ(GetTonePatTypeName(tptLine), "线");
   EXPECT_STREQ(GetTonePatTypeName(10), "???");
 }
+
+TEST(Tone, AFillWiderAndTallerThanThePeriodEqualsTheToneEverywhere) {
+  // The fill computes one period and copies it; every pixel must still be the tone's,
+  // at angles whose axis period is short and long, and at an offset.
+  struct {
+    int pat;
+    float d, deg;
+  } cases[] = {{tptRound, 8, 0}, {tptRound, 300.f / 55, 45}, {tptLine, 6.5f, 30}, {tptDiamond, 5, 75}};
+  for (auto c : cases) {
+    CToneMaker m;
+    ASSERT_TRUE(m.buildTone(c.pat, c.d, c.deg, 35, 10));
+    TChannel ch(301, 157);
+    ASSERT_TRUE(m.fill(ch, -17, 23));
+    for (int32_t y = 0; y < 157; ++y)
+      for (int32_t x = 0; x < 301; ++x)
+        ASSERT_EQ(*ch.byteAt(x, y), m.getTone(x - 17, y + 23, 0)) << c.deg << " at " << x << "," << y;
+  }
+}
