@@ -6,9 +6,18 @@ namespace zv {
 
 uint8_t CStoredPattern::getValue(int32_t x, int32_t y, int32_t) {
   if (!channel || channel->m_dwWidth <= 0 || channel->m_dwHeight <= 0) return 0;
-  const int32_t w = channel->m_dwWidth, h = channel->m_dwHeight;
-  const int32_t px = ((x % w) + w) % w, py = ((y % h) + h) % h;
-  return *static_cast<const uint8_t*>(channel->seek(px, py));
+  const int64_t w = channel->m_dwWidth, h = channel->m_dwHeight;
+  // The record's offset and negative flag apply as they do to the pattern it was saved from.
+  int64_t ox = 0, oy = 0;
+  bool nega = false;
+  if (body.size() >= kPatternRecordBytes) {
+    nega = (getLE32(body.data() + 8) & 2) != 0;
+    ox = int32_t(getLE32(body.data() + 16));
+    oy = int32_t(getLE32(body.data() + 20));
+  }
+  const int64_t px = ((int64_t(x) + ox) % w + w) % w, py = ((int64_t(y) + oy) % h + h) % h;
+  const uint8_t v = *static_cast<const uint8_t*>(channel->seek(int32_t(px), int32_t(py)));
+  return nega ? uint8_t(255 - v) : v;
 }
 
 TStatus ReadPatternRecord(TStream& s, uint32_t size, std::unique_ptr<CStoredPattern>& out) {

@@ -47,6 +47,8 @@ std::unique_ptr<CPat8> makeStandard() {
   p->copyImage(ch);
   p->setEnable(true);
   p->setName(u"grain");
+  p->ofs = {2, -1};
+  p->Fnega = true;
   return p;
 }
 
