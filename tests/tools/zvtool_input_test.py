@@ -77,5 +77,69 @@ class DriverInputChecks(unittest.TestCase):
                 self.assertIn(word, err.decode())
 
 
+
+class DriverWritersReplaceSafely(unittest.TestCase):
+    """Every output of the driver is written beside its target and renamed over it: a
+    link stays a link to the new bytes, the target's mode is kept, nothing is left over."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.d = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def linked_target(self, name):
+        real = os.path.join(self.d, "real-" + name)
+        with open(real, "wb") as f:
+            f.write(b"old contents")
+        os.chmod(real, 0o600)
+        link = os.path.join(self.d, name)
+        os.symlink(real, link)
+        self.before = sorted(os.listdir(self.d))
+        return link, real
+
+    def check(self, link, real, want=None):
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.stat(real).st_mode & 0o777, 0o600)
+        with open(real, "rb") as f:
+            data = f.read()
+        self.assertNotEqual(data, b"old contents")
+        if want is not None:
+            self.assertEqual(data, want)
+        self.assertEqual(sorted(os.listdir(self.d)), self.before)  # no temporary file left
+
+    def test_raw_writers(self):
+        w, h = 4, 3
+        src = os.path.join(self.d, "in.bgra")
+        with open(src, "wb") as f:
+            f.write(b"\x00\x00\x00\xff" * (w * h))
+        link, real = self.linked_target("flood.raw")
+        zvtool("flood", w, h, src, 1, 1, 0, 0, link)
+        self.check(link, real)
+        self.assertEqual(os.path.getsize(real), w * h)
+        grey = os.path.join(self.d, "in.raw")
+        with open(grey, "wb") as f:
+            f.write(bytes(range(w * h)))
+        link, real = self.linked_target("sel.raw")
+        zvtool("selext", "grow", 1, w, h, grey, link)
+        self.check(link, real)
+
+    def test_picture_and_layer_writers(self):
+        samples = os.path.join(self.d, "s.txt")
+        with open(samples, "wb") as f:
+            f.write(b"0 2 2 0.5\n0 10 6 1\n")
+        doc = os.path.join(self.d, "p.zvi")
+        zvtool("paint", samples, os.path.join(self.d, "p.bmp"), "--size", "16", "8", "--save", doc)
+        link, real = self.linked_target("p.rgba")
+        zvtool("doc-render", doc, link)
+        self.check(link, real)
+        self.assertEqual(os.path.getsize(real), 16 * 8 * 4)
+        link, real = self.linked_target("l.bgra")
+        zvtool("doc-layer", doc, 0, link)
+        self.check(link, real)
+        self.assertEqual(os.path.getsize(real), 16 * 8 * 4)
+
+
 if __name__ == "__main__":
     unittest.main()
