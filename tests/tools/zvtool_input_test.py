@@ -102,16 +102,22 @@ class DriverWritersReplaceSafely(unittest.TestCase):
         os.chmod(real, 0o600)
         os.symlink(real, link)
         args = [str(a) for a in args]
-        cut = subprocess.run([ZVTOOL, *args, link], capture_output=True,
+        if "@" not in args:
+            args.append("@")
+        args = [link if a == "@" else a for a in args]
+        cut = subprocess.run([ZVTOOL, *args], capture_output=True,
                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64)))
         self.assertNotEqual(cut.returncode, 0, args)
         with open(real, "rb") as f:
             self.assertEqual(f.read(), b"old contents", args)
         self.assertEqual(sorted(os.listdir(self.out)), ["real", "target"], args)
-        zvtool(*args, link)
+        zvtool(*args)
         self.assertTrue(os.path.islink(link))
         self.assertEqual(os.stat(real).st_mode & 0o777, 0o600)
-        self.assertEqual(os.path.getsize(real), size, args)
+        if size is not None:
+            self.assertEqual(os.path.getsize(real), size, args)
+        else:
+            self.assertGreater(os.path.getsize(real), 64, args)
         os.remove(link)
         os.remove(real)
 
@@ -132,6 +138,8 @@ class DriverWritersReplaceSafely(unittest.TestCase):
             (["flood", w, h, src, 1, 1, 0, 0], w * h),
             (["selext", "grow", 1, w, h, grey], w * h),
             (["doc-layer", doc, 0], w * h * 4),
+            (["text", "-face", "DejaVu Sans", "-size", "20", "-save", "@", "Wq", os.path.join(self.d, "t.bmp")],
+             None),
         ]
         for args, size in cases:
             with self.subTest(args[0]):

@@ -124,9 +124,9 @@ int cmdText(int argc, char** argv) {
   if (savePath) {
     zv::STextLayerChunk chunk;
     if (!zv::FontListToChunk(list, {0, 0}, {0, 0, 0, 0}, chunk)) return zv::ST_WRITE_FAILED;
-    auto fs = zv::safeCreateFileStream(savePath, zv::fmCreate);
-    if (!fs) return zv::ST_FILE_NOT_OPEN;
-    if (const zv::TStatus st = zv::WriteTextChunks(*fs, chunk); st != zv::ST_OK) return st;
+    const zv::TStatus st =
+        zv::SaveFileSafely(savePath, [&](zv::TStream& s) { return zv::WriteTextChunks(s, chunk); });
+    if (st != zv::ST_OK) return st;
   }
   zv::sRect r;
   zv::MeasureFontListText(list, {0, 0}, r);
