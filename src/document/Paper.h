@@ -1044,7 +1044,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void dispatchStrokeMngr(bool act);
   void syncStroke();
   void SetEventPenShapeObj();
-  void* currentOlderStrokeMngr() const { return strokeMngr; }
   // Converts a first-level document for the second level and on (the oldest playback).
   void changePaintModeZV1toZV2();
   bool initUndoMngr();
