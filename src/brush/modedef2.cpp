@@ -272,6 +272,17 @@ TLayerMode GetLayerModeAt(TBlendMode position) {
   return kBlendMenu[position < bmCount ? position : bmStandard];
 }
 
+// The blend table's own rows carry no names; the menus take these, in menu order.
+void GetLayerModeNameAt(TBlendMode position, std::string& name) {
+  static const char* const kNames[bmCount] = {
+      "Pass-through", "Normal",    "Lighten",    "Screen",     "Dodge",
+      "Add",          "Darken",    "Multiply",   "Burn",       "Subtract-negative",
+      "Subtract",     "Overlay",   "Soft Light", "Hard Light", "Vivid Light",
+      "Linear Light", "Pin Light", "Difference", "Exclusion",  "Hue",
+      "Saturation",   "Colour",    "Luminosity"};
+  name = position < bmCount ? kNames[position] : "";
+}
+
 TBlendMode GetLayerModePosition(TLayerMode lm) {
   for (int i = 0; i < bmCount; ++i)
     if (kBlendMenu[i] == lm) return static_cast<TBlendMode>(i);
@@ -773,7 +784,8 @@ bool TPaintParam::Read(CPenShapeObj* sh, bool refRipmaps) {
     FDigitize = true;
     if (sh->hasImage()) {
       const double z = sh->getZoomRate();
-      FDiameter = static_cast<float>(std::max(sh->Image()->width() * z / 100, sh->Image()->height() * z / 100));
+      FDiameter =
+          static_cast<float>(std::max(sh->Image()->width() * z / 100, sh->Image()->height() * z / 100));
       ClearShapeImage();
       FShapeImageScale = 1.0f;
     } else {
@@ -1018,7 +1030,8 @@ bool TPaintParam::Write(CPenShapeObj* sh, bool detachRipmaps, bool refRipmaps) {
       ok = ch && ch->isEnable();
       if (ok) {
         for (int32_t y = 0; y < FShapeImageH; ++y) {
-          const uint8_t* src = FShapeImage.data() + static_cast<size_t>(y) * static_cast<size_t>(FShapeImageW);
+          const uint8_t* src =
+              FShapeImage.data() + static_cast<size_t>(y) * static_cast<size_t>(FShapeImageW);
           uint8_t* dst = ch->byteAt(0, y);
           for (int32_t x = 0; x < FShapeImageW; ++x) dst[x] = static_cast<uint8_t>(255 - src[x]);
         }

@@ -144,6 +144,8 @@ bool GetPaintModeOfDrawMode(TPaintMode& mode, TDrawMode dm);
 
 TLayerMode GetLayerModeAt(TBlendMode position);
 TBlendMode GetLayerModePosition(TLayerMode lm);
+// The display name of the blend mode at a menu position; empty past the list.
+void GetLayerModeNameAt(TBlendMode position, std::string& name);
 
 eAirMap PaintAirMapToAirMap(TPaintAirMap a);
 uint8_t PaintAirMapToGradeMap(TPaintAirMap a);  // eGradeMap, 255 for pamNo

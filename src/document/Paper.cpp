@@ -11,6 +11,7 @@
 #include "pixels/ColorMath.h"
 #include "platform/DebugOut.h"
 #include "selection/SelectMng.h"
+#include "selection/SelectTransform.h"
 
 namespace zv {
 
@@ -73,14 +74,7 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
     maskMngr.reset();
     debugOutput(kPaperNoMaskMngrText);
   }
-  try {
-    const int32_t um = m_ownerDW->undoMax();
-    undoMngrEx = std::make_unique<CUndoMngrEx>(this, layerMngr.get(), um, um, 32);
-    layerMngr->freeUndoMngrAll();
-  } catch (...) {
-    undoMngrEx.reset();
-    debugOutput(kPaperNoUndoMngrText);
-  }
+  initUndoMngr();
   try {
     eventRecorder = std::make_unique<CEventRecorder>(this, 0x100000, 0x10000);
     const int32_t n = std::max(m_ownerDW->undoMax() + 34, 8);
@@ -128,7 +122,26 @@ void TPaper::writeLayerBindVersion(uint32_t Value) {
 
 void TPaper::writeStopMergeFlag(bool Value) {
   FStopMergeFlag = Value;
-  // The free-transform preview (selection tools) reads the flag itself when it exists.
+  // A running free transform has long loops of its own that must stop with the merges.
+  if (FFreeTransformer) FFreeTransformer->setStopMergeFlag(Value);
+}
+
+bool TPaper::initUndoMngr() {
+  try {
+    const int32_t um = m_ownerDW->undoMax();
+    undoMngrEx = std::make_unique<CUndoMngrEx>(this, layerMngr.get(), um, um, 32);
+    layerMngr->freeUndoMngrAll();
+    return true;
+  } catch (...) {
+    undoMngrEx.reset();
+    debugOutput(kPaperNoUndoMngrText);
+    return false;
+  }
+}
+
+void TPaper::__setFreeTransformer(TSelectTransform* t) {
+  FFreeTransformer = t;
+  if (t) t->setStopMergeFlag(FStopMergeFlag);
 }
 
 void TPaper::writeEditMode(TEditMode Value) {

@@ -326,6 +326,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CEventMngr* __getEventPlayer() const { return eventPlayer.get(); }
   // The player (made by the playback code above the document) replaces any before it.
   void __setEventPlayer(std::unique_ptr<CEventMngr> player) { eventPlayer = std::move(player); }
+  // The free transform from its start to its end (none between); it takes the stop flag in force.
+  void __setFreeTransformer(TSelectTransform* t);
   void setLockedMode(bool v) { m_lockedMode = v; }
   TRulerMngr* __getRulerMngr() const { return FRulerMngr.get(); }
   CUndoMngrEx* __getUndoMngr() const { return undoMngrEx.get(); }
@@ -1038,6 +1040,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool startPaintMode();
   void closePaintMode();
   bool switchPaintLevel(ePaintLevel level);
+  // The older generations' hand-offs (PaperLevels.cpp). The fourth- and fifth-generation
+  // managers are not built, so the older manager in force is always none: the recorder
+  // or player is told so, and there is nothing to re-sync or to give a nib.
+  void dispatchStrokeMngr(bool act);
+  void syncStroke();
+  void SetEventPenShapeObj();
+  // Converts a first-level document for the second level and on (the oldest playback).
+  void changePaintModeZV1toZV2();
+  bool initUndoMngr();
+  void freeSelectMng();
   void SetBrushParam(const TBrushParam& AParam);
   void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
   // Returns the previous mode.
@@ -1235,6 +1247,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<CEventRecorder> eventRecorder;
   std::unique_ptr<CEventMngr> eventPlayer;
   std::unique_ptr<TStrokeManager> strokeMngr6;
+  void* strokeMngr = nullptr;  // the older generation's manager in force (none is built)
   std::unique_ptr<TRulerMngr> FRulerMngr;
   std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too
   TThreadUpdateEvent FThreadUpdateEvent;

@@ -56,6 +56,7 @@ bool TPaper::startPaintMode() {
   if (!strokeMngr6) strokeMngr6 = std::make_unique<TStrokeManager>();
   maxPaintLevel = PAINT_LEVEL_zV6;
   switchPaintLevel(PAINT_LEVEL_zV6);
+  dispatchStrokeMngr(true);
   writeEditMode(emLayerImage);
   m_ready = true;
   return true;
@@ -71,6 +72,7 @@ bool TPaper::switchPaintLevel(ePaintLevel level) {
   if (level > maxPaintLevel) return false;
   // Each level paints through its generation's manager; only the sixth exists.
   if (level != PAINT_LEVEL_zV6 || !strokeMngr6) return false;
+  dispatchStrokeMngr(false);
   actPaintLevel = level;
   return true;
 }

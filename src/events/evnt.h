@@ -123,6 +123,13 @@ enum : uint8_t {
   kGroupStrokeZV5 = 80,
   kGroupStrokeZV6 = 82,
 };
+
+// Groups whose packet begins a stroke (of any generation); its points and the packet
+// that ends it follow in groups 17 and 18.
+inline bool isStrokeBeginGroup(uint8_t g) {
+  return g == 16 || (g >= 20 && g <= 24) || g == 48 || g == 49 || (g >= 80 && g <= 83);
+}
+
 constexpr uint8_t kCodeBegin = 254, kCodeEnd = 255;
 
 // Application version the recorder writes into every status and file header.

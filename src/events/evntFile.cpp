@@ -82,6 +82,53 @@ TStatus loadStream(TStream& s, CEventMngr& player, uint32_t len, uint32_t events
   return ST_OK;
 }
 
+// The events of the first `len` bytes of a stream, counted as the player steps through
+// them: every packet of an operation is one event, except that a stroke's begin and its
+// point packets make one event with the packet that ends it. False when a head is unknown
+// or a packet runs past `len`: such a stream cannot be checked here, and the player
+// reports it where it stops.
+bool countStreamEvents(const CEventMngr& m, uint32_t len, uint32_t& events) {
+  events = 0;
+  bool inStroke = false;
+  uint64_t p = 0;
+  while (p < len) {
+    uint8_t h[2];
+    if (p + 2 > len || m.readData(static_cast<uint32_t>(p), h, 2) != 2) return false;
+    p += 2;
+    const uint8_t g = h[0];
+    int64_t n;
+    if ((g == kGroupStatus && h[1] == 0xA8) || (isStrokeBeginGroup(g) && h[1] == 16))
+      n = 0;  // heads without a record
+    else
+      n = m.getPacketLength({h[0], h[1]}, static_cast<uint32_t>(p));
+    if (n < 0 || p + uint64_t(n) > len) return false;
+    p += uint64_t(n);
+    if (g == kGroupStatus || g == kGroupInfo) continue;
+    if (g == kGroupPoints) {
+      inStroke = true;
+    } else if (g == kGroupLastPoints) {
+      ++events;
+      inStroke = false;
+    } else if (isStrokeBeginGroup(g)) {
+      if (inStroke) ++events;  // a stroke left open ends where the next begins
+      inStroke = true;
+    } else {
+      if (inStroke) ++events;
+      inStroke = false;
+      ++events;
+    }
+  }
+  return true;
+}
+
+// The head's event count must be the stream's: a count that disagrees would make the
+// player's progress and its undo of played events wrong.
+TStatus checkEventCount(const CEventMngr& m, uint32_t len, uint32_t events) {
+  uint32_t found = 0;
+  if (countStreamEvents(m, len, found) && found != events) return ST_WRONG_SIZE;
+  return ST_OK;
+}
+
 }  // namespace
 
 const char* EventFileKindOfVersion(uint16_t v) {
@@ -312,6 +359,7 @@ TStatus ReadSegmentedEvents(TStream& s, IEventDocument& doc, IEventProgress* pro
   uint32_t got = 0, read = 0;
   st = ReadEventBlocks(s, *player, len, progress, got, &read);
   if (st == ST_OK && read != blocks) st = ST_WRONG_SIZE;
+  if (st == ST_OK) st = checkEventCount(*player, got, events);
   if (st == ST_OK) {
     player->setFileVersion(static_cast<uint8_t>(version));
     player->setFileFlags(flags);
@@ -344,6 +392,8 @@ TStatus ReadEventData(TStream& s, IEventDocument& doc, IEventProgress* progress,
   if (!player || !player->isInitOK()) return ST_EV_NO_PLAYER;
   // A stream cut short loads what is there and reports it as incomplete.
   st = loadStream(s, *player, len, events);
+  if (st != ST_OK) return st;
+  st = checkEventCount(*player, len, events);
   if (st != ST_OK) return st;
   player->setFileVersion(static_cast<uint8_t>(version));
   player->setFileFlags(flags);

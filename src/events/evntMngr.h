@@ -108,6 +108,10 @@ class CEventMngr {
   virtual void setupPlayPos(uint32_t bytes, uint32_t events);
   // The pen state a playing store draws with; none for a recorder.
   virtual TStroke* playbackPen() const { return nullptr; }
+  // The document's older-generation stroke manager in force, which a store takes over
+  // whenever the document switches levels (opaque here; none while none is built).
+  void updateStrokeMngr(void* mngr) { ownerStrokeMngr = mngr; }
+  void* OwnerStrokeMngr() const { return ownerStrokeMngr; }
 
   // Test hook: the segment allocation fails from the n-th further segment on (-1: never).
   void failSegmentsAfter(int n) { m_failAfter = n; }
@@ -121,6 +125,7 @@ class CEventMngr {
   void writeStatusCacheOnly(uint8_t code, const void* value, uint32_t len);
 
   void* ownerPaper = nullptr;
+  void* ownerStrokeMngr = nullptr;
   IEventSource* m_src = nullptr;
   std::map<int32_t, uint32_t> mapToneObj;
   std::map<int32_t, uint32_t> mapPenShapeObj;

@@ -124,6 +124,30 @@ bool placeBlock(const SRunKind& k, CBlockImage& store, int32_t bx, int32_t by, c
   return true;
 }
 
+// The same into a store whose tiles are four file blocks on a side: the tile holding the
+// block is committed and the block's square inside it takes the pixels or the value.
+bool placeInLargeTile(const SRunKind& k, CBlockImage& store, int32_t bx, int32_t by, const uint8_t* pixels,
+                      uint32_t uniform) {
+  const int32_t tile = store.BlockUnitSize();
+  const int64_t px = int64_t(bx) * k.unit, py = int64_t(by) * k.unit;
+  psBlockPack p = store.seekBlockBP(int32_t(px / tile), int32_t(py / tile), true);
+  if (!p || !p->committed()) return false;
+  uint8_t* base = static_cast<uint8_t*>(store.blockAddr(p));
+  const size_t rowBytes = size_t(k.unit) * k.pixBytes, tileRow = size_t(tile) * k.pixBytes;
+  const size_t ox = size_t(px % tile), oy = size_t(py % tile);
+  for (int32_t y = 0; y < k.unit; ++y) {
+    uint8_t* d = base + (oy + size_t(y)) * tileRow + ox * k.pixBytes;
+    if (pixels) {
+      std::memcpy(d, pixels + size_t(y) * rowBytes, rowBytes);
+    } else if (k.pixBytes == 1) {
+      std::memset(d, int(uniform & 0xFF), rowBytes);
+    } else {
+      for (size_t i = 0; i < rowBytes; i += 4) putLE32(d + i, uniform);
+    }
+  }
+  return true;
+}
+
 TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, int64_t start,
                 int64_t remaining, uint32_t& count) {
   const int64_t headPos = s.getPosition();
@@ -131,7 +155,9 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
   if (s.ReadBuffer(h, sizeof h) != ST_OK) return ST_READ_FAILED;
   if (getLE32(h) != k.tag) return ST_WRONG_TAG;
   if (int32_t(getLE32(h + 8)) != k.unit || int32_t(getLE32(h + 12)) != k.unit) return k.blockSize;
-  if (store.BlockUnitSize() != k.unit) return k.blockSize;
+  // Stores keep the file's block edge or tiles of four blocks a side.
+  const bool large = store.BlockUnitSize() == 4 * k.unit;
+  if (store.BlockUnitSize() != k.unit && !large) return k.blockSize;
   const uint32_t size = getLE32(h + 4);
   const uint8_t enc = uint8_t(getLE32(h + 16));
   const int32_t cnt = int32_t(getLE32(h + 20));
@@ -141,8 +167,9 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
   // A run never reaches past the blocks still to come, nor past the store's grid.
   if (cnt > remaining) return k.inconsistent;
   const sSize srep = store.RepeatSize();
+  const int64_t per = large ? 4 : 1;
   for (int64_t g = start; g < start + cnt; ++g)
-    if (g % rep.x >= srep.x || g / rep.x >= srep.y) return k.alloc;
+    if (g % rep.x / per >= srep.x || g / rep.x / per >= srep.y) return k.alloc;
   const int64_t total = s.getSize();
   if (size < 32 || headPos + 8 + int64_t(size) > total) return ST_CHUNK_BEYOND_END;
   const uint32_t bb = blockBytes(k);
@@ -175,8 +202,10 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
   for (int32_t i = 0; i < cnt; ++i) {
     const int64_t g = start + i;
     const int32_t bx = int32_t(g % rep.x), by = int32_t(g / rep.x);
-    const bool ok = enc == kRunUniform ? placeBlock(k, store, bx, by, nullptr, getLE32(in.data() + 4 * i))
-                                       : placeBlock(k, store, bx, by, data.data() + size_t(bb) * i, 0);
+    const uint8_t* pixels = enc == kRunUniform ? nullptr : data.data() + size_t(bb) * i;
+    const uint32_t uniform = enc == kRunUniform ? getLE32(in.data() + 4 * i) : 0;
+    const bool ok = large ? placeInLargeTile(k, store, bx, by, pixels, uniform)
+                          : placeBlock(k, store, bx, by, pixels, uniform);
     if (!ok) return k.alloc;
   }
   count = uint32_t(cnt);

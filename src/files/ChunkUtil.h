@@ -20,7 +20,7 @@ namespace zv {
 enum : TStatus {
   ST_INNER_CHUNK_SKIPPED = 2,
   ST_WRONG_KIND = 15,
-  ST_NOTHING = 42,
+  ST_NOTHING = 37,  // nothing to write or nothing read (the set files' own code too)
 };
 
 constexpr uint32_t kChunkHeadSize = 8;

@@ -193,6 +193,18 @@ struct JpegReader {
   }
 };
 
+// Ink amounts to screen colours: each colour is what is left of white under its own ink
+// and the black ink, (255 - c)(255 - k) / 255, rounded.
+void cmykRowToBGR(const uint8_t* in, uint8_t* out, uint32_t w, bool inverted) {
+  for (uint32_t x = 0; x < w; ++x, in += 4, out += 3) {
+    const uint32_t c = inverted ? in[0] : 255u - in[0], m = inverted ? in[1] : 255u - in[1];
+    const uint32_t y = inverted ? in[2] : 255u - in[2], k = inverted ? in[3] : 255u - in[3];
+    out[0] = uint8_t((y * k + 127) / 255);
+    out[1] = uint8_t((m * k + 127) / 255);
+    out[2] = uint8_t((c * k + 127) / 255);
+  }
+}
+
 // Pixels per metre from a JFIF density.
 int32_t ppmOfDensity(int units, int density) {
   if (units == 1) return int32_t(std::lround(density / 2.54 * 100));
@@ -219,21 +231,30 @@ TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out) {
   if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return IMG_DECODE_FAILED;
   const uint32_t w = r.cinfo.image_width, h = r.cinfo.image_height;
   if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return IMG_UNSUPPORTED;
-  r.cinfo.out_color_space = JCS_EXT_BGR;
+  // Print-ready pictures are stored as CMYK (or YCCK, which the library turns into CMYK);
+  // they are read as ink amounts and turned into screen colours below.
+  const bool cmyk = r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK;
+  // Files written with the Adobe marker store the inks inverted (255 = no ink).
+  const bool inverted = cmyk && r.cinfo.saw_Adobe_marker;
+  r.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&r.cinfo);
-  if (r.cinfo.output_width != w || r.cinfo.output_height != h || r.cinfo.output_components != 3)
+  if (r.cinfo.output_width != w || r.cinfo.output_height != h || r.cinfo.output_components != (cmyk ? 4 : 3))
     return IMG_DECODE_FAILED;
   const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> inks;
   try {
     dib.header.assign(kDibHeaderBytes, 0);
     dib.pixels.assign(stride * h, 0);
+    if (cmyk) inks.resize(size_t(w) * 4);
   } catch (const std::bad_alloc&) {
     return IMG_OUT_OF_MEMORY;
   }
   while (r.cinfo.output_scanline < h) {
     // Bottom row first, as a DIB with a positive height keeps them.
-    JSAMPROW row = dib.pixels.data() + stride * (h - 1 - r.cinfo.output_scanline);
+    uint8_t* dst = dib.pixels.data() + stride * (h - 1 - r.cinfo.output_scanline);
+    JSAMPROW row = cmyk ? inks.data() : dst;
     if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) return IMG_DECODE_FAILED;
+    if (cmyk) cmykRowToBGR(inks.data(), dst, w, inverted);
   }
   jpeg_finish_decompress(&r.cinfo);
 

@@ -30,16 +30,13 @@ const char* const kStartTexts[] = {
     "由于锁定错误，无法开始回放事件记录",
     "由于某些错误，无法开始回放事件记录",
     "由于文件读取错误，无法开始回放事件记录",
+    "由于事件记录超过数据上限，无法开始回放事件记录",
 };
 const char* const kBadPacketText = "事件记录数据包不正确";
 
 uint32_t nowMs() {
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-bool isStrokeBeginGroup(uint8_t g) {
-  return g == 16 || (g >= 20 && g <= 24) || g == 48 || g == 49 || (g >= 80 && g <= 83);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ enum eEvStartStat : uint8_t {
   ersErrVersion = 4,
   ersErrProtected = 5,
   ersErrReader = 7,  // the reader's code 39
+  ersErrTooLarge = 8,  // the recording is larger than the event data ceiling
 };
 
 // Result of one playback step.

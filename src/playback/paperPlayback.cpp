@@ -60,6 +60,7 @@ int32_t StartEventPlaying(TPaper& paper, const std::string& path, IEventProgress
   const TStatus st = LoadEventFile(path, doc, progress);
   if (st == ST_BAD_VERSION) return ersErrVersion;
   if (st == kReaderCode39) return ersErrReader;
+  if (st == ST_EV_TOO_LARGE) return ersErrTooLarge;
   if (st != ST_OK) return ersErrFile;
   const eEvStartStat r = pl->startPlaying();
   if (r == ersOK) paper.setLockedMode(pl->isProtected());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "brush/Stroke.h"
@@ -114,6 +115,38 @@ TEST(PaintModes, BlendMenuAndAirMapTables) {
   EXPECT_EQ(PaintAirMapToAirMap(pamGamma), ABMAP_FLAT90);
   EXPECT_EQ(AirMapToPaintAirMap(ABMAP_MAX_NUM), pamNo);
   EXPECT_EQ(GradeMapToPaintAirMap(GMAP_GAMMA), pamGamma);
+}
+
+// Each menu position names its own mode: the names follow the menu order, not the
+// blend table's, and none is shared or empty.
+TEST(PaintModes, BlendMenuNames) {
+  const struct {
+    TBlendMode at;
+    const char* name;
+  } cases[] = {{bmPassThrough, "Pass-through"},
+               {bmStandard, "Normal"},
+               {bmDodgeLinear, "Add"},
+               {bmMultiple, "Multiply"},
+               {bmBurnLinear, "Subtract-negative"},
+               {bmBurnLinearNega, "Subtract"},
+               {bmOverlay, "Overlay"},
+               {bmPinlight, "Pin Light"},
+               {bmDifference, "Difference"},
+               {bmLuminosity, "Luminosity"}};
+  std::string name;
+  for (const auto& c : cases) {
+    GetLayerModeNameAt(c.at, name);
+    EXPECT_EQ(name, c.name);
+  }
+  std::set<std::string> seen;
+  for (int i = 0; i < bmCount; ++i) {
+    GetLayerModeNameAt(static_cast<TBlendMode>(i), name);
+    EXPECT_FALSE(name.empty()) << i;
+    seen.insert(name);
+  }
+  EXPECT_EQ(seen.size(), size_t(bmCount));
+  GetLayerModeNameAt(static_cast<TBlendMode>(bmCount), name);
+  EXPECT_EQ(name, "");
 }
 
 TEST(PaintModes, ShapeScaleRange) {

@@ -220,7 +220,8 @@ TEST(PaperUndo, RecorderBehindOnRedoOnlyWarns) {
   EXPECT_FALSE(fx.paper.eventLayerRedo(&fx.flow, 0, r, ut));
   EXPECT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 0) << "the record is redone all the same";
   EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
-  EXPECT_EQ(ns.log.texts, (std::vector<std::string>{TPaper::kEventStateProblemText, TPaper::kRedoEventFailedText}));
+  EXPECT_EQ(ns.log.texts,
+            (std::vector<std::string>{TPaper::kEventStateProblemText, TPaper::kRedoEventFailedText}));
   EXPECT_FALSE(fx.paper.NowUndoOrRedo());
 }
 
@@ -361,4 +362,20 @@ TEST(PaperUndo, OlderSchemeUndoesThroughTheLayersOwnHistory) {
   EXPECT_TRUE(paper.eventLayerRedo(&flow, 0, r, ut));
   EXPECT_EQ(flow.Image()->getColor(5, 5), 0xFF0000FFu);
   EXPECT_FALSE(paper.dispatchUndoCount());
+}
+
+// The first-level conversion: an empty undo history of the whole document, every layer and the flow opaque,
+// and painting on at the sixth level.
+TEST(PaperLevels, FirstLevelConversion) {
+  CmdFixture fx;
+  pixelCommand(fx, {0, 0, 32, 32}, 9, true);
+  sBox part{40, 8, 10, 10};
+  fx.layer().imageTC->maskImage(part, 0xFFFFFFFFu, 0x40112233u);
+  ASSERT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
+  fx.paper.changePaintModeZV1toZV2();
+  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(fx.layer().imageTC->getColor(45, 12), 0xFF112233u);  // colour kept, alpha full
+  EXPECT_EQ(fx.layer().imageTC->getColor(90, 60) >> 24, 0xFFu);
+  EXPECT_EQ(*fx.flow.Alpha()->byteAt(70, 50), 255);
+  EXPECT_EQ(fx.paper.getActPaintLevel(), PAINT_LEVEL_zV6);
 }

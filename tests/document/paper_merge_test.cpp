@@ -9,6 +9,7 @@
 
 #include "ZvTest.h"
 #include "document/Paper.h"
+#include "selection/SelectTransform.h"
 
 using namespace zv;
 
@@ -127,7 +128,8 @@ TEST_F(PaperMerge, NormalSetIsFlattenedFirstAndItsCacheIsNoLayerData) {
     ASSERT_EQ(m.getLayer(i)->layerType(), ltSetBegin);
     for (int k = 0; k < kLayerLevels; ++k) {
       CBlockVMTC& img = *m.getLayer(i)->GetImage(k);
-      for (int32_t b = 0; b < img.getBlockCount(); ++b) EXPECT_FALSE(img.getBlockBase()[b].committed()) << i << k;
+      for (int32_t b = 0; b < img.getBlockCount(); ++b)
+        EXPECT_FALSE(img.getBlockBase()[b].committed()) << i << k;
     }
   }
 }
@@ -228,6 +230,23 @@ TEST_F(PaperMerge, StopFlagLeavesAtTheNextTopLevelEntry) {
   m.getLayer(i)->SetEffectTone(false);
   p.makeMergedImage(0);
   EXPECT_EQ(px(0, 0), 0xFFFF0000u);
+}
+
+// A running free transform takes the flag when it starts and each time it changes; once
+// it is gone the paper keeps the flag to itself.
+TEST_F(PaperMerge, StopFlagIsPassedToARunningFreeTransform) {
+  TSelectTransform t;
+  p.writeStopMergeFlag(true);
+  p.__setFreeTransformer(&t);
+  EXPECT_TRUE(t.StopMergeFlag());
+  p.writeStopMergeFlag(false);
+  EXPECT_FALSE(t.StopMergeFlag());
+  p.writeStopMergeFlag(true);
+  EXPECT_TRUE(t.StopMergeFlag());
+  p.__setFreeTransformer(nullptr);
+  p.writeStopMergeFlag(false);
+  EXPECT_TRUE(t.StopMergeFlag());
+  EXPECT_FALSE(p.StopMergeFlag());
 }
 
 // ---- update rectangles -----------------------------------------------------------------------

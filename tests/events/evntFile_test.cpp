@@ -36,19 +36,17 @@ void writeFile(const std::string& p, const std::vector<uint8_t>& b) {
   f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-// Fills the recording so that, with the end event added at saving, it holds exactly `total` bytes.
+// Fills the recording so that, with the end event added at saving, it holds exactly `total`
+// bytes, in layer packets (4, 72) of 10 + n bytes, each one event as the player counts them.
 void fillTo(FakeEventDocument& d, uint32_t total) {
   std::vector<uint8_t> data(0x8000, 0xAB);
   while (d.rec.CurLength() + 2 < total) {
     const uint32_t room = total - 2 - d.rec.CurLength();
-    ASSERT_GE(room, 6u);
-    const uint32_t n = std::min<uint32_t>(room - 6, 0x8000);
-    if (room - 6 - n > 0 && room - 6 - n < 6) {  // leave room for a last packet
-      const uint32_t m = n - 6;
-      ASSERT_TRUE(d.rec.writeEvent(1, 2, &m, 4, data.data(), m));
-      continue;
-    }
-    ASSERT_TRUE(d.rec.writeEvent(1, 2, &n, 4, data.data(), n));
+    ASSERT_GE(room, 10u);
+    uint32_t n = std::min<uint32_t>(room - 10, 0x8000);
+    if (room - 10 - n > 0 && room - 10 - n < 10) n -= 10;  // leave room for a last packet
+    const uint32_t rec[2] = {n, 0};
+    ASSERT_TRUE(d.rec.writeEvent(4, 72, rec, 8, data.data(), n));
   }
   ASSERT_EQ(d.rec.DataLength() + 2, total);
 }
@@ -199,6 +197,17 @@ TEST(EventFiles, SingleStreamChecks) {
   putLE32(&f[24], getLE32(&good[28]) + 1);  // more events than bytes
   writeFile(path, f);
   EXPECT_EQ(LoadEventFile(path, e), ST_WRONG_SIZE);
+  // The count must be the stream's own: the recorded events and the end event.
+  const uint32_t n = getLE32(&good[24]);
+  EXPECT_EQ(n, d.rec.EventCount() + 1);
+  EXPECT_GE(n, 3u);
+  for (uint32_t events : {n - 1, n + 1}) {
+    f = good;
+    putLE32(&f[24], events);
+    writeFile(path, f);
+    FakeEventDocument g;
+    EXPECT_EQ(LoadEventFile(path, g), ST_WRONG_SIZE) << events;
+  }
   // A length that claims less than the chunk holds would cut the recording silently.
   for (uint32_t len : {0u, 20u, getLE32(&good[28]) - 4}) {
     f = good;
@@ -219,6 +228,8 @@ TEST(EventFiles, SegmentedHeadMustAgreeWithItsBlocks) {
   ASSERT_TRUE(SaveEventFile(path, d, false));
   const auto good = readFile(path);
   const uint32_t len = getLE32(&good[28]);
+  const uint32_t events = getLE32(&good[24]);
+  ASSERT_EQ(events, d.rec.EventCount() + 1);  // with the end event
   const size_t second = 56 + 8 + getLE32(&good[60]);
   struct Case {
     const char* what;
@@ -234,6 +245,9 @@ TEST(EventFiles, SegmentedHeadMustAgreeWithItsBlocks) {
       {"block count too large", 40, 4, ST_WRONG_SIZE},
       {"block count too small", 40, 2, ST_WRONG_SIZE},
       {"more events than bytes", 24, len + 1, ST_WRONG_SIZE},
+      {"one event more than the stream holds", 24, events + 1, ST_WRONG_SIZE},
+      {"one event fewer than the stream holds", 24, events - 1, ST_WRONG_SIZE},
+      {"no events", 24, 0, ST_WRONG_SIZE},
       {"a block out of place", second + 8, 12345, ST_WRONG_SIZE},
   };
   for (const auto& c : cases) {

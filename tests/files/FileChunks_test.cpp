@@ -94,6 +94,32 @@ TEST(BlockRuns, BadRunsAreRefused) {
   }
 }
 
+// A mask store with tiles of four file blocks a side takes the runs block by block: every
+// value of a mask of committed and uniform blocks (edge blocks cut short) reads back. (A
+// colour store's tiles are at most 32 pixels, so its 128-pixel form cannot be made.)
+TEST(BlockRuns, LargeTileMaskStoresReadTheRuns) {
+  const int32_t W = 5 * 64 + 7, H = 3 * 64 + 5;
+  CBlockVCH mask(W, H, 64, 0);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      if (x / 64 != 1 && (x / 64 + y / 64) % 3 != 0) mask.setPixel(x, y, uint32_t(x * 3 + y) & 0xFF);
+  TMemoryStream mm;
+  ASSERT_EQ(WriteChannelRuns(mm, mask), ST_OK);
+  mm.setPosition(0);
+  CBlockVCH big(W, H, 256, 0);
+  ASSERT_EQ(ReadChannelRuns(mm, big, mask.RepeatSize()), ST_OK);
+  int bad = 0;
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) bad += (big.getColor(x, y) & 0xFF) != (mask.getColor(x, y) & 0xFF);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(big.getColor(100, 10) & 0xFF, 0u);
+  EXPECT_EQ(big.getColor(300, 10) & 0xFF, (300u * 3 + 10) & 0xFF);
+  // Other tile sizes are still refused.
+  mm.setPosition(0);
+  CBlockVCH odd(W, H, 128, 0);
+  EXPECT_EQ(ReadChannelRuns(mm, odd, mask.RepeatSize()), ST_MASK_BLOCK_SIZE);
+}
+
 TEST(MaskChunks, MaskWithoutImageAndUniformMask) {
   CMaskData empty(0);
   empty.setCaption("ab");

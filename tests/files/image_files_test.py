@@ -204,6 +204,27 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
             with self.subTest(name):
                 self.check(self.make(name, *spec), tol=1)
 
+    def test_cmyk_jpeg(self):
+        # ImageMagick writes CMYK pictures as YCCK, PIL as plain CMYK, both with the Adobe
+        # marker and inverted inks; PIL turns either into RGB as (255 - c)(255 - k) / 255,
+        # the screen colour expected.
+        plain = os.path.join(self.tmp, "cmyk.jpg")
+        with Image.open(self.src) as im:
+            im.convert("CMYK").save(plain, quality=95)
+        for name, path in [("ycck", self.make("ycck.jpg", "-colorspace", "CMYK", "@")), ("cmyk", plain)]:
+            with self.subTest(name):
+                self.assertEqual(read(path)[6 + 11], 2 if name == "ycck" else 0)  # Adobe transform
+                with Image.open(path) as im:
+                    self.assertEqual(im.mode, "CMYK")
+                    want = np.asarray(im.convert("RGB"), dtype=int)
+                got, w, h, _ = engine_rgba(self, path, self.tmp)
+                got = got.reshape(h, w, 4).astype(int)
+                self.assertEqual((h, w), want.shape[:2])
+                self.assertLessEqual(int(np.abs(got[:, :, :3] - want).max()), 1, name)
+                self.assertTrue((got[:, :, 3] == 255).all())
+                # Not grey: the inks were taken apart, not read as one channel.
+                self.assertGreater(int(np.abs(got[:, :, 0] - got[:, :, 2]).max()), 50)
+
     def test_resolutions(self):
         path = self.make("a300.png", "-units", "PixelsPerInch", "-density", "300", "@")
         self.assertIn(struct.pack(">II", 11811, 11811) + b"\x01", read(path))

@@ -13,6 +13,7 @@
 #include "../document/paperHash.h"
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
+#include "platform/SafeFile.h"
 #include "playback/paperPlayback.h"
 
 using namespace zv;
@@ -136,10 +137,54 @@ TEST(EventPlayerStart, ALockedRecordingIsRefusedInRenderModeOnly) {
 }
 
 TEST(EventPlayerStart, EveryStartResultHasAText) {
-  for (int code = 0; code <= 7; ++code) EXPECT_STRNE(GetEventLoadErrorText(code), "") << code;
+  for (int code = 0; code <= 8; ++code) EXPECT_STRNE(GetEventLoadErrorText(code), "") << code;
   EXPECT_STRNE(GetEventLoadErrorText(7), GetEventLoadErrorText(0));
   EXPECT_STREQ(GetEventLoadErrorText(200), GetEventLoadErrorText(1));
   EXPECT_STREQ(GetEventLoadErrorText(-1), GetEventLoadErrorText(1));
+}
+
+// A single-stream event file made by hand around a recording: the start maps what the
+// file reader says to the result the painter is shown.
+TEST(EventPlayerStart, TheFileReadersRefusalsHaveTheirOwnResults) {
+  // An information packet of 200,000 bytes makes a recording larger than two segments.
+  Rec r = Rec().app(6, 710).create().head(1, 0).u32(200000).zeros(200000).head(2, 4).fin();
+  auto file = [&](uint32_t events) {
+    std::vector<uint8_t> f(40, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+    };
+    std::memcpy(f.data(), "ZEVS", 4);
+    const uint32_t len = uint32_t(r.b.size());
+    put32(4, ((len + 3) & ~3u) + 32);
+    f[16] = 84;
+    f[20] = 6;
+    f[22] = 710 & 0xFF;
+    f[23] = 710 >> 8;
+    put32(24, events);
+    put32(28, len);
+    f.insert(f.end(), r.b.begin(), r.b.end());
+    f.resize(40 + ((len + 3) & ~3u), 0);
+    const std::string path = ::testing::TempDir() + "/start_results.ze6";
+    EXPECT_EQ(SaveBytesSafely(path, f.data(), f.size()), ST_OK);
+    return path;
+  };
+  struct Restore {
+    ~Restore() { CEventMngr::setDataCeiling(CEventMngr::kDefaultDataCeiling); }
+  } restore;
+  ASSERT_EQ(r.events, 3u);  // the canvas, the visibility command and the end
+  {
+    TPaper paper{&headlessPaperHost(), 64, 64};
+    EXPECT_EQ(StartEventPlaying(paper, file(r.events)), +ersOK);
+  }
+  {
+    TPaper paper{&headlessPaperHost(), 64, 64};
+    EXPECT_EQ(StartEventPlaying(paper, file(r.events + 1)), +ersErrFile);
+  }
+  CEventMngr::setDataCeiling(2 * 0x10000);
+  TPaper paper{&headlessPaperHost(), 64, 64};
+  EXPECT_EQ(StartEventPlaying(paper, file(r.events)), +ersErrTooLarge);
+  EXPECT_STRNE(GetEventLoadErrorText(ersErrTooLarge), GetEventLoadErrorText(ersErrFile));
+  EXPECT_STRNE(GetEventLoadErrorText(ersErrTooLarge), GetEventLoadErrorText(ersErrOther));
 }
 
 TEST(EventPlayerStart, DefaultRulersFollowTheRecordingProgramsVersion) {

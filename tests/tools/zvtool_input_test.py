@@ -1,12 +1,14 @@
 """The test driver refuses bad input with a message naming it, and never lets a
 small input cost a large amount of memory."""
 import os
+import resource
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from zvpy import zvtool  # noqa: E402
+from zvpy import ZVTOOL, zvtool  # noqa: E402
 
 READ_FAILED, NOTHING, USAGE = 9, 37, 64
 
@@ -75,6 +77,83 @@ class DriverInputChecks(unittest.TestCase):
                 rc, _, err = zvtool(*args, check=False)
                 self.assertNotEqual(rc, 0)
                 self.assertIn(word, err.decode())
+
+
+
+class DriverWritersReplaceSafely(unittest.TestCase):
+    """Every output of the driver is written beside its target and renamed over it: a
+    write cut off by the file-size limit leaves the old file as it was and nothing
+    beside it; a finished one keeps a link a link and the target's mode."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.d = self.dir.name
+        self.out = os.path.join(self.dir.name, "out")
+        os.mkdir(self.out)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def writes_safely(self, args, size):
+        real = os.path.join(self.out, "real")
+        link = os.path.join(self.out, "target")
+        with open(real, "wb") as f:
+            f.write(b"old contents")
+        os.chmod(real, 0o600)
+        os.symlink(real, link)
+        args = [str(a) for a in args]
+        if "@" not in args:
+            args.append("@")
+        args = [link if a == "@" else a for a in args]
+        cut = subprocess.run([ZVTOOL, *args], capture_output=True,
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64)))
+        self.assertNotEqual(cut.returncode, 0, args)
+        with open(real, "rb") as f:
+            self.assertEqual(f.read(), b"old contents", args)
+        self.assertEqual(sorted(os.listdir(self.out)), ["real", "target"], args)
+        zvtool(*args)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.stat(real).st_mode & 0o777, 0o600)
+        if size is not None:
+            self.assertEqual(os.path.getsize(real), size, args)
+        else:
+            self.assertGreater(os.path.getsize(real), 64, args)
+        os.remove(link)
+        os.remove(real)
+
+    def test_writers(self):
+        w, h = 16, 8
+        src = os.path.join(self.d, "in.bgra")
+        with open(src, "wb") as f:
+            f.write(b"\x00\x00\x00\xff" * (w * h))
+        grey = os.path.join(self.d, "in.raw")
+        with open(grey, "wb") as f:
+            f.write(bytes(range(w * h)))
+        samples = os.path.join(self.d, "s.txt")
+        with open(samples, "wb") as f:
+            f.write(b"0 2 2 0.5\n0 10 6 1\n")
+        doc = os.path.join(self.d, "p.zvi")
+        zvtool("paint", samples, os.path.join(self.d, "p.bmp"), "--size", w, h, "--save", doc)
+        cases = [
+            (["flood", w, h, src, 1, 1, 0, 0], w * h),
+            (["selext", "grow", 1, w, h, grey], w * h),
+            (["doc-layer", doc, 0], w * h * 4),
+            (["text", "-face", "DejaVu Sans", "-size", "20", "-save", "@", "Wq", os.path.join(self.d, "t.bmp")],
+             None),
+        ]
+        for args, size in cases:
+            with self.subTest(args[0]):
+                self.writes_safely(args, size)
+        # The picture writer chooses by the target's name: an .rgba target.
+        real = os.path.join(self.out, "real.rgba")
+        with open(real, "wb") as f:
+            f.write(b"old contents")
+        cut = subprocess.run([ZVTOOL, "doc-render", doc, real], capture_output=True,
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64)))
+        self.assertNotEqual(cut.returncode, 0)
+        with open(real, "rb") as f:
+            self.assertEqual(f.read(), b"old contents")
+        self.assertEqual(os.listdir(self.out), ["real.rgba"])
 
 
 if __name__ == "__main__":

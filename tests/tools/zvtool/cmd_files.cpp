@@ -20,10 +20,11 @@
 
 #include "Registry.h"
 #include "docfile/DocFile.h"
-#include "files/ImageFiles.h"
 #include "docfile/RulerChunks.h"
+#include "files/ImageFiles.h"
 #include "files/TextChunks.h"
 #include "platform/Notice.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -35,21 +36,20 @@ bool endsWith(const std::string& s, const char* e) {
 }
 
 TStatus writeRgba(const std::string& path, const TMTC& img) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return IMG_CANNOT_OPEN;
-  bool ok = true;
-  std::vector<uint8_t> row(size_t(img.m_dwWidth) * 4);
-  for (int32_t y = 0; y < img.m_dwHeight && ok; ++y) {
-    const uint8_t* s = static_cast<const uint8_t*>(img.seek(0, y));
-    for (int32_t x = 0; x < img.m_dwWidth; ++x) {
-      row[4 * x] = s[4 * x + 2];
-      row[4 * x + 1] = s[4 * x + 1];
-      row[4 * x + 2] = s[4 * x];
-      row[4 * x + 3] = s[4 * x + 3];
+  return SaveFileSafely(path, [&](TStream& out) -> TStatus {
+    std::vector<uint8_t> row(size_t(img.m_dwWidth) * 4);
+    for (int32_t y = 0; y < img.m_dwHeight; ++y) {
+      const uint8_t* s = static_cast<const uint8_t*>(img.seek(0, y));
+      for (int32_t x = 0; x < img.m_dwWidth; ++x) {
+        row[4 * x] = s[4 * x + 2];
+        row[4 * x + 1] = s[4 * x + 1];
+        row[4 * x + 2] = s[4 * x];
+        row[4 * x + 3] = s[4 * x + 3];
+      }
+      if (out.WriteBuffer(row.data(), int64_t(row.size())) != ST_OK) return IMG_WRITE_FAILED;
     }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-  }
-  return std::fclose(f) == 0 && ok ? IMG_OK : IMG_WRITE_FAILED;
+    return IMG_OK;
+  });
 }
 
 struct ImageOut {
@@ -183,14 +183,14 @@ int docLayer(int argc, char** argv) {
   const int32_t i = std::atoi(argv[2]);
   if (i < 0 || i >= paper.getLayerCount()) return zvtool::kUsageError;
   CBlockVMTC* img = paper.getLayerData(i)->GetImage(0);
-  FILE* f = std::fopen(argv[3], "wb");
-  if (!f) return IMG_CANNOT_OPEN;
-  for (int32_t y = 0; y < img->Height(); ++y)
-    for (int32_t x = 0; x < img->Width(); ++x) {
-      const uint32_t c = img->getColor(x, y);
-      std::fwrite(&c, 4, 1, f);
+  return SaveFileSafely(argv[3], [&](TStream& out) -> TStatus {
+    std::vector<uint32_t> row(size_t(img->Width()));
+    for (int32_t y = 0; y < img->Height(); ++y) {
+      for (int32_t x = 0; x < img->Width(); ++x) row[size_t(x)] = img->getColor(x, y);
+      if (out.WriteBuffer(row.data(), int64_t(row.size() * 4)) != ST_OK) return IMG_WRITE_FAILED;
     }
-  return std::fclose(f) == 0 ? 0 : IMG_WRITE_FAILED;
+    return ST_OK;
+  });
 }
 
 ZVTOOL_COMMAND(doc_layer, "doc-layer", "FILE.zvi INDEX OUT.bgra", docLayer);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Registry.h"
+#include "platform/SafeFile.h"
 #include "selection/DlgSelExt.h"
 #include "selection/fdfill.h"
 
@@ -32,8 +33,7 @@ bool readAll(const char* path, std::vector<uint8_t>& buf, size_t need) {
 }
 
 bool writeAll(const char* path, const uint8_t* p, size_t n) {
-  std::ofstream f(path, std::ios::binary);
-  return f && f.write(reinterpret_cast<const char*>(p), std::streamsize(n));
+  return zv::SaveBytesSafely(path, p, n) == zv::ST_OK;
 }
 
 int cmdFlood(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include "events/textRecords.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "pixels/vclUtil.h"
+#include "platform/SafeFile.h"
 #include "text/fontUty.h"
 
 namespace {
@@ -35,11 +36,10 @@ std::u16string widen(const std::string& s) {
 }
 
 bool writePgm(const zv::TChannel& m, const char* path) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  std::fprintf(f, "P5\n%d %d\n255\n", m.width(), m.height());
-  for (int32_t y = 0; y < m.height(); ++y) std::fwrite(m.byteAt(0, y), 1, size_t(m.width()), f);
-  return std::fclose(f) == 0;
+  std::string bytes = "P5\n" + std::to_string(m.width()) + " " + std::to_string(m.height()) + "\n255\n";
+  for (int32_t y = 0; y < m.height(); ++y)
+    bytes.append(reinterpret_cast<const char*>(m.byteAt(0, y)), size_t(m.width()));
+  return zv::SaveBytesSafely(path, bytes.data(), bytes.size()) == zv::ST_OK;
 }
 
 int cmdText(int argc, char** argv) {
@@ -124,9 +124,9 @@ int cmdText(int argc, char** argv) {
   if (savePath) {
     zv::STextLayerChunk chunk;
     if (!zv::FontListToChunk(list, {0, 0}, {0, 0, 0, 0}, chunk)) return zv::ST_WRITE_FAILED;
-    auto fs = zv::safeCreateFileStream(savePath, zv::fmCreate);
-    if (!fs) return zv::ST_FILE_NOT_OPEN;
-    if (const zv::TStatus st = zv::WriteTextChunks(*fs, chunk); st != zv::ST_OK) return st;
+    const zv::TStatus st =
+        zv::SaveFileSafely(savePath, [&](zv::TStream& s) { return zv::WriteTextChunks(s, chunk); });
+    if (st != zv::ST_OK) return st;
   }
   zv::sRect r;
   zv::MeasureFontListText(list, {0, 0}, r);
