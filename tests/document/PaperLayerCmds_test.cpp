@@ -778,3 +778,28 @@ TEST(PaperLayerCmds, AreaDragIsOneStepThatReplaysAlike) {
   ASSERT_TRUE(replay.p.EventMultipleLayersMoveSelectedArea(replay.p.FlowImage(), keys, 0, 5, -3, false, false));
   EXPECT_EQ(docHash(replay), docHash(live));
 }
+
+// A set keeps its entry in the list: the moved mask goes onto it and the old one into the
+// undo record, and undo and redo trade them back exactly.
+TEST(PaperLayerCmds, AreaMoveOfASetMaskKeepsTheSetEntry) {
+  Doc d;
+  CLayerData* set = d.L.getLayer(5);
+  ASSERT_TRUE(set->CreateLayerMask(lmReveal));
+  CBlockVCH& m = *set->GetLayerMask(0);
+  for (int32_t y = 8; y < 20; ++y)
+    for (int32_t x = 10; x < 30; ++x) m.setPixel(x + set->readMaskViewPos().x, y + set->readMaskViewPos().y, uint32_t(x * 7));
+  set->UpdateMaskMipmapCaches();
+  const uint64_t before = docHash(d);
+  ASSERT_TRUE(d.p.EventMultipleLayersMoveSelectedArea(d.p.FlowImage(), TMoveTargets{{5, mtLayerMask}}, 0, 6, 2,
+                                                      false, true));
+  EXPECT_EQ(d.L.getLayer(5), set);
+  const TPoint v = set->readMaskViewPos();
+  EXPECT_EQ(set->GetLayerMask(0)->pixelGet2(20 + 6 + v.x, 10 + 2 + v.y, 255), uint32_t(20 * 7));
+  const uint64_t after = docHash(d);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(d.events(), 1);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(docHash(d), before);
+  ASSERT_TRUE(d.redo());
+  EXPECT_EQ(docHash(d), after);
+}
