@@ -41,9 +41,10 @@ bool TPaper::MoveLayersSelectedArea(int32_t AMaskIndex, int32_t ADX, int32_t ADY
   return EventMultipleLayersMoveSelectedArea(FFlowImage.get(), targets, AMaskIndex, ADX, ADY, ACopy, AUndo);
 }
 
-// The recording names the moved entries only. Each takes what the live drag gives an entry
-// of its kind in the document's edit mode, so that a replay builds the same layers; a
-// raster entry carries at least its image.
+// The recording names the moved entries only. Each takes what the live drag's tests give
+// it in the document as the replay has brought it (active layer, edit mode), so that a
+// replay builds the same layers; a raster entry carries at least its image unless only a
+// layer mask is being edited.
 bool TPaper::EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList,
                                                  int32_t AMaskIndex, int32_t ADX, int32_t ADY, bool ACopy,
                                                  bool AUndo) {
@@ -52,12 +53,10 @@ bool TPaper::EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const s
   TMoveTargets targets;
   for (int32_t i : AIndexList) {
     if (!layerMngr->chkIndex(i)) continue;
-    const CLayerData& l = *getLayerData(i);
-    const bool movable = !l.Locked() && !layerMngr->isParentLayersetLocked(i);
-    const bool mask = movable && l.HasLayerMask() && (maskOnly || l.readLinkMask());
-    if (l.layerType() == ltRaster && !maskOnly)
+    const bool mask = CanDragMoveLayerMask(i);
+    if (getLayerData(i)->layerType() == ltRaster && !maskOnly)
       targets[i] = mask ? mtBoth : mtLayerImage;
-    else if (mask && l.layerType() != ltSetBegin)
+    else if (mask)
       targets[i] = mtLayerMask;
   }
   return EventMultipleLayersMoveSelectedArea(AFlowImage, targets, AMaskIndex, ADX, ADY, ACopy, AUndo);
