@@ -49,6 +49,8 @@ class CBlockVCH;
 class TSelectTransform;  // free transform in progress (selection tools)
 class TFontTextEditor;   // the in-place text editor (text subsystem)
 class TSelectMove;       // selection move in progress (selection tools)
+enum eMoveTarget : uint8_t;  // what a selected-area move carries of a layer (SelectMove.h)
+using TMoveTargets = std::map<int32_t, eMoveTarget>;
 class TSelectMng;        // the older selection manager
 class CEventPlayer;      // present only while a recording replays into the paper
 struct SFillSetup;       // what a figure fill writes with (selection/filMngr.h)
@@ -721,6 +723,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo);
   bool EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX, int32_t ADY,
                                bool AMoveMask, bool AUndo);
+  // The selected-area move of several layers (PaperLayersMoveArea.cpp); the list form is
+  // the replay's, which carries indexes without targets.
+  bool CanDragMoveLayerMask(int32_t ADstIndex) const;
+  bool MoveLayersSelectedArea(int32_t AMaskIndex, int32_t ADX, int32_t ADY, bool ACopy, bool AUndo);
+  bool EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const TMoveTargets& ATargets, int32_t AMaskIndex,
+                                           int32_t ADX, int32_t ADY, bool ACopy, bool AUndo);
+  bool EventMultipleLayersMoveSelectedArea(TFlowImage* AFlowImage, const std::vector<int32_t>& AIndexList,
+                                           int32_t AMaskIndex, int32_t ADX, int32_t ADY, bool ACopy, bool AUndo);
+  void mouseUpMoveLayerSelectArea(int32_t AOffsetX, int32_t AOffsetY);
+  bool endMoveLayerSelectArea();
   // Takes the layers over when it succeeds (the list is then emptied).
   bool EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex, bool AUndo);
   int32_t calcLayerMoveState(const CLayerData& ld, int32_t dx, int32_t dy) const;

@@ -125,8 +125,9 @@ bool TPaper::eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, i
 bool TPaper::eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo) {
   if (!layerMngr->chkIndex(idx)) return false;
   const int32_t members = layerMngr->countGroupMember(idx, true);
-  // A layer without members is a plain layer delete, which the layer commands own.
-  if (members <= 0 || getLayerCount() < 2 || idx + members > MaxLayerIndex()) return false;
+  // A layer without members is a plain layer delete.
+  if (members <= 0) return EventLayerDelete(flow, idx, undo);
+  if (!CanLayerDelete() || idx + members > MaxLayerIndex()) return false;
   return guardCommand([&] {
     calcLayerGroupRect(idx, FLastUpdateRect);
     const int32_t n = getLayerCount();

@@ -256,8 +256,10 @@ bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
 }
 
 bool TPaper::doLayerDelete(TFlowImage* flow, int32_t idx, bool undo) {
-  // Whole sets are deleted by the layer-set commands; this one takes single layers.
-  if (!layerMngr->chkIndex(idx) || layerMngr->getLayer(idx)->layerType() == ltSetEnd) return false;
+  // A set end stands for its whole set and a group head for its group.
+  if (!layerMngr->chkIndex(idx)) return false;
+  if (layerMngr->getLayer(idx)->layerType() == ltSetEnd) return eventLayersetDelete(idx, undo);
+  if (layerMngr->countGroupMember(idx, true) > 0) return eventLayerGroupDelete(flow, idx, undo);
   return EventLayerDelete(flow, idx, undo);
 }
 

@@ -3,6 +3,7 @@
 // releases did, so replays of their recordings give their pictures), the oldest
 // bind-all of old recordings, and one layer into the layer below.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <vector>
@@ -339,45 +340,77 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
   const int32_t activeBefore = ActiveLayer();
   try {
     CLayerData& bottom = *L.getLayer(0);
+    // The target covers all that the visible layers cover, so nothing of them is cut off.
+    sRect R;
+    findMaxVisRect(R, true);
+    const sSize rs = sizeOfRect(R);
     auto target = std::make_unique<CLayerData>(0, false);
-    if (!target->createLayer(m_paperSize.x, m_paperSize.y, L.FMaxPreviewSize.x, LM_STD, ltRaster)) {
+    if (!target->createLayer(rs.x, rs.y, L.FMaxPreviewSize.x, LM_STD, ltRaster)) {
       err_memHandler();
       return false;
     }
     target->viewSize = m_paperSize;
+    target->ViewPos = {-R.x0, -R.y0};
     target->title = bottom.title;
     target->imageTC->clearImage(bottom.GetMode());
     target->imageTC->setAlphaAll(0);
+    // Where the source's image lands on the target: paper point = image point - ViewPos.
+    auto placeOf = [&](const CLayerData& src) {
+      return TPoint{target->ViewPos.x - src.ViewPos.x, target->ViewPos.y - src.ViewPos.y};
+    };
+    std::vector<std::array<int32_t, 3>> ltbl;
     std::vector<int32_t> vis;
     for (int32_t i = 0; i < n; ++i) {
       CLayerData& l = *L.getLayer(i);
       const int32_t clips = L.countClipMember(i);
-      if (!l.Visible() || (l.layerType() != ltRaster && l.layerType() != ltText)) {
+      // The opacity the entry has within its layer group; 0 passes it over.
+      const uint8_t a = updtGrpLyrTbl(i, ltbl);
+      if (a == 0 || !l.Visible() || (l.layerType() != ltRaster && l.layerType() != ltText) || !l.imageTC) {
         i += clips;
         continue;
       }
       std::unique_ptr<CLayerData> grp;
       CLayerData* src = &l;
       if (clips > 0) {
-        grp = L.getBindClippingGroupLayer(i, tp != 0 ? ver : 0);
-        if (!grp) {
+        grp = std::make_unique<CLayerData>(0, false);
+        if (!grp->createLayer(l)) {
           notice().showWarning(kLayerInitFailedText);
           return false;
         }
+        for (int32_t k = 1; k <= clips; ++k) {
+          CLayerData& m = *L.getLayer(i + k);
+          if (!m.Visible() || !m.imageTC) continue;
+          const sPos dp{grp->ViewPos.x - m.ViewPos.x, grp->ViewPos.y - m.ViewPos.y};
+          const sSize ms = m.imageSize();
+          grp->imageTC->clipBltBlkTCToLyr(*m.imageTC, m.Opacity(), m.GetPutAFuncPtr(), dp, {0, 0, ms.x, ms.y},
+                                          false);
+        }
         src = grp.get();
       }
-      if (tp != 0) {
-        target->mixWithEx(*src, {0, 0}, ver, paperSourceBox(*src, m_paperSize));
-      } else {
-        sPos dp{0, 0};
-        sBox sb = paperSourceBox(*src, m_paperSize);
-        target->imageTC->layerBlt(*src->imageTC, src->Opacity(), src->GetPutAFuncPtr(), dp, sb);
+      const uint8_t keep = src->Opacity();
+      src->setOpacity(a);
+      const sSize ss = src->imageSize();
+      const TPoint at = placeOf(*src);
+      try {
+        if (tp != 0) {
+          target->mixWithEx(*src, at, ver, {0, 0, ss.x, ss.y});
+        } else {
+          sPos dp{at.x, at.y};
+          sBox sb{0, 0, ss.x, ss.y};
+          target->imageTC->layerBlt(*src->imageTC, a, src->GetPutAFuncPtr(), dp, sb);
+        }
+      } catch (...) {
+        src->setOpacity(keep);
+        throw;
       }
+      src->setOpacity(keep);
       vis.push_back(i);
       for (int32_t k = 1; k <= clips; ++k)
         if (L.getLayer(i + k)->Visible()) vis.push_back(i + k);
       i += clips;
     }
+    // The bottom entry gives its place to the target whatever its group made of it.
+    if (vis.empty() || vis.front() != 0) vis.insert(vis.begin(), 0);
     if (tp == 0) target->imageTC->setAlphaAll(255);
     target->imageTC->shrinkMemory(true);
     target->updateMipmapCaches(true);

@@ -462,8 +462,16 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->EventMultipleLayersMove(flow, list, r.i32(4), r.i32(8), r.u32(14) != 0, false);
       return true;
     }
-    case 130:
-      return notAvailable(r, "EventMultipleLayersMoveSelectedArea");
+    case 130: {
+      // The recorder puts the active layer first; the moved entries follow.
+      std::vector<int32_t> list;
+      if (!r.has(22, 2 * size_t(r.u16(12)))) return shortRead(r);
+      for (size_t i = 1; i < r.u16(12); ++i) list.push_back(r.u16(22 + 2 * i));
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtAnts);
+      p->EventMultipleLayersMoveSelectedArea(flow, list, r.u16(2), r.i32(4), r.i32(8), r.u32(14) != 0, false);
+      return true;
+    }
     case 81: {
       const uint16_t n = r.u16(2);
       if (!r.has(4, n)) return shortRead(r);

@@ -2,6 +2,8 @@
 
 #include "pixels/BlendKernels.h"
 #include "pixels/ColorMath.h"
+#include "pixels/channel.h"
+#include "pixels/vch.h"
 
 namespace zv {
 
@@ -45,6 +47,30 @@ bool TSelectMove::CopyMoveImage(TMTC& dst, CBlockVMTC& ASrc, TPoint ASrcViewPos,
       *dst.pixel(x, y) = out;
     }
   (void)FVersion;
+  return true;
+}
+
+bool TSelectMove::CopyMoveMask(TChannel& dst, CBlockVCH& AMask, TPoint AMaskViewPos, uint8_t ADefault,
+                               TPoint AOrigin, const sBox& ABox) const {
+  if (!dst.isEnable()) return false;
+  auto read = [&](int64_t px, int64_t py) -> uint32_t {
+    const int64_t mx = px + AMaskViewPos.x, my = py + AMaskViewPos.y;
+    if (mx < 0 || my < 0 || mx >= AMask.Width() || my >= AMask.Height()) return ADefault;
+    return AMask.pixelGet2(int32_t(mx), int32_t(my), ADefault);
+  };
+  // A division by 255 of a sum of two weighted values.
+  auto div255 = [](uint32_t v) { return (v * 32897u) >> 23; };
+  for (int32_t y = ABox.y; y < ABox.y + ABox.h; ++y)
+    for (int32_t x = ABox.x; x < ABox.x + ABox.w; ++x) {
+      if (x < 0 || y < 0 || x >= dst.width() || y >= dst.height()) continue;
+      const int32_t px = AOrigin.x + x, py = AOrigin.y + y;
+      uint32_t d = read(px, py);
+      if (!FCopySrc) d = div255(d * (255 - selectedAt(px, py)));
+      const int32_t qx = px - FSumOffsetX, qy = py - FSumOffsetY;
+      const uint32_t s = selectedAt(qx, qy);
+      if (s) d = div255((255 - s) * d + read(qx, qy) * s);
+      *dst.byteAt(x, y) = uint8_t(d);
+    }
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "document/Paper.h"
 #include "paperHash.h"
+#include "selection/SelectMove.h"
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -89,6 +90,17 @@ uint64_t docHash(Doc& d) {
   const uint64_t h = hashDoc(d.p);
   d.L.FActiveIndex = a;
   return h;
+}
+
+// The user's drag of the selected area: two mouse-ups, (3, 1) then (2, -4).
+bool dragArea(Doc& d, bool copy) {
+  d.p.startMoveLayerSelectArea(copy);
+  d.p.mouseHoldMoveLayerSelectArea(1, 1);
+  d.p.mouseHoldMoveLayerSelectArea(3, 1);
+  d.p.mouseUpMoveLayerSelectArea(3, 1);
+  d.p.mouseHoldMoveLayerSelectArea(2, -4);
+  d.p.mouseUpMoveLayerSelectArea(2, -4);
+  return d.p.endMoveLayerSelectArea();
 }
 
 struct Cmd {
@@ -180,6 +192,23 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
       {"set insert", [](Doc& d) { return d.p.eventLayersetInsert(5, 0, true); }},
       {"set duplicate", [](Doc& d) { return d.p.eventLayersetDuplicate(5, true, true); }},
       {"set merge", [](Doc& d) { return d.p.eventLayersetMerge(5, 0xC0000, true); }},
+      {"area move of several",
+       [](Doc& d) {
+         return d.p.EventMultipleLayersMoveSelectedArea(d.p.FlowImage(), TMoveTargets{{1, mtBoth}, {4, mtLayerImage}},
+                                                        0, 4, -3, false, true);
+       }},
+      {"area copy of a layer mask",
+       [](Doc& d) {
+         return d.p.EventMultipleLayersMoveSelectedArea(d.p.FlowImage(), TMoveTargets{{1, mtLayerMask}}, 0, -5, 2,
+                                                        true, true);
+       }},
+      {"area drag", [](Doc& d) { return dragArea(d, false); }},
+      {"area drag copying", [](Doc& d) { return dragArea(d, true); }},
+      {"panel delete of a set", [](Doc& d) { return d.p.doLayerDelete(d.p.FlowImage(), 5, true); }},
+      {"panel delete of a group head", [](Doc& d) { return d.p.doLayerDelete(d.p.FlowImage(), 1, true); }},
+      {"panel delete of a layer", [](Doc& d) { return d.p.doLayerDelete(d.p.FlowImage(), 6, true); }},
+      {"group delete without members",
+       [](Doc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 4, true); }},
   };
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
@@ -226,8 +255,24 @@ TEST(PaperLayerCmds, RefusedCommandsLeaveNoTrace) {
        [](Doc& d) { return d.p.eventLayerGroupBind(d.p.FlowImage(), 5, 9, true); }},
       {"group layers delete past the list",
        [](Doc& d) { return d.p.eventGroupDelLayers(d.p.FlowImage(), 5, 70000, true); }},
-      {"group delete without members",
-       [](Doc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 4, true); }},
+      {"group delete of a set half", [](Doc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 3, true); }},
+      {"area move by nothing",
+       [](Doc& d) {
+         return d.p.EventMultipleLayersMoveSelectedArea(d.p.FlowImage(), TMoveTargets{{1, mtBoth}}, 0, 0, 0, false,
+                                                        true);
+       }},
+      {"area move of a mask that is not there",
+       [](Doc& d) {
+         return d.p.EventMultipleLayersMoveSelectedArea(d.p.FlowImage(), TMoveTargets{{0, mtLayerMask}}, 0, 3, 3,
+                                                        false, true);
+       }},
+      {"area drag back to its start",
+       [](Doc& d) {
+         d.p.startMoveLayerSelectArea(false);
+         d.p.mouseUpMoveLayerSelectArea(4, 2);
+         d.p.mouseUpMoveLayerSelectArea(-4, -2);
+         return d.p.endMoveLayerSelectArea();
+       }},
       {"release without group", [](Doc& d) { return d.p.eventReleaseClippingGroup(6, true); }},
       {"bind without group", [](Doc& d) { return d.p.eventBindClippingGroupEx(6, 0xC0000, true); }},
       {"older bind without group", [](Doc& d) { return d.p.eventBindClippingGroup(6, true); }},
@@ -533,6 +578,7 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
        [](Doc& d) {
          return d.p.eventLayerGroupMove(d.p.FlowImage(), 1, 2, {5, -3}, true);
        }},
+      {"area drag", [](Doc& d) { return dragArea(d, false); }},
   };
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
@@ -701,3 +747,59 @@ TEST(PaperLayerCmds, SetMaskFromTransparencySkipsClippedMembers) {
 }
 
 }  // namespace
+
+// A drag of several mouse-ups ends as one step that moves image and linked mask by the
+// summed offset, exactly as its replay (which starts from the recorded offset alone) does.
+TEST(PaperLayerCmds, AreaDragIsOneStepThatReplaysAlike) {
+  Doc live, replay;
+  EXPECT_TRUE(live.p.CanDragMoveLayerMask(1));   // active, mask linked
+  EXPECT_FALSE(live.p.CanDragMoveLayerMask(0));  // no mask
+  CLayerData& was = *live.p.getLayerData(1);
+  auto maskAt = [](CLayerData& l, int32_t x, int32_t y) {
+    const TPoint v = l.readMaskViewPos();
+    return l.GetLayerMask(0)->pixelGet2(x + v.x, y + v.y, l.readDefaultMaskValue());
+  };
+  const uint32_t m11 = maskAt(was, 11, 10), c11 = was.imageTC->getColor2(11 + was.ViewPos.x, 10 + was.ViewPos.y);
+  ASSERT_TRUE(dragArea(live, false));
+  EXPECT_EQ(live.undos(), 1);
+  EXPECT_EQ(live.logged(), 1u);
+  EXPECT_FALSE(live.p.isMoveLayerSelectArea());
+  EXPECT_EQ(live.p.__getMaskMngr()->getMask(0)->viewPosition(), (TPoint{-5, 3}));
+  CLayerData& l = *live.p.getLayerData(1);
+  // The selected (11, 10) went to (16, 7), mask value and pixel; its old place is cut.
+  EXPECT_EQ(maskAt(l, 16, 7), m11);
+  EXPECT_EQ(l.imageTC->getColor2(16 + l.ViewPos.x, 7 + l.ViewPos.y), c11);
+  EXPECT_EQ(maskAt(l, 11, 10), 0u);
+  // The replay gets the moved entries as the recording names them.
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < replay.p.getLayerCount(); ++i)
+    if (replay.p.CanDragMoveLayerImage(i) || replay.p.CanDragMoveLayerMask(i)) keys.push_back(i);
+  ASSERT_FALSE(keys.empty());
+  ASSERT_TRUE(replay.p.EventMultipleLayersMoveSelectedArea(replay.p.FlowImage(), keys, 0, 5, -3, false, false));
+  EXPECT_EQ(docHash(replay), docHash(live));
+}
+
+// A set keeps its entry in the list: the moved mask goes onto it and the old one into the
+// undo record, and undo and redo trade them back exactly.
+TEST(PaperLayerCmds, AreaMoveOfASetMaskKeepsTheSetEntry) {
+  Doc d;
+  CLayerData* set = d.L.getLayer(5);
+  ASSERT_TRUE(set->CreateLayerMask(lmReveal));
+  CBlockVCH& m = *set->GetLayerMask(0);
+  for (int32_t y = 8; y < 20; ++y)
+    for (int32_t x = 10; x < 30; ++x) m.setPixel(x + set->readMaskViewPos().x, y + set->readMaskViewPos().y, uint32_t(x * 7));
+  set->UpdateMaskMipmapCaches();
+  const uint64_t before = docHash(d);
+  ASSERT_TRUE(d.p.EventMultipleLayersMoveSelectedArea(d.p.FlowImage(), TMoveTargets{{5, mtLayerMask}}, 0, 6, 2,
+                                                      false, true));
+  EXPECT_EQ(d.L.getLayer(5), set);
+  const TPoint v = set->readMaskViewPos();
+  EXPECT_EQ(set->GetLayerMask(0)->pixelGet2(20 + 6 + v.x, 10 + 2 + v.y, 255), uint32_t(20 * 7));
+  const uint64_t after = docHash(d);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(d.events(), 1);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(docHash(d), before);
+  ASSERT_TRUE(d.redo());
+  EXPECT_EQ(docHash(d), after);
+}

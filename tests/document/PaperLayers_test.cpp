@@ -397,6 +397,43 @@ TEST(PaperLayers, MergeVisibleKeepsHiddenAbove) {
   }
 }
 
+// The oldest bind-all blends a layer of an older group at the opacity the group gives it
+// (here layer 3 under the half-opaque head 2: as if it had opacity 128 of its own), and
+// keeps what a layer holds beyond the paper.
+TEST(PaperLayers, BindAllUsesGroupOpacityAndKeepsOffPaperContent) {
+  for (int32_t tp : {0, 1}) {
+    SCOPED_TRACE(tp);
+    Doc grouped, plain;
+    grouped.L().getLayer(3)->setGroupLevel(1);
+    plain.L().getLayer(3)->setOpacity(128);
+    // Layer 5 larger than the paper, with a patch left of it.
+    for (Doc* d : {&grouped, &plain}) {
+      std::unique_ptr<CLayerData> big = std::make_unique<CLayerData>(5, false);
+      CLayerData& l5 = *d->L().getLayer(5);
+      ASSERT_TRUE(big->createLayer(80, 48, 32, LM_STD, ltRaster));
+      big->copyAttr(l5, true);
+      big->viewSize = {64, 48};
+      big->ViewPos = {16, 0};
+      big->clearImage();
+      big->fillAlpha(0);
+      patch(*big, {-10, 40, 6, 4}, 0xFF405060u);
+      (void)d->L().__replaceLayerData(5, std::move(big));
+    }
+    ASSERT_TRUE(grouped.p.eventBindLayerAll(grouped.p.FlowImage(), tp, 1, true));
+    ASSERT_TRUE(plain.p.eventBindLayerAll(plain.p.FlowImage(), tp, 1, true));
+    CLayerData& g = *grouped.p.getLayerData(0);
+    CLayerData& q = *plain.p.getLayerData(0);
+    ASSERT_EQ(g.imageSize().x, 80);
+    EXPECT_EQ(g.ViewPos, (TPoint{16, 0}));
+    auto at = [](CLayerData& l, int32_t x, int32_t y) { return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y); };
+    EXPECT_EQ(at(g, -8, 42), 0xFF405060u);
+    for (int32_t y = 0; y < 48; y += 3)
+      for (int32_t x = -16; x < 64; x += 3) ASSERT_EQ(at(g, x, y), at(q, x, y)) << x << "," << y;
+    // Layer 3's patch over nothing else at (25, 20): half its weight.
+    EXPECT_NE(at(g, 25, 20), 0xFF000000u | (0x203040u * 4));
+  }
+}
+
 TEST(PaperLayers, MergeDownLeavesOneFewer) {
   Doc d;
   ASSERT_TRUE(d.p.EventLayerCombLower(d.p.FlowImage(), 1, true));

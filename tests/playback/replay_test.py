@@ -89,6 +89,11 @@ SESSIONS = {
          "mask 1 reveal", "mask-move 1 4 3", "mask-link 1 0", "mask-enable 1 0", "mask-enable 1 1", "mask-delete 1",
          "mask 1 alpha", "mask-apply 1", "select-rect 0 10 10 40 30 new", "mask 0 hide", "mask-move 0 2 2 sel"],
         {(8, 1), (8, 16), (8, 6), (8, 7), (8, 4), (8, 3), (8, 5), (10, 16)}),
+    "area": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "mask 1 reveal", "select-rect 0 10 10 60 50 new",
+         "area-drag 5 3 -2 4", "area-drag copy 3 -6", BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
+        {(4, 130)}),
     "select": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "select-rect 0 10 10 60 50 new", "select-ellipse 0 30 20 90 70 add", "select-expand 0 2",

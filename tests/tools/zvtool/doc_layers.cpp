@@ -11,6 +11,8 @@
 //   layers-move DX DY I...
 //   layers-mirror I... | layers-flip I... | layers-turn90 I... | layers-turn180 I... | layers-turn270 I...
 //   merge-down IDX | merge-visible VERSION(hex) [fill]
+//   area-drag [copy] DX DY [DX DY...]   drags the selected area of the layers that move with
+//                                       the active one, one mouse-up per pair, as one step
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -184,6 +186,28 @@ Result mergeVisible(Context& c, const Args& a, std::string& why) {
   return done(c.paper.eventAllVisibleLayerMerge(c.paper.FlowImage(), a.size() == 2, uint32_t(v), true));
 }
 
+Result areaDrag(Context& c, const Args& a, std::string& why) {
+  const bool copy = !a.empty() && a[0] == "copy";
+  const size_t from = copy ? 1 : 0;
+  if (a.size() <= from || (a.size() - from) % 2) {
+    why = "[copy] DX DY [DX DY...]";
+    return kBadLine;
+  }
+  std::vector<int32_t> o;
+  for (size_t i = from; i < a.size(); ++i) {
+    int32_t v;
+    if (!argInt(a, i, -8192, 8192, v, why)) return kBadLine;
+    o.push_back(v);
+  }
+  TPaper& p = c.paper;
+  p.startMoveLayerSelectArea(copy);
+  for (size_t i = 0; i < o.size(); i += 2) {
+    p.mouseHoldMoveLayerSelectArea(o[i], o[i + 1]);
+    p.mouseUpMoveLayerSelectArea(o[i], o[i + 1]);
+  }
+  return done(p.endMoveLayerSelectArea());
+}
+
 }  // namespace
 
 ZVDOC_LINE(layer_add, "layer-add", "[MODE]", layerAdd);
@@ -211,3 +235,4 @@ ZVDOC_LINE(layers_turn180, "layers-turn180", "I...", listed<8>);
 ZVDOC_LINE(layers_turn270, "layers-turn270", "I...", listed<9>);
 ZVDOC_LINE(merge_down, "merge-down", "IDX", oneIndex<doMergeDown>);
 ZVDOC_LINE(merge_visible, "merge-visible", "VERSION [fill]", mergeVisible);
+ZVDOC_LINE(area_drag, "area-drag", "[copy] DX DY [DX DY...]", areaDrag);
