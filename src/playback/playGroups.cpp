@@ -2,6 +2,7 @@
 // and mask images (groups 6, 10, 12, 13), rulers (group 14) and filters. Each record
 // is checked in full before anything runs, so a damaged packet stops the playback the
 // same way whether its command is built yet or not.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -512,8 +513,30 @@ bool CEventPlayer::playChannel(const TRec& r) {
       return notAvailable(r, "__eventMagicWandEx");
     case 16:
       return notAvailable(r, "eventDrawTextOld");
-    case 17:
-      return notAvailable(r, "eventSelectText");
+    case 17: {
+      // The text's shape arrives in the flow alpha of the active layer, which the
+      // document's text selection turns into the selection.
+      if (r.u8(21) > matAnd) return bad(r, "no such add type");
+      TPaper* p = paper();
+      TFlowImage* flow = p->FlowImage();
+      const int32_t idx = p->ActiveLayer();
+      if (!layerAt(idx)) return bad(r, "no such layer");
+      p->SetFlow(flow, idx, false);
+      TChannel* alpha = flow ? flow->Alpha() : nullptr;
+      if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
+      alpha->PixelFill(0);
+      const int64_t x0 = r.i32(rectOff), y0 = r.i32(rectOff + 4);
+      for (int32_t y = 0; y < h; ++y) {
+        const int64_t dy = y0 + y;
+        if (dy < 0 || dy >= alpha->height()) continue;
+        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha->width() - x0);
+        if (to > from)
+          std::memcpy(alpha->byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
+                      size_t(to - from));
+      }
+      playUpdt.add(updtAnts);
+      return result(p->eventSelectText(flow, idx, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
+    }
     case 32:
       playColorRange.clear();
       hasColorRange = false;

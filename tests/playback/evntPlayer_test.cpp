@@ -14,6 +14,7 @@
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
 #include "brush/Gradient.h"
+#include "pixels/lh5.h"
 #include "playback/paperPlayback.h"
 #include "rulers/rulerMngr.h"
 
@@ -557,6 +558,34 @@ TEST(EventPlayerStatus, GradientRecordsReachTheDocument) {
   EXPECT_TRUE(p.pl->stopPlaying(false));
   EndEventPlaying(p.paper);
   EXPECT_NE(p.paper.getCurGradColorGroup(), g);
+}
+
+// A text selection carries its shape as a compressed mask image: it lands in the flow
+// alpha of the active layer and becomes the selection there.
+TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  std::vector<uint8_t> plane(size_t(w * h), 255);
+  std::vector<uint8_t> packed(0x10000);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), packed);
+  ASSERT_GT(n, 0);
+  packed.resize(size_t(n + 1) & ~size_t(1));
+  Rec r = Rec().app(6, 710).create();
+  r.head(13, 17).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
+  r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
+  r.b.insert(r.b.end(), packed.begin(), packed.end());
+  r.fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  CMaskData* m = p.paper.getActiveMaskData();
+  ASSERT_NE(m, nullptr);
+  sRect got{};
+  ASSERT_TRUE(m->getMaskEnbRect(got));
+  EXPECT_EQ(got.x0, x);
+  EXPECT_EQ(got.y0, y);
+  EXPECT_EQ(got.x1, x + w);
+  EXPECT_EQ(got.y1, y + h);
 }
 
 }  // namespace
