@@ -58,11 +58,21 @@ inline uint8_t mulDiv255(uint32_t a, uint32_t b) {
   return uint8_t((a * b * kDiv) >> 23);
 }
 
+// std::floor without SSE4.1 costs a dozen instructions, and the row set-up of every dab
+// takes four floors for each of its sixteen sub-rows. Below 2^52 the truncation is exact,
+// so this gives std::floor's value bit for bit where it matters (a zero's sign aside);
+// NaN, infinities and larger values take std::floor itself.
+inline double floorExact(double d) {
+  if (!(std::fabs(d) < 4503599627370496.0)) return std::floor(d);
+  const double t = double(int64_t(d));
+  return t > d ? t - 1.0 : t;
+}
+
 // Floor of a float as an int32, saturated symmetrically so that it can be negated
 // (satCeil does); NaN gives 0.
 int32_t satFloor(float v) {
   if (!(v == v)) return 0;
-  const double d = std::floor(double(v));
+  const double d = floorExact(double(v));
   if (d >= 2147483647.0) return 2147483647;
   if (d <= -2147483647.0) return -2147483647;
   return int32_t(d);
@@ -164,11 +174,15 @@ struct FallOff {
   float cx, cy, rc, rs, su, sv;  // centre, cos/sin, scales 1024 / R and 1024 / (R r)
   int64_t du, dv;
   int64_t u = 0, v = 0;
+  // The tables, looked up once a dab: every pixel of the walks reads them.
+  const uint16_t* dist = shapeDistanceTable();
+  const uint16_t* fall = nullptr;  // the row of the dab's hardness
 
   FallOff(const TShapeRenderParam& p, float roundness) {
     const float R = (2.0f - p.hardness) * p.diameter / 2.0f;
     const float hf = std::floor(p.hardness / (2.0f - p.hardness) * 1024.0f);
     hIdx = !(hf > 0) ? 0 : hf >= 1024 ? 1024 : int32_t(hf);
+    fall = shapeFallOffTable() + size_t(hIdx) * kShapeTableSide;
     cx = p.x;
     cy = p.y;
     rc = p.radcos;
@@ -196,7 +210,7 @@ struct FallOff {
     if (hIdx >= 1024) return 255;
     const int64_t iu = std::min<int64_t>((u < 0 ? -u : u) >> 16, 1024);
     const int64_t iv = std::min<int64_t>((v < 0 ? -v : v) >> 16, 1024);
-    return shapeFallOff(hIdx, shapeDistance(int32_t(iv), int32_t(iu))) >> 8;
+    return fall[dist[iv * kShapeTableSide + iu]] >> 8;
   }
 };
 
@@ -252,8 +266,8 @@ struct RectGeo {
 };
 
 // Sixteenths of a pixel, saturated so that far-off crossings stay ordered.
-int32_t sixteenth(float v) {
-  const double d = std::floor(double(v) * 16.0 + 0.5) - 1.0;
+inline int32_t sixteenth(float v) {
+  const double d = floorExact(double(v) * 16.0 + 0.5) - 1.0;
   return int32_t(std::clamp(d, -2.0e9, 2.0e9));
 }
 
@@ -399,6 +413,30 @@ struct EllipseShader {
   }
   void soft(int32_t x, int32_t y, int32_t f) { op(x, y, mulDiv255(o, uint32_t(f))); }
   void core(int32_t y, int32_t l, int32_t r) {
+    // Without a selection every core pixel gets the same alpha: walk the row directly.
+    if (!op.r.isMasked()) {
+      const uint8_t a = uint8_t(o);
+      if (a == 0) return;
+      if constexpr (Kind == kKind8) {
+        uint8_t* d = op.ch->byteAt(l, y);
+        if (op.blend8 == blend8Max) {  // the paint flow's blend: one value for the whole core
+          const uint8_t v = mulDiv255(op.color.B, a);
+          for (int32_t x = l; x <= r; ++x, ++d)
+            if (v > *d) *d = v;
+          return;
+        }
+        for (int32_t x = l; x <= r; ++x) op.blend8(d++, op.color.B, a);
+      } else {
+        sBGRA* d = op.img->pixel(l, y);
+        for (int32_t x = l; x <= r; ++x, ++d) {
+          if constexpr (Kind == kKind32)
+            op.put(d, op.color.u32(), a);
+          else
+            alphaMix6(d, 0, a);
+        }
+      }
+      return;
+    }
     for (int32_t x = l; x <= r; ++x) op(x, y, uint8_t(o));
   }
 };

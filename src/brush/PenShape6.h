@@ -107,6 +107,8 @@ class TShapeRenderer : public TDabRenderer {
 
   // The selection-masked alpha of a target pixel.
   uint8_t maskedAlpha(int32_t x, int32_t y, uint8_t a) const;
+  // Whether maskedAlpha can change an alpha at all.
+  bool isMasked() const { return FUseMask && FMaskImage; }
 
  private:
   template <class Geo, class Shader>

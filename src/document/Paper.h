@@ -951,6 +951,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // carries; either may be none. Neither is owned and both must outlive their use.
   void setGradColorGroups(const CColorSlotGroup* user, const CColorSlotGroup* playback);
   const CColorSlotGroup* getCurGradColorGroup() const;
+  const CColorSlotGroup* userGradColorGroup() const { return m_userGradGroup; }
   uint32_t calcGradColor(TPoint pos) const;
   const CGradation& gradation() const { return grad(); }
   TLayerMode getStrokeLM(const TStroke* Stroke) const;

@@ -97,7 +97,11 @@ void CEventPlayer::freePlayObjects() {
   playColorRange.clear();
   hasColorRange = false;
   textListStat.clear();
+  m_textItems.clear();
+  m_textNewLayer = m_textIdx = -1;
   layerListStat.clear();
+  if (curGradGroup && paper()) paper()->setGradColorGroups(paper()->userGradColorGroup(), nullptr);
+  curGradGroup.reset();
 }
 
 uint32_t CEventPlayer::loadData(TStream& s, uint32_t length, uint32_t count) {

@@ -23,6 +23,7 @@ class TStream;
 class TMTC;
 class TChannel;
 class CLayerData;
+class CColorSlotGroup;
 
 // Result of starting a playback.
 enum eEvStartStat : uint8_t {
@@ -207,6 +208,9 @@ class CEventPlayer : public CEventMngr {
   bool playToneRef(const TRec& r);
   bool playGradient(const TRec& r);
   bool playTextItem(const TRec& r, bool toList);
+  bool playTextLayerStatus(const TRec& r);
+  bool playTextAttr(const TRec& r);
+  bool playTextCommand(const TRec& r);
   bool playPastedLayer(const TRec& r);
   // Reads the image format of status 0x80/0x81 and group 12.
   bool readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
@@ -251,6 +255,8 @@ class CEventPlayer : public CEventMngr {
   SEvGradPos gradPos{};
   uint8_t gradType[12] = {};
   std::vector<uint8_t> curGradSlots;  // 24 bytes a slot
+  // The recording's gradient, which the document paints with while it plays.
+  std::unique_ptr<CColorSlotGroup> curGradGroup;
   uint8_t rulerAttr[10] = {};
   uint8_t fontAttr[100] = {};
   std::u16string fontText;
@@ -278,6 +284,12 @@ class CEventPlayer : public CEventMngr {
   std::vector<uint8_t> playColorRange;
   bool hasColorRange = false;
   std::vector<std::vector<uint8_t>> textListStat;   // character records waiting for a text command
+  // The text the next text command draws: its new layer (-1 for none), layer, layout and
+  // character records, from status records 35, 46 and 47.
+  int32_t m_textNewLayer = -1, m_textIdx = -1;
+  uint8_t m_textAlign = 0;
+  bool m_textVert = false, m_textMask = false;
+  std::vector<std::vector<uint8_t>> m_textItems;
   std::vector<std::vector<uint8_t>> layerListStat;  // pasted-layer records waiting for the paste
 };
 

@@ -21,10 +21,13 @@ bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
 
 }  // namespace
 
-// The document's creation does not make default rulers yet, live or replayed, so a
-// replay matches its recording; this is where the ruler command joins.
+// The new document's default rulers, as the window's new-paper step makes them after
+// the creation that recordings from those versions on carry.
 bool CEventPlayer::applyDefaultRulers(uint16_t version) {
   m_defaultRulerVersion = version;
+  paper()->setInitialtRuler(version);
+  playUpdt.add(updtRulerWin);
+  playUpdt.add(updtRulerImage);
   return true;
 }
 
@@ -487,13 +490,10 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return notAvailable(r, "EventPasteLayers");
     }
     case 68:
-    case 71:
-      if (!layerAt(r.u16(0))) return bad(r, "text of a layer that does not exist");
-      return notAvailable(r, "eventDrawText");
     case 69:
-      return notAvailable(r, "eventTextMove");
     case 70:
-      return notAvailable(r, "eventRasterizeText");
+    case 71:
+      return playTextCommand(r);
     case 72: {
       if (r.u32(0) < 112) return bad(r, "pasted text layer too short");
       textListStat.clear();

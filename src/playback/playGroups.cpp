@@ -2,6 +2,7 @@
 // and mask images (groups 6, 10, 12, 13), rulers (group 14) and filters. Each record
 // is checked in full before anything runs, so a damaged packet stops the playback the
 // same way whether its command is built yet or not.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
 #include "playback/evntPlayer.h"
+#include "rulers/Perspective.h"
+#include "rulers/rulerMngr.h"
 
 namespace zv {
 
@@ -510,8 +513,30 @@ bool CEventPlayer::playChannel(const TRec& r) {
       return notAvailable(r, "__eventMagicWandEx");
     case 16:
       return notAvailable(r, "eventDrawTextOld");
-    case 17:
-      return notAvailable(r, "eventSelectText");
+    case 17: {
+      // The text's shape arrives in the flow alpha of the active layer, which the
+      // document's text selection turns into the selection.
+      if (r.u8(21) > matAnd) return bad(r, "no such add type");
+      TPaper* p = paper();
+      TFlowImage* flow = p->FlowImage();
+      const int32_t idx = p->ActiveLayer();
+      if (!layerAt(idx)) return bad(r, "no such layer");
+      p->SetFlow(flow, idx, false);
+      TChannel* alpha = flow ? flow->Alpha() : nullptr;
+      if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
+      alpha->PixelFill(0);
+      const int64_t x0 = r.i32(rectOff), y0 = r.i32(rectOff + 4);
+      for (int32_t y = 0; y < h; ++y) {
+        const int64_t dy = y0 + y;
+        if (dy < 0 || dy >= alpha->height()) continue;
+        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha->width() - x0);
+        if (to > from)
+          std::memcpy(alpha->byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
+                      size_t(to - from));
+      }
+      playUpdt.add(updtAnts);
+      return result(p->eventSelectText(flow, idx, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
+    }
     case 32:
       playColorRange.clear();
       hasColorRange = false;
@@ -521,46 +546,113 @@ bool CEventPlayer::playChannel(const TRec& r) {
   }
 }
 
+namespace {
+
+// A recorded UTF-16 name of n bytes at off; it ends at its terminator.
+std::u16string wideName(const CEventPlayer::TRec& r, size_t off, size_t n) {
+  std::u16string t;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const char16_t ch = char16_t(r.u8(off + i) | r.u8(off + i + 1) << 8);
+    if (!ch) break;
+    t.push_back(ch);
+  }
+  return t;
+}
+
+sRect recordRect(const CEventPlayer::TRec& r) {
+  return sRect{r.i32(0), r.i32(4), r.i32(8), r.i32(12)};
+}
+
+}  // namespace
+
+// Most ruler records name neither the ruler nor its kind: both come from the ruler
+// status record in front of them. A command the ruler refuses still ends the packet
+// well, as the recording was made with whatever the ruler then accepted.
 bool CEventPlayer::playRuler(const TRec& r) {
+  TPaper* p = paper();
   const uint8_t c = r.head.code;
-  const uint16_t kind =
-      uint16_t(rulerAttr[2] | rulerAttr[3] << 8);  // SEvRulerAttr: index, rulerType, dens, visible
+  const int32_t attrIdx = int32_t(uint16_t(rulerAttr[0] | rulerAttr[1] << 8));
+  const uint16_t kind = uint16_t(rulerAttr[2] | rulerAttr[3] << 8);
+  const uint8_t attrDens = rulerAttr[4];
+  auto list = [this] { playUpdt.add(updtRulerWin); };
+  auto image = [this] { playUpdt.add(updtRulerImage); };
   switch (c) {
     case 0:
-    case 9:
-      if (r.u16(16) % 2) return bad(r, "odd UTF-16 name");
-      if (c == 9) return notAvailable(r, "eventRulerAddFast");
+    case 9: {
+      const size_t n = r.u16(16);
+      if (n % 2) return bad(r, "odd UTF-16 name");
+      if (!r.has(22, n)) return shortRead(r);
+      const std::u16string name = wideName(r, 22, n);
+      const sRect R = recordRect(r);
+      list();
+      image();
+      if (c == 9) {
+        p->eventRulerAddFast(attrIdx, name, kind, attrDens, R, false);
+        return true;
+      }
+      bool ok;
       switch (kind) {
-        case 1:
-          return notAvailable(r, "eventCreateOnePointPers");
-        case 2:
-          return notAvailable(r, "eventCreateTwoPointPers");
-        case 3:
-          return notAvailable(r, "eventCreateThreePointPers");
-        case 4:
-          return notAvailable(r, "eventCreateParallelRuler");
-        case 5:
-          return notAvailable(r, "eventCreateRadiantRuler");
-        case 6:
-          return notAvailable(r, "eventCreateCircleRuler");
+        case typeRulerPersOne:
+          ok = p->eventCreateOnePointPers(R, false);
+          break;
+        case typeRulerPersTwo:
+          ok = p->eventCreateTwoPointPers(R, false);
+          break;
+        case typeRulerPersThree:
+          ok = p->eventCreateThreePointPers(R, false);
+          break;
+        case typeRulerParallel:
+          ok = p->eventCreateParallelRuler(false);
+          break;
+        case typeRulerRadiation:
+          ok = p->eventCreateRadiantRuler(R, false);
+          break;
+        case typeRulerCircle:
+          ok = p->eventCreateCircleRuler(R, false);
+          break;
         default:
           return true;  // no ruler of another kind: nothing, as recorded
       }
+      if (!ok) return refused(r, "ruler creation");
+      if (TRulerData* d = p->getActiveRulerData()) d->setTitle(name);
+      return true;
+    }
     case 1:
-      return notAvailable(r, "eventRulerDuplicate");
+      list();
+      p->eventRulerDuplicate(r.u16(0), false);
+      return true;
     case 2:
-      return notAvailable(r, "eventRulerRemove");
+      list();
+      image();
+      p->eventRulerRemove(r.u16(0), false);
+      return true;
     case 3:
-      return notAvailable(r, "eventRulerMove");
+      list();
+      p->eventRulerMove(r.u16(2), r.u16(0), false);
+      return true;
     case 4:
-      return notAvailable(r, "eventRulerActivate");
-    case 5:
-      if (r.u16(0) % 2) return bad(r, "odd UTF-16 name");
-      return notAvailable(r, "eventRulerChangeName");
+      list();
+      image();
+      p->eventRulerActivate(r.u16(0), r.u8(5) != 0, false);
+      return true;
+    case 5: {
+      const size_t n = r.u16(0);
+      if (n % 2) return bad(r, "odd UTF-16 name");
+      if (!r.has(2, n)) return shortRead(r);
+      list();
+      p->eventRulerChangeName(attrIdx, wideName(r, 2, n), false);
+      return true;
+    }
     case 6:
-      return notAvailable(r, "eventRulerChangeDens");
+      list();
+      image();
+      p->eventRulerChangeDens(r.u16(0), uint8_t(r.u16(2)), false);
+      return true;
     case 7:
-      return notAvailable(r, "eventRulerVisible");
+      list();
+      image();
+      p->eventRulerVisible(r.u16(0), r.u8(5) != 0, false);
+      return true;
     case 8: {
       if (r.u16(0) % 2) return bad(r, "odd UTF-16 name");
       static const uint32_t need[7] = {0, 248, 248, 248, 14, 14, 60};
@@ -570,38 +662,85 @@ bool CEventPlayer::playRuler(const TRec& r) {
       return notAvailable(r, "eventPasteNewRuler");
     }
     case 16:
-      if (!finiteFloats(r, 8, 2)) return bad(r, "point not finite");
-      return notAvailable(r, "eventPersMove");
+      if (!finiteFloats(r, 4, 2)) return bad(r, "point not finite");
+      image();
+      p->eventPersMove(attrIdx, r.u16(2), r.u16(0), TPointF{r.f32(4), r.f32(8)}, false);
+      return true;
     case 17:
-      if (!finiteFloats(r, 6, 8)) return bad(r, "point not finite");
-      return notAvailable(r, "eventPersMoveFloor");
-    case 18:
+      if (!finiteFloats(r, 2, 8)) return bad(r, "point not finite");
+      image();
+      p->eventPersMoveFloor(attrIdx, r.u16(0), TPointF{r.f32(2), r.f32(6)}, TPointF{r.f32(10), r.f32(14)},
+                            TPointF{r.f32(18), r.f32(22)}, TPointF{r.f32(26), r.f32(30)}, false);
+      return true;
+    case 18: {
       if (!std::isfinite(r.f32(2))) return bad(r, "angle not finite");
-      return notAvailable(r, "eventPersRot");
-    case 19:
+      TRulerData* d = p->getRulerData(attrIdx);
+      if (!d) return bad(r, "no such ruler");
+      image();
+      p->eventPersRot(attrIdx, d, r.f32(2), false);
+      return true;
+    }
+    case 19: {
       if (kind < 1 || kind > 3) return bad(r, "perspective options for another ruler kind");
-      return notAvailable(r, "eventPersChangeOption");
+      image();
+      auto* d = dynamic_cast<TPerspectiveData*>(p->getRulerData(attrIdx));
+      if (!d) return true;  // as for the other edits: a ruler that is not there changes nothing
+      d->prepareMovePoint();
+      d->FTmpEyeLevel.color = r.u32(0);
+      d->FTmpEyeLevel.visible = r.u8(28) != 0;
+      for (size_t i = 0; i < size_t(kind) && i < d->FTmpVanishings.size(); ++i) {
+        SVanishingPoint& v = d->FTmpVanishings[i];
+        v.persLine1.color = v.persLine2.color = r.u32(4 + 4 * i);
+        v.persLine1.visible = v.persLine2.visible = r.u8(29 + i) != 0;
+      }
+      SPersGridData& g = d->FTmpGridPoint;
+      g.floorColor = r.u32(16);
+      g.wall1Color = r.u32(20);
+      g.wall2Color = r.u32(24);
+      g.floorVisible = r.u8(32) != 0;
+      g.wall1Visible = r.u8(33) != 0;
+      g.wall2Visible = r.u8(34) != 0;
+      p->eventRulerChangeOption(attrIdx, d, false);
+      return true;
+    }
     case 33:
       if (!std::isfinite(r.f32(0))) return bad(r, "angle not finite");
-      return notAvailable(r, "eventParallelRulerEdit");
+      image();
+      p->eventParallelRulerEdit(attrIdx, r.f32(0), false);
+      return true;
     case 34:
-      return notAvailable(r, "eventParallelChangeOption");
+      image();
+      p->eventParallelChangeOption(attrIdx, r.u32(0), uint8_t(r.u16(4)), r.u16(6), false);
+      return true;
     case 35:
       if (!finiteFloats(r, 0, 2)) return bad(r, "point not finite");
-      return notAvailable(r, "eventRadiantRulerMove");
+      image();
+      p->eventRadiantRulerMove(attrIdx, TPointF{r.f32(0), r.f32(4)}, false);
+      return true;
     case 36:
-      return notAvailable(r, "eventRadiantChangeOption");
+      image();
+      p->eventRadiantChangeOption(attrIdx, r.u32(0), uint8_t(r.u16(4)), r.u16(6), false);
+      return true;
     case 37:
-      return notAvailable(r, "eventParallelChangeSnapWay");
+      image();
+      p->eventParallelChangeSnapWay(attrIdx, r.u8(0), false);
+      return true;
     case 38:
       if (!finiteFloats(r, 2, 2)) return bad(r, "size not finite");
-      return notAvailable(r, "eventCircleRulerEditMove");
+      image();
+      p->eventCircleRulerEditMove(attrIdx, uint8_t(r.u16(0)), sFSize{r.f32(2), r.f32(6)}, false);
+      return true;
     case 39:
       if (!finiteFloats(r, 0, 3)) return bad(r, "size not finite");
-      return notAvailable(r, "eventCircleRulerEditOpt");
+      image();
+      p->eventCircleRulerEditOpt(attrIdx, sFSize{r.f32(4), r.f32(8)}, r.f32(0), false);
+      return true;
     case 40:
       if (!finiteFloats(r, 4, 2)) return bad(r, "size not finite");
-      return notAvailable(r, "eventCircleRulerChangeOption");
+      image();
+      p->eventCircleRulerChangeOption(attrIdx, r.u32(0), uint8_t(r.u32(0) >> 24), sFSize{r.f32(4), r.f32(8)},
+                                      false);
+      return true;
     default:
       return unknown(r);
   }

@@ -8,6 +8,7 @@
 #include "brush/BrushParam6.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
+#include "brush/Gradient.h"
 #include "document/Paper.h"
 #include "pixels/channel.h"
 #include "pixels/lh5.h"
@@ -86,12 +87,16 @@ bool CEventPlayer::playStatus(const TRec& r) {
       evEnbStat.add(enbBgColor);
       return true;
     }
-    case 4:  // the gradient belongs to the brush engine's gradient state; kept for the fills
+    case 4:
       std::memcpy(&gradPos, r.at(0), sizeof gradPos);
+      paper()->setGradationFX(TPoint{gradPos.fxpos0.x, gradPos.fxpos0.y}, TPoint{gradPos.fxpos1.x, gradPos.fxpos1.y});
       evEnbStat.add(enbGradPos);
       return true;
     case 5:
       std::memcpy(gradType, r.at(0), sizeof gradType);
+      // As the document hands its own gradient attributes on: kind, map, repetition, count.
+      // Values it does not take leave the gradient as it was, as they did when recorded.
+      paper()->setGradType(gradType[0], gradType[1], gradType[2], r.u16(4));
       evEnbStat.add(enbGradType);
       return true;
     case 6:
@@ -168,7 +173,7 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     }
     case 35:
-      return notAvailable(r, "eventLayerAdd");
+      return playTextLayerStatus(r);
     case 36:
       return playToneImage(r, false);
     case 37:
@@ -187,10 +192,8 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return playNibRef(r, 5);
     case 0xB4:
       return playNibRef(r, 6);
-    case 46: {
-      if (!layerAt(r.u16(0))) return bad(r, "text of a layer that does not exist");
-      return notAvailable(r, "initTextParam");
-    }
+    case 46:
+      return playTextAttr(r);
     case 47:
       return playTextItem(r, false);
     case 96:
@@ -437,6 +440,16 @@ bool CEventPlayer::playGradient(const TRec& r) {
   evEnbStat.remove(enbGradGroup);
   curGradSlots.assign(r.b.begin() + 12, r.b.end());
   std::memcpy(gradType, r.at(0), sizeof gradType);
+  auto g = std::make_unique<CColorSlotGroup>();
+  for (size_t i = 0; i * 24 < curGradSlots.size(); ++i) {
+    sCRSlot slot;
+    std::memcpy(&slot, curGradSlots.data() + 24 * i, sizeof slot);
+    if (!g->setColor(int32_t(i), slot)) return bad(r, "gradient slot refused");
+  }
+  if (!g->refresh()) return bad(r, "gradient slots");
+  TPaper* p = paper();
+  p->setGradColorGroups(p->userGradColorGroup(), g.get());
+  curGradGroup = std::move(g);
   evEnbStat.add(enbGradGroup);
   return true;
 }
@@ -445,7 +458,10 @@ bool CEventPlayer::playTextItem(const TRec& r, bool toList) {
   if (r.u16(227) % 16) return bad(r, "outline not whole segments");
   for (size_t off = 234; off + 4 <= r.size(); off += 4)
     if (!std::isfinite(r.f32(off))) return bad(r, "outline not finite");
-  if (!toList) return notAvailable(r, "eventAddText");
+  if (!toList) {
+    m_textItems.push_back(r.b);
+    return true;
+  }
   textListStat.push_back(r.b);
   evEnbStat.add(enbFontText);
   return true;

@@ -14,7 +14,10 @@
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
 #include "platform/SafeFile.h"
+#include "brush/Gradient.h"
+#include "pixels/lh5.h"
 #include "playback/paperPlayback.h"
+#include "rulers/rulerMngr.h"
 
 using namespace zv;
 
@@ -196,7 +199,12 @@ TEST(EventPlayerStart, DefaultRulersFollowTheRecordingProgramsVersion) {
     Play p(Rec().app(c.major, c.minor).create(64, 48, 9).fin());
     ASSERT_EQ(+p.start(), +ersOK);
     EXPECT_EQ(p.pl->defaultRulerVersion(), c.rulers ? 9 : -1) << c.major << "." << c.minor;
+    EXPECT_EQ(p.paper.getRulerCount(), c.rulers ? 6 : 0) << c.major << "." << c.minor;
   }
+  // Version 0 of the default rulers has no concentric circles.
+  Play v0(Rec().app(6, 710).create(64, 48, 0).fin());
+  ASSERT_EQ(+v0.start(), +ersOK);
+  EXPECT_EQ(v0.paper.getRulerCount(), 5);
   Play none(Rec().app(6, 710).head(2, 0).u32(40).u32(30).u32(40).u32(30).fin());
   ASSERT_EQ(+none.start(), +ersOK);
   EXPECT_EQ(none.pl->defaultRulerVersion(), -1);
@@ -422,6 +430,15 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"pasted image of kind 2",
        Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(2).u32(4).u16(0).u32(4).zeros(4),
        TPlayFault::badRecord, "kind"},
+      {"rotation of a ruler that is not there",
+       Rec().head(0, 80).u16(9).u16(1).u8(100).u8(1).zeros(4).head(14, 18).u16(21).f32(0.5f).zeros(2),
+       TPlayFault::badRecord, "no such ruler"},
+      {"ruler name cut short", Rec().head(14, 5).u16(40).zeros(2), TPlayFault::shortPacket, ""},
+      {"text command without its text", Rec().head(4, 68).zeros(28), TPlayFault::badRecord, "text of a layer"},
+      {"text into the text mask",
+       Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::notAvailable,
+       "text mask"},
+      {"pasted layers", Rec().head(4, 119).zeros(12), TPlayFault::notAvailable, "EventPasteLayers"},
       {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
        "nib serial"},
   };
@@ -538,6 +555,82 @@ TEST(EventPlayerStatus, TargetSeedAndBrushReachTheDocument) {
   const int32_t before = t.paper.target().select;
   EXPECT_NE(+t.pl->playEventSingle(), +epsError) << t.pl->faultText();
   EXPECT_EQ(t.paper.target().select, before);
+}
+
+// Ruler records name neither ruler nor kind: both come from the last ruler status. A
+// create of kind 4 makes a parallel ruler whatever rectangle it carries.
+TEST(EventPlayerRulers, RecordsActOnTheRulerOfTheLastRulerStatus) {
+  auto attr = [](Rec& r, uint16_t idx, uint16_t kind, uint8_t dens) -> Rec& {
+    return r.head(0, 80).u16(idx).u16(kind).u8(dens).u8(1).zeros(4);
+  };
+  Rec r = Rec().app(5, 404).create();  // a version without default rulers
+  attr(r, 0, 4, 100).head(14, 0).u32(uint32_t(-5)).u32(7).u32(9).u32(1).u16(4).zeros(4).u16('P').u16(0);
+  attr(r, 1, 6, 77).head(14, 9).u32(0).u32(0).u32(40).u32(30).u16(4).zeros(4).u16('C').u16(0);
+  attr(r, 0, 4, 100).head(14, 5).u16(4).u16('Q').u16(0);
+  attr(r, 0, 4, 100).head(14, 33).f32(0.25f).zeros(2);
+  r.fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  EXPECT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  ASSERT_EQ(p.paper.getRulerCount(), 2);
+  EXPECT_EQ(p.paper.getRulerData(0)->rulerType(), typeRulerParallel);
+  EXPECT_EQ(p.paper.getRulerData(0)->title(), u"Q");  // the rename took the status's index
+  EXPECT_EQ(p.paper.getRulerData(1)->rulerType(), typeRulerCircle);
+  EXPECT_EQ(p.paper.getRulerData(1)->title(), u"C");
+  EXPECT_EQ(+p.paper.getRulerData(1)->dens(), 77);
+}
+
+// The gradient records reach the document: positions, and a slot record of 48 bytes sets
+// exactly two colour slots of the gradient the document paints with while it plays.
+TEST(EventPlayerStatus, GradientRecordsReachTheDocument) {
+  Rec r = Rec().app(6, 710).create().head(0, 4).u32(3 << 16).u32(4 << 16).u32(50 << 16).u32(60 << 16);
+  r.head(0, 40).u8(0).u8(0).u8(0).u8(0).u16(1).u16(48).zeros(4);
+  for (uint32_t col : {0xFF0000FFu, 0xFF00FF00u})
+    r.u8(1).u8(1).u8(0).u8(255).u32(0).u32(col).u32(0x8000).u32(0).u32(0);
+  r.head(4, 32).u16(0).u16(0).fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
+  TPoint a, b;
+  p.paper.getGradationFX(a, b);
+  EXPECT_EQ(a.x, 3 << 16);
+  EXPECT_EQ(b.y, 60 << 16);
+  const CColorSlotGroup* g = p.paper.getCurGradColorGroup();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->SlotMaxIdx(), 1);
+  EXPECT_EQ(g->getSlot(1)->col, 0xFF00FF00u);
+  // Once the player is gone the document paints with its own gradient again.
+  EXPECT_TRUE(p.pl->stopPlaying(false));
+  EndEventPlaying(p.paper);
+  EXPECT_NE(p.paper.getCurGradColorGroup(), g);
+}
+
+// A text selection carries its shape as a compressed mask image: it lands in the flow
+// alpha of the active layer and becomes the selection there.
+TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  std::vector<uint8_t> plane(size_t(w * h), 255);
+  std::vector<uint8_t> packed(0x10000);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), packed);
+  ASSERT_GT(n, 0);
+  packed.resize(size_t(n + 1) & ~size_t(1));
+  Rec r = Rec().app(6, 710).create();
+  r.head(13, 17).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
+  r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
+  r.b.insert(r.b.end(), packed.begin(), packed.end());
+  r.fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  CMaskData* m = p.paper.getActiveMaskData();
+  ASSERT_NE(m, nullptr);
+  sRect got{};
+  ASSERT_TRUE(m->getMaskEnbRect(got));
+  EXPECT_EQ(got.x0, x);
+  EXPECT_EQ(got.y0, y);
+  EXPECT_EQ(got.x1, x + w);
+  EXPECT_EQ(got.y1, y + h);
 }
 
 }  // namespace

@@ -103,6 +103,16 @@ SESSIONS = {
          "paste 40 30 FF00FF00", "move 1 5 6", "select-rect 1 0 0 20 20 new", "move-with-selection 1 0 3 3"],
         {(10, 16), (10, 27), (10, 25), (10, 26), (10, 3), (6, 0), (6, 7), (6, 8), (10, 1), (10, 20), (6, 9),
          (12, 4), (4, 7), (4, 13)}),
+    "rulers": (
+        ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
+         "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
+         "ruler-parallel-angle 7 700", "ruler-radiant-move 2 30 40", "ruler-remove 4", "ruler-create radiant"],
+        {(14, 0), (14, 1), (14, 3), (14, 4), (14, 7), (14, 6), (14, 33), (14, 35), (14, 2)}),
+    "text": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "text-new 1 10 20 14 FFC02040 Zv", "text-move 1 4 -3", "text-edit 1 6 30 18 FF2040C0 Ab\\nc",
+         "text-new 0 30 50 12 FF00A000 Lo", "text-rasterize 0"],
+        {(4, 68), (4, 69), (4, 70)}),
 }
 
 
@@ -124,6 +134,10 @@ def tail_state(out):
     return lines[h], sorted(set(last))
 
 
+def rulers(out):
+    return [l for l in out.decode().splitlines() if l.startswith("ruler ")]
+
+
 def heads(path):
     _, out, _ = zvtool("events", "dump", path)
     return [tuple(map(int, l.split()[:2])) for l in out.decode().splitlines() if l.strip()]
@@ -141,19 +155,23 @@ class RecordReplay(unittest.TestCase):
         return os.path.join(self.dir, name)
 
     def record(self, name, lines):
+        """Runs the session after the default rulers a new paper gets; gives the last
+        fingerprint and ruler list it printed."""
         script = self.p(name + ".txt")
+        head = 1 if lines and lines[0].startswith("paper") else 0
+        lines = lines[:head] + ["rulers-initial 1"] + lines[head:]
         with open(script, "w") as f:
-            f.write("\n".join(lines + ["hash"]) + "\n")
+            f.write("\n".join(lines + ["ruler-list", "hash"]) + "\n")
         _, out, _ = zvtool("doc", script, self.p(name + ".bmp"), "--record", self.p(name + ".ze6"))
         self.assertNotIn(b"refused", out, name)
         hash_line = [l for l in out.decode().splitlines() if l.startswith("hash ")][-1]
-        return hash_line
+        return hash_line, rulers(out)
 
     def test_every_session_replays_identically_paced_or_not(self):
         seen = set()
         for name, (lines, expect) in SESSIONS.items():
             with self.subTest(session=name):
-                live_hash = self.record(name, lines)
+                live_hash, live_rulers = self.record(name, lines)
                 rec = self.p(name + ".ze6")
                 got = set(heads(rec))
                 seen |= got
@@ -162,6 +180,7 @@ class RecordReplay(unittest.TestCase):
                     _, out, _ = zvtool("replay", rec, self.p(name + "r.bmp"), *mode)
                     self.assertEqual(read(self.p(name + ".bmp")), read(self.p(name + "r.bmp")), (name, mode))
                     self.assertEqual(tail_state(out)[0], live_hash, (name, mode))
+                    self.assertEqual(rulers(out), live_rulers, (name, mode))
         # Every command head the sessions recorded is one the player plays.
         commands = {h for h in seen if h[0] not in (0, 1, 17, 18)}
         self.assertEqual(commands, {h for _, (_, e) in SESSIONS.items() for h in e if h[0] not in (0, 1, 17, 18)})

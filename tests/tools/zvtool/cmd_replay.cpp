@@ -1,6 +1,7 @@
 // zvtool replay IN.ze6 OUT.bmp [--steps N] [--paced] [--stats] [--record OUT.ze6]
 // Plays a recording into a new document and writes merged level 0 as a BMP, then prints
-// the layer list and the document's fingerprint ("hash H", as the doc script's `hash`).
+// the layer list, the rulers (as the doc script's `ruler-list`) and the document's
+// fingerprint ("hash H", as the doc script's `hash`).
 //   --paced   strokes replay one point per step (as with a window's event wait)
 //   --steps N paced, and stops after N steps (the data is cut behind the events played)
 //   --stats   prints the steps and every played operation's event code with its count
@@ -16,6 +17,7 @@
 #include "Registry.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
+#include "files/FileText.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "playback/paperPlayback.h"
 
@@ -103,6 +105,13 @@ int run(int argc, char** argv) {
     std::printf("  %c[%d] \"%s\" type %d %s opacity %d mode %d\n", i == paper.ActiveLayer() ? '*' : ' ', i,
                 l->title.c_str(), int(l->layerType()), l->Visible() ? "shown" : "hidden", int(l->Opacity()),
                 int(l->GetMode()));
+  }
+  // The rulers as the doc script's ruler-list prints them.
+  for (int32_t i = 0; i < paper.getRulerCount(); ++i) {
+    const TRulerData* rd = paper.getRulerData(i);
+    std::printf("ruler %d kind %d dens %d visible %d%s \"%s\"\n", i, int(rd->rulerType()), int(rd->dens()),
+                int(rd->visible()), i == paper.getActiveRulerIndex() ? " active" : "",
+                fileUtf16ToUtf8(rd->title()).c_str());
   }
   std::printf("hash %016llx\n", static_cast<unsigned long long>(zvtest::hashDoc(paper)));
   TTC* merged = paper.GetMergedImage(0);

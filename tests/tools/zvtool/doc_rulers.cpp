@@ -9,6 +9,7 @@
 
 #include "DocScript.h"
 #include "document/Paper.h"
+#include "files/FileText.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ Result listLine(Context& c, const Args& a, std::string&) {
   if (!a.empty()) return kBadLine;
   for (int32_t i = 0; i < c.paper.getRulerCount(); ++i) {
     const zv::TRulerData* r = c.paper.getRulerData(i);
-    std::printf("ruler %d kind %d dens %d visible %d%s\n", i, int(r->rulerType()), int(r->dens()),
-                int(r->visible()), i == c.paper.getActiveRulerIndex() ? " active" : "");
+    std::printf("ruler %d kind %d dens %d visible %d%s \"%s\"\n", i, int(r->rulerType()), int(r->dens()),
+                int(r->visible()), i == c.paper.getActiveRulerIndex() ? " active" : "",
+                zv::fileUtf16ToUtf8(r->title()).c_str());
   }
   return kDone;
 }

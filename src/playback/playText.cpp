@@ -1,0 +1,98 @@
+// Text layers: the status records in front of a text command (a new text layer, the
+// text's attributes, its characters) are gathered, and the command draws them with the
+// document's one text command, so a text replays through the very path it was made by.
+#include <cstring>
+
+#include "document/Paper.h"
+#include "events/textRecords.h"
+#include "playback/evntPlayer.h"
+
+namespace zv {
+
+namespace {
+
+// One character record as the recorder writes it (234 bytes, then the outline).
+STextCharRecord charRecord(const std::vector<uint8_t>& b) {
+  auto u16 = [&](size_t o) { return uint16_t(b[o] | b[o + 1] << 8); };
+  auto u32 = [&](size_t o) { return uint32_t(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24); };
+  STextCharRecord c;
+  c.character = char16_t(u16(0));
+  const size_t n = std::min<size_t>(b[2], kFaceNameMax);
+  c.faceName.assign(reinterpret_cast<const char*>(b.data() + 3), n);
+  c.charSet = u16(127);
+  c.pointSize = u16(129);
+  std::memcpy(c.textMetrics.data(), b.data() + 131, 60);
+  std::memcpy(c.glyphMetrics.data(), b.data() + 191, 20);
+  c.kerning = int32_t(u32(211));
+  c.leading = int32_t(u32(215));
+  c.flags = u32(219);
+  c.colour = u32(223);
+  c.outline.assign(b.begin() + 234, b.end());
+  return c;
+}
+
+}  // namespace
+
+// Status 35: the new text layer the next text command makes. Its layer is made by that
+// command, which puts a text layer in at the index; here it is only checked.
+bool CEventPlayer::playTextLayerStatus(const TRec& r) {
+  const int32_t idx = r.u16(0);
+  if (idx > paper()->getLayerCount()) return bad(r, "text layer beyond the list");
+  if (!sizeOk(r.i32(2), r.i32(6))) return bad(r, "text layer size");
+  m_textNewLayer = idx;
+  return true;
+}
+
+// Status 46: the layer, alignment, direction and target of the text that follows; the
+// characters of an earlier text that no command took are dropped.
+bool CEventPlayer::playTextAttr(const TRec& r) {
+  const int32_t idx = r.u16(0);
+  if (!layerAt(idx) && idx != m_textNewLayer) return bad(r, "text of a layer that does not exist");
+  m_textIdx = idx;
+  m_textAlign = r.u8(4);
+  m_textVert = r.u8(5) != 0;
+  m_textMask = r.u8(6) != 0;
+  m_textItems.clear();
+  return true;
+}
+
+bool CEventPlayer::playTextCommand(const TRec& r) {
+  TPaper* p = paper();
+  const uint8_t c = r.head.code;
+  switch (c) {
+    case 68:
+    case 71: {
+      const int32_t idx = m_textIdx;
+      const bool makeLayer = m_textNewLayer >= 0 && m_textNewLayer == idx;
+      m_textNewLayer = -1;
+      if (!makeLayer && !layerAt(idx)) return bad(r, "text of a layer that does not exist");
+      // Texts into the layer's text mask are drawn by the text editor only.
+      if (c == 71 || m_textMask) return notAvailable(r, "eventDrawText into the text mask");
+      STextLayerChunk chunk;
+      chunk.align = m_textAlign;
+      chunk.vert = m_textVert;
+      for (const std::vector<uint8_t>& b : m_textItems) chunk.chars.push_back(charRecord(b));
+      m_textItems.clear();
+      TFontList list;
+      if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
+      sBox box{};
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtPreview);
+      playUpdt.add(updtLayerWin);
+      return result(p->eventDrawText(idx, list, TPoint{r.i32(0), r.i32(4)}, box, false, makeLayer, true), r,
+                    "eventDrawText");
+    }
+    case 69:
+      playUpdt.add(updtRefresh);
+      return result(p->eventTextMove(r.u16(0), r.i32(2), r.i32(6), false), r, "eventTextMove");
+    case 70:
+      if (!layerAt(r.u16(0))) return bad(r, "no such layer");
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtLayerWin);
+      return result(p->eventRasterizeText(r.u16(0), false), r, "eventRasterizeText");
+    default:
+      return unknown(r);
+  }
+}
+
+}  // namespace zv
