@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "document/Paper.h"
+#include "brush/Stroke.h"
+#include "document/PaperGeometry.h"
 #include "document/undoComplex.h"
 #include "events/textRecords.h"
 
@@ -146,10 +148,21 @@ bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {
   });
 }
 
+// The raster layer that takes a text layer's place: the text drawn over the paper,
+// fitted to the paper, with the text layer's mask carried over.
+std::unique_ptr<CLayerData> TPaper::rasterCopyOf(CLayerData& text) {
+  std::unique_ptr<CLayerData> R = text.getRasterizeLayer(layerMngr->FMaxPreviewSize.x);
+  if (!R) return nullptr;
+  fitLayer(m_paperSize, R);
+  if (text.HasLayerMask() && !R->CreateLayerMask(&text.readLayerMaskData(), 0, 0)) return nullptr;
+  R->writeLayerType(ltRaster);
+  return R;
+}
+
 bool TPaper::getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer) {
   if (!textLayer || !textLayer->isTextLayer()) return false;
   rasterLayer.reset();
-  rasterLayer = textLayer->getRasterizeLayer(layerMngr->FMaxPreviewSize.x);
+  rasterLayer = rasterCopyOf(*textLayer);
   return rasterLayer != nullptr;
 }
 
@@ -158,7 +171,7 @@ bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
   CLayerData* ld = layerMngr->getLayer(idx);
   if (!ld->isTextLayer()) return false;
   return guardCommand([&] {
-    std::unique_ptr<CLayerData> R = ld->getRasterizeLayer(layerMngr->FMaxPreviewSize.x);
+    std::unique_ptr<CLayerData> R = rasterCopyOf(*ld);
     if (!R) return false;
     R->initTextLists(false);
     R->updateMipmapCaches(true);
@@ -178,7 +191,31 @@ bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
         },
         [&] { layerMngr->__replaceLayerData(idx, std::move(old)); });
     if (!ok) return false;
+    if (FFlowImage) {
+      FFlowImage->changeSize(false);
+      SetFlow(FFlowImage.get(), idx, true);
+    }
     FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    return true;
+  });
+}
+
+bool TPaper::eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox& ABox, bool AUndo) {
+  TFlowImage* flow = FFlowImage.get();
+  if (!flow || !layerMngr->chkIndex(ALayerIndex) || ABox.w <= 0 || ABox.h <= 0) return false;
+  CLayerData* ld = layerMngr->getLayer(ALayerIndex);
+  if (!ld->GetImage(0)) return false;
+  return guardCommand([&] {
+    const int32_t drawLayer = AStroke && layerMngr->chkIndex(AStroke->DrawLayer()) ? AStroke->DrawLayer() : ALayerIndex;
+    if (AUndo && isUndoEnable() && !undoStockPart(drawLayer, &ABox, udcnImageFont)) return false;
+    const sBox paperBox{ABox.x - ld->ViewPos.x, ABox.y - ld->ViewPos.y, ABox.w, ABox.h};
+    flowBltAlphaStd(flow, AStroke, paperBox);
+    const sRect r{ABox.x, ABox.y, ABox.x + ABox.w, ABox.y + ABox.h};
+    RefreshFlow(flow, ALayerIndex, r, true);
+    if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    FLastUpdateRect = boxToRect(paperBox);
     return true;
   });
 }

@@ -111,6 +111,34 @@ TEST(PaperText, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
   }
 }
 
+// The value record of a rasterised text trades the layer's text state both ways: undo
+// brings the text back and redo the rasterised state, as often as asked.
+TEST(PaperText, RasterisedTextValueRecordUndoesAndRedoes) {
+  Doc d;
+  CLayerData& t = *d.L.getLayer(1);
+  const uint64_t before = d.hash();
+  ASSERT_TRUE(d.p.__getUndoMngr()->pushUndo(&t, 0, 0, udcnValueLayerRasterizeText, 0));
+  t.writeLayerType(ltRaster);
+  t.FTextDstPos = {3, 4};
+  t.FTextBox = {1, 2, 30, 40};
+  t.FTextList->clear();
+  const uint64_t after = d.hash();
+  ASSERT_NE(after, before);
+  // Straight through the manager: this record comes with no event of its own.
+  auto step = [&](bool redo) {
+    int32_t idx = 0;
+    sRect r{};
+    udUpdateType ut{};
+    return undoStepThroughLayers(*d.p.__getUndoMngr(), d.L, redo, idx, r, ut);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(step(false));
+    EXPECT_EQ(d.hash(), before);
+    ASSERT_TRUE(step(true));
+    EXPECT_EQ(d.hash(), after);
+  }
+}
+
 TEST(PaperText, CommandsRefuseRasterLayers) {
   Doc d;
   sBox b;
