@@ -139,6 +139,50 @@ TEST(PaperText, RasterisedTextValueRecordUndoesAndRedoes) {
   }
 }
 
+// Canvas turns and flips move the text with its box: laying the characters out again
+// where the text now is fills exactly the box it has (nothing grows on reopening), the
+// box keeps its size, and undo gives back the document exactly.
+TEST(PaperText, CanvasTurnsAndFlipsMoveTheTextWithItsBox) {
+  const std::pair<const char*, std::function<bool(TPaper&)>> cmds[] = {
+      {"turn right", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), true, true); }},
+      {"turn left", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), false, true); }},
+      {"mirror", [](TPaper& p) { return p.EventEditMirror(p.FlowImage(), true); }},
+      {"upside down", [](TPaper& p) { return p.EventEditUpsideDown(p.FlowImage(), true); }},
+      {"half turn", [](TPaper& p) { return p.EventEdit180(p.FlowImage(), true); }},
+  };
+  for (const auto& [name, run] : cmds) {
+    Doc d;
+    CLayerData& t = *d.L.getLayer(1);
+    t.FTextBox = {0, 0, 0, 0};
+    ASSERT_TRUE(t.redrawText());
+    const sBox before = t.FTextBox;
+    const uint64_t h0 = d.hash();
+    ASSERT_TRUE(run(d.p)) << name;
+    EXPECT_EQ(t.FTextBox.w, before.w) << name;
+    EXPECT_EQ(t.FTextBox.h, before.h) << name;
+    sRect laid;
+    MeasureFontListText(*t.FTextList, t.FTextDstPos, laid);
+    EXPECT_EQ(laid, boxToRect(t.FTextBox)) << name;
+    ASSERT_TRUE(d.undo()) << name;
+    EXPECT_EQ(d.hash(), h0) << name;
+  }
+  // A right turn puts the box's middle where the turned box's middle is.
+  Doc d;
+  d.p.changePaperSize(d.p.FlowImage(), 100, 70);
+  CLayerData& t = *d.L.getLayer(1);
+  const sBox b = t.FTextBox;
+  ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), true, false));
+  const int32_t cx = 70 - (b.y + b.h) + b.h / 2, cy = b.x + b.w / 2;
+  EXPECT_LE(std::abs(t.FTextBox.x + t.FTextBox.w / 2 - cx), 1);
+  EXPECT_LE(std::abs(t.FTextBox.y + t.FTextBox.h / 2 - cy), 1);
+  // Turning back on the turned (70 x 100) paper brings the text back exactly.
+  const TPoint pos = t.FTextDstPos;
+  ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), false, false));
+  EXPECT_EQ(t.FTextBox, b);
+  ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), true, false));
+  EXPECT_EQ(t.FTextDstPos, pos);
+}
+
 TEST(PaperText, CommandsRefuseRasterLayers) {
   Doc d;
   sBox b;
