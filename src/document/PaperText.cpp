@@ -45,7 +45,7 @@ bool setLayerText(CLayerData& ld, const TFontList& list, TPoint pos) {
 
 bool TPaper::eventDrawText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo,
                            bool makeTextLayer, bool isEventPlay) {
-  if (list.FMask) return false;  // texts into the selection come with the editor
+  if (list.FMask) return drawMaskText(idx, list, pos, box, undo, isEventPlay);
   return guardCommand([&] {
     TFontList work;
     work.copyAll(&list);
@@ -117,6 +117,41 @@ bool TPaper::eventDrawText(int32_t idx, const TFontList& list, TPoint pos, sBox&
     FLastUpdateRect = u;
     return true;
   });
+}
+
+// A text drawn into the selection: its coverage replaces the whole current selection.
+bool TPaper::drawMaskText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo, bool isEventPlay) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  TFontList work;
+  work.copyAll(&list);
+  if (isEventPlay && !RebuildFontListMasks(work)) return false;
+  if (!undo && !isEventPlay) {
+    // Only shown while typed: the selection changes when the text is committed.
+    sRect r;
+    MeasureFontListText(work, pos, r);
+    box = rectToBox(r);
+    return true;
+  }
+  CLayerData* ld = layerMngr->getLayer(idx);
+  sRect drawn{};
+  const bool ok = selectFigure(
+      FFlowImage.get(), idx, matNew, undo,
+      [&](TChannel& a) {
+        const TPoint at{pos.x + ld->ViewPos.x, pos.y + ld->ViewPos.y};
+        sRect r{at.x, at.y, at.x, at.y};
+        DrawFontListTextMask(work, at, r, &a);
+        drawn = {r.x0 - ld->ViewPos.x, r.y0 - ld->ViewPos.y, r.x1 - ld->ViewPos.x, r.y1 - ld->ViewPos.y};
+        return drawn.x1 > drawn.x0 && drawn.y1 > drawn.y0 ? 1 : 0;
+      },
+      [&] {
+        const SEvBox eb{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
+        return eventRecorder->pushEventLayerDrawText(uint16_t(idx), m_paperSize.x, m_paperSize.y, {pos.x, pos.y}, eb,
+                                                     FontListToEvText(work), work.FVert, false, true);
+      });
+  if (!ok) return false;
+  box = rectToBox(drawn);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
 }
 
 bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {

@@ -183,6 +183,42 @@ TEST(PaperText, CanvasTurnsAndFlipsMoveTheTextWithItsBox) {
   EXPECT_EQ(t.FTextDstPos, pos);
 }
 
+// A text drawn into the selection replaces the whole selection with the text's
+// coverage, as one undo step with one event; undo brings the old selection back.
+TEST(PaperText, MaskTextReplacesTheWholeSelection) {
+  Doc d;
+  d.L.setCurIndex(0);  // typed over the raster layer
+  ASSERT_TRUE(d.p.eventSelectRect(d.p.FlowImage(), 0, {60, 60}, {90, 90}, matNew, false));
+  TFontList text = makeText(u"Ab", 20);
+  text.FMask = true;
+  const uint64_t before = d.hash();
+  const int32_t e0 = d.events(), u0 = d.undos();
+  sBox box{};
+  ASSERT_TRUE(d.p.eventDrawText(0, text, {8, 40}, box, true, false, false));
+  EXPECT_EQ(d.events() - e0, 1);
+  EXPECT_EQ(d.undos() - u0, 1);
+  // The oracle: the same walk into a cleared channel of the paper's size.
+  TChannel want(100, 100);
+  want.PixelFill(0);
+  sRect r{8, 40, 8, 40};
+  DrawFontListTextMask(text, {8, 40}, r, &want);
+  EXPECT_EQ(box, rectToBox(r));
+  const CMaskData* sel = d.p.__getMaskMngr()->getActiveMask();
+  ASSERT_NE(sel, nullptr);
+  int32_t ink = 0;
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 100; ++x) {
+      ASSERT_EQ(std::max(0, sel->getMaskValue(x, y)), int32_t(*want.byteAt(x, y))) << x << "," << y;
+      ink += *want.byteAt(x, y) == 255;
+    }
+  EXPECT_GT(ink, 20);
+  const uint64_t after = d.hash();
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.hash(), before);
+  ASSERT_TRUE(d.redo());
+  EXPECT_EQ(d.hash(), after);
+}
+
 TEST(PaperText, CommandsRefuseRasterLayers) {
   Doc d;
   sBox b;
