@@ -219,6 +219,70 @@ TEST(PaperText, MaskTextReplacesTheWholeSelection) {
   EXPECT_EQ(d.hash(), after);
 }
 
+std::vector<uint32_t> level0(const CLayerData& l) {
+  std::vector<uint32_t> v;
+  const sSize s = l.imageSize();
+  for (int32_t y = 0; y < s.y; ++y)
+    for (int32_t x = 0; x < s.x; ++x) v.push_back(l.imageTC->getColor(x, y));
+  return v;
+}
+
+// The layers built from a layer, and a text layer composited through its own mask.
+TEST(PaperText, LayersBuiltFromALayer) {
+  Doc d;
+  CLayerData& raster = *d.L.getLayer(0);
+  CLayerData& text = *d.L.getLayer(1);
+  raster.imageTC->setPixel(5, 5, 0xFF112233);
+  // The enlarged copy holds level 0 at the offset, its view position moved by it.
+  auto big = raster.createResizeLayer({120, 110}, {10, 7}, 64);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->imageSize(), (sSize{120, 110}));
+  EXPECT_EQ(big->ViewPos, (TPoint{raster.ViewPos.x + 10, raster.ViewPos.y + 7}));
+  EXPECT_EQ(big->imageTC->getColor(15, 12), 0xFF112233u);
+
+  // A raster source is refused and nothing is drawn.
+  const auto clean = level0(*big);
+  EXPECT_FALSE(big->bltTextImage(raster, 255, raster.GetMixFuncPtr()));
+  EXPECT_EQ(level0(*big), clean);
+  // A text layer whose mask hides everything draws nothing; with the mask switched
+  // off its ink arrives.
+  ASSERT_TRUE(text.CreateLayerMask(100, 100, 0));
+  ASSERT_TRUE(big->bltTextImage(text, 255, text.GetMixFuncPtr()));
+  EXPECT_EQ(level0(*big), clean);
+  text.SetLayerMaskEnabled(false);
+  ASSERT_TRUE(big->bltTextImage(text, 255, text.GetMixFuncPtr()));
+  EXPECT_NE(level0(*big), clean);
+
+  // A merge base keeps a copy of the mask, or burns it into the alpha when asked.
+  text.SetLayerMaskEnabled(true);
+  auto keep = text.getBindBaseLayer({100, 100}, {0, 0}, false, 64);
+  ASSERT_NE(keep, nullptr);
+  EXPECT_FALSE(keep->isTextLayer());
+  EXPECT_TRUE(keep->HasLayerMask());
+  EXPECT_NE(level0(*keep), std::vector<uint32_t>(100 * 100, level0(*keep)[0]));
+  auto burnt = text.getBindBaseLayer({100, 100}, {0, 0}, true, 64);
+  ASSERT_NE(burnt, nullptr);
+  EXPECT_FALSE(burnt->HasLayerMask());
+  for (uint32_t c : level0(*burnt)) ASSERT_EQ(c >> 24, 0u);
+}
+
+// Rasterising carries the text layer's mask over to the raster layer, which is fitted
+// to the paper; undo gives the text layer back with its mask.
+TEST(PaperText, RasterisingKeepsTheLayerMask) {
+  Doc d;
+  ASSERT_TRUE(d.L.getLayer(1)->CreateLayerMask(100, 100, 77));
+  const uint64_t before = d.hash();
+  ASSERT_TRUE(d.p.eventRasterizeText(1, true));
+  const CLayerData& r = *d.L.getLayer(1);
+  EXPECT_FALSE(r.isTextLayer());
+  ASSERT_TRUE(r.HasLayerMask());
+  EXPECT_EQ(r.GetLayerMask(0)->getColor(50, 50), 77u);
+  EXPECT_EQ(r.imageSize(), (sSize{100, 100}));  // the text lies inside: the paper
+  EXPECT_EQ(r.ViewPos, (TPoint{0, 0}));
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.hash(), before);
+}
+
 TEST(PaperText, CommandsRefuseRasterLayers) {
   Doc d;
   sBox b;
