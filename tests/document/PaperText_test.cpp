@@ -283,6 +283,35 @@ TEST(PaperText, RasterisingKeepsTheLayerMask) {
   EXPECT_EQ(d.hash(), before);
 }
 
+// An old document's text event: the coverage already in the flow alpha is painted
+// into the layer over the box, as one undo step; the alpha is cleared after.
+TEST(PaperText, OldTextEventPaintsTheFlowCoverage) {
+  Doc d;
+  d.L.setCurIndex(0);
+  TFlowImage& flow = *d.p.FlowImage();
+  ASSERT_TRUE(d.p.SetFlow(&flow, 0, true));
+  TChannel& a = *flow.Alpha();
+  a.PixelFill(0);
+  for (int32_t y = 20; y < 30; ++y)
+    for (int32_t x = 10; x < 40; ++x) *a.byteAt(x, y) = 255;
+  const uint64_t before = d.hash();
+  const int32_t u0 = d.undos();
+  ASSERT_TRUE(d.p.eventDrawTextOld(0, nullptr, {5, 15, 50, 20}, true));
+  EXPECT_EQ(d.undos() - u0, 1);
+  const CLayerData& l = *d.L.getLayer(0);
+  EXPECT_EQ(l.imageTC->getColor(12, 22) >> 24, 255u);  // painted with the pen (black, opaque)
+  EXPECT_EQ(l.imageTC->getColor(12, 22) & 0xFFFFFF, 0u);
+  EXPECT_EQ(l.imageTC->getColor(8, 17) >> 24, 0u);  // in the box, outside the coverage
+  for (int32_t y = 0; y < a.height(); ++y)
+    for (int32_t x = 0; x < a.width(); ++x) ASSERT_EQ(*a.byteAt(x, y), 0) << x << "," << y;
+  // A replayed packet's step: the player keeps the log, so straight through the manager.
+  int32_t idx = 0;
+  sRect r{};
+  udUpdateType ut{};
+  ASSERT_TRUE(undoStepThroughLayers(*d.p.__getUndoMngr(), d.L, false, idx, r, ut));
+  EXPECT_EQ(d.hash(), before);
+}
+
 TEST(PaperText, CommandsRefuseRasterLayers) {
   Doc d;
   sBox b;
