@@ -133,10 +133,11 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex
       if (isPT(&B)) return nullptr;
       S = getMergedLayerSet(b, AVersion);
     } else {
-      S = B.getBindBaseLayer(B.imageSize(), {0, 0}, true, FMaxPreviewSize.x);
+      // A text base's shift is its view position itself: the base lies where B does.
+      S = B.getBindBaseLayer(B.imageSize(), B.isTextLayer() ? B.ViewPos : TPoint{0, 0}, true, FMaxPreviewSize.x);
+      if (S) S->SetLayerParam(&FLayerParamTable[S->GetMode()]);
     }
     if (!S) return nullptr;
-    S->SetLayerParam(&FLayerParamTable[S->GetMode()]);
     for (int32_t j = b + 1; j <= b + n; ++j) {
       CLayerData& M = *getLayer(j);
       const int32_t e = M.layerType() == ltSetBegin ? setEndOfIn(*this, j) : j;
@@ -459,7 +460,10 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
     sRect A{0, 0, B.viewSize.x, B.viewSize.y};
     unionRect(A, rectOf(B));
     unionRect(A, rectOf(L));
-    auto R = B.getBindBaseLayer(sizeOfRect(A), {-B.ViewPos.x - A.x0, -B.ViewPos.y - A.y0}, true, FMaxPreviewSize.x);
+    // The base's view position is -A's corner: a raster base is shifted from its own
+    // view position, a text base (placed by its text box) is given it directly.
+    const TPoint shift = B.isTextLayer() ? TPoint{-A.x0, -A.y0} : TPoint{-B.ViewPos.x - A.x0, -B.ViewPos.y - A.y0};
+    auto R = B.getBindBaseLayer(sizeOfRect(A), shift, true, FMaxPreviewSize.x);
     if (!R) return nullptr;
     R->SetLayerParam(&FLayerParamTable[B.GetMode()]);
     R->__setUniqueID(B.uniqueID);
