@@ -468,8 +468,29 @@ class CLayerData : public IUndoLayer {
   bool resizeText(float raitoX, float raitoY, bool resizeTextOpt, bool undo);
   void invertTextColor();
   void copyTextImage(const CLayerData& src);
+  // A quarter turn of a paper of the given size (before the turn) moves the text with its
+  // box onto the turned box's middle; the characters stay upright, laid out as before,
+  // and a turn the other way brings position and box back exactly.
+  void turnTextQuarter(bool right, sSize paper);
   // A raster copy of a text layer covering the paper and the text; none otherwise.
   std::unique_ptr<CLayerData> getRasterizeLayer(int32_t previewSize);
+
+  // ---- layers built from a layer (LayerBuild.cpp) ----
+  // A raster layer of the given size holding this layer's level 0 at pos (view position
+  // moved by pos); none when it cannot be built.
+  std::unique_ptr<CLayerData> createResizeLayer(sSize size, TPoint pos, int32_t previewSize);
+  // The base of a merge: this layer (raster or text) placed at AShiftViewPos in a raster
+  // layer of ASize, its opacity in the alpha; its mask is copied, or with
+  // AMergeLayerMask burnt into the alpha when enabled. None on any failure.
+  std::unique_ptr<CLayerData> getBindBaseLayer(sSize ASize, TPoint AShiftViewPos, bool AMergeLayerMask,
+                                               int32_t previewSize);
+  // Composites a text layer's text image 0 into level 0 at its text box, through its
+  // mask and tone; false for a source that is not a text layer.
+  bool bltTextImage(CLayerData& ASrcLayer, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);
+  // The same on level AImageIndex at ADstPos; documents of 0x70000 and before blit this
+  // layer's own text image plainly.
+  bool bltTextImage(CLayerData& ASrcLayer, TPoint ADstPos, sBox ASrcBox, int32_t AImageIndex, uint8_t AAlpha,
+                    fptrPixelPut4core ABlendFunc, int32_t AVersion);
 
  private:
   void bltPartOf(TMTC& dst, const sBox& box, TPoint at);

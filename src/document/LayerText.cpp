@@ -94,6 +94,26 @@ void CLayerData::copyTextImage(const CLayerData& src) {
     if (src.FTextImages[k]->isEnable()) FTextImages[k] = std::make_unique<TMTC>(*src.FTextImages[k]);
 }
 
+void CLayerData::turnTextQuarter(bool right, sSize paper) {
+  // The box moves rigidly with the text: its place relative to the anchor (a, b) and its
+  // size stay, so the offsets below are the same before and after, and a right turn
+  // followed by a left one (the undo) is the identity.
+  const int64_t px = FTextDstPos.x, py = FTextDstPos.y;
+  const int64_t a = int64_t(FTextBox.x) - px, b = int64_t(FTextBox.y) - py;
+  const int64_t w = FTextBox.w, h = FTextBox.h;
+  auto half = [](int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };  // floor
+  const int64_t kx = -b - h - a + half(h - w), ky = a - b + half(w - h);
+  int64_t nx, ny;
+  if (right) {
+    nx = int64_t(paper.y & ~1) - py + kx;
+    ny = px + ky;
+  } else {
+    nx = py - ky;
+    ny = int64_t(paper.x & ~1) - px + kx;
+  }
+  moveText(int32_t(nx - px), int32_t(ny - py));
+}
+
 std::unique_ptr<CLayerData> CLayerData::getRasterizeLayer(int32_t previewSize) {
   if (!isTextLayer()) return nullptr;
   try {

@@ -1080,6 +1080,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool updateFlowAfterDraw(TFlowImage* flow, TStroke* AStroke, const sBox& box);
   bool isUsingAlphaPaint(const TStroke* AStroke) const;
   bool effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box);
+  // The flow box rebuilt from the draw layer, then the pen's colour through the flow alpha.
+  bool flowBltAlphaStd(TFlowImage* flow, TStroke* AStroke, const sBox& box);
   bool strokeRunning() const { return FStrokeRunning; }
 
  private:
@@ -1187,6 +1189,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                      bool isEventPlay);
   bool eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo);
   bool eventRasterizeText(int32_t idx, bool undo);
+  // Replays a text event of old documents: the text's coverage, already in the flow
+  // alpha, painted with the pen into layer ALayerIndex over ABox (layer coordinates).
+  bool eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox& ABox, bool AUndo);
+  // The raster layer that takes a text layer's place (fitted, its mask carried over).
+  std::unique_ptr<CLayerData> rasterCopyOf(CLayerData& text);
+  bool drawMaskText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo, bool isEventPlay);
   // A raster copy of a text layer (for the layered export); the document is unchanged.
   bool getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer);
   bool isLowerTextLayer() const;

@@ -263,6 +263,11 @@ bool TPaper::isUsingAlphaPaint(const TStroke* /*AStroke*/) const {
 
 bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box) {
   if (!flow || !isUsingAlphaPaint(AStroke)) return false;
+  return flowBltAlphaStd(flow, AStroke, box);
+}
+
+bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* AStroke, const sBox& box) {
+  if (!flow) return false;
   const int32_t layer = AStroke ? AStroke->DrawLayer() : flow->LayerIndex();
   CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
   if (!ld) return false;

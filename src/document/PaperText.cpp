@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "document/Paper.h"
+#include "brush/Stroke.h"
+#include "document/PaperGeometry.h"
 #include "document/undoComplex.h"
 #include "events/textRecords.h"
 
@@ -43,7 +45,7 @@ bool setLayerText(CLayerData& ld, const TFontList& list, TPoint pos) {
 
 bool TPaper::eventDrawText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo,
                            bool makeTextLayer, bool isEventPlay) {
-  if (list.FMask) return false;  // texts into the selection come with the editor
+  if (list.FMask) return drawMaskText(idx, list, pos, box, undo, isEventPlay);
   return guardCommand([&] {
     TFontList work;
     work.copyAll(&list);
@@ -117,6 +119,41 @@ bool TPaper::eventDrawText(int32_t idx, const TFontList& list, TPoint pos, sBox&
   });
 }
 
+// A text drawn into the selection: its coverage replaces the whole current selection.
+bool TPaper::drawMaskText(int32_t idx, const TFontList& list, TPoint pos, sBox& box, bool undo, bool isEventPlay) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  TFontList work;
+  work.copyAll(&list);
+  if (isEventPlay && !RebuildFontListMasks(work)) return false;
+  if (!undo && !isEventPlay) {
+    // Only shown while typed: the selection changes when the text is committed.
+    sRect r;
+    MeasureFontListText(work, pos, r);
+    box = rectToBox(r);
+    return true;
+  }
+  CLayerData* ld = layerMngr->getLayer(idx);
+  sRect drawn{};
+  const bool ok = selectFigure(
+      FFlowImage.get(), idx, matNew, undo,
+      [&](TChannel& a) {
+        const TPoint at{pos.x + ld->ViewPos.x, pos.y + ld->ViewPos.y};
+        sRect r{at.x, at.y, at.x, at.y};
+        DrawFontListTextMask(work, at, r, &a);
+        drawn = {r.x0 - ld->ViewPos.x, r.y0 - ld->ViewPos.y, r.x1 - ld->ViewPos.x, r.y1 - ld->ViewPos.y};
+        return drawn.x1 > drawn.x0 && drawn.y1 > drawn.y0 ? 1 : 0;
+      },
+      [&] {
+        const SEvBox eb{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
+        return eventRecorder->pushEventLayerDrawText(uint16_t(idx), m_paperSize.x, m_paperSize.y, {pos.x, pos.y}, eb,
+                                                     FontListToEvText(work), work.FVert, false, true);
+      });
+  if (!ok) return false;
+  box = rectToBox(drawn);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
+}
+
 bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = layerMngr->getLayer(idx);
@@ -146,10 +183,21 @@ bool TPaper::eventTextMove(int32_t idx, int32_t dx, int32_t dy, bool undo) {
   });
 }
 
+// The raster layer that takes a text layer's place: the text drawn over the paper,
+// fitted to the paper, with the text layer's mask carried over.
+std::unique_ptr<CLayerData> TPaper::rasterCopyOf(CLayerData& text) {
+  std::unique_ptr<CLayerData> R = text.getRasterizeLayer(layerMngr->FMaxPreviewSize.x);
+  if (!R) return nullptr;
+  fitLayer(m_paperSize, R);
+  if (text.HasLayerMask() && !R->CreateLayerMask(&text.readLayerMaskData(), 0, 0)) return nullptr;
+  R->writeLayerType(ltRaster);
+  return R;
+}
+
 bool TPaper::getText2RasterizeLayer(CLayerData* textLayer, std::unique_ptr<CLayerData>& rasterLayer) {
   if (!textLayer || !textLayer->isTextLayer()) return false;
   rasterLayer.reset();
-  rasterLayer = textLayer->getRasterizeLayer(layerMngr->FMaxPreviewSize.x);
+  rasterLayer = rasterCopyOf(*textLayer);
   return rasterLayer != nullptr;
 }
 
@@ -158,7 +206,7 @@ bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
   CLayerData* ld = layerMngr->getLayer(idx);
   if (!ld->isTextLayer()) return false;
   return guardCommand([&] {
-    std::unique_ptr<CLayerData> R = ld->getRasterizeLayer(layerMngr->FMaxPreviewSize.x);
+    std::unique_ptr<CLayerData> R = rasterCopyOf(*ld);
     if (!R) return false;
     R->initTextLists(false);
     R->updateMipmapCaches(true);
@@ -178,7 +226,31 @@ bool TPaper::eventRasterizeText(int32_t idx, bool undo) {
         },
         [&] { layerMngr->__replaceLayerData(idx, std::move(old)); });
     if (!ok) return false;
+    if (FFlowImage) {
+      FFlowImage->changeSize(false);
+      SetFlow(FFlowImage.get(), idx, true);
+    }
     FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    return true;
+  });
+}
+
+bool TPaper::eventDrawTextOld(int32_t ALayerIndex, TStroke* AStroke, const sBox& ABox, bool AUndo) {
+  TFlowImage* flow = FFlowImage.get();
+  if (!flow || !layerMngr->chkIndex(ALayerIndex) || ABox.w <= 0 || ABox.h <= 0) return false;
+  CLayerData* ld = layerMngr->getLayer(ALayerIndex);
+  if (!ld->GetImage(0)) return false;
+  return guardCommand([&] {
+    const int32_t drawLayer = AStroke && layerMngr->chkIndex(AStroke->DrawLayer()) ? AStroke->DrawLayer() : ALayerIndex;
+    if (AUndo && isUndoEnable() && !undoStockPart(drawLayer, &ABox, udcnImageFont)) return false;
+    const sBox paperBox{ABox.x - ld->ViewPos.x, ABox.y - ld->ViewPos.y, ABox.w, ABox.h};
+    flowBltAlphaStd(flow, AStroke, paperBox);
+    const sRect r{ABox.x, ABox.y, ABox.x + ABox.w, ABox.y + ABox.h};
+    RefreshFlow(flow, ALayerIndex, r, true);
+    if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    FLastUpdateRect = boxToRect(paperBox);
     return true;
   });
 }

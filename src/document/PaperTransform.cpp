@@ -421,13 +421,7 @@ bool TPaper::doRot90(bool right, bool rot_all) {
           break;
         }
         case ltText: {
-          const int32_t L = ld.FTextBox.x, T = ld.FTextBox.y;
-          const TPoint p = ld.FTextDstPos;
-          const TPoint n = right ? TPoint{(paper.y & ~1) - T, L} : TPoint{T, (paper.x & ~1) - L};
-          ld.FTextBox.x = n.x;
-          ld.FTextBox.y = n.y;
-          std::swap(ld.FTextBox.w, ld.FTextBox.h);
-          ld.FTextDstPos = {n.x + L - p.x, n.y + T - p.y};
+          ld.turnTextQuarter(right, paper);
           ld.Resize(vs.y, vs.x);
           ld.viewSize = {vs.y, vs.x};
           break;

@@ -471,20 +471,11 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   S.getLayerRect(rs);
   unionRect(R, rs);
   const sSize rsz = sizeOfRect(R);
-  auto N = std::make_unique<CLayerData>(D.index, false);
-  try {
-    if (!N->createLayer(rsz.x, rsz.y, FMaxPreviewSize.x, D.GetMode(), ltRaster)) throw std::bad_alloc();
-    SCompOpts copy;
-    copy.fn = putColor;
-    copy.blend = true;
-    const sSize ds = D.imageSize();
-    compositeTiledToTiled(*N->imageTC, *D.imageTC, {0, 0, ds.x, ds.y}, {-D.ViewPos.x - R.x0, -D.ViewPos.y - R.y0}, copy);
-  } catch (const std::bad_alloc&) {
+  std::unique_ptr<CLayerData> N = D.createResizeLayer(rsz, {-D.ViewPos.x - R.x0, -D.ViewPos.y - R.y0}, FMaxPreviewSize.x);
+  if (!N) {
     notice().showWarning(kResizeForBindFailedText);
     return false;
   }
-  N->ViewPos = {-R.x0, -R.y0};
-  N->viewSize = D.viewSize;
   N->SetLayerParam(&D.FLayerParam);
   N->resizePreview(FMaxPreviewSize.x, FMaxPreviewSize.y);
   N->__setUniqueID(D.uniqueID);

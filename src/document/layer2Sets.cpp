@@ -121,54 +121,6 @@ bool CLayerMngr::releaseClipGroup(int32_t idx) {
   return true;
 }
 
-// A new layer standing for base B in a merge: B's pixels placed at shift inside a layer
-// of the given size, with B's opacity and enabled mask burnt into the alpha.
-static std::unique_ptr<CLayerData> makeBindBase(CLayerData& B, sSize size, TPoint shift, int32_t previewSize,
-                                                const TLayerParamTable& table) {
-  auto R = std::make_unique<CLayerData>(B.index, false);
-  if (!R->createLayer(size.x, size.y, previewSize, B.GetMode(), ltRaster)) return nullptr;
-  R->copyAttr(B, true);
-  R->FLayerType = ltRaster;
-  R->SetLayerParam(&table[B.GetMode()]);
-  R->ViewPos = {B.ViewPos.x + shift.x, B.ViewPos.y + shift.y};
-  R->viewSize = B.viewSize;
-  R->FLayerMask = TLayerMaskData{};
-  R->ditherEnable = false;
-  SCompOpts o;
-  o.fn = putColor;
-  o.blend = true;
-  if (B.layerType() == ltText) {
-    if (TMTC* t = B.GetTextImage(0); t && t->isEnable())
-      compositeFlatToTiled(*R->imageTC, *t, {0, 0, t->width(), t->height()},
-                           {B.FTextBox.x + R->ViewPos.x, B.FTextBox.y + R->ViewPos.y}, o);
-  } else if (B.imageTC) {
-    compositeTiledToTiled(*R->imageTC, *B.imageTC, wholeBox(B), shift, o);
-  }
-  // Opacity and mask go into the alpha.
-  const bool masked = B.EnabledLayerMask();
-  CBlockVCH* mask = masked ? B.GetLayerMask(0) : nullptr;
-  const TPoint mvp = B.readMaskViewPos();
-  const uint8_t outside = B.readDefaultMaskValue();
-  const uint32_t op = B.Opacity();
-  if (op != 255 || masked) {
-    CBlockVMTC& img = *R->imageTC;
-    for (int32_t y = 0; y < img.Height(); ++y)
-      for (int32_t x = 0; x < img.Width(); ++x) {
-        if (!(img.getColor(x, y) >> 24)) continue;
-        sBGRA* p = img.seekPixelNC(x, y);
-        if (!p) return nullptr;
-        uint32_t a = mulW(p->A, op);
-        if (mask) a = mulW(a, mask->pixelGet2(x - R->ViewPos.x + mvp.x, y - R->ViewPos.y + mvp.y, outside));
-        p->A = uint8_t(a);
-      }
-  }
-  R->FOpacity = 255;
-  R->FClipped = false;
-  R->imageTC->shrinkMemory(nullptr, true);
-  R->updateMipmapCaches(true);
-  return R;
-}
-
 std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex, int32_t AVersion) {
   if (!chkIndex(AIndex) || !isClippingGroup(AIndex)) return nullptr;
   try {
@@ -181,7 +133,9 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex
       if (isPT(&B)) return nullptr;
       S = getMergedLayerSet(b, AVersion);
     } else {
-      S = makeBindBase(B, B.imageSize(), {0, 0}, FMaxPreviewSize.x, FLayerParamTable);
+      // A text base's shift is its view position itself: the base lies where B does.
+      S = B.getBindBaseLayer(B.imageSize(), B.isTextLayer() ? B.ViewPos : TPoint{0, 0}, true, FMaxPreviewSize.x);
+      if (S) S->SetLayerParam(&FLayerParamTable[S->GetMode()]);
     }
     if (!S) return nullptr;
     for (int32_t j = b + 1; j <= b + n; ++j) {
@@ -196,9 +150,7 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindClippingGroupLayer(int32_t AIndex
       if (M.layerType() == ltRaster) {
         if (!S->bltWithEx(M, dp, AVersion, wholeBox(M))) return nullptr;
       } else if (M.layerType() == ltText) {
-        if (TMTC* t = M.GetTextImage(0); t && t->isEnable())
-          S->bltFromEx(*t, {M.FTextBox.x + S->ViewPos.x, M.FTextBox.y + S->ViewPos.y}, M.GetBltFuncPtr(), M.Opacity(),
-                       {0, 0, t->width(), t->height()});
+        if (!S->bltTextImage(M, M.Opacity(), M.GetBltFuncPtr())) return nullptr;
       } else if (M.layerType() == ltSetBegin) {
         auto F = getMergedLayerSet(e, AVersion);
         if (!F) return nullptr;
@@ -508,9 +460,12 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
     sRect A{0, 0, B.viewSize.x, B.viewSize.y};
     unionRect(A, rectOf(B));
     unionRect(A, rectOf(L));
-    auto R = makeBindBase(B, sizeOfRect(A), {-B.ViewPos.x - A.x0, -B.ViewPos.y - A.y0}, FMaxPreviewSize.x,
-                          FLayerParamTable);
+    // The base's view position is -A's corner: a raster base is shifted from its own
+    // view position, a text base (placed by its text box) is given it directly.
+    const TPoint shift = B.isTextLayer() ? TPoint{-A.x0, -A.y0} : TPoint{-B.ViewPos.x - A.x0, -B.ViewPos.y - A.y0};
+    auto R = B.getBindBaseLayer(sizeOfRect(A), shift, true, FMaxPreviewSize.x);
     if (!R) return nullptr;
+    R->SetLayerParam(&FLayerParamTable[B.GetMode()]);
     R->__setUniqueID(B.uniqueID);
     const bool clip = L.isClipped() && !B.isClipped();
     if (L.layerType() == ltRaster) {
@@ -519,9 +474,8 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
         R->bltWithEx(L, dp, AVersion, wholeBox(L));
       else
         R->mixWithEx(L, dp, AVersion, wholeBox(L));
-    } else if (TMTC* t = L.GetTextImage(0); t && t->isEnable()) {
-      R->bltFromEx(*t, {L.FTextBox.x - A.x0, L.FTextBox.y - A.y0}, clip ? L.GetBltFuncPtr() : L.GetMixFuncPtr(),
-                   L.Opacity(), {0, 0, t->width(), t->height()});
+    } else if (!R->bltTextImage(L, L.Opacity(), clip ? L.GetBltFuncPtr() : L.GetMixFuncPtr())) {
+      return nullptr;
     }
     R->imageTC->shrinkMemory(nullptr, true);
     R->updateMipmapCaches(true);

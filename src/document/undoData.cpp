@@ -517,12 +517,14 @@ bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
       break;
     }
     case eUndoLayerKind::text: {
-      sBox tb = layer.undoTextBox();
+      // The characters cannot be mirrored: the text stays as it reads and moves with
+      // its box, so the box still holds the text where it is laid out again.
+      const sBox was = layer.undoTextBox();
+      sBox tb = was;
       TPoint dst = layer.undoTextDstPos();
-      if (how == eUndoFlip::leftRight) dst.x = view.x - dst.x - tb.w;
-      if (how == eUndoFlip::topBottom) dst.y = view.y - dst.y - tb.h;
       if (mirrorX) tb.x = view.x - tb.x - tb.w;
       if (mirrorY) tb.y = view.y - tb.y - tb.h;
+      dst = {dst.x + (tb.x - was.x), dst.y + (tb.y - was.y)};
       layer.undoSetTextBox(tb);
       layer.undoSetTextDstPos(dst);
       break;

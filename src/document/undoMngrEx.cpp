@@ -582,13 +582,22 @@ bool CUndoMngrEx::applyValue(CUndoData& rec, IUndoLayer& layer) {
       layer.undoSetLockTransparent(v0.all() != 0);
       break;
     case udcnValueLayerRasterizeText: {
+      // A trade, not a restore: what the layer holds now goes into the record so that
+      // the next apply (redo after undo) brings it back.
       const bool wasText = layer.undoIsTextLayer();
+      const TPoint nowDst = layer.undoTextDstPos();
+      const sBox nowBox = layer.undoTextBox();
+      IFontList* chars = layer.undoTextList(true);
+      std::unique_ptr<IFontList> nowChars = chars ? chars->clone() : nullptr;
       layer.undoSetTextLayer(v0.all() != 0);
       rec.dataVal[0].setAll(wasText ? 1 : 0);
       layer.undoSetTextDstPos({rec.dataVal[1].all(), rec.dataVal[2].all()});
       layer.undoSetTextBox({rec.pos.x, rec.pos.y, rec.size.x, rec.size.y});
-      IFontList* chars = layer.undoTextList(true);
       if (IFontList* saved = rec.dataObj.as<IFontList>(); chars && saved) chars->copyAll(*saved);
+      rec.dataVal[1].setAll(nowDst.x);
+      rec.dataVal[2].setAll(nowDst.y);
+      rec.setBox(nowBox);
+      if (nowChars) rec.dataObj = CUndoHeld::own(nowChars.release());
       exchange = false;
       break;
     }

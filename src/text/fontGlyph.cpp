@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "text/fontUty.h"
 
@@ -40,6 +41,15 @@ class CFaceStore {
   }
   std::mutex mu;
   std::string fallback = "DejaVu Sans";
+  uint64_t generation = 0;  // bumped whenever the face a character gets may change
+  // Measurements already made, by font, direction and character. Dropped whole when
+  // they grow past a bound.
+  std::unordered_map<std::string, tagTEXTMETRICW> textMetrics;
+  std::unordered_map<std::string, std::pair<bool, _GLYPHMETRICS>> glyphMeasures;
+  void trimMeasures() {
+    if (textMetrics.size() > 65536) textMetrics.clear();
+    if (glyphMeasures.size() > 65536) glyphMeasures.clear();
+  }
 
   const SFaceFile& lookup(const std::string& family, bool bold, bool italic) {
     const std::string key = family + (bold ? "\x01" : "\x00") + (italic ? "\x01" : "\x00");
@@ -235,11 +245,27 @@ int dCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* 
   return 0;
 }
 
+std::string measureKey(const TFont& f, bool vert, char16_t c) {
+  std::string k = f.Name;
+  k.push_back('\0');
+  const int32_t v[] = {f.Size, f.PixelsPerInch, f.Style, f.Charset, vert ? 1 : 0, int32_t(c)};
+  k.append(reinterpret_cast<const char*>(v), sizeof v);
+  return k;
+}
+
 }  // namespace
 
 void setFallbackFaceName(const std::string& name) {
   std::lock_guard lk(store().mu);
   store().fallback = name;
+  ++store().generation;
+  store().textMetrics.clear();
+  store().glyphMeasures.clear();
+}
+
+uint64_t fontFaceGeneration() {
+  std::lock_guard lk(store().mu);
+  return store().generation;
 }
 
 std::string fallbackFaceName() {
@@ -299,11 +325,28 @@ bool FontHasCharGlyph(const TFont& font, char16_t c) {
   return f && FT_Get_Char_Index(f, c) != 0;
 }
 
+namespace {
+void measureText(const TFont& font, char16_t c, tagTEXTMETRICW& tm);
+}  // namespace
+
 void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool vert) {
   (void)vert;  // vertical faces are the plain ones turned; their metrics are the same
   tm = {};
   if (c == u'\r' || c == u'\n') c = u' ';
   std::lock_guard lk(store().mu);
+  const std::string key = measureKey(font, false, c);
+  if (auto it = store().textMetrics.find(key); it != store().textMetrics.end()) {
+    tm = it->second;
+    return;
+  }
+  store().trimMeasures();
+  measureText(font, c, tm);
+  store().textMetrics.emplace(key, tm);
+}
+
+namespace {
+// With the store locked.
+void measureText(const TFont& font, char16_t c, tagTEXTMETRICW& tm) {
   const SChosen ch = chooseFace(font, c);
   FT_Face f = ch.face;
   if (!f || !FT_IS_SCALABLE(f) || !setSize(f, font)) return;
@@ -336,12 +379,58 @@ void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool ver
   tm.tmPitchAndFamily = 0x06;  // variable pitch, outline face
   tm.tmCharSet = font.Charset;
 }
+}  // namespace
 
 void GetFontCharGlyphMetrics(const TFont& font, char16_t c, _GLYPHMETRICS& gm, bool vert) {
   gm = {};
   std::lock_guard lk(store().mu);
+  const std::string key = measureKey(font, vert, c);
+  if (auto it = store().glyphMeasures.find(key); it != store().glyphMeasures.end()) {
+    gm = it->second.second;
+    return;
+  }
+  store().trimMeasures();
   const SChosen ch = chooseFace(font, c);
-  if (ch.face && loadGlyph(ch, font, c, vert)) glyphMetrics(ch.face->glyph, vert, gm);
+  const bool ok = ch.face && loadGlyph(ch, font, c, vert);
+  if (ok) glyphMetrics(ch.face->glyph, vert, gm);
+  store().glyphMeasures.emplace(key, std::make_pair(ok, gm));
+}
+
+}  // namespace zv
+
+namespace zv {
+
+namespace {
+// The size of a character's outline in a face: the count of its outline points, 0 for a
+// glyph the face lacks or one without contours, -1 when the face cannot be had. With the
+// store locked.
+int32_t outlineSize(FT_Face f, const TFont& font, char16_t c) {
+  if (!f || !setSize(f, font)) return -1;
+  const FT_UInt gi = FT_Get_Char_Index(f, c);
+  if (gi == 0) return 0;
+  if (FT_Load_Glyph(f, gi, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return -1;
+  if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return -1;
+  return f->glyph->outline.n_points;
+}
+}  // namespace
+
+bool DefaultFontLacksOutline(char16_t c) {
+  std::lock_guard lk(store().mu);
+  CFaceStore& s = store();
+  const TFont plain;  // default settings: the default face, regular, default size
+  const SFaceFile& ff = s.lookup(s.fallback, false, false);
+  return outlineSize(s.face(ff), plain, c) == 0;
+}
+
+bool FontHasOwnOutline(const TFont& font, char16_t c) {
+  int32_t n = -1;
+  {
+    std::lock_guard lk(store().mu);
+    CFaceStore& s = store();
+    const SFaceFile& ff = s.lookup(plainName(font.Name), font.Style & fsBold, font.Style & fsItalic);
+    n = outlineSize(ff.exact ? s.face(ff) : nullptr, font, c);
+  }
+  return n > 0 && !DefaultFontLacksOutline(c);
 }
 
 }  // namespace zv

@@ -3,6 +3,9 @@
 // the character, so a mask can be rebuilt without the font.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "text/fontUty.h"
 
@@ -69,6 +72,55 @@ int32_t clampUnit(float v, int32_t hi) {
   if (!(v >= 0)) return 0;  // also NaN
   if (v >= float(hi)) return hi;
   return std::min(int32_t(v), hi);
+}
+
+// Characters repeat: a text of a thousand characters has a few dozen different ones.
+// A character's outline and mask depend only on its font, its direction and the face
+// that supplies it, so the first rendering of each is kept and copied afterwards.
+struct SGlyphKey {
+  std::string name;
+  int32_t size, ppi;
+  uint8_t style;
+  bool vert;
+  char16_t c;
+  uint64_t generation;
+  bool operator==(const SGlyphKey& o) const {
+    return size == o.size && ppi == o.ppi && style == o.style && vert == o.vert && c == o.c &&
+           generation == o.generation && name == o.name;
+  }
+};
+struct SGlyphKeyHash {
+  size_t operator()(const SGlyphKey& k) const {
+    size_t h = std::hash<std::string>()(k.name);
+    for (uint64_t v : {uint64_t(k.size), uint64_t(k.ppi), uint64_t(k.style), uint64_t(k.vert), uint64_t(k.c),
+                       k.generation})
+      h = h * 1000003u ^ std::hash<uint64_t>()(v);
+    return h;
+  }
+};
+struct SGlyphEntry {
+  bool ok = false;
+  _GLYPHMETRICS gm{};
+  TApproximateOutLine segs;
+  std::unique_ptr<TChannel> mask;
+};
+
+class CGlyphCache {
+ public:
+  // Whole cache dropped past this many bytes; the next text fills it again.
+  static constexpr size_t kBudget = size_t(64) << 20;
+  std::mutex mu;
+  std::unordered_map<SGlyphKey, SGlyphEntry, SGlyphKeyHash> map;
+  size_t bytes = 0;
+};
+
+CGlyphCache& glyphCache() {
+  static CGlyphCache c;
+  return c;
+}
+
+SGlyphKey glyphKey(const TFont& f, bool vert, char16_t c) {
+  return {f.Name, f.Size, f.PixelsPerInch, f.Style, vert, c, fontFaceGeneration()};
 }
 
 }  // namespace
@@ -216,19 +268,47 @@ bool RenderFontCharMask(TEditTextData& d, bool vert, bool fromStored) {
     return true;
   }
   if (d.isLineBreak()) return true;
+  CGlyphCache& cache = glyphCache();
+  const SGlyphKey key = glyphKey(font, vert, d.FCharacter);
+  {
+    std::lock_guard lk(cache.mu);
+    auto it = cache.map.find(key);
+    if (it != cache.map.end()) {
+      const SGlyphEntry& e = it->second;
+      if (!e.ok) return false;
+      d.outline = e.segs;
+      d.FMask = std::make_unique<TChannel>(*e.mask);
+      return true;
+    }
+  }
+  SGlyphEntry e;
   CFontGlyph glyph(font, vert);
   TOutLine ol;
-  if (!glyph.makeOutLine(d.FCharacter, ol)) return false;
-  const _GLYPHMETRICS& gm = glyph.metrics;
-  if (!GlyphMaskSize(gm, W, H)) return false;
-  ol.addOffset(float(gm.gmptGlyphOriginX - 1), float(int32_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1));
-  TApproximateOutLine segs;
-  FlattenOutline(ol, a, W, H, segs);
-  if (!d.FMask) d.FMask = std::make_unique<TChannel>();
-  if (!d.FMask->Resize(W, H)) return false;
-  d.outline = std::move(segs);
-  FillOutline(d.outline, a, *d.FMask);
-  return true;
+  if (glyph.makeOutLine(d.FCharacter, ol) && GlyphMaskSize(glyph.metrics, W, H)) {
+    const _GLYPHMETRICS& gm = glyph.metrics;
+    ol.addOffset(float(gm.gmptGlyphOriginX - 1), float(int32_t(gm.gmBlackBoxY) - gm.gmptGlyphOriginY + 1));
+    FlattenOutline(ol, a, W, H, e.segs);
+    e.mask = std::make_unique<TChannel>();
+    if (e.mask->Resize(W, H)) {
+      FillOutline(e.segs, a, *e.mask);
+      e.gm = gm;
+      e.ok = true;
+    }
+  }
+  if (e.ok) {
+    d.outline = e.segs;
+    d.FMask = std::make_unique<TChannel>(*e.mask);
+  }
+  const bool ok = e.ok;
+  std::lock_guard lk(cache.mu);
+  const size_t cost = sizeof(SGlyphEntry) + e.segs.size() * sizeof(SApproximateCurve) +
+                      (e.mask ? size_t(e.mask->width()) * size_t(e.mask->height()) : 0);
+  if (cache.bytes + cost > CGlyphCache::kBudget) {
+    cache.map.clear();
+    cache.bytes = 0;
+  }
+  if (cache.map.emplace(key, std::move(e)).second) cache.bytes += cost;
+  return ok;
 }
 
 bool LayoutFontListChars(TFontList* list, int32_t first, int32_t last) {

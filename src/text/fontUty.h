@@ -134,6 +134,8 @@ void setFallbackFaceName(const std::string& name);
 std::string fallbackFaceName();
 // Whether a face of that family is installed.
 bool FaceExists(const std::string& name);
+// Changes whenever the face a character gets may change (the fall-back face was set).
+uint64_t fontFaceGeneration();
 
 // ---- glyph outlines ----
 
@@ -165,6 +167,12 @@ class CFontGlyph {
 void MeasureFontChar(const TFont& font, char16_t c, tagTEXTMETRICW& tm, bool vert);
 void GetFontCharGlyphMetrics(const TFont& font, char16_t c, _GLYPHMETRICS& gm, bool vert);
 bool FontHasCharGlyph(const TFont& font, char16_t c);
+// Whether the default face has no outline for c (it lacks the glyph, or the glyph has
+// no contours, as a space).
+bool DefaultFontLacksOutline(char16_t c);
+// Whether the font's own face has an outline for c that the default face also draws:
+// the editor types such a character in the chosen face and no other.
+bool FontHasOwnOutline(const TFont& font, char16_t c);
 // Measures a character afresh and renders its mask.
 void MeasureEditChar(TEditTextData& d, bool vert);
 // Readies a stored list for editing: characters keep their stored faces, metrics and

@@ -255,16 +255,8 @@ TEST(DocFile, TextLayerIsSavedWhereTheCanvasLeftIt) {
     EXPECT_EQ(r.PaperSize(), b.PaperSize()) << c.what;
     const CLayerData& u = *r.getLayerData(5);
     EXPECT_EQ(u.FTextDstPos, t.FTextDstPos) << c.what;
-    if (std::string(c.what) == "canvas resize") {
-      EXPECT_EQ(u.FTextBox, t.FTextBox) << c.what;
-    } else {
-      // Text is not turned with the canvas yet: reopening lays the characters out
-      // upright at the saved position, so the box may only grow around the saved one.
-      EXPECT_LE(u.FTextBox.x, t.FTextBox.x) << c.what;
-      EXPECT_LE(u.FTextBox.y, t.FTextBox.y) << c.what;
-      EXPECT_GE(u.FTextBox.x + u.FTextBox.w, t.FTextBox.x + t.FTextBox.w) << c.what;
-      EXPECT_GE(u.FTextBox.y + u.FTextBox.h, t.FTextBox.y + t.FTextBox.h) << c.what;
-    }
+    // The text moves with its box, so reopening lays it out inside the saved box.
+    EXPECT_EQ(u.FTextBox, t.FTextBox) << c.what;
     EXPECT_EQ(u.FStoredText->chars.size(), 3u) << c.what;
   }
   std::remove(first.c_str());

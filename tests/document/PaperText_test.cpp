@@ -111,6 +111,207 @@ TEST(PaperText, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
   }
 }
 
+// The value record of a rasterised text trades the layer's text state both ways: undo
+// brings the text back and redo the rasterised state, as often as asked.
+TEST(PaperText, RasterisedTextValueRecordUndoesAndRedoes) {
+  Doc d;
+  CLayerData& t = *d.L.getLayer(1);
+  const uint64_t before = d.hash();
+  ASSERT_TRUE(d.p.__getUndoMngr()->pushUndo(&t, 0, 0, udcnValueLayerRasterizeText, 0));
+  t.writeLayerType(ltRaster);
+  t.FTextDstPos = {3, 4};
+  t.FTextBox = {1, 2, 30, 40};
+  t.FTextList->clear();
+  const uint64_t after = d.hash();
+  ASSERT_NE(after, before);
+  // Straight through the manager: this record comes with no event of its own.
+  auto step = [&](bool redo) {
+    int32_t idx = 0;
+    sRect r{};
+    udUpdateType ut{};
+    return undoStepThroughLayers(*d.p.__getUndoMngr(), d.L, redo, idx, r, ut);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(step(false));
+    EXPECT_EQ(d.hash(), before);
+    ASSERT_TRUE(step(true));
+    EXPECT_EQ(d.hash(), after);
+  }
+}
+
+// Canvas turns and flips move the text with its box: laying the characters out again
+// where the text now is fills exactly the box it has (nothing grows on reopening), the
+// box keeps its size, and undo gives back the document exactly.
+TEST(PaperText, CanvasTurnsAndFlipsMoveTheTextWithItsBox) {
+  const std::pair<const char*, std::function<bool(TPaper&)>> cmds[] = {
+      {"turn right", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), true, true); }},
+      {"turn left", [](TPaper& p) { return p.EventEditRotate(p.FlowImage(), false, true); }},
+      {"mirror", [](TPaper& p) { return p.EventEditMirror(p.FlowImage(), true); }},
+      {"upside down", [](TPaper& p) { return p.EventEditUpsideDown(p.FlowImage(), true); }},
+      {"half turn", [](TPaper& p) { return p.EventEdit180(p.FlowImage(), true); }},
+  };
+  for (const auto& [name, run] : cmds) {
+    Doc d;
+    CLayerData& t = *d.L.getLayer(1);
+    t.FTextBox = {0, 0, 0, 0};
+    ASSERT_TRUE(t.redrawText());
+    const sBox before = t.FTextBox;
+    const uint64_t h0 = d.hash();
+    ASSERT_TRUE(run(d.p)) << name;
+    EXPECT_EQ(t.FTextBox.w, before.w) << name;
+    EXPECT_EQ(t.FTextBox.h, before.h) << name;
+    sRect laid;
+    MeasureFontListText(*t.FTextList, t.FTextDstPos, laid);
+    EXPECT_EQ(laid, boxToRect(t.FTextBox)) << name;
+    ASSERT_TRUE(d.undo()) << name;
+    EXPECT_EQ(d.hash(), h0) << name;
+  }
+  // A right turn puts the box's middle where the turned box's middle is.
+  Doc d;
+  d.p.changePaperSize(d.p.FlowImage(), 100, 70);
+  CLayerData& t = *d.L.getLayer(1);
+  const sBox b = t.FTextBox;
+  ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), true, false));
+  const int32_t cx = 70 - (b.y + b.h) + b.h / 2, cy = b.x + b.w / 2;
+  EXPECT_LE(std::abs(t.FTextBox.x + t.FTextBox.w / 2 - cx), 1);
+  EXPECT_LE(std::abs(t.FTextBox.y + t.FTextBox.h / 2 - cy), 1);
+  // Turning back on the turned (70 x 100) paper brings the text back exactly.
+  const TPoint pos = t.FTextDstPos;
+  ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), false, false));
+  EXPECT_EQ(t.FTextBox, b);
+  ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), true, false));
+  EXPECT_EQ(t.FTextDstPos, pos);
+}
+
+// A text drawn into the selection replaces the whole selection with the text's
+// coverage, as one undo step with one event; undo brings the old selection back.
+TEST(PaperText, MaskTextReplacesTheWholeSelection) {
+  Doc d;
+  d.L.setCurIndex(0);  // typed over the raster layer
+  ASSERT_TRUE(d.p.eventSelectRect(d.p.FlowImage(), 0, {60, 60}, {90, 90}, matNew, false));
+  TFontList text = makeText(u"Ab", 20);
+  text.FMask = true;
+  const uint64_t before = d.hash();
+  const int32_t e0 = d.events(), u0 = d.undos();
+  sBox box{};
+  ASSERT_TRUE(d.p.eventDrawText(0, text, {8, 40}, box, true, false, false));
+  EXPECT_EQ(d.events() - e0, 1);
+  EXPECT_EQ(d.undos() - u0, 1);
+  // The oracle: the same walk into a cleared channel of the paper's size.
+  TChannel want(100, 100);
+  want.PixelFill(0);
+  sRect r{8, 40, 8, 40};
+  DrawFontListTextMask(text, {8, 40}, r, &want);
+  EXPECT_EQ(box, rectToBox(r));
+  const CMaskData* sel = d.p.__getMaskMngr()->getActiveMask();
+  ASSERT_NE(sel, nullptr);
+  int32_t ink = 0;
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 100; ++x) {
+      ASSERT_EQ(std::max(0, sel->getMaskValue(x, y)), int32_t(*want.byteAt(x, y))) << x << "," << y;
+      ink += *want.byteAt(x, y) == 255;
+    }
+  EXPECT_GT(ink, 20);
+  const uint64_t after = d.hash();
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.hash(), before);
+  ASSERT_TRUE(d.redo());
+  EXPECT_EQ(d.hash(), after);
+}
+
+std::vector<uint32_t> level0(const CLayerData& l) {
+  std::vector<uint32_t> v;
+  const sSize s = l.imageSize();
+  for (int32_t y = 0; y < s.y; ++y)
+    for (int32_t x = 0; x < s.x; ++x) v.push_back(l.imageTC->getColor(x, y));
+  return v;
+}
+
+// The layers built from a layer, and a text layer composited through its own mask.
+TEST(PaperText, LayersBuiltFromALayer) {
+  Doc d;
+  CLayerData& raster = *d.L.getLayer(0);
+  CLayerData& text = *d.L.getLayer(1);
+  raster.imageTC->setPixel(5, 5, 0xFF112233);
+  // The enlarged copy holds level 0 at the offset, its view position moved by it.
+  auto big = raster.createResizeLayer({120, 110}, {10, 7}, 64);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->imageSize(), (sSize{120, 110}));
+  EXPECT_EQ(big->ViewPos, (TPoint{raster.ViewPos.x + 10, raster.ViewPos.y + 7}));
+  EXPECT_EQ(big->imageTC->getColor(15, 12), 0xFF112233u);
+
+  // A raster source is refused and nothing is drawn.
+  const auto clean = level0(*big);
+  EXPECT_FALSE(big->bltTextImage(raster, 255, raster.GetMixFuncPtr()));
+  EXPECT_EQ(level0(*big), clean);
+  // A text layer whose mask hides everything draws nothing; with the mask switched
+  // off its ink arrives.
+  ASSERT_TRUE(text.CreateLayerMask(100, 100, 0));
+  ASSERT_TRUE(big->bltTextImage(text, 255, text.GetMixFuncPtr()));
+  EXPECT_EQ(level0(*big), clean);
+  text.SetLayerMaskEnabled(false);
+  ASSERT_TRUE(big->bltTextImage(text, 255, text.GetMixFuncPtr()));
+  EXPECT_NE(level0(*big), clean);
+
+  // A merge base keeps a copy of the mask, or burns it into the alpha when asked.
+  text.SetLayerMaskEnabled(true);
+  auto keep = text.getBindBaseLayer({100, 100}, {0, 0}, false, 64);
+  ASSERT_NE(keep, nullptr);
+  EXPECT_FALSE(keep->isTextLayer());
+  EXPECT_TRUE(keep->HasLayerMask());
+  EXPECT_NE(level0(*keep), std::vector<uint32_t>(100 * 100, level0(*keep)[0]));
+  auto burnt = text.getBindBaseLayer({100, 100}, {0, 0}, true, 64);
+  ASSERT_NE(burnt, nullptr);
+  EXPECT_FALSE(burnt->HasLayerMask());
+  for (uint32_t c : level0(*burnt)) ASSERT_EQ(c >> 24, 0u);
+}
+
+// Rasterising carries the text layer's mask over to the raster layer, which is fitted
+// to the paper; undo gives the text layer back with its mask.
+TEST(PaperText, RasterisingKeepsTheLayerMask) {
+  Doc d;
+  ASSERT_TRUE(d.L.getLayer(1)->CreateLayerMask(100, 100, 77));
+  const uint64_t before = d.hash();
+  ASSERT_TRUE(d.p.eventRasterizeText(1, true));
+  const CLayerData& r = *d.L.getLayer(1);
+  EXPECT_FALSE(r.isTextLayer());
+  ASSERT_TRUE(r.HasLayerMask());
+  EXPECT_EQ(r.GetLayerMask(0)->getColor(50, 50), 77u);
+  EXPECT_EQ(r.imageSize(), (sSize{100, 100}));  // the text lies inside: the paper
+  EXPECT_EQ(r.ViewPos, (TPoint{0, 0}));
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.hash(), before);
+}
+
+// An old document's text event: the coverage already in the flow alpha is painted
+// into the layer over the box, as one undo step; the alpha is cleared after.
+TEST(PaperText, OldTextEventPaintsTheFlowCoverage) {
+  Doc d;
+  d.L.setCurIndex(0);
+  TFlowImage& flow = *d.p.FlowImage();
+  ASSERT_TRUE(d.p.SetFlow(&flow, 0, true));
+  TChannel& a = *flow.Alpha();
+  a.PixelFill(0);
+  for (int32_t y = 20; y < 30; ++y)
+    for (int32_t x = 10; x < 40; ++x) *a.byteAt(x, y) = 255;
+  const uint64_t before = d.hash();
+  const int32_t u0 = d.undos();
+  ASSERT_TRUE(d.p.eventDrawTextOld(0, nullptr, {5, 15, 50, 20}, true));
+  EXPECT_EQ(d.undos() - u0, 1);
+  const CLayerData& l = *d.L.getLayer(0);
+  EXPECT_EQ(l.imageTC->getColor(12, 22) >> 24, 255u);  // painted with the pen (black, opaque)
+  EXPECT_EQ(l.imageTC->getColor(12, 22) & 0xFFFFFF, 0u);
+  EXPECT_EQ(l.imageTC->getColor(8, 17) >> 24, 0u);  // in the box, outside the coverage
+  for (int32_t y = 0; y < a.height(); ++y)
+    for (int32_t x = 0; x < a.width(); ++x) ASSERT_EQ(*a.byteAt(x, y), 0) << x << "," << y;
+  // A replayed packet's step: the player keeps the log, so straight through the manager.
+  int32_t idx = 0;
+  sRect r{};
+  udUpdateType ut{};
+  ASSERT_TRUE(undoStepThroughLayers(*d.p.__getUndoMngr(), d.L, false, idx, r, ut));
+  EXPECT_EQ(d.hash(), before);
+}
+
 TEST(PaperText, CommandsRefuseRasterLayers) {
   Doc d;
   sBox b;

@@ -297,10 +297,10 @@ TEST(UndoData, LayerCommandsMirrorPositionsByTheLayerKind) {
 
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdFlipLR, text, nullptr));
   EXPECT_EQ(text.textBox, (sBox{50, 5, 30, 20}));  // 90 - 10 - 30
-  EXPECT_EQ(text.textDst, (TPoint{48, 6}));        // 90 - 12 - 30
+  EXPECT_EQ(text.textDst, (TPoint{52, 6}));        // moved with the box, by 40
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdRot180, text, nullptr));
   EXPECT_EQ(text.textBox, (sBox{10, 35, 30, 20}));
-  EXPECT_EQ(text.textDst, (TPoint{48, 6}));  // the half turn leaves it
+  EXPECT_EQ(text.textDst, (TPoint{12, 36}));  // the box moved by (-40, 30)
   EXPECT_TRUE(undoApplyLayerCmd(udcnCmdNot, text, nullptr));
   EXPECT_EQ(text.textInversions, 1);
 

@@ -232,8 +232,16 @@ TEST(UndoMngrEx, PositionNameAndTextRecords) {
   EXPECT_EQ(l.chars->text, u"Hello");
   EXPECT_EQ(l.textBox, (sBox{4, 5, 60, 20}));
   EXPECT_EQ(l.textDst, (TPoint{6, 9}));
+  // The state the undo replaced comes back on redo, and a second undo restores again.
   ASSERT_TRUE(d.redo());
   EXPECT_FALSE(l.undoIsTextLayer());
+  EXPECT_EQ(l.chars->text, u"");
+  EXPECT_EQ(l.textBox, (sBox{0, 0, 0, 0}));
+  EXPECT_EQ(l.textDst, (TPoint{0, 0}));
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(l.chars->text, u"Hello");
+  EXPECT_EQ(l.textBox, (sBox{4, 5, 60, 20}));
+  EXPECT_EQ(l.textDst, (TPoint{6, 9}));
 }
 
 TEST(UndoMngrEx, PropertiesRecordTradesTheNamedPropertiesAndTheTitle) {

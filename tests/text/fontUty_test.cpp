@@ -215,6 +215,52 @@ TEST(Faces, MissingGlyphFallsBackAndKeepsFaceName) {
   EXPECT_GT(unknown->FFontData->FTextInfo.tmAscent, 0);
 }
 
+// The two outline checks the editor makes when a character is typed: a space has no
+// outline anywhere, a letter of an installed face has its own, a face that is not
+// installed has none.
+TEST(Faces, OwnOutlineAndDefaultFaceLacks) {
+  EXPECT_TRUE(DefaultFontLacksOutline(u' '));
+  EXPECT_TRUE(DefaultFontLacksOutline(u'\uE123'));  // private use: no glyph
+  EXPECT_FALSE(DefaultFontLacksOutline(u'A'));
+  const struct {
+    TFont font;
+    char16_t c;
+    bool own;
+  } cases[] = {
+      {dejavu(24), u'A', true},
+      {dejavu(24, fsBold), u'g', true},
+      {dejavu(24), u' ', false},
+      {dejavu(24), u'\uE123', false},
+      {TFont{96, 1, 0, 0, "No Such Face", 0, 0, 24, 0, 0}, u'A', false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(FontHasOwnOutline(k.font, k.c), k.own) << k.font.Name << int(k.c);
+}
+
+// Repeated characters are served from what was rendered before: the copies are equal
+// to a first rendering, independent of each other, and a change of the fall-back face
+// is seen at once.
+TEST(Faces, RepeatedCharactersRenderAlikeAndFollowTheFallback) {
+  auto a = measured(u'Q', dejavu(33));
+  auto b = measured(u'Q', dejavu(33));
+  EXPECT_EQ(pixels(*a->FMask), pixels(*b->FMask));
+  EXPECT_EQ(a->outline.size(), b->outline.size());
+  b->FMask->byteAt(0, 0)[0] ^= 0xFF;
+  auto c = measured(u'Q', dejavu(33));
+  EXPECT_EQ(pixels(*a->FMask), pixels(*c->FMask));
+  const TFont missing{96, 1, 0, 0, "No Such Face", 0, 0, 24, 0, 0};
+  const std::string before = fallbackFaceName();
+  auto viaDefault = measured(u'W', missing);
+  setFallbackFaceName("DejaVu Sans Mono");
+  if (!FaceExists("DejaVu Sans Mono")) {
+    setFallbackFaceName(before);
+    GTEST_SKIP() << "no second face installed";
+  }
+  auto viaMono = measured(u'W', missing);
+  setFallbackFaceName(before);
+  EXPECT_NE(viaMono->FFontData->FGlyphInfo.gmCellIncX, viaDefault->FFontData->FGlyphInfo.gmCellIncX);
+  EXPECT_NE(pixels(*viaMono->FMask), pixels(*viaDefault->FMask));
+}
+
 // ---- stored records ----
 
 TEST(StoredText, RoundTripAndCraftedRecords) {
@@ -254,6 +300,35 @@ TEST(StoredText, RoundTripAndCraftedRecords) {
   }
   TFontList t;
   EXPECT_TRUE(FontListFromChunk(c, t));
+}
+
+// What the recorder keeps of a text gives the same text back for replay: characters,
+// faces, styles, metrics and masks rebuilt from the recorded outlines; overlong outlines
+// are refused.
+TEST(StoredText, RecorderFormRoundTrip) {
+  TFontList l;
+  for (char16_t c : std::u16string(u"Ag\r\nz")) l.add(measured(c, dejavu(26, fsBold | fsItalic)));
+  l.get(1)->FStyleData.kerning = -3;
+  l.FAlign = taCenter;
+  l.FMask = true;
+  TFontList back;
+  ASSERT_TRUE(FontListFromEvText(FontListToEvText(l), back));
+  ASSERT_EQ(back.count(), l.count());
+  EXPECT_EQ(back.FAlign, taCenter);
+  EXPECT_TRUE(back.FMask);
+  for (int32_t i = 0; i < l.count(); ++i) {
+    const TEditTextData &a = *l.get(i), &b = *back.get(i);
+    EXPECT_EQ(b.FCharacter, a.FCharacter);
+    EXPECT_EQ(b.FFontData->FFont->Name, a.FFontData->FFont->Name);
+    EXPECT_EQ(b.FFontData->FFont->Style, a.FFontData->FFont->Style);
+    EXPECT_EQ(b.FStyleData.kerning, a.FStyleData.kerning);
+    EXPECT_EQ(std::memcmp(&b.FFontData->FGlyphInfo, &a.FFontData->FGlyphInfo, 20), 0);
+    if (!a.isLineBreak()) EXPECT_EQ(pixels(*b.FMask), pixels(*a.FMask)) << i;
+  }
+  SEvTextList bad = FontListToEvText(l);
+  bad.chars[0].segments.resize(kMaxOutlineSegments + 1);
+  EXPECT_FALSE(FontListFromEvText(bad, back));
+  EXPECT_EQ(back.count(), 0);
 }
 
 TEST(StoredText, HugeGlyphFlattensWithinSegmentCap) {
