@@ -3,6 +3,7 @@
 // keeps three copies: stored (the document's), editing (a drag's working state)
 // and view (view pixels, what is drawn and hit).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,13 @@ class TPerspectiveData : public TRulerData {
   void copyAll(const TPerspectiveData& src);
   void setVanishingLength(int32_t len);
   bool getDiagonalPoint(TPointF& pt, bool isEditing) const;
+  // Whole-record copies between the stored, editing and view copies.
+  static void copyLineData(const SPersLineData& src, SPersLineData& dst) { dst = src; }
+  static void copyGridData(const SPersGridData& src, SPersGridData& dst) { dst = src; }
+  static void copyVanishings(const TArrayVanishingPoint& src, TArrayVanishingPoint& dst) {
+    if (dst.size() != src.size()) dst.resize(src.size());
+    std::copy(src.begin(), src.end(), dst.begin());
+  }
 
   // ---- settings ----
   void setLineOpacityAll(int32_t alpha);

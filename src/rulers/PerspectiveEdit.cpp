@@ -19,8 +19,8 @@ float wrapped(float a) {
 }  // namespace
 
 void TPerspectiveData::refreshViewLines() {
-  FViewEyeLevel = FTmpEyeLevel;
-  FViewVanishings = FTmpVanishings;
+  copyLineData(FTmpEyeLevel, FViewEyeLevel);
+  copyVanishings(FTmpVanishings, FViewVanishings);
 }
 
 void TPerspectiveData::turnAboutEye(float t) {

@@ -27,9 +27,14 @@ sFSize offset(TPointF from, TPointF to) {
 // (200, 400) and (800, 400); corners f1 (500, 700), f2 (600, 600) on the line to
 // vanishing point 1, f3 (400, 600) on the line to 0, f4 (500, 550) where the
 // lines from 0 through f2 and from 1 through f3 cross. Guide handles 100 px out.
-TPerspectiveData roundFloor() {
+// With three, vanishing point 2 lies straight above at (500, -200).
+TPerspectiveData roundFloor(bool three = false) {
   TPerspectiveData r;
-  r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  if (three)
+    r.initThreePointParam(sRect{0, 0, 1000, 800});
+  else
+    r.initTwoPointParam(sRect{0, 0, 1000, 800});
+  if (three) r.FVanishingPoints[2].vanishingPoint.pos = {500, -200};
   r.FEyeLevel.movePoint.pos = {500, 400};
   r.FEyeLevel.rotPoint1.pos = {600, 400};
   r.FEyeLevel.rotPoint2.pos = {400, 400};
@@ -170,6 +175,14 @@ TEST(PerspectiveCorrect, WallTopsLockAndLimit) {
   expectNear(r.getCorrectpos({-150, -20}, -1, 15, 0), 500, 480);
   // heightPoint2 between f3 and f1.
   expectNear(r.getCorrectpos({-150, -20}, -1, 16, 0), 400, 480);
+
+  // Three-point: the wall top runs on lines to (500, -200). Dragged outside the wall it
+  // goes onto the line through f2 at its own height; above the vanishing point it stops
+  // 0.1 px below it; below the floor edge f1-V1 it stops on that edge.
+  TPerspectiveData t = roundFloor(true);
+  expectNear(t.getCorrectpos({200, 0}, -1, 15, 0), 587.5, 500);
+  expectNear(t.getCorrectpos({0, -800}, -1, 15, 0), 500, -199.9);
+  expectNear(t.getCorrectpos({60, 180}, -1, 15, 0), 524000.0 / 940, 1200 - 524000.0 / 940);
 
   TPerspectiveData o;
   o.initOnePointParam(sRect{0, 0, 1000, 800});
