@@ -25,9 +25,11 @@ SEvBox evBox(const sRect& r) {
   return SEvBox{r.x0, r.y0, r.x1, r.y1};
 }
 
+// A ruler record; null when memory runs out (the command then refuses).
 std::unique_ptr<CUndoData> rulerRecord(udCmdName cn, const TRulerData& r, int32_t n2, int32_t n3,
                                        const TRulerMngr& m) {
-  auto rec = std::make_unique<CUndoData>(-1);
+  std::unique_ptr<CUndoData> rec(new (std::nothrow) CUndoData(-1));
+  if (!rec) return nullptr;
   rec->enable = true;
   rec->dataType = uddtRuler;
   rec->cmdName = cn;
@@ -176,7 +178,11 @@ bool recordRulerEvent(TPaper& p, bool undo, bool& recorded, Fn&& fn) {
   if (!undo) return true;
   CEventRecorder* er = p.__getEventMngr();
   if (!er || !er->isRecording()) return true;
-  if (!fn(*er)) return false;
+  try {
+    if (!fn(*er)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;  // the command refuses rather than run unrecorded
+  }
   recorded = true;
   return true;
 }
@@ -193,6 +199,10 @@ bool pushRulerRecord(TPaper& p, bool undo, bool recorded, std::unique_ptr<CUndoD
   if (!undo) return true;
   CUndoMngrEx* um = p.__getUndoMngr();
   if (!um || !um->isUndoEnable()) return true;
+  if (!rec) {
+    takeBackEvent(p, recorded);
+    return false;
+  }
   try {
     um->addBuiltRecord(std::move(rec), -1, -1);
     return true;
@@ -261,7 +271,14 @@ bool createRuler(TPaper& p, TRulerMngr* m, bool undo, uint8_t code, const sRect&
     m->setActiveIndex(active);
     m->setSelectIndex(select);
   };
-  if (name) r->setTitle(*name);
+  if (name) {
+    try {
+      r->setTitle(*name);
+    } catch (const std::bad_alloc&) {
+      undoCreate();
+      return false;
+    }
+  }
   if (dens >= 0) {
     r->setDens(uint8_t(dens));
     r->setVisible(true);
@@ -274,7 +291,7 @@ bool createRuler(TPaper& p, TRulerMngr* m, bool undo, uint8_t code, const sRect&
     return false;
   }
   auto rec = rulerRecord(udcnRulerInsert, *r, 0, 0, *m);
-  rec->pos = {active, select};
+  if (rec) rec->pos = {active, select};
   if (!pushRulerRecord(p, undo, recorded, std::move(rec))) {
     undoCreate();
     return false;
@@ -355,7 +372,7 @@ bool TPaper::eventRulerDuplicate(int32_t idx, bool undo) {
     return false;
   }
   auto rec = rulerRecord(udcnRulerDuplicate, *copy, 0, 0, m);
-  rec->pos = {active, select};
+  if (rec) rec->pos = {active, select};
   if (!pushRulerRecord(*this, undo, recorded, std::move(rec))) {
     revert();
     return false;
@@ -372,13 +389,17 @@ bool TPaper::eventRulerRemove(int32_t idx, bool undo) {
   if (!recordRulerEvent(*this, undo, recorded,
                         [&](CEventRecorder& er) { return er.pushEventRuler(*r, 2, 0, 0); }))
     return false;
-  auto rec = rulerRecord(udcnRulerRemove, *r, 0, 0, m);
+  CUndoMngrEx* um = __getUndoMngr();
+  if (!undo || !um || !um->isUndoEnable()) return m.deleteAt(idx);
+  // The record goes onto the undo list before the ruler leaves the list, so a
+  // push that runs out of memory loses nothing; taking the ruler out into the
+  // pushed record allocates nothing.
+  if (!pushRulerRecord(*this, undo, recorded, rulerRecord(udcnRulerRemove, *r, 0, 0, m))) return false;
+  CUndoData* top = nullptr;
   std::unique_ptr<TRulerData> taken;
   m.removeData(idx, true, &taken);
-  const bool keep = undo && __getUndoMngr() && __getUndoMngr()->isUndoEnable();
-  if (!keep) return true;  // freed with taken
-  holdRuler(*rec, std::move(taken));
-  return pushRulerRecord(*this, undo, recorded, std::move(rec));
+  if (um->getTopUndo(top) && top) holdRuler(*top, std::move(taken));
+  return true;
 }
 
 bool TPaper::eventRulerMove(int32_t dst, int32_t src, bool undo) {
@@ -431,8 +452,13 @@ bool TPaper::eventRulerVisible(int32_t idx, bool visible, bool undo) {
 bool TPaper::eventRulerChangeName(int32_t idx, const std::u16string& name, bool undo) {
   TRulerData* r = getRulerData(idx);
   if (!r) return false;
-  const std::u16string old = r->title();
-  r->setTitle(name);
+  std::u16string old;
+  try {
+    old = r->title();
+    r->setTitle(name);  // unchanged when the copy fails
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   bool recorded = false;
   if (!recordRulerEvent(*this, undo, recorded,
                         [&](CEventRecorder& er) { return er.pushEventRuler(*r, 5, 0, 0); })) {
@@ -442,6 +468,7 @@ bool TPaper::eventRulerChangeName(int32_t idx, const std::u16string& name, bool 
   if (!undo) return true;
   try {
     auto rec = rulerRecord(udcnRulerName, *r, 0, 0, *FRulerMngr);
+    if (!rec) throw std::bad_alloc();
     rec->dataValHeld[2] = CUndoHeld::own(new std::u16string(old));
     rec->dataValHeld[3] = CUndoHeld::own(new std::u16string(name));
     if (!pushRulerRecord(*this, undo, recorded, std::move(rec))) {
@@ -480,6 +507,7 @@ bool editRuler(TPaper& p, TRulerData& r, udCmdName cn, bool undo, Ev&& ev, Chang
   if (undo) {
     try {
       rec = rulerRecord(cn, r, 0, 0, *p.__getRulerMngr());
+      if (!rec) return false;
       holdRuler(*rec, backup(r));
     } catch (const std::bad_alloc&) {
       return false;
@@ -718,19 +746,32 @@ bool TPaper::isRulerRecordOnTop(bool redo) const {
          top->dataType == uddtRuler;
 }
 
-bool TPaper::rulerUndoStep(bool redo, udUpdateType& AUpdateType) {
-  if (!FRulerMngr || !undoMngrEx) return false;
+bool CUndoMngrEx::restoreRulerRecord(bool redo) {
+  TRulerMngr* m = ownerPaper ? ownerPaper->undoRulerList() : nullptr;
   std::unique_ptr<CUndoData> rec;
-  if (!(redo ? undoMngrEx->takeRedoData(rec) : undoMngrEx->takeUndoData(rec))) return false;
-  AUpdateType = rec->getUpdateType();
+  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
+  if (!m || rec->dataType != uddtRuler) return false;
+  bool ok = false;
+  try {
+    ok = applyRulerRecord(*m, *rec, redo);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) return false;  // the record is freed
+  redo ? addUndoData(std::move(rec)) : addRedoData(std::move(rec));
+  return true;
+}
+
+bool TPaper::rulerUndoStep(bool redo, udUpdateType& AUpdateType) {
+  CUndoData* top = nullptr;
+  if (!FRulerMngr || !undoMngrEx || !(redo ? undoMngrEx->getTopRedo(top) : undoMngrEx->getTopUndo(top)))
+    return false;
+  AUpdateType = top->getUpdateType();
   FNowUndoOrRedo = true;
-  const bool ok = applyRulerRecord(*FRulerMngr, *rec, redo);
-  if (ok) {
-    if (eventRecorder && eventRecorder->isRecording()) {
-      redo ? eventRecorder->redoEvent() : eventRecorder->undoEvent();
-      eventRecorder->disableEnbStat();
-    }
-    redo ? undoMngrEx->addUndoData(std::move(rec)) : undoMngrEx->addRedoData(std::move(rec));
+  const bool ok = undoMngrEx->restoreRulerRecord(redo);
+  if (ok && eventRecorder && eventRecorder->isRecording()) {
+    redo ? eventRecorder->redoEvent() : eventRecorder->undoEvent();
+    eventRecorder->disableEnbStat();
   }
   FNowUndoOrRedo = false;
   return ok;

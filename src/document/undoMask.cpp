@@ -1,13 +1,13 @@
-// The selection-mask and ruler records of the document's undo manager: light
-// records of indexes, unique identifiers and offsets, holding a removed mask or
-// ruler (or a copy of a ruler) where the command needs one.
+// The selection-mask records of the document's undo manager: light records of
+// indexes, unique identifiers and offsets, holding a removed mask where the
+// command needs one. (Ruler records are built and restored by the document's
+// ruler commands.)
 #include <new>
 #include <string>
 
 #include "document/undoMngrEx.h"
 #include "pixels/mask2Mngr.h"
 #include "platform/Notice.h"
-#include "rulers/rulerMngr.h"
 
 namespace zv {
 
@@ -28,12 +28,6 @@ std::unique_ptr<CMaskData> takeMask(CUndoHeld& h) {
   if (!m || !h.owning()) return nullptr;
   h.detach();
   return std::unique_ptr<CMaskData>(m);
-}
-std::unique_ptr<TRulerData> takeRuler(CUndoHeld& h) {
-  TRulerData* r = h.as<TRulerData>();
-  if (!r || !h.owning()) return nullptr;
-  h.detach();
-  return std::unique_ptr<TRulerData>(r);
 }
 
 }  // namespace
@@ -99,32 +93,6 @@ bool CUndoMngrEx::pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, 
         return false;
     }
     rec->layerIdx = int32_t(n0);
-    addBuiltRecord(std::move(rec), AUndoEditMode, AUndoEditMode);
-    return true;
-  } catch (const std::bad_alloc&) {
-    notice().showWarning(kUndoOutOfMemoryText);
-    return false;
-  }
-}
-
-bool CUndoMngrEx::pushRulerRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
-                                  intptr_t n3, int32_t AUndoEditMode) {
-  if (!isUndoEnable() || !ownerPaper || cn < udcnRulerInsert || cn > udcnRulerCircleEdit) return false;
-  IUndoLayer* layer = ownerPaper->undoActiveLayer();
-  if (!layer) return false;
-  try {
-    auto rec = std::make_unique<CUndoData>(layer->undoUniqueID());
-    rec->setBox(wholeImageBox(layer));
-    rec->setAttr(true, layer->undoUniqueID(), uddtRuler, cn, int32_t(n0), int32_t(n1), 0, 0);
-    if (cn == udcnRulerName) {
-      // Title copies (std::u16string) the record takes.
-      rec->dataValHeld[2] = CUndoHeld::own(reinterpret_cast<std::u16string*>(n2));
-      rec->dataValHeld[3] = CUndoHeld::own(reinterpret_cast<std::u16string*>(n3));
-    } else {
-      rec->dataVal[2].setAll(int32_t(n2));
-      rec->dataVal[3].setAll(int32_t(n3));
-    }
-    if (AObject) rec->dataObj = std::move(AObject);
     addBuiltRecord(std::move(rec), AUndoEditMode, AUndoEditMode);
     return true;
   } catch (const std::bad_alloc&) {
@@ -262,122 +230,6 @@ bool CUndoMngrEx::applyMask(CUndoData& r, bool redo, int32_t& idx) {
       const std::string* s = (redo ? r.dataValHeld[2] : r.dataValHeld[1]).as<std::string>();
       if (!m || !s) return false;
       m->setCaption(*s);
-      break;
-    }
-    default:
-      return false;
-  }
-  if (toggle) r.bNowRedo = !r.bNowRedo;
-  return true;
-}
-
-bool CUndoMngrEx::restoreRulerRecord(bool redo, sBox& box) {
-  (void)box;  // ruler restores leave the update box as the caller set it
-  std::unique_ptr<CUndoData> rec;
-  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
-  if (rec->dataType != uddtRuler) return false;
-  bool ok = false;
-  try {
-    ok = applyRuler(*rec, rec->bNowRedo);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  if (!ok) return false;
-  if (redo)
-    addUndoData(std::move(rec));
-  else
-    addRedoData(std::move(rec));
-  return true;
-}
-
-bool CUndoMngrEx::applyRuler(CUndoData& r, bool redo) {
-  TRulerMngr* R = ownerPaper ? ownerPaper->undoRulerList() : nullptr;
-  if (!R) return false;
-  const int32_t v0 = r.dataVal[0].all(), v1 = r.dataVal[1].all(), v2 = r.dataVal[2].all(),
-                v3 = r.dataVal[3].all();
-  const udCmdName cn = r.cmdName;
-  bool toggle = true;
-  switch (cn) {
-    case udcnRulerInsert:
-    case udcnRulerDuplicate:
-    case udcnRulerRemove: {
-      const bool takeOut = cn == udcnRulerRemove ? redo : !redo;
-      if (takeOut) {
-        TRulerData* d = R->getRulerData(v0);
-        if (!d || d->uniqueID() != v1) return false;
-        std::unique_ptr<TRulerData> out;
-        if (!R->removeData(v0, true, &out) || !out) return false;
-        r.dataObj = CUndoHeld::own<TRulerData>(out.release());
-      } else {
-        std::unique_ptr<TRulerData> in = takeRuler(r.dataObj);
-        if (!in || v0 < 0 || v0 > R->count()) {
-          if (in) r.dataObj = CUndoHeld::own<TRulerData>(in.release());
-          return false;
-        }
-        R->insertData(v0, std::move(in));
-        R->setActiveIndex(v0);
-      }
-      break;
-    }
-    case udcnRulerMove:
-      if (redo) {
-        if (!R->moveData(v2, v0)) return false;
-        R->setActiveIndex(v0);
-      } else {
-        if (!R->moveData(v0, v2)) return false;
-        R->setActiveIndex(v2);
-      }
-      break;
-    case udcnRulerActivate: {
-      TRulerData* d = R->getRulerData(v0);
-      if (d) {
-        const bool was = d->visible();
-        d->setVisible(v3 != 0);
-        r.dataVal[3].setAll(was ? 1 : 0);
-      }
-      R->setActiveIndex(redo ? v0 : v2);
-      break;
-    }
-    case udcnRulerName: {
-      TRulerData* d = R->getRulerData(v0);
-      const std::u16string* s = (redo ? r.dataValHeld[3] : r.dataValHeld[2]).as<std::u16string>();
-      if (!d || !s) return false;
-      d->setTitle(*s);
-      break;
-    }
-    case udcnRulerDens: {
-      TRulerData* d = R->getRulerData(v0);
-      if (!d) return false;
-      d->setDens(uint8_t(redo ? v3 : v2));
-      break;
-    }
-    case udcnRulerVisible: {
-      TRulerData* d = R->getRulerData(v0);
-      if (!d) return false;
-      d->setVisible((redo ? v3 : v2) != 0);
-      break;
-    }
-    case udcnRulerOption:
-    case udcnRulerPersEdit:
-    case udcnRulerParallelEdit:
-    case udcnRulerRadiantEdit:
-    case udcnRulerCircleEdit: {
-      // The held copy and the live ruler change places: the exchange is its own inverse.
-      TRulerData* live = R->getRulerData(v0);
-      TRulerData* held = r.dataObj.as<TRulerData>();
-      if (!live || !held || held->uniqueID() != v1 || live->uniqueID() != v1) return false;
-      if (cn == udcnRulerOption &&
-          (live->rulerType() < typeRulerPersOne || live->rulerType() > typeRulerPersThree))
-        return false;
-      std::unique_ptr<TRulerData> in = takeRuler(r.dataObj);
-      std::unique_ptr<TRulerData> out;
-      if (!in || !R->removeData(v0, true, &out) || !out) {
-        if (in) r.dataObj = CUndoHeld::own<TRulerData>(in.release());
-        return false;
-      }
-      R->insertData(v0, std::move(in));
-      r.dataObj = CUndoHeld::own<TRulerData>(out.release());
-      toggle = cn == udcnRulerOption || cn == udcnRulerPersEdit;
       break;
     }
     default:

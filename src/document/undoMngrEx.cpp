@@ -220,7 +220,8 @@ bool CUndoMngrEx::pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdNam
 bool CUndoMngrEx::pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                            intptr_t n3, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (undoDataType(cn) == uddtMask) return pushMaskRecord(AObject, cn, n0, n1, n2, n3, AUndoEditMode);
-  if (undoDataType(cn) == uddtRuler) return pushRulerRecord(AObject, cn, n0, n1, n2, n3, AUndoEditMode);
+  // Ruler records come whole from the document's ruler commands.
+  if (undoDataType(cn) == uddtRuler) return false;
   if (undoDataType(cn) == uddtComplex)
     return pushComplex(AObject, cn, n0, n1, n2, n3, nullptr, AUndoEditMode, ARedoEditMode, APointer);
   return pushGeneral(AObject, cn, n0, n1, nullptr, AUndoEditMode, ARedoEditMode, APointer);
@@ -443,7 +444,7 @@ bool CUndoMngrEx::apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box) {
     case uddtMask:
       return restoreMaskRecord(redo, idx, obj, box);
     case uddtRuler:
-      return restoreRulerRecord(redo, box);
+      return restoreRulerRecord(redo);
     default:
       return drop();
   }
@@ -686,7 +687,8 @@ bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, i
   ut = top->getUpdateType();
   idx = layers.undoFindLayer(top->layerID);
   IUndoLayer* layer = idx >= 0 ? layers.undoLayerAt(idx) : nullptr;
-  if (!layer && top->dataType != uddtComplex) {
+  // Layer-structure and ruler records belong to no one layer.
+  if (!layer && top->dataType != uddtComplex && top->dataType != uddtRuler) {
     if (redo)
       um.popRedo();
     else

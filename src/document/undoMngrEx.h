@@ -91,7 +91,8 @@ class CUndoMngrEx : public CUndoMngr {
   // CUndoHeld::own; for values a reference to the IUndoLayer. udcnValueLayerName
   // takes the old and new names in n0 and n1 as allocWideString blocks (the record's
   // once the push succeeds); udcnValueLayerProperties takes the property bits in n0
-  // and the title copy, a block, in APointer.
+  // and the title copy, a block, in APointer. Ruler record codes are refused: the
+  // ruler commands build their records whole.
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
   // Ends every push once its record is built: sets the edit modes, adds the record
@@ -104,6 +105,11 @@ class CUndoMngrEx : public CUndoMngr {
   // for the commands with rulers the ruler list taken out of the document).
   bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                 const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+
+  // Takes the top ruler record (undo or redo list), applies it to the owner's ruler
+  // list and moves it to the other list; a record that cannot be applied is freed.
+  // The ruler commands build these records themselves (PaperRulers.cpp).
+  bool restoreRulerRecord(bool redo);
 
  private:
   bool isHeavy(const CUndoData& rec) const;
@@ -124,15 +130,11 @@ class CUndoMngrEx : public CUndoMngr {
   std::unique_ptr<CUndoData> buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
                                           intptr_t n2, intptr_t n3, CUndoHeld& APointer);
   bool restoreComplex(bool redo, int32_t& idx, sBox& box);
-  // Selection-mask and ruler records (undoMask.cpp).
+  // Selection-mask records (undoMask.cpp).
   bool pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
                       int32_t AUndoEditMode);
-  bool pushRulerRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
-                       int32_t AUndoEditMode);
   bool restoreMaskRecord(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
-  bool restoreRulerRecord(bool redo, sBox& box);
   bool applyMask(CUndoData& rec, bool redo, int32_t& idx);
-  bool applyRuler(CUndoData& rec, bool redo);
   bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
   bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
   // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).

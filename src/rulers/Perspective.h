@@ -3,6 +3,7 @@
 // keeps three copies: stored (the document's), editing (a drag's working state)
 // and view (view pixels, what is drawn and hit).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,7 @@ using TPersSnapStateSet = uint8_t;
 
 // Shift-state bits the edit commands read.
 enum : uint32_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssDouble = 64 };
+using TShiftState = uint32_t;
 
 constexpr size_t kPersTypeDataSize = 248;
 constexpr size_t kPersTypeDataOldSize = 214;
@@ -101,6 +103,13 @@ class TPerspectiveData : public TRulerData {
   void copyAll(const TPerspectiveData& src);
   void setVanishingLength(int32_t len);
   bool getDiagonalPoint(TPointF& pt, bool isEditing) const;
+  // Whole-record copies between the stored, editing and view copies.
+  static void copyLineData(const SPersLineData& src, SPersLineData& dst) { dst = src; }
+  static void copyGridData(const SPersGridData& src, SPersGridData& dst) { dst = src; }
+  static void copyVanishings(const TArrayVanishingPoint& src, TArrayVanishingPoint& dst) {
+    if (dst.size() != src.size()) dst.resize(src.size());
+    std::copy(src.begin(), src.end(), dst.begin());
+  }
 
   // ---- settings ----
   void setLineOpacityAll(int32_t alpha);
@@ -143,8 +152,14 @@ class TPerspectiveData : public TRulerData {
   void setActiveStatusAll(bool status);
   void getEditCommand(int32_t& idx, int32_t& command, uint32_t shift) const;
 
-  // ---- handle corrections and moves (eye point and eye-level turns) ----
-  TPointF getCorrectpos(sFSize moveVal, int32_t idx, int32_t command, uint32_t shift) const;
+  // ---- handle corrections and moves ----
+  // Keeps each coordinate inside the range of the intersection bound (NaN goes to the top).
+  static TPointF limitPos(TPointF p);
+  TPointF getCorrectpos(sFSize moveVal, int32_t idx, int32_t command, TShiftState shift) const;
+  void getCorrectposFLoor(TPointF* floor1, TPointF* floor2, TPointF* floor3, TPointF* floor4, sFSize moveVal,
+                          int32_t command, TShiftState shift);
+  void limitFloorPoint(TPointF& pos, int32_t command) const;
+  void correctFloorPoints(TPointF pos, int32_t command);
   static bool isFloorCommand(int32_t command) {
     return (command >= 11 && command <= 14) || (command >= 22 && command <= 25);
   }
@@ -199,6 +214,13 @@ class TPerspectiveData : public TRulerData {
   void moveVanishingPoint(TPointF pos, int32_t idx);
   void reaim(SPersLineData& l, TPointF V, TPointF q);
   void refreshViewLines();
+  // The corrections of the handle drags.
+  TPointF modifierRule(TPointF base, sFSize moveVal, int32_t command, TShiftState shift) const;
+  TPointF limitGuideLine(TPointF c, int32_t idx, int32_t command) const;
+  TPointF limitPersLineMovePos(TPointF c, int32_t idx, int32_t command) const;
+  TPointF limitPersLineRotPos(TPointF c, int32_t idx, int32_t command) const;
+  TPointF limitHeight(TPointF c, int32_t command, bool locked) const;
+  TPointF projectWidth(TPointF c) const;
 };
 
 }  // namespace zv

@@ -1,5 +1,5 @@
-// Corrections and moves of the eye point and of the eye-level turn: the editing
-// copy is rebuilt from the stored copy on every step of a drag.
+// Moves of the perspective handles: the editing copy is rebuilt from the stored
+// copy on every step of a drag.
 #include <cmath>
 
 #include "rulers/Perspective.h"
@@ -16,64 +16,11 @@ float wrapped(float a) {
   return a;
 }
 
-// Keeps each coordinate inside the range of the intersection bound.
-TPointF limitPos(TPointF p) {
-  auto lim = [](float v) {
-    if (!(v < 2147483647.0f)) return 2147483648.0f;  // NaN too
-    if (v < -2147483647.0f) return -2147483648.0f;
-    return v;
-  };
-  return {lim(p.x), lim(p.y)};
-}
-
-TPointF project(TPointF p, TPointF base, float dirAngle, bool& ok) {
-  const TPointF b2{base.x + 10 * std::cos(dirAngle), base.y + 10 * std::sin(dirAngle)};
-  const float q = dirAngle + kPi / 2;
-  TPointF out{};
-  ok = lineIntersectionF(out, base, b2, p, {p.x + 10 * std::cos(q), p.y + 10 * std::sin(q)}, kLimit);
-  return ok ? out : p;
-}
-
 }  // namespace
 
-TPointF TPerspectiveData::getCorrectpos(sFSize mv, int32_t, int32_t command, uint32_t shift) const {
-  if (command < 1 || command > 3) return {0, 0};
-  const SPersLineData& e = FEyeLevel;
-  const TPointF base = command == 1 ? e.movePoint.pos : command == 2 ? e.rotPoint1.pos : e.rotPoint2.pos;
-  TPointF c{base.x + mv.x, base.y + mv.y};
-  const bool shiftOnly = (shift & ssShift) && !(shift & (ssAlt | ssCtrl));
-  if (shiftOnly && command != 1) {
-    // Turns in 15-degree steps about the editing eye point.
-    const TPointF E = FTmpEyeLevel.movePoint.pos;
-    const double vx = double(c.x) - E.x, vy = double(c.y) - E.y;
-    if (vx != 0 || vy != 0) {
-      double a = std::atan2(vy, vx);
-      if (a < 0) a += 2 * M_PI;
-      const double step = 15 * M_PI / 180;
-      const double k = std::trunc((a + step / 2) / step), len = std::hypot(vx, vy);
-      c = {float(E.x + len * std::cos(k * step)), float(E.y + len * std::sin(k * step))};
-    }
-  } else if (shiftOnly) {
-    const float a = e.angle;
-    float dx = mv.x, dy = mv.y;
-    if (a != 0) {
-      TPointF b = base, cc = c;
-      rotatePointF(b, e.movePoint.pos, -a);
-      rotatePointF(cc, e.movePoint.pos, -a);
-      dx = cc.x - b.x;
-      dy = cc.y - b.y;
-    }
-    if (dx != dx) dx = 2147483648.0f;
-    if (dy != dy) dy = 2147483648.0f;
-    bool ok = false;
-    c = project(c, base, std::fabs(dy) > std::fabs(dx) ? a + kPi / 2 : a, ok);
-  }
-  return limitPos(c);
-}
-
 void TPerspectiveData::refreshViewLines() {
-  FViewEyeLevel = FTmpEyeLevel;
-  FViewVanishings = FTmpVanishings;
+  copyLineData(FTmpEyeLevel, FViewEyeLevel);
+  copyVanishings(FTmpVanishings, FViewVanishings);
 }
 
 void TPerspectiveData::turnAboutEye(float t) {

@@ -313,8 +313,7 @@ void TPerspectiveData::movePointFloor(TPointF f1, TPointF f2, TPointF f3, TPoint
     limitTmpWidthPoint();
     updateHeightPoints();
   }
-  FViewEyeLevel = FTmpEyeLevel;
-  FViewVanishings = FTmpVanishings;
+  refreshViewLines();
 }
 
 }  // namespace zv

@@ -93,11 +93,16 @@ int32_t TRulerMngr::insertData(int32_t idx, std::unique_ptr<TRulerData> obj) {
 
 bool TRulerMngr::duplicateData(int32_t idx) {
   if (!isPosition(idx) || !m_items[idx]->isKnownKind()) return false;
-  std::unique_ptr<TRulerData> copy = m_items[idx]->clone();
-  if (!copy) return false;
-  TRulerData* added = copy.get();
-  addData(idx + 1, std::move(copy));
-  added->setTitle(m_items[idx]->title());
+  try {
+    std::unique_ptr<TRulerData> copy = m_items[idx]->clone();
+    if (!copy) return false;
+    copy->setTitle(m_items[idx]->title());
+    std::u16string title = copy->title();
+    addData(idx + 1, std::move(copy));  // the list is unchanged when this throws
+    m_items[idx + 1]->setTitle(std::move(title));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   renumber();
   refreshTotal();
   return true;
@@ -137,7 +142,11 @@ bool addNew(TRulerMngr& m, Make&& make) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  m.addData(m.activeIndex() + 1, std::move(r));
+  try {
+    m.addData(m.activeIndex() + 1, std::move(r));  // the list is unchanged when this throws
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 

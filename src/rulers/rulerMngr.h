@@ -47,7 +47,7 @@ class TRulerData {
   void setIndex(int32_t idx) { FIndex = idx; }
   int32_t uniqueID() const { return FUniqueID; }
   const std::u16string& title() const { return FTitle; }
-  void setTitle(const std::u16string& title) { FTitle = title; }
+  void setTitle(std::u16string title) { FTitle = std::move(title); }
   TRulerType rulerType() const { return FRulerType; }
   void setRulerType(int32_t idx) { FRulerType = TRulerType(uint8_t(idx)); }
   uint8_t dens() const { return FDens; }

@@ -239,4 +239,40 @@ TEST(PaperRulers, WithoutUndoNothingIsRecorded) {
   EXPECT_EQ(pb->FRulerData.space, 1);
 }
 
+// The undo manager's own undo (reached without the document's ruler step) applies
+// the records the ruler commands built: a removed ruler comes back as the very same
+// object at its index, a density edit goes back and forth; the manager builds no
+// ruler records of its own.
+TEST(PaperRulers, ManagerRestoresTheCommandsRecords) {
+  Fx f;
+  f.paper.setInitialtRuler(0);
+  CUndoMngrEx& um = *f.paper.__getUndoMngr();
+  CLayerMngr& lm = *f.paper.__getLayerMngr();
+  TRulerData* second = f.paper.getRulerData(1);
+  const uint64_t before = hashRulers(f.paper);
+  ASSERT_TRUE(f.paper.eventRulerRemove(1, true));
+  int32_t idx = 0;
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(lm.doUndo(um, idx, ut, r));
+  EXPECT_EQ(f.paper.getRulerData(1), second);
+  EXPECT_EQ(hashRulers(f.paper), before);
+  ASSERT_TRUE(lm.doRedo(um, idx, ut, r));
+  EXPECT_EQ(f.paper.getRulerCount(), 4);
+  ASSERT_TRUE(lm.doUndo(um, idx, ut, r));
+
+  TRulerData* first = f.paper.getRulerData(0);
+  const uint8_t dens = first->dens();
+  ASSERT_TRUE(f.paper.eventRulerChangeDens(0, 40, true));
+  ASSERT_TRUE(lm.doUndo(um, idx, ut, r));
+  EXPECT_EQ(first->dens(), dens);
+  ASSERT_TRUE(lm.doRedo(um, idx, ut, r));
+  EXPECT_EQ(first->dens(), 40);
+
+  CUndoHeld none, ptr;
+  const int32_t n = um.getUndoCnt();
+  EXPECT_FALSE(um.pushUndo(none, udcnRulerDens, 0, first->uniqueID(), 200, 40, 0, 0, ptr));
+  EXPECT_EQ(um.getUndoCnt(), n);
+}
+
 }  // namespace

@@ -1,0 +1,129 @@
+// Ruler commands when memory runs out: every allocation of a command is made to
+// fail in turn, and each run must end either done (one undo record, the list
+// changed) or refused (no record, the list exactly as it was, no ruler lost).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "document/Paper.h"
+
+namespace {
+
+// Allocations still allowed before one fails; negative: no failure armed.
+thread_local long g_allowed = -1;
+thread_local bool g_failed = false;
+
+void* allocate(std::size_t n) {
+  if (g_allowed == 0) {
+    g_allowed = -1;
+    g_failed = true;
+    throw std::bad_alloc();
+  }
+  if (g_allowed > 0) --g_allowed;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  return allocate(n);
+}
+void* operator new[](std::size_t n) {
+  return allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using namespace zv;
+
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper paper;
+  Doc() : paper(&host, 64, 64) {
+    EXPECT_EQ(paper.__getLayerMngr()->insertLayer(0, 64, 64, LM_STD, false, 255, true), 0);
+    paper.__getLayerMngr()->setCurIndex(0);
+    paper.setInitialtRuler(1);
+  }
+  std::vector<TRulerData*> list() const {
+    std::vector<TRulerData*> v;
+    for (int32_t i = 0; i < paper.getRulerCount(); ++i) v.push_back(paper.getRulerData(i));
+    return v;
+  }
+  int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
+};
+
+template <class Cmd>
+void sweep(const char* name, Cmd&& cmd) {
+  bool finished = false;
+  for (long n = 0; n < 2000 && !finished; ++n) {
+    Doc d;
+    const std::vector<TRulerData*> before = d.list();
+    const int32_t undos = d.undos();
+    g_failed = false;
+    g_allowed = n;
+    bool ok = false;
+    try {
+      ok = cmd(d.paper);
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
+    }
+    g_allowed = -1;
+    if (!g_failed) finished = true;  // the command ran through without a failure
+    if (ok) {
+      EXPECT_EQ(d.undos(), undos + 1) << name << " " << n;
+    } else {
+      EXPECT_EQ(d.undos(), undos) << name << " " << n;
+      EXPECT_EQ(d.list(), before) << name << " " << n;
+    }
+    // Undo of a done command gives every ruler back.
+    if (ok) {
+      sRect r{};
+      udUpdateType ut = 0;
+      if (d.paper.eventLayerUndo(d.paper.FlowImage(), 0, r, ut)) {
+        EXPECT_EQ(d.list().size(), before.size()) << name << " " << n;
+      }
+    }
+  }
+  EXPECT_TRUE(finished) << name;
+}
+
+TEST(PaperRulersOom, EveryFailedAllocationLeavesTheListWhole) {
+  sweep("remove", [](TPaper& p) { return p.eventRulerRemove(2, true); });
+  sweep("duplicate", [](TPaper& p) { return p.eventRulerDuplicate(1, true); });
+  sweep("move", [](TPaper& p) { return p.eventRulerMove(0, 3, true); });
+  sweep("dens", [](TPaper& p) { return p.eventRulerChangeDens(1, 40, true); });
+  const std::u16string name = u"a longer name than any short string";
+  sweep("name", [&](TPaper& p) { return p.eventRulerChangeName(1, name, true); });
+  sweep("pers", [](TPaper& p) { return p.eventPersMove(5, -1, 1, {10, 20}, true); });
+  sweep("create", [](TPaper& p) { return p.eventCreateTwoPointPers({0, 0, 64, 64}, true); });
+}
+
+}  // namespace
