@@ -18,9 +18,13 @@ int32_t thumbnailSlot(int64_t played, int64_t count) {
 TWindowPlayback::TWindowPlayback(TDrawWindow& w) : m_w(w), m_export(writeFramePng) {
   m_timer.setInterval(0);
   connect(&m_timer, &QTimer::timeout, this, [this] { playEventZES(); });
+  m_w.setPlayback(this);
+  showReport = [this](const TEventReportParam& p) { ShowEventReport(p, &m_w); };
 }
 
-TWindowPlayback::~TWindowPlayback() = default;
+TWindowPlayback::~TWindowPlayback() {
+  if (m_w.playback() == this) m_w.setPlayback(nullptr);
+}
 
 int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSettings* ex,
                                  int32_t eventWaitMs) {
@@ -36,7 +40,13 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
                                      std::filesystem::path(fname).stem().string());
   m_playing = true;
   m_stop = m_interrupted = false;
-  std::fill(std::begin(m_thumbs), std::end(m_thumbs), false);
+  for (TMTC& t : FIndexImages) t.Resize(0, 0);
+  eventPlayStartTime = clockMs();
+  m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
+  m_captionShown = false;
+  m_w.Paper()->UpdateVRAM();
+  m_w.UpdateFirstView();
+  updateEventPlayCaption(true);
   m_timer.start();
   return ersOK;
 }
@@ -67,7 +77,21 @@ SEditGateState TWindowPlayback::gateState() const {
 }
 
 void TWindowPlayback::applyUpdates(const eEvPlayUpdt& u) {
-  if (u.has(updtRefresh) || u.has(updtSize) || u.has(updtBG)) m_dirty = true;
+  m_updt.bits = uint16_t(m_updt.bits | u.bits);
+}
+
+void TWindowPlayback::updateView(const sBox& box) {
+  m_w.playerUpdateView(&box);
+}
+
+void TWindowPlayback::updateEventPlayCaption(bool force) {
+  const uint32_t now = clockMs();
+  if (!force && m_captionShown && now - m_lastCaptionMs < 1000) return;
+  m_lastCaptionMs = now;
+  m_captionShown = true;
+  m_caption = m_playing ? QStringLiteral("%1 - %2%").arg(m_baseTitle).arg(int(getEventPlayProgress()))
+                        : m_baseTitle;
+  m_w.setWindowTitle(m_caption);
 }
 
 uint8_t TWindowPlayback::playEventZES() {
@@ -76,15 +100,25 @@ uint8_t TWindowPlayback::playEventZES() {
   if (!pl || pl->isPlayPaused()) return epsWait;
   uint8_t r = m_driver->step();
   if (r == epsWait && !m_stop) return r;
-  if (r == epsContinue) {
-    const int32_t slot = thumbnailSlot(pl->PlayEventCount(), pl->EventCount());
-    if (slot >= 0 && !m_thumbs[slot]) m_thumbs[slot] = true;  // the report's thumbnails come with it
-    m_export.exportEventFrame(*m_w.Paper(), pl->PlayEventCount(), pl->EventCount());
+  if (m_updt.bits) {
+    const eEvPlayUpdt u = m_updt;
+    m_updt.clear();
+    if (u.has(updtRefresh) || u.has(updtBG) || u.has(updtSize)) m_w.refreshAfterPlayback(u.has(updtSize));
+    if (u.has(updtAnts) || u.has(updtSize)) m_w.UpdateAnts();
+    if (u.has(updtRulerImage) || u.has(updtBG) || u.has(updtSize)) {
+      m_w.makeRulerImage();
+      m_w.update();
+    }
   }
-  if (m_dirty) {
-    m_w.Paper()->UpdateVRAM();
-    m_w.UpdateFirstView();
-    m_dirty = false;
+  if (r == epsContinue) {
+    updateEventPlayCaption(false);
+    const int32_t slot = thumbnailSlot(pl->PlayEventCount(), pl->EventCount());
+    if (slot >= 0 && !FIndexImages[size_t(slot)].isEnable()) {
+      m_w.Paper()->UpdateVRAM();
+      if (const TTC* merged = m_w.Paper()->GetMergedImage(0))
+        makeIndexImage(FIndexImages[size_t(slot)], *merged, m_w.Paper()->canvasHidden(), m_w.Paper()->CanvasColor());
+    }
+    m_export.exportEventFrame(*m_w.Paper(), pl->PlayEventCount(), pl->EventCount());
   }
   if (m_stop && r != epsEnd && r != epsError) {
     m_stop = false;
@@ -105,10 +139,20 @@ uint8_t TWindowPlayback::playEventZES() {
 void TWindowPlayback::endPlayback() {
   m_timer.stop();
   m_export.finishGIFExport();
+  CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
+  TEventReportParam rep;
+  rep.Reason = m_interrupted ? rrStop : rrEnd;
+  rep.FileName = m_baseTitle.toStdString();
+  rep.Time = clockMs() - eventPlayStartTime;
+  rep.Step = pl ? pl->PlayEventCount() : m_driver->steps();
+  rep.Image = &FIndexImages;
   m_playing = false;
-  EndEventPlaying(*m_w.Paper(), false);
+  // Recording goes on behind the played events unless the recording is locked.
+  rep.Continue = EndEventPlaying(*m_w.Paper(), false);
   m_w.Paper()->UpdateVRAM();
-  m_w.UpdateFirstView();
+  m_w.refreshAfterPlayback(true);
+  updateEventPlayCaption(true);
+  if (showReport) showReport(rep);
   emit finished();
 }
 
