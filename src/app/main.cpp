@@ -145,6 +145,7 @@ struct TDocumentWindows {
   TDrawWindow* open(const std::string* path) {
     auto w = std::make_unique<TDrawWindow>(pen);
     applyProfileToWindow(*w, AppProfile());
+    w->saveDocument = [](TDrawWindow& d) { return TDrawWindow::eSaveResult(saveDocumentWindow(d)); };
     w->onClosed = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
     w->openDroppedFile = [this](const std::string& f) {
       TDrawWindow* d = open(&f);

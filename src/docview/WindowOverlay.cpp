@@ -78,7 +78,8 @@ void TAntsMap::UpdateAnts(const TViewGeometry& v, const TChannel* mask, const sB
 
 void TAntsMap::DrawAnts(TMTC& screen, const sBox& box) const {
   if (FCount == 0) return;
-  const sRect r = clipToViewport(box, {std::min(FSize.x, screen.width()), std::min(FSize.y, screen.height())});
+  const sRect r =
+      clipToViewport(box, {std::min(FSize.x, screen.width()), std::min(FSize.y, screen.height())});
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* a = &FAnts[size_t(y) * size_t(FSize.x)];
     sBGRA* d = reinterpret_cast<sBGRA*>(screen.rowAddr(y));
@@ -141,7 +142,8 @@ void eachGridLine(int32_t from, int32_t to, int32_t step, F f) {
 
 }  // namespace
 
-SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, sSize gridSize, uint32_t gridColor) {
+SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, sSize gridSize,
+                    uint32_t gridColor) {
   SGridDrawn out;
   if (gridSize.x <= 0 || gridSize.y <= 0 || v.FPaperSize.x <= 0 || v.FPaperSize.y <= 0) return out;
   // The paper box of the view box, widened by 5 and clipped to the paper.
@@ -184,8 +186,8 @@ SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, s
     });
   } else {
     const auto drawIfMeets = [&](TPoint a, TPoint b) {
-      const bool inside = std::min(a.x, b.x) >= vr.x0 && std::max(a.x, b.x) < vr.x1 && std::min(a.y, b.y) >= vr.y0 &&
-                          std::max(a.y, b.y) < vr.y1;
+      const bool inside = std::min(a.x, b.x) >= vr.x0 && std::max(a.x, b.x) < vr.x1 &&
+                          std::min(a.y, b.y) >= vr.y0 && std::max(a.y, b.y) < vr.y1;
       if (!inside && !isDrawableGridLine(vr, a, b)) return;
       drawAALine(screen, a.x, a.y, b.x, b.y, gridColor, 255, PutColorAlphaCoverage, vr);
       ++out.lines;
@@ -206,8 +208,8 @@ bool TGridStrokeSnap::isHorizontalDrag(TPoint from, TPoint to, const TViewGeomet
   return d < kPiD / 4 - 1e-9;
 }
 
-bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, const TViewGeometry& v, sSize gridSize,
-                           int32_t croppingX, int32_t croppingY) {
+bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, const TViewGeometry& v,
+                           sSize gridSize, int32_t croppingX, int32_t croppingY) {
   if (gridSize.x <= 0 || gridSize.y <= 0) return false;
   if (!strokeOpen && !FIsSnapping) {
     FFirstPos = viewPos;
@@ -269,8 +271,8 @@ bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& 
 }
 
 void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_t dens) {
-  const sRect r = clipToViewport(box, {std::min(screen.width(), rulerImage.width()),
-                                       std::min(screen.height(), rulerImage.height())});
+  const sRect r = clipToViewport(
+      box, {std::min(screen.width(), rulerImage.width()), std::min(screen.height(), rulerImage.height())});
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const sBGRA* s = reinterpret_cast<const sBGRA*>(rulerImage.rowAddr(y));
     sBGRA* d = reinterpret_cast<sBGRA*>(screen.rowAddr(y));

@@ -61,7 +61,8 @@ struct SGridDrawn {
 
 // The grid lines that meet the view box, into the screen image. gridColor: colour in
 // the low 24 bits, line weight in the top byte.
-SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, sSize gridSize, uint32_t gridColor);
+SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, sSize gridSize,
+                    uint32_t gridColor);
 
 // A freehand stroke that follows one grid line: the first movement past a dead zone of
 // 24 squared view pixels picks a horizontal or vertical line nearest to the start.

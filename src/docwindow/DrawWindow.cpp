@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "app/zvConfig.h"
+#include "docwindow/WindowPlayback.h"
 #include "ui/PopBase.h"
 
 namespace zv {
@@ -107,6 +108,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  if (FPlayback) FPlayback->windowGone();
   FMergeThread.reset();
   FMergeTarget.reset();
   FPaper.reset();
@@ -238,8 +240,7 @@ void TDrawWindow::closeEvent(QCloseEvent* e) {
   if (FormCloseQuery()) {
     if (onClosed) onClosed(*this);
     e->accept();
-  }
-  else {
+  } else {
     e->ignore();
   }
 }
@@ -976,7 +977,8 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   } else
     callMouse(eventProcs->onMouseMove, e->modifiers(), &pos);
   UpdateControls(pos.x(), pos.y());
-  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost) DrawBrushGhost(pos.x(), pos.y());
+  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost)
+    DrawBrushGhost(pos.x(), pos.y());
 }
 
 void TDrawWindow::mouseReleaseEvent(QMouseEvent* e) {
@@ -1090,7 +1092,8 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
     const bool overlays = FPaper && (!FAnts.empty() || FGridVisible || FRulerShown);
     if (overlays) composeScreen({r.x(), r.y(), r.width(), r.height()});
     const TMTC& src = overlays && FVRAMImage.isEnable() ? FVRAMImage : FPaperViewImage;
-    const QImage img(src.rowAddr(0), src.width(), src.height(), qsizetype(src.width()) * 4, QImage::Format_RGB32);
+    const QImage img(src.rowAddr(0), src.width(), src.height(), qsizetype(src.width()) * 4,
+                     QImage::Format_RGB32);
     p.drawImage(r, img, r);
   } else {
     p.fillRect(r, QColor::fromRgb(FColors.background));

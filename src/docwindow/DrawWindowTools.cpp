@@ -89,7 +89,7 @@ bool TDrawWindow::canUseTools(Qt::KeyboardModifiers Shift) const {
   (void)Shift;
   s.useRBtnPicker = useRBtnPicker;
   if (const CLayerData* ld = FPaper->getActiveLayerData()) {
-    s.layerLocked = ld->Locked();
+    s.layerLocked = FPaper->ActiveLayerIsLocked();
     s.layerDrawable = ld->isDrawable();
     s.layerText = ld->isTextLayer();
   }
@@ -189,7 +189,8 @@ void TDrawWindow::afterUndoStep(udUpdateType ut) {
   if (!(ut & udutCanvas)) {
     FPaper->UpdateMergedImages(nullptr);
     sBox vb = viewBoxOfPaperRect(FView, last);
-    if (clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) UpdatePaperView(&vb, true);
+    if (clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y}))
+      UpdatePaperView(&vb, true);
     if (ut & udutMask) UpdateAnts();
     setModified(true);
     update();
@@ -249,7 +250,8 @@ bool TDrawWindow::canSnapRuler() const {
   TRulerMngr* rm = FPaper->__getRulerMngr();
   const TRulerData* r = rm ? rm->getActiveData() : nullptr;
   return r && r->visible() &&
-         (dynamic_cast<const TRadiantData*>(r) != nullptr || dynamic_cast<const TParallelData*>(r) != nullptr);
+         (dynamic_cast<const TRadiantData*>(r) != nullptr ||
+          dynamic_cast<const TParallelData*>(r) != nullptr);
 }
 
 void TDrawWindow::makeRulerImage() {
@@ -271,7 +273,8 @@ void TDrawWindow::composeScreen(const sBox& viewBox) {
   if ((FVRAMImage.width() != w || FVRAMImage.height() != h) && !FVRAMImage.Resize(w, h)) return;
   sBox b = viewBox;
   if (!clipBoxToRect(b, sRect{0, 0, w, h})) return;
-  for (int32_t y = b.y; y < b.y + b.h; ++y) std::copy_n(FPaperViewImage.pixel(b.x, y), b.w, FVRAMImage.pixel(b.x, y));
+  for (int32_t y = b.y; y < b.y + b.h; ++y)
+    std::copy_n(FPaperViewImage.pixel(b.x, y), b.w, FVRAMImage.pixel(b.x, y));
   if (!FPaper) return;
   sBox vp = b;
   if (!clipBoxToRect(vp, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;

@@ -60,10 +60,11 @@ bool ShowEventReport(const TEventReportParam& p, QWidget* owner) {
                       : p.Reason == rrStop ? "The playback was interrupted."
                                            : "The playback stopped on an error.";
   lay->addWidget(new QLabel(QString::fromUtf8(state), &dlg));
-  lay->addWidget(new QLabel(QStringLiteral("%1 : %2").arg(
-                                QString::fromStdString(p.FileName),
-                                p.Continue ? QStringLiteral("recording goes on") : QStringLiteral("recording cannot go on")),
-                            &dlg));
+  lay->addWidget(
+      new QLabel(QStringLiteral("%1 : %2").arg(QString::fromStdString(p.FileName),
+                                               p.Continue ? QStringLiteral("recording goes on")
+                                                          : QStringLiteral("recording cannot go on")),
+                 &dlg));
   lay->addWidget(new QLabel(QStringLiteral("Playing time: ") + eventReportTimeText(p.Time), &dlg));
   lay->addWidget(new QLabel(QStringLiteral("%1 steps").arg(p.Step), &dlg));
   auto* box = new QLabel(&dlg);

@@ -23,7 +23,7 @@ TWindowPlayback::TWindowPlayback(TDrawWindow& w) : m_w(w), m_export(writeFramePn
 }
 
 TWindowPlayback::~TWindowPlayback() {
-  if (m_w.playback() == this) m_w.setPlayback(nullptr);
+  if (!m_windowGone && m_w.playback() == this) m_w.setPlayback(nullptr);
 }
 
 int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSettings* ex,
@@ -89,13 +89,13 @@ void TWindowPlayback::updateEventPlayCaption(bool force) {
   if (!force && m_captionShown && now - m_lastCaptionMs < 1000) return;
   m_lastCaptionMs = now;
   m_captionShown = true;
-  m_caption = m_playing ? QStringLiteral("%1 - %2%").arg(m_baseTitle).arg(int(getEventPlayProgress()))
-                        : m_baseTitle;
+  m_caption =
+      m_playing ? QStringLiteral("%1 - %2%").arg(m_baseTitle).arg(int(getEventPlayProgress())) : m_baseTitle;
   m_w.setWindowTitle(m_caption);
 }
 
 uint8_t TWindowPlayback::playEventZES() {
-  if (!m_playing || !m_driver) return epsEnd;
+  if (!m_playing || !m_driver || m_windowGone) return epsEnd;
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
   if (!pl || pl->isPlayPaused()) return epsWait;
   uint8_t r = m_driver->step();
@@ -113,10 +113,11 @@ uint8_t TWindowPlayback::playEventZES() {
   if (r == epsContinue) {
     updateEventPlayCaption(false);
     const int32_t slot = thumbnailSlot(pl->PlayEventCount(), pl->EventCount());
-    if (slot >= 0 && !FIndexImages[size_t(slot)].isEnable()) {
+    if (slot >= 0 && FIndexImages[size_t(slot)].width() == 0) {
       m_w.Paper()->UpdateVRAM();
       if (const TTC* merged = m_w.Paper()->GetMergedImage(0))
-        makeIndexImage(FIndexImages[size_t(slot)], *merged, m_w.Paper()->canvasHidden(), m_w.Paper()->CanvasColor());
+        makeIndexImage(FIndexImages[size_t(slot)], *merged, m_w.Paper()->canvasHidden(),
+                       m_w.Paper()->CanvasColor());
     }
     m_export.exportEventFrame(*m_w.Paper(), pl->PlayEventCount(), pl->EventCount());
   }
@@ -146,6 +147,12 @@ void TWindowPlayback::endPlayback() {
   rep.Time = clockMs() - eventPlayStartTime;
   rep.Step = pl ? pl->PlayEventCount() : m_driver->steps();
   rep.Image = &FIndexImages;
+  // The last tenth ends with the final picture even when the last step was the end.
+  if (FIndexImages[9].width() == 0 && !m_interrupted) {
+    m_w.Paper()->UpdateVRAM();
+    if (const TTC* merged = m_w.Paper()->GetMergedImage(0))
+      makeIndexImage(FIndexImages[9], *merged, m_w.Paper()->canvasHidden(), m_w.Paper()->CanvasColor());
+  }
   m_playing = false;
   // Recording goes on behind the played events unless the recording is locked.
   rep.Continue = EndEventPlaying(*m_w.Paper(), false);

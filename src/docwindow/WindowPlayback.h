@@ -34,6 +34,11 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   uint8_t playEventZES();
 
   bool isEventPlaying() const { return m_playing; }
+  // The window is being destroyed: nothing of it may be touched any more.
+  void windowGone() {
+    m_windowGone = true;
+    m_timer.stop();
+  }
   bool supportEventPlayPause() const { return m_playing; }
   bool isEventPlayPaused() const;
   void pauseEventPlay(bool sw);
@@ -72,7 +77,7 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   QTimer m_timer;
   std::string m_eventPath;
   int32_t m_eventWait = 0;
-  bool m_playing = false, m_stop = false, m_interrupted = false;
+  bool m_playing = false, m_stop = false, m_interrupted = false, m_windowGone = false;
   eEvPlayUpdt m_updt;
   std::array<TMTC, 10> FIndexImages;
   uint32_t m_lastCaptionMs = 0;

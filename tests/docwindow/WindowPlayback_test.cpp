@@ -50,8 +50,12 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   TStroke pen;
   TDrawWindow w(pen);
   TWindowPlayback play(w);
+  std::vector<TEventReportParam> reports;
+  play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
   ASSERT_EQ(play.openZES(rec), ersOK);
   EXPECT_TRUE(play.isEventPlaying());
+  EXPECT_TRUE(w.isEventPlaying());  // the window's own input stays out of the paper
+  EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("rec - ")));
   EXPECT_FALSE(canAcceptEditCmd(play.gateState(), true, true, true, false));  // pause-only
   EXPECT_FALSE(canAcceptEditCmd(play.gateState(), true, false, false, false));
   play.pauseEventPlay(true);
@@ -65,7 +69,51 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   EXPECT_FALSE(play.isEventPlaying());
   EXPECT_EQ(play.driver()->counts()[ecLayer_Draw_Stroke], 3u);
   EXPECT_TRUE(canAcceptEditCmd(play.gateState(), false, false, false, true));
+  EXPECT_FALSE(w.isEventPlaying());
+  // One report, finished, with every tenth's thumbnail fitted into 96 x 96 (96 x 64
+  // for the 96 x 64 paper), the last one showing the final picture.
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Reason, rrEnd);
+  EXPECT_EQ(reports[0].FileName, "rec");
+  EXPECT_TRUE(reports[0].Continue);
+  EXPECT_GT(reports[0].Step, 0u);
+  ASSERT_EQ(reports[0].Image, &play.indexImages());
+  int filled = 0;
+  for (const TMTC& m : play.indexImages()) {
+    if (m.width() == 0) continue;  // a tenth that no step ended in
+    ++filled;
+    EXPECT_EQ(m.width(), 96);
+    EXPECT_EQ(m.height(), 64);
+  }
+  EXPECT_GE(filled, 2);
+  const TMTC& last = play.indexImages()[9];
+  const TTC* merged = w.Paper()->GetMergedImage(0);
+  int differ = 0;
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 96; ++x)
+      differ += (last.getColor(x, y) & 0xFFFFFF) != (merged->getColor(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);  // same size: the reduction is a copy
   fs::remove_all(dir);
+}
+
+TEST(WindowPlayback, ReportTimeTextAndThumbnailPlaces) {
+  EXPECT_EQ(eventReportTimeText(3723456), QStringLiteral("1 h 2 min 3 s 456"));
+  EXPECT_EQ(eventReportTimeText(61000), QStringLiteral("1 min 1 s 000"));
+  EXPECT_EQ(eventReportTimeText(3600500), QStringLiteral("1 h 0 s 500"));
+  EXPECT_EQ(eventReportThumbPos(4, 1, 97, 97), QPoint(412, 106));
+  EXPECT_EQ(eventReportThumbPos(0, 0, 50, 97), QPoint(27, 4));
+  // A 300 x 100 picture gives a 96 x 32 thumbnail.
+  TMTC src(300, 100);
+  src.fillAll(0xFF336699u);
+  TMTC t;
+  ASSERT_TRUE(makeIndexImage(t, src, false, 0));
+  EXPECT_EQ(t.width(), 96);
+  EXPECT_EQ(t.height(), 32);
+  EXPECT_EQ(t.getColor(50, 20) & 0xFFFFFF, 0x336699u);
+  // Without thumbnails the index picture stays in its background.
+  const QImage empty = eventReportIndexImage(nullptr);
+  EXPECT_EQ(empty.size(), QSize(512, 206));
+  EXPECT_EQ(empty.pixel(30, 30), empty.pixel(400, 150));
 }
 
 TEST(WindowPlayback, ThumbnailSlotsFillByTenths) {
