@@ -209,6 +209,16 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   TWindowPlayback* playback() const { return FPlayback; }
   // The paper changed under a played step: the whole view is made again.
   void refreshAfterPlayback(bool sizeChanged);
+  // Recording control: a locked recording's paper, recording running (not playing),
+  // and whether the recording may be saved.
+  bool isEventProtected() const;
+  bool isEventRecording() const;
+  bool canSaveEvent() const;
+  bool isInKeyOnly() const { return false; }
+  // Ends recording; with msg the user confirms first and may save the record so far
+  // (through saveEvents). True when recording is off afterwards.
+  bool eventStopRecording(bool msg);
+  std::function<void(TDrawWindow&)> saveEvents;
   // A played stroke changed this part of the paper: shown at once.
   void playerUpdateView(const sBox* APaperBox);
 
@@ -296,6 +306,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void updateCaption();
   sRect viewportPaperRect(int32_t level) const;
 
+  bool undoStep(bool redo, udUpdateType& ut);
   void afterUndoStep(udUpdateType ut);
   bool snapSample(float& X, float& Y, bool tablet);
   void endSnap();

@@ -12,6 +12,7 @@
 #include "app/zvConfig.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "events/evntRecorder.h"
 #include "rulers/ParallelRuler.h"
 #include "rulers/RadiantRuler.h"
 
@@ -57,6 +58,30 @@ void TDrawWindow::refreshAfterPlayback(bool sizeChanged) {
   if (!clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
   BltPaperView(&vb);
   update(vb.x, vb.y, vb.w, vb.h);
+}
+
+bool TDrawWindow::isEventProtected() const {
+  return FPaper && FPaper->LockedMode();
+}
+
+bool TDrawWindow::isEventRecording() const {
+  const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+  return !isEventPlaying() && rec && rec->isRecording();
+}
+
+bool TDrawWindow::canSaveEvent() const {
+  const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+  return rec && rec->isRecording() && !rec->isProtected() && !isInKeyOnly();
+}
+
+bool TDrawWindow::eventStopRecording(bool msg) {
+  if (!isEventRecording()) return true;
+  if (msg) {
+    if (ConfirmBox("Recording ends here and cannot be continued afterwards.", mbOK | mbCancel) != mrOk)
+      return false;
+    if (ConfirmBox("Save the record so far?", mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
+  }
+  return FPaper->__getEventMngr()->stopRecording();
 }
 
 // ---- gates --------------------------------------------------------------------------
@@ -156,28 +181,24 @@ bool TDrawWindow::canRedo() const {
 }
 
 bool TDrawWindow::Undo(udUpdateType& ut) {
-  ut = 0;
-  if (!canUndo() || !canAcceptEditCmd(true, false, true, true)) return false;
-  if (hasState(stLBtn) || hasState(stRBtn) || hasState(stMBtn)) return false;
-  const bool ghost = FGhostVis;
-  EraseBrushGhost();
-  StopMergeThread();
-  sRect rect{0, 0, 0, 0};
-  const bool ok = FPaper->eventLayerUndo(FPaper->FlowImage(), FPaper->ActiveLayer(), rect, ut);
-  afterUndoStep(ut);
-  if (ghost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
-  return ok;
+  return undoStep(false, ut);
 }
 
 bool TDrawWindow::Redo(udUpdateType& ut) {
+  return undoStep(true, ut);
+}
+
+bool TDrawWindow::undoStep(bool redo, udUpdateType& ut) {
   ut = 0;
-  if (!canRedo() || !canAcceptEditCmd(true, false, true, true)) return false;
+  if (!(redo ? canRedo() : canUndo()) || !canAcceptEditCmd(true, false, true, true)) return false;
   if (hasState(stLBtn) || hasState(stRBtn) || hasState(stMBtn)) return false;
   const bool ghost = FGhostVis;
   EraseBrushGhost();
+  // The step rewrites layer tiles that a merge pass may be reading.
   StopMergeThread();
   sRect rect{0, 0, 0, 0};
-  const bool ok = FPaper->eventLayerRedo(FPaper->FlowImage(), FPaper->ActiveLayer(), rect, ut);
+  const bool ok = redo ? FPaper->eventLayerRedo(FPaper->FlowImage(), FPaper->ActiveLayer(), rect, ut)
+                       : FPaper->eventLayerUndo(FPaper->FlowImage(), FPaper->ActiveLayer(), rect, ut);
   afterUndoStep(ut);
   if (ghost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
   return ok;

@@ -20,6 +20,7 @@ TWindowPlayback::TWindowPlayback(TDrawWindow& w) : m_w(w), m_export(writeFramePn
   connect(&m_timer, &QTimer::timeout, this, [this] { playEventZES(); });
   m_w.setPlayback(this);
   showReport = [this](const TEventReportParam& p) { ShowEventReport(p, &m_w); };
+  showExportFolder = [](const std::string& folder) { ShellOpenFile(folder); };
 }
 
 TWindowPlayback::~TWindowPlayback() {
@@ -147,6 +148,7 @@ void TWindowPlayback::endPlayback() {
   rep.Time = clockMs() - eventPlayStartTime;
   rep.Step = pl ? pl->PlayEventCount() : m_driver->steps();
   rep.Image = &FIndexImages;
+  const bool locked = pl && pl->isProtected();
   // The last tenth ends with the final picture even when the last step was the end.
   if (FIndexImages[9].width() == 0 && !m_interrupted) {
     m_w.Paper()->UpdateVRAM();
@@ -160,6 +162,10 @@ void TWindowPlayback::endPlayback() {
   m_w.refreshAfterPlayback(true);
   updateEventPlayCaption(true);
   if (showReport) showReport(rep);
+  // Where the exported frames went, unless the recording was locked.
+  const SEventExportSettings& ex = m_export.settings();
+  if (!locked && (ex.gifAnimation || ex.serialImages) && !m_export.exportFolder().empty() && showExportFolder)
+    showExportFolder(m_export.exportFolder());
   emit finished();
 }
 

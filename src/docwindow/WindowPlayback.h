@@ -56,6 +56,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   QString progressCaption() const { return m_caption; }
   // The report at the end outside render mode; the tests put their own here.
   std::function<void(const TEventReportParam&)> showReport;
+  // The export folder shown to the user after a playback that exported frames.
+  std::function<void(const std::string&)> showExportFolder;
   // The tick count the playback started at (the report's time counts from it).
   uint32_t eventPlayStartTime = 0;
 

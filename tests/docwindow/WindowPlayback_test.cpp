@@ -93,6 +93,13 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
     for (int32_t x = 0; x < 96; ++x)
       differ += (last.getColor(x, y) & 0xFFFFFF) != (merged->getColor(x, y) & 0xFFFFFF);
   EXPECT_EQ(differ, 0);  // same size: the reduction is a copy
+  // Recording goes on behind the played events until it is stopped.
+  EXPECT_TRUE(w.isEventRecording());
+  EXPECT_TRUE(w.canSaveEvent());
+  EXPECT_FALSE(w.isEventProtected());
+  EXPECT_TRUE(w.eventStopRecording(false));
+  EXPECT_FALSE(w.isEventRecording());
+  EXPECT_TRUE(w.eventStopRecording(false));  // already off
   fs::remove_all(dir);
 }
 
