@@ -208,6 +208,17 @@ void TDrawWindow::updateCaption() {
 bool TDrawWindow::FormCloseQuery() {
   if (!canChangeView() || hasState(stHookSysMode)) return false;
   if (!FPaper) return true;
+  if (isEventPlaying()) {
+    // A running step closes the window when it returns; otherwise the playback
+    // ends with the window, unasked.
+    if (FPlayback->stepRunning()) {
+      FPlayback->closeAfterStep();
+      return false;
+    }
+    FPlayback->windowGone();
+    StopMergeThread();
+    return true;
+  }
   if (FStroking) {
     TStrokePacket p{siEndStroke, float(FLastpos.x()), float(FLastpos.y()), 0, 1};
     chkStrokeEnd(p, FPen, false, false, true);

@@ -135,6 +135,10 @@ uint8_t TWindowPlayback::playEventZES() {
     }
   }
   if (r == epsEnd || r == epsError) endPlayback();
+  if (m_closeAfterStep) {
+    m_closeAfterStep = false;
+    QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
+  }
   return r;
 }
 

@@ -34,6 +34,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   uint8_t playEventZES();
 
   bool isEventPlaying() const { return m_playing; }
+  bool stepRunning() const { return m_driver && m_driver->busy(); }
+  void closeAfterStep() { m_closeAfterStep = true; }
   // The window is being destroyed: nothing of it may be touched any more.
   void windowGone() {
     m_windowGone = true;
@@ -80,6 +82,7 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   std::string m_eventPath;
   int32_t m_eventWait = 0;
   bool m_playing = false, m_stop = false, m_interrupted = false, m_windowGone = false;
+  bool m_closeAfterStep = false;
   eEvPlayUpdt m_updt;
   std::array<TMTC, 10> FIndexImages;
   uint32_t m_lastCaptionMs = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,31 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   EXPECT_TRUE(w.eventStopRecording(false));
   EXPECT_FALSE(w.isEventRecording());
   EXPECT_TRUE(w.eventStopRecording(false));  // already off
+  fs::remove_all(dir);
+}
+
+TEST(WindowPlayback, ClosingDuringPlaybackEndsItWithoutAQuestion) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_close_" + std::to_string(getpid()));
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  TStroke pen;
+  TDrawWindow w(pen);
+  int asked = 0;
+  w.askSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Cancel);
+  };
+  TWindowPlayback play(w);
+  play.showReport = [](const TEventReportParam&) { ADD_FAILURE() << "no report for a closed window"; };
+  ASSERT_EQ(play.openZES(rec), ersOK);
+  w.show();
+  play.playEventZES();
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(play.playEventZES(), epsEnd);  // nothing more is played into it
+  QApplication::processEvents();
   fs::remove_all(dir);
 }
 
