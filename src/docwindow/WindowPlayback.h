@@ -65,6 +65,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
 
   // ---- IPlaybackWindow ----
   int32_t eventWait() const override { return m_eventWait; }
+  uint32_t clockMs() const override { return clock ? clock() : IPlaybackWindow::clockMs(); }
+  // The tick count in ms; the tests drive their own.
+  std::function<uint32_t()> clock;
   bool batchMode() const override { return false; }
   void applyUpdates(const eEvPlayUpdt& u) override;
   void updateView(const sBox& box) override;

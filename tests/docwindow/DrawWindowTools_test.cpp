@@ -227,6 +227,12 @@ TEST(DrawWindowTools, GridSnapKeepsAStrokeOnOneLine) {
   ASSERT_GT(got.size(), 10u);
   for (const TStrokePacket& p : got) EXPECT_FLOAT_EQ(float(p.y), 50.0f);
   EXPECT_FALSE(t.w->isStrokingNow());
+  // The pen takes the same road: a tablet stroke near x = 71 going down follows x = 70.
+  got.clear();
+  const QPoint pa = t.viewOf(71, 20), pb = t.viewOf(74, 120);
+  t.tabletStroke(QPointF(pa), QPointF(pb), 30);
+  ASSERT_GT(got.size(), 10u);
+  for (const TStrokePacket& p : got) EXPECT_FLOAT_EQ(float(p.x), 70.0f);
   // With the snap switched to the rulers and no ruler, nothing snaps.
   t.w->FSnapType = TDrawWindow::sntSnapRuler;
   EXPECT_FALSE(t.w->canSnapGrid());

@@ -129,6 +129,36 @@ TEST(WindowPlayback, ClosingDuringPlaybackEndsItWithoutAQuestion) {
   fs::remove_all(dir);
 }
 
+TEST(WindowPlayback, TheProgressCaptionChangesAtMostOnceASecond) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_caption_" + std::to_string(getpid()));
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  TStroke pen;
+  TDrawWindow w(pen);
+  TWindowPlayback play(w);
+  uint32_t now = 5000;
+  play.clock = [&] { return now; };
+  std::vector<TEventReportParam> reports;
+  play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
+  ASSERT_EQ(play.openZES(rec), ersOK);
+  const QString first = w.windowTitle();
+  EXPECT_TRUE(first.startsWith(QStringLiteral("rec - "))) << first.toStdString();
+  play.playEventZES();
+  play.playEventZES();
+  EXPECT_EQ(w.windowTitle(), first);  // the same second
+  now += 1000;
+  play.playEventZES();
+  EXPECT_NE(w.windowTitle(), first);
+  EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("rec - ")));
+  now += 250;
+  for (int i = 0; i < 1000 && play.isEventPlaying(); ++i) play.playEventZES();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("rec"));  // the end shows the name alone
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Time, 1250u);
+  fs::remove_all(dir);
+}
+
 TEST(WindowPlayback, ReportTimeTextAndThumbnailPlaces) {
   EXPECT_EQ(eventReportTimeText(3723456), QStringLiteral("1 h 2 min 3 s 456"));
   EXPECT_EQ(eventReportTimeText(61000), QStringLiteral("1 min 1 s 000"));
