@@ -147,6 +147,7 @@ struct TDocumentWindows {
     applyProfileToWindow(*w, AppProfile());
     w->saveDocument = [](TDrawWindow& d) { return TDrawWindow::eSaveResult(saveDocumentWindow(d)); };
     w->onClosed = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
+    w->onBoundsChanged = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
     w->openDroppedFile = [this](const std::string& f) {
       TDrawWindow* d = open(&f);
       if (d) {

@@ -254,9 +254,9 @@ bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, c
 bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v) {
   TRulerMngr* rm = paper.__getRulerMngr();
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
-  if (!rulerImage.isEnable()) return false;
+  // Without a visible ruler the image is not shown, so it is not cleared either.
+  if (!rulerImage.isEnable() || !r || !r->visible()) return false;
   rulerImage.fillAll(0);
-  if (!r || !r->visible()) return false;
   const float scale = float(v.GetZoomLevel());
   if (auto* par = dynamic_cast<TParallelData*>(r)) {
     par->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, false);

@@ -337,7 +337,12 @@ void TDrawWindow::paintScrollBarCorner(QPainter& p) {
              palette().button());
 }
 
+void TDrawWindow::moveEvent(QMoveEvent*) {
+  if (onBoundsChanged && isVisible() && FPaper) onBoundsChanged(*this);
+}
+
 void TDrawWindow::resizeEvent(QResizeEvent*) {
+  if (onBoundsChanged && isVisible() && FPaper) onBoundsChanged(*this);
   const int32_t w = std::max(width(), FPaperViewImage.width()),
                 h = std::max(height(), FPaperViewImage.height());
   if (w > FPaperViewImage.width() || h > FPaperViewImage.height()) FPaperViewImage.Resize(w, h);

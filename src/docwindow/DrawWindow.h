@@ -100,6 +100,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool FormCloseQuery();
   // Told when the window has agreed to close (its place and size are kept then).
   std::function<void(TDrawWindow&)> onClosed;
+  // Told when a shown window was moved or sized (the profile keeps the last bounds).
+  std::function<void(TDrawWindow&)> onBoundsChanged;
   bool canChangeView() const { return !FSavingToFile && !FLoadingFromFile; }
 
   // ---- view ----
@@ -275,6 +277,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void paintEvent(QPaintEvent* e) override;
   void paintScrollBarCorner(QPainter& p);
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;

@@ -305,6 +305,13 @@ TEST(DrawWindowTools, LastWindowBoundsAreStoredAndGivenToTheNext) {
   QWidget m;
   m.showMaximized();
   EXPECT_FALSE(storeLastWindowBounds(p, m));
+  // A shown document window keeps the profile's bounds as it is sized.
+  Win t;
+  t.w->onBoundsChanged = [&p](TDrawWindow& d) { storeLastWindowBounds(p, d); };
+  t.w->resize(333, 222);
+  QApplication::processEvents();
+  EXPECT_EQ(p.FLastWindowWidth, 333);
+  EXPECT_EQ(p.FLastWindowHeight, 222);
 }
 
 TEST(DrawWindowTools, PaintedSavedAndRenderedHeadlessGiveTheSamePixels) {
