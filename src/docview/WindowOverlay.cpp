@@ -8,6 +8,7 @@
 #include "pixels/BlendPut.h"
 #include "pixels/gutil.h"
 #include "pixels/mask2.h"
+#include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
 #include "rulers/RadiantRuler.h"
 #include "rulers/rulerMngr.h"
@@ -265,6 +266,12 @@ bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& 
   if (auto* rad = dynamic_cast<TRadiantData*>(r)) {
     const TPointF c = v.PaperPos2ViewPos(rad->FRulerData.pos, 0);
     rad->drawRuler(rulerImage, c, v.FViewRad, scale, v.FViewFlipHorizontal, false);
+    return true;
+  }
+  if (auto* cir = dynamic_cast<TCircleRulerData*>(r)) {
+    // The circle draws about its centre in view pixels, which follows the view.
+    cir->FViewRulerData.ctrlCenter.pos = v.PaperPos2ViewPos(cir->FRulerData.ctrlCenter.pos, 0);
+    cir->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, false, false);
     return true;
   }
   return false;

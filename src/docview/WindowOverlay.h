@@ -86,8 +86,8 @@ class TGridStrokeSnap {
 
 // ---- rulers -------------------------------------------------------------------------
 
-// The active ruler's guide lines in view pixels into a transparent image of the screen
-// image's size; false when no visible ruler of a kind drawn here is active.
+// The active ruler's guide lines (parallel, radiant or circle) in view pixels into a transparent image of the
+// screen image's size; false when no visible ruler of a kind drawn here is active.
 bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v);
 // The ruler image over the screen image in the box, weighted by the ruler's density.
 void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_t dens);

@@ -203,6 +203,19 @@ TEST(DrawWindowTools, OverlaysReachTheScreenNotTheView) {
   // Outside every overlay the screen equals the view.
   const QPoint plain = t.viewOf(195, 135);
   EXPECT_EQ(shot.pixel(plain) & 0xFFFFFF, t.w->paperViewImage().getColor(plain.x(), plain.y()) & 0xFFFFFF);
+  // A circle ruler made active instead is drawn about its centre on the paper.
+  ASSERT_TRUE(P.eventRulerAddFast(0, u"c", typeRulerCircle, 255, sRect{60, 40, 140, 110}, false));
+  ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+  t.w->setGridVisible(false);
+  t.w->makeRulerImage();
+  t.w->repaint();
+  const QImage circle = t.w->grab().toImage();
+  circle.save(QString::fromStdString((shotDir() / "circle_ruler.png").string()));
+  int changed = 0;
+  for (int y = 0; y < circle.height(); ++y)
+    for (int x = 0; x < circle.width(); ++x) changed += circle.pixel(x, y) != shot.pixel(x, y);
+  EXPECT_GT(changed, 100);
+  t.w->setGridVisible(true);
   // Hiding the grid removes it from the screen.
   t.w->setGridVisible(false);
   t.w->repaint();
