@@ -296,7 +296,10 @@ bool snapToActiveRuler(const TPaper& paper, TPointF start, TPointF& pos, bool& d
   TRulerMngr* rm = paper.__getRulerMngr();
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
   if (!r || !r->visible()) return false;
+  // Until the target is chosen a sample on the start itself gives no direction.
+  if (!directionChosen && start == pos) return false;
   if (auto* rad = dynamic_cast<TRadiantData*>(r)) {
+    directionChosen = true;
     rad->snapPaint(&start, &pos);
     return true;
   }
