@@ -77,6 +77,35 @@ void TAntsMap::UpdateAnts(const TViewGeometry& v, const TChannel* mask, const sB
     }
 }
 
+void TAntsMap::ShiftAnts(int32_t sx, int32_t sy, sBox& strip1, sBox& strip2) {
+  const int32_t w = FSize.x, h = FSize.y;
+  strip1 = strip2 = {0, 0, 0, 0};
+  if (std::abs(sx) >= w || std::abs(sy) >= h) {
+    clear();
+    strip1 = {0, 0, w, h};
+    return;
+  }
+  std::vector<uint8_t> moved(FAnts.size(), 0);
+  FCount = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t y0 = y + sy;
+    if (y0 < 0 || y0 >= h) continue;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t x0 = x + sx;
+      if (x0 < 0 || x0 >= w) continue;
+      const uint8_t b = FAnts[size_t(y0) * size_t(w) + size_t(x0)];
+      moved[size_t(y) * size_t(w) + size_t(x)] = b;
+      FCount += b;
+    }
+  }
+  FAnts.swap(moved);
+  if (sx < 0) strip1 = {0, 0, -sx, h};
+  if (sx > 0) strip1 = {w - sx, 0, sx, h};
+  const int32_t x0 = sx < 0 ? -sx : 0, rw = w - std::abs(sx);
+  if (sy < 0) strip2 = {x0, 0, rw, -sy};
+  if (sy > 0) strip2 = {x0, h - sy, rw, sy};
+}
+
 void TAntsMap::DrawAnts(TMTC& screen, const sBox& box) const {
   if (FCount == 0) return;
   const sRect r =

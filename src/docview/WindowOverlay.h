@@ -25,6 +25,9 @@ class TAntsMap {
   // Recomputes the boundary over a view box (the whole viewport when null) from a
   // level-0 selection mask the paper's size (null or hidden: no boundary at all).
   void UpdateAnts(const TViewGeometry& v, const TChannel* mask, const sBox* viewBox);
+  // Scrolling by (sx, sy) view pixels moves the stored boundary with the paper; the
+  // uncovered strips (at most two boxes, empty ones with zero size) must be recomputed.
+  void ShiftAnts(int32_t sx, int32_t sy, sBox& strip1, sBox& strip2);
   // The boundary of the box onto the screen image in diagonal stripes four pixels wide.
   void DrawAnts(TMTC& screen, const sBox& box) const;
   void advance() { FAntsOffset = (FAntsOffset + 1) & 7; }

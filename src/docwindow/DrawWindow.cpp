@@ -560,7 +560,16 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
                    FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
                    FPaper && FPaper->isVisCanvasColor(), FColors);
   layoutViewport();
-  viewChanged();
+  // The ants move with the paper; only the uncovered strips are traced again.
+  if (FPaper && !FAnts.empty() && copyVisibleSelection(*FPaper, FTmpChannel)) {
+    sBox s1, s2;
+    FAnts.ShiftAnts(sx, sy, s1, s2);
+    if (!isEmptyBox(s1)) FAnts.UpdateAnts(FView, &FTmpChannel, &s1);
+    if (!isEmptyBox(s2)) FAnts.UpdateAnts(FView, &FTmpChannel, &s2);
+    makeRulerImage();
+  } else {
+    viewChanged();
+  }
   update();
 }
 

@@ -107,6 +107,31 @@ TEST(WindowOverlay, AntsThresholdHiddenOutlineAndPhase) {
   EXPECT_EQ(seen[0], seen[8]);
 }
 
+TEST(WindowOverlay, ScrolledAntsEqualAFreshTrace) {
+  const auto m = rectMask(100, 80, {20, 10, 60, 50});
+  for (TPoint d : {TPoint{7, 0}, TPoint{0, -5}, TPoint{-9, 4}, TPoint{3, 11}}) {
+    SCOPED_TRACE(d.x * 100 + d.y);
+    TViewGeometry v = view(100, 80, 90, 70);
+    TAntsMap moved;
+    moved.UpdateAnts(v, m.get(), nullptr);
+    v.ShiftCenter(d.x, d.y);
+    sBox s1, s2;
+    moved.ShiftAnts(d.x, d.y, s1, s2);
+    if (s1.w > 0 && s1.h > 0) moved.UpdateAnts(v, m.get(), &s1);
+    if (s2.w > 0 && s2.h > 0) moved.UpdateAnts(v, m.get(), &s2);
+    TAntsMap fresh;
+    fresh.UpdateAnts(v, m.get(), nullptr);
+    int differ = 0, edges = 0;
+    for (int32_t y = 0; y < 70; ++y)
+      for (int32_t x = 0; x < 90; ++x) {
+        differ += moved.at(x, y) != fresh.at(x, y);
+        edges += fresh.at(x, y);
+      }
+    EXPECT_GT(edges, 50);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(WindowOverlay, GridThinsOutAndLandsOnPaperLines) {
   // n = ceiling(4 / (g * z) - 1), at least 0.
   struct Case {
