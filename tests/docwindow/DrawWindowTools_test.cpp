@@ -147,6 +147,14 @@ TEST(DrawWindowTools, UndoAndRedoBringTheViewAlong) {
   for (int32_t y = 0; y < t.w->View().FViewportSize.y; ++y)
     for (int32_t x = 0; x < t.w->View().FViewportSize.x; ++x) darkView += (v.getColor(x, y) & 0xFF) < 128;
   EXPECT_GT(darkView, 100);
+  // Undoing a selection takes its ants off the window.
+  ASSERT_TRUE(t.w->Paper()->eventSelectRect(t.w->Paper()->FlowImage(), t.w->Paper()->ActiveLayer(),
+                                            TPointF{20, 20}, TPointF{90, 80}, matNew, true));
+  t.w->UpdateAnts();
+  ASSERT_FALSE(t.w->ants().empty());
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_TRUE(ut & udutMask);
+  EXPECT_TRUE(t.w->ants().empty());
 }
 
 TEST(DrawWindowTools, ALockedLayerShowsTheUnavailableCursorAndTakesNoStroke) {
