@@ -155,6 +155,17 @@ TEST(DrawWindowTools, UndoAndRedoBringTheViewAlong) {
   ASSERT_TRUE(t.w->Undo(ut));
   EXPECT_TRUE(ut & udutMask);
   EXPECT_TRUE(t.w->ants().empty());
+  // Undoing a crop gives the view its paper size back.
+  ASSERT_TRUE(t.w->Paper()->eventEditCrop2(t.w->Paper()->FlowImage(), t.w->Paper()->ActiveLayer(),
+                                           sBox{10, 10, 60, 40}, true, 0));
+  t.w->refreshAfterPlayback(true);
+  EXPECT_EQ(t.w->View().FPaperSize.x, 60);
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_TRUE((ut & udutCanvas) && (ut & udutRepos));
+  EXPECT_EQ(t.w->View().FPaperSize.x, 200);
+  EXPECT_EQ(t.w->View().FPaperSize.y, 150);
+  t.waitMerged();
+  EXPECT_EQ(t.darkPixels(), painted);
 }
 
 TEST(DrawWindowTools, ALockedLayerShowsTheUnavailableCursorAndTakesNoStroke) {
