@@ -893,6 +893,8 @@ void TDrawWindow::SetFixToolSubMode(TToolSubKind AMode, bool) {
   }
   FToolSubMode = AMode;
   updateEventProcs();
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  UpdateControls(at.x(), at.y());
 }
 
 bool TDrawWindow::hookSysMode(TToolSubKind k) {

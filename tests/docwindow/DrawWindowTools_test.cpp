@@ -182,9 +182,8 @@ TEST(DrawWindowTools, ALockedLayerShowsTheUnavailableCursorAndTakesNoStroke) {
   EXPECT_EQ(t.w->cursorNumber(), TDrawWindow::kCursorNoTool);
   EXPECT_EQ(t.w->cursor().shape(), Qt::ForbiddenCursor);
   // The hand still works on a locked layer.
-  t.w->SetFixToolSubMode(tskGrabberPosition, true);
+  t.w->SetFixToolSubMode(tskGrabberPosition, true);  // a new tool sets its cursor at once
   EXPECT_TRUE(t.w->canUseTools());
-  t.w->UpdateControls(100, 100);
   EXPECT_EQ(t.w->cursorNumber(), 100 + int(tskGrabberPosition));
 }
 
