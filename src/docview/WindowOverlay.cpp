@@ -191,7 +191,6 @@ SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, s
   out.croppingX = gridSkipCount(gridSize.x, z);
   out.croppingY = gridSkipCount(gridSize.y, z);
   const int32_t sx = gridSize.x * (out.croppingX + 1), sy = gridSize.y * (out.croppingY + 1);
-  const int32_t alpha = int32_t(gridColor >> 24);
   const auto toView = [&](int32_t x, int32_t y) { return v.PaperPos2ViewPosI(TPoint{x, y}, 0); };
   if (v.FViewDegree == 0) {
     eachGridLine(pr.x0, pr.x1, sx, [&](int32_t x) {
@@ -225,7 +224,6 @@ SGridDrawn drawGrid(TMTC& screen, const TViewGeometry& v, const sBox& viewBox, s
     eachGridLine(pr.x0, pr.x1, sx, [&](int32_t x) { drawIfMeets(toView(x, 0), toView(x, v.FPaperSize.y)); });
     eachGridLine(pr.y0, pr.y1, sy, [&](int32_t y) { drawIfMeets(toView(0, y), toView(v.FPaperSize.x, y)); });
   }
-  (void)alpha;
   return out;
 }
 

@@ -227,8 +227,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // ---- gates, cursor and undo at the window ----
   SEditGateState editGateState() const;
   bool canAcceptEditCmd(bool netOK, bool playOK, bool needPause, bool ACheckStroking) const;
-  // Whether the tool (the key-held temporary one when active) may act on the window.
-  bool canUseTools(Qt::KeyboardModifiers Shift = Qt::NoModifier) const;
+  // Whether the tool may act on the window (rightButton: for a right-button press).
+  bool canUseTools(bool rightButton = false) const;
   // The cursor and the brush outline for the pointer at (X, Y).
   void UpdateControls(int32_t X, int32_t Y);
   // The program's cursor number: 5 default, 26/27 text, 56 tool unavailable, 0 none;

@@ -103,15 +103,14 @@ bool TDrawWindow::canAcceptEditCmd(bool netOK, bool playOK, bool needPause, bool
   return FPaper && zv::canAcceptEditCmd(editGateState(), netOK, playOK, needPause, ACheckStroking);
 }
 
-bool TDrawWindow::canUseTools(Qt::KeyboardModifiers Shift) const {
+bool TDrawWindow::canUseTools(bool rightButton) const {
   SToolGateState s;
   s.savingOrLoading = FSavingToFile || FLoadingFromFile;
   s.hasPaper = FPaper != nullptr;
   if (!FPaper) return false;
   s.hasLayers = FPaper->getLayerCount() > 0;
   s.isToolTarget = isToolTarget;
-  s.rightButton = hasState(stRBtn) || (QGuiApplication::mouseButtons() & Qt::RightButton);
-  (void)Shift;
+  s.rightButton = rightButton || hasState(stRBtn);
   s.useRBtnPicker = useRBtnPicker;
   if (const CLayerData* ld = FPaper->getActiveLayerData()) {
     s.layerLocked = FPaper->ActiveLayerIsLocked();
@@ -126,7 +125,8 @@ bool TDrawWindow::canUseTools(Qt::KeyboardModifiers Shift) const {
 
 // ---- cursor -------------------------------------------------------------------------
 
-void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
+// The hover feedback of the selection, transform and move tools comes with those tools.
+void TDrawWindow::UpdateControls(int32_t, int32_t) {
   const TToolSubKind b = GetToolSubMode();
   if (!canUseTools()) {
     if (b != tskChangePenSize) EraseBrushGhost();
@@ -166,8 +166,6 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
     FCursorNumber = kCursorDefault;
     setCursor(Qt::CrossCursor);
   }
-  (void)X;
-  (void)Y;
 }
 
 // ---- undo and redo ------------------------------------------------------------------
