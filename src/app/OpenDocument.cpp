@@ -73,11 +73,24 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path) {
       return false;
     }
     w.Paper()->makeMergedImage();
+    w.filePath = path;
+    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
     return true;
   }
   if (openImage(w, path)) return true;
   std::fprintf(stderr, "zelvane: cannot open %s\n", path.c_str());
   return false;
+}
+
+int saveDocumentWindow(TDrawWindow& w) {
+  if (!w.Paper() || !hasExtension(w.filePath, {".zvi"})) return int(TDrawWindow::eSaveResult::noName);
+  const TStatus st = SaveDocumentFileStatus(w.filePath, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
+  if (st != ST_OK) {
+    std::fprintf(stderr, "zelvane: cannot save %s (error %d)\n", w.filePath.c_str(), int(st));
+    return int(TDrawWindow::eSaveResult::failed);
+  }
+  w.setModified(false);
+  return int(TDrawWindow::eSaveResult::saved);
 }
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 // and saves the profile once the last window has closed.
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "app/MessageBox.h"
 #include "app/OpenDocument.h"
 #include "app/SingleInstance.h"
+#include "app/WindowBounds.h"
 #include "app/zvConfig.h"
 #include "brush/BrushParam6.h"
 #include "brush/Stroke.h"
@@ -115,12 +117,45 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
+// The window settings the profile holds.
+void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
+  w.gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
+  w.gridColor = p.GridColor;
+  w.useRBtnPicker = p.UseRBtnPicker;
+  w.brushGhost = p.BrushGhost;
+  w.showGhostCenter = p.ShowGhostCenter;
+  w.mouseMBtnFunc = p.mouseMBtnFunc;
+  w.wheelZoomReverse = p.WheelZoomReverse;
+  if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
+}
+
 struct TDocumentWindows {
   TStroke pen;
   std::vector<std::unique_ptr<TDrawWindow>> windows;
 
+  // The window that was active last, or the newest one.
+  TDrawWindow* activeWindow() const {
+    for (const auto& w : windows)
+      if (w->isActiveWindow()) return w.get();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+      if ((*it)->isVisible()) return it->get();
+    return nullptr;
+  }
+
   TDrawWindow* open(const std::string* path) {
     auto w = std::make_unique<TDrawWindow>(pen);
+    applyProfileToWindow(*w, AppProfile());
+    w->saveDocument = [](TDrawWindow& d) { return TDrawWindow::eSaveResult(saveDocumentWindow(d)); };
+    w->onClosed = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
+    w->onBoundsChanged = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
+    w->openDroppedFile = [this](const std::string& f) {
+      TDrawWindow* d = open(&f);
+      if (d) {
+        d->raise();
+        d->activateWindow();
+      }
+      return d != nullptr;
+    };
     if (path && !openDocumentFile(*w, *path)) return nullptr;
     if (!path && !w->CreateNewPaper(TDrawWindow::DefaultPaperName(false), kNewPaperWidth, kNewPaperHeight,
                                     kNewPaperDpi, false, false)) {
@@ -129,6 +164,9 @@ struct TDocumentWindows {
     }
     w->SetBrushParam(pencil());
     w->UpdateFirstView();
+    int others = 0;
+    for (const auto& o : windows) others += o->isVisible() ? 1 : 0;
+    if (applyLastWindowBounds(AppProfile(), *w, others)) w->UpdateView();
     w->show();
     windows.push_back(std::move(w));
     return windows.back().get();
@@ -161,6 +199,8 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   for (const std::string& f : cfg.files) any = docs.open(&f) != nullptr || any;
   if (!any && !docs.open(nullptr)) return 1;
   const int rc = app.exec();
+  // The last active window's place and size open the next run's first window.
+  if (TDrawWindow* last = docs.activeWindow()) storeLastWindowBounds(AppProfile(), *last);
   if (!SaveAppProfile(AppProfile(), store) || !store.flush())
     std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
                  CIniSettingsStore::defaultPath().c_str());
@@ -179,8 +219,14 @@ int main(int argc, char** argv) {
   zvConfig() = cfg;
   if (cfg.renderMode) return runBatch(cfg);
   if (!cfg.error.empty()) {
+    // The run stops before any window; a script still finds the status file beside
+    // the file it named (or in the output folder it gave).
     std::fprintf(stderr, "zelvane: %s\n", cfg.error.c_str());
-    return kRenderFailed;
+    if (cfg.files.empty()) return kRenderFailed;
+    SRenderOptions o;
+    o.outputFolder = cfg.renderOutputFolder;
+    CRenderRun run(o);
+    return run.renderQuit(cfg.files.front(), kRenderFailed);
   }
   return runDesktop(argc, argv, cfg);
 }

@@ -1,5 +1,7 @@
 #include "docview/CommandGate.h"
 
+#include "pixels/modedef.h"
+
 namespace zv {
 
 bool canAcceptEditCmd(const SEditGateState& s, bool netOK, bool playOK, bool needPause, bool checkStroking) {
@@ -27,6 +29,33 @@ bool paintModeRefusedOnMask(TPaintMode m) {
       return true;
     default:
       return false;
+  }
+}
+
+}  // namespace zv
+
+namespace zv {
+
+bool canUseTools(const SToolGateState& s) {
+  if (s.savingOrLoading || !s.hasPaper) return false;
+  if (!s.hasLayers) return true;
+  const eSYSMODE sys = toolSubKindToSysMode(s.subKind);
+  if (!s.isToolTarget) return sys == SYSMODE_SPUIT || (s.rightButton && s.useRBtnPicker);
+  if (!s.layerLocked && (s.layerDrawable || s.editingLayerMask))
+    return !(s.editingLayerMask && paintModeRefusedOnMask(s.paintMode));
+  // A locked or not drawable layer still allows the tools that only read it.
+  if (s.layerText && s.layerLocked && s.subKind == tskFillText) return false;
+  switch (sys) {
+    case SYSMODE_SINGLE:
+      return toolSubKindToSubMode(s.subKind) == 3;  // the magic wand
+    case SYSMODE_PAINT:
+    case SYSMODE_DRAW:
+    case SYSMODE_FILL:
+      return false;
+    case SYSMODE_DRAG:
+      return toolSubKindToSubMode(s.subKind) != DRAGMODE_GRADATION;
+    default:
+      return true;
   }
 }
 

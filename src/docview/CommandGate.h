@@ -26,3 +26,27 @@ bool canAcceptEditCmd(const SEditGateState& s, bool netOK, bool playOK, bool nee
 bool paintModeRefusedOnMask(TPaintMode m);
 
 }  // namespace zv
+
+namespace zv {
+
+// What canUseTools needs to know of the window, its paper and the tool in use.
+struct SToolGateState {
+  bool savingOrLoading = false;
+  bool hasPaper = true;
+  bool hasLayers = true;
+  // The window is the tool window's current or material window.
+  bool isToolTarget = true;
+  bool rightButton = false;  // the press is of the right button
+  bool useRBtnPicker = false;
+  bool layerLocked = false;
+  bool layerDrawable = true;  // a raster layer that is not locked
+  bool layerText = false;
+  bool editingLayerMask = false;
+  TPaintMode paintMode = pmPencil6;
+  TToolSubKind subKind = tskDrawLocus;  // the key-held temporary tool's when one is active
+};
+
+// Whether the tool may act on the window now.
+bool canUseTools(const SToolGateState& s);
+
+}  // namespace zv

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "app/zvConfig.h"
+#include "docwindow/WindowPlayback.h"
 #include "ui/PopBase.h"
 
 namespace zv {
@@ -94,6 +95,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
   setAttribute(Qt::WA_TabletTracking);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
   installTabletProximityWatch();
   FHorz = new QScrollBar(Qt::Horizontal, this);
   FVert = new QScrollBar(Qt::Vertical, this);
@@ -106,6 +108,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  if (FPlayback) FPlayback->windowGone();
   FMergeThread.reset();
   FMergeTarget.reset();
   FPaper.reset();
@@ -205,6 +208,17 @@ void TDrawWindow::updateCaption() {
 bool TDrawWindow::FormCloseQuery() {
   if (!canChangeView() || hasState(stHookSysMode)) return false;
   if (!FPaper) return true;
+  if (isEventPlaying()) {
+    // A running step closes the window when it returns; otherwise the playback
+    // ends with the window, unasked.
+    if (FPlayback->stepRunning()) {
+      FPlayback->closeAfterStep();
+      return false;
+    }
+    FPlayback->windowGone();
+    StopMergeThread();
+    return true;
+  }
   if (FStroking) {
     TStrokePacket p{siEndStroke, float(FLastpos.x()), float(FLastpos.y()), 0, 1};
     chkStrokeEnd(p, FPen, false, false, true);
@@ -234,10 +248,12 @@ bool TDrawWindow::FormCloseQuery() {
 }
 
 void TDrawWindow::closeEvent(QCloseEvent* e) {
-  if (FormCloseQuery())
+  if (FormCloseQuery()) {
+    if (onClosed) onClosed(*this);
     e->accept();
-  else
+  } else {
     e->ignore();
+  }
 }
 
 // ---- layout and view ----------------------------------------------------------------
@@ -321,7 +337,12 @@ void TDrawWindow::paintScrollBarCorner(QPainter& p) {
              palette().button());
 }
 
+void TDrawWindow::moveEvent(QMoveEvent*) {
+  if (onBoundsChanged && isVisible() && FPaper) onBoundsChanged(*this);
+}
+
 void TDrawWindow::resizeEvent(QResizeEvent*) {
+  if (onBoundsChanged && isVisible() && FPaper) onBoundsChanged(*this);
   const int32_t w = std::max(width(), FPaperViewImage.width()),
                 h = std::max(height(), FPaperViewImage.height());
   if (w > FPaperViewImage.width() || h > FPaperViewImage.height()) FPaperViewImage.Resize(w, h);
@@ -329,6 +350,7 @@ void TDrawWindow::resizeEvent(QResizeEvent*) {
   if (FPaper) {
     SetThreadViewIndex();
     BltPaperView(nullptr);
+    viewChanged();
     if (!getDoneMerge(FView.GetImageIndex()) && FPaper->PaperSize().x > 0 && FMergeThread)
       FMergeThread->SetUpdateViewFlag();
   } else if (FPaperViewImage.isEnable()) {
@@ -368,6 +390,7 @@ void TDrawWindow::BltPaperView(const sBox* AViewBox) {
 
 void TDrawWindow::UpdateView() {
   layoutViewport();
+  viewChanged();
   if (getDoneMerge(FView.GetImageIndex()) || !FMergeThread) {
     BltPaperView(nullptr);
     update();
@@ -404,6 +427,7 @@ void TDrawWindow::applyViewChange(bool alt, bool AUpdateView) {
   SetThreadViewIndex();
   if (AUpdateView) {
     BltPaperView(nullptr);
+    viewChanged();
     update();
   }
   if (ghost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
@@ -443,6 +467,7 @@ void TDrawWindow::dispatchRotate(float deg, bool first) {
   layoutViewport();
   if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
   BltPaperView(nullptr);
+  viewChanged();
   update();
 }
 
@@ -453,6 +478,7 @@ void TDrawWindow::doRotate(int32_t AAngle) {
 void TDrawWindow::dispatchReverse() {
   FView.FViewFlipHorizontal = !FView.FViewFlipHorizontal;
   BltPaperView(nullptr);
+  viewChanged();
   FLayingOut = true;
   FHorz->setValue(FHorz->maximum() - FHorz->value());  // Qt's maximum is already less the page
   FHorzPos = FHorz->value();
@@ -503,6 +529,7 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
   if (!FPaperViewImage.isEnable() || std::abs(sx) >= vw || std::abs(sy) >= vh) {
     BltPaperView(nullptr);
     layoutViewport();
+    viewChanged();
     update();
     return;
   }
@@ -533,6 +560,16 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
                    FPaper ? FPaper->GetMergedImage(FView.GetImageIndex()) : nullptr, m_bSmoothZoom, true,
                    FPaper && FPaper->isVisCanvasColor(), FColors);
   layoutViewport();
+  // The ants move with the paper; only the uncovered strips are traced again.
+  if (FPaper && !FAnts.empty() && copyVisibleSelection(*FPaper, FTmpChannel)) {
+    sBox s1, s2;
+    FAnts.ShiftAnts(sx, sy, s1, s2);
+    if (!isEmptyBox(s1)) FAnts.UpdateAnts(FView, &FTmpChannel, &s1);
+    if (!isEmptyBox(s2)) FAnts.UpdateAnts(FView, &FTmpChannel, &s2);
+    makeRulerImage();
+  } else {
+    viewChanged();
+  }
   update();
 }
 
@@ -616,21 +653,17 @@ void TDrawWindow::AddPacket(const TNormalizePacket& APacket, TStrokeInfo AStroke
   doPaint(p, FPen, false, true);
 }
 
-bool TDrawWindow::correctPosition(float& X, float& Y, float, bool tablet) const {
+bool TDrawWindow::correctPosition(float& X, float& Y, float prs, bool tablet) {
   if (tablet) {
     const QPointF o = mapToGlobal(QPointF(0, 0));
     X -= float(o.x());
     Y -= float(o.y());
   }
-  // No grid or ruler snaps in this build: the sample goes to the paper as it is.
-  const TPointF p = FView.ViewPos2PaperPos(TPointF{X, Y}, 0);
-  X = p.x;
-  Y = p.y;
-  return true;
+  return snapSample(X, Y, prs > 0);
 }
 
 // The packet record is packed: its fields go through locals, never by reference.
-bool TDrawWindow::toPaper(TStrokePacket& APacket, float prs, bool tablet) const {
+bool TDrawWindow::toPaper(TStrokePacket& APacket, float prs, bool tablet) {
   float x = APacket.x, y = APacket.y;
   if (!correctPosition(x, y, prs, tablet)) return false;
   APacket.x = x;
@@ -679,6 +712,7 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
     strokeBoxToScreen(box, true);
     cntStroking = 0;
     FStroking = false;
+    endSnap();
     setModified(true);
     StartMergeThread(&box, true, false);
   } else {
@@ -695,7 +729,10 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
 void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
                                bool AClientToPaper) {
   if (!FStroking || !FPaper || isEventPlaying()) return;
-  if (AClientToPaper && !toPaper(APacket, 0, ATabletToClient)) return;
+  if (AClientToPaper && !toPaper(APacket, 0, ATabletToClient)) {
+    endSnap();
+    return;
+  }
   csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
   if (!isStrokingNow()) return;
   sBox lastBox{0, 0, 0, 0};
@@ -708,6 +745,7 @@ void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool AT
   }
   cntStroking = 0;
   FStroking = false;
+  endSnap();
   sBox endBox{};
   FPaper->eventStrokeEnd6(&AStroke, endBox, true);
   setModified(true);
@@ -855,6 +893,8 @@ void TDrawWindow::SetFixToolSubMode(TToolSubKind AMode, bool) {
   }
   FToolSubMode = AMode;
   updateEventProcs();
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  UpdateControls(at.x(), at.y());
 }
 
 bool TDrawWindow::hookSysMode(TToolSubKind k) {
@@ -963,7 +1003,9 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
     if (hasState(stMBtn) && hasState(stHookSysMode)) callMouse(eventProcs->onLHold, e->modifiers(), &pos);
   } else
     callMouse(eventProcs->onMouseMove, e->modifiers(), &pos);
-  if (toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost) DrawBrushGhost(pos.x(), pos.y());
+  UpdateControls(pos.x(), pos.y());
+  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost)
+    DrawBrushGhost(pos.x(), pos.y());
 }
 
 void TDrawWindow::mouseReleaseEvent(QMouseEvent* e) {
@@ -1013,6 +1055,15 @@ void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
   if (checkKeyboardAccelarator(e->key(), e->modifiers(), e->isAutoRepeat())) return;
   if (e->isAutoRepeat()) return;
+  // Undo and redo run at the window so that the view follows what they changed.
+  if ((e->modifiers() & Qt::ControlModifier) && (e->key() == Qt::Key_Z || e->key() == Qt::Key_Y)) {
+    udUpdateType ut = 0;
+    if (e->key() == Qt::Key_Y || (e->modifiers() & Qt::ShiftModifier))
+      Redo(ut);
+    else
+      Undo(ut);
+    return;
+  }
   // The view keys of the window itself; the menus' shortcuts are the main window's.
   switch (e->key()) {
     case Qt::Key_F13:
@@ -1047,7 +1098,7 @@ QRect TDrawWindow::ghostRectAt(QPoint p) const {
 }
 
 void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y) {
-  if (!brushGhost || !FPaper || FPaper->getLayerCount() == 0) return;
+  if (!brushGhost || !FPaper || FPaper->getLayerCount() == 0 || FCursorNumber == kCursorNoTool) return;
   const QRect old = FGhostVis ? ghostRectAt(FGhostPos) : QRect();
   FGhostPos = QPoint(X, Y);
   FGhostVis = true;
@@ -1064,8 +1115,12 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   const QRect r = e->rect();
   if (FPaperViewImage.isEnable()) {
-    const QImage img(FPaperViewImage.rowAddr(0), FPaperViewImage.width(), FPaperViewImage.height(),
-                     qsizetype(FPaperViewImage.width()) * 4, QImage::Format_RGB32);
+    // The overlays go onto the screen image, never into the composed view.
+    const bool overlays = FPaper && (!FAnts.empty() || FGridVisible || FRulerShown);
+    if (overlays) composeScreen({r.x(), r.y(), r.width(), r.height()});
+    const TMTC& src = overlays && FVRAMImage.isEnable() ? FVRAMImage : FPaperViewImage;
+    const QImage img(src.rowAddr(0), src.width(), src.height(), qsizetype(src.width()) * 4,
+                     QImage::Format_RGB32);
     p.drawImage(r, img, r);
   } else {
     p.fillRect(r, QColor::fromRgb(FColors.background));
@@ -1078,6 +1133,21 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(ghostRectAt(FGhostPos));
   }
+}
+
+}  // namespace zv
+
+namespace zv {
+
+void TDrawWindow::endSnap() {
+  FGridSnap.end();
+  FRulerSnapOpen = false;
+}
+
+void TDrawWindow::viewChanged() {
+  if (!FPaper) return;
+  if (!FAnts.empty() || FPaper->isMaskVisible()) UpdateAnts();
+  makeRulerImage();
 }
 
 }  // namespace zv

@@ -15,9 +15,11 @@
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
+#include "docview/CommandGate.h"
 #include "docview/MergeThread.h"
 #include "docview/ViewBlit.h"
 #include "docview/ViewGeometry.h"
+#include "docview/WindowOverlay.h"
 #include "docwindow/TabletPacket.h"
 #include "pixels/mode.h"
 #include "pixels/modedef.h"
@@ -26,6 +28,7 @@ namespace zv {
 
 class TDrawWindow;
 class TProgressDlg;
+class TWindowPlayback;
 
 // The window's interaction flags, in their order.
 enum TDrawWindowStateFlag : uint8_t {
@@ -95,6 +98,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   enum class eSaveResult { noName, failed, saved };
   std::function<eSaveResult(TDrawWindow&)> saveDocument;
   bool FormCloseQuery();
+  // Told when the window has agreed to close (its place and size are kept then).
+  std::function<void(TDrawWindow&)> onClosed;
+  // Told when a shown window was moved or sized (the profile keeps the last bounds).
+  std::function<void(TDrawWindow&)> onBoundsChanged;
   bool canChangeView() const { return !FSavingToFile && !FLoadingFromFile; }
 
   // ---- view ----
@@ -142,7 +149,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AClientToPaper);
   void chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
                     bool AClientToPaper);
-  bool correctPosition(float& X, float& Y, float prs, bool tablet) const;
+  bool correctPosition(float& X, float& Y, float prs, bool tablet);
   bool isStrokingNow() const { return FStroking; }
   uint32_t getStrokingCount() const { return uint32_t(cntStroking); }
   void SetBrushParam(const TBrushParam& AParam);
@@ -166,7 +173,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // ---- IPaperHost ----
   TStroke* mainStroke() const override { return &FPen; }
   int32_t windowNumber() const override { return FWindowNumber; }
-  bool isEventPlaying() const override { return false; }  // playback is not built yet
+  bool isEventPlaying() const override;
   // The progress of the document's long commands (saving, loading, a change of the
   // resolution) in the window's progress dialog. A render run shows none; a command
   // that starts while another's dialog is up reports into nothing (false).
@@ -198,10 +205,79 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // True when the key was used for one of the window's own commands.
   bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
 
+  // ---- playback ----
+  // The playback that runs in this window (set by the playback itself).
+  void setPlayback(TWindowPlayback* p) { FPlayback = p; }
+  TWindowPlayback* playback() const { return FPlayback; }
+  // The paper changed under a played step: the whole view is made again.
+  void refreshAfterPlayback(bool sizeChanged);
+  // Recording control: a locked recording's paper, recording running (not playing),
+  // and whether the recording may be saved.
+  bool isEventProtected() const;
+  bool isEventRecording() const;
+  bool canSaveEvent() const;
+  bool isInKeyOnly() const { return false; }
+  // Ends recording; with msg the user confirms first and may save the record so far
+  // (through saveEvents). True when recording is off afterwards.
+  bool eventStopRecording(bool msg);
+  std::function<void(TDrawWindow&)> saveEvents;
+  // A played stroke changed this part of the paper: shown at once.
+  void playerUpdateView(const sBox* APaperBox);
+
+  // ---- gates, cursor and undo at the window ----
+  SEditGateState editGateState() const;
+  bool canAcceptEditCmd(bool netOK, bool playOK, bool needPause, bool ACheckStroking) const;
+  // Whether the tool may act on the window (rightButton: for a right-button press).
+  bool canUseTools(bool rightButton = false) const;
+  // The cursor and the brush outline for the pointer at (X, Y).
+  void UpdateControls(int32_t X, int32_t Y);
+  // The program's cursor number: 5 default, 26/27 text, 56 tool unavailable, 0 none;
+  // 100 + the tool sub-kind for a tool's own cursor.
+  int32_t cursorNumber() const { return FCursorNumber; }
+  static constexpr int32_t kCursorDefault = 5, kCursorText = 26, kCursorTextOver = 27, kCursorNoTool = 56;
+  bool canUndo() const;
+  bool canRedo() const;
+  bool Undo(udUpdateType& ut);
+  bool Redo(udUpdateType& ut);
+  // The profile's useRBtnPicker and showGhostCenter, as the window reads them.
+  bool useRBtnPicker = false;
+  bool showGhostCenter = false;
+  // False: the window is neither the tool window's current nor its material window.
+  bool isToolTarget = true;
+  TPaintMode paintMode = pmPencil6;
+
+  // ---- overlays: ants, grid, rulers ----
+  void UpdateAnts(const sBox* AViewBox = nullptr);
+  void stepAnts();
+  const TAntsMap& ants() const { return FAnts; }
+  void SwitchVisibleGrid();
+  bool GridVisible() const { return FGridVisible; }
+  void setGridVisible(bool on);
+  sSize gridSize{32, 32};
+  uint32_t gridColor = 0x80000000u;
+  // The snap switch shared by grid and rulers, and which of them it means.
+  enum TSnapType : uint8_t { sntSnapGrid = 0, sntSnapRuler = 1 };
+  bool bSnap = false;
+  TSnapType FSnapType = sntSnapGrid;
+  bool canSnapGrid() const { return bSnap && FSnapType == sntSnapGrid && FGridVisible; }
+  bool canSnapRuler() const;
+  const SGridDrawn& gridDrawn() const { return FGridDrawn; }
+  // Redraws the active ruler's guides (after a ruler or view change).
+  void makeRulerImage();
+  // The screen image: the view with its overlays, as the window shows it.
+  const TMTC& screenImage() const { return FVRAMImage; }
+  void composeScreen(const sBox& viewBox);
+
+  // ---- files dropped on the window ----
+  // Opens one dropped file; false when it could not be opened. Without a handler
+  // drops are refused.
+  std::function<bool(const std::string&)> openDroppedFile;
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void paintScrollBarCorner(QPainter& p);
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -212,6 +288,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void keyReleaseEvent(QKeyEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void applyViewChange(bool alt, bool AUpdateView);
@@ -223,7 +301,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void unhookSysMode();
   void setState(TDrawWindowStateFlag f, bool on);
   void strokeBoxToScreen(const sBox& paperBox, bool now);
-  bool toPaper(TStrokePacket& APacket, float prs, bool tablet) const;
+  bool toPaper(TStrokePacket& APacket, float prs, bool tablet);
   void displayClientView(const sBox& viewBox);
   void DrawBrushGhost(int32_t X, int32_t Y);
   void EraseBrushGhost();
@@ -231,6 +309,28 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void updateCaption();
   sRect viewportPaperRect(int32_t level) const;
 
+  bool undoStep(bool redo, udUpdateType& ut);
+  void afterUndoStep(udUpdateType ut);
+  bool snapSample(float& X, float& Y, bool tablet);
+  void endSnap();
+  // Ants and ruler guides follow every change of the view.
+  void viewChanged();
+
+  TWindowPlayback* FPlayback = nullptr;
+  int32_t FCursorNumber = kCursorDefault;
+  TAntsMap FAnts;
+  TChannel FTmpChannel;
+  QTimer* FAntsTimer = nullptr;
+  bool FGridVisible = false;
+  SGridDrawn FGridDrawn;
+  TMTC FVRAMImage;
+  TMTC FRulerImage;
+  bool FRulerShown = false;
+  uint8_t FRulerDens = 153;
+  TGridStrokeSnap FGridSnap;
+  bool FRulerSnapDirection = false;
+  bool FRulerSnapOpen = false;
+  TPointF FRulerSnapStart{0, 0};
   TStroke& FPen;
   std::unique_ptr<TPaper> FPaper;
   std::unique_ptr<TPaperMergeTarget> FMergeTarget;

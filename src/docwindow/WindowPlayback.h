@@ -4,11 +4,14 @@
 #pragma once
 #include <QObject>
 #include <QTimer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "docview/CommandGate.h"
 #include "docview/EventExport.h"
+#include "docwindow/EventReport.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -31,6 +34,13 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   uint8_t playEventZES();
 
   bool isEventPlaying() const { return m_playing; }
+  bool stepRunning() const { return m_driver && m_driver->busy(); }
+  void closeAfterStep() { m_closeAfterStep = true; }
+  // The window is being destroyed: nothing of it may be touched any more.
+  void windowGone() {
+    m_windowGone = true;
+    m_timer.stop();
+  }
   bool supportEventPlayPause() const { return m_playing; }
   bool isEventPlayPaused() const;
   void pauseEventPlay(bool sw);
@@ -42,25 +52,45 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   bool interrupted() const { return m_interrupted; }
   // The window's state as the command gates see it.
   SEditGateState gateState() const;
+  // The report thumbnails taken so far (an empty image for a tenth not yet reached).
+  const std::array<TMTC, 10>& indexImages() const { return FIndexImages; }
+  // The window caption while playing: "<name> - <percent>%", changed at most once a second.
+  QString progressCaption() const { return m_caption; }
+  // The report at the end outside render mode; the tests put their own here.
+  std::function<void(const TEventReportParam&)> showReport;
+  // The export folder shown to the user after a playback that exported frames.
+  std::function<void(const std::string&)> showExportFolder;
+  // The tick count the playback started at (the report's time counts from it).
+  uint32_t eventPlayStartTime = 0;
 
   // ---- IPlaybackWindow ----
   int32_t eventWait() const override { return m_eventWait; }
+  uint32_t clockMs() const override { return clock ? clock() : IPlaybackWindow::clockMs(); }
+  // The tick count in ms; the tests drive their own.
+  std::function<uint32_t()> clock;
   bool batchMode() const override { return false; }
   void applyUpdates(const eEvPlayUpdt& u) override;
+  void updateView(const sBox& box) override;
 
  signals:
   void finished();
 
  private:
   void endPlayback();
+  void updateEventPlayCaption(bool force);
   TDrawWindow& m_w;
   std::unique_ptr<TPlaybackDriver> m_driver;
   CEventFrameExport m_export;
   QTimer m_timer;
   std::string m_eventPath;
   int32_t m_eventWait = 0;
-  bool m_playing = false, m_stop = false, m_interrupted = false, m_dirty = false;
-  bool m_thumbs[10] = {};
+  bool m_playing = false, m_stop = false, m_interrupted = false, m_windowGone = false;
+  bool m_closeAfterStep = false;
+  eEvPlayUpdt m_updt;
+  std::array<TMTC, 10> FIndexImages;
+  uint32_t m_lastCaptionMs = 0;
+  bool m_captionShown = false;
+  QString m_baseTitle, m_caption;
 };
 
 }  // namespace zv

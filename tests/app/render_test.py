@@ -91,6 +91,10 @@ class RenderTest(unittest.TestCase):
             (["-render", "-png", "nothere.ze6"], 10, "nothere.bad"),
             (["-render", "-jpgx", rec], 10, "rec.bad"),
             (["-render", "-t:soon", "nothere.ze6"], 10, "nothere.bad"),
+            # Without -render the bad number still stops the program before any
+            # window, and still leaves its status: beside the file, or in -o's folder.
+            (["-jpgx", rec], 10, "rec.bad"),
+            (["-w:later", "-o:" + self.dir, os.path.join("sub", "x.ze6")], 10, "x.bad"),
         ]
         for args, want, status in cases:
             with self.subTest(args=args):

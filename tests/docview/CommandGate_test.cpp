@@ -77,3 +77,68 @@ TEST(RenderStatistics, KeysAndText) {
   EXPECT_EQ(bytes, want);
   std::filesystem::remove(path);
 }
+
+TEST(CommandGate, ToolsOnLockedLayersMasksAndOtherWindows) {
+  const auto with = [](auto f) {
+    SToolGateState s;
+    f(s);
+    return s;
+  };
+  const auto locked = [](TToolSubKind k) {
+    return [k](SToolGateState& s) {
+      s.layerLocked = true;
+      s.layerDrawable = false;
+      s.subKind = k;
+    };
+  };
+  struct Case {
+    const char* what;
+    SToolGateState s;
+    bool want;
+  } cases[] = {
+      {"pencil on a drawable layer", SToolGateState{}, true},
+      {"saving", with([](SToolGateState& s) { s.savingOrLoading = true; }), false},
+      {"no paper", with([](SToolGateState& s) { s.hasPaper = false; }), false},
+      {"a paper without layers", with([](SToolGateState& s) { s.hasLayers = false; }), true},
+      {"blur 3 on a layer mask", with([](SToolGateState& s) {
+         s.editingLayerMask = true;
+         s.paintMode = pmBlur3;
+       }),
+       false},
+      {"dodge 4 on a layer mask", with([](SToolGateState& s) {
+         s.editingLayerMask = true;
+         s.paintMode = pmDodge4;
+       }),
+       false},
+      {"pencil on a layer mask", with([](SToolGateState& s) {
+         s.editingLayerMask = true;
+         s.paintMode = pmPencil6;
+       }),
+       true},
+      {"locked: magic wand", with(locked(tskMagicWand)), true},
+      {"locked: layer move", with(locked(tskLayerDragMove)), true},
+      {"locked: seed fill", with(locked(tskSeedFill)), false},
+      {"locked: gradient", with(locked(tskGradient)), false},
+      {"locked: pencil", with(locked(tskDrawLocus)), false},
+      {"locked: hand", with(locked(tskGrabberPosition)), true},
+      {"locked: rectangle selection", with(locked(tskSelectRectangle)), true},
+      {"another window: pencil", with([](SToolGateState& s) { s.isToolTarget = false; }), false},
+      {"another window: colour picker", with([](SToolGateState& s) {
+         s.isToolTarget = false;
+         s.subKind = tskSpuitForeground;
+       }),
+       true},
+      {"another window: right-button picker", with([](SToolGateState& s) {
+         s.isToolTarget = false;
+         s.rightButton = true;
+         s.useRBtnPicker = true;
+       }),
+       true},
+      {"another window: right button without the picker", with([](SToolGateState& s) {
+         s.isToolTarget = false;
+         s.rightButton = true;
+       }),
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(canUseTools(c.s), c.want) << c.what;
+}

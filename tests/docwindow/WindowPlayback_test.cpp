@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +51,12 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   TStroke pen;
   TDrawWindow w(pen);
   TWindowPlayback play(w);
+  std::vector<TEventReportParam> reports;
+  play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
   ASSERT_EQ(play.openZES(rec), ersOK);
   EXPECT_TRUE(play.isEventPlaying());
+  EXPECT_TRUE(w.isEventPlaying());  // the window's own input stays out of the paper
+  EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("rec - ")));
   EXPECT_FALSE(canAcceptEditCmd(play.gateState(), true, true, true, false));  // pause-only
   EXPECT_FALSE(canAcceptEditCmd(play.gateState(), true, false, false, false));
   play.pauseEventPlay(true);
@@ -65,7 +70,113 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   EXPECT_FALSE(play.isEventPlaying());
   EXPECT_EQ(play.driver()->counts()[ecLayer_Draw_Stroke], 3u);
   EXPECT_TRUE(canAcceptEditCmd(play.gateState(), false, false, false, true));
+  EXPECT_FALSE(w.isEventPlaying());
+  // One report, finished, with every tenth's thumbnail fitted into 96 x 96 (96 x 64
+  // for the 96 x 64 paper), the last one showing the final picture.
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Reason, rrEnd);
+  EXPECT_EQ(reports[0].FileName, "rec");
+  EXPECT_TRUE(reports[0].Continue);
+  EXPECT_GT(reports[0].Step, 0u);
+  ASSERT_EQ(reports[0].Image, &play.indexImages());
+  int filled = 0;
+  for (const TMTC& m : play.indexImages()) {
+    if (m.width() == 0) continue;  // a tenth that no step ended in
+    ++filled;
+    EXPECT_EQ(m.width(), 96);
+    EXPECT_EQ(m.height(), 64);
+  }
+  EXPECT_GE(filled, 2);
+  const TMTC& last = play.indexImages()[9];
+  const TTC* merged = w.Paper()->GetMergedImage(0);
+  int differ = 0;
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 96; ++x)
+      differ += (last.getColor(x, y) & 0xFFFFFF) != (merged->getColor(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);  // same size: the reduction is a copy
+  // Recording goes on behind the played events until it is stopped.
+  EXPECT_TRUE(w.isEventRecording());
+  EXPECT_TRUE(w.canSaveEvent());
+  EXPECT_FALSE(w.isEventProtected());
+  EXPECT_TRUE(w.eventStopRecording(false));
+  EXPECT_FALSE(w.isEventRecording());
+  EXPECT_TRUE(w.eventStopRecording(false));  // already off
   fs::remove_all(dir);
+}
+
+TEST(WindowPlayback, ClosingDuringPlaybackEndsItWithoutAQuestion) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_close_" + std::to_string(getpid()));
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  TStroke pen;
+  TDrawWindow w(pen);
+  int asked = 0;
+  w.askSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Cancel);
+  };
+  TWindowPlayback play(w);
+  play.showReport = [](const TEventReportParam&) { ADD_FAILURE() << "no report for a closed window"; };
+  ASSERT_EQ(play.openZES(rec), ersOK);
+  w.show();
+  play.playEventZES();
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(play.playEventZES(), epsEnd);  // nothing more is played into it
+  QApplication::processEvents();
+  fs::remove_all(dir);
+}
+
+TEST(WindowPlayback, TheProgressCaptionChangesAtMostOnceASecond) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_caption_" + std::to_string(getpid()));
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  TStroke pen;
+  TDrawWindow w(pen);
+  TWindowPlayback play(w);
+  uint32_t now = 5000;
+  play.clock = [&] { return now; };
+  std::vector<TEventReportParam> reports;
+  play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
+  ASSERT_EQ(play.openZES(rec), ersOK);
+  const QString first = w.windowTitle();
+  EXPECT_TRUE(first.startsWith(QStringLiteral("rec - "))) << first.toStdString();
+  play.playEventZES();
+  play.playEventZES();
+  EXPECT_EQ(w.windowTitle(), first);  // the same second
+  now += 1000;
+  play.playEventZES();
+  EXPECT_NE(w.windowTitle(), first);
+  EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("rec - ")));
+  now += 250;
+  for (int i = 0; i < 1000 && play.isEventPlaying(); ++i) play.playEventZES();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("rec"));  // the end shows the name alone
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Time, 1250u);
+  fs::remove_all(dir);
+}
+
+TEST(WindowPlayback, ReportTimeTextAndThumbnailPlaces) {
+  EXPECT_EQ(eventReportTimeText(3723456), QStringLiteral("1 h 2 min 3 s 456"));
+  EXPECT_EQ(eventReportTimeText(61000), QStringLiteral("1 min 1 s 000"));
+  EXPECT_EQ(eventReportTimeText(3600500), QStringLiteral("1 h 0 s 500"));
+  EXPECT_EQ(eventReportThumbPos(4, 1, 97, 97), QPoint(412, 106));
+  EXPECT_EQ(eventReportThumbPos(0, 0, 50, 97), QPoint(27, 4));
+  // A 300 x 100 picture gives a 96 x 32 thumbnail.
+  TMTC src(300, 100);
+  src.fillAll(0xFF336699u);
+  TMTC t;
+  ASSERT_TRUE(makeIndexImage(t, src, false, 0));
+  EXPECT_EQ(t.width(), 96);
+  EXPECT_EQ(t.height(), 32);
+  EXPECT_EQ(t.getColor(50, 20) & 0xFFFFFF, 0x336699u);
+  // Without thumbnails the index picture stays in its background.
+  const QImage empty = eventReportIndexImage(nullptr);
+  EXPECT_EQ(empty.size(), QSize(512, 206));
+  EXPECT_EQ(empty.pixel(30, 30), empty.pixel(400, 150));
 }
 
 TEST(WindowPlayback, ThumbnailSlotsFillByTenths) {

@@ -1,0 +1,353 @@
+// The window's gates, cursor, undo and redo, overlays, snapping and dropped files.
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/MessageBox.h"
+#include "app/zvConfig.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
+#include "events/evntRecorder.h"
+#include "rulers/ParallelRuler.h"
+#include "rulers/RadiantRuler.h"
+
+namespace zv {
+
+namespace {
+
+sBox viewBoxOfPaperRect(const TViewGeometry& v, const sRect& r) {
+  return v.PaperBox2ViewBox({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, 0);
+}
+
+}  // namespace
+
+bool TDrawWindow::isEventPlaying() const {
+  return FPlayback && FPlayback->isEventPlaying();
+}
+
+// ---- playback ---------------------------------------------------------------------
+
+void TDrawWindow::playerUpdateView(const sBox* APaperBox) {
+  if (!APaperBox || !FPaper) return;
+  sBox vb = FView.PaperBox2ViewBox(*APaperBox, 0);
+  if (!clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
+  UpdatePaperView(&vb, false);
+  update(vb.x, vb.y, vb.w, vb.h);
+}
+
+void TDrawWindow::refreshAfterPlayback(bool sizeChanged) {
+  if (!FPaper) return;
+  const sSize ps = FPaper->PaperSize();
+  if (sizeChanged || ps.x != FView.FPaperSize.x || ps.y != FView.FPaperSize.y) {
+    FPaper->UpdateVRAM();
+    const bool modified = FPaper->Modified();
+    UpdateFirstView();
+    setModified(modified);
+    return;
+  }
+  const sRect last = FPaper->LastUpdateRect();
+  if (last.x1 <= last.x0 || last.y1 <= last.y0) return;
+  const sBox pb{last.x0, last.y0, last.x1 - last.x0, last.y1 - last.y0};
+  FPaper->UpdateMergedImages(&pb);
+  sBox vb = FView.PaperBox2ViewBox(pb, 0);
+  if (!clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
+  BltPaperView(&vb);
+  update(vb.x, vb.y, vb.w, vb.h);
+}
+
+bool TDrawWindow::isEventProtected() const {
+  return FPaper && FPaper->LockedMode();
+}
+
+bool TDrawWindow::isEventRecording() const {
+  const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+  return !isEventPlaying() && rec && rec->isRecording();
+}
+
+bool TDrawWindow::canSaveEvent() const {
+  const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+  return rec && rec->isRecording() && !rec->isProtected() && !isInKeyOnly();
+}
+
+bool TDrawWindow::eventStopRecording(bool msg) {
+  if (!isEventRecording()) return true;
+  if (msg) {
+    if (ConfirmBox("Recording ends here and cannot be continued afterwards.", mbOK | mbCancel) != mrOk)
+      return false;
+    if (ConfirmBox("Save the record so far?", mbYes | mbNo) == mrYes && saveEvents) saveEvents(*this);
+  }
+  return FPaper->__getEventMngr()->stopRecording();
+}
+
+// ---- gates --------------------------------------------------------------------------
+
+SEditGateState TDrawWindow::editGateState() const {
+  SEditGateState s;
+  s.renderMode = zvConfig().renderMode;
+  s.savingOrLoading = FSavingToFile || FLoadingFromFile;
+  s.hasLayers = FPaper && FPaper->getLayerCount() > 0;
+  s.paintLevelZV1 = FPaper && FPaper->isPaintLevelzV1();
+  s.stroking = isStrokingNow();
+  s.playing = isEventPlaying();
+  s.playPaused = FPlayback && FPlayback->isEventPlayPaused();
+  s.normalMode = FPaper && FPaper->PaperMode() == PM_NORMAL;
+  return s;
+}
+
+bool TDrawWindow::canAcceptEditCmd(bool netOK, bool playOK, bool needPause, bool ACheckStroking) const {
+  return FPaper && zv::canAcceptEditCmd(editGateState(), netOK, playOK, needPause, ACheckStroking);
+}
+
+bool TDrawWindow::canUseTools(bool rightButton) const {
+  SToolGateState s;
+  s.savingOrLoading = FSavingToFile || FLoadingFromFile;
+  s.hasPaper = FPaper != nullptr;
+  if (!FPaper) return false;
+  s.hasLayers = FPaper->getLayerCount() > 0;
+  s.isToolTarget = isToolTarget;
+  s.rightButton = rightButton || hasState(stRBtn);
+  s.useRBtnPicker = useRBtnPicker;
+  if (const CLayerData* ld = FPaper->getActiveLayerData()) {
+    s.layerLocked = FPaper->ActiveLayerIsLocked();
+    s.layerDrawable = ld->isDrawable();
+    s.layerText = ld->isTextLayer();
+  }
+  s.editingLayerMask = FPaper->EditMode() == emLayerMask;
+  s.paintMode = paintMode;
+  s.subKind = GetToolSubMode();  // a key-held temporary tool replaces it while held
+  return zv::canUseTools(s);
+}
+
+// ---- cursor -------------------------------------------------------------------------
+
+// The hover feedback of the selection, transform and move tools comes with those tools.
+void TDrawWindow::UpdateControls(int32_t, int32_t) {
+  const TToolSubKind b = GetToolSubMode();
+  if (!canUseTools()) {
+    if (b != tskChangePenSize) EraseBrushGhost();
+    FCursorNumber = kCursorNoTool;
+    setCursor(Qt::ForbiddenCursor);
+    return;
+  }
+  if (b != tskDrawLocus) {
+    if (b == tskFillText) {
+      // Text editing on the canvas is not part of this window yet: never over its text.
+      FCursorNumber = kCursorText;
+      setCursor(Qt::IBeamCursor);
+    } else {
+      FCursorNumber = 100 + int32_t(b);
+      switch (toolSubKindToSysMode(b)) {
+        case SYSMODE_GRABBER:
+          setCursor(b == tskChangePenSize ? Qt::SizeHorCursor : Qt::OpenHandCursor);
+          break;
+        case SYSMODE_DRAG:
+          setCursor(Qt::SizeAllCursor);
+          break;
+        case SYSMODE_ZOOM:
+        case SYSMODE_SPUIT:
+        case SYSMODE_SELECT:
+        default:
+          setCursor(Qt::CrossCursor);
+          break;
+      }
+    }
+    if (b != tskChangePenSize) EraseBrushGhost();
+    return;
+  }
+  if (brushGhost && !showGhostCenter) {
+    FCursorNumber = 0;
+    setCursor(Qt::BlankCursor);
+  } else {
+    FCursorNumber = kCursorDefault;
+    setCursor(Qt::CrossCursor);
+  }
+}
+
+// ---- undo and redo ------------------------------------------------------------------
+
+bool TDrawWindow::canUndo() const {
+  return FPaper && (FPaper->CanLayerUndo(FPaper->ActiveLayer()) || hasState(stMoveObject));
+}
+
+bool TDrawWindow::canRedo() const {
+  return FPaper && FPaper->canLayerRedo(FPaper->ActiveLayer());
+}
+
+bool TDrawWindow::Undo(udUpdateType& ut) {
+  return undoStep(false, ut);
+}
+
+bool TDrawWindow::Redo(udUpdateType& ut) {
+  return undoStep(true, ut);
+}
+
+bool TDrawWindow::undoStep(bool redo, udUpdateType& ut) {
+  ut = 0;
+  if (!(redo ? canRedo() : canUndo()) || !canAcceptEditCmd(true, false, true, true)) return false;
+  if (hasState(stLBtn) || hasState(stRBtn) || hasState(stMBtn)) return false;
+  const bool ghost = FGhostVis;
+  EraseBrushGhost();
+  // The step rewrites layer tiles that a merge pass may be reading.
+  StopMergeThread();
+  sRect rect{0, 0, 0, 0};
+  const bool ok = redo ? FPaper->eventLayerRedo(FPaper->FlowImage(), FPaper->ActiveLayer(), rect, ut)
+                       : FPaper->eventLayerUndo(FPaper->FlowImage(), FPaper->ActiveLayer(), rect, ut);
+  afterUndoStep(ut);
+  if (ghost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
+  return ok;
+}
+
+void TDrawWindow::afterUndoStep(udUpdateType ut) {
+  if (ut & udutRuler) makeRulerImage();
+  const sRect last = FPaper->LastUpdateRect();
+  if (!(ut & udutCanvas)) {
+    FPaper->UpdateMergedImages(nullptr);
+    sBox vb = viewBoxOfPaperRect(FView, last);
+    if (clipBoxToRect(vb, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y}))
+      UpdatePaperView(&vb, true);
+    if (ut & udutMask) UpdateAnts();
+    setModified(true);
+    update();
+    return;
+  }
+  if (ut & udutRepos) {
+    FView.FPaperSize = FPaper->PaperSize();
+    FView.updateShifts();
+    if (FView.CanZoomAuto()) FView.ZoomAuto(false);
+    FView.settleCenter();
+    layoutViewport();
+  }
+  FPaper->makeMergedImage();
+  if (FMergeThread) FMergeThread->SetAllDoneMerge(true);
+  SetThreadViewIndex();
+  BltPaperView(nullptr);
+  makeRulerImage();
+  UpdateAnts();
+  setModified(true);
+  update();
+}
+
+// ---- overlays -----------------------------------------------------------------------
+
+void TDrawWindow::UpdateAnts(const sBox* AViewBox) {
+  const bool has = FPaper && copyVisibleSelection(*FPaper, FTmpChannel);
+  FAnts.UpdateAnts(FView, has ? &FTmpChannel : nullptr, AViewBox);
+  if (!FAntsTimer) {
+    FAntsTimer = new QTimer(this);
+    FAntsTimer->setInterval(250);
+    connect(FAntsTimer, &QTimer::timeout, this, &TDrawWindow::stepAnts);
+  }
+  if (FAnts.empty())
+    FAntsTimer->stop();
+  else if (!FAntsTimer->isActive())
+    FAntsTimer->start();
+  update();
+}
+
+void TDrawWindow::stepAnts() {
+  if (FAnts.empty()) return;
+  FAnts.advance();
+  update(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
+}
+
+void TDrawWindow::SwitchVisibleGrid() {
+  setGridVisible(!FGridVisible);
+}
+
+void TDrawWindow::setGridVisible(bool on) {
+  FGridVisible = on;
+  update();
+}
+
+bool TDrawWindow::canSnapRuler() const {
+  if (!bSnap || FSnapType != sntSnapRuler || !FPaper) return false;
+  TRulerMngr* rm = FPaper->__getRulerMngr();
+  const TRulerData* r = rm ? rm->getActiveData() : nullptr;
+  return r && r->visible() &&
+         (dynamic_cast<const TRadiantData*>(r) != nullptr ||
+          dynamic_cast<const TParallelData*>(r) != nullptr);
+}
+
+void TDrawWindow::makeRulerImage() {
+  const int32_t w = std::max(1, FPaperViewImage.width()), h = std::max(1, FPaperViewImage.height());
+  if ((FRulerImage.width() != w || FRulerImage.height() != h) && !FRulerImage.Resize(w, h)) {
+    FRulerShown = false;
+    return;
+  }
+  FRulerShown = FPaper && zv::makeRulerImage(FRulerImage, *FPaper, FView);
+  if (FRulerShown) {
+    const TRulerData* r = FPaper->__getRulerMngr()->getActiveData();
+    FRulerDens = r->dens();
+  }
+}
+
+void TDrawWindow::composeScreen(const sBox& viewBox) {
+  const int32_t w = FPaperViewImage.width(), h = FPaperViewImage.height();
+  if (w <= 0 || h <= 0) return;
+  if ((FVRAMImage.width() != w || FVRAMImage.height() != h) && !FVRAMImage.Resize(w, h)) return;
+  sBox b = viewBox;
+  if (!clipBoxToRect(b, sRect{0, 0, w, h})) return;
+  for (int32_t y = b.y; y < b.y + b.h; ++y)
+    std::copy_n(FPaperViewImage.pixel(b.x, y), b.w, FVRAMImage.pixel(b.x, y));
+  if (!FPaper) return;
+  sBox vp = b;
+  if (!clipBoxToRect(vp, sRect{0, 0, FView.FViewportSize.x, FView.FViewportSize.y})) return;
+  FAnts.DrawAnts(FVRAMImage, vp);
+  if (FGridVisible) FGridDrawn = drawGrid(FVRAMImage, FView, vp, gridSize, gridColor);
+  if (FRulerShown) mixRulerImage(FVRAMImage, FRulerImage, vp, FRulerDens);
+}
+
+// ---- snapping of painted samples ----------------------------------------------------
+
+bool TDrawWindow::snapSample(float& X, float& Y, bool) {
+  const TToolSubKind k = GetToolSubMode();
+  const bool figure = k >= tskDrawLine && k <= tskDrawPolygon;
+  const TPoint vp{int32_t(X), int32_t(Y)};
+  TPointF p = FView.ViewPos2PaperPos(TPointF{X, Y}, 0);
+  if (!figure && canSnapGrid()) {
+    if (!FGridSnap.snap(p, vp, isStrokingNow(), FView, gridSize, FGridDrawn.croppingX, FGridDrawn.croppingY))
+      return false;
+  } else if (!figure && canSnapRuler() && toolSubKindToSysMode(k) == SYSMODE_PAINT) {
+    if (!isStrokingNow() && !FRulerSnapOpen) {
+      FRulerSnapStart = p;
+      FRulerSnapOpen = true;
+      FRulerSnapDirection = false;
+    }
+    if (!snapToActiveRuler(*FPaper, FRulerSnapStart, p, FRulerSnapDirection)) return false;
+  }
+  X = p.x;
+  Y = p.y;
+  return true;
+}
+
+// ---- dropped files ------------------------------------------------------------------
+
+void TDrawWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (openDroppedFile && e->mimeData()->hasUrls())
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void TDrawWindow::dropEvent(QDropEvent* e) {
+  if (!openDroppedFile || !e->mimeData()->hasUrls()) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  QList<QUrl> urls = e->mimeData()->urls();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (const QUrl& u : urls) {
+    if (!u.isLocalFile()) continue;  // only files of this machine open
+    const std::string path = u.toLocalFile().toStdString();
+    if (!openDroppedFile(path)) ShowWarningBox("The image file cannot be opened.\r    path = " + path);
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace zv
