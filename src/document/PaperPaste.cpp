@@ -132,8 +132,8 @@ bool TPaper::eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AVie
                                                     SEvPoint{AViewPos.x, AViewPos.y}, t);
         },
         [&] {
-          return pushUndo(obj, udcnMaskPaste, layer, ADstIdx, raw->getUniqueID(), cur.all(), none, FEditMode,
-                          FEditMode);
+          return pushUndo(obj, udcnMaskPaste, maskSwitchesParam(layer, bVisMask, bEnbMask, true, true), ADstIdx,
+                          raw->getUniqueID(), cur.all(), none, FEditMode, FEditMode);
         },
         [&] {
           M.deleteAt(ADstIdx);

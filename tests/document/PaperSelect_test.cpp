@@ -182,6 +182,16 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
          v.Y = 7;
          return p.eventLayerProperty(1, &v, 0x40, true);
        }},
+      {"split layer", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, 0, 0, false, true); }},
+      {"split layer scaled", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, 0, 1, false, true); }},
+      {"split layer copy", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, 0, 0, true, true); }},
+      {"delete with mask",
+       [](TPaper& p) { return p.eventLayerDeleteWithMask(1, 0xFF123456u, true, true); }},
+      {"delete with mask, alpha only", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }},
+      {"inflate, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, 0, true, true); }},
+      {"deflate, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, 0, false, true); }},
+      {"select from layer, older form",
+       [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, 0, 1, matNew, true); }},
       {"move rebuilt with selection",
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
@@ -405,4 +415,176 @@ TEST(PaperSelect, RulerRecords) {
   EXPECT_EQ(first->dens(), 200);
   ASSERT_TRUE(d.p.__getLayerMngr()->doRedo(*d.p.__getUndoMngr(), idx, ut, r));
   EXPECT_EQ(first->dens(), 40);
+}
+
+namespace {
+
+// The do -> undo -> redo round of one command: exact documents, events in step.
+void roundTrip(TPaper& p, const std::function<bool(TPaper&)>& run) {
+  const uint64_t before = hashDoc(p);
+  const uint32_t events = p.__getEventMngr()->EventCount();
+  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  ASSERT_TRUE(run(p));
+  const uint64_t after = hashDoc(p);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+  ASSERT_EQ(p.__getUndoMngr()->getUndoCnt(), undos + 1);
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, ut));
+  EXPECT_EQ(hashDoc(p), before);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+  ASSERT_TRUE(p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, ut));
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(hashDoc(p), after);
+}
+
+// Doc with a layer set (entries 2 and 4) holding one 30 x 20 member at paper (10, 10):
+// opaque but for a clear left column and a half-transparent bottom row.
+struct SetDoc : Doc {
+  SetDoc() {
+    CLayerMngr& L = *p.__getLayerMngr();
+    const int32_t end = L.InsertLayerSet(2, LM_STD, "Clouds", 255, true);
+    EXPECT_EQ(end, 3);
+    L.insertLayer(3, 30, 20, LM_STD, false, 255, true);
+    CLayerData& m = *L.getLayer(3);
+    m.ViewPos = {-10, -10};
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 30; ++x)
+        m.imageTC->setPixel(x, y, x == 0 ? 0x00FFFFFFu : (y == 19 ? 0x80FF0000u : 0xFF00FF00u));
+    m.updateMipmapCaches(true);
+    L.renumberIndex();
+  }
+};
+
+}  // namespace
+
+TEST(PaperSelect, SelectionFromALayerSetTakesItsMembersOpacity) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older form" : "current form");
+    SetDoc d;
+    ASSERT_EQ(d.p.getLayerData(4)->layerType(), ltSetEnd);
+    roundTrip(d.p, [&](TPaper& p) {
+      return older ? p.eventSelectFromLayersetBefore5504(p.FlowImage(), 4, 0, true)
+                   : p.eventSelectFromLayerset(p.FlowImage(), 4, 0, true);
+    });
+    CMaskData* md = d.p.getActiveMaskData();
+    ASSERT_EQ(d.p.getActiveMaskIndex(), 1);
+    ASSERT_TRUE(CMaskData::hasMask(md));
+    EXPECT_EQ(md->Caption(), "Clouds");
+    // The member's content starts at its second column: paper (11, 10).
+    EXPECT_EQ(md->getMaskValue(11, 10), 255);
+    EXPECT_EQ(md->getMaskValue(20, 29), 128);
+    EXPECT_LE(md->getMaskValue(10, 15), 0);
+    EXPECT_LE(md->getMaskValue(9, 15), 0);
+    EXPECT_TRUE(d.p.isMaskEnable());
+  }
+  // An entry that is not a set's end: the current form refuses it.
+  SetDoc d;
+  EXPECT_FALSE(d.p.eventSelectFromLayerset(d.p.FlowImage(), 3, 0, true));
+}
+
+TEST(PaperSelect, SplitLayerByHand) {
+  Doc d;
+  CLayerData& src = *d.p.getLayerData(1);
+  // Paper (40, 30) is layer pixel (45, 37); the selection there is 128.
+  d.p.__getMaskMngr()->getMask(0)->Image()->setPixel(10, 5, 128);
+  src.imageTC->setPixel(45, 37, 0xFF102030u);
+  ASSERT_TRUE(d.p.eventSelectSplitLayer(d.p.FlowImage(), 1, 0, 0, false, true));
+  ASSERT_EQ(d.p.getLayerCount(), 3);
+  EXPECT_EQ(d.p.ActiveLayer(), 2);
+  EXPECT_EQ(d.p.getLayerData(2)->imageTC->getColor(45, 37), 0x80102030u);
+  EXPECT_EQ(d.p.getLayerData(1)->imageTC->getColor(45, 37) >> 24, 127u);
+  // Outside the selection the part is clear and the source untouched.
+  EXPECT_EQ(d.p.getLayerData(2)->imageTC->getColor(2, 2) >> 24, 0u);
+  EXPECT_EQ(d.p.getLayerData(1)->imageTC->getColor(2, 2) >> 24, 255u);
+}
+
+TEST(PaperSelect, SplitRecordOwnsTheLayerOnlyWhileItIsOutOfTheList) {
+  udUpdateType ut = 0;
+  sRect r{};
+  {
+    // Undone, then dropped from the redo list by a new command: the record frees it.
+    Doc d;
+    ASSERT_TRUE(d.p.eventSelectSplitLayer(d.p.FlowImage(), 1, 0, 0, false, true));
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    ASSERT_TRUE(d.p.eventSelectAll(d.p.FlowImage(), 1, true));
+    EXPECT_EQ(d.p.getLayerCount(), 2);
+  }
+  {
+    // Done, with the history dropped: the layer stays the list's and stays whole.
+    Doc d;
+    ASSERT_TRUE(d.p.eventSelectSplitLayer(d.p.FlowImage(), 1, 0, 1, false, true));
+    const uint64_t after = hashDoc(d.p);
+    d.p.disposeUndoAll();
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+  {
+    // The split-off layer replaced by a move after the split: undoing both in turn
+    // finds it by its identifier.
+    Doc d;
+    const uint64_t before = hashDoc(d.p);
+    ASSERT_TRUE(d.p.eventSelectSplitLayer(d.p.FlowImage(), 1, 0, 0, false, true));
+    ASSERT_TRUE(d.p.eventLayerMove(d.p.FlowImage(), 2, 9, 4, true));
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+  }
+}
+
+TEST(PaperSelect, DeleteWithMaskScalesAlphaByTheSelection) {
+  for (bool alphaOnly : {false, true}) {
+    SCOPED_TRACE(alphaOnly ? "alpha only" : "by a fill");
+    Doc d;
+    CLayerData& l = *d.p.getLayerData(1);
+    CMaskData& m = *d.p.__getMaskMngr()->getMask(0);
+    m.Image()->setPixel(10, 5, 128);  // paper (40, 30): layer (45, 37)
+    l.imageTC->setPixel(45, 37, 0xFF102030u);
+    l.imageTC->setPixel(46, 37, 0x00102030u);  // no alpha: none after
+    const uint32_t inside = l.imageTC->getColor(50, 40), outside = l.imageTC->getColor(2, 2);
+    ASSERT_TRUE(alphaOnly ? d.p.eventLayerDeleteWithMaskEx(1, true)
+                          : d.p.eventLayerDeleteWithMask(1, 0xFF445566u, true, true));
+    // (255 - 128) x 255 / 255.
+    EXPECT_EQ(l.imageTC->getColor(45, 37) >> 24, 127u);
+    EXPECT_EQ(l.imageTC->getColor(46, 37) >> 24, 0u);
+    EXPECT_EQ(l.imageTC->getColor(50, 40) >> 24, 0u) << std::hex << inside;
+    EXPECT_EQ(l.imageTC->getColor(2, 2), outside);
+    // The fill writes its colour where it clears; the alpha-only form keeps the colour.
+    EXPECT_EQ(l.imageTC->getColor(45, 37) & 0xFFFFFFu, alphaOnly ? 0x102030u : 0x445566u);
+  }
+  // Nothing selected: the alpha-only form has nothing to clear.
+  Doc d;
+  CBlockVCH& none = *d.p.__getMaskMngr()->getMask(0)->Image();
+  sBox all{0, 0, none.Width(), none.Height()};
+  none.fillArea(all, 0);
+  EXPECT_FALSE(d.p.eventLayerDeleteWithMaskEx(1, true));
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+}
+
+TEST(PaperSelect, UndoGivesBackTheSelectionSwitches) {
+  using Cmd = std::function<bool(TPaper&)>;
+  TChannel chan(12, 9);
+  sBox cb{2, 2, 6, 5};
+  chan.fillBox(cb, 180);
+  const std::pair<const char*, Cmd> cmds[] = {
+      {"select rect", [](TPaper& p) { return p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {20, 20}, matNew, true); }},
+      {"select all", [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), 1, true); }},
+      {"select from layer", [](TPaper& p) { return p.eventSelectFromLayer(p.FlowImage(), 1, 0, 1, matNew, true); }},
+      {"paste mask", [&](TPaper& p) { return p.eventPasteMask(1, &chan, {-3, -4}, "Pasted", true); }},
+      {"inflate", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, 0, true, true); }},
+      {"wand", [](TPaper& p) { return p.eventMagicWand2(p.FlowImage(), 1, {10, 10}, matNew, false, true, 0, 10); }},
+  };
+  for (const auto& [name, run] : cmds) {
+    SCOPED_TRACE(name);
+    Doc d;
+    d.p.eventMaskEnable(false, false);
+    d.p.eventMaskVisible(false, false);
+    roundTrip(d.p, run);
+    EXPECT_TRUE(d.p.isMaskEnable());
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_FALSE(d.p.isMaskEnable());
+    EXPECT_FALSE(d.p.isMaskVisible());
+  }
 }
