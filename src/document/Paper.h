@@ -995,6 +995,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
   // The image into layer idx at (0, 0), as much as fits.
   bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+  // The forms older recordings replay: the new layer goes on top and is only made
+  // current; the paste into a layer differs only in its event.
+  bool eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
+  bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+ private:
+  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo, bool older);
+  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo,
+                      uint8_t code);
+
+ public:
   bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,
                       bool AUndo);
   // Moves by a paper offset (positive x right, positive y down).

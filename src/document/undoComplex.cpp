@@ -291,6 +291,7 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 0, added->index);
       setVal(r, 1, n2);
       setVal(r, 2, added->uniqueID);
+      setVal(r, 3, n3 ? intptr_t(added->imageSize().x) * added->imageSize().y : 0);
       r.setBox(wholeBoxAt(*L, i));
       AObject.detach();
       if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
