@@ -900,6 +900,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Paper-sized views the fills sample (target 0 the layer, 1 the merged picture).
   std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
   std::unique_ptr<TChannel> makeViewMask(int32_t idx);
+  // The first generation's view and wand: the seed fill's graded area, limit
+  // 2 x wandLimit squared; the layer or, with target 1, the merged picture.
+  std::unique_ptr<TMTC> makeViewImage(int32_t idx, int32_t target);
+  bool eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo);
   // pos in layer-image coordinates; target and limit below 0 take the profile's.
   bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
                        int32_t target, int32_t limit);

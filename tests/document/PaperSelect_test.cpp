@@ -196,6 +196,10 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
       {"deflate, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, 0, false, true); }},
       {"select from layer, older form",
        [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, 0, 1, matNew, true); }},
+      {"wand, first generation",
+       [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {10, 10}, matNew, false, true); }},
+      {"wand, first generation, added",
+       [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {60, 50}, matAdd, true, true); }},
       {"move rebuilt with selection",
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
@@ -603,4 +607,19 @@ TEST(PaperSelect, UndoGivesBackTheSelectionSwitches) {
     EXPECT_FALSE(d.p.isMaskEnable());
     EXPECT_FALSE(d.p.isMaskVisible());
   }
+}
+
+TEST(PaperSelect, FirstGenerationWandSelectsTheRegionWholeInside) {
+  Doc d;
+  // Layer 1's left third (x < 26) is one flat colour; paper x = layer x - 5.
+  ASSERT_TRUE(d.p.eventMagicWand(d.p.FlowImage(), 1, {10, 10}, matNew, false, true));
+  CMaskData* md = d.p.getActiveMaskData();
+  ASSERT_TRUE(CMaskData::hasMask(md));
+  EXPECT_EQ(md->getMaskValue(10, 10), 255);
+  EXPECT_EQ(md->getMaskValue(0, 0), 255);
+  EXPECT_EQ(md->getMaskValue(19, 20), 255);
+  // The dividing line (layer x 26, paper 21) and the other regions stay out.
+  EXPECT_EQ(md->getMaskValue(21, 20), 0);
+  EXPECT_EQ(md->getMaskValue(40, 10), 0);
+  EXPECT_TRUE(d.p.isMaskEnable());
 }
