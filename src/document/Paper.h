@@ -858,6 +858,18 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventSelectInflate2(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
   bool eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
   bool eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo);
+  // The selected part of layer idx becomes a new layer above it; unless copy is set the
+  // source loses it (ver 0: the two composite back; ver 1: alpha scaled by 1 - m).
+  bool canSplitLayerWithMask() const;
+  bool eventSelectSplitLayer(TFlowImage* flow, int32_t idx, int32_t midx, int32_t ver, bool copy, bool undo);
+  // One pixel of growth (inf) or shrink of the current mask, limited to its blocks.
+  bool eventSelectInflate(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
+  // The older forms older recordings replay.
+  bool eventSelectFromLayerBefore5507(TFlowImage* AFlowImage, int32_t ALayerIndex, int32_t AMaskIndex,
+                                      int32_t AConvertType, eMaskAddType AAddType, bool AUndo);
+  // A selection from the opacity of the members of the layer set ending at AIndex.
+  bool eventSelectFromLayerset(TFlowImage* AFlowImage, int32_t AIndex, int32_t AMaskIndex, bool AUndo);
+  bool eventSelectFromLayersetBefore5504(TFlowImage* AFlowImage, int32_t AIndex, int32_t AMaskIndex, bool AUndo);
   CMaskMngr* undoMaskList() override;
   TRulerMngr* undoRulerList() override;
   void undoSetMaskState(bool visible, bool enabled) override;
@@ -867,8 +879,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // is refused the event is taken back and revert undoes the change.
   bool recordAndPush(bool undo, const std::function<bool()>& record, const std::function<bool()>& push,
                      const std::function<void()>& revert);
+  // enables: the command switches the selection on, and its record gives back the switches.
   bool replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
-                          const std::function<bool(CMaskMngr::Mask&)>& make);
+                          const std::function<bool(CMaskMngr::Mask&)>& make, bool enables = false);
   bool selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool undo,
                     const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
   SFillSetup selectionFillSetup(int32_t idx) const;
@@ -877,6 +890,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                          const std::function<bool()>& recordOverride = {});
   bool insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
                             std::unique_ptr<CMaskData> md);
+  bool selectFromLayersetCore(int32_t AIndex, int32_t AMaskIndex, bool AUndo, bool older);
 
  public:
 
@@ -900,6 +914,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Paper-sized views the fills sample (target 0 the layer, 1 the merged picture).
   std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
   std::unique_ptr<TChannel> makeViewMask(int32_t idx);
+  // The first generation's view and wand: the seed fill's graded area, limit
+  // 2 x wandLimit squared; the layer or, with target 1, the merged picture.
+  std::unique_ptr<TMTC> makeViewImage(int32_t idx, int32_t target);
+  bool eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo);
   // pos in layer-image coordinates; target and limit below 0 take the profile's.
   bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
                        int32_t target, int32_t limit);
@@ -908,6 +926,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
   bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
   bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+  // Clearing layer AIndex through the selection: by a whole-layer fill whose pixels
+  // lose alpha by the selection (the colour written), or by scaling its alpha alone.
+  bool eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording);
+  bool eventLayerDeleteWithMaskEx(int32_t AIndex, bool AUndo);
 
  private:
   class CWaitCursorScope {
@@ -994,6 +1016,16 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
   // The image into layer idx at (0, 0), as much as fits.
   bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+  // The forms older recordings replay: the new layer goes on top and is only made
+  // current; the paste into a layer differs only in its event.
+  bool eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
+  bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+ private:
+  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo, bool older);
+  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo,
+                      uint8_t code);
+
+ public:
   bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,
                       bool AUndo);
   // Moves by a paper offset (positive x right, positive y down).

@@ -27,8 +27,10 @@ struct SFillContext {
   const CMaskData* sel = nullptr;
   TPoint toSel{0, 0};  // target pixel + toSel = selection pixel
   bool erase = false;
+  bool clear = false;  // clearing through the selection: alpha scaled by 1 - m
 };
 SFillContext gFill;
+bool gClearing = false;  // the next fill clears through the selection
 
 uint8_t selectionWeight(int32_t x, int32_t y, uint8_t w) {
   if (!gFill.sel) return w;
@@ -38,6 +40,10 @@ uint8_t selectionWeight(int32_t x, int32_t y, uint8_t w) {
 void fillPut4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   w = selectionWeight(x, y, w);
   if (!w) return;
+  if (gFill.clear) {
+    *p = sBGRA{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(uint32_t(255 - w) * p->A / 255)};
+    return;
+  }
   if (gFill.erase) {
     p->A = uint8_t(p->A - (uint32_t(w) * p->A * 32897u >> 23));
     return;
@@ -52,7 +58,10 @@ void fillPut4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
 
 void fillPut1(uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
   w = selectionWeight(x, y, w);
-  if (w) blendByteInPlace(*p, v, w);
+  if (w && gFill.clear)
+    *p = uint8_t(uint32_t(255 - w) * *p / 255);
+  else if (w)
+    blendByteInPlace(*p, v, w);
 }
 
 struct CFillGuard {
@@ -89,6 +98,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     const TPoint toTarget = maskMode ? ld->readMaskViewPos() : ld->ViewPos;  // paper + toTarget = target
     s.clip = maskMode ? sRect{0, 0, lmask->Width(), lmask->Height()} : sRect{0, 0, isz.x, isz.y};
     SFillContext ctx;
+    ctx.clear = gClearing;
     CMaskData* sel = getActiveMaskData();
     if (bEnbMask && CMaskData::hasMask(sel)) {
       sRect r;
@@ -366,7 +376,8 @@ bool TPaper::eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAdd
         },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
-        });
+        },
+        true);
   });
   if (ok) EnableSelection();
   SetFlow(flow, idx, true);
@@ -444,6 +455,27 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
     SetFlow(flow, idx, true);
     return true;
   });
+}
+
+bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording) {
+  if (!layerMngr->chkIndex(AIndex)) return false;
+  const sSize s = getLayerData(AIndex)->imageSize();
+  const TPointF p0{float(s.x), float(s.y)}, p1{0, 0};
+  struct SClearing {
+    SClearing() { gClearing = true; }
+    ~SClearing() { gClearing = false; }
+  } clearing;
+  return fillFigure(
+      FFlowImage.get(), AIndex, AUndo || AEventRecording, 5, AFillColor,
+      [&] {
+        return !AEventRecording || eventRecorder->pushEventFillCmd(uint16_t(AIndex), AFillColor, 0, 0, 0, 0, 5);
+      },
+      [&](const SFillSetup& st, CDibCore& tc, sBox& box) {
+        CFillMngr f(st, FEditMode == emLayerMask ? emLayerMask : emLayerImage, true);
+        if (!f.initBoxFill(p0, p1)) return 0;
+        f.getUpdateBox(box);
+        return f.boxFill(tc);
+      });
 }
 
 // ---------------------------------------------------------------- alpha channel

@@ -31,6 +31,17 @@ bool copyImageInto(CLayerData& ld, const TMTC& tc, sBox box) {
 // ---------------------------------------------------------------- pasting
 
 bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, nam, undo, false);
+}
+
+bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, nam, undo, true);
+}
+
+// older: the form older recordings replay, which puts the layer on top of the list
+// and only makes it current.
+bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo,
+                               bool older) {
   if (!tc.isEnable()) return false;
   const int64_t W = std::max<int64_t>(tc.width(), m_paperSize.x),
                 H = std::max<int64_t>(tc.height(), m_paperSize.y);
@@ -39,7 +50,7 @@ bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16
   const int32_t activeId = layerMngr->chkIndex(active) ? layerMngr->index2id(active) : -1;
   CWaitCursorScope wc(*m_ownerDW);
   return guardCommand([&] {
-    const int32_t at = CreateLayer(active + 1, int32_t(W), int32_t(H), LM_STD, 255, true);
+    const int32_t at = CreateLayer(older ? getLayerCount() : active + 1, int32_t(W), int32_t(H), LM_STD, 255, true);
     if (at < 0) return false;
     CLayerData* ld = getLayerData(at);
     layerMngr->setDefaultCaption(at, 1);
@@ -54,15 +65,22 @@ bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16
     CUndoHeld none, nobj;
     const bool ok = recordAndPush(
         undo,
-        [&] { return eventRecorder->pushEventImage(uint16_t(active), tc, nullptr, nam ? *nam : u"", 4); },
+        [&] {
+          return eventRecorder->pushEventImage(uint16_t(active), tc, nullptr, nam ? *nam : u"", older ? 1 : 4);
+        },
         [&] {
           return pushUndo(nobj, udcnComplexPasteLayer, at, ld->uniqueID, active, activeId, none, FEditMode,
-                          emLayerImage);
+                          older ? FEditMode : emLayerImage);
         },
         [&] { DeleteLayer(at); });
     if (!ok) return false;
     FLastUpdateRect = {0, 0, tc.width(), tc.height()};
     writeEditMode(emLayerImage);
+    if (older) {
+      SetFlow(flow, at, false);
+      layerMngr->setCurIndex(at);
+      return true;
+    }
     EventLayerActive(flow, at, emLayerImage);
     SetFlow(flow, at, true);
     return true;
@@ -71,6 +89,16 @@ bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16
 
 bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name,
                              bool undo) {
+  return layerPasteCore(flow, idx, tc, name, undo, 3);
+}
+
+bool TPaper::eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name,
+                              bool undo) {
+  return layerPasteCore(flow, idx, tc, name, undo, 0);
+}
+
+bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo,
+                            uint8_t code) {
   if (!layerMngr->chkIndex(idx) || !tc.isEnable()) return false;
   CLayerData* ld = getLayerData(idx);
   if (!ld->imageTC) return false;
@@ -79,7 +107,7 @@ bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, cons
   return guardCommand([&] {
     bool recorded = false;
     if (undo && recording()) {
-      if (!eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", 3)) return false;
+      if (!eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", code)) return false;
       recorded = true;
     }
     if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnImagePaste)) {
@@ -132,8 +160,8 @@ bool TPaper::eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AVie
                                                     SEvPoint{AViewPos.x, AViewPos.y}, t);
         },
         [&] {
-          return pushUndo(obj, udcnMaskPaste, layer, ADstIdx, raw->getUniqueID(), cur.all(), none, FEditMode,
-                          FEditMode);
+          return pushUndo(obj, udcnMaskPaste, maskSwitchesParam(layer, bVisMask, bEnbMask, true, true), ADstIdx,
+                          raw->getUniqueID(), cur.all(), none, FEditMode, FEditMode);
         },
         [&] {
           M.deleteAt(ADstIdx);

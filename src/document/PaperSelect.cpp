@@ -135,7 +135,7 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
 
 // Puts a new mask built by make into slot midx; the old one goes to undo.
 bool TPaper::replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
-                                const std::function<bool(CMaskMngr::Mask&)>& make) {
+                                const std::function<bool(CMaskMngr::Mask&)>& make, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr::Mask old;
   if (!make(old) || !old) return false;
@@ -146,8 +146,9 @@ bool TPaper::replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std:
   const bool ok = recordAndPush(
       undo, record,
       [&] {
-        return pushUndo(held, udcnMaskReplace, std::max(idx, 0), midx, now ? now->getUniqueID() : -1, 0,
-                        none);
+        const intptr_t layer =
+            enables ? maskSwitchesParam(std::max(idx, 0), bVisMask, bEnbMask, true, true) : std::max(idx, 0);
+        return pushUndo(held, udcnMaskReplace, layer, midx, now ? now->getUniqueID() : -1, 0, none);
       },
       [&] {
         CMaskData* o = held.as<CMaskData>();
@@ -173,9 +174,12 @@ bool TPaper::selectFigure(TFlowImage* flow, int32_t idx, eMaskAddType mat, bool 
     sRect r;
     if (!alpha->findRect(r) && mat != matSub && mat != matAnd) return false;
     const int32_t midx = maskMngr->getCurIndex();
-    return replaceMaskCommand(idx, midx, undo, record, [&](CMaskMngr::Mask& old) {
-      return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
-    });
+    return replaceMaskCommand(
+        idx, midx, undo, record,
+        [&](CMaskMngr::Mask& old) {
+          return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
+        },
+        true);
   });
   alpha->PixelFill(0);
   if (ok) EnableSelection();
@@ -256,7 +260,8 @@ bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo) {
         idx, midx, undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 20); },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, matNew);
-        });
+        },
+        true);
   });
   RefreshFlow(flow, ActiveLayer(), false, true);
   if (ok) EnableSelection();
@@ -618,7 +623,8 @@ bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, eMaskAddType mat, bo
         idx, midx, undo, [] { return true; },
         [&](CMaskMngr::Mask& old) {
           return maskMngr->replaceMask(midx, *alpha, ld->imageSize(), ld->ViewPos, old, mat);
-        });
+        },
+        true);
   });
   alpha->PixelFill(0);
   if (ok) EnableSelection();
@@ -643,7 +649,8 @@ bool TPaper::insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const st
   const bool ok = recordAndPush(
       undo, record,
       [&] {
-        return pushUndo(obj, udcnMaskInsert2, std::max(layer, 0), at, raw->getUniqueID(), cur.all(), none);
+        return pushUndo(obj, udcnMaskInsert2, maskSwitchesParam(std::max(layer, 0), bVisMask, bEnbMask, true, true),
+                        at, raw->getUniqueID(), cur.all(), none);
       },
       [&] {
         M.deleteAt(at);

@@ -628,11 +628,10 @@ uint64_t levelBytes(const std::vector<std::unique_ptr<Store>>& levels) {
   return n;
 }
 
+// The record keeps the plane's byte count: the new layer is not its own while it is
+// in the document.
 uint64_t splitAlphaBytes(const CUndoData& r) {
-  IUndoLayer* l = r.dataObj.as<CLayerData>();
-  if (!l) l = r.dataObj.as<IUndoLayer>();
-  const CBlockVMTC* img = l ? l->undoImage(0) : nullptr;
-  return img ? uint64_t(uint32_t(img->Width())) * uint32_t(img->Height()) : 0;
+  return uint32_t(r.dataVal[3].all());
 }
 
 uint64_t complexBytes(const CUndoData& r) {

@@ -13,6 +13,7 @@
 #include "document/undoMngrEx.h"
 #include "document/undoRecordUtil.h"
 #include "pixels/mask2.h"
+#include "pixels/vtcReduce.h"
 
 namespace zv {
 
@@ -113,6 +114,18 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, ud
       setVal(r, 1, 1);
       r.setBox(wholeBox(L->getLayer(i)));
       r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexClearWithMask: {
+      // The layer's alpha over a box before (n1) and after (APointer) a clear through
+      // the selection; n2 and n3 the box's position and size, 16 bits each.
+      if (!L->chkIndex(int32_t(n0)) || !n1 || !APointer) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 1, n2);
+      setVal(r, 2, n3);
+      r.dataValHeld[0] = CUndoHeld::block(reinterpret_cast<void*>(n1));
+      r.dataPtr = std::move(APointer);
       return rec;
     }
     case udcnComplexCutOutsideLayer:
@@ -263,6 +276,22 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
       r.bNowRedo = !r.bNowRedo;
       return true;
+    }
+    case udcnComplexClearWithMask: {
+      const int32_t i = L->findLayer(r.layerID);
+      if (i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      const uint32_t at = uint32_t(val(r, 1)), size = uint32_t(val(r, 2));
+      const SByteImage g{int32_t(size & 0xFFFFu), int32_t(size >> 16),
+                         static_cast<uint8_t*>((redo ? r.dataPtr : r.dataValHeld[0]).get())};
+      if (!g.data || !l.GetImage(0)) return false;
+      const bool ok = byteImageToAlpha(g, *l.GetImage(0), sPos{int32_t(at & 0xFFFFu), int32_t(at >> 16)});
+      l.updateMipmapCaches(true);
+      l.updatePreview();
+      idx = i;
+      r.getBox(box);
+      r.bNowRedo = !r.bNowRedo;
+      return ok;
     }
     case udcnComplexOpacity: {
       auto* v = r.dataObj.as<std::vector<uint8_t>>();

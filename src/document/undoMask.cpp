@@ -35,6 +35,13 @@ std::unique_ptr<CMaskData> takeMask(CUndoHeld& h) {
 bool CUndoMngrEx::pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
                                  intptr_t n3, int32_t AUndoEditMode) {
   if (!isUndoEnable() || !ownerObj) return false;
+  // A command that also switches the selection on passes the switches before and after
+  // above the layer index (maskSwitchesParam); the record gives them back.
+  int32_t switches = 0;
+  if ((cn == udcnMaskInsert2 || cn == udcnMaskPaste || cn == udcnMaskReplace) && (n0 >> 16) & kMaskSwitchesHeld) {
+    switches = int32_t((n0 >> 16) & 0x1F);
+    n0 &= 0xFFFF;
+  }
   IUndoLayer* layer = ownerObj->undoLayerAt(int32_t(n0));
   if (!layer) return false;
   try {
@@ -52,7 +59,7 @@ bool CUndoMngrEx::pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, 
       case udcnMaskActivate:
       case udcnMaskMove:
       case udcnMaskInvert:
-        rec->setAttr(true, id, uddtMask, cn, int32_t(n1), int32_t(n2), int32_t(n3), 0);
+        rec->setAttr(true, id, uddtMask, cn, int32_t(n1), int32_t(n2), int32_t(n3), switches);
         rec->dataObj = std::move(AObject);
         break;
       case udcnMaskName:
@@ -234,6 +241,11 @@ bool CUndoMngrEx::applyMask(CUndoData& r, bool redo, int32_t& idx) {
     }
     default:
       return false;
+  }
+  if ((cn == udcnMaskInsert2 || cn == udcnMaskPaste || cn == udcnMaskReplace) &&
+      (r.dataVal[3].all() & kMaskSwitchesHeld)) {
+    const int32_t sw = r.dataVal[3].all() >> (redo ? 2 : 0);
+    ownerPaper->undoSetMaskState((sw & 1) != 0, (sw & 2) != 0);
   }
   if (toggle) r.bNowRedo = !r.bNowRedo;
   return true;

@@ -160,4 +160,15 @@ class CUndoMngrEx : public CUndoMngr {
 bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, int32_t& idx, sRect& rect,
                            udUpdateType& ut);
 
+// The selection's switches a mask insert, paste or replace record gives back: a
+// command that switches the selection on passes this as its layer parameter n0.
+// Bits above the layer index: 0 visible before, 1 enabled before, 2 visible after,
+// 3 enabled after, 4 held.
+constexpr intptr_t kMaskSwitchesHeld = 0x10;
+inline intptr_t maskSwitchesParam(int32_t layer, bool visBefore, bool enbBefore, bool visAfter, bool enbAfter) {
+  const intptr_t sw = intptr_t(visBefore) | intptr_t(enbBefore) << 1 | intptr_t(visAfter) << 2 |
+                      intptr_t(enbAfter) << 3 | kMaskSwitchesHeld;
+  return intptr_t(layer & 0xFFFF) | sw << 16;
+}
+
 }  // namespace zv

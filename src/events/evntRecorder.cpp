@@ -836,7 +836,7 @@ bool CEventRecorder::pushEventObjName(uint8_t grp, uint8_t code, uint16_t idx, c
 
 bool CEventRecorder::pushEventSelectCmdData2(uint16_t idx, uint16_t midx, int32_t d0, int32_t d1,
                                              uint8_t code) {
-  const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 23 && code <= 26) ||
+  const bool ok = (code >= 7 && code <= 10) || code == 13 || code == 14 || (code >= 22 && code <= 26) ||
                   code == 34 || code == 35;
   if (!ok) return false;
   Rec r(12);

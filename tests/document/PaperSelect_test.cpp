@@ -141,6 +141,10 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
       {"paste new layer", [&](TPaper& p) { return p.eventPasteNewLayer(p.FlowImage(), pic, nullptr, true); }},
       {"paste into layer",
        [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, nullptr, true); }},
+      {"paste new layer, older form",
+       [&](TPaper& p) { return p.eventPasteNewLayerA(p.FlowImage(), pic, nullptr, true); }},
+      {"paste into layer, older form",
+       [&](TPaper& p) { return p.eventLayerPasteA(p.FlowImage(), 1, pic, nullptr, true); }},
       {"paste mask",
        [&](TPaper& p) {
          return p.eventPasteMask(1, &chan, {-3, -4}, "pasted", true);
@@ -182,6 +186,20 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
          v.Y = 7;
          return p.eventLayerProperty(1, &v, 0x40, true);
        }},
+      {"split layer", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, 0, 0, false, true); }},
+      {"split layer scaled", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, 0, 1, false, true); }},
+      {"split layer copy", [](TPaper& p) { return p.eventSelectSplitLayer(p.FlowImage(), 1, 0, 0, true, true); }},
+      {"delete with mask",
+       [](TPaper& p) { return p.eventLayerDeleteWithMask(1, 0xFF123456u, true, true); }},
+      {"delete with mask, alpha only", [](TPaper& p) { return p.eventLayerDeleteWithMaskEx(1, true); }},
+      {"inflate, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, 0, true, true); }},
+      {"deflate, first form", [](TPaper& p) { return p.eventSelectInflate(p.FlowImage(), 1, 0, false, true); }},
+      {"select from layer, older form",
+       [](TPaper& p) { return p.eventSelectFromLayerBefore5507(p.FlowImage(), 1, 0, 1, matNew, true); }},
+      {"wand, first generation",
+       [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {10, 10}, matNew, false, true); }},
+      {"wand, first generation, added",
+       [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {60, 50}, matAdd, true, true); }},
       {"move rebuilt with selection",
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
@@ -308,6 +326,18 @@ TEST(PaperSelect, PasteMakesAPaperSizedLayerWithTheImageAtTheCorner) {
   big.fillAll(0xFF000000u);
   ASSERT_TRUE(p.eventLayerPaste(p.FlowImage(), 0, big, nullptr, true));
   EXPECT_EQ(p.LastUpdateRect(), (sRect{0, 0, 640, 480}));
+}
+
+TEST(PaperSelect, OlderPasteGoesOnTopAndIsMadeCurrent) {
+  Doc d;
+  d.p.__getLayerMngr()->setCurIndex(0);
+  TMTC img(10, 8);
+  img.fillAll(0xFF336699u);
+  ASSERT_TRUE(d.p.eventPasteNewLayerA(d.p.FlowImage(), img, nullptr, true));
+  ASSERT_EQ(d.p.getLayerCount(), 3);
+  EXPECT_EQ(d.p.ActiveLayer(), 2);
+  EXPECT_EQ(d.p.getLayerData(2)->imageTC->getColor(9, 7), 0xFF336699u);
+  EXPECT_EQ(d.p.getLayerData(2)->imageTC->getColor(10, 7) >> 24, 0u);
 }
 
 TEST(PaperSelect, MoveByNothingChangesNothing) {

@@ -52,4 +52,25 @@ with tempfile.TemporaryDirectory() as tmp:
     back, log2 = run(UNDONE, tmp, "b")
     assert back.getpixel((1, 1)) == (255, 0, 0), back.getpixel((1, 1))
     assert back.getpixel((15, 15)) == (0, 255, 0)
+
+SPLIT = """paper 64 48
+fill-all 0 ff0000
+select-rect 0 10 10 19 19 new
+split 0 0 0
+move 1 30 0
+"""
+
+with tempfile.TemporaryDirectory() as tmp:
+    # The selected square left its layer with the split-off part, which moved away.
+    img, log = run(SPLIT, tmp, "split")
+    assert "refused" not in log, log
+    assert img.getpixel((45, 15)) == (255, 0, 0), img.getpixel((45, 15))
+    assert img.getpixel((15, 15)) != (255, 0, 0), img.getpixel((15, 15))
+    assert img.getpixel((5, 5)) == (255, 0, 0)
+    for form in ("", " alpha"):
+        img, log = run("paper 64 48\nfill-all 0 ff0000\nselect-rect 0 10 10 19 19 new\nclear-selected 0%s\n" % form,
+                       tmp, "clear")
+        assert "refused" not in log, log
+        assert img.getpixel((15, 15)) != (255, 0, 0), (form, img.getpixel((15, 15)))
+        assert img.getpixel((25, 15)) == (255, 0, 0)
 print("ok")

@@ -1,0 +1,102 @@
+// The first-generation magic wand: a span seed fill over a paper-sized view, graded
+// by squared colour distance, whose area becomes the selection.
+#include <algorithm>
+#include <new>
+
+#include "document/Paper.h"
+#include "platform/Notice.h"
+#include "selection/sdfill.h"
+
+namespace zv {
+
+namespace {
+
+const char* const kSelectionTooComplexText = "选定内容过于复杂";
+
+// Every non-zero value with no zero neighbour (and off the border) becomes 255; the
+// edge keeps the filler's grades.
+void raiseInterior(TChannel& ch) {
+  const int32_t w = ch.width(), h = ch.height();
+  TChannel src(w, h);
+  if (!src.isEnable()) throw std::bad_alloc();
+  for (int32_t y = 0; y < h; ++y) std::copy_n(ch.byteAt(0, y), w, src.byteAt(0, y));
+  for (int32_t y = 1; y + 1 < h; ++y)
+    for (int32_t x = 1; x + 1 < w; ++x) {
+      if (!*src.byteAt(x, y)) continue;
+      if (*src.byteAt(x - 1, y) && *src.byteAt(x + 1, y) && *src.byteAt(x, y - 1) && *src.byteAt(x, y + 1))
+        *ch.byteAt(x, y) = 255;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
+  auto v = std::make_unique<TMTC>(m_paperSize.x, m_paperSize.y);
+  if (!v->isEnable()) return nullptr;
+  v->fillAll(0);
+  if (target == 1) {
+    // The merged picture stands for the composite over the canvas colour.
+    if (TTC* vram = GetMergedImage(0)) {
+      sPos d{0, 0};
+      sBox b{0, 0, vram->width(), vram->height()};
+      v->copyArea(*vram, d, b);
+    }
+    return v;
+  }
+  CLayerData* ld = getLayerData(idx);
+  if (!ld || !ld->imageTC) return v;
+  sPos d{0, 0};
+  sBox b{ld->ViewPos.x, ld->ViewPos.y, m_paperSize.x, m_paperSize.y};
+  ld->imageTC->CopyToEx(*v, d, b);
+  return v;
+}
+
+bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  CLayerData* ld = getLayerData(idx);
+  CWaitCursorScope wc(*m_ownerDW);
+  const bool ok = guardCommand([&] {
+    const int32_t target = m_ownerDW->wandTarget(), limit = std::clamp(m_ownerDW->wandLimit(), 0, 255);
+    std::unique_ptr<TMTC> view = makeViewImage(idx, target);
+    if (!view) throw std::bad_alloc();
+    // The area in paper coordinates.
+    TChannel area(m_paperSize.x, m_paperSize.y);
+    if (!area.isEnable()) throw std::bad_alloc();
+    area.PixelFill(0);
+    const sRect clip{0, 0, m_paperSize.x, m_paperSize.y};
+    CSeedFillTCWithAlpha filler(8192, view.get(), &area, &clip);
+    filler.setAntiAlias(anti);
+    const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
+    if (!filler.start(start, 2 * limit * limit)) return false;
+    if (filler.getOverflow()) {
+      notice().showWarning(kSelectionTooComplexText);
+      return false;
+    }
+    sRect found;
+    if (!area.findRect(found)) return false;
+    if (!anti) raiseInterior(area);
+    // The channel always lies at the paper origin; the event says which form placed it.
+    const bool ex = ld->ViewPos.x > 0 || ld->ViewPos.y > 0;
+    const int32_t midx = maskMngr->getCurIndex();
+    return replaceMaskCommand(
+        idx, midx, undo,
+        [&] {
+          const SEvPoint seed{pos.x, pos.y};
+          return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{0, 0},
+                                                      m_paperSize.x, m_paperSize.y, uint8_t(mat), uint8_t(anti),
+                                                      uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
+                    : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
+                                                    uint8_t(anti), uint16_t(m_ownerDW->wandLimit()),
+                                                    uint8_t(target), 1);
+        },
+        [&](CMaskMngr::Mask& old) {
+          return maskMngr->replaceMask(midx, area, m_paperSize, TPoint{0, 0}, old, mat);
+        },
+        true);
+  });
+  if (ok) EnableSelection();
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+}  // namespace zv
