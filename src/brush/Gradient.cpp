@@ -496,7 +496,9 @@ float CGradation::calc(float px, float py) const {
     }
     default:
       // Start and end on one point (a click without a drag) give no direction.
-      return (FV.x * px + FV.y * py) * invR2;
+      // A true division: multiplying by 1/R2 lands just short of whole positions (the end
+      // point, the seams of a repetition) and draws the neighbouring colour there.
+      return R2 != 0 ? (FV.x * px + FV.y * py) / R2 : 0.0f;
   }
 }
 
@@ -563,7 +565,7 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
     alignas(16) int32_t idx[4];
     const float rowTerm = grade ? (py / g.unitSz.y) * (py / g.unitSz.y) : g.FV.y * py;
     const __m128 f0 = _mm_set1_ps(g.fpos0.x), fvx = _mm_set1_ps(g.FV.x), vRow = _mm_set1_ps(rowTerm),
-                 inv = _mm_set1_ps(g.invR2), ux = _mm_set1_ps(g.unitSz.x), zero = _mm_setzero_ps(),
+                 r2 = _mm_set1_ps(g.R2 != 0 ? g.R2 : 1.0f), ux = _mm_set1_ps(g.unitSz.x), zero = _mm_setzero_ps(),
                  one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f),
                  vcnt = _mm_set1_ps(float(a.gradRepCnt)), big = _mm_set1_ps(8388608.0f),
                  lo = _mm_set1_ps(-2.0f), scale = _mm_set1_ps(65536.0f), magic = _mm_set1_ps(12582912.0f),
@@ -583,7 +585,7 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
         const __m128 q = _mm_div_ps(px, ux);
         t = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(q, q), vRow));
       } else {
-        t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fvx, px), vRow), inv);
+        t = g.R2 != 0 ? _mm_div_ps(_mm_add_ps(_mm_mul_ps(fvx, px), vRow), r2) : zero;
       }
       if (a.gradRep == grTimes) {
         const __m128 in = _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, vcnt));

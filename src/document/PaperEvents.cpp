@@ -138,7 +138,19 @@ SPenGenStatus TPaper::pen5Status() const {
 }
 
 SGradientState TPaper::currentGradient() const {
-  return {};
+  // What the gradient fill draws with: the attributes in force and the stops of the group
+  // the paper uses now (the player's while a recording plays), so a replay draws the same.
+  SGradientState s;
+  const SGradAttr a = grad().attr();
+  s.kind = a.gradType;
+  s.map = a.gradMap;
+  s.rep = a.gradRep;
+  s.repCnt = uint32_t(a.gradRepCnt);
+  const uint8_t* bytes = nullptr;
+  uint32_t len = 0;
+  if (const CColorSlotGroup* g = getCurGradColorGroup(); g && g->getSlotImage(bytes, len))
+    s.slotImage.assign(bytes, bytes + len);
+  return s;
 }
 
 SEvInfoSysTime TPaper::systemTime() const {

@@ -275,6 +275,9 @@ bool TPaper::eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool un
 bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, bool setonly,
                                  bool undo) {
   FGradationPoints = {p0, p1};
+  // The end points are the paper's gradation from now on, also when only they are set:
+  // the pencil's gradient form and the recorded gradient state read them from there.
+  setGradation(p0, p1);
   if (setonly) return true;
   const bool ok = layerMngr->chkIndex(idx) &&
                   (FGradientFill ? FGradientFill(*this, flow, idx, p0, p1, undo)

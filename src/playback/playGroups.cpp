@@ -213,7 +213,6 @@ bool CEventPlayer::playFill(const TRec& r) {
     default:
       return unknown(r);
   }
-  if (c == 2) return notAvailable(r, "eventLayerGradation");  // no gradient engine in the document yet
   if (c == 5) return notAvailable(r, "eventLayerDeleteWithMask");
   if (c == 17) return notAvailable(r, "eventMaskFillEllipse");
   if (c == 18) return notAvailable(r, "eventMaskFillPolygon");
@@ -237,6 +236,10 @@ bool CEventPlayer::playFill(const TRec& r) {
       break;
     case 1:
       p->eventFillRect(flow, idx, p0, p1, false, false);
+      break;
+    case 2:
+      // The gradient records before the packet have put the recorded stops and attributes in force.
+      p->eventLayerGradation(flow, idx, p0, p1, false, false);
       break;
     case 3:
     case 6:

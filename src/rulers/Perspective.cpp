@@ -17,6 +17,19 @@ float wrapped(float a) {
   return a;
 }
 
+// e - pi taken in extended precision before it is wrapped: with a level eye (e = 0) the
+// single-precision difference lies just below -pi and would wrap round to +pi, turning a
+// stroke that leaves to the left onto the wrong guide.
+float wrappedMinusPi(float e) {
+  constexpr long double kPiL = 3.141592653589793238462643383279502884L;
+  long double a = static_cast<long double>(e) - kPiL;
+  if (a > kPiL)
+    a -= 2 * kPiL;
+  else if (a < -kPiL)
+    a += 2 * kPiL;
+  return static_cast<float>(a);
+}
+
 TPointF dirFrom(TPointF p, float t, float len) {
   return {p.x + len * std::cos(t), p.y + len * std::sin(t)};
 }
@@ -445,7 +458,7 @@ void TPerspectiveData::setSnapPaint(TPointF pos1, TPointF pos2) {
     float r = wrapped(e);
     foldAngle(r, 3.1415927f);
     best = std::min(d1, std::fabs(p - r));
-    r = wrapped(e - kPi);
+    r = wrappedMinusPi(e);
     foldAngle(r, 3.1415927f);
     best = std::min(best, std::fabs(p - r));
     FIsSnapEyeHorizon = true;

@@ -372,3 +372,18 @@ TEST(Gradation, RowsDrawnFourAtATimeMatchTheColourAtEachPoint) {
                   << t << m << r << rep << " at " << x << "," << y;
         }
 }
+
+TEST(Gradation, LinearPositionIsAWholeNumberAtTheEndPoint) {
+  // From (10.5, 20.25) to (40, 77): at (40, 77) the position is FV.p / R2 = 4090.8125 /
+  // 4090.8125, exactly 1, so with two repeats the first colour starts again there (the
+  // product with 1/R2 gave 0.99999994 and drew the last colour).
+  CColorSlotGroup g = rgb();
+  const TPoint p0{10 * 65536 + 32768, 20 * 65536 + 16384}, p1 = fx(40, 77);
+  CGradation gr(p0, &g, p1);
+  ASSERT_TRUE(gr.setGradType(gtLinear, gmNormal, grTimes, 2));
+  gr.setPos(p0, p1);
+  EXPECT_EQ(gr.getColor(TPoint{40, 77}), 0xFF0000FFu);
+  TMTC tc(48, 78);
+  gr.drawGradation(tc, {36, 77, 8, 1});
+  EXPECT_EQ(*static_cast<uint32_t*>(tc.seek(40, 77)), gradWordToBGRA(0xFF0000FFu));
+}

@@ -52,6 +52,12 @@ TEST(PaperGradientFill, LinearBlackToWhiteMatchesTheFormula) {
   ASSERT_TRUE(e.p.eventLayerGradation(e.p.FlowImage(), 1, {0, 0}, {64, 0}, true, true));
   EXPECT_EQ(hashDoc(e.p), before);
   EXPECT_EQ(e.p.__getUndoMngr()->getUndoCnt(), 0);
+  // ... but the points become the paper's gradation, which the pencil's gradient reads.
+  TPoint a, b;
+  ASSERT_TRUE(e.p.eventLayerGradation(e.p.FlowImage(), 1, {10, 2}, {50, 6}, true, true));
+  e.p.getGradationFX(a, b);
+  EXPECT_EQ(a, (TPoint{10 * 65536, 2 * 65536}));
+  EXPECT_EQ(b, (TPoint{50 * 65536, 6 * 65536}));
 }
 
 TEST(PaperGradientFill, OpacityAndTheUsersStopsApply) {

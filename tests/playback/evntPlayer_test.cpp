@@ -397,7 +397,7 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"fill of a missing layer", Rec().head(6, 0).u16(4).zeros(20), TPlayFault::badRecord, "no such layer"},
       {"filter", Rec().head(32, 0).zeros(4), TPlayFault::notAvailable, "filter"},
       {"fifth-generation stroke", Rec().head(80, 0).zeros(4), TPlayFault::notAvailable, "eventStrokeBegin5"},
-      {"gradient fill", Rec().head(6, 2).zeros(22), TPlayFault::notAvailable, "eventLayerGradation"},
+      {"mask ellipse fill", Rec().head(6, 17).zeros(24), TPlayFault::notAvailable, "eventMaskFillEllipse"},
       {"deleting a set that is not one", Rec().head(7, 3).zeros(12), TPlayFault::commandFailed,
        "eventLayersetDelete"},
       {"cut short", Rec().head(4, 32).u16(0), TPlayFault::shortPacket, ""},

@@ -103,6 +103,10 @@ SESSIONS = {
          "paste 40 30 FF00FF00", "move 1 5 6", "select-rect 1 0 0 20 20 new", "move-with-selection 1 0 3 3"],
         {(10, 16), (10, 27), (10, 25), (10, 26), (10, 3), (6, 0), (6, 7), (6, 8), (10, 1), (10, 20), (6, 9),
          (12, 4), (4, 7), (4, 13)}),
+    "gradient": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "gradient 0 10 10 80 60",
+         "select-rect 0 20 20 70 60 new", "gradient 0 48 40 70 40 1 0 1 3", "gradient 0 40 30 60 50 2 1 0 1"],
+        {(6, 2)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",

@@ -158,6 +158,18 @@ TEST(Perspective, StrokeSnapping) {
   EXPECT_TRUE(r.canSnap(tdSelectPolygon, tskDrawLocus));
 }
 
+TEST(Perspective, LeftwardStrokeOnALevelEyeSnapsToTheEyeLevel) {
+  // Going left and slightly up from (300, 500): the stroke's angle lies 0.025 from the
+  // eye level's reverse direction (-pi), nearer than any vanishing-point line, so the
+  // stroke keeps to the horizontal through its start.
+  TPerspectiveData r;
+  r.initOnePointParam(sRect{0, 0, 1000, 800});
+  r.setSnapPaint({300, 500}, {260, 499});
+  EXPECT_TRUE(r.FIsSnapEyeHorizon);
+  EXPECT_FALSE(r.FIsSnapEyeVetical);
+  EXPECT_FALSE(r.FVanishingPoints[0].isSnap);
+}
+
 TEST(Perspective, StrokeOnVanishingPointKeepsSample) {
   TPerspectiveData r;
   r.initTwoPointParam(sRect{0, 0, 1000, 800});

@@ -111,6 +111,23 @@ Result fillAll(Context& c, const Args& a, std::string& why) {
   return done(c.paper.eventFillAll(c.paper.FlowImage(), l, col, true, true));
 }
 
+// gradient L X0 Y0 X1 Y1 [KIND MAP REP COUNT]: a gradient fill of the layer (the paper's
+// black-to-white stops), with the gradient attributes first when given
+Result gradient(Context& c, const Args& a, std::string& why) {
+  int32_t v[5], t[4];
+  if ((a.size() != 5 && a.size() != 9) || !ints(a, 0, 5, v, why)) return kBadLine;
+  if (a.size() == 9) {
+    for (size_t k = 0; k < 4; ++k)
+      if (!argInt(a, 5 + k, 0, 65535, t[k], why)) return kBadLine;
+    if (!c.paper.setGradType(t[0], t[1], t[2], t[3])) {
+      why = "the gradient refuses those attributes";
+      return kBadLine;
+    }
+  }
+  const TPointF p0{float(v[1]), float(v[2])}, p1{float(v[3]), float(v[4])};
+  return done(c.paper.eventLayerGradation(c.paper.FlowImage(), v[0], p0, p1, false, true));
+}
+
 // paste W H COLOUR: a new layer holding a W x H picture of one colour
 Result paste(Context& c, const Args& a, std::string& why) {
   int32_t w, h;
@@ -148,6 +165,7 @@ ZVDOC_LINE(select_contract, "select-contract", "MASK N", selContract);
 ZVDOC_LINE(wand, "wand", "L X Y new|add|sub|and TOL", wand);
 ZVDOC_LINE(fill, "fill", "L X Y TOL [erase]", fill);
 ZVDOC_LINE(fill_all, "fill-all", "L COLOUR", fillAll);
+ZVDOC_LINE(gradient, "gradient", "L X0 Y0 X1 Y1 [KIND MAP REP COUNT]", gradient);
 ZVDOC_LINE(paste, "paste", "W H COLOUR", paste);
 ZVDOC_LINE(move, "move", "L DX DY", move);
 ZVDOC_LINE(move_sel, "move-with-selection", "L MASK DX DY", moveSel);
