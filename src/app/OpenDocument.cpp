@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "app/AppProfile.h"
+#include "app/MessageBox.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
+#include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "files/ImageFiles.h"
+#include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kMaxImageSide = 10000;
+constexpr int32_t kMinGifSide = 8, kMaxGifSide = 10000;
 
 bool hasExtension(const std::string& path, std::initializer_list<const char*> exts) {
   std::string e = fs::path(path).extension().string();
@@ -32,6 +36,21 @@ bool hasExtension(const std::string& path, std::initializer_list<const char*> ex
 }
 
 }  // namespace
+
+SEventExportSettings eventExportSettings(const CAppProfile& p) {
+  // The export dialog's ranges: a hand-edited profile must not ask for a GIF no
+  // encoder can make, nor for one that takes minutes per frame.
+  SEventExportSettings ex;
+  ex.gifAnimation = p.ExportGIFAnimation;
+  ex.serialImages = p.ExportSerialImages;
+  ex.path = p.ExportPath;
+  ex.gifWidth = std::clamp(p.ExportGIFWidth, kMinGifSide, kMaxGifSide);
+  ex.gifHeight = std::clamp(p.ExportGIFHeight, kMinGifSide, kMaxGifSide);
+  ex.lengthSeconds = std::clamp(p.AnimationLength, 1, 300);
+  ex.fps = std::clamp(p.AnimationFPS, 1, 25);
+  ex.loop = p.AnimationLoop;
+  return ex;
+}
 
 bool isRecording(const std::string& path) {
   return hasExtension(path, {".ze6", ".ze5", ".ze4", ".ze3", ".zes"});
@@ -58,7 +77,8 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path) {
   if (isRecording(path)) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
-    const int32_t st = play->openZES(path, nullptr, AppProfile().eventWait);
+    const SEventExportSettings ex = eventExportSettings(AppProfile());
+    const int32_t st = play->openZES(path, &ex, AppProfile().eventWait);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
       return false;
@@ -82,15 +102,41 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path) {
   return false;
 }
 
-int saveDocumentWindow(TDrawWindow& w) {
-  if (!w.Paper() || !hasExtension(w.filePath, {".zvi"})) return int(TDrawWindow::eSaveResult::noName);
-  const TStatus st = SaveDocumentFileStatus(w.filePath, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
-  if (st != ST_OK) {
-    std::fprintf(stderr, "zelvane: cannot save %s (error %d)\n", w.filePath.c_str(), int(st));
-    return int(TDrawWindow::eSaveResult::failed);
+int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
+                       const std::function<void(const std::string&)>& showError) {
+  using R = TDrawWindow::eSaveResult;
+  if (!w.Paper()) return int(R::failed);
+  auto fail = [&](const std::string& text) {
+    std::fprintf(stderr, "zelvane: %s\n", text.c_str());
+    if (showError)
+      showError(text);
+    else
+      ShowWarningBox(text);
+    return int(R::failed);
+  };
+  std::string path = w.filePath;
+  if (!hasExtension(path, {".zvi"})) {
+    // Not yet a document of ours: ask where, proposing the paper's own name.
+    std::string name = fs::path(path).stem().string();
+    if (name.empty()) name = w.windowTitle().remove(QLatin1Char('*')).toStdString();
+    if (name.empty()) name = "untitled";
+    const fs::path start = path.empty() ? fs::path(name + ".zvi") : fs::path(path).parent_path() / (name + ".zvi");
+    std::string chosen;
+    if (!dialog.execFileDialog(kDialogSaveDocument, start.string(), chosen) || chosen.empty())
+      return int(R::noName);
+    if (fs::path(chosen).extension().empty()) chosen += ".zvi";
+    if (!hasExtension(chosen, {".zvi"}))
+      return fail("Only Zelvane documents (.zvi) can be saved here: " + chosen);
+    path = chosen;
+  }
+  const TStatus st = SaveDocumentFileStatus(path, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
+  if (st != ST_OK) return fail("The document could not be saved to " + path + " (error " + std::to_string(int(st)) + ").");
+  if (path != w.filePath) {
+    w.filePath = path;
+    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
   }
   w.setModified(false);
-  return int(TDrawWindow::eSaveResult::saved);
+  return int(R::saved);
 }
 
 }  // namespace zv

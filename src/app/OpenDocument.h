@@ -1,18 +1,32 @@
 // Opening a file named on the command line (or handed over by a second start) into a
 // document window: a native document, a picture, or a recording, which then plays.
 #pragma once
+#include <functional>
 #include <string>
+
+#include "platform/FileDialog.h"
 
 namespace zv {
 
 class TDrawWindow;
+class CAppProfile;
+struct SEventExportSettings;
+
+// The profile's playback export settings, each number held to the export dialog's range.
+SEventExportSettings eventExportSettings(const CAppProfile& p);
 
 bool isRecording(const std::string& path);
 // False (with the reason on the error output) when the file could not be opened.
 bool openDocumentFile(TDrawWindow& w, const std::string& path);
+// The save dialog's kind for documents.
+constexpr int kDialogSaveDocument = 9;
+
 // The window's save: a document opened from or saved as a .zvi is written back there
-// (the modified flag cleared on success); any other needs a name first.
-// Returns the window's eSaveResult as an int: 0 no name, 1 failed, 2 saved.
-int saveDocumentWindow(TDrawWindow& w);
+// (the modified flag cleared on success); any other first asks the dialog for a name
+// (".zvi" added when it has no extension) and then keeps it as the window's path.
+// A failure is shown through showError (a warning box when none is given).
+// Returns the window's eSaveResult as an int: 0 no name chosen, 1 failed, 2 saved.
+int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog = fileDialog(),
+                       const std::function<void(const std::string&)>& showError = {});
 
 }  // namespace zv

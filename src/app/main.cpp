@@ -18,6 +18,7 @@
 #include "app/IniSettingsStore.h"
 #include "app/MessageBox.h"
 #include "app/OpenDocument.h"
+#include "app/QtFileDialog.h"
 #include "app/SingleInstance.h"
 #include "app/WindowBounds.h"
 #include "app/zvConfig.h"
@@ -97,15 +98,7 @@ int runBatch(const SBatchConfig& cfg) {
   CAppProfile& p = AppProfile();
   LoadAppProfile(p, store, env);
   applyProfileToEngine(p);
-  SEventExportSettings ex;
-  ex.gifAnimation = p.ExportGIFAnimation;
-  ex.serialImages = p.ExportSerialImages;
-  ex.path = p.ExportPath;
-  ex.gifWidth = p.ExportGIFWidth;
-  ex.gifHeight = p.ExportGIFHeight;
-  ex.lengthSeconds = p.AnimationLength;
-  ex.fps = p.AnimationFPS;
-  ex.loop = p.AnimationLoop;
+  const SEventExportSettings ex = eventExportSettings(p);
   return runRender(run, file, &ex);
 }
 
@@ -176,6 +169,8 @@ struct TDocumentWindows {
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   QApplication app(argc, argv);
   InstallQtDisplayServices();
+  static CQtFileDialog dialog;
+  setFileDialog(&dialog);
   for (const std::string& w : cfg.warnings) ShowWarningBox(w);
 
   QStringList files;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "document/Paper.h"
+#include "docview/ViewGeometry.h"
 #include "pixels/channelResample.h"
 
 namespace zv {
@@ -97,15 +98,15 @@ void placeGifFrame(const TMTC& frame, TMTC& bm) {
   }
   TMTC scratch;
   if (fx >= fy) {
-    const int32_t sw = std::max<int32_t>(1, int32_t(std::lround(fw * fy)));
+    const int32_t sw = std::max<int32_t>(1, int32_t(nearestEven(fw * fy)));
     if (!scratch.Resize(sw, bh)) return;
     FilterSmallenHQ(frame, scratch);
-    copy(scratch, int32_t(std::lround((bw - fw * fy) * 0.5)), 0);
+    copy(scratch, int32_t(nearestEven((bw - fw * fy) * 0.5)), 0);
   } else {
-    const int32_t sh = std::max<int32_t>(1, int32_t(std::lround(fh * fx)));
+    const int32_t sh = std::max<int32_t>(1, int32_t(nearestEven(fh * fx)));
     if (!scratch.Resize(bw, sh)) return;
     FilterSmallenHQ(frame, scratch);
-    copy(scratch, 0, int32_t(std::lround((bh - fh * fx) * 0.5)));
+    copy(scratch, 0, int32_t(nearestEven((bh - fh * fx) * 0.5)));
   }
 }
 
@@ -122,7 +123,10 @@ void CEventFrameExport::ReadEventExportSettings(const SEventExportSettings& s, b
   FExportIndex = 0;
   m_gif.reset();
   m_pending.reset();
-  m_gifStatus = ST_OK;
+  // A size no GIF can have fails the export at once, so the run cannot end as a success
+  // without its GIF.
+  const bool badSize = s.gifWidth < 1 || s.gifHeight < 1 || s.gifWidth > 65535 || s.gifHeight > 65535;
+  m_gifStatus = m_active && s.gifAnimation && badSize ? ST_WRONG_SIZE : ST_OK;
 }
 
 std::string CEventFrameExport::exportFolder() const {
@@ -176,18 +180,24 @@ void CEventFrameExport::captureGifFrame(TPaper& paper) {
   }
   paper.UpdateMergedImage(level, nullptr);
   const TTC* src = paper.GetMergedImage(level);
-  if (!src) return;
+  if (!src) {
+    m_gifStatus = ST_FAILED;
+    return;
+  }
+  // A frame that cannot be made leaves a hole in the animation: the export has failed.
   TMTC copy;
-  if (!copy.Resize(src->width(), src->height())) return;
+  auto frame = std::make_unique<TMTC>();
+  if (!copy.Resize(src->width(), src->height()) || !frame->Resize(m_set.gifWidth, m_set.gifHeight)) {
+    m_gifStatus = ST_OUT_OF_MEMORY;
+    return;
+  }
   copy.copyPixels(*src);
   if (paper.canvasHidden()) copy.convert32to24(paper.CanvasColor());
-  auto frame = std::make_unique<TMTC>();
-  if (!frame->Resize(m_set.gifWidth, m_set.gifHeight)) return;
   placeGifFrame(copy, *frame);
 
   if (!m_gif) {
     const std::string path = gifPath();
-    if (path.empty()) return;
+    if (path.empty()) return;  // no export folder: nothing is written, as for the series
     m_gif = std::make_unique<CGifAnimationWriter>();
     m_gifStatus = m_gif->open(path, m_set.gifWidth, m_set.gifHeight, m_set.loop);
     if (m_gifStatus != ST_OK) return;

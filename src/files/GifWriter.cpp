@@ -22,7 +22,9 @@ inline int bin(int r, int g, int b) {
   return (r << 10) | (g << 5) | b;
 }
 
-std::vector<uint32_t> medianCut(const std::vector<uint32_t>& hist) {
+// sums: per 15-bit bin, the sums of the true 8-bit red, green and blue of its pixels,
+// so that each box's colour is the mean of the colours it really holds.
+std::vector<uint32_t> medianCut(const std::vector<uint32_t>& hist, const std::vector<uint64_t>& sums) {
   std::vector<Box> boxes;
   Box all{{31, 31, 31}, {0, 0, 0}, 0};
   for (int i = 0; i < 32768; ++i) {
@@ -39,7 +41,7 @@ std::vector<uint32_t> medianCut(const std::vector<uint32_t>& hist) {
   auto forEach = [&](const Box& b, auto&& fn) {
     for (int r = b.lo[0]; r <= b.hi[0]; ++r)
       for (int g = b.lo[1]; g <= b.hi[1]; ++g)
-        for (int bl = b.lo[2]; bl <= b.hi[2]; ++bl) fn(r, g, bl, hist[size_t(bin(r, g, bl))]);
+        for (int bl = b.lo[2]; bl <= b.hi[2]; ++bl) fn(r, g, bl, size_t(bin(r, g, bl)));
   };
   while (boxes.size() < 256) {
     int best = -1, axis = 0;
@@ -61,9 +63,9 @@ std::vector<uint32_t> medianCut(const std::vector<uint32_t>& hist) {
     Box b = boxes[size_t(best)];
     // The median along the axis.
     std::array<uint64_t, 32> along{};
-    forEach(b, [&](int r, int g, int bl, uint32_t n) {
+    forEach(b, [&](int r, int g, int bl, size_t i) {
       const int c[3] = {r, g, bl};
-      along[size_t(c[axis])] += n;
+      along[size_t(c[axis])] += hist[i];
     });
     uint64_t acc = 0;
     int cut = b.lo[axis];
@@ -84,19 +86,13 @@ std::vector<uint32_t> medianCut(const std::vector<uint32_t>& hist) {
   std::vector<uint32_t> pal;
   for (const Box& b : boxes) {
     uint64_t s[3] = {0, 0, 0}, n = 0;
-    forEach(b, [&](int r, int g, int bl, uint32_t k) {
-      s[0] += uint64_t(r) * k;
-      s[1] += uint64_t(g) * k;
-      s[2] += uint64_t(bl) * k;
-      n += k;
+    forEach(b, [&](int, int, int, size_t i) {
+      for (int k = 0; k < 3; ++k) s[k] += sums[i * 3 + size_t(k)];
+      n += hist[i];
     });
     if (!n) continue;
-    // Bin centres back to 8 bits: v * 8 + 4 (v * 255 / 31 would skew dark colours).
     uint32_t rgb = 0;
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t v = uint32_t((s[k] * 8 + n * 4) / n);
-      rgb = (rgb << 8) | std::min<uint32_t>(v, 255);
-    }
+    for (int k = 0; k < 3; ++k) rgb = (rgb << 8) | uint32_t((s[k] + n / 2) / n);
     pal.push_back(rgb);
   }
   return pal;
@@ -121,14 +117,50 @@ int nearest(const std::vector<uint32_t>& pal, int r, int g, int b) {
 SIndexedFrame quantizeFrame(const TMTC& f) {
   const int w = f.width(), h = f.height();
   SIndexedFrame out;
+  out.index.assign(size_t(w) * size_t(h), 0);
+  // A frame of at most 256 colours keeps them exactly, with no dithering.
+  {
+    std::vector<uint32_t> seen;
+    std::vector<uint8_t> idx(out.index.size());
+    uint32_t last = 0xFFFFFFFFu;
+    uint8_t lastIdx = 0;
+    bool few = true;
+    for (int y = 0; y < h && few; ++y)
+      for (int x = 0; x < w; ++x) {
+        const sBGRA* p = f.pixel(x, y);
+        const uint32_t c = uint32_t(p->R) << 16 | uint32_t(p->G) << 8 | p->B;
+        if (c != last) {
+          auto it = std::find(seen.begin(), seen.end(), c);
+          if (it == seen.end()) {
+            if (seen.size() == 256) {
+              few = false;
+              break;
+            }
+            it = seen.insert(seen.end(), c);
+          }
+          last = c;
+          lastIdx = uint8_t(it - seen.begin());
+        }
+        idx[size_t(y) * size_t(w) + size_t(x)] = lastIdx;
+      }
+    if (few) {
+      out.palette = seen.empty() ? std::vector<uint32_t>{0} : seen;
+      out.index = std::move(idx);
+      return out;
+    }
+  }
   std::vector<uint32_t> hist(32768, 0);
+  std::vector<uint64_t> sums(32768 * 3, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const sBGRA* p = f.pixel(x, y);
-      ++hist[size_t(bin(p->R >> 3, p->G >> 3, p->B >> 3))];
+      const size_t k = size_t(bin(p->R >> 3, p->G >> 3, p->B >> 3));
+      ++hist[k];
+      sums[k * 3] += p->R;
+      sums[k * 3 + 1] += p->G;
+      sums[k * 3 + 2] += p->B;
     }
-  out.palette = medianCut(hist);
-  out.index.assign(size_t(w) * size_t(h), 0);
+  out.palette = medianCut(hist, sums);
   // The nearest entry of each 15-bit colour, found once.
   std::vector<int16_t> cache(32768, -1);
   auto lookup = [&](int r, int g, int b) {

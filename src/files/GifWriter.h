@@ -1,6 +1,7 @@
 // An animated GIF written frame by frame: each frame (24-bit colour in a TMTC of the
-// animation's size) is reduced to its own 256-colour table by median cut with Burkes
-// error diffusion, so only one frame is ever held. The file appears at its name only
+// animation's size) gets its own colour table: its exact colours when it has at most
+// 256, else a median cut (each box the mean of the colours it holds) with Burkes error
+// diffusion. Only one frame is ever held. The file appears at its name only
 // when the whole animation was written (temporary file and rename).
 #pragma once
 #include <cstdint>

@@ -5,13 +5,23 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <QMessageBox>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/AppProfile.h"
 #include "app/OpenDocument.h"
 #include "brush/Stroke.h"
+#include "docfile/DocFile.h"
 #include "document/Paper.h"
+#include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
 #include "files/ImageFiles.h"
 
 using namespace zv;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,6 +65,132 @@ TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {
   EXPECT_FALSE(openDocumentFile(w, dir.filePath("none.zvi").toStdString()));
   EXPECT_TRUE(isRecording("a/b.ZE6"));
   EXPECT_FALSE(isRecording("a/b.png"));
+}
+
+
+// A recording of a few strokes made by the test driver.
+std::string makeRecording(const fs::path& dir) {
+  std::ofstream(dir / "s.script") << "paper 96 64\nbrush mode=1 diameter=7 opacity=100 color=0xFF000000\n"
+                                     "stroke 5 5 1 50 30 1 90 60 0\nstroke 5 60 1 90 5 0\n"
+                                     "stroke 40 10 1 45 50 0\nstroke 10 30 1 80 35 0\n";
+  const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
+                          (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() + " >/dev/null";
+  return std::system(cmd.c_str()) == 0 ? (dir / "rec.ze6").string() : std::string();
+}
+
+TEST(OpenDocument, WindowPlaybackExportsWithTheProfileSettings) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  CAppProfile& p = AppProfile();
+  const CAppProfile saved = p;
+  p.ExportGIFAnimation = p.ExportSerialImages = true;
+  p.ExportPath.clear();  // beside the recording
+  p.ExportGIFWidth = 48;
+  p.ExportGIFHeight = 32;
+  p.AnimationLength = 2;
+  p.AnimationFPS = 4;
+  p.eventWait = 0;
+  TStroke pen;
+  TDrawWindow w(pen);
+  const bool opened = openDocumentFile(w, rec);
+  p = saved;
+  ASSERT_TRUE(opened);
+  TWindowPlayback* play = w.playback();
+  ASSERT_NE(play, nullptr);
+  play->showReport = [](const TEventReportParam&) {};
+  std::vector<std::string> shown;
+  play->showExportFolder = [&](const std::string& f) { shown.push_back(f); };
+  for (int i = 0; i < 10000 && play->isEventPlaying(); ++i) play->playEventZES();
+  ASSERT_FALSE(play->isEventPlaying());
+  EXPECT_TRUE(fs::exists(dir / "rec.gif"));
+  EXPECT_TRUE(fs::exists(dir / "rec" / "001.png"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(shown[0], dir));
+}
+
+TEST(OpenDocument, ExportSettingsHeldToTheDialogsRanges) {
+  struct Row {
+    int32_t in, side, length, fps;
+  };
+  const Row rows[] = {{-1, 8, 1, 1}, {0, 8, 1, 1}, {640, 640, 15, 8}, {20000, 10000, 1000, 100}};
+  const int32_t wantLength[] = {1, 1, 15, 300}, wantFps[] = {1, 1, 8, 25};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    CAppProfile p;
+    p.ExportGIFWidth = p.ExportGIFHeight = rows[i].in;
+    p.AnimationLength = rows[i].in < 1 ? rows[i].in : rows[i].length;
+    p.AnimationFPS = rows[i].in < 1 ? rows[i].in : rows[i].fps;
+    const SEventExportSettings ex = eventExportSettings(p);
+    EXPECT_EQ(ex.gifWidth, rows[i].side) << rows[i].in;
+    EXPECT_EQ(ex.gifHeight, rows[i].side) << rows[i].in;
+    EXPECT_EQ(ex.lengthSeconds, wantLength[i]) << rows[i].in;
+    EXPECT_EQ(ex.fps, wantFps[i]) << rows[i].in;
+  }
+}
+
+// Answers the save dialog as a test says.
+class CAnswer : public IFileDialog {
+ public:
+  bool answer = false;
+  std::string chosen, start;
+  int kind = -1, asked = 0;
+  bool execFileDialog(int k, const std::string& s, std::string& c) override {
+    ++asked;
+    kind = k;
+    start = s;
+    if (answer) c = chosen;
+    return answer;
+  }
+};
+
+TEST(OpenDocument, SavingAnUnnamedPaperAsksForAName) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  TStroke pen;
+  TDrawWindow w(pen);
+  ASSERT_TRUE(w.CreateNewPaper("", 40, 30, 72, false, false));
+  w.setWindowTitle(QStringLiteral("Untitled1"));
+  w.setModified(true);
+  CAnswer dialog;
+  std::vector<std::string> errors;
+  auto showError = [&](const std::string& e) { errors.push_back(e); };
+  w.askSaveChanges = [](const QString&) { return int(QMessageBox::Yes); };
+  w.saveDocument = [&](TDrawWindow& d) { return TDrawWindow::eSaveResult(saveDocumentWindow(d, dialog, showError)); };
+
+  // Cancelled: the window stays, unnamed and modified, with no error.
+  EXPECT_FALSE(w.FormCloseQuery());
+  EXPECT_EQ(dialog.asked, 1);
+  EXPECT_EQ(dialog.kind, kDialogSaveDocument);
+  EXPECT_EQ(dialog.start, "Untitled1.zvi");
+  EXPECT_TRUE(w.filePath.empty());
+  EXPECT_TRUE(w.Paper()->Modified());
+  EXPECT_TRUE(errors.empty());
+
+  // A folder that does not exist: the error is shown and the window stays.
+  dialog.answer = true;
+  dialog.chosen = (dir / "gone" / "pic.zvi").string();
+  EXPECT_FALSE(w.FormCloseQuery());
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(w.filePath.empty());
+  EXPECT_TRUE(w.Paper()->Modified());
+
+  // A name without extension becomes a .zvi there; the window takes the path and closes.
+  dialog.chosen = (dir / "pic").string();
+  EXPECT_TRUE(w.FormCloseQuery());
+  EXPECT_EQ(w.filePath, (dir / "pic.zvi").string());
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("pic.zvi"));
+  EXPECT_FALSE(w.Paper()->Modified());
+  TPaper back(&headlessPaperHost(), 8, 8);
+  EXPECT_EQ(LoadDocumentFile(w.filePath, back), ST_OK);
+  EXPECT_EQ(back.PaperSize().x, 40);
+
+  // Once named, the next save writes there without asking.
+  w.setModified(true);
+  EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_EQ(dialog.asked, 3);
 }
 
 }  // namespace

@@ -161,6 +161,24 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(series, ["%03d.png" % i for i in range(1, 81)])
         self.assertEqual(Image.open(self.p("long", "080.png")).size, (96, 64))
 
+    def test_gif_size_from_the_profile_is_held_to_the_dialogs_range(self):
+        # -1 and 0 are not GIF sizes: they become the smallest the dialog offers (8), so
+        # a run that ends as done has its GIF.
+        rec = self.record("rec", strokes=4)
+        cfg = self.p("config", "Zelvane")
+        os.makedirs(cfg)
+        key = "drenlowmedia\\Zelvane6\\config\\"
+        with open(os.path.join(cfg, "Zelvane.ini"), "w") as f:
+            f.write("[Software]\n")
+            for name, v in (("AnimationLength", 1), ("AnimationFPS", 4), ("ExportGIFAnimation", 1),
+                            ("ExportSerialImages", 0), ("ExportGIFWidth", 0xFFFFFFFF),
+                            ("ExportGIFHeight", 0)):
+                f.write("%s%s=dword:%08x\n" % (key, name, v))
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertEqual(Image.open(self.p("rec.gif")).size, (8, 8))
+
 
 @unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")
 class SecondStartTest(unittest.TestCase):

@@ -1,0 +1,55 @@
+// A window's stored place is kept on the screen it opens on: a place on a monitor
+// that is gone, or a size larger than the screen, is brought inside.
+#include "app/WindowBounds.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRect>
+#include <QWidget>
+
+#include "app/AppProfile.h"
+
+using namespace zv;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "WindowBounds_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+}  // namespace
+
+TEST(WindowBounds, StoredPlaceKeptInsideTheScreen) {
+  app();
+  const QRect screen(0, 30, 1280, 990);  // a desktop with a panel on top
+  struct Row {
+    QRect stored, want;
+  };
+  const Row rows[] = {
+      {{100, 100, 600, 400}, {100, 100, 600, 400}},     // on the screen: unchanged
+      {{3000, 200, 600, 400}, {680, 200, 600, 400}},    // on a second monitor that is gone
+      {{-900, -500, 600, 400}, {0, 30, 600, 400}},      // left of and above it
+      {{900, 800, 600, 400}, {680, 620, 600, 400}},     // hanging over the corner
+      {{50, 60, 2000, 1500}, {0, 30, 1280, 990}},       // larger than the screen
+  };
+  for (const Row& r : rows) {
+    CAppProfile p;
+    p.FLastWindowPos.x = r.stored.x();
+    p.FLastWindowPos.y = r.stored.y();
+    p.FLastWindowWidth = r.stored.width();
+    p.FLastWindowHeight = r.stored.height();
+    QWidget w;
+    ASSERT_TRUE(applyLastWindowBounds(p, w, 0, &screen));
+    EXPECT_EQ(QRect(w.pos(), w.size()), r.want) << r.stored.x() << "," << r.stored.y();
+  }
+  // Nothing stored: nothing changes.
+  CAppProfile none;
+  none.FLastWindowWidth = -1;
+  QWidget w;
+  EXPECT_FALSE(applyLastWindowBounds(none, w, 0, &screen));
+}
