@@ -484,6 +484,9 @@ class CLayerData : public IUndoLayer {
   // AMergeLayerMask burnt into the alpha when enabled. None on any failure.
   std::unique_ptr<CLayerData> getBindBaseLayer(sSize ASize, TPoint AShiftViewPos, bool AMergeLayerMask,
                                                int32_t previewSize);
+  // Folds a switched-on tone into level 0's alpha (read on the paper) and switches it
+  // off, so that a layer merged onto this base is not screened by the base's tone.
+  bool burnTone();
   // Composites a text layer's text image 0 into level 0 at its text box, through its
   // mask and tone; false for a source that is not a text layer.
   bool bltTextImage(CLayerData& ASrcLayer, uint8_t AAlpha, fptrPixelPut4core ABlendFunc);

@@ -85,6 +85,22 @@ std::unique_ptr<CLayerData> CLayerData::getBindBaseLayer(sSize ASize, TPoint ASh
   }
 }
 
+bool CLayerData::burnTone() {
+  CPatObj* tone = readEffectTone() ? readTone() : nullptr;
+  if (!tone) return true;
+  if (!imageTC) return false;
+  CBlockVMTC& img = *imageTC;
+  for (int32_t y = 0; y < img.Height(); ++y)
+    for (int32_t x = 0; x < img.Width(); ++x) {
+      if (!(img.getColor(x, y) >> 24)) continue;
+      sBGRA* p = img.seekPixelNC(x, y);
+      if (!p) return false;
+      p->A = uint8_t(mulW(p->A, tone->getValue(x - ViewPos.x, y - ViewPos.y, 0)));
+    }
+  SetEffectTone(false);
+  return true;
+}
+
 bool CLayerData::bltTextImage(CLayerData& ASrcLayer, uint8_t AAlpha, fptrPixelPut4core ABlendFunc) {
   if (!ASrcLayer.isTextLayer()) return false;
   const TMTC* t = ASrcLayer.GetTextImage(0);

@@ -465,13 +465,25 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   if (!chkIndex(dst) || !chkIndex(src) || dst == src) return false;
   CLayerData& D = *getLayer(dst);
   CLayerData& S = *getLayer(src);
-  if (!D.imageTC || !S.imageTC) return false;
-  sRect R, rs;
-  D.getLayerRect(R);
-  S.getLayerRect(rs);
-  unionRect(R, rs);
+  // A text layer's picture is its text image, not its (empty) layer image: such a merge
+  // starts from the merge base, which holds what the canvas showed of dst as a raster
+  // layer, and draws the text onto it.
+  const bool text = D.isTextLayer() || S.isTextLayer();
+  if ((!D.isTextLayer() && !D.imageTC) || (!S.isTextLayer() && !S.imageTC)) return false;
+  auto rectOf = [](const CLayerData& l) {
+    sRect r;
+    l.getLayerRect(r);
+    if (l.isTextLayer()) unionRect(r, boxToRect(l.FTextBox));
+    return r;
+  };
+  sRect R = rectOf(D);
+  unionRect(R, rectOf(S));
   const sSize rsz = sizeOfRect(R);
-  std::unique_ptr<CLayerData> N = D.createResizeLayer(rsz, {-D.ViewPos.x - R.x0, -D.ViewPos.y - R.y0}, FMaxPreviewSize.x);
+  const TPoint shift{-D.ViewPos.x - R.x0, -D.ViewPos.y - R.y0};
+  // A text base lies where its text box does: it is given its view position directly.
+  std::unique_ptr<CLayerData> N =
+      text ? D.getBindBaseLayer(rsz, D.isTextLayer() ? TPoint{-R.x0, -R.y0} : shift, true, FMaxPreviewSize.x)
+           : D.createResizeLayer(rsz, shift, FMaxPreviewSize.x);
   if (!N) {
     notice().showWarning(kResizeForBindFailedText);
     return false;
@@ -479,7 +491,13 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   N->SetLayerParam(&D.FLayerParam);
   N->resizePreview(FMaxPreviewSize.x, FMaxPreviewSize.y);
   N->__setUniqueID(D.uniqueID);
-  if (ver & 0x20000) {
+  const bool clip = S.isClipped() && !D.isClipped();
+  if (text) {
+    // The base carries dst's attributes with its opacity and mask burnt in; its tone is
+    // burnt in too unless src is clipped to it, where the canvas screens both.
+    if (!clip && !N->burnTone()) return false;
+    N->FClipped = D.FClipped;
+  } else if (ver & 0x20000) {
     N->copyAttr(D, true);
   } else {
     N->title = D.title;
@@ -489,7 +507,6 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   }
   const bool dstLowerGroup = D.groupLevel < S.groupLevel;
   const uint8_t dstOpacity = D.Opacity();
-  const bool clip = S.isClipped() && !D.isClipped();
   std::unique_ptr<CLayerData> old(items[size_t(dst)]);
   items[size_t(dst)] = N.release();
   CLayerData& NL = *items[size_t(dst)];
@@ -503,7 +520,9 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo, std
   const sBox box{0, 0, ss.x, ss.y};
   bool ok = true;
   const int32_t code = ver & 0xFFFF;
-  if (clip) {
+  if (S.isTextLayer()) {
+    ok = code <= 3 && NL.bltTextImage(S, S.Opacity(), clip ? S.GetBltFuncPtr() : S.GetMixFuncPtr());
+  } else if (clip) {
     SCompOpts o;
     o.fn = S.GetPutAFuncPtr();
     o.W = S.Opacity();

@@ -468,6 +468,8 @@ std::unique_ptr<CLayerData> CLayerMngr::getBindLayer(int32_t ABaseIndex, int32_t
     R->SetLayerParam(&FLayerParamTable[B.GetMode()]);
     R->__setUniqueID(B.uniqueID);
     const bool clip = L.isClipped() && !B.isClipped();
+    // The canvas screens a clipped layer with the base's tone, any other not at all.
+    if (!clip && !R->burnTone()) return nullptr;
     if (L.layerType() == ltRaster) {
       const TPoint dp{-L.ViewPos.x - A.x0, -L.ViewPos.y - A.y0};
       if (clip)

@@ -3,9 +3,12 @@
 // stored outlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include "brush/Pattern.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "paperHash.h"
@@ -359,6 +362,136 @@ TEST(PaperText, InvertAndResizeText) {
   ASSERT_TRUE(t.resizeText(0.5f, 0.5f, false, true));
   EXPECT_EQ(t.FTextDstPos, (TPoint{6, 16}));
   EXPECT_EQ(t.FTextList->get(0)->FFontData->FFont->Size, 7);
+}
+
+// Merging a layer into the one below where either is a text layer: the merged layer is a
+// raster layer holding what the canvas showed (the canvas composition is the oracle, within
+// the rounding of a different order of products), one undo step and one event, and undo
+// and redo give back either document exactly. A text base with a tone or a mask has them
+// burnt in, so they no longer screen what is merged onto it.
+TEST(PaperText, MergeDownOfTextKeepsThePicture) {
+  auto paint = [](CLayerData& l, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c) {
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) l.imageTC->setPixel(x + l.ViewPos.x, y + l.ViewPos.y, c);
+    l.updateMipmapCaches(true);
+  };
+  auto halfMask = [](CLayerData& l) {
+    ASSERT_TRUE(l.CreateLayerMask(100, 100, 255));
+    for (int32_t y = 0; y < 100; ++y)
+      for (int32_t x = 0; x < 36; ++x) l.GetLayerMask(0)->setPixel(x, y, 60);
+  };
+  auto toned = [](CLayerData& l) {
+    auto t = std::make_unique<CPat8Tone>();
+    SToneAttr a;
+    a.dpi = 300;
+    a.line = 55;
+    a.percent = 40;
+    a.band = 10;
+    ASSERT_TRUE(t->build(&a, nullptr, true, nullptr));
+    l.SetTone(std::move(t));
+    l.SetEffectTone(true);
+  };
+  // Layer 0 raster, layer 1 the text "Hi you" on (10, 30); each case adds layer 2 and
+  // merges it down, or merges layer 1 down.
+  struct Case {
+    const char* name;
+    int32_t merge;
+    std::function<void(Doc&)> setUp;
+    bool toneStays = false;  // a layer clipped to a toned base is screened with it
+  };
+  const Case cases[] = {
+      {"text on top", 1, [&](Doc& d) { paint(*d.L.getLayer(0), 5, 20, 60, 50, 0x8040A0F0); }},
+      {"text on top, half opaque", 1,
+       [&](Doc& d) {
+         paint(*d.L.getLayer(0), 5, 20, 60, 50, 0xFF40A0F0);
+         d.L.getLayer(1)->FOpacity = 140;
+       }},
+      {"text underneath", 2,
+       [&](Doc& d) {
+         ASSERT_EQ(d.L.insertLayer(2, 100, 100, LM_STD, false, 180, true), 2);
+         d.L.renumberIndex();
+         d.L.setCurIndex(2);
+         paint(*d.L.getLayer(2), 20, 25, 70, 60, 0xC0F03010);
+       }},
+      {"both text", 2,
+       [&](Doc& d) {
+         sBox b;
+         ASSERT_TRUE(d.p.eventDrawText(2, makeText(u"Lo", 16, 0xFF00A000), {20, 45}, b, false, true, false));
+       }},
+      {"text with mask on top", 1,
+       [&](Doc& d) {
+         paint(*d.L.getLayer(0), 5, 20, 60, 50, 0xFF40A0F0);
+         halfMask(*d.L.getLayer(1));
+       }},
+      {"text with mask underneath", 2,
+       [&](Doc& d) {
+         halfMask(*d.L.getLayer(1));
+         sBox b;
+         ASSERT_TRUE(d.p.eventDrawText(2, makeText(u"Lo", 16, 0xFF00A000), {20, 45}, b, false, true, false));
+       }},
+      {"toned text underneath", 2,
+       [&](Doc& d) {
+         toned(*d.L.getLayer(1));
+         ASSERT_EQ(d.L.insertLayer(2, 100, 100, LM_STD, false, 255, true), 2);
+         d.L.renumberIndex();
+         d.L.setCurIndex(2);
+         paint(*d.L.getLayer(2), 8, 28, 70, 60, 0xFF2050E0);
+       }},
+      {"clipped onto toned text", 2,
+       [&](Doc& d) {
+         toned(*d.L.getLayer(1));
+         ASSERT_EQ(d.L.insertLayer(2, 100, 100, LM_STD, false, 255, true), 2);
+         d.L.renumberIndex();
+         d.L.setCurIndex(2);
+         paint(*d.L.getLayer(2), 8, 28, 70, 60, 0xFF2050E0);
+         d.L.getLayer(2)->ChangeUnderLyrClip(true);
+       },
+       true},
+  };
+  auto picture = [](Doc& d) {
+    d.p.makeMergedImage(0);
+    const TMTC& m = *d.p.GetMergedImage(0);
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < m.height(); ++y)
+      for (int32_t x = 0; x < m.width(); ++x) v.push_back(m.getColor(x, y));
+    return v;
+  };
+  // In place (merge down) and built anew from the merge base (the bind version's merge).
+  const std::pair<const char*, std::function<bool(TPaper&, int32_t)>> merges[] = {
+      {"merge down", [](TPaper& p, int32_t i) { return p.EventLayerCombLower(p.FlowImage(), i, true); }},
+      {"bind below",
+       [](TPaper& p, int32_t i) { return p.eventLayerBindBelowEx(p.FlowImage(), i, 0xC0000, true); }},
+  };
+  for (const auto& [how, merge] : merges)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(how);
+      Doc d;
+      c.setUp(d);
+      const std::vector<uint32_t> want = picture(d);
+      const uint64_t before = d.hash();
+      const int32_t n = d.L.getLayerCount(), e0 = d.events(), u0 = d.undos();
+      ASSERT_TRUE(merge(d.p, c.merge)) << c.name;
+      EXPECT_EQ(d.L.getLayerCount(), n - 1) << c.name;
+      EXPECT_FALSE(d.L.getLayer(c.merge - 1)->isTextLayer()) << c.name;
+      EXPECT_EQ(d.L.getLayer(c.merge - 1)->readEffectTone(), c.toneStays) << c.name;
+      EXPECT_EQ(d.events() - e0, 1) << c.name;
+      EXPECT_EQ(d.undos() - u0, 1) << c.name;
+      const std::vector<uint32_t> got = picture(d);
+      ASSERT_EQ(got.size(), want.size());
+      int32_t worst = 0, inked = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        if (want[i] != want[0]) ++inked;
+        for (int sh = 0; sh < 32; sh += 8)
+          worst = std::max(worst, std::abs(int32_t((got[i] >> sh) & 255) - int32_t((want[i] >> sh) & 255)));
+      }
+      EXPECT_GT(inked, 100) << c.name;  // the picture has something to lose
+      EXPECT_LE(worst, 2) << c.name;
+      const uint64_t after = d.hash();
+      ASSERT_TRUE(d.undo()) << c.name;
+      EXPECT_EQ(d.hash(), before) << c.name;
+      ASSERT_TRUE(d.redo()) << c.name;
+      EXPECT_EQ(d.hash(), after) << c.name;
+    }
 }
 
 TEST(PaperText, SavedTextLayerOpensAsTextWithItsPixels) {

@@ -42,6 +42,25 @@ class DocText(unittest.TestCase):
         self.assertLessEqual(max(y for _, y in blue), 61)
         self.assertGreaterEqual(min(y for _, y in blue), 35)
 
+    def test_merge_down_of_text_keeps_the_picture(self):
+        """Two text layers merged down: the picture (read back by PIL) is the one before."""
+        base = "paper 96 80\ntext-new 1 10 30 16 FFC02040 Zv\ntext-new 2 20 60 16 FF00A000 Lo\n"
+        pics = []
+        with tempfile.TemporaryDirectory() as d:
+            for i, extra in enumerate(["", "merge-down 2\n"]):
+                s = os.path.join(d, f"s{i}.txt")
+                with open(s, "w") as f:
+                    f.write(base + extra)
+                out = os.path.join(d, f"o{i}.bmp")
+                _, stdout, _ = zvtool("doc", s, out)
+                self.assertNotIn(b"refused", stdout)
+                img = Image.open(out).convert("RGB")
+                pics.append(list(img.getdata()))
+        before, after = pics
+        self.assertGreater(len(set(before)), 10)  # both texts show
+        worst = max(abs(a - b) for p, q in zip(before, after) for a, b in zip(p, q))
+        self.assertLessEqual(worst, 2)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -115,8 +115,9 @@ SESSIONS = {
     "text": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "text-new 1 10 20 14 FFC02040 Zv", "text-move 1 4 -3", "text-edit 1 6 30 18 FF2040C0 Ab\\nc",
-         "text-new 0 30 50 12 FF00A000 Lo", "text-rasterize 0"],
-        {(4, 68), (4, 69), (4, 70)}),
+         "text-new 0 30 50 12 FF00A000 Lo", "text-rasterize 0", "merge-down 2",
+         "text-new 1 40 30 16 FF0000C0 Up", "merge-down 2"],
+        {(4, 68), (4, 69), (4, 70), (4, 5)}),
 }
 
 
