@@ -268,8 +268,17 @@ bool GetPaintModeOfDrawMode(TPaintMode& mode, TDrawMode dm) {
   return true;
 }
 
+namespace {
+// Callers may hand a position with the top bit set (a flag of their own); the list
+// ignores it.
+uint8_t menuPosition(TBlendMode position) {
+  return uint8_t(position & 0x7F);
+}
+}  // namespace
+
 TLayerMode GetLayerModeAt(TBlendMode position) {
-  return kBlendMenu[position < bmCount ? position : bmStandard];
+  const uint8_t at = menuPosition(position);
+  return kBlendMenu[at < bmCount ? at : bmStandard];
 }
 
 // The blend table's own rows carry no names; the menus take these, in menu order.
@@ -280,7 +289,8 @@ void GetLayerModeNameAt(TBlendMode position, std::string& name) {
       "Subtract",     "Overlay",   "Soft Light", "Hard Light", "Vivid Light",
       "Linear Light", "Pin Light", "Difference", "Exclusion",  "Hue",
       "Saturation",   "Colour",    "Luminosity"};
-  name = position < bmCount ? kNames[position] : "";
+  const uint8_t at = menuPosition(position);
+  name = at < bmCount ? kNames[at] : "";
 }
 
 TBlendMode GetLayerModePosition(TLayerMode lm) {

@@ -168,8 +168,10 @@ TStatus readRun(TStream& s, const SRunKind& k, CBlockImage& store, sSize rep, in
   if (cnt > remaining) return k.inconsistent;
   const sSize srep = store.RepeatSize();
   const int64_t per = large ? 4 : 1;
+  // Off the grid a block has no block to take it; in a large store its square lies
+  // outside every tile, which is a run at odds with its store rather than a failed tile.
   for (int64_t g = start; g < start + cnt; ++g)
-    if (g % rep.x / per >= srep.x || g / rep.x / per >= srep.y) return k.alloc;
+    if (g % rep.x / per >= srep.x || g / rep.x / per >= srep.y) return large ? k.inconsistent : k.alloc;
   const int64_t total = s.getSize();
   if (size < 32 || headPos + 8 + int64_t(size) > total) return ST_CHUNK_BEYOND_END;
   const uint32_t bb = blockBytes(k);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "files/ImageFiles.h"
+#include "pixels/lh5.h"
 
 namespace zv {
 
@@ -160,20 +161,16 @@ TStatus ReadImageChunkData(TStream& s, SImageDesc& desc, std::vector<uint8_t>& p
     const size_t n = d.e <= d.stored ? d.stored - d.e : 0;
     PermuteBuffer(in.data(), n, d.g, d.m, d.s, false);
   }
-  // A few stored bytes may claim hundreds of megabytes. The buffer grows only as far
-  // as the stored bytes have been seen to decode (a longer decode starts with the same
-  // bytes), and a stream that ends before the stated size is refused.
-  uint64_t step = std::min<uint64_t>(d.raw, kImageDecodeStep);
-  for (;;) {
-    try {
-      pixels.assign(std::max<size_t>(size_t(step), kPermutePiece), 0);
-    } catch (const std::bad_alloc&) {
-      return ST_OUT_OF_MEMORY;
-    }
-    if (step && lh5DecodeBuffer(in.data(), in.size(), pixels.data(), uint32_t(step)) != 0) return ST_WRONG_SIZE;
-    if (step == d.raw) break;
-    step = std::min<uint64_t>(d.raw, step * 8);
+  // A few stored bytes may claim hundreds of megabytes: a size the stored bytes cannot
+  // decode to is refused before the buffer is made. Short of that, a stream that stops
+  // decoding early still gives its picture: what decoded stays, the rest stays zero.
+  if (d.raw > lh5::maxDecodedBytes(d.stored)) return ST_WRONG_SIZE;
+  try {
+    pixels.assign(std::max<size_t>(d.raw, kPermutePiece), 0);
+  } catch (const std::bad_alloc&) {
+    return ST_OUT_OF_MEMORY;
   }
+  if (d.raw) lh5DecodeBuffer(in.data(), in.size(), pixels.data(), d.raw);
   desc = d;
   return ST_OK;
 }

@@ -19,8 +19,6 @@ enum : TStatus {
 constexpr uint32_t kTagImageChunk = chunkTag("ZTNL");
 constexpr uint32_t kImageDescBytes = 40;
 constexpr uint32_t kPermutePiece = 16384;
-// How much a stored image is first decoded before its stated size is believed.
-constexpr uint32_t kImageDecodeStep = 1u << 20;
 
 struct SImageDesc {
   uint16_t kind = 1;         // 1 plain, 2 permuted (low byte counts)

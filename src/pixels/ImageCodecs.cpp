@@ -195,10 +195,10 @@ struct JpegReader {
 
 // Ink amounts to screen colours: each colour is what is left of white under its own ink
 // and the black ink, (255 - c)(255 - k) / 255, rounded.
-void cmykRowToBGR(const uint8_t* in, uint8_t* out, uint32_t w, bool inverted) {
+// The inks come inverted, so each byte already is 255 minus the ink.
+void cmykRowToBGR(const uint8_t* in, uint8_t* out, uint32_t w) {
   for (uint32_t x = 0; x < w; ++x, in += 4, out += 3) {
-    const uint32_t c = inverted ? in[0] : 255u - in[0], m = inverted ? in[1] : 255u - in[1];
-    const uint32_t y = inverted ? in[2] : 255u - in[2], k = inverted ? in[3] : 255u - in[3];
+    const uint32_t c = in[0], m = in[1], y = in[2], k = in[3];
     out[0] = uint8_t((y * k + 127) / 255);
     out[1] = uint8_t((m * k + 127) / 255);
     out[2] = uint8_t((c * k + 127) / 255);
@@ -234,8 +234,9 @@ TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out) {
   // Print-ready pictures are stored as CMYK (or YCCK, which the library turns into CMYK);
   // they are read as ink amounts and turned into screen colours below.
   const bool cmyk = r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK;
-  // Files written with the Adobe marker store the inks inverted (255 = no ink).
-  const bool inverted = cmyk && r.cinfo.saw_Adobe_marker;
+  // CMYK files store the inks inverted (255 = no ink). Writers of CMYK JPEG add the Adobe
+  // marker that says so, but a file that lost it on the way still holds inverted inks:
+  // other readers take them as inverted either way, and so do we.
   r.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&r.cinfo);
   if (r.cinfo.output_width != w || r.cinfo.output_height != h || r.cinfo.output_components != (cmyk ? 4 : 3))
@@ -254,7 +255,7 @@ TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out) {
     uint8_t* dst = dib.pixels.data() + stride * (h - 1 - r.cinfo.output_scanline);
     JSAMPROW row = cmyk ? inks.data() : dst;
     if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) return IMG_DECODE_FAILED;
-    if (cmyk) cmykRowToBGR(inks.data(), dst, w, inverted);
+    if (cmyk) cmykRowToBGR(inks.data(), dst, w);
   }
   jpeg_finish_decompress(&r.cinfo);
 

@@ -25,6 +25,15 @@ constexpr int PBIT = 4;
 constexpr int kMaxCodeLen = 16;
 constexpr int kBlockBufSize = 8192;
 constexpr uint8_t kWindowFill = 0x14;  // what the decoder's window holds before any output
+
+// The most a stream of n bytes can decode to. A block whose codes each hold a single
+// symbol spends no bits per code, so the output is bounded per block, not per code:
+// the shortest block head is 52 bits (16-bit code count, then count and symbol of the
+// three codes, 5 + 5, 9 + 9 and 4 + 4 bits), and it stands for at most 65535 codes of
+// the longest match. One block more than whole heads fit is the slack.
+constexpr int kMinBlockHeadBits = 16 + 2 * TBIT + 2 * CBIT + 2 * PBIT;
+constexpr uint64_t kMaxBlockOutput = uint64_t(0xFFFF) * kMaxMatch;
+constexpr uint64_t maxDecodedBytes(uint64_t n) { return (n * 8 / kMinBlockHeadBits + 1) * kMaxBlockOutput; }
 }  // namespace lh5
 
 // Builds the length-limited canonical Huffman code of one alphabet from symbol

@@ -147,6 +147,17 @@ TEST(PaintModes, BlendMenuNames) {
   EXPECT_EQ(seen.size(), size_t(bmCount));
   GetLayerModeNameAt(static_cast<TBlendMode>(bmCount), name);
   EXPECT_EQ(name, "");
+  // The top bit of a position is ignored, by the mode and by its name alike.
+  for (const TBlendMode at : {bmPassThrough, bmDodgeLinear, bmLuminosity}) {
+    const auto flagged = static_cast<TBlendMode>(at | 0x80);
+    EXPECT_EQ(GetLayerModeAt(flagged), GetLayerModeAt(at)) << int(at);
+    GetLayerModeNameAt(flagged, name);
+    std::string plain;
+    GetLayerModeNameAt(at, plain);
+    EXPECT_EQ(name, plain) << int(at);
+  }
+  GetLayerModeNameAt(static_cast<TBlendMode>(0x80 | bmCount), name);
+  EXPECT_EQ(name, "");
 }
 
 TEST(PaintModes, ShapeScaleRange) {

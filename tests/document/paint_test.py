@@ -83,7 +83,8 @@ class PaintTool(unittest.TestCase):
         self.assertLess(begin, end)
         self.assertEqual(set(groups[begin + 1:end]), {17})
         points = sum(c for g, c, _ in packets if g in (17, 18))
-        self.assertEqual(points, len(s))
+        # Every sample, and the pen leaving the paper after the last (pressure 0.22).
+        self.assertEqual(points, len(s) + 1)
 
     def test_same_seed_same_pixels_other_seed_other_pixels(self):
         # The first few seconds of the recording are enough to tell seeds apart.

@@ -60,13 +60,17 @@ TEST(BlockRuns, SeventeenCommittedBlocksMakeRunsOf16And1) {
 }
 
 TEST(BlockRuns, BadRunsAreRefused) {
-  CBlockVCH store(128, 64, 64, 0);
+  // A store of 2 x 1 blocks of 64 pixels, or one tile of 256 pixels.
+  CBlockVCH store(128, 64, 64, 0), large(128, 64, 256, 0);
   struct Case {
     uint32_t enc;
     int32_t count;
     uint32_t stored, raw, size, unit;
     TStatus want;
+    int32_t tile = 64, repX = 2;  // the store's tile side; the run's blocks across
   } cases[] = {
+      {2, 3, 0, 12, 44, 64, ST_MASK_BLOCK_ALLOC, 64, 3},         // the third block is off the grid
+      {2, 5, 0, 20, 52, 64, ST_MASK_RUN_INCONSISTENT, 256, 5},  // the fifth block's square is outside the tile
       {0, 1, 0, 4, 36, 64, ST_MASK_RUN_ENCODING},
       {2, 0, 0, 0, 36, 64, ST_MASK_RUN_EMPTY},
       {2, 3, 0, 12, 44, 64, ST_MASK_RUN_INCONSISTENT},                   // more blocks than remain (2)
@@ -90,7 +94,8 @@ TEST(BlockRuns, BadRunsAreRefused) {
     std::vector<uint8_t> data(c.size - 32, 0xFF);
     m.WriteBuffer(data.data(), int64_t(data.size()));
     m.setPosition(0);
-    EXPECT_EQ(ReadChannelRuns(m, store, store.RepeatSize()), c.want) << c.enc << " " << c.count;
+    CBlockVCH& into = c.tile == 256 ? large : store;
+    EXPECT_EQ(ReadChannelRuns(m, into, {c.repX, 1}), c.want) << c.enc << " " << c.count << " " << c.tile;
   }
 }
 

@@ -189,7 +189,29 @@ TEST(ImageChunk, AShortStreamClaimingAHugeImageIsRefusedBeforeItsBufferIsMade) {
   EXPECT_EQ(img, nullptr);
 }
 
-TEST(ImageChunk, AnImageLargerThanTheFirstDecodeStepReadsBackWhole) {
+TEST(ImageChunk, AStreamThatStopsDecodingEarlyKeepsWhatDecoded) {
+  // A 64 x 64 picture whose stored bytes lost their second half: the chunk still loads,
+  // with the rows the first half holds as they were written.
+  TMTC img(64, 64);
+  std::mt19937 rnd(9);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) *img.pixel(x, y) = sBGRA::fromU32(rnd() & 0xFF0F0F0Fu);
+  std::vector<uint8_t> px(img.getImageDataBytes()), enc;
+  for (int32_t y = 0; y < 64; ++y) std::memcpy(px.data() + y * 256, img.seek(0, y), 256);
+  TLh5Encoder e;
+  const int64_t n = e.encode(px.data(), px.size(), enc);
+  ASSERT_GT(n, 100);
+  enc.resize(size_t(n) / 2);
+  TMemoryStream m;
+  craftedChunk(m, enc, 64, 64, uint32_t(px.size()));
+  std::unique_ptr<TMTC> back;
+  ASSERT_EQ(ReadImageChunk(m, back), ST_OK);
+  ASSERT_NE(back, nullptr);
+  for (int32_t y = 0; y < 16; ++y) ASSERT_EQ(std::memcmp(back->seek(0, y), img.seek(0, y), 256), 0) << y;
+  EXPECT_NE(std::memcmp(back->seek(0, 63), img.seek(0, 63), 256), 0);
+}
+
+TEST(ImageChunk, ALargeImageReadsBackWhole) {
   TMTC img(1200, 700);  // 3.4 MB raw: decoded in growing steps
   std::mt19937 rnd(5);
   for (int32_t y = 0; y < 700; ++y)

@@ -34,6 +34,17 @@ def run(*args):
     return p.returncode, p.stdout.decode()
 
 
+def without_app14(data):
+    """The JPEG with its APP14 (Adobe) segment left out."""
+    out, i = bytearray(data[:2]), 2
+    while i + 4 <= len(data) and data[i] == 0xFF and data[i + 1] != 0xDA:
+        n = 2 + struct.unpack(">H", data[i + 2:i + 4])[0]
+        if data[i + 1] != 0xEE:
+            out += data[i:i + n]
+        i += n
+    return bytes(out + data[i:])
+
+
 def magick(*args):
     subprocess.run([CONVERT, *map(str, args)], check=True, capture_output=True)
 
@@ -211,9 +222,18 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
         plain = os.path.join(self.tmp, "cmyk.jpg")
         with Image.open(self.src) as im:
             im.convert("CMYK").save(plain, quality=95)
-        for name, path in [("ycck", self.make("ycck.jpg", "-colorspace", "CMYK", "@")), ("cmyk", plain)]:
+        # The same file without its Adobe segment still holds inverted inks; PIL reads it
+        # just as before.
+        bare = os.path.join(self.tmp, "cmyk_bare.jpg")
+        with open(bare, "wb") as f:
+            f.write(without_app14(read(plain)))
+        cases = [("ycck", self.make("ycck.jpg", "-colorspace", "CMYK", "@")), ("cmyk", plain), ("bare", bare)]
+        for name, path in cases:
             with self.subTest(name):
-                self.assertEqual(read(path)[6 + 11], 2 if name == "ycck" else 0)  # Adobe transform
+                if name == "bare":
+                    self.assertNotIn(b"\xff\xee", read(path)[:2000])
+                else:
+                    self.assertEqual(read(path)[6 + 11], 2 if name == "ycck" else 0)  # Adobe transform
                 with Image.open(path) as im:
                     self.assertEqual(im.mode, "CMYK")
                     want = np.asarray(im.convert("RGB"), dtype=int)
@@ -222,6 +242,12 @@ class ImageFilesAgainstImageMagick(unittest.TestCase):
                 self.assertEqual((h, w), want.shape[:2])
                 self.assertLessEqual(int(np.abs(got[:, :, :3] - want).max()), 1, name)
                 self.assertTrue((got[:, :, 3] == 255).all())
+                if name == "bare":
+                    # The first pixel by hand from the inks PIL reads.
+                    with Image.open(path) as im:
+                        c, m, y, k = im.getpixel((0, 0))
+                    hand = [round((255 - v) * (255 - k) / 255) for v in (c, m, y)]
+                    self.assertLessEqual(max(abs(int(a) - b) for a, b in zip(got[0, 0, :3], hand)), 1)
                 # Not grey: the inks were taken apart, not read as one channel.
                 self.assertGreater(int(np.abs(got[:, :, 0] - got[:, :, 2]).max()), 50)
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -292,6 +293,32 @@ TEST(Lh5Decoder, CopiesReachBackIntoTheWindowFill) {
     ASSERT_EQ(decode(matchStream(c.j, c.extra), 2, out), 0);
     EXPECT_EQ(out, Bytes(c.expected.begin(), c.expected.begin() + 2));
   }
+}
+
+TEST(Lh5Decoder, TheLargestExpansionIsOneFullBlockPerShortestHead) {
+  // 52 bits: 65535 codes; code-length code, literal/length code and distance code each
+  // a single symbol (count 0, then the symbol), the length code's being match length
+  // 255 and the distance code's distance 1. Every code costs no bits.
+  BitWriter w;
+  w.put(16, 0xFFFF);
+  w.put(zv::lh5::TBIT, 0), w.put(zv::lh5::TBIT, 0);
+  w.put(zv::lh5::CBIT, 0), w.put(zv::lh5::CBIT, zv::lh5::NC - 1);
+  w.put(zv::lh5::PBIT, 0), w.put(zv::lh5::PBIT, 0);
+  ASSERT_EQ(w.n, 4);
+  w.put(4, 0);
+  const Bytes stream = w.bytes;
+  ASSERT_EQ(stream.size(), 7u);
+  const uint64_t most = uint64_t(65535) * 255;
+  Bytes out;
+  ASSERT_EQ(decode(stream, most, out), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), zv::lh5::kWindowFill), int64_t(most));
+  // One byte more needs another block, which seven bytes cannot hold; six bytes hold no block.
+  EXPECT_EQ(decode(stream, most + 1, out), -1);
+  EXPECT_EQ(decode(Bytes(stream.begin(), stream.end() - 1), 1, out), -1);
+  // The bound the readers refuse claimed sizes by lets all of this through, and not much more.
+  static_assert(zv::lh5::maxDecodedBytes(7) >= uint64_t(65535) * 255);
+  static_assert(zv::lh5::maxDecodedBytes(6) >= uint64_t(65535) * 255);
+  static_assert(zv::lh5::maxDecodedBytes(52) == 9 * uint64_t(65535) * 255);
 }
 
 TEST(Lh5Decoder, RefusesDamagedStreams) {

@@ -208,6 +208,27 @@ class RecordReplay(unittest.TestCase):
         with Image.open(self.p("r1.bmp")) as im:  # PIL reads what was painted
             self.assertGreater(sum(1 for px in im.convert("RGB").getdata() if px != (255, 255, 255)), 1000)
 
+    def test_a_painted_stroke_replays_identically_however_its_samples_end(self):
+        # zvtool paint paints as the document window does: the pen leaves the paper with
+        # a sample of pressure 0; samples of pressure 0 are ends, as the player takes them.
+        cases = {
+            "pen still down": "0 10 10 1\n10 50 40 1\n",
+            "lifted": "0 10 10 1\n10 50 40 1\n20 50 40 0\n",
+            "lifted midway": "0 10 10 1\n5 30 20 0\n10 50 40 1\n15 55 50 0.5\n",
+            "tap": "0 30 30 0.8\n",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                src = self.p("s.txt")
+                with open(src, "w") as f:
+                    f.write(text)
+                zvtool("paint", src, self.p("p.bmp"), "--size", "64", "64", "--record", self.p("p.ze6"))
+                zvtool("replay", self.p("p.ze6"), self.p("r.bmp"))
+                with Image.open(self.p("p.bmp")) as a, Image.open(self.p("r.bmp")) as b:
+                    pa, pb = list(a.convert("RGB").getdata()), list(b.convert("RGB").getdata())
+                self.assertGreater(sum(1 for px in pa if px != (255, 255, 255)), 20, name)
+                self.assertEqual(sum(1 for x, y in zip(pa, pb) if x != y), 0, name)
+
     def test_stopping_midway_keeps_what_was_played_and_recording_goes_on(self):
         lines, _ = SESSIONS["layer"]
         self.record("s", lines)

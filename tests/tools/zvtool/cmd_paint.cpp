@@ -6,7 +6,9 @@
 //   SAMPLES   one sample a line: time x y pressure (time is not used); blank lines and
 //             lines starting with # are skipped; nan and inf are taken as they are (the
 //             stroke ends at such a sample). As the document window does, a stroke ends
-//             after 60,000 samples.
+//             after 60,000 samples, and the pen leaves the paper with a sample of
+//             pressure 0 at the last position, unless the last sample has pressure 0.
+//             Every sample of pressure 0 is sent as an end, as the replay takes it.
 //   --size    paper size, 1 .. 8192 each way and at most 2^24 pixels (default 1024 768);
 //             the paper is white and opaque
 //   --brush   brush fields by their table names (diameter=20 diameterJitter=50 ...):
@@ -282,12 +284,23 @@ bool makePaper(TPaper& paper, int32_t w, int32_t h) {
 }
 
 void paintStroke(TPaper& paper, TStroke& pen, const std::vector<Sample>& s, sBox& box) {
-  auto packet = [&](size_t i, TStrokeInfo info) { return TStrokePacket{info, s[i].x, s[i].y, s[i].p, 0.0f}; };
-  TStrokePacket p = packet(0, siBeginStroke);
+  // The recording keeps a sample's position and pressure, not its role: a sample of
+  // pressure 0 is an end to the player, and so it is here.
+  auto packet = [&](size_t i) {
+    return TStrokePacket{uint8_t(s[i].p == 0.0f ? siEndStroke : siStroking), s[i].x, s[i].y, s[i].p, 0.0f};
+  };
+  TStrokePacket p = packet(0);
+  p.info = siBeginStroke;
   paper.eventStrokeBegin6(&pen, &p, true);
-  // A single sample is a tap: it also ends the stroke.
-  for (size_t i = s.size() == 1 ? 0 : 1; i < s.size(); ++i) {
-    p = packet(i, i + 1 == s.size() ? siEndStroke : siStroking);
+  for (size_t i = 1; i < s.size(); ++i) {
+    p = packet(i);
+    paper.eventStrokeAdd6(&pen, &p, true);
+  }
+  // As the document window does, the pen leaves the paper where it last was, with a
+  // sample of pressure 0 (unless the last sample already is one); a single sample is
+  // a tap that lifts there too.
+  if (s.size() == 1 || s.back().p != 0.0f) {
+    p = TStrokePacket{siEndStroke, s.back().x, s.back().y, 0.0f, 0.0f};
     paper.eventStrokeAdd6(&pen, &p, true);
   }
   paper.eventStrokeEnd6(&pen, box, true);
