@@ -54,6 +54,7 @@ using TMoveTargets = std::map<int32_t, eMoveTarget>;
 class TSelectMng;        // the older selection manager
 class CEventPlayer;      // present only while a recording replays into the paper
 struct SFillSetup;       // what a figure fill writes with (selection/filMngr.h)
+class CToneMngr;         // the tool window's screen tones and patterns (brush/Pattern.h)
 
 enum TPaperMode : uint8_t { PM_NORMAL, PM_NETWORK, PM_SHUTDOWN };
 enum eFlowImageType : uint8_t { fitEmpty, fitActiveLayer, fitVramCache };
@@ -127,6 +128,8 @@ class IPaperHost {
   virtual int32_t wandTarget() const { return 0; }
   virtual int32_t fillLimit() const { return 60; }
   virtual int32_t fillTarget() const { return 0; }
+  // Tool window: the tone manager whose current tone strokes with the tone switch use.
+  virtual const CToneMngr* toneMngr() const { return nullptr; }
 };
 
 class CHeadlessPaperHost : public IPaperHost {};
@@ -1068,6 +1071,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   SGradientState currentGradient() const override;
   SEvInfoSysTime systemTime() const override;
   bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
+  bool currentTone(SToneImage& out) const override;
 
   // ======== IUndoPaperHost ========
   sSize undoPaperSize() const override { return m_paperSize; }

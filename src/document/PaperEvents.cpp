@@ -1,12 +1,17 @@
 // What the recorder reads from the document at the moment it writes a status record:
 // the paper's own state, and the pen state of the stroke that commands use (quiet
 // defaults when no stroke is bound, as in a headless run).
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
+#include "brush/Pattern.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
+#include "files/ToneSet.h"
+#include "pixels/channel.h"
 
 namespace zv {
 
@@ -151,6 +156,32 @@ SGradientState TPaper::currentGradient() const {
   if (const CColorSlotGroup* g = getCurGradColorGroup(); g && g->getSlotImage(bytes, len))
     s.slotImage.assign(bytes, bytes + len);
   return s;
+}
+
+bool TPaper::currentTone(SToneImage& out) const {
+  // The tool window's current tone or pattern: what a stroke with the tone switch on puts
+  // its ink through.
+  const CToneMngr* m = m_ownerDW->toneMngr();
+  const CPat8* pat = m ? m->getActiveTone() : nullptr;
+  if (!pat) return false;
+  const bool tone = pat->objType == potTone;
+  out = SToneImage{};
+  out.serial = pat->Fid;
+  out.objType = tone ? 1 : 0;
+  out.flags = uint8_t((pat->Fnega ? 1 : 0) | (tone ? 2 : 0));
+  out.d = tone ? static_cast<const CPat8Tone*>(pat)->tone().percent : 0.0f;
+  out.zoom = uint16_t(std::clamp(pat->zoom, 0, 0xFFFF));
+  out.ofs = {pat->ofs.x, pat->ofs.y};
+  FillPatternRecord(out.record, *pat);
+  out.name = pat->Fname;
+  if (!tone) {
+    const TChannel* ch = pat->Image();
+    if (!ch || !ch->isEnable()) return false;
+    const int32_t w = ch->width(), h = ch->height();
+    out.pixels.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) std::memcpy(out.pixels.data() + size_t(y) * size_t(w), ch->byteAt(0, y), size_t(w));
+  }
+  return true;
 }
 
 SEvInfoSysTime TPaper::systemTime() const {

@@ -148,6 +148,9 @@ bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, i
   if (FPaper->eventEditCreate(AFileName, FPaper->FlowImage(), AWidth, AHeight, ADPI, ACanvasTransparent,
                               ALayerTransparent) != 0)
     return false;
+  // A new paper comes with the default rulers; its recorded creation asks the player for
+  // the same ones.
+  FPaper->setInitialtRuler(1);
   FPaper->startPaintMode();
   filePath.clear();
   setWindowTitle(QString::fromStdString(AFileName));

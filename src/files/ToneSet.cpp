@@ -110,6 +110,13 @@ void FillLayerToneRecord(uint8_t record[kToneRecordBytes], const CPat8Tone& tone
   putLE32(record + 60, uint32_t(a.band));
 }
 
+void FillPatternRecord(uint8_t record[kToneRecordBytes], const CPat8& pat) {
+  if (pat.objType == potTone)
+    FillLayerToneRecord(record, static_cast<const CPat8Tone&>(pat));
+  else
+    fillCommon(record, pat, 0, 0x100u | (pat.Fnega ? 2u : 0u));
+}
+
 void ReadLayerToneRecord(const uint8_t record[kToneRecordBytes], SToneAttr& a) {
   a.genName = (getLE32(record + 8) & 1) != 0;
   a.pattern = int32_t(getLE32(record + 40));
@@ -130,10 +137,7 @@ TStatus WriteTonePatternRecord(TStream& s, const CPat8& pat) {
     putLE32(b.data(), kTagToneItem);
     putLE32(b.data() + 4, kToneRecordBytes + n + pad);
     uint8_t* r = b.data() + 8;
-    if (tone)
-      FillLayerToneRecord(r, static_cast<const CPat8Tone&>(pat));
-    else
-      fillCommon(r, pat, 0, 0x100u | (pat.Fnega ? 2u : 0u));
+    FillPatternRecord(r, pat);
     putLE16(r + 4, uint16_t(n));
     for (size_t i = 0; i < pat.Fname.size(); ++i)
       putLE16(r + kToneRecordBytes + 2 * i, uint16_t(pat.Fname[i]));

@@ -25,6 +25,9 @@ enum : TStatus {
 
 // A record from a screen tone as the writer makes it.
 void FillLayerToneRecord(uint8_t record[kToneRecordBytes], const CPat8Tone& tone);
+// The record of a screen tone or a standard pattern as a tone set item holds it (the
+// name and its length left for the caller).
+void FillPatternRecord(uint8_t record[kToneRecordBytes], const CPat8& pat);
 // genName and the six tone attributes of a record; the name is left alone.
 void ReadLayerToneRecord(const uint8_t record[kToneRecordBytes], SToneAttr& attr);
 

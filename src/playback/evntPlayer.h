@@ -122,6 +122,9 @@ class CEventPlayer : public CEventMngr {
   // The recorded application version (major × 100 + minor; 200 without a record).
   int32_t appVersion() const;
   const SEvAppStat& recordedAppStat() const { return appStat; }
+  // The gradient the recording paints with; the oldest recordings and 2.98/2.99 carry
+  // none of their own and take the pen's two colours.
+  const CColorSlotGroup* getPlayGradGroup();
   uint32_t PlayEventCount() const { return playEventCnt; }
   uint32_t PlayTopPos() const { return playTopPos; }
   TStroke* playPen() const { return playStroke.get(); }
@@ -287,6 +290,9 @@ class CEventPlayer : public CEventMngr {
   // The text the next text command draws: its new layer (-1 for none), layer, layout and
   // character records, from status records 35, 46 and 47.
   int32_t m_textNewLayer = -1, m_textIdx = -1;
+  TLayerMode m_textNewMode = LM_STD;
+  uint8_t m_textNewOpacity = 255;
+  int32_t m_textNewW = 0, m_textNewH = 0;
   uint8_t m_textAlign = 0;
   bool m_textVert = false, m_textMask = false;
   std::vector<std::vector<uint8_t>> m_textItems;

@@ -239,6 +239,7 @@ bool CEventPlayer::playFill(const TRec& r) {
       break;
     case 2:
       // The gradient records before the packet have put the recorded stops and attributes in force.
+      getPlayGradGroup();
       p->eventLayerGradation(flow, idx, p0, p1, false, false);
       break;
     case 3:
@@ -524,6 +525,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       TFlowImage* flow = p->FlowImage();
       const int32_t idx = p->ActiveLayer();
       if (!layerAt(idx)) return bad(r, "no such layer");
+      if (playStroke) playStroke->SetDrawLayer(idx);
       p->SetFlow(flow, idx, false);
       TChannel* alpha = flow ? flow->Alpha() : nullptr;
       if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");

@@ -437,21 +437,40 @@ bool CEventPlayer::playToneRef(const TRec& r) {
 bool CEventPlayer::playGradient(const TRec& r) {
   const uint16_t slotLen = r.u16(6);
   if (slotLen == 0 || slotLen % 24) return bad(r, "gradient slots");
+  // The previous gradient goes first, so that a refused record leaves none in force.
+  TPaper* p = paper();
+  if (!curGradGroup) curGradGroup = std::make_unique<CColorSlotGroup>();
+  curGradGroup->reset(0);
+  p->setGradColorGroups(p->userGradColorGroup(), curGradGroup.get());
   evEnbStat.remove(enbGradGroup);
   curGradSlots.assign(r.b.begin() + 12, r.b.end());
   std::memcpy(gradType, r.at(0), sizeof gradType);
-  auto g = std::make_unique<CColorSlotGroup>();
   for (size_t i = 0; i * 24 < curGradSlots.size(); ++i) {
     sCRSlot slot;
     std::memcpy(&slot, curGradSlots.data() + 24 * i, sizeof slot);
-    if (!g->setColor(int32_t(i), slot)) return bad(r, "gradient slot refused");
+    if (!curGradGroup->setColor(int32_t(i), slot)) return bad(r, "gradient slot refused");
   }
-  if (!g->refresh()) return bad(r, "gradient slots");
-  TPaper* p = paper();
-  p->setGradColorGroups(p->userGradColorGroup(), g.get());
-  curGradGroup = std::move(g);
+  if (!curGradGroup->refresh()) return bad(r, "gradient slots");
+  p->setGradColorGroups(p->userGradColorGroup(), curGradGroup.get());
   evEnbStat.add(enbGradGroup);
   return true;
+}
+
+const CColorSlotGroup* CEventPlayer::getPlayGradGroup() {
+  const int32_t v = appVersion();
+  if (!(v < 282 || v == 298 || v == 299)) return curGradGroup.get();
+  if (!curGradGroup) curGradGroup = std::make_unique<CColorSlotGroup>();
+  // The pen's colours are 0x00RRGGBB; a stop holds red in its low byte.
+  auto stop = [](uint32_t c) {
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu) | uint32_t(kColTagFixed) << 24;
+  };
+  curGradGroup->reset(0);
+  const TStroke* pen = playStroke.get();
+  curGradGroup->setColor(0, stop(pen ? pen->BgCol() : 0xFFFFFFu), 255, 0x10000);
+  curGradGroup->setColor(1, stop(pen ? pen->DrawColor() : 0), 255, 0x10000);
+  curGradGroup->refresh();
+  if (TPaper* p = paper()) p->setGradColorGroups(p->userGradColorGroup(), curGradGroup.get());
+  return curGradGroup.get();
 }
 
 bool CEventPlayer::playTextItem(const TRec& r, bool toList) {

@@ -34,25 +34,40 @@ STextCharRecord charRecord(const std::vector<uint8_t>& b) {
 }  // namespace
 
 // Status 35: the new text layer the next text command makes. Its layer is made by that
-// command, which puts a text layer in at the index; here it is only checked.
+// command, which puts a text layer in at the index; its blend mode and opacity are kept
+// to be given to it once it is there.
 bool CEventPlayer::playTextLayerStatus(const TRec& r) {
   const int32_t idx = r.u16(0);
   if (idx > paper()->getLayerCount()) return bad(r, "text layer beyond the list");
   if (!sizeOk(r.i32(2), r.i32(6))) return bad(r, "text layer size");
+  if (r.u8(10) >= LM_COUNT) return bad(r, "no such blend mode");
   m_textNewLayer = idx;
+  m_textNewW = r.i32(2);
+  m_textNewH = r.i32(6);
+  m_textNewMode = TLayerMode(r.u8(10));
+  m_textNewOpacity = r.u8(11);
   return true;
 }
 
 // Status 46: the layer, alignment, direction and target of the text that follows; the
-// characters of an earlier text that no command took are dropped.
+// characters of an earlier text that no command took are dropped. The layer's text
+// place starts over, unless the record asks to keep it (the texts a resolution change
+// lays out again stay where they were); a text into the selection leaves it alone.
 bool CEventPlayer::playTextAttr(const TRec& r) {
   const int32_t idx = r.u16(0);
-  if (!layerAt(idx) && idx != m_textNewLayer) return bad(r, "text of a layer that does not exist");
+  CLayerData* ld = layerAt(idx);
+  if (!ld && idx != m_textNewLayer) return bad(r, "text of a layer that does not exist");
   m_textIdx = idx;
   m_textAlign = r.u8(4);
   m_textVert = r.u8(5) != 0;
   m_textMask = r.u8(6) != 0;
   m_textItems.clear();
+  if (ld && idx != m_textNewLayer && !m_textMask) {
+    if (r.u8(11) != 1) {
+      ld->FTextDstPos = {0, 0};
+      ld->FTextBox = {0, 0, 0, 0};
+    }
+  }
   return true;
 }
 
@@ -66,8 +81,9 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       const bool makeLayer = m_textNewLayer >= 0 && m_textNewLayer == idx;
       m_textNewLayer = -1;
       if (!makeLayer && !layerAt(idx)) return bad(r, "text of a layer that does not exist");
-      // Texts into the layer's text mask are drawn by the text editor only.
-      if (c == 71 || m_textMask) return notAvailable(r, "eventDrawText into the text mask");
+      // A text into the selection draws the selection of the layer it was typed over.
+      const bool intoMask = c == 71 || m_textMask;
+      if (intoMask && makeLayer) return bad(r, "a new text layer for a text into the selection");
       STextLayerChunk chunk;
       chunk.align = m_textAlign;
       chunk.vert = m_textVert;
@@ -75,12 +91,26 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       m_textItems.clear();
       TFontList list;
       if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
+      list.FMask = intoMask;
       sBox box{};
-      playUpdt.add(updtRefresh);
-      playUpdt.add(updtPreview);
-      playUpdt.add(updtLayerWin);
-      return result(p->eventDrawText(idx, list, TPoint{r.i32(0), r.i32(4)}, box, false, makeLayer, true), r,
-                    "eventDrawText");
+      if (intoMask) {
+        playUpdt.add(updtAnts);
+        playUpdt.add(updtSelectWin);
+      } else {
+        playUpdt.add(updtRefresh);
+        playUpdt.add(updtPreview);
+        playUpdt.add(updtLayerWin);
+      }
+      if (!p->eventDrawText(idx, list, TPoint{r.i32(0), r.i32(4)}, box, false, makeLayer, true))
+        return refused(r, "eventDrawText");
+      if (makeLayer) {
+        // The new layer takes the blend mode and opacity its record gave.
+        CLayerData* ld = layerAt(idx);
+        if (!ld) return refused(r, "eventDrawText");
+        if (ld->GetMode() != m_textNewMode) ld->setMode(m_textNewMode);
+        if (ld->Opacity() != m_textNewOpacity) ld->setOpacity(m_textNewOpacity);
+      }
+      return true;
     }
     case 69:
       playUpdt.add(updtRefresh);

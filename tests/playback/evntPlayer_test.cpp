@@ -3,6 +3,7 @@
 // the checks every damaged or unknown packet meets, and the commands not built yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "../document/paperHash.h"
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
+#include "events/textRecords.h"
 #include "platform/SafeFile.h"
 #include "brush/Gradient.h"
 #include "pixels/lh5.h"
@@ -435,9 +437,9 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        TPlayFault::badRecord, "no such ruler"},
       {"ruler name cut short", Rec().head(14, 5).u16(40).zeros(2), TPlayFault::shortPacket, ""},
       {"text command without its text", Rec().head(4, 68).zeros(28), TPlayFault::badRecord, "text of a layer"},
-      {"text into the text mask",
-       Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::notAvailable,
-       "text mask"},
+      {"text into the selection without characters",
+       Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::commandFailed,
+       "eventDrawText"},
       {"pasted layers", Rec().head(4, 119).zeros(12), TPlayFault::notAvailable, "EventPasteLayers"},
       {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
        "nib serial"},
@@ -622,6 +624,10 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
   r.fin();
   Play p(r);
   ASSERT_EQ(+p.start(), +ersOK);
+  p.pl->playPen()->SetDrawLayer(5);
+  ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
+  // The pen draws into the layer whose shape became the selection.
+  EXPECT_EQ(p.pl->playPen()->DrawLayer(), 0);
   ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
   CMaskData* m = p.paper.getActiveMaskData();
   ASSERT_NE(m, nullptr);
@@ -631,6 +637,132 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
   EXPECT_EQ(got.y0, y);
   EXPECT_EQ(got.x1, x + w);
   EXPECT_EQ(got.y1, y + h);
+}
+
+// A gradient record that is refused takes the earlier gradient with it: nothing of the
+// earlier stops is left to paint with.
+TEST(EventPlayerStatus, ARefusedGradientLeavesNoneInForce) {
+  Rec r = Rec().app(6, 710).create();
+  r.head(0, 40).u8(0).u8(0).u8(0).u8(0).u16(1).u16(48).zeros(4);
+  for (uint32_t col : {0xFF0000FFu, 0xFF00FF00u})
+    r.u8(1).u8(1).u8(0).u8(255).u32(0).u32(col).u32(0x8000).u32(0).u32(0);
+  r.head(4, 32).u16(0).u16(0);
+  // 2730 stops: one more than a gradient holds.
+  r.head(0, 40).u8(0).u8(0).u8(0).u8(0).u16(1).u16(2730 * 24).zeros(4).zeros(2730 * 24);
+  r.head(4, 32).u16(0).u16(0).fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
+  ASSERT_TRUE(p.pl->getPlayGradGroup() && p.pl->getPlayGradGroup()->isRefreshed());
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsError);
+  EXPECT_NE(p.pl->faultText().find("gradient slot refused"), std::string::npos);
+  const CColorSlotGroup* g = p.pl->getPlayGradGroup();
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->isRefreshed());
+  const sCRSlot* s1 = g->getSlot(1);
+  EXPECT_TRUE(!s1 || s1->col != 0xFF00FF00u);
+}
+
+// Recordings before 2.82, and 2.98 and 2.99, carry no gradient of their own: the fill
+// paints from the pen's background colour to its draw colour (red and blue exchanged).
+TEST(EventPlayerStatus, OldRecordingsTakeTheGradientFromThePen) {
+  const struct {
+    uint16_t major, minor;
+    bool fromPen;
+  } cases[] = {{2, 0, true}, {2, 81, true}, {2, 82, false}, {2, 97, false}, {2, 98, true}, {2, 99, true},
+               {3, 0, false}};
+  for (const auto& c : cases) {
+    Rec r = Rec().app(c.major, c.minor).create();
+    r.head(0, 3).u32(0x00112233).head(0, 16).u32(0x00A0B0C0).f32(1.0f);
+    r.head(6, 2).u16(0).u32(0).f32(2).f32(2).f32(40).f32(30).fin();
+    Play p(r);
+    ASSERT_EQ(+p.start(), +ersOK);
+    ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
+    const CColorSlotGroup* g = p.paper.getCurGradColorGroup();
+    ASSERT_NE(g, nullptr);
+    const sCRSlot *s0 = g->getSlot(0), *s1 = g->getSlot(1);
+    const bool pen = g->SlotMaxIdx() == 1 && s0 && s1 && (s0->col & 0xFFFFFFu) == 0x332211u &&
+                     (s1->col & 0xFFFFFFu) == 0xC0B0A0u && s0->opaque == 255 && s1->opaque == 255 &&
+                     s1->width == 0x10000;
+    EXPECT_EQ(pen, c.fromPen) << c.major << "." << c.minor;
+  }
+}
+
+TFontList textOf(const std::string& text) {
+  TFontList l;
+  TFont f;
+  f.Name = "DejaVu Sans";
+  f.Size = 14;
+  for (char ch : text) {
+    auto d = std::make_unique<TEditTextData>();
+    d->FFontData = std::make_unique<TFontData>(f);
+    d->FCharacter = char16_t(ch);
+    d->FStyleData.color = sBGRA::fromU32(0xFF000000u);
+    MeasureEditChar(*d, false);
+    l.add(std::move(d));
+  }
+  return l;
+}
+
+// A new text layer as the recorder writes it (status 35, 46, the characters, then 68)
+// with its status record's blend mode and opacity set to lm and opacity.
+Rec newTextLayer(TLayerMode lm, uint8_t opacity) {
+  zvtest::FakeEventSource src;
+  CEventRecorder rec(nullptr);
+  EXPECT_TRUE(rec.startRecording(&src, 8, 8));
+  EXPECT_TRUE(rec.pushEventLayerDrawText(1, 64, 48, {10, 20}, {0, 0, 0, 0}, FontListToEvText(textOf("Zv")), false,
+                                         true, false));
+  std::vector<uint8_t> b(rec.CurLength());
+  EXPECT_EQ(rec.readData(0, b.data(), rec.CurLength()), rec.CurLength());
+  const uint8_t head[] = {0, 35, 1, 0, 64, 0, 0, 0, 48, 0, 0, 0};
+  auto at = std::search(b.begin(), b.end(), std::begin(head), std::end(head));
+  EXPECT_NE(at, b.end());
+  if (at != b.end()) {
+    at[12] = uint8_t(lm);
+    at[13] = opacity;
+  }
+  Rec r = Rec().app(6, 710).create();
+  r.b.insert(r.b.end(), b.begin(), b.end());
+  ++r.events;
+  return r;
+}
+
+TEST(EventPlayerText, ANewTextLayerTakesTheModeAndOpacityOfItsRecord) {
+  Play p(newTextLayer(LM_SCR, 100).fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  ASSERT_EQ(p.paper.getLayerCount(), 2);
+  const CLayerData* ld = p.paper.getLayerData(1);
+  EXPECT_TRUE(ld->isTextLayer());
+  EXPECT_EQ(ld->GetMode(), LM_SCR);
+  EXPECT_EQ(ld->Opacity(), 100);
+}
+
+// The text attributes put a layer's text place back only when their record says so.
+TEST(EventPlayerText, TextAttributesKeepThePlaceOnlyWhenAsked) {
+  for (uint8_t keep : {0, 1}) {
+    Rec r = newTextLayer(LM_STD, 255);
+    r.head(0, 46).u16(1).u16(0).u8(0).u8(0).u8(0).zeros(4).u8(keep).head(2, 254).fin();
+    Play p(r);
+    ASSERT_EQ(+p.start(), +ersOK);
+    ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
+    ASSERT_EQ(p.paper.getLayerCount(), 2);
+    const CLayerData* ld = p.paper.getLayerData(1);
+    const TPoint placed = ld->FTextDstPos;
+    const sBox box = ld->FTextBox;
+    ASSERT_GT(box.w, 0);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    ld = p.paper.getLayerData(1);
+    if (keep) {
+      EXPECT_EQ(ld->FTextDstPos.x, placed.x);
+      EXPECT_EQ(ld->FTextDstPos.y, placed.y);
+      EXPECT_EQ(ld->FTextBox.w, box.w);
+    } else {
+      EXPECT_EQ(ld->FTextDstPos.x, 0);
+      EXPECT_EQ(ld->FTextDstPos.y, 0);
+      EXPECT_EQ(ld->FTextBox.w, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ SESSIONS = {
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "gradient 0 10 10 80 60",
          "select-rect 0 20 20 70 60 new", "gradient 0 48 40 70 40 1 0 1 3", "gradient 0 40 30 60 50 2 1 0 1"],
         {(6, 2)}),
+    "tone": (
+        ["paper 96 80", BRUSH_PAINT, "tone 40", "stroke 5 5 1 50 40 1 90 70 0", "tone 25",
+         "stroke 10 70 1 60 20 1 90 10 0", "tone off", BRUSH_PENCIL, "stroke 20 20 1 70 60 0"],
+        {(0, 12), (0, 36)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
@@ -115,9 +119,9 @@ SESSIONS = {
     "text": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "text-new 1 10 20 14 FFC02040 Zv", "text-move 1 4 -3", "text-edit 1 6 30 18 FF2040C0 Ab\\nc",
-         "text-new 0 30 50 12 FF00A000 Lo", "text-rasterize 0", "merge-down 2",
-         "text-new 1 40 30 16 FF0000C0 Up", "merge-down 2"],
-        {(4, 68), (4, 69), (4, 70), (4, 5)}),
+         "text-new 0 30 50 12 FF00A000 Lo", "text-rasterize 0", "text-select 1 20 45 16 FF000000 Sel",
+         "fill-all 1 FF8040A0", "merge-down 2", "text-new 1 40 30 16 FF0000C0 Up", "merge-down 2"],
+        {(4, 68), (4, 69), (4, 70), (4, 71), (4, 5)}),
 }
 
 
@@ -160,11 +164,9 @@ class RecordReplay(unittest.TestCase):
         return os.path.join(self.dir, name)
 
     def record(self, name, lines):
-        """Runs the session after the default rulers a new paper gets; gives the last
-        fingerprint and ruler list it printed."""
+        """Runs the session on a new paper (with the default rulers every new paper gets);
+        gives the last fingerprint and ruler list it printed."""
         script = self.p(name + ".txt")
-        head = 1 if lines and lines[0].startswith("paper") else 0
-        lines = lines[:head] + ["rulers-initial 1"] + lines[head:]
         with open(script, "w") as f:
             f.write("\n".join(lines + ["ruler-list", "hash"]) + "\n")
         _, out, _ = zvtool("doc", script, self.p(name + ".bmp"), "--record", self.p(name + ".ze6"))

@@ -145,6 +145,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "cannot make a %dx%d paper\n", w, h);
     return ST_OUT_OF_MEMORY;
   }
+  // As the program's new paper: the default rulers, which the recorded creation names.
+  paper.setInitialtRuler(1);
   std::printf("paper %d %d\n", w, h);
   printState(paper);
 

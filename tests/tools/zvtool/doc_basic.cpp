@@ -18,6 +18,8 @@
 //   papercolor RRGGBB
 //   group IDX in|out            the older layer groups
 //   hash                        prints "hash H": the document's fingerprint
+//   tone PERCENT|off            the pen's screen tone switch, on with a new round-dot
+//                               tone of that coverage as the tool window's current tone
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include "../../document/paperHash.h"
 #include "DocScript.h"
 #include "brush/BrushParam6.h"
+#include "brush/Pattern.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
@@ -39,7 +42,9 @@ using namespace zvtool::doc;
 // the first brush or stroke line sets it up.
 struct PenHost : IPaperHost {
   TStroke pen;
+  CToneMngr tones;
   TStroke* mainStroke() const override { return const_cast<TStroke*>(&pen); }
+  const CToneMngr* toneMngr() const override { return &tones; }
 };
 
 TStroke& scriptPen(TPaper& p) {
@@ -73,6 +78,29 @@ bool argFloat(const Args& a, size_t i, float& out, std::string& why) {
     return false;
   }
   return true;
+}
+
+Result tone(Context& c, const Args& a, std::string& why) {
+  if (a.size() != 1) return why = "PERCENT or off", kBadLine;
+  TStroke& pen = scriptPen(c.paper);
+  if (a[0] == "off") {
+    pen.switchScreenTone(false, false);
+    return kDone;
+  }
+  float percent = 0;
+  if (!argFloat(a, 0, percent, why) || !(percent >= 0 && percent <= 100)) return why = "PERCENT 0..100", kBadLine;
+  auto* host = static_cast<PenHost*>(c.paper.getOwnerDW());
+  SToneAttr t;
+  InitToneAttr(t);
+  t.dpi = 600;
+  t.line = 60;
+  t.percent = percent;
+  t.degree = 45;
+  const int32_t i = host->tones.appendTone(t, true, nullptr);
+  if (i < 0) return kRefused;
+  host->tones.setCurPat(i);
+  pen.switchScreenTone(true, false);
+  return kDone;
 }
 
 Result brush(Context& c, const Args& a, std::string& why) {
@@ -236,6 +264,7 @@ Result hash(Context& c, const Args&, std::string&) {
 }  // namespace
 
 ZVDOC_LINE(brush, "brush", "NAME=VALUE ...", brush);
+ZVDOC_LINE(tone, "tone", "PERCENT|off", tone);
 ZVDOC_LINE(stroke, "stroke", "X Y P [X Y P ...]", stroke);
 ZVDOC_LINE(clear, "clear", "IDX", clear);
 ZVDOC_LINE(opacity, "opacity", "IDX N", opacity);

@@ -1,5 +1,7 @@
 // Ruler command lines of `zvtool doc`:
-//   rulers-initial VER              the default rulers (VER 0: without the circle ruler)
+//   rulers-initial VER              the default rulers in place of every ruler (VER 0: without
+//                                   the circle ruler); not recorded, so a recording made
+//                                   with it does not replay
 //   ruler-create KIND               one|two|three|parallel|radiant|circle over the paper
 //   ruler-remove I | ruler-duplicate I | ruler-move DST SRC
 //   ruler-activate I VIS | ruler-visible I VIS | ruler-dens I D
@@ -23,6 +25,7 @@ Result done(bool ok) {
 Result initial(Context& c, const Args& a, std::string& why) {
   int32_t v = 0;
   if (a.size() != 1 || !argInt(a, 0, 0, 65535, v, why)) return kBadLine;
+  c.paper.deleteInitialtRuler();
   c.paper.setInitialtRuler(uint16_t(v));
   return kDone;
 }

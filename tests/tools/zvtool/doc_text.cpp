@@ -2,6 +2,7 @@
 // "\n" in it starts a new line.
 //   text-new IDX X Y SIZE COLOR TEXT...    a new text layer at IDX, anchored at (X, Y)
 //   text-edit IDX X Y SIZE COLOR TEXT...   the text of text layer IDX replaced
+//   text-select IDX X Y SIZE COLOR TEXT... the text's shape over layer IDX as the selection
 //   text-move IDX DX DY | text-rasterize IDX
 #include <string>
 
@@ -42,7 +43,7 @@ TFontList buildText(const std::string& text, int32_t size, uint32_t colour) {
   return l;
 }
 
-Result drawText(Context& c, const Args& a, std::string& why, bool makeLayer) {
+Result drawText(Context& c, const Args& a, std::string& why, bool makeLayer, bool intoMask = false) {
   int32_t idx, x, y, size;
   uint32_t col;
   if (a.size() < 6 || !argInt(a, 0, 0, 65535, idx, why) || !argInt(a, 1, -65535, 65535, x, why) ||
@@ -51,7 +52,9 @@ Result drawText(Context& c, const Args& a, std::string& why, bool makeLayer) {
   std::string text;
   for (size_t i = 5; i < a.size(); ++i) text += (i > 5 ? " " : "") + a[i];
   sBox box;
-  return done(c.paper.eventDrawText(idx, buildText(text, size, col), {x, y}, box, true, makeLayer, false));
+  TFontList list = buildText(text, size, col);
+  list.FMask = intoMask;
+  return done(c.paper.eventDrawText(idx, list, {x, y}, box, true, makeLayer, false));
 }
 
 Result textNew(Context& c, const Args& a, std::string& why) {
@@ -59,6 +62,10 @@ Result textNew(Context& c, const Args& a, std::string& why) {
 }
 Result textEdit(Context& c, const Args& a, std::string& why) {
   return drawText(c, a, why, false);
+}
+
+Result textSelect(Context& c, const Args& a, std::string& why) {
+  return drawText(c, a, why, false, true);
 }
 
 Result textMove(Context& c, const Args& a, std::string& why) {
@@ -80,5 +87,6 @@ Result textRasterize(Context& c, const Args& a, std::string& why) {
 
 ZVDOC_LINE(text_new, "text-new", "IDX X Y SIZE COLOR TEXT...", textNew);
 ZVDOC_LINE(text_edit, "text-edit", "IDX X Y SIZE COLOR TEXT...", textEdit);
+ZVDOC_LINE(text_select, "text-select", "IDX X Y SIZE COLOR TEXT...", textSelect);
 ZVDOC_LINE(text_move, "text-move", "IDX DX DY", textMove);
 ZVDOC_LINE(text_rasterize, "text-rasterize", "IDX", textRasterize);
