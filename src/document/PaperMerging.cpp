@@ -359,7 +359,6 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
       return TPoint{target->ViewPos.x - src.ViewPos.x, target->ViewPos.y - src.ViewPos.y};
     };
     std::vector<std::array<int32_t, 3>> ltbl;
-    std::vector<int32_t> vis;
     for (int32_t i = 0; i < n; ++i) {
       CLayerData& l = *L.getLayer(i);
       const int32_t clips = L.countClipMember(i);
@@ -404,13 +403,18 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
         throw;
       }
       src->setOpacity(keep);
-      vis.push_back(i);
-      for (int32_t k = 1; k <= clips; ++k)
-        if (L.getLayer(i + k)->Visible()) vis.push_back(i + k);
       i += clips;
     }
-    // The bottom entry gives its place to the target whatever its group made of it.
-    if (vis.empty() || vis.front() != 0) vis.insert(vis.begin(), 0);
+    // Every visible entry goes, blended or not (a group at opacity 0, set entries); the
+    // bottom entry gives its place to the target. Hidden entries and their clipping
+    // members stay.
+    std::vector<int32_t> vis{0};
+    for (int32_t i = 1; i < n; ++i) {
+      if (!L.getLayer(i)->Visible())
+        i += L.countClipMember(i);
+      else
+        vis.push_back(i);
+    }
     if (tp == 0) target->imageTC->setAlphaAll(255);
     target->imageTC->shrinkMemory(true);
     target->updateMipmapCaches(true);
@@ -419,6 +423,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
     for (int32_t i : vis) (*removed)[size_t(i)] = L.getLayer(i);
     for (size_t k = vis.size(); k-- > 0;) (void)L.popAt(vis[k]).release();
+    const int32_t curBefore = L.getCurIndex();
     L.insertAt(0, target.release());
     L.chkCurIndex();
     L.renumberIndex();
@@ -426,13 +431,23 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool u
     if (undo) {
       CUndoHeld obj = holdUndoLayerList(removed.get()), none;
       pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
-      if (pushed)
+      if (pushed) {
         (void)removed.release();
-      else
+        if (recording())
+          eventRecorder->pushEventGlobalData2(10, uint16_t(std::max(ActiveLayer(), 0)), 0,
+                                              uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
+      } else {
+        // Without its undo record the merge cannot stand: the entries go back as they were.
         (void)obj.detach();
-      if (recording())
-        eventRecorder->pushEventGlobalData2(10, uint16_t(std::max(ActiveLayer(), 0)), 0,
-                                            uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
+        (void)L.popAt(0);
+        for (int32_t i : vis) {
+          L.insertAt(i, (*removed)[size_t(i)]);
+          (*removed)[size_t(i)] = nullptr;
+        }
+        L.FActiveIndex = curBefore;
+        L.renumberIndex();
+        return false;
+      }
     }
     if (!pushed)
       for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;

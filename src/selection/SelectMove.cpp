@@ -40,10 +40,14 @@ bool TSelectMove::CopyMoveImage(TMTC& dst, CBlockVMTC& ASrc, TPoint ASrcViewPos,
       uint32_t c = read(px, py);
       if (!FCopySrc) c = scaled(c, 255 - selectedAt(px, py));
       sBGRA out = sBGRA::fromU32(c);
-      // The moved part lies over what stays, in the normal mode at full weight.
+      // The moved part lies over what stays, weighted by its coverage and its own alpha:
+      // the mix takes its weight alone, so a half-transparent pixel must not land opaque.
       const int32_t qx = px - FSumOffsetX, qy = py - FSumOffsetY;
       const uint32_t s = selectedAt(qx, qy);
-      if (s) mixSTD(&out, scaled(read(qx, qy), s), 255);
+      if (s) {
+        const uint32_t m = read(qx, qy), w = s * (m >> 24) / 255;
+        if (w) mixSTD(&out, m, uint8_t(w));
+      }
       *dst.pixel(x, y) = out;
     }
   (void)FVersion;

@@ -803,3 +803,55 @@ TEST(PaperLayerCmds, AreaMoveOfASetMaskKeepsTheSetEntry) {
   ASSERT_TRUE(d.redo());
   EXPECT_EQ(docHash(d), after);
 }
+
+// The moved part keeps its own alpha: each moved pixel c is laid over what is there with
+// the weight coverage x alpha(c) / 255, worked by hand below for a half-transparent red
+// square (alpha 128) under a selection whose last column has coverage 100. Both the
+// single-layer command and the several-layer one build the layer alike.
+TEST(PaperLayerCmds, MovedAreaKeepsItsAlpha) {
+  struct Row {
+    const char* name;
+    bool many, copy;
+    int32_t dx, dy;
+    int32_t x, y;
+    uint32_t alpha;  // the layer's alpha at (x, y) after the move
+  } rows[] = {
+      {"moved into the empty", false, false, 10, 10, 12, 12, 128},
+      {"moved, soft column", false, false, 10, 10, 15, 12, 100 * 128 / 255},
+      {"moved, several", true, false, 10, 10, 13, 14, 128},
+      {"cut place stays empty", false, false, 10, 10, 2, 2, 0},
+      {"copy over its source", false, true, 2, 0, 4, 2, 128 + 128 - 128 * 128 / 255},
+      {"copy, source kept", true, true, 2, 0, 2, 3, 128},
+      {"cut over the cut", false, false, 2, 0, 4, 2, 128},
+      {"copy of the empty", false, true, 0, 10, 8, 12, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TPaper p(&headlessPaperHost(), 32, 32);
+    p.changePaperSize(p.FlowImage(), 32, 32);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.insertLayer(0, 32, 32, LM_STD, false, 255, true);
+    L.renumberIndex();
+    L.setCurIndex(0);
+    CLayerData& l = *L.getLayer(0);
+    l.imageTC->FillAll(0x00FFFFFFu);
+    for (int32_t y = 2; y < 6; ++y)
+      for (int32_t x = 2; x < 6; ++x) l.imageTC->setPixel(x + l.ViewPos.x, y + l.ViewPos.y, 0x80FF0000u);
+    l.updateMipmapCaches(true);
+    auto sel = std::make_unique<CMaskData>(0, 32, 32);
+    for (int32_t y = 2; y < 6; ++y)
+      for (int32_t x = 2; x < 10; ++x) sel->Image()->setPixel(x, y, x == 5 ? 100u : 255u);
+    sel->updateMipmap();
+    p.__getMaskMngr()->insertMask(0, std::move(sel));
+    p.__getMaskMngr()->setCurIndex(0);
+    ASSERT_TRUE(r.many ? p.EventMultipleLayersMoveSelectedArea(p.FlowImage(), TMoveTargets{{0, mtLayerImage}}, 0,
+                                                               r.dx, r.dy, r.copy, true)
+                       : p.eventLayerMoveSelectArea(p.FlowImage(), 0, 0, r.dx, r.dy, r.copy, true));
+    CLayerData& m = *p.getLayerData(0);
+    const uint32_t c = m.imageTC->getColor2(r.x + m.ViewPos.x, r.y + m.ViewPos.y);
+    EXPECT_EQ(c >> 24, r.alpha);
+    // Red laid over red or nothing stays red, up to the mix's rounding of 255 x 191 / 192.
+    if (r.alpha) EXPECT_GE((c >> 16) & 0xFF, 253u);
+    if (r.alpha) EXPECT_EQ(c & 0xFFFFu, 0u);
+  }
+}

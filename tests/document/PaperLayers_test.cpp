@@ -874,3 +874,41 @@ TEST(PaperLayers, TransformAndSetCutRecords) {
     EXPECT_TRUE(pairedSets(d.p));
   }
 }
+
+// The oldest bind-all takes every visible entry above the bottom one out, blended or not:
+// a visible layer at opacity 0 and a visible set (with a hidden member, which stays) go
+// too; hidden entries stay. Undo gives back the exact list.
+TEST(PaperLayers, BindAllTakesOutEveryVisibleEntry) {
+  Doc d;
+  CLayerMngr& L = d.L();
+  L.getLayer(5)->setOpacity(0);
+  L.InsertLayerSet(6, LM_STD, "set", 255, true);  // 6 .. 7
+  L.insertLayer(7, 64, 48, LM_STD, false, 255, false);
+  L.getLayer(7)->title = "in set";
+  L.renumberIndex();
+  ASSERT_EQ(L.getLayer(8)->layerType(), ltSetEnd);
+  const uint64_t before = hashDoc(d.p);
+  ASSERT_TRUE(d.p.eventBindLayerAll(d.p.FlowImage(), 1, 1, true));
+  EXPECT_EQ(d.order(), "bg,e\\f,in set");
+  EXPECT_TRUE(L.checkLayerSetPairs());
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(hashDoc(d.p), before);
+}
+
+// When the undo history refuses the record, the bind-all is refused whole: the list is
+// as it was and no event is left behind.
+TEST(PaperLayers, BindAllRefusedByTheUndoHistoryLeavesNoTrace) {
+  for (int32_t tp : {0, 1}) {
+    SCOPED_TRACE(tp);
+    Doc d;
+    d.p.__getUndoMngr()->changeLimit(0, 0);
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t e = d.events();
+    EXPECT_FALSE(d.p.eventBindLayerAll(d.p.FlowImage(), tp, 1, true));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.events(), e);
+    EXPECT_EQ(d.p.getLayerCount(), 6);
+  }
+}

@@ -61,6 +61,37 @@ class DocGroups(unittest.TestCase):
                 self.assertEqual(im.size, (32, 24))
             self.assertGreater(os.path.getsize(ze6), 0)
 
+    def test_group_spellings_and_panel_delete(self):
+        """`group` takes in|out and 1|0 alike; the panel delete takes a set end with its set
+        and a group head, where the plain delete refuses the set end."""
+        def run(text):
+            with tempfile.TemporaryDirectory() as d:
+                script = os.path.join(d, "s.txt")
+                with open(script, "w") as f:
+                    f.write("paper 32 24\nlayer-add\nlayer-add\n" + text + "\nhash\n")
+                _, out, _ = zvtool("doc", script, os.path.join(d, "o.bmp"))
+                return out
+        def hash_of(out):
+            return re.findall(rb"^hash (\w+)$", out, re.M)[-1]
+        self.assertEqual(hash_of(run("group 2 1")), hash_of(run("group 2 in")))
+        self.assertEqual(hash_of(run("group 2 in\ngroup 2 0")), hash_of(run("group 2 in\ngroup 2 out")))
+        self.assertNotEqual(hash_of(run("group 2 1")), hash_of(run("group 2 0")))
+        cases = [
+            # (lines, the verdict of the last command line, entries left)
+            ("set 1 3 outer\nlayer-add\nlayer-delete-panel 3", "ok", 3),
+            ("set 1 3 outer\nlayer-add\nlayer-delete 3", "refused", 6),
+            ("group 2 in\nlayer-delete-panel 1", "ok", 2),
+            ("layer-delete-panel 1", "ok", 2),
+            ("layer-delete-panel 7", "refused", 3),
+        ]
+        for lines, verdict, left in cases:
+            with self.subTest(lines=lines):
+                out = run(lines)
+                last = STEP.findall(out)[-2]
+                self.assertEqual(last[2].decode(), verdict)
+                listing = out.split(b"\nhash ")[0].rsplit(last[0] + b": ", 1)[1]
+                self.assertEqual(len(re.findall(rb'^  [ *]\[\d+\]', listing, re.M)), left)
+
     def test_bad_line_stops_the_run(self):
         with tempfile.TemporaryDirectory() as d:
             script = os.path.join(d, "s.txt")

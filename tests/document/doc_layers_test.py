@@ -67,6 +67,34 @@ class DocLayers(unittest.TestCase):
         final = stdout.rsplit("merge-visible", 1)[1]
         self.assertEqual(sum(1 for l in final.splitlines() if '" type' in l), 1)
 
+    def test_half_transparent_area_move(self):
+        """A half-transparent red square (alpha 128) over a black paper: moved, it shows
+        128 red (255 x 128 / 255) at its new place; a drag over nothing paints nothing."""
+        head = "paper 32 32\npapercolor 000000\npaste 8 8 80FF0000\nvisible 0 0\n"
+        _, img = self.run_script(head + "select-rect 0 2 2 5 5 new\narea-drag 10 10\n")
+        self.assertEqual(img.getpixel((13, 13)), (128, 0, 0))
+        self.assertEqual(img.getpixel((3, 3)), (0, 0, 0))
+        _, img = self.run_script(head + "layer-add\nselect-rect 0 20 20 25 25 new\narea-drag 0 -10\n")
+        self.assertEqual(img.getpixel((22, 12)), (0, 0, 0))
+
+    def test_area_move_after_undo(self):
+        """Undo of an area move leaves nothing behind: once the layers are selected again
+        (undo selects the active entry alone), the next move gives the same document as
+        the same move without the undone one; with only the text layer selected there is
+        nothing to move and the drag is refused."""
+        head = ("paper 64 48\nlayer-fill 0 FF0000 0 0 30 30\nlayer-add\nlayer-fill 1 00FF00 5 5 20 20\n"
+                "layer-add\nlayer-fill 2 0000FF 10 10 20 20\ntext-new 3 5 5 12 000000 hi\n"
+                "select-rect 0 8 8 30 30 new\nlayers-select 1 2\n")
+        undone = "area-drag 10 0 -40 5\nundo\n"
+        drag = "area-drag 7 -3\nhash\n"
+        plain, _ = self.run_script(head + drag)
+        again, _ = self.run_script(head + undone + "layers-select 1 2\n" + drag)
+        alone, _ = self.run_script(head + undone + drag)
+        hashes = [[l for l in o.splitlines() if l.startswith("hash ")][-1] for o in (plain, again)]
+        self.assertEqual(hashes[0], hashes[1])
+        self.assertIn("area-drag 7 -3 ok", again)
+        self.assertIn("area-drag 7 -3 refused", alone)
+
     def test_bad_line(self):
         with tempfile.TemporaryDirectory() as d:
             s = os.path.join(d, "s.txt")

@@ -16,7 +16,7 @@
 //   resolution W H [old|hq|hq2] resample the whole document
 //   crop X Y W H
 //   papercolor RRGGBB
-//   group IDX in|out            the older layer groups
+//   group IDX in|out|1|0        the older layer groups (1 is in, 0 out)
 //   hash                        prints "hash H": the document's fingerprint
 //   tone PERCENT|off            the pen's screen tone switch, on with a new round-dot
 //                               tone of that coverage as the tool window's current tone
@@ -251,9 +251,10 @@ Result paperColor(Context& c, const Args& a, std::string& why) {
 
 Result group(Context& c, const Args& a, std::string& why) {
   int32_t idx;
-  if (!argInt(a, 0, 0, 65535, idx, why) || a.size() != 2 || (a[1] != "in" && a[1] != "out"))
-    return why = "group IDX in|out", kBadLine;
-  return done(c.paper.eventLayerGroup(c.paper.FlowImage(), idx, a[1] == "in", true));
+  const bool in = a.size() == 2 && (a[1] == "in" || a[1] == "1");
+  if (!argInt(a, 0, 0, 65535, idx, why) || a.size() != 2 || (!in && a[1] != "out" && a[1] != "0"))
+    return why = "group IDX in|out|1|0", kBadLine;
+  return done(c.paper.eventLayerGroup(c.paper.FlowImage(), idx, in, true));
 }
 
 Result hash(Context& c, const Args&, std::string&) {
@@ -277,5 +278,5 @@ ZVDOC_LINE(resize, "resize", "W H PLACE", resize);
 ZVDOC_LINE(resolution, "resolution", "W H [old|hq|hq2]", resolution);
 ZVDOC_LINE(crop, "crop", "X Y W H", crop);
 ZVDOC_LINE(papercolor, "papercolor", "RRGGBB", paperColor);
-ZVDOC_LINE(group, "group", "IDX in|out", group);
+ZVDOC_LINE(group, "group", "IDX in|out|1|0", group);
 ZVDOC_LINE(hash, "hash", "", hash);

@@ -1,5 +1,6 @@
 // Script lines of `zvtool doc` for the layer attribute, group, link, mask and set
-// commands. Each runs the document's recorded command (undo and event on).
+// commands. Each runs the document's recorded command (undo and event on). `opacity` and
+// `group` are the lines of doc_basic.cpp.
 #include <string>
 
 #include "DocScript.h"
@@ -59,14 +60,6 @@ Result visflip(Context& c, const Args& a, std::string& why) {
   ZV_INTS(1, 0, kMaxIdx);
   return done(c.paper.eventLayerVisFlip(v[0], true));
 }
-Result opacity(Context& c, const Args& a, std::string& why) {
-  ZV_INTS(2, 0, kMaxIdx);
-  if (v[1] > 255) {
-    why = "opacity above 255";
-    return kBadLine;
-  }
-  return done(c.paper.EventLayerTrans(v[0], uint8_t(v[1]), true));
-}
 Result dither(Context& c, const Args& a, std::string& why) {
   ZV_INTS(3, 0, kMaxIdx);
   if (v[2] > 255) {
@@ -87,10 +80,6 @@ Result cutoutside(Context& c, const Args& a, std::string& why) {
   ZV_INTS(1, 0, kMaxIdx);
   c.paper.EventLayerActive(c.paper.FlowImage(), v[0], emLayerImage);
   return done(c.paper.eventLayerCutOutsideEx(c.paper.FlowImage(), v[0], true));
-}
-Result group(Context& c, const Args& a, std::string& why) {
-  ZV_INTS(2, 0, kMaxIdx);
-  return done(c.paper.eventLayerGroup(c.paper.FlowImage(), v[0], v[1] != 0, true));
 }
 Result groupvis(Context& c, const Args& a, std::string& why) {
   ZV_INTS(3, 0, kMaxIdx);
@@ -214,11 +203,9 @@ ZVDOC_LINE(show, "visible", "IDX 0|1", show);
 ZVDOC_LINE(visonly, "vis-only", "IDX", visonly);
 ZVDOC_LINE(visall, "vis-all", "IDX 0|1", visall);
 ZVDOC_LINE(visflip, "vis-flip", "IDX", visflip);
-ZVDOC_LINE(opacity, "opacity", "IDX 0..255", opacity);
 ZVDOC_LINE(dither, "dither", "IDX 0|1 0..255", dither);
 ZVDOC_LINE(mode, "mode", "IDX MODE", mode);
 ZVDOC_LINE(cutoutside, "cut-outside", "IDX", cutoutside);
-ZVDOC_LINE(group, "group", "IDX 0(out)|1(in)", group);
 ZVDOC_LINE(groupvis, "group-visible", "IDX CNT 0|1", groupvis);
 ZVDOC_LINE(groupinsert, "group-move", "SRC CNT DST", groupinsert);
 ZVDOC_LINE(groupdelete, "group-dissolve", "IDX", groupdelete);

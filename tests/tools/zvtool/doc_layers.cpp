@@ -4,6 +4,8 @@
 //   layer-add-at IDX W H MODE OPACITY  a layer at an index
 //   layer-fill IDX COLOR X Y W H       paints a box of a layer (no undo), to give it content
 //   layer-delete IDX | layer-copy IDX | layer-move SRC DST | layer-active IDX
+//   layer-delete-panel IDX             the layer panel's delete: a set end deletes its set, a
+//                                      group head its group, any other entry itself
 //   layer-name IDX TITLE...            the rest of the line, spaces kept single
 //   layers-select I...                 the active layer and these
 //   layers-opacity V I... | layers-lock 0|1 I... | layers-clip 0|1 I... | layers-protect 0|1 I...
@@ -89,6 +91,9 @@ Result oneIndex(Context& c, const Args& a, std::string& why) {
 
 bool doDelete(TPaper& p, int32_t i) {
   return p.EventLayerDelete(p.FlowImage(), i, true);
+}
+bool doPanelDelete(TPaper& p, int32_t i) {
+  return p.doLayerDelete(p.FlowImage(), i, true);
 }
 bool doCopy(TPaper& p, int32_t i) {
   return p.eventLayerCopy(p.FlowImage(), i, true);
@@ -214,6 +219,7 @@ ZVDOC_LINE(layer_add, "layer-add", "[MODE]", layerAdd);
 ZVDOC_LINE(layer_add_at, "layer-add-at", "IDX W H MODE OPACITY", layerAddAt);
 ZVDOC_LINE(layer_fill, "layer-fill", "IDX COLOR X Y W H", layerFill);
 ZVDOC_LINE(layer_delete, "layer-delete", "IDX", oneIndex<doDelete>);
+ZVDOC_LINE(layer_delete_panel, "layer-delete-panel", "IDX", oneIndex<doPanelDelete>);
 ZVDOC_LINE(layer_copy, "layer-copy", "IDX", oneIndex<doCopy>);
 ZVDOC_LINE(layer_active, "layer-active", "IDX", oneIndex<doActive>);
 ZVDOC_LINE(layer_move, "layer-move", "SRC DST", layerMove);
