@@ -20,7 +20,7 @@ enum : TStatus {
   ST_EV_NOT_APPENDED = 45,
   ST_EV_TOO_LARGE = 46,  // the recording is larger than the event data ceiling
 };
-static_assert(ST_EV_NO_DATA != ST_NOTHING, "a status code has one meaning");
+static_assert(int(ST_EV_NO_DATA) != int(ST_NOTHING), "a status code has one meaning");
 
 constexpr uint32_t kTagZEVP = chunkTag("ZEVP");
 constexpr uint32_t kTagZBEV = chunkTag("ZBEV");
