@@ -918,6 +918,19 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 2 x wandLimit squared; the layer or, with target 1, the merged picture.
   std::unique_ptr<TMTC> makeViewImage(int32_t idx, int32_t target);
   bool eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo);
+  // A wand's area recorded earlier (paper-sized, at the paper origin; the second form at
+  // ofs with the channel's size) made the current selection as the wand would.
+  bool eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
+                         bool anti, bool undo);
+  bool eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
+                        eMaskAddType mat, bool anti, bool undo);
+ private:
+  bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
+                     bool anti, bool undo);
+  bool applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area,
+                            eMaskAddType mat, bool anti, bool undo);
+
+ public:
   // pos in layer-image coordinates; target and limit below 0 take the profile's.
   bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
                        int32_t target, int32_t limit);

@@ -51,6 +51,47 @@ std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
   return v;
 }
 
+// area: the wand's result in paper coordinates placed at ofs (the first form always at
+// the origin); ex picks the event that also carries ofs and the area's size.
+bool TPaper::applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
+                           bool anti, bool undo) {
+  const int32_t target = m_ownerDW->wandTarget();
+  const int32_t midx = maskMngr->getCurIndex();
+  const sSize sz{area.width(), area.height()};
+  return replaceMaskCommand(
+      idx, midx, undo,
+      [&] {
+        const SEvPoint seed{pos.x, pos.y};
+        return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{ofs.x, ofs.y},
+                                                    sz.x, sz.y, uint8_t(mat), uint8_t(anti),
+                                                    uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
+                  : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
+                                                  uint8_t(anti), uint16_t(m_ownerDW->wandLimit()), uint8_t(target),
+                                                  1);
+      },
+      [&](CMaskMngr::Mask& old) { return maskMngr->replaceMask(midx, area, sz, ex ? ofs : TPoint{0, 0}, old, mat); },
+      true);
+}
+
+bool TPaper::applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex,
+                                  const TChannel& area, eMaskAddType mat, bool anti, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr || !area.isEnable()) return false;
+  const bool ok = guardCommand([&] { return applyWandArea(idx, pos, ofs, ex, area, mat, anti, undo); });
+  if (ok) EnableSelection();
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+bool TPaper::eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
+                               bool anti, bool undo) {
+  return applyWandAreaCommand(flow, idx, pos, TPoint{0, 0}, false, area, mat, anti, undo);
+}
+
+bool TPaper::eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
+                              eMaskAddType mat, bool anti, bool undo) {
+  return applyWandAreaCommand(flow, idx, pos, ofs, true, area, mat, anti, undo);
+}
+
 bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo) {
   if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
   CLayerData* ld = getLayerData(idx);
@@ -77,22 +118,7 @@ bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddT
     if (!anti) raiseInterior(area);
     // The channel always lies at the paper origin; the event says which form placed it.
     const bool ex = ld->ViewPos.x > 0 || ld->ViewPos.y > 0;
-    const int32_t midx = maskMngr->getCurIndex();
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] {
-          const SEvPoint seed{pos.x, pos.y};
-          return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{0, 0},
-                                                      m_paperSize.x, m_paperSize.y, uint8_t(mat), uint8_t(anti),
-                                                      uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
-                    : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
-                                                    uint8_t(anti), uint16_t(m_ownerDW->wandLimit()),
-                                                    uint8_t(target), 1);
-        },
-        [&](CMaskMngr::Mask& old) {
-          return maskMngr->replaceMask(midx, area, m_paperSize, TPoint{0, 0}, old, mat);
-        },
-        true);
+    return applyWandArea(idx, pos, TPoint{0, 0}, ex, area, mat, anti, undo);
   });
   if (ok) EnableSelection();
   SetFlow(flow, idx, true);

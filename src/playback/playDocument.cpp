@@ -355,7 +355,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerCutOutsideEx(flow, idx, false), r, "eventLayerCutOutsideEx");
     case 143:
-      return notAvailable(r, "eventLayerDeleteWithMaskEx");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerDeleteWithMaskEx(idx, false), r, "eventLayerDeleteWithMaskEx");
     case 10:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelow(flow, idx, r.i32(4), false), r, "eventLayerBindBelow");

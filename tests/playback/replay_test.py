@@ -103,6 +103,14 @@ SESSIONS = {
          "paste 40 30 FF00FF00", "move 1 5 6", "select-rect 1 0 0 20 20 new", "move-with-selection 1 0 3 3"],
         {(10, 16), (10, 27), (10, 25), (10, 26), (10, 3), (6, 0), (6, 7), (6, 8), (10, 1), (10, 20), (6, 9),
          (12, 4), (4, 7), (4, 13)}),
+    "older": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "select-rect 0 10 10 60 50 new",
+         "inflate1 0 0 grow", "inflate1 0 0 shrink", "split 1 0 0", "select-rect 0 20 15 70 60 new",
+         "split 1 0 1 copy", "clear-selected 0", "clear-selected 1 alpha", "select-from-layer-old 1 0 1",
+         "wand1 1 30 30 new", "wand1 0 50 50 add anti", "paste-old 40 30 FF00FF00",
+         "paste-into 0 20 20 FF0000FF old", "set-around 0 3 1", "select-from-set 2 0", "select-from-set 2 0 old"],
+        {(10, 10), (10, 11), (10, 24), (6, 5), (4, 143), (10, 22), (13, 1), (12, 1), (12, 0), (10, 34)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
