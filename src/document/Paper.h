@@ -918,6 +918,13 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 2 x wandLimit squared; the layer or, with target 1, the merged picture.
   std::unique_ptr<TMTC> makeViewImage(int32_t idx, int32_t target);
   bool eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo);
+  // The first-generation seed fill: the stroke's colour (or erasing) through the area of
+  // similar colour around pos, graded like the wand's at the profile's fill tolerance.
+  bool eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
+  // A seed fill's area recorded earlier (paper-sized, paper coordinates) painted into
+  // layer idx as the seed fill would.
+  bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
+                        bool undo);
   // A wand's area recorded earlier (paper-sized, at the paper origin; the second form at
   // ofs with the channel's size) made the current selection as the wand would.
   bool eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
@@ -925,6 +932,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
                         eMaskAddType mat, bool anti, bool undo);
  private:
+  void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
+  // Takes the command's own undo record back out, restoring what it held.
+  void takeBackLastUndo(int32_t idx);
+  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo);
   bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
                      bool anti, bool undo);
   bool applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area,

@@ -1,5 +1,7 @@
-// The first-generation magic wand: a span seed fill over a paper-sized view, graded
-// by squared colour distance, whose area becomes the selection.
+// The first generation's magic wand and seed fill: a span seed fill over a paper-sized
+// view, graded by squared colour distance, finds the area; the wand makes it the
+// selection, the seed fill paints the stroke's colour (or erases) through it. The area
+// itself is what their events keep.
 #include <algorithm>
 #include <new>
 
@@ -123,6 +125,81 @@ bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddT
   if (ok) EnableSelection();
   SetFlow(flow, idx, true);
   return ok;
+}
+
+void TPaper::takeBackLastUndo(int32_t idx) {
+  if (!undoMngrEx) return;
+  int32_t at = idx;
+  udUpdateType ut;
+  sRect rect;
+  if (layerMngr->doUndo(*undoMngrEx, at, ut, rect)) undoMngrEx->popRedo();
+}
+
+bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  CLayerData* ld = getLayerData(idx);
+  if (!ld->imageTC) return false;
+  CWaitCursorScope wc(*m_ownerDW);
+  const bool ok = guardCommand([&] {
+    const int32_t limit = std::clamp(m_ownerDW->fillLimit(), 0, 255);
+    std::unique_ptr<TMTC> view = makeViewImage(idx, m_ownerDW->fillTarget());
+    if (!view) throw std::bad_alloc();
+    TChannel area(m_paperSize.x, m_paperSize.y);
+    if (!area.isEnable()) throw std::bad_alloc();
+    area.PixelFill(0);
+    const sRect clip{0, 0, m_paperSize.x, m_paperSize.y};
+    // With a selection the fill stays inside it.
+    CMaskData* sel = hasActiveMaskImage() ? getActiveMaskData() : nullptr;
+    const sPos selOfs{sel ? sel->viewPosition().x : 0, sel ? sel->viewPosition().y : 0};
+    std::unique_ptr<CSeedFillTCWithAlpha> filler =
+        sel && sel->Image() ? std::make_unique<CSeedFillTCWithMask>(8192, view.get(), &area, &clip, &selOfs, sel->Image())
+                            : std::make_unique<CSeedFillTCWithAlpha>(8192, view.get(), &area, &clip);
+    filler->setAntiAlias(anti);
+    const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
+    if (!filler->start(start, 2 * limit * limit)) return false;
+    if (filler->getOverflow()) {
+      notice().showWarning(kSelectionTooComplexText);
+      return false;
+    }
+    if (!anti) raiseInterior(area);
+    return seedFillArea(idx, pos, area, anti, erase, undo);
+  });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
+                              bool undo) {
+  if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable()) return false;
+  const bool ok = guardCommand([&] { return seedFillArea(idx, pos, area, anti, erase, undo); });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+// area in paper coordinates; a layer pixel is the paper pixel plus the layer's ViewPos.
+bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo) {
+  CLayerData* ld = getLayerData(idx);
+  sRect A;
+  if (!area.findRect(A)) return false;
+  const TPoint vp = ld->ViewPos;
+  const sSize s = ld->imageSize();
+  const sRect R{std::max(A.x0 + vp.x, 0), std::max(A.y0 + vp.y, 0), std::min(A.x1 + vp.x, s.x),
+                std::min(A.y1 + vp.y, s.y)};
+  if (R.x1 <= R.x0 || R.y1 <= R.y0) return false;
+  const sBox box = rectToBox(R);
+  const bool stocked = undo && isUndoEnable();
+  if (stocked && !undoStockPart(idx, &box, udcnImageBox)) return false;
+  paintThroughArea(*ld, area, R, TPoint{-vp.x, -vp.y}, erase);
+  if (undo && recording() &&
+      !eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                     SEvPoint{pos.x, pos.y}, 0, uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                     uint8_t(m_ownerDW->fillTarget()), erase ? 4 : 0)) {
+    if (stocked) takeBackLastUndo(idx);
+    return false;
+  }
+  ld->updatePreview();
+  FLastUpdateRect = {R.x0 - vp.x, R.y0 - vp.y, R.x1 - vp.x, R.y1 - vp.y};
+  return true;
 }
 
 }  // namespace zv

@@ -110,11 +110,7 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
     const bool stocked = undo && isUndoEnable();
     if (stocked && !undoStockPart(idx, &box, udcnImagePaste)) return false;
     auto takeBack = [&] {
-      if (!stocked || !undoMngrEx) return;
-      int32_t at = idx;
-      udUpdateType ut;
-      sRect rect;
-      if (layerMngr->doUndo(*undoMngrEx, at, ut, rect)) undoMngrEx->popRedo();
+      if (stocked) takeBackLastUndo(idx);
     };
     if (!copyImageInto(*ld, tc, box)) {
       takeBack();

@@ -533,18 +533,18 @@ bool CEventPlayer::playChannel(const TRec& r) {
   SPlayGray ch;
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
   switch (c) {
-    case 0:
-    case 4:
-      return notAvailable(r, "__eventSeedFill_Old");
     case 2:
     case 5:
       return notAvailable(r, "__eventSeedFillEx");
+    case 0:
     case 1:
-    case 3: {
-      // The recorded area is the whole channel the wand made: the image is its non-zero part.
-      const bool ex = c == 3;
+    case 3:
+    case 4: {
+      // The recorded area is the whole channel the wand or seed fill made: the image is
+      // its non-zero part.
+      const bool ex = c == 3, wand = c == 1 || c == 3;
       const uint8_t mat = r.u8(ex ? 37 : 21);
-      if (mat > matAnd) return bad(r, "no such add type");
+      if (wand && mat > matAnd) return bad(r, "no such add type");
       const int32_t aw = r.i32(4), ah = r.i32(8);
       if (!sizeOk(aw, ah)) return bad(r, "area size");
       TPaper* p = paper();
@@ -562,9 +562,15 @@ bool CEventPlayer::playChannel(const TRec& r) {
           std::memcpy(area.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
                       size_t(to - from));
       }
-      playUpdt.add(updtAnts);
       TFlowImage* flow = p->FlowImage();
       const bool anti = r.u8(ex ? 38 : 22) != 0;
+      if (!wand) {
+        playUpdt.add(updtRefresh);
+        playUpdt.add(updtPreview);
+        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, anti, c == 4, false), r,
+                      "eventSeedFillOld");
+      }
+      playUpdt.add(updtAnts);
       return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
                                              area, eMaskAddType(mat), anti, false),
                          r, "eventMagicWandEx")

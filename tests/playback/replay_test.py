@@ -108,9 +108,11 @@ SESSIONS = {
          "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "select-rect 0 10 10 60 50 new",
          "inflate1 0 0 grow", "inflate1 0 0 shrink", "split 1 0 0", "select-rect 0 20 15 70 60 new",
          "split 1 0 1 copy", "clear-selected 0", "clear-selected 1 alpha", "select-from-layer-old 1 0 1",
-         "wand1 1 30 30 new", "wand1 0 50 50 add anti", "paste-old 40 30 FF00FF00",
+         "wand1 1 30 30 new", "wand1 0 50 50 add anti", "select-delete 0", "fill1 0 70 10",
+         "fill1 1 20 60 erase", "paste-old 40 30 FF00FF00",
          "paste-into 0 20 20 FF0000FF old", "set-around 0 3 1", "select-from-set 2 0", "select-from-set 2 0 old"],
-        {(10, 10), (10, 11), (10, 24), (6, 5), (4, 143), (10, 22), (13, 1), (12, 1), (12, 0), (10, 34)}),
+        {(10, 10), (10, 11), (10, 24), (6, 5), (4, 143), (10, 22), (13, 1), (13, 0), (13, 4), (12, 1), (12, 0),
+         (10, 34)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",

@@ -1,4 +1,4 @@
-// The older selection, wand and paste forms, as `zvtool doc` lines, so that sessions
+// The older selection, wand, seed-fill and paste forms, as `zvtool doc` lines, so that sessions
 // can record the events older recordings hold.
 #include <string>
 
@@ -72,6 +72,17 @@ Result wand1(Context& c, const Args& a, std::string& why) {
   return kBadLine;
 }
 
+// fill1 L X Y [erase]: the first-generation seed fill at the profile's tolerance
+Result fill1(Context& c, const Args& a, std::string& why) {
+  int32_t l, x, y;
+  bool erase;
+  if ((a.size() != 3 && a.size() != 4) || !argInt(a, 0, 0, 65535, l, why) ||
+      !argInt(a, 1, -(1 << 20), 1 << 20, x, why) || !argInt(a, 2, -(1 << 20), 1 << 20, y, why) ||
+      !lastWord(a, 3, "erase", erase, why))
+    return kBadLine;
+  return done(c.paper.eventSeedFill(c.paper.FlowImage(), l, {x, y}, false, erase, true));
+}
+
 bool picture(const Args& a, size_t from, TMTC& img, std::string& why) {
   int32_t w, h;
   uint32_t col;
@@ -109,5 +120,6 @@ ZVDOC_LINE(inflate1, "inflate1", "L MASK grow|shrink", inflate1);
 ZVDOC_LINE(select_from_layer_old, "select-from-layer-old", "L MASK 0|1", fromLayerOld);
 ZVDOC_LINE(select_from_set, "select-from-set", "L MASK [old]", fromSet);
 ZVDOC_LINE(wand1, "wand1", "L X Y new|add|sub|and [anti]", wand1);
+ZVDOC_LINE(fill1, "fill1", "L X Y [erase]", fill1);
 ZVDOC_LINE(paste_old, "paste-old", "W H COLOUR", pasteOld);
 ZVDOC_LINE(paste_into, "paste-into", "L W H COLOUR [old]", pasteInto);
