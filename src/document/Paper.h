@@ -925,6 +925,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // layer idx as the seed fill would.
   bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
                         bool undo);
+  // The same with an area in the pixels of a layer of size sz lying at ofs; the layer
+  // is first rebuilt to that extent.
+  bool eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
+                       bool anti, bool erase, bool undo);
   // A wand's area recorded earlier (paper-sized, at the paper origin; the second form at
   // ofs with the channel's size) made the current selection as the wand would.
   bool eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
@@ -936,6 +940,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
   bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo);
+  bool seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti, bool erase,
+                       bool undo);
   bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
                      bool anti, bool undo);
   bool applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area,

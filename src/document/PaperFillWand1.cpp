@@ -6,6 +6,7 @@
 #include <new>
 
 #include "document/Paper.h"
+#include "document/undoComplex.h"
 #include "platform/Notice.h"
 #include "selection/sdfill.h"
 
@@ -162,7 +163,18 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
       return false;
     }
     if (!anti) raiseInterior(area);
-    return seedFillArea(idx, pos, area, anti, erase, undo);
+    const TPoint vp = ld->ViewPos;
+    if (vp.x <= 0 && vp.y <= 0) return seedFillArea(idx, pos, area, anti, erase, undo);
+    // The layer starts left of or above the paper: the area goes into layer-image
+    // coordinates, and the event carries where the layer lay and its size.
+    const sSize s = ld->imageSize();
+    TChannel onLayer(s.x, s.y);
+    if (!onLayer.isEnable()) throw std::bad_alloc();
+    onLayer.PixelFill(0);
+    for (int32_t y = std::max(vp.y, 0); y < std::min(s.y, m_paperSize.y + vp.y); ++y)
+      for (int32_t x = std::max(vp.x, 0); x < std::min(s.x, m_paperSize.x + vp.x); ++x)
+        *onLayer.byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
+    return seedFillRebuilt(idx, pos, vp, s, onLayer, anti, erase, undo);
   });
   SetFlow(flow, idx, true);
   return ok;
@@ -174,6 +186,55 @@ bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const T
   const bool ok = guardCommand([&] { return seedFillArea(idx, pos, area, anti, erase, undo); });
   SetFlow(flow, idx, true);
   return ok;
+}
+
+bool TPaper::eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
+                             bool anti, bool erase, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable() || area.width() != sz.x ||
+      area.height() != sz.y)
+    return false;
+  const bool ok = guardCommand([&] { return seedFillRebuilt(idx, pos, ofs, sz, area, anti, erase, undo); });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+// area in the pixels of a layer of size sz whose ViewPos is ofs: layer idx is replaced
+// by such a copy first, so that an area recorded with another extent lines up.
+bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti,
+                             bool erase, bool undo) {
+  sRect R;
+  if (!area.findRect(R)) return false;
+  CLayerData* ld = getLayerData(idx);
+  std::unique_ptr<CLayerData> nl =
+      ld->createResizeLayer(sz, {ofs.x - ld->ViewPos.x, ofs.y - ld->ViewPos.y}, layerMngr->FMaxPreviewSize.x);
+  if (!nl) return false;
+  nl->copyAttr(*ld, true);
+  nl->ViewPos = ofs;
+  paintThroughArea(*nl, area, R, TPoint{0, 0}, erase);
+  nl->updatePreview();
+  CLayerData* fresh = nl.get();
+  std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+  if (!old) return false;
+  CLayerData* oldRaw = old.get();
+  CUndoHeld held = holdUndoLayer(old.release()), none;
+  const bool ok = recordAndPush(
+      undo,
+      [&] {
+        return eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                               SEvPoint{pos.x, pos.y}, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, 0,
+                                               uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                               uint8_t(m_ownerDW->fillTarget()), erase ? 5 : 2);
+      },
+      [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
+      [&] {
+        held.detach();
+        layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
+      });
+  if (!ok) return false;
+  // Without undo the old layer goes with held.
+  layerMngr->renumberIndex();
+  FLastUpdateRect = {R.x0 - ofs.x, R.y0 - ofs.y, R.x1 - ofs.x, R.y1 - ofs.y};
+  return true;
 }
 
 // area in paper coordinates; a layer pixel is the paper pixel plus the layer's ViewPos.

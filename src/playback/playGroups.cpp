@@ -533,16 +533,15 @@ bool CEventPlayer::playChannel(const TRec& r) {
   SPlayGray ch;
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
   switch (c) {
-    case 2:
-    case 5:
-      return notAvailable(r, "__eventSeedFillEx");
     case 0:
     case 1:
+    case 2:
     case 3:
-    case 4: {
+    case 4:
+    case 5: {
       // The recorded area is the whole channel the wand or seed fill made: the image is
       // its non-zero part.
-      const bool ex = c == 3, wand = c == 1 || c == 3;
+      const bool ex = c == 2 || c == 3 || c == 5, wand = c == 1 || c == 3;
       const uint8_t mat = r.u8(ex ? 37 : 21);
       if (wand && mat > matAnd) return bad(r, "no such add type");
       const int32_t aw = r.i32(4), ah = r.i32(8);
@@ -567,6 +566,10 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (!wand) {
         playUpdt.add(updtRefresh);
         playUpdt.add(updtPreview);
+        if (ex)
+          return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
+                                           sSize{aw, ah}, area, anti, c == 5, false),
+                        r, "eventSeedFillEx");
         return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, anti, c == 4, false), r,
                       "eventSeedFillOld");
       }

@@ -113,6 +113,11 @@ SESSIONS = {
          "paste-into 0 20 20 FF0000FF old", "set-around 0 3 1", "select-from-set 2 0", "select-from-set 2 0 old"],
         {(10, 10), (10, 11), (10, 24), (6, 5), (4, 143), (10, 22), (13, 1), (13, 0), (13, 4), (12, 1), (12, 0),
          (10, 34)}),
+    "older-extent": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "layer-add",
+         "stroke 10 10 1 30 70 1 90 60 0", "move 1 -5 -6", "fill1 1 40 40", "fill1 1 60 30 erase",
+         "wand1 1 40 40 new", "select-delete 1", "move 1 7 8", "fill1 1 3 3 erase"],
+        {(4, 7), (13, 2), (13, 5), (13, 3), (10, 1), (13, 4)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
