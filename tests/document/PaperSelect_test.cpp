@@ -202,6 +202,14 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {60, 50}, matAdd, true, true); }},
       {"seed fill, first generation",
        [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {45, 42}, false, false, true); }},
+      {"seed fill, recorded area on a rebuilt layer",
+       [](TPaper& p) {
+         TChannel area(82, 62);
+         area.PixelFill(0);
+         for (int32_t y = 10; y < 20; ++y)
+           for (int32_t x = 4; x < 9; ++x) *area.byteAt(x, y) = 200;
+         return p.eventSeedFillEx(p.FlowImage(), 1, {5, 12}, {6, 8}, {82, 62}, area, false, false, true);
+       }},
       {"seed fill, first generation, erasing",
        [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {45, 42}, true, true, true); }},
       {"move rebuilt with selection",
@@ -443,6 +451,28 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
     for (int32_t x = 0; x < 8; ++x) *area.byteAt(x, y) = inBlock(x, y) ? 0 : 255;
   ASSERT_TRUE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, area, false, false, true));
   EXPECT_EQ(hashDoc(a), hashDoc(b));
+  // The recorded form with another extent: the layer is rebuilt to 10 x 7 lying at
+  // (2, 1), its pixels moved by (2, 1), before the area paints new pixel (2, 1), which
+  // is the old pixel (0, 0).
+  {
+    CHeadlessPaperHost h;
+    TPaper c{&h, 8, 6};
+    make(c);
+    TChannel one(10, 7);
+    one.PixelFill(0);
+    *one.byteAt(2, 1) = 255;
+    ASSERT_TRUE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {10, 7}, one, false, false, true));
+    CLayerData& ld = *c.__getLayerMngr()->getLayer(0);
+    EXPECT_EQ(ld.imageSize().x, 10);
+    EXPECT_EQ(ld.imageSize().y, 7);
+    EXPECT_EQ(ld.ViewPos.x, 2);
+    EXPECT_EQ(ld.ViewPos.y, 1);
+    EXPECT_EQ(ld.imageTC->PixelGet(2, 1), black);
+    EXPECT_EQ(ld.imageTC->PixelGet(3, 1), white);
+    EXPECT_EQ(ld.imageTC->PixelGet(4, 2), grey);  // old (2, 1)
+    EXPECT_EQ(ld.imageTC->PixelGet(0, 0) >> 24, 0u);
+    EXPECT_FALSE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {9, 7}, one, false, false, true));
+  }
   // An empty area fills nothing.
   TChannel none(8, 6);
   none.PixelFill(0);
