@@ -118,6 +118,11 @@ SESSIONS = {
          "stroke 10 10 1 30 70 1 90 60 0", "move 1 -5 -6", "fill1 1 40 40", "fill1 1 60 30 erase",
          "wand1 1 40 40 new", "select-delete 1", "move 1 7 8", "fill1 1 3 3 erase"],
         {(4, 7), (13, 2), (13, 5), (13, 3), (10, 1), (13, 4)}),
+    "layer-props": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "layer-add",
+         "stroke 10 10 1 30 70 1 90 60 0", "layer-props 1 Dessus 140 2", "layer-props 1 Ailleurs 200 0 6 -4",
+         BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
+        {(4, 160)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
