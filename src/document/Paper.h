@@ -1204,6 +1204,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerGroupMove(TFlowImage* flow, int32_t idx, int32_t cnt, TPoint ofs, bool undo);
   bool eventLayerGroupSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, int32_t cnt, TPoint ofs, bool undo);
   bool eventLayerLinkMove(TFlowImage* flow, int32_t idx, TPoint ofs, bool undo);
+  // AIndex with every entry that moves together with it; with AMoveMask the current
+  // selection goes along.
+  bool eventLayerMoveEx2(TFlowImage* AFlow, int32_t AIndex, int32_t AX, int32_t AY, bool AMoveMask, bool AUndo);
   bool eventLayerLinkSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
 
   // ---- clipping, visibility, opacity, mode, dither, cut-outside (PaperLayerProps.cpp) ----
@@ -1293,7 +1296,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
   // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
   bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,
-                    bool undo);
+                    bool undo, bool together = false);
 
  public:
 

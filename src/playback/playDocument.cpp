@@ -375,7 +375,9 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);
       return true;
     case 73:
-      return notAvailable(r, "eventLayerMoveEx2");
+      playUpdt.add(updtRefresh);
+      p->eventLayerMoveEx2(flow, idx, r.i32(4), r.i32(8), r.u8(2) != 0, false);
+      return true;
     case 12:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);

@@ -121,8 +121,10 @@ SESSIONS = {
     "layer-props": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "layer-add",
          "stroke 10 10 1 30 70 1 90 60 0", "layer-props 1 Dessus 140 2", "layer-props 1 Ailleurs 200 0 6 -4",
+         "layer-add", "stroke 20 20 1 60 40 1 70 60 0", "link 1 2", "move-together 1 7 -3",
+         "select-rect 2 10 10 40 30 new", "move-together 2 -6 5 sel",
          BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
-        {(4, 160)}),
+        {(4, 160), (4, 64), (10, 16), (4, 73)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",

@@ -1,4 +1,5 @@
-// The layer property dialog's one step, as a `zvtool doc` line.
+// The layer property dialog's one step and the move of a layer with the entries that
+// go along with it, as `zvtool doc` lines.
 #include <string>
 
 #include "DocScript.h"
@@ -27,6 +28,20 @@ Result layerProps(Context& c, const Args& a, std::string& why) {
   return c.paper.eventLayerProperty(l, &v, 0x07u | (place ? 0x20u : 0u), true) ? kDone : kRefused;
 }
 
+// move-together L DX DY [sel]
+Result moveTogether(Context& c, const Args& a, std::string& why) {
+  int32_t l, dx, dy;
+  if ((a.size() != 3 && a.size() != 4) || !argInt(a, 0, 0, 65535, l, why) ||
+      !argInt(a, 1, -32768, 32767, dx, why) || !argInt(a, 2, -32768, 32767, dy, why))
+    return kBadLine;
+  if (a.size() == 4 && a[3] != "sel") {
+    why = "the last word may only be sel";
+    return kBadLine;
+  }
+  return c.paper.eventLayerMoveEx2(c.paper.FlowImage(), l, dx, dy, a.size() == 4, true) ? kDone : kRefused;
+}
+
 }  // namespace
 
+ZVDOC_LINE(move_together, "move-together", "L DX DY [sel]", moveTogether);
 ZVDOC_LINE(layer_props, "layer-props", "L NAME OPACITY MODE [X Y]", layerProps);
