@@ -268,6 +268,15 @@ TEST(PaperSelect, RefusalsChangeNothingAndRecordNothing) {
   EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
   EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
   EXPECT_EQ(hashDoc(d.p), before);
+  // A paste whose event cannot be written (a name past the event's 16-bit length) is
+  // taken back whole: pixels, undo record and event.
+  TMTC pic(30, 20);
+  pic.fillAll(0xFF112233u);
+  const std::u16string longName(40000, u'n');
+  EXPECT_FALSE(d.p.eventLayerPaste(d.p.FlowImage(), 1, pic, &longName, true));
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(hashDoc(d.p), before);
   d.p.__getMaskMngr()->deleteAt(1);
   EXPECT_FALSE(d.p.eventSelectRemove(d.p.FlowImage(), 1, 0, true));
 }
