@@ -921,6 +921,36 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // 2 x wandLimit squared; the layer or, with target 1, the merged picture.
   std::unique_ptr<TMTC> makeViewImage(int32_t idx, int32_t target);
   bool eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo);
+  // The first-generation seed fill: the stroke's colour (or erasing) through the area of
+  // similar colour around pos, graded like the wand's at the profile's fill tolerance.
+  bool eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
+  // A seed fill's area recorded earlier (paper-sized, paper coordinates) painted into
+  // layer idx as the seed fill would.
+  bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
+                        bool undo);
+  // The same with an area in the pixels of a layer of size sz lying at ofs; the layer
+  // is first rebuilt to that extent.
+  bool eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
+                       bool anti, bool erase, bool undo);
+  // A wand's area recorded earlier (paper-sized, at the paper origin; the second form at
+  // ofs with the channel's size) made the current selection as the wand would.
+  bool eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
+                         bool anti, bool undo);
+  bool eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
+                        eMaskAddType mat, bool anti, bool undo);
+ private:
+  void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
+  // Takes the command's own undo record back out, restoring what it held.
+  void takeBackLastUndo(int32_t idx);
+  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo);
+  bool seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti, bool erase,
+                       bool undo);
+  bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
+                     bool anti, bool undo);
+  bool applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area,
+                            eMaskAddType mat, bool anti, bool undo);
+
+ public:
   // pos in layer-image coordinates; target and limit below 0 take the profile's.
   bool eventMagicWand2(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo,
                        int32_t target, int32_t limit);
@@ -1178,6 +1208,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventLayerGroupMove(TFlowImage* flow, int32_t idx, int32_t cnt, TPoint ofs, bool undo);
   bool eventLayerGroupSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, int32_t cnt, TPoint ofs, bool undo);
   bool eventLayerLinkMove(TFlowImage* flow, int32_t idx, TPoint ofs, bool undo);
+  // AIndex with every entry that moves together with it; with AMoveMask the current
+  // selection goes along.
+  bool eventLayerMoveEx2(TFlowImage* AFlow, int32_t AIndex, int32_t AX, int32_t AY, bool AMoveMask, bool AUndo);
   bool eventLayerLinkSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
 
   // ---- clipping, visibility, opacity, mode, dither, cut-outside (PaperLayerProps.cpp) ----
@@ -1267,7 +1300,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo);
   // The group (entries first .. first + n - 1) or the layers linked with idx move by ofs.
   bool moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx, bool group,
-                    bool undo);
+                    bool undo, bool together = false);
 
  public:
 

@@ -442,22 +442,28 @@ bool TPaper::eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti
         }
       ld->UpdateMaskMipmapCaches();
     } else {
-      SFillContext ctx;
-      ctx.erase = erase;
-      CFillGuard g(ctx);
-      const uint32_t col = fillColor();
-      for (int32_t y = R.y0; y < R.y1; ++y)
-        for (int32_t x = R.x0; x < R.x1; ++x) {
-          const uint8_t a = uint8_t(*cover.byteAt(x, y) * op);
-          if (a) fillPut4(ld->imageTC->seekPixel(x, y), x, y, a, col);
-        }
-      ld->updateMipmapCaches(true);
+      paintThroughArea(*ld, cover, R, TPoint{0, 0}, erase);
     }
     ld->updatePreview();
     FLastUpdateRect = {R.x0 - toTarget.x, R.y0 - toTarget.y, R.x1 - toTarget.x, R.y1 - toTarget.y};
     SetFlow(flow, idx, true);
     return true;
   });
+}
+
+// Layer pixel (x, y) + toArea is the area's pixel; R is the box in layer pixels.
+void TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase) {
+  const float op = fillOpacity();
+  SFillContext ctx;
+  ctx.erase = erase;
+  CFillGuard g(ctx);
+  const uint32_t col = fillColor();
+  for (int32_t y = R.y0; y < R.y1; ++y)
+    for (int32_t x = R.x0; x < R.x1; ++x) {
+      const uint8_t a = uint8_t(*area.byteAt(x + toArea.x, y + toArea.y) * op);
+      if (a) fillPut4(ld.imageTC->seekPixel(x, y), x, y, a, col);
+    }
+  ld.updateMipmapCaches(true);
 }
 
 bool TPaper::eventLayerDeleteWithMask(int32_t AIndex, uint32_t AFillColor, bool AUndo, bool AEventRecording) {

@@ -1,9 +1,12 @@
-// The first-generation magic wand: a span seed fill over a paper-sized view, graded
-// by squared colour distance, whose area becomes the selection.
+// The first generation's magic wand and seed fill: a span seed fill over a paper-sized
+// view, graded by squared colour distance, finds the area; the wand makes it the
+// selection, the seed fill paints the stroke's colour (or erases) through it. The area
+// itself is what their events keep.
 #include <algorithm>
 #include <new>
 
 #include "document/Paper.h"
+#include "document/undoComplex.h"
 #include "platform/Notice.h"
 #include "selection/sdfill.h"
 
@@ -51,6 +54,47 @@ std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
   return v;
 }
 
+// area: the wand's result in paper coordinates placed at ofs (the first form always at
+// the origin); ex picks the event that also carries ofs and the area's size.
+bool TPaper::applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
+                           bool anti, bool undo) {
+  const int32_t target = m_ownerDW->wandTarget();
+  const int32_t midx = maskMngr->getCurIndex();
+  const sSize sz{area.width(), area.height()};
+  return replaceMaskCommand(
+      idx, midx, undo,
+      [&] {
+        const SEvPoint seed{pos.x, pos.y};
+        return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{ofs.x, ofs.y},
+                                                    sz.x, sz.y, uint8_t(mat), uint8_t(anti),
+                                                    uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
+                  : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
+                                                  uint8_t(anti), uint16_t(m_ownerDW->wandLimit()), uint8_t(target),
+                                                  1);
+      },
+      [&](CMaskMngr::Mask& old) { return maskMngr->replaceMask(midx, area, sz, ex ? ofs : TPoint{0, 0}, old, mat); },
+      true);
+}
+
+bool TPaper::applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex,
+                                  const TChannel& area, eMaskAddType mat, bool anti, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr || !area.isEnable()) return false;
+  const bool ok = guardCommand([&] { return applyWandArea(idx, pos, ofs, ex, area, mat, anti, undo); });
+  if (ok) EnableSelection();
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+bool TPaper::eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
+                               bool anti, bool undo) {
+  return applyWandAreaCommand(flow, idx, pos, TPoint{0, 0}, false, area, mat, anti, undo);
+}
+
+bool TPaper::eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
+                              eMaskAddType mat, bool anti, bool undo) {
+  return applyWandAreaCommand(flow, idx, pos, ofs, true, area, mat, anti, undo);
+}
+
 bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo) {
   if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
   CLayerData* ld = getLayerData(idx);
@@ -77,26 +121,146 @@ bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddT
     if (!anti) raiseInterior(area);
     // The channel always lies at the paper origin; the event says which form placed it.
     const bool ex = ld->ViewPos.x > 0 || ld->ViewPos.y > 0;
-    const int32_t midx = maskMngr->getCurIndex();
-    return replaceMaskCommand(
-        idx, midx, undo,
-        [&] {
-          const SEvPoint seed{pos.x, pos.y};
-          return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{0, 0},
-                                                      m_paperSize.x, m_paperSize.y, uint8_t(mat), uint8_t(anti),
-                                                      uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
-                    : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
-                                                    uint8_t(anti), uint16_t(m_ownerDW->wandLimit()),
-                                                    uint8_t(target), 1);
-        },
-        [&](CMaskMngr::Mask& old) {
-          return maskMngr->replaceMask(midx, area, m_paperSize, TPoint{0, 0}, old, mat);
-        },
-        true);
+    return applyWandArea(idx, pos, TPoint{0, 0}, ex, area, mat, anti, undo);
   });
   if (ok) EnableSelection();
   SetFlow(flow, idx, true);
   return ok;
+}
+
+void TPaper::takeBackLastUndo(int32_t idx) {
+  if (!undoMngrEx) return;
+  int32_t at = idx;
+  udUpdateType ut;
+  sRect rect;
+  if (layerMngr->doUndo(*undoMngrEx, at, ut, rect)) undoMngrEx->popRedo();
+}
+
+bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  CLayerData* ld = getLayerData(idx);
+  if (!ld->imageTC) return false;
+  CWaitCursorScope wc(*m_ownerDW);
+  const bool ok = guardCommand([&] {
+    const int32_t limit = std::clamp(m_ownerDW->fillLimit(), 0, 255);
+    std::unique_ptr<TMTC> view = makeViewImage(idx, m_ownerDW->fillTarget());
+    if (!view) throw std::bad_alloc();
+    TChannel area(m_paperSize.x, m_paperSize.y);
+    if (!area.isEnable()) throw std::bad_alloc();
+    area.PixelFill(0);
+    const sRect clip{0, 0, m_paperSize.x, m_paperSize.y};
+    // With a selection the fill stays inside it.
+    CMaskData* sel = hasActiveMaskImage() ? getActiveMaskData() : nullptr;
+    const sPos selOfs{sel ? sel->viewPosition().x : 0, sel ? sel->viewPosition().y : 0};
+    std::unique_ptr<CSeedFillTCWithAlpha> filler =
+        sel && sel->Image() ? std::make_unique<CSeedFillTCWithMask>(8192, view.get(), &area, &clip, &selOfs, sel->Image())
+                            : std::make_unique<CSeedFillTCWithAlpha>(8192, view.get(), &area, &clip);
+    filler->setAntiAlias(anti);
+    const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
+    if (!filler->start(start, 2 * limit * limit)) return false;
+    if (filler->getOverflow()) {
+      notice().showWarning(kSelectionTooComplexText);
+      return false;
+    }
+    if (!anti) raiseInterior(area);
+    const TPoint vp = ld->ViewPos;
+    if (vp.x <= 0 && vp.y <= 0) return seedFillArea(idx, pos, area, anti, erase, undo);
+    // The layer starts left of or above the paper: the area goes into layer-image
+    // coordinates, and the event carries where the layer lay and its size.
+    const sSize s = ld->imageSize();
+    TChannel onLayer(s.x, s.y);
+    if (!onLayer.isEnable()) throw std::bad_alloc();
+    onLayer.PixelFill(0);
+    for (int32_t y = std::max(vp.y, 0); y < std::min(s.y, m_paperSize.y + vp.y); ++y)
+      for (int32_t x = std::max(vp.x, 0); x < std::min(s.x, m_paperSize.x + vp.x); ++x)
+        *onLayer.byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
+    return seedFillRebuilt(idx, pos, vp, s, onLayer, anti, erase, undo);
+  });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
+                              bool undo) {
+  if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable()) return false;
+  const bool ok = guardCommand([&] { return seedFillArea(idx, pos, area, anti, erase, undo); });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+bool TPaper::eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
+                             bool anti, bool erase, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable() || area.width() != sz.x ||
+      area.height() != sz.y)
+    return false;
+  const bool ok = guardCommand([&] { return seedFillRebuilt(idx, pos, ofs, sz, area, anti, erase, undo); });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+// area in the pixels of a layer of size sz whose ViewPos is ofs: layer idx is replaced
+// by such a copy first, so that an area recorded with another extent lines up.
+bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti,
+                             bool erase, bool undo) {
+  sRect R;
+  if (!area.findRect(R)) return false;
+  CLayerData* ld = getLayerData(idx);
+  std::unique_ptr<CLayerData> nl =
+      ld->createResizeLayer(sz, {ofs.x - ld->ViewPos.x, ofs.y - ld->ViewPos.y}, layerMngr->FMaxPreviewSize.x);
+  if (!nl) return false;
+  nl->copyAttr(*ld, true);
+  nl->ViewPos = ofs;
+  paintThroughArea(*nl, area, R, TPoint{0, 0}, erase);
+  nl->updatePreview();
+  CLayerData* fresh = nl.get();
+  std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+  if (!old) return false;
+  CLayerData* oldRaw = old.get();
+  CUndoHeld held = holdUndoLayer(old.release()), none;
+  const bool ok = recordAndPush(
+      undo,
+      [&] {
+        return eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                               SEvPoint{pos.x, pos.y}, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, 0,
+                                               uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                               uint8_t(m_ownerDW->fillTarget()), erase ? 5 : 2);
+      },
+      [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
+      [&] {
+        held.detach();
+        layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
+      });
+  if (!ok) return false;
+  // Without undo the old layer goes with held.
+  layerMngr->renumberIndex();
+  FLastUpdateRect = {R.x0 - ofs.x, R.y0 - ofs.y, R.x1 - ofs.x, R.y1 - ofs.y};
+  return true;
+}
+
+// area in paper coordinates; a layer pixel is the paper pixel plus the layer's ViewPos.
+bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo) {
+  CLayerData* ld = getLayerData(idx);
+  sRect A;
+  if (!area.findRect(A)) return false;
+  const TPoint vp = ld->ViewPos;
+  const sSize s = ld->imageSize();
+  const sRect R{std::max(A.x0 + vp.x, 0), std::max(A.y0 + vp.y, 0), std::min(A.x1 + vp.x, s.x),
+                std::min(A.y1 + vp.y, s.y)};
+  if (R.x1 <= R.x0 || R.y1 <= R.y0) return false;
+  const sBox box = rectToBox(R);
+  const bool stocked = undo && isUndoEnable();
+  if (stocked && !undoStockPart(idx, &box, udcnImageBox)) return false;
+  paintThroughArea(*ld, area, R, TPoint{-vp.x, -vp.y}, erase);
+  if (undo && recording() &&
+      !eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                     SEvPoint{pos.x, pos.y}, 0, uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                     uint8_t(m_ownerDW->fillTarget()), erase ? 4 : 0)) {
+    if (stocked) takeBackLastUndo(idx);
+    return false;
+  }
+  ld->updatePreview();
+  FLastUpdateRect = {R.x0 - vp.x, R.y0 - vp.y, R.x1 - vp.x, R.y1 - vp.y};
+  return true;
 }
 
 }  // namespace zv

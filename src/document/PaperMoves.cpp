@@ -107,27 +107,42 @@ static void applyMoveList(CLayerMngr& L, int32_t first, TUndoLayerList& list, TP
   }
 }
 
+// together: idx and every entry that moves with it; its raster layers go through the
+// move list, its text layers move their text.
 bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t n, TPoint ofs, int32_t midx,
-                          bool group, bool undo) {
+                          bool group, bool undo, bool together) {
   CMaskData* sel = maskMngr && midx >= 0 ? maskMngr->getMask(midx) : nullptr;
   if (!CMaskData::hasMask(sel)) {
     sel = nullptr;
     midx = -1;
   }
-  auto wanted = [&](int32_t i) { return group || i == idx || layerMngr->isLinked(i, idx); };
+  auto moves = [&](int32_t i) { return i == idx || layerMngr->canMoveTogether(idx, i); };
+  auto wanted = [&](int32_t i) {
+    if (together) return moves(i) && getLayerData(i)->layerType() == ltRaster;
+    return group || i == idx || layerMngr->isLinked(i, idx);
+  };
+  auto moveTexts = [&](TPoint o) {
+    if (!together) return;
+    for (int32_t i = 0; i < getLayerCount(); ++i)
+      if (moves(i) && getLayerData(i)->layerType() == ltText) getLayerData(i)->moveText(o.x, o.y);
+  };
   CWaitCursorHost wc(m_ownerDW);
   return guardCommand([&] {
-    if (group)
+    if (group) {
       calcLayerGroupRect(idx, FLastUpdateRect);
-    else if (!calcMoveLayerRect(idx, FLastUpdateRect))
+    } else if (!calcMoveLayerRect(idx, FLastUpdateRect)) {
       FLastUpdateRect = {0, 0, 0, 0};
+      if (together) return true;  // nothing there to move
+    }
     auto list = std::make_unique<TUndoLayerList>();
     if (!buildMoveList(*this, first, n, ofs, wanted, *list)) return false;
     const bool rc = undo && recording();
     if (rc) {
       const SEvPoint o{ofs.x, ofs.y};
       bool ok;
-      if (group)
+      if (together)
+        ok = eventRecorder->pushEventLayerMoveEx2(uint16_t(idx), ofs.x, ofs.y, sel != nullptr);
+      else if (group)
         ok = eventRecorder->pushEventGroupMovePos(
             sel ? 10 : 9, uint16_t(idx), uint16_t(sel ? midx : 0xFFFF), o, uint32_t(n),
             sel ? (uint32_t(maskMngr->getMaskCount()) << 16) | uint32_t(getLayerCount())
@@ -141,6 +156,7 @@ bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t 
       }
     }
     applyMoveList(*layerMngr, first, *list, ofs, wanted);
+    moveTexts(ofs);
     if (sel) {
       const TPoint v = sel->viewPosition();
       sel->setViewPosition({v.x - ofs.x, v.y - ofs.y});
@@ -150,13 +166,15 @@ bool TPaper::moveLayerSet(TFlowImage* flow, int32_t idx, int32_t first, int32_t 
       TUndoLayerList* raw = list.get();
       TPoint o = ofs;
       CUndoHeld obj = holdUndoLayerList(list.release()), data;
-      const udCmdName cn = group ? (sel ? udcnComplexMoveLayerGroupSelPos : udcnComplexMoveLayerGroupPos)
-                                 : (sel ? udcnComplexMoveLayerLinkSelPos : udcnComplexMoveLayerLinkPos);
+      const udCmdName cn = together ? (sel ? udcnComplexMoveLayersSelectPos : udcnComplexMoveLayersPos)
+                           : group  ? (sel ? udcnComplexMoveLayerGroupSelPos : udcnComplexMoveLayerGroupPos)
+                                    : (sel ? udcnComplexMoveLayerLinkSelPos : udcnComplexMoveLayerLinkPos);
       const bool pushed = group ? pushUndo(obj, cn, idx, n, intptr_t(&o), midx, data)
                                 : pushUndo(obj, cn, idx, intptr_t(&o), midx, 0, data);
       if (!pushed) {  // take it all back
         obj.detach();
         applyMoveList(*layerMngr, first, *raw, {-ofs.x, -ofs.y}, wanted);
+        moveTexts({-ofs.x, -ofs.y});
         if (sel) {
           const TPoint v = sel->viewPosition();
           sel->setViewPosition({v.x + ofs.x, v.y + ofs.y});
@@ -198,6 +216,14 @@ bool TPaper::eventLayerLinkMove(TFlowImage* flow, int32_t idx, TPoint ofs, bool 
 bool TPaper::eventLayerLinkSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo) {
   if (!isIndexValid(idx) || (ofs.x == 0 && ofs.y == 0)) return false;
   return moveLayerSet(flow, idx, 0, getLayerCount(), ofs, midx, false, undo);
+}
+
+bool TPaper::eventLayerMoveEx2(TFlowImage* AFlow, int32_t AIndex, int32_t AX, int32_t AY, bool AMoveMask,
+                               bool AUndo) {
+  if (!isIndexValid(AIndex)) return false;
+  if (AX == 0 && AY == 0) return true;
+  const int32_t midx = AMoveMask && maskMngr ? maskMngr->getCurIndex() : -1;
+  return moveLayerSet(AFlow, AIndex, 0, getLayerCount(), {AX, AY}, midx, false, AUndo, true);
 }
 
 }  // namespace zv

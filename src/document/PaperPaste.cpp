@@ -105,19 +105,21 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
   const sSize s = ld->imageSize();
   const sBox box{0, 0, std::min(tc.width(), s.x), std::min(tc.height(), s.y)};
   return guardCommand([&] {
-    bool recorded = false;
-    if (undo && recording()) {
-      if (!eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", code)) return false;
-      recorded = true;
-    }
-    if (undo && isUndoEnable() && !undoStockPart(idx, &box, udcnImagePaste)) {
-      if (recorded) {
-        eventRecorder->undoEvent();
-        eventRecorder->clearRedo();
-      }
+    // The old pixels are stocked first; the event follows only a paste that took place,
+    // and a paste that cannot be completed takes its record back through undo.
+    const bool stocked = undo && isUndoEnable();
+    if (stocked && !undoStockPart(idx, &box, udcnImagePaste)) return false;
+    auto takeBack = [&] {
+      if (stocked) takeBackLastUndo(idx);
+    };
+    if (!copyImageInto(*ld, tc, box)) {
+      takeBack();
       return false;
     }
-    if (!copyImageInto(*ld, tc, box)) return false;
+    if (undo && recording() && !eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", code)) {
+      takeBack();
+      return false;
+    }
     if (name) ld->undoSetTitle(*name);
     FLastUpdateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
     ld->updateMipmapCaches(true);

@@ -355,7 +355,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
       playUpdt.add(updtRefresh);
       return result(p->eventLayerCutOutsideEx(flow, idx, false), r, "eventLayerCutOutsideEx");
     case 143:
-      return notAvailable(r, "eventLayerDeleteWithMaskEx");
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerDeleteWithMaskEx(idx, false), r, "eventLayerDeleteWithMaskEx");
     case 10:
       playUpdt.add(updtRefresh);
       return result(p->eventLayerBindBelow(flow, idx, r.i32(4), false), r, "eventLayerBindBelow");
@@ -374,7 +375,9 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->eventLayerMove(flow, idx, r.i32(4), r.i32(8), false);
       return true;
     case 73:
-      return notAvailable(r, "eventLayerMoveEx2");
+      playUpdt.add(updtRefresh);
+      p->eventLayerMoveEx2(flow, idx, r.i32(4), r.i32(8), r.u8(2) != 0, false);
+      return true;
     case 12:
       playUpdt.add(updtRefresh);
       playUpdt.add(updtAnts);
@@ -393,8 +396,30 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return true;
     case 160: {
       if (!utf16Even(18)) return bad(r, "odd UTF-16 name");
+      const uint16_t n = r.u16(18);
+      if (!r.has(22, n)) return shortRead(r);
+      if (r.u8(5) >= LM_COUNT) return bad(r, "no such blend mode");
+      if (r.u8(9) > lscCustomRGB) return bad(r, "no such sheet colour");
       if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r)) return false;
-      return notAvailable(r, "eventLayerProperty");
+      TPaper::TLayerOptionValue v;
+      v.X = r.i16(14);
+      v.Y = r.i16(16);
+      v.Crop = r.u8(4) != 0;
+      v.LayerMode = TLayerMode(r.u8(5));
+      v.Opaque = r.u8(6);
+      v.Dither = r.u8(7) != 0;
+      v.DitherDensity = r.u8(8);
+      v.SheetColor.SheetColor = TLayerSheetColor(r.u8(9));
+      v.SheetColor.CustomSheetColor = r.u32(10);
+      v.Locked = r.u8(20) != 0;
+      v.EffectPattern = r.u8(21) != 0;
+      for (size_t i = 0; i + 1 < n; i += 2) {
+        const char16_t ch = char16_t(r.u16(22 + i));
+        if (!ch) break;
+        v.Name.push_back(ch);
+      }
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerProperty(idx, &v, r.u16(2), false), r, "eventLayerProperty");
     }
     case 19:
     case 26: {

@@ -213,7 +213,6 @@ bool CEventPlayer::playFill(const TRec& r) {
     default:
       return unknown(r);
   }
-  if (c == 5) return notAvailable(r, "eventLayerDeleteWithMask");
   if (c == 17) return notAvailable(r, "eventMaskFillEllipse");
   if (c == 18) return notAvailable(r, "eventMaskFillPolygon");
   TPaper* p = paper();
@@ -253,6 +252,9 @@ bool CEventPlayer::playFill(const TRec& r) {
     }
     case 16:
       p->eventMaskFillRect(flow, idx, p0, p1, uint8_t(r.u32(2)), false);
+      break;
+    case 5:
+      p->eventLayerDeleteWithMask(idx, r.u32(2), false, false);
       break;
     case 4:
     case 11: {
@@ -323,17 +325,15 @@ bool CEventPlayer::playSelect(const TRec& r) {
     case 33:
       if (!finiteFloats(r, 14, r.u16(8) * 2u)) return bad(r, "control point not finite");
       return notAvailable(r, "eventFreeTransformEx");
-    case 11:
-    case 24:
-      return notAvailable(r, "eventSelectSplitLayer");
     case 22:
-      return notAvailable(r, "eventSelectFromLayerBefore5507");
+      if (!addType(r.u32(8), mat)) return bad(r, "no such add type");
+      break;
     case 34:
       if (r.u32(4) > 1) return true;  // neither form: nothing, as recorded
-      return notAvailable(r, r.u32(4) ? "eventSelectFromLayerset" : "eventSelectFromLayersetBefore5504");
-    case 10:
-      if (!r.u32(8)) return notAvailable(r, "eventSelectInflate");
       break;
+    case 11:
+    case 24:
+    case 10:
     case 0:
     case 1:
     case 2:
@@ -398,7 +398,25 @@ bool CEventPlayer::playSelect(const TRec& r) {
       p->eventSelectBind(flow, idx, r.i32(4), midx, mat, false);
       break;
     case 10:
-      p->eventSelectInflate2(flow, idx, midx, r.u8(4) != 0, false);
+      if (r.u32(8))
+        p->eventSelectInflate2(flow, idx, midx, r.u8(4) != 0, false);
+      else
+        p->eventSelectInflate(flow, idx, midx, r.u8(4) != 0, false);
+      break;
+    case 11:
+    case 24:
+      playUpdt.add(updtRefresh);
+      playUpdt.add(updtLayerWin);
+      p->eventSelectSplitLayer(flow, idx, midx, c == 11 ? 0 : r.u16(4), c == 24 && r.u16(6) != 0, false);
+      break;
+    case 22:
+      p->eventSelectFromLayerBefore5507(flow, idx, midx, r.u8(4), mat, false);
+      break;
+    case 34:
+      if (r.u32(4))
+        p->eventSelectFromLayerset(flow, idx, midx, false);
+      else
+        p->eventSelectFromLayersetBefore5504(flow, idx, midx, false);
       break;
     // The recorder packs the mask state as enabled << 16 | visible.
     case 13:
@@ -455,11 +473,15 @@ bool CEventPlayer::playPaste(const TRec& r) {
   static const char* const names[6] = {"eventLayerPasteA", "eventPasteNewLayerA", "eventLayerPasteA",
                                        "eventLayerPaste",  "eventPasteNewLayer",  "eventLayerPaste"};
   const uint8_t c = r.head.code;
-  // The pastes with a layer header, and the bottom layer's replacement, are not built.
-  if (c != 3 && c != 4) return notAvailable(r, names[c]);
+  // Layer headers, and the bottom layer's replacement by one of the image's size, are not built.
+  if (!header.empty()) return notAvailable(r, names[c]);
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
-  if (c == 3 && !layerAt(idx)) return bad(r, "no such layer");
+  if (c != 1 && c != 4 && !layerAt(idx)) return bad(r, "no such layer");
+  if (c == 2 || c == 5) {
+    const sSize s = layerAt(idx)->imageSize();
+    if (s.x != img.width || s.y != img.height) return notAvailable(r, names[c]);
+  }
   TMTC tc(img.width, img.height);
   if (!tc.isEnable()) return bad(r, "out of memory");
   for (int32_t y = 0; y < img.height; ++y)
@@ -467,8 +489,18 @@ bool CEventPlayer::playPaste(const TRec& r) {
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);
   const std::u16string* nam = name.empty() ? nullptr : &name;
-  return c == 3 ? result(p->eventLayerPaste(p->FlowImage(), idx, tc, nam, false), r, names[c])
-                : result(p->eventPasteNewLayer(p->FlowImage(), tc, nam, false), r, names[c]);
+  TFlowImage* flow = p->FlowImage();
+  switch (c) {
+    case 0:
+    case 2:
+      return result(p->eventLayerPasteA(flow, idx, tc, nam, false), r, names[c]);
+    case 1:
+      return result(p->eventPasteNewLayerA(flow, tc, nam, false), r, names[c]);
+    case 4:
+      return result(p->eventPasteNewLayer(flow, tc, nam, false), r, names[c]);
+    default:
+      return result(p->eventLayerPaste(flow, idx, tc, nam, false), r, names[c]);
+  }
 }
 
 bool CEventPlayer::playChannel(const TRec& r) {
@@ -506,15 +538,53 @@ bool CEventPlayer::playChannel(const TRec& r) {
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
   switch (c) {
     case 0:
-    case 4:
-      return notAvailable(r, "__eventSeedFill_Old");
     case 1:
-      return notAvailable(r, "__eventMagicWand_Old");
     case 2:
-    case 5:
-      return notAvailable(r, "__eventSeedFillEx");
     case 3:
-      return notAvailable(r, "__eventMagicWandEx");
+    case 4:
+    case 5: {
+      // The recorded area is the whole channel the wand or seed fill made: the image is
+      // its non-zero part.
+      const bool ex = c == 2 || c == 3 || c == 5, wand = c == 1 || c == 3;
+      const uint8_t mat = r.u8(ex ? 37 : 21);
+      if (wand && mat > matAnd) return bad(r, "no such add type");
+      const int32_t aw = r.i32(4), ah = r.i32(8);
+      if (!sizeOk(aw, ah)) return bad(r, "area size");
+      TPaper* p = paper();
+      const int32_t idx = r.u16(0);
+      if (!layerAt(idx)) return bad(r, "no such layer");
+      TChannel area(aw, ah);
+      if (!area.isEnable()) return bad(r, "out of memory");
+      area.PixelFill(0);
+      const int64_t x0 = r.i32(rectOff), y0 = r.i32(rectOff + 4);
+      for (int32_t y = 0; y < h; ++y) {
+        const int64_t dy = y0 + y;
+        if (dy < 0 || dy >= ah) continue;
+        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, aw - x0);
+        if (to > from)
+          std::memcpy(area.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
+                      size_t(to - from));
+      }
+      TFlowImage* flow = p->FlowImage();
+      const bool anti = r.u8(ex ? 38 : 22) != 0;
+      if (!wand) {
+        playUpdt.add(updtRefresh);
+        playUpdt.add(updtPreview);
+        if (ex)
+          return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
+                                           sSize{aw, ah}, area, anti, c == 5, false),
+                        r, "eventSeedFillEx");
+        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, anti, c == 4, false), r,
+                      "eventSeedFillOld");
+      }
+      playUpdt.add(updtAnts);
+      return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
+                                             area, eMaskAddType(mat), anti, false),
+                         r, "eventMagicWandEx")
+                : result(p->eventMagicWandOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, eMaskAddType(mat), anti,
+                                              false),
+                         r, "eventMagicWandOld");
+    }
     case 16:
       return notAvailable(r, "eventDrawTextOld");
     case 17: {

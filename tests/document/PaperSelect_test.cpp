@@ -200,6 +200,22 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {10, 10}, matNew, false, true); }},
       {"wand, first generation, added",
        [](TPaper& p) { return p.eventMagicWand(p.FlowImage(), 1, {60, 50}, matAdd, true, true); }},
+      {"move with the layers that go along",
+       [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, 12, 3, false, true); }},
+      {"move with the layers that go along and the selection",
+       [](TPaper& p) { return p.eventLayerMoveEx2(p.FlowImage(), 1, -4, 9, true, true); }},
+      {"seed fill, first generation",
+       [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {45, 42}, false, false, true); }},
+      {"seed fill, recorded area on a rebuilt layer",
+       [](TPaper& p) {
+         TChannel area(82, 62);
+         area.PixelFill(0);
+         for (int32_t y = 10; y < 20; ++y)
+           for (int32_t x = 4; x < 9; ++x) *area.byteAt(x, y) = 200;
+         return p.eventSeedFillEx(p.FlowImage(), 1, {5, 12}, {6, 8}, {82, 62}, area, false, false, true);
+       }},
+      {"seed fill, first generation, erasing",
+       [](TPaper& p) { return p.eventSeedFill(p.FlowImage(), 1, {45, 42}, true, true, true); }},
       {"move rebuilt with selection",
        [](TPaper& p) {
          return p.eventLayerSelectMove(p.FlowImage(), 1, 0, {12, 3}, true);
@@ -249,6 +265,15 @@ TEST(PaperSelect, RefusalsChangeNothingAndRecordNothing) {
   EXPECT_FALSE(d.p.eventSelectRect(d.p.FlowImage(), 9, {0, 0}, {4, 4}, matNew, true));
   EXPECT_FALSE(d.p.eventSelectMove(d.p.FlowImage(), 1, 0, 0, true));
   EXPECT_FALSE(d.p.eventSelectExpand(0, 0, 0, true));
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(hashDoc(d.p), before);
+  // A paste whose event cannot be written (a name past the event's 16-bit length) is
+  // taken back whole: pixels, undo record and event.
+  TMTC pic(30, 20);
+  pic.fillAll(0xFF112233u);
+  const std::u16string longName(40000, u'n');
+  EXPECT_FALSE(d.p.eventLayerPaste(d.p.FlowImage(), 1, pic, &longName, true));
   EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
   EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
   EXPECT_EQ(hashDoc(d.p), before);
@@ -386,4 +411,83 @@ TEST(PaperSelect, TextShapeBecomesTheSelection) {
   EXPECT_EQ(m.getMaskValue(3 - 5, 4 - 7), 255);
   EXPECT_EQ(m.getMaskValue(20, 20), 0);
   EXPECT_EQ(*d.p.FlowImage()->Alpha()->byteAt(3, 4), 0);
+}
+
+// The first-generation seed fill on an 8 x 6 white layer with a grey 3 x 2 block at
+// (2, 1): white and grey lie 3 x 127^2 apart squared, past twice the tolerance 60
+// squared, so a click on white paints the 42 white pixels with the stroke's colour
+// (black without a stroke) and a click on the block its 6 pixels; erasing takes the
+// alpha of the same pixels to 0. The recorded area is what replays: the older apply
+// form paints the same pixels.
+TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
+  const uint32_t white = 0xFFFFFFFFu, grey = 0xFF808080u, black = 0xFF000000u;
+  auto make = [&](TPaper& p) {
+    p.changePaperSize(p.FlowImage(), 8, 6);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.insertLayer(0, 8, 6, LM_STD, false, 255, true);
+    CLayerData& ld = *L.getLayer(0);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 8; ++x) ld.imageTC->setPixel(x, y, x >= 2 && x < 5 && y >= 1 && y < 3 ? grey : white);
+    ld.updateMipmapCaches(true);
+    L.setCurIndex(0);
+  };
+  auto inBlock = [](int32_t x, int32_t y) { return x >= 2 && x < 5 && y >= 1 && y < 3; };
+  struct Case {
+    TPoint at;
+    bool erase;
+  } cases[] = {{{0, 0}, false}, {{3, 2}, false}, {{7, 5}, true}};
+  for (const Case& c : cases) {
+    CHeadlessPaperHost host;
+    TPaper p{&host, 8, 6};
+    make(p);
+    ASSERT_TRUE(p.eventSeedFill(p.FlowImage(), 0, c.at, false, c.erase, true));
+    const bool hitBlock = inBlock(c.at.x, c.at.y);
+    CLayerData& ld = *p.__getLayerMngr()->getLayer(0);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        const uint32_t was = inBlock(x, y) ? grey : white;
+        const bool filled = inBlock(x, y) == hitBlock;
+        const uint32_t want = !filled ? was : c.erase ? 0u : black;
+        const uint32_t got = ld.imageTC->PixelGet(x, y);
+        EXPECT_EQ(c.erase ? got >> 24 : got, c.erase ? want >> 24 : want) << x << "," << y;
+      }
+    EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), 1);
+  }
+  // The older apply form with the area the fill found paints the same pixels.
+  CHeadlessPaperHost h1, h2;
+  TPaper a{&h1, 8, 6}, b{&h2, 8, 6};
+  make(a);
+  make(b);
+  ASSERT_TRUE(a.eventSeedFill(a.FlowImage(), 0, {0, 0}, false, false, true));
+  TChannel area(8, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 8; ++x) *area.byteAt(x, y) = inBlock(x, y) ? 0 : 255;
+  ASSERT_TRUE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, area, false, false, true));
+  EXPECT_EQ(hashDoc(a), hashDoc(b));
+  // The recorded form with another extent: the layer is rebuilt to 10 x 7 lying at
+  // (2, 1), its pixels moved by (2, 1), before the area paints new pixel (2, 1), which
+  // is the old pixel (0, 0).
+  {
+    CHeadlessPaperHost h;
+    TPaper c{&h, 8, 6};
+    make(c);
+    TChannel one(10, 7);
+    one.PixelFill(0);
+    *one.byteAt(2, 1) = 255;
+    ASSERT_TRUE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {10, 7}, one, false, false, true));
+    CLayerData& ld = *c.__getLayerMngr()->getLayer(0);
+    EXPECT_EQ(ld.imageSize().x, 10);
+    EXPECT_EQ(ld.imageSize().y, 7);
+    EXPECT_EQ(ld.ViewPos.x, 2);
+    EXPECT_EQ(ld.ViewPos.y, 1);
+    EXPECT_EQ(ld.imageTC->PixelGet(2, 1), black);
+    EXPECT_EQ(ld.imageTC->PixelGet(3, 1), white);
+    EXPECT_EQ(ld.imageTC->PixelGet(4, 2), grey);  // old (2, 1)
+    EXPECT_EQ(ld.imageTC->PixelGet(0, 0) >> 24, 0u);
+    EXPECT_FALSE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {9, 7}, one, false, false, true));
+  }
+  // An empty area fills nothing.
+  TChannel none(8, 6);
+  none.PixelFill(0);
+  EXPECT_FALSE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, none, false, false, true));
 }

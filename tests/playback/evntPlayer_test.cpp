@@ -380,11 +380,13 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
     TPlayFault fault;
     const char* text;
   } cases[] = {
-      {"delete with mask", Rec().head(4, 143).zeros(4), TPlayFault::notAvailable,
+      {"clearing through no selection", Rec().head(4, 143).zeros(4), TPlayFault::commandFailed,
        "eventLayerDeleteWithMaskEx"},
-      {"split by selection", Rec().head(10, 11).zeros(4), TPlayFault::notAvailable, "eventSelectSplitLayer"},
+      {"pasting into the bottom layer an image of another size",
+       Rec().head(12, 2).u16(0).u32(1).u32(1).u8(32).u8(0).u32(4).u16(0).u32(4).zeros(4),
+       TPlayFault::notAvailable, "eventLayerPasteA"},
       {"paste with a layer header",
-       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(0).u32(4).u16(0).u32(4).zeros(4),
+       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(1).u32(76).u16(0).u32(4).zeros(72 + 4),
        TPlayFault::notAvailable, "eventLayerPasteA"},
       {"deleting the last layer", Rec().head(4, 1).zeros(4), TPlayFault::commandFailed, "EventLayerDelete"},
       {"mask of a missing layer", Rec().head(8, 3).u16(7).zeros(4), TPlayFault::commandFailed,
@@ -763,6 +765,57 @@ TEST(EventPlayerText, TextAttributesKeepThePlaceOnlyWhenAsked) {
       EXPECT_EQ(ld->FTextBox.w, 0);
     }
   }
+// The first-generation wand records the area it made: playing the record makes that
+// area the selection again, whether the record is the plain form or the one that says
+// where the area lay.
+TEST(EventPlayerChannels, AWandAreaBecomesTheSelection) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  std::vector<uint8_t> plane(size_t(w * h), 255);
+  std::vector<uint8_t> packed(0x10000);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), packed);
+  ASSERT_GT(n, 0);
+  packed.resize(size_t(n + 1) & ~size_t(1));
+  for (const bool ex : {false, true}) {
+    Rec r = Rec().app(6, 710).create();
+    if (ex)  // paper-sized area at ofs (0, 0), seed (25, 12)
+      r.head(13, 3).u16(0).u16(0).u32(64).u32(48).u32(0).u32(0).u32(25).u32(12).zeros(8).u8(3).u8(matNew).zeros(6);
+    else
+      r.head(13, 1).u16(0).u16(0).u32(64).u32(48).u32(25).u32(12).u8(1).u8(matNew).zeros(4);
+    r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
+    r.b.insert(r.b.end(), packed.begin(), packed.end());
+    r.fin();
+    Play p(r);
+    ASSERT_EQ(+p.start(), +ersOK);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    CMaskData* m = p.paper.getActiveMaskData();
+    ASSERT_NE(m, nullptr) << ex;
+    sRect got{};
+    ASSERT_TRUE(m->getMaskEnbRect(got));
+    EXPECT_EQ(got.x0, x) << ex;
+    EXPECT_EQ(got.y0, y) << ex;
+    EXPECT_EQ(got.x1, x + w) << ex;
+    EXPECT_EQ(got.y1, y + h) << ex;
+    EXPECT_EQ(m->getMaskValue(x + 3, y + 2), 255) << ex;
+    EXPECT_EQ(m->getMaskValue(x - 1, y), 0) << ex;
+  }
+}
+
+// The older paste into the bottom layer with an image of that layer's size: the pixels
+// land as they came.
+TEST(EventPlayerPastes, TheOlderBottomLayerPasteOfTheLayersSize) {
+  Rec r = Rec().app(6, 710).create();
+  const uint32_t bytes = 64 * 48 * 4;
+  r.head(12, 2).u16(0).u32(64).u32(48).u8(32).u8(0).u32(bytes).u16(0).u32(bytes);
+  for (uint32_t i = 0; i < 64 * 48; ++i) r.u32(0xFF3366CCu);
+  r.fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  CLayerData* ld = p.paper.getLayerData(0);
+  ASSERT_NE(ld, nullptr);
+  EXPECT_EQ(ld->imageTC->PixelGet(10, 20), 0xFF3366CCu);
+  EXPECT_EQ(ld->imageTC->PixelGet(63, 47), 0xFF3366CCu);
 }
 
 }  // namespace

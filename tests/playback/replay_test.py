@@ -111,6 +111,28 @@ SESSIONS = {
         ["paper 96 80", BRUSH_PAINT, "tone 40", "stroke 5 5 1 50 40 1 90 70 0", "tone 25",
          "stroke 10 70 1 60 20 1 90 10 0", "tone off", BRUSH_PENCIL, "stroke 20 20 1 70 60 0"],
         {(0, 12), (0, 36)}),
+    "older": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "select-rect 0 10 10 60 50 new",
+         "inflate1 0 0 grow", "inflate1 0 0 shrink", "split 1 0 0", "select-rect 0 20 15 70 60 new",
+         "split 1 0 1 copy", "clear-selected 0", "clear-selected 1 alpha", "select-from-layer-old 1 0 1",
+         "wand1 1 30 30 new", "wand1 0 50 50 add anti", "select-delete 0", "fill1 0 70 10",
+         "fill1 1 20 60 erase", "paste-old 40 30 FF00FF00",
+         "paste-into 0 20 20 FF0000FF old", "set-around 0 3 1", "select-from-set 2 0", "select-from-set 2 0 old"],
+        {(10, 10), (10, 11), (10, 24), (6, 5), (4, 143), (10, 22), (13, 1), (13, 0), (13, 4), (12, 1), (12, 0),
+         (10, 34)}),
+    "older-extent": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "layer-add",
+         "stroke 10 10 1 30 70 1 90 60 0", "move 1 -5 -6", "fill1 1 40 40", "fill1 1 60 30 erase",
+         "wand1 1 40 40 new", "select-delete 1", "move 1 7 8", "fill1 1 3 3 erase"],
+        {(4, 7), (13, 2), (13, 5), (13, 3), (10, 1), (13, 4)}),
+    "layer-props": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "layer-add",
+         "stroke 10 10 1 30 70 1 90 60 0", "layer-props 1 Dessus 140 2", "layer-props 1 Ailleurs 200 0 6 -4",
+         "layer-add", "stroke 20 20 1 60 40 1 70 60 0", "link 1 2", "move-together 1 7 -3",
+         "select-rect 2 10 10 40 30 new", "move-together 2 -6 5 sel",
+         BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
+        {(4, 160), (4, 64), (10, 16), (4, 73)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
