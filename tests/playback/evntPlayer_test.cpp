@@ -765,6 +765,8 @@ TEST(EventPlayerText, TextAttributesKeepThePlaceOnlyWhenAsked) {
       EXPECT_EQ(ld->FTextBox.w, 0);
     }
   }
+}
+
 // The first-generation wand records the area it made: playing the record makes that
 // area the selection again, whether the record is the plain form or the one that says
 // where the area lay.
