@@ -218,7 +218,10 @@ bool TDrawWindow::FormCloseQuery() {
       FPlayback->closeAfterStep();
       return false;
     }
+    // The playback is over for this window: forget it, so neither side touches the
+    // other again whichever of the two is destroyed first.
     FPlayback->windowGone();
+    FPlayback = nullptr;
     StopMergeThread();
     return true;
   }
