@@ -70,7 +70,11 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   EXPECT_EQ(reports[0].Reason, rrEnd);
   EXPECT_EQ(reports[0].FileName, "rec");
   EXPECT_TRUE(reports[0].Continue);
-  EXPECT_GT(reports[0].Step, 0u);
+  // Every step the loop ran, and the first event, read when the playback opened.
+  EXPECT_EQ(reports[0].Step, play.driver()->steps() + 1);
+  uint32_t counted = 0;
+  for (uint32_t n : play.eventCounts()) counted += n;
+  EXPECT_EQ(counted + play.driver()->counts()[0], play.driver()->steps());
   ASSERT_EQ(reports[0].Image, &play.indexImages());
   int filled = 0;
   for (const TMTC& m : play.indexImages()) {
