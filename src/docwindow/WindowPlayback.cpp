@@ -90,6 +90,14 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   return ersOK;
 }
 
+void TWindowPlayback::windowGone() {
+  if (m_windowGone) return;
+  m_windowGone = true;
+  m_timer.stop();
+  // The tool window's play controls must not stay on for a playback that can no longer end.
+  if (m_playing) toolWindow().SetPlayMode(false);
+}
+
 bool TWindowPlayback::isEventPlayPaused() const {
   CEventPlayer* pl = m_playing && m_w.Paper() ? paperEventPlayer(*m_w.Paper()) : nullptr;
   return pl && pl->isPlayPaused();

@@ -55,10 +55,7 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   bool stepRunning() const { return m_driver && m_driver->busy(); }
   void closeAfterStep() { m_closeAfterStep = true; }
   // The window is being destroyed: nothing of it may be touched any more.
-  void windowGone() {
-    m_windowGone = true;
-    m_timer.stop();
-  }
+  void windowGone();
   bool supportEventPlayPause() const { return m_playing && m_eventType == evtZES; }
   bool isEventPlayPaused() const;
   void pauseEventPlay(bool sw);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -131,6 +132,30 @@ TEST(WindowPlaybackTools, AnOwnRecordingTellsTheToolWindowInOrder) {
     EXPECT_EQ(tail, (Names{"Preview", "Layer", "Mask", "Ruler", "PenMtd", "PenNib", "SetPlayMode"}));
     EXPECT_EQ(tw.calls.back().value, 0);
   }
+  fs::remove_all(dir);
+}
+
+// A window closed while it plays takes the tool window out of play mode, once.
+TEST(WindowPlaybackTools, ClosingAPlayingWindowEndsPlayMode) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_playback_tools_close_" + std::to_string(getpid()));
+  const std::string rec = test::makeThreeStrokeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  TRecordingToolWindow tw;
+  {
+    TStroke pen;
+    TDrawWindow w(pen);
+    w.askSaveChanges = [](const QString&) { return int(QMessageBox::Cancel); };
+    TWindowPlayback play(w);
+    ASSERT_EQ(play.openZES(rec), ersOK);
+    w.show();
+    play.playEventZES();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(tw.names().back(), "SetPlayMode");
+    EXPECT_EQ(tw.calls.back().value, 0);
+  }
+  EXPECT_EQ(tw.values("SetPlayMode"), (std::vector<double>{1, 0}));
+  QApplication::processEvents();
   fs::remove_all(dir);
 }
 
