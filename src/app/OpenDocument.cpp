@@ -56,6 +56,10 @@ bool isRecording(const std::string& path) {
   return hasExtension(path, {".ze6", ".ze5", ".ze4", ".ze3", ".zes"});
 }
 
+bool isLegacyRecording(const std::string& path) {
+  return hasExtension(path, {".wpe"});
+}
+
 namespace {
 
 bool openImage(TDrawWindow& w, const std::string& path) {
@@ -78,9 +82,23 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
     const SEventExportSettings ex = eventExportSettings(AppProfile());
+    play->eventCapacity = AppProfile().EventCapacity;
     const int32_t st = play->openZES(path, &ex, AppProfile().eventWait);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
+      return false;
+    }
+    return true;
+  }
+  if (isLegacyRecording(path)) {
+    // The reason it cannot be played has been shown to the user by the playback.
+    auto* play = new TWindowPlayback(w);
+    play->setParent(&w);
+    const SEventExportSettings ex = eventExportSettings(AppProfile());
+    play->eventCapacity = AppProfile().EventCapacity;
+    if (!play->openWPE(path, 0, &ex, AppProfile().eventWait)) {
+      std::fprintf(stderr, "zelvane: %s: cannot be played\n", path.c_str());
+      delete play;
       return false;
     }
     return true;

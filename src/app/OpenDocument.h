@@ -16,6 +16,8 @@ struct SEventExportSettings;
 SEventExportSettings eventExportSettings(const CAppProfile& p);
 
 bool isRecording(const std::string& path);
+// A legacy packet recording (.wpe).
+bool isLegacyRecording(const std::string& path);
 // False (with the reason on the error output) when the file could not be opened.
 bool openDocumentFile(TDrawWindow& w, const std::string& path);
 // The save dialog's kind for documents.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/MessageBox.h"
+#include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docview/RenderRun.h"
 #include "docwindow/DrawWindow.h"
@@ -17,10 +18,40 @@ int32_t thumbnailSlot(int64_t played, int64_t count) {
 
 TWindowPlayback::TWindowPlayback(TDrawWindow& w) : m_w(w), m_export(writeFramePng) {
   m_timer.setInterval(0);
-  connect(&m_timer, &QTimer::timeout, this, [this] { playEventZES(); });
+  connect(&m_timer, &QTimer::timeout, this, [this] { playEventStep(); });
   m_w.setPlayback(this);
   showReport = [this](const TEventReportParam& p) { ShowEventReport(p, &m_w); };
   showExportFolder = [](const std::string& folder) { ShellOpenFile(folder); };
+  showWarning = [](const std::string& text) { ShowWarningBox(text); };
+  showInfo = [](const std::string& text) { ShowInfoBox(text); };
+}
+
+void TWindowPlayback::playEventStep() {
+  if (m_eventType == evtWPE)
+    playEventWPE();
+  else
+    playEventZES();
+}
+
+void TWindowPlayback::countEvent(TEventCode c) {
+  if (c != 0 && c < ecCount) ++m_info[c];
+}
+
+void TWindowPlayback::showPlayColor(const TStroke* s) {
+  if (!s) return;
+  if (m_colorShown && s->DrawColor() == m_thenColor) return;
+  m_thenColor = s->DrawColor();
+  m_colorShown = true;
+  toolWindow().setPlayColor(s->DrawColor(), s->BgCol());
+}
+
+void TWindowPlayback::refreshToolViews() {
+  IToolWindow& tw = toolWindow();
+  tw.UpdateLayerView();
+  tw.UpdateMaskView();
+  tw.UpdateRulerView(false);
+  tw.UpdatePenMtdView();
+  tw.UpdatePenNibView();
 }
 
 TWindowPlayback::~TWindowPlayback() {
@@ -39,8 +70,11 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   if (ex)
     m_export.ReadEventExportSettings(*ex, pl->isProtected(), std::filesystem::absolute(fname).string(),
                                      std::filesystem::path(fname).stem().string());
+  m_eventType = evtZES;
   m_playing = true;
   m_stop = m_interrupted = false;
+  m_info.fill(0);
+  m_colorShown = false;
   for (TMTC& t : FIndexImages) t.Resize(0, 0);
   eventPlayStartTime = clockMs();
   m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
@@ -48,8 +82,20 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   m_w.Paper()->UpdateVRAM();
   m_w.UpdateFirstView();
   updateEventPlayCaption(true);
+  toolWindow().SetWindow(&m_w);
+  toolWindow().SetPlayMode(true);
+  toolWindow().SetPlayPaused(false);
+  toolWindow().SetPlayProgress(0.0f);
   m_timer.start();
   return ersOK;
+}
+
+void TWindowPlayback::windowGone() {
+  if (m_windowGone) return;
+  m_windowGone = true;
+  m_timer.stop();
+  // The tool window's play controls must not stay on for a playback that can no longer end.
+  if (m_playing) toolWindow().SetPlayMode(false);
 }
 
 bool TWindowPlayback::isEventPlayPaused() const {
@@ -61,9 +107,11 @@ void TWindowPlayback::pauseEventPlay(bool sw) {
   if (!supportEventPlayPause()) return;
   if (CEventPlayer* pl = paperEventPlayer(*m_w.Paper())) pl->setPlayPause(sw);
   sw ? m_timer.stop() : m_timer.start();
+  toolWindow().SetPlayPaused(sw);
 }
 
 float TWindowPlayback::getEventPlayProgress() const {
+  if (m_playing && m_eventType == evtWPE) return m_analyze ? m_analyze->Progress() : 0.0f;
   CEventPlayer* pl = m_playing ? paperEventPlayer(*m_w.Paper()) : nullptr;
   return pl ? pl->getPlayProgress() : 0.0f;
 }
@@ -101,17 +149,30 @@ uint8_t TWindowPlayback::playEventZES() {
   if (!pl || pl->isPlayPaused()) return epsWait;
   uint8_t r = m_driver->step();
   if (r == epsWait && !m_stop) return r;
-  if (m_updt.bits) {
-    const eEvPlayUpdt u = m_updt;
-    m_updt.clear();
+  IToolWindow& tw = toolWindow();
+  if (r != epsWait) {
+    const TEventCode c = EventToEventCode(pl->playEventHdr.group, pl->playEventHdr.code);
+    if (eventCapacity > 0) tw.AppendEventItem(c);
+    if (r != epsError) countEvent(c);
+  }
+  const eEvPlayUpdt u = m_updt;
+  m_updt.clear();
+  if (u.bits) {
     if (u.has(updtRefresh) || u.has(updtBG) || u.has(updtSize)) m_w.refreshAfterPlayback(u.has(updtSize));
     if (u.has(updtAnts) || u.has(updtSize)) m_w.UpdateAnts();
     if (u.has(updtRulerImage) || u.has(updtBG) || u.has(updtSize)) {
       m_w.makeRulerImage();
       m_w.update();
     }
+    if (u.has(updtSize)) tw.SetDisplaySize(&m_w, m_w.Paper()->PaperSize().x, m_w.Paper()->PaperSize().y);
+    if (!u.has(updtRefresh)) {
+      if (u.has(updtLayerWin)) tw.UpdateLayerView();
+      if (u.has(updtSelectWin)) tw.UpdateMaskView();
+      if (u.has(updtRulerWin)) tw.UpdateRulerView(false);
+    }
   }
   if (r == epsContinue) {
+    tw.SetPlayProgress(getEventPlayProgress());
     updateEventPlayCaption(false);
     const int32_t slot = thumbnailSlot(pl->PlayEventCount(), pl->EventCount());
     if (slot >= 0 && FIndexImages[size_t(slot)].width() == 0) {
@@ -122,6 +183,12 @@ uint8_t TWindowPlayback::playEventZES() {
     }
     m_export.exportEventFrame(*m_w.Paper(), pl->PlayEventCount(), pl->EventCount());
   }
+  if (u.has(updtPreview)) tw.PreviewMakeImage(&m_w);
+  if (pl->isStrokeChanged()) {
+    if (const TStroke* s = pl->playPen()) tw.SetPlayStroke(*s);
+    pl->setStrokeChanged(false);
+  }
+  showPlayColor(pl->playPen());
   if (m_stop && r != epsEnd && r != epsError) {
     m_stop = false;
     if (ConfirmBox("Stop the playback?", mbYes | mbNo) == mrYes) {
@@ -143,6 +210,7 @@ uint8_t TWindowPlayback::playEventZES() {
 }
 
 void TWindowPlayback::endPlayback() {
+  const float progress = getEventPlayProgress();
   m_timer.stop();
   m_export.finishGIFExport();
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
@@ -165,11 +233,149 @@ void TWindowPlayback::endPlayback() {
   m_w.Paper()->UpdateVRAM();
   m_w.refreshAfterPlayback(true);
   updateEventPlayCaption(true);
+  IToolWindow& tw = toolWindow();
+  tw.SetPlayProgress(progress);
+  tw.PreviewMakeImage(&m_w);
   if (showReport) showReport(rep);
   // Where the exported frames went, unless the recording was locked.
   const SEventExportSettings& ex = m_export.settings();
   if (!locked && (ex.gifAnimation || ex.serialImages) && !m_export.exportFolder().empty() && showExportFolder)
     showExportFolder(m_export.exportFolder());
+  refreshToolViews();
+  tw.SetPlayMode(false);
+  emit finished();
+}
+
+bool TWindowPlayback::checkEventPlayWait(uint32_t now) {
+  if (m_eventWait <= 0) return false;
+  // Legacy recordings keep their own fixed pace whatever wait is chosen.
+  const uint32_t due = m_eventThen + uint32_t(m_eventType == evtWPE ? 8 : m_eventWait);
+  if (int32_t(now - due) >= 0) {
+    m_eventThen = now;
+    return false;
+  }
+  return true;
+}
+
+bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const SEventExportSettings* ex,
+                              int32_t eventWaitMs) {
+  if (!m_analyze) m_analyze = makeEventAnalyze();
+  bool protect = false;
+  std::string error;
+  if (!m_analyze->LoadFromFile(fname, protect, error)) {
+    if (showWarning) showWarning(error.empty() ? "The recording could not be read: " + fname : error);
+    return false;
+  }
+  if (!m_w.Paper() && !m_w.CreateEmptyPaper()) return false;
+  // The window's own recording ends here: what is played is not the user's work.
+  m_w.eventStopRecording(false);
+  m_eventPath = fname;
+  m_eventType = evtWPE;
+  m_eventWait = eventWaitMs;
+  m_playing = true;
+  m_stop = m_interrupted = false;
+  m_info.fill(0);
+  FWpeCount = 0;
+  m_colorShown = false;
+  m_eventThen = clockMs();
+  eventPlayStartTime = m_eventThen;
+  m_w.Paper()->switchPaintLevel(PAINT_LEVEL_zV1);
+  m_w.Paper()->writeLayerBindVersion(0x30003);
+  m_eventStroke = std::make_unique<TStroke>(0);
+  m_analyze->Rewind();
+  // The first instruction is decoded at once: a file that does not start with one fails
+  // to open rather than ending as an empty playback.
+  uint16_t inst = 0;
+  bool refresh = false;
+  if (!m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh)) {
+    m_playing = false;
+    m_w.Paper()->changePaintModeZV1toZV2();
+    if (showWarning) showWarning("The recording could not be played: " + fname);
+    return false;
+  }
+  if (protect) m_w.Paper()->setLockedMode(true);
+  if (ex)
+    m_export.ReadEventExportSettings(*ex, protect, std::filesystem::absolute(fname).string(),
+                                     std::filesystem::path(fname).stem().string());
+  m_baseTitle = QString::fromStdString(std::filesystem::path(fname).stem().string());
+  m_captionShown = false;
+  m_w.Paper()->UpdateVRAM();
+  m_w.UpdateFirstView();
+  updateEventPlayCaption(true);
+  toolWindow().SetWindow(&m_w);
+  toolWindow().SetPlayMode(true);
+  toolWindow().SetPlayProgress(m_analyze->Progress());
+  m_timer.start();
+  return true;
+}
+
+bool TWindowPlayback::playEventWPE() {
+  if (!m_playing || m_eventType != evtWPE || !m_analyze || m_windowGone) return false;
+  IToolWindow& tw = toolWindow();
+  // A stop takes effect between strokes only: a half-drawn stroke is not left behind.
+  if (m_stop && !m_analyze->isStroking()) {
+    m_stop = false;
+    m_analyze->cutAtReadPosition();
+    endPlaybackWPE(true);
+    return false;
+  }
+  if (checkEventPlayWait(clockMs())) return true;
+  const bool point = m_analyze->isStroking();
+  if (!point) ++FWpeCount;
+  updateEventPlayCaption(false);
+  const sSize before = m_w.Paper()->PaperSize();
+  uint16_t inst = 0;
+  bool refresh = false;
+  m_playing = m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh);
+  // A stroke point reads no instruction: nothing to log or count.
+  if (!point) {
+    const TEventCode c = PacketInstToEventCode(inst);
+    tw.AppendEventItem(c);
+    countEvent(c);
+  }
+  tw.SetPlayProgress(m_analyze->Progress());
+  if (refresh) {
+    m_w.Paper()->UpdateVRAM();
+    m_w.refreshAfterPlayback(!(m_w.Paper()->PaperSize() == before));
+  }
+  if (!point && inst <= 3) {
+    tw.SetPlayStroke(*m_eventStroke);
+    showPlayColor(m_eventStroke.get());
+  }
+  if (inst == 273) tw.UpdateLayerView();
+  if (m_playing)
+    m_export.exportEventFrame(*m_w.Paper(), FWpeCount, m_analyze->eventNum());
+  else
+    endPlaybackWPE(false);
+  if (m_closeAfterStep) {
+    m_closeAfterStep = false;
+    QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
+  }
+  return m_playing;
+}
+
+void TWindowPlayback::endPlaybackWPE(bool stopped) {
+  m_timer.stop();
+  m_playing = false;
+  m_interrupted = stopped;
+  TPaper& paper = *m_w.Paper();
+  if (!stopped) m_analyze->AddModeProcedure();
+  paper.updatePreviewAll();
+  if (!stopped) {
+    m_export.finishGIFExport();
+    const SEventExportSettings& ex = m_export.settings();
+    if (!paper.LockedMode() && (ex.gifAnimation || ex.serialImages) && !m_export.exportFolder().empty() &&
+        showExportFolder)
+      showExportFolder(m_export.exportFolder());
+  }
+  paper.changePaintModeZV1toZV2();
+  paper.UpdateVRAM();
+  m_w.refreshAfterPlayback(true);
+  updateEventPlayCaption(true);
+  IToolWindow& tw = toolWindow();
+  if (stopped) refreshToolViews();
+  tw.SetPlayMode(false);
+  if (showInfo) showInfo(stopped ? "The playback was interrupted." : "The playback has finished.");
   emit finished();
 }
 

@@ -9,9 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "document/Paper.h"
 #include "docview/CommandGate.h"
 #include "docview/EventExport.h"
+#include "docwindow/EventAnalyze.h"
 #include "docwindow/EventReport.h"
+#include "docwindow/ToolWindow.h"
 #include "playback/paperPlayback.h"
 
 namespace zv {
@@ -32,16 +35,28 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
                   int32_t eventWaitMs = 0);
   // One step as the event loop runs it; the player's step result.
   uint8_t playEventZES();
+  // Starts playing a legacy packet recording (cnt is not used); false when it cannot be
+  // played, the reason shown to the user.
+  bool openWPE(const std::string& fname, int32_t cnt = 0, const SEventExportSettings* exportSettings = nullptr,
+               int32_t eventWaitMs = 0);
+  // One step of a legacy recording; false once it no longer plays.
+  bool playEventWPE();
+  eEventType eventType() const { return m_eventType; }
+  // The interpreter of legacy recordings (the program's own unless a test sets one).
+  void setEventAnalyze(std::unique_ptr<IEventAnalyze> a) { m_analyze = std::move(a); }
+  // Steps of a legacy playback counted outside strokes.
+  int32_t wpeCount() const { return FWpeCount; }
+  // How often each event code was played (code 0 is never counted).
+  const std::array<uint32_t, ecCount>& eventCounts() const { return m_info; }
+  // The event log's capacity (the profile's); the log is fed only when above 0.
+  int32_t eventCapacity = 0;
 
   bool isEventPlaying() const { return m_playing; }
   bool stepRunning() const { return m_driver && m_driver->busy(); }
   void closeAfterStep() { m_closeAfterStep = true; }
   // The window is being destroyed: nothing of it may be touched any more.
-  void windowGone() {
-    m_windowGone = true;
-    m_timer.stop();
-  }
-  bool supportEventPlayPause() const { return m_playing; }
+  void windowGone();
+  bool supportEventPlayPause() const { return m_playing && m_eventType == evtZES; }
   bool isEventPlayPaused() const;
   void pauseEventPlay(bool sw);
   // A stop asked for; the next step asks the user and ends the playback on Yes.
@@ -60,6 +75,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   std::function<void(const TEventReportParam&)> showReport;
   // The export folder shown to the user after a playback that exported frames.
   std::function<void(const std::string&)> showExportFolder;
+  // Warnings (a recording that cannot be played) and the end of a legacy playback.
+  std::function<void(const std::string&)> showWarning;
+  std::function<void(const std::string&)> showInfo;
   // The tick count the playback started at (the report's time counts from it).
   uint32_t eventPlayStartTime = 0;
 
@@ -77,6 +95,12 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
 
  private:
   void endPlayback();
+  void endPlaybackWPE(bool stopped);
+  void playEventStep();
+  bool checkEventPlayWait(uint32_t now);
+  void showPlayColor(const TStroke* s);
+  void refreshToolViews();
+  void countEvent(TEventCode c);
   void updateEventPlayCaption(bool force);
   TDrawWindow& m_w;
   std::unique_ptr<TPlaybackDriver> m_driver;
@@ -87,6 +111,14 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   bool m_playing = false, m_stop = false, m_interrupted = false, m_windowGone = false;
   bool m_closeAfterStep = false;
   eEvPlayUpdt m_updt;
+  eEventType m_eventType = evtZES;
+  std::unique_ptr<IEventAnalyze> m_analyze;
+  std::unique_ptr<TStroke> m_eventStroke;
+  int32_t FWpeCount = 0;
+  uint32_t m_eventThen = 0;
+  uint32_t m_thenColor = 0;
+  bool m_colorShown = false;
+  std::array<uint32_t, ecCount> m_info{};
   std::array<TMTC, 10> FIndexImages;
   uint32_t m_lastCaptionMs = 0;
   bool m_captionShown = false;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QMessageBox>
 #include <cstdlib>
@@ -65,6 +66,32 @@ TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {
   EXPECT_FALSE(openDocumentFile(w, dir.filePath("none.zvi").toStdString()));
   EXPECT_TRUE(isRecording("a/b.ZE6"));
   EXPECT_FALSE(isRecording("a/b.png"));
+}
+
+// A legacy recording cannot be played yet: the user is told so in a warning box, rather
+// than the file being taken for a picture that failed to load.
+TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
+  app();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("old.WPE").toStdString();
+  std::ofstream(path) << "\x01\x01";
+  TStroke pen;
+  TDrawWindow w(pen);
+  QString shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->close();
+    }
+  });
+  closer.start(10);
+  EXPECT_FALSE(openDocumentFile(w, path));
+  closer.stop();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Legacy .wpe playback is not available"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("old.WPE")));
+  EXPECT_FALSE(w.isEventPlaying());
+  EXPECT_EQ(w.findChild<TWindowPlayback*>(), nullptr);
 }
 
 

@@ -15,6 +15,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "recordingFixture.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -29,16 +30,8 @@ QApplication& app() {
   return *a;
 }
 
-// A recording of three strokes made by the test driver.
 std::string makeRecording(const fs::path& dir) {
-  fs::create_directories(dir);
-  std::ofstream(dir / "s.script")
-      << "paper 96 64\nbrush mode=1 diameter=7 opacity=100 color=0xFF000000\n"
-         "stroke 5 5 1 50 30 1 90 60 0\nstroke 5 60 1 90 5 0\nstroke 40 10 1 45 50 0\n";
-  const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
-                          (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() +
-                          " >/dev/null";
-  return std::system(cmd.c_str()) == 0 ? (dir / "rec.ze6").string() : std::string();
+  return zv::test::makeThreeStrokeRecording(dir);
 }
 
 }  // namespace
@@ -77,7 +70,11 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   EXPECT_EQ(reports[0].Reason, rrEnd);
   EXPECT_EQ(reports[0].FileName, "rec");
   EXPECT_TRUE(reports[0].Continue);
-  EXPECT_GT(reports[0].Step, 0u);
+  // Every step the loop ran, and the first event, read when the playback opened.
+  EXPECT_EQ(reports[0].Step, play.driver()->steps() + 1);
+  uint32_t counted = 0;
+  for (uint32_t n : play.eventCounts()) counted += n;
+  EXPECT_EQ(counted + play.driver()->counts()[0], play.driver()->steps());
   ASSERT_EQ(reports[0].Image, &play.indexImages());
   int filled = 0;
   for (const TMTC& m : play.indexImages()) {

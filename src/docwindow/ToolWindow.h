@@ -1,0 +1,49 @@
+// What a document window needs of the tool window: its views of the window's layers,
+// mask, rulers and brushes, the navigator preview, and while a recording plays the play
+// mode, the play button, the progress, the played stroke and colours and the event log.
+// The tool window itself lives above the document window; until one is attached the
+// quiet default does nothing, so headless runs and tests play exactly as a window does.
+#pragma once
+#include <cstdint>
+
+#include "events/evntCodes.h"
+
+namespace zv {
+
+class TDrawWindow;
+class TStroke;
+
+class IToolWindow {
+ public:
+  virtual ~IToolWindow() = default;
+  // Attaches the tool window and its views to a document window (nullptr: none).
+  virtual void SetWindow(TDrawWindow* /*window*/) {}
+  // Play mode on or off: the tool window's own paint controls rest while a recording plays.
+  virtual void SetPlayMode(bool /*on*/) {}
+  // The play button: paused (shows "play") or running (shows "pause").
+  virtual void SetPlayPaused(bool /*paused*/) {}
+  // The playback's progress in percent (0..100).
+  virtual void SetPlayProgress(float /*percent*/) {}
+  // The pen settings of the stroke being played.
+  virtual void SetPlayStroke(const TStroke& /*stroke*/) {}
+  // The played stroke's foreground and background colours (0xAARRGGBB) in the event frame.
+  virtual void setPlayColor(uint32_t /*fg*/, uint32_t /*bg*/) {}
+  // Adds a played event's code to the event log.
+  virtual void AppendEventItem(TEventCode /*code*/) {}
+  // The paper's size changed.
+  virtual void SetDisplaySize(TDrawWindow* /*sender*/, int32_t /*width*/, int32_t /*height*/) {}
+  // Re-renders the navigator preview of the window's paper.
+  virtual void PreviewMakeImage(TDrawWindow* /*window*/) {}
+  virtual void UpdateLayerView() {}
+  virtual void UpdateMaskView() {}
+  virtual void UpdateRulerView(bool /*select*/) {}
+  virtual void UpdatePenMtdView() {}
+  virtual void UpdatePenNibView() {}
+};
+
+// The tool window of the program; the quiet default until one is set.
+IToolWindow& toolWindow();
+// Sets the program's tool window (nullptr: back to the quiet default).
+void setToolWindow(IToolWindow* tw);
+
+}  // namespace zv
