@@ -125,7 +125,13 @@ bool copyVisibleSelection(TPaper& paper, TChannel& out) {
   if (!paper.isMaskVisible() || !CMaskData::hasMask(paper.getActiveMaskData())) return false;
   const sSize ps = paper.PaperSize();
   if (ps.x <= 0 || ps.y <= 0) return false;
-  if ((out.width() != ps.x || out.height() != ps.y) && !out.Resize(ps.x, ps.y)) return false;
+  // The copy writes only where the selection lies: what an earlier selection left in
+  // the channel must go first.
+  if (out.width() != ps.x || out.height() != ps.y) {
+    if (!out.Resize(ps.x, ps.y)) return false;
+  } else {
+    out.PixelFill(0);
+  }
   const sBox box{0, 0, ps.x, ps.y};
   return paper.CopyActiveMask(out, 0, &box, 0, 0, false);
 }

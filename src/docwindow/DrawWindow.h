@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
@@ -61,6 +62,10 @@ struct SEventProcs {
   bool (TDrawWindow::*exeProc)();
   void (TDrawWindow::*forceEnd)(const QPoint*);
 };
+
+// The records of the tools that act through a document command (fills, the wand,
+// figures, drags); null for the others.
+const SEventProcs* commandToolProcs(eSYSMODE m);
 
 // The shortcut table of the application shell: the command number of a key with its
 // modifiers, 0 for none. Without a shell no key has a command.
@@ -150,7 +155,22 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
                     bool AClientToPaper);
   bool correctPosition(float& X, float& Y, float prs, bool tablet);
-  bool isStrokingNow() const { return FStroking; }
+  // While a recording plays, its own stroke state stands for the window's, so a
+  // replayed stroke and live input never mix.
+  bool isStrokingNow() const;
+  // Refused while a stroke is open or a recording plays.
+  bool switchPaintLevel(ePaintLevel level);
+  // A sample of the stylus driver: client pixels, pressure 0..1 before the gamma.
+  // role: the driver's message, kStylusDown, kStylusPackets or kStylusUp.
+  struct TStylusPacket {
+    float x = 0, y = 0, pressure = 0;
+    int32_t DeviceKind = 0;  // 1 pen; touch and the rest never paint
+    bool Inverted = false;   // the eraser end
+  };
+  static constexpr uint32_t kStylusDown = 0x8103, kStylusPackets = 0x8104, kStylusUp = 0x8105;
+  void AddRealTimeStylusPacket(uint32_t role, const TStylusPacket& APacket);
+  // The pen end reported to the tool window (true: the eraser end).
+  std::function<void(bool)> onStylusEnd;
   uint32_t getStrokingCount() const { return uint32_t(cntStroking); }
   void SetBrushParam(const TBrushParam& AParam);
   void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
@@ -198,6 +218,30 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void trackMouse(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void defaultForceEnd(const QPoint* pos);
   void rotateViewByDrag(QPoint pos);
+
+  // SINGLE, FILL, SELECT and DRAG handlers: one-click fills and the wand, filled and
+  // selection figures, the gradient drag and the move of the selected area.
+  void singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragKeyDown(int key, bool autoRepeat);
+  // The pending move of the selected area becomes one recorded step; false when none
+  // was pending or the paper refused it.
+  bool dragMoveObjectExecute();
+  void dragMoveObjectCancel();
+  // The outline of the figure being drawn, in view pixels.
+  const std::vector<QPoint>& posList() const { return FPosList; }
+  bool isClosedLine() const { return FIsClosedLine; }
+  // Told whenever a tool refuses a press (the window beeps).
+  std::function<void()> onBeep;
+  // The gradient drag keeps only its end points while this key is held.
+  bool useOldShortCut = false;
+  bool fillFigureAntiAlias = true, fillAntiAlias = true, wandAntiAlias = true;
 
   // ---- keys ----
   static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329;
@@ -316,6 +360,17 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // Ants and ruler guides follow every change of the view.
   void viewChanged();
 
+  // tool input
+  std::vector<QPoint> FPosList;
+  bool FIsClosedLine = false;
+  eMaskAddType FShapeAddType = matNew;
+  enum class eDragKind : uint8_t { none, selectArea, gradation } FDragKind = eDragKind::none;
+  int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
+  bool toolUsableNow() const;
+  void beepRefused();
+  TPointF viewToLayer(QPoint p) const;
+  void afterToolCommand(bool ok);
+  void drawToolOutline(QPainter& p);
   TWindowPlayback* FPlayback = nullptr;
   int32_t FCursorNumber = kCursorDefault;
   TAntsMap FAnts;

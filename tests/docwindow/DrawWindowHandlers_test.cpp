@@ -1,0 +1,269 @@
+// Mouse input of the tools that act through a document command reaches that command:
+// each gesture on the window changes the paper exactly as the command called directly
+// on a twin paper does, and leaves one undo step that brings the paper back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "../document/paperHash.h"
+#include "brush/BrushParam6.h"
+#include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
+#include "pixels/mask2Mngr.h"
+
+using namespace zv;
+using zvtest::hashDoc;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "DrawWindowHandlers_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+struct Win {
+  TStroke pen;
+  std::unique_ptr<TDrawWindow> w;
+  Win() {
+    app();
+    pen.SetDrawColor(0xFF2050C0u);
+    w = std::make_unique<TDrawWindow>(pen);
+    w->resize(320, 240);
+    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
+    w->UpdateFirstView();
+    w->show();
+    QApplication::processEvents();
+    w->ChangeZoom(36000, false);
+    w->brushGhost = false;
+    // A dark frame to fill inside and around: paper (40, 30)-(120, 100) drawn without undo.
+    TPaper& p = *w->Paper();
+    p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{40, 30}, TPointF{120, 100}, false, false);
+    pen.SetDrawColor(0xFFFFFFFFu);
+    p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{50, 40}, TPointF{110, 90}, false, false);
+    pen.SetDrawColor(0xFF2050C0u);
+    w->refreshAfterPlayback(true);
+    w->setModified(false);
+  }
+  TPaper& paper() { return *w->Paper(); }
+  void mouse(QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs,
+             Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), b, bs, m);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  void drag(const std::vector<QPoint>& pts, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    mouse(QEvent::MouseButtonPress, pts.front(), Qt::LeftButton, Qt::LeftButton, m);
+    for (size_t i = 1; i < pts.size(); ++i) mouse(QEvent::MouseMove, pts[i], Qt::NoButton, Qt::LeftButton, m);
+    mouse(QEvent::MouseButtonRelease, pts.back(), Qt::LeftButton, Qt::NoButton, m);
+  }
+  void key(int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  TPointF paperOf(QPoint v) const { return w->View().ViewPos2PaperPos(TPointF{float(v.x()), float(v.y())}, 0); }
+};
+
+// The window's view of a paper point (the layer lies at the paper's origin).
+QPoint viewOf(const Win& t, float x, float y) {
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPointF{x, y}, 0);
+  return {v.x, v.y};
+}
+
+struct ToolCase {
+  const char* name;
+  TToolSubKind tool;
+  std::vector<TPointF> path;  // paper points of the gesture; one point is a click
+  // The same step called directly on the twin's paper, with the gesture's paper points.
+  bool (*direct)(TPaper&, const std::vector<TPointF>&);
+};
+
+bool boxArgs(const std::vector<TPointF>& q, TPointF& a, TPointF& b) {
+  a = {std::min(q.front().x, q.back().x), std::min(q.front().y, q.back().y)};
+  b = {std::max(q.front().x, q.back().x), std::max(q.front().y, q.back().y)};
+  return true;
+}
+
+const ToolCase kCases[] = {
+    {"seedFill", tskSeedFill, {{80, 60}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventFloodFill(p.FlowImage(), 0, TPoint{int32_t(q[0].x), int32_t(q[0].y)}, true, false, true, -1, -1);
+     }},
+    {"seedErase", tskSeedErase, {{10, 10}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventFloodFill(p.FlowImage(), 0, TPoint{int32_t(q[0].x), int32_t(q[0].y)}, true, true, true, -1, -1);
+     }},
+    {"magicWand", tskMagicWand, {{80, 60}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventMagicWand2(p.FlowImage(), 0, TPoint{int32_t(q[0].x), int32_t(q[0].y)}, matNew, true, true, -1,
+                                -1);
+     }},
+    {"selectRectangle", tskSelectRectangle, {{150, 120}, {100, 90}, {20, 15}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventSelectRect(p.FlowImage(), 0, a, b, matNew, true);
+     }},
+    {"selectEllipse", tskSelectEllipse, {{30, 20}, {90, 60}, {160, 110}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventSelectEllipse(p.FlowImage(), 0, 1, a, b, matNew, true, true);
+     }},
+    {"selectLasso", tskSelectLasso, {{20, 20}, {150, 25}, {140, 130}, {30, 120}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventSelectPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), matNew, true, true);
+     }},
+    {"fillRectangle", tskFillRectangle, {{10, 10}, {60, 50}, {70, 55}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventFillRect(p.FlowImage(), 0, a, b, true, true);
+     }},
+    {"fillEllipse", tskFillEllipse, {{100, 100}, {60, 50}, {30, 20}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, false, true);
+     }},
+    {"fillLasso", tskFillLasso, {{20, 20}, {150, 25}, {90, 130}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventFillPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), true, false, true);
+     }},
+    {"gradient", tskGradient, {{20, 30}, {100, 70}, {180, 110}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventLayerGradation(p.FlowImage(), 0, q.front(), q.back(), false, true);
+     }},
+};
+
+}  // namespace
+
+TEST(DrawWindowHandlers, EachToolGestureIsItsCommandAndOneUndoStep) {
+  for (const ToolCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Win t, twin;
+    const uint64_t before = hashDoc(t.paper());
+    ASSERT_FALSE(t.w->canUndo());
+    t.w->SetFixToolSubMode(c.tool, true);
+    std::vector<QPoint> views;
+    for (const TPointF& p : c.path) views.push_back(viewOf(t, p.x, p.y));
+    // The command gets the paper points of the view pixels the mouse went through.
+    std::vector<TPointF> paperPts;
+    for (const QPoint& v : views) paperPts.push_back(t.paperOf(v));
+    if (c.tool == tskSelectLasso || c.tool == tskFillLasso) {
+      // The lasso keeps every point the mouse went through, the press included.
+    } else if (paperPts.size() > 1) {
+      paperPts = {paperPts.front(), paperPts.back()};
+    }
+    t.drag(views);
+    ASSERT_TRUE(c.direct(twin.paper(), paperPts));
+    EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+    EXPECT_NE(hashDoc(t.paper()), before);
+    EXPECT_TRUE(t.paper().Modified());
+    // One undo step, and it brings the paper back.
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(hashDoc(t.paper()), before);
+    EXPECT_FALSE(t.w->canUndo());
+  }
+}
+
+TEST(DrawWindowHandlers, ClicksThatDrawNoFigureChangeNothing) {
+  for (TToolSubKind k : {tskSelectRectangle, tskFillEllipse, tskGradient}) {
+    Win t;
+    const uint64_t before = hashDoc(t.paper());
+    t.w->SetFixToolSubMode(k, true);
+    t.drag({viewOf(t, 60, 60)});
+    EXPECT_EQ(hashDoc(t.paper()), before) << int(k);
+    EXPECT_FALSE(t.w->canUndo()) << int(k);
+  }
+  // A seed fill pressed beside the paper fills nothing.
+  Win t;
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskSeedFill, true);
+  t.drag({viewOf(t, -3, 60)});
+  EXPECT_EQ(hashDoc(t.paper()), before);
+}
+
+TEST(DrawWindowHandlers, TheFigureOutlineShowsWhileDragging) {
+  Win t;
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const QPoint a = viewOf(t, 30, 20), b = viewOf(t, 150, 110);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(t.w->posList().size(), 4u);
+  EXPECT_TRUE(t.w->isClosedLine());
+  const QImage shot = t.w->grab().toImage();
+  std::filesystem::create_directories("/tmp/b23shots");
+  shot.save("/tmp/b23shots/select_outline.png");
+  // The dotted outline lies on the top edge between the corners: some of its pixels are black.
+  int black = 0;
+  for (int x = a.x() + 1; x < b.x(); ++x) black += (shot.pixel(x, a.y()) & 0xFFFFFF) == 0;
+  EXPECT_GT(black, (b.x() - a.x()) / 4);
+  t.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(t.w->posList().empty());
+  EXPECT_TRUE(t.paper().hasActiveMaskImage());
+}
+
+TEST(DrawWindowHandlers, TheSelectedAreaMovesOnDropsAndRecordsOnceWhenExecuted) {
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& p = w->paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+    w->w->UpdateAnts();
+  }
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  // Two drops, (10, 5) then (-4, 12): nothing is recorded yet.
+  t.drag({viewOf(t, 60, 60), viewOf(t, 65, 62), viewOf(t, 70, 65)});
+  t.drag({viewOf(t, 80, 50), viewOf(t, 76, 62)});
+  EXPECT_TRUE(t.w->hasState(stMoveObject));
+  EXPECT_FALSE(t.paper().CanLayerUndo(0));
+  // A press outside the selection does not start a drag.
+  t.drag({viewOf(t, 5, 5), viewOf(t, 30, 30)});
+  // Enter makes it one step.
+  t.key(Qt::Key_Return);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  TPaper& p = twin.paper();
+  p.startMoveLayerSelectArea(false);
+  p.mouseUpMoveLayerSelectArea(10, 5);
+  p.mouseUpMoveLayerSelectArea(-4, 12);
+  ASSERT_TRUE(p.endMoveLayerSelectArea());
+  p.endMoveSplitter();
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  EXPECT_NE(hashDoc(t.paper()), before);
+  t.w->grab().toImage().save("/tmp/b23shots/area_moved.png");
+  twin.w->UpdateAnts();
+  twin.w->refreshAfterPlayback(true);
+  twin.w->grab().toImage().save("/tmp/b23shots/area_moved_twin.png");
+  // The ants follow the moved selection only: nothing of the places the drops showed stays.
+  int antsDiffer = 0;
+  for (int32_t y = 0; y < t.w->View().FViewportSize.y; ++y)
+    for (int32_t x = 0; x < t.w->View().FViewportSize.x; ++x) antsDiffer += t.w->ants().at(x, y) != twin.w->ants().at(x, y);
+  EXPECT_EQ(antsDiffer, 0);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, EscapeDropsAPendingMove) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  const uint64_t before = hashDoc(p);
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  t.drag({viewOf(t, 60, 60), viewOf(t, 70, 65)});
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  t.key(Qt::Key_Escape);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  EXPECT_FALSE(p.isMoveLayerSelectArea());
+  EXPECT_EQ(hashDoc(p), before);
+  EXPECT_FALSE(t.w->canUndo());
+}
