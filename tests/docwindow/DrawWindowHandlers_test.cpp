@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
 #include "pixels/mask2Mngr.h"
 
 using namespace zv;
@@ -266,4 +271,140 @@ TEST(DrawWindowHandlers, EscapeDropsAPendingMove) {
   EXPECT_FALSE(p.isMoveLayerSelectArea());
   EXPECT_EQ(hashDoc(p), before);
   EXPECT_FALSE(t.w->canUndo());
+}
+
+namespace {
+
+int darkPixels(TPaper& p) {
+  p.UpdateMergedImages(nullptr);
+  const TTC* m = p.GetMergedImage(0);
+  int n = 0;
+  for (int32_t y = 0; y < m->height(); ++y)
+    for (int32_t x = 0; x < m->width(); ++x) n += (m->getColor(x, y) & 0xFF) < 128;
+  return n;
+}
+
+void stylusStroke(Win& t, int32_t kind, QPoint a, QPoint b) {
+  TDrawWindow::TStylusPacket s;
+  s.DeviceKind = kind;
+  s.pressure = 0.8f;
+  s.x = float(a.x());
+  s.y = float(a.y());
+  t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusDown, s);
+  for (int i = 1; i <= 10; ++i) {
+    s.x = float(a.x() + (b.x() - a.x()) * i / 10);
+    s.y = float(a.y() + (b.y() - a.y()) * i / 10);
+    t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusPackets, s);
+  }
+  s.pressure = 0;
+  t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusUp, s);
+}
+
+}  // namespace
+
+TEST(DrawWindowHandlers, StylusPenPaintsTouchDoesNotAndThePenEndIsReported) {
+  Win t;
+  TBrushParam b;
+  b.Init();
+  b.mode = 1;
+  b.diameter = 5;
+  b.opacity = 100;
+  b.hardness = 1;
+  b.color = sBGRA::fromU32(0xFF000000u);
+  t.w->SetBrushParam(b);
+  std::vector<bool> ends;
+  t.w->onStylusEnd = [&](bool inverted) { ends.push_back(inverted); };
+  const int before = darkPixels(t.paper());
+  const uint64_t h0 = hashDoc(t.paper());
+  // Touch contacts and unknown messages never paint.
+  stylusStroke(t, 2, viewOf(t, 10, 120), viewOf(t, 190, 140));
+  TDrawWindow::TStylusPacket odd;
+  odd.DeviceKind = 1;
+  odd.pressure = 0.5f;
+  t.w->AddRealTimeStylusPacket(0x8106, odd);
+  EXPECT_EQ(hashDoc(t.paper()), h0);
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_TRUE(ends.empty());
+  stylusStroke(t, 1, viewOf(t, 10, 120), viewOf(t, 190, 140));
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_GT(darkPixels(t.paper()), before + 100);
+  EXPECT_TRUE(t.w->canUndo());
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_FALSE(ends[0]);
+  // With another tool the pen end is still reported, and nothing is painted.
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const uint64_t h1 = hashDoc(t.paper());
+  TDrawWindow::TStylusPacket up;
+  up.DeviceKind = 1;
+  up.Inverted = true;
+  t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusDown, up);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_TRUE(ends[1]);
+  EXPECT_EQ(hashDoc(t.paper()), h1);
+}
+
+TEST(DrawWindowHandlers, APaintStepCommitsAPendingAreaMoveFirst) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  t.drag({viewOf(t, 60, 60), viewOf(t, 70, 65)});
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  ASSERT_FALSE(p.CanLayerUndo(0));
+  t.w->SetFixToolSubMode(tskDrawLocus, true);
+  t.drag({viewOf(t, 150, 130), viewOf(t, 170, 135)});
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  EXPECT_FALSE(p.isMoveLayerSelectArea());
+  // Two steps: the move, then the stroke.
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, DuringPlaybackOnlyTheViewToolsAct) {
+  app();
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zv_handlers_play_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "s.script") << "paper 96 64\nbrush mode=1 diameter=7 opacity=100 color=0xFF000000\n"
+                                     "stroke 5 5 1 50 30 1 90 60 0\n";
+  const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
+                          (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  TStroke pen;
+  TDrawWindow w(pen);
+  w.resize(320, 240);
+  TWindowPlayback play(w);
+  play.showReport = [](const TEventReportParam&) {};
+  ASSERT_EQ(play.openZES((dir / "rec.ze6").string()), ersOK);
+  ASSERT_TRUE(w.isEventPlaying());
+  w.show();
+  QApplication::processEvents();
+  int beeps = 0;
+  w.onBeep = [&] { ++beeps; };
+  const auto press = [&](QPoint a, QPoint b) {
+    QMouseEvent d(QEvent::MouseButtonPress, QPointF(a), w.mapToGlobal(QPointF(a)), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &d);
+    QMouseEvent m(QEvent::MouseMove, QPointF(b), w.mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &m);
+    QMouseEvent u(QEvent::MouseButtonRelease, QPointF(b), w.mapToGlobal(QPointF(b)), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &u);
+  };
+  const uint64_t h0 = hashDoc(*w.Paper());
+  for (TToolSubKind k : {tskSeedFill, tskSelectRectangle, tskGradient}) {
+    w.SetFixToolSubMode(k, true);
+    press({40, 40}, {80, 70});
+    EXPECT_FALSE(w.hasState(stLBtn));
+  }
+  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(hashDoc(*w.Paper()), h0);
+  // The hand still moves the view.
+  w.SetFixToolSubMode(tskGrabberPosition, true);
+  press({40, 40}, {80, 70});
+  EXPECT_EQ(beeps, 3);
+  fs::remove_all(dir);
 }
