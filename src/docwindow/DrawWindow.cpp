@@ -111,6 +111,8 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  if (FToolWindow) FToolWindow->windowClosing(this);
+  PaperChangeReadyState(false);
   if (FPlayback) FPlayback->windowGone();
   FMergeThread.reset();
   FMergeTarget.reset();
@@ -157,10 +159,12 @@ bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, i
   FPaper->startPaintMode();
   filePath.clear();
   setWindowTitle(QString::fromStdString(AFileName));
+  PaperChangeReadyState(true);
   return true;
 }
 
 bool TDrawWindow::DeletePaper() {
+  PaperChangeReadyState(false);
   FMergeThread.reset();
   FMergeTarget.reset();
   FPaper.reset();
@@ -353,6 +357,7 @@ void TDrawWindow::resizeEvent(QResizeEvent*) {
                 h = std::max(height(), FPaperViewImage.height());
   if (w > FPaperViewImage.width() || h > FPaperViewImage.height()) FPaperViewImage.Resize(w, h);
   layoutViewport();
+  toolWindowViewport();
   if (FPaper) {
     SetThreadViewIndex();
     BltPaperView(nullptr);
@@ -717,7 +722,7 @@ void TDrawWindow::AddRealTimeStylusPacket(uint32_t role, const TStylusPacket& AP
     default:
       return;
   }
-  if (APacket.pressure == 0 && onStylusEnd) onStylusEnd(APacket.Inverted);
+  if (APacket.pressure == 0 && FToolWindow) FToolWindow->switchStylusEnd(APacket.Inverted);
   if (toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_PAINT) return;
   TStrokePacket p{uint8_t(info), APacket.x, APacket.y, APacket.pressure, 1.0f};
   FPacketShift = QApplication::keyboardModifiers();
@@ -994,6 +999,7 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
     FFirstPos = pos;
     if (toolUsableNow()) {
       callMouse(eventProcs->onLDown, s, &pos);
+      if (FToolWindow) FToolWindow->HookMouse();
     } else {
       releaseInteraction(Qt::LeftButton, s, nullptr);
       beepRefused();
@@ -1025,6 +1031,7 @@ void TDrawWindow::releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s,
   if (b == Qt::LeftButton && hasState(stLBtn)) {
     if (pos) callMouse(eventProcs->onLUp, s, pos);
     unhookSysMode();
+    if (FToolWindow) FToolWindow->UnhookMouse();
     for (auto f : {stLBtn, stFirst, stIgnore}) setState(f, false);
   } else if (b == Qt::RightButton && hasState(stRBtn)) {
     callMouse(eventProcs->onRUp, s, pos);

@@ -4,6 +4,7 @@
 // window's own merge thread.
 #pragma once
 #include <QPainter>
+#include <QMenu>
 #include <QScrollBar>
 #include <QWidget>
 #include <array>
@@ -75,6 +76,36 @@ class IShortCutSource {
   virtual int32_t getCommandFromKey(int /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) const {
     return 0;
   }
+};
+
+// What the window tells the tool window. Without one every call does nothing.
+class IToolWindow {
+ public:
+  virtual ~IToolWindow() = default;
+  // Attaches the tool window to a document window (null: to none).
+  virtual void SetWindow(TDrawWindow* /*w*/) {}
+  virtual TDrawWindow* attachedWindow() const { return nullptr; }
+  // A move of the selected area is pending (the Execute button).
+  virtual void setDragObjectMode(bool /*pending*/) {}
+  // A mouse press on the window began or ended.
+  virtual void HookMouse() {}
+  virtual void UnhookMouse() {}
+  // The pen end that touched the stylus driver (true: the eraser end).
+  virtual void switchStylusEnd(bool /*inverted*/) {}
+  // The viewport size and the paper point under its centre.
+  virtual void SetClientSize(int32_t /*w*/, int32_t /*h*/) {}
+  virtual void SetDisplayCenter(TPointF /*paperPos*/) {}
+  // The window is going away: its ruler options and magnifier image go.
+  virtual void windowClosing(TDrawWindow* /*w*/) {}
+};
+
+// The free transform's mode (0 scale, 1 rotate, 2 skew, 3 perspective, 4 distort,
+// 5 free), as the transform that runs on the window offers it.
+class ITransformModeHost {
+ public:
+  virtual ~ITransformModeHost() = default;
+  virtual int32_t transformMode() const = 0;
+  virtual void setTransformMode(int32_t mode) = 0;
 };
 
 class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
@@ -169,8 +200,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   };
   static constexpr uint32_t kStylusDown = 0x8103, kStylusPackets = 0x8104, kStylusUp = 0x8105;
   void AddRealTimeStylusPacket(uint32_t role, const TStylusPacket& APacket);
-  // The pen end reported to the tool window (true: the eraser end).
-  std::function<void(bool)> onStylusEnd;
   uint32_t getStrokingCount() const { return uint32_t(cntStroking); }
   void SetBrushParam(const TBrushParam& AParam);
   void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
@@ -312,6 +341,22 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   const TMTC& screenImage() const { return FVRAMImage; }
   void composeScreen(const sBox& viewBox);
 
+  // ---- the tool window ----
+  // Set by the program; the window never owns it.
+  void setToolWindow(IToolWindow* t) { FToolWindow = t; }
+  IToolWindow* toolWindow() const { return FToolWindow; }
+  // True attaches the tool window to this window; false detaches it when it is attached here.
+  void PaperChangeReadyState(bool AValue);
+  void FormActivate();
+  void FormDeactivate();
+  void WaitStrokeEnd() {}  // strokes end on the main thread: nothing to wait for
+  // ---- the free transform's pop-up ----
+  ITransformModeHost* transformModeHost = nullptr;
+  bool isFreeTransform() const;
+  QMenu* PopupTransformMenu();
+  void PopupTransformMenuPopup();
+  void PopupTransformMenuClick(int32_t tag);
+
   // ---- files dropped on the window ----
   // Opens one dropped file; false when it could not be opened. Without a handler
   // drops are refused.
@@ -371,6 +416,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   TPointF viewToLayer(QPoint p) const;
   void afterToolCommand(bool ok);
   void drawToolOutline(QPainter& p);
+  IToolWindow* FToolWindow = nullptr;
+  QMenu* FPopupTransformMenu = nullptr;
+  void toolWindowViewport();
   TWindowPlayback* FPlayback = nullptr;
   int32_t FCursorNumber = kCursorDefault;
   TAntsMap FAnts;

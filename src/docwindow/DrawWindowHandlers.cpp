@@ -362,6 +362,7 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     FDragMoveObjectOffsetX += d.x;
     FDragMoveObjectOffsetY += d.y;
     setState(stMoveObject, true);
+    if (FToolWindow) FToolWindow->setDragObjectMode(true);
     UpdateAnts();
     update();
   }
@@ -380,6 +381,7 @@ bool TDrawWindow::dragMoveObjectExecute() {
   if (!FPaper || !FPaper->isMoveLayerSelectArea()) return false;
   const bool pending = hasState(stMoveObject);
   setState(stMoveObject, false);
+  if (FToolWindow) FToolWindow->setDragObjectMode(false);
   FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
   if (!pending) {
     FPaper->endMoveSplitter();
@@ -402,6 +404,7 @@ void TDrawWindow::dragMoveObjectCancel() {
   FPaper->endMoveSplitter();
   FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
   setState(stMoveObject, false);
+  if (FToolWindow) FToolWindow->setDragObjectMode(false);
   UpdateAnts();
   update();
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "pixels/mask2Mngr.h"
+#include "selection/SelectTransform.h"
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -312,8 +315,12 @@ TEST(DrawWindowHandlers, StylusPenPaintsTouchDoesNotAndThePenEndIsReported) {
   b.hardness = 1;
   b.color = sBGRA::fromU32(0xFF000000u);
   t.w->SetBrushParam(b);
-  std::vector<bool> ends;
-  t.w->onStylusEnd = [&](bool inverted) { ends.push_back(inverted); };
+  struct Ends : IToolWindow {
+    std::vector<bool> v;
+    void switchStylusEnd(bool inverted) override { v.push_back(inverted); }
+  } tool;
+  std::vector<bool>& ends = tool.v;
+  t.w->setToolWindow(&tool);
   const int before = darkPixels(t.paper());
   const uint64_t h0 = hashDoc(t.paper());
   // Touch contacts and unknown messages never paint.
@@ -341,6 +348,7 @@ TEST(DrawWindowHandlers, StylusPenPaintsTouchDoesNotAndThePenEndIsReported) {
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_TRUE(ends[1]);
   EXPECT_EQ(hashDoc(t.paper()), h1);
+  t.w->setToolWindow(nullptr);
 }
 
 TEST(DrawWindowHandlers, APaintStepCommitsAPendingAreaMoveFirst) {
@@ -407,4 +415,103 @@ TEST(DrawWindowHandlers, DuringPlaybackOnlyTheViewToolsAct) {
   press({40, 40}, {80, 70});
   EXPECT_EQ(beeps, 3);
   fs::remove_all(dir);
+}
+
+namespace {
+
+// A tool window that writes down what the document window tells it.
+struct FakeToolWindow : IToolWindow {
+  TDrawWindow* attached = nullptr;
+  int hooks = 0, unhooks = 0, closing = 0;
+  std::vector<bool> dragModes;
+  QSize client;
+  void SetWindow(TDrawWindow* w) override { attached = w; }
+  TDrawWindow* attachedWindow() const override { return attached; }
+  void setDragObjectMode(bool on) override { dragModes.push_back(on); }
+  void HookMouse() override { ++hooks; }
+  void UnhookMouse() override { ++unhooks; }
+  void SetClientSize(int32_t w, int32_t h) override { client = QSize(w, h); }
+  void windowClosing(TDrawWindow*) override { ++closing; }
+};
+
+}  // namespace
+
+TEST(DrawWindowHandlers, TheToolWindowFollowsTheWindow) {
+  app();
+  FakeToolWindow tool;
+  {
+    TStroke pen;
+    TDrawWindow w(pen);
+    w.setToolWindow(&tool);
+    ASSERT_TRUE(w.CreateNewPaper("t", 200, 150, 72, false, false));
+    EXPECT_EQ(tool.attached, &w);  // a ready paper attaches it
+    w.resize(300, 200);
+    w.UpdateFirstView();
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tool.client, QSize(w.View().FViewportSize.x, w.View().FViewportSize.y));
+    // A second window's activation takes it; closing the first leaves it there.
+    TStroke pen2;
+    auto w2 = std::make_unique<TDrawWindow>(pen2);
+    w2->setToolWindow(&tool);
+    ASSERT_TRUE(w2->CreateNewPaper("u", 50, 50, 72, false, false));
+    EXPECT_EQ(tool.attached, w2.get());
+    w.FormActivate();
+    EXPECT_EQ(tool.attached, &w);
+    w2.reset();
+    EXPECT_EQ(tool.attached, &w);
+    EXPECT_EQ(tool.closing, 1);
+    // Left presses tell it; the pending move switches its Execute button.
+    TPaper& p = *w.Paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{120, 100}, matNew, false));
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{30, 30}, TPointF{60, 60}, false, false));
+    w.SetFixToolSubMode(tskLayerDragMove, true);
+    const TPoint a = w.View().PaperPos2ViewPosI(TPointF{40, 40}, 0);
+    const auto send = [&](QEvent::Type t, QPoint q, Qt::MouseButton b, Qt::MouseButtons bs) {
+      QMouseEvent e(t, QPointF(q), w.mapToGlobal(QPointF(q)), b, bs, Qt::NoModifier);
+      QApplication::sendEvent(&w, &e);
+    };
+    send(QEvent::MouseButtonPress, {a.x, a.y}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {a.x + 9, a.y + 4}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {a.x + 9, a.y + 4}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(tool.hooks, 1);
+    EXPECT_EQ(tool.unhooks, 1);
+    ASSERT_TRUE(w.dragMoveObjectExecute());
+    // The activation told it no move was pending.
+    EXPECT_EQ(tool.dragModes, (std::vector<bool>{false, true, false}));
+  }
+  EXPECT_EQ(tool.attached, nullptr);  // the window took it along when it went
+  EXPECT_EQ(tool.closing, 2);
+}
+
+TEST(DrawWindowHandlers, TheTransformPopupOffersItsModesOnlyDuringATransform) {
+  Win t;
+  struct Modes : ITransformModeHost {
+    int32_t m = 3;
+    int32_t transformMode() const override { return m; }
+    void setTransformMode(int32_t v) override { m = v; }
+  } modes;
+  QMenu* menu = t.w->PopupTransformMenu();
+  ASSERT_EQ(menu->actions().size(), 6);
+  t.w->PopupTransformMenuPopup();
+  for (QAction* a : menu->actions()) {
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(a->isChecked());
+  }
+  TSelectTransform transformer;
+  t.paper().__setFreeTransformer(&transformer);
+  t.w->transformModeHost = &modes;
+  t.w->PopupTransformMenuPopup();
+  for (QAction* a : menu->actions()) {
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(a->isChecked(), a->data().toInt() == 3);
+  }
+  menu->actions()[5]->trigger();
+  EXPECT_EQ(modes.m, 5);
+  t.w->PopupTransformMenuPopup();
+  EXPECT_TRUE(menu->actions()[5]->isChecked());
+  EXPECT_FALSE(menu->actions()[3]->isChecked());
+  t.paper().__setFreeTransformer(nullptr);
+  t.w->PopupTransformMenuClick(1);  // no transform: nothing changes
+  EXPECT_EQ(modes.m, 5);
 }
