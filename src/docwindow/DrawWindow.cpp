@@ -921,6 +921,7 @@ void TDrawWindow::defaultForceEnd(const QPoint* pos) {
   }
   unhookSysMode();
   for (auto f : {stFirst, stDirty, stIgnore, stMultiSelect, stShowGlyph}) setState(f, false);
+  stopAutoScroll();
 }
 
 // ---- dispatch -----------------------------------------------------------------------
@@ -1028,6 +1029,7 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
 }
 
 void TDrawWindow::releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s, const QPoint* pos) {
+  stopAutoScroll();
   if (b == Qt::LeftButton && hasState(stLBtn)) {
     if (pos) callMouse(eventProcs->onLUp, s, pos);
     unhookSysMode();

@@ -266,6 +266,14 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The outline of the figure being drawn, in view pixels.
   const std::vector<QPoint>& posList() const { return FPosList; }
   bool isClosedLine() const { return FIsClosedLine; }
+  // Auto-scroll while a figure or a drag is drawn (the profile's useAutoScroll): each
+  // 100 ms tick scrolls toward the side the pointer left, 4 view pixels for each pixel
+  // beyond the 16-pixel margin, at most 64. True when it scrolled.
+  bool useAutoScroll = false;
+  bool doAutoScroll(QPoint pos);
+  // Scrolls through the scroll bars (clamped to their range); the paper follows (dx, dy).
+  void scrollViewBy(int32_t dx, int32_t dy);
+  bool autoScrolling() const;
   // Told whenever a tool refuses a press (the window beeps).
   std::function<void()> onBeep;
   // The gradient drag keeps only its end points while this key is held.
@@ -417,6 +425,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void afterToolCommand(bool ok);
   void drawToolOutline(QPainter& p);
   IToolWindow* FToolWindow = nullptr;
+  QTimer* FAutoScrollTimer = nullptr;
+  void startAutoScroll();
+  void stopAutoScroll();
   QMenu* FPopupTransformMenu = nullptr;
   void toolWindowViewport();
   TWindowPlayback* FPlayback = nullptr;

@@ -3,7 +3,9 @@
 // the selected area. Each press, drag and release reaches the paper as one command, so
 // one user step leaves one undo record.
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -204,6 +206,7 @@ void TDrawWindow::shapeLHold(Qt::KeyboardModifiers, const QPoint* pos) {
   }
   FLastpos = *pos;
   setState(stDirty, true);
+  startAutoScroll();
   dirty |= QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
   update(dirty.adjusted(-2, -2, 2, 2));
 }
@@ -326,6 +329,7 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers, const QPoint* pos) {
   if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
     FPosList[1] = *pos;
+    startAutoScroll();
     update((old | QRect(FPosList[0], FPosList[1]).normalized()).adjusted(-2, -2, 2, 2));
     setState(stDirty, true);
   } else if (FDragKind == eDragKind::selectArea) {
@@ -407,6 +411,53 @@ void TDrawWindow::dragMoveObjectCancel() {
   if (FToolWindow) FToolWindow->setDragObjectMode(false);
   UpdateAnts();
   update();
+}
+
+// ---- auto-scroll --------------------------------------------------------------------
+
+void TDrawWindow::startAutoScroll() {
+  if (!useAutoScroll) return;
+  if (!FAutoScrollTimer) {
+    FAutoScrollTimer = new QTimer(this);
+    FAutoScrollTimer->setInterval(100);
+    connect(FAutoScrollTimer, &QTimer::timeout, this, [this] { doAutoScroll(mapFromGlobal(QCursor::pos())); });
+  }
+  if (!FAutoScrollTimer->isActive()) FAutoScrollTimer->start();
+}
+
+void TDrawWindow::stopAutoScroll() {
+  if (FAutoScrollTimer) FAutoScrollTimer->stop();
+}
+
+bool TDrawWindow::autoScrolling() const {
+  return FAutoScrollTimer && FAutoScrollTimer->isActive();
+}
+
+void TDrawWindow::scrollViewBy(int32_t dx, int32_t dy) {
+  if (!FPaper) return;
+  const auto move = [](QScrollBar* b, int32_t d) {
+    if (b) b->setValue(std::clamp(b->value() - d, b->minimum(), b->maximum()));
+  };
+  // The bars' own change shifts the view (their scroll handler), by what they really moved.
+  move(FHorz, dx);
+  move(FVert, dy);
+  if (FToolWindow)
+    FToolWindow->SetDisplayCenter(
+        FView.ViewPos2PaperPos(TPointF{FView.FViewportSize.x / 2.0f, FView.FViewportSize.y / 2.0f}, 0));
+  update();
+}
+
+bool TDrawWindow::doAutoScroll(QPoint pos) {
+  if (!useAutoScroll || !FPaper) return false;
+  const int32_t vw = FView.FViewportSize.x, vh = FView.FViewportSize.y;
+  if (pos.x() >= 16 && pos.y() >= 16 && pos.x() <= vw - 16 && pos.y() <= vh - 16) return false;
+  const int32_t cx = std::clamp(pos.x(), 16, std::max(16, vw - 17));
+  const int32_t cy = std::clamp(pos.y(), 16, std::max(16, vh - 17));
+  const QPoint d(std::clamp(cx - pos.x(), -16, 16) * 4, std::clamp(cy - pos.y(), -16, 16) * 4);
+  scrollViewBy(d.x(), d.y());
+  for (QPoint& q : FPosList) q += d;
+  FFirstPos += d;
+  return true;
 }
 
 }  // namespace zv

@@ -515,3 +515,38 @@ TEST(DrawWindowHandlers, TheTransformPopupOffersItsModesOnlyDuringATransform) {
   t.w->PopupTransformMenuClick(1);  // no transform: nothing changes
   EXPECT_EQ(modes.m, 5);
 }
+
+TEST(DrawWindowHandlers, AutoScrollMovesFourPixelsForEachPixelBeyondTheMargin) {
+  app();
+  TStroke pen;
+  TDrawWindow w(pen);
+  w.resize(320, 240);
+  ASSERT_TRUE(w.CreateNewPaper("t", 1600, 1200, 72, false, false));
+  w.UpdateFirstView();
+  w.show();
+  QApplication::processEvents();
+  w.ChangeZoom(36000, false);
+  const auto paperX = [&] { return w.View().ViewPos2PaperPos(TPointF{100, 100}, 0); };
+  EXPECT_FALSE(w.doAutoScroll({0, 100}));  // off in the profile
+  w.useAutoScroll = true;
+  const int32_t vw = w.View().FViewportSize.x, vh = w.View().FViewportSize.y;
+  struct Case {
+    QPoint pos;
+    float dx, dy;  // the paper's move under a fixed view pixel
+  } cases[] = {
+      {{12, 100}, -16, 0}, {{0, 100}, -64, 0}, {{-40, 100}, -64, 0}, {{vw - 10, 100}, 28, 0},
+      {{100, 5}, 0, -44},  {{100, vh + 3}, 0, 64}, {{-1, -1}, -64, -64},
+  };
+  for (const Case& c : cases) {
+    const TPointF before = paperX();
+    EXPECT_TRUE(w.doAutoScroll(c.pos)) << c.pos.x() << "," << c.pos.y();
+    const TPointF after = paperX();
+    EXPECT_NEAR(after.x - before.x, c.dx, 0.01) << c.pos.x() << "," << c.pos.y();
+    EXPECT_NEAR(after.y - before.y, c.dy, 0.01) << c.pos.x() << "," << c.pos.y();
+  }
+  // Inside the margins nothing scrolls.
+  const TPointF still = paperX();
+  EXPECT_FALSE(w.doAutoScroll({16, 16}));
+  EXPECT_FALSE(w.doAutoScroll({vw - 16, vh - 16}));
+  EXPECT_EQ(paperX().x, still.x);
+}
