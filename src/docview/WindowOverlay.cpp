@@ -285,7 +285,7 @@ bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, c
 
 // ---- rulers -------------------------------------------------------------------------
 
-bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v) {
+bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing) {
   TRulerMngr* rm = paper.__getRulerMngr();
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
   // Without a visible ruler the image is not shown, so it is not cleared either.
@@ -293,12 +293,12 @@ bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& 
   rulerImage.fillAll(0);
   const float scale = float(v.GetZoomLevel());
   if (auto* par = dynamic_cast<TParallelData*>(r)) {
-    par->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, false);
+    par->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, isEditing);
     return true;
   }
   if (auto* rad = dynamic_cast<TRadiantData*>(r)) {
-    const TPointF c = v.PaperPos2ViewPos(rad->FRulerData.pos, 0);
-    rad->drawRuler(rulerImage, c, v.FViewRad, scale, v.FViewFlipHorizontal, false);
+    const TPointF c = v.PaperPos2ViewPos(isEditing ? rad->FTmpRulerData.pos : rad->FRulerData.pos, 0);
+    rad->drawRuler(rulerImage, c, v.FViewRad, scale, v.FViewFlipHorizontal, isEditing);
     return true;
   }
   if (auto* cir = dynamic_cast<TCircleRulerData*>(r)) {

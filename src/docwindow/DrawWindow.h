@@ -259,6 +259,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void dragKeyDown(int key, bool autoRepeat);
+  // RULER: the radiation ruler's centre follows the drag and is recorded at the release.
+  void rulerLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void rulerLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  bool isRulerEditing() const { return FIsRulerEditing; }
   // The pending move of the selected area becomes one recorded step; false when none
   // was pending or the paper refused it.
   bool dragMoveObjectExecute();
@@ -426,6 +431,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void drawToolOutline(QPainter& p);
   IToolWindow* FToolWindow = nullptr;
   QTimer* FAutoScrollTimer = nullptr;
+  bool FIsRulerEditing = false;
   void startAutoScroll();
   void stopAutoScroll();
   QMenu* FPopupTransformMenu = nullptr;

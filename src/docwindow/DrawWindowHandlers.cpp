@@ -11,63 +11,35 @@
 
 #include "docwindow/DrawWindow.h"
 #include "pixels/mask2Mngr.h"
+#include "rulers/RadiantRuler.h"
 
 namespace zv {
 
 namespace {
 
-const SEventProcs kSingleProcs = {&TDrawWindow::singleLDown,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  &TDrawWindow::trackMouse,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  &TDrawWindow::defaultForceEnd};
-const SEventProcs kFillProcs = {&TDrawWindow::shapeLDown,
-                                &TDrawWindow::shapeLHold,
-                                &TDrawWindow::fillLUp,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                &TDrawWindow::trackMouse,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                &TDrawWindow::defaultForceEnd};
-const SEventProcs kSelectProcs = {&TDrawWindow::shapeLDown,
-                                  &TDrawWindow::shapeLHold,
-                                  &TDrawWindow::selectLUp,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  &TDrawWindow::trackMouse,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  &TDrawWindow::defaultForceEnd};
-const SEventProcs kDragProcs = {&TDrawWindow::dragLDown,
-                                &TDrawWindow::dragLHold,
-                                &TDrawWindow::dragLUp,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                &TDrawWindow::trackMouse,
-                                &TDrawWindow::dragKeyDown,
-                                nullptr,
-                                nullptr,
-                                &TDrawWindow::defaultForceEnd};
+// A record of a left-button tool: its press, hold and release, an optional key handler,
+// the pointer read-outs on hover and the common forced end; the other slots are empty.
+constexpr SEventProcs leftButtonRecord(SEventProcs::Mouse down, SEventProcs::Mouse hold, SEventProcs::Mouse up,
+                                       SEventProcs::Key key = nullptr) {
+  SEventProcs r{};
+  r.onLDown = down;
+  r.onLHold = hold;
+  r.onLUp = up;
+  r.onMouseMove = &TDrawWindow::trackMouse;
+  r.onKeyDown = key;
+  r.forceEnd = &TDrawWindow::defaultForceEnd;
+  return r;
+}
+
+const SEventProcs kSingleProcs = leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr);
+const SEventProcs kFillProcs =
+    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::fillLUp);
+const SEventProcs kSelectProcs =
+    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::selectLUp);
+const SEventProcs kDragProcs = leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
+                                                &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown);
+const SEventProcs kRulerProcs =
+    leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp);
 
 bool isRectFigure(TToolSubKind k) {
   return k == tskFillRectangle || k == tskSelectRectangle;
@@ -91,6 +63,8 @@ const SEventProcs* commandToolProcs(eSYSMODE m) {
       return &kSelectProcs;
     case SYSMODE_DRAG:
       return &kDragProcs;
+    case SYSMODE_RULER:
+      return &kRulerProcs;
     default:
       return nullptr;
   }
@@ -410,6 +384,55 @@ void TDrawWindow::dragMoveObjectCancel() {
   setState(stMoveObject, false);
   if (FToolWindow) FToolWindow->setDragObjectMode(false);
   UpdateAnts();
+  update();
+}
+
+// ---- rulers -------------------------------------------------------------------------
+
+namespace {
+
+// The active ruler when it is shown and of the radiation kind; the handles of the other
+// kinds come with their editors.
+TRadiantData* draggableRadiant(TPaper* p) {
+  TRulerData* r = p ? p->getActiveRulerData() : nullptr;
+  return r && r->visible() ? dynamic_cast<TRadiantData*>(r) : nullptr;
+}
+
+}  // namespace
+
+void TDrawWindow::rulerLDown(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos) return;
+  dragMoveObjectExecute();
+  TRadiantData* r = draggableRadiant(FPaper.get());
+  if (!r) return;
+  r->prepareMove();
+  r->move(FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0));
+  FLastpos = *pos;
+  FIsRulerEditing = true;
+  makeRulerImage();
+  update();
+}
+
+void TDrawWindow::rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  trackMouse(Shift, pos);
+  if (!pos || !FIsRulerEditing || *pos == FLastpos) return;
+  TRadiantData* r = draggableRadiant(FPaper.get());
+  if (!r) return;
+  r->move(FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0));
+  FLastpos = *pos;
+  makeRulerImage();
+  update();
+}
+
+void TDrawWindow::rulerLUp(Qt::KeyboardModifiers, const QPoint* pos) {
+  const bool editing = FIsRulerEditing;
+  FIsRulerEditing = false;
+  TRadiantData* r = draggableRadiant(FPaper.get());
+  if (editing && pos && r) {
+    const TPointF at = FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0);
+    if (FPaper->eventRadiantRulerMove(FPaper->getActiveRulerIndex(), at, true)) setModified(true);
+  }
+  makeRulerImage();
   update();
 }
 

@@ -23,6 +23,7 @@
 #include "docwindow/WindowPlayback.h"
 #include "pixels/mask2Mngr.h"
 #include "selection/SelectTransform.h"
+#include "rulers/RadiantRuler.h"
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -549,4 +550,48 @@ TEST(DrawWindowHandlers, AutoScrollMovesFourPixelsForEachPixelBeyondTheMargin) {
   EXPECT_FALSE(w.doAutoScroll({16, 16}));
   EXPECT_FALSE(w.doAutoScroll({vw - 16, vh - 16}));
   EXPECT_EQ(paperX().x, still.x);
+}
+
+TEST(DrawWindowHandlers, DraggingTheRadiationRulerRecordsOneMoveAtTheRelease) {
+  Win t;
+  for (Win* w : {&t}) {
+    TPaper& P = w->paper();
+    ASSERT_TRUE(P.eventRulerAddFast(0, u"r", typeRulerRadiation, 255, sRect{80, 55, 120, 95}, false));
+    ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+    w->w->makeRulerImage();
+  }
+  TPaper& P = t.paper();
+  const auto* rad = dynamic_cast<const TRadiantData*>(P.getActiveRulerData());
+  ASSERT_NE(rad, nullptr);
+  const TPointF c0 = rad->FRulerData.pos;
+  const uint64_t before = hashDoc(P);
+  t.w->SetFixToolSubMode(tskRuler, true);
+  const QPoint a = viewOf(t, 30, 40), m = viewOf(t, 60, 50), b = viewOf(t, 150, 120);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, m, Qt::NoButton, Qt::LeftButton);
+  // While dragging only the editing copy moves, and the guides show it.
+  EXPECT_TRUE(t.w->isRulerEditing());
+  EXPECT_EQ(rad->FRulerData.pos.x, c0.x);
+  EXPECT_NEAR(rad->FTmpRulerData.pos.x, t.paperOf(m).x, 1e-3);
+  t.w->grab().toImage().save("/tmp/b23shots/ruler_drag.png");
+  t.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(t.w->isRulerEditing());
+  const TPointF at = t.paperOf(b);
+  EXPECT_NEAR(rad->FRulerData.pos.x, at.x, 1e-3);
+  EXPECT_NEAR(rad->FRulerData.pos.y, at.y, 1e-3);
+  EXPECT_EQ(hashDoc(P), before);  // the pictures are untouched
+  EXPECT_TRUE(P.Modified());
+  // One undo step puts the centre back.
+  const auto centre = [&] { return dynamic_cast<const TRadiantData*>(P.getActiveRulerData())->FRulerData.pos; };
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_TRUE(ut & udutRuler);
+  EXPECT_EQ(centre().x, c0.x);
+  EXPECT_EQ(centre().y, c0.y);
+  EXPECT_FALSE(t.w->canUndo());
+  // A hidden ruler does not move.
+  ASSERT_TRUE(P.eventRulerVisible(P.getActiveRulerIndex(), false, false));
+  t.drag({a, b});
+  EXPECT_EQ(centre().x, c0.x);
+  EXPECT_FALSE(t.w->canUndo());
 }
