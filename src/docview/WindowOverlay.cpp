@@ -125,7 +125,13 @@ bool copyVisibleSelection(TPaper& paper, TChannel& out) {
   if (!paper.isMaskVisible() || !CMaskData::hasMask(paper.getActiveMaskData())) return false;
   const sSize ps = paper.PaperSize();
   if (ps.x <= 0 || ps.y <= 0) return false;
-  if ((out.width() != ps.x || out.height() != ps.y) && !out.Resize(ps.x, ps.y)) return false;
+  // The copy writes only where the selection lies: what an earlier selection left in
+  // the channel must go first.
+  if (out.width() != ps.x || out.height() != ps.y) {
+    if (!out.Resize(ps.x, ps.y)) return false;
+  } else {
+    out.PixelFill(0);
+  }
   const sBox box{0, 0, ps.x, ps.y};
   return paper.CopyActiveMask(out, 0, &box, 0, 0, false);
 }
@@ -279,7 +285,7 @@ bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, c
 
 // ---- rulers -------------------------------------------------------------------------
 
-bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v) {
+bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing) {
   TRulerMngr* rm = paper.__getRulerMngr();
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
   // Without a visible ruler the image is not shown, so it is not cleared either.
@@ -287,12 +293,12 @@ bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& 
   rulerImage.fillAll(0);
   const float scale = float(v.GetZoomLevel());
   if (auto* par = dynamic_cast<TParallelData*>(r)) {
-    par->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, false);
+    par->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, isEditing);
     return true;
   }
   if (auto* rad = dynamic_cast<TRadiantData*>(r)) {
-    const TPointF c = v.PaperPos2ViewPos(rad->FRulerData.pos, 0);
-    rad->drawRuler(rulerImage, c, v.FViewRad, scale, v.FViewFlipHorizontal, false);
+    const TPointF c = v.PaperPos2ViewPos(isEditing ? rad->FTmpRulerData.pos : rad->FRulerData.pos, 0);
+    rad->drawRuler(rulerImage, c, v.FViewRad, scale, v.FViewFlipHorizontal, isEditing);
     return true;
   }
   if (auto* cir = dynamic_cast<TCircleRulerData*>(r)) {

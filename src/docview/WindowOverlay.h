@@ -91,7 +91,8 @@ class TGridStrokeSnap {
 
 // The active ruler's guide lines (parallel, radiant or circle) in view pixels into a transparent image of the
 // screen image's size; false when no visible ruler of a kind drawn here is active.
-bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v);
+// isEditing: a ruler being dragged shows its editing copy.
+bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing = false);
 // The ruler image over the screen image in the box, weighted by the ruler's density.
 void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_t dens);
 

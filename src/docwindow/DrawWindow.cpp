@@ -18,6 +18,7 @@
 
 #include "app/zvConfig.h"
 #include "docwindow/WindowPlayback.h"
+#include "events/evntRecorder.h"
 #include "ui/PopBase.h"
 
 namespace zv {
@@ -62,8 +63,10 @@ const SEventProcs* procsOfSysMode(eSYSMODE m) {
       return &kPaintProcs;
     case SYSMODE_GRABBER:
       return &kGrabberProcs;
-    default:
-      return &kNoProcs;
+    default: {
+      const SEventProcs* r = commandToolProcs(m);
+      return r ? r : &kNoProcs;
+    }
   }
 }
 
@@ -108,6 +111,8 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  if (FToolWindow) FToolWindow->windowClosing(this);
+  PaperChangeReadyState(false);
   if (FPlayback) FPlayback->windowGone();
   FMergeThread.reset();
   FMergeTarget.reset();
@@ -154,10 +159,12 @@ bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, i
   FPaper->startPaintMode();
   filePath.clear();
   setWindowTitle(QString::fromStdString(AFileName));
+  PaperChangeReadyState(true);
   return true;
 }
 
 bool TDrawWindow::DeletePaper() {
+  PaperChangeReadyState(false);
   FMergeThread.reset();
   FMergeTarget.reset();
   FPaper.reset();
@@ -353,6 +360,7 @@ void TDrawWindow::resizeEvent(QResizeEvent*) {
                 h = std::max(height(), FPaperViewImage.height());
   if (w > FPaperViewImage.width() || h > FPaperViewImage.height()) FPaperViewImage.Resize(w, h);
   layoutViewport();
+  toolWindowViewport();
   if (FPaper) {
     SetThreadViewIndex();
     BltPaperView(nullptr);
@@ -688,9 +696,50 @@ void TDrawWindow::strokeBoxToScreen(const sBox& paperBox, bool now) {
     displayClientView(vb);
 }
 
+bool TDrawWindow::isStrokingNow() const {
+  if (isEventPlaying()) {
+    const CEventRecorder* rec = FPaper ? FPaper->__getEventMngr() : nullptr;
+    return rec && rec->isStroking();
+  }
+  return FStroking;
+}
+
+bool TDrawWindow::switchPaintLevel(ePaintLevel level) {
+  if (!FPaper || isStrokingNow() || isEventPlaying()) return false;
+  return FPaper->switchPaintLevel(level);
+}
+
+void TDrawWindow::AddRealTimeStylusPacket(uint32_t role, const TStylusPacket& APacket) {
+  if (APacket.DeviceKind != 1) return;  // touch never paints
+  TStrokeInfo info;
+  switch (role) {
+    case kStylusDown:
+      info = siBeginStroke;
+      break;
+    case kStylusPackets:
+      info = siStroking;
+      break;
+    case kStylusUp:
+      info = siEndStroke;
+      break;
+    default:
+      return;
+  }
+  if (APacket.pressure == 0 && FToolWindow) FToolWindow->switchStylusEnd(APacket.Inverted);
+  if (toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_PAINT) return;
+  TStrokePacket p{uint8_t(info), APacket.x, APacket.y, APacket.pressure, 1.0f};
+  FPacketShift = QApplication::keyboardModifiers();
+  if (info == siEndStroke)
+    chkStrokeEnd(p, FPen, false, true, true);
+  else
+    doPaint(p, FPen, false, true);
+}
+
 void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient,
                           bool AClientToPaper) {
   if (!FPaper) return;
+  // A pending move of the selected area is finished before anything is painted.
+  dragMoveObjectExecute();
   if (isEventPlaying()) return;
   // Shift, Space, Ctrl and Alt pick temporary tools: they never start a stroke.
   if (!isStrokingNow() &&
@@ -875,6 +924,7 @@ void TDrawWindow::defaultForceEnd(const QPoint* pos) {
   }
   unhookSysMode();
   for (auto f : {stFirst, stDirty, stIgnore, stMultiSelect, stShowGlyph}) setState(f, false);
+  stopAutoScroll();
 }
 
 // ---- dispatch -----------------------------------------------------------------------
@@ -938,21 +988,38 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
   if (b == Qt::LeftButton) {
     if (dbl && !(s & Qt::ControlModifier)) {
       setState(stLBtn, true);
-      callMouse(eventProcs->onLDblClk, s, &pos);
+      if (toolUsableNow()) {
+        callMouse(eventProcs->onLDblClk, s, &pos);
+      } else {
+        releaseInteraction(Qt::LeftButton, s, nullptr);
+        beepRefused();
+      }
       return;
     }
+    if (hasState(stRBtn)) return;
     setState(stLBtn, true);
     setState(stFirst, true);
     setState(stDirty, false);
     FFirstPos = pos;
-    callMouse(eventProcs->onLDown, s, &pos);
+    if (toolUsableNow()) {
+      callMouse(eventProcs->onLDown, s, &pos);
+      if (FToolWindow) FToolWindow->HookMouse();
+    } else {
+      releaseInteraction(Qt::LeftButton, s, nullptr);
+      beepRefused();
+    }
   } else if (b == Qt::RightButton) {
     if (hasState(stLBtn)) return;
     setState(stRBtn, true);
     setState(stFirst, true);
     setState(stDirty, false);
     FFirstPos = pos;
-    callMouse(dbl ? eventProcs->onRDblClk : eventProcs->onRDown, s, &pos);
+    if (toolUsableNow()) {
+      callMouse(dbl ? eventProcs->onRDblClk : eventProcs->onRDown, s, &pos);
+    } else {
+      releaseInteraction(Qt::RightButton, s, nullptr);
+      beepRefused();
+    }
   } else if (b == Qt::MiddleButton) {
     if (hasState(stMBtn)) return;
     setState(stMBtn, true);
@@ -965,9 +1032,11 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
 }
 
 void TDrawWindow::releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s, const QPoint* pos) {
+  stopAutoScroll();
   if (b == Qt::LeftButton && hasState(stLBtn)) {
     if (pos) callMouse(eventProcs->onLUp, s, pos);
     unhookSysMode();
+    if (FToolWindow) FToolWindow->UnhookMouse();
     for (auto f : {stLBtn, stFirst, stIgnore}) setState(f, false);
   } else if (b == Qt::RightButton && hasState(stRBtn)) {
     callMouse(eventProcs->onRUp, s, pos);
@@ -1060,6 +1129,8 @@ void TDrawWindow::tabletEvent(QTabletEvent* e) {
 void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
   if (checkKeyboardAccelarator(e->key(), e->modifiers(), e->isAutoRepeat())) return;
+  if (!hasState(stForceEnd) && eventProcs && eventProcs->onKeyDown)
+    (this->*eventProcs->onKeyDown)(e->key(), e->isAutoRepeat());
   if (e->isAutoRepeat()) return;
   // Undo and redo run at the window so that the view follows what they changed.
   if ((e->modifiers() & Qt::ControlModifier) && (e->key() == Qt::Key_Z || e->key() == Qt::Key_Y)) {
@@ -1132,6 +1203,7 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
     p.fillRect(r, QColor::fromRgb(FColors.background));
   }
   paintScrollBarCorner(p);
+  drawToolOutline(p);
   if (FGhostVis) {
     p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -4,6 +4,7 @@
 // window's own merge thread.
 #pragma once
 #include <QPainter>
+#include <QMenu>
 #include <QScrollBar>
 #include <QWidget>
 #include <array>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
@@ -62,6 +64,10 @@ struct SEventProcs {
   void (TDrawWindow::*forceEnd)(const QPoint*);
 };
 
+// The records of the tools that act through a document command (fills, the wand,
+// figures, drags); null for the others.
+const SEventProcs* commandToolProcs(eSYSMODE m);
+
 // The shortcut table of the application shell: the command number of a key with its
 // modifiers, 0 for none. Without a shell no key has a command.
 class IShortCutSource {
@@ -70,6 +76,36 @@ class IShortCutSource {
   virtual int32_t getCommandFromKey(int /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) const {
     return 0;
   }
+};
+
+// What the window tells the tool window. Without one every call does nothing.
+class IToolWindow {
+ public:
+  virtual ~IToolWindow() = default;
+  // Attaches the tool window to a document window (null: to none).
+  virtual void SetWindow(TDrawWindow* /*w*/) {}
+  virtual TDrawWindow* attachedWindow() const { return nullptr; }
+  // A move of the selected area is pending (the Execute button).
+  virtual void setDragObjectMode(bool /*pending*/) {}
+  // A mouse press on the window began or ended.
+  virtual void HookMouse() {}
+  virtual void UnhookMouse() {}
+  // The pen end that touched the stylus driver (true: the eraser end).
+  virtual void switchStylusEnd(bool /*inverted*/) {}
+  // The viewport size and the paper point under its centre.
+  virtual void SetClientSize(int32_t /*w*/, int32_t /*h*/) {}
+  virtual void SetDisplayCenter(TPointF /*paperPos*/) {}
+  // The window is going away: its ruler options and magnifier image go.
+  virtual void windowClosing(TDrawWindow* /*w*/) {}
+};
+
+// The free transform's mode (0 scale, 1 rotate, 2 skew, 3 perspective, 4 distort,
+// 5 free), as the transform that runs on the window offers it.
+class ITransformModeHost {
+ public:
+  virtual ~ITransformModeHost() = default;
+  virtual int32_t transformMode() const = 0;
+  virtual void setTransformMode(int32_t mode) = 0;
 };
 
 class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
@@ -150,7 +186,20 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
                     bool AClientToPaper);
   bool correctPosition(float& X, float& Y, float prs, bool tablet);
-  bool isStrokingNow() const { return FStroking; }
+  // While a recording plays, its own stroke state stands for the window's, so a
+  // replayed stroke and live input never mix.
+  bool isStrokingNow() const;
+  // Refused while a stroke is open or a recording plays.
+  bool switchPaintLevel(ePaintLevel level);
+  // A sample of the stylus driver: client pixels, pressure 0..1 before the gamma.
+  // role: the driver's message, kStylusDown, kStylusPackets or kStylusUp.
+  struct TStylusPacket {
+    float x = 0, y = 0, pressure = 0;
+    int32_t DeviceKind = 0;  // 1 pen; touch and the rest never paint
+    bool Inverted = false;   // the eraser end
+  };
+  static constexpr uint32_t kStylusDown = 0x8103, kStylusPackets = 0x8104, kStylusUp = 0x8105;
+  void AddRealTimeStylusPacket(uint32_t role, const TStylusPacket& APacket);
   uint32_t getStrokingCount() const { return uint32_t(cntStroking); }
   void SetBrushParam(const TBrushParam& AParam);
   void SetBrushColor(uint32_t AColor, uint32_t ABGColor);
@@ -198,6 +247,43 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void trackMouse(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void defaultForceEnd(const QPoint* pos);
   void rotateViewByDrag(QPoint pos);
+
+  // SINGLE, FILL, SELECT and DRAG handlers: one-click fills and the wand, filled and
+  // selection figures, the gradient drag and the move of the selected area.
+  void singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void dragKeyDown(int key, bool autoRepeat);
+  // RULER: the radiation ruler's centre follows the drag and is recorded at the release.
+  void rulerLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void rulerLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  bool isRulerEditing() const { return FIsRulerEditing; }
+  // The pending move of the selected area becomes one recorded step; false when none
+  // was pending or the paper refused it.
+  bool dragMoveObjectExecute();
+  void dragMoveObjectCancel();
+  // The outline of the figure being drawn, in view pixels.
+  const std::vector<QPoint>& posList() const { return FPosList; }
+  bool isClosedLine() const { return FIsClosedLine; }
+  // Auto-scroll while a figure or a drag is drawn (the profile's useAutoScroll): each
+  // 100 ms tick scrolls toward the side the pointer left, 4 view pixels for each pixel
+  // beyond the 16-pixel margin, at most 64. True when it scrolled.
+  bool useAutoScroll = false;
+  bool doAutoScroll(QPoint pos);
+  // Scrolls through the scroll bars (clamped to their range); the paper follows (dx, dy).
+  void scrollViewBy(int32_t dx, int32_t dy);
+  bool autoScrolling() const;
+  // Told whenever a tool refuses a press (the window beeps).
+  std::function<void()> onBeep;
+  // The gradient drag keeps only its end points while this key is held.
+  bool useOldShortCut = false;
+  bool fillFigureAntiAlias = true, fillAntiAlias = true, wandAntiAlias = true;
 
   // ---- keys ----
   static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329;
@@ -268,6 +354,22 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   const TMTC& screenImage() const { return FVRAMImage; }
   void composeScreen(const sBox& viewBox);
 
+  // ---- the tool window ----
+  // Set by the program; the window never owns it.
+  void setToolWindow(IToolWindow* t) { FToolWindow = t; }
+  IToolWindow* toolWindow() const { return FToolWindow; }
+  // True attaches the tool window to this window; false detaches it when it is attached here.
+  void PaperChangeReadyState(bool AValue);
+  void FormActivate();
+  void FormDeactivate();
+  void WaitStrokeEnd() {}  // strokes end on the main thread: nothing to wait for
+  // ---- the free transform's pop-up ----
+  ITransformModeHost* transformModeHost = nullptr;
+  bool isFreeTransform() const;
+  QMenu* PopupTransformMenu();
+  void PopupTransformMenuPopup();
+  void PopupTransformMenuClick(int32_t tag);
+
   // ---- files dropped on the window ----
   // Opens one dropped file; false when it could not be opened. Without a handler
   // drops are refused.
@@ -316,6 +418,24 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // Ants and ruler guides follow every change of the view.
   void viewChanged();
 
+  // tool input
+  std::vector<QPoint> FPosList;
+  bool FIsClosedLine = false;
+  eMaskAddType FShapeAddType = matNew;
+  enum class eDragKind : uint8_t { none, selectArea, gradation } FDragKind = eDragKind::none;
+  int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
+  bool toolUsableNow() const;
+  void beepRefused();
+  TPointF viewToLayer(QPoint p) const;
+  void afterToolCommand(bool ok);
+  void drawToolOutline(QPainter& p);
+  IToolWindow* FToolWindow = nullptr;
+  QTimer* FAutoScrollTimer = nullptr;
+  bool FIsRulerEditing = false;
+  void startAutoScroll();
+  void stopAutoScroll();
+  QMenu* FPopupTransformMenu = nullptr;
+  void toolWindowViewport();
   TWindowPlayback* FPlayback = nullptr;
   int32_t FCursorNumber = kCursorDefault;
   TAntsMap FAnts;

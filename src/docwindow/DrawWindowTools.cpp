@@ -279,7 +279,7 @@ void TDrawWindow::makeRulerImage() {
     FRulerShown = false;
     return;
   }
-  FRulerShown = FPaper && zv::makeRulerImage(FRulerImage, *FPaper, FView);
+  FRulerShown = FPaper && zv::makeRulerImage(FRulerImage, *FPaper, FView, FIsRulerEditing);
   if (FRulerShown) {
     const TRulerData* r = FPaper->__getRulerMngr()->getActiveData();
     FRulerDens = r->dens();

@@ -1,0 +1,486 @@
+// The handlers of the tools that act through one document command each: the one-click
+// fills and the wand, filled and selection figures, the gradient drag and the move of
+// the selected area. Each press, drag and release reaches the paper as one command, so
+// one user step leaves one undo record.
+#include <QApplication>
+#include <QCursor>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "docwindow/DrawWindow.h"
+#include "pixels/mask2Mngr.h"
+#include "rulers/RadiantRuler.h"
+
+namespace zv {
+
+namespace {
+
+// A record of a left-button tool: its press, hold and release, an optional key handler,
+// the pointer read-outs on hover and the common forced end; the other slots are empty.
+constexpr SEventProcs leftButtonRecord(SEventProcs::Mouse down, SEventProcs::Mouse hold, SEventProcs::Mouse up,
+                                       SEventProcs::Key key = nullptr) {
+  SEventProcs r{};
+  r.onLDown = down;
+  r.onLHold = hold;
+  r.onLUp = up;
+  r.onMouseMove = &TDrawWindow::trackMouse;
+  r.onKeyDown = key;
+  r.forceEnd = &TDrawWindow::defaultForceEnd;
+  return r;
+}
+
+const SEventProcs kSingleProcs = leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr);
+const SEventProcs kFillProcs =
+    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::fillLUp);
+const SEventProcs kSelectProcs =
+    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::selectLUp);
+const SEventProcs kDragProcs = leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
+                                                &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown);
+const SEventProcs kRulerProcs =
+    leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp);
+
+bool isRectFigure(TToolSubKind k) {
+  return k == tskFillRectangle || k == tskSelectRectangle;
+}
+bool isEllipseFigure(TToolSubKind k) {
+  return k == tskFillEllipse || k == tskSelectEllipse;
+}
+bool isLassoFigure(TToolSubKind k) {
+  return k == tskFillLasso || k == tskSelectLasso;
+}
+
+}  // namespace
+
+const SEventProcs* commandToolProcs(eSYSMODE m) {
+  switch (m) {
+    case SYSMODE_SINGLE:
+      return &kSingleProcs;
+    case SYSMODE_FILL:
+      return &kFillProcs;
+    case SYSMODE_SELECT:
+      return &kSelectProcs;
+    case SYSMODE_DRAG:
+      return &kDragProcs;
+    case SYSMODE_RULER:
+      return &kRulerProcs;
+    default:
+      return nullptr;
+  }
+}
+
+// ---- shared -------------------------------------------------------------------------
+
+bool TDrawWindow::toolUsableNow() const {
+  // During playback only the view tools (zoom, picker, hand) act.
+  return !isEventPlaying() || sysModeFlag(toolSubKindToSysMode(GetToolSubMode())) == 0;
+}
+
+void TDrawWindow::beepRefused() {
+  QApplication::beep();
+  if (onBeep) onBeep();
+}
+
+TPointF TDrawWindow::viewToLayer(QPoint p) const {
+  const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(p.x()), float(p.y())}, 0);
+  float x = pp.x, y = pp.y;
+  FPaper->PaperPosToLayerPos(FPaper->ActiveLayer(), x, y);
+  return {x, y};
+}
+
+void TDrawWindow::afterToolCommand(bool ok) {
+  if (ok) setModified(true);
+  refreshAfterPlayback(false);
+  UpdateAnts();
+  setState(stDirty, true);
+  update();
+}
+
+void TDrawWindow::drawToolOutline(QPainter& p) {
+  if (!hasState(stShowGlyph) || FPosList.size() < 2) return;
+  p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
+  p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  if (FIsClosedLine)
+    p.drawPolygon(FPosList.data(), int(FPosList.size()));
+  else
+    p.drawPolyline(FPosList.data(), int(FPosList.size()));
+}
+
+// ---- one click ----------------------------------------------------------------------
+
+void TDrawWindow::singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!pos || !FPaper) return;
+  dragMoveObjectExecute();
+  const TToolSubKind k = GetToolSubMode();
+  const TPointF lp = viewToLayer(*pos);
+  const TPoint at{int32_t(std::floor(lp.x)), int32_t(std::floor(lp.y))};
+  const sSize ps = FPaper->PaperSize();
+  // A press off the paper fills nothing.
+  TPoint onPaper = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
+  if (onPaper.x < 0 || onPaper.y < 0 || onPaper.x >= ps.x || onPaper.y >= ps.y) return;
+  // The fill reads the layer tiles that a merge pass may be reading too.
+  StopMergeThread();
+  bool ok = false;
+  switch (k) {
+    case tskSeedFill:
+    case tskSeedErase:
+      ok = FPaper->eventFloodFill(FPaper->FlowImage(), FPaper->ActiveLayer(), at, fillAntiAlias,
+                                  k == tskSeedErase, true, -1, -1);
+      break;
+    case tskMagicWand: {
+      const eMaskAddType mat = TPaper::maskAddTypeFromKeys(
+          FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier, Shift & Qt::AltModifier,
+          Shift & Qt::ControlModifier, useOldShortCut);
+      ok = FPaper->eventMagicWand2(FPaper->FlowImage(), FPaper->ActiveLayer(), at, mat, wandAntiAlias, true, -1,
+                                   -1);
+      break;
+    }
+    default:
+      return;
+  }
+  afterToolCommand(ok);
+}
+
+// ---- figures ------------------------------------------------------------------------
+
+void TDrawWindow::shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!pos || !FPaper) return;
+  dragMoveObjectExecute();
+  const TToolSubKind k = GetToolSubMode();
+  if (!isRectFigure(k) && !isEllipseFigure(k) && !isLassoFigure(k)) return;  // multi-click input comes later
+  FShapeAddType = TPaper::maskAddTypeFromKeys(FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier,
+                                              Shift & Qt::AltModifier, Shift & Qt::ControlModifier,
+                                              useOldShortCut);
+  FPosList.assign(1, *pos);
+  FIsClosedLine = !isLassoFigure(k);
+  FLastpos = *pos;
+  setState(stShowGlyph, true);
+}
+
+void TDrawWindow::shapeLHold(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos || FPosList.empty() || *pos == FLastpos) return;
+  const TToolSubKind k = GetToolSubMode();
+  QRect dirty = QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
+  if (isLassoFigure(k)) {
+    FPosList.push_back(*pos);
+  } else if (isRectFigure(k)) {
+    const QPoint a = FFirstPos, b = *pos;
+    FPosList = {a, QPoint(b.x(), a.y()), b, QPoint(a.x(), b.y())};
+  } else {
+    // The ellipse inside the dragged box, as 32 outline points.
+    const QRectF r = QRectF(QPointF(FFirstPos), QPointF(*pos)).normalized();
+    FPosList.clear();
+    for (int i = 0; i < 32; ++i) {
+      const double t = 2 * M_PI * i / 32;
+      FPosList.push_back(QPoint(int(std::lround(r.center().x() + r.width() / 2 * std::cos(t))),
+                                int(std::lround(r.center().y() + r.height() / 2 * std::sin(t)))));
+    }
+  }
+  FLastpos = *pos;
+  setState(stDirty, true);
+  startAutoScroll();
+  dirty |= QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
+  update(dirty.adjusted(-2, -2, 2, 2));
+}
+
+namespace {
+
+// The two corners of the dragged box in layer pixels, first the smaller.
+void boxCorners(TPointF a, TPointF b, TPointF& p0, TPointF& p1) {
+  p0 = {std::min(a.x, b.x), std::min(a.y, b.y)};
+  p1 = {std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+}  // namespace
+
+void TDrawWindow::fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (pos) shapeLHold(Shift, pos);
+  const bool moved = hasState(stDirty);
+  setState(stShowGlyph, false);
+  update();
+  if (!pos || !FPaper || FPosList.size() < 2 || !moved) {
+    FPosList.clear();
+    return;
+  }
+  const TToolSubKind k = GetToolSubMode();
+  StopMergeThread();
+  const int32_t idx = FPaper->ActiveLayer();
+  bool ok = false;
+  if (isLassoFigure(k)) {
+    std::vector<TPointF> pts;
+    for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
+    ok = FPaper->eventFillPolygon(FPaper->FlowImage(), idx, pts.data(), int32_t(pts.size()), fillFigureAntiAlias,
+                                  false, true);
+  } else {
+    TPointF p0, p1;
+    boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
+    ok = isRectFigure(k) ? FPaper->eventFillRect(FPaper->FlowImage(), idx, p0, p1, true, true)
+                         : FPaper->eventFillEllipse(FPaper->FlowImage(), idx, 1, p0, p1, fillFigureAntiAlias, false,
+                                                    true);
+  }
+  FPosList.clear();
+  afterToolCommand(ok);
+}
+
+void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (pos) shapeLHold(Shift, pos);
+  const bool moved = hasState(stDirty);
+  setState(stShowGlyph, false);
+  update();
+  if (!pos || !FPaper || FPosList.size() < 2 || !moved) {
+    FPosList.clear();
+    return;
+  }
+  const TToolSubKind k = GetToolSubMode();
+  StopMergeThread();
+  const int32_t idx = FPaper->ActiveLayer();
+  bool ok = false;
+  if (isLassoFigure(k)) {
+    std::vector<TPointF> pts;
+    for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
+    ok = FPaper->eventSelectPolygon(FPaper->FlowImage(), idx, pts.data(), int32_t(pts.size()), FShapeAddType,
+                                    fillFigureAntiAlias, true);
+  } else {
+    TPointF p0, p1;
+    boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
+    ok = isRectFigure(k) ? FPaper->eventSelectRect(FPaper->FlowImage(), idx, p0, p1, FShapeAddType, true)
+                         : FPaper->eventSelectEllipse(FPaper->FlowImage(), idx, 1, p0, p1, FShapeAddType,
+                                                      fillFigureAntiAlias, true);
+  }
+  FPosList.clear();
+  afterToolCommand(ok);
+}
+
+// ---- drags --------------------------------------------------------------------------
+
+void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos || !FPaper) return;
+  FDragKind = eDragKind::none;
+  switch (GetToolSubMode()) {
+    case tskGradient:
+      dragMoveObjectExecute();
+      FPosList = {*pos, *pos};
+      FIsClosedLine = false;
+      FDragKind = eDragKind::gradation;
+      setState(stShowGlyph, true);
+      return;
+    case tskLayerDragMove: {
+      // Inside the selection the selected area moves; the layer move itself comes with
+      // the layer tools.
+      const TPoint pp = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
+      CMaskMngr* mm = FPaper->__getMaskMngr();
+      if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0 ||
+          !FPaper->hasOpaquePixelInSelectArea())
+        return;
+      if (!FPaper->isMoveLayerSelectArea()) {
+        StopMergeThread();
+        FPaper->startMoveLayerSelectArea(false);
+        FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+      }
+      FDragKind = eDragKind::selectArea;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+namespace {
+
+TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
+  const TPointF a = v.ViewPos2PaperPos(TPointF{float(from.x()), float(from.y())}, 0);
+  const TPointF b = v.ViewPos2PaperPos(TPointF{float(to.x()), float(to.y())}, 0);
+  return {int32_t(std::lround(b.x - a.x)), int32_t(std::lround(b.y - a.y))};
+}
+
+}  // namespace
+
+void TDrawWindow::dragLHold(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos || !FPaper || *pos == FLastpos) return;
+  FLastpos = *pos;
+  if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
+    const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
+    FPosList[1] = *pos;
+    startAutoScroll();
+    update((old | QRect(FPosList[0], FPosList[1]).normalized()).adjusted(-2, -2, 2, 2));
+    setState(stDirty, true);
+  } else if (FDragKind == eDragKind::selectArea) {
+    const TPoint d = paperDelta(FView, FFirstPos, *pos);
+    FPaper->mouseHoldMoveLayerSelectArea(d.x, d.y);
+    setState(stDirty, true);
+  }
+}
+
+void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  const eDragKind kind = FDragKind;
+  FDragKind = eDragKind::none;
+  if (!pos || !FPaper) return;
+  if (kind == eDragKind::gradation) {
+    setState(stShowGlyph, false);
+    FPosList.clear();
+    update();
+    if (*pos == FFirstPos) return;
+    const bool setOnly = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
+    StopMergeThread();
+    const bool ok = FPaper->eventLayerGradation(FPaper->FlowImage(), FPaper->ActiveLayer(), viewToLayer(FFirstPos),
+                                                viewToLayer(*pos), setOnly, true);
+    afterToolCommand(ok && !setOnly);
+    setState(stDirty, false);
+    return;
+  }
+  if (kind == eDragKind::selectArea) {
+    const TPoint d = paperDelta(FView, FFirstPos, *pos);
+    if (d.x == 0 && d.y == 0) {
+      if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0) dragMoveObjectCancel();
+      return;
+    }
+    FPaper->mouseUpMoveLayerSelectArea(d.x, d.y);
+    FDragMoveObjectOffsetX += d.x;
+    FDragMoveObjectOffsetY += d.y;
+    setState(stMoveObject, true);
+    if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    UpdateAnts();
+    update();
+  }
+}
+
+void TDrawWindow::dragKeyDown(int key, bool) {
+  // Enter commits the pending move, Escape drops it.
+  if (!hasState(stMoveObject)) return;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    dragMoveObjectExecute();
+  else if (key == Qt::Key_Escape)
+    dragMoveObjectCancel();
+}
+
+bool TDrawWindow::dragMoveObjectExecute() {
+  if (!FPaper || !FPaper->isMoveLayerSelectArea()) return false;
+  const bool pending = hasState(stMoveObject);
+  setState(stMoveObject, false);
+  if (FToolWindow) FToolWindow->setDragObjectMode(false);
+  FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+  if (!pending) {
+    FPaper->endMoveSplitter();
+    return false;
+  }
+  setState(stEventExecute, true);
+  StopMergeThread();
+  const bool ok = FPaper->endMoveLayerSelectArea();
+  FPaper->endMoveSplitter();
+  setState(stEventExecute, false);
+  afterToolCommand(ok);
+  return ok;
+}
+
+void TDrawWindow::dragMoveObjectCancel() {
+  if (!FPaper || !FPaper->isMoveLayerSelectArea()) return;
+  // The drops moved only the selection's place; it goes back to where the drag began.
+  if (FDragMoveObjectOffsetX || FDragMoveObjectOffsetY)
+    FPaper->eventMoveActiveMask({-FDragMoveObjectOffsetX, -FDragMoveObjectOffsetY}, false);
+  FPaper->endMoveSplitter();
+  FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+  setState(stMoveObject, false);
+  if (FToolWindow) FToolWindow->setDragObjectMode(false);
+  UpdateAnts();
+  update();
+}
+
+// ---- rulers -------------------------------------------------------------------------
+
+namespace {
+
+// The active ruler when it is shown and of the radiation kind; the handles of the other
+// kinds come with their editors.
+TRadiantData* draggableRadiant(TPaper* p) {
+  TRulerData* r = p ? p->getActiveRulerData() : nullptr;
+  return r && r->visible() ? dynamic_cast<TRadiantData*>(r) : nullptr;
+}
+
+}  // namespace
+
+void TDrawWindow::rulerLDown(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (!pos) return;
+  dragMoveObjectExecute();
+  TRadiantData* r = draggableRadiant(FPaper.get());
+  if (!r) return;
+  r->prepareMove();
+  r->move(FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0));
+  FLastpos = *pos;
+  FIsRulerEditing = true;
+  makeRulerImage();
+  update();
+}
+
+void TDrawWindow::rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  trackMouse(Shift, pos);
+  if (!pos || !FIsRulerEditing || *pos == FLastpos) return;
+  TRadiantData* r = draggableRadiant(FPaper.get());
+  if (!r) return;
+  r->move(FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0));
+  FLastpos = *pos;
+  makeRulerImage();
+  update();
+}
+
+void TDrawWindow::rulerLUp(Qt::KeyboardModifiers, const QPoint* pos) {
+  const bool editing = FIsRulerEditing;
+  FIsRulerEditing = false;
+  TRadiantData* r = draggableRadiant(FPaper.get());
+  if (editing && pos && r) {
+    const TPointF at = FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0);
+    if (FPaper->eventRadiantRulerMove(FPaper->getActiveRulerIndex(), at, true)) setModified(true);
+  }
+  makeRulerImage();
+  update();
+}
+
+// ---- auto-scroll --------------------------------------------------------------------
+
+void TDrawWindow::startAutoScroll() {
+  if (!useAutoScroll) return;
+  if (!FAutoScrollTimer) {
+    FAutoScrollTimer = new QTimer(this);
+    FAutoScrollTimer->setInterval(100);
+    connect(FAutoScrollTimer, &QTimer::timeout, this, [this] { doAutoScroll(mapFromGlobal(QCursor::pos())); });
+  }
+  if (!FAutoScrollTimer->isActive()) FAutoScrollTimer->start();
+}
+
+void TDrawWindow::stopAutoScroll() {
+  if (FAutoScrollTimer) FAutoScrollTimer->stop();
+}
+
+bool TDrawWindow::autoScrolling() const {
+  return FAutoScrollTimer && FAutoScrollTimer->isActive();
+}
+
+void TDrawWindow::scrollViewBy(int32_t dx, int32_t dy) {
+  if (!FPaper) return;
+  const auto move = [](QScrollBar* b, int32_t d) {
+    if (b) b->setValue(std::clamp(b->value() - d, b->minimum(), b->maximum()));
+  };
+  // The bars' own change shifts the view (their scroll handler), by what they really moved.
+  move(FHorz, dx);
+  move(FVert, dy);
+  if (FToolWindow)
+    FToolWindow->SetDisplayCenter(
+        FView.ViewPos2PaperPos(TPointF{FView.FViewportSize.x / 2.0f, FView.FViewportSize.y / 2.0f}, 0));
+  update();
+}
+
+bool TDrawWindow::doAutoScroll(QPoint pos) {
+  if (!useAutoScroll || !FPaper) return false;
+  const int32_t vw = FView.FViewportSize.x, vh = FView.FViewportSize.y;
+  if (pos.x() >= 16 && pos.y() >= 16 && pos.x() <= vw - 16 && pos.y() <= vh - 16) return false;
+  const int32_t cx = std::clamp(pos.x(), 16, std::max(16, vw - 17));
+  const int32_t cy = std::clamp(pos.y(), 16, std::max(16, vh - 17));
+  const QPoint d(std::clamp(cx - pos.x(), -16, 16) * 4, std::clamp(cy - pos.y(), -16, 16) * 4);
+  scrollViewBy(d.x(), d.y());
+  for (QPoint& q : FPosList) q += d;
+  FFirstPos += d;
+  return true;
+}
+
+}  // namespace zv

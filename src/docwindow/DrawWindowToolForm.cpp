@@ -1,0 +1,77 @@
+// What the window owes the tool window (attachment, the pending move, presses, the pen
+// end, the viewport) and the pop-up menu of the free transform.
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+#include "docwindow/DrawWindow.h"
+
+namespace zv {
+
+void TDrawWindow::PaperChangeReadyState(bool AValue) {
+  if (!FToolWindow) return;
+  if (AValue)
+    FToolWindow->SetWindow(this);
+  else if (FToolWindow->attachedWindow() == this)
+    FToolWindow->SetWindow(nullptr);
+}
+
+void TDrawWindow::FormActivate() {
+  if (!FPaper || !FPaper->Ready()) return;
+  if (FToolWindow) {
+    if (TDrawWindow* other = FToolWindow->attachedWindow(); other && other != this) other->WaitStrokeEnd();
+    FToolWindow->setDragObjectMode(hasState(stMoveObject));
+  }
+  updateEventProcs();
+  if (!FToolWindow || FToolWindow->attachedWindow() != this) PaperChangeReadyState(FPaper->Ready());
+  toolWindowViewport();
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  UpdateControls(at.x(), at.y());
+}
+
+void TDrawWindow::FormDeactivate() {
+  EraseBrushGhost();
+}
+
+void TDrawWindow::toolWindowViewport() {
+  if (!FToolWindow) return;
+  FToolWindow->SetClientSize(FView.FViewportSize.x, FView.FViewportSize.y);
+  FToolWindow->SetDisplayCenter(
+      FView.ViewPos2PaperPos(TPointF{FView.FViewportSize.x / 2.0f, FView.FViewportSize.y / 2.0f}, 0));
+}
+
+// ---- the free transform's pop-up ----------------------------------------------------
+
+bool TDrawWindow::isFreeTransform() const {
+  return FPaper && FPaper->FreeTransformer() && transformModeHost;
+}
+
+QMenu* TDrawWindow::PopupTransformMenu() {
+  if (FPopupTransformMenu) return FPopupTransformMenu;
+  FPopupTransformMenu = new QMenu(this);
+  static const char* const kItems[6] = {"Scale", "Rotate", "Skew", "Perspective", "Distort", "Free Transform"};
+  for (int32_t tag = 0; tag < 6; ++tag) {
+    QAction* a = FPopupTransformMenu->addAction(QString::fromLatin1(kItems[tag]));
+    a->setData(tag);
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, tag] { PopupTransformMenuClick(tag); });
+  }
+  connect(FPopupTransformMenu, &QMenu::aboutToShow, this, &TDrawWindow::PopupTransformMenuPopup);
+  return FPopupTransformMenu;
+}
+
+void TDrawWindow::PopupTransformMenuPopup() {
+  const bool on = isFreeTransform();
+  const int32_t mode = on ? transformModeHost->transformMode() : -1;
+  for (QAction* a : PopupTransformMenu()->actions()) {
+    a->setEnabled(on);
+    a->setChecked(a->data().toInt() == mode);
+  }
+}
+
+void TDrawWindow::PopupTransformMenuClick(int32_t tag) {
+  if (!isFreeTransform() || tag < 0 || tag > 5) return;
+  transformModeHost->setTransformMode(tag);
+}
+
+}  // namespace zv

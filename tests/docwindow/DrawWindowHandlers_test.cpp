@@ -1,0 +1,597 @@
+// Mouse input of the tools that act through a document command reaches that command:
+// each gesture on the window changes the paper exactly as the command called directly
+// on a twin paper does, and leaves one undo step that brings the paper back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <memory>
+#include <vector>
+
+#include "../document/paperHash.h"
+#include "brush/BrushParam6.h"
+#include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
+#include "pixels/mask2Mngr.h"
+#include "selection/SelectTransform.h"
+#include "rulers/RadiantRuler.h"
+
+using namespace zv;
+using zvtest::hashDoc;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "DrawWindowHandlers_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+struct Win {
+  TStroke pen;
+  std::unique_ptr<TDrawWindow> w;
+  Win() {
+    app();
+    pen.SetDrawColor(0xFF2050C0u);
+    w = std::make_unique<TDrawWindow>(pen);
+    w->resize(320, 240);
+    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
+    w->UpdateFirstView();
+    w->show();
+    QApplication::processEvents();
+    w->ChangeZoom(36000, false);
+    w->brushGhost = false;
+    // A dark frame to fill inside and around: paper (40, 30)-(120, 100) drawn without undo.
+    TPaper& p = *w->Paper();
+    p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{40, 30}, TPointF{120, 100}, false, false);
+    pen.SetDrawColor(0xFFFFFFFFu);
+    p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{50, 40}, TPointF{110, 90}, false, false);
+    pen.SetDrawColor(0xFF2050C0u);
+    w->refreshAfterPlayback(true);
+    w->setModified(false);
+  }
+  TPaper& paper() { return *w->Paper(); }
+  void mouse(QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs,
+             Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), b, bs, m);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  void drag(const std::vector<QPoint>& pts, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    mouse(QEvent::MouseButtonPress, pts.front(), Qt::LeftButton, Qt::LeftButton, m);
+    for (size_t i = 1; i < pts.size(); ++i) mouse(QEvent::MouseMove, pts[i], Qt::NoButton, Qt::LeftButton, m);
+    mouse(QEvent::MouseButtonRelease, pts.back(), Qt::LeftButton, Qt::NoButton, m);
+  }
+  void key(int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  TPointF paperOf(QPoint v) const { return w->View().ViewPos2PaperPos(TPointF{float(v.x()), float(v.y())}, 0); }
+};
+
+// The window's view of a paper point (the layer lies at the paper's origin).
+QPoint viewOf(const Win& t, float x, float y) {
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPointF{x, y}, 0);
+  return {v.x, v.y};
+}
+
+struct ToolCase {
+  const char* name;
+  TToolSubKind tool;
+  std::vector<TPointF> path;  // paper points of the gesture; one point is a click
+  // The same step called directly on the twin's paper, with the gesture's paper points.
+  bool (*direct)(TPaper&, const std::vector<TPointF>&);
+};
+
+bool boxArgs(const std::vector<TPointF>& q, TPointF& a, TPointF& b) {
+  a = {std::min(q.front().x, q.back().x), std::min(q.front().y, q.back().y)};
+  b = {std::max(q.front().x, q.back().x), std::max(q.front().y, q.back().y)};
+  return true;
+}
+
+const ToolCase kCases[] = {
+    {"seedFill", tskSeedFill, {{80, 60}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventFloodFill(p.FlowImage(), 0, TPoint{int32_t(q[0].x), int32_t(q[0].y)}, true, false, true, -1, -1);
+     }},
+    {"seedErase", tskSeedErase, {{10, 10}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventFloodFill(p.FlowImage(), 0, TPoint{int32_t(q[0].x), int32_t(q[0].y)}, true, true, true, -1, -1);
+     }},
+    {"magicWand", tskMagicWand, {{80, 60}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventMagicWand2(p.FlowImage(), 0, TPoint{int32_t(q[0].x), int32_t(q[0].y)}, matNew, true, true, -1,
+                                -1);
+     }},
+    {"selectRectangle", tskSelectRectangle, {{150, 120}, {100, 90}, {20, 15}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventSelectRect(p.FlowImage(), 0, a, b, matNew, true);
+     }},
+    {"selectEllipse", tskSelectEllipse, {{30, 20}, {90, 60}, {160, 110}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventSelectEllipse(p.FlowImage(), 0, 1, a, b, matNew, true, true);
+     }},
+    {"selectLasso", tskSelectLasso, {{20, 20}, {150, 25}, {140, 130}, {30, 120}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventSelectPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), matNew, true, true);
+     }},
+    {"fillRectangle", tskFillRectangle, {{10, 10}, {60, 50}, {70, 55}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventFillRect(p.FlowImage(), 0, a, b, true, true);
+     }},
+    {"fillEllipse", tskFillEllipse, {{100, 100}, {60, 50}, {30, 20}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       TPointF a, b;
+       boxArgs(q, a, b);
+       return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, false, true);
+     }},
+    {"fillLasso", tskFillLasso, {{20, 20}, {150, 25}, {90, 130}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventFillPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), true, false, true);
+     }},
+    {"gradient", tskGradient, {{20, 30}, {100, 70}, {180, 110}},
+     [](TPaper& p, const std::vector<TPointF>& q) {
+       return p.eventLayerGradation(p.FlowImage(), 0, q.front(), q.back(), false, true);
+     }},
+};
+
+}  // namespace
+
+TEST(DrawWindowHandlers, EachToolGestureIsItsCommandAndOneUndoStep) {
+  for (const ToolCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Win t, twin;
+    const uint64_t before = hashDoc(t.paper());
+    ASSERT_FALSE(t.w->canUndo());
+    t.w->SetFixToolSubMode(c.tool, true);
+    std::vector<QPoint> views;
+    for (const TPointF& p : c.path) views.push_back(viewOf(t, p.x, p.y));
+    // The command gets the paper points of the view pixels the mouse went through.
+    std::vector<TPointF> paperPts;
+    for (const QPoint& v : views) paperPts.push_back(t.paperOf(v));
+    if (c.tool == tskSelectLasso || c.tool == tskFillLasso) {
+      // The lasso keeps every point the mouse went through, the press included.
+    } else if (paperPts.size() > 1) {
+      paperPts = {paperPts.front(), paperPts.back()};
+    }
+    t.drag(views);
+    ASSERT_TRUE(c.direct(twin.paper(), paperPts));
+    EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+    EXPECT_NE(hashDoc(t.paper()), before);
+    EXPECT_TRUE(t.paper().Modified());
+    // One undo step, and it brings the paper back.
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(hashDoc(t.paper()), before);
+    EXPECT_FALSE(t.w->canUndo());
+  }
+}
+
+TEST(DrawWindowHandlers, ClicksThatDrawNoFigureChangeNothing) {
+  for (TToolSubKind k : {tskSelectRectangle, tskFillEllipse, tskGradient}) {
+    Win t;
+    const uint64_t before = hashDoc(t.paper());
+    t.w->SetFixToolSubMode(k, true);
+    t.drag({viewOf(t, 60, 60)});
+    EXPECT_EQ(hashDoc(t.paper()), before) << int(k);
+    EXPECT_FALSE(t.w->canUndo()) << int(k);
+  }
+  // A seed fill pressed beside the paper fills nothing.
+  Win t;
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskSeedFill, true);
+  t.drag({viewOf(t, -3, 60)});
+  EXPECT_EQ(hashDoc(t.paper()), before);
+}
+
+TEST(DrawWindowHandlers, TheFigureOutlineShowsWhileDragging) {
+  Win t;
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const QPoint a = viewOf(t, 30, 20), b = viewOf(t, 150, 110);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(t.w->posList().size(), 4u);
+  EXPECT_TRUE(t.w->isClosedLine());
+  const QImage shot = t.w->grab().toImage();
+  std::filesystem::create_directories("/tmp/b23shots");
+  shot.save("/tmp/b23shots/select_outline.png");
+  // The dotted outline lies on the top edge between the corners: some of its pixels are black.
+  int black = 0;
+  for (int x = a.x() + 1; x < b.x(); ++x) black += (shot.pixel(x, a.y()) & 0xFFFFFF) == 0;
+  EXPECT_GT(black, (b.x() - a.x()) / 4);
+  t.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(t.w->posList().empty());
+  EXPECT_TRUE(t.paper().hasActiveMaskImage());
+}
+
+TEST(DrawWindowHandlers, TheSelectedAreaMovesOnDropsAndRecordsOnceWhenExecuted) {
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& p = w->paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+    w->w->UpdateAnts();
+  }
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  // Two drops, (10, 5) then (-4, 12): nothing is recorded yet.
+  t.drag({viewOf(t, 60, 60), viewOf(t, 65, 62), viewOf(t, 70, 65)});
+  t.drag({viewOf(t, 80, 50), viewOf(t, 76, 62)});
+  EXPECT_TRUE(t.w->hasState(stMoveObject));
+  EXPECT_FALSE(t.paper().CanLayerUndo(0));
+  // A press outside the selection does not start a drag.
+  t.drag({viewOf(t, 5, 5), viewOf(t, 30, 30)});
+  // Enter makes it one step.
+  t.key(Qt::Key_Return);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  TPaper& p = twin.paper();
+  p.startMoveLayerSelectArea(false);
+  p.mouseUpMoveLayerSelectArea(10, 5);
+  p.mouseUpMoveLayerSelectArea(-4, 12);
+  ASSERT_TRUE(p.endMoveLayerSelectArea());
+  p.endMoveSplitter();
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  EXPECT_NE(hashDoc(t.paper()), before);
+  t.w->grab().toImage().save("/tmp/b23shots/area_moved.png");
+  twin.w->UpdateAnts();
+  twin.w->refreshAfterPlayback(true);
+  twin.w->grab().toImage().save("/tmp/b23shots/area_moved_twin.png");
+  // The ants follow the moved selection only: nothing of the places the drops showed stays.
+  int antsDiffer = 0;
+  for (int32_t y = 0; y < t.w->View().FViewportSize.y; ++y)
+    for (int32_t x = 0; x < t.w->View().FViewportSize.x; ++x) antsDiffer += t.w->ants().at(x, y) != twin.w->ants().at(x, y);
+  EXPECT_EQ(antsDiffer, 0);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, EscapeDropsAPendingMove) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  const uint64_t before = hashDoc(p);
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  t.drag({viewOf(t, 60, 60), viewOf(t, 70, 65)});
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  t.key(Qt::Key_Escape);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  EXPECT_FALSE(p.isMoveLayerSelectArea());
+  EXPECT_EQ(hashDoc(p), before);
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+namespace {
+
+int darkPixels(TPaper& p) {
+  p.UpdateMergedImages(nullptr);
+  const TTC* m = p.GetMergedImage(0);
+  int n = 0;
+  for (int32_t y = 0; y < m->height(); ++y)
+    for (int32_t x = 0; x < m->width(); ++x) n += (m->getColor(x, y) & 0xFF) < 128;
+  return n;
+}
+
+void stylusStroke(Win& t, int32_t kind, QPoint a, QPoint b) {
+  TDrawWindow::TStylusPacket s;
+  s.DeviceKind = kind;
+  s.pressure = 0.8f;
+  s.x = float(a.x());
+  s.y = float(a.y());
+  t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusDown, s);
+  for (int i = 1; i <= 10; ++i) {
+    s.x = float(a.x() + (b.x() - a.x()) * i / 10);
+    s.y = float(a.y() + (b.y() - a.y()) * i / 10);
+    t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusPackets, s);
+  }
+  s.pressure = 0;
+  t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusUp, s);
+}
+
+}  // namespace
+
+TEST(DrawWindowHandlers, StylusPenPaintsTouchDoesNotAndThePenEndIsReported) {
+  Win t;
+  TBrushParam b;
+  b.Init();
+  b.mode = 1;
+  b.diameter = 5;
+  b.opacity = 100;
+  b.hardness = 1;
+  b.color = sBGRA::fromU32(0xFF000000u);
+  t.w->SetBrushParam(b);
+  struct Ends : IToolWindow {
+    std::vector<bool> v;
+    void switchStylusEnd(bool inverted) override { v.push_back(inverted); }
+  } tool;
+  std::vector<bool>& ends = tool.v;
+  t.w->setToolWindow(&tool);
+  const int before = darkPixels(t.paper());
+  const uint64_t h0 = hashDoc(t.paper());
+  // Touch contacts and unknown messages never paint.
+  stylusStroke(t, 2, viewOf(t, 10, 120), viewOf(t, 190, 140));
+  TDrawWindow::TStylusPacket odd;
+  odd.DeviceKind = 1;
+  odd.pressure = 0.5f;
+  t.w->AddRealTimeStylusPacket(0x8106, odd);
+  EXPECT_EQ(hashDoc(t.paper()), h0);
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_TRUE(ends.empty());
+  stylusStroke(t, 1, viewOf(t, 10, 120), viewOf(t, 190, 140));
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_GT(darkPixels(t.paper()), before + 100);
+  EXPECT_TRUE(t.w->canUndo());
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_FALSE(ends[0]);
+  // With another tool the pen end is still reported, and nothing is painted.
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const uint64_t h1 = hashDoc(t.paper());
+  TDrawWindow::TStylusPacket up;
+  up.DeviceKind = 1;
+  up.Inverted = true;
+  t.w->AddRealTimeStylusPacket(TDrawWindow::kStylusDown, up);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_TRUE(ends[1]);
+  EXPECT_EQ(hashDoc(t.paper()), h1);
+  t.w->setToolWindow(nullptr);
+}
+
+TEST(DrawWindowHandlers, APaintStepCommitsAPendingAreaMoveFirst) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  t.drag({viewOf(t, 60, 60), viewOf(t, 70, 65)});
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  ASSERT_FALSE(p.CanLayerUndo(0));
+  t.w->SetFixToolSubMode(tskDrawLocus, true);
+  t.drag({viewOf(t, 150, 130), viewOf(t, 170, 135)});
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  EXPECT_FALSE(p.isMoveLayerSelectArea());
+  // Two steps: the move, then the stroke.
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, DuringPlaybackOnlyTheViewToolsAct) {
+  app();
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zv_handlers_play_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "s.script") << "paper 96 64\nbrush mode=1 diameter=7 opacity=100 color=0xFF000000\n"
+                                     "stroke 5 5 1 50 30 1 90 60 0\n";
+  const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
+                          (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  TStroke pen;
+  TDrawWindow w(pen);
+  w.resize(320, 240);
+  TWindowPlayback play(w);
+  play.showReport = [](const TEventReportParam&) {};
+  ASSERT_EQ(play.openZES((dir / "rec.ze6").string()), ersOK);
+  ASSERT_TRUE(w.isEventPlaying());
+  w.show();
+  QApplication::processEvents();
+  int beeps = 0;
+  w.onBeep = [&] { ++beeps; };
+  const auto press = [&](QPoint a, QPoint b) {
+    QMouseEvent d(QEvent::MouseButtonPress, QPointF(a), w.mapToGlobal(QPointF(a)), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &d);
+    QMouseEvent m(QEvent::MouseMove, QPointF(b), w.mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &m);
+    QMouseEvent u(QEvent::MouseButtonRelease, QPointF(b), w.mapToGlobal(QPointF(b)), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &u);
+  };
+  const uint64_t h0 = hashDoc(*w.Paper());
+  for (TToolSubKind k : {tskSeedFill, tskSelectRectangle, tskGradient}) {
+    w.SetFixToolSubMode(k, true);
+    press({40, 40}, {80, 70});
+    EXPECT_FALSE(w.hasState(stLBtn));
+  }
+  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(hashDoc(*w.Paper()), h0);
+  // The hand still moves the view.
+  w.SetFixToolSubMode(tskGrabberPosition, true);
+  press({40, 40}, {80, 70});
+  EXPECT_EQ(beeps, 3);
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// A tool window that writes down what the document window tells it.
+struct FakeToolWindow : IToolWindow {
+  TDrawWindow* attached = nullptr;
+  int hooks = 0, unhooks = 0, closing = 0;
+  std::vector<bool> dragModes;
+  QSize client;
+  void SetWindow(TDrawWindow* w) override { attached = w; }
+  TDrawWindow* attachedWindow() const override { return attached; }
+  void setDragObjectMode(bool on) override { dragModes.push_back(on); }
+  void HookMouse() override { ++hooks; }
+  void UnhookMouse() override { ++unhooks; }
+  void SetClientSize(int32_t w, int32_t h) override { client = QSize(w, h); }
+  void windowClosing(TDrawWindow*) override { ++closing; }
+};
+
+}  // namespace
+
+TEST(DrawWindowHandlers, TheToolWindowFollowsTheWindow) {
+  app();
+  FakeToolWindow tool;
+  {
+    TStroke pen;
+    TDrawWindow w(pen);
+    w.setToolWindow(&tool);
+    ASSERT_TRUE(w.CreateNewPaper("t", 200, 150, 72, false, false));
+    EXPECT_EQ(tool.attached, &w);  // a ready paper attaches it
+    w.resize(300, 200);
+    w.UpdateFirstView();
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tool.client, QSize(w.View().FViewportSize.x, w.View().FViewportSize.y));
+    // A second window's activation takes it; closing the first leaves it there.
+    TStroke pen2;
+    auto w2 = std::make_unique<TDrawWindow>(pen2);
+    w2->setToolWindow(&tool);
+    ASSERT_TRUE(w2->CreateNewPaper("u", 50, 50, 72, false, false));
+    EXPECT_EQ(tool.attached, w2.get());
+    w.FormActivate();
+    EXPECT_EQ(tool.attached, &w);
+    w2.reset();
+    EXPECT_EQ(tool.attached, &w);
+    EXPECT_EQ(tool.closing, 1);
+    // Left presses tell it; the pending move switches its Execute button.
+    TPaper& p = *w.Paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{120, 100}, matNew, false));
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{30, 30}, TPointF{60, 60}, false, false));
+    w.SetFixToolSubMode(tskLayerDragMove, true);
+    const TPoint a = w.View().PaperPos2ViewPosI(TPointF{40, 40}, 0);
+    const auto send = [&](QEvent::Type t, QPoint q, Qt::MouseButton b, Qt::MouseButtons bs) {
+      QMouseEvent e(t, QPointF(q), w.mapToGlobal(QPointF(q)), b, bs, Qt::NoModifier);
+      QApplication::sendEvent(&w, &e);
+    };
+    send(QEvent::MouseButtonPress, {a.x, a.y}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {a.x + 9, a.y + 4}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {a.x + 9, a.y + 4}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(tool.hooks, 1);
+    EXPECT_EQ(tool.unhooks, 1);
+    ASSERT_TRUE(w.dragMoveObjectExecute());
+    // The activation told it no move was pending.
+    EXPECT_EQ(tool.dragModes, (std::vector<bool>{false, true, false}));
+  }
+  EXPECT_EQ(tool.attached, nullptr);  // the window took it along when it went
+  EXPECT_EQ(tool.closing, 2);
+}
+
+TEST(DrawWindowHandlers, TheTransformPopupOffersItsModesOnlyDuringATransform) {
+  Win t;
+  struct Modes : ITransformModeHost {
+    int32_t m = 3;
+    int32_t transformMode() const override { return m; }
+    void setTransformMode(int32_t v) override { m = v; }
+  } modes;
+  QMenu* menu = t.w->PopupTransformMenu();
+  ASSERT_EQ(menu->actions().size(), 6);
+  t.w->PopupTransformMenuPopup();
+  for (QAction* a : menu->actions()) {
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(a->isChecked());
+  }
+  TSelectTransform transformer;
+  t.paper().__setFreeTransformer(&transformer);
+  t.w->transformModeHost = &modes;
+  t.w->PopupTransformMenuPopup();
+  for (QAction* a : menu->actions()) {
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(a->isChecked(), a->data().toInt() == 3);
+  }
+  menu->actions()[5]->trigger();
+  EXPECT_EQ(modes.m, 5);
+  t.w->PopupTransformMenuPopup();
+  EXPECT_TRUE(menu->actions()[5]->isChecked());
+  EXPECT_FALSE(menu->actions()[3]->isChecked());
+  t.paper().__setFreeTransformer(nullptr);
+  t.w->PopupTransformMenuClick(1);  // no transform: nothing changes
+  EXPECT_EQ(modes.m, 5);
+}
+
+TEST(DrawWindowHandlers, AutoScrollMovesFourPixelsForEachPixelBeyondTheMargin) {
+  app();
+  TStroke pen;
+  TDrawWindow w(pen);
+  w.resize(320, 240);
+  ASSERT_TRUE(w.CreateNewPaper("t", 1600, 1200, 72, false, false));
+  w.UpdateFirstView();
+  w.show();
+  QApplication::processEvents();
+  w.ChangeZoom(36000, false);
+  const auto paperX = [&] { return w.View().ViewPos2PaperPos(TPointF{100, 100}, 0); };
+  EXPECT_FALSE(w.doAutoScroll({0, 100}));  // off in the profile
+  w.useAutoScroll = true;
+  const int32_t vw = w.View().FViewportSize.x, vh = w.View().FViewportSize.y;
+  struct Case {
+    QPoint pos;
+    float dx, dy;  // the paper's move under a fixed view pixel
+  } cases[] = {
+      {{12, 100}, -16, 0}, {{0, 100}, -64, 0}, {{-40, 100}, -64, 0}, {{vw - 10, 100}, 28, 0},
+      {{100, 5}, 0, -44},  {{100, vh + 3}, 0, 64}, {{-1, -1}, -64, -64},
+  };
+  for (const Case& c : cases) {
+    const TPointF before = paperX();
+    EXPECT_TRUE(w.doAutoScroll(c.pos)) << c.pos.x() << "," << c.pos.y();
+    const TPointF after = paperX();
+    EXPECT_NEAR(after.x - before.x, c.dx, 0.01) << c.pos.x() << "," << c.pos.y();
+    EXPECT_NEAR(after.y - before.y, c.dy, 0.01) << c.pos.x() << "," << c.pos.y();
+  }
+  // Inside the margins nothing scrolls.
+  const TPointF still = paperX();
+  EXPECT_FALSE(w.doAutoScroll({16, 16}));
+  EXPECT_FALSE(w.doAutoScroll({vw - 16, vh - 16}));
+  EXPECT_EQ(paperX().x, still.x);
+}
+
+TEST(DrawWindowHandlers, DraggingTheRadiationRulerRecordsOneMoveAtTheRelease) {
+  Win t;
+  for (Win* w : {&t}) {
+    TPaper& P = w->paper();
+    ASSERT_TRUE(P.eventRulerAddFast(0, u"r", typeRulerRadiation, 255, sRect{80, 55, 120, 95}, false));
+    ASSERT_TRUE(P.eventRulerVisible(P.__getRulerMngr()->activeIndex(), true, false));
+    w->w->makeRulerImage();
+  }
+  TPaper& P = t.paper();
+  const auto* rad = dynamic_cast<const TRadiantData*>(P.getActiveRulerData());
+  ASSERT_NE(rad, nullptr);
+  const TPointF c0 = rad->FRulerData.pos;
+  const uint64_t before = hashDoc(P);
+  t.w->SetFixToolSubMode(tskRuler, true);
+  const QPoint a = viewOf(t, 30, 40), m = viewOf(t, 60, 50), b = viewOf(t, 150, 120);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, m, Qt::NoButton, Qt::LeftButton);
+  // While dragging only the editing copy moves, and the guides show it.
+  EXPECT_TRUE(t.w->isRulerEditing());
+  EXPECT_EQ(rad->FRulerData.pos.x, c0.x);
+  EXPECT_NEAR(rad->FTmpRulerData.pos.x, t.paperOf(m).x, 1e-3);
+  t.w->grab().toImage().save("/tmp/b23shots/ruler_drag.png");
+  t.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(t.w->isRulerEditing());
+  const TPointF at = t.paperOf(b);
+  EXPECT_NEAR(rad->FRulerData.pos.x, at.x, 1e-3);
+  EXPECT_NEAR(rad->FRulerData.pos.y, at.y, 1e-3);
+  EXPECT_EQ(hashDoc(P), before);  // the pictures are untouched
+  EXPECT_TRUE(P.Modified());
+  // One undo step puts the centre back.
+  const auto centre = [&] { return dynamic_cast<const TRadiantData*>(P.getActiveRulerData())->FRulerData.pos; };
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_TRUE(ut & udutRuler);
+  EXPECT_EQ(centre().x, c0.x);
+  EXPECT_EQ(centre().y, c0.y);
+  EXPECT_FALSE(t.w->canUndo());
+  // A hidden ruler does not move.
+  ASSERT_TRUE(P.eventRulerVisible(P.getActiveRulerIndex(), false, false));
+  t.drag({a, b});
+  EXPECT_EQ(centre().x, c0.x);
+  EXPECT_FALSE(t.w->canUndo());
+}
