@@ -23,6 +23,7 @@
 #include "docview/ViewGeometry.h"
 #include "docview/WindowOverlay.h"
 #include "docwindow/TabletPacket.h"
+#include "docwindow/ToolWindow.h"
 #include "pixels/mode.h"
 #include "pixels/modedef.h"
 
@@ -76,27 +77,6 @@ class IShortCutSource {
   virtual int32_t getCommandFromKey(int /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) const {
     return 0;
   }
-};
-
-// What the window tells the tool window. Without one every call does nothing.
-class IToolWindow {
- public:
-  virtual ~IToolWindow() = default;
-  // Attaches the tool window to a document window (null: to none).
-  virtual void SetWindow(TDrawWindow* /*w*/) {}
-  virtual TDrawWindow* attachedWindow() const { return nullptr; }
-  // A move of the selected area is pending (the Execute button).
-  virtual void setDragObjectMode(bool /*pending*/) {}
-  // A mouse press on the window began or ended.
-  virtual void HookMouse() {}
-  virtual void UnhookMouse() {}
-  // The pen end that touched the stylus driver (true: the eraser end).
-  virtual void switchStylusEnd(bool /*inverted*/) {}
-  // The viewport size and the paper point under its centre.
-  virtual void SetClientSize(int32_t /*w*/, int32_t /*h*/) {}
-  virtual void SetDisplayCenter(TPointF /*paperPos*/) {}
-  // The window is going away: its ruler options and magnifier image go.
-  virtual void windowClosing(TDrawWindow* /*w*/) {}
 };
 
 // The free transform's mode (0 scale, 1 rotate, 2 skew, 3 perspective, 4 distort,

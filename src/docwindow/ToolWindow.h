@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "events/evntCodes.h"
+#include "pixels/exUtils.h"
 
 namespace zv {
 
@@ -39,6 +40,21 @@ class IToolWindow {
   virtual void UpdateRulerView(bool /*select*/) {}
   virtual void UpdatePenMtdView() {}
   virtual void UpdatePenNibView() {}
+
+  // What the window tells it outside playback.
+  virtual TDrawWindow* attachedWindow() const { return nullptr; }
+  // A move of the selected area is pending (the Execute button).
+  virtual void setDragObjectMode(bool /*pending*/) {}
+  // A mouse press on the window began or ended.
+  virtual void HookMouse() {}
+  virtual void UnhookMouse() {}
+  // The pen end that touched the stylus driver (true: the eraser end).
+  virtual void switchStylusEnd(bool /*inverted*/) {}
+  // The viewport size and the paper point under its centre.
+  virtual void SetClientSize(int32_t /*w*/, int32_t /*h*/) {}
+  virtual void SetDisplayCenter(TPointF /*paperPos*/) {}
+  // The window is going away: its ruler options and magnifier image go.
+  virtual void windowClosing(TDrawWindow* /*w*/) {}
 };
 
 // The tool window of the program; the quiet default until one is set.
