@@ -908,6 +908,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                         bool fillWithAlphaFixed, bool undo);
   bool eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
                         bool fillWithAlphaFixed, bool undo);
+  // The layer-mask forms of the two figure fills; they record their own codes.
+  bool eventMaskFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                            bool fillWithAlphaFixed, bool undo);
+  bool eventMaskFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                            bool fillWithAlphaFixed, bool undo);
   bool eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
   // The gradient draw itself is the gradient engine's, handed in here.
   using TGradientFill = std::function<bool(TPaper&, TFlowImage*, int32_t, TPointF, TPointF, bool)>;
@@ -950,6 +955,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
                   const std::function<bool()>& record,
                   const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
+  bool fillPolygonCore(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                       bool fillWithAlphaFixed, bool undo, uint8_t code);
+  bool fillEllipseCore(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                       bool fillWithAlphaFixed, bool undo, uint8_t code);
   bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;

@@ -214,8 +214,6 @@ bool CEventPlayer::playFill(const TRec& r) {
       return unknown(r);
   }
   if (c == 5) return notAvailable(r, "eventLayerDeleteWithMask");
-  if (c == 17) return notAvailable(r, "eventMaskFillEllipse");
-  if (c == 18) return notAvailable(r, "eventMaskFillPolygon");
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
   const int32_t idx = r.u16(0);
@@ -246,21 +244,29 @@ bool CEventPlayer::playFill(const TRec& r) {
     case 6:
       p->eventFillEllipse(flow, idx, c == 6 || appVersion() > 305 ? 1 : 0, p0, p1, true, false, false);
       break;
-    case 10: {
+    case 10:
+    case 17: {
       const TPointF q0{r.f32(6), r.f32(10)}, q1{r.f32(14), r.f32(18)};
-      p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+      if (c == 10)
+        p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+      else
+        p->eventMaskFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
       break;
     }
     case 16:
       p->eventMaskFillRect(flow, idx, p0, p1, uint8_t(r.u32(2)), false);
       break;
     case 4:
-    case 11: {
+    case 11:
+    case 18: {
       const size_t off = c == 4 ? 4 : 6;
       std::vector<TPointF> pts(r.u16(2));
       for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
-      const bool aa = c == 4 || r.u8(4) != 0, fixed = c == 11 && r.u8(5) != 0;
-      p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
+      const bool aa = c == 4 || r.u8(4) != 0, fixed = c != 4 && r.u8(5) != 0;
+      if (c == 18)
+        p->eventMaskFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
+      else
+        p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
       break;
     }
     // The recorder writes the options as add type, anti-aliasing, limit, target.

@@ -387,3 +387,65 @@ TEST(PaperSelect, TextShapeBecomesTheSelection) {
   EXPECT_EQ(m.getMaskValue(20, 20), 0);
   EXPECT_EQ(*d.p.FlowImage()->Alpha()->byteAt(3, 4), 0);
 }
+
+// The figure fills while the layer mask is edited: the mask forms and the layer forms
+// fill the same mask pixels, leave the image alone, record their own codes, and undo
+// and redo exactly.
+TEST(PaperSelect, FigureFillsOfALayerMask) {
+  const TPointF quad[4] = {{10, 8}, {50, 12}, {46, 40}, {14, 36}};
+  struct Case {
+    const char* name;
+    uint8_t code;
+    std::function<bool(TPaper&)> run;
+  } cases[] = {
+      {"mask ellipse", 17,
+       [](TPaper& p) { return p.eventMaskFillEllipse(p.FlowImage(), 1, 1, {10, 8}, {50, 40}, true, false, true); }},
+      {"layer ellipse", 10,
+       [](TPaper& p) { return p.eventFillEllipse(p.FlowImage(), 1, 1, {10, 8}, {50, 40}, true, false, true); }},
+      {"mask polygon", 18,
+       [&](TPaper& p) { return p.eventMaskFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+      {"layer polygon", 11,
+       [&](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+  };
+  uint64_t filled[2] = {0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    d.p.eventMaskEnable(false, false);
+    CLayerData& l = *d.p.getLayerData(1);
+    ASSERT_TRUE(l.CreateLayerMask(lmHide));
+    d.p.writeEditMode(emLayerMask);
+    const uint32_t pixel = l.imageTC->getColor(35, 31);
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    ASSERT_TRUE(c.run(d.p));
+    SEventHdr h{};
+    ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+    EXPECT_EQ(h.group, 6);
+    EXPECT_EQ(h.code, c.code);
+    // The middle of both figures is revealed, a corner outside them stays hidden.
+    CBlockVCH& m = *l.GetFullLayerMask();
+    EXPECT_EQ(m.getColor(30, 24), 255u);
+    EXPECT_EQ(m.getColor(2, 2), 0u);
+    EXPECT_EQ(l.imageTC->getColor(35, 31), pixel);
+    const uint64_t after = hashDoc(d.p);
+    uint64_t& same = filled[c.code == 17 || c.code == 10 ? 0 : 1];
+    if (same) {
+      EXPECT_EQ(after, same);  // the mask form fills as the layer form does
+    }
+    same = after;
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+  }
+  // Too few points fill nothing and record nothing.
+  Doc d;
+  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  EXPECT_FALSE(d.p.eventMaskFillPolygon(d.p.FlowImage(), 1, quad, 2, true, false, true));
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+}
