@@ -393,8 +393,27 @@ bool CEventPlayer::playLayer(const TRec& r) {
       return true;
     case 160: {
       if (!utf16Even(18)) return bad(r, "odd UTF-16 name");
+      const uint16_t n = r.u16(18);
+      if (!r.has(22, n)) return shortRead(r);
+      if (r.u8(5) >= LM_COUNT) return bad(r, "no such blend mode");
+      if (r.u8(9) > lscCustomRGB) return bad(r, "no such sheet colour");
+      // The pattern that follows is read whatever the layer does; the document keeps the
+      // pattern itself with the tone engine.
       if ((r.u16(2) & 0x200) && !playToneAfterLayerProperty(r)) return false;
-      return notAvailable(r, "eventLayerProperty");
+      TPaper::TLayerOptionValue v;
+      v.Crop = r.u8(4) != 0;
+      v.LayerMode = TLayerMode(r.u8(5));
+      v.Opaque = r.u8(6);
+      v.Dither = r.u8(7) != 0;
+      v.DitherDensity = r.u8(8);
+      v.SheetColor = {TLayerSheetColor(r.u8(9)), r.u32(10)};
+      v.X = r.i16(14);
+      v.Y = r.i16(16);
+      v.Locked = r.u8(20) != 0;
+      v.EffectPattern = r.u8(21) != 0;
+      if (n) v.Name = fileUtf8ToUtf16(r.text(22, n, true));
+      playUpdt.add(updtRefresh);
+      return result(p->eventLayerProperty(idx, &v, r.u16(2), false), r, "eventLayerProperty");
     }
     case 19:
     case 26: {

@@ -371,6 +371,59 @@ TEST(EventPlayerLayers, AttributesApplyOnlyWhatDiffers) {
 }
 
 // One packet after a good beginning: what the step says and why.
+// The layer-options packet: the values its bits mark reach the layer, the others not.
+TEST(EventPlayerLayers, LayerOptionsApplyTheMarkedValues) {
+  const auto options = [](uint16_t idx, uint16_t bits, uint8_t mode, int16_t x, int16_t y) {
+    return Rec()
+        .app(6, 710)
+        .create()
+        .head(4, 160)
+        .u16(idx)
+        .u16(bits)
+        .u8(0)
+        .u8(mode)
+        .u8(90)
+        .zeros(3)
+        .u32(0)
+        .u16(uint16_t(x))
+        .u16(uint16_t(y))
+        .u16(4)
+        .zeros(2)
+        .u16('A')
+        .u16('b')
+        .fin();
+  };
+  // Title and opacity marked; the mode, though recorded, is not.
+  Play named(options(0, 0x01 | 0x04, LM_MUL, 0, 0));
+  ASSERT_EQ(+named.start(), +ersOK);
+  ASSERT_EQ(+named.toEnd(), +epsEnd) << named.pl->faultText();
+  const CLayerData& l = *named.paper.getLayerData(0);
+  EXPECT_EQ(l.undoTitle(), u"Ab");
+  EXPECT_EQ(l.Opacity(), 90);
+  EXPECT_EQ(l.GetMode(), LM_STD);
+  // The position marked: the same document as the command given those values.
+  Play moved(options(0, 0x02 | 0x20, LM_MUL, 7, -5));
+  ASSERT_EQ(+moved.start(), +ersOK);
+  ASSERT_EQ(+moved.toEnd(), +epsEnd) << moved.pl->faultText();
+  EXPECT_EQ(moved.paper.getLayerData(0)->GetMode(), LM_MUL);
+  EXPECT_NE(moved.paper.getLayerData(0)->Opacity(), 90);
+  Play direct(Rec().app(6, 710).create().fin());
+  ASSERT_EQ(+direct.start(), +ersOK);
+  ASSERT_EQ(+direct.toEnd(), +epsEnd);
+  TPaper::TLayerOptionValue v;
+  v.LayerMode = LM_MUL;
+  v.X = 7;
+  v.Y = -5;
+  ASSERT_TRUE(direct.paper.eventLayerProperty(0, &v, 0x22, false));
+  EXPECT_EQ(zvtest::hashDoc(moved.paper), zvtest::hashDoc(direct.paper));
+  // A layer the recording never made: the command's refusal is the packet's.
+  Play missing(options(3, 0x04, LM_STD, 0, 0));
+  ASSERT_EQ(+missing.start(), +ersOK);
+  missing.toEnd();
+  EXPECT_EQ(missing.pl->lastFault(), TPlayFault::commandFailed);
+  EXPECT_NE(missing.pl->faultText().find("eventLayerProperty"), std::string::npos);
+}
+
 TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float nan = std::nanf("");
@@ -437,6 +490,10 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        Rec().head(0, 80).u16(9).u16(1).u8(100).u8(1).zeros(4).head(14, 18).u16(21).f32(0.5f).zeros(2),
        TPlayFault::badRecord, "no such ruler"},
       {"ruler name cut short", Rec().head(14, 5).u16(40).zeros(2), TPlayFault::shortPacket, ""},
+      {"layer options of blend mode 200", Rec().head(4, 160).u16(0).u16(2).u8(0).u8(200).zeros(16),
+       TPlayFault::badRecord, "blend mode"},
+      {"layer options with their name cut short", Rec().head(4, 160).u16(0).u16(1).zeros(14).u16(40).zeros(2),
+       TPlayFault::shortPacket, ""},
       {"text command without its text", Rec().head(4, 68).zeros(28), TPlayFault::badRecord, "text of a layer"},
       {"text into the selection without characters",
        Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::commandFailed,
