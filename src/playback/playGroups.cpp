@@ -461,20 +461,34 @@ bool CEventPlayer::playPaste(const TRec& r) {
   static const char* const names[6] = {"eventLayerPasteA", "eventPasteNewLayerA", "eventLayerPasteA",
                                        "eventLayerPaste",  "eventPasteNewLayer",  "eventLayerPaste"};
   const uint8_t c = r.head.code;
-  // The pastes with a layer header, and the bottom layer's replacement, are not built.
-  if (c != 3 && c != 4) return notAvailable(r, names[c]);
+  // The older pastes are not built.
+  if (c != 3 && c != 4 && c != 5) return notAvailable(r, names[c]);
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
-  if (c == 3 && !layerAt(idx)) return bad(r, "no such layer");
+  if (c != 4 && !layerAt(idx)) return bad(r, "no such layer");
   TMTC tc(img.width, img.height);
   if (!tc.isEnable()) return bad(r, "out of memory");
+  if (c == 5) {
+    // An image of another size than the target first replaces the bottom layer by one
+    // of its own size, as it was when recorded.
+    const sSize s = p->getLayerData(idx)->imageSize();
+    if (s.x != img.width || s.y != img.height) {
+      if (p->CreateLayer(0, img.width, img.height, LM_STD, 255, true) != 0) return refused(r, "CreateLayer");
+      p->DeleteLayer(1);
+    }
+    if (TFlowImage* flow = p->FlowImage()) flow->changeSize(false);
+  }
   for (int32_t y = 0; y < img.height; ++y)
     std::memcpy(tc.rowAddr(y), img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);
   const std::u16string* nam = name.empty() ? nullptr : &name;
-  return c == 3 ? result(p->eventLayerPaste(p->FlowImage(), idx, tc, nam, false), r, names[c])
-                : result(p->eventPasteNewLayer(p->FlowImage(), tc, nam, false), r, names[c]);
+  if (c == 4) return result(p->eventPasteNewLayer(p->FlowImage(), tc, nam, false), r, names[c]);
+  const bool ok = p->eventLayerPaste(p->FlowImage(), idx, tc, nam, false);
+  // Recordings of those versions go on without the default rulers after this paste.
+  if (c == 5 && appStat.verMajor == 5 && appStat.verMinor >= 405 && appStat.verMinor <= 521)
+    p->deleteInitialtRuler();
+  return result(ok, r, names[c]);
 }
 
 bool CEventPlayer::playChannel(const TRec& r) {

@@ -424,6 +424,42 @@ TEST(EventPlayerLayers, LayerOptionsApplyTheMarkedValues) {
   EXPECT_NE(missing.pl->faultText().find("eventLayerProperty"), std::string::npos);
 }
 
+// Pasting into the bottom layer: an image of the layer's size goes into it; one of
+// another size first replaces the layer by one of its own size. Recordings of the
+// versions 5.405 to 5.521 lose the default rulers with it.
+TEST(EventPlayerPastes, TheBottomPasteReplacesALayerOfAnotherSize) {
+  const auto paste = [](uint16_t major, uint16_t minor, uint32_t w, uint32_t h) {
+    Rec r = Rec().app(major, minor).create(64, 48);
+    r.head(12, 5).u16(0).u32(w).u32(h).u8(32).u8(0).u32(w * h * 4).u16(0).u32(w * h * 4);
+    for (uint32_t i = 0; i < w * h; ++i) r.u32(0xFF336699u);
+    return r.fin();
+  };
+  struct Case {
+    const char* name;
+    uint16_t major, minor;
+    uint32_t w, h;
+    bool rulersKept;
+  } cases[] = {
+      {"same size", 6, 710, 64, 48, true},
+      {"smaller", 6, 710, 10, 8, true},
+      {"smaller, version 5.500", 5, 500, 10, 8, false},
+      {"version 5.522", 5, 522, 64, 48, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play p(paste(c.major, c.minor, c.w, c.h));
+    ASSERT_EQ(+p.start(), +ersOK);
+    const int32_t rulers = p.paper.getRulerCount();
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    ASSERT_EQ(p.paper.getLayerCount(), 1);
+    const CLayerData& l = *p.paper.getLayerData(0);
+    EXPECT_EQ(l.imageSize().x, int32_t(c.w));
+    EXPECT_EQ(l.imageSize().y, int32_t(c.h));
+    EXPECT_EQ(l.imageTC->getColor(c.w - 1, c.h - 1), 0xFF336699u);
+    EXPECT_EQ(p.paper.getRulerCount(), c.rulersKept ? rulers : 0);
+  }
+}
+
 TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float nan = std::nanf("");
