@@ -491,6 +491,25 @@ bool CEventPlayer::playPaste(const TRec& r) {
   return result(ok, r, names[c]);
 }
 
+namespace {
+
+// The recorded channel goes into the flow alpha at its rectangle, as much as lies on it;
+// the rest of the alpha is cleared.
+void channelToFlowAlpha(TChannel& alpha, const SPlayGray& ch, int64_t x0, int64_t y0) {
+  alpha.PixelFill(0);
+  const int32_t w = ch.width, h = ch.height;
+  for (int32_t y = 0; y < h; ++y) {
+    const int64_t dy = y0 + y;
+    if (dy < 0 || dy >= alpha.height()) continue;
+    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha.width() - x0);
+    if (to > from)
+      std::memcpy(alpha.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
+                  size_t(to - from));
+  }
+}
+
+}  // namespace
+
 bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
   size_t rectOff, dataOff;
@@ -535,8 +554,25 @@ bool CEventPlayer::playChannel(const TRec& r) {
       return notAvailable(r, "__eventSeedFillEx");
     case 3:
       return notAvailable(r, "__eventMagicWandEx");
-    case 16:
-      return notAvailable(r, "eventDrawTextOld");
+    case 16: {
+      // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
+      // it into the active layer.
+      TPaper* p = paper();
+      TFlowImage* flow = p->FlowImage();
+      if (!layerAt(r.u16(0))) return bad(r, "no such layer");
+      p->SetFlow(flow, r.u16(0), false);
+      TChannel* alpha = flow ? flow->Alpha() : nullptr;
+      if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
+      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      const int32_t act = p->ActiveLayer();
+      const CLayerData* ald = p->getLayerData(act);
+      preparePixelPut(playStroke ? playStroke->pixelPutSwitches() : SPixelPutSwitches{},
+                      ald && ald->MaskProtected(), uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
+      if (playStroke) playStroke->SetDrawLayer(act);
+      playUpdt.add(updtRefresh);
+      return result(p->eventDrawTextOld(act, playStroke.get(), sBox{r.i32(rectOff), r.i32(rectOff + 4), w, h}, false),
+                    r, "eventDrawTextOld");
+    }
     case 17: {
       // The text's shape arrives in the flow alpha of the active layer, which the
       // document's text selection turns into the selection.
@@ -549,16 +585,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       p->SetFlow(flow, idx, false);
       TChannel* alpha = flow ? flow->Alpha() : nullptr;
       if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
-      alpha->PixelFill(0);
-      const int64_t x0 = r.i32(rectOff), y0 = r.i32(rectOff + 4);
-      for (int32_t y = 0; y < h; ++y) {
-        const int64_t dy = y0 + y;
-        if (dy < 0 || dy >= alpha->height()) continue;
-        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha->width() - x0);
-        if (to > from)
-          std::memcpy(alpha->byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
-                      size_t(to - from));
-      }
+      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
       playUpdt.add(updtAnts);
       return result(p->eventSelectText(flow, idx, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
     }

@@ -733,6 +733,34 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
   EXPECT_EQ(got.y1, y + h);
 }
 
+// An old text drawing: the recorded coverage is painted with the pen into the active
+// layer over the rectangle, nothing outside it.
+TEST(EventPlayerChannels, AnOldTextDrawingPaintsItsCoverage) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  std::vector<uint8_t> plane(size_t(w * h), 255);
+  std::vector<uint8_t> packed(0x10000);
+  TLh5Encoder enc;
+  const int64_t n = enc.encode(plane.data(), plane.size(), packed);
+  ASSERT_GT(n, 0);
+  packed.resize(size_t(n + 1) & ~size_t(1));
+  Rec r = Rec().app(6, 710).create().paintBrush();
+  r.head(13, 16).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
+  r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
+  r.b.insert(r.b.end(), packed.begin(), packed.end());
+  r.fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  const uint32_t paper = p.paper.getLayerData(0)->imageTC->getColor(2, 2);
+  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  const CLayerData& l = *p.paper.getLayerData(0);
+  EXPECT_EQ(l.imageTC->getColor(x, y), 0xFF000000u);
+  EXPECT_EQ(l.imageTC->getColor(x + w - 1, y + h - 1), 0xFF000000u);
+  EXPECT_EQ(l.imageTC->getColor(x + w, y), paper);
+  EXPECT_EQ(l.imageTC->getColor(2, 2), paper);
+  // The flow alpha is left clear for what comes next.
+  EXPECT_EQ(*p.paper.FlowImage()->Alpha()->byteAt(x, y), 0);
+}
+
 // A gradient record that is refused takes the earlier gradient with it: nothing of the
 // earlier stops is left to paint with.
 TEST(EventPlayerStatus, ARefusedGradientLeavesNoneInForce) {
