@@ -701,22 +701,26 @@ TEST(EventPlayerStatus, GradientRecordsReachTheDocument) {
   EXPECT_NE(p.paper.getCurGradColorGroup(), g);
 }
 
-// A text selection carries its shape as a compressed mask image: it lands in the flow
-// alpha of the active layer and becomes the selection there.
-TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
-  const int32_t x = 20, y = 10, w = 10, h = 6;
+// A recording whose one command is a group 13 packet of the short form carrying a
+// fully covered w x h channel at (x, y).
+static Rec fullChannelPacket(Rec r, uint8_t code, int32_t x, int32_t y, int32_t w, int32_t h) {
   std::vector<uint8_t> plane(size_t(w * h), 255);
   std::vector<uint8_t> packed(0x10000);
   TLh5Encoder enc;
   const int64_t n = enc.encode(plane.data(), plane.size(), packed);
-  ASSERT_GT(n, 0);
-  packed.resize(size_t(n + 1) & ~size_t(1));
-  Rec r = Rec().app(6, 710).create();
-  r.head(13, 17).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
+  EXPECT_GT(n, 0);
+  packed.resize(size_t(std::max<int64_t>(n, 0) + 1) & ~size_t(1));
+  r.head(13, code).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
   r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
   r.b.insert(r.b.end(), packed.begin(), packed.end());
-  r.fin();
-  Play p(r);
+  return r.fin();
+}
+
+// A text selection carries its shape as a compressed mask image: it lands in the flow
+// alpha of the active layer and becomes the selection there.
+TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  Play p(fullChannelPacket(Rec().app(6, 710).create(), 17, x, y, w, h));
   ASSERT_EQ(+p.start(), +ersOK);
   p.pl->playPen()->SetDrawLayer(5);
   ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
@@ -737,18 +741,7 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
 // layer over the rectangle, nothing outside it.
 TEST(EventPlayerChannels, AnOldTextDrawingPaintsItsCoverage) {
   const int32_t x = 20, y = 10, w = 10, h = 6;
-  std::vector<uint8_t> plane(size_t(w * h), 255);
-  std::vector<uint8_t> packed(0x10000);
-  TLh5Encoder enc;
-  const int64_t n = enc.encode(plane.data(), plane.size(), packed);
-  ASSERT_GT(n, 0);
-  packed.resize(size_t(n + 1) & ~size_t(1));
-  Rec r = Rec().app(6, 710).create().paintBrush();
-  r.head(13, 16).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
-  r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
-  r.b.insert(r.b.end(), packed.begin(), packed.end());
-  r.fin();
-  Play p(r);
+  Play p(fullChannelPacket(Rec().app(6, 710).create().paintBrush(), 16, x, y, w, h));
   ASSERT_EQ(+p.start(), +ersOK);
   const uint32_t paper = p.paper.getLayerData(0)->imageTC->getColor(2, 2);
   ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
