@@ -931,6 +931,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                        int32_t target, int32_t limit);
   bool eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo, int32_t target,
                       int32_t limit);
+  // The first generation's fill of the area already in the flow alpha (layer-image
+  // coordinates), painted with the stroke or erased; the recording keeps the area itself.
+  bool __eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
   bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
   bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
   bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);

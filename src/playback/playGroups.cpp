@@ -510,6 +510,15 @@ void channelToFlowAlpha(TChannel& alpha, const SPlayGray& ch, int64_t x0, int64_
 
 }  // namespace
 
+// The pen's pixel routines for the active layer's transparency lock, the document's
+// paint level and its edit mode, as the recorded channel is painted with them.
+void CEventPlayer::preparePenPixelPut() {
+  TPaper* p = paper();
+  const CLayerData* ld = p->getLayerData(p->ActiveLayer());
+  preparePixelPut(playStroke ? playStroke->pixelPutSwitches() : SPixelPutSwitches{}, ld && ld->MaskProtected(),
+                  uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
+}
+
 bool CEventPlayer::playChannel(const TRec& r) {
   const uint8_t c = r.head.code;
   size_t rectOff, dataOff;
@@ -545,8 +554,20 @@ bool CEventPlayer::playChannel(const TRec& r) {
   if (!decodeGray(r, dataOff, packed, raw, w, h, ch)) return false;
   switch (c) {
     case 0:
-    case 4:
-      return notAvailable(r, "__eventSeedFill_Old");
+    case 4: {
+      TPaper* p = paper();
+      TFlowImage* flow = p->FlowImage();
+      const int32_t idx = r.u16(0);
+      if (!layerAt(idx)) return bad(r, "no such layer");
+      p->SetFlow(flow, idx, false);
+      TChannel* alpha = flow ? flow->Alpha() : nullptr;
+      if (!alpha || !alpha->isEnable()) return refused(r, "__eventSeedFill_Old");
+      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      preparePenPixelPut();
+      playUpdt.add(updtRefresh);
+      return result(p->__eventSeedFill_Old(flow, idx, TPoint{r.i32(12), r.i32(16)}, r.u8(22) != 0, c == 4, false),
+                    r, "__eventSeedFill_Old");
+    }
     case 1:
       return notAvailable(r, "__eventMagicWand_Old");
     case 2:
@@ -565,9 +586,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
       channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
       const int32_t act = p->ActiveLayer();
-      const CLayerData* ald = p->getLayerData(act);
-      preparePixelPut(playStroke ? playStroke->pixelPutSwitches() : SPixelPutSwitches{},
-                      ald && ald->MaskProtected(), uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
+      preparePenPixelPut();
       if (playStroke) playStroke->SetDrawLayer(act);
       playUpdt.add(updtRefresh);
       return result(p->eventDrawTextOld(act, playStroke.get(), sBox{r.i32(rectOff), r.i32(rectOff + 4), w, h}, false),

@@ -449,3 +449,42 @@ TEST(PaperSelect, FigureFillsOfALayerMask) {
   EXPECT_FALSE(d.p.eventMaskFillPolygon(d.p.FlowImage(), 1, quad, 2, true, false, true));
   EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
 }
+
+// The first seed fill paints (or erases) the area in the flow alpha, records it, and
+// undoes and redoes exactly.
+TEST(PaperSelect, FirstSeedFillPaintsTheFlowAlphaArea) {
+  for (const bool erase : {false, true}) {
+    SCOPED_TRACE(erase ? "erase" : "paint");
+    Doc d;
+    TFlowImage* flow = d.p.FlowImage();
+    d.p.SetFlow(flow, 1, false);
+    CLayerData& l = *d.p.getLayerData(1);
+    const uint32_t outside = l.imageTC->getColor(9, 12), inside = l.imageTC->getColor(12, 12);
+    flow->Alpha()->PixelFill(0);
+    for (int32_t y = 10; y < 16; ++y)
+      for (int32_t x = 10; x < 20; ++x) *flow->Alpha()->byteAt(x, y) = 255;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    ASSERT_TRUE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+    SEventHdr h{};
+    ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+    EXPECT_EQ(h.group, 13);
+    EXPECT_EQ(h.code, erase ? 4 : 0);
+    EXPECT_NE(l.imageTC->getColor(12, 12), inside);
+    if (erase) {
+      EXPECT_EQ(l.imageTC->getColor(12, 12) >> 24, 0u);
+    }
+    EXPECT_EQ(l.imageTC->getColor(9, 12), outside);
+    const uint64_t after = hashDoc(d.p);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(flow, 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(flow, 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    // Nothing in the flow alpha: nothing to fill.
+    flow->Alpha()->PixelFill(0);
+    EXPECT_FALSE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+  }
+}

@@ -737,21 +737,36 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
   EXPECT_EQ(got.y1, y + h);
 }
 
-// An old text drawing: the recorded coverage is painted with the pen into the active
-// layer over the rectangle, nothing outside it.
-TEST(EventPlayerChannels, AnOldTextDrawingPaintsItsCoverage) {
+// An old text drawing and the first seed fill: the recorded coverage is painted with the
+// pen (or, erasing, taken out of the alpha) over the rectangle, nothing outside it.
+TEST(EventPlayerChannels, OldCoveragePacketsPaintOrEraseTheirArea) {
   const int32_t x = 20, y = 10, w = 10, h = 6;
-  Play p(fullChannelPacket(Rec().app(6, 710).create().paintBrush(), 16, x, y, w, h));
-  ASSERT_EQ(+p.start(), +ersOK);
-  const uint32_t paper = p.paper.getLayerData(0)->imageTC->getColor(2, 2);
-  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
-  const CLayerData& l = *p.paper.getLayerData(0);
-  EXPECT_EQ(l.imageTC->getColor(x, y), 0xFF000000u);
-  EXPECT_EQ(l.imageTC->getColor(x + w - 1, y + h - 1), 0xFF000000u);
-  EXPECT_EQ(l.imageTC->getColor(x + w, y), paper);
-  EXPECT_EQ(l.imageTC->getColor(2, 2), paper);
-  // The flow alpha is left clear for what comes next.
-  EXPECT_EQ(*p.paper.FlowImage()->Alpha()->byteAt(x, y), 0);
+  struct Case {
+    const char* name;
+    uint8_t code;
+    uint32_t inside;
+  } cases[] = {
+      {"old text drawing", 16, 0xFF000000u},
+      {"seed fill", 0, 0xFF000000u},
+      {"seed fill erasing", 4, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play p(fullChannelPacket(Rec().app(6, 710).create().paintBrush(), c.code, x, y, w, h));
+    ASSERT_EQ(+p.start(), +ersOK);
+    const uint32_t paper = p.paper.getLayerData(0)->imageTC->getColor(2, 2);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    const CLayerData& l = *p.paper.getLayerData(0);
+    EXPECT_EQ(l.imageTC->getColor(x, y) >> 24, c.inside >> 24);
+    EXPECT_EQ(l.imageTC->getColor(x + w - 1, y + h - 1) >> 24, c.inside >> 24);
+    if (c.inside) {
+      EXPECT_EQ(l.imageTC->getColor(x, y), c.inside);
+    }
+    EXPECT_EQ(l.imageTC->getColor(x + w, y), paper);
+    EXPECT_EQ(l.imageTC->getColor(2, 2), paper);
+    // The flow alpha is left clear for what comes next.
+    EXPECT_EQ(*p.paper.FlowImage()->Alpha()->byteAt(x, y), 0);
+  }
 }
 
 // A gradient record that is refused takes the earlier gradient with it: nothing of the
