@@ -559,6 +559,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventRulerAddFast(int32_t AIdx, const std::u16string& AName, int32_t AType, uint8_t AOpaque, const sRect& ARect,
                          bool AUndo);
   bool eventRulerDuplicate(int32_t idx, bool undo);
+  // A pasted ruler inserted at rulerIdx under its own title; the list takes it.
+  bool eventPasteNewRuler(int32_t rulerIdx, std::unique_ptr<TRulerData> ruler, bool undo);
   bool eventRulerRemove(int32_t idx, bool undo);
   bool eventRulerMove(int32_t dst, int32_t src, bool undo);
   bool eventRulerActivate(int32_t idx, bool vis, bool undo);

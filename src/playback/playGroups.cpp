@@ -14,6 +14,7 @@
 #include "playback/evntPlayer.h"
 #include "rulers/Perspective.h"
 #include "rulers/rulerMngr.h"
+#include "rulers/rulerTypeData.h"
 
 namespace zv {
 
@@ -730,7 +731,17 @@ bool CEventPlayer::playRuler(const TRec& r) {
       if (kind < 1 || kind > 6) return true;  // nothing pasted, as recorded
       // A data part shorter than its kind's record is damage, not a smaller ruler.
       if (r.u16(2) < need[kind]) return bad(r, "ruler data shorter than its kind");
-      return notAvailable(r, "eventPasteNewRuler");
+      const size_t n = r.u16(0);
+      if (!r.has(8, n + need[kind])) return shortRead(r);
+      std::unique_ptr<TRulerData> d = makeRulerFromTypeData(kind, r.at(8 + n), need[kind]);
+      if (!d) return bad(r, "ruler data its kind refuses");
+      d->setTitle(wideName(r, 8, n));
+      d->setRulerType(kind);
+      d->setDens(attrDens);
+      d->setVisible(rulerAttr[5] != 0);
+      list();
+      image();
+      return result(p->eventPasteNewRuler(attrIdx, std::move(d), false), r, "eventPasteNewRuler");
     }
     case 16:
       if (!finiteFloats(r, 4, 2)) return bad(r, "point not finite");

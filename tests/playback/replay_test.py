@@ -123,6 +123,10 @@ SESSIONS = {
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
          "ruler-parallel-angle 7 700", "ruler-radiant-move 2 30 40", "ruler-remove 4", "ruler-create radiant"],
         {(14, 0), (14, 1), (14, 3), (14, 4), (14, 7), (14, 6), (14, 33), (14, 35), (14, 2)}),
+    "rulerpaste": (
+        ["paper 96 80", "ruler-activate 1 1", "ruler-paste 0", "ruler-paste 2", "ruler-paste 4",
+         "ruler-dens 3 90", "ruler-paste 3", "ruler-parallel-angle 2 500"],
+        {(14, 8), (14, 4), (14, 6), (14, 33)}),
     "text": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "text-new 1 10 20 14 FFC02040 Zv", "text-move 1 4 -3", "text-edit 1 6 30 18 FF2040C0 Ab\\nc",
