@@ -11,6 +11,7 @@
 
 #include "files/ChunkUtil.h"
 #include "rulers/rulerMngr.h"
+#include "rulers/rulerTypeData.h"
 
 namespace zv {
 
@@ -31,14 +32,6 @@ constexpr uint16_t kRadiantDataBytes = 14, kCircleDataBytes = 60;
 
 // The current version and size of a kind's type data; false for an unknown type.
 bool rulerTypeData(int32_t type, uint16_t& version, uint16_t& size);
-
-// The type data the kind writes (current version); empty for a ruler whose class
-// is not the kind its type names.
-std::vector<uint8_t> rulerKindTypeData(const TRulerData& ruler);
-
-// The kind of the type with its type data read from p (len bytes of the version
-// the caller checked); null when the kind refuses the data.
-std::unique_ptr<TRulerData> makeRulerFromTypeData(int32_t type, const uint8_t* p, size_t len);
 
 // The kind of the type laid over the paper as a new ruler is; null for an unknown type.
 std::unique_ptr<TRulerData> makeDefaultRuler(int32_t type, sSize paperSize);

@@ -559,6 +559,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventRulerAddFast(int32_t AIdx, const std::u16string& AName, int32_t AType, uint8_t AOpaque, const sRect& ARect,
                          bool AUndo);
   bool eventRulerDuplicate(int32_t idx, bool undo);
+  // A pasted ruler inserted at rulerIdx under its own title; the list takes it.
+  bool eventPasteNewRuler(int32_t rulerIdx, std::unique_ptr<TRulerData> ruler, bool undo);
   bool eventRulerRemove(int32_t idx, bool undo);
   bool eventRulerMove(int32_t dst, int32_t src, bool undo);
   bool eventRulerActivate(int32_t idx, bool vis, bool undo);
@@ -908,6 +910,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                         bool fillWithAlphaFixed, bool undo);
   bool eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
                         bool fillWithAlphaFixed, bool undo);
+  // The layer-mask forms of the two figure fills; they record their own codes.
+  bool eventMaskFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                            bool fillWithAlphaFixed, bool undo);
+  bool eventMaskFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                            bool fillWithAlphaFixed, bool undo);
   bool eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
   // The gradient draw itself is the gradient engine's, handed in here.
   using TGradientFill = std::function<bool(TPaper&, TFlowImage*, int32_t, TPointF, TPointF, bool)>;
@@ -956,6 +963,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                        int32_t target, int32_t limit);
   bool eventFloodFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo, int32_t target,
                       int32_t limit);
+  // The first generation's fill of the area already in the flow alpha (layer-image
+  // coordinates), painted with the stroke or erased; the recording keeps the area itself.
+  bool __eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
   bool eventLayerAlphaChannelFill(TFlowImage* flow, int32_t idx, uint8_t value, bool undo);
   bool eventLayerAlphaChannelNega(TFlowImage* flow, int32_t idx, bool undo);
   bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
@@ -980,6 +990,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
                   const std::function<bool()>& record,
                   const std::function<int32_t(const SFillSetup&, CDibCore&, sBox&)>& fill);
+  bool fillPolygonCore(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                       bool fillWithAlphaFixed, bool undo, uint8_t code);
+  bool fillEllipseCore(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                       bool fillWithAlphaFixed, bool undo, uint8_t code);
   bool runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, int32_t limit, bool wand, TChannel& out,
                 TPoint outOfs, CMaskData* sel, uint16_t& ver);
   TGradientFill FGradientFill;

@@ -218,16 +218,15 @@ bool TPaper::EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t 
   return ok;
 }
 
-bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
-                              bool fillWithAlphaFixed, bool undo) {
+bool TPaper::fillPolygonCore(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                             bool fillWithAlphaFixed, bool undo, uint8_t code) {
   if (!plist || n < 3) return false;
   return fillFigure(
-      flow, idx, undo, 11, fillColor(),
+      flow, idx, undo, code, fillColor(),
       [&] {
         std::vector<SEvPointF> pts;
         for (int32_t i = 0; i < n; ++i) pts.push_back({plist[i].x, plist[i].y});
-        return eventRecorder->pushEventFillPoly(uint16_t(idx), pts, antiAlias, fillWithAlphaFixed,
-                                                FEditMode == emLayerMask ? 18 : 11);
+        return eventRecorder->pushEventFillPoly(uint16_t(idx), pts, antiAlias, fillWithAlphaFixed, code);
       },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CPolygonFiller f(s, FEditMode == emLayerMask ? emLayerMask : emLayerImage, antiAlias);
@@ -238,15 +237,14 @@ bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plis
       });
 }
 
-bool TPaper::eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
-                              bool antiAlias, bool fillWithAlphaFixed, bool undo) {
+bool TPaper::fillEllipseCore(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1, bool antiAlias,
+                             bool fillWithAlphaFixed, bool undo, uint8_t code) {
   const uint32_t col = fillColor();
   return fillFigure(
-      flow, idx, undo, 10, col,
+      flow, idx, undo, code, col,
       [&] {
         return eventRecorder->pushEventFillCmd(uint16_t(idx), col, SEvPointF{p0.x, p0.y},
-                                               SEvPointF{p1.x, p1.y}, antiAlias, fillWithAlphaFixed,
-                                               FEditMode == emLayerMask ? 17 : 10);
+                                               SEvPointF{p1.x, p1.y}, antiAlias, fillWithAlphaFixed, code);
       },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
         CEllipseFiller f(s, ver, FEditMode == emLayerMask ? emLayerMask : emLayerImage, antiAlias);
@@ -255,6 +253,28 @@ bool TPaper::eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPoint
         f.getUpdateBox(box);
         return f.ellipseFill(tc);
       });
+}
+
+// Which of the two a figure fill is (and so the code it records) is the caller's
+// choice; what gets filled, layer or layer mask, follows the edit mode for both.
+bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n, bool antiAlias,
+                              bool fillWithAlphaFixed, bool undo) {
+  return fillPolygonCore(flow, idx, plist, n, antiAlias, fillWithAlphaFixed, undo, 11);
+}
+
+bool TPaper::eventMaskFillPolygon(TFlowImage* flow, int32_t idx, const TPointF* plist, int32_t n,
+                                  bool antiAlias, bool fillWithAlphaFixed, bool undo) {
+  return fillPolygonCore(flow, idx, plist, n, antiAlias, fillWithAlphaFixed, undo, 18);
+}
+
+bool TPaper::eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
+                              bool antiAlias, bool fillWithAlphaFixed, bool undo) {
+  return fillEllipseCore(flow, idx, ver, p0, p1, antiAlias, fillWithAlphaFixed, undo, 10);
+}
+
+bool TPaper::eventMaskFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, TPointF p0, TPointF p1,
+                                  bool antiAlias, bool fillWithAlphaFixed, bool undo) {
+  return fillEllipseCore(flow, idx, ver, p0, p1, antiAlias, fillWithAlphaFixed, undo, 17);
 }
 
 bool TPaper::eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec) {

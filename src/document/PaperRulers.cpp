@@ -14,6 +14,7 @@
 #include "rulers/ParallelRuler.h"
 #include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
+#include "rulers/rulerTypeData.h"
 
 namespace zv {
 namespace {
@@ -372,6 +373,43 @@ bool TPaper::eventRulerDuplicate(int32_t idx, bool undo) {
     return false;
   }
   auto rec = rulerRecord(udcnRulerDuplicate, *copy, 0, 0, m);
+  if (rec) rec->pos = {active, select};
+  if (!pushRulerRecord(*this, undo, recorded, std::move(rec))) {
+    revert();
+    return false;
+  }
+  return true;
+}
+
+bool TPaper::eventPasteNewRuler(int32_t rulerIdx, std::unique_ptr<TRulerData> ruler, bool undo) {
+  if (!ruler || !FRulerMngr) return false;
+  TRulerMngr& m = *FRulerMngr;
+  // The list would put a ruler for a place it does not have at the top, unrecorded:
+  // such a paste is refused instead.
+  if (rulerIdx < 0 || rulerIdx > m.count()) return false;
+  const int32_t active = m.activeIndex(), select = m.selectIndex();
+  const std::u16string title = ruler->title();
+  TRulerData* r = ruler.get();
+  if (!m.addData(rulerIdx, std::move(ruler))) return false;
+  auto revert = [&] {
+    m.deleteAt(r->idx());
+    m.setActiveIndex(active);
+    m.setSelectIndex(select);
+  };
+  try {
+    r->setTitle(title);
+  } catch (const std::bad_alloc&) {
+    revert();
+    return false;
+  }
+  bool recorded = false;
+  if (!recordRulerEvent(*this, undo, recorded, [&](CEventRecorder& er) {
+        return er.pushEventRuler(*r, 8, rulerKindTypeData(*r));
+      })) {
+    revert();
+    return false;
+  }
+  auto rec = rulerRecord(udcnRulerInsert, *r, 0, 0, m);
   if (rec) rec->pos = {active, select};
   if (!pushRulerRecord(*this, undo, recorded, std::move(rec))) {
     revert();

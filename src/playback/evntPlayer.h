@@ -199,6 +199,7 @@ class CEventPlayer : public CEventMngr {
   bool playSelect(const TRec& r);
   bool playPaste(const TRec& r);
   bool playChannel(const TRec& r);
+  void preparePenPixelPut();
   bool playRuler(const TRec& r);
   bool playFilter(const TRec& r);
 

@@ -14,6 +14,7 @@
 #include "playback/evntPlayer.h"
 #include "rulers/Perspective.h"
 #include "rulers/rulerMngr.h"
+#include "rulers/rulerTypeData.h"
 
 namespace zv {
 
@@ -213,8 +214,6 @@ bool CEventPlayer::playFill(const TRec& r) {
     default:
       return unknown(r);
   }
-  if (c == 17) return notAvailable(r, "eventMaskFillEllipse");
-  if (c == 18) return notAvailable(r, "eventMaskFillPolygon");
   TPaper* p = paper();
   TFlowImage* flow = p->FlowImage();
   const int32_t idx = r.u16(0);
@@ -245,9 +244,13 @@ bool CEventPlayer::playFill(const TRec& r) {
     case 6:
       p->eventFillEllipse(flow, idx, c == 6 || appVersion() > 305 ? 1 : 0, p0, p1, true, false, false);
       break;
-    case 10: {
+    case 10:
+    case 17: {
       const TPointF q0{r.f32(6), r.f32(10)}, q1{r.f32(14), r.f32(18)};
-      p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+      if (c == 10)
+        p->eventFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
+      else
+        p->eventMaskFillEllipse(flow, idx, 1, q0, q1, r.u8(22) != 0, r.u8(23) != 0, false);
       break;
     }
     case 16:
@@ -257,12 +260,16 @@ bool CEventPlayer::playFill(const TRec& r) {
       p->eventLayerDeleteWithMask(idx, r.u32(2), false, false);
       break;
     case 4:
-    case 11: {
+    case 11:
+    case 18: {
       const size_t off = c == 4 ? 4 : 6;
       std::vector<TPointF> pts(r.u16(2));
       for (size_t i = 0; i < pts.size(); ++i) pts[i] = TPointF{r.f32(off + 8 * i), r.f32(off + 8 * i + 4)};
-      const bool aa = c == 4 || r.u8(4) != 0, fixed = c == 11 && r.u8(5) != 0;
-      p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
+      const bool aa = c == 4 || r.u8(4) != 0, fixed = c != 4 && r.u8(5) != 0;
+      if (c == 18)
+        p->eventMaskFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
+      else
+        p->eventFillPolygon(flow, idx, pts.data(), int32_t(pts.size()), aa, fixed, false);
       break;
     }
     // The recorder writes the options as add type, anti-aliasing, limit, target.
@@ -478,12 +485,22 @@ bool CEventPlayer::playPaste(const TRec& r) {
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
   if (c != 1 && c != 4 && !layerAt(idx)) return bad(r, "no such layer");
-  if (c == 2 || c == 5) {
+  if (c == 2) {
     const sSize s = layerAt(idx)->imageSize();
     if (s.x != img.width || s.y != img.height) return notAvailable(r, names[c]);
   }
   TMTC tc(img.width, img.height);
   if (!tc.isEnable()) return bad(r, "out of memory");
+  if (c == 5) {
+    // An image of another size than the target first replaces the bottom layer by one
+    // of its own size, as it was when recorded.
+    const sSize s = p->getLayerData(idx)->imageSize();
+    if (s.x != img.width || s.y != img.height) {
+      if (p->CreateLayer(0, img.width, img.height, LM_STD, 255, true) != 0) return refused(r, "CreateLayer");
+      p->DeleteLayer(1);
+    }
+    if (TFlowImage* flow = p->FlowImage()) flow->changeSize(false);
+  }
   for (int32_t y = 0; y < img.height; ++y)
     std::memcpy(tc.rowAddr(y), img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
   playUpdt.add(updtRefresh);
@@ -498,9 +515,42 @@ bool CEventPlayer::playPaste(const TRec& r) {
       return result(p->eventPasteNewLayerA(flow, tc, nam, false), r, names[c]);
     case 4:
       return result(p->eventPasteNewLayer(flow, tc, nam, false), r, names[c]);
-    default:
-      return result(p->eventLayerPaste(flow, idx, tc, nam, false), r, names[c]);
+    default: {
+      const bool ok = p->eventLayerPaste(flow, idx, tc, nam, false);
+      // Recordings of those versions go on without the default rulers after this paste.
+      if (c == 5 && appStat.verMajor == 5 && appStat.verMinor >= 405 && appStat.verMinor <= 521)
+        p->deleteInitialtRuler();
+      return result(ok, r, names[c]);
+    }
   }
+}
+
+namespace {
+
+// The recorded channel goes into the flow alpha at its rectangle, as much as lies on it;
+// the rest of the alpha is cleared.
+void channelToFlowAlpha(TChannel& alpha, const SPlayGray& ch, int64_t x0, int64_t y0) {
+  alpha.PixelFill(0);
+  const int32_t w = ch.width, h = ch.height;
+  for (int32_t y = 0; y < h; ++y) {
+    const int64_t dy = y0 + y;
+    if (dy < 0 || dy >= alpha.height()) continue;
+    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha.width() - x0);
+    if (to > from)
+      std::memcpy(alpha.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
+                  size_t(to - from));
+  }
+}
+
+}  // namespace
+
+// The pen's pixel routines for the active layer's transparency lock, the document's
+// paint level and its edit mode, as the recorded channel is painted with them.
+void CEventPlayer::preparePenPixelPut() {
+  TPaper* p = paper();
+  const CLayerData* ld = p->getLayerData(p->ActiveLayer());
+  preparePixelPut(playStroke ? playStroke->pixelPutSwitches() : SPixelPutSwitches{}, ld && ld->MaskProtected(),
+                  uint8_t(p->getActPaintLevel()), uint8_t(p->EditMode()));
 }
 
 bool CEventPlayer::playChannel(const TRec& r) {
@@ -585,8 +635,23 @@ bool CEventPlayer::playChannel(const TRec& r) {
                                               false),
                          r, "eventMagicWandOld");
     }
-    case 16:
-      return notAvailable(r, "eventDrawTextOld");
+    case 16: {
+      // The text's coverage arrives in the flow alpha of the recorded layer; the pen paints
+      // it into the active layer.
+      TPaper* p = paper();
+      TFlowImage* flow = p->FlowImage();
+      if (!layerAt(r.u16(0))) return bad(r, "no such layer");
+      p->SetFlow(flow, r.u16(0), false);
+      TChannel* alpha = flow ? flow->Alpha() : nullptr;
+      if (!alpha || !alpha->isEnable()) return refused(r, "eventDrawTextOld");
+      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      const int32_t act = p->ActiveLayer();
+      preparePenPixelPut();
+      if (playStroke) playStroke->SetDrawLayer(act);
+      playUpdt.add(updtRefresh);
+      return result(p->eventDrawTextOld(act, playStroke.get(), sBox{r.i32(rectOff), r.i32(rectOff + 4), w, h}, false),
+                    r, "eventDrawTextOld");
+    }
     case 17: {
       // The text's shape arrives in the flow alpha of the active layer, which the
       // document's text selection turns into the selection.
@@ -599,16 +664,7 @@ bool CEventPlayer::playChannel(const TRec& r) {
       p->SetFlow(flow, idx, false);
       TChannel* alpha = flow ? flow->Alpha() : nullptr;
       if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
-      alpha->PixelFill(0);
-      const int64_t x0 = r.i32(rectOff), y0 = r.i32(rectOff + 4);
-      for (int32_t y = 0; y < h; ++y) {
-        const int64_t dy = y0 + y;
-        if (dy < 0 || dy >= alpha->height()) continue;
-        const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, alpha->width() - x0);
-        if (to > from)
-          std::memcpy(alpha->byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
-                      size_t(to - from));
-      }
+      channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
       playUpdt.add(updtAnts);
       return result(p->eventSelectText(flow, idx, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
     }
@@ -734,7 +790,17 @@ bool CEventPlayer::playRuler(const TRec& r) {
       if (kind < 1 || kind > 6) return true;  // nothing pasted, as recorded
       // A data part shorter than its kind's record is damage, not a smaller ruler.
       if (r.u16(2) < need[kind]) return bad(r, "ruler data shorter than its kind");
-      return notAvailable(r, "eventPasteNewRuler");
+      const size_t n = r.u16(0);
+      if (!r.has(8, n + need[kind])) return shortRead(r);
+      std::unique_ptr<TRulerData> d = makeRulerFromTypeData(kind, r.at(8 + n), need[kind]);
+      if (!d) return bad(r, "ruler data its kind refuses");
+      d->setTitle(wideName(r, 8, n));
+      d->setRulerType(kind);
+      d->setDens(attrDens);
+      d->setVisible(rulerAttr[5] != 0);
+      list();
+      image();
+      return result(p->eventPasteNewRuler(attrIdx, std::move(d), false), r, "eventPasteNewRuler");
     }
     case 16:
       if (!finiteFloats(r, 4, 2)) return bad(r, "point not finite");

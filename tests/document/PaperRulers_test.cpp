@@ -96,6 +96,9 @@ TEST(PaperRulers, EveryCommandUndoesAndRedoesExactly) {
       {"parallel", [&](TPaper& p) { return p.eventCreateParallelRuler(true); }},
       {"add fast", [&](TPaper& p) { return p.eventRulerAddFast(0, u"Quick", 6, 77, R, true); }},
       {"duplicate", [&](TPaper& p) { return p.eventRulerDuplicate(1, true); }},
+      {"paste a perspective", [&](TPaper& p) { return p.eventPasteNewRuler(2, p.getRulerData(4)->clone(), true); }},
+      {"paste at the end",
+       [&](TPaper& p) { return p.eventPasteNewRuler(p.getRulerCount(), p.getRulerData(2)->clone(), true); }},
       {"remove 3", [&](TPaper& p) { return p.eventRulerRemove(3, true); }},
       {"remove 0", [&](TPaper& p) { return p.eventRulerRemove(0, true); }},
       {"move", [&](TPaper& p) { return p.eventRulerMove(0, 3, true); }},
@@ -194,6 +197,9 @@ TEST(PaperRulers, RefusedCommandsLeaveNoTrace) {
   EXPECT_FALSE(f.paper.eventParallelRulerEdit(0, 0.0f, true));  // its angle already
   EXPECT_FALSE(f.paper.eventRulerAddFast(0, u"x", 7, 1, {0, 0, 10, 10}, true));
   EXPECT_FALSE(f.paper.eventRulerRemove(5, true));
+  // Pasting at a place the list does not have puts no ruler anywhere.
+  EXPECT_FALSE(f.paper.eventPasteNewRuler(f.paper.getRulerCount() + 1, f.paper.getRulerData(0)->clone(), true));
+  EXPECT_FALSE(f.paper.eventPasteNewRuler(-1, f.paper.getRulerData(0)->clone(), true));
   EXPECT_FALSE(f.paper.eventRulerMove(5, 0, true));
   EXPECT_FALSE(f.paper.eventRulerChangeDens(5, 3, true));
   EXPECT_FALSE(f.paper.eventParallelRulerEdit(1, 0.3f, true));  // not a parallel ruler
@@ -276,3 +282,13 @@ TEST(PaperRulers, ManagerRestoresTheCommandsRecords) {
 }
 
 }  // namespace
+
+TEST(PaperRulers, APastedRulerKeepsItsTitle) {
+  Fx f;
+  f.paper.setInitialtRuler(0);
+  std::unique_ptr<TRulerData> copy = f.paper.getRulerData(3)->clone();
+  copy->setTitle(u"Copied");
+  ASSERT_TRUE(f.paper.eventPasteNewRuler(1, std::move(copy), true));
+  EXPECT_EQ(f.paper.getRulerData(1)->title(), u"Copied");
+  EXPECT_EQ(f.paper.getActiveRulerIndex(), 1);
+}

@@ -490,4 +490,103 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
   TChannel none(8, 6);
   none.PixelFill(0);
   EXPECT_FALSE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, none, false, false, true));
+// The figure fills while the layer mask is edited: the mask forms and the layer forms
+// fill the same mask pixels, leave the image alone, record their own codes, and undo
+// and redo exactly.
+TEST(PaperSelect, FigureFillsOfALayerMask) {
+  const TPointF quad[4] = {{10, 8}, {50, 12}, {46, 40}, {14, 36}};
+  struct Case {
+    const char* name;
+    uint8_t code;
+    std::function<bool(TPaper&)> run;
+  } cases[] = {
+      {"mask ellipse", 17,
+       [](TPaper& p) { return p.eventMaskFillEllipse(p.FlowImage(), 1, 1, {10, 8}, {50, 40}, true, false, true); }},
+      {"layer ellipse", 10,
+       [](TPaper& p) { return p.eventFillEllipse(p.FlowImage(), 1, 1, {10, 8}, {50, 40}, true, false, true); }},
+      {"mask polygon", 18,
+       [&](TPaper& p) { return p.eventMaskFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+      {"layer polygon", 11,
+       [&](TPaper& p) { return p.eventFillPolygon(p.FlowImage(), 1, quad, 4, true, false, true); }},
+  };
+  uint64_t filled[2] = {0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc d;
+    d.p.eventMaskEnable(false, false);
+    CLayerData& l = *d.p.getLayerData(1);
+    ASSERT_TRUE(l.CreateLayerMask(lmHide));
+    d.p.writeEditMode(emLayerMask);
+    const uint32_t pixel = l.imageTC->getColor(35, 31);
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    ASSERT_TRUE(c.run(d.p));
+    SEventHdr h{};
+    ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+    EXPECT_EQ(h.group, 6);
+    EXPECT_EQ(h.code, c.code);
+    // The middle of both figures is revealed, a corner outside them stays hidden.
+    CBlockVCH& m = *l.GetFullLayerMask();
+    EXPECT_EQ(m.getColor(30, 24), 255u);
+    EXPECT_EQ(m.getColor(2, 2), 0u);
+    EXPECT_EQ(l.imageTC->getColor(35, 31), pixel);
+    const uint64_t after = hashDoc(d.p);
+    uint64_t& same = filled[c.code == 17 || c.code == 10 ? 0 : 1];
+    if (same) {
+      EXPECT_EQ(after, same);  // the mask form fills as the layer form does
+    }
+    same = after;
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
+  }
+  // Too few points fill nothing and record nothing.
+  Doc d;
+  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  EXPECT_FALSE(d.p.eventMaskFillPolygon(d.p.FlowImage(), 1, quad, 2, true, false, true));
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+}
+
+// The first seed fill paints (or erases) the area in the flow alpha, records it, and
+// undoes and redoes exactly.
+TEST(PaperSelect, FirstSeedFillPaintsTheFlowAlphaArea) {
+  for (const bool erase : {false, true}) {
+    SCOPED_TRACE(erase ? "erase" : "paint");
+    Doc d;
+    TFlowImage* flow = d.p.FlowImage();
+    d.p.SetFlow(flow, 1, false);
+    CLayerData& l = *d.p.getLayerData(1);
+    const uint32_t outside = l.imageTC->getColor(9, 12), inside = l.imageTC->getColor(12, 12);
+    flow->Alpha()->PixelFill(0);
+    for (int32_t y = 10; y < 16; ++y)
+      for (int32_t x = 10; x < 20; ++x) *flow->Alpha()->byteAt(x, y) = 255;
+    const uint64_t before = hashDoc(d.p);
+    const uint32_t events = d.p.__getEventMngr()->EventCount();
+    ASSERT_TRUE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+    SEventHdr h{};
+    ASSERT_TRUE(d.p.__getEventMngr()->getLastEventHead(h));
+    EXPECT_EQ(h.group, 13);
+    EXPECT_EQ(h.code, erase ? 4 : 0);
+    EXPECT_NE(l.imageTC->getColor(12, 12), inside);
+    if (erase) {
+      EXPECT_EQ(l.imageTC->getColor(12, 12) >> 24, 0u);
+    }
+    EXPECT_EQ(l.imageTC->getColor(9, 12), outside);
+    const uint64_t after = hashDoc(d.p);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(flow, 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+    ASSERT_TRUE(d.p.eventLayerRedo(flow, 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+    // Nothing in the flow alpha: nothing to fill.
+    flow->Alpha()->PixelFill(0);
+    EXPECT_FALSE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+  }
 }

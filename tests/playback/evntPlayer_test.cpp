@@ -371,6 +371,95 @@ TEST(EventPlayerLayers, AttributesApplyOnlyWhatDiffers) {
 }
 
 // One packet after a good beginning: what the step says and why.
+// The layer-options packet: the values its bits mark reach the layer, the others not.
+TEST(EventPlayerLayers, LayerOptionsApplyTheMarkedValues) {
+  const auto options = [](uint16_t idx, uint16_t bits, uint8_t mode, int16_t x, int16_t y) {
+    return Rec()
+        .app(6, 710)
+        .create()
+        .head(4, 160)
+        .u16(idx)
+        .u16(bits)
+        .u8(0)
+        .u8(mode)
+        .u8(90)
+        .zeros(3)
+        .u32(0)
+        .u16(uint16_t(x))
+        .u16(uint16_t(y))
+        .u16(4)
+        .zeros(2)
+        .u16('A')
+        .u16('b')
+        .fin();
+  };
+  // Title and opacity marked; the mode, though recorded, is not.
+  Play named(options(0, 0x01 | 0x04, LM_MUL, 0, 0));
+  ASSERT_EQ(+named.start(), +ersOK);
+  ASSERT_EQ(+named.toEnd(), +epsEnd) << named.pl->faultText();
+  const CLayerData& l = *named.paper.getLayerData(0);
+  EXPECT_EQ(l.undoTitle(), u"Ab");
+  EXPECT_EQ(l.Opacity(), 90);
+  EXPECT_EQ(l.GetMode(), LM_STD);
+  // The position marked: the same document as the command given those values.
+  Play moved(options(0, 0x02 | 0x20, LM_MUL, 7, -5));
+  ASSERT_EQ(+moved.start(), +ersOK);
+  ASSERT_EQ(+moved.toEnd(), +epsEnd) << moved.pl->faultText();
+  EXPECT_EQ(moved.paper.getLayerData(0)->GetMode(), LM_MUL);
+  EXPECT_NE(moved.paper.getLayerData(0)->Opacity(), 90);
+  Play direct(Rec().app(6, 710).create().fin());
+  ASSERT_EQ(+direct.start(), +ersOK);
+  ASSERT_EQ(+direct.toEnd(), +epsEnd);
+  TPaper::TLayerOptionValue v;
+  v.LayerMode = LM_MUL;
+  v.X = 7;
+  v.Y = -5;
+  ASSERT_TRUE(direct.paper.eventLayerProperty(0, &v, 0x22, false));
+  EXPECT_EQ(zvtest::hashDoc(moved.paper), zvtest::hashDoc(direct.paper));
+  // A layer the recording never made: the command's refusal is the packet's.
+  Play missing(options(3, 0x04, LM_STD, 0, 0));
+  ASSERT_EQ(+missing.start(), +ersOK);
+  missing.toEnd();
+  EXPECT_EQ(missing.pl->lastFault(), TPlayFault::commandFailed);
+  EXPECT_NE(missing.pl->faultText().find("eventLayerProperty"), std::string::npos);
+}
+
+// Pasting into the bottom layer: an image of the layer's size goes into it; one of
+// another size first replaces the layer by one of its own size. Recordings of the
+// versions 5.405 to 5.521 lose the default rulers with it.
+TEST(EventPlayerPastes, TheBottomPasteReplacesALayerOfAnotherSize) {
+  const auto paste = [](uint16_t major, uint16_t minor, uint32_t w, uint32_t h) {
+    Rec r = Rec().app(major, minor).create(64, 48);
+    r.head(12, 5).u16(0).u32(w).u32(h).u8(32).u8(0).u32(w * h * 4).u16(0).u32(w * h * 4);
+    for (uint32_t i = 0; i < w * h; ++i) r.u32(0xFF336699u);
+    return r.fin();
+  };
+  struct Case {
+    const char* name;
+    uint16_t major, minor;
+    uint32_t w, h;
+    bool rulersKept;
+  } cases[] = {
+      {"same size", 6, 710, 64, 48, true},
+      {"smaller", 6, 710, 10, 8, true},
+      {"smaller, version 5.500", 5, 500, 10, 8, false},
+      {"version 5.522", 5, 522, 64, 48, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play p(paste(c.major, c.minor, c.w, c.h));
+    ASSERT_EQ(+p.start(), +ersOK);
+    const int32_t rulers = p.paper.getRulerCount();
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    ASSERT_EQ(p.paper.getLayerCount(), 1);
+    const CLayerData& l = *p.paper.getLayerData(0);
+    EXPECT_EQ(l.imageSize().x, int32_t(c.w));
+    EXPECT_EQ(l.imageSize().y, int32_t(c.h));
+    EXPECT_EQ(l.imageTC->getColor(c.w - 1, c.h - 1), 0xFF336699u);
+    EXPECT_EQ(p.paper.getRulerCount(), c.rulersKept ? rulers : 0);
+  }
+}
+
 TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float nan = std::nanf("");
@@ -401,7 +490,8 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"fill of a missing layer", Rec().head(6, 0).u16(4).zeros(20), TPlayFault::badRecord, "no such layer"},
       {"filter", Rec().head(32, 0).zeros(4), TPlayFault::notAvailable, "filter"},
       {"fifth-generation stroke", Rec().head(80, 0).zeros(4), TPlayFault::notAvailable, "eventStrokeBegin5"},
-      {"mask ellipse fill", Rec().head(6, 17).zeros(24), TPlayFault::notAvailable, "eventMaskFillEllipse"},
+      {"free transform of the selection", Rec().head(10, 32).zeros(34), TPlayFault::notAvailable,
+       "eventFreeTransform"},
       {"deleting a set that is not one", Rec().head(7, 3).zeros(12), TPlayFault::commandFailed,
        "eventLayersetDelete"},
       {"cut short", Rec().head(4, 32).u16(0), TPlayFault::shortPacket, ""},
@@ -438,6 +528,10 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        Rec().head(0, 80).u16(9).u16(1).u8(100).u8(1).zeros(4).head(14, 18).u16(21).f32(0.5f).zeros(2),
        TPlayFault::badRecord, "no such ruler"},
       {"ruler name cut short", Rec().head(14, 5).u16(40).zeros(2), TPlayFault::shortPacket, ""},
+      {"layer options of blend mode 200", Rec().head(4, 160).u16(0).u16(2).u8(0).u8(200).zeros(16),
+       TPlayFault::badRecord, "blend mode"},
+      {"layer options with their name cut short", Rec().head(4, 160).u16(0).u16(1).zeros(14).u16(40).zeros(2),
+       TPlayFault::shortPacket, ""},
       {"text command without its text", Rec().head(4, 68).zeros(28), TPlayFault::badRecord, "text of a layer"},
       {"text into the selection without characters",
        Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::commandFailed,
@@ -609,22 +703,26 @@ TEST(EventPlayerStatus, GradientRecordsReachTheDocument) {
   EXPECT_NE(p.paper.getCurGradColorGroup(), g);
 }
 
-// A text selection carries its shape as a compressed mask image: it lands in the flow
-// alpha of the active layer and becomes the selection there.
-TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
-  const int32_t x = 20, y = 10, w = 10, h = 6;
+// A recording whose one command is a group 13 packet of the short form carrying a
+// fully covered w x h channel at (x, y).
+static Rec fullChannelPacket(Rec r, uint8_t code, int32_t x, int32_t y, int32_t w, int32_t h) {
   std::vector<uint8_t> plane(size_t(w * h), 255);
   std::vector<uint8_t> packed(0x10000);
   TLh5Encoder enc;
   const int64_t n = enc.encode(plane.data(), plane.size(), packed);
-  ASSERT_GT(n, 0);
-  packed.resize(size_t(n + 1) & ~size_t(1));
-  Rec r = Rec().app(6, 710).create();
-  r.head(13, 17).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
+  EXPECT_GT(n, 0);
+  packed.resize(size_t(std::max<int64_t>(n, 0) + 1) & ~size_t(1));
+  r.head(13, code).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
   r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
   r.b.insert(r.b.end(), packed.begin(), packed.end());
-  r.fin();
-  Play p(r);
+  return r.fin();
+}
+
+// A text selection carries its shape as a compressed mask image: it lands in the flow
+// alpha of the active layer and becomes the selection there.
+TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  Play p(fullChannelPacket(Rec().app(6, 710).create(), 17, x, y, w, h));
   ASSERT_EQ(+p.start(), +ersOK);
   p.pl->playPen()->SetDrawLayer(5);
   ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
@@ -639,6 +737,38 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
   EXPECT_EQ(got.y0, y);
   EXPECT_EQ(got.x1, x + w);
   EXPECT_EQ(got.y1, y + h);
+}
+
+// An old text drawing and the first seed fill: the recorded coverage is painted with the
+// pen (or, erasing, taken out of the alpha) over the rectangle, nothing outside it.
+TEST(EventPlayerChannels, OldCoveragePacketsPaintOrEraseTheirArea) {
+  const int32_t x = 20, y = 10, w = 10, h = 6;
+  struct Case {
+    const char* name;
+    uint8_t code;
+    uint32_t inside;
+  } cases[] = {
+      {"old text drawing", 16, 0xFF000000u},
+      {"seed fill", 0, 0xFF000000u},
+      {"seed fill erasing", 4, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play p(fullChannelPacket(Rec().app(6, 710).create().paintBrush(), c.code, x, y, w, h));
+    ASSERT_EQ(+p.start(), +ersOK);
+    const uint32_t paper = p.paper.getLayerData(0)->imageTC->getColor(2, 2);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    const CLayerData& l = *p.paper.getLayerData(0);
+    EXPECT_EQ(l.imageTC->getColor(x, y) >> 24, c.inside >> 24);
+    EXPECT_EQ(l.imageTC->getColor(x + w - 1, y + h - 1) >> 24, c.inside >> 24);
+    if (c.inside) {
+      EXPECT_EQ(l.imageTC->getColor(x, y), c.inside);
+    }
+    EXPECT_EQ(l.imageTC->getColor(x + w, y), paper);
+    EXPECT_EQ(l.imageTC->getColor(2, 2), paper);
+    // The flow alpha is left clear for what comes next.
+    EXPECT_EQ(*p.paper.FlowImage()->Alpha()->byteAt(x, y), 0);
+  }
 }
 
 // A gradient record that is refused takes the earlier gradient with it: nothing of the

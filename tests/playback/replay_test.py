@@ -89,6 +89,13 @@ SESSIONS = {
          "mask 1 reveal", "mask-move 1 4 3", "mask-link 1 0", "mask-enable 1 0", "mask-enable 1 1", "mask-delete 1",
          "mask 1 alpha", "mask-apply 1", "select-rect 0 10 10 40 30 new", "mask 0 hide", "mask-move 0 2 2 sel"],
         {(8, 1), (8, 16), (8, 6), (8, 7), (8, 4), (8, 3), (8, 5), (10, 16)}),
+    "maskfills": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "layer-add", "stroke 20 20 1 60 40 1 70 60 0", "mask 1 hide",
+         "fill-ellipse 1 mask 10 8 50 40", "fill-polygon 1 mask 40 30 90 35 70 75 45 70",
+         "fill-ellipse 1 image 60 5 90 30", "fill-polygon 1 image 5 50 30 45 20 78",
+         "mask-enable 1 0", "mask-enable 1 1"],
+        {(8, 1), (6, 17), (6, 18), (6, 10), (6, 11)}),
     "area": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "layer-add", "stroke 10 10 1 30 70 1 90 60 0", "mask 1 reveal", "select-rect 0 10 10 60 50 new",
@@ -138,6 +145,10 @@ SESSIONS = {
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
          "ruler-parallel-angle 7 700", "ruler-radiant-move 2 30 40", "ruler-remove 4", "ruler-create radiant"],
         {(14, 0), (14, 1), (14, 3), (14, 4), (14, 7), (14, 6), (14, 33), (14, 35), (14, 2)}),
+    "rulerpaste": (
+        ["paper 96 80", "ruler-activate 1 1", "ruler-paste 0", "ruler-paste 2", "ruler-paste 4",
+         "ruler-dens 3 90", "ruler-paste 3", "ruler-parallel-angle 2 500"],
+        {(14, 8), (14, 4), (14, 6), (14, 33)}),
     "text": (
         ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
          "text-new 1 10 20 14 FFC02040 Zv", "text-move 1 4 -3", "text-edit 1 6 30 18 FF2040C0 Ab\\nc",
