@@ -490,6 +490,8 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
   TChannel none(8, 6);
   none.PixelFill(0);
   EXPECT_FALSE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, none, false, false, true));
+}
+
 // The figure fills while the layer mask is edited: the mask forms and the layer forms
 // fill the same mask pixels, leave the image alone, record their own codes, and undo
 // and redo exactly.
