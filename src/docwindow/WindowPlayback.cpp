@@ -24,6 +24,24 @@ TWindowPlayback::TWindowPlayback(TDrawWindow& w) : m_w(w), m_export(writeFramePn
   showExportFolder = [](const std::string& folder) { ShellOpenFile(folder); };
   showWarning = [](const std::string& text) { ShowWarningBox(text); };
   showInfo = [](const std::string& text) { ShowInfoBox(text); };
+  confirm = [](const std::string& text, uint16_t buttons) { return ConfirmBox(text, buttons); };
+}
+
+namespace {
+
+// Marks a step as running until it returns, whichever way it returns.
+struct TStepScope {
+  bool& flag;
+  explicit TStepScope(bool& f) : flag(f) { flag = true; }
+  ~TStepScope() { flag = false; }
+};
+
+}  // namespace
+
+void TWindowPlayback::closeIfAsked() {
+  if (!m_closeAfterStep) return;
+  m_closeAfterStep = false;
+  QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
 }
 
 void TWindowPlayback::playEventStep() {
@@ -144,6 +162,18 @@ void TWindowPlayback::updateEventPlayCaption(bool force) {
 }
 
 uint8_t TWindowPlayback::playEventZES() {
+  // A step entered from inside another one (a question's event loop) does nothing.
+  if (m_insideEventPlay) return epsWait;
+  uint8_t r = epsWait;
+  {
+    TStepScope scope(m_insideEventPlay);
+    r = playEventZESStep();
+  }
+  closeIfAsked();
+  return r;
+}
+
+uint8_t TWindowPlayback::playEventZESStep() {
   if (!m_playing || !m_driver || m_windowGone) return epsEnd;
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
   if (!pl || pl->isPlayPaused()) return epsWait;
@@ -191,7 +221,11 @@ uint8_t TWindowPlayback::playEventZES() {
   showPlayColor(pl->playPen());
   if (m_stop && r != epsEnd && r != epsError) {
     m_stop = false;
-    if (ConfirmBox("Stop the playback?", mbYes | mbNo) == mrYes) {
+    const bool yes = confirm && confirm("Stop the playback?", mbYes | mbNo) == mrYes;
+    // The player is fetched again: the question ran an event loop.
+    pl = m_playing && !m_windowGone && m_w.Paper() ? paperEventPlayer(*m_w.Paper()) : nullptr;
+    if (!pl) return epsEnd;
+    if (yes) {
       const uint8_t e = pl->playStrokeToEnd();
       if (e == epsContinue) {
         m_interrupted = true;
@@ -202,10 +236,6 @@ uint8_t TWindowPlayback::playEventZES() {
     }
   }
   if (r == epsEnd || r == epsError) endPlayback();
-  if (m_closeAfterStep) {
-    m_closeAfterStep = false;
-    QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
-  }
   return r;
 }
 
@@ -310,6 +340,17 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
 }
 
 bool TWindowPlayback::playEventWPE() {
+  if (m_insideEventPlay) return m_playing;
+  bool r = false;
+  {
+    TStepScope scope(m_insideEventPlay);
+    r = playEventWPEStep();
+  }
+  closeIfAsked();
+  return r;
+}
+
+bool TWindowPlayback::playEventWPEStep() {
   if (!m_playing || m_eventType != evtWPE || !m_analyze || m_windowGone) return false;
   IToolWindow& tw = toolWindow();
   // A stop takes effect between strokes only: a half-drawn stroke is not left behind.
@@ -347,10 +388,6 @@ bool TWindowPlayback::playEventWPE() {
     m_export.exportEventFrame(*m_w.Paper(), FWpeCount, m_analyze->eventNum());
   else
     endPlaybackWPE(false);
-  if (m_closeAfterStep) {
-    m_closeAfterStep = false;
-    QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
-  }
   return m_playing;
 }
 
