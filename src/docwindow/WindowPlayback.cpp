@@ -114,6 +114,7 @@ void TWindowPlayback::windowGone() {
   m_timer.stop();
   // The tool window's play controls must not stay on for a playback that can no longer end.
   if (m_playing) toolWindow().SetPlayMode(false);
+  if (toolWindow().attachedWindow() == &m_w) toolWindow().SetWindow(nullptr);
 }
 
 bool TWindowPlayback::isEventPlayPaused() const {
@@ -122,7 +123,7 @@ bool TWindowPlayback::isEventPlayPaused() const {
 }
 
 void TWindowPlayback::pauseEventPlay(bool sw) {
-  if (!supportEventPlayPause()) return;
+  if (!supportEventPlayPause() || m_windowGone) return;
   if (CEventPlayer* pl = paperEventPlayer(*m_w.Paper())) pl->setPlayPause(sw);
   sw ? m_timer.stop() : m_timer.start();
   toolWindow().SetPlayPaused(sw);
@@ -177,6 +178,8 @@ uint8_t TWindowPlayback::playEventZESStep() {
   if (!m_playing || !m_driver || m_windowGone) return epsEnd;
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
   if (!pl || pl->isPlayPaused()) return epsWait;
+  // The step's thumbnail belongs to the events played before it.
+  const int64_t playedBefore = pl->PlayEventCount();
   uint8_t r = m_driver->step();
   if (r == epsWait && !m_stop) return r;
   IToolWindow& tw = toolWindow();
@@ -204,7 +207,7 @@ uint8_t TWindowPlayback::playEventZESStep() {
   if (r == epsContinue) {
     tw.SetPlayProgress(getEventPlayProgress());
     updateEventPlayCaption(false);
-    const int32_t slot = thumbnailSlot(pl->PlayEventCount(), pl->EventCount());
+    const int32_t slot = thumbnailSlot(playedBefore, pl->EventCount());
     if (slot >= 0 && FIndexImages[size_t(slot)].width() == 0) {
       m_w.Paper()->UpdateVRAM();
       if (const TTC* merged = m_w.Paper()->GetMergedImage(0))
@@ -362,14 +365,17 @@ bool TWindowPlayback::playEventWPEStep() {
   }
   if (checkEventPlayWait(clockMs())) return true;
   const bool point = m_analyze->isStroking();
-  if (!point) ++FWpeCount;
   updateEventPlayCaption(false);
   const sSize before = m_w.Paper()->PaperSize();
-  uint16_t inst = 0;
+  // No instruction has this number: it stays when the call reads none (a stroke point,
+  // or data not yet complete), and 0 is the stroke's own beginning.
+  constexpr uint16_t kNoInstruction = 0xFFFE;
+  uint16_t inst = kNoInstruction;
   bool refresh = false;
   m_playing = m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh);
-  // A stroke point reads no instruction: nothing to log or count.
-  if (!point) {
+  const bool read = !point && inst != kNoInstruction;
+  if (read) {
+    ++FWpeCount;
     const TEventCode c = PacketInstToEventCode(inst);
     tw.AppendEventItem(c);
     countEvent(c);
@@ -379,7 +385,7 @@ bool TWindowPlayback::playEventWPEStep() {
     m_w.Paper()->UpdateVRAM();
     m_w.refreshAfterPlayback(!(m_w.Paper()->PaperSize() == before));
   }
-  if (!point && inst <= 3) {
+  if (read && inst <= 3) {
     tw.SetPlayStroke(*m_eventStroke);
     showPlayColor(m_eventStroke.get());
   }
