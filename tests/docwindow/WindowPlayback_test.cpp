@@ -48,6 +48,9 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   std::vector<TEventReportParam> reports;
   play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
   ASSERT_EQ(play.openZES(rec), ersOK);
+  // Six events, the first read by the open: the steps start after 1..5 played events.
+  ASSERT_EQ(paperEventPlayer(*w.Paper())->EventCount(), 6u);
+  ASSERT_EQ(paperEventPlayer(*w.Paper())->PlayEventCount(), 1u);
   EXPECT_TRUE(play.isEventPlaying());
   EXPECT_TRUE(w.isEventPlaying());  // the window's own input stays out of the paper
   EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("rec - ")));
@@ -84,7 +87,13 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
     EXPECT_EQ(m.width(), 96);
     EXPECT_EQ(m.height(), 64);
   }
-  EXPECT_GE(filled, 2);
+  // By hand, slot ((p + 1) x 100) div 60 - 1 of the count p before each step:
+  // p = 1..4 give 2, 4, 5, 7; the last tenth is the final picture.
+  std::vector<int> filledSlots;
+  for (int i = 0; i < 10; ++i)
+    if (play.indexImages()[size_t(i)].width() != 0) filledSlots.push_back(i);
+  EXPECT_EQ(filledSlots, (std::vector<int>{2, 4, 5, 7, 9}));
+  EXPECT_EQ(filled, 5);
   const TMTC& last = play.indexImages()[9];
   const TTC* merged = w.Paper()->GetMergedImage(0);
   int differ = 0;
