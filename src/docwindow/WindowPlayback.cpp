@@ -24,6 +24,24 @@ TWindowPlayback::TWindowPlayback(TDrawWindow& w) : m_w(w), m_export(writeFramePn
   showExportFolder = [](const std::string& folder) { ShellOpenFile(folder); };
   showWarning = [](const std::string& text) { ShowWarningBox(text); };
   showInfo = [](const std::string& text) { ShowInfoBox(text); };
+  confirm = [](const std::string& text, uint16_t buttons) { return ConfirmBox(text, buttons); };
+}
+
+namespace {
+
+// Marks a step as running until it returns, whichever way it returns.
+struct TStepScope {
+  bool& flag;
+  explicit TStepScope(bool& f) : flag(f) { flag = true; }
+  ~TStepScope() { flag = false; }
+};
+
+}  // namespace
+
+void TWindowPlayback::closeIfAsked() {
+  if (!m_closeAfterStep) return;
+  m_closeAfterStep = false;
+  QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
 }
 
 void TWindowPlayback::playEventStep() {
@@ -96,6 +114,7 @@ void TWindowPlayback::windowGone() {
   m_timer.stop();
   // The tool window's play controls must not stay on for a playback that can no longer end.
   if (m_playing) toolWindow().SetPlayMode(false);
+  if (toolWindow().attachedWindow() == &m_w) toolWindow().SetWindow(nullptr);
 }
 
 bool TWindowPlayback::isEventPlayPaused() const {
@@ -104,7 +123,7 @@ bool TWindowPlayback::isEventPlayPaused() const {
 }
 
 void TWindowPlayback::pauseEventPlay(bool sw) {
-  if (!supportEventPlayPause()) return;
+  if (!supportEventPlayPause() || m_windowGone) return;
   if (CEventPlayer* pl = paperEventPlayer(*m_w.Paper())) pl->setPlayPause(sw);
   sw ? m_timer.stop() : m_timer.start();
   toolWindow().SetPlayPaused(sw);
@@ -144,9 +163,23 @@ void TWindowPlayback::updateEventPlayCaption(bool force) {
 }
 
 uint8_t TWindowPlayback::playEventZES() {
+  // A step entered from inside another one (a question's event loop) does nothing.
+  if (m_insideEventPlay) return epsWait;
+  uint8_t r = epsWait;
+  {
+    TStepScope scope(m_insideEventPlay);
+    r = playEventZESStep();
+  }
+  closeIfAsked();
+  return r;
+}
+
+uint8_t TWindowPlayback::playEventZESStep() {
   if (!m_playing || !m_driver || m_windowGone) return epsEnd;
   CEventPlayer* pl = paperEventPlayer(*m_w.Paper());
   if (!pl || pl->isPlayPaused()) return epsWait;
+  // The step's thumbnail belongs to the events played before it.
+  const int64_t playedBefore = pl->PlayEventCount();
   uint8_t r = m_driver->step();
   if (r == epsWait && !m_stop) return r;
   IToolWindow& tw = toolWindow();
@@ -174,7 +207,7 @@ uint8_t TWindowPlayback::playEventZES() {
   if (r == epsContinue) {
     tw.SetPlayProgress(getEventPlayProgress());
     updateEventPlayCaption(false);
-    const int32_t slot = thumbnailSlot(pl->PlayEventCount(), pl->EventCount());
+    const int32_t slot = thumbnailSlot(playedBefore, pl->EventCount());
     if (slot >= 0 && FIndexImages[size_t(slot)].width() == 0) {
       m_w.Paper()->UpdateVRAM();
       if (const TTC* merged = m_w.Paper()->GetMergedImage(0))
@@ -191,7 +224,11 @@ uint8_t TWindowPlayback::playEventZES() {
   showPlayColor(pl->playPen());
   if (m_stop && r != epsEnd && r != epsError) {
     m_stop = false;
-    if (ConfirmBox("Stop the playback?", mbYes | mbNo) == mrYes) {
+    const bool yes = confirm && confirm("Stop the playback?", mbYes | mbNo) == mrYes;
+    // The player is fetched again: the question ran an event loop.
+    pl = m_playing && !m_windowGone && m_w.Paper() ? paperEventPlayer(*m_w.Paper()) : nullptr;
+    if (!pl) return epsEnd;
+    if (yes) {
       const uint8_t e = pl->playStrokeToEnd();
       if (e == epsContinue) {
         m_interrupted = true;
@@ -202,10 +239,6 @@ uint8_t TWindowPlayback::playEventZES() {
     }
   }
   if (r == epsEnd || r == epsError) endPlayback();
-  if (m_closeAfterStep) {
-    m_closeAfterStep = false;
-    QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
-  }
   return r;
 }
 
@@ -310,6 +343,17 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
 }
 
 bool TWindowPlayback::playEventWPE() {
+  if (m_insideEventPlay) return m_playing;
+  bool r = false;
+  {
+    TStepScope scope(m_insideEventPlay);
+    r = playEventWPEStep();
+  }
+  closeIfAsked();
+  return r;
+}
+
+bool TWindowPlayback::playEventWPEStep() {
   if (!m_playing || m_eventType != evtWPE || !m_analyze || m_windowGone) return false;
   IToolWindow& tw = toolWindow();
   // A stop takes effect between strokes only: a half-drawn stroke is not left behind.
@@ -321,14 +365,17 @@ bool TWindowPlayback::playEventWPE() {
   }
   if (checkEventPlayWait(clockMs())) return true;
   const bool point = m_analyze->isStroking();
-  if (!point) ++FWpeCount;
   updateEventPlayCaption(false);
   const sSize before = m_w.Paper()->PaperSize();
-  uint16_t inst = 0;
+  // No instruction has this number: it stays when the call reads none (a stroke point,
+  // or data not yet complete), and 0 is the stroke's own beginning.
+  constexpr uint16_t kNoInstruction = 0xFFFE;
+  uint16_t inst = kNoInstruction;
   bool refresh = false;
   m_playing = m_analyze->EventAnalyze(m_w, *m_eventStroke, inst, refresh);
-  // A stroke point reads no instruction: nothing to log or count.
-  if (!point) {
+  const bool read = !point && inst != kNoInstruction;
+  if (read) {
+    ++FWpeCount;
     const TEventCode c = PacketInstToEventCode(inst);
     tw.AppendEventItem(c);
     countEvent(c);
@@ -338,7 +385,7 @@ bool TWindowPlayback::playEventWPE() {
     m_w.Paper()->UpdateVRAM();
     m_w.refreshAfterPlayback(!(m_w.Paper()->PaperSize() == before));
   }
-  if (!point && inst <= 3) {
+  if (read && inst <= 3) {
     tw.SetPlayStroke(*m_eventStroke);
     showPlayColor(m_eventStroke.get());
   }
@@ -347,10 +394,6 @@ bool TWindowPlayback::playEventWPE() {
     m_export.exportEventFrame(*m_w.Paper(), FWpeCount, m_analyze->eventNum());
   else
     endPlaybackWPE(false);
-  if (m_closeAfterStep) {
-    m_closeAfterStep = false;
-    QTimer::singleShot(0, &m_w, [w = &m_w] { w->close(); });
-  }
   return m_playing;
 }
 

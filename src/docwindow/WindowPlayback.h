@@ -52,7 +52,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   int32_t eventCapacity = 0;
 
   bool isEventPlaying() const { return m_playing; }
-  bool stepRunning() const { return m_driver && m_driver->busy(); }
+  // True from the start of a step to its return, questions it asks included.
+  bool stepRunning() const { return m_insideEventPlay || (m_driver && m_driver->busy()); }
   void closeAfterStep() { m_closeAfterStep = true; }
   // The window is being destroyed: nothing of it may be touched any more.
   void windowGone();
@@ -78,6 +79,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   // Warnings (a recording that cannot be played) and the end of a legacy playback.
   std::function<void(const std::string&)> showWarning;
   std::function<void(const std::string&)> showInfo;
+  // The stop question (modal result); the tests answer it themselves.
+  std::function<int32_t(const std::string&, uint16_t)> confirm;
   // The tick count the playback started at (the report's time counts from it).
   uint32_t eventPlayStartTime = 0;
 
@@ -96,6 +99,9 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
  private:
   void endPlayback();
   void endPlaybackWPE(bool stopped);
+  uint8_t playEventZESStep();
+  bool playEventWPEStep();
+  void closeIfAsked();
   void playEventStep();
   bool checkEventPlayWait(uint32_t now);
   void showPlayColor(const TStroke* s);
@@ -110,6 +116,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   int32_t m_eventWait = 0;
   bool m_playing = false, m_stop = false, m_interrupted = false, m_windowGone = false;
   bool m_closeAfterStep = false;
+  // Set for the whole of a step: the timer keeps firing inside a question's event loop.
+  bool m_insideEventPlay = false;
   eEvPlayUpdt m_updt;
   eEventType m_eventType = evtZES;
   std::unique_ptr<IEventAnalyze> m_analyze;

@@ -46,6 +46,7 @@ class TRecordingToolWindow : public IToolWindow {
     window = w;
     add("SetWindow");
   }
+  TDrawWindow* attachedWindow() const override { return window; }
   void SetPlayMode(bool on) override { add("SetPlayMode", on); }
   void SetPlayPaused(bool p) override { add("SetPlayPaused", p); }
   void SetPlayProgress(float v) override { add("SetPlayProgress", v); }
@@ -151,8 +152,15 @@ TEST(WindowPlaybackTools, ClosingAPlayingWindowEndsPlayMode) {
     w.show();
     play.playEventZES();
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(tw.names().back(), "SetPlayMode");
-    EXPECT_EQ(tw.calls.back().value, 0);
+    EXPECT_EQ(tw.values("SetPlayMode"), (std::vector<double>{1, 0}));
+    EXPECT_EQ(tw.window, nullptr);  // the tool window lets go of the closed window
+    // The play button of a playback whose window is gone changes nothing.
+    const size_t mark = tw.calls.size();
+    play.pauseEventPlay(true);
+    play.pauseEventPlay(false);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    EXPECT_EQ(tw.calls.size(), mark);
+    EXPECT_EQ(play.driver()->steps(), 1u);
   }
   EXPECT_EQ(tw.values("SetPlayMode"), (std::vector<double>{1, 0}));
   QApplication::processEvents();
@@ -161,12 +169,13 @@ TEST(WindowPlaybackTools, ClosingAPlayingWindowEndsPlayMode) {
 
 namespace {
 
-// A legacy recording as its interpreter would read it: instructions, and stroke points
-// (inst -1) that are read while the interpreter is inside a stroke.
+// A legacy recording as its interpreter would read it: instructions, stroke points
+// (inst -1) that are read while the interpreter is inside a stroke, and calls that read
+// nothing yet because the next instruction's data is incomplete (inst -2).
 class TScriptedAnalyze : public IEventAnalyze {
  public:
   struct SItem {
-    int32_t inst;     // -1: a stroke point
+    int32_t inst;     // -1: a stroke point, -2: nothing read yet
     bool stroking;    // inside a stroke after this item
     bool refresh;
   };
@@ -254,6 +263,35 @@ TEST(WindowPlaybackTools, ALegacyRecordingPlaysThroughItsInterpreter) {
   EXPECT_EQ(infos, (std::vector<std::string>{"The playback has finished."}));
   EXPECT_NE(w.Paper()->getActPaintLevel(), PAINT_LEVEL_zV1);
   EXPECT_FALSE(play.isEventPlaying());
+}
+
+// A call that reads no instruction plays nothing: it is neither logged nor counted,
+// whether it comes between instructions or right after a stroke.
+TEST(WindowPlaybackTools, ALegacyCallThatReadsNothingCountsNothing) {
+  app();
+  TRecordingToolWindow tw;
+  TStroke pen;
+  TDrawWindow w(pen);
+  TWindowPlayback play(w);
+  play.setEventAnalyze(std::make_unique<TScriptedAnalyze>(std::vector<TScriptedAnalyze::SItem>{
+      {256, false, true},
+      {-2, false, false},
+      {0, true, false},
+      {-1, false, false},
+      {-2, false, false},
+      {-2, false, false},
+      {273, false, true},
+      {0xFFFF, false, false},
+  }));
+  play.showInfo = [](const std::string&) {};
+  ASSERT_TRUE(play.openWPE("/tmp/old.wpe"));
+  for (int i = 0; i < 50 && play.isEventPlaying(); ++i) play.playEventWPE();
+  ASSERT_FALSE(play.isEventPlaying());
+  EXPECT_EQ(tw.values("Append"), (std::vector<double>{double(ecLayer_Draw_Stroke), double(PacketInstToEventCode(273)),
+                                                     double(ecEvent_End)}));
+  EXPECT_EQ(play.eventCounts()[ecLayer_Draw_Stroke], 1u);
+  EXPECT_EQ(play.wpeCount(), 3);
+  EXPECT_EQ(tw.values("SetPlayStroke").size(), 1u);
 }
 
 TEST(WindowPlaybackTools, ALegacyStopWaitsForTheStrokeToEnd) {

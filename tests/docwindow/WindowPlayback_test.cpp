@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/MessageBox.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -47,6 +48,9 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
   std::vector<TEventReportParam> reports;
   play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
   ASSERT_EQ(play.openZES(rec), ersOK);
+  // Six events, the first read by the open: the steps start after 1..5 played events.
+  ASSERT_EQ(paperEventPlayer(*w.Paper())->EventCount(), 6u);
+  ASSERT_EQ(paperEventPlayer(*w.Paper())->PlayEventCount(), 1u);
   EXPECT_TRUE(play.isEventPlaying());
   EXPECT_TRUE(w.isEventPlaying());  // the window's own input stays out of the paper
   EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("rec - ")));
@@ -83,7 +87,13 @@ TEST(WindowPlayback, PlaysToTheEndWithPauseGates) {
     EXPECT_EQ(m.width(), 96);
     EXPECT_EQ(m.height(), 64);
   }
-  EXPECT_GE(filled, 2);
+  // By hand, slot ((p + 1) x 100) div 60 - 1 of the count p before each step:
+  // p = 1..4 give 2, 4, 5, 7; the last tenth is the final picture.
+  std::vector<int> filledSlots;
+  for (int i = 0; i < 10; ++i)
+    if (play.indexImages()[size_t(i)].width() != 0) filledSlots.push_back(i);
+  EXPECT_EQ(filledSlots, (std::vector<int>{2, 4, 5, 7, 9}));
+  EXPECT_EQ(filled, 5);
   const TMTC& last = play.indexImages()[9];
   const TTC* merged = w.Paper()->GetMergedImage(0);
   int differ = 0;
@@ -182,4 +192,56 @@ TEST(WindowPlayback, ThumbnailSlotsFillByTenths) {
   EXPECT_EQ(thumbnailSlot(199, 200), 9);
   EXPECT_EQ(thumbnailSlot(500, 200), 9);
   EXPECT_EQ(thumbnailSlot(0, 0), -1);
+}
+
+// The playback timer keeps firing inside the stop question's event loop: nothing may
+// play while it shows, the stop ends the playback once, and closing the window while it
+// shows waits for the step to return.
+TEST(WindowPlayback, NothingPlaysWhileTheStopQuestionShows) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_stop_" + std::to_string(getpid()));
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  for (const bool closeWhileAsked : {false, true}) {
+    SCOPED_TRACE(closeWhileAsked ? "closed while asked" : "stopped");
+    TStroke pen;
+    auto w = std::make_unique<TDrawWindow>(pen);
+    w->askSaveChanges = [](const QString&) { return int(QMessageBox::No); };
+    TWindowPlayback play(*w);
+    std::vector<TEventReportParam> reports;
+    play.showReport = [&](const TEventReportParam& p) { reports.push_back(p); };
+    ASSERT_EQ(play.openZES(rec), ersOK);
+    w->show();
+    play.playEventZES();
+    play.playEventZES();
+    const uint32_t before = play.driver()->steps();
+    int asked = 0;
+    uint32_t during = 0;
+    bool running = false, closed = true;
+    play.confirm = [&](const std::string& text, uint16_t) {
+      ++asked;
+      EXPECT_EQ(text, "Stop the playback?");
+      for (int i = 0; i < 200; ++i) QApplication::processEvents();
+      during = play.driver()->steps();
+      running = play.stepRunning();
+      if (closeWhileAsked) closed = w->close();
+      return int32_t(mrYes);
+    };
+    play.requestStop();
+    EXPECT_EQ(play.playEventZES(), epsEnd);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(during, before + 1);  // only the step that asked
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(play.isEventPlaying());
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Reason, rrStop);
+    if (closeWhileAsked) {
+      EXPECT_FALSE(closed);  // deferred to the end of the step
+      EXPECT_FALSE(w->isVisible());
+    } else {
+      EXPECT_TRUE(w->isVisible());
+    }
+  }
+  fs::remove_all(dir);
 }
