@@ -13,6 +13,8 @@ std::atomic<int32_t> g_patIdCounter{1};
 
 void copyChannel(const TChannel& src, TChannel& dst) {
   const int32_t w = std::min(src.m_dwWidth, dst.m_dwWidth), h = std::min(src.m_dwHeight, dst.m_dwHeight);
+  // An empty channel has no rows to address.
+  if (w <= 0 || h <= 0) return;
   for (int32_t y = 0; y < h; ++y) std::memcpy(dst.byteAt(0, y), src.byteAt(0, y), size_t(w));
 }
 
