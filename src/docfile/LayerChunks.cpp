@@ -133,8 +133,12 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     const uint8_t mode = h[6], trans = h[7], type = h[59];
     const sSize rep{int32_t(getLE32(h + 16)), int32_t(getLE32(h + 20))};
     const int32_t w = int32_t(getLE32(h + 24)), ht = int32_t(getLE32(h + 28));
-    // No layer beyond the largest picture, no mode or kind the program does not know.
-    if (w <= 0 || ht <= 0 || w > kImageMaxSide || ht > kImageMaxSide || mode >= LM_COUNT || type > ltSetEnd)
+    const int32_t vw = int32_t(getLE32(h + 40)), vh = int32_t(getLE32(h + 44));
+    // No layer beyond the largest picture, no mode or kind the program does not know. The
+    // view size is the paper the layer was made on: a damaged one would have the preview
+    // sample billions of pixels.
+    if (w <= 0 || ht <= 0 || w > kImageMaxSide || ht > kImageMaxSide || mode >= LM_COUNT || type > ltSetEnd ||
+        vw <= 0 || vh <= 0 || vw > kImageMaxSide || vh > kImageMaxSide)
       return ST_LAYER_NOT_CREATED;
     if (chunkSize < kLayerRecordBytes) return ST_WRONG_SIZE;
     const int32_t at =
@@ -142,7 +146,7 @@ TStatus ReadLayerChunk(TStream& s, TPaper& paper, uint32_t chunkSize, bool wideT
     if (at < 0) return ST_LAYER_NOT_CREATED;
     CLayerData& l = *paper.getLayerData(at);
     l.ViewPos = {int32_t(getLE32(h + 32)), int32_t(getLE32(h + 36))};
-    l.viewSize = {int32_t(getLE32(h + 40)), int32_t(getLE32(h + 44))};
+    l.viewSize = {vw, vh};
     l.setMaskProtected((flags & 0x2) != 0);
     l.writeLocked((flags & 0x4) != 0);
     l.SetEffectTone((flags & 0x100) != 0);
