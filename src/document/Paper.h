@@ -870,6 +870,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // One pixel of growth (inf) or shrink of the current mask, limited to its blocks.
   bool eventSelectInflate(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
   // The older forms older recordings replay.
+  bool selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType, bool AUndo,
+                              bool before5507);
   bool eventSelectFromLayerBefore5507(TFlowImage* AFlowImage, int32_t ALayerIndex, int32_t AMaskIndex,
                                       int32_t AConvertType, eMaskAddType AAddType, bool AUndo);
   // A selection from the opacity of the members of the layer set ending at AIndex.

@@ -15,6 +15,8 @@
 namespace zv {
 
 const char* const kSelectionWord = "选区";
+// The title word of masks that the older conversions made.
+static const char* const kLightnessWord = "明度";
 
 namespace {
 
@@ -663,24 +665,36 @@ bool TPaper::insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const st
 
 bool TPaper::eventSelectFromLayer(TFlowImage*, int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType,
                                   eMaskAddType, bool AUndo) {
+  return selectFromLayerCommand(ALayerIndex, AMaskIndex, AConvertType, AUndo, false);
+}
+
+// A new selection from a layer's lightness (0) or transparency (1); recordings made
+// before 5.507 used the older conversions and their own code.
+bool TPaper::selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType, bool AUndo,
+                                    bool before5507) {
   if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != 0 && AConvertType != 1))
     return false;
   CLayerData* ld = getLayerData(ALayerIndex);
   if (!ld->imageTC) return false;
   return guardCommand([&] {
     auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount());
-    const bool made = AConvertType == 0 ? md->createMaskFromValue(*ld->imageTC, true)
-                                        : md->createMaskFromLayerTransparency(*ld->imageTC);
+    bool made;
+    if (before5507)
+      made = AConvertType == 0 ? md->createMaskFromValueBefore5507(*ld->imageTC, true)
+                               : md->createMaskFromLayerTransparencyBefore5507(*ld->imageTC);
+    else
+      made = AConvertType == 0 ? md->createMaskFromValue(*ld->imageTC, true)
+                               : md->createMaskFromLayerTransparency(*ld->imageTC);
     if (!made) return false;
     md->updateMipmap();
     md->setViewPosition(ld->ViewPos);
-    md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    md->setCaption(std::string(before5507 ? kLightnessWord : kSelectionWord) + "(" + ld->title + ")");
     const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
     return insertNewMaskCommand(
         ALayerIndex, at, AUndo,
         [&] {
           return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex),
-                                                        AConvertType, 0, 23);
+                                                        AConvertType, 0, before5507 ? 22 : 23);
         },
         std::move(md));
   });

@@ -8,11 +8,6 @@
 
 namespace zv {
 
-namespace {
-
-const char* const kLightnessWord = "明度";
-
-}  // namespace
 
 bool TPaper::eventSelectInflate(TFlowImage*, int32_t idx, int32_t midx, bool inf, bool undo) {
   if (!hasActiveMaskImage()) return false;
@@ -56,27 +51,7 @@ bool TPaper::eventSelectInflate(TFlowImage*, int32_t idx, int32_t midx, bool inf
 
 bool TPaper::eventSelectFromLayerBefore5507(TFlowImage*, int32_t ALayerIndex, int32_t AMaskIndex,
                                             int32_t AConvertType, eMaskAddType, bool AUndo) {
-  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != 0 && AConvertType != 1))
-    return false;
-  CLayerData* ld = getLayerData(ALayerIndex);
-  if (!ld->imageTC) return false;
-  return guardCommand([&] {
-    auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount());
-    const bool made = AConvertType == 0 ? md->createMaskFromValueBefore5507(*ld->imageTC, true)
-                                        : md->createMaskFromLayerTransparencyBefore5507(*ld->imageTC);
-    if (!made) return false;
-    md->updateMipmap();
-    md->setViewPosition(ld->ViewPos);
-    md->setCaption(std::string(kLightnessWord) + "(" + ld->title + ")");
-    const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
-    return insertNewMaskCommand(
-        ALayerIndex, at, AUndo,
-        [&] {
-          return eventRecorder->pushEventSelectCmdData2(uint16_t(ALayerIndex), uint16_t(AMaskIndex),
-                                                        AConvertType, 0, 22);
-        },
-        std::move(md));
-  });
+  return selectFromLayerCommand(ALayerIndex, AMaskIndex, AConvertType, AUndo, true);
 }
 
 // The opacity of the set's members, united (d + v - d v / 255) over the set's

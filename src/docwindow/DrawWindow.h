@@ -235,6 +235,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool select);
   void dragLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);

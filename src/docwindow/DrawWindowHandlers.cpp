@@ -196,35 +196,16 @@ void boxCorners(TPointF a, TPointF b, TPointF& p0, TPointF& p1) {
 }  // namespace
 
 void TDrawWindow::fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
-  if (pos) shapeLHold(Shift, pos);
-  const bool moved = hasState(stDirty);
-  setState(stShowGlyph, false);
-  update();
-  if (!pos || !FPaper || FPosList.size() < 2 || !moved) {
-    FPosList.clear();
-    return;
-  }
-  const TToolSubKind k = GetToolSubMode();
-  StopMergeThread();
-  const int32_t idx = FPaper->ActiveLayer();
-  bool ok = false;
-  if (isLassoFigure(k)) {
-    std::vector<TPointF> pts;
-    for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
-    ok = FPaper->eventFillPolygon(FPaper->FlowImage(), idx, pts.data(), int32_t(pts.size()), fillFigureAntiAlias,
-                                  false, true);
-  } else {
-    TPointF p0, p1;
-    boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
-    ok = isRectFigure(k) ? FPaper->eventFillRect(FPaper->FlowImage(), idx, p0, p1, true, true)
-                         : FPaper->eventFillEllipse(FPaper->FlowImage(), idx, 1, p0, p1, fillFigureAntiAlias, false,
-                                                    true);
-  }
-  FPosList.clear();
-  afterToolCommand(ok);
+  shapeLUp(Shift, pos, false);
 }
 
 void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  shapeLUp(Shift, pos, true);
+}
+
+// The release of a drawn figure: the lasso's points or the dragged box become one fill
+// or one selection command.
+void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool select) {
   if (pos) shapeLHold(Shift, pos);
   const bool moved = hasState(stDirty);
   setState(stShowGlyph, false);
@@ -236,18 +217,23 @@ void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   const TToolSubKind k = GetToolSubMode();
   StopMergeThread();
   const int32_t idx = FPaper->ActiveLayer();
+  TFlowImage* flow = FPaper->FlowImage();
   bool ok = false;
   if (isLassoFigure(k)) {
     std::vector<TPointF> pts;
     for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
-    ok = FPaper->eventSelectPolygon(FPaper->FlowImage(), idx, pts.data(), int32_t(pts.size()), FShapeAddType,
-                                    fillFigureAntiAlias, true);
+    const int32_t n = int32_t(pts.size());
+    ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
+                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, false, true);
   } else {
     TPointF p0, p1;
     boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
-    ok = isRectFigure(k) ? FPaper->eventSelectRect(FPaper->FlowImage(), idx, p0, p1, FShapeAddType, true)
-                         : FPaper->eventSelectEllipse(FPaper->FlowImage(), idx, 1, p0, p1, FShapeAddType,
-                                                      fillFigureAntiAlias, true);
+    if (isRectFigure(k))
+      ok = select ? FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true)
+                  : FPaper->eventFillRect(flow, idx, p0, p1, true, true);
+    else
+      ok = select ? FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, fillFigureAntiAlias, true)
+                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, false, true);
   }
   FPosList.clear();
   afterToolCommand(ok);

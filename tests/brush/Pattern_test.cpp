@@ -103,7 +103,7 @@ TEST(Pattern, WorkingCopyScalesTheToneAndShadesStrokes) {
 }
 
 TEST(Pattern, CopyIntoBakesTheZoomOfAStandardPattern) {
-  // The spec'd case: 64 x 64 at 150 % gives 96 x 96 at 100 %, offset kept.
+  // 64 x 64 at 150 % gives 96 x 96 at 100 %, offset kept.
   CPat8 big(64, 64, 2);
   TChannel flat(64, 64);
   flat.PixelFill(77);
