@@ -925,6 +925,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::array<TPointF, 2> gradationPoints() const { return FGradationPoints; }
   // Paper-sized views the fills sample (target 0 the layer, 1 the merged picture).
   std::unique_ptr<TMTC> makeViewImage2(int32_t idx, int32_t target);
+  std::unique_ptr<TMTC> makeViewImageOn(int32_t idx, int32_t target, uint32_t background);
   std::unique_ptr<TChannel> makeViewMask(int32_t idx);
   // The first generation's view and wand: the seed fill's graded area, limit
   // 2 x wandLimit squared; the layer or, with target 1, the merged picture.

@@ -314,9 +314,15 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, TPointF p0, TPoi
 // ---------------------------------------------------------------- views the fills sample
 
 std::unique_ptr<TMTC> TPaper::makeViewImage2(int32_t idx, int32_t target) {
+  return makeViewImageOn(idx, target, 0x000000FFu);
+}
+
+// The paper-sized picture a fill or wand samples: the merged picture (target 1) or the
+// layer's image at its place, over the given background.
+std::unique_ptr<TMTC> TPaper::makeViewImageOn(int32_t idx, int32_t target, uint32_t background) {
   auto v = std::make_unique<TMTC>(m_paperSize.x, m_paperSize.y);
   if (!v->isEnable()) return nullptr;
-  v->fillAll(0x000000FFu);
+  v->fillAll(background);
   if (target == 1) {
     if (TTC* vram = GetMergedImage(0)) {
       sPos d{0, 0};

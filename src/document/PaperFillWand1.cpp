@@ -34,24 +34,8 @@ void raiseInterior(TChannel& ch) {
 }  // namespace
 
 std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
-  auto v = std::make_unique<TMTC>(m_paperSize.x, m_paperSize.y);
-  if (!v->isEnable()) return nullptr;
-  v->fillAll(0);
-  if (target == 1) {
-    // The merged picture stands for the composite over the canvas colour.
-    if (TTC* vram = GetMergedImage(0)) {
-      sPos d{0, 0};
-      sBox b{0, 0, vram->width(), vram->height()};
-      v->copyArea(*vram, d, b);
-    }
-    return v;
-  }
-  CLayerData* ld = getLayerData(idx);
-  if (!ld || !ld->imageTC) return v;
-  sPos d{0, 0};
-  sBox b{ld->ViewPos.x, ld->ViewPos.y, m_paperSize.x, m_paperSize.y};
-  ld->imageTC->CopyToEx(*v, d, b);
-  return v;
+  // The merged picture stands for the composite over the canvas colour.
+  return makeViewImageOn(idx, target, 0);
 }
 
 // area: the wand's result in paper coordinates placed at ofs (the first form always at
