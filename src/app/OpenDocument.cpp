@@ -13,6 +13,7 @@
 #include "document/Paper.h"
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
+#include "events/evntRecorder.h"
 #include "docwindow/WindowPlayback.h"
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
@@ -68,7 +69,20 @@ bool openImage(TDrawWindow& w, const std::string& path) {
   if (!img) return false;
   const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
   if (!w.CreateNewPaper(path, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
-  if (!w.Paper()->bltToLayer(w.Paper()->ActiveLayer(), *img, 0, 0, 255)) return false;
+  // The picture is the first event of the paper's history, pasted into the bottom layer:
+  // without it a replay would paint on a blank paper.
+  TPaper& paper = *w.Paper();
+  if (CEventRecorder* rec = paper.__getEventMngr(); rec && rec->isRecording()) {
+    TMTC capped;
+    const TMTC* shown = img.get();
+    if (img->width() != iw || img->height() != ih) {
+      capped.Resize(iw, ih);
+      capped.copyArea(0, 0, *img);
+      shown = &capped;
+    }
+    if (!rec->pushEventImage(uint16_t(paper.ActiveLayer()), *shown, nullptr, u"", 5)) rec->stopRecording();
+  }
+  if (!paper.bltToLayer(paper.ActiveLayer(), *img, 0, 0, 255)) return false;
   // The new paper's merged levels still show the blank layer: the window's first view
   // takes them as done.
   w.Paper()->makeMergedImage();
@@ -111,6 +125,9 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path) {
       return false;
     }
     w.Paper()->makeMergedImage();
+    // The file's recording goes on from here: a begin event, behind which the tones and
+    // nibs it stored are stored again when next used.
+    w.Paper()->eventBeginRecording();
     w.filePath = path;
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
     return true;

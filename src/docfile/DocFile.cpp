@@ -427,8 +427,16 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
                     tagText(rep.lastUnknownTag).c_str());
       notice().showWarning(buf);
     }
-    if (rep.eventsLoaded)
-      if (CEventRecorder* rec = paper.__getEventMngr()) rec->CopyData(player);
+    // The creation above only set the paper up for the file: the document's history is
+    // the file's own recording, which goes on behind it. A file without one has none, and
+    // the new paper's creation (with its default rulers) must not stand in for it: its
+    // replay would be another document.
+    if (CEventRecorder* rec = paper.__getEventMngr()) {
+      if (rep.eventsLoaded)
+        rec->CopyData(player);
+      else
+        rec->stopRecording();
+    }
 
     CLayerMngr* lm = paper.__getLayerMngr();
     if (h.flags & kDocLayerCounts) lm->totalNum = h.layerCounter;

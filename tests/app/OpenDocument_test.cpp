@@ -19,7 +19,9 @@
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "events/evntRecorder.h"
 #include "files/ImageFiles.h"
+#include "playback/paperPlayback.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -55,6 +57,63 @@ TEST(OpenDocument, PictureShowsInEveryMergedLevel) {
   TTC* level1 = w.Paper()->GetMergedImage(1);
   ASSERT_NE(level1, nullptr);
   EXPECT_NE(level1->getColor(10, 6) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The recording of an opened paper played into a new one: the merged picture it ends with.
+std::vector<uint32_t> replayed(TPaper& live) {
+  CEventRecorder* rec = live.__getEventMngr();
+  std::vector<uint8_t> b(rec->CurLength());
+  EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
+  b.push_back(2);  // the end event
+  b.push_back(255);
+  TPaper q(&headlessPaperHost(), 64, 64);
+  EXPECT_TRUE(CreateEventPlayer(q));
+  CEventPlayer* pl = paperEventPlayer(q);
+  pl->restart();
+  pl->writeDataEx(b.data(), int64_t(b.size()));
+  pl->setupPlayPos(uint32_t(b.size()), rec->EventCount() + 1);
+  EXPECT_EQ(+pl->startPlaying(), +ersOK);
+  uint8_t st = epsContinue;
+  for (int n = 0; st == epsContinue && n < 1000; ++n) st = pl->playEventSingle();
+  EXPECT_EQ(+st, +epsEnd) << pl->faultText();
+  EXPECT_EQ(q.getRulerCount(), live.getRulerCount());
+  q.UpdateMergedImages(nullptr);
+  std::vector<uint32_t> px;
+  for (TPaper* p : {&q, &live}) {
+    const TTC* m = p->GetMergedImage(0);
+    for (int32_t y = 0; m && y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  }
+  return px;
+}
+
+// An opened file is where the paper's history starts: a picture's recording replays to
+// the picture (half-transparent pixels too); a document's own recording goes on behind a
+// begin event, so that tones and nibs it stored are stored again when next used.
+TEST(OpenDocument, TheRecordingOfAnOpenedFileReplaysToIt) {
+  app();
+  QTemporaryDir dir;
+  TMTC img(40, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x)
+      *img.pixel(x, y) = sBGRA::fromU32(uint32_t(x < 20 ? 0xFF : 0x80) << 24 | uint32_t(x * 6) << 16 | uint32_t(y * 10));
+  const std::string pic = dir.filePath("pic.png").toStdString(), doc = dir.filePath("doc.zvi").toStdString();
+  ASSERT_EQ(SaveImageFile(pic, img, 72), ST_OK);
+  TStroke pen;
+  TDrawWindow w(pen);
+  ASSERT_TRUE(openDocumentFile(w, pic));
+  w.Paper()->UpdateMergedImages(nullptr);
+  const std::vector<uint32_t> both = replayed(*w.Paper());
+  ASSERT_EQ(both.size(), 2u * 40u * 24u);
+  EXPECT_TRUE(std::equal(both.begin(), both.begin() + 960, both.begin() + 960));
+
+  ASSERT_EQ(SaveDocumentFileStatus(doc, *w.Paper(), defaultSaveFlags(*w.Paper(), true)), ST_OK);
+  TDrawWindow v(pen);
+  ASSERT_TRUE(openDocumentFile(v, doc));
+  SEventHdr last{};
+  ASSERT_TRUE(v.Paper()->__getEventMngr()->getLastEventHead(last));
+  EXPECT_EQ(last.group, 2);
+  EXPECT_EQ(last.code, 254);
 }
 
 TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {
