@@ -87,6 +87,16 @@ struct SPlayGray {
   std::vector<uint8_t> pixels;
 };
 
+// A screen tone or pattern received in the recording, with the place and zoom its last
+// record gave it.
+struct SPlayTone {
+  uint16_t kind = 0;  // 0 pattern, 1 screen tone
+  std::u16string name;
+  SPlayGray image;
+  int32_t zoom = 100, ofsX = 0, ofsY = 0;
+  bool negative = false;
+};
+
 class CEventPlayer : public CEventMngr {
  public:
   CEventPlayer(TPaper* paper, uint32_t mlen = kDocExpectedMax, uint32_t usz = kDocSegmentSize);
@@ -131,6 +141,11 @@ class CEventPlayer : public CEventMngr {
   TStroke* playbackPen() const override { return playStroke.get(); }
   // The name a received tone or pattern carries; none for a serial not received.
   const std::u16string* toneName(int32_t serial) const;
+  // A received tone by its serial, and the one the pen uses now; none when not received.
+  const SPlayTone* playTone(int32_t serial) const;
+  const SPlayTone* currentPlayTone() const {
+    return curTone >= 0 && size_t(curTone) < playToneList.size() ? &playToneList[size_t(curTone)] : nullptr;
+  }
   const SPlayImage* playImage(int i) const {
     return i == 0 ? playTC0.get() : i == 1 ? playTC1.get() : nullptr;
   }
@@ -275,13 +290,6 @@ class CEventPlayer : public CEventMngr {
   std::vector<std::unique_ptr<TChannel>> nibRipmapImages;
   std::unique_ptr<std::vector<std::vector<TChannel*>>> nibRipmap;
   // Tones and patterns by their list index; mapToneObj maps a serial to it.
-  struct SPlayTone {
-    uint16_t kind = 0;
-    std::u16string name;
-    SPlayGray image;
-    int32_t zoom = 100, ofsX = 0, ofsY = 0;
-    bool negative = false;
-  };
   std::vector<SPlayTone> playToneList;
   int32_t curTone = -1;
   std::unique_ptr<SPlayImage> playTC0, playTC1;

@@ -196,6 +196,8 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   const uint16_t f = r.u16(4);
   playUpdt.add(updtRefresh);
   if (mode >= LM_COUNT) return bad(r, "no such blend mode");
+  // A layer's kind decides how the list pairs its sets; a record cannot change it.
+  if (extended && r.u8(7) != uint8_t(ld->layerType())) return bad(r, "layer type differs");
   if (mode != uint8_t(ld->GetMode())) p->EventLayerMode(idx, TLayerMode(mode), false);
   if (opacity != ld->Opacity()) p->EventLayerTrans(idx, opacity, false);
   if (((f & 1) != 0) != ld->Visible()) p->EventLayerVisible(idx, (f & 1) != 0, false);
@@ -204,8 +206,6 @@ bool CEventPlayer::layerAttributes(const TRec& r, bool extended) {
   if (extended) {
     if (r.head.code == 21 && ((f & 16) != 0) != ld->undoDitherEnable())
       p->eventLayerDither(idx, (f & 16) != 0, r.u8(6), false);
-    // A layer's kind decides how the list pairs its sets; a record cannot change it.
-    if (r.u8(7) != uint8_t(ld->layerType())) return bad(r, "layer type differs");
     if (r.head.code == 21) ld->setDitherState(r.u32(8));
   }
   return true;

@@ -653,20 +653,21 @@ bool CEventPlayer::playChannel(const TRec& r) {
                     r, "eventDrawTextOld");
     }
     case 17: {
-      // The text's shape arrives in the flow alpha of the active layer, which the
-      // document's text selection turns into the selection.
+      // The text's shape arrives in the flow alpha of the recorded layer; the document's
+      // text selection turns it into the selection for the layer the pen draws on, the
+      // active one.
       if (r.u8(21) > matAnd) return bad(r, "no such add type");
       TPaper* p = paper();
       TFlowImage* flow = p->FlowImage();
-      const int32_t idx = p->ActiveLayer();
-      if (!layerAt(idx)) return bad(r, "no such layer");
-      if (playStroke) playStroke->SetDrawLayer(idx);
-      p->SetFlow(flow, idx, false);
+      const int32_t recorded = r.u16(0), act = p->ActiveLayer();
+      if (!layerAt(recorded) || !layerAt(act)) return bad(r, "no such layer");
+      p->SetFlow(flow, recorded, false);
       TChannel* alpha = flow ? flow->Alpha() : nullptr;
       if (!alpha || !alpha->isEnable()) return refused(r, "eventSelectText");
       channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      if (playStroke) playStroke->SetDrawLayer(act);
       playUpdt.add(updtAnts);
-      return result(p->eventSelectText(flow, idx, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
+      return result(p->eventSelectText(flow, act, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
     }
     case 32:
       playColorRange.clear();

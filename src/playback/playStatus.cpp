@@ -415,21 +415,26 @@ bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
   return true;
 }
 
-const std::u16string* CEventPlayer::toneName(int32_t serial) const {
+const SPlayTone* CEventPlayer::playTone(int32_t serial) const {
   const auto it = mapToneObj.find(serial);
-  return it == mapToneObj.end() || it->second >= playToneList.size() ? nullptr
-                                                                     : &playToneList[it->second].name;
+  return it == mapToneObj.end() || it->second >= playToneList.size() ? nullptr : &playToneList[it->second];
+}
+
+const std::u16string* CEventPlayer::toneName(int32_t serial) const {
+  const SPlayTone* t = playTone(serial);
+  return t ? &t->name : nullptr;
 }
 
 bool CEventPlayer::playToneRef(const TRec& r) {
   evEnbStat.add(enbToneObj);
   const auto it = mapToneObj.find(r.i32(0));
   if (it == mapToneObj.end() || it->second >= playToneList.size()) return bad(r, "tone serial not received");
+  // serial 0, object type 4, flags 5, value 6, zoom 10, offset 12: as the recorder lays it.
   SPlayTone& t = playToneList[it->second];
-  t.zoom = r.u16(6);
-  t.ofsX = r.i32(8);
-  t.ofsY = r.i32(12);
-  t.negative = (r.u16(4) & 1) != 0;
+  t.zoom = r.u16(10);
+  t.ofsX = r.i32(12);
+  t.ofsY = r.i32(16);
+  t.negative = (r.u8(5) & 1) != 0;
   curTone = int32_t(it->second);
   return true;
 }

@@ -17,6 +17,7 @@
 #include "events/textRecords.h"
 #include "platform/SafeFile.h"
 #include "brush/Gradient.h"
+#include "docfile/DocFile.h"
 #include "pixels/lh5.h"
 #include "playback/paperPlayback.h"
 #include "rulers/rulerMngr.h"
@@ -246,6 +247,48 @@ TEST(EventPlayerSteps, PacedStrokesTakeAStepAPointAndPaintTheSame) {
   EXPECT_EQ(zvtest::hashDoc(fast.paper), zvtest::hashDoc(paced.paper));
 }
 
+std::vector<uint32_t> mergedPixels(TPaper& paper) {
+  paper.UpdateMergedImages(nullptr);
+  std::vector<uint32_t> px;
+  if (const TTC* m = paper.GetMergedImage(0))
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  return px;
+}
+
+// Jittered strokes on two layers, the seeds recorded with them.
+Rec jitteredSession(uint32_t seed, float jitter, uint32_t color) {
+  Rec r = Rec().app(6, 710).create().paintBrush();
+  r.head(0, 0xB0).u32(color).brush(0xA9, jitter).brush(0xAA, jitter).brush(0xAD, jitter / 8);
+  r.head(0, 0xB2).u32(seed).head(82, 0).u32(0);
+  r.points(17, {5, 5, 1, 15, 9, 0.9f, 25, 14, 1, 35, 20, 0.7f, 45, 28, 1, 55, 36, 0.8f});
+  r.points(18, {60, 44, 1, 62, 46, 0});
+  r.head(4, 0).u16(1).u32(64).u32(48).u8(3).u8(255).u16(1);
+  r.head(0, 0x90).u8(0).head(0, 0xB2).u32(seed * 7 + 1).head(82, 0).u32(1);
+  r.points(18, {50, 4, 1, 30, 25, 1, 8, 40, 0.6f, 6, 44, 0});
+  r.head(4, 17).u16(1).u8(3).u8(170).u16(1);
+  return r.fin();
+}
+
+// Pixel routines, the stroke context and the pen state are program-wide: the same
+// recording played again, also after another one with other brushes, gives the same bytes.
+TEST(EventPlayerSteps, TheSameRecordingPlaysToTheSameBytesEveryTime) {
+  const Rec r = jitteredSession(1234, 40, 0xFF2040C0u);
+  auto play = [](const Rec& rec, bool paced) {
+    Play p(rec);
+    EXPECT_EQ(+p.start(), +ersOK);
+    p.pl->setPlayWait(paced);
+    EXPECT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    return std::make_pair(zvtest::hashDoc(p.paper), mergedPixels(p.paper));
+  };
+  const auto first = play(r, false);
+  ASSERT_EQ(first.second.size(), 64u * 48u);
+  const auto other = play(jitteredSession(99, 10, 0xFF00A000u), true);
+  EXPECT_NE(other.first, first.first);
+  EXPECT_EQ(play(r, false), first);
+  EXPECT_EQ(play(r, true), first);
+}
+
 TEST(EventPlayerSteps, StrokesWithoutBeginOrEndAndStatusOnlyRecordings) {
   // Points without a begin continue with the stroke before's generation on the active
   // layer; a missing last packet is closed by the next operation, played in that step.
@@ -334,6 +377,12 @@ TEST(EventPlayerStop, AfterTheEndTheEndEventIsTakenOff) {
   EXPECT_EQ(last.group, 4);
   EXPECT_EQ(rec->EventCount(), 2u);
   EXPECT_TRUE(rec->isRecording());
+  // What is done next is recorded behind the played events, with no end between.
+  ASSERT_TRUE(p.paper.eventFillAll(p.paper.FlowImage(), 0, 0xFF102030u, true, true));
+  ASSERT_TRUE(rec->getLastEventHead(last));
+  EXPECT_EQ(last.group, 6);
+  EXPECT_EQ(rec->EventCount(), 3u);
+  for (const zvtest::WalkedPacket& w : zvtest::walk(*rec)) EXPECT_FALSE(w.group == 2 && w.code == 255) << w.pos;
 }
 
 TEST(EventPlayerLayers, AttributesApplyOnlyWhatDiffers) {
@@ -552,6 +601,25 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
   }
 }
 
+// Recorded values go through the brush's own limits: a smoothing window of 2^31 samples
+// is the largest the brush builds, and a spacing of nothing ends at the dab cap.
+TEST(EventPlayerPackets, RecordedSmoothingIsClampedAndDabsAreCapped) {
+  auto stroke = [](Rec r) {
+    return r.head(82, 0).u32(0).points(18, {5, 5, 1, 30, 20, 1, 60, 40, 1, 61, 41, 0}).fin();
+  };
+  auto played = [](const Rec& r) {
+    Play p(r);
+    EXPECT_EQ(+p.start(), +ersOK);
+    EXPECT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    return zvtest::hashDoc(p.paper);
+  };
+  const uint64_t huge = played(stroke(Rec().app(6, 710).create().paintBrush().head(0, 0x98).u32(0x7FFFFFFF)));
+  const uint64_t most = played(stroke(Rec().app(6, 710).create().paintBrush().head(0, 0x98).u32(255)));
+  EXPECT_EQ(huge, most);
+  const uint64_t blank = played(Rec().app(6, 710).create().fin());
+  EXPECT_NE(played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x97, 0).head(0, 0xA2).u32(0))), blank);
+}
+
 // A head that no packet has cannot be walked over: the lock query at the start fails.
 TEST(EventPlayerPackets, UnknownHeadsStopTheStart) {
   const Rec tails[] = {Rec().head(4, 99).zeros(4), Rec().head(3, 0), Rec().head(0, 0x9F).zeros(4),
@@ -605,6 +673,65 @@ TEST(EventPlayerStatus, ARecordedToneNameComesBackWhole) {
   ASSERT_EQ(+p.pl->playEventSingle(), +epsEnd) << p.pl->faultText();
   ASSERT_NE(p.pl->toneName(7), nullptr);
   EXPECT_EQ(*p.pl->toneName(7), u"Fine dots, sixty lines");
+}
+
+// The tone reference, laid out by hand: serial (0), object type (4), flags (5), value (6),
+// zoom (10), offset x (12) and y (16). Only bit 0 of the flags inverts; the object type
+// beside it does not.
+TEST(EventPlayerStatus, AToneReferenceTakesZoomOffsetAndInversionFromItsOffsets) {
+  Rec r = Rec().app(6, 710).create();
+  r.head(0, 36).u32(3).zeros(8).u16(8).u16(1).u16(0).u16(3).zeros(160 - 20);
+  r.head(0, 37).u32(3).u8(1).u8(1).f32(0.5f).u16(150).u32(7).u32(uint32_t(-9));
+  r.head(4, 32).u16(0).u16(0);
+  r.head(0, 37).u32(3).u8(1).u8(2).f32(0.5f).u16(80).u32(uint32_t(-1)).u32(40);
+  r.head(4, 32).u16(0).u16(0).fin();
+  Play p(r);
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue) << p.pl->faultText();
+  const SPlayTone* t = p.pl->playTone(3);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(p.pl->currentPlayTone(), t);
+  EXPECT_EQ(t->zoom, 150);
+  EXPECT_EQ(t->ofsX, 7);
+  EXPECT_EQ(t->ofsY, -9);
+  EXPECT_TRUE(t->negative);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue) << p.pl->faultText();
+  EXPECT_EQ(t->zoom, 80);
+  EXPECT_EQ(t->ofsX, -1);
+  EXPECT_EQ(t->ofsY, 40);
+  EXPECT_FALSE(t->negative);  // flags 2: a screen tone, not inverted
+}
+
+// What the recorder writes for a tone it has stored already is what the player reads.
+TEST(EventPlayerStatus, ARecordedToneReferenceComesBackWithItsPlace) {
+  zvtest::FakeEventSource src;
+  src.hasTone = true;
+  src.toneObj.serial = 7;
+  src.toneObj.objType = 1;
+  src.toneObj.record[0] = 8;
+  src.toneObj.record[2] = 1;
+  CEventRecorder rec(nullptr);
+  ASSERT_TRUE(rec.startRecording(&src, 8, 8));
+  ASSERT_EQ(rec.writeToneStatus(), 1);  // the image
+  src.toneObj.zoom = 175;
+  src.toneObj.ofs = {-4, 11};
+  src.toneObj.flags = 1 | 2;
+  ASSERT_EQ(rec.writeToneStatus(), 1);  // the reference
+  Rec r = Rec().app(6, 710).create();
+  const size_t at = r.b.size();
+  r.b.resize(at + rec.CurLength());
+  ASSERT_EQ(rec.readData(0, r.b.data() + at, rec.CurLength()), rec.CurLength());
+  ASSERT_EQ(r.b[r.b.size() - 22], 0);
+  ASSERT_EQ(r.b[r.b.size() - 21], 37);
+  Play p(r.fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsEnd) << p.pl->faultText();
+  const SPlayTone* t = p.pl->playTone(7);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->zoom, 175);
+  EXPECT_EQ(t->ofsX, -4);
+  EXPECT_EQ(t->ofsY, 11);
+  EXPECT_TRUE(t->negative);
 }
 
 TEST(EventPlayerStatus, ABeginEventForgetsTheSerialsBeforeIt) {
@@ -705,14 +832,14 @@ TEST(EventPlayerStatus, GradientRecordsReachTheDocument) {
 
 // A recording whose one command is a group 13 packet of the short form carrying a
 // fully covered w x h channel at (x, y).
-static Rec fullChannelPacket(Rec r, uint8_t code, int32_t x, int32_t y, int32_t w, int32_t h) {
+static Rec fullChannelPacket(Rec r, uint8_t code, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t layer = 0) {
   std::vector<uint8_t> plane(size_t(w * h), 255);
   std::vector<uint8_t> packed(0x10000);
   TLh5Encoder enc;
   const int64_t n = enc.encode(plane.data(), plane.size(), packed);
   EXPECT_GT(n, 0);
   packed.resize(size_t(std::max<int64_t>(n, 0) + 1) & ~size_t(1));
-  r.head(13, code).u16(0).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
+  r.head(13, code).u16(layer).u16(0).u32(64).u32(48).zeros(8).u8(0).u8(matNew).zeros(4);
   r.u32(x).u32(y).u32(w).u32(h).u32(uint32_t(packed.size())).u32(uint32_t(plane.size())).u32(uint32_t(n));
   r.b.insert(r.b.end(), packed.begin(), packed.end());
   return r.fin();
@@ -737,6 +864,31 @@ TEST(EventPlayerChannels, ATextSelectionSelectsItsShape) {
   EXPECT_EQ(got.y0, y);
   EXPECT_EQ(got.x1, x + w);
   EXPECT_EQ(got.y1, y + h);
+}
+
+// The shape is read into the working copy of the layer the packet names; the selection
+// and the pen go with the active layer. A named layer the document lacks is damage.
+TEST(EventPlayerChannels, ATextSelectionReadsItsShapeThroughTheRecordedLayer) {
+  const Rec twoLayers = Rec().app(6, 710).create().head(4, 0).u16(1).u32(64).u32(48).u8(3).u8(255).u16(1);
+  Play p(fullChannelPacket(twoLayers, 17, 20, 10, 10, 6, 0));
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.pl->playEventSingle(), +epsContinue) << p.pl->faultText();
+  ASSERT_EQ(p.paper.getLayerCount(), 2);
+  ASSERT_EQ(p.paper.ActiveLayer(), 1);
+  ASSERT_NE(+p.pl->playEventSingle(), +epsError) << p.pl->faultText();
+  EXPECT_EQ(p.paper.FlowImage()->LayerIndex(), 0);
+  EXPECT_EQ(p.pl->playPen()->DrawLayer(), 1);
+  CMaskData* m = p.paper.getActiveMaskData();
+  ASSERT_NE(m, nullptr);
+  sRect got{};
+  ASSERT_TRUE(m->getMaskEnbRect(got));
+  EXPECT_EQ(got.x0, 20);
+  EXPECT_EQ(got.y1, 16);
+
+  Play missing(fullChannelPacket(Rec().app(6, 710).create(), 17, 20, 10, 10, 6, 4));
+  ASSERT_EQ(+missing.start(), +ersOK);
+  EXPECT_EQ(+missing.pl->playEventSingle(), +epsError);
+  EXPECT_NE(missing.pl->faultText().find("no such layer"), std::string::npos) << missing.pl->faultText();
 }
 
 // An old text drawing and the first seed fill: the recorded coverage is painted with the
@@ -948,6 +1100,58 @@ TEST(EventPlayerPastes, TheOlderBottomLayerPasteOfTheLayersSize) {
   ASSERT_NE(ld, nullptr);
   EXPECT_EQ(ld->imageTC->PixelGet(10, 20), 0xFF3366CCu);
   EXPECT_EQ(ld->imageTC->PixelGet(63, 47), 0xFF3366CCu);
+}
+
+// The rulers as a list of kind and title.
+std::vector<std::pair<int32_t, std::u16string>> rulerList(TPaper& p) {
+  std::vector<std::pair<int32_t, std::u16string>> out;
+  for (int32_t i = 0; i < p.getRulerCount(); ++i)
+    out.emplace_back(int32_t(p.getRulerData(i)->rulerType()), p.getRulerData(i)->title());
+  return out;
+}
+
+// A document opened from a file goes on with the file's own recording: played into a new
+// document it gives the opened document with what was done to it since, the same rulers
+// and the same pixels. A file without a recording gives no history: nothing in the
+// recorder may claim a new paper with default rulers the document does not have.
+TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
+  const std::string path = ::testing::TempDir() + "/opened.zvi", bare = ::testing::TempDir() + "/bare.zvi";
+  {
+    TPaper a(&headlessPaperHost(), 64, 64);
+    ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 80, 60, 80, 60, 72, false, false), ST_OK);
+    a.setInitialtRuler(1);
+    ASSERT_TRUE(a.eventFillAll(a.FlowImage(), 0, 0xFF336699u, true, true));
+    ASSERT_TRUE(a.eventRulerRemove(0, true));
+    ASSERT_EQ(SaveDocumentFileStatus(path, a, defaultSaveFlags(a, true)), ST_OK);
+    ASSERT_TRUE(a.eventRulerRemove(0, true));
+    ASSERT_EQ(SaveDocumentFileStatus(bare, a, defaultSaveFlags(a, false)), ST_OK);
+  }
+  TPaper b(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);
+  b.eventBeginRecording();  // as the program's opener does
+  CEventRecorder* rec = b.__getEventMngr();
+  ASSERT_TRUE(rec->isRecording());
+  ASSERT_TRUE(b.eventFillRect(b.FlowImage(), 0, TPointF{10, 8}, TPointF{50, 40}, true, true));
+  ASSERT_TRUE(b.eventRulerRemove(1, true));
+  ASSERT_EQ(b.getRulerCount(), 4);
+  Rec r;
+  r.b.resize(rec->CurLength());
+  ASSERT_EQ(rec->readData(0, r.b.data(), rec->CurLength()), rec->CurLength());
+  r.events = rec->EventCount();
+  Play p(r.fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+  EXPECT_EQ(rulerList(p.paper), rulerList(b));
+  EXPECT_EQ(zvtest::hashDoc(p.paper), zvtest::hashDoc(b));
+  EXPECT_EQ(mergedPixels(p.paper), mergedPixels(b));
+
+  TPaper c(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(LoadDocumentFile(bare, c), ST_OK);
+  EXPECT_EQ(c.getRulerCount(), 4);
+  EXPECT_FALSE(c.__getEventMngr()->isRecording());
+  EXPECT_EQ(c.__getEventMngr()->CurLength(), 0u);
+  std::remove(path.c_str());
+  std::remove(bare.c_str());
 }
 
 }  // namespace
