@@ -60,6 +60,8 @@ struct Win {
     if (turned) {
       w->doRotate(30);
       w->dispatchReverse();
+      EXPECT_NEAR(std::fabs(w->View().FViewRad), 30 * kPi / 180, 1e-4);
+      EXPECT_TRUE(w->View().FViewFlipHorizontal);
     }
     // Showing the ruler is set-up, not part of what is checked: not recorded, no undo.
     EXPECT_TRUE(paper().eventRulerActivate(ruler, true, false));
@@ -292,6 +294,38 @@ TEST_P(RulerDrag, PerspectiveEyeLevelTurnsInFifteenDegreeStepsWithShift) {
   }
 }
 
+// A near floor corner of the one-point ruler: Ctrl alone takes the other floor command;
+// with Alt the corner slides along the floor edge it is dragged nearest to.
+TEST_P(RulerDrag, PerspectiveFloorCornerSlidesAlongItsEdgeWithAlt) {
+  const bool turned = GetParam();
+  struct Case {
+    Qt::KeyboardModifiers keys;
+    int32_t command;
+  } cases[] = {{Qt::NoModifier, 11}, {Qt::AltModifier, 11}, {Qt::ControlModifier, 22}};
+  for (const Case& c : cases) {
+    Win t(kOnePoint, turned);
+    auto* p = dynamic_cast<TPerspectiveData*>(t.ruler());
+    const TPointF f1 = p->FGridPoint.floorPoint1.pos, f2 = p->FGridPoint.floorPoint2.pos;
+    const float len = std::hypot(f2.x - f1.x, f2.y - f1.y);
+    ASSERT_GT(len, 40.0f);
+    const TPointF u{(f2.x - f1.x) / len, (f2.y - f1.y) / len};
+    // 20 pixels along the edge toward corner 2 and 4 across it.
+    const TPointF along = plus(f1, 20 * u.x, 20 * u.y), to = plus(along, -4 * u.y, 4 * u.x);
+    const auto before = rulerBytes(t.paper());
+    const uint32_t ev = t.events();
+    t.drag(f1, to, c.keys);
+    EXPECT_EQ(t.w->persEditCommand(), c.command);
+    expectOneStep(t, ev, before, [&] {
+      const TPointF f = p->FGridPoint.floorPoint1.pos;
+      const TPointF want = c.keys == Qt::AltModifier ? along : to;
+      EXPECT_NEAR(f.x, want.x, kTol) << c.command;
+      EXPECT_NEAR(f.y, want.y, kTol) << c.command;
+      if (c.keys == Qt::AltModifier)  // exactly on the edge's line
+        EXPECT_NEAR((f.x - f1.x) * u.y - (f.y - f1.y) * u.x, 0, 1e-2);
+    });
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, RulerDrag, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Turned" : "Upright"; });
 
@@ -318,6 +352,42 @@ TEST(RulerDragModifiers, ShiftKeepsTheCircleCentreOnOneAxis) {
   t.drag(c0, plus(c0, 30, 6), Qt::ShiftModifier);
   EXPECT_NEAR(c->FRulerData.ctrlCenter.pos.x, c0.x + 30, kTol);
   EXPECT_NEAR(c->FRulerData.ctrlCenter.pos.y, c0.y, 1e-3);
+}
+
+// A double click levels a turned eye line and sets the parallel ruler back to 0 degrees;
+// both change the document, so each is one recorded step.
+TEST(RulerDoubleClick, LevelsTheEyeLineAndResetsTheParallelAngle) {
+  {
+    Win t(kTwoPoint, false);
+    auto* p = dynamic_cast<TPerspectiveData*>(t.ruler());
+    const TPointF e = p->FEyeLevel.movePoint.pos;
+    const float a = 45 * kPi / 180;
+    ASSERT_TRUE(t.paper().eventPersMove(kTwoPoint, -1, 2, plus(e, 37 * std::cos(a), 37 * std::sin(a)), false));
+    ASSERT_NEAR(p->FEyeLevel.angle, a, 1e-4);
+    t.w->makeRulerImage();
+    const auto before = rulerBytes(t.paper());
+    const uint32_t ev = t.events();
+    const QPoint h = t.viewOf(plus(e, 37 * std::cos(a), 37 * std::sin(a)));
+    t.mouse(QEvent::MouseButtonDblClick, h, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    t.mouse(QEvent::MouseButtonRelease, h, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    expectOneStep(t, ev, before, [&] { EXPECT_EQ(p->FEyeLevel.angle, 0.0f); });
+  }
+  {
+    Win t(kParallel, true);
+    auto* p = dynamic_cast<TParallelData*>(t.ruler());
+    t.drag({60, 60}, {120, 90});
+    ASSERT_NE(p->FRulerData.angle, 0.0f);
+    const auto before = rulerBytes(t.paper());
+    const uint32_t ev = t.events();
+    const QPoint at = t.viewOf({100, 75});
+    t.mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    t.mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(p->FRulerData.angle, 0.0f);
+    EXPECT_EQ(t.events(), ev + 1);
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(rulerBytes(t.paper()), before);
+  }
 }
 
 TEST(RulerDragEdges, NothingIsRecordedForAnEmptyDragAMissOrAHiddenRuler) {
