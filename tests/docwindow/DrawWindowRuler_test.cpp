@@ -390,6 +390,24 @@ TEST(RulerDoubleClick, LevelsTheEyeLineAndResetsTheParallelAngle) {
   }
 }
 
+// Hovering over a handle lights it (the overlay changes) and leaving it puts it out.
+TEST(RulerHover, AHandleUnderThePointerLightsUp) {
+  for (int32_t ruler : {kCircle, kOnePoint}) {
+    Win t(ruler, true);
+    TPointF handle{};
+    if (auto* c = dynamic_cast<TCircleRulerData*>(t.ruler())) handle = c->FRulerData.ctrlTop.pos;
+    if (auto* p = dynamic_cast<TPerspectiveData*>(t.ruler())) handle = p->FVanishingPoints[0].vanishingPoint.pos;
+    const QImage off = t.w->grab().toImage();
+    t.mouse(QEvent::MouseMove, t.viewOf(handle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(t.w->isActiveRulerPoint()) << ruler;
+    EXPECT_NE(t.w->grab().toImage(), off) << ruler;
+    t.mouse(QEvent::MouseMove, t.viewOf({5, 140}), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_FALSE(t.w->isActiveRulerPoint()) << ruler;
+    EXPECT_EQ(t.w->grab().toImage(), off) << ruler;
+    EXPECT_FALSE(t.paper().Modified());
+  }
+}
+
 TEST(RulerDragEdges, NothingIsRecordedForAnEmptyDragAMissOrAHiddenRuler) {
   for (int32_t ruler : {kParallel, kCircle, kOnePoint}) {
     Win t(ruler, false);
