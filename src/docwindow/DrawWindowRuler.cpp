@@ -153,6 +153,14 @@ void TDrawWindow::rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 
 void TDrawWindow::rulerMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   trackMouse(Shift, pos);
+  if (FIsRulerEditing && !hasState(stLBtn)) {
+    // The drag was cut off without its release (a forced stop): nothing was recorded,
+    // so the ruler shows as stored again and hovering works.
+    FIsRulerEditing = false;
+    setState(stShowGlyph, false);
+    makeRulerImage();
+    update();
+  }
   if (!pos || FIsRulerEditing) return;
   TRulerData* r = usableRuler();
   if (!r) return;

@@ -428,6 +428,19 @@ TEST(RulerDragEdges, NothingIsRecordedForAnEmptyDragAMissOrAHiddenRuler) {
     EXPECT_FALSE(t.w->canUndo());
     EXPECT_FALSE(t.paper().Modified());
   }
+  // A drag stopped without its release records nothing and ends the editing.
+  Win t(kCircle, false);
+  const TPointF c0 = dynamic_cast<TCircleRulerData*>(t.ruler())->FRulerData.ctrlCenter.pos;
+  const auto before = rulerBytes(t.paper());
+  const uint32_t ev = t.events();
+  t.mouse(QEvent::MouseButtonPress, t.viewOf(c0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  t.mouse(QEvent::MouseMove, t.viewOf(plus(c0, 20, 10)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  ASSERT_TRUE(t.w->isRulerEditing());
+  t.w->stopCurrentEvent();
+  t.mouse(QEvent::MouseMove, t.viewOf(plus(c0, 30, 10)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_FALSE(t.w->isRulerEditing());
+  EXPECT_EQ(rulerBytes(t.paper()), before);
+  EXPECT_EQ(t.events(), ev);
 }
 
 }  // namespace
