@@ -125,7 +125,9 @@ void TDrawWindow::rulerLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
         break;
     }
   }
-  // Whatever ended the drag, the stored ruler is what shows afterwards.
+  // Whatever ended the drag, the stored ruler is what shows afterwards, in the tool
+  // window's ruler options too.
+  if (FIsRulerEditing && FToolWindow) FToolWindow->UpdateRulerView(false);
   FIsRulerEditing = false;
   setState(stShowGlyph, false);
   setState(stDirty, false);
@@ -147,8 +149,9 @@ void TDrawWindow::rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos) {
       parallelDblClk(Shift, *pos);
       break;
     default:
-      break;
+      return;
   }
+  if (FToolWindow) FToolWindow->UpdateRulerView(false);
 }
 
 void TDrawWindow::rulerMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos) {
