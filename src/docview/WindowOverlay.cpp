@@ -10,6 +10,7 @@
 #include "pixels/mask2.h"
 #include "rulers/CircleRuler.h"
 #include "rulers/ParallelRuler.h"
+#include "rulers/Perspective.h"
 #include "rulers/RadiantRuler.h"
 #include "rulers/rulerMngr.h"
 
@@ -285,7 +286,8 @@ bool TGridStrokeSnap::snap(TPointF& paperPos, TPoint viewPos, bool strokeOpen, c
 
 // ---- rulers -------------------------------------------------------------------------
 
-bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing) {
+bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing,
+                    bool showHandles) {
   TRulerMngr* rm = paper.__getRulerMngr();
   TRulerData* r = rm ? rm->getActiveData() : nullptr;
   // Without a visible ruler the image is not shown, so it is not cleared either.
@@ -303,8 +305,15 @@ bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& 
   }
   if (auto* cir = dynamic_cast<TCircleRulerData*>(r)) {
     // The circle draws about its centre in view pixels, which follows the view.
-    cir->FViewRulerData.ctrlCenter.pos = v.PaperPos2ViewPos(cir->FRulerData.ctrlCenter.pos, 0);
-    cir->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, false, false);
+    setCircleRulerViewPos(*cir, v, isEditing);
+    cir->drawRuler(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, isEditing, showHandles);
+    return true;
+  }
+  if (auto* per = dynamic_cast<TPerspectiveData*>(r)) {
+    per->initViewData(isEditing);
+    setPersViewPos(*per, v, isEditing);
+    per->setPaperToViewAngle(isEditing);
+    per->drawPers(rulerImage, v.FViewRad, scale, v.FViewFlipHorizontal, showHandles);
     return true;
   }
   return false;

@@ -89,10 +89,12 @@ class TGridStrokeSnap {
 
 // ---- rulers -------------------------------------------------------------------------
 
-// The active ruler's guide lines (parallel, radiant or circle) in view pixels into a transparent image of the
-// screen image's size; false when no visible ruler of a kind drawn here is active.
-// isEditing: a ruler being dragged shows its editing copy.
-bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing = false);
+// The active ruler's guide lines in view pixels into a transparent image of the screen
+// image's size; false when no visible ruler is active. isEditing: a ruler being dragged
+// shows its editing copy; showHandles: the perspective and circle rulers show the
+// handles the ruler tool drags.
+bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& v, bool isEditing = false,
+                    bool showHandles = false);
 // The ruler image over the screen image in the box, weighted by the ruler's density.
 void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_t dens);
 
@@ -101,5 +103,16 @@ void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_
 // (a parallel ruler of several directions) the stroke has not yet moved far enough to
 // choose its direction; directionChosen starts false with each stroke.
 bool snapToActiveRuler(const TPaper& paper, TPointF start, TPointF& pos, bool& directionChosen);
+
+// Handle positions between the paper and the view (image level 0). A perspective
+// ruler's and a circle ruler's handles are hit and drawn in view pixels: the stored or
+// editing copy goes into the view copy. The perspective handles that hang on others
+// (the guide lines' turning points, the eye level's, the horizon and ground handles)
+// are placed in view pixels and come back from there into the stored copy.
+class TPerspectiveData;
+class TCircleRulerData;
+void setPersViewPos(TPerspectiveData& r, const TViewGeometry& v, bool isEditing);
+void setPersRelativePos(TPerspectiveData& r, const TViewGeometry& v);
+void setCircleRulerViewPos(TCircleRulerData& r, const TViewGeometry& v, bool isEditing);
 
 }  // namespace zv

@@ -240,11 +240,17 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void dragKeyDown(int key, bool autoRepeat);
-  // RULER: the radiation ruler's centre follows the drag and is recorded at the release.
+  // RULER: a drag edits the active ruler's editing copy and its release records the
+  // change as one step; the kind of the active ruler decides what the drag does.
   void rulerLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void rulerLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void rulerMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
   bool isRulerEditing() const { return FIsRulerEditing; }
+  // The perspective handle being dragged (vanishing point index and edit command).
+  int32_t persEditCommand() const { return FPersEditCmd; }
+  bool isActiveRulerPoint() const { return FIsActiveRulerPoint; }
   // The pending move of the selected area becomes one recorded step; false when none
   // was pending or the paper refused it.
   bool dragMoveObjectExecute();
@@ -413,6 +419,30 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   IToolWindow* FToolWindow = nullptr;
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;
+  // ruler editing
+  bool FIsActiveRulerPoint = false;
+  int32_t FPersEditIdx = -1, FPersEditCmd = 0;
+  uint32_t FPersEditShift = 0;
+  TPointF tmpFPos{0, 0}, tmpFPos2{0, 0};
+  TRulerData* usableRuler() const;
+  TPointF paperAt(QPoint p) const;
+  void persLDown(Qt::KeyboardModifiers Shift, QPoint pos);
+  void persLHold(Qt::KeyboardModifiers Shift, QPoint pos);
+  void persLUp(Qt::KeyboardModifiers Shift, QPoint pos);
+  void persDblClk(Qt::KeyboardModifiers Shift, QPoint pos);
+  void pers_cursorHover(QPoint pos);
+  void parallelLDown(Qt::KeyboardModifiers Shift, QPoint pos);
+  void parallelLHold(Qt::KeyboardModifiers Shift, QPoint pos);
+  void parallelLUp(Qt::KeyboardModifiers Shift, QPoint pos);
+  void parallelDblClk(Qt::KeyboardModifiers Shift, QPoint pos);
+  bool parallelRotate(Qt::KeyboardModifiers Shift, QPoint pos);
+  void radiantLDown(Qt::KeyboardModifiers Shift, QPoint pos);
+  void radiantLHold(Qt::KeyboardModifiers Shift, QPoint pos);
+  void radiantLUp(Qt::KeyboardModifiers Shift, QPoint pos);
+  void circleLDown(Qt::KeyboardModifiers Shift, QPoint pos);
+  void circleLHold(Qt::KeyboardModifiers Shift, QPoint pos);
+  void circleLUp(Qt::KeyboardModifiers Shift, QPoint pos);
+  void circle_cursorHover(QPoint pos);
   void startAutoScroll();
   void stopAutoScroll();
   QMenu* FPopupTransformMenu = nullptr;

@@ -11,7 +11,6 @@
 
 #include "docwindow/DrawWindow.h"
 #include "pixels/mask2Mngr.h"
-#include "rulers/RadiantRuler.h"
 
 namespace zv {
 
@@ -38,8 +37,12 @@ const SEventProcs kSelectProcs =
     leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::selectLUp);
 const SEventProcs kDragProcs = leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
                                                 &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown);
-const SEventProcs kRulerProcs =
-    leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp);
+const SEventProcs kRulerProcs = [] {
+  SEventProcs r = leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp);
+  r.onLDblClk = &TDrawWindow::rulerDblClk;
+  r.onMouseMove = &TDrawWindow::rulerMouseMove;
+  return r;
+}();
 
 bool isRectFigure(TToolSubKind k) {
   return k == tskFillRectangle || k == tskSelectRectangle;
@@ -370,55 +373,6 @@ void TDrawWindow::dragMoveObjectCancel() {
   setState(stMoveObject, false);
   if (FToolWindow) FToolWindow->setDragObjectMode(false);
   UpdateAnts();
-  update();
-}
-
-// ---- rulers -------------------------------------------------------------------------
-
-namespace {
-
-// The active ruler when it is shown and of the radiation kind; the handles of the other
-// kinds come with their editors.
-TRadiantData* draggableRadiant(TPaper* p) {
-  TRulerData* r = p ? p->getActiveRulerData() : nullptr;
-  return r && r->visible() ? dynamic_cast<TRadiantData*>(r) : nullptr;
-}
-
-}  // namespace
-
-void TDrawWindow::rulerLDown(Qt::KeyboardModifiers, const QPoint* pos) {
-  if (!pos) return;
-  dragMoveObjectExecute();
-  TRadiantData* r = draggableRadiant(FPaper.get());
-  if (!r) return;
-  r->prepareMove();
-  r->move(FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0));
-  FLastpos = *pos;
-  FIsRulerEditing = true;
-  makeRulerImage();
-  update();
-}
-
-void TDrawWindow::rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
-  trackMouse(Shift, pos);
-  if (!pos || !FIsRulerEditing || *pos == FLastpos) return;
-  TRadiantData* r = draggableRadiant(FPaper.get());
-  if (!r) return;
-  r->move(FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0));
-  FLastpos = *pos;
-  makeRulerImage();
-  update();
-}
-
-void TDrawWindow::rulerLUp(Qt::KeyboardModifiers, const QPoint* pos) {
-  const bool editing = FIsRulerEditing;
-  FIsRulerEditing = false;
-  TRadiantData* r = draggableRadiant(FPaper.get());
-  if (editing && pos && r) {
-    const TPointF at = FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0);
-    if (FPaper->eventRadiantRulerMove(FPaper->getActiveRulerIndex(), at, true)) setModified(true);
-  }
-  makeRulerImage();
   update();
 }
 

@@ -279,7 +279,8 @@ void TDrawWindow::makeRulerImage() {
     FRulerShown = false;
     return;
   }
-  FRulerShown = FPaper && zv::makeRulerImage(FRulerImage, *FPaper, FView, FIsRulerEditing);
+  FRulerShown = FPaper && zv::makeRulerImage(FRulerImage, *FPaper, FView, FIsRulerEditing,
+                                              GetToolSubMode() == tskRuler);
   if (FRulerShown) {
     const TRulerData* r = FPaper->__getRulerMngr()->getActiveData();
     FRulerDens = r->dens();
