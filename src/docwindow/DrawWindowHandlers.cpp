@@ -31,15 +31,34 @@ constexpr SEventProcs leftButtonRecord(SEventProcs::Mouse down, SEventProcs::Mou
   return r;
 }
 
-const SEventProcs kSingleProcs = leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr);
-const SEventProcs kFillProcs =
-    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::fillLUp);
-const SEventProcs kSelectProcs =
-    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::selectLUp);
+// The right button picks colours (when the profile says so).
+constexpr SEventProcs withPicker(SEventProcs r) {
+  r.onRDown = &TDrawWindow::pickerRDown;
+  r.onRHold = &TDrawWindow::pickerRHold;
+  r.onRUp = &TDrawWindow::pickerRUp;
+  return r;
+}
+
+// The figures: multi-click input ends with a double click, takes back a vertex with the
+// right button (which picks colours otherwise) and listens to Escape and Space.
+constexpr SEventProcs figureRecord(SEventProcs::Mouse up) {
+  SEventProcs r = leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, up,
+                                   &TDrawWindow::shapeKeyDown);
+  r.onLDblClk = &TDrawWindow::shapeDblClk;
+  r.onRDown = &TDrawWindow::shapeRDown;
+  r.onRHold = &TDrawWindow::shapeRHold;
+  r.onRUp = &TDrawWindow::shapeRUp;
+  r.onMouseMove = &TDrawWindow::shapeMouseMove;
+  return r;
+}
+
+const SEventProcs kSingleProcs = withPicker(leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr));
+const SEventProcs kFillProcs = figureRecord(&TDrawWindow::fillLUp);
+const SEventProcs kSelectProcs = figureRecord(&TDrawWindow::selectLUp);
 const SEventProcs kDragProcs = leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
                                                 &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown);
 const SEventProcs kRulerProcs =
-    leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp);
+    withPicker(leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp));
 
 bool isRectFigure(TToolSubKind k) {
   return k == tskFillRectangle || k == tskSelectRectangle;
@@ -49,6 +68,9 @@ bool isEllipseFigure(TToolSubKind k) {
 }
 bool isLassoFigure(TToolSubKind k) {
   return k == tskFillLasso || k == tskSelectLasso;
+}
+bool isPolygonFigure(TToolSubKind k) {
+  return k == tskFillPolygon || k == tskSelectPolygon;
 }
 
 }  // namespace
@@ -146,10 +168,14 @@ void TDrawWindow::singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 // ---- figures ------------------------------------------------------------------------
 
 void TDrawWindow::shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (isPolygonFigure(GetToolSubMode())) {
+    polygonLDown(Shift, pos);
+    return;
+  }
   if (!pos || !FPaper) return;
   dragMoveObjectExecute();
   const TToolSubKind k = GetToolSubMode();
-  if (!isRectFigure(k) && !isEllipseFigure(k) && !isLassoFigure(k)) return;  // multi-click input comes later
+  if (!isRectFigure(k) && !isEllipseFigure(k) && !isLassoFigure(k)) return;
   FShapeAddType = TPaper::maskAddTypeFromKeys(FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier,
                                               Shift & Qt::AltModifier, Shift & Qt::ControlModifier,
                                               useOldShortCut);
@@ -159,9 +185,13 @@ void TDrawWindow::shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   setState(stShowGlyph, true);
 }
 
-void TDrawWindow::shapeLHold(Qt::KeyboardModifiers, const QPoint* pos) {
-  if (!pos || FPosList.empty() || *pos == FLastpos) return;
+void TDrawWindow::shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   const TToolSubKind k = GetToolSubMode();
+  if (isPolygonFigure(k)) {
+    if (pos) polygonHold(Shift, *pos);
+    return;
+  }
+  if (!pos || FPosList.empty() || *pos == FLastpos) return;
   QRect dirty = QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
   if (isLassoFigure(k)) {
     FPosList.push_back(*pos);
@@ -206,6 +236,10 @@ void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 // The release of a drawn figure: the lasso's points or the dragged box become one fill
 // or one selection command.
 void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool select) {
+  if (isPolygonFigure(GetToolSubMode())) {
+    polygonLUp(pos);
+    return;
+  }
   if (pos) shapeLHold(Shift, pos);
   const bool moved = hasState(stDirty);
   setState(stShowGlyph, false);
@@ -224,7 +258,7 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
     const int32_t n = int32_t(pts.size());
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
-                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, false, true);
+                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
   } else {
     TPointF p0, p1;
     boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
@@ -233,7 +267,7 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
                   : FPaper->eventFillRect(flow, idx, p0, p1, true, true);
     else
       ok = select ? FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, fillFigureAntiAlias, true)
-                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, false, true);
+                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
   }
   FPosList.clear();
   afterToolCommand(ok);

@@ -119,7 +119,7 @@ bool TDrawWindow::canUseTools(bool rightButton) const {
   }
   s.editingLayerMask = FPaper->EditMode() == emLayerMask;
   s.paintMode = paintMode;
-  s.subKind = GetToolSubMode();  // a key-held temporary tool replaces it while held
+  s.subKind = effectiveToolSubMode(QGuiApplication::keyboardModifiers());  // a key-held tool replaces it
   return zv::canUseTools(s);
 }
 
@@ -127,7 +127,7 @@ bool TDrawWindow::canUseTools(bool rightButton) const {
 
 // The hover feedback of the selection, transform and move tools comes with those tools.
 void TDrawWindow::UpdateControls(int32_t, int32_t) {
-  const TToolSubKind b = GetToolSubMode();
+  const TToolSubKind b = effectiveToolSubMode(QGuiApplication::keyboardModifiers());
   if (!canUseTools()) {
     if (b != tskChangePenSize) EraseBrushGhost();
     FCursorNumber = kCursorNoTool;

@@ -139,11 +139,11 @@ const ToolCase kCases[] = {
      [](TPaper& p, const std::vector<TPointF>& q) {
        TPointF a, b;
        boxArgs(q, a, b);
-       return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, false, true);
+       return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, true, true);
      }},
     {"fillLasso", tskFillLasso, {{20, 20}, {150, 25}, {90, 130}},
      [](TPaper& p, const std::vector<TPointF>& q) {
-       return p.eventFillPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), true, false, true);
+       return p.eventFillPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), true, true, true);
      }},
     {"gradient", tskGradient, {{20, 30}, {100, 70}, {180, 110}},
      [](TPaper& p, const std::vector<TPointF>& q) {
