@@ -5,6 +5,7 @@
 #pragma once
 #include <QPainter>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QWidget>
 #include <array>
@@ -388,6 +389,19 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   QMenu* PopupTransformMenu();
   void PopupTransformMenuPopup();
   void PopupTransformMenuClick(int32_t tag);
+
+  // ---- drops from the tool window's lists ----
+  // The drag format of the lists: its data names the list ("layers", "masks", "rulers").
+  static constexpr const char* kToolListMime = "application/x-zelvane-tool-list";
+  static IToolWindow::eToolList toolListOf(const QMimeData* m);
+  // Whether a drag from that list may drop here (never during playback, nor from a
+  // locked document, nor a mask list without a selected, non-empty mask).
+  bool canDropFromList(IToolWindow::eToolList list) const;
+  // The source window's selected layers, mask or ruler become this paper's; one step.
+  bool dropFromList(IToolWindow::eToolList list);
+  bool doPasteLayers(TDrawWindow& src);
+  bool doPasteMask(TDrawWindow& src, int32_t maskIdx);
+  bool doPasteRuler(TDrawWindow& src, int32_t rulerIdx);
 
   // ---- files dropped on the window ----
   // Opens one dropped file; false when it could not be opened. Without a handler

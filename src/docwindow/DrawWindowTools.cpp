@@ -328,6 +328,13 @@ bool TDrawWindow::snapSample(float& X, float& Y, bool) {
 // ---- dropped files ------------------------------------------------------------------
 
 void TDrawWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (const IToolWindow::eToolList list = toolListOf(e->mimeData()); list != IToolWindow::eToolList::none) {
+    if (canDropFromList(list))
+      e->acceptProposedAction();
+    else
+      e->ignore();
+    return;
+  }
   if (openDroppedFile && e->mimeData()->hasUrls())
     e->acceptProposedAction();
   else
@@ -335,6 +342,11 @@ void TDrawWindow::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TDrawWindow::dropEvent(QDropEvent* e) {
+  if (const IToolWindow::eToolList list = toolListOf(e->mimeData()); list != IToolWindow::eToolList::none) {
+    e->acceptProposedAction();
+    dropFromList(list);
+    return;
+  }
   if (!openDroppedFile || !e->mimeData()->hasUrls()) {
     e->ignore();
     return;

@@ -12,6 +12,10 @@
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "pixels/mask2Mngr.h"
+#include "rulers/RadiantRuler.h"
+#include <QMimeData>
+#include <QDropEvent>
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -310,4 +314,90 @@ TEST(DrawWindowKeys, TheZoomToolsZoomByButtonAndAlt) {
     EXPECT_NEAR(t.paperOf(at).x, under.x, 1.0f);
     EXPECT_NEAR(t.paperOf(at).y, under.y, 1.0f);
   }
+}
+
+namespace {
+
+// A tool window whose lists show one window, with a selected entry.
+struct ListToolWindow : IToolWindow {
+  TDrawWindow* shown = nullptr;
+  int32_t selection = -1;
+  TDrawWindow* listWindow(eToolList) const override { return shown; }
+  int32_t listSelection(eToolList) const override { return selection; }
+};
+
+bool dropList(Win& t, const char* list) {
+  QMimeData md;
+  md.setData(TDrawWindow::kToolListMime, QByteArray(list));
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(t.w.get(), &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(t.w.get(), &drop);
+  return true;
+}
+
+}  // namespace
+
+// A layer, a mask or a ruler dragged from the list that shows another document lands
+// in this one as one undoable step, equal to the source's.
+TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
+  Win src, dst;
+  ListToolWindow tw;
+  tw.shown = src.w.get();
+  dst.w->setToolWindow(&tw);
+  TPaper& sp = src.paper();
+  TPaper& dp = dst.paper();
+  src.pen.SetDrawColor(0xFF10E040u);
+  ASSERT_TRUE(sp.eventFillRect(sp.FlowImage(), 0, TPointF{150, 100}, TPointF{190, 140}, false, false));
+  ASSERT_TRUE(sp.eventSelectEllipse(sp.FlowImage(), 0, 1, TPointF{20, 20}, TPointF{90, 70}, matNew, true, false));
+  ASSERT_TRUE(sp.eventRulerAddFast(0, u"r", typeRulerRadiation, 255, sRect{80, 55, 120, 95}, false));
+  sp.selectLayer(0);
+
+  // The mask list with nothing selected, and a locked source, refuse the drag.
+  EXPECT_FALSE(dropList(dst, "masks"));
+  sp.setLockedMode(true);
+  tw.selection = 0;
+  EXPECT_FALSE(dropList(dst, "rulers"));
+  sp.setLockedMode(false);
+
+  const CMaskMngr& sm = *sp.__getMaskMngr();
+  const int32_t masks = dp.__getMaskMngr()->getMaskCount(), rulers = dp.getRulerCount(),
+                layers = dp.getLayerCount();
+  for (const char* list : {"masks", "rulers", "layers"}) {
+    SCOPED_TRACE(list);
+    const uint64_t before = hashDoc(dp);
+    const bool ruler = std::string(list) == "rulers";
+    tw.selection = ruler ? sp.getActiveRulerIndex() : 0;
+    const int32_t pastedRuler = dp.getActiveRulerIndex() + 1;  // after the active one
+    ASSERT_TRUE(dropList(dst, list));
+    // (The fingerprint leaves rulers out: their list is compared below.)
+    if (std::string(list) != "rulers") EXPECT_NE(hashDoc(dp), before);
+    EXPECT_TRUE(dp.Modified());
+    if (std::string(list) == "masks") {
+      ASSERT_EQ(dp.__getMaskMngr()->getMaskCount(), masks + 1);
+      const CMaskData* m = dp.__getMaskMngr()->getActiveMask();
+      for (int y = 0; y < 150; y += 7)
+        for (int x = 0; x < 200; x += 7) ASSERT_EQ(m->getMaskValue(x, y), sm.getMask(0)->getMaskValue(x, y));
+    } else if (std::string(list) == "rulers") {
+      ASSERT_EQ(dp.getRulerCount(), rulers + 1);
+      const auto* a = dynamic_cast<const TRadiantData*>(sp.getRulerData(tw.selection));
+      const auto* b = dynamic_cast<const TRadiantData*>(dp.getRulerData(pastedRuler));
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(a->FRulerData.pos.x, b->FRulerData.pos.x);
+      EXPECT_EQ(a->FRulerData.pos.y, b->FRulerData.pos.y);
+    } else {
+      ASSERT_EQ(dp.getLayerCount(), layers + 1);
+      CBlockVMTC* s = sp.getLayerData(0)->GetImage(0);
+      CBlockVMTC* d = dp.getLayerData(dp.ActiveLayer())->GetImage(0);
+      for (int y = 0; y < 150; y += 5)
+        for (int x = 0; x < 200; x += 5) ASSERT_EQ(d->getColor2(x, y), s->getColor2(x, y)) << x << "," << y;
+    }
+    udUpdateType ut = 0;
+    ASSERT_TRUE(dp.CanLayerUndo(dp.ActiveLayer()));
+    ASSERT_TRUE(dst.w->Undo(ut));
+    EXPECT_EQ(hashDoc(dp), before);
+    if (std::string(list) == "rulers") EXPECT_EQ(dp.getRulerCount(), rulers);
+  }
+  dst.w->setToolWindow(nullptr);
 }
