@@ -280,6 +280,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void shapeMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void shapeKeyDown(int key, bool autoRepeat);
   void cancelShape();
+  // With the aspect key (Shift, Ctrl with the older shortcuts) p1 is held to 15-degree
+  // steps around p0; true when the key was held.
+  bool correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const;
 
   // ---- temporary tools, the zoom tool and colour picking ----
   // The keys held now (mods: the modifiers of the event at hand).

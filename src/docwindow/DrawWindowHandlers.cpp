@@ -317,12 +317,13 @@ TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
 
 }  // namespace
 
-void TDrawWindow::dragLHold(Qt::KeyboardModifiers, const QPoint* pos) {
+void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !FPaper || *pos == FLastpos) return;
   FLastpos = *pos;
   if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
     FPosList[1] = *pos;
+    correctLinePos(FPosList[0], FPosList[1], Shift);
     startAutoScroll();
     update((old | QRect(FPosList[0], FPosList[1]).normalized()).adjusted(-2, -2, 2, 2));
     setState(stDirty, true);
@@ -343,9 +344,14 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     update();
     if (*pos == FFirstPos) return;
     const bool setOnly = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
+    QPoint end = *pos;
+    correctLinePos(FFirstPos, end, Shift);
     StopMergeThread();
+    // The gradient manager's type, map and repeat reach the paper before it fills.
+    SGradAttr attr{};
+    if (FToolWindow && FToolWindow->currentGradAttr(attr)) FPaper->dispatchGradType(attr);
     const bool ok = FPaper->eventLayerGradation(FPaper->FlowImage(), FPaper->ActiveLayer(), viewToLayer(FFirstPos),
-                                                viewToLayer(*pos), setOnly, true);
+                                                viewToLayer(end), setOnly, true);
     afterToolCommand(ok && !setOnly);
     setState(stDirty, false);
     return;

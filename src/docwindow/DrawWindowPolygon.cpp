@@ -38,6 +38,12 @@ QPoint constrainTo15Degrees(QPoint p0, QPoint p1) {
 
 }  // namespace
 
+bool TDrawWindow::correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const {
+  const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+  if (aspect) p1 = constrainTo15Degrees(p0, p1);
+  return aspect;
+}
+
 void TDrawWindow::polygonLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   // Vertices come with the releases; a press inside the figure adds nothing.
   if (!pos || !FPaper || inMultiSelect()) return;
@@ -57,10 +63,9 @@ void TDrawWindow::polygonLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 void TDrawWindow::polygonHold(Qt::KeyboardModifiers Shift, QPoint pos) {
   if (!inMultiSelect() || FPosList.size() < 2 || pos == FLastpos) return;
   const QRect old = boundsOf(FPosList);
-  const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
-  const QPoint& lastFixed = FPosList[FPosList.size() - 2];
-  FPosList.back() = aspect ? constrainTo15Degrees(lastFixed, pos) : pos;
   FLastpos = pos;
+  correctLinePos(FPosList[FPosList.size() - 2], pos, Shift);
+  FPosList.back() = pos;
   update(old | boundsOf(FPosList));
 }
 

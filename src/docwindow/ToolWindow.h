@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "brush/Gradient.h"
 #include "events/evntCodes.h"
 #include "pixels/exUtils.h"
 #include "pixels/modedef.h"
@@ -78,6 +79,10 @@ class IToolWindow {
   // The view grabber control: when it is shown a double click resets its scale to
   // 100 % and does nothing else; false when it is not shown.
   virtual bool resetGrabberScale() { return false; }
+
+  // The gradient manager's current gradient attributes (type, map, repeat), which the
+  // gradient drag gives the paper before it fills; false: none to give.
+  virtual bool currentGradAttr(SGradAttr& /*attr*/) const { return false; }
 
   // ---- colour picking ----
   virtual void StartPickupForegroundColor() {}

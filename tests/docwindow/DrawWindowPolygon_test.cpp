@@ -401,3 +401,38 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
   }
   dst.w->setToolWindow(nullptr);
 }
+
+namespace {
+
+struct GradToolWindow : IToolWindow {
+  SGradAttr attr{};
+  bool currentGradAttr(SGradAttr& a) const override {
+    a = attr;
+    return true;
+  }
+};
+
+}  // namespace
+
+// The gradient drag gives the paper the gradient manager's attributes first, and Shift
+// holds a nearly level drag level.
+TEST(DrawWindowGradient, TheDragTakesTheManagersAttributesAndTheAspectKey) {
+  Win t, twin, plain;
+  GradToolWindow tw;
+  InitGradAttr(tw.attr);
+  tw.attr.gradType = 1;
+  tw.attr.gradRep = 1;
+  t.w->setToolWindow(&tw);
+  t.w->SetFixToolSubMode(tskGradient, true);
+  plain.w->SetFixToolSubMode(tskGradient, true);
+  const QPoint s = viewOf(t, 30, 60), e = s + QPoint(80, 3);
+  t.drag({s, s + QPoint(40, 2), e}, Qt::ShiftModifier);
+  plain.drag({s, s + QPoint(40, 2), e}, Qt::ShiftModifier);
+  TPaper& p = twin.paper();
+  ASSERT_TRUE(p.dispatchGradType(tw.attr));
+  ASSERT_TRUE(p.eventLayerGradation(p.FlowImage(), 0, t.paperOf(s), t.paperOf(s + QPoint(80, 0)), false, true));
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  // Without a tool window the paper keeps its own gradient type: another picture.
+  EXPECT_NE(hashDoc(plain.paper()), hashDoc(twin.paper()));
+  t.w->setToolWindow(nullptr);
+}
