@@ -1092,7 +1092,9 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   } else
     callMouse(eventProcs->onMouseMove, e->modifiers(), &pos);
   UpdateControls(pos.x(), pos.y());
-  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost)
+  // No brush outline while a held key calls up another tool.
+  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(effectiveToolSubMode(e->modifiers())) == SYSMODE_PAINT &&
+      brushGhost)
     DrawBrushGhost(pos.x(), pos.y());
 }
 

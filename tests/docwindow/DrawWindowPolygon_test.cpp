@@ -220,7 +220,7 @@ TEST(DrawWindowKeys, KeyHeldToolsLastForTheirPress) {
   EXPECT_EQ(t.w->GetToolSubMode(), tskDrawLocus);
   EXPECT_EQ(hashDoc(t.paper()), before);
 
-  // A right press calls up only view tools and drags; without keys nothing is hooked.
+  // Without keys nothing is called up.
   tw.log.clear();
   t.click(viewOf(t, 45, 35));
   EXPECT_TRUE(tw.log.empty());
