@@ -154,8 +154,14 @@ void TDrawWindow::shapeKeyDown(int key, bool) {
   if (!inMultiSelect() && !hasState(stLBtn) && !hasState(stMBtn)) return;
   if (key == Qt::Key_Escape) {
     cancelShape();
-  } else if (key == Qt::Key_Space && inMultiSelect()) {
-    polygonExecute(FLastpos);
+  } else if (key == Qt::Key_Space) {
+    // The figure ends where the pointer is, as a release there would end it.
+    if (inMultiSelect()) {
+      polygonExecute(FLastpos);
+    } else if (hasState(stLBtn)) {
+      const QPoint at = FLastpos;
+      shapeLUp(Qt::NoModifier, &at, toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_SELECT);
+    }
     endShapeInput();
   }
 }

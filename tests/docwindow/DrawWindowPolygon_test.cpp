@@ -436,3 +436,24 @@ TEST(DrawWindowGradient, TheDragTakesTheManagersAttributesAndTheAspectKey) {
   EXPECT_NE(hashDoc(plain.paper()), hashDoc(twin.paper()));
   t.w->setToolWindow(nullptr);
 }
+
+// Space during a dragged figure ends it at the pointer; the release after it adds nothing.
+TEST(DrawWindowPolygon, SpaceEndsADraggedFigureAtThePointer) {
+  for (TToolSubKind k : {tskSelectRectangle, tskFillEllipse}) {
+    SCOPED_TRACE(int(k));
+    Win t, twin;
+    const QPoint a = viewOf(t, 30, 20), m = viewOf(t, 120, 90), b = viewOf(t, 150, 110);
+    t.w->SetFixToolSubMode(k, true);
+    twin.w->SetFixToolSubMode(k, true);
+    t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    t.mouse(QEvent::MouseMove, m, Qt::NoButton, Qt::LeftButton);
+    t.key(Qt::Key_Space);
+    t.mouse(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+    t.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    twin.drag({a, m});
+    EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_FALSE(t.w->canUndo());
+  }
+}
