@@ -33,9 +33,9 @@ const SEventProcs kPaintProcs = {&TDrawWindow::paintLDown,
                                  &TDrawWindow::paintLHold,
                                  &TDrawWindow::paintLUp,
                                  nullptr,
-                                 nullptr,
-                                 nullptr,
-                                 nullptr,
+                                 &TDrawWindow::pickerRDown,
+                                 &TDrawWindow::pickerRHold,
+                                 &TDrawWindow::pickerRUp,
                                  nullptr,
                                  &TDrawWindow::trackMouse,
                                  nullptr,
@@ -65,6 +65,7 @@ const SEventProcs* procsOfSysMode(eSYSMODE m) {
       return &kGrabberProcs;
     default: {
       const SEventProcs* r = commandToolProcs(m);
+      if (!r) r = viewToolProcs(m);
       return r ? r : &kNoProcs;
     }
   }
@@ -884,7 +885,8 @@ void TDrawWindow::rotateViewByDrag(QPoint pos) {
 }
 
 bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat) {
-  if (FDragging) return false;
+  // Keys during a multi-click figure are the figure's (Escape, Space).
+  if (FDragging || inMultiSelect()) return false;
   if (autoRepeat) return false;
   const int32_t cmd = shortCuts
                           ? shortCuts->getCommandFromKey(key, mods & Qt::ShiftModifier,
@@ -923,8 +925,10 @@ void TDrawWindow::defaultForceEnd(const QPoint* pos) {
     setState(stMBtn, false);
   }
   unhookSysMode();
+  const bool shown = hasState(stShowGlyph);
   for (auto f : {stFirst, stDirty, stIgnore, stMultiSelect, stShowGlyph}) setState(f, false);
   stopAutoScroll();
+  if (shown) update();
 }
 
 // ---- dispatch -----------------------------------------------------------------------
@@ -954,20 +958,25 @@ void TDrawWindow::SetFixToolSubMode(TToolSubKind AMode, bool) {
 }
 
 bool TDrawWindow::hookSysMode(TToolSubKind k) {
-  if (hasState(stHookSysMode)) return false;
+  if (hasState(stHookSysMode) || k == TToolSubKind(kNoMode)) return false;
   FLastSubMode = FToolSubMode;
   FToolSubMode = k;
   updateEventProcs();
   setState(stHookSysMode, true);
+  // The tool window shows the temporary tool; the handlers are this window's already.
+  if (FToolWindow) FToolWindow->HookSysMode(toolSubKindToSysMode(k), toolSubKindToSubMode(k));
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  UpdateControls(at.x(), at.y());
   return true;
 }
 
-void TDrawWindow::unhookSysMode() {
+void TDrawWindow::unhookSysMode(bool forceEnd) {
   if (!hasState(stHookSysMode)) return;
   FToolSubMode = FLastSubMode;
   updateEventProcs();
   setState(stShowGlyph, false);
   setState(stHookSysMode, false);
+  if (FToolWindow) FToolWindow->UnhookSysMode(forceEnd);
 }
 
 void TDrawWindow::callMouse(SEventProcs::Mouse m, Qt::KeyboardModifiers s, const QPoint* pos) {
@@ -988,6 +997,7 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
   if (b == Qt::LeftButton) {
     if (dbl && !(s & Qt::ControlModifier)) {
       setState(stLBtn, true);
+      hookTemporaryTool(s, true);
       if (toolUsableNow()) {
         callMouse(eventProcs->onLDblClk, s, &pos);
       } else {
@@ -1000,7 +1010,8 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
     setState(stLBtn, true);
     setState(stFirst, true);
     setState(stDirty, false);
-    FFirstPos = pos;
+    if (!inMultiSelect()) FFirstPos = pos;
+    hookTemporaryTool(s, true);
     if (toolUsableNow()) {
       callMouse(eventProcs->onLDown, s, &pos);
       if (FToolWindow) FToolWindow->HookMouse();
@@ -1013,7 +1024,9 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
     setState(stRBtn, true);
     setState(stFirst, true);
     setState(stDirty, false);
-    FFirstPos = pos;
+    if (!inMultiSelect()) FFirstPos = pos;
+    // A right press calls up only the view tools and the drags; its double click any.
+    hookTemporaryTool(s, dbl);
     if (toolUsableNow()) {
       callMouse(dbl ? eventProcs->onRDblClk : eventProcs->onRDown, s, &pos);
     } else {
@@ -1025,7 +1038,7 @@ void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoi
     setState(stMBtn, true);
     setState(stFirst, true);
     setState(stDirty, false);
-    FFirstPos = pos;
+    if (!inMultiSelect()) FFirstPos = pos;
     hookSysMode(kMiddleButtonTools[std::clamp(mouseMBtnFunc, 0, 10)]);
     callMouse(eventProcs->onLDown, s, &pos);
   }
@@ -1035,7 +1048,7 @@ void TDrawWindow::releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s,
   stopAutoScroll();
   if (b == Qt::LeftButton && hasState(stLBtn)) {
     if (pos) callMouse(eventProcs->onLUp, s, pos);
-    unhookSysMode();
+    unhookSysMode(pos != nullptr);
     if (FToolWindow) FToolWindow->UnhookMouse();
     for (auto f : {stLBtn, stFirst, stIgnore}) setState(f, false);
   } else if (b == Qt::RightButton && hasState(stRBtn)) {
@@ -1079,7 +1092,9 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   } else
     callMouse(eventProcs->onMouseMove, e->modifiers(), &pos);
   UpdateControls(pos.x(), pos.y());
-  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT && brushGhost)
+  // No brush outline while a held key calls up another tool.
+  if (FCursorNumber != kCursorNoTool && toolSubKindToSysMode(effectiveToolSubMode(e->modifiers())) == SYSMODE_PAINT &&
+      brushGhost)
     DrawBrushGhost(pos.x(), pos.y());
 }
 
@@ -1128,6 +1143,7 @@ void TDrawWindow::tabletEvent(QTabletEvent* e) {
 
 void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
+  keyChangesTool(e);
   if (checkKeyboardAccelarator(e->key(), e->modifiers(), e->isAutoRepeat())) return;
   if (!hasState(stForceEnd) && eventProcs && eventProcs->onKeyDown)
     (this->*eventProcs->onKeyDown)(e->key(), e->isAutoRepeat());
@@ -1156,6 +1172,7 @@ void TDrawWindow::keyPressEvent(QKeyEvent* e) {
 
 void TDrawWindow::keyReleaseEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = false;
+  keyChangesTool(e);
   QWidget::keyReleaseEvent(e);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <QPainter>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QWidget>
 #include <array>
@@ -68,6 +69,8 @@ struct SEventProcs {
 // The records of the tools that act through a document command (fills, the wand,
 // figures, drags); null for the others.
 const SEventProcs* commandToolProcs(eSYSMODE m);
+// The records of the zoom tool and the colour picker; null for the others.
+const SEventProcs* viewToolProcs(eSYSMODE m);
 
 // The shortcut table of the application shell: the command number of a key with its
 // modifiers, 0 for none. Without a shell no key has a command.
@@ -272,6 +275,45 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool useOldShortCut = false;
   bool fillFigureAntiAlias = true, fillAntiAlias = true, wandAntiAlias = true;
 
+  // ---- multi-click figures: the polygon fill and the polygon selection ----
+  // Clicks add vertices, a double click or Space ends the figure in one command,
+  // Escape (or a right press on the only vertex) drops it.
+  bool inMultiSelect() const { return hasState(stMultiSelect); }
+  void shapeDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeRDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeRHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeRUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void shapeKeyDown(int key, bool autoRepeat);
+  void cancelShape();
+  // With the aspect key (Shift, Ctrl with the older shortcuts) p1 is held to 15-degree
+  // steps around p0; true when the key was held.
+  bool correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const;
+
+  // ---- temporary tools, the zoom tool and colour picking ----
+  // The keys held now (mods: the modifiers of the event at hand).
+  IToolWindow::TSysModeKeys heldKeys(Qt::KeyboardModifiers mods) const;
+  // The sub-mode that acts now: a key-held temporary tool's (keys only), else the window's.
+  TToolSubKind effectiveToolSubMode(Qt::KeyboardModifiers mods) const;
+  bool hookedTemporaryTool() const { return hasState(stHookSysMode); }
+  void doZoom(QPoint pos, bool zin, bool alt);
+  void zoomLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void zoomLDoubleClick(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  enum TColorPickerSource : uint8_t { CPS_MERGEDIMAGE, CPS_ACTIVELAYER };
+  enum TColorPickerDst : uint8_t { CPD_FOREGROUND, CPD_BACKGROUND };
+  void spuitDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void spuitHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void spuitUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void pickerRDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void pickerRHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void pickerRUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  bool canPickupColor(QPoint pos) const;
+  // The colour under a view position (0 when none can be picked there).
+  sBGRA pickUpColor(QPoint pos, TColorPickerSource ASource);
+  void doColorPicker(QPoint pos, TColorPickerDst ADst, TColorPickerSource ASource);
+  // The profile's colorPickupWhileDragging.
+  bool colorPickupWhileDragging = false;
+
   // ---- keys ----
   static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329;
   IShortCutSource* shortCuts = nullptr;
@@ -357,6 +399,19 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void PopupTransformMenuPopup();
   void PopupTransformMenuClick(int32_t tag);
 
+  // ---- drops from the tool window's lists ----
+  // The drag format of the lists: its data names the list ("layers", "masks", "rulers").
+  static constexpr const char* kToolListMime = "application/x-zelvane-tool-list";
+  static IToolWindow::eToolList toolListOf(const QMimeData* m);
+  // Whether a drag from that list may drop here (never during playback, nor from a
+  // locked document, nor a mask list without a selected, non-empty mask).
+  bool canDropFromList(IToolWindow::eToolList list) const;
+  // The source window's selected layers, mask or ruler become this paper's; one step.
+  bool dropFromList(IToolWindow::eToolList list);
+  bool doPasteLayers(TDrawWindow& src);
+  bool doPasteMask(TDrawWindow& src, int32_t maskIdx);
+  bool doPasteRuler(TDrawWindow& src, int32_t rulerIdx);
+
   // ---- files dropped on the window ----
   // Opens one dropped file; false when it could not be opened. Without a handler
   // drops are refused.
@@ -387,7 +442,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void releaseInteraction(Qt::MouseButton b, Qt::KeyboardModifiers s, const QPoint* pos);
   void callMouse(SEventProcs::Mouse m, Qt::KeyboardModifiers s, const QPoint* pos);
   bool hookSysMode(TToolSubKind k);
-  void unhookSysMode();
+  void unhookSysMode() { unhookSysMode(false); }
   void setState(TDrawWindowStateFlag f, bool on);
   void strokeBoxToScreen(const sBox& paperBox, bool now);
   bool toPaper(TStrokePacket& APacket, float prs, bool tablet);
@@ -404,6 +459,21 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void endSnap();
   // Ants and ruler guides follow every change of the view.
   void viewChanged();
+
+  // multi-click figures, temporary tools and picking
+  void polygonLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void polygonHold(Qt::KeyboardModifiers Shift, QPoint pos);
+  void polygonLUp(const QPoint* pos);
+  bool polygonExecute(QPoint pos);
+  void endShapeInput();
+  void hookTemporaryTool(Qt::KeyboardModifiers mods, bool anyMode);
+  // Space, Alt, Ctrl and Shift may call up another tool: the cursor shows it.
+  void keyChangesTool(const QKeyEvent* e);
+  void unhookSysMode(bool forceEnd);
+  TColorPickerSource FColorPickerSource = CPS_MERGEDIMAGE;
+  TColorPickerDst FColorPickerDst = CPD_FOREGROUND;
+  TMTC FEyedropperMergeImage;
+  bool FPicking = false;
 
   // tool input
   std::vector<QPoint> FPosList;

@@ -30,15 +30,35 @@ constexpr SEventProcs leftButtonRecord(SEventProcs::Mouse down, SEventProcs::Mou
   return r;
 }
 
-const SEventProcs kSingleProcs = leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr);
-const SEventProcs kFillProcs =
-    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::fillLUp);
-const SEventProcs kSelectProcs =
-    leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, &TDrawWindow::selectLUp);
+// The right button picks colours (when the profile says so).
+constexpr SEventProcs withPicker(SEventProcs r) {
+  r.onRDown = &TDrawWindow::pickerRDown;
+  r.onRHold = &TDrawWindow::pickerRHold;
+  r.onRUp = &TDrawWindow::pickerRUp;
+  return r;
+}
+
+// The figures: multi-click input ends with a double click, takes back a vertex with the
+// right button (which picks colours otherwise) and listens to Escape and Space.
+constexpr SEventProcs figureRecord(SEventProcs::Mouse up) {
+  SEventProcs r = leftButtonRecord(&TDrawWindow::shapeLDown, &TDrawWindow::shapeLHold, up,
+                                   &TDrawWindow::shapeKeyDown);
+  r.onLDblClk = &TDrawWindow::shapeDblClk;
+  r.onRDown = &TDrawWindow::shapeRDown;
+  r.onRHold = &TDrawWindow::shapeRHold;
+  r.onRUp = &TDrawWindow::shapeRUp;
+  r.onMouseMove = &TDrawWindow::shapeMouseMove;
+  return r;
+}
+
+const SEventProcs kSingleProcs = withPicker(leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr));
+const SEventProcs kFillProcs = figureRecord(&TDrawWindow::fillLUp);
+const SEventProcs kSelectProcs = figureRecord(&TDrawWindow::selectLUp);
 const SEventProcs kDragProcs = leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
                                                 &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown);
 const SEventProcs kRulerProcs = [] {
-  SEventProcs r = leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp);
+  SEventProcs r =
+      withPicker(leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp));
   r.onLDblClk = &TDrawWindow::rulerDblClk;
   r.onMouseMove = &TDrawWindow::rulerMouseMove;
   return r;
@@ -52,6 +72,9 @@ bool isEllipseFigure(TToolSubKind k) {
 }
 bool isLassoFigure(TToolSubKind k) {
   return k == tskFillLasso || k == tskSelectLasso;
+}
+bool isPolygonFigure(TToolSubKind k) {
+  return k == tskFillPolygon || k == tskSelectPolygon;
 }
 
 }  // namespace
@@ -149,10 +172,14 @@ void TDrawWindow::singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 // ---- figures ------------------------------------------------------------------------
 
 void TDrawWindow::shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (isPolygonFigure(GetToolSubMode())) {
+    polygonLDown(Shift, pos);
+    return;
+  }
   if (!pos || !FPaper) return;
   dragMoveObjectExecute();
   const TToolSubKind k = GetToolSubMode();
-  if (!isRectFigure(k) && !isEllipseFigure(k) && !isLassoFigure(k)) return;  // multi-click input comes later
+  if (!isRectFigure(k) && !isEllipseFigure(k) && !isLassoFigure(k)) return;
   FShapeAddType = TPaper::maskAddTypeFromKeys(FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier,
                                               Shift & Qt::AltModifier, Shift & Qt::ControlModifier,
                                               useOldShortCut);
@@ -162,9 +189,13 @@ void TDrawWindow::shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   setState(stShowGlyph, true);
 }
 
-void TDrawWindow::shapeLHold(Qt::KeyboardModifiers, const QPoint* pos) {
-  if (!pos || FPosList.empty() || *pos == FLastpos) return;
+void TDrawWindow::shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   const TToolSubKind k = GetToolSubMode();
+  if (isPolygonFigure(k)) {
+    if (pos) polygonHold(Shift, *pos);
+    return;
+  }
+  if (!pos || FPosList.empty() || *pos == FLastpos) return;
   QRect dirty = QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
   if (isLassoFigure(k)) {
     FPosList.push_back(*pos);
@@ -209,6 +240,10 @@ void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 // The release of a drawn figure: the lasso's points or the dragged box become one fill
 // or one selection command.
 void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool select) {
+  if (isPolygonFigure(GetToolSubMode())) {
+    polygonLUp(pos);
+    return;
+  }
   if (pos) shapeLHold(Shift, pos);
   const bool moved = hasState(stDirty);
   setState(stShowGlyph, false);
@@ -227,7 +262,7 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
     const int32_t n = int32_t(pts.size());
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
-                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, false, true);
+                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
   } else {
     TPointF p0, p1;
     boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
@@ -236,7 +271,7 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
                   : FPaper->eventFillRect(flow, idx, p0, p1, true, true);
     else
       ok = select ? FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, fillFigureAntiAlias, true)
-                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, false, true);
+                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
   }
   FPosList.clear();
   afterToolCommand(ok);
@@ -286,12 +321,13 @@ TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
 
 }  // namespace
 
-void TDrawWindow::dragLHold(Qt::KeyboardModifiers, const QPoint* pos) {
+void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !FPaper || *pos == FLastpos) return;
   FLastpos = *pos;
   if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
     FPosList[1] = *pos;
+    correctLinePos(FPosList[0], FPosList[1], Shift);
     startAutoScroll();
     update((old | QRect(FPosList[0], FPosList[1]).normalized()).adjusted(-2, -2, 2, 2));
     setState(stDirty, true);
@@ -312,9 +348,14 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     update();
     if (*pos == FFirstPos) return;
     const bool setOnly = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
+    QPoint end = *pos;
+    correctLinePos(FFirstPos, end, Shift);
     StopMergeThread();
+    // The gradient manager's type, map and repeat reach the paper before it fills.
+    SGradAttr attr{};
+    if (FToolWindow && FToolWindow->currentGradAttr(attr)) FPaper->dispatchGradType(attr);
     const bool ok = FPaper->eventLayerGradation(FPaper->FlowImage(), FPaper->ActiveLayer(), viewToLayer(FFirstPos),
-                                                viewToLayer(*pos), setOnly, true);
+                                                viewToLayer(end), setOnly, true);
     afterToolCommand(ok && !setOnly);
     setState(stDirty, false);
     return;

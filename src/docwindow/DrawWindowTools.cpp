@@ -119,7 +119,7 @@ bool TDrawWindow::canUseTools(bool rightButton) const {
   }
   s.editingLayerMask = FPaper->EditMode() == emLayerMask;
   s.paintMode = paintMode;
-  s.subKind = GetToolSubMode();  // a key-held temporary tool replaces it while held
+  s.subKind = effectiveToolSubMode(QGuiApplication::keyboardModifiers());  // a key-held tool replaces it
   return zv::canUseTools(s);
 }
 
@@ -127,7 +127,7 @@ bool TDrawWindow::canUseTools(bool rightButton) const {
 
 // The hover feedback of the selection, transform and move tools comes with those tools.
 void TDrawWindow::UpdateControls(int32_t, int32_t) {
-  const TToolSubKind b = GetToolSubMode();
+  const TToolSubKind b = effectiveToolSubMode(QGuiApplication::keyboardModifiers());
   if (!canUseTools()) {
     if (b != tskChangePenSize) EraseBrushGhost();
     FCursorNumber = kCursorNoTool;
@@ -329,6 +329,13 @@ bool TDrawWindow::snapSample(float& X, float& Y, bool) {
 // ---- dropped files ------------------------------------------------------------------
 
 void TDrawWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (const IToolWindow::eToolList list = toolListOf(e->mimeData()); list != IToolWindow::eToolList::none) {
+    if (canDropFromList(list))
+      e->acceptProposedAction();
+    else
+      e->ignore();
+    return;
+  }
   if (openDroppedFile && e->mimeData()->hasUrls())
     e->acceptProposedAction();
   else
@@ -336,6 +343,11 @@ void TDrawWindow::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TDrawWindow::dropEvent(QDropEvent* e) {
+  if (const IToolWindow::eToolList list = toolListOf(e->mimeData()); list != IToolWindow::eToolList::none) {
+    e->acceptProposedAction();
+    dropFromList(list);
+    return;
+  }
   if (!openDroppedFile || !e->mimeData()->hasUrls()) {
     e->ignore();
     return;

@@ -6,8 +6,10 @@
 #pragma once
 #include <cstdint>
 
+#include "brush/Gradient.h"
 #include "events/evntCodes.h"
 #include "pixels/exUtils.h"
+#include "pixels/modedef.h"
 
 namespace zv {
 
@@ -55,6 +57,47 @@ class IToolWindow {
   virtual void SetDisplayCenter(TPointF /*paperPos*/) {}
   // The window is going away: its ruler options and magnifier image go.
   virtual void windowClosing(TDrawWindow* /*w*/) {}
+
+  // ---- temporary tools ----
+  // The keys held over the window when it asks (the window tracks Space itself: it is
+  // no modifier).
+  struct TSysModeKeys {
+    bool alt = false, ctrl = false, shift = false, space = false;
+  };
+  // The temporary tool that the keys held call up for the window's current sub-mode:
+  // true with its system mode and sub-mode number. keyOnly: only key combinations
+  // count (cursor feedback), not the pointer's place over a selection. Never while the
+  // window strokes. The quiet default calls up none.
+  virtual bool CheckSysMode(TDrawWindow* /*w*/, const TSysModeKeys& /*keys*/, bool /*keyOnly*/,
+                            eSYSMODE& /*sysmode*/, int32_t& /*subMode*/) {
+    return false;
+  }
+  // A temporary tool was hooked at the window (the window has already switched its own
+  // handlers), and its end (forceEnd: ended by a release with a position).
+  virtual void HookSysMode(eSYSMODE /*sysmode*/, int32_t /*subMode*/) {}
+  virtual void UnhookSysMode(bool /*forceEnd*/) {}
+  // The view grabber control: when it is shown a double click resets its scale to
+  // 100 % and does nothing else; false when it is not shown.
+  virtual bool resetGrabberScale() { return false; }
+
+  // The gradient manager's current gradient attributes (type, map, repeat), which the
+  // gradient drag gives the paper before it fills; false: none to give.
+  virtual bool currentGradAttr(SGradAttr& /*attr*/) const { return false; }
+
+  // ---- colour picking ----
+  virtual void StartPickupForegroundColor() {}
+  virtual void StartPickupBackgroundColor() {}
+  virtual void EndPickupForegroundColor() {}
+  virtual void EndPickupBackgroundColor() {}
+  // The picked colour (0xAARRGGBB, opaque) becomes the foreground or background colour.
+  virtual void setForegroundColor(uint32_t /*argb*/) {}
+  virtual void setBackgroundColor(uint32_t /*argb*/) {}
+
+  // ---- its lists as drag sources ----
+  enum class eToolList : uint8_t { none, layers, masks, rulers };
+  // The document window that a list shows and the list's selected entry (-1 none).
+  virtual TDrawWindow* listWindow(eToolList /*list*/) const { return nullptr; }
+  virtual int32_t listSelection(eToolList /*list*/) const { return -1; }
 };
 
 // The tool window of the program; the quiet default until one is set.

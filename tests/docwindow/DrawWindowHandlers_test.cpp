@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../document/paperHash.h"
+#include "handlersFixture.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -27,63 +28,11 @@
 
 using namespace zv;
 using zvtest::hashDoc;
+using zvtest::Win;
+using zvtest::viewOf;
+using zvtest::app;
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "DrawWindowHandlers_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
-
-struct Win {
-  TStroke pen;
-  std::unique_ptr<TDrawWindow> w;
-  Win() {
-    app();
-    pen.SetDrawColor(0xFF2050C0u);
-    w = std::make_unique<TDrawWindow>(pen);
-    w->resize(320, 240);
-    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
-    w->UpdateFirstView();
-    w->show();
-    QApplication::processEvents();
-    w->ChangeZoom(36000, false);
-    w->brushGhost = false;
-    // A dark frame to fill inside and around: paper (40, 30)-(120, 100) drawn without undo.
-    TPaper& p = *w->Paper();
-    p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{40, 30}, TPointF{120, 100}, false, false);
-    pen.SetDrawColor(0xFFFFFFFFu);
-    p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{50, 40}, TPointF{110, 90}, false, false);
-    pen.SetDrawColor(0xFF2050C0u);
-    w->refreshAfterPlayback(true);
-    w->setModified(false);
-  }
-  TPaper& paper() { return *w->Paper(); }
-  void mouse(QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs,
-             Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), b, bs, m);
-    QApplication::sendEvent(w.get(), &e);
-  }
-  void drag(const std::vector<QPoint>& pts, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonPress, pts.front(), Qt::LeftButton, Qt::LeftButton, m);
-    for (size_t i = 1; i < pts.size(); ++i) mouse(QEvent::MouseMove, pts[i], Qt::NoButton, Qt::LeftButton, m);
-    mouse(QEvent::MouseButtonRelease, pts.back(), Qt::LeftButton, Qt::NoButton, m);
-  }
-  void key(int k) {
-    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &e);
-  }
-  TPointF paperOf(QPoint v) const { return w->View().ViewPos2PaperPos(TPointF{float(v.x()), float(v.y())}, 0); }
-};
-
-// The window's view of a paper point (the layer lies at the paper's origin).
-QPoint viewOf(const Win& t, float x, float y) {
-  const TPoint v = t.w->View().PaperPos2ViewPosI(TPointF{x, y}, 0);
-  return {v.x, v.y};
-}
 
 struct ToolCase {
   const char* name;
@@ -139,11 +88,11 @@ const ToolCase kCases[] = {
      [](TPaper& p, const std::vector<TPointF>& q) {
        TPointF a, b;
        boxArgs(q, a, b);
-       return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, false, true);
+       return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, true, true);
      }},
     {"fillLasso", tskFillLasso, {{20, 20}, {150, 25}, {90, 130}},
      [](TPaper& p, const std::vector<TPointF>& q) {
-       return p.eventFillPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), true, false, true);
+       return p.eventFillPolygon(p.FlowImage(), 0, q.data(), int32_t(q.size()), true, true, true);
      }},
     {"gradient", tskGradient, {{20, 30}, {100, 70}, {180, 110}},
      [](TPaper& p, const std::vector<TPointF>& q) {

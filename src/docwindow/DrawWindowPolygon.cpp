@@ -1,0 +1,176 @@
+// Multi-click figures: the polygon fill and the polygon selection. The first press
+// starts the figure, every release away from the last vertex adds one, and the moving
+// point follows the pointer between the clicks. A double click or Space ends the figure
+// as one fill or selection command; Escape drops it and a right press takes back the
+// last vertex. The shared right-button and key handlers of the figure tools live here too.
+#include <QPolygon>
+#include <cmath>
+
+#include "docwindow/DrawWindow.h"
+
+namespace zv {
+
+namespace {
+
+bool isPolygonFigure(TToolSubKind k) {
+  return k == tskFillPolygon || k == tskSelectPolygon;
+}
+
+QRect boundsOf(const std::vector<QPoint>& pts) {
+  return QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect().adjusted(-2, -2, 2, 2);
+}
+
+// p1 held to a multiple of 15 degrees around p0 (the aspect key of the figures).
+QPoint constrainTo15Degrees(QPoint p0, QPoint p1) {
+  const float dx = float(p1.x() - p0.x()), dy = float(p1.y() - p0.y());
+  float x = float(p1.x()), y = float(p1.y());
+  if (dx != 0 || dy != 0) {
+    double angle = std::atan2(dy, dx);
+    if (angle < 0) angle += 2 * M_PI;
+    const double step = M_PI / 12;
+    const int k = int((angle + step / 2) / step);
+    const double len = std::sqrt(double(dx) * dx + double(dy) * dy);
+    x = float(p0.x() + std::cos(k * step) * len);
+    y = float(p0.y() + std::sin(k * step) * len);
+  }
+  return QPoint(int(x + 0.01f), int(y + 0.01f));
+}
+
+}  // namespace
+
+bool TDrawWindow::correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const {
+  const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+  if (aspect) p1 = constrainTo15Degrees(p0, p1);
+  return aspect;
+}
+
+void TDrawWindow::polygonLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  // Vertices come with the releases; a press inside the figure adds nothing.
+  if (!pos || !FPaper || inMultiSelect()) return;
+  dragMoveObjectExecute();
+  FShapeAddType = TPaper::maskAddTypeFromKeys(FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier,
+                                              Shift & Qt::AltModifier, Shift & Qt::ControlModifier,
+                                              useOldShortCut);
+  // The first vertex and the moving point.
+  FPosList.assign(2, *pos);
+  FIsClosedLine = true;
+  FFirstPos = FLastpos = *pos;
+  setState(stMultiSelect, true);
+  setState(stShowGlyph, true);
+  setState(stFirst, false);
+}
+
+void TDrawWindow::polygonHold(Qt::KeyboardModifiers Shift, QPoint pos) {
+  if (!inMultiSelect() || FPosList.size() < 2 || pos == FLastpos) return;
+  const QRect old = boundsOf(FPosList);
+  FLastpos = pos;
+  correctLinePos(FPosList[FPosList.size() - 2], pos, Shift);
+  FPosList.back() = pos;
+  update(old | boundsOf(FPosList));
+}
+
+void TDrawWindow::polygonLUp(const QPoint* pos) {
+  if (!pos || !inMultiSelect() || *pos == FFirstPos) return;
+  // The moving point becomes a vertex at the release and a new one follows the pointer.
+  FPosList.back() = *pos;
+  FPosList.push_back(*pos);
+  FFirstPos = FLastpos = *pos;
+  setState(stDirty, true);
+  update(boundsOf(FPosList));
+}
+
+bool TDrawWindow::polygonExecute(QPoint pos) {
+  if (!FPaper || FPosList.size() < 2) return false;
+  std::vector<QPoint> pts = FPosList;
+  pts.back() = pos;
+  // A closing click on the last vertex adds no second copy of it.
+  if (pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
+  if (pts.size() < 3) return false;
+  std::vector<TPointF> lp;
+  lp.reserve(pts.size());
+  for (const QPoint& q : pts) lp.push_back(viewToLayer(q));
+  StopMergeThread();
+  const int32_t n = int32_t(lp.size());
+  const bool ok = GetToolSubMode() == tskSelectPolygon
+                      ? FPaper->eventSelectPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
+                                                   FShapeAddType, fillFigureAntiAlias, true)
+                      : FPaper->eventFillPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
+                                                 fillFigureAntiAlias, true, true);
+  afterToolCommand(ok);
+  return ok;
+}
+
+void TDrawWindow::endShapeInput() {
+  const bool shown = hasState(stShowGlyph);
+  stopCurrentEvent();
+  setState(stDirty, false);
+  FPosList.clear();
+  if (shown) update();
+}
+
+// ---- the figures' shared handlers -------------------------------------------------------
+
+void TDrawWindow::shapeDblClk(Qt::KeyboardModifiers, const QPoint* pos) {
+  if (FToolWindow && FToolWindow->resetGrabberScale()) return;
+  if (!pos || !inMultiSelect()) return;
+  // The double click's own release finds the figure ended and adds nothing.
+  polygonExecute(*pos);
+  endShapeInput();
+}
+
+void TDrawWindow::shapeMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (pos && inMultiSelect())
+    polygonHold(Shift, *pos);
+  else
+    trackMouse(Shift, pos);
+}
+
+void TDrawWindow::shapeRDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!inMultiSelect()) {
+    pickerRDown(Shift, pos);
+    return;
+  }
+  // Takes back the last vertex; with only the first one left the figure goes.
+  if (FPosList.size() <= 2) {
+    cancelShape();
+    return;
+  }
+  const QRect old = boundsOf(FPosList);
+  FPosList.erase(FPosList.end() - 2);
+  FFirstPos = FPosList[FPosList.size() - 2];
+  if (pos) FPosList.back() = *pos;
+  update(old | boundsOf(FPosList));
+}
+
+void TDrawWindow::shapeRHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!inMultiSelect()) pickerRHold(Shift, pos);
+}
+
+void TDrawWindow::shapeRUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!inMultiSelect()) pickerRUp(Shift, pos);
+}
+
+void TDrawWindow::shapeKeyDown(int key, bool) {
+  if (!inMultiSelect() && !hasState(stLBtn) && !hasState(stMBtn)) return;
+  if (key == Qt::Key_Escape) {
+    cancelShape();
+  } else if (key == Qt::Key_Space) {
+    // The figure ends where the pointer is, as a release there would end it.
+    if (inMultiSelect()) {
+      polygonExecute(FLastpos);
+    } else if (hasState(stLBtn)) {
+      const QPoint at = FLastpos;
+      shapeLUp(Qt::NoModifier, &at, toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_SELECT);
+    }
+    endShapeInput();
+  }
+}
+
+void TDrawWindow::cancelShape() {
+  setState(stMultiSelect, false);
+  restoreSmoothZoom();
+  // A drag in progress ends without its release reaching the tool: nothing is made.
+  endShapeInput();
+}
+
+}  // namespace zv
