@@ -893,8 +893,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                     const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
   SFillSetup selectionFillSetup(int32_t idx) const;
   bool maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo);
+  // enables: the selection is switched on (the record keeps the switches from before).
   bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                         const std::function<bool()>& recordOverride = {});
+                         const std::function<bool()>& recordOverride = {}, bool enables = false);
   bool insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
                             std::unique_ptr<CMaskData> md);
   bool selectFromLayersetCore(int32_t AIndex, int32_t AMaskIndex, bool AUndo, bool older);
@@ -934,10 +935,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The first-generation seed fill: the stroke's colour (or erasing) through the area of
   // similar colour around pos, graded like the wand's at the profile's fill tolerance.
   bool eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
-  // A seed fill's area recorded earlier (paper-sized, paper coordinates) painted into
-  // layer idx as the seed fill would.
-  bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
-                        bool undo);
   // The same with an area in the pixels of a layer of size sz lying at ofs; the layer
   // is first rebuilt to that extent.
   bool eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
@@ -952,7 +949,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
-  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo);
+  // Layer pixel (x, y) takes the area's pixel (x - areaAt.x, y - areaAt.y).
+  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase, bool undo);
   bool seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti, bool erase,
                        bool undo);
   bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,

@@ -561,7 +561,7 @@ bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
 // ---------------------------------------------------------------- grow and shrink
 
 bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                               const std::function<bool()>& recordOverride) {
+                               const std::function<bool()>& recordOverride, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr& M = *maskMngr;
   CMaskData* md = M.getMask(midx);
@@ -582,10 +582,11 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
           return eventRecorder->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), d0, 0,
                                                         grow ? 25 : 26);
         },
-        [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); });
+        [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); }, enables);
     if (ok) {
       sRect after;
       if (M.getMask(midx)->getMaskEnbRect(after)) unionRect(FLastUpdateRect, after);
+      if (enables) EnableSelection();
     }
     return ok;
   });
@@ -734,7 +735,7 @@ bool TPaper::eventSelectInflate2(TFlowImage*, int32_t idx, int32_t midx, bool in
   return growShrinkCommand(midx, 1, 0, undo, inf, [&] {
     return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0, 1,
                                                   10);
-  });
+  }, true);
 }
 
 bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {

@@ -624,8 +624,13 @@ bool CEventPlayer::playChannel(const TRec& r) {
           return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
                                            sSize{aw, ah}, area, anti, c == 5, false),
                         r, "eventSeedFillEx");
-        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, anti, c == 4, false), r,
-                      "eventSeedFillOld");
+        // The first form finds its area in the flow alpha of the layer it fills.
+        p->SetFlow(flow, idx, false);
+        TChannel* alpha = flow ? flow->Alpha() : nullptr;
+        if (!alpha || !alpha->isEnable()) return refused(r, "__eventSeedFill_Old");
+        channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+        return result(p->__eventSeedFill_Old(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
+                      "__eventSeedFill_Old");
       }
       playUpdt.add(updtAnts);
       return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},

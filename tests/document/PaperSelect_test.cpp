@@ -459,10 +459,15 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
   make(a);
   make(b);
   ASSERT_TRUE(a.eventSeedFill(a.FlowImage(), 0, {0, 0}, false, false, true));
-  TChannel area(8, 6);
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 8; ++x) *area.byteAt(x, y) = inBlock(x, y) ? 0 : 255;
-  ASSERT_TRUE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, area, false, false, true));
+  auto areaInFlow = [&](TPaper& p, bool empty) {
+    p.SetFlow(p.FlowImage(), 0, false);
+    TChannel& a = *p.FlowImage()->Alpha();
+    a.PixelFill(0);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 8; ++x) *a.byteAt(x, y) = inBlock(x, y) || empty ? 0 : 255;
+  };
+  areaInFlow(b, false);
+  ASSERT_TRUE(b.__eventSeedFill_Old(b.FlowImage(), 0, {0, 0}, false, false, true));
   EXPECT_EQ(hashDoc(a), hashDoc(b));
   // The recorded form with another extent: the layer is rebuilt to 10 x 7 lying at
   // (2, 1), its pixels moved by (2, 1), before the area paints new pixel (2, 1), which
@@ -487,9 +492,8 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
     EXPECT_FALSE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {9, 7}, one, false, false, true));
   }
   // An empty area fills nothing.
-  TChannel none(8, 6);
-  none.PixelFill(0);
-  EXPECT_FALSE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, none, false, false, true));
+  areaInFlow(b, true);
+  EXPECT_FALSE(b.__eventSeedFill_Old(b.FlowImage(), 0, {0, 0}, false, false, true));
 }
 
 // The figure fills while the layer mask is edited: the mask forms and the layer forms
@@ -590,5 +594,28 @@ TEST(PaperSelect, FirstSeedFillPaintsTheFlowAlphaArea) {
     // Nothing in the flow alpha: nothing to fill.
     flow->Alpha()->PixelFill(0);
     EXPECT_FALSE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
+  }
+}
+
+// Growing or shrinking the selection by one pixel switches it on, as every command that
+// makes a selection does; undo gives back a selection that was off and hidden.
+TEST(PaperSelect, OnePixelGrowOrShrinkSwitchesTheSelectionOn) {
+  for (const bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "grow" : "shrink");
+    Doc d;
+    d.p.eventMaskEnable(false, false);
+    d.p.eventMaskVisible(false, false);
+    const uint64_t before = hashDoc(d.p);
+    ASSERT_TRUE(d.p.eventSelectInflate2(d.p.FlowImage(), 1, 0, grow, true));
+    EXPECT_TRUE(d.p.isMaskEnable());
+    EXPECT_TRUE(d.p.isMaskVisible());
+    const uint64_t after = hashDoc(d.p);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_FALSE(d.p.isMaskEnable());
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
   }
 }
