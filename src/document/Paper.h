@@ -43,6 +43,9 @@ namespace zv {
 
 class TPaper;
 class TStroke;
+struct SZlyHeader;
+struct SBlkTextData;
+class TFontList;
 class TStrokeManager;
 class CBlockVMTC;
 class CBlockVCH;
@@ -1068,10 +1071,29 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // current; the paste into a layer differs only in its event.
   bool eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
   bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+  // With a layer header (may be nil): its attributes and the name are applied to the
+  // layer; a new layer is sized and placed by the header's view position.
+  bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
+                          bool undo);
+  bool eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
+                           bool undo);
+  bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                       const std::u16string* name, bool undo);
+  bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                        const std::u16string* name, bool undo);
+  // A new paper-sized text layer just above the active entry holding textList, placed
+  // by the text block's position and box, with the header's attributes and the name.
+  bool eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string* nam, const SBlkTextData* textData,
+                              const TFontList& textList, bool undo);
+  // The oldest recordings' move: the layer's image is redrawn paper-sized with its
+  // content at (x, y); what falls beyond the paper is lost. Nothing is recorded.
+  bool orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32_t y);
  private:
-  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo, bool older);
-  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo,
-                      uint8_t code);
+  bool pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) const;
+  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
+                         bool undo, bool older);
+  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                      const std::u16string* name, bool undo, uint8_t code);
 
  public:
   bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,
