@@ -118,20 +118,30 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
                            const std::function<void()>& revert) {
   if (!undo) return true;
   bool recorded = false;
-  if (recording()) {
-    if (!record()) {
-      revert();
-      return false;
+  auto takeBack = [&] {
+    if (recorded) {
+      eventRecorder->undoEvent();
+      eventRecorder->clearRedo();
     }
-    recorded = true;
+    revert();
+  };
+  try {
+    if (recording()) {
+      if (!record()) {
+        revert();
+        return false;
+      }
+      recorded = true;
+    }
+    // With undo switched off the command stands without its record, as every command does.
+    if (!isUndoEnable() || push()) return true;
+  } catch (...) {
+    // Memory running out while the event is written or the record built: the change
+    // goes back before the command's handler reports it.
+    takeBack();
+    throw;
   }
-  // With undo switched off the command stands without its record, as every command does.
-  if (!isUndoEnable() || push()) return true;
-  if (recorded) {
-    eventRecorder->undoEvent();
-    eventRecorder->clearRedo();
-  }
-  revert();
+  takeBack();
   return false;
 }
 

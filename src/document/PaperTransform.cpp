@@ -313,14 +313,14 @@ bool TPaper::eventLayerZoom(TFlowImage* flow, int32_t idx, int32_t w, int32_t h,
   if (!layerMngr->chkIndex(idx) || !sizeOk(w, h)) return false;
   const sSize paper = m_paperSize;
   return replaceLayerCommand(flow, idx, undo, 39, uint32_t(w), uint32_t(h), false,
-                             [&](CLayerData& ld) { return makeScaleLayer(paper, ld, w, h); });
+                             [paper, w, h](CLayerData& ld) { return makeScaleLayer(paper, ld, w, h); });
 }
 
 bool TPaper::eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo) {
   if (!layerMngr->chkIndex(idx) || !sizeOk(w, h) || !getLayerData(idx)->imageTC) return false;
   const sSize paper = m_paperSize;
   return replaceLayerCommand(flow, idx, undo, 41, uint32_t(w), uint32_t(h), true,
-                             [&](CLayerData& ld) { return makeScaleLayer2(paper, ld, w, h); });
+                             [paper, w, h](CLayerData& ld) { return makeScaleLayer2(paper, ld, w, h); });
 }
 
 // ---------------------------------------------------------------- whole canvas: flips

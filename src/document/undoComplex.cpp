@@ -176,6 +176,8 @@ bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
                               int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (!isUndoEnable()) return false;
   try {
+    // Room first: once built, the record owns what the command handed it.
+    undoList.reserveTop();
     std::unique_ptr<CUndoData> rec = buildComplex(AObject, cn, n0, n1, n2, n3, APointer);
     if (!rec) return false;
     if (AUpdateBox) rec->setBox(*AUpdateBox);

@@ -1,6 +1,7 @@
 // Text layers: the status records in front of a text command (a new text layer, the
 // text's attributes, its characters) are gathered, and the command draws them with the
 // document's one text command, so a text replays through the very path it was made by.
+#include <algorithm>
 #include <cstring>
 
 #include "document/LayerHeader.h"

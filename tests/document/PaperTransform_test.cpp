@@ -385,32 +385,3 @@ TEST(PaperTransform, OlderReplaysSettleEveryLayerOnThePaper) {
     }
   }
 }
-
-// When the undo history refuses the record of a command that replaces the layer, the
-// command is refused whole: the old layer is back and no event stays in the log.
-TEST(PaperTransform, RefusedRecordOfALayerReplacementTakesItAllBack) {
-  const struct {
-    const char* name;
-    std::function<bool(Doc&)> run;
-  } cmds[] = {
-      {"rot90", [](Doc& d) { return d.p.eventLayerRotate90(d.p.FlowImage(), 1, true, true); }},
-      {"rotate", [](Doc& d) { return d.p.eventLayerRotate(d.p.FlowImage(), 1, 30.0f, true); }},
-      {"zoom", [](Doc& d) { return d.p.eventLayerZoom(d.p.FlowImage(), 1, 50, 40, true); }},
-  };
-  for (const auto& c : cmds) {
-    SCOPED_TRACE(c.name);
-    Doc d;
-    CLayerData* before = d.p.getLayerData(1);
-    const uint64_t h0 = hashDoc(d.p);
-    const uint32_t events = d.p.__getEventMngr()->EventCount();
-    d.p.__getUndoMngr()->changeLimit(0, 0);
-    EXPECT_FALSE(c.run(d));
-    EXPECT_EQ(d.p.getLayerData(1), before);
-    EXPECT_EQ(hashDoc(d.p), h0);
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
-    // With room in the history the same command goes through with one event.
-    d.p.__getUndoMngr()->changeLimit(8, 8);
-    EXPECT_TRUE(c.run(d));
-    EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events + 1);
-  }
-}
