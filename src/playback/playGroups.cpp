@@ -478,6 +478,8 @@ bool CEventPlayer::playPaste(const TRec& r) {
   std::vector<uint8_t> header;
   std::u16string name;
   if (!readImageRecord(r, img, &header, &name)) return false;
+  // The name is stored with its terminating zero.
+  name.resize(std::min(name.size(), name.find(u'\0')));
   static const char* const names[6] = {"eventLayerPasteA", "eventPasteNewLayerA", "eventLayerPasteA",
                                        "eventLayerPaste",  "eventPasteNewLayer",  "eventLayerPaste"};
   const uint8_t c = r.head.code;
