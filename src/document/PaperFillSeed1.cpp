@@ -7,12 +7,15 @@
 
 namespace zv {
 
-bool TPaper::__eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo) {
+bool TPaper::__eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase,
+                                 bool undo) {
   if (!flow || !layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC) return false;
   TChannel* alpha = flow->Alpha();
   if (!alpha || !alpha->isEnable()) return false;
   CWaitCursorScope wc(*m_ownerDW);
-  const bool ok = guardCommand([&] { return seedFillArea(idx, pos, *alpha, TPoint{0, 0}, anti, erase, undo); });
+  const bool ok = guardCommand([&] {
+    return seedFillArea(idx, pos, *alpha, TPoint{0, 0}, anti, erase, undo);
+  });
   // The reload clears the alpha, so no half result stays in the flow.
   SetFlow(flow, idx, true);
   return ok;

@@ -25,8 +25,8 @@ SZlyHeader defaultTextHeader() {
 
 }  // namespace
 
-bool TPaper::eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string* nam, const SBlkTextData* textData,
-                                    const TFontList& textList, bool undo) {
+bool TPaper::eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string* nam,
+                                    const SBlkTextData* textData, const TFontList& textList, bool undo) {
   if (!textData) return false;
   SZlyHeader head = hdr ? *hdr : defaultTextHeader();
   // Only a text layer holds a text.
@@ -71,8 +71,8 @@ bool TPaper::eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string*
                                                              FontListToEvText(textList), name);
         },
         [&] {
-          return pushUndo(nobj, udcnComplexPasteTextLayer, at, ld->uniqueID, active, activeId, none, FEditMode,
-                          emLayerImage);
+          return pushUndo(nobj, udcnComplexPasteTextLayer, at, ld->uniqueID, active, activeId, none,
+                          FEditMode, emLayerImage);
         },
         drop);
     if (!ok) return false;

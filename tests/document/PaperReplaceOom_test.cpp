@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "document/Paper.h"
-#include "paperHash.h"
-
 #include "oomInjection.h"
+#include "paperHash.h"
 
 namespace {
 
