@@ -953,7 +953,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
   // Layer pixel (x, y) takes the area's pixel (x - areaAt.x, y - areaAt.y).
-  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase, bool undo);
+  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
+                    bool undo);
   bool seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti, bool erase,
                        bool undo);
   bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
@@ -1088,6 +1089,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The oldest recordings' move: the layer's image is redrawn paper-sized with its
   // content at (x, y); what falls beyond the paper is lost. Nothing is recorded.
   bool orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32_t y);
+
  private:
   bool pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) const;
   bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,

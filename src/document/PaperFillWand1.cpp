@@ -158,7 +158,8 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
       if (!fa || !fa->isEnable() || fa->width() < s.x || fa->height() < s.y) return false;
       fa->PixelFill(0);
       for (int32_t y = 0; y < std::min(s.y, m_paperSize.y + vp.y); ++y)
-        for (int32_t x = 0; x < std::min(s.x, m_paperSize.x + vp.x); ++x) *fa->byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
+        for (int32_t x = 0; x < std::min(s.x, m_paperSize.x + vp.x); ++x)
+          *fa->byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
       inFlow = true;
       return true;
     }

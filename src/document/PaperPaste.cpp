@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <new>
 
-#include "document/Paper.h"
 #include "document/LayerHeader.h"
+#include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undoComplex.h"
 #include "document/undoMngrEx.h"
@@ -39,8 +39,8 @@ bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u1
   return pasteNewLayerCore(flow, tc, nullptr, nam, undo, true);
 }
 
-bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
-                                bool undo) {
+bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                                const std::u16string* nam, bool undo) {
   return pasteNewLayerCore(flow, tc, hdr, nam, undo, false);
 }
 
@@ -70,8 +70,8 @@ bool TPaper::pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) 
 
 // older: the form older recordings replay, which puts the layer on top of the list
 // and only makes it current.
-bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
-                               bool undo, bool older) {
+bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                               const std::u16string* nam, bool undo, bool older) {
   sSize size;
   if (!tc.isEnable() || !pasteLayerSize(tc, hdr, size)) return false;
   const int32_t active = std::max(ActiveLayer(), 0);
@@ -98,8 +98,8 @@ bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeade
     const bool ok = recordAndPush(
         undo,
         [&] {
-          return eventRecorder->pushEventImage(uint16_t(active), tc, hdr ? hdr->bytes : nullptr, nam ? *nam : u"",
-                                               older ? 1 : 4);
+          return eventRecorder->pushEventImage(uint16_t(active), tc, hdr ? hdr->bytes : nullptr,
+                                               nam ? *nam : u"", older ? 1 : 4);
         },
         [&] {
           return pushUndo(nobj, udcnComplexPasteLayer, at, ld->uniqueID, active, activeId, none, FEditMode,
@@ -160,7 +160,8 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
       return false;
     }
     if (undo && recording() &&
-        !eventRecorder->pushEventImage(uint16_t(idx), tc, hdr ? hdr->bytes : nullptr, name ? *name : u"", code)) {
+        !eventRecorder->pushEventImage(uint16_t(idx), tc, hdr ? hdr->bytes : nullptr, name ? *name : u"",
+                                       code)) {
       takeBack();
       return false;
     }

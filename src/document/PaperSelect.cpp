@@ -742,10 +742,13 @@ bool TPaper::eventSelectInflate2(TFlowImage*, int32_t idx, int32_t midx, bool in
   sRect r;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
   // One pixel of the 3 x 3 neighbourhood; the mask widens where its pixels reach its edge.
-  return growShrinkCommand(midx, 1, 0, undo, inf, [&] {
-    return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0, 1,
-                                                  10);
-  }, true);
+  return growShrinkCommand(
+      midx, 1, 0, undo, inf,
+      [&] {
+        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0,
+                                                      1, 10);
+      },
+      true);
 }
 
 bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {

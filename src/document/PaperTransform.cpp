@@ -261,8 +261,9 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
     const bool ok = recordAndPush(
         undo,
         [&] {
-          return code == 36 || code == 37 ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
-                                          : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
+          return code == 36 || code == 37
+                     ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
+                     : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
         },
         [&] { return pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
         [&] {

@@ -122,7 +122,8 @@ Result pasteHeader(Context& c, const Args& a, std::string& why) {
   bool old;
   TMTC img;
   if ((a.size() != 6 && a.size() != 7) || !picture(a, 0, img, why) || !argInt(a, 3, -4096, 4096, vx, why) ||
-      !argInt(a, 4, -4096, 4096, vy, why) || !argInt(a, 5, 0, 255, opacity, why) || !lastWord(a, 6, "old", old, why))
+      !argInt(a, 4, -4096, 4096, vy, why) || !argInt(a, 5, 0, 255, opacity, why) ||
+      !lastWord(a, 6, "old", old, why))
     return kBadLine;
   if (!img.isEnable()) return kRefused;
   SZlyHeader hdr;
