@@ -43,6 +43,9 @@ namespace zv {
 
 class TPaper;
 class TStroke;
+struct SZlyHeader;
+struct SBlkTextData;
+class TFontList;
 class TStrokeManager;
 class CBlockVMTC;
 class CBlockVCH;
@@ -893,8 +896,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                     const std::function<int32_t(TChannel&)>& fill, const std::function<bool()>& record);
   SFillSetup selectionFillSetup(int32_t idx) const;
   bool maskStateCommand(bool visible, bool enabled, uint8_t code, bool undo);
+  // enables: the selection is switched on (the record keeps the switches from before).
   bool growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                         const std::function<bool()>& recordOverride = {});
+                         const std::function<bool()>& recordOverride = {}, bool enables = false);
   bool insertNewMaskCommand(int32_t layer, int32_t at, bool undo, const std::function<bool()>& record,
                             std::unique_ptr<CMaskData> md);
   bool selectFromLayersetCore(int32_t AIndex, int32_t AMaskIndex, bool AUndo, bool older);
@@ -934,10 +938,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The first-generation seed fill: the stroke's colour (or erasing) through the area of
   // similar colour around pos, graded like the wand's at the profile's fill tolerance.
   bool eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
-  // A seed fill's area recorded earlier (paper-sized, paper coordinates) painted into
-  // layer idx as the seed fill would.
-  bool eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
-                        bool undo);
   // The same with an area in the pixels of a layer of size sz lying at ofs; the layer
   // is first rebuilt to that extent.
   bool eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
@@ -952,7 +952,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void paintThroughArea(CLayerData& ld, const TChannel& area, const sRect& R, TPoint toArea, bool erase);
   // Takes the command's own undo record back out, restoring what it held.
   void takeBackLastUndo(int32_t idx);
-  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo);
+  // Layer pixel (x, y) takes the area's pixel (x - areaAt.x, y - areaAt.y).
+  bool seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
+                    bool undo);
   bool seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti, bool erase,
                        bool undo);
   bool applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
@@ -1070,10 +1072,30 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // current; the paste into a layer differs only in its event.
   bool eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo);
   bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo);
+  // With a layer header (may be nil): its attributes and the name are applied to the
+  // layer; a new layer is sized and placed by the header's view position.
+  bool eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
+                          bool undo);
+  bool eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
+                           bool undo);
+  bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                       const std::u16string* name, bool undo);
+  bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                        const std::u16string* name, bool undo);
+  // A new paper-sized text layer just above the active entry holding textList, placed
+  // by the text block's position and box, with the header's attributes and the name.
+  bool eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string* nam, const SBlkTextData* textData,
+                              const TFontList& textList, bool undo);
+  // The oldest recordings' move: the layer's image is redrawn paper-sized with its
+  // content at (x, y); what falls beyond the paper is lost. Nothing is recorded.
+  bool orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32_t y);
+
  private:
-  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo, bool older);
-  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo,
-                      uint8_t code);
+  bool pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) const;
+  bool pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr, const std::u16string* nam,
+                         bool undo, bool older);
+  bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                      const std::u16string* name, bool undo, uint8_t code);
 
  public:
   bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,

@@ -121,10 +121,11 @@ void TPaper::takeBackLastUndo(int32_t idx) {
 }
 
 bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo) {
-  if (!layerMngr->chkIndex(idx)) return false;
+  if (!flow || !layerMngr->chkIndex(idx)) return false;
   CLayerData* ld = getLayerData(idx);
   if (!ld->imageTC) return false;
   CWaitCursorScope wc(*m_ownerDW);
+  bool inFlow = false;
   const bool ok = guardCommand([&] {
     const int32_t limit = std::clamp(m_ownerDW->fillLimit(), 0, 255);
     std::unique_ptr<TMTC> view = makeViewImage(idx, m_ownerDW->fillTarget());
@@ -148,10 +149,22 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     }
     if (!anti) raiseInterior(area);
     const TPoint vp = ld->ViewPos;
-    if (vp.x <= 0 && vp.y <= 0) return seedFillArea(idx, pos, area, anti, erase, undo);
+    const sSize s = ld->imageSize();
+    if (vp.x <= 0 && vp.y <= 0) {
+      // The area goes into the flow alpha in the layer's pixels, where the second half
+      // (and the player) find it.
+      SetFlow(flow, idx, false);
+      TChannel* fa = flow->Alpha();
+      if (!fa || !fa->isEnable() || fa->width() < s.x || fa->height() < s.y) return false;
+      fa->PixelFill(0);
+      for (int32_t y = 0; y < std::min(s.y, m_paperSize.y + vp.y); ++y)
+        for (int32_t x = 0; x < std::min(s.x, m_paperSize.x + vp.x); ++x)
+          *fa->byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
+      inFlow = true;
+      return true;
+    }
     // The layer starts left of or above the paper: the area goes into layer-image
     // coordinates, and the event carries where the layer lay and its size.
-    const sSize s = ld->imageSize();
     TChannel onLayer(s.x, s.y);
     if (!onLayer.isEnable()) throw std::bad_alloc();
     onLayer.PixelFill(0);
@@ -160,16 +173,9 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
         *onLayer.byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
     return seedFillRebuilt(idx, pos, vp, s, onLayer, anti, erase, undo);
   });
+  if (ok && inFlow) return __eventSeedFill_Old(flow, idx, pos, anti, erase, undo);
   SetFlow(flow, idx, true);
-  return ok;
-}
-
-bool TPaper::eventSeedFillOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase,
-                              bool undo) {
-  if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable()) return false;
-  const bool ok = guardCommand([&] { return seedFillArea(idx, pos, area, anti, erase, undo); });
-  SetFlow(flow, idx, true);
-  return ok;
+  return ok && !inFlow;
 }
 
 bool TPaper::eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
@@ -221,20 +227,21 @@ bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, cons
   return true;
 }
 
-// area in paper coordinates; a layer pixel is the paper pixel plus the layer's ViewPos.
-bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, bool anti, bool erase, bool undo) {
+// The box R is the area's non-zero rectangle in the layer's pixels, clipped to the layer.
+bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
+                          bool undo) {
   CLayerData* ld = getLayerData(idx);
   sRect A;
   if (!area.findRect(A)) return false;
   const TPoint vp = ld->ViewPos;
   const sSize s = ld->imageSize();
-  const sRect R{std::max(A.x0 + vp.x, 0), std::max(A.y0 + vp.y, 0), std::min(A.x1 + vp.x, s.x),
-                std::min(A.y1 + vp.y, s.y)};
+  const sRect R{std::max(A.x0 + areaAt.x, 0), std::max(A.y0 + areaAt.y, 0), std::min(A.x1 + areaAt.x, s.x),
+                std::min(A.y1 + areaAt.y, s.y)};
   if (R.x1 <= R.x0 || R.y1 <= R.y0) return false;
   const sBox box = rectToBox(R);
   const bool stocked = undo && isUndoEnable();
   if (stocked && !undoStockPart(idx, &box, udcnImageBox)) return false;
-  paintThroughArea(*ld, area, R, TPoint{-vp.x, -vp.y}, erase);
+  paintThroughArea(*ld, area, R, TPoint{-areaAt.x, -areaAt.y}, erase);
   if (undo && recording() &&
       !eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
                                      SEvPoint{pos.x, pos.y}, 0, uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),

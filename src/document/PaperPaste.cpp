@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undoComplex.h"
@@ -31,26 +32,53 @@ bool copyImageInto(CLayerData& ld, const TMTC& tc, sBox box) {
 // ---------------------------------------------------------------- pasting
 
 bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo) {
-  return pasteNewLayerCore(flow, tc, nam, undo, false);
+  return pasteNewLayerCore(flow, tc, nullptr, nam, undo, false);
 }
 
 bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo) {
-  return pasteNewLayerCore(flow, tc, nam, undo, true);
+  return pasteNewLayerCore(flow, tc, nullptr, nam, undo, true);
+}
+
+bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                                const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, hdr, nam, undo, false);
+}
+
+bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                                 const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, hdr, nam, undo, true);
+}
+
+// The new layer covers the paper and the image; a header moves it to its view position,
+// so the layer grows by that much (or to the stored image size, when the header has it).
+bool TPaper::pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) const {
+  int64_t W = std::max<int64_t>(tc.width(), m_paperSize.x), H = std::max<int64_t>(tc.height(), m_paperSize.y);
+  if (hdr) {
+    const TPoint vp = hdr->viewPos();
+    if (hdr->flags() & SZlyHeader::kImageSizeFlag) {
+      W = std::max<int64_t>(W, std::max<int64_t>(hdr->imgWidth(), int64_t(m_paperSize.x) + vp.x));
+      H = std::max<int64_t>(H, std::max<int64_t>(hdr->imgHeight(), int64_t(m_paperSize.y) + vp.y));
+    } else {
+      W += vp.x;
+      H += vp.y;
+    }
+  }
+  if (W < 1 || H < 1 || W > 32767 || H > 32767) return false;
+  size = {int32_t(W), int32_t(H)};
+  return true;
 }
 
 // older: the form older recordings replay, which puts the layer on top of the list
 // and only makes it current.
-bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo,
-                               bool older) {
-  if (!tc.isEnable()) return false;
-  const int64_t W = std::max<int64_t>(tc.width(), m_paperSize.x),
-                H = std::max<int64_t>(tc.height(), m_paperSize.y);
-  if (W > 32767 || H > 32767) return false;
+bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                               const std::u16string* nam, bool undo, bool older) {
+  sSize size;
+  if (!tc.isEnable() || !pasteLayerSize(tc, hdr, size)) return false;
   const int32_t active = std::max(ActiveLayer(), 0);
   const int32_t activeId = layerMngr->chkIndex(active) ? layerMngr->index2id(active) : -1;
   CWaitCursorScope wc(*m_ownerDW);
   return guardCommand([&] {
-    const int32_t at = CreateLayer(older ? getLayerCount() : active + 1, int32_t(W), int32_t(H), LM_STD, 255, true);
+    const int32_t at = CreateLayer(older ? getLayerCount() : active + 1, size.x, size.y, LM_STD, 255, true);
     if (at < 0) return false;
     CLayerData* ld = getLayerData(at);
     layerMngr->setDefaultCaption(at, 1);
@@ -60,13 +88,18 @@ bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16s
       DeleteLayer(at);
       return false;
     }
+    if (hdr) {
+      ApplyLayerAttrRecord(*ld, *hdr, nam);
+      layerMngr->SetLayerMode(at, ld->GetMode());  // the document's row of the mode
+    }
     ld->updateMipmapCaches(true);
     ld->updatePreview();
     CUndoHeld none, nobj;
     const bool ok = recordAndPush(
         undo,
         [&] {
-          return eventRecorder->pushEventImage(uint16_t(active), tc, nullptr, nam ? *nam : u"", older ? 1 : 4);
+          return eventRecorder->pushEventImage(uint16_t(active), tc, hdr ? hdr->bytes : nullptr,
+                                               nam ? *nam : u"", older ? 1 : 4);
         },
         [&] {
           return pushUndo(nobj, udcnComplexPasteLayer, at, ld->uniqueID, active, activeId, none, FEditMode,
@@ -89,16 +122,26 @@ bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const std::u16s
 
 bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name,
                              bool undo) {
-  return layerPasteCore(flow, idx, tc, name, undo, 3);
+  return layerPasteCore(flow, idx, tc, nullptr, name, undo, 3);
 }
 
 bool TPaper::eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name,
                               bool undo) {
-  return layerPasteCore(flow, idx, tc, name, undo, 0);
+  return layerPasteCore(flow, idx, tc, nullptr, name, undo, 0);
 }
 
-bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name, bool undo,
-                            uint8_t code) {
+bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                             const std::u16string* name, bool undo) {
+  return layerPasteCore(flow, idx, tc, hdr, name, undo, 3);
+}
+
+bool TPaper::eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                              const std::u16string* name, bool undo) {
+  return layerPasteCore(flow, idx, tc, hdr, name, undo, 0);
+}
+
+bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                            const std::u16string* name, bool undo, uint8_t code) {
   if (!layerMngr->chkIndex(idx) || !tc.isEnable()) return false;
   CLayerData* ld = getLayerData(idx);
   if (!ld->imageTC) return false;
@@ -116,11 +159,18 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
       takeBack();
       return false;
     }
-    if (undo && recording() && !eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", code)) {
+    if (undo && recording() &&
+        !eventRecorder->pushEventImage(uint16_t(idx), tc, hdr ? hdr->bytes : nullptr, name ? *name : u"",
+                                       code)) {
       takeBack();
       return false;
     }
-    if (name) ld->undoSetTitle(*name);
+    if (hdr) {
+      ApplyLayerAttrRecord(*ld, *hdr, name);
+      layerMngr->SetLayerMode(idx, ld->GetMode());
+    } else if (name) {
+      ld->undoSetTitle(*name);
+    }
     FLastUpdateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
     ld->updateMipmapCaches(true);
     ld->updatePreview();

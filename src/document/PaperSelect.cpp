@@ -118,20 +118,30 @@ bool TPaper::recordAndPush(bool undo, const std::function<bool()>& record, const
                            const std::function<void()>& revert) {
   if (!undo) return true;
   bool recorded = false;
-  if (recording()) {
-    if (!record()) {
-      revert();
-      return false;
+  auto takeBack = [&] {
+    if (recorded) {
+      eventRecorder->undoEvent();
+      eventRecorder->clearRedo();
     }
-    recorded = true;
+    revert();
+  };
+  try {
+    if (recording()) {
+      if (!record()) {
+        revert();
+        return false;
+      }
+      recorded = true;
+    }
+    // With undo switched off the command stands without its record, as every command does.
+    if (!isUndoEnable() || push()) return true;
+  } catch (...) {
+    // Memory running out while the event is written or the record built: the change
+    // goes back before the command's handler reports it.
+    takeBack();
+    throw;
   }
-  // With undo switched off the command stands without its record, as every command does.
-  if (!isUndoEnable() || push()) return true;
-  if (recorded) {
-    eventRecorder->undoEvent();
-    eventRecorder->clearRedo();
-  }
-  revert();
+  takeBack();
   return false;
 }
 
@@ -561,7 +571,7 @@ bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo) {
 // ---------------------------------------------------------------- grow and shrink
 
 bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool undo, bool grow,
-                               const std::function<bool()>& recordOverride) {
+                               const std::function<bool()>& recordOverride, bool enables) {
   if (!maskMngr || !maskMngr->chkIndex(midx)) return false;
   CMaskMngr& M = *maskMngr;
   CMaskData* md = M.getMask(midx);
@@ -582,10 +592,11 @@ bool TPaper::growShrinkCommand(int32_t midx, int32_t count, int32_t shape, bool 
           return eventRecorder->pushEventSelectCmdData2(uint16_t(layer), uint16_t(midx), d0, 0,
                                                         grow ? 25 : 26);
         },
-        [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); });
+        [&](CMaskMngr::Mask& old) { return M.replaceMask(midx, ch, ch.size(), vp, old, matNew); }, enables);
     if (ok) {
       sRect after;
       if (M.getMask(midx)->getMaskEnbRect(after)) unionRect(FLastUpdateRect, after);
+      if (enables) EnableSelection();
     }
     return ok;
   });
@@ -731,10 +742,13 @@ bool TPaper::eventSelectInflate2(TFlowImage*, int32_t idx, int32_t midx, bool in
   sRect r;
   if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(r)) return false;
   // One pixel of the 3 x 3 neighbourhood; the mask widens where its pixels reach its edge.
-  return growShrinkCommand(midx, 1, 0, undo, inf, [&] {
-    return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0, 1,
-                                                  10);
-  });
+  return growShrinkCommand(
+      midx, 1, 0, undo, inf,
+      [&] {
+        return eventRecorder->pushEventSelectCmdData2(uint16_t(std::max(idx, 0)), uint16_t(midx), inf ? 1 : 0,
+                                                      1, 10);
+      },
+      true);
 }
 
 bool TPaper::eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo) {

@@ -254,18 +254,27 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
     CLayerData* fresh = nl.get();
     std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
     if (!old) return false;
-    if (undo) {
-      if (recording()) {
-        if (code == 36 || code == 37)
-          eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code);
-        else
-          eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
-      }
-      CUndoHeld obj = holdUndoLayer(old.release());
-      CUndoHeld none;
-      pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none);
-      // A refused push leaves the old layer in obj, which frees it here.
+    // The event and the record stand or fall together: a refused push drops the event
+    // and puts the old layer back.
+    CLayerData* oldRaw = old.get();
+    CUndoHeld obj = holdUndoLayer(old.release()), none;
+    const bool ok = recordAndPush(
+        undo,
+        [&] {
+          return code == 36 || code == 37
+                     ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
+                     : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
+        },
+        [&] { return pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
+        [&] {
+          obj.detach();
+          layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
+        });
+    if (!ok) {
+      SetFlow(flow, idx, true);
+      return false;
     }
+    // Without undo the old layer goes with obj.
     if (rebuildHere) {
       fresh->updateMipmapCaches(true);
       fresh->updatePreview();
@@ -305,14 +314,14 @@ bool TPaper::eventLayerZoom(TFlowImage* flow, int32_t idx, int32_t w, int32_t h,
   if (!layerMngr->chkIndex(idx) || !sizeOk(w, h)) return false;
   const sSize paper = m_paperSize;
   return replaceLayerCommand(flow, idx, undo, 39, uint32_t(w), uint32_t(h), false,
-                             [&](CLayerData& ld) { return makeScaleLayer(paper, ld, w, h); });
+                             [paper, w, h](CLayerData& ld) { return makeScaleLayer(paper, ld, w, h); });
 }
 
 bool TPaper::eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo) {
   if (!layerMngr->chkIndex(idx) || !sizeOk(w, h) || !getLayerData(idx)->imageTC) return false;
   const sSize paper = m_paperSize;
   return replaceLayerCommand(flow, idx, undo, 41, uint32_t(w), uint32_t(h), true,
-                             [&](CLayerData& ld) { return makeScaleLayer2(paper, ld, w, h); });
+                             [paper, w, h](CLayerData& ld) { return makeScaleLayer2(paper, ld, w, h); });
 }
 
 // ---------------------------------------------------------------- whole canvas: flips

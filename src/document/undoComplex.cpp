@@ -176,6 +176,8 @@ bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, int
                               int32_t ARedoEditMode, CUndoHeld& APointer) {
   if (!isUndoEnable()) return false;
   try {
+    // Room first: once built, the record owns what the command handed it.
+    undoList.reserveTop();
     std::unique_ptr<CUndoData> rec = buildComplex(AObject, cn, n0, n1, n2, n3, APointer);
     if (!rec) return false;
     if (AUpdateBox) rec->setBox(*AUpdateBox);
@@ -214,7 +216,9 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
       setVal(r, 1, n2);
       setVal(r, 2, n3);
       r.setBox(wholeBoxAt(*L, i));
-      r.dataObj = holdUndoLayer(L->getLayer(i));
+      // An added layer is the list's while it is in it: the record names it by its
+      // identifier and takes it over only when its undo takes it out.
+      if (cn == udcnComplexDelLayer) r.dataObj = holdUndoLayer(L->getLayer(i));
       return rec;
     }
     case udcnComplexReplaceLayer: {
@@ -535,9 +539,10 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
   if (isAddLayer(cn)) {
     if (undo) {
       const int32_t i = L->findLayer(r.layerID);
-      if (i < 0) return false;
+      if (i < 0 || r.dataObj) return false;
       if (cn == udcnComplexAddTextLayer) r.setBox(L->getLayer(i)->undoTextBox());
-      (void)takeOut(*L, i);
+      // Whatever object carries the identifier now is the one the record keeps.
+      r.dataObj = holdUndoLayer(takeOut(*L, i));
       L->chkCurIndex();
       L->renumberIndex();
       L->setCurIndex(val(r, 1));
@@ -545,6 +550,7 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
     } else {
       auto* ld = r.dataObj.as<CLayerData>();
       if (!ld || val(r, 0) < 0) return false;
+      r.dataObj.detach();
       idx = L->insertLayer(val(r, 0), std::unique_ptr<CLayerData>(ld));
     }
     r.getBox(box);

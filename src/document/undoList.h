@@ -3,6 +3,7 @@
 // scheme owns one base manager for its image backups; the document's manager
 // derives from it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,11 @@ class CUndoList {
   void changeLimit(int32_t lmt, bool ext);
   // Drops the bottom record first when the list is full and may not grow.
   void addTop(std::unique_ptr<CUndoData> undo);
+  // Makes room for one more record, so the next addTop cannot fail for memory after a
+  // record has taken over what a command handed it; throws std::bad_alloc.
+  void reserveTop() {
+    if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<size_t>(8, m_items.capacity() * 2));
+  }
   CUndoData* getAt(int32_t idx) const;
   std::unique_ptr<CUndoData> popAt(int32_t idx);
   bool deleteAt(int32_t idx);

@@ -97,6 +97,8 @@ class CBlockVMTC : public CBlockImage {
   psBlockPack seekBlock(int32_t x, int32_t y, bool need) override;
 
   uint32_t InitColor() const { return initColor.u32(); }
+  // Uncommitted blocks made from now on stand for this colour.
+  void setInitColor(uint32_t c) { initColor = sBGRA::fromU32(c); }
   // The flat view of block p of this store, over its memory as it is now.
   TVMTC blockView(const SBlockPack* p) const {
     return TVMTC(blockAddr(p), BLOCK_UNIT, static_cast<const int64_t*>(ytblArray.ptr));

@@ -230,6 +230,7 @@ class CEventPlayer : public CEventMngr {
   bool playTextLayerStatus(const TRec& r);
   bool playTextAttr(const TRec& r);
   bool playTextCommand(const TRec& r);
+  bool playPasteTextLayer(const TRec& r);
   bool playPastedLayer(const TRec& r);
   // Reads the image format of status 0x80/0x81 and group 12.
   bool readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);

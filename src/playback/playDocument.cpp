@@ -519,11 +519,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
     case 70:
     case 71:
       return playTextCommand(r);
-    case 72: {
-      if (r.u32(0) < 112) return bad(r, "pasted text layer too short");
-      textListStat.clear();
-      return notAvailable(r, "eventPasteNewTextLayer");
-    }
+    case 72:
+      return playPasteTextLayer(r);
     default:
       return unknown(r);
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "brush/Stroke.h"
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "files/FileText.h"
 #include "pixels/channel.h"
@@ -477,21 +478,20 @@ bool CEventPlayer::playPaste(const TRec& r) {
   std::vector<uint8_t> header;
   std::u16string name;
   if (!readImageRecord(r, img, &header, &name)) return false;
+  // The name is stored with its terminating zero.
+  name.resize(std::min(name.size(), name.find(u'\0')));
   static const char* const names[6] = {"eventLayerPasteA", "eventPasteNewLayerA", "eventLayerPasteA",
                                        "eventLayerPaste",  "eventPasteNewLayer",  "eventLayerPaste"};
   const uint8_t c = r.head.code;
-  // Layer headers, and the bottom layer's replacement by one of the image's size, are not built.
-  if (!header.empty()) return notAvailable(r, names[c]);
+  SZlyHeader hdr;
+  if (!header.empty()) std::memcpy(hdr.bytes, header.data(), sizeof hdr.bytes);
+  const SZlyHeader* hp = header.empty() ? nullptr : &hdr;
   TPaper* p = paper();
   const int32_t idx = r.u16(0);
   if (c != 1 && c != 4 && !layerAt(idx)) return bad(r, "no such layer");
-  if (c == 2) {
-    const sSize s = layerAt(idx)->imageSize();
-    if (s.x != img.width || s.y != img.height) return notAvailable(r, names[c]);
-  }
   TMTC tc(img.width, img.height);
   if (!tc.isEnable()) return bad(r, "out of memory");
-  if (c == 5) {
+  if (c == 2 || c == 5) {
     // An image of another size than the target first replaces the bottom layer by one
     // of its own size, as it was when recorded.
     const sSize s = p->getLayerData(idx)->imageSize();
@@ -499,8 +499,8 @@ bool CEventPlayer::playPaste(const TRec& r) {
       if (p->CreateLayer(0, img.width, img.height, LM_STD, 255, true) != 0) return refused(r, "CreateLayer");
       p->DeleteLayer(1);
     }
-    if (TFlowImage* flow = p->FlowImage()) flow->changeSize(false);
   }
+  if (TFlowImage* flow = p->FlowImage()) flow->changeSize(false);
   for (int32_t y = 0; y < img.height; ++y)
     std::memcpy(tc.rowAddr(y), img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
   playUpdt.add(updtRefresh);
@@ -510,13 +510,13 @@ bool CEventPlayer::playPaste(const TRec& r) {
   switch (c) {
     case 0:
     case 2:
-      return result(p->eventLayerPasteA(flow, idx, tc, nam, false), r, names[c]);
+      return result(p->eventLayerPasteA(flow, idx, tc, hp, nam, false), r, names[c]);
     case 1:
-      return result(p->eventPasteNewLayerA(flow, tc, nam, false), r, names[c]);
+      return result(p->eventPasteNewLayerA(flow, tc, hp, nam, false), r, names[c]);
     case 4:
-      return result(p->eventPasteNewLayer(flow, tc, nam, false), r, names[c]);
+      return result(p->eventPasteNewLayer(flow, tc, hp, nam, false), r, names[c]);
     default: {
-      const bool ok = p->eventLayerPaste(flow, idx, tc, nam, false);
+      const bool ok = p->eventLayerPaste(flow, idx, tc, hp, nam, false);
       // Recordings of those versions go on without the default rulers after this paste.
       if (c == 5 && appStat.verMajor == 5 && appStat.verMinor >= 405 && appStat.verMinor <= 521)
         p->deleteInitialtRuler();
@@ -624,8 +624,13 @@ bool CEventPlayer::playChannel(const TRec& r) {
           return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
                                            sSize{aw, ah}, area, anti, c == 5, false),
                         r, "eventSeedFillEx");
-        return result(p->eventSeedFillOld(flow, idx, TPoint{r.i32(12), r.i32(16)}, area, anti, c == 4, false), r,
-                      "eventSeedFillOld");
+        // The first form finds its area in the flow alpha of the layer it fills.
+        p->SetFlow(flow, idx, false);
+        TChannel* alpha = flow ? flow->Alpha() : nullptr;
+        if (!alpha || !alpha->isEnable()) return refused(r, "__eventSeedFill_Old");
+        channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+        return result(p->__eventSeedFill_Old(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
+                      "__eventSeedFill_Old");
       }
       playUpdt.add(updtAnts);
       return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},

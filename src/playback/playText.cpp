@@ -1,8 +1,10 @@
 // Text layers: the status records in front of a text command (a new text layer, the
 // text's attributes, its characters) are gathered, and the command draws them with the
 // document's one text command, so a text replays through the very path it was made by.
+#include <algorithm>
 #include <cstring>
 
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "events/textRecords.h"
 #include "playback/evntPlayer.h"
@@ -123,6 +125,35 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
     default:
       return unknown(r);
   }
+}
+
+// Code 72: the pasted text layer's header, text block and name; its characters came as
+// status records in front. They are used up whatever the command does.
+bool CEventPlayer::playPasteTextLayer(const TRec& r) {
+  std::vector<std::vector<uint8_t>> items;
+  items.swap(textListStat);
+  const uint64_t n = r.u32(0);
+  if (n < 112 || !r.has(8, 112)) return bad(r, "pasted text layer too short");
+  SZlyHeader hdr;
+  SBlkTextData text;
+  std::memcpy(hdr.bytes, r.at(8), 72);
+  std::memcpy(text.bytes, r.at(80), 40);
+  // The name's bytes: the header's length rounded up to even, within what the record has.
+  const uint16_t nl = uint16_t(hdr.bytes[52] | hdr.bytes[53] << 8);
+  const uint64_t t = std::min<uint64_t>((uint64_t(nl) + 1) & ~uint64_t(1), n - 112);
+  if (!r.has(120, size_t(t))) return shortRead(r);
+  std::u16string name;
+  for (size_t i = 0; i + 1 < t; i += 2) name.push_back(char16_t(r.u16(120 + i)));
+  while (!name.empty() && name.back() == 0) name.pop_back();
+  STextLayerChunk chunk;
+  chunk.align = text.align();
+  chunk.vert = text.vert();
+  for (const std::vector<uint8_t>& b : items) chunk.chars.push_back(charRecord(b));
+  TFontList list;
+  if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
+  playUpdt.add(updtRefresh);
+  paper()->eventPasteNewTextLayer(&hdr, &name, &text, list, false);
+  return true;
 }
 
 }  // namespace zv

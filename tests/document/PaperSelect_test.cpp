@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undoData.h"
@@ -72,6 +73,14 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
   sBox cb{2, 2, 6, 5};
   chan.fillBox(cb, 180);
   const TPointF quad[] = {{30, 30}, {70, 35}, {60, 50}, {40, 60}};
+  // A pasted layer's header: visible and locked, screen at opacity 150, lying at (4, 3).
+  SZlyHeader hdr;
+  hdr.bytes[4] = 0x5;
+  hdr.bytes[6] = uint8_t(LM_SCR);
+  hdr.bytes[7] = 150;
+  hdr.bytes[32] = 4;
+  hdr.bytes[36] = 3;
+  const std::u16string hdrName = u"from the clipboard";
   struct Case {
     const char* name;
     Cmd run;
@@ -143,6 +152,10 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, nullptr, true); }},
       {"paste new layer, older form",
        [&](TPaper& p) { return p.eventPasteNewLayerA(p.FlowImage(), pic, nullptr, true); }},
+      {"paste new layer with a header",
+       [&](TPaper& p) { return p.eventPasteNewLayer(p.FlowImage(), pic, &hdr, &hdrName, true); }},
+      {"paste new layer with a header, older form",
+       [&](TPaper& p) { return p.eventPasteNewLayerA(p.FlowImage(), pic, &hdr, &hdrName, true); }},
       {"paste into layer, older form",
        [&](TPaper& p) { return p.eventLayerPasteA(p.FlowImage(), 1, pic, nullptr, true); }},
       {"paste mask",
@@ -459,10 +472,15 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
   make(a);
   make(b);
   ASSERT_TRUE(a.eventSeedFill(a.FlowImage(), 0, {0, 0}, false, false, true));
-  TChannel area(8, 6);
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 8; ++x) *area.byteAt(x, y) = inBlock(x, y) ? 0 : 255;
-  ASSERT_TRUE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, area, false, false, true));
+  auto areaInFlow = [&](TPaper& p, bool empty) {
+    p.SetFlow(p.FlowImage(), 0, false);
+    TChannel& a = *p.FlowImage()->Alpha();
+    a.PixelFill(0);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 8; ++x) *a.byteAt(x, y) = inBlock(x, y) || empty ? 0 : 255;
+  };
+  areaInFlow(b, false);
+  ASSERT_TRUE(b.__eventSeedFill_Old(b.FlowImage(), 0, {0, 0}, false, false, true));
   EXPECT_EQ(hashDoc(a), hashDoc(b));
   // The recorded form with another extent: the layer is rebuilt to 10 x 7 lying at
   // (2, 1), its pixels moved by (2, 1), before the area paints new pixel (2, 1), which
@@ -487,9 +505,8 @@ TEST(PaperSelect, FirstGenerationSeedFillPaintsTheAreaByHand) {
     EXPECT_FALSE(c.eventSeedFillEx(c.FlowImage(), 0, {0, 0}, {2, 1}, {9, 7}, one, false, false, true));
   }
   // An empty area fills nothing.
-  TChannel none(8, 6);
-  none.PixelFill(0);
-  EXPECT_FALSE(b.eventSeedFillOld(b.FlowImage(), 0, {0, 0}, none, false, false, true));
+  areaInFlow(b, true);
+  EXPECT_FALSE(b.__eventSeedFill_Old(b.FlowImage(), 0, {0, 0}, false, false, true));
 }
 
 // The figure fills while the layer mask is edited: the mask forms and the layer forms
@@ -591,4 +608,101 @@ TEST(PaperSelect, FirstSeedFillPaintsTheFlowAlphaArea) {
     flow->Alpha()->PixelFill(0);
     EXPECT_FALSE(d.p.__eventSeedFill_Old(flow, 1, {12, 12}, false, erase, true));
   }
+}
+
+// Growing or shrinking the selection by one pixel switches it on, as every command that
+// makes a selection does; undo gives back a selection that was off and hidden.
+TEST(PaperSelect, OnePixelGrowOrShrinkSwitchesTheSelectionOn) {
+  for (const bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "grow" : "shrink");
+    Doc d;
+    d.p.eventMaskEnable(false, false);
+    d.p.eventMaskVisible(false, false);
+    const uint64_t before = hashDoc(d.p);
+    ASSERT_TRUE(d.p.eventSelectInflate2(d.p.FlowImage(), 1, 0, grow, true));
+    EXPECT_TRUE(d.p.isMaskEnable());
+    EXPECT_TRUE(d.p.isMaskVisible());
+    const uint64_t after = hashDoc(d.p);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), before);
+    EXPECT_FALSE(d.p.isMaskEnable());
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), 1, r, ut));
+    EXPECT_EQ(hashDoc(d.p), after);
+  }
+}
+
+// A pasted header moves the new layer to its view position: without a stored size the
+// layer grows by it, with one (flag 0x40) it is at least that size; the header's blend
+// mode, opacity, lock and the name are the layer's.
+TEST(PaperSelect, PastedLayerHeaderSizesAndPlacesTheLayer) {
+  TMTC pic(30, 20);
+  pic.fillAll(0xFF112233u);
+  const struct {
+    uint16_t flags;
+    int32_t sw, sh, w, h;
+  } cases[] = {{0x5, 0, 0, 64 + 4, 48 + 3}, {0x45, 100, 40, 100, 48 + 3}, {0x45, 10, 10, 64 + 4, 48 + 3}};
+  for (const auto& c : cases) {
+    Doc d;
+    SZlyHeader hdr;
+    hdr.bytes[4] = uint8_t(c.flags);
+    hdr.bytes[6] = uint8_t(LM_SCR);
+    hdr.bytes[7] = 150;
+    hdr.bytes[24] = uint8_t(c.sw);
+    hdr.bytes[28] = uint8_t(c.sh);
+    hdr.bytes[32] = 4;
+    hdr.bytes[36] = 3;
+    const std::u16string name = u"pasted";
+    ASSERT_TRUE(d.p.eventPasteNewLayer(d.p.FlowImage(), pic, &hdr, &name, true));
+    const CLayerData& l = *d.p.getLayerData(2);
+    EXPECT_EQ(l.imageSize().x, c.w);
+    EXPECT_EQ(l.imageSize().y, c.h);
+    EXPECT_EQ(l.ViewPos.x, 4);
+    EXPECT_EQ(l.ViewPos.y, 3);
+    EXPECT_EQ(l.GetMode(), LM_SCR);
+    EXPECT_EQ(l.Opacity(), 150);
+    EXPECT_TRUE(l.undoLocked());
+    EXPECT_EQ(l.undoTitle(), u"pasted");
+    EXPECT_EQ(l.imageTC->getColor(29, 19), 0xFF112233u);
+    EXPECT_EQ(l.imageTC->getColor(30, 19) >> 24, 0u);
+  }
+}
+
+// The oldest recordings' move redraws the layer paper-sized: its content lands (x, y)
+// further, the uncovered part takes the blend mode's neutral colour (transparent white
+// for the normal mode), what leaves the paper is gone; nothing is recorded or pushed.
+TEST(PaperSelect, OldestMoveRedrawsTheLayerPaperSized) {
+  Doc d;
+  auto colours = [](const CLayerData& l) {
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < l.imageSize().y; ++y)
+      for (int32_t x = 0; x < l.imageSize().x; ++x) v.push_back(l.imageTC->getColor(x, y));
+    return v;
+  };
+  const std::vector<uint32_t> bottom = colours(*d.p.getLayerData(0)), top = colours(*d.p.getLayerData(1));
+  const uint32_t events = d.p.__getEventMngr()->EventCount();
+  ASSERT_TRUE(d.p.orgEventLayerMove(d.p.FlowImage(), 0, 5, -3));
+  // The larger layer at (5, 7) keeps its content's place on the paper, cut to the paper.
+  ASSERT_TRUE(d.p.orgEventLayerMove(d.p.FlowImage(), 1, 0, 0));
+  const CLayerData& l0 = *d.p.getLayerData(0);
+  const CLayerData& l1 = *d.p.getLayerData(1);
+  for (const CLayerData* l : {&l0, &l1}) {
+    EXPECT_EQ(l->imageSize().x, 64);
+    EXPECT_EQ(l->imageSize().y, 48);
+    EXPECT_EQ(l->ViewPos.x, 0);
+    EXPECT_EQ(l->ViewPos.y, 0);
+  }
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      const int32_t sx = x - 5, sy = y + 3;
+      const uint32_t want = sx >= 0 && sy < 48 ? bottom[size_t(sy * 64 + sx)] : 0x00FFFFFFu;
+      wrong += l0.imageTC->getColor(x, y) != want;
+      wrong += l1.imageTC->getColor(x, y) != top[size_t((y + 7) * 80 + x + 5)];
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_FALSE(d.p.orgEventLayerMove(d.p.FlowImage(), 7, 1, 1));
 }

@@ -10,6 +10,7 @@
 
 #include "brush/Pattern.h"
 #include "docfile/DocFile.h"
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "paperHash.h"
 
@@ -33,6 +34,25 @@ TFontList makeText(const std::u16string& s, int32_t size, uint32_t colour = 0xFF
     l.add(std::move(d));
   }
   return l;
+}
+
+// A pasted layer's header: visible, of the opacity and kind; a text block placing the
+// text at (x, y).
+SZlyHeader pastedHeader(uint8_t opacity, eLayerType type = ltText) {
+  SZlyHeader h;
+  h.bytes[4] = 0x1;
+  h.bytes[6] = uint8_t(LM_STD);
+  h.bytes[7] = opacity;
+  h.bytes[59] = uint8_t(type);
+  return h;
+}
+SBlkTextData textBlock(int32_t x, int32_t y) {
+  SBlkTextData b;
+  for (int k = 0; k < 4; ++k) {
+    b.bytes[k] = uint8_t(uint32_t(x) >> (8 * k));
+    b.bytes[4 + k] = uint8_t(uint32_t(y) >> (8 * k));
+  }
+  return b;
 }
 
 std::vector<uint32_t> image0(const CLayerData& l) {
@@ -97,6 +117,13 @@ TEST(PaperText, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
        }},
       {"move text", [](Doc& d) { return d.p.eventTextMove(1, 7, -4, true); }},
       {"rasterise text", [](Doc& d) { return d.p.eventRasterizeText(1, true); }},
+      {"paste text layer",
+       [](Doc& d) {
+         const SZlyHeader h = pastedHeader(200);
+         const SBlkTextData b = textBlock(5, 70);
+         const std::u16string n = u"pasted";
+         return d.p.eventPasteNewTextLayer(&h, &n, &b, makeText(u"Zv", 16), true);
+       }},
   };
   for (const auto& [name, run] : cmds) {
     Doc d;
@@ -516,3 +543,34 @@ TEST(PaperText, SavedTextLayerOpensAsTextWithItsPixels) {
 }
 
 }  // namespace
+
+// A pasted text layer goes just above the active entry, paper-sized, draws its text at
+// the text block's position and takes the header's opacity and the pasted name; one
+// whose header is not a text layer's is refused and leaves nothing.
+TEST(PaperText, PastedTextLayerGoesAboveTheActiveOne) {
+  Doc d;
+  d.L.setCurIndex(0);
+  const SZlyHeader h = pastedHeader(180);
+  const SBlkTextData b = textBlock(8, 50);
+  const std::u16string n = u"pasted";
+  ASSERT_TRUE(d.p.eventPasteNewTextLayer(&h, &n, &b, makeText(u"Zv", 16), true));
+  ASSERT_EQ(d.L.getLayerCount(), 3);
+  const CLayerData& l = *d.L.getLayer(1);
+  EXPECT_TRUE(l.isTextLayer());
+  EXPECT_EQ(d.p.ActiveLayer(), 1);
+  EXPECT_EQ(l.imageSize().x, 100);
+  EXPECT_EQ(l.Opacity(), 180);
+  EXPECT_EQ(l.undoTitle(), u"pasted");
+  EXPECT_EQ(l.FTextDstPos.x, 8);
+  EXPECT_EQ(l.FTextDstPos.y, 50);
+  EXPECT_EQ(l.FTextList->TFontList::getText(), u"Zv");
+  EXPECT_FALSE(image0(l).empty());
+  const uint64_t before = d.hash();
+  const int32_t e0 = d.events(), u0 = d.undos();
+  const SZlyHeader raster = pastedHeader(180, ltRaster);
+  EXPECT_FALSE(d.p.eventPasteNewTextLayer(&raster, &n, &b, makeText(u"Zv", 16), true));
+  EXPECT_FALSE(d.p.eventPasteNewTextLayer(&h, &n, nullptr, makeText(u"Zv", 16), true));
+  EXPECT_EQ(d.hash(), before);
+  EXPECT_EQ(d.events(), e0);
+  EXPECT_EQ(d.undos(), u0);
+}

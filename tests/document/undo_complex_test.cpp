@@ -133,6 +133,44 @@ TEST_F(ComplexUndo, AddedLayerLeavesAndReturnsAsTheSameObject) {
   EXPECT_EQ(m.getLayerCount(), 3);
 }
 
+// An added layer belongs to the list while it is in it: the record keeps only its
+// identifier, takes over whatever object carries it when undo takes it out (here one
+// that replaced the first behind the record's back, as the multi-layer moves do), and
+// frees it only when dropped undone. The sanitizer build watches for double frees.
+TEST_F(ComplexUndo, AddRecordsHoldTheirLayerOnlyWhileItIsOutOfTheList) {
+  for (const udCmdName cn : {udcnComplexAddLayer, udcnComplexDupLayer, udcnComplexPasteLayer,
+                             udcnComplexPasteTextLayer, udcnComplexAddTextLayer}) {
+    SCOPED_TRACE(int(cn));
+    while (m.getLayerCount()) ASSERT_TRUE(m.deleteLayer(0));
+    um.cleanAll();
+    addN(3);
+    const int32_t id = uid(2);
+    ASSERT_TRUE(push(cn, 2, id, 0, 0));
+    EXPECT_FALSE(topUndo()->dataObj);
+    auto other = std::make_unique<CLayerData>(2, false);
+    ASSERT_TRUE(other->createLayer(64, 48, 32, LM_STD, cn == udcnComplexAddLayer ? ltRaster : ltText));
+    other->__setUniqueID(id);
+    CLayerData* now = other.get();
+    (void)m.__replaceLayerData(2, std::move(other));  // the first object is freed here
+
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(m.getLayerCount(), 2);
+    EXPECT_EQ(topRedo()->dataObj.as<CLayerData>(), now);
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(m.getLayer(2), now);
+    EXPECT_FALSE(topUndo()->dataObj);
+    // Dropped while the layer is listed: the layer stays the list's.
+    um.cleanAll();
+    EXPECT_EQ(m.getLayer(2)->uniqueID, id);
+    // Undone, then a new step drops the redo side: the record frees the layer.
+    ASSERT_TRUE(push(cn, 2, id, 0, 0));
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(push(udcnComplexAddLayer, 1, uid(1), 0, 0));
+    EXPECT_FALSE(um.canRedo());
+    EXPECT_EQ(m.findLayer(id), -1);
+  }
+}
+
 TEST_F(ComplexUndo, DeletedTextLayerReturnsAtItsIndexWithItsTextBox) {
   ASSERT_EQ(add(), 0);
   ASSERT_EQ(add(1, ltText), 1);

@@ -477,9 +477,9 @@ TEST(EventPlayerLayers, LayerOptionsApplyTheMarkedValues) {
 // another size first replaces the layer by one of its own size. Recordings of the
 // versions 5.405 to 5.521 lose the default rulers with it.
 TEST(EventPlayerPastes, TheBottomPasteReplacesALayerOfAnotherSize) {
-  const auto paste = [](uint16_t major, uint16_t minor, uint32_t w, uint32_t h) {
+  const auto paste = [](uint16_t major, uint16_t minor, uint32_t w, uint32_t h, uint8_t code = 5) {
     Rec r = Rec().app(major, minor).create(64, 48);
-    r.head(12, 5).u16(0).u32(w).u32(h).u8(32).u8(0).u32(w * h * 4).u16(0).u32(w * h * 4);
+    r.head(12, code).u16(0).u32(w).u32(h).u8(32).u8(0).u32(w * h * 4).u16(0).u32(w * h * 4);
     for (uint32_t i = 0; i < w * h; ++i) r.u32(0xFF336699u);
     return r.fin();
   };
@@ -506,7 +506,67 @@ TEST(EventPlayerPastes, TheBottomPasteReplacesALayerOfAnotherSize) {
     EXPECT_EQ(l.imageSize().y, int32_t(c.h));
     EXPECT_EQ(l.imageTC->getColor(c.w - 1, c.h - 1), 0xFF336699u);
     EXPECT_EQ(p.paper.getRulerCount(), c.rulersKept ? rulers : 0);
+    // The older form (code 2) replaces the layer alike and keeps the rulers.
+    Play older(paste(c.major, c.minor, c.w, c.h, 2));
+    ASSERT_EQ(+older.start(), +ersOK);
+    ASSERT_EQ(+older.toEnd(), +epsEnd) << older.pl->faultText();
+    ASSERT_EQ(older.paper.getLayerCount(), 1);
+    EXPECT_EQ(older.paper.getLayerData(0)->imageSize().x, int32_t(c.w));
+    EXPECT_EQ(older.paper.getLayerData(0)->imageTC->getColor(c.w - 1, c.h - 1), 0xFF336699u);
+    EXPECT_EQ(older.paper.getRulerCount(), rulers);
   }
+}
+
+// Pastes that carry a layer header: a new layer grows by the header's view position
+// (to the stored image size when the header has it) and takes the header's blend mode,
+// opacity and place; a paste into a layer takes the attributes too.
+TEST(EventPlayerPastes, ALayerHeaderSizesPlacesAndDressesThePastedLayer) {
+  const auto paste = [](uint8_t code, uint16_t flags, int32_t vx, int32_t vy, uint32_t sw, uint32_t sh,
+                        uint8_t trans) {
+    const uint32_t w = 10, h = 8;
+    Rec r = Rec().app(6, 710).create(64, 48);
+    r.head(12, code).u16(0).u32(w).u32(h).u8(32).u8(1).u32(72 + w * h * 4).u16(0).u32(w * h * 4);
+    r.u32(0).u16(flags).u8(LM_MUL).u8(trans).u32(32).u32(32).zeros(8).u32(sw).u32(sh);
+    r.u32(uint32_t(vx)).u32(uint32_t(vy)).u32(64).u32(48).u32(0x00FFFFFFu).u16(1).u16(0);
+    r.zeros(4).u32(0).u16(0).u8(0).u32(0).u8(0);
+    for (uint32_t i = 0; i < w * h; ++i) r.u32(0xFF336699u);
+    return r.fin();
+  };
+  const struct {
+    const char* name;
+    uint8_t code;
+    uint16_t flags;
+    int32_t vx, vy;
+    uint32_t sw, sh;
+    int32_t w, h;
+  } cases[] = {
+      {"new layer, no stored size", 1, 0x01, 6, 4, 0, 0, 70, 52},
+      {"new layer, stored size", 1, 0x41, 6, 4, 100, 50, 100, 52},
+      {"newer form", 4, 0x41, 6, 4, 100, 50, 100, 52},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Play p(paste(c.code, c.flags, c.vx, c.vy, c.sw, c.sh, 128));
+    ASSERT_EQ(+p.start(), +ersOK);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    ASSERT_EQ(p.paper.getLayerCount(), 2);
+    const CLayerData& l = *p.paper.getLayerData(1);
+    EXPECT_EQ(l.imageSize().x, c.w);
+    EXPECT_EQ(l.imageSize().y, c.h);
+    EXPECT_EQ(l.ViewPos.x, c.vx);
+    EXPECT_EQ(l.ViewPos.y, c.vy);
+    EXPECT_EQ(l.Opacity(), 128);
+    EXPECT_EQ(l.GetMode(), LM_MUL);
+    EXPECT_EQ(l.imageTC->getColor(9, 7), 0xFF336699u);
+    EXPECT_EQ(l.imageTC->getColor(10, 7) >> 24, 0u);
+  }
+  Play into(paste(0, 0x01, 0, 0, 64, 48, 77));
+  ASSERT_EQ(+into.start(), +ersOK);
+  ASSERT_EQ(+into.toEnd(), +epsEnd) << into.pl->faultText();
+  ASSERT_EQ(into.paper.getLayerCount(), 1);
+  EXPECT_EQ(into.paper.getLayerData(0)->Opacity(), 77);
+  EXPECT_EQ(into.paper.getLayerData(0)->GetMode(), LM_MUL);
+  EXPECT_EQ(into.paper.getLayerData(0)->imageTC->getColor(9, 7), 0xFF336699u);
 }
 
 TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason) {
@@ -520,12 +580,6 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
   } cases[] = {
       {"clearing through no selection", Rec().head(4, 143).zeros(4), TPlayFault::commandFailed,
        "eventLayerDeleteWithMaskEx"},
-      {"pasting into the bottom layer an image of another size",
-       Rec().head(12, 2).u16(0).u32(1).u32(1).u8(32).u8(0).u32(4).u16(0).u32(4).zeros(4),
-       TPlayFault::notAvailable, "eventLayerPasteA"},
-      {"paste with a layer header",
-       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(32).u8(1).u32(76).u16(0).u32(4).zeros(72 + 4),
-       TPlayFault::notAvailable, "eventLayerPasteA"},
       {"deleting the last layer", Rec().head(4, 1).zeros(4), TPlayFault::commandFailed, "EventLayerDelete"},
       {"mask of a missing layer", Rec().head(8, 3).u16(7).zeros(4), TPlayFault::commandFailed,
        "EventLayerMaskCreateFromTransparency"},

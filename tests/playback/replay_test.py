@@ -140,6 +140,12 @@ SESSIONS = {
          "select-rect 2 10 10 40 30 new", "move-together 2 -6 5 sel",
          BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
         {(4, 160), (4, 64), (10, 16), (4, 73)}),
+    "pastes": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0",
+         "paste-header 30 20 FF00FF00 6 4 180", "paste-header 20 10 FF0000FF 3 5 90 old",
+         "text-paste 10 30 14 FFC02040 200 Zv", "text-paste 30 60 12 FF2040C0 255 Up\\nlow",
+         BRUSH_PENCIL, "stroke 10 60 1 80 10 1 85 12 0"],
+        {(12, 4), (12, 1), (4, 72)}),
     "rulers": (
         ["paper 96 80", "ruler-create parallel", "ruler-create circle", "ruler-create two", "ruler-duplicate 7",
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",

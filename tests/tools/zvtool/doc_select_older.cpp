@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DocScript.h"
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "pixels/TrueCnvsBmp.h"
 
@@ -114,8 +115,34 @@ Result pasteInto(Context& c, const Args& a, std::string& why) {
                   : p.eventLayerPaste(p.FlowImage(), l, img, nullptr, true));
 }
 
+// paste-header W H COLOUR VX VY OPACITY [old]: a new layer from a pasted image with a
+// layer header that holds no image size: the layer grows by (VX, VY) and lies there.
+Result pasteHeader(Context& c, const Args& a, std::string& why) {
+  int32_t vx, vy, opacity;
+  bool old;
+  TMTC img;
+  if ((a.size() != 6 && a.size() != 7) || !picture(a, 0, img, why) || !argInt(a, 3, -4096, 4096, vx, why) ||
+      !argInt(a, 4, -4096, 4096, vy, why) || !argInt(a, 5, 0, 255, opacity, why) ||
+      !lastWord(a, 6, "old", old, why))
+    return kBadLine;
+  if (!img.isEnable()) return kRefused;
+  SZlyHeader hdr;
+  hdr.bytes[4] = 0x1;
+  hdr.bytes[6] = uint8_t(LM_SCR);
+  hdr.bytes[7] = uint8_t(opacity);
+  for (int k = 0; k < 4; ++k) {
+    hdr.bytes[32 + k] = uint8_t(uint32_t(vx) >> (8 * k));
+    hdr.bytes[36 + k] = uint8_t(uint32_t(vy) >> (8 * k));
+  }
+  const std::u16string name = u"header";
+  TPaper& p = c.paper;
+  return done(old ? p.eventPasteNewLayerA(p.FlowImage(), img, &hdr, &name, true)
+                  : p.eventPasteNewLayer(p.FlowImage(), img, &hdr, &name, true));
+}
+
 }  // namespace
 
+ZVDOC_LINE(paste_header, "paste-header", "W H COLOUR VX VY OPACITY [old]", pasteHeader);
 ZVDOC_LINE(inflate1, "inflate1", "L MASK grow|shrink", inflate1);
 ZVDOC_LINE(select_from_layer_old, "select-from-layer-old", "L MASK 0|1", fromLayerOld);
 ZVDOC_LINE(select_from_set, "select-from-set", "L MASK [old]", fromSet);

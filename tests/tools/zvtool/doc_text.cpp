@@ -4,9 +4,11 @@
 //   text-edit IDX X Y SIZE COLOR TEXT...   the text of text layer IDX replaced
 //   text-select IDX X Y SIZE COLOR TEXT... the text's shape over layer IDX as the selection
 //   text-move IDX DX DY | text-rasterize IDX
+//   text-paste X Y SIZE COLOR OPACITY TEXT...  a pasted text layer just above the active one
 #include <string>
 
 #include "DocScript.h"
+#include "document/LayerHeader.h"
 #include "document/Paper.h"
 
 namespace {
@@ -83,8 +85,33 @@ Result textRasterize(Context& c, const Args& a, std::string& why) {
   return done(c.paper.eventRasterizeText(i, true));
 }
 
+// The pasted layer's header gives a visible text layer of the opacity; the text block
+// places the text at (X, Y).
+Result textPaste(Context& c, const Args& a, std::string& why) {
+  int32_t x, y, size, opacity;
+  uint32_t col;
+  if (a.size() < 6 || !argInt(a, 0, -65535, 65535, x, why) || !argInt(a, 1, -65535, 65535, y, why) ||
+      !argInt(a, 2, 1, 999, size, why) || !argColor(a, 3, col, why) || !argInt(a, 4, 0, 255, opacity, why))
+    return why.empty() ? (why = "X Y SIZE COLOR OPACITY TEXT", kBadLine) : kBadLine;
+  std::string text;
+  for (size_t i = 5; i < a.size(); ++i) text += (i > 5 ? " " : "") + a[i];
+  SZlyHeader hdr;
+  hdr.bytes[4] = 0x1;
+  hdr.bytes[6] = uint8_t(LM_STD);
+  hdr.bytes[7] = uint8_t(opacity);
+  hdr.bytes[59] = uint8_t(ltText);
+  SBlkTextData block;
+  for (int k = 0; k < 4; ++k) {
+    block.bytes[k] = uint8_t(uint32_t(x) >> (8 * k));
+    block.bytes[4 + k] = uint8_t(uint32_t(y) >> (8 * k));
+  }
+  const std::u16string name = u"pasted";
+  return done(c.paper.eventPasteNewTextLayer(&hdr, &name, &block, buildText(text, size, col), true));
+}
+
 }  // namespace
 
+ZVDOC_LINE(text_paste, "text-paste", "X Y SIZE COLOR OPACITY TEXT...", textPaste);
 ZVDOC_LINE(text_new, "text-new", "IDX X Y SIZE COLOR TEXT...", textNew);
 ZVDOC_LINE(text_edit, "text-edit", "IDX X Y SIZE COLOR TEXT...", textEdit);
 ZVDOC_LINE(text_select, "text-select", "IDX X Y SIZE COLOR TEXT...", textSelect);

@@ -1,0 +1,68 @@
+// Commands that replace a layer by a turned or scaled copy, when memory runs out: every
+// allocation of a command is made to fail in turn, and each run must end either done
+// (one event and one undo record) or refused (neither; the layer as it was when it is
+// still the one in the list). Memory running out after the record was pushed is the
+// memory handler's, which clears the history and the log alike.
+#include <gtest/gtest.h>
+
+#include "document/Paper.h"
+#include "oomInjection.h"
+#include "paperHash.h"
+
+namespace {
+
+using namespace zv;
+
+struct Doc {
+  CHeadlessPaperHost host;
+  TPaper paper{&host, 32, 24};
+  Doc() {
+    paper.changePaperSize(paper.FlowImage(), 32, 24);
+    CLayerMngr& L = *paper.__getLayerMngr();
+    EXPECT_EQ(L.insertLayer(0, 32, 24, LM_STD, false, 255, true), 0);
+    CLayerData& l = *L.getLayer(0);
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 32; ++x) l.imageTC->setPixel(x, y, 0xFF000000u | uint32_t(x * 7 + y * 3));
+    l.updateMipmapCaches(true);
+    L.setCurIndex(0);
+  }
+  uint32_t events() { return paper.__getEventMngr()->EventCount(); }
+  int32_t undos() const { return paper.__getUndoMngr()->getUndoCnt(); }
+};
+
+template <class Cmd>
+void sweep(const char* name, Cmd&& cmd) {
+  bool finished = false;
+  for (long n = 0; n < 5000 && !finished; ++n) {
+    Doc d;
+    const uint64_t before = zvtest::hashDoc(d.paper);
+    CLayerData* was = d.paper.getLayerData(0);
+    const uint32_t events = d.events();
+    const int32_t undos = d.undos();
+    g_failed = false;
+    g_allowed = n;
+    bool ok = false;
+    try {
+      ok = cmd(d.paper);
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
+    }
+    g_allowed = -1;
+    if (!g_failed) finished = true;
+    // Never an event without its record, nor a record without its event.
+    EXPECT_EQ(d.events() - events, uint32_t(d.undos() - undos)) << name << " " << n;
+    // A refused command leaves the layer it would have replaced in the list.
+    if (!ok && d.undos() == undos && d.paper.getLayerData(0) == was) {
+      EXPECT_EQ(zvtest::hashDoc(d.paper), before) << name << " " << n;
+    }
+  }
+  EXPECT_TRUE(finished) << name;
+}
+
+TEST(PaperReplaceOom, ATurnedOrScaledLayerAndItsRecordStandOrFallTogether) {
+  sweep("rot90", [](TPaper& p) { return p.eventLayerRotate90(p.FlowImage(), 0, true, true); });
+  sweep("rotate", [](TPaper& p) { return p.eventLayerRotate(p.FlowImage(), 0, 30.0f, true); });
+  sweep("zoom", [](TPaper& p) { return p.eventLayerZoom(p.FlowImage(), 0, 50, 40, true); });
+}
+
+}  // namespace

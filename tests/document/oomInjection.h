@@ -1,0 +1,58 @@
+// Makes the n-th allocation from now fail: the test sets g_allowed to n and reads
+// g_failed afterwards. Replaces the global allocation routines, so it is included by
+// one file of a test program only.
+#pragma once
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Allocations still allowed before one fails; negative: no failure armed.
+thread_local long g_allowed = -1;
+thread_local bool g_failed = false;
+
+void* allocate(std::size_t n) {
+  if (g_allowed == 0) {
+    g_allowed = -1;
+    g_failed = true;
+    throw std::bad_alloc();
+  }
+  if (g_allowed > 0) --g_allowed;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  return allocate(n);
+}
+void* operator new[](std::size_t n) {
+  return allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
