@@ -851,7 +851,9 @@ TEST(PaperLayerCmds, MovedAreaKeepsItsAlpha) {
     const uint32_t c = m.imageTC->getColor2(r.x + m.ViewPos.x, r.y + m.ViewPos.y);
     EXPECT_EQ(c >> 24, r.alpha);
     // Red laid over red or nothing stays red, up to the mix's rounding of 255 x 191 / 192.
-    if (r.alpha) EXPECT_GE((c >> 16) & 0xFF, 253u);
-    if (r.alpha) EXPECT_EQ(c & 0xFFFFu, 0u);
+    if (r.alpha) {
+      EXPECT_GE((c >> 16) & 0xFF, 253u);
+      EXPECT_EQ(c & 0xFFFFu, 0u);
+    }
   }
 }
