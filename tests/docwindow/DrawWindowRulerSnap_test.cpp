@@ -291,6 +291,58 @@ TEST(DrawWindowRulerSnap, CircleStrokeGoesRoundTheRingThroughItsSecondSample) {
   EXPECT_EQ(+t.paper().SetInterpolateMode(simBSpline), +simBSpline);
 }
 
+TEST(DrawWindowRulerSnap, ACircleStrokeAcrossTheRingsStartGoesTheShortWay) {
+  // Both ways over index 0 of the ring (the ruler's zero angle), upright and turned.
+  for (const bool turned : {false, true})
+    for (const int dir : {1, -1}) {
+      Win t(kCircle, turned);
+      auto* cir = dynamic_cast<TCircleRulerData*>(t.paper().getActiveRulerData());
+      ASSERT_NE(cir, nullptr);
+      const TPointF c = cir->FRulerData.ctrlCenter.pos;
+      std::vector<QPoint> pts;
+      for (int k = 0; k <= 25; ++k) {
+        const double a = dir * (-40 + 3.0 * k) * kPi / 180;
+        pts.push_back(t.viewOf({float(c.x + 35 * std::cos(a)), float(c.y + 35 * std::sin(a))}));
+      }
+      t.mouseStroke(pts);
+      const TPointF second = t.paperOf(pts[1]);
+      const double radius = std::hypot(second.x - c.x, second.y - c.y);
+      ASSERT_GT(t.got.size(), 20u);
+      for (const TStrokePacket& p : t.got) EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), radius, 0.02);
+      // The arc through 0 degrees is painted; the far side of the ring is not.
+      t.waitMerged();
+      const TTC* m = t.paper().GetMergedImage(0);
+      const auto at = [&](double deg) {
+        return m->getColor(int32_t(c.x + radius * std::cos(deg * kPi / 180)),
+                           int32_t(c.y + radius * std::sin(deg * kPi / 180))) & 0xFF;
+      };
+      for (double deg : {-20.0, 0.0, 20.0}) EXPECT_LT(at(deg), 128u) << deg << " turned " << turned;
+      for (double deg : {90.0, 180.0, 270.0}) EXPECT_EQ(at(deg), 255u) << deg << " turned " << turned;
+    }
+}
+
+TEST(DrawWindowRulerSnap, FiguresSnapThroughTheViewAndBoxesOnlyOnPerspective) {
+  Win t(kOnePoint, true);
+  t.w->SetFixToolSubMode(tskDrawLine, true);
+  // A figure takes the view points, converted both ways, and fixes no target.
+  const TPointF vp = vanishingPoint(t.paper());
+  const QPoint a = t.viewOf({40, 110}), b = t.viewOf({70, 70});
+  TPoint p0{a.x(), a.y()}, p1{b.x(), b.y()};
+  ASSERT_TRUE(t.w->snapPaint(p0, p1, 1.0f, false, true));
+  EXPECT_FALSE(t.w->isSnapFigure());
+  const TPointF s = t.paperOf(a), e = t.w->View().ViewPos2PaperPos(p1, 0);
+  EXPECT_LT(lineDistance(e.x, e.y, s, vp), 1.5);  // truncated to a whole view pixel
+  // The perspective ruler gives a box its corners; a parallel ruler leaves them alone.
+  const TPointF none{-1, -1};
+  TPointF c1 = none, c2 = none, c3 = none, c4 = none;
+  EXPECT_FALSE(t.w->snapBox({40, 110}, {90, 60}, c1, c2, c3, c4));
+  EXPECT_FALSE(c1 == none && c2 == none && c3 == none && c4 == none);
+  ASSERT_TRUE(t.paper().eventRulerActivate(0, true, false));  // the parallel ruler
+  c1 = c2 = c3 = c4 = none;
+  EXPECT_FALSE(t.w->snapBox({40, 110}, {90, 60}, c1, c2, c3, c4));
+  EXPECT_TRUE(c1 == none && c2 == none && c3 == none && c4 == none);
+}
+
 TEST(DrawWindowRulerSnap, ATapThatPaintedNothingLeavesNoStartBehind) {
   Win t(kCircle, false);
   auto* cir = dynamic_cast<TCircleRulerData*>(t.paper().getActiveRulerData());
