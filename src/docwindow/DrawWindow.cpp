@@ -674,7 +674,7 @@ bool TDrawWindow::correctPosition(float& X, float& Y, float prs, bool tablet) {
     X -= float(o.x());
     Y -= float(o.y());
   }
-  return snapSample(X, Y, prs > 0);
+  return snapSample(X, Y, prs);
 }
 
 // The packet record is packed: its fields go through locals, never by reference.
@@ -746,11 +746,22 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
   if (!isStrokingNow() &&
       ((FPacketShift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) || FSpaceDown))
     return;
+  if (canSnap() && !isStrokingNow() && !FGridSnap.isSnapping() && !FIsSnapping)
+    FSnapBeginPressure = APacket.pressure;
   if (AClientToPaper && !toPaper(APacket, APacket.pressure, ATabletToClient)) return;
   csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
   const bool ghost = FGhostVis;
   EraseBrushGhost();
   if (!isStrokingNow()) {
+    // A snapped stroke keeps its samples unsmoothed so that its paint stays on the
+    // guide; it begins with the pressure of the sample that started it.
+    const bool snapped = canSnap() && AClientToPaper && !AStroke.drawShapeMode();
+    if (snapped) FPaper->SetInterpolateMode(simRaw);
+    if (snapped && isSnapFigure()) {
+      if (ghost && brushGhost) DrawBrushGhost(FGhostPos.x(), FGhostPos.y());
+      return;
+    }
+    if (snapped) APacket.pressure = FSnapBeginPressure;
     AStroke.SetDrawLayer(FPaper->ActiveLayer());
     // A merge pass reads the flow and the layer tiles that the begin reloads.
     StopMergeThread();
@@ -758,10 +769,12 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
     cntStroking = 0;
     FStroking = true;
     if (onStrokeSample) onStrokeSample(APacket);
-    FPaper->eventStrokeBegin6(&AStroke, &APacket, true);
+    beginStroke6(AStroke, APacket, snapped);
     sBox box;
     FPaper->getLastUpdateBox(&AStroke, box);
     strokeBoxToScreen(box, true);
+  } else if (isSnapFigure() && !hasState(stSnapFigure)) {
+    // The circle ruler feeds this stroke along its ring itself.
   } else if (getStrokingCount() > 60000) {
     sBox box{};
     FPaper->eventStrokeEnd6(&AStroke, box, true);
@@ -784,13 +797,23 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
 
 void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool ATabletToClient, bool AAdd,
                                bool AClientToPaper) {
-  if (!FStroking || !FPaper || isEventPlaying()) return;
+  if (!FPaper || isEventPlaying()) return;
+  if (!FStroking) {
+    // A press whose samples never began a stroke leaves no snap start behind.
+    endSnap();
+    return;
+  }
   if (AClientToPaper && !toPaper(APacket, 0, ATabletToClient)) {
     endSnap();
     return;
   }
   csrPos = {int32_t(APacket.x), int32_t(APacket.y)};
   if (!isStrokingNow()) return;
+  if (FIsSnapping && isSnapFigure() && !hasState(stSnapFigure)) {
+    // The ring completes the figure and ends the stroke through this method.
+    snapCircle(TPointF{APacket.x, APacket.y}, 0, true);
+    return;
+  }
   sBox lastBox{0, 0, 0, 0};
   if (AAdd) {
     APacket.info = siEndStroke;
@@ -1235,8 +1258,7 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
 namespace zv {
 
 void TDrawWindow::endSnap() {
-  FGridSnap.end();
-  FRulerSnapOpen = false;
+  setSnapEnd();
 }
 
 void TDrawWindow::viewChanged() {

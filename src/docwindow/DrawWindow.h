@@ -377,6 +377,30 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool canSnapGrid() const { return bSnap && FSnapType == sntSnapGrid && FGridVisible; }
   bool canSnapRuler() const;
   const SGridDrawn& gridDrawn() const { return FGridDrawn; }
+  // ---- ruler snapping of strokes and figures ----
+  bool canSnap() const { return canSnapGrid() || canSnapRuler(); }
+  bool isSnapRuler() const { return FSnapType == sntSnapRuler; }
+  // A circle ruler whose ring the open stroke follows.
+  bool isSnapFigure() const;
+  void changeSnap();
+  void changeSnapRuler();
+  void setSnapRuler(bool);
+  void initRulerSnap() { FIsSnapping = false; }
+  void setSnapEnd();
+  // X, Y: view position of the first sample of a snapped stroke.
+  void setRulerSnapBegin(float X, float Y);
+  void setRulerSnapEnd();
+  // pos0 the start, pos1 the current point: view positions with convViewPos2PaperPos,
+  // else paper positions; pos1 comes back snapped, truncated.
+  bool snapPaint(TPoint& pos0, TPoint& pos1, float prs, bool isFixVanish, bool convViewPos2PaperPos);
+  // Paper positions (level 0); false: no target yet, the sample is dropped.
+  bool snapPaint(TPointF pos0, TPointF& pos1, float prs, bool isFixVanish);
+  // The four corners of a box figure on a perspective plane (paper positions); always false.
+  bool snapBox(TPointF pos1, TPointF pos2, TPointF& p1, TPointF& p2, TPointF& p3, TPointF& p4);
+  // Feeds the open stroke along the circle ruler's ring (paper position).
+  void snapCircle(TPointF pos, float pressure, bool strokeEnd);
+  void strokeRingPoints(const TPointF* points, int32_t count, bool forward, bool convert, float pressure,
+                        int32_t fromIdx, int32_t toIdx);
   // Redraws the active ruler's guides (after a ruler or view change).
   void makeRulerImage();
   // The screen image: the view with its overlays, as the window shows it.
@@ -455,7 +479,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
 
   bool undoStep(bool redo, udUpdateType& ut);
   void afterUndoStep(udUpdateType ut);
-  bool snapSample(float& X, float& Y, bool tablet);
+  bool snapSample(float& X, float& Y, float prs);
   void endSnap();
   // Ants and ruler guides follow every change of the view.
   void viewChanged();
@@ -529,9 +553,15 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool FRulerShown = false;
   uint8_t FRulerDens = 153;
   TGridStrokeSnap FGridSnap;
-  bool FRulerSnapDirection = false;
-  bool FRulerSnapOpen = false;
-  TPointF FRulerSnapStart{0, 0};
+  // ruler snapping of the open stroke
+  bool FIsSnapBegin = false, FIsSnapping = false;
+  TPointF FSnapBeginPos{0, 0};
+  float FSnapBeginPressure = 0, FSnpaLastPressure = 0;
+  QPoint FLastStrokePos;
+  bool snapRulerSample(float X, float Y, TPointF& p, float prs);
+  friend class TSnapFigureFeed;
+  // raw: the samples are drawn unsmoothed, and recorded so that a replay draws them so too.
+  void beginStroke6(TStroke& AStroke, TStrokePacket& APacket, bool raw);
   TStroke& FPen;
   std::unique_ptr<TPaper> FPaper;
   std::unique_ptr<TPaperMergeTarget> FMergeTarget;

@@ -268,9 +268,7 @@ bool TDrawWindow::canSnapRuler() const {
   if (!bSnap || FSnapType != sntSnapRuler || !FPaper) return false;
   TRulerMngr* rm = FPaper->__getRulerMngr();
   const TRulerData* r = rm ? rm->getActiveData() : nullptr;
-  return r && r->visible() &&
-         (dynamic_cast<const TRadiantData*>(r) != nullptr ||
-          dynamic_cast<const TParallelData*>(r) != nullptr);
+  return r && r->visible() && r->canSnap(paintModeToToolDetail(paintMode), FToolSubMode);
 }
 
 void TDrawWindow::makeRulerImage() {
@@ -305,7 +303,7 @@ void TDrawWindow::composeScreen(const sBox& viewBox) {
 
 // ---- snapping of painted samples ----------------------------------------------------
 
-bool TDrawWindow::snapSample(float& X, float& Y, bool) {
+bool TDrawWindow::snapSample(float& X, float& Y, float prs) {
   const TToolSubKind k = GetToolSubMode();
   const bool figure = k >= tskDrawLine && k <= tskDrawPolygon;
   const TPoint vp{int32_t(X), int32_t(Y)};
@@ -313,13 +311,8 @@ bool TDrawWindow::snapSample(float& X, float& Y, bool) {
   if (!figure && canSnapGrid()) {
     if (!FGridSnap.snap(p, vp, isStrokingNow(), FView, gridSize, FGridDrawn.croppingX, FGridDrawn.croppingY))
       return false;
-  } else if (!figure && canSnapRuler() && toolSubKindToSysMode(k) == SYSMODE_PAINT) {
-    if (!isStrokingNow() && !FRulerSnapOpen) {
-      FRulerSnapStart = p;
-      FRulerSnapOpen = true;
-      FRulerSnapDirection = false;
-    }
-    if (!snapToActiveRuler(*FPaper, FRulerSnapStart, p, FRulerSnapDirection)) return false;
+  } else if (!figure && canSnapRuler()) {
+    if (!snapRulerSample(X, Y, p, prs)) return false;
   }
   X = p.x;
   Y = p.y;
