@@ -158,9 +158,56 @@ void BM_PlaybackUnpaced(benchmark::State& state) {
 BENCHMARK(BM_PaintDirect)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_PlaybackUnpaced)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
+// One painting and one playback, each in its own function, for an instruction profiler
+// (like the benchmarks, neither counts the making of its document):
+//   valgrind --tool=callgrind --collect-atstart=no
+//            --toggle-collect='*profilePlayback*' playback_bench --profile
+// The recording is made before either, so neither function's count includes it.
+// Each prints a digest of the layers and the merged levels it leaves, so that a faster
+// build can be seen to give the same bytes.
+uint64_t digest(TPaper& paper) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int32_t k = 0; k < kMergedLevels; ++k)
+    if (const TTC* m = paper.GetMergedImage(k))
+      for (int32_t y = 0; y < m->height(); ++y)
+        for (int32_t x = 0; x < m->width(); ++x) mix(m->getColor(x, y));
+  for (int32_t i = 0; i < paper.getLayerCount(); ++i)
+    if (CBlockVMTC* img = paper.__getLayerMngr()->getLayer(i)->GetImage(0))
+      for (int32_t y = 0; y < img->Height(); ++y)
+        for (int32_t x = 0; x < img->Width(); ++x) mix(img->getColor(x, y));
+  return h;
+}
+
+__attribute__((noinline)) void profilePaintDirect(TPaper& paper, PenHost& host) {
+  paint(paper, host.pen, false);
+}
+
+__attribute__((noinline)) bool profilePlayback(CEventPlayer* pl) {
+  uint8_t r = epsContinue;
+  while (r == epsContinue) r = pl->playEventSingle();
+  return r == epsEnd;
+}
+
+int profile() {
+  if (samples().empty() || recordingPath().empty()) return 1;
+  PenHost host;
+  TPaper painted(&host, 64, 64);
+  newDocument(painted, host);
+  profilePaintDirect(painted, host);
+  TPaper played(&headlessPaperHost(), 64, 64);
+  const bool ok =
+      StartEventPlaying(played, recordingPath()) == ersOK && profilePlayback(paperEventPlayer(played));
+  std::printf("painted %016llx\nplayed  %016llx\n", (unsigned long long)digest(painted),
+              (unsigned long long)digest(played));
+  std::remove(recordingPath().c_str());
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--profile") return profile();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

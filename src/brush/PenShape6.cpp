@@ -1,5 +1,7 @@
 #include "brush/PenShape6.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -271,6 +273,110 @@ inline int32_t sixteenth(float v) {
   return int32_t(std::clamp(d, -2.0e9, 2.0e9));
 }
 
+// A row's sixteen sub-row crossings of the ellipse, four at a time: the scalar
+// EllipseGeo::cross, sixteenth and satFloor operation for operation in single precision,
+// so every lane rounds as they do. Below 2^19 in magnitude a crossing times 16 plus a
+// half is exact in single precision as it is in double, and truncation then gives the
+// floor; a row with any crossing beyond (or not a number) is left to the scalar loop
+// (false, nothing written).
+bool crossRow(const EllipseGeo& g, float dyBase, int32_t* sl, int32_t* sr, bool* has, int32_t& first,
+              int32_t& last, int32_t& spanL, int32_t& spanR) {
+  const __m128 Y = _mm_set1_ps(g.Y), nY = _mm_set1_ps(-g.Y), Z = _mm_set1_ps(g.Z),
+               X4 = _mm_set1_ps(4.0f * g.X);
+  const __m128 X2 = _mm_set1_ps(2.0f * g.X), cx = _mm_set1_ps(g.x), one = _mm_set1_ps(1.0f);
+  const __m128 sixteen = _mm_set1_ps(16.0f), half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(524288.0f);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  auto floorI = [](__m128 v) {  // exact below 2^24 in magnitude
+    const __m128i t = _mm_cvttps_epi32(v);
+    return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+  };
+  alignas(16) int32_t fl[16], fr[16];
+  int hasBits = 0;
+  for (int q = 0; q < 4; ++q) {
+    const __m128 k = _mm_setr_ps(float(4 * q) * 0.0625f, float(4 * q + 1) * 0.0625f,
+                                 float(4 * q + 2) * 0.0625f, float(4 * q + 3) * 0.0625f);
+    const __m128 dy = _mm_add_ps(_mm_set1_ps(dyBase), k);
+    const __m128 t = _mm_mul_ps(Y, dy);
+    const __m128 D =
+        _mm_sub_ps(_mm_mul_ps(t, t), _mm_mul_ps(X4, _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(Z, dy), dy), one)));
+    const __m128 in = _mm_cmpgt_ps(D, _mm_setzero_ps());
+    const int bits = _mm_movemask_ps(in);
+    if (bits == 0) continue;
+    const __m128 s = _mm_sqrt_ps(D);
+    const __m128 b = _mm_mul_ps(nY, dy);
+    const __m128 xl = _mm_add_ps(_mm_div_ps(_mm_sub_ps(b, s), X2), cx);
+    const __m128 xr = _mm_add_ps(_mm_div_ps(_mm_add_ps(b, s), X2), cx);
+    const __m128 ok = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xl, absMask), limit),
+                                 _mm_cmplt_ps(_mm_and_ps(xr, absMask), limit));
+    if ((_mm_movemask_ps(ok) & bits) != bits) return false;
+    const __m128i m1 = _mm_set1_epi32(1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sl + 4 * q),
+                    _mm_sub_epi32(floorI(_mm_add_ps(_mm_mul_ps(xl, sixteen), half)), m1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(sr + 4 * q),
+                    _mm_sub_epi32(floorI(_mm_add_ps(_mm_mul_ps(xr, sixteen), half)), m1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fl + 4 * q), floorI(xl));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fr + 4 * q), floorI(xr));
+    hasBits |= bits << (4 * q);
+  }
+  for (int k = 0; k < 16; ++k) {
+    has[k] = (hasBits >> k) & 1;
+    if (!has[k]) continue;
+    if (first < 0) first = k;
+    last = k;
+    spanL = std::min(spanL, fl[k]);
+    spanR = std::max(spanR, fr[k]);
+  }
+  return true;
+}
+
+bool crossRow(const RectGeo&, float, int32_t*, int32_t*, bool*, int32_t&, int32_t&, int32_t&, int32_t&) {
+  return false;
+}
+
+// The coverage of a row's pixels by its sixteen sub-rows, eight at a time. A sub-row
+// covers the sixteenths [sl, sr + 1); pixel px the sixteenths [16 px, 16 px + 16), and
+// its coverage is the sum of clamp(sr + 1 - 16 px, 0, 16) - clamp(sl - 16 px, 0, 16),
+// the scalar count's value term by term. The ends are kept relative to the row's first
+// pixel in saturated 16 bits: while no pixel lies more than 2000 past it, a saturated
+// end still clamps to the same 0 or 16.
+struct RowCoverage {
+  __m128i l0, l1, r0, r1;
+  int32_t first = 0;  // the row's first pixel
+
+  // false where the row is too long or a sub-row's ends are out of order.
+  bool set(const int32_t* sl, const int32_t* sr, const bool* has, int32_t spanL, int32_t spanR) {
+    if (int64_t(spanR) - spanL >= 2000) return false;
+    first = spanL;
+    const int64_t base = int64_t(spanL) * 16;
+    alignas(16) int16_t l[16], r[16];
+    auto sat = [](int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); };
+    for (int k = 0; k < 16; ++k) {
+      if (!has[k]) {
+        l[k] = r[k] = 0;
+        continue;
+      }
+      if (sl[k] > sr[k]) return false;
+      l[k] = sat(sl[k] - base);
+      r[k] = sat(int64_t(sr[k]) + 1 - base);
+    }
+    l0 = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+    l1 = _mm_load_si128(reinterpret_cast<const __m128i*>(l + 8));
+    r0 = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+    r1 = _mm_load_si128(reinterpret_cast<const __m128i*>(r + 8));
+    return true;
+  }
+  int32_t at(int32_t px) const {
+    const __m128i o = _mm_set1_epi16(int16_t((px - first) * 16));
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(16);
+    auto clamp = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(_mm_subs_epi16(v, o), zero), full); };
+    const __m128i c = _mm_add_epi16(_mm_sub_epi16(clamp(r0), clamp(l0)), _mm_sub_epi16(clamp(r1), clamp(l1)));
+    __m128i s = _mm_madd_epi16(c, _mm_set1_epi16(1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return _mm_cvtsi128_si32(s);
+  }
+};
+
 }  // namespace
 
 // The shared scan conversion: per row the sub-row crossings, the two rim walks,
@@ -281,30 +387,35 @@ void TShapeRenderer::scan(const Geo& geo, const sRect& b, Shader& sh) {
   FallOff fo(p, sh.roundness);
   const bool aa = p.antiAlias;
   const uint32_t thr = FAntiThreshold;
-  int32_t sl[16], sr[16];
+  alignas(16) int32_t sl[16], sr[16];
   bool has[16];
   bool firstRow = true;
   const int32_t mid = (b.y0 + b.y1) / 2;
   for (int32_t row = b.y0; row < b.y1; ++row) {
     int32_t first = -1, last = -1;
     int32_t spanL = INT32_MAX, spanR = INT32_MIN;
-    for (int k = 0; k < 16; ++k) {
-      const float dy = float(row) - p.y + 0.03125f + float(k) * 0.0625f;
-      float xl, xr;
-      has[k] = geo.cross(dy, xl, xr);
-      if (!has[k]) continue;
-      if (first < 0) first = k;
-      last = k;
-      sl[k] = sixteenth(xl);
-      sr[k] = sixteenth(xr);
-      spanL = std::min(spanL, satFloor(xl));
-      spanR = std::max(spanR, satFloor(xr));
-    }
+    const float dyBase = float(row) - p.y + 0.03125f;
+    if (FScalarRows || !crossRow(geo, dyBase, sl, sr, has, first, last, spanL, spanR))
+      for (int k = 0; k < 16; ++k) {
+        const float dy = dyBase + float(k) * 0.0625f;
+        float xl, xr;
+        has[k] = geo.cross(dy, xl, xr);
+        if (!has[k]) continue;
+        if (first < 0) first = k;
+        last = k;
+        sl[k] = sixteenth(xl);
+        sr[k] = sixteenth(xr);
+        spanL = std::min(spanL, satFloor(xl));
+        spanR = std::max(spanR, satFloor(xr));
+      }
     if (first < 0) continue;
     spanL = std::max(spanL, b.x0);
     spanR = std::min(spanR, b.x1 - 1);
     if (spanL > spanR) continue;
+    RowCoverage rc;
+    const bool vec = !FScalarRows && rc.set(sl, sr, has, spanL, spanR);
     auto coverage = [&](int32_t px) {
+      if (vec) return rc.at(px);
       const int64_t s0 = int64_t(px) * 16, s1 = s0 + 15;
       int32_t L = 0;
       for (int k = first; k <= last; ++k) {
