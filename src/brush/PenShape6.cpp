@@ -479,12 +479,20 @@ struct PixelOp {
   T8BitBlendProc blend8;
   fptrPixelPut4core put = currentPixelPut4();
   sBGRA color;
+  bool masked = r.isMasked();
+  bool max8 = blend8 == blend8Max;  // the paint flow's blend, inlined
   void operator()(int32_t x, int32_t y, uint8_t a) const {
-    a = r.maskedAlpha(x, y, a);
+    if (masked) a = r.maskedAlpha(x, y, a);
     if (a == 0) return;
-    if constexpr (Kind == kKind8)
-      blend8(ch->byteAt(x, y), color.B, a);
-    else if constexpr (Kind == kKind32)
+    if constexpr (Kind == kKind8) {
+      uint8_t* d = ch->byteAt(x, y);
+      if (max8) {
+        const uint8_t v = mulDiv255(color.B, a);
+        if (v > *d) *d = v;
+      } else {
+        blend8(d, color.B, a);
+      }
+    } else if constexpr (Kind == kKind32)
       put(img->pixel(x, y), color.u32(), a);
     else
       alphaMix6(img->pixel(x, y), 0, a);

@@ -604,13 +604,9 @@ bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize src
   return true;
 }
 
-namespace {
-
-// The weighted 2 x 2 reduction of n destination pixels whose four sources all lie in
-// src: s0 and s1 are the two source rows at the first pair. Each colour channel is
-// sum(c * a) div A as in the scalar loop: both sums stay below 2^18 and A below 2^10,
-// so the single-precision quotient lies at least 1 / A from the next integer up and
-// its truncation is the integer quotient exactly.
+// A colour's sum stays below 2^18 and A below 2^10, so the single-precision quotient
+// lies at least 1 / A from the next integer up and its truncation is the integer
+// quotient exactly.
 void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i colourLanes = _mm_setr_epi32(-1, -1, -1, 0);
@@ -634,8 +630,6 @@ void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n) {
     d[i] = sBGRA::fromU32(_mm_cvtsi128_si32(a) != 0 ? v : d[i].u32() & 0x00FFFFFFu);
   }
 }
-
-}  // namespace
 
 void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted, bool phaseX, bool phaseY) {
   sBox b = box;
