@@ -613,6 +613,14 @@ void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n) {
   const __m128i alphaOne = _mm_setr_epi32(0, 0, 0, 0x00010001);  // the alpha lane sums a * 1
   const __m128i three = _mm_set1_epi32(3);
   for (int32_t i = 0; i < n; ++i) {
+    // Four equal pixels (an empty or a flatly painted area) give themselves back.
+    uint64_t top, bottom;
+    std::memcpy(&top, s0 + 2 * i, 8);
+    std::memcpy(&bottom, s1 + 2 * i, 8);
+    if (top == bottom && uint32_t(top) == uint32_t(top >> 32)) {
+      d[i] = sBGRA::fromU32(uint32_t(top) >> 24 != 0 ? uint32_t(top) : d[i].u32() & 0x00FFFFFFu);
+      continue;
+    }
     const __m128i w0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0 + 2 * i)), zero);
     const __m128i w1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1 + 2 * i)), zero);
     // Each 32-bit lane: one channel of a column's two rows, as two 16-bit words.

@@ -215,7 +215,8 @@ TEST(ReduceHalfImage, PhasesAndWeights) {
 }
 
 // The weighted reduction against the rule itself, pixel by pixel, on random images
-// whose alphas are mostly 0 or 255 (the quotients' edge cases) and on every size,
+// whose alphas are mostly 0 or 255 (the quotients' edge cases) or of two colours
+// (equal quads, clear and not), and on every size,
 // phase and box edge that decides which columns take the vector row.
 TEST(ReduceHalfImage, WeightedMatchesTheRuleOnRandomImages) {
   zvtest::TestRng rng(20);
@@ -229,10 +230,16 @@ TEST(ReduceHalfImage, WeightedMatchesTheRuleOnRandomImages) {
     TMTC src(sw, sh), dst(dw, dh);
     randomFill(src, rng.next());
     randomFill(dst, rng.next());
+    // Every third image has only two colours, one of them clear: many equal quads.
+    const sBGRA two[2] = {sBGRA::fromU32(uint32_t(rng.next()) & 0x00FFFFFFu),
+                          sBGRA::fromU32(uint32_t(rng.next()))};
     for (int y = 0; y < sh; ++y)
       for (int x = 0; x < sw; ++x) {
         const uint32_t k = rng.below(4);
-        if (k < 3) at(src, x, y).A = k == 0 ? 0 : k == 1 ? 255 : 1;
+        if (round % 3 == 0)
+          at(src, x, y) = two[k & 1];
+        else if (k < 3)
+          at(src, x, y).A = k == 0 ? 0 : k == 1 ? 255 : 1;
       }
     TMTC expect(dst);
     const bool phaseX = rng.below(2) != 0, phaseY = rng.below(2) != 0;
