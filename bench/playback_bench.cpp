@@ -3,8 +3,12 @@
 // played back unpaced into a fresh document. BM_PaintDirect paints the same samples
 // through the same document calls (and the same per-sample merges) without a player;
 // the two times side by side give the player's own cost, and `realtime_x` how many
-// times faster than the painter the recording replays.
+// times faster than the painter the recording replays (the goal: at least 200, and the
+// playback within 10 % of the painting). `cpu_ms` is the timed part's own processor
+// time, steadier than the clock on a busy machine; `vs_paint` the playback's time over
+// the painting's when both ran in the same process.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -116,42 +120,63 @@ const std::string& recordingPath() {
   return path;
 }
 
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Every painting's time so far, for the playback's comparison.
+double g_paintSeconds = 0;
+double g_paintings = 0;
+
 double duration() {
   return samples().empty() ? 0 : double(samples().back().t - samples().front().t);
 }
 
 void BM_PaintDirect(benchmark::State& state) {
   if (samples().empty()) return state.SkipWithError("painting30sec.dat missing");
-  double secs = 0;
+  double secs = 0, cpu = 0;
   for (auto _ : state) {
     PenHost host;
     TPaper paper(&host, 64, 64);
     newDocument(paper, host);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSeconds();
     paint(paper, host.pen, false);
+    cpu += threadSeconds() - c0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t);
     secs += t;
   }
-  state.counters["realtime_x"] = duration() * double(state.iterations()) / secs;
+  const double n = double(state.iterations());
+  g_paintSeconds += secs;
+  g_paintings += n;
+  state.counters["realtime_x"] = duration() * n / secs;
+  state.counters["cpu_ms"] = cpu * 1000.0 / n;
 }
 
 void BM_PlaybackUnpaced(benchmark::State& state) {
   if (samples().empty() || recordingPath().empty()) return state.SkipWithError("no recording");
-  double secs = 0;
+  double secs = 0, cpu = 0;
   for (auto _ : state) {
     TPaper paper(&headlessPaperHost(), 64, 64);
     if (StartEventPlaying(paper, recordingPath()) != ersOK) return state.SkipWithError("does not start");
     CEventPlayer* pl = paperEventPlayer(paper);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSeconds();
     uint8_t r = epsContinue;
     while (r == epsContinue) r = pl->playEventSingle();
+    cpu += threadSeconds() - c0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t);
     secs += t;
     if (r != epsEnd) return state.SkipWithError(pl->faultText().c_str());
   }
-  state.counters["realtime_x"] = duration() * double(state.iterations()) / secs;
+  const double n = double(state.iterations());
+  state.counters["realtime_x"] = duration() * n / secs;
+  state.counters["cpu_ms"] = cpu * 1000.0 / n;
+  if (g_paintings > 0) state.counters["vs_paint"] = secs / n / (g_paintSeconds / g_paintings);
 }
 
 // Only the painting and the playing are timed: not the documents' creation and teardown.
