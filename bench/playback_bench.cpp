@@ -5,9 +5,11 @@
 // the two times side by side give the player's own cost, and `realtime_x` how many
 // times faster than the painter the recording replays (the goal: at least 200, and the
 // playback within 10 % of the painting). `cpu_ms` is the timed part's own processor
-// time, steadier than the clock on a busy machine; `vs_paint` the playback's time over
-// the painting's when both ran in the same process.
+// time, steadier than the clock on a busy machine; `page_faults` those of the timed part
+// (fresh memory touched while timing); `vs_paint` the playback's time over the
+// painting's when both ran in the same process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -120,6 +122,12 @@ const std::string& recordingPath() {
   return path;
 }
 
+double threadFaults() {
+  rusage ru{};
+  getrusage(RUSAGE_THREAD, &ru);
+  return double(ru.ru_minflt + ru.ru_majflt);
+}
+
 double threadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -136,15 +144,16 @@ double duration() {
 
 void BM_PaintDirect(benchmark::State& state) {
   if (samples().empty()) return state.SkipWithError("painting30sec.dat missing");
-  double secs = 0, cpu = 0;
+  double secs = 0, cpu = 0, faults = 0;
   for (auto _ : state) {
     PenHost host;
     TPaper paper(&host, 64, 64);
     newDocument(paper, host);
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = threadSeconds();
+    const double c0 = threadSeconds(), f0 = threadFaults();
     paint(paper, host.pen, false);
     cpu += threadSeconds() - c0;
+    faults += threadFaults() - f0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t);
     secs += t;
@@ -154,20 +163,22 @@ void BM_PaintDirect(benchmark::State& state) {
   g_paintings += n;
   state.counters["realtime_x"] = duration() * n / secs;
   state.counters["cpu_ms"] = cpu * 1000.0 / n;
+  state.counters["page_faults"] = faults / n;
 }
 
 void BM_PlaybackUnpaced(benchmark::State& state) {
   if (samples().empty() || recordingPath().empty()) return state.SkipWithError("no recording");
-  double secs = 0, cpu = 0;
+  double secs = 0, cpu = 0, faults = 0;
   for (auto _ : state) {
     TPaper paper(&headlessPaperHost(), 64, 64);
     if (StartEventPlaying(paper, recordingPath()) != ersOK) return state.SkipWithError("does not start");
     CEventPlayer* pl = paperEventPlayer(paper);
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = threadSeconds();
+    const double c0 = threadSeconds(), f0 = threadFaults();
     uint8_t r = epsContinue;
     while (r == epsContinue) r = pl->playEventSingle();
     cpu += threadSeconds() - c0;
+    faults += threadFaults() - f0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t);
     secs += t;
@@ -176,6 +187,7 @@ void BM_PlaybackUnpaced(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["realtime_x"] = duration() * n / secs;
   state.counters["cpu_ms"] = cpu * 1000.0 / n;
+  state.counters["page_faults"] = faults / n;
   if (g_paintings > 0) state.counters["vs_paint"] = secs / n / (g_paintSeconds / g_paintings);
 }
 
