@@ -229,8 +229,9 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
   int32_t lastCol = -1, lastRow = -1;
   psBlockPack blk = nullptr;
   auto sample = [&](int32_t x, int32_t y) -> uint32_t {
-    TPoint pt{x, y};
-    clampPointToSize(pt, imageSize);
+    TPoint pt{x, y};  // clampPointToSize, inline
+    pt.x = pt.x < 0 ? 0 : pt.x > imageSize.x - 1 ? imageSize.x - 1 : pt.x;
+    pt.y = pt.y < 0 ? 0 : pt.y > imageSize.y - 1 ? imageSize.y - 1 : pt.y;
     const int32_t col = int32_t(uint32_t(pt.x) >> BLOCK_SHIFT), row = int32_t(uint32_t(pt.y) >> BLOCK_SHIFT);
     if (col != lastCol || row != lastRow) {
       lastCol = col;
