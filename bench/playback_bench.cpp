@@ -3,8 +3,14 @@
 // played back unpaced into a fresh document. BM_PaintDirect paints the same samples
 // through the same document calls (and the same per-sample merges) without a player;
 // the two times side by side give the player's own cost, and `realtime_x` how many
-// times faster than the painter the recording replays.
+// times faster than the painter the recording replays (the goal: at least 200, and the
+// playback within 10 % of the painting). `cpu_ms` is the timed part's own processor
+// time, steadier than the clock on a busy machine; `page_faults` those of the timed part
+// (fresh memory touched while timing); `vs_paint` the playback's time over the
+// painting's when both ran in the same process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -116,51 +122,129 @@ const std::string& recordingPath() {
   return path;
 }
 
+double threadFaults() {
+  rusage ru{};
+  getrusage(RUSAGE_THREAD, &ru);
+  return double(ru.ru_minflt + ru.ru_majflt);
+}
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Every painting's time so far, for the playback's comparison.
+double g_paintSeconds = 0;
+double g_paintings = 0;
+
 double duration() {
   return samples().empty() ? 0 : double(samples().back().t - samples().front().t);
 }
 
 void BM_PaintDirect(benchmark::State& state) {
   if (samples().empty()) return state.SkipWithError("painting30sec.dat missing");
-  double secs = 0;
+  double secs = 0, cpu = 0, faults = 0;
   for (auto _ : state) {
     PenHost host;
     TPaper paper(&host, 64, 64);
     newDocument(paper, host);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSeconds(), f0 = threadFaults();
     paint(paper, host.pen, false);
+    cpu += threadSeconds() - c0;
+    faults += threadFaults() - f0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t);
     secs += t;
   }
-  state.counters["realtime_x"] = duration() * double(state.iterations()) / secs;
+  const double n = double(state.iterations());
+  g_paintSeconds += secs;
+  g_paintings += n;
+  state.counters["realtime_x"] = duration() * n / secs;
+  state.counters["cpu_ms"] = cpu * 1000.0 / n;
+  state.counters["page_faults"] = faults / n;
 }
 
 void BM_PlaybackUnpaced(benchmark::State& state) {
   if (samples().empty() || recordingPath().empty()) return state.SkipWithError("no recording");
-  double secs = 0;
+  double secs = 0, cpu = 0, faults = 0;
   for (auto _ : state) {
     TPaper paper(&headlessPaperHost(), 64, 64);
     if (StartEventPlaying(paper, recordingPath()) != ersOK) return state.SkipWithError("does not start");
     CEventPlayer* pl = paperEventPlayer(paper);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSeconds(), f0 = threadFaults();
     uint8_t r = epsContinue;
     while (r == epsContinue) r = pl->playEventSingle();
+    cpu += threadSeconds() - c0;
+    faults += threadFaults() - f0;
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t);
     secs += t;
     if (r != epsEnd) return state.SkipWithError(pl->faultText().c_str());
   }
-  state.counters["realtime_x"] = duration() * double(state.iterations()) / secs;
+  const double n = double(state.iterations());
+  state.counters["realtime_x"] = duration() * n / secs;
+  state.counters["cpu_ms"] = cpu * 1000.0 / n;
+  state.counters["page_faults"] = faults / n;
+  if (g_paintings > 0) state.counters["vs_paint"] = secs / n / (g_paintSeconds / g_paintings);
 }
 
 // Only the painting and the playing are timed: not the documents' creation and teardown.
 BENCHMARK(BM_PaintDirect)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_PlaybackUnpaced)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
+// One painting and one playback, each in its own function, for an instruction profiler
+// (like the benchmarks, neither counts the making of its document):
+//   valgrind --tool=callgrind --collect-atstart=no
+//            --toggle-collect='*profilePlayback*' playback_bench --profile
+// The recording is made before either, so neither function's count includes it.
+// Each prints a digest of the layers and the merged levels it leaves, so that a faster
+// build can be seen to give the same bytes.
+uint64_t digest(TPaper& paper) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int32_t k = 0; k < kMergedLevels; ++k)
+    if (const TTC* m = paper.GetMergedImage(k))
+      for (int32_t y = 0; y < m->height(); ++y)
+        for (int32_t x = 0; x < m->width(); ++x) mix(m->getColor(x, y));
+  for (int32_t i = 0; i < paper.getLayerCount(); ++i)
+    if (CBlockVMTC* img = paper.__getLayerMngr()->getLayer(i)->GetImage(0))
+      for (int32_t y = 0; y < img->Height(); ++y)
+        for (int32_t x = 0; x < img->Width(); ++x) mix(img->getColor(x, y));
+  return h;
+}
+
+__attribute__((noinline)) void profilePaintDirect(TPaper& paper, PenHost& host) {
+  paint(paper, host.pen, false);
+}
+
+__attribute__((noinline)) bool profilePlayback(CEventPlayer* pl) {
+  uint8_t r = epsContinue;
+  while (r == epsContinue) r = pl->playEventSingle();
+  return r == epsEnd;
+}
+
+int profile() {
+  if (samples().empty() || recordingPath().empty()) return 1;
+  PenHost host;
+  TPaper painted(&host, 64, 64);
+  newDocument(painted, host);
+  profilePaintDirect(painted, host);
+  TPaper played(&headlessPaperHost(), 64, 64);
+  const bool ok =
+      StartEventPlaying(played, recordingPath()) == ersOK && profilePlayback(paperEventPlayer(played));
+  std::printf("painted %016llx\nplayed  %016llx\n", (unsigned long long)digest(painted),
+              (unsigned long long)digest(played));
+  std::remove(recordingPath().c_str());
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--profile") return profile();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

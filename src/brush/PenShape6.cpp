@@ -1,5 +1,7 @@
 #include "brush/PenShape6.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -271,6 +273,144 @@ inline int32_t sixteenth(float v) {
   return int32_t(std::clamp(d, -2.0e9, 2.0e9));
 }
 
+// A row's sixteen sub-row crossings in sixteenths, four sub-rows to a vector, with the
+// lanes of the sub-rows that cross at all.
+struct SubRows {
+  __m128i sl[4], sr[4], in[4];
+  int bits = 0;  // bit k: sub-row k crosses
+};
+
+// The sub-row crossings of the ellipse, four at a time: the scalar EllipseGeo::cross,
+// sixteenth and satFloor operation for operation in single precision, so every lane
+// rounds as they do. Below 2^19 in magnitude a crossing times 16 plus a half is exact
+// in single precision as it is in double, and truncation then gives the floor; a row
+// with any crossing beyond (or not a number) is left to the scalar loop (false). The
+// row's first and last pixels are the floors of its outermost crossings.
+bool crossRow(const EllipseGeo& g, float dyBase, SubRows& out, int32_t* sl, int32_t* sr, int32_t& first,
+              int32_t& last, int32_t& spanL, int32_t& spanR) {
+  const __m128 Y = _mm_set1_ps(g.Y), nY = _mm_set1_ps(-g.Y), Z = _mm_set1_ps(g.Z),
+               X4 = _mm_set1_ps(4.0f * g.X);
+  const __m128 X2 = _mm_set1_ps(2.0f * g.X), cx = _mm_set1_ps(g.x), one = _mm_set1_ps(1.0f);
+  const __m128 sixteen = _mm_set1_ps(16.0f), half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(524288.0f);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 inf = _mm_set1_ps(INFINITY);
+  const __m128i m1 = _mm_set1_epi32(1);
+  auto floorI = [](__m128 v) {  // exact below 2^24 in magnitude
+    const __m128i t = _mm_cvttps_epi32(v);
+    return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+  };
+  __m128 lo = inf, hi = _mm_sub_ps(_mm_setzero_ps(), inf);
+  int bits = 0;
+  for (int q = 0; q < 4; ++q) {
+    const __m128 k = _mm_setr_ps(float(4 * q) * 0.0625f, float(4 * q + 1) * 0.0625f,
+                                 float(4 * q + 2) * 0.0625f, float(4 * q + 3) * 0.0625f);
+    const __m128 dy = _mm_add_ps(_mm_set1_ps(dyBase), k);
+    const __m128 t = _mm_mul_ps(Y, dy);
+    const __m128 D =
+        _mm_sub_ps(_mm_mul_ps(t, t), _mm_mul_ps(X4, _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(Z, dy), dy), one)));
+    const __m128 in = _mm_cmpgt_ps(D, _mm_setzero_ps());
+    out.in[q] = _mm_castps_si128(in);
+    const int qb = _mm_movemask_ps(in);
+    if (qb == 0) {
+      out.sl[q] = out.sr[q] = _mm_setzero_si128();
+      continue;
+    }
+    const __m128 s = _mm_sqrt_ps(D);
+    const __m128 b = _mm_mul_ps(nY, dy);
+    const __m128 xl = _mm_add_ps(_mm_div_ps(_mm_sub_ps(b, s), X2), cx);
+    const __m128 xr = _mm_add_ps(_mm_div_ps(_mm_add_ps(b, s), X2), cx);
+    const __m128 ok = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xl, absMask), limit),
+                                 _mm_cmplt_ps(_mm_and_ps(xr, absMask), limit));
+    if ((_mm_movemask_ps(ok) & qb) != qb) return false;
+    out.sl[q] = _mm_sub_epi32(floorI(_mm_add_ps(_mm_mul_ps(xl, sixteen), half)), m1);
+    out.sr[q] = _mm_sub_epi32(floorI(_mm_add_ps(_mm_mul_ps(xr, sixteen), half)), m1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sl + 4 * q), out.sl[q]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sr + 4 * q), out.sr[q]);
+    lo = _mm_min_ps(lo, _mm_or_ps(_mm_and_ps(in, xl), _mm_andnot_ps(in, inf)));
+    hi = _mm_max_ps(hi, _mm_or_ps(_mm_and_ps(in, xr), _mm_andnot_ps(in, _mm_sub_ps(_mm_setzero_ps(), inf))));
+    bits |= qb << (4 * q);
+  }
+  out.bits = bits;
+  if (bits == 0) return true;
+  lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, 0x4E));
+  lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, 0xB1));
+  hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, 0x4E));
+  hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, 0xB1));
+  spanL = _mm_cvtsi128_si32(floorI(lo));
+  spanR = _mm_cvtsi128_si32(floorI(hi));
+  first = __builtin_ctz(unsigned(bits));
+  last = 31 - __builtin_clz(unsigned(bits));
+  return true;
+}
+
+bool crossRow(const RectGeo&, float, SubRows&, int32_t*, int32_t*, int32_t&, int32_t&, int32_t&, int32_t&) {
+  return false;
+}
+
+// The coverage of a row's pixels by its sixteen sub-rows, eight at a time. A sub-row
+// covers the sixteenths [sl, sr + 1); pixel px the sixteenths [16 px, 16 px + 16), and
+// its coverage is the sum of clamp(sr + 1 - 16 px, 0, 16) - clamp(sl - 16 px, 0, 16),
+// the scalar count's value term by term. The ends are kept relative to the row's first
+// pixel in saturated 16 bits: while no pixel lies more than 2000 past it, a saturated
+// end still clamps to the same 0 or 16.
+struct RowCoverage {
+  __m128i l0, l1, r0, r1;
+  int32_t first = 0;  // the row's first pixel
+
+  // From the scalar crossings; false where the row is too long or a sub-row's ends are
+  // out of order.
+  bool set(const int32_t* sl, const int32_t* sr, const bool* has, int32_t spanL, int32_t spanR) {
+    if (int64_t(spanR) - spanL >= 2000) return false;
+    first = spanL;
+    const int64_t base = int64_t(spanL) * 16;
+    alignas(16) int16_t l[16], r[16];
+    auto sat = [](int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); };
+    for (int k = 0; k < 16; ++k) {
+      if (!has[k]) {
+        l[k] = r[k] = 0;
+        continue;
+      }
+      if (sl[k] > sr[k]) return false;
+      l[k] = sat(sl[k] - base);
+      r[k] = sat(int64_t(sr[k]) + 1 - base);
+    }
+    l0 = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+    l1 = _mm_load_si128(reinterpret_cast<const __m128i*>(l + 8));
+    r0 = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+    r1 = _mm_load_si128(reinterpret_cast<const __m128i*>(r + 8));
+    return true;
+  }
+  // From the vector crossings, all below 2^23 in magnitude, as is 16 spanL.
+  bool set(const SubRows& c, int32_t spanL, int32_t spanR) {
+    if (int64_t(spanR) - spanL >= 2000) return false;
+    first = spanL;
+    const __m128i base = _mm_set1_epi32(spanL * 16), base1 = _mm_set1_epi32(spanL * 16 - 1);
+    __m128i bad = _mm_setzero_si128();
+    __m128i l[4], r[4];
+    for (int q = 0; q < 4; ++q) {
+      bad = _mm_or_si128(bad, _mm_and_si128(c.in[q], _mm_cmpgt_epi32(c.sl[q], c.sr[q])));
+      l[q] = _mm_and_si128(c.in[q], _mm_sub_epi32(c.sl[q], base));
+      r[q] = _mm_and_si128(c.in[q], _mm_sub_epi32(c.sr[q], base1));
+    }
+    if (_mm_movemask_epi8(bad) != 0) return false;
+    l0 = _mm_packs_epi32(l[0], l[1]);
+    l1 = _mm_packs_epi32(l[2], l[3]);
+    r0 = _mm_packs_epi32(r[0], r[1]);
+    r1 = _mm_packs_epi32(r[2], r[3]);
+    return true;
+  }
+  int32_t at(int32_t px) const {
+    const __m128i o = _mm_set1_epi16(int16_t((px - first) * 16));
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(16);
+    auto clamp = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(_mm_subs_epi16(v, o), zero), full); };
+    const __m128i c = _mm_add_epi16(_mm_sub_epi16(clamp(r0), clamp(l0)), _mm_sub_epi16(clamp(r1), clamp(l1)));
+    __m128i s = _mm_madd_epi16(c, _mm_set1_epi16(1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return _mm_cvtsi128_si32(s);
+  }
+};
+
 }  // namespace
 
 // The shared scan conversion: per row the sub-row crossings, the two rim walks,
@@ -281,30 +421,39 @@ void TShapeRenderer::scan(const Geo& geo, const sRect& b, Shader& sh) {
   FallOff fo(p, sh.roundness);
   const bool aa = p.antiAlias;
   const uint32_t thr = FAntiThreshold;
-  int32_t sl[16], sr[16];
+  alignas(16) int32_t sl[16], sr[16];
   bool has[16];
   bool firstRow = true;
   const int32_t mid = (b.y0 + b.y1) / 2;
   for (int32_t row = b.y0; row < b.y1; ++row) {
     int32_t first = -1, last = -1;
     int32_t spanL = INT32_MAX, spanR = INT32_MIN;
-    for (int k = 0; k < 16; ++k) {
-      const float dy = float(row) - p.y + 0.03125f + float(k) * 0.0625f;
-      float xl, xr;
-      has[k] = geo.cross(dy, xl, xr);
-      if (!has[k]) continue;
-      if (first < 0) first = k;
-      last = k;
-      sl[k] = sixteenth(xl);
-      sr[k] = sixteenth(xr);
-      spanL = std::min(spanL, satFloor(xl));
-      spanR = std::max(spanR, satFloor(xr));
-    }
+    const float dyBase = float(row) - p.y + 0.03125f;
+    SubRows cross;
+    const bool vrow = !FScalarRows && crossRow(geo, dyBase, cross, sl, sr, first, last, spanL, spanR);
+    if (!vrow)
+      for (int k = 0; k < 16; ++k) {
+        const float dy = dyBase + float(k) * 0.0625f;
+        float xl, xr;
+        has[k] = geo.cross(dy, xl, xr);
+        if (!has[k]) continue;
+        if (first < 0) first = k;
+        last = k;
+        sl[k] = sixteenth(xl);
+        sr[k] = sixteenth(xr);
+        spanL = std::min(spanL, satFloor(xl));
+        spanR = std::max(spanR, satFloor(xr));
+      }
     if (first < 0) continue;
     spanL = std::max(spanL, b.x0);
     spanR = std::min(spanR, b.x1 - 1);
     if (spanL > spanR) continue;
+    RowCoverage rc;
+    const bool vec = !FScalarRows && (vrow ? rc.set(cross, spanL, spanR) : rc.set(sl, sr, has, spanL, spanR));
+    if (vrow && !vec)
+      for (int k = 0; k < 16; ++k) has[k] = (cross.bits >> k) & 1;
     auto coverage = [&](int32_t px) {
+      if (vec) return rc.at(px);
       const int64_t s0 = int64_t(px) * 16, s1 = s0 + 15;
       int32_t L = 0;
       for (int k = first; k <= last; ++k) {
@@ -368,12 +517,20 @@ struct PixelOp {
   T8BitBlendProc blend8;
   fptrPixelPut4core put = currentPixelPut4();
   sBGRA color;
+  bool masked = r.isMasked();
+  bool max8 = blend8 == blend8Max;  // the paint flow's blend, inlined
   void operator()(int32_t x, int32_t y, uint8_t a) const {
-    a = r.maskedAlpha(x, y, a);
+    if (masked) a = r.maskedAlpha(x, y, a);
     if (a == 0) return;
-    if constexpr (Kind == kKind8)
-      blend8(ch->byteAt(x, y), color.B, a);
-    else if constexpr (Kind == kKind32)
+    if constexpr (Kind == kKind8) {
+      uint8_t* d = ch->byteAt(x, y);
+      if (max8) {
+        const uint8_t v = mulDiv255(color.B, a);
+        if (v > *d) *d = v;
+      } else {
+        blend8(d, color.B, a);
+      }
+    } else if constexpr (Kind == kKind32)
       put(img->pixel(x, y), color.u32(), a);
     else
       alphaMix6(img->pixel(x, y), 0, a);

@@ -109,6 +109,9 @@ class TShapeRenderer : public TDabRenderer {
   uint8_t maskedAlpha(int32_t x, int32_t y, uint8_t a) const;
   // Whether maskedAlpha can change an alpha at all.
   bool isMasked() const { return FUseMask && FMaskImage; }
+  // Every ellipse row through the scalar crossings and coverage, the model the
+  // vector rows must match byte for byte.
+  void SetScalarRows(bool AOn) { FScalarRows = AOn; }
 
  private:
   template <class Geo, class Shader>
@@ -135,6 +138,7 @@ class TShapeRenderer : public TDabRenderer {
   TChannel* FBigRipmap = nullptr;
   TChannel* FSmallRipmap = nullptr;
   float FRipmapRatio = 1.0f;
+  bool FScalarRows = false;
 };
 
 }  // namespace zv

@@ -411,13 +411,19 @@ bool CLayerData::bltFrom(const TMTC& ASrcImage, TPoint ADstPos, uint8_t AAlpha, 
   // A plain opacity copy: the source's pixels replace the layer's, alpha scaled by AAlpha.
   sPos dpos = ADstPos;
   if (!clipBltArea({imageTC->Width(), imageTC->Height()}, ASrcImage.size(), dpos, box)) return false;
+  // Block by block along each row: a block's row is contiguous once it is found.
+  const int32_t unit = imageTC->BlockUnitSize(), mask = imageTC->BlockMask();
   for (int32_t y = 0; y < box.h; ++y) {
     const sBGRA* s = ASrcImage.pixel(box.x, box.y + y);
-    for (int32_t x = 0; x < box.w; ++x) {
+    for (int32_t x = 0; x < box.w;) {
       sBGRA* d = imageTC->seekPixelNC(dpos.x + x, dpos.y + y);
       if (!d) return false;
-      *d = s[x];
-      if (AAlpha != 255) d->A = uint8_t(mulW(d->A, AAlpha));
+      const int32_t run = std::min(box.w - x, unit - ((dpos.x + x) & mask));
+      for (int32_t i = 0; i < run; ++i) {
+        d[i] = s[x + i];
+        if (AAlpha != 255) d[i].A = uint8_t(mulW(d[i].A, AAlpha));
+      }
+      x += run;
     }
   }
   updateMipmapCaches(sRect{dpos.x, dpos.y, dpos.x + box.w, dpos.y + box.h}, true);

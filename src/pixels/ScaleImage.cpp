@@ -604,6 +604,41 @@ bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize src
   return true;
 }
 
+// A colour's sum stays below 2^18 and A below 2^10, so the single-precision quotient
+// lies at least 1 / A from the next integer up and its truncation is the integer
+// quotient exactly.
+void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colourLanes = _mm_setr_epi32(-1, -1, -1, 0);
+  const __m128i alphaOne = _mm_setr_epi32(0, 0, 0, 0x00010001);  // the alpha lane sums a * 1
+  const __m128i three = _mm_set1_epi32(3);
+  for (int32_t i = 0; i < n; ++i) {
+    // Four equal pixels (an empty or a flatly painted area) give themselves back.
+    uint64_t top, bottom;
+    std::memcpy(&top, s0 + 2 * i, 8);
+    std::memcpy(&bottom, s1 + 2 * i, 8);
+    if (top == bottom && uint32_t(top) == uint32_t(top >> 32)) {
+      d[i] = sBGRA::fromU32(uint32_t(top) >> 24 != 0 ? uint32_t(top) : d[i].u32() & 0x00FFFFFFu);
+      continue;
+    }
+    const __m128i w0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0 + 2 * i)), zero);
+    const __m128i w1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1 + 2 * i)), zero);
+    // Each 32-bit lane: one channel of a column's two rows, as two 16-bit words.
+    const __m128i left = _mm_unpacklo_epi16(w0, w1), right = _mm_unpackhi_epi16(w0, w1);
+    const __m128i wl = _mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(left, 0xFF), colourLanes), alphaOne);
+    const __m128i wr = _mm_or_si128(_mm_and_si128(_mm_shuffle_epi32(right, 0xFF), colourLanes), alphaOne);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(left, wl), _mm_madd_epi16(right, wr));  // B G R A
+    const __m128i a = _mm_shuffle_epi32(sum, 0xFF);
+    const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_cvtepi32_ps(a)));
+    const __m128i alpha = _mm_andnot_si128(colourLanes, _mm_srli_epi32(_mm_add_epi32(a, three), 2));
+    __m128i px = _mm_or_si128(_mm_and_si128(q, colourLanes), alpha);
+    px = _mm_packus_epi16(_mm_packs_epi32(px, px), zero);
+    const uint32_t v = uint32_t(_mm_cvtsi128_si32(px));
+    // No alpha at all: the colour bytes stay, the alpha becomes 0.
+    d[i] = sBGRA::fromU32(_mm_cvtsi128_si32(a) != 0 ? v : d[i].u32() & 0x00FFFFFFu);
+  }
+}
+
 void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted, bool phaseX, bool phaseY) {
   sBox b = box;
   if (!clipToSize(b, sSize{dst.m_dwWidth, dst.m_dwHeight})) return;
@@ -612,10 +647,24 @@ void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted,
     if (x < 0 || y < 0 || x >= src.m_dwWidth || y >= src.m_dwHeight) return zero;
     return reinterpret_cast<const sBGRA*>(rowOf(src, static_cast<int32_t>(y)))[x];
   };
+  // The columns whose pairs lie wholly inside src: [fx0, fx1).
+  const int64_t px = phaseX ? 1 : 0;
+  const int64_t fx0 = std::clamp<int64_t>((px + 1) / 2, b.x, int64_t(b.x) + b.w);
+  const int64_t lastPair = int64_t(src.m_dwWidth) - 2 + px;  // 2x - px + 1 < width
+  const int64_t fx1 = std::clamp<int64_t>(lastPair >= 0 ? lastPair / 2 + 1 : 0, fx0, int64_t(b.x) + b.w);
   for (int32_t y = b.y; y < b.y + b.h; ++y) {
     const int64_t sy = int64_t(2) * y - (phaseY ? 1 : 0);
     sBGRA* d = reinterpret_cast<sBGRA*>(rowOf(dst, y));
+    const bool inner = weighted && sy >= 0 && sy + 1 < src.m_dwHeight && fx1 > fx0;
     for (int32_t x = b.x; x < b.x + b.w; ++x) {
+      if (inner && x == fx0) {
+        const int64_t sx = 2 * int64_t(x) - px;
+        reduceWeightedRow(d + x, reinterpret_cast<const sBGRA*>(rowOf(src, int32_t(sy))) + sx,
+                          reinterpret_cast<const sBGRA*>(rowOf(src, int32_t(sy + 1))) + sx,
+                          int32_t(fx1 - fx0));
+        x = int32_t(fx1 - 1);
+        continue;
+      }
       const int64_t sx = int64_t(2) * x - (phaseX ? 1 : 0);
       const sBGRA p[4] = {get(sx, sy), get(sx + 1, sy), get(sx, sy + 1), get(sx + 1, sy + 1)};
       sBGRA& o = d[x];

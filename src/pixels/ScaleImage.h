@@ -149,5 +149,9 @@ bool transformByteImage(uint8_t* dst, const uint8_t* src, sSize dstSz, sSize src
 // Writes box of dst as 2 x 2 averages of src; a phase shifts the pairs one
 // pixel back. Positions outside src count as transparent black.
 void reduceHalfImage(TMTC& dst, const TMTC& src, const sBox& box, bool weighted, bool phaseX, bool phaseY);
+// The weighted 2 x 2 reduction of n pixels d[i] from s0[2i], s0[2i + 1], s1[2i] and
+// s1[2i + 1]: alpha (A + 3) >> 2 of the alpha sum A, each colour sum(c * a) div A,
+// the colour bytes left as they were where A = 0.
+void reduceWeightedRow(sBGRA* d, const sBGRA* s0, const sBGRA* s1, int32_t n);
 
 }  // namespace zv

@@ -225,6 +225,25 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
   const uint64_t rx = uint64_t(simgW) * 1024 / dW, ry = uint64_t(simgH) * 1024 / dH;
   const int64_t kx = simgW / int64_t(dW) + 1, ky = simgH / int64_t(dH) + 1;
   const uint64_t n = uint64_t(kx) * uint64_t(ky);
+  // PixelGet with the block of the last sample kept: a pixel's samples mostly share one.
+  int32_t lastCol = -1, lastRow = -1;
+  psBlockPack blk = nullptr;
+  auto sample = [&](int32_t x, int32_t y) -> uint32_t {
+    TPoint pt{x, y};  // clampPointToSize, inline
+    pt.x = pt.x < 0 ? 0 : pt.x > imageSize.x - 1 ? imageSize.x - 1 : pt.x;
+    pt.y = pt.y < 0 ? 0 : pt.y > imageSize.y - 1 ? imageSize.y - 1 : pt.y;
+    const int32_t col = int32_t(uint32_t(pt.x) >> BLOCK_SHIFT), row = int32_t(uint32_t(pt.y) >> BLOCK_SHIFT);
+    if (col != lastCol || row != lastRow) {
+      lastCol = col;
+      lastRow = row;
+      blk = seekBlockBP(col, row, false);
+    }
+    if (!blk) return 0;
+    if (!blk->committed()) return blk->bgCol.u32();
+    return static_cast<const sBGRA*>(blockAddr(blk))[int64_t(pt.y & BLOCK_UNIT_MASK) * BLOCK_UNIT +
+                                                      (pt.x & BLOCK_UNIT_MASK)]
+        .u32();
+  };
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const int64_t cy = sy + int64_t((ry * uint64_t(y)) >> 10);
     sBGRA* row = dst.pixel(0, y);
@@ -233,9 +252,8 @@ void CBlockVMTC::FilterSmallenPart(TMTC& dst, int32_t dx, int32_t dy, int32_t dw
       uint64_t b = 0, g = 0, rr = 0, a = 0;
       for (int64_t j = 0; j < ky; ++j)
         for (int64_t i = 0; i < kx; ++i) {
-          const sBGRA p =
-              sBGRA::fromU32(PixelGet(int32_t(std::clamp<int64_t>(cx + i, INT32_MIN, INT32_MAX)),
-                                      int32_t(std::clamp<int64_t>(cy + j, INT32_MIN, INT32_MAX))));
+          const sBGRA p = sBGRA::fromU32(sample(int32_t(std::clamp<int64_t>(cx + i, INT32_MIN, INT32_MAX)),
+                                                int32_t(std::clamp<int64_t>(cy + j, INT32_MIN, INT32_MAX))));
           b += p.B;
           g += p.G;
           rr += p.R;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pixels/ScaleImage.h"
+
 namespace zv {
 
 namespace {
@@ -140,18 +142,9 @@ void reduceBlock32(const CBlockImage& dstImage, psBlockPack dst, const CBlockIma
   const int32_t half = std::min(su / 2, du);
   void* const dm = dstImage.blockAddr(dst);
   void* const sm = srcImage.blockAddr(src);
-  for (int32_t y = 0; y < half; ++y) {
-    for (int32_t x = 0; x < half; ++x) {
-      WeightedSum sum;
-      sum.add(*blockPixel(sm, su, 2 * x, 2 * y));
-      sum.add(*blockPixel(sm, su, 2 * x + 1, 2 * y));
-      sum.add(*blockPixel(sm, su, 2 * x + 1, 2 * y + 1));
-      sum.add(*blockPixel(sm, su, 2 * x, 2 * y + 1));
-      sBGRA& out = *blockPixel(dm, du, x, y);
-      sum.colourInto(out);
-      out.A = uint8_t((sum.a + 3) >> 2);
-    }
-  }
+  for (int32_t y = 0; y < half; ++y)
+    reduceWeightedRow(blockPixel(dm, du, 0, y), blockPixel(sm, su, 0, 2 * y),
+                      blockPixel(sm, su, 0, 2 * y + 1), half);
 }
 
 void mipmapReduceX32(CBlockVMTC& dst, CBlockImage& src, const sRect* rect) {

@@ -274,6 +274,67 @@ TShapeRenderParam nibDab(float x, float y, float d, float roundness = 1.0f) {
 }
 }  // namespace
 
+// The vector rows against the scalar ones on random dabs: soft and hard, thin and round,
+// turned, with and without smoothing, nib dabs, partly off the target.
+TEST(ShapeRenderer, VectorRowsMatchTheScalarRowsOnRandomDabs) {
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(next() % 100000) / 100000.0f; };
+  TChannel nib(16, 16);
+  for (int32_t yy = 0; yy < 16; ++yy)
+    for (int32_t xx = 0; xx < 16; ++xx) *nib.byteAt(xx, yy) = uint8_t(next());
+  for (int i = 0; i < 600; ++i) {
+    // Every fiftieth dab is wider than the vector coverage's 2000-pixel reach; every other
+    // fiftieth crosses at sixteenths beyond 2^23, where single precision loses the half.
+    const bool wide = i % 50 == 0, far = i % 50 == 25;
+    const int32_t w = wide ? 2300 : far ? 1100000 : 120, h = wide ? 40 : far ? 3 : 120;
+    float d = i % 3 == 0 ? uniform(0.2f, 8.0f) : uniform(8.0f, 160.0f);
+    float x = uniform(-40.0f, float(w) + 40.0f), y = uniform(-40.0f, float(h) + 40.0f);
+    if (wide) d = i % 100 == 0 ? uniform(2100.0f, 3000.0f) : 3.0e6f;
+    if (d > 1.0e6f) x = -1.4e6f;  // its left crossings lie beyond 2^19, its right ones on the target
+    if (far) {
+      x = uniform(524288.0f, 1048000.0f) + uniform(0.0f, 1.0f);
+      y = uniform(0.0f, 3.0f);
+    }
+    TShapeRenderParam p =
+        dab(x, y, d, next() % 4 == 0 ? 1.0f : uniform(0.0f, 1.0f), uint8_t(1 + next() % 255));
+    p.roundness = next() % 3 == 0 ? 1.0f : uniform(0.05f, 1.0f);
+    const float angle = uniform(0.0f, 6.3f);
+    p.radcos = std::cos(angle);
+    p.radsin = std::sin(angle);
+    p.antiAlias = next() % 4 != 0;
+    p.drawPattern = i % 5 == 4;
+    p.color = sBGRA::fromU32(uint32_t(next()) | 0xFF000000u);
+    const uint32_t version = uint32_t(next() % 3);
+    TChannel ch[2] = {TChannel(w, h), TChannel(w, h)};
+    TMTC img[2] = {TMTC(w, h), TMTC(w, h)};
+    for (int k = 0; k < 2; ++k) {
+      ch[k].fillBox(0, 0, w, h, uint8_t(40));
+      img[k].fillAll(0x80402010u);
+      TShapeRenderer r;
+      r.SetScalarRows(k == 1);
+      r.SetVersion(version);
+      r.SetRipmaps(&nib, nullptr, 1.0f);
+      r.SetTarget(&ch[k], nullptr);
+      r.Rendering(p);
+      r.SetTarget(nullptr, &img[k]);
+      r.SetRenderMode(1);
+      r.Rendering(p);
+    }
+    for (int32_t yy = 0; yy < h; ++yy)
+      for (int32_t xx = 0; xx < w; ++xx) {
+        ASSERT_EQ(*ch[0].byteAt(xx, yy), *ch[1].byteAt(xx, yy)) << "dab " << i << " at " << xx << "," << yy;
+        ASSERT_EQ(img[0].pixel(xx, yy)->u32(), img[1].pixel(xx, yy)->u32())
+            << "dab " << i << " at " << xx << "," << yy;
+      }
+  }
+}
+
 TEST(NibDabs, WhitePaintsNothingBlackFillsTheRectangle) {
   TChannel nib(16, 16);
   nib.PixelFill(255);

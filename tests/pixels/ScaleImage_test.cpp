@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ZvTest.h"
@@ -211,6 +212,57 @@ TEST(ReduceHalfImage, PhasesAndWeights) {
   at(d1, 0, 0) = sBGRA{7, 7, 7, 7};
   reduceHalfImage(d1, clear, sBox{0, 0, 1, 1}, true, false, false);
   EXPECT_EQ(at(d1, 0, 0), (sBGRA{7, 7, 7, 0}));
+}
+
+// The weighted reduction against the rule itself, pixel by pixel, on random images
+// whose alphas are mostly 0 or 255 (the quotients' edge cases) or of two colours
+// (equal quads, clear and not), and on every size,
+// phase and box edge that decides which columns take the vector row.
+TEST(ReduceHalfImage, WeightedMatchesTheRuleOnRandomImages) {
+  zvtest::TestRng rng(20);
+  auto srcAt = [](TMTC& img, int64_t x, int64_t y) {
+    return x < 0 || y < 0 || x >= img.m_dwWidth || y >= img.m_dwHeight ? sBGRA{0, 0, 0, 0}
+                                                                       : at(img, int(x), int(y));
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int sw = 1 + int(rng.below(40)), sh = 1 + int(rng.below(6));
+    const int dw = 1 + int(rng.below(22)), dh = 1 + int(rng.below(4));
+    TMTC src(sw, sh), dst(dw, dh);
+    randomFill(src, rng.next());
+    randomFill(dst, rng.next());
+    // Every third image has only two colours, one of them clear: many equal quads.
+    const sBGRA two[2] = {sBGRA::fromU32(uint32_t(rng.next()) & 0x00FFFFFFu),
+                          sBGRA::fromU32(uint32_t(rng.next()))};
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x) {
+        const uint32_t k = rng.below(4);
+        if (round % 3 == 0)
+          at(src, x, y) = two[k & 1];
+        else if (k < 3)
+          at(src, x, y).A = k == 0 ? 0 : k == 1 ? 255 : 1;
+      }
+    TMTC expect(dst);
+    const bool phaseX = rng.below(2) != 0, phaseY = rng.below(2) != 0;
+    const sBox box{int(rng.below(6)) - 2, int(rng.below(4)) - 1, int(rng.below(26)), int(rng.below(6))};
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, dh); ++y)
+      for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, dw); ++x) {
+        const int64_t sx = 2 * x - phaseX, sy = 2 * y - phaseY;
+        const sBGRA p[4] = {srcAt(src, sx, sy), srcAt(src, sx + 1, sy), srcAt(src, sx, sy + 1),
+                            srcAt(src, sx + 1, sy + 1)};
+        uint32_t a = 0, c[3] = {0, 0, 0};
+        for (const sBGRA& q : p) {
+          a += q.A;
+          c[0] += uint32_t(q.B) * q.A;
+          c[1] += uint32_t(q.G) * q.A;
+          c[2] += uint32_t(q.R) * q.A;
+        }
+        sBGRA& o = at(expect, x, y);
+        if (a > 0) o = sBGRA{uint8_t(c[0] / a), uint8_t(c[1] / a), uint8_t(c[2] / a), 0};
+        o.A = uint8_t((a + 3) / 4);
+      }
+    reduceHalfImage(dst, src, box, true, phaseX, phaseY);
+    ASSERT_TRUE(sameImage(dst, expect)) << "round " << round << " source " << sw << "x" << sh;
+  }
 }
 
 TEST(FittedImages, FitCentreAndOwnSize) {
