@@ -334,27 +334,4 @@ void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_
   }
 }
 
-bool snapToActiveRuler(const TPaper& paper, TPointF start, TPointF& pos, bool& directionChosen) {
-  TRulerMngr* rm = paper.__getRulerMngr();
-  TRulerData* r = rm ? rm->getActiveData() : nullptr;
-  if (!r || !r->visible()) return false;
-  // Until the target is chosen a sample on the start itself gives no direction.
-  if (!directionChosen && start == pos) return false;
-  if (auto* rad = dynamic_cast<TRadiantData*>(r)) {
-    directionChosen = true;
-    rad->snapPaint(&start, &pos);
-    return true;
-  }
-  if (auto* par = dynamic_cast<TParallelData*>(r)) {
-    if (!directionChosen) {
-      if (!par->canSnapStart(&start, &pos)) return false;
-      par->setSnapType(&start, &pos);
-      directionChosen = true;
-    }
-    par->snapPaint(&start, &pos);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace zv

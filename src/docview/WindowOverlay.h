@@ -98,12 +98,6 @@ bool makeRulerImage(TMTC& rulerImage, const TPaper& paper, const TViewGeometry& 
 // The ruler image over the screen image in the box, weighted by the ruler's density.
 void mixRulerImage(TMTC& screen, const TMTC& rulerImage, const sBox& box, uint8_t dens);
 
-// Ruler snapping of a painted sample (paper positions): the active visible radiant or
-// parallel ruler pulls `pos` onto its guide through `start`. False when none applies or
-// (a parallel ruler of several directions) the stroke has not yet moved far enough to
-// choose its direction; directionChosen starts false with each stroke.
-bool snapToActiveRuler(const TPaper& paper, TPointF start, TPointF& pos, bool& directionChosen);
-
 // Handle positions between the paper and the view (image level 0). A perspective
 // ruler's and a circle ruler's handles are hit and drawn in view pixels: the stored or
 // editing copy goes into the view copy. The perspective handles that hang on others

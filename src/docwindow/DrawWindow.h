@@ -372,9 +372,14 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   uint32_t gridColor = 0x80000000u;
   // The snap switch shared by grid and rulers, and which of them it means.
   enum TSnapType : uint8_t { sntSnapGrid = 0, sntSnapRuler = 1 };
-  bool bSnap = false;
-  TSnapType FSnapType = sntSnapGrid;
+  // Snapping starts on and meant for the rulers; a new paper's rulers are all hidden, so
+  // its strokes go free until the painter shows one.
+  bool bSnap = true;
+  TSnapType FSnapType = sntSnapRuler;
   bool canSnapGrid() const { return bSnap && FSnapType == sntSnapGrid && FGridVisible; }
+  bool isSnapGrid() const { return FSnapType == sntSnapGrid; }
+  void setSnapGrid(bool);
+  bool canUseRuler() const;
   bool canSnapRuler() const;
   const SGridDrawn& gridDrawn() const { return FGridDrawn; }
   // ---- ruler snapping of strokes and figures ----
@@ -570,7 +575,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   TMTC FPaperViewImage;
   SViewColors FColors;
   int32_t FWindowNumber;
-  uint32_t FDrawWindowState = 0;
+  uint32_t FDrawWindowState = 1u << stSnap;  // stSnap mirrors bSnap, which starts on
   const SEventProcs* eventProcs = nullptr;
   TToolSubKind FToolSubMode = tskDrawLocus;
   TToolSubKind FLastSubMode = tskDrawLocus;

@@ -63,6 +63,11 @@ void TDrawWindow::setSnapRuler(bool) {
   if (FToolWindow) FToolWindow->UpdateRulerView(false);
 }
 
+void TDrawWindow::setSnapGrid(bool) {
+  FSnapType = sntSnapGrid;
+  if (FToolWindow) FToolWindow->UpdateRulerView(false);
+}
+
 void TDrawWindow::setSnapEnd() {
   FGridSnap.end();
   setRulerSnapEnd();
@@ -86,8 +91,9 @@ void TDrawWindow::setRulerSnapEnd() {
 }
 
 bool TDrawWindow::snapRulerSample(float X, float Y, TPointF& p, float prs) {
-  // Other tools than painting ones take the point as it is.
-  if (toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_PAINT) return true;
+  // A tool called up by the keys of this sample stands in for the window's: the hand or
+  // the picker takes the point as it is, a painting one snaps it.
+  if (toolSubKindToSysMode(effectiveToolSubMode(FPacketShift)) != SYSMODE_PAINT) return true;
   if (!isStrokingNow()) setRulerSnapBegin(X, Y);
   const TPointF first = FView.ViewPos2PaperPos(TPoint{FFirstPos.x(), FFirstPos.y()}, 0);
   return snapPaint(first, p, prs, true);

@@ -264,11 +264,15 @@ void TDrawWindow::setGridVisible(bool on) {
   update();
 }
 
+bool TDrawWindow::canUseRuler() const {
+  TRulerMngr* rm = FPaper ? FPaper->__getRulerMngr() : nullptr;
+  const TRulerData* r = rm && rm->count() > 0 ? rm->getActiveData() : nullptr;
+  return r && r->visible();
+}
+
 bool TDrawWindow::canSnapRuler() const {
-  if (!bSnap || FSnapType != sntSnapRuler || !FPaper) return false;
-  TRulerMngr* rm = FPaper->__getRulerMngr();
-  const TRulerData* r = rm ? rm->getActiveData() : nullptr;
-  return r && r->visible() && r->canSnap(paintModeToToolDetail(paintMode), FToolSubMode);
+  if (!bSnap || FSnapType != sntSnapRuler || !canUseRuler()) return false;
+  return FPaper->__getRulerMngr()->getActiveData()->canSnap(paintModeToToolDetail(paintMode), FToolSubMode);
 }
 
 void TDrawWindow::makeRulerImage() {

@@ -3,11 +3,13 @@
 // start and the vanishing point (worked out here from the ruler's points) and leaves the
 // first 10 view pixels unpainted, a circle-ruler stroke lies on the circle through its
 // second sample, a turned and mirrored view paints the same paper pixels, the switch
-// off paints freely, the samples are unsmoothed only while snapping, and the recording
-// replays to the same document.
+// off paints freely, the samples are unsmoothed only while snapping, the recording
+// replays to the same document, a new paper's hidden rulers leave its strokes free, and
+// a key-held hand or picker takes samples unsnapped.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -24,11 +26,14 @@
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/ToolWindow.h"
 #include "events/evntFile.h"
 #include "events/evntRecorder.h"
 #include "playback/paperPlayback.h"
 #include "rulers/CircleRuler.h"
 #include "rulers/Perspective.h"
+#include "rulers/RadiantRuler.h"
+#include "rulers/rulerMngr.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -46,7 +51,7 @@ QApplication& app() {
 }
 
 // The default rulers of a new paper, by index.
-enum : int32_t { kCircle = 2, kOnePoint = 3 };
+enum : int32_t { kNewPaper = -1, kRadiant = 1, kCircle = 2, kOnePoint = 3, kThreePoint = 5 };
 
 TBrushParam pencil() {
   TBrushParam b;
@@ -81,9 +86,13 @@ struct Win {
       w->dispatchReverse();
       EXPECT_TRUE(w->View().FViewFlipHorizontal);
     }
-    EXPECT_TRUE(paper().eventRulerActivate(ruler, true, false));
-    w->bSnap = true;
-    w->FSnapType = TDrawWindow::sntSnapRuler;
+    // A negative ruler leaves the new paper's rulers and the window's snap state as
+    // they start.
+    if (ruler >= 0) {
+      EXPECT_TRUE(paper().eventRulerActivate(ruler, true, false));
+      w->bSnap = true;
+      w->FSnapType = TDrawWindow::sntSnapRuler;
+    }
     w->makeRulerImage();
     w->onStrokeSample = [this](const TStrokePacket& p) {
       got.push_back(p);
@@ -405,4 +414,122 @@ TEST(DrawWindowRulerSnap, TheRecordingHoldsTheSnappedStrokes) {
   EndEventPlaying(replay);
   fs::remove(f);
   EXPECT_EQ(zvtest::hashDoc(replay), zvtest::hashDoc(t.paper()));
+}
+
+// A new paper starts with snapping on and meant for the rulers, but its rulers are all
+// hidden: a free stroke paints exactly what it paints with snapping switched off.
+TEST(DrawWindowRulerSnap, ANewPaperPaintsFreelyWithItsStartingSnapState) {
+  Win on(kNewPaper, false), off(kNewPaper, false);
+  EXPECT_TRUE(on.w->bSnap);
+  EXPECT_TRUE(on.w->hasState(stSnap));
+  EXPECT_TRUE(on.w->isSnapRuler());
+  EXPECT_FALSE(on.w->isSnapGrid());
+  TRulerMngr* rm = on.paper().__getRulerMngr();
+  ASSERT_NE(rm, nullptr);
+  EXPECT_EQ(rm->count(), 6);
+  EXPECT_EQ(rm->activeIndex(), kThreePoint);
+  for (int32_t i = 0; i < rm->count(); ++i) EXPECT_FALSE(rm->getRulerData(i)->visible()) << i;
+  EXPECT_FALSE(on.w->canUseRuler());
+  EXPECT_FALSE(on.w->canSnap());
+  off.w->changeSnap();
+  EXPECT_FALSE(off.w->bSnap);
+  EXPECT_FALSE(off.w->hasState(stSnap));
+
+  const std::vector<QPoint> drag = wobblyDrag(on.viewOf({30, 120}), on.viewOf({170, 30}), 150);
+  on.mouseStroke(drag);
+  off.mouseStroke(drag);
+  ASSERT_EQ(on.got.size(), drag.size() + 1);  // nothing dropped
+  ASSERT_EQ(on.got.size(), off.got.size());
+  for (size_t i = 0; i < on.got.size(); ++i) {
+    EXPECT_EQ(on.got[i].x, off.got[i].x) << i;
+    EXPECT_EQ(on.got[i].y, off.got[i].y) << i;
+  }
+  for (TStrokeInterpolateMode m : on.modes) EXPECT_EQ(+m, +simBSpline);
+  const std::vector<TPoint> a = on.dark(), b = off.dark();
+  EXPECT_GT(a.size(), 300u);
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(zvtest::hashDoc(on.paper()), zvtest::hashDoc(off.paper()));
+
+  // Showing the active ruler is all it takes for the starting state to snap.
+  ASSERT_TRUE(on.paper().eventRulerVisible(kThreePoint, true, false));
+  EXPECT_TRUE(on.w->canUseRuler());
+  EXPECT_TRUE(on.w->canSnapRuler());
+  // Grid snapping, once chosen, wants the grid shown.
+  on.w->setSnapGrid(true);
+  EXPECT_TRUE(on.w->isSnapGrid());
+  EXPECT_FALSE(on.w->canSnapRuler());
+  EXPECT_FALSE(on.w->canSnapGrid());
+  on.w->setGridVisible(true);
+  EXPECT_TRUE(on.w->canSnapGrid());
+}
+
+namespace {
+
+// A tool window that calls up one tool while Space is held.
+struct SpaceTool : IToolWindow {
+  eSYSMODE mode = SYSMODE_PAINT;
+  int32_t sub = 0;
+  bool CheckSysMode(TDrawWindow*, const TSysModeKeys& k, bool, eSYSMODE& m, int32_t& s) override {
+    if (!k.space) return false;
+    m = mode;
+    s = sub;
+    return true;
+  }
+};
+
+}  // namespace
+
+// The sub-mode that decides whether a sample snaps is the key-held tool's when one
+// applies: the hand or the picker takes the point as it is, a painting tool called up
+// over the hand snaps it.
+TEST(DrawWindowRulerSnap, AKeyHeldToolDecidesWhetherASampleSnaps) {
+  struct Case {
+    TToolSubKind own;
+    bool held;
+    eSYSMODE heldMode;
+    bool snaps;
+  };
+  const Case cases[] = {
+      {tskDrawLocus, false, SYSMODE_PAINT, true},           {tskDrawLocus, true, SYSMODE_GRABBER, false},
+      {tskDrawLocus, true, SYSMODE_SPUIT, false},           {tskGrabberPosition, true, SYSMODE_PAINT, true},
+      {tskGrabberPosition, false, SYSMODE_PAINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.own)) + (c.held ? " held " + std::to_string(int(c.heldMode)) : " none"));
+    Win t(kRadiant, false);
+    SpaceTool tw;
+    tw.mode = c.heldMode;
+    t.w->setToolWindow(&tw);
+    t.w->SetFixToolSubMode(c.own, true);
+    ASSERT_TRUE(t.w->canSnapRuler());
+    if (c.held) {
+      QKeyEvent k(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+      QApplication::sendEvent(t.w.get(), &k);
+    }
+    const auto* rad = dynamic_cast<const TRadiantData*>(t.paper().getActiveRulerData());
+    ASSERT_NE(rad, nullptr);
+    const TPointF centre = rad->FRulerData.pos;
+    // The press and a sample off the ray from the centre through it.
+    const QPoint a = t.viewOf({centre.x + 40, centre.y + 10}), b = t.viewOf({centre.x + 70, centre.y + 30});
+    float x = float(a.x()), y = float(a.y());
+    // Snapping: the press alone names no ray and is dropped.
+    EXPECT_EQ(t.w->correctPosition(x, y, 1.0f, false), !c.snaps);
+    x = float(b.x());
+    y = float(b.y());
+    ASSERT_TRUE(t.w->correctPosition(x, y, 1.0f, false));
+    const TPointF raw = t.paperOf(b), start = t.paperOf(a);
+    if (c.snaps) {
+      EXPECT_NEAR(lineDistance(x, y, centre, start), 0.0, 0.01);
+      EXPECT_GT(std::hypot(x - raw.x, y - raw.y), 1.0);
+    } else {
+      EXPECT_FLOAT_EQ(x, raw.x);
+      EXPECT_FLOAT_EQ(y, raw.y);
+    }
+    t.w->setSnapEnd();
+    if (c.held) {
+      QKeyEvent k(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+      QApplication::sendEvent(t.w.get(), &k);
+    }
+    t.w->setToolWindow(nullptr);
+  }
 }

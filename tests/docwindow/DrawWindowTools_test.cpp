@@ -245,7 +245,7 @@ TEST(DrawWindowTools, GridSnapKeepsAStrokeOnOneLine) {
   t.w->gridSize = {10, 10};
   t.w->setGridVisible(true);
   t.w->bSnap = true;
-  t.w->FSnapType = TDrawWindow::sntSnapGrid;
+  t.w->setSnapGrid(true);  // the window starts with the rulers chosen
   ASSERT_TRUE(t.w->canSnapGrid());
   std::vector<TStrokePacket> got;
   t.w->onStrokeSample = [&](const TStrokePacket& p) { got.push_back(p); };
