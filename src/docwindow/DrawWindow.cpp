@@ -1008,6 +1008,7 @@ void TDrawWindow::callMouse(SEventProcs::Mouse m, Qt::KeyboardModifiers s, const
 
 void TDrawWindow::formMouseDown(Qt::MouseButton b, Qt::KeyboardModifiers s, QPoint pos, bool dbl) {
   FDragging = true;
+  syncShapeView();
   if (hasState(stIgnore)) return;
   if (!dbl) {
     if (hasState(stLBtn) || hasState(stRBtn)) return;
@@ -1105,6 +1106,7 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
+  syncShapeView();
   if (hasState(stIgnore)) return;
   if (hasState(stRBtn))
     callMouse(eventProcs->onRHold, e->modifiers(), &pos);
@@ -1124,6 +1126,7 @@ void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
 void TDrawWindow::mouseReleaseEvent(QMouseEvent* e) {
   FDragging = false;
   const QPoint pos = e->position().toPoint();
+  syncShapeView();
   releaseInteraction(e->button(), e->modifiers(), &pos);
 }
 
@@ -1145,10 +1148,17 @@ void TDrawWindow::wheelEvent(QWheelEvent* e) {
 }
 
 void TDrawWindow::tabletEvent(QTabletEvent* e) {
+  // Only freehand drawing takes the pen's own packets. For every other tool the pen is a
+  // mouse: the ignored event comes back as mouse events through the usual dispatch.
+  if (!FPaper) FTabletDown = false;
+  const bool paint = FPaper && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT;
+  if (!paint && !FTabletDown) {
+    e->ignore();
+    return;
+  }
   e->accept();  // the pen's own packets paint; no mouse events are made from them
-  if (toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_PAINT || !FPaper) return;
   const TNormalizePacket p = normalizeTabletEvent(*e);
-  const bool release = e->type() == QEvent::TabletRelease || p.NPressure <= 0;
+  const bool release = e->type() == QEvent::TabletRelease || p.NPressure <= 0 || !paint;
   if (release) {
     if (FTabletDown) {
       TNormalizePacket end = p;
@@ -1166,6 +1176,7 @@ void TDrawWindow::tabletEvent(QTabletEvent* e) {
 
 void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
+  syncShapeView();
   keyChangesTool(e);
   if (checkKeyboardAccelarator(e->key(), e->modifiers(), e->isAutoRepeat())) return;
   if (!hasState(stForceEnd) && eventProcs && eventProcs->onKeyDown)
@@ -1243,6 +1254,7 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
     p.fillRect(r, QColor::fromRgb(FColors.background));
   }
   paintScrollBarCorner(p);
+  syncShapeView();
   drawToolOutline(p);
   if (FGhostVis) {
     p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);

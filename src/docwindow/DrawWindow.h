@@ -513,6 +513,18 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool toolUsableNow() const;
   void beepRefused();
   TPointF viewToLayer(QPoint p) const;
+  // The figure's points stay on their paper positions when the view zooms, pans, scrolls
+  // or turns between clicks: they are re-mapped from the view they were taken in, and the
+  // paper position of each re-mapped point is kept so that rounding never drifts it.
+  TViewGeometry FShapeView, FFirstView;
+  std::vector<QPoint> FShapeSeen;
+  std::vector<TPointF> FShapePaper;
+  QPoint FFirstSeen;
+  TPointF FFirstPaper{0, 0};
+  bool FFirstAnchored = false;
+  void syncShapeView();
+  TPointF shapeLayerPos(size_t i) const;
+  TPointF firstLayerPos() const;
   void afterToolCommand(bool ok);
   void drawToolOutline(QPainter& p);
   IToolWindow* FToolWindow = nullptr;

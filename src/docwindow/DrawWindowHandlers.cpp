@@ -259,13 +259,13 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
   bool ok = false;
   if (isLassoFigure(k)) {
     std::vector<TPointF> pts;
-    for (const QPoint& q : FPosList) pts.push_back(viewToLayer(q));
+    for (size_t i = 0; i < FPosList.size(); ++i) pts.push_back(shapeLayerPos(i));
     const int32_t n = int32_t(pts.size());
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
                 : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
   } else {
     TPointF p0, p1;
-    boxCorners(viewToLayer(FFirstPos), viewToLayer(*pos), p0, p1);
+    boxCorners(firstLayerPos(), viewToLayer(*pos), p0, p1);
     if (isRectFigure(k))
       ok = select ? FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true)
                   : FPaper->eventFillRect(flow, idx, p0, p1, true, true);
@@ -458,9 +458,10 @@ bool TDrawWindow::doAutoScroll(QPoint pos) {
   const int32_t cx = std::clamp(pos.x(), 16, std::max(16, vw - 17));
   const int32_t cy = std::clamp(pos.y(), 16, std::max(16, vh - 17));
   const QPoint d(std::clamp(cx - pos.x(), -16, 16) * 4, std::clamp(cy - pos.y(), -16, 16) * 4);
+  syncShapeView();
   scrollViewBy(d.x(), d.y());
-  for (QPoint& q : FPosList) q += d;
-  FFirstPos += d;
+  // The figure moves by what the bars really scrolled.
+  syncShapeView();
   return true;
 }
 

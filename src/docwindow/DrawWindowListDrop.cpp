@@ -54,24 +54,71 @@ bool TDrawWindow::doPasteLayers(TDrawWindow& src) {
   const std::vector<int32_t>& selected = sp.selectedLayerIndexList();
   const sSize dstSize = FPaper->PaperSize();
   const int32_t preview = FPaper->__getLayerMngr()->FMaxPreviewSize.x;
+  // A raster or text layer: its pixels over at least the destination paper.
+  const auto copyLayer = [&](CLayerData& ld) -> std::unique_ptr<CLayerData> {
+    CBlockVMTC* img = ld.GetImage(0);
+    if (!img) return nullptr;
+    const bool text = ld.isTextLayer();
+    const sSize size = text ? dstSize
+                            : sSize{std::max(img->Width(), dstSize.x + ld.ViewPos.x),
+                                    std::max(img->Height(), dstSize.y + ld.ViewPos.y)};
+    std::unique_ptr<CLayerData> c = ld.createResizeLayer(size, TPoint{0, 0}, preview);
+    if (!c) return nullptr;
+    c->copyAttr(ld, text);
+    c->ViewPos = ld.ViewPos;
+    if (text) c->copyTextImage(ld);
+    return c;
+  };
+  // A set's begin or end entry: its structure and attributes; the pairing is redone below.
+  const auto copySetEntry = [&](CLayerData& ld) -> std::unique_ptr<CLayerData> {
+    auto c = std::make_unique<CLayerData>(ld.index, false);
+    const sSize s = ld.imageSize();
+    if (!c->createLayer(std::max(s.x, 1), std::max(s.y, 1), preview, ld.GetMode(), ld.layerType()) || !c->copy(ld))
+      return nullptr;
+    c->setLayerSetPair(nullptr);
+    return c;
+  };
   std::vector<std::unique_ptr<CLayerData>> copies;  // topmost first
   for (int32_t i = sp.MaxLayerIndex(); i >= 0; --i) {
     if (std::find(selected.begin(), selected.end(), i) == selected.end()) continue;
     CLayerData* ld = sp.getLayerData(i);
-    // Layer sets are not carried over by a drop yet: their members are, one by one.
-    if (!ld || ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd) continue;
-    CBlockVMTC* img = ld->GetImage(0);
-    if (!img) continue;
-    const bool text = ld->isTextLayer();
-    const sSize size = text ? dstSize
-                            : sSize{std::max(img->Width(), dstSize.x + ld->ViewPos.x),
-                                    std::max(img->Height(), dstSize.y + ld->ViewPos.y)};
-    std::unique_ptr<CLayerData> c = ld->createResizeLayer(size, TPoint{0, 0}, preview);
-    if (!c) continue;
-    c->copyAttr(*ld, text);
-    c->ViewPos = ld->ViewPos;
-    if (text) c->copyTextImage(*ld);
-    copies.push_back(std::move(c));
+    // A set is taken at its end entry, whole; its begin entry alone brings nothing.
+    if (!ld || ld->layerType() == ltSetBegin) continue;
+    if (ld->layerType() != ltSetEnd) {
+      if (auto c = copyLayer(*ld)) copies.push_back(std::move(c));
+      continue;
+    }
+    const int32_t b = sp.__getLayerMngr()->setBeginOf(i);
+    if (b < 0) continue;
+    // Ends wait on a stack for the begin entries below them, so nested sets pair inside out.
+    std::vector<std::unique_ptr<CLayerData>> set;
+    std::vector<CLayerData*> open;
+    bool whole = true;
+    for (int32_t k = i; k >= b && whole; --k) {
+      CLayerData& e = *sp.getLayerData(k);
+      const eLayerType t = e.layerType();
+      std::unique_ptr<CLayerData> c = t == ltSetBegin || t == ltSetEnd ? copySetEntry(e) : copyLayer(e);
+      if (!c) {
+        // Members without pixels are left out; a set entry that cannot be copied spoils the set.
+        whole = t != ltSetBegin && t != ltSetEnd;
+        continue;
+      }
+      if (t == ltSetEnd) open.push_back(c.get());
+      if (t == ltSetBegin) {
+        if (open.empty()) {
+          whole = false;
+          continue;
+        }
+        c->setLayerSetPair(open.back());
+        open.back()->setLayerSetPair(c.get());
+        open.pop_back();
+      }
+      set.push_back(std::move(c));
+    }
+    if (whole && open.empty())
+      for (auto& c : set) copies.push_back(std::move(c));
+    // Members were taken with their set; selected ones are not copied twice.
+    i = b;
   }
   StopMergeThread();
   const bool ok = !copies.empty() && FPaper->EventPasteLayers(copies, FPaper->ActiveLayer(), true);

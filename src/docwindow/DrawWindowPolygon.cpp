@@ -36,7 +36,71 @@ QPoint constrainTo15Degrees(QPoint p0, QPoint p1) {
   return QPoint(int(x + 0.01f), int(y + 0.01f));
 }
 
+// Whether two views put the paper at the same view pixels.
+bool sameMapping(const TViewGeometry& a, const TViewGeometry& b) {
+  for (const TPointF q : {TPointF{0, 0}, TPointF{1024, 0}, TPointF{0, 1024}}) {
+    const TPointF u = a.PaperPos2ViewPos(q, 0), v = b.PaperPos2ViewPos(q, 0);
+    if (std::fabs(u.x - v.x) > 1e-3f || std::fabs(u.y - v.y) > 1e-3f) return false;
+  }
+  return true;
+}
+
+QPoint roundedView(const TViewGeometry& v, TPointF paper) {
+  const TPointF q = v.PaperPos2ViewPos(paper, 0);
+  return QPoint(int(std::lround(q.x)), int(std::lround(q.y)));
+}
+
 }  // namespace
+
+// Called before any handler reads or writes the figure's points: a view change since
+// they were taken moves them to where their paper positions now show.
+void TDrawWindow::syncShapeView() {
+  if (!FPaper) return;
+  if (!hasState(stShowGlyph) && !inMultiSelect()) {
+    FShapeView = FFirstView = FView;
+    FShapeSeen.clear();
+    FShapePaper.clear();
+    FFirstAnchored = false;
+    return;
+  }
+  if (!sameMapping(FShapeView, FView)) {
+    std::vector<TPointF> paper(FPosList.size());
+    for (size_t i = 0; i < FPosList.size(); ++i) {
+      const QPoint& q = FPosList[i];
+      paper[i] = i < FShapeSeen.size() && FShapeSeen[i] == q
+                     ? FShapePaper[i]
+                     : FShapeView.ViewPos2PaperPos(TPointF{float(q.x()), float(q.y())}, 0);
+      FPosList[i] = roundedView(FView, paper[i]);
+    }
+    FShapePaper = std::move(paper);
+    FShapeSeen = FPosList;
+    FShapeView = FView;
+    update();
+  }
+  // A view tool on the middle button measures its drag from the press; the last vertex
+  // follows once it is done.
+  if (hasState(stMBtn) || sameMapping(FFirstView, FView)) return;
+  if (!FFirstAnchored || FFirstSeen != FFirstPos)
+    FFirstPaper = FFirstView.ViewPos2PaperPos(TPointF{float(FFirstPos.x()), float(FFirstPos.y())}, 0);
+  FFirstPos = FFirstSeen = roundedView(FView, FFirstPaper);
+  FFirstAnchored = true;
+  FFirstView = FView;
+}
+
+TPointF TDrawWindow::shapeLayerPos(size_t i) const {
+  const QPoint q = FPosList[i];
+  if (i >= FShapeSeen.size() || FShapeSeen[i] != q) return viewToLayer(q);
+  float x = FShapePaper[i].x, y = FShapePaper[i].y;
+  FPaper->PaperPosToLayerPos(FPaper->ActiveLayer(), x, y);
+  return {x, y};
+}
+
+TPointF TDrawWindow::firstLayerPos() const {
+  if (!FFirstAnchored || FFirstSeen != FFirstPos) return viewToLayer(FFirstPos);
+  float x = FFirstPaper.x, y = FFirstPaper.y;
+  FPaper->PaperPosToLayerPos(FPaper->ActiveLayer(), x, y);
+  return {x, y};
+}
 
 bool TDrawWindow::correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const {
   const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
@@ -86,9 +150,11 @@ bool TDrawWindow::polygonExecute(QPoint pos) {
   // A closing click on the last vertex adds no second copy of it.
   if (pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
   if (pts.size() < 3) return false;
+  // Every point but the pointer's is a vertex of FPosList.
   std::vector<TPointF> lp;
   lp.reserve(pts.size());
-  for (const QPoint& q : pts) lp.push_back(viewToLayer(q));
+  for (size_t i = 0; i < pts.size(); ++i)
+    lp.push_back(i + 1 < FPosList.size() ? shapeLayerPos(i) : viewToLayer(pts[i]));
   StopMergeThread();
   const int32_t n = int32_t(lp.size());
   const bool ok = GetToolSubMode() == tskSelectPolygon

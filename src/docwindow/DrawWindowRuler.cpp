@@ -257,6 +257,19 @@ void TDrawWindow::persLUp(Qt::KeyboardModifiers, QPoint pos) {
   p->completeMovePoint();
 }
 
+namespace {
+
+// Whether the move would change the stored ruler: tried on a copy.
+bool persMoveChanges(const TPerspectiveData& p, int32_t idx, int32_t cmd, TPointF at) {
+  TPerspectiveData q(p);
+  q.prepareMovePoint();
+  q.movePoint(at, idx, cmd);
+  q.completeMovePoint();
+  return !(q.FEyeLevel == p.FEyeLevel && q.FVanishingPoints == p.FVanishingPoints && q.FGridPoint == p.FGridPoint);
+}
+
+}  // namespace
+
 void TDrawWindow::persDblClk(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* p = dynamic_cast<TPerspectiveData*>(usableRuler());
   if (!p) return;
@@ -268,8 +281,10 @@ void TDrawWindow::persDblClk(Qt::KeyboardModifiers Shift, QPoint pos) {
   int32_t idx = -1, cmd = 0;
   p->getEditCommand(idx, cmd, shiftStateOf(Shift) | ssDouble);
   // A double click on an eye-level turning handle levels the eye line. It changes the
-  // document, so it goes through the paper as a recorded step like a drag does.
-  if (cmd == 20 && FPaper->eventPersMove(FPaper->getActiveRulerIndex(), idx, cmd, paperAt(pos), true))
+  // document, so it goes through the paper as a recorded step like a drag does; on an
+  // eye line already level it changes nothing and leaves no step behind.
+  if (cmd == 20 && persMoveChanges(*p, idx, cmd, paperAt(pos)) &&
+      FPaper->eventPersMove(FPaper->getActiveRulerIndex(), idx, cmd, paperAt(pos), true))
     setModified(true);
   makeRulerImage();
   update();
