@@ -1151,7 +1151,8 @@ void TDrawWindow::tabletEvent(QTabletEvent* e) {
   // Only freehand drawing takes the pen's own packets. For every other tool the pen is a
   // mouse: the ignored event comes back as mouse events through the usual dispatch.
   if (!FPaper) FTabletDown = false;
-  const bool paint = FPaper && toolSubKindToSysMode(GetToolSubMode()) == SYSMODE_PAINT;
+  // A key-held tool (the hand over the brush, say) decides as the mouse's would.
+  const bool paint = FPaper && toolSubKindToSysMode(effectiveToolSubMode(e->modifiers())) == SYSMODE_PAINT;
   if (!paint && !FTabletDown) {
     e->ignore();
     return;

@@ -318,3 +318,44 @@ TEST(DrawWindowListDrop, ALayerSetArrivesWholeAndPaired) {
   }
   dst.w->setToolWindow(nullptr);
 }
+
+namespace {
+
+// A tool window that calls up the hand while Space is held.
+struct SpaceHand : IToolWindow {
+  bool CheckSysMode(TDrawWindow*, const TSysModeKeys& k, bool, eSYSMODE& m, int32_t& s) override {
+    if (!k.space) return false;
+    m = SYSMODE_GRABBER;
+    s = 0;
+    return true;
+  }
+};
+
+}  // namespace
+
+// With the hand held over the brush, the pen moves the view like the mouse would and
+// paints nothing; once Space is let go the pen paints again.
+TEST(DrawWindowViewChange, ThePenFollowsAKeyHeldTool) {
+  Win t;
+  SpaceHand tw;
+  t.w->setToolWindow(&tw);
+  t.w->SetFixToolSubMode(tskDrawLocus, true);
+  const QPointF at(120, 90);
+  const auto press = [&] {
+    QTabletEvent e(QEvent::TabletPress, QPointingDevice::primaryPointingDevice(), at, t.w->mapToGlobal(at), 0.5, 0, 0,
+                   0, 0, 0, Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+    QApplication::sendEvent(t.w.get(), &e);
+    const bool taken = e.isAccepted();
+    QTabletEvent r(QEvent::TabletRelease, QPointingDevice::primaryPointingDevice(), at, t.w->mapToGlobal(at), 0, 0, 0,
+                   0, 0, 0, Qt::NoModifier, Qt::LeftButton, Qt::NoButton);
+    QApplication::sendEvent(t.w.get(), &r);
+    return taken;
+  };
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(t.w.get(), &down);
+  EXPECT_FALSE(press());
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(t.w.get(), &up);
+  EXPECT_TRUE(press());
+  t.w->setToolWindow(nullptr);
+}
