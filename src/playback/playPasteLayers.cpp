@@ -27,11 +27,7 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l, std::st
   const size_t t = l.u16(16);
   const uint32_t px = l.u32(18);
   const eLayerType type = eLayerType(l.u8(61));
-  if (type == ltText) {
-    why = "a pasted text layer";
-    return nullptr;
-  }
-  if (type > ltSetEnd) {
+  if (type == ltText || type > ltSetEnd) {
     why = "no such layer type";
     return nullptr;
   }
@@ -89,9 +85,11 @@ bool CEventPlayer::playPasteLayers(const TRec& r) {
   for (std::vector<uint8_t>& b : received) {
     TRec l;
     l.b = std::move(b);
+    // A text layer's record lacks the text it would need to be rebuilt.
+    if (l.u8(61) == ltText) return notAvailable(r, "EventPasteLayers of a text layer");
     std::string why;
     std::unique_ptr<CLayerData> ld = pastedLayerFrom(l, why);
-    if (!ld) return why == "a pasted text layer" ? notAvailable(r, "EventPasteLayers of a text layer") : bad(r, why);
+    if (!ld) return bad(r, why);
     if (ld->layerType() == ltSetEnd) setEnds.push_back(ld.get());
     if (ld->layerType() == ltSetBegin) {
       if (setEnds.empty()) return bad(r, "layer set without its end");
