@@ -990,7 +990,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
    private:
     IPaperHost& m_host;
   };
-  uint32_t fillColor() const;
+  // The pen's colour; the brush takes it too (see PaperFill.cpp).
+  uint32_t fillColor();
   float fillOpacity() const;
   bool fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t color,
                   const std::function<bool()>& record,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "brush/Stroke6.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
 #include "document/undoData.h"
@@ -71,9 +72,20 @@ struct CFillGuard {
 
 }  // namespace
 
-uint32_t TPaper::fillColor() const {
+// A fill paints with the pen's colour. The recording carries the pen's colour and the
+// sixth-generation brush's colour side by side, and replay gives the pen whichever of
+// the two came last; so before a fill the brush takes the pen's colours (its own alpha
+// kept), as the colour chooser sets both, and the two records can never disagree.
+uint32_t TPaper::fillColor() {
   TStroke* s = getActiveStroke();
-  return s ? s->DrawColor() : 0xFF000000u;
+  if (!s) return 0xFF000000u;
+  if (strokeMngr6 && !isEventPlaying()) {
+    const TBrushParam& b = strokeMngr6->Parameter();
+    const uint32_t fg = (b.color.u32() & 0xFF000000u) | (s->DrawColor() & 0xFFFFFFu);
+    const uint32_t bg = (b.bgcolor.u32() & 0xFF000000u) | (s->BgCol() & 0xFFFFFFu);
+    if (fg != b.color.u32() || bg != b.bgcolor.u32()) strokeMngr6->SetBrushColor(fg, bg);
+  }
+  return s->DrawColor();
 }
 
 float TPaper::fillOpacity() const {

@@ -2,6 +2,7 @@
 // moving one layer (with or without its selection). A new object is put in place
 // before its undo record is pushed; a refused push takes it out again and frees it.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "document/LayerHeader.h"
@@ -184,8 +185,18 @@ bool TPaper::eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AVie
   if (!ASrcCh || !ASrcCh->isEnable() || !maskMngr) return false;
   CMaskMngr& M = *maskMngr;
   if (ADstIdx < 0 || ADstIdx > M.getMaskCount()) return false;
+  // The mask keeps only the channel's non-zero part, moved so it selects the same
+  // paper: the recording stores just that part, and replay must build the same mask.
+  sRect used{};
+  if (!ASrcCh->findRect(used) || used.x1 <= used.x0 || used.y1 <= used.y0) return false;
   const int32_t prev = M.getCurIndex();
   return guardCommand([&] {
+    TChannel part(used.x1 - used.x0, used.y1 - used.y0);
+    if (!part.isEnable()) return false;
+    for (int32_t y = 0; y < part.height(); ++y)
+      std::memcpy(part.byteAt(0, y), ASrcCh->byteAt(used.x0, used.y0 + y), size_t(part.width()));
+    ASrcCh = &part;
+    AViewPos = {AViewPos.x - used.x0, AViewPos.y - used.y0};
     auto md = std::make_unique<CMaskData>(ADstIdx, ASrcCh->width(), ASrcCh->height());
     if (!md->hasMask()) return false;
     md->Image()->copy(*ASrcCh, 0, 0);

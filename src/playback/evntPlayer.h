@@ -232,6 +232,9 @@ class CEventPlayer : public CEventMngr {
   bool playTextCommand(const TRec& r);
   bool playPasteTextLayer(const TRec& r);
   bool playPastedLayer(const TRec& r);
+  bool playPasteLayers(const TRec& r);
+  // A layer built from a pasted-layer record; none with the reason when it cannot be.
+  std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, std::string& why);
   // Reads the image format of status 0x80/0x81 and group 12.
   bool readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
   // Decodes an LH5 block of w × h 8-bit pixels.

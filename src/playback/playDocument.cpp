@@ -509,11 +509,8 @@ bool CEventPlayer::playLayer(const TRec& r) {
       p->EventLayersVisible(r.u16(0) != 0, flags, noBackup, false);
       return true;
     }
-    case 119: {
-      // The pasted layers are consumed whatever the command does.
-      layerListStat.clear();
-      return notAvailable(r, "EventPasteLayers");
-    }
+    case 119:
+      return playPasteLayers(r);
     case 68:
     case 69:
     case 70:

@@ -678,8 +678,24 @@ bool CEventPlayer::playChannel(const TRec& r) {
       playColorRange.clear();
       hasColorRange = false;
       return notAvailable(r, "colour-range selection");
+    case 33: {
+      // The channel holds the pasted mask's non-zero part; where that part lay in the
+      // mask moves the view position so the selection covers the same paper.
+      TChannel mask(w, h);
+      if (!mask.isEnable()) return bad(r, "out of memory");
+      for (int32_t y = 0; y < h; ++y)
+        std::memcpy(mask.byteAt(0, y), ch.pixels.data() + size_t(y) * size_t(w), size_t(w));
+      const int64_t vx = int64_t(r.i32(20)) - r.i32(rectOff), vy = int64_t(r.i32(24)) - r.i32(rectOff + 4);
+      if (vx < INT32_MIN || vx > INT32_MAX || vy < INT32_MIN || vy > INT32_MAX) return bad(r, "view position");
+      preparePenPixelPut();
+      playUpdt.add(updtAnts);
+      playUpdt.add(updtSelectWin);
+      return result(paper()->eventPasteMask(r.u16(0), &mask, TPoint{int32_t(vx), int32_t(vy)},
+                                            r.text(50, r.u16(28), true), false),
+                    r, "eventPasteMask");
+    }
     default:
-      return notAvailable(r, "eventPasteMask");
+      return unknown(r);
   }
 }
 

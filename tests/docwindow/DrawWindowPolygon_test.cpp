@@ -378,7 +378,8 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
       ASSERT_EQ(dp.__getMaskMngr()->getMaskCount(), masks + 1);
       const CMaskData* m = dp.__getMaskMngr()->getActiveMask();
       for (int y = 0; y < 150; y += 7)
-        for (int x = 0; x < 200; x += 7) ASSERT_EQ(m->getMaskValue(x, y), sm.getMask(0)->getMaskValue(x, y));
+        for (int x = 0; x < 200; x += 7)  // the pasted mask keeps only its used part: -1 outside is 0
+          ASSERT_EQ(std::max(m->getMaskValue(x, y), 0), std::max(sm.getMask(0)->getMaskValue(x, y), 0));
     } else if (std::string(list) == "rulers") {
       ASSERT_EQ(dp.getRulerCount(), rulers + 1);
       const auto* a = dynamic_cast<const TRadiantData*>(sp.getRulerData(tw.selection));

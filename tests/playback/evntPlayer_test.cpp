@@ -639,7 +639,16 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"text into the selection without characters",
        Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::commandFailed,
        "eventDrawText"},
-      {"pasted layers", Rec().head(4, 119).zeros(12), TPlayFault::notAvailable, "EventPasteLayers"},
+      {"pasted layers not received", Rec().head(4, 119).zeros(12), TPlayFault::badRecord, "no pasted layers"},
+      // Pixels of a 2 x 2 rectangle at x 3 of a 4 x 4 layer would run past its edge.
+      {"pasted pixels past the layer",
+       Rec().head(0, 97).u16(0).u32(2).u32(2).u8(32).u8(1).u32(34).u16(0).u32(16).u32(4).u32(4).u32(3).u32(0)
+           .zeros(16).u16(0).u8(3).u8(255).u16(1).u8(255).u8(0).zeros(10).zeros(16).head(4, 119).zeros(12),
+       TPlayFault::badRecord, "pixel rectangle"},
+      {"pasted layer of no such type",
+       Rec().head(0, 97).u16(0).u32(0).u32(0).u8(32).u8(1).u32(18).u16(0).u32(0).u32(4).u32(4).u32(0).u32(0)
+           .zeros(16).u16(0).u8(3).u8(255).u16(1).u8(255).u8(9).zeros(10).head(4, 119).zeros(12),
+       TPlayFault::badRecord, "layer type"},
       {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
        "nib serial"},
   };

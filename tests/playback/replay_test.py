@@ -151,6 +151,15 @@ SESSIONS = {
          "ruler-move 0 8", "ruler-activate 2 1", "ruler-visible 3 0", "ruler-dens 1 120",
          "ruler-parallel-angle 7 700", "ruler-radiant-move 2 30 40", "ruler-remove 4", "ruler-create radiant"],
         {(14, 0), (14, 1), (14, 3), (14, 4), (14, 7), (14, 6), (14, 33), (14, 35), (14, 2)}),
+    "drops": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "layer-add", BRUSH_PENCIL,
+         "stroke 10 60 1 80 10 1 85 12 0", "opacity 1 150", "drop-layers 0 1",
+         "select-ellipse 1 20 15 70 60 new", "drop-mask 0", "fill-polygon 0 image 10 10 80 15 70 70"],
+        {(4, 119), (13, 33)}),
+    "pencolour": (
+        ["paper 96 80", BRUSH_PAINT, "pen-color 20C050", "fill-polygon 0 image 10 10 80 15 70 70",
+         "fill-ellipse 0 image 5 40 50 75", "pen-color C03010", "fill-polygon 0 image 60 50 90 55 70 78"],
+        {(6, 11), (6, 10)}),
     "rulerpaste": (
         ["paper 96 80", "ruler-activate 1 1", "ruler-paste 0", "ruler-paste 2", "ruler-paste 4",
          "ruler-dens 3 90", "ruler-paste 3", "ruler-parallel-angle 2 500"],
@@ -230,6 +239,16 @@ class RecordReplay(unittest.TestCase):
         # Every command head the sessions recorded is one the player plays.
         commands = {h for h in seen if h[0] not in (0, 1, 17, 18)}
         self.assertEqual(commands, {h for _, (_, e) in SESSIONS.items() for h in e if h[0] not in (0, 1, 17, 18)})
+
+    def test_fills_paint_with_the_pen_colour_not_the_brush_colour(self):
+        # The brush line leaves the brush 0x2040C0; the pen alone is changed after it.
+        self.record("pc", SESSIONS["pencolour"][0])
+        zvtool("replay", self.p("pc.ze6"), self.p("pcr.bmp"))
+        for bmp in ("pc.bmp", "pcr.bmp"):
+            im = Image.open(self.p(bmp)).convert("RGB")
+            self.assertEqual(im.getpixel((50, 25)), (0x20, 0xC0, 0x50), bmp)
+            self.assertEqual(im.getpixel((25, 60)), (0x20, 0xC0, 0x50), bmp)
+            self.assertEqual(im.getpixel((75, 60)), (0xC0, 0x30, 0x10), bmp)
 
     def test_pen_recording_replays_identically_and_twice_the_same(self):
         strokes, per = (1, 100) if SANITIZED else (5, 160)

@@ -132,6 +132,15 @@ Result brush(Context& c, const Args& a, std::string& why) {
   return kDone;
 }
 
+// pen-color COLOUR: the pen alone takes the colour, the brush keeps its own, as when a
+// window's pen is set without the brush.
+Result penColor(Context& c, const Args& a, std::string& why) {
+  uint32_t col = 0;
+  if (a.size() != 1 || !argColor(a, 0, col, why)) return why.empty() ? (why = "one colour", kBadLine) : kBadLine;
+  scriptPen(c.paper).SetDrawColor(col & 0xFFFFFFu);
+  return kDone;
+}
+
 Result stroke(Context& c, const Args& a, std::string& why) {
   if (a.empty() || a.size() % 3) return why = "points come as X Y P", kBadLine;
   std::vector<TStrokePacket> pts;
@@ -265,6 +274,7 @@ Result hash(Context& c, const Args&, std::string&) {
 }  // namespace
 
 ZVDOC_LINE(brush, "brush", "NAME=VALUE ...", brush);
+ZVDOC_LINE(pencolor, "pen-color", "COLOUR", penColor);
 ZVDOC_LINE(tone, "tone", "PERCENT|off", tone);
 ZVDOC_LINE(stroke, "stroke", "X Y P [X Y P ...]", stroke);
 ZVDOC_LINE(clear, "clear", "IDX", clear);

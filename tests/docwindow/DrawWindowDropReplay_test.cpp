@@ -1,0 +1,165 @@
+// What the window records replays to the same document: layers and a selection mask
+// dropped from another document's list, and figure fills painted with the window's pen
+// colour whatever colour the sixth-generation brush was left with.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <memory>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "../document/paperHash.h"
+#include "brush/Stroke6.h"
+#include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
+#include "events/evntFile.h"
+#include "events/evntRecorder.h"
+#include "pixels/mask2Mngr.h"
+#include "playback/paperPlayback.h"
+
+namespace {
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+struct RecDoc : IEventDocument {
+  TPaper& paper;
+  explicit RecDoc(TPaper& p) : paper(p) {}
+  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
+  CEventMngr* player() override { return nullptr; }
+  int32_t paperWidth() const override { return paper.PaperSize().x; }
+  int32_t paperHeight() const override { return paper.PaperSize().y; }
+  void disposeRedo() override { paper.disposeRedo(); }
+  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
+};
+
+// Saves what the paper recorded, plays it into a fresh paper and runs `look` on it.
+template <class F>
+void replay(TPaper& src, F look) {
+  const fs::path f = fs::temp_directory_path() / ("zv_drop_replay_" + std::to_string(getpid()) + ".ze6");
+  RecDoc doc(src);
+  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
+  TPaper out(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
+  TPlaybackDriver driver(out);
+  uint8_t r = epsContinue;
+  while (r == epsContinue || r == epsWait) r = driver.step();
+  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
+  EndEventPlaying(out);
+  fs::remove(f);
+  look(out);
+}
+
+
+
+// A window on a new 200 x 150 paper whose every change is recorded.
+struct Win {
+  TStroke pen;
+  std::unique_ptr<TDrawWindow> w;
+  Win() {
+    static int argc = 1;
+    static char name[] = "drop_replay_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    pen.SetDrawColor(0xFF2050C0u);
+    w = std::make_unique<TDrawWindow>(pen);
+    w->resize(320, 240);
+    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
+    w->UpdateFirstView();
+    w->show();
+    QApplication::processEvents();
+  }
+};
+
+struct ListTW : IToolWindow {
+  TDrawWindow* shown = nullptr;
+  int32_t selection = -1;
+  TDrawWindow* listWindow(eToolList) const override { return shown; }
+  int32_t listSelection(eToolList) const override { return selection; }
+};
+
+bool dropList(TDrawWindow& w, const char* list) {
+  QMimeData md;
+  md.setData(TDrawWindow::kToolListMime, QByteArray(list));
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  return true;
+}
+
+TEST(DrawWindowDropReplay, DroppedLayersAndMasksReplayToTheSameDocument) {
+  for (const char* list : {"layers", "masks"}) {
+    Win src, dst;
+    ListTW tw;
+    tw.shown = src.w.get();
+    dst.w->setToolWindow(&tw);
+    TPaper& sp = *src.w->Paper();
+    src.pen.SetDrawColor(0xFF10E040u);
+    ASSERT_TRUE(sp.eventFillRect(sp.FlowImage(), 0, TPointF{150, 100}, TPointF{190, 140}, false, false));
+    sp.getLayerData(0)->setOpacity(170);
+    // A selection that does not start at the mask's corner: only its used part is stored.
+    ASSERT_TRUE(sp.eventSelectEllipse(sp.FlowImage(), 0, 1, TPointF{20, 20}, TPointF{90, 70}, matNew, true, false));
+    sp.selectLayer(0);
+    tw.selection = 0;
+    TPaper& dp = *dst.w->Paper();
+    const int32_t layers = dp.getLayerCount(), masks = dp.__getMaskMngr()->getMaskCount();
+    const uint32_t e0 = dp.__getEventMngr()->EventCount();
+    ASSERT_TRUE(dropList(*dst.w, list));
+    EXPECT_EQ(dp.__getEventMngr()->EventCount(), e0 + 1) << list;
+    if (std::string(list) == "layers") {
+      ASSERT_EQ(dp.getLayerCount(), layers + 1);
+      EXPECT_EQ(dp.getLayerData(dp.ActiveLayer())->Opacity(), 170);
+    } else {
+      ASSERT_EQ(dp.__getMaskMngr()->getMaskCount(), masks + 1);
+      // The dropped selection selects what the source's did.
+      CMaskData* m = dp.__getMaskMngr()->getActiveMask();
+      ASSERT_TRUE(CMaskData::hasMask(m));
+      const TPoint v = m->viewPosition();
+      CMaskData* s = sp.__getMaskMngr()->getMask(0);
+      for (TPoint q : {TPoint{55, 45}, TPoint{21, 45}, TPoint{89, 45}, TPoint{55, 21}, TPoint{5, 5}}) {
+        auto at = [](CMaskData* md, TPoint vp, TPoint p) {
+          const int32_t x = p.x + vp.x, y = p.y + vp.y;
+          CBlockVCH* img = md->Image();
+          return x < 0 || y < 0 || x >= img->Width() || y >= img->Height() ? 0u : img->getColor(x, y);
+        };
+        EXPECT_EQ(at(m, v, q), at(s, s->viewPosition(), q)) << q.x << "," << q.y;
+      }
+    }
+    const uint64_t live = zvtest::hashDoc(dp);
+    replay(dp, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), live) << list; });
+    dst.w->setToolWindow(nullptr);
+  }
+}
+
+TEST(DrawWindowDropReplay, FiguresFillWithThePenColourLiveAndOnReplay) {
+  std::vector<TPointF> q{{20, 20}, {150, 30}, {170, 130}, {40, 110}};
+  for (int kind = 0; kind < 3; ++kind) {
+    Win t;  // the pen is 0xFF2050C0; the brush keeps its own colour
+    TPaper& p = *t.w->Paper();
+    t.w->SetBrushColor(0xFF000000u, 0xFFFFFFFFu);
+    const bool ok = kind == 0   ? p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{150, 130}, true, true)
+                    : kind == 1 ? p.eventFillEllipse(p.FlowImage(), 0, 1, TPointF{20, 20}, TPointF{150, 130}, true,
+                                                     true, true)
+                                : p.eventFillPolygon(p.FlowImage(), 0, q.data(), 4, true, true, true);
+    ASSERT_TRUE(ok);
+    const uint32_t painted = p.getLayerData(0)->GetImage(0)->getColor(90, 70);
+    EXPECT_EQ(painted & 0xFFFFFFu, 0x2050C0u) << kind;
+    // The pen's colour changed by itself between two fills is still the one replayed.
+    t.pen.SetDrawColor(0xFFC03010u);
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{100, 100}, TPointF{120, 120}, true, true));
+    const uint64_t live = zvtest::hashDoc(p);
+    replay(p, [&](TPaper& out) {
+      EXPECT_EQ(out.getLayerData(0)->GetImage(0)->getColor(90, 70), painted) << kind;
+      EXPECT_EQ(out.getLayerData(0)->GetImage(0)->getColor(110, 110) & 0xFFFFFFu, 0xC03010u) << kind;
+      EXPECT_EQ(zvtest::hashDoc(out), live) << kind;
+    });
+  }
+}
+
+}  // namespace
