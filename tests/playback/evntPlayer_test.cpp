@@ -639,6 +639,11 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"text into the selection without characters",
        Rec().head(0, 46).u16(0).u16(0).u8(0).u8(0).u8(1).zeros(5).head(4, 71).zeros(28), TPlayFault::commandFailed,
        "eventDrawText"},
+      {"pasted image of 24 bits per pixel",
+       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(24).u8(0).u32(4).u16(0).u32(4).zeros(4),
+       TPlayFault::badRecord, "bits per pixel"},
+      {"stroke on a missing layer", Rec().head(82, 0).u16(9).u16(0).head(18, 1).f32(1).f32(1).f32(1),
+       TPlayFault::badRecord, "no such layer"},
       {"pasted layers", Rec().head(4, 119).zeros(12), TPlayFault::notAvailable, "EventPasteLayers"},
       {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
        "nib serial"},
@@ -670,6 +675,9 @@ TEST(EventPlayerPackets, RecordedSmoothingIsClampedAndDabsAreCapped) {
   const uint64_t huge = played(stroke(Rec().app(6, 710).create().paintBrush().head(0, 0x98).u32(0x7FFFFFFF)));
   const uint64_t most = played(stroke(Rec().app(6, 710).create().paintBrush().head(0, 0x98).u32(255)));
   EXPECT_EQ(huge, most);
+  // A diameter past what an integer holds is held like one just inside, never dropped.
+  EXPECT_EQ(played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x91, 1e19f))),
+            played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x91, 9e18f))));
   const uint64_t blank = played(Rec().app(6, 710).create().fin());
   EXPECT_NE(played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x97, 0).head(0, 0xA2).u32(0))), blank);
 }
