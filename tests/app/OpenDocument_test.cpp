@@ -144,7 +144,8 @@ TEST(OpenDocument, TheFirstStrokeOnAnOpenedFileKeepsIt) {
     m->SetBrushParam(TStrokeManager::TParamVariant(1.0), bptHardness);
     m->SetBrushParam(TStrokeManager::TParamVariant(int64_t(0xFF509658)), bptColor);
     pen.SetDrawColor(0x509658);
-    TStrokePacket pts[] = {{siBeginStroke, 5, 5, 1, 0}, {siStroking, 30, 20, 1, 0}, {siEndStroke, 50, 40, 0, 0}};
+    TStrokePacket pts[] = {
+        {siBeginStroke, 5, 5, 1, 0}, {siStroking, 30, 20, 1, 0}, {siEndStroke, 50, 40, 0, 0}};
     p.eventStrokeBegin6(&pen, &pts[0], true);
     for (int i = 1; i < 3; ++i) p.eventStrokeAdd6(&pen, &pts[i], true);
     sBox box{};
@@ -156,7 +157,8 @@ TEST(OpenDocument, TheFirstStrokeOnAnOpenedFileKeepsIt) {
     EXPECT_EQ(m0->getColor(48, 10) & 0xFFFFFF, 0x3060C0u) << path;
     int painted = 0;
     for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) painted += (m0->getColor(x, y) & 0xFFFFFF) != (x < 32 ? 0xFFFFFFu : 0x3060C0u);
+      for (int x = 0; x < 64; ++x)
+        painted += (m0->getColor(x, y) & 0xFFFFFF) != (x < 32 ? 0xFFFFFFu : 0x3060C0u);
     EXPECT_GT(painted, 100) << path;
     if (path == pic) {
       const std::vector<uint32_t> both = replayed(p);
