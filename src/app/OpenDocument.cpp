@@ -83,6 +83,10 @@ bool openImage(TDrawWindow& w, const std::string& path) {
     if (!rec->pushEventImage(uint16_t(paper.ActiveLayer()), *shown, nullptr, u"", 5)) rec->stopRecording();
   }
   if (!paper.bltToLayer(paper.ActiveLayer(), *img, 0, 0, 255)) return false;
+  // The flow still holds the blank layer it was given at creation; a first stroke would
+  // write that copy back over the picture, so the layer is made active again from what
+  // it now holds.
+  paper.EventLayerActive(paper.FlowImage(), paper.ActiveLayer(), emLayerImage);
   // The new paper's merged levels still show the blank layer: the window's first view
   // takes them as done.
   w.Paper()->makeMergedImage();

@@ -1,6 +1,7 @@
 #include "brush/Stroke6.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -155,9 +156,11 @@ void TStrokeManager::SetBrushParam(const TParamVariant& AParam, TBrushParamType 
     num = double(*i);
     whole = *i;
   } else if (const auto* d = std::get_if<double>(&AParam)) {
-    num = *d;
-    if (!(std::fabs(*d) < 9.2e18)) return;  // no integer holds it
-    whole = int64_t(std::nearbyint(*d));
+    if (std::isnan(*d)) return;  // not a value at all
+    num = std::clamp(*d, -double(FLT_MAX), double(FLT_MAX));
+    // Past what an integer holds the value is held at the ends, as every other value
+    // out of a field's range is: dropping it would leave the field as it was.
+    whole = std::fabs(*d) < 9.2e18 ? int64_t(std::nearbyint(*d)) : *d < 0 ? INT64_MIN : INT64_MAX;
   } else {
     whole = std::get<bool>(AParam) ? 1 : 0;
     num = double(whole);

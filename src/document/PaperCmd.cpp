@@ -194,8 +194,10 @@ bool TPaper::finishUndoStep(TFlowImage* flow, int32_t idx, sRect& rect, udUpdate
   }
   if (idx == ActiveLayer() && flow) {
     // A flow that does not hold the whole layer yet loads it first, so that the part
-    // copied below never stands for the whole.
-    SetFlow(flow, idx, false);
+    // copied below never stands for the whole. A record that changed the whole layer
+    // may have put another layer object in its place (moved, grown): the flow's copy
+    // then matches nothing and is loaded again.
+    SetFlow(flow, idx, (ut & udutAll) != 0);
     RefreshFlow(flow, idx, rect, false);
   }
   const int32_t mode = undoMngrEx->lastEditMode();

@@ -677,15 +677,15 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
       const sSize is = ld.imageSize();
       const int64_t w = zoomEdge(is.x, sx), h = zoomEdge(is.y, sy);
       if (!edgeOk(w) || !edgeOk(h)) return nullptr;
-      const eLayerType type = second ? ld.layerType() : ltRaster;
-      const int32_t at = second ? nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), type, false,
-                                                  ld.Opacity(), ld.Visible())
-                                : nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), false,
-                                                  ld.Opacity(), ld.Visible());
+      // Both forms keep each entry's kind: made raster, set markers would lose their sets
+      // and text its text, and the change would not match its replay, made in place.
+      const eLayerType type = ld.layerType();
+      const int32_t at =
+          nl->insertLayer(i, int32_t(w), int32_t(h), ld.GetMode(), type, false, ld.Opacity(), ld.Visible());
       if (at != i) return nullptr;
       CLayerData& n = *nl->getLayer(i);
       n.viewSize = np;
-      if (second && type == ltText) {
+      if (type == ltText) {
         copyTextImages(n, ld);
         n.copyAttr(ld, true);
         // The text is laid out again by the text tool; its box follows the factors here.
@@ -693,7 +693,7 @@ std::unique_ptr<CLayerMngr> zoomList(CLayerMngr& list, sSize np, int32_t method,
         n.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
         n.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
         n.FTextDstPos = {int32_t(zoomEdge(ld.FTextDstPos.x, sx)), int32_t(zoomEdge(ld.FTextDstPos.y, sy))};
-      } else if (second && type != ltRaster) {
+      } else if (type != ltRaster) {
         n.copyAttr(ld, true);
       } else {
         if (method == 1)

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
@@ -421,10 +423,29 @@ bool TPaper::doRot90(bool right, bool rot_all) {
           CBlockVMTC turned(is.y, is.x);
           if (!turned.isEnable()) throw std::bad_alloc();
           ld.imageTC->rot90(sPos{0, 0}, turned, right);
+          // The reduced levels turn with the image where every level pairs the same pixels
+          // both ways: built again instead, their hidden colours would follow the turn,
+          // and turning back would not give them back.
+          std::vector<std::unique_ptr<CBlockVMTC>> levels;
+          const int32_t whole = 1 << (int32_t(ld.FImages.size()) - 1);
+          if (is.x % whole == 0 && is.y % whole == 0)
+            for (size_t k = 1; k < ld.FImages.size(); ++k) {
+              CBlockVMTC& o = *ld.FImages[k];
+              levels.push_back(std::make_unique<CBlockVMTC>(o.Height(), o.Width(), o.BlockUnitSize()));
+              if (!levels.back()->isEnable()) throw std::bad_alloc();
+              o.rot90(sPos{0, 0}, *levels.back(), right);
+            }
           installImage(ld, turned);
           ld.ViewPos = right ? TPoint{is.y - (v.y + vs.y), v.x} : TPoint{v.y, is.x - (v.x + vs.x)};
           ld.viewSize = {paper.y, paper.x};
-          ld.updateMipmapCaches(true);
+          if (levels.empty()) {
+            ld.updateMipmapCaches(true);
+          } else {
+            for (size_t k = 1; k < ld.FImages.size(); ++k) {
+              if (!ld.FImages[k]->copyArea(*levels[k - 1])) throw std::bad_alloc();
+              ld.FImages[k]->shrinkMemory(false);
+            }
+          }
           ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
           ld.updatePreview();
           break;
@@ -827,8 +848,8 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
     const sSize is = ld.imageSize();
     const int64_t w = zoomEdge(is.x, sx), h = zoomEdge(is.y, sy);
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
-    const bool raster = routine == 1 || ld.layerType() == ltRaster;
-    if (raster && ld.imageTC) {
+    // Every routine keeps an entry's kind, as the copies the live commands build do.
+    if (ld.layerType() == ltRaster && ld.imageTC) {
       CBlockVMTC img{int32_t(w), int32_t(h)};
       if (!img.isEnable()) throw std::bad_alloc();
       img.clearImage(ld.GetMode());
@@ -854,10 +875,13 @@ bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool t
       ld.Resize(int32_t(w), int32_t(h));
       ld.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
       ld.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
-      if (routine == 3) ld.viewSize = size;
+      ld.viewSize = size;
     } else {
+      // The view size is what the next change scales from: left at the old paper, a set
+      // marker or text would be scaled by the wrong factors then (and the copy the live
+      // command builds has the new one).
       ld.Resize(int32_t(w), int32_t(h));
-      if (routine == 3) ld.viewSize = size;
+      ld.viewSize = size;
     }
     if (routine == 3 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
       CBlockVCH& m0 = *ld.GetLayerMask(0);

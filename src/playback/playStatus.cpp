@@ -511,6 +511,8 @@ bool CEventPlayer::readImageRecord(const TRec& r, SPlayImage& img, std::vector<u
   const uint8_t kind = r.u8(11);
   const uint64_t t = r.u16(16), px = r.u32(18);
   if (kind > 1) return bad(r, "no such image kind");
+  // Only 32-bit pixels are ever written; another depth would be read as 32 bits all the same.
+  if (r.u8(10) != 32) return bad(r, "bits per pixel other than 32");
   if (w == 0 || h == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels)) return bad(r, "image size");
   if (px < uint64_t(w) * h * 4) return bad(r, "image bytes");
   size_t off = 22;

@@ -49,6 +49,8 @@ bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape)
   playStrokeCnt = 0;
   playStroke->SetVersionID(versionID);
   if (versionID < 6) return notAvailable(r, olderBegin(versionID, appVersion()));
+  // A stroke aimed at a layer the document does not have would play as nothing at all.
+  if (r.head.code == 0 && !layerAt(r.u16(0))) return bad(r, "no such layer");
   if (shape) prepareShapeStroke();
   evEnbStat.add(enbPlayStroke);
   playStroke->SetDrawLayer(r.head.code == 0 ? int32_t(r.u16(0)) : paper()->ActiveLayer());

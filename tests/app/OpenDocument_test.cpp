@@ -14,6 +14,7 @@
 #include "app/AppProfile.h"
 #include "app/OpenDocument.h"
 #include "brush/Stroke.h"
+#include "brush/Stroke6.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "docview/EventExport.h"
@@ -114,6 +115,59 @@ TEST(OpenDocument, TheRecordingOfAnOpenedFileReplaysToIt) {
   ASSERT_TRUE(v.Paper()->__getEventMngr()->getLastEventHead(last));
   EXPECT_EQ(last.group, 2);
   EXPECT_EQ(last.code, 254);
+}
+
+// The first stroke on an opened file paints over what was opened: it must not bring back
+// the blank layer the paper was created with, over the stroke's box or anywhere else.
+TEST(OpenDocument, TheFirstStrokeOnAnOpenedFileKeepsIt) {
+  app();
+  QTemporaryDir dir;
+  TMTC img(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) *img.pixel(x, y) = sBGRA::fromU32(x < 32 ? 0xFFFFFFFFu : 0xFF3060C0u);
+  const std::string pic = dir.filePath("pic.png").toStdString(), doc = dir.filePath("doc.zvi").toStdString();
+  ASSERT_EQ(SaveImageFile(pic, img, 72), ST_OK);
+  TStroke pen;
+  for (const std::string& path : {pic, doc}) {
+    TDrawWindow w(pen);
+    ASSERT_TRUE(openDocumentFile(w, path)) << path;
+    TPaper& p = *w.Paper();
+    pen.BindDocument(&p);
+    TBrushParam b;
+    b.Init();
+    p.SetBrushParam(b);
+    TStrokeManager* m = p.getStrokeMngr6();
+    ASSERT_NE(m, nullptr);
+    m->SetBrushParam(TStrokeManager::TParamVariant(1.0), bptMode);
+    m->SetBrushParam(TStrokeManager::TParamVariant(11.0), bptDiameter);
+    m->SetBrushParam(TStrokeManager::TParamVariant(50.2), bptOpacity);
+    m->SetBrushParam(TStrokeManager::TParamVariant(1.0), bptHardness);
+    m->SetBrushParam(TStrokeManager::TParamVariant(int64_t(0xFF509658)), bptColor);
+    pen.SetDrawColor(0x509658);
+    TStrokePacket pts[] = {
+        {siBeginStroke, 5, 5, 1, 0}, {siStroking, 30, 20, 1, 0}, {siEndStroke, 50, 40, 0, 0}};
+    p.eventStrokeBegin6(&pen, &pts[0], true);
+    for (int i = 1; i < 3; ++i) p.eventStrokeAdd6(&pen, &pts[i], true);
+    sBox box{};
+    p.eventStrokeEnd6(&pen, box, true);
+    p.UpdateMergedImages(nullptr);
+    const TTC* m0 = p.GetMergedImage(0);
+    ASSERT_NE(m0, nullptr);
+    // Inside the stroke's box but off its line.
+    EXPECT_EQ(m0->getColor(48, 10) & 0xFFFFFF, 0x3060C0u) << path;
+    int painted = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        painted += (m0->getColor(x, y) & 0xFFFFFF) != (x < 32 ? 0xFFFFFFu : 0x3060C0u);
+    EXPECT_GT(painted, 100) << path;
+    if (path == pic) {
+      const std::vector<uint32_t> both = replayed(p);
+      ASSERT_EQ(both.size(), 2u * 64u * 48u);
+      EXPECT_TRUE(std::equal(both.begin(), both.begin() + 64 * 48, both.begin() + 64 * 48));
+      ASSERT_EQ(SaveDocumentFileStatus(doc, p, defaultSaveFlags(p, true)), ST_OK);
+    }
+    pen.BindDocument(nullptr);
+  }
 }
 
 TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -340,9 +342,19 @@ TEST(StrokeManager, OneFieldUpdates) {
   f.m.SetBrushParam(TStrokeManager::TParamVariant{2.5}, bptDiameter);
   EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, 2.5f);
   f.m.SetBrushParam(TStrokeManager::TParamVariant{}, bptDiameter);  // cannot convert: kept
-  f.m.SetBrushParam(TStrokeManager::TParamVariant{1e300}, bptSmooth);
+  f.m.SetBrushParam(TStrokeManager::TParamVariant{std::nan("")}, bptDiameter);
   EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, 2.5f);
-  EXPECT_EQ(+f.m.Parameter().smooth, 7);
+  // Values past what an integer holds are held at the ends like the ones just inside,
+  // never dropped (a stroke would go on with the old value).
+  for (double big : {9.0e18, 9.3e18, 3.0e38, 1e300}) {
+    f.m.SetBrushParam(TStrokeManager::TParamVariant{big}, bptSmooth);
+    EXPECT_EQ(+f.m.Parameter().smooth, INT32_MAX) << big;
+    f.m.SetBrushParam(TStrokeManager::TParamVariant{-big}, bptSmooth);
+    EXPECT_EQ(+f.m.Parameter().smooth, INT32_MIN) << big;
+    f.m.SetBrushParam(TStrokeManager::TParamVariant{2.5}, bptDiameter);
+    f.m.SetBrushParam(TStrokeManager::TParamVariant{big}, bptDiameter);
+    EXPECT_FLOAT_EQ(+f.m.Parameter().diameter, float(std::min(big, double(FLT_MAX)))) << big;
+  }
   f.m.SetBrushParam(TStrokeManager::TParamVariant{true}, bptAngleDirection);
   EXPECT_EQ(+f.m.Parameter().angleDirection, 1);
   f.m.SetBrushParam(TStrokeManager::TParamVariant{int64_t(5)}, bptPatternRipmap);

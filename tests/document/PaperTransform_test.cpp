@@ -385,3 +385,45 @@ TEST(PaperTransform, OlderReplaysSettleEveryLayerOnThePaper) {
     }
   }
 }
+
+namespace {
+
+// Every level of every layer, as the colours it shows.
+std::vector<uint32_t> allLevels(TPaper& p) {
+  std::vector<uint32_t> v;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    CLayerData& l = *p.getLayerData(i);
+    for (const auto& img : l.FImages) {
+      v.push_back(uint32_t(img->Width()) << 16 | uint32_t(img->Height()));
+      for (int32_t y = 0; y < img->Height(); ++y)
+        for (int32_t x = 0; x < img->Width(); ++x) v.push_back(img->getColor(x, y));
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+// Undoing a quarter turn of the canvas gives back every reduced level as it was, after a
+// command that changed the levels in place (an inversion of the visible layers), the
+// colours of their empty pixels too. A mostly empty layer shows it.
+TEST(PaperTransform, CanvasTurnUndoneRestoresTheReducedLevels) {
+  for (bool right : {true, false}) {
+    Doc d(false);
+    CLayerMngr& L = *d.p.__getLayerMngr();
+    L.insertLayer(3, 64, 48, LM_STD, false, 255, true);
+    CLayerData& l3 = *L.getLayer(3);
+    for (int32_t y = 10; y < 20; ++y)
+      for (int32_t x = 5; x < 40; ++x) l3.imageTC->setPixel(x, y, pat(x, y, 4));
+    l3.updateMipmapCaches(true);
+    ASSERT_TRUE(d.p.eventVisLayerCmd(d.p.FlowImage(), udcnCmdVisNot, true));
+    const std::vector<uint32_t> before = allLevels(d.p);
+    const uint64_t hash = hashDoc(d.p);
+    ASSERT_TRUE(d.p.EventEditRotate(d.p.FlowImage(), right, true));
+    sRect r{};
+    udUpdateType t{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, t));
+    EXPECT_TRUE(allLevels(d.p) == before) << right;
+    EXPECT_EQ(hashDoc(d.p), hash) << right;
+  }
+}

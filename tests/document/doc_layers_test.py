@@ -95,6 +95,18 @@ class DocLayers(unittest.TestCase):
         self.assertIn("area-drag 7 -3 ok", again)
         self.assertIn("area-drag 7 -3 refused", alone)
 
+    def test_stroke_after_undone_turn(self):
+        """A turn (and flips) of several layers undone puts the moved layer back: a stroke
+        on it then gives the same picture as without the undone command, the earlier
+        stroke kept whole."""
+        head = ("paper 128 96\nbrush mode=1 diameter=11 opacity=100 hardness=1 color=0xFF2040C0\n"
+                "layer-add\nstroke 20 20 1 60 40 1 70 60 0\nlayers-move 5 -3 1\n")
+        tail = "stroke 5 5 1 50 40 1 90 70 0\n"
+        _, plain = self.run_script(head + tail)
+        for cmd in ("layers-flip 1", "layers-turn90 1"):
+            _, undone = self.run_script(head + cmd + "\nundo\n" + tail)
+            self.assertEqual(plain.tobytes(), undone.tobytes(), cmd)
+
     def test_bad_line(self):
         with tempfile.TemporaryDirectory() as d:
             s = os.path.join(d, "s.txt")

@@ -649,6 +649,11 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        Rec().head(0, 97).u16(0).u32(0).u32(0).u8(32).u8(1).u32(18).u16(0).u32(0).u32(4).u32(4).u32(0).u32(0)
            .zeros(16).u16(0).u8(3).u8(255).u16(1).u8(255).u8(9).zeros(10).head(4, 119).zeros(12),
        TPlayFault::badRecord, "layer type"},
+      {"pasted image of 24 bits per pixel",
+       Rec().head(12, 0).u16(0).u32(1).u32(1).u8(24).u8(0).u32(4).u16(0).u32(4).zeros(4),
+       TPlayFault::badRecord, "bits per pixel"},
+      {"stroke on a missing layer", Rec().head(82, 0).u16(9).u16(0).head(18, 1).f32(1).f32(1).f32(1),
+       TPlayFault::badRecord, "no such layer"},
       {"duplicate nib serial", Rec().head(0, 45).u32(5).zeros(20).head(4, 32).zeros(4), TPlayFault::badRecord,
        "nib serial"},
   };
@@ -679,6 +684,9 @@ TEST(EventPlayerPackets, RecordedSmoothingIsClampedAndDabsAreCapped) {
   const uint64_t huge = played(stroke(Rec().app(6, 710).create().paintBrush().head(0, 0x98).u32(0x7FFFFFFF)));
   const uint64_t most = played(stroke(Rec().app(6, 710).create().paintBrush().head(0, 0x98).u32(255)));
   EXPECT_EQ(huge, most);
+  // A diameter past what an integer holds is held like one just inside, never dropped.
+  EXPECT_EQ(played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x91, 1e19f))),
+            played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x91, 9e18f))));
   const uint64_t blank = played(Rec().app(6, 710).create().fin());
   EXPECT_NE(played(stroke(Rec().app(6, 710).create().paintBrush().brush(0x97, 0).head(0, 0xA2).u32(0))), blank);
 }

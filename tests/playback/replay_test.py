@@ -170,6 +170,12 @@ SESSIONS = {
          "text-new 0 30 50 12 FF00A000 Lo", "text-rasterize 0", "text-select 1 20 45 16 FF000000 Sel",
          "fill-all 1 FF8040A0", "merge-down 2", "text-new 1 40 30 16 FF0000C0 Up", "merge-down 2"],
         {(4, 68), (4, 69), (4, 70), (4, 71), (4, 5)}),
+    # Resolution changes of every generation keep text layers and set markers as they are.
+    "size-kinds": (
+        ["paper 128 96", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "text-new 0 30 50 12 FF00A000 Lo",
+         "set-around 0 3 1", "resolution 50 40 old", "resolution 90 70 hq", "resolution 60 45 hq2",
+         "resolution 100 80 old"],
+        {(2, 3), (2, 9), (2, 39)}),
 }
 
 
