@@ -281,23 +281,37 @@ struct SubRows {
 };
 
 // The sub-row crossings of the ellipse, four at a time: the scalar EllipseGeo::cross,
-// sixteenth and satFloor operation for operation in single precision, so every lane
-// rounds as they do. Below 2^19 in magnitude a crossing times 16 plus a half is exact
-// in single precision as it is in double, and truncation then gives the floor; a row
-// with any crossing beyond (or not a number) is left to the scalar loop (false). The
-// row's first and last pixels are the floors of its outermost crossings.
+// sixteenth and satFloor operation for operation, so every lane rounds as they do. The
+// half is added in double, as the scalar sixteenth adds it: in single precision
+// 16 x 0.031249998 + 0.5 rounds up to 1 and a dab's edge would gain a sixteenth. Below
+// 2^19 in magnitude truncation then gives the floor; a row with any crossing beyond (or
+// not a number) is left to the scalar loop (false). The row's first and last pixels are
+// the floors of its outermost crossings.
 bool crossRow(const EllipseGeo& g, float dyBase, SubRows& out, int32_t* sl, int32_t* sr, int32_t& first,
               int32_t& last, int32_t& spanL, int32_t& spanR) {
   const __m128 Y = _mm_set1_ps(g.Y), nY = _mm_set1_ps(-g.Y), Z = _mm_set1_ps(g.Z),
                X4 = _mm_set1_ps(4.0f * g.X);
   const __m128 X2 = _mm_set1_ps(2.0f * g.X), cx = _mm_set1_ps(g.x), one = _mm_set1_ps(1.0f);
-  const __m128 sixteen = _mm_set1_ps(16.0f), half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(524288.0f);
+  const __m128 sixteen = _mm_set1_ps(16.0f), limit = _mm_set1_ps(524288.0f);
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 inf = _mm_set1_ps(INFINITY);
   const __m128i m1 = _mm_set1_epi32(1);
   auto floorI = [](__m128 v) {  // exact below 2^24 in magnitude
     const __m128i t = _mm_cvttps_epi32(v);
     return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+  };
+  // floor(16 v + 0.5) - 1 of four crossings; 16 v is exact in single precision.
+  auto sixteenths = [&](__m128 v) {
+    const __m128 y = _mm_mul_ps(v, sixteen);
+    const __m128d h = _mm_set1_pd(0.5);
+    auto floor2 = [](__m128d d) {  // two floors in the low two lanes
+      const __m128i t = _mm_cvttpd_epi32(d);
+      const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), d)), 0x08);
+      return _mm_add_epi32(t, up);
+    };
+    const __m128i a = floor2(_mm_add_pd(_mm_cvtps_pd(y), h));
+    const __m128i b = floor2(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(y, y)), h));
+    return _mm_sub_epi32(_mm_unpacklo_epi64(a, b), m1);
   };
   __m128 lo = inf, hi = _mm_sub_ps(_mm_setzero_ps(), inf);
   int bits = 0;
@@ -322,8 +336,8 @@ bool crossRow(const EllipseGeo& g, float dyBase, SubRows& out, int32_t* sl, int3
     const __m128 ok = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xl, absMask), limit),
                                  _mm_cmplt_ps(_mm_and_ps(xr, absMask), limit));
     if ((_mm_movemask_ps(ok) & qb) != qb) return false;
-    out.sl[q] = _mm_sub_epi32(floorI(_mm_add_ps(_mm_mul_ps(xl, sixteen), half)), m1);
-    out.sr[q] = _mm_sub_epi32(floorI(_mm_add_ps(_mm_mul_ps(xr, sixteen), half)), m1);
+    out.sl[q] = sixteenths(xl);
+    out.sr[q] = sixteenths(xr);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sl + 4 * q), out.sl[q]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sr + 4 * q), out.sr[q]);
     lo = _mm_min_ps(lo, _mm_or_ps(_mm_and_ps(in, xl), _mm_andnot_ps(in, inf)));

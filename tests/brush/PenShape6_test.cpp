@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "pixels/TrueCnvs.h"
@@ -389,4 +390,27 @@ TEST(NibDabs, QuarterTurnAndHalfInkSampling) {
   r.Rendering(p);
   for (int32_t y = 12; y < 29; ++y) EXPECT_EQ(*ch1.byteAt(12, y), *ch2.byteAt(12, y));
   EXPECT_LE(std::llabs(channelSum(ch1) - channelSum(ch2)), 255 * 16);
+}
+
+// A sub-row whose right crossing is the float just below 1/32 ends at sixteenth
+// floor(16 x + 0.5) - 1 = -1: it covers nothing of pixel 0. Rounded in single precision
+// the half lifts it to 0 and the pixel gains a sixteenth (240 instead of 239).
+TEST(ShapeRenderer, ACrossingJustBelowAThirtySecondCoversNothing) {
+  const auto bitsf = [](uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+  };
+  for (bool scalar : {false, true}) {
+    SCOPED_TRACE(scalar);
+    TChannel ch(16, 32);
+    ch.fillBox(0, 0, 16, 32, uint8_t(0));
+    TShapeRenderer r;
+    r.SetScalarRows(scalar);
+    r.SetTarget(&ch, nullptr);
+    r.SetRenderMode(0);
+    r.Rendering(dab(bitsf(0xBCFF77EFu), bitsf(0x41507F34u), 20.0f));
+    // Fifteen whole sub-rows: L = 240, a = 255 x 240 >> 8.
+    EXPECT_EQ(*ch.byteAt(0, 3), 239);
+  }
 }
