@@ -12,10 +12,6 @@ namespace zv {
 
 namespace {
 
-bool isPolygonFigure(TToolSubKind k) {
-  return k == tskFillPolygon || k == tskSelectPolygon;
-}
-
 QRect boundsOf(const std::vector<QPoint>& pts) {
   return QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect().adjusted(-2, -2, 2, 2);
 }

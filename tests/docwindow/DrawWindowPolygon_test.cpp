@@ -372,7 +372,9 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
     const int32_t pastedRuler = dp.getActiveRulerIndex() + 1;  // after the active one
     ASSERT_TRUE(dropList(dst, list));
     // (The fingerprint leaves rulers out: their list is compared below.)
-    if (std::string(list) != "rulers") EXPECT_NE(hashDoc(dp), before);
+    if (std::string(list) != "rulers") {
+      EXPECT_NE(hashDoc(dp), before);
+    }
     EXPECT_TRUE(dp.Modified());
     if (std::string(list) == "masks") {
       ASSERT_EQ(dp.__getMaskMngr()->getMaskCount(), masks + 1);
@@ -398,7 +400,9 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
     ASSERT_TRUE(dp.CanLayerUndo(dp.ActiveLayer()));
     ASSERT_TRUE(dst.w->Undo(ut));
     EXPECT_EQ(hashDoc(dp), before);
-    if (std::string(list) == "rulers") EXPECT_EQ(dp.getRulerCount(), rulers);
+    if (std::string(list) == "rulers") {
+      EXPECT_EQ(dp.getRulerCount(), rulers);
+    }
   }
   dst.w->setToolWindow(nullptr);
 }

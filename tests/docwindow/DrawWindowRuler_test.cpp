@@ -145,7 +145,9 @@ void expectReplayGivesSameRulers(Win& t) {
   EXPECT_EQ(rulerBytes(replay).size(), rulerBytes(t.paper()).size());
   const auto a = rulerBytes(replay), b = rulerBytes(t.paper());
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (i == size_t(t.paper().getActiveRulerIndex())) EXPECT_EQ(a[i], b[i]) << "ruler " << i;
+    if (i == size_t(t.paper().getActiveRulerIndex())) {
+      EXPECT_EQ(a[i], b[i]) << "ruler " << i;
+    }
   fs::remove(f);
 }
 
@@ -320,8 +322,9 @@ TEST_P(RulerDrag, PerspectiveFloorCornerSlidesAlongItsEdgeWithAlt) {
       const TPointF want = c.keys == Qt::AltModifier ? along : to;
       EXPECT_NEAR(f.x, want.x, kTol) << c.command;
       EXPECT_NEAR(f.y, want.y, kTol) << c.command;
-      if (c.keys == Qt::AltModifier)  // exactly on the edge's line
+      if (c.keys == Qt::AltModifier) {  // exactly on the edge's line
         EXPECT_NEAR((f.x - f1.x) * u.y - (f.y - f1.y) * u.x, 0, 1e-2);
+      }
     });
   }
 }
