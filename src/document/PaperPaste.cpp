@@ -185,7 +185,10 @@ bool TPaper::layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc,
   if (ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd) return false;
   return guardCommand([&] {
     auto nl = std::make_unique<CLayerData>(ld->index, ld->hasUndo());
-    if (!nl->createLayer(*ld) || !copyImageInto(*nl, tc, box)) return false;
+    if (!nl->createLayer(*ld)) return false;
+    nl->FParentVisible = ld->FParentVisible;
+    nl->FStoredText = ld->FStoredText;  // a text layer's stored characters go along
+    if (!copyImageInto(*nl, tc, box)) return false;
     ApplyLayerAttrRecord(*nl, hdr, name);
     nl->updateMipmapCaches(true);
     nl->updatePreview();
