@@ -158,6 +158,8 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [&](TPaper& p) { return p.eventPasteNewLayerA(p.FlowImage(), pic, &hdr, &hdrName, true); }},
       {"paste into layer, older form",
        [&](TPaper& p) { return p.eventLayerPasteA(p.FlowImage(), 1, pic, nullptr, true); }},
+      {"paste into layer with a name, no header",
+       [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, nullptr, &hdrName, true); }},
       {"paste into layer with a header",
        [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, &hdr, &hdrName, true); }},
       {"paste into layer with a header, older form",
