@@ -17,7 +17,8 @@ void ApplyLayerAttrRecord(CLayerData& ld, const SZlyHeader& hdr, const std::u16s
   ld.writeLocked((f & 0x4) != 0);
   ld.SetEffectTone((f & 0x100) != 0);
   const uint8_t sc = hdr.sheetColor();
-  ld.SetSheetColor(sc <= lscCustomRGB ? TLayerSheetColor(sc) : lscNone, 0);
+  // The custom colour goes along, so a pasted layer keeps the tag colour it was copied with.
+  ld.SetSheetColor(sc <= lscCustomRGB ? TLayerSheetColor(sc) : lscNone, hdr.customSheetColor());
   if (title) ld.undoSetTitle(*title);
   ld.checkViewPos(true);
 }

@@ -23,6 +23,7 @@ struct SZlyHeader {
   uint8_t layerType() const { return bytes[59]; }
   uint16_t linkID() const { return u16(64); }
   uint8_t sheetColor() const { return bytes[66]; }
+  uint32_t customSheetColor() const { return uint32_t(i32(67)); }
 
  private:
   uint16_t u16(int o) const { return uint16_t(bytes[o] | bytes[o + 1] << 8); }
@@ -52,7 +53,8 @@ struct SBlkTextData {
 
 // Blend mode (clamped to the table), opacity, view position, initial colour, the
 // visible, lock-transparent and lock bits, clipping, link index, tone effect and sheet
-// colour; the title when given; then the view position is checked and corrected.
+// colour with its custom colour; the title when given; then the view position is
+// checked and corrected.
 void ApplyLayerAttrRecord(CLayerData& ld, const SZlyHeader& hdr, const std::u16string* title);
 
 }  // namespace zv

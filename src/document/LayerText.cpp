@@ -10,6 +10,12 @@
 namespace zv {
 
 namespace {
+// A text image is never larger than a layer may be on either side, nor larger in all
+// than the biggest image a text can sensibly need: a damaged glyph record would
+// otherwise ask for gigabytes.
+constexpr int64_t kMaxTextSide = 32767;
+constexpr int64_t kMaxTextArea = int64_t(1) << 28;
+
 int32_t roundUp16(int32_t v) {
   return int32_t((int64_t(std::max(v, 1)) + 15) / 16 * 16);
 }
@@ -50,7 +56,10 @@ bool CLayerData::redrawText() {
     MeasureFontListText(*FTextList, FTextDstPos, t);
     r = FTextBox.w > 0 && FTextBox.h > 0 ? unite(r, t) : t;
   }
-  FTextBox = {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+  const int64_t bw = int64_t(r.x1) - r.x0, bh = int64_t(r.y1) - r.y0;
+  if (bw > kMaxTextSide || bh > kMaxTextSide || (bw + 15) / 16 * 16 * ((bh + 15) / 16 * 16) > kMaxTextArea)
+    return false;
+  FTextBox = {r.x0, r.y0, int32_t(bw), int32_t(bh)};
   int32_t w = roundUp16(FTextBox.w), h = roundUp16(FTextBox.h);
   for (auto& img : FTextImages) {
     if (!img->Resize(w, h)) return false;

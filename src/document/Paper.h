@@ -1097,6 +1097,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                          bool undo, bool older);
   bool layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
                       const std::u16string* name, bool undo, uint8_t code);
+  bool layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader& hdr,
+                            const std::u16string* name, bool undo, uint8_t code, sBox box);
 
  public:
   bool eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos, const std::string& ATitle,

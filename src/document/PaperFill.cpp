@@ -9,6 +9,7 @@
 #include "document/PaperGeometry.h"
 #include "document/undoData.h"
 #include "pixels/ColorMath.h"
+#include "pixels/vtc.h"
 #include "selection/fdfill.h"
 #include "selection/filMngr.h"
 
@@ -29,6 +30,11 @@ struct SFillContext {
   TPoint toSel{0, 0};  // target pixel + toSel = selection pixel
   bool erase = false;
   bool clear = false;  // clearing through the selection: alpha scaled by 1 - m
+  // The layer's transparency is locked: no pixel's alpha changes. Filling blends the
+  // colour only, so transparent pixels stay transparent; erasing paints the neutral
+  // colour of the layer's blend mode.
+  bool protect = false;
+  uint32_t neutral = 0x00FFFFFFu;
 };
 SFillContext gFill;
 bool gClearing = false;  // the next fill clears through the selection
@@ -43,6 +49,10 @@ void fillPut4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
   if (!w) return;
   if (gFill.clear) {
     *p = sBGRA{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(uint32_t(255 - w) * p->A / 255)};
+    return;
+  }
+  if (gFill.protect) {
+    blendPixel(p, gFill.erase ? gFill.neutral : c, w);
     return;
   }
   if (gFill.erase) {
@@ -63,6 +73,11 @@ void fillPut1(uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {
     *p = uint8_t(uint32_t(255 - w) * *p / 255);
   else if (w)
     blendByteInPlace(*p, v, w);
+}
+
+void protectTransparency(SFillContext& ctx, const CLayerData& ld) {
+  ctx.protect = ld.MaskProtected();
+  ctx.neutral = getLayerModeBGColor(ld.GetMode());
 }
 
 struct CFillGuard {
@@ -111,6 +126,7 @@ bool TPaper::fillFigure(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, 
     s.clip = maskMode ? sRect{0, 0, lmask->Width(), lmask->Height()} : sRect{0, 0, isz.x, isz.y};
     SFillContext ctx;
     ctx.clear = gClearing;
+    if (!maskMode) protectTransparency(ctx, *ld);
     CMaskData* sel = getActiveMaskData();
     if (bEnbMask && CMaskData::hasMask(sel)) {
       sRect r;
@@ -494,6 +510,7 @@ void TPaper::paintThroughArea(CLayerData& ld, const TChannel& area, const sRect&
   const float op = fillOpacity();
   SFillContext ctx;
   ctx.erase = erase;
+  protectTransparency(ctx, ld);
   CFillGuard g(ctx);
   const uint32_t col = fillColor();
   for (int32_t y = R.y0; y < R.y1; ++y)

@@ -148,6 +148,7 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
   if (!ld->imageTC) return false;
   const sSize s = ld->imageSize();
   const sBox box{0, 0, std::min(tc.width(), s.x), std::min(tc.height(), s.y)};
+  if (hdr) return layerPasteWithHeader(flow, idx, tc, *hdr, name, undo, code, box);
   return guardCommand([&] {
     // The old pixels are stocked first; the event follows only a paste that took place,
     // and a paste that cannot be completed takes its record back through undo.
@@ -161,20 +162,55 @@ bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const
       return false;
     }
     if (undo && recording() &&
-        !eventRecorder->pushEventImage(uint16_t(idx), tc, hdr ? hdr->bytes : nullptr, name ? *name : u"",
-                                       code)) {
+        !eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", code)) {
       takeBack();
       return false;
     }
-    if (hdr) {
-      ApplyLayerAttrRecord(*ld, *hdr, name);
-      layerMngr->SetLayerMode(idx, ld->GetMode());
-    } else if (name) {
-      ld->undoSetTitle(*name);
-    }
+    // Without a header the name is not applied: the pixels in the box are all this
+    // form changes, and all its undo record gives back.
     FLastUpdateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
     ld->updateMipmapCaches(true);
     ld->updatePreview();
+    SetFlow(flow, idx, true);
+    return true;
+  });
+}
+
+// A header changes the layer's attributes and place as well as its pixels, which a box
+// of pixels cannot give back: the layer is replaced by a pasted copy, and the undo
+// record holds the layer as it was.
+bool TPaper::layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader& hdr,
+                                  const std::u16string* name, bool undo, uint8_t code, sBox box) {
+  CLayerData* ld = getLayerData(idx);
+  // A set entry shares its attributes with its pair; a copy standing in for it would not.
+  if (ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd) return false;
+  return guardCommand([&] {
+    auto nl = std::make_unique<CLayerData>(ld->index, ld->hasUndo());
+    if (!nl->createLayer(*ld)) return false;
+    nl->FParentVisible = ld->FParentVisible;
+    nl->FStoredText = ld->FStoredText;  // a text layer's stored characters go along
+    if (!copyImageInto(*nl, tc, box)) return false;
+    ApplyLayerAttrRecord(*nl, hdr, name);
+    nl->updateMipmapCaches(true);
+    nl->updatePreview();
+    CLayerData* fresh = nl.get();
+    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    if (!old) return false;
+    layerMngr->SetLayerMode(idx, fresh->GetMode());  // the document's row of the mode
+    CLayerData* oldRaw = old.get();
+    CUndoHeld held = holdUndoLayer(old.release()), none;
+    const bool ok = recordAndPush(
+        undo,
+        [&] { return eventRecorder->pushEventImage(uint16_t(idx), tc, hdr.bytes, name ? *name : u"", code); },
+        [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
+        [&] {
+          held.detach();
+          layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
+        });
+    if (!ok) return false;
+    // Without undo the old layer goes with held.
+    layerMngr->renumberIndex();
+    FLastUpdateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
     SetFlow(flow, idx, true);
     return true;
   });

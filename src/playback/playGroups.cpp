@@ -598,11 +598,27 @@ bool CEventPlayer::playChannel(const TRec& r) {
       const bool ex = c == 2 || c == 3 || c == 5, wand = c == 1 || c == 3;
       const uint8_t mat = r.u8(ex ? 37 : 21);
       if (wand && mat > matAnd) return bad(r, "no such add type");
-      const int32_t aw = r.i32(4), ah = r.i32(8);
-      if (!sizeOk(aw, ah)) return bad(r, "area size");
       TPaper* p = paper();
       const int32_t idx = r.u16(0);
       if (!layerAt(idx)) return bad(r, "no such layer");
+      TFlowImage* flow = p->FlowImage();
+      const bool anti = r.u8(ex ? 38 : 22) != 0;
+      if (c == 0 || c == 4) {
+        // The first seed-fill form finds its area in the flow alpha of the layer it fills
+        // and paints it with the pen's routines for that layer's transparency lock; the
+        // recorded layer size plays no part.
+        playUpdt.add(updtRefresh);
+        playUpdt.add(updtPreview);
+        p->SetFlow(flow, idx, false);
+        TChannel* alpha = flow ? flow->Alpha() : nullptr;
+        if (!alpha || !alpha->isEnable()) return refused(r, "__eventSeedFill_Old");
+        preparePenPixelPut();
+        channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
+        return result(p->__eventSeedFill_Old(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
+                      "__eventSeedFill_Old");
+      }
+      const int32_t aw = r.i32(4), ah = r.i32(8);
+      if (!sizeOk(aw, ah)) return bad(r, "area size");
       TChannel area(aw, ah);
       if (!area.isEnable()) return bad(r, "out of memory");
       area.PixelFill(0);
@@ -615,22 +631,12 @@ bool CEventPlayer::playChannel(const TRec& r) {
           std::memcpy(area.byteAt(int32_t(x0 + from), int32_t(dy)), ch.pixels.data() + size_t(y) * size_t(w) + from,
                       size_t(to - from));
       }
-      TFlowImage* flow = p->FlowImage();
-      const bool anti = r.u8(ex ? 38 : 22) != 0;
       if (!wand) {
         playUpdt.add(updtRefresh);
         playUpdt.add(updtPreview);
-        if (ex)
-          return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
-                                           sSize{aw, ah}, area, anti, c == 5, false),
-                        r, "eventSeedFillEx");
-        // The first form finds its area in the flow alpha of the layer it fills.
-        p->SetFlow(flow, idx, false);
-        TChannel* alpha = flow ? flow->Alpha() : nullptr;
-        if (!alpha || !alpha->isEnable()) return refused(r, "__eventSeedFill_Old");
-        channelToFlowAlpha(*alpha, ch, r.i32(rectOff), r.i32(rectOff + 4));
-        return result(p->__eventSeedFill_Old(flow, idx, TPoint{r.i32(12), r.i32(16)}, anti, c == 4, false), r,
-                      "__eventSeedFill_Old");
+        return result(p->eventSeedFillEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},
+                                         sSize{aw, ah}, area, anti, c == 5, false),
+                      r, "eventSeedFillEx");
       }
       playUpdt.add(updtAnts);
       return ex ? result(p->eventMagicWandEx(flow, idx, TPoint{r.i32(20), r.i32(24)}, TPoint{r.i32(12), r.i32(16)},

@@ -13,11 +13,26 @@ namespace zv {
 
 namespace {
 
-// One character record as the recorder writes it (234 bytes, then the outline).
-STextCharRecord charRecord(const std::vector<uint8_t>& b) {
+// Glyph and font measures no font of a paper can have: a text laid out with them would
+// need an image past any layer's size.
+constexpr int64_t kMaxGlyphExtent = 32767;
+
+bool measureOk(int64_t v) { return v >= -kMaxGlyphExtent && v <= kMaxGlyphExtent; }
+
+// One character record as the recorder writes it (234 bytes, then the outline); false
+// when its glyph or font measures are out of all proportion.
+bool charRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
   auto u16 = [&](size_t o) { return uint16_t(b[o] | b[o + 1] << 8); };
   auto u32 = [&](size_t o) { return uint32_t(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24); };
-  STextCharRecord c;
+  auto i32 = [&](size_t o) { return int32_t(u32(o)); };
+  // Glyph metrics: black box width and height (unsigned), origin x and y; font
+  // metrics: the seven extents at the front and the overhang.
+  if (u32(191) > kMaxGlyphExtent || u32(195) > kMaxGlyphExtent || !measureOk(i32(199)) || !measureOk(i32(203)))
+    return false;
+  for (size_t o : {131, 135, 139, 143, 147, 151, 155, 163})
+    if (!measureOk(i32(o))) return false;
+  if (!measureOk(i32(211)) || !measureOk(i32(215))) return false;  // kerning and leading
+  c = STextCharRecord{};
   c.character = char16_t(u16(0));
   const size_t n = std::min<size_t>(b[2], kFaceNameMax);
   c.faceName.assign(reinterpret_cast<const char*>(b.data() + 3), n);
@@ -30,7 +45,7 @@ STextCharRecord charRecord(const std::vector<uint8_t>& b) {
   c.flags = u32(219);
   c.colour = u32(223);
   c.outline.assign(b.begin() + 234, b.end());
-  return c;
+  return true;
 }
 
 }  // namespace
@@ -89,7 +104,14 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       STextLayerChunk chunk;
       chunk.align = m_textAlign;
       chunk.vert = m_textVert;
-      for (const std::vector<uint8_t>& b : m_textItems) chunk.chars.push_back(charRecord(b));
+      for (const std::vector<uint8_t>& b : m_textItems) {
+        STextCharRecord ch;
+        if (!charRecord(b, ch)) {
+          m_textItems.clear();
+          return bad(r, "text character measures out of range");
+        }
+        chunk.chars.push_back(std::move(ch));
+      }
       m_textItems.clear();
       TFontList list;
       if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
@@ -148,7 +170,11 @@ bool CEventPlayer::playPasteTextLayer(const TRec& r) {
   STextLayerChunk chunk;
   chunk.align = text.align();
   chunk.vert = text.vert();
-  for (const std::vector<uint8_t>& b : items) chunk.chars.push_back(charRecord(b));
+  for (const std::vector<uint8_t>& b : items) {
+    STextCharRecord ch;
+    if (!charRecord(b, ch)) return bad(r, "text character measures out of range");
+    chunk.chars.push_back(std::move(ch));
+  }
   TFontList list;
   if (!FontListFromChunk(chunk, list)) return bad(r, "text characters");
   playUpdt.add(updtRefresh);

@@ -158,6 +158,12 @@ TEST(PaperSelect, DoUndoRedoRestoresExactStates) {
        [&](TPaper& p) { return p.eventPasteNewLayerA(p.FlowImage(), pic, &hdr, &hdrName, true); }},
       {"paste into layer, older form",
        [&](TPaper& p) { return p.eventLayerPasteA(p.FlowImage(), 1, pic, nullptr, true); }},
+      {"paste into layer with a name, no header",
+       [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, nullptr, &hdrName, true); }},
+      {"paste into layer with a header",
+       [&](TPaper& p) { return p.eventLayerPaste(p.FlowImage(), 1, pic, &hdr, &hdrName, true); }},
+      {"paste into layer with a header, older form",
+       [&](TPaper& p) { return p.eventLayerPasteA(p.FlowImage(), 1, pic, &hdr, &hdrName, true); }},
       {"paste mask",
        [&](TPaper& p) {
          return p.eventPasteMask(1, &chan, {-3, -4}, "pasted", true);
@@ -705,4 +711,123 @@ TEST(PaperSelect, OldestMoveRedrawsTheLayerPaperSized) {
   EXPECT_EQ(d.p.__getEventMngr()->EventCount(), events);
   EXPECT_EQ(d.p.__getUndoMngr()->getUndoCnt(), 0);
   EXPECT_FALSE(d.p.orgEventLayerMove(d.p.FlowImage(), 7, 1, 1));
+}
+
+// A header pasted into a layer gives the layer the header's attributes, the custom tag
+// colour at offset 67 included; a blend mode past the table is clamped to its last
+// row; undo gives back the layer's own attributes, place and pixels.
+TEST(PaperSelect, HeaderPastedIntoALayerAndUndone) {
+  TMTC pic(30, 20);
+  pic.fillAll(0xFF112233u);
+  const struct {
+    uint8_t mode;
+    TLayerMode want;
+  } cases[] = {{uint8_t(LM_SCR), LM_SCR}, {23, LM_PASSTHROUGH}, {200, LM_PASSTHROUGH}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    Doc d;
+    SZlyHeader hdr;
+    hdr.bytes[4] = 0x7;  // visible, transparency locked, locked
+    hdr.bytes[6] = c.mode;
+    hdr.bytes[7] = 150;
+    hdr.bytes[32] = 4;
+    hdr.bytes[36] = 3;
+    hdr.bytes[66] = uint8_t(lscCustomRGB);
+    hdr.bytes[67] = 0x56;
+    hdr.bytes[68] = 0x34;
+    hdr.bytes[69] = 0x12;
+    const std::u16string name = u"hdr";
+    const CLayerData& was = *d.p.getLayerData(1);
+    const uint32_t corner = was.imageTC->getColor(0, 0);
+    ASSERT_TRUE(d.p.eventLayerPaste(d.p.FlowImage(), 1, pic, &hdr, &name, true));
+    const CLayerData& l = *d.p.getLayerData(1);
+    EXPECT_EQ(l.GetMode(), c.want);
+    EXPECT_EQ(l.Opacity(), 150);
+    EXPECT_EQ(l.ViewPos.x, 4);
+    EXPECT_EQ(l.ViewPos.y, 3);
+    EXPECT_TRUE(l.MaskProtected());
+    EXPECT_TRUE(l.undoLocked());
+    int32_t kind = 0;
+    uint32_t colour = 0;
+    l.undoSheetColor(kind, colour);
+    EXPECT_EQ(kind, int32_t(lscCustomRGB));
+    EXPECT_EQ(colour, 0x123456u);
+    EXPECT_EQ(l.imageTC->getColor(29, 19), 0xFF112233u);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), 1, r, ut));
+    const CLayerData& u = *d.p.getLayerData(1);
+    EXPECT_EQ(u.GetMode(), LM_STD);
+    EXPECT_EQ(u.Opacity(), 255);
+    EXPECT_EQ(u.ViewPos.x, 5);
+    EXPECT_EQ(u.ViewPos.y, 7);
+    EXPECT_FALSE(u.MaskProtected());
+    EXPECT_FALSE(u.undoLocked());
+    EXPECT_TRUE(u.undoTitle().empty());
+    EXPECT_EQ(u.imageTC->getColor(0, 0), corner);
+  }
+}
+
+// A layer whose transparency is locked keeps every alpha through the fills: filling
+// blends the colour only (the transparent half stays transparent), erasing paints the
+// blend mode's neutral colour. The layer: left half opaque grey, right half
+// transparent white; the stroke colour is black at full opacity.
+TEST(PaperSelect, FillsKeepTheAlphaOfALockedLayer) {
+  using Run = std::function<bool(TPaper&)>;
+  auto seedOld = [](bool erase) {
+    return [erase](TPaper& p) {
+      TFlowImage* flow = p.FlowImage();
+      p.SetFlow(flow, 0, false);
+      flow->Alpha()->PixelFill(0);
+      for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 28; x < 36; ++x) *flow->Alpha()->byteAt(x, y) = 255;
+      return p.__eventSeedFill_Old(flow, 0, {30, 5}, false, erase, true);
+    };
+  };
+  const uint32_t grey = 0xFF808080u, clear = 0x00FFFFFFu;
+  const struct {
+    const char* name;
+    TLayerMode mode;
+    Run run;
+    uint32_t left, right;  // (30, 5) and (33, 5) after the command
+  } cases[] = {
+      {"seed fill", LM_STD, seedOld(false), 0xFF000000u, 0x00000000u},
+      {"seed erase", LM_STD, seedOld(true), 0xFFFFFFFFu, clear},
+      {"seed erase, overlay", LM_OVLY, seedOld(true), 0xFF7F7F7Fu, 0x007F7F7Fu},
+      {"bucket on the transparent half", LM_STD,
+       [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 0, {40, 5}, false, false, true, 0, 0); }, grey,
+       0x00000000u},
+      {"bucket erase on the opaque half", LM_STD,
+       [](TPaper& p) { return p.eventFloodFill(p.FlowImage(), 0, {10, 5}, false, true, true, 0, 0); },
+       0xFFFFFFFFu, clear},
+      {"rectangle", LM_STD,
+       [](TPaper& p) { return p.eventFillRect(p.FlowImage(), 0, {20, 0}, {44, 20}, true, true); }, 0xFF000000u,
+       0x00000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHeadlessPaperHost host;
+    TPaper p{&host, 32, 32};
+    p.changePaperSize(p.FlowImage(), 64, 48);
+    CLayerMngr& L = *p.__getLayerMngr();
+    L.insertLayer(0, 64, 48, c.mode, false, 255, true);
+    CLayerData& l = *L.getLayer(0);
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 64; ++x) l.imageTC->setPixel(x, y, x < 32 ? grey : clear);
+    l.updateMipmapCaches(true);
+    l.setMaskProtected(true);
+    p.EventLayerActive(p.FlowImage(), 0, emLayerImage);
+    const uint64_t before = hashDoc(p);
+    ASSERT_TRUE(c.run(p));
+    EXPECT_EQ(l.imageTC->getColor(30, 5), c.left);
+    EXPECT_EQ(l.imageTC->getColor(33, 5), c.right);
+    int32_t alphaChanged = 0;
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 64; ++x) alphaChanged += (l.imageTC->getColor(x, y) >> 24) != (x < 32 ? 255u : 0u);
+    EXPECT_EQ(alphaChanged, 0);
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(p.eventLayerUndo(p.FlowImage(), 0, r, ut));
+    EXPECT_EQ(hashDoc(p), before);
+  }
 }

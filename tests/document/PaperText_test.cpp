@@ -574,3 +574,24 @@ TEST(PaperText, PastedTextLayerGoesAboveTheActiveOne) {
   EXPECT_EQ(d.events(), e0);
   EXPECT_EQ(d.undos(), u0);
 }
+
+// A character whose glyph measures reach past any layer's size (a damaged record) makes
+// a text image no layer could hold: the text is refused before anything is allocated,
+// and the paste leaves the document, the log and the history as they were.
+TEST(PaperText, ATextTooLargeForALayerIsRefused) {
+  Doc d;
+  const SZlyHeader h = pastedHeader(255);
+  const SBlkTextData b = textBlock(8, 50);
+  const std::u16string n = u"pasted";
+  const uint64_t before = d.hash();
+  const int32_t e0 = d.events(), u0 = d.undos();
+  for (const int32_t originY : {0x01000000, -0x01000000, 40000}) {
+    SCOPED_TRACE(originY);
+    TFontList text = makeText(u"Zv", 16);
+    text.get(1)->FFontData->FGlyphInfo.gmptGlyphOriginY = originY;
+    EXPECT_FALSE(d.p.eventPasteNewTextLayer(&h, &n, &b, text, true));
+    EXPECT_EQ(d.hash(), before);
+    EXPECT_EQ(d.events(), e0);
+    EXPECT_EQ(d.undos(), u0);
+  }
+}

@@ -1120,6 +1120,39 @@ TEST(EventPlayerText, TextAttributesKeepThePlaceOnlyWhenAsked) {
   }
 }
 
+// A character record whose glyph origin has one byte damaged (16 million pixels down)
+// is refused as damage where it is read, before a text image is sized from it.
+TEST(EventPlayerText, ACharacterWithAbsurdMeasuresIsDamage) {
+  Rec r = newTextLayer(LM_STD, 255);
+  const std::string face = "DejaVu Sans";
+  auto at = std::search(r.b.begin(), r.b.end(), face.begin(), face.end());
+  ASSERT_NE(at, r.b.end());
+  // The face name lies at offset 3 of the record, the glyph origin's y at 203..206.
+  at[-3 + 206] = 0x01;
+  Play p(r.fin());
+  ASSERT_EQ(+p.start(), +ersOK);
+  EXPECT_EQ(+p.toEnd(), +epsError);
+  EXPECT_NE(p.pl->faultText().find("measures out of range"), std::string::npos) << p.pl->faultText();
+  EXPECT_EQ(p.paper.getLayerCount(), 1);
+}
+
+// The first seed-fill form paints the area it finds in the flow alpha: the layer size
+// its record also carries is not read, so a damaged size does not stop the packet.
+TEST(EventPlayerChannels, TheFirstSeedFillDoesNotReadTheRecordedSize) {
+  for (const uint8_t code : {0, 4}) {
+    SCOPED_TRACE(int(code));
+    Rec r = fullChannelPacket(Rec().app(6, 710).create().paintBrush(), code, 20, 10, 10, 6);
+    const uint8_t head[] = {13, code, 0, 0, 0, 0, 64, 0, 0, 0, 48, 0, 0, 0};
+    auto at = std::search(r.b.begin(), r.b.end(), std::begin(head), std::end(head));
+    ASSERT_NE(at, r.b.end());
+    std::fill(at + 6, at + 14, uint8_t(0xFF));  // width and height -1
+    Play p(r);
+    ASSERT_EQ(+p.start(), +ersOK);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    EXPECT_EQ(p.paper.getLayerData(0)->imageTC->getColor(20, 10) >> 24, code == 0 ? 255u : 0u);
+  }
+}
+
 // The first-generation wand records the area it made: playing the record makes that
 // area the selection again, whether the record is the plain form or the one that says
 // where the area lay.
