@@ -191,10 +191,12 @@ CPat8Tone::CPat8Tone() : CPat8(64, 64, 0x12) {
 
 CPat8Tone::CPat8Tone(const CPat8Tone& src) : CPat8(src), toneAttr(src.toneAttr) {
   if (src.ownMaker) {
-    toneMaker = new CToneMaker();
+    // Held until built: a constructor that throws never runs the destructor that frees it.
+    auto mk = std::make_unique<CToneMaker>();
+    mk->buildTone(toneAttr.pattern, toneCellSize(toneAttr.dpi, toneAttr.line), toneAttr.degree, toneAttr.percent,
+                  toneAttr.band);
+    toneMaker = mk.release();
     ownMaker = true;
-    toneMaker->buildTone(toneAttr.pattern, toneCellSize(toneAttr.dpi, toneAttr.line), toneAttr.degree,
-                         toneAttr.percent, toneAttr.band);
   } else {
     toneMaker = src.toneMaker;
   }

@@ -441,8 +441,10 @@ TEST(DrawWindowRulerSnap, ANewPaperPaintsFreelyWithItsStartingSnapState) {
   ASSERT_EQ(on.got.size(), drag.size() + 1);  // nothing dropped
   ASSERT_EQ(on.got.size(), off.got.size());
   for (size_t i = 0; i < on.got.size(); ++i) {
-    EXPECT_EQ(on.got[i].x, off.got[i].x) << i;
-    EXPECT_EQ(on.got[i].y, off.got[i].y) << i;
+    // Copied out: the packets are packed and their floats unaligned.
+    const float ax = on.got[i].x, ay = on.got[i].y, bx = off.got[i].x, by = off.got[i].y;
+    EXPECT_EQ(ax, bx) << i;
+    EXPECT_EQ(ay, by) << i;
   }
   for (TStrokeInterpolateMode m : on.modes) EXPECT_EQ(+m, +simBSpline);
   const std::vector<TPoint> a = on.dark(), b = off.dark();
