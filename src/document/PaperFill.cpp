@@ -59,12 +59,9 @@ void fillPut4(sBGRA* p, int32_t x, int32_t y, uint8_t w, uint32_t c) {
     p->A = uint8_t(p->A - (uint32_t(w) * p->A * 32897u >> 23));
     return;
   }
-  const uint8_t a = p->A;
-  p->A = uint8_t(std::min<uint32_t>(255, a + ((uint32_t(255 - a) * w * 32897u) >> 23)));
-  if (a == 0)
-    *p = sBGRA{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), p->A};
-  else
-    blendPixel(p, c, w);
+  // The stroke's own put over transparency: the colour goes in with weight w x 255 over
+  // the new alpha, so a half-covered pixel takes the fill's colour in its share.
+  PutColorOnTransparent(p, c, w);
 }
 
 void fillPut1(uint8_t* p, int32_t x, int32_t y, uint8_t w, uint8_t v) {

@@ -831,3 +831,29 @@ TEST(PaperSelect, FillsKeepTheAlphaOfALockedLayer) {
     EXPECT_EQ(hashDoc(p), before);
   }
 }
+
+// On an unlocked layer a fill paints over transparency as a stroke does: a half-covered
+// half-transparent pixel takes the fill's colour in its share of the new alpha. Black at
+// weight 128 over 0x80404040: alpha 128 + 127 x 128 / 255 = 191, colour weight
+// 128 x 255 / 191 = 170, 64 x (255 - 170) / 255 = 21 (0x15).
+TEST(PaperSelect, AFillOverAHalfTransparentPixelTakesItsShareOfTheNewAlpha) {
+  CHeadlessPaperHost host;
+  TPaper p{&host, 32, 32};
+  p.changePaperSize(p.FlowImage(), 16, 16);
+  CLayerMngr& L = *p.__getLayerMngr();
+  L.insertLayer(0, 16, 16, LM_STD, false, 255, true);
+  CLayerData& l = *L.getLayer(0);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) l.imageTC->setPixel(x, y, 0x80404040u);
+  l.updateMipmapCaches(true);
+  p.EventLayerActive(p.FlowImage(), 0, emLayerImage);
+  TFlowImage* flow = p.FlowImage();
+  p.SetFlow(flow, 0, false);
+  flow->Alpha()->PixelFill(0);
+  *flow->Alpha()->byteAt(5, 5) = 128;
+  *flow->Alpha()->byteAt(6, 5) = 255;
+  ASSERT_TRUE(p.__eventSeedFill_Old(flow, 0, {5, 5}, false, false, true));
+  EXPECT_EQ(l.imageTC->getColor(5, 5), 0xBF151515u);
+  EXPECT_EQ(l.imageTC->getColor(6, 5), 0xFF000000u);
+  EXPECT_EQ(l.imageTC->getColor(7, 5), 0x80404040u);
+}
