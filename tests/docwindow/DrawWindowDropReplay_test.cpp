@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
@@ -25,22 +26,11 @@ namespace {
 using namespace zv;
 namespace fs = std::filesystem;
 
-struct RecDoc : IEventDocument {
-  TPaper& paper;
-  explicit RecDoc(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
-
 // Saves what the paper recorded, plays it into a fresh paper and runs `look` on it.
 template <class F>
 void replay(TPaper& src, F look) {
   const fs::path f = fs::temp_directory_path() / ("zv_drop_replay_" + std::to_string(getpid()) + ".ze6");
-  RecDoc doc(src);
+  zvtest::PaperEventDoc doc(src);
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
   TPaper out(&headlessPaperHost(), 64, 64);
   ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);

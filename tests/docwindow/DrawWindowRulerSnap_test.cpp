@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
@@ -393,16 +394,7 @@ TEST(DrawWindowRulerSnap, TheRecordingHoldsTheSnappedStrokes) {
   t.waitMerged();
   ASSERT_GT(t.got.size(), 40u);
 
-  struct RecDoc : IEventDocument {
-    TPaper& paper;
-    explicit RecDoc(TPaper& p) : paper(p) {}
-    CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-    CEventMngr* player() override { return nullptr; }
-    int32_t paperWidth() const override { return paper.PaperSize().x; }
-    int32_t paperHeight() const override { return paper.PaperSize().y; }
-    void disposeRedo() override { paper.disposeRedo(); }
-    TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-  } doc(t.paper());
+  zvtest::PaperEventDoc doc(t.paper());
   const fs::path f = fs::temp_directory_path() / ("zv_ruler_snap_" + std::to_string(getpid()) + ".ze6");
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
   TPaper replay(&headlessPaperHost(), 64, 64);

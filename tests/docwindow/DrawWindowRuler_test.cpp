@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -118,21 +119,10 @@ std::vector<std::vector<uint8_t>> rulerBytes(TPaper& p) {
   return out;
 }
 
-struct RecDoc : IEventDocument {
-  TPaper& paper;
-  explicit RecDoc(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
-
 // The window's recording, saved and played to its end on a fresh paper, leaves the same rulers.
 void expectReplayGivesSameRulers(Win& t) {
   const fs::path f = fs::temp_directory_path() / ("zv_ruler_drag_" + std::to_string(getpid()) + ".ze6");
-  RecDoc doc(t.paper());
+  zvtest::PaperEventDoc doc(t.paper());
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
   TPaper replay(&headlessPaperHost(), 64, 64);
   ASSERT_EQ(StartEventPlaying(replay, f.string()), +ersOK);
