@@ -38,6 +38,40 @@ void parallelCorrectPos(TPointF p0, TPointF& p1) {
   p1 = {float(p0.x + len * std::cos(k * kParallelStep)), float(p0.y + len * std::sin(k * kParallelStep))};
 }
 
+// The ruler tool's handlers by kind of ruler: the three perspectives share one; a kind
+// left null ignores the event.
+using TRulerHandler = void (TDrawWindow::*)(Qt::KeyboardModifiers, QPoint);
+struct SRulerHandlers {
+  TRulerHandler pers, parallel, radiant, circle;
+};
+
+// Runs the handler for the ruler's kind; false when that kind has none.
+bool dispatchRuler(TDrawWindow& w, TRulerData& r, const SRulerHandlers& h, Qt::KeyboardModifiers Shift,
+                   QPoint pos) {
+  TRulerHandler f = nullptr;
+  switch (r.rulerType()) {
+    case typeRulerPersOne:
+    case typeRulerPersTwo:
+    case typeRulerPersThree:
+      f = h.pers;
+      break;
+    case typeRulerParallel:
+      f = h.parallel;
+      break;
+    case typeRulerRadiation:
+      f = h.radiant;
+      break;
+    case typeRulerCircle:
+      f = h.circle;
+      break;
+    default:
+      break;
+  }
+  if (!f) return false;
+  (w.*f)(Shift, pos);
+  return true;
+}
+
 }  // namespace
 
 TRulerData* TDrawWindow::usableRuler() const {
@@ -55,24 +89,10 @@ void TDrawWindow::rulerLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos) return;
   dragMoveObjectExecute();
   if (TRulerData* r = usableRuler()) {
-    switch (r->rulerType()) {
-      case typeRulerPersOne:
-      case typeRulerPersTwo:
-      case typeRulerPersThree:
-        persLDown(Shift, *pos);
-        break;
-      case typeRulerParallel:
-        parallelLDown(Shift, *pos);
-        break;
-      case typeRulerRadiation:
-        radiantLDown(Shift, *pos);
-        break;
-      case typeRulerCircle:
-        circleLDown(Shift, *pos);
-        break;
-      default:
-        break;
-    }
+    dispatchRuler(*this, *r,
+                  {&TDrawWindow::persLDown, &TDrawWindow::parallelLDown, &TDrawWindow::radiantLDown,
+                   &TDrawWindow::circleLDown},
+                  Shift, *pos);
   }
   FDragging = true;
 }
@@ -82,48 +102,20 @@ void TDrawWindow::rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !FIsRulerEditing || *pos == FLastpos) return;
   TRulerData* r = usableRuler();
   if (!r) return;
-  switch (r->rulerType()) {
-    case typeRulerPersOne:
-    case typeRulerPersTwo:
-    case typeRulerPersThree:
-      persLHold(Shift, *pos);
-      break;
-    case typeRulerParallel:
-      parallelLHold(Shift, *pos);
-      break;
-    case typeRulerRadiation:
-      radiantLHold(Shift, *pos);
-      break;
-    case typeRulerCircle:
-      circleLHold(Shift, *pos);
-      break;
-    default:
-      break;
-  }
+  dispatchRuler(*this, *r,
+                {&TDrawWindow::persLHold, &TDrawWindow::parallelLHold, &TDrawWindow::radiantLHold,
+                 &TDrawWindow::circleLHold},
+                Shift, *pos);
 }
 
 void TDrawWindow::rulerLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   FDragging = false;
   TRulerData* r = usableRuler();
   if (r && pos && FIsRulerEditing) {
-    switch (r->rulerType()) {
-      case typeRulerPersOne:
-      case typeRulerPersTwo:
-      case typeRulerPersThree:
-        persLUp(Shift, *pos);
-        break;
-      case typeRulerParallel:
-        parallelLUp(Shift, *pos);
-        break;
-      case typeRulerRadiation:
-        radiantLUp(Shift, *pos);
-        break;
-      case typeRulerCircle:
-        circleLUp(Shift, *pos);
-        break;
-      default:
-        break;
-    }
+    dispatchRuler(*this, *r,
+                  {&TDrawWindow::persLUp, &TDrawWindow::parallelLUp, &TDrawWindow::radiantLUp,
+                   &TDrawWindow::circleLUp},
+                  Shift, *pos);
   }
   // Whatever ended the drag, the stored ruler is what shows afterwards, in the tool
   // window's ruler options too.
@@ -139,18 +131,9 @@ void TDrawWindow::rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos) return;
   TRulerData* r = usableRuler();
   if (!r || FIsRulerEditing) return;
-  switch (r->rulerType()) {
-    case typeRulerPersOne:
-    case typeRulerPersTwo:
-    case typeRulerPersThree:
-      persDblClk(Shift, *pos);
-      break;
-    case typeRulerParallel:
-      parallelDblClk(Shift, *pos);
-      break;
-    default:
-      return;
-  }
+  if (!dispatchRuler(*this, *r, {&TDrawWindow::persDblClk, &TDrawWindow::parallelDblClk, nullptr, nullptr}, Shift,
+                     *pos))
+    return;
   if (FToolWindow) FToolWindow->UpdateRulerView(false);
 }
 
