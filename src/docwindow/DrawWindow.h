@@ -311,6 +311,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The colour under a view position (0 when none can be picked there).
   sBGRA pickUpColor(QPoint pos, TColorPickerSource ASource);
   void doColorPicker(QPoint pos, TColorPickerDst ADst, TColorPickerSource ASource);
+  void startColorPick(Qt::KeyboardModifiers Shift, QPoint pos, TColorPickerDst dst);
   // The profile's colorPickupWhileDragging.
   bool colorPickupWhileDragging = false;
 
