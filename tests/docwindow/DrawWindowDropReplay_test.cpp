@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drawWindowKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "brush/Stroke6.h"
@@ -56,12 +57,7 @@ struct Win {
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     pen.SetDrawColor(0xFF2050C0u);
-    w = std::make_unique<TDrawWindow>(pen);
-    w->resize(320, 240);
-    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
-    w->UpdateFirstView();
-    w->show();
-    QApplication::processEvents();
+    w = zvtest::openWindow(pen, 320, 240);
   }
 };
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drawWindowKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "brush/BrushParam6.h"
@@ -54,16 +55,7 @@ QApplication& app() {
 // The default rulers of a new paper, by index.
 enum : int32_t { kNewPaper = -1, kRadiant = 1, kCircle = 2, kOnePoint = 3, kThreePoint = 5 };
 
-TBrushParam pencil() {
-  TBrushParam b;
-  b.Init();
-  b.mode = 1;
-  b.diameter = 6;
-  b.opacity = 100;
-  b.hardness = 1;
-  b.color = sBGRA::fromU32(0xFF000000u);
-  return b;
-}
+using zvtest::pencil;
 
 struct Win {
   TStroke pen;
@@ -123,16 +115,7 @@ struct Win {
     for (size_t i = 1; i < pts.size(); ++i) tablet(QEvent::TabletMove, pts[i], 0.8, Qt::LeftButton);
     tablet(QEvent::TabletRelease, pts.back(), 0, Qt::NoButton);
   }
-  void waitMerged() {
-    for (int i = 0; i < 5000; ++i) {
-      QApplication::processEvents();
-      bool done = w->mergeThreadIdle();
-      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
-      if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QApplication::processEvents();
-  }
+  void waitMerged() { zvtest::waitMerged(*w); }
   QPoint viewOf(TPointF p) const {
     const TPointF v = w->View().PaperPos2ViewPos(p, 0);
     return {int(std::lround(v.x)), int(std::lround(v.y))};

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drawWindowKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "document/Paper.h"
@@ -50,12 +51,7 @@ struct Win {
   // turned: the view turned 30 degrees and mirrored.
   Win(int32_t ruler, bool turned) {
     app();
-    w = std::make_unique<TDrawWindow>(pen);
-    w->resize(360, 300);
-    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
-    w->UpdateFirstView();
-    w->show();
-    QApplication::processEvents();
+    w = zvtest::openWindow(pen, 360, 300);
     w->ChangeZoom(36000, false);
     w->brushGhost = false;
     if (turned) {
