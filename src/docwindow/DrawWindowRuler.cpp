@@ -25,6 +25,13 @@ bool isZeroMove(sFSize m) {
   return m.x == 0 && m.y == 0;
 }
 
+// The circle ruler's drag from paper position from to at, bent by the aspect key.
+sFSize circleMoveOf(const TCircleRulerData& c, TPointF from, TPointF at, Qt::KeyboardModifiers Shift) {
+  sFSize mv{at.x - from.x, at.y - from.y};
+  c.correctMoveVal(&mv, Shift & Qt::ShiftModifier);
+  return mv;
+}
+
 constexpr double kParallelStep = 0.2617994, kParallelHalfStep = 0.1308997;  // 15 and 7.5 degrees
 
 // The aspect key bends the parallel ruler's drag to the nearest 15-degree direction,
@@ -388,9 +395,7 @@ void TDrawWindow::circleLDown(Qt::KeyboardModifiers, QPoint pos) {
 void TDrawWindow::circleLHold(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* c = dynamic_cast<TCircleRulerData*>(usableRuler());
   if (!c) return;
-  const TPointF at = paperAt(pos);
-  sFSize mv{at.x - tmpFPos.x, at.y - tmpFPos.y};
-  c->correctMoveVal(&mv, Shift & Qt::ShiftModifier);
+  const sFSize mv = circleMoveOf(*c, tmpFPos, paperAt(pos), Shift);
   if (isZeroMove(mv)) return;
   c->move(mv);
   FLastpos = pos;
@@ -401,9 +406,7 @@ void TDrawWindow::circleLHold(Qt::KeyboardModifiers Shift, QPoint pos) {
 void TDrawWindow::circleLUp(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* c = dynamic_cast<TCircleRulerData*>(usableRuler());
   if (!c) return;
-  const TPointF at = paperAt(pos);
-  sFSize mv{at.x - tmpFPos.x, at.y - tmpFPos.y};
-  c->correctMoveVal(&mv, Shift & Qt::ShiftModifier);
+  const sFSize mv = circleMoveOf(*c, tmpFPos, paperAt(pos), Shift);
   if (!isZeroMove(mv) &&
       FPaper->eventCircleRulerEditMove(FPaper->getActiveRulerIndex(), uint8_t(c->FEditCommand), mv, true))
     setModified(true);
