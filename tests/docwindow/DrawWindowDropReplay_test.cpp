@@ -61,28 +61,13 @@ struct Win {
   }
 };
 
-struct ListTW : IToolWindow {
-  TDrawWindow* shown = nullptr;
-  int32_t selection = -1;
-  TDrawWindow* listWindow(eToolList) const override { return shown; }
-  int32_t listSelection(eToolList) const override { return selection; }
-};
-
-bool dropList(TDrawWindow& w, const char* list) {
-  QMimeData md;
-  md.setData(TDrawWindow::kToolListMime, QByteArray(list));
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&w, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&w, &drop);
-  return true;
-}
+using zvtest::dropList;
+using zvtest::ListToolWindow;
 
 TEST(DrawWindowDropReplay, DroppedLayersAndMasksReplayToTheSameDocument) {
   for (const char* list : {"layers", "masks"}) {
     Win src, dst;
-    ListTW tw;
+    ListToolWindow tw;
     tw.shown = src.w.get();
     dst.w->setToolWindow(&tw);
     TPaper& sp = *src.w->Paper();

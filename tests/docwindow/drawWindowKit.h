@@ -1,7 +1,10 @@
 // What the window tests share: a window shown on a new 200 x 150 paper, a hard black
-// pencil of 6 pixels, and waiting for the merge passes to run to their end.
+// pencil of 6 pixels, waiting for the merge passes to run to their end, and a tool
+// list of one window dropped onto another.
 #pragma once
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +13,7 @@
 
 #include "brush/BrushParam6.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/ToolWindow.h"
 
 namespace zvtest {
 
@@ -47,6 +51,27 @@ inline void waitMerged(zv::TDrawWindow& w) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   QApplication::processEvents();
+}
+
+// A tool window whose lists show the window `shown`, with entry `selection` picked.
+struct ListToolWindow : zv::IToolWindow {
+  zv::TDrawWindow* shown = nullptr;
+  int32_t selection = -1;
+  zv::TDrawWindow* listWindow(eToolList) const override { return shown; }
+  int32_t listSelection(eToolList) const override { return selection; }
+};
+
+// Drags the named tool list ("layers", "masks", "rulers") onto the window and drops it;
+// false when the window refuses the drag.
+inline bool dropList(zv::TDrawWindow& w, const char* list) {
+  QMimeData md;
+  md.setData(zv::TDrawWindow::kToolListMime, QByteArray(list));
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  return true;
 }
 
 }  // namespace zvtest
