@@ -25,6 +25,14 @@ bool isZeroMove(sFSize m) {
   return m.x == 0 && m.y == 0;
 }
 
+// Finds the perspective handle under a view position and readies the ruler to move it.
+void pickPersHandle(TPerspectiveData& p, const TViewGeometry& v, QPoint pos) {
+  p.isInsideControlPoints(TPoint{pos.x(), pos.y()});
+  p.calcRelativeControlPoint();
+  setPersRelativePos(p, v);
+  p.prepareMovePoint();
+}
+
 // The circle ruler's drag from paper position from to at, bent by the aspect key.
 sFSize circleMoveOf(const TCircleRulerData& c, TPointF from, TPointF at, Qt::KeyboardModifiers Shift) {
   sFSize mv{at.x - from.x, at.y - from.y};
@@ -179,10 +187,7 @@ void TDrawWindow::persLDown(Qt::KeyboardModifiers Shift, QPoint pos) {
   // The handle under the press is found afresh: a press may come without a hover before
   // it (a tablet touching down), and the view may have changed since the last one.
   makeRulerImage();
-  p->isInsideControlPoints(TPoint{pos.x(), pos.y()});
-  p->calcRelativeControlPoint();
-  setPersRelativePos(*p, FView);
-  p->prepareMovePoint();
+  pickPersHandle(*p, FView, pos);
   FPersEditShift = shiftStateOf(Shift);
   p->getEditCommand(FPersEditIdx, FPersEditCmd, FPersEditShift);
   tmpFPos = paperAt(pos);
@@ -264,10 +269,7 @@ void TDrawWindow::persDblClk(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* p = dynamic_cast<TPerspectiveData*>(usableRuler());
   if (!p) return;
   makeRulerImage();
-  p->isInsideControlPoints(TPoint{pos.x(), pos.y()});
-  p->calcRelativeControlPoint();
-  setPersRelativePos(*p, FView);
-  p->prepareMovePoint();
+  pickPersHandle(*p, FView, pos);
   int32_t idx = -1, cmd = 0;
   p->getEditCommand(idx, cmd, shiftStateOf(Shift) | ssDouble);
   // A double click on an eye-level turning handle levels the eye line. It changes the
