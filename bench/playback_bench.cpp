@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/document/paperEventDoc.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
@@ -96,17 +97,6 @@ void paint(TPaper& paper, TStroke& pen, bool undo) {
   }
 }
 
-struct EventDoc : IEventDocument {
-  TPaper& paper;
-  explicit EventDoc(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
-
 // The recording, painted live once and saved.
 const std::string& recordingPath() {
   static const std::string path = [] {
@@ -115,7 +105,7 @@ const std::string& recordingPath() {
     TPaper paper(&host, 64, 64);
     newDocument(paper, host);
     paint(paper, host.pen, true);
-    EventDoc doc(paper);
+    zvtest::PaperEventDoc doc(paper);
     if (!SaveEventFile(p, doc, false)) p.clear();
     return p;
   }();

@@ -889,6 +889,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // is refused the event is taken back and revert undoes the change.
   bool recordAndPush(bool undo, const std::function<bool()>& record, const std::function<bool()>& push,
                      const std::function<void()>& revert);
+  // The same for a layer replaced in the list (fresh now at idx, old taken out): held
+  // takes the old layer, which goes back when the event or the record is refused.
+  bool recordReplacedLayer(bool undo, int32_t idx, CLayerData* fresh, std::unique_ptr<CLayerData> old,
+                           CUndoHeld& held, const std::function<bool()>& record);
   // enables: the command switches the selection on, and its record gives back the switches.
   bool replaceMaskCommand(int32_t idx, int32_t midx, bool undo, const std::function<bool()>& record,
                           const std::function<bool(CMaskMngr::Mask&)>& make, bool enables = false);

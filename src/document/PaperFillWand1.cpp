@@ -205,21 +205,13 @@ bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, cons
   CLayerData* fresh = nl.get();
   std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
   if (!old) return false;
-  CLayerData* oldRaw = old.get();
-  CUndoHeld held = holdUndoLayer(old.release()), none;
-  const bool ok = recordAndPush(
-      undo,
-      [&] {
-        return eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
-                                               SEvPoint{pos.x, pos.y}, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, 0,
-                                               uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
-                                               uint8_t(m_ownerDW->fillTarget()), erase ? 5 : 2);
-      },
-      [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
-      [&] {
-        held.detach();
-        layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
-      });
+  CUndoHeld held;
+  const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, [&] {
+    return eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                           SEvPoint{pos.x, pos.y}, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, 0,
+                                           uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                           uint8_t(m_ownerDW->fillTarget()), erase ? 5 : 2);
+  });
   if (!ok) return false;
   // Without undo the old layer goes with held.
   layerMngr->renumberIndex();

@@ -197,16 +197,10 @@ bool TPaper::layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc,
     std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
     if (!old) return false;
     layerMngr->SetLayerMode(idx, fresh->GetMode());  // the document's row of the mode
-    CLayerData* oldRaw = old.get();
-    CUndoHeld held = holdUndoLayer(old.release()), none;
-    const bool ok = recordAndPush(
-        undo,
-        [&] { return eventRecorder->pushEventImage(uint16_t(idx), tc, hdr.bytes, name ? *name : u"", code); },
-        [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
-        [&] {
-          held.detach();
-          layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
-        });
+    CUndoHeld held;
+    const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, [&] {
+      return eventRecorder->pushEventImage(uint16_t(idx), tc, hdr.bytes, name ? *name : u"", code);
+    });
     if (!ok) return false;
     // Without undo the old layer goes with held.
     layerMngr->renumberIndex();
@@ -456,16 +450,8 @@ bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProper
       std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(AIndex, std::move(nl));
       if (!old) return false;
       applyLayerOptions(*layerMngr, AIndex, *fresh, v, bits);
-      CLayerData* oldRaw = old.get();
-      CUndoHeld held = holdUndoLayer(old.release()), none;
-      if (!recordAndPush(
-              AUndo, record,
-              [&] { return pushUndo(held, udcnComplexReplaceLayer, AIndex, fresh->uniqueID, 1, 0, none); },
-              [&] {
-                held.detach();
-                layerMngr->__replaceLayerData(AIndex, std::unique_ptr<CLayerData>(oldRaw));
-              }))
-        return false;
+      CUndoHeld held;
+      if (!recordReplacedLayer(AUndo, AIndex, fresh, std::move(old), held, record)) return false;
       ld = fresh;
       unionRect(FLastUpdateRect, layerRectOf(*ld));
     }

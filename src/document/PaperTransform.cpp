@@ -258,20 +258,11 @@ bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8
     if (!old) return false;
     // The event and the record stand or fall together: a refused push drops the event
     // and puts the old layer back.
-    CLayerData* oldRaw = old.get();
-    CUndoHeld obj = holdUndoLayer(old.release()), none;
-    const bool ok = recordAndPush(
-        undo,
-        [&] {
-          return code == 36 || code == 37
-                     ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
-                     : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
-        },
-        [&] { return pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
-        [&] {
-          obj.detach();
-          layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
-        });
+    CUndoHeld obj;
+    const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), obj, [&] {
+      return code == 36 || code == 37 ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
+                                      : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
+    });
     if (!ok) {
       SetFlow(flow, idx, true);
       return false;

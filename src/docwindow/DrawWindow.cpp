@@ -762,17 +762,7 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
       return;
     }
     if (snapped) APacket.pressure = FSnapBeginPressure;
-    AStroke.SetDrawLayer(FPaper->ActiveLayer());
-    // A merge pass reads the flow and the layer tiles that the begin reloads.
-    StopMergeThread();
-    APacket.info = siBeginStroke;
-    cntStroking = 0;
-    FStroking = true;
-    if (onStrokeSample) onStrokeSample(APacket);
-    beginStroke6(AStroke, APacket, snapped);
-    sBox box;
-    FPaper->getLastUpdateBox(&AStroke, box);
-    strokeBoxToScreen(box, true);
+    openStroke(AStroke, APacket, snapped);
   } else if (isSnapFigure() && !hasState(stSnapFigure)) {
     // The circle ruler feeds this stroke along its ring itself.
   } else if (getStrokingCount() > 60000) {

@@ -311,6 +311,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The colour under a view position (0 when none can be picked there).
   sBGRA pickUpColor(QPoint pos, TColorPickerSource ASource);
   void doColorPicker(QPoint pos, TColorPickerDst ADst, TColorPickerSource ASource);
+  void startColorPick(Qt::KeyboardModifiers Shift, QPoint pos, TColorPickerDst dst);
   // The profile's colorPickupWhileDragging.
   bool colorPickupWhileDragging = false;
 
@@ -579,6 +580,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   friend class TSnapFigureFeed;
   // raw: the samples are drawn unsmoothed, and recorded so that a replay draws them so too.
   void beginStroke6(TStroke& AStroke, TStrokePacket& APacket, bool raw);
+  // Starts the window's stroke with its first sample: the active layer, the counters,
+  // the sample hook and the screen.
+  void openStroke(TStroke& AStroke, TStrokePacket& APacket, bool raw);
   TStroke& FPen;
   std::unique_ptr<TPaper> FPaper;
   std::unique_ptr<TPaperMergeTarget> FMergeTarget;

@@ -63,18 +63,24 @@ void TDrawWindow::doColorPicker(QPoint pos, TColorPickerDst ADst, TColorPickerSo
 
 // ---- the picker tool ------------------------------------------------------------------
 
-void TDrawWindow::spuitDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
-  if (!pos) return;
+// A pick starts: the control key picks from the active layer alone, and the tool window
+// hears which colour is being picked before the first sample reaches it.
+void TDrawWindow::startColorPick(Qt::KeyboardModifiers Shift, QPoint pos, TColorPickerDst dst) {
   FColorPickerSource = (Shift & Qt::ControlModifier) ? CPS_ACTIVELAYER : CPS_MERGEDIMAGE;
-  FColorPickerDst = hasState(stRBtn) ? CPD_BACKGROUND : CPD_FOREGROUND;
+  FColorPickerDst = dst;
   if (FToolWindow) {
     if (FColorPickerDst == CPD_BACKGROUND)
       FToolWindow->StartPickupBackgroundColor();
     else
       FToolWindow->StartPickupForegroundColor();
   }
-  doColorPicker(*pos, FColorPickerDst, FColorPickerSource);
+  doColorPicker(pos, FColorPickerDst, FColorPickerSource);
   FPicking = true;
+}
+
+void TDrawWindow::spuitDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  if (!pos) return;
+  startColorPick(Shift, *pos, hasState(stRBtn) ? CPD_BACKGROUND : CPD_FOREGROUND);
 }
 
 void TDrawWindow::spuitHold(Qt::KeyboardModifiers, const QPoint* pos) {
@@ -95,16 +101,7 @@ void TDrawWindow::spuitUp(Qt::KeyboardModifiers, const QPoint*) {
 
 void TDrawWindow::pickerRDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !useRBtnPicker || isFreeTransform()) return;
-  FColorPickerSource = (Shift & Qt::ControlModifier) ? CPS_ACTIVELAYER : CPS_MERGEDIMAGE;
-  FColorPickerDst = (Shift & Qt::ShiftModifier) ? CPD_BACKGROUND : CPD_FOREGROUND;
-  if (FToolWindow) {
-    if (FColorPickerDst == CPD_BACKGROUND)
-      FToolWindow->StartPickupBackgroundColor();
-    else
-      FToolWindow->StartPickupForegroundColor();
-  }
-  doColorPicker(*pos, FColorPickerDst, FColorPickerSource);
-  FPicking = true;
+  startColorPick(Shift, *pos, (Shift & Qt::ShiftModifier) ? CPD_BACKGROUND : CPD_FOREGROUND);
 }
 
 void TDrawWindow::pickerRHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {

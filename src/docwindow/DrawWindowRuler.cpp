@@ -25,6 +25,21 @@ bool isZeroMove(sFSize m) {
   return m.x == 0 && m.y == 0;
 }
 
+// Finds the perspective handle under a view position and readies the ruler to move it.
+void pickPersHandle(TPerspectiveData& p, const TViewGeometry& v, QPoint pos) {
+  p.isInsideControlPoints(TPoint{pos.x(), pos.y()});
+  p.calcRelativeControlPoint();
+  setPersRelativePos(p, v);
+  p.prepareMovePoint();
+}
+
+// The circle ruler's drag from paper position from to at, bent by the aspect key.
+sFSize circleMoveOf(const TCircleRulerData& c, TPointF from, TPointF at, Qt::KeyboardModifiers Shift) {
+  sFSize mv{at.x - from.x, at.y - from.y};
+  c.correctMoveVal(&mv, Shift & Qt::ShiftModifier);
+  return mv;
+}
+
 constexpr double kParallelStep = 0.2617994, kParallelHalfStep = 0.1308997;  // 15 and 7.5 degrees
 
 // The aspect key bends the parallel ruler's drag to the nearest 15-degree direction,
@@ -36,6 +51,40 @@ void parallelCorrectPos(TPointF p0, TPointF& p1) {
   if (a < 0) a += 2 * M_PI;
   const double k = std::trunc((a + kParallelHalfStep) / kParallelStep), len = std::hypot(dx, dy);
   p1 = {float(p0.x + len * std::cos(k * kParallelStep)), float(p0.y + len * std::sin(k * kParallelStep))};
+}
+
+// The ruler tool's handlers by kind of ruler: the three perspectives share one; a kind
+// left null ignores the event.
+using TRulerHandler = void (TDrawWindow::*)(Qt::KeyboardModifiers, QPoint);
+struct SRulerHandlers {
+  TRulerHandler pers, parallel, radiant, circle;
+};
+
+// Runs the handler for the ruler's kind; false when that kind has none.
+bool dispatchRuler(TDrawWindow& w, TRulerData& r, const SRulerHandlers& h, Qt::KeyboardModifiers Shift,
+                   QPoint pos) {
+  TRulerHandler f = nullptr;
+  switch (r.rulerType()) {
+    case typeRulerPersOne:
+    case typeRulerPersTwo:
+    case typeRulerPersThree:
+      f = h.pers;
+      break;
+    case typeRulerParallel:
+      f = h.parallel;
+      break;
+    case typeRulerRadiation:
+      f = h.radiant;
+      break;
+    case typeRulerCircle:
+      f = h.circle;
+      break;
+    default:
+      break;
+  }
+  if (!f) return false;
+  (w.*f)(Shift, pos);
+  return true;
 }
 
 }  // namespace
@@ -55,24 +104,10 @@ void TDrawWindow::rulerLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos) return;
   dragMoveObjectExecute();
   if (TRulerData* r = usableRuler()) {
-    switch (r->rulerType()) {
-      case typeRulerPersOne:
-      case typeRulerPersTwo:
-      case typeRulerPersThree:
-        persLDown(Shift, *pos);
-        break;
-      case typeRulerParallel:
-        parallelLDown(Shift, *pos);
-        break;
-      case typeRulerRadiation:
-        radiantLDown(Shift, *pos);
-        break;
-      case typeRulerCircle:
-        circleLDown(Shift, *pos);
-        break;
-      default:
-        break;
-    }
+    dispatchRuler(*this, *r,
+                  {&TDrawWindow::persLDown, &TDrawWindow::parallelLDown, &TDrawWindow::radiantLDown,
+                   &TDrawWindow::circleLDown},
+                  Shift, *pos);
   }
   FDragging = true;
 }
@@ -82,48 +117,20 @@ void TDrawWindow::rulerLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !FIsRulerEditing || *pos == FLastpos) return;
   TRulerData* r = usableRuler();
   if (!r) return;
-  switch (r->rulerType()) {
-    case typeRulerPersOne:
-    case typeRulerPersTwo:
-    case typeRulerPersThree:
-      persLHold(Shift, *pos);
-      break;
-    case typeRulerParallel:
-      parallelLHold(Shift, *pos);
-      break;
-    case typeRulerRadiation:
-      radiantLHold(Shift, *pos);
-      break;
-    case typeRulerCircle:
-      circleLHold(Shift, *pos);
-      break;
-    default:
-      break;
-  }
+  dispatchRuler(*this, *r,
+                {&TDrawWindow::persLHold, &TDrawWindow::parallelLHold, &TDrawWindow::radiantLHold,
+                 &TDrawWindow::circleLHold},
+                Shift, *pos);
 }
 
 void TDrawWindow::rulerLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   FDragging = false;
   TRulerData* r = usableRuler();
   if (r && pos && FIsRulerEditing) {
-    switch (r->rulerType()) {
-      case typeRulerPersOne:
-      case typeRulerPersTwo:
-      case typeRulerPersThree:
-        persLUp(Shift, *pos);
-        break;
-      case typeRulerParallel:
-        parallelLUp(Shift, *pos);
-        break;
-      case typeRulerRadiation:
-        radiantLUp(Shift, *pos);
-        break;
-      case typeRulerCircle:
-        circleLUp(Shift, *pos);
-        break;
-      default:
-        break;
-    }
+    dispatchRuler(*this, *r,
+                  {&TDrawWindow::persLUp, &TDrawWindow::parallelLUp, &TDrawWindow::radiantLUp,
+                   &TDrawWindow::circleLUp},
+                  Shift, *pos);
   }
   // Whatever ended the drag, the stored ruler is what shows afterwards, in the tool
   // window's ruler options too.
@@ -139,18 +146,9 @@ void TDrawWindow::rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos) return;
   TRulerData* r = usableRuler();
   if (!r || FIsRulerEditing) return;
-  switch (r->rulerType()) {
-    case typeRulerPersOne:
-    case typeRulerPersTwo:
-    case typeRulerPersThree:
-      persDblClk(Shift, *pos);
-      break;
-    case typeRulerParallel:
-      parallelDblClk(Shift, *pos);
-      break;
-    default:
-      return;
-  }
+  if (!dispatchRuler(*this, *r, {&TDrawWindow::persDblClk, &TDrawWindow::parallelDblClk, nullptr, nullptr}, Shift,
+                     *pos))
+    return;
   if (FToolWindow) FToolWindow->UpdateRulerView(false);
 }
 
@@ -189,10 +187,7 @@ void TDrawWindow::persLDown(Qt::KeyboardModifiers Shift, QPoint pos) {
   // The handle under the press is found afresh: a press may come without a hover before
   // it (a tablet touching down), and the view may have changed since the last one.
   makeRulerImage();
-  p->isInsideControlPoints(TPoint{pos.x(), pos.y()});
-  p->calcRelativeControlPoint();
-  setPersRelativePos(*p, FView);
-  p->prepareMovePoint();
+  pickPersHandle(*p, FView, pos);
   FPersEditShift = shiftStateOf(Shift);
   p->getEditCommand(FPersEditIdx, FPersEditCmd, FPersEditShift);
   tmpFPos = paperAt(pos);
@@ -274,10 +269,7 @@ void TDrawWindow::persDblClk(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* p = dynamic_cast<TPerspectiveData*>(usableRuler());
   if (!p) return;
   makeRulerImage();
-  p->isInsideControlPoints(TPoint{pos.x(), pos.y()});
-  p->calcRelativeControlPoint();
-  setPersRelativePos(*p, FView);
-  p->prepareMovePoint();
+  pickPersHandle(*p, FView, pos);
   int32_t idx = -1, cmd = 0;
   p->getEditCommand(idx, cmd, shiftStateOf(Shift) | ssDouble);
   // A double click on an eye-level turning handle levels the eye line. It changes the
@@ -405,9 +397,7 @@ void TDrawWindow::circleLDown(Qt::KeyboardModifiers, QPoint pos) {
 void TDrawWindow::circleLHold(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* c = dynamic_cast<TCircleRulerData*>(usableRuler());
   if (!c) return;
-  const TPointF at = paperAt(pos);
-  sFSize mv{at.x - tmpFPos.x, at.y - tmpFPos.y};
-  c->correctMoveVal(&mv, Shift & Qt::ShiftModifier);
+  const sFSize mv = circleMoveOf(*c, tmpFPos, paperAt(pos), Shift);
   if (isZeroMove(mv)) return;
   c->move(mv);
   FLastpos = pos;
@@ -418,9 +408,7 @@ void TDrawWindow::circleLHold(Qt::KeyboardModifiers Shift, QPoint pos) {
 void TDrawWindow::circleLUp(Qt::KeyboardModifiers Shift, QPoint pos) {
   auto* c = dynamic_cast<TCircleRulerData*>(usableRuler());
   if (!c) return;
-  const TPointF at = paperAt(pos);
-  sFSize mv{at.x - tmpFPos.x, at.y - tmpFPos.y};
-  c->correctMoveVal(&mv, Shift & Qt::ShiftModifier);
+  const sFSize mv = circleMoveOf(*c, tmpFPos, paperAt(pos), Shift);
   if (!isZeroMove(mv) &&
       FPaper->eventCircleRulerEditMove(FPaper->getActiveRulerIndex(), uint8_t(c->FEditCommand), mv, true))
     setModified(true);

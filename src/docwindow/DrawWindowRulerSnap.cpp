@@ -212,20 +212,25 @@ void TDrawWindow::snapCircle(TPointF pos, float pressure, bool strokeEnd) {
     return;
   }
   TSnapFigureFeed feed(*this);
-  FPen.SetDrawLayer(FPaper->ActiveLayer());
-  // A merge pass reads the flow and the layer tiles that the begin reloads.
-  StopMergeThread();
   const TPointF b = cir->getSnapPos(FSnapBeginPos);
   TStrokePacket p{uint8_t(siBeginStroke), b.x, b.y, 0.0f, 1.0f};
-  cntStroking = 0;
-  FStroking = true;
-  if (onStrokeSample) onStrokeSample(p);
-  beginStroke6(FPen, p, true);
-  sBox box;
-  FPaper->getLastUpdateBox(&FPen, box);
-  strokeBoxToScreen(box, true);
+  openStroke(FPen, p, true);
   FLastStrokePos = QPoint(int32_t(pos.x), int32_t(pos.y));
   FSnpaLastPressure = 0;
+}
+
+void TDrawWindow::openStroke(TStroke& AStroke, TStrokePacket& APacket, bool raw) {
+  AStroke.SetDrawLayer(FPaper->ActiveLayer());
+  // A merge pass reads the flow and the layer tiles that the begin reloads.
+  StopMergeThread();
+  APacket.info = siBeginStroke;
+  cntStroking = 0;
+  FStroking = true;
+  if (onStrokeSample) onStrokeSample(APacket);
+  beginStroke6(AStroke, APacket, raw);
+  sBox box;
+  FPaper->getLastUpdateBox(&AStroke, box);
+  strokeBoxToScreen(box, true);
 }
 
 void TDrawWindow::beginStroke6(TStroke& AStroke, TStrokePacket& APacket, bool raw) {

@@ -39,16 +39,10 @@ void sweep(const char* name, Cmd&& cmd) {
     CLayerData* was = d.paper.getLayerData(0);
     const uint32_t events = d.events();
     const int32_t undos = d.undos();
-    g_failed = false;
-    g_allowed = n;
-    bool ok = false;
-    try {
-      ok = cmd(d.paper);
-    } catch (const std::bad_alloc&) {
-      ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
-    }
-    g_allowed = -1;
-    if (!g_failed) finished = true;
+    const SOomRun run = runFailingAt(n, [&] { return cmd(d.paper); });
+    if (run.escaped) ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
+    if (!run.failed) finished = true;
+    const bool ok = run.ok;
     // Never an event without its record, nor a record without its event.
     EXPECT_EQ(d.events() - events, uint32_t(d.undos() - undos)) << name << " " << n;
     // A refused command leaves the layer it would have replaced in the list.

@@ -37,16 +37,10 @@ void sweep(const char* name, Cmd&& cmd) {
     Doc d;
     const std::vector<TRulerData*> before = d.list();
     const int32_t undos = d.undos();
-    g_failed = false;
-    g_allowed = n;
-    bool ok = false;
-    try {
-      ok = cmd(d.paper);
-    } catch (const std::bad_alloc&) {
-      ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
-    }
-    g_allowed = -1;
-    if (!g_failed) finished = true;  // the command ran through without a failure
+    const SOomRun run = runFailingAt(n, [&] { return cmd(d.paper); });
+    if (run.escaped) ADD_FAILURE() << name << ": lack of memory escaped at allocation " << n;
+    if (!run.failed) finished = true;  // the command ran through without a failure
+    const bool ok = run.ok;
     if (ok) {
       EXPECT_EQ(d.undos(), undos + 1) << name << " " << n;
     } else {

@@ -22,6 +22,28 @@ void* allocate(std::size_t n) {
   throw std::bad_alloc();
 }
 
+// One run of a command with its n-th allocation from now made to fail: what the
+// command returned, whether the failure was met (false: it ran through), and whether
+// the lack of memory escaped it.
+struct SOomRun {
+  bool ok = false, failed = false, escaped = false;
+};
+
+template <class F>
+SOomRun runFailingAt(long n, F&& cmd) {
+  SOomRun r;
+  g_failed = false;
+  g_allowed = n;
+  try {
+    r.ok = cmd();
+  } catch (const std::bad_alloc&) {
+    r.escaped = true;
+  }
+  g_allowed = -1;
+  r.failed = g_failed;
+  return r;
+}
+
 }  // namespace
 
 void* operator new(std::size_t n) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drawWindowKit.h"
+#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
@@ -25,22 +27,11 @@ namespace {
 using namespace zv;
 namespace fs = std::filesystem;
 
-struct RecDoc : IEventDocument {
-  TPaper& paper;
-  explicit RecDoc(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
-
 // Saves what the paper recorded, plays it into a fresh paper and runs `look` on it.
 template <class F>
 void replay(TPaper& src, F look) {
   const fs::path f = fs::temp_directory_path() / ("zv_drop_replay_" + std::to_string(getpid()) + ".ze6");
-  RecDoc doc(src);
+  zvtest::PaperEventDoc doc(src);
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
   TPaper out(&headlessPaperHost(), 64, 64);
   ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
@@ -66,37 +57,17 @@ struct Win {
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     pen.SetDrawColor(0xFF2050C0u);
-    w = std::make_unique<TDrawWindow>(pen);
-    w->resize(320, 240);
-    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
-    w->UpdateFirstView();
-    w->show();
-    QApplication::processEvents();
+    w = zvtest::openWindow(pen, 320, 240);
   }
 };
 
-struct ListTW : IToolWindow {
-  TDrawWindow* shown = nullptr;
-  int32_t selection = -1;
-  TDrawWindow* listWindow(eToolList) const override { return shown; }
-  int32_t listSelection(eToolList) const override { return selection; }
-};
-
-bool dropList(TDrawWindow& w, const char* list) {
-  QMimeData md;
-  md.setData(TDrawWindow::kToolListMime, QByteArray(list));
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&w, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&w, &drop);
-  return true;
-}
+using zvtest::dropList;
+using zvtest::ListToolWindow;
 
 TEST(DrawWindowDropReplay, DroppedLayersAndMasksReplayToTheSameDocument) {
   for (const char* list : {"layers", "masks"}) {
     Win src, dst;
-    ListTW tw;
+    ListToolWindow tw;
     tw.shown = src.w.get();
     dst.w->setToolWindow(&tw);
     TPaper& sp = *src.w->Paper();

@@ -316,28 +316,8 @@ TEST(DrawWindowKeys, TheZoomToolsZoomByButtonAndAlt) {
   }
 }
 
-namespace {
-
-// A tool window whose lists show one window, with a selected entry.
-struct ListToolWindow : IToolWindow {
-  TDrawWindow* shown = nullptr;
-  int32_t selection = -1;
-  TDrawWindow* listWindow(eToolList) const override { return shown; }
-  int32_t listSelection(eToolList) const override { return selection; }
-};
-
-bool dropList(Win& t, const char* list) {
-  QMimeData md;
-  md.setData(TDrawWindow::kToolListMime, QByteArray(list));
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(t.w.get(), &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(t.w.get(), &drop);
-  return true;
-}
-
-}  // namespace
+using zvtest::dropList;
+using zvtest::ListToolWindow;
 
 // A layer, a mask or a ruler dragged from the list that shows another document lands
 // in this one as one undoable step, equal to the source's.
@@ -355,10 +335,10 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
   sp.selectLayer(0);
 
   // The mask list with nothing selected, and a locked source, refuse the drag.
-  EXPECT_FALSE(dropList(dst, "masks"));
+  EXPECT_FALSE(dropList(*dst.w, "masks"));
   sp.setLockedMode(true);
   tw.selection = 0;
-  EXPECT_FALSE(dropList(dst, "rulers"));
+  EXPECT_FALSE(dropList(*dst.w, "rulers"));
   sp.setLockedMode(false);
 
   const CMaskMngr& sm = *sp.__getMaskMngr();
@@ -370,7 +350,7 @@ TEST(DrawWindowListDrop, LayersMasksAndRulersOfAnotherDocumentLandAsOneStep) {
     const bool ruler = std::string(list) == "rulers";
     tw.selection = ruler ? sp.getActiveRulerIndex() : 0;
     const int32_t pastedRuler = dp.getActiveRulerIndex() + 1;  // after the active one
-    ASSERT_TRUE(dropList(dst, list));
+    ASSERT_TRUE(dropList(*dst.w, list));
     // (The fingerprint leaves rulers out: their list is compared below.)
     if (std::string(list) != "rulers") {
       EXPECT_NE(hashDoc(dp), before);

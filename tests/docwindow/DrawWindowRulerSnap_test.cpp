@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drawWindowKit.h"
+#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
@@ -53,16 +55,7 @@ QApplication& app() {
 // The default rulers of a new paper, by index.
 enum : int32_t { kNewPaper = -1, kRadiant = 1, kCircle = 2, kOnePoint = 3, kThreePoint = 5 };
 
-TBrushParam pencil() {
-  TBrushParam b;
-  b.Init();
-  b.mode = 1;
-  b.diameter = 6;
-  b.opacity = 100;
-  b.hardness = 1;
-  b.color = sBGRA::fromU32(0xFF000000u);
-  return b;
-}
+using zvtest::pencil;
 
 struct Win {
   TStroke pen;
@@ -122,16 +115,7 @@ struct Win {
     for (size_t i = 1; i < pts.size(); ++i) tablet(QEvent::TabletMove, pts[i], 0.8, Qt::LeftButton);
     tablet(QEvent::TabletRelease, pts.back(), 0, Qt::NoButton);
   }
-  void waitMerged() {
-    for (int i = 0; i < 5000; ++i) {
-      QApplication::processEvents();
-      bool done = w->mergeThreadIdle();
-      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
-      if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QApplication::processEvents();
-  }
+  void waitMerged() { zvtest::waitMerged(*w); }
   QPoint viewOf(TPointF p) const {
     const TPointF v = w->View().PaperPos2ViewPos(p, 0);
     return {int(std::lround(v.x)), int(std::lround(v.y))};
@@ -393,16 +377,7 @@ TEST(DrawWindowRulerSnap, TheRecordingHoldsTheSnappedStrokes) {
   t.waitMerged();
   ASSERT_GT(t.got.size(), 40u);
 
-  struct RecDoc : IEventDocument {
-    TPaper& paper;
-    explicit RecDoc(TPaper& p) : paper(p) {}
-    CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-    CEventMngr* player() override { return nullptr; }
-    int32_t paperWidth() const override { return paper.PaperSize().x; }
-    int32_t paperHeight() const override { return paper.PaperSize().y; }
-    void disposeRedo() override { paper.disposeRedo(); }
-    TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-  } doc(t.paper());
+  zvtest::PaperEventDoc doc(t.paper());
   const fs::path f = fs::temp_directory_path() / ("zv_ruler_snap_" + std::to_string(getpid()) + ".ze6");
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
   TPaper replay(&headlessPaperHost(), 64, 64);

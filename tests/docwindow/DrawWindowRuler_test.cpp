@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "drawWindowKit.h"
+#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -49,12 +51,7 @@ struct Win {
   // turned: the view turned 30 degrees and mirrored.
   Win(int32_t ruler, bool turned) {
     app();
-    w = std::make_unique<TDrawWindow>(pen);
-    w->resize(360, 300);
-    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
-    w->UpdateFirstView();
-    w->show();
-    QApplication::processEvents();
+    w = zvtest::openWindow(pen, 360, 300);
     w->ChangeZoom(36000, false);
     w->brushGhost = false;
     if (turned) {
@@ -118,21 +115,10 @@ std::vector<std::vector<uint8_t>> rulerBytes(TPaper& p) {
   return out;
 }
 
-struct RecDoc : IEventDocument {
-  TPaper& paper;
-  explicit RecDoc(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
-
 // The window's recording, saved and played to its end on a fresh paper, leaves the same rulers.
 void expectReplayGivesSameRulers(Win& t) {
   const fs::path f = fs::temp_directory_path() / ("zv_ruler_drag_" + std::to_string(getpid()) + ".ze6");
-  RecDoc doc(t.paper());
+  zvtest::PaperEventDoc doc(t.paper());
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
   TPaper replay(&headlessPaperHost(), 64, 64);
   ASSERT_EQ(StartEventPlaying(replay, f.string()), +ersOK);

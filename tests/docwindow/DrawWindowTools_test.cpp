@@ -20,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "drawWindowKit.h"
 #include "app/AppProfile.h"
 #include "app/OpenDocument.h"
 #include "app/WindowBounds.h"
@@ -42,16 +43,7 @@ QApplication& app() {
   return *a;
 }
 
-TBrushParam pencil() {
-  TBrushParam b;
-  b.Init();
-  b.mode = 1;
-  b.diameter = 6;
-  b.opacity = 100;
-  b.hardness = 1;
-  b.color = sBGRA::fromU32(0xFF000000u);
-  return b;
-}
+using zvtest::pencil;
 
 fs::path shotDir() {
   const fs::path d = "/tmp/h2223shots";
@@ -94,16 +86,7 @@ struct Win {
     for (int i = 1; i <= n; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / n), 0.8, Qt::LeftButton);
     ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
   }
-  void waitMerged() {
-    for (int i = 0; i < 5000; ++i) {
-      QApplication::processEvents();
-      bool done = w->mergeThreadIdle();
-      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
-      if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QApplication::processEvents();
-  }
+  void waitMerged() { zvtest::waitMerged(*w); }
   int darkPixels() const {
     const TTC* m = w->Paper()->GetMergedImage(0);
     int n = 0;

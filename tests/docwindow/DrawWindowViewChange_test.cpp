@@ -211,22 +211,8 @@ TEST(DrawWindowViewChange, LevellingALevelEyeLineLeavesNoStep) {
 
 namespace {
 
-struct ListToolWindow : IToolWindow {
-  TDrawWindow* shown = nullptr;
-  TDrawWindow* listWindow(eToolList) const override { return shown; }
-  int32_t listSelection(eToolList) const override { return 0; }
-};
-
-bool dropLayers(Win& t) {
-  QMimeData md;
-  md.setData(TDrawWindow::kToolListMime, QByteArray("layers"));
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(t.w.get(), &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(t.w.get(), &drop);
-  return true;
-}
+using zvtest::dropList;
+using zvtest::ListToolWindow;
 
 void selectOnly(TPaper& p, std::vector<int32_t> idx) {
   p.selectedLayerIndexList() = std::move(idx);
@@ -239,6 +225,7 @@ void selectOnly(TPaper& p, std::vector<int32_t> idx) {
 TEST(DrawWindowListDrop, ALayerSetArrivesWholeAndPaired) {
   Win src, dst;
   ListToolWindow tw;
+  tw.selection = 0;
   tw.shown = src.w.get();
   dst.w->setToolWindow(&tw);
   TPaper& sp = src.paper();
@@ -282,7 +269,7 @@ TEST(DrawWindowListDrop, ALayerSetArrivesWholeAndPaired) {
     const uint64_t before = hashDoc(dp);
     const int32_t layers = dp.getLayerCount();
     const uint32_t ev = events(dst);
-    dropLayers(dst);
+    dropList(*dst.w, "layers");
     ASSERT_EQ(dp.getLayerCount(), layers + c.added);
     if (c.added == 0) {
       EXPECT_EQ(events(dst), ev);

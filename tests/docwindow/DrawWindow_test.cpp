@@ -2,6 +2,7 @@
 // wheel and key events: the pressures of the stroke road, the keys that hold a stroke
 // back, the sample limit, what the view shows against the merged image, the merge
 // thread around strokes, the close question and the view tools.
+#include "drawWindowKit.h"
 #include "docwindow/DrawWindow.h"
 
 #include <gtest/gtest.h>
@@ -83,16 +84,7 @@ struct Win {
       tablet(QEvent::TabletMove, a + (b - a) * (double(i) / n), 0.8, Qt::LeftButton);
     tablet(QEvent::TabletRelease, b, 0, Qt::NoButton);
   }
-  void waitMerged() {
-    for (int i = 0; i < 5000; ++i) {
-      QApplication::processEvents();
-      bool done = w->mergeThreadIdle();
-      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
-      if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QApplication::processEvents();
-  }
+  void waitMerged() { zvtest::waitMerged(*w); }
   // Pixels of the view inside the paper that differ from the merged image at level 0.
   int viewMismatches() const {
     const TMTC& v = w->paperViewImage();

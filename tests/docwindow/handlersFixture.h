@@ -11,6 +11,7 @@
 
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
+#include "drawWindowKit.h"
 
 namespace zvtest {
 
@@ -30,12 +31,7 @@ struct Win {
   Win() {
     app();
     pen.SetDrawColor(0xFF2050C0u);
-    w = std::make_unique<TDrawWindow>(pen);
-    w->resize(320, 240);
-    EXPECT_TRUE(w->CreateNewPaper("t", 200, 150, 72, false, false));
-    w->UpdateFirstView();
-    w->show();
-    QApplication::processEvents();
+    w = openWindow(pen, 320, 240);
     w->ChangeZoom(36000, false);
     w->brushGhost = false;
     // A dark frame to fill inside and around: paper (40, 30)-(120, 100) drawn without undo.

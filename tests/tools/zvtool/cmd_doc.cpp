@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../document/paperEventDoc.h"
 #include "DocScript.h"
 #include "Registry.h"
 #include "document/Paper.h"
@@ -67,18 +68,6 @@ using namespace zv;
 using namespace zvtool::doc;
 
 const char* kUsage = "SCRIPT OUT.bmp [--record OUT.ze6] | --verbs";
-
-// The paper as the event files see it.
-struct DocEventDocument : IEventDocument {
-  TPaper& paper;
-  explicit DocEventDocument(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
 
 void printState(TPaper& p) {
   for (int32_t i = p.getLayerCount() - 1; i >= 0; --i) {
@@ -192,7 +181,7 @@ int run(int argc, char** argv) {
     return st;
   }
   if (!record.empty()) {
-    DocEventDocument doc(paper);
+    zvtest::PaperEventDoc doc(paper);
     if (!SaveEventFile(record, doc, false)) {
       std::fprintf(stderr, "cannot write %s\n", record.c_str());
       return ST_WRITE_FAILED;

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "../../document/paperEventDoc.h"
 #include "Registry.h"
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
@@ -265,18 +266,6 @@ struct PaintHost : IPaperHost {
   TStroke* mainStroke() const override { return pen; }
 };
 
-// The paper as the event files see it.
-struct PaperEventDocument : IEventDocument {
-  TPaper& paper;
-  explicit PaperEventDocument(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
-};
-
 // A new document of one opaque white layer, recorded as created, ready to paint.
 bool makePaper(TPaper& paper, int32_t w, int32_t h) {
   if (paper.eventEditCreate("paint", paper.FlowImage(), w, h, w, h, 72, false, false) != ST_OK) return false;
@@ -350,7 +339,7 @@ int run(int argc, char** argv) {
     }
   }
   if (!o.record.empty()) {
-    PaperEventDocument doc(paper);
+    zvtest::PaperEventDoc doc(paper);
     if (!SaveEventFile(o.record, doc, false)) {
       std::fprintf(stderr, "cannot write %s\n", o.record.c_str());
       return ST_WRITE_FAILED;

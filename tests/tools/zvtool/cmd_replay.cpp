@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../../document/paperEventDoc.h"
 #include "../../document/paperHash.h"
 #include "Registry.h"
 #include "document/Paper.h"
@@ -31,17 +32,6 @@ struct PacedWindow : IPlaybackWindow {
   int32_t eventWait() const override { return 1; }
   uint32_t clockMs() const override { return ++tick; }  // every step is due
   mutable uint32_t tick = 0;
-};
-
-struct RecDocument : IEventDocument {
-  TPaper& paper;
-  explicit RecDocument(TPaper& p) : paper(p) {}
-  CEventRecorder* recorder() override { return paper.__getEventMngr(); }
-  CEventMngr* player() override { return nullptr; }
-  int32_t paperWidth() const override { return paper.PaperSize().x; }
-  int32_t paperHeight() const override { return paper.PaperSize().y; }
-  void disposeRedo() override { paper.disposeRedo(); }
-  TStatus writeThumbnail(TStream&, bool) override { return ST_OK; }
 };
 
 int run(int argc, char** argv) {
@@ -121,7 +111,7 @@ int run(int argc, char** argv) {
     return ws;
   }
   if (!record.empty()) {
-    RecDocument doc(paper);
+    zvtest::PaperEventDoc doc(paper);
     if (!goesOn || !SaveEventFile(record, doc, false)) {
       std::fprintf(stderr, "cannot write %s\n", record.c_str());
       return ST_WRITE_FAILED;
