@@ -9,8 +9,10 @@
 #include <new>
 #include <vector>
 
+#include "document/LayerText.h"
 #include "document/Paper.h"
 #include "document/undoComplex.h"
+#include "events/textRecords.h"
 #include "pixels/BlendPut.h"
 #include "pixels/channelResample.h"
 #include "pixels/exUtils.h"
@@ -554,13 +556,23 @@ bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLa
       (void)obj.detach();
     if (recording()) {
       std::vector<SPastedLayer> ev;
-      for (CLayerData* l : raw) {
+      // A text layer takes its characters and layout along: a replay draws it from them.
+      std::vector<SEvTextList> texts(raw.size());
+      for (size_t k = 0; k < raw.size(); ++k) {
+        CLayerData* l = raw[k];
         SPastedLayer p;
         p.index = uint16_t(l->index);
         p.image = l->imageTC;
         p.name = titleToUtf16(l->title);
         p.viewPos = {l->ViewPos.x, l->ViewPos.y};
         layerAttributesEx(uint16_t(l->index), p.attr);
+        if (l->isTextLayer()) {
+          if (l->FTextList) texts[k] = FontListToEvText(*l->FTextList);
+          texts[k].mask = false;
+          p.text = &texts[k];
+          p.textPos = {l->FTextDstPos.x, l->FTextDstPos.y};
+          p.textBox = {l->FTextBox.x, l->FTextBox.y, l->FTextBox.w, l->FTextBox.h};
+        }
         ev.push_back(p);
       }
       eventRecorder->pushEventPasteLayers(uint16_t(std::max(ADstIndex, 0)), &ev, 0);

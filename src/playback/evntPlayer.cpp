@@ -100,6 +100,7 @@ void CEventPlayer::freePlayObjects() {
   m_textItems.clear();
   m_textNewLayer = m_textIdx = -1;
   layerListStat.clear();
+  layerTextStat.clear();
   if (curGradGroup && paper()) paper()->setGradColorGroups(paper()->userGradColorGroup(), nullptr);
   curGradGroup.reset();
 }

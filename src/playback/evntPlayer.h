@@ -24,6 +24,11 @@ class TMTC;
 class TChannel;
 class CLayerData;
 class CColorSlotGroup;
+struct STextCharRecord;
+
+// A text character status record (234 bytes, then the outline) as a character of a text;
+// false when its measures are out of all proportion.
+bool readTextCharRecord(const std::vector<uint8_t>& b, STextCharRecord& c);
 
 // Result of starting a playback.
 enum eEvStartStat : uint8_t {
@@ -234,7 +239,8 @@ class CEventPlayer : public CEventMngr {
   bool playPastedLayer(const TRec& r);
   bool playPasteLayers(const TRec& r);
   // A layer built from a pasted-layer record; none with the reason when it cannot be.
-  std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, std::string& why);
+  std::unique_ptr<CLayerData> pastedLayerFrom(const TRec& l, const std::vector<std::vector<uint8_t>>& chars,
+                                              std::string& why);
   // Reads the image format of status 0x80/0x81 and group 12.
   bool readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72, std::u16string* name);
   // Decodes an LH5 block of w × h 8-bit pixels.
@@ -310,6 +316,9 @@ class CEventPlayer : public CEventMngr {
   bool m_textVert = false, m_textMask = false;
   std::vector<std::vector<uint8_t>> m_textItems;
   std::vector<std::vector<uint8_t>> layerListStat;  // pasted-layer records waiting for the paste
+  // For each pasted-layer record, the character records that came in front of it (a text
+  // layer's text; none for other layers).
+  std::vector<std::vector<std::vector<uint8_t>>> layerTextStat;
 };
 
 }  // namespace zv

@@ -1,12 +1,17 @@
 // Layers dropped or pasted from another document arrive as one status record each,
-// before the command that inserts them; the command turns them into layers.
+// before the command that inserts them; the command turns them into layers. A text
+// layer's record carries its layout, its characters come as records in front of it, and
+// the layer draws its text from them.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "document/Layer.h"
+#include "document/LayerText.h"
 #include "document/Paper.h"
+#include "events/textRecords.h"
+#include "files/TextChunks.h"
 #include "playback/evntPlayer.h"
 
 namespace zv {
@@ -16,10 +21,44 @@ namespace {
 // Offsets in the pasted-layer record.
 constexpr size_t kHead = 72;     // head and extended attributes
 constexpr size_t kTextPart = 40;  // text position, box and text data of a text layer
+constexpr int64_t kMaxPastedPixels = int64_t(1) << 26;
+
+template <class R>
+bool isText(const R& l) { return l.u8(61) == ltText; }
+
+// Whether a text layer's record holds its text part: the recorder once left it out.
+template <class R>
+bool hasTextPart(const R& l) {
+  return isText(l) && l.size() >= kHead + l.u16(16) + kTextPart + uint64_t(l.u32(18));
+}
 
 }  // namespace
 
-std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l, std::string& why) {
+bool CEventPlayer::playPastedLayer(const TRec& r) {
+  if (r.u8(11) != 1) return bad(r, "pasted layer without its flag");
+  const int64_t w = r.i32(2), h = r.i32(6);
+  const uint64_t t = r.u16(16), px = r.u32(18);
+  if (w < 0 || h < 0 || w * h > kMaxPastedPixels || (px && px != uint64_t(w * h) * 4))
+    return bad(r, "pixel size");
+  if (kHead + t + px > r.size()) return shortRead(r);
+  std::vector<std::vector<uint8_t>> chars;
+  if (hasTextPart(r)) {
+    // The characters just in front of the record are its text.
+    const size_t n = r.u16(kHead + t + 28 + 2);
+    if (n > textListStat.size()) return bad(r, "text layer without its characters");
+    chars.assign(std::make_move_iterator(textListStat.end() - ptrdiff_t(n)),
+                 std::make_move_iterator(textListStat.end()));
+    textListStat.clear();
+  }
+  layerListStat.push_back(r.b);
+  layerTextStat.push_back(std::move(chars));
+  evEnbStat.add(enbPasteLayers);
+  return true;
+}
+
+std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l,
+                                                          const std::vector<std::vector<uint8_t>>& chars,
+                                                          std::string& why) {
   TPaper* p = paper();
   const int32_t w = l.i32(2), h = l.i32(6);
   const sSize size{l.i32(22), l.i32(26)};
@@ -27,7 +66,8 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l, std::st
   const size_t t = l.u16(16);
   const uint32_t px = l.u32(18);
   const eLayerType type = eLayerType(l.u8(61));
-  if (type == ltText || type > ltSetEnd) {
+  const size_t x = type == ltText ? kTextPart : 0;
+  if (type > ltSetEnd) {
     why = "no such layer type";
     return nullptr;
   }
@@ -56,7 +96,7 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l, std::st
       why = "out of memory";
       return nullptr;
     }
-    const uint8_t* src = l.at(kHead + t);
+    const uint8_t* src = l.at(kHead + t + x);
     for (int32_t y = 0; y < h; ++y) std::memcpy(img.pixel(0, y), src + size_t(y) * size_t(w) * 4, size_t(w) * 4);
     ld->bltFrom(img, TPoint{rx, ry}, 255, sBox{0, 0, w, h});
   }
@@ -72,23 +112,55 @@ std::unique_ptr<CLayerData> CEventPlayer::pastedLayerFrom(const TRec& l, std::st
   ld->setDitherState(l.u32(62));
   ld->title = l.text(kHead, t, true);
   ld->linkIndex = int32_t(l.u32(66));
+  if (type == ltText) {
+    // The text is drawn from its characters at the recorded place, as the layer held it.
+    const size_t o = kHead + t;
+    STextLayerChunk text;
+    text.pos = {l.i32(o), l.i32(o + 4)};
+    text.box = {l.i32(o + 8), l.i32(o + 12), l.i32(o + 16), l.i32(o + 20)};
+    text.align = l.u8(o + 28 + 4);
+    text.vert = l.u8(o + 28 + 5) != 0;
+    for (const std::vector<uint8_t>& b : chars) {
+      STextCharRecord ch;
+      if (!readTextCharRecord(b, ch)) {
+        why = "text character measures out of range";
+        return nullptr;
+      }
+      text.chars.push_back(std::move(ch));
+    }
+    auto list = std::make_unique<CLayerTextList>();
+    if (!FontListFromChunk(text, *list)) {
+      why = "text characters";
+      return nullptr;
+    }
+    ld->FTextList = std::move(list);
+    ld->FTextDstPos = text.pos;
+    ld->FTextBox = text.box;
+    if (!ld->redrawText()) {
+      why = "text layout";
+      return nullptr;
+    }
+  }
   return ld;
 }
 
 bool CEventPlayer::playPasteLayers(const TRec& r) {
   // The received layers are consumed whatever the command does.
   std::vector<std::vector<uint8_t>> received;
+  std::vector<std::vector<std::vector<uint8_t>>> texts;
   received.swap(layerListStat);
+  texts.swap(layerTextStat);
   if (received.empty()) return bad(r, "no pasted layers received");
+  texts.resize(received.size());
   std::vector<std::unique_ptr<CLayerData>> list;
   std::vector<CLayerData*> setEnds;
-  for (std::vector<uint8_t>& b : received) {
+  for (size_t k = 0; k < received.size(); ++k) {
     TRec l;
-    l.b = std::move(b);
-    // A text layer's record lacks the text it would need to be rebuilt.
-    if (l.u8(61) == ltText) return notAvailable(r, "EventPasteLayers of a text layer");
+    l.b = std::move(received[k]);
+    // Earlier recordings left a text layer's text out: there is nothing to draw it from.
+    if (isText(l) && !hasTextPart(l)) return notAvailable(r, "EventPasteLayers of a text layer");
     std::string why;
-    std::unique_ptr<CLayerData> ld = pastedLayerFrom(l, why);
+    std::unique_ptr<CLayerData> ld = pastedLayerFrom(l, texts[k], why);
     if (!ld) return bad(r, why);
     if (ld->layerType() == ltSetEnd) setEnds.push_back(ld.get());
     if (ld->layerType() == ltSetBegin) {

@@ -491,20 +491,6 @@ bool CEventPlayer::playTextItem(const TRec& r, bool toList) {
   return true;
 }
 
-bool CEventPlayer::playPastedLayer(const TRec& r) {
-  if (r.u8(11) != 1) return bad(r, "pasted layer without its flag");
-  const int64_t w = r.i32(2), h = r.i32(6);
-  const uint64_t t = r.u16(16), px = r.u32(18);
-  const bool text = (r.u8(54 + 7)) == ltText;
-  const uint64_t need = 72 + t + (text ? 40 : 0) + px;
-  if (w < 0 || h < 0 || w * h > kMaxImagePixels || (px && px != uint64_t(w * h) * 4))
-    return bad(r, "pixel size");
-  if (need > r.size()) return shortRead(r);
-  layerListStat.push_back(r.b);
-  evEnbStat.add(enbPasteLayers);
-  return true;
-}
-
 bool CEventPlayer::readImageRecord(const TRec& r, SPlayImage& img, std::vector<uint8_t>* header72,
                                    std::u16string* name) {
   const uint32_t w = r.u32(2), h = r.u32(6);

@@ -19,9 +19,11 @@ constexpr int64_t kMaxGlyphExtent = 32767;
 
 bool measureOk(int64_t v) { return v >= -kMaxGlyphExtent && v <= kMaxGlyphExtent; }
 
+}  // namespace
+
 // One character record as the recorder writes it (234 bytes, then the outline); false
 // when its glyph or font measures are out of all proportion.
-bool charRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
+bool readTextCharRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
   auto u16 = [&](size_t o) { return uint16_t(b[o] | b[o + 1] << 8); };
   auto u32 = [&](size_t o) { return uint32_t(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24); };
   auto i32 = [&](size_t o) { return int32_t(u32(o)); };
@@ -47,8 +49,6 @@ bool charRecord(const std::vector<uint8_t>& b, STextCharRecord& c) {
   c.outline.assign(b.begin() + 234, b.end());
   return true;
 }
-
-}  // namespace
 
 // Status 35: the new text layer the next text command makes. Its layer is made by that
 // command, which puts a text layer in at the index; its blend mode and opacity are kept
@@ -106,7 +106,7 @@ bool CEventPlayer::playTextCommand(const TRec& r) {
       chunk.vert = m_textVert;
       for (const std::vector<uint8_t>& b : m_textItems) {
         STextCharRecord ch;
-        if (!charRecord(b, ch)) {
+        if (!readTextCharRecord(b, ch)) {
           m_textItems.clear();
           return bad(r, "text character measures out of range");
         }
@@ -172,7 +172,7 @@ bool CEventPlayer::playPasteTextLayer(const TRec& r) {
   chunk.vert = text.vert();
   for (const std::vector<uint8_t>& b : items) {
     STextCharRecord ch;
-    if (!charRecord(b, ch)) return bad(r, "text character measures out of range");
+    if (!readTextCharRecord(b, ch)) return bad(r, "text character measures out of range");
     chunk.chars.push_back(std::move(ch));
   }
   TFontList list;

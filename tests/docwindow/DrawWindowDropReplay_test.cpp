@@ -21,6 +21,7 @@
 #include "events/evntRecorder.h"
 #include "pixels/mask2Mngr.h"
 #include "playback/paperPlayback.h"
+#include "text/fontUty.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 // Saves what the paper recorded, plays it into a fresh paper and runs `look` on it.
 template <class F>
-void replay(TPaper& src, F look) {
+void replay(TPaper& src, F look, const char* fault = nullptr) {
   const fs::path f = fs::temp_directory_path() / ("zv_drop_replay_" + std::to_string(getpid()) + ".ze6");
   zvtest::PaperEventDoc doc(src);
   ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
@@ -38,7 +39,13 @@ void replay(TPaper& src, F look) {
   TPlaybackDriver driver(out);
   uint8_t r = epsContinue;
   while (r == epsContinue || r == epsWait) r = driver.step();
-  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
+  if (fault) {
+    EXPECT_EQ(+r, +epsError);
+    EXPECT_NE(paperEventPlayer(out)->faultText().find(fault), std::string::npos)
+        << paperEventPlayer(out)->faultText();
+  } else {
+    EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
+  }
   EndEventPlaying(out);
   fs::remove(f);
   look(out);
@@ -131,6 +138,96 @@ TEST(DrawWindowDropReplay, FiguresFillWithThePenColourLiveAndOnReplay) {
       EXPECT_EQ(zvtest::hashDoc(out), live) << kind;
     });
   }
+}
+
+TFontList textOf(const std::u16string& s, int32_t size, uint32_t colour) {
+  TFontList l;
+  TFont f;
+  f.Name = "DejaVu Sans";
+  f.Size = size;
+  for (char16_t c : s) {
+    auto d = std::make_unique<TEditTextData>();
+    d->FFontData = std::make_unique<TFontData>(f);
+    d->FCharacter = c;
+    d->FStyleData.color = sBGRA::fromU32(colour);
+    MeasureEditChar(*d, false);
+    l.add(std::move(d));
+  }
+  return l;
+}
+
+// What a text layer shows and holds: its characters, layout and drawn text pixels.
+std::string textLayerState(CLayerData& l) {
+  std::string s;
+  if (!l.isTextLayer()) return "not a text layer";
+  const std::u16string t = l.FTextList ? l.FTextList->TFontList::getText() : u"";
+  s.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+  s += "|" + std::to_string(l.FTextDstPos.x) + "," + std::to_string(l.FTextDstPos.y) + "|" +
+       std::to_string(l.FTextBox.x) + "," + std::to_string(l.FTextBox.y) + "," + std::to_string(l.FTextBox.w) + "," +
+       std::to_string(l.FTextBox.h) + "|";
+  if (l.FTextList) s += std::to_string(int(l.FTextList->FAlign)) + (l.FTextList->FVert ? "v" : "h");
+  for (auto& img : l.FTextImages) {
+    if (!img->isEnable()) continue;
+    s += "|" + std::to_string(img->width()) + "x" + std::to_string(img->height()) + ":";
+    for (int32_t y = 0; y < img->height(); ++y)
+      s.append(reinterpret_cast<const char*>(img->pixel(0, y)), size_t(img->width()) * 4);
+  }
+  return s;
+}
+
+TEST(DrawWindowDropReplay, DroppedTextLayersReplayDrawnFromTheirCharacters) {
+  Win src, dst;
+  ListTW tw;
+  tw.shown = src.w.get();
+  dst.w->setToolWindow(&tw);
+  TPaper& sp = *src.w->Paper();
+  // Two text layers of different layout around a raster one, all dropped at once.
+  sBox box{};
+  ASSERT_TRUE(sp.eventDrawText(1, textOf(u"Ab\r\ncd", 18, 0xFF2040C0u), {12, 40}, box, false, true, false));
+  TFontList vert = textOf(u"Zv", 24, 0xFFC02010u);
+  vert.FVert = true;
+  vert.FAlign = taRight;
+  ASSERT_TRUE(sp.eventDrawText(2, vert, {150, 20}, box, false, true, false));
+  ASSERT_TRUE(sp.getLayerData(1)->isTextLayer() && sp.getLayerData(2)->isTextLayer());
+  ASSERT_TRUE(sp.eventTextMove(2, -7, 5, false));
+  sp.getLayerData(2)->setOpacity(140);
+  for (int32_t i : {0, 1, 2}) sp.selectLayer(i);
+  TPaper& dp = *dst.w->Paper();
+  const int32_t layers = dp.getLayerCount();
+  const uint32_t e0 = dp.__getEventMngr()->EventCount();
+  ASSERT_TRUE(dropList(*dst.w, "layers"));
+  ASSERT_EQ(dp.__getEventMngr()->EventCount(), e0 + 1);
+  ASSERT_EQ(dp.getLayerCount(), layers + 3);
+  std::vector<std::string> live;
+  for (int32_t i = 0; i < dp.getLayerCount(); ++i)
+    live.push_back(dp.getLayerData(i)->isTextLayer() ? textLayerState(*dp.getLayerData(i)) : "");
+  // The copies are the source's texts, not blank text layers.
+  EXPECT_EQ(live[size_t(layers + 1)], textLayerState(*sp.getLayerData(1)));
+  EXPECT_EQ(live[size_t(layers + 2)], textLayerState(*sp.getLayerData(2)));
+  const uint64_t hash = zvtest::hashDoc(dp);
+  replay(dp, [&](TPaper& out) {
+    EXPECT_EQ(zvtest::hashDoc(out), hash);
+    ASSERT_EQ(out.getLayerCount(), dp.getLayerCount());
+    for (int32_t i = 0; i < out.getLayerCount(); ++i)
+      EXPECT_EQ(out.getLayerData(i)->isTextLayer() ? textLayerState(*out.getLayerData(i)) : "", live[size_t(i)])
+          << "layer " << i;
+  });
+  dst.w->setToolWindow(nullptr);
+}
+
+// Recordings made before a dropped text layer carried its text stop there plainly.
+TEST(DrawWindowDropReplay, OlderDroppedTextLayerRecordStopsAsNotAvailable) {
+  Win w;
+  TPaper& p = *w.w->Paper();
+  CLayerData& l = *p.getLayerData(0);
+  std::vector<SPastedLayer> layers(1);
+  layers[0].index = 1;
+  layers[0].image = l.imageTC;
+  layers[0].name = u"T";
+  layers[0].attr.base.opacity = 255;
+  layers[0].attr.layerType = uint8_t(ltText);
+  ASSERT_TRUE(p.__getEventMngr()->pushEventPasteLayers(0, &layers, 0));
+  replay(p, [](TPaper&) {}, "EventPasteLayers of a text layer is not available");
 }
 
 }  // namespace

@@ -649,6 +649,12 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        Rec().head(0, 97).u16(0).u32(0).u32(0).u8(32).u8(1).u32(18).u16(0).u32(0).u32(4).u32(4).u32(0).u32(0)
            .zeros(16).u16(0).u8(3).u8(255).u16(1).u8(255).u8(9).zeros(10).head(4, 119).zeros(12),
        TPlayFault::badRecord, "layer type"},
+      // A text layer's record that counts two characters with none in front of it.
+      {"pasted text layer without its characters",
+       Rec().head(0, 97).u16(0).u32(0).u32(0).u8(32).u8(1).u32(58).u16(0).u32(0).u32(4).u32(4).u32(0).u32(0)
+           .zeros(16).u16(0).u8(3).u8(255).u16(1).u8(255).u8(1).zeros(10).zeros(28).u16(0).u16(2).zeros(8)
+           .head(4, 119).zeros(12),
+       TPlayFault::badRecord, "without its characters"},
       {"pasted image of 24 bits per pixel",
        Rec().head(12, 0).u16(0).u32(1).u32(1).u8(24).u8(0).u32(4).u16(0).u32(4).zeros(4),
        TPlayFault::badRecord, "bits per pixel"},

@@ -156,6 +156,10 @@ SESSIONS = {
          "stroke 10 60 1 80 10 1 85 12 0", "opacity 1 150", "drop-layers 0 1",
          "select-ellipse 1 20 15 70 60 new", "drop-mask 0", "fill-polygon 0 image 10 10 80 15 70 70"],
         {(4, 119), (13, 33)}),
+    "textdrops": (
+        ["paper 96 80", BRUSH_PAINT, "stroke 5 5 1 50 40 1 90 70 0", "text-new 1 10 30 14 FFC02040 Ab",
+         "text-new 2 40 20 18 FF2040C0 Zv", "text-move 2 3 -2", "opacity 2 150", "drop-layers 2 1 0"],
+        {(4, 119)}),
     "pencolour": (
         ["paper 96 80", BRUSH_PAINT, "pen-color 20C050", "fill-polygon 0 image 10 10 80 15 70 70",
          "fill-ellipse 0 image 5 40 50 75", "pen-color C03010", "fill-polygon 0 image 60 50 90 55 70 78"],

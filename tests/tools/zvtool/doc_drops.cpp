@@ -24,13 +24,17 @@ Result dropLayers(Context& c, const Args& a, std::string& why) {
     int32_t i;
     if (!argInt(a, k, 0, 65535, i, why)) return kBadLine;
     CLayerData* ld = p.getLayerData(i);
-    if (!ld || ld->isTextLayer() || !ld->GetImage(0)) return why = "no raster layer " + a[k], kBadLine;
-    const sSize s{std::max(ld->GetImage(0)->Width(), p.PaperSize().x + ld->ViewPos.x),
-                  std::max(ld->GetImage(0)->Height(), p.PaperSize().y + ld->ViewPos.y)};
+    if (!ld || !ld->GetImage(0)) return why = "no raster or text layer " + a[k], kBadLine;
+    // A text layer comes paper-sized with its characters and drawn text, as the window copies it.
+    const bool text = ld->isTextLayer();
+    const sSize s = text ? p.PaperSize()
+                         : sSize{std::max(ld->GetImage(0)->Width(), p.PaperSize().x + ld->ViewPos.x),
+                                 std::max(ld->GetImage(0)->Height(), p.PaperSize().y + ld->ViewPos.y)};
     std::unique_ptr<CLayerData> copy = ld->createResizeLayer(s, TPoint{0, 0}, p.__getLayerMngr()->FMaxPreviewSize.x);
     if (!copy) return kRefused;
-    copy->copyAttr(*ld, false);
+    copy->copyAttr(*ld, text);
     copy->ViewPos = ld->ViewPos;
+    if (text) copy->copyTextImage(*ld);
     copies.push_back(std::move(copy));
   }
   return p.EventPasteLayers(copies, p.ActiveLayer(), true) ? kDone : kRefused;
