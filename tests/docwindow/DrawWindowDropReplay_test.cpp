@@ -177,7 +177,7 @@ std::string textLayerState(CLayerData& l) {
 
 TEST(DrawWindowDropReplay, DroppedTextLayersReplayDrawnFromTheirCharacters) {
   Win src, dst;
-  ListTW tw;
+  ListToolWindow tw;
   tw.shown = src.w.get();
   dst.w->setToolWindow(&tw);
   TPaper& sp = *src.w->Paper();
@@ -223,7 +223,7 @@ TEST(DrawWindowDropReplay, OlderDroppedTextLayerRecordStopsAsNotAvailable) {
   std::vector<SPastedLayer> layers(1);
   layers[0].index = 1;
   layers[0].image = l.imageTC;
-  layers[0].name = u"T";
+  layers[0].name.assign(1, u'T');
   layers[0].attr.base.opacity = 255;
   layers[0].attr.layerType = uint8_t(ltText);
   ASSERT_TRUE(p.__getEventMngr()->pushEventPasteLayers(0, &layers, 0));
