@@ -521,26 +521,36 @@ void CLayerData::initPreview(bool tp) {
 }
 
 // ---- mipmaps -----------------------------------------------------------------------------
-void CLayerData::updateMipmapCaches(bool AShrinkMemory) {
+bool CLayerData::updateMipmapCaches(bool AShrinkMemory) {
   const sSize s = imageSize();
-  updateMipmapCaches(sRect{0, 0, s.x, s.y}, AShrinkMemory);
+  return updateMipmapCaches(sRect{0, 0, s.x, s.y}, AShrinkMemory);
 }
 
-void CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
-  if (!imageTC || FImages.size() < size_t(kLayerLevels)) return;
-  if (!clipRectToSize(r, imageSize())) return;
+bool CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
+  if (!imageTC) return true;
+  return updateMipmapCaches(FImages, r, AShrinkMemory);
+}
+
+bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect r,
+                                    bool AShrinkMemory) {
+  if (levels.size() < size_t(kLayerLevels) || !levels[0]) return true;
+  if (!clipRectToSize(r, {levels[0]->Width(), levels[0]->Height()})) return true;
+  bool whole = true;
   const int32_t c0 = r.x0 / kLayerBlockSize, c1 = (r.x1 - 1) / kLayerBlockSize;
   const int32_t r0 = r.y0 / kLayerBlockSize, r1 = (r.y1 - 1) / kLayerBlockSize;
   for (int32_t k = 1; k < kLayerLevels; ++k) {
-    CBlockVMTC& src = *FImages[size_t(k - 1)];
-    CBlockVMTC& dst = *FImages[size_t(k)];
+    CBlockVMTC& src = *levels[size_t(k - 1)];
+    CBlockVMTC& dst = *levels[size_t(k)];
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
         SBlockPack* s = src.seekBlockBP(bx, by, false);
         SBlockPack* d = dst.seekBlockBP(bx, by, false);
         if (!s || !d) continue;
         if (s->committed()) {
-          if (dst.commitBlock(d)) reduceBlock32(dst, d, src, s);
+          if (dst.commitBlock(d))
+            reduceBlock32(dst, d, src, s);
+          else
+            whole = false;
         } else {
           if (AShrinkMemory)
             dst.decommitBlock(d);
@@ -555,6 +565,7 @@ void CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
       dst.shrinkMemory(&lr, true);
     }
   }
+  return whole;
 }
 
 void CLayerData::UpdateMaskMipmapCaches() {

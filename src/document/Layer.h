@@ -233,9 +233,13 @@ class CLayerData : public IUndoLayer {
   void initPreview(bool tp);
 
   // ---- mipmaps ----
-  void updateMipmapCaches(bool AShrinkMemory);
-  void updateMipmapCaches(sRect updateRect, bool AShrinkMemory);
-  void updateMipmapCaches(const sBox& ABox, bool AShrinkMemory) { updateMipmapCaches(boxToRect(ABox), AShrinkMemory); }
+  // False when a block of a reduced level could not be allocated: that level then lacks it.
+  bool updateMipmapCaches(bool AShrinkMemory);
+  bool updateMipmapCaches(sRect updateRect, bool AShrinkMemory);
+  // The same for a set of levels held outside any layer (level 0 first).
+  static bool updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect updateRect,
+                                 bool AShrinkMemory);
+  bool updateMipmapCaches(const sBox& ABox, bool AShrinkMemory) { return updateMipmapCaches(boxToRect(ABox), AShrinkMemory); }
   void UpdateMaskMipmapCaches();
   void UpdateMaskMipmapCaches(sRect ARect);
 

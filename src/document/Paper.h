@@ -512,7 +512,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventEditUpsideDown(TFlowImage* flow, bool all);
   bool EventEdit180(TFlowImage* flow, bool all);
   bool EventEditNegaPosi(TFlowImage* flow, bool all);
-  bool doRot90(bool right, bool rot_all);
+  // Turns the whole canvas a quarter; finish (when given) runs once everything is turned,
+  // and its false or exception puts the document back as it was.
+  bool doRot90(bool right, bool rot_all, const std::function<bool()>& finish = nullptr);
   bool EventEditRotate(TFlowImage* flow, bool right, bool undo);
   bool EventEditRotateWithRuler(TFlowImage* flow, bool right, bool undo);
   bool EventEditRotateAll(TFlowImage* flow, bool right, bool undo);

@@ -399,125 +399,231 @@ bool TPaper::EventEditNegaPosi(TFlowImage* flow, bool all) {
 
 // ---------------------------------------------------------------- whole canvas: quarter turns
 
-bool TPaper::doRot90(bool right, bool rot_all) {
+bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& finish) {
   const sSize paper = m_paperSize;
-  bool ok = false;
-  try {
-    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-      CLayerData& ld = *layerMngr->getLayer(i);
-      const TPoint v = ld.ViewPos;
-      const sSize vs = ld.viewSize;
-      const sSize is = ld.imageSize();
-      switch (ld.layerType()) {
-        case ltRaster: {
-          if (!ld.imageTC) break;
-          CBlockVMTC turned(is.y, is.x);
-          if (!turned.isEnable()) throw std::bad_alloc();
-          ld.imageTC->rot90(sPos{0, 0}, turned, right);
-          // The reduced levels turn with the image where every level pairs the same pixels
-          // both ways: built again instead, their hidden colours would follow the turn,
-          // and turning back would not give them back.
-          std::vector<std::unique_ptr<CBlockVMTC>> levels;
-          const int32_t whole = 1 << (int32_t(ld.FImages.size()) - 1);
-          if (is.x % whole == 0 && is.y % whole == 0)
-            for (size_t k = 1; k < ld.FImages.size(); ++k) {
-              CBlockVMTC& o = *ld.FImages[k];
-              levels.push_back(std::make_unique<CBlockVMTC>(o.Height(), o.Width(), o.BlockUnitSize()));
-              if (!levels.back()->isEnable()) throw std::bad_alloc();
-              o.rot90(sPos{0, 0}, *levels.back(), right);
-            }
-          installImage(ld, turned);
-          ld.ViewPos = right ? TPoint{is.y - (v.y + vs.y), v.x} : TPoint{v.y, is.x - (v.x + vs.x)};
-          ld.viewSize = {paper.y, paper.x};
-          if (levels.empty()) {
-            ld.updateMipmapCaches(true);
-          } else {
-            for (size_t k = 1; k < ld.FImages.size(); ++k) {
-              if (!ld.FImages[k]->copyArea(*levels[k - 1])) throw std::bad_alloc();
-              ld.FImages[k]->shrinkMemory(false);
-            }
-          }
-          ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
-          ld.updatePreview();
-          break;
-        }
-        case ltText: {
-          ld.turnTextQuarter(right, paper);
-          ld.Resize(vs.y, vs.x);
-          ld.viewSize = {vs.y, vs.x};
-          break;
-        }
-        default:
-          ld.Resize(vs.y, vs.x);
-          ld.viewSize = {vs.y, vs.x};
-          break;
-      }
+  // Everything turned is built beside the document first and swapped in only once all of
+  // it exists; the replaced parts are kept until the command stands, so a failure at any
+  // point (memory for the turn, the event or the undo record) puts the document back as
+  // it was, paper size included.
+  struct TurnedLayer {
+    CLayerData* ld;
+    std::vector<std::unique_ptr<CBlockVMTC>> images;
+    TPoint viewPos;
+    sSize viewSize;
+  };
+  std::vector<TurnedLayer> turned;
+  std::vector<CLayerData*> textTurned;
+  std::vector<std::pair<CLayerData*, TLayerMaskData>> oldLayerMasks;
+  struct OldSel {
+    CMaskData* md;
+    std::unique_ptr<CBlockVCH> image;
+    TPoint viewPos;
+  };
+  std::vector<OldSel> oldSels;
+  bool swapped = false;
+  auto swapLayers = [&] {
+    for (TurnedLayer& t : turned) {
+      std::swap(t.ld->FImages, t.images);
+      t.ld->imageTC = t.ld->FImages[0].get();
+      std::swap(t.ld->ViewPos, t.viewPos);
+      std::swap(t.ld->viewSize, t.viewSize);
     }
-    if (rot_all) {
+  };
+  auto previews = [&] {
+    for (TurnedLayer& t : turned) {
+      t.ld->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+      t.ld->updatePreview();
+    }
+    if (maskMngr) maskMngr->updatePreviewAll();
+    FLastUpdateRect = rectOfSize(m_paperSize);
+  };
+  auto rollBack = [&] {
+    for (auto it = oldSels.rbegin(); it != oldSels.rend(); ++it) {
+      it->md->Replace(std::move(it->image));
+      it->md->setViewPosition(it->viewPos);
+      it->md->updateMipmap();
+    }
+    for (auto it = oldLayerMasks.rbegin(); it != oldLayerMasks.rend(); ++it)
+      it->first->readLayerMaskData() = std::move(it->second);
+    for (CLayerData* ld : textTurned) {
+      const sSize vs = ld->viewSize;
+      ld->turnTextQuarter(!right, {paper.y, paper.x});
+      ld->Resize(vs.y, vs.x);
+      ld->viewSize = {vs.y, vs.x};
+    }
+    if (swapped) swapLayers();
+    if (m_paperSize.x != paper.x || m_paperSize.y != paper.y) changePaperSize(FFlowImage.get(), paper.x, paper.y);
+  };
+  try {
+    try {
       for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
         CLayerData& ld = *layerMngr->getLayer(i);
-        if (ld.layerType() == ltSetBegin || !ld.HasLayerMask()) continue;
-        CBlockVCH& m0 = *ld.GetLayerMask(0);
-        const TPoint mv = ld.readMaskViewPos();
-        std::unique_ptr<CBlockVCH> t = right ? m0.GetRot90() : m0.GetRot270();
-        if (!t) throw std::bad_alloc();
-        const TPoint np = right ? TPoint{m0.Height() - paper.y - mv.y, mv.x} : TPoint{mv.y, m0.Width() - paper.x - mv.x};
-        if (!replaceMask(ld, *t, np)) throw std::bad_alloc();
+        if (ld.layerType() != ltRaster || !ld.imageTC) continue;
+        const TPoint v = ld.ViewPos;
+        const sSize vs = ld.viewSize;
+        const sSize is = ld.imageSize();
+        TurnedLayer t{&ld, {}, right ? TPoint{is.y - (v.y + vs.y), v.x} : TPoint{v.y, is.x - (v.x + vs.x)},
+                      {paper.y, paper.x}};
+        for (const auto& o : ld.FImages) {
+          t.images.push_back(std::make_unique<CBlockVMTC>(o->Height(), o->Width(), o->BlockUnitSize()));
+          if (!t.images.back()->isEnable()) throw std::bad_alloc();
+        }
+        t.images[0]->Resize(is.y, is.x);
+        if (!ld.imageTC->rot90(sPos{0, 0}, *t.images[0], right)) throw std::bad_alloc();
+        t.images[0]->shrinkMemory(false);
+        // The reduced levels turn with the image where every level pairs the same pixels
+        // both ways: built again instead, their hidden colours would follow the turn,
+        // and turning back would not give them back.
+        const int32_t whole = 1 << (int32_t(ld.FImages.size()) - 1);
+        if (is.x % whole == 0 && is.y % whole == 0) {
+          for (size_t k = 1; k < ld.FImages.size(); ++k) {
+            if (!ld.FImages[k]->rot90(sPos{0, 0}, *t.images[k], right)) throw std::bad_alloc();
+            t.images[k]->shrinkMemory(false);
+          }
+        } else if (!CLayerData::updateMipmapCaches(t.images, sRect{0, 0, is.y, is.x}, true)) {
+          throw std::bad_alloc();
+        }
+        turned.push_back(std::move(t));
       }
-      if (maskMngr)
-        for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i) {
-          CMaskData* md = maskMngr->getMask(i);
-          if (!CMaskData::hasMask(md)) continue;
-          CBlockVCH& m0 = *md->Image();
-          const TPoint mv = md->viewPosition();
+      std::vector<std::pair<CLayerData*, std::unique_ptr<CBlockVCH>>> layerMasks;
+      std::vector<std::pair<CMaskData*, std::unique_ptr<CBlockVCH>>> sels;
+      if (rot_all) {
+        for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+          CLayerData& ld = *layerMngr->getLayer(i);
+          if (ld.layerType() == ltSetBegin || !ld.HasLayerMask()) continue;
+          CBlockVCH& m0 = *ld.GetLayerMask(0);
           std::unique_ptr<CBlockVCH> t = right ? m0.GetRot90() : m0.GetRot270();
           if (!t) throw std::bad_alloc();
-          const TPoint np = right ? TPoint{m0.Height() - paper.y - mv.y, mv.x} : TPoint{mv.y, m0.Width() - paper.x - mv.x};
-          md->Replace(std::move(t));
-          md->setViewPosition(np);
-          md->updateMipmap();
+          layerMasks.emplace_back(&ld, std::move(t));
         }
+        if (maskMngr)
+          for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i) {
+            CMaskData* md = maskMngr->getMask(i);
+            if (!CMaskData::hasMask(md)) continue;
+            std::unique_ptr<CBlockVCH> t = right ? md->Image()->GetRot90() : md->Image()->GetRot270();
+            if (!t) throw std::bad_alloc();
+            sels.emplace_back(md, std::move(t));
+          }
+      }
+      turned.reserve(turned.size());
+      textTurned.reserve(size_t(layerMngr->getLayerCount()));
+      oldLayerMasks.reserve(layerMasks.size());
+      oldSels.reserve(sels.size());
+      swapLayers();
+      swapped = true;
+      for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+        CLayerData& ld = *layerMngr->getLayer(i);
+        const sSize vs = ld.viewSize;
+        switch (ld.layerType()) {
+          case ltRaster:
+            break;
+          case ltText:
+            textTurned.push_back(&ld);
+            ld.turnTextQuarter(right, paper);
+            ld.Resize(vs.y, vs.x);
+            ld.viewSize = {vs.y, vs.x};
+            break;
+          default:
+            ld.Resize(vs.y, vs.x);
+            ld.viewSize = {vs.y, vs.x};
+            break;
+        }
+      }
+      for (auto& [ld, t] : layerMasks) {
+        const TPoint mv = ld->readMaskViewPos();
+        const CBlockVCH& m0 = *ld->GetLayerMask(0);
+        const TPoint np = right ? TPoint{m0.Height() - paper.y - mv.y, mv.x} : TPoint{mv.y, m0.Width() - paper.x - mv.x};
+        TLayerMaskData& now = ld->readLayerMaskData();
+        TLayerMaskData kept;
+        kept.Link = now.Link;
+        kept.Enabled = now.Enabled;
+        kept.DefaultValue = now.DefaultValue;
+        kept.ViewPos = now.ViewPos;
+        oldLayerMasks.emplace_back(ld, TLayerMaskData{});
+        std::swap(oldLayerMasks.back().second, now);
+        now.Link = kept.Link;
+        now.Enabled = kept.Enabled;
+        now.DefaultValue = kept.DefaultValue;
+        now.ViewPos = kept.ViewPos;
+        if (!replaceMask(*ld, *t, np)) throw std::bad_alloc();
+      }
+      for (auto& [md, t] : sels) {
+        const TPoint mv = md->viewPosition();
+        const CBlockVCH& m0 = *md->Image();
+        const TPoint np = right ? TPoint{m0.Height() - paper.y - mv.y, mv.x} : TPoint{mv.y, m0.Width() - paper.x - mv.x};
+        oldSels.push_back({md, md->Replace(std::move(t)), mv});
+        md->setViewPosition(np);
+        if (!md->updateMipmap()) throw std::bad_alloc();
+      }
+      changePaperSize(FFlowImage.get(), paper.y, paper.x);
+      if (finish && !finish()) {
+        rollBack();
+        previews();
+        return false;
+      }
+    } catch (...) {
+      rollBack();
+      throw;
     }
-    ok = true;
   } catch (const std::bad_alloc&) {
+    previews();
     notice().showWarning(formatWord(kNoMemoryForText, kRotateWord));
+    return false;
   } catch (const std::exception&) {
+    previews();
     notice().showWarning(formatWord(kUnexpectedForText, kRotateWord));
+    return false;
   }
-  // The layers already turned need the turned paper whatever happened after them.
-  changePaperSize(FFlowImage.get(), paper.y, paper.x);
-  if (maskMngr) maskMngr->updatePreviewAll();
-  FLastUpdateRect = rectOfSize(m_paperSize);
-  return ok;
+  previews();
+  return true;
 }
 
 bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all) {
   const sSize old = m_paperSize;
   const TPointF c{float(old.x) / 2.0f, float(old.y) / 2.0f};
   std::unique_ptr<TRulerMngr> newRulers;
-  if (withRuler && undo && FRulerMngr) {
-    newRulers = FRulerMngr->rotateAll(c, right ? 90 : 270, true);
-    if (!newRulers) {
-      err_memHandler();
-      return false;
+  auto finish = [&] {
+    return recordAndPush(
+        undo,
+        [&] {
+          const uint8_t code = all ? (right ? 48 : 49) : withRuler ? (right ? 43 : 44) : (right ? 4 : 5);
+          eventRecorder->pushEventGlobalCmd(code);
+          return true;
+        },
+        [&] {
+          CUndoHeld none;
+          if (withRuler) {
+            // The turned rulers go in with their record, which holds the old ones; without
+            // the record the old ones come back.
+            CUndoHeld obj =
+                newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
+            const bool pushed = pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler,
+                                         ActiveLayer(), right, 0, 0, none);
+            if (!pushed && obj.get())
+              newRulers = __replaceRulerMngr(std::unique_ptr<TRulerMngr>(static_cast<TRulerMngr*>(obj.detach())));
+            return pushed;
+          }
+          CUndoHeld obj = CUndoHeld::ref(this);
+          return pushUndo(obj, udcnComplexRot90All, ActiveLayer(), right, 0, 0, none);
+        },
+        [] {});
+  };
+  bool ok = false;
+  try {
+    if (withRuler && undo && FRulerMngr) {
+      newRulers = FRulerMngr->rotateAll(c, right ? 90 : 270, true);
+      if (!newRulers) throw std::bad_alloc();
     }
+    ok = doRot90(right, all, std::function<bool()>(finish));
+  } catch (const std::bad_alloc&) {
+    err_memHandler();  // before the turn began: nothing changed
   }
-  if (!doRot90(right, all)) return false;
-  if (withRuler && FRulerMngr && !newRulers) FRulerMngr->rotateAll(c, right ? 90 : 270, false);
-  if (undo) {
-    if (recording()) {
-      const uint8_t code = all ? (right ? 48 : 49) : withRuler ? (right ? 43 : 44) : (right ? 4 : 5);
-      eventRecorder->pushEventGlobalCmd(code);
-    }
-    CUndoHeld none;
-    if (withRuler) {
-      CUndoHeld obj = newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
-      pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler, ActiveLayer(), right, 0, 0,
-               none);
-    } else {
-      CUndoHeld obj = CUndoHeld::ref(this);
-      pushUndo(obj, udcnComplexRot90All, ActiveLayer(), right, 0, 0, none);
-    }
+  if (!ok) return false;
+  if (withRuler && FRulerMngr) {
+    if (newRulers)
+      __replaceRulerMngr(std::move(newRulers));  // undo switched off: the turn stands without its record
+    else if (!undo)
+      FRulerMngr->rotateAll(c, right ? 90 : 270, false);
   }
   EventLayerActive(flow, ActiveLayer(), emLayerImage);
   return true;

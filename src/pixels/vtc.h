@@ -157,9 +157,10 @@ class CBlockVMTC : public CBlockImage {
   void makeRotateRight(TMTC& dst);
   void makeRotateLeft(TMTC& dst);
   void rot90(TMTC& dst, bool right);
-  void makeRotateRight(const sPos& ofs, CBlockVMTC& dst);
-  void makeRotateLeft(const sPos& ofs, CBlockVMTC& dst);
-  void rot90(const sPos& ofs, CBlockVMTC& dst, bool right);
+  // False when a block of dst could not be allocated: dst then lacks those pixels.
+  bool makeRotateRight(const sPos& ofs, CBlockVMTC& dst);
+  bool makeRotateLeft(const sPos& ofs, CBlockVMTC& dst);
+  bool rot90(const sPos& ofs, CBlockVMTC& dst, bool right);
   // Cells of blocks that are committed or of a visible uniform colour; not clipped.
   bool findBlockRect(sRect* r);
   // The same, a committed block counting only when some pixel of it is visible.

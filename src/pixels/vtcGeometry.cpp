@@ -127,29 +127,39 @@ void CBlockVMTC::rot90(TMTC& dst, bool right) {
   right ? makeRotateRight(dst) : makeRotateLeft(dst);
 }
 
-void CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) {
+bool CBlockVMTC::makeRotateRight(const sPos& ofs, CBlockVMTC& dst) {
   const int32_t W = imageSize.x, H = imageSize.y;
+  bool whole = true;
   for (int32_t y = 0; y < W; ++y)
     for (int32_t x = 0; x < H; ++x) {
       const int64_t tx = int64_t(ofs.x) + x, ty = int64_t(ofs.y) + y;
       if (tx < 0 || ty < 0 || tx >= dst.Width() || ty >= dst.Height()) continue;
-      if (sBGRA* p = dst.seekPixelNC(int32_t(tx), int32_t(ty))) *p = sBGRA::fromU32(PixelGet(y, H - 1 - x));
+      if (sBGRA* p = dst.seekPixelNC(int32_t(tx), int32_t(ty)))
+        *p = sBGRA::fromU32(PixelGet(y, H - 1 - x));
+      else
+        whole = false;
     }
+  return whole;
 }
 
-void CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) {
+bool CBlockVMTC::makeRotateLeft(const sPos& ofs, CBlockVMTC& dst) {
   const int32_t W = imageSize.x, H = imageSize.y;
+  bool whole = true;
   for (int32_t y = 0; y < W; ++y)
     for (int32_t x = 0; x < H; ++x) {
       // A target outside dst is skipped, never clamped onto its edge.
       const int64_t tx = int64_t(ofs.x) + x, ty = int64_t(ofs.y) + y;
       if (tx < 0 || ty < 0 || tx >= dst.Width() || ty >= dst.Height()) continue;
-      if (sBGRA* p = dst.seekPixelNC(int32_t(tx), int32_t(ty))) *p = sBGRA::fromU32(PixelGet(W - 1 - y, x));
+      if (sBGRA* p = dst.seekPixelNC(int32_t(tx), int32_t(ty)))
+        *p = sBGRA::fromU32(PixelGet(W - 1 - y, x));
+      else
+        whole = false;
     }
+  return whole;
 }
 
-void CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) {
-  right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst);
+bool CBlockVMTC::rot90(const sPos& ofs, CBlockVMTC& dst, bool right) {
+  return right ? makeRotateRight(ofs, dst) : makeRotateLeft(ofs, dst);
 }
 
 // ---------------------------------------------------------------- bounds
