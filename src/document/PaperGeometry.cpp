@@ -122,19 +122,21 @@ const void* CScaleLayerImage::srcPixelAddr(int32_t x, int32_t y) {
 
 void* CScaleLayerImage::dstPixelAddr(int32_t x, int32_t y) {
   sBGRA* p = dstImg->seekPixel(x, y);
-  return p ? static_cast<void*>(p) : static_cast<void*>(&spare);
+  if (p) return p;
+  lostBlock = true;
+  return &spare;
 }
 
 bool scaleLayerImage(CBlockVMTC& src, CBlockVMTC& dst) {
   CScaleLayerImage s(&src, &dst);
-  const bool ok = s.scale({0, 0, src.Width(), src.Height()}, {0, 0, dst.Width(), dst.Height()});
+  const bool ok = s.scale({0, 0, src.Width(), src.Height()}, {0, 0, dst.Width(), dst.Height()}) && !s.lostBlock;
   if (ok) dst.shrinkMemory(false);
   return ok;
 }
 
 bool scaleLayerImage2(CBlockVMTC& src, CBlockVMTC& dst) {
   CScaleLayerImage s(&src, &dst);
-  const bool ok = s.scale2({0, 0, src.Width(), src.Height()}, {0, 0, dst.Width(), dst.Height()});
+  const bool ok = s.scale2({0, 0, src.Width(), src.Height()}, {0, 0, dst.Width(), dst.Height()}) && !s.lostBlock;
   if (ok) dst.shrinkMemory(false);
   return ok;
 }
@@ -253,9 +255,10 @@ std::unique_ptr<CLayerData> makeRot90Layer(sSize paper, CLayerData& ld, bool rig
   const int32_t edge = previewEdge(ld);
   auto nl = newLayerFor(ld, w, h, edge);
   if (!nl) return nullptr;
-  ld.imageTC->rot90(sPos{int32_t(OX), int32_t(OY)}, *nl->imageTC, right);
+  // A block the turn could not get would be a hole in the turned layer: refuse instead.
+  if (!ld.imageTC->rot90(sPos{int32_t(OX), int32_t(OY)}, *nl->imageTC, right)) return nullptr;
   nl->imageTC->shrinkMemory(false);
-  nl->updateMipmapCaches(true);
+  if (!nl->updateMipmapCaches(true)) return nullptr;
   nl->ViewPos = {int32_t(NX), int32_t(NY)};
   nl->viewSize = paper;
   nl->copyAttr(ld, true);
@@ -405,7 +408,7 @@ std::unique_ptr<CLayerData> rotateLayer(sSize paper, CLayerData& ld, float deg, 
   }
   dst.shrinkMemory(false);
   nl->viewSize = paper;
-  if (!premultiplied) nl->updateMipmapCaches(true);
+  if (!premultiplied && !nl->updateMipmapCaches(true)) return nullptr;
   nl->copyAttr(ld, true);
   rebuildPreview(*nl, edge);
   return nl;
@@ -424,8 +427,9 @@ std::unique_ptr<CLayerData> scaleLayer(sSize paper, CLayerData& ld, int32_t Wn, 
   CScaleLayerImage s(ld.imageTC, nl->imageTC);
   const sBox sb{0, 0, int32_t(W), int32_t(H)}, db{0, 0, Wn, Hn};
   weighted ? s.scale2(sb, db) : s.scale(sb, db);
+  if (s.lostBlock) return nullptr;
   nl->imageTC->shrinkMemory(false);
-  if (!weighted) nl->updateMipmapCaches(true);
+  if (!weighted && !nl->updateMipmapCaches(true)) return nullptr;
   nl->ViewPos = {int32_t(bx), int32_t(by)};
   nl->viewSize = paper;
   nl->copyAttr(ld, true);

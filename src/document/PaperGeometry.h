@@ -36,6 +36,8 @@ class CScaleLayerImage : public CScaleImage {
   CScaleLayerImage(CBlockVMTC* src, CBlockVMTC* dst);
   const void* srcPixelAddr(int32_t x, int32_t y) override;
   void* dstPixelAddr(int32_t x, int32_t y) override;
+  // A target block that could not be had: its pixels went to the spare.
+  bool lostBlock = false;
 
  private:
   sBGRA spare{};

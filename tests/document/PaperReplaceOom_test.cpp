@@ -1,6 +1,6 @@
 // Commands that replace a layer by a turned or scaled copy, when memory runs out: every
 // allocation of a command is made to fail in turn, and each run must end either done
-// (one event and one undo record) or refused (neither; the layer as it was when it is
+// (one event and one undo record, and the layer as memory enough makes it) or refused (neither; the layer as it was when it is
 // still the one in the list). Memory running out after the record was pushed is the
 // memory handler's, which clears the history and the log alike.
 #include <gtest/gtest.h>
@@ -32,6 +32,12 @@ struct Doc {
 
 template <class Cmd>
 void sweep(const char* name, Cmd&& cmd) {
+  uint64_t done = 0;  // the document after the command with memory enough
+  {
+    Doc d;
+    ASSERT_TRUE(cmd(d.paper)) << name;
+    done = zvtest::hashDoc(d.paper);
+  }
   bool finished = false;
   for (long n = 0; n < 5000 && !finished; ++n) {
     Doc d;
@@ -45,6 +51,10 @@ void sweep(const char* name, Cmd&& cmd) {
     const bool ok = run.ok;
     // Never an event without its record, nor a record without its event.
     EXPECT_EQ(d.events() - events, uint32_t(d.undos() - undos)) << name << " " << n;
+    // Done is done whole: no block the turn could not get is left out.
+    if (ok && d.undos() == undos + 1) {
+      EXPECT_EQ(zvtest::hashDoc(d.paper), done) << name << " " << n;
+    }
     // A refused command leaves the layer it would have replaced in the list.
     if (!ok && d.undos() == undos && d.paper.getLayerData(0) == was) {
       EXPECT_EQ(zvtest::hashDoc(d.paper), before) << name << " " << n;
