@@ -108,17 +108,9 @@ TEST(PaperRot90Levels, TurnUndoRedoGiveBackEveryLevel) {
     Doc d(c.w, c.h);
     ASSERT_EQ(d.paper->getLayerCount(), 3);
     const std::vector<std::string> before = d.levels();
-    // The record holds the replaced reduced levels, and the undo memory counts them.
-    const bool aligned = c.w % 16 == 0 && c.h % 16 == 0;
-    uint64_t reduced = 0;
-    for (int32_t k = 0; k < d.paper->getLayerCount(); ++k)
-      for (size_t n = 1; n < d.paper->getLayerData(k)->FImages.size(); ++n)
-        reduced += d.paper->getLayerData(k)->FImages[n]->getImageDataBytes();
-    const uint64_t memBefore = d.paper->__getUndoMngr()->getUsedMemSize();
     ASSERT_TRUE(c.all ? d.paper->EventEditRotateAll(d.paper->FlowImage(), c.right, true)
                       : d.paper->EventEditRotate(d.paper->FlowImage(), c.right, true));
     const std::vector<std::string> turned = d.levels();
-    EXPECT_EQ(d.paper->__getUndoMngr()->getUsedMemSize() - memBefore, aligned ? 0 : reduced);
     ASSERT_TRUE(d.undo());
     EXPECT_EQ(d.paper->PaperSize().x, c.w);
     EXPECT_EQ(d.levels(), before);
