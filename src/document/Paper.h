@@ -514,8 +514,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool EventEditNegaPosi(TFlowImage* flow, bool all);
   // Turns the whole canvas a quarter; finish (when given) runs once everything is turned,
   // and its false or exception puts the document back as it was.
-  bool doRot90(bool right, bool rot_all, const std::function<bool()>& finish = nullptr,
-               struct TRot90Kept* kept = nullptr);
+  bool doRot90(bool right, bool rot_all, const std::function<bool()>& finish = nullptr);
   bool EventEditRotate(TFlowImage* flow, bool right, bool undo);
   bool EventEditRotateWithRuler(TFlowImage* flow, bool right, bool undo);
   bool EventEditRotateAll(TFlowImage* flow, bool right, bool undo);
@@ -661,7 +660,6 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
 
   // ---- what the whole-canvas undo records call back ----
   bool undoRot90(bool right, bool rotAll) override;
-  bool undoRot90Kept(bool right, bool rotAll, CUndoHeld& kept) override;
   std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> m) override;
   std::unique_ptr<CMaskMngr> undoReplaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> m) override;
   bool undoMoveMask(TPoint pos) override;

@@ -399,41 +399,7 @@ bool TPaper::EventEditNegaPosi(TFlowImage* flow, bool all) {
 
 // ---------------------------------------------------------------- whole canvas: quarter turns
 
-// The reduced levels a quarter turn replaced, by layer id, where the paper's sides do not
-// pair every level's pixels both ways. Rebuilt from the turned image, such levels differ
-// at the paper's edge from the ones painting built up step by step; undo and redo put the
-// replaced ones back instead of building them again.
-struct TRot90Kept {
-  struct Layer {
-    int32_t id;
-    std::vector<std::unique_ptr<CBlockVMTC>> levels;  // levels 1.. of the layer
-  };
-  std::vector<Layer> layers;
-  int32_t find(int32_t id) const {
-    for (size_t i = 0; i < layers.size(); ++i)
-      if (layers[i].id == id) return int32_t(i);
-    return -1;
-  }
-  uint64_t memSize() const {
-    uint64_t n = 0;
-    for (const Layer& l : layers)
-      for (const auto& b : l.levels)
-        if (b) n += b->getImageDataBytes();
-    return n;
-  }
-};
-
-CUndoHeld holdRot90Kept(TRot90Kept* kept) {
-  return CUndoHeld::own(
-      kept, [](void* p, bool) { delete static_cast<TRot90Kept*>(p); },
-      [](const void* p) -> uint64_t { return static_cast<const TRot90Kept*>(p)->memSize(); });
-}
-
-bool TPaper::undoRot90Kept(bool right, bool rotAll, CUndoHeld& kept) {
-  return doRot90(right, rotAll, nullptr, kept.as<TRot90Kept>());
-}
-
-bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& finish, TRot90Kept* kept) {
+bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& finish) {
   const sSize paper = m_paperSize;
   // Everything turned is built beside the document first and swapped in only once all of
   // it exists; the replaced parts are kept until the command stands, so a failure at any
@@ -444,8 +410,6 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     std::vector<std::unique_ptr<CBlockVMTC>> images;
     TPoint viewPos;
     sSize viewSize;
-    int32_t keptIdx = -1;  // its entry in kept, where the levels are kept
-    bool useKept = false;  // the entry's levels go in instead of rebuilt ones
   };
   std::vector<TurnedLayer> turned;
   std::vector<CLayerData*> textTurned;
@@ -456,16 +420,7 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
     TPoint viewPos;
   };
   std::vector<OldSel> oldSels;
-  bool swapped = false, swappedIn = false, stashed = false;
-  // Exchanges levels 1.. of each turned layer's new (or, once swapped, replaced) set
-  // with its kept entry; each is its own inverse.
-  auto swapKept = [&](bool onlyUsed) {
-    for (TurnedLayer& t : turned) {
-      if (t.keptIdx < 0 || (onlyUsed && !t.useKept)) continue;
-      auto& lv = kept->layers[size_t(t.keptIdx)].levels;
-      for (size_t k = 1; k < t.images.size(); ++k) std::swap(t.images[k], lv[k - 1]);
-    }
-  };
+  bool swapped = false;
   auto swapLayers = [&] {
     for (TurnedLayer& t : turned) {
       std::swap(t.ld->FImages, t.images);
@@ -496,9 +451,7 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
       ld->Resize(vs.y, vs.x);
       ld->viewSize = {vs.y, vs.x};
     }
-    if (stashed) swapKept(false);
     if (swapped) swapLayers();
-    if (swappedIn) swapKept(true);
     if (m_paperSize.x != paper.x || m_paperSize.y != paper.y) changePaperSize(FFlowImage.get(), paper.x, paper.y);
   };
   try {
@@ -527,24 +480,8 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
             if (!ld.FImages[k]->rot90(sPos{0, 0}, *t.images[k], right)) throw std::bad_alloc();
             t.images[k]->shrinkMemory(false);
           }
-        } else {
-          const size_t n = ld.FImages.size() - 1;
-          if (kept) {
-            t.keptIdx = kept->find(ld.undoUniqueID());
-            if (t.keptIdx >= 0) {
-              const auto& lv = kept->layers[size_t(t.keptIdx)].levels;
-              t.useKept = lv.size() == n;
-              for (size_t k = 1; t.useKept && k <= n; ++k)
-                t.useKept = lv[k - 1] && lv[k - 1]->Width() == t.images[k]->Width() &&
-                            lv[k - 1]->Height() == t.images[k]->Height();
-            } else {
-              kept->layers.push_back({ld.undoUniqueID(), {}});
-              t.keptIdx = int32_t(kept->layers.size()) - 1;
-            }
-            if (!t.useKept) kept->layers[size_t(t.keptIdx)].levels.resize(n);
-          }
-          if (!t.useKept && !CLayerData::updateMipmapCaches(t.images, sRect{0, 0, is.y, is.x}, true))
-            throw std::bad_alloc();
+        } else if (!CLayerData::updateMipmapCaches(t.images, sRect{0, 0, is.y, is.x}, true)) {
+          throw std::bad_alloc();
         }
         turned.push_back(std::move(t));
       }
@@ -572,16 +509,8 @@ bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& fini
       textTurned.reserve(size_t(layerMngr->getLayerCount()));
       oldLayerMasks.reserve(layerMasks.size());
       oldSels.reserve(sels.size());
-      if (kept) {
-        swapKept(true);
-        swappedIn = true;
-      }
       swapLayers();
       swapped = true;
-      if (kept) {
-        swapKept(false);  // the replaced levels go to kept, before the record is counted
-        stashed = true;
-      }
       for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
         CLayerData& ld = *layerMngr->getLayer(i);
         const sSize vs = ld.viewSize;
@@ -653,8 +582,6 @@ bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool w
   const sSize old = m_paperSize;
   const TPointF c{float(old.x) / 2.0f, float(old.y) / 2.0f};
   std::unique_ptr<TRulerMngr> newRulers;
-  CUndoHeld keptHeld;
-  TRot90Kept* kept = nullptr;
   auto finish = [&] {
     return recordAndPush(
         undo,
@@ -664,20 +591,20 @@ bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool w
           return true;
         },
         [&] {
-          CUndoHeld& levels = keptHeld;
+          CUndoHeld none;
           if (withRuler) {
             // The turned rulers go in with their record, which holds the old ones; without
             // the record the old ones come back.
             CUndoHeld obj =
                 newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
             const bool pushed = pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler,
-                                         ActiveLayer(), right, 0, 0, levels);
+                                         ActiveLayer(), right, 0, 0, none);
             if (!pushed && obj.get())
               newRulers = __replaceRulerMngr(std::unique_ptr<TRulerMngr>(static_cast<TRulerMngr*>(obj.detach())));
             return pushed;
           }
           CUndoHeld obj = CUndoHeld::ref(this);
-          return pushUndo(obj, udcnComplexRot90All, ActiveLayer(), right, 0, 0, levels);
+          return pushUndo(obj, udcnComplexRot90All, ActiveLayer(), right, 0, 0, none);
         },
         [] {});
   };
@@ -687,11 +614,7 @@ bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool w
       newRulers = FRulerMngr->rotateAll(c, right ? 90 : 270, true);
       if (!newRulers) throw std::bad_alloc();
     }
-    if (undo) {
-      keptHeld = holdRot90Kept(new TRot90Kept);
-      kept = keptHeld.as<TRot90Kept>();
-    }
-    ok = doRot90(right, all, std::function<bool()>(finish), kept);
+    ok = doRot90(right, all, std::function<bool()>(finish));
   } catch (const std::bad_alloc&) {
     err_memHandler();  // before the turn began: nothing changed
   }

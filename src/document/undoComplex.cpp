@@ -464,7 +464,6 @@ std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdNa
         r.dataValHeld[2] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
       else
         r.dataObj = std::move(AObject);
-      r.dataPtr = std::move(APointer);  // the reduced levels the turn replaced, if any
       return rec;
     case udcnComplexResize:
     case udcnComplexReso:
@@ -1002,7 +1001,7 @@ bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
   if (cn == udcnComplexRot90All || cn == udcnComplexRot90AllWithRuler || cn == udcnComplexRot90AllWithAll) {
     if (cn != udcnComplexRot90All && !r.dataObj.as<TRulerMngr>()) return false;
     const bool right = val(r, 1) != 0;
-    if (!paper->undoRot90Kept(!right, cn == udcnComplexRot90AllWithAll, r.dataPtr)) return false;
+    if (!paper->undoRot90(!right, cn == udcnComplexRot90AllWithAll)) return false;
     std::swap(r.size.x, r.size.y);
     setVal(r, 1, right ? 0 : 1);
     if (cn != udcnComplexRot90All) {

@@ -672,10 +672,6 @@ uint64_t complexBytes(const CUndoData& r) {
       return r.dataObj.memSize();
     case 116:
       return r.dataObj.memSize() + r.dataValHeld[0].memSize();
-    case 112:
-    case 113:
-    case 114:
-      return r.dataPtr.memSize();
     default:
       return 0;
   }

@@ -165,9 +165,6 @@ class IUndoPaperHost {
   // Turns the whole document by 90 degrees (right or left); rotAll turns the
   // selection masks and rulers too.
   virtual bool undoRot90(bool /*right*/, bool /*rotAll*/) { return false; }
-  // The same with the reduced levels kept by the record: the kept ones go in where they
-  // fit and the replaced ones are kept in their place.
-  virtual bool undoRot90Kept(bool right, bool rotAll, CUndoHeld& /*kept*/) { return undoRot90(right, rotAll); }
   // Installs a layer list, makes it the undo manager's layer list, resizes the
   // paper to w x h and hands back the list it replaces; null when refused.
   virtual std::unique_ptr<CLayerMngr> undoReplaceLayerMngr(int32_t /*w*/, int32_t /*h*/,
