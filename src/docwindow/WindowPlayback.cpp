@@ -162,16 +162,21 @@ void TWindowPlayback::updateEventPlayCaption(bool force) {
   m_w.setWindowTitle(m_caption);
 }
 
-uint8_t TWindowPlayback::playEventZES() {
-  // A step entered from inside another one (a question's event loop) does nothing.
-  if (m_insideEventPlay) return epsWait;
-  uint8_t r = epsWait;
+template <class R, class Step>
+R TWindowPlayback::runStep(R busy, Step step) {
+  if (m_insideEventPlay) return busy;
+  R r = busy;
   {
     TStepScope scope(m_insideEventPlay);
-    r = playEventZESStep();
+    r = step();
   }
   closeIfAsked();
   return r;
+}
+
+uint8_t TWindowPlayback::playEventZES() {
+  // A step entered from inside another one (a question's event loop) does nothing.
+  return runStep(uint8_t(epsWait), [this] { return playEventZESStep(); });
 }
 
 uint8_t TWindowPlayback::playEventZESStep() {
@@ -343,14 +348,7 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
 }
 
 bool TWindowPlayback::playEventWPE() {
-  if (m_insideEventPlay) return m_playing;
-  bool r = false;
-  {
-    TStepScope scope(m_insideEventPlay);
-    r = playEventWPEStep();
-  }
-  closeIfAsked();
-  return r;
+  return runStep(bool(m_playing), [this] { return playEventWPEStep(); });
 }
 
 bool TWindowPlayback::playEventWPEStep() {

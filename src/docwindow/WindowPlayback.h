@@ -102,6 +102,10 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
   uint8_t playEventZESStep();
   bool playEventWPEStep();
   void closeIfAsked();
+  // Runs one playback step unless one is already running (a question's event loop inside
+  // a step), then closes the window if that was asked meanwhile.
+  template <class R, class Step>
+  R runStep(R busy, Step step);
   void playEventStep();
   bool checkEventPlayWait(uint32_t now);
   void showPlayColor(const TStroke* s);

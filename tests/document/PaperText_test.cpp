@@ -13,6 +13,7 @@
 #include "document/LayerHeader.h"
 #include "document/Paper.h"
 #include "paperHash.h"
+#include "textOf.h"
 
 using namespace zv;
 using zvtest::hashDoc;
@@ -20,20 +21,8 @@ using zvtest::Hasher;
 
 namespace {
 
-TFontList makeText(const std::u16string& s, int32_t size, uint32_t colour = 0xFF000000) {
-  TFontList l;
-  TFont f;
-  f.Name = "DejaVu Sans";
-  f.Size = size;
-  for (char16_t c : s) {
-    auto d = std::make_unique<TEditTextData>();
-    d->FFontData = std::make_unique<TFontData>(f);
-    d->FCharacter = c;
-    d->FStyleData.color = sBGRA::fromU32(colour);
-    MeasureEditChar(*d, false);
-    l.add(std::move(d));
-  }
-  return l;
+TFontList makeText(const std::u16string& s, int32_t size, uint32_t colour = 0xFF000000u) {
+  return zvtest::textOf(s, size, colour);
 }
 
 // A pasted layer's header: visible, of the opacity and kind; a text block placing the

@@ -14,6 +14,7 @@
 #include "drawWindowKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
+#include "../document/textOf.h"
 #include "brush/Stroke6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -140,21 +141,7 @@ TEST(DrawWindowDropReplay, FiguresFillWithThePenColourLiveAndOnReplay) {
   }
 }
 
-TFontList textOf(const std::u16string& s, int32_t size, uint32_t colour) {
-  TFontList l;
-  TFont f;
-  f.Name = "DejaVu Sans";
-  f.Size = size;
-  for (char16_t c : s) {
-    auto d = std::make_unique<TEditTextData>();
-    d->FFontData = std::make_unique<TFontData>(f);
-    d->FCharacter = c;
-    d->FStyleData.color = sBGRA::fromU32(colour);
-    MeasureEditChar(*d, false);
-    l.add(std::move(d));
-  }
-  return l;
-}
+using zvtest::textOf;
 
 // What a text layer shows and holds: its characters, layout and drawn text pixels.
 std::string textLayerState(CLayerData& l) {

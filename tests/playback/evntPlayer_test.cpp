@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../document/paperHash.h"
+#include "../document/textOf.h"
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
 #include "events/textRecords.h"
@@ -1050,19 +1051,7 @@ TEST(EventPlayerStatus, OldRecordingsTakeTheGradientFromThePen) {
 }
 
 TFontList textOf(const std::string& text) {
-  TFontList l;
-  TFont f;
-  f.Name = "DejaVu Sans";
-  f.Size = 14;
-  for (char ch : text) {
-    auto d = std::make_unique<TEditTextData>();
-    d->FFontData = std::make_unique<TFontData>(f);
-    d->FCharacter = char16_t(ch);
-    d->FStyleData.color = sBGRA::fromU32(0xFF000000u);
-    MeasureEditChar(*d, false);
-    l.add(std::move(d));
-  }
-  return l;
+  return zvtest::textOf(std::u16string(text.begin(), text.end()));
 }
 
 // A new text layer as the recorder writes it (status 35, 46, the characters, then 68)
