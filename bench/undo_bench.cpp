@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/undoList.h"
+#include "document/undo/undoList.h"
 #include "pixels/vtc.h"
 #include "pixels/vtcReduce.h"
 

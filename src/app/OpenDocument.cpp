@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/AppProfile.h"
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "docview/EventExport.h"

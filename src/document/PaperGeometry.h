@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "document/layer2.h"
+#include "document/layers/layer2.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/mask2.h"
 #include "pixels/modedef.h"

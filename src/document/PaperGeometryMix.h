@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "document/Layer.h"
+#include "document/layers/Layer.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 

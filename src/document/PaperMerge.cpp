@@ -7,7 +7,7 @@
 // then writes nothing that the main thread reads or writes.
 #include <algorithm>
 
-#include "document/LayerLoops.h"
+#include "document/layers/LayerLoops.h"
 #include "document/Paper.h"
 #include "pixels/BlendPut.h"
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/zvConfig.h"
+#include "platform/zvConfig.h"
 #include "docwindow/WindowPlayback.h"
 #include "events/evntRecorder.h"
 #include "ui/PopBase.h"

@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/MessageBox.h"
-#include "app/zvConfig.h"
+#include "ui/MessageBox.h"
+#include "platform/zvConfig.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "events/evntRecorder.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docview/RenderRun.h"

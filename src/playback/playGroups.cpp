@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "brush/Stroke.h"
-#include "document/LayerHeader.h"
+#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "files/FileText.h"
 #include "pixels/channel.h"

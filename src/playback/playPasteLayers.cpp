@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "document/Layer.h"
-#include "document/LayerText.h"
+#include "document/layers/Layer.h"
+#include "document/layers/LayerText.h"
 #include "document/Paper.h"
 #include "events/textRecords.h"
 #include "files/TextChunks.h"

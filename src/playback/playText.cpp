@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/LayerHeader.h"
+#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "events/textRecords.h"
 #include "playback/evntPlayer.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "document/Layer.h"
+#include "document/layers/Layer.h"
 
 using namespace zv;
 

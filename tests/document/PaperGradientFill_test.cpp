@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "document/Paper.h"
-#include "document/undoData.h"
+#include "document/undo/undoData.h"
 #include "paperHash.h"
 
 using namespace zv;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "document/Paper.h"
-#include "document/undoComplex.h"
-#include "document/undoData.h"
+#include "document/undo/undoComplex.h"
+#include "document/undo/undoData.h"
 #include "paperHash.h"
 #include "platform/Status.h"
 

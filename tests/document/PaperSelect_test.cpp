@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "document/LayerHeader.h"
+#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
-#include "document/undoData.h"
+#include "document/undo/undoData.h"
 #include "paperHash.h"
 
 using namespace zv;

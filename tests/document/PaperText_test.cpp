@@ -10,7 +10,7 @@
 
 #include "brush/Pattern.h"
 #include "docfile/DocFile.h"
-#include "document/LayerHeader.h"
+#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "paperHash.h"
 #include "textOf.h"

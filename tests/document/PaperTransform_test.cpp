@@ -11,7 +11,7 @@
 
 #include "document/Paper.h"
 #include "document/PaperGeometry.h"
-#include "document/undoData.h"
+#include "document/undo/undoData.h"
 #include "paperHash.h"
 
 using namespace zv;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "document/Layer.h"
+#include "document/layers/Layer.h"
 #include "pixels/BlendRows.h"
 #include "ZvTest.h"
 

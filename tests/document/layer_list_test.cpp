@@ -2,7 +2,7 @@
 // nesting, clipping groups, layer sets and their flattening, and damaged set pairs.
 #include <gtest/gtest.h>
 
-#include "document/layer2.h"
+#include "document/layers/layer2.h"
 #include "platform/Notice.h"
 
 namespace {

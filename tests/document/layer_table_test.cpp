@@ -3,8 +3,8 @@
 // pair table.
 #include <gtest/gtest.h>
 
-#include "document/Layer.h"
-#include "document/layer2.h"
+#include "document/layers/Layer.h"
+#include "document/layers/layer2.h"
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendPut.h"
 

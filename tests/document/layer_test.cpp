@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "document/Layer.h"
-#include "document/layer2.h"
+#include "document/layers/Layer.h"
+#include "document/layers/layer2.h"
 
 namespace {
 

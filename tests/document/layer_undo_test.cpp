@@ -4,8 +4,8 @@
 // by its identifier wherever it moved.
 #include <gtest/gtest.h>
 
-#include "document/layer2.h"
-#include "document/undoMngrEx.h"
+#include "document/layers/layer2.h"
+#include "document/undo/undoMngrEx.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ZvTest.h"
-#include "document/undoData.h"
-#include "document/undoHost.h"
+#include "document/undo/undoData.h"
+#include "document/undo/undoHost.h"
 #include "pixels/vtcReduce.h"
 #include "rulers/rulerMngr.h"
 

@@ -2,7 +2,7 @@
 // numbers: value, data kind ordinal, flag word.
 #include <gtest/gtest.h>
 
-#include "document/undoCmdTable.h"
+#include "document/undo/undoCmdTable.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "document/layer2.h"
-#include "document/undoComplex.h"
-#include "document/undoMngrEx.h"
+#include "document/layers/layer2.h"
+#include "document/undo/undoComplex.h"
+#include "document/undo/undoMngrEx.h"
 #include "pixels/mask2Mngr.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "document/undoList.h"
+#include "document/undo/undoList.h"
 #include "platform/Notice.h"
 #include "undoDoubles.h"
 

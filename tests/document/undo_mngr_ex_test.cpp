@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "document/undoMngrEx.h"
+#include "document/undo/undoMngrEx.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 #include "undoDoubles.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/zvConfig.h"
+#include "platform/zvConfig.h"
 #include "brush/BrushParam6.h"
 #include "docfile/DocFile.h"
 #include "pixels/vclUtil.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 using namespace zv;
 

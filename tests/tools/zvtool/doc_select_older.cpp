@@ -3,7 +3,7 @@
 #include <string>
 
 #include "DocScript.h"
-#include "document/LayerHeader.h"
+#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 #include "pixels/TrueCnvsBmp.h"
 

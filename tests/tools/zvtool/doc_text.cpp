@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DocScript.h"
-#include "document/LayerHeader.h"
+#include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
 
 namespace {

@@ -1,0 +1,249 @@
+// The first generation's magic wand and seed fill: a span seed fill over a paper-sized
+// view, graded by squared colour distance, finds the area; the wand makes it the
+// selection, the seed fill paints the stroke's colour (or erases) through it. The area
+// itself is what their events keep.
+#include <algorithm>
+#include <new>
+
+#include "document/Paper.h"
+#include "document/undo/undoComplex.h"
+#include "platform/Notice.h"
+#include "selection/sdfill.h"
+
+namespace zv {
+
+namespace {
+
+const char* const kSelectionTooComplexText = "选定内容过于复杂";
+
+// Every non-zero value with no zero neighbour (and off the border) becomes 255; the
+// edge keeps the filler's grades.
+void raiseInterior(TChannel& ch) {
+  const int32_t w = ch.width(), h = ch.height();
+  TChannel src(w, h);
+  if (!src.isEnable()) throw std::bad_alloc();
+  for (int32_t y = 0; y < h; ++y) std::copy_n(ch.byteAt(0, y), w, src.byteAt(0, y));
+  for (int32_t y = 1; y + 1 < h; ++y)
+    for (int32_t x = 1; x + 1 < w; ++x) {
+      if (!*src.byteAt(x, y)) continue;
+      if (*src.byteAt(x - 1, y) && *src.byteAt(x + 1, y) && *src.byteAt(x, y - 1) && *src.byteAt(x, y + 1))
+        *ch.byteAt(x, y) = 255;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TMTC> TPaper::makeViewImage(int32_t idx, int32_t target) {
+  // The merged picture stands for the composite over the canvas colour.
+  return makeViewImageOn(idx, target, 0);
+}
+
+// area: the wand's result in paper coordinates placed at ofs (the first form always at
+// the origin); ex picks the event that also carries ofs and the area's size.
+bool TPaper::applyWandArea(int32_t idx, TPoint pos, TPoint ofs, bool ex, const TChannel& area, eMaskAddType mat,
+                           bool anti, bool undo) {
+  const int32_t target = m_ownerDW->wandTarget();
+  const int32_t midx = maskMngr->getCurIndex();
+  const sSize sz{area.width(), area.height()};
+  return replaceMaskCommand(
+      idx, midx, undo,
+      [&] {
+        const SEvPoint seed{pos.x, pos.y};
+        return ex ? eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(midx), area, seed, SEvPoint{ofs.x, ofs.y},
+                                                    sz.x, sz.y, uint8_t(mat), uint8_t(anti),
+                                                    uint16_t(m_ownerDW->wandLimit()), uint8_t(target), 3)
+                  : eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(midx), area, seed, uint8_t(mat),
+                                                  uint8_t(anti), uint16_t(m_ownerDW->wandLimit()), uint8_t(target),
+                                                  1);
+      },
+      [&](CMaskMngr::Mask& old) { return maskMngr->replaceMask(midx, area, sz, ex ? ofs : TPoint{0, 0}, old, mat); },
+      true);
+}
+
+bool TPaper::applyWandAreaCommand(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, bool ex,
+                                  const TChannel& area, eMaskAddType mat, bool anti, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr || !area.isEnable()) return false;
+  const bool ok = guardCommand([&] { return applyWandArea(idx, pos, ofs, ex, area, mat, anti, undo); });
+  if (ok) EnableSelection();
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+bool TPaper::eventMagicWandOld(TFlowImage* flow, int32_t idx, TPoint pos, const TChannel& area, eMaskAddType mat,
+                               bool anti, bool undo) {
+  return applyWandAreaCommand(flow, idx, pos, TPoint{0, 0}, false, area, mat, anti, undo);
+}
+
+bool TPaper::eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, const TChannel& area,
+                              eMaskAddType mat, bool anti, bool undo) {
+  return applyWandAreaCommand(flow, idx, pos, ofs, true, area, mat, anti, undo);
+}
+
+bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, eMaskAddType mat, bool anti, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !maskMngr) return false;
+  CLayerData* ld = getLayerData(idx);
+  CWaitCursorScope wc(*m_ownerDW);
+  const bool ok = guardCommand([&] {
+    const int32_t target = m_ownerDW->wandTarget(), limit = std::clamp(m_ownerDW->wandLimit(), 0, 255);
+    std::unique_ptr<TMTC> view = makeViewImage(idx, target);
+    if (!view) throw std::bad_alloc();
+    // The area in paper coordinates.
+    TChannel area(m_paperSize.x, m_paperSize.y);
+    if (!area.isEnable()) throw std::bad_alloc();
+    area.PixelFill(0);
+    const sRect clip{0, 0, m_paperSize.x, m_paperSize.y};
+    CSeedFillTCWithAlpha filler(8192, view.get(), &area, &clip);
+    filler.setAntiAlias(anti);
+    const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
+    if (!filler.start(start, 2 * limit * limit)) return false;
+    if (filler.getOverflow()) {
+      notice().showWarning(kSelectionTooComplexText);
+      return false;
+    }
+    sRect found;
+    if (!area.findRect(found)) return false;
+    if (!anti) raiseInterior(area);
+    // The channel always lies at the paper origin; the event says which form placed it.
+    const bool ex = ld->ViewPos.x > 0 || ld->ViewPos.y > 0;
+    return applyWandArea(idx, pos, TPoint{0, 0}, ex, area, mat, anti, undo);
+  });
+  if (ok) EnableSelection();
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+void TPaper::takeBackLastUndo(int32_t idx) {
+  if (!undoMngrEx) return;
+  int32_t at = idx;
+  udUpdateType ut;
+  sRect rect;
+  if (layerMngr->doUndo(*undoMngrEx, at, ut, rect)) undoMngrEx->popRedo();
+}
+
+bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo) {
+  if (!flow || !layerMngr->chkIndex(idx)) return false;
+  CLayerData* ld = getLayerData(idx);
+  if (!ld->imageTC) return false;
+  CWaitCursorScope wc(*m_ownerDW);
+  bool inFlow = false;
+  const bool ok = guardCommand([&] {
+    const int32_t limit = std::clamp(m_ownerDW->fillLimit(), 0, 255);
+    std::unique_ptr<TMTC> view = makeViewImage(idx, m_ownerDW->fillTarget());
+    if (!view) throw std::bad_alloc();
+    TChannel area(m_paperSize.x, m_paperSize.y);
+    if (!area.isEnable()) throw std::bad_alloc();
+    area.PixelFill(0);
+    const sRect clip{0, 0, m_paperSize.x, m_paperSize.y};
+    // With a selection the fill stays inside it.
+    CMaskData* sel = hasActiveMaskImage() ? getActiveMaskData() : nullptr;
+    const sPos selOfs{sel ? sel->viewPosition().x : 0, sel ? sel->viewPosition().y : 0};
+    std::unique_ptr<CSeedFillTCWithAlpha> filler =
+        sel && sel->Image() ? std::make_unique<CSeedFillTCWithMask>(8192, view.get(), &area, &clip, &selOfs, sel->Image())
+                            : std::make_unique<CSeedFillTCWithAlpha>(8192, view.get(), &area, &clip);
+    filler->setAntiAlias(anti);
+    const sPos start{pos.x - ld->ViewPos.x, pos.y - ld->ViewPos.y};
+    if (!filler->start(start, 2 * limit * limit)) return false;
+    if (filler->getOverflow()) {
+      notice().showWarning(kSelectionTooComplexText);
+      return false;
+    }
+    if (!anti) raiseInterior(area);
+    const TPoint vp = ld->ViewPos;
+    const sSize s = ld->imageSize();
+    if (vp.x <= 0 && vp.y <= 0) {
+      // The area goes into the flow alpha in the layer's pixels, where the second half
+      // (and the player) find it.
+      SetFlow(flow, idx, false);
+      TChannel* fa = flow->Alpha();
+      if (!fa || !fa->isEnable() || fa->width() < s.x || fa->height() < s.y) return false;
+      fa->PixelFill(0);
+      for (int32_t y = 0; y < std::min(s.y, m_paperSize.y + vp.y); ++y)
+        for (int32_t x = 0; x < std::min(s.x, m_paperSize.x + vp.x); ++x)
+          *fa->byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
+      inFlow = true;
+      return true;
+    }
+    // The layer starts left of or above the paper: the area goes into layer-image
+    // coordinates, and the event carries where the layer lay and its size.
+    TChannel onLayer(s.x, s.y);
+    if (!onLayer.isEnable()) throw std::bad_alloc();
+    onLayer.PixelFill(0);
+    for (int32_t y = std::max(vp.y, 0); y < std::min(s.y, m_paperSize.y + vp.y); ++y)
+      for (int32_t x = std::max(vp.x, 0); x < std::min(s.x, m_paperSize.x + vp.x); ++x)
+        *onLayer.byteAt(x, y) = *area.byteAt(x - vp.x, y - vp.y);
+    return seedFillRebuilt(idx, pos, vp, s, onLayer, anti, erase, undo);
+  });
+  if (ok && inFlow) return __eventSeedFill_Old(flow, idx, pos, anti, erase, undo);
+  SetFlow(flow, idx, true);
+  return ok && !inFlow;
+}
+
+bool TPaper::eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area,
+                             bool anti, bool erase, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !getLayerData(idx)->imageTC || !area.isEnable() || area.width() != sz.x ||
+      area.height() != sz.y)
+    return false;
+  const bool ok = guardCommand([&] { return seedFillRebuilt(idx, pos, ofs, sz, area, anti, erase, undo); });
+  SetFlow(flow, idx, true);
+  return ok;
+}
+
+// area in the pixels of a layer of size sz whose ViewPos is ofs: layer idx is replaced
+// by such a copy first, so that an area recorded with another extent lines up.
+bool TPaper::seedFillRebuilt(int32_t idx, TPoint pos, TPoint ofs, sSize sz, const TChannel& area, bool anti,
+                             bool erase, bool undo) {
+  sRect R;
+  if (!area.findRect(R)) return false;
+  CLayerData* ld = getLayerData(idx);
+  std::unique_ptr<CLayerData> nl =
+      ld->createResizeLayer(sz, {ofs.x - ld->ViewPos.x, ofs.y - ld->ViewPos.y}, layerMngr->FMaxPreviewSize.x);
+  if (!nl) return false;
+  nl->copyAttr(*ld, true);
+  nl->ViewPos = ofs;
+  paintThroughArea(*nl, area, R, TPoint{0, 0}, erase);
+  nl->updatePreview();
+  CLayerData* fresh = nl.get();
+  std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+  if (!old) return false;
+  CUndoHeld held;
+  const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, [&] {
+    return eventRecorder->pushEventAlphaEx(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                           SEvPoint{pos.x, pos.y}, SEvPoint{ofs.x, ofs.y}, sz.x, sz.y, 0,
+                                           uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                           uint8_t(m_ownerDW->fillTarget()), erase ? 5 : 2);
+  });
+  if (!ok) return false;
+  // Without undo the old layer goes with held.
+  layerMngr->renumberIndex();
+  FLastUpdateRect = {R.x0 - ofs.x, R.y0 - ofs.y, R.x1 - ofs.x, R.y1 - ofs.y};
+  return true;
+}
+
+// The box R is the area's non-zero rectangle in the layer's pixels, clipped to the layer.
+bool TPaper::seedFillArea(int32_t idx, TPoint pos, const TChannel& area, TPoint areaAt, bool anti, bool erase,
+                          bool undo) {
+  CLayerData* ld = getLayerData(idx);
+  sRect A;
+  if (!area.findRect(A)) return false;
+  const TPoint vp = ld->ViewPos;
+  const sSize s = ld->imageSize();
+  const sRect R{std::max(A.x0 + areaAt.x, 0), std::max(A.y0 + areaAt.y, 0), std::min(A.x1 + areaAt.x, s.x),
+                std::min(A.y1 + areaAt.y, s.y)};
+  if (R.x1 <= R.x0 || R.y1 <= R.y0) return false;
+  const sBox box = rectToBox(R);
+  const bool stocked = undo && isUndoEnable();
+  if (stocked && !undoStockPart(idx, &box, udcnImageBox)) return false;
+  paintThroughArea(*ld, area, R, TPoint{-areaAt.x, -areaAt.y}, erase);
+  if (undo && recording() &&
+      !eventRecorder->pushEventAlpha(uint16_t(idx), uint16_t(std::max(getActiveMaskIndex(), 0)), area,
+                                     SEvPoint{pos.x, pos.y}, 0, uint8_t(anti), uint16_t(m_ownerDW->fillLimit()),
+                                     uint8_t(m_ownerDW->fillTarget()), erase ? 4 : 0)) {
+    if (stocked) takeBackLastUndo(idx);
+    return false;
+  }
+  ld->updatePreview();
+  FLastUpdateRect = {R.x0 - vp.x, R.y0 - vp.y, R.x1 - vp.x, R.y1 - vp.y};
+  return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,472 @@
+// The commands that change how a layer takes part in the composite without touching its
+// pixels (clipping, visibility, opacity, blend mode, dither), the clipping-group merge,
+// and the cut of a layer's pixels outside the paper.
+#include <algorithm>
+
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "document/undo/undoComplex.h"
+
+namespace zv {
+
+namespace {
+
+class CWaitCursor {
+ public:
+  explicit CWaitCursor(IPaperHost* h) : m_host(h) { m_host->beginWaitCursor(); }
+  ~CWaitCursor() { m_host->endWaitCursor(); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  IPaperHost* m_host;
+};
+
+sRect rectOf(const CLayerData& l) {
+  sRect r;
+  l.getLayerRect(r);
+  return r;
+}
+
+}  // namespace
+
+// ---- clipping -------------------------------------------------------------------------------
+bool TPaper::eventLayerClipping(int32_t idx, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  CLayerData* ld = getLayerData(idx);
+  const bool clip = !ld->isClipped();
+  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerClipping(uint16_t(idx), clip); },
+                             [&] { return pushUndo(ld, clip ? 1 : 0, 0, udcnValueLayerClipping); }))
+    return false;
+  ld->ChangeUnderLyrClip(clip);
+  FLastUpdateRect = rectOf(*ld);
+  return true;
+}
+
+bool TPaper::eventReleaseClippingGroup(int32_t idx, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  const int32_t base = layerMngr->getClipParent(idx);
+  if (!isIndexValid(base)) return false;
+  const bool wasClipped = getLayerData(base)->isClipped();
+  int32_t members = layerMngr->countClipMember(base);
+  // Nothing to release unless layer 0 itself is marked clipped.
+  if (members == 0 && !(base == 0 && wasClipped)) return false;
+  if (undo && !recordAndPush(
+                  [&] {
+                    return eventRecorder->pushEventLayerClippingGroupData(
+                        54, uint16_t(idx), uint16_t(members), uint32_t(getLayerCount()), 0);
+                  },
+                  [&] {
+                    CUndoHeld obj, data;
+                    return pushUndo(obj, udcnComplexLayerReleaseClippingGroup, idx, base, wasClipped ? 1 : 0,
+                                    members, data);
+                  }))
+    return false;
+  if (members == 0 && base == 0) {
+    getLayerData(0)->ChangeUnderLyrClip(false);
+    members = layerMngr->countClipMember(base);
+  }
+  bool any = false;
+  for (int32_t i = base; i <= base + members && i < getLayerCount(); ++i) {
+    const sRect r = rectOf(*getLayerData(i));
+    if (any)
+      unionRect(FLastUpdateRect, r);
+    else
+      FLastUpdateRect = r;
+    any = true;
+  }
+  return layerMngr->releaseClipGroup(base);
+}
+
+bool TPaper::eventBindClippingGroup(int32_t idx, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  const int32_t base = layerMngr->getClipParent(idx);
+  const int32_t members = layerMngr->countClipMember(base);
+  if (members <= 0 || base + members > MaxLayerIndex()) return false;
+  return guardCommand([&] {
+    std::unique_ptr<CLayerData> merged = layerMngr->bindClipGroup(base);
+    if (!merged) return false;
+    merged->updateMipmapCaches(true);
+    merged->updatePreview();
+    const int32_t n = getLayerCount(), wasActive = ActiveLayer();
+    const bool rc = undo && recording();
+    if (rc &&
+        !eventRecorder->pushEventLayerClippingGroupData(55, uint16_t(idx), uint16_t(members), uint32_t(n), 0))
+      return false;
+    FLastUpdateRect = rectOf(*getLayerData(base));
+    auto list = std::make_unique<TUndoLayerList>();
+    for (int32_t k = base + members; k >= base; --k)
+      list->insert(list->begin(), layerMngr->popAt(k).release());
+    CLayerData* m = merged.get();
+    layerMngr->insertLayer(base, std::move(merged));
+    if (undo && isUsingNewUndo()) {
+      TUndoLayerList* raw = list.get();
+      CUndoHeld obj = holdUndoLayerList(list.release()), data;
+      if (!pushUndo(obj, udcnComplexLayerBindClippingGroup, base, members + 1, n, idx, data)) {
+        obj.detach();
+        list.reset(raw);
+        (void)layerMngr->popAt(layerMngr->findLayer(m->uniqueID));
+        for (size_t k = 0; k < list->size(); ++k) layerMngr->insertAt(base + int32_t(k), (*list)[k]);
+        list->clear();
+        layerMngr->renumberIndex();
+        layerMngr->setCurIndex(wasActive);
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } else {
+      for (auto it = list->rbegin(); it != list->rend(); ++it) delete *it;
+    }
+    reactivate(FFlowImage.get(), base);
+    return true;
+  });
+}
+
+bool TPaper::eventBindClippingGroupEx(int32_t AIndex, int32_t AVersion, bool undo) {
+  if (!isIndexValid(AIndex)) return false;
+  const int32_t base = layerMngr->getClipParent(AIndex);
+  const int32_t members = layerMngr->countClipMember(base);
+  if (members <= 0) return false;
+  return guardCommand([&] {
+    std::unique_ptr<CLayerData> merged = layerMngr->getBindClippingGroupLayer(AIndex, AVersion);
+    if (!merged) return false;
+    merged->imageTC->shrinkMemory(nullptr, true);
+    merged->updateMipmapCaches(true);
+    merged->updatePreview();
+    const int32_t start = getLayerData(base)->layerType() == ltSetEnd ? layerMngr->setBeginOf(base) : base;
+    const int32_t top = base + members;
+    if (start < 0 || top > MaxLayerIndex()) return false;
+    const bool rc = undo && recording();
+    if (rc && !eventRecorder->pushEventLayerClippingGroupData(86, uint16_t(AIndex), uint16_t(members),
+                                                              uint32_t(AVersion), 0))
+      return false;
+    const int32_t wasActive = ActiveLayer();
+    auto list = std::make_unique<TUndoLayerList>();
+    for (int32_t k = top; k >= start; --k) list->push_back(layerMngr->popAt(k).release());
+    CLayerData* m = merged.get();
+    layerMngr->insertLayer(start, std::move(merged));
+    if (undo && isUsingNewUndo()) {
+      CUndoHeld obj = holdUndoLayerList(list.get()), data;
+      TUndoLayerList* raw = list.release();
+      if (!pushUndo(obj, udcnComplexBindClippingGroupEx, start, AIndex, top, 0, data, int32_t(FEditMode),
+                    int32_t(emLayerImage))) {
+        obj.detach();
+        list.reset(raw);
+        (void)layerMngr->popAt(layerMngr->findLayer(m->uniqueID));
+        for (CLayerData* l : *list) layerMngr->insertAt(start, l);  // highest first
+        list->clear();
+        layerMngr->renumberIndex();
+        layerMngr->setCurIndex(wasActive);
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } else {
+      for (CLayerData* l : *list) delete l;
+    }
+    writeEditMode(emLayerImage);
+    reactivate(FFlowImage.get(), start);
+    FLastUpdateRect = rectOf(*getLayerData(start));
+    return true;
+  });
+}
+
+// ---- visibility -----------------------------------------------------------------------------
+namespace {
+constexpr uint8_t kVisAll = 24, kVisOnly = 25, kVisFlip = 26, kVisOnlyEx = 27;
+}
+
+bool TPaper::eventLayerVisOnly(int32_t idx, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  const CLayerData* act = getActiveLayerData();
+  if (layerMngr->getVisibleCount() <= 1 && act && act->Visible()) return false;
+  if (undo && !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(idx), 0, kVisOnly); },
+                             [&] {
+                               CUndoHeld obj, data;
+                               return pushUndo(obj, udcnComplexVisOnlyLayer, idx, 0, 0, 0, data);
+                             }))
+    return false;
+  layerMngr->visOnly(idx);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
+}
+
+bool TPaper::eventLayerVisOnlyEx(int32_t AIndex, bool AUndo) {
+  if (!isIndexValid(AIndex)) return false;
+  const CLayerData* act = getActiveLayerData();
+  if (layerMngr->getVisibleCountEx() <= 1 && act && act->Visible()) return false;
+  if (AUndo &&
+      !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(AIndex), 0, kVisOnlyEx); },
+                     [&] {
+                       CUndoHeld obj, data;
+                       return pushUndo(obj, udcnComplexVisOnlyLayer, AIndex, 0, 0, 0, data);
+                     }))
+    return false;
+  layerMngr->visOnlyEx(AIndex);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
+}
+
+bool TPaper::eventLayerVisAll(int32_t idx, bool vis, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  const int32_t visible = layerMngr->getVisibleCount(), n = getLayerCount();
+  const bool oldFile = eventRecorder && eventRecorder->getFileVersion() < 37;
+  const bool allowed = vis ? visible < (oldFile ? n - 1 : n) : visible > 0;
+  if (!allowed) return false;
+  if (undo &&
+      !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(idx), vis ? 1 : 0, kVisAll); },
+                     [&] {
+                       CUndoHeld obj, data;
+                       return pushUndo(obj, udcnComplexVisAllLayer, idx, vis ? 1 : 0, 0, 0, data);
+                     }))
+    return false;
+  layerMngr->visAll(vis);
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
+}
+
+bool TPaper::eventLayerVisFlip(int32_t idx, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  if (undo && !recordAndPush([&] { return eventRecorder->pushEventGlobalVis(uint16_t(idx), 0, kVisFlip); },
+                             [&] {
+                               CUndoHeld obj, data;
+                               return pushUndo(obj, udcnComplexVisFlipLayer, idx, 0, 0, 0, data);
+                             }))
+    return false;
+  layerMngr->visFlip();
+  FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+  return true;
+}
+
+bool TPaper::EventLayerVisible(int32_t index, bool vis, bool undo) {
+  if (!isIndexValid(index) || getLayerData(index)->Visible() == vis) return false;
+  CLayerData* ld = getLayerData(index);
+  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerVisible(uint16_t(index), vis); },
+                             [&] { return pushUndo(ld, vis ? 1 : 0, 0, udcnValueLayerVisible); }))
+    return false;
+  layerMngr->SetLayerVisible(index, vis);
+  FLastUpdateRect = rectOf(*ld);
+  return true;
+}
+
+bool TPaper::EventLayersVisible(bool AVisible, const std::vector<uint8_t>& ATargetList,
+                                std::unique_ptr<std::vector<uint8_t>>& ABackup, bool AUndo) {
+  const int32_t n = std::min<int32_t>(int32_t(ATargetList.size()), getLayerCount());
+  if (AUndo && (!ABackup || int32_t(ABackup->size()) < getLayerCount())) return false;
+  std::vector<uint8_t> before;
+  if (!layerMngr->makeVisBackup(before)) return false;
+  int32_t count = 0, last = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!ATargetList[size_t(i)] || getLayerData(i)->layerType() == ltSetBegin) continue;
+    getLayerData(i)->setVisible(AVisible);
+    const sRect r = rectOf(*getLayerData(i));
+    if (count == 0)
+      FLastUpdateRect = r;
+    else
+      unionRect(FLastUpdateRect, r);
+    ++count;
+    last = i;
+  }
+  if (count == 0 || !AUndo) return count > 0;
+  std::vector<uint8_t> flags(ATargetList.begin(), ATargetList.begin() + n);
+  const bool ok = recordAndPush(
+      [&] {
+        return count == 1 ? eventRecorder->pushEventLayerVisible(uint16_t(last), AVisible)
+                          : eventRecorder->pushEventLayersVisible(AVisible, flags);
+      },
+      [&] {
+        CUndoHeld obj, data = holdUndoVisBytes(ABackup.get());
+        if (pushUndo(obj, udcnComplexVisible, ActiveLayer(), 0, 0, 0, rectToBox(FLastUpdateRect), data)) {
+          (void)ABackup.release();  // the record owns it now
+          return true;
+        }
+        data.detach();
+        return false;
+      });
+  if (!ok)
+    for (int32_t i = 0; i < int32_t(before.size()); ++i) getLayerData(i)->setVisible(before[size_t(i)] != 0);
+  return ok;
+}
+
+// ---- opacity, dither, mode ----------------------------------------------------------------
+void TPaper::SetLayerTrans(int32_t index, uint8_t Alpha) {
+  if (isIndexValid(index)) getLayerData(index)->setOpacity(Alpha);
+}
+
+bool TPaper::EventLayerTrans(int32_t index, uint8_t Alpha, bool undo) {
+  if (!isIndexValid(index)) return false;
+  CLayerData* ld = getLayerData(index);
+  if (ld->Opacity() == Alpha) return false;
+  const int32_t members = std::max(layerMngr->countGroupMember(index, true), 0);
+  if (undo && !recordAndPush([&] { return eventRecorder->pushEventLayerTrans(uint16_t(index), Alpha); },
+                             [&] {
+                               return pushUndo(ld, Alpha, members,
+                                               members > 0 ? udcnValueLayerGroupTrans : udcnValueLayerTrans);
+                             }))
+    return false;
+  ld->setOpacity(Alpha);
+  if (members > 0)
+    calcLayerGroupRect(index, FLastUpdateRect);
+  else
+    FLastUpdateRect = rectOf(*ld);
+  return true;
+}
+
+bool TPaper::eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo) {
+  if (!isIndexValid(idx)) return false;
+  CLayerData* ld = getLayerData(idx);
+  if (ld->ditherEnable == enb && ld->Dither == diz) return false;
+  const uint32_t rnd = ld->dizRand.seed;
+  if (undo &&
+      !recordAndPush([&] { return eventRecorder->pushEventLayerDither(uint16_t(idx), enb, diz, rnd); },
+                     [&] {
+                       return pushUndo(ld, int32_t((uint32_t(diz) << 8) | (enb ? 1u : 0u)), int32_t(rnd),
+                                       udcnValueLayerDither);
+                     }))
+    return false;
+  ld->ditherEnable = enb;
+  ld->Dither = diz;
+  FLastUpdateRect = rectOf(*ld);
+  return true;
+}
+
+bool TPaper::EventLayerMode(int32_t index, TLayerMode mode, bool undo) {
+  if (!isIndexValid(index) || uint32_t(mode) >= uint32_t(LM_COUNT)) return false;
+  CLayerData* ld = getLayerData(index);
+  if (ld->GetMode() == mode) return false;
+  // A set switching to or from pass-through changes what its clipped neighbours clip to.
+  const bool ptSwitch =
+      ld->layerType() == ltSetEnd && ((mode == LM_PASSTHROUGH) != (ld->GetMode() == LM_PASSTHROUGH));
+  if (undo &&
+      !recordAndPush([&] { return eventRecorder->pushEventLayerMode(uint16_t(index), uint8_t(mode)); },
+                     [&] { return pushUndo(ld, int32_t(mode), 0, udcnValueLayerMode); }))
+    return false;
+  layerMngr->SetLayerMode(index, mode);
+  FLastUpdateRect = rectOf(*ld);
+  if (ptSwitch) {
+    bool any = true;
+    addClippedAbove(index, FLastUpdateRect, any);
+  }
+  return true;
+}
+
+// ---- cut outside the paper ----------------------------------------------------------------
+bool TPaper::eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo) {
+  if (!isIndexValid(idx) || !getLayerData(idx)->hasExtendSize() || getLayerData(idx)->layerType() != ltRaster)
+    return false;
+  CWaitCursor wc(m_ownerDW);
+  return guardCommand([&] {
+    std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*getLayerData(idx), m_paperSize, 0, 0);
+    if (!nl) return false;
+    CLayerData* fresh = nl.get();
+    const bool rc = undo && recording();
+    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(idx), 8)) return false;
+    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    if (undo && isUsingNewUndo()) {
+      CUndoHeld obj = holdUndoLayer(old.get()), data;
+      CLayerData* raw = old.release();
+      if (!pushUndo(obj, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, data)) {
+        obj.detach();
+        (void)layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(raw));
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    }
+    fresh->updateMipmapCaches(true);
+    fresh->updatePreview();
+    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    SetFlow(flow, ActiveLayer(), true);
+    return true;
+  });
+}
+
+bool TPaper::eventLayerCutOutsideEx(TFlowImage* AFlowImage, int32_t AIndex, bool AUndo) {
+  if (!isIndexValid(AIndex) || !ActiveLayerHasExtendSize()) return false;
+  const eLayerType t = getLayerData(AIndex)->layerType();
+  if (t == ltText || t == ltSetBegin) return true;  // nothing to cut
+  if (t == ltSetEnd) return cutOutsideLayerset(AFlowImage, AIndex, AUndo);
+  CWaitCursor wc(m_ownerDW);
+  return guardCommand([&] {
+    // A copy that cannot be made leaves the layer, the list and the flow as they were.
+    std::unique_ptr<CLayerData> nl = makeCutOutsideLayer(*getLayerData(AIndex), m_paperSize, 0, 0);
+    if (!nl) return false;
+    CLayerData* fresh = nl.get();
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 142)) return false;
+    const int32_t oldId = layerMngr->index2id(AIndex);
+    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(AIndex, std::move(nl));
+    if (AUndo && isUsingNewUndo()) {
+      CUndoHeld obj = holdUndoLayer(old.get()), data;
+      CLayerData* raw = old.release();
+      if (!pushUndo(obj, udcnComplexCutOutsideLayer, AIndex, oldId, 0, 0, data)) {
+        obj.detach();
+        (void)layerMngr->__replaceLayerData(AIndex, std::unique_ptr<CLayerData>(raw));
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    }
+    (void)fresh;
+    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    SetFlow(AFlowImage, ActiveLayer(), true);
+    RefreshFlow(AFlowImage, ActiveLayer(), false, false);
+    return true;
+  });
+}
+
+// Every raster member that reaches past the paper is cropped to it; all copies are made
+// before any replaces its layer, so a copy that fails changes nothing.
+bool TPaper::cutOutsideLayerset(TFlowImage* flow, int32_t AIndex, bool AUndo) {
+  const int32_t b = layerMngr->setBeginOf(AIndex);
+  if (b < 0) return false;
+  CWaitCursor wc(m_ownerDW);
+  return guardCommand([&] {
+    auto list = std::make_unique<TUndoLayerList>();
+    auto freeAll = [&] {
+      for (CLayerData* l : *list) delete l;
+      list->clear();
+    };
+    for (int32_t i = AIndex - 1; i > b; --i) {
+      CLayerData& l = *getLayerData(i);
+      if (l.layerType() != ltRaster || !l.hasExtendSize()) continue;
+      std::unique_ptr<CLayerData> c = makeCutOutsideLayer(l, m_paperSize, 0, 0);
+      if (!c) {
+        freeAll();
+        return false;
+      }
+      c->index = i;
+      list->push_back(c.release());
+    }
+    if (list->empty()) return true;
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerCmd(uint16_t(AIndex), uint16_t(AIndex), 142)) {
+      freeAll();
+      return false;
+    }
+    auto exchange = [&] {
+      for (CLayerData*& l : *list) {
+        const int32_t at = l->index;
+        l = layerMngr->__replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
+        l->index = at;
+      }
+    };
+    exchange();
+    if (AUndo && isUsingNewUndo()) {
+      TUndoLayerList* raw = list.get();
+      CUndoHeld obj = holdUndoLayerList(list.release()), data;
+      if (!pushUndo(obj, udcnComplexCutOutsideLayerset, AIndex, layerMngr->index2id(AIndex), 0, 0, data)) {
+        obj.detach();
+        list.reset(raw);
+        exchange();
+        freeAll();
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } else {
+      freeAll();
+    }
+    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    SetFlow(flow, ActiveLayer(), true);
+    RefreshFlow(flow, ActiveLayer(), false, false);
+    return true;
+  });
+}
+
+}  // namespace zv

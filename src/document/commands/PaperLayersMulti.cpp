@@ -1,0 +1,888 @@
+// Commands on several layers at once: reorder them, drop them into a set, delete and
+// duplicate them, move their content by an offset, paste a list of layers, and mirror
+// or turn them about the box their contents share.
+//
+// Commands that rebuild layers build every new layer first and only then replace
+// the old ones, so a failure part way leaves the document as it was.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "document/layers/LayerText.h"
+#include "document/Paper.h"
+#include "document/undo/undoComplex.h"
+#include "events/textRecords.h"
+#include "pixels/BlendPut.h"
+#include "pixels/channelResample.h"
+#include "pixels/exUtils.h"
+#include "pixels/mask2Mngr.h"
+
+namespace zv {
+
+namespace {
+
+bool isEmpty(const sRect& r) {
+  return r.x1 <= r.x0 || r.y1 <= r.y0;
+}
+void addArea(sRect& acc, bool& first, const sRect& r) {
+  if (isEmpty(r)) return;
+  if (first) {
+    acc = r;
+    first = false;
+  } else {
+    unionRect(acc, r);
+  }
+}
+bool listed(const std::vector<int32_t>& l, int32_t i) {
+  return std::find(l.begin(), l.end(), i) != l.end();
+}
+
+}  // namespace
+
+// ---- taking entries out ----------------------------------------------------------------------
+// A set-end entry goes with its whole set, top first; anything else alone. out receives
+// the entries top first.
+bool TPaper::takeOutEntries(int32_t idx, std::vector<CLayerData*>& out, sRect* area, bool& first) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  int32_t lo = idx;
+  if (layerMngr->getLayer(idx)->layerType() == ltSetEnd) lo = std::max(layerMngr->setBeginOf(idx), 0);
+  if (area)
+    for (int32_t j = idx; j >= lo; --j) addArea(*area, first, layerClipGroupRect(j));
+  for (int32_t j = idx; j >= lo; --j) out.push_back(layerMngr->popAt(j).release());
+  return true;
+}
+
+void TPaper::reselectLayers(const std::vector<CLayerData*>& objs) {
+  for (CLayerData* l : objs) {
+    const int32_t i = l ? l->index : -1;
+    if (layerMngr->chkIndex(i) && layerMngr->getLayer(i) == l) selectLayer(i);
+  }
+}
+
+namespace {
+// The order of the document as unique ids, index 0 first.
+std::unique_ptr<std::vector<int32_t>> orderIds(const CLayerMngr& L) {
+  auto v = std::make_unique<std::vector<int32_t>>();
+  for (int32_t i = 0; i < L.getLayerCount(); ++i) v->push_back(L.getLayer(i)->uniqueID);
+  return v;
+}
+std::vector<CLayerData*> objectsAt(const CLayerMngr& L, const std::vector<int32_t>& idx) {
+  std::vector<CLayerData*> v;
+  for (int32_t i : idx)
+    if (L.chkIndex(i)) v.push_back(L.getLayer(i));
+  return v;
+}
+// An empty layer over the paper rectangle E that takes old's place: its attributes (only
+// its title in documents before 5512), blend parameters and unique id. Throws when
+// memory runs out, so nothing has been replaced yet.
+std::unique_ptr<CLayerData> replacementLayer(CLayerData& old, const sRect& E, int32_t previewSize,
+                                             bool before5512) {
+  auto nl = std::make_unique<CLayerData>(old.index, false);
+  if (!nl->createLayer(E.x1 - E.x0, E.y1 - E.y0, previewSize, old.GetMode(), ltRaster))
+    throw std::bad_alloc();
+  nl->ViewPos = {-E.x0, -E.y0};
+  nl->viewSize = old.viewSize;
+  if (before5512) {
+    nl->title = old.title;
+  } else {
+    nl->copyAttr(old, true);
+    nl->SetLayerParam(&old.FLayerParam);
+  }
+  nl->__setUniqueID(old.uniqueID);
+  return nl;
+}
+
+}  // namespace
+
+// ---- reorder -------------------------------------------------------------------------------------
+bool TPaper::InsertLayers(int32_t ADstIndex) {
+  if (SelectedMultipleLayers())
+    return EventMultipleLayersInsert(FFlowImage.get(), FSelectedLayerIndexList, ADstIndex, true);
+  const int32_t a = ActiveLayer();
+  if (!layerMngr->chkIndex(a)) return false;
+  if (ADstIndex > a) --ADstIndex;
+  // A set moves through the set commands.
+  if (layerMngr->getLayer(a)->layerType() == ltSetEnd) return false;
+  return EventLayerInsert(FFlowImage.get(), a, ADstIndex, true);
+}
+
+bool TPaper::DropLayers(int32_t ADstIndex) {
+  if (!layerMngr->chkIndex(ADstIndex) || layerMngr->getLayer(ADstIndex)->layerType() != ltSetEnd)
+    return false;
+  if (SelectedMultipleLayers())
+    return EventMultipleLayersDrop(FFlowImage.get(), FSelectedLayerIndexList, ADstIndex, true);
+  const int32_t a = ActiveLayer();
+  if (!layerMngr->chkIndex(a) || layerMngr->getLayer(a)->layerType() == ltSetEnd) return false;
+  const int32_t b = layerMngr->setBeginOf(ADstIndex);
+  int32_t dst = a < b ? b : (a < ADstIndex ? ADstIndex - 1 : ADstIndex);
+  return EventLayerInsert(FFlowImage.get(), a, dst, true);
+}
+
+namespace {
+// Entries inside a listed set go with it: a listed member is not taken twice.
+std::vector<int32_t> normaliseList(const CLayerMngr& L, std::vector<int32_t> l) {
+  std::vector<int32_t> out;
+  std::sort(l.begin(), l.end());
+  l.erase(std::unique(l.begin(), l.end()), l.end());
+  for (int32_t i : l) {
+    if (!L.chkIndex(i) || L.getLayer(i)->layerType() == ltSetBegin) continue;
+    bool inside = false;
+    for (int32_t j : l) {
+      if (j == i || !L.chkIndex(j) || L.getLayer(j)->layerType() != ltSetEnd) continue;
+      const int32_t b = L.setBeginOf(j);
+      if (b < i && i < j) inside = true;
+    }
+    if (!inside) out.push_back(i);
+  }
+  return out;
+}
+}  // namespace
+
+bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
+                                       int32_t ADstIndex, bool AUndo) {
+  const std::vector<int32_t> given = AIndexList;
+  AIndexList = normaliseList(*layerMngr, AIndexList);
+  if (AIndexList.empty()) return false;
+  const int32_t dstGiven = ADstIndex;
+  CLayerData* active = getActiveLayerData();
+  const int32_t activeBefore = ActiveLayer();
+  auto order = orderIds(*layerMngr);
+  const std::vector<CLayerData*> selected = objectsAt(*layerMngr, FSelectedLayerIndexList);
+  std::vector<CLayerData*> taken;
+  bool first = true;
+  sRect area = FLastUpdateRect;
+  for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
+    if (!listed(AIndexList, i)) continue;
+    std::vector<CLayerData*> part;
+    takeOutEntries(i, part, &area, first);
+    if (i < ADstIndex) ADstIndex -= int32_t(part.size());
+    taken.insert(taken.end(), part.begin(), part.end());
+    i -= int32_t(part.size()) - 1;
+  }
+  ADstIndex = std::max(ADstIndex, 0);
+  for (CLayerData* l : taken) layerMngr->insertAt(ADstIndex, l);
+  layerMngr->renumberIndex();
+  FLastUpdateRect = area;
+  const auto unchanged = [&] {
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
+      if (layerMngr->getLayer(i)->uniqueID != (*order)[size_t(i)]) return false;
+    return true;
+  }();
+  if (unchanged) return false;  // nothing moved: no record, no event
+  if (AUndo) {
+    CUndoHeld obj = holdUndoIdList(order.release()), none;
+    pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none);
+    if (recording())
+      eventRecorder->pushEventLayersCmd(112, uint16_t(std::max(dstGiven, 0)), eventIndexList(given), 0);
+  }
+  EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
+  reselectLayers(selected);
+  return true;
+}
+
+bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
+                                     int32_t ADstIndex, bool AUndo) {
+  if (!layerMngr->chkIndex(ADstIndex) || layerMngr->getLayer(ADstIndex)->layerType() != ltSetEnd)
+    return false;
+  const std::vector<int32_t> given = AIndexList;
+  AIndexList = normaliseList(*layerMngr, AIndexList);
+  if (AIndexList.empty()) return false;
+  CLayerData* setEnd = layerMngr->getLayer(ADstIndex);
+  for (int32_t i : AIndexList)
+    if (i == ADstIndex || !layerMngr->CanDropIntoLayerset(ADstIndex, i)) return false;
+  CLayerData* active = getActiveLayerData();
+  const int32_t activeBefore = ActiveLayer();
+  auto order = orderIds(*layerMngr);
+  const std::vector<CLayerData*> selected = objectsAt(*layerMngr, FSelectedLayerIndexList);
+  bool first = true;
+  sRect area = FLastUpdateRect;
+  // From above: at the top of the set, just below its end entry.
+  for (int32_t i = layerMngr->getMaxIndex(); i > setEnd->index; --i) {
+    if (!listed(AIndexList, i)) continue;
+    std::vector<CLayerData*> part;
+    takeOutEntries(i, part, &area, first);
+    layerMngr->renumberIndex();
+    for (CLayerData* l : part) layerMngr->insertAt(setEnd->index, l);
+    layerMngr->renumberIndex();
+  }
+  // From below: at the bottom of the set, just above its begin entry.
+  const int32_t top = setEnd->index;
+  for (int32_t i = top; i >= 0; --i) {
+    if (!listed(AIndexList, i)) continue;
+    std::vector<CLayerData*> part;
+    takeOutEntries(i, part, &area, first);
+    layerMngr->renumberIndex();
+    const int32_t b = layerMngr->setBeginOf(setEnd->index);
+    for (CLayerData* l : part) layerMngr->insertAt(b + 1, l);
+    layerMngr->renumberIndex();
+  }
+  FLastUpdateRect = area;
+  if (AUndo) {
+    CUndoHeld obj = holdUndoIdList(order.release()), none;
+    pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none);
+    if (recording()) eventRecorder->pushEventLayersCmd(113, uint16_t(ADstIndex), eventIndexList(given), 0);
+  }
+  EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
+  reselectLayers(selected);
+  return true;
+}
+
+// ---- delete and duplicate ----------------------------------------------------------------------
+bool TPaper::EventMultipleLayersDelete(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, bool AUndo) {
+  const std::vector<int32_t> given = AIndexList;
+  AIndexList = normaliseList(*layerMngr, AIndexList);
+  if (AIndexList.empty()) return false;
+  // Count what would go; at least one entry stays.
+  int32_t gone = 0;
+  for (int32_t i : AIndexList)
+    gone += layerMngr->getLayer(i)->layerType() == ltSetEnd ? i - layerMngr->setBeginOf(i) + 1 : 1;
+  if (gone >= layerMngr->getLayerCount()) return false;
+  const int32_t activeBefore = ActiveLayer();
+  // The entry to make active: the first unlisted one below, else above.
+  CLayerData* next = nullptr;
+  for (int32_t i = activeBefore; i >= 0 && !next; --i) {
+    if (listed(AIndexList, i)) {
+      if (layerMngr->getLayer(i)->layerType() == ltSetEnd) i = layerMngr->setBeginOf(i);
+      continue;
+    }
+    bool inside = false;
+    for (int32_t j : AIndexList)
+      if (layerMngr->getLayer(j)->layerType() == ltSetEnd && layerMngr->setBeginOf(j) <= i && i < j)
+        inside = true;
+    if (!inside && layerMngr->getLayer(i)->layerType() != ltSetBegin) next = layerMngr->getLayer(i);
+  }
+  for (int32_t i = activeBefore + 1; i < layerMngr->getLayerCount() && !next; ++i) {
+    CLayerData* l = layerMngr->getLayer(i);
+    if (l->layerType() == ltSetBegin) {
+      const int32_t e = layerMngr->setEndOf(i);
+      if (!listed(AIndexList, e)) next = layerMngr->getLayer(e);
+      i = e;
+      continue;
+    }
+    if (!listed(AIndexList, i)) next = l;
+  }
+  // Recorded before the list changes: the target the recorder writes with it is the
+  // active entry the command started from, which the replay must start from too.
+  if (AUndo && recording())
+    eventRecorder->pushEventLayersCmd(114, uint16_t(std::max(activeBefore, 0)), eventIndexList(given), 0);
+  auto removed = std::make_unique<TUndoLayerList>();
+  bool first = true;
+  sRect area = FLastUpdateRect;
+  for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
+    if (!listed(AIndexList, i)) continue;
+    std::vector<CLayerData*> part;
+    takeOutEntries(i, part, &area, first);
+    removed->insert(removed->end(), part.begin(), part.end());
+    i -= int32_t(part.size()) - 1;
+  }
+  layerMngr->chkCurIndex();
+  layerMngr->renumberIndex();
+  FLastUpdateRect = area;
+  bool pushed = false;
+  if (AUndo) {
+    CUndoHeld obj = holdUndoLayerList(removed.get()), none;
+    pushed = pushUndo(obj, udcnComplexDeleteLayers, activeBefore, next ? next->index : 0, 0, 0,
+                      rectToBox(FLastUpdateRect), none);
+    if (pushed)
+      (void)removed.release();
+    else
+      (void)obj.detach();
+  }
+  if (!pushed)
+    for (auto it = removed->begin(); it != removed->end(); ++it) delete *it;
+  EventLayerActive(AFlowImage, next ? next->index : 0, emLayerImage);
+  return true;
+}
+
+bool TPaper::EventMultipleLayersDuplicate(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList,
+                                          bool AUndo) {
+  const std::vector<int32_t> given = AIndexList;
+  std::sort(AIndexList.begin(), AIndexList.end());
+  AIndexList.erase(std::unique(AIndexList.begin(), AIndexList.end()), AIndexList.end());
+  // How many entries the copies add: refused as a whole when the list cannot take them.
+  int32_t adds = 0;
+  for (int32_t i : normaliseList(*layerMngr, AIndexList))
+    adds += layerMngr->getLayer(i)->layerType() == ltSetEnd ? i - layerMngr->setBeginOf(i) + 1 : 1;
+  if (adds == 0 || layerMngr->getLayerCount() + adds > layerMngr->limitNum) return false;
+  CLayerData* active = getActiveLayerData();
+  const int32_t activeBefore = ActiveLayer();
+  auto copies = std::make_unique<TUndoLayerList>();
+  std::vector<CLayerData*> toSelect;
+  CLayerData* activeCopy = nullptr;
+  auto makeCopy = [&](CLayerData& src) {
+    auto c = std::make_unique<CLayerData>(src.index, false);
+    if (!c->createLayer(src)) throw std::bad_alloc();
+    c->viewSize = src.viewSize;
+    return c;
+  };
+  // Build every copy before the list changes.
+  struct SPlan {
+    int32_t at;                      // insert just above this entry (its index before)
+    std::vector<CLayerData*> items;  // copies, top first
+  };
+  std::vector<SPlan> plans;
+  try {
+    for (int32_t i = layerMngr->getMaxIndex(); i >= 0; --i) {
+      if (!listed(AIndexList, i)) continue;
+      CLayerData& src = *layerMngr->getLayer(i);
+      if (src.layerType() == ltSetBegin) continue;
+      SPlan p{i, {}};
+      if (src.layerType() == ltSetEnd) {
+        const int32_t b = layerMngr->setBeginOf(i);
+        std::vector<CLayerData*> ends;
+        for (int32_t j = i; j >= b; --j) {
+          CLayerData& s = *layerMngr->getLayer(j);
+          CLayerData* c = makeCopy(s).release();
+          p.items.push_back(c);
+          if (s.layerType() == ltSetEnd) ends.push_back(c);
+          if (s.layerType() == ltSetBegin && !ends.empty()) {
+            c->setLayerSetPair(ends.back());
+            ends.back()->setLayerSetPair(c);
+            ends.pop_back();
+          }
+          if (listed(AIndexList, j)) toSelect.push_back(c);
+          if (&s == active) activeCopy = c;
+        }
+        i = b;
+      } else {
+        CLayerData* c = makeCopy(src).release();
+        p.items.push_back(c);
+        toSelect.push_back(c);
+        if (&src == active) activeCopy = c;
+      }
+      plans.push_back(std::move(p));
+    }
+  } catch (const std::bad_alloc&) {
+    for (auto& p : plans)
+      for (auto it = p.items.rbegin(); it != p.items.rend(); ++it) delete *it;
+    err_memHandler();
+    return false;
+  }
+  // Plans run top down, so inserting above a lower entry never shifts a higher plan.
+  for (auto& p : plans) {
+    for (CLayerData* c : p.items) layerMngr->insertAt(p.at + 1, c);  // top first: each goes below the last
+  }
+  layerMngr->renumberIndex();
+  for (auto& p : plans) copies->insert(copies->end(), p.items.begin(), p.items.end());
+  std::sort(copies->begin(), copies->end(), [](CLayerData* a, CLayerData* b) { return a->index > b->index; });
+  if (AUndo) {
+    CUndoHeld obj = holdUndoLayerList(copies.get()), none;
+    if (pushUndo(obj, udcnComplexDuplicateLayers, activeBefore, activeCopy ? activeCopy->index : activeBefore,
+                 0, 0, rectToBox(FLastUpdateRect), none))
+      (void)copies.release();
+    else
+      (void)obj.detach();
+    if (recording())
+      eventRecorder->pushEventLayersCmd(115, uint16_t(std::max(activeBefore, 0)), eventIndexList(given), 0);
+  }
+  EventLayerActive(AFlowImage, activeCopy ? activeCopy->index : std::max(ActiveLayer(), 0), emLayerImage);
+  reselectLayers(toSelect);
+  return true;
+}
+
+// ---- move by an offset -------------------------------------------------------------------------
+int32_t TPaper::calcLayerMoveState(const CLayerData& ld, int32_t dx, int32_t dy) const {
+  int32_t s = 0;
+  auto test = [&](sRect r, int32_t bx, int32_t by) {
+    offsetRect(r, dx, dy);
+    if (r.x0 > 0 || r.x1 < m_paperSize.x) s |= bx;
+    if (r.y0 > 0 || r.y1 < m_paperSize.y) s |= by;
+  };
+  sRect r;
+  ld.getLayerRect(r);
+  test(r, 1, 2);
+  if (ld.HasLayerMask() && ld.readLinkMask() && ld.getLayerMaskRect(r)) test(r, 4, 8);
+  return s;
+}
+
+bool TPaper::CanDragMoveLayerImage(int32_t ADstIndex) const {
+  if (!layerMngr->chkIndex(ADstIndex)) return false;
+  const CLayerData* a = getActiveLayerData();
+  if (FEditMode == emLayerMask && !(a && a->readLinkMask())) return false;
+  if (layerMngr->getLayer(ADstIndex)->Locked() || layerMngr->isParentLayersetLocked(ADstIndex)) return false;
+  std::vector<int32_t> sel = FSelectedLayerIndexList;
+  if (sel.empty()) sel.push_back(ActiveLayer());
+  for (int32_t p : sel)
+    if (layerMngr->canMoveTogether(p, ADstIndex)) return true;
+  return false;
+}
+
+bool TPaper::MoveLayers(int32_t ADX, int32_t ADY, bool AMoveMask, bool AUndo) {
+  std::vector<int32_t> list;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
+    if (CanDragMoveLayerImage(i)) list.push_back(i);
+  return EventMultipleLayersMove(FFlowImage.get(), list, ADX, ADY, AMoveMask, AUndo);
+}
+
+bool TPaper::EventMultipleLayersMove(TFlowImage* AFlowImage, std::vector<int32_t> AIndexList, int32_t ADX,
+                                     int32_t ADY, bool AMoveMask, bool AUndo) {
+  std::sort(AIndexList.begin(), AIndexList.end());
+  AIndexList.erase(std::unique(AIndexList.begin(), AIndexList.end()), AIndexList.end());
+  AIndexList.erase(std::remove_if(AIndexList.begin(), AIndexList.end(),
+                                  [&](int32_t i) { return !layerMngr->chkIndex(i); }),
+                   AIndexList.end());
+  if (AIndexList.empty() || (ADX == 0 && ADY == 0)) return false;
+  const int32_t n = layerMngr->getLayerCount();
+  auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
+  // Build every rebuilt layer first.
+  std::vector<std::unique_ptr<CLayerData>> rebuilt(static_cast<size_t>(n));
+  for (int32_t i : AIndexList) {
+    CLayerData& l = *layerMngr->getLayer(i);
+    if (l.layerType() != ltRaster) continue;
+    const int32_t s = calcLayerMoveState(l, ADX, ADY) & 3;
+    if (s == 0) continue;
+    const sSize old = l.imageSize();
+    sSize ns = old;
+    TPoint vp = l.ViewPos, place{0, 0};
+    if (s & 1) {
+      ns.x += std::abs(ADX);
+      if (ADX < 0)
+        vp.x += -ADX;
+      else
+        place.x = ADX;
+    } else {
+      vp.x -= ADX;
+    }
+    if (s & 2) {
+      ns.y += std::abs(ADY);
+      if (ADY < 0)
+        vp.y += -ADY;
+      else
+        place.y = ADY;
+    } else {
+      vp.y -= ADY;
+    }
+    // A placed image moves by the placement itself; the view position then holds it.
+    auto nl = makeMoveLayer(l, ns, layerMngr->FMaxPreviewSize, m_paperSize, vp, place);
+    if (!nl) return false;
+    if (l.HasLayerMask()) {
+      TLayerMaskData& md = l.readLayerMaskData();
+      const bool link = l.readLinkMask();
+      nl->CreateLayerMask(&md, 0, 0);
+      if (link) nl->OffsetLayerMask(ADX, ADY);
+    }
+    rebuilt[size_t(i)] = std::move(nl);
+  }
+  bool first = true;
+  sRect area = FLastUpdateRect;
+  for (int32_t i : AIndexList) {
+    CLayerData& l = *layerMngr->getLayer(i);
+    switch (l.layerType()) {
+      case ltRaster:
+        addArea(area, first, layerContentRect(i));
+        if (rebuilt[size_t(i)])
+          (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(rebuilt[size_t(i)])).release();
+        else
+          l.moveParallel({ADX, ADY});
+        break;
+      case ltText:
+        addArea(area, first, layerContentRect(i));
+        l.moveText(ADX, ADY);
+        break;
+      case ltSetEnd:
+        if (l.HasLayerMask() && l.readLinkMask()) l.OffsetLayerMask(ADX, ADY);
+        break;
+      default:
+        break;
+    }
+  }
+  layerMngr->renumberIndex();
+  sRect moved = area;
+  offsetRect(moved, ADX, ADY);
+  if (!first) unionRect(area, moved);
+  FLastUpdateRect = area;
+  const bool withMask = AMoveMask && maskMngr && maskMngr->hasActiveMask();
+  if (withMask) {
+    CMaskData* m = maskMngr->getActiveMask();
+    const TPoint p = m->viewPosition();
+    m->setViewPosition({p.x - ADX, p.y - ADY});
+  }
+  bool ok = true;
+  if (AUndo) {
+    const int32_t ofs[2] = {ADX, ADY};
+    CUndoHeld obj = holdUndoLayerList(removed.get());
+    CUndoHeld data = CUndoHeld::own(new std::vector<int32_t>(AIndexList));
+    ok = pushUndo(obj, withMask ? udcnComplexMoveSelectedLayersMask : udcnComplexMoveSelectedLayers,
+                  ActiveLayer(), intptr_t(ofs), withMask ? maskMngr->getCurIndex() : 0, 0,
+                  rectToBox(FLastUpdateRect), data);
+    if (ok)
+      (void)removed.release();
+    else
+      (void)obj.detach();
+    if (recording())
+      eventRecorder->pushEventLayersMove(
+          withMask ? 129 : 128, eventIndexList(AIndexList), ADX, ADY, uint16_t(std::max(ActiveLayer(), 0)),
+          uint16_t(std::max(maskMngr ? maskMngr->getCurIndex() : 0, 0)), withMask);
+  }
+  if (removed)
+    for (CLayerData* l : *removed) delete l;
+  if (AFlowImage) SetFlow(AFlowImage, ActiveLayer(), true);
+  return ok;
+}
+
+// ---- paste -------------------------------------------------------------------------------------
+bool TPaper::EventPasteLayers(std::vector<std::unique_ptr<CLayerData>>& APasteLayerList, int32_t ADstIndex,
+                              bool AUndo) {
+  if (APasteLayerList.empty()) return false;
+  for (auto& l : APasteLayerList)
+    if (!l) return false;
+  if (layerMngr->getLayerCount() + int32_t(APasteLayerList.size()) > layerMngr->limitNum) return false;
+  std::vector<CLayerData*> raw;
+  for (auto& l : APasteLayerList) raw.push_back(l.get());
+  layerMngr->renumberLinkIndex(raw);
+  const int32_t at = ActiveLayer() + 1;
+  bool first = true;
+  sRect area{0, 0, 0, 0};
+  // The list's last item lowest.
+  for (size_t k = raw.size(); k-- > 0;) {
+    CLayerData* l = APasteLayerList[k].release();
+    l->viewSize = m_paperSize;
+    const sSize s = l->imageSize();
+    addArea(area, first, sRect{0, 0, s.x, s.y});
+    layerMngr->insertAt(at + int32_t(raw.size() - 1 - k), l);
+  }
+  APasteLayerList.clear();
+  layerMngr->renumberIndex();
+  CLayerData* topmost = raw.front();
+  FLastUpdateRect = area;
+  if (AUndo) {
+    auto list = std::make_unique<TUndoLayerList>(raw);
+    std::sort(list->begin(), list->end(), [](CLayerData* a, CLayerData* b) { return a->index > b->index; });
+    CUndoHeld obj = holdUndoLayerList(list.get()), none;
+    if (pushUndo(obj, udcnComplexPasteLayers, ADstIndex, topmost->index, 0, 0, rectToBox(area), none))
+      (void)list.release();
+    else
+      (void)obj.detach();
+    if (recording()) {
+      std::vector<SPastedLayer> ev;
+      // A text layer takes its characters and layout along: a replay draws it from them.
+      std::vector<SEvTextList> texts(raw.size());
+      for (size_t k = 0; k < raw.size(); ++k) {
+        CLayerData* l = raw[k];
+        SPastedLayer p;
+        p.index = uint16_t(l->index);
+        p.image = l->imageTC;
+        p.name = titleToUtf16(l->title);
+        p.viewPos = {l->ViewPos.x, l->ViewPos.y};
+        layerAttributesEx(uint16_t(l->index), p.attr);
+        if (l->isTextLayer()) {
+          if (l->FTextList) texts[k] = FontListToEvText(*l->FTextList);
+          texts[k].mask = false;
+          p.text = &texts[k];
+          p.textPos = {l->FTextDstPos.x, l->FTextDstPos.y};
+          p.textBox = {l->FTextBox.x, l->FTextBox.y, l->FTextBox.w, l->FTextBox.h};
+        }
+        ev.push_back(p);
+      }
+      eventRecorder->pushEventPasteLayers(uint16_t(std::max(ADstIndex, 0)), &ev, 0);
+    }
+  }
+  for (CLayerData* l : raw) {
+    l->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+    l->updateMipmapCaches(true);
+    l->updatePreview();
+  }
+  EventLayerActive(FFlowImage.get(), topmost->index, emLayerImage);
+  for (CLayerData* l : raw) selectLayer(l->index);
+  return true;
+}
+
+// ---- flips and turns of several layers ---------------------------------------------------------
+sRect TPaper::turnedBox(const sRect& C) {
+  const int32_t W = C.x1 - C.x0, H = C.y1 - C.y0;
+  const int32_t sx = C.x0 + C.x1, sy = C.y0 + C.y1;
+  auto floorDiv = [](int32_t a) { return a >= 0 ? a / 2 : -((-a + 1) / 2); };
+  auto ceilDiv = [](int32_t a) { return a >= 0 ? (a + 1) / 2 : -((-a) / 2); };
+  sRect r;
+  if (H < W) {
+    r.x0 = floorDiv(sx - H);
+    r.y0 = ceilDiv(sy - W);
+  } else {
+    r.x0 = ceilDiv(sx - H);
+    r.y0 = floorDiv(sy - W);
+  }
+  r.x1 = r.x0 + H;
+  r.y1 = r.y0 + W;
+  return r;
+}
+
+namespace {
+
+// A flat image turned a quarter: clockwise dst(x, y) = src(y, H - 1 - x).
+std::unique_ptr<TMTC> turnQuarter(const TMTC& src, bool right) {
+  const int32_t w = src.width(), h = src.height();
+  auto dst = std::make_unique<TMTC>(h, w);
+  if (!dst->isEnable()) throw std::bad_alloc();
+  for (int32_t y = 0; y < w; ++y) {
+    sBGRA* d = dst->pixel(0, y);
+    for (int32_t x = 0; x < h; ++x) d[x] = right ? *src.pixel(y, h - 1 - x) : *src.pixel(w - 1 - y, x);
+  }
+  return dst;
+}
+
+}  // namespace
+
+bool TPaper::FlipSelectedLayersHorizontally() {
+  std::vector<int32_t> l;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
+    if (CanDragMoveLayerImage(i)) l.push_back(i);
+  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
+    return EventMultipleLayersFlipHorizontally(l, maskMngr->getCurIndex(), true);
+  return EventMultipleLayersFlipHorizontally(l, true);
+}
+
+bool TPaper::FlipSelectedLayersVertically() {
+  std::vector<int32_t> l;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
+    if (CanDragMoveLayerImage(i)) l.push_back(i);
+  if (maskMngr && CMaskData::hasMask(maskMngr->getActiveMask()))
+    return EventMultipleLayersFlipVertically(l, maskMngr->getCurIndex(), true);
+  return EventMultipleLayersFlipVertically(l, true);
+}
+
+bool TPaper::EventMultipleLayersTransform(const std::vector<int32_t>& AIndexList, int32_t kind,
+                                          bool before5512, bool AUndo) {
+  if (kind < 0 || kind > 4) return false;
+  const int32_t n = layerMngr->getLayerCount();
+  std::vector<int32_t> idx;
+  for (int32_t i = 0; i < n; ++i)
+    if (listed(AIndexList, i)) idx.push_back(i);
+  std::vector<sRect> rects;
+  bool first = true;
+  sRect C{0, 0, 0, 0};
+  for (int32_t i : idx) {
+    const sRect r = layerMngr->getLayer(i)->layerType() == ltRaster ? layerContentRect(i) : sRect{0, 0, 0, 0};
+    rects.push_back(r);
+    addArea(C, first, r);
+  }
+  if (first) return false;
+  const sRect T = (kind == 2 || kind == 4) ? turnedBox(C) : C;
+  const int32_t x0 = C.x0, y0 = C.y0, x1 = C.x1, y1 = C.y1;
+  std::vector<std::unique_ptr<CLayerData>> built(static_cast<size_t>(n));
+  try {
+    for (size_t k = 0; k < idx.size(); ++k) {
+      const sRect r = rects[k];
+      if (isEmpty(r)) continue;
+      CLayerData& old = *layerMngr->getLayer(idx[k]);
+      const int32_t a0 = r.x0, b0 = r.y0, a1 = r.x1, b1 = r.y1;
+      sRect t;
+      switch (kind) {
+        case 0:
+          t = {x0 + x1 - a1, b0, x0 + x1 - a0, b1};
+          break;
+        case 1:
+          t = {a0, y0 + y1 - b1, a1, y0 + y1 - b0};
+          break;
+        case 3:
+          t = {x0 + x1 - a1, y0 + y1 - b1, x0 + x1 - a0, y0 + y1 - b0};
+          break;
+        case 2:
+          t = {T.x0 + (y1 - b1), T.y0 + (a0 - x0), T.x1 - (b0 - y0), T.y1 - (x1 - a1)};
+          break;
+        default:
+          t = {T.x0 + (b0 - y0), T.y0 + (x1 - a1), T.x1 - (y1 - b1), T.y1 - (a0 - x0)};
+          break;
+      }
+      sRect E;
+      old.getLayerRect(E);
+      unionRect(E, t);
+      auto nl = replacementLayer(old, E, layerMngr->FMaxPreviewSize.x, before5512);
+      TMTC flat(a1 - a0, b1 - b0);
+      if (!flat.isEnable()) throw std::bad_alloc();
+      flat.fillAll(0x00FFFFFFu);
+      sPos dp{0, 0};
+      sBox sb{a0 + old.ViewPos.x, b0 + old.ViewPos.y, a1 - a0, b1 - b0};
+      old.imageTC->bltTo(flat, dp, sb, 255, false);
+      if (kind == 0) flipLR(flat);
+      if (kind == 1) flipTB(flat);
+      if (kind == 3) rot180(flat);
+      std::unique_ptr<TMTC> turned;
+      if (kind == 2 || kind == 4) turned = turnQuarter(flat, kind == 2);
+      const TMTC& out = turned ? *turned : flat;
+      sPos wp{t.x0 - E.x0, t.y0 - E.y0};
+      sBox ob{0, 0, out.width(), out.height()};
+      nl->imageTC->bltFrom(out, wp, ob, 255);
+      nl->imageTC->shrinkMemory(true);
+      nl->updateMipmapCaches(true);
+      nl->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+      nl->updatePreview();
+      built[size_t(idx[k])] = std::move(nl);
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+  auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
+  for (int32_t i = 0; i < n; ++i)
+    if (built[size_t(i)])
+      (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(built[size_t(i)])).release();
+  layerMngr->renumberIndex();
+  sRect area = C;
+  if (kind == 2 || kind == 4) unionRect(area, T);
+  FLastUpdateRect = area;
+  bool ok = true;
+  if (AUndo) {
+    static constexpr uint8_t kCodes[2][5] = {{144, 146, 148, 149, 150}, {132, 134, 136, 138, 140}};
+    static constexpr udCmdName kUndo[5] = {
+        udcnComplexFlipSelectedLayersHorizontally, udcnComplexFlipSelectedLayersVertically,
+        udcnComplexRotateSelectedLayers90, udcnComplexRotateSelectedLayers180,
+        udcnComplexRotateSelectedLayers270};
+    if (recording())
+      eventRecorder->pushEventLayersCmd(kCodes[before5512 ? 1 : 0][kind],
+                                        uint16_t(std::max(ActiveLayer(), 0)), eventIndexList(idx), 0);
+    CUndoHeld obj = holdUndoLayerList(removed.get()), none;
+    ok = pushUndo(obj, kUndo[kind], ActiveLayer(), 0, 0, 0, rectToBox(area), none);
+    if (ok)
+      (void)removed.release();
+    else
+      (void)obj.detach();
+  }
+  if (removed)
+    for (CLayerData* l : *removed) delete l;
+  if (FFlowImage) SetFlow(FFlowImage.get(), ActiveLayer(), true);
+  return ok;
+}
+
+}  // namespace zv
+
+namespace zv {
+
+CMaskData* TPaper::undoReplaceSelMask(int32_t idx, CMaskData* md) {
+  if (!maskMngr || !md || !maskMngr->hasMask(idx)) return nullptr;
+  CMaskData* old = maskMngr->replaceAt(idx, std::unique_ptr<CMaskData>(md)).release();
+  maskMngr->updatePreview(md);
+  return old;
+}
+
+namespace {
+
+inline uint8_t scaleAlpha(uint32_t a, uint32_t m) {
+  return uint8_t((a * m * 32897u) >> 23);
+}
+
+}  // namespace
+
+bool TPaper::flipInsideSelection(const std::vector<int32_t>& AIndexList, int32_t AMaskIndex, bool vertical,
+                                 bool before5512, bool AUndo) {
+  CMaskData* md = maskMngr ? maskMngr->getMask(AMaskIndex) : nullptr;
+  sRect R;
+  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(R) || isEmpty(R)) return false;
+  const int32_t n = layerMngr->getLayerCount();
+  // The selection's own value at a paper point, 0 outside its image.
+  auto sel = [md](int32_t x, int32_t y) {
+    const int32_t v = md->getMaskValue(x, y);
+    return uint32_t(v < 0 ? 0 : v);
+  };
+  auto mirror = [&](int32_t x, int32_t y, int32_t& mx, int32_t& my) {
+    mx = vertical ? x : R.x0 + R.x1 - 1 - x;
+    my = vertical ? R.y0 + R.y1 - 1 - y : y;
+  };
+  std::vector<int32_t> idx;
+  for (int32_t i = 0; i < n; ++i)
+    if (listed(AIndexList, i)) idx.push_back(i);
+  bool first = true;
+  sRect C{0, 0, 0, 0};
+  std::vector<sRect> rects;
+  for (int32_t i : idx) {
+    const sRect r = layerMngr->getLayer(i)->layerType() == ltRaster ? layerContentRect(i) : sRect{0, 0, 0, 0};
+    rects.push_back(r);
+    addArea(C, first, r);
+  }
+  if (first)
+    C = R;
+  else
+    unionRect(C, R);
+  std::unique_ptr<CMaskData> newMask;
+  std::vector<std::unique_ptr<CLayerData>> built(static_cast<size_t>(n));
+  try {
+    // The selection mirrored within R.
+    newMask = std::make_unique<CMaskData>(*md);
+    if (!newMask->hasMask()) throw std::bad_alloc();
+    CBlockVCH& dst = *newMask->Image();
+    const TPoint vp = md->viewPosition();
+    for (int32_t y = R.y0; y < R.y1; ++y)
+      for (int32_t x = R.x0; x < R.x1; ++x) {
+        int32_t mx, my;
+        mirror(x, y, mx, my);
+        const int32_t ix = x + vp.x, iy = y + vp.y;
+        if (ix >= 0 && iy >= 0 && ix < dst.Width() && iy < dst.Height()) dst.setPixel(ix, iy, sel(mx, my));
+      }
+    newMask->updateMipmap();
+    for (size_t k = 0; k < idx.size(); ++k) {
+      if (isEmpty(rects[k])) continue;
+      CLayerData& old = *layerMngr->getLayer(idx[k]);
+      sRect E;
+      old.getLayerRect(E);
+      unionRect(E, R);
+      auto nl = replacementLayer(old, E, layerMngr->FMaxPreviewSize.x, before5512);
+      CBlockVMTC& src = *old.imageTC;
+      CBlockVMTC& out = *nl->imageTC;
+      auto at = [&](int32_t x, int32_t y) { return src.getColor2(x + old.ViewPos.x, y + old.ViewPos.y); };
+      // The unselected part stays where it was.
+      sRect oe;
+      old.getLayerRect(oe);
+      for (int32_t y = oe.y0; y < oe.y1; ++y)
+        for (int32_t x = oe.x0; x < oe.x1; ++x) {
+          const uint32_t c = at(x, y);
+          const uint32_t keep = 255 - sel(x, y);
+          if (keep == 255) {
+            if (c >> 24) out.setPixel(x - E.x0, y - E.y0, c);
+            continue;
+          }
+          out.setPixel(x - E.x0, y - E.y0, (c & 0x00FFFFFFu) | uint32_t(scaleAlpha(c >> 24, keep)) << 24);
+        }
+      // The selected part, mirrored within R, over it.
+      for (int32_t y = R.y0; y < R.y1; ++y)
+        for (int32_t x = R.x0; x < R.x1; ++x) {
+          int32_t mx, my;
+          mirror(x, y, mx, my);
+          const uint32_t c = at(mx, my);
+          const uint8_t a = scaleAlpha(c >> 24, sel(mx, my));
+          if (!a) continue;
+          sBGRA* p = out.seekPixel(x - E.x0, y - E.y0);
+          if (p) PutColorOnTransparentA(p, (c & 0x00FFFFFFu) | uint32_t(a) << 24, 255);
+        }
+      out.shrinkMemory(true);
+      nl->updateMipmapCaches(true);
+      nl->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+      nl->updatePreview();
+      built[size_t(idx[k])] = std::move(nl);
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+  auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
+  for (int32_t i = 0; i < n; ++i)
+    if (built[size_t(i)])
+      (*removed)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(built[size_t(i)])).release();
+  layerMngr->renumberIndex();
+  std::unique_ptr<CMaskData> oldMask(undoReplaceSelMask(AMaskIndex, newMask.release()));
+  FLastUpdateRect = R;
+  bool ok = true;
+  if (AUndo) {
+    if (recording())
+      eventRecorder->pushEventLayersCmd(before5512 ? (vertical ? 135 : 133) : (vertical ? 147 : 145),
+                                        uint16_t(std::max(ActiveLayer(), 0)), eventIndexList(idx),
+                                        uint32_t(AMaskIndex));
+    CUndoHeld obj = holdUndoLayerList(removed.get());
+    CUndoHeld data = CUndoHeld::own(oldMask.get());
+    ok = pushUndo(
+        obj, vertical ? udcnComplexFlipSelectedLayersVertically : udcnComplexFlipSelectedLayersHorizontally,
+        ActiveLayer(), AMaskIndex, 0, 0, rectToBox(C), data);
+    if (ok) {
+      (void)removed.release();
+      (void)oldMask.release();
+    } else {
+      (void)obj.detach();
+      (void)data.detach();
+    }
+  }
+  if (removed)
+    for (CLayerData* l : *removed) delete l;
+  if (FFlowImage) SetFlow(FFlowImage.get(), ActiveLayer(), true);
+  return ok;
+}
+
+}  // namespace zv

@@ -1,0 +1,341 @@
+// The layer-mask commands: create (plain, from transparency, from a selection), delete,
+// apply into the layer's alpha, move, link and switch a layer's mask.
+#include <algorithm>
+
+#include "document/Paper.h"
+#include "document/undo/undoComplex.h"
+
+namespace zv {
+
+namespace {
+
+// The paper area a mask command redraws: the layer's rectangle, a text layer's text box.
+sRect maskCmdRect(const CLayerData& l) {
+  if (l.layerType() == ltText) return boxToRect(l.FTextBox);
+  sRect r;
+  l.getLayerRect(r);
+  return r;
+}
+
+sRect contentOnPaper(const CLayerData& l) {
+  sRect r{0, 0, 0, 0};
+  if (l.findRect(r)) offsetRect(r, -l.ViewPos.x, -l.ViewPos.y);
+  return r;
+}
+
+}  // namespace
+
+// Creation records first and pushes after the mask exists (its undo takes it off again);
+// a refused push deletes the new mask and takes the event back.
+// What every new layer mask ends with: its undo record (a refused push takes the mask
+// and the event back), the edit mode, and the flow's alpha when the layer is active.
+bool TPaper::finishLayerMaskCreate(int32_t ALayerIndex, CLayerData& ld, bool AUndo, bool recorded) {
+  if (AUndo && isUsingNewUndo()) {
+    CUndoHeld obj, data;
+    if (!pushUndo(obj, udcnComplexAddLayerMask, ALayerIndex, ALayerIndex, 0, 0, rectToBox(FLastUpdateRect), data,
+                  emLayerImage, emLayerMask)) {
+      ld.DeleteLayerMask();
+      if (recorded) eventRecorder->removeLastEvent();
+      return false;
+    }
+  }
+  if (AUndo) writeEditMode(emLayerMask);
+  if (ALayerIndex == ActiveLayer() && FFlowImage) FFlowImage->SetAlphaFlow(ALayerIndex, ld.GetFullLayerMask());
+  return true;
+}
+
+bool TPaper::EventLayerMaskCreate(int32_t ALayerIndex, TLayerMaskCreateType AType, bool AUndo) {
+  FLastUpdateRect = {0, 0, 0, 0};
+  if (!isIndexValid(ALayerIndex)) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  // Undoing a new mask takes it off: a mask it replaced would be lost, so a recorded
+  // command does not replace one.
+  if (AUndo && ld->HasLayerMask()) return false;
+  FLastUpdateRect = maskCmdRect(*ld);
+  try {
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerMaskCreate(uint16_t(ALayerIndex), uint8_t(AType))) return false;
+    if (!ld->CreateLayerMask(AType)) {
+      if (rc) eventRecorder->removeLastEvent();
+      return false;
+    }
+    return finishLayerMaskCreate(ALayerIndex, *ld, AUndo, rc);
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+}
+
+bool TPaper::EventLayerMaskCreateFromTransparency(int32_t ALayerIndex, bool AUndo) {
+  if (!isIndexValid(ALayerIndex)) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  if (ld->HasLayerMask() || ld->layerType() == ltSetBegin) return false;
+  FLastUpdateRect = maskCmdRect(*ld);
+  try {
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerMaskCreateFromTransparency(uint16_t(ALayerIndex), 0))
+      return false;
+    bool made = false;
+    if (ld->layerType() == ltRaster || ld->layerType() == ltText) {
+      made = ld->CreateLayerMaskFromTransparency();
+    } else if (ld->layerType() == ltSetEnd) {
+      const int32_t b = layerMngr->setBeginOf(ALayerIndex);
+      sRect area{0, 0, m_paperSize.x, m_paperSize.y}, setRect;
+      if (calcLayerRect(ALayerIndex, setRect, false)) unionRect(area, setRect);
+      TChannel ch(area.x1 - area.x0, area.y1 - area.y0);
+      if (b >= 0 && ch.isEnable()) {
+        ch.PixelFill(0);
+        for (int32_t i = b + 1; i < ALayerIndex; ++i) {
+          CLayerData& m = *getLayerData(i);
+          if (m.layerType() == ltSetBegin) continue;  // its members are walked
+          if (m.layerType() == ltRaster && m.imageTC) {
+            const sSize s = m.imageSize();
+            for (int32_t y = 0; y < s.y; ++y)
+              for (int32_t x = 0; x < s.x; ++x) {
+                const int32_t px = x - m.ViewPos.x - area.x0, py = y - m.ViewPos.y - area.y0;
+                if (px < 0 || py < 0 || px >= ch.width() || py >= ch.height()) continue;
+                uint8_t& d = *ch.byteAt(px, py);
+                d = std::max<uint8_t>(d, uint8_t(m.imageTC->getColor(x, y) >> 24));
+              }
+          } else if (m.layerType() == ltText) {
+            const TMTC* t = m.GetTextImage(0);
+            for (int32_t y = 0; t && y < t->height(); ++y)
+              for (int32_t x = 0; x < t->width(); ++x) {
+                const int32_t px = m.FTextBox.x + x - area.x0, py = m.FTextBox.y + y - area.y0;
+                if (px < 0 || py < 0 || px >= ch.width() || py >= ch.height()) continue;
+                uint8_t& d = *ch.byteAt(px, py);
+                d = std::max(d, t->pixel(x, y)->A);
+              }
+          }
+          // Members clipped to this one (a nested set's end entry too) add nothing.
+          i += layerMngr->countClipMember(i);
+        }
+        made = ld->CreateLayerMask(ch, area.x0, area.y0, 0);
+      }
+    }
+    if (!made) {
+      if (rc) eventRecorder->removeLastEvent();
+      return false;
+    }
+    return finishLayerMaskCreate(ALayerIndex, *ld, AUndo, rc);
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+}
+
+bool TPaper::EventLayerMaskCreateFromSelection(int32_t ALayerIndex, int32_t AMaskIndex,
+                                               TLayerMaskCreateType AType, bool AUndo) {
+  FLastUpdateRect = {0, 0, 0, 0};
+  if (!isIndexValid(ALayerIndex) || !maskMngr || !CMaskData::hasMask(maskMngr->getMask(AMaskIndex)))
+    return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  if (AUndo && ld->HasLayerMask()) return false;
+  FLastUpdateRect = maskCmdRect(*ld);
+  try {
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerMaskCreateFromSelection(uint16_t(ALayerIndex),
+                                                                    uint16_t(AMaskIndex), uint8_t(AType)))
+      return false;
+    if (!ld->CreateLayerMask(*maskMngr->getMask(AMaskIndex), AType)) {
+      if (rc) eventRecorder->removeLastEvent();
+      return false;
+    }
+    CMaskMngr::Mask removed;
+    maskMngr->deleteMask(AMaskIndex, removed);
+    if (AUndo && isUsingNewUndo()) {
+      CMaskData* raw = removed.release();
+      CUndoHeld obj = CUndoHeld::own(raw), data;
+      if (!pushUndo(obj, udcnComplexAddLayerMaskFromSelection, ALayerIndex, AMaskIndex, 0, 0,
+                    rectToBox(FLastUpdateRect), data, emLayerImage, emLayerMask)) {
+        obj.detach();
+        maskMngr->replaceAt(AMaskIndex, CMaskMngr::Mask(raw));
+        ld->DeleteLayerMask();
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    }
+    if (AUndo) writeEditMode(emLayerMask);
+    if (ALayerIndex == ActiveLayer() && FFlowImage)
+      FFlowImage->SetAlphaFlow(ALayerIndex, ld->GetFullLayerMask());
+    m_ownerDW->updateMaskView(AMaskIndex);
+    return true;
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+}
+
+bool TPaper::EventLayerMaskDelete(int32_t ALayerIndex, bool AUndo) {
+  if (!isIndexValid(ALayerIndex) || !getLayerData(ALayerIndex)->HasLayerMask()) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  FLastUpdateRect = contentOnPaper(*ld);
+  try {
+    if (AUndo && isUsingNewUndo()) {
+      const bool rc = recording();
+      if (rc && !eventRecorder->pushEventLayerMaskDelete(uint16_t(ALayerIndex))) return false;
+      auto m = std::make_unique<TLayerMaskData>();
+      ld->DetachLayerMask(*m);
+      TLayerMaskData* raw = m.release();
+      CUndoHeld obj, data = CUndoHeld::own(raw);
+      if (!pushUndo(obj, udcnComplexDeleteLayerMask, ALayerIndex, ALayerIndex, 0, 0,
+                    rectToBox(FLastUpdateRect), data, int32_t(FEditMode), emLayerImage)) {
+        data.detach();
+        ld->AttachLayerMask(*raw);
+        delete raw;
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    } else {
+      if (AUndo && recording() && !eventRecorder->pushEventLayerMaskDelete(uint16_t(ALayerIndex)))
+        return false;
+      ld->DeleteLayerMask();
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+  writeEditMode(emLayerImage);
+  return true;
+}
+
+bool TPaper::EventLayerMaskMerge(int32_t ALayerIndex, bool AUndo) {
+  if (!isIndexValid(ALayerIndex)) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  if (ld->layerType() != ltRaster || !ld->HasLayerMask()) return false;
+  bool ok = false;
+  try {
+    auto nl = std::make_unique<CLayerData>(ld->index, false);
+    if (nl->CreateLayerApplyMask(*ld)) {
+      nl->updateMipmapCaches(true);
+      nl->updatePreview();
+      const bool rc = AUndo && recording();
+      if (!rc || eventRecorder->pushEventLayerMaskMerge(uint16_t(ALayerIndex))) {
+        std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(ALayerIndex, std::move(nl));
+        ok = true;
+        if (AUndo && isUsingNewUndo()) {
+          CLayerData* raw = old.release();
+          CUndoHeld obj = holdUndoLayer(raw), data;
+          if (!pushUndo(obj, udcnComplexMergeLayerMask, ALayerIndex, ALayerIndex, 0, 0, sBox{0, 0, 0, 0},
+                        data, int32_t(FEditMode), emLayerImage)) {
+            obj.detach();
+            (void)layerMngr->__replaceLayerData(ALayerIndex, std::unique_ptr<CLayerData>(raw));
+            if (rc) eventRecorder->removeLastEvent();
+            ok = false;
+          }
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    ok = false;
+  }
+  // The picture does not change: nothing to redraw.
+  FLastUpdateRect = {0, 0, 0, 0};
+  writeEditMode(emLayerImage);
+  SetFlow(FFlowImage.get(), ActiveLayer(), true);
+  return ok;
+}
+
+bool TPaper::EventLayerMaskMove(int32_t ALayerIndex, int32_t ADX, int32_t ADY, bool AMoveSelect, bool AUndo) {
+  if (!isIndexValid(ALayerIndex) || !getLayerData(ALayerIndex)->HasLayerMask()) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  const int32_t midx = maskMngr ? maskMngr->getCurIndex() : -1;
+  CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
+  const bool moveSel = AMoveSelect && CMaskData::hasMask(sel);
+  sRect r{0, 0, 0, 0};
+  calcLayerMaskRect(ALayerIndex, r);
+  sRect moved = r;
+  offsetRect(moved, ADX, ADY);
+  unionRect(r, moved);
+  clipRectToSize(r, m_paperSize);
+  const sBox box = rectToBox(r);
+  const TPoint vp = ld->readMaskViewPos();
+  const TPoint V{vp.x - ADX, vp.y - ADY};
+  const CBlockVCH* m0 = ld->GetFullLayerMask();
+  // Still covering the whole paper (paper point + position lands inside the mask): the
+  // blocks stay, only the position changes.
+  const bool parallel = V.x >= 0 && V.y >= 0 && int64_t(V.x) + m_paperSize.x <= m0->Width() &&
+                        int64_t(V.y) + m_paperSize.y <= m0->Height();
+  try {
+    const bool rc = AUndo && recording();
+    if (rc && !eventRecorder->pushEventLayerMaskMove(uint16_t(ALayerIndex), uint16_t(std::max(midx, 0)), ADX,
+                                                     ADY, AMoveSelect))
+      return false;
+    std::unique_ptr<TLayerMaskData> detached;
+    if (parallel) {
+      ld->writeMaskViewPos(V);
+    } else {
+      detached = std::make_unique<TLayerMaskData>();
+      ld->DetachLayerMask(*detached);
+      if (!ld->CreateLayerMask(detached.get(), ADX, ADY)) {
+        ld->AttachLayerMask(*detached);
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    }
+    if (AUndo && isUsingNewUndo()) {
+      CUndoHeld obj = CUndoHeld::ref(ld), data;
+      TLayerMaskData* raw = detached.release();
+      if (raw) data = CUndoHeld::own(raw);
+      if (!pushUndo(obj, parallel ? udcnComplexParallelMoveLayerMask : udcnComplexMoveLayerMask, midx, ADX,
+                    ADY, moveSel ? 1 : 0, box, data)) {
+        if (parallel) {
+          ld->writeMaskViewPos(vp);
+        } else {
+          data.detach();
+          ld->DeleteLayerMask();
+          ld->AttachLayerMask(*raw);
+          delete raw;
+        }
+        if (rc) eventRecorder->removeLastEvent();
+        return false;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+    return false;
+  }
+  if (moveSel) {
+    const TPoint sv = sel->viewPosition();
+    sel->setViewPosition({sv.x - ADX, sv.y - ADY});
+    maskMngr->updatePreview(sel);
+  }
+  ld->UpdateMaskMipmapCaches();
+  ld->UpdateMaskPreview();
+  FLastUpdateRect = r;
+  if (ALayerIndex == ActiveLayer() && FFlowImage)
+    FFlowImage->SetAlphaFlow(ALayerIndex, ld->GetFullLayerMask());
+  return true;
+}
+
+bool TPaper::EventLayerMaskLink(int32_t ALayerIndex, bool ALink, bool AUndo) {
+  if (!isIndexValid(ALayerIndex)) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  if (AUndo &&
+      !recordAndPush([&] { return eventRecorder->pushEventLayerMaskLink(uint16_t(ALayerIndex), ALink); },
+                     [&] { return pushUndo(ld, ALink ? 1 : 0, 0, udcnValueLayerLinkMask); }))
+    return false;
+  ld->writeLinkMask(ALink);
+  return true;
+}
+
+bool TPaper::EventLayerMaskEnable(int32_t ALayerIndex, bool AEnable, bool AUndo) {
+  if (!isIndexValid(ALayerIndex) || !getLayerData(ALayerIndex)->HasLayerMask()) return false;
+  CLayerData* ld = getLayerData(ALayerIndex);
+  const bool was = ld->readLayerMaskData().Enabled;
+  if (was == AEnable) return false;
+  FLastUpdateRect = contentOnPaper(*ld);
+  if (AUndo &&
+      !recordAndPush([&] { return eventRecorder->pushEventLayerMaskEnable(uint16_t(ALayerIndex), AEnable); },
+                     [&] {
+                       CUndoHeld obj, data;
+                       return pushUndo(obj, udcnComplexSwitchLayerMaskEnabled, ALayerIndex, ALayerIndex, 0, 0,
+                                       rectToBox(FLastUpdateRect), data);
+                     }))
+    return false;
+  ld->SetLayerMaskEnabled(AEnable);
+  return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,465 @@
+// Merging layers: all visible layers into one at the bottom of the list (the current
+// form reads the merged picture, the two older forms blend entry by entry as older
+// releases did, so replays of their recordings give their pictures), the oldest
+// bind-all of old recordings, and one layer into the layer below.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "document/Paper.h"
+#include "document/undo/undoComplex.h"
+#include "pixels/exUtils.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int32_t kMergeWaitStepMs = 50;
+constexpr int32_t kMergeWaitSteps = 600;  // 30 s: a merge thread that never ends must not hang the command
+
+class CWaitCursorScope {
+ public:
+  explicit CWaitCursorScope(IPaperHost& h) : m_h(h) { m_h.beginWaitCursor(); }
+  ~CWaitCursorScope() { m_h.endWaitCursor(); }
+  CWaitCursorScope(const CWaitCursorScope&) = delete;
+  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+ private:
+  IPaperHost& m_h;
+};
+
+sBox paperSourceBox(const CLayerData& l, sSize paper) {
+  return {l.ViewPos.x, l.ViewPos.y, paper.x, paper.y};
+}
+
+}  // namespace
+
+bool TPaper::CanLayerCombLower(int32_t index) const {
+  if (isPaintLevelzV1()) return index > 0 && index <= MaxLayerIndex();
+  return layerMngr->canBindBelow(index);
+}
+
+// ---- merge into the layer below ----------------------------------------------------------------
+bool TPaper::bindBelowCommon(TFlowImage* flow, int32_t idx, int32_t ver, bool undo, uint8_t code, bool ex) {
+  if (!CanLayerCombLower(idx)) return false;
+  CWaitCursorScope cursor(*m_ownerDW);
+  CLayerData* upper = layerMngr->getLayer(idx);
+  const int32_t upperId = upper->uniqueID;
+  const int32_t lower = idx - 1;
+  std::unique_ptr<CLayerData> oldLower;
+  if (ex) {
+    auto merged = layerMngr->getBindLayer(lower, idx, ver);
+    if (!merged) return false;
+    merged->__setIndex(lower);
+    oldLower = layerMngr->__replaceLayerData(lower, std::move(merged));
+  } else {
+    try {
+      if (!layerMngr->bindLayer(lower, idx, ver, true, &oldLower)) {
+        // The merge may have failed after the lower layer was replaced: put it back.
+        if (oldLower) (void)layerMngr->__replaceLayerData(lower, std::move(oldLower));
+        return false;
+      }
+    } catch (const std::bad_alloc&) {
+      if (oldLower) (void)layerMngr->__replaceLayerData(lower, std::move(oldLower));
+      err_memHandler();
+      return false;
+    }
+  }
+  std::unique_ptr<CLayerData> up = layerMngr->removeAt(idx);
+  layerMngr->renumberIndex();
+  CLayerData* result = layerMngr->getLayer(lower);
+  bool pushed = false;
+  if (undo) {
+    auto list = std::make_unique<TUndoLayerList>();
+    list->push_back(oldLower.get());
+    list->push_back(up.get());
+    CUndoHeld obj = holdUndoLayerList(list.get()), none;
+    pushed = pushUndo(obj, udcnComplexBindLayer, idx, upperId, lower, result->uniqueID, none, -1,
+                      ex ? int32_t(emLayerImage) : -1);
+    if (pushed) {
+      (void)list.release();
+      (void)oldLower.release();
+      (void)up.release();
+    } else {
+      (void)obj.detach();
+    }
+  }
+  if (ex) writeEditMode(emLayerImage);
+  EventLayerActive(flow, lower, emLayerImage);
+  result->updateMipmapCaches(true);
+  result->updatePreview();
+  FLastUpdateRect = layerContentRect(lower);
+  if (undo && recording()) {
+    if (code == 5)
+      eventRecorder->pushEventLayerCmd(uint16_t(idx), uint16_t(lower), 5);
+    else
+      eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(lower), uint32_t(ver), 0, code);
+  }
+  return true;
+}
+
+bool TPaper::EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo) {
+  return bindBelowCommon(flow, index, 0, undo, 5, false);
+}
+
+bool TPaper::eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo) {
+  return bindBelowCommon(flow, idx, ver, undo, 10, false);
+}
+
+bool TPaper::eventLayerBindBelowEx(TFlowImage* AFlowImage, int32_t AIndex, uint32_t ABindVersion,
+                                   bool AUndo) {
+  return bindBelowCommon(AFlowImage, AIndex, int32_t(ABindVersion), AUndo, 85, true);
+}
+
+// ---- all visible layers ------------------------------------------------------------------------
+// The older forms: the entries blended bottom up into target. A pass-through set is a
+// copy of the target that its members are blended into (opacityStack false) or an
+// opacity that scales its members (opacityStack true).
+bool TPaper::mergeVisibleStack(std::unique_ptr<CLayerData>& target, uint32_t AVersion, bool opacityStack) {
+  CLayerMngr& L = *layerMngr;
+  const int32_t ver = int32_t(AVersion);
+  std::vector<std::unique_ptr<CLayerData>> stack;
+  std::vector<uint32_t> opStack{255};
+  auto blend = [&](CLayerData& src) {
+    const uint8_t keep = src.Opacity();
+    if (opacityStack) src.setOpacity(uint8_t(combineOpacity(opStack.back(), keep)));
+    if (src.layerType() == ltText) {
+      if (TMTC* t = src.GetTextImage(0); t && t->isEnable())
+        target->bltFromEx(*t, {src.FTextBox.x, src.FTextBox.y}, src.GetPutAFuncPtr(), src.Opacity(),
+                          {0, 0, t->width(), t->height()});
+    } else {
+      target->mixWithEx(src, {0, 0}, ver, paperSourceBox(src, m_paperSize));
+    }
+    if (opacityStack) src.setOpacity(keep);
+  };
+  const int32_t n = L.getLayerCount();
+  for (int32_t i = 0; i < n;) {
+    CLayerData& l = *L.getLayer(i);
+    const eLayerType t = l.layerType();
+    const bool passThrough = l.GetMode() == LM_PASSTHROUGH;
+    if (t == ltSetEnd) {
+      if (passThrough && !opacityStack && !stack.empty()) {
+        std::unique_ptr<CLayerData> inner = std::move(target);
+        target = std::move(stack.back());
+        stack.pop_back();
+        inner->SetLayerParam(&l.FLayerParam);
+        inner->setOpacity(l.Opacity());
+        inner->ViewPos = {0, 0};
+        blend(*inner);
+      } else if (passThrough && opacityStack && opStack.size() > 1) {
+        opStack.pop_back();
+      }
+      ++i;
+      continue;
+    }
+    if (!l.Visible() || l.Opacity() == 0) {
+      if (t == ltSetBegin) {
+        const int32_t e = L.setEndOf(i);
+        i = std::max(e, i) + 1 + (e > i ? L.countClipMember(e) : 0);
+      } else {
+        i += 1 + L.countClipMember(i);
+      }
+      continue;
+    }
+    if (t == ltSetBegin) {
+      const int32_t e = L.setEndOf(i);
+      if (e <= i) return false;
+      if (passThrough) {
+        if (opacityStack) {
+          opStack.push_back(combineOpacity(opStack.back(), l.Opacity()));
+        } else {
+          auto copy = std::make_unique<CLayerData>(0, false);
+          if (!copy->createLayer(*target)) return false;
+          stack.push_back(std::move(target));
+          target = std::move(copy);
+        }
+        ++i;
+        continue;
+      }
+      const int32_t clips = L.countClipMember(e);
+      auto merged = clips > 0 ? L.getBindClippingGroupLayer(e, ver) : L.getMergedLayerSet(e, ver);
+      if (merged) blend(*merged);
+      i = e + 1 + clips;
+      continue;
+    }
+    if (t == ltRaster || t == ltText) {
+      const int32_t clips = L.countClipMember(i);
+      if (clips > 0) {
+        auto merged = L.getBindClippingGroupLayer(i, ver);
+        if (merged) blend(*merged);
+      } else {
+        blend(l);
+      }
+      i += 1 + clips;
+      continue;
+    }
+    ++i;
+  }
+  return stack.empty() || true;
+}
+
+bool TPaper::eventAllVisibleLayerMerge(TFlowImage* AFlowImage, bool AFillCanvas, uint32_t AVersion,
+                                       bool AUndo) {
+  CLayerMngr& L = *layerMngr;
+  const int32_t n = L.getLayerCount();
+  std::vector<int32_t> vis;
+  for (int32_t i = 0; i < n; ++i)
+    if (L.isLayerVisible(i)) vis.push_back(i);
+  // Nothing shown, nothing to merge.
+  if (vis.empty()) return false;
+  const bool current = AVersion > 0x90000;
+  const bool opacityStack = AVersion <= 0x40000;
+  // Reads the merged picture, which the merge thread writes: wait for it to finish
+  // its pass, without handling any user input in the meantime.
+  if (current && !isEventPlaying())
+    for (int32_t k = 0; k < kMergeWaitSteps && !FThreadUpdateEvent.waitFor(kMergeWaitStepMs); ++k) {
+    }
+  const int32_t activeBefore = ActiveLayer();
+  const int32_t activeIdBefore = L.index2id(activeBefore);
+  const uint32_t versionBefore = FLayerBindVersion;
+  struct SRestore {
+    TPaper& p;
+    uint32_t v;
+    ~SRestore() {
+      p.FLastUpdateRect = {0, 0, p.m_paperSize.x, p.m_paperSize.y};
+      p.writeLayerBindVersion(v);
+    }
+  } restore{*this, versionBefore};
+  try {
+    if (current) writeLayerBindVersion(AVersion);
+    auto target = std::make_unique<CLayerData>(0, false);
+    if (!target->createLayer(m_paperSize.x, m_paperSize.y, L.FMaxPreviewSize.x, LM_STD, ltRaster))
+      return false;
+    target->viewSize = m_paperSize;
+    target->title = L.getNextCaption();
+    for (int32_t i = 0; i < n; ++i) {
+      CLayerData& l = *L.getLayer(i);
+      if (!l.Visible()) {
+        if (l.layerType() == ltSetBegin) i = std::max(L.setEndOf(i), i);
+        continue;
+      }
+      if (l.layerType() == ltSetBegin) {
+        const int32_t e = L.setEndOf(i);
+        if (e > i) target->title = L.getLayer(e)->title;
+      } else {
+        target->title = l.title;
+      }
+      break;
+    }
+    if (current) {
+      // Merged afresh into a picture of its own: nothing guarantees that the paper's
+      // picture already shows the last command (without a window no merge thread brings
+      // it up to date), and the paper's picture stays as it is, with or without the
+      // canvas colour, so it needs no second merge afterwards.
+      // In bands of rows, so the picture never needs a whole flat copy of the paper.
+      constexpr int32_t kBandRows = 256;
+      TMTC band(m_paperSize.x, std::min(kBandRows, m_paperSize.y));
+      if (!band.isEnable()) return false;
+      const bool shown = bVisCanvasCol;
+      bVisCanvasCol = AFillCanvas;
+      bool ok = true;
+      try {
+        for (int32_t y = 0; ok && y < m_paperSize.y; y += kBandRows) {
+          const int32_t h = std::min(kBandRows, m_paperSize.y - y);
+          MergeLayerEx(band, 0, {0, 0}, {0, y, m_paperSize.x, h}, nullptr, nullptr, false);
+          sPos dp{0, y};
+          sBox sb{0, 0, m_paperSize.x, h};
+          ok = target->imageTC->bltFrom(band, dp, sb, 255);
+        }
+      } catch (...) {
+        bVisCanvasCol = shown;
+        throw;
+      }
+      bVisCanvasCol = shown;
+      if (!ok) return false;
+    } else {
+      target->imageTC->fillImageAll(m_canvascolor & 0x00FFFFFFu);
+      target->imageTC->setAlphaAll(0);
+      if (AFillCanvas) target->imageTC->setAlphaAll(255);
+      if (!mergeVisibleStack(target, AVersion, opacityStack)) return false;
+    }
+    target->imageTC->shrinkMemory(true);
+    target->updateMipmapCaches(true);
+    target->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
+    target->updatePreview();
+
+    auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
+    for (int32_t i : vis) (*removed)[size_t(i)] = L.getLayer(i);
+    for (size_t k = vis.size(); k-- > 0;) (void)L.popAt(vis[k]).release();
+    L.insertAt(0, target.release());
+    L.chkCurIndex();
+    L.renumberIndex();
+    bool pushed = false;
+    if (AUndo) {
+      CUndoHeld obj = holdUndoLayerList(removed.get()), none;
+      pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, activeIdBefore, 0, 0, none, -1,
+                        opacityStack ? -1 : int32_t(emLayerImage));
+      if (pushed)
+        (void)removed.release();
+      else
+        (void)obj.detach();
+      if (pushed && recording()) eventRecorder->pushEventGlobalData2(13, 0, AFillCanvas ? 1 : 0, AVersion, 0);
+    }
+    if (!pushed)
+      for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
+    if (!opacityStack) writeEditMode(emLayerImage);
+    EventLayerActive(AFlowImage, 0, opacityStack ? FEditMode : emLayerImage);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---- the oldest bind-all -----------------------------------------------------------------------
+bool TPaper::canBindLayerAll(int32_t& top, int32_t tp, int32_t ver) const {
+  top = -1;
+  int32_t count = 0;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
+    if (layerMngr->getLayer(i)->Visible()) {
+      if (top < 0) top = i;
+      ++count;
+    }
+  if (count < 2 || top != 0) return false;
+  if (tp != 0) return true;
+  const TLayerMode m = layerMngr->getLayer(0)->GetMode();
+  if (ver == 0) return m != LM_ADD && m != LM_SUB;
+  return m == LM_MUL || m == LM_STD;
+}
+
+bool TPaper::eventBindLayerAll(TFlowImage* flow, int32_t tp, int32_t ver, bool undo) {
+  int32_t top = -1;
+  if (!canBindLayerAll(top, tp, ver)) return false;
+  CLayerMngr& L = *layerMngr;
+  const int32_t n = L.getLayerCount();
+  CWaitCursorScope cursor(*m_ownerDW);
+  const int32_t activeBefore = ActiveLayer();
+  try {
+    CLayerData& bottom = *L.getLayer(0);
+    // The target covers all that the visible layers cover, so nothing of them is cut off.
+    sRect R;
+    findMaxVisRect(R, true);
+    const sSize rs = sizeOfRect(R);
+    auto target = std::make_unique<CLayerData>(0, false);
+    if (!target->createLayer(rs.x, rs.y, L.FMaxPreviewSize.x, LM_STD, ltRaster)) {
+      err_memHandler();
+      return false;
+    }
+    target->viewSize = m_paperSize;
+    target->ViewPos = {-R.x0, -R.y0};
+    target->title = bottom.title;
+    target->imageTC->clearImage(bottom.GetMode());
+    target->imageTC->setAlphaAll(0);
+    // Where the source's image lands on the target: paper point = image point - ViewPos.
+    auto placeOf = [&](const CLayerData& src) {
+      return TPoint{target->ViewPos.x - src.ViewPos.x, target->ViewPos.y - src.ViewPos.y};
+    };
+    std::vector<std::array<int32_t, 3>> ltbl;
+    for (int32_t i = 0; i < n; ++i) {
+      CLayerData& l = *L.getLayer(i);
+      const int32_t clips = L.countClipMember(i);
+      // The opacity the entry has within its layer group; 0 passes it over.
+      const uint8_t a = updtGrpLyrTbl(i, ltbl);
+      if (a == 0 || !l.Visible() || (l.layerType() != ltRaster && l.layerType() != ltText) || !l.imageTC) {
+        i += clips;
+        continue;
+      }
+      std::unique_ptr<CLayerData> grp;
+      CLayerData* src = &l;
+      if (clips > 0) {
+        grp = std::make_unique<CLayerData>(0, false);
+        if (!grp->createLayer(l)) {
+          notice().showWarning(kLayerInitFailedText);
+          return false;
+        }
+        for (int32_t k = 1; k <= clips; ++k) {
+          CLayerData& m = *L.getLayer(i + k);
+          if (!m.Visible() || !m.imageTC) continue;
+          const sPos dp{grp->ViewPos.x - m.ViewPos.x, grp->ViewPos.y - m.ViewPos.y};
+          const sSize ms = m.imageSize();
+          grp->imageTC->clipBltBlkTCToLyr(*m.imageTC, m.Opacity(), m.GetPutAFuncPtr(), dp, {0, 0, ms.x, ms.y},
+                                          false);
+        }
+        src = grp.get();
+      }
+      const uint8_t keep = src->Opacity();
+      src->setOpacity(a);
+      const sSize ss = src->imageSize();
+      const TPoint at = placeOf(*src);
+      try {
+        if (tp != 0) {
+          target->mixWithEx(*src, at, ver, {0, 0, ss.x, ss.y});
+        } else {
+          sPos dp{at.x, at.y};
+          sBox sb{0, 0, ss.x, ss.y};
+          target->imageTC->layerBlt(*src->imageTC, a, src->GetPutAFuncPtr(), dp, sb);
+        }
+      } catch (...) {
+        src->setOpacity(keep);
+        throw;
+      }
+      src->setOpacity(keep);
+      i += clips;
+    }
+    // Every visible entry goes, blended or not (a group at opacity 0, set entries); the
+    // bottom entry gives its place to the target. Hidden entries and their clipping
+    // members stay.
+    std::vector<int32_t> vis{0};
+    for (int32_t i = 1; i < n; ++i) {
+      if (!L.getLayer(i)->Visible())
+        i += L.countClipMember(i);
+      else
+        vis.push_back(i);
+    }
+    if (tp == 0) target->imageTC->setAlphaAll(255);
+    target->imageTC->shrinkMemory(true);
+    target->updateMipmapCaches(true);
+    target->resizePreview(L.FMaxPreviewSize.x, L.FMaxPreviewSize.y);
+    target->updatePreview();
+    auto removed = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
+    for (int32_t i : vis) (*removed)[size_t(i)] = L.getLayer(i);
+    for (size_t k = vis.size(); k-- > 0;) (void)L.popAt(vis[k]).release();
+    const int32_t curBefore = L.getCurIndex();
+    L.insertAt(0, target.release());
+    L.chkCurIndex();
+    L.renumberIndex();
+    bool pushed = false;
+    if (undo) {
+      CUndoHeld obj = holdUndoLayerList(removed.get()), none;
+      pushed = pushUndo(obj, udcnComplexBindAllLayers, activeBefore, L.index2id(0), 0, 0, none);
+      if (pushed) {
+        (void)removed.release();
+        if (recording())
+          eventRecorder->pushEventGlobalData2(10, uint16_t(std::max(ActiveLayer(), 0)), 0,
+                                              uint32_t(tp & 0xFF) | uint32_t(ver & 0xFF) << 8, 0);
+      } else {
+        // Without its undo record the merge cannot stand: the entries go back as they were.
+        (void)obj.detach();
+        (void)L.popAt(0);
+        for (int32_t i : vis) {
+          L.insertAt(i, (*removed)[size_t(i)]);
+          (*removed)[size_t(i)] = nullptr;
+        }
+        L.FActiveIndex = curBefore;
+        L.renumberIndex();
+        return false;
+      }
+    }
+    if (!pushed)
+      for (auto it = removed->rbegin(); it != removed->rend(); ++it) delete *it;
+    EventLayerActive(flow, 0, emLayerImage);
+    FLastUpdateRect = {0, 0, m_paperSize.x, m_paperSize.y};
+    return true;
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+  } catch (const std::exception& e) {
+    err_stdHandler(e.what());
+  }
+  return false;
+}
+
+}  // namespace zv

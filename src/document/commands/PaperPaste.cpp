@@ -1,0 +1,464 @@
+// Pasting an image as a new layer or into a layer, pasting a selection mask, and
+// moving one layer (with or without its selection). A new object is put in place
+// before its undo record is pushed; a refused push takes it out again and frees it.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "document/layers/LayerHeader.h"
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "document/undo/undoComplex.h"
+#include "document/undo/undoMngrEx.h"
+#include "pixels/vclUtil.h"
+
+namespace zv {
+
+namespace {
+
+sRect layerRectOf(const CLayerData& ld) {
+  sRect r;
+  ld.getLayerRect(r);
+  return r;
+}
+
+bool copyImageInto(CLayerData& ld, const TMTC& tc, sBox box) {
+  if (box.w <= 0 || box.h <= 0 || !ld.imageTC) return false;
+  sPos d{0, 0};
+  return ld.imageTC->bltFrom(tc, d, box, 255);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pasting
+
+bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, nullptr, nam, undo, false);
+}
+
+bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, nullptr, nam, undo, true);
+}
+
+bool TPaper::eventPasteNewLayer(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                                const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, hdr, nam, undo, false);
+}
+
+bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                                 const std::u16string* nam, bool undo) {
+  return pasteNewLayerCore(flow, tc, hdr, nam, undo, true);
+}
+
+// The new layer covers the paper and the image; a header moves it to its view position,
+// so the layer grows by that much (or to the stored image size, when the header has it).
+bool TPaper::pasteLayerSize(const TMTC& tc, const SZlyHeader* hdr, sSize& size) const {
+  int64_t W = std::max<int64_t>(tc.width(), m_paperSize.x), H = std::max<int64_t>(tc.height(), m_paperSize.y);
+  if (hdr) {
+    const TPoint vp = hdr->viewPos();
+    if (hdr->flags() & SZlyHeader::kImageSizeFlag) {
+      W = std::max<int64_t>(W, std::max<int64_t>(hdr->imgWidth(), int64_t(m_paperSize.x) + vp.x));
+      H = std::max<int64_t>(H, std::max<int64_t>(hdr->imgHeight(), int64_t(m_paperSize.y) + vp.y));
+    } else {
+      W += vp.x;
+      H += vp.y;
+    }
+  }
+  if (W < 1 || H < 1 || W > 32767 || H > 32767) return false;
+  size = {int32_t(W), int32_t(H)};
+  return true;
+}
+
+// older: the form older recordings replay, which puts the layer on top of the list
+// and only makes it current.
+bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeader* hdr,
+                               const std::u16string* nam, bool undo, bool older) {
+  sSize size;
+  if (!tc.isEnable() || !pasteLayerSize(tc, hdr, size)) return false;
+  const int32_t active = std::max(ActiveLayer(), 0);
+  const int32_t activeId = layerMngr->chkIndex(active) ? layerMngr->index2id(active) : -1;
+  CWaitCursorScope wc(*m_ownerDW);
+  return guardCommand([&] {
+    const int32_t at = CreateLayer(older ? getLayerCount() : active + 1, size.x, size.y, LM_STD, 255, true);
+    if (at < 0) return false;
+    CLayerData* ld = getLayerData(at);
+    layerMngr->setDefaultCaption(at, 1);
+    ld->ViewPos = {0, 0};
+    if (nam) ld->undoSetTitle(*nam);
+    if (!copyImageInto(*ld, tc, {0, 0, tc.width(), tc.height()})) {
+      DeleteLayer(at);
+      return false;
+    }
+    if (hdr) {
+      ApplyLayerAttrRecord(*ld, *hdr, nam);
+      layerMngr->SetLayerMode(at, ld->GetMode());  // the document's row of the mode
+    }
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    CUndoHeld none, nobj;
+    const bool ok = recordAndPush(
+        undo,
+        [&] {
+          return eventRecorder->pushEventImage(uint16_t(active), tc, hdr ? hdr->bytes : nullptr,
+                                               nam ? *nam : u"", older ? 1 : 4);
+        },
+        [&] {
+          return pushUndo(nobj, udcnComplexPasteLayer, at, ld->uniqueID, active, activeId, none, FEditMode,
+                          older ? FEditMode : emLayerImage);
+        },
+        [&] { DeleteLayer(at); });
+    if (!ok) return false;
+    FLastUpdateRect = {0, 0, tc.width(), tc.height()};
+    writeEditMode(emLayerImage);
+    if (older) {
+      SetFlow(flow, at, false);
+      layerMngr->setCurIndex(at);
+      return true;
+    }
+    EventLayerActive(flow, at, emLayerImage);
+    SetFlow(flow, at, true);
+    return true;
+  });
+}
+
+bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name,
+                             bool undo) {
+  return layerPasteCore(flow, idx, tc, nullptr, name, undo, 3);
+}
+
+bool TPaper::eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const std::u16string* name,
+                              bool undo) {
+  return layerPasteCore(flow, idx, tc, nullptr, name, undo, 0);
+}
+
+bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                             const std::u16string* name, bool undo) {
+  return layerPasteCore(flow, idx, tc, hdr, name, undo, 3);
+}
+
+bool TPaper::eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                              const std::u16string* name, bool undo) {
+  return layerPasteCore(flow, idx, tc, hdr, name, undo, 0);
+}
+
+bool TPaper::layerPasteCore(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader* hdr,
+                            const std::u16string* name, bool undo, uint8_t code) {
+  if (!layerMngr->chkIndex(idx) || !tc.isEnable()) return false;
+  CLayerData* ld = getLayerData(idx);
+  if (!ld->imageTC) return false;
+  const sSize s = ld->imageSize();
+  const sBox box{0, 0, std::min(tc.width(), s.x), std::min(tc.height(), s.y)};
+  if (hdr) return layerPasteWithHeader(flow, idx, tc, *hdr, name, undo, code, box);
+  return guardCommand([&] {
+    // The old pixels are stocked first; the event follows only a paste that took place,
+    // and a paste that cannot be completed takes its record back through undo.
+    const bool stocked = undo && isUndoEnable();
+    if (stocked && !undoStockPart(idx, &box, udcnImagePaste)) return false;
+    auto takeBack = [&] {
+      if (stocked) takeBackLastUndo(idx);
+    };
+    if (!copyImageInto(*ld, tc, box)) {
+      takeBack();
+      return false;
+    }
+    if (undo && recording() &&
+        !eventRecorder->pushEventImage(uint16_t(idx), tc, nullptr, name ? *name : u"", code)) {
+      takeBack();
+      return false;
+    }
+    // Without a header the name is not applied: the pixels in the box are all this
+    // form changes, and all its undo record gives back.
+    FLastUpdateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
+    ld->updateMipmapCaches(true);
+    ld->updatePreview();
+    SetFlow(flow, idx, true);
+    return true;
+  });
+}
+
+// A header changes the layer's attributes and place as well as its pixels, which a box
+// of pixels cannot give back: the layer is replaced by a pasted copy, and the undo
+// record holds the layer as it was.
+bool TPaper::layerPasteWithHeader(TFlowImage* flow, int32_t idx, const TMTC& tc, const SZlyHeader& hdr,
+                                  const std::u16string* name, bool undo, uint8_t code, sBox box) {
+  CLayerData* ld = getLayerData(idx);
+  // A set entry shares its attributes with its pair; a copy standing in for it would not.
+  if (ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd) return false;
+  return guardCommand([&] {
+    auto nl = std::make_unique<CLayerData>(ld->index, ld->hasUndo());
+    if (!nl->createLayer(*ld)) return false;
+    nl->FParentVisible = ld->FParentVisible;
+    nl->FStoredText = ld->FStoredText;  // a text layer's stored characters go along
+    if (!copyImageInto(*nl, tc, box)) return false;
+    ApplyLayerAttrRecord(*nl, hdr, name);
+    nl->updateMipmapCaches(true);
+    nl->updatePreview();
+    CLayerData* fresh = nl.get();
+    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    if (!old) return false;
+    layerMngr->SetLayerMode(idx, fresh->GetMode());  // the document's row of the mode
+    CUndoHeld held;
+    const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), held, [&] {
+      return eventRecorder->pushEventImage(uint16_t(idx), tc, hdr.bytes, name ? *name : u"", code);
+    });
+    if (!ok) return false;
+    // Without undo the old layer goes with held.
+    layerMngr->renumberIndex();
+    FLastUpdateRect = {box.x, box.y, box.x + box.w, box.y + box.h};
+    SetFlow(flow, idx, true);
+    return true;
+  });
+}
+
+bool TPaper::eventPasteMask(int32_t ADstIdx, const TChannel* ASrcCh, TPoint AViewPos,
+                            const std::string& ATitle, bool AUndo) {
+  if (!ASrcCh || !ASrcCh->isEnable() || !maskMngr) return false;
+  CMaskMngr& M = *maskMngr;
+  if (ADstIdx < 0 || ADstIdx > M.getMaskCount()) return false;
+  // The mask keeps only the channel's non-zero part, moved so it selects the same
+  // paper: the recording stores just that part, and replay must build the same mask.
+  sRect used{};
+  if (!ASrcCh->findRect(used) || used.x1 <= used.x0 || used.y1 <= used.y0) return false;
+  const int32_t prev = M.getCurIndex();
+  return guardCommand([&] {
+    TChannel part(used.x1 - used.x0, used.y1 - used.y0);
+    if (!part.isEnable()) return false;
+    for (int32_t y = 0; y < part.height(); ++y)
+      std::memcpy(part.byteAt(0, y), ASrcCh->byteAt(used.x0, used.y0 + y), size_t(part.width()));
+    ASrcCh = &part;
+    AViewPos = {AViewPos.x - used.x0, AViewPos.y - used.y0};
+    auto md = std::make_unique<CMaskData>(ADstIdx, ASrcCh->width(), ASrcCh->height());
+    if (!md->hasMask()) return false;
+    md->Image()->copy(*ASrcCh, 0, 0);
+    md->Image()->shrinkMemory();
+    md->updateMipmap();
+    md->setViewPosition(AViewPos);
+    md->setCaption(ATitle);
+    CMaskData* raw = md.get();
+    // Insert first: the undo record refers to the mask in the list.
+    if (M.insertAt(ADstIdx, std::move(md)) < 0) return false;
+    M.renumberIndex();
+    M.setCurIndex(ADstIdx);
+    M.updatePreview(raw);
+    const int32_t layer = std::max(ActiveLayer(), 0);
+    CUndoHeld obj = CUndoHeld::ref(raw), none;
+    LDATA cur;
+    cur.setW0(uint16_t(prev));
+    cur.setW1(uint16_t(ADstIdx));
+    const bool ok = recordAndPush(
+        AUndo,
+        [&] {
+          const std::u16string t = utf16Of(ATitle);
+          return eventRecorder->pushEventAlphaPaste(uint16_t(layer), uint16_t(ADstIdx), *ASrcCh, 0,
+                                                    SEvPoint{AViewPos.x, AViewPos.y}, t);
+        },
+        [&] {
+          return pushUndo(obj, udcnMaskPaste, maskSwitchesParam(layer, bVisMask, bEnbMask, true, true), ADstIdx,
+                          raw->getUniqueID(), cur.all(), none, FEditMode, FEditMode);
+        },
+        [&] {
+          M.deleteAt(ADstIdx);
+          M.renumberIndex();
+          M.setCurIndex(prev);
+        });
+    if (ok) EnableSelection();
+    return ok;
+  });
+}
+
+// ---------------------------------------------------------------- moving a layer
+
+bool TPaper::moveSelect(int32_t midx, TPoint ofs, bool updt) {
+  CMaskData* md = getMaskData(midx);
+  if (!md) return true;
+  const TPoint vp = md->viewPosition();
+  md->setViewPosition({vp.x - ofs.x, vp.y - ofs.y});
+  maskMngr->updatePreview(md);
+  if (updt) m_ownerDW->updateMaskView(-1);
+  return true;
+}
+
+bool TPaper::layerStillCovers(const CLayerData& ld, int32_t dx, int32_t dy) const {
+  sRect r = layerRectOf(ld);
+  offsetRect(r, dx, dy);
+  return r.x0 <= 0 && r.y0 <= 0 && r.x1 >= m_paperSize.x && r.y1 >= m_paperSize.y;
+}
+
+bool TPaper::eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo) {
+  return moveLayerCommand(flow, index, -1, dx, dy, undo);
+}
+
+bool TPaper::eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo) {
+  if (!CMaskData::hasMask(getMaskData(midx))) return eventLayerMove(flow, idx, ofs.x, ofs.y, undo);
+  return moveLayerCommand(flow, idx, midx, ofs.x, ofs.y, undo);
+}
+
+// A layer that still covers the paper after the move only changes its view position;
+// any other is rebuilt large enough to hold the paper and its moved content.
+bool TPaper::moveLayerCommand(TFlowImage* flow, int32_t index, int32_t midx, int32_t dx, int32_t dy,
+                              bool undo) {
+  if (!layerMngr->chkIndex(index)) return false;
+  if (dx == 0 && dy == 0) return true;
+  CLayerData* ld = getLayerData(index);
+  if (ld->layerType() != ltRaster || !ld->imageTC) return false;
+  if (std::abs(int64_t(dx)) > 65535 || std::abs(int64_t(dy)) > 65535) return false;
+  FLastUpdateRect = layerRectOf(*ld);
+  const bool withMask = midx >= 0;
+  const TPoint ofs{dx, dy};
+  return guardCommand([&] {
+    if (layerStillCovers(*ld, dx, dy)) {
+      const TPoint oldPos = ld->ViewPos;
+      ld->moveParallel(ofs);
+      if (withMask) moveSelect(midx, ofs, true);
+      CUndoHeld held = CUndoHeld::ref<IUndoLayer>(ld), none;
+      const bool ok = recordAndPush(
+          undo,
+          [&] {
+            return withMask ? eventRecorder->pushEventLayerSelectMove(uint16_t(index), uint16_t(midx),
+                                                                      SEvPoint{dx, dy})
+                            : eventRecorder->pushEventLayerMove(uint16_t(index), dx, dy);
+          },
+          [&] {
+            return withMask ? pushUndo(held, udcnValueLayerSelectPos, dx, dy, 0, 0, none)
+                            : pushUndo(held, udcnValueLayerPos, oldPos.x, oldPos.y, 0, 0, none);
+          },
+          [&] {
+            ld->moveParallel({-dx, -dy});
+            if (withMask) moveSelect(midx, {-dx, -dy}, true);
+          });
+      if (!ok) return false;
+    } else {
+      sRect moved = layerRectOf(*ld);
+      offsetRect(moved, dx, dy);
+      sRect all{0, 0, m_paperSize.x, m_paperSize.y};
+      unionRect(all, moved);
+      if (int64_t(all.x1) - all.x0 > 32767 || int64_t(all.y1) - all.y0 > 32767) return false;
+      const TPoint nvp{-all.x0, -all.y0};
+      const TPoint dst{nvp.x - ld->ViewPos.x + dx, nvp.y - ld->ViewPos.y + dy};
+      std::unique_ptr<CLayerData> nl = makeMoveLayer(*ld, {all.x1 - all.x0, all.y1 - all.y0},
+                                                     layerMngr->FMaxPreviewSize, m_paperSize, nvp, dst);
+      if (!nl) return false;
+      CLayerData* fresh = nl.get();
+      std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(index, std::move(nl));
+      if (!old) return false;
+      if (withMask) moveSelect(midx, ofs, true);
+      CLayerData* oldRaw = old.get();
+      CUndoHeld held = holdUndoLayer(old.release()), none;
+      const bool ok = recordAndPush(
+          undo,
+          [&] {
+            return withMask ? eventRecorder->pushEventLayerSelectMoveEx(uint16_t(index), uint16_t(midx), 1,
+                                                                        SEvPoint{dx, dy})
+                            : eventRecorder->pushEventLayerMoveEx(uint16_t(index), 1, dx, dy, 1);
+          },
+          [&] {
+            if (!withMask) return pushUndo(held, udcnComplexReplaceLayer, index, fresh->uniqueID, 1, 0, none);
+            LDATA a, b;
+            a.setW0(uint16_t(index));
+            a.setW1(uint16_t(fresh->uniqueID));
+            b.setW0(uint16_t(midx));
+            b.setW1(uint16_t(getMaskData(midx)->getUniqueID()));
+            return pushUndo(held, udcnComplexMoveLayerSelectPos, a.all(), b.all(), dx, dy, none);
+          },
+          [&] {
+            if (withMask) moveSelect(midx, {-dx, -dy}, true);
+            held.detach();
+            layerMngr->__replaceLayerData(index, std::unique_ptr<CLayerData>(oldRaw));
+          });
+      if (!ok) return false;
+      ld = fresh;
+    }
+    unionRect(FLastUpdateRect, layerRectOf(*ld));
+    SetFlow(flow, index, true);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- layer options
+
+namespace {
+
+void applyLayerOptions(CLayerMngr& L, int32_t idx, CLayerData& ld, const TPaper::TLayerOptionValue& v,
+                       uint32_t bits) {
+  if (bits & 0x01) ld.undoSetTitle(v.Name);
+  if (bits & 0x02) L.undoSetLayerMode(idx, v.LayerMode);
+  if (bits & 0x04) ld.undoSetOpacity(v.Opaque);
+  if (bits & 0x08) ld.undoSetDither(v.Dither, v.DitherDensity);
+  if (bits & 0x10) ld.undoSetSheetColor(int32_t(v.SheetColor.SheetColor), v.SheetColor.CustomSheetColor);
+  if (bits & 0x80) ld.undoSetLocked(v.Locked);
+  if (bits & 0x100) ld.undoSetEffectTone(v.EffectPattern);
+}
+
+}  // namespace
+
+// A change of place (crop or position) always rebuilds the layer, so that the one undo
+// record, holding the old layer, gives back place and attributes alike; any other
+// change keeps the layer and records the attributes it changes.
+bool TPaper::eventLayerProperty(int32_t AIndex, const TLayerOptionValue* AProperty,
+                                uint32_t AModifiedProperty, bool AUndo) {
+  if (!layerMngr->chkIndex(AIndex) || !AProperty) return false;
+  CLayerData* ld = getLayerData(AIndex);
+  const TLayerOptionValue& v = *AProperty;
+  const uint32_t bits = AModifiedProperty & 0x3FFu & ~0x200u;  // the tone pattern itself is the tone engine's
+  sRect r = layerRectOf(*ld);
+  FLastUpdateRect = r;
+  SLayerProperties ev;
+  ev.crop = v.Crop;
+  ev.layerMode = v.LayerMode;
+  ev.opaque = v.Opaque;
+  ev.dither = v.Dither;
+  ev.ditherDensity = v.DitherDensity;
+  ev.sheetColor = uint8_t(v.SheetColor.SheetColor);
+  ev.customSheetColor = v.SheetColor.CustomSheetColor;
+  ev.x = v.X;
+  ev.y = v.Y;
+  ev.locked = v.Locked;
+  ev.effectPattern = v.EffectPattern;
+  ev.name = v.Name;
+  auto record = [&] {
+    return eventRecorder->pushEventLayerProperties(uint16_t(AIndex), &ev, uint16_t(bits));
+  };
+  return guardCommand([&] {
+    const bool place = (bits & 0x60) != 0 && ld->layerType() == ltRaster && ld->imageTC;
+    if (!place) {
+      char16_t* copy = allocWideString(ld->undoTitle().c_str());
+      if (!copy) throw std::bad_alloc();
+      CUndoHeld title = CUndoHeld::block(copy), held = CUndoHeld::ref<IUndoLayer>(ld);
+      // The record reads the values it keeps, so it goes in before the change.
+      if (!recordAndPush(
+              AUndo, record,
+              [&] { return pushUndo(held, udcnValueLayerProperties, bits & 0x39E, 0, 0, 0, title); }, [] {}))
+        return false;
+      applyLayerOptions(*layerMngr, AIndex, *ld, v, bits);
+    } else {
+      const int32_t dx = -(int32_t(v.X) - ld->ViewPos.x), dy = -(int32_t(v.Y) - ld->ViewPos.y);
+      std::unique_ptr<CLayerData> nl;
+      if (bits & 0x40) {
+        nl = makeCutOutsideLayer(*ld, m_paperSize, -dx, -dy);
+      } else {
+        sRect moved = layerRectOf(*ld);
+        offsetRect(moved, dx, dy);
+        sRect all{0, 0, m_paperSize.x, m_paperSize.y};
+        unionRect(all, moved);
+        if (int64_t(all.x1) - all.x0 > 32767 || int64_t(all.y1) - all.y0 > 32767) return false;
+        const TPoint nvp{-all.x0, -all.y0};
+        nl = makeMoveLayer(*ld, {all.x1 - all.x0, all.y1 - all.y0}, layerMngr->FMaxPreviewSize, m_paperSize,
+                           nvp, {nvp.x - ld->ViewPos.x + dx, nvp.y - ld->ViewPos.y + dy});
+      }
+      if (!nl) return false;
+      CLayerData* fresh = nl.get();
+      std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(AIndex, std::move(nl));
+      if (!old) return false;
+      applyLayerOptions(*layerMngr, AIndex, *fresh, v, bits);
+      CUndoHeld held;
+      if (!recordReplacedLayer(AUndo, AIndex, fresh, std::move(old), held, record)) return false;
+      ld = fresh;
+      unionRect(FLastUpdateRect, layerRectOf(*ld));
+    }
+    layerMngr->renumberIndex();
+    SetFlow(getActiveFlow(), ActiveLayer(), (bits & 0x60) != 0);
+    return true;
+  });
+}
+
+}  // namespace zv

@@ -1,0 +1,23 @@
+// A command that puts a new layer in the place of an old one: its event and its undo
+// record, which keeps the old layer, stand or fall together.
+#include <memory>
+
+#include "document/Paper.h"
+#include "document/undo/undoComplex.h"
+
+namespace zv {
+
+bool TPaper::recordReplacedLayer(bool undo, int32_t idx, CLayerData* fresh, std::unique_ptr<CLayerData> old,
+                                 CUndoHeld& held, const std::function<bool()>& record) {
+  CLayerData* oldRaw = old.get();
+  held = holdUndoLayer(old.release());
+  CUndoHeld none;
+  return recordAndPush(
+      undo, record, [&] { return pushUndo(held, udcnComplexReplaceLayer, idx, fresh->uniqueID, 1, 0, none); },
+      [&] {
+        held.detach();
+        layerMngr->__replaceLayerData(idx, std::unique_ptr<CLayerData>(oldRaw));
+      });
+}
+
+}  // namespace zv

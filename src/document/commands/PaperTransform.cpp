@@ -1,0 +1,1037 @@
+// Canvas and layer transforms: per-layer flips, inversion, half and quarter turns,
+// free rotation and scaling, and the whole-canvas flips, turns, crop, canvas resize
+// and resolution change, each in the generations older recordings replay through.
+//
+// A command's event goes into the log only once its change has been made: a command
+// that fails or is cancelled leaves neither an event nor an undo record behind.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "document/undo/undoComplex.h"
+#include "pixels/ColorMath.h"
+#include "pixels/channelResample.h"
+#include "platform/DebugOut.h"
+#include "platform/Notice.h"
+
+namespace zv {
+
+namespace {
+
+const char* const kNoMemoryForText = "内存不足，无法执行%s";
+const char* const kUnexpectedForText = "由于意外的异常，无法执行%s";
+const char* const kRotateWord = "旋转";
+const char* const kCropToolWord = "裁剪工具";
+const char* const kNoMemoryContinueText = "内存不足，无法执行%s，是否继续?";
+const char* const kUndoWord = "还原";
+const char* const kSaveAdviceText = "* 建议您在执行之前保存文件 *";
+
+std::string formatWord(const char* fmt, const char* word) {
+  const std::string f(fmt);
+  const auto at = f.find("%s");
+  return at == std::string::npos ? f : f.substr(0, at) + word + f.substr(at + 2);
+}
+
+class CWaitCursor {
+ public:
+  explicit CWaitCursor(IPaperHost* h) : m_host(h) { m_host->beginWaitCursor(); }
+  ~CWaitCursor() { m_host->endWaitCursor(); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  IPaperHost* m_host;
+};
+
+sRect layerRect(const CLayerData& ld) {
+  sRect r;
+  ld.getLayerRect(r);
+  return r;
+}
+
+// Recorded sizes come from files: a size outside what the builders make is refused.
+bool sizeOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767; }
+
+// The global event code eventAllLayerCmd records for cn (14 .. 23).
+uint8_t allLayerEventCode(udCmdName cn) {
+  static const uint8_t codes[10] = {32, 33, 35, 34, 40, 41, 42, 45, 46, 47};
+  return codes[cn - udcnCmdVisFlipLR];
+}
+
+// Replaces a layer's level-0 image by img (same block edge), resizing the reduced levels.
+void installImage(CLayerData& ld, CBlockVMTC& img) {
+  ld.Resize(img.Width(), img.Height());
+  ld.imageTC->copyArea(img);
+  ld.imageTC->shrinkMemory(false);
+}
+
+// A new layer mask of (w, h) for ld holding level0, with ld's flags and the given position.
+bool replaceMask(CLayerData& ld, CBlockVCH& level0, TPoint viewPos) {
+  TLayerMaskData& m = ld.readLayerMaskData();
+  const bool link = m.Link, enabled = m.Enabled;
+  const uint8_t def = m.DefaultValue;
+  if (!ld.CreateLayerMask(level0.Width(), level0.Height(), def)) return false;
+  TLayerMaskData& n = ld.readLayerMaskData();
+  n.Link = link;
+  n.Enabled = enabled;
+  n.DefaultValue = def;
+  n.ViewPos = viewPos;
+  n.Masks[0]->copyArea(level0, 0, 0, false);
+  ld.UpdateMaskMipmapCaches();
+  ld.UpdateMaskPreview();
+  return true;
+}
+
+}  // namespace
+
+TPoint calcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) {
+  const int32_t dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
+  const int32_t hx = dx / 2, hy = dy / 2;
+  switch (place) {
+    case pgtTL: return {0, 0};
+    case pgtL: return {0, hy};
+    case pgtBL: return {0, dy};
+    case pgtT: return {hx, 0};
+    case pgtC: return {hx, hy};
+    case pgtB: return {hx, dy};
+    case pgtTR: return {dx, 0};
+    case pgtR: return {dx, hy};
+    case pgtBR: return {dx, dy};
+    default: return {0, 0};
+  }
+}
+
+bool TPaper::recording() const { return eventRecorder && eventRecorder->isRecording(); }
+
+bool TPaper::pushPaperUndo(CUndoHeld& obj, udCmdName cn) {
+  CUndoHeld none;
+  return pushUndo(obj, cn, 0, 0, 0, 0, sBox{0, 0, m_paperSize.x, m_paperSize.y}, none);
+}
+
+bool TPaper::finishCanvasCommand(TFlowImage* flow) {
+  makeMergedImage();
+  EventLayerActive(flow, ActiveLayer(), emLayerImage);
+  FLastUpdateRect = rectOfSize(m_paperSize);
+  return true;
+}
+
+bool TPaper::askWithoutUndo() {
+  std::string text = formatWord(kNoMemoryContinueText, kUndoWord);
+  if (Modified()) text += std::string("\r") + kSaveAdviceText;
+  return m_ownerDW->confirmWithoutUndo(text);
+}
+
+// ---------------------------------------------------------------- per layer
+
+bool TPaper::eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool undo) {
+  if (!layerMngr->chkIndex(index)) return false;
+  return guardCommand([&] {
+    CLayerData* ld = layerMngr->getLayer(index);
+    FLastUpdateRect = layerRect(*ld);
+    SetFlow(flow, index, false);
+    if (!undoApplyLayerCmd(cn, *ld, nullptr)) {
+      notice().showWarning(kLayerCommandFailedText);
+      return false;
+    }
+    if (undo) {
+      static const uint8_t codes[4] = {32, 33, 35, 34};
+      if (cn >= udcnCmdFlipLR && cn <= udcnCmdRot180 && recording())
+        eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), codes[cn - udcnCmdFlipLR]);
+      UndoStock(index, cn);
+    }
+    unionRect(FLastUpdateRect, layerRect(*ld));
+    RefreshFlow(flow, index, false, false);
+    return true;
+  });
+}
+
+bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo) {
+  if (!layerMngr->chkIndex(idx)) return false;
+  if (cn < udcnCmdFlipLR || cn > udcnCmdRot180) return false;
+  // The current selection acts only while it is in force; an explicit index names one.
+  CMaskData* md = !maskMngr   ? nullptr
+                  : midx >= 0 ? maskMngr->getMask(midx)
+                  : bEnbMask  ? maskMngr->getActiveMask()
+                              : nullptr;
+  sRect sel;
+  if (!CMaskData::hasMask(md) || !md->getMaskEnbRect(sel)) return eventLayerCmd(flow, idx, cn, undo);
+  return guardCommand([&] {
+    CLayerData* ld = layerMngr->getLayer(idx);
+    if (!ld->imageTC) return false;
+    FLastUpdateRect = sel;
+    SetFlow(flow, idx, false);
+    // The selection in layer-image coordinates, in 64 bits, limited to the image.
+    const sSize is = ld->imageSize();
+    const int64_t bx0 = std::max<int64_t>(int64_t(sel.x0) + ld->ViewPos.x, 0);
+    const int64_t by0 = std::max<int64_t>(int64_t(sel.y0) + ld->ViewPos.y, 0);
+    const int64_t bx1 = std::min<int64_t>(int64_t(sel.x1) + ld->ViewPos.x, is.x);
+    const int64_t by1 = std::min<int64_t>(int64_t(sel.y1) + ld->ViewPos.y, is.y);
+    if (bx0 >= bx1 || by0 >= by1) return false;
+    const sBox box{int32_t(bx0), int32_t(by0), int32_t(bx1 - bx0), int32_t(by1 - by0)};
+    TMTC work(box.w, box.h);
+    if (!work.isEnable()) throw std::bad_alloc();
+    sPos wp{0, 0};
+    sBox wb = box;
+    ld->imageTC->bltTo(work, wp, wb, 255, false);
+    const sBox all{0, 0, box.w, box.h};
+    sBox b = all;
+    bool ok = true;
+    switch (cn) {
+      case udcnCmdFlipLR: ok = flipLR(work, b); break;
+      case udcnCmdFlipTB: ok = flipTB(work, b); break;
+      case udcnCmdRot180: ok = rot180(work, b); break;
+      default:
+        for (int32_t y = 0; y < box.h; ++y)
+          for (int32_t x = 0; x < box.w; ++x) *work.pixel(x, y) = sBGRA::fromU32(work.pixel(x, y)->u32() ^ 0x00FFFFFFu);
+        break;
+    }
+    if (!ok) {
+      notice().showWarning(kLayerCommandFailedText);
+      return false;
+    }
+    const bool stocked = undo && undoStockPart(idx, &box, udcnImageBox);
+    // Write back through the selection: colour by the mask's weight, alpha as noprt says.
+    const TPoint vp = ld->ViewPos;
+    for (int32_t y = 0; y < box.h; ++y)
+      for (int32_t x = 0; x < box.w; ++x) {
+        const int32_t m = md->getMaskValue(int32_t(int64_t(box.x) + x - vp.x), int32_t(int64_t(box.y) + y - vp.y));
+        if (m <= 0) continue;
+        sBGRA* p = ld->imageTC->seekPixel(box.x + x, box.y + y);
+        if (!p) {
+          if (stocked && undoMngrEx) undoMngrEx->popUndo();
+          err_memHandler();
+          return false;
+        }
+        const sBGRA s = *work.pixel(x, y);
+        blendPixel(p, s.u32(), uint8_t(m));
+        if (noprt) p->A = mul255(uint32_t(m), s.A);
+      }
+    if (undo && recording()) {
+      static const uint8_t codes[4] = {48, 49, 51, 50};
+      const int32_t mi = midx < 0 ? maskMngr->getCurIndex() : midx;
+      eventRecorder->pushEventLayerCmdEx(uint16_t(idx), uint16_t(mi), noprt ? 1 : 0, 0, codes[cn - udcnCmdFlipLR]);
+    }
+    ld->imageTC->shrinkMemory(false);
+    ld->updateMipmapCaches(boxToRect(box), true);
+    ld->updatePreview();
+    // The flow holds the layer at its own origin: the box stays in layer coordinates.
+    RefreshFlow(flow, idx, boxToRect(box), false);
+    return true;
+  });
+}
+
+bool TPaper::eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo) {
+  return layerMngr->chkIndex(idx) &&
+         eventLayerCmdEx(flow, idx, -1, udcnCmdFlipLR, !getLayerData(idx)->MaskProtected(), undo);
+}
+bool TPaper::eventLayerFlipTB(TFlowImage* flow, int32_t idx, bool undo) {
+  return layerMngr->chkIndex(idx) &&
+         eventLayerCmdEx(flow, idx, -1, udcnCmdFlipTB, !getLayerData(idx)->MaskProtected(), undo);
+}
+bool TPaper::eventLayerNega(TFlowImage* flow, int32_t idx, bool undo) {
+  return layerMngr->chkIndex(idx) &&
+         eventLayerCmdEx(flow, idx, -1, udcnCmdNot, !getLayerData(idx)->MaskProtected(), undo);
+}
+bool TPaper::eventLayerRot180(TFlowImage* flow, int32_t idx, bool undo) {
+  return layerMngr->chkIndex(idx) &&
+         eventLayerCmdEx(flow, idx, -1, udcnCmdRot180, !getLayerData(idx)->MaskProtected(), undo);
+}
+
+bool TPaper::replaceLayerCommand(TFlowImage* flow, int32_t idx, bool undo, uint8_t code, uint32_t p0, uint32_t p1,
+                                 bool rebuildHere,
+                                 const std::function<std::unique_ptr<CLayerData>(CLayerData&)>& make) {
+  CWaitCursor wc(m_ownerDW);
+  return guardCommand([&] {
+    CLayerData* ld = layerMngr->getLayer(idx);
+    FLastUpdateRect = layerRect(*ld);
+    std::unique_ptr<CLayerData> nl = make(*ld);
+    if (!nl) return false;
+    fitLayer(m_paperSize, nl);
+    CLayerData* fresh = nl.get();
+    std::unique_ptr<CLayerData> old = layerMngr->__replaceLayerData(idx, std::move(nl));
+    if (!old) return false;
+    // The event and the record stand or fall together: a refused push drops the event
+    // and puts the old layer back.
+    CUndoHeld obj;
+    const bool ok = recordReplacedLayer(undo, idx, fresh, std::move(old), obj, [&] {
+      return code == 36 || code == 37 ? eventRecorder->pushEventLayerCmd(uint16_t(idx), 0, code)
+                                      : eventRecorder->pushEventLayerCmdEx(uint16_t(idx), 0, p0, p1, code);
+    });
+    if (!ok) {
+      SetFlow(flow, idx, true);
+      return false;
+    }
+    // Without undo the old layer goes with obj.
+    if (rebuildHere) {
+      fresh->updateMipmapCaches(true);
+      fresh->updatePreview();
+    }
+    unionRect(FLastUpdateRect, layerRect(*fresh));
+    SetFlow(flow, idx, true);
+    return true;
+  });
+}
+
+bool TPaper::eventLayerRotate90(TFlowImage* flow, int32_t idx, bool right, bool undo) {
+  if (!layerMngr->chkIndex(idx) || getLayerData(idx)->layerType() != ltRaster) return false;
+  const sSize paper = m_paperSize;
+  return replaceLayerCommand(flow, idx, undo, right ? 36 : 37, 0, 0, true,
+                             [&](CLayerData& ld) { return makeRot90Layer(paper, ld, right); });
+}
+
+bool TPaper::eventLayerRotate(TFlowImage* flow, int32_t idx, float deg, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !std::isfinite(deg)) return false;
+  const sSize paper = m_paperSize;
+  uint32_t bits;
+  std::memcpy(&bits, &deg, 4);
+  return replaceLayerCommand(flow, idx, undo, 38, bits, 0, false,
+                             [&](CLayerData& ld) { return makeRotateLayer(paper, ld, deg); });
+}
+
+bool TPaper::eventLayerRotate2(TFlowImage* flow, int32_t idx, float deg, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !std::isfinite(deg) || !getLayerData(idx)->imageTC) return false;
+  const sSize paper = m_paperSize;
+  uint32_t bits;
+  std::memcpy(&bits, &deg, 4);
+  return replaceLayerCommand(flow, idx, undo, 40, bits, 0, true,
+                             [&](CLayerData& ld) { return makeRotateLayer2(paper, ld, deg); });
+}
+
+bool TPaper::eventLayerZoom(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !sizeOk(w, h)) return false;
+  const sSize paper = m_paperSize;
+  return replaceLayerCommand(flow, idx, undo, 39, uint32_t(w), uint32_t(h), false,
+                             [paper, w, h](CLayerData& ld) { return makeScaleLayer(paper, ld, w, h); });
+}
+
+bool TPaper::eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo) {
+  if (!layerMngr->chkIndex(idx) || !sizeOk(w, h) || !getLayerData(idx)->imageTC) return false;
+  const sSize paper = m_paperSize;
+  return replaceLayerCommand(flow, idx, undo, 41, uint32_t(w), uint32_t(h), true,
+                             [paper, w, h](CLayerData& ld) { return makeScaleLayer2(paper, ld, w, h); });
+}
+
+// ---------------------------------------------------------------- whole canvas: flips
+
+bool TPaper::eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
+  // Only the four visible-layer commands exist; any other value changes nothing,
+  // recorded or not.
+  if (cn < udcnCmdVisFlipLR || cn > udcnCmdVisRot180) return false;
+  return guardCommand([&] {
+    // The layers changed are named in the undo record, so that undoing it changes
+    // exactly those and not the hidden layers the same command leaves alone.
+    auto changed = std::make_unique<std::vector<int32_t>>();
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+      CLayerData* ld = layerMngr->getLayer(i);
+      if (!ld->Visible()) continue;
+      undoApplyLayerCmd(cn, *ld, nullptr);
+      changed->push_back(ld->uniqueID);
+    }
+    if (undo) {
+      static const uint8_t codes[4] = {16, 17, 19, 18};
+      if (recording()) eventRecorder->pushEventGlobalCmd(codes[cn - udcnCmdVisFlipLR]);
+      CUndoHeld obj = CUndoHeld::own(changed.release());
+      pushPaperUndo(obj, cn);
+    }
+    return finishCanvasCommand(flow);
+  });
+}
+
+bool TPaper::eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo) {
+  if (cn < udcnCmdVisFlipLR || cn > udcnCmdRot180All) return false;
+  return guardCommand([&] {
+    const bool rulerForm = cn >= udcnCmdVisFlipLRWithRuler;
+    const TPointF c{float(m_paperSize.x) / 2.0f, float(m_paperSize.y) / 2.0f};
+    auto turnRulers = [&](bool copy) -> std::unique_ptr<TRulerMngr> {
+      if (!FRulerMngr) return nullptr;
+      switch (cn) {
+        case udcnCmdVisFlipTBWithRuler:
+        case udcnCmdFlipTBAll:
+          return FRulerMngr->flipVerticalAll(c, copy);
+        case udcnCmdVisRot180WithRuler:
+        case udcnCmdRot180All:
+          return FRulerMngr->rotateAll(c, 180, copy);
+        default:
+          return FRulerMngr->flipHorizontalAll(c, copy);
+      }
+    };
+    std::unique_ptr<TRulerMngr> newRulers;
+    if (rulerForm) {
+      if (undo && FRulerMngr) {
+        newRulers = turnRulers(true);
+        if (!newRulers) throw std::bad_alloc();
+      } else {
+        turnRulers(false);
+      }
+    }
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) undoApplyLayerCmd(cn, *layerMngr->getLayer(i), nullptr);
+    if (maskMngr)
+      for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i)
+        if (IUndoSelMask* m = undoMaskAt(i)) undoApplyMaskCmd(cn, *m, m_paperSize);
+    if (undo) {
+      if (recording()) eventRecorder->pushEventGlobalCmd(allLayerEventCode(cn));
+      CUndoHeld obj = rulerForm && newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release())
+                                             : CUndoHeld();
+      pushPaperUndo(obj, cn);
+    }
+    return finishCanvasCommand(flow);
+  });
+}
+
+bool TPaper::EventEditMirror(TFlowImage* flow, bool all) {
+  return all ? eventAllLayerCmd(flow, udcnCmdFlipLRAll, true) : eventVisLayerCmd(flow, udcnCmdVisFlipLR, true);
+}
+bool TPaper::EventEditUpsideDown(TFlowImage* flow, bool all) {
+  return all ? eventAllLayerCmd(flow, udcnCmdFlipTBAll, true) : eventVisLayerCmd(flow, udcnCmdVisFlipTB, true);
+}
+bool TPaper::EventEdit180(TFlowImage* flow, bool all) {
+  return all ? eventAllLayerCmd(flow, udcnCmdRot180All, true) : eventVisLayerCmd(flow, udcnCmdVisRot180, true);
+}
+bool TPaper::EventEditNegaPosi(TFlowImage* flow, bool all) {
+  return all ? eventAllLayerCmd(flow, udcnCmdVisNot, true) : eventVisLayerCmd(flow, udcnCmdVisNot, true);
+}
+
+// ---------------------------------------------------------------- whole canvas: quarter turns
+
+bool TPaper::doRot90(bool right, bool rot_all, const std::function<bool()>& finish) {
+  const sSize paper = m_paperSize;
+  // Everything turned is built beside the document first and swapped in only once all of
+  // it exists; the replaced parts are kept until the command stands, so a failure at any
+  // point (memory for the turn, the event or the undo record) puts the document back as
+  // it was, paper size included.
+  struct TurnedLayer {
+    CLayerData* ld;
+    std::vector<std::unique_ptr<CBlockVMTC>> images;
+    TPoint viewPos;
+    sSize viewSize;
+  };
+  std::vector<TurnedLayer> turned;
+  std::vector<CLayerData*> textTurned;
+  std::vector<std::pair<CLayerData*, TLayerMaskData>> oldLayerMasks;
+  struct OldSel {
+    CMaskData* md;
+    std::unique_ptr<CBlockVCH> image;
+    TPoint viewPos;
+  };
+  std::vector<OldSel> oldSels;
+  bool swapped = false;
+  auto swapLayers = [&] {
+    for (TurnedLayer& t : turned) {
+      std::swap(t.ld->FImages, t.images);
+      t.ld->imageTC = t.ld->FImages[0].get();
+      std::swap(t.ld->ViewPos, t.viewPos);
+      std::swap(t.ld->viewSize, t.viewSize);
+    }
+  };
+  auto previews = [&] {
+    for (TurnedLayer& t : turned) {
+      t.ld->resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+      t.ld->updatePreview();
+    }
+    if (maskMngr) maskMngr->updatePreviewAll();
+    FLastUpdateRect = rectOfSize(m_paperSize);
+  };
+  auto rollBack = [&] {
+    for (auto it = oldSels.rbegin(); it != oldSels.rend(); ++it) {
+      it->md->Replace(std::move(it->image));
+      it->md->setViewPosition(it->viewPos);
+      it->md->updateMipmap();
+    }
+    for (auto it = oldLayerMasks.rbegin(); it != oldLayerMasks.rend(); ++it)
+      it->first->readLayerMaskData() = std::move(it->second);
+    for (CLayerData* ld : textTurned) {
+      const sSize vs = ld->viewSize;
+      ld->turnTextQuarter(!right, {paper.y, paper.x});
+      ld->Resize(vs.y, vs.x);
+      ld->viewSize = {vs.y, vs.x};
+    }
+    if (swapped) swapLayers();
+    if (m_paperSize.x != paper.x || m_paperSize.y != paper.y) changePaperSize(FFlowImage.get(), paper.x, paper.y);
+  };
+  try {
+    try {
+      for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+        CLayerData& ld = *layerMngr->getLayer(i);
+        if (ld.layerType() != ltRaster || !ld.imageTC) continue;
+        const TPoint v = ld.ViewPos;
+        const sSize vs = ld.viewSize;
+        const sSize is = ld.imageSize();
+        TurnedLayer t{&ld, {}, right ? TPoint{is.y - (v.y + vs.y), v.x} : TPoint{v.y, is.x - (v.x + vs.x)},
+                      {paper.y, paper.x}};
+        for (const auto& o : ld.FImages) {
+          t.images.push_back(std::make_unique<CBlockVMTC>(o->Height(), o->Width(), o->BlockUnitSize()));
+          if (!t.images.back()->isEnable()) throw std::bad_alloc();
+        }
+        t.images[0]->Resize(is.y, is.x);
+        if (!ld.imageTC->rot90(sPos{0, 0}, *t.images[0], right)) throw std::bad_alloc();
+        t.images[0]->shrinkMemory(false);
+        // The reduced levels turn with the image where every level pairs the same pixels
+        // both ways: built again instead, their hidden colours would follow the turn,
+        // and turning back would not give them back.
+        const int32_t whole = 1 << (int32_t(ld.FImages.size()) - 1);
+        if (is.x % whole == 0 && is.y % whole == 0) {
+          for (size_t k = 1; k < ld.FImages.size(); ++k) {
+            if (!ld.FImages[k]->rot90(sPos{0, 0}, *t.images[k], right)) throw std::bad_alloc();
+            t.images[k]->shrinkMemory(false);
+          }
+        } else if (!CLayerData::updateMipmapCaches(t.images, sRect{0, 0, is.y, is.x}, true)) {
+          throw std::bad_alloc();
+        }
+        turned.push_back(std::move(t));
+      }
+      std::vector<std::pair<CLayerData*, std::unique_ptr<CBlockVCH>>> layerMasks;
+      std::vector<std::pair<CMaskData*, std::unique_ptr<CBlockVCH>>> sels;
+      if (rot_all) {
+        for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+          CLayerData& ld = *layerMngr->getLayer(i);
+          if (ld.layerType() == ltSetBegin || !ld.HasLayerMask()) continue;
+          CBlockVCH& m0 = *ld.GetLayerMask(0);
+          std::unique_ptr<CBlockVCH> t = right ? m0.GetRot90() : m0.GetRot270();
+          if (!t) throw std::bad_alloc();
+          layerMasks.emplace_back(&ld, std::move(t));
+        }
+        if (maskMngr)
+          for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i) {
+            CMaskData* md = maskMngr->getMask(i);
+            if (!CMaskData::hasMask(md)) continue;
+            std::unique_ptr<CBlockVCH> t = right ? md->Image()->GetRot90() : md->Image()->GetRot270();
+            if (!t) throw std::bad_alloc();
+            sels.emplace_back(md, std::move(t));
+          }
+      }
+      turned.reserve(turned.size());
+      textTurned.reserve(size_t(layerMngr->getLayerCount()));
+      oldLayerMasks.reserve(layerMasks.size());
+      oldSels.reserve(sels.size());
+      swapLayers();
+      swapped = true;
+      for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+        CLayerData& ld = *layerMngr->getLayer(i);
+        const sSize vs = ld.viewSize;
+        switch (ld.layerType()) {
+          case ltRaster:
+            break;
+          case ltText:
+            textTurned.push_back(&ld);
+            ld.turnTextQuarter(right, paper);
+            ld.Resize(vs.y, vs.x);
+            ld.viewSize = {vs.y, vs.x};
+            break;
+          default:
+            ld.Resize(vs.y, vs.x);
+            ld.viewSize = {vs.y, vs.x};
+            break;
+        }
+      }
+      for (auto& [ld, t] : layerMasks) {
+        const TPoint mv = ld->readMaskViewPos();
+        const CBlockVCH& m0 = *ld->GetLayerMask(0);
+        const TPoint np = right ? TPoint{m0.Height() - paper.y - mv.y, mv.x} : TPoint{mv.y, m0.Width() - paper.x - mv.x};
+        TLayerMaskData& now = ld->readLayerMaskData();
+        TLayerMaskData kept;
+        kept.Link = now.Link;
+        kept.Enabled = now.Enabled;
+        kept.DefaultValue = now.DefaultValue;
+        kept.ViewPos = now.ViewPos;
+        oldLayerMasks.emplace_back(ld, TLayerMaskData{});
+        std::swap(oldLayerMasks.back().second, now);
+        now.Link = kept.Link;
+        now.Enabled = kept.Enabled;
+        now.DefaultValue = kept.DefaultValue;
+        now.ViewPos = kept.ViewPos;
+        if (!replaceMask(*ld, *t, np)) throw std::bad_alloc();
+      }
+      for (auto& [md, t] : sels) {
+        const TPoint mv = md->viewPosition();
+        const CBlockVCH& m0 = *md->Image();
+        const TPoint np = right ? TPoint{m0.Height() - paper.y - mv.y, mv.x} : TPoint{mv.y, m0.Width() - paper.x - mv.x};
+        oldSels.push_back({md, md->Replace(std::move(t)), mv});
+        md->setViewPosition(np);
+        if (!md->updateMipmap()) throw std::bad_alloc();
+      }
+      changePaperSize(FFlowImage.get(), paper.y, paper.x);
+      if (finish && !finish()) {
+        rollBack();
+        previews();
+        return false;
+      }
+    } catch (...) {
+      rollBack();
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    previews();
+    notice().showWarning(formatWord(kNoMemoryForText, kRotateWord));
+    return false;
+  } catch (const std::exception&) {
+    previews();
+    notice().showWarning(formatWord(kUnexpectedForText, kRotateWord));
+    return false;
+  }
+  previews();
+  return true;
+}
+
+bool TPaper::rotateCanvasCommand(TFlowImage* flow, bool right, bool undo, bool withRuler, bool all) {
+  const sSize old = m_paperSize;
+  const TPointF c{float(old.x) / 2.0f, float(old.y) / 2.0f};
+  std::unique_ptr<TRulerMngr> newRulers;
+  auto finish = [&] {
+    return recordAndPush(
+        undo,
+        [&] {
+          const uint8_t code = all ? (right ? 48 : 49) : withRuler ? (right ? 43 : 44) : (right ? 4 : 5);
+          eventRecorder->pushEventGlobalCmd(code);
+          return true;
+        },
+        [&] {
+          CUndoHeld none;
+          if (withRuler) {
+            // The turned rulers go in with their record, which holds the old ones; without
+            // the record the old ones come back.
+            CUndoHeld obj =
+                newRulers ? holdUndoRulerMngr(__replaceRulerMngr(std::move(newRulers)).release()) : CUndoHeld();
+            const bool pushed = pushUndo(obj, all ? udcnComplexRot90AllWithAll : udcnComplexRot90AllWithRuler,
+                                         ActiveLayer(), right, 0, 0, none);
+            if (!pushed && obj.get())
+              newRulers = __replaceRulerMngr(std::unique_ptr<TRulerMngr>(static_cast<TRulerMngr*>(obj.detach())));
+            return pushed;
+          }
+          CUndoHeld obj = CUndoHeld::ref(this);
+          return pushUndo(obj, udcnComplexRot90All, ActiveLayer(), right, 0, 0, none);
+        },
+        [] {});
+  };
+  bool ok = false;
+  try {
+    if (withRuler && undo && FRulerMngr) {
+      newRulers = FRulerMngr->rotateAll(c, right ? 90 : 270, true);
+      if (!newRulers) throw std::bad_alloc();
+    }
+    ok = doRot90(right, all, std::function<bool()>(finish));
+  } catch (const std::bad_alloc&) {
+    err_memHandler();  // before the turn began: nothing changed
+  }
+  if (!ok) return false;
+  if (withRuler && FRulerMngr) {
+    if (newRulers)
+      __replaceRulerMngr(std::move(newRulers));  // undo switched off: the turn stands without its record
+    else if (!undo)
+      FRulerMngr->rotateAll(c, right ? 90 : 270, false);
+  }
+  EventLayerActive(flow, ActiveLayer(), emLayerImage);
+  return true;
+}
+
+bool TPaper::EventEditRotate(TFlowImage* flow, bool right, bool undo) {
+  return rotateCanvasCommand(flow, right, undo, false, false);
+}
+bool TPaper::EventEditRotateWithRuler(TFlowImage* flow, bool right, bool undo) {
+  return rotateCanvasCommand(flow, right, undo, true, false);
+}
+bool TPaper::EventEditRotateAll(TFlowImage* flow, bool right, bool undo) {
+  return rotateCanvasCommand(flow, right, undo, true, true);
+}
+
+// ---------------------------------------------------------------- replacing the managers
+
+std::unique_ptr<CLayerMngr> TPaper::__replaceLayerMngr(int32_t w, int32_t h, std::unique_ptr<CLayerMngr> mngr) {
+  if (!mngr) return nullptr;
+  std::swap(layerMngr, mngr);
+  if (undoMngrEx) undoMngrEx->__replaceOwner(layerMngr.get());
+  changePaperSize(FFlowImage.get(), w, h);
+  return mngr;
+}
+
+std::unique_ptr<CMaskMngr> TPaper::__replaceMaskMngr(int32_t w, int32_t h, std::unique_ptr<CMaskMngr> mngr) {
+  if (!mngr) return nullptr;
+  std::swap(maskMngr, mngr);
+  maskMngr->setPaperSize({w, h});
+  maskMngr->updatePreviewAll();
+  return mngr;
+}
+
+std::unique_ptr<TRulerMngr> TPaper::__replaceRulerMngr(std::unique_ptr<TRulerMngr> mngr) {
+  std::swap(FRulerMngr, mngr);
+  return mngr;
+}
+
+bool TPaper::moveMask(TPoint pos) {
+  if (!maskMngr || maskMngr->getMaskCount() == 0) return false;
+  for (int32_t i = 0; i < maskMngr->getMaskCount(); ++i)
+    if (CMaskData* md = maskMngr->getMask(i)) {
+      const TPoint v = md->viewPosition();
+      md->setViewPosition({v.x - pos.x, v.y - pos.y});
+    }
+  return true;
+}
+
+// ---------------------------------------------------------------- crop
+
+bool TPaper::cropCommand(TFlowImage* flow, int32_t idx, sBox B, bool undo, int32_t ver, bool second) {
+  if (!sizeOk(B.w, B.h)) return false;
+  CWaitCursor wc(m_ownerDW);
+  try {
+    std::unique_ptr<CLayerMngr> nl = makeResizeLayer(*layerMngr, B, {B.w, B.h}, ver != 0, m_ownerDW);
+    std::unique_ptr<TRulerMngr> nr;
+    if (nl && second && FRulerMngr) nr = FRulerMngr->movePosAll({-B.x, -B.y}, true);
+    if (!nl || (second && FRulerMngr && !nr)) {
+      notice().showWarning(formatWord(kNoMemoryForText, kCropToolWord));
+      return false;
+    }
+    std::unique_ptr<CLayerMngr> old = __replaceLayerMngr(B.w, B.h, std::move(nl));
+    moveMask({-B.x, -B.y});
+    std::unique_ptr<TRulerMngr> oldRulers;
+    if (nr) oldRulers = __replaceRulerMngr(std::move(nr));
+    if (undo) {
+      if (recording()) eventRecorder->pushEventCropEx(uint16_t(idx), SEvBox{B.x, B.y, B.w, B.h}, uint16_t(ver));
+      CUndoHeld obj = holdUndoLayerMngr(old.release());
+      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
+      sBox box = B;
+      if (!pushUndo(obj, udcnComplexCrop, idx, reinterpret_cast<intptr_t>(&box), 0, 0, data)) disposeUndoAll();
+    }
+    EventLayerActive(flow, ActiveLayer(), second ? FEditMode : emLayerImage);
+    FLastUpdateRect = rectOfSize(m_paperSize);
+    if (maskMngr) maskMngr->updatePreviewAll();
+    return true;
+  } catch (const std::bad_alloc&) {
+    err_memHandler();
+  } catch (const std::exception& e) {
+    err_stdHandler(e.what());
+  }
+  FLastUpdateRect = rectOfSize(m_paperSize);
+  return false;
+}
+
+bool TPaper::eventEditCrop(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver) {
+  return cropCommand(flow, idx, box, undo, ver, false);
+}
+bool TPaper::eventEditCrop2(TFlowImage* flow, int32_t idx, sBox box, bool undo, int32_t ver) {
+  return cropCommand(flow, idx, box, undo, ver, true);
+}
+
+// ---------------------------------------------------------------- canvas resize
+
+bool TPaper::resizeCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo,
+                           bool second) {
+  if (!sizeOk(w, h)) return false;
+  return guardCommand([&] {
+    const sSize ns{w, h};
+    const TPoint ofs = calcPlaceOffset(ns, m_paperSize, place);
+    std::unique_ptr<CLayerMngr> nl;
+    std::unique_ptr<TRulerMngr> nr;
+    if (undo && isUndoEnable()) {
+      nl = makeResizeLayerEx(*layerMngr, ofs, ns, ver, m_ownerDW);
+      if (nl && second && FRulerMngr) {
+        nr = FRulerMngr->movePosAll(ofs, true);
+        if (!nr) nl.reset();
+      }
+    }
+    if (nl) {
+      std::unique_ptr<CLayerMngr> old = __replaceLayerMngr(w, h, std::move(nl));
+      moveMask(ofs);
+      std::unique_ptr<TRulerMngr> oldRulers;
+      if (nr) oldRulers = __replaceRulerMngr(std::move(nr));
+      if (recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
+      CUndoHeld obj = holdUndoLayerMngr(old.release());
+      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
+      if (!pushUndo(obj, udcnComplexResize, ActiveLayer(), w, h, place, data)) disposeUndoAll();
+      EventLayerActive(flow, ActiveLayer(), emLayerImage);
+      return true;
+    }
+    if (undo && isUndoEnable() && !askWithoutUndo()) return false;
+    if (!resizePaperInPlace(flow, ns, place)) return false;
+    if (second && FRulerMngr) FRulerMngr->movePosAll(ofs, false);
+    if (undo && recording()) eventRecorder->pushEventResize(w, h, uint8_t(place), uint8_t(ver));
+    EventEditUndoDispose();
+    return true;
+  });
+}
+
+bool TPaper::eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo) {
+  return resizeCommand(flow, w, h, place, ver, undo, false);
+}
+bool TPaper::eventEditResize2(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo) {
+  return resizeCommand(flow, w, h, place, ver, undo, true);
+}
+
+bool TPaper::resizePaperInPlace(TFlowImage* flow, sSize size, int32_t place) {
+  if (!sizeOk(size.x, size.y)) return false;
+  CWaitCursor wc(m_ownerDW);
+  const TPoint ofs = calcPlaceOffset(size, m_paperSize, place);
+  const int64_t P0x = -int64_t(ofs.x), P0y = -int64_t(ofs.y);
+  const int64_t P1x = int64_t(size.x) - ofs.x, P1y = int64_t(size.y) - ofs.y;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+    CLayerData& ld = *layerMngr->getLayer(i);
+    if (ld.layerType() == ltRaster && ld.imageTC) {
+      const sSize is = ld.imageSize();
+      const int64_t lx0 = -int64_t(ld.ViewPos.x), ly0 = -int64_t(ld.ViewPos.y);
+      const int64_t Nx0 = std::min(lx0, P0x), Ny0 = std::min(ly0, P0y);
+      const int64_t Nx1 = std::max(lx0 + is.x, P1x), Ny1 = std::max(ly0 + is.y, P1y);
+      if (!sizeOk(int32_t(std::min<int64_t>(Nx1 - Nx0, 1 << 30)), int32_t(std::min<int64_t>(Ny1 - Ny0, 1 << 30))))
+        return false;
+      CBlockVMTC keep(*ld.imageTC);
+      if (!keep.isEnable()) return false;
+      ld.Resize(int32_t(Nx1 - Nx0), int32_t(Ny1 - Ny0));
+      ld.imageTC->clearImage(ld.GetMode());
+      sPos d{int32_t(lx0 - Nx0), int32_t(ly0 - Ny0)};
+      sBox b{0, 0, is.x, is.y};
+      ld.imageTC->copyArea(keep, d, b);
+      ld.imageTC->shrinkMemory(false);
+      ld.ViewPos = {int32_t(P0x - Nx0), int32_t(P0y - Ny0)};
+      ld.viewSize = size;
+      ld.updateMipmapCaches(true);
+      ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+      ld.updatePreview();
+    } else if (ld.layerType() == ltText) {
+      ld.Resize(size.x, size.y);
+      ld.viewSize = size;
+      ld.moveText(ofs.x, ofs.y);
+    } else {
+      ld.viewSize = size;
+    }
+    if (ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
+      TLayerMaskData oldMask;
+      ld.DetachLayerMask(oldMask);
+      if (!ld.CreateLayerMask(&oldMask, ofs.x, ofs.y)) ld.AttachLayerMask(oldMask);
+    }
+  }
+  changePaperSize(flow, size.x, size.y);
+  moveMask(ofs);
+  EventLayerActive(flow, ActiveLayer(), emLayerImage);
+  FLastUpdateRect = rectOfSize(m_paperSize);
+  return true;
+}
+
+// The older replay forms leave every layer at the paper's origin and size, with its
+// reduced levels and thumbnail made again.
+void TPaper::settleReplayedLayer(int32_t i, int32_t width, int32_t height) {
+  CLayerData& ld = *layerMngr->getLayer(i);
+  chkOldMaskMode(i, ld.GetMode());
+  ld.ViewPos = {0, 0};
+  ld.viewSize = {width, height};
+  ld.updateMipmapCaches(true);
+  ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+  ld.updatePreview();
+}
+
+bool TPaper::orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height, int32_t place) {
+  if (!sizeOk(width, height)) return false;
+  CWaitCursor wc(m_ownerDW);
+  const sSize scratch = m_paperSize;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+    CLayerData& ld = *layerMngr->getLayer(i);
+    if (!ld.imageTC) continue;
+    CBlockVMTC keep(*ld.imageTC);
+    if (!keep.isEnable()) return false;
+    ld.Resize(width, height);
+    ld.imageTC->clearImage(ld.GetMode());
+    const TPoint ofs = calcPlaceOffset({width, height}, scratch, place);
+    sPos d = ofs;
+    sBox b{0, 0, std::min(scratch.x, keep.Width()), std::min(scratch.y, keep.Height())};
+    ld.imageTC->copyArea(keep, d, b);
+    settleReplayedLayer(i, width, height);
+  }
+  changePaperSize(flow, width, height);
+  EventLayerActive(flow, ActiveLayer(), emLayerImage);
+  FLastUpdateRect = rectOfSize(m_paperSize);
+  return true;
+}
+
+// ---------------------------------------------------------------- resolution
+
+bool TPaper::resolutionCommand(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool opt, bool undo,
+                               eResoKind kind) {
+  if (!sizeOk(w, h)) return false;
+  return guardCommand([&] {
+    const sSize ns{w, h};
+    const sFSize factor{float(w) / float(m_paperSize.x), float(h) / float(m_paperSize.y)};
+    std::unique_ptr<CLayerMngr> nl;
+    std::unique_ptr<CMaskMngr> nm;
+    std::unique_ptr<TRulerMngr> nr;
+    if (undo && isUndoEnable()) {
+      switch (kind) {
+        case eResoKind::old: nl = makeZoomLayerOld(*layerMngr, ns, ver != 0, m_ownerDW); break;
+        case eResoKind::hq: nl = makeZoomLayerHQ(*layerMngr, ns, ver != 0, m_ownerDW); break;
+        case eResoKind::hq2: nl = makeZoomLayerHQ2(*layerMngr, ns, ver != 0, false, m_ownerDW); break;
+        case eResoKind::hq3: nl = makeZoomLayerHQ2(*layerMngr, ns, ver != 0, opt, m_ownerDW); break;
+      }
+      // Without its masks or rulers the copy could not be undone whole: treat it as none.
+      if (nl && maskMngr && maskMngr->getMaskCount() > 0) {
+        nm = kind == eResoKind::old ? maskMngr->makeResizedCopyOld(ns) : maskMngr->makeResizedCopyHQ(ns);
+        if (!nm) nl.reset();
+      }
+      if (nl && kind == eResoKind::hq3 && FRulerMngr) {
+        nr = FRulerMngr->changeSizeAll(factor, true);
+        if (!nr) nl.reset();
+      }
+    }
+    auto record = [&] {
+      if (!undo || !recording()) return;
+      switch (kind) {
+        case eResoKind::old: eventRecorder->pushEventResolutionOld(w, h, uint16_t(ver)); break;
+        case eResoKind::hq: eventRecorder->pushEventResolutionHQ(w, h, uint16_t(ver)); break;
+        default: eventRecorder->pushEventResolutionHQ2(w, h, uint16_t(ver)); break;
+      }
+    };
+    if (nl) {
+      std::unique_ptr<CLayerMngr> old = __replaceLayerMngr(w, h, std::move(nl));
+      std::unique_ptr<CMaskMngr> oldMasks = nm ? __replaceMaskMngr(w, h, std::move(nm)) : nullptr;
+      std::unique_ptr<TRulerMngr> oldRulers = nr ? __replaceRulerMngr(std::move(nr)) : nullptr;
+      record();
+      CUndoHeld obj = holdUndoLayerMngr(old.release());
+      CUndoHeld data = oldRulers ? holdUndoRulerMngr(oldRulers.release()) : CUndoHeld();
+      if (pushUndo(obj, udcnComplexReso, ActiveLayer(), w, h, reinterpret_cast<intptr_t>(oldMasks.get()), data)) {
+        oldMasks.release();  // the record holds it now
+      } else {
+        disposeUndoAll();
+      }
+      if (kind == eResoKind::hq) makeMergedImage();
+      EventLayerActive(flow, ActiveLayer(), emLayerImage);
+    } else {
+      if (undo && isUndoEnable() && !askWithoutUndo()) return false;
+      if (maskMngr) {
+        if (kind == eResoKind::old)
+          maskMngr->changeResolutionOld(ns);
+        else
+          maskMngr->changeResolutionHQ(ns);
+      }
+      bool ok = false;
+      switch (kind) {
+        case eResoKind::old: ok = changeResolutionInPlaceOld(flow, ns); break;
+        case eResoKind::hq: ok = changeResolutionInPlaceHQ(flow, ns); break;
+        case eResoKind::hq2: ok = changeResolutionInPlaceHQ2(flow, ns); break;
+        case eResoKind::hq3: ok = changeResolutionInPlaceHQ3(flow, ns, opt); break;
+      }
+      if (!ok) return false;
+      if (kind == eResoKind::hq3 && FRulerMngr) FRulerMngr->changeSizeAll(factor, false);
+      record();
+      EventEditUndoDispose();
+    }
+    FLastUpdateRect = rectOfSize(m_paperSize);
+    m_ownerDW->updateMaskView();
+    return true;
+  });
+}
+
+bool TPaper::eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
+  return resolutionCommand(flow, w, h, ver, false, undo, eResoKind::old);
+}
+bool TPaper::eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
+  return resolutionCommand(flow, w, h, ver, false, undo, eResoKind::hq);
+}
+bool TPaper::eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo) {
+  return resolutionCommand(flow, w, h, ver, false, undo, eResoKind::hq2);
+}
+bool TPaper::eventEditResolutionHQ3(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool resizeTextOpt,
+                                    bool undo) {
+  return resolutionCommand(flow, w, h, ver, resizeTextOpt, undo, eResoKind::hq3);
+}
+
+bool TPaper::resampleInPlace(sSize size, int32_t method, int32_t routine, bool textOpt) {
+  (void)textOpt;  // the text is laid out again by the text tool; its box follows the factors
+  CWaitCursor wc(m_ownerDW);
+  int32_t maxEdge = 1;
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+    CLayerData& ld = *layerMngr->getLayer(i);
+    if (ld.viewSize.x <= 0 || ld.viewSize.y <= 0) return false;
+    const float sx = float(size.x) / float(ld.viewSize.x), sy = float(size.y) / float(ld.viewSize.y);
+    const sSize is = ld.imageSize();
+    const int64_t w = zoomEdge(is.x, sx), h = zoomEdge(is.y, sy);
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
+    // Every routine keeps an entry's kind, as the copies the live commands build do.
+    if (ld.layerType() == ltRaster && ld.imageTC) {
+      CBlockVMTC img{int32_t(w), int32_t(h)};
+      if (!img.isEnable()) throw std::bad_alloc();
+      img.clearImage(ld.GetMode());
+      if (method == 1)
+        ld.imageTC->FilterSmallenHQ(img);
+      else if (routine == 1)
+        scaleLayerImage(*ld.imageTC, img);
+      else
+        scaleLayerImage2(*ld.imageTC, img);
+      installImage(ld, img);
+      int64_t vx = zoomEdge(ld.ViewPos.x, sx), vy = zoomEdge(ld.ViewPos.y, sy);
+      vx -= std::max<int64_t>(0, vx + size.x - w);
+      vy -= std::max<int64_t>(0, vy + size.y - h);
+      ld.ViewPos = {int32_t(vx), int32_t(vy)};
+      ld.viewSize = size;
+      ld.updateMipmapCaches(true);
+      if (routine == 1) {
+        ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+        ld.updatePreview();
+      }
+      if (ld.previewTC) maxEdge = std::max({maxEdge, ld.previewTC->width(), ld.previewTC->height()});
+    } else if (ld.layerType() == ltText) {
+      ld.Resize(int32_t(w), int32_t(h));
+      ld.FTextBox.x = int32_t(zoomEdge(ld.FTextBox.x, sx));
+      ld.FTextBox.y = int32_t(zoomEdge(ld.FTextBox.y, sy));
+      ld.viewSize = size;
+    } else {
+      // The view size is what the next change scales from: left at the old paper, a set
+      // marker or text would be scaled by the wrong factors then (and the copy the live
+      // command builds has the new one).
+      ld.Resize(int32_t(w), int32_t(h));
+      ld.viewSize = size;
+    }
+    if (routine == 3 && ld.layerType() != ltSetBegin && ld.HasLayerMask()) {
+      CBlockVCH& m0 = *ld.GetLayerMask(0);
+      const int64_t mw = zoomEdge(m0.Width(), sx), mh = zoomEdge(m0.Height(), sy);
+      if (mw <= 0 || mh <= 0 || mw > 32767 || mh > 32767) return false;
+      CBlockVCH scaled{int32_t(mw), int32_t(mh), kMaskBlockSize, ld.readDefaultMaskValue()};
+      if (!scaled.isEnable()) throw std::bad_alloc();
+      scaleMaskImage2(m0, scaled);
+      const TPoint mv = ld.readMaskViewPos();
+      if (!replaceMask(ld, scaled, {int32_t(zoomEdge(mv.x, sx)), int32_t(zoomEdge(mv.y, sy))}))
+        throw std::bad_alloc();
+    }
+  }
+  if (routine != 1)
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+      CLayerData& ld = *layerMngr->getLayer(i);
+      ld.resizePreview(layerMngr->FMaxPreviewSize.x, layerMngr->FMaxPreviewSize.y);
+    }
+  changePaperSize(FFlowImage.get(), size.x, size.y);
+  layerMngr->updatePreviewAll();
+  EventLayerActive(FFlowImage.get(), ActiveLayer(), emLayerImage);
+  FLastUpdateRect = rectOfSize(m_paperSize);
+  return true;
+}
+
+bool TPaper::changeResolutionInPlace(TFlowImage*, sSize size, int32_t method) {
+  if (method != 1 && method != 2) return false;
+  return resampleInPlace(size, method, 1, false);
+}
+bool TPaper::changeResolutionInPlace2(TFlowImage*, sSize size) { return resampleInPlace(size, 2, 2, false); }
+bool TPaper::changeResolutionInPlace3(TFlowImage*, sSize size, bool resizeTextOpt) {
+  return resampleInPlace(size, 2, 3, resizeTextOpt);
+}
+
+bool TPaper::orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height) {
+  if (!sizeOk(width, height)) return false;
+  CWaitCursor wc(m_ownerDW);
+  return guardCommand([&] {
+    for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
+      CLayerData& ld = *layerMngr->getLayer(i);
+      if (!ld.imageTC) continue;
+      CBlockVMTC img(width, height);
+      if (!img.isEnable()) throw std::bad_alloc();
+      ld.imageTC->FilterSmallenHQ(img);
+      installImage(ld, img);
+      settleReplayedLayer(i, width, height);
+    }
+    changePaperSize(flow, width, height);
+    EventLayerActive(flow, ActiveLayer(), emLayerImage);
+    FLastUpdateRect = rectOfSize(m_paperSize);
+    m_ownerDW->updateMaskView();
+    return true;
+  });
+}
+
+}  // namespace zv

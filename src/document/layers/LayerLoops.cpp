@@ -1,0 +1,166 @@
+#include "document/layers/LayerLoops.h"
+
+#include <algorithm>
+
+#include "pixels/BlendRows.h"
+
+namespace zv {
+
+namespace {
+
+inline uint32_t mulW(uint32_t a, uint32_t b) { return (a * b * 32897u) >> 23; }
+
+// Calls fn(x, y, n, px, uniform) for every run of one row inside one block of the
+// (already clipped) box; px is null for an uncommitted block, whose colour is uniform.
+template <class Fn>
+void forTiledRuns(CBlockVMTC& src, const sBox& box, Fn fn) {
+  const int32_t u = src.BlockUnitSize(), sh = src.BlockShift();
+  const int32_t bx0 = box.x >> sh, bx1 = (box.x + box.w - 1) >> sh;
+  const int32_t by0 = box.y >> sh, by1 = (box.y + box.h - 1) >> sh;
+  for (int32_t by = by0; by <= by1; ++by) {
+    const int32_t y0 = std::max(box.y, by * u), y1 = std::min(box.y + box.h, (by + 1) * u);
+    for (int32_t bx = bx0; bx <= bx1; ++bx) {
+      const SBlockPack* p = src.seekBlockBP(bx, by, false);
+      if (!p) continue;
+      const int32_t x0 = std::max(box.x, bx * u), x1 = std::min(box.x + box.w, (bx + 1) * u);
+      if (!p->committed()) {
+        if (p->bgCol.A == 0) continue;
+        for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, nullptr, p->bgCol.u32());
+        continue;
+      }
+      const TVMTC v = src.blockView(p);
+      for (int32_t y = y0; y < y1; ++y) fn(x0, y, x1 - x0, v.pixel(x0 - bx * u, y - by * u), 0u);
+    }
+  }
+}
+
+template <class Fn>
+void forFlatRuns(const TMTC& src, const sBox& box, Fn fn) {
+  for (int32_t y = box.y; y < box.y + box.h; ++y) fn(box.x, y, box.w, src.pixel(box.x, y), 0u);
+}
+
+// The weight of one pixel before the routine; i, j from the box's unclipped corner.
+struct SWeigher {
+  const SCompOpts& o;
+  uint32_t weight(uint32_t col, int32_t i, int32_t j) const {
+    uint32_t w = o.blend ? o.W : mulW(o.W, col >> 24);
+    if (o.mask) w = mulW(w, o.mask->pixelGet2(o.maskPos.x + i, o.maskPos.y + j, o.outside));
+    if (o.flatMask) w = mulW(w, o.flatMask->GetColorSafety(o.maskPos.x + i, o.maskPos.y + j, o.outside));
+    if (o.tone) w = mulW(w, o.tone->getValue(o.patPos.x + i, o.patPos.y + j, o.toneLevel));
+    return w;
+  }
+  void put(sBGRA* d, uint32_t col, uint32_t w) const {
+    if (o.dither)
+      o.dither->put(d, col, uint8_t(w));
+    else if (w)
+      o.fn(d, col, uint8_t(w));
+  }
+  bool plain() const { return !o.mask && !o.flatMask && !o.tone && !o.dither; }
+};
+
+// Clips box and dpos against both images, keeping the shift so masks and tones stay in register.
+bool clipBoth(const sSize& dstSize, const sSize& srcSize, sBox& box, TPoint& dpos, TPoint& shift) {
+  const sBox b0 = box;
+  if (!clipBltArea(dstSize, srcSize, dpos, box)) return false;
+  shift = {box.x - b0.x, box.y - b0.y};
+  return true;
+}
+
+template <class Runs>
+bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, Runs runs) {
+  if (!dst.isEnable() || !o.fn) return false;
+  TPoint shift;
+  if (!clipBoth(dst.size(), srcSize, box, dpos, shift)) return false;
+  if (o.W == 0 && !o.dither) return true;
+  const SWeigher wg{o};
+  const int32_t ox = box.x - shift.x, oy = box.y - shift.y;  // the unclipped corner
+  const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
+  const bool plain = wg.plain();
+  // One weight for the whole run and the plain blt weighting: the packed row of the kernel
+  // gives the bytes of the per-pixel loop (its kernels leave a pixel alone at weight 0).
+  const fptrBlendRow row = plain && !o.blend ? findBlendRow(o.fn) : nullptr;
+  runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
+    sBGRA* d = dst.pixel(x + ddx, y + ddy);
+    if (row) {
+      if (px) {
+        row(d, px, size_t(n), uint8_t(o.W));
+      } else if (mulW(o.W, uni >> 24)) {
+        constexpr int32_t kChunk = 64;
+        sBGRA fill[kChunk];
+        std::fill_n(fill, kChunk, sBGRA::fromU32(uni));
+        for (int32_t k = 0; k < n; k += kChunk) row(d + k, fill, size_t(std::min(kChunk, n - k)), uint8_t(o.W));
+      }
+      return;
+    }
+    if (plain && !o.blend) {
+      if (px) {
+        for (int32_t k = 0; k < n; ++k) {
+          const uint32_t w = mulW(o.W, px[k].A);
+          if (w) o.fn(d + k, px[k].u32(), uint8_t(w));
+        }
+      } else {
+        const uint32_t w = mulW(o.W, uni >> 24);
+        if (w)
+          for (int32_t k = 0; k < n; ++k) o.fn(d + k, uni, uint8_t(w));
+      }
+      return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      const uint32_t col = px ? px[k].u32() : uni;
+      wg.put(d + k, col, wg.weight(col, x + k - ox, y - oy));
+    }
+  });
+  return true;
+}
+
+template <class Runs>
+bool toTiled(CBlockVMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompOpts& o, Runs runs) {
+  if (!dst.isEnable() || !o.fn) return false;
+  TPoint shift;
+  if (!clipBoth({dst.Width(), dst.Height()}, srcSize, box, dpos, shift)) return false;
+  if (o.W == 0 && !o.dither) return true;
+  const SWeigher wg{o};
+  const int32_t ox = box.x - shift.x, oy = box.y - shift.y;
+  const int32_t ddx = dpos.x - box.x, ddy = dpos.y - box.y;
+  bool ok = true;
+  runs(box, [&](int32_t x, int32_t y, int32_t n, const sBGRA* px, uint32_t uni) {
+    for (int32_t k = 0; k < n; ++k) {
+      const uint32_t col = px ? px[k].u32() : uni;
+      const uint32_t w = wg.weight(col, x + k - ox, y - oy);
+      if (!w && !o.dither) continue;
+      sBGRA* d = dst.seekPixelNC(x + k + ddx, y + ddy);
+      if (!d) {
+        ok = false;
+        continue;
+      }
+      wg.put(d, col, w);
+    }
+  });
+  return ok;
+}
+
+}  // namespace
+
+bool compositeTiledToFlat(TMTC& dst, CBlockVMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
+  if (!src.isEnable()) return false;
+  return toFlat(dst, {src.Width(), src.Height()}, box, dpos, o,
+                [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn); });
+}
+
+bool compositeFlatToFlat(TMTC& dst, const TMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
+  if (!src.isEnable()) return false;
+  return toFlat(dst, src.size(), box, dpos, o, [&](const sBox& b, auto fn) { forFlatRuns(src, b, fn); });
+}
+
+bool compositeTiledToTiled(CBlockVMTC& dst, CBlockVMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
+  if (!src.isEnable()) return false;
+  return toTiled(dst, {src.Width(), src.Height()}, box, dpos, o,
+                 [&](const sBox& b, auto fn) { forTiledRuns(src, b, fn); });
+}
+
+bool compositeFlatToTiled(CBlockVMTC& dst, const TMTC& src, sBox box, TPoint dpos, const SCompOpts& o) {
+  if (!src.isEnable()) return false;
+  return toTiled(dst, src.size(), box, dpos, o, [&](const sBox& b, auto fn) { forFlatRuns(src, b, fn); });
+}
+
+}  // namespace zv

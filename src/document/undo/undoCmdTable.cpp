@@ -1,0 +1,177 @@
+#include "document/undo/undoCmdTable.h"
+
+namespace zv {
+namespace {
+
+// One entry per command, in command order.
+constexpr SUndoCmdEntry kTable[kUndoCommandCount] = {
+    {udcnNothing, uddtImage, 0},
+    {udcnImageBox, uddtImage, 0},
+    {udcnImageAll, uddtImage, 0},
+    {udcnImageStroke, uddtImage, 0},
+    {udcnImageFont, uddtImage, 0},
+    {udcnImagePaste, uddtImage, 0},
+    {udcnImageFilter, uddtImage, 0},
+    {udcnImageMaskBox, uddtImageMask, udutLayerMask},
+    {udcnImageMaskStroke, uddtImageMask, udutLayerMask},
+    {udcnCmdFlipLR, uddtCmd, 0},
+    {udcnCmdFlipTB, uddtCmd, 0},
+    {udcnCmdNot, uddtCmd, 0},
+    {udcnCmdRot180, uddtCmd, 0},
+    {udcnCmdNotAlpha, uddtCmd, 0},
+    {udcnCmdVisFlipLR, uddtCmd, udutAll},
+    {udcnCmdVisFlipTB, uddtCmd, udutAll},
+    {udcnCmdVisNot, uddtCmd, udutAll},
+    {udcnCmdVisRot180, uddtCmd, udutAll},
+    {udcnCmdVisFlipLRWithRuler, uddtCmd, udutAll | udutRuler},
+    {udcnCmdVisFlipTBWithRuler, uddtCmd, udutAll | udutRuler},
+    {udcnCmdVisRot180WithRuler, uddtCmd, udutAll | udutRuler},
+    {udcnCmdFlipLRAll, uddtCmd, udutAll | udutAnts | udutRuler},
+    {udcnCmdFlipTBAll, uddtCmd, udutAll | udutAnts | udutRuler},
+    {udcnCmdRot180All, uddtCmd, udutAll | udutAnts | udutRuler},
+    {udcnAlphaFill, uddtAlpha, udutHeavy | udutPtr},
+    {udcnValuePaperColor, uddtValue, udutAll},
+    {udcnValueLayerTrans, uddtValue, udutAll | udutNoRefreshFlow | udutChgLayerView},
+    {udcnValueLayerGroupTrans, uddtValue, udutAll | udutNoRefreshFlow},
+    {udcnValueLayerDither, uddtValue, udutAll | udutNoRefreshFlow | udutChgLayerView},
+    {udcnValueLayerMode, uddtValue, udutAll | udutNoRefreshFlow | udutChgLayerView},
+    {udcnValueLayerVisible, uddtValue, udutAll | udutNoActiveLayer | udutNoRefreshFlow | udutChgLayerView},
+    {udcnValueLayerPos, uddtValue, udutAll},
+    {udcnValueLayerSelectPos, uddtValue, udutLayer | udutMask | udutAnts},
+    {udcnValueLayerName, uddtValue, udutLayer | udutNoChgView},
+    {udcnValueLayerMaskProtected, uddtValue, udutLayer},
+    {udcnValueLayerRasterizeText, uddtValue, udutLayer},
+    {udcnValueLayerProperties, uddtValue, udutPtr | udutLayer},
+    {udcnValueLayerLinkMask, uddtValue, udutLayer | udutNoChgView},
+    {udcnValueLayerClipping, uddtValue, udutAll | udutChgLayerView},
+    {udcnComplexLayerBindClippingGroup, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexLayerReleaseClippingGroup, uddtComplex, udutAll | udutPtr},
+    {udcnComplexBindClippingGroupEx, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexTransformLayer, uddtComplex, udutAll | udutMask | udutAnts | udutChgLayerView},
+    {udcnMaskTransform, uddtMask, udutMask | udutAnts},
+    {udcnComplexAddLayer, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexDelLayer, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexDupLayer, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexPasteLayer, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexPasteTextLayer, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexMoveLayer, uddtComplex, udutAll},
+    {udcnComplexBindLayer, uddtComplex, udutAll | udutActSize | udutHeavy},
+    {udcnComplexBindAllLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexMoveLayerPos, uddtComplex, udutAll | udutCanvas | udutHeavy},
+    {udcnComplexMoveLayerSelectPos, uddtComplex, udutAll | udutCanvas | udutHeavy | udutMask | udutAnts},
+    {udcnComplexMoveLayersPos, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexMoveLayersSelectPos, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexMoveLayersSelectArea, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexReplaceLayer, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexSplitWithMask, uddtComplex, udutAll | udutHeavy | udutPtr},
+    {udcnComplexLayerGroup, uddtComplex, udutAll | udutHeavy | udutLayer},
+    {udcnComplexDelLayerGroup, uddtComplex, udutAll | udutHeavy | udutPtr},
+    {udcnComplexBindLayerGroup, uddtComplex, udutAll | udutCanvas | udutHeavy},
+    {udcnComplexDelGroupLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexMoveLayerGroup, uddtComplex, udutAll | udutLayer},
+    {udcnComplexMoveLayerGroupPos, uddtComplex, udutAll | udutCanvas | udutHeavy},
+    {udcnComplexMoveLayerGroupSelPos, uddtComplex, udutAll | udutCanvas | udutHeavy | udutMask | udutAnts},
+    {udcnComplexRasterizeTextLayer, uddtComplex, udutAll | udutCanvas | udutHeavy},
+    {udcnComplexCutOutsideLayer, uddtComplex, udutAll | udutLayer},
+    {udcnComplexClearWithMask, uddtComplex, udutAll | udutHeavy | udutLayer},
+    {udcnComplexProperties, uddtComplex, udutAll | udutLayer},
+    {udcnComplexAddLayerset, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexInsertLayerset, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexDuplicateLayerset, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexDeleteLayerset, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexMergeLayerset, uddtComplex, udutAll | udutActSize | udutHeavy},
+    {udcnComplexCutOutsideLayerset, uddtComplex, udutAll | udutLayer},
+    {udcnComplexAddLayersetFromSelectedLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexAddLayerMask, uddtComplex, udutAll | udutLayer},
+    {udcnComplexAddLayerMaskFromSelection, uddtComplex, udutAll | udutLayer | udutMask | udutAnts},
+    {udcnComplexDeleteLayerMask, uddtComplex, udutAll | udutLayer},
+    {udcnComplexMergeLayerMask, uddtComplex, udutAll | udutLayer},
+    {udcnComplexMoveLayerMask, uddtComplex, udutAll | udutLayer},
+    {udcnComplexParallelMoveLayerMask, uddtComplex, udutAll | udutLayer},
+    {udcnComplexSwitchLayerMaskEnabled, uddtComplex, udutAll | udutLayer},
+    {udcnComplexLinkLayer, uddtComplex, udutLayer | udutNoChgView},
+    {udcnComplexMoveLayerLinkPos, uddtComplex, udutAll | udutCanvas | udutHeavy},
+    {udcnComplexMoveLayerLinkSelPos, uddtComplex, udutAll | udutCanvas | udutHeavy | udutMask | udutAnts},
+    {udcnComplexAddTextLayer, uddtComplex, udutCanvas},
+    {udcnComplexEditTextLayer, uddtComplex, udutCanvas},
+    {udcnComplexMoveTextLayer, uddtComplex, udutCanvas},
+    {udcnComplexInsertLayers, uddtComplex, udutAll},
+    {udcnComplexDeleteLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexDuplicateLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexPasteLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexOpacity, uddtComplex, udutAll | udutNoRefreshFlow | udutChgLayerView},
+    {udcnComplexMaskprotect, uddtComplex, udutLayer},
+    {udcnComplexLockLayers, uddtComplex, udutLayer},
+    {udcnComplexClippingLayers, uddtComplex, udutAll | udutChgLayerView},
+    {udcnComplexLinkLayers, uddtComplex, udutLayer | udutNoChgView},
+    {udcnComplexMoveSelectedLayers, uddtComplex, udutAll | udutHeavy},
+    {udcnComplexMoveSelectedLayersMask, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexMoveSelectedLayersSelectedArea, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexFlipSelectedLayersHorizontally, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexFlipSelectedLayersVertically, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexRotateSelectedLayers90, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexRotateSelectedLayers180, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexRotateSelectedLayers270, uddtComplex, udutAll | udutHeavy | udutMask | udutAnts},
+    {udcnComplexVisible, uddtComplex, udutAll | udutPtr},
+    {udcnComplexVisOnlyLayer, uddtComplex, udutAll | udutPtr},
+    {udcnComplexVisAllLayer, uddtComplex, udutAll | udutPtr},
+    {udcnComplexVisFlipLayer, uddtComplex, udutAll | udutPtr},
+    {udcnComplexVisLayerGroup, uddtComplex, udutAll | udutPtr | udutNoActiveLayer | udutNoRefreshFlow},
+    {udcnComplexRot90All, uddtComplex, udutAll | udutCanvas | udutRepos | udutRuler},
+    {udcnComplexRot90AllWithRuler, uddtComplex, udutAll | udutCanvas | udutRepos},
+    {udcnComplexRot90AllWithAll, uddtComplex, udutAll | udutCanvas | udutRepos | udutAnts},
+    {udcnComplexResize, uddtComplex, udutAll | udutCanvas | udutRepos | udutHeavy},
+    {udcnComplexReso, uddtComplex, udutAll | udutCanvas | udutRepos | udutHeavy},
+    {udcnComplexCrop, uddtComplex, udutAll | udutCanvas | udutRepos | udutHeavy},
+    {udcnMaskInsert, uddtMask, udutHeavy | udutMask | udutAnts},
+    {udcnMaskInsert2, uddtMask, udutHeavy | udutMask | udutAnts},
+    {udcnMaskPaste, uddtMask, udutHeavy | udutMask | udutAnts},
+    {udcnMaskRemove, uddtMask, udutHeavy | udutMask | udutAnts},
+    {udcnMaskReplace, uddtMask, udutHeavy | udutMask | udutAnts},
+    {udcnMaskActivate, uddtMask, udutMask | udutAnts},
+    {udcnMaskMove, uddtMask, udutMask | udutAnts},
+    {udcnMaskInvert, uddtMask, udutMask | udutAnts},
+    {udcnMaskMovePos, uddtMask, udutMask | udutAnts},
+    {udcnMaskState, uddtMask, udutMask},
+    {udcnMaskBind, uddtMask, udutHeavy | udutMask | udutAnts},
+    {udcnMaskName, uddtMask, udutNoChgView},
+    {udcnRulerInsert, uddtRuler, udutRuler},
+    {udcnRulerDuplicate, uddtRuler, udutRuler},
+    {udcnRulerRemove, uddtRuler, udutRuler},
+    {udcnRulerMove, uddtRuler, udutRuler},
+    {udcnRulerActivate, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerName, uddtRuler, udutRuler},
+    {udcnRulerOption, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerDens, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerVisible, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerPersEdit, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerParallelEdit, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerRadiantEdit, uddtRuler, udutCanvas | udutRuler},
+    {udcnRulerCircleEdit, uddtRuler, udutCanvas | udutRuler},
+};
+
+constexpr bool inOrder() {
+  for (int i = 0; i < kUndoCommandCount; ++i)
+    if (kTable[i].cmd != i) return false;
+  return true;
+}
+static_assert(inOrder(), "the undo command table must list every command in order");
+
+}  // namespace
+
+const SUndoCmdEntry* undoCmdEntry(int cmd) {
+  if (cmd < 0 || cmd >= kUndoCommandCount) return nullptr;
+  return &kTable[cmd];
+}
+
+udDataType undoDataType(int cmd) {
+  const SUndoCmdEntry* e = undoCmdEntry(cmd);
+  return e ? e->dataType : uddtNothing;
+}
+
+udUpdateType undoUpdateType(int cmd) {
+  const SUndoCmdEntry* e = undoCmdEntry(cmd);
+  return e ? e->flags : 0;
+}
+
+}  // namespace zv

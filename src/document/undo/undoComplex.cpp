@@ -1,0 +1,1065 @@
+// Layer-structure undo records: layers added, removed, moved, merged, grouped and
+// put into sets, visibility snapshots, and the whole-canvas edits that replace the
+// layer list. Each record holds what the edit took out of the document (or a
+// reference to what it put in); undoing and redoing trade the two.
+#include "document/undo/undoComplex.h"
+
+#include <algorithm>
+#include <new>
+
+#include "document/layers/layer2.h"
+#include "document/undo/undoMngrEx.h"
+#include "document/undo/undoRecordUtil.h"
+#include "pixels/mask2Mngr.h"
+#include "pixels/vtcReduce.h"
+#include "platform/Notice.h"
+#include "rulers/rulerMngr.h"
+
+namespace zv {
+
+// ---------------------------------------------------------------- holders
+
+namespace {
+
+using namespace undorec;
+
+uint64_t layerBytes(const void* p) {
+  return static_cast<const CLayerData*>(p)->calcMemSize();
+}
+
+uint64_t listBytes(const void* p) {
+  uint64_t n = 0;
+  for (const CLayerData* l : *static_cast<const TUndoLayerList*>(p))
+    if (l) n += l->calcMemSize();
+  return n;
+}
+
+}  // namespace
+
+CUndoHeld holdUndoLayer(CLayerData* ld) {
+  return CUndoHeld::own(
+      ld, [](void* p, bool) { delete static_cast<CLayerData*>(p); }, layerBytes);
+}
+
+CUndoHeld holdUndoLayerList(TUndoLayerList* list) {
+  return CUndoHeld::own(
+      list,
+      [](void* p, bool deep) {
+        auto* l = static_cast<TUndoLayerList*>(p);
+        // Set entries point at their pairs; free from the top so each back
+        // reference goes before the entry it names.
+        if (deep)
+          for (auto it = l->rbegin(); it != l->rend(); ++it) delete *it;
+        delete l;
+      },
+      listBytes);
+}
+
+CUndoHeld holdUndoLayerOrder(SUndoLayerOrder* order) {
+  return CUndoHeld::own(order);
+}
+
+CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr) {
+  return CUndoHeld::own(
+      mngr, [](void* p, bool) { delete static_cast<CLayerMngr*>(p); },
+      [](const void* p) -> uint64_t { return static_cast<const CLayerMngr*>(p)->calcMemSize(); });
+}
+
+CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr) {
+  return CUndoHeld::own(
+      mngr, [](void* p, bool) { delete static_cast<CMaskMngr*>(p); },
+      [](const void* p) -> uint64_t { return static_cast<const CMaskMngr*>(p)->calcMemSize(); });
+}
+
+CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr) {
+  return CUndoHeld::own(mngr);
+}
+CUndoHeld holdUndoIdList(std::vector<int32_t>* ids) {
+  return CUndoHeld::own(ids);
+}
+CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis) {
+  return CUndoHeld::own(vis);
+}
+
+// ---------------------------------------------------------------- the paper's defaults
+
+std::unique_ptr<CLayerMngr> IUndoPaperHost::undoReplaceLayerMngr(int32_t, int32_t,
+                                                                 std::unique_ptr<CLayerMngr>) {
+  return nullptr;
+}
+
+std::unique_ptr<CMaskMngr> IUndoPaperHost::undoReplaceMaskMngr(int32_t, int32_t, std::unique_ptr<CMaskMngr>) {
+  return nullptr;
+}
+
+TPoint IUndoPaperHost::undoCalcPlaceOffset(sSize newSize, sSize oldSize, int32_t place) const {
+  // Placements in the order top-left, left, bottom-left, top, centre, bottom,
+  // top-right, right, bottom-right; halves truncate toward zero.
+  const int32_t dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
+  const int32_t hx = dx / 2, hy = dy / 2;
+  switch (place) {
+    case 0:
+      return {0, 0};
+    case 1:
+      return {0, hy};
+    case 2:
+      return {0, dy};
+    case 3:
+      return {hx, 0};
+    case 4:
+      return {hx, hy};
+    case 5:
+      return {hx, dy};
+    case 6:
+      return {dx, 0};
+    case 7:
+      return {dx, hy};
+    case 8:
+      return {dx, dy};
+    default:
+      return {0, 0};
+  }
+}
+
+// ---------------------------------------------------------------- small helpers
+
+namespace {
+
+int32_t lo16(intptr_t v) {
+  return int32_t(uint32_t(v) & 0xFFFFu);
+}
+int32_t hi16(intptr_t v) {
+  return int32_t((uint32_t(v) >> 16) & 0xFFFFu);
+}
+
+sBox wholeBoxAt(const CLayerMngr& L, int32_t idx) {
+  return L.chkIndex(idx) ? wholeBox(L.getLayer(idx)) : sBox{};
+}
+
+int32_t indexOf(const CLayerMngr& L, const CLayerData* ld) {
+  for (int32_t i = 0; i < L.getLayerCount(); ++i)
+    if (L.getLayer(i) == ld) return i;
+  return -1;
+}
+
+// Takes the entry at idx out without freeing it; null for an invalid index.
+CLayerData* takeOut(CLayerMngr& L, int32_t idx) {
+  return L.popAt(idx).release();
+}
+
+// Puts the document's layers into the order of a list: every listed layer is
+// taken out, then each goes back at its list position. Layers the list does not
+// name stay between them in their order.
+void reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
+  std::vector<CLayerData*> listed;
+  for (CLayerData* l : order) {
+    const int32_t i = indexOf(L, l);
+    listed.push_back(i >= 0 ? takeOut(L, i) : nullptr);
+  }
+  for (size_t k = 0; k < listed.size(); ++k)
+    if (listed[k]) L.insertAt(int32_t(k), listed[k]);
+  L.chkCurIndex();
+  L.renumberIndex();
+}
+
+bool isAddLayer(int cn) {
+  return cn == udcnComplexAddLayer || cn == udcnComplexDupLayer || cn == udcnComplexPasteLayer ||
+         cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pushing
+
+bool CUndoMngrEx::pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2,
+                              intptr_t n3, const sBox* AUpdateBox, int32_t AUndoEditMode,
+                              int32_t ARedoEditMode, CUndoHeld& APointer) {
+  if (!isUndoEnable()) return false;
+  try {
+    // Room first: once built, the record owns what the command handed it.
+    undoList.reserveTop();
+    std::unique_ptr<CUndoData> rec = buildComplex(AObject, cn, n0, n1, n2, n3, APointer);
+    if (!rec) return false;
+    if (AUpdateBox) rec->setBox(*AUpdateBox);
+    addBuiltRecord(std::move(rec), AUndoEditMode, ARedoEditMode);
+    return true;
+  } catch (const std::bad_alloc&) {
+    notice().showWarning(kUndoOutOfMemoryText);
+    return false;
+  }
+}
+
+// Builds the record; takes AObject and APointer (and blocks passed as values)
+// only once nothing can refuse any more, so a refused push leaves them all with
+// the caller.
+std::unique_ptr<CUndoData> CUndoMngrEx::buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
+                                                     intptr_t n1, intptr_t n2, intptr_t n3,
+                                                     CUndoHeld& APointer) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return nullptr;
+  auto rec = newComplexRecord(cn);
+  CUndoData& r = *rec;
+  auto found = [&](intptr_t id) { return L->findLayer(int32_t(id)); };
+
+  switch (int(cn)) {
+    case udcnComplexAddLayer:
+    case udcnComplexDupLayer:
+    case udcnComplexPasteLayer:
+    case udcnComplexPasteTextLayer:
+    case udcnComplexAddTextLayer:
+    case udcnComplexDelLayer: {
+      const int32_t i = found(n1);
+      if (i < 0) return nullptr;
+      r.layerID = int32_t(n1);
+      r.layerIdx = int32_t(n0);
+      setVal(r, 0, n0);
+      setVal(r, 1, n2);
+      setVal(r, 2, n3);
+      r.setBox(wholeBoxAt(*L, i));
+      // An added layer is the list's while it is in it: the record names it by its
+      // identifier and takes it over only when its undo takes it out.
+      if (cn == udcnComplexDelLayer) r.dataObj = holdUndoLayer(L->getLayer(i));
+      return rec;
+    }
+    case udcnComplexReplaceLayer: {
+      // A layer replaced by a turned or scaled copy: the record holds the one out of the document.
+      const int32_t i = found(n1);
+      if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
+      r.layerID = int32_t(n1);
+      r.layerIdx = int32_t(n0);
+      setVal(r, 0, n0);
+      setVal(r, 1, n2 ? 1 : 0);
+      r.setBox(wholeBoxAt(*L, i));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayerSelectPos: {
+      // A layer rebuilt by a move together with its selection: n0 the index and the
+      // new layer's identifier (low 16 bits), n1 the mask index and its identifier,
+      // n2 and n3 the offset; the record holds the old layer.
+      LDATA a, b;
+      a.setAll(int32_t(n0));
+      b.setAll(int32_t(n1));
+      CLayerData* now = L->getLayer(a.w0());
+      if (!now || uint16_t(now->uniqueID) != a.w1() || !AObject.as<CLayerData>()) return nullptr;
+      IUndoSelMask* m = ownerPaper ? ownerPaper->undoMaskAt(b.w0()) : nullptr;
+      if (!m || uint16_t(m->undoUniqueID()) != b.w1()) return nullptr;
+      r.layerID = now->uniqueID;
+      r.layerIdx = a.w0();
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      r.setBox(wholeBoxAt(*L, a.w0()));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayer: {
+      const int32_t i = found(n2);
+      if (i < 0) return nullptr;
+      r.layerID = int32_t(n2);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      r.setBox(wholeBoxAt(*L, i));
+      return rec;
+    }
+    case udcnComplexBindLayer: {
+      const int32_t i = found(n3);
+      if (i < 0 || !AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerID = int32_t(n2);
+      r.layerIdx = int32_t(n2);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      r.setBox(wholeBoxAt(*L, i));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexBindAllLayers:
+      if (!AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerID = int32_t(n1);
+      setVal(r, 0, n0);
+      r.setBox(wholeBoxAt(*L, 0));
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexSplitWithMask: {
+      // The split-off layer is the list's while it is in it: the record names it by its
+      // identifier and takes it over only when its undo takes it out of the list.
+      const int32_t i = found(n1);
+      CLayerData* added = AObject.as<CLayerData>();
+      const int32_t a = added ? found(added->uniqueID) : -1;
+      if (i < 0 || a < 0 || L->getLayer(a) != added) return nullptr;
+      r.layerID = int32_t(n1);
+      r.layerIdx = int32_t(n0);
+      setVal(r, 0, added->index);
+      setVal(r, 1, n2);
+      setVal(r, 2, added->uniqueID);
+      setVal(r, 3, n3 ? intptr_t(added->imageSize().x) * added->imageSize().y : 0);
+      r.setBox(wholeBoxAt(*L, i));
+      AObject.detach();
+      if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
+      return rec;
+    }
+    case udcnComplexLayerGroup: {
+      const int32_t i = found(n1);
+      if (i < 0 || !n2 || !n3) return nullptr;
+      r.layerID = int32_t(n1);
+      r.layerIdx = int32_t(n0);
+      setVal(r, 0, L->getLayerCount());
+      r.dataValHeld[1] = CUndoHeld::block(reinterpret_cast<void*>(n2));
+      r.dataValHeld[2] = CUndoHeld::block(reinterpret_cast<void*>(n3));
+      r.setBox(wholeBoxAt(*L, i));
+      return rec;
+    }
+    case udcnComplexDelLayerGroup: {
+      // The whole identifier: the counter passes 16 bits in a long session.
+      const int32_t i = found(n1);
+      if (i < 0) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      setVal(r, 0, hi16(n1));
+      setVal(r, 1, lo16(n2));
+      setVal(r, 2, hi16(n2));
+      r.setBox(wholeBoxAt(*L, i));
+      r.dataObj = holdUndoLayer(L->getLayer(i));
+      if (n3) r.dataPtr = CUndoHeld::block(reinterpret_cast<void*>(n3));
+      return rec;
+    }
+    case udcnComplexLayerBindClippingGroup:
+    case udcnComplexBindLayerGroup:
+      if (!AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n3);
+      setVal(r, 0, n1);
+      setVal(r, 1, n2);
+      r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexBindClippingGroupEx:
+      // The unmerged members while the merge stands, the merged base while it is undone.
+      if (!AObject.as<TUndoLayerList>() || !L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexDelGroupLayers: {
+      // n3 packs only 16 bits of the identifier: the layer is named by its index.
+      const int32_t i = L->chkIndex(lo16(n3)) ? lo16(n3) : -1;
+      if (i < 0 || n1 <= 0 || !AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerIdx = lo16(n3);
+      r.layerID = L->index2id(i);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      r.setBox(wholeBoxAt(*L, i));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayerGroup:
+      // n2 packs only 16 bits of the identifier; the moved layer sits at n3 already.
+      if (!L->chkIndex(int32_t(n3))) return nullptr;
+      r.layerIdx = lo16(n0);
+      r.layerID = L->index2id(int32_t(n3));
+      setVal(r, 0, hi16(n0));
+      setVal(r, 1, n1);
+      setVal(r, 2, hi16(n2));
+      setVal(r, 3, n3);
+      r.setBox(wholeBoxAt(*L, int32_t(n3)));
+      return rec;
+    case udcnComplexAddLayerset:
+    case udcnComplexInsertLayerset:
+    case udcnComplexDuplicateLayerset:
+    case udcnComplexDeleteLayerset:
+    case udcnComplexMergeLayerset: {
+      const bool needsList = cn != udcnComplexInsertLayerset;
+      if (needsList && !AObject.as<TUndoLayerList>()) return nullptr;
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      if (cn == udcnComplexAddLayerset) {
+        r.layerID = int32_t(n1);
+        r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      } else if (cn == udcnComplexInsertLayerset) {
+        r.layerIdx = int32_t(n0);
+        r.layerID = int32_t(n1);
+        r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      } else if (cn == udcnComplexDuplicateLayerset) {
+        r.layerIdx = int32_t(n0);
+        r.layerID = L->index2id(int32_t(n0));
+        r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      } else if (cn == udcnComplexDeleteLayerset) {
+        r.layerIdx = int32_t(n1);
+        r.layerID = int32_t(n3);
+        setVal(r, 3, 0);
+      } else {
+        r.layerIdx = int32_t(n0);
+        r.layerID = int32_t(n1);
+        r.setBox(wholeBoxAt(*L, found(n1)));
+      }
+      if (needsList) r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexAddLayersetFromSelectedLayers: {
+      SUndoLayerOrder* order = AObject.as<SUndoLayerOrder>();
+      if (!order || !APointer.as<TUndoLayerList>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n1));
+      for (int k = 0; k < 4; ++k) setVal(r, k, k == 0 ? n0 : k == 1 ? n1 : k == 2 ? n2 : n3);
+      r.setBox(wholeBoxAt(*L, int32_t(n1)));
+      r.dataObj = std::move(AObject);
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexInsertLayers:
+    case udcnComplexDeleteLayers:
+    case udcnComplexDuplicateLayers:
+    case udcnComplexPasteLayers:
+      if (cn == udcnComplexInsertLayers ? !AObject.as<std::vector<int32_t>>() : !AObject.as<TUndoLayerList>())
+        return nullptr;
+      r.layerID = 0;
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexVisible:
+    case udcnComplexVisOnlyLayer:
+    case udcnComplexVisAllLayer:
+    case udcnComplexVisFlipLayer:
+    case udcnComplexVisLayerGroup: {
+      if (!L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerID = L->index2id(int32_t(n0));
+      r.layerIdx = int32_t(n0);
+      setVal(r, 0, n0);
+      setVal(r, 1, L->getLayerCount());
+      setVal(r, 2, n1);
+      setVal(r, 3, n2);
+      r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      if (cn == udcnComplexVisible) {
+        auto* v = APointer.as<std::vector<uint8_t>>();
+        if (!v || int32_t(v->size()) < L->getLayerCount()) return nullptr;
+        r.dataPtr = std::move(APointer);
+      } else {
+        auto v = std::make_unique<std::vector<uint8_t>>();
+        if (!L->makeVisBackup(*v)) return nullptr;
+        r.dataPtr = holdUndoVisBytes(v.release());
+      }
+      return rec;
+    }
+    case udcnComplexRot90All:
+    case udcnComplexRot90AllWithRuler:
+    case udcnComplexRot90AllWithAll:
+      if (cn != udcnComplexRot90All && !AObject.as<TRulerMngr>()) return nullptr;
+      setVal(r, 0, n0);
+      setVal(r, 1, n1 ? 1 : 0);
+      r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      if (cn == udcnComplexRot90All)
+        r.dataValHeld[2] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
+      else
+        r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexResize:
+    case udcnComplexReso:
+    case udcnComplexCrop: {
+      if (!AObject.as<CLayerMngr>() || (APointer && !APointer.as<TRulerMngr>())) return nullptr;
+      if (cn == udcnComplexCrop && !n1) return nullptr;
+      r.setBox(wholeBoxAt(*L, int32_t(n0)));
+      if (cn == udcnComplexCrop) {
+        const sBox* crop = reinterpret_cast<const sBox*>(n1);
+        setVal(r, 0, crop->x);
+        setVal(r, 1, crop->y);
+        setVal(r, 2, crop->w);
+        setVal(r, 3, crop->h);
+      } else {
+        setVal(r, 0, cn == udcnComplexResize ? n3 : 0);
+        setVal(r, 1, n1);
+        setVal(r, 2, n2);
+        r.dataValHeld[3] = CUndoHeld::ref<IUndoPaperHost>(ownerPaper);
+        if (cn == udcnComplexReso && n3)
+          r.dataValHeld[0] = holdUndoMaskMngr(reinterpret_cast<CMaskMngr*>(n3));
+      }
+      r.dataObj = std::move(AObject);
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    default:
+      // udcnComplexLinkLayers (98) among others: no record.
+      // The clipping, link, layer-mask and group-move commands keep records of their
+      // own layout; the rest replace or move layers.
+      if (complexCmdRecord(cn)) return buildComplexCmd(AObject, cn, n0, n1, n2, n3, APointer);
+      return buildLayerContent(AObject, cn, n0, n1, n2, n3, APointer);
+  }
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+bool CUndoMngrEx::restoreComplex(bool redo, int32_t& idx, sBox& box) {
+  std::unique_ptr<CUndoData> rec;
+  if (!(redo ? takeRedoData(rec) : takeUndoData(rec))) return false;
+  if (rec->dataType != uddtComplex) return false;
+  const int32_t undoMode = rec->FUndoEditMode, redoMode = rec->FRedoEditMode;
+  bool ok = false;
+  try {
+    ok = applyComplex(*rec, idx, box);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) return false;  // the record is freed
+  rec->FUndoEditMode = undoMode;
+  rec->FRedoEditMode = redoMode;
+  if (redo)
+    addUndoData(std::move(rec));
+  else
+    addRedoData(std::move(rec));
+  return true;
+}
+
+// Undo is the restore of a record whose bNowRedo is false, redo of one whose
+// bNowRedo is true. Unless a command says otherwise the restore toggles bNowRedo
+// and reports the record's box.
+bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
+  const int cn = r.cmdName;
+  if (cn >= udcnComplexRot90All && cn <= udcnComplexCrop) return applyWholeCanvas(r, idx, box);
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return false;
+  const bool undo = !r.bNowRedo;
+  bool toggle = true;
+  auto finish = [&] {
+    if (toggle) r.bNowRedo = !r.bNowRedo;
+    return true;
+  };
+
+  if (isAddLayer(cn)) {
+    if (undo) {
+      const int32_t i = L->findLayer(r.layerID);
+      if (i < 0 || r.dataObj) return false;
+      if (cn == udcnComplexAddTextLayer) r.setBox(L->getLayer(i)->undoTextBox());
+      // Whatever object carries the identifier now is the one the record keeps.
+      r.dataObj = holdUndoLayer(takeOut(*L, i));
+      L->chkCurIndex();
+      L->renumberIndex();
+      L->setCurIndex(val(r, 1));
+      idx = L->getCurIndex();
+    } else {
+      auto* ld = r.dataObj.as<CLayerData>();
+      if (!ld || val(r, 0) < 0) return false;
+      r.dataObj.detach();
+      idx = L->insertLayer(val(r, 0), std::unique_ptr<CLayerData>(ld));
+    }
+    r.getBox(box);
+    return finish();
+  }
+
+  switch (cn) {
+    case udcnComplexReplaceLayer: {
+      // Both ways: the held layer and the one in the document trade places.
+      auto* held = r.dataObj.as<CLayerData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0 || val(r, 1) == 0) return false;
+      r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      r.layerID = held->uniqueID;
+      r.setBox(wholeBox(out.get()));
+      r.dataObj = holdUndoLayer(out.release());
+      idx = i;
+      box = wholeBox(held);
+      toggle = false;  // the same exchange serves both ways
+      return finish();
+    }
+    case udcnComplexMoveLayerSelectPos: {
+      auto* held = r.dataObj.as<CLayerData>();
+      const int32_t i = L->findLayer(r.layerID);
+      const LDATA mi = r.dataVal[1];
+      IUndoSelMask* m = ownerPaper ? ownerPaper->undoMaskAt(mi.w0()) : nullptr;
+      if (!held || i < 0 || !m || uint16_t(m->undoUniqueID()) != mi.w1()) return false;
+      r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      r.layerID = held->uniqueID;
+      r.dataObj = holdUndoLayer(out.release());
+      const int32_t s = undo ? 1 : -1;
+      const TPoint mp = m->undoViewPos();
+      m->undoSetViewPos({mp.x + s * val(r, 2), mp.y + s * val(r, 3)});
+      m->undoUpdatePreview();
+      idx = i;
+      box = wholeBox(held);
+      return finish();
+    }
+    case udcnComplexDelLayer: {
+      auto* ld = r.dataObj.as<CLayerData>();
+      if (!ld) return false;
+      if (undo) {
+        idx = L->insertAt(val(r, 0), ld);
+        L->renumberIndex();
+      } else {
+        const int32_t i = L->findLayer(r.layerID);
+        if (i < 0) return false;
+        (void)L->removeAt(i).release();
+        idx = L->getCurIndex();
+      }
+      if (ld->isTextLayer())
+        box = ld->undoTextBox();
+      else
+        r.getBox(box);
+      return finish();
+    }
+    case udcnComplexMoveLayer: {
+      if (L->findLayer(r.layerID) < 0) return false;
+      const int32_t at = L->moveLayer(val(r, 0), val(r, 1));
+      if (at < 0) return false;
+      idx = at;
+      r.swapValue01();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexBindLayer: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list || list->size() < 2) return false;
+      if (undo) {
+        const int32_t m = L->findLayer(val(r, 3));
+        if (m < 0 || !(*list)[0] || !(*list)[1]) return false;
+        CLayerData* merged = takeOut(*L, m);
+        L->insertAt(m, (*list)[0]);
+        (*list)[0] = merged;
+        L->insertAt(val(r, 0), (*list)[1]);
+        (*list)[1] = nullptr;
+        idx = val(r, 0);
+      } else {
+        const int32_t u = L->findLayer(val(r, 1));
+        const int32_t l = L->findLayer(val(r, 3));
+        if (u < 0 || l < 0 || !(*list)[0]) return false;
+        CLayerData* upper = takeOut(*L, u);
+        const int32_t lowerAt = L->findLayer(val(r, 3));
+        CLayerData* lower = takeOut(*L, lowerAt);
+        idx = L->insertAt(lowerAt, (*list)[0]);
+        (*list)[0] = lower;
+        (*list)[1] = upper;
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexBindAllLayers: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      if (undo) {
+        if (!L->chkIndex(0)) return false;
+        r.dataPtr = holdUndoLayer(takeOut(*L, 0));
+        for (size_t k = 0; k < list->size(); ++k)
+          if ((*list)[k]) L->insertAt(int32_t(k), (*list)[k]);
+        idx = val(r, 0);
+      } else {
+        auto* merged = r.dataPtr.as<CLayerData>();
+        if (!merged) return false;
+        for (size_t k = list->size(); k-- > 0;)
+          if ((*list)[k]) (void)takeOut(*L, indexOf(*L, (*list)[k]));
+        r.dataPtr.detach();
+        L->insertAt(0, merged);
+        idx = 0;
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexSplitWithMask: {
+      if (L->findLayer(r.layerID) < 0) return false;
+      sSize sz{};
+      if (undo) {
+        const int32_t a = L->findLayer(val(r, 2));
+        if (a < 0 || r.dataObj) return false;
+        CLayerData* added = L->removeAt(a).release();
+        r.dataObj = holdUndoLayer(added);
+        sz = added->imageSize();
+        L->chkCurIndex();
+        L->renumberIndex();
+        idx = L->findLayer(r.layerID);
+      } else {
+        auto* added = r.dataObj.as<CLayerData>();
+        if (!added) return false;
+        sz = added->imageSize();
+        r.dataObj.detach();
+        idx = L->insertAt(val(r, 0), added);
+        if (idx < 0) {
+          r.dataObj = holdUndoLayer(added);
+          return false;
+        }
+        L->chkCurIndex();
+        L->renumberIndex();
+      }
+      CLayerData* src = L->getLayer(L->findLayer(r.layerID));
+      if (r.dataPtr && src->GetImage(0)) {
+        SByteImage grid{sz.x, sz.y, static_cast<uint8_t*>(r.dataPtr.get())};
+        if (src->imageSize().x == sz.x && src->imageSize().y == sz.y)
+          swapAlphaWithByteImage(grid, *src->GetImage(0));
+        src->updateMipmapCaches(true);
+        src->updatePreview();
+      }
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexLayerGroup: {
+      if (L->findLayer(r.layerID) < 0) return false;
+      const auto* tbl = static_cast<const uint8_t*>((undo ? r.dataValHeld[1] : r.dataValHeld[2]).get());
+      const int32_t n = std::min(val(r, 0), L->getLayerCount());
+      if (!L->changeGroupLevel(tbl, 0, n)) return false;
+      L->initGroupAry(true);
+      idx = L->findLayer(r.layerID);
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexDelLayerGroup: {
+      auto* head = r.dataObj.as<CLayerData>();
+      if (!head) return false;
+      if (undo) {
+        idx = L->insertAt(r.layerIdx, head);
+        L->renumberIndex();
+        L->modifyGroup(idx + 1, val(r, 2), true, 1);
+      } else {
+        const int32_t h = L->findLayer(r.layerID);
+        if (h < 0) return false;
+        L->modifyGroup(h + 1, val(r, 2), true, -1);
+        (void)L->removeAt(h).release();
+        idx = L->getCurIndex();
+      }
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexLayerBindClippingGroup:
+    case udcnComplexBindLayerGroup: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      const int32_t at = r.layerIdx, n = val(r, 0);
+      if (!list) return false;
+      if (undo) {
+        if (int32_t(list->size()) != n) return false;
+        for (int32_t k = 0; k < n; ++k) L->insertAt(at + k, (*list)[size_t(k)]);
+        list->clear();
+        list->push_back(takeOut(*L, at + n));
+      } else {
+        if (list->size() != 1 || !L->chkIndex(at)) return false;
+        L->insertAt(at, list->front());
+        list->clear();
+        for (int32_t k = 0; k < n; ++k) list->push_back(takeOut(*L, at + 1));
+      }
+      if (cn == udcnComplexLayerBindClippingGroup) L->chkCurIndex();
+      L->renumberIndex();
+      r.setBox(wholeBoxAt(*L, at));
+      r.getBox(box);
+      idx = at;
+      return finish();
+    }
+    case udcnComplexBindClippingGroupEx: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      const int32_t at = val(r, 0), last = val(r, 2);
+      if (!list) return false;
+      if (undo) {
+        if (!L->chkIndex(at)) return false;
+        CLayerData* merged = takeOut(*L, at);
+        // Highest first in the list: each insertion at the base pushes the earlier ones up.
+        for (CLayerData* l : *list) L->insertAt(at, l);
+        list->clear();
+        list->push_back(merged);
+        idx = val(r, 1);
+      } else {
+        if (list->size() != 1 || last < at || !L->chkIndex(last)) return false;
+        CLayerData* merged = list->front();
+        list->clear();
+        for (int32_t k = last; k >= at; --k) list->push_back(takeOut(*L, k));
+        L->insertAt(at, merged);
+        idx = at;
+      }
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexDelGroupLayers: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      const int32_t at = val(r, 0), n = val(r, 1);
+      if (!list || n <= 0) return false;
+      if (undo) {
+        for (size_t k = 0; k < list->size(); ++k) L->insertAt(at + int32_t(k), (*list)[k]);
+        list->clear();
+        idx = at;
+      } else {
+        for (int32_t k = 0; k < n && L->chkIndex(at); ++k) list->push_back(takeOut(*L, at));
+        idx = r.layerIdx;
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.setBox(wholeBoxAt(*L, idx));
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexMoveLayerGroup: {
+      const int32_t cnt = val(r, 2), first = r.layerIdx, dst = val(r, 0), after = val(r, 3);
+      int32_t res;
+      if (!undo) {
+        res = L->moveLayers(dst, first, cnt);
+        if (res != after) return false;
+      } else {
+        res = L->moveLayers(first + after + cnt - dst, after, cnt);
+        if (res < 0) return false;
+        const int32_t d = lo16(val(r, 1)) - L->getLayer(res)->groupLevel;
+        if (d != 0)
+          for (int32_t k = res; k < res + cnt && L->chkIndex(k); ++k) L->getLayer(k)->addGroupLevel(d);
+        if (res != first) return false;
+      }
+      idx = res;
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexAddLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      if (undo) {
+        const int32_t b = L->findLayer(r.layerID);
+        if (b < 0 || L->getLayer(b)->layerType() != ltSetBegin || !L->chkIndex(b + 1)) return false;
+        list->push_back(takeOut(*L, b));
+        list->push_back(takeOut(*L, b));
+        idx = val(r, 2);
+      } else {
+        if (list->size() != 2 || (*list)[0]->layerType() != ltSetBegin) return false;
+        const int32_t at = (*list)[0]->index;
+        L->insertAt(at, (*list)[1]);
+        L->insertAt(at, (*list)[0]);
+        list->clear();
+        idx = at + 1;
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexInsertLayerset: {
+      const int32_t e = L->findLayer(val(r, 2));
+      if (e < 0) return false;
+      if (!(undo ? L->MoveLayerSet(e, val(r, 3)) : L->MoveLayerSet(val(r, 0), val(r, 1)))) return false;
+      idx = L->findLayer(val(r, 2));
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexDuplicateLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      if (undo) {
+        const int32_t e = L->findLayer(r.layerID);
+        const int32_t b = e >= 0 ? L->setBeginOf(e) : -1;
+        if (e < 0 || L->getLayer(e)->layerType() != ltSetEnd || b < 0) return false;
+        for (int32_t k = e; k >= b; --k) list->insert(list->begin(), takeOut(*L, k));
+        idx = val(r, 1) - 1;
+      } else {
+        for (size_t k = list->size(); k-- > 0;) L->insertAt(val(r, 1), (*list)[k]);
+        list->clear();
+        idx = val(r, 0);
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexDeleteLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      if (undo) {
+        for (size_t k = list->size(); k-- > 0;) L->insertAt(val(r, 0), (*list)[k]);
+        idx = val(r, 0) + int32_t(list->size()) - 1;
+        list->clear();
+      } else {
+        const int32_t e = r.layerIdx;
+        const int32_t b = L->chkIndex(e) ? L->setBeginOf(e) : -1;
+        if (b < 0) return false;
+        for (int32_t k = e; k >= b; --k) list->insert(list->begin(), takeOut(*L, k));
+        idx = val(r, 2);
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexMergeLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      if (undo) {
+        const int32_t m = L->findLayer(val(r, 1));
+        if (m < 0) return false;
+        CLayerData* merged = takeOut(*L, m);
+        for (CLayerData* l : *list) L->insertAt(m, l);
+        list->clear();
+        list->push_back(merged);
+        idx = val(r, 3);
+      } else {
+        if (list->size() != 1) return false;
+        CLayerData* merged = list->front();
+        list->clear();
+        for (int32_t k = val(r, 3); k >= val(r, 2) && L->chkIndex(k); --k) list->push_back(takeOut(*L, k));
+        idx = L->insertAt(r.layerIdx, merged);
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexAddLayersetFromSelectedLayers: {
+      auto* order = r.dataObj.as<SUndoLayerOrder>();
+      auto* set = r.dataPtr.as<TUndoLayerList>();
+      if (!order || !set) return false;
+      auto snapshot = std::make_unique<SUndoLayerOrder>();
+      for (int32_t i = 0; i < L->getLayerCount(); ++i) snapshot->items.push_back(L->getLayer(i));
+      if (undo) {
+        for (CLayerData* l : *set) (void)takeOut(*L, indexOf(*L, l));
+      } else {
+        for (CLayerData* l : *set) L->insertAt(L->getLayerCount(), l);
+      }
+      reorder(*L, order->items);
+      r.dataObj = holdUndoLayerOrder(snapshot.release());
+      idx = undo ? val(r, 0) : val(r, 1);
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexInsertLayers: {
+      auto* ids = r.dataObj.as<std::vector<int32_t>>();
+      if (!ids) return false;
+      const int32_t pos = val(r, 0);
+      const int32_t noted = pos >= 0 && pos < int32_t(ids->size()) ? (*ids)[size_t(pos)] : -1;
+      auto now = std::make_unique<std::vector<int32_t>>();
+      int32_t notedAt = -1;
+      for (int32_t i = 0; i < L->getLayerCount(); ++i) {
+        if (L->getLayer(i)->uniqueID == noted) notedAt = i;
+        now->push_back(L->getLayer(i)->uniqueID);
+      }
+      std::vector<CLayerData*> order;
+      for (int32_t id : *ids) {
+        const int32_t i = L->findLayer(id);
+        order.push_back(i >= 0 ? L->getLayer(i) : nullptr);
+      }
+      reorder(*L, order);
+      idx = pos;
+      r.dataObj = holdUndoIdList(now.release());
+      setVal(r, 0, notedAt);
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexDeleteLayers:
+    case udcnComplexDuplicateLayers:
+    case udcnComplexPasteLayers: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      // Deleted layers go back on undo; added ones on redo.
+      const bool insert = (cn == udcnComplexDeleteLayers) == undo;
+      if (insert) {
+        for (size_t k = list->size(); k-- > 0;)
+          if ((*list)[k]) L->insertAt((*list)[k]->index, (*list)[k]);
+      } else {
+        for (CLayerData* l : *list)
+          if (l) (void)takeOut(*L, indexOf(*L, l));
+      }
+      L->chkCurIndex();
+      L->renumberIndex();
+      idx = undo ? val(r, 0) : val(r, 1);
+      r.getBox(box);
+      return finish();
+    }
+    case udcnComplexVisible:
+    case udcnComplexVisOnlyLayer:
+    case udcnComplexVisAllLayer:
+    case udcnComplexVisFlipLayer:
+    case udcnComplexVisLayerGroup: {
+      auto* vis = r.dataPtr.as<std::vector<uint8_t>>();
+      if (L->findLayer(r.layerID) < 0 || !vis) return false;
+      const int32_t n = std::min({val(r, 1), L->getLayerCount(), int32_t(vis->size())});
+      for (int32_t i = 0; i < n; ++i) {
+        CLayerData* l = L->getLayer(i);
+        if (cn != udcnComplexVisLayerGroup && l->layerType() == ltSetBegin) continue;
+        const bool was = l->Visible();
+        l->setVisible((*vis)[size_t(i)] != 0);
+        (*vis)[size_t(i)] = was ? 1 : 0;
+      }
+      toggle = false;
+      idx = L->findLayer(r.layerID);
+      r.getBox(box);
+      return finish();
+    }
+    default:
+      if (complexCmdRecord(r.cmdName)) return applyComplexCmd(r, idx, box);
+      return applyLayerContent(r, idx, box);
+  }
+}
+
+bool CUndoMngrEx::applyWholeCanvas(CUndoData& r, int32_t& idx, sBox& box) {
+  const int cn = r.cmdName;
+  IUndoPaperHost* paper = ownerPaper;
+  if (!paper) return false;
+  const bool undo = !r.bNowRedo;
+
+  if (cn == udcnComplexRot90All || cn == udcnComplexRot90AllWithRuler || cn == udcnComplexRot90AllWithAll) {
+    if (cn != udcnComplexRot90All && !r.dataObj.as<TRulerMngr>()) return false;
+    const bool right = val(r, 1) != 0;
+    if (!paper->undoRot90(!right, cn == udcnComplexRot90AllWithAll)) return false;
+    std::swap(r.size.x, r.size.y);
+    setVal(r, 1, right ? 0 : 1);
+    if (cn != udcnComplexRot90All) {
+      auto* held = static_cast<TRulerMngr*>(r.dataObj.detach());
+      r.dataObj = holdUndoRulerMngr(paper->undoReplaceRulerMngr(std::unique_ptr<TRulerMngr>(held)).release());
+    }
+    r.getBox(box);
+    return true;  // bNowRedo stays: the record turns the other way each time
+  }
+
+  auto* in = r.dataObj.as<CLayerMngr>();
+  if (!in) return false;
+  const sSize inSize = in->PaperSize();
+  r.dataObj.detach();
+  std::unique_ptr<CLayerMngr> out =
+      paper->undoReplaceLayerMngr(inSize.x, inSize.y, std::unique_ptr<CLayerMngr>(in));
+  if (!out) {
+    // Refused: the list stays with the record.
+    r.dataObj = holdUndoLayerMngr(in);
+    return false;
+  }
+  __replaceOwner(in);
+  const sSize outSize = out->PaperSize();
+  r.dataObj = holdUndoLayerMngr(out.release());
+
+  if (cn == udcnComplexResize) {
+    if (undo) {
+      const TPoint o = paper->undoCalcPlaceOffset({val(r, 1), val(r, 2)}, inSize, val(r, 0));
+      paper->undoMoveMask({-o.x, -o.y});
+    } else {
+      const TPoint o = paper->undoCalcPlaceOffset(r.size, outSize, val(r, 0));
+      paper->undoMoveMask(o);
+    }
+  } else if (cn == udcnComplexCrop) {
+    if (undo)
+      paper->undoMoveMask({val(r, 0), val(r, 1)});
+    else
+      paper->undoMoveMask({-val(r, 0), -val(r, 1)});
+  } else if (auto* masks = r.dataValHeld[0].as<CMaskMngr>()) {
+    r.dataValHeld[0].detach();
+    r.dataValHeld[0] = holdUndoMaskMngr(
+        paper->undoReplaceMaskMngr(inSize.x, inSize.y, std::unique_ptr<CMaskMngr>(masks)).release());
+  }
+  paper->undoUpdateMaskPreviews();
+  if (auto* rulers = r.dataPtr.as<TRulerMngr>()) {
+    r.dataPtr.detach();
+    r.dataPtr = holdUndoRulerMngr(paper->undoReplaceRulerMngr(std::unique_ptr<TRulerMngr>(rulers)).release());
+  }
+  if (cn != udcnComplexCrop) {
+    const sSize s = r.size;
+    r.size = {val(r, 1), val(r, 2)};
+    setVal(r, 1, s.x);
+    setVal(r, 2, s.y);
+  }
+  idx = in->getCurIndex();
+  r.getBox(box);
+  r.bNowRedo = !r.bNowRedo;
+  return true;
+}
+
+}  // namespace zv

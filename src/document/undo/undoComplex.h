@@ -1,0 +1,38 @@
+// What the commands hand to the layer-structure undo records: layers, lists of
+// layers and whole layer lists taken out of the document, wrapped so the record
+// frees them by its own rules (a layer back in the document is never freed).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "document/undo/undoHeld.h"
+
+namespace zv {
+
+class CLayerData;
+class CLayerMngr;
+class CMaskMngr;
+class TRulerMngr;
+
+// A list of layers a record holds. Whether its layers are freed with it depends
+// on the command and on whether the record has been undone; the list itself
+// always is. Entries may be null.
+using TUndoLayerList = std::vector<CLayerData*>;
+
+// The order of the document's layers at some moment: never frees a layer.
+struct SUndoLayerOrder {
+  std::vector<CLayerData*> items;
+};
+
+CUndoHeld holdUndoLayer(CLayerData* ld);
+CUndoHeld holdUndoLayerList(TUndoLayerList* list);
+CUndoHeld holdUndoLayerOrder(SUndoLayerOrder* order);
+CUndoHeld holdUndoLayerMngr(CLayerMngr* mngr);
+CUndoHeld holdUndoMaskMngr(CMaskMngr* mngr);
+CUndoHeld holdUndoRulerMngr(TRulerMngr* mngr);
+// The identifiers of the document's layers in order (udcnComplexInsertLayers).
+CUndoHeld holdUndoIdList(std::vector<int32_t>* ids);
+// One visibility byte per layer (udcnComplexVisible).
+CUndoHeld holdUndoVisBytes(std::vector<uint8_t>* vis);
+
+}  // namespace zv

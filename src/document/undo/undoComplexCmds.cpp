@@ -1,0 +1,372 @@
+// Undo records of the clipping, link and layer-mask commands and of the cuts that
+// replace a layer by a copy: each record holds the other version of what the command
+// changed, and undo and redo trade it with the document's.
+#include <memory>
+#include <new>
+
+#include "document/Paper.h"
+#include "document/layers/layer2.h"
+#include "document/undo/undoComplex.h"
+#include "document/undo/undoMngrEx.h"
+#include "document/undo/undoRecordUtil.h"
+
+namespace zv {
+
+namespace {
+
+using namespace undorec;
+
+uint64_t maskBytes(const void* p) {
+  uint64_t n = 0;
+  for (const auto& m : static_cast<const TLayerMaskData*>(p)->Masks)
+    if (m) n += uint64_t(m->getCommitBlockCount()) * m->BlockBytes();
+  return n;
+}
+
+CUndoHeld holdMask(TLayerMaskData* m) {
+  return CUndoHeld::own(
+      m, [](void* q, bool) { delete static_cast<TLayerMaskData*>(q); }, maskBytes);
+}
+
+// Moves a selection's view position by d (the selection itself moves by -d).
+void shiftSelection(IUndoPaperHost* paper, int32_t midx, TPoint d) {
+  IUndoSelMask* s = paper ? paper->undoMaskAt(midx) : nullptr;
+  if (!s || !s->undoHasData()) return;
+  const TPoint v = s->undoViewPos();
+  s->undoSetViewPos({v.x + d.x, v.y + d.y});
+  s->undoUpdatePreview();
+}
+
+bool isMaskRecord(int cn) {
+  return cn == udcnComplexAddLayerMask || cn == udcnComplexAddLayerMaskFromSelection ||
+         cn == udcnComplexDeleteLayerMask || cn == udcnComplexMoveLayerMask ||
+         cn == udcnComplexParallelMoveLayerMask || cn == udcnComplexSwitchLayerMaskEnabled;
+}
+
+}  // namespace
+
+bool complexCmdRecord(int cn) {
+  switch (cn) {
+    case udcnComplexLayerReleaseClippingGroup:
+    case udcnComplexLinkLayer:
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexMergeLayerMask:
+    case udcnComplexAddLayerMask:
+    case udcnComplexAddLayerMaskFromSelection:
+    case udcnComplexDeleteLayerMask:
+    case udcnComplexSwitchLayerMaskEnabled:
+    case udcnComplexMoveLayerMask:
+    case udcnComplexParallelMoveLayerMask:
+    case udcnComplexMoveLayersSelectArea:
+    case udcnComplexCutOutsideLayerset:
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<CUndoData> CUndoMngrEx::buildComplexCmd(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
+                                                        intptr_t n1, intptr_t n2, intptr_t n3,
+                                                        CUndoHeld& APointer) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return nullptr;
+  auto rec = newComplexRecord(cn);
+  CUndoData& r = *rec;
+  for (int k = 0; k < 4; ++k) setVal(r, k, k == 0 ? n0 : k == 1 ? n1 : k == 2 ? n2 : n3);
+
+  switch (int(cn)) {
+    case udcnComplexLayerReleaseClippingGroup: {
+      // n0 the command's layer, n1 the base, n2 the base's clip flag before, n3 the members.
+      if (!L->chkIndex(int32_t(n1)) || n3 < 0 || n1 + n3 > L->getMaxIndex()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n1));
+      setVal(r, 0, n1);
+      setVal(r, 1, n2 ? 1 : 0);
+      setVal(r, 2, n3);
+      setVal(r, 3, 0);
+      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
+      return rec;
+    }
+    case udcnComplexLinkLayer:
+      if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      return rec;
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexMergeLayerMask:
+      // The old version of the layer, traded with the one in the document.
+      if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      r.setBox(cn == udcnComplexCutOutsideLayer ? sBox{0, 0, 0, 0} : wholeBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexAddLayerMask:
+    case udcnComplexAddLayerMaskFromSelection:
+    case udcnComplexDeleteLayerMask:
+    case udcnComplexSwitchLayerMaskEnabled: {
+      if (!L->chkIndex(int32_t(n0))) return nullptr;
+      if (cn == udcnComplexAddLayerMaskFromSelection) {
+        // The selection the mask was made of; it goes back into its slot on undo.
+        if (!AObject.as<CMaskData>() || !dynamic_cast<TPaper*>(ownerPaper)) return nullptr;
+        r.dataObj = std::move(AObject);
+      }
+      if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexMoveLayerMask:
+    case udcnComplexParallelMoveLayerMask: {
+      CLayerData* ld = AObject.as<CLayerData>();
+      if (!ld || L->findLayer(ld->uniqueID) < 0) return nullptr;
+      if (cn == udcnComplexMoveLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = L->findLayer(ld->uniqueID);
+      r.layerID = ld->uniqueID;
+      // The layer stays in the document: the record only names it.
+      AObject.detach();
+      r.dataObj = CUndoHeld::ref<CLayerData>(ld);
+      if (cn == udcnComplexMoveLayerMask) r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexMoveLayersSelectArea: {
+      // n0 the moved layer, n1 the offset's address, n2 the selection; a slot per layer.
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const TPoint*>(n1);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0)) || int64_t(list->size()) != L->getLayerCount())
+        return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, ofs->x);
+      setVal(r, 1, ofs->y);
+      setVal(r, 2, n2);
+      setVal(r, 3, 0);
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexCutOutsideLayerset: {
+      // Old versions of the set's members, each naming its place by its own index.
+      auto* list = AObject.as<TUndoLayerList>();
+      if (!list || !L->chkIndex(int32_t(n0))) return nullptr;
+      for (CLayerData* l : *list)
+        if (l && !L->chkIndex(l->index)) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      r.setBox({0, 0, 0, 0});
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos: {
+      // Group: n0 head, n1 members, n2 the offset's address, n3 selection; link: n0 the
+      // layer, n1 the offset's address, n2 selection. The list holds a slot per layer.
+      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const TPoint*>(group ? n2 : n1);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0))) return nullptr;
+      const int64_t first = group ? n0 : 0, count = group ? n1 : L->getLayerCount();
+      if (int64_t(list->size()) != count || first + count > L->getLayerCount()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, first);
+      setVal(r, 1, ofs->x);
+      setVal(r, 2, ofs->y);
+      setVal(r, 3, group ? n3 : n2);
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool CUndoMngrEx::applyComplexCmd(CUndoData& r, int32_t& idx, sBox& box) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return false;
+  const int cn = r.cmdName;
+  const bool undo = !r.bNowRedo;
+  CLayerData* ld = nullptr;
+  if (isMaskRecord(cn)) {
+    const int32_t i = L->findLayer(r.layerID);
+    if (i < 0) return false;
+    ld = L->getLayer(i);
+    idx = i;
+  }
+  switch (cn) {
+    case udcnComplexLayerReleaseClippingGroup: {
+      const int32_t base = L->findLayer(r.layerID), n = val(r, 2);
+      if (base < 0 || base + n > L->getMaxIndex()) return false;
+      if (undo) L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
+      if (!undo) L->getLayer(base)->ChangeUnderLyrClip(false);
+      for (int32_t i = 1; i <= n; ++i) {
+        CLayerData* m = L->getLayer(base + i);
+        m->ChangeUnderLyrClip(undo);  // a set's begin entry takes its end entry along
+        if (m->layerType() == ltSetBegin) {
+          const int32_t e = L->setEndOf(base + i);
+          if (e < 0) return false;
+          i = e - base;
+        }
+      }
+      r.getBox(box);
+      idx = L->getCurIndex();
+      break;
+    }
+    case udcnComplexLinkLayer: {
+      const int32_t a = val(r, 0), b = val(r, 2);
+      if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
+      const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
+      L->setLinkIndex(a, val(r, 1));
+      L->setLinkIndex(b, val(r, 3));
+      setVal(r, 1, la);
+      setVal(r, 3, lb);
+      idx = r.layerIdx;
+      r.getBox(box);
+      return true;  // the same exchange serves both ways
+    }
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexMergeLayerMask: {
+      auto* held = r.dataObj.as<CLayerData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0) return false;
+      r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      r.layerID = held->uniqueID;
+      r.dataObj = holdUndoLayer(out.release());
+      idx = i;
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexAddLayerMask:
+    case udcnComplexAddLayerMaskFromSelection:
+    case udcnComplexDeleteLayerMask: {
+      // Add: undo takes the mask off; delete: undo puts it back.
+      const bool detach = (cn != udcnComplexDeleteLayerMask) == undo;
+      if (cn == udcnComplexAddLayerMaskFromSelection) {
+        auto* paper = dynamic_cast<TPaper*>(ownerPaper);
+        CMaskMngr* mm = paper ? paper->__getMaskMngr() : nullptr;
+        auto* held = r.dataObj.as<CMaskData>();
+        if (!mm || !held || !mm->chkIndex(val(r, 1))) return false;
+        r.dataObj.detach();
+        CMaskMngr::Mask out = mm->replaceAt(val(r, 1), CMaskMngr::Mask(held));
+        mm->renumberIndex();
+        r.dataObj = CUndoHeld::own(out.release());
+      }
+      if (detach) {
+        if (!ld->HasLayerMask()) return false;
+        auto m = std::make_unique<TLayerMaskData>();
+        ld->DetachLayerMask(*m);
+        r.dataPtr = holdMask(m.release());
+      } else {
+        auto* m = r.dataPtr.as<TLayerMaskData>();
+        if (!m || ld->HasLayerMask()) return false;
+        ld->AttachLayerMask(*m);
+        r.dataPtr.release();
+      }
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexMoveLayerMask: {
+      auto* held = r.dataPtr.as<TLayerMaskData>();
+      if (!held || !ld->HasLayerMask()) return false;
+      TLayerMaskData now;
+      ld->DetachLayerMask(now);
+      ld->AttachLayerMask(*held);
+      *held = std::move(now);
+      if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
+      setVal(r, 1, -val(r, 1));
+      setVal(r, 2, -val(r, 2));
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexParallelMoveLayerMask: {
+      if (!ld->HasLayerMask()) return false;
+      const TPoint v = ld->readMaskViewPos();
+      ld->writeMaskViewPos({v.x + val(r, 1), v.y + val(r, 2)});
+      if (val(r, 3) & 0xFF) shiftSelection(ownerPaper, val(r, 0), {val(r, 1), val(r, 2)});
+      setVal(r, 1, -val(r, 1));
+      setVal(r, 2, -val(r, 2));
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexMoveLayersSelectArea: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      const int32_t head = r.layerIdx;
+      if (!list || !L->chkIndex(head) || int64_t(list->size()) > L->getLayerCount()) return false;
+      for (size_t k = 0; k < list->size(); ++k)
+        if ((*list)[k])
+          (*list)[k] = L->__replaceLayerData(int32_t(k), std::unique_ptr<CLayerData>((*list)[k])).release();
+      const TPoint o = undo ? TPoint{-val(r, 0), -val(r, 1)} : TPoint{val(r, 0), val(r, 1)};
+      shiftSelection(ownerPaper, val(r, 2), {-o.x, -o.y});
+      r.layerID = L->index2id(head);
+      idx = head;
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexCutOutsideLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      for (CLayerData* l : *list)
+        if (l && !L->chkIndex(l->index)) return false;
+      for (CLayerData*& l : *list) {
+        if (!l) continue;
+        const int32_t at = l->index;
+        l = L->__replaceLayerData(at, std::unique_ptr<CLayerData>(l)).release();
+        l->index = at;
+      }
+      idx = int32_t(list->size()) - 1;
+      box = {0, 0, 0, 0};
+      break;
+    }
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      // The head may be one of the exchanged layers: it is found by index, and the record
+      // names whichever version is in the document afterwards.
+      const int32_t head = r.layerIdx, first = val(r, 0);
+      if (!list || !L->chkIndex(head) || first < 0 || first + int64_t(list->size()) > L->getLayerCount())
+        return false;
+      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
+      const TPoint o = undo ? TPoint{-val(r, 1), -val(r, 2)} : TPoint{val(r, 1), val(r, 2)};
+      for (size_t k = 0; k < list->size(); ++k) {
+        const int32_t i = first + int32_t(k);
+        if ((*list)[k])
+          (*list)[k] = L->__replaceLayerData(i, std::unique_ptr<CLayerData>((*list)[k])).release();
+        else if (group || i == head || L->isLinked(i, head))
+          L->getLayer(i)->moveParallel(o);
+      }
+      if (cn == udcnComplexMoveLayerGroupSelPos || cn == udcnComplexMoveLayerLinkSelPos)
+        shiftSelection(ownerPaper, val(r, 3), {-o.x, -o.y});
+      idx = head;
+      r.layerID = L->index2id(head);
+      r.setBox(wholeBox(L->getLayer(head)));
+      r.getBox(box);
+      break;
+    }
+    case udcnComplexSwitchLayerMaskEnabled:
+      if (!ld->HasLayerMask()) return false;
+      ld->SetLayerMaskEnabled(!ld->readLayerMaskData().Enabled);
+      r.getBox(box);
+      break;
+    default:
+      return false;
+  }
+  if (ld && ld->HasLayerMask()) {
+    ld->UpdateMaskMipmapCaches();
+    ld->UpdateMaskPreview();
+  }
+  r.bNowRedo = !r.bNowRedo;
+  return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,702 @@
+#include "document/undo/undoData.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "document/layers/Layer.h"
+#include "pixels/vclUtil.h"
+#include "pixels/vtcReduce.h"
+#include "platform/DebugOut.h"
+#include "rulers/rulerMngr.h"
+
+namespace zv {
+
+// ---------------------------------------------------------------- CUndoHeld
+
+CUndoHeld& CUndoHeld::operator=(CUndoHeld&& o) noexcept {
+  if (this != &o) {
+    release();
+    m_p = std::exchange(o.m_p, nullptr);
+    m_type = std::exchange(o.m_type, nullptr);
+    m_del = std::exchange(o.m_del, nullptr);
+    m_size = std::exchange(o.m_size, nullptr);
+  }
+  return *this;
+}
+
+CUndoHeld CUndoHeld::block(void* p) {
+  CUndoHeld h;
+  h.m_p = p;
+  h.m_type = &typeid(void);
+  if (p) h.m_del = [](void* q, bool) { freeMem(q); };
+  return h;
+}
+
+void CUndoHeld::release(bool deep) {
+  void* p = m_p;
+  Deleter del = m_del;
+  detach();
+  if (p && del) del(p, deep);
+}
+
+void* CUndoHeld::detach() {
+  void* p = m_p;
+  m_p = nullptr;
+  m_type = nullptr;
+  m_del = nullptr;
+  m_size = nullptr;
+  return p;
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+constexpr int32_t kImageUnit = 32;
+constexpr int32_t kMaskUnit = 64;
+
+template <class Store, class... Extra>
+std::unique_ptr<Store> copyLevel(Store& src, Extra... extra) {
+  auto dst = std::make_unique<Store>(src.Width(), src.Height(), src.BlockUnitSize(), extra...);
+  if (!dst->isEnable() || !dst->simpleCopy(&src)) throw std::bad_alloc();
+  return dst;
+}
+
+// Copies the blocks of box (widened to blocks of the first source level) of every
+// source level into the record's level of the same number, halving the box.
+template <class Store>
+bool copyLevels(std::vector<std::unique_ptr<Store>>& dst, std::span<Store* const> src, sBox box) {
+  if (src.empty() || !src[0]) return false;
+  src[0]->convToBlockBound(&box);
+  for (size_t i = 0; i < src.size() && i < dst.size(); ++i) {
+    if (!src[i] || !dst[i]) break;
+    sPos at{0, 0};
+    sBox b = box;
+    // A box that misses the level copies nothing and is no failure; a copy that
+    // fails where there was something to copy is a block that could not commit.
+    sPos probeAt = at;
+    sBox probe = b;
+    const bool something = clipBltArea(sSize{dst[i]->Width(), dst[i]->Height()},
+                                       sSize{src[i]->Width(), src[i]->Height()}, probeAt, probe);
+    if (!dst[i]->simpleCopy(src[i], &at, &b) && something) return false;
+    box = {box.x / 2, box.y / 2, box.w / 2, box.h / 2};
+  }
+  return true;
+}
+
+template <class Store>
+bool swapLevels(std::vector<std::unique_ptr<Store>>& mine, std::span<Store* const> live, TPoint pos) {
+  if (mine.empty() || !mine[0]) return false;
+  sBox box{0, 0, mine[0]->Width(), mine[0]->Height()};
+  bool ok = false;
+  for (size_t i = 0; i < live.size() && i < mine.size(); ++i) {
+    if (!live[i] || !mine[i]) break;
+    sPos at = pos;
+    sBox b = box;
+    const bool swapped = live[i]->SwapImage(mine[i].get(), &at, &b);
+    if (i == 0) ok = swapped;
+    box = {0, 0, box.w / 2, box.h / 2};
+    pos = {pos.x / 2, pos.y / 2};
+  }
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+CUndoData::CUndoData(int32_t id) {
+  layerID = id;
+}
+
+CUndoData::CUndoData(int32_t id, sBox* box, udCmdName cn, bool ACreateMask) {
+  dataType = undoDataType(cn);
+  cmdName = cn;
+  layerID = id;
+  const int32_t unit = ACreateMask ? kMaskUnit : kImageUnit;
+  alignBoxToUnit(box, unit, unit - 1);
+  setBox(*box);
+  int32_t w = box->w, h = box->h;
+  for (int32_t i = 0, b = unit; i < kUndoLevelCount; ++i, w /= 2, h /= 2, b /= 2) {
+    if (ACreateMask) {
+      maskMipmaps.push_back(std::make_unique<CBlockVCH>(w, h, b, 0));
+      if (!maskMipmaps.back()->isEnable()) throw std::bad_alloc();
+    } else {
+      mipmaps.push_back(std::make_unique<CBlockVMTC>(w, h, b));
+      if (!mipmaps.back()->isEnable()) throw std::bad_alloc();
+    }
+  }
+  if (ACreateMask)
+    layerMask = maskMipmaps[0].get();
+  else
+    image = mipmaps[0].get();
+}
+
+CUndoData::CUndoData(const CUndoData& src) {
+  enable = src.enable;
+  pos = src.pos;
+  size = src.size;
+  layerID = src.layerID;
+  dataType = src.dataType;
+  cmdName = src.cmdName;
+  for (int i = 0; i < 4; ++i) dataVal[i] = src.dataVal[i];
+  FUndoEditMode = src.FUndoEditMode;
+  FRedoEditMode = src.FRedoEditMode;
+  for (const auto& level : src.mipmaps) mipmaps.push_back(copyLevel(*level));
+  for (const auto& level : src.maskMipmaps) maskMipmaps.push_back(copyLevel(*level, level->BgAlpha()));
+  if (!mipmaps.empty())
+    image = mipmaps[0].get();
+  else if (src.image) {
+    ownImage = copyLevel(*src.image);
+    image = ownImage.get();
+  }
+  if (!maskMipmaps.empty()) layerMask = maskMipmaps[0].get();
+}
+
+CUndoData::~CUndoData() {
+  enable = false;
+  mipmaps.clear();
+  ownImage.reset();
+  image = nullptr;
+  maskMipmaps.clear();
+  layerMask = nullptr;
+  releaseHeld();
+}
+
+namespace {
+
+// When a record frees what it holds in a slot.
+enum eRelease : uint8_t { rlNone, rlHeld, rlUndone, rlNotUndone };
+
+struct SReleaseRule {
+  eRelease obj = rlNone;
+  eRelease deep = rlHeld;  // whether a held list frees its entries too
+  eRelease ptr = rlNone;
+};
+
+SReleaseRule releaseRule(int cmd) {
+  auto in = [cmd](int lo, int hi) { return cmd >= lo && cmd <= hi; };
+  switch (cmd) {
+    case 41:
+    case 70:
+    case 72:
+    case 73:
+    case 74:
+    case 50:
+      return {rlHeld, rlHeld, rlNone};
+    case 51:
+      return {rlHeld, rlNotUndone, rlUndone};
+    case 42:
+    case 115:
+    case 117:
+    case 116:
+      return {rlHeld, rlHeld, rlHeld};
+    case 44:
+    case 46:
+    case 47:
+    case 48:
+    case 87:
+    case 58:
+    case 119:
+    case 120:
+      return {rlUndone, rlHeld, rlNone};
+    case 45:
+    case 60:
+      return {rlNotUndone, rlHeld, rlNone};
+    case 68:
+      return {rlNone, rlHeld, rlHeld};
+    case 76:
+      // The set's two entries are the record's only while undone; the list holding them
+      // is always its own.
+      return {rlHeld, rlUndone, rlHeld};
+    case 77:
+      return {rlNone, rlHeld, rlUndone};
+    case 78:
+      return {rlHeld, rlHeld, rlUndone};
+    case 79:
+      return {rlNone, rlHeld, rlNotUndone};
+    case 80:
+      return {rlHeld, rlHeld, rlNone};
+    case 81:
+      return {rlNone, rlHeld, rlHeld};
+    case 88:
+      return {rlHeld, rlHeld, rlHeld};
+    case 89:  // the text position it keeps
+      return {rlHeld, rlHeld, rlNone};
+    case 91:
+      return {rlHeld, rlNotUndone, rlNone};
+    case 92:
+    case 93:
+      return {rlHeld, rlUndone, rlNone};
+    default:
+      break;
+  }
+  if (in(99, 106)) return {rlHeld, rlHeld, rlHeld};
+  // 14 .. 17 hold the list of the layers a visible-layer command changed.
+  if (in(14, 23) || cmd == 113 || cmd == 114 || cmd == 35 || cmd == 39 || cmd == 43 || in(52, 57) ||
+      cmd == 61 || cmd == 62 || in(64, 67) || cmd == 69 || cmd == 75 || cmd == 85 || cmd == 86 || cmd == 90 ||
+      in(94, 97) || cmd == 118 || cmd == 121 || cmd == 122 || cmd == 128 || in(130, 133) || cmd == 136 ||
+      in(139, 142))
+    return {rlHeld, rlHeld, rlNone};
+  return {};
+}
+
+bool applies(eRelease r, bool undone) {
+  return r == rlHeld || (r == rlUndone && undone) || (r == rlNotUndone && !undone);
+}
+
+}  // namespace
+
+void CUndoData::releaseHeld() {
+  const SReleaseRule rule = releaseRule(cmdName);
+  const bool undone = bNowRedo;
+  if (applies(rule.obj, undone)) dataObj.release(applies(rule.deep, undone));
+  if (applies(rule.ptr, undone) || (getUpdateType() & udutPtr)) dataPtr.release(applies(rule.deep, undone));
+  // What stays is in the document (or never was the record's): let it go unfreed.
+  dataObj.detach();
+  dataPtr.detach();
+  for (auto& v : dataValHeld) v.release();
+}
+
+// ---------------------------------------------------------------- small operations
+
+void CUndoData::setBox(const sBox& box) {
+  pos = {box.x, box.y};
+  size = {box.w, box.h};
+}
+
+void CUndoData::getBox(sBox& box) const {
+  box.x = pos.x;
+  box.y = pos.y;
+  if (image) {
+    box.w = image->Width();
+    box.h = image->Height();
+  } else {
+    box.w = size.x;
+    box.h = size.y;
+  }
+}
+
+int32_t CUndoData::__replaceLayerID(int32_t id) {
+  return std::exchange(layerID, id);
+}
+
+void CUndoData::swapValue01() {
+  std::swap(dataVal[0], dataVal[1]);
+  std::swap(dataValHeld[0], dataValHeld[1]);
+}
+
+void CUndoData::freeImage() {
+  mipmaps.clear();
+  ownImage.reset();
+  image = nullptr;
+}
+
+// ---------------------------------------------------------------- filling
+
+void CUndoData::setImage(int32_t idx, int32_t id, std::unique_ptr<CBlockVMTC>&& tc, const sBox& box,
+                         udCmdName cn) {
+  std::vector<std::unique_ptr<CBlockVMTC>> levels;
+  levels.reserve(kUndoLevelCount);
+  levels.emplace_back();  // tc's place, filled last
+  CBlockVMTC* prev = tc.get();
+  for (int i = 1; i < kUndoLevelCount; ++i) {
+    levels.push_back(prev->MakeMipmap());
+    if (!levels.back()) throw std::bad_alloc();
+    prev = levels.back().get();
+  }
+  levels[0] = std::move(tc);
+  freeImage();
+  mipmaps = std::move(levels);
+  enable = true;
+  layerID = id;
+  layerIdx = idx;
+  dataType = uddtImage;
+  cmdName = cn;
+  setBox(box);
+}
+
+void CUndoData::setCmd(int32_t id, const sBox& box, udCmdName cn) {
+  freeImage();
+  enable = true;
+  layerID = id;
+  dataType = uddtCmd;
+  cmdName = cn;
+  setBox(box);
+}
+
+void CUndoData::setValue(int32_t id, udCmdName cn, int32_t val0, int32_t val1, int32_t val2, int32_t val3) {
+  freeImage();
+  setAttr(true, id, uddtValue, cn, val0, val1, val2, val3);
+}
+
+void CUndoData::setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn, int32_t val0, int32_t val1,
+                        int32_t val2, int32_t val3) {
+  enable = enb;
+  layerID = id;
+  dataType = dt;
+  cmdName = cn;
+  dataVal[0].setAll(val0);
+  dataVal[1].setAll(val1);
+  dataVal[2].setAll(val2);
+  dataVal[3].setAll(val3);
+}
+
+bool CUndoData::setAlpha(int32_t id, CBlockVMTC& tc, sBox& box, udCmdName cn) {
+  freeImage();
+  SByteImage grid;
+  initByteImage(grid);
+  if (!alphaToByteImage(grid, tc, &box)) {
+    freeByteImage(grid);
+    return false;
+  }
+  enable = true;
+  layerID = id;
+  dataType = uddtAlpha;
+  cmdName = cn;
+  pos = {box.x, box.y};
+  size = {grid.width, grid.height};
+  dataPtr.release();
+  dataPtr = CUndoHeld::block(detachByteImage(grid));
+  return true;
+}
+
+bool CUndoData::copy(VMTCLevels ASrc, sBox ABox) {
+  enable = true;
+  return copyLevels(mipmaps, ASrc, ABox);
+}
+
+bool CUndoData::copy(VCHLevels ASrc, sBox ABox) {
+  enable = true;
+  return copyLevels(maskMipmaps, ASrc, ABox);
+}
+
+bool CUndoData::copy(CBlockVMTC& src, sBox box) {
+  enable = true;
+  if (!image) return false;
+  src.convToBlockBound(&box);
+  sPos at{0, 0};
+  return image->simpleCopy(&src, &at, &box);
+}
+
+bool CUndoData::copy(CBlockVCH& src, sBox box) {
+  enable = true;
+  if (!layerMask) return false;
+  src.convToBlockBound(&box);
+  sPos at{0, 0};
+  return layerMask->simpleCopy(&src, &at, &box);
+}
+
+bool CUndoData::makeImage(int32_t w, int32_t h, CBlockVMTC& tc, sBox box) {
+  try {
+    auto img = std::make_unique<CBlockVMTC>(w, h);
+    if (!img->isEnable()) throw std::bad_alloc();
+    freeImage();
+    ownImage = std::move(img);
+    image = ownImage.get();
+    sPos at{0, 0};
+    image->simpleCopy(&tc, &at, &box);
+    enable = true;
+    return true;
+  } catch (const std::bad_alloc&) {
+    debugOutput("CUndoData::makeImage: out of memory!\n");
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- applying
+
+bool CUndoData::SwapTo(VMTCLevels ADst) {
+  return swapLevels(mipmaps, ADst, pos);
+}
+
+bool CUndoData::SwapTo(VCHLevels ADst) {
+  return swapLevels(maskMipmaps, ADst, pos);
+}
+
+bool CUndoData::copyTo(CBlockVMTC& dst) {
+  CBlockVMTC* src = image ? image : (mipmaps.empty() ? nullptr : mipmaps[0].get());
+  if (!src) return false;
+  sPos at = pos;
+  sBox b{0, 0, src->Width(), src->Height()};
+  return dst.simpleCopy(src, &at, &b);
+}
+
+bool CUndoData::copyTo(CBlockVCH& dst) {
+  if (!layerMask) return false;
+  sPos at = pos;
+  sBox b{0, 0, layerMask->Width(), layerMask->Height()};
+  return dst.simpleCopy(layerMask, &at, &b);
+}
+
+bool CUndoData::doAlpha(CBlockVMTC& tc) {
+  if (!enable || !dataPtr || dataType != uddtAlpha) return false;
+  const SByteImage grid{size.x, size.y, static_cast<uint8_t*>(dataPtr.get())};
+  return byteImageToAlpha(grid, tc, pos);
+}
+
+bool CUndoData::doCmd(IUndoLayer* layer) {
+  if (dataType != uddtCmd) return false;
+  if (!layer) layer = dataObj.as<IUndoLayer>();
+  if (!layer) return false;
+  const sBox box{pos.x, pos.y, size.x, size.y};
+  return undoApplyLayerCmd(cmdName, *layer, &box);
+}
+
+bool CUndoData::doCmd(IUndoLayerHost& layerMngr, IUndoPaperHost& paper) {
+  if (dataType != uddtCmd) return false;
+  // A command over the visible layers names the layers it changed; only those change back.
+  const std::vector<int32_t>* only = dataObj.as<std::vector<int32_t>>();
+  for (int32_t i = 0; i < layerMngr.undoLayerCount(); ++i) {
+    IUndoLayer* layer = layerMngr.undoLayerAt(i);
+    if (!layer) continue;
+    if (only && std::find(only->begin(), only->end(), layer->undoUniqueID()) == only->end()) continue;
+    undoApplyLayerCmd(cmdName, *layer, nullptr);
+    layer->undoUpdatePreview();
+  }
+  const sSize paperSize = paper.undoPaperSize();
+  for (int32_t i = 0; i < paper.undoMaskCount(); ++i)
+    if (IUndoSelMask* m = paper.undoMaskAt(i)) undoApplyMaskCmd(cmdName, *m, paperSize);
+  return true;
+}
+
+// ---------------------------------------------------------------- pixel commands
+
+namespace {
+
+// The commands that act on all visible layers do to each layer what the plain
+// command does to one.
+int plainCommand(int cn) {
+  switch (cn) {
+    case udcnCmdVisFlipLR:
+    case udcnCmdVisFlipLRWithRuler:
+      return udcnCmdFlipLR;
+    case udcnCmdVisFlipTB:
+    case udcnCmdVisFlipTBWithRuler:
+      return udcnCmdFlipTB;
+    case udcnCmdVisNot:
+      return udcnCmdNot;
+    case udcnCmdVisRot180:
+    case udcnCmdVisRot180WithRuler:
+      return udcnCmdRot180;
+    default:
+      return cn;
+  }
+}
+
+bool flipLayer(IUndoLayer& layer, eUndoFlip how, bool withMask, sBox box) {
+  const bool mirrorX = how != eUndoFlip::topBottom;
+  const bool mirrorY = how != eUndoFlip::leftRight;
+  const sSize view = layer.undoViewSize();
+  bool result = true;
+  switch (layer.undoKind()) {
+    case eUndoLayerKind::setBegin:
+      return true;
+    case eUndoLayerKind::raster: {
+      CBlockVMTC* img = layer.undoImage(0);
+      if (!img) return false;
+      TPoint vp = layer.undoViewPos();
+      if (mirrorX) vp.x = img->Width() - vp.x - view.x;
+      if (mirrorY) vp.y = img->Height() - vp.y - view.y;
+      layer.undoSetViewPos(vp);
+      switch (how) {
+        case eUndoFlip::leftRight:
+          result = img->flipLR(&box);
+          break;
+        case eUndoFlip::topBottom:
+          result = img->flipTB(&box);
+          break;
+        case eUndoFlip::halfTurn:
+          result = img->rot180(&box);
+          break;
+      }
+      layer.undoUpdateMipmaps(nullptr);
+      layer.undoUpdatePreview();
+      break;
+    }
+    case eUndoLayerKind::text: {
+      // The characters cannot be mirrored: the text stays as it reads and moves with
+      // its box, so the box still holds the text where it is laid out again.
+      const sBox was = layer.undoTextBox();
+      sBox tb = was;
+      TPoint dst = layer.undoTextDstPos();
+      if (mirrorX) tb.x = view.x - tb.x - tb.w;
+      if (mirrorY) tb.y = view.y - tb.y - tb.h;
+      dst = {dst.x + (tb.x - was.x), dst.y + (tb.y - was.y)};
+      layer.undoSetTextBox(tb);
+      layer.undoSetTextDstPos(dst);
+      break;
+    }
+    case eUndoLayerKind::setEnd:
+      break;
+  }
+  if (withMask && layer.undoHasMask()) {
+    if (CBlockVCH* m = layer.undoMaskLevel(0)) {
+      TPoint mp = layer.undoMaskViewPos();
+      if (mirrorX) mp.x = m->Width() - mp.x - view.x;
+      if (mirrorY) mp.y = m->Height() - mp.y - view.y;
+      layer.undoSetMaskViewPos(mp);
+      result = layer.undoFlipMask(how) || result;
+      layer.undoUpdateMaskMipmaps();
+      layer.undoUpdateMaskPreview();
+    }
+  }
+  return result;
+}
+
+bool xorLayer(IUndoLayer& layer, uint32_t mask, sBox box) {
+  if (layer.undoKind() != eUndoLayerKind::raster) {
+    if (layer.undoKind() == eUndoLayerKind::text && mask == 0x00FFFFFFu) layer.undoInvertTextColor();
+    return true;
+  }
+  CBlockVMTC* img = layer.undoImage(0);
+  if (!img) return false;
+  const bool r = img->effectXor(box, mask);
+  layer.undoUpdateMipmaps(nullptr);
+  layer.undoUpdatePreview();
+  return r;
+}
+
+}  // namespace
+
+bool undoApplyLayerCmd(udCmdName cn, IUndoLayer& layer, const sBox* box) {
+  sBox b{0, 0, 0, 0};
+  if (box) {
+    b = *box;
+  } else if (CBlockVMTC* img = layer.undoImage(0)) {
+    b = {0, 0, img->Width(), img->Height()};
+  }
+  switch (plainCommand(cn)) {
+    case udcnCmdFlipLR:
+      return flipLayer(layer, eUndoFlip::leftRight, false, b);
+    case udcnCmdFlipTB:
+      return flipLayer(layer, eUndoFlip::topBottom, false, b);
+    case udcnCmdRot180:
+      return flipLayer(layer, eUndoFlip::halfTurn, false, b);
+    case udcnCmdFlipLRAll:
+      return flipLayer(layer, eUndoFlip::leftRight, true, b);
+    case udcnCmdFlipTBAll:
+      return flipLayer(layer, eUndoFlip::topBottom, true, b);
+    case udcnCmdRot180All:
+      return flipLayer(layer, eUndoFlip::halfTurn, true, b);
+    case udcnCmdNot:
+      return xorLayer(layer, 0x00FFFFFFu, b);
+    case udcnCmdNotAlpha:
+      return xorLayer(layer, 0xFF000000u, b);
+    default:
+      return false;
+  }
+}
+
+bool undoApplyMaskCmd(udCmdName cn, IUndoSelMask& mask, sSize paper) {
+  eUndoFlip how;
+  switch (cn) {
+    case udcnCmdFlipLRAll:
+      how = eUndoFlip::leftRight;
+      break;
+    case udcnCmdFlipTBAll:
+      how = eUndoFlip::topBottom;
+      break;
+    case udcnCmdRot180All:
+      how = eUndoFlip::halfTurn;
+      break;
+    default:
+      return true;
+  }
+  if (!mask.undoHasData()) return true;
+  const sSize ms = mask.undoSize();
+  TPoint vp = mask.undoViewPos();
+  if (how != eUndoFlip::topBottom) vp.x = ms.x - paper.x - vp.x;
+  if (how != eUndoFlip::leftRight) vp.y = ms.y - paper.y - vp.y;
+  mask.undoSetViewPos(vp);
+  const bool r = mask.undoFlip(how);
+  mask.undoUpdateMipmaps();
+  mask.undoUpdatePreview();
+  return r;
+}
+
+// ---------------------------------------------------------------- memory
+
+namespace {
+
+template <class Store>
+uint64_t levelBytes(const std::vector<std::unique_ptr<Store>>& levels) {
+  uint64_t n = 0;
+  for (const auto& l : levels) n += l->getImageDataBytes();
+  return n;
+}
+
+// The record keeps the plane's byte count: the new layer is not its own while it is
+// in the document.
+uint64_t splitAlphaBytes(const CUndoData& r) {
+  return uint32_t(r.dataVal[3].all());
+}
+
+uint64_t complexBytes(const CUndoData& r) {
+  const int cn = r.cmdName;
+  const bool undone = r.bNowRedo;
+  switch (cn) {
+    case 39:
+    case 61:
+    case 62:
+    case 64:
+    case 65:
+    case 85:
+    case 86:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 57:
+    case 66:
+    case 115:
+    case 117:
+      return r.dataObj.memSize();
+    case 44:
+    case 46:
+    case 47:
+    case 48:
+    case 87:
+      return undone ? r.dataObj.memSize() : 0;
+    case 58:
+      // The saved alpha plane of the source, as large as the new layer's image, is
+      // held in both directions.
+      return (undone ? r.dataObj.memSize() : 0) + (r.dataPtr ? splitAlphaBytes(r) : 0);
+    case 45:
+    case 60:
+      return undone ? 0 : r.dataObj.memSize();
+    case 88:
+      if (IFontList* f = r.dataObj.as<IFontList>()) return f->calcMemSize();
+      return r.dataObj.memSize();
+    case 116:
+      return r.dataObj.memSize() + r.dataValHeld[0].memSize();
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint64_t CUndoData::getUsedMemSize() const {
+  if (!enable) return 0;
+  uint64_t n = levelBytes(mipmaps) + levelBytes(maskMipmaps);
+  if (ownImage) n += ownImage->getImageDataBytes();
+  switch (dataType) {
+    case uddtAlpha:
+      if (dataPtr) n += uint64_t(uint32_t(size.x)) * uint32_t(size.y);
+      break;
+    case uddtComplex:
+      n += complexBytes(*this);
+      break;
+    case uddtMask:
+      if (cmdName == udcnMaskInsert2 || cmdName == udcnMaskPaste) n += dataObj.memSize();
+      break;
+    default:
+      break;
+  }
+  return n;
+}
+
+}  // namespace zv

@@ -1,0 +1,655 @@
+// Records of edits that rebuild layers as new objects (flips and turns of several
+// layers), move several layers by an offset, or set one attribute on many layers.
+// A rebuilt layer's record keeps, per layer index, the version not in the document;
+// each restore trades it with the one in the document, so undo and redo are the same
+// exchange.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/layers/layer2.h"
+#include "document/undo/undoComplex.h"
+#include "document/undo/undoMngrEx.h"
+#include "document/undo/undoRecordUtil.h"
+#include "pixels/mask2.h"
+#include "pixels/vtcReduce.h"
+
+namespace zv {
+
+namespace {
+
+using namespace undorec;
+
+// Trades every present entry of list with the layer at the same index.
+bool exchangeByIndex(CLayerMngr& L, TUndoLayerList& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) continue;
+    if (!L.chkIndex(int32_t(i))) return false;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) continue;
+    std::unique_ptr<CLayerData> out = L.__replaceLayerData(int32_t(i), std::unique_ptr<CLayerData>(list[i]));
+    list[i] = out.release();
+  }
+  L.renumberIndex();
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CUndoData> CUndoMngrEx::buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0,
+                                                          intptr_t n1, intptr_t n2, intptr_t n3,
+                                                          CUndoHeld& APointer) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return nullptr;
+  auto rec = newComplexRecord(cn);
+  CUndoData& r = *rec;
+  switch (int(cn)) {
+    case udcnComplexEditTextLayer:
+    case udcnComplexMoveTextLayer: {
+      // The text state before the command, traded with the layer's both ways.
+      if (!AObject.as<SUndoTextState>() || !L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      r.setBox(L->getLayer(int32_t(n0))->FTextBox);
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexOpacity:
+    case udcnComplexMaskprotect:
+    case udcnComplexLockLayers:
+    case udcnComplexClippingLayers: {
+      const bool bytes = cn == udcnComplexOpacity;
+      if (bytes ? !AObject.as<std::vector<uint8_t>>() : !AObject.as<std::vector<bool>>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveSelectedLayers:
+    case udcnComplexMoveSelectedLayersMask:
+    case udcnComplexMoveSelectedLayersSelectedArea: {
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const int32_t*>(n1);
+      if (!list || !ofs || !APointer.as<std::vector<int32_t>>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, ofs[0]);
+      setVal(r, 1, ofs[1]);
+      setVal(r, 2, n2);
+      r.dataObj = std::move(AObject);
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexFlipSelectedLayersHorizontally:
+    case udcnComplexFlipSelectedLayersVertically:
+    case udcnComplexRotateSelectedLayers90:
+    case udcnComplexRotateSelectedLayers180:
+    case udcnComplexRotateSelectedLayers270: {
+      if (!AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      r.dataObj = std::move(AObject);
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexMoveLayerPos:
+    case udcnComplexRasterizeTextLayer: {
+      // The old layer held; the new one, in the document, found by its identifier.
+      const int32_t i = L->findLayer(int32_t(n1));
+      if (i < 0 || n2 == 0 || !AObject.as<CLayerData>()) return nullptr;
+      r.layerID = int32_t(n1);
+      r.layerIdx = int32_t(n0);
+      setVal(r, 0, n0);
+      setVal(r, 1, 1);
+      r.setBox(wholeBox(L->getLayer(i)));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexClearWithMask: {
+      // The layer's alpha over a box before (n1) and after (APointer) a clear through
+      // the selection; n2 and n3 the box's position and size, 16 bits each.
+      if (!L->chkIndex(int32_t(n0)) || !n1 || !APointer) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 1, n2);
+      setVal(r, 2, n3);
+      r.dataValHeld[0] = CUndoHeld::block(reinterpret_cast<void*>(n1));
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexProperties:
+    case udcnComplexMergeLayerMask: {
+      if (!L->chkIndex(int32_t(n0)) || !AObject.as<CLayerData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = cn == udcnComplexMergeLayerMask ? L->index2id(int32_t(n0)) : int32_t(n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexSwitchLayerMaskEnabled:
+    case udcnComplexAddLayerMask:
+    case udcnComplexDeleteLayerMask: {
+      if (!L->chkIndex(int32_t(n0))) return nullptr;
+      if (cn == udcnComplexDeleteLayerMask && !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      if (cn == udcnComplexDeleteLayerMask) r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexParallelMoveLayerMask: {
+      auto* l = AObject.as<CLayerData>();
+      if (!l || L->findLayer(l->uniqueID) < 0) return nullptr;
+      r.layerIdx = L->findLayer(l->uniqueID);
+      r.layerID = l->uniqueID;
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      return rec;  // the layer stays the document's: not held
+    }
+    case udcnComplexMoveLayersPos:
+    case udcnComplexMoveLayersSelectPos:
+    case udcnComplexMoveLayersSelectArea:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos: {
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const int32_t*>(n1);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, ofs[0]);
+      setVal(r, 1, ofs[1]);
+      setVal(r, 2, n2);
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos: {
+      auto* list = AObject.as<TUndoLayerList>();
+      const auto* ofs = reinterpret_cast<const int32_t*>(n2);
+      if (!list || !ofs || !L->chkIndex(int32_t(n0)) || n1 < 0) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n1);
+      setVal(r, 1, ofs[0]);
+      setVal(r, 2, ofs[1]);
+      setVal(r, 3, n3);
+      r.setBox(wholeBox(L->getLayer(int32_t(n0))));
+      r.dataObj = std::move(AObject);
+      return rec;
+    }
+    case udcnComplexTransformLayer: {
+      if (!AObject.as<TUndoLayerList>() || (APointer && !APointer.as<CMaskData>())) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      // The update rectangle, packed: left and top in n2, right and bottom in n3.
+      const int32_t x0 = int16_t(uint32_t(n2) & 0xFFFF), y0 = int16_t(uint32_t(n2) >> 16);
+      const int32_t x1 = int16_t(uint32_t(n3) & 0xFFFF), y1 = int16_t(uint32_t(n3) >> 16);
+      r.setBox({x0, y0, x1 - x0, y1 - y0});
+      r.dataObj = std::move(AObject);
+      r.dataPtr = std::move(APointer);
+      return rec;
+    }
+    case udcnComplexCutOutsideLayerset:
+      if (!AObject.as<TUndoLayerList>()) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = int32_t(n1);
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      r.dataObj = std::move(AObject);
+      return rec;
+    case udcnComplexMoveLayerMask: {
+      auto* l = AObject.as<CLayerData>();
+      const int32_t i = l ? L->findLayer(l->uniqueID) : -1;
+      if (i < 0 || !APointer.as<TLayerMaskData>()) return nullptr;
+      r.layerIdx = i;
+      r.layerID = l->uniqueID;
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      r.dataPtr = std::move(APointer);
+      return rec;  // the layer stays the document's: not held
+    }
+    case udcnComplexLinkLayer:
+      if (!L->chkIndex(int32_t(n0)) || !L->chkIndex(int32_t(n2))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n0));
+      setVal(r, 0, n0);
+      setVal(r, 1, n1);
+      setVal(r, 2, n2);
+      setVal(r, 3, n3);
+      return rec;
+    case udcnComplexLayerReleaseClippingGroup:
+      if (!L->chkIndex(int32_t(n1))) return nullptr;
+      r.layerIdx = int32_t(n0);
+      r.layerID = L->index2id(int32_t(n1));
+      setVal(r, 0, n1);
+      setVal(r, 1, n2);
+      setVal(r, 2, n3);
+      r.setBox(wholeBox(L->getLayer(int32_t(n1))));
+      return rec;
+    default:
+      return nullptr;
+  }
+}
+
+bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
+  auto* L = dynamic_cast<CLayerMngr*>(ownerObj);
+  if (!L) return false;
+  const bool redo = r.bNowRedo;
+  switch (int(r.cmdName)) {
+    case udcnComplexEditTextLayer:
+    case udcnComplexMoveTextLayer: {
+      auto* st = r.dataObj.as<SUndoTextState>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!st || i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      const sBox before = l.FTextBox;
+      st->exchange(l);
+      idx = i;
+      const sRect u{std::min(before.x, l.FTextBox.x), std::min(before.y, l.FTextBox.y),
+                    std::max(before.x + before.w, l.FTextBox.x + l.FTextBox.w),
+                    std::max(before.y + before.h, l.FTextBox.y + l.FTextBox.h)};
+      box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
+      r.bNowRedo = !r.bNowRedo;
+      return true;
+    }
+    case udcnComplexClearWithMask: {
+      const int32_t i = L->findLayer(r.layerID);
+      if (i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      const uint32_t at = uint32_t(val(r, 1)), size = uint32_t(val(r, 2));
+      const SByteImage g{int32_t(size & 0xFFFFu), int32_t(size >> 16),
+                         static_cast<uint8_t*>((redo ? r.dataPtr : r.dataValHeld[0]).get())};
+      if (!g.data || !l.GetImage(0)) return false;
+      const bool ok = byteImageToAlpha(g, *l.GetImage(0), sPos{int32_t(at & 0xFFFFu), int32_t(at >> 16)});
+      l.updateMipmapCaches(true);
+      l.updatePreview();
+      idx = i;
+      r.getBox(box);
+      r.bNowRedo = !r.bNowRedo;
+      return ok;
+    }
+    case udcnComplexOpacity: {
+      auto* v = r.dataObj.as<std::vector<uint8_t>>();
+      if (!v) return false;
+      const int32_t n = std::min<int32_t>(L->getLayerCount(), int32_t(v->size()));
+      for (int32_t i = 0; i < n; ++i) {
+        const uint8_t now = L->getLayer(i)->Opacity();
+        L->getLayer(i)->setOpacity((*v)[size_t(i)]);
+        (*v)[size_t(i)] = now;
+      }
+      break;
+    }
+    case udcnComplexMaskprotect:
+    case udcnComplexLockLayers:
+    case udcnComplexClippingLayers: {
+      auto* v = r.dataObj.as<std::vector<bool>>();
+      if (!v) return false;
+      const int32_t n = std::min<int32_t>(L->getLayerCount(), int32_t(v->size()));
+      for (int32_t i = 0; i < n; ++i) {
+        CLayerData& l = *L->getLayer(i);
+        const bool want = (*v)[size_t(i)];
+        bool now = false;
+        if (r.cmdName == udcnComplexMaskprotect) {
+          now = l.MaskProtected();
+          l.setMaskProtected(want);
+        } else if (r.cmdName == udcnComplexLockLayers) {
+          now = l.Locked();
+          l.writeLocked(want);
+        } else {
+          now = l.isClipped();
+          l.ChangeUnderLyrClip(want);
+        }
+        (*v)[size_t(i)] = now;
+      }
+      break;
+    }
+    case udcnComplexMoveSelectedLayers:
+    case udcnComplexMoveSelectedLayersMask:
+    case udcnComplexMoveSelectedLayersSelectedArea: {
+      const bool area = r.cmdName == udcnComplexMoveSelectedLayersSelectedArea;
+      // A text layer or set end with an entry trades layer masks with it (the entry holds
+      // the other version of the mask).
+      auto tradeMasks = [](CLayerData& a, CLayerData& b) {
+        TLayerMaskData ma, mb;
+        a.DetachLayerMask(ma);
+        b.DetachLayerMask(mb);
+        a.AttachLayerMask(mb);
+        b.AttachLayerMask(ma);
+        a.UpdateMaskPreview();
+      };
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      auto* moved = r.dataPtr.as<std::vector<int32_t>>();
+      if (!list || !moved) return false;
+      const int32_t s = redo ? 1 : -1;
+      const TPoint o{s * val(r, 0), s * val(r, 1)};
+      for (int32_t i : *moved) {
+        if (!L->chkIndex(i)) return false;
+      }
+      for (int32_t i : *moved) {
+        CLayerData* entry = size_t(i) < list->size() ? (*list)[size_t(i)] : nullptr;
+        CLayerData& l = *L->getLayer(i);
+        switch (l.layerType()) {
+          case ltRaster:
+            if (entry) {
+              (*list)[size_t(i)] = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(entry)).release();
+            } else {
+              l.moveParallel(o);
+            }
+            break;
+          case ltText:
+            if (entry) {
+              TLayerMaskData m;
+              l.DetachLayerMask(m);
+              if (!area) l.moveText(o.x, o.y);
+              l.AttachLayerMask(m);
+              tradeMasks(l, *entry);
+            } else if (!area) {
+              l.moveText(o.x, o.y);
+            }
+            break;
+          case ltSetEnd:
+            if (entry)
+              tradeMasks(l, *entry);
+            else if (l.HasLayerMask() && l.readLinkMask())
+              l.OffsetLayerMask(o.x, o.y);
+            break;
+          default:
+            break;
+        }
+      }
+      L->renumberIndex();
+      if (r.cmdName != udcnComplexMoveSelectedLayers) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 2)); m && m->undoHasData()) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x - o.x, p.y - o.y});
+        }
+      }
+      break;
+    }
+    case udcnComplexFlipSelectedLayersHorizontally:
+    case udcnComplexFlipSelectedLayersVertically:
+    case udcnComplexRotateSelectedLayers90:
+    case udcnComplexRotateSelectedLayers180:
+    case udcnComplexRotateSelectedLayers270: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(val(r, 1)))) return false;
+      if (!exchangeByIndex(*L, *list)) return false;
+      if (auto* held = r.dataPtr.as<CMaskData>()) {
+        CMaskData* out = ownerPaper->undoReplaceSelMask(val(r, 1), held);
+        if (!out) return false;
+        (void)r.dataPtr.detach();
+        r.dataPtr = CUndoHeld::own(out);
+      }
+      break;
+    }
+    case udcnComplexMoveLayerPos:
+    case udcnComplexRasterizeTextLayer: {
+      // Both ways the held layer and the one in the document trade places.
+      auto* held = r.dataObj.as<CLayerData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0 || val(r, 1) == 0) return false;
+      (void)r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(i, std::unique_ptr<CLayerData>(held));
+      r.layerID = held->uniqueID;
+      r.setBox(wholeBox(out.get()));
+      r.dataObj = holdUndoLayer(out.release());
+      setVal(r, 2, val(r, 2) == 0 ? 1 : 0);
+      idx = i;
+      box = wholeBox(held);
+      return true;  // bNowRedo stays
+    }
+    case udcnComplexCutOutsideLayer:
+    case udcnComplexProperties:
+    case udcnComplexMergeLayerMask: {
+      auto* held = r.dataObj.as<CLayerData>();
+      if (!held || !L->chkIndex(r.layerIdx)) return false;
+      (void)r.dataObj.detach();
+      std::unique_ptr<CLayerData> out = L->__replaceLayerData(r.layerIdx, std::unique_ptr<CLayerData>(held));
+      r.dataObj = holdUndoLayer(out.release());
+      L->renumberIndex();
+      if (r.cmdName == udcnComplexCutOutsideLayer) r.setBox({0, 0, 0, 0});
+      break;
+    }
+    case udcnComplexSwitchLayerMaskEnabled: {
+      if (!L->chkIndex(val(r, 0))) return false;
+      TLayerMaskData& m = L->getLayer(val(r, 0))->readLayerMaskData();
+      m.Enabled = !m.Enabled;
+      break;
+    }
+    case udcnComplexAddLayerMask:
+    case udcnComplexDeleteLayerMask: {
+      if (!L->chkIndex(val(r, 0))) return false;
+      CLayerData& l = *L->getLayer(val(r, 0));
+      // Undo of an add and redo of a delete take the mask off; the others put it back.
+      const bool detach = (r.cmdName == udcnComplexAddLayerMask) != redo;
+      if (detach) {
+        if (!l.HasLayerMask()) return false;
+        auto held = std::make_unique<TLayerMaskData>();
+        l.DetachLayerMask(*held);
+        r.dataPtr = CUndoHeld::own(held.release());
+      } else {
+        auto* held = r.dataPtr.as<TLayerMaskData>();
+        if (!held) return false;
+        l.AttachLayerMask(*held);
+        r.dataPtr.release();
+      }
+      idx = val(r, 0);
+      r.bNowRedo = !r.bNowRedo;
+      r.getBox(box);
+      return true;
+    }
+    case udcnComplexParallelMoveLayerMask: {
+      const int32_t i = L->findLayer(r.layerID);
+      if (i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      const int32_t dx = val(r, 1), dy = val(r, 2);
+      const TPoint mp = l.readMaskViewPos();
+      l.writeMaskViewPos({mp.x + dx, mp.y + dy});
+      l.UpdateMaskPreview();
+      if (val(r, 3) & 0xFF) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 0))) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x - dx, p.y - dy});
+        }
+      }
+      setVal(r, 1, -dx);
+      setVal(r, 2, -dy);
+      break;
+    }
+    case udcnComplexMoveLayersPos:
+    case udcnComplexMoveLayersSelectPos:
+    case udcnComplexMoveLayersSelectArea:
+    case udcnComplexMoveLayerLinkPos:
+    case udcnComplexMoveLayerLinkSelPos:
+    case udcnComplexMoveLayerGroupPos:
+    case udcnComplexMoveLayerGroupSelPos: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      const int cn = r.cmdName;
+      const bool group = cn == udcnComplexMoveLayerGroupPos || cn == udcnComplexMoveLayerGroupSelPos;
+      const bool link = cn == udcnComplexMoveLayerLinkPos || cn == udcnComplexMoveLayerLinkSelPos;
+      const int32_t s = redo ? 1 : -1;
+      const TPoint o =
+          group ? TPoint{s * val(r, 1), s * val(r, 2)} : TPoint{s * val(r, 0), s * val(r, 1)};
+      const int32_t head = r.layerIdx;
+      if (!L->chkIndex(head)) return false;
+      auto exchange = [&](size_t k, int32_t at) {
+        (*list)[k] = L->__replaceLayerData(at, std::unique_ptr<CLayerData>((*list)[k])).release();
+      };
+      if (group) {
+        const int32_t n = val(r, 0);
+        for (int32_t k = 0; k < n && L->chkIndex(head + k); ++k) {
+          if (size_t(k) < list->size() && (*list)[size_t(k)])
+            exchange(size_t(k), head + k);
+          else
+            L->getLayer(head + k)->moveParallel(o);
+        }
+      } else {
+        for (size_t k = 0; k < list->size(); ++k) {
+          const int32_t i = int32_t(k);
+          CLayerData* entry = (*list)[k];
+          if (link) {
+            if (entry) {
+              if (L->chkIndex(entry->index)) exchange(k, entry->index);
+            } else if (L->chkIndex(i) && (i == head || L->isLinked(i, head))) {
+              L->getLayer(i)->moveParallel(o);
+            }
+            continue;
+          }
+          if (!L->chkIndex(i) || !L->canMoveTogether(head, i)) continue;
+          CLayerData& l = *L->getLayer(i);
+          if (l.layerType() == ltRaster) {
+            if (entry)
+              exchange(k, i);
+            else if (cn != udcnComplexMoveLayersSelectArea)
+              l.moveParallel(o);
+          } else if (l.layerType() == ltText && cn != udcnComplexMoveLayersSelectArea) {
+            l.moveText(o.x, o.y);
+          }
+        }
+      }
+      L->renumberIndex();
+      const bool withSel = cn == udcnComplexMoveLayersSelectPos || cn == udcnComplexMoveLayersSelectArea ||
+                           cn == udcnComplexMoveLayerLinkSelPos || cn == udcnComplexMoveLayerGroupSelPos;
+      if (withSel) {
+        const int32_t mi = group ? val(r, 3) : val(r, 2);
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(mi); m && m->undoHasData()) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x - o.x, p.y - o.y});
+        }
+      }
+      if (group || link) r.setBox(wholeBox(L->getLayer(head)));
+      break;
+    }
+    case udcnComplexTransformLayer: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list || (r.dataPtr && !ownerPaper->undoMaskAt(val(r, 1)))) return false;
+      if (!exchangeByIndex(*L, *list)) return false;
+      if (auto* held = r.dataPtr.as<CMaskData>()) {
+        CMaskData* out = ownerPaper->undoReplaceSelMask(val(r, 1), held);
+        if (!out) return false;
+        (void)r.dataPtr.detach();
+        r.dataPtr = CUndoHeld::own(out);
+      }
+      break;
+    }
+    case udcnComplexCutOutsideLayerset: {
+      auto* list = r.dataObj.as<TUndoLayerList>();
+      if (!list) return false;
+      for (CLayerData* e : *list)
+        if (e && !L->chkIndex(e->index)) return false;
+      for (CLayerData*& e : *list)
+        if (e) {
+          const int32_t at = e->index;
+          e = L->__replaceLayerData(at, std::unique_ptr<CLayerData>(e)).release();
+        }
+      L->renumberIndex();
+      r.bNowRedo = !r.bNowRedo;
+      idx = int32_t(list->size()) - 1;
+      box = {0, 0, 0, 0};
+      return true;
+    }
+    case udcnComplexMoveLayerMask: {
+      auto* held = r.dataPtr.as<TLayerMaskData>();
+      const int32_t i = L->findLayer(r.layerID);
+      if (!held || i < 0) return false;
+      CLayerData& l = *L->getLayer(i);
+      TLayerMaskData now;
+      l.DetachLayerMask(now);
+      l.AttachLayerMask(*held);
+      *held = std::move(now);
+      l.UpdateMaskPreview();
+      const int32_t dx = val(r, 1), dy = val(r, 2);
+      if (val(r, 3) & 0xFF) {
+        if (IUndoSelMask* m = ownerPaper->undoMaskAt(val(r, 0))) {
+          const TPoint p = m->undoViewPos();
+          m->undoSetViewPos({p.x + dx, p.y + dy});
+        }
+      }
+      setVal(r, 1, -dx);
+      setVal(r, 2, -dy);
+      idx = i;
+      r.bNowRedo = !r.bNowRedo;
+      r.getBox(box);
+      return true;
+    }
+    case udcnComplexLinkLayer: {
+      const int32_t a = val(r, 0), b = val(r, 2);
+      if (!L->chkIndex(a) || !L->chkIndex(b)) return false;
+      const int32_t la = L->getLayer(a)->linkIndex, lb = L->getLayer(b)->linkIndex;
+      L->getLayer(a)->setLinkIndex(val(r, 1));
+      L->getLayer(b)->setLinkIndex(val(r, 3));
+      setVal(r, 1, la);
+      setVal(r, 3, lb);
+      idx = r.layerIdx;
+      return true;  // bNowRedo stays, the box is the caller's
+    }
+    case udcnComplexLayerReleaseClippingGroup: {
+      const int32_t base = val(r, 0), count = val(r, 2);
+      if (!L->chkIndex(base)) return false;
+      if (!redo) {
+        L->getLayer(base)->ChangeUnderLyrClip(val(r, 1) != 0);
+        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
+          CLayerData& m = *L->getLayer(base + i);
+          m.ChangeUnderLyrClip(true);
+          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
+        }
+        r.getBox(box);
+      } else {
+        L->getLayer(base)->ChangeUnderLyrClip(false);
+        sRect u{0, 0, 0, 0};
+        bool first = true;
+        for (int32_t i = 1; i <= count && L->chkIndex(base + i); ++i) {
+          CLayerData& m = *L->getLayer(base + i);
+          m.ChangeUnderLyrClip(false);
+          sRect c;
+          if (m.findRect(c)) {
+            offsetRect(c, -m.ViewPos.x, -m.ViewPos.y);
+            if (first)
+              u = c, first = false;
+            else
+              u = {std::min(u.x0, c.x0), std::min(u.y0, c.y0), std::max(u.x1, c.x1), std::max(u.y1, c.y1)};
+          }
+          if (m.layerType() == ltSetBegin) i = std::max(L->setEndOf(base + i) - base, i);
+        }
+        box = {u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0};
+      }
+      r.bNowRedo = !r.bNowRedo;
+      idx = L->getCurIndex();
+      return true;
+    }
+    default:
+      return false;
+  }
+  r.bNowRedo = !r.bNowRedo;
+  idx = r.layerIdx;
+  r.getBox(box);
+  return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,107 @@
+// The undo list (records newest first, within a capacity) and the base undo
+// manager that pairs an undo list with a redo list. Each layer of the older undo
+// scheme owns one base manager for its image backups; the document's manager
+// derives from it.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/undo/undoData.h"
+
+namespace zv {
+
+// The warning shown when a record cannot be built for lack of memory.
+extern const char* const kUndoOutOfMemoryText;
+
+class CUndoList {
+ public:
+  CUndoList(int32_t max, bool ext);
+  ~CUndoList() { deleteAll(); }
+  CUndoList(const CUndoList&) = delete;
+  CUndoList& operator=(const CUndoList&) = delete;
+
+  // Capacity = max(lmt, 4); without extension the capacity is the list's limit.
+  void changeLimit(int32_t lmt, bool ext);
+  // Drops the bottom record first when the list is full and may not grow.
+  void addTop(std::unique_ptr<CUndoData> undo);
+  // Makes room for one more record, so the next addTop cannot fail for memory after a
+  // record has taken over what a command handed it; throws std::bad_alloc.
+  void reserveTop() {
+    if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<size_t>(8, m_items.capacity() * 2));
+  }
+  CUndoData* getAt(int32_t idx) const;
+  std::unique_ptr<CUndoData> popAt(int32_t idx);
+  bool deleteAt(int32_t idx);
+  bool deleteBottom() { return deleteAt(count() - 1); }
+  int32_t deleteAll();
+  // Becomes a copy of src (records copied top to bottom); false when a copy
+  // fails, the records copied so far staying.
+  bool copy(const CUndoList& src);
+  uint64_t getUsedMemSize() const;
+
+  int32_t count() const { return int32_t(m_items.size()); }
+  int32_t capacity() const { return m_capacity; }
+  bool canExtend() const { return bCanExtend; }
+
+ private:
+  std::vector<std::unique_ptr<CUndoData>> m_items;  // [0] is the top
+  int32_t m_capacity = 4;
+  bool bCanExtend = false;
+};
+
+class CUndoMngr {
+ public:
+  CUndoMngr(int32_t undo, int32_t redo);
+  virtual ~CUndoMngr() = default;
+  CUndoMngr(const CUndoMngr&) = delete;
+  CUndoMngr& operator=(const CUndoMngr&) = delete;
+
+  // Trims the undo list to its limit; the number of records freed.
+  virtual int32_t cleanUndoLimit();
+  virtual bool copy(const CUndoMngr& src);
+  virtual void addUndoData(std::unique_ptr<CUndoData> rec);
+  virtual void addRedoData(std::unique_ptr<CUndoData> rec);
+
+  bool isUndoEnable() const { return undoMaxCnt > 0; }
+  bool isRedoEnable() const { return redoMaxCnt > 0; }
+  bool canUndo() const { return undoList.count() > 0; }
+  bool canRedo() const { return redoList.count() > 0; }
+  int32_t getUndoCnt() const { return undoList.count(); }
+  int32_t getRedoCnt() const { return redoList.count(); }
+  int32_t cleanUndoAll() { return undoList.deleteAll(); }
+  int32_t cleanRedoAll() { return redoList.deleteAll(); }
+  void cleanAll() {
+    cleanUndoAll();
+    cleanRedoAll();
+  }
+  bool takeUndoData(std::unique_ptr<CUndoData>& rec);
+  bool takeRedoData(std::unique_ptr<CUndoData>& rec);
+
+  // Saves the blocks of box (widened in place to 32-pixel blocks) of every level.
+  bool pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box, int32_t AEditMode);
+  bool pushUndo(int32_t idx, int32_t id, VMTCLevels AMipmaps, sBox& box, udCmdName cn, int32_t AEditMode);
+  // Exchange the top record's blocks with the levels; box receives the record's box.
+  bool popUndo(VMTCLevels AMipmaps, sBox& box);
+  bool popRedo(VMTCLevels AMipmaps, sBox& box);
+  bool popUndo(VCHLevels AMipmaps, sBox& box);
+  bool popRedo(VCHLevels AMipmaps, sBox& box);
+
+  uint64_t getUsedMemSize() const { return undoList.getUsedMemSize() + redoList.getUsedMemSize(); }
+  int32_t lastEditMode() const { return FLastEditMode; }
+  const CUndoList& undos() const { return undoList; }
+  const CUndoList& redos() const { return redoList; }
+
+ protected:
+  template <class Levels>
+  bool swapTop(Levels levels, sBox& box, bool redo);
+
+  int32_t undoMaxCnt;
+  int32_t redoMaxCnt;
+  CUndoList undoList;
+  CUndoList redoList;
+  int32_t FLastEditMode = -1;
+};
+
+}  // namespace zv

@@ -1,0 +1,174 @@
+// The document's undo manager: one per document. Every user edit leaves one
+// record in it through a push form chosen by the data kind of the edit's command;
+// undo and redo take the top record of one list, apply it and put it on top of
+// the other. Records name their layer by its unique identifier (the index is kept
+// beside it), so they find it whatever was inserted, removed or moved meanwhile.
+//
+// Only heavy records (holding image blocks, or whose command is marked heavy)
+// count against the limits; after a push the undo list is cut to the limit plus
+// the extension count, oldest first.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "document/undo/undoHost.h"
+#include "document/undo/undoList.h"
+
+namespace zv {
+
+// Property bits of a layer-properties record.
+enum : uint32_t {
+  udpMode = 0x0002,
+  udpOpacity = 0x0004,
+  udpDither = 0x0008,
+  udpSheetColor = 0x0010,
+  udpLock = 0x0080,
+  udpEffectTone = 0x0100,
+  udpTone = 0x0200,
+};
+
+// The block of a layer-properties record: the values of the properties its bits
+// name, traded with the layer's on every undo and redo.
+struct SUndoLayerProps {
+  uint32_t bits = 0;
+  TLayerMode mode = LM_STD;
+  uint8_t opacity = 255;
+  bool ditherOn = false;
+  uint8_t dither = 0;
+  int32_t sheetKind = 0;
+  uint32_t sheetColor = 0;
+  bool locked = false;
+  bool effectTone = false;
+  CUndoHeld tone;  // a pattern, freed with the block
+};
+
+// The warning of a failed undo, after which the whole history is cleared.
+extern const char* const kUndoFailedText;
+
+// The records whose layout belongs to the clipping, link, layer-mask and group-move
+// commands (built and applied by undoComplexCmds.cpp).
+bool complexCmdRecord(int cn);
+
+class CUndoMngrEx : public CUndoMngr {
+ public:
+  CUndoMngrEx(IUndoPaperHost* pp, IUndoLayerHost* obj, int32_t undo, int32_t redo, int32_t ext);
+
+  IUndoLayerHost* __replaceOwner(IUndoLayerHost* obj);
+  IUndoLayerHost* owner() const { return ownerObj; }
+  int32_t undoLimit() const { return undoMaxCnt; }
+  int32_t redoLimit() const { return redoMaxCnt; }
+  int32_t extension() const { return autoExtCnt; }
+
+  bool copy(const CUndoMngr& src) override;
+  int32_t cleanUndoLimit() override;
+  void addUndoData(std::unique_ptr<CUndoData> rec) override;
+  void addRedoData(std::unique_ptr<CUndoData> rec) override;
+  bool changeLimit(int32_t undo, int32_t redo);
+
+  bool getTopUndo(CUndoData*& undo) const;
+  bool getTopRedo(CUndoData*& redo) const;
+  int32_t getTopUndoLayerID() const;
+  int32_t getTopRedoLayerID() const;
+
+  // Drop the top record.
+  bool popUndo();
+  bool popRedo();
+  // Apply the top record to obj (the layer it names, found by the caller); idx
+  // receives the index of the layer to make active, box the update box.
+  bool popUndo(int32_t& idx, IUndoLayer* obj, sBox& box);
+  bool popRedo(int32_t& idx, IUndoLayer* obj, sBox& box);
+  using CUndoMngr::popRedo;
+  using CUndoMngr::popUndo;
+
+  // ---- pushes (all refuse while undo is disabled) ----
+  // Image, layer-mask, alpha and pixel-command records over box of a layer.
+  bool pushUndo(IUndoLayer* obj, sBox& box, udCmdName cn, int32_t AEditMode);
+  // Value records (for udcnValuePaperColor the paper's active layer is the record's layer).
+  bool pushUndo(IUndoLayer* obj, int32_t val1, int32_t val2, udCmdName cn, int32_t AEditMode);
+  // The general form. AObject and APointer are taken over only when the push
+  // succeeds (and then as the command's ownership rules say); a refused push
+  // leaves them with the caller. For uddtImage AObject holds a CBlockVMTC made with
+  // CUndoHeld::own; for values a reference to the IUndoLayer. udcnValueLayerName
+  // takes the old and new names in n0 and n1 as allocWideString blocks (the record's
+  // once the push succeeds); udcnValueLayerProperties takes the property bits in n0
+  // and the title copy, a block, in APointer. Ruler record codes are refused: the
+  // ruler commands build their records whole.
+  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  // Ends every push once its record is built: sets the edit modes, adds the record
+  // within the limit, cuts the undo list to the limit plus the extension count
+  // (not for selection-mask and ruler records) and empties the redo list. The
+  // builders of layer-structure, selection-mask and ruler records finish here.
+  void addBuiltRecord(std::unique_ptr<CUndoData> rec, int32_t undoMode, int32_t redoMode);
+  // The same with an update box, which becomes the new top record's box; this
+  // form also takes pixel-command records of the active layer (AObject: none, or
+  // for the commands with rulers the ruler list taken out of the document).
+  bool pushUndo(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                const sBox& AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+
+  // Takes the top ruler record (undo or redo list), applies it to the owner's ruler
+  // list and moves it to the other list; a record that cannot be applied is freed.
+  // The ruler commands build these records themselves (PaperRulers.cpp).
+  bool restoreRulerRecord(bool redo);
+
+ private:
+  bool isHeavy(const CUndoData& rec) const;
+  int32_t heavyCount(const CUndoList& list) const;
+  void addWithinLimit(CUndoList& list, int32_t limit, std::unique_ptr<CUndoData> rec);
+  void trimHeavy(CUndoList& list, int32_t limit);
+  std::unique_ptr<CUndoData> buildValue(IUndoLayer* obj, udCmdName cn, intptr_t p0, intptr_t p1,
+                                        CUndoHeld* ptr);
+  bool pushGeneral(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, const sBox* AUpdateBox,
+                   int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  bool apply(bool redo, int32_t& idx, IUndoLayer* obj, sBox& box);
+  bool restoreAlpha(bool redo, IUndoLayer& layer, sBox& box);
+  bool restoreCmd(bool redo, IUndoLayer* layer, sBox& box);
+  bool restoreValue(bool redo, IUndoLayer* layer, sBox& box);
+  // Layer-structure records (undoComplex.cpp).
+  bool pushComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                   const sBox* AUpdateBox, int32_t AUndoEditMode, int32_t ARedoEditMode, CUndoHeld& APointer);
+  std::unique_ptr<CUndoData> buildComplex(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
+                                          intptr_t n2, intptr_t n3, CUndoHeld& APointer);
+  bool restoreComplex(bool redo, int32_t& idx, sBox& box);
+  // Selection-mask records (undoMask.cpp).
+  bool pushMaskRecord(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1, intptr_t n2, intptr_t n3,
+                      int32_t AUndoEditMode);
+  bool restoreMaskRecord(bool redo, int32_t& idx, IUndoLayer* layer, sBox& box);
+  bool applyMask(CUndoData& rec, bool redo, int32_t& idx);
+  bool applyComplex(CUndoData& rec, int32_t& idx, sBox& box);
+  bool applyWholeCanvas(CUndoData& rec, int32_t& idx, sBox& box);
+  // Records that replace or move layers and set attributes of all layers (undoLayerContent.cpp).
+  std::unique_ptr<CUndoData> buildLayerContent(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
+                                               intptr_t n2, intptr_t n3, CUndoHeld& APointer);
+  bool applyLayerContent(CUndoData& rec, int32_t& idx, sBox& box);
+  // Records of the clipping, link and layer-mask commands (undoComplexCmds.cpp).
+  std::unique_ptr<CUndoData> buildComplexCmd(CUndoHeld& AObject, udCmdName cn, intptr_t n0, intptr_t n1,
+                                             intptr_t n2, intptr_t n3, CUndoHeld& APointer);
+  bool applyComplexCmd(CUndoData& rec, int32_t& idx, sBox& box);
+  bool applyValue(CUndoData& rec, IUndoLayer& layer);
+  bool exchangeProperties(CUndoData& rec, IUndoLayer& layer);
+
+  IUndoPaperHost* ownerPaper;
+  IUndoLayerHost* ownerObj;
+  int32_t autoExtCnt;
+};
+
+// The layer list's undo (redo) step: reads the top record's update flags, finds
+// its layer by unique identifier, drops a record whose layer is gone (unless it
+// changes the layer structure) and applies the rest; a failed undo shows the
+// warning and clears both lists. rect receives the restored box as a rectangle.
+bool undoStepThroughLayers(CUndoMngrEx& um, IUndoLayerHost& layers, bool redo, int32_t& idx, sRect& rect,
+                           udUpdateType& ut);
+
+// The selection's switches a mask insert, paste or replace record gives back: a
+// command that switches the selection on passes this as its layer parameter n0.
+// Bits above the layer index: 0 visible before, 1 enabled before, 2 visible after,
+// 3 enabled after, 4 held.
+constexpr intptr_t kMaskSwitchesHeld = 0x10;
+inline intptr_t maskSwitchesParam(int32_t layer, bool visBefore, bool enbBefore, bool visAfter, bool enbAfter) {
+  const intptr_t sw = intptr_t(visBefore) | intptr_t(enbBefore) << 1 | intptr_t(visAfter) << 2 |
+                      intptr_t(enbAfter) << 3 | kMaskSwitchesHeld;
+  return intptr_t(layer & 0xFFFF) | sw << 16;
+}
+
+}  // namespace zv

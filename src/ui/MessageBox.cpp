@@ -1,0 +1,130 @@
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "platform/zvConfig.h"
+
+namespace zv {
+
+namespace {
+
+std::function<bool(int32_t)>& batchEnder() {
+  static std::function<bool(int32_t)> f;
+  return f;
+}
+
+bool batchRun() {
+  return zvConfig().renderMode || zvConfig().viewerMode;
+}
+
+// Owner of a box: the given window, else the active one (the desktop when none).
+QWidget* ownerOf(QWidget* owner) {
+  if (owner) return owner;
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+}
+
+QMessageBox::StandardButtons qtButtons(uint16_t b) {
+  QMessageBox::StandardButtons r;
+  if (b & mbYes) r |= QMessageBox::Yes;
+  if (b & mbNo) r |= QMessageBox::No;
+  if (b & mbOK) r |= QMessageBox::Ok;
+  if (b & mbCancel) r |= QMessageBox::Cancel;
+  return r;
+}
+
+int32_t modalResult(int qtResult) {
+  switch (qtResult) {
+    case QMessageBox::Yes:
+      return mrYes;
+    case QMessageBox::No:
+      return mrNo;
+    case QMessageBox::Ok:
+      return mrOk;
+    default:
+      return mrCancel;
+  }
+}
+
+bool haveGui() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace
+
+void setBatchRunEnder(std::function<bool(int32_t)> ender) {
+  batchEnder() = std::move(ender);
+}
+
+std::string warningCaption() {
+  return std::string("Warning (") + kProductName + ")";
+}
+
+void ShowMessageBoxEx(const std::string& text, uint32_t type, QWidget* owner, const char* caption) {
+  if (batchRun()) {
+    if (batchEnder()) batchEnder()(10);
+    return;
+  }
+  if (!haveGui()) return;
+  const QString cap = QString::fromStdString(caption ? std::string(caption) : warningCaption());
+  // The texts' second lines start with "\r" and four blanks; Qt wants a newline.
+  QString body = QString::fromStdString(text);
+  body.replace("\r\n", "\n").replace('\r', '\n');
+  const QMessageBox::Icon icon = type == mbIconError     ? QMessageBox::Critical
+                                 : type == mbIconWarning ? QMessageBox::Warning
+                                                         : QMessageBox::Information;
+  QMessageBox box(icon, cap, body, QMessageBox::Ok, ownerOf(owner));
+  box.exec();
+}
+
+void ErrorMessageBox(const std::string& text) {
+  ShowMessageBoxEx(text, mbIconError, nullptr, nullptr);
+}
+void ShowWarningBox(const std::string& text) {
+  ShowMessageBoxEx(text, mbIconWarning, nullptr, nullptr);
+}
+void ShowWarningBoxEx(const std::string& text, QWidget* owner, const char* caption) {
+  ShowMessageBoxEx(text, mbIconWarning, owner, caption);
+}
+
+int32_t batchAnswer(uint16_t buttons) {
+  // Nobody can answer: take the choice that changes nothing.
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  return mrOk;
+}
+
+void ShowInfoBox(const std::string& text) {
+  if (batchRun() || !haveGui()) return;
+  QMessageBox::information(ownerOf(nullptr), QString::fromStdString(kProductName),
+                           QString::fromStdString(text));
+}
+
+int32_t AskYesNoOrCancel(const std::string& text) {
+  return ConfirmBox(text, mbYes | mbNo | mbCancel);
+}
+
+int32_t ConfirmBox(const std::string& text, uint16_t buttons) {
+  if (batchRun() || !haveGui()) return batchAnswer(buttons);
+  return modalResult(QMessageBox::question(ownerOf(nullptr), QString::fromStdString(kProductName),
+                                           QString::fromStdString(text), qtButtons(buttons)));
+}
+
+bool ShellOpenFile(const std::string& pathOrAddress) {
+  const QString s = QString::fromStdString(pathOrAddress);
+  if (s.startsWith("https://", Qt::CaseInsensitive)) return OpenWebPage(pathOrAddress);
+  const QFileInfo fi(s);
+  if (!fi.exists() || (fi.isFile() && fi.isExecutable())) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+}
+
+bool OpenWebPage(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().compare("https", Qt::CaseInsensitive) != 0) return false;
+  return QDesktopServices::openUrl(url);
+}
+
+}  // namespace zv
