@@ -69,6 +69,9 @@ bool openImage(TDrawWindow& w, const std::string& path) {
   if (!img) return false;
   const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
   if (!w.CreateNewPaper(path, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
+  // The window shows the file's name however the path came (typed, or absolute from a
+  // second start), as documents and recordings do.
+  w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
   // The picture is the first event of the paper's history, pasted into the bottom layer:
   // without it a replay would paint on a blank paper.
   TPaper& paper = *w.Paper();

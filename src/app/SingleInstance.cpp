@@ -95,15 +95,27 @@ int TSingleInstance::run(const QStringList& files, int timeoutMs) {
       for (int i = 0; i < 4; ++i) tag |= uint32_t(uint8_t(a[i])) << (8 * i);
     }
     if (tag != kQueryNormal) return -2;
+    m_unhanded.clear();
+    bool broken = false;
     for (const QString& f : files) {
-      const QByteArray utf = absoluteArgument(f).toUtf8();
-      if (quint32(utf.size()) > kMaxPathBytes) continue;
+      const QString path = absoluteArgument(f);
+      const QByteArray utf = path.toUtf8();
+      // A file the running instance did not confirm is opened by this start instead: an
+      // instance that went away part-way must not lose the rest of the files.
+      if (broken || quint32(utf.size()) > kMaxPathBytes) {
+        m_unhanded << path;
+        continue;
+      }
       QByteArray msg("P");
       const quint32 n = quint32(utf.size());
       for (int i = 0; i < 4; ++i) msg.append(char((n >> (8 * i)) & 0xFF));
       msg.append(utf);
       // A running instance that hangs must not hang this start too.
-      if (!writeAll(probe, msg, timeoutMs) || !waitFor(probe, 1, timeoutMs * 3)) break;
+      if (!writeAll(probe, msg, timeoutMs) || !waitFor(probe, 1, timeoutMs * 3)) {
+        broken = true;
+        m_unhanded << path;
+        continue;
+      }
       probe.read(1);
     }
     probe.disconnectFromServer();

@@ -35,7 +35,7 @@ class TSingleInstance : public QObject {
   static QString defaultSocketPath();
 
   // The single-instance step: 0 go on as the instance (now listening), 1 the files were
-  // handed to the running instance (end now), -1 could not listen (go on unprotected),
+  // handed to the running instance (end now, unless some were not: see unhanded()), -1 could not listen (go on unprotected),
   // -2 something holds the name but no running instance answered (go on).
   int run(const QStringList& files, int timeoutMs = 3000);
 
@@ -47,9 +47,14 @@ class TSingleInstance : public QObject {
 
   bool listening() const;
 
+  // After run() gave 1: the files (absolute) the running instance did not take, in
+  // command-line order; this start opens them itself.
+  const QStringList& unhanded() const { return m_unhanded; }
+
  private:
   void accept();
   QString m_path;
+  QStringList m_unhanded;
   std::unique_ptr<QLocalServer> m_server;
 };
 

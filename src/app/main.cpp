@@ -74,9 +74,19 @@ SRenderOptions renderOptions(const SBatchConfig& c) {
   return o;
 }
 
+// With no window to show it, a warning of the command line goes to standard error, its
+// carriage return as a line break.
+void printSwitchWarnings(const SBatchConfig& c) {
+  for (std::string w : c.warnings) {
+    std::replace(w.begin(), w.end(), '\r', '\n');
+    std::fprintf(stderr, "zelvane: %s\n", w.c_str());
+  }
+}
+
 // A batch run: the engine alone. The first file argument is the recording; a further
 // one is ignored, as a batch run opens only one document.
 int runBatch(const SBatchConfig& cfg) {
+  printSwitchWarnings(cfg);
   CRenderRun run(renderOptions(cfg));
   if (cfg.files.empty()) {
     std::fprintf(stderr, "zelvane: a render run needs an event file\n");
@@ -176,7 +186,14 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   QStringList files;
   for (const std::string& f : cfg.files) files << QString::fromStdString(f);
   TSingleInstance instance;
-  if (instance.run(files) == 1) return 0;  // the running instance has the files
+  std::vector<std::string> toOpen = cfg.files;
+  if (instance.run(files) == 1) {
+    if (instance.unhanded().isEmpty()) return 0;  // the running instance has the files
+    // It went away part-way: what it did not take opens here.
+    std::fprintf(stderr, "zelvane: the running instance did not take every file; opening the rest here\n");
+    toOpen.clear();
+    for (const QString& f : instance.unhanded()) toOpen.push_back(f.toStdString());
+  }
 
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
   LoadAppProfile(AppProfile(), store, profileEnvironment());
@@ -191,7 +208,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
     }
   };
   bool any = false;
-  for (const std::string& f : cfg.files) any = docs.open(&f) != nullptr || any;
+  for (const std::string& f : toOpen) any = docs.open(&f) != nullptr || any;
   if (!any && !docs.open(nullptr)) return 1;
   const int rc = app.exec();
   // The last active window's place and size open the next run's first window.
@@ -216,6 +233,7 @@ int main(int argc, char** argv) {
   if (!cfg.error.empty()) {
     // The run stops before any window; a script still finds the status file beside
     // the file it named (or in the output folder it gave).
+    printSwitchWarnings(cfg);
     std::fprintf(stderr, "zelvane: %s\n", cfg.error.c_str());
     if (cfg.files.empty()) return kRenderFailed;
     SRenderOptions o;

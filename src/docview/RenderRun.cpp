@@ -261,7 +261,15 @@ std::string CRenderRun::basePath(const std::string& evpath) const {
   return dir + fs::path(evpath).stem().string();
 }
 
+void CRenderRun::makeOutputFolder() {
+  if (m_opt.outputFolder.empty()) return;
+  // A failure shows when the first output cannot be written.
+  std::error_code ec;
+  if (!fs::is_directory(m_opt.outputFolder, ec)) fs::create_directories(m_opt.outputFolder, ec);
+}
+
 int32_t CRenderRun::renderQuit(const std::string& evpath, int32_t code) {
+  makeOutputFolder();
   const char* ext = code == kRenderFailed ? ".bad" : code == kRenderLocked ? ".prt" : nullptr;
   const std::string base = basePath(evpath);
   if (m_statusFiles == 0) {
@@ -321,10 +329,9 @@ int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, con
     bool query = false;
     if (samePath(target, evpath)) {
       // The input recording is never overwritten: without an output folder of its own
-      // the locked copy would land on it.
-      std::fprintf(stderr, "zelvane: the locked recording would replace %s; give an output folder\n",
+      // the locked copy would land on it. Leaving the input as it was is no failure.
+      std::fprintf(stderr, "zelvane: %s is left as it was (the locked copy needs another output folder)\n",
                    evpath.c_str());
-      rewritten = false;
     } else if (!rec || !rec->setEventProtect(true, query)) {
       rewritten = false;
     } else {
@@ -341,6 +348,7 @@ TStatus writeFramePng(const TMTC& img, const std::string& path) {
 }
 
 int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExportSettings* exportSettings) {
+  run.makeOutputFolder();
   TPaper paper(&headlessPaperHost(), 64, 64);
   const bool refuseLocked = run.options().renderMode && !run.options().viewerMode;
   const int32_t st = StartEventPlaying(paper, eventFile, nullptr, refuseLocked);
@@ -354,9 +362,14 @@ int32_t runRender(CRenderRun& run, const std::string& eventFile, const SEventExp
   }
   CEventFrameExport exporter(writeFramePng);
   CEventPlayer* pl = paperEventPlayer(paper);
-  if (exportSettings)
-    exporter.ReadEventExportSettings(*exportSettings, pl->isProtected(), fs::absolute(eventFile).string(),
+  if (exportSettings) {
+    // With no export folder of its own the animation and the series go where the run's
+    // other outputs go.
+    SEventExportSettings ex = *exportSettings;
+    if (ex.path.empty()) ex.path = run.options().outputFolder;
+    exporter.ReadEventExportSettings(ex, pl->isProtected(), fs::absolute(eventFile).string(),
                                      fs::path(eventFile).stem().string());
+  }
   TPlaybackDriver driver(paper);
   uint8_t r = epsContinue;
   while (r == epsContinue || r == epsWait) {

@@ -42,14 +42,19 @@ class CRenderRun {
   // status file never lands at the root.
   std::string basePath(const std::string& evpath) const;
 
+  // A named output folder that does not exist is made, with its parents, as every
+  // command-line tool does.
+  void makeOutputFolder();
+
   // Ends the run: the status file of 10 (.bad) or 11 (.prt), only the first of a run,
   // replacing a stale one; in viewer mode the wait. Returns the code the run ends with
   // (the first code given).
   int32_t renderQuit(const std::string& evpath, int32_t code);
 
   // After the playback: the requested pictures and statistics, then (render mode, not
-  // viewer mode) the locked rewrite of the recording. 8 when everything was written,
-  // 9 when an output or the rewrite failed.
+  // viewer mode) the locked rewrite of the recording. 8 when everything was written (a
+  // rewrite that would replace the played file is left out, which is no failure), 9 when
+  // an output or the rewrite failed.
   int32_t renderEventEnd(TPaper& paper, const std::string& evpath, const TEventCodeCount& counts,
                          const std::string& playedExt, int32_t playedVersion, int32_t playedFlags);
 

@@ -49,6 +49,8 @@ TEST(OpenDocument, PictureShowsInEveryMergedLevel) {
   TStroke pen;
   TDrawWindow w(pen);
   ASSERT_TRUE(openDocumentFile(w, path));
+  // An absolute path (as a second start hands it over) still titles the window by name.
+  EXPECT_EQ(w.windowTitle().toStdString(), "pic.png");
   TTC* level0 = w.Paper()->GetMergedImage(0);
   ASSERT_NE(level0, nullptr);
   ASSERT_EQ(level0->width(), 40);

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
@@ -42,17 +44,64 @@ TEST(SingleInstance, SecondStartForwardsAbsolutePathsInOrder) {
   QDir::setCurrent(dir.path());
   std::atomic<bool> done{false};
   std::atomic<int> result{99};
+  std::atomic<bool> allTaken{false};
   std::thread second([&] {
     TSingleInstance other(sock);
     result = other.run({"rel.png", "sub/../b.zvi"});
+    allTaken = other.unhanded().isEmpty();
     done = true;
   });
   spinUntil(done, 10000);
   second.join();
   EXPECT_EQ(result, 1);
+  EXPECT_TRUE(allTaken);
   ASSERT_EQ(got.size(), 2);
   EXPECT_EQ(got[0], QDir(dir.path()).absoluteFilePath("rel.png"));
   EXPECT_EQ(got[1], QDir(dir.path()).absoluteFilePath("b.zvi"));
+}
+
+// A running instance that answers the query, takes the first path and then goes away.
+TEST(SingleInstance, FilesNotTakenByAnInstanceThatWentAwayStayWithTheSecondStart) {
+  App a;
+  QTemporaryDir dir;
+  const QString sock = dir.filePath("rt/zV6 Application");
+  QDir().mkpath(dir.filePath("rt"));
+  QLocalServer dying;
+  ASSERT_TRUE(dying.listen(sock));
+  QStringList got;
+  QObject::connect(&dying, &QLocalServer::newConnection, [&] {
+    QLocalSocket* s = dying.nextPendingConnection();
+    QObject::connect(s, &QLocalSocket::readyRead, [&, s] {
+      QByteArray b = s->readAll();
+      if (b.startsWith('Q')) {
+        s->write("ZV40");
+        b.remove(0, 1);
+      }
+      if (b.startsWith('P')) {
+        got << QString::fromUtf8(b.mid(5));
+        s->write("1");
+        s->flush();
+        s->abort();  // gone before the next path
+        dying.close();
+      }
+    });
+  });
+  QDir::setCurrent(dir.path());
+  std::atomic<bool> done{false};
+  std::atomic<int> result{99};
+  QStringList left;
+  std::thread second([&] {
+    TSingleInstance other(sock);
+    result = other.run({"a.png", "b.png", "c.png"}, 1000);
+    left = other.unhanded();
+    done = true;
+  });
+  spinUntil(done, 15000);
+  second.join();
+  EXPECT_EQ(result, 1);
+  const QDir d(dir.path());
+  EXPECT_EQ(got, QStringList{d.absoluteFilePath("a.png")});
+  EXPECT_EQ(left, (QStringList{d.absoluteFilePath("b.png"), d.absoluteFilePath("c.png")}));
 }
 
 TEST(SingleInstance, BatchAnswerIsNotTakenForTheInstanceAndStaleSocketsGo) {

@@ -107,14 +107,42 @@ class RenderTest(unittest.TestCase):
     def test_output_that_cannot_be_written_is_never_success(self):
         rec = self.record("rec")
         before = read(rec)
-        # Without an output folder the locked copy would replace the input: refused, 9.
+        # Without an output folder the locked copy would replace the input: it is left
+        # out, the input stays as it was, and the run (its picture written) is done.
         code, err = self.render("-render", "-png", rec)
-        self.assertEqual(code, 9, err)
+        self.assertEqual(code, 8, err)
         self.assertEqual(read(rec), before)
+        self.assertEqual(Image.open(self.p("rec.png")).size, (128, 96))
         # The outputs' folder is a plain file: nothing can be written.
         open(self.p("blocked"), "w").close()
         code, _ = self.render("-render", "-png", "-txt", "-o:" + self.p("blocked"), rec)
         self.assertIn(code, (9, 10))
+        code, _ = self.render("-render", "-png", "-o:" + self.p("blocked", "below"), rec)
+        self.assertIn(code, (9, 10))
+
+    def test_missing_output_folder_is_made_with_its_parents(self):
+        rec = self.record("rec")
+        out = self.p("new", "deeper", "out")
+        code, err = self.render("-render", "-png", "-o:" + out, rec)
+        self.assertEqual(code, 8, err)
+        self.assertEqual(sorted(os.listdir(out)), ["rec", "rec.gif", "rec.png", "rec.ze6"])
+        # A failed start leaves its status file in a folder it had to make, too.
+        code, _ = self.render("-render", "-o:" + self.p("fresh"), self.p("nothere.ze6"))
+        self.assertEqual(code, 10)
+        self.assertEqual(os.listdir(self.p("fresh")), ["nothere.bad"])
+
+    def test_unknown_switch_is_warned_about_in_a_batch_run(self):
+        rec = self.record("rec")
+        os.mkdir(self.p("out"))
+        code, err = self.render("-render", "-bogus", "-png", "-o:" + self.p("out"), rec)
+        self.assertEqual(code, 8, err)
+        self.assertIn("unknown command line switch!", err)
+        self.assertIn("arg = -bogus", err)
+        # The bad-number stop before any window names the unknown switch as well.
+        code, err = self.render("-bogus2", "-jpgx", rec)
+        self.assertEqual(code, 10)
+        self.assertIn("arg = -bogus2", err)
+        os.remove(self.p("rec.bad"))
 
     def test_a_stale_status_file_is_replaced_by_a_success(self):
         rec = self.record("rec")
@@ -123,7 +151,8 @@ class RenderTest(unittest.TestCase):
         open(self.p("out", "rec.prt"), "w").close()
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
-        self.assertEqual(sorted(os.listdir(self.p("out"))), ["rec.png", "rec.ze6"])
+        # The profile's default exports (animation and series) go with the outputs.
+        self.assertEqual(sorted(os.listdir(self.p("out"))), ["rec", "rec.gif", "rec.png", "rec.ze6"])
 
     def test_viewer_waits_writes_its_outputs_and_never_rewrites(self):
         rec = self.record("rec")
@@ -132,7 +161,7 @@ class RenderTest(unittest.TestCase):
         code, err = self.render("-viewer", "-t:1", "-w:1234", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
         self.assertGreaterEqual(time.time() - t0, 1.0)
-        self.assertEqual(os.listdir(self.p("out")), ["rec.png"])
+        self.assertEqual(sorted(os.listdir(self.p("out"))), ["rec", "rec.gif", "rec.png"])
 
     def test_gif_and_series_of_a_long_playback(self):
         rec = self.record("long", strokes=398, size=(96, 64))
@@ -148,7 +177,11 @@ class RenderTest(unittest.TestCase):
         os.mkdir(self.p("out"))
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
-        gif = Image.open(self.p("long.gif"))
+        # No export folder in the profile: the animation and the series go with the
+        # run's other outputs, never beside the recording.
+        self.assertFalse(os.path.exists(self.p("long.gif")))
+        self.assertFalse(os.path.exists(self.p("long")))
+        gif = Image.open(self.p("out", "long.gif"))
         self.assertEqual(gif.n_frames, 80)
         self.assertEqual(gif.info.get("loop"), 0)
         self.assertEqual(gif.size, (64, 48))
@@ -157,9 +190,9 @@ class RenderTest(unittest.TestCase):
             gif.seek(i)
             durations.append(gif.info["duration"])
         self.assertEqual(durations, [120] * 79 + [2000])
-        series = sorted(os.listdir(self.p("long")))
+        series = sorted(os.listdir(self.p("out", "long")))
         self.assertEqual(series, ["%03d.png" % i for i in range(1, 81)])
-        self.assertEqual(Image.open(self.p("long", "080.png")).size, (96, 64))
+        self.assertEqual(Image.open(self.p("out", "long", "080.png")).size, (96, 64))
 
     def test_gif_size_from_the_profile_is_held_to_the_dialogs_range(self):
         # -1 and 0 are not GIF sizes: they become the smallest the dialog offers (8), so
@@ -177,7 +210,7 @@ class RenderTest(unittest.TestCase):
         os.mkdir(self.p("out"))
         code, err = self.render("-render", "-png", "-o:" + self.p("out"), rec)
         self.assertEqual(code, 8, err)
-        self.assertEqual(Image.open(self.p("rec.gif")).size, (8, 8))
+        self.assertEqual(Image.open(self.p("out", "rec.gif")).size, (8, 8))
 
 
 @unittest.skipUnless(ZELVANE, "ZELVANE is not set (engine-only build)")
