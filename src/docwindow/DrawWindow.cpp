@@ -105,6 +105,9 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
   FVert = new QScrollBar(Qt::Vertical, this);
   FHorz->setCursor(Qt::ArrowCursor);
   FVert->setCursor(Qt::ArrowCursor);
+  // The pointer going onto a scroll bar leaves the canvas, though not the window.
+  FHorz->installEventFilter(this);
+  FVert->installEventFilter(this);
   connect(FHorz, &QScrollBar::valueChanged, this, [this](int v) { onScroll(Qt::Horizontal, v); });
   connect(FVert, &QScrollBar::valueChanged, this, [this](int v) { onScroll(Qt::Vertical, v); });
   restoreSmoothZoom();
@@ -1203,6 +1206,11 @@ void TDrawWindow::keyReleaseEvent(QKeyEvent* e) {
 
 void TDrawWindow::leaveEvent(QEvent*) {
   EraseBrushGhost();
+}
+
+bool TDrawWindow::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == FHorz || watched == FVert) && e->type() == QEvent::Enter) EraseBrushGhost();
+  return QWidget::eventFilter(watched, e);
 }
 
 // ---- screen -------------------------------------------------------------------------

@@ -200,6 +200,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   int32_t mouseMBtnFunc = 0;
   bool wheelZoomReverse = false;
   bool brushGhost = true;
+  bool ghostVisible() const { return FGhostVis; }  // the brush outline is on the canvas
   int32_t rotateStepAngle = 15;
 
   // ---- IPaperHost ----
@@ -461,6 +462,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QScrollBar>
 #include <QTabletEvent>
 #include <QUrl>
 #include <chrono>
@@ -168,6 +169,18 @@ TEST(DrawWindowTools, ALockedLayerShowsTheUnavailableCursorAndTakesNoStroke) {
   t.w->SetFixToolSubMode(tskGrabberPosition, true);  // a new tool sets its cursor at once
   EXPECT_TRUE(t.w->canUseTools());
   EXPECT_EQ(t.w->cursorNumber(), 100 + int(tskGrabberPosition));
+}
+
+TEST(DrawWindowTools, TheBrushOutlineGoesWhenThePointerMovesOntoAScrollBar) {
+  Win t;
+  for (QScrollBar* bar : {t.w->HorzScrollBar(), t.w->VertScrollBar()}) {
+    t.mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(t.w->ghostVisible());
+    // The window itself is not left: only the bar is entered.
+    QEnterEvent enter(QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)), bar->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_FALSE(t.w->ghostVisible()) << (bar == t.w->HorzScrollBar() ? "horizontal" : "vertical");
+  }
 }
 
 TEST(DrawWindowTools, OverlaysReachTheScreenNotTheView) {
