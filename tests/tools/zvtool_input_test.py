@@ -58,8 +58,10 @@ class DriverInputChecks(unittest.TestCase):
     def test_lh5_sizes(self):
         small = self.path("in.lh5", bytes(100))
         self.refused(["lh5", "dec", small, self.path("out.bin"), "2000000000"], USAGE, "SIZE")
+        # A damaged stream is a read failure: a small status, never one a shell takes
+        # for a signal (above 128).
         rc, _, err = zvtool("lh5", "dec", small, self.path("out.bin"), "200000000", check=False)
-        self.assertNotEqual(rc, 0)
+        self.assertEqual(rc, READ_FAILED)
         self.assertIn(b"damaged", err)
 
     def test_refusals_name_the_problem(self):

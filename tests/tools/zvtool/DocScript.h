@@ -8,6 +8,7 @@
 
 namespace zv {
 class TPaper;
+class TStroke;
 }
 
 namespace zvtool::doc {
@@ -30,15 +31,21 @@ struct LineCmd {
   const char* verb;
   const char* usage;
   LineFn run;
+  // False for a line that changes the document without an event: a script that is
+  // recorded refuses it, as its recording would not replay to the same document.
+  bool recorded = true;
 };
 
 std::vector<LineCmd>& lineCommands();
 
 struct LineRegistrar {
-  LineRegistrar(const char* verb, const char* usage, LineFn fn) {
-    lineCommands().push_back({verb, usage, fn});
+  LineRegistrar(const char* verb, const char* usage, LineFn fn, bool recorded = true) {
+    lineCommands().push_back({verb, usage, fn, recorded});
   }
 };
+
+// The pen the script paints and fills with (the tool window's stroke of the program).
+zv::TStroke& scriptPen(zv::TPaper& p);
 
 // Argument helpers: each returns false (with `why` set) on a bad word.
 bool argInt(const Args& a, size_t i, int64_t lo, int64_t hi, int32_t& out, std::string& why);
@@ -47,3 +54,5 @@ bool argColor(const Args& a, size_t i, uint32_t& out, std::string& why);  // AAR
 }  // namespace zvtool::doc
 
 #define ZVDOC_LINE(id, verb, usage, fn) static ::zvtool::doc::LineRegistrar zvdoc_reg_##id(verb, usage, fn)
+#define ZVDOC_LINE_UNRECORDED(id, verb, usage, fn) \
+  static ::zvtool::doc::LineRegistrar zvdoc_reg_##id(verb, usage, fn, false)

@@ -22,6 +22,14 @@ struct Registrar {
 
 // Exit status for a wrong command line; engine status codes stay below it.
 constexpr int kUsageError = 64;
+// The exit status of an engine failure whose code does not fit below kUsageError (the
+// general failure is 250, which a shell reads as a signal).
+constexpr int kEngineFailure = 65;
+
+// What the process exits with for a command's result.
+constexpr int exitStatus(int result) {
+  return result >= 0 && result <= kUsageError ? result : kEngineFailure;
+}
 
 }  // namespace zvtool
 

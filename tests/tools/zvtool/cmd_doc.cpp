@@ -7,13 +7,17 @@
 //   undo | redo          one step back or forward through the document's undo
 // Every other verb comes from a doc_<area>.cpp file (see DocScript.h); `zvtool doc --verbs`
 // lists them. A wrong line stops the run with exit 64; a refused command is printed as
-// "refused" and the script goes on.
+// "refused" and the script goes on. With --record every line must record what it does, so
+// that the recording replays to the same document: a verb that changes the document
+// without an event is a wrong line there, and so is any line that changed the document
+// while the event count stayed.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "../../document/paperEventDoc.h"
+#include "../../document/paperHash.h"
 #include "DocScript.h"
 #include "Registry.h"
 #include "document/Paper.h"
@@ -158,9 +162,22 @@ int run(int argc, char** argv) {
       for (const LineCmd& c : lineCommands())
         if (verb == c.verb) {
           found = true;
+          if (!record.empty() && !c.recorded) {
+            why = verb + " is not recorded, so a recorded script cannot use it";
+            break;
+          }
+          const CEventRecorder* rec = paper.__getEventMngr();
+          const uint32_t eventsBefore = rec ? rec->EventCount() : 0u;
+          const uint64_t before = record.empty() ? 0 : zvtest::hashDoc(paper);
           Context ctx{paper, dir, int(n + 1)};
           res = c.run(ctx, a, why);
-          if (res == kBadLine) why = std::string(c.verb) + " " + c.usage + ": " + why;
+          if (res == kBadLine) {
+            why = std::string(c.verb) + " " + c.usage + ": " + why;
+          } else if (!record.empty() && (rec ? rec->EventCount() : 0u) == eventsBefore &&
+                     zvtest::hashDoc(paper) != before) {
+            res = kBadLine;
+            why = verb + " changed the document without recording it";
+          }
           break;
         }
       if (!found) why = "unknown command '" + verb + "'";

@@ -84,7 +84,7 @@ int runLh5(int argc, char** argv) {
     zv::TLh5Decoder dec;
     if (dec.decode(in.data(), in.size(), out.get(), size) != 0) {
       std::fprintf(stderr, "zvtool lh5: damaged stream\n");
-      return zv::ST_FAILED;
+      return zv::ST_READ_FAILED;
     }
     return writeFile(argv[3], out.get(), size);
   }

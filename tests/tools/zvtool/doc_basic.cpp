@@ -47,7 +47,9 @@ struct PenHost : IPaperHost {
   const CToneMngr* toneMngr() const override { return &tones; }
 };
 
-TStroke& scriptPen(TPaper& p) {
+}  // namespace
+
+TStroke& zvtool::doc::scriptPen(TPaper& p) {
   static PenHost host;
   if (p.getOwnerDW() != &host) {
     p.setOwner(&host);
@@ -61,6 +63,8 @@ TStroke& scriptPen(TPaper& p) {
   host.pen.SetDrawLayer(p.ActiveLayer());
   return host.pen;
 }
+
+namespace {
 
 Result done(bool ok) {
   return ok ? kDone : kRefused;

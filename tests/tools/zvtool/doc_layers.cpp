@@ -2,7 +2,8 @@
 // bottom of the list (0); I... is a list of indexes.
 //   layer-add [MODE]                   a paper-sized layer above the active one
 //   layer-add-at IDX W H MODE OPACITY  a layer at an index
-//   layer-fill IDX COLOR X Y W H       paints a box of a layer (no undo), to give it content
+//   layer-fill IDX RRGGBB X Y W H      fills a box of a layer with the colour, as the window's
+//                                      box fill (recorded, undoable)
 //   layer-delete IDX | layer-copy IDX | layer-move SRC DST | layer-active IDX
 //   layer-delete-panel IDX             the layer panel's delete: a set end deletes its set, a
 //                                      group head its group, any other entry itself
@@ -59,6 +60,8 @@ Result layerAddAt(Context& c, const Args& a, std::string& why) {
   return done(c.paper.eventLayerAdd(c.paper.FlowImage(), i, w, h, TLayerMode(m), uint8_t(o), true, true));
 }
 
+// As the window's box fill: the pen's colour through the brush onto the layer, with its
+// undo step and its event; the pen keeps its own colour afterwards.
 Result layerFill(Context& c, const Args& a, std::string& why) {
   int32_t i, x, y, w, h;
   uint32_t col = 0;
@@ -66,19 +69,16 @@ Result layerFill(Context& c, const Args& a, std::string& why) {
       !argInt(a, 2, -8192, 8192, x, why) || !argInt(a, 3, -8192, 8192, y, why) ||
       !argInt(a, 4, 1, 8192, w, why) || !argInt(a, 5, 1, 8192, h, why))
     return why.empty() ? (why = "six words", kBadLine) : kBadLine;
-  if (i >= c.paper.getLayerCount()) return kRefused;
-  CLayerData& l = *c.paper.getLayerData(i);
-  if (l.layerType() != ltRaster) return kRefused;
-  const sSize s = l.imageSize();
-  for (int32_t yy = y; yy < y + h; ++yy)
-    for (int32_t xx = x; xx < x + w; ++xx) {
-      const int32_t lx = xx + l.ViewPos.x, ly = yy + l.ViewPos.y;
-      if (lx >= 0 && ly >= 0 && lx < s.x && ly < s.y) l.imageTC->setPixel(lx, ly, col);
-    }
-  l.updateMipmapCaches(true);
-  l.updatePreview();
-  c.paper.UpdateMergedImages(nullptr);
-  return kDone;
+  if ((col >> 24) != 0xFF) return why = "the fill takes an opaque colour (RRGGBB)", kBadLine;
+  if (i >= c.paper.getLayerCount() || c.paper.getLayerData(i)->layerType() != ltRaster) return kRefused;
+  TStroke& pen = scriptPen(c.paper);
+  const uint32_t old = pen.DrawColor();
+  pen.SetDrawColor(col & 0xFFFFFFu);
+  // The box fill takes its two corner pixels, both filled.
+  const bool ok = c.paper.eventFillRect(c.paper.FlowImage(), i, TPointF{float(x), float(y)},
+                                        TPointF{float(x + w - 1), float(y + h - 1)}, true, true);
+  pen.SetDrawColor(old);
+  return done(ok);
 }
 
 template <bool (*F)(TPaper&, int32_t)>

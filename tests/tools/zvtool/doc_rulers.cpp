@@ -1,7 +1,7 @@
 // Ruler command lines of `zvtool doc`:
 //   rulers-initial VER              the default rulers in place of every ruler (VER 0: without
-//                                   the circle ruler); not recorded, so a recording made
-//                                   with it does not replay
+//                                   the circle ruler); not recorded, so a recorded script
+//                                   refuses it
 //   ruler-create KIND               one|two|three|parallel|radiant|circle over the paper
 //   ruler-remove I | ruler-duplicate I | ruler-move DST SRC
 //   ruler-activate I VIS | ruler-visible I VIS | ruler-dens I D
@@ -102,7 +102,7 @@ Result listLine(Context& c, const Args& a, std::string&) {
 
 }  // namespace
 
-ZVDOC_LINE(rinit, "rulers-initial", "VER", initial);
+ZVDOC_LINE_UNRECORDED(rinit, "rulers-initial", "VER", initial);
 ZVDOC_LINE(rcreate, "ruler-create", "KIND", create);
 ZVDOC_LINE(rremove, "ruler-remove", "I", removeLine);
 ZVDOC_LINE(rdup, "ruler-duplicate", "I", duplicateLine);

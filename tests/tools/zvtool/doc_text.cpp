@@ -1,5 +1,5 @@
-// Script lines of `zvtool doc` for the text commands. The text is the rest of the line;
-// "\n" in it starts a new line.
+// Script lines of `zvtool doc` for the text commands. The text is the rest of the line,
+// in UTF-8; "\n" in it starts a new line.
 //   text-new IDX X Y SIZE COLOR TEXT...    a new text layer at IDX, anchored at (X, Y)
 //   text-edit IDX X Y SIZE COLOR TEXT...   the text of text layer IDX replaced
 //   text-select IDX X Y SIZE COLOR TEXT... the text's shape over layer IDX as the selection
@@ -10,6 +10,7 @@
 #include "DocScript.h"
 #include "document/layers/LayerHeader.h"
 #include "document/Paper.h"
+#include "files/FileText.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ Result done(bool ok) {
   return ok ? kDone : kRefused;
 }
 
-TFontList buildText(const std::string& text, int32_t size, uint32_t colour) {
+TFontList buildText(const std::u16string& text, int32_t size, uint32_t colour) {
   TFontList l;
   TFont f;
   f.Name = "DejaVu Sans";
@@ -34,15 +35,26 @@ TFontList buildText(const std::string& text, int32_t size, uint32_t colour) {
     l.add(std::move(d));
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+    if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'n') {
       add(u'\r');
       add(u'\n');
       ++i;
     } else {
-      add(char16_t(uint8_t(text[i])));
+      add(text[i]);
     }
   }
   return l;
+}
+
+// The words from `first` on, joined by single spaces, as UTF-16; false when the bytes
+// are not UTF-8 (what does not survive the way there and back).
+bool restText(const Args& a, size_t first, std::u16string& out, std::string& why) {
+  std::string text;
+  for (size_t i = first; i < a.size(); ++i) text += (i > first ? " " : "") + a[i];
+  out = fileUtf8ToUtf16(text);
+  if (fileUtf16ToUtf8(out) == text) return true;
+  why = "the text is not UTF-8";
+  return false;
 }
 
 Result drawText(Context& c, const Args& a, std::string& why, bool makeLayer, bool intoMask = false) {
@@ -51,8 +63,8 @@ Result drawText(Context& c, const Args& a, std::string& why, bool makeLayer, boo
   if (a.size() < 6 || !argInt(a, 0, 0, 65535, idx, why) || !argInt(a, 1, -65535, 65535, x, why) ||
       !argInt(a, 2, -65535, 65535, y, why) || !argInt(a, 3, 1, 999, size, why) || !argColor(a, 4, col, why))
     return why.empty() ? (why = "IDX X Y SIZE COLOR TEXT", kBadLine) : kBadLine;
-  std::string text;
-  for (size_t i = 5; i < a.size(); ++i) text += (i > 5 ? " " : "") + a[i];
+  std::u16string text;
+  if (!restText(a, 5, text, why)) return kBadLine;
   sBox box;
   TFontList list = buildText(text, size, col);
   list.FMask = intoMask;
@@ -93,8 +105,8 @@ Result textPaste(Context& c, const Args& a, std::string& why) {
   if (a.size() < 6 || !argInt(a, 0, -65535, 65535, x, why) || !argInt(a, 1, -65535, 65535, y, why) ||
       !argInt(a, 2, 1, 999, size, why) || !argColor(a, 3, col, why) || !argInt(a, 4, 0, 255, opacity, why))
     return why.empty() ? (why = "X Y SIZE COLOR OPACITY TEXT", kBadLine) : kBadLine;
-  std::string text;
-  for (size_t i = 5; i < a.size(); ++i) text += (i > 5 ? " " : "") + a[i];
+  std::u16string text;
+  if (!restText(a, 5, text, why)) return kBadLine;
   SZlyHeader hdr;
   hdr.bytes[4] = 0x1;
   hdr.bytes[6] = uint8_t(LM_STD);

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   for (const auto& c : zvtool::commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) {
       try {
-        return c.run(argc - 1, argv + 1);
+        return zvtool::exitStatus(c.run(argc - 1, argv + 1));
       } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "zvtool %s: out of memory\n", argv[1]);
         return 1;

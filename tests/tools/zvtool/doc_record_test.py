@@ -1,0 +1,82 @@
+"""A recorded `zvtool doc` script replays to the document it made: every line records
+what it does or is refused under --record; text lines read UTF-8."""
+import os
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from zvpy import zvtool  # noqa: E402
+
+USAGE = 64
+
+
+class RecordedScripts(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.d = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def p(self, name):
+        return os.path.join(self.d, name)
+
+    def doc(self, text, record=True, check=True):
+        with open(self.p("s.txt"), "wb") as f:
+            f.write(text.encode() if isinstance(text, str) else text)
+        args = ["doc", self.p("s.txt"), self.p("live.bmp")] + (["--record", self.p("r.ze6")] if record else [])
+        return zvtool(*args, check=check)
+
+    def picture(self, name):
+        img = Image.open(self.p(name)).convert("RGB")
+        img.load()
+        return img
+
+    def test_layer_fill_is_recorded_and_replays(self):
+        self.doc("paper 48 32\nlayer-fill 0 FF0000 4 4 10 8\nlayer-add\n"
+                 "layer-fill 1 0000FF 20 6 12 12\nundo\nredo\n")
+        zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        live, replay = self.picture("live.bmp"), self.picture("replay.bmp")
+        self.assertEqual(live.tobytes(), replay.tobytes())
+        # The boxes cover [x, x + w) by [y, y + h), worked by hand.
+        for (x, y), want in [((4, 4), (255, 0, 0)), ((13, 11), (255, 0, 0)), ((14, 11), (255, 255, 255)),
+                             ((13, 12), (255, 255, 255)), ((20, 6), (0, 0, 255)), ((31, 17), (0, 0, 255)),
+                             ((32, 17), (255, 255, 255))]:
+            self.assertEqual(replay.getpixel((x, y)), want, (x, y))
+        # Filling is an undo step: undone, the layer is blank again.
+        self.doc("paper 48 32\nlayer-fill 0 FF0000 4 4 10 8\nundo\n", record=False)
+        self.assertEqual(self.picture("live.bmp").getpixel((5, 5)), (255, 255, 255))
+
+    def test_unrecorded_line_is_refused_only_when_recording(self):
+        script = "paper 32 32\nrulers-initial 0\n"
+        rc, _, err = self.doc(script, check=False)
+        self.assertEqual(rc, USAGE)
+        self.assertIn(b"not recorded", err)
+        self.assertFalse(os.path.exists(self.p("r.ze6")))
+        self.doc(script, record=False)
+
+    def test_text_is_utf8(self):
+        def ink(text):
+            self.doc("paper 96 64\ntext-new 1 10 40 32 000000 %s\n" % text)
+            img = self.picture("live.bmp")
+            xs = [x for y in range(img.height) for x in range(img.width) if img.getpixel((x, y))[0] < 128]
+            ys = [y for y in range(img.height) for x in range(img.width) if img.getpixel((x, y))[0] < 128]
+            zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+            self.assertEqual(img.tobytes(), self.picture("replay.bmp").tobytes(), text)
+            return max(xs) - min(xs), min(ys)
+
+        e_width, e_top = ink("e")
+        acute_width, acute_top = ink("\u00e9")
+        # One glyph as wide as e with its accent above, not the two glyphs of the bytes.
+        self.assertLessEqual(abs(acute_width - e_width), 2)
+        self.assertLess(acute_top, e_top - 2)
+        rc, _, err = self.doc(b"paper 32 32\ntext-new 1 4 20 12 000000 a\xc3(b\n", check=False)
+        self.assertEqual(rc, USAGE)
+        self.assertIn(b"UTF-8", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
