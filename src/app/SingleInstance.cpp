@@ -51,6 +51,20 @@ bool peerIsUs(QLocalSocket* s) {
   return cred.uid == ::getuid();
 }
 
+// Connects to whatever holds the name and asks who it is. False when nothing listens;
+// otherwise `tag` is the answer (0 when none came), and only the normal instance's answer
+// makes it the running instance that takes files.
+bool findRunningInstance(QLocalSocket& probe, const QString& path, int ms, uint32_t& tag) {
+  tag = 0;
+  probe.connectToServer(path);
+  if (!probe.waitForConnected(ms)) return false;
+  if (writeAll(probe, "Q", ms) && waitFor(probe, 4, ms)) {
+    const QByteArray a = probe.read(4);
+    for (int i = 0; i < 4; ++i) tag |= uint32_t(uint8_t(a[i])) << (8 * i);
+  }
+  return true;
+}
+
 }  // namespace
 
 QString absoluteArgument(const QString& arg) {
@@ -87,13 +101,8 @@ int TSingleInstance::run(const QStringList& files, int timeoutMs) {
   ::chmod(d.constData(), 0700);
 
   QLocalSocket probe;
-  probe.connectToServer(m_path);
-  if (probe.waitForConnected(timeoutMs)) {
-    uint32_t tag = 0;
-    if (writeAll(probe, "Q", timeoutMs) && waitFor(probe, 4, timeoutMs)) {
-      const QByteArray a = probe.read(4);
-      for (int i = 0; i < 4; ++i) tag |= uint32_t(uint8_t(a[i])) << (8 * i);
-    }
+  uint32_t tag = 0;
+  if (findRunningInstance(probe, m_path, timeoutMs, tag)) {
     if (tag != kQueryNormal) return -2;
     m_unhanded.clear();
     bool broken = false;
