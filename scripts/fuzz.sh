@@ -8,18 +8,38 @@ scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_BUILD_FUZZ=ON \
   -DZV_BUILD_TESTS=OFF -DZV_BUILD_BENCH=OFF -DZV_ENGINE_ONLY=ON
 shopt -s nullglob
-ran=0
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+# The targets run side by side, one per core, so adding a reader does not add its
+# seconds to the whole run.
+jobs=$(nproc)
+logs=build-fuzz/logs
+rm -rf "$logs"
+mkdir -p build-fuzz/artifacts "$logs"
+run_one() {
+  local target=$1 name seeds work rc=0
   name=$(basename "$target")
   seeds="fuzz/seeds/${name#fuzz_}"
   work=$(mktemp -d)
-  echo "-- $name ($secs s)"
-  mkdir -p build-fuzz/artifacts
-  args=(-max_total_time="$secs" -rss_limit_mb=2048 -timeout=30 -artifact_prefix=build-fuzz/artifacts/ "$work")
+  local args=(-max_total_time="$secs" -rss_limit_mb=2048 -timeout=30 -artifact_prefix=build-fuzz/artifacts/ "$work")
   [ -d "$seeds" ] && args+=("$seeds")
-  "$target" "${args[@]}" 2>&1 | tail -n 3
+  "$target" "${args[@]}" >"$logs/$name.log" 2>&1 || rc=$?
   rm -rf "$work"
+  echo "$rc" >"$logs/$name.rc"
+}
+ran=0
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+  run_one "$target" &
   ran=$((ran + 1))
 done
-echo "fuzz targets run: $ran"
+wait
+failed=0
+for rcfile in "$logs"/*.rc; do
+  name=$(basename "$rcfile" .rc)
+  rc=$(cat "$rcfile")
+  echo "-- $name ($secs s): exit $rc"
+  tail -n 3 "$logs/$name.log"
+  [ "$rc" -eq 0 ] || failed=$((failed + 1))
+done
+echo "fuzz targets run: $ran, failed: $failed"
+[ "$failed" -eq 0 ] && [ "$(ls "$logs"/*.rc | wc -l)" -eq "$ran" ]
