@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -70,6 +71,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate() {
   setWindowTitle(QStringLiteral("Zelvane"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/about/zelvane")));
   setObjectName(QStringLiteral("MainForm"));
   m_mdi = new QMdiArea(this);
   m_mdi->setObjectName(QStringLiteral("MdiArea"));

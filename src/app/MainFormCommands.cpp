@@ -1,6 +1,7 @@
 // The main window's menus, tool bar and the handlers of the commands built so far.
 // A command without handlers stays disabled: its family has not been built.
 #include <QActionGroup>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -130,12 +131,17 @@ void TMainForm::createToolBar() {
   m_toolBar = addToolBar(QStringLiteral("Tool Bar"));
   m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
   m_toolBar->setMovable(false);
-  m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  m_toolBar->setIconSize(QSize(24, 24));
   for (int32_t n : kToolBar) {
-    if (n == 0)
+    if (n == 0) {
       m_toolBar->addSeparator();
-    else
-      m_toolBar->addAction(action(n));
+      continue;
+    }
+    QAction* a = action(n);
+    a->setIcon(QIcon(QStringLiteral(":/toolbar/") + a->objectName()));
+    a->setToolTip(QString(a->text()).remove(QLatin1Char('&')));
+    m_toolBar->addAction(a);
   }
   m_toolBar->setVisible(m_profile.ToolBarView);
 }
