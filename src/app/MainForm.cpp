@@ -20,6 +20,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppProfile.h"
+#include "app/Cursors.h"
 #include "app/MainCommands.h"
 #include "app/SettingsStore.h"
 #include "app/StatusText.h"
@@ -90,6 +91,7 @@ void TMainForm::FormCreate() {
   createMenus();
   createToolBar();
   createStatusBar();
+  loadCursors();
   m_profile.appVerID = 40;
   setAcceptDrops(true);
   applyPlacement();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QMdiArea>
@@ -26,6 +27,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppProfile.h"
+#include "app/Cursors.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/RecentFiles.h"
@@ -585,6 +587,69 @@ TEST_F(MainFormFixture, ChromeMatchesTheReviewedPicture) {
   if (differ) shot.save(QStringLiteral("main_window_actual.png"));
   // Text may move with the font library; the frame's layout may not.
   EXPECT_LE(differ, 200) << "pixels differ; the picture taken is main_window_actual.png";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- cursors ------------------------------------------------------------------------------
+
+TEST(Cursors, EveryNumberHasItsPictureAndAHotSpotInsideIt) {
+  app();
+  loadCursors();
+  ASSERT_EQ(cursorTable().size(), 50u);
+  std::set<int> numbers;
+  for (const SCursorEntry& e : cursorTable()) {
+    SCOPED_TRACE(e.resource);
+    numbers.insert(e.number);
+    const QCursor* c = programCursor(e.number);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pixmap().size(), QSize(32, 32));
+    EXPECT_TRUE(QRect(0, 0, 32, 32).contains(c->hotSpot()));
+  }
+  EXPECT_EQ(numbers.size(), 50u);
+  for (int unused : {9, 38, 54}) EXPECT_EQ(programCursor(unused), nullptr);
+  EXPECT_STREQ(cursorTable()[4].resource, "CR_DRAG");
+  EXPECT_EQ(cursorTable()[4].number, -12);
+  // The no-entry sign's hot spot is its centre; the pencil's is its cross.
+  EXPECT_EQ(programCursor(56)->hotSpot(), QPoint(16, 16));
+  EXPECT_EQ(programCursor(12)->hotSpot(), QPoint(6, 6));
+}
+
+TEST(Cursors, AWindowsCursorFileKeepsItsHotSpot) {
+  app();
+  QTemporaryDir dir;
+  const QString ico = dir.filePath(QStringLiteral("arrow.ico")), cur = dir.filePath(QStringLiteral("arrow.cur"));
+  // PIL writes an icon; a cursor file is the same with type 2 and the hot spot where an
+  // icon keeps its planes and bit count.
+  const std::string make =
+      "/usr/bin/python3 -c \"from PIL import Image\nim=Image.new('RGBA',(32,32),(0,0,0,0))\n"
+      "for i in range(32): im.putpixel((i,i),(0,0,0,255))\nim.save('" + ico.toStdString() +
+      "',sizes=[(32,32)],bitmap_format='bmp')\"";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  QFile in(ico);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QByteArray bytes = in.readAll();
+  bytes[2] = 2;
+  bytes[10] = 7;  // x
+  bytes[11] = 0;
+  bytes[12] = 9;  // y
+  bytes[13] = 0;
+  QFile out(cur);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  out.close();
+  const auto c = loadCursorFile(cur);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->hotSpot(), QPoint(7, 9));
+  EXPECT_EQ(c->pixmap().size(), QSize(32, 32));
+  // A file that holds no picture gives none.
+  QFile bad(dir.filePath(QStringLiteral("bad.cur")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a cursor");
+  bad.close();
+  EXPECT_FALSE(loadCursorFile(dir.filePath(QStringLiteral("bad.cur"))).has_value());
 }
 
 }  // namespace
