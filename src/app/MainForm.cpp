@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
@@ -242,6 +243,7 @@ void TMainForm::createActions() {
     // Keys reach commands only through the shortcut table, never through the action.
     a->setShortcuts({});
     a->setEnabled(false);
+    a->setStatusTip(QString::fromUtf8(c.caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     m_actions.push_back(a);
     m_byName[c.name] = a;
     if (c.number) {
@@ -494,6 +496,17 @@ QMenu* TMainForm::statusPopup(eStatusItem item) {
     default:
       return nullptr;
   }
+}
+
+bool TMainForm::event(QEvent* e) {
+  // A hint goes to its own panel; the bar's message line would cover the others.
+  if (e->type() == QEvent::StatusTip) {
+    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    if (const qsizetype bar = tip.indexOf(QLatin1Char('|')); bar >= 0) tip = tip.mid(bar + 1);
+    outputStatusText(tip, stiHint);
+    return true;
+  }
+  return QMainWindow::event(e);
 }
 
 bool TMainForm::eventFilter(QObject* o, QEvent* e) {

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QUrl>
 #include <QFont>
 #include <QLabel>
 #include <QMdiArea>
@@ -650,6 +653,44 @@ TEST(Cursors, AWindowsCursorFileKeepsItsHotSpot) {
   bad.write("not a cursor");
   bad.close();
   EXPECT_FALSE(loadCursorFile(dir.filePath(QStringLiteral("bad.cur"))).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, DroppedUrlsOpenWhateverTheLengthOfTheirPath) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  // Deeper than the 259 characters an old drop buffer held.
+  std::string deep = dir.path().toStdString();
+  while (deep.size() < 300) deep += "/" + std::string(40, 'd');
+  fs::create_directories(deep);
+  TMTC img(8, 8);
+  img.fillAll(0xFF00FF00u);
+  const std::string path = deep + "/green.png";
+  ASSERT_EQ(SaveImageFile(path, img, 72), ST_OK);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &drop);
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_EQ(form->documentWindows()[0]->filePath, fs::canonical(path).string());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainFormFixture, AHintShowsInItsOwnPanelAndLeavesTheOthers) {
+  form->updateStep();
+  const QString zoom = form->statusText(stiZoom);
+  QStatusTipEvent tip(QStringLiteral("Undo|Undo the last step"));
+  QCoreApplication::sendEvent(form.get(), &tip);
+  EXPECT_EQ(form->statusText(stiHint), QStringLiteral("Undo the last step"));
+  EXPECT_EQ(form->statusText(stiZoom), zoom);
+  EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->isVisible());
+  EXPECT_EQ(form->action(cmdEditUndo)->statusTip(), QStringLiteral("Undo"));
 }
 
 }  // namespace
