@@ -67,6 +67,8 @@ TMainForm::TMainForm(CAppProfile& profile, CSettingsStore* store, QWidget* paren
 
 TMainForm::~TMainForm() {
   bDestroying = true;
+  // The area outlives this part of the window while its documents close.
+  if (m_mdi) disconnect(m_mdi, nullptr, this, nullptr);
   if (m_versionCheck) m_versionCheck->abort();
   if (gMainForm == this) gMainForm = nullptr;
 }
@@ -82,10 +84,13 @@ void TMainForm::FormCreate() {
   m_mdi->viewport()->installEventFilter(this);
   setCentralWidget(m_mdi);
   connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    if (bDestroying) return;
     for (TDrawWindow* w : documentWindows())
       if (w != AC()) w->FormDeactivate();
     if (TDrawWindow* w = AC()) w->FormActivate();
     UpdateEnable(true);
+    // The panels tell of the new active document at once, not at the next tick.
+    updateStep();
   });
   if (m_store) m_fileMRU.load(*m_store, recentFilesKey());
   createActions();
@@ -175,7 +180,8 @@ void TMainForm::OpenParamFile() {
     openFile(f);
   }
   m_paramFiles.clear();
-  if (!any) {
+  // A file handed over by a second start before this moment counts as named.
+  if (!any && documentWindows().empty()) {
     newPaperWindow(1200, 900, 350, false, false, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName));
   }
 }

@@ -570,6 +570,7 @@ TEST_F(MainFormFixture, ChromeMatchesTheReviewedPicture) {
   closeStartPaper();
   form->resize(900, 600);
   form->updateActions();
+  form->updateStep();
   settle();
   const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/main_window.png");
