@@ -42,7 +42,6 @@ namespace {
 TMainForm* gMainForm = nullptr;
 
 constexpr int kStatusWidths[stiCount] = {64, 64, 128, 0, 32, 80, 112};
-constexpr int kHintReserve = 480;
 
 // The zoom pop-up's captions, one per step of the document window's zoom table.
 constexpr const char* kZoomCaptions[TViewGeometry::kZoomSteps] = {
@@ -104,13 +103,10 @@ void TMainForm::FormCreate() {
   FStatusType = stSize;
 
   m_versionCheck = new TVersionCheck(m_profile, this);
-  m_timer1 = new QTimer(this);
-  m_timer1->setInterval(250);
-  connect(m_timer1, &QTimer::timeout, this, [this] {
-    if (bDestroying) return;
-    updateStep();
-  });
-  m_timer1->start();
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(250);
+  connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+  Timer1->start();
   // Update handlers: every 10 ms, and whenever a menu is about to open.
   m_actionTimer = new QTimer(this);
   m_actionTimer->setInterval(10);
@@ -118,18 +114,13 @@ void TMainForm::FormCreate() {
   m_actionTimer->start();
   m_idle = new QTimer(this);
   m_idle->setInterval(0);
-  connect(m_idle, &QTimer::timeout, this, [this] {
-    if (fastUpdt && !bDestroying) updateStep();
-  });
+  connect(m_idle, &QTimer::timeout, this, &TMainForm::AppIdle);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (bDestroying) return;
-    if (s == Qt::ApplicationActive) {
-      if (firstActivate) FirstActivate();
-      UpdateEnable(true);
-      if (TDrawWindow* w = AC()) w->FormActivate();
-    } else if (TDrawWindow* w = AC()) {
-      w->FormDeactivate();
-    }
+    if (s == Qt::ApplicationActive)
+      AppActivate();
+    else
+      AppDeactivate();
   });
   m_windowCount = 0;
   updateActions();
@@ -161,6 +152,35 @@ void TMainForm::showEvent(QShowEvent* e) {
     });
 }
 
+void TMainForm::AppActivate() {
+  if (firstActivate) FirstActivate();
+  UpdateEnable(true);
+  if (TDrawWindow* w = AC()) w->FormActivate();
+}
+
+void TMainForm::AppDeactivate() {
+  if (TDrawWindow* w = AC()) w->FormDeactivate();
+}
+
+void TMainForm::Timer1Timer() {
+  if (bDestroying) return;
+  updateStep();
+}
+
+void TMainForm::AppIdle() {
+  if (fastUpdt && !bDestroying) updateStep();
+}
+
+bool TMainForm::updateEventPlayCaption(TDrawWindow&, uint32_t nowMs, int32_t, int32_t) {
+  if (nowMs - eventCapTime <= 1000) return false;
+  eventCapTime = nowMs;
+  return true;
+}
+
+void TMainForm::FormDblClick() {
+  executeCommand(cmdFileOpen);
+}
+
 void TMainForm::FirstActivate() {
   if (!firstActivate) return;
   firstActivate = false;
@@ -169,7 +189,7 @@ void TMainForm::FirstActivate() {
   OpenParamFile();
   activateWindow();
   if (isVersionCheckDue(m_profile, QDate::currentDate()))
-    m_versionCheck->start(QString::fromStdString(m_profile.UpdateServer));
+    m_versionCheck->startVersionCheck(QString::fromStdString(m_profile.UpdateServer));
 }
 
 void TMainForm::OpenParamFile() {
@@ -206,15 +226,28 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  m_profile.ToolBarLeft = m_toolBar ? m_toolBar->x() : 0;
+  if (!FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  FormClose();
+  e->accept();
+}
+
+bool TMainForm::FormCloseQuery() {
+  // Nothing here can refuse yet: the preset lists that could ask belong to the tool window.
+  m_profile.ToolBarLeft = ToolBar1 ? ToolBar1->x() : 0;
   savePosition();
+  return true;
+}
+
+void TMainForm::FormClose() {
   bDestroying = true;
-  m_timer1->stop();
+  Timer1->stop();
   m_actionTimer->stop();
   m_idle->stop();
   if (m_versionCheck) m_versionCheck->abort();
   saveRecentFiles();
-  e->accept();
 }
 
 void TMainForm::saveRecentFiles() {
@@ -360,9 +393,9 @@ void TMainForm::createStatusBar() {
   outputStatusText(m_profile.DrawToolMode ? QStringLiteral("Tablet coords") : QStringLiteral("System coords"),
                    stiTabletMode);
 
-  m_popZoom = new QMenu(this);
+  PopZoom = new QMenu(this);
   for (int i = 0; i < TViewGeometry::kZoomSteps; ++i) {
-    QAction* a = m_popZoom->addAction(QString::fromLatin1(kZoomCaptions[i]));
+    QAction* a = PopZoom->addAction(QString::fromLatin1(kZoomCaptions[i]));
     a->setData(i);
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, i] {
@@ -371,37 +404,41 @@ void TMainForm::createStatusBar() {
       w->ChangeZoom(TViewGeometry::kZoomTable[i], true);
     });
   }
-  m_popRotate = new QMenu(this);
+  PopRotate = new QMenu(this);
   const int angles[4] = {0, 90, 180, 270};
   for (int deg : angles) {
-    QAction* a = m_popRotate->addAction(QString::fromUtf8("%1\xC2\xB0").arg(deg));
+    QAction* a = PopRotate->addAction(QString::fromUtf8("%1\xC2\xB0").arg(deg));
     a->setCheckable(true);
     a->setData(-deg);
     connect(a, &QAction::triggered, this, [this, deg] {
       if (TDrawWindow* w = AC()) w->dispatchRotate(float(-deg), true);
     });
   }
-  m_popReso = new QMenu(this);
+  PopReso = new QMenu(this);
   const char* reso[4] = {"Size", "Memory in use", "Layer memory", "Undo memory"};
+  const char* resoNames[4] = {"MenuStatusSize", "MenuStatusAll", "MenuStatusLayer", "MenuStatusUndo"};
   for (int i = 0; i < 4; ++i) {
-    QAction* a = m_popReso->addAction(QString::fromLatin1(reso[i]));
+    QAction* a = PopReso->addAction(QString::fromLatin1(reso[i]));
+    a->setObjectName(QLatin1String(resoNames[i]));
     a->setCheckable(true);
     a->setData(i);
     connect(a, &QAction::triggered, this, [this, i] { setStatusType(TStatusType(i)); });
   }
-  m_popTabletType = new QMenu(this);
+  PopTabletType = new QMenu(this);
   for (int i = 0; i < 2; ++i) {
-    QAction* a = m_popTabletType->addAction(i == 0 ? QStringLiteral("Tablet 1") : QStringLiteral("Tablet 2"));
+    QAction* a = PopTabletType->addAction(i == 0 ? QStringLiteral("Tablet 1") : QStringLiteral("Tablet 2"));
+    a->setObjectName(i == 0 ? QStringLiteral("MenuTabletType1") : QStringLiteral("MenuTabletType2"));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, i] {
       m_profile.tabletType = i;
       outputStatusText(QStringLiteral("Tablet %1").arg(i + 1), stiTabletType);
     });
   }
-  m_popTabletMode = new QMenu(this);
+  PopTabletMode = new QMenu(this);
   for (int i = 0; i < 2; ++i) {
-    QAction* a = m_popTabletMode->addAction(i == 0 ? QStringLiteral("System coordinates")
+    QAction* a = PopTabletMode->addAction(i == 0 ? QStringLiteral("System coordinates")
                                                    : QStringLiteral("Tablet coordinates (precise)"));
+    a->setObjectName(i == 0 ? QStringLiteral("MenuTabletMode1") : QStringLiteral("MenuTabletMode2"));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, i] {
       m_profile.DrawToolMode = i == 1;
@@ -460,7 +497,7 @@ void TMainForm::updateStep() {
 }
 
 void TMainForm::UpdateEnable(bool) {
-  if (!m_timer1->isActive() && !bDestroying) m_timer1->start();
+  if (!Timer1->isActive() && !bDestroying) Timer1->start();
   const TDrawWindow* w = AC();
   fastUpdt = w && (w->isEventPlaying() || (w->Paper() && w->Paper()->PaperMode() == PM_NETWORK));
   if (fastUpdt && !m_idle->isActive())
@@ -474,31 +511,31 @@ QMenu* TMainForm::statusPopup(eStatusItem item) {
   switch (item) {
     case stiZoom: {
       if (!w) return nullptr;
-      for (QAction* a : m_popZoom->actions()) {
+      for (QAction* a : PopZoom->actions()) {
         a->setEnabled(w->canChangeView());
         a->setChecked(TViewGeometry::kZoomTable[a->data().toInt()] == w->View().FViewScale);
       }
-      return m_popZoom;
+      return PopZoom;
     }
     case stiRot:
       if (!w) return nullptr;
-      for (QAction* a : m_popRotate->actions()) a->setChecked(w->View().FViewDegree == a->data().toFloat());
-      return m_popRotate;
+      for (QAction* a : PopRotate->actions()) a->setChecked(w->View().FViewDegree == a->data().toFloat());
+      return PopRotate;
     case stiReso:
       if (!w) return nullptr;
-      for (QAction* a : m_popReso->actions()) {
+      for (QAction* a : PopReso->actions()) {
         a->setEnabled(w->Paper() != nullptr);
         a->setChecked(a->data().toInt() == FStatusType);
       }
-      return m_popReso;
+      return PopReso;
     case stiTabletType:
-      m_popTabletType->actions()[0]->setChecked(m_profile.tabletType == 0);
-      m_popTabletType->actions()[1]->setChecked(m_profile.tabletType != 0);
-      return m_popTabletType;
+      PopTabletType->actions()[0]->setChecked(m_profile.tabletType == 0);
+      PopTabletType->actions()[1]->setChecked(m_profile.tabletType != 0);
+      return PopTabletType;
     case stiTabletMode:
-      m_popTabletMode->actions()[0]->setChecked(!m_profile.DrawToolMode);
-      m_popTabletMode->actions()[1]->setChecked(m_profile.DrawToolMode);
-      return m_popTabletMode;
+      PopTabletMode->actions()[0]->setChecked(!m_profile.DrawToolMode);
+      PopTabletMode->actions()[1]->setChecked(m_profile.DrawToolMode);
+      return PopTabletMode;
     default:
       return nullptr;
   }
@@ -507,26 +544,43 @@ QMenu* TMainForm::statusPopup(eStatusItem item) {
 bool TMainForm::event(QEvent* e) {
   // A hint goes to its own panel; the bar's message line would cover the others.
   if (e->type() == QEvent::StatusTip) {
-    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (const qsizetype bar = tip.indexOf(QLatin1Char('|')); bar >= 0) tip = tip.mid(bar + 1);
-    outputStatusText(tip, stiHint);
+    AppHint(static_cast<QStatusTipEvent*>(e)->tip());
     return true;
   }
   return QMainWindow::event(e);
 }
 
+void TMainForm::AppHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+  outputStatusText(bar >= 0 ? hint.mid(bar + 1) : hint, stiHint);
+}
+
+uint8_t TMainForm::findStatusPart(int x) const {
+  // The panels as the bar has laid them out (its margins and spacing included).
+  for (size_t i = 0; i < m_panels.size(); ++i) {
+    const QRect g = m_panels[i]->geometry();
+    if (x >= g.left() && x <= g.right()) return uint8_t(i);
+  }
+  return 255;
+}
+
+void TMainForm::StatusBarMouseDown(int x) {
+  const uint8_t part = findStatusPart(x);
+  if (part >= m_panels.size()) return;
+  if (QMenu* m = statusPopup(eStatusItem(part))) m->popup(m_panels[part]->mapToGlobal(QPoint(0, 0)));
+}
+
 bool TMainForm::eventFilter(QObject* o, QEvent* e) {
   if (o == m_mdi->viewport() && e->type() == QEvent::MouseButtonDblClick) {
     // A double click on the empty area asks for a file to open.
-    QTimer::singleShot(0, this, [this] { executeCommand(cmdFileOpen); });
+    QTimer::singleShot(0, this, &TMainForm::FormDblClick);
     return true;
   }
   if (e->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(e);
-    for (int i = 0; i < int(m_panels.size()); ++i) {
-      if (o != m_panels[size_t(i)] || me->button() != Qt::LeftButton) continue;
-      if (QMenu* m = statusPopup(eStatusItem(i)))
-        m->popup(m_panels[size_t(i)]->mapToGlobal(QPoint(0, 0)));
+    for (QLabel* l : m_panels) {
+      if (o != l) continue;
+      if (me->button() == Qt::LeftButton) StatusBarMouseDown(l->mapTo(statusBar(), me->position().toPoint()).x());
       return true;
     }
   }

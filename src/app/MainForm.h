@@ -66,9 +66,11 @@ class TMainForm : public QMainWindow {
   void OpenParamFile();
   bool checkFileExists(const std::string& path, bool warn);
   // Opens every dropped file that exists (a failure is reported per file).
-  void openDroppedFiles(const std::vector<std::string>& paths);
+  void WMDropFiles(const std::vector<std::string>& paths);
   TMRUList& fileMRUList() { return m_fileMRU; }
   void fileMRUListMRUItemClick(const std::string& path);
+  // The window menu's documents submenu opens.
+  void Window1Click() { updateWindowMRU(); }
   // Fills the window menu's list of open documents; the active one is checked.
   void updateWindowMRU();
   QMenu* windowListMenu() const { return m_windowListMenu; }
@@ -99,9 +101,27 @@ class TMainForm : public QMainWindow {
   bool fastUpdate() const { return fastUpdt; }
   // The pop-up of a status panel, filled as when it opens; null for panels without one.
   QMenu* statusPopup(eStatusItem item);
+  // The panel under x along the bar (255 for none), walking the panels' widths.
+  uint8_t findStatusPart(int x) const;
+  // A left press on the bar at x opens that panel's pop-up.
+  void StatusBarMouseDown(int x);
+  // The hint's long part (after "|") goes to the hint panel.
+  void AppHint(const QString& hint);
+  // One idle pass of fast update mode.
+  void AppIdle();
+  void Timer1Timer();
+  // A playback's progress is shown at most once a second; true when it was shown now.
+  bool updateEventPlayCaption(TDrawWindow& w, uint32_t nowMs, int32_t count, int32_t position);
 
   // ---- life cycle ----
+  void AppActivate();
+  void AppDeactivate();
   void FirstActivate();
+  // Every document agreed to close: the placement is kept; true lets the window close.
+  bool FormCloseQuery();
+  void FormClose();
+  // A double click on the empty area asks for a file to open.
+  void FormDblClick();
   bool firstActivationDone() const { return !firstActivate; }
   void savePosition();
   TVersionCheck* versionCheck() const { return m_versionCheck; }
@@ -145,7 +165,7 @@ class TMainForm : public QMainWindow {
   CSettingsStore* m_store;
   TStroke m_pen;
   QMdiArea* m_mdi = nullptr;
-  QToolBar* m_toolBar = nullptr;
+  QToolBar* ToolBar1 = nullptr;
   std::vector<QAction*> m_actions;
   std::map<int32_t, QAction*> m_byNumber;
   std::map<std::string, QAction*> m_byName;
@@ -155,12 +175,12 @@ class TMainForm : public QMainWindow {
   QMenu* m_windowListMenu = nullptr;
   TMRUList m_fileMRU{9};
   std::vector<QLabel*> m_panels;
-  QMenu* m_popZoom = nullptr;
-  QMenu* m_popRotate = nullptr;
-  QMenu* m_popReso = nullptr;
-  QMenu* m_popTabletType = nullptr;
-  QMenu* m_popTabletMode = nullptr;
-  QTimer* m_timer1 = nullptr;
+  QMenu* PopZoom = nullptr;
+  QMenu* PopRotate = nullptr;
+  QMenu* PopReso = nullptr;
+  QMenu* PopTabletType = nullptr;
+  QMenu* PopTabletMode = nullptr;
+  QTimer* Timer1 = nullptr;
   QTimer* m_actionTimer = nullptr;
   QTimer* m_idle = nullptr;
   TVersionCheck* m_versionCheck = nullptr;
@@ -169,6 +189,7 @@ class TMainForm : public QMainWindow {
   bool firstActivate = true;
   bool fastUpdt = false;
   bool bDestroying = false;
+  uint32_t eventCapTime = 0;
   int32_t m_windowCount = 0;
 };
 

@@ -128,22 +128,22 @@ void TMainForm::rebuildRecentMenu() {
 }
 
 void TMainForm::createToolBar() {
-  m_toolBar = addToolBar(QStringLiteral("Tool Bar"));
-  m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-  m_toolBar->setMovable(false);
-  m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  m_toolBar->setIconSize(QSize(24, 24));
+  ToolBar1 = addToolBar(QStringLiteral("Tool Bar"));
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setMovable(false);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ToolBar1->setIconSize(QSize(24, 24));
   for (int32_t n : kToolBar) {
     if (n == 0) {
-      m_toolBar->addSeparator();
+      ToolBar1->addSeparator();
       continue;
     }
     QAction* a = action(n);
     a->setIcon(QIcon(QStringLiteral(":/toolbar/") + a->objectName()));
     a->setToolTip(QString(a->text()).remove(QLatin1Char('&')));
-    m_toolBar->addAction(a);
+    ToolBar1->addAction(a);
   }
-  m_toolBar->setVisible(m_profile.ToolBarView);
+  ToolBar1->setVisible(m_profile.ToolBarView);
 }
 
 void TMainForm::connectHandlers() {
@@ -304,11 +304,11 @@ void TMainForm::connectHandlers() {
   action(cmdShowToolBar)->setCheckable(true);
   onExec(cmdShowToolBar, [this] {
     m_profile.ToolBarView = !m_profile.ToolBarView;
-    m_toolBar->setVisible(m_profile.ToolBarView);
+    ToolBar1->setVisible(m_profile.ToolBarView);
   });
   onUpdate(cmdShowToolBar, [this](QAction& a) {
     a.setEnabled(true);
-    a.setChecked(!m_toolBar->isHidden());
+    a.setChecked(!ToolBar1->isHidden());
   });
 
   // ---- help ----

@@ -102,7 +102,7 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
   };
   w->openDroppedFile = [this](const std::string& f) {
     const size_t before = documentWindows().size();
-    openDroppedFiles({f});
+    WMDropFiles({f});
     return documentWindows().size() != before || findDrawWindow(f) != nullptr;
   };
   w->setWindowTitle(caption);
@@ -229,7 +229,7 @@ void TMainForm::fileMRUListMRUItemClick(const std::string& path) {
   }
 }
 
-void TMainForm::openDroppedFiles(const std::vector<std::string>& paths) {
+void TMainForm::WMDropFiles(const std::vector<std::string>& paths) {
   if (canFreeTransform()) return;
   {
     WaitCursor wait;
@@ -252,7 +252,7 @@ void TMainForm::dropEvent(QDropEvent* e) {
     if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
   if (paths.empty()) return;
   e->acceptProposedAction();
-  openDroppedFiles(paths);
+  WMDropFiles(paths);
 }
 
 void TMainForm::updateWindowMRU() {

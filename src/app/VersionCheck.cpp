@@ -167,7 +167,7 @@ QUrl TVersionCheck::defaultDownloadUrl() const {
   return u;
 }
 
-bool TVersionCheck::start(const QString& base) {
+bool TVersionCheck::startVersionCheck(const QString& base) {
   if (zvConfig().renderMode || zvConfig().viewerMode || m_reply) return false;
   const QUrl url = requestUrl(base);
   if (url.isEmpty()) return false;
@@ -185,6 +185,10 @@ bool TVersionCheck::start(const QString& base) {
   connect(m_reply, &QNetworkReply::readyRead, this, &TVersionCheck::onReadyRead);
   connect(m_reply, &QNetworkReply::finished, this, &TVersionCheck::onFinished);
   return true;
+}
+
+bool TVersionCheck::isNewerVersionAvailable() const {
+  return m_profile.LatestInfoStatus == lisNewer;
 }
 
 void TVersionCheck::abort() {
@@ -248,7 +252,7 @@ void TVersionCheck::onFinished() {
   m_profile.LastCheckDay = uint32_t(today.day());
   const uint32_t outcome = m_profile.LatestInfoStatus;
   emit finished(outcome);
-  if (status && *status == lisNewer && askOpenDownload) {
+  if (status && isNewerVersionAvailable() && askOpenDownload) {
     const QString q = QStringLiteral("Version %1 of Zelvane has been released.\nOpen the download page?")
                           .arg(m_latestText);
     if (askOpenDownload(q) && openUrl) openUrl(QUrl(m_downloadUrl));

@@ -72,9 +72,10 @@ class TVersionCheck : public QObject {
   static QUrl requestUrl(const QString& base);
   // Starts the request; false (nothing sent) in a batch run, without a usable server
   // address, or while one is running.
-  bool start(const QString& base);
+  bool startVersionCheck(const QString& base);
   void abort();
   bool running() const { return m_reply != nullptr; }
+  bool isNewerVersionAvailable() const;
   int timeoutMs = 15000;
 
   // The latest release's text ("%d.%d.%.2d" of the profile until an answer says otherwise)

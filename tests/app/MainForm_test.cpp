@@ -352,7 +352,7 @@ TEST_F(MainFormFixture, DroppedFilesOpenInOrderAndAFailureIsReportedPerFile) {
   const std::string a = pngFile(dir, "a.png"), b = pngFile(dir, "b.png");
   const std::string bad = dir.filePath(QStringLiteral("bad.png")).toStdString();
   std::ofstream(bad) << "not a picture";
-  form->openDroppedFiles({a, bad, b});
+  form->WMDropFiles({a, bad, b});
   ASSERT_EQ(form->documentWindows().size(), 2u);
   EXPECT_EQ(form->documentWindows()[0]->filePath, fs::canonical(a).string());
   EXPECT_EQ(form->documentWindows()[1]->filePath, fs::canonical(b).string());
@@ -502,9 +502,16 @@ TEST_F(MainFormFixture, StatusPanelsFollowTheActiveDocument) {
   EXPECT_EQ(form->statusText(stiZoom).toStdString(), "100.0 %");
   EXPECT_TRUE(form->statusPopup(stiZoom)->actions()[11]->isChecked());
 
+  // A press finds its panel by the bar's layout; the gaps between panels are none.
+  for (int i = 0; i < stiCount; ++i) {
+    const QRect g = form->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->geometry();
+    EXPECT_EQ(form->findStatusPart(g.center().x()), i);
+  }
+  EXPECT_EQ(form->findStatusPart(-5), 255);
+
   closeStartPaper();
-  form->updateStep();
   EXPECT_TRUE(form->statusText(stiReso).isEmpty());
+  EXPECT_TRUE(form->statusText(stiZoom).isEmpty());
   EXPECT_EQ(form->statusPopup(stiZoom), nullptr);
   EXPECT_EQ(form->statusPopup(stiRot), nullptr);
   EXPECT_EQ(form->statusPopup(stiReso), nullptr);
@@ -533,11 +540,11 @@ TEST_F(MainFormFixture, ClosingStoresThePlacementAndAModifiedDocumentCanKeepTheP
 TEST_F(MainFormFixture, ABatchRunNeverAsksTheServer) {
   SBatchConfig saved = zvConfig();
   zvConfig().renderMode = true;
-  EXPECT_FALSE(form->versionCheck()->start(QStringLiteral("https://127.0.0.1:9/")));
+  EXPECT_FALSE(form->versionCheck()->startVersionCheck(QStringLiteral("https://127.0.0.1:9/")));
   EXPECT_FALSE(form->versionCheck()->running());
   zvConfig() = saved;
   // Nor does a normal one while the address is empty.
-  EXPECT_FALSE(form->versionCheck()->start(QString()));
+  EXPECT_FALSE(form->versionCheck()->startVersionCheck(QString()));
 }
 
 TEST_F(MainFormFixture, TheAboutBoxOpensWithoutALicenceFileAndClosesOnAKey) {

@@ -166,7 +166,7 @@ struct ServerFixture : ::testing::Test {
     QSignalSpy done(&c, &TVersionCheck::finished);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(c.start(base(route)));
+    EXPECT_TRUE(c.startVersionCheck(base(route)));
     EXPECT_TRUE(done.wait(20000)) << route.toStdString();
     return t.elapsed();
   }
@@ -258,8 +258,8 @@ TEST_F(ServerFixture, AnOversizedOrStalledAnswerEndsInBoundedTime) {
 TEST_F(ServerFixture, AbortingLeavesTheProfileAsItWas) {
   TVersionCheck c(profile);
   QSignalSpy done(&c, &TVersionCheck::finished);
-  ASSERT_TRUE(c.start(base(QStringLiteral("stall"))));
-  EXPECT_FALSE(c.start(base(QStringLiteral("v/6.3.00"))));  // one at a time
+  ASSERT_TRUE(c.startVersionCheck(base(QStringLiteral("stall"))));
+  EXPECT_FALSE(c.startVersionCheck(base(QStringLiteral("v/6.3.00"))));  // one at a time
   QTest::qWait(200);
   c.abort();
   EXPECT_FALSE(c.running());
