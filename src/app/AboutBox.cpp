@@ -62,7 +62,6 @@ TAboutBox::TAboutBox(const CAppProfile& profile, TVersionCheck* check, QWidget* 
   setWindowTitle(QStringLiteral("About Zelvane"));
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(1, 1, 1, 8);
-  setStyleSheet(QStringLiteral("TAboutBox { border: 1px solid palette(dark); }"));
   auto* splash = new QLabel(this);
   QPixmap pic(QStringLiteral(":/about/zVSplash"));
   if (pic.isNull()) {
@@ -132,6 +131,14 @@ void TAboutBox::updateReleaseLine() {
   } else {
     LinkLblLatestVersion->setText(QStringLiteral("You are using the latest version."));
   }
+}
+
+void TAboutBox::paintEvent(QPaintEvent* e) {
+  QDialog::paintEvent(e);
+  // The thin border of a box without a frame of its own.
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* e) {

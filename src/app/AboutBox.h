@@ -28,6 +28,7 @@ class TAboutBox : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   bool event(QEvent* e) override;
 

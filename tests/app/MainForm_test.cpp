@@ -702,3 +702,37 @@ TEST_F(MainFormFixture, AHintShowsInItsOwnPanelAndLeavesTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, AboutBoxMatchesTheReviewedPicture) {
+  profile.LatestInfoStatus = lisLatest;
+  TAboutBox box(profile, nullptr, form.get());
+  // The machine's own numbers would differ from run to run.
+  box.LblPhys->setText(QStringLiteral("Physical memory: 5.25 GB / 15.50 GB"));
+  box.LblVirtual->setText(QStringLiteral("Address space: 1.20 GB / 128.00 TB"));
+  box.LblPageFile->setText(QStringLiteral("Swap:    0 B /    0 B"));
+  box.MemoLicense->setPlainText(QStringLiteral("Zelvane is free to use.\nSee the licence file beside the program."));
+  box.show();
+  settle();
+  const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/about_box.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("about_box_actual.png"));
+  EXPECT_LE(differ, 200) << "pixels differ; the picture taken is about_box_actual.png";
+}
+
+}  // namespace
