@@ -20,6 +20,12 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 sleep 1.5
+if [ -n "$SECOND" ]; then
+  # A second start hands its file to the running one and ends.
+  timeout 20 "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
+  echo "second=$?" >>"$OUT/second"
+  sleep 1.5
+fi
 xwininfo -root -tree >"$OUT/tree"
 import -window root "$OUT/screen.png"
 kill $pid
@@ -27,9 +33,10 @@ wait $pid
 """
 
 
-def run_under_display(args, out):
+def run_under_display(args, out, second=""):
     env = dict(os.environ)
     env["OUT"] = out
+    env["SECOND"] = second
     env["XDG_CONFIG_HOME"] = os.path.join(out, "config")
     env["XDG_RUNTIME_DIR"] = os.path.join(out, "run")
     env["HOME"] = out
@@ -73,6 +80,15 @@ class MainWindowUnderADisplay(unittest.TestCase):
         self.assertEqual(tree.count('"Zelvane"'), 1)
         self.assertGreater(count(screen, lambda p: p[0] > 240 and p[1] < 15 and p[2] < 15), 500)
         self.assertGreater(count(screen, lambda p: p[2] > 240 and p[0] < 15 and p[1] < 15), 500)
+
+    def test_a_second_start_opens_its_file_in_the_running_main_window(self):
+        green = os.path.join(self.dir, "green.png")
+        subprocess.run(["convert", "-size", "300x200", "xc:#00ff00", green], check=True)
+        tree, screen = run_under_display([], self.dir, second=green)
+        with open(os.path.join(self.dir, "second")) as f:
+            self.assertIn("second=0", f.read())
+        self.assertEqual(tree.count('"Zelvane"'), 1)
+        self.assertGreater(count(screen, lambda p: p[1] > 240 and p[0] < 15 and p[2] < 15), 500)
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
