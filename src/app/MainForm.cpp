@@ -214,13 +214,20 @@ void TMainForm::savePosition() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
+  // The active document's place opens the next run's first document; the others closing
+  // now must not overwrite it.
+  if (QMdiSubWindow* a = m_mdi->activeSubWindow(); a && !a->isMinimized() && !a->isMaximized())
+    storeLastWindowBounds(m_profile, *a);
+  m_closingAll = true;
   // Every document agrees first; one that refuses keeps the program open.
   for (QMdiSubWindow* s : m_mdi->subWindowList()) {
     if (!s->close()) {
+      m_closingAll = false;
       e->ignore();
       return;
     }
   }
+  m_closingAll = false;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (!m_mdi->subWindowList().isEmpty()) {
     e->ignore();

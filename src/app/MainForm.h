@@ -190,6 +190,7 @@ class TMainForm : public QMainWindow {
   bool fastUpdt = false;
   bool bDestroying = false;
   uint32_t eventCapTime = 0;
+  bool m_closingAll = false;
   int32_t m_windowCount = 0;
 };
 

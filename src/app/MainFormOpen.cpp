@@ -97,7 +97,7 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));
   };
   w->onClosed = [this](TDrawWindow& d) {
-    if (QMdiSubWindow* f = frameOf(d); f && !f->isMinimized() && !f->isMaximized())
+    if (QMdiSubWindow* f = frameOf(d); f && !m_closingAll && !f->isMinimized() && !f->isMaximized())
       storeLastWindowBounds(m_profile, *f);
   };
   w->openDroppedFile = [this](const std::string& f) {

@@ -736,3 +736,29 @@ TEST_F(MainFormFixture, AboutBoxMatchesTheReviewedPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, TheActiveDocumentsPlaceOpensTheNextRunsFirstDocument) {
+  QTemporaryDir dir;
+  TDrawWindow* a = form->openFile(pngFile(dir, "a.png", 40, 30));
+  ASSERT_NE(a, nullptr);
+  QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  frame->setGeometry(30, 20, 300, 200);
+  form->mdiArea()->setActiveSubWindow(frame);
+  // The start paper, created first, closes after the active one.
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(profile.FLastWindowPos.x, 30);
+  EXPECT_EQ(profile.FLastWindowPos.y, 20);
+  EXPECT_EQ(profile.FLastWindowWidth, 300);
+  EXPECT_EQ(profile.FLastWindowHeight, 200);
+  form.reset();
+  settle();
+  // The next main window gives its first document that place and size.
+  makeForm();
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_EQ(form->documentWindows()[0]->parentWidget()->geometry(), QRect(30, 20, 300, 200));
+}
+
+}  // namespace
