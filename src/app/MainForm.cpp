@@ -73,7 +73,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  setWindowTitle(QStringLiteral("Zelvane"));
+  setWindowTitle(makeVersionCaption());
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/about/zelvane")));
   setObjectName(QStringLiteral("MainForm"));
   m_mdi = new QMdiArea(this);
@@ -185,8 +185,12 @@ void TMainForm::FirstActivate() {
   if (!firstActivate) return;
   firstActivate = false;
   m_idle->stop();
-  setWindowTitle(QStringLiteral("Zelvane"));
+  paintLevel = PAINT_LEVEL_zV6;
+  setWindowTitle(makeVersionCaption());
   OpenParamFile();
+  FSupportSIMDType = detectSIMDSupport();
+  if (FSupportSIMDType < stSSE2)
+    warn("This processor lacks the SSE2 instruction set; Zelvane cannot work correctly on it.");
   activateWindow();
   if (isVersionCheckDue(m_profile, QDate::currentDate()))
     m_versionCheck->startVersionCheck(QString::fromStdString(m_profile.UpdateServer));
@@ -204,6 +208,16 @@ void TMainForm::OpenParamFile() {
   if (!any && documentWindows().empty()) {
     newPaperWindow(1200, 900, 350, false, false, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName));
   }
+}
+
+QString TMainForm::makeVersionCaption() {
+  return QStringLiteral("Zelvane");
+}
+
+void TMainForm::switchPaintLevel(ePaintLevel level) {
+  if (level == paintLevel) return;
+  paintLevel = level;
+  if (TDrawWindow* w = AC()) w->switchPaintLevel(level);
 }
 
 void TMainForm::savePosition() {

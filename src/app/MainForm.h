@@ -15,6 +15,8 @@
 
 #include "app/RecentFiles.h"
 #include "brush/Stroke.h"
+#include "events/evntRecorder.h"
+#include "pixels/exUtils.h"
 
 class QAction;
 class QLabel;
@@ -126,6 +128,11 @@ class TMainForm : public QMainWindow {
   void savePosition();
   TVersionCheck* versionCheck() const { return m_versionCheck; }
   TStroke& GetStroke() { return m_pen; }
+  // The product name, the caption of the window and of the program.
+  static QString makeVersionCaption();
+  // A paint level chosen in the tool window goes to the active document.
+  void switchPaintLevel(ePaintLevel level);
+  TSupportSIMDType supportSIMDType() const { return FSupportSIMDType; }
   // Shows a modal dialog; the frame is laid out again afterwards, also after an exception.
   int doShowModal(QDialog& form);
 
@@ -190,6 +197,8 @@ class TMainForm : public QMainWindow {
   bool fastUpdt = false;
   bool bDestroying = false;
   uint32_t eventCapTime = 0;
+  ePaintLevel paintLevel = PAINT_LEVEL_zV6;
+  TSupportSIMDType FSupportSIMDType = stNoCPUID;
   bool m_closingAll = false;
   int32_t m_windowCount = 0;
 };

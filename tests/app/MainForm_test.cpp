@@ -228,6 +228,10 @@ TEST_F(MainFormFixture, TheFirstActivationOpensANewPaper) {
   EXPECT_FALSE(w->Paper()->Modified());
   form->updateStep();
   EXPECT_EQ(form->statusText(stiReso).toStdString(), "1200 \xC3\x97 900 px");
+  // Every x86-64 processor has SSE2: no warning at start.
+  EXPECT_GE(form->supportSIMDType(), stSSE2);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Zelvane"));
 }
 
 TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {
