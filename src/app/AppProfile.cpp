@@ -263,6 +263,7 @@ void visitConfig(P& p, V& v) {
   v.cardinal("LastCheckYear", p.LastCheckYear, 2014);
   v.cardinal("LastCheckMonth", p.LastCheckMonth, 7);
   v.cardinal("LastCheckDay", p.LastCheckDay, 1);
+  v.string("UpdateServer", p.UpdateServer, "");
   v.boolean("ColorPickupWhileDragging", p.colorPickupWhileDragging, true);
   v.boolean("actualPixelsWithHandDoubleClick", p.actualPixelsWithHandDoubleClick, true);
   v.boolean("ExportSerialImages", p.ExportSerialImages, true);

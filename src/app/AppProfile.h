@@ -131,6 +131,9 @@ class CAppProfile {
   uint32_t layerMoveDistance = 0;
   uint32_t LatestInfoStatus = 0, LatestMajorVersion = 0, LatestMinorVersion = 0, LatestBuildVersion = 0;
   uint32_t LastCheckYear = 0, LastCheckMonth = 0, LastCheckDay = 0;
+  // The maker's server (an https address) that the version check, the online help and
+  // the home page use; empty: none is ever contacted.
+  std::string UpdateServer;
   bool colorPickupWhileDragging = false, actualPixelsWithHandDoubleClick = false;
   bool ExportSerialImages = false, ExportGIFAnimation = false;
   int32_t ExportGIFWidth = 0, ExportGIFHeight = 0;

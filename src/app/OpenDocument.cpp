@@ -98,7 +98,7 @@ bool openImage(TDrawWindow& w, const std::string& path) {
 
 }  // namespace
 
-bool openDocumentFile(TDrawWindow& w, const std::string& path) {
+bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   if (isRecording(path)) {
     auto* play = new TWindowPlayback(w);
     play->setParent(&w);
@@ -129,6 +129,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path) {
     const TStatus st = LoadDocumentFile(path, *w.Paper());
     if (st != ST_OK) {
       std::fprintf(stderr, "zelvane: cannot open %s (error %d)\n", path.c_str(), int(st));
+      if (status) *status = int(st);
       return false;
     }
     w.Paper()->makeMergedImage();

@@ -18,8 +18,9 @@ SEventExportSettings eventExportSettings(const CAppProfile& p);
 bool isRecording(const std::string& path);
 // A legacy packet recording (.wpe).
 bool isLegacyRecording(const std::string& path);
-// False (with the reason on the error output) when the file could not be opened.
-bool openDocumentFile(TDrawWindow& w, const std::string& path);
+// False (with the reason on the error output) when the file could not be opened;
+// status then holds the reader's status code where it gave one (else stays as it was).
+bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr);
 // The save dialog's kind for documents.
 constexpr int kDialogSaveDocument = 9;
 

@@ -16,6 +16,7 @@
 
 #include "app/AppProfile.h"
 #include "app/IniSettingsStore.h"
+#include "app/MainForm.h"
 #include "ui/MessageBox.h"
 #include "app/OpenDocument.h"
 #include "app/QtFileDialog.h"
@@ -45,19 +46,6 @@ namespace {
 void applyProfileToEngine(const CAppProfile& p) {
   CEventMngr::setDataCeiling(p.eventDataLimit);
   if (!p.legacyCodePage.empty()) setLegacyCodePage(p.legacyCodePage);
-}
-
-constexpr int32_t kNewPaperWidth = 1200, kNewPaperHeight = 900, kNewPaperDpi = 350;
-
-TBrushParam pencil() {
-  TBrushParam b;
-  b.Init();
-  b.mode = 1;
-  b.diameter = 6;
-  b.opacity = 100;
-  b.hardness = 1;
-  b.color = sBGRA::fromU32(0xFF000000u);
-  return b;
 }
 
 SRenderOptions renderOptions(const SBatchConfig& c) {
@@ -120,62 +108,6 @@ SProfileEnvironment profileEnvironment() {
   return env;
 }
 
-// The window settings the profile holds.
-void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
-  w.gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
-  w.gridColor = p.GridColor;
-  w.useRBtnPicker = p.UseRBtnPicker;
-  w.brushGhost = p.BrushGhost;
-  w.showGhostCenter = p.ShowGhostCenter;
-  w.mouseMBtnFunc = p.mouseMBtnFunc;
-  w.wheelZoomReverse = p.WheelZoomReverse;
-  if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
-}
-
-struct TDocumentWindows {
-  TStroke pen;
-  std::vector<std::unique_ptr<TDrawWindow>> windows;
-
-  // The window that was active last, or the newest one.
-  TDrawWindow* activeWindow() const {
-    for (const auto& w : windows)
-      if (w->isActiveWindow()) return w.get();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-      if ((*it)->isVisible()) return it->get();
-    return nullptr;
-  }
-
-  TDrawWindow* open(const std::string* path) {
-    auto w = std::make_unique<TDrawWindow>(pen);
-    applyProfileToWindow(*w, AppProfile());
-    w->saveDocument = [](TDrawWindow& d) { return TDrawWindow::eSaveResult(saveDocumentWindow(d)); };
-    w->onClosed = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
-    w->onBoundsChanged = [](TDrawWindow& d) { storeLastWindowBounds(AppProfile(), d); };
-    w->openDroppedFile = [this](const std::string& f) {
-      TDrawWindow* d = open(&f);
-      if (d) {
-        d->raise();
-        d->activateWindow();
-      }
-      return d != nullptr;
-    };
-    if (path && !openDocumentFile(*w, *path)) return nullptr;
-    if (!path && !w->CreateNewPaper(TDrawWindow::DefaultPaperName(false), kNewPaperWidth, kNewPaperHeight,
-                                    kNewPaperDpi, false, false)) {
-      std::fprintf(stderr, "zelvane: not enough memory for a new paper\n");
-      return nullptr;
-    }
-    w->SetBrushParam(pencil());
-    w->UpdateFirstView();
-    int others = 0;
-    for (const auto& o : windows) others += o->isVisible() ? 1 : 0;
-    if (applyLastWindowBounds(AppProfile(), *w, others)) w->UpdateView();
-    w->show();
-    windows.push_back(std::move(w));
-    return windows.back().get();
-  }
-};
-
 int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   QApplication app(argc, argv);
   InstallQtDisplayServices();
@@ -199,20 +131,17 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   LoadAppProfile(AppProfile(), store, profileEnvironment());
   applyProfileToEngine(AppProfile());
 
-  TDocumentWindows docs;
-  instance.onPath = [&docs](const QString& p) {
-    const std::string path = p.toStdString();
-    if (TDrawWindow* w = docs.open(&path)) {
-      w->raise();
-      w->activateWindow();
-    }
+  // The main window opens the command line's files at its first activation, or a new
+  // paper when none is named; a second start's files open in it as they come.
+  TMainForm form(AppProfile(), &store);
+  form.setParamFiles(toOpen);
+  instance.onPath = [&form](const QString& p) {
+    form.openFile(p.toStdString());
+    form.raise();
+    form.activateWindow();
   };
-  bool any = false;
-  for (const std::string& f : toOpen) any = docs.open(&f) != nullptr || any;
-  if (!any && !docs.open(nullptr)) return 1;
+  form.show();
   const int rc = app.exec();
-  // The last active window's place and size open the next run's first window.
-  if (TDrawWindow* last = docs.activeWindow()) storeLastWindowBounds(AppProfile(), *last);
   if (!SaveAppProfile(AppProfile(), store) || !store.flush())
     std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
                  CIniSettingsStore::defaultPath().c_str());

@@ -1,0 +1,278 @@
+#include "app/MainCommands.h"
+
+#include <array>
+
+namespace zv {
+
+namespace {
+
+using C = eCmdCategory;
+
+// In menu-family order; the numbers leave gaps where older releases had commands.
+constexpr SMainCommand kCommands[] = {
+    // file
+    {16, "ActFileNew", C::file, "&New..."},
+    {17, "ActFileNewFromCB", C::file, "New from C&lipboard"},
+    {18, "ActFileOpen", C::file, "&Open..."},
+    {19, "ActEventOpen", C::file, "Open &Event File..."},
+    {20, "ActFileClose", C::file, "&Close"},
+    {21, "ActFileSave", C::file, "&Save"},
+    {22, "ActFileSaveAs", C::file, "Save &As..."},
+    {23, "ActEventSaveAs", C::file, "Save E&vents As..."},
+    {24, "ActFileRevert", C::file, "Re&vert"},
+    {25, "ActFileNewFromTwain32", C::file, "Import from &Scanner..."},
+    {26, "ActLyrSaveAs", C::file, "Save &Layer As..."},
+    {28, "ActFilePrinterSetup", C::file, "Printer Se&tup..."},
+    {29, "ActFilePrintPreview", C::file, "Print Pre&view..."},
+    {30, "ActFilePrint", C::file, "&Print..."},
+    {32, "ActFileExit", C::file, "E&xit"},
+    {33, "ActAllLyrSaveAs", C::file, "Save All Layers As..."},
+    // edit
+    {48, "ActEditUndo", C::edit, "&Undo"},
+    {49, "ActEditRedo", C::edit, "&Redo"},
+    {50, "ActEditCut", C::edit, "Cu&t"},
+    {51, "ActEditCopyLayer", C::edit, "&Copy"},
+    {52, "ActEditCopyImage", C::edit, "Copy &Merged"},
+    {53, "ActEditPasteNew", C::edit, "&Paste"},
+    {54, "ActEditFill", C::edit, "&Fill"},
+    {55, "ActEditDelete", C::edit, "&Delete"},
+    {56, "ActEditDens2A", C::edit, "Luminance to Transparency"},
+    {57, "ActEditUndoClear", C::edit, "Clear Undo &History"},
+    {58, "ActEventRecStop", C::edit, "Stop &Recording Events"},
+    {59, "ActEditShortCutOpt", C::edit, "&Keyboard Shortcuts..."},
+    {60, "ActEditPresetFile", C::edit, "Preset &Files..."},
+    {61, "ActEditOpt", C::edit, "Pr&eferences..."},
+    // image
+    {64, "ActImgSize", C::image, "Image &Size..."},
+    {65, "ActImgTrim", C::image, "&Crop to Selection"},
+    {66, "ActImgReso", C::image, "Canvas Si&ze..."},
+    {67, "ActImgCanvasCol", C::image, "Canvas &Colour..."},
+    {68, "ActImgFlipH", C::image, "Flip &Horizontal"},
+    {69, "ActImgFlipV", C::image, "Flip &Vertical"},
+    {70, "ActImgRot90", C::image, "Rotate 90\xC2\xB0 Clockwise"},
+    {71, "ActImgRot270", C::image, "Rotate 90\xC2\xB0 Counter-clockwise"},
+    {72, "ActImgRot180", C::image, "Rotate 180\xC2\xB0"},
+    {73, "ActImgInvert", C::image, "&Invert Colours"},
+    // layer
+    {80, "ActLyrNew", C::layer, "&New Layer..."},
+    {81, "ActLyrDup", C::layer, "&Duplicate Layer"},
+    {82, "ActLyrDel", C::layer, "De&lete Layer"},
+    {83, "ActLyrSelDup", C::layer, "Copy Selection to New Layer"},
+    {84, "ActLyrSelNew", C::layer, "Cut Selection to New Layer"},
+    {85, "ActLyrClipUnder", C::layer, "Create &Clipping Group"},
+    {86, "ActLyrReleaseClipGroup", C::layer, "Release Clipping Group"},
+    {87, "ActLyrMergeClipGroup", C::layer, "Merge Clipping Group"},
+    {88, "ActLyrClearA", C::layer, "Clear Transparency"},
+    {89, "ActLyrFillA", C::layer, "Fill Transparency"},
+    {90, "ActLyrInvertA", C::layer, "Invert Transparency"},
+    {91, "ActLyrSel2A", C::layer, "Selection to Transparency"},
+    {92, "ActLyrProtectA", C::layer, "Protect Transparency"},
+    {93, "ActLyrMergeD", C::layer, "&Merge Down"},
+    {94, "ActLyrMergeV2", C::layer, "Merge Visible to New Layer"},
+    {95, "ActLyrMergeV", C::layer, "Merge &Visible"},
+    {96, "actLyrFlipLR", C::layer, "Flip Layer Horizontal"},
+    {97, "actLyrFlipTB", C::layer, "Flip Layer Vertical"},
+    {98, "ActLyrRot90", C::layer, "Rotate Layer 90\xC2\xB0 Clockwise"},
+    {99, "ActLyrRot270", C::layer, "Rotate Layer 90\xC2\xB0 Counter-clockwise"},
+    {100, "actLyrRot180", C::layer, "Rotate Layer 180\xC2\xB0"},
+    {101, "ActLyrRot", C::layer, "Rotate Layer..."},
+    {102, "ActLyrScale", C::layer, "Scale Layer..."},
+    {103, "ActLyrTrans", C::layer, "&Free Transform"},
+    {104, "ActViewCurLyr", C::layer, "Show Current Layer Only"},
+    {105, "ActViewAllLyr", C::layer, "Show All Layers"},
+    {106, "ActViewNoLyr", C::layer, "Hide All Layers"},
+    {107, "ActViewFlipLyr", C::layer, "Invert Layer Visibility"},
+    {108, "ActLyrTrimOut", C::layer, "Crop Layer to Selection"},
+    {109, "ActLyrOpt", C::layer, "Layer &Properties..."},
+    {110, "ActLyrsetNew", C::layer, "New Layer &Set"},
+    {111, "ActLyrDistort", C::layer, "Distort Layer"},
+    {112, "ActionVisibleMaskCreate", C::layer, "Add Mask: Reveal All"},
+    {113, "ActionInvisibleMaskCreate", C::layer, "Add Mask: Hide All"},
+    {114, "ActionMaskCreateRevealSelection", C::layer, "Add Mask: Reveal Selection"},
+    {115, "ActionMaskCreateHideSelection", C::layer, "Add Mask: Hide Selection"},
+    {116, "ActionMaskDelete", C::layer, "Delete Layer Mask"},
+    {117, "ActionMaskApply", C::layer, "Apply Layer Mask"},
+    {118, "ActionMaskEnable", C::layer, "Disable Layer Mask"},
+    {119, "ActLyrRasterize", C::layer, "&Rasterize"},
+    {0, "ActLyrLock", C::layer, "Lock Layer"},
+    // select
+    {128, "ActSelAll", C::select, "Select &All"},
+    {129, "ActSelCancel", C::select, "&Deselect"},
+    {130, "ActSelInvert", C::select, "&Invert Selection"},
+    {131, "ActSelColorRange", C::select, "Colour &Range..."},
+    {132, "ActSelExp1", C::select, "Expand by 1 Pixel"},
+    {133, "ActSelCol1", C::select, "Contract by 1 Pixel"},
+    {134, "ActSelExp", C::select, "&Expand..."},
+    {135, "ActSelCol2", C::select, "&Contract..."},
+    {136, "ActSelTrans", C::select, "&Transform Selection"},
+    {137, "ActMaskNew", C::select, "New Selection Mask"},
+    {138, "ActMaskNewFromLyrD", C::select, "Mask from Layer Luminance"},
+    {139, "ActMaskNewFromLyrA", C::select, "Mask from Layer Transparency"},
+    {140, "ActMaskDup", C::select, "Duplicate Selection Mask"},
+    {141, "ActMaskDel", C::select, "Delete Selection Mask"},
+    {143, "ActMaskTrimOut", C::select, "Crop Mask to Selection"},
+    {144, "ActMaskOption", C::select, "Selection Mask Properties..."},
+    // filter
+    {160, "ActFilterRepeat", C::filter, "&Repeat Filter"},
+    {161, "actFilterLevels4", C::filter, "Levels..."},
+    {162, "actFilterGamma4", C::filter, "Tone Curve..."},
+    {163, "actFilterContrast4", C::filter, "Brightness and Contrast..."},
+    {164, "actFilterHLS4", C::filter, "Hue, Saturation and Lightness..."},
+    {165, "actFilterMono", C::filter, "Greyscale"},
+    {166, "actFilterNega", C::filter, "Negative"},
+    {167, "actFilterSolarization", C::filter, "Solarize"},
+    {168, "actFilterMonotone", C::filter, "Monotone..."},
+    {169, "actFilterPoster4", C::filter, "Posterize..."},
+    {170, "actFilterGradateMap", C::filter, "Gradient Map..."},
+    {171, "actFilterBlur", C::filter, "Blur"},
+    {172, "actFilterBlurStrong", C::filter, "Blur More"},
+    {173, "actFilterBlurMove4", C::filter, "Motion Blur..."},
+    {174, "actFilterBlurZoom", C::filter, "Zoom Blur..."},
+    {175, "actFilterGauss", C::filter, "Gaussian Blur..."},
+    {176, "actFilterSharp4", C::filter, "Sharpen"},
+    {177, "actFilterSharpStrong4", C::filter, "Sharpen More"},
+    {178, "actFilterSharpCustom4", C::filter, "Unsharp Mask..."},
+    {179, "actFilterCloud", C::filter, "Clouds"},
+    {180, "actFilterCloud2", C::filter, "Clouds in Colour"},
+    {181, "actFilterRock", C::filter, "Rock Texture..."},
+    {182, "actFilterPlasma", C::filter, "Plasma..."},
+    {183, "actFilterTile", C::filter, "Tiles..."},
+    {184, "actFilterFloor", C::filter, "Floor..."},
+    {185, "actFilterLighting", C::filter, "Lighting..."},
+    {186, "actFilterTwist", C::filter, "Twirl..."},
+    {187, "actFilterWave", C::filter, "Wave..."},
+    {188, "actFilterPolar", C::filter, "Polar Coordinates..."},
+    {194, "actFilterNoise4", C::filter, "Noise..."},
+    {195, "actFilterDifuse", C::filter, "Diffuse..."},
+    {196, "actFilterMosaic4", C::filter, "Mosaic..."},
+    {197, "actFilterMedian4", C::filter, "Median..."},
+    {198, "actFilterEmboss4", C::filter, "Emboss..."},
+    {199, "actFilterFindEdge", C::filter, "Find Edges"},
+    {200, "actFilterHalftone", C::filter, "Halftone..."},
+    {201, "actFilterCustom55", C::filter, "Custom 5\xC3\x97" "5..."},
+    {202, "actFilterChromaticAberration", C::filter, "Chromatic Aberration..."},
+    // view and playback
+    {208, "ActViewZoomI", C::view, "Zoom &In"},
+    {209, "ActViewZoomO", C::view, "Zoom &Out"},
+    {210, "ActViewZoomCancel", C::view, "Reset &Zoom"},
+    {211, "ActViewAtcualPixel", C::view, "&Actual Pixels"},
+    {212, "ActViewSizeFit", C::view, "&Fit to Window"},
+    {213, "ActViewRot0", C::view, "Reset &Rotation"},
+    {214, "ActViewRot90", C::view, "View Rotated 90\xC2\xB0"},
+    {215, "ActViewRot270", C::view, "View Rotated 270\xC2\xB0"},
+    {216, "ActViewRot180", C::view, "View Rotated 180\xC2\xB0"},
+    {217, "ActViewFlipHor", C::view, "&Mirror View"},
+    {219, "ActViewBGPat", C::view, "Transparency &Pattern"},
+    {220, "ActViewSel", C::view, "Show &Selection"},
+    {221, "ActViewGrid", C::view, "Show &Grid"},
+    {222, "ActViewAA", C::view, "Smooth &Display"},
+    {223, "ActViewSnap", C::view, "S&nap"},
+    {224, "ActViewSnapGrid", C::view, "Snap to Grid"},
+    {225, "ActEventPause", C::event, "&Pause Playback"},
+    {226, "ActEventStep", C::event, "Play One &Step"},
+    {227, "ActEventWait0", C::event, "Speed: Fastest"},
+    {228, "ActEventWait1", C::event, "Speed: Fast"},
+    {229, "ActEventWait2", C::event, "Speed: Normal"},
+    {230, "ActEventWait3", C::event, "Speed: Slow"},
+    {231, "ActEventWait4", C::event, "Speed: Slower"},
+    {232, "ActEventWait5", C::event, "Speed: Slowest"},
+    {237, "ActEventStop", C::event, "S&top Playback"},
+    {238, "ActViewSnapRuler", C::view, "Snap to Ruler"},
+    {239, "ActViewRotateCW", C::view, "Rotate View Clockwise"},
+    {240, "ActViewRotateCCW", C::view, "Rotate View Counter-clockwise"},
+    {1372, "ActViewReset", C::view, "Reset &View"},
+    {1616, "ActEventSaveSetting", C::event, "Playback &Export Settings..."},
+    // window
+    {256, "actWindowCascade", C::window, "&Cascade"},
+    {257, "actWindowTileHorizontal", C::window, "Tile &Horizontally"},
+    {258, "actWindowTileVertical", C::window, "Tile &Vertically"},
+    {259, "actWindowArrange", C::window, "&Arrange Icons"},
+    {260, "actWindowMinimizeAll", C::window, "&Minimize All"},
+    {261, "actShowToolBox", C::window, "&Tool Window"},
+    {262, "actShowCtrlWindow", C::window, "Tool &Options"},
+    {263, "actShowPreviewWindow", C::window, "&Navigator"},
+    {264, "ActShowInfomationView", C::window, "&Information"},
+    {265, "ActShowEventView", C::window, "&Events"},
+    {266, "actShowColorWindow", C::window, "&Colour"},
+    {267, "actShowPalWindow", C::window, "&Swatches"},
+    {268, "actShowPenMtdList", C::window, "&Brushes"},
+    {269, "actShowLayerWindow", C::window, "&Layers"},
+    {270, "actShowSelectWindow", C::window, "Selection &Masks"},
+    {271, "ActShowLoupeWindow", C::window, "Lou&pe"},
+    {273, "actWindowInitAllPos", C::window, "&Reset Panel Positions"},
+    {274, "actShowPenNibList", C::window, "N&ibs"},
+    {275, "actShowToolBar", C::window, "Tool &Bar"},
+    {276, "ActWorkspaceSave", C::window, "&Save Workspace..."},
+    {277, "ActWorkspaceDelete", C::window, "&Delete Workspace..."},
+    {278, "actShowRulerWindow", C::window, "&Rulers"},
+    {279, "ActShowMaterialWindow", C::window, "Reference &Picture"},
+    // help
+    {288, "actWebHelp", C::none, "&Help"},
+    {289, "actWebHomePage", C::none, "Zelvane &Online..."},
+    {290, "actAboutBox", C::none, "&About Zelvane"},
+    // ruler
+    {1536, "actRlrParallel", C::ruler, "New &Parallel Ruler"},
+    {1537, "actRlrRadiant", C::ruler, "New &Radiant Ruler"},
+    {1538, "actRlrOnePointPers", C::ruler, "New &1-Point Perspective"},
+    {1539, "actRlrTwoPointPers", C::ruler, "New &2-Point Perspective"},
+    {1540, "actRlrThreePointPers", C::ruler, "New &3-Point Perspective"},
+    {1541, "actRlrDup", C::ruler, "&Duplicate Ruler"},
+    {1542, "actRlrDel", C::ruler, "De&lete Ruler"},
+    {1543, "actRlrProperty", C::ruler, "Ruler &Properties..."},
+    {0, "actRlrCircle", C::ruler, "New &Circle Ruler"},
+};
+
+}  // namespace
+
+std::span<const SMainCommand> mainCommands() {
+  return kCommands;
+}
+
+const SMainCommand* findMainCommand(int32_t number) {
+  if (number == 0) return nullptr;
+  for (const SMainCommand& c : kCommands)
+    if (c.number == number) return &c;
+  return nullptr;
+}
+
+const SMainCommand* findMainCommand(const std::string& name) {
+  for (const SMainCommand& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+bool textCommandAllowed(int32_t command, const STextEditState& s) {
+  switch (command) {
+    case cmdEditUndo:
+      return s.undoCount > 0;
+    case cmdEditRedo:
+      return s.redoCount > 0;
+    case cmdEditCut:
+    case cmdEditCopyLayer:
+    case cmdSelCancel:
+      return s.selectedChars > 0;
+    case cmdEditPasteNew:
+    case cmdSelAll:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string captionWithKeyTail(const std::string& newText, const std::string& oldCaption) {
+  const size_t tab = oldCaption.find('\t');
+  if (tab == std::string::npos) return newText;
+  return newText + oldCaption.substr(tab);
+}
+
+std::string recentItemCaption(int position, const std::string& text) {
+  // A file name's own "&" is shown, never taken as the item's mnemonic.
+  std::string shown;
+  for (char ch : text) {
+    shown += ch;
+    if (ch == '&') shown += '&';
+  }
+  return "&" + std::to_string(position) + " " + shown;
+}
+
+}  // namespace zv

@@ -1,0 +1,611 @@
+#include "app/MainForm.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <filesystem>
+
+#include "app/AboutBox.h"
+#include "app/AppProfile.h"
+#include "app/Cursors.h"
+#include "app/MainCommands.h"
+#include "app/SettingsStore.h"
+#include "app/StatusText.h"
+#include "app/VersionCheck.h"
+#include "app/WindowBounds.h"
+#include "docview/ViewGeometry.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
+#include "document/Paper.h"
+#include "platform/FileDialog.h"
+#include "platform/zvConfig.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+
+namespace {
+
+TMainForm* gMainForm = nullptr;
+
+constexpr int kStatusWidths[stiCount] = {64, 64, 128, 0, 32, 80, 112};
+
+// The zoom pop-up's captions, one per step of the document window's zoom table.
+constexpr const char* kZoomCaptions[TViewGeometry::kZoomSteps] = {
+    "3.1%", "4.1%", "6.3%", "8.3%",  "12.5%", "16.7%", "25%",   "33.3%", "50%",   "66.6%",  "75%",   "100%",
+    "133%", "150%", "200%", "300%", "400%",  "600%",  "800%", "1200%", "1600%", "2400%", "3200%"};
+
+}  // namespace
+
+TMainForm* TMainForm::instance() {
+  return gMainForm;
+}
+
+TMainForm::TMainForm(CAppProfile& profile, CSettingsStore* store, QWidget* parent)
+    : QMainWindow(parent), m_profile(profile), m_store(store) {
+  gMainForm = this;
+  warn = [](const std::string& t) { ShowWarningBox(t); };
+  error = [](const std::string& t) { ErrorMessageBox(t); };
+  confirm = [](const std::string& t, uint16_t b) { return ConfirmBox(t, b); };
+  showAbout = [this] { ExecAboutBox(m_profile, m_versionCheck, this); };
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  bDestroying = true;
+  // The area outlives this part of the window while its documents close.
+  if (m_mdi) disconnect(m_mdi, nullptr, this, nullptr);
+  if (m_versionCheck) m_versionCheck->abort();
+  if (gMainForm == this) gMainForm = nullptr;
+}
+
+void TMainForm::FormCreate() {
+  setWindowTitle(makeVersionCaption());
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/about/zelvane")));
+  setObjectName(QStringLiteral("MainForm"));
+  m_mdi = new QMdiArea(this);
+  m_mdi->setObjectName(QStringLiteral("MdiArea"));
+  m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdi->viewport()->installEventFilter(this);
+  setCentralWidget(m_mdi);
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+    if (bDestroying) return;
+    for (TDrawWindow* w : documentWindows())
+      if (w != AC()) w->FormDeactivate();
+    if (TDrawWindow* w = AC()) w->FormActivate();
+    UpdateEnable(true);
+    // The panels tell of the new active document at once, not at the next tick.
+    updateStep();
+  });
+  if (m_store) m_fileMRU.load(*m_store, recentFilesKey());
+  createActions();
+  createMenus();
+  createToolBar();
+  createStatusBar();
+  loadCursors();
+  m_profile.appVerID = 40;
+  setAcceptDrops(true);
+  applyPlacement();
+  FStatusType = stSize;
+
+  m_versionCheck = new TVersionCheck(m_profile, this);
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(250);
+  connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+  Timer1->start();
+  // Update handlers: every 10 ms, and whenever a menu is about to open.
+  m_actionTimer = new QTimer(this);
+  m_actionTimer->setInterval(10);
+  connect(m_actionTimer, &QTimer::timeout, this, &TMainForm::updateActions);
+  m_actionTimer->start();
+  m_idle = new QTimer(this);
+  m_idle->setInterval(0);
+  connect(m_idle, &QTimer::timeout, this, &TMainForm::AppIdle);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (bDestroying) return;
+    if (s == Qt::ApplicationActive)
+      AppActivate();
+    else
+      AppDeactivate();
+  });
+  m_windowCount = 0;
+  updateActions();
+}
+
+void TMainForm::applyPlacement() {
+  resize(1024, 720);
+  const SProfilePoint pos = m_profile.mainWinPos, size = m_profile.mainWinSize;
+  QRect r = geometry();
+  if (pos.x != -1 || pos.y != -1) r.moveTo(pos.x, pos.y);
+  if (!m_profile.mainWinMax) {
+    if (size.x >= 0) r.setWidth(std::max(size.x, 200));
+    if (size.y >= 0) r.setHeight(std::max(size.y, 150));
+  }
+  // A window placed on a screen that is gone comes back inside the desktop.
+  QRect desk;
+  for (QScreen* s : QGuiApplication::screens()) desk |= s->geometry();
+  if (desk.isEmpty() && QGuiApplication::primaryScreen()) desk = QGuiApplication::primaryScreen()->geometry();
+  if (!desk.isEmpty()) r = fitBoundsToScreen(r, desk);
+  setGeometry(r);
+  if (m_profile.mainWinMax) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // Platforms that never report the application active (offscreen) still run it.
+  if (firstActivate) QTimer::singleShot(0, this, [this] {
+      if (firstActivate && !bDestroying) FirstActivate();
+    });
+}
+
+void TMainForm::AppActivate() {
+  if (firstActivate) FirstActivate();
+  UpdateEnable(true);
+  if (TDrawWindow* w = AC()) w->FormActivate();
+}
+
+void TMainForm::AppDeactivate() {
+  if (TDrawWindow* w = AC()) w->FormDeactivate();
+}
+
+void TMainForm::Timer1Timer() {
+  if (bDestroying) return;
+  updateStep();
+}
+
+void TMainForm::AppIdle() {
+  if (fastUpdt && !bDestroying) updateStep();
+}
+
+bool TMainForm::updateEventPlayCaption(TDrawWindow&, uint32_t nowMs, int32_t, int32_t) {
+  if (nowMs - eventCapTime <= 1000) return false;
+  eventCapTime = nowMs;
+  return true;
+}
+
+void TMainForm::FormDblClick() {
+  executeCommand(cmdFileOpen);
+}
+
+void TMainForm::FirstActivate() {
+  if (!firstActivate) return;
+  firstActivate = false;
+  m_idle->stop();
+  paintLevel = PAINT_LEVEL_zV6;
+  setWindowTitle(makeVersionCaption());
+  OpenParamFile();
+  FSupportSIMDType = detectSIMDSupport();
+  if (FSupportSIMDType < stSSE2)
+    warn("This processor lacks the SSE2 instruction set; Zelvane cannot work correctly on it.");
+  activateWindow();
+  if (isVersionCheckDue(m_profile, QDate::currentDate()))
+    m_versionCheck->startVersionCheck(QString::fromStdString(m_profile.UpdateServer));
+}
+
+void TMainForm::OpenParamFile() {
+  bool any = false;
+  for (const std::string& f : m_paramFiles) {
+    if (f.empty() || f[0] == '-') continue;
+    any = true;
+    openFile(f);
+  }
+  m_paramFiles.clear();
+  // A file handed over by a second start before this moment counts as named.
+  if (!any && documentWindows().empty()) {
+    newPaperWindow(1200, 900, 350, false, false, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName));
+  }
+}
+
+QString TMainForm::makeVersionCaption() {
+  return QStringLiteral("Zelvane");
+}
+
+void TMainForm::switchPaintLevel(ePaintLevel level) {
+  if (level == paintLevel) return;
+  paintLevel = level;
+  if (TDrawWindow* w = AC()) w->switchPaintLevel(level);
+}
+
+void TMainForm::savePosition() {
+  m_profile.mainWinMax = isMaximized();
+  const QRect g = isMaximized() ? normalGeometry() : geometry();
+  m_profile.mainWinPos = {g.x(), g.y()};
+  m_profile.mainWinSize = {g.width(), g.height()};
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  // The active document's place opens the next run's first document; the others closing
+  // now must not overwrite it.
+  if (QMdiSubWindow* a = m_mdi->activeSubWindow(); a && !a->isMinimized() && !a->isMaximized())
+    storeLastWindowBounds(m_profile, *a);
+  m_closingAll = true;
+  // Every document agrees first; one that refuses keeps the program open.
+  for (QMdiSubWindow* s : m_mdi->subWindowList()) {
+    if (!s->close()) {
+      m_closingAll = false;
+      e->ignore();
+      return;
+    }
+  }
+  m_closingAll = false;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (!m_mdi->subWindowList().isEmpty()) {
+    e->ignore();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  FormClose();
+  e->accept();
+}
+
+bool TMainForm::FormCloseQuery() {
+  // Nothing here can refuse yet: the preset lists that could ask belong to the tool window.
+  m_profile.ToolBarLeft = ToolBar1 ? ToolBar1->x() : 0;
+  savePosition();
+  return true;
+}
+
+void TMainForm::FormClose() {
+  bDestroying = true;
+  Timer1->stop();
+  m_actionTimer->stop();
+  m_idle->stop();
+  if (m_versionCheck) m_versionCheck->abort();
+  saveRecentFiles();
+}
+
+void TMainForm::saveRecentFiles() {
+  if (m_store) m_fileMRU.save(*m_store, recentFilesKey());
+}
+
+int TMainForm::doShowModal(QDialog& form) {
+  struct Relayout {
+    TMainForm* f;
+    ~Relayout() { f->setGeometry(f->geometry()); }
+  } relayout{this};
+  return form.exec();
+}
+
+// ---- actions ------------------------------------------------------------------------
+
+QAction* TMainForm::action(int32_t number) const {
+  auto it = m_byNumber.find(number);
+  return it == m_byNumber.end() ? nullptr : it->second;
+}
+
+QAction* TMainForm::action(const std::string& name) const {
+  auto it = m_byName.find(name);
+  return it == m_byName.end() ? nullptr : it->second;
+}
+
+void TMainForm::createActions() {
+  for (const SMainCommand& c : mainCommands()) {
+    auto* a = new QAction(QString::fromUtf8(c.caption), this);
+    a->setObjectName(QString::fromLatin1(c.name));
+    a->setData(c.number);
+    // Keys reach commands only through the shortcut table, never through the action.
+    a->setShortcuts({});
+    a->setEnabled(false);
+    a->setStatusTip(QString::fromUtf8(c.caption).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    m_actions.push_back(a);
+    m_byName[c.name] = a;
+    if (c.number) {
+      m_byNumber[c.number] = a;
+      const int32_t n = c.number;
+      connect(a, &QAction::triggered, this, [this, n] { executeCommand(n); });
+    }
+  }
+  connectHandlers();
+}
+
+void TMainForm::executeCommand(int32_t number) {
+  auto it = m_execute.find(number);
+  if (it == m_execute.end()) return;
+  // The command's own guard repeats its update test.
+  if (QAction* a = action(number)) {
+    updateHandler(a);
+    if (!a->isEnabled()) return;
+  }
+  it->second();
+}
+
+void TMainForm::updateHandler(QAction* a) {
+  const int32_t n = a->data().toInt();
+  auto it = m_update.find(n);
+  if (it == m_update.end()) {
+    // A command whose family is not built here does nothing, so it is never offered.
+    a->setEnabled(m_execute.count(n) != 0);
+    return;
+  }
+  it->second(*a);
+}
+
+void TMainForm::updateActions() {
+  if (bDestroying) return;
+  for (QAction* a : m_actions) updateHandler(a);
+}
+
+bool TMainForm::isEditTextLayer() const {
+  const TDrawWindow* w = AC();
+  return w && w->Paper() && w->Paper()->hasCustomTextEditor();
+}
+
+bool TMainForm::canFreeTransform() const {
+  const TDrawWindow* w = AC();
+  return w && w->isFreeTransform();
+}
+
+bool TMainForm::canTextAction(const QAction* sender) const {
+  if (!isEditTextLayer()) return true;
+  if (!sender) return false;
+  // The in-place editor's counts are not reported to the frame: nothing it could undo,
+  // redo or cut is assumed, so only paste and select-all stay.
+  return textCommandAllowed(sender->data().toInt(), STextEditState{});
+}
+
+bool TMainForm::canModalAction(const QAction* sender) const {
+  if (isEditTextLayer()) return canTextAction(sender);
+  return !canFreeTransform();
+}
+
+bool TMainForm::IsActiveCanvasOperation() const {
+  const TDrawWindow* w = AC();
+  return w && (w->hasState(stLBtn) || w->hasState(stRBtn) || w->inMultiSelect());
+}
+
+bool TMainForm::canAcceptFileCmd() const {
+  const TDrawWindow* w = AC();
+  return !w || !w->isInKeyOnly();
+}
+
+void TMainForm::doFileOpen() {
+  IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+  std::string chosen;
+  if (!d.execFileDialog(1, m_profile.loadPath, chosen) || chosen.empty()) return;
+  if (openFile(chosen)) m_profile.loadPath = std::filesystem::path(chosen).parent_path().string();
+}
+
+void TMainForm::closeDocumentWindow(TDrawWindow& w) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
+    sub->close();
+  else
+    w.close();
+}
+
+// ---- status bar ---------------------------------------------------------------------
+
+void TMainForm::createStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setSizeGripEnabled(false);
+  for (int i = 0; i < stiCount; ++i) {
+    auto* l = new QLabel(bar);
+    l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    l->setAlignment(i == stiHint ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+    if (i == stiHint) {
+      l->setMinimumWidth(0);
+    } else {
+      l->setFixedWidth(kStatusWidths[i]);
+      l->setFrameStyle(QFrame::Panel | (i <= stiRot ? QFrame::Raised : QFrame::Sunken));
+    }
+    l->installEventFilter(this);
+    bar->addWidget(l, i == stiHint ? 1 : 0);
+    m_panels.push_back(l);
+  }
+  outputStatusText(QStringLiteral("On"), stiTabletEnabled);
+  outputStatusText(QStringLiteral("Tablet %1").arg(m_profile.tabletType + 1), stiTabletType);
+  outputStatusText(m_profile.DrawToolMode ? QStringLiteral("Tablet coords") : QStringLiteral("System coords"),
+                   stiTabletMode);
+
+  PopZoom = new QMenu(this);
+  for (int i = 0; i < TViewGeometry::kZoomSteps; ++i) {
+    QAction* a = PopZoom->addAction(QString::fromLatin1(kZoomCaptions[i]));
+    a->setData(i);
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, i] {
+      TDrawWindow* w = AC();
+      if (!w || !w->canChangeView()) return;
+      w->ChangeZoom(TViewGeometry::kZoomTable[i], true);
+    });
+  }
+  PopRotate = new QMenu(this);
+  const int angles[4] = {0, 90, 180, 270};
+  for (int deg : angles) {
+    QAction* a = PopRotate->addAction(QString::fromUtf8("%1\xC2\xB0").arg(deg));
+    a->setCheckable(true);
+    a->setData(-deg);
+    connect(a, &QAction::triggered, this, [this, deg] {
+      if (TDrawWindow* w = AC()) w->dispatchRotate(float(-deg), true);
+    });
+  }
+  PopReso = new QMenu(this);
+  const char* reso[4] = {"Size", "Memory in use", "Layer memory", "Undo memory"};
+  const char* resoNames[4] = {"MenuStatusSize", "MenuStatusAll", "MenuStatusLayer", "MenuStatusUndo"};
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = PopReso->addAction(QString::fromLatin1(reso[i]));
+    a->setObjectName(QLatin1String(resoNames[i]));
+    a->setCheckable(true);
+    a->setData(i);
+    connect(a, &QAction::triggered, this, [this, i] { setStatusType(TStatusType(i)); });
+  }
+  PopTabletType = new QMenu(this);
+  for (int i = 0; i < 2; ++i) {
+    QAction* a = PopTabletType->addAction(i == 0 ? QStringLiteral("Tablet 1") : QStringLiteral("Tablet 2"));
+    a->setObjectName(i == 0 ? QStringLiteral("MenuTabletType1") : QStringLiteral("MenuTabletType2"));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, i] {
+      m_profile.tabletType = i;
+      outputStatusText(QStringLiteral("Tablet %1").arg(i + 1), stiTabletType);
+    });
+  }
+  PopTabletMode = new QMenu(this);
+  for (int i = 0; i < 2; ++i) {
+    QAction* a = PopTabletMode->addAction(i == 0 ? QStringLiteral("System coordinates")
+                                                   : QStringLiteral("Tablet coordinates (precise)"));
+    a->setObjectName(i == 0 ? QStringLiteral("MenuTabletMode1") : QStringLiteral("MenuTabletMode2"));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, i] {
+      m_profile.DrawToolMode = i == 1;
+      outputStatusText(i == 1 ? QStringLiteral("Tablet coords") : QStringLiteral("System coords"), stiTabletMode);
+    });
+  }
+}
+
+void TMainForm::outputStatusText(const QString& text, eStatusItem item) {
+  if (item < m_panels.size() && m_panels[item]->text() != text) m_panels[item]->setText(text);
+}
+
+QString TMainForm::statusText(eStatusItem item) const {
+  return item < m_panels.size() ? m_panels[item]->text() : QString();
+}
+
+void TMainForm::setStatusType(TStatusType t) {
+  FStatusType = t;
+  outputStatus();
+}
+
+void TMainForm::outputStatus() {
+  const TDrawWindow* w = AC();
+  const TPaper* p = w ? w->Paper() : nullptr;
+  if (!p) {
+    outputStatusText({}, stiReso);
+    return;
+  }
+  if (FStatusType == stSize) {
+    outputStatusText(QString::fromUtf8("%1 \xC3\x97 %2 px").arg(p->PaperSize().x).arg(p->PaperSize().y), stiReso);
+    return;
+  }
+  uint64_t layers = 0, undo = 0;
+  const uint64_t total = p->UsedMemory(layers, undo);
+  const std::string text = FStatusType == stAll     ? memoryStatusText("Memory", total)
+                           : FStatusType == stLayer ? memoryStatusText("Layers", layers)
+                                                    : memoryStatusText("Undo", undo);
+  outputStatusText(QString::fromStdString(text), stiReso);
+}
+
+void TMainForm::updateStep() {
+  if (bDestroying) return;
+  TDrawWindow* w = AC();
+  if (!w || !w->Paper()) {
+    outputStatusText({}, stiZoom);
+    outputStatusText({}, stiRot);
+    outputStatus();
+    return;
+  }
+  const TViewGeometry& v = w->View();
+  outputStatusText(QString::fromStdString(zoomStatusText(float(v.FViewScale) * 100.0f / TViewGeometry::kScale100)),
+                   stiZoom);
+  outputStatusText(QString::fromStdString(rotationStatusText(v.FViewDegree)), stiRot);
+  outputStatus();
+  outputStatusText(QStringLiteral("On"), stiTabletEnabled);
+}
+
+void TMainForm::UpdateEnable(bool) {
+  if (!Timer1->isActive() && !bDestroying) Timer1->start();
+  const TDrawWindow* w = AC();
+  fastUpdt = w && (w->isEventPlaying() || (w->Paper() && w->Paper()->PaperMode() == PM_NETWORK));
+  if (fastUpdt && !m_idle->isActive())
+    m_idle->start();
+  else if (!fastUpdt)
+    m_idle->stop();
+}
+
+QMenu* TMainForm::statusPopup(eStatusItem item) {
+  TDrawWindow* w = AC();
+  switch (item) {
+    case stiZoom: {
+      if (!w) return nullptr;
+      for (QAction* a : PopZoom->actions()) {
+        a->setEnabled(w->canChangeView());
+        a->setChecked(TViewGeometry::kZoomTable[a->data().toInt()] == w->View().FViewScale);
+      }
+      return PopZoom;
+    }
+    case stiRot:
+      if (!w) return nullptr;
+      for (QAction* a : PopRotate->actions()) a->setChecked(w->View().FViewDegree == a->data().toFloat());
+      return PopRotate;
+    case stiReso:
+      if (!w) return nullptr;
+      for (QAction* a : PopReso->actions()) {
+        a->setEnabled(w->Paper() != nullptr);
+        a->setChecked(a->data().toInt() == FStatusType);
+      }
+      return PopReso;
+    case stiTabletType:
+      PopTabletType->actions()[0]->setChecked(m_profile.tabletType == 0);
+      PopTabletType->actions()[1]->setChecked(m_profile.tabletType != 0);
+      return PopTabletType;
+    case stiTabletMode:
+      PopTabletMode->actions()[0]->setChecked(!m_profile.DrawToolMode);
+      PopTabletMode->actions()[1]->setChecked(m_profile.DrawToolMode);
+      return PopTabletMode;
+    default:
+      return nullptr;
+  }
+}
+
+bool TMainForm::event(QEvent* e) {
+  // A hint goes to its own panel; the bar's message line would cover the others.
+  if (e->type() == QEvent::StatusTip) {
+    AppHint(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void TMainForm::AppHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+  outputStatusText(bar >= 0 ? hint.mid(bar + 1) : hint, stiHint);
+}
+
+uint8_t TMainForm::findStatusPart(int x) const {
+  // The panels as the bar has laid them out (its margins and spacing included).
+  for (size_t i = 0; i < m_panels.size(); ++i) {
+    const QRect g = m_panels[i]->geometry();
+    if (x >= g.left() && x <= g.right()) return uint8_t(i);
+  }
+  return 255;
+}
+
+void TMainForm::StatusBarMouseDown(int x) {
+  const uint8_t part = findStatusPart(x);
+  if (part >= m_panels.size()) return;
+  if (QMenu* m = statusPopup(eStatusItem(part))) m->popup(m_panels[part]->mapToGlobal(QPoint(0, 0)));
+}
+
+bool TMainForm::eventFilter(QObject* o, QEvent* e) {
+  if (o == m_mdi->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    // A double click on the empty area asks for a file to open.
+    QTimer::singleShot(0, this, &TMainForm::FormDblClick);
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    for (QLabel* l : m_panels) {
+      if (o != l) continue;
+      if (me->button() == Qt::LeftButton) StatusBarMouseDown(l->mapTo(statusBar(), me->position().toPoint()).x());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(o, e);
+}
+
+}  // namespace zv

@@ -1,0 +1,206 @@
+// The main window: the frame of the whole program. Its central area holds the
+// document windows (sub-windows or tabs), its menus and tool bar hold the commands
+// (each a QAction whose data is its command number), its status bar tells zoom,
+// rotation, size or memory and the tablet's state. Every way of opening a file ends in
+// openFile; the recent-files list lives in the profile.
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/RecentFiles.h"
+#include "brush/Stroke.h"
+#include "events/evntRecorder.h"
+#include "pixels/exUtils.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace zv {
+
+class CAppProfile;
+class CSettingsStore;
+class TDrawWindow;
+class TVersionCheck;
+class IFileDialog;
+
+enum TStatusType : uint8_t { stSize, stAll, stLayer, stUndo };
+enum eStatusItem : uint8_t {
+  stiZoom, stiRot, stiReso, stiHint, stiTabletEnabled, stiTabletType, stiTabletMode, stiCount
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // store: where the recent-files list is kept (read now, written when the window closes).
+  TMainForm(CAppProfile& profile, CSettingsStore* store, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The one main window of the program (null before it exists and after it is gone).
+  static TMainForm* instance();
+
+  // ---- documents ----
+  TDrawWindow* AC() const;
+  QMdiArea* mdiArea() const { return m_mdi; }
+  // The document windows in the area's order.
+  std::vector<TDrawWindow*> documentWindows() const;
+  TDrawWindow* CreateMDIChild(const QString& caption);
+  bool newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent, bool layerTransparent,
+                      const std::string& name);
+  TDrawWindow* openFile(const std::string& path);
+  // The window bound to the file; paths are compared in their canonical form, exactly.
+  TDrawWindow* findDrawWindow(const std::string& path) const;
+  bool canAcceptOpenFile() const;
+  bool canAcceptFileCmd() const;
+  // The files named on the command line; opened at the first activation (a new paper
+  // when none is named).
+  void setParamFiles(std::vector<std::string> files) { m_paramFiles = std::move(files); }
+  void OpenParamFile();
+  bool checkFileExists(const std::string& path, bool warn);
+  // Opens every dropped file that exists (a failure is reported per file).
+  void WMDropFiles(const std::vector<std::string>& paths);
+  TMRUList& fileMRUList() { return m_fileMRU; }
+  void fileMRUListMRUItemClick(const std::string& path);
+  // The window menu's documents submenu opens.
+  void Window1Click() { updateWindowMRU(); }
+  // Fills the window menu's list of open documents; the active one is checked.
+  void updateWindowMRU();
+  QMenu* windowListMenu() const { return m_windowListMenu; }
+  void saveRecentFiles();
+
+  // ---- commands ----
+  QAction* action(int32_t number) const;
+  QAction* action(const std::string& name) const;
+  const std::vector<QAction*>& actions() const { return m_actions; }
+  // Runs every update handler (the 10 ms refresh and a menu about to open do this).
+  void updateActions();
+  bool canModalAction(const QAction* sender) const;
+  bool canTextAction(const QAction* sender) const;
+  bool isEditTextLayer() const;
+  bool canFreeTransform() const;
+  bool IsActiveCanvasOperation() const;
+  // Cascade, tile and arrange need two windows; minimise-all one.
+  int32_t documentCount() const { return int32_t(documentWindows().size()); }
+
+  // ---- status bar and timer ----
+  void updateStep();
+  void outputStatus();
+  void outputStatusText(const QString& text, eStatusItem item);
+  QString statusText(eStatusItem item) const;
+  void setStatusType(TStatusType t);
+  TStatusType statusType() const { return FStatusType; }
+  void UpdateEnable(bool);
+  bool fastUpdate() const { return fastUpdt; }
+  // The pop-up of a status panel, filled as when it opens; null for panels without one.
+  QMenu* statusPopup(eStatusItem item);
+  // The panel under x along the bar (255 for none), walking the panels' widths.
+  uint8_t findStatusPart(int x) const;
+  // A left press on the bar at x opens that panel's pop-up.
+  void StatusBarMouseDown(int x);
+  // The hint's long part (after "|") goes to the hint panel.
+  void AppHint(const QString& hint);
+  // One idle pass of fast update mode.
+  void AppIdle();
+  void Timer1Timer();
+  // A playback's progress is shown at most once a second; true when it was shown now.
+  bool updateEventPlayCaption(TDrawWindow& w, uint32_t nowMs, int32_t count, int32_t position);
+
+  // ---- life cycle ----
+  void AppActivate();
+  void AppDeactivate();
+  void FirstActivate();
+  // Every document agreed to close: the placement is kept; true lets the window close.
+  bool FormCloseQuery();
+  void FormClose();
+  // A double click on the empty area asks for a file to open.
+  void FormDblClick();
+  bool firstActivationDone() const { return !firstActivate; }
+  void savePosition();
+  TVersionCheck* versionCheck() const { return m_versionCheck; }
+  TStroke& GetStroke() { return m_pen; }
+  // The product name, the caption of the window and of the program.
+  static QString makeVersionCaption();
+  // A paint level chosen in the tool window goes to the active document.
+  void switchPaintLevel(ePaintLevel level);
+  TSupportSIMDType supportSIMDType() const { return FSupportSIMDType; }
+  // Shows a modal dialog; the frame is laid out again afterwards, also after an exception.
+  int doShowModal(QDialog& form);
+
+  // The message routines, replaceable so that tests answer them.
+  std::function<void(const std::string&)> warn;
+  std::function<void(const std::string&)> error;
+  std::function<int32_t(const std::string&, uint16_t)> confirm;
+  IFileDialog* fileDialog = nullptr;
+  // Runs the about box (tests replace it).
+  std::function<void()> showAbout;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void FormCreate();
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  void createStatusBar();
+  void applyPlacement();
+  void connectHandlers();
+  void executeCommand(int32_t number);
+  void updateHandler(QAction* a);
+  bool runOpener(TDrawWindow& w, const std::string& path, int kind);
+  void CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w);
+  void doFileOpen();
+  void rebuildRecentMenu();
+  void closeDocumentWindow(TDrawWindow& w);
+
+  CAppProfile& m_profile;
+  CSettingsStore* m_store;
+  TStroke m_pen;
+  QMdiArea* m_mdi = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  std::vector<QAction*> m_actions;
+  std::map<int32_t, QAction*> m_byNumber;
+  std::map<std::string, QAction*> m_byName;
+  std::map<int32_t, std::function<void()>> m_execute;
+  std::map<int32_t, std::function<void(QAction&)>> m_update;
+  QMenu* m_recentMenu = nullptr;
+  QMenu* m_windowListMenu = nullptr;
+  TMRUList m_fileMRU{9};
+  std::vector<QLabel*> m_panels;
+  QMenu* PopZoom = nullptr;
+  QMenu* PopRotate = nullptr;
+  QMenu* PopReso = nullptr;
+  QMenu* PopTabletType = nullptr;
+  QMenu* PopTabletMode = nullptr;
+  QTimer* Timer1 = nullptr;
+  QTimer* m_actionTimer = nullptr;
+  QTimer* m_idle = nullptr;
+  TVersionCheck* m_versionCheck = nullptr;
+  std::vector<std::string> m_paramFiles;
+  TStatusType FStatusType = stSize;
+  bool firstActivate = true;
+  bool fastUpdt = false;
+  bool bDestroying = false;
+  uint32_t eventCapTime = 0;
+  ePaintLevel paintLevel = PAINT_LEVEL_zV6;
+  TSupportSIMDType FSupportSIMDType = stNoCPUID;
+  bool m_closingAll = false;
+  int32_t m_windowCount = 0;
+};
+
+}  // namespace zv

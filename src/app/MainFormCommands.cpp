@@ -1,0 +1,330 @@
+// The main window's menus, tool bar and the handlers of the commands built so far.
+// A command without handlers stays disabled: its family has not been built.
+#include <QActionGroup>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <filesystem>
+
+#include "app/AppProfile.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "app/OpenDocument.h"
+#include "docview/ViewGeometry.h"
+#include "docwindow/DrawWindow.h"
+#include "document/Paper.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+
+namespace {
+
+// Menu layouts by command number; 0 is a separator.
+constexpr int32_t kFileMenu[] = {16, 17, 18, 19, -1, 0, 20, 21, 22, 23, 24, 0, 25, 26, 33, 0, 28, 29, 30, 0, 32};
+constexpr int32_t kEditMenu[] = {48, 49, 0, 50, 51, 52, 53, 54, 55, 56, 0, 57, 58, 0, 59, 60, 61};
+constexpr int32_t kImageMenu[] = {64, 66, 65, 67, 0, 68, 69, 70, 71, 72, 0, 73};
+constexpr int32_t kLayerMenu[] = {80, 110, 81, 82, 83, 84, 0, 85, 86, 87, 0, 88, 89, 90, 91, 92, 0, 93, 94, 95,
+                                  0, 96, 97, 98, 99, 100, 101, 102, 103, 111, 0, 112, 113, 114, 115, 116, 117, 118,
+                                  0, 104, 105, 106, 107, 0, 108, 119, 109};
+constexpr int32_t kSelectMenu[] = {128, 129, 130, 131, 0, 132, 133, 134, 135, 136, 0,
+                                   137, 138, 139, 140, 141, 143, 144};
+constexpr int32_t kFilterMenu[] = {160, 0,   161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 0,   171, 172,
+                                   173, 174, 175, 176, 177, 178, 0,   179, 180, 181, 182, 183, 184, 185, 0,
+                                   186, 187, 188, 0,   194, 195, 196, 197, 198, 199, 200, 201, 202};
+constexpr int32_t kViewMenu[] = {208, 209, 210, 211, 212, 0, 213, 214, 216, 215, 239, 240, 217, 1372, 0,
+                                 219, 220, 221, 222, 0, 223, 224, 238};
+constexpr int32_t kEventMenu[] = {225, 226, 237, 0, 227, 228, 229, 230, 231, 232, 0, 1616};
+constexpr int32_t kRulerMenu[] = {1536, 1537, 1538, 1539, 1540, 0, 1541, 1542, 1543};
+constexpr int32_t kPanelItems[] = {261, 262, 0, 263, 264, 265, 275, 0, 266, 267, 268, 0, 269, 270, 278, 0, 271, 274, 279};
+constexpr int32_t kHelpMenu[] = {288, 289, 0, 290};
+constexpr int32_t kToolBar[] = {16, 18, 21, 23, 0, 48, 49, 0, 51, 53, 50, 54, 55, 103, 0,
+                                128, 129, 130, 0, 208, 209, 1372, 240, 239, 213};
+
+}  // namespace
+
+void TMainForm::createMenus() {
+  QMenuBar* bar = menuBar();
+  auto fill = [this](QMenu* m, std::initializer_list<int32_t> items) {
+    for (int32_t n : items) {
+      if (n == 0)
+        m->addSeparator();
+      else if (QAction* a = action(n))
+        m->addAction(a);
+    }
+  };
+  auto menu = [&](const char* title, const auto& items) {
+    QMenu* m = bar->addMenu(QString::fromLatin1(title));
+    for (int32_t n : items) {
+      if (n == 0) {
+        m->addSeparator();
+      } else if (n == -1) {
+        m_recentMenu = m->addMenu(QStringLiteral("&Recent Files"));
+        m_recentMenu->setObjectName(QStringLiteral("RecentFilesMenu"));
+      } else if (QAction* a = action(n)) {
+        m->addAction(a);
+      }
+    }
+    connect(m, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+    return m;
+  };
+  menu("&File", kFileMenu);
+  rebuildRecentMenu();
+  menu("&Edit", kEditMenu);
+  menu("&Image", kImageMenu);
+  QMenu* layer = menu("&Layer", kLayerMenu);
+  layer->addAction(action(std::string("ActLyrLock")));
+  menu("&Select", kSelectMenu);
+  menu("Fi&lter", kFilterMenu);
+  menu("&View", kViewMenu);
+  menu("&Playback", kEventMenu);
+  QMenu* ruler = menu("&Ruler", kRulerMenu);
+  ruler->insertAction(action(1541), action(std::string("actRlrCircle")));
+
+  QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+  connect(window, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+  m_windowListMenu = window->addMenu(QStringLiteral("&Documents"));
+  m_windowListMenu->setObjectName(QStringLiteral("DocumentsMenu"));
+  fill(m_windowListMenu, {256, 258, 257, 259, 260});
+  // Sub-windows or tabs: how the area shows its documents.
+  QAction* tabs = m_windowListMenu->addAction(QStringLiteral("Show as &Tabs"));
+  tabs->setObjectName(QStringLiteral("actWindowTabbed"));
+  tabs->setCheckable(true);
+  connect(tabs, &QAction::toggled, this, [this](bool on) {
+    m_mdi->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    m_mdi->setTabsClosable(on);
+    m_mdi->setTabsMovable(on);
+  });
+  m_windowListMenu->addSeparator();
+  connect(m_windowListMenu, &QMenu::aboutToShow, this, [this] {
+    updateActions();
+    updateWindowMRU();
+  });
+  window->addSeparator();
+  QMenu* ws = window->addMenu(QStringLiteral("Wor&kspace"));
+  fill(ws, {276, 277, 0, 273});
+  window->addSeparator();
+  for (int32_t n : kPanelItems) {
+    if (n == 0)
+      window->addSeparator();
+    else
+      window->addAction(action(n));
+  }
+  menu("&Help", kHelpMenu);
+}
+
+void TMainForm::rebuildRecentMenu() {
+  if (!m_recentMenu) return;
+  m_recentMenu->clear();
+  int pos = 1;
+  for (const std::string& path : m_fileMRU.items()) {
+    QAction* a = m_recentMenu->addAction(QString::fromStdString(recentItemCaption(pos++, path)));
+    const std::string p = path;
+    connect(a, &QAction::triggered, this, [this, p] { fileMRUListMRUItemClick(p); });
+  }
+  m_recentMenu->setEnabled(!m_fileMRU.items().empty());
+}
+
+void TMainForm::createToolBar() {
+  ToolBar1 = addToolBar(QStringLiteral("Tool Bar"));
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setMovable(false);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ToolBar1->setIconSize(QSize(24, 24));
+  for (int32_t n : kToolBar) {
+    if (n == 0) {
+      ToolBar1->addSeparator();
+      continue;
+    }
+    QAction* a = action(n);
+    a->setIcon(QIcon(QStringLiteral(":/toolbar/") + a->objectName()));
+    a->setToolTip(QString(a->text()).remove(QLatin1Char('&')));
+    ToolBar1->addAction(a);
+  }
+  ToolBar1->setVisible(m_profile.ToolBarView);
+}
+
+void TMainForm::connectHandlers() {
+  auto doc = [this] { return AC(); };
+  auto docWithPaper = [this] {
+    TDrawWindow* w = AC();
+    return w && w->Paper() ? w : nullptr;
+  };
+  auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
+  auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
+  auto always = [](QAction& a) { a.setEnabled(true); };
+
+  // ---- file ----
+  onExec(cmdFileNew, [this] {
+    newPaperWindow(1200, 900, 350, false, true, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName));
+  });
+  onUpdate(cmdFileNew, [this](QAction& a) { a.setEnabled(canAcceptFileCmd()); });
+  onExec(cmdFileOpen, [this] { doFileOpen(); });
+  onUpdate(cmdFileOpen, [this](QAction& a) { a.setEnabled(canAcceptFileCmd()); });
+  onExec(cmdEventOpen, [this] { doFileOpen(); });
+  onUpdate(cmdEventOpen, [this](QAction& a) { a.setEnabled(canAcceptFileCmd()); });
+  onExec(cmdFileClose, [this, doc] {
+    if (TDrawWindow* w = doc()) closeDocumentWindow(*w);
+  });
+  onUpdate(cmdFileClose, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(w && w->canChangeView() && canModalAction(&a));
+  });
+  onExec(cmdFileSave, [this, docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) {
+      IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+      saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); });
+    }
+  });
+  onUpdate(cmdFileSave, [this, docWithPaper](QAction& a) {
+    TDrawWindow* w = docWithPaper();
+    a.setEnabled(w && w->canAcceptEditCmd(true, false, false, true) && canModalAction(&a));
+  });
+  onExec(cmdFileExit, [this] { close(); });
+  onUpdate(cmdFileExit, always);
+
+  // ---- edit: undo and redo ----
+  onExec(cmdEditUndo, [docWithPaper] {
+    udUpdateType ut{};
+    if (TDrawWindow* w = docWithPaper()) w->Undo(ut);
+  });
+  onUpdate(cmdEditUndo, [this, docWithPaper](QAction& a) {
+    TDrawWindow* w = docWithPaper();
+    a.setEnabled(w && w->canAcceptEditCmd(false, false, false, true) && w->canUndo() && canModalAction(&a));
+  });
+  onExec(cmdEditRedo, [docWithPaper] {
+    udUpdateType ut{};
+    if (TDrawWindow* w = docWithPaper()) w->Redo(ut);
+  });
+  onUpdate(cmdEditRedo, [this, docWithPaper](QAction& a) {
+    TDrawWindow* w = docWithPaper();
+    a.setEnabled(w && w->canAcceptEditCmd(false, false, false, true) && w->canRedo() && canModalAction(&a));
+  });
+
+  // ---- view ----
+  auto viewOK = [this, docWithPaper](QAction& a) {
+    TDrawWindow* w = docWithPaper();
+    a.setEnabled(w && w->canChangeView() && canModalAction(&a));
+  };
+  auto centre = [](TDrawWindow& w) {
+    return QPoint(w.View().FViewportSize.x / 2, w.View().FViewportSize.y / 2);
+  };
+  onExec(cmdViewZoomIn, [docWithPaper, centre] {
+    if (TDrawWindow* w = docWithPaper()) w->ZoomIn(false, centre(*w).x(), centre(*w).y());
+  });
+  onUpdate(cmdViewZoomIn, viewOK);
+  onExec(cmdViewZoomOut, [docWithPaper, centre] {
+    if (TDrawWindow* w = docWithPaper()) w->ZoomOut(false, centre(*w).x(), centre(*w).y());
+  });
+  onUpdate(cmdViewZoomOut, viewOK);
+  onExec(cmdViewActualPixel, [docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) w->ChangeZoom(TViewGeometry::kScale100, false);
+  });
+  onUpdate(cmdViewActualPixel, viewOK);
+  onExec(cmdViewRot0, [docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) w->dispatchRotate(0, true);
+  });
+  onUpdate(cmdViewRot0, viewOK);
+  // A clockwise turn shows as a larger angle: the view keeps the angle negated.
+  onExec(cmdViewRotateCW, [docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) w->dispatchRotate(w->View().FViewDegree - float(w->rotateStepAngle), true);
+  });
+  onUpdate(cmdViewRotateCW, viewOK);
+  onExec(cmdViewRotateCCW, [docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) w->dispatchRotate(w->View().FViewDegree + float(w->rotateStepAngle), true);
+  });
+  onUpdate(cmdViewRotateCCW, viewOK);
+  onExec(cmdViewReset, [docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) {
+      w->dispatchRotate(0, true);
+      w->ZoomReset(false);
+    }
+  });
+  onUpdate(cmdViewReset, viewOK);
+  action(cmdViewGrid)->setCheckable(true);
+  onExec(cmdViewGrid, [docWithPaper] {
+    if (TDrawWindow* w = docWithPaper()) w->SwitchVisibleGrid();
+  });
+  onUpdate(cmdViewGrid, [this, docWithPaper](QAction& a) {
+    TDrawWindow* w = docWithPaper();
+    a.setEnabled(w && w->canChangeView() && canModalAction(&a));
+    a.setChecked(w && w->GridVisible());
+  });
+
+  // ---- window ----
+  auto arrangeOK = [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(documentCount() > 1 && w && w->canChangeView());
+  };
+  onExec(cmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); });
+  onUpdate(cmdWindowCascade, arrangeOK);
+  // Horizontal tiling stacks the windows one above the other, vertical side by side.
+  auto tile = [this](bool sideBySide) {
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* s : m_mdi->subWindowList())
+      if (!s->isMinimized()) subs << s;
+    if (subs.isEmpty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+      subs[i]->showNormal();
+      if (sideBySide) {
+        const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
+        subs[i]->setGeometry(x0, 0, x1 - x0, area.height());
+      } else {
+        const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
+        subs[i]->setGeometry(0, y0, area.width(), y1 - y0);
+      }
+    }
+  };
+  onExec(cmdWindowTileHorizontal, [tile] { tile(false); });
+  onUpdate(cmdWindowTileHorizontal, arrangeOK);
+  onExec(cmdWindowTileVertical, [tile] { tile(true); });
+  onUpdate(cmdWindowTileVertical, arrangeOK);
+  onExec(cmdWindowArrange, [this] {
+    // Minimised windows line up along the bottom of the area.
+    int x = 0;
+    const int bottom = m_mdi->viewport()->height();
+    for (QMdiSubWindow* s : m_mdi->subWindowList()) {
+      if (!s->isMinimized()) continue;
+      s->move(x, bottom - s->height());
+      x += s->width();
+    }
+  });
+  onUpdate(cmdWindowArrange, arrangeOK);
+  onExec(cmdWindowMinimizeAll, [this] {
+    for (QMdiSubWindow* s : m_mdi->subWindowList()) s->showMinimized();
+  });
+  onUpdate(cmdWindowMinimizeAll, [doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(w && w->canChangeView());
+  });
+  action(cmdShowToolBar)->setCheckable(true);
+  onExec(cmdShowToolBar, [this] {
+    m_profile.ToolBarView = !m_profile.ToolBarView;
+    ToolBar1->setVisible(m_profile.ToolBarView);
+  });
+  onUpdate(cmdShowToolBar, [this](QAction& a) {
+    a.setEnabled(true);
+    a.setChecked(!ToolBar1->isHidden());
+  });
+
+  // ---- help ----
+  onExec(cmdWebHelp, [this] {
+    const std::filesystem::path local = std::filesystem::path(m_profile.appPath) / "index.html";
+    std::error_code ec;
+    if (!m_profile.appPath.empty() && std::filesystem::is_regular_file(local, ec) && ShellOpenFile(local.string()))
+      return;
+    if (const std::string site = m_profile.UpdateServer; !site.empty()) OpenWebPage(site + "/zv/help/");
+  });
+  onUpdate(cmdWebHelp, always);
+  onExec(cmdWebHomePage, [this] { OpenWebPage(m_profile.UpdateServer); });
+  // The home page is the maker's server: without one there is nothing to open.
+  onUpdate(cmdWebHomePage, [this](QAction& a) { a.setEnabled(canAcceptFileCmd() && !m_profile.UpdateServer.empty()); });
+  onExec(cmdAboutBox, [this] { showAbout(); });
+  onUpdate(cmdAboutBox, always);
+}
+
+}  // namespace zv

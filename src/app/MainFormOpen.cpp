@@ -1,0 +1,288 @@
+// Opening files into the main window: every route (open command, recent files, the
+// command line, a second start, drops) ends in openFile, which reuses the window that
+// already shows a file and picks the opener by the file's kind.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/AppProfile.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "app/OpenDocument.h"
+#include "app/WindowBounds.h"
+#include "docview/ViewGeometry.h"
+#include "docwindow/DrawWindow.h"
+#include "document/Paper.h"
+#include "pixels/modedef.h"
+#include "platform/zvConfig.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The one form of a path that two spellings of one file share (links resolved, "."
+// and ".." gone). Letter case is kept: on this system "Pic.png" and "pic.png" are two files.
+std::string canonicalPath(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) return path;
+  const fs::path c = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal().string() : c.string();
+}
+
+void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
+  w.gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
+  w.gridColor = p.GridColor;
+  w.useRBtnPicker = p.UseRBtnPicker;
+  w.brushGhost = p.BrushGhost;
+  w.showGhostCenter = p.ShowGhostCenter;
+  w.mouseMBtnFunc = p.mouseMBtnFunc;
+  w.wheelZoomReverse = p.WheelZoomReverse;
+  if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
+}
+
+TBrushParam pencil() {
+  TBrushParam b;
+  b.Init();
+  b.mode = 1;
+  b.diameter = 6;
+  b.opacity = 100;
+  b.hardness = 1;
+  b.color = sBGRA::fromU32(0xFF000000u);
+  return b;
+}
+
+struct WaitCursor {
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QMdiSubWindow* frameOf(const TDrawWindow& w) {
+  return qobject_cast<QMdiSubWindow*>(w.parentWidget());
+}
+
+}  // namespace
+
+TDrawWindow* TMainForm::AC() const {
+  QMdiSubWindow* s = m_mdi->activeSubWindow();
+  if (!s) s = m_mdi->currentSubWindow();
+  return s ? qobject_cast<TDrawWindow*>(s->widget()) : nullptr;
+}
+
+std::vector<TDrawWindow*> TMainForm::documentWindows() const {
+  std::vector<TDrawWindow*> out;
+  for (QMdiSubWindow* s : m_mdi->subWindowList(QMdiArea::CreationOrder))
+    if (auto* w = qobject_cast<TDrawWindow*>(s->widget())) out.push_back(w);
+  return out;
+}
+
+TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
+  ++m_windowCount;
+  auto* w = new TDrawWindow(m_pen);
+  applyProfileToWindow(*w, m_profile);
+  w->SetBrushParam(pencil());
+  w->saveDocument = [this](TDrawWindow& d) {
+    IFileDialog& dlg = fileDialog ? *fileDialog : zv::fileDialog();
+    return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));
+  };
+  w->onClosed = [this](TDrawWindow& d) {
+    if (QMdiSubWindow* f = frameOf(d); f && !m_closingAll && !f->isMinimized() && !f->isMaximized())
+      storeLastWindowBounds(m_profile, *f);
+  };
+  w->openDroppedFile = [this](const std::string& f) {
+    const size_t before = documentWindows().size();
+    WMDropFiles({f});
+    return documentWindows().size() != before || findDrawWindow(f) != nullptr;
+  };
+  w->setWindowTitle(caption);
+  QMdiSubWindow* sub = m_mdi->addSubWindow(w);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  return w;
+}
+
+void TMainForm::CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w) {
+  if (documentWindows().size() == 1 && m_profile.childWinMax) {
+    sub->showMaximized();
+    return;
+  }
+  const QSize area = m_mdi->viewport()->size();
+  if (m_profile.FLastWindowWidth > 0 && m_profile.FLastWindowHeight > 0) {
+    QRect r(m_profile.FLastWindowPos.x, m_profile.FLastWindowPos.y, m_profile.FLastWindowWidth,
+            m_profile.FLastWindowHeight);
+    // Each further window steps down and right, as a cascade would.
+    const int others = int(documentWindows().size()) - 1;
+    r.translate(24 * others, 24 * others);
+    sub->setGeometry(fitBoundsToScreen(r, QRect(QPoint(0, 0), area.expandedTo(QSize(160, 120)))));
+    sub->show();
+    return;
+  }
+  // Fitted to the paper at its view, within the area.
+  sub->show();
+  const QSize frame = sub->size() - w.size();
+  const double z = w.View().GetZoomLevel();
+  const int bw = w.VertScrollBar()->sizeHint().width(), bh = w.HorzScrollBar()->sizeHint().height();
+  QSize want(int(w.View().FPaperSize.x * z) + 24 + bw, int(w.View().FPaperSize.y * z) + 24 + bh);
+  want = (want + frame).boundedTo(area).expandedTo(QSize(160, 120));
+  sub->resize(want);
+}
+
+bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent,
+                               bool layerTransparent, const std::string& name) {
+  TDrawWindow* w = CreateMDIChild(QString());
+  if (!w->CreateNewPaper(name, width, height, dpi, canvasTransparent, layerTransparent)) {
+    error("A new window cannot be created.");
+    closeDocumentWindow(*w);
+    return false;
+  }
+  w->UpdateFirstView();
+  CalcMDIChildrenFormSize(frameOf(*w), *w);
+  w->UpdateFirstView();
+  m_mdi->setActiveSubWindow(frameOf(*w));
+  w->setFocus();
+  return true;
+}
+
+bool TMainForm::checkFileExists(const std::string& path, bool warnUser) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return true;
+  if (warnUser) warn("The file was not found.\r    path = " + path);
+  return false;
+}
+
+bool TMainForm::canAcceptOpenFile() const {
+  if ((zvConfig().renderMode || zvConfig().viewerMode) && !documentWindows().empty()) return false;
+  return canAcceptFileCmd();
+}
+
+TDrawWindow* TMainForm::findDrawWindow(const std::string& path) const {
+  const std::string want = canonicalPath(path);
+  for (TDrawWindow* w : documentWindows())
+    if (!w->filePath.empty() && canonicalPath(w->filePath) == want) return w;
+  return nullptr;
+}
+
+bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind) {
+  int status = 1;
+  if (kind == frmtWPB || kind == frmtPSD) {
+    // Neither reader exists in this build.
+    error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
+    return false;
+  }
+  if (openDocumentFile(w, path, &status)) return true;
+  if (kind == frmtZVI) error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
+  return false;
+}
+
+TDrawWindow* TMainForm::openFile(const std::string& path) {
+  if (!checkFileExists(path, true)) return nullptr;
+  if (!canAcceptOpenFile()) return nullptr;
+  const std::string canon = canonicalPath(path);
+  if (TDrawWindow* open = findDrawWindow(canon)) {
+    m_fileMRU.insert(canon);
+    rebuildRecentMenu();
+    m_mdi->setActiveSubWindow(frameOf(*open));
+    if (!open->Paper() || !open->Paper()->Modified()) return open;
+    if (confirm("Discard the changes to this document (" + canon + ") and open it again?", mbYes | mbNo) != mrYes)
+      return open;
+    open->setModified(false);
+    closeDocumentWindow(*open);
+  }
+  const int kind = fileTypeOfExtension(canon);
+  if (kind == frmtUnknown) {
+    warn("The file (" + canon + ") has an incompatible format.");
+    return nullptr;
+  }
+  WaitCursor wait;
+  TDrawWindow* w = CreateMDIChild(QString());
+  if (!runOpener(*w, canon, kind)) {
+    closeDocumentWindow(*w);
+    return nullptr;
+  }
+  if (kind != frmtWPB && kind != frmtWPE) w->filePath = canon;
+  w->setWindowTitle(QString::fromStdString(fs::path(canon).filename().string()));
+  w->UpdateFirstView();
+  CalcMDIChildrenFormSize(frameOf(*w), *w);
+  w->UpdateFirstView();
+  m_mdi->setActiveSubWindow(frameOf(*w));
+  w->setFocus();
+  m_fileMRU.insert(canon);
+  rebuildRecentMenu();
+  UpdateEnable(true);
+  return w;
+}
+
+void TMainForm::fileMRUListMRUItemClick(const std::string& path) {
+  if (!openFile(path)) {
+    m_fileMRU.remove(path);
+    rebuildRecentMenu();
+  }
+}
+
+void TMainForm::WMDropFiles(const std::vector<std::string>& paths) {
+  if (canFreeTransform()) return;
+  {
+    WaitCursor wait;
+    for (const std::string& p : paths) {
+      if (!checkFileExists(p, true)) continue;
+      if (!openFile(p)) error("The image file cannot be opened.\r    path = " + p);
+    }
+  }
+  raise();
+  activateWindow();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls() && !canFreeTransform()) e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+  std::vector<std::string> paths;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+  if (paths.empty()) return;
+  e->acceptProposedAction();
+  WMDropFiles(paths);
+}
+
+void TMainForm::updateWindowMRU() {
+  if (!m_windowListMenu) return;
+  // The list follows the last separator of the menu.
+  const QList<QAction*> items = m_windowListMenu->actions();
+  qsizetype sep = -1;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i]->isSeparator()) sep = i;
+  for (qsizetype i = sep + 1; i < items.size(); ++i) {
+    m_windowListMenu->removeAction(items[i]);
+    items[i]->deleteLater();
+  }
+  const std::vector<TDrawWindow*> docs = documentWindows();
+  const TDrawWindow* active = AC();
+  for (size_t i = 0; i < docs.size() && i < m_fileMRU.maxItems(); ++i) {
+    QAction* a = m_windowListMenu->addAction(
+        QString::fromStdString(recentItemCaption(int(i) + 1, docs[i]->windowTitle().toStdString())));
+    a->setCheckable(true);
+    a->setChecked(docs[i] == active);
+    // The item knows its own window: two documents of one caption stay apart.
+    QPointer<TDrawWindow> target = docs[i];
+    connect(a, &QAction::triggered, this, [this, target] {
+      if (!target) return;
+      QMdiSubWindow* f = frameOf(*target);
+      if (!f) return;
+      if (f->isMinimized()) f->showNormal();
+      m_mdi->setActiveSubWindow(f);
+    });
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,768 @@
+// The main window: its commands and their numbers, opening files into it, the
+// recent-files list, the status bar, the window commands, the about box and a look at
+// its chrome. To make a new reference picture on purpose:
+//   ZV_UPDATE_REFERENCE=1 ./MainForm_test --gtest_filter='*Chrome*'
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <QFont>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStyle>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/AboutBox.h"
+#include "app/AppProfile.h"
+#include "app/Cursors.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "app/RecentFiles.h"
+#include "app/SettingsStore.h"
+#include "app/StatusText.h"
+#include "app/VersionCheck.h"
+#include "docwindow/DrawWindow.h"
+#include "document/Paper.h"
+#include "files/ImageFiles.h"
+#include "platform/FileDialog.h"
+#include "platform/zvConfig.h"
+#include "ui/MessageBox.h"
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "MainForm_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    auto* q = new QApplication(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(11);
+    QApplication::setFont(f);
+    return q;
+  }();
+  return *a;
+}
+
+// A file dialog that answers with a chosen path and remembers what it was asked.
+struct FakeDialog : IFileDialog {
+  std::string answer;
+  std::vector<std::pair<int, std::string>> asked;
+  bool execFileDialog(int kind, const std::string& start, std::string& chosen) override {
+    asked.emplace_back(kind, start);
+    if (answer.empty()) return false;
+    chosen = answer;
+    return true;
+  }
+};
+
+void settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+std::string pngFile(const QTemporaryDir& dir, const std::string& name, int w = 16, int h = 12) {
+  TMTC img(w, h);
+  img.fillAll(0xFF3366CCu);
+  const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+  EXPECT_EQ(SaveImageFile(path, img, 72), ST_OK);
+  return path;
+}
+
+// A main window as the program starts it (its first activation opens a new paper),
+// with its message routines answered by the test and the start paper closed again.
+struct MainFormFixture : ::testing::Test {
+  CMemorySettingsStore store;
+  CAppProfile profile;
+  std::unique_ptr<TMainForm> form;
+  std::vector<std::string> warnings, errors;
+  int32_t confirmAnswer = mrNo;
+  std::vector<std::string> questions;
+  FakeDialog dialog;
+
+  void SetUp() override {
+    app();
+    SProfileEnvironment env;
+    env.appPath = "/nonexistent-zelvane-folder";
+    env.tmpPath = "/tmp/";
+    LoadAppProfile(profile, store, env);
+    profile.ToolBarView = true;
+    makeForm();
+  }
+  void TearDown() override {
+    if (form) {
+      for (TDrawWindow* w : form->documentWindows())
+        if (w->Paper()) w->setModified(false);
+      form->close();
+    }
+    form.reset();
+    settle();
+  }
+  void makeForm() {
+    form = std::make_unique<TMainForm>(profile, &store);
+    form->warn = [this](const std::string& t) { warnings.push_back(t); };
+    form->error = [this](const std::string& t) { errors.push_back(t); };
+    form->confirm = [this](const std::string& t, uint16_t) {
+      questions.push_back(t);
+      return confirmAnswer;
+    };
+    form->fileDialog = &dialog;
+    form->resize(900, 600);
+    form->show();
+    for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
+  }
+  void closeStartPaper() {
+    form->mdiArea()->closeAllSubWindows();
+    settle();
+  }
+};
+
+// ---- commands -------------------------------------------------------------------------
+
+TEST(MainCommands, NumbersAreDistinctAndNamedAsTheShortcutFilesStoreThem) {
+  std::set<int32_t> numbers;
+  int numbered = 0;
+  for (const SMainCommand& c : mainCommands()) {
+    if (c.number == 0) continue;
+    ++numbered;
+    numbers.insert(c.number);
+  }
+  EXPECT_EQ(numbered, 198);
+  EXPECT_EQ(numbers.size(), 198u);
+  const struct {
+    const char* name;
+    int32_t number;
+  } table[] = {
+      {"ActFileNew", 16},         {"ActAllLyrSaveAs", 33},       {"ActEditUndo", 48},
+      {"ActEditOpt", 61},         {"ActImgInvert", 73},          {"ActLyrRasterize", 119},
+      {"ActMaskOption", 144},     {"actFilterPolar", 188},       {"actFilterNoise4", 194},
+      {"ActEventStep", 226},      {"ActEventWait0", 227},        {"ActEventWait5", 232},
+      {"ActEventStop", 237},      {"ActViewRotateCCW", 240},     {"actWindowCascade", 256},
+      {"ActShowMaterialWindow", 279}, {"actAboutBox", 290},      {"ActViewReset", 1372},
+      {"actRlrProperty", 1543},   {"ActEventSaveSetting", 1616}, {"ActLyrLock", 0},
+      {"actRlrCircle", 0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    const SMainCommand* c = findMainCommand(std::string(row.name));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->number, row.number);
+  }
+  for (int32_t n = 227; n <= 232; ++n) EXPECT_NE(findMainCommand(n), nullptr) << n;
+  for (int32_t unused : {27, 31, 142, 189, 218, 233, 272}) EXPECT_EQ(findMainCommand(unused), nullptr) << unused;
+}
+
+TEST(MainCommands, TextEditingLeavesOnlyTheEditorsOwnCommands) {
+  const struct {
+    int32_t cmd;
+    STextEditState s;
+    bool allowed;
+  } table[] = {
+      {cmdEditUndo, {1, 0, 0}, true},  {cmdEditUndo, {0, 1, 1}, false},   {cmdEditRedo, {0, 1, 0}, true},
+      {cmdEditRedo, {1, 0, 1}, false}, {cmdEditCut, {0, 0, 3}, true},     {cmdEditCut, {1, 1, 0}, false},
+      {cmdEditCopyLayer, {0, 0, 1}, true}, {cmdSelCancel, {0, 0, 0}, false}, {cmdEditPasteNew, {}, true},
+      {cmdSelAll, {}, true},           {cmdFileSave, {5, 5, 5}, false},   {cmdViewZoomIn, {5, 5, 5}, false},
+  };
+  for (const auto& row : table) EXPECT_EQ(textCommandAllowed(row.cmd, row.s), row.allowed) << row.cmd;
+}
+
+TEST(MainCommands, ACaptionRewrittenByItsHandlerKeepsItsKeyText) {
+  EXPECT_EQ(captionWithKeyTail("Delete Layer Set", "Delete Layer\tCtrl+D"), "Delete Layer Set\tCtrl+D");
+  EXPECT_EQ(captionWithKeyTail("Delete Layer Set", "Delete Layer"), "Delete Layer Set");
+  EXPECT_EQ(captionWithKeyTail("Merge", "Old\t"), "Merge\t");
+  EXPECT_EQ(recentItemCaption(3, "/home/ann/Tom & Jerry.png"), "&3 /home/ann/Tom && Jerry.png");
+}
+
+TEST_F(MainFormFixture, EveryActionCarriesItsNumberAndNoKeyOfItsOwn) {
+  closeStartPaper();
+  ASSERT_EQ(form->actions().size(), mainCommands().size());
+  for (QAction* a : form->actions()) {
+    const SMainCommand* c = findMainCommand(a->objectName().toStdString());
+    ASSERT_NE(c, nullptr) << a->objectName().toStdString();
+    EXPECT_EQ(a->data().toInt(), c->number);
+    EXPECT_TRUE(a->shortcuts().isEmpty());
+  }
+  // With no document: the document commands are off; new, open, exit and help stay on.
+  form->updateActions();
+  for (int32_t n : std::initializer_list<int32_t>{cmdFileNew, cmdFileOpen, cmdEventOpen, cmdFileExit, cmdWebHelp, cmdAboutBox, cmdShowToolBar})
+    EXPECT_TRUE(form->action(n)->isEnabled()) << n;
+  for (int32_t n : std::initializer_list<int32_t>{cmdFileClose, cmdFileSave, cmdEditUndo, cmdEditRedo, cmdViewZoomIn, cmdViewReset, cmdViewGrid,
+                    cmdWindowCascade, cmdWindowMinimizeAll, 80, 128, 171, 225, 1536})
+    EXPECT_FALSE(form->action(n)->isEnabled()) << n;
+  // Without a server address there is no home page to open.
+  EXPECT_FALSE(form->action(cmdWebHomePage)->isEnabled());
+}
+
+// ---- opening files ----------------------------------------------------------------------
+
+TEST_F(MainFormFixture, TheFirstActivationOpensANewPaper) {
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  TDrawWindow* w = form->AC();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Paper(), nullptr);
+  EXPECT_EQ(w->Paper()->PaperSize().x, 1200);
+  EXPECT_EQ(w->Paper()->PaperSize().y, 900);
+  EXPECT_FALSE(w->Paper()->Modified());
+  form->updateStep();
+  EXPECT_EQ(form->statusText(stiReso).toStdString(), "1200 \xC3\x97 900 px");
+  // Every x86-64 processor has SSE2: no warning at start.
+  EXPECT_GE(form->supportSIMDType(), stSSE2);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Zelvane"));
+}
+
+TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  // Upper-case extension, written by ImageMagick.
+  const std::string png = dir.filePath(QStringLiteral("r.PNG")).toStdString();
+  ASSERT_EQ(std::system(("convert -size 64x48 xc:red '" + png + "'").c_str()), 0);
+  TDrawWindow* w = form->openFile(png);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Paper()->PaperSize().x, 64);
+  EXPECT_EQ(w->Paper()->PaperSize().y, 48);
+  EXPECT_EQ(w->Paper()->getLayerCount(), 1);
+  EXPECT_EQ(w->Paper()->GetMergedImage(0)->getColor(10, 10) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(w->filePath, fs::canonical(png).string());
+  EXPECT_EQ(form->fileMRUList().items().front(), fs::canonical(png).string());
+  EXPECT_TRUE(warnings.empty());
+
+  const std::string txt = dir.filePath(QStringLiteral("notes.txt")).toStdString();
+  std::ofstream(txt) << "hello";
+  EXPECT_EQ(form->openFile(txt), nullptr);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("incompatible format"), std::string::npos);
+  EXPECT_EQ(form->documentWindows().size(), 1u);
+
+  EXPECT_EQ(form->openFile(dir.filePath(QStringLiteral("gone.png")).toStdString()), nullptr);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[1].find("path = "), std::string::npos);
+}
+
+TEST_F(MainFormFixture, ReopeningAFileReusesItsWindowAndPathsDifferingInCaseAreTwoFiles) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string upper = pngFile(dir, "Pic.png"), lower = pngFile(dir, "pic.png", 20, 10);
+  TDrawWindow* a = form->openFile(upper);
+  TDrawWindow* b = form->openFile(lower);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b->Paper()->PaperSize().x, 20);
+  // Another spelling of the same file finds the same window.
+  const std::string dotted = dir.path().toStdString() + "/./sub/../Pic.png";
+  fs::create_directory(dir.path().toStdString() + "/sub");
+  EXPECT_EQ(form->openFile(dotted), a);
+  EXPECT_EQ(form->AC(), a);
+  EXPECT_EQ(form->documentWindows().size(), 2u);
+  EXPECT_EQ(form->fileMRUList().items().front(), fs::canonical(upper).string());
+  EXPECT_TRUE(questions.empty());
+
+  // Modified: No keeps the window and its changes; Yes opens the file anew.
+  a->setModified(true);
+  confirmAnswer = mrNo;
+  EXPECT_EQ(form->openFile(upper), a);
+  EXPECT_TRUE(a->Paper()->Modified());
+  EXPECT_EQ(questions.size(), 1u);
+  confirmAnswer = mrYes;
+  TDrawWindow* again = form->openFile(upper);
+  settle();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(form->documentWindows().size(), 2u);
+  EXPECT_FALSE(again->Paper()->Modified());
+}
+
+TEST_F(MainFormFixture, TenFilesOpenedAndTheProgramClosedLeaveTheNineNewestInTheProfile) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) files.push_back(fs::canonical(pngFile(dir, "f" + std::to_string(i) + ".png")).string());
+  for (const std::string& f : files) ASSERT_NE(form->openFile(f), nullptr);
+  EXPECT_TRUE(form->close());
+  form.reset();
+  settle();
+  auto& values = store.keys[std::string(kProfileKey) + "\\fileMRU"];
+  ASSERT_EQ(values.size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const auto& v = values["path" + std::to_string(i)];
+    ASSERT_TRUE(std::holds_alternative<std::string>(v));
+    EXPECT_EQ(std::get<std::string>(v), files[size_t(9 - i)]);
+  }
+  // The next start reads them back in that order.
+  TMRUList back;
+  back.load(store, recentFilesKey());
+  ASSERT_EQ(back.items().size(), 9u);
+  EXPECT_EQ(back.items().front(), files[9]);
+}
+
+TEST(RecentFiles, ListMovesKnownItemsToTheFrontAndDropsTheOldest) {
+  TMRUList l(3);
+  for (const char* p : {"a", "b", "c"}) l.insert(p);
+  EXPECT_EQ(l.items(), (std::vector<std::string>{"c", "b", "a"}));
+  l.insert("a");
+  EXPECT_EQ(l.items(), (std::vector<std::string>{"a", "c", "b"}));
+  l.insert("d");
+  EXPECT_EQ(l.items(), (std::vector<std::string>{"d", "a", "c"}));
+  l.insert("A");  // another file
+  EXPECT_EQ(l.items(), (std::vector<std::string>{"A", "d", "a"}));
+  // A longer stored list is erased whole before the new one is written.
+  CMemorySettingsStore s;
+  s.openKey(recentFilesKey(), true);
+  for (int i = 0; i < 12; ++i) s.writeValue("path" + std::to_string(i), std::string("old") + std::to_string(i));
+  s.closeKey();
+  ASSERT_TRUE(l.save(s, recentFilesKey()));
+  EXPECT_EQ(s.keys[recentFilesKey()].size(), 3u);
+}
+
+TEST_F(MainFormFixture, ARecentFileThatNoLongerOpensLeavesTheList) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string f = fs::canonical(pngFile(dir, "kept.png")).string();
+  ASSERT_NE(form->openFile(f), nullptr);
+  fs::remove(f);
+  form->mdiArea()->closeAllSubWindows();
+  settle();
+  form->fileMRUListMRUItemClick(f);
+  EXPECT_TRUE(form->fileMRUList().items().empty());
+}
+
+TEST_F(MainFormFixture, DroppedFilesOpenInOrderAndAFailureIsReportedPerFile) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string a = pngFile(dir, "a.png"), b = pngFile(dir, "b.png");
+  const std::string bad = dir.filePath(QStringLiteral("bad.png")).toStdString();
+  std::ofstream(bad) << "not a picture";
+  form->WMDropFiles({a, bad, b});
+  ASSERT_EQ(form->documentWindows().size(), 2u);
+  EXPECT_EQ(form->documentWindows()[0]->filePath, fs::canonical(a).string());
+  EXPECT_EQ(form->documentWindows()[1]->filePath, fs::canonical(b).string());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(bad), std::string::npos);
+}
+
+TEST_F(MainFormFixture, APictureIsNeverSavedFlattenedOverItself) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  const std::string png = pngFile(dir, "photo.png");
+  const auto before = fs::file_size(png);
+  TDrawWindow* w = form->openFile(png);
+  ASSERT_NE(w, nullptr);
+  w->setModified(true);
+  dialog.answer.clear();  // the painter cancels the save dialog
+  form->updateActions();
+  form->action(cmdFileSave)->trigger();
+  ASSERT_EQ(dialog.asked.size(), 1u);
+  EXPECT_EQ(fs::path(dialog.asked[0].second).filename(), "photo.zvi");
+  EXPECT_EQ(fs::file_size(png), before);
+  EXPECT_TRUE(w->Paper()->Modified());
+  // Saving into the offered document keeps the picture as it was.
+  dialog.answer = dir.filePath(QStringLiteral("photo.zvi")).toStdString();
+  form->action(cmdFileSave)->trigger();
+  EXPECT_TRUE(fs::exists(dialog.answer));
+  EXPECT_EQ(fs::file_size(png), before);
+  EXPECT_FALSE(w->Paper()->Modified());
+}
+
+// ---- window commands ------------------------------------------------------------------
+
+TEST_F(MainFormFixture, ArrangingNeedsTwoWindowsAndTheWindowListFocusesTheChosenOne) {
+  form->updateActions();
+  EXPECT_FALSE(form->action(cmdWindowCascade)->isEnabled());
+  EXPECT_FALSE(form->action(cmdWindowTileVertical)->isEnabled());
+  EXPECT_TRUE(form->action(cmdWindowMinimizeAll)->isEnabled());
+  QTemporaryDir dir;
+  // Two documents of one caption, in two folders.
+  fs::create_directory(dir.path().toStdString() + "/x");
+  fs::create_directory(dir.path().toStdString() + "/y");
+  TDrawWindow* first = form->openFile(pngFile(dir, "x/same.png"));
+  TDrawWindow* second = form->openFile(pngFile(dir, "y/same.png"));
+  ASSERT_TRUE(first && second);
+  form->updateActions();
+  for (int32_t n : std::initializer_list<int32_t>{cmdWindowCascade, cmdWindowTileHorizontal, cmdWindowTileVertical, cmdWindowArrange})
+    EXPECT_TRUE(form->action(n)->isEnabled()) << n;
+
+  form->action(cmdWindowTileVertical)->trigger();
+  const auto subs = form->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(subs.size(), 3);
+  const int w = form->mdiArea()->viewport()->width();
+  EXPECT_EQ(subs[0]->x(), 0);
+  EXPECT_NEAR(subs[1]->x(), w / 3, 1);
+  EXPECT_EQ(subs[0]->height(), form->mdiArea()->viewport()->height());
+
+  form->updateWindowMRU();
+  QList<QAction*> items;
+  bool afterSep = false;
+  for (QAction* a : form->windowListMenu()->actions()) {
+    if (a->isSeparator()) {
+      afterSep = true;
+      items.clear();
+    } else if (afterSep) {
+      items << a;
+    }
+  }
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[1]->text(), QStringLiteral("&2 same.png"));
+  EXPECT_EQ(items[2]->text(), QStringLiteral("&3 same.png"));
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[1]->isChecked());
+  items[1]->trigger();
+  EXPECT_EQ(form->AC(), first);
+
+  form->action(cmdWindowMinimizeAll)->trigger();
+  for (QMdiSubWindow* s : form->mdiArea()->subWindowList()) EXPECT_TRUE(s->isMinimized());
+}
+
+TEST_F(MainFormFixture, TheToolBarSwitchFollowsTheProfile) {
+  QToolBar* bar = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  form->action(cmdShowToolBar)->trigger();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(profile.ToolBarView);
+  form->updateActions();
+  EXPECT_FALSE(form->action(cmdShowToolBar)->isChecked());
+}
+
+// ---- status bar -----------------------------------------------------------------------
+
+TEST(StatusText, MemoryCountsAre64BitAndChangeUnitAboveEachPower) {
+  const struct {
+    uint64_t bytes;
+    const char* text;
+  } table[] = {
+      {0, "Memory : 0 Bytes"},
+      {1024, "Memory : 1024 Bytes"},
+      {1025, "Memory : 1.00 KB"},
+      {1048576, "Memory : 1024.00 KB"},
+      {1048577, "Memory : 1.00 MB"},
+      {1073741825, "Memory : 1.00 GB"},
+      {5ull << 30, "Memory : 5.00 GB"},
+      {(5ull << 30) + (1ull << 29), "Memory : 5.50 GB"},
+  };
+  for (const auto& row : table) EXPECT_EQ(memoryStatusText("Memory", row.bytes), row.text) << row.bytes;
+}
+
+TEST(StatusText, AboutBoxSizes) {
+  const struct {
+    uint64_t bytes;
+    const char* text;
+  } table[] = {
+      {1023, "1023 B"},   {5, "   5 B"},          {1536, "1.50 KB"},
+      {3ull << 30, "3.00 GB"}, {(16ull << 30) - (1ull << 29), "15.50 GB"}, {(4ull << 30) + (1ull << 28), "4.25 GB"},
+  };
+  for (const auto& row : table) EXPECT_EQ(FormatByteSize(row.bytes), row.text) << row.bytes;
+  EXPECT_EQ(zoomStatusText(33.333f), "33.3 %");
+  EXPECT_EQ(rotationStatusText(-90.0f), "90.0 \xC2\xB0");
+  EXPECT_EQ(rotationStatusText(0.0f), "0.0 \xC2\xB0");
+}
+
+TEST_F(MainFormFixture, StatusPanelsFollowTheActiveDocument) {
+  TDrawWindow* w = form->AC();
+  ASSERT_NE(w, nullptr);
+  form->setStatusType(stAll);
+  uint64_t layers = 0, undo = 0;
+  const uint64_t total = w->Paper()->UsedMemory(layers, undo);
+  EXPECT_EQ(form->statusText(stiReso).toStdString(), memoryStatusText("Memory", total));
+  form->setStatusType(stSize);
+  // Rotation pop-up: checked only at the exact quarter turns.
+  w->dispatchRotate(-90, true);
+  QMenu* rot = form->statusPopup(stiRot);
+  ASSERT_NE(rot, nullptr);
+  EXPECT_TRUE(rot->actions()[1]->isChecked());
+  w->dispatchRotate(-45, true);
+  form->statusPopup(stiRot);
+  for (QAction* a : rot->actions()) EXPECT_FALSE(a->isChecked());
+  form->updateStep();
+  EXPECT_EQ(form->statusText(stiRot).toStdString(), "45.0 \xC2\xB0");
+  // The zoom pop-up checks the window's step; a click changes it.
+  QMenu* zoom = form->statusPopup(stiZoom);
+  ASSERT_EQ(zoom->actions().size(), 23);
+  zoom->actions()[11]->trigger();
+  form->updateStep();
+  EXPECT_EQ(form->statusText(stiZoom).toStdString(), "100.0 %");
+  EXPECT_TRUE(form->statusPopup(stiZoom)->actions()[11]->isChecked());
+
+  // A press finds its panel by the bar's layout; the gaps between panels are none.
+  for (int i = 0; i < stiCount; ++i) {
+    const QRect g = form->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->geometry();
+    EXPECT_EQ(form->findStatusPart(g.center().x()), i);
+  }
+  EXPECT_EQ(form->findStatusPart(-5), 255);
+
+  closeStartPaper();
+  EXPECT_TRUE(form->statusText(stiReso).isEmpty());
+  EXPECT_TRUE(form->statusText(stiZoom).isEmpty());
+  EXPECT_EQ(form->statusPopup(stiZoom), nullptr);
+  EXPECT_EQ(form->statusPopup(stiRot), nullptr);
+  EXPECT_EQ(form->statusPopup(stiReso), nullptr);
+  EXPECT_NE(form->statusPopup(stiTabletType), nullptr);
+}
+
+// ---- life cycle -------------------------------------------------------------------------
+
+TEST_F(MainFormFixture, ClosingStoresThePlacementAndAModifiedDocumentCanKeepTheProgramOpen) {
+  form->move(40, 30);
+  form->resize(800, 500);
+  settle();
+  TDrawWindow* w = form->AC();
+  ASSERT_NE(w, nullptr);
+  w->setModified(true);
+  w->askSaveChanges = [](const QString&) { return int(QMessageBox::Cancel); };
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(form->documentWindows().size(), 1u);
+  w->askSaveChanges = [](const QString&) { return int(QMessageBox::No); };
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(profile.mainWinMax);
+  EXPECT_EQ(profile.mainWinSize.x, 800);
+  EXPECT_EQ(profile.mainWinSize.y, 500);
+}
+
+TEST_F(MainFormFixture, ABatchRunNeverAsksTheServer) {
+  SBatchConfig saved = zvConfig();
+  zvConfig().renderMode = true;
+  EXPECT_FALSE(form->versionCheck()->startVersionCheck(QStringLiteral("https://127.0.0.1:9/")));
+  EXPECT_FALSE(form->versionCheck()->running());
+  zvConfig() = saved;
+  // Nor does a normal one while the address is empty.
+  EXPECT_FALSE(form->versionCheck()->startVersionCheck(QString()));
+}
+
+TEST_F(MainFormFixture, TheAboutBoxOpensWithoutALicenceFileAndClosesOnAKey) {
+  TAboutBox box(profile, form->versionCheck(), form.get());
+  box.show();
+  EXPECT_TRUE(box.MemoLicense->toPlainText().isEmpty());
+  EXPECT_TRUE(box.LblVersion->text().startsWith(QStringLiteral("Zelvane 6.2.10 (")));
+  EXPECT_TRUE(box.LblVersion->font().bold());
+  EXPECT_TRUE(box.LblPhys->text().contains(QStringLiteral(" / ")));
+  // The release line: hidden when checks are off, a bold link when a newer one is known.
+  profile.LatestInfoStatus = lisSwitchedOff;
+  box.updateReleaseLine();
+  EXPECT_TRUE(box.LinkLblLatestVersion->isHidden());
+  profile.LatestInfoStatus = lisNewer;
+  box.updateReleaseLine();
+  EXPECT_FALSE(box.LinkLblLatestVersion->isHidden());
+  EXPECT_TRUE(box.LinkLblLatestVersion->font().bold());
+  EXPECT_TRUE(box.LinkLblLatestVersion->text().contains(QStringLiteral("<a href=")));
+  // A press on the licence text leaves it open; a key closes it with result 1.
+  QTest::mouseClick(box.MemoLicense->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(box.isVisible());
+  QTest::keyClick(&box, Qt::Key_Escape);
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(box.result(), 1);
+}
+
+// ---- the chrome, as a painter sees it ----------------------------------------------------
+
+TEST_F(MainFormFixture, ChromeMatchesTheReviewedPicture) {
+  closeStartPaper();
+  form->resize(900, 600);
+  form->updateActions();
+  form->updateStep();
+  settle();
+  const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/main_window.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("main_window_actual.png"));
+  // Text may move with the font library; the frame's layout may not.
+  EXPECT_LE(differ, 200) << "pixels differ; the picture taken is main_window_actual.png";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- cursors ------------------------------------------------------------------------------
+
+TEST(Cursors, EveryNumberHasItsPictureAndAHotSpotInsideIt) {
+  app();
+  loadCursors();
+  ASSERT_EQ(cursorTable().size(), 50u);
+  std::set<int> numbers;
+  for (const SCursorEntry& e : cursorTable()) {
+    SCOPED_TRACE(e.resource);
+    numbers.insert(e.number);
+    const QCursor* c = programCursor(e.number);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pixmap().size(), QSize(32, 32));
+    EXPECT_TRUE(QRect(0, 0, 32, 32).contains(c->hotSpot()));
+  }
+  EXPECT_EQ(numbers.size(), 50u);
+  for (int unused : {9, 38, 54}) EXPECT_EQ(programCursor(unused), nullptr);
+  EXPECT_STREQ(cursorTable()[4].resource, "CR_DRAG");
+  EXPECT_EQ(cursorTable()[4].number, -12);
+  // The no-entry sign's hot spot is its centre; the pencil's is its cross.
+  EXPECT_EQ(programCursor(56)->hotSpot(), QPoint(16, 16));
+  EXPECT_EQ(programCursor(12)->hotSpot(), QPoint(6, 6));
+}
+
+TEST(Cursors, AWindowsCursorFileKeepsItsHotSpot) {
+  app();
+  QTemporaryDir dir;
+  const QString ico = dir.filePath(QStringLiteral("arrow.ico")), cur = dir.filePath(QStringLiteral("arrow.cur"));
+  // PIL writes an icon; a cursor file is the same with type 2 and the hot spot where an
+  // icon keeps its planes and bit count.
+  const std::string make =
+      "/usr/bin/python3 -c \"from PIL import Image\nim=Image.new('RGBA',(32,32),(0,0,0,0))\n"
+      "for i in range(32): im.putpixel((i,i),(0,0,0,255))\nim.save('" + ico.toStdString() +
+      "',sizes=[(32,32)],bitmap_format='bmp')\"";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  QFile in(ico);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QByteArray bytes = in.readAll();
+  bytes[2] = 2;
+  bytes[10] = 7;  // x
+  bytes[11] = 0;
+  bytes[12] = 9;  // y
+  bytes[13] = 0;
+  QFile out(cur);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  out.close();
+  const auto c = loadCursorFile(cur);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->hotSpot(), QPoint(7, 9));
+  EXPECT_EQ(c->pixmap().size(), QSize(32, 32));
+  // A file that holds no picture gives none.
+  QFile bad(dir.filePath(QStringLiteral("bad.cur")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a cursor");
+  bad.close();
+  EXPECT_FALSE(loadCursorFile(dir.filePath(QStringLiteral("bad.cur"))).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, DroppedUrlsOpenWhateverTheLengthOfTheirPath) {
+  closeStartPaper();
+  QTemporaryDir dir;
+  // Deeper than the 259 characters an old drop buffer held.
+  std::string deep = dir.path().toStdString();
+  while (deep.size() < 300) deep += "/" + std::string(40, 'd');
+  fs::create_directories(deep);
+  TMTC img(8, 8);
+  img.fillAll(0xFF00FF00u);
+  const std::string path = deep + "/green.png";
+  ASSERT_EQ(SaveImageFile(path, img, 72), ST_OK);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &drop);
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_EQ(form->documentWindows()[0]->filePath, fs::canonical(path).string());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainFormFixture, AHintShowsInItsOwnPanelAndLeavesTheOthers) {
+  form->updateStep();
+  const QString zoom = form->statusText(stiZoom);
+  QStatusTipEvent tip(QStringLiteral("Undo|Undo the last step"));
+  QCoreApplication::sendEvent(form.get(), &tip);
+  EXPECT_EQ(form->statusText(stiHint), QStringLiteral("Undo the last step"));
+  EXPECT_EQ(form->statusText(stiZoom), zoom);
+  EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->isVisible());
+  EXPECT_EQ(form->action(cmdEditUndo)->statusTip(), QStringLiteral("Undo"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, AboutBoxMatchesTheReviewedPicture) {
+  profile.LatestInfoStatus = lisLatest;
+  TAboutBox box(profile, nullptr, form.get());
+  // The machine's own numbers would differ from run to run.
+  box.LblPhys->setText(QStringLiteral("Physical memory: 5.25 GB / 15.50 GB"));
+  box.LblVirtual->setText(QStringLiteral("Address space: 1.20 GB / 128.00 TB"));
+  box.LblPageFile->setText(QStringLiteral("Swap:    0 B /    0 B"));
+  box.MemoLicense->setPlainText(QStringLiteral("Zelvane is free to use.\nSee the licence file beside the program."));
+  box.show();
+  settle();
+  const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/about_box.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("about_box_actual.png"));
+  EXPECT_LE(differ, 200) << "pixels differ; the picture taken is about_box_actual.png";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, TheActiveDocumentsPlaceOpensTheNextRunsFirstDocument) {
+  QTemporaryDir dir;
+  TDrawWindow* a = form->openFile(pngFile(dir, "a.png", 40, 30));
+  ASSERT_NE(a, nullptr);
+  QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  frame->setGeometry(30, 20, 300, 200);
+  form->mdiArea()->setActiveSubWindow(frame);
+  // The start paper, created first, closes after the active one.
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(profile.FLastWindowPos.x, 30);
+  EXPECT_EQ(profile.FLastWindowPos.y, 20);
+  EXPECT_EQ(profile.FLastWindowWidth, 300);
+  EXPECT_EQ(profile.FLastWindowHeight, 200);
+  form.reset();
+  settle();
+  // The next main window gives its first document that place and size.
+  makeForm();
+  ASSERT_EQ(form->documentWindows().size(), 1u);
+  EXPECT_EQ(form->documentWindows()[0]->parentWidget()->geometry(), QRect(30, 20, 300, 200));
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+"""The program under a display: started without a file it shows its main window with a
+new paper; started with files it opens each of them in that window. Runs under Xvfb
+and looks at the screen with ImageMagick's import and PIL."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+PROGRAM = os.environ.get("ZELVANE", "")
+
+SESSION = r"""
+"$ZELVANE" "$@" >"$OUT/log" 2>&1 &
+pid=$!
+for i in $(seq 1 100); do
+  xwininfo -root -tree | grep -q '"Zelvane"' && break
+  sleep 0.1
+done
+sleep 1.5
+if [ -n "$SECOND" ]; then
+  # A second start hands its file to the running one and ends.
+  timeout 20 "$ZELVANE" "$SECOND" >"$OUT/second" 2>&1
+  echo "second=$?" >>"$OUT/second"
+  sleep 1.5
+fi
+xwininfo -root -tree >"$OUT/tree"
+import -window root "$OUT/screen.png"
+kill $pid
+wait $pid
+"""
+
+
+def run_under_display(args, out, second=""):
+    env = dict(os.environ)
+    env["OUT"] = out
+    env["SECOND"] = second
+    env["XDG_CONFIG_HOME"] = os.path.join(out, "config")
+    env["XDG_RUNTIME_DIR"] = os.path.join(out, "run")
+    env["HOME"] = out
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    env.pop("QT_QPA_PLATFORM", None)
+    subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "sh", "-c", SESSION, "session"] + args,
+                   env=env, timeout=120, check=False)
+    with open(os.path.join(out, "tree")) as f:
+        tree = f.read()
+    return tree, Image.open(os.path.join(out, "screen.png")).convert("RGB")
+
+
+def count(img, test):
+    w, h = img.size
+    return sum(1 for y in range(0, h, 4) for x in range(0, w, 4) if test(img.getpixel((x, y))))
+
+
+@unittest.skipUnless(PROGRAM and shutil.which("xvfb-run") and shutil.which("import") and shutil.which("xwininfo"),
+                     "needs the program, Xvfb, xwininfo and ImageMagick")
+class MainWindowUnderADisplay(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_without_files_a_new_paper_opens_in_the_main_window(self):
+        tree, screen = run_under_display([], self.dir)
+        self.assertIn('"Zelvane"', tree)
+        # One top-level main window; the paper is inside it, not a window of its own.
+        self.assertNotIn("Untitled-1", tree)
+        white = count(screen, lambda p: p == (255, 255, 255))
+        self.assertGreater(white, 5000, "no blank paper on the screen")
+
+    def test_files_on_the_command_line_open_as_documents_of_the_main_window(self):
+        red = os.path.join(self.dir, "red.png")
+        blue = os.path.join(self.dir, "blue.PNG")
+        subprocess.run(["convert", "-size", "300x200", "xc:#ff0000", red], check=True)
+        subprocess.run(["convert", "-size", "300x200", "xc:#0000ff", blue], check=True)
+        tree, screen = run_under_display([red, blue], self.dir)
+        self.assertEqual(tree.count('"Zelvane"'), 1)
+        self.assertGreater(count(screen, lambda p: p[0] > 240 and p[1] < 15 and p[2] < 15), 500)
+        self.assertGreater(count(screen, lambda p: p[2] > 240 and p[0] < 15 and p[1] < 15), 500)
+
+    def test_a_second_start_opens_its_file_in_the_running_main_window(self):
+        green = os.path.join(self.dir, "green.png")
+        subprocess.run(["convert", "-size", "300x200", "xc:#00ff00", green], check=True)
+        tree, screen = run_under_display([], self.dir, second=green)
+        with open(os.path.join(self.dir, "second")) as f:
+            self.assertIn("second=0", f.read())
+        self.assertEqual(tree.count('"Zelvane"'), 1)
+        self.assertGreater(count(screen, lambda p: p[1] > 240 and p[0] < 15 and p[2] < 15), 500)
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
