@@ -280,14 +280,18 @@ class CEventPlayer : public CEventMngr {
 
   SEvAppStat appStat{};
   SEvPaperStat paperStatus{};
-  SEvTrgtObjEx trgtObj{};
+  SEvTrgtObj trgtObj{};
+  SEvTrgtObjEx trgtObjEx{};
   SEvGradPos gradPos{};
   uint8_t gradType[12] = {};
   std::vector<uint8_t> curGradSlots;  // 24 bytes a slot
   // The recording's gradient, which the document paints with while it plays.
   std::unique_ptr<CColorSlotGroup> curGradGroup;
-  uint8_t rulerAttr[10] = {};
-  uint8_t fontAttr[100] = {};
+  SEvRulerAttr rulerAttr{};
+  SEvFontAttrA fontAttrA{};
+  SEvFontAttr fontAttr{};
+  SEvTextData textData{};
+  SEvToneID toneCache{};
   std::u16string fontText;
   uint8_t pen4Records[256][32] = {};  // the fourth- and fifth-generation records, stored by code
 
