@@ -238,10 +238,10 @@ class CFileProgress {
 
 TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
   CMaskMngr* masks = paper.__getMaskMngr();
-  const int32_t steps = ((flags & kDocThumbnail) ? 1 : 0) +
-                        ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
-                        ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0) +
-                        ((flags & kDocRulers) && paper.__getRulerMngr() ? paper.__getRulerMngr()->count() : 0);
+  const int32_t steps =
+      ((flags & kDocThumbnail) ? 1 : 0) + ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
+      ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0) +
+      ((flags & kDocRulers) && paper.__getRulerMngr() ? paper.__getRulerMngr()->count() : 0);
   CFileProgress progress(paper, steps, "Saving image " + fileBaseName(paper.Filename()));
   uint8_t h[kDocHeaderBytes];
   putHeader(h, paper, flags);

@@ -333,11 +333,13 @@ static_assert(sizeof(SEvFontAttr) == 100 && offsetof(SEvFontAttr, spacing) == 92
               offsetof(SEvFontAttr, leading) == 94 && offsetof(SEvFontAttr, resv1) == 98);
 static_assert(sizeof(SEvToneID) == 20 && offsetof(SEvToneID, objType) == 4 && offsetof(SEvToneID, d) == 6 &&
               offsetof(SEvToneID, zoom) == 10 && offsetof(SEvToneID, ofs) == 12);
-static_assert(sizeof(SEvTextData) == 12 && offsetof(SEvTextData, align) == 4 && offsetof(SEvTextData, mask) == 6 &&
-              offsetof(SEvTextData, resv0) == 7 && offsetof(SEvTextData, resv2) == 11);
+static_assert(sizeof(SEvTextData) == 12 && offsetof(SEvTextData, align) == 4 &&
+              offsetof(SEvTextData, mask) == 6 && offsetof(SEvTextData, resv0) == 7 &&
+              offsetof(SEvTextData, resv2) == 11);
 static_assert(sizeof(SEvRulerAttr) == 10 && offsetof(SEvRulerAttr, dens) == 4 &&
               offsetof(SEvRulerAttr, visible) == 5);
-static_assert(sizeof(SColorMask) == 20 && offsetof(SColorMask, isVRAM) == 4 && offsetof(SColorMask, mode) == 8);
+static_assert(sizeof(SColorMask) == 20 && offsetof(SColorMask, isVRAM) == 4 &&
+              offsetof(SColorMask, mode) == 8);
 static_assert(offsetof(SEvPen5ShapeID, zoom) == 6 && offsetof(SEvPen5ShapeID, cx) == 16);
 static_assert(offsetof(SEvPen4Param, shapeType) == 8 && offsetof(SEvPen5StrokeParam, smooth) == 14);
 

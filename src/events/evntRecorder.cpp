@@ -136,7 +136,7 @@ int CEventRecorder::writeBasicStatus() {
   if (!run.step(writeStatus(2, &paper, 4))) return 2;
   const uint32_t bc = m_src->penBackColor();
   SEvBgColor bg{uint8_t(bc), uint8_t(bc >> 8), uint8_t(bc >> 16),
-               uint8_t((m_src->canvasHidden() ? 1 : 0) | (m_src->backgroundPatternShown() ? 2 : 0))};
+                uint8_t((m_src->canvasHidden() ? 1 : 0) | (m_src->backgroundPatternShown() ? 2 : 0))};
   if (!run.step(writeStatus(3, &bg, 4))) return 2;
   const SEvMaskColor mc = m_src->maskColors();
   if (!run.step(writeStatus(6, &mc, sizeof mc))) return 2;
@@ -1559,8 +1559,8 @@ bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
 
 bool CEventRecorder::makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer) {
   if (!fitsU16(text.chars.size())) return false;
-  rec = SEvTextData{idx, uint16_t(text.chars.size()), text.align, uint8_t(text.vert), uint8_t(text.mask), 0, 0,
-                    initVer};
+  rec = SEvTextData{
+      idx, uint16_t(text.chars.size()), text.align, uint8_t(text.vert), uint8_t(text.mask), 0, 0, initVer};
   return true;
 }
 

@@ -220,10 +220,14 @@ bool CEventPlayer::playStatus(const TRec& r) {
     case 68:
     case 69:
     case 70:
-    case 71:
-      std::memcpy(pen4Records[c], r.at(0), std::min(r.size(), sizeof pen4Records[c]));
+    case 71: {
+      size_t len = 0;
+      void* dst = penGenRecord(c, len);
+      if (!dst || r.size() != len) return bad(r, "pen record of the wrong size");
+      std::memcpy(dst, r.at(0), len);
       evEnbStat.add(unsigned(statusMemberOfCode(c)));
       return true;
+    }
     case 80:
       std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
       evEnbStat.add(enbRulerAttr);
@@ -243,6 +247,50 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     default:
       return unknown(r);
+  }
+}
+
+void* CEventPlayer::penGenRecord(uint8_t code, size_t& len) {
+  auto field = [&len](auto& rec) -> void* {
+    len = sizeof rec;
+    return &rec;
+  };
+  switch (code) {
+    case 48:
+      return field(pen4Map);
+    case 50:
+      return field(pen4Color);
+    case 52:
+      return field(pen4Param);
+    case 53:
+      return field(pen4Attr);
+    case 56:
+      return field(pen4RenderMode);
+    case 57:
+      return field(pen4RenderParam);
+    case 58:
+      return field(pen4RenderOpt);
+    case 60:
+      return field(pen4StrokeParam);
+    case 64:
+      return field(pen5Map);
+    case 65:
+      return field(pen5Color);
+    case 66:
+      return field(pen5Param);
+    case 67:
+      return field(pen5Attr);
+    case 68:
+      return field(pen5RenderMode);
+    case 69:
+      return field(pen5RenderParam);
+    case 70:
+      return field(pen5RenderOpt);
+    case 71:
+      return field(pen5StrokeParam);
+    default:
+      len = 0;
+      return nullptr;
   }
 }
 

@@ -47,7 +47,8 @@ int32_t GetCircleRulerRecord(const TRulerData& ruler, std::vector<uint8_t>& out)
 }
 
 int32_t SetPerspectiveRulerRecord(TRulerData& ruler, int32_t rulerType, const uint8_t* p, size_t len) {
-  return setRecord<TPerspectiveData>(ruler, [&](TPerspectiveData& k) { return k.readTypeData(rulerType, p, len); });
+  return setRecord<TPerspectiveData>(ruler,
+                                     [&](TPerspectiveData& k) { return k.readTypeData(rulerType, p, len); });
 }
 int32_t SetParallelRulerRecord(TRulerData& ruler, const uint8_t* p, size_t len) {
   return setRecord<TParallelData>(ruler, [&](TParallelData& k) { return k.readTypeData(p, len); });

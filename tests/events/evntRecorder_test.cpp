@@ -971,8 +971,8 @@ TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
   const auto cr = record(136);
   ASSERT_EQ(cr.size(), 4u + 28);
   EXPECT_EQ(getLE32(&cr[0]), 28u);
-  EXPECT_EQ(getLE32(&cr[4]), 1u);  // count
-  EXPECT_EQ(cr[8], 1);             // isVRAM
+  EXPECT_EQ(getLE32(&cr[4]), 1u);   // count
+  EXPECT_EQ(cr[8], 1);              // isVRAM
   EXPECT_EQ(getLE32(&cr[12]), 5u);  // mode
   EXPECT_EQ(getLE32(&cr[24]), 0xFF0000u);
 }
