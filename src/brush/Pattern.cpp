@@ -69,13 +69,17 @@ sRange CPat8::getZoomRange() const {
   return {side > 0 ? std::max(1000 / side, 1) : 100, 200};
 }
 
-uint8_t CPat8::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
+const uint8_t* CPat8::seekPattern(int32_t x, int32_t y, int32_t AMipmapIndex) const {
   const TChannel* l =
       levels[size_t(AMipmapIndex >= 0 && AMipmapIndex < kToneLevels ? AMipmapIndex : 0)].get();
-  if (!l || l->m_dwWidth <= 0 || l->m_dwHeight <= 0) return 0;
-  const uint8_t v =
-      *l->byteAt(wrap(int64_t(x) + ofs.x, l->m_dwWidth), wrap(int64_t(y) + ofs.y, l->m_dwHeight));
-  return Fnega ? uint8_t(255 - v) : v;
+  if (!l || l->m_dwWidth <= 0 || l->m_dwHeight <= 0) return nullptr;
+  return l->byteAt(wrap(int64_t(x) + ofs.x, l->m_dwWidth), wrap(int64_t(y) + ofs.y, l->m_dwHeight));
+}
+
+uint8_t CPat8::getValue(int32_t x, int32_t y, int32_t AMipmapIndex) {
+  const uint8_t* p = seekPattern(x, y, AMipmapIndex);
+  if (!p) return 0;
+  return Fnega ? uint8_t(255 - *p) : *p;
 }
 
 void CPat8::rebuildLevels() {
@@ -308,16 +312,15 @@ std::unique_ptr<CPat8> ClonePattern(const CPat8& src) {
   return std::make_unique<CPat8>(src);
 }
 
-// ---------------------------------------------------------------- CToneMngr
+// ---------------------------------------------------------------- CPatMngrBase
 
-CToneMngr::CToneMngr() = default;
-CToneMngr::~CToneMngr() {
+CPatMngrBase::~CPatMngrBase() {
   OnChange = nullptr;
   modPat.reset();
   list.clear();
 }
 
-int32_t CToneMngr::reset() {
+int32_t CPatMngrBase::reset() {
   const int32_t old = count();
   modPat.reset();
   list.clear();
@@ -326,7 +329,12 @@ int32_t CToneMngr::reset() {
   return old;
 }
 
-int32_t CToneMngr::setCurPat(int32_t n) {
+void CPatMngrBase::freeModPat() {
+  modPat.reset();
+  notify();
+}
+
+int32_t CPatMngrBase::setCurPat(int32_t n) {
   if (list.empty()) {
     modPat.reset();
     patIdx = -1;
@@ -337,11 +345,70 @@ int32_t CToneMngr::setCurPat(int32_t n) {
   return patIdx;
 }
 
-int32_t CToneMngr::appendPattern(std::unique_ptr<CPat8> pat) {
+int32_t CPatMngrBase::appendPattern(std::unique_ptr<CPat8> pat) {
   if (!pat) return -1;
   list.push_back(std::move(pat));
   setModified(true);
   return count() - 1;
+}
+
+bool CPatMngrBase::deletePattern(int32_t idx) {
+  if (!isValidIndex(idx)) return false;
+  list.erase(list.begin() + idx);
+  // The current entry and its index keep naming the same pattern.
+  if (idx == patIdx) {
+    if (list.empty()) {
+      patIdx = -1;
+      modPat.reset();
+    } else {
+      setCurPat(std::min(idx, count() - 1));
+    }
+  } else if (idx < patIdx) {
+    --patIdx;
+  }
+  setModified(true);
+  return true;
+}
+
+bool CPatMngrBase::changeName(int32_t idx, const std::u16string& name) {
+  CPat8* p = getPattern(idx);
+  if (!p) return false;
+  p->setName(name);
+  if (idx == patIdx && modPat) modPat->setName(name);
+  setModified(true);
+  return true;
+}
+
+CPat8* CPatMngrBase::updateModifiedPatParam() {
+  if (!modPat) return nullptr;
+  if (const CPat8* cur = getCurPat()) {
+    modPat->setName(cur->Fname);
+    modPat->ofs = cur->ofs;
+  }
+  modPat->zoom = 100;
+  notify();
+  return modPat.get();
+}
+
+void CPatMngrBase::setModified(bool v) {
+  FModified = v;
+  notify();
+}
+
+void CPatMngrBase::setLastPath(const std::string& p) {
+  if (p == FLastPath) return;
+  FLastPath = p;
+  notify();
+}
+
+// ---------------------------------------------------------------- CToneMngr
+
+CToneMngr::CToneMngr() = default;
+CToneMngr::~CToneMngr() = default;
+
+CPat8Tone* CToneMngr::getToneObj(int32_t idx) const {
+  CPat8* p = getPattern(idx);
+  return p && p->objType == potTone ? static_cast<CPat8Tone*>(p) : nullptr;
 }
 
 std::unique_ptr<CPat8> CToneMngr::createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs) {
@@ -370,24 +437,6 @@ int32_t CToneMngr::appendTone(const SToneAttr& attr, bool mk, const TChannel* ch
   return t ? appendPattern(std::move(t)) : -1;
 }
 
-bool CToneMngr::deletePattern(int32_t idx) {
-  if (!isValidIndex(idx)) return false;
-  list.erase(list.begin() + idx);
-  // The current entry and its index keep naming the same pattern.
-  if (idx == patIdx) {
-    if (list.empty()) {
-      patIdx = -1;
-      modPat.reset();
-    } else {
-      setCurPat(std::min(idx, count() - 1));
-    }
-  } else if (idx < patIdx) {
-    --patIdx;
-  }
-  setModified(true);
-  return true;
-}
-
 int32_t CToneMngr::duplicateTone(int32_t idx) {
   if (!isValidIndex(idx)) return -1;
   try {
@@ -395,6 +444,15 @@ int32_t CToneMngr::duplicateTone(int32_t idx) {
   } catch (...) {
     return -1;
   }
+}
+
+bool CToneMngr::changeToneAttr(int32_t idx, const SToneAttr& attr, bool newid) {
+  CPat8Tone* t = getToneObj(idx);
+  if (!t || !t->build(&attr, &toneMaker, true, nullptr)) return false;
+  t->setName(attr.name);
+  if (newid) t->setNewID();
+  setModified(true);
+  return true;
 }
 
 CPat8* CToneMngr::makeModifiedPattern() {
@@ -414,12 +472,13 @@ CPat8* CToneMngr::makeModifiedPattern() {
   } else {
     bakeStandard(modPat, *cur, zoom);
   }
-  modPat->setName(cur->Fname);
-  modPat->ofs = cur->ofs;
-  modPat->zoom = 100;
-  modPat->Fnega = cur->Fnega;
-  notify();
-  return modPat.get();
+  return updateModifiedPatParam();
+}
+
+CPat8* CToneMngr::updateModifiedPatParam() {
+  CPat8* w = CPatMngrBase::updateModifiedPatParam();
+  if (w && getCurPat()) w->Fnega = getCurPat()->Fnega;
+  return w;
 }
 
 uint8_t CToneMngr::effectScreenTone(int32_t x, int32_t y, uint8_t a) const {
@@ -428,7 +487,7 @@ uint8_t CToneMngr::effectScreenTone(int32_t x, int32_t y, uint8_t a) const {
   return uint8_t((uint64_t(a) * 32897u * v) >> 23);
 }
 
-bool CToneMngr::makeDefault() {
+bool CToneMngr::createTestTones() {
   try {
     for (auto [pit, r] : {std::pair{8.0f, 2.0f}, std::pair{16.0f, 3.0f}}) {
       TChannel ch(64, 64);
@@ -442,20 +501,14 @@ bool CToneMngr::makeDefault() {
   } catch (...) {
     return false;
   }
-  if (!hasCurPat()) setCurPat(0);
-  setModified(false);
   return true;
 }
 
-void CToneMngr::setModified(bool v) {
-  FModified = v;
-  notify();
-}
-
-void CToneMngr::setLastPath(const std::string& p) {
-  if (p == FLastPath) return;
-  FLastPath = p;
-  notify();
+bool CToneMngr::makeDefault() {
+  if (!createTestTones()) return false;
+  if (!hasCurPat()) setCurPat(0);
+  setModified(false);
+  return true;
 }
 
 }  // namespace zv

@@ -42,6 +42,9 @@ class CPat8 : public CPatObj {
   // Zooms in percent that keep the pattern usable; min is never below 1.
   virtual sRange getZoomRange() const;
   uint8_t getValue(int32_t x, int32_t y, int32_t AMipmapIndex) override;
+  // The pixel of a level that the point shows, wrapped by the offset into the pattern;
+  // null for an empty pattern.
+  const uint8_t* seekPattern(int32_t x, int32_t y, int32_t AMipmapIndex = 0) const;
   bool copyImage(const TChannel& ch);
   bool update(const TChannel& ch);
   const TChannel* Image() const { return levels[0].get(); }
@@ -105,39 +108,42 @@ bool CopyPatternInto(std::unique_ptr<CPat8>& dst, const CPat8* src);
 // A copy of a pattern of its own kind (tone or standard).
 std::unique_ptr<CPat8> ClonePattern(const CPat8& src);
 
-class CToneMngr : public IScreenTone {
+// The list of a tone set: its entries, the current one and the working copy of it that
+// painting reads. The kind of list says how the working copy is made.
+class CPatMngrBase {
  public:
-  CToneMngr();
-  ~CToneMngr() override;
+  CPatMngrBase() = default;
+  virtual ~CPatMngrBase();
+  CPatMngrBase(const CPatMngrBase&) = delete;
+  CPatMngrBase& operator=(const CPatMngrBase&) = delete;
 
   int32_t count() const { return int32_t(list.size()); }
   bool isValidIndex(int32_t idx) const { return idx >= 0 && idx < count(); }
-  bool hasCurPat() const { return count() > 0 && isValidIndex(patIdx); }
+  virtual bool hasCurPat() const { return count() > 0 && isValidIndex(patIdx); }
   CPat8* getPattern(int32_t idx) const { return isValidIndex(idx) ? list[size_t(idx)].get() : nullptr; }
-  CPat8* getActiveTone() const { return hasCurPat() ? getPattern(patIdx) : nullptr; }
+  CPat8* getCurPat() const { return hasCurPat() ? getPattern(patIdx) : nullptr; }
   int32_t getCurIndex() const { return patIdx; }
   CPat8* getCurModPat() const { return modPat.get(); }
-  CToneMaker& maker() { return toneMaker; }
 
-  int32_t reset();
+  virtual int32_t reset();
   int32_t setCurPat(int32_t n);
   int32_t appendPattern(std::unique_ptr<CPat8> pat);
-  std::unique_ptr<CPat8> createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs);
-  std::unique_ptr<CPat8Tone> createTone(const SToneAttr& attr, bool mk, const TChannel* ch);
-  int32_t appendTone(const SToneAttr& attr, bool mk, const TChannel* ch);
   bool deletePattern(int32_t idx);
-  int32_t duplicateTone(int32_t idx);
-  CPat8* makeModifiedPattern();
-  uint8_t effectScreenTone(int32_t x, int32_t y, uint8_t a) const override;
-  bool makeDefault();
+  // Renames an entry, and the working copy with it when the entry is current.
+  bool changeName(int32_t idx, const std::u16string& name);
+  virtual void freeModPat();
+  virtual CPat8* makeModifiedPattern() = 0;
+  // Gives the working copy the current entry's name and offset at zoom 100; null
+  // without a working copy.
+  virtual CPat8* updateModifiedPatParam();
 
   bool Modified() const { return FModified; }
   void setModified(bool v);
   const std::string& LastPath() const { return FLastPath; }
   void setLastPath(const std::string& p);
-  std::function<void(CToneMngr&)> OnChange;
+  std::function<void(CPatMngrBase&)> OnChange;
 
- private:
+ protected:
   void notify() {
     if (OnChange) OnChange(*this);
   }
@@ -146,6 +152,36 @@ class CToneMngr : public IScreenTone {
   std::unique_ptr<CPat8> modPat;
   bool FModified = false;
   std::string FLastPath;
+};
+
+class CToneMngr : public CPatMngrBase, public IScreenTone {
+ public:
+  CToneMngr();
+  ~CToneMngr() override;
+
+  CPat8* getActiveTone() const { return getCurPat(); }
+  // The entry when it is a screen tone, else null.
+  CPat8Tone* getToneObj(int32_t idx) const;
+  CToneMaker& maker() { return toneMaker; }
+
+  using CPatMngrBase::appendPattern;
+  std::unique_ptr<CPat8> createPattern(const TChannel& ch, int32_t zoom, const TPoint* ofs);
+  std::unique_ptr<CPat8Tone> createTone(const SToneAttr& attr, bool mk, const TChannel* ch);
+  int32_t appendTone(const SToneAttr& attr, bool mk, const TChannel* ch);
+  int32_t duplicateTone(int32_t idx);
+  // Rebuilds the tone at idx from attr with the set's maker and names it attr.name,
+  // with a new identity when asked; false (nothing changed) for an entry that is not a
+  // tone or attributes no tone can be built from.
+  bool changeToneAttr(int32_t idx, const SToneAttr& attr, bool newid);
+  CPat8* makeModifiedPattern() override;
+  CPat8* updateModifiedPatParam() override;
+  uint8_t effectScreenTone(int32_t x, int32_t y, uint8_t a) const override;
+  bool makeDefault();
+  // Appends the two dot patterns of the default set: 64 x 64 at pitch 8 radius 2 and
+  // pitch 16 radius 3.
+  bool createTestTones();
+
+ private:
   CToneMaker toneMaker;
 };
 

@@ -238,9 +238,10 @@ class CFileProgress {
 
 TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
   CMaskMngr* masks = paper.__getMaskMngr();
-  const int32_t steps = ((flags & kDocThumbnail) ? 1 : 0) +
-                        ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
-                        ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0);
+  const int32_t steps =
+      ((flags & kDocThumbnail) ? 1 : 0) + ((flags & kDocLayers) ? paper.getLayerCount() : 0) +
+      ((flags & kDocMasks) && masks ? masks->getMaskCount() : 0) +
+      ((flags & kDocRulers) && paper.__getRulerMngr() ? paper.__getRulerMngr()->count() : 0);
   CFileProgress progress(paper, steps, "Saving image " + fileBaseName(paper.Filename()));
   uint8_t h[kDocHeaderBytes];
   putHeader(h, paper, flags);
@@ -279,12 +280,14 @@ TStatus WriteDocumentStream(TStream& s, TPaper& paper, uint32_t flags) {
   }
   if (flags & kDocRulers) {
     TRulerMngr* rm = paper.__getRulerMngr();
-    for (int32_t i = 0; rm && i < rm->count(); ++i) {
-      TRulerData& r = *rm->getRulerData(i);
-      const TStatus st = WriteRulerChunkGuarded(s, r);
-      if (st != ST_OK) warnSave("ruler", fileUtf16ToUtf8(r.title()), st);
+    SRulerSaveHooks hooks;
+    hooks.saving = [&](const std::u16string& title) { progress.message("Saving " + fileUtf16ToUtf8(title)); };
+    hooks.failed = [&](const std::u16string& title, TStatus st) {
+      warnSave("ruler", fileUtf16ToUtf8(title), st);
       keep(st);
-    }
+    };
+    hooks.step = [&] { progress.step(); };
+    WriteRulerChunksAll(s, rm, hooks);
     const TStatus st = WriteRulerListChunk(s, rm);
     if (st != ST_OK) warn("Failed to save the %s (err=%d)", "ruler", st);
     keep(st);

@@ -64,7 +64,23 @@ std::unique_ptr<TRulerData> makeDefaultRuler(int32_t type, sSize paperSize) {
 TStatus WriteRulerChunk(TStream& s, TRulerData& ruler) {
   uint16_t version = 0, size = 0;
   if (!rulerTypeData(ruler.rulerType(), version, size)) return ST_RULER_TYPE;
-  const std::vector<uint8_t> data = rulerKindTypeData(ruler);
+  std::vector<uint8_t> data;
+  TStatus got = ST_EXCEPTION;
+  switch (ruler.rulerType()) {
+    case typeRulerParallel:
+      got = GetParallelRulerRecord(ruler, data);
+      break;
+    case typeRulerRadiation:
+      got = GetRadiantRulerRecord(ruler, data);
+      break;
+    case typeRulerCircle:
+      got = GetCircleRulerRecord(ruler, data);
+      break;
+    default:
+      got = GetPerspectiveRulerRecord(ruler, data);
+      break;
+  }
+  if (got != ST_OK) return got;
   if (data.size() != size) return ST_EXCEPTION;
   const std::u16string title = ruler.title();
   const uint32_t b = uint32_t(title.size() * 2);
@@ -85,6 +101,21 @@ TStatus WriteRulerChunk(TStream& s, TRulerData& ruler) {
 
 TStatus WriteRulerChunkGuarded(TStream& s, TRulerData& ruler) {
   return GuardedChunkWrite(s, [&](TStream& st) { return WriteRulerChunk(st, ruler); });
+}
+
+int32_t WriteRulerChunksAll(TStream& s, TRulerMngr* list, const SRulerSaveHooks& hooks) {
+  int32_t written = 0;
+  for (int32_t i = 0; list && i < list->count(); ++i) {
+    TRulerData& r = *list->getRulerData(i);
+    if (hooks.saving) hooks.saving(r.title());
+    const TStatus st = WriteRulerChunkGuarded(s, r);
+    if (st == ST_OK)
+      ++written;
+    else if (hooks.failed)
+      hooks.failed(r.title(), st);
+    if (hooks.step) hooks.step();
+  }
+  return written;
 }
 
 TStatus WriteRulerListChunk(TStream& s, TRulerMngr* list) {

@@ -6,7 +6,9 @@
 // turns, flips, snapping and drawing work on it; writing asks the kind again.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "files/ChunkUtil.h"
@@ -39,6 +41,16 @@ std::unique_ptr<TRulerData> makeDefaultRuler(int32_t type, sSize paperSize);
 TStatus WriteRulerChunk(TStream& s, TRulerData& ruler);
 TStatus WriteRulerChunkGuarded(TStream& s, TRulerData& ruler);
 TStatus WriteRulerListChunk(TStream& s, TRulerMngr* list);
+
+// What a save shows around each ruler: its saving message, the failure of its chunk
+// (which is cut off the file) and one progress step. Any hook may be empty.
+struct SRulerSaveHooks {
+  std::function<void(const std::u16string& title)> saving;
+  std::function<void(const std::u16string& title, TStatus code)> failed;
+  std::function<void()> step;
+};
+// Every ruler of the list from index 0 upward, each a guarded chunk; the number written.
+int32_t WriteRulerChunksAll(TStream& s, TRulerMngr* list, const SRulerSaveHooks& hooks = {});
 
 // Receives the warnings the ruler reader raises and goes on (code as "(err=N)").
 using RulerWarnFn = void (*)(TStatus code);

@@ -305,11 +305,41 @@ int statusMemberOfCode(uint8_t code) {
     default:
       break;
   }
-  if (code >= 145 && code <= 158) return 37 + (code - 145);  // diameter .. effectIntensity
-  if (code >= 160 && code <= 167) return 51 + (code - 160);  // diameterChange .. patternScale
-  if (code >= 169 && code <= 175) return 60 + (code - 169);  // the seven jitters
-  if (code == 176) return 67;
-  if (code == 177) return 68;
+  // Codes 145..178 hold one brush value each; 159 and 168 are unused.
+  static constexpr uint8_t kBrush6[] = {enbBrush6Diameter,
+                                        enbBrush6Roundness,
+                                        enbBrush6Angle,
+                                        enbBrush6Hardness,
+                                        enbBrush6MinimumDiameter,
+                                        enbBrush6Opacity,
+                                        enbBrush6Space,
+                                        enbBrush6Smooth,
+                                        enbBrush6AntiAlias,
+                                        enbBrush6MixColor,
+                                        enbBrush6ColorMixIntensity,
+                                        enbBrush6ColorMixInfuluence,
+                                        enbBrush6WaterEdgeIntensity,
+                                        enbBrush6EffectIntensity,
+                                        0xFF /* 159 */,
+                                        enbBrush6DiameterChange,
+                                        enbBrush6OpacityChange,
+                                        enbBrush6AutoCalcSpace,
+                                        enbBrush6AngleDirection,
+                                        enbBrush6SprayBiplane,
+                                        enbBrush6DrawPattern,
+                                        enbBrush6PatternWidth,
+                                        enbBrush6PatternScale,
+                                        0xFF /* 168 */,
+                                        enbBrush6DiameterJitter,
+                                        enbBrush6OpacityJitter,
+                                        enbBrush6RoundnessJitter,
+                                        enbBrush6AngleJitter,
+                                        enbBrush6SprayJitter,
+                                        enbBrush6HueJitter,
+                                        enbBrush6SaturationJitter,
+                                        enbBrush6Color,
+                                        enbBrush6BGColor};
+  if (code >= 145 && code <= 177 && kBrush6[code - 145] != 0xFF) return kBrush6[code - 145];
   return kUnknownStatus;
 }
 

@@ -71,9 +71,43 @@ enum TEvEnbMember : uint8_t {
   enbPen5RenderParam,
   enbPen5RenderOpt,
   enbPen5StrokeParam,
-  enbBrush6Mode, /* 37..70: the sixth-generation brush, see BrushParam6 */
-  enbPasteLayers = 71,
-  enbRulerAttr = 72,
+  enbBrush6Mode,
+  enbBrush6Diameter,
+  enbBrush6Roundness,
+  enbBrush6Angle,
+  enbBrush6Hardness,
+  enbBrush6MinimumDiameter,
+  enbBrush6Opacity,
+  enbBrush6Space,
+  enbBrush6Smooth,
+  enbBrush6AntiAlias,
+  enbBrush6MixColor,
+  enbBrush6ColorMixIntensity,
+  enbBrush6ColorMixInfuluence,
+  enbBrush6WaterEdgeIntensity,
+  enbBrush6EffectIntensity,
+  enbBrush6DiameterChange,
+  enbBrush6OpacityChange,
+  enbBrush6AutoCalcSpace,
+  enbBrush6AngleDirection,
+  enbBrush6SprayBiplane,
+  enbBrush6DrawPattern,
+  enbBrush6PatternWidth,
+  enbBrush6PatternScale,
+  enbBrush6PatternRipmap,  // never recorded: the ripmap comes with the nib image
+  enbBrush6DiameterJitter,
+  enbBrush6OpacityJitter,
+  enbBrush6RoundnessJitter,
+  enbBrush6AngleJitter,
+  enbBrush6SprayJitter,
+  enbBrush6HueJitter,
+  enbBrush6SaturationJitter,
+  enbBrush6Color,
+  enbBrush6BGColor,
+  enbBrush6JitterSeed,
+  enbBrush6ShapeID,
+  enbPasteLayers,
+  enbRulerAttr,
   enbStroking = 74,
   enbBreakHdr,
   enbPlayWait,
@@ -86,8 +120,8 @@ enum TEvEnbMember : uint8_t {
   enbPlayShape,
   enbCount = 84
 };
-constexpr uint8_t enbBrush6JitterSeed = 69;
-constexpr uint8_t enbBrush6ShapeID = 70;
+static_assert(enbBrush6Diameter == 37 && enbBrush6PatternRipmap == 59 && enbBrush6JitterSeed == 69 &&
+              enbBrush6ShapeID == 70 && enbPasteLayers == 71 && enbRulerAttr == 72);
 
 // The member of a group-0 code: a member number, kNoMember for the codes that
 // have none (128, 129, 136, 168), kUnknownStatus for codes that are not status.
@@ -144,7 +178,10 @@ struct SEvAppStat {
 struct SEvPaperStat {
   uint32_t layerBindVersion, shapeRenderVersion, resv1, resv2;
 };
-struct SEvColor4 {  // codes 2 and 3: sBGR + pad or flags
+struct SEvPaperColor {  // code 2: the canvas colour
+  uint8_t b, g, r, pad;
+};
+struct SEvBgColor {  // code 3: the pen's background colour; flags 1 canvas hidden, 2 pattern shown
   uint8_t b, g, r, flags;
 };
 struct SEvPoint {
@@ -160,6 +197,9 @@ struct SEvGradType {
 };
 struct SEvMaskColor {
   uint32_t FGColor, BGColor;
+};
+struct SEvTrgtObj {  // code 8, the older form: 0xFFFF keeps the active layer or mask
+  uint16_t layer, select;
 };
 struct SEvTrgtObjEx {
   uint16_t layer, select;
@@ -182,6 +222,42 @@ struct SEvPenSize {
 struct SEvPenEffect {
   float effect, env, speed, gamma, space;
   uint8_t gradmap, pad1;
+};
+// Codes 32 and 34: the font of a text selection, the platform's font record kept as bytes
+// (8-bit face name in the older form, UTF-16 in the newer).
+struct SEvFontAttrA {
+  uint8_t lfont[60];
+  uint16_t spacing, leading, resv0, resv1;
+};
+struct SEvFontAttr {
+  uint8_t lfont[92];
+  uint16_t spacing, leading, resv0, resv1;
+};
+struct SEvToneID {  // code 37: a tone or pattern whose image the stream already holds
+  uint32_t serial;
+  uint8_t objType;  // 0 pattern, 1 screen tone
+  uint8_t flags;    // 1 inverted, 2 screen tone
+  float d;          // the tone's value (screen tones)
+  uint16_t zoom;
+  SEvPoint ofs;
+};
+struct SEvTextData {  // code 46: the attributes of the text that follows
+  uint16_t idx, length;
+  uint8_t align, vert, mask;
+  uint16_t resv0, resv1;
+  uint8_t resv2;  // 1: the layer keeps its remembered text position and box
+};
+struct SEvRulerAttr {  // code 80: the ruler the next ruler command works on
+  uint16_t index, rulerType;
+  uint8_t dens, visible;
+  uint16_t resv0, resv1;
+};
+struct SColorMask {  // head of the colour-range block (code 136)
+  int32_t cnt;
+  uint8_t isVRAM, resv0;
+  uint16_t resv1;
+  int32_t mode;
+  uint32_t resv2, resv3;
 };
 struct SEvPen4Map {
   uint16_t mapType, flatRate, addRate, resv;
@@ -216,12 +292,21 @@ struct SEvPen5StrokeParam {
   uint8_t smooth, interpolateType;
   uint32_t resv2, resv3, resv4, resv5;
 };
-struct SEvPen5ShapeID {
+struct SEvPen5ShapeID {  // codes 45, 75 and 180: a nib whose image the stream already holds
   uint32_t serial;
   uint16_t flags, zoom, resv0, resv1;
   uint32_t resv2;
-  int32_t cx, cy;
+  int32_t cx, cy;  // the nib image's size
 };
+using SEvPen4ShapeID = SEvPen5ShapeID;
+// The fifth generation records its nib and renderer as the fourth does.
+using SEvPen5Map = SEvPen4Map;
+using SEvPen5Color = SEvPen4Color;
+using SEvPen5Param = SEvPen4Param;
+using SEvPen5Attr = SEvPen4Attr;
+using SEvPen5RenderMode = SEvPen4RenderMode;
+using SEvPen5RenderParam = SEvPen4RenderParam;
+using SEvPen5RenderOpt = SEvPen4RenderOpt;
 struct SEvStrokeTarget {
   uint16_t layer, select;
 };
@@ -239,5 +324,23 @@ static_assert(sizeof(SEvPen4Param) == 12 && sizeof(SEvPen4Attr) == 12 && sizeof(
 static_assert(sizeof(SEvPen4StrokeParam) == 16 && sizeof(SEvPen5StrokeParam) == 32 &&
               sizeof(SEvPen5ShapeID) == 24);
 static_assert(sizeof(SEvStrokePoint) == 12 && sizeof(SEvInfoSysTime) == 16);
+// The offsets of the stored format.
+static_assert(sizeof(SEvPaperColor) == 4 && sizeof(SEvBgColor) == 4 && offsetof(SEvBgColor, flags) == 3);
+static_assert(sizeof(SEvTrgtObj) == 4 && offsetof(SEvTrgtObjEx, editTarget) == 4);
+static_assert(sizeof(SEvFontAttrA) == 68 && offsetof(SEvFontAttrA, spacing) == 60 &&
+              offsetof(SEvFontAttrA, resv1) == 66);
+static_assert(sizeof(SEvFontAttr) == 100 && offsetof(SEvFontAttr, spacing) == 92 &&
+              offsetof(SEvFontAttr, leading) == 94 && offsetof(SEvFontAttr, resv1) == 98);
+static_assert(sizeof(SEvToneID) == 20 && offsetof(SEvToneID, objType) == 4 && offsetof(SEvToneID, d) == 6 &&
+              offsetof(SEvToneID, zoom) == 10 && offsetof(SEvToneID, ofs) == 12);
+static_assert(sizeof(SEvTextData) == 12 && offsetof(SEvTextData, align) == 4 &&
+              offsetof(SEvTextData, mask) == 6 && offsetof(SEvTextData, resv0) == 7 &&
+              offsetof(SEvTextData, resv2) == 11);
+static_assert(sizeof(SEvRulerAttr) == 10 && offsetof(SEvRulerAttr, dens) == 4 &&
+              offsetof(SEvRulerAttr, visible) == 5);
+static_assert(sizeof(SColorMask) == 20 && offsetof(SColorMask, isVRAM) == 4 &&
+              offsetof(SColorMask, mode) == 8);
+static_assert(offsetof(SEvPen5ShapeID, zoom) == 6 && offsetof(SEvPen5ShapeID, cx) == 16);
+static_assert(offsetof(SEvPen4Param, shapeType) == 8 && offsetof(SEvPen5StrokeParam, smooth) == 14);
 
 }  // namespace zv

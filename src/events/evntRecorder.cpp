@@ -132,11 +132,11 @@ int CEventRecorder::writeBasicStatus() {
     if (!run.step(writeStatus(1, &ps, sizeof ps))) return 2;
   }
   const uint32_t cc = m_src->canvasColor();
-  SEvColor4 paper{uint8_t(cc), uint8_t(cc >> 8), uint8_t(cc >> 16), 0};
+  SEvPaperColor paper{uint8_t(cc), uint8_t(cc >> 8), uint8_t(cc >> 16), 0};
   if (!run.step(writeStatus(2, &paper, 4))) return 2;
   const uint32_t bc = m_src->penBackColor();
-  SEvColor4 bg{uint8_t(bc), uint8_t(bc >> 8), uint8_t(bc >> 16),
-               uint8_t((m_src->canvasHidden() ? 1 : 0) | (m_src->backgroundPatternShown() ? 2 : 0))};
+  SEvBgColor bg{uint8_t(bc), uint8_t(bc >> 8), uint8_t(bc >> 16),
+                uint8_t((m_src->canvasHidden() ? 1 : 0) | (m_src->backgroundPatternShown() ? 2 : 0))};
   if (!run.step(writeStatus(3, &bg, 4))) return 2;
   const SEvMaskColor mc = m_src->maskColors();
   if (!run.step(writeStatus(6, &mc, sizeof mc))) return 2;
@@ -293,18 +293,25 @@ bool packLh5(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, uint32_
 
 }  // namespace
 
+void makeToneID(SEvToneID& id, const SToneImage& t) {
+  id = SEvToneID{uint32_t(t.serial), t.objType, t.flags, t.d, t.zoom, t.ofs};
+}
+
+void makePenShapeID(SEvPen5ShapeID& id, const SNibImage& nib) {
+  id = SEvPen5ShapeID{};
+  id.serial = uint32_t(nib.serial);
+  id.zoom = uint16_t(nib.zoom);
+  id.cx = nib.width;
+  id.cy = nib.height;
+}
+
 int CEventRecorder::writeToneStatus() {
   SToneImage t;
   if (!m_src || !m_src->currentTone(t)) return 0;
   if (t.objType > 1) return 2;  // only patterns and screen tones are recorded
-  std::vector<uint8_t> id(20, 0);
-  put(id, 0, uint32_t(t.serial));
-  id[4] = t.objType;
-  id[5] = t.flags;
-  put(id, 6, t.d);
-  put(id, 10, t.zoom);
-  put(id, 12, t.ofs);
-  if (mapToneObj.count(t.serial)) return writeStatus(37, id.data(), 20);
+  SEvToneID id;
+  makeToneID(id, t);
+  if (mapToneObj.count(t.serial)) return writeStatus(37, &id, sizeof id);
   std::vector<uint8_t> rec(160, 0), packed;
   uint32_t c = 0;
   if (!packLh5(t.pixels, packed, c)) return 2;
@@ -324,7 +331,7 @@ int CEventRecorder::writeToneStatus() {
   if (!writeAuxPacket(kGroupStatus, 36, rec.data(), 160, packed.data(), uint32_t(packed.size()))) return 2;
   mapToneObj[t.serial] = at;
   // The identity cache now holds this tone, so later uses write only their identity.
-  writeStatusCacheOnly(37, id.data(), 20);
+  writeStatusCacheOnly(37, &id, sizeof id);
   return 1;
 }
 
@@ -333,12 +340,9 @@ int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requir
   if (!m_src || !m_src->selectedNib(nib) || !nib.enabled || nib.pixels.empty()) return 0;
   // The parameter record of its level comes first.
   if (requiredMember >= 0 && !evEnbStat.has(unsigned(requiredMember))) return 2;
-  std::vector<uint8_t> id(24, 0);
-  put(id, 0, uint32_t(nib.serial));
-  put(id, 6, uint16_t(nib.zoom));
-  put(id, 16, nib.width);
-  put(id, 20, nib.height);
-  if (mapPenShapeObj.count(nib.serial)) return writeStatus(idCode, id.data(), 24);
+  SEvPen5ShapeID id;
+  makePenShapeID(id, nib);
+  if (mapPenShapeObj.count(nib.serial)) return writeStatus(idCode, &id, sizeof id);
   if (nib.shapeType != 1) return 2;
   if (uint64_t(nib.width) * uint64_t(nib.height) != nib.pixels.size()) return 2;
   std::vector<uint8_t> rec(40, 0), packed;
@@ -357,7 +361,7 @@ int CEventRecorder::writeNibStatus(uint8_t idCode, uint8_t imageCode, int requir
   if (!writeAuxPacket(kGroupStatus, imageCode, rec.data(), 40, packed.data(), uint32_t(packed.size())))
     return 2;
   mapPenShapeObj[nib.serial] = at;
-  writeStatusCacheOnly(idCode, id.data(), 24);
+  writeStatusCacheOnly(idCode, &id, sizeof id);
   return 1;
 }
 
@@ -1248,9 +1252,8 @@ bool CEventRecorder::pushRulerPacket(const TRulerData& obj, uint8_t code, const 
                                      const void* var, uint32_t vlen) {
   if (!isRecording()) return false;
   const uint16_t idx = uint16_t(obj.idx());
-  Rec attr(10);
-  attr.at(0, idx).at(2, uint16_t(obj.rulerType())).at(4, obj.dens()).at(5, uint8_t(obj.visible()));
-  if (writeStatus(80, attr.data(), attr.size()) == 2) return false;
+  const SEvRulerAttr attr{idx, uint16_t(obj.rulerType()), obj.dens(), uint8_t(obj.visible()), 0, 0};
+  if (writeStatus(80, &attr, sizeof attr) == 2) return false;
   return pushWithStatus(nullptr, 14, code, rec, len, var, vlen);
 }
 
@@ -1376,11 +1379,12 @@ bool CEventRecorder::pushEventRulerOptCircle2(const TRulerData& obj, uint32_t co
 namespace zv {
 
 bool CEventRecorder::writeFontAttr(const uint8_t logFont92[92], uint16_t spacing, uint16_t leading) {
-  Rec r(100);
-  std::memcpy(r.b.data(), logFont92, 92);
-  r.at(92, spacing).at(94, leading);
-  if (!writeAuxPacket(kGroupStatus, 34, r.data(), r.size())) return false;
-  writeStatusCacheOnly(34, r.data(), r.size());
+  SEvFontAttr r{};
+  std::memcpy(r.lfont, logFont92, sizeof r.lfont);
+  r.spacing = spacing;
+  r.leading = leading;
+  if (!writeAuxPacket(kGroupStatus, 34, &r, sizeof r)) return false;
+  writeStatusCacheOnly(34, &r, sizeof r);
   return true;
 }
 
@@ -1409,7 +1413,7 @@ bool CEventRecorder::pushEventAlphaColorRange(uint16_t idx, uint16_t midx, int32
   Rec r(4);
   r.at(0, n);
   Rec body(n);
-  body.at(0, int32_t(cols.size())).at(4, uint8_t(isVRAM)).at(8, mode);
+  body.at(0, SColorMask{int32_t(cols.size()), uint8_t(isVRAM), 0, 0, mode, 0, 0});
   for (size_t i = 0; i < cols.size(); ++i)
     body.at(20 + 8 * i, cols[i].col).at(24 + 8 * i, cols[i].sign).at(25 + 8 * i, cols[i].range);
   const uint32_t saved = curLength;
@@ -1553,32 +1557,25 @@ bool CEventRecorder::writeFontText2(const SEvTextChar& c, uint8_t code) {
   return true;
 }
 
-bool CEventRecorder::makeFontAttr2(std::vector<uint8_t>& rec12, uint16_t idx, const SEvTextList& text,
-                                   uint8_t initVer) {
+bool CEventRecorder::makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer) {
   if (!fitsU16(text.chars.size())) return false;
-  rec12.assign(12, 0);
-  put(rec12, 0, idx);
-  put(rec12, 2, uint16_t(text.chars.size()));
-  rec12[4] = text.align;
-  rec12[5] = uint8_t(text.vert);
-  rec12[6] = uint8_t(text.mask);
-  rec12[11] = initVer;
+  rec = SEvTextData{
+      idx, uint16_t(text.chars.size()), text.align, uint8_t(text.vert), uint8_t(text.mask), 0, 0, initVer};
   return true;
 }
 
 bool CEventRecorder::writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask) {
-  Rec r(12);
-  r.at(0, idx).at(2, length).at(4, align).at(5, uint8_t(vert)).at(6, uint8_t(mask));
-  if (!writeAuxPacket(kGroupStatus, 46, r.data(), r.size())) return false;
-  writeStatusCacheOnly(46, r.data(), r.size());
+  const SEvTextData r{idx, length, align, uint8_t(vert), uint8_t(mask), 0, 0, 0};
+  if (!writeAuxPacket(kGroupStatus, 46, &r, sizeof r)) return false;
+  writeStatusCacheOnly(46, &r, sizeof r);
   return true;
 }
 
 bool CEventRecorder::writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer) {
-  std::vector<uint8_t> rec;
+  SEvTextData rec;
   if (!makeFontAttr2(rec, idx, text, initVer)) return false;
-  if (!writeAuxPacket(kGroupStatus, 46, rec.data(), uint32_t(rec.size()))) return false;
-  writeStatusCacheOnly(46, rec.data(), uint32_t(rec.size()));
+  if (!writeAuxPacket(kGroupStatus, 46, &rec, sizeof rec)) return false;
+  writeStatusCacheOnly(46, &rec, sizeof rec);
   return true;
 }
 
@@ -1667,12 +1664,12 @@ bool CEventRecorder::writePastedLayer(const SPastedLayer& l) {
   appendBytes(var, l.attr);
   var.insert(var.end(), t.begin(), t.end());
   if (l.text) {
-    std::vector<uint8_t> td;
+    SEvTextData td;
     if (!makeFontAttr2(td, l.index, *l.text, 0)) return false;
     appendBytes(var, l.textPos);
     appendBytes(var, l.textBox);
     var.insert(var.end(), 4, 0);
-    var.insert(var.end(), td.begin(), td.end());
+    appendBytes(var, td);
   }
   for (int32_t y = rc.y0; y < rc.y1; ++y)
     for (int32_t xx = rc.x0; xx < rc.x1; ++xx) appendBytes(var, l.image->getColor(xx, y));

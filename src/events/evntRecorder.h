@@ -92,6 +92,10 @@ struct SToneImage {
   std::vector<uint8_t> pixels;  // a pattern's 8-bit pixels; empty for a screen tone
 };
 
+// The identity records a stream holds for a tone or nib whose image it already stored.
+void makeToneID(SEvToneID& id, const SToneImage& t);
+void makePenShapeID(SEvPen5ShapeID& id, const SNibImage& nib);
+
 // The changed properties of a layer (group 4 code 160).
 struct SLayerProperties {
   uint8_t crop = 0, layerMode = 0, opaque = 255, dither = 0, ditherDensity = 0, sheetColor = 0;
@@ -112,9 +116,10 @@ struct SEvBox {
 };
 
 // One segment of a character's outline.
-struct SEvTextOutline {
+struct SEvTextOutLineData {
   SEvPointF startPoint, endPoint;
 };
+static_assert(sizeof(SEvTextOutLineData) == 16);
 
 // One character of a text as its packet stores it (group 0, codes 47 and 96):
 // the text objects hand their font and glyph data over as they hold them.
@@ -128,7 +133,7 @@ struct SEvTextChar {
   uint8_t fontStyle = 0;  // 1 italic, 2 bold, 4 underline, 8 strike-out
   bool border = false, outline = false, antiAlias = false;
   uint32_t color = 0;
-  std::vector<SEvTextOutline> segments;
+  std::vector<SEvTextOutLineData> segments;
 };
 
 // The text of a text layer: its characters, alignment and direction, and
@@ -421,7 +426,7 @@ class CEventRecorder : public CEventMngr {
   bool writeCreateTextLayer(uint16_t idx, int32_t w, int32_t h, uint8_t lm, uint8_t trn);
   bool writeFontAttr2(uint16_t idx, uint16_t length, uint8_t align, bool vert, bool mask);
   bool writeFontAttr2(uint16_t idx, const SEvTextList& text, uint8_t initVer);
-  static bool makeFontAttr2(std::vector<uint8_t>& rec12, uint16_t idx, const SEvTextList& text, uint8_t initVer);
+  static bool makeFontAttr2(SEvTextData& rec, uint16_t idx, const SEvTextList& text, uint8_t initVer);
   bool writeFontText2(const SEvTextChar& c, uint8_t code = 47);
   static uint32_t getFontText2DataLength(const SEvTextChar& c) {
     return 234 + 16 * static_cast<uint32_t>(c.segments.size());

@@ -150,8 +150,8 @@ bool FontListFromEvText(const SEvTextList& t, TFontList& list) {
     std::memcpy(r.glyphMetrics.data(), c.glyphMetrics, 20);
     r.kerning = c.kerning;
     r.leading = c.leading;
-    r.flags = (c.fontStyle & 0xF) | (c.border ? kCharBorder : 0) | (c.outline ? kCharOutline : 0) |
-              (c.antiAlias ? kCharAntialias : 0);
+    r.flags = (c.fontStyle & 0xF) | (c.border ? int(kCharBorder) : 0) | (c.outline ? int(kCharOutline) : 0) |
+              (c.antiAlias ? int(kCharAntialias) : 0);
     r.colour = c.color;
     if (c.segments.size() > kMaxOutlineSegments) {
       list.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "files/FileText.h"
@@ -322,6 +323,26 @@ bool SaveToneSet(CToneMngr& list) {
   std::string path;
   if (!fileDialog().execFileDialog(kDialogSaveToneSet, list.LastPath(), path)) return false;
   return SaveToneSet(list, path);
+}
+
+bool loadDefault(CToneMngr& list, std::string& toneFile, const std::string& presetDir,
+                 const std::string& installedPresetDir, bool make) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto isFile = [&](const std::string& p) { return !p.empty() && fs::is_regular_file(p, ec); };
+  if (!isFile(toneFile)) {
+    toneFile = (fs::path(presetDir) / "default.zts").string();
+    if (!isFile(toneFile) && !installedPresetDir.empty()) {
+      const fs::path shipped = fs::path(installedPresetDir) / "default.zts";
+      if (isFile(shipped.string()) && (fs::create_directories(presetDir, ec), true))
+        fs::copy_file(shipped, toneFile, fs::copy_options::skip_existing, ec);
+    }
+  }
+  if (isFile(toneFile) && LoadToneSet(list, toneFile, false)) return true;
+  const bool made = make && list.makeDefault();
+  toneFile.clear();
+  list.setLastPath("");
+  return made;
 }
 
 }  // namespace zv

@@ -50,4 +50,13 @@ bool LoadToneSet(CToneMngr& list, bool append);
 bool SaveToneSet(CToneMngr& list, const std::string& path);
 bool SaveToneSet(CToneMngr& list);
 
+// Puts the user's tone set in place at start-up. toneFile is the profile's tone file:
+// when it is missing it becomes presetDir/default.zts, which an installed program
+// (installedPresetDir not empty) first copies from its own preset folder. A file that
+// is there is loaded, replacing the list. When none could be loaded the built-in set
+// is made if make asks for it, and toneFile and the list's last path are emptied.
+// True when a set is in place.
+bool loadDefault(CToneMngr& list, std::string& toneFile, const std::string& presetDir,
+                 const std::string& installedPresetDir, bool make);
+
 }  // namespace zv

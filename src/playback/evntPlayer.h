@@ -280,16 +280,39 @@ class CEventPlayer : public CEventMngr {
 
   SEvAppStat appStat{};
   SEvPaperStat paperStatus{};
-  SEvTrgtObjEx trgtObj{};
+  SEvTrgtObj trgtObj{};
+  SEvTrgtObjEx trgtObjEx{};
   SEvGradPos gradPos{};
   uint8_t gradType[12] = {};
   std::vector<uint8_t> curGradSlots;  // 24 bytes a slot
   // The recording's gradient, which the document paints with while it plays.
   std::unique_ptr<CColorSlotGroup> curGradGroup;
-  uint8_t rulerAttr[10] = {};
-  uint8_t fontAttr[100] = {};
+  SEvRulerAttr rulerAttr{};
+  SEvFontAttrA fontAttrA{};
+  SEvFontAttr fontAttr{};
+  SEvTextData textData{};
+  SEvToneID toneCache{};
   std::u16string fontText;
-  uint8_t pen4Records[256][32] = {};  // the fourth- and fifth-generation records, stored by code
+  // The fourth- and fifth-generation records as last received; their nibs, renderers
+  // and stroke managers take them once those generations replay.
+  SEvPen4Map pen4Map{};
+  SEvPen4Color pen4Color{};
+  SEvPen4Param pen4Param{};
+  SEvPen4Attr pen4Attr{};
+  SEvPen4RenderMode pen4RenderMode{};
+  SEvPen4RenderParam pen4RenderParam{};
+  SEvPen4RenderOpt pen4RenderOpt{};
+  SEvPen4StrokeParam pen4StrokeParam{};
+  SEvPen5Map pen5Map{};
+  SEvPen5Color pen5Color{};
+  SEvPen5Param pen5Param{};
+  SEvPen5Attr pen5Attr{};
+  SEvPen5RenderMode pen5RenderMode{};
+  SEvPen5RenderParam pen5RenderParam{};
+  SEvPen5RenderOpt pen5RenderOpt{};
+  SEvPen5StrokeParam pen5StrokeParam{};
+  // The field of a fourth- or fifth-generation status code and its size; null for another code.
+  void* penGenRecord(uint8_t code, size_t& len);
 
   uint32_t playLastTime = 0;
   uint32_t playStrokeCnt = 0;

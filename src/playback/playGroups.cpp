@@ -730,9 +730,9 @@ sRect recordRect(const CEventPlayer::TRec& r) {
 bool CEventPlayer::playRuler(const TRec& r) {
   TPaper* p = paper();
   const uint8_t c = r.head.code;
-  const int32_t attrIdx = int32_t(uint16_t(rulerAttr[0] | rulerAttr[1] << 8));
-  const uint16_t kind = uint16_t(rulerAttr[2] | rulerAttr[3] << 8);
-  const uint8_t attrDens = rulerAttr[4];
+  const int32_t attrIdx = rulerAttr.index;
+  const uint16_t kind = rulerAttr.rulerType;
+  const uint8_t attrDens = rulerAttr.dens;
   auto list = [this] { playUpdt.add(updtRulerWin); };
   auto image = [this] { playUpdt.add(updtRulerImage); };
   switch (c) {
@@ -825,7 +825,7 @@ bool CEventPlayer::playRuler(const TRec& r) {
       d->setTitle(wideName(r, 8, n));
       d->setRulerType(kind);
       d->setDens(attrDens);
-      d->setVisible(rulerAttr[5] != 0);
+      d->setVisible(rulerAttr.visible != 0);
       list();
       image();
       return result(p->eventPasteNewRuler(attrIdx, std::move(d), false), r, "eventPasteNewRuler");

@@ -159,8 +159,11 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     }
     case 32:
+      std::memcpy(&fontAttrA, r.at(0), sizeof fontAttrA);
+      evEnbStat.add(enbFontAttr);
+      return true;
     case 34:
-      std::memcpy(fontAttr, r.at(0), std::min(r.size(), sizeof fontAttr));
+      std::memcpy(&fontAttr, r.at(0), sizeof fontAttr);
       evEnbStat.add(enbFontAttr);
       return true;
     case 33: {
@@ -217,12 +220,16 @@ bool CEventPlayer::playStatus(const TRec& r) {
     case 68:
     case 69:
     case 70:
-    case 71:
-      std::memcpy(pen4Records[c], r.at(0), std::min(r.size(), sizeof pen4Records[c]));
+    case 71: {
+      size_t len = 0;
+      void* dst = penGenRecord(c, len);
+      if (!dst || r.size() != len) return bad(r, "pen record of the wrong size");
+      std::memcpy(dst, r.at(0), len);
       evEnbStat.add(unsigned(statusMemberOfCode(c)));
       return true;
+    }
     case 80:
-      std::memcpy(rulerAttr, r.at(0), sizeof rulerAttr);
+      std::memcpy(&rulerAttr, r.at(0), sizeof rulerAttr);
       evEnbStat.add(enbRulerAttr);
       return true;
     case 0x80:
@@ -240,6 +247,50 @@ bool CEventPlayer::playStatus(const TRec& r) {
       return true;
     default:
       return unknown(r);
+  }
+}
+
+void* CEventPlayer::penGenRecord(uint8_t code, size_t& len) {
+  auto field = [&len](auto& rec) -> void* {
+    len = sizeof rec;
+    return &rec;
+  };
+  switch (code) {
+    case 48:
+      return field(pen4Map);
+    case 50:
+      return field(pen4Color);
+    case 52:
+      return field(pen4Param);
+    case 53:
+      return field(pen4Attr);
+    case 56:
+      return field(pen4RenderMode);
+    case 57:
+      return field(pen4RenderParam);
+    case 58:
+      return field(pen4RenderOpt);
+    case 60:
+      return field(pen4StrokeParam);
+    case 64:
+      return field(pen5Map);
+    case 65:
+      return field(pen5Color);
+    case 66:
+      return field(pen5Param);
+    case 67:
+      return field(pen5Attr);
+    case 68:
+      return field(pen5RenderMode);
+    case 69:
+      return field(pen5RenderParam);
+    case 70:
+      return field(pen5RenderOpt);
+    case 71:
+      return field(pen5StrokeParam);
+    default:
+      len = 0;
+      return nullptr;
   }
 }
 
@@ -271,9 +322,8 @@ bool CEventPlayer::playTarget(const TRec& r, bool ex) {
   const CLayerData* ld = layerAt(layer);
   if (playStroke->switchMaskProtection(ld && ld->MaskProtected(), false)) playUpdt.add(updtLayerWin);
   playStroke->SetDrawLayer(layer);
-  trgtObj.layer = uint16_t(layer);
-  trgtObj.select = uint16_t(select);
-  if (ex) std::memcpy(&trgtObj, r.at(0), sizeof trgtObj);
+  trgtObj = SEvTrgtObj{uint16_t(layer), uint16_t(select)};
+  if (ex) std::memcpy(&trgtObjEx, r.at(0), sizeof trgtObjEx);
   evEnbStat.add(enbTrgtObj);
   return true;
 }
@@ -429,12 +479,12 @@ bool CEventPlayer::playToneRef(const TRec& r) {
   evEnbStat.add(enbToneObj);
   const auto it = mapToneObj.find(r.i32(0));
   if (it == mapToneObj.end() || it->second >= playToneList.size()) return bad(r, "tone serial not received");
-  // serial 0, object type 4, flags 5, value 6, zoom 10, offset 12: as the recorder lays it.
+  std::memcpy(&toneCache, r.at(0), sizeof toneCache);
   SPlayTone& t = playToneList[it->second];
-  t.zoom = r.u16(10);
-  t.ofsX = r.i32(12);
-  t.ofsY = r.i32(16);
-  t.negative = (r.u8(5) & 1) != 0;
+  t.zoom = toneCache.zoom;
+  t.ofsX = toneCache.ofs.x;
+  t.ofsY = toneCache.ofs.y;
+  t.negative = (toneCache.flags & 1) != 0;
   curTone = int32_t(it->second);
   return true;
 }

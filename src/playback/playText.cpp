@@ -71,16 +71,17 @@ bool CEventPlayer::playTextLayerStatus(const TRec& r) {
 // place starts over, unless the record asks to keep it (the texts a resolution change
 // lays out again stay where they were); a text into the selection leaves it alone.
 bool CEventPlayer::playTextAttr(const TRec& r) {
-  const int32_t idx = r.u16(0);
+  std::memcpy(&textData, r.at(0), sizeof textData);
+  const int32_t idx = textData.idx;
   CLayerData* ld = layerAt(idx);
   if (!ld && idx != m_textNewLayer) return bad(r, "text of a layer that does not exist");
   m_textIdx = idx;
-  m_textAlign = r.u8(4);
-  m_textVert = r.u8(5) != 0;
-  m_textMask = r.u8(6) != 0;
+  m_textAlign = textData.align;
+  m_textVert = textData.vert != 0;
+  m_textMask = textData.mask != 0;
   m_textItems.clear();
   if (ld && idx != m_textNewLayer && !m_textMask) {
-    if (r.u8(11) != 1) {
+    if (textData.resv2 != 1) {
       ld->FTextDstPos = {0, 0};
       ld->FTextBox = {0, 0, 0, 0};
     }

@@ -167,3 +167,62 @@ TEST(Pattern, CopyIntoRebuildsAToneAtTheScaledResolution) {
   EXPECT_FALSE(CopyPatternInto(dst, &plain));
   EXPECT_FALSE(CopyPatternInto(dst, nullptr));
 }
+
+// Editing entries of the list: a tone rebuilt from new attributes, a rename, and the
+// working copy, which follows the current entry's name, offset and negative flag.
+TEST(Pattern, ListEditsReachTheWorkingCopy) {
+  CToneMngr l;
+  int notes = 0;
+  l.OnChange = [&](CPatMngrBase&) { ++notes; };
+  TChannel ch(8, 8);
+  ramp(ch);
+  ASSERT_EQ(l.appendTone(attr(20), true, nullptr), 0);
+  ASSERT_EQ(l.appendPattern(l.createPattern(ch, 100, nullptr)), 1);
+  EXPECT_EQ(l.getToneObj(1), nullptr);
+  ASSERT_NE(l.getToneObj(0), nullptr);
+
+  // A tone takes new attributes, and a new identity only when asked.
+  const int32_t id = l.getPattern(0)->Fid;
+  SToneAttr b = attr(60, 600, 40);
+  b.name = u"sixty";
+  l.setModified(false);
+  ASSERT_TRUE(l.changeToneAttr(0, b, false));
+  EXPECT_EQ(l.getPattern(0)->Fid, id);
+  EXPECT_FLOAT_EQ(l.getToneObj(0)->tone().percent, 60);
+  EXPECT_EQ(l.getPattern(0)->Fname, u"sixty");
+  EXPECT_TRUE(l.Modified());
+  ASSERT_TRUE(l.changeToneAttr(0, b, true));
+  EXPECT_NE(l.getPattern(0)->Fid, id);
+  // A standard pattern, an unknown index and attributes no tone is built from are refused
+  // and change nothing.
+  EXPECT_FALSE(l.changeToneAttr(1, b, false));
+  EXPECT_FALSE(l.changeToneAttr(5, b, false));
+  EXPECT_FALSE(l.changeToneAttr(0, attr(60, 600, 0), false));
+  EXPECT_FLOAT_EQ(l.getToneObj(0)->tone().line, 40);
+
+  // The working copy of a standard pattern at (3, 2), negative.
+  CPat8* pat = l.getPattern(1);
+  pat->ofs = {3, 2};
+  pat->Fnega = true;
+  ASSERT_EQ(l.setCurPat(1), 1);
+  EXPECT_EQ(l.getCurPat(), pat);
+  CPat8* w = l.getCurModPat();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->getValue(0, 0, 0), 255 - (3 + 10 * 2));
+  EXPECT_TRUE(l.changeName(1, u"ramp"));
+  EXPECT_EQ(pat->Fname, u"ramp");
+  EXPECT_EQ(w->Fname, u"ramp");
+  EXPECT_FALSE(l.changeName(2, u"none"));
+  // A moved offset reaches the working copy through the parameter update.
+  pat->ofs = {1, 0};
+  pat->Fnega = false;
+  EXPECT_EQ(l.updateModifiedPatParam(), w);
+  EXPECT_EQ(w->getValue(0, 0, 0), 1);
+  EXPECT_EQ(*pat->seekPattern(-1, -1), 0 + 10 * 7);  // (0, -1) wraps to the last row
+  notes = 0;
+  l.freeModPat();
+  EXPECT_EQ(l.getCurModPat(), nullptr);
+  EXPECT_EQ(l.updateModifiedPatParam(), nullptr);
+  EXPECT_EQ(l.effectScreenTone(0, 0, 200), 200);
+  EXPECT_EQ(notes, 1);
+}

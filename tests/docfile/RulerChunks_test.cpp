@@ -127,3 +127,64 @@ TEST(RulerChunks, NewerDataGivesTheKindsDefaultOverThePaper) {
     EXPECT_EQ(rulerKindTypeData(*list.getRulerData(0)), c.expected) << int(c.type);
   }
 }
+
+// Saving every ruler: a ruler that cannot give its record is reported, cut off the file
+// and stepped over; the others are written and read back whole.
+TEST(RulerChunks, AllRulersAreWrittenAndAFailingOneIsCutOff) {
+  TRulerMngr list;
+  auto circle = std::make_unique<TCircleRulerData>(typeRulerCircle);
+  circle->setTitle(u"Ring");
+  auto misnamed = std::make_unique<TParallelData>();
+  misnamed->setRulerType(typeRulerRadiation);
+  misnamed->setTitle(u"Liar");
+  auto parallel = std::make_unique<TParallelData>();
+  ASSERT_GE(list.insertData(0, std::move(circle)), 0);
+  ASSERT_GE(list.insertData(1, std::move(misnamed)), 0);
+  ASSERT_GE(list.insertData(2, std::move(parallel)), 0);
+  std::vector<std::u16string> saving, failed;
+  std::vector<TStatus> codes;
+  int steps = 0;
+  SRulerSaveHooks hooks;
+  hooks.saving = [&](const std::u16string& t) { saving.push_back(t); };
+  hooks.failed = [&](const std::u16string& t, TStatus st) {
+    failed.push_back(t);
+    codes.push_back(st);
+  };
+  hooks.step = [&] { ++steps; };
+  TMemoryStream m;
+  EXPECT_EQ(WriteRulerChunksAll(m, &list, hooks), 2);
+  EXPECT_EQ(saving.size(), 3u);
+  EXPECT_EQ(failed, std::vector<std::u16string>{u"Liar"});
+  EXPECT_EQ(codes, std::vector<TStatus>{ST_EXCEPTION});
+  EXPECT_EQ(steps, 3);
+  // Ring (34 + 12 title + 60) then the parallel ruler (34 + 4 + 14): nothing of the liar.
+  ASSERT_EQ(m.getSize(), 34 + 12 + 60 + 34 + 4 + 14);
+  TRulerMngr back;
+  m.setPosition(0);
+  while (m.getPosition() < m.getSize()) {
+    const int64_t at = m.getPosition();
+    ASSERT_EQ(getLE32(bytes(m, at)), kTagRuler);
+    ASSERT_TRUE(m.setPosition(at + 8));
+    ASSERT_EQ(ReadRulerChunk(m, &back, getLE32(bytes(m, at + 4)), {100, 100}), ST_OK);
+  }
+  ASSERT_EQ(back.count(), 2);
+  EXPECT_EQ(back.getRulerData(0)->title(), u"Ring");
+  EXPECT_EQ(back.getRulerData(1)->rulerType(), typeRulerParallel);
+  EXPECT_EQ(WriteRulerChunksAll(m, nullptr), 0);
+}
+
+// Each kind's record setter fills only its own kind, and refuses data its kind refuses.
+TEST(RulerChunks, RecordSettersFillTheirOwnKindOnly) {
+  TParallelData par;
+  TCircleRulerData circle(typeRulerCircle);
+  std::vector<uint8_t> rec;
+  ASSERT_EQ(GetCircleRulerRecord(circle, rec), 0);
+  ASSERT_EQ(rec.size(), kCircleDataBytes);
+  EXPECT_EQ(SetCircleRulerRecord(par, rec.data(), rec.size()), 3);
+  EXPECT_EQ(SetRadiantRulerRecord(circle, rec.data(), kRadiantDataBytes), 3);
+  EXPECT_EQ(SetPerspectiveRulerRecord(circle, typeRulerPersOne, rec.data(), rec.size()), 3);
+  EXPECT_EQ(GetParallelRulerRecord(circle, rec), 3);
+  EXPECT_TRUE(rec.empty());
+  ASSERT_EQ(GetParallelRulerRecord(par, rec), 0);
+  EXPECT_EQ(SetParallelRulerRecord(par, rec.data(), rec.size()), 0);
+}

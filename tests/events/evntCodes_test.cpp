@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "brush/BrushParam6.h"
 #include "events/evnt.h"
 
 using namespace zv;
@@ -109,6 +110,14 @@ TEST(PacketLengths, StatusMembers) {
   EXPECT_EQ(statusMemberOfCode(178), enbBrush6JitterSeed);
   EXPECT_EQ(statusMemberOfCode(136), kNoMember);
   EXPECT_EQ(statusMemberOfCode(159), kUnknownStatus);
+  EXPECT_EQ(statusMemberOfCode(156), enbBrush6ColorMixInfuluence);
+  EXPECT_EQ(statusMemberOfCode(177), enbBrush6BGColor);
+  // The brush table the recorder and player share names the same member for each code.
+  const SBrushFieldInfo* t = brushFieldTable();
+  for (int i = 0; i < bptCount; ++i) {
+    if (t[i].eventCode == 0) continue;  // not recorded
+    EXPECT_EQ(statusMemberOfCode(t[i].eventCode), int(t[i].enableBit)) << t[i].name;
+  }
   // Every status kind the catalogue gives a length also has a member or is one of the four without.
   for (int c = 0; c < 256; ++c) {
     SPacketRule r;

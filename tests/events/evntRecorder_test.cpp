@@ -896,3 +896,83 @@ TEST_F(RecorderTest, FloorFilterStoresItsTexturesFirst) {
   ASSERT_TRUE(rec.pushEventLayerMoveText(2, 3, -4));
   EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, 14u);
 }
+
+// The status records that name a tone, a ruler, a font and a text lie at the catalogue's
+// offsets: read back here byte by byte, not through the record types that wrote them.
+TEST_F(RecorderTest, StatusRecordsLieAtTheirCatalogueOffsets) {
+  auto record = [&](uint8_t code) {
+    std::vector<uint8_t> out;
+    for (const auto& p : walk(rec, 0, rec.CurLength()))  // aux packets not yet ended included
+      if (p.group == 0 && p.code == code) {
+        out.resize(p.length);
+        rec.readData(p.pos + 2, out.data(), p.length);
+      }
+    return out;
+  };
+  src.hasTone = src.tone = true;
+  src.toneObj.serial = 0x01020304;
+  src.toneObj.flags = 3;
+  src.toneObj.d = 0.25f;
+  stroke(1);
+  src.toneObj.zoom = 150;
+  src.toneObj.ofs = {-7, 9};
+  stroke(1);
+  const auto id = record(37);
+  ASSERT_EQ(id.size(), 20u);
+  EXPECT_EQ(getLE32(&id[0]), 0x01020304u);
+  EXPECT_EQ(id[4], 1);  // a screen tone
+  EXPECT_EQ(id[5], 3);
+  float d;
+  std::memcpy(&d, &id[6], 4);
+  EXPECT_EQ(d, 0.25f);
+  EXPECT_EQ(getLE16(&id[10]), 150);
+  EXPECT_EQ(int32_t(getLE32(&id[12])), -7);
+  EXPECT_EQ(int32_t(getLE32(&id[16])), 9);
+
+  StubRuler r;
+  r.setIndex(3);
+  r.setDens(200);
+  r.setVisible(true);
+  ASSERT_TRUE(rec.pushEventRuler(r, 1, 0, 0));
+  const auto ra = record(80);
+  ASSERT_EQ(ra.size(), 10u);
+  EXPECT_EQ(getLE16(&ra[0]), 3);
+  EXPECT_EQ(getLE16(&ra[2]), typeRulerParallel);
+  EXPECT_EQ(ra[4], 200);
+  EXPECT_EQ(ra[5], 1);
+
+  TChannel ch(8, 8);
+  *ch.byteAt(3, 3) = 255;
+  uint8_t lf[92] = {};
+  lf[91] = 0x5A;
+  ASSERT_TRUE(rec.pushEventAlphaFont(0, 1, ch, {0, 0}, 0, u"A", lf, 0x1234, 0x5678, 16));
+  const auto fa = record(34);
+  ASSERT_EQ(fa.size(), 100u);
+  EXPECT_EQ(fa[91], 0x5A);
+  EXPECT_EQ(getLE16(&fa[92]), 0x1234);
+  EXPECT_EQ(getLE16(&fa[94]), 0x5678);
+
+  SEvTextList text;
+  text.chars.resize(2);
+  text.align = 2;
+  text.vert = true;
+  ASSERT_TRUE(rec.writeFontAttr2(4, text, 1));
+  const auto td = record(46);
+  ASSERT_EQ(td.size(), 12u);
+  EXPECT_EQ(getLE16(&td[0]), 4);
+  EXPECT_EQ(getLE16(&td[2]), 2);
+  EXPECT_EQ(td[4], 2);
+  EXPECT_EQ(td[5], 1);
+  EXPECT_EQ(td[6], 0);
+  EXPECT_EQ(td[11], 1);
+
+  const std::vector<CEventRecorder::SPicCol> cols = {{0xFF0000, 1, 10, 0}};
+  ASSERT_TRUE(rec.pushEventAlphaColorRange(0, 1, 5, true, cols, ch, 0));
+  const auto cr = record(136);
+  ASSERT_EQ(cr.size(), 4u + 28);
+  EXPECT_EQ(getLE32(&cr[0]), 28u);
+  EXPECT_EQ(getLE32(&cr[4]), 1u);   // count
+  EXPECT_EQ(cr[8], 1);              // isVRAM
+  EXPECT_EQ(getLE32(&cr[12]), 5u);  // mode
+  EXPECT_EQ(getLE32(&cr[24]), 0xFF0000u);
+}

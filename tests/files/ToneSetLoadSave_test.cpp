@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "files/ToneSet.h"
 #include "platform/FileDialog.h"
@@ -79,4 +80,67 @@ TEST(ToneSetLoadSave, FailuresAreShownWithTheSetAndTheStatus) {
   // An empty set writes nothing: status 37.
   EXPECT_FALSE(SaveToneSet(a, std::string(::testing::TempDir()) + "empty.zts"));
   EXPECT_EQ(sc.quiet.last(), "保存网点集失败 (err=37)");
+}
+
+// Start-up: the profile's file, else the preset folder's default set (copied there from
+// the program's own folder when installed), else the built-in set with the profile cleared.
+TEST(ToneSetLoadSave, DefaultSetComesFromTheProfileThePresetsOrTheBuiltInSet) {
+  namespace fs = std::filesystem;
+  Scope sc;
+  const fs::path root = fs::path(::testing::TempDir()) / "toneset_default";
+  fs::remove_all(root);
+  const fs::path shipped = root / "program" / "preset", presets = root / "user" / "preset";
+  fs::create_directories(shipped);
+  SToneAttr one;
+  one.dpi = 300;
+  one.line = 50;
+  one.percent = 30;
+  one.name = u"Shipped";
+  {
+    CToneMngr s;
+    ASSERT_EQ(s.appendTone(one, true, nullptr), 0);
+    ASSERT_TRUE(SaveToneSet(s, (shipped / "default.zts").string()));
+  }
+  struct Case {
+    const char* what;
+    std::string installed;
+    bool make;
+    bool placed;
+    int32_t count;
+    bool profileKept;
+  } cases[] = {
+      {"not installed, no file, no built-in set", "", false, false, 0, false},
+      {"not installed, built-in set", "", true, true, 2, false},
+      {"installed: the shipped set is copied and loaded", shipped.string(), true, true, 1, true},
+      {"the preset folder's set is there now", "", false, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    CToneMngr l;
+    l.setLastPath("/old/path.zts");
+    std::string profile = (root / "missing.zts").string();
+    EXPECT_EQ(loadDefault(l, profile, presets.string(), c.installed, c.make), c.placed) << c.what;
+    EXPECT_EQ(l.count(), c.count) << c.what;
+    if (c.profileKept) {
+      EXPECT_EQ(profile, (presets / "default.zts").string()) << c.what;
+      EXPECT_EQ(l.LastPath(), profile) << c.what;
+      EXPECT_EQ(l.getPattern(0)->Fname, u"Shipped") << c.what;
+    } else {
+      EXPECT_EQ(profile, "") << c.what;
+      EXPECT_EQ(l.LastPath(), "") << c.what;
+    }
+  }
+  // A damaged profile file is reported and the built-in set stands in.
+  const fs::path bad = root / "bad.zts";
+  std::FILE* f = std::fopen(bad.string().c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a tone set", f);
+  std::fclose(f);
+  CToneMngr l;
+  std::string profile = bad.string();
+  const int before = sc.quiet.count();
+  EXPECT_TRUE(loadDefault(l, profile, presets.string(), "", true));
+  EXPECT_EQ(sc.quiet.count(), before + 1);
+  EXPECT_EQ(l.count(), 2);
+  EXPECT_EQ(profile, "");
+  fs::remove_all(root);
 }

@@ -323,7 +323,9 @@ TEST(StoredText, RecorderFormRoundTrip) {
     EXPECT_EQ(b.FFontData->FFont->Style, a.FFontData->FFont->Style);
     EXPECT_EQ(b.FStyleData.kerning, a.FStyleData.kerning);
     EXPECT_EQ(std::memcmp(&b.FFontData->FGlyphInfo, &a.FFontData->FGlyphInfo, 20), 0);
-    if (!a.isLineBreak()) EXPECT_EQ(pixels(*b.FMask), pixels(*a.FMask)) << i;
+    if (!a.isLineBreak()) {
+      EXPECT_EQ(pixels(*b.FMask), pixels(*a.FMask)) << i;
+    }
   }
   SEvTextList bad = FontListToEvText(l);
   bad.chars[0].segments.resize(kMaxOutlineSegments + 1);
