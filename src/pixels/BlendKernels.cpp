@@ -13,9 +13,9 @@
 
 namespace zv {
 
-// Both tables are worked out by the build (gen/genBlendTables.cpp), where their
+// Both tables are worked out by the build (gen/genPixelTables.cpp), where their
 // formulas are written: the program starts with them in read-only data.
-#include "BlendTables.inc"
+#include "PixelTables.inc"
 
 alignas(64) const uint8_t softLightTable[65536] = {ZV_SOFT_LIGHT_TABLE};
 alignas(64) const SReciprocal reciprocalTable[256] = {ZV_RECIPROCAL_TABLE};

@@ -1,6 +1,7 @@
-// Writes the blend kernels' tables as C++ initialisers, run once by the build, so the
-// program starts with them in its read-only data instead of computing 65,536 powers
-// at every start. The arithmetic is the one the kernels were defined with.
+// Writes the pixel kernels' tables as C++ initialisers, run once by the build, so the
+// program starts with them in its read-only data instead of computing them (65,536
+// powers among them) at every start. The arithmetic is the one the kernels were
+// defined with.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::FILE* f = std::fopen(argv[1], "w");
   if (!f) return 1;
-  std::fprintf(f, "// Made by genBlendTables at build time; do not edit.\n");
+  std::fprintf(f, "// Made by genPixelTables at build time; do not edit.\n");
   // Soft light as a power curve of the destination: s = 127 and 128 give exponent 1
   // (the identity row), darker sources raise the exponent towards 255/128, lighter ones
   // lower it towards 128/255. Evaluated in extended precision and rounded half up.
@@ -44,5 +45,15 @@ int main(int argc, char** argv) {
   std::fprintf(f, "#define ZV_RECIPROCAL_TABLE \\\n");
   for (int n = 0; n < 256; ++n) std::fprintf(f, "{%uu, %uu, %uu}, \\\n", rec[n][0], rec[n][1], rec[n][2]);
   std::fprintf(f, "\n");
+  // Products of a weight i and a value j: floor(i * j / 255), and j lerped from white
+  // by i, 255 - floor(i * (255 - j) / 255).
+  for (int inv = 0; inv < 2; ++inv) {
+    std::fprintf(f, inv ? "#define ZV_INV_MUL_TABLE \\\n" : "#define ZV_MUL_TABLE \\\n");
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (uint32_t j = 0; j < 256; ++j) std::fprintf(f, "%u,", inv ? 255 - i * (255 - j) / 255 : i * j / 255);
+      std::fprintf(f, " \\\n");
+    }
+    std::fprintf(f, "\n");
+  }
   return std::fclose(f) == 0 ? 0 : 1;
 }
