@@ -47,12 +47,12 @@ struct ShapeTables {
   }
 };
 
+// Built by the first dab that needs them (the first caller builds, any other thread
+// waits for it), so a start of the program that paints nothing never pays for them.
 const ShapeTables& shapeTables() {
   static const ShapeTables t;
   return t;
 }
-// Built before main, as the unit's start-up does: no dab ever pays for it.
-[[maybe_unused]] const ShapeTables& g_tablesAtStart = shapeTables();
 
 constexpr uint32_t kDiv = 32897;  // (x * 32897) >> 23 is x div 255 for x <= 65535 * 2
 

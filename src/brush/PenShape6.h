@@ -34,7 +34,7 @@ using PShapeRenderParam = TShapeRenderParam*;
 using T8BitBlendProc = void (*)(uint8_t* ADstColor, uint8_t ASrcColor, uint8_t AAlpha);
 
 // ---- the shape tables ---------------------------------------------------------------
-// Both are 1025 x 1025 unsigned 16-bit, built once before main and read-only after.
+// Both are 1025 x 1025 unsigned 16-bit, built once on first use and read-only after.
 constexpr int32_t kShapeTableSide = 1025;
 // [i][j] = min(floor(sqrt(i^2 + j^2)), 1024).
 const uint16_t* shapeDistanceTable();

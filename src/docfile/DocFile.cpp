@@ -331,6 +331,7 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
     TStatus st;
     switch (tag) {
       case kTagLayer:
+        ++rep.layerChunks;
         st = ReadLayerChunk(s, paper, size, wide);
         if (st) warnRead("layer", st);
         progress.step();
@@ -344,11 +345,13 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
         if (st) warnRead("layer", st);
         break;
       case kTagMaskRecord:
+        ++rep.maskChunks;
         st = ReadMaskChunk(s, paper.__getMaskMngr(), size, wide);
         if (st) warnRead("selection", st);
         progress.step();
         break;
       case kTagRulerList:
+        rep.rulerChunks = true;
         st = ReadRulerListChunk(s, paper.__getRulerMngr());
         if (st) warnRead("ruler", st);
         break;
@@ -358,6 +361,7 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
         break;
       case kTagEvents:
       case kTagEventStream:
+        rep.eventChunks = true;
         if (!s.setPosition(p)) return ST_SEEK_FAILED;
         st = ReadEventChunk(s, evdoc);
         if (st == ST_OK) {
@@ -402,6 +406,20 @@ TStatus chunkLoop(TStream& s, TPaper& paper, CEventMngr& player, SDocLoadReport&
   return code;
 }
 
+// A file cut at a chunk boundary reads without an error: what it lost shows only
+// against what its header announces.
+void warnMissingParts(const SDocHeader& h, const SDocLoadReport& rep, const std::string& name) {
+  std::string missing;
+  auto add = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+  if ((h.flags & kDocLayers) && rep.layerChunks < h.layerCount)
+    add(std::to_string(h.layerCount - rep.layerChunks) + " of " + std::to_string(h.layerCount) + " layers");
+  if ((h.flags & kDocMasks) && rep.maskChunks < h.maskCount)
+    add(std::to_string(h.maskCount - rep.maskChunks) + " of " + std::to_string(h.maskCount) + " selections");
+  if ((h.flags & kDocRulers) && !rep.rulerChunks) add("the rulers");
+  if ((h.flags & kDocEvents) && !rep.eventChunks) add("the event record data");
+  if (!missing.empty()) notice().showWarning(name + " is incomplete; missing: " + missing);
+}
+
 }  // namespace
 
 TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, SDocLoadReport* report) {
@@ -424,6 +442,7 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
     CFileProgress progress(paper, steps, "Loading image " + fileBaseName(name));
     rep.loopCode = chunkLoop(s, paper, player, rep, progress);
     if (rep.loopCode != ST_OK) warn("An error was found while reading the %s (err=%d)", "file", rep.loopCode);
+    warnMissingParts(h, rep, name.substr(name.find_last_of('/') + 1));
     if (rep.unknownCount > 0) {
       char buf[128];
       std::snprintf(buf, sizeof buf, "%d unknown data blocks were ignored (%s)", rep.unknownCount,

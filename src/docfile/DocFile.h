@@ -63,9 +63,13 @@ struct SDocLoadReport {
   int32_t unknownCount = 0;
   uint32_t lastUnknownTag = 0;
   bool eventsLoaded = false;
+  // The chunks met of each kind the header announces, read or not.
+  int32_t layerChunks = 0, maskChunks = 0;
+  bool rulerChunks = false, eventChunks = false;
 };
 // Fills a freshly made paper. 0 whenever the header was good, whatever damaged
-// chunks were met (each is warned about and skipped).
+// chunks were met (each is warned about and skipped); a file that holds less than its
+// header announces (cut short at a chunk boundary) is warned about too.
 TStatus LoadDocumentFile(const std::string& path, TPaper& paper, SDocLoadReport* report = nullptr);
 TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper,
                            SDocLoadReport* report = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "events/evntCodes.h"
 #include "pixels/channel.h"
@@ -1146,18 +1147,30 @@ bool CEventRecorder::writeImagePacket(uint8_t group, uint8_t code, uint16_t idx,
       .at(12, uint32_t(e + p))
       .at(16, uint16_t(t.size()))
       .at(18, uint32_t(p));
-  std::vector<uint8_t> var;
-  var.reserve(static_cast<size_t>(e + p));
-  if (layerHeader72) var.insert(var.end(), layerHeader72, layerHeader72 + 72);
-  var.insert(var.end(), t.begin(), t.end());
-  for (int32_t y = 0; y < tc.height(); ++y) {
-    const uint8_t* row = tc.rowAddr(y);
-    var.insert(var.end(), row, row + size_t(tc.width()) * 4);
+  // The layer record and the name lead; the rows follow straight from the picture, so
+  // a large picture is not copied whole a second time on its way into the recording.
+  std::vector<uint8_t> lead;
+  if (layerHeader72) lead.assign(layerHeader72, layerHeader72 + 72);
+  lead.insert(lead.end(), t.begin(), t.end());
+  if (endEvent) {
+    if (!isRecording()) return false;
+    if (packetLengthFromFields(group, code, r.data(), r.size()) != int64_t(r.size() + e + p)) return false;
+    if (writeBasicStatus() == 2) return false;
   }
-  if (endEvent)
-    return pushWithStatus(&CEventRecorder::writeBasicStatus, group, code, r.data(), r.size(), var.data(),
-                          uint32_t(var.size()));
-  return writeAuxPacket(group, code, r.data(), r.size(), var.data(), uint32_t(var.size()));
+  if (!canRecord()) return true;
+  const uint32_t saved = curLength;
+  if (!writeAuxPacket(group, code, r.data(), r.size(), lead.empty() ? nullptr : lead.data(), uint32_t(lead.size())))
+    return false;
+  const uint32_t rowBytes = uint32_t(tc.width()) * 4;
+  bool ok = true;
+  try {
+    for (int32_t y = 0; y < tc.height() && ok; ++y) ok = writeDataEx(tc.rowAddr(y), rowBytes) == rowBytes;
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok && endEvent) ok = closeEvent();
+  if (!ok) curLength = saved;  // a packet cut short leaves no trace
+  return ok;
 }
 
 bool CEventRecorder::pushEventImage(uint16_t idx, const TMTC& tc, const uint8_t* layerHeader72,

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "files/ChunkUtil.h"
+#include "platform/Notice.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "pixels/lh5.h"
 
@@ -335,18 +336,44 @@ std::unique_ptr<TMTC> DibToImage(const SDib& dib, TStatus* status) {
   return img;
 }
 
+namespace {
+
+// PNG and JPEG go straight into the picture; a file the decoder could read only in
+// part opens with what it held, and the painter is told which file it was.
+TStatus loadCodedImage(const std::string& path, bool png, std::unique_ptr<TMTC>& out, int* dpi) {
+  std::vector<uint8_t> bytes;
+  if (TStatus st = readWholeFile(path, bytes)) return st;
+  auto img = std::make_unique<TMTC>();
+  SDecodedFacts facts;
+  const TStatus st = png ? DecodePNGImage(bytes.data(), bytes.size(), *img, &facts)
+                         : DecodeJPEGImage(bytes.data(), bytes.size(), *img, &facts);
+  if (st != IMG_OK) return st;
+  if (facts.damaged) {
+    const size_t slash = path.find_last_of('/');
+    notice().showWarning((slash == std::string::npos ? path : path.substr(slash + 1)) +
+                         ": the picture is damaged; only what could be read is shown.");
+  }
+  if (dpi) {
+    SDib head;
+    SDibInfo info;
+    info.xPelsPerMeter = facts.xPelsPerMeter;
+    info.yPelsPerMeter = facts.yPelsPerMeter;
+    setDibInfo(head, info);
+    *dpi = dpiOfDib(head);
+  }
+  out = std::move(img);
+  return IMG_OK;
+}
+
+}  // namespace
+
 TStatus LoadImageFileStatus(const std::string& path, std::unique_ptr<TMTC>& out, int* dpi) {
   const std::string e = lowerExt(path);
+  if (isJpegExt(e)) return loadCodedImage(path, false, out, dpi);
+  if (e == ".png") return loadCodedImage(path, true, out, dpi);
+  if (e != ".bmp") return IMG_UNSUPPORTED;
   SDib dib;
-  TStatus st;
-  if (e == ".bmp")
-    st = ReadBMPFile(path, dib);
-  else if (isJpegExt(e))
-    st = ReadJPEGFile(path, dib);
-  else if (e == ".png")
-    st = ReadPNGFile(path, dib);
-  else
-    return IMG_UNSUPPORTED;
+  TStatus st = ReadBMPFile(path, dib);
   if (st != IMG_OK) return st;
   out = DibToImage(dib, &st);
   if (st == IMG_OK && dpi) *dpi = dpiOfDib(dib);

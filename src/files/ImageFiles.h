@@ -15,7 +15,9 @@ namespace zv {
 
 // The picture of a file chosen by its extension (case ignored): .bmp; .jpg, .jpeg,
 // .jpe, .jif, .jfif, .jfi; .png. Nothing for any other extension or any failure;
-// dpi, when given, receives the file's resolution.
+// dpi, when given, receives the file's resolution. A PNG or JPEG file the decoder
+// could read only in part opens with what it held, and a warning naming the file goes
+// to the notice handler.
 std::unique_ptr<TMTC> LoadImageFile(const std::string& path, int* dpi = nullptr);
 // The same with the reader's status (IMG_* codes).
 TStatus LoadImageFileStatus(const std::string& path, std::unique_ptr<TMTC>& out, int* dpi = nullptr);

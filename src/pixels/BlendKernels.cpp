@@ -7,64 +7,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "pixels/BlendKernelsImpl.h"
 #include "pixels/ColorMath.h"
 
 namespace zv {
 
-alignas(64) uint8_t softLightTable[65536];
-alignas(64) SReciprocal reciprocalTable[256];
+// Both tables are worked out by the build (gen/genPixelTables.cpp), where their
+// formulas are written: the program starts with them in read-only data.
+#include "PixelTables.inc"
 
-// Soft light as a power curve of the destination: s = 127 and 128 give exponent 1
-// (the identity row), darker sources raise the exponent towards 255/128, lighter ones
-// lower it towards 128/255. Evaluated in extended precision and rounded half up.
-void initSoftLightTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int s = 0; s < 256; ++s) {
-      const long double e = s < 128 ? (255.0L - s) / 128.0L : 128.0L / s;
-      for (int d = 0; d < 256; ++d) {
-        const long double v = std::floor(std::pow(d / 255.0L, e) * 255.0L + 0.5L);
-        softLightTable[s * 256 + d] = static_cast<uint8_t>(std::min(v, 255.0L));
-      }
-    }
-  });
-}
-
-// Division by n in 2^k < n < 2^(k+1) as a multiply by f = 2^(16+k)/n and a shift. f is
-// kept in single precision and rounded to the nearest integer mul; when that rounded
-// down, mul/2^shift is a little below 1/n, and adding rnd = 1 to x lifts the exact
-// multiples of n back onto their quotient. With x <= 255*n the product stays below 2^32.
-void initReciprocalTable() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    reciprocalTable[0] = {0, 0, 0};
-    reciprocalTable[1] = {1, 0xFFFF, 16};  // (x + 1) * 65535 >> 16 = x for x <= 255
-    for (uint32_t k = 1; k < 8; ++k) {
-      reciprocalTable[1u << k] = {0, 0x8000, 15 + k};
-      for (uint32_t n = (1u << k) + 1; n < (2u << k) && n < 256; ++n) {
-        const uint32_t shift = 16 + k;
-        const float f = static_cast<float>(static_cast<long double>(1u << shift) / n);
-        const double fd = f;
-        const uint32_t rnd = fd - std::floor(fd) < 0.5 ? 1 : 0;
-        const uint32_t mul = static_cast<uint32_t>(std::floor(fd + 0.5));
-        reciprocalTable[n] = {rnd, mul, shift};
-      }
-    }
-  });
-}
-
-namespace {
-struct BlendTablesInit {
-  BlendTablesInit() {
-    initSoftLightTable();
-    initReciprocalTable();
-  }
-};
-__attribute__((init_priority(101))) BlendTablesInit s_blendTablesInit;
-}  // namespace
+alignas(64) const uint8_t softLightTable[65536] = {ZV_SOFT_LIGHT_TABLE};
+alignas(64) const SReciprocal reciprocalTable[256] = {ZV_RECIPROCAL_TABLE};
 
 int32_t hueOfRGB(int32_t r, int32_t g, int32_t b) {
   return blendimpl::hueOf(r, g, b);

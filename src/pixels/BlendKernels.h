@@ -16,23 +16,18 @@ namespace zv {
 // ---- tables -------------------------------------------------------------------------
 // softLightTable[s*256 + d]: the soft-light power curve (d/255)^e * 255 rounded, with
 // e = (255 - s)/128 below s = 128 and 128/s from there.
-extern uint8_t softLightTable[65536];
+extern const uint8_t softLightTable[65536];
 
 // R(x, n) = ((x + rnd) * mul) >> shift equals floor(x / n) for 0 <= x <= 255*n, n = 1..255,
 // in unsigned 32-bit arithmetic; entry 0 gives 0 for every x.
 struct SReciprocal {
   uint32_t rnd, mul, shift;
 };
-extern SReciprocal reciprocalTable[256];
+extern const SReciprocal reciprocalTable[256];
 inline uint32_t reciprocalDiv(uint32_t x, uint32_t n) {
   const SReciprocal& r = reciprocalTable[n & 0xFF];
   return ((x + r.rnd) * r.mul) >> r.shift;
 }
-
-// Each builds its table once; thread-safe, a repeated call does nothing. The module's
-// start-up runs both before any ordinary static object is built.
-void initSoftLightTable();
-void initReciprocalTable();
 
 // Hue in whole degrees 0..359 of a colour that is not gray (the caller tests M != m).
 int32_t hueOfRGB(int32_t r, int32_t g, int32_t b);

@@ -4,33 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace zv {
 
-alignas(64) uint8_t mulTable255[65536];
-alignas(64) uint8_t invMulTable255[65536];
+// Worked out by the build (gen/genPixelTables.cpp): read-only data from the start.
+#include "PixelTables.inc"
 
-void initProductTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (uint32_t i = 0; i < 256; ++i) {
-      for (uint32_t j = 0; j < 256; ++j) {
-        mulTable255[i * 256 + j] = static_cast<uint8_t>(i * j / 255);
-        invMulTable255[i * 256 + j] = static_cast<uint8_t>(255 - i * (255 - j) / 255);
-      }
-    }
-  });
-}
+alignas(64) const uint8_t mulTable255[65536] = {ZV_MUL_TABLE};
+alignas(64) const uint8_t invMulTable255[65536] = {ZV_INV_MUL_TABLE};
 
 namespace {
-// The module's initialisation: the tables exist before any ordinary static object
-// of the program is built, so no caller ever sees them empty.
-struct ProductTablesInit {
-  ProductTablesInit() { initProductTables(); }
-};
-__attribute__((init_priority(101))) ProductTablesInit s_productTablesInit;
-
 inline uint8_t byteOf(uint32_t c, int i) {
   return static_cast<uint8_t>(c >> (8 * i));
 }

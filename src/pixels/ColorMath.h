@@ -30,11 +30,9 @@ constexpr uint32_t kMix255 = 8388735u;
 // Indexed row * 256 + column; the row is a weight 0..255, the column a colour value.
 // mulTable255[i*256 + j]    = floor(i * j / 255)                  (exact division)
 // invMulTable255[i*256 + j] = 255 - floor(i * (255 - j) / 255)    (j lerped from white by i)
-// Built once by initProductTables (which the module's start-up runs) and read-only after.
-extern uint8_t mulTable255[65536];
-extern uint8_t invMulTable255[65536];
-// Builds the two tables; thread-safe, and a repeated call does nothing.
-void initProductTables();
+// Written by the build into read-only data.
+extern const uint8_t mulTable255[65536];
+extern const uint8_t invMulTable255[65536];
 
 // ---- scalar arithmetic -----------------------------------------------------------
 inline uint8_t mul255(uint32_t a, uint32_t b) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "pixels/channel.h"
+
 namespace zv {
 
 namespace {
@@ -102,7 +104,12 @@ bool pngChunksInside(const uint8_t* data, size_t len) {
   return false;
 }
 
-TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
+namespace {
+
+// The decoding shared by the two destinations: prepare(w, h) sizes the destination
+// (an IMG_* status), rowOf(y) is row y of it, top row first, 4 bytes a pixel.
+template <class Prepare, class RowOf>
+TStatus decodePngRows(const uint8_t* data, size_t len, SDecodedFacts& facts, Prepare prepare, RowOf rowOf) {
   if (!data || len < 8 || png_sig_cmp(data, 0, 8) != 0) return IMG_DECODE_FAILED;
   if (!pngChunksInside(data, len)) return IMG_DECODE_FAILED;
   PngReader r;
@@ -112,7 +119,6 @@ TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
   if (!r.info) return IMG_OUT_OF_MEMORY;
   PngSource src{data, len, 0};
   // Everything the error path must release lives outside the jump's reach.
-  SDib dib;
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(r.png))) return IMG_DECODE_FAILED;
   png_set_read_fn(r.png, &src, pngRead);
@@ -129,12 +135,11 @@ TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
   if (type == PNG_COLOR_TYPE_GRAY && depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
     return IMG_UNSUPPORTED;
 
-  // To 8-bit blue, green, red, alpha: palettes take their tRNS alpha; grey and RGB
-  // ignore a tRNS colour key and come out opaque.
-  if (type == PNG_COLOR_TYPE_PALETTE) {
-    png_set_palette_to_rgb(r.png);
-    if (png_get_valid(r.png, r.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png);
-  }
+  // To 8-bit blue, green, red, alpha. A tRNS chunk gives palettes their alpha per entry,
+  // and grey and RGB pictures their transparent colour, matched at the file's own depth
+  // before 16-bit samples are cut to 8.
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
+  if (png_get_valid(r.png, r.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
   if (depth == 16) png_set_strip_16(r.png);
   if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(r.png);
@@ -144,30 +149,68 @@ TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
   png_read_update_info(r.png, r.info);
   if (png_get_rowbytes(r.png, r.info) != size_t(w) * 4) return IMG_DECODE_FAILED;
 
+  if (TStatus st = prepare(int32_t(w), int32_t(h))) return st;
   try {
-    dib.header.assign(kDibHeaderBytes, 0);
-    dib.pixels.assign(size_t(w) * h * 4, 0);
     rows.resize(h);
   } catch (const std::bad_alloc&) {
     return IMG_OUT_OF_MEMORY;
   }
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = dib.pixels.data() + size_t(y) * w * 4;
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = rowOf(int32_t(y));
   png_read_image(r.png, rows.data());
 
+  png_uint_32 rx = 0, ry = 0;
+  int unit = 0;
+  if (png_get_pHYs(r.png, r.info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
+    facts.xPelsPerMeter = int32_t(rx);
+    facts.yPelsPerMeter = int32_t(ry);
+  }
+  return IMG_OK;
+}
+
+}  // namespace
+
+TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out) {
+  SDib dib;
+  uint32_t w = 0, h = 0;
+  SDecodedFacts facts;
+  const TStatus st = decodePngRows(
+      data, len, facts,
+      [&](int32_t pw, int32_t ph) -> TStatus {
+        w = uint32_t(pw);
+        h = uint32_t(ph);
+        try {
+          dib.header.assign(kDibHeaderBytes, 0);
+          dib.pixels.assign(size_t(w) * h * 4, 0);
+        } catch (const std::bad_alloc&) {
+          return IMG_OUT_OF_MEMORY;
+        }
+        return IMG_OK;
+      },
+      [&](int32_t y) { return dib.pixels.data() + size_t(y) * w * 4; });
+  if (st != IMG_OK) return st;
   SDibInfo info;
   info.width = int32_t(w);
   info.height = -int32_t(h);
   info.bitCount = 32;
   info.sizeImage = uint32_t(size_t(w) * h * 4);
-  info.xPelsPerMeter = info.yPelsPerMeter = 2835;
-  png_uint_32 rx = 0, ry = 0;
-  int unit = 0;
-  if (png_get_pHYs(r.png, r.info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
-    info.xPelsPerMeter = int32_t(rx);
-    info.yPelsPerMeter = int32_t(ry);
-  }
+  info.xPelsPerMeter = facts.xPelsPerMeter;
+  info.yPelsPerMeter = facts.yPelsPerMeter;
   setDibInfo(dib, info);
   out = std::move(dib);
+  return IMG_OK;
+}
+
+TStatus DecodePNGImage(const uint8_t* data, size_t len, TMTC& out, SDecodedFacts* facts) {
+  SDecodedFacts f;
+  const TStatus st = decodePngRows(
+      data, len, f,
+      [&](int32_t w, int32_t h) { return out.Resize(w, h) && out.isEnable() ? IMG_OK : IMG_OUT_OF_MEMORY; },
+      [&](int32_t y) { return static_cast<png_bytep>(out.seek(0, y)); });
+  if (st != IMG_OK) {
+    out.freeImage();
+    return st;
+  }
+  if (facts) *facts = f;
   return IMG_OK;
 }
 
@@ -196,12 +239,14 @@ struct JpegReader {
 // Ink amounts to screen colours: each colour is what is left of white under its own ink
 // and the black ink, (255 - c)(255 - k) / 255, rounded.
 // The inks come inverted, so each byte already is 255 minus the ink.
-void cmykRowToBGR(const uint8_t* in, uint8_t* out, uint32_t w) {
-  for (uint32_t x = 0; x < w; ++x, in += 4, out += 3) {
+// step is 3 for blue, green, red rows, 4 for rows with an opaque alpha.
+void cmykRowToBGR(const uint8_t* in, uint8_t* out, uint32_t w, uint32_t step) {
+  for (uint32_t x = 0; x < w; ++x, in += 4, out += step) {
     const uint32_t c = in[0], m = in[1], y = in[2], k = in[3];
     out[0] = uint8_t((y * k + 127) / 255);
     out[1] = uint8_t((m * k + 127) / 255);
     out[2] = uint8_t((c * k + 127) / 255);
+    if (step == 4) out[3] = 0xFF;
   }
 }
 
@@ -214,14 +259,32 @@ int32_t ppmOfDensity(int units, int density) {
 
 }  // namespace
 
-TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out) {
+namespace {
+
+// Rows of a picture whose file ran short arrive flat; a Huffman-coded file gives every
+// block of every component at least one bit, so a file shorter than that cannot hold
+// even the coarse first scan of a progressive picture. Such a file would still make
+// the library buffer every coefficient of the whole picture (gigabytes for a
+// kilobyte) before the first row comes out, for a picture that is all but empty.
+bool progressiveTooShort(const jpeg_decompress_struct& c, size_t len) {
+  if (!c.progressive_mode || c.arith_code) return false;
+  uint64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += uint64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+  return uint64_t(len) * 8 < blocks;
+}
+
+// bgra: rows of 4 bytes a pixel (alpha 255), else of 3 (blue, green, red).
+template <class Prepare, class RowOf>
+TStatus decodeJpegRows(const uint8_t* data, size_t len, bool bgra, SDecodedFacts& facts, Prepare prepare,
+                       RowOf rowOf) {
   if (!data || len < 4 || len > 0xFFFFFFFFu) return IMG_DECODE_FAILED;
   JpegReader r;
   JpegError err;
   r.cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpegErrorExit;
   err.mgr.output_message = jpegMessage;
-  SDib dib;
+  std::vector<uint8_t> inks;
   if (setjmp(err.jump)) return IMG_DECODE_FAILED;
   jpeg_create_decompress(&r.cinfo);
   r.made = true;
@@ -231,47 +294,89 @@ TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out) {
   if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return IMG_DECODE_FAILED;
   const uint32_t w = r.cinfo.image_width, h = r.cinfo.image_height;
   if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return IMG_UNSUPPORTED;
+  if (progressiveTooShort(r.cinfo, len)) return IMG_DECODE_FAILED;
   // Print-ready pictures are stored as CMYK (or YCCK, which the library turns into CMYK);
   // they are read as ink amounts and turned into screen colours below.
   const bool cmyk = r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK;
   // CMYK files store the inks inverted (255 = no ink). Writers of CMYK JPEG add the Adobe
   // marker that says so, but a file that lost it on the way still holds inverted inks:
   // other readers take them as inverted either way, and so do we.
-  r.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  r.cinfo.out_color_space = cmyk ? JCS_CMYK : bgra ? JCS_EXT_BGRA : JCS_EXT_BGR;
   jpeg_start_decompress(&r.cinfo);
-  if (r.cinfo.output_width != w || r.cinfo.output_height != h || r.cinfo.output_components != (cmyk ? 4 : 3))
+  if (r.cinfo.output_width != w || r.cinfo.output_height != h ||
+      r.cinfo.output_components != (cmyk || bgra ? 4 : 3))
     return IMG_DECODE_FAILED;
-  const uint64_t stride = (uint64_t(w) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> inks;
+  if (TStatus st = prepare(int32_t(w), int32_t(h))) return st;
   try {
-    dib.header.assign(kDibHeaderBytes, 0);
-    dib.pixels.assign(stride * h, 0);
     if (cmyk) inks.resize(size_t(w) * 4);
   } catch (const std::bad_alloc&) {
     return IMG_OUT_OF_MEMORY;
   }
   while (r.cinfo.output_scanline < h) {
-    // Bottom row first, as a DIB with a positive height keeps them.
-    uint8_t* dst = dib.pixels.data() + stride * (h - 1 - r.cinfo.output_scanline);
+    uint8_t* dst = rowOf(int32_t(r.cinfo.output_scanline));
     JSAMPROW row = cmyk ? inks.data() : dst;
     if (jpeg_read_scanlines(&r.cinfo, &row, 1) != 1) return IMG_DECODE_FAILED;
-    if (cmyk) cmykRowToBGR(inks.data(), dst, w);
+    if (cmyk) cmykRowToBGR(inks.data(), dst, w, bgra ? 4 : 3);
   }
   jpeg_finish_decompress(&r.cinfo);
+  // The library fills what a cut or corrupt file lacks and goes on; it counts each
+  // such repair as a warning.
+  facts.damaged = err.mgr.num_warnings > 0;
+  if (r.cinfo.saw_JFIF_marker) {
+    facts.xPelsPerMeter = ppmOfDensity(r.cinfo.density_unit, r.cinfo.X_density);
+    facts.yPelsPerMeter = ppmOfDensity(r.cinfo.density_unit, r.cinfo.Y_density);
+  }
+  return IMG_OK;
+}
 
+}  // namespace
+
+TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out, bool* damaged) {
+  SDib dib;
+  uint32_t w = 0, h = 0;
+  uint64_t stride = 0;
+  SDecodedFacts facts;
+  const TStatus st = decodeJpegRows(
+      data, len, false, facts,
+      [&](int32_t pw, int32_t ph) -> TStatus {
+        w = uint32_t(pw);
+        h = uint32_t(ph);
+        stride = (uint64_t(pw) * 3 + 3) / 4 * 4;
+        try {
+          dib.header.assign(kDibHeaderBytes, 0);
+          dib.pixels.assign(stride * h, 0);
+        } catch (const std::bad_alloc&) {
+          return IMG_OUT_OF_MEMORY;
+        }
+        return IMG_OK;
+      },
+      // Bottom row first, as a DIB with a positive height keeps them.
+      [&](int32_t y) { return dib.pixels.data() + stride * (h - 1 - uint32_t(y)); });
+  if (st != IMG_OK) return st;
   SDibInfo info;
   info.width = int32_t(w);
   info.height = int32_t(h);
   info.bitCount = 24;
   info.sizeImage = uint32_t(stride * h);
-  if (r.cinfo.saw_JFIF_marker) {
-    info.xPelsPerMeter = ppmOfDensity(r.cinfo.density_unit, r.cinfo.X_density);
-    info.yPelsPerMeter = ppmOfDensity(r.cinfo.density_unit, r.cinfo.Y_density);
-  } else {
-    info.xPelsPerMeter = info.yPelsPerMeter = 2835;
-  }
+  info.xPelsPerMeter = facts.xPelsPerMeter;
+  info.yPelsPerMeter = facts.yPelsPerMeter;
   setDibInfo(dib, info);
   out = std::move(dib);
+  if (damaged) *damaged = facts.damaged;
+  return IMG_OK;
+}
+
+TStatus DecodeJPEGImage(const uint8_t* data, size_t len, TMTC& out, SDecodedFacts* facts) {
+  SDecodedFacts f;
+  const TStatus st = decodeJpegRows(
+      data, len, true, f,
+      [&](int32_t w, int32_t h) { return out.Resize(w, h) && out.isEnable() ? IMG_OK : IMG_OUT_OF_MEMORY; },
+      [&](int32_t y) { return static_cast<uint8_t*>(out.seek(0, y)); });
+  if (st != IMG_OK) {
+    out.freeImage();
+    return st;
+  }
+  if (facts) *facts = f;
   return IMG_OK;
 }
 

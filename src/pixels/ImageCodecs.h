@@ -15,6 +15,8 @@
 
 namespace zv {
 
+class TMTC;
+
 // The largest side of a picture that the readers accept (that of a document).
 constexpr int32_t kImageMaxSide = 10000;
 // The header record: 40 bytes, then 256 colour entries or three masks.
@@ -56,7 +58,22 @@ inline uint64_t dibStride(int64_t width, int64_t bits) {
 // A 32-bit top-down DIB (height negative) with the file's pHYs resolution in
 // metres, else 2835 pixels per metre.
 TStatus DecodePNG(const uint8_t* data, size_t len, SDib& out);
-// A 24-bit bottom-up DIB; the resolution from the JFIF header.
-TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out);
+// A 24-bit bottom-up DIB; the resolution from the JFIF header. A file the library
+// could read only in part (cut short, corrupt data) still gives its picture, with
+// damaged set when given.
+TStatus DecodeJPEG(const uint8_t* data, size_t len, SDib& out, bool* damaged = nullptr);
+
+// What the image decoders report besides the pixels.
+struct SDecodedFacts {
+  int32_t xPelsPerMeter = 2835, yPelsPerMeter = 2835;
+  // The library read only part of the file (it ended early or held corrupt data): the
+  // rows it could not decode are flat.
+  bool damaged = false;
+};
+// The same decoders writing straight into a 32-bit picture (blue, green, red, alpha),
+// which they size. Its memory is taken untouched and filled row by row as the file
+// gives them, so a small file that claims a large picture costs only the rows it holds.
+TStatus DecodePNGImage(const uint8_t* data, size_t len, TMTC& out, SDecodedFacts* facts = nullptr);
+TStatus DecodeJPEGImage(const uint8_t* data, size_t len, TMTC& out, SDecodedFacts* facts = nullptr);
 
 }  // namespace zv

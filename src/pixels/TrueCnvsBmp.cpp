@@ -195,29 +195,13 @@ bool loadBitmap(TMTC& img, const void* ptr, uint32_t len, int* dpi) {
   return loadBitmapStatus(img, fio, dpi) == ST_OK;
 }
 
-// PNG and JPEG images of the program, decoded into a DIB and turned upright.
+// PNG and JPEG images of the program, decoded straight into the picture, top row first.
 static bool loadCodedResource(TMTC& img, const void* data, size_t len, TImageType type) {
-  SDib dib;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if ((type == itPNG ? DecodePNG(bytes, len, dib) : DecodeJPEG(bytes, len, dib)) != IMG_OK) return false;
-  const SDibInfo info = dibInfo(dib);
-  const int32_t w = info.width, h = info.height < 0 ? -info.height : info.height;
-  const uint64_t stride = type == itPNG ? uint64_t(w) * 4 : dibStride(w, 24);
-  if (!img.Resize(w, h)) return false;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = dib.pixels.data() + stride * uint64_t(info.height < 0 ? y : h - 1 - y);
-    auto* d = static_cast<uint8_t*>(img.seek(0, y));
-    if (type == itPNG) {
-      std::memcpy(d, s, size_t(w) * 4);
-    } else {
-      for (int32_t x = 0; x < w; ++x, d += 4, s += 3) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = 255;
-      }
-    }
-  }
+  TMTC decoded;
+  const TStatus st = type == itPNG ? DecodePNGImage(bytes, len, decoded) : DecodeJPEGImage(bytes, len, decoded);
+  if (st != IMG_OK || !img.Resize(decoded.m_dwWidth, decoded.m_dwHeight)) return false;
+  img.copyPixels(decoded);
   return true;
 }
 

@@ -42,6 +42,12 @@ TEST(ShapeTables, ValuesOfTheFormulas) {
   EXPECT_EQ(shapeDistance(1024, 1024), 1024);
   EXPECT_EQ(shapeDistance(700, 0), 700);
   EXPECT_EQ(shapeDistance(5, 5), 7);  // sqrt(50) = 7.07
+  // Every entry is the whole root: r^2 <= i^2 + j^2 < (r + 1)^2, capped at 1024.
+  for (int64_t i = 0; i < kShapeTableSide; ++i)
+    for (int64_t j = 0; j < kShapeTableSide; ++j) {
+      const int64_t r = shapeDistance(int32_t(i), int32_t(j)), s = i * i + j * j;
+      ASSERT_TRUE(r == 1024 ? s >= 1024 * 1024 : r * r <= s && s < (r + 1) * (r + 1)) << i << "," << j;
+    }
   // Row 0 of the fall-off, worked out by hand from the curve.
   EXPECT_EQ(shapeFallOff(0, 0), 65535);
   EXPECT_EQ(shapeFallOff(0, 1), 65473);

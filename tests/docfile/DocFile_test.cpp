@@ -485,3 +485,41 @@ TEST(DocFile, ProgressCountsThumbnailLayersAndMasks) {
   EXPECT_EQ(loadHost.asked, 2 + p.__getMaskMngr()->getMaskCount());
   EXPECT_EQ(loadHost.steps, loadHost.asked);
 }
+
+// A file cut at a chunk boundary reads without an error; the loader says what the
+// header announced that never came.
+TEST(DocFile, FileCutAtAChunkBoundaryWarnsOfWhatIsMissing) {
+  TPaper a(nullptr, 64, 64);
+  buildRichPaper(a);
+  TMemoryStream m;
+  ASSERT_EQ(WriteDocumentStream(m, a, defaultSaveFlags(a, true)), ST_OK);
+  const auto* b = static_cast<const uint8_t*>(m.Memory());
+  size_t secondLayer = 0;
+  int layers = 0;
+  for (size_t at = kDocHeaderBytes; at + 8 <= size_t(m.getSize()) && !secondLayer;) {
+    const uint32_t tag = getLE32(b + at), size = getLE32(b + at + 4);
+    if (tag == kTagLayer && ++layers == 2) secondLayer = at;
+    at += 8 + size;
+  }
+  ASSERT_GT(secondLayer, 0u);
+  struct Catch : INotice {
+    std::vector<std::string> seen;
+    void showWarning(const std::string& t) override { seen.push_back(t); }
+  } caught;
+  TMemoryStream cut;
+  ASSERT_EQ(cut.WriteBuffer(b, int64_t(secondLayer)), ST_OK);
+  cut.setPosition(0);
+  TPaper q(nullptr, 64, 64);
+  setNotice(&caught);
+  const TStatus st = LoadDocumentStream(cut, "/some/folder/cut.zvi", q);
+  setNotice(nullptr);
+  ASSERT_EQ(st, ST_OK);
+  EXPECT_EQ(q.getLayerCount(), 1);
+  ASSERT_EQ(caught.seen.size(), 1u);
+  const std::string& w = caught.seen[0];
+  const std::string layerCount = std::to_string(a.getLayerCount());
+  for (const std::string& part : {std::string("cut.zvi"), std::to_string(a.getLayerCount() - 1) + " of " + layerCount + " layers",
+                                 std::string("selections"), std::string("the rulers"),
+                                 std::string("the event record data")})
+    EXPECT_NE(w.find(part), std::string::npos) << part << " in: " << w;
+}

@@ -482,6 +482,36 @@ TEST_F(RecorderTest, PastedImagesCarryTheirPixelsTopDown) {
   EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"", 6));
 }
 
+// A picture larger than a segment goes in row by row: it reads back whole, and a
+// segment that cannot be had half-way through leaves neither bytes nor event behind.
+TEST_F(RecorderTest, LargePictureSpansSegmentsAndAFailedOneLeavesNoTrace) {
+  TMTC img(200, 150);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      uint8_t* px = img.rowAddr(y) + 4 * x;
+      px[0] = uint8_t(y);
+      px[1] = uint8_t(x);
+      px[2] = uint8_t(x ^ y);
+      px[3] = 255;
+    }
+  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"big", 5));
+  auto p = walk(rec, rec.ring()->getTopValue()).back();
+  ASSERT_EQ(p.length, 22u + 8 + 200u * 150 * 4);  // head, name in UTF-16 with its end, rows
+  std::vector<uint8_t> b(p.length);
+  ASSERT_EQ(rec.readData(p.pos + 2, b.data(), p.length), p.length);
+  for (int y = 0; y < 150; ++y)
+    ASSERT_EQ(std::memcmp(b.data() + 30 + size_t(y) * 800, img.rowAddr(y), 800), 0) << y;
+  const uint32_t length = rec.CurLength(), events = rec.EventCount();
+  rec.failSegmentsAfter(0);
+  EXPECT_FALSE(rec.pushEventImage(0, img, nullptr, u"big", 5));
+  rec.failSegmentsAfter(-1);
+  // Only the small status packets written ahead of the event stay, as for any event.
+  EXPECT_LT(rec.CurLength() - length, 64u);
+  EXPECT_EQ(rec.EventCount(), events);
+  ASSERT_TRUE(rec.pushEventImage(0, img, nullptr, u"big", 5));
+  EXPECT_EQ(walk(rec, rec.ring()->getTopValue()).back().length, p.length);
+}
+
 namespace {
 
 struct StubRuler : TRulerData {

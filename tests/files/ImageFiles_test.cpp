@@ -10,6 +10,7 @@
 
 #include "files/ChunkUtil.h"
 #include "pixels/TrueCnvsBmp.h"
+#include "platform/Notice.h"
 
 using namespace zv;
 
@@ -288,4 +289,120 @@ TEST(ImageFiles, PngChunkLongerThanTheFileIsRefused) {
   file.resize(228, 's');
   SDib dib;
   EXPECT_EQ(DecodePNG(file.data(), file.size(), dib), IMG_DECODE_FAILED);
+}
+
+namespace {
+
+std::unique_ptr<TMTC> testPicture(int32_t w, int32_t h) {
+  auto pic = std::make_unique<TMTC>(w, h);
+  TMTC& img = *pic;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      *img.pixel(x, y) = sBGRA::fromU32(uint32_t((x * 37 + y * 11) & 255) << 24 | uint32_t(x * 7 & 255) << 16 |
+                                        uint32_t(y * 13 & 255) << 8 | uint32_t((x ^ y) * 5 & 255));
+  return pic;
+}
+
+void expectSamePixels(const TMTC& a, const TMTC& b, const char* what) {
+  ASSERT_EQ(a.width(), b.width()) << what;
+  ASSERT_EQ(a.height(), b.height()) << what;
+  for (int32_t y = 0; y < a.height(); ++y)
+    ASSERT_EQ(std::memcmp(a.seek(0, y), b.seek(0, y), size_t(a.width()) * 4), 0) << what << " row " << y;
+}
+
+}  // namespace
+
+// The decoders writing straight into a picture give what the bitmap route gives.
+TEST(ImageFiles, DirectDecodingMatchesTheBitmapRoute) {
+  const auto pic = testPicture(37, 23);
+  const TMTC& img = *pic;
+  for (bool interlaced : {false, true}) {
+    std::vector<uint8_t> png;
+    ASSERT_EQ(EncodePNG(ImageToDib32(img, 300), interlaced, 6, png), IMG_OK);
+    TMTC direct;
+    SDecodedFacts facts;
+    ASSERT_EQ(DecodePNGImage(png.data(), png.size(), direct, &facts), IMG_OK);
+    EXPECT_EQ(facts.xPelsPerMeter, pelsPerMeterOfDpi(300));
+    EXPECT_FALSE(facts.damaged);
+    expectSamePixels(direct, img, interlaced ? "interlaced png" : "png");
+  }
+  for (const SJpegOptions& o : {SJpegOptions{0, 0, 0, 90}, SJpegOptions{1, 0, 0, 90}, SJpegOptions{0, 1, 0, 90}}) {
+    std::vector<uint8_t> jpg;
+    ASSERT_EQ(EncodeJPEG(ImageToDib24(img, 72), o, jpg), IMG_OK);
+    SDib dib;
+    bool damaged = true;
+    ASSERT_EQ(DecodeJPEG(jpg.data(), jpg.size(), dib, &damaged), IMG_OK);
+    EXPECT_FALSE(damaged);
+    auto viaDib = DibToImage(dib);
+    ASSERT_TRUE(viaDib);
+    TMTC direct;
+    ASSERT_EQ(DecodeJPEGImage(jpg.data(), jpg.size(), direct), IMG_OK);
+    expectSamePixels(direct, *viaDib, o.progressive ? "progressive jpeg" : o.grayscale ? "grey jpeg" : "jpeg");
+  }
+  // A failed decode leaves no half-made picture behind.
+  std::vector<uint8_t> png;
+  ASSERT_EQ(EncodePNG(ImageToDib32(img, 72), false, 6, png), IMG_OK);
+  png.resize(png.size() - 20);
+  TMTC failed(4, 4);
+  EXPECT_EQ(DecodePNGImage(png.data(), png.size(), failed), IMG_DECODE_FAILED);
+  EXPECT_FALSE(failed.isEnable());
+}
+
+// A progressive file claiming a 10000 x 10000 picture in a few hundred bytes cannot
+// hold even its first scan: refused before the library buffers every coefficient of
+// the picture (677 MB and seconds for a 1.3 KB file). The same file at its own size,
+// and a baseline file cut short, still open.
+TEST(ImageFiles, ProgressiveFileFarShorterThanItsPictureIsRefused) {
+  const auto pic = testPicture(16, 16);
+  const TMTC& img = *pic;
+  std::vector<uint8_t> jpg;
+  ASSERT_EQ(EncodeJPEG(ImageToDib24(img, 72), SJpegOptions{1, 0, 0, 90}, jpg), IMG_OK);
+  TMTC out;
+  ASSERT_EQ(DecodeJPEGImage(jpg.data(), jpg.size(), out), IMG_OK);
+  size_t sof = 2;
+  while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC2)) ++sof;
+  ASSERT_LT(sof + 9, jpg.size());
+  for (size_t at : {sof + 5, sof + 7}) {
+    jpg[at] = 10000 >> 8;
+    jpg[at + 1] = 10000 & 255;
+  }
+  EXPECT_EQ(DecodeJPEGImage(jpg.data(), jpg.size(), out), IMG_DECODE_FAILED);
+  SDib dib;
+  EXPECT_EQ(DecodeJPEG(jpg.data(), jpg.size(), dib), IMG_DECODE_FAILED);
+
+  std::vector<uint8_t> base;
+  ASSERT_EQ(EncodeJPEG(ImageToDib24(*testPicture(64, 64), 72), SJpegOptions{0, 0, 0, 90}, base), IMG_OK);
+  base.resize(base.size() / 2);
+  SDecodedFacts facts;
+  ASSERT_EQ(DecodeJPEGImage(base.data(), base.size(), out, &facts), IMG_OK);
+  EXPECT_TRUE(facts.damaged);
+  EXPECT_EQ(out.width(), 64);
+}
+
+// The file's name goes with the warning of a picture opened in part.
+TEST(ImageFiles, DamagedPictureOpensWithAWarningNamingTheFile) {
+  struct Catch : INotice {
+    std::vector<std::string> seen;
+    void showWarning(const std::string& t) override { seen.push_back(t); }
+  } caught;
+  std::vector<uint8_t> jpg;
+  ASSERT_EQ(EncodeJPEG(ImageToDib24(*testPicture(64, 64), 72), SJpegOptions{0, 0, 0, 90}, jpg), IMG_OK);
+  const std::string dir = ::testing::TempDir();
+  const std::string whole = dir + "whole-pic.jpg", cut = dir + "cut-pic.jpg";
+  for (const auto& [path, n] : {std::pair{whole, jpg.size()}, std::pair{cut, jpg.size() / 3}}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(jpg.data(), 1, n, f);
+    std::fclose(f);
+  }
+  setNotice(&caught);
+  auto a = LoadImageFile(whole);
+  auto b = LoadImageFile(cut);
+  setNotice(nullptr);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(caught.seen.size(), 1u);
+  EXPECT_NE(caught.seen[0].find("cut-pic.jpg"), std::string::npos);
+  EXPECT_EQ(caught.seen[0].find(dir), std::string::npos);
+  std::remove(whole.c_str());
+  std::remove(cut.c_str());
 }

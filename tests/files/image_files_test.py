@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 import numpy as np
 from PIL import Image
@@ -314,6 +315,82 @@ class BmpCorpus(unittest.TestCase):
                     if name == "rgb16-880.bmp":
                         continue
                     self.assertIn(rc, (1, 2, 3, 13, 16, 17), name)
+
+
+def png_file(w, h, depth, ctype, raw_rows, trns=None):
+    """A PNG built by hand: raw_rows are the unfiltered sample bytes of each row."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    head = chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, ctype, 0, 0, 0))
+    extra = chunk(b"tRNS", trns) if trns is not None else b""
+    idat = zlib.compress(b"".join(b"\0" + r for r in raw_rows))
+    return b"\x89PNG\r\n\x1a\n" + head + extra + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+
+
+def image_copy(path, out):
+    """Exit code, the pixels as (h, w, 4), and the warnings zvtool printed."""
+    rc, text = run("image-copy", path, out)
+    lines = text.splitlines()
+    warnings = [ln for ln in lines if ln.startswith("warning:")]
+    if rc != 0:
+        return rc, None, warnings
+    w, h, _ = map(int, [ln for ln in lines if not ln.startswith("warning:")][-1].split())
+    return rc, np.fromfile(out, dtype=np.uint8).reshape(h, w, 4), warnings
+
+
+class TransparentColourAndDamage(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def test_trns_colour_of_grey_and_rgb_pictures_is_transparent(self):
+        # Each picture holds the key colour, a colour sharing its high byte (16 bits:
+        # the key is matched before samples are cut to 8 bits) and another colour.
+        cases = [
+            ("g8", 8, 0, [bytes([7, 8, 200])], struct.pack(">H", 7), [(7, 0), (8, 255), (200, 255)]),
+            ("g16", 16, 0, [struct.pack(">HHH", 0x1234, 0x1235, 0xFF00)], struct.pack(">H", 0x1234),
+             [(0x12, 0), (0x12, 255), (0xFF, 255)]),
+            ("rgb8", 8, 2, [bytes([10, 20, 30, 10, 20, 31, 0, 0, 0])], struct.pack(">HHH", 10, 20, 30),
+             [((10, 20, 30), 0), ((10, 20, 31), 255), ((0, 0, 0), 255)]),
+            ("rgb16", 16, 2, [struct.pack(">9H", 0x0A01, 0x1402, 0x1E03, 0x0A01, 0x1402, 0x1E04, 0, 0, 0)],
+             struct.pack(">HHH", 0x0A01, 0x1402, 0x1E03), [((10, 20, 30), 0), ((10, 20, 30), 255), ((0, 0, 0), 255)]),
+        ]
+        for name, depth, ctype, rows, trns, want in cases:
+            with self.subTest(name):
+                path = os.path.join(self.tmp, name + ".png")
+                write(path, png_file(3, 1, depth, ctype, rows, trns))
+                rc, px, _ = image_copy(path, os.path.join(self.tmp, "o.rgba"))
+                self.assertEqual(rc, 0)
+                for x, (colour, alpha) in enumerate(want):
+                    rgb = (colour,) * 3 if isinstance(colour, int) else colour
+                    self.assertEqual(tuple(px[0, x, :3]), rgb, (name, x))
+                    self.assertEqual(px[0, x, 3], alpha, (name, x))
+                # PIL shows the same transparency.
+                with Image.open(path) as im:
+                    if depth == 8:
+                        self.assertEqual([a for _, a in want], list(np.asarray(im.convert("RGBA"))[0, :, 3]))
+
+    def test_truncated_jpeg_keeps_what_decoded_and_warns(self):
+        rng = np.random.default_rng(5)
+        pic = (np.add.outer(np.arange(400), np.arange(300))[:, :, None] * [1, 2, 3] % 256).astype(np.uint8)
+        pic = np.clip(pic.astype(int) + rng.integers(-20, 20, pic.shape), 0, 255).astype(np.uint8)
+        whole = os.path.join(self.tmp, "whole.jpg")
+        Image.fromarray(pic).save(whole, quality=90)
+        cut = os.path.join(self.tmp, "cut-picture.jpg")
+        data = read(whole)
+        write(cut, data[:len(data) // 4])
+        rc, full, warned = image_copy(whole, os.path.join(self.tmp, "a.rgba"))
+        self.assertEqual((rc, warned), (0, []))
+        rc, part, warned = image_copy(cut, os.path.join(self.tmp, "b.rgba"))
+        self.assertEqual(rc, 0)
+        self.assertEqual(len(warned), 1)
+        self.assertIn("cut-picture.jpg", warned[0])
+        self.assertEqual(part.shape, full.shape)
+        # The rows the quarter held are the whole file's; the rest are flat.
+        self.assertTrue(np.array_equal(part[:64], full[:64]))
+        self.assertEqual(len(np.unique(part[-8:].reshape(-1, 4), axis=0)), 1)
 
 
 if __name__ == "__main__":

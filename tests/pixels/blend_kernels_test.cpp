@@ -3,6 +3,8 @@
 // independent reading of the formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ TEST(BlendTables, SoftLightRowsAndColumns) {
     EXPECT_EQ(zv::softLightTable[128 * 256 + v], v);
     EXPECT_EQ(zv::softLightTable[v * 256 + 0], 0);
     EXPECT_EQ(zv::softLightTable[v * 256 + 255], 255);
+  }
+  // Every entry is the curve worked out here in extended precision: the table the build
+  // writes holds what the program used to compute at start.
+  for (int s = 0; s < 256; ++s) {
+    const long double e = s < 128 ? (255.0L - s) / 128.0L : 128.0L / s;
+    for (int d = 0; d < 256; ++d) {
+      const long double v = std::min(std::floor(std::pow(d / 255.0L, e) * 255.0L + 0.5L), 255.0L);
+      ASSERT_EQ(zv::softLightTable[s * 256 + d], int(v)) << s << "," << d;
+    }
   }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "ZvTest.h"
@@ -33,10 +32,6 @@ TEST(ColorMath, ProductTablesHoldTheExactProducts) {
   EXPECT_EQ(zv::mulTable255[255 * 256 + 77], 77);
   EXPECT_EQ(zv::invMulTable255[0 * 256 + 77], 255);
   EXPECT_EQ(zv::invMulTable255[255 * 256 + 77], 77);
-  // A repeated initialisation, from several threads at once, changes nothing.
-  std::vector<std::thread> ts;
-  for (int i = 0; i < 4; ++i) ts.emplace_back(zv::initProductTables);
-  for (auto& t : ts) t.join();
   EXPECT_EQ(zv::mulTable255[200 * 256 + 100], 78);
 }
 

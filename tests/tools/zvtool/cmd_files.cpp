@@ -57,6 +57,11 @@ struct ImageOut {
   SJpegOptions jpeg;
 };
 
+// The loader's warnings, as a window would show them.
+struct PrintNotice : INotice {
+  void showWarning(const std::string& text) override { std::printf("warning: %s\n", text.c_str()); }
+};
+
 TStatus writeImage(const std::string& path, const TMTC& img, int dpi, const ImageOut& o) {
   if (endsWith(path, ".rgba")) return writeRgba(path, img);
   if (endsWith(path, ".png")) return SavePNGFile(path, ImageToDib32(img, dpi), o.interlaced);
@@ -85,7 +90,11 @@ int imageCopy(int argc, char** argv) {
   }
   std::unique_ptr<TMTC> img;
   int dpi = 0;
-  if (TStatus st = LoadImageFileStatus(argv[1], img, &dpi)) {
+  PrintNotice printer;
+  setNotice(&printer);
+  const TStatus loaded = LoadImageFileStatus(argv[1], img, &dpi);
+  setNotice(nullptr);
+  if (TStatus st = loaded) {
     std::fprintf(stderr, "cannot read %s (err=%d)\n", argv[1], st);
     return st;
   }
@@ -99,11 +108,6 @@ int imageCopy(int argc, char** argv) {
 
 ZVTOOL_COMMAND(image_copy, "image-copy", "IN OUT [--interlaced] [--progressive] [--gray] [--quality N]",
                imageCopy);
-
-// The loader's warnings, as a window would show them.
-struct PrintNotice : INotice {
-  void showWarning(const std::string& text) override { std::printf("warning: %s\n", text.c_str()); }
-};
 
 TStatus openDocument(const char* path, TPaper& paper, SDocLoadReport& rep) {
   static PrintNotice printer;
