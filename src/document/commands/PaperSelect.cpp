@@ -365,6 +365,7 @@ bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo
           M.deleteAt(at);
           M.renumberIndex();
           M.setCurIndex(prev);
+          M.setTotalNumber(M.TotalNumber() - 1);
         });
   });
 }
