@@ -475,7 +475,14 @@ TStatus LoadDocumentStream(TStream& s, const std::string& name, TPaper& paper, S
         if (h.flags & kDocMaskEnabled) paper.setMaskEnableFlag(true);
       }
     }
-    lm->pairLayerSets();
+    // A set entry without its pair would stay where no set command can reach it; such
+    // entries are taken out, and each begin takes the flags of its end (the panel's entry).
+    if (const int32_t dropped = lm->repairLayerSets(); dropped > 0) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "%d layer set entries without their pair were removed", dropped);
+      notice().showWarning(buf);
+    }
+    paper.setLayerSetPair();
     const int32_t active = lm->chkIndex(h.activeLayer) ? h.activeLayer : lm->getMaxIndex();
     paper.EventLayerActive(paper.FlowImage(), active, emLayerImage);
   } catch (...) {

@@ -63,6 +63,10 @@ enum TPaperMode : uint8_t { PM_NORMAL, PM_NETWORK, PM_SHUTDOWN };
 enum eFlowImageType : uint8_t { fitEmpty, fitActiveLayer, fitVramCache };
 // How a recording being played back was made.
 enum eEventType : uint8_t { evtWPE, evtZES };
+// What the magic wand and the bucket fill sample: the layer alone or the merged picture.
+enum wandOptTarget : int32_t { wotLayer = 0, wotVram = 1 };
+// How a selection is made from a layer: from its pixel values or from its opacity.
+enum eMaskLayerConv : int32_t { mlcValue = 0, mlcMask = 1 };
 
 constexpr uint32_t kNewLayerBindVersion = 0xC0000;
 constexpr int32_t kMergedLevels = 5;
@@ -126,11 +130,11 @@ class IPaperHost {
   // The window number from which the window's event name derives.
   virtual int32_t windowNumber() const { return 0; }
   // Profile: the magic wand's and the bucket fill's tolerance and sampling target
-  // (0 the layer, 1 the merged picture).
+  // (wandOptTarget).
   virtual int32_t wandLimit() const { return 60; }
-  virtual int32_t wandTarget() const { return 0; }
+  virtual int32_t wandTarget() const { return wotLayer; }
   virtual int32_t fillLimit() const { return 60; }
-  virtual int32_t fillTarget() const { return 0; }
+  virtual int32_t fillTarget() const { return wotLayer; }
   // Tool window: the tone manager whose current tone strokes with the tone switch use.
   virtual const CToneMngr* toneMngr() const { return nullptr; }
 };
@@ -833,6 +837,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   CMaskData* getActiveMaskData() const;
   CMaskData* getMaskData(int32_t i) const;
   bool hasActiveMaskImage() const;
+  // The current selection reaches beyond the paper (moved or pasted partly off it).
+  bool isActiveMaskExtend() const;
   // Puts the current selection in force and shows it; strokes and the selection
   // forms of the layer commands act through it only while it is in force.
   void EnableSelection();

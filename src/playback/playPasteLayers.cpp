@@ -171,6 +171,7 @@ bool CEventPlayer::playPasteLayers(const TRec& r) {
     }
     list.push_back(std::move(ld));
   }
+  if (!setEnds.empty()) return bad(r, "layer set end without its begin");
   TPaper* p = paper();
   playUpdt.add(updtRefresh);
   playUpdt.add(updtPreview);

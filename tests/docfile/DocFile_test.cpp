@@ -263,6 +263,40 @@ TEST(DocFile, TextLayerIsSavedWhereTheCanvasLeftIt) {
   std::remove(second.c_str());
 }
 
+// A document holding a set end with no begin (written before the group command kept a
+// set's entries equal, then merged) opens without that entry, with a word; a set whose
+// begin disagrees with its end opens with the end's flags on both.
+TEST(DocFile, UnpairedSetEntriesAreRepairedOnOpening) {
+  TPaper a(nullptr, 32, 32);
+  ASSERT_EQ(a.eventEditCreate("sets", a.FlowImage(), 32, 32, 32, 32, 72, false, false), ST_OK);
+  CLayerMngr& L = *a.__getLayerMngr();
+  ASSERT_GE(L.InsertLayerSet(1, LM_STD, "kept", 255, true), 0);  // 1 .. 2
+  L.getLayer(1)->FOpacity = 90;                    // as the old flag paths left them
+  L.getLayer(1)->FVisible = true;
+  L.getLayer(2)->FOpacity = 30;
+  L.getLayer(2)->FVisible = false;
+  ASSERT_GE(L.InsertLayerSet(3, LM_STD, "lone", 255, true), 0);  // 3 .. 4
+  L.deleteAt(3);
+  L.renumberIndex();
+  const int32_t saved = a.getLayerCount();
+  const std::string path = tempPath("unpaired.zvi");
+  ASSERT_EQ(SaveDocumentFileStatus(path, a, kDocLayers), ST_OK);
+  TPaper b(nullptr, 32, 32);
+  CQuietNotice quiet;
+  setNotice(&quiet);
+  ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);
+  setNotice(nullptr);
+  EXPECT_EQ(quiet.count(), 1);
+  EXPECT_NE(quiet.last().find("without their pair"), std::string::npos);
+  CLayerMngr& M = *b.__getLayerMngr();
+  ASSERT_EQ(b.getLayerCount(), saved - 1);
+  EXPECT_TRUE(M.checkLayerSetPairs());
+  EXPECT_EQ(M.getLayer(2)->title, "kept");
+  EXPECT_EQ(M.getLayer(1)->Opacity(), 30);
+  EXPECT_FALSE(M.getLayer(1)->Visible());
+  std::remove(path.c_str());
+}
+
 // Rulers read from a file are the real kinds: turning the canvas right after
 // opening turns them, and the turned rulers are what the next save writes.
 TEST(DocFile, OpenedRulersTurnWithTheCanvas) {

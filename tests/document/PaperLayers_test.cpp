@@ -571,6 +571,97 @@ TEST(PaperLayers, SetsMoveAsAWhole) {
   EXPECT_TRUE(pairedSets(d.p));
 }
 
+// Every command that changes a set entry's flags leaves the begin and end entries equal,
+// so that a later merge of the visible layers keeps or takes out the set whole.
+TEST(PaperLayers, SetFlagsStayPairedOnEveryPath) {
+  using Cmd = std::function<bool(TPaper&)>;
+  struct Case {
+    const char* name;
+    Cmd run;
+  } cases[] = {
+      {"group visible on the end", [](TPaper& p) { return p.eventLayerGroupVisible(4, 1, false, true); }},
+      {"group visible on the begin", [](TPaper& p) { return p.eventLayerGroupVisible(2, 1, false, true); }},
+      {"several opacity", [](TPaper& p) { return p.EventMultipleLayersOpacity({2}, 40, true); }},
+      {"several clipping", [](TPaper& p) { return p.EventMultipleLayersClipping({2}, true, true); }},
+  };
+  const auto equalPair = [](CLayerMngr& L) {
+    CLayerData& b = *L.getLayer(2);
+    CLayerData& e = *L.getLayer(4);
+    return b.Visible() == e.Visible() && b.Opacity() == e.Opacity() && b.isClipped() == e.isClipped() &&
+           b.MaskProtected() == e.MaskProtected();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDoc d;
+    CLayerMngr& L = d.L();
+    ASSERT_TRUE(c.run(d.p));
+    EXPECT_TRUE(equalPair(L));
+    udUpdateType ut = 0;
+    sRect r{};
+    ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_TRUE(equalPair(L));
+    ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+    EXPECT_TRUE(equalPair(L));
+  }
+  // A set hidden through the group command is left alone by merge-visible, whole.
+  SetDoc d;
+  ASSERT_TRUE(d.p.eventLayerGroupVisible(4, 1, false, true));
+  ASSERT_TRUE(d.p.eventAllVisibleLayerMerge(d.p.FlowImage(), false, 0, true));
+  EXPECT_TRUE(pairedSets(d.p));
+  int32_t entries = 0;
+  for (int32_t i = 0; i < d.p.getLayerCount(); ++i) entries += d.p.getLayerData(i)->layerType() != ltRaster;
+  EXPECT_EQ(entries, 2);
+}
+
+// Undo of an opacity change over several layers gives every entry its own old value
+// back, the set's two entries included; redo gives the new ones.
+TEST(PaperLayers, SeveralOpacityUndoOnASet) {
+  SetDoc d;
+  CLayerMngr& L = d.L();
+  L.getLayer(4)->setOpacity(200);
+  ASSERT_EQ(L.getLayer(2)->Opacity(), 200);
+  ASSERT_TRUE(d.p.EventMultipleLayersOpacity({2, 4, 3}, 60, true));
+  udUpdateType ut = 0;
+  sRect r{};
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(L.getLayer(2)->Opacity(), 200);
+  EXPECT_EQ(L.getLayer(4)->Opacity(), 200);
+  EXPECT_EQ(L.getLayer(3)->Opacity(), 255);
+  ASSERT_TRUE(d.p.eventLayerRedo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(L.getLayer(2)->Opacity(), 60);
+  EXPECT_EQ(L.getLayer(4)->Opacity(), 60);
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_EQ(L.getLayer(4)->Opacity(), 200);
+  // Clipping on a set takes the same way back.
+  ASSERT_TRUE(d.p.EventMultipleLayersClipping({4}, true, true));
+  ASSERT_TRUE(d.p.eventLayerUndo(d.p.FlowImage(), d.p.ActiveLayer(), r, ut));
+  EXPECT_FALSE(L.getLayer(2)->isClipped());
+  EXPECT_FALSE(L.getLayer(4)->isClipped());
+}
+
+// A list holding a set entry without its pair (as documents saved before the group
+// command kept pairs equal may) loses that entry alone; the whole sets stay linked.
+TEST(PaperLayers, RepairTakesOutUnpairedSetEntries) {
+  SetDoc d;
+  CLayerMngr& L = d.L();
+  L.InsertLayerSet(0, LM_STD, "lone", 255, true);  // 0 .. 1, the rest two up
+  L.deleteAt(0);                                   // an end with no begin below it
+  L.renumberIndex();
+  ASSERT_FALSE(L.checkLayerSetPairs());
+  const int32_t n = L.getLayerCount();
+  EXPECT_EQ(L.repairLayerSets(), 1);
+  EXPECT_EQ(L.getLayerCount(), n - 1);
+  EXPECT_EQ(d.order(), "bg,a(1),</Layer Set>,in,set,b+c,[d],e\\f,g.h");
+  EXPECT_TRUE(pairedSets(d.p));
+  // A begin left open goes too.
+  L.InsertLayerSet(8, LM_STD, "open", 255, true);  // 8 .. 9
+  L.deleteAt(9);
+  L.renumberIndex();
+  EXPECT_EQ(L.repairLayerSets(), 1);
+  EXPECT_EQ(d.order(), "bg,a(1),</Layer Set>,in,set,b+c,[d],e\\f,g.h");
+  EXPECT_TRUE(pairedSets(d.p));
+}
+
 // A layer that covers the paper with margin only changes its view position; one whose
 // edge would enter the paper is rebuilt larger.
 TEST(PaperLayers, MoveShiftsOrRebuilds) {

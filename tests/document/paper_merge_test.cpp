@@ -3,12 +3,17 @@
 // update rectangles of the reduced levels, and merges on two threads at once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ZvTest.h"
+#include "docfile/DocFile.h"
 #include "document/Paper.h"
+#include "platform/Status.h"
 #include "selection/SelectTransform.h"
 
 using namespace zv;
@@ -457,3 +462,123 @@ TEST_F(PaperMerge, SetWithoutItsEndComposesNothingOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every level of the merged pyramid, row by row.
+std::vector<uint32_t> mergedLevels(TPaper& q) {
+  std::vector<uint32_t> v;
+  for (int k = 0; k < kMergedLevels; ++k) {
+    const TTC& img = *q.GetMergedImage(k);
+    for (int32_t y = 0; y < img.height(); ++y)
+      for (int32_t x = 0; x < img.width(); ++x) v.push_back(img.getColor(x, y));
+  }
+  return v;
+}
+
+// A layer's reduced levels as building them again from its full-size image gives them.
+bool levelsAreFresh(CLayerData& l, std::string& where) {
+  std::vector<std::unique_ptr<CBlockVMTC>> fresh;
+  for (const auto& im : l.FImages) {
+    auto c = std::make_unique<CBlockVMTC>(im->Width(), im->Height(), im->BlockUnitSize());
+    fresh.push_back(std::move(c));
+  }
+  for (int32_t y = 0; y < l.FImages[0]->Height(); ++y)
+    for (int32_t x = 0; x < l.FImages[0]->Width(); ++x) fresh[0]->setPixel(x, y, l.FImages[0]->getColor(x, y));
+  CLayerData::updateMipmapCaches(fresh, sRect{0, 0, fresh[0]->Width(), fresh[0]->Height()}, false);
+  for (size_t k = 1; k < fresh.size(); ++k)
+    for (int32_t y = 0; y < fresh[k]->Height(); ++y)
+      for (int32_t x = 0; x < fresh[k]->Width(); ++x) {
+        const uint32_t a = l.FImages[k]->getColor(x, y), b = fresh[k]->getColor(x, y);
+        if (a != b && ((a >> 24) || (b >> 24))) {
+          where = "level " + std::to_string(k) + " at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                  std::to_string(a) + " vs " + std::to_string(b);
+          return false;
+        }
+      }
+  return true;
+}
+
+}  // namespace
+
+// Moves that enlarge a layer, flips, canvas quarter turns and their undo and redo in
+// random order, on papers whose sides the level blocks do not divide: after every step
+// the merged pyramid the window keeps up to date (partial updates over the step's
+// rectangle) is the one a full merge gives, and every layer's reduced levels are the ones
+// built again from its full-size image.
+TEST_F(PaperMerge, UndoAndRedoLeaveThePyramidAFullMergeGives) {
+  zvtest::TestRng rng(0x28);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    TPaper q(nullptr, 64, 64);
+    const int32_t pw = round % 2 ? 100 : 47, ph = round % 2 ? 75 : 33;
+    ASSERT_EQ(q.eventEditCreate("r", q.FlowImage(), pw, ph, pw, ph, 72, false, false), ST_OK);
+    CLayerMngr& n = *q.__getLayerMngr();
+    for (int i = 0; i < 3; ++i) {
+      const int32_t idx = i == 0 ? 0 : n.insertLayer(n.getLayerCount(), pw, ph, LM_STD, false, 255, true);
+      CLayerData& l = *n.getLayer(idx);
+      const sSize s = l.imageSize();
+      for (int32_t y = 0; y < s.y; ++y)
+        for (int32_t x = 0; x < s.x; ++x)
+          if ((x * 7 + y * 3 + i * 11) % 13 < 6) l.imageTC->setPixel(x, y, uint32_t(rng.next()) | 0xFF000000u);
+      l.updateMipmapCaches(false);
+    }
+    q.makeMergedImage();
+    std::string log;
+    for (int step = 0; step < 14; ++step) {
+      const int32_t a = int32_t(rng.below(3));
+      q.EventLayerActive(q.FlowImage(), a, emLayerImage);
+      udUpdateType ut = 0;
+      sRect r{};
+      bool done = false;
+      switch (rng.below(5)) {
+        case 0:
+          log += " move";
+          done = q.EventMultipleLayersMove(q.FlowImage(), {a}, int32_t(rng.below(21)) - 10, int32_t(rng.below(21)) - 10,
+                                           false, true);
+          break;
+        case 1:
+          log += " flip";
+          done = q.EventMultipleLayersTransform({a}, int32_t(rng.below(2)), false, true);
+          break;
+        case 2:
+          log += " turn";
+          done = q.EventEditRotate(q.FlowImage(), rng.below(2) == 0, true);
+          ut = udutCanvas;
+          break;
+        case 3:
+          log += " undo";
+          done = q.eventLayerUndo(q.FlowImage(), q.ActiveLayer(), r, ut);
+          break;
+        default:
+          log += " redo";
+          done = q.eventLayerRedo(q.FlowImage(), q.ActiveLayer(), r, ut);
+          break;
+      }
+      if (!done) continue;
+      if (ut & udutCanvas) {
+        q.UpdateMergedImages(nullptr);
+      } else {
+        const sBox box = rectToBox(q.LastUpdateRect());
+        q.UpdateMergedImages(&box);
+      }
+      SCOPED_TRACE(log);
+      for (int32_t i = 0; i < q.getLayerCount(); ++i) {
+        std::string where;
+        EXPECT_TRUE(levelsAreFresh(*q.getLayerData(i), where)) << "layer " << i << " " << where;
+      }
+      const std::vector<uint32_t> partial = mergedLevels(q);
+      q.makeMergedImage();
+      ASSERT_EQ(partial, mergedLevels(q));
+    }
+    // The same document opened afresh, its levels built once from the saved pictures,
+    // shows the same pyramid.
+    const std::string path = ::testing::TempDir() + "/levels.zvi";
+    ASSERT_EQ(SaveDocumentFileStatus(path, q, kDocLayers), ST_OK);
+    TPaper f(nullptr, 64, 64);
+    ASSERT_EQ(LoadDocumentFile(path, f), ST_OK);
+    f.makeMergedImage();
+    EXPECT_EQ(mergedLevels(f), mergedLevels(q)) << log;
+    std::remove(path.c_str());
+  }
+}

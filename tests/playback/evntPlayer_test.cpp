@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -1213,6 +1214,60 @@ std::vector<std::pair<int32_t, std::u16string>> rulerList(TPaper& p) {
 // document it gives the opened document with what was done to it since, the same rulers
 // and the same pixels. A file without a recording gives no history: nothing in the
 // recorder may claim a new paper with default rulers the document does not have.
+std::string titles(TPaper& p) {
+  std::string s;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) s += p.getLayerData(i)->title + "|";
+  for (int32_t i = 0; i < p.__getMaskMngr()->getMaskCount(); ++i) s += p.__getMaskMngr()->getMask(i)->Caption() + "|";
+  return s;
+}
+
+// Undone commands are gone from the recording, so the default names they took must come
+// back with their undo: the replay names every later layer and selection as the live
+// editing did.
+TEST(EventPlayerOpened, UndoneAddsGiveTheirDefaultNamesBack) {
+  using Step = std::function<bool(TPaper&)>;
+  const auto undo = [](TPaper& p) {
+    udUpdateType ut = 0;
+    sRect r{};
+    return p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, ut);
+  };
+  const auto redo = [](TPaper& p) {
+    udUpdateType ut = 0;
+    sRect r{};
+    return p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, ut);
+  };
+  const Step add = [](TPaper& p) { return p.eventLayerAdd(p.FlowImage(), LM_STD, true); };
+  const Step sel = [](TPaper& p) { return p.eventSelectInsert(p.FlowImage(), p.ActiveLayer(), -1, true); };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int32_t layers;
+  } cases[] = {
+      {"add, undo, add", {add, undo, add}, 2},
+      {"add, add, undo, undo, add", {add, add, undo, undo, add}, 2},
+      {"add, undo, redo, add", {add, undo, redo, add}, 3},
+      {"selection, undo, selection", {sel, undo, sel}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPaper a(&headlessPaperHost(), 64, 64);
+    ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 40, 30, 40, 30, 72, false, false), ST_OK);
+    CEventRecorder* rec = a.__getEventMngr();
+    ASSERT_TRUE(rec->isRecording());
+    for (const Step& s : c.steps) ASSERT_TRUE(s(a));
+    ASSERT_EQ(a.getLayerCount(), c.layers);
+    Rec r;
+    r.b.resize(rec->CurLength());
+    ASSERT_EQ(rec->readData(0, r.b.data(), rec->CurLength()), rec->CurLength());
+    r.events = rec->EventCount();
+    Play p(r.fin());
+    ASSERT_EQ(+p.start(), +ersOK);
+    ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+    EXPECT_EQ(titles(p.paper), titles(a));
+    EXPECT_EQ(zvtest::hashDoc(p.paper), zvtest::hashDoc(a));
+  }
+}
+
 TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
   const std::string path = ::testing::TempDir() + "/opened.zvi", bare = ::testing::TempDir() + "/bare.zvi";
   {

@@ -348,7 +348,7 @@ std::unique_ptr<TMTC> TPaper::makeViewImageOn(int32_t idx, int32_t target, uint3
   auto v = std::make_unique<TMTC>(m_paperSize.x, m_paperSize.y);
   if (!v->isEnable()) return nullptr;
   v->fillAll(background);
-  if (target == 1) {
+  if (target == wotVram) {
     if (TTC* vram = GetMergedImage(0)) {
       sPos d{0, 0};
       sBox b{0, 0, vram->width(), vram->height()};

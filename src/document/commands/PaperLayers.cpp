@@ -480,13 +480,13 @@ bool listed(const std::vector<int32_t>& l, int32_t i) {
 
 bool TPaper::EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, uint8_t AOpacity,
                                         bool AUndo) {
+  // The old values are all read before any is written: a set entry's setter writes its pair too.
   auto old = std::make_unique<std::vector<uint8_t>>();
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) old->push_back(layerMngr->getLayer(i)->Opacity());
   bool first = true;
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
-    CLayerData* l = layerMngr->getLayer(i);
-    old->push_back(l->Opacity());
     if (!listed(AIndexList, i)) continue;
-    l->setOpacity(AOpacity);
+    layerMngr->getLayer(i)->setOpacity(AOpacity);
     addArea(FLastUpdateRect, first, layerContentRect(i));
   }
   if (!AUndo) return true;
@@ -501,9 +501,9 @@ bool TPaper::EventMultipleLayersOpacity(const std::vector<int32_t>& AIndexList, 
 bool TPaper::EventMultipleLayersMaskProtect(const std::vector<int32_t>& AIndexList, bool AProtect,
                                             bool AUndo) {
   auto old = std::make_unique<std::vector<bool>>();
+  for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) old->push_back(layerMngr->getLayer(i)->MaskProtected());
   for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i) {
     CLayerData* l = layerMngr->getLayer(i);
-    old->push_back(l->MaskProtected());
     if (listed(AIndexList, i) && l->layerType() == ltRaster) l->setMaskProtected(AProtect);
   }
   bool ok = true;

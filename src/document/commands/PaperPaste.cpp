@@ -85,8 +85,13 @@ bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeade
     layerMngr->setDefaultCaption(at, 1);
     ld->ViewPos = {0, 0};
     if (nam) ld->undoSetTitle(*nam);
-    if (!copyImageInto(*ld, tc, {0, 0, tc.width(), tc.height()})) {
+    // A refused paste leaves no layer and no event: the name it took is given back.
+    auto drop = [&] {
       DeleteLayer(at);
+      --layerMngr->totalNum;
+    };
+    if (!copyImageInto(*ld, tc, {0, 0, tc.width(), tc.height()})) {
+      drop();
       return false;
     }
     if (hdr) {
@@ -106,7 +111,7 @@ bool TPaper::pasteNewLayerCore(TFlowImage* flow, const TMTC& tc, const SZlyHeade
           return pushUndo(nobj, udcnComplexPasteLayer, at, ld->uniqueID, active, activeId, none, FEditMode,
                           older ? FEditMode : emLayerImage);
         },
-        [&] { DeleteLayer(at); });
+        drop);
     if (!ok) return false;
     FLastUpdateRect = {0, 0, tc.width(), tc.height()};
     writeEditMode(emLayerImage);

@@ -46,6 +46,7 @@ bool TPaper::eventPasteNewTextLayer(const SZlyHeader* hdr, const std::u16string*
     ld->writeLayerType(ltText);
     auto drop = [&] {
       DeleteLayer(at);
+      --layerMngr->totalNum;  // the name goes back with the layer
       if (layerMngr->chkIndex(active)) layerMngr->setCurIndex(active);
     };
     sBox box = textData->box();

@@ -96,6 +96,10 @@ bool TPaper::hasActiveMaskImage() const {
   return CMaskData::hasMask(getActiveMaskData());
 }
 
+bool TPaper::isActiveMaskExtend() const {
+  return maskMngr && maskMngr->hasExtendSize(maskMngr->getCurIndex(), m_paperSize);
+}
+
 void TPaper::EnableSelection() {
   bEnbMask = true;
   bVisMask = true;
@@ -365,6 +369,7 @@ bool TPaper::eventSelectInsert(TFlowImage*, int32_t idx, int32_t midx, bool undo
           M.deleteAt(at);
           M.renumberIndex();
           M.setCurIndex(prev);
+          M.setTotalNumber(M.TotalNumber() - 1);
         });
   });
 }
@@ -683,7 +688,7 @@ bool TPaper::eventSelectFromLayer(TFlowImage*, int32_t ALayerIndex, int32_t AMas
 // before 5.507 used the older conversions and their own code.
 bool TPaper::selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int32_t AConvertType, bool AUndo,
                                     bool before5507) {
-  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != 0 && AConvertType != 1))
+  if (!layerMngr->chkIndex(ALayerIndex) || !maskMngr || (AConvertType != mlcValue && AConvertType != mlcMask))
     return false;
   CLayerData* ld = getLayerData(ALayerIndex);
   if (!ld->imageTC) return false;
@@ -691,10 +696,10 @@ bool TPaper::selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int
     auto md = std::make_unique<CMaskData>(maskMngr->getMaskCount());
     bool made;
     if (before5507)
-      made = AConvertType == 0 ? md->createMaskFromValueBefore5507(*ld->imageTC, true)
+      made = AConvertType == mlcValue ? md->createMaskFromValueBefore5507(*ld->imageTC, true)
                                : md->createMaskFromLayerTransparencyBefore5507(*ld->imageTC);
     else
-      made = AConvertType == 0 ? md->createMaskFromValue(*ld->imageTC, true)
+      made = AConvertType == mlcValue ? md->createMaskFromValue(*ld->imageTC, true)
                                : md->createMaskFromLayerTransparency(*ld->imageTC);
     if (!made) return false;
     md->updateMipmap();

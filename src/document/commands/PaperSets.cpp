@@ -362,6 +362,7 @@ bool TPaper::setLayerSetPair() {
     if (b->GetMode() != e->GetMode()) b->SetLayerParam(&layerMngr->layerParamTable()[e->GetMode()]);
     if (b->isClipped() != e->isClipped()) b->FClipped = e->isClipped();
     if (b->Visible() != e->Visible()) b->setVisible(e->Visible());
+    if (b->MaskProtected() != e->MaskProtected()) b->setMaskProtected(e->MaskProtected());
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "brush/Pattern.h"
 #include "files/PatternRecord.h"
+#include "pixels/ScaleImage.h"
 #include "pixels/vtcReduce.h"
 
 namespace zv {
@@ -531,6 +532,38 @@ bool CLayerData::updateMipmapCaches(sRect r, bool AShrinkMemory) {
   return updateMipmapCaches(FImages, r, AShrinkMemory);
 }
 
+namespace {
+// The 2 x 2 reduction of a block that reaches past the image's last column or row
+// (valid: the image's pixels inside the block). The block's pixels past the image are
+// whatever strokes, flips or earlier contents left there; the reduction reads the
+// nearest image pixel in their place and leaves the reduced pixels past the image
+// clear, so a level depends only on the image and nothing shows past its edge.
+void reduceEdgeBlock(const CBlockVMTC& dstImage, SBlockPack* d, const CBlockVMTC& srcImage, const SBlockPack* s,
+                     sSize valid) {
+  const int32_t su = srcImage.BlockUnitSize(), du = dstImage.BlockUnitSize();
+  const int32_t half = std::min(su / 2, du);
+  const auto* sm = static_cast<const sBGRA*>(srcImage.blockAddr(s));
+  auto* dm = static_cast<sBGRA*>(dstImage.blockAddr(d));
+  std::vector<sBGRA> row0(static_cast<size_t>(su)), row1(static_cast<size_t>(su));
+  const auto fill = [&](std::vector<sBGRA>& row, int32_t y) {
+    const sBGRA* line = sm + int64_t(std::min(y, valid.y - 1)) * su;
+    for (int32_t x = 0; x < su; ++x) row[size_t(x)] = line[std::min(x, valid.x - 1)];
+  };
+  const int32_t vx = (valid.x + 1) / 2, vy = (valid.y + 1) / 2;
+  for (int32_t y = 0; y < half; ++y) {
+    sBGRA* out = dm + int64_t(y) * du;
+    if (y >= vy) {
+      std::fill_n(out, half, sBGRA::fromU32(0));
+      continue;
+    }
+    fill(row0, 2 * y);
+    fill(row1, 2 * y + 1);
+    reduceWeightedRow(out, row0.data(), row1.data(), half);
+    if (vx < half) std::fill_n(out + vx, half - vx, sBGRA::fromU32(0));
+  }
+}
+}  // namespace
+
 bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& levels, sRect r,
                                     bool AShrinkMemory) {
   if (levels.size() < size_t(kLayerLevels) || !levels[0]) return true;
@@ -538,19 +571,26 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
   bool whole = true;
   const int32_t c0 = r.x0 / kLayerBlockSize, c1 = (r.x1 - 1) / kLayerBlockSize;
   const int32_t r0 = r.y0 / kLayerBlockSize, r1 = (r.y1 - 1) / kLayerBlockSize;
+  const sSize size{levels[0]->Width(), levels[0]->Height()};
   for (int32_t k = 1; k < kLayerLevels; ++k) {
     CBlockVMTC& src = *levels[size_t(k - 1)];
     CBlockVMTC& dst = *levels[size_t(k)];
+    // The image's extent on the level reduced from.
+    const int32_t vw = ceilShift(size.x, k - 1), vh = ceilShift(size.y, k - 1);
+    const int32_t su = src.BlockUnitSize();
     for (int32_t by = r0; by <= r1; ++by)
       for (int32_t bx = c0; bx <= c1; ++bx) {
         SBlockPack* s = src.seekBlockBP(bx, by, false);
         SBlockPack* d = dst.seekBlockBP(bx, by, false);
         if (!s || !d) continue;
         if (s->committed()) {
-          if (dst.commitBlock(d))
-            reduceBlock32(dst, d, src, s);
-          else
+          const sSize valid{vw - bx * su, vh - by * su};
+          if (!dst.commitBlock(d))
             whole = false;
+          else if (valid.x < su || valid.y < su)
+            reduceEdgeBlock(dst, d, src, s, {std::max(valid.x, 1), std::max(valid.y, 1)});
+          else
+            reduceBlock32(dst, d, src, s);
         } else {
           if (AShrinkMemory)
             dst.decommitBlock(d);

@@ -322,7 +322,7 @@ void CLayerMngr::SetLayerVisible(int32_t AIndex, bool AVisible) {
 }
 
 bool CLayerMngr::visAll(bool vis) {
-  for (CLayerData* l : items) l->FVisible = vis;
+  for (CLayerData* l : items) l->setVisible(vis);
   return !items.empty();
 }
 
@@ -433,7 +433,7 @@ void CLayerMngr::SetLayerMode(int32_t AIndex, TLayerMode AMode) {
   if (!chkIndex(AIndex) || AMode >= LM_COUNT) return;
   CLayerData* l = getLayer(AIndex);
   l->SetLayerParam(&FLayerParamTable[AMode]);
-  if (l->layerType() == ltSetEnd && l->layerSetPair()) l->layerSetPair()->SetLayerParam(&FLayerParamTable[AMode]);
+  if (l->layerSetPair()) l->layerSetPair()->SetLayerParam(&FLayerParamTable[AMode]);
 }
 
 }  // namespace zv

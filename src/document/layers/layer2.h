@@ -131,6 +131,10 @@ class CLayerMngr : public IUndoLayerHost {
   // Links every set's begin and end entries by their order; false (nothing changed) when
   // the entries do not pair up.
   bool pairLayerSets();
+  // For a list read from a file or a recording: takes out every set entry without its
+  // pair (a begin left open, an end with no begin below it), then links the rest.
+  // Returns how many entries were taken out.
+  int32_t repairLayerSets();
 
   // ---- merging ----
   std::unique_ptr<CLayerData> getBindLayer(int32_t ABaseIndex, int32_t ABindIndex, int32_t AVersion);

@@ -110,7 +110,8 @@ int32_t CLayerMngr::clampCount(int32_t idx, int32_t cnt) const {
 
 int32_t CLayerMngr::changeVis(int32_t idx, int32_t cnt, bool vis) {
   cnt = clampCount(idx, cnt);
-  for (int32_t i = idx; i < idx + cnt; ++i) getLayer(i)->FVisible = vis;
+  // Through the setter: a set entry's pair takes the flag too, even when it lies outside the range.
+  for (int32_t i = idx; i < idx + cnt; ++i) getLayer(i)->setVisible(vis);
   return cnt;
 }
 
@@ -131,7 +132,7 @@ bool CLayerMngr::visFlip() {
         i = e;
         continue;
       }
-      l->FVisible = !l->FVisible;
+      l->setVisible(!l->Visible());
     }
   };
   flipRange(flipRange, 0, getLayerCount());

@@ -2,6 +2,7 @@
 // and removing sets, flattening groups and sets into one layer, and composing the whole
 // list onto a flat image.
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "document/layers/LayerLoops.h"
@@ -216,6 +217,28 @@ bool CLayerMngr::pairLayerSets() {
     getLayer(e)->setLayerSetPair(getLayer(b));
   }
   return true;
+}
+
+int32_t CLayerMngr::repairLayerSets() {
+  std::vector<int32_t> open, orphans;
+  for (int32_t i = 0; i < getLayerCount(); ++i) {
+    const eLayerType t = getLayer(i)->layerType();
+    if (t == ltSetBegin) open.push_back(i);
+    if (t != ltSetEnd) continue;
+    if (open.empty())
+      orphans.push_back(i);
+    else
+      open.pop_back();
+  }
+  orphans.insert(orphans.end(), open.begin(), open.end());
+  std::sort(orphans.begin(), orphans.end(), std::greater<>());
+  for (int32_t i : orphans) deleteAt(i);
+  if (!orphans.empty()) {
+    renumberIndex();
+    chkCurIndex();
+  }
+  pairLayerSets();
+  return int32_t(orphans.size());
 }
 
 int32_t CLayerMngr::InsertLayerSet(int32_t AIndex, TLayerMode AMode, const std::string& ACaption, uint8_t /*ATrans*/,

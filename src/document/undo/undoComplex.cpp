@@ -162,6 +162,17 @@ void reorder(CLayerMngr& L, const std::vector<CLayerData*>& order) {
   L.renumberIndex();
 }
 
+// The default-name counters a command advanced go back with its undo and forward with
+// its redo, so that a recording (where undone commands are gone) names the next layer
+// as the live editing did.
+void stepNameCounters(CLayerMngr& L, int cn, bool redo) {
+  const int32_t d = redo ? 1 : -1;
+  if (cn == udcnComplexAddLayer || cn == udcnComplexPasteLayer || cn == udcnComplexPasteTextLayer)
+    L.totalNum = std::max(0, L.totalNum + d);
+  if (cn == udcnComplexAddLayerset || cn == udcnComplexAddLayersetFromSelectedLayers)
+    L.FTotalLayerset = std::max(0, L.FTotalLayerset + d);
+}
+
 bool isAddLayer(int cn) {
   return cn == udcnComplexAddLayer || cn == udcnComplexDupLayer || cn == udcnComplexPasteLayer ||
          cn == udcnComplexPasteTextLayer || cn == udcnComplexAddTextLayer;
@@ -512,6 +523,7 @@ bool CUndoMngrEx::restoreComplex(bool redo, int32_t& idx, sBox& box) {
     ok = false;
   }
   if (!ok) return false;  // the record is freed
+  if (auto* L = dynamic_cast<CLayerMngr*>(ownerObj)) stepNameCounters(*L, rec->cmdName, redo);
   rec->FUndoEditMode = undoMode;
   rec->FRedoEditMode = redoMode;
   if (redo)

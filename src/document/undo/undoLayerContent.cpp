@@ -296,12 +296,12 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
     case udcnComplexOpacity: {
       auto* v = r.dataObj.as<std::vector<uint8_t>>();
       if (!v) return false;
+      // Every value is read before any is written: a set entry's setter writes its pair too.
       const int32_t n = std::min<int32_t>(L->getLayerCount(), int32_t(v->size()));
-      for (int32_t i = 0; i < n; ++i) {
-        const uint8_t now = L->getLayer(i)->Opacity();
-        L->getLayer(i)->setOpacity((*v)[size_t(i)]);
-        (*v)[size_t(i)] = now;
-      }
+      std::vector<uint8_t> now(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) now[size_t(i)] = L->getLayer(i)->Opacity();
+      for (int32_t i = 0; i < n; ++i) L->getLayer(i)->setOpacity((*v)[size_t(i)]);
+      std::copy(now.begin(), now.end(), v->begin());
       break;
     }
     case udcnComplexMaskprotect:
@@ -310,22 +310,24 @@ bool CUndoMngrEx::applyLayerContent(CUndoData& r, int32_t& idx, sBox& box) {
       auto* v = r.dataObj.as<std::vector<bool>>();
       if (!v) return false;
       const int32_t n = std::min<int32_t>(L->getLayerCount(), int32_t(v->size()));
+      const auto flag = [&r](const CLayerData& l) {
+        if (r.cmdName == udcnComplexMaskprotect) return l.MaskProtected();
+        if (r.cmdName == udcnComplexLockLayers) return l.Locked();
+        return l.isClipped();
+      };
+      std::vector<bool> now(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) now[size_t(i)] = flag(*L->getLayer(i));
       for (int32_t i = 0; i < n; ++i) {
         CLayerData& l = *L->getLayer(i);
         const bool want = (*v)[size_t(i)];
-        bool now = false;
-        if (r.cmdName == udcnComplexMaskprotect) {
-          now = l.MaskProtected();
+        if (r.cmdName == udcnComplexMaskprotect)
           l.setMaskProtected(want);
-        } else if (r.cmdName == udcnComplexLockLayers) {
-          now = l.Locked();
+        else if (r.cmdName == udcnComplexLockLayers)
           l.writeLocked(want);
-        } else {
-          now = l.isClipped();
+        else
           l.ChangeUnderLyrClip(want);
-        }
-        (*v)[size_t(i)] = now;
       }
+      std::copy(now.begin(), now.end(), v->begin());
       break;
     }
     case udcnComplexMoveSelectedLayers:

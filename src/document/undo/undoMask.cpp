@@ -2,6 +2,7 @@
 // indexes, unique identifiers and offsets, holding a removed mask where the
 // command needs one. (Ruler records are built and restored by the document's
 // ruler commands.)
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -174,6 +175,8 @@ bool CUndoMngrEx::applyMask(CUndoData& r, bool redo, int32_t& idx) {
       } else if (!insertHeld(v0)) {
         return false;
       }
+      // A new selection's default name counter follows it out and back in (see the layers').
+      if (cn == udcnMaskInsert) M->setTotalNumber(std::max(0, M->TotalNumber() + (redo ? 1 : -1)));
       const LDATA cur = r.dataVal[2];
       M->setCurIndex(int32_t(redo ? cur.s1() : cur.s0()));
       // An inserted mask of 118 and 121 is the list's alone; 119 and 120 keep referring to it.
