@@ -1,0 +1,260 @@
+// The filter menu's command frame, Repeat, and the replay entries of recorded filters.
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+
+namespace zv {
+
+// ---- the headless window ----
+
+bool IFilterWindow::canAcceptEditCmd(TPaper& paper) {
+  return paper.getLayerCount() > 0 && !paper.isEventPlaying();
+}
+void IFilterWindow::startMergeThread(TPaper& paper, const sRect& rect) { paper.writeLastUpdateRect(rect); }
+void IFilterWindow::setModified(TPaper& paper) { paper.setModified(true); }
+bool IFilterWindow::runDialog(const SFilterInfo& f, CFlt4Core&, SFltRecord& record) {
+  record = lastFilterValues(f);
+  return true;
+}
+
+IFilterWindow& headlessFilterWindow() {
+  static IFilterWindow w;
+  return w;
+}
+
+// ---- Repeat ----
+
+namespace {
+
+struct SRepeat {
+  std::mutex lock;
+  const SFilterInfo* last = nullptr;
+};
+SRepeat& repeatState() {
+  static SRepeat r;
+  return r;
+}
+
+void remember(const SFilterInfo& f) {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  repeatState().last = &f;
+}
+
+// Steps 1 and 2 of the frame, then the record, then the step itself. `record` yields
+// the parameters (false: cancelled); `rememberIt` makes the filter the Repeat target.
+bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel, uint8_t code,
+                bool rememberIt, const SFilterInfo* f,
+                const std::function<bool(CFlt4Core&, SFltRecord&)>& record) {
+  if (!win.canAcceptEditCmd(paper)) return false;
+  bool ok = false;
+  try {
+    CFlt4Core core(&paper, flow, idx, kernel, true);
+    if (!core.CheckParams()) return false;
+    SFltRecord rec;
+    if (!record(core, rec)) return false;
+    if (rememberIt && f) remember(*f);
+    ok = core.EventFilter(code, rec);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    // Only a filter that changed the document marks it modified.
+    if (ok) win.setModified(paper);
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+    return false;
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast, IFilterWindow& win) {
+  return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core& core, SFltRecord& rec) {
+    if (useLast || !win.hasDialog(f)) {
+      rec = lastFilterValues(f);
+      return true;
+    }
+    bool okDialog = false;
+    try {
+      okDialog = win.runDialog(f, core, rec);
+    } catch (...) {
+      core.Revert(false);
+      throw;
+    }
+    core.Revert(false);
+    if (!okDialog) return false;
+    rec.len = recordLength(f.record);
+    storeLastFilterValues(f, rec);
+    return true;
+  });
+}
+
+bool doFilterWith(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, const SFltRecord& given,
+                  IFilterWindow& win) {
+  return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core&, SFltRecord& rec) {
+    rec = given;
+    rec.len = recordLength(f.record);
+    storeLastFilterValues(f, rec);
+    return true;
+  });
+}
+
+bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, IFilterWindow& win) {
+  return runCommand(paper, flow, idx, win, dens2AKernel, 63, false, nullptr, [&](CFlt4Core&, SFltRecord& rec) {
+    sFltObj2 o;
+    o.data0.setAll(int32_t(color));
+    o.data1.setB(0, 1);
+    std::memcpy(rec.bytes, static_cast<const void*>(&o), 8);
+    rec.len = 8;
+    return true;
+  });
+}
+
+bool canRepeatFilter() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  return repeatState().last != nullptr;
+}
+
+std::string getRepeatFilterCaption() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  return repeatState().last ? repeatState().last->caption : "";
+}
+
+void resetFilterRepeat() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  repeatState().last = nullptr;
+}
+
+bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
+  const SFilterInfo* f = nullptr;
+  {
+    std::lock_guard<std::mutex> g(repeatState().lock);
+    f = repeatState().last;
+  }
+  if (!f) return false;
+  const bool ok = doFilter(paper, flow, idx, *f, useLast, win);
+  sRect r;
+  if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
+  return ok;
+}
+
+// ---- replay ----
+
+namespace {
+
+template <class R>
+R recordOf(const uint32_t* d, int n) {
+  R r{};
+  std::memcpy(static_cast<void*>(&r), d, size_t(n) * 4);
+  return r;
+}
+
+bool runCore(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilter4 kernel, uint8_t code, const SFltRecord& rec,
+             bool push) {
+  CFlt4Core core(&paper, flow, idx, kernel, push);
+  if (!core.CheckParams()) return false;
+  return core.EventFilter(code, rec);
+}
+
+template <class R>
+SFltRecord asRecord(const R& r) {
+  SFltRecord s;
+  std::memcpy(s.bytes, static_cast<const void*>(&r), sizeof r);
+  s.len = int32_t(sizeof r);
+  return s;
+}
+
+}  // namespace
+
+bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code, const uint32_t d[6],
+                       bool, bool push, bool* known) {
+  if (known) *known = true;
+  auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) { return runCore(paper, flow, idx, k, as, r, push); };
+  switch (group) {
+    case 32:
+      switch (code) {
+        case 81: return run(negativeKernel, 81, SFltRecord{});
+        case 87: return run(monochromeKernel, 87, SFltRecord{});
+        case 52: {
+          // The older density to transparency takes the drawing colour of the replay's stroke.
+          TStroke* s = paper.getActiveStroke();
+          sFltObj2 o;
+          o.data0.setAll(int32_t(s ? s->DrawColor() : 0xFF000000u));
+          return run(dens2AKernel, 63, asRecord(o));
+        }
+        default: break;
+      }
+      break;
+    case 33: {
+      sFltObj2 o = recordOf<sFltObj2>(d, 2);
+      switch (code) {
+        case 27: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          return run(posterizeKernel, 27, asRecord(r));
+        }
+        case 49: return run(thresholdKernel, 49, asRecord(o));
+        case 63: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          r.data1.setB(0, o.data1.all() != 0 ? 1 : 0);
+          return run(dens2AKernel, 63, asRecord(r));
+        }
+        case 112: return run(gaussBlurKernel, 112, asRecord(o));
+        default: break;
+      }
+      break;
+    }
+    case 34: {
+      const sFltObj4 o = recordOf<sFltObj4>(d, 4);
+      switch (code) {
+        case 17:
+        case 24: {
+          sFltObj4 r = o;
+          r.data3.setAll(0);
+          return run(gammaKernel, 24, asRecord(r));
+        }
+        case 61:
+        case 113: {
+          sFltObj4 r = o;
+          r.data3.setAll(0);
+          r.data3.setB(0, o.data3.b(0) != 0);
+          r.data3.setB(1, o.data3.b(1) != 0);
+          return run(code == 61 ? hueSaturationKernelOld : hueSaturationKernel, code, asRecord(r));
+        }
+        case 62: {
+          sFltObj4 r;
+          r.data0 = o.data0;
+          r.data1 = o.data1;
+          r.data2.setB(0, o.data2.b(0) != 0);
+          return run(brightnessContrastKernel, 62, asRecord(r));
+        }
+        default: break;
+      }
+      break;
+    }
+    case 35: {
+      const sFltObj6 o = recordOf<sFltObj6>(d, 6);
+      if (code == 60) {
+        sFltObj6 r = o;
+        r.data5.setAll(0);
+        r.data5.setB(0, o.data5.b(0) != 0);
+        CFlt4Core core(&paper, flow, idx, levelsKernel, push);
+        if (!core.CheckParams()) return false;
+        const bool ok = core.EventFilter(60, r);
+        if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
+        return ok;
+      }
+      break;
+    }
+    default: break;
+  }
+  if (known) *known = false;
+  return false;
+}
+
+}  // namespace zv
