@@ -75,6 +75,7 @@ struct SGaussJob {
   const std::vector<int32_t>* taps;
   int32_t a;
   sRect reg;      // the extended region
+  sRect dst;      // what is written: dstRect within the layer
   TMTC* copy;     // the region of the layer: source of the rows, target of the columns
   TMTC* inter;    // transposed: (reg height) wide, (reg width) high
   bool wide;      // 64-bit sums
@@ -107,6 +108,7 @@ void columnsBand(const SGaussJob& j, int32_t x0, int32_t x1) {
       if (!has[size_t(t)]) continue;  // no alpha reached it: the pixel stays
       const sBGRA c = out[size_t(t)];
       const int32_t y = j.reg.y0 + t;
+      if (!isPointInRect(j.dst, TPoint{x, y})) continue;
       const int32_t m = j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y);
       if (m <= 0) continue;
       put(j.copy->pixel(row, t), c.u32(), uint8_t(std::min(m, 255)));
@@ -119,7 +121,7 @@ bool runPasses(const SGaussJob& j) {
   const int32_t n = filterCPUCount();
   if (n <= 1) {
     rowsBand<Sum>(j, j.reg.y0, j.reg.y1);
-    columnsBand<Sum>(j, j.reg.x0, j.reg.x1);
+    columnsBand<Sum>(j, j.dst.x0, j.dst.x1);
     return true;
   }
   auto pass = [&](int32_t from, int32_t to, void (*band)(const SGaussJob&, int32_t, int32_t)) {
@@ -131,7 +133,7 @@ bool runPasses(const SGaussJob& j) {
     }
     return m.execute();
   };
-  return pass(j.reg.y0, j.reg.y1, &rowsBand<Sum>) && pass(j.reg.x0, j.reg.x1, &columnsBand<Sum>);
+  return pass(j.reg.y0, j.reg.y1, &rowsBand<Sum>) && pass(j.dst.x0, j.dst.x1, &columnsBand<Sum>);
 }
 
 }  // namespace
@@ -150,18 +152,18 @@ bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   TMTC inter(reg.y1 - reg.y0, reg.x1 - reg.x0);
   if (!copy.isEnable() || !inter.isEnable()) return false;
   inter.fillAll(0);
-  // The layer starts from the backup, so a preview never blurs its own result.
-  if (!p->layerTC->copyArea(*p->bkupTC)) return false;
+  // The source is the backup, so a preview never blurs its own result and the layer
+  // outside dstRect is never touched (a preview frame's crop leaves the rest alone).
   sPos cp{0, 0};
   sBox cb = rectToBox(reg);
-  p->layerTC->bltTo(copy, cp, cb, 255, false);
+  p->bkupTC->bltTo(copy, cp, cb, 255, false);
   int64_t sumTaps = 0;
   for (int32_t w : taps) sumTaps += w;
-  SGaussJob j{p, &taps, a, reg, &copy, &inter, sumTaps * 255 * 255 >= (int64_t(1) << 32)};
+  SGaussJob j{p, &taps, a, reg, d, &copy, &inter, sumTaps * 255 * 255 >= (int64_t(1) << 32)};
   const bool ok = j.wide ? runPasses<uint64_t>(j) : runPasses<uint32_t>(j);
   if (!ok) return false;  // the layer keeps the backup's pixels
-  sPos dp{reg.x0, reg.y0};
-  sBox sb{0, 0, reg.x1 - reg.x0, reg.y1 - reg.y0};
+  sPos dp{d.x0, d.y0};
+  sBox sb{d.x0 - reg.x0, d.y0 - reg.y0, d.x1 - d.x0, d.y1 - d.y0};
   p->layerTC->bltFrom(copy, dp, sb, 255);
   return true;
 }
