@@ -169,3 +169,76 @@ bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
 }
 
 }  // namespace zv
+
+namespace zv {
+
+// The older kernel. Its tables are normalised and centred at n / 2; the weights of a
+// window are taken through a cursor that moves on only when a tap is used, so taps that
+// fall outside the picture consume no weight: near the top (or left) edge the used taps
+// take the entries from the window's far end onward, and the blur leans inward. The
+// colour is weighted by alpha times the weight; the alpha is the plain mean of the alphas
+// of the taps used.
+bool gaussBlurKernelSingle(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
+  const float sigma = static_cast<const sFltObj2*>(obj)->data0.asFloat();
+  if (!(sigma > 0)) return true;
+  CBlockVMTC& L = *p->layerTC;
+  const int32_t W = L.Width(), H = L.Height();
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({W, H}))) return true;
+  std::vector<int32_t> tx, ty;
+  int32_t hr = 0, vr = 0;
+  buildGaussTables(tx, ty, W, hr, vr, H, sigma);
+  const int32_t o = std::max(0, d.x0 - hr), n = std::min(W, d.x1 + hr);
+  TMTC inter(n - o, d.y1 - d.y0);
+  if (!inter.isEnable()) return false;
+  inter.fillAll(0);
+
+  struct Sums {
+    int64_t b = 0, g = 0, r = 0, q = 0, a = 0, count = 0;
+    void add(sBGRA c, int32_t entry) {
+      const int64_t w = int64_t(c.A) * (entry >> 5);
+      b += w * c.B, g += w * c.G, r += w * c.R, q += w, a += c.A, ++count;
+    }
+    bool result(sBGRA& out) const {
+      if (q == 0 || count == 0) return false;
+      out = sBGRA{uint8_t(b / q), uint8_t(g / q), uint8_t(r / q), uint8_t(a / count)};
+      return true;
+    }
+  };
+
+  // Vertical pass: the layer's columns o..n into the intermediate.
+  for (int32_t x = o; x < n; ++x)
+    for (int32_t y = d.y0; y < d.y1; ++y) {
+      Sums s;
+      int32_t cursor = std::max(H / 2 - vr, 0);
+      for (int32_t J = y - vr; J <= y + vr; ++J) {
+        const int32_t i = H / 2 - vr + (J - y + vr);
+        if (i < 0 || i >= H || J < 0 || J >= H || cursor >= H) continue;
+        s.add(sBGRA::fromU32(L.getColor(x, J)), ty[size_t(cursor++)]);
+      }
+      sBGRA c;
+      if (s.result(c)) *inter.pixel(x - o, y - d.y0) = c;
+    }
+
+  // Horizontal pass: the intermediate into the layer, weighted by the selection.
+  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+      if (m <= 0) continue;
+      Sums s;
+      int32_t cursor = std::max(W / 2 - hr, 0);
+      for (int32_t Lx = x - hr; Lx <= x + hr; ++Lx) {
+        const int32_t i = W / 2 - hr + (Lx - x + hr);
+        if (i < 0 || i >= W || Lx < o || Lx >= n || cursor >= W) continue;
+        s.add(*inter.pixel(Lx - o, y - d.y0), tx[size_t(cursor++)]);
+      }
+      sBGRA c;
+      if (!s.result(c)) continue;
+      if (sBGRA* q = L.seekPixelNC(x, y)) put(q, c.u32(), uint8_t(m));
+    }
+  return true;
+}
+
+}  // namespace zv

@@ -242,6 +242,7 @@ TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
       {32, 52, 33, 63, {}},
       {34, 61, 34, 61, {30, 20, 10, 0x0101, 0, 0}},
       {33, 112, 33, 112, {0x40000000u, 0, 0, 0, 0, 0}},
+      {33, 67, 33, 67, {0x40000000u, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.code));

@@ -318,3 +318,35 @@ TEST(FilterThreads, ManagerRunsWaitsAndFailsInBoundedTime) {
   EXPECT_EQ(splitBands(0, 10, 3), (std::vector<int32_t>{0, 3, 6, 10}));
   EXPECT_EQ(splitBands(5, 7, 4), (std::vector<int32_t>{5, 5, 5, 5, 7}));
 }
+
+TEST(GaussKernels, TheOlderKernelLeansInwardAtTheTopEdge) {
+  // One column of nine opaque rows, row J holding grey 20 J: at row 0 the used taps take
+  // the table's entries from the window's far end (row 0 the weight of distance vr, row vr
+  // the centre weight); in the middle each row takes the weight of its own distance.
+  const int32_t H = 9;
+  Block k(1, H, [](int32_t, int32_t y) { return 0xFF000000u | uint32_t(20 * y) * 0x010101u; });
+  std::vector<int32_t> tx, ty;
+  int32_t hr = 0, vr = 0;
+  buildGaussTables(tx, ty, 1, hr, vr, H, 1.0f);
+  ASSERT_EQ(vr, 3);
+  sFltObj2 r = radius(1.0f);
+  ASSERT_TRUE(gaussBlurKernelSingle(&k.p, &r, 8));
+  auto expect = [&](int32_t y) {
+    int64_t num = 0, den = 0;
+    int32_t cursor = H / 2 - vr;
+    for (int32_t J = y - vr; J <= y + vr; ++J) {
+      if (J < 0 || J >= H) continue;
+      const int64_t w = 255 * (ty[size_t(cursor++)] >> 5);
+      num += w * 20 * J;
+      den += w;
+    }
+    return int32_t(num / den);
+  };
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 0)).R, expect(0));
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 4)).R, expect(4));
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 4)).R, 80);  // symmetric weights around the middle
+  EXPECT_GT(sBGRA::fromU32(k.at(0, 0)).R, 20);  // leans downward, toward the brighter rows
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 0)).A, 255);
+  sFltObj2 zero = radius(0);
+  EXPECT_TRUE(gaussBlurKernelSingle(&k.p, &zero, 8));
+}

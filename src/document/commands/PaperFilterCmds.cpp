@@ -204,6 +204,7 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           r.data1.setB(0, o.data1.all() != 0 ? 1 : 0);
           return run(dens2AKernel, 63, asRecord(r));
         }
+        case 67: return run(gaussBlurKernelSingle, 67, asRecord(o));
         case 112: return run(gaussBlurKernel, 112, asRecord(o));
         default: break;
       }
