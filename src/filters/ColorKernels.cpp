@@ -237,3 +237,31 @@ bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len) {
 }
 
 }  // namespace zv
+
+#include "brush/Gradient.h"
+
+namespace zv {
+
+// The gradient laid from 0 to 510 pixels, sampled at the odd points 1, 3, .., 511: one
+// colour per luminance. The gradient's colour has red in its low byte; the table holds
+// pixel order.
+bool gradientMapTable(const CColorSlotGroup& g, bool reverse, SChannelTable& t) {
+  CGradation grad(TPoint{0, 0}, &g, TPoint{510 * 65536, 0});
+  for (int j = 0; j < 256; ++j) {
+    const uint32_t c = grad.getColor(TPoint{2 * j + 1, 0});
+    const sBGRA px{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
+    t.e[reverse ? 255 - j : j] = px;
+  }
+  return true;
+}
+
+bool gradientMapKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltObjGradientMapLen) return false;
+  const sFltObjGradientMap& r = *static_cast<const sFltObjGradientMap*>(obj);
+  if (!r.crsg) return false;
+  SChannelTable t;
+  gradientMapTable(*r.crsg, r.reverse, t);
+  return applyLumaRGBTable(p, t, r.protect);
+}
+
+}  // namespace zv

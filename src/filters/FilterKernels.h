@@ -48,4 +48,8 @@ namespace zv {
 // Density to transparency (sFltObj2: data0 a colour, data1 byte 0 the mode): white goes
 // transparent, darker pixels keep alpha by their density.
 bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len);
+// Gradient map (sFltObjGradientMap, length 14): each pixel takes the gradient's colour at
+// its luminance; its alpha moves toward the gradient's alpha unless `protect`.
+bool gradientMapKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool gradientMapTable(const CColorSlotGroup& g, bool reverse, SChannelTable& t);
 }  // namespace zv

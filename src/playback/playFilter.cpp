@@ -6,6 +6,9 @@
 #include "document/commands/PaperFilter.h"
 #include "pixels/mask2.h"
 #include "playback/evntPlayer.h"
+#include "brush/Gradient.h"
+#include "files/GradientSet.h"
+#include "platform/Stream.h"
 
 namespace zv {
 
@@ -50,7 +53,21 @@ bool CEventPlayer::playFilter(const TRec& r) {
   uint32_t d[6] = {};
   const int n = g == 33 ? 2 : g == 34 ? 4 : g == 35 ? 6 : 0;
   for (int i = 0; i < n; ++i) d[i] = r.u32(4 + 4 * size_t(i));
-  if (g == 38) return notAvailable(r, "filter playback");
+  if (g == 38) {
+    if (r.head.code != 54) return notAvailable(r, "filter playback");
+    // The gradient map: one gradient record of the gradient set format after the head.
+    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    if (count != 1 || allLen != eachLen) return bad(r, "gradient map block");
+    if (!r.has(50, allLen)) return shortRead(r);
+    CFixedMemStream ms(const_cast<uint8_t*>(r.at(50)), allLen);
+    CColorSlotGroup grad(16);
+    SGradAttr attr;
+    InitGradAttr(attr);
+    if (ReadGradRecord(ms, grad, attr) != ST_OK) return bad(r, "gradient record");
+    grad.refresh();
+    const bool reverse = r.u8(22) != 0;
+    return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r, "eventFilterGradateMap");
+  }
   bool known = false;
   const bool ok = eventFilterReplay(*p, flow, idx, g, r.head.code, d, protect, false, &known);
   if (!known) return notAvailable(r, "filter playback");

@@ -13,6 +13,7 @@
 #include "filterDoc.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
+#include "brush/Gradient.h"
 
 using namespace zv;
 
@@ -285,4 +286,54 @@ TEST(FilterReplay, EveryFilterPlaysBackToTheSameBytes) {
     ASSERT_TRUE(d.replay(played, why)) << why;
     EXPECT_EQ(played, d.pixels());
   }
+}
+
+namespace {
+struct GradientWindow : IFilterWindow {
+  CColorSlotGroup grad;
+  bool reverse = false;
+  GradientWindow() {
+    // Red to green (red in the low byte of a gradient colour).
+    grad.setColor(0, 0xFF0000FFu, 255, 65536);
+    grad.setColor(1, 0xFF00FF00u, 255, 65536);
+    grad.refresh();
+  }
+  const CColorSlotGroup* currentGradient() override { return &grad; }
+  bool runGradientMapDialog(CFlt4Core&, bool& r) override {
+    r = reverse;
+    return true;
+  }
+};
+}  // namespace
+
+TEST(FilterGradientMap, MapsLuminanceRecordsTheGradientAndReplaysWithEverythingRefreshed) {
+  Doc d;
+  GradientWindow w;
+  const uint32_t e0 = d.events();
+  ASSERT_TRUE(doFilterGradateMap(*d.paper, d.flow(), d.idx, false, w));
+  EXPECT_EQ(d.events(), e0 + 1);
+  EXPECT_EQ(d.lastEvent().group, 38);
+  EXPECT_EQ(d.lastEvent().code, 54);
+  EXPECT_EQ(getRepeatFilterCaption(), "Gradient map");
+  // Luminance 0 (the corner) takes the first colour; everything is red to green.
+  const sBGRA c0 = sBGRA::fromU32(d.layer().GetImage(0)->getColor(0, 0));
+  EXPECT_GE(c0.R, 250);
+  EXPECT_LE(c0.G, 5);
+  for (uint32_t v : d.pixels()) ASSERT_EQ(sBGRA::fromU32(v).B, 0);
+  std::vector<uint32_t> played;
+  std::string why;
+  zv::TPaper* q = nullptr;
+  std::unique_ptr<zv::TPaper> owner;
+  ASSERT_TRUE(d.replay(played, why, &q, &owner)) << why;
+  EXPECT_EQ(played, d.pixels());
+  // The replay refreshed the flow from the layer, as the live step did.
+  TMTC* flow = q->FlowImage()->Image();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(q->FlowImage()->LayerIndex(), d.idx);
+  EXPECT_EQ(flow->pixel(3, 4)->u32(), played[size_t(4) * 40 + 3]);
+  // Repeat with the last-used values, reversed by the dialog next time.
+  w.reverse = true;
+  ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, false, w));
+  IFilterWindow none;
+  EXPECT_FALSE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, none));  // no gradient: nothing
 }

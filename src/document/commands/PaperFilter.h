@@ -55,6 +55,8 @@ class CFlt4Core {
   bool EventFilter(uint8_t code, const sFltObj6& r);
   // A record of 0, 8, 16 or 24 bytes, by its length.
   bool EventFilter(uint8_t code, const SFltRecord& r);
+  // The gradient map: recorded as a complex event of code 54 carrying the gradient.
+  bool EventFilter(const sFltObjGradientMap& r);
 
   bool PushUndo();
 
@@ -103,6 +105,10 @@ class IFilterWindow {
   // The frame reverts the core's preview whatever the outcome.
   virtual bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record);
   virtual bool hasDialog(const SFilterInfo& f) const { return !f.keys.empty(); }
+  // The tool window's current gradient, which the gradient map takes; none without one.
+  virtual const CColorSlotGroup* currentGradient() { return nullptr; }
+  // The gradient map's dialog: false when cancelled; reverse is its check box.
+  virtual bool runGradientMapDialog(CFlt4Core&, bool& /*reverse*/) { return true; }
 };
 IFilterWindow& headlessFilterWindow();
 
@@ -117,6 +123,18 @@ bool doFilterWith(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInf
 // Density to transparency against a colour: no dialog and never the Repeat target.
 bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color,
                   IFilterWindow& win = headlessFilterWindow());
+
+// The gradient map with a gradient of the caller's (the tool window's current one); it
+// keeps the layer's alpha when the layer's transparency is locked.
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                        bool reverse, IFilterWindow& win = headlessFilterWindow());
+// The same from the menu or Repeat: the window's current gradient (none: false); the
+// reverse flag from the dialog, or the last-used one with useLast.
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win);
+// The replay of code 54: the recorded gradient, reverse flag and protect value. It runs
+// the whole filter step (reduced levels and flow included), recording when push is set.
+bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                           bool reverse, bool protect, bool push);
 
 // Repeat: shared by every document for the whole run.
 bool canRepeatFilter();

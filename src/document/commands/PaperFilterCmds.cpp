@@ -114,6 +114,68 @@ bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, 
   });
 }
 
+namespace {
+SFilterInfo gradientMapInfo() {
+  return {"gradient-map", "Gradient map", 54, eFltRecord::none, gradientMapKernel, {}};
+}
+}  // namespace
+
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                        bool reverse, IFilterWindow& win) {
+  static const SFilterInfo info = gradientMapInfo();
+  if (!win.canAcceptEditCmd(paper)) return false;
+  try {
+    CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
+    if (!core.CheckParams()) return false;
+    remember(info);
+    sFltObjGradientMap r;
+    initFltObjGradientMap(r);
+    r.crsg = const_cast<CColorSlotGroup*>(&gradient);
+    r.reverse = reverse;
+    r.protect = core.LayerData()->MaskProtected();
+    const bool ok = core.EventFilter(r);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    if (ok) win.setModified(paper);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
+}
+
+namespace {
+bool gLastReverse = false;
+}
+
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
+  const CColorSlotGroup* g = win.currentGradient();
+  if (!g) return false;
+  bool reverse = gLastReverse;
+  if (!useLast) {
+    CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
+    if (!core.CheckParams()) return false;
+    const bool ok = win.runGradientMapDialog(core, reverse);
+    core.Revert(false);
+    if (!ok) return false;
+    gLastReverse = reverse;
+  }
+  return doFilterGradateMap(paper, flow, idx, *g, reverse, win);
+}
+
+bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                           bool reverse, bool protect, bool push) {
+  CFlt4Core core(&paper, flow, idx, gradientMapKernel, push);
+  if (!core.CheckParams()) return false;
+  sFltObjGradientMap r;
+  initFltObjGradientMap(r);
+  r.crsg = const_cast<CColorSlotGroup*>(&gradient);
+  r.reverse = reverse;
+  r.protect = protect;
+  return core.EventFilter(r);
+}
+
 bool canRepeatFilter() {
   std::lock_guard<std::mutex> g(repeatState().lock);
   return repeatState().last != nullptr;
@@ -136,7 +198,8 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
     f = repeatState().last;
   }
   if (!f) return false;
-  const bool ok = doFilter(paper, flow, idx, *f, useLast, win);
+  const bool ok = f->code == 54 ? doFilterGradateMap(paper, flow, idx, useLast, win)
+                                : doFilter(paper, flow, idx, *f, useLast, win);
   sRect r;
   if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
   return ok;

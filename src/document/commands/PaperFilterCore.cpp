@@ -9,6 +9,8 @@
 #include "document/commands/PaperFilter.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
+#include "files/GradientSet.h"
+#include "platform/Stream.h"
 
 namespace zv {
 
@@ -238,6 +240,27 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
                            uint32_t(r.data3.all()), uint32_t(r.data4.all()), uint32_t(r.data5.all())};
     return FPaper->__getEventMngr()->pushEventFilter6(uint16_t(FLayerIndex), uint16_t(FPaper->getActiveMaskIndex()),
                                                       code, d);
+  });
+}
+
+bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
+  if (!r.crsg) return false;
+  // The gradient travels in the event as one record of the gradient set format.
+  TMemoryStream ms;
+  SGradAttr attr;
+  std::memcpy(&attr, r.attr, sizeof attr);
+  (void)WriteGradRecord(ms, *r.crsg, attr);
+  const int64_t n = ms.getSize();
+  return step(&r, kFltObjGradientMapLen, [&] {
+    if (n <= 0 || n > 0xFFFF) return false;
+    SEvFilterComplex h{};
+    h.layer = uint16_t(FLayerIndex);
+    h.select = uint16_t(FPaper->getActiveMaskIndex());
+    h.count = 1;
+    h.eachLen = h.allLen = uint16_t(n);
+    h.data[0] = uint32_t(r.crsg->SlotMaxIdx() + 1);
+    h.data[1] = uint32_t(r.reverse ? 1 : 0) | uint32_t(r.protect ? 1 : 0) << 8;
+    return FPaper->__getEventMngr()->pushEventFilterComplex(54, h, static_cast<const uint8_t*>(ms.Memory()));
   });
 }
 
