@@ -81,16 +81,27 @@ struct SGaussJob {
   bool wide;      // 64-bit sums
 };
 
+// Rows are blurred a block at a time and their results written into the transposed
+// intermediate a block wide, so each write fills whole cache lines instead of one pixel
+// per line.
 template <class Sum>
 void rowsBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+  constexpr int32_t kBlock = 16;
   const int32_t n = j.reg.x1 - j.reg.x0;
-  std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)), pb(static_cast<size_t>(n));
-  std::vector<sBGRA> out(static_cast<size_t>(n));
+  std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)),
+      pb(static_cast<size_t>(n));
+  std::vector<sBGRA> out(static_cast<size_t>(n) * kBlock);
   std::vector<uint8_t> has(static_cast<size_t>(n));
-  for (int32_t y = y0; y < y1; ++y) {
-    blurLine<Sum>(j.copy->pixel(0, y - j.reg.y0), n, j.taps->data(), j.a, out.data(), has.data(), pa, pr, pg, pb);
-    const int32_t col = y - j.reg.y0;
-    for (int32_t t = 0; t < n; ++t) *j.inter->pixel(col, t) = out[size_t(t)];
+  for (int32_t yb = y0; yb < y1; yb += kBlock) {
+    const int32_t rows = std::min(kBlock, y1 - yb);
+    for (int32_t k = 0; k < rows; ++k)
+      blurLine<Sum>(j.copy->pixel(0, yb + k - j.reg.y0), n, j.taps->data(), j.a, out.data() + size_t(k) * size_t(n),
+                    has.data(), pa, pr, pg, pb);
+    const int32_t col = yb - j.reg.y0;
+    for (int32_t t = 0; t < n; ++t) {
+      sBGRA* dst = j.inter->pixel(col, t);
+      for (int32_t k = 0; k < rows; ++k) dst[k] = out[size_t(k) * size_t(n) + size_t(t)];
+    }
   }
 }
 
