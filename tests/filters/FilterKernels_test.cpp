@@ -350,3 +350,85 @@ TEST(GaussKernels, TheOlderKernelLeansInwardAtTheTopEdge) {
   sFltObj2 zero = radius(0);
   EXPECT_TRUE(gaussBlurKernelSingle(&k.p, &zero, 8));
 }
+
+#include "filters/FilterSampling.h"
+
+TEST(FilterSampling, ConvolutionsReplicateTheEdges) {
+  // A uniform picture stays uniform at its borders under a 5 x 5 box blur.
+  Block u(9, 7, [](int32_t, int32_t) { return 0xFF4080C0u; });
+  int32_t ones[25];
+  for (int32_t& w : ones) w = 1;
+  ASSERT_TRUE(applyConvolution(&u.p, ones, {-2, -2, 5, 5}, 0, 25));
+  for (uint32_t v : u.all()) ASSERT_EQ(v, 0xFF4080C0u);
+  EXPECT_FALSE(applyConvolution(&u.p, ones, {-2, -2, 5, 5}, 0, 0));
+  // Edge replication by hand: a 1 x 3 kernel (1, 2, 1) / 4 at the left column of a ramp
+  // takes the first column twice: (2 * 0 + 2 * 0 + 10) / 4 = 2 in red.
+  Block r(5, 1, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x * 10) << 16; });
+  const int32_t w3[3] = {1, 2, 1};
+  ASSERT_TRUE(applyConvolution(&r.p, w3, {-1, 0, 3, 1}, 0, 4));
+  EXPECT_EQ(sBGRA::fromU32(r.at(0, 0)).R, 2);
+  EXPECT_EQ(sBGRA::fromU32(r.at(2, 0)).R, 20);
+  EXPECT_EQ(sBGRA::fromU32(r.at(4, 0)).R, 37);  // (30 + 80 + 40) / 4
+  // An all-zero kernel: nothing changes, true.
+  Block z(6, 6, noise);
+  const std::vector<uint32_t> before = z.all();
+  int32_t zeros[9] = {};
+  EXPECT_TRUE(applyConvolutionAlpha(&z.p, zeros, {-1, -1, 3, 3}, 0));
+  EXPECT_EQ(z.all(), before);
+}
+
+TEST(FilterSampling, AlphaWeightedConvolutionAndTrim) {
+  std::vector<int32_t> tw;
+  SKernelBox tb;
+  const int32_t k[9] = {0, 0, 0, 0, 5, 7, 0, 0, 0};
+  trimKernel(tw, tb, k, {-1, -1, 3, 3});
+  EXPECT_EQ(tw, (std::vector<int32_t>{5, 7}));
+  EXPECT_EQ(tb.left, 0);
+  EXPECT_EQ(tb.top, 0);
+  EXPECT_EQ(tb.width, 2);
+  EXPECT_EQ(tb.height, 1);
+  // A transparent neighbourhood: the nearest pixel plus the offset, reported false.
+  TMTC img(3, 3);
+  img.fillAll(0x00102030u);
+  sBGRA out{};
+  const int32_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_FALSE(convolveAtAlphaWeighted(out, img, img.size(), 5, {-1, -1, 3, 3}, ones, 1, 1));
+  EXPECT_EQ(out.u32(), 0x05152535u);
+  // One opaque pixel among transparent ones keeps its colour; alpha is its share.
+  *img.pixel(1, 1) = sBGRA::fromU32(0xFF0000FFu);
+  EXPECT_TRUE(convolveAtAlphaWeighted(out, img, img.size(), 0, {-1, -1, 3, 3}, ones, 1, 1));
+  EXPECT_EQ(out.u32() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(out.A, 255 / 9);
+  EXPECT_FALSE(convolveAtAlphaWeighted(out, img, img.size(), 0, {10, 10, 3, 3}, ones, 1, 1));
+}
+
+TEST(FilterSampling, BilinearAveragesAndMatrices) {
+  TMTC img(2, 1);
+  *img.pixel(0, 0) = sBGRA::fromU32(0xFF000000u);
+  *img.pixel(1, 0) = sBGRA::fromU32(0xFFC8C8C8u);
+  // Halfway: the fraction's top eight bits are 128.
+  EXPECT_EQ(sBGRA::fromU32(sampleBilinearTMTC(img, 32768, 0, false)).R, 200 * 128 / 255);
+  // The last column without wrap: only the pixel inside weighs, no darkening.
+  EXPECT_EQ(sampleBilinearTMTC(img, 65536 + 32768, 0, false), 0xFFC8C8C8u);
+  // With wrap the right neighbour of the last column is the first.
+  EXPECT_EQ(sBGRA::fromU32(sampleBilinearTMTC(img, 65536 + 32768, 0, true)).R, 200 * 127 / 255);
+  TMTC half(2, 2);
+  *half.pixel(0, 0) = sBGRA::fromU32(0xFF0000FFu);
+  *half.pixel(1, 0) = sBGRA::fromU32(0x00000000u);
+  *half.pixel(0, 1) = sBGRA::fromU32(0xFF0000FFu);
+  *half.pixel(1, 1) = sBGRA::fromU32(0x00000000u);
+  EXPECT_EQ(averageRectColor(half, {0, 0, 2, 2}), 0x7F0000FFu);
+  EXPECT_EQ(averageRectColorByRows(half, {0, 0, 2, 2}), 0x7F0000FFu);
+  TMTC none(2, 2);
+  none.fillAll(0);
+  EXPECT_EQ(averageRectColorByRows(none, {0, 0, 2, 2}), 0u);
+  TMatrix3x3 m, n;
+  clearMatrix3x3(m);
+  m[4] = 2, m[1] = 2;
+  normalizeMatrix3x3(n, m);
+  EXPECT_DOUBLE_EQ(n[4], 0.5);
+  sBGRA px[9];
+  for (sBGRA& c : px) c = sBGRA::fromU32(0xFF64C8FFu);
+  EXPECT_EQ(applyMatrix3x3(n, px), 0x0064C8FFu);
+  EXPECT_EQ(applyMatrix3x3(m, px), 0x00FFFFFFu);  // clamped at 255
+}
