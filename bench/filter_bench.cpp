@@ -58,7 +58,12 @@ void BM_gaussBlur(benchmark::State& state) {
   setFilterCPUCount(0);
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
-BENCHMARK(BM_gaussBlur)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_gaussBlur)
+    ->Args({2, 0})
+    ->Args({10, 0})
+    ->Args({50, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
 void BM_levels(benchmark::State& state) {

@@ -19,9 +19,13 @@ const T* recordOf(const sFlt4Params* p, const void* obj, int32_t len) {
   return isValidFlt4Params(p) && obj && len == int32_t(sizeof(T)) ? static_cast<const T*>(obj) : nullptr;
 }
 
-int64_t fixMul(int64_t a, int64_t b) { return (a * b) >> 16; }
+int64_t fixMul(int64_t a, int64_t b) {
+  return (a * b) >> 16;
+}
 // a / b in 16.16, rounded to nearest (halves away from zero).
-int64_t fixDiv(int64_t a, int64_t b) { return std::llround(double(a) * 65536.0 / double(b)); }
+int64_t fixDiv(int64_t a, int64_t b) {
+  return std::llround(double(a) * 65536.0 / double(b));
+}
 
 struct SLevelCurve {
   int32_t black, mid, white, outBlack, outWhite;
@@ -53,14 +57,18 @@ int32_t levelCurve(const SLevelCurve& c, int32_t x, bool linear) {
 
 }  // namespace
 
-int32_t levelToFix(int32_t v) { return std::min(int32_t(double(v) * 65536.0 / 255.0 + 0.5), 65536); }
-int32_t percentToFix(int32_t p) { return int32_t(double(p) * 655.36 + 0.5); }
+int32_t levelToFix(int32_t v) {
+  return std::min(int32_t(double(v) * 65536.0 / 255.0 + 0.5), 65536);
+}
+int32_t percentToFix(int32_t p) {
+  return int32_t(double(p) * 655.36 + 0.5);
+}
 
 sFltObj6 sanitizeLevels(const sFltObj6& in) {
   sFltObj6 r = in;
   for (int c = 0; c < 4; ++c) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&r);
-    uint8_t& black = bytes[c], &mid = bytes[4 + c], &white = bytes[8 + c];
+    uint8_t &black = bytes[c], &mid = bytes[4 + c], &white = bytes[8 + c];
     if (white <= black) {
       // A record that names no input range: keep the black level and open one step above it.
       if (black == 255) black = 254;

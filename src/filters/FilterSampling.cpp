@@ -12,7 +12,9 @@ namespace zv {
 
 namespace {
 
-int32_t clampByte(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 255)); }
+int32_t clampByte(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, 0, 255));
+}
 
 // The kernel's rectangle at (x, y) cut to the image; false when nothing is left.
 bool kernelRect(sSize size, SKernelBox box, int32_t y, int32_t x, sRect& r) {
@@ -42,7 +44,8 @@ void convolveAtClamped(sBGRA& out, const TMTC& src, sSize size, int32_t offset, 
   out.R = uint8_t(clampByte(offset + sr / scale));
 }
 
-bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox box, int32_t offset, int32_t scale) {
+bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox box, int32_t offset,
+                      int32_t scale) {
   if (!isValidFlt4Params(p) || scale == 0 || !weights) return false;
   sRect d = p->dstRect;
   if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) ||
@@ -59,7 +62,8 @@ bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox b
   return true;
 }
 
-void trimKernel(std::vector<int32_t>& outWeights, SKernelBox& outBox, const int32_t* weights, SKernelBox box) {
+void trimKernel(std::vector<int32_t>& outWeights, SKernelBox& outBox, const int32_t* weights,
+                SKernelBox box) {
   int32_t left = box.width, top = box.height, right = 0, bottom = 0;
   for (int32_t i = 0; i < box.height; ++i)
     for (int32_t j = 0; j < box.width; ++j)
@@ -70,7 +74,8 @@ void trimKernel(std::vector<int32_t>& outWeights, SKernelBox& outBox, const int3
   ++right, ++bottom;
   outWeights.clear();
   for (int32_t i = top; i < bottom; ++i)
-    for (int32_t j = left; j < right; ++j) outWeights.push_back(weights[size_t(i) * size_t(box.width) + size_t(j)]);
+    for (int32_t j = left; j < right; ++j)
+      outWeights.push_back(weights[size_t(i) * size_t(box.width) + size_t(j)]);
   outBox = {left + box.left, top + box.top, std::max(right - left, 0), std::max(bottom - top, 0)};
 }
 
@@ -97,8 +102,8 @@ bool convolveAtAlphaWeighted(sBGRA& out, const TMTC& src, sSize size, int32_t of
     return true;
   }
   const sBGRA c = *src.pixel(std::clamp(x, in.x0, in.x1 - 1), std::clamp(y, in.y0, in.y1 - 1));
-  out = sBGRA{uint8_t(clampByte(offset + c.B)), uint8_t(clampByte(offset + c.G)), uint8_t(clampByte(offset + c.R)),
-              uint8_t(clampByte(offset + c.A))};
+  out = sBGRA{uint8_t(clampByte(offset + c.B)), uint8_t(clampByte(offset + c.G)),
+              uint8_t(clampByte(offset + c.R)), uint8_t(clampByte(offset + c.A))};
   return false;
 }
 
@@ -143,7 +148,8 @@ uint32_t averageRectColorByRows(const TMTC& img, const sRect& rr) {
   if (ta == 0) return 0;
   const double rows = double(rr.y1 - rr.y0);
   const uint64_t area = uint64_t(std::max<int64_t>(rectArea(rr), 1));
-  return sBGRA{uint8_t(tb / rows), uint8_t(tg / rows), uint8_t(tr / rows), uint8_t(std::min<uint64_t>(ta / area, 255))}
+  return sBGRA{uint8_t(tb / rows), uint8_t(tg / rows), uint8_t(tr / rows),
+               uint8_t(std::min<uint64_t>(ta / area, 255))}
       .u32();
 }
 
@@ -170,16 +176,19 @@ uint32_t bilinear(int32_t w, int32_t h, int32_t x, int32_t y, bool wrap, Get get
     total += wt[k];
   }
   if (total == 0) return 0;
-  return sBGRA{uint8_t(s[0] / total), uint8_t(s[1] / total), uint8_t(s[2] / total), uint8_t(s[3] / total)}.u32();
+  return sBGRA{uint8_t(s[0] / total), uint8_t(s[1] / total), uint8_t(s[2] / total), uint8_t(s[3] / total)}
+      .u32();
 }
 }  // namespace
 
 uint32_t sampleBilinearTMTC(const TMTC& img, int32_t x, int32_t y, bool wrap) {
-  return bilinear(img.width(), img.height(), x, y, wrap, [&](int32_t a, int32_t b) { return img.pixel(a, b)->u32(); });
+  return bilinear(img.width(), img.height(), x, y, wrap,
+                  [&](int32_t a, int32_t b) { return img.pixel(a, b)->u32(); });
 }
 
 uint32_t sampleBilinearVMTC(CBlockVMTC& img, int32_t x, int32_t y, bool wrap) {
-  return bilinear(img.Width(), img.Height(), x, y, wrap, [&](int32_t a, int32_t b) { return img.getColor(a, b); });
+  return bilinear(img.Width(), img.Height(), x, y, wrap,
+                  [&](int32_t a, int32_t b) { return img.getColor(a, b); });
 }
 
 void copyBilinearPixel(CBlockVMTC& src, CBlockVMTC& dst, TPoint dstPos, TPoint srcPosFx) {

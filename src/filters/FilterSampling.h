@@ -17,7 +17,8 @@ struct SKernelBox {
 // Each pixel of dstRect of weight m > 0: the kernel over the flow image with its edges
 // replicated, channel = clamp(offset + sum / scale, 0, 255) (truncating), put with
 // blendPixel (alpha kept). False for an invalid block or a scale of 0.
-bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox box, int32_t offset, int32_t scale);
+bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox box, int32_t offset,
+                      int32_t scale);
 // One pixel of it; writes blue, green and red only, nothing when the kernel misses the image.
 void convolveAtClamped(sBGRA& out, const TMTC& src, sSize size, int32_t offset, int32_t scale, SKernelBox box,
                        const int32_t* weights, int32_t y, int32_t x);

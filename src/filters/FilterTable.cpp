@@ -56,7 +56,8 @@ std::vector<SFilterInfo> makeTable() {
        24,
        eFltRecord::obj4,
        gammaKernel,
-       {{"red", K::float32, 0, 0.5, 2.0, 1.0}, {"green", K::float32, 4, 0.5, 2.0, 1.0},
+       {{"red", K::float32, 0, 0.5, 2.0, 1.0},
+        {"green", K::float32, 4, 0.5, 2.0, 1.0},
         {"blue", K::float32, 8, 0.5, 2.0, 1.0}}},
       {"levels", "Levels", 60, eFltRecord::obj6, levelsKernel, levelsKeys()},
       {"hsl",
@@ -86,8 +87,12 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
       std::memcpy(p, &i, 4);
       break;
     }
-    case K::byte: *p = uint8_t(std::lround(v)); break;
-    case K::flag: *p = v != 0 ? 1 : 0; break;
+    case K::byte:
+      *p = uint8_t(std::lround(v));
+      break;
+    case K::flag:
+      *p = v != 0 ? 1 : 0;
+      break;
     case K::float32: {
       const float f = float(v);
       std::memcpy(p, &f, 4);
@@ -113,10 +118,14 @@ std::map<uint8_t, SFltRecord>& lastValues() {
 
 int32_t recordLength(eFltRecord r) {
   switch (r) {
-    case eFltRecord::obj2: return 8;
-    case eFltRecord::obj4: return 16;
-    case eFltRecord::obj6: return 24;
-    default: return 0;
+    case eFltRecord::obj2:
+      return 8;
+    case eFltRecord::obj4:
+      return 16;
+    case eFltRecord::obj6:
+      return 24;
+    default:
+      return 0;
   }
 }
 
@@ -162,7 +171,8 @@ double filterKeyValue(const SFltRecord& r, const SFltKey& k) {
       return i;
     }
     case K::byte:
-    case K::flag: return *p;
+    case K::flag:
+      return *p;
     case K::float32: {
       float f;
       std::memcpy(&f, p, 4);

@@ -20,7 +20,7 @@ struct SFltKey {
   eFltKeyKind kind;
   uint8_t offset;  // byte offset in the record
   double min, max;
-  double def;      // the dialog unit's initial last-used value
+  double def;  // the dialog unit's initial last-used value
 };
 
 struct SFilterInfo {

@@ -20,7 +20,9 @@ int32_t effectMaskBySelection(const CMaskData* mask, TPoint layerPos, int32_t x,
   return v < 0 ? 0 : v;
 }
 
-int32_t effectMaskFull(const CMaskData*, TPoint, int32_t, int32_t) { return 255; }
+int32_t effectMaskFull(const CMaskData*, TPoint, int32_t, int32_t) {
+  return 255;
+}
 
 bool isValidFlt4Params(const sFlt4Params* p) {
   return p && p->layerTC && p->maskData && p->bkupTC && p->flowTC && p->flowCh && p->fnEffectMask &&
@@ -28,7 +30,9 @@ bool isValidFlt4Params(const sFlt4Params* p) {
          p->dstRect.y1 > p->dstRect.y0;
 }
 
-int32_t fltRoundHalfAway(double x) { return x >= 0 ? int32_t(x + 0.5) : int32_t(x - 0.5); }
+int32_t fltRoundHalfAway(double x) {
+  return x >= 0 ? int32_t(x + 0.5) : int32_t(x - 0.5);
+}
 
 SChannelTable grayChannelTable(const uint8_t v[256]) {
   SChannelTable t;
@@ -76,7 +80,9 @@ bool tablePass(const sFlt4Params* p, bool keepAlpha, F newColor) {
 }  // namespace
 
 bool applyChannelTable(const sFlt4Params* p, const SChannelTable& t, bool keepAlpha) {
-  return tablePass(p, keepAlpha, [&](sBGRA c) { return sBGRA{t.e[c.B].B, t.e[c.G].G, t.e[c.R].R, t.e[c.A].A}; });
+  return tablePass(p, keepAlpha, [&](sBGRA c) {
+    return sBGRA{t.e[c.B].B, t.e[c.G].G, t.e[c.R].R, t.e[c.A].A};
+  });
 }
 
 bool applyLumaColorTable(const sFlt4Params* p, const sBGRA t[256], bool keepAlpha) {
@@ -101,7 +107,8 @@ bool putEachPixel(sFlt4Params* p, int32_t len, F colourAt) {
     for (int32_t x = box.x; x < box.x + box.w; ++x) {
       const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x, y);
       if (m <= 0) continue;
-      if (sBGRA* d = p->layerTC->seekPixelNC(x, y)) PutColorLerpAlpha(d, colourAt(x, y), uint8_t(std::min(m, 255)));
+      if (sBGRA* d = p->layerTC->seekPixelNC(x, y))
+        PutColorLerpAlpha(d, colourAt(x, y), uint8_t(std::min(m, 255)));
     }
   return true;
 }
@@ -127,7 +134,9 @@ void lerpColorRGB(sBGRA& p, sBGRA q, float t) {
   p.R = mix(p.R, q.R);
 }
 
-void scaleAlpha(sBGRA& p, float t) { p.A = uint8_t(std::clamp(std::nearbyint(float(p.A) * t), 0.0f, 255.0f)); }
+void scaleAlpha(sBGRA& p, float t) {
+  p.A = uint8_t(std::clamp(std::nearbyint(float(p.A) * t), 0.0f, 255.0f));
+}
 
 std::vector<int32_t> buildGaussTaps(int32_t r, float sigma) {
   std::vector<int32_t> taps;
@@ -161,14 +170,14 @@ void gaussTableFloat(std::vector<float>& t, int32_t n, int32_t& reach, float sig
 }
 }  // namespace
 
-void buildGaussTablesFloat(std::vector<float>& tableX, std::vector<float>& tableY, int32_t width, int32_t& reachX,
-                           int32_t& reachY, int32_t height, float sigma) {
+void buildGaussTablesFloat(std::vector<float>& tableX, std::vector<float>& tableY, int32_t width,
+                           int32_t& reachX, int32_t& reachY, int32_t height, float sigma) {
   gaussTableFloat(tableX, width, reachX, sigma);
   gaussTableFloat(tableY, height, reachY, sigma);
 }
 
-void buildGaussTables(std::vector<int32_t>& tableX, std::vector<int32_t>& tableY, int32_t width, int32_t& reachX,
-                      int32_t& reachY, int32_t height, float sigma) {
+void buildGaussTables(std::vector<int32_t>& tableX, std::vector<int32_t>& tableY, int32_t width,
+                      int32_t& reachX, int32_t& reachY, int32_t height, float sigma) {
   std::vector<float> fx, fy;
   buildGaussTablesFloat(fx, fy, width, reachX, reachY, height, sigma);
   auto fix = [](const std::vector<float>& f, std::vector<int32_t>& out) {
@@ -222,6 +231,8 @@ int32_t filterCPUCount() {
   return n ? int32_t(std::min(n, 64u)) : 1;
 }
 
-void setFilterCPUCount(int32_t n) { gCpuOverride.store(std::max(n, 0)); }
+void setFilterCPUCount(int32_t n) {
+  gCpuOverride.store(std::max(n, 0));
+}
 
 }  // namespace zv

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixels/pixel.h"
 #include "pixels/exUtils.h"
+#include "pixels/pixel.h"
 
 namespace zv {
 
@@ -26,14 +26,14 @@ using fptrEffectMaskOnLayer = int32_t (*)(const CMaskData* mask, TPoint layerPos
 struct sFlt4Params {
   CBlockVMTC* layerTC = nullptr;  // written in place
   TLayerMode layerMode = LM_STD;
-  TPoint layerPos{0, 0};          // the layer's view offset
-  bool layerPrt = false;          // transparency lock: kernels keep each pixel's alpha
+  TPoint layerPos{0, 0};  // the layer's view offset
+  bool layerPrt = false;  // transparency lock: kernels keep each pixel's alpha
   const CMaskData* maskData = nullptr;
-  sRect maskRect{0, 0, 0, 0};     // the filter rectangle, layer image coordinates
-  CBlockVMTC* bkupTC = nullptr;   // the layer as it was before the filter
-  TMTC* flowTC = nullptr;         // the unfiltered flat copy of the layer
-  TChannel* flowCh = nullptr;     // its alpha channel
-  sRect dstRect{0, 0, 0, 0};      // what the kernel must produce
+  sRect maskRect{0, 0, 0, 0};    // the filter rectangle, layer image coordinates
+  CBlockVMTC* bkupTC = nullptr;  // the layer as it was before the filter
+  TMTC* flowTC = nullptr;        // the unfiltered flat copy of the layer
+  TChannel* flowCh = nullptr;    // its alpha channel
+  sRect dstRect{0, 0, 0, 0};     // what the kernel must produce
   fptrEffectMaskOnLayer fnEffectMask = nullptr;
 };
 
@@ -81,10 +81,10 @@ void scaleAlpha(sBGRA& p, float t);
 std::vector<int32_t> buildGaussTaps(int32_t r, float sigma);
 // Two normalised tables as long as the width and the height, centred at n / 2, in 16.16,
 // with their reaches (the last distance whose weight is at least 0.01, plus one).
-void buildGaussTables(std::vector<int32_t>& tableX, std::vector<int32_t>& tableY, int32_t width, int32_t& reachX,
-                      int32_t& reachY, int32_t height, float sigma);
-void buildGaussTablesFloat(std::vector<float>& tableX, std::vector<float>& tableY, int32_t width, int32_t& reachX,
-                           int32_t& reachY, int32_t height, float sigma);
+void buildGaussTables(std::vector<int32_t>& tableX, std::vector<int32_t>& tableY, int32_t width,
+                      int32_t& reachX, int32_t& reachY, int32_t height, float sigma);
+void buildGaussTablesFloat(std::vector<float>& tableX, std::vector<float>& tableY, int32_t width,
+                           int32_t& reachX, int32_t& reachY, int32_t height, float sigma);
 
 // a mod n with a result in 0..n-1 for negative a too.
 int32_t modWrap(int32_t a, int32_t n);
@@ -102,5 +102,8 @@ uint32_t averageRectColor(const TMTC& img, const sRect& r);
 // benchmarks may set it; 0 goes back to the processor count.
 int32_t filterCPUCount();
 void setFilterCPUCount(int32_t n);
+inline int32_t CPUCount() {
+  return filterCPUCount();
+}
 
 }  // namespace zv

@@ -35,8 +35,8 @@ namespace {
 // One line of a pass. src: `n` pixels of the line's range; out: n results (0 where A = 0).
 template <class Sum>
 void blurLine(const sBGRA* src, int32_t n, const int32_t* w, int32_t a, sBGRA* out, uint8_t* has,
-              std::vector<uint32_t>& pa,
-              std::vector<uint32_t>& pr, std::vector<uint32_t>& pg, std::vector<uint32_t>& pb) {
+              std::vector<uint32_t>& pa, std::vector<uint32_t>& pr, std::vector<uint32_t>& pg,
+              std::vector<uint32_t>& pb) {
   // Alpha-premultiplied sources, so each tap is one product per channel.
   for (int32_t s = 0; s < n; ++s) {
     const sBGRA c = src[s];
@@ -74,18 +74,18 @@ struct SGaussJob {
   sFlt4Params* p;
   const std::vector<int32_t>* taps;
   int32_t a;
-  sRect reg;      // the extended region
-  sRect dst;      // what is written: dstRect within the layer
-  TMTC* copy;     // the region of the layer: source of the rows, target of the columns
-  TMTC* inter;    // transposed: (reg height) wide, (reg width) high
-  bool wide;      // 64-bit sums
+  sRect reg;    // the extended region
+  sRect dst;    // what is written: dstRect within the layer
+  TMTC* copy;   // the region of the layer: source of the rows, target of the columns
+  TMTC* inter;  // transposed: (reg height) wide, (reg width) high
+  bool wide;    // 64-bit sums
 };
 
 // Rows are blurred a block at a time and their results written into the transposed
 // intermediate a block wide, so each write fills whole cache lines instead of one pixel
 // per line.
 template <class Sum>
-void rowsBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+void gaussBlurRows(const SGaussJob& j, int32_t y0, int32_t y1) {
   constexpr int32_t kBlock = 16;
   const int32_t n = j.reg.x1 - j.reg.x0;
   std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)),
@@ -95,8 +95,8 @@ void rowsBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   for (int32_t yb = y0; yb < y1; yb += kBlock) {
     const int32_t rows = std::min(kBlock, y1 - yb);
     for (int32_t k = 0; k < rows; ++k)
-      blurLine<Sum>(j.copy->pixel(0, yb + k - j.reg.y0), n, j.taps->data(), j.a, out.data() + size_t(k) * size_t(n),
-                    has.data(), pa, pr, pg, pb);
+      blurLine<Sum>(j.copy->pixel(0, yb + k - j.reg.y0), n, j.taps->data(), j.a,
+                    out.data() + size_t(k) * size_t(n), has.data(), pa, pr, pg, pb);
     const int32_t col = yb - j.reg.y0;
     for (int32_t t = 0; t < n; ++t) {
       sBGRA* dst = j.inter->pixel(col, t);
@@ -106,9 +106,10 @@ void rowsBand(const SGaussJob& j, int32_t y0, int32_t y1) {
 }
 
 template <class Sum>
-void columnsBand(const SGaussJob& j, int32_t x0, int32_t x1) {
+void gaussBlurColumns(const SGaussJob& j, int32_t x0, int32_t x1) {
   const int32_t n = j.reg.y1 - j.reg.y0;
-  std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)), pb(static_cast<size_t>(n));
+  std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)),
+      pb(static_cast<size_t>(n));
   std::vector<sBGRA> out(static_cast<size_t>(n));
   std::vector<uint8_t> has(static_cast<size_t>(n));
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
@@ -131,8 +132,8 @@ template <class Sum>
 bool runPasses(const SGaussJob& j) {
   const int32_t n = filterCPUCount();
   if (n <= 1) {
-    rowsBand<Sum>(j, j.reg.y0, j.reg.y1);
-    columnsBand<Sum>(j, j.dst.x0, j.dst.x1);
+    gaussBlurRows<Sum>(j, j.reg.y0, j.reg.y1);
+    gaussBlurColumns<Sum>(j, j.dst.x0, j.dst.x1);
     return true;
   }
   auto pass = [&](int32_t from, int32_t to, void (*band)(const SGaussJob&, int32_t, int32_t)) {
@@ -144,7 +145,7 @@ bool runPasses(const SGaussJob& j) {
     }
     return m.execute();
   };
-  return pass(j.reg.y0, j.reg.y1, &rowsBand<Sum>) && pass(j.dst.x0, j.dst.x1, &columnsBand<Sum>);
+  return pass(j.reg.y0, j.reg.y1, &gaussBlurRows<Sum>) && pass(j.dst.x0, j.dst.x1, &gaussBlurColumns<Sum>);
 }
 
 }  // namespace

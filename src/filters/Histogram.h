@@ -14,9 +14,9 @@ struct SHistogram {
   float table[4][256] = {};
   float max[4] = {};
   float sum = 0;
-  int32_t levels[4] = {};      // non-empty bins
+  int32_t levels[4] = {};                      // non-empty bins
   int32_t minColor[4] = {255, 255, 255, 255};  // lowest non-empty value (255 when empty)
-  int32_t maxColor[4] = {};    // highest non-empty value (0 when empty)
+  int32_t maxColor[4] = {};                    // highest non-empty value (0 when empty)
 };
 
 // Counts the pixels of rect (layer image coordinates) of the flat image; mask and weight

@@ -16,8 +16,8 @@ namespace zv {
 namespace {
 
 struct SHslParams {
-  int32_t hue;  // 0..359
-  int32_t sat;  // -100..100
+  int32_t hue;    // 0..359
+  int32_t sat;    // -100..100
   int32_t light;  // -100..100
   bool colourise, linear;
 };
@@ -78,7 +78,9 @@ void buildTables(const SHslParams& h, int32_t scale, STables& t) {
   }
 }
 
-bool isNothing(const SHslParams& h) { return h.hue == 0 && h.sat == 0 && h.light == 0 && !h.colourise; }
+bool isNothing(const SHslParams& h) {
+  return h.hue == 0 && h.sat == 0 && h.light == 0 && !h.colourise;
+}
 
 const sFltObj4* hslRecord(sFlt4Params* p, const void* obj, int32_t len) {
   return isValidFlt4Params(p) && obj && len == 16 ? static_cast<const sFltObj4*>(obj) : nullptr;

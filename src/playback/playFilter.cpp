@@ -2,13 +2,13 @@
 // at the event's layer, the code's replay entry with recording off, and afterwards, on
 // every way out, the document's last update rectangle over the rectangles before and
 // after and a refresh.
+#include "brush/Gradient.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
-#include "pixels/mask2.h"
-#include "playback/evntPlayer.h"
-#include "brush/Gradient.h"
 #include "files/GradientSet.h"
+#include "pixels/mask2.h"
 #include "platform/Stream.h"
+#include "playback/evntPlayer.h"
 
 namespace zv {
 
@@ -66,7 +66,8 @@ bool CEventPlayer::playFilter(const TRec& r) {
     if (ReadGradRecord(ms, grad, attr) != ST_OK) return bad(r, "gradient record");
     grad.refresh();
     const bool reverse = r.u8(22) != 0;
-    return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r, "eventFilterGradateMap");
+    return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r,
+                  "eventFilterGradateMap");
   }
   bool known = false;
   const bool ok = eventFilterReplay(*p, flow, idx, g, r.head.code, d, protect, false, &known);

@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "brush/Gradient.h"
 #include "document/commands/PaperFilter.h"
 #include "events/evnt.h"
 #include "filterDoc.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
-#include "brush/Gradient.h"
 
 using namespace zv;
 
@@ -24,7 +24,8 @@ const TMTC& picture() {
   static TMTC img(40, 30);
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x)
-      *img.pixel(x, y) = sBGRA{uint8_t(x * 6), uint8_t(y * 8), uint8_t((x * y) & 255), uint8_t(x > 30 ? 90 : 255)};
+      *img.pixel(x, y) =
+          sBGRA{uint8_t(x * 6), uint8_t(y * 8), uint8_t((x * y) & 255), uint8_t(x > 30 ? 90 : 255)};
   return img;
 }
 
@@ -121,7 +122,8 @@ TEST(FilterCore, TheFilterRectangleFollowsTheSelectionOntoAMovedLayer) {
   // The update rectangle is the document's: the selection's own place.
   EXPECT_EQ(core.UpdateRect(), (sRect{10, 10, 20, 15}));
   const CBlockVMTC& s = *d.layer().GetImage(0);
-  const sBGRA in = picture().pixel(15, 13)[0], out = sBGRA::fromU32(const_cast<CBlockVMTC&>(s).getColor(15, 13));
+  const sBGRA in = picture().pixel(15, 13)[0],
+              out = sBGRA::fromU32(const_cast<CBlockVMTC&>(s).getColor(15, 13));
   EXPECT_EQ(out.R, 255 - in.R);
   EXPECT_EQ(sBGRA::fromU32(const_cast<CBlockVMTC&>(s).getColor(14, 13)), picture().pixel(14, 13)[0]);
 }
@@ -274,9 +276,8 @@ TEST(FilterReplay, EveryFilterPlaysBackToTheSameBytes) {
       std::string why;
       // Away from every default, inside the range.
       const double v = k.kind == eFltKeyKind::flag ? 1 : k.min + (k.max - k.min) * 0.3;
-      ASSERT_TRUE(setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(v)
-                                                                             : std::to_string(int64_t(v)),
-                               why))
+      ASSERT_TRUE(setFilterKey(
+          f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why))
           << why;
     }
     if (f.code == 112) std::memcpy(r.bytes, "\x00\x00\x40\x40", 4);  // radius 3

@@ -20,7 +20,8 @@ namespace {
 const TMTC& picture() {
   static TMTC img(48, 36);
   for (int32_t y = 0; y < 36; ++y)
-    for (int32_t x = 0; x < 48; ++x) *img.pixel(x, y) = sBGRA{uint8_t(x * 5), uint8_t(y * 7), uint8_t(x ^ y), 255};
+    for (int32_t x = 0; x < 48; ++x)
+      *img.pixel(x, y) = sBGRA{uint8_t(x * 5), uint8_t(y * 7), uint8_t(x ^ y), 255};
   return img;
 }
 
@@ -45,7 +46,8 @@ TEST(PreviewZoom, TheTrackMiddleIsAlwaysOneHundredPercent) {
     EXPECT_EQ(trackToZoom(0.5, min, 16.0), 1.0);
     EXPECT_DOUBLE_EQ(trackToZoom(0, min, 16.0), min);
     EXPECT_DOUBLE_EQ(trackToZoom(1, min, 16.0), 16.0);
-    for (double t : {0.0, 0.1, 0.37, 0.5, 0.8, 1.0}) EXPECT_NEAR(zoomToTrack(trackToZoom(t, min, 16), min, 16), t, 1e-12);
+    for (double t : {0.0, 0.1, 0.37, 0.5, 0.8, 1.0})
+      EXPECT_NEAR(zoomToTrack(trackToZoom(t, min, 16), min, 16), t, 1e-12);
   }
   EXPECT_DOUBLE_EQ(trackToZoom(0.5, 1.0, 16.0), 8.5);  // minimum 100 %: linear
   EXPECT_DOUBLE_EQ(trackToZoom(-3, 0.25, 16.0), 0.25);

@@ -1,6 +1,8 @@
 // The kernels and their support on a bare working block: published and hand-worked
 // values of the tables and taps, the Gaussian blur's edges and thread bands, the worker
 // manager's failures, and records from a recording that would divide by zero.
+#include "filters/FilterKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "../common/ZvTest.h"
-#include "filters/FilterKernels.h"
 #include "filters/FilterUtil5.h"
 #include "filters/fltObj.h"
 #include "pixels/channel.h"

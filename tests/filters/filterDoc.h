@@ -1,18 +1,18 @@
 // A one-layer document made from a picture through recorded commands, so that what a
 // filter does to it can be played back into a new document and compared byte for byte.
 #pragma once
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../document/paperEventDoc.h"
 #include "document/Paper.h"
 #include "playback/paperPlayback.h"
-#include "../document/paperEventDoc.h"
-
-#include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
 
 namespace zvtest {
 
@@ -25,8 +25,8 @@ struct FilterDoc {
   // A paper of the picture's size with the picture pasted as the active layer.
   bool make(const zv::TMTC& img) {
     using namespace zv;
-    if (paper->eventEditCreate("filter", paper->FlowImage(), img.width(), img.height(), img.width(), img.height(),
-                               72, false, false) != ST_OK)
+    if (paper->eventEditCreate("filter", paper->FlowImage(), img.width(), img.height(), img.width(),
+                               img.height(), 72, false, false) != ST_OK)
       return false;
     if (!paper->eventPasteNewLayer(paper->FlowImage(), img, nullptr, true)) return false;
     idx = paper->ActiveLayer();

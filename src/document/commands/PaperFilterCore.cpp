@@ -7,9 +7,9 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "files/GradientSet.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
-#include "files/GradientSet.h"
 #include "platform/Stream.h"
 
 namespace zv {
@@ -51,12 +51,15 @@ CMaskData& noSelection() {
 }
 }  // namespace
 
-CFlt4Core::CFlt4Core(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo) : FPaper(paper) {
+CFlt4Core::CFlt4Core(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo)
+    : FPaper(paper) {
   InitParams();
   SetParams(paper, flow, idx, fn, undo);
 }
 
-CFlt4Core::~CFlt4Core() { InitParams(); }
+CFlt4Core::~CFlt4Core() {
+  InitParams();
+}
 
 void CFlt4Core::InitParams() {
   FFlowImage = nullptr;
@@ -131,7 +134,9 @@ bool CFlt4Core::Recovery(sRect* ARect) {
   return true;
 }
 
-bool CFlt4Core::Revert(bool) { return Recovery(nullptr); }
+bool CFlt4Core::Revert(bool) {
+  return Recovery(nullptr);
+}
 
 bool CFlt4Core::Updates(const void* argp, int32_t args) {
   Recovery(nullptr);
@@ -213,15 +218,16 @@ bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& 
 
 bool CFlt4Core::EventFilter(uint8_t code) {
   return step(nullptr, 0, [&] {
-    return FPaper->__getEventMngr()->pushEventFilter0(uint16_t(FLayerIndex), uint16_t(FPaper->getActiveMaskIndex()),
-                                                      code);
+    return FPaper->__getEventMngr()->pushEventFilter0(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code);
   });
 }
 
 bool CFlt4Core::EventFilter(uint8_t code, const sFltObj2& r) {
   return step(&r, 8, [&] {
-    return FPaper->__getEventMngr()->pushEventFilter2(uint16_t(FLayerIndex), uint16_t(FPaper->getActiveMaskIndex()),
-                                                      code, uint32_t(r.data0.all()), uint32_t(r.data1.all()));
+    return FPaper->__getEventMngr()->pushEventFilter2(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code,
+                                                      uint32_t(r.data0.all()), uint32_t(r.data1.all()));
   });
 }
 
@@ -229,8 +235,8 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj4& r) {
   return step(&r, 16, [&] {
     const uint32_t d[4] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
                            uint32_t(r.data3.all())};
-    return FPaper->__getEventMngr()->pushEventFilter4(uint16_t(FLayerIndex), uint16_t(FPaper->getActiveMaskIndex()),
-                                                      code, d);
+    return FPaper->__getEventMngr()->pushEventFilter4(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code, d);
   });
 }
 
@@ -238,8 +244,8 @@ bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
   return step(&r, 24, [&] {
     const uint32_t d[6] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
                            uint32_t(r.data3.all()), uint32_t(r.data4.all()), uint32_t(r.data5.all())};
-    return FPaper->__getEventMngr()->pushEventFilter6(uint16_t(FLayerIndex), uint16_t(FPaper->getActiveMaskIndex()),
-                                                      code, d);
+    return FPaper->__getEventMngr()->pushEventFilter6(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code, d);
   });
 }
 
@@ -266,7 +272,8 @@ bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
 
 bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
   switch (r.len) {
-    case 0: return EventFilter(code);
+    case 0:
+      return EventFilter(code);
     case 8: {
       sFltObj2 o;
       std::memcpy(static_cast<void*>(&o), r.bytes, 8);
@@ -282,7 +289,8 @@ bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
       std::memcpy(static_cast<void*>(&o), r.bytes, 24);
       return EventFilter(code, o);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -18,12 +18,12 @@ SFltRecord TFilterDialogModel::openingValues(const SFilterInfo& f) {
   r.len = recordLength(f.record);
   for (const SFltKey& k : f.keys) {
     // Flags (linear, colourise aside) and the single-value dialogs keep their last values.
-    const bool keep = (k.kind == eFltKeyKind::flag && std::strcmp(k.name, "colourise") != 0) || f.code == 27 ||
-                      (f.code == 49 && std::strcmp(k.name, "threshold") == 0);
+    const bool keep = (k.kind == eFltKeyKind::flag && std::strcmp(k.name, "colourise") != 0) ||
+                      f.code == 27 || (f.code == 49 && std::strcmp(k.name, "threshold") == 0);
     const double v = keep ? filterKeyValue(last, k) : k.def;
     std::string why;
-    setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)),
-                 why);
+    setFilterKey(f, r, k.name,
+                 k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why);
   }
   if (f.code == 49) r.bytes[1] = 1;  // the dialog's threshold uses the colour-keeping table
   return r;
@@ -77,7 +77,9 @@ void TFilterDialogModel::SetPreviewChecked(bool on) {
   }
 }
 
-void TFilterDialogModel::Ok() { storeLastFilterValues(m_filter, m_cur); }
+void TFilterDialogModel::Ok() {
+  storeLastFilterValues(m_filter, m_cur);
+}
 
 // ---- the preview frame ----
 

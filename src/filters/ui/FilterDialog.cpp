@@ -27,8 +27,9 @@ QString keyCaption(const char* name) {
 void writeKeyValue(const SFilterInfo& f, SFltRecord& r, const SFltKey& k, double v) {
   std::string why;
   const double c = std::clamp(v, k.min, k.max);
-  setFilterKey(f, r, k.name,
-               k.kind == eFltKeyKind::float32 ? std::to_string(c) : std::to_string(int64_t(fltRoundHalfAway(c))), why);
+  setFilterKey(
+      f, r, k.name,
+      k.kind == eFltKeyKind::float32 ? std::to_string(c) : std::to_string(int64_t(fltRoundHalfAway(c))), why);
 }
 
 constexpr int kFrameW = 208, kFrameH = 230;
@@ -152,7 +153,7 @@ void TFormFilter::buildRows() {
   const SFilterInfo& f = m_model.filter();
   if (f.code == 49) {
     // The threshold shows the luminance histogram of the effect area over its slider.
-    m_thresholdHist = new THistogramView(m_body);
+    m_thresholdHist = new CHistogram(m_body);
     m_thresholdHist->SetType(4);
     m_thresholdHist->move(0, 0);
     y = 110;
@@ -228,10 +229,9 @@ void TFormFilter::buildRows() {
 bool TFormFilter::Attach(CFlt4Core* core) {
   if (!m_model.Attach(core, StoredPreview(m_model.filter().code))) return false;
   if (m_thresholdHist && core->FlowImage() && core->FlowImage()->Image())
-    m_thresholdHist->SetHistogram(countHistogram(*core->FlowImage()->Image(), core->LayerData()->ViewPos,
-                                                 core->maskRect(), core->maskData(),
-                                                 CMaskData::hasMask(core->maskData()) ? effectMaskBySelection
-                                                                                        : effectMaskFull));
+    m_thresholdHist->SetHistogram(countHistogram(
+        *core->FlowImage()->Image(), core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
+        CMaskData::hasMask(core->maskData()) ? effectMaskBySelection : effectMaskFull));
   m_updateNow = true;
   CheckBoxPreview->setChecked(m_model.IsPreviewChecked());
   LoadControls();
@@ -297,8 +297,8 @@ void TFormFilter::ValueChange(bool continuous) {
   applyColouriseRange();
   ReadControls();
   m_updateNow = false;
-  const bool ran = m_model.ValueChange(continuous ? TFilterDialogModel::syncDelayed : TFilterDialogModel::syncNow,
-                                       now());
+  const bool ran =
+      m_model.ValueChange(continuous ? TFilterDialogModel::syncDelayed : TFilterDialogModel::syncNow, now());
   if (m_model.TimerEnabled()) m_timer.start();
   if (ran || !continuous) Previewed();
 }
@@ -327,6 +327,55 @@ bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record,
   core.Revert(false);
   if (ok) record = dlg->Model().CurParam();
   return ok;
+}
+
+namespace {
+bool execNamed(const char* name, QWidget* parent, SFltRecord& record, CFlt4Core& core) {
+  const SFilterInfo* f = findFilter(name);
+  return f && ExecFilterDialog(*f, core, record, parent);
+}
+void lastNamed(const char* name, SFltRecord& record) {
+  if (const SFilterInfo* f = findFilter(name)) record = lastFilterValues(*f);
+}
+}  // namespace
+
+bool ExecLevelsDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("levels", p, r, c);
+}
+bool ExecBrightnessContrastDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("brightness-contrast", p, r, c);
+}
+bool ExecGammaDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("gamma", p, r, c);
+}
+bool ExecHueSaturationDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("hsl", p, r, c);
+}
+bool ExecPosterizeDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("posterize", p, r, c);
+}
+bool ExecThresholdDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("threshold", p, r, c);
+}
+void LoadLastLevelsParams(SFltRecord& r) {
+  lastNamed("levels", r);
+}
+void LoadLastBrightnessContrastParams(SFltRecord& r) {
+  lastNamed("brightness-contrast", r);
+}
+void LoadLastGammaParams(SFltRecord& r) {
+  lastNamed("gamma", r);
+}
+void LoadLastHueSaturationParams(SFltRecord& r) {
+  lastNamed("hsl", r);
+}
+void LoadLastPosterizeParams(SFltRecord& r) {
+  lastNamed("posterize", r);
+}
+// Repeat's threshold takes the luminance table that replaces the whole colour.
+void LoadLastThresholdParams(SFltRecord& r) {
+  lastNamed("threshold", r);
+  r.bytes[1] = 0;
 }
 
 }  // namespace zv

@@ -21,7 +21,7 @@
 
 namespace zv {
 
-class THistogramView;
+class CHistogram;
 
 // The preview frame: the filter's result on a crop of the layer, with its zoom bar.
 class TPreviewFilterWidget : public QWidget {
@@ -73,7 +73,7 @@ class TFormFilter : public TDialogBaseForm {
   std::unique_ptr<TPreviewFilterModel> m_frameModel;
   TPreviewFilterWidget* m_frame = nullptr;
   QWidget* m_body = nullptr;  // where a dialog lays its controls
-  THistogramView* m_thresholdHist = nullptr;
+  CHistogram* m_thresholdHist = nullptr;
   bool m_updateNow = false;
 
  private:
@@ -93,11 +93,17 @@ class TFormFilter : public TDialogBaseForm {
 
 // Levels: the channel list, the histogram of the effect area, the input bar (black,
 // middle, white) and the output bar (black, white), their numbers, linear, default, auto.
-class THistogramView : public QWidget {
+class CHistogram : public QWidget {
  public:
-  explicit THistogramView(QWidget* parent);
-  void SetHistogram(const SHistogram& h) { m_h = h; update(); }
-  void SetType(int t) { m_type = t; update(); }  // 0 RGB, 1 R, 2 G, 3 B, 4 luminance
+  explicit CHistogram(QWidget* parent);
+  void SetHistogram(const SHistogram& h) {
+    m_h = h;
+    update();
+  }
+  void SetType(int t) {
+    m_type = t;
+    update();
+  }  // 0 RGB, 1 R, 2 G, 3 B, 4 luminance
   const SHistogram& Histogram() const { return m_h; }
   // The picture as drawn (258 x 102).
   QImage Picture() const;
@@ -137,7 +143,7 @@ class TFormLevels4 : public TFormFilter {
  public:
   explicit TFormLevels4(QWidget* parent = nullptr);
   bool Attach(CFlt4Core* core) override;
-  THistogramView* Histogram() const { return m_hist; }
+  CHistogram* Histogram() const { return m_hist; }
   void AutoAdjust();
   void SelectChannel(int c);
 
@@ -147,7 +153,7 @@ class TFormLevels4 : public TFormFilter {
 
  private:
   QComboBox* m_channel;
-  THistogramView* m_hist;
+  CHistogram* m_hist;
   TLevelsTrackbar *m_in, *m_out;
   TNumMngr m_iMin, m_iMid, m_iMax, m_oMin, m_oMax;
   QCheckBox* m_linear;
@@ -158,6 +164,19 @@ class TFormLevels4 : public TFormFilter {
 
 // Runs the filter's dialog over the core: true with the record on OK.
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent);
+// The dialog routines by filter, and the records Repeat builds from the last-used values.
+bool ExecLevelsDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecBrightnessContrastDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecGammaDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecHueSaturationDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecPosterizeDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecThresholdDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+void LoadLastLevelsParams(SFltRecord& record);
+void LoadLastBrightnessContrastParams(SFltRecord& record);
+void LoadLastGammaParams(SFltRecord& record);
+void LoadLastHueSaturationParams(SFltRecord& record);
+void LoadLastPosterizeParams(SFltRecord& record);
+void LoadLastThresholdParams(SFltRecord& record);
 
 // The document window's side of the filter commands: dialogs on this desktop.
 class TQtFilterWindow : public IFilterWindow {

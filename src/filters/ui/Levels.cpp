@@ -14,9 +14,11 @@ namespace zv {
 
 // ---- histogram ----
 
-THistogramView::THistogramView(QWidget* parent) : QWidget(parent) { setFixedSize(258, 102); }
+CHistogram::CHistogram(QWidget* parent) : QWidget(parent) {
+  setFixedSize(258, 102);
+}
 
-QImage THistogramView::Picture() const {
+QImage CHistogram::Picture() const {
   QImage img(258, 102, QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
@@ -40,8 +42,9 @@ QImage THistogramView::Picture() const {
           continue;
         }
         const QRgb d = img.pixel(x, y);
-        img.setPixel(x, y, qRgb(qRed(d) * qRed(colour) / 255, qGreen(d) * qGreen(colour) / 255,
-                                qBlue(d) * qBlue(colour) / 255));
+        img.setPixel(x, y,
+                     qRgb(qRed(d) * qRed(colour) / 255, qGreen(d) * qGreen(colour) / 255,
+                          qBlue(d) * qBlue(colour) / 255));
       }
     }
   };
@@ -51,15 +54,23 @@ QImage THistogramView::Picture() const {
       drawTable(htGreen, 0xFF55CC55u, true);
       drawTable(htBlue, 0xFF5555CCu, true);
       break;
-    case 1: drawTable(htRed, 0xFFCC5555u, true); break;
-    case 2: drawTable(htGreen, 0xFF55CC55u, true); break;
-    case 3: drawTable(htBlue, 0xFF5555CCu, true); break;
-    default: drawTable(htLuma, 0xFF000000u, false); break;
+    case 1:
+      drawTable(htRed, 0xFFCC5555u, true);
+      break;
+    case 2:
+      drawTable(htGreen, 0xFF55CC55u, true);
+      break;
+    case 3:
+      drawTable(htBlue, 0xFF5555CCu, true);
+      break;
+    default:
+      drawTable(htLuma, 0xFF000000u, false);
+      break;
   }
   return img;
 }
 
-void THistogramView::paintEvent(QPaintEvent*) {
+void CHistogram::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, Picture());
 }
@@ -85,12 +96,17 @@ TLevelsTrackbar::Part TLevelsTrackbar::HitTest(int x) const {
 void TLevelsTrackbar::SetFromPointer(Part p, int x) {
   const float f = std::clamp(float(x) / float(barWidth()), 0.0f, 1.0f);
   switch (p) {
-    case ltpMin: black = m_input ? std::min(f, white) : f; break;
-    case ltpMax: white = m_input ? std::max(f, black) : f; break;
+    case ltpMin:
+      black = m_input ? std::min(f, white) : f;
+      break;
+    case ltpMax:
+      white = m_input ? std::max(f, black) : f;
+      break;
     case ltpMid:
       if (white > black) middle = std::clamp((f - black) / (white - black), 0.0f, 1.0f);
       break;
-    default: return;
+    default:
+      return;
   }
   update();
   if (OnChange) OnChange(p);
@@ -139,7 +155,7 @@ TFormLevels4::TFormLevels4(QWidget* parent) : TFormFilter(*findFilter("levels"),
   m_channel->setGeometry(60, 0, 80, 20);
   auto* cl = new QLabel(QStringLiteral("Channel"), b);
   cl->setGeometry(0, 0, 58, 20);
-  m_hist = new THistogramView(b);
+  m_hist = new CHistogram(b);
   m_hist->move(0, 28);
   m_in = new TLevelsTrackbar(b, true);
   m_in->setGeometry(0, 132, 264, 18);
@@ -251,9 +267,9 @@ bool TFormLevels4::Attach(CFlt4Core* core) {
   if (!core || !core->CheckParams()) return false;
   TMTC* flow = core->FlowImage() ? core->FlowImage()->Image() : nullptr;
   if (flow)
-    m_hist->SetHistogram(countHistogram(*flow, core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
-                                        CMaskData::hasMask(core->maskData()) ? effectMaskBySelection
-                                                                               : effectMaskFull));
+    m_hist->SetHistogram(
+        countHistogram(*flow, core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
+                       CMaskData::hasMask(core->maskData()) ? effectMaskBySelection : effectMaskFull));
   return TFormFilter::Attach(core);
 }
 

@@ -22,7 +22,8 @@ namespace {
 const TMTC& picture() {
   static TMTC img(151, 60);
   for (int32_t y = 0; y < 60; ++y)
-    for (int32_t x = 0; x < 151; ++x) *img.pixel(x, y) = sBGRA{uint8_t(40 + y), uint8_t(120), uint8_t(50 + x), 255};
+    for (int32_t x = 0; x < 151; ++x)
+      *img.pixel(x, y) = sBGRA{uint8_t(40 + y), uint8_t(120), uint8_t(50 + x), 255};
   return img;
 }
 

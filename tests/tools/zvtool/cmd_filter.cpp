@@ -26,7 +26,8 @@ namespace {
 using namespace zv;
 
 const char* kUsage =
-    "NAME [KEY=VALUE...] IN.png OUT.png [--threads N] [--select X Y W H] [--check-replay] [--check-undo] | --list";
+    "NAME [KEY=VALUE...] IN.png OUT.png [--threads N] [--select X Y W H] [--check-replay] [--check-undo] | "
+    "--list";
 
 int usage() {
   std::fprintf(stderr, "usage: zvtool filter %s\n", kUsage);
@@ -99,8 +100,9 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "cannot make a document of %s\n", files[0].c_str());
     return ST_OUT_OF_MEMORY;
   }
-  if (select && !doc.paper->eventSelectRect(doc.flow(), doc.idx, TPointF{float(sel[0]), float(sel[1])},
-                                            TPointF{float(sel[0] + sel[2]), float(sel[1] + sel[3])}, matNew, true)) {
+  if (select &&
+      !doc.paper->eventSelectRect(doc.flow(), doc.idx, TPointF{float(sel[0]), float(sel[1])},
+                                  TPointF{float(sel[0] + sel[2]), float(sel[1] + sel[3])}, matNew, true)) {
     std::fprintf(stderr, "the selection was refused\n");
     return 2;
   }
@@ -114,7 +116,8 @@ int run(int argc, char** argv) {
   const int32_t w = doc.layer().GetImage(0)->Width(), h = doc.layer().GetImage(0)->Height();
   TMTC out(w, h);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) *out.pixel(x, y) = sBGRA::fromU32(after[size_t(y) * size_t(w) + size_t(x)]);
+    for (int32_t x = 0; x < w; ++x)
+      *out.pixel(x, y) = sBGRA::fromU32(after[size_t(y) * size_t(w) + size_t(x)]);
   if (TStatus ws = SaveImageFile(files[1], out, 72)) {
     std::fprintf(stderr, "cannot write %s (err=%d)\n", files[1].c_str(), ws);
     return ws;
