@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "brush/Gradient.h"
 #include "filters/FilterKernels.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channel.h"
@@ -210,10 +211,6 @@ bool monochromeKernel(sFlt4Params* p, const void*, int32_t len) {
   return applyLumaColorTable(p, t, true);
 }
 
-}  // namespace zv
-
-namespace zv {
-
 bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const sFltObj2* r = recordOf<sFltObj2>(p, obj, len);
   if (!r) return false;
@@ -243,12 +240,6 @@ bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len) {
     }
   return true;
 }
-
-}  // namespace zv
-
-#include "brush/Gradient.h"
-
-namespace zv {
 
 // The gradient laid from 0 to 510 pixels, sampled at the odd points 1, 3, .., 511: one
 // colour per luminance. The gradient's colour has red in its low byte; the table holds

@@ -42,9 +42,6 @@ bool gaussBlurKernelSingle(sFlt4Params* p, const void* obj, int32_t len);  // co
 // layer of the given largest side can use (taps farther out never meet a pixel).
 int32_t gaussReach(float sigma, int32_t maxSide);
 
-}  // namespace zv
-
-namespace zv {
 // Density to transparency (sFltObj2: data0 a colour, data1 byte 0 the mode): white goes
 // transparent, darker pixels keep alpha by their density.
 bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len);

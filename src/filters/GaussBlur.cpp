@@ -180,10 +180,6 @@ bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   return true;
 }
 
-}  // namespace zv
-
-namespace zv {
-
 // The older kernel. Its tables are normalised and centred at n / 2; the weights of a
 // window are taken through a cursor that moves on only when a tap is used, so taps that
 // fall outside the picture consume no weight: near the top (or left) edge the used taps

@@ -25,19 +25,6 @@ struct sFltObj6 {
 };
 static_assert(sizeof(sFltObj2) == 8 && sizeof(sFltObj4) == 16 && sizeof(sFltObj6) == 24);
 
-// The head of a complex filter's variable block in memory; the 50 bytes before the
-// pointer are what the complex kernels count as the record's length.
-struct sFltObjComplex {
-  uint16_t allLen;
-  uint16_t count;
-  uint16_t eachLen;
-  uint32_t resv0;
-  uint32_t resv1;
-  LDATA data0, data1, data2, data3, data4, data5, data6, data7;
-  uint8_t* data;
-};
-constexpr int32_t kFltObjComplexLen = 50;
-
 // A 5 x 5 convolution of the custom filter.
 struct SFltCustom {
   int32_t matrix[25];
@@ -60,6 +47,20 @@ struct SFltLight {
 };
 static_assert(sizeof(SFltLight) == 56);
 #pragma pack(pop)
+
+// The head of a complex filter's variable block in memory. It is laid out naturally
+// (its values stay aligned); the complex kernels know it by the length it had as a
+// packed record, 50, and the event carries it as the packed SEvFilterComplex.
+struct sFltObjComplex {
+  uint16_t allLen;
+  uint16_t count;
+  uint16_t eachLen;
+  uint32_t resv0;
+  uint32_t resv1;
+  LDATA data0, data1, data2, data3, data4, data5, data6, data7;
+  uint8_t* data;
+};
+constexpr int32_t kFltObjComplexLen = 50;
 
 // The gradient map's record. In memory it holds a reference to the gradient's colour
 // slots; the kernels know it by the length it had as a packed record, 14.

@@ -338,3 +338,23 @@ TEST(FilterGradientMap, MapsLuminanceRecordsTheGradientAndReplaysWithEverythingR
   IFilterWindow none;
   EXPECT_FALSE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, none));  // no gradient: nothing
 }
+
+TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
+  Doc d;
+  // Linear lightness 100: white wherever the layer is.
+  ASSERT_TRUE(eventFilterHLS4(*d.paper, d.flow(), d.idx, true, false, 100, 0, 0, true));
+  for (uint32_t v : d.pixels()) ASSERT_EQ(v & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(d.lastEvent().code, 113);
+  Doc e;
+  // Levels with the master output inverted (each value holds one level for the four
+  // channels in bytes 0..3): black 0, middle 100, white 255, output 255 -> 0 on the master.
+  const uint32_t rec[5] = {0, 0x64646464u, 0xFFFFFFFFu, 0x000000FFu, 0xFFFFFF00u};
+  const std::vector<uint32_t> before = e.pixels();
+  ASSERT_TRUE(eventFilterLevels4(*e.paper, e.flow(), e.idx, true, rec, false));
+  const sBGRA a = sBGRA::fromU32(before[0]), b = sBGRA::fromU32(e.pixels()[0]);
+  EXPECT_EQ(b.R, 255 - a.R);
+  EXPECT_EQ(b.G, 255 - a.G);
+  Doc f;
+  ASSERT_TRUE(eventFilterPoster4(*f.paper, f.flow(), f.idx, 2, true));
+  for (uint32_t v : f.pixels()) ASSERT_TRUE((v & 0xFF) == 0 || (v & 0xFF) == 255);
+}

@@ -172,6 +172,8 @@ void TFormFilter::buildRows() {
       lbl->setGeometry(0, y, 80, 18);
       row.num = std::make_unique<TNumMngr>();
       row.num->SetValues(float(k.def), float(k.min), float(k.max));
+      // The hue turns: typed values wrap into one turn either way.
+      if (f.code == 113 && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
       row.num->SetValueDefault(float(k.def));
       if (k.kind == eFltKeyKind::float32) row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
       row.edit = new TNumEdit(m_body);
