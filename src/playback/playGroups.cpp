@@ -915,10 +915,4 @@ bool CEventPlayer::playRuler(const TRec& r) {
   }
 }
 
-// Filters replay with the filter engine, which this program does not have yet.
-bool CEventPlayer::playFilter(const TRec& r) {
-  if (r.head.group == 38 && r.size() < 50) return shortRead(r);
-  return notAvailable(r, "filter playback");
-}
-
 }  // namespace zv

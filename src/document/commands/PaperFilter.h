@@ -1,0 +1,195 @@
+// Filters on a document: the filter core (one filter run on one raster layer, with its
+// backup, its live preview and its one undo step and one event), the command frame of the
+// filter menu with Repeat, and the replay entries of recorded filter events.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "filters/FilterTable.h"
+#include "filters/FilterUtil4.h"
+#include "filters/fltObj.h"
+#include "pixels/exUtils.h"
+
+namespace zv {
+
+class TPaper;
+class TFlowImage;
+class CLayerData;
+class CMaskData;
+class CBlockVMTC;
+
+// The filter rectangle of a layer under a selection, in layer image coordinates: the
+// whole layer without a selection image; the selection's painted area moved onto the
+// layer and clipped to it otherwise. False when that is empty.
+bool getFilterRect(const CLayerData* layer, const CMaskData* mask, sRect& rect);
+// A full copy of the layer's store; false (and nothing) when it cannot be made.
+bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer);
+
+class CFlt4Core {
+ public:
+  CFlt4Core(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo);
+  ~CFlt4Core();
+  CFlt4Core(const CFlt4Core&) = delete;
+  CFlt4Core& operator=(const CFlt4Core&) = delete;
+
+  bool SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo);
+  bool CheckParams() const;
+  void AttachFilter(fptrFilter4 fn) { fnFilter = fn; }
+
+  // The kernel on the layer, over the filter rectangle or its part inside viewRect.
+  bool Filter(const void* argp, int32_t args, const sRect* viewRect);
+  // The live preview on the layer itself: restore, filter, rebuild the derived images.
+  bool Updates(const void* argp, int32_t args);
+  // Puts the backup back when a preview is on the layer; ARect gets the layer's extent.
+  bool Recovery(sRect* ARect);
+  bool Revert(bool updt);
+
+  // One complete filter step under an event code: filter, refresh, and when Push is set
+  // record the event and push the undo record, both or neither. A kernel that fails or
+  // throws leaves the layer as the backup holds it, with no event and no undo.
+  bool EventFilter(uint8_t code);
+  bool EventFilter(uint8_t code, const sFltObj2& r);
+  bool EventFilter(uint8_t code, const sFltObj4& r);
+  bool EventFilter(uint8_t code, const sFltObj6& r);
+  // A record of 0, 8, 16 or 24 bytes, by its length.
+  bool EventFilter(uint8_t code, const SFltRecord& r);
+  // The gradient map: recorded as a complex event of code 54 carrying the gradient.
+  bool EventFilter(const sFltObjGradientMap& r);
+
+  bool PushUndo();
+
+  TPaper* paper() const { return FPaper; }
+  TFlowImage* FlowImage() const { return FFlowImage; }
+  CLayerData* LayerData() const { return FLayerData; }
+  int32_t LayerIndex() const { return FLayerIndex; }
+  CMaskData* maskData() const { return FMaskData; }
+  const sRect& maskRect() const { return FMaskRect; }
+  CBlockVMTC* bkupTC() const { return FBkupTC.get(); }
+  // Document coordinates; set by a step with Push.
+  const sRect& UpdateRect() const { return FUpdateRect; }
+  bool IsDirty() const { return FDirty; }
+
+  bool Push = true;
+
+ private:
+  void InitParams();
+  bool makeParams(sFlt4Params& p, const sRect* viewRect) const;
+  bool step(const void* obj, int32_t len, const std::function<bool()>& pushEvent);
+  void restoreBackup();
+
+  TPaper* FPaper = nullptr;
+  TFlowImage* FFlowImage = nullptr;
+  int32_t FLayerIndex = -1;
+  CLayerData* FLayerData = nullptr;
+  CMaskData* FMaskData = nullptr;
+  sRect FMaskRect{0, 0, 0, 0};
+  std::unique_ptr<CBlockVMTC> FBkupTC;
+  bool FDirty = false;
+  sRect FUpdateRect{0, 0, 0, 0};
+  fptrFilter4 fnFilter = nullptr;
+};
+
+// ---- the command frame ----
+// What the frame needs of the document window. The default is headless: a command may
+// run whenever the document has layers and no playback runs, the merge request becomes
+// the document's last update rectangle, and no dialog exists (the last-used values serve).
+class IFilterWindow {
+ public:
+  virtual ~IFilterWindow() = default;
+  virtual bool canAcceptEditCmd(TPaper& paper);
+  virtual void startMergeThread(TPaper& paper, const sRect& rect);
+  virtual void setModified(TPaper& paper);
+  // Runs the filter's dialog over the core: true with the record on OK, false on cancel.
+  // The frame reverts the core's preview whatever the outcome.
+  virtual bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record);
+  virtual bool hasDialog(const SFilterInfo& f) const { return !f.keys.empty(); }
+  // The tool window's current gradient, which the gradient map takes; none without one.
+  virtual const CColorSlotGroup* currentGradient() { return nullptr; }
+  // The gradient map's dialog: false when cancelled; reverse is its check box.
+  virtual bool runGradientMapDialog(CFlt4Core&, bool& /*reverse*/) { return true; }
+};
+IFilterWindow& headlessFilterWindow();
+
+// One filter command of the menu on layer idx. useLast: take the last-used values
+// without a dialog (a plain Repeat). False when the edit may not run, the core cannot
+// be prepared, the dialog is cancelled or the kernel fails.
+bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
+              IFilterWindow& win = headlessFilterWindow());
+// The same with a given record (the test driver's keys); it becomes the last-used values.
+bool doFilterWith(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, const SFltRecord& rec,
+                  IFilterWindow& win = headlessFilterWindow());
+// Density to transparency against a colour: no dialog and never the Repeat target.
+bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color,
+                  IFilterWindow& win = headlessFilterWindow());
+
+// The gradient map with a gradient of the caller's (the tool window's current one); it
+// keeps the layer's alpha when the layer's transparency is locked.
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                        bool reverse, IFilterWindow& win = headlessFilterWindow());
+// The same from the menu or Repeat: the window's current gradient (none: false); the
+// reverse flag from the dialog, or the last-used one with useLast.
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win);
+// The replay of code 54: the recorded gradient, reverse flag and protect value. It runs
+// the whole filter step (reduced levels and flow included), recording when push is set.
+bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                           bool reverse, bool protect, bool push);
+
+// Repeat: shared by every document for the whole run.
+bool canRepeatFilter();
+std::string getRepeatFilterCaption();
+bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                    IFilterWindow& win = headlessFilterWindow());
+// Forgets the remembered filter (start-up state).
+void resetFilterRepeat();
+
+// The menu's commands by name (each `doFilter` with its filter).
+bool doFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                  IFilterWindow& win = headlessFilterWindow());
+bool doFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                  IFilterWindow& win = headlessFilterWindow());
+bool doFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                     IFilterWindow& win = headlessFilterWindow());
+bool doFilterMonotone(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                      IFilterWindow& win = headlessFilterWindow());
+bool doFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                       IFilterWindow& win = headlessFilterWindow());
+bool doFilterGamma4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                    IFilterWindow& win = headlessFilterWindow());
+bool doFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                     IFilterWindow& win = headlessFilterWindow());
+bool doFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                  IFilterWindow& win = headlessFilterWindow());
+bool doFilterGauss(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+                   IFilterWindow& win = headlessFilterWindow());
+
+// ---- replay ----
+// The replay entries by name; each rebuilds its record as eventFilterReplay does.
+bool eventFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
+bool eventFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
+bool eventFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, int32_t levels, bool push);
+bool eventFilterMonotone(TPaper& paper, TFlowImage* flow, int32_t idx, const sFltObj2& r, bool push);
+bool eventFilterGauss(TPaper& paper, TFlowImage* flow, int32_t idx, const sFltObj2& r, bool push);
+bool eventFilterGaussSingle(TPaper& paper, TFlowImage* flow, int32_t idx, const sFltObj2& r, bool push);
+bool eventFilterGamma24(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t d0, uint32_t d1, uint32_t d2,
+                        bool push);
+bool eventFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, int32_t contrast,
+                          int32_t brightness, bool push);
+bool eventFilterHLS(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, bool colourise,
+                    int32_t lightness, int32_t saturation, int32_t hue, bool push);
+bool eventFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, bool colourise,
+                     int32_t lightness, int32_t saturation, int32_t hue, bool push);
+bool eventFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, bool linear, const uint32_t d[5],
+                        bool push);
+bool eventEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, bool mode, bool push);
+bool eventEditDens2AColor(TPaper& paper, TFlowImage* flow, int32_t idx, bool push);
+
+// The replay entry of a recorded filter event: group 32 to 35, its code, the recorded
+// values d0..d5 (as many as the group carries) and the protect value the player computed.
+// push: record again and push undo (the player passes false). Returns false for a code
+// that has no entry here, and sets `known` to whether it has one.
+bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
+                       const uint32_t d[6], bool protect, bool push, bool* known = nullptr);
+
+}  // namespace zv

@@ -1,0 +1,443 @@
+// The filter menu's command frame, Repeat, and the replay entries of recorded filters.
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+
+namespace zv {
+
+// ---- the headless window ----
+
+bool IFilterWindow::canAcceptEditCmd(TPaper& paper) {
+  return paper.getLayerCount() > 0 && !paper.isEventPlaying();
+}
+void IFilterWindow::startMergeThread(TPaper& paper, const sRect& rect) {
+  paper.writeLastUpdateRect(rect);
+}
+void IFilterWindow::setModified(TPaper& paper) {
+  paper.setModified(true);
+}
+bool IFilterWindow::runDialog(const SFilterInfo& f, CFlt4Core&, SFltRecord& record) {
+  record = lastFilterValues(f);
+  return true;
+}
+
+IFilterWindow& headlessFilterWindow() {
+  static IFilterWindow w;
+  return w;
+}
+
+// ---- Repeat ----
+
+namespace {
+
+struct SRepeat {
+  std::mutex lock;
+  const SFilterInfo* last = nullptr;
+};
+SRepeat& repeatState() {
+  static SRepeat r;
+  return r;
+}
+
+void remember(const SFilterInfo& f) {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  repeatState().last = &f;
+}
+
+// Steps 1 and 2 of the frame, then the record, then the step itself. `record` yields
+// the parameters (false: cancelled); `rememberIt` makes the filter the Repeat target.
+bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win, fptrFilter4 kernel,
+                uint8_t code, bool rememberIt, const SFilterInfo* f,
+                const std::function<bool(CFlt4Core&, SFltRecord&)>& record) {
+  if (!win.canAcceptEditCmd(paper)) return false;
+  bool ok = false;
+  try {
+    CFlt4Core core(&paper, flow, idx, kernel, true);
+    if (!core.CheckParams()) return false;
+    SFltRecord rec;
+    if (!record(core, rec)) return false;
+    if (rememberIt && f) remember(*f);
+    ok = core.EventFilter(code, rec);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    // Only a filter that changed the document marks it modified.
+    if (ok) win.setModified(paper);
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+    return false;
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
+              IFilterWindow& win) {
+  return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core& core, SFltRecord& rec) {
+    if (useLast || !win.hasDialog(f)) {
+      rec = lastFilterValues(f);
+      // Repeat's threshold takes the table that replaces the whole colour.
+      if (useLast && f.code == 49) rec.bytes[1] = 0;
+      return true;
+    }
+    bool okDialog = false;
+    try {
+      okDialog = win.runDialog(f, core, rec);
+    } catch (...) {
+      core.Revert(false);
+      throw;
+    }
+    core.Revert(false);
+    if (!okDialog) return false;
+    rec.len = recordLength(f.record);
+    storeLastFilterValues(f, rec);
+    return true;
+  });
+}
+
+bool doFilterWith(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, const SFltRecord& given,
+                  IFilterWindow& win) {
+  return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core&, SFltRecord& rec) {
+    rec = given;
+    rec.len = recordLength(f.record);
+    storeLastFilterValues(f, rec);
+    return true;
+  });
+}
+
+bool doEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, uint32_t color, IFilterWindow& win) {
+  return runCommand(paper, flow, idx, win, dens2AKernel, 63, false, nullptr,
+                    [&](CFlt4Core&, SFltRecord& rec) {
+                      sFltObj2 o;
+                      o.data0.setAll(int32_t(color));
+                      o.data1.setB(0, 1);
+                      std::memcpy(rec.bytes, static_cast<const void*>(&o), 8);
+                      rec.len = 8;
+                      return true;
+                    });
+}
+
+namespace {
+SFilterInfo gradientMapInfo() {
+  return {"gradient-map", "Gradient map", 54, eFltRecord::none, gradientMapKernel, {}};
+}
+}  // namespace
+
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                        bool reverse, IFilterWindow& win) {
+  static const SFilterInfo info = gradientMapInfo();
+  if (!win.canAcceptEditCmd(paper)) return false;
+  try {
+    CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
+    if (!core.CheckParams()) return false;
+    remember(info);
+    sFltObjGradientMap r;
+    initFltObjGradientMap(r);
+    r.crsg = const_cast<CColorSlotGroup*>(&gradient);
+    r.reverse = reverse;
+    r.protect = core.LayerData()->MaskProtected();
+    const bool ok = core.EventFilter(r);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    if (ok) win.setModified(paper);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
+}
+
+namespace {
+bool gLastReverse = false;
+}
+
+bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
+  const CColorSlotGroup* g = win.currentGradient();
+  if (!g) return false;
+  bool reverse = gLastReverse;
+  if (!useLast) {
+    CFlt4Core core(&paper, flow, idx, gradientMapKernel, true);
+    if (!core.CheckParams()) return false;
+    const bool ok = win.runGradientMapDialog(core, reverse);
+    core.Revert(false);
+    if (!ok) return false;
+    gLastReverse = reverse;
+  }
+  return doFilterGradateMap(paper, flow, idx, *g, reverse, win);
+}
+
+bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
+                           bool reverse, bool protect, bool push) {
+  CFlt4Core core(&paper, flow, idx, gradientMapKernel, push);
+  if (!core.CheckParams()) return false;
+  sFltObjGradientMap r;
+  initFltObjGradientMap(r);
+  r.crsg = const_cast<CColorSlotGroup*>(&gradient);
+  r.reverse = reverse;
+  r.protect = protect;
+  return core.EventFilter(r);
+}
+
+bool canRepeatFilter() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  return repeatState().last != nullptr;
+}
+
+std::string getRepeatFilterCaption() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  return repeatState().last ? repeatState().last->caption : "";
+}
+
+void resetFilterRepeat() {
+  std::lock_guard<std::mutex> g(repeatState().lock);
+  repeatState().last = nullptr;
+}
+
+bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
+  const SFilterInfo* f = nullptr;
+  {
+    std::lock_guard<std::mutex> g(repeatState().lock);
+    f = repeatState().last;
+  }
+  if (!f) return false;
+  const bool ok = f->code == 54 ? doFilterGradateMap(paper, flow, idx, useLast, win)
+                                : doFilter(paper, flow, idx, *f, useLast, win);
+  sRect r;
+  if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
+  return ok;
+}
+
+// ---- replay ----
+
+namespace {
+
+template <class R>
+R recordOf(const uint32_t* d, int n) {
+  R r{};
+  std::memcpy(static_cast<void*>(&r), d, size_t(n) * 4);
+  return r;
+}
+
+bool runCore(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilter4 kernel, uint8_t code,
+             const SFltRecord& rec, bool push) {
+  CFlt4Core core(&paper, flow, idx, kernel, push);
+  if (!core.CheckParams()) return false;
+  return core.EventFilter(code, rec);
+}
+
+template <class R>
+SFltRecord asRecord(const R& r) {
+  SFltRecord s;
+  std::memcpy(s.bytes, static_cast<const void*>(&r), sizeof r);
+  s.len = int32_t(sizeof r);
+  return s;
+}
+
+}  // namespace
+
+bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
+                       const uint32_t d[6], bool, bool push, bool* known) {
+  if (known) *known = true;
+  auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) {
+    return runCore(paper, flow, idx, k, as, r, push);
+  };
+  switch (group) {
+    case 32:
+      switch (code) {
+        case 81:
+          return run(negativeKernel, 81, SFltRecord{});
+        case 87:
+          return run(monochromeKernel, 87, SFltRecord{});
+        case 52: {
+          // The older density to transparency takes the drawing colour of the replay's stroke.
+          TStroke* s = paper.getActiveStroke();
+          sFltObj2 o;
+          o.data0.setAll(int32_t(s ? s->DrawColor() : 0xFF000000u));
+          return run(dens2AKernel, 63, asRecord(o));
+        }
+        default:
+          break;
+      }
+      break;
+    case 33: {
+      sFltObj2 o = recordOf<sFltObj2>(d, 2);
+      switch (code) {
+        case 27: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          return run(posterizeKernel, 27, asRecord(r));
+        }
+        case 49:
+          return run(thresholdKernel, 49, asRecord(o));
+        case 63: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          r.data1.setB(0, o.data1.all() != 0 ? 1 : 0);
+          return run(dens2AKernel, 63, asRecord(r));
+        }
+        case 67:
+          return run(gaussBlurKernelSingle, 67, asRecord(o));
+        case 112:
+          return run(gaussBlurKernel, 112, asRecord(o));
+        default:
+          break;
+      }
+      break;
+    }
+    case 34: {
+      const sFltObj4 o = recordOf<sFltObj4>(d, 4);
+      switch (code) {
+        case 17:
+        case 24: {
+          sFltObj4 r = o;
+          r.data3.setAll(0);
+          return run(gammaKernel, 24, asRecord(r));
+        }
+        case 61:
+        case 113: {
+          sFltObj4 r = o;
+          r.data3.setAll(0);
+          r.data3.setB(0, o.data3.b(0) != 0);
+          r.data3.setB(1, o.data3.b(1) != 0);
+          return run(code == 61 ? hueSaturationKernelOld : hueSaturationKernel, code, asRecord(r));
+        }
+        case 62: {
+          sFltObj4 r;
+          r.data0 = o.data0;
+          r.data1 = o.data1;
+          r.data2.setB(0, o.data2.b(0) != 0);
+          return run(brightnessContrastKernel, 62, asRecord(r));
+        }
+        default:
+          break;
+      }
+      break;
+    }
+    case 35: {
+      const sFltObj6 o = recordOf<sFltObj6>(d, 6);
+      if (code == 60) {
+        sFltObj6 r = o;
+        r.data5.setAll(0);
+        r.data5.setB(0, o.data5.b(0) != 0);
+        CFlt4Core core(&paper, flow, idx, levelsKernel, push);
+        if (!core.CheckParams()) return false;
+        const bool ok = core.EventFilter(60, r);
+        if (ok && push) paper.writeLastUpdateRect(core.UpdateRect());
+        return ok;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (known) *known = false;
+  return false;
+}
+
+}  // namespace zv
+
+namespace zv {
+
+namespace {
+bool byName(const char* name, TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
+            IFilterWindow& win) {
+  const SFilterInfo* f = findFilter(name);
+  return f && doFilter(paper, flow, idx, *f, useLast, win);
+}
+bool replay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
+            std::initializer_list<uint32_t> values, bool push) {
+  uint32_t d[6] = {};
+  size_t i = 0;
+  for (uint32_t v : values) d[i++] = v;
+  return eventFilterReplay(paper, flow, idx, group, code, d, false, push);
+}
+uint32_t bits(const LDATA& v) {
+  return uint32_t(v.all());
+}
+}  // namespace
+
+bool doFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("negative", p, f, i, u, w);
+}
+bool doFilterMono(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("monochrome", p, f, i, u, w);
+}
+bool doFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("posterize", p, f, i, u, w);
+}
+bool doFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("threshold", p, f, i, u, w);
+}
+bool doFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("brightness-contrast", p, f, i, u, w);
+}
+bool doFilterGamma4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("gamma", p, f, i, u, w);
+}
+bool doFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("levels", p, f, i, u, w);
+}
+bool doFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("hsl", p, f, i, u, w);
+}
+bool doFilterGauss(TPaper& p, TFlowImage* f, int32_t i, bool u, IFilterWindow& w) {
+  return byName("gaussian-blur", p, f, i, u, w);
+}
+
+bool eventFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool push) {
+  return replay(p, f, i, 32, 81, {}, push);
+}
+bool eventFilterMono(TPaper& p, TFlowImage* f, int32_t i, bool push) {
+  return replay(p, f, i, 32, 87, {}, push);
+}
+bool eventFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, int32_t levels, bool push) {
+  return replay(p, f, i, 33, 27, {uint32_t(levels), 0}, push);
+}
+bool eventFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, const sFltObj2& r, bool push) {
+  return replay(p, f, i, 33, 49, {bits(r.data0), bits(r.data1)}, push);
+}
+bool eventFilterGauss(TPaper& p, TFlowImage* f, int32_t i, const sFltObj2& r, bool push) {
+  return replay(p, f, i, 33, 112, {bits(r.data0), bits(r.data1)}, push);
+}
+bool eventFilterGaussSingle(TPaper& p, TFlowImage* f, int32_t i, const sFltObj2& r, bool push) {
+  return replay(p, f, i, 33, 67, {bits(r.data0), bits(r.data1)}, push);
+}
+bool eventFilterGamma24(TPaper& p, TFlowImage* f, int32_t i, uint32_t d0, uint32_t d1, uint32_t d2,
+                        bool push) {
+  return replay(p, f, i, 34, 24, {d0, d1, d2, 0}, push);
+}
+bool eventFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool linear, int32_t contrast,
+                          int32_t brightness, bool push) {
+  return replay(p, f, i, 34, 62, {uint32_t(brightness), uint32_t(contrast), linear ? 1u : 0u, 0}, push);
+}
+bool eventFilterHLS(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colourise, int32_t lightness,
+                    int32_t saturation, int32_t hue, bool push) {
+  return replay(p, f, i, 34, 61,
+                {uint32_t(hue), uint32_t(saturation), uint32_t(lightness),
+                 (colourise ? 1u : 0u) | (linear ? 256u : 0u)},
+                push);
+}
+bool eventFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool linear, bool colourise, int32_t lightness,
+                     int32_t saturation, int32_t hue, bool push) {
+  return replay(p, f, i, 34, 113,
+                {uint32_t(hue), uint32_t(saturation), uint32_t(lightness),
+                 (colourise ? 1u : 0u) | (linear ? 256u : 0u)},
+                push);
+}
+bool eventFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool linear, const uint32_t d[5], bool push) {
+  return replay(p, f, i, 35, 60, {d[0], d[1], d[2], d[3], d[4], linear ? 1u : 0u}, push);
+}
+bool eventEditDens2A(TPaper& p, TFlowImage* f, int32_t i, uint32_t color, bool mode, bool push) {
+  return replay(p, f, i, 33, 63, {color, mode ? 1u : 0u}, push);
+}
+bool eventEditDens2AColor(TPaper& p, TFlowImage* f, int32_t i, bool push) {
+  return replay(p, f, i, 32, 52, {}, push);
+}
+
+}  // namespace zv

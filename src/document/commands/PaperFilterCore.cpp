@@ -1,0 +1,297 @@
+// The filter core: one filter run on one raster layer. It owns a full backup of the layer
+// from its creation until an undo record takes it, runs the kernel in place inside the
+// selection's rectangle, can put the backup back for a preview, and ends with one undo
+// step and one event.
+#include <algorithm>
+#include <new>
+
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+#include "files/GradientSet.h"
+#include "pixels/mask2.h"
+#include "pixels/vtc.h"
+#include "platform/Stream.h"
+
+namespace zv {
+
+bool getFilterRect(const CLayerData* layer, const CMaskData* mask, sRect& rect) {
+  if (!layer || !layer->imageTC) return false;
+  const sRect all{0, 0, layer->imageTC->Width(), layer->imageTC->Height()};
+  if (!CMaskData::hasMask(mask)) {
+    rect = all;
+    return rectArea(rect) > 0;
+  }
+  // The painted area in document coordinates, then onto the layer.
+  sRect r;
+  if (!mask->getMaskEnbRect(r)) return false;
+  offsetRect(r, layer->ViewPos.x, layer->ViewPos.y);
+  if (!intersectRect(r, all)) return false;
+  rect = r;
+  return true;
+}
+
+bool backupLayerImage(std::unique_ptr<CBlockVMTC>& store, const CLayerData* layer) {
+  store.reset();
+  if (!layer || !layer->imageTC) return false;
+  try {
+    auto copy = std::make_unique<CBlockVMTC>(*layer->imageTC);
+    if (!copy->isEnable()) return false;
+    store = std::move(copy);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+// The selection object handed to kernels when none is in force: a slot without an image.
+CMaskData& noSelection() {
+  static CMaskData none(-1);
+  return none;
+}
+}  // namespace
+
+CFlt4Core::CFlt4Core(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo)
+    : FPaper(paper) {
+  InitParams();
+  SetParams(paper, flow, idx, fn, undo);
+}
+
+CFlt4Core::~CFlt4Core() {
+  InitParams();
+}
+
+void CFlt4Core::InitParams() {
+  FFlowImage = nullptr;
+  FLayerIndex = -1;
+  FLayerData = nullptr;
+  FMaskData = nullptr;
+  FBkupTC.reset();
+  Push = true;
+  FDirty = false;
+  FMaskRect = {0, 0, 0, 0};
+  fnFilter = nullptr;
+}
+
+bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo) {
+  FPaper = paper;
+  FFlowImage = flow;
+  FLayerIndex = idx;
+  if (!paper || idx < 0 || idx >= paper->getLayerCount()) return false;
+  CLayerData* ld = paper->getLayerData(idx);
+  if (!ld || ld->layerType() != ltRaster || !ld->imageTC) return false;
+  FLayerData = ld;
+  // A selection acts only while selections are in force.
+  CMaskData* md = paper->getActiveMaskData();
+  FMaskData = md && paper->isMaskEnable() ? md : &noSelection();
+  if (!getFilterRect(FLayerData, FMaskData, FMaskRect)) return false;
+  AttachFilter(fn);
+  Push = undo;
+  if (!backupLayerImage(FBkupTC, FLayerData)) return false;
+  return CheckParams();
+}
+
+bool CFlt4Core::CheckParams() const {
+  return FPaper && FFlowImage && FLayerData && FMaskData && fnFilter && FBkupTC && FLayerIndex >= 0;
+}
+
+bool CFlt4Core::makeParams(sFlt4Params& p, const sRect* viewRect) const {
+  if (!CheckParams() || !FFlowImage->Image() || !FFlowImage->Alpha()) return false;
+  p.layerTC = FLayerData->imageTC;
+  p.layerMode = FLayerData->GetMode();
+  p.layerPos = FLayerData->ViewPos;
+  p.layerPrt = FLayerData->MaskProtected();
+  p.maskData = FMaskData;
+  p.maskRect = FMaskRect;
+  p.bkupTC = FBkupTC.get();
+  p.flowTC = FFlowImage->Image();
+  p.flowCh = FFlowImage->Alpha();
+  p.dstRect = FMaskRect;
+  // An empty intersection is left for the kernel's validity test to refuse.
+  if (viewRect && !intersectRect(p.dstRect, *viewRect)) p.dstRect = {0, 0, 0, 0};
+  p.fnEffectMask = CMaskData::hasMask(FMaskData) ? effectMaskBySelection : effectMaskFull;
+  return true;
+}
+
+bool CFlt4Core::Filter(const void* argp, int32_t args, const sRect* viewRect) {
+  sFlt4Params p;
+  if (!makeParams(p, viewRect)) return false;
+  return fnFilter(&p, argp, args);
+}
+
+void CFlt4Core::restoreBackup() {
+  if (!FBkupTC || !FLayerData || !FLayerData->imageTC) return;
+  FLayerData->imageTC->copyArea(*FBkupTC);
+  FLayerData->updateMipmapCaches(true);
+  FLayerData->updatePreview();
+}
+
+bool CFlt4Core::Recovery(sRect* ARect) {
+  if (!FDirty) return false;
+  restoreBackup();
+  if (ARect) *ARect = {0, 0, FLayerData->viewSize.x, FLayerData->viewSize.y};
+  FDirty = false;
+  return true;
+}
+
+bool CFlt4Core::Revert(bool) {
+  return Recovery(nullptr);
+}
+
+bool CFlt4Core::Updates(const void* argp, int32_t args) {
+  Recovery(nullptr);
+  bool ok = false;
+  try {
+    ok = Filter(argp, args, nullptr);
+  } catch (...) {
+    restoreBackup();
+    throw;
+  }
+  if (ok) {
+    FDirty = true;
+    FLayerData->updateMipmapCaches(true);
+    FLayerData->updatePreview();
+  }
+  return ok;
+}
+
+bool CFlt4Core::PushUndo() {
+  if (!FPaper || !FBkupTC) return false;
+  CUndoHeld obj = CUndoHeld::own(FBkupTC.get());
+  CUndoHeld none;
+  if (!FPaper->pushUndo(obj, udcnImageFilter, FLayerIndex, FLayerData->undoUniqueID(), 0, 0, none)) {
+    obj.detach();  // refused: the core keeps the backup
+    return false;
+  }
+  (void)FBkupTC.release();  // the record owns it now
+  return true;
+}
+
+bool CFlt4Core::step(const void* obj, int32_t len, const std::function<bool()>& pushEvent) {
+  if (!CheckParams()) return false;
+  sRect before{0, 0, 0, 0};
+  const bool hadBefore = FPaper->calcLayerRect(FLayerIndex, before, false);
+  bool ok = false;
+  try {
+    ok = Filter(obj, len, nullptr);
+  } catch (...) {
+    // Nothing half-filtered stays behind a failure that records nothing.
+    restoreBackup();
+    FDirty = false;
+    throw;
+  }
+  if (!ok) {
+    // A kernel may have written before it gave up (a failed worker band, say).
+    restoreBackup();
+    return false;
+  }
+  FLayerData->updateMipmapCaches(true);
+  FLayerData->updatePreview();
+  FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
+  if (!Push) return true;
+
+  // The event and the undo record stand or fall together.
+  CEventRecorder* rec = FPaper->__getEventMngr();
+  const bool recorded = rec && rec->isRecording();
+  auto undoAll = [&] {
+    restoreBackup();
+    FPaper->RefreshFlow(FFlowImage, FLayerIndex, false, false);
+    return false;
+  };
+  if (recorded && !pushEvent()) return undoAll();
+  if (FPaper->isUndoEnable() && !PushUndo()) {
+    if (recorded) rec->removeLastEvent();
+    return undoAll();
+  }
+  sRect after{0, 0, 0, 0};
+  const bool hasAfter = FPaper->calcLayerRect(FLayerIndex, after, false);
+  if (!hasAfter) after = before;
+  if (hadBefore && hasAfter) unionRect(after, before);
+  // The filter rectangle is in layer image coordinates; the update rectangle is the
+  // document's, so the rectangle moves by the layer's view offset before clipping.
+  sRect clip = FMaskRect;
+  offsetRect(clip, -FLayerData->ViewPos.x, -FLayerData->ViewPos.y);
+  if (!intersectRect(after, clip)) after = {0, 0, 0, 0};
+  FUpdateRect = after;
+  return true;
+}
+
+bool CFlt4Core::EventFilter(uint8_t code) {
+  return step(nullptr, 0, [&] {
+    return FPaper->__getEventMngr()->pushEventFilter0(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code);
+  });
+}
+
+bool CFlt4Core::EventFilter(uint8_t code, const sFltObj2& r) {
+  return step(&r, 8, [&] {
+    return FPaper->__getEventMngr()->pushEventFilter2(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code,
+                                                      uint32_t(r.data0.all()), uint32_t(r.data1.all()));
+  });
+}
+
+bool CFlt4Core::EventFilter(uint8_t code, const sFltObj4& r) {
+  return step(&r, 16, [&] {
+    const uint32_t d[4] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
+                           uint32_t(r.data3.all())};
+    return FPaper->__getEventMngr()->pushEventFilter4(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code, d);
+  });
+}
+
+bool CFlt4Core::EventFilter(uint8_t code, const sFltObj6& r) {
+  return step(&r, 24, [&] {
+    const uint32_t d[6] = {uint32_t(r.data0.all()), uint32_t(r.data1.all()), uint32_t(r.data2.all()),
+                           uint32_t(r.data3.all()), uint32_t(r.data4.all()), uint32_t(r.data5.all())};
+    return FPaper->__getEventMngr()->pushEventFilter6(uint16_t(FLayerIndex),
+                                                      uint16_t(FPaper->getActiveMaskIndex()), code, d);
+  });
+}
+
+bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
+  if (!r.crsg) return false;
+  // The gradient travels in the event as one record of the gradient set format.
+  TMemoryStream ms;
+  SGradAttr attr;
+  std::memcpy(&attr, r.attr, sizeof attr);
+  (void)WriteGradRecord(ms, *r.crsg, attr);
+  const int64_t n = ms.getSize();
+  return step(&r, kFltObjGradientMapLen, [&] {
+    if (n <= 0 || n > 0xFFFF) return false;
+    SEvFilterComplex h{};
+    h.layer = uint16_t(FLayerIndex);
+    h.select = uint16_t(FPaper->getActiveMaskIndex());
+    h.count = 1;
+    h.eachLen = h.allLen = uint16_t(n);
+    h.data[0] = uint32_t(r.crsg->SlotMaxIdx() + 1);
+    h.data[1] = uint32_t(r.reverse ? 1 : 0) | uint32_t(r.protect ? 1 : 0) << 8;
+    return FPaper->__getEventMngr()->pushEventFilterComplex(54, h, static_cast<const uint8_t*>(ms.Memory()));
+  });
+}
+
+bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
+  switch (r.len) {
+    case 0:
+      return EventFilter(code);
+    case 8: {
+      sFltObj2 o;
+      std::memcpy(static_cast<void*>(&o), r.bytes, 8);
+      return EventFilter(code, o);
+    }
+    case 16: {
+      sFltObj4 o;
+      std::memcpy(static_cast<void*>(&o), r.bytes, 16);
+      return EventFilter(code, o);
+    }
+    case 24: {
+      sFltObj6 o;
+      std::memcpy(static_cast<void*>(&o), r.bytes, 24);
+      return EventFilter(code, o);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,52 @@
+// The kernels of the colour adjustments, the hue and saturation filter and the Gaussian
+// blur. Each is an fptrFilter4: it checks the length of its record and the working block
+// (false and nothing changed otherwise) and writes the layer inside dstRect only.
+#pragma once
+#include <cstdint>
+
+#include "filters/FilterUtil4.h"
+#include "filters/fltObj.h"
+
+namespace zv {
+
+// ---- colour adjustments (one 256-entry table each, applied by a table pass) ----
+bool levelsKernel(sFlt4Params* p, const void* obj, int32_t len);              // sFltObj6
+bool brightnessContrastKernel(sFlt4Params* p, const void* obj, int32_t len);  // sFltObj4
+bool gammaKernel(sFlt4Params* p, const void* obj, int32_t len);               // sFltObj4
+bool posterizeKernel(sFlt4Params* p, const void* obj, int32_t len);           // sFltObj2
+bool thresholdKernel(sFlt4Params* p, const void* obj, int32_t len);           // sFltObj2
+bool negativeKernel(sFlt4Params* p, const void* obj, int32_t len);            // none
+bool monochromeKernel(sFlt4Params* p, const void* obj, int32_t len);          // none
+
+// The tables themselves, for the dialogs' previews and the tests.
+// An 8-bit level in 16.16: min(trunc(v * 65536 / 255 + 0.5), 65536).
+int32_t levelToFix(int32_t v);
+// A middle value in percent in 16.16: trunc(p * 655.36 + 0.5).
+int32_t percentToFix(int32_t p);
+// The levels record as the kernel reads it, with input white kept above input black and
+// the middle within 1..199 percent, so that no recorded value can divide by zero.
+sFltObj6 sanitizeLevels(const sFltObj6& r);
+void levelsTable(const sFltObj6& r, SChannelTable& t);
+void brightnessContrastTable(int32_t brightness, int32_t contrast, bool linear, uint8_t out[256]);
+void posterizeTable(int32_t levels, uint8_t out[256]);
+void thresholdTable(int32_t threshold, uint8_t out[256]);
+
+// ---- hue, saturation and lightness (sFltObj4) ----
+bool hueSaturationKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 113
+bool hueSaturationKernelOld(sFlt4Params* p, const void* obj, int32_t len);  // code 61
+
+// ---- Gaussian blur (sFltObj2: data0 the radius as a float) ----
+bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 112, band threads
+bool gaussBlurKernelSingle(sFlt4Params* p, const void* obj, int32_t len);  // code 67, replay only
+// The reach of the current kernel for a radius: trunc(sigma * 3 + 0.5), limited to what a
+// layer of the given largest side can use (taps farther out never meet a pixel).
+int32_t gaussReach(float sigma, int32_t maxSide);
+
+// Density to transparency (sFltObj2: data0 a colour, data1 byte 0 the mode): white goes
+// transparent, darker pixels keep alpha by their density.
+bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len);
+// Gradient map (sFltObjGradientMap, length 14): each pixel takes the gradient's colour at
+// its luminance; its alpha moves toward the gradient's alpha unless `protect`.
+bool gradientMapKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool gradientMapTable(const CColorSlotGroup& g, bool reverse, SChannelTable& t);
+}  // namespace zv

@@ -1,0 +1,210 @@
+#include "filters/FilterTable.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace zv {
+
+namespace {
+
+using K = eFltKeyKind;
+
+std::vector<SFltKey> levelsKeys() {
+  std::vector<SFltKey> v;
+  static const char* const chans[4] = {"", "red.", "green.", "blue."};
+  static std::vector<std::string> names;  // the key names live as long as the table
+  if (names.empty())
+    for (int c = 0; c < 4; ++c)
+      for (const char* f : {"black", "middle", "white", "out-black", "out-white"})
+        names.push_back(std::string(chans[c]) + f);
+  for (int c = 0; c < 4; ++c) {
+    const size_t b = size_t(c) * 5;
+    v.push_back({names[b + 0].c_str(), K::byte, uint8_t(0 + c), 0, 255, 0});
+    v.push_back({names[b + 1].c_str(), K::byte, uint8_t(4 + c), 1, 199, 100});
+    v.push_back({names[b + 2].c_str(), K::byte, uint8_t(8 + c), 0, 255, 255});
+    v.push_back({names[b + 3].c_str(), K::byte, uint8_t(12 + c), 0, 255, 0});
+    v.push_back({names[b + 4].c_str(), K::byte, uint8_t(16 + c), 0, 255, 255});
+  }
+  v.push_back({"linear", K::flag, 20, 0, 1, 1});
+  return v;
+}
+
+std::vector<SFilterInfo> makeTable() {
+  return {
+      {"negative", "Negative", 81, eFltRecord::none, negativeKernel, {}},
+      {"monochrome", "Monochrome", 87, eFltRecord::none, monochromeKernel, {}},
+      {"posterize", "Posterize", 27, eFltRecord::obj2, posterizeKernel, {{"levels", K::int32, 0, 2, 255, 4}}},
+      {"threshold",
+       "Threshold",
+       49,
+       eFltRecord::obj2,
+       thresholdKernel,
+       {{"threshold", K::byte, 0, 1, 255, 128}, {"luma-rgb", K::flag, 1, 0, 1, 0}}},
+      {"brightness-contrast",
+       "Brightness and contrast",
+       62,
+       eFltRecord::obj4,
+       brightnessContrastKernel,
+       {{"brightness", K::int32, 0, -100, 100, 0},
+        {"contrast", K::int32, 4, -100, 100, 0},
+        {"linear", K::flag, 8, 0, 1, 0}}},
+      {"gamma",
+       "Colour balance",
+       24,
+       eFltRecord::obj4,
+       gammaKernel,
+       {{"red", K::float32, 0, 0.5, 2.0, 1.0},
+        {"green", K::float32, 4, 0.5, 2.0, 1.0},
+        {"blue", K::float32, 8, 0.5, 2.0, 1.0}}},
+      {"levels", "Levels", 60, eFltRecord::obj6, levelsKernel, levelsKeys()},
+      {"hsl",
+       "Hue and saturation",
+       113,
+       eFltRecord::obj4,
+       hueSaturationKernel,
+       {{"hue", K::int32, 0, -999, 999, 0},
+        {"saturation", K::int32, 4, -100, 100, 0},
+        {"lightness", K::int32, 8, -100, 100, 0},
+        {"colourise", K::flag, 12, 0, 1, 0},
+        {"linear", K::flag, 13, 0, 1, 0}}},
+      {"gaussian-blur",
+       "Gaussian blur",
+       112,
+       eFltRecord::obj2,
+       gaussBlurKernel,
+       {{"radius", K::float32, 0, 0.1, 250.0, 1.0}}},
+  };
+}
+
+void writeKey(SFltRecord& r, const SFltKey& k, double v) {
+  uint8_t* p = r.bytes + k.offset;
+  switch (k.kind) {
+    case K::int32: {
+      const int32_t i = int32_t(std::lround(v));
+      std::memcpy(p, &i, 4);
+      break;
+    }
+    case K::byte:
+      *p = uint8_t(std::lround(v));
+      break;
+    case K::flag:
+      *p = v != 0 ? 1 : 0;
+      break;
+    case K::float32: {
+      const float f = float(v);
+      std::memcpy(p, &f, 4);
+      break;
+    }
+  }
+}
+
+SFltRecord initialValues(const SFilterInfo& f) {
+  SFltRecord r;
+  r.len = recordLength(f.record);
+  for (const SFltKey& k : f.keys) writeKey(r, k, k.def);
+  return r;
+}
+
+std::mutex gLastLock;
+std::map<uint8_t, SFltRecord>& lastValues() {
+  static std::map<uint8_t, SFltRecord> m;
+  return m;
+}
+
+}  // namespace
+
+int32_t recordLength(eFltRecord r) {
+  switch (r) {
+    case eFltRecord::obj2:
+      return 8;
+    case eFltRecord::obj4:
+      return 16;
+    case eFltRecord::obj6:
+      return 24;
+    default:
+      return 0;
+  }
+}
+
+const std::vector<SFilterInfo>& filterTable() {
+  static const std::vector<SFilterInfo> t = makeTable();
+  return t;
+}
+
+const SFilterInfo* findFilter(const std::string& name) {
+  for (const SFilterInfo& f : filterTable())
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+const SFilterInfo* findFilterByCode(uint8_t code) {
+  for (const SFilterInfo& f : filterTable())
+    if (f.code == code) return &f;
+  return nullptr;
+}
+
+SFltRecord lastFilterValues(const SFilterInfo& f) {
+  std::lock_guard<std::mutex> g(gLastLock);
+  auto it = lastValues().find(f.code);
+  return it != lastValues().end() ? it->second : initialValues(f);
+}
+
+void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r) {
+  std::lock_guard<std::mutex> g(gLastLock);
+  lastValues()[f.code] = r;
+}
+
+void resetLastFilterValues() {
+  std::lock_guard<std::mutex> g(gLastLock);
+  lastValues().clear();
+}
+
+double filterKeyValue(const SFltRecord& r, const SFltKey& k) {
+  const uint8_t* p = r.bytes + k.offset;
+  switch (k.kind) {
+    case K::int32: {
+      int32_t i;
+      std::memcpy(&i, p, 4);
+      return i;
+    }
+    case K::byte:
+    case K::flag:
+      return *p;
+    case K::float32: {
+      float f;
+      std::memcpy(&f, p, 4);
+      return f;
+    }
+  }
+  return 0;
+}
+
+bool setFilterKey(const SFilterInfo& f, SFltRecord& r, const std::string& key, const std::string& value,
+                  std::string& why) {
+  for (const SFltKey& k : f.keys) {
+    if (key != k.name) continue;
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end || !std::isfinite(v)) {
+      why = "bad number '" + value + "' for " + key;
+      return false;
+    }
+    if (v < k.min || v > k.max) {
+      why = key + " must lie within " + std::to_string(k.min) + " .. " + std::to_string(k.max);
+      return false;
+    }
+    if (k.kind != K::float32 && v != std::floor(v)) {
+      why = key + " takes a whole number";
+      return false;
+    }
+    writeKey(r, k, v);
+    return true;
+  }
+  why = "no key '" + key + "' for " + f.name;
+  return false;
+}
+
+}  // namespace zv

@@ -1,0 +1,60 @@
+// One declaration per filter of the menu: its name, caption, event code, record kind,
+// kernel, and the keys of its record (name, place, range, default). The test driver's
+// command line, Repeat's last-used values and the replay all read this one table.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filters/FilterKernels.h"
+
+namespace zv {
+
+enum class eFltRecord : uint8_t { none, obj2, obj4, obj6 };
+
+// How a key sits in the record's bytes.
+enum class eFltKeyKind : uint8_t { int32, byte, flag, float32 };
+
+struct SFltKey {
+  const char* name;
+  eFltKeyKind kind;
+  uint8_t offset;  // byte offset in the record
+  double min, max;
+  double def;  // the dialog unit's initial last-used value
+};
+
+struct SFilterInfo {
+  const char* name;     // the command-line name, e.g. "gaussian-blur"
+  const char* caption;  // the display name (Repeat's menu entry)
+  uint8_t code;         // the event code it records
+  eFltRecord record;
+  fptrFilter4 kernel;
+  std::vector<SFltKey> keys;
+};
+
+// A record of any size up to the six-value one, as bytes.
+struct SFltRecord {
+  uint8_t bytes[24] = {};
+  int32_t len = 0;  // 0, 8, 16 or 24
+  const void* data() const { return bytes; }
+};
+
+int32_t recordLength(eFltRecord r);
+const std::vector<SFilterInfo>& filterTable();
+const SFilterInfo* findFilter(const std::string& name);
+const SFilterInfo* findFilterByCode(uint8_t code);
+
+// The filter's last-used values (the initial ones until a dialog ends with OK).
+SFltRecord lastFilterValues(const SFilterInfo& f);
+void storeLastFilterValues(const SFilterInfo& f, const SFltRecord& r);
+// Back to the initial values of every filter.
+void resetLastFilterValues();
+
+// Sets one key of a record from its text; false with the reason for an unknown key, a
+// value that is not a number or one outside the key's range.
+bool setFilterKey(const SFilterInfo& f, SFltRecord& r, const std::string& key, const std::string& value,
+                  std::string& why);
+// The record's value of a key, as a number.
+double filterKeyValue(const SFltRecord& r, const SFltKey& k);
+
+}  // namespace zv

@@ -1,0 +1,238 @@
+#include "filters/FilterUtil4.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "pixels/ColorMath.h"
+#include "pixels/channel.h"
+#include "pixels/mask2.h"
+#include "pixels/pixelPut.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+int32_t effectMaskBySelection(const CMaskData* mask, TPoint layerPos, int32_t x, int32_t y) {
+  if (!mask) return 0;
+  // Layer pixel to document point; outside the selection's image the weight is 0.
+  const int32_t v = mask->getMaskValue(int32_t(int64_t(x) - layerPos.x), int32_t(int64_t(y) - layerPos.y));
+  return v < 0 ? 0 : v;
+}
+
+int32_t effectMaskFull(const CMaskData*, TPoint, int32_t, int32_t) {
+  return 255;
+}
+
+bool isValidFlt4Params(const sFlt4Params* p) {
+  return p && p->layerTC && p->maskData && p->bkupTC && p->flowTC && p->flowCh && p->fnEffectMask &&
+         rectArea(p->maskRect) > 0 && p->maskRect.x1 > p->maskRect.x0 && p->dstRect.x1 > p->dstRect.x0 &&
+         p->dstRect.y1 > p->dstRect.y0;
+}
+
+int32_t fltRoundHalfAway(double x) {
+  return x >= 0 ? int32_t(x + 0.5) : int32_t(x - 0.5);
+}
+
+SChannelTable grayChannelTable(const uint8_t v[256]) {
+  SChannelTable t;
+  for (int i = 0; i < 256; ++i) t.e[i] = sBGRA{v[i], v[i], v[i], uint8_t(i)};
+  return t;
+}
+
+namespace {
+
+// dstRect limited to the layer store: what a table pass may touch.
+bool passBox(const sFlt4Params* p, sBox& box) {
+  sRect r = p->dstRect;
+  if (!intersectRect(r, rectOfSize({p->layerTC->Width(), p->layerTC->Height()}))) return false;
+  box = rectToBox(r);
+  return true;
+}
+
+// The pass written once: the colour rule is the parameter. The layer's pixels of the box
+// go into a flat image, are changed row by row with their weights, and go back whole.
+template <class F>
+bool tablePass(const sFlt4Params* p, bool keepAlpha, F newColor) {
+  if (!isValidFlt4Params(p)) return false;
+  sBox box;
+  if (!passBox(p, box)) return true;
+  TMTC work(box.w, box.h);
+  if (!work.isEnable()) return false;
+  sPos wp{0, 0};
+  sBox wb = box;
+  p->layerTC->bltTo(work, wp, wb, 255, false);
+  const fptrPixelPut4core put = keepAlpha ? blendPixel : PutColorLerpAlpha;
+  for (int32_t y = 0; y < box.h; ++y) {
+    sBGRA* row = work.pixel(0, y);
+    for (int32_t x = 0; x < box.w; ++x) {
+      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, box.x + x, box.y + y);
+      if (m <= 0) continue;
+      put(&row[x], newColor(row[x]).u32(), uint8_t(std::min(m, 255)));
+    }
+  }
+  sPos dp{box.x, box.y};
+  sBox sb{0, 0, box.w, box.h};
+  p->layerTC->bltFrom(work, dp, sb, 255);
+  return true;
+}
+
+}  // namespace
+
+bool applyChannelTable(const sFlt4Params* p, const SChannelTable& t, bool keepAlpha) {
+  return tablePass(p, keepAlpha, [&](sBGRA c) {
+    return sBGRA{t.e[c.B].B, t.e[c.G].G, t.e[c.R].R, t.e[c.A].A};
+  });
+}
+
+bool applyLumaColorTable(const sFlt4Params* p, const sBGRA t[256], bool keepAlpha) {
+  return tablePass(p, keepAlpha, [&](sBGRA c) { return t[luminance(c)]; });
+}
+
+bool applyLumaRGBTable(const sFlt4Params* p, const SChannelTable& t, bool keepAlpha) {
+  return tablePass(p, keepAlpha, [&](sBGRA c) {
+    sBGRA n = t.e[luminance(c)];
+    n.A = t.e[c.A].A;
+    return n;
+  });
+}
+
+namespace {
+template <class F>
+bool putEachPixel(sFlt4Params* p, int32_t len, F colourAt) {
+  if (len != 0 || !isValidFlt4Params(p)) return false;
+  sBox box;
+  if (!passBox(p, box)) return true;
+  for (int32_t y = box.y; y < box.y + box.h; ++y)
+    for (int32_t x = box.x; x < box.x + box.w; ++x) {
+      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x, y);
+      if (m <= 0) continue;
+      if (sBGRA* d = p->layerTC->seekPixelNC(x, y))
+        PutColorLerpAlpha(d, colourAt(x, y), uint8_t(std::min(m, 255)));
+    }
+  return true;
+}
+}  // namespace
+
+bool clearEffectArea(sFlt4Params* p, const void*, int32_t len) {
+  return putEachPixel(p, len, [](int32_t, int32_t) { return 0u; });
+}
+
+bool restoreFromFlow(sFlt4Params* p, const void*, int32_t len) {
+  return putEachPixel(p, len, [p](int32_t x, int32_t y) {
+    return x < p->flowTC->width() && y < p->flowTC->height() ? p->flowTC->pixel(x, y)->u32() : 0u;
+  });
+}
+
+void lerpColorRGB(sBGRA& p, sBGRA q, float t) {
+  auto mix = [t](uint8_t a, uint8_t b) {
+    const float v = std::nearbyint(t * float(a) + (1.0f - t) * float(b));
+    return uint8_t(std::clamp(v, 0.0f, 255.0f));
+  };
+  p.B = mix(p.B, q.B);
+  p.G = mix(p.G, q.G);
+  p.R = mix(p.R, q.R);
+}
+
+void scaleAlpha(sBGRA& p, float t) {
+  p.A = uint8_t(std::clamp(std::nearbyint(float(p.A) * t), 0.0f, 255.0f));
+}
+
+std::vector<int32_t> buildGaussTaps(int32_t r, float sigma) {
+  std::vector<int32_t> taps;
+  if (r < 0) return taps;
+  taps.resize(size_t(2 * r + 1));
+  const double s2 = 2.0 * double(sigma) * double(sigma);
+  for (int32_t k = -r; k <= r; ++k) {
+    const float e = float(std::exp(-double(k) * double(k) / s2));
+    taps[size_t(k + r)] = int32_t(e * 2048.0f);
+  }
+  return taps;
+}
+
+namespace {
+void gaussTableFloat(std::vector<float>& t, int32_t n, int32_t& reach, float sigma) {
+  t.assign(size_t(std::max(n, 0)), 0.0f);
+  reach = 0;
+  if (n <= 0) return;
+  const int32_t c = n / 2;
+  const double s2 = 2.0 * double(sigma) * double(sigma);
+  double sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double d = double(i - c);
+    t[size_t(i)] = float(std::exp(-d * d / s2));
+    sum += double(t[size_t(i)]);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (sum > 0) t[size_t(i)] = float(double(t[size_t(i)]) / sum);
+    if (t[size_t(i)] >= 0.01f) reach = std::abs(i - c) + 1;
+  }
+}
+}  // namespace
+
+void buildGaussTablesFloat(std::vector<float>& tableX, std::vector<float>& tableY, int32_t width,
+                           int32_t& reachX, int32_t& reachY, int32_t height, float sigma) {
+  gaussTableFloat(tableX, width, reachX, sigma);
+  gaussTableFloat(tableY, height, reachY, sigma);
+}
+
+void buildGaussTables(std::vector<int32_t>& tableX, std::vector<int32_t>& tableY, int32_t width,
+                      int32_t& reachX, int32_t& reachY, int32_t height, float sigma) {
+  std::vector<float> fx, fy;
+  buildGaussTablesFloat(fx, fy, width, reachX, reachY, height, sigma);
+  auto fix = [](const std::vector<float>& f, std::vector<int32_t>& out) {
+    out.resize(f.size());
+    for (size_t i = 0; i < f.size(); ++i) out[i] = int32_t(double(f[i]) * 65536.0 + 0.5);
+  };
+  fix(fx, tableX);
+  fix(fy, tableY);
+}
+
+int32_t modWrap(int32_t a, int32_t n) {
+  if (n <= 0) return 0;
+  if (a >= 0) return a % n;
+  const int32_t r = int32_t((-int64_t(a)) % n);
+  return r == 0 ? 0 : n - r;
+}
+
+uint32_t globalRandSeed = 0;
+
+uint32_t globalRandom(uint32_t n) {
+  globalRandSeed = globalRandSeed * 134775813u + 1u;
+  return uint32_t((uint64_t(globalRandSeed) * n) >> 32);
+}
+
+uint32_t averageRectColor(const TMTC& img, const sRect& rr) {
+  sRect r = rr;
+  if (!intersectRect(r, rectOfSize(img.size()))) return 0;
+  uint64_t sb = 0, sg = 0, sr = 0, sa = 0;
+  for (int32_t y = r.y0; y < r.y1; ++y)
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      const sBGRA c = *img.pixel(x, y);
+      sb += uint64_t(c.A) * c.B;
+      sg += uint64_t(c.A) * c.G;
+      sr += uint64_t(c.A) * c.R;
+      sa += c.A;
+    }
+  if (sa == 0) return 0;
+  const uint64_t area = uint64_t(rectArea(rr));
+  const sBGRA out{uint8_t(sb / sa), uint8_t(sg / sa), uint8_t(sr / sa), uint8_t(area ? sa / area : 0)};
+  return out.u32();
+}
+
+namespace {
+std::atomic<int32_t> gCpuOverride{0};
+}
+
+int32_t filterCPUCount() {
+  const int32_t o = gCpuOverride.load();
+  if (o > 0) return o;
+  const unsigned n = std::thread::hardware_concurrency();
+  return n ? int32_t(std::min(n, 64u)) : 1;
+}
+
+void setFilterCPUCount(int32_t n) {
+  gCpuOverride.store(std::max(n, 0));
+}
+
+}  // namespace zv

@@ -1,0 +1,383 @@
+#include "filters/ui/FilterDialog.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "document/Paper.h"
+#include "pixels/channel.h"
+#include "pixels/mask2.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+namespace {
+
+QString keyCaption(const char* name) {
+  QString s = QString::fromLatin1(name);
+  s.replace(QLatin1Char('-'), QLatin1Char(' '));
+  if (!s.isEmpty()) s[0] = s[0].toUpper();
+  return s;
+}
+
+void writeKeyValue(const SFilterInfo& f, SFltRecord& r, const SFltKey& k, double v) {
+  std::string why;
+  const double c = std::clamp(v, k.min, k.max);
+  setFilterKey(
+      f, r, k.name,
+      k.kind == eFltKeyKind::float32 ? std::to_string(c) : std::to_string(int64_t(fltRoundHalfAway(c))), why);
+}
+
+constexpr int kFrameW = 208, kFrameH = 230;
+
+}  // namespace
+
+// ---- the preview frame ----
+
+TPreviewFilterWidget::TPreviewFilterWidget(QWidget* parent, TPreviewFilterModel& model)
+    : QWidget(parent), m_model(model) {
+  setFixedSize(kFrameW, kFrameH);
+  m_zoom = new TGraphicTrackbar(this);
+  m_zoom->setGeometry(40, kFrameW + 4, 120, 14);
+  m_zoom->SetCenterLine(true);
+  m_zoom->SetPosition(0.5f);
+  m_zoom->OnChange = [this](TGraphicTrackbar* t) {
+    const double z = trackToZoom(t->RawPosition(), m_min / 100.0, 16.0) * 100.0;
+    m_model.geometry().setZoom(z);
+    if (OnNeedRedraw) OnNeedRedraw();
+  };
+}
+
+void TPreviewFilterWidget::SetZoomRange(double minPercent) {
+  m_min = minPercent;
+  m_zoom->SetCenterLine(minPercent != 100);
+  // The frame opens at 100 %.
+  auto keep = std::move(m_zoom->OnChange);
+  m_zoom->SetPosition(float(zoomToTrack(1.0, m_min / 100.0, 16.0)));
+  m_zoom->OnChange = std::move(keep);
+}
+
+void TPreviewFilterWidget::Redraw(const void* argp, int32_t args, bool fast) {
+  m_model.Render(argp, args, fast);
+  update();
+}
+
+void TPreviewFilterWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  const SPreviewGeometry& g = m_model.geometry();
+  const QRect shown(1 + g.dstLeft(), 1 + g.dstTop(), g.dstW, g.dstH);
+  p.setPen(palette().windowText().color());
+  p.drawRect(shown.adjusted(-1, -1, 0, 0));
+  for (int y = 0; y < shown.height(); y += 8)
+    for (int x = 0; x < shown.width(); x += 8)
+      p.fillRect(QRect(shown.x() + x, shown.y() + y, 8, 8).intersected(shown),
+                 ((x / 8 + y / 8) & 1) ? QColor(0xC8, 0xC8, 0xC8) : QColor(0xE0, 0xE0, 0xE0));
+  if (const TMTC* c = m_model.Crop()) {
+    const QImage img(reinterpret_cast<const uchar*>(c->pixel(0, 0)), c->width(), c->height(), c->width() * 4,
+                     QImage::Format_ARGB32);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !m_drag);
+    p.drawImage(shown, img);
+  }
+  p.drawText(QRect(0, kFrameW + 2, 38, 18), Qt::AlignCenter, QStringLiteral("Zoom"));
+  p.drawText(QRect(162, kFrameW + 2, 46, 18), Qt::AlignCenter,
+             QString::number(trackToZoom(m_zoom->RawPosition(), m_min / 100.0, 16.0) * 100.0, 'f', 1) +
+                 QStringLiteral("%"));
+}
+
+void TPreviewFilterWidget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  m_last = e->pos();
+}
+
+void TPreviewFilterWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  m_drag = true;
+  SPreviewGeometry& g = m_model.geometry();
+  const int oldL = g.srcLeft, oldT = g.srcTop;
+  g.setSrcLeft(g.srcLeft + (m_last.x() - e->pos().x()) * g.cropW / std::max(g.dstW, 1));
+  g.setSrcTop(g.srcTop + (m_last.y() - e->pos().y()) * g.cropH / std::max(g.dstH, 1));
+  // The remembered point moves only where the crop did, so it sticks at the borders.
+  if (g.srcLeft != oldL) m_last.setX(e->pos().x());
+  if (g.srcTop != oldT) m_last.setY(e->pos().y());
+  if (OnNeedRedraw) OnNeedRedraw();
+}
+
+void TPreviewFilterWidget::mouseReleaseEvent(QMouseEvent*) {
+  m_drag = false;
+  if (OnNeedRedraw) OnNeedRedraw();
+}
+
+// ---- the base form ----
+
+bool& TFormFilter::StoredPreview(uint8_t code) {
+  static std::map<uint8_t, bool> stored;
+  return stored.try_emplace(code, true).first->second;
+}
+
+TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseForm(parent), m_model(f) {
+  setWindowTitle(QString::fromUtf8(f.caption));
+  m_clock.start();
+  m_timer.setInterval(100);
+  QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+    if (m_model.TimerTick(now())) Previewed();
+    if (!m_model.TimerEnabled()) m_timer.stop();
+  });
+  // Dialogs that show the filter on a crop of the layer beside their controls.
+  const bool withFrame = f.code == 27 || f.code == 112;
+  int left = 8;
+  if (withFrame) {
+    m_frameModel = std::make_unique<TPreviewFilterModel>(kFrameW - 2, kFrameW - 2);
+    m_frame = new TPreviewFilterWidget(this, *m_frameModel);
+    m_frame->move(8, 8);
+    m_frame->OnNeedRedraw = [this] {
+      m_frame->Redraw(m_model.CurParam().data(), m_model.CurParam().len, false);
+    };
+    left = 8 + kFrameW + 8;
+  }
+  m_body = new QWidget(this);
+  m_body->move(left, 8);
+  CheckBoxPreview = new QCheckBox(QStringLiteral("Preview"), this);
+  buildRows();
+}
+
+TFormFilter::~TFormFilter() = default;
+
+void TFormFilter::buildRows() {
+  if (m_model.filter().code == 60) return;  // the levels dialog lays out its own
+  int y = 0;
+  const SFilterInfo& f = m_model.filter();
+  if (f.code == 49) {
+    // The threshold shows the luminance histogram of the effect area over its slider.
+    m_thresholdHist = new CHistogram(m_body);
+    m_thresholdHist->SetType(4);
+    m_thresholdHist->move(0, 0);
+    y = 110;
+  }
+  for (const SFltKey& k : f.keys) {
+    SRow row;
+    row.key = &k;
+    if (f.code == 49 && std::strcmp(k.name, "luma-rgb") == 0) continue;  // set by the dialog itself
+    if (k.kind == eFltKeyKind::flag) {
+      row.check = new QCheckBox(keyCaption(k.name), m_body);
+      row.check->setGeometry(0, y, 200, 20);
+      QObject::connect(row.check, &QCheckBox::toggled, this, [this] { ValueChange(false); });
+      y += 24;
+    } else {
+      auto* lbl = new QLabel(keyCaption(k.name), m_body);
+      lbl->setGeometry(0, y, 80, 18);
+      row.num = std::make_unique<TNumMngr>();
+      row.num->SetValues(float(k.def), float(k.min), float(k.max));
+      // The hue turns: typed values wrap into one turn either way.
+      if (f.code == 113 && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
+      row.num->SetValueDefault(float(k.def));
+      if (k.kind == eFltKeyKind::float32) row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
+      row.edit = new TNumEdit(m_body);
+      row.edit->setGeometry(140, y, 60, 18);
+      row.edit->SetFormatString(k.kind == eFltKeyKind::float32 ? "%1.2f" : "%1.0f");
+      row.edit->SetAssociate(row.num.get());
+      row.bar = new TGraphicTrackbar(m_body);
+      row.bar->setGeometry(0, y + 20, 200, 14);
+      row.bar->SetCenterLine(k.min < 0);
+      TNumMngr* num = row.num.get();
+      TGraphicTrackbar* bar = row.bar;
+      bar->OnChange = [this, num](TGraphicTrackbar* t) {
+        if (m_updateNow) return;
+        m_updateNow = true;
+        num->SetPosition(t->RawPosition());
+        m_updateNow = false;
+        ValueChange(true);
+      };
+      num->OnChange = [this, bar](TNumMngr* n) {
+        if (m_updateNow) return;
+        m_updateNow = true;
+        bar->SetPosition(n->Position());
+        m_updateNow = false;
+        ValueChange(false);
+      };
+      y += 42;
+    }
+    m_rows.push_back(std::move(row));
+  }
+  auto* def = new QPushButton(QStringLiteral("Default"), this);
+  QObject::connect(def, &QPushButton::clicked, this, [this] {
+    m_updateNow = true;
+    for (SRow& r : m_rows) {
+      if (r.num) {
+        r.num->SetValue(float(r.key->def));
+        r.bar->SetPosition(r.num->Position());
+      } else if (r.check) {
+        r.check->setChecked(r.key->def != 0);
+      }
+    }
+    m_updateNow = false;
+    ValueChange(false);
+  });
+  const int bodyW = m_thresholdHist ? 258 : 208;
+  m_body->resize(bodyW, std::max(y, 20));
+  const int w = m_body->x() + bodyW + 8 + 96;
+  const int h = std::max({m_body->y() + y + 30, m_frame ? kFrameH + 16 : 0, 140});
+  resize(w, h);
+  ButtonOK->setGeometry(w - 96, 8, 88, 22);
+  ButtonCancel->setGeometry(w - 96, 36, 88, 22);
+  def->setGeometry(w - 96, 72, 88, 22);
+  CheckBoxPreview->setGeometry(w - 96, 104, 90, 20);
+}
+
+bool TFormFilter::Attach(CFlt4Core* core) {
+  if (!m_model.Attach(core, StoredPreview(m_model.filter().code))) return false;
+  if (m_thresholdHist && core->FlowImage() && core->FlowImage()->Image())
+    m_thresholdHist->SetHistogram(countHistogram(
+        *core->FlowImage()->Image(), core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
+        CMaskData::hasMask(core->maskData()) ? effectMaskBySelection : effectMaskFull));
+  m_updateNow = true;
+  CheckBoxPreview->setChecked(m_model.IsPreviewChecked());
+  LoadControls();
+  m_updateNow = false;
+  QObject::connect(CheckBoxPreview, &QCheckBox::toggled, this, [this](bool on) {
+    if (m_updateNow) return;
+    m_model.SetPreviewChecked(on);
+  });
+  if (m_frame) {
+    if (!m_frameModel->Attach(core)) return false;
+    const SPreviewGeometry& g = m_frameModel->geometry();
+    m_frame->SetZoomRange(previewMinZoom(g.boxW, g.boxH, g.srcW, g.srcH));
+    m_frame->Redraw(m_model.CurParam().data(), m_model.CurParam().len, false);
+  }
+  return true;
+}
+
+void TFormFilter::LoadControls() {
+  const SFltRecord& r = m_model.CurParam();
+  for (SRow& row : m_rows) {
+    const double v = filterKeyValue(r, *row.key);
+    if (row.num) {
+      row.num->SetValue(float(v));
+      row.bar->SetPosition(row.num->Position());
+    } else if (row.check) {
+      row.check->setChecked(v != 0);
+    }
+  }
+  applyColouriseRange();
+}
+
+void TFormFilter::ReadControls() {
+  SFltRecord& r = m_model.CurParam();
+  for (SRow& row : m_rows) {
+    if (row.num)
+      writeKeyValue(m_model.filter(), r, *row.key, row.num->Value());
+    else if (row.check)
+      writeKeyValue(m_model.filter(), r, *row.key, row.check->isChecked() ? 1 : 0);
+  }
+}
+
+// Hue and saturation: while colourising, saturation runs from 0.
+void TFormFilter::applyColouriseRange() {
+  if (m_model.filter().code != 113) return;
+  SRow *sat = nullptr, *col = nullptr;
+  for (SRow& r : m_rows) {
+    if (std::strcmp(r.key->name, "saturation") == 0) sat = &r;
+    if (std::strcmp(r.key->name, "colourise") == 0) col = &r;
+  }
+  if (!sat || !col) return;
+  const float pos = sat->bar->RawPosition();
+  const bool was = m_updateNow;
+  m_updateNow = true;
+  sat->num->SetValues(sat->num->Value(), col->check->isChecked() ? 0.0f : -100.0f, 100.0f);
+  sat->num->SetPosition(pos);
+  sat->bar->SetCenterLine(!col->check->isChecked());
+  m_updateNow = was;
+}
+
+void TFormFilter::ValueChange(bool continuous) {
+  if (m_updateNow) return;
+  m_updateNow = true;
+  applyColouriseRange();
+  ReadControls();
+  m_updateNow = false;
+  const bool ran =
+      m_model.ValueChange(continuous ? TFilterDialogModel::syncDelayed : TFilterDialogModel::syncNow, now());
+  if (m_model.TimerEnabled()) m_timer.start();
+  if (ran || !continuous) Previewed();
+}
+
+void TFormFilter::Previewed() {
+  if (m_frame) m_frame->Redraw(m_model.CurParam().data(), m_model.CurParam().len, false);
+}
+
+void TFormFilter::showEvent(QShowEvent* e) {
+  TDialogBaseForm::showEvent(e);
+  m_model.Show();
+}
+
+void TFormFilter::accept() {
+  ReadControls();
+  m_model.Ok();
+  StoredPreview(m_model.filter().code) = CheckBoxPreview->isChecked();
+  TDialogBaseForm::accept();
+}
+
+bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent) {
+  std::unique_ptr<TFormFilter> dlg =
+      f.code == 60 ? std::make_unique<TFormLevels4>(parent) : std::make_unique<TFormFilter>(f, parent);
+  if (!dlg->Attach(&core)) return false;
+  const bool ok = dlg->exec() == QDialog::Accepted;
+  core.Revert(false);
+  if (ok) record = dlg->Model().CurParam();
+  return ok;
+}
+
+namespace {
+bool execNamed(const char* name, QWidget* parent, SFltRecord& record, CFlt4Core& core) {
+  const SFilterInfo* f = findFilter(name);
+  return f && ExecFilterDialog(*f, core, record, parent);
+}
+void lastNamed(const char* name, SFltRecord& record) {
+  if (const SFilterInfo* f = findFilter(name)) record = lastFilterValues(*f);
+}
+}  // namespace
+
+bool ExecLevelsDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("levels", p, r, c);
+}
+bool ExecBrightnessContrastDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("brightness-contrast", p, r, c);
+}
+bool ExecGammaDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("gamma", p, r, c);
+}
+bool ExecHueSaturationDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("hsl", p, r, c);
+}
+bool ExecPosterizeDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("posterize", p, r, c);
+}
+bool ExecThresholdDialog(QWidget* p, SFltRecord& r, CFlt4Core& c) {
+  return execNamed("threshold", p, r, c);
+}
+void LoadLastLevelsParams(SFltRecord& r) {
+  lastNamed("levels", r);
+}
+void LoadLastBrightnessContrastParams(SFltRecord& r) {
+  lastNamed("brightness-contrast", r);
+}
+void LoadLastGammaParams(SFltRecord& r) {
+  lastNamed("gamma", r);
+}
+void LoadLastHueSaturationParams(SFltRecord& r) {
+  lastNamed("hsl", r);
+}
+void LoadLastPosterizeParams(SFltRecord& r) {
+  lastNamed("posterize", r);
+}
+// Repeat's threshold takes the luminance table that replaces the whole colour.
+void LoadLastThresholdParams(SFltRecord& r) {
+  lastNamed("threshold", r);
+  r.bytes[1] = 0;
+}
+
+}  // namespace zv

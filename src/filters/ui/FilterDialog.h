@@ -1,0 +1,193 @@
+// The filter dialogs on Qt: the base form that binds a filter's keys to number models,
+// track bars and check boxes and talks to the filter core through TFilterDialogModel,
+// the preview frame of the dialogs that show one, and the levels dialog with its
+// histogram and level track bars.
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "document/commands/PaperFilterDialog.h"
+#include "filters/Histogram.h"
+#include "ui/ModCtrls.h"
+#include "ui/NumMngr.h"
+#include "ui/PopBase.h"
+#include "ui/Trackbar.h"
+
+namespace zv {
+
+class CHistogram;
+
+// The preview frame: the filter's result on a crop of the layer, with its zoom bar.
+class TPreviewFilterWidget : public QWidget {
+ public:
+  TPreviewFilterWidget(QWidget* parent, TPreviewFilterModel& model);
+  // Redraws the picture (fast: while panning or zooming).
+  void Redraw(const void* argp, int32_t args, bool fast);
+  void SetZoomRange(double minPercent);
+  TGraphicTrackbar* ZoomBar() const { return m_zoom; }
+  std::function<void()> OnNeedRedraw;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  TPreviewFilterModel& m_model;
+  TGraphicTrackbar* m_zoom;
+  double m_min = 100;
+  QPoint m_last;
+  bool m_drag = false;
+};
+
+class TFormFilter : public TDialogBaseForm {
+ public:
+  TFormFilter(const SFilterInfo& f, QWidget* parent = nullptr);
+  ~TFormFilter() override;
+  // False when the core is not ready; the dialog must then not be shown.
+  virtual bool Attach(CFlt4Core* core);
+  TFilterDialogModel& Model() { return m_model; }
+  QCheckBox* CheckBoxPreview = nullptr;
+
+  // The preview box's stored state of each dialog for the program's run.
+  static bool& StoredPreview(uint8_t code);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void accept() override;
+  virtual void LoadControls();
+  virtual void ReadControls();
+  // A control changed: continuous (a drag) or discrete.
+  void ValueChange(bool continuous);
+  void Previewed();
+  uint32_t now() const { return uint32_t(m_clock.elapsed()); }
+
+  TFilterDialogModel m_model;
+  std::unique_ptr<TPreviewFilterModel> m_frameModel;
+  TPreviewFilterWidget* m_frame = nullptr;
+  QWidget* m_body = nullptr;  // where a dialog lays its controls
+  CHistogram* m_thresholdHist = nullptr;
+  bool m_updateNow = false;
+
+ private:
+  struct SRow {
+    const SFltKey* key;
+    std::unique_ptr<TNumMngr> num;
+    TGraphicTrackbar* bar = nullptr;
+    TNumEdit* edit = nullptr;
+    QCheckBox* check = nullptr;
+  };
+  std::vector<SRow> m_rows;
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  void buildRows();
+  void applyColouriseRange();
+};
+
+// Levels: the channel list, the histogram of the effect area, the input bar (black,
+// middle, white) and the output bar (black, white), their numbers, linear, default, auto.
+class CHistogram : public QWidget {
+ public:
+  explicit CHistogram(QWidget* parent);
+  void SetHistogram(const SHistogram& h) {
+    m_h = h;
+    update();
+  }
+  void SetType(int t) {
+    m_type = t;
+    update();
+  }  // 0 RGB, 1 R, 2 G, 3 B, 4 luminance
+  const SHistogram& Histogram() const { return m_h; }
+  // The picture as drawn (258 x 102).
+  QImage Picture() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  SHistogram m_h;
+  int m_type = 0;
+};
+
+class TLevelsTrackbar : public QWidget {
+ public:
+  enum Part { ltpMin, ltpMax, ltpMid, ltpNone };
+  TLevelsTrackbar(QWidget* parent, bool input);
+  float black = 0, white = 1, middle = 0.5f;
+  int channel = 0;  // 0 RGB, 1 red, 2 green, 3 blue: the output bar's colour
+  std::function<void(Part)> OnChange;
+  // The part a press at x (relative to the bar's left end) takes.
+  Part HitTest(int x) const;
+  void SetFromPointer(Part p, int x);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent*) override { m_down = ltpNone; }
+
+ private:
+  bool m_input;
+  Part m_down = ltpNone;
+  int barWidth() const { return std::max(width() - 6, 1); }
+};
+
+class TFormLevels4 : public TFormFilter {
+ public:
+  explicit TFormLevels4(QWidget* parent = nullptr);
+  bool Attach(CFlt4Core* core) override;
+  CHistogram* Histogram() const { return m_hist; }
+  void AutoAdjust();
+  void SelectChannel(int c);
+
+ protected:
+  void LoadControls() override;
+  void ReadControls() override;
+
+ private:
+  QComboBox* m_channel;
+  CHistogram* m_hist;
+  TLevelsTrackbar *m_in, *m_out;
+  TNumMngr m_iMin, m_iMid, m_iMax, m_oMin, m_oMax;
+  QCheckBox* m_linear;
+  int m_chan = 0;
+  void fromModels();
+  void keepBlackBelowWhite(bool blackMoved);
+};
+
+// Runs the filter's dialog over the core: true with the record on OK.
+bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent);
+// The dialog routines by filter, and the records Repeat builds from the last-used values.
+bool ExecLevelsDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecBrightnessContrastDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecGammaDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecHueSaturationDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecPosterizeDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+bool ExecThresholdDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
+void LoadLastLevelsParams(SFltRecord& record);
+void LoadLastBrightnessContrastParams(SFltRecord& record);
+void LoadLastGammaParams(SFltRecord& record);
+void LoadLastHueSaturationParams(SFltRecord& record);
+void LoadLastPosterizeParams(SFltRecord& record);
+void LoadLastThresholdParams(SFltRecord& record);
+
+// The document window's side of the filter commands: dialogs on this desktop.
+class TQtFilterWindow : public IFilterWindow {
+ public:
+  explicit TQtFilterWindow(QWidget* parent) : m_parent(parent) {}
+  bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record) override {
+    return ExecFilterDialog(f, core, record, m_parent);
+  }
+
+ private:
+  QWidget* m_parent;
+};
+
+}  // namespace zv

@@ -1,0 +1,78 @@
+// Filter events (groups 32 to 35 and 38): the layer's rectangle before, the flow pointed
+// at the event's layer, the code's replay entry with recording off, and afterwards, on
+// every way out, the document's last update rectangle over the rectangles before and
+// after and a refresh.
+#include "brush/Gradient.h"
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+#include "files/GradientSet.h"
+#include "pixels/mask2.h"
+#include "platform/Stream.h"
+#include "playback/evntPlayer.h"
+
+namespace zv {
+
+namespace {
+
+// The layer's content rectangle, clipped to the selection while one is in force.
+bool filterLayerRect(TPaper& p, int32_t idx, sRect& r) {
+  return p.calcLayerRect(idx, r, p.isMaskEnable());
+}
+
+}  // namespace
+
+bool CEventPlayer::playFilter(const TRec& r) {
+  const uint8_t g = r.head.group;
+  const size_t need = g == 32 ? 4 : g == 33 ? 12 : g == 34 ? 20 : g == 35 ? 28 : 50;
+  if (r.size() < need) return shortRead(r);
+  TPaper* p = paper();
+  const int32_t idx = r.u16(0);
+  if (!layerAt(idx)) return bad(r, "no such layer");
+
+  sRect before{0, 0, 0, 0};
+  const bool hadBefore = filterLayerRect(*p, idx, before);
+  struct SAfter {
+    CEventPlayer& pl;
+    TPaper& p;
+    int32_t idx;
+    bool had;
+    sRect before;
+    ~SAfter() {
+      sRect after{0, 0, 0, 0};
+      const bool has = filterLayerRect(p, idx, after);
+      if (!has) after = before;
+      if (had && has) unionRect(after, before);
+      p.writeLastUpdateRect(after);
+      pl.playUpdt.add(updtRefresh);
+    }
+  } afterwards{*this, *p, idx, hadBefore, before};
+
+  TFlowImage* flow = p->FlowImage();
+  p->SetFlow(flow, idx, false);
+  const bool protect = appVersion() > 206 && layerAt(idx)->MaskProtected();
+  uint32_t d[6] = {};
+  const int n = g == 33 ? 2 : g == 34 ? 4 : g == 35 ? 6 : 0;
+  for (int i = 0; i < n; ++i) d[i] = r.u32(4 + 4 * size_t(i));
+  if (g == 38) {
+    if (r.head.code != 54) return notAvailable(r, "filter playback");
+    // The gradient map: one gradient record of the gradient set format after the head.
+    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    if (count != 1 || allLen != eachLen) return bad(r, "gradient map block");
+    if (!r.has(50, allLen)) return shortRead(r);
+    CFixedMemStream ms(const_cast<uint8_t*>(r.at(50)), allLen);
+    CColorSlotGroup grad(16);
+    SGradAttr attr;
+    InitGradAttr(attr);
+    if (ReadGradRecord(ms, grad, attr) != ST_OK) return bad(r, "gradient record");
+    grad.refresh();
+    const bool reverse = r.u8(22) != 0;
+    return result(eventFilterGradateMap(*p, flow, idx, grad, reverse, protect, false), r,
+                  "eventFilterGradateMap");
+  }
+  bool known = false;
+  const bool ok = eventFilterReplay(*p, flow, idx, g, r.head.code, d, protect, false, &known);
+  if (!known) return notAvailable(r, "filter playback");
+  return result(ok, r, "eventFilter");
+}
+
+}  // namespace zv

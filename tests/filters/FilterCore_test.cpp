@@ -1,0 +1,360 @@
+// The filter core and its commands on a real document: one undo step and one event per
+// filter or none at all, the selection's rectangle, the update rectangle of a moved layer,
+// a kernel that fails or throws, Repeat, and the replay entries that record older codes
+// under their current ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "brush/Gradient.h"
+#include "document/commands/PaperFilter.h"
+#include "events/evnt.h"
+#include "filterDoc.h"
+#include "pixels/mask2.h"
+#include "pixels/vtc.h"
+
+using namespace zv;
+
+namespace {
+
+// A 40 x 30 picture with detail and a translucent corner.
+const TMTC& picture() {
+  static TMTC img(40, 30);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      *img.pixel(x, y) =
+          sBGRA{uint8_t(x * 6), uint8_t(y * 8), uint8_t((x * y) & 255), uint8_t(x > 30 ? 90 : 255)};
+  return img;
+}
+
+struct Doc : zvtest::FilterDoc {
+  Doc() {
+    resetFilterRepeat();
+    resetLastFilterValues();
+    EXPECT_TRUE(make(picture()));
+  }
+  int32_t undos() const { return paper->__getUndoMngr()->getUndoCnt(); }
+  uint32_t events() const { return paper->__getEventMngr()->EventCount(); }
+  SEventHdr lastEvent() const {
+    SEventHdr h{};
+    paper->__getEventMngr()->getLastEventHead(h);
+    return h;
+  }
+  bool undo() {
+    sRect r{};
+    udUpdateType t = 0;
+    return paper->eventLayerUndo(flow(), idx, r, t);
+  }
+};
+
+const SFilterInfo& filter(const char* name) {
+  const SFilterInfo* f = findFilter(name);
+  EXPECT_NE(f, nullptr) << name;
+  return *f;
+}
+
+SFltRecord withKeys(const SFilterInfo& f, std::initializer_list<std::pair<const char*, const char*>> keys) {
+  SFltRecord r = lastFilterValues(f);
+  for (auto& [k, v] : keys) {
+    std::string why;
+    EXPECT_TRUE(setFilterKey(f, r, k, v, why)) << why;
+  }
+  return r;
+}
+
+// A kernel the tests steer: it writes into the layer and then fails or throws.
+int gKernelMode = 0;
+bool scribbleKernel(sFlt4Params* p, const void*, int32_t) {
+  for (int32_t x = p->dstRect.x0; x < p->dstRect.x1; ++x) p->layerTC->setPixel(x, p->dstRect.y0, 0xFF00FF00u);
+  if (gKernelMode == 1) return false;
+  if (gKernelMode == 2) throw std::runtime_error("kernel failed");
+  return true;
+}
+
+}  // namespace
+
+TEST(FilterCore, OneStepRecordsOneEventAndOneUndoThatRestoresTheBytes) {
+  Doc d;
+  const std::vector<uint32_t> before = d.pixels();
+  const int32_t u0 = d.undos();
+  const uint32_t e0 = d.events();
+  ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, filter("levels"),
+                           withKeys(filter("levels"), {{"black", "30"}, {"white", "200"}})));
+  EXPECT_NE(d.pixels(), before);
+  EXPECT_EQ(d.undos(), u0 + 1);
+  EXPECT_EQ(d.events(), e0 + 1);
+  EXPECT_EQ(d.lastEvent().group, 35);
+  EXPECT_EQ(d.lastEvent().code, 60);
+  EXPECT_TRUE(d.paper->Modified());
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.pixels(), before);
+}
+
+TEST(FilterCore, AnEmptySelectionRunsNothing) {
+  Doc d;
+  // A selection made and then emptied: the mask exists but paints nothing.
+  ASSERT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {2, 2}, {8, 8}, matNew, true));
+  CMaskData* md = d.paper->getActiveMaskData();
+  ASSERT_TRUE(CMaskData::hasMask(md));
+  sBox all{0, 0, md->Image()->Width(), md->Image()->Height()};
+  md->Image()->fillArea(all, 0);
+  const std::vector<uint32_t> before = d.pixels();
+  const int32_t u0 = d.undos();
+  const uint32_t e0 = d.events();
+  d.paper->setModified(false);
+  EXPECT_FALSE(doFilter(*d.paper, d.flow(), d.idx, filter("negative"), true));
+  EXPECT_EQ(d.pixels(), before);
+  EXPECT_EQ(d.undos(), u0);
+  EXPECT_EQ(d.events(), e0);
+  EXPECT_FALSE(d.paper->Modified());
+}
+
+TEST(FilterCore, TheFilterRectangleFollowsTheSelectionOntoAMovedLayer) {
+  Doc d;
+  ASSERT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {10, 10}, {19, 14}, matNew, true));
+  d.layer().ViewPos = {5, 3};  // layer pixel (x, y) shows at document (x - 5, y - 3)
+  CFlt4Core core(d.paper.get(), d.flow(), d.idx, negativeKernel, true);
+  ASSERT_TRUE(core.CheckParams());
+  EXPECT_EQ(core.maskRect(), (sRect{15, 13, 25, 18}));
+  ASSERT_TRUE(core.EventFilter(81));
+  // The update rectangle is the document's: the selection's own place.
+  EXPECT_EQ(core.UpdateRect(), (sRect{10, 10, 20, 15}));
+  const CBlockVMTC& s = *d.layer().GetImage(0);
+  const sBGRA in = picture().pixel(15, 13)[0],
+              out = sBGRA::fromU32(const_cast<CBlockVMTC&>(s).getColor(15, 13));
+  EXPECT_EQ(out.R, 255 - in.R);
+  EXPECT_EQ(sBGRA::fromU32(const_cast<CBlockVMTC&>(s).getColor(14, 13)), picture().pixel(14, 13)[0]);
+}
+
+TEST(FilterCore, AFailingOrThrowingKernelLeavesTheLayerAndTheLogsAlone) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Doc d;
+    gKernelMode = mode;
+    const std::vector<uint32_t> before = d.pixels();
+    const int32_t u0 = d.undos();
+    const uint32_t e0 = d.events();
+    CFlt4Core core(d.paper.get(), d.flow(), d.idx, scribbleKernel, true);
+    ASSERT_TRUE(core.CheckParams());
+    if (mode == 1)
+      EXPECT_FALSE(core.EventFilter(81));
+    else
+      EXPECT_THROW(core.EventFilter(81), std::runtime_error);
+    EXPECT_EQ(d.pixels(), before);
+    EXPECT_EQ(d.undos(), u0);
+    EXPECT_EQ(d.events(), e0);
+  }
+  gKernelMode = 0;
+}
+
+TEST(FilterCore, PreviewAndRevertLeaveTheLayerByteIdentical) {
+  Doc d;
+  const std::vector<uint32_t> before = d.pixels();
+  CFlt4Core core(d.paper.get(), d.flow(), d.idx, gaussBlurKernel, true);
+  EXPECT_FALSE(core.Revert(false));  // nothing to revert yet
+  sFltObj2 r;
+  for (float s : {1.0f, 3.0f, 0.5f}) {
+    r.data0.setFloat(s);
+    ASSERT_TRUE(core.Updates(&r, 8));
+    EXPECT_TRUE(core.IsDirty());
+    EXPECT_NE(d.pixels(), before);
+  }
+  EXPECT_TRUE(core.Revert(false));
+  EXPECT_EQ(d.pixels(), before);
+  EXPECT_FALSE(core.IsDirty());
+}
+
+TEST(FilterCore, WithoutPushNothingIsRecordedAndWithoutUndoTheEventStillIs) {
+  Doc d;
+  const int32_t u0 = d.undos();
+  const uint32_t e0 = d.events();
+  {
+    CFlt4Core core(d.paper.get(), d.flow(), d.idx, negativeKernel, false);
+    ASSERT_TRUE(core.EventFilter(81));
+  }
+  EXPECT_EQ(d.undos(), u0);
+  EXPECT_EQ(d.events(), e0);
+  d.paper->__getUndoMngr()->changeLimit(0, 0);
+  {
+    CFlt4Core core(d.paper.get(), d.flow(), d.idx, negativeKernel, true);
+    ASSERT_TRUE(core.EventFilter(81));
+  }
+  EXPECT_EQ(d.events(), e0 + 1);
+}
+
+// ---- the command frame and Repeat ----
+
+struct ScriptedWindow : IFilterWindow {
+  bool ok = true;   // the dialog's answer
+  int dialogs = 0;  // dialogs shown
+  SFltRecord answer;
+  bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& rec) override {
+    ++dialogs;
+    // A preview on the document while the dialog is open; the frame reverts it.
+    rec = answer.len ? answer : lastFilterValues(f);
+    core.Updates(rec.data(), rec.len);
+    return ok;
+  }
+};
+
+TEST(FilterCommands, RepeatIsOffUntilAFilterRanAndSkipsACancelledDialog) {
+  Doc d;
+  ScriptedWindow w;
+  EXPECT_FALSE(canRepeatFilter());
+  EXPECT_FALSE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, w));
+  EXPECT_EQ(getRepeatFilterCaption(), "");
+
+  const SFilterInfo& post = filter("posterize");
+  w.answer = withKeys(post, {{"levels", "3"}});
+  ASSERT_TRUE(doFilter(*d.paper, d.flow(), d.idx, post, false, w));
+  EXPECT_TRUE(canRepeatFilter());
+  EXPECT_EQ(getRepeatFilterCaption(), "Posterize");
+
+  // A cancelled dialog: the layer is as before, nothing is recorded, Repeat stays.
+  const std::vector<uint32_t> before = d.pixels();
+  const uint32_t e0 = d.events();
+  w.ok = false;
+  w.answer = SFltRecord{};
+  EXPECT_FALSE(doFilter(*d.paper, d.flow(), d.idx, filter("hsl"), false, w));
+  EXPECT_EQ(d.pixels(), before);
+  EXPECT_EQ(d.events(), e0);
+  EXPECT_EQ(getRepeatFilterCaption(), "Posterize");
+
+  // A plain Repeat runs the posterize with its confirmed values and no dialog.
+  const int shown = w.dialogs;
+  ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, w));
+  EXPECT_EQ(w.dialogs, shown);
+  EXPECT_EQ(d.lastEvent().code, 27);
+  EXPECT_EQ(d.paper->LastUpdateRect(), (sRect{0, 0, 40, 30}));
+
+  // Density to transparency never becomes the Repeat target.
+  ASSERT_TRUE(doEditDens2A(*d.paper, d.flow(), d.idx, 0xFF102030u));
+  EXPECT_EQ(getRepeatFilterCaption(), "Posterize");
+}
+
+// ---- replay entries ----
+
+TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
+  struct Case {
+    uint8_t group, code, recordedGroup, recordedCode;
+    uint32_t d[6];
+  } cases[] = {
+      {34, 17, 34, 24, {0x3F000000u, 0x3F800000u, 0x40000000u, 0, 0, 0}},  // gamma 0.5, 1, 2
+      {32, 52, 33, 63, {}},
+      {34, 61, 34, 61, {30, 20, 10, 0x0101, 0, 0}},
+      {33, 112, 33, 112, {0x40000000u, 0, 0, 0, 0, 0}},
+      {33, 67, 33, 67, {0x40000000u, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    Doc d;
+    const uint32_t e0 = d.events();
+    bool known = false;
+    ASSERT_TRUE(eventFilterReplay(*d.paper, d.flow(), d.idx, c.group, c.code, c.d, false, true, &known));
+    EXPECT_TRUE(known);
+    EXPECT_EQ(d.events(), e0 + 1);
+    EXPECT_EQ(d.lastEvent().group, c.recordedGroup);
+    EXPECT_EQ(d.lastEvent().code, c.recordedCode);
+  }
+  Doc d;
+  const uint32_t none[6] = {};
+  bool known = true;
+  EXPECT_FALSE(eventFilterReplay(*d.paper, d.flow(), d.idx, 32, 0, none, false, false, &known));
+  EXPECT_FALSE(known);
+}
+
+// Every filter of the menu, live and played back into a new document, under a selection.
+TEST(FilterReplay, EveryFilterPlaysBackToTheSameBytes) {
+  for (const SFilterInfo& f : filterTable()) {
+    SCOPED_TRACE(f.name);
+    Doc d;
+    ASSERT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {3, 4}, {33, 25}, matNew, true));
+    SFltRecord r = lastFilterValues(f);
+    for (const SFltKey& k : f.keys) {
+      std::string why;
+      // Away from every default, inside the range.
+      const double v = k.kind == eFltKeyKind::flag ? 1 : k.min + (k.max - k.min) * 0.3;
+      ASSERT_TRUE(setFilterKey(
+          f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why))
+          << why;
+    }
+    if (f.code == 112) std::memcpy(r.bytes, "\x00\x00\x40\x40", 4);  // radius 3
+    ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, r));
+    std::vector<uint32_t> played;
+    std::string why;
+    ASSERT_TRUE(d.replay(played, why)) << why;
+    EXPECT_EQ(played, d.pixels());
+  }
+}
+
+namespace {
+struct GradientWindow : IFilterWindow {
+  CColorSlotGroup grad;
+  bool reverse = false;
+  GradientWindow() {
+    // Red to green (red in the low byte of a gradient colour).
+    grad.setColor(0, 0xFF0000FFu, 255, 65536);
+    grad.setColor(1, 0xFF00FF00u, 255, 65536);
+    grad.refresh();
+  }
+  const CColorSlotGroup* currentGradient() override { return &grad; }
+  bool runGradientMapDialog(CFlt4Core&, bool& r) override {
+    r = reverse;
+    return true;
+  }
+};
+}  // namespace
+
+TEST(FilterGradientMap, MapsLuminanceRecordsTheGradientAndReplaysWithEverythingRefreshed) {
+  Doc d;
+  GradientWindow w;
+  const uint32_t e0 = d.events();
+  ASSERT_TRUE(doFilterGradateMap(*d.paper, d.flow(), d.idx, false, w));
+  EXPECT_EQ(d.events(), e0 + 1);
+  EXPECT_EQ(d.lastEvent().group, 38);
+  EXPECT_EQ(d.lastEvent().code, 54);
+  EXPECT_EQ(getRepeatFilterCaption(), "Gradient map");
+  // Luminance 0 (the corner) takes the first colour; everything is red to green.
+  const sBGRA c0 = sBGRA::fromU32(d.layer().GetImage(0)->getColor(0, 0));
+  EXPECT_GE(c0.R, 250);
+  EXPECT_LE(c0.G, 5);
+  for (uint32_t v : d.pixels()) ASSERT_EQ(sBGRA::fromU32(v).B, 0);
+  std::vector<uint32_t> played;
+  std::string why;
+  zv::TPaper* q = nullptr;
+  std::unique_ptr<zv::TPaper> owner;
+  ASSERT_TRUE(d.replay(played, why, &q, &owner)) << why;
+  EXPECT_EQ(played, d.pixels());
+  // The replay refreshed the flow from the layer, as the live step did.
+  TMTC* flow = q->FlowImage()->Image();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(q->FlowImage()->LayerIndex(), d.idx);
+  EXPECT_EQ(flow->pixel(3, 4)->u32(), played[size_t(4) * 40 + 3]);
+  // Repeat with the last-used values, reversed by the dialog next time.
+  w.reverse = true;
+  ASSERT_TRUE(doFilterRepeat(*d.paper, d.flow(), d.idx, false, w));
+  IFilterWindow none;
+  EXPECT_FALSE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, none));  // no gradient: nothing
+}
+
+TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
+  Doc d;
+  // Linear lightness 100: white wherever the layer is.
+  ASSERT_TRUE(eventFilterHLS4(*d.paper, d.flow(), d.idx, true, false, 100, 0, 0, true));
+  for (uint32_t v : d.pixels()) ASSERT_EQ(v & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(d.lastEvent().code, 113);
+  Doc e;
+  // Levels with the master output inverted (each value holds one level for the four
+  // channels in bytes 0..3): black 0, middle 100, white 255, output 255 -> 0 on the master.
+  const uint32_t rec[5] = {0, 0x64646464u, 0xFFFFFFFFu, 0x000000FFu, 0xFFFFFF00u};
+  const std::vector<uint32_t> before = e.pixels();
+  ASSERT_TRUE(eventFilterLevels4(*e.paper, e.flow(), e.idx, true, rec, false));
+  const sBGRA a = sBGRA::fromU32(before[0]), b = sBGRA::fromU32(e.pixels()[0]);
+  EXPECT_EQ(b.R, 255 - a.R);
+  EXPECT_EQ(b.G, 255 - a.G);
+  Doc f;
+  ASSERT_TRUE(eventFilterPoster4(*f.paper, f.flow(), f.idx, 2, true));
+  for (uint32_t v : f.pixels()) ASSERT_TRUE((v & 0xFF) == 0 || (v & 0xFF) == 255);
+}

@@ -1,0 +1,435 @@
+// The kernels and their support on a bare working block: published and hand-worked
+// values of the tables and taps, the Gaussian blur's edges and thread bands, the worker
+// manager's failures, and records from a recording that would divide by zero.
+#include "filters/FilterKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "../common/ZvTest.h"
+#include "filters/FilterUtil5.h"
+#include "filters/fltObj.h"
+#include "pixels/channel.h"
+#include "pixels/mask2.h"
+#include "pixels/vtc.h"
+
+using namespace zv;
+
+namespace {
+
+// A layer store, its backup and its flow copy over one picture, and the working block.
+struct Block {
+  std::unique_ptr<CBlockVMTC> layer, backup;
+  TMTC flow;
+  TChannel alpha;
+  CMaskData none{-1};
+  sFlt4Params p;
+  Block(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& colour)
+      : layer(std::make_unique<CBlockVMTC>(w, h)), flow(w, h), alpha(w, h) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        layer->setPixel(x, y, colour(x, y));
+        *flow.pixel(x, y) = sBGRA::fromU32(colour(x, y));
+      }
+    backup = std::make_unique<CBlockVMTC>(*layer);
+    p.layerTC = layer.get();
+    p.maskData = &none;
+    p.maskRect = p.dstRect = {0, 0, w, h};
+    p.bkupTC = backup.get();
+    p.flowTC = &flow;
+    p.flowCh = &alpha;
+    p.fnEffectMask = effectMaskFull;
+  }
+  uint32_t at(int32_t x, int32_t y) const { return layer->getColor(x, y); }
+  std::vector<uint32_t> all() const {
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < layer->Height(); ++y)
+      for (int32_t x = 0; x < layer->Width(); ++x) v.push_back(layer->getColor(x, y));
+    return v;
+  }
+};
+
+uint32_t noise(int32_t x, int32_t y) {
+  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h | 0xFF000000u;
+}
+
+sFltObj2 radius(float s) {
+  sFltObj2 r;
+  r.data0.setFloat(s);
+  return r;
+}
+
+}  // namespace
+
+TEST(FilterSupport, PublishedAndHandWorkedConstants) {
+  // Taps of sigma 2: trunc(exp(-k^2 / 8) * 2048) for k = -6..0.
+  const std::vector<int32_t> taps = buildGaussTaps(6, 2.0f);
+  ASSERT_EQ(taps.size(), 13u);
+  const int32_t want[7] = {22, 89, 277, 664, 1242, 1807, 2048};
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(taps[size_t(k)], want[k]);
+    EXPECT_EQ(taps[size_t(12 - k)], want[k]);
+  }
+  EXPECT_TRUE(buildGaussTaps(-1, 2.0f).empty());
+  EXPECT_EQ(gaussReach(2.0f, 1000), 6);
+  EXPECT_EQ(gaussReach(0.1f, 1000), 0);
+  EXPECT_EQ(gaussReach(1e30f, 640), 640);  // a recorded radius far out of range stays bounded
+  EXPECT_EQ(gaussReach(std::numeric_limits<float>::quiet_NaN(), 640), 0);
+  EXPECT_EQ(levelToFix(128), 32897);
+  EXPECT_EQ(levelToFix(255), 65536);
+  EXPECT_EQ(percentToFix(100), 65536);
+  EXPECT_EQ(fltRoundHalfAway(2.5), 3);
+  EXPECT_EQ(fltRoundHalfAway(-2.5), -3);
+  EXPECT_EQ(modWrap(-3, 5), 2);
+  EXPECT_EQ(modWrap(-5, 5), 0);
+  EXPECT_EQ(modWrap(7, 5), 2);
+  globalRandSeed = 1;
+  EXPECT_EQ(globalRandom(0), 0u);
+  EXPECT_EQ(globalRandSeed, 134775814u);
+  EXPECT_EQ(globalRandom(1000), uint32_t((uint64_t(134775814u * 134775813u + 1u) * 1000) >> 32));
+}
+
+TEST(FilterRecords, InitialisersAndComparisons) {
+  sFltObjComplex c;
+  c.resv0 = 77;
+  c.data0.setAll(5);
+  c.data = reinterpret_cast<uint8_t*>(&c);
+  initFltObjComplex(c, 1, 108);
+  EXPECT_EQ(c.allLen, 108);
+  EXPECT_EQ(c.data0.all(), 0);
+  EXPECT_EQ(c.data, nullptr);
+  EXPECT_EQ(c.resv0, 77u);
+  SFltLight a, b;
+  initFltLight(a);
+  initFltLight(b);
+  b.resv3 = 9;
+  EXPECT_TRUE(fltLightEqual(a, b));
+  b.phi = 0.5f;
+  EXPECT_FALSE(fltLightEqual(a, b));
+  SFltCustom k;
+  initFltCustom(k);
+  EXPECT_EQ(k.scale, 1);
+  sFltObj4 x, y;
+  initFltObj4(x);
+  initFltObj4(y);
+  EXPECT_TRUE(fltObj4Equal(x, y));
+  y.data3.setB(2, 1);
+  EXPECT_FALSE(fltObj4Equal(x, y));
+}
+
+TEST(ColourKernels, TablesByHand) {
+  uint8_t t[256];
+  brightnessContrastTable(0, 0, false, t);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(t[i], i);
+  brightnessContrastTable(0, 0, true, t);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(t[i], i);
+  brightnessContrastTable(50, 0, true, t);
+  EXPECT_EQ(t[0], 100);
+  EXPECT_EQ(t[155], 255);
+  brightnessContrastTable(0, -100, true, t);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(t[i], 127);
+  posterizeTable(2, t);
+  EXPECT_EQ(t[127], 0);
+  EXPECT_EQ(t[128], 255);
+  thresholdTable(1, t);
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[1], 255);
+}
+
+TEST(ColourKernels, LevelsFromARecordingNeverDivideByZero) {
+  // Input white equal to black on every channel, and a middle of 0 and of 250 percent.
+  sFltObj6 r;
+  uint8_t* b = reinterpret_cast<uint8_t*>(&r);
+  for (uint8_t lin : {uint8_t(0), uint8_t(1)})
+    for (uint8_t mid : {uint8_t(0), uint8_t(250)}) {
+      for (int c = 0; c < 4; ++c) b[c] = 128, b[4 + c] = mid, b[8 + c] = 128, b[12 + c] = 0, b[16 + c] = 255;
+      b[20] = lin;
+      const sFltObj6 s = sanitizeLevels(r);
+      const uint8_t* sb = reinterpret_cast<const uint8_t*>(&s);
+      EXPECT_EQ(sb[8], 129);
+      EXPECT_GE(sb[4], 1);
+      EXPECT_LE(sb[4], 199);
+      SChannelTable t;
+      levelsTable(r, t);
+      // A hard step at the black level: everything below is black, above white.
+      EXPECT_EQ(t.e[0].R, 0);
+      EXPECT_EQ(t.e[255].R, 255);
+    }
+  b[0] = 255, b[8] = 255;
+  const sFltObj6 top = sanitizeLevels(r);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&top)[0], 254);
+}
+
+TEST(ColourKernels, WrongLengthsAndUnusableRecordsChangeNothing) {
+  Block k(8, 8, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj4 g;
+  g.data0.setFloat(std::numeric_limits<float>::quiet_NaN());
+  g.data1.setFloat(1), g.data2.setFloat(1);
+  EXPECT_FALSE(gammaKernel(&k.p, &g, 16));
+  sFltObj2 p2;
+  EXPECT_FALSE(posterizeKernel(&k.p, &p2, 16));
+  EXPECT_FALSE(negativeKernel(&k.p, nullptr, 8));
+  EXPECT_FALSE(hueSaturationKernel(&k.p, &g, 8));
+  EXPECT_FALSE(gaussBlurKernel(&k.p, &p2, 16));
+  k.p.dstRect = {4, 4, 4, 9};
+  EXPECT_FALSE(negativeKernel(&k.p, nullptr, 0));
+  EXPECT_EQ(k.all(), before);
+}
+
+TEST(ColourKernels, SelectionWeightsMixTheResult) {
+  // A half-weight selection: the negative of white is mid grey, by blendPixel's rounding.
+  Block k(4, 4, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  CMaskData sel(0, 4, 4);
+  sBox b{0, 0, 2, 4};
+  sel.Image()->fillArea(b, 128);
+  k.p.maskData = &sel;
+  k.p.fnEffectMask = effectMaskBySelection;
+  ASSERT_TRUE(negativeKernel(&k.p, nullptr, 0));
+  const sBGRA in = sBGRA::fromU32(k.at(0, 0)), out = sBGRA::fromU32(k.at(3, 0));
+  EXPECT_EQ(in.R, 127);  // (0 * 128 + 255 * 127) / 255
+  EXPECT_EQ(in.A, 255);
+  EXPECT_EQ(out.u32(), 0xFFFFFFFFu);
+}
+
+TEST(HueSaturationKernels, ColouriseSaturationAndLightness) {
+  for (auto kernel : {hueSaturationKernel, hueSaturationKernelOld}) {
+    // Colourise red, saturation 100: a grey turns a red of its own lightness.
+    Block k(6, 1, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x * 40 + 20) * 0x010101u; });
+    sFltObj4 r;
+    r.data1.setAll(100);
+    r.data3.setB(0, 1);
+    ASSERT_TRUE(kernel(&k.p, &r, 16));
+    for (int32_t x = 0; x < 6; ++x) {
+      const sBGRA c = sBGRA::fromU32(k.at(x, 0));
+      EXPECT_GE(c.R, c.G) << x;
+      EXPECT_EQ(c.G, c.B) << x;
+    }
+    EXPECT_GT(sBGRA::fromU32(k.at(1, 0)).R, sBGRA::fromU32(k.at(1, 0)).G);
+    // Saturation -100 in the curve path: grey.
+    Block g(16, 16, noise);
+    sFltObj4 s;
+    s.data1.setAll(-100);
+    ASSERT_TRUE(kernel(&g.p, &s, 16));
+    for (uint32_t v : g.all()) {
+      const sBGRA c = sBGRA::fromU32(v);
+      ASSERT_TRUE(c.R == c.G && c.G == c.B);
+    }
+  }
+  // The all-zero record (hue 360 included) puts the flow back and nothing else.
+  Block k(8, 8, noise);
+  const std::vector<uint32_t> before = k.all();
+  k.layer->setPixel(3, 3, 0x12345678u);
+  sFltObj4 z;
+  z.data0.setAll(360);
+  ASSERT_TRUE(hueSaturationKernel(&k.p, &z, 16));
+  EXPECT_EQ(k.all(), before);
+  // Out-of-range values from a recording are limited, not used as indices.
+  sFltObj4 wild;
+  wild.data0.setAll(-100000), wild.data1.setAll(5000), wild.data2.setAll(-5000);
+  EXPECT_TRUE(hueSaturationKernel(&k.p, &wild, 16));
+  EXPECT_TRUE(hueSaturationKernelOld(&k.p, &wild, 16));
+}
+
+TEST(GaussKernels, EdgesTransparencyAndBands) {
+  // Radius 0.1 reaches no pixel: true, nothing changes.
+  Block k(32, 20, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj2 r = radius(0.1f);
+  EXPECT_TRUE(gaussBlurKernel(&k.p, &r, 8));
+  EXPECT_EQ(k.all(), before);
+  // A transparent layer stays as it is.
+  Block t(16, 16, [](int32_t, int32_t) { return 0x00808080u; });
+  const std::vector<uint32_t> clear = t.all();
+  r = radius(2);
+  ASSERT_TRUE(gaussBlurKernel(&t.p, &r, 8));
+  EXPECT_EQ(t.all(), clear);
+  // An opaque pixel among transparent ones keeps its colour and loses alpha in proportion.
+  Block o(15, 15, [](int32_t x, int32_t y) { return x == 7 && y == 7 ? 0xFF20C040u : 0x00000000u; });
+  ASSERT_TRUE(gaussBlurKernel(&o.p, &r, 8));
+  const sBGRA c = sBGRA::fromU32(o.at(7, 7)), n = sBGRA::fromU32(o.at(8, 7));
+  EXPECT_EQ(c.u32() & 0xFFFFFF, 0x20C040u);
+  EXPECT_EQ(n.u32() & 0xFFFFFF, 0x20C040u);
+  EXPECT_GT(c.A, n.A);
+  EXPECT_LT(c.A, 255);
+  // Threads: 1, 2, 3, 8 and more bands than rows give the same bytes.
+  std::vector<uint32_t> first;
+  for (int32_t n : {1, 2, 3, 8, 40}) {
+    setFilterCPUCount(n);
+    Block b(37, 23, noise);
+    sFltObj2 s = radius(2.5f);
+    ASSERT_TRUE(gaussBlurKernel(&b.p, &s, 8));
+    if (first.empty())
+      first = b.all();
+    else
+      EXPECT_EQ(b.all(), first) << n;
+  }
+  setFilterCPUCount(0);
+}
+
+TEST(GaussKernels, ASelectionNearTheEdgeBlursAsTheWholeLayerDoes) {
+  // dstRect starting between a and 2a from the left edge (a = 6 for radius 2).
+  Block whole(40, 12, noise), part(40, 12, noise);
+  sFltObj2 r = radius(2);
+  ASSERT_TRUE(gaussBlurKernel(&whole.p, &r, 8));
+  part.p.dstRect = part.p.maskRect = {9, 0, 30, 12};
+  ASSERT_TRUE(gaussBlurKernel(&part.p, &r, 8));
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 9; x < 30; ++x) ASSERT_EQ(part.at(x, y), whole.at(x, y)) << x << "," << y;
+}
+
+TEST(GaussKernels, LargeRadiiSumInSixtyFourBits) {
+  // Opaque white everywhere: any radius gives white back, which 32-bit sums above a
+  // radius of about 12.8 would not.
+  Block w(64, 8, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  sFltObj2 r = radius(20);
+  ASSERT_TRUE(gaussBlurKernel(&w.p, &r, 8));
+  for (uint32_t v : w.all()) ASSERT_EQ(v, 0xFFFFFFFFu);
+}
+
+TEST(FilterThreads, ManagerRunsWaitsAndFailsInBoundedTime) {
+  TFilterThreadManager none;
+  EXPECT_FALSE(none.execute());
+  EXPECT_FALSE(none.add(nullptr));
+  std::atomic<int> ran{0};
+  TFilterThreadManager m;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.add([&] { ++ran; }));
+  EXPECT_TRUE(m.execute());
+  EXPECT_EQ(ran.load(), 4);
+  EXPECT_EQ(m.count(), 0u);
+  // A band that throws still counts down: the wait ends and the run fails.
+  TFilterThreadManager bad;
+  bad.add([&] { ++ran; });
+  bad.add([] { throw std::runtime_error("band"); });
+  bad.add([&] { ++ran; });
+  EXPECT_FALSE(bad.execute());
+  EXPECT_EQ(ran.load(), 6);
+  // Band edges: fewer rows than bands leaves the first bands empty.
+  EXPECT_EQ(splitBands(0, 10, 3), (std::vector<int32_t>{0, 3, 6, 10}));
+  EXPECT_EQ(splitBands(5, 7, 4), (std::vector<int32_t>{5, 5, 5, 5, 7}));
+}
+
+TEST(GaussKernels, TheOlderKernelLeansInwardAtTheTopEdge) {
+  // One column of nine opaque rows, row J holding grey 20 J: at row 0 the used taps take
+  // the table's entries from the window's far end (row 0 the weight of distance vr, row vr
+  // the centre weight); in the middle each row takes the weight of its own distance.
+  const int32_t H = 9;
+  Block k(1, H, [](int32_t, int32_t y) { return 0xFF000000u | uint32_t(20 * y) * 0x010101u; });
+  std::vector<int32_t> tx, ty;
+  int32_t hr = 0, vr = 0;
+  buildGaussTables(tx, ty, 1, hr, vr, H, 1.0f);
+  ASSERT_EQ(vr, 3);
+  sFltObj2 r = radius(1.0f);
+  ASSERT_TRUE(gaussBlurKernelSingle(&k.p, &r, 8));
+  auto expect = [&](int32_t y) {
+    int64_t num = 0, den = 0;
+    int32_t cursor = H / 2 - vr;
+    for (int32_t J = y - vr; J <= y + vr; ++J) {
+      if (J < 0 || J >= H) continue;
+      const int64_t w = 255 * (ty[size_t(cursor++)] >> 5);
+      num += w * 20 * J;
+      den += w;
+    }
+    return int32_t(num / den);
+  };
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 0)).R, expect(0));
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 4)).R, expect(4));
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 4)).R, 80);  // symmetric weights around the middle
+  EXPECT_GT(sBGRA::fromU32(k.at(0, 0)).R, 20);  // leans downward, toward the brighter rows
+  EXPECT_EQ(sBGRA::fromU32(k.at(0, 0)).A, 255);
+  sFltObj2 zero = radius(0);
+  EXPECT_TRUE(gaussBlurKernelSingle(&k.p, &zero, 8));
+}
+
+#include "filters/FilterSampling.h"
+
+TEST(FilterSampling, ConvolutionsReplicateTheEdges) {
+  // A uniform picture stays uniform at its borders under a 5 x 5 box blur.
+  Block u(9, 7, [](int32_t, int32_t) { return 0xFF4080C0u; });
+  int32_t ones[25];
+  for (int32_t& w : ones) w = 1;
+  ASSERT_TRUE(applyConvolution(&u.p, ones, {-2, -2, 5, 5}, 0, 25));
+  for (uint32_t v : u.all()) ASSERT_EQ(v, 0xFF4080C0u);
+  EXPECT_FALSE(applyConvolution(&u.p, ones, {-2, -2, 5, 5}, 0, 0));
+  // Edge replication by hand: a 1 x 3 kernel (1, 2, 1) / 4 at the left column of a ramp
+  // takes the first column twice: (2 * 0 + 2 * 0 + 10) / 4 = 2 in red.
+  Block r(5, 1, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x * 10) << 16; });
+  const int32_t w3[3] = {1, 2, 1};
+  ASSERT_TRUE(applyConvolution(&r.p, w3, {-1, 0, 3, 1}, 0, 4));
+  EXPECT_EQ(sBGRA::fromU32(r.at(0, 0)).R, 2);
+  EXPECT_EQ(sBGRA::fromU32(r.at(2, 0)).R, 20);
+  EXPECT_EQ(sBGRA::fromU32(r.at(4, 0)).R, 37);  // (30 + 80 + 40) / 4
+  // An all-zero kernel: nothing changes, true.
+  Block z(6, 6, noise);
+  const std::vector<uint32_t> before = z.all();
+  int32_t zeros[9] = {};
+  EXPECT_TRUE(applyConvolutionAlpha(&z.p, zeros, {-1, -1, 3, 3}, 0));
+  EXPECT_EQ(z.all(), before);
+}
+
+TEST(FilterSampling, AlphaWeightedConvolutionAndTrim) {
+  std::vector<int32_t> tw;
+  SKernelBox tb;
+  const int32_t k[9] = {0, 0, 0, 0, 5, 7, 0, 0, 0};
+  trimKernel(tw, tb, k, {-1, -1, 3, 3});
+  EXPECT_EQ(tw, (std::vector<int32_t>{5, 7}));
+  EXPECT_EQ(tb.left, 0);
+  EXPECT_EQ(tb.top, 0);
+  EXPECT_EQ(tb.width, 2);
+  EXPECT_EQ(tb.height, 1);
+  // A transparent neighbourhood: the nearest pixel plus the offset, reported false.
+  TMTC img(3, 3);
+  img.fillAll(0x00102030u);
+  sBGRA out{};
+  const int32_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_FALSE(convolveAtAlphaWeighted(out, img, img.size(), 5, {-1, -1, 3, 3}, ones, 1, 1));
+  EXPECT_EQ(out.u32(), 0x05152535u);
+  // One opaque pixel among transparent ones keeps its colour; alpha is its share.
+  *img.pixel(1, 1) = sBGRA::fromU32(0xFF0000FFu);
+  EXPECT_TRUE(convolveAtAlphaWeighted(out, img, img.size(), 0, {-1, -1, 3, 3}, ones, 1, 1));
+  EXPECT_EQ(out.u32() & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(out.A, 255 / 9);
+  EXPECT_FALSE(convolveAtAlphaWeighted(out, img, img.size(), 0, {10, 10, 3, 3}, ones, 1, 1));
+}
+
+TEST(FilterSampling, BilinearAveragesAndMatrices) {
+  TMTC img(2, 1);
+  *img.pixel(0, 0) = sBGRA::fromU32(0xFF000000u);
+  *img.pixel(1, 0) = sBGRA::fromU32(0xFFC8C8C8u);
+  // Halfway: the fraction's top eight bits are 128.
+  EXPECT_EQ(sBGRA::fromU32(sampleBilinearTMTC(img, 32768, 0, false)).R, 200 * 128 / 255);
+  // The last column without wrap: only the pixel inside weighs, no darkening.
+  EXPECT_EQ(sampleBilinearTMTC(img, 65536 + 32768, 0, false), 0xFFC8C8C8u);
+  // With wrap the right neighbour of the last column is the first.
+  EXPECT_EQ(sBGRA::fromU32(sampleBilinearTMTC(img, 65536 + 32768, 0, true)).R, 200 * 127 / 255);
+  TMTC half(2, 2);
+  *half.pixel(0, 0) = sBGRA::fromU32(0xFF0000FFu);
+  *half.pixel(1, 0) = sBGRA::fromU32(0x00000000u);
+  *half.pixel(0, 1) = sBGRA::fromU32(0xFF0000FFu);
+  *half.pixel(1, 1) = sBGRA::fromU32(0x00000000u);
+  EXPECT_EQ(averageRectColor(half, {0, 0, 2, 2}), 0x7F0000FFu);
+  EXPECT_EQ(averageRectColorByRows(half, {0, 0, 2, 2}), 0x7F0000FFu);
+  TMTC none(2, 2);
+  none.fillAll(0);
+  EXPECT_EQ(averageRectColorByRows(none, {0, 0, 2, 2}), 0u);
+  TMatrix3x3 m, n;
+  clearMatrix3x3(m);
+  m[4] = 2, m[1] = 2;
+  normalizeMatrix3x3(n, m);
+  EXPECT_DOUBLE_EQ(n[4], 0.5);
+  sBGRA px[9];
+  for (sBGRA& c : px) c = sBGRA::fromU32(0xFF64C8FFu);
+  EXPECT_EQ(applyMatrix3x3(n, px), 0x0064C8FFu);
+  EXPECT_EQ(applyMatrix3x3(m, px), 0x00FFFFFFu);  // clamped at 255
+}

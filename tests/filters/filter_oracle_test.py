@@ -1,0 +1,171 @@
+"""zvtool filter: the colour adjustments, hue/saturation and the Gaussian blur against
+ImageMagick, PIL and values worked by hand from the kernels' formulas, and every filter
+played back from its recording into a new document."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from zvpy import zvtool  # noqa: E402
+
+HAVE_IM = shutil.which("convert") is not None and shutil.which("compare") is not None
+
+
+def rgba(path):
+    with Image.open(path) as im:
+        return np.asarray(im.convert("RGBA")).astype(np.int32)
+
+
+class FilterTool(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        rng = np.random.default_rng(7)
+        # A smooth picture with detail, opaque, and the same with a translucent right half.
+        y, x = np.mgrid[0:48, 0:64]
+        pic = np.stack([(x * 4) % 256, (y * 5) % 256, (x * y) % 256, np.full_like(x, 255)], axis=2)
+        pic[8:20, 30:50, :3] = rng.integers(0, 256, (12, 20, 3))
+        self.opaque = self.save("opaque.png", pic)
+        pic2 = pic.copy()
+        pic2[:, 40:, 3] = (x[:, 40:] * 7) % 256
+        self.translucent = self.save("translucent.png", pic2)
+        # A grey ramp: column i holds value i.
+        ramp = np.zeros((2, 256, 4), np.int32)
+        ramp[..., 0] = ramp[..., 1] = ramp[..., 2] = np.arange(256)
+        ramp[..., 3] = 255
+        self.ramp = self.save("ramp.png", ramp)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def save(self, name, arr):
+        path = os.path.join(self.dir, name)
+        Image.fromarray(arr.astype(np.uint8), "RGBA").save(path)
+        return path
+
+    def run_filter(self, spec, src, *extra):
+        out = os.path.join(self.dir, "out.png")
+        zvtool("filter", *spec.split(), src, out, *extra)
+        return rgba(out), out
+
+    def ramp_row(self, spec):
+        got, _ = self.run_filter(spec, self.ramp)
+        return got[0, :, :3]
+
+    @unittest.skipUnless(HAVE_IM, "ImageMagick is not installed")
+    def test_negative_matches_imagemagick_and_keeps_alpha(self):
+        _, out = self.run_filter("negative", self.opaque)
+        ref = os.path.join(self.dir, "ref.png")
+        subprocess.run(["convert", self.opaque, "-channel", "RGB", "-negate", ref], check=True)
+        p = subprocess.run(["compare", "-metric", "AE", out, ref, "null:"], capture_output=True)
+        self.assertEqual(p.stderr.decode().strip(), "0")
+        src = rgba(self.translucent)
+        got, _ = self.run_filter("negative", self.translucent)
+        np.testing.assert_array_equal(got[..., 3], src[..., 3])
+        np.testing.assert_array_equal(got[..., :3], 255 - src[..., :3])
+
+    def test_monochrome_is_the_integer_luminance(self):
+        src = rgba(self.opaque)
+        got, out = self.run_filter("monochrome", self.opaque)
+        y = (src[..., 0] * 19595 + src[..., 1] * 38469 + src[..., 2] * 7472) >> 16
+        for c in range(3):
+            np.testing.assert_array_equal(got[..., c], y)
+        if HAVE_IM:
+            ref = os.path.join(self.dir, "gray.png")
+            subprocess.run(["convert", self.opaque, "-grayscale", "Rec601Luma", "-depth", "8", ref], check=True)
+            self.assertLessEqual(int(np.abs(rgba(ref)[..., 0] - y).max()), 1)
+
+    def test_tables_by_hand(self):
+        cases = [
+            ("posterize levels=4", {63: 0, 64: 85, 127: 85, 128: 170, 191: 170, 192: 255}),
+            ("posterize levels=2", {0: 0, 127: 0, 128: 255, 255: 255}),
+            ("threshold threshold=128", {127: 0, 128: 255}),
+            ("threshold threshold=1", {0: 0, 1: 255}),
+            ("brightness-contrast brightness=50 linear=1", {0: 100, 100: 200, 155: 255, 255: 255}),
+            ("brightness-contrast contrast=-100 linear=1", {0: 127, 128: 127, 255: 127}),
+            ("brightness-contrast", {i: i for i in (0, 1, 77, 128, 254, 255)}),
+            ("levels linear=1", {i: i for i in range(256)}),
+            ("levels linear=0", {i: i for i in range(256)}),
+            ("levels out-black=255 out-white=0", {0: 255, 255: 0}),
+            ("levels middle=50 linear=1", {64: 128}),
+        ]
+        for spec, expect in cases:
+            with self.subTest(spec=spec):
+                row = self.ramp_row(spec)
+                for i, v in expect.items():
+                    self.assertTrue((row[i] == v).all(), f"{spec}: {i} -> {row[i]}, want {v}")
+
+    def test_hue_saturation_lightness(self):
+        src = rgba(self.opaque)
+        got, _ = self.run_filter("hsl saturation=-100", self.opaque)
+        self.assertTrue((got[..., 0] == got[..., 1]).all() and (got[..., 1] == got[..., 2]).all())
+        got, _ = self.run_filter("hsl lightness=100 linear=1", self.opaque)
+        self.assertTrue((got[..., :3] == 255).all())
+        got, _ = self.run_filter("hsl lightness=-100 linear=1", self.opaque)
+        self.assertTrue((got[..., :3] == 0).all())
+        h0, _ = self.run_filter("hsl hue=0 saturation=20", self.opaque)
+        h360, _ = self.run_filter("hsl hue=360 saturation=20", self.opaque)
+        np.testing.assert_array_equal(h0, h360)
+        same, _ = self.run_filter("hsl hue=360", self.translucent)
+        np.testing.assert_array_equal(same, rgba(self.translucent))
+        np.testing.assert_array_equal(got[..., 3], src[..., 3])
+
+    def test_gaussian_blur(self):
+        got, _ = self.run_filter("gaussian-blur radius=2", self.opaque, "--threads", "1")
+        many, _ = self.run_filter("gaussian-blur radius=2", self.opaque, "--threads", "8")
+        np.testing.assert_array_equal(got, many)
+        odd, _ = self.run_filter("gaussian-blur radius=2", self.opaque, "--threads", "3")
+        np.testing.assert_array_equal(got, odd)
+        if HAVE_IM:
+            ref = os.path.join(self.dir, "gauss.png")
+            subprocess.run(["convert", self.opaque, "-morphology", "Convolve", "Gaussian:6x2", "-depth", "8", ref],
+                           check=True)
+            diff = np.abs(got[6:-6, 6:-6, :3] - rgba(ref)[6:-6, 6:-6, :3])
+            self.assertLessEqual(int(diff.max()), 1)
+        tiny, _ = self.run_filter("gaussian-blur radius=0.1", self.translucent)
+        np.testing.assert_array_equal(tiny, rgba(self.translucent))
+
+    def test_every_filter_replays_to_the_same_bytes_and_undoes(self):
+        specs = ["negative", "monochrome", "posterize levels=5", "threshold threshold=90 luma-rgb=1",
+                 "brightness-contrast brightness=-30 contrast=40", "brightness-contrast brightness=20 linear=1",
+                 "gamma red=0.6 green=1.4 blue=1.9", "levels black=10 middle=140 white=240 red.out-white=200",
+                 "levels black=30 middle=60 linear=0", "hsl hue=-120 saturation=60 lightness=-40",
+                 "hsl hue=50 saturation=70 colourise=1 linear=1", "gaussian-blur radius=3.5"]
+        for spec in specs:
+            for extra in ([], ["--select", "10", "5", "30", "20"]):
+                with self.subTest(spec=spec, extra=extra):
+                    out = os.path.join(self.dir, "r.png")
+                    _, so, _ = zvtool("filter", *spec.split(), self.translucent, out, "--check-replay", "--check-undo",
+                                      *extra)
+                    self.assertIn(b"replay identical", so)
+                    self.assertIn(b"undo restores", so)
+
+    def test_a_selection_limits_the_filter(self):
+        src = rgba(self.opaque)
+        got, _ = self.run_filter("negative", self.opaque, "--select", "10", "5", "30", "20")
+        # The rectangle selection takes both corner points in.
+        inside = np.zeros(src.shape[:2], bool)
+        inside[5:26, 10:41] = True
+        np.testing.assert_array_equal(got[inside][:, :3], 255 - src[inside][:, :3])
+        np.testing.assert_array_equal(got[~inside], src[~inside])
+
+    def test_bad_command_lines(self):
+        out = os.path.join(self.dir, "x.png")
+        for args in (["no-such", self.opaque, out], ["posterize", "levels=1", self.opaque, out],
+                     ["posterize", "depth=3", self.opaque, out], ["gaussian-blur", "radius=abc", self.opaque, out]):
+            with self.subTest(args=args):
+                st, _, _ = zvtool("filter", *args, check=False)
+                self.assertEqual(st, 64)
+        _, so, _ = zvtool("filter", "--list")
+        self.assertIn(b"gaussian-blur radius=", so)
+        self.assertIn(b"hsl hue=0 saturation=0 lightness=0 colourise=0 linear=0", so)
+
+
+if __name__ == "__main__":
+    unittest.main()
