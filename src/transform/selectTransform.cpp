@@ -20,15 +20,24 @@ TSelectTransform::~TSelectTransform() = default;
 
 eMarkerType TSelectTransform::getSymmetricMarker(eMarkerType t) {
   switch (t) {
-    case mtTopLeft: return mtBottomRight;
-    case mtBottomRight: return mtTopLeft;
-    case mtTopRight: return mtBottomLeft;
-    case mtBottomLeft: return mtTopRight;
-    case mtTop: return mtBottom;
-    case mtBottom: return mtTop;
-    case mtRight: return mtLeft;
-    case mtLeft: return mtRight;
-    default: return mtNone;
+    case mtTopLeft:
+      return mtBottomRight;
+    case mtBottomRight:
+      return mtTopLeft;
+    case mtTopRight:
+      return mtBottomLeft;
+    case mtBottomLeft:
+      return mtTopRight;
+    case mtTop:
+      return mtBottom;
+    case mtBottom:
+      return mtTop;
+    case mtRight:
+      return mtLeft;
+    case mtLeft:
+      return mtRight;
+    default:
+      return mtNone;
   }
 }
 
@@ -308,7 +317,8 @@ void TSelectTransform::flipHorizontal() {
   const float ax = FViewPoints[mtAnchor].x;
   for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].x = 2 * ax - FViewPoints[i].x;
   calcSidePoints(FViewPoints);
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
+  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
+    FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
   calcSidePoints(FTransPoints);
   invalidatePositions();
   FModify = true;
@@ -318,7 +328,8 @@ void TSelectTransform::flipVertical() {
   const float ay = FViewPoints[mtAnchor].y;
   for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].y = 2 * ay - FViewPoints[i].y;
   calcSidePoints(FViewPoints);
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
+  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
+    FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
   calcSidePoints(FTransPoints);
   invalidatePositions();
   FModify = true;

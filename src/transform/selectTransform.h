@@ -99,7 +99,9 @@ class TSelectTransform {
   bool isInFrame(TPointF pos) const;
   void setMarkerTypeInPos(TPointF pos, float ADistance);
   eTransformCommand GetTransformCommand(eCommandShiftType ACommandShift) const;
-  void SetTransformCommand(eCommandShiftType ACommandShift) { FTransformCommand = GetTransformCommand(ACommandShift); }
+  void SetTransformCommand(eCommandShiftType ACommandShift) {
+    FTransformCommand = GetTransformCommand(ACommandShift);
+  }
   void dragStart(TPointF pos);
   void transform(TPointF pos);
   void transform();
@@ -158,7 +160,9 @@ class TSelectTransform {
   bool CalcIntegrationPos(int32_t AImageIndex, TTransformPosMaps& M);
   bool CalcCenterPos(int32_t AImageIndex) { return CalcCenterPos(AImageIndex, FMaps); }
   bool CalcCenterPos(int32_t AImageIndex, TTransformPosMaps& M);
-  bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) { return CalcRipmapPos(AMaxULevel, AMaxVLevel, FMaps); }
+  bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) {
+    return CalcRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
+  }
   bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M);
   bool CalcAllRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) {
     return CalcAllRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
@@ -178,7 +182,8 @@ class TSelectTransform {
   // ---- data model (read by the document and the renderers) ------------------------------
   bool FIsTransformSelect = false;
   bool FIsTransformImage = false;
-  TStdTransformPoints FViewPoints{}, FSnapViewPoints{}, FTransPoints{}, FFirstPoints{}, FDragStartTransPoints{};
+  TStdTransformPoints FViewPoints{}, FSnapViewPoints{}, FTransPoints{}, FFirstPoints{},
+      FDragStartTransPoints{};
   eTransformCommand FTransformCommand = tcDoNothing;
   float FScaleW = 100, FScaleH = 100;
   int32_t FFirstWidth = 0, FFirstHeight = 0;

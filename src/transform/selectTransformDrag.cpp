@@ -13,26 +13,24 @@ namespace zv {
 const eTransformCommand kTransformCommandTable[96] = {
     // scale: corner, edge
     tcScale, tcScaleAnchor, tcScale, tcScaleAnchor, tcScaleProportionally, tcScaleAnchorProportionally,
-    tcScaleProportionally, tcScaleAnchorProportionally,
-    tcScale, tcScaleAnchor, tcScale, tcScaleAnchor, tcScaleProportionally, tcScaleAnchorProportionally,
-    tcScaleProportionally, tcScaleAnchorProportionally,
+    tcScaleProportionally, tcScaleAnchorProportionally, tcScale, tcScaleAnchor, tcScale, tcScaleAnchor,
+    tcScaleProportionally, tcScaleAnchorProportionally, tcScaleProportionally, tcScaleAnchorProportionally,
     // rotate
-    tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate,
-    tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate,
+    tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate,
+    tcRotate, tcRotate, tcRotate, tcRotate, tcRotate, tcRotate,
     // skew
-    tcSkew, tcSkewSymmetry, tcSkew, tcSkewSymmetry, tcSkew, tcPerspective, tcSkew, tcPerspective,
-    tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor,
+    tcSkew, tcSkewSymmetry, tcSkew, tcSkewSymmetry, tcSkew, tcPerspective, tcSkew, tcPerspective, tcSkew,
+    tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor,
     // perspective
     tcPerspective, tcPerspective, tcPerspective, tcPerspective, tcPerspective, tcPerspective, tcPerspective,
-    tcPerspective,
-    tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor,
+    tcPerspective, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor,
     // distort
     tcDistort, tcDistortSymmetry, tcDistort, tcDistortSymmetry, tcSkew, tcPerspective, tcSkew, tcPerspective,
     tcDistort, tcDistortAnchor, tcDistort, tcDistortAnchor, tcSkew, tcSkewAnchor, tcSkew, tcSkewAnchor,
     // free transform
     tcScale, tcScaleAnchor, tcDistort, tcDistortSymmetry, tcScaleProportionally, tcScaleAnchorProportionally,
-    tcSkew, tcPerspective,
-    tcScale, tcScaleAnchor, tcDistort, tcDistortAnchor, tcScale, tcScaleAnchor, tcSkew, tcSkewAnchor};
+    tcSkew, tcPerspective, tcScale, tcScaleAnchor, tcDistort, tcDistortAnchor, tcScale, tcScaleAnchor, tcSkew,
+    tcSkewAnchor};
 
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -81,8 +79,8 @@ bool TSelectTransform::isInFrame(TPointF pos) const {
                   roundOff(V[mtTopLeft].y - V[mtTopRight].y - V[mtBottomLeft].y + V[mtBottomRight].y)};
   const TPoint q = diff(pos, V[mtTopLeft]);
   float uA, vA, uB, vB;
-  calcInverseBilinear(e1, e2, e3, q, diff(V[mtBottomRight], V[mtBottomLeft]), diff(V[mtBottomRight], V[mtTopRight]),
-                      uA, vA, uB, vB);
+  calcInverseBilinear(e1, e2, e3, q, diff(V[mtBottomRight], V[mtBottomLeft]),
+                      diff(V[mtBottomRight], V[mtTopRight]), uA, vA, uB, vB);
   auto in = [](float u, float v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; };
   return in(uA, vA) || in(uB, vB);
 }
@@ -102,18 +100,26 @@ void TSelectTransform::setMarkerTypeInPos(TPointF pos, float d) {
 
 eTransformCommand TSelectTransform::GetTransformCommand(eCommandShiftType keys) const {
   switch (getMarkerClass(FMarkerTypeNow)) {
-    case 2: return tcAnchor;
-    case 3: return (keys & csShift) ? tcMoveOneSide : tcMove;
-    case 4: return FTransformMode == tmRotate || FTransformMode == tmFreeTransform ? tcRotate : tcDoNothing;
-    case 5: return tcDoNothing;
-    default: break;
+    case 2:
+      return tcAnchor;
+    case 3:
+      return (keys & csShift) ? tcMoveOneSide : tcMove;
+    case 4:
+      return FTransformMode == tmRotate || FTransformMode == tmFreeTransform ? tcRotate : tcDoNothing;
+    case 5:
+      return tcDoNothing;
+    default:
+      break;
   }
   if (FTransformMode > tmFreeTransform || keys > csShiftCtrlAlt) return tcDoNothing;
-  const eTransformCommand c = kTransformCommandTable[FTransformMode * 16 + getMarkerClass(FMarkerTypeNow) * 8 + keys];
+  const eTransformCommand c =
+      kTransformCommandTable[FTransformMode * 16 + getMarkerClass(FMarkerTypeNow) * 8 + keys];
   return c == tcScale && FForceScaleProportionally ? tcScaleProportionally : c;
 }
 
-bool TSelectTransform::getAngle(float& angle, TPointF pos) const { return getAngle(angle, pos, FViewPoints[mtAnchor]); }
+bool TSelectTransform::getAngle(float& angle, TPointF pos) const {
+  return getAngle(angle, pos, FViewPoints[mtAnchor]);
+}
 
 bool TSelectTransform::getAngle(float& angle, TPointF a, TPointF b) {
   const float r = std::atan2(a.y - b.y, a.x - b.x);
@@ -171,21 +177,50 @@ void TSelectTransform::runCommand(float ADx, float ADy, TPointF pos, bool) {
         ADx = 0;
       Move(ADx, ADy);
       break;
-    case tcMove: Move(ADx, ADy); break;
-    case tcAnchor: MoveAnchor(pos); break;
-    case tcScale: Scale(ADx, ADy); break;
-    case tcScaleProportionally: ScaleProportionally(ADx, ADy); break;
-    case tcScaleAnchor: ScaleAnchor(ADx, ADy); break;
-    case tcScaleAnchorProportionally: ScaleAnchorProportionally(ADx, ADy); break;
-    case tcSkew: Skew(ADx, ADy); break;
-    case tcSkewSymmetry: SkewSymmetry(ADx, ADy); break;
-    case tcSkewAnchor: SkewAnchor(ADx, ADy); break;
-    case tcPerspective: Perspective(ADx, ADy); break;
-    case tcDistort: Distort(ADx, ADy); break;
-    case tcDistortSymmetry: DistortSymmetry(ADx, ADy); break;
-    case tcDistortAnchor: DistortAnchor(ADx, ADy); break;
-    case tcRotate: ok = addRotateAngle(pos); break;
-    case tcDoNothing: break;
+    case tcMove:
+      Move(ADx, ADy);
+      break;
+    case tcAnchor:
+      MoveAnchor(pos);
+      break;
+    case tcScale:
+      Scale(ADx, ADy);
+      break;
+    case tcScaleProportionally:
+      ScaleProportionally(ADx, ADy);
+      break;
+    case tcScaleAnchor:
+      ScaleAnchor(ADx, ADy);
+      break;
+    case tcScaleAnchorProportionally:
+      ScaleAnchorProportionally(ADx, ADy);
+      break;
+    case tcSkew:
+      Skew(ADx, ADy);
+      break;
+    case tcSkewSymmetry:
+      SkewSymmetry(ADx, ADy);
+      break;
+    case tcSkewAnchor:
+      SkewAnchor(ADx, ADy);
+      break;
+    case tcPerspective:
+      Perspective(ADx, ADy);
+      break;
+    case tcDistort:
+      Distort(ADx, ADy);
+      break;
+    case tcDistortSymmetry:
+      DistortSymmetry(ADx, ADy);
+      break;
+    case tcDistortAnchor:
+      DistortAnchor(ADx, ADy);
+      break;
+    case tcRotate:
+      ok = addRotateAngle(pos);
+      break;
+    case tcDoNothing:
+      break;
   }
   if (ok) calcTransformParam();
   updateViewPoints();
@@ -200,7 +235,9 @@ void TSelectTransform::transform(TPointF pos) {
   FLastDragPos = pos;
 }
 
-void TSelectTransform::transform() { runCommand(std::trunc(FMoveDx), std::trunc(FMoveDy), FLastDragPos, true); }
+void TSelectTransform::transform() {
+  runCommand(std::trunc(FMoveDx), std::trunc(FMoveDy), FLastDragPos, true);
+}
 
 void TSelectTransform::updateViewPoints() {
   TStdTransformPoints& V = FViewPoints;
@@ -211,7 +248,8 @@ void TSelectTransform::updateViewPoints() {
     V[mtAnchor] = an;
     if (FFrameAngle != 0 || FRotateAngle != 0) {
       if (FFrameAngle != 0) {
-        for (int i = mtTopLeft; i <= mtBottomLeft; ++i) V[i] = rotatePoint(FTransPoints[i], FDatumPos, FFrameAngle);
+        for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
+          V[i] = rotatePoint(FTransPoints[i], FDatumPos, FFrameAngle);
         calcSidePoints(V);
         V[mtCenter] = calcCenterPoint(V);
       }
@@ -238,7 +276,8 @@ void TSelectTransform::dragEnd() {
   FFrameAngle = wrapAngle(FFrameAngle + FRotateAngle);
   if (!(FMarkerTypeOnAnchor == mtCenter && FTransformCommand == tcRotate)) {
     FDatumPos = FViewPoints[mtCenter];
-    const float ox = FViewPoints[mtCenter].x - FLastDatumPos.x, oy = FViewPoints[mtCenter].y - FLastDatumPos.y;
+    const float ox = FViewPoints[mtCenter].x - FLastDatumPos.x,
+                oy = FViewPoints[mtCenter].y - FLastDatumPos.y;
     for (int i = mtTopLeft; i <= mtBottomLeft; ++i) {
       FTransPoints[i].x += ox;
       FTransPoints[i].y += oy;
@@ -256,7 +295,8 @@ void TSelectTransform::calcTransformParam() {
   if (c >= tcScale && c <= tcScaleAnchorProportionally) {
     TPointF p[4];
     for (int i = 0; i < 4; ++i)
-      p[i] = FFrameAngle != 0 ? rotatePoint(FViewPoints[i], FViewPoints[mtAnchor], -FFrameAngle) : FViewPoints[i];
+      p[i] = FFrameAngle != 0 ? rotatePoint(FViewPoints[i], FViewPoints[mtAnchor], -FFrameAngle)
+                              : FViewPoints[i];
     const sRectF r = calcPointsRectF(p);
     const float w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (w != float(FFirstWidth) || h != float(FFirstHeight)) {
@@ -302,7 +342,8 @@ void TSelectTransform::changeTransformParam(eTransformCommand activeType, float 
       applyDistortion();
       FTransformCommand = tcSkew;
       break;
-    default: break;
+    default:
+      break;
   }
   updateViewPoints();
   dragEnd();

@@ -14,23 +14,31 @@ struct CornerPair {
 };
 // For a corner the vertical neighbour first; for an edge point the edge's two corners.
 CornerPair getSideCorners(int m) {
-  static const CornerPair t[8] = {{mtBottomLeft, mtTopRight},  {mtBottomRight, mtTopLeft}, {mtTopRight, mtBottomLeft},
-                                  {mtTopLeft, mtBottomRight},  {mtTopLeft, mtTopRight},    {mtTopRight, mtBottomRight},
+  static const CornerPair t[8] = {{mtBottomLeft, mtTopRight},    {mtBottomRight, mtTopLeft},
+                                  {mtTopRight, mtBottomLeft},    {mtTopLeft, mtBottomRight},
+                                  {mtTopLeft, mtTopRight},       {mtTopRight, mtBottomRight},
                                   {mtBottomLeft, mtBottomRight}, {mtTopLeft, mtBottomLeft}};
   return t[m];
 }
 // For a corner the horizontal neighbour first.
 CornerPair getNeighborCorners(int m) {
-  static const CornerPair t[8] = {{mtTopRight, mtBottomLeft},  {mtTopLeft, mtBottomRight}, {mtBottomLeft, mtTopRight},
-                                  {mtBottomRight, mtTopLeft},  {mtTopLeft, mtTopRight},    {mtTopRight, mtBottomRight},
+  static const CornerPair t[8] = {{mtTopRight, mtBottomLeft},    {mtTopLeft, mtBottomRight},
+                                  {mtBottomLeft, mtTopRight},    {mtBottomRight, mtTopLeft},
+                                  {mtTopLeft, mtTopRight},       {mtTopRight, mtBottomRight},
                                   {mtBottomRight, mtBottomLeft}, {mtBottomLeft, mtTopLeft}};
   return t[m];
 }
 
-bool isCorner(int m) { return m >= mtTopLeft && m <= mtBottomLeft; }
-bool isEdge(int m) { return m >= mtTop && m <= mtLeft; }
+bool isCorner(int m) {
+  return m >= mtTopLeft && m <= mtBottomLeft;
+}
+bool isEdge(int m) {
+  return m >= mtTop && m <= mtLeft;
+}
 
-TPointF add(TPointF a, float dx, float dy) { return {a.x + dx, a.y + dy}; }
+TPointF add(TPointF a, float dx, float dy) {
+  return {a.x + dx, a.y + dy};
+}
 
 // The crossing of the line P-Q with the line R-S.
 bool cross(TPointF& X, TPointF P, TPointF Q, TPointF R, TPointF S) {
@@ -47,8 +55,10 @@ TPointF TSelectTransform::rotatePoint(TPointF p, TPointF c, float a, float sx, f
 
 // The crossing of the line A-D with the line C-B.
 bool TSelectTransform::calcCrossPoint(TPointF& X, TPointF A, TPointF B, TPointF C, TPointF D) {
-  const double g = ((double(A.y) - C.y) * (double(B.x) - C.x) - (double(A.x) - C.x) * (double(B.y) - C.y)) / 2;
-  const double e = g + ((double(B.x) - C.x) * (double(C.y) - D.y) - (double(B.y) - C.y) * (double(C.x) - D.x)) / 2;
+  const double g =
+      ((double(A.y) - C.y) * (double(B.x) - C.x) - (double(A.x) - C.x) * (double(B.y) - C.y)) / 2;
+  const double e =
+      g + ((double(B.x) - C.x) * (double(C.y) - D.y) - (double(B.y) - C.y) * (double(C.x) - D.x)) / 2;
   if (e == 0) return false;
   X = {float(A.x + (double(D.x) - A.x) * g / e), float(A.y + (double(D.y) - A.y) * g / e)};
   return true;
@@ -70,8 +80,10 @@ TPointF TSelectTransform::calcCenterPoint(const TStdTransformPoints& P) {
 
 void TSelectTransform::calcVanishingPoints() {
   const TStdTransformPoints& T = FTransPoints;
-  FHasVanishingPoint1 = calcCrossPoint(FVanishingPoint1, T[mtTopLeft], T[mtBottomRight], T[mtBottomLeft], T[mtTopRight]);
-  FHasVanishingPoint2 = calcCrossPoint(FVanishingPoint2, T[mtTopRight], T[mtBottomLeft], T[mtTopLeft], T[mtBottomRight]);
+  FHasVanishingPoint1 =
+      calcCrossPoint(FVanishingPoint1, T[mtTopLeft], T[mtBottomRight], T[mtBottomLeft], T[mtTopRight]);
+  FHasVanishingPoint2 =
+      calcCrossPoint(FVanishingPoint2, T[mtTopRight], T[mtBottomLeft], T[mtTopLeft], T[mtBottomRight]);
 }
 
 bool TSelectTransform::moveCorner(int m, int o, bool constrained, float dx, float dy) {
@@ -162,7 +174,8 @@ bool TSelectTransform::fitSideLine(float& dx, float& dy) const {
     const TPointF M = add(DS[m], dx, dy);
     const bool vertical = m == mtTop || m == mtBottom;
     TPointF X;
-    if (!cross(X, DS[first], DS[second], M, vertical ? TPointF{M.x, M.y + 1} : TPointF{M.x + 1, M.y})) return false;
+    if (!cross(X, DS[first], DS[second], M, vertical ? TPointF{M.x, M.y + 1} : TPointF{M.x + 1, M.y}))
+      return false;
     dx = X.x - DS[m].x;
     dy = X.y - DS[m].y;
   }
@@ -170,7 +183,8 @@ bool TSelectTransform::fitSideLine(float& dx, float& dy) const {
 }
 
 void TSelectTransform::scaleFramePoints(const TStdTransformPoints& S, TPointF p, float W, float H) {
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FTransPoints[i] = rotatePoint(S[i], p, 0, W / FScaleW, H / FScaleH);
+  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
+    FTransPoints[i] = rotatePoint(S[i], p, 0, W / FScaleW, H / FScaleH);
   calcSidePoints(FTransPoints);
   FTransPoints[mtCenter] = calcCenterPoint(FTransPoints);
 }

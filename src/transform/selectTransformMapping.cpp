@@ -12,17 +12,18 @@ namespace zv {
 bool TSelectTransform::calcHomographyParam(int32_t L, float (&h)[8]) const {
   const TPointF X[4] = {FFirstPoints[mtTopLeft], FFirstPoints[mtTopRight], FFirstPoints[mtBottomRight],
                         FFirstPoints[mtBottomLeft]};
-  const TPointF U[4] = {FSnapViewPoints[mtTopLeft], FSnapViewPoints[mtTopRight], FSnapViewPoints[mtBottomRight],
-                        FSnapViewPoints[mtBottomLeft]};
+  const TPointF U[4] = {FSnapViewPoints[mtTopLeft], FSnapViewPoints[mtTopRight],
+                        FSnapViewPoints[mtBottomRight], FSnapViewPoints[mtBottomLeft]};
   return calcHomography(X, U, L, FTransformProcVersion > 2, h);
 }
 
 bool TSelectTransform::transformPointsIsConvex() const {
-  const TPointF P0 = FSnapViewPoints[0], P1 = FSnapViewPoints[1], P2 = FSnapViewPoints[2], P3 = FSnapViewPoints[3];
+  const TPointF P0 = FSnapViewPoints[0], P1 = FSnapViewPoints[1], P2 = FSnapViewPoints[2],
+                P3 = FSnapViewPoints[3];
   auto sub = [](TPointF a, TPointF b) { return TPointF{a.x - b.x, a.y - b.y}; };
   auto crs = [](TPointF a, TPointF b) { return a.x * b.y - a.y * b.x; };
-  const float c[4] = {crs(sub(P0, P3), sub(P1, P3)), crs(sub(P1, P3), sub(P2, P3)), crs(sub(P1, P0), sub(P2, P0)),
-                      crs(sub(P0, P3), sub(P2, P0))};
+  const float c[4] = {crs(sub(P0, P3), sub(P1, P3)), crs(sub(P1, P3), sub(P2, P3)),
+                      crs(sub(P1, P0), sub(P2, P0)), crs(sub(P0, P3), sub(P2, P0))};
   const int pos = int(c[0] > 0) + int(c[1] > 0) + int(c[2] > 0) + int(c[3] > 0);
   // A frame collapsed to a line or a point has no positive term and counts as convex.
   return pos == 4 || pos == 0;
@@ -45,8 +46,8 @@ bool TSelectTransform::solveQuadratic(float A, float B, float C, float& r1, floa
   return false;
 }
 
-void TSelectTransform::calcInverseBilinear(TPoint e1, TPoint e2, TPoint e3, TPoint q, TPoint bottom, TPoint right,
-                                           float& uA, float& vA, float& uB, float& vB) {
+void TSelectTransform::calcInverseBilinear(TPoint e1, TPoint e2, TPoint e3, TPoint q, TPoint bottom,
+                                           TPoint right, float& uA, float& vA, float& uB, float& vB) {
   const int64_t A = int64_t(e3.x) * e1.y - int64_t(e3.y) * e1.x;
   const int64_t B = int64_t(q.x) * e3.y - int64_t(e1.x) * e2.y + int64_t(e2.x) * e1.y - int64_t(e3.x) * q.y;
   int64_t C = int64_t(q.x) * e2.y - int64_t(e2.x) * q.y;
@@ -138,7 +139,9 @@ void TSelectTransform::blendPixelOver(sBGRA& d, sBGRA s) {
     return;
   }
   const uint32_t a = s.A;
-  auto ch = [&](uint8_t dc, uint8_t sc) { return uint8_t(std::min<uint32_t>(dc * (255 - a) / 255 + a * sc / 255, 255)); };
+  auto ch = [&](uint8_t dc, uint8_t sc) {
+    return uint8_t(std::min<uint32_t>(dc * (255 - a) / 255 + a * sc / 255, 255));
+  };
   d.B = ch(d.B, s.B);
   d.G = ch(d.G, s.G);
   d.R = ch(d.R, s.R);
@@ -148,8 +151,10 @@ void TSelectTransform::blendPixelOver(sBGRA& d, sBGRA s) {
 bool TSelectTransform::transformImage(CBlockVMTC& dst, const TMTC& src, bool aa) {
   const TStdTransformPoints& V = FViewPoints;
   const sRectF f = calcPointsRectF(V.p);
-  const int32_t x0 = std::clamp(roundOff(f.x0), 0, dst.Width()), x1 = std::clamp(roundOff(f.x1), 0, dst.Width());
-  const int32_t y0 = std::clamp(roundOff(f.y0), 0, dst.Height()), y1 = std::clamp(roundOff(f.y1), 0, dst.Height());
+  const int32_t x0 = std::clamp(roundOff(f.x0), 0, dst.Width()),
+                x1 = std::clamp(roundOff(f.x1), 0, dst.Width());
+  const int32_t y0 = std::clamp(roundOff(f.y0), 0, dst.Height()),
+                y1 = std::clamp(roundOff(f.y1), 0, dst.Height());
   if (x0 == x1 || y0 == y1 || !src.isEnable()) return false;
   const int32_t W = src.width(), H = src.height();
   int32_t sx = 1, sy = 1;
@@ -186,7 +191,8 @@ bool TSelectTransform::transformImage(CBlockVMTC& dst, const TMTC& src, bool aa)
         const int32_t ix = std::clamp(roundOff(I), 0, W - 1), iy = std::clamp(roundOff(J), 0, H - 1);
         blendPixelOver(*d, *src.pixel(ix, iy));
       } else {
-        sRect fp{int32_t(I * 64), int32_t(J * 64), int32_t((I + float(sx)) * 64), int32_t((J + float(sy)) * 64)};
+        sRect fp{int32_t(I * 64), int32_t(J * 64), int32_t((I + float(sx)) * 64),
+                 int32_t((J + float(sy)) * 64)};
         fp.x1 = std::min(fp.x1, W * 64);
         fp.y1 = std::min(fp.y1, H * 64);
         if (fp.x1 > fp.x0 && fp.y1 > fp.y0) sampleTransformedImageHQ(d, src, fp);

@@ -70,8 +70,8 @@ bool buildCorners(const TSelectTransform& T, int32_t L, const Rect64& R, Put put
       if (useBil) {
         const TPointF d{float(x) - F.O.x, float(y) - F.O.y};
         float uA, vA, uB, vB, u, v;
-        const int32_t code = TSelectTransform::calcInverseBilinearF(F.top, F.left, F.twist, d, F.bottom, F.right, uA,
-                                                                    vA, uB, vB);
+        const int32_t code = TSelectTransform::calcInverseBilinearF(F.top, F.left, F.twist, d, F.bottom,
+                                                                    F.right, uA, vA, uB, vB);
         if (chooseCandidate(code, uA, vA, uB, vB, u, v)) {
           bil = {Fs.x + WL * u, Fs.y + HL * v};
           hasBil = true;
@@ -100,7 +100,8 @@ bool TSelectTransform::CalcIntegrationPos(int32_t L, TTransformPosMaps& M) {
   const int64_t stride = int64_t(FPaperSize.x) + 1;
   TPointF* a = M.FCalcPosArray.data();
   return buildCorners(
-      *this, L, R, [&](int64_t x, int64_t y, TPointF p) { a[y * stride + x] = p; }, [&] { return StopMergeFlag(); });
+      *this, L, R, [&](int64_t x, int64_t y, TPointF p) { a[y * stride + x] = p; },
+      [&] { return StopMergeFlag(); });
 }
 
 bool TSelectTransform::CalcAllTransformPos(int32_t L, TTransformPosMaps& M) {
@@ -133,7 +134,8 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
       for (int64_t x = pr.x0; x < pr.x1; ++x) a[y * pw + x].tiTransformCenter = {kNoSource, kNoSource};
   Rect64 R;
   if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return true;
-  M.FPrevCalcRect = R.empty() ? sRect{0, 0, 0, 0} : sRect{int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
+  M.FPrevCalcRect =
+      R.empty() ? sRect{0, 0, 0, 0} : sRect{int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
   if (R.empty()) return true;
 
   const Frame F(FSnapViewPoints, L);
@@ -147,7 +149,8 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
   H.org = v3 ? TPointF{F0.x / F.s, F0.y / F.s} : TPointF{0, 0};
   const bool proj = q > 0 && calcHomographyParam(L, H.h);
   for (int i = 0; i < 6; ++i) H.h[i] *= 64;
-  const int32_t addX = v3 ? int32_t(std::floor(F0.x)) * 64 : 0, addY = v3 ? int32_t(std::floor(F0.y)) * 64 : 0;
+  const int32_t addX = v3 ? int32_t(std::floor(F0.x)) * 64 : 0,
+                addY = v3 ? int32_t(std::floor(F0.y)) * 64 : 0;
   const float f0x64 = 64 * F0.x, f0y64 = 64 * F0.y;
 
   const float dy0 = float(R.y0) + 0.5f - F.O.y;
@@ -160,8 +163,8 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
     float tydx = F.twist.y * dx0, lydx = F.left.y * dx0;
     float nx = 0, ny = 0, dn = 1;
     if (proj) H.start(float(R.x0) + 0.5f, float(y) + 0.5f, nx, ny, dn);
-    for (int64_t x = R.x0; x < R.x1; ++x, tydx += F.twist.y, lydx += F.left.y, nx += H.h[0], ny += H.h[3],
-                 dn += H.h[6]) {
+    for (int64_t x = R.x0; x < R.x1;
+         ++x, tydx += F.twist.y, lydx += F.left.y, nx += H.h[0], ny += H.h[3], dn += H.h[6]) {
       TPoint& c = row[x].tiTransformCenter;
       if (q == 0 || !proj) {
         const float dx = float(x) + 0.5f - F.O.x;

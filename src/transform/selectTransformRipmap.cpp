@@ -38,14 +38,22 @@ struct RipBuild {
   bool v3, useProj, useBil;
   Homog Hm{};
   RipBuild(const TSelectTransform& t, uint32_t ratio)
-      : T(t), F(t.FSnapViewPoints, 0), solver(F), F0(t.FFirstPoints[mtTopLeft]), W(float(t.FFirstWidth)),
-        H(float(t.FFirstHeight)), q(ratio), r(float(ratio) / 100.0f), v3(t.FTransformProcVersion > 2) {
+      : T(t),
+        F(t.FSnapViewPoints, 0),
+        solver(F),
+        F0(t.FFirstPoints[mtTopLeft]),
+        W(float(t.FFirstWidth)),
+        H(float(t.FFirstHeight)),
+        q(ratio),
+        r(float(ratio) / 100.0f),
+        v3(t.FTransformProcVersion > 2) {
     Hm.org = v3 ? F0 : TPointF{0, 0};
     useProj = q > 0 && t.calcHomographyParam(0, Hm.h);
     useBil = q < 100 || !useProj;
   }
   // A corner (x, y); the dx terms are the row's accumulated products.
-  void corner(Corner& c, float x, float y, float tydx, float lydx, float txdy, float lxdy, bool tested) const {
+  void corner(Corner& c, float x, float y, float tydx, float lydx, float txdy, float lxdy,
+              bool tested) const {
     if (useBil) {
       float u, v;
       const bool ok = solver.solve(x - F.O.x, y - F.O.y, tydx, lydx, txdy, lxdy, u, v);
@@ -85,7 +93,8 @@ struct RipBuild {
       const TPointF rel{nx / dn, ny / dn};
       if (q >= 100) {
         const int32_t cx = roundPos(64 * rel.x), cy = roundPos(64 * rel.y);
-        const int64_t ax = v3 ? int64_t(std::floor(F0.x)) * 64 : 0, ay = v3 ? int64_t(std::floor(F0.y)) * 64 : 0;
+        const int64_t ax = v3 ? int64_t(std::floor(F0.x)) * 64 : 0,
+                      ay = v3 ? int64_t(std::floor(F0.y)) * 64 : 0;
         auto add = [](int32_t v, int64_t o) {
           const int64_t s = int64_t(v) + o;
           return v == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);
@@ -171,10 +180,9 @@ bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformP
   // ratio moved on the main thread cannot change a map halfway.
   const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();
-  if (!R.empty() &&
-      !runRows(
-          B, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
-          [&] { return StopMergeFlag(); }, AMaxU, AMaxV))
+  if (!R.empty() && !runRows(
+                        B, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
+                        [&] { return StopMergeFlag(); }, AMaxU, AMaxV))
     return false;
   M.FPosCalculated = true;
   M.FCalcPosIndex = 0;

@@ -12,7 +12,9 @@
 
 namespace zv::posmap {
 
-inline float nanPos() { return std::bit_cast<float>(0xFFC00000u); }
+inline float nanPos() {
+  return std::bit_cast<float>(0xFFC00000u);
+}
 
 // Nearest integer, halves to even; outside the 32-bit range or not a number: no source.
 inline int32_t roundPos(float v) {
@@ -27,8 +29,8 @@ inline int32_t floorPos(float v) {
 
 // The corner differences of the snapshot frame at one level.
 struct Frame {
-  float s;        // 2^level
-  TPointF O;      // bilinear origin: the top-left snapshot corner / s
+  float s;    // 2^level
+  TPointF O;  // bilinear origin: the top-left snapshot corner / s
   TPointF top, left, twist, right, bottom;
   Frame(const TStdTransformPoints& P, int32_t L) {
     s = std::ldexp(1.0f, L);
@@ -51,7 +53,8 @@ struct Rect64 {
 };
 inline bool destRect(const TStdTransformPoints& P, int32_t L, bool clamp, sSize paper, Rect64& R) {
   const sRectF f = calcPointsRectF(P.p);
-  if (!std::isfinite(f.x0) || !std::isfinite(f.y0) || !std::isfinite(f.x1) || !std::isfinite(f.y1)) return false;
+  if (!std::isfinite(f.x0) || !std::isfinite(f.y0) || !std::isfinite(f.x1) || !std::isfinite(f.y1))
+    return false;
   const double s = std::ldexp(1.0, L);
   double x0 = f.x0, y0 = f.y0, x1 = f.x1, y1 = f.y1;
   if (clamp) {

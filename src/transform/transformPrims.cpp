@@ -50,7 +50,9 @@ void buildBicubic() {
 }
 }  // namespace
 
-void initBicubicTable() { std::call_once(gBicubicOnce, buildBicubic); }
+void initBicubicTable() {
+  std::call_once(gBicubicOnce, buildBicubic);
+}
 
 const TBicubicTable& bicubicTable() {
   initBicubicTable();
@@ -74,8 +76,12 @@ int32_t calcRipmapInterpolate(float x) {
 // ---- samplers -------------------------------------------------------------------
 
 namespace {
-inline int32_t clampI(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline bool inside(int32_t x, int32_t y, int32_t w, int32_t h) { return x >= 0 && y >= 0 && x < w && y < h; }
+inline int32_t clampI(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+inline bool inside(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return x >= 0 && y >= 0 && x < w && y < h;
+}
 }  // namespace
 
 void calcBilinearValue(uint8_t& ADst, CBlockVCH& S, int32_t px, int32_t py) {
@@ -181,7 +187,9 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
       for (int k = 0; k < 3; ++k) sc[k] += wa * float(ch[k]);
     }
   if (sa <= 0) return;
-  auto trunc = [](float v) { return v >= 2147483647.0f ? 2147483647 : (v <= -2147483648.0f ? INT32_MIN : int32_t(v)); };
+  auto trunc = [](float v) {
+    return v >= 2147483647.0f ? 2147483647 : (v <= -2147483648.0f ? INT32_MIN : int32_t(v));
+  };
   ADst.A = uint8_t(clampI(trunc(sa + 0.5f), lo[3], hi[3]));
   ADst.B = uint8_t(clampI(trunc(sc[0] / sa + 0.5f), lo[0], hi[0]));
   ADst.G = uint8_t(clampI(trunc(sc[1] / sa + 0.5f), lo[1], hi[1]));

@@ -8,23 +8,58 @@
 namespace zv {
 
 enum eMarkerType : uint8_t {
-  mtTopLeft, mtTopRight, mtBottomRight, mtBottomLeft, mtTop, mtRight, mtBottom, mtLeft,
-  mtAnchor, mtCenter, mtInnerBoundary, mtOuterBoundary, mtNone
+  mtTopLeft,
+  mtTopRight,
+  mtBottomRight,
+  mtBottomLeft,
+  mtTop,
+  mtRight,
+  mtBottom,
+  mtLeft,
+  mtAnchor,
+  mtCenter,
+  mtInnerBoundary,
+  mtOuterBoundary,
+  mtNone
 };
 enum eTransformMode : uint8_t { tmScale, tmRotate, tmSkew, tmPerspective, tmDistort, tmFreeTransform };
 enum eTransformCommand : uint8_t {
-  tcMove, tcMoveOneSide, tcAnchor, tcScale, tcScaleProportionally, tcScaleAnchor, tcScaleAnchorProportionally,
-  tcRotate, tcSkew, tcSkewSymmetry, tcSkewAnchor, tcPerspective, tcDistort, tcDistortSymmetry, tcDistortAnchor,
+  tcMove,
+  tcMoveOneSide,
+  tcAnchor,
+  tcScale,
+  tcScaleProportionally,
+  tcScaleAnchor,
+  tcScaleAnchorProportionally,
+  tcRotate,
+  tcSkew,
+  tcSkewSymmetry,
+  tcSkewAnchor,
+  tcPerspective,
+  tcDistort,
+  tcDistortSymmetry,
+  tcDistortAnchor,
   tcDoNothing
 };
 enum eTransformMethod : uint8_t { tmMesh, tmWarp, tmHomography };
 enum eTransformTarget : uint8_t {
-  ttLayerImage, ttSelection, ttLayerImageWithSelection, ttLayerMask, ttLayerMaskWithSelection
+  ttLayerImage,
+  ttSelection,
+  ttLayerImageWithSelection,
+  ttLayerMask,
+  ttLayerMaskWithSelection
 };
 enum eMappingMethod : uint8_t { mmNearestNeighbor, mmIntegration, mmAnisotropic };
 // Bit 0 Alt, bit 1 Ctrl, bit 2 Shift.
 enum eCommandShiftType : uint8_t {
-  csNone, csAlt, csCtrl, csCtrlAlt, csShift, csShiftAlt, csShiftCtrl, csShiftCtrlAlt
+  csNone,
+  csAlt,
+  csCtrl,
+  csCtrlAlt,
+  csShift,
+  csShiftAlt,
+  csShiftCtrl,
+  csShiftCtrlAlt
 };
 
 // Corners, edge mid-points, anchor and centre, indexed by mtTopLeft .. mtCenter.
