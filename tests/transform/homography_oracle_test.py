@@ -1,0 +1,86 @@
+"""The free transform's projective mapping against NumPy: the homography of four point
+pairs against numpy.linalg.solve of the same 8 x 8 system, and the centre map at full
+perspective against the homography from the frame back to the source, evaluated in
+double precision at every pixel centre."""
+import os
+import sys
+import tempfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from zvpy import zvtool  # noqa: E402
+
+
+def solve_h(X, U):
+    """h with X = H(U) for four pairs, as the 8 x 8 system of the direct linear method."""
+    M, t = [], []
+    for (x, y), (u, v) in zip(X, U):
+        M.append([u, v, 1, 0, 0, 0, -x * u, -x * v])
+        M.append([0, 0, 0, u, v, 1, -y * u, -y * v])
+        t += [x, y]
+    return np.linalg.solve(np.array(M, float), np.array(t, float))
+
+
+def apply_h(h, u, v):
+    d = h[6] * u + h[7] * v + 1
+    return (h[0] * u + h[1] * v + h[2]) / d, (h[3] * u + h[4] * v + h[5]) / d
+
+
+def check_homography(rng):
+    for case in range(40):
+        X = rng.uniform(0, 64, (4, 2))
+        X = X[np.argsort(np.arctan2(X[:, 1] - X[:, 1].mean(), X[:, 0] - X[:, 0].mean()))]
+        U = X + rng.uniform(-12, 12, (4, 2))
+        level, rel = case % 3, case % 2
+        _, out, _ = zvtool("transform", "homography", level, rel, *[f"{v:.6f}" for v in X.ravel()],
+                           *[f"{v:.6f}" for v in U.ravel()])
+        got = np.array(out.split(), float)
+        s = 2.0 ** level
+        o = X[0] if rel else np.zeros(2)
+        # The same values the tool was given, as Single.
+        Xs = (X.astype(np.float32).astype(float) - o) / s
+        Us = (U.astype(np.float32).astype(float) - o) / s
+        want = solve_h(Xs, Us)
+        assert np.allclose(got, want, rtol=1e-3, atol=1e-3), (case, got, want)
+
+
+def read_map(path):
+    rows = [l.split() for l in open(path) if l[0].isdigit() or l[0] == "-"]
+    a = np.array(rows, np.int64)
+    return a
+
+
+def check_centre_map(tmp):
+    # A 48 x 32 source turned and put in perspective on a 96 x 96 paper.
+    corners = [(20.0, 10.5), (75.25, 18.0), (70.0, 80.0), (12.0, 66.75)]
+    out = os.path.join(tmp, "map.txt")
+    zvtool("transform", "run", out, 96, 96, 8, 8, 56, 40, "corners",
+           *[f"{c}" for p in corners for c in p], "center", 0)
+    m = read_map(out)
+    F = np.array([(8, 8), (56, 8), (56, 40), (8, 40)], float)
+    h = solve_h(F - F[0], np.array(corners) - F[0])  # view point (relative) -> source point (relative)
+    checked = 0
+    for x, y, cx, cy, *_ in m:
+        if cx == -2147483648 or (cx == 0 and cy == 0):  # no source, or outside the built rectangle
+            continue
+        sx, sy = apply_h(h, x + 0.5 - 8, y + 0.5 - 8)
+        wx, wy = 64 * sx + 64 * 8, 64 * sy + 64 * 8
+        # Inside the frame: the source position of the pixel centre, to a 1/64 step and a
+        # little float accumulation along the row.
+        if -0.5 <= sx <= 48.5 and -0.5 <= sy <= 32.5:
+            assert abs(cx - wx) <= 2 and abs(cy - wy) <= 2, (x, y, cx, cy, wx, wy)
+            checked += 1
+    assert checked > 1500, checked
+
+
+def main():
+    rng = np.random.default_rng(41)
+    check_homography(rng)
+    with tempfile.TemporaryDirectory() as tmp:
+        check_centre_map(tmp)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
