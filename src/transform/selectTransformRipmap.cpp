@@ -27,6 +27,17 @@ struct Corner {
   float u = 0, v = 0;
 };
 
+// The homography's numerators and denominator along a row: one addition per pixel.
+struct HRow {
+  float nx = 0, ny = 0, dn = 1;
+  void step(const Homog& H) {
+    nx += H.h[0];
+    ny += H.h[3];
+    dn += H.h[6];
+  }
+  TPointF rel() const { return {nx / dn, ny / dn}; }
+};
+
 struct RipBuild {
   const TSelectTransform& T;
   Frame F;
@@ -52,8 +63,8 @@ struct RipBuild {
     useBil = q < 100 || !useProj;
   }
   // A corner (x, y); the dx terms are the row's accumulated products.
-  void corner(Corner& c, float x, float y, float tydx, float lydx, float txdy, float lxdy,
-              bool tested) const {
+  void corner(Corner& c, float x, float y, float tydx, float lydx, float txdy, float lxdy, bool tested,
+              const HRow& h) const {
     if (useBil) {
       float u, v;
       const bool ok = solver.solve(x - F.O.x, y - F.O.y, tydx, lydx, txdy, lxdy, u, v);
@@ -63,9 +74,8 @@ struct RipBuild {
       c.v = v;
     }
     if (useProj) {
-      float nx, ny, dn;
-      Hm.start(x, y, nx, ny, dn);
-      c.proj = {Hm.org.x + nx / dn, Hm.org.y + ny / dn};
+      const TPointF r = h.rel();
+      c.proj = {Hm.org.x + r.x, Hm.org.y + r.y};
     }
   }
   // The corner the footprint uses.
@@ -75,7 +85,7 @@ struct RipBuild {
     return {(1 - r) * c.bil.x + r * c.proj.x, (1 - r) * c.bil.y + r * c.proj.y};
   }
   // One pixel's record from its four corners; false when it has no source.
-  void pixel(TTransformInfo& t, float x, float y, const Corner& TL, const Corner& TR, const Corner& BL,
+  void pixel(TTransformInfo& t, const HRow& centre, const Corner& TL, const Corner& TR, const Corner& BL,
              const Corner& BR, int32_t& maxU, int32_t& maxV) const {
     TPoint c;
     TPointF a, b, d;
@@ -88,9 +98,7 @@ struct RipBuild {
            floorPos(16 * (TL.bil.y + TR.bil.y + BL.bil.y + BR.bil.y))};
       a = TL.bil, b = TR.bil, d = BL.bil;
     } else {
-      float nx, ny, dn;
-      Hm.start(x + 0.5f, y + 0.5f, nx, ny, dn);
-      const TPointF rel{nx / dn, ny / dn};
+      const TPointF rel = centre.rel();
       if (q >= 100) {
         const int32_t cx = roundPos(64 * rel.x), cy = roundPos(64 * rel.y);
         const int64_t ax = v3 ? int64_t(std::floor(F0.x)) * 64 : 0,
@@ -137,24 +145,33 @@ bool runRows(const RipBuild& B, const Rect64& R, Slot slot, Stop stop, int32_t& 
   // The dy products run down from the first corner row.
   const float dy0 = float(R.y0) - F.O.y;
   float txdy = F.twist.x * dy0, lxdy = F.left.x * dy0;
+  auto hStart = [&](float x, float y) {
+    HRow h;
+    if (B.useProj) B.Hm.start(x, y, h.nx, h.ny, h.dn);
+    return h;
+  };
   {
     float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
-    for (int64_t x = R.x0; x <= R.x1; ++x, tydx += F.twist.y, lydx += F.left.y)
-      B.corner(row[size_t(x - R.x0)], float(x), float(R.y0), tydx, lydx, txdy, lxdy, false);
+    HRow h = hStart(float(R.x0), float(R.y0));
+    for (int64_t x = R.x0; x <= R.x1; ++x, tydx += F.twist.y, lydx += F.left.y, h.step(B.Hm))
+      B.corner(row[size_t(x - R.x0)], float(x), float(R.y0), tydx, lydx, txdy, lxdy, false, h);
   }
   for (int64_t y = R.y0; y < R.y1; ++y) {
     txdy += F.twist.x;
     lxdy += F.left.x;
     float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
     Corner BL, BR;
-    B.corner(BL, float(R.x0), float(y + 1), tydx, lydx, txdy, lxdy, false);
-    for (int64_t x = R.x0; x < R.x1; ++x) {
+    HRow hc = hStart(float(R.x0), float(y + 1));           // corners of the row below
+    HRow hp = hStart(float(R.x0) + 0.5f, float(y) + 0.5f);  // pixel centres
+    B.corner(BL, float(R.x0), float(y + 1), tydx, lydx, txdy, lxdy, false, hc);
+    for (int64_t x = R.x0; x < R.x1; ++x, hp.step(B.Hm)) {
       if (stop()) return false;
       tydx += F.twist.y;
       lydx += F.left.y;
-      B.corner(BR, float(x + 1), float(y + 1), tydx, lydx, txdy, lxdy, tested);
+      hc.step(B.Hm);
+      B.corner(BR, float(x + 1), float(y + 1), tydx, lydx, txdy, lxdy, tested, hc);
       Corner& TL = row[size_t(x - R.x0)];
-      B.pixel(slot(x, y), float(x), float(y), TL, row[size_t(x - R.x0 + 1)], BL, BR, maxU, maxV);
+      B.pixel(slot(x, y), hp, TL, row[size_t(x - R.x0 + 1)], BL, BR, maxU, maxV);
       TL = BL;
       BL = BR;
     }
