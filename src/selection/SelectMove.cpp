@@ -15,12 +15,22 @@ constexpr int32_t kBandRows = 128;
 inline uint32_t by255(uint32_t v) {
   return (v * 32897u) >> 23;
 }
-void putCopy(sBGRA* d, uint32_t c, uint8_t) {
+void pixelPutCopy(sBGRA* d, uint32_t c, uint8_t) {
   *d = sBGRA::fromU32(c);
 }
 }  // namespace
 
 TSelectMove::TSelectMove(uint32_t ALayerBindVersion) : FVersion(ALayerBindVersion) {}
+
+// The mix takes its weight alone, so a half-transparent pixel must not land opaque: the
+// weight carries the pixel's alpha.
+void TSelectMove::pasteMovedImage(sBGRA& d, uint32_t c, uint32_t s) {
+  if (const uint32_t w = by255(s * (c >> 24))) mixSTD(&d, c, uint8_t(w));
+}
+
+uint32_t TSelectMove::pasteMovedMask(uint32_t d, uint32_t v, uint32_t s) {
+  return by255((255 - s) * d + v * s);
+}
 TSelectMove::~TSelectMove() = default;
 
 bool TSelectMove::ensureBands() {
@@ -33,10 +43,10 @@ bool TSelectMove::ensureBands() {
 }
 
 void TSelectMove::setParam(const CMaskData* AMask, sSize APaperSize, bool ACopy) {
-  FMask = AMask;
+  FSrcSelect = AMask;
   FPaperSize = APaperSize;
   FCopySrc = ACopy;
-  FViewPos = AMask ? AMask->viewPosition() : TPoint{0, 0};
+  FSrcSelectPos = AMask ? AMask->viewPosition() : TPoint{0, 0};
   FEnbRect = {0, 0, 0, 0};
   if (CMaskData::hasMask(AMask)) AMask->getMaskEnbRect(FEnbRect);
   // The bands the display draws through are made once here, not on every drag step;
@@ -54,18 +64,18 @@ sRect TSelectMove::firstRectAt(int32_t k) const {
 
 TPoint TSelectMove::selectOriginAt(int32_t k) const {
   const int64_t s = int64_t(1) << std::clamp(k, 0, 30);
-  return {int32_t((FViewPos.x + s - 1) / s), int32_t((FViewPos.y + s - 1) / s)};
+  return {int32_t((FSrcSelectPos.x + s - 1) / s), int32_t((FSrcSelectPos.y + s - 1) / s)};
 }
 
 TPoint TSelectMove::totalOffsetAt(int32_t k) const {
   const int64_t s = int64_t(1) << std::clamp(k, 0, 30);
-  return {int32_t((int64_t(FSumOffsetX) + FOffset.x + s - 1) / s),
-          int32_t((int64_t(FSumOffsetY) + FOffset.y + s - 1) / s)};
+  return {int32_t((int64_t(FSumOffsetX) + FMoveOffsetX + s - 1) / s),
+          int32_t((int64_t(FSumOffsetY) + FMoveOffsetY + s - 1) / s)};
 }
 
 uint32_t TSelectMove::selAt(int32_t k, int64_t x, int64_t y) const {
-  if (!CMaskData::hasMask(FMask)) return 0;
-  CBlockVCH* m = k == 0 ? FMask->Image() : FMask->getMaskImage(k);
+  if (!CMaskData::hasMask(FSrcSelect)) return 0;
+  CBlockVCH* m = k == 0 ? FSrcSelect->Image() : FSrcSelect->getMaskImage(k);
   if (!m) return 0;
   const TPoint o = selectOriginAt(k);
   const int64_t mx = x + o.x, my = y + o.y;
@@ -89,7 +99,7 @@ bool TSelectMove::compose(TMTC& dst, const SMoveLayerSource& L, const TMTC* srcI
   x1 = std::min<int64_t>(x1, int64_t(box.x) - dstPos.x + dst.width());
   y1 = std::min<int64_t>(y1, int64_t(box.y) - dstPos.y + dst.height());
   if (x1 <= x0 || y1 <= y0 || x1 - x0 > FTmpImage->width()) return false;
-  fptrPixelPut4core put = routine == 0 ? putCopy : (routine == 1 ? L.blt : L.mix);
+  fptrPixelPut4core put = routine == 0 ? pixelPutCopy : (routine == 1 ? L.blt : L.mix);
   if (!put) return false;
   const uint32_t opacity = routine == 0 && !L.isText ? 255 : L.opacity;
   const bool own = !srcImg && !L.isText;  // only the layer's own image is lifted and moved
@@ -131,9 +141,7 @@ bool TSelectMove::compose(TMTC& dst, const SMoveLayerSource& L, const TMTC* srcI
         if (own && target != mtLayerMask) {
           if (!FCopySrc) p.A = uint8_t(by255(p.A * (255 - selAt(k, x, y))));
           if (moved) {
-            const uint32_t sv = selAt(k, x - off.x, y - off.y);
-            const uint32_t c = image(x - off.x, y - off.y);
-            if (const uint32_t w = by255(sv * (c >> 24))) mixSTD(&p, c, uint8_t(w));
+            pasteMovedImage(p, image(x - off.x, y - off.y), selAt(k, x - off.x, y - off.y));
           }
         }
         if (!L.mask) continue;
@@ -142,7 +150,7 @@ bool TSelectMove::compose(TMTC& dst, const SMoveLayerSource& L, const TMTC* srcI
           if (!FCopySrc) m = by255(m * (255 - selAt(k, x, y)));
           if (moved) {
             const uint32_t sv = selAt(k, x - off.x, y - off.y);
-            if (sv) m = by255((255 - sv) * m + mask(x - off.x, y - off.y) * sv);
+            if (sv) m = pasteMovedMask(m, mask(x - off.x, y - off.y), sv);
           }
         }
         mrow[x - x0] = uint8_t(m);
@@ -203,17 +211,16 @@ uint32_t TSelectMove::GetColor(const SMoveLayerSource& L, int32_t AX, int32_t AY
   };
   if (!FCopySrc && in(fr, AX, AY)) p.A = uint8_t(by255(p.A * (255 - selAt(k, AX, AY))));
   if (in(fr, int64_t(AX) - off.x, int64_t(AY) - off.y)) {
-    const uint32_t c = image(int64_t(AX) - off.x, int64_t(AY) - off.y);
-    if (const uint32_t w = by255(selAt(k, int64_t(AX) - off.x, int64_t(AY) - off.y) * (c >> 24)))
-      mixSTD(&p, c, uint8_t(w));
+    pasteMovedImage(p, image(int64_t(AX) - off.x, int64_t(AY) - off.y),
+                    selAt(k, int64_t(AX) - off.x, int64_t(AY) - off.y));
   }
   return p.u32();
 }
 
 uint32_t TSelectMove::selectedAt(int32_t x, int32_t y) const {
-  if (!CMaskData::hasMask(FMask)) return 0;
-  CBlockVCH& m = *FMask->Image();
-  const int64_t mx = int64_t(x) + FViewPos.x, my = int64_t(y) + FViewPos.y;
+  if (!CMaskData::hasMask(FSrcSelect)) return 0;
+  CBlockVCH& m = *FSrcSelect->Image();
+  const int64_t mx = int64_t(x) + FSrcSelectPos.x, my = int64_t(y) + FSrcSelectPos.y;
   if (mx < 0 || my < 0 || mx >= m.Width() || my >= m.Height()) return 0;
   return m.getColor(int32_t(mx), int32_t(my));
 }
@@ -234,14 +241,8 @@ bool TSelectMove::CopyMoveImage(TMTC& dst, CBlockVMTC& ASrc, TPoint ASrcViewPos,
       uint32_t c = read(px, py);
       if (!FCopySrc) c = scaled(c, 255 - selectedAt(px, py));
       sBGRA out = sBGRA::fromU32(c);
-      // The moved part lies over what stays, weighted by its coverage and its own alpha:
-      // the mix takes its weight alone, so a half-transparent pixel must not land opaque.
       const int32_t qx = px - FSumOffsetX, qy = py - FSumOffsetY;
-      const uint32_t s = selectedAt(qx, qy);
-      if (s) {
-        const uint32_t m = read(qx, qy), w = s * (m >> 24) / 255;
-        if (w) mixSTD(&out, m, uint8_t(w));
-      }
+      pasteMovedImage(out, read(qx, qy), selectedAt(qx, qy));
       *dst.pixel(x, y) = out;
     }
   (void)FVersion;
@@ -273,7 +274,7 @@ bool TSelectMove::CopyMoveMask(TChannel& dst, CBlockVCH& AMask, TPoint AMaskView
           paste = !(b && !b->committed() && (b->bgCol.u32() & 0xFFu) == 0);
         }
       }
-      if (paste) d = by255((255 - s) * d + read(qx, qy) * s);
+      if (paste) d = pasteMovedMask(d, read(qx, qy), s);
       *dst.byteAt(x, y) = uint8_t(d);
     }
   return true;

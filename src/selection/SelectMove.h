@@ -41,15 +41,21 @@ class TSelectMove {
   // The selection (kept by reference; its view position is noted now), the paper size
   // and whether the source keeps its pixels.
   void setParam(const CMaskData* AMask, sSize APaperSize, bool ACopy);
-  void moveOffset(int32_t dx, int32_t dy) { FOffset = {dx, dy}; }
+  void moveOffset(int32_t dx, int32_t dy) {
+    FMoveOffsetX = dx;
+    FMoveOffsetY = dy;
+  }
   // A finished drag: its offset joins the sum and the running one starts again.
   void addOffset(int32_t dx, int32_t dy) {
     FSumOffsetX += dx;
     FSumOffsetY += dy;
-    FOffset = {0, 0};
+    FMoveOffsetX = FMoveOffsetY = 0;
   }
+  bool copySrc() const { return FCopySrc; }
+  int32_t sumOffsetX() const { return FSumOffsetX; }
+  int32_t sumOffsetY() const { return FSumOffsetY; }
   // Where the selection stood when the move began (selection point = paper point + this).
-  TPoint startViewPos() const { return FViewPos; }
+  TPoint startViewPos() const { return FSrcSelectPos; }
   // Writes into dst (whose pixel (0, 0) is paper point AOrigin) the box (dst coordinates)
   // of the source image (paper point + ASrcViewPos = image pixel) with its selected part
   // moved by the summed offset. Only level 0 is composed.
@@ -95,21 +101,34 @@ class TSelectMove {
 
   bool FCopySrc = false;
   int32_t FSumOffsetX = 0, FSumOffsetY = 0;
-  TPoint FOffset{0, 0};
+  int32_t FMoveOffsetX = 0, FMoveOffsetY = 0;  // the running drag
   sRect FEnbRect{0, 0, 0, 0};
 
  private:
-  struct Band;
+  bool composeMovedLayer(TMTC& dst, const SMoveLayerSource& L, TPoint dstPos, const sBox& box, int32_t k,
+                         eMoveTarget target, int routine) {
+    return compose(dst, L, nullptr, nullptr, dstPos, box, k, target, routine);
+  }
+  bool composeMovedImage(TMTC& dst, const SMoveLayerSource& L, const TMTC& img, const sBox& imgBox,
+                         TPoint dstPos, const sBox& box, int32_t k, eMoveTarget target, int routine) {
+    return compose(dst, L, &img, &imgBox, dstPos, box, k, target, routine);
+  }
+  // The band pipeline behind the three: the layer's own image (lifted and moved), a given
+  // source image or a text layer's text (shown unmoved); the layer mask moves in each.
   bool compose(TMTC& dst, const SMoveLayerSource& L, const TMTC* srcImg, const sBox* srcBox, TPoint dstPos,
                const sBox& box, int32_t k, eMoveTarget target, int routine);
   uint32_t selAt(int32_t k, int64_t x, int64_t y) const;  // level point of the paper
+  // One moved pixel laid over what stays: the colour composited by its coverage s and its
+  // own alpha; the mask value mixed by s.
+  static void pasteMovedImage(sBGRA& d, uint32_t c, uint32_t s);
+  static uint32_t pasteMovedMask(uint32_t d, uint32_t v, uint32_t s);
   bool ensureBands();
 
   uint32_t FVersion;
   std::unique_ptr<TMTC> FTmpImage;     // scratch band, paper width x 128 rows
   std::unique_ptr<TChannel> FTmpMask;  // scratch band, paper width x 128 rows
-  const CMaskData* FMask = nullptr;
-  TPoint FViewPos{0, 0};
+  const CMaskData* FSrcSelect = nullptr;
+  TPoint FSrcSelectPos{0, 0};
   sSize FPaperSize{0, 0};
 };
 

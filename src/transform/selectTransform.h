@@ -83,6 +83,36 @@ class TSelectTransform {
   void getAllUpdateRect(sRect& ARect) const;
   sBox getTransformBox() const;
 
+  // Properties the document and the tool options read and write.
+  const TStdTransformPoints& ViewMarkerPoints() const { return FViewPoints; }
+  const TStdTransformPoints& FirstMarkerPoints() const { return FFirstPoints; }
+  const TStdTransformPoints& TransformPoints() const { return FTransPoints; }
+  TPointF ViewMarkerPoint(eMarkerType t) const { return FViewPoints[t]; }
+  TPointF FirstMarkerPoint(eMarkerType t) const { return FFirstPoints[t]; }
+  TPointF TransformMarkerPoint(eMarkerType t) const { return FTransPoints[t]; }
+  TPointF DragStartMarkerPoint(eMarkerType t) const { return FDragStartTransPoints[t]; }
+  TPointF LastDragPos() const { return FLastDragPos; }
+  eMappingMethod MappingType() const { return FMappingType; }
+  uint32_t PerspectiveRatio() const { return FPerspectiveRatio; }
+  eTransformTarget Target() const { return FTransformTarget; }
+  eTransformMethod TransformMethod() const { return FTransformMethod; }
+  void setTransformMethod(eTransformMethod m) { FTransformMethod = m; }
+  eTransformMode TransformMode() const { return FTransformMode; }
+  void setTransformMode(eTransformMode m) { FTransformMode = m; }
+  uint32_t TransformProcVersion() const { return FTransformProcVersion; }
+  void setTransformProcVersion(uint32_t v) { FTransformProcVersion = v; }
+  bool ForceScaleProportionally() const { return FForceScaleProportionally; }
+  void setForceScaleProportionally(bool v) { FForceScaleProportionally = v; }
+  float distortionH() const { return FDistortionH; }
+  float distortionV() const { return FDistortionV; }
+  CMaskData* baseMask() const { return FBaseMask.get(); }
+  sRect beforeMaskRect() const { return FBeforeMaskRect; }
+  bool isTransformSelect() const { return FIsTransformSelect; }
+  bool isSimpleMove() const { return FIsSimpleTrans; }
+  void setSimpleMove(bool v) { FIsSimpleTrans = v; }
+  bool modifyOriginal() const { return FModify; }
+  bool isSetFirstParam() const { return FIsSetFirstParam; }
+
   // ---- frame from outside ------------------------------------------------------------
   void setTransformPoints(TPointF topLeft, TPointF topRight, TPointF bottomRight, TPointF bottomLeft);
   void setTransformPoints(const TPointF* APointArray, int32_t APointCount);
@@ -132,6 +162,8 @@ class TSelectTransform {
   static bool calcCrossPoint(TPointF& X, TPointF A, TPointF B, TPointF C, TPointF D);
   static void calcSidePoints(TStdTransformPoints& P);
   static TPointF calcCenterPoint(const TStdTransformPoints& P);
+  // The four view corners = S's corners turned about p; view edge points and centre follow.
+  void rotateViewPoints(const TStdTransformPoints& S, TPointF p, float angle);
   void calcVanishingPoints();
 
   // ---- mappings --------------------------------------------------------------------

@@ -247,16 +247,10 @@ void TSelectTransform::updateViewPoints() {
     V = FTransPoints;
     V[mtAnchor] = an;
     if (FFrameAngle != 0 || FRotateAngle != 0) {
-      if (FFrameAngle != 0) {
-        for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
-          V[i] = rotatePoint(FTransPoints[i], FDatumPos, FFrameAngle);
-        calcSidePoints(V);
-        V[mtCenter] = calcCenterPoint(V);
-      }
+      if (FFrameAngle != 0) rotateViewPoints(FTransPoints, FDatumPos, FFrameAngle);
       if (FRotateAngle != 0 && cmd == tcRotate) {
-        for (int i = mtTopLeft; i <= mtBottomLeft; ++i) V[i] = rotatePoint(V[i], an, FRotateAngle);
-        calcSidePoints(V);
-        V[mtCenter] = calcCenterPoint(V);
+        const TStdTransformPoints now = V;
+        rotateViewPoints(now, an, FRotateAngle);
       }
     }
   }

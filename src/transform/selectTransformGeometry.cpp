@@ -78,6 +78,12 @@ TPointF TSelectTransform::calcCenterPoint(const TStdTransformPoints& P) {
   return {(P[mtLeft].x + P[mtRight].x) / 2, (P[mtBottom].y + P[mtTop].y) / 2};
 }
 
+void TSelectTransform::rotateViewPoints(const TStdTransformPoints& S, TPointF p, float angle) {
+  for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i] = rotatePoint(S[i], p, angle);
+  calcSidePoints(FViewPoints);
+  FViewPoints[mtCenter] = calcCenterPoint(FViewPoints);
+}
+
 void TSelectTransform::calcVanishingPoints() {
   const TStdTransformPoints& T = FTransPoints;
   FHasVanishingPoint1 =

@@ -161,7 +161,7 @@ bool runRows(const RipBuild& B, const Rect64& R, Slot slot, Stop stop, int32_t& 
     lxdy += F.left.x;
     float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
     Corner BL, BR;
-    HRow hc = hStart(float(R.x0), float(y + 1));           // corners of the row below
+    HRow hc = hStart(float(R.x0), float(y + 1));            // corners of the row below
     HRow hp = hStart(float(R.x0) + 0.5f, float(y) + 0.5f);  // pixel centres
     B.corner(BL, float(R.x0), float(y + 1), tydx, lydx, txdy, lxdy, false, hc);
     for (int64_t x = R.x0; x < R.x1; ++x, hp.step(B.Hm)) {

@@ -42,7 +42,8 @@ TEST(SelectMove, LevelOffsetsAndRunningOffset) {
   m.moveOffset(9, -1);
   EXPECT_EQ(m.totalOffsetAt(0), (TPoint{5, 5}));
   m.addOffset(9, -1);
-  EXPECT_EQ(m.FOffset, (TPoint{0, 0}));
+  EXPECT_EQ(m.FMoveOffsetX, 0);
+  EXPECT_EQ(m.FMoveOffsetY, 0);
   EXPECT_EQ(m.FSumOffsetX, 5);
   Fixture f;
   m.setParam(&f.sel, {16, 16}, false);
