@@ -32,6 +32,8 @@ class CMaskMngr;
 // gigabytes. 2^26 records of 12 bytes are 768 MB.
 inline constexpr int64_t kMaxPosMapEntries = int64_t(1) << 26;
 inline constexpr int64_t kMaxPosMapSide = int64_t(1) << 20;
+// The largest source rectangle and paper side a transform starts on.
+inline constexpr int64_t kMaxTransformSourceSide = int64_t(1) << 16;
 
 // One set of position maps with its validity. The paper-wide layouts index a level-L map
 // with the level-0 row stride; the box-local layouts start at FBoxRect's corner.
