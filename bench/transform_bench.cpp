@@ -3,6 +3,8 @@
 // fresh snapshot. The anisotropic map is what every interactive transform starts with;
 // the centre map is what a merge pass at a reduced level or with nearest sampling builds.
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
+// A side-by-side run against an image library's perspective warp belongs in bench/peers/
+// and is built only where that library's headers are installed.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

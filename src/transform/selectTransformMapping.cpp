@@ -114,13 +114,14 @@ int32_t TSelectTransform::calcInverseBilinearF(TPointF e1, TPointF e2, TPointF e
     uA = uB = 0;
     return 0;
   }
+  // The better-conditioned member gives v (see the position maps' solver).
   auto vOf = [&](float u, float& v) {
     const float k = e2.x + e3.x * u;
-    if (k != 0) {
+    const float k2 = e2.y + e3.y * u;
+    if (k != 0 && std::fabs(k) >= std::fabs(k2)) {
       v = (q.x - e1.x * u) / k;
       return true;
     }
-    const float k2 = e2.y + e3.y * u;
     if (k2 != 0) {
       v = (q.y - e1.y * u) / k2;
       return true;

@@ -79,10 +79,13 @@ struct Inline {
       : F(f),
         A(std::nearbyint(f.twist.x * f.top.y - f.twist.y * f.top.x)),
         k0(f.left.x * f.top.y - f.top.x * f.left.y) {}
+  // v from whichever member of the patch's equation is better conditioned: dividing by
+  // a k1 that is merely near zero (a column where the side edges' x run parallel) turned
+  // the small error of the rounded coefficients into a seam several pixels wide.
   float vOf(float dx, float dy, float u) const {
     const float k1 = F.twist.x * u + F.left.x;
-    if (k1 != 0) return (dx - F.top.x * u) / k1;
     const float k2 = F.twist.y * u + F.left.y;
+    if (k1 != 0 && std::fabs(k1) >= std::fabs(k2)) return (dx - F.top.x * u) / k1;
     if (k2 != 0) return (dy - F.top.y * u) / k2;
     return std::numeric_limits<float>::infinity();
   }

@@ -59,20 +59,6 @@ const TBicubicTable& bicubicTable() {
   return gBicubic;
 }
 
-// ---- ripmap weight --------------------------------------------------------------
-
-int32_t calcRipmapInterpolate(float x) {
-  uint32_t bits;
-  std::memcpy(&bits, &x, 4);
-  // The mantissa with its leading one in the top bit; an odd exponent halves it, so
-  // that the square root below lands in [2^15, 2^16) for every octave.
-  uint32_t m = (bits << 8) | 0x80000000u;
-  if ((bits >> 23) & 1u) m >>= 1;
-  uint32_t a = 49152;
-  for (uint32_t s = 8192; s >= 256; s >>= 1) a = m < a * a ? a - s : a + s;
-  return (int32_t(255 * a) - 8355840) >> 15;
-}
-
 // ---- samplers -------------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,7 @@
 // Nothing here holds state but the weight table, which is built once and then only read.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "pixels/exUtils.h"
 #include "pixels/pixel.h"
@@ -30,8 +31,19 @@ const TBicubicTable& bicubicTable();
 void initBicubicTable();
 
 // Where sqrt(x) lies inside its power-of-two octave, on a 0..255 scale (1..253 in
-// practice), from six integer bisection steps on the float's mantissa.
-int32_t calcRipmapInterpolate(float x);
+// practice), from six integer bisection steps on the float's mantissa. Inline: the
+// anisotropic map calls it twice per pixel.
+inline int32_t calcRipmapInterpolate(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  // The mantissa with its leading one in the top bit; an odd exponent halves it, so
+  // that the square root below lands in [2^15, 2^16) for every octave.
+  uint32_t m = (bits << 8) | 0x80000000u;
+  if ((bits >> 23) & 1u) m >>= 1;
+  uint32_t a = 49152;
+  for (uint32_t s = 8192; s >= 256; s >>= 1) a = m < a * a ? a - s : a + s;
+  return (int32_t(255 * a) - 8355840) >> 15;
+}
 
 // Samplers at a position (px, py) in 1/64 pixel.
 void calcBilinearValue(uint8_t& ADst, CBlockVCH& ASrc, int32_t px, int32_t py);

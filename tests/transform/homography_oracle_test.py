@@ -74,11 +74,60 @@ def check_centre_map(tmp):
     assert checked > 1500, checked
 
 
+def inverse_bilinear(P, px, py):
+    """(u, v) with P0 + u top + v left + u v twist = p, by Newton steps in double precision."""
+    P0, P1, P2, P3 = [np.array(p, float) for p in P]
+    top, left, twist = P1 - P0, P3 - P0, P2 - P1 - P3 + P0
+    u, v = 0.5, 0.5
+    target = np.array([px, py]) - P0
+    for _ in range(30):
+        f = u * top + v * left + u * v * twist - target
+        J = np.column_stack([top + v * twist, left + u * twist])
+        du, dv = np.linalg.solve(J, f)
+        u, v = u - du, v - dv
+    return u, v
+
+
+def check_bilinear_map(tmp):
+    # At ratio 0 the centre map inverts the bilinear patch of the frame: a trapezoid whose
+    # sides are not parallel, so the quadratic case is the one taken.
+    corners = [(14.0, 9.0), (70.0, 12.0), (78.0, 70.0), (6.0, 60.0)]
+    out = os.path.join(tmp, "bil.txt")
+    zvtool("transform", "run", out, 96, 96, 8, 8, 56, 40, "ratio", 0, "corners",
+           *[f"{c}" for p in corners for c in p], "center", 0)
+    checked = 0
+    for x, y, cx, cy, *_ in read_map(out):
+        if cx == -2147483648 or (cx == 0 and cy == 0):
+            continue
+        u, v = inverse_bilinear(corners, x + 0.5, y + 0.5)
+        if 0.02 <= u <= 0.98 and 0.02 <= v <= 0.98:
+            wx, wy = np.floor(64 * 48 * u + 64 * 8), np.floor(64 * 32 * v + 64 * 8)
+            assert abs(cx - wx) <= 2 and abs(cy - wy) <= 2, (x, y, cx, cy, wx, wy)
+            checked += 1
+    assert checked > 2000, checked
+    # The corner map of the same frame: level-0 source pixels at every pixel corner.
+    out = os.path.join(tmp, "corners.txt")
+    zvtool("transform", "run", out, 96, 96, 8, 8, 56, 40, "ratio", 0, "corners",
+           *[f"{c}" for p in corners for c in p], "integration", 0)
+    checked = 0
+    for line in open(out):
+        w = line.split()
+        if not w[0].isdigit():
+            continue
+        x, y, px, py = int(w[0]), int(w[1]), float(w[2]), float(w[3])
+        u, v = inverse_bilinear(corners, x, y)
+        if 0.02 <= u <= 0.98 and 0.02 <= v <= 0.98:
+            assert abs(px - (8 + 48 * u)) < 0.05 and abs(py - (8 + 32 * v)) < 0.05, (x, y, px, py, u, v)
+            checked += 1
+    assert checked > 2000, checked
+
+
 def main():
     rng = np.random.default_rng(41)
     check_homography(rng)
     with tempfile.TemporaryDirectory() as tmp:
         check_centre_map(tmp)
+        check_bilinear_map(tmp)
     print("ok")
 
 

@@ -75,6 +75,10 @@ TEST(TransformPrims, MixAndSamplers) {
   EXPECT_EQ(a.B, 255);  // the colour of what is there, not darkened by the outside
   EXPECT_EQ(a.R, 0);
   EXPECT_EQ(b.A, 255);
+  // Sixteen transparent samples (far outside) leave the destination as it was.
+  sBGRA keep{1, 2, 3, 4};
+  calcBicubicColor(keep, img, {64 * 40, 64 * 40});
+  EXPECT_EQ(keep, (sBGRA{1, 2, 3, 4}));
 }
 
 // ---- mappings ------------------------------------------------------------------------------
