@@ -177,7 +177,8 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
         }
         continue;
       }
-      const float px = nx / dn * F.s, py = ny / dn * F.s;
+      const float inv = F.s / dn;  // scalar: see the anisotropic rows
+      const float px = nx * inv, py = ny * inv;
       if (q >= 100) {
         const int32_t cx = roundPos(px), cy = roundPos(py);
         // The no-source value stays what it is; whole pixels of the corner are added to the rest.

@@ -35,7 +35,12 @@ struct HRow {
     ny += H.h[3];
     dn += H.h[6];
   }
-  TPointF rel() const { return {nx / dn, ny / dn}; }
+  // One scalar reciprocal: a packed division here filled its spare lanes with whatever
+  // lay in memory, and denormal spare lanes made every pixel take a slow assist.
+  TPointF rel() const {
+    const float r = 1.0f / dn;
+    return {nx * r, ny * r};
+  }
 };
 
 struct RipBuild {
