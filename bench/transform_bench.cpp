@@ -1,0 +1,59 @@
+// Rebuilding the free transform's position maps while a frame is dragged: a 4096 x 4096
+// layer turned by 30 degrees and scaled to 0.7, at full perspective, each rebuild from a
+// fresh snapshot. The anisotropic map is what every interactive transform starts with;
+// the centre map is what a merge pass at a reduced level or with nearest sampling builds.
+// Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
+// A side-by-side run against an image library's perspective warp belongs in bench/peers/
+// and is built only where that library's headers are installed.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "transform/selectTransform.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+void setUp(zv::TSelectTransform& T, uint32_t ratio) {
+  T.setFirstParam({0, 0, kSide, kSide}, zv::ttLayerImage, {kSide, kSide}, zv::mmAnisotropic);
+  const float a = 30 * std::numbers::pi_v<float> / 180, s = 0.7f, c = kSide / 2.0f;
+  zv::TPointF p[4] = {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}};
+  for (auto& q : p) {
+    const float dx = (q.x - c) * s, dy = (q.y - c) * s;
+    q = {c + std::cos(a) * dx - std::sin(a) * dy, c + std::sin(a) * dx + std::cos(a) * dy};
+  }
+  T.setTransformPoints(p[0], p[1], p[2], p[3]);
+  T.changePerspectiveRatio(ratio);
+  T.SnapViewPoints();
+}
+
+void BM_RipmapPosRebuild(benchmark::State& state) {
+  zv::TSelectTransform T;
+  setUp(T, uint32_t(state.range(0)));
+  int32_t mu, mv;
+  for (auto _ : state) {
+    T.invalidatePositions();
+    if (!T.CalcRipmapPos(mu, mv)) state.SkipWithError("not built");
+    benchmark::DoNotOptimize(T.FMaps.FTransformInfoArray.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+}
+BENCHMARK(BM_RipmapPosRebuild)->Arg(100)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_CenterPosRebuild(benchmark::State& state) {
+  zv::TSelectTransform T;
+  setUp(T, uint32_t(state.range(0)));
+  const int32_t level = int32_t(state.range(1));
+  for (auto _ : state) {
+    if (!T.CalcTransformPos(level)) state.SkipWithError("not built");
+    benchmark::DoNotOptimize(T.FMaps.FTransformInfoArray.data());
+  }
+  state.SetItemsProcessed(state.iterations() * (int64_t(kSide) >> level) * (kSide >> level));
+}
+BENCHMARK(BM_CenterPosRebuild)->Args({100, 0})->Args({100, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

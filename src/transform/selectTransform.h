@@ -1,0 +1,288 @@
+// The free-transform engine: a frame of ten control points (four corners, four edge
+// mid-points, the anchor and the centre) that the user drags to scale, rotate, skew and
+// distort a selection, a layer image or a layer mask; the position maps that tell, for
+// every destination pixel, where in the source it comes from; and the snapshot the
+// renderers read while the main thread goes on editing.
+//
+// The engine takes no lock. The main thread edits the frame; before a merge pass it takes
+// the snapshot (SnapViewPoints) and the pass's builders read only that copy. The merge
+// passes and the selection outline build their maps into separate storage (FMaps and
+// FAntsMaps), so the outline drawn on the main thread never races a merge pass.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pixels/channel.h"
+#include "pixels/mask2.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+#include "transform/transformPrims.h"
+#include "transform/transformTypes.h"
+
+namespace zv {
+
+class CLayerMngr;
+class CLayerData;
+class CMaskMngr;
+
+// The largest position map one build may ask for (entries), and the largest side of its
+// rectangle: a frame dragged far off the paper fails cleanly instead of asking for
+// gigabytes. 2^26 records of 12 bytes are 768 MB.
+inline constexpr int64_t kMaxPosMapEntries = int64_t(1) << 26;
+inline constexpr int64_t kMaxPosMapSide = int64_t(1) << 20;
+// The largest source rectangle and paper side a transform starts on.
+inline constexpr int64_t kMaxTransformSourceSide = int64_t(1) << 16;
+
+// One set of position maps with its validity. The paper-wide layouts index a level-L map
+// with the level-0 row stride; the box-local layouts start at FBoxRect's corner.
+struct TTransformPosMaps {
+  std::vector<TPointF> FCalcPosArray;               // corner maps (integration)
+  std::vector<TTransformInfo> FTransformInfoArray;  // centre and anisotropic maps
+  sRect FPrevCalcRect{0, 0, 0, 0};                  // what the last centre pass wrote
+  sRect FBoxRect{0, 0, 0, 0};                       // rectangle of the last box-local build
+  bool FPosCalculated = false;                      // paper-wide maps hold the snapshot
+  bool FAllPosCalculated = false;                   // box-local maps hold the snapshot
+  int32_t FCalcPosIndex = 0;                        // level of the last valid map
+  int32_t FMaxXRipmapLevel = 0, FMaxYRipmapLevel = 0;
+  // Whether the arrays are laid out paper-wide (a box-local build re-lays them).
+  bool FInfoPaperWide = false, FPosPaperWide = false;
+  void invalidate() { FPosCalculated = FAllPosCalculated = false; }
+};
+
+class TSelectTransform {
+ public:
+  TSelectTransform() : TSelectTransform(nullptr, nullptr, 0) {}
+  TSelectTransform(CLayerMngr* ALayerMngr, CMaskMngr* AMaskMngr, int32_t AActiveLayerIndex);
+  virtual ~TSelectTransform();
+  TSelectTransform(const TSelectTransform&) = delete;
+  TSelectTransform& operator=(const TSelectTransform&) = delete;
+
+  // ---- set-up ----------------------------------------------------------------------
+  // Starts a transform of ATransformRect (right and bottom exclusive). ST_OK, or
+  // ST_OUT_OF_MEMORY when the maps or grids cannot be had (nothing half-made is kept).
+  int32_t setFirstParam(const sRect& ATransformRect, eTransformTarget ATarget, sSize APaperSize,
+                        eMappingMethod AMappingType);
+  void setSrcMask(CMaskData* AMaskData, int32_t APaperWidth = 0, int32_t APaperHeight = 0);
+  void setTransMask(CMaskData* AMaskData);
+  void setCalcBilinearColorProc();
+  void changeMappingType(eMappingMethod AValue);
+  void changePerspectiveRatio(uint32_t AValue);
+  // Where setFirstParam puts the anchor: 0 the frame's centre, 1 the paper's centre (the
+  // document passes the profile value in; the engine reads no settings).
+  int32_t FTransformAnchorPos = 0;
+
+  // ---- queries ---------------------------------------------------------------------
+  TPointF getViewMarkerPoint(eMarkerType t) const { return FViewPoints[t]; }
+  TPointF getFirstMarkerPoint(eMarkerType t) const { return FFirstPoints[t]; }
+  TPointF getTransformMarkerPoint(eMarkerType t) const { return FTransPoints[t]; }
+  TPointF getDragStartMarkerPoint(eMarkerType t) const { return FDragStartTransPoints[t]; }
+  TPointF getMarkerPoints(eMarkerType t) const { return FViewPoints[t]; }
+  static eMarkerType getSymmetricMarker(eMarkerType t);
+  sBox getUpdateBox() const { return FLastUdtBox; }
+  static sBox getUpdateBox(const sBox& nowBox, const sBox& lastBox);
+  void getAllUpdateRect(sRect& ARect) const;
+  sBox getTransformBox() const;
+
+  // Properties the document and the tool options read and write.
+  const TStdTransformPoints& ViewMarkerPoints() const { return FViewPoints; }
+  const TStdTransformPoints& FirstMarkerPoints() const { return FFirstPoints; }
+  const TStdTransformPoints& TransformPoints() const { return FTransPoints; }
+  TPointF ViewMarkerPoint(eMarkerType t) const { return FViewPoints[t]; }
+  TPointF FirstMarkerPoint(eMarkerType t) const { return FFirstPoints[t]; }
+  TPointF TransformMarkerPoint(eMarkerType t) const { return FTransPoints[t]; }
+  TPointF DragStartMarkerPoint(eMarkerType t) const { return FDragStartTransPoints[t]; }
+  TPointF LastDragPos() const { return FLastDragPos; }
+  eMappingMethod MappingType() const { return FMappingType; }
+  uint32_t PerspectiveRatio() const { return FPerspectiveRatio; }
+  eTransformTarget Target() const { return FTransformTarget; }
+  eTransformMethod TransformMethod() const { return FTransformMethod; }
+  void setTransformMethod(eTransformMethod m) { FTransformMethod = m; }
+  eTransformMode TransformMode() const { return FTransformMode; }
+  void setTransformMode(eTransformMode m) { FTransformMode = m; }
+  uint32_t TransformProcVersion() const { return FTransformProcVersion; }
+  void setTransformProcVersion(uint32_t v) { FTransformProcVersion = v; }
+  bool ForceScaleProportionally() const { return FForceScaleProportionally; }
+  void setForceScaleProportionally(bool v) { FForceScaleProportionally = v; }
+  float distortionH() const { return FDistortionH; }
+  float distortionV() const { return FDistortionV; }
+  CMaskData* baseMask() const { return FBaseMask.get(); }
+  sRect beforeMaskRect() const { return FBeforeMaskRect; }
+  bool isTransformSelect() const { return FIsTransformSelect; }
+  bool isSimpleMove() const { return FIsSimpleTrans; }
+  void setSimpleMove(bool v) { FIsSimpleTrans = v; }
+  bool modifyOriginal() const { return FModify; }
+  bool isSetFirstParam() const { return FIsSetFirstParam; }
+
+  // ---- frame from outside ------------------------------------------------------------
+  void setTransformPoints(TPointF topLeft, TPointF topRight, TPointF bottomRight, TPointF bottomLeft);
+  void setTransformPoints(const TPointF* APointArray, int32_t APointCount);
+  void SnapViewPoints();
+  void SnapViewPoints(bool& IsChanged);
+  void setTransformOfs(TPoint ofs);
+  void flipHorizontal();
+  void flipVertical();
+  void transformCancel();
+
+  // ---- controller (commands and dragging) ----------------------------------------------
+  static int32_t getMarkerClass(eMarkerType t);
+  static bool isHitMarker(TPointF point, TPointF pos, float d);
+  bool isInFrame(TPointF pos) const;
+  void setMarkerTypeInPos(TPointF pos, float ADistance);
+  eTransformCommand GetTransformCommand(eCommandShiftType ACommandShift) const;
+  void SetTransformCommand(eCommandShiftType ACommandShift) {
+    FTransformCommand = GetTransformCommand(ACommandShift);
+  }
+  void dragStart(TPointF pos);
+  void transform(TPointF pos);
+  void transform();
+  void dragEnd();
+  void saveTransStartPoints();
+  void calcTransformParam();
+  void changeTransformParam(eTransformCommand activeType, float dx, float dy, float angle);
+  bool getAngle(float& angle, TPointF pos) const;
+  static bool getAngle(float& angle, TPointF pos1, TPointF pos2);
+  bool getCurAngle(eMarkerType markerType1, eMarkerType markerType2, float& angle) const;
+
+  // ---- geometry of the commands ----------------------------------------------------
+  void Move(float ADx, float ADy);
+  void MoveAnchor(TPointF pos);
+  void Scale(float ADx, float ADy);
+  void ScaleProportionally(float ADx, float ADy);
+  void ScaleAnchor(float ADx, float ADy);
+  void ScaleAnchorProportionally(float ADx, float ADy);
+  void Skew(float ADx, float ADy);
+  void SkewSymmetry(float ADx, float ADy);
+  void SkewAnchor(float ADx, float ADy);
+  void Perspective(float ADx, float ADy);
+  void Distort(float ADx, float ADy);
+  void DistortSymmetry(float ADx, float ADy);
+  void DistortAnchor(float ADx, float ADy);
+  void applyDistortion();
+  static TPointF rotatePoint(TPointF p, TPointF c, float a, float sx = 1, float sy = 1);
+  static bool calcCrossPoint(TPointF& X, TPointF A, TPointF B, TPointF C, TPointF D);
+  static void calcSidePoints(TStdTransformPoints& P);
+  static TPointF calcCenterPoint(const TStdTransformPoints& P);
+  // The four view corners = S's corners turned about p; view edge points and centre follow.
+  void rotateViewPoints(const TStdTransformPoints& S, TPointF p, float angle);
+  void calcVanishingPoints();
+
+  // ---- mappings --------------------------------------------------------------------
+  bool calcHomographyParam(int32_t AImageIndex, float (&h)[8]) const;
+  bool transformPointsIsConvex() const;
+  static bool solveQuadratic(float A, float B, float C, float& r1, float& r2);
+  // Whole-number coefficients; outputs (uA, vA), (uB, vB), -1 where there is none.
+  static void calcInverseBilinear(TPoint e1, TPoint e2, TPoint e3, TPoint q, TPoint bottom, TPoint right,
+                                  float& uA, float& vA, float& uB, float& vB);
+  // Single inputs; returns 0 (none), 1, 2 or 3 (which candidates hold a v).
+  static int32_t calcInverseBilinearF(TPointF e1, TPointF e2, TPointF e3, TPointF q, TPointF bottom,
+                                      TPointF right, float& uA, float& vA, float& uB, float& vB);
+  // The older image transform's general mapping, whole-pixel move and pixel compositing.
+  bool transformImage(CBlockVMTC& dst, const TMTC& src, bool aa);
+  bool simpleMoveImage(CBlockVMTC& dst, const TMTC& src);
+  static void blendPixelOver(sBGRA& d, sBGRA s);
+
+  // ---- position maps -----------------------------------------------------------------
+  // Each builder answers false when it wrote nothing valid: a frame that is not convex
+  // (centre and ripmap maps), a stop request, or a map too large for memory.
+  bool CalcTransformPos(int32_t AImageIndex) { return CalcTransformPos(AImageIndex, FMaps); }
+  bool CalcTransformPos(int32_t AImageIndex, TTransformPosMaps& M);
+  bool CalcAllTransformPos(int32_t AImageIndex) { return CalcAllTransformPos(AImageIndex, FMaps); }
+  bool CalcAllTransformPos(int32_t AImageIndex, TTransformPosMaps& M);
+  bool CalcIntegrationPos(int32_t AImageIndex) { return CalcIntegrationPos(AImageIndex, FMaps); }
+  bool CalcIntegrationPos(int32_t AImageIndex, TTransformPosMaps& M);
+  bool CalcCenterPos(int32_t AImageIndex) { return CalcCenterPos(AImageIndex, FMaps); }
+  bool CalcCenterPos(int32_t AImageIndex, TTransformPosMaps& M);
+  bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) {
+    return CalcRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
+  }
+  bool CalcRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M);
+  bool CalcAllRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel) {
+    return CalcAllRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
+  }
+  bool CalcAllRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M);
+  // Every change of the frame, the method or the ratio makes both map sets stale.
+  void invalidatePositions() {
+    FMaps.FPosCalculated = false;
+    FAntsMaps.FPosCalculated = false;
+  }
+  bool PosCalculated() const { return FMaps.FPosCalculated; }
+
+  // ---- stop flag -----------------------------------------------------------------------
+  bool StopMergeFlag() const { return FStopMergeFlag.load(std::memory_order_relaxed); }
+  void setStopMergeFlag(bool Value) { FStopMergeFlag.store(Value, std::memory_order_relaxed); }
+
+  // ---- data model (read by the document and the renderers) ------------------------------
+  bool FIsTransformSelect = false;
+  bool FIsTransformImage = false;
+  TStdTransformPoints FViewPoints{}, FSnapViewPoints{}, FTransPoints{}, FFirstPoints{},
+      FDragStartTransPoints{};
+  eTransformCommand FTransformCommand = tcDoNothing;
+  float FScaleW = 100, FScaleH = 100;
+  int32_t FFirstWidth = 0, FFirstHeight = 0;
+  sBox FLastUdtBox{0, 0, 0, 0};
+  float FDistortionH = 0, FDistortionV = 0;
+  eMarkerType FMarkerTypeNow = mtTopLeft;
+  float FFrameAngle = 0, FLastAngle = 0, FLastOptAngle = 0, FRotateAngle = 0;
+  bool FIsMovedAnchor = false;
+  float FMoveDx = 0, FMoveDy = 0;
+  TPointF FVanishingPoint1{0, 0}, FVanishingPoint2{0, 0};
+  bool FHasVanishingPoint1 = false, FHasVanishingPoint2 = false;
+  eMarkerType FMarkerTypeOnAnchor = mtCenter;
+  TPointF FDatumPos{0, 0}, FLastDatumPos{0, 0};
+  TPointF FDragStartPos{0, 0}, FLastDragPos{0, 0};
+  std::unique_ptr<TChannel> FBaseSelection, FSplitSelection;
+  std::unique_ptr<TChannel> FTrnsSelection, FTrnsResultSelection;
+  std::unique_ptr<CMaskData> FBaseMask;
+  sRect FBeforeMaskRect{0, 0, 0, 0}, FTrnsMaskRect{0, 0, 0, 0};
+  TPoint FTrnsMaskPos{0, 0}, FTrnsMaskViewPos{0, 0};
+  CMaskMngr* FMaskMngr = nullptr;
+  std::unique_ptr<TMTC> FBaseImage, FTrnsImage;
+  TPoint FTrnsImagePos{0, 0}, FTrnsImageViewPos{0, 0};
+  int32_t FLyrTrans = 0;
+  int32_t FActiveLayerIndex = 0;
+  CLayerMngr* FLayerMngr = nullptr;
+  bool FModify = false;
+  bool FIsSimpleTrans = true;
+  eTransformTarget FTransformTarget = ttLayerImage;
+  eTransformMethod FTransformMethod = tmMesh;
+  eMappingMethod FMappingType = mmAnisotropic;
+  uint16_t FPerspectiveRatio = 100, FSnapPerspectiveRatio = 0;
+  sSize FPaperSize{0, 0};
+  std::vector<std::unique_ptr<CBlockVMTC>> FRipmapArray;
+  std::vector<std::unique_ptr<CBlockVCH>> FRipmapMaskArray, FRipmapSelectionArray;
+  int32_t FXRipmapCount = 0, FYRipmapCount = 0;
+  TTransformPosMaps FMaps;      // merge passes and the apply
+  TTransformPosMaps FAntsMaps;  // the selection outline on the main thread
+  uint32_t FTransformProcVersion = 3;
+  TCalcBilinearColorProc FCalcBilinearColorProc = calcBilinearColorAlpha;
+  eTransformMode FTransformMode = tmFreeTransform;
+  bool FIsSetFirstParam = false;
+  bool FForceScaleProportionally = false;
+
+ private:
+  std::atomic<bool> FStopMergeFlag{false};
+
+  void runCommand(float ADx, float ADy, TPointF pos, bool AStoredAngle);
+  void addMoveDelta(float dx, float dy);
+  bool addRotateAngle(TPointF pos);
+  void updateViewPoints();
+  void finishCommand();
+  bool moveCorner(int m, int o, bool constrained, float dx, float dy);
+  bool moveSide(int m, int o, bool constrained, float dx, float dy);
+  void fitProportional(bool toAnchor, float& dx, float& dy) const;
+  bool fitSideLine(float& dx, float& dy) const;
+  bool calcAnchorDelta(bool a, bool b, float dx, float dy, float& odx, float& ody);
+  TPointF anchorPivot() const;
+  void scaleFramePoints(const TStdTransformPoints& S, TPointF pivot, float W, float H);
+  void snapAnchor(TPointF pos, float d);
+  void skewFramePoints(TStdTransformPoints& P, bool mode, float h, float v) const;
+  void buildFirstPoints(const sRect& r);
+  int32_t allocateRipmaps();
+};
+
+// The command table: mode x 16 + marker class x 8 + modifier keys.
+extern const eTransformCommand kTransformCommandTable[96];
+
+}  // namespace zv

@@ -1,0 +1,241 @@
+// Anisotropic position maps: besides each pixel's source position, how far one
+// destination pixel reaches in the source along each axis, as a ripmap level and a
+// fraction towards the next level. Every corner is solved once and shared by the up to
+// four pixels that meet there.
+#include <algorithm>
+#include <cstring>
+
+#include "transform/transformPosCommon.h"
+
+namespace zv {
+
+using namespace posmap;
+
+namespace {
+
+// Floor(log2(length)) from the squared length's exponent bits, sign kept by the shift.
+inline int8_t ripLevel(float len2) {
+  uint32_t b;
+  std::memcpy(&b, &len2, 4);
+  const int32_t e = int32_t((b >> 23) & 0xFF) - 127;
+  return int8_t(e >> 1);
+}
+
+struct Corner {
+  TPointF bil{0, 0};  // x is NaN without a bilinear solution
+  TPointF proj{0, 0};
+  float u = 0, v = 0;
+};
+
+// The homography's numerators and denominator along a row: one addition per pixel.
+struct HRow {
+  float nx = 0, ny = 0, dn = 1;
+  void step(const Homog& H) {
+    nx += H.h[0];
+    ny += H.h[3];
+    dn += H.h[6];
+  }
+  // One scalar reciprocal: a packed division here filled its spare lanes with whatever
+  // lay in memory, and denormal spare lanes made every pixel take a slow assist.
+  TPointF rel() const {
+    const float r = 1.0f / dn;
+    return {nx * r, ny * r};
+  }
+};
+
+struct RipBuild {
+  const TSelectTransform& T;
+  Frame F;
+  Inline solver;
+  TPointF F0;
+  float W, H;
+  uint32_t q;
+  float r;
+  bool v3, useProj, useBil;
+  Homog Hm{};
+  RipBuild(const TSelectTransform& t, uint32_t ratio)
+      : T(t),
+        F(t.FSnapViewPoints, 0),
+        solver(F),
+        F0(t.FFirstPoints[mtTopLeft]),
+        W(float(t.FFirstWidth)),
+        H(float(t.FFirstHeight)),
+        q(ratio),
+        r(float(ratio) / 100.0f),
+        v3(t.FTransformProcVersion > 2) {
+    Hm.org = v3 ? F0 : TPointF{0, 0};
+    useProj = q > 0 && t.calcHomographyParam(0, Hm.h);
+    useBil = q < 100 || !useProj;
+  }
+  // A corner (x, y); the dx terms are the row's accumulated products.
+  void corner(Corner& c, float x, float y, float tydx, float lydx, float txdy, float lxdy, bool tested,
+              const HRow& h) const {
+    if (useBil) {
+      float u, v;
+      const bool ok = solver.solve(x - F.O.x, y - F.O.y, tydx, lydx, txdy, lxdy, u, v);
+      const bool inRange = !tested || (u >= -0.01f && u <= 1.01f && v >= -0.01f && v <= 1.01f);
+      c.bil = ok && inRange ? TPointF{F0.x + W * u, F0.y + H * v} : TPointF{nanPos(), nanPos()};
+      c.u = u;
+      c.v = v;
+    }
+    if (useProj) {
+      const TPointF r = h.rel();
+      c.proj = {Hm.org.x + r.x, Hm.org.y + r.y};
+    }
+  }
+  // The corner the footprint uses.
+  TPointF foot(const Corner& c) const {
+    if (!useProj) return c.bil;
+    if (q >= 100 || std::isnan(c.bil.x)) return c.proj;
+    return {(1 - r) * c.bil.x + r * c.proj.x, (1 - r) * c.bil.y + r * c.proj.y};
+  }
+  // One pixel's record from its four corners; false when it has no source.
+  void pixel(TTransformInfo& t, const HRow& centre, const Corner& TL, const Corner& TR, const Corner& BL,
+             const Corner& BR, int32_t& maxU, int32_t& maxV) const {
+    TPoint c;
+    TPointF a, b, d;
+    if (!useProj) {
+      if (std::isnan(BR.bil.x) || std::isnan(TL.bil.x) || std::isnan(TR.bil.x) || std::isnan(BL.bil.x)) {
+        t.tiTransformCenter = {kNoSource, kNoSource};
+        return;
+      }
+      c = {floorPos(16 * (TL.bil.x + TR.bil.x + BL.bil.x + BR.bil.x)),
+           floorPos(16 * (TL.bil.y + TR.bil.y + BL.bil.y + BR.bil.y))};
+      a = TL.bil, b = TR.bil, d = BL.bil;
+    } else {
+      const TPointF rel = centre.rel();
+      if (q >= 100) {
+        const int32_t cx = roundPos(64 * rel.x), cy = roundPos(64 * rel.y);
+        const int64_t ax = v3 ? int64_t(std::floor(F0.x)) * 64 : 0,
+                      ay = v3 ? int64_t(std::floor(F0.y)) * 64 : 0;
+        auto add = [](int32_t v, int64_t o) {
+          const int64_t s = int64_t(v) + o;
+          return v == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);
+        };
+        c = {add(cx, ax), add(cy, ay)};
+      } else {
+        const TPointF Pc{Hm.org.x + rel.x, Hm.org.y + rel.y};
+        if (!std::isnan(BR.bil.x) && !std::isnan(TL.bil.x) && !std::isnan(TR.bil.x) && !std::isnan(BL.bil.x))
+          c = {floorPos(64 * (r * Pc.x + (1 - r) * 0.25f * (TL.bil.x + TR.bil.x + BL.bil.x + BR.bil.x))),
+               floorPos(64 * (r * Pc.y + (1 - r) * 0.25f * (TL.bil.y + TR.bil.y + BL.bil.y + BR.bil.y)))};
+        else
+          c = {floorPos(64 * Pc.x), floorPos(64 * Pc.y)};
+      }
+      a = foot(TL), b = foot(TR), d = foot(BL);
+    }
+    t.tiTransformCenter = c;
+    const float lenU2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + 1.0f / 256;
+    const float lenV2 = (d.x - a.x) * (d.x - a.x) + (d.y - a.y) * (d.y - a.y) + 1.0f / 256;
+    t.tiURipmapLevel = ripLevel(lenU2);
+    t.tiVRipmapLevel = ripLevel(lenV2);
+    t.tiURipmapInterpolate = uint8_t(calcRipmapInterpolate(lenU2));
+    t.tiVRipmapInterpolate = uint8_t(calcRipmapInterpolate(lenV2));
+    maxU = std::max<int32_t>(maxU, t.tiURipmapLevel);
+    maxV = std::max<int32_t>(maxV, t.tiVRipmapLevel);
+  }
+};
+
+// Runs the rows of R, handing each pixel's record slot from slot(x, y).
+template <class Slot, class Stop>
+bool runRows(const RipBuild& B, const Rect64& R, Slot slot, Stop stop, int32_t& maxU, int32_t& maxV) {
+  const Frame& F = B.F;
+  const bool tested = B.useProj && B.q < 100;  // the blend keeps only corners inside the frame
+  std::vector<Corner> row;
+  try {
+    row.resize(size_t(R.x1 - R.x0 + 1));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const float dxFirst = float(R.x0) - F.O.x;
+  // The dy products run down from the first corner row.
+  const float dy0 = float(R.y0) - F.O.y;
+  float txdy = F.twist.x * dy0, lxdy = F.left.x * dy0;
+  auto hStart = [&](float x, float y) {
+    HRow h;
+    if (B.useProj) B.Hm.start(x, y, h.nx, h.ny, h.dn);
+    return h;
+  };
+  {
+    float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
+    HRow h = hStart(float(R.x0), float(R.y0));
+    for (int64_t x = R.x0; x <= R.x1; ++x, tydx += F.twist.y, lydx += F.left.y, h.step(B.Hm))
+      B.corner(row[size_t(x - R.x0)], float(x), float(R.y0), tydx, lydx, txdy, lxdy, false, h);
+  }
+  for (int64_t y = R.y0; y < R.y1; ++y) {
+    txdy += F.twist.x;
+    lxdy += F.left.x;
+    float tydx = F.twist.y * dxFirst, lydx = F.left.y * dxFirst;
+    Corner BL, BR;
+    HRow hc = hStart(float(R.x0), float(y + 1));            // corners of the row below
+    HRow hp = hStart(float(R.x0) + 0.5f, float(y) + 0.5f);  // pixel centres
+    B.corner(BL, float(R.x0), float(y + 1), tydx, lydx, txdy, lxdy, false, hc);
+    for (int64_t x = R.x0; x < R.x1; ++x, hp.step(B.Hm)) {
+      if (stop()) return false;
+      tydx += F.twist.y;
+      lydx += F.left.y;
+      hc.step(B.Hm);
+      B.corner(BR, float(x + 1), float(y + 1), tydx, lydx, txdy, lxdy, tested, hc);
+      Corner& TL = row[size_t(x - R.x0)];
+      B.pixel(slot(x, y), hp, TL, row[size_t(x - R.x0 + 1)], BL, BR, maxU, maxV);
+      TL = BL;
+      BL = BR;
+    }
+    row[size_t(R.x1 - R.x0)] = BL;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TSelectTransform::CalcRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformPosMaps& M) {
+  AMaxU = AMaxV = 0;
+  if (!transformPointsIsConvex()) return false;
+  const int64_t pw = std::max(FPaperSize.x, 0), ph = std::max(FPaperSize.y, 0);
+  if (!M.FInfoPaperWide || int64_t(M.FTransformInfoArray.size()) != pw * ph) {
+    M.FPrevCalcRect = {0, 0, 0, 0};
+    M.FInfoPaperWide = sizeMap(M.FTransformInfoArray, pw, ph);
+    if (!M.FInfoPaperWide) return false;
+  }
+  Rect64 R;
+  if (!destRect(FSnapViewPoints, 0, true, FPaperSize, R)) return false;
+  // The blend weight and the choice of mapping both come from the snapshot, so that a
+  // ratio moved on the main thread cannot change a map halfway.
+  const RipBuild B(*this, FSnapPerspectiveRatio);
+  TTransformInfo* a = M.FTransformInfoArray.data();
+  if (!R.empty() && !runRows(
+                        B, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[y * pw + x]; },
+                        [&] { return StopMergeFlag(); }, AMaxU, AMaxV))
+    return false;
+  M.FPosCalculated = true;
+  M.FCalcPosIndex = 0;
+  M.FMaxXRipmapLevel = AMaxU;
+  M.FMaxYRipmapLevel = AMaxV;
+  return true;
+}
+
+bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransformPosMaps& M) {
+  AMaxU = AMaxV = 0;
+  if (!transformPointsIsConvex()) return false;
+  Rect64 R;
+  if (!destRect(FSnapViewPoints, 0, false, FPaperSize, R)) return false;
+  const int64_t w = std::max<int64_t>(R.x1 - R.x0, 0), h = std::max<int64_t>(R.y1 - R.y0, 0);
+  // The box-local map takes the paper-wide array: the paper-wide map is gone with it.
+  M.FInfoPaperWide = false;
+  M.FPosCalculated = false;
+  if (!sizeMap(M.FTransformInfoArray, w, h)) return false;
+  M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
+  const RipBuild B(*this, FPerspectiveRatio);
+  TTransformInfo* a = M.FTransformInfoArray.data();
+  if (w > 0 && h > 0 &&
+      !runRows(
+          B, R, [&](int64_t x, int64_t y) -> TTransformInfo& { return a[(y - R.y0) * w + (x - R.x0)]; },
+          [] { return false; }, AMaxU, AMaxV))
+    return false;
+  M.FAllPosCalculated = true;
+  M.FCalcPosIndex = 0;
+  M.FMaxXRipmapLevel = AMaxU;
+  M.FMaxYRipmapLevel = AMaxV;
+  return true;
+}
+
+}  // namespace zv

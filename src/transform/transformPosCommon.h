@@ -1,0 +1,189 @@
+// Shared pieces of the position-map builders: the level quantities of the snapshot
+// frame, the destination rectangle, the inline inverse bilinear solution with its
+// row and column accumulation, the homography evaluated incrementally along a row, and
+// the checked conversions of positions to 1/64 pixel.
+#pragma once
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <xmmintrin.h>
+
+#include "transform/selectTransform.h"
+
+namespace zv::posmap {
+
+inline float nanPos() {
+  return std::bit_cast<float>(0xFFC00000u);
+}
+
+// Nearest integer, halves to even; outside the 32-bit range or not a number: no source.
+// The processor's own conversion does exactly this (its invalid result is INT32_MIN), and
+// costs no call where the baseline has no rounding instruction.
+inline int32_t roundPos(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+// Floor, with the same guard.
+inline int32_t floorPos(float v) {
+  if (!(v >= -2147483648.0f && v < 2147483647.0f)) return kNoSource;
+  const int32_t t = _mm_cvttss_si32(_mm_set_ss(v));
+  return float(t) > v ? t - 1 : t;
+}
+
+// A Single taken to the nearest whole number, halves to even, without a library call;
+// from 2^23 on every Single is whole already (and a NaN stays one).
+inline float roundEven(float v) {
+  return std::fabs(v) < 8388608.0f ? float(_mm_cvtss_si32(_mm_set_ss(v))) : v;
+}
+
+// The corner differences of the snapshot frame at one level.
+struct Frame {
+  float s;    // 2^level
+  TPointF O;  // bilinear origin: the top-left snapshot corner / s
+  TPointF top, left, twist, right, bottom;
+  Frame(const TStdTransformPoints& P, int32_t L) {
+    s = std::ldexp(1.0f, L);
+    const TPointF P0{P[0].x / s, P[0].y / s}, P1{P[1].x / s, P[1].y / s}, P2{P[2].x / s, P[2].y / s},
+        P3{P[3].x / s, P[3].y / s};
+    O = P0;
+    top = {P1.x - P0.x, P1.y - P0.y};
+    left = {P3.x - P0.x, P3.y - P0.y};
+    twist = {P2.x - P1.x - P3.x + P0.x, P2.y - P1.y - P3.y + P0.y};
+    right = {P2.x - P1.x, P2.y - P1.y};
+    bottom = {P2.x - P3.x, P2.y - P3.y};
+  }
+};
+
+// The destination rectangle (right and bottom exclusive for pixels), 64-bit, and whether
+// it can be held: finite and within the map bounds.
+struct Rect64 {
+  int64_t x0, y0, x1, y1;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+inline bool destRect(const TStdTransformPoints& P, int32_t L, bool clamp, sSize paper, Rect64& R) {
+  const sRectF f = calcPointsRectF(P.p);
+  if (!std::isfinite(f.x0) || !std::isfinite(f.y0) || !std::isfinite(f.x1) || !std::isfinite(f.y1))
+    return false;
+  const double s = std::ldexp(1.0, L);
+  double x0 = f.x0, y0 = f.y0, x1 = f.x1, y1 = f.y1;
+  if (clamp) {
+    x0 = std::max(0.0, x0);
+    y0 = std::max(0.0, y0);
+    x1 = std::min(double(paper.x), x1);
+    y1 = std::min(double(paper.y), y1);
+  }
+  constexpr double lim = 4.0e15;  // far beyond any bound; keeps the casts defined
+  auto cl = [&](double v) { return std::clamp(v, -lim, lim); };
+  R = {int64_t(std::floor(cl(x0 / s))), int64_t(std::floor(cl(y0 / s))), int64_t(std::ceil(cl(x1 / s))),
+       int64_t(std::ceil(cl(y1 / s)))};
+  return true;
+}
+
+// The inline inverse bilinear solution: A is fixed for the frame, B and C take the products
+// accumulated along the row (dx terms) and down the columns (dy terms).
+struct Inline {
+  const Frame& F;
+  float A, k0;
+  explicit Inline(const Frame& f)
+      : F(f),
+        A(roundEven(f.twist.x * f.top.y - f.twist.y * f.top.x)),
+        k0(f.left.x * f.top.y - f.top.x * f.left.y) {}
+  // v from whichever member of the patch's equation is better conditioned: dividing by
+  // a k1 that is merely near zero (a column where the side edges' x run parallel) turned
+  // the small error of the rounded coefficients into a seam several pixels wide.
+  float vOf(float dx, float dy, float u) const {
+    const float k1 = F.twist.x * u + F.left.x;
+    const float k2 = F.twist.y * u + F.left.y;
+    if (k1 != 0 && std::fabs(k1) >= std::fabs(k2)) return (dx - F.top.x * u) / k1;
+    if (k2 != 0) return (dy - F.top.y * u) / k2;
+    return std::numeric_limits<float>::infinity();
+  }
+  // tydx = twist.y dx, lydx = left.y dx, txdy = twist.x dy, lxdy = left.x dy.
+  bool solve(float dx, float dy, float tydx, float lydx, float txdy, float lxdy, float& u, float& v) const {
+    const float B = roundEven(tydx - txdy + k0);
+    float C = roundEven(lydx - lxdy);
+    if (A == 0) {
+      if (B == 0) return false;
+      if (F.left.x == 0 && F.right.x == 0) C = roundEven(dy * F.top.x - dx * F.top.y);
+      const float t = -C / B;
+      const float k = F.twist.x * t + F.left.x;
+      if (k != 0) {
+        u = t;
+        v = (dx - F.top.x * t) / k;
+      } else if (F.top.y != 0) {
+        v = t;
+        u = (dy - F.right.y * t) / F.top.y;
+      } else {
+        u = F.top.x != 0 ? dx / F.top.x : dx / F.bottom.x;
+        v = F.left.y != 0 ? dy / F.left.y : dy / F.bottom.y;
+      }
+    } else {
+      const float D = B * B - 4 * A * C;
+      if (D < 0) return false;
+      const float sq = std::sqrt(D);
+      const float ua = (-B + sq) / (2 * A);
+      const float va = vOf(dx, dy, ua);
+      if (ua >= 0 && ua <= 1 && va >= 0 && va <= 1) {
+        u = ua;
+        v = va;
+      } else {
+        u = (-B - sq) / (2 * A);
+        v = vOf(dx, dy, u);
+      }
+    }
+    return !std::isnan(u) && std::isfinite(v);
+  }
+};
+
+// The homography from destination to source at a level; in the current procedures the
+// coefficients are relative to the source's top-left corner (org), else org is 0.
+struct Homog {
+  float h[8];
+  TPointF org;
+  // Numerators and denominator at (px, py); along a row they grow by a, d and g.
+  void start(float px, float py, float& nx, float& ny, float& dn) const {
+    const float x = px - org.x, y = py - org.y;
+    nx = h[0] * x + h[1] * y + h[2];
+    ny = h[3] * x + h[4] * y + h[5];
+    dn = h[6] * x + h[7] * y + 1;
+  }
+};
+
+// The candidate choice of the corner builders.
+inline bool chooseCandidate(int32_t code, float uA, float vA, float uB, float vB, float& u, float& v) {
+  if (code == 0) return false;
+  if (code == 1 || code == 2) {
+    u = code == 1 ? uA : uB;
+    v = code == 1 ? vA : vB;
+    return true;
+  }
+  auto in = [](float a, float b) { return a >= 0 && a <= 1 && b >= 0 && b <= 1; };
+  if (in(uA, vA)) {
+    u = uA, v = vA;
+  } else if (in(uB, vB)) {
+    u = uB, v = vB;
+  } else {
+    const float mA = std::max(std::fabs(uA), std::fabs(vA)), mB = std::max(std::fabs(uB), std::fabs(vB));
+    if (mA < mB)
+      u = uA, v = vA;
+    else
+      u = uB, v = vB;
+  }
+  return true;
+}
+
+// An array laid out for w x h entries within the map bounds; false (array emptied) when
+// the size is out of bounds or memory runs out.
+template <class T>
+bool sizeMap(std::vector<T>& a, int64_t w, int64_t h) {
+  if (w < 0 || h < 0 || w > kMaxPosMapSide || h > kMaxPosMapSide || w * h > kMaxPosMapEntries) return false;
+  try {
+    a.assign(size_t(w * h), T{});
+  } catch (const std::bad_alloc&) {
+    a.clear();
+    a.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zv::posmap

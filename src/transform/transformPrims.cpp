@@ -1,0 +1,252 @@
+#include "transform/transformPrims.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+int32_t roundOff(float x) {
+  // Formed in double so that the half added is exact for every Single.
+  const double v = x > 0 ? std::trunc(double(x) + 0.5) : std::trunc(double(x) - 0.5);
+  if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+  if (v > 2147483647.0) return std::numeric_limits<int32_t>::max();
+  return int32_t(v);
+}
+
+sRectF calcPointsRectF(const TPointF* p) {
+  sRectF r{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (int i = 1; i < 4; ++i) {
+    r.x0 = std::min(r.x0, p[i].x);
+    r.y0 = std::min(r.y0, p[i].y);
+    r.x1 = std::max(r.x1, p[i].x);
+    r.y1 = std::max(r.y1, p[i].y);
+  }
+  return r;
+}
+
+sRect calcPointsRect(const TPointF* p) {
+  const sRectF f = calcPointsRectF(p);
+  return {roundOff(f.x0), roundOff(f.y0), roundOff(f.x1), roundOff(f.y1)};
+}
+
+// ---- bicubic weights ------------------------------------------------------------
+
+namespace {
+TBicubicTable gBicubic;
+std::once_flag gBicubicOnce;
+
+void buildBicubic() {
+  for (int i = 0; i < 64; ++i) {
+    const float a = float(i / 64.0 + 5.0);
+    const float b = std::floor(a - 0.5f);
+    for (int j = 0; j < 4; ++j) gBicubic[i][j] = cubicKernel(std::fabs(b - 0.5f + float(j) - a));
+  }
+}
+}  // namespace
+
+void initBicubicTable() {
+  std::call_once(gBicubicOnce, buildBicubic);
+}
+
+const TBicubicTable& bicubicTable() {
+  initBicubicTable();
+  return gBicubic;
+}
+
+// ---- samplers -------------------------------------------------------------------
+
+namespace {
+inline int32_t clampI(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+inline bool inside(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return x >= 0 && y >= 0 && x < w && y < h;
+}
+}  // namespace
+
+void calcBilinearValue(uint8_t& ADst, CBlockVCH& S, int32_t px, int32_t py) {
+  const int32_t w = S.Width(), h = S.Height();
+  if (w <= 0 || h <= 0) return;
+  const int32_t x0 = clampI((px - 32) >> 6, 0, w - 1), x1 = clampI(x0 + 1, 0, w - 1);
+  const int32_t y0 = clampI((py - 32) >> 6, 0, h - 1), y1 = clampI(y0 + 1, 0, h - 1);
+  const uint32_t fx = uint32_t(px - 32) & 63, fy = uint32_t(py - 32) & 63;
+  const uint32_t v = (64 - fx) * (64 - fy) * S.getColor(x0, y0) + fx * (64 - fy) * S.getColor(x1, y0) +
+                     (64 - fx) * fy * S.getColor(x0, y1) + fx * fy * S.getColor(x1, y1);
+  ADst = uint8_t(v >> 12);
+}
+
+void calcBilinearColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
+  const int32_t w = S.Width(), h = S.Height();
+  if (w <= 0 || h <= 0) return;
+  const int32_t x0 = clampI((p.x - 32) >> 6, 0, w - 1), x1 = clampI(x0 + 1, 0, w - 1);
+  const int32_t y0 = clampI((p.y - 32) >> 6, 0, h - 1), y1 = clampI(y0 + 1, 0, h - 1);
+  const uint32_t fx = uint32_t(p.x - 32) & 63, fy = uint32_t(p.y - 32) & 63;
+  const uint32_t w00 = (64 - fx) * (64 - fy), w10 = fx * (64 - fy), w01 = (64 - fx) * fy, w11 = fx * fy;
+  const sBGRA c00 = sBGRA::fromU32(S.getColor(x0, y0)), c10 = sBGRA::fromU32(S.getColor(x1, y0));
+  const sBGRA c01 = sBGRA::fromU32(S.getColor(x0, y1)), c11 = sBGRA::fromU32(S.getColor(x1, y1));
+  auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    return uint8_t((w00 * a + w10 * b + w01 * c + w11 * d) >> 12);
+  };
+  ADst.B = mix(c00.B, c10.B, c01.B, c11.B);
+  ADst.G = mix(c00.G, c10.G, c01.G, c11.G);
+  ADst.R = mix(c00.R, c10.R, c01.R, c11.R);
+  ADst.A = mix(c00.A, c10.A, c01.A, c11.A);
+}
+
+void calcBilinearColorAlpha(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
+  const int32_t w = S.Width(), h = S.Height();
+  const int32_t x0 = (p.x - 32) >> 6, y0 = (p.y - 32) >> 6;
+  const uint32_t fx = uint32_t(p.x - 32) & 63, fy = uint32_t(p.y - 32) & 63;
+  const uint32_t wt[4] = {(64 - fx) * (64 - fy), fx * (64 - fy), (64 - fx) * fy, fx * fy};
+  const int32_t dx[4] = {0, 1, 0, 1}, dy[4] = {0, 0, 1, 1};
+  uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t x = x0 + dx[k], y = y0 + dy[k];
+    if (!inside(x, y, w, h)) continue;  // outside counts as transparent
+    const sBGRA c = sBGRA::fromU32(S.getColor(x, y));
+    const uint32_t wa = wt[k] * c.A;
+    sa += wa;
+    sb += wa * c.B;
+    sg += wa * c.G;
+    sr += wa * c.R;
+  }
+  ADst.A = uint8_t(sa >> 12);
+  // Below one whole alpha step the colour is not reliable: the old one stays.
+  if (sa < 4096) return;
+  ADst.B = uint8_t(sb / sa);
+  ADst.G = uint8_t(sg / sa);
+  ADst.R = uint8_t(sr / sa);
+}
+
+void calcBicubicValue(uint8_t& ADst, CBlockVCH& S, int32_t px, int32_t py, uint8_t AOutside) {
+  const TBicubicTable& T = bicubicTable();
+  const float* wx = T[std::abs(px) & 63];
+  const float* wy = T[std::abs(py) & 63];
+  const int32_t x0 = ((px - 32) >> 6) - 1, y0 = ((py - 32) >> 6) - 1;
+  const int32_t w = S.Width(), h = S.Height();
+  uint32_t lo = 255, hi = 0;
+  float sum = 0;
+  for (int r = 0; r < 4; ++r) {
+    float row = 0;
+    for (int c = 0; c < 4; ++c) {
+      const int32_t x = x0 + c, y = y0 + r;
+      const uint32_t v = inside(x, y, w, h) ? S.getColor(x, y) : AOutside;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      row += float(v) * wx[c] * wy[r];
+    }
+    sum += row;
+  }
+  const int32_t v = int32_t(std::floor(sum + 0.5f));
+  ADst = uint8_t(clampI(v, int32_t(lo), int32_t(hi)));
+}
+
+void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
+  const TBicubicTable& T = bicubicTable();
+  const float* wx = T[std::abs(p.x) & 63];
+  const float* wy = T[std::abs(p.y) & 63];
+  const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
+  const int32_t w = S.Width(), h = S.Height();
+  int32_t lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
+  float sa = 0, sc[3] = {0, 0, 0};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const int32_t x = x0 + c, y = y0 + r;
+      if (!inside(x, y, w, h)) {
+        for (int k = 0; k < 4; ++k) lo[k] = 0;  // transparent: every channel's floor drops to 0
+        continue;
+      }
+      const sBGRA col = sBGRA::fromU32(S.getColor(x, y));
+      const uint8_t ch[4] = {col.B, col.G, col.R, col.A};
+      for (int k = 0; k < 4; ++k) {
+        lo[k] = std::min<int32_t>(lo[k], ch[k]);
+        hi[k] = std::max<int32_t>(hi[k], ch[k]);
+      }
+      const float wa = wx[c] * wy[r] * float(col.A);
+      sa += wa;
+      for (int k = 0; k < 3; ++k) sc[k] += wa * float(ch[k]);
+    }
+  if (sa <= 0) return;
+  auto trunc = [](float v) {
+    return v >= 2147483647.0f ? 2147483647 : (v <= -2147483648.0f ? INT32_MIN : int32_t(v));
+  };
+  ADst.A = uint8_t(clampI(trunc(sa + 0.5f), lo[3], hi[3]));
+  ADst.B = uint8_t(clampI(trunc(sc[0] / sa + 0.5f), lo[0], hi[0]));
+  ADst.G = uint8_t(clampI(trunc(sc[1] / sa + 0.5f), lo[1], hi[1]));
+  ADst.R = uint8_t(clampI(trunc(sc[2] / sa + 0.5f), lo[2], hi[2]));
+}
+
+sBGRA mixColorByWeight(sBGRA P, sBGRA Q, uint32_t wp, uint32_t wq) {
+  auto one = [&](uint8_t p, uint8_t q) {
+    const uint32_t s = uint16_t(p * wp + q * wq);
+    return uint8_t(std::min<uint32_t>((s * 32897u) >> 23, 255));
+  };
+  return {one(P.B, Q.B), one(P.G, Q.G), one(P.R, Q.R), one(P.A, Q.A)};
+}
+
+// ---- solver ---------------------------------------------------------------------
+
+bool invertMatrix8(float (&a)[8][8]) {
+  int piv[8];
+  for (int i = 0; i < 8; ++i) {
+    int p = i;
+    float big = std::fabs(a[i][i]);
+    for (int r = i + 1; r < 8; ++r)
+      if (std::fabs(a[r][i]) > big) {
+        big = std::fabs(a[r][i]);
+        p = r;
+      }
+    if (big == 0) return false;
+    piv[i] = p;
+    if (p != i)
+      for (int c = 0; c < 8; ++c) std::swap(a[i][c], a[p][c]);
+    const float inv = 1.0f / a[i][i];
+    a[i][i] = 1;
+    for (int c = 0; c < 8; ++c) a[i][c] *= inv;
+    for (int j = 0; j < 8; ++j) {
+      if (j == i) continue;
+      const float f = a[j][i];
+      a[j][i] = 0;
+      for (int c = 0; c < 8; ++c) a[j][c] -= f * a[i][c];
+    }
+  }
+  // Row swaps of the elimination become column swaps of the inverse, undone last first.
+  for (int i = 7; i >= 0; --i)
+    if (piv[i] != i)
+      for (int r = 0; r < 8; ++r) std::swap(a[r][i], a[r][piv[i]]);
+  return true;
+}
+
+bool calcHomography(const TPointF* X, const TPointF* U, int32_t ALevel, bool ARelative, float (&h)[8]) {
+  const float s = std::ldexp(1.0f, ALevel);
+  const TPointF o = ARelative ? X[0] : TPointF{0, 0};
+  TPointF x[4], u[4];
+  for (int k = 0; k < 4; ++k) {
+    x[k] = {(X[k].x - o.x) / s, (X[k].y - o.y) / s};
+    u[k] = {(U[k].x - o.x) / s, (U[k].y - o.y) / s};
+  }
+  float M[8][8], t[8];
+  for (int k = 0; k < 4; ++k) {
+    const float r0[8] = {u[k].x, u[k].y, 1, 0, 0, 0, -x[k].x * u[k].x, -x[k].x * u[k].y};
+    const float r1[8] = {0, 0, 0, u[k].x, u[k].y, 1, -x[k].y * u[k].x, -x[k].y * u[k].y};
+    std::memcpy(M[2 * k], r0, sizeof r0);
+    std::memcpy(M[2 * k + 1], r1, sizeof r1);
+    t[2 * k] = x[k].x;
+    t[2 * k + 1] = x[k].y;
+  }
+  if (!invertMatrix8(M)) return false;
+  for (int i = 0; i < 8; ++i) {
+    float v = 0;
+    for (int j = 0; j < 8; ++j) v += M[i][j] * t[j];
+    h[i] = v;
+  }
+  return true;
+}
+
+}  // namespace zv

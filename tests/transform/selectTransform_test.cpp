@@ -1,0 +1,470 @@
+// The free-transform engine: its primitives against values worked by hand from their
+// formulas, the command table and the drag geometry, the start frame, and the position
+// maps (with the faults of shared and oversized maps).
+#include "transform/selectTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <thread>
+
+#include "platform/Status.h"
+
+namespace zv {
+namespace {
+
+// ---- primitives -------------------------------------------------------------------------
+
+TEST(TransformPrims, RoundingAndRipmapWeights) {
+  EXPECT_EQ(roundOff(2.5f), 3);
+  EXPECT_EQ(roundOff(-2.5f), -3);
+  EXPECT_EQ(roundOff(-0.4f), 0);
+  EXPECT_EQ(roundOff(0.0f), 0);
+  // sqrt(2.25390625) = 1.5013 lies 0.5013 into the octave [1, 2): about 128 of 255; the
+  // six-step bisection lands on 129. 1 + 1/256 sits at the octave's foot: 1.
+  EXPECT_EQ(calcRipmapInterpolate(2.25390625f), 129);
+  EXPECT_EQ(calcRipmapInterpolate(1.0f + 1.0f / 256), 1);
+  EXPECT_EQ(calcRipmapInterpolate(4.0f + 4.0f / 256), 1);  // the next octave starts again at the foot
+}
+
+TEST(TransformPrims, BicubicTableRows) {
+  const TBicubicTable& t = bicubicTable();
+  const float phase0[4] = {-0.125f, 0.625f, 0.625f, -0.125f}, phase32[4] = {0, 1, 0, 0};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_FLOAT_EQ(t[0][j], phase0[j]);
+    EXPECT_FLOAT_EQ(t[32][j], phase32[j]);
+  }
+  for (int i = 0; i < 64; ++i) EXPECT_NEAR(t[i][0] + t[i][1] + t[i][2] + t[i][3], 1.0f, 1e-6f) << i;
+}
+
+TEST(TransformPrims, HomographyOfIdenticalSquaresIsIdentity) {
+  const TPointF sq[4] = {{10, 20}, {110, 20}, {110, 120}, {10, 120}};
+  for (bool rel : {false, true}) {
+    float h[8];
+    ASSERT_TRUE(calcHomography(sq, sq, 0, rel, h));
+    const float want[8] = {1, 0, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(h[i], want[i], 1e-5f) << "h" << i << " relative " << rel;
+  }
+  float m[8][8] = {};
+  for (int i = 0; i < 8; ++i)
+    for (int j = 1; j < 8; ++j) m[i][j] = float(i + j);  // column 0 is zero
+  EXPECT_FALSE(invertMatrix8(m));
+}
+
+TEST(TransformPrims, MixAndSamplers) {
+  const sBGRA P{10, 20, 30, 40}, Q{200, 100, 50, 255};
+  EXPECT_EQ(mixColorByWeight(P, Q, 255, 0), P);
+  CBlockVCH ch(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) ch.setPixel(x, y, uint32_t(10 * x + 50 * y));
+  uint8_t v = 0;
+  calcBilinearValue(v, ch, 64 * 2 + 32, 64 * 1 + 32);  // a pixel's centre returns the pixel
+  EXPECT_EQ(v, 70);
+  calcBicubicValue(v, ch, 64 * 2 + 32, 64 * 1 + 32, 0);
+  EXPECT_EQ(v, 70);
+  // An opaque column at the right edge: the current sampler mixes with the transparent
+  // outside, the older one repeats the edge.
+  CBlockVMTC img(2, 1);
+  img.setPixel(0, 0, 0xFF0000FFu);
+  img.setPixel(1, 0, 0xFF0000FFu);
+  sBGRA a{0, 0, 0, 0}, b{0, 0, 0, 0};
+  calcBilinearColorAlpha(a, img, {64 * 1 + 32 + 32, 32});
+  calcBilinearColor(b, img, {64 * 1 + 32 + 32, 32});
+  EXPECT_EQ(a.A, 127);
+  EXPECT_EQ(a.B, 255);  // the colour of what is there, not darkened by the outside
+  EXPECT_EQ(a.R, 0);
+  EXPECT_EQ(b.A, 255);
+  // Sixteen transparent samples (far outside) leave the destination as it was.
+  sBGRA keep{1, 2, 3, 4};
+  calcBicubicColor(keep, img, {64 * 40, 64 * 40});
+  EXPECT_EQ(keep, (sBGRA{1, 2, 3, 4}));
+}
+
+// ---- mappings ------------------------------------------------------------------------------
+
+TEST(TransformMapping, ConvexityAndInverseBilinear) {
+  TSelectTransform T;
+  auto convex = [&](TPointF a, TPointF b, TPointF c, TPointF d) {
+    T.FSnapViewPoints[0] = a, T.FSnapViewPoints[1] = b, T.FSnapViewPoints[2] = c, T.FSnapViewPoints[3] = d;
+    return T.transformPointsIsConvex();
+  };
+  EXPECT_TRUE(convex({0, 0}, {10, 0}, {10, 10}, {0, 10}));
+  EXPECT_FALSE(convex({10, 0}, {0, 0}, {10, 10}, {0, 10}));  // bow-tie: top corners swapped
+  EXPECT_TRUE(convex({5, 5}, {5, 5}, {5, 5}, {5, 5}));       // collapsed to a point
+  EXPECT_FALSE(convex({0, 0}, {10, 0}, {3, 3}, {0, 10}));    // a dent
+  float uA, vA, uB, vB;
+  TSelectTransform::calcInverseBilinear({2, 0}, {0, 2}, {0, 0}, {1, 1}, {2, 0}, {0, 2}, uA, vA, uB, vB);
+  EXPECT_FLOAT_EQ(uA, 0.5f);
+  EXPECT_FLOAT_EQ(vA, 0.5f);
+  EXPECT_EQ(uB, -1);
+  EXPECT_EQ(vB, -1);
+  // A trapezoid (A not 0): the point solved back lands where the patch puts it.
+  const TPoint e1{10, 0}, e2{-2, 10}, e3{4, 0};
+  TSelectTransform::calcInverseBilinear(e1, e2, e3, {5, 5}, {12, 0}, {2, 10}, uA, vA, uB, vB);
+  const float u = uA >= 0 && uA <= 1 ? uA : uB, v = uA >= 0 && uA <= 1 ? vA : vB;
+  EXPECT_NEAR(u * 10 + v * -2 + u * v * 4, 5, 1e-4);
+  EXPECT_NEAR(v * 10, 5, 1e-4);
+}
+
+// ---- the command table and dragging --------------------------------------------------------
+
+TEST(TransformCommands, TableIsTheRecordedBytes) {
+  const uint8_t bytes[96] = {3, 5,  3,  5,  4,  6,  4,  6,  3,  5,  3,  5,  4,  6,  4,  6,  7, 7,  7, 7,
+                             7, 7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  8,  9,  8,  9,  8, 11, 8, 11,
+                             8, 10, 8,  10, 8,  10, 8,  10, 11, 11, 11, 11, 11, 11, 11, 11, 8, 10, 8, 10,
+                             8, 10, 8,  10, 12, 13, 12, 13, 8,  11, 8,  11, 12, 14, 12, 14, 8, 10, 8, 10,
+                             3, 5,  12, 13, 4,  6,  8,  11, 3,  5,  12, 14, 3,  5,  8,  10};
+  for (int i = 0; i < 96; ++i) EXPECT_EQ(int(kTransformCommandTable[i]), int(bytes[i])) << "entry " << i;
+}
+
+void start(TSelectTransform& T, sRect r, sSize paper = {400, 400}) {
+  ASSERT_EQ(T.setFirstParam(r, ttLayerImage, paper, mmAnisotropic), ST_OK);
+}
+
+TEST(TransformCommands, HandleAndKeysChooseTheCommand) {
+  TSelectTransform T;
+  start(T, {0, 0, 100, 50});
+  struct Case {
+    eTransformMode mode;
+    TPointF at;
+    eCommandShiftType keys;
+    bool force;
+    eTransformCommand want;
+  } cases[] = {
+      {tmFreeTransform, {0, 0}, csCtrl, false, tcDistort},
+      {tmFreeTransform, {50, 0}, csShiftCtrlAlt, false, tcSkewAnchor},
+      {tmFreeTransform, {0, 0}, csNone, true, tcScaleProportionally},
+      {tmFreeTransform, {50, 25}, csNone, false, tcAnchor},  // the anchor wins over what lies under it
+      {tmFreeTransform, {30, 20}, csShift, false, tcMoveOneSide},
+      {tmFreeTransform, {300, 300}, csNone, false, tcRotate},
+      {tmScale, {300, 300}, csNone, false, tcDoNothing},
+  };
+  for (const Case& c : cases) {
+    T.FTransformMode = c.mode;
+    T.FForceScaleProportionally = c.force;
+    T.setMarkerTypeInPos(c.at, 4);
+    EXPECT_EQ(T.GetTransformCommand(c.keys), c.want) << c.at.x << "," << c.at.y;
+  }
+  // A pointer on a corner that the anchor also covers picks the anchor.
+  T.MoveAnchor({100, 50});
+  T.setMarkerTypeInPos({100, 50}, 4);
+  EXPECT_EQ(T.FMarkerTypeNow, mtAnchor);
+}
+
+void drag(TSelectTransform& T, eTransformMode mode, eCommandShiftType keys, TPointF from,
+          std::vector<TPointF> to, bool end = true) {
+  T.FTransformMode = mode;
+  T.setMarkerTypeInPos(from, 4);
+  T.SetTransformCommand(keys);
+  T.dragStart(from);
+  for (TPointF p : to) T.transform(p);
+  if (end) T.dragEnd();
+}
+
+TEST(TransformCommands, DragGeometry) {
+  {
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csShift, {100, 50}, {{120, 50}});
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x, 116, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].y, 58, 1e-3);
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, 0}));
+  }
+  {
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmPerspective, csNone, {0, 0}, {{10, 2}});
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{10, 0}));
+    EXPECT_EQ(T.FViewPoints[mtTopRight], (TPointF{90, 0}));
+    EXPECT_EQ(T.FViewPoints[mtBottomRight], (TPointF{100, 50}));
+  }
+  {
+    // A rectangle has no vanishing points: the neighbours follow the moved corner.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csNone, {0, 0}, {{-10, -5}});
+    EXPECT_EQ(T.FViewPoints[mtBottomLeft], (TPointF{-10, 50}));
+    EXPECT_EQ(T.FViewPoints[mtTopRight], (TPointF{100, -5}));
+  }
+  {
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmDistort, csAlt, {0, 0}, {{6, 4}});
+    EXPECT_EQ(T.FViewPoints[mtBottomRight], (TPointF{94, 46}));
+  }
+  {
+    // Whole pixels of the accumulated drag, from the drag's start each time.
+    TSelectTransform T;
+    start(T, {10, 10, 60, 40});
+    drag(T, tmFreeTransform, csNone, {30, 20}, {{37.9f, 16.8f}}, false);
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{17, 7}));
+    T.transform({38.1f, 16.8f});
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{18, 7}));
+    EXPECT_EQ(T.FViewPoints[mtCenter], (TPointF{43, 22}));
+  }
+}
+
+TEST(TransformCommands, ViewCoordinatesSnapToNearWholeNumbers) {
+  TSelectTransform T;
+  start(T, {0, 0, 100, 100});
+  T.setTransformPoints({10.003f, 0}, {-9.998f, 0}, {10.2f, 0}, {0, 0});
+  T.saveTransStartPoints();  // a move by nothing rebuilds the frame from here
+  T.FTransformCommand = tcMove;
+  T.FMarkerTypeNow = mtInnerBoundary;
+  T.transform();
+  EXPECT_EQ(T.FViewPoints[mtTopLeft].x, 10.0f);
+  EXPECT_EQ(T.FViewPoints[mtTopRight].x, -10.0f);
+  EXPECT_EQ(T.FViewPoints[mtBottomRight].x, 10.2f);
+}
+
+TEST(TransformCommands, RotationWrapsAndFolds) {
+  TSelectTransform T;
+  start(T, {0, 0, 100, 100});
+  // Half a turn and a bit about the centre: the drag angle comes back into [-pi, pi].
+  drag(T, tmFreeTransform, csNone, {200, 50}, {{50, 200}, {-100, 50}, {50, -100}, {200, 49}});
+  EXPECT_NEAR(std::fabs(T.FFrameAngle), 2 * std::numbers::pi - 2 * std::numbers::pi, 0.02);
+  // A quarter turn: the frame's corners go round the centre.
+  TSelectTransform R;
+  start(R, {0, 0, 100, 100});
+  drag(R, tmFreeTransform, csNone, {200, 50}, {{50, 200}});
+  EXPECT_NEAR(R.FFrameAngle, std::numbers::pi / 2, 1e-4);
+  EXPECT_NEAR(R.FViewPoints[mtTopLeft].x, 100, 1e-3);
+  EXPECT_NEAR(R.FViewPoints[mtTopLeft].y, 0, 1e-3);
+  // A corner drag after the turn works in the frame's own orientation.
+  drag(R, tmScale, csNone, {100, 0}, {{100, -10}});
+  EXPECT_NEAR(R.FViewPoints[mtTopLeft].y, -10, 1e-3);
+  EXPECT_NEAR(R.FViewPoints[mtBottomLeft].y, -10, 1e-3);
+}
+
+// ---- start frame and settings ------------------------------------------------------------
+
+TEST(TransformStart, AnchorRatioAndGrids) {
+  TSelectTransform T;
+  T.FTransformAnchorPos = 1;
+  ASSERT_EQ(T.setFirstParam({10, 10, 50, 30}, ttLayerImage, {200, 100}, mmAnisotropic), ST_OK);
+  EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{100, 50}));
+  EXPECT_TRUE(T.FIsMovedAnchor);
+  EXPECT_EQ(T.FMarkerTypeOnAnchor, mtNone);
+  EXPECT_EQ(T.FXRipmapCount, 6);  // width 40: highest bit 5
+  EXPECT_EQ(T.FYRipmapCount, 5);  // height 20
+  EXPECT_EQ(T.FRipmapArray.size(), 30u);
+  EXPECT_EQ(T.FRipmapArray[1]->Width(), 20);
+
+  T.FMaps.FPosCalculated = true;
+  T.changePerspectiveRatio(250);
+  EXPECT_EQ(T.FPerspectiveRatio, 100);
+  EXPECT_TRUE(T.FMaps.FPosCalculated);  // 250 stores 100, which it already was
+  T.changePerspectiveRatio(40);
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
+  T.FMaps.FPosCalculated = true;
+  T.changeMappingType(mmAnisotropic);
+  EXPECT_TRUE(T.FMaps.FPosCalculated);
+
+  TSelectTransform one;
+  ASSERT_EQ(one.setFirstParam({5, 5, 6, 5}, ttSelection, {20, 20}, mmAnisotropic), ST_OK);
+  EXPECT_EQ(one.FXRipmapCount, 1);
+  EXPECT_EQ(one.FYRipmapCount, 1);
+  EXPECT_TRUE(one.FRipmapArray.empty());
+  EXPECT_EQ(one.FRipmapSelectionArray.size(), 1u);
+}
+
+// ---- position maps --------------------------------------------------------------------------
+
+TEST(TransformMaps, IdentityFrameGivesPixelCentresInEveryVersion) {
+  for (uint32_t version : {1u, 2u, 3u}) {
+    TSelectTransform T;
+    start(T, {3, 4, 11, 9}, {16, 16});
+    T.FTransformProcVersion = version;
+    T.SnapViewPoints();
+    ASSERT_TRUE(T.CalcTransformPos(0));
+    for (int y = 4; y < 9; ++y)
+      for (int x = 3; x < 11; ++x) {
+        const TPoint c = T.FMaps.FTransformInfoArray[size_t(y * 16 + x)].tiTransformCenter;
+        EXPECT_EQ(c, (TPoint{64 * x + 32, 64 * y + 32})) << "version " << version << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(TransformMaps, LevelTwoCentreMapCoversItsQuarter) {
+  TSelectTransform T;
+  start(T, {100, 100, 200, 200}, {256, 256});
+  T.SnapViewPoints();
+  ASSERT_TRUE(T.CalcTransformPos(2));
+  EXPECT_EQ(T.FMaps.FCalcPosIndex, 2);
+  EXPECT_EQ(T.FMaps.FPrevCalcRect, (sRect{25, 25, 50, 50}));
+  const auto& a = T.FMaps.FTransformInfoArray;
+  // Pixel 25 of level 2 stands at 102 of level 0: its source lies there, in level-0 units.
+  EXPECT_EQ(a[25 * 256 + 25].tiTransformCenter, (TPoint{64 * 102, 64 * 102}));
+  EXPECT_EQ(a[49 * 256 + 49].tiTransformCenter, (TPoint{64 * 198, 64 * 198}));
+  EXPECT_EQ(a[49 * 256 + 50].tiTransformCenter, (TPoint{0, 0}));
+  EXPECT_EQ(a[24 * 256 + 30].tiTransformCenter, (TPoint{0, 0}));
+  // The frame shrinks: what the last pass wrote outside the new rectangle loses its source.
+  T.setTransformPoints({100, 100}, {140, 100}, {140, 140}, {100, 140});
+  T.SnapViewPoints();
+  ASSERT_TRUE(T.CalcTransformPos(2));
+  EXPECT_EQ(a[45 * 256 + 45].tiTransformCenter, (TPoint{kNoSource, kNoSource}));
+}
+
+TEST(TransformMaps, CornerWithoutSourceHoldsTheNaNPattern) {
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam({0, 0, 10, 10}, ttLayerImage, {16, 16}, mmIntegration), ST_OK);
+  T.changePerspectiveRatio(0);
+  // A bow-tie: along the row y = 5 the quadratic loses both coefficients, so no corner
+  // of that row has a bilinear solution (B = 20 dy - 100, A = 0).
+  T.setTransformPoints({0, 0}, {10, 0}, {0, 10}, {10, 10});
+  T.SnapViewPoints();
+  ASSERT_TRUE(T.CalcTransformPos(0));
+  const TPointF p = T.FMaps.FCalcPosArray[5 * 17 + 3];
+  EXPECT_TRUE(std::isfinite(T.FMaps.FCalcPosArray[4 * 17 + 3].x));
+  EXPECT_EQ(std::bit_cast<uint32_t>(p.x), 0xFFC00000u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(p.y), 0xFFC00000u);
+}
+
+TEST(TransformMaps, RipmapLevelsFollowTheSourceStep) {
+  struct Case {
+    sRect src;
+    TPointF br;  // the frame's new bottom-right (top-left stays at the origin)
+    int8_t uLevel, vLevel;
+    uint8_t uFrac, vFrac;
+  } cases[] = {
+      {{0, 0, 32, 32}, {32, 32}, 0, 0, 1, 1},        // identity: 1 + 1/256
+      {{0, 0, 150, 100}, {100, 100}, 0, 0, 129, 1},  // step 1.5 across
+      {{0, 0, 64, 32}, {32, 32}, 1, 0, 1, 1},        // halved across
+      // Four times larger: step 0.25, lenU2 = 0.06640625; sqrt lies 3% into its octave, which
+      // the six bisection steps (a = 33536 of 32768..65535) put at 5.
+      {{0, 0, 16, 16}, {64, 64}, -2, -2, 5, 5},
+  };
+  for (const Case& c : cases) {
+    TSelectTransform T;
+    start(T, c.src, {160, 160});
+    T.setTransformPoints({0, 0}, {c.br.x, 0}, c.br, {0, c.br.y});
+    T.SnapViewPoints();
+    int32_t mu = -9, mv = -9;
+    ASSERT_TRUE(T.CalcRipmapPos(mu, mv));
+    EXPECT_TRUE(T.FMaps.FPosCalculated);
+    const TTransformInfo& t = T.FMaps.FTransformInfoArray[size_t(5 * 160 + 7)];
+    EXPECT_EQ(t.tiURipmapLevel, c.uLevel) << c.src.x1;
+    EXPECT_EQ(t.tiVRipmapLevel, c.vLevel) << c.src.x1;
+    EXPECT_EQ(t.tiURipmapInterpolate, c.uFrac) << c.src.x1;
+    EXPECT_EQ(t.tiVRipmapInterpolate, c.vFrac) << c.src.x1;
+    EXPECT_EQ(mu, std::max<int32_t>(c.uLevel, 0));
+    // The centre: the pixel's middle mapped back, in 1/64.
+    const float sx = float(c.src.x1) / c.br.x, sy = float(c.src.y1) / c.br.y;
+    EXPECT_NEAR(t.tiTransformCenter.x, 64 * 7.5 * sx, 1.0);
+    EXPECT_NEAR(t.tiTransformCenter.y, 64 * 5.5 * sy, 1.0);
+  }
+}
+
+TEST(TransformMaps, BilinearAndBlendedRipmapsAgreeOnAnAffineFrame) {
+  // On a parallelogram both mappings are the same affine map: every ratio gives one answer.
+  std::vector<TTransformInfo> ref;
+  for (uint32_t ratio : {100u, 0u, 50u}) {
+    TSelectTransform T;
+    start(T, {0, 0, 40, 20}, {80, 80});
+    T.setTransformPoints({10, 10}, {50, 20}, {45, 40}, {5, 30});
+    T.changePerspectiveRatio(ratio);
+    T.SnapViewPoints();
+    int32_t mu, mv;
+    ASSERT_TRUE(T.CalcRipmapPos(mu, mv));
+    if (ref.empty()) {
+      ref = T.FMaps.FTransformInfoArray;
+      continue;
+    }
+    int differ = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+      const TTransformInfo &a = ref[i], &b = T.FMaps.FTransformInfoArray[i];
+      if (a.tiTransformCenter.x == kNoSource || b.tiTransformCenter.x == kNoSource) continue;
+      if (std::abs(a.tiTransformCenter.x - b.tiTransformCenter.x) > 2 ||
+          std::abs(a.tiTransformCenter.y - b.tiTransformCenter.y) > 2 || a.tiURipmapLevel != b.tiURipmapLevel)
+        ++differ;
+    }
+    EXPECT_EQ(differ, 0) << "ratio " << ratio;
+  }
+}
+
+TEST(TransformMaps, StopLeavesTheMapInvalidAndTheNextBuildStartsOver) {
+  TSelectTransform T;
+  start(T, {0, 0, 64, 64}, {128, 128});
+  T.setTransformPoints({10, 0}, {70, 10}, {60, 70}, {0, 60});
+  T.SnapViewPoints();
+  T.setStopMergeFlag(true);
+  int32_t mu, mv;
+  EXPECT_FALSE(T.CalcRipmapPos(mu, mv));
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
+  EXPECT_FALSE(T.CalcTransformPos(0));
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
+  T.setStopMergeFlag(false);
+  EXPECT_TRUE(T.CalcRipmapPos(mu, mv));
+  EXPECT_TRUE(T.FMaps.FPosCalculated);
+}
+
+TEST(TransformMaps, BoxLocalBuildMakesThePaperWideMapStale) {
+  TSelectTransform T;
+  start(T, {0, 0, 32, 32}, {64, 64});
+  T.setTransformPoints({-10, 0}, {30, 0}, {30, 40}, {-10, 40});
+  T.SnapViewPoints();
+  int32_t mu, mv;
+  ASSERT_TRUE(T.CalcRipmapPos(mu, mv));
+  ASSERT_TRUE(T.FMaps.FPosCalculated);
+  ASSERT_TRUE(T.CalcAllRipmapPos(mu, mv));
+  EXPECT_FALSE(T.FMaps.FPosCalculated);  // the shared array no longer has the paper's layout
+  EXPECT_TRUE(T.FMaps.FAllPosCalculated);
+  EXPECT_EQ(T.FMaps.FBoxRect, (sRect{-10, 0, 30, 40}));  // starts at the negative x0
+  EXPECT_EQ(T.FMaps.FTransformInfoArray.size(), 40u * 40u);
+  // 32 source pixels over 40: box pixel 0's centre comes from 0.5 x 0.8 = 0.4, in 1/64.
+  EXPECT_EQ(T.FMaps.FTransformInfoArray[0].tiTransformCenter, (TPoint{26, 26}));
+  // The next paper-wide pass lays the array out for the paper again.
+  ASSERT_TRUE(T.CalcRipmapPos(mu, mv));
+  EXPECT_EQ(T.FMaps.FTransformInfoArray.size(), 64u * 64u);
+  EXPECT_EQ(T.FMaps.FTransformInfoArray[5 * 64 + 0].tiTransformCenter, (TPoint{538, 282}));  // 8.4, 4.4
+}
+
+TEST(TransformMaps, FarOffFrameFailsCleanly) {
+  TSelectTransform T;
+  start(T, {0, 0, 32, 32}, {64, 64});
+  T.setTransformPoints({-3.0e6f, -3.0e6f}, {3.0e6f, -3.0e6f}, {3.0e6f, 3.0e6f}, {-3.0e6f, 3.0e6f});
+  T.SnapViewPoints();
+  int32_t mu, mv;
+  EXPECT_FALSE(T.CalcAllRipmapPos(mu, mv));
+  EXPECT_FALSE(T.CalcAllTransformPos(0));
+  EXPECT_FALSE(T.FMaps.FAllPosCalculated);
+  // The paper-wide map is clamped to the paper and still builds.
+  EXPECT_TRUE(T.CalcRipmapPos(mu, mv));
+  // A paper too large for any map is refused at the start, not allocated.
+  TSelectTransform big;
+  EXPECT_EQ(big.setFirstParam({0, 0, 10, 10}, ttLayerImage, {1 << 30, 1 << 30}, mmAnisotropic),
+            ST_OUT_OF_MEMORY);
+}
+
+TEST(TransformMaps, OutlineAndMergeBuildIntoSeparateMaps) {
+  TSelectTransform T;
+  start(T, {0, 0, 96, 96}, {192, 192});
+  T.setTransformPoints({20, 5}, {120, 30}, {100, 130}, {0, 100});
+  T.SnapViewPoints();
+  // The merge pass and the selection outline build at once, each into its own storage.
+  int32_t mu = 0, mv = 0;
+  bool okMerge = false, okAnts = false;
+  std::thread merge([&] { okMerge = T.CalcRipmapPos(mu, mv); });
+  std::thread ants([&] { okAnts = T.CalcCenterPos(0, T.FAntsMaps); });
+  merge.join();
+  ants.join();
+  ASSERT_TRUE(okMerge && okAnts);
+  TSelectTransform S;
+  start(S, {0, 0, 96, 96}, {192, 192});
+  S.setTransformPoints({20, 5}, {120, 30}, {100, 130}, {0, 100});
+  S.SnapViewPoints();
+  ASSERT_TRUE(S.CalcCenterPos(0));
+  for (size_t i = 0; i < S.FMaps.FTransformInfoArray.size(); ++i)
+    ASSERT_EQ(T.FAntsMaps.FTransformInfoArray[i].tiTransformCenter,
+              S.FMaps.FTransformInfoArray[i].tiTransformCenter)
+        << i;
+  // A frame change makes both stale.
+  T.FAntsMaps.FPosCalculated = true;
+  drag(T, tmFreeTransform, csNone, {60, 60}, {{65, 60}});
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
+  EXPECT_FALSE(T.FAntsMaps.FPosCalculated);
+}
+
+}  // namespace
+}  // namespace zv
