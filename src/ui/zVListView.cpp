@@ -312,8 +312,8 @@ void TzVListView::layoutArea() {
   const int W = width(), H = height();
   const bool drop = IsDropType(FType);
   FInnerRect = {2, 2, std::max(W - (drop ? 17 : 16), 2), std::max(H - 2, 2)};
-  setContentsMargins(2, 2, 2, 2);
-  setViewportMargins(0, 0, drop ? 15 : 0, 0);
+  // The item area sits inside the 2-pixel frame; the scroll bar takes the right edge.
+  setViewportMargins(2, 2, drop ? 17 : 2, 2);
   setVerticalScrollBarPolicy(drop ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
   const int iw = FInnerRect.Right - FInnerRect.Left, ih = FInnerRect.Bottom - FInnerRect.Top;
   FButton.SetSize(15, std::max(ih, 1));
