@@ -528,12 +528,19 @@ TRect TzVListView::GetItemNameRect(int AIndex) const {
 
 // ---- drawing -------------------------------------------------------------------------------
 
+// An opaque fill that replaces the pixels, row by row (the item area is redrawn on every
+// scroll step, so this path must not go pixel by pixel through the blend callbacks).
+static void fillReplace(TMemoryGraphic& img, const TRect& r, TColor32 c) {
+  int dx, dy, dw, dh;
+  if (!img.CalcDrawRect(r, dx, dy, dw, dh)) return;
+  for (int y = dy; y < dy + dh; ++y) std::fill_n(img.Seek(dx, y), dw, c);
+}
+
 void TzVListView::DrawItems(bool AForce) {
   if ((!FNeedUpdate && !AForce) || FDrawItems) return;
   FDrawItems = true;
   try {
-    if (FImage.Prepared()) FImage.FillRectangle({0, 0, FImage.Width(), FImage.Height()}, ThemeGrayText,
-                                                 BlendReplace, BlendReplace);
+    if (FImage.Prepared()) fillReplace(FImage, {0, 0, FImage.Width(), FImage.Height()}, ThemeGrayText);
     if (GetItemCount() > 0) {
       if (FType == lvDrop || FType == lvCheckDrop) {
         DrawItemDrop(SelectIndex(), {0, 0, FImage.Width(), FImage.Height()}, LviState(lviSelect));
@@ -577,15 +584,13 @@ void TzVListView::blendCell(const TRect& at) {
     FImage.FillCheckBoard(at, FCheckSize, FCheckColor2, FCheckColor1, BlendReplace, BlendReplace);
     FImage.BlendImage(at.Left, at.Top, w, h, FWork, 0, 0, BlendLinear, BlendKeep);
   } else {
-    int dx, dy, dw, dh;
-    if (FImage.CalcDrawRect(at, dx, dy, dw, dh))
-      FImage.BlendImage(at.Left, at.Top, w, h, FWork, 0, 0, BlendReplace, BlendReplace);
+    FImage.Copy(at.Left, at.Top, w, h, FWork.Bits(), 0, 0, FWork.Width(), FWork.Height());
   }
 }
 
 void TzVListView::DrawItemNormal(int i, TListViewItemStatus State) {
   const int w = FWork.Width(), h = FWork.Height();
-  FWork.DrawRectangle({0, 0, w, h}, 1, ThemeWindowFrame, BlendReplace, BlendReplace);
+  fillReplace(FWork, {0, 0, w, h}, ThemeWindowFrame);
   const TRect in{0, 0, w - 1, h - 1};
   TColor32 fill = Theme3DFace;
   if ((State & LviState(lviSelect)) && UseSelectPreview)
@@ -594,7 +599,7 @@ void TzVListView::DrawItemNormal(int i, TListViewItemStatus State) {
     fill = ThemeWindow;
   else if (State & LviState(lviDropTarget))
     fill = MakeColor32(0xF2, 0xE4, 0xD7, 255);
-  FWork.FillRectangle(in, WithAlpha(fill, 255), BlendReplace, BlendReplace);
+  fillReplace(FWork, in, WithAlpha(fill, 255));
   if (FType <= lvIconL)
     DrawIconItem(in, i, State);
   else if (FType <= lvListL)
