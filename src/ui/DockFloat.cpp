@@ -448,8 +448,14 @@ void TDockViewManager::mouseMoveEvent(QMouseEvent* e) {
   if (FDragPart == dtspTab && (e->buttons() & Qt::LeftButton)) {
     if (std::abs(p.x() - FLButtonDownPos.x()) > H / 2 || std::abs(p.y() - FLButtonDownPos.y()) > H / 2) {
       FDragPart = dtspNone;
-      if (OnStartDrag) OnStartDrag(ActiveView());
+      if (OnStartDrag)
+        OnStartDrag(ActiveView());
+      else if (FForm && FForm->DockFloatManager())
+        FForm->DockFloatManager()->BeginViewDrag(ActiveView());
     }
+  } else if (FForm && FForm->DockFloatManager() && FForm->DockFloatManager()->DraggedView() &&
+             (e->buttons() & Qt::LeftButton)) {
+    FForm->DockFloatManager()->DragViewTo(e->globalPosition().toPoint());
   } else if (FDragPart == dtspSplitter && FForm && (e->buttons() & Qt::LeftButton)) {
     const int me = FForm->IndexOf(this);
     TCustomDockView* above = nullptr;
@@ -470,6 +476,12 @@ void TDockViewManager::mouseMoveEvent(QMouseEvent* e) {
     FArrowState = s;
     Redraw();
   }
+}
+
+void TDockViewManager::mouseReleaseEvent(QMouseEvent* e) {
+  FDragPart = dtspNone;
+  TDockFloatManager* m = FForm ? FForm->DockFloatManager() : nullptr;
+  if (m && m->DraggedView() && e->button() == Qt::LeftButton) m->DropViewAt(e->globalPosition().toPoint());
 }
 
 void TDockViewManager::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -772,6 +784,88 @@ bool TDockFloatManager::Snap(TRect& R, const TDockFloatForm* F, bool SkipSelf) c
   t.marginX = DockMarginX;
   t.marginY = DockMarginY;
   return SnapRect(R, t);
+}
+
+void TDockFloatManager::BeginViewDrag(TCustomDockView* v) {
+  FDragView = v;
+  if (!v) return;
+  if (!FHighlight) {
+    // The half-transparent highlight that shows where the view lands; it never takes the mouse.
+    FHighlight = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                          Qt::WindowTransparentForInput);
+    FHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FHighlight->setWindowOpacity(100.0 / 255);
+    QPalette pal = FHighlight->palette();
+    pal.setColor(QPalette::Window, QColorOf(WithAlpha(ThemeHighlight, 255)));
+    FHighlight->setPalette(pal);
+    FHighlight->setAutoFillBackground(true);
+    connect(this, &QObject::destroyed, FHighlight, &QObject::deleteLater);
+  }
+}
+
+TDockFloatForm* TDockFloatManager::DropTarget(QPoint global, int& code, TRect& rect) const {
+  code = -1;
+  for (TDockFloatForm* f : FForms)
+    if (f->isVisible() && f->frameGeometry().contains(global)) {
+      code = f->CalcDockRect(rect, f->mapFromGlobal(global));
+      if (f->Count() == 0) rect = toRect(f->frameGeometry());
+      return f;
+    }
+  // No window under the pointer: a one-pane window with this view, snapped.
+  const int w = FDragView ? FDragView->width() : 200, h = (FDragView ? FDragView->height() : 96) + 18;
+  rect = {global.x(), global.y(), global.x() + w, global.y() + h};
+  Snap(rect, nullptr, false);
+  return nullptr;
+}
+
+void TDockFloatManager::DragViewTo(QPoint global) {
+  if (!FDragView || !FHighlight) return;
+  int code;
+  TRect r;
+  DropTarget(global, code, r);
+  FHighlight->setGeometry(r.Left, r.Top, std::max(r.Right - r.Left, 1), std::max(r.Bottom - r.Top, 1));
+  if (!FHighlight->isVisible()) FHighlight->show();
+}
+
+void TDockFloatManager::CancelViewDrag() {
+  FDragView = nullptr;
+  if (FHighlight) FHighlight->hide();
+}
+
+void TDockFloatManager::DropViewAt(QPoint global) {
+  TCustomDockView* v = FDragView;
+  CancelViewDrag();
+  if (!v) return;
+  int code;
+  TRect r;
+  TDockFloatForm* target = DropTarget(global, code, r);
+  TDockFloatForm* own = v->DockFloatForm();
+  if (target && target == own && own->Count() == 1 && own->GetPane(0)->Count() == 1) {
+    own->GetPane(0)->SetCollapsed(false);
+    return;
+  }
+  if (!target) {
+    // Dropped outside every window: a new window of its own.
+    if (own) own->UnDockView(v);
+    TDockFloatForm* f = AddForm();
+    f->DockView(-1, v);
+    f->setGeometry(r.Left, r.Top, r.Right - r.Left, f->CalcClientHeight());
+    f->show();
+    return;
+  }
+  const int n = target->Count();
+  TDockViewManager* pane = target->GetPane(code);
+  if (pane && pane == v->DockViewManager()) {
+    pane->SetCollapsed(false);
+    return;
+  }
+  // The pane a new one goes before, found again after undocking (which may remove a pane).
+  TDockViewManager* before = code >= n ? target->GetPane(code - n) : nullptr;
+  if (before == v->DockViewManager() && before->Count() == 1) before = target->GetPane(code - n + 1);
+  if (own) own->UnDockView(v);
+  if (!pane) pane = target->InsertPane(before ? target->IndexOf(before) : -1);
+  pane->AddTab(v);
+  target->show();
 }
 
 void TDockFloatManager::BringFormsOnScreen() {

@@ -134,7 +134,7 @@ class TDockViewManager : public QWidget {
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent*) override { FDragPart = dtspNone; }
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent*) override;
 
@@ -214,6 +214,17 @@ class TDockFloatManager : public QObject {
   bool Snap(TRect& R, const TDockFloatForm* F, bool SkipSelf) const;
   // Puts every window back on a monitor (after a layout is restored).
   void BringFormsOnScreen();
+  // Dragging a view by its tab: the highlight shows where it lands; the drop docks it
+  // into a pane of the window under the pointer, or into a new window.
+  void BeginViewDrag(TCustomDockView* v);
+  void DragViewTo(QPoint global);
+  void DropViewAt(QPoint global);
+  void CancelViewDrag();
+  TCustomDockView* DraggedView() const { return FDragView; }
+  // Where a view dropped at a screen point lands: the form under it (null: a new window)
+  // and the drop code; also the rectangle the highlight shows.
+  TDockFloatForm* DropTarget(QPoint global, int& code, TRect& rect) const;
+  QWidget* DragHighlight() const { return FHighlight; }
   QWidget* MainWindow() const { return FMain; }
   // The monitors (replaced in tests).
   std::function<std::vector<TRect>()> Monitors;
@@ -222,6 +233,8 @@ class TDockFloatManager : public QObject {
   friend class TDockFloatForm;
   std::vector<TDockFloatForm*> FForms;
   bool FMinimized = false;
+  TCustomDockView* FDragView = nullptr;
+  QWidget* FHighlight = nullptr;
   QPointer<QWidget> FMain;
 };
 

@@ -188,3 +188,40 @@ TEST_F(DockTest, PressingTheArrowWithoutAMenuOpensNothing) {
   QApplication::sendEvent(pane, &m10);
   EXPECT_EQ(drags, 1);
 }
+
+TEST_F(DockTest, DraggingATabDocksTheViewWhereItIsDropped) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1080)}; };
+  TDockFloatForm* a = mgr.AddForm();
+  TDockFloatForm* b = mgr.AddForm();
+  auto* v1 = new TCustomDockView;
+  auto* v2 = new TCustomDockView;
+  auto* v3 = new TCustomDockView;
+  a->DockView(-1, v1);
+  a->DockView(0, v2);
+  b->DockView(-1, v3);
+  a->move(100, 100);
+  b->move(600, 100);
+  a->show();
+  b->show();
+  // Onto the middle of b's only pane: a tab there.
+  const QPoint intoB = b->mapToGlobal(QPoint(50, b->GetPane(0)->GetPaneHeight() / 2));
+  mgr.BeginViewDrag(v2);
+  mgr.DragViewTo(intoB);
+  EXPECT_TRUE(mgr.DragHighlight()->isVisible());
+  mgr.DropViewAt(intoB);
+  EXPECT_FALSE(mgr.DragHighlight()->isVisible());
+  EXPECT_EQ(b->GetPane(0)->IndexOf(v2), 1);
+  EXPECT_EQ(a->GetPane(0)->Count(), 1);
+  // Onto b's top band: a new first pane.
+  mgr.BeginViewDrag(v1);
+  mgr.DropViewAt(b->mapToGlobal(QPoint(50, 5)));
+  EXPECT_EQ(b->Count(), 2);
+  EXPECT_EQ(b->GetPane(0)->ActiveView(), v1);
+  // Outside every window: a window of its own.
+  const int forms = mgr.Count();
+  mgr.BeginViewDrag(v3);
+  mgr.DropViewAt(QPoint(1500, 700));
+  EXPECT_EQ(mgr.Count(), forms + 1);
+  EXPECT_EQ(v3->DockFloatForm(), mgr.GetForm(mgr.Count() - 1));
+}
