@@ -336,6 +336,12 @@ int TDockViewManager::GetMinPaneWidth() const {
   return std::max(a->minimumWidth(), minimumWidth());
 }
 
+int TDockViewManager::GetMaxPaneWidth() const {
+  const TCustomDockView* a = ActiveView();
+  if (!a || a->isHidden()) return maximumWidth();
+  return std::max(a->maximumWidth(), maximumWidth());
+}
+
 TRect TDockViewManager::ArrowRect() const {
   const int H = HeaderHeight(), top = (FFirst ? 0 : 2) + (H - 15) / 2;
   return {width() - 19, top, width() - 2, top + 15};
@@ -654,14 +660,17 @@ void TDockFloatForm::ShowView(TDockViewManager* p, int Index) {
   ClearAligns();
   p->show();
   p->SetActiveIndex(Index);
-  const QRect g = geometry();
-  show();
-  setGeometry(g.x(), g.y(), g.width(), height());
+  ShowMM();
+  CalcDifference();
+}
+
+void TDockFloatForm::CalcDifference() {
+  // Once per process, whatever the outcome. The desktop reports no invisible frame
+  // beyond the frame geometry, so both rectangles are the window's own.
   static bool measured = false;
-  if (!measured) {
-    measured = true;
-    FrameMargins(toRect(frameGeometry()), toRect(frameGeometry()), DockMarginX, DockMarginY);
-  }
+  if (measured) return;
+  measured = true;
+  FrameMargins(toRect(frameGeometry()), toRect(frameGeometry()), DockMarginX, DockMarginY);
 }
 
 QSize TDockFloatForm::MinClientSize() const {
@@ -680,6 +689,12 @@ QSize TDockFloatForm::MaxClientSize() const {
   if (last <= 0) return {0, 0};
   for (int i = 0; i + 1 < Count(); ++i) h += FPanes[size_t(i)]->GetPaneHeight();
   return {0, h + last};
+}
+
+void TDockFloatForm::ShowMM() {
+  const QRect g = geometry();
+  show();
+  setGeometry(g);
 }
 
 TRect TDockFloatForm::SnapMove(TRect proposed) const {
@@ -766,9 +781,15 @@ void TDockFloatManager::Minimize() {
 
 void TDockFloatManager::Restore() {
   for (TDockFloatForm* f : FForms)
-    if (f->FRestoreVisible) f->show();
+    if (f->FRestoreVisible) f->ShowMM();
   FMinimized = false;
   if (FMain) FMain->activateWindow();
+}
+
+bool TDockFloatManager::HasWindow(const QWidget* w) const {
+  for (TDockFloatForm* f : FForms)
+    if (f == w) return true;
+  return false;
 }
 
 bool TDockFloatManager::Snap(TRect& R, const TDockFloatForm* F, bool SkipSelf) const {

@@ -115,6 +115,7 @@ class TDockViewManager : public QWidget {
   int GetMinPaneHeight() const;
   int GetMaxPaneHeight() const;
   int GetMinPaneWidth() const;
+  int GetMaxPaneWidth() const;
   TRect ArrowRect() const;
   TRect GetDockRect(int Diff) const;
   int TabAt(int X, int Y) const;
@@ -177,6 +178,9 @@ class TDockFloatForm : public TBaseForm {
   void SetCollapsed(bool b);
   void ShowView(TDockViewManager* p, int Index);
   bool RestoreVisible() const { return FRestoreVisible; }
+  // Shows the window where it was before it was shown.
+  void ShowMM();
+  void CalcDifference();
   TDockFloatManager* DockFloatManager() const { return FManager; }
   QSize MinClientSize() const;
   QSize MaxClientSize() const;  // 0 in a direction without limit
@@ -207,6 +211,7 @@ class TDockFloatManager : public QObject {
   int Count() const { return int(FForms.size()); }
   TDockFloatForm* GetForm(int i) const { return i >= 0 && i < Count() ? FForms[size_t(i)] : nullptr; }
   bool RemoveView(TCustomDockView* v);
+  bool HasWindow(const QWidget* w) const;
   bool Minimized() const { return FMinimized; }
   void SetMinimized(bool b) { b ? Minimize() : Restore(); }
   void Minimize();

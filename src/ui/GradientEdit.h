@@ -45,6 +45,10 @@ class TGradientEdit : public QWidget {
   void SetItem(int i, const TGradientEditPos& item);
   int SelectIndex() const { return FSelectIndex; }
   void SetSelectIndex(int v);
+  bool GetPosition(float& v, int i) const { return get(i, [&](const TGradientEditPos& s) { v = s.FPosition; }); }
+  bool GetType(TGradientEditPosType& v, int i) const { return get(i, [&](const TGradientEditPos& s) { v = s.FType; }); }
+  bool GetColor(TColorPickerValue& v, int i) const { return get(i, [&](const TGradientEditPos& s) { v = s.FColor; }); }
+  bool GetOpaque(float& v, int i) const { return get(i, [&](const TGradientEditPos& s) { v = s.FOpaque; }); }
   bool SetPosition(int i, float v);
   void GetRange(int i, float& mn, float& mx) const;
   bool SetType(TGradientEditPosType t, int i);
@@ -87,6 +91,13 @@ class TGradientEdit : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  template <class F>
+  bool get(int i, F f) const {
+    i = fix(i);
+    if (!IsValidIndex(i)) return false;
+    f(FStops[size_t(i)]);
+    return true;
+  }
   int fix(int i) const { return IsValidIndex(i) ? i : FSelectIndex; }
   void changed(bool fire = true);
   void layout();

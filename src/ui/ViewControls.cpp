@@ -490,7 +490,7 @@ void TGrabberControl::SetRotation(float r) {
 void TGrabberControl::SetReverse(bool b) {
   if (b == FIsReverse) return;
   FIsReverse = b;
-  drawPart(gcFlipHorizon, FActivePart == gcFlipHorizon);
+  DrawPart(gcFlipHorizon, FActivePart == gcFlipHorizon);
   update();
 }
 
@@ -525,7 +525,7 @@ TGrabberControlPart TGrabberControl::GetAreaType(int X, int Y) const {
   return gcNone;
 }
 
-void TGrabberControl::drawPart(TGrabberControlPart part, bool hl) {
+void TGrabberControl::DrawPart(TGrabberControlPart part, bool hl) {
   const TColor32 band = hl ? ThemeHighlightHalf : ThemeGrayTextHalf, frame = hl ? ThemeHighlight : Theme3DShadow;
   const TColor32 fill = hl ? ThemeHighlightText : Theme3DFace;
   const TGlyphState st = hl ? gsActive : gsNone;
@@ -579,15 +579,15 @@ void TGrabberControl::drawPart(TGrabberControlPart part, bool hl) {
 }
 
 void TGrabberControl::DrawImages() {
-  for (int p = gcRotation; p <= gcButtonZoomOut; ++p) drawPart(TGrabberControlPart(p), false);
-  for (int p = gcZoomCancel; p <= gcFlipHorizon; ++p) drawPart(TGrabberControlPart(p), false);
+  for (int p = gcRotation; p <= gcButtonZoomOut; ++p) DrawPart(TGrabberControlPart(p), false);
+  for (int p = gcZoomCancel; p <= gcFlipHorizon; ++p) DrawPart(TGrabberControlPart(p), false);
 }
 
-void TGrabberControl::setActivePart(TGrabberControlPart p) {
+void TGrabberControl::SetActivePart(TGrabberControlPart p) {
   if (p == FActivePart) return;
-  drawPart(FActivePart, false);
+  DrawPart(FActivePart, false);
   FActivePart = p;
-  drawPart(p, true);
+  DrawPart(p, true);
   update();
 }
 
@@ -640,7 +640,7 @@ void TGrabberControl::moveTo(QPoint p, bool stepping) {
     if (stepping) d = float(int(d / 15 + 0.5f) * 15);
     SetRotation(d);
   } else {
-    setActivePart(GetAreaType(p.x(), p.y()));
+    SetActivePart(GetAreaType(p.x(), p.y()));
   }
 }
 
@@ -684,7 +684,7 @@ void TGrabberControl::mouseReleaseEvent(QMouseEvent* e) {
   if ((FDragPart == gcRoundScale || FDragPart == gcRoundRotation) && OnGrabberExit) OnGrabberExit(this);
   FDragPart = gcNone;
   const QPoint p = e->position().toPoint();
-  if (GetAreaType(p.x(), p.y()) == gcNone) setActivePart(gcNone);
+  if (GetAreaType(p.x(), p.y()) == gcNone) SetActivePart(gcNone);
 }
 
 void TGrabberControl::mouseDoubleClickEvent(QMouseEvent* e) {

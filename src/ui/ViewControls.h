@@ -193,8 +193,8 @@ class TGrabberControl : public QWidget {
  private:
   void press(QPoint p, bool doubleClick);
   void moveTo(QPoint p, bool stepping);
-  void drawPart(TGrabberControlPart part, bool highlighted);
-  void setActivePart(TGrabberControlPart p);
+  void DrawPart(TGrabberControlPart part, bool highlighted);
+  void SetActivePart(TGrabberControlPart p);
   void updateHint(TGrabberControlPart part);
   TMemoryGraphic FImage{1, 1, 0};
   float FScale = 1, FRotation = 0;

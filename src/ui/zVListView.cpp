@@ -888,7 +888,7 @@ void TzVListView::mouseMoveEvent(QMouseEvent* e) {
     }
   }
   updateHint(x, y);
-  setCursor(Qt::ArrowCursor);  // all five pointer states use the default cursor
+  UpdateCursor(e->modifiers(), x, y);
   updateArrowStates(x, y);
   updateCheckState(x, y);
 }

@@ -161,6 +161,18 @@ class TzVListView : public QAbstractScrollArea {
   virtual void SetItemSize(TSize s);
   TSize GetPreviewSize(int) const;
   TListGrid Grid() const;
+  int GetInnerWidth() const { return FInnerRect.Right - FInnerRect.Left; }
+  int GetInnerHeight() const { return FInnerRect.Bottom - FInnerRect.Top; }
+  int GetItemWidth() const { return GetItemSize().cx; }
+  int GetItemHeight() const { return GetItemSize().cy; }
+  int GetColumnCount() const { return Grid().Columns(); }
+  int GetRowOf(int AIndex) const { return Grid().RowOf(AIndex); }
+  int GetColumnOf(int AIndex) const { return Grid().ColumnOf(AIndex); }
+  int GetGridIndexAt(int X, int Y) const { return Grid().IndexAt(X - FInnerRect.Left, Y - FInnerRect.Top); }
+  TRect GetGridItemRect(int AIndex) const { return Grid().ItemRect(AIndex); }
+  virtual bool GetNameEditRect(int, TRect&) const { return false; }
+  int FNameEditIndex = -1;
+  std::u16string FNameEditOld;
   TListStrip Strip() const;
   int GetStripSlotCount() const { return Strip().SlotCount(); }
   int GetDisplayCount() const { return Strip().DisplayCount(); }
@@ -185,6 +197,11 @@ class TzVListView : public QAbstractScrollArea {
   const TMemoryGraphic& Image() const { return FImage; }
   const TMemoryGraphic& ButtonImage() const { return FButton; }
   int CursorState(Qt::KeyboardModifiers m, int X, int Y);
+  void UpdateCursor(Qt::KeyboardModifiers m, int X, int Y) {
+    CursorState(m, X, Y);
+    setCursor(Qt::ArrowCursor);  // all five pointer states show the default cursor
+  }
+  void UpdateHint(int X, int Y) { updateHint(X, Y); }
   QString HintText() const { return FHint; }
 
   // ---- drag and drop between lists -----------------------------------------------
@@ -224,6 +241,10 @@ class TzVListView : public QAbstractScrollArea {
   virtual void DrawListItem(const TRect& R, int AIndex, TListViewItemStatus State);
   virtual void DrawTextItem(const TRect& R, int AIndex, TListViewItemStatus State);
   virtual void NameEditExit();
+  // Enter and Escape end the in-place name edit.
+  virtual void NameEditKeyDown(int Key) {
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape) FNameEditBox->hide();
+  }
 
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent* e) override;
