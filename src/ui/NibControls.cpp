@@ -9,6 +9,7 @@
 
 #include "pixels/mode.h"
 #include "ui/Appearance.h"
+#include "ui/ModCtrls.h"
 #include "ui/PopBase.h"
 #include "ui/zVGlyph.h"
 
@@ -206,6 +207,66 @@ TAspectRotation::TAspectRotation(QWidget* parent) : QWidget(parent) {
   resizeEvent(nullptr);
 }
 
+TAspectRotation::~TAspectRotation() {
+  if (!FEditModel) return;
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  AbandonEditor(ed, ed.Hooks);
+  ed.SetAssociate(nullptr);
+  FEditModel->OnChange = nullptr;
+}
+
+void TAspectRotation::beginEdit(bool aspect) {
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  if (FEditModel || ed.isVisible()) return;
+  TNumMngr& m = aspect ? FAspect : FRotation;
+  FEditModel = &m;
+  FOldValue = m.Value();
+  // Values typed in the edit show at once.
+  m.OnChange = [this](TNumMngr*) {
+    calcEllipses();
+    if (OnChange) OnChange(this);
+    drawShape();
+    drawImages();
+  };
+  ed.SetAssociate(&m);
+  ed.SetFormatString("%1.0f");
+  ed.setFrame(false);
+  ed.setFont(font());
+  ed.Hooks.onTabExit = nullptr;
+  ed.Hooks.onEnd = [this] { endEdit(); };
+  QWidget* host = parentWidget() ? parentWidget() : this;
+  const TRect r = aspect ? FAspectRect : FRotationRect;
+  const QPoint tl = host == this ? QPoint(r.Left, r.Top) : mapTo(host, QPoint(r.Left, r.Top));
+  ed.setParent(host);
+  ed.setGeometry(tl.x(), tl.y(), r.Right - r.Left + 12, r.Bottom - r.Top);
+  ed.show();
+  ed.raise();
+  ed.setFocus();
+  ed.Hooks.install();
+  ed.UpdateValues();
+  ed.selectAll();
+}
+
+void TAspectRotation::endEdit() {
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  TNumMngr* m = FEditModel;
+  FEditModel = nullptr;
+  if (m) {
+    if (ed.Hooks.EditResult == 1)
+      m->SetString(&ed, ed.text().toStdString());
+    else
+      m->SetValue(FOldValue);  // a cancelled edit restores the value it started with
+    m->OnChange = nullptr;
+  }
+  ed.hide();
+  ed.setParent(nullptr);
+  ed.SetAssociate(nullptr);
+  ed.Hooks.onEnd = nullptr;
+  calcEllipses();
+  drawImages();
+  if (parentWidget()) parentWidget()->setFocus();
+}
+
 TPointSingle TAspectRotation::Center() const {
   return {float(width() - 2) / 2 + 0.5f, float(height() - 17) / 2 + 0.5f};
 }
@@ -379,6 +440,9 @@ void TAspectRotation::mousePressEvent(QMouseEvent* e) {
     if (OnShowPopupForm) OnShowPopupForm(this, g.x(), g.y());
   } else if (FDragPart == arGradient) {
     SetGradient(!FGradient);
+  } else if (FDragPart == arAspectLabel || FDragPart == arRotationLabel) {
+    beginEdit(FDragPart == arAspectLabel);
+    FDragPart = arNone;
   }
   drawImages();
 }

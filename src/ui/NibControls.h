@@ -77,6 +77,7 @@ class TAspectRotation : public QWidget {
   Q_OBJECT
  public:
   explicit TAspectRotation(QWidget* parent = nullptr);
+  ~TAspectRotation() override;
   void SetParams(float ARadius, float AMinRadius, float AAspect, float ARotation, float AFlat, float AAdd,
                  bool AAntiAlias);
   void SetAspectRotation(float AAspect, float ARotation);
@@ -106,6 +107,9 @@ class TAspectRotation : public QWidget {
   TPointSingle Center() const;
   float Length() const;
   TRect GradientRect() const { return FGradientRect; }
+  TRect AspectRect() const { return FAspectRect; }
+  TRect RotationRect() const { return FRotationRect; }
+  bool Editing() const { return FEditModel != nullptr; }
   TColor32 BodyHeavy = 0xFF555555u, BodyLight = 0xFFAAAAAAu;
   std::function<void(TAspectRotation*)> OnChange, OnDrawPreview;
   std::function<void(TAspectRotation*, int, int)> OnShowPopupForm;
@@ -122,6 +126,10 @@ class TAspectRotation : public QWidget {
 
  private:
   void calcEllipses();
+  void beginEdit(bool aspect);
+  void endEdit();
+  TNumMngr* FEditModel = nullptr;
+  float FOldValue = 0;
   void drawShape();
   void drawImages();
   TMemoryGraphic FImage, FWork;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "QtTestApp.h"
+#include "ui/ModCtrls.h"
 #include "ui/NibControls.h"
 
 using namespace zv;
@@ -229,4 +230,30 @@ TEST_F(NibTest, MenuPickersChooseAndReport) {
   s.OpenPopup(0);
   EXPECT_EQ(s.SubPaintMode(), 4);
   EXPECT_FALSE(s.Popup());
+}
+
+TEST_F(NibTest, InPlaceEditOfTheValuesConfirmsOrRestores) {
+  QWidget host;
+  host.resize(200, 200);
+  auto* n = new TAspectRotation(&host);
+  n->setGeometry(10, 10, 121, 120);
+  host.show();
+  n->SetAspectRotation(30, 45);
+  const TRect ar = n->AspectRect();
+  QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(ar.Left + 3, ar.Top + 3));
+  ASSERT_TRUE(n->Editing());
+  TCaptureNumEdit& ed = SharedNumberEditor();
+  ed.setText(QStringLiteral("70"));
+  ed.Hooks.EditResult = 2;  // Escape
+  ed.Hooks.onEnd();
+  EXPECT_FALSE(n->Editing());
+  EXPECT_EQ(n->Aspect(), 30.0f);
+  const TRect rr = n->RotationRect();
+  QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(rr.Left + 3, rr.Top + 3));
+  ASSERT_TRUE(n->Editing());
+  ed.setText(QStringLiteral("-90"));
+  ed.Hooks.EditResult = 1;  // Enter
+  ed.Hooks.onEnd();
+  EXPECT_EQ(n->Rotation(), -90.0f);
+  EXPECT_FALSE(ed.isVisible());
 }
