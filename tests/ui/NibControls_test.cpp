@@ -244,16 +244,14 @@ TEST_F(NibTest, InPlaceEditOfTheValuesConfirmsOrRestores) {
   ASSERT_TRUE(n->Editing());
   TCaptureNumEdit& ed = SharedNumberEditor();
   ed.setText(QStringLiteral("70"));
-  ed.Hooks.EditResult = 2;  // Escape
-  ed.Hooks.onEnd();
+  QTest::keyClick(&ed, Qt::Key_Escape);
   EXPECT_FALSE(n->Editing());
   EXPECT_EQ(n->Aspect(), 30.0f);
   const TRect rr = n->RotationRect();
   QTest::mouseClick(n, Qt::LeftButton, {}, QPoint(rr.Left + 3, rr.Top + 3));
   ASSERT_TRUE(n->Editing());
   ed.setText(QStringLiteral("-90"));
-  ed.Hooks.EditResult = 1;  // Enter
-  ed.Hooks.onEnd();
+  QTest::keyClick(&ed, Qt::Key_Return);
   EXPECT_EQ(n->Rotation(), -90.0f);
   EXPECT_FALSE(ed.isVisible());
 }
