@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -712,6 +713,20 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
     move(pos() + QPoint(s.Left - r.Left, s.Top - r.Top));
     FSnapping = false;
   }
+}
+
+void TDockFloatForm::wheelEvent(QWheelEvent* e) {
+  // No view took the wheel: the document window under the pointer gets it.
+  QWidget* doc = FManager && FManager->ActiveMDIChild ? FManager->ActiveMDIChild() : nullptr;
+  const QPoint g = e->globalPosition().toPoint();
+  if (doc && doc->isVisible() && doc->rect().contains(doc->mapFromGlobal(g))) {
+    QWheelEvent copy(QPointF(doc->mapFromGlobal(g)), e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(),
+                     e->modifiers(), e->phase(), e->inverted());
+    QApplication::sendEvent(doc, &copy);
+    e->setAccepted(copy.isAccepted());
+    return;
+  }
+  e->ignore();
 }
 
 bool TDockFloatForm::event(QEvent* e) {

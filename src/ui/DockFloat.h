@@ -189,6 +189,7 @@ class TDockFloatForm : public TBaseForm {
 
  protected:
   void moveEvent(QMoveEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
@@ -231,6 +232,8 @@ class TDockFloatManager : public QObject {
   TDockFloatForm* DropTarget(QPoint global, int& code, TRect& rect) const;
   QWidget* DragHighlight() const { return FHighlight; }
   QWidget* MainWindow() const { return FMain; }
+  // The main window's active document window (none without a main window).
+  std::function<QWidget*()> ActiveMDIChild;
   // The monitors (replaced in tests).
   std::function<std::vector<TRect>()> Monitors;
 

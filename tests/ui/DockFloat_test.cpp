@@ -225,3 +225,44 @@ TEST_F(DockTest, DraggingATabDocksTheViewWhereItIsDropped) {
   EXPECT_EQ(mgr.Count(), forms + 1);
   EXPECT_EQ(v3->DockFloatForm(), mgr.GetForm(mgr.Count() - 1));
 }
+
+TEST_F(DockTest, RestoringALayoutBringsWindowsBackOnScreen) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1080)}; };
+  TDockFloatForm* f = mgr.AddForm();
+  f->DockView(-1, new TCustomDockView);
+  f->show();
+  f->move(2600, 300);  // where a second monitor used to be
+  mgr.BringFormsOnScreen();
+  const QRect g = f->frameGeometry();
+  EXPECT_LE(g.x() + g.width(), 1920);
+  EXPECT_GE(g.x(), 0);
+  EXPECT_EQ(g.y(), 300);
+}
+
+namespace {
+struct WheelCounter : QWidget {
+  int wheels = 0;
+  void wheelEvent(QWheelEvent* e) override {
+    ++wheels;
+    e->accept();
+  }
+};
+}  // namespace
+
+TEST_F(DockTest, AWheelNoViewTakesScrollsTheDocumentUnderThePointer) {
+  TDockFloatManager mgr;
+  WheelCounter doc;
+  doc.setGeometry(0, 0, 800, 600);
+  doc.show();
+  mgr.ActiveMDIChild = [&] { return static_cast<QWidget*>(&doc); };
+  TDockFloatForm* f = mgr.AddForm();
+  f->DockView(-1, new TCustomDockView);
+  f->move(100, 100);
+  f->show();
+  const QPoint local(20, 40);
+  QWheelEvent w(QPointF(local), QPointF(f->mapToGlobal(local)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f, &w);
+  EXPECT_EQ(doc.wheels, 1);
+}
