@@ -639,6 +639,12 @@ int TDockFloatForm::SetAligns(bool Adjust) {
   int top = 0;
   for (TDockViewManager* p : FPanes) top = p->PlaceAt(top);
   if (Adjust && h > 0) resize(width(), h);
+  // The size limits follow the panes (0 leaves a direction unlimited).
+  if (!FPanes.empty()) {
+    const QSize mn = MinClientSize(), mx = MaxClientSize();
+    setMinimumSize(mn.width(), std::min(mn.height(), std::max(h, 1)));
+    setMaximumHeight(mx.height() > 0 ? std::max(mx.height(), mn.height()) : QWIDGETSIZE_MAX);
+  }
   return top;
 }
 

@@ -266,3 +266,19 @@ TEST_F(DockTest, AWheelNoViewTakesScrollsTheDocumentUnderThePointer) {
   QApplication::sendEvent(f, &w);
   EXPECT_EQ(doc.wheels, 1);
 }
+
+TEST_F(DockTest, SizeLimitsFollowThePanes) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  auto* a = new TCustomDockView;
+  auto* b = new TCustomDockView;
+  b->setMaximumHeight(150);
+  f->DockView(-1, a);
+  f->DockView(-1, b);
+  f->show();
+  // The last pane gives its minimum, every other pane its full height.
+  EXPECT_EQ(f->MinClientSize().height(), (19 + a->height()) + (23 + b->minimumHeight()));
+  EXPECT_EQ(f->MaxClientSize().height(), (19 + a->height()) + (23 + 150));
+  EXPECT_EQ(f->maximumHeight(), f->MaxClientSize().height());
+  EXPECT_GE(f->MinClientSize().width(), 200);
+}
