@@ -1,0 +1,284 @@
+// Dock panes and floating windows: tab layout, where a drop lands, snapping to screens
+// and to each other, the frame margins and what pane and window do as views come and go.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cmath>
+
+#include "QtTestApp.h"
+#include "ui/DockFloat.h"
+
+using namespace zv;
+
+namespace {
+struct DockTest : zvtest::QtFixture {};
+TRect rect(int l, int t, int w, int h) { return {l, t, l + w, t + h}; }
+}  // namespace
+
+TEST(DockArithmetic, TabsCompressLeftWhenTheyOverflow) {
+  // Three 60-pixel tabs in a 200-pixel header fit: 4, 55, 106.
+  EXPECT_EQ(LayoutTabs({60, 60, 60}, {true, true, true}, 200), (std::vector<int>{4, 55, 106}));
+  // In 150 pixels they overflow by x + 30 - W = 157 + 30 - 150 = 37: shares of 18.5.
+  EXPECT_EQ(LayoutTabs({60, 60, 60}, {true, true, true}, 150), (std::vector<int>{4, 55 - 19, 106 - 37}));
+  // A hidden tab takes no room.
+  EXPECT_EQ(LayoutTabs({60, 60, 60}, {true, false, true}, 200)[2], 55);
+}
+
+TEST(DockArithmetic, DropIndexFollowsThePaneBands) {
+  const std::vector<int> h{100, 80};
+  struct Case { int y, code; } cases[] = {
+      {0, 2}, {15, 2},     // the top band inserts a new first pane
+      {16, 0}, {83, 0},    // a tab into the first pane up to 17 above its bottom
+      {84, 3}, {131, 3},   // 16 above to 31 below the boundary: a new pane before pane 1
+      {132, 1}, {163, 1},  // a tab into the second pane
+      {164, -1}, {400, -1},
+  };
+  for (auto c : cases) EXPECT_EQ(DockDropIndex(h, c.y), c.code) << c.y;
+  EXPECT_EQ(DockDropIndex({}, 5), -1);
+}
+
+TEST(DockArithmetic, WindowsSnapToScreenEdgesWithinEightPixels) {
+  TSnapTargets t;
+  t.monitors = {rect(0, 0, 1920, 1080)};
+  TRect near = rect(5, 300, 200, 150);
+  SnapRect(near, t);
+  EXPECT_EQ(near.Left, 0);
+  EXPECT_EQ(near.Right - near.Left, 200);
+  TRect far = rect(9, 300, 200, 150);
+  SnapRect(far, t);
+  EXPECT_EQ(far.Left, 9);
+  TRect bottom = rect(500, 1080 - 150 - 7, 200, 150);
+  SnapRect(bottom, t);
+  EXPECT_EQ(bottom.Bottom, 1080);
+}
+
+TEST(DockArithmetic, WindowsSnapBesideEachOtherAndAlignTops) {
+  TSnapTargets t;
+  t.monitors = {rect(0, 0, 1920, 1080)};
+  t.windows = {rect(400, 200, 220, 300)};
+  t.marginX = 7;  // invisible borders overlap by the margin
+  TRect r = rect(620 - 7 + 5, 205, 200, 150);
+  SnapRect(r, t);
+  EXPECT_EQ(r.Left, 620 - 7);
+  EXPECT_EQ(r.Top, 200);
+  // Below the other window, lefts aligned.
+  t.marginX = 0;
+  TRect below = rect(403, 505, 200, 100);
+  SnapRect(below, t);
+  EXPECT_EQ(below.Top, 500);
+  EXPECT_EQ(below.Left, 400);
+}
+
+TEST(DockArithmetic, FrameMarginsNeverDivideByAZeroEdge) {
+  int mx = -1, my = -1;
+  FrameMargins(rect(100, 50, 220, 310), rect(107, 50, 206, 303), mx, my);
+  EXPECT_EQ(mx, 220 - int(std::lround(206.0 * 100 / 107)));
+  EXPECT_EQ(my, 310 - 303);
+  FrameMargins(rect(0, 0, 220, 310), rect(0, 0, 206, 303), mx, my);
+  EXPECT_EQ(mx, 14);
+  EXPECT_EQ(my, 7);
+  FrameMargins(rect(-7, 0, 220, 310), rect(0, 0, 206, 303), mx, my);
+  EXPECT_EQ(mx, 14);
+}
+
+TEST(DockArithmetic, ARestoredWindowOnAVanishedMonitorComesOnScreen) {
+  const std::vector<TRect> mons{rect(0, 0, 1920, 1080)};
+  const TRect gone = rect(2500, 400, 220, 300);  // on a second monitor that is no more
+  const TRect back = BringOnScreen(gone, mons);
+  EXPECT_EQ(back.Right, 1920);
+  EXPECT_EQ(back.Top, 400);
+  EXPECT_EQ(back.Right - back.Left, 220);
+  const TRect above = BringOnScreen(rect(100, -900, 220, 300), mons);
+  EXPECT_EQ(above.Top, 0);
+  const TRect onScreen = rect(100, 100, 220, 300);
+  EXPECT_EQ(BringOnScreen(onScreen, mons).Left, 100);
+}
+
+TEST_F(DockTest, PanesStackViewsAndRemoveThemselves) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  ASSERT_TRUE(f);
+  auto* a = new TCustomDockView;
+  auto* b = new TCustomDockView;
+  a->SetCaption(QStringLiteral("Brush"));
+  b->SetCaption(QStringLiteral("Colour"));
+  f->DockView(-1, a);
+  f->DockView(0, b);
+  f->show();
+  TDockViewManager* pane = f->GetPane(0);
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->Count(), 2);
+  EXPECT_EQ(pane->ActiveView(), b);
+  EXPECT_TRUE(a->isHidden());
+  EXPECT_EQ(pane->GetPaneHeight(), 19 + b->height());
+  EXPECT_EQ(f->height(), f->CalcClientHeight());
+  // A pane of a second view below: 23-pixel header with a splitter band.
+  auto* c = new TCustomDockView;
+  f->DockView(-1, c);
+  EXPECT_EQ(f->Count(), 2);
+  EXPECT_FALSE(f->GetPane(1)->First());
+  EXPECT_EQ(f->GetPane(1)->HeaderHeight(), 23);
+  // Collapsing a pane leaves its header.
+  f->GetPane(0)->SetCollapsed(true);
+  EXPECT_EQ(f->GetPane(0)->GetPaneHeight(), 19);
+  EXPECT_EQ(b->DisplayState(), ddsCollapsed);
+  f->GetPane(0)->SetCollapsed(false);
+  // Removing the last tab of a pane removes the pane.
+  f->UnDockView(c);
+  EXPECT_EQ(f->Count(), 1);
+  // A hidden window: every view reports its parent hidden.
+  f->hide();
+  EXPECT_EQ(b->DisplayState(), ddsParentHide);
+  delete c;
+}
+
+TEST_F(DockTest, HidingTheOnlyViewHidesTheWindow) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  auto* a = new TCustomDockView;
+  f->DockView(-1, a);
+  f->show();
+  a->SetDisplay(false);
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_TRUE(a->Display());  // the last view of a pane stays flagged as displayed
+}
+
+TEST_F(DockTest, MinimizeTwiceRestoresTheWindowsThatWereVisible) {
+  TDockFloatManager mgr;
+  TDockFloatForm* shown = mgr.AddForm();
+  TDockFloatForm* hidden = mgr.AddForm();
+  shown->DockView(-1, new TCustomDockView);
+  hidden->DockView(-1, new TCustomDockView);
+  shown->show();
+  mgr.Minimize();
+  mgr.Minimize();
+  EXPECT_FALSE(shown->isVisible());
+  mgr.Restore();
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_FALSE(hidden->isVisible());
+}
+
+TEST_F(DockTest, PressingTheArrowWithoutAMenuOpensNothing) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  auto* a = new TCustomDockView;
+  f->DockView(-1, a);
+  f->show();
+  TDockViewManager* pane = f->GetPane(0);
+  int shown = 0;
+  pane->ShowMenu = [&](QMenu*, QPoint) { ++shown; };
+  const TRect ar = pane->ArrowRect();
+  QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(ar.Left + 5, ar.Top + 5));
+  EXPECT_EQ(shown, 0);
+  QMenu menu;
+  a->SetPopupMenu(&menu);
+  QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(ar.Left + 5, ar.Top + 5));
+  EXPECT_EQ(shown, 1);
+  // A tab press moved 9 pixels starts no drag; 10 does.
+  int drags = 0;
+  pane->OnStartDrag = [&](TCustomDockView*) { ++drags; };
+  const QPoint tab(a->FTabLeft + 10, 10);
+  QTest::mousePress(pane, Qt::LeftButton, {}, tab);
+  QMouseEvent m9(QEvent::MouseMove, QPointF(tab + QPoint(9, 0)), QPointF(pane->mapToGlobal(tab + QPoint(9, 0))),
+                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &m9);
+  EXPECT_EQ(drags, 0);
+  QMouseEvent m10(QEvent::MouseMove, QPointF(tab + QPoint(10, 0)), QPointF(pane->mapToGlobal(tab + QPoint(10, 0))),
+                  Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane, &m10);
+  EXPECT_EQ(drags, 1);
+}
+
+TEST_F(DockTest, DraggingATabDocksTheViewWhereItIsDropped) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1080)}; };
+  TDockFloatForm* a = mgr.AddForm();
+  TDockFloatForm* b = mgr.AddForm();
+  auto* v1 = new TCustomDockView;
+  auto* v2 = new TCustomDockView;
+  auto* v3 = new TCustomDockView;
+  a->DockView(-1, v1);
+  a->DockView(0, v2);
+  b->DockView(-1, v3);
+  a->move(100, 100);
+  b->move(600, 100);
+  a->show();
+  b->show();
+  // Onto the middle of b's only pane: a tab there.
+  const QPoint intoB = b->mapToGlobal(QPoint(50, b->GetPane(0)->GetPaneHeight() / 2));
+  mgr.BeginViewDrag(v2);
+  mgr.DragViewTo(intoB);
+  EXPECT_TRUE(mgr.DragHighlight()->isVisible());
+  mgr.DropViewAt(intoB);
+  EXPECT_FALSE(mgr.DragHighlight()->isVisible());
+  EXPECT_EQ(b->GetPane(0)->IndexOf(v2), 1);
+  EXPECT_EQ(a->GetPane(0)->Count(), 1);
+  // Onto b's top band: a new first pane.
+  mgr.BeginViewDrag(v1);
+  mgr.DropViewAt(b->mapToGlobal(QPoint(50, 5)));
+  EXPECT_EQ(b->Count(), 2);
+  EXPECT_EQ(b->GetPane(0)->ActiveView(), v1);
+  // Outside every window: a window of its own.
+  const int forms = mgr.Count();
+  mgr.BeginViewDrag(v3);
+  mgr.DropViewAt(QPoint(1500, 700));
+  EXPECT_EQ(mgr.Count(), forms + 1);
+  EXPECT_EQ(v3->DockFloatForm(), mgr.GetForm(mgr.Count() - 1));
+}
+
+TEST_F(DockTest, RestoringALayoutBringsWindowsBackOnScreen) {
+  TDockFloatManager mgr;
+  mgr.Monitors = [] { return std::vector<TRect>{rect(0, 0, 1920, 1080)}; };
+  TDockFloatForm* f = mgr.AddForm();
+  f->DockView(-1, new TCustomDockView);
+  f->show();
+  f->move(2600, 300);  // where a second monitor used to be
+  mgr.BringFormsOnScreen();
+  const QRect g = f->frameGeometry();
+  EXPECT_LE(g.x() + g.width(), 1920);
+  EXPECT_GE(g.x(), 0);
+  EXPECT_EQ(g.y(), 300);
+}
+
+namespace {
+struct WheelCounter : QWidget {
+  int wheels = 0;
+  void wheelEvent(QWheelEvent* e) override {
+    ++wheels;
+    e->accept();
+  }
+};
+}  // namespace
+
+TEST_F(DockTest, AWheelNoViewTakesScrollsTheDocumentUnderThePointer) {
+  TDockFloatManager mgr;
+  WheelCounter doc;
+  doc.setGeometry(0, 0, 800, 600);
+  doc.show();
+  mgr.ActiveMDIChild = [&] { return static_cast<QWidget*>(&doc); };
+  TDockFloatForm* f = mgr.AddForm();
+  f->DockView(-1, new TCustomDockView);
+  f->move(100, 100);
+  f->show();
+  const QPoint local(20, 40);
+  QWheelEvent w(QPointF(local), QPointF(f->mapToGlobal(local)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f, &w);
+  EXPECT_EQ(doc.wheels, 1);
+}
+
+TEST_F(DockTest, SizeLimitsFollowThePanes) {
+  TDockFloatManager mgr;
+  TDockFloatForm* f = mgr.AddForm();
+  auto* a = new TCustomDockView;
+  auto* b = new TCustomDockView;
+  b->setMaximumHeight(150);
+  f->DockView(-1, a);
+  f->DockView(-1, b);
+  f->show();
+  // The last pane gives its minimum, every other pane its full height.
+  EXPECT_EQ(f->MinClientSize().height(), (19 + a->height()) + (23 + b->minimumHeight()));
+  EXPECT_EQ(f->MaxClientSize().height(), (19 + a->height()) + (23 + 150));
+  EXPECT_EQ(f->maximumHeight(), f->MaxClientSize().height());
+  EXPECT_GE(f->MinClientSize().width(), 200);
+}
