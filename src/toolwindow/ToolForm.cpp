@@ -569,11 +569,15 @@ void TToolForm::SetWindow(TDrawWindow* w) {
     return;
   }
   if (!w->Paper() || !w->Paper()->Ready()) return;
+  if (w->isEventPlaying()) {
+    if (!FIsPlay) SetPlayMode(true);
+    return;
+  }
   // A window opened after the tool was chosen paints with it.
   if (w->GetToolSubMode() != FToolSubMode) w->SetFixToolSubMode(FToolSubMode, true);
   if (FPaintLevel) w->switchPaintLevel(*FPaintLevel);
   DispatchPaintParam();
-  if (w->isEventPlaying() != FIsPlay) SetPlayMode(w->isEventPlaying());
+  if (FIsPlay) SetPlayMode(false);
 }
 
 void TToolForm::windowClosing(TDrawWindow* w) {
