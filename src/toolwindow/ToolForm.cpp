@@ -231,7 +231,9 @@ void TToolForm::buildViews() {
       {dvMaterial, "Reference Picture", 200, 200}};
   for (const SView& s : kViews) {
     auto* v = new TzVDockView(s.tag, QString::fromUtf8(s.caption));
-    v->resize(s.w, s.h);
+    // A column of views is as wide as its tabs need to stay readable.
+    v->setMinimumSize(180 * FDpi / 96, 60);
+    v->resize(std::max(s.w, v->minimumWidth()), s.h);
     FViews[size_t(s.tag)] = v;
   }
   TzVDockView* opt = FViews[dvOption];
