@@ -35,6 +35,10 @@ void TMainForm::CreateToolForm() {
   const int dpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
   FTool = std::make_unique<TToolForm>(m_profile, m_pen, dpi, this);
   FTool->onPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
+  FTool->onTrim = [this] {
+    updateActions();
+    if (QAction* a = action(65); a && a->isEnabled()) a->trigger();
+  };
   FTool->defaultArea = [this] {
     return QRect(m_mdi->viewport()->mapToGlobal(QPoint(0, 0)), m_mdi->viewport()->size());
   };

@@ -187,6 +187,8 @@ void TToolForm::buildToolBox() {
       btn->SetMenu(menu);
       FMenus[b.kind] = menu;
     }
+    if (b.kind == tkTrim || b.kind == tkGrabber || b.kind == tkZoom)
+      btn->OnDblClick = [this](TToolButton* s) { BtnDblClick(s->Kind()); };
     btn->OnDown = [this](TToolButton* s) { BtnClick(s->Kind(), QApplication::keyboardModifiers() & Qt::AltModifier); };
     FButtons[b.kind] = btn;
   }
@@ -250,6 +252,26 @@ void TToolForm::buildViews() {
     w->hide();
     FFrames[f] = w;
   }
+  // The loupe's pop-up menu.
+  FLoupeMenu = new QMenu(this);
+  for (float m : {1.0f, 0.5f, 0.25f, 0.125f}) {
+    QAction* a = FLoupeMenu->addAction(QStringLiteral("%1 %").arg(int(100 / m)));
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, m] { FLoupeMagnification = m; });
+  }
+  FLoupeMenu->addSeparator();
+  QAction* centre = FLoupeMenu->addAction(QStringLiteral("Centre Lines"));
+  centre->setCheckable(true);
+  connect(centre, &QAction::triggered, this, [this] { FLoupeCenter = !FLoupeCenter; });
+  QAction* fixed = FLoupeMenu->addAction(QStringLiteral("Keep Position While Painting"));
+  fixed->setCheckable(true);
+  connect(fixed, &QAction::triggered, this,
+          [this] { FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1; });
+  connect(FLoupeMenu, &QMenu::aboutToShow, this, &TToolForm::PopLoupePopup);
+  TzVDockView* loupe = FViews[dvLoupe];
+  loupe->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(loupe, &QWidget::customContextMenuRequested, this,
+          [this, loupe](const QPoint& at) { FLoupeMenu->popup(loupe->mapToGlobal(at)); });
   FOldPanel = new QWidget(opt);
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
@@ -350,6 +372,35 @@ void TToolForm::BtnClick(TToolKind k, bool alt) {
   SelectToolKind(k, alt && !(b && b->Menu() && b->Menu()->isVisible()));
   // A click on the kind in use leaves the button down.
   if (b) FButtons[k]->setChecked(ToolKindOfDetail(FToolMode) == k);
+}
+
+void TToolForm::PopLoupePopup() {
+  const QList<QAction*> items = FLoupeMenu->actions();
+  // The zoom item whose eighths equal the magnification's, rounded.
+  const int eighths = int(std::lround(FLoupeMagnification * 8));
+  const int kEighths[] = {8, 4, 2, 1};
+  for (int i = 0; i < 4; ++i) items[i]->setChecked(kEighths[i] == eighths);
+  items[5]->setChecked(FLoupeCenter);
+  items[6]->setChecked(FProfile.LoupeStroking == 1);
+}
+
+void TToolForm::BtnDblClick(TToolKind k) {
+  if (!FWindow) return;
+  switch (k) {
+    case tkTrim:
+      if (onTrim) onTrim();
+      break;
+    case tkGrabber:
+      if (FProfile.RotGrabDblClk) FWindow->dispatchRotate(0, true);
+      FWindow->ZoomAuto(false, false, true);
+      break;
+    case tkZoom:
+      if (FProfile.RotZoomDblClk) FWindow->dispatchRotate(0, true);
+      FWindow->ChangeZoom(36000, false);
+      break;
+    default:
+      break;
+  }
 }
 
 void TToolForm::MenuClick(TToolDetail d) {

@@ -102,6 +102,10 @@ class TToolForm : public QWidget, public IToolWindow {
   // A tool button went down (alt: Alt was held); a tool menu item was chosen.
   void BtnClick(TToolKind k, bool alt);
   void MenuClick(TToolDetail d);
+  // A double click on the trim, hand or zoom button (with a document window attached).
+  void BtnDblClick(TToolKind k);
+  // The main window's crop command (the trim button's double click runs it).
+  std::function<void()> onTrim;
   // A brush of another paint mode became current in the brush list: the tool follows
   // to that generation's detail.
   void BrushModeChosen(TPaintMode m);
@@ -153,6 +157,12 @@ class TToolForm : public QWidget, public IToolWindow {
   bool CanClose() { return true; }
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
+  void SetLoupeMagnification(float m) { FLoupeMagnification = m; }
+  bool LoupeCenterLines() const { return FLoupeCenter; }
+  // The loupe view's pop-up menu: four zoom items, the centre lines and the fixed
+  // position; PopLoupePopup ticks them as it opens.
+  QMenu* LoupeMenu() const { return FLoupeMenu; }
+  void PopLoupePopup();
   bool NavigatorFixedSize() const { return FNavFixed; }
   // The area ResetPosition uses when the layout loader falls back to it.
   std::function<QRect()> defaultArea;
@@ -216,6 +226,8 @@ class TToolForm : public QWidget, public IToolWindow {
   TDrawWindow* FWindow = nullptr;
   int FEventCapacity = 5;
   float FLoupeMagnification = 0.5f;
+  bool FLoupeCenter = false;
+  QMenu* FLoupeMenu = nullptr;
   bool FNavFixed = false;
   int FResetCount = 0;
 };

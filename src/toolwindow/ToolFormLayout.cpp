@@ -129,6 +129,7 @@ void TToolForm::LoadToolSettings() {
   FNavFixed = FProfile.NavigatorContains.cx > 16 && FProfile.NavigatorContains.cy >= 16;
   FEventCapacity = FProfile.EventCapacity < 0 ? 5 : FProfile.EventCapacity;
   FLoupeMagnification = FProfile.LoupeMagnification < 1 ? 0.5f : 1.0f / float(FProfile.LoupeMagnification);
+  FLoupeCenter = FProfile.LoupeCenter;
 }
 
 void TToolForm::SaveSettings() {
@@ -161,7 +162,13 @@ void TToolForm::SaveSettings() {
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
   FProfile.ToolFormParam = {0, isVisible(), x(), y(), width(), height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(*FPalMngr, viewParam(i));
+  // The navigator keeps its fixed size when it has one (the navigator panel sets it).
+  if (!FNavFixed) {
+    FProfile.NavigatorContains.cx = -1;
+    FProfile.NavigatorContains.cy = -1;
+  }
   FProfile.EventCapacity = FEventCapacity;
+  FProfile.LoupeCenter = FLoupeCenter;
   FProfile.LoupeMagnification = int32_t(std::trunc(1.0f / FLoupeMagnification + 0.5f));
 }
 

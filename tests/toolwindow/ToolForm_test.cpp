@@ -278,6 +278,42 @@ TEST_F(Tools, TheFrameFollowsTheSubKind) {
   }
 }
 
+TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
+  struct {
+    float mag;
+    int checked;  // the zoom item ticked, -1 none
+  } const rows[] = {{1, 0}, {0.5f, 1}, {0.25f, 2}, {0.125f, 3}, {0.375f, -1}, {0.3f, 2}};
+  for (const auto& r : rows) {
+    tf->SetLoupeMagnification(r.mag);
+    tf->PopLoupePopup();
+    const auto items = tf->LoupeMenu()->actions();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(items[i]->isChecked(), i == r.checked) << r.mag << " item " << i;
+  }
+  const auto items = tf->LoupeMenu()->actions();
+  items[2]->trigger();
+  EXPECT_FLOAT_EQ(tf->LoupeMagnification(), 0.25f);
+  items[6]->trigger();
+  EXPECT_EQ(profile.LoupeStroking, 1);
+  items[6]->trigger();
+  EXPECT_EQ(profile.LoupeStroking, 0);
+}
+
+TEST_F(Tools, DoubleClicksOnTheViewButtons) {
+  tf->BtnDblClick(tkZoom);  // no window: nothing
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  int trims = 0;
+  tf->onTrim = [&] { ++trims; };
+  w->ChangeZoom(18000, false);
+  tf->BtnDblClick(tkZoom);
+  EXPECT_EQ(w->View().FViewScale, 36000);
+  tf->BtnDblClick(tkTrim);
+  EXPECT_EQ(trims, 1);
+  tf->BtnDblClick(tkPencil);
+  EXPECT_EQ(trims, 1);
+  tf->SetWindow(nullptr);
+}
+
 // ---- settings and layout ----
 
 TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
