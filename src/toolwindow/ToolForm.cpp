@@ -11,6 +11,7 @@
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/BrushDispatch.h"
 #include "ui/Appearance.h"
+#include "ui/ModCtrls.h"
 
 namespace zv {
 
@@ -127,7 +128,10 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   NumNibRadius.SetValues(1, 0.1f, 500);
   NumNibRadius.SetWraps(false, 0.1f, 500);
   NumNibRadius.SetValueCenter(20);
+  NumBrushSpace.SetValues(10, 1, 200);
+  NumBrushSpace.SetValueDefault(10);
   NumToolDens.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
+  NumBrushSpace.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
   NumNibRadius.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
   FUseOldOptionView = profile.UseOldOptionView;
   buildToolBox();
@@ -275,6 +279,55 @@ void TToolForm::buildViews() {
   FOldPanel = new QWidget(opt);
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
+  buildOldPanel();
+}
+
+void TToolForm::buildOldPanel() {
+  // One row per value: the value label (dragging it scrubs the value), the edit and
+  // its unit. The brush list, nib control and the rest of the panel are the panels'.
+  struct SRow {
+    TzVGlyphType glyph;
+    TNumMngr* model;
+    const char* format;
+    const char* unit;
+  };
+  const SRow rows[3] = {{zgDensity, &NumToolDens, "%1.0f", "%"},
+                        {zgNibRadius, &NumNibRadius, "%1.1f", "px"},
+                        {zgBrushSpace, &NumBrushSpace, "%1.0f", "%"}};
+  const int rowH = 18 * FDpi / 96, editW = 42 * FDpi / 96;
+  for (int i = 0; i < 3; ++i) {
+    auto* row = new QWidget(FOldPanel);
+    row->setGeometry(4, 4 + i * (rowH + 4), 24 + editW + 30, rowH);
+    auto* label = new TzVGlyphLabel(row);
+    label->SetGlyphType(rows[i].glyph);
+    label->setGeometry(0, 0, 24, rowH);
+    TNumMngr* model = rows[i].model;
+    label->OnBeginDrag = [this, model](TzVGlyphLabel*, float& pos) { pos = model->Position(); };
+    label->OnDrag = [this, model](TzVGlyphLabel*, float pos) {
+      if (FProfile.EnbLblDrag) model->SetPosition(pos);
+    };
+    auto* edit = new TNumEdit(row);
+    edit->SetFormatString(rows[i].format);
+    edit->SetAssociate(model);
+    edit->setGeometry(24, 0, editW, rowH);
+    auto* unit = new QLabel(QString::fromLatin1(rows[i].unit), row);
+    unit->setGeometry(24 + editW + 2, 0, 28, rowH);
+    FOldEdits[size_t(i)] = edit;
+    FOldRows[size_t(i)] = row;
+  }
+}
+
+void TToolForm::fillOldPanel() {
+  // Control writes made here are the program's own: the change handler ignores them.
+  TPaintParam& a = AliasParam();
+  SStateGuard guard(FPalStat, psPaintParamChange);
+  NumToolDens.SetValue(a.FDensity * 100);
+  NumNibRadius.SetValue(a.Radius());
+  NumBrushSpace.SetValue(a.FSpace * 100);
+  const bool ft = windowFreeTransform();
+  FOldRows[0]->setVisible(a.supports(ppDensity) && !ft);
+  FOldRows[1]->setVisible(a.supports(ppRadius) && !a.UseShapeImage() && !ft);
+  FOldRows[2]->setVisible(a.supports(ppSpace) && !ft);
 }
 
 TzVDockView* TToolForm::View(TDockViewTag tag) const {
@@ -430,6 +483,8 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
     else if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) &&
              NumNibRadius.Value() != a.Radius())
       a.setRadius(NumNibRadius.Value());
+    else if (sender == &NumBrushSpace && a.supports(ppSpace) && NumBrushSpace.Value() != a.FSpace * 100)
+      a.FSpace = NumBrushSpace.Value() / 100;
   }
   UpdateOptionView(true);
   DispatchPaintParam();
@@ -526,6 +581,7 @@ void TToolForm::UpdateOptionView(bool redraw) {
   const bool ft = windowFreeTransform();
   applyFreeTransformSize(ft);
   FFrames[size_t(eOptionFrame::freeTransform)]->setVisible(ft);
+  fillOldPanel();
   FShownFrame = ft ? eOptionFrame::freeTransform : eOptionFrame::none;
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
   UpdateToolView();

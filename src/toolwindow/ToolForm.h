@@ -117,7 +117,7 @@ class TToolForm : public QWidget, public IToolWindow {
   // ---- brush ----
   // The brush working copy of the current paint mode (the pencil's for other tools).
   TPaintParam& AliasParam();
-  TNumMngr NumToolDens, NumNibRadius;
+  TNumMngr NumToolDens, NumNibRadius, NumBrushSpace;
   bool ToolDensityEditEnabled() const { return FToolDensEnabled; }
   // The brush record last sent to the document window.
   const TBrushParam& LastBrushParam() const { return FLastBrush; }
@@ -143,6 +143,8 @@ class TToolForm : public QWidget, public IToolWindow {
   bool IsPlay() const { return FIsPlay; }
   void UpdateToolView();
   void initTextEdit(bool enabled);
+  // The older panel's edits (null until made): opacity, nib radius, spacing.
+  QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
 
   // ---- settings and layout ----
   TDockFloatManager& PalMngr() { return *FPalMngr; }
@@ -202,6 +204,10 @@ class TToolForm : public QWidget, public IToolWindow {
   std::array<TzVDockView*, 14> FViews{};  // by tag
   std::array<QWidget*, 12> FFrames{};     // by eOptionFrame
   QWidget* FOldPanel = nullptr;
+  std::array<QWidget*, 3> FOldEdits{};
+  std::array<QWidget*, 3> FOldRows{};
+  void buildOldPanel();
+  void fillOldPanel();
   QRect FToolCellRect;
 
   TToolDetail FToolMode = tdPencil6;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "playback/paperPlayback.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/ToolForm.h"
+#include "ui/ModCtrls.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -276,6 +278,42 @@ TEST_F(Tools, TheFrameFollowsTheSubKind) {
     tf->ChangeToolMode(r.d);
     EXPECT_EQ(tf->ShownFrame(), r.f) << int(r.d);
   }
+}
+
+TEST_F(Tools, TheOlderPanelEditsTheBrushAndSendsIt) {
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  tf->setUseOldOptionView(true);
+  EXPECT_TRUE(tf->OldOptionViewVisible());
+  TPaintParam& a = tf->AliasParam();
+  a.FDensity = 0.5f;
+  tf->ChangeToolMode(tdEraser6);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->NumToolDens.Value(), 50);
+  // Typing the value the brush has writes nothing; another value is written and sent.
+  auto* dens = static_cast<TNumEdit*>(tf->OldPanelEdit(0));
+  dens->selectAll();
+  QTest::keyClicks(dens, QStringLiteral("50"));
+  QTest::keyClick(dens, Qt::Key_Return);
+  EXPECT_FLOAT_EQ(a.FDensity, 0.5f);
+  dens->selectAll();
+  QTest::keyClicks(dens, QStringLiteral("60"));
+  QTest::keyClick(dens, Qt::Key_Return);
+  EXPECT_FLOAT_EQ(a.FDensity, 0.6f);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().opacity, 60);
+  tf->NumNibRadius.SetValue(8);
+  EXPECT_FLOAT_EQ(a.Radius(), 8);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 16);
+  tf->NumBrushSpace.SetValue(25);
+  EXPECT_FLOAT_EQ(a.FSpace, 0.25f);
+  // A selection tool shows its frame, not the older panel.
+  tf->ChangeToolMode(tdSelectRectangle);
+  EXPECT_FALSE(tf->OldOptionViewVisible());
+  EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
+  // Setting the style it already has changes nothing.
+  tf->setUseOldOptionView(true);
+  EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
+  tf->SetWindow(nullptr);
 }
 
 TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
