@@ -521,6 +521,10 @@ void TMainForm::outputStatus() {
 void TMainForm::updateStep() {
   if (bDestroying) return;
   TDrawWindow* w = AC();
+  // The tool window follows the active document again once a playback let it go.
+  if (FTool && FTool->attachedWindow() != w &&
+      !(FTool->attachedWindow() && FTool->attachedWindow()->isEventPlaying()))
+    FTool->SetWindow(w);
   if (!w || !w->Paper()) {
     outputStatusText({}, stiZoom);
     outputStatusText({}, stiRot);

@@ -359,7 +359,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     TToolSubKind s = toolDetailToSubKind(D);
     if (s == tskDrawLocus) s = subPaintModeToToolSubKind(FStrokeMethod);
     FToolSubMode = s;
-    if (FWindow) FWindow->SetFixToolSubMode(s, true);
+    if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(s, true);
     const TToolKind k = ToolKindOfDetail(D);
     FLastTool[FStylus] = k;
     FLastTools[k] = D;
@@ -635,7 +635,7 @@ void TToolForm::setUseOldOptionView(bool useOld) {
 }
 
 void TToolForm::SetPlayMode(bool on) {
-  if (on == FIsPlay && FOptionViewVisible != FOldOptionViewVisible) return;
+  if (on == FIsPlay) return;
   SStateGuard guard(FPalStat, psPlayModeUpdate);
   FIsPlay = on;
   if (on) {
