@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -33,6 +34,8 @@
 #include "document/Paper.h"
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/Workspace.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -61,6 +64,7 @@ TMainForm::TMainForm(CAppProfile& profile, CSettingsStore* store, QWidget* paren
   error = [](const std::string& t) { ErrorMessageBox(t); };
   confirm = [](const std::string& t, uint16_t b) { return ConfirmBox(t, b); };
   showAbout = [this] { ExecAboutBox(m_profile, m_versionCheck, this); };
+  m_workspaces = std::make_unique<TWorkspaces>(m_profile);
   FormCreate();
 }
 
@@ -69,6 +73,13 @@ TMainForm::~TMainForm() {
   // The area outlives this part of the window while its documents close.
   if (m_mdi) disconnect(m_mdi, nullptr, this, nullptr);
   if (m_versionCheck) m_versionCheck->abort();
+  // The document windows outlive this part of the window: they must not reach the
+  // tool window once it is gone.
+  for (TDrawWindow* w : documentWindows()) w->setToolWindow(nullptr);
+  if (FTool) {
+    setToolWindow(nullptr);
+    FTool.reset();
+  }
   if (gMainForm == this) gMainForm = nullptr;
 }
 
@@ -87,6 +98,7 @@ void TMainForm::FormCreate() {
     for (TDrawWindow* w : documentWindows())
       if (w != AC()) w->FormDeactivate();
     if (TDrawWindow* w = AC()) w->FormActivate();
+    if (FTool) FTool->SetWindow(AC());
     UpdateEnable(true);
     // The panels tell of the new active document at once, not at the next tick.
     updateStep();
@@ -187,6 +199,7 @@ void TMainForm::FirstActivate() {
   m_idle->stop();
   paintLevel = PAINT_LEVEL_zV6;
   setWindowTitle(makeVersionCaption());
+  CreateToolForm();
   OpenParamFile();
   FSupportSIMDType = detectSIMDSupport();
   if (FSupportSIMDType < stSSE2)
@@ -256,10 +269,13 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 }
 
 bool TMainForm::FormCloseQuery() {
-  // Nothing here can refuse yet: the preset lists that could ask belong to the tool window.
+  // The tool window may keep the program open to save its preset lists; its layout is
+  // stored whatever it answers.
+  const bool ok = !FTool || FTool->CanClose();
   m_profile.ToolBarLeft = ToolBar1 ? ToolBar1->x() : 0;
   savePosition();
-  return true;
+  if (FTool) FTool->SaveSettings();
+  return ok;
 }
 
 void TMainForm::FormClose() {
@@ -269,6 +285,8 @@ void TMainForm::FormClose() {
   m_idle->stop();
   if (m_versionCheck) m_versionCheck->abort();
   saveRecentFiles();
+  if (!m_profile.WorkSpaceList.empty() || QFile::exists(m_workspaces->Folder() + QStringLiteral("/workspaces.wsl")))
+    saveWorkspaceList(m_profile);
 }
 
 void TMainForm::saveRecentFiles() {
@@ -503,6 +521,10 @@ void TMainForm::outputStatus() {
 void TMainForm::updateStep() {
   if (bDestroying) return;
   TDrawWindow* w = AC();
+  // The tool window follows the active document again once a playback let it go.
+  if (FTool && FTool->attachedWindow() != w &&
+      !(FTool->attachedWindow() && FTool->attachedWindow()->isEventPlaying()))
+    FTool->SetWindow(w);
   if (!w || !w->Paper()) {
     outputStatusText({}, stiZoom);
     outputStatusText({}, stiRot);

@@ -33,6 +33,8 @@ class CSettingsStore;
 class TDrawWindow;
 class TVersionCheck;
 class IFileDialog;
+class TToolForm;
+class TWorkspaces;
 
 enum TStatusType : uint8_t { stSize, stAll, stLayer, stUndo };
 enum eStatusItem : uint8_t {
@@ -136,6 +138,21 @@ class TMainForm : public QMainWindow {
   // Shows a modal dialog; the frame is laid out again afterwards, also after an exception.
   int doShowModal(QDialog& form);
 
+  // ---- the tool window and workspaces ----
+  // The tool window, made at the first activation (null before).
+  TToolForm* toolForm() const { return FTool.get(); }
+  void CreateToolForm();
+  TWorkspaces& workspaces() { return *m_workspaces; }
+  void UpdateWorkspaceMenu();
+  void UpdateWorkspaceMenuCheck();
+  bool SaveWorkspace();
+  bool LoadWorkspace(const QString& name);
+  void DeleteWorkspace();
+  // Asks for a workspace's name (tests replace it); false: cancelled.
+  std::function<bool(const QString& proposed, QString& name)> askWorkspaceName;
+  // Chooses the workspace to delete (tests replace it); false: cancelled.
+  std::function<bool(QString& name)> chooseWorkspaceToDelete;
+
   // The message routines, replaceable so that tests answer them.
   std::function<void(const std::string&)> warn;
   std::function<void(const std::string&)> error;
@@ -201,6 +218,10 @@ class TMainForm : public QMainWindow {
   TSupportSIMDType FSupportSIMDType = stNoCPUID;
   bool m_closingAll = false;
   int32_t m_windowCount = 0;
+  std::unique_ptr<TToolForm> FTool;
+  std::unique_ptr<TWorkspaces> m_workspaces;
+  QMenu* m_workspaceMenu = nullptr;
+  void connectToolCommands();
 };
 
 }  // namespace zv

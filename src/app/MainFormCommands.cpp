@@ -105,6 +105,8 @@ void TMainForm::createMenus() {
   window->addSeparator();
   QMenu* ws = window->addMenu(QStringLiteral("Wor&kspace"));
   fill(ws, {276, 277, 0, 273});
+  ws->addSeparator();
+  m_workspaceMenu = ws;
   window->addSeparator();
   for (int32_t n : kPanelItems) {
     if (n == 0)
@@ -325,6 +327,7 @@ void TMainForm::connectHandlers() {
   onUpdate(cmdWebHomePage, [this](QAction& a) { a.setEnabled(canAcceptFileCmd() && !m_profile.UpdateServer.empty()); });
   onExec(cmdAboutBox, [this] { showAbout(); });
   onUpdate(cmdAboutBox, always);
+  connectToolCommands();
 }
 
 }  // namespace zv

@@ -23,6 +23,7 @@
 #include "document/Paper.h"
 #include "pixels/modedef.h"
 #include "platform/zvConfig.h"
+#include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -92,6 +93,7 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
   auto* w = new TDrawWindow(m_pen);
   applyProfileToWindow(*w, m_profile);
   w->SetBrushParam(pencil());
+  if (FTool) w->setToolWindow(FTool.get());
   w->saveDocument = [this](TDrawWindow& d) {
     IFileDialog& dlg = fileDialog ? *fileDialog : zv::fileDialog();
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));

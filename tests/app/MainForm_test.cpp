@@ -42,6 +42,7 @@
 #include "files/ImageFiles.h"
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
+#include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
 
 using namespace zv;
@@ -232,6 +233,62 @@ TEST_F(MainFormFixture, TheFirstActivationOpensANewPaper) {
   EXPECT_GE(form->supportSIMDType(), stSSE2);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Zelvane"));
+}
+
+TEST_F(MainFormFixture, TheToolWindowComesWithTheFirstActivationAndItsCommandsRun) {
+  TToolForm* tf = form->toolForm();
+  ASSERT_NE(tf, nullptr);
+  TDrawWindow* w = form->AC();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->toolWindow(), tf);
+  EXPECT_EQ(tf->attachedWindow(), w);
+  // The first run lays the views out by default.
+  EXPECT_EQ(tf->ResetCount(), 1);
+  form->updateActions();
+  for (int32_t n : std::initializer_list<int32_t>{cmdShowToolBox, cmdWindowInitAllPos, cmdWorkspaceSave, 263, 269})
+    EXPECT_TRUE(form->action(n)->isEnabled()) << n;
+  EXPECT_FALSE(form->action(cmdWorkspaceDelete)->isEnabled());  // no workspace yet
+  // A tool chosen in the tool window is the document window's tool.
+  tf->ChangeToolMode(tdSelectEllipse);
+  EXPECT_EQ(w->GetToolSubMode(), tskSelectEllipse);
+  // The layers command hides the layer view and shows it again.
+  form->action(269)->trigger();
+  EXPECT_FALSE(tf->View(dvLayer)->Display());
+  form->action(269)->trigger();
+  EXPECT_TRUE(tf->View(dvLayer)->Display());
+
+  // Workspaces: saving adds a menu item, loading checks it, resetting the positions
+  // leaves no workspace active.
+  QTemporaryDir dir;
+  profile.workspacePath = dir.path().toStdString();
+  profile.ActiveWorkspaceIndex = -1;
+  form->askWorkspaceName = [](const QString&, QString& name) {
+    name = QStringLiteral("ws1");
+    return true;
+  };
+  form->action(cmdWorkspaceSave)->trigger();
+  ASSERT_EQ(profile.WorkSpaceList, std::vector<std::string>{"ws1"});
+  QMenu* wsMenu = nullptr;
+  for (QMenu* m : form->findChildren<QMenu*>())
+    if (m->title() == QStringLiteral("Wor&kspace")) wsMenu = m;
+  ASSERT_NE(wsMenu, nullptr);
+  ASSERT_EQ(wsMenu->actions().size(), 6);
+  QAction* item = wsMenu->actions().back();
+  EXPECT_EQ(item->text(), QStringLiteral("ws1"));
+  EXPECT_FALSE(item->isChecked());
+  item->trigger();
+  EXPECT_EQ(profile.ActiveWorkspaceIndex, 0);
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_EQ(tf->ResetCount(), 1);  // the stored layout was complete
+  form->action(cmdWindowInitAllPos)->trigger();
+  EXPECT_EQ(profile.ActiveWorkspaceIndex, -1);
+  EXPECT_FALSE(item->isChecked());
+  // Closing stores the layout in the profile.
+  profile.FloatFormCount = 0;
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(profile.FloatFormCount, 7);
+  form.reset();
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("workspaces.wsl"))));
 }
 
 TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {

@@ -1,0 +1,187 @@
+// The main window's side of the tool window: making it at the first activation, the
+// window menu's tool-window and panel commands, and the workspace commands.
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMenu>
+#include <QScreen>
+#include <QXmlStreamWriter>
+
+#include "app/AppProfile.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "docwindow/DrawWindow.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/Workspace.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+
+namespace {
+
+// The panel commands of the window menu and the view each shows or hides.
+struct SPanelCommand {
+  int32_t number;
+  TDockViewTag view;
+};
+constexpr SPanelCommand kPanelCommands[] = {
+    {262, dvOption}, {263, dvNavigator}, {264, dvInformation}, {265, dvEvent},  {266, dvColor},
+    {267, dvSwatch}, {268, dvBrush},     {269, dvLayer},       {270, dvMask},   {271, dvLoupe},
+    {274, dvPenNib}, {278, dvRuler},     {279, dvMaterial}};
+
+}  // namespace
+
+void TMainForm::CreateToolForm() {
+  if (FTool) return;
+  const int dpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
+  FTool = std::make_unique<TToolForm>(m_profile, m_pen, dpi, this);
+  FTool->onPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
+  FTool->onTrim = [this] {
+    updateActions();
+    if (QAction* a = action(65); a && a->isEnabled()) a->trigger();
+  };
+  FTool->defaultArea = [this] {
+    return QRect(m_mdi->viewport()->mapToGlobal(QPoint(0, 0)), m_mdi->viewport()->size());
+  };
+  setToolWindow(FTool.get());
+  for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
+  loadWorkspaceList(m_profile);
+  FTool->LoadSettings();
+  FTool->setLastTools();
+  FTool->setNextDetails();
+  FTool->SetWindow(AC());
+  UpdateWorkspaceMenu();
+}
+
+void TMainForm::connectToolCommands() {
+  auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
+  auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
+  action(cmdShowToolBox)->setCheckable(true);
+  onExec(cmdShowToolBox, [this] {
+    if (FTool) FTool->setVisible(!FTool->isVisible());
+  });
+  onUpdate(cmdShowToolBox, [this](QAction& a) {
+    a.setEnabled(FTool != nullptr);
+    a.setChecked(FTool && FTool->isVisible());
+  });
+  for (const SPanelCommand& c : kPanelCommands) {
+    QAction* act = action(c.number);
+    if (!act) continue;
+    act->setCheckable(true);
+    const TDockViewTag tag = c.view;
+    onExec(c.number, [this, tag] {
+      if (!FTool) return;
+      TzVDockView* v = FTool->View(tag);
+      const bool show = !(v->Display() && v->window()->isVisible() && v->Pane());
+      v->SetDisplay(show);
+      if (TDockPane* p = v->Pane()) {
+        if (show) p->SetActiveIndex(p->IndexOf(v));
+        p->Form()->Align();
+        if (show) p->Form()->show();
+      }
+    });
+    onUpdate(c.number, [this, tag](QAction& a) {
+      a.setEnabled(FTool != nullptr);
+      const TzVDockView* v = FTool ? FTool->View(tag) : nullptr;
+      a.setChecked(v && v->Display() && v->Pane() && v->window()->isVisible());
+    });
+  }
+  onExec(cmdWindowInitAllPos, [this] {
+    if (!FTool) return;
+    FTool->ResetPosition(FTool->defaultArea());
+    m_profile.ActiveWorkspaceIndex = -1;
+    UpdateWorkspaceMenuCheck();
+  });
+  onUpdate(cmdWindowInitAllPos, [this](QAction& a) { a.setEnabled(FTool != nullptr); });
+  onExec(cmdWorkspaceSave, [this] { SaveWorkspace(); });
+  onUpdate(cmdWorkspaceSave, [this](QAction& a) { a.setEnabled(FTool != nullptr); });
+  onExec(cmdWorkspaceDelete, [this] { DeleteWorkspace(); });
+  onUpdate(cmdWorkspaceDelete, [this](QAction& a) { a.setEnabled(FTool && !m_profile.WorkSpaceList.empty()); });
+
+  askWorkspaceName = [this](const QString& proposed, QString& name) {
+    bool ok = false;
+    name = QInputDialog::getText(this, QStringLiteral("Save Workspace"), QStringLiteral("Workspace name:"),
+                                 QLineEdit::Normal, proposed, &ok);
+    return ok;
+  };
+  chooseWorkspaceToDelete = [this](QString& name) {
+    QStringList names;
+    for (const std::string& n : m_profile.WorkSpaceList) names << QString::fromStdString(n);
+    bool ok = false;
+    name = QInputDialog::getItem(this, QStringLiteral("Delete Workspace"), QStringLiteral("Workspace:"), names, 0,
+                                 false, &ok);
+    return ok;
+  };
+  TWorkspaces& ws = *m_workspaces;
+  ws.askName = [this](const QString& proposed, QString& name) { return askWorkspaceName(proposed, name); };
+  ws.confirm = [this](const QString& q) { return confirm(q.toStdString(), mbYes | mbNo | mbCancel); };
+  ws.warn = [this](const QString& w) { warn(w.toStdString()); };
+  ws.storeLayout = [this] {
+    if (FTool) FTool->SaveSettings();
+  };
+  ws.applyLayout = [this] {
+    if (FTool) FTool->ReloadWindowSettings();
+  };
+  // The shortcut table is kept by the shortcut setup, which is not built yet: its
+  // element stays empty and reading it changes nothing.
+  ws.shortcuts.write = [](QXmlStreamWriter&) {};
+  ws.shortcuts.read = [](const QByteArray&) { return true; };
+}
+
+void TMainForm::UpdateWorkspaceMenu() {
+  if (!m_workspaceMenu) return;
+  const QList<QAction*> items = m_workspaceMenu->actions();
+  for (int i = 5; i < items.size(); ++i) {
+    m_workspaceMenu->removeAction(items[i]);
+    delete items[i];
+  }
+  for (const std::string& n : m_profile.WorkSpaceList) {
+    QString caption = QString::fromStdString(n);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // no accelerator letters
+    QAction* a = m_workspaceMenu->addAction(caption);
+    a->setCheckable(true);
+    int tag = -1;
+    for (size_t i = 0; i < m_profile.WorkSpaceList.size(); ++i)
+      if (QString::fromStdString(m_profile.WorkSpaceList[i]).compare(QString::fromStdString(n), Qt::CaseInsensitive) ==
+          0) {
+        tag = int(i);
+        break;
+      }
+    a->setData(tag);
+    connect(a, &QAction::triggered, this, [this, tag] {
+      if (tag >= 0 && tag < int(m_profile.WorkSpaceList.size()))
+        LoadWorkspace(QString::fromStdString(m_profile.WorkSpaceList[size_t(tag)]));
+      UpdateWorkspaceMenuCheck();
+    });
+  }
+  UpdateWorkspaceMenuCheck();
+}
+
+void TMainForm::UpdateWorkspaceMenuCheck() {
+  if (!m_workspaceMenu) return;
+  const QList<QAction*> items = m_workspaceMenu->actions();
+  for (int i = 5; i < items.size(); ++i) items[i]->setChecked(items[i]->data().toInt() == m_profile.ActiveWorkspaceIndex);
+}
+
+bool TMainForm::SaveWorkspace() {
+  const bool ok = m_workspaces->SaveWorkspace();
+  UpdateWorkspaceMenu();
+  return ok;
+}
+
+bool TMainForm::LoadWorkspace(const QString& name) {
+  const bool ok = m_workspaces->LoadWorkspace(name);
+  if (FTool) {
+    FTool->setLastTools();
+    FTool->setNextDetails();
+  }
+  return ok;
+}
+
+void TMainForm::DeleteWorkspace() {
+  QString name;
+  if (m_profile.WorkSpaceList.empty() || !chooseWorkspaceToDelete || !chooseWorkspaceToDelete(name)) return;
+  m_workspaces->DeleteWorkspace(name);
+  UpdateWorkspaceMenu();
+}
+
+}  // namespace zv

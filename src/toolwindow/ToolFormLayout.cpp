@@ -1,0 +1,241 @@
+// The tool window's settings: where its views and their floating windows stand, the
+// last detail of every tool group and the options of its views, read at the first
+// activation and written when the program closes or a workspace is saved.
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "toolwindow/ToolForm.h"
+
+namespace zv {
+
+namespace {
+
+constexpr TDockViewTag kParamViews[] = {dvOption, dvNavigator, dvInformation, dvColor, dvSwatch,
+                                        dvBrush,  dvPenNib,    dvLayer,       dvMask,  dvRuler,
+                                        dvEvent,  dvLoupe,     dvMaterial};
+constexpr int kParamViewCount = 13;
+
+}  // namespace
+
+TzVDockView* TToolForm::viewByParamIndex(int i) const {
+  return FViews[size_t(kParamViews[i])];
+}
+
+TDockFloatViewParam& TToolForm::viewParam(int i) {
+  CAppProfile& p = FProfile;
+  TDockFloatViewParam* const kParams[] = {
+      &p.OptionViewParam, &p.NavigatorViewParam, &p.InformationViewParam, &p.ColorViewParam, &p.SwatchViewParam,
+      &p.BrushListViewParam, &p.PenNibListViewParam, &p.LayerViewParam, &p.MaskViewParam, &p.RulerViewParam,
+      &p.EventViewParam, &p.LoupeViewParam, &p.MaterialViewParam};
+  return *kParams[i];
+}
+
+bool TToolForm::IsValidViewParam(const TDockFloatViewParam& p) const {
+  return p.ParentForm >= 0 && p.ParentPane >= 0 && p.ViewIndex >= 0 && p.Width > 0 && p.Height > 0;
+}
+
+TzVDockView* TToolForm::FindDockViewByParam(int form, int pane, int tab) {
+  auto at = [&](const TDockFloatViewParam& p) {
+    return p.ParentForm == form && p.ParentPane == pane && p.ViewIndex == tab;
+  };
+  // The former option view's record comes before the material view's: a slot it
+  // claims is claimed by no view.
+  for (int i = 0; i < kParamViewCount; ++i) {
+    if (kParamViews[i] == dvMaterial && at(FProfile.ZV5OptionViewParam)) return nullptr;
+    if (at(viewParam(i))) return viewByParamIndex(i);
+  }
+  return nullptr;
+}
+
+void TToolForm::EnsureViewDocked(TzVDockView* v) {
+  if (v->Pane()) return;
+  TDockFloatForm* f = FPalMngr->AddForm();
+  f->DockView(v, 0);
+  f->show();
+}
+
+bool TToolForm::LoadSettings() {
+  if (LoadWindowLayout(true)) LoadToolSettings();
+  return true;
+}
+
+bool TToolForm::LoadWindowLayout(bool reset) {
+  bool usable = FProfile.FloatFormCount > 0;
+  for (int i = 0; i < kParamViewCount && usable; ++i) usable = IsValidViewParam(viewParam(i));
+  auto fallBack = [this] {
+    ResetPosition(defaultArea ? defaultArea() : QRect(0, 0, 1024, 768));
+  };
+  if (!usable) {
+    if (!reset) return false;
+    fallBack();
+    return true;
+  }
+  move(FProfile.ToolFormParam.X, FProfile.ToolFormParam.Y);
+  setVisible(FProfile.ToolFormParam.Visible);
+  const int forms = std::min(FProfile.FloatFormCount, kFloatFormMax);
+  int paneSlot = 0;
+  bool failed = false;
+  for (int i = 0; i < forms && !failed; ++i) {
+    const TDockFloatFormParam& fp = FProfile.FloatForms[size_t(i)];
+    if (fp.PaneCount <= 0) continue;
+    TDockFloatForm* f = FPalMngr->AddForm();
+    // The place is the outer corner, the size the client area's, as they were stored.
+    f->move(fp.X, fp.Y);
+    f->resize(std::max(fp.Width, 1), std::max(fp.Height, 1));
+    for (int j = 0; j < fp.PaneCount && !failed; ++j) {
+      if (paneSlot >= kFloatPaneMax) {
+        failed = true;
+        break;
+      }
+      const TDockFloatPaneParam& pp = FProfile.FloatPanes[size_t(paneSlot++)];
+      for (int k = 0; k < pp.ViewCount; ++k) {
+        TzVDockView* v = FindDockViewByParam(i, j, k);
+        if (!v) {
+          failed = true;
+          break;
+        }
+        f->DockView(v, j);
+        for (int n = 0; n < kParamViewCount; ++n)
+          if (viewByParamIndex(n) == v) v->SetPositionInfo(viewParam(n));
+        f->Align();
+      }
+      if (failed || j >= f->PaneCount()) break;
+      f->Pane(j)->SetActiveIndex(pp.ActiveView);
+      f->Pane(j)->SetCollapse(pp.Collapse);
+    }
+    f->Align();
+    f->setVisible(fp.Visible);
+  }
+  if (failed) {
+    if (!reset) return false;
+    // Start again from nothing: a half-built layout is worse than the default one.
+    for (int i = 0; i < kParamViewCount; ++i) FPalMngr->RemoveView(viewByParamIndex(i));
+    fallBack();
+  }
+  for (int i = 0; i < kParamViewCount; ++i) EnsureViewDocked(viewByParamIndex(i));
+  return true;
+}
+
+void TToolForm::LoadToolSettings() {
+  const uint32_t bits = FProfile.ToolSubMode;
+  for (int k = tkEraser; k < kToolKindCount; ++k)
+    if (auto d = toolSubModeDetail(bits, TToolKind(k))) {
+      FLastTools[size_t(k)] = *d;
+      if (FButtons[size_t(k)]) FButtons[size_t(k)]->SetGlyphType(ToolModeToGlyphType(*d));
+    }
+  // The pencil group's detail is chosen, not only remembered.
+  if (auto d = toolSubModeDetail(bits, tkPencil)) ChangeToolMode(*d);
+  FNavFixed = FProfile.NavigatorContains.cx > 16 && FProfile.NavigatorContains.cy >= 16;
+  FEventCapacity = FProfile.EventCapacity < 0 ? 5 : FProfile.EventCapacity;
+  FLoupeMagnification = FProfile.LoupeMagnification < 1 ? 0.5f : 1.0f / float(FProfile.LoupeMagnification);
+  FLoupeCenter = FProfile.LoupeCenter;
+}
+
+void TToolForm::SaveSettings() {
+  FProfile.ToolSubMode = toolSubModeBits(FLastTools);
+  if (FPalStat.test(psChangeOptionViewSize) && !FUseOldOptionView && !FIsPlay) {
+    setOptionViewSize(FOptionWidth, FOptionHeight, false);
+    FPalStat.reset(psChangeOptionViewSize);
+  }
+  // The profile has room for 16 windows and 16 panes; a layout beyond that keeps its
+  // first ones and the loader gives the rest windows of their own.
+  const int forms = std::min(FPalMngr->FormCount() - 1, kFloatFormMax);
+  FProfile.FloatFormCount = forms;
+  int paneSlot = 0;
+  for (int i = 0; i < forms; ++i) {
+    TDockFloatForm* f = FPalMngr->FloatForm(i + 1);
+    TDockFloatFormParam& fp = FProfile.FloatForms[size_t(i)];
+    const int panes = std::min(f->PaneCount(), kFloatPaneMax - paneSlot);
+    fp.PaneCount = panes;
+    fp.Visible = f->restoreVisible();
+    fp.X = f->x();
+    fp.Y = f->y();
+    fp.Width = f->width();
+    fp.Height = f->height();
+    for (int j = 0; j < panes; ++j) {
+      TDockPane* p = f->Pane(j);
+      FProfile.FloatPanes[size_t(paneSlot++)] = {i, j, p->ViewCount(), p->ActiveIndex(), p->Collapse()};
+    }
+  }
+  for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
+  for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
+  FProfile.ToolFormParam = {0, isVisible(), x(), y(), width(), height()};
+  for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(*FPalMngr, viewParam(i));
+  // The navigator keeps its fixed size when it has one (the navigator panel sets it).
+  if (!FNavFixed) {
+    FProfile.NavigatorContains.cx = -1;
+    FProfile.NavigatorContains.cy = -1;
+  }
+  FProfile.EventCapacity = FEventCapacity;
+  FProfile.LoupeCenter = FLoupeCenter;
+  FProfile.LoupeMagnification = int32_t(std::trunc(1.0f / FLoupeMagnification + 0.5f));
+}
+
+bool TToolForm::ReloadWindowSettings() {
+  for (int i = 0; i < kParamViewCount; ++i) FPalMngr->RemoveView(viewByParamIndex(i));
+  return LoadWindowLayout(true);
+}
+
+void TToolForm::ResetPosition(const QRect& R) {
+  ++FResetCount;
+  static constexpr TDockViewTag kShrink[] = {dvLoupe, dvEvent,  dvRuler,  dvMask,        dvLayer,     dvBrush,   dvPenNib,
+                                             dvSwatch, dvColor, dvOption, dvInformation, dvNavigator, dvMaterial};
+  for (TDockViewTag t : kShrink) {
+    TzVDockView* v = FViews[size_t(t)];
+    FPalMngr->RemoveView(v);
+    v->ShrinkToMinimum();
+    if (t == dvLoupe) v->resize(v->width(), v->width());
+  }
+  hide();
+  move(R.topLeft());
+  show();
+  auto view = [this](TDockViewTag t) { return FViews[size_t(t)]; };
+  // A window of views as tabs of its first pane, each given the height h in turn, the
+  // first left shown.
+  auto form = [&](std::initializer_list<TDockViewTag> tags, int h) {
+    TDockFloatForm* f = FPalMngr->AddForm();
+    for (TDockViewTag t : tags) f->DockView(view(t), 0);
+    f->show();
+    for (int k = int(tags.size()) - 1; k >= 0; --k) {
+      f->Pane(0)->SetActiveIndex(k);
+      if (h > 0) f->SetFormHeight(h);
+    }
+    return f;
+  };
+  auto outerW = [](QWidget* w) { return w->frameGeometry().width(); };
+  auto outerH = [](QWidget* w) { return w->frameGeometry().height(); };
+  auto bottomOf = [&](QWidget* w) { return w->y() + outerH(w); };
+  // Windows stand edge to edge by their outer bounds. The overlap the stored layouts
+  // allow for (a border that is drawn but not seen) does not exist under X11: every
+  // part of a frame there is visible, so the windows do not overlap.
+  const int dx = 0, dy = 0;
+  // A height down to the area's bottom is an outer height: the frame takes its part.
+  auto heightToBottom = [&](TDockFloatForm* f) {
+    const int frameH = TDockFloatManager::FrameDelta(f).height();
+    f->SetFormHeight(std::max(kDockTabHeight, R.y() + R.height() - f->y() - frameH));
+  };
+  TDockFloatForm* A = form({dvNavigator, dvLoupe, dvInformation, dvEvent}, 150);
+  A->move(R.x() + R.width() - outerW(A), R.y());
+  const int x = A->x();
+  TDockFloatForm* B = form({dvColor, dvSwatch}, 150);
+  B->move(x, bottomOf(A) - dy);
+  TDockFloatForm* C = form({dvRuler}, 150);
+  C->move(x, bottomOf(B) - dy);
+  TDockFloatForm* D = form({dvLayer, dvMask}, 0);
+  D->move(x, bottomOf(C) - dy);
+  heightToBottom(D);
+  view(dvMask)->resize(view(dvMask)->width(), view(dvLayer)->height());
+  const int x2 = x + dx;
+  TDockFloatForm* E = form({dvBrush, dvPenNib}, 200);
+  E->move(x2 - outerW(E), R.y());
+  TDockFloatForm* F = form({dvOption}, 0);
+  F->move(x2 - outerW(F), bottomOf(E) - dy);
+  heightToBottom(F);
+  F->move(x2 - outerW(F), F->y());
+  TDockFloatForm* G = form({dvMaterial}, 200);
+  G->move(x2 + dx - outerW(F) - outerW(G), R.y());
+  if (FOwner) FOwner->activateWindow();
+}
+
+}  // namespace zv

@@ -1,0 +1,507 @@
+// The tool window: the tool tables, the tool box, choosing tools and what that sends
+// to the document window, the brush record, the option view's sizes, the layout kept
+// in the profile, and the tool box against its reviewed pictures.
+// To make new reference pictures on purpose: ZV_UPDATE_REFERENCE=1 ./ToolForm_test
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "../docwindow/drawWindowKit.h"
+#include "../document/paperEventDoc.h"
+#include "../document/paperHash.h"
+#include "../ui/QtTestApp.h"
+#include "app/AppProfile.h"
+#include "brush/Stroke.h"
+#include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
+#include "events/evntFile.h"
+#include "playback/paperPlayback.h"
+#include "toolwindow/BrushDispatch.h"
+#include "toolwindow/ToolForm.h"
+#include "ui/ModCtrls.h"
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Tools : zvtest::QtFixture {
+  CAppProfile profile;
+  TStroke pen;
+  std::unique_ptr<TToolForm> tf;
+  void make(int dpi = 96) {
+    tf = std::make_unique<TToolForm>(profile, pen, dpi);
+    tf->defaultArea = [] { return QRect(0, 0, 1200, 900); };
+  }
+  Tools() { make(); }
+};
+
+// A tool window that can be told a free transform runs in its window.
+struct TransformTools : TToolForm {
+  using TToolForm::TToolForm;
+  bool ft = false;
+  bool windowFreeTransform() const override { return ft; }
+};
+
+}  // namespace
+
+// ---- tables ----
+
+TEST(ToolTables, DefaultDetailsAndKinds) {
+  const TToolDetails want = {tdPencil6,  tdEraser6,   tdWaterColor6, tdAirBrush6, tdBlur4, tdBurn4,
+                             tdFillRectangle, tdSeedFill, tdSelectRectangle, tdMagicWand, tdLayerMove,
+                             tdFillText, tdRuler,     tdTrim,        tdSpuit,     tdGrabberPosition, tdZoom};
+  EXPECT_EQ(DefaultToolDetails, want);
+  // Every default detail belongs to its own kind.
+  for (int k = 0; k < kToolKindCount; ++k) EXPECT_EQ(ToolKindOfDetail(DefaultToolDetails[size_t(k)]), k);
+  struct {
+    TToolDetail d;
+    TToolKind k;
+    bool opacity;
+  } const rows[] = {{tdPencil3, tkPencil, true},         {tdSeedEraser, tkEraser, true},
+                    {tdFingerTip3, tkBlurFinger, true},  {tdDodge3, tkBurnDodge, true},
+                    {tdGradient, tkFillGradient, true},  {tdSelectLasso, tkSelect, false},
+                    {tdMagicWand, tkMagicWand, false},   {tdLayerMoveWithSelection, tkLayerMove, false},
+                    {tdFillText, tkText, true},          {tdSelectText, tkText, false},
+                    {tdGrabberRotation, tkGrabber, false}, {tdZoom, tkZoom, false}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(ToolKindOfDetail(r.d), r.k) << int(r.d);
+    EXPECT_EQ(ToolDensityEnabled(r.d), r.opacity) << int(r.d);
+  }
+}
+
+TEST(ToolTables, SubModeBitsTakeTheFirstSetBitOfAGroupAndRoundTrip) {
+  EXPECT_EQ(toolSubModeDetail(0x1 | 0x200000, tkPencil), tdPencil3);
+  EXPECT_EQ(toolSubModeDetail(0x200000, tkPencil), tdPencil4);
+  EXPECT_EQ(toolSubModeDetail(0x20 | 0x2000000, tkBlurFinger), tdFingerTip4);
+  EXPECT_FALSE(toolSubModeDetail(0x1, tkEraser).has_value());
+  TToolDetails last = DefaultToolDetails;
+  last[tkEraser] = tdSeedEraser;
+  last[tkSelect] = tdSelectLasso;
+  last[tkPencil] = tdPencil5;  // has no bit: not kept
+  EXPECT_EQ(toolSubModeBits(last), 0x4u | 0x40000u | 0x2000000u | 0x4000000u);
+  EXPECT_EQ(toolSubModeBits(DefaultToolDetails), 0x2000000u | 0x4000000u);  // blur 4 and burn 4 have bits
+}
+
+// ---- brush record ----
+
+TEST(BrushDispatch, RecordsBecomeTheSixthGenerationBrush) {
+  SBrushRecords r;
+  r.pen = {500, 1000, 900, 250};
+  r.grade.flatRate = 400;
+  r.stroke.opaque = 750;
+  r.stroke.spacing = 100;
+  r.stroke.prsGamma = 150;
+  r.stroke.smooth = 3;
+  r.stroke.sprayJitter = 250;
+  r.stroke.enbPrsRadius = 1;
+  r.render.renderMode = PRMODE_Erase;
+  TBrushParam b = brushParamFromRecords(r, 0xFF112233u, 0xFFFFFFFFu, nullptr);
+  EXPECT_FLOAT_EQ(b.diameter, 10);
+  EXPECT_FLOAT_EQ(b.roundness, 1);
+  EXPECT_FLOAT_EQ(b.angle, 90);
+  EXPECT_FLOAT_EQ(b.minimumDiameter, 0.25f);
+  EXPECT_EQ(b.mode, 2);
+  EXPECT_FLOAT_EQ(b.hardness, 0.4f);
+  EXPECT_FLOAT_EQ(b.opacity, 75);
+  EXPECT_FLOAT_EQ(b.space, 0.1f);
+  EXPECT_FLOAT_EQ(b.pressureGamma, 1.5f);
+  EXPECT_FLOAT_EQ(b.sprayJitter, 2.5f);
+  EXPECT_EQ(b.smooth, 3);
+  EXPECT_TRUE(b.diameterChange);
+  EXPECT_FALSE(b.opacityChange);
+  EXPECT_TRUE(b.antiAlias);
+  EXPECT_FALSE(b.mixColor);
+  EXPECT_EQ(b.color.u32(), 0xFF112233u);
+  // The standard render mode paints, or covers when bit 0 of the render type is set;
+  // watercolour mixes with its second and third effects in hundredths.
+  struct {
+    uint8_t mode, type;
+    uint32_t p1, p2;
+    uint8_t want;
+    float mix, infl;
+  } const rows[] = {{PRMODE_Std, 0, 0, 0, 1, 0, 0},
+                    {PRMODE_Std, 1, 0, 0, 0, 0, 0},
+                    {PRMODE_WC, 0, 7u | (40u << 16), 65, 1, 0.4f, 0.65f},
+                    {PRMODE_Blur, 0, 0, 0, 1, 0, 0}};
+  for (const auto& row : rows) {
+    r.render.renderMode = row.mode;
+    r.render.renderType = row.type;
+    r.render.param1 = row.p1;
+    r.render.param2 = row.p2;
+    b = brushParamFromRecords(r, 0, 0, nullptr);
+    EXPECT_EQ(b.mode, row.want) << int(row.mode);
+    EXPECT_EQ(bool(b.mixColor), row.mode == PRMODE_WC);
+    EXPECT_FLOAT_EQ(b.colorMixIntensity, row.mix);
+    EXPECT_FLOAT_EQ(b.colorMixInfluence, row.infl);
+  }
+}
+
+TEST(BrushDispatch, NibDiameterSteps) {
+  struct {
+    bool up;
+    float d, want;
+  } const rows[] = {{true, 10, 15},  {false, 10, 9},      {false, 0.1f, 0.1f}, {false, 0.05f, 0.1f},
+                    {true, 1000, 1000}, {false, 1200, 1200}, {true, 7.004f, 8},   {false, 7.004f, 6}};
+  for (const auto& r : rows) EXPECT_FLOAT_EQ(StepNibDiameter(r.up, r.d), r.want) << r.up << " " << r.d;
+}
+
+// ---- tool box and tool selection ----
+
+TEST_F(Tools, ToolBoxGeometryFollowsTheScreenDensity) {
+  struct {
+    int dpi, width, bw, bh;
+  } const rows[] = {{96, 57, 27, 21}, {144, 83, 40, 31}};
+  for (const auto& r : rows) {
+    make(r.dpi);
+    EXPECT_EQ(tf->width(), r.width) << r.dpi;
+    const QRect pencil = tf->ToolKindButton(tkPencil)->geometry();
+    const QRect eraser = tf->ToolKindButton(tkEraser)->geometry();
+    const QRect zoom = tf->ToolKindButton(tkZoom)->geometry();
+    EXPECT_EQ(pencil, QRect(1, 2, r.bw, r.bh));
+    EXPECT_EQ(eraser.topLeft(), QPoint(r.bw + 3, 2));
+    EXPECT_EQ(zoom.topLeft(), QPoint(r.bw + 3, 7 * r.bh + 2));
+    EXPECT_EQ(tf->ToolKindButton(tkRuler), nullptr);  // the ruler view's button stands for it
+  }
+}
+
+TEST_F(Tools, StartsWithThePencilAndTheEraserAtTheTail) {
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
+  EXPECT_TRUE(tf->ToolKindButton(tkPencil)->isChecked());
+  EXPECT_EQ(tf->LastKind(ssTail), tkEraser);
+  EXPECT_FALSE(tf->IsPlay());
+  EXPECT_NE(tf->ToolMenu(tkEraser), nullptr);
+  EXPECT_EQ(tf->ToolMenu(tkPencil), nullptr);
+}
+
+TEST_F(Tools, ChoosingToolsSetsOpacityRadiusLimitAndLevel) {
+  tf->setUseOldOptionView(true);
+  tf->ChangeToolMode(tdBlur4);
+  EXPECT_EQ(tf->NumNibRadius.ValueMax(), 200);
+  EXPECT_EQ(tf->NumNibRadius.WrapMax(), 200);
+  EXPECT_EQ(tf->PaintLevel(), PAINT_LEVEL_zV4);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->NumNibRadius.ValueMax(), 500);
+  EXPECT_EQ(tf->PaintLevel(), PAINT_LEVEL_zV6);
+
+  tf->NumToolDens.SetValue(40);
+  tf->ChangeToolMode(tdSelectRectangle);
+  EXPECT_EQ(tf->NumToolDens.Value(), 100);
+  EXPECT_FALSE(tf->ToolDensityEditEnabled());
+  EXPECT_EQ(tf->ToolSubMode(), tskSelectRectangle);
+  EXPECT_TRUE(tf->ToolKindButton(tkSelect)->isChecked());
+  EXPECT_FALSE(tf->ToolKindButton(tkPencil)->isChecked());
+  tf->ChangeToolMode(tdFillText);
+  EXPECT_TRUE(tf->ToolDensityEditEnabled());
+
+  // A brush of the fourth-generation watercolour switches tool and level.
+  tf->BrushModeChosen(pmWaterColor4);
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor4);
+  EXPECT_EQ(tf->PaintLevel(), PAINT_LEVEL_zV4);
+  EXPECT_EQ(tf->LastTool(tkWaterColor), tdWaterColor4);
+  EXPECT_EQ(tf->ToolKindButton(tkWaterColor)->GlyphType(), ToolModeToGlyphType(tdWaterColor4));
+}
+
+TEST_F(Tools, ButtonsBringBackTheLastDetailAndAltStepsOn) {
+  tf->setNextDetails();
+  tf->MenuClick(tdSelectLasso);
+  tf->BtnClick(tkPencil, false);
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  tf->BtnClick(tkSelect, false);
+  EXPECT_EQ(tf->ToolMode(), tdSelectLasso);
+  tf->ChangeToolMode(tdGrabberRotation);
+  tf->BtnClick(tkGrabber, true);
+  EXPECT_EQ(tf->ToolMode(), tdGrabberPosition);
+  tf->BtnClick(tkGrabber, true);
+  EXPECT_EQ(tf->ToolMode(), tdGrabberPosition);
+}
+
+// ---- option view ----
+
+TEST(ToolOptionView, FreeTransformAndPlaybackPinTheViewAndGiveItsSizeBack) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TransformTools tf(profile, pen, 96);
+  tf.defaultArea = [] { return QRect(0, 0, 1200, 900); };
+  tf.LoadSettings();
+  TzVDockView* opt = tf.View(dvOption);
+  opt->resize(230, 300);
+  const QSize before = opt->size();
+  tf.SetToolSubMode(tskTransformLayer);
+  tf.UpdateOptionView(true);
+  EXPECT_EQ(tf.ShownFrame(), eOptionFrame::freeTransform);
+  EXPECT_EQ(opt->size(), QSize(210, 340));
+  EXPECT_EQ(opt->minimumSize(), QSize(210, 340));
+  EXPECT_EQ(opt->maximumSize(), QSize(210, 340));
+  tf.SetToolSubMode(tskDrawLocus);
+  tf.UpdateOptionView(true);
+  EXPECT_EQ(opt->size(), before);
+  EXPECT_EQ(opt->minimumSize(), QSize(210, 162));
+
+  // With the older panel a free transform in the window hides its brush controls.
+  tf.setUseOldOptionView(true);
+  tf.ft = true;
+  tf.UpdateOptionView(true);
+  EXPECT_FALSE(tf.OldOptionViewVisible());
+  EXPECT_EQ(opt->size(), QSize(210, 340));
+  EXPECT_FALSE(tf.ToolKindButton(tkPencil)->isEnabled());
+  tf.ft = false;
+  tf.UpdateOptionView(true);
+  EXPECT_TRUE(tf.OldOptionViewVisible());
+  EXPECT_TRUE(tf.ToolKindButton(tkPencil)->isEnabled());
+  tf.setUseOldOptionView(false);
+
+  tf.SetPlayMode(true);
+  EXPECT_EQ(opt->size(), QSize(260, 420));
+  tf.SetPlayMode(false);
+  EXPECT_EQ(opt->size(), before);
+  EXPECT_EQ(opt->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(Tools, TheFrameFollowsTheSubKind) {
+  struct {
+    TToolDetail d;
+    eOptionFrame f;
+  } const rows[] = {{tdPencil6, eOptionFrame::brush},     {tdGradient, eOptionFrame::gradation},
+                    {tdFillLasso, eOptionFrame::fillFigure}, {tdMagicWand, eOptionFrame::seedFill},
+                    {tdSelectRectangle, eOptionFrame::select}, {tdSpuit, eOptionFrame::eyedropper},
+                    {tdZoom, eOptionFrame::none},        {tdRuler, eOptionFrame::none}};  // no ruler: no frame
+  for (const auto& r : rows) {
+    tf->ChangeToolMode(r.d);
+    EXPECT_EQ(tf->ShownFrame(), r.f) << int(r.d);
+  }
+}
+
+TEST_F(Tools, TheOlderPanelEditsTheBrushAndSendsIt) {
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  tf->setUseOldOptionView(true);
+  EXPECT_TRUE(tf->OldOptionViewVisible());
+  TPaintParam& a = tf->AliasParam();
+  a.FDensity = 0.5f;
+  tf->ChangeToolMode(tdEraser6);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->NumToolDens.Value(), 50);
+  // Typing the value the brush has writes nothing; another value is written and sent.
+  auto* dens = static_cast<TNumEdit*>(tf->OldPanelEdit(0));
+  dens->selectAll();
+  QTest::keyClicks(dens, QStringLiteral("50"));
+  QTest::keyClick(dens, Qt::Key_Return);
+  EXPECT_FLOAT_EQ(a.FDensity, 0.5f);
+  dens->selectAll();
+  QTest::keyClicks(dens, QStringLiteral("60"));
+  QTest::keyClick(dens, Qt::Key_Return);
+  EXPECT_FLOAT_EQ(a.FDensity, 0.6f);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().opacity, 60);
+  tf->NumNibRadius.SetValue(8);
+  EXPECT_FLOAT_EQ(a.Radius(), 8);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 16);
+  tf->NumBrushSpace.SetValue(25);
+  EXPECT_FLOAT_EQ(a.FSpace, 0.25f);
+  // A selection tool shows its frame, not the older panel.
+  tf->ChangeToolMode(tdSelectRectangle);
+  EXPECT_FALSE(tf->OldOptionViewVisible());
+  EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
+  // Setting the style it already has changes nothing.
+  tf->setUseOldOptionView(true);
+  EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
+  tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
+  struct {
+    float mag;
+    int checked;  // the zoom item ticked, -1 none
+  } const rows[] = {{1, 0}, {0.5f, 1}, {0.25f, 2}, {0.125f, 3}, {0.375f, -1}, {0.3f, 2}};
+  for (const auto& r : rows) {
+    tf->SetLoupeMagnification(r.mag);
+    tf->PopLoupePopup();
+    const auto items = tf->LoupeMenu()->actions();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(items[i]->isChecked(), i == r.checked) << r.mag << " item " << i;
+  }
+  const auto items = tf->LoupeMenu()->actions();
+  items[2]->trigger();
+  EXPECT_FLOAT_EQ(tf->LoupeMagnification(), 0.25f);
+  items[6]->trigger();
+  EXPECT_EQ(profile.LoupeStroking, 1);
+  items[6]->trigger();
+  EXPECT_EQ(profile.LoupeStroking, 0);
+}
+
+TEST_F(Tools, DoubleClicksOnTheViewButtons) {
+  tf->BtnDblClick(tkZoom);  // no window: nothing
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  int trims = 0;
+  tf->onTrim = [&] { ++trims; };
+  w->ChangeZoom(18000, false);
+  tf->BtnDblClick(tkZoom);
+  EXPECT_EQ(w->View().FViewScale, 36000);
+  tf->BtnDblClick(tkTrim);
+  EXPECT_EQ(trims, 1);
+  tf->BtnDblClick(tkPencil);
+  EXPECT_EQ(trims, 1);
+  tf->SetWindow(nullptr);
+}
+
+// ---- settings and layout ----
+
+TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
+  ASSERT_EQ(profile.FloatFormCount, 0);
+  tf->LoadSettings();
+  EXPECT_EQ(tf->ResetCount(), 1);
+  EXPECT_EQ(tf->PalMngr().FormCount(), 8);  // the tool box and seven windows
+  for (TDockViewTag t : {dvOption, dvNavigator, dvInformation, dvColor, dvSwatch, dvBrush, dvPenNib, dvLayer, dvMask,
+                         dvRuler, dvEvent, dvLoupe, dvMaterial})
+    EXPECT_NE(tf->View(t)->Pane(), nullptr) << int(t);
+  // The navigator's window stands at the area's top right, the colour view's below it.
+  QWidget* a = tf->View(dvNavigator)->window();
+  QWidget* b = tf->View(dvColor)->window();
+  EXPECT_EQ(a->frameGeometry().right(), 1199);
+  EXPECT_EQ(a->y(), 0);
+  EXPECT_EQ(b->y(), a->frameGeometry().bottom() + 1);
+  // The option view's window reaches down to the area's bottom.
+  EXPECT_EQ(tf->View(dvOption)->window()->frameGeometry().bottom(), 899);
+  EXPECT_EQ(tf->View(dvNavigator)->Pane()->ActiveIndex(), 0);
+  EXPECT_EQ(tf->View(dvNavigator)->height(), 150 - kDockTabHeight);
+}
+
+TEST_F(Tools, ALayoutSavedComesBackAndABrokenOneFallsBack) {
+  tf->LoadSettings();
+  tf->View(dvLayer)->Pane()->SetActiveIndex(1);
+  tf->View(dvColor)->window()->move(300, 200);
+  tf->SaveSettings();
+  EXPECT_EQ(profile.FloatFormCount, 7);
+  const CAppProfile saved = profile;
+  make();
+  tf->LoadSettings();
+  EXPECT_EQ(tf->ResetCount(), 0);
+  EXPECT_EQ(tf->View(dvLayer)->Pane()->ActiveIndex(), 1);
+  EXPECT_EQ(tf->View(dvColor)->window()->pos(), QPoint(300, 200));
+  tf->SaveSettings();
+  for (auto f : {&CAppProfile::OptionViewParam, &CAppProfile::NavigatorViewParam, &CAppProfile::MaskViewParam}) {
+    EXPECT_EQ((profile.*f).ParentForm, (saved.*f).ParentForm);
+    EXPECT_EQ((profile.*f).ViewIndex, (saved.*f).ViewIndex);
+    EXPECT_EQ((profile.*f).Height, (saved.*f).Height);
+  }
+  // A slot that only the former option view's record claims makes the whole layout fall back.
+  profile.ZV5OptionViewParam = profile.MaterialViewParam;
+  make();
+  tf->LoadSettings();
+  EXPECT_EQ(tf->ResetCount(), 1);
+}
+
+TEST_F(Tools, ToolSettingsFromTheProfile) {
+  profile.ToolSubMode = 0x1 | 0x200000 | 0x4;
+  profile.EventCapacity = -1;
+  profile.LoupeMagnification = 0;
+  tf->LoadSettings();
+  EXPECT_EQ(tf->ToolMode(), tdPencil3);
+  EXPECT_EQ(tf->LastTool(tkEraser), tdSeedEraser);
+  EXPECT_EQ(tf->EventCapacity(), 5);
+  EXPECT_FLOAT_EQ(tf->LoupeMagnification(), 0.5f);
+  tf->SaveSettings();
+  EXPECT_EQ(profile.ToolSubMode, 0x1u | 0x4u | 0x2000000u | 0x4000000u);
+  EXPECT_EQ(profile.LoupeMagnification, 2);
+  struct {
+    int16_t cx, cy;
+    bool fixed;
+  } const nav[] = {{16, 16, false}, {17, 15, false}, {17, 16, true}};
+  for (const auto& n : nav) {
+    profile.NavigatorContains.cx = n.cx;
+    profile.NavigatorContains.cy = n.cy;
+    make();
+    tf->LoadToolSettings();
+    EXPECT_EQ(tf->NavigatorFixedSize(), n.fixed) << n.cx << "x" << n.cy;
+  }
+}
+
+TEST(DockFloat, SnapsToTheNearEdgesOnly) {
+  const QRect area(0, 0, 1000, 800);
+  EXPECT_EQ(snapToEdges(QRect(5, 300, 100, 100), area, 8), QPoint(0, 300));
+  EXPECT_EQ(snapToEdges(QRect(895, 695, 100, 100), area, 8), QPoint(900, 700));
+  EXPECT_EQ(snapToEdges(QRect(50, 50, 100, 100), area, 8), QPoint(50, 50));
+}
+
+// ---- painting through the tool window replays to the same document ----
+
+TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
+  pen.SetDrawColor(0xFF203080u);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  tf->SetWindow(w.get());
+  auto stroke = [&](QPointF a, QPointF b) {
+    const auto ev = [&](QEvent::Type t, QPointF p, double prs, Qt::MouseButtons bs) {
+      QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w->mapToGlobal(p), prs, 0, 0, 0, 0, 0,
+                     Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
+      QApplication::sendEvent(w.get(), &e);
+    };
+    ev(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
+    for (int i = 1; i <= 30; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / 30), 0.8, Qt::LeftButton);
+    ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
+  };
+  tf->NumNibRadius.SetValue(6);
+  stroke({40, 50}, {260, 170});
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 12);
+  tf->ChangeToolMode(tdEraser6);
+  EXPECT_EQ(tf->LastBrushParam().mode, 2);
+  stroke({60, 160}, {250, 40});
+  tf->ChangeToolMode(tdWaterColor6);
+  stroke({80, 40}, {200, 180});
+  zvtest::waitMerged(*w);
+  TPaper& p = *w->Paper();
+  EXPECT_GE(p.__getEventMngr()->EventCount(), 3u);
+  const uint64_t live = zvtest::hashDoc(p);
+  const fs::path f = fs::temp_directory_path() / ("zv_toolform_replay_" + std::to_string(getpid()) + ".ze6");
+  zvtest::PaperEventDoc doc(p);
+  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
+  TPaper out(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
+  TPlaybackDriver driver(out);
+  uint8_t r = epsContinue;
+  while (r == epsContinue || r == epsWait) r = driver.step();
+  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
+  EndEventPlaying(out);
+  fs::remove(f);
+  EXPECT_EQ(zvtest::hashDoc(out), live);
+  tf->SetWindow(nullptr);
+}
+
+// ---- the look ----
+
+TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
+  profile.colorBG = 0xFFFFFFFFu;
+  pen.SetDrawColor(0xFFC03020u);
+  for (int dpi : {96, 144}) {
+    make(dpi);
+    tf->ChangeToolMode(tdSelectEllipse);
+    tf->show();
+    QApplication::processEvents();
+    const QImage shot = tf->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../toolwindow/reference/toolbox_%1.png").arg(dpi);
+    if (std::getenv("ZV_UPDATE_REFERENCE")) {
+      ASSERT_TRUE(shot.save(ref));
+      continue;
+    }
+    const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(want.isNull()) << "no reference picture " << ref.toStdString();
+    ASSERT_EQ(shot.size(), want.size());
+    int differ = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+        differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                  std::abs(qBlue(a) - qBlue(b)) > 2;
+      }
+    if (differ) shot.save(QStringLiteral("toolbox_%1_actual.png").arg(dpi));
+    EXPECT_EQ(differ, 0) << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
+  }
+}
