@@ -46,7 +46,7 @@ void TzVDockView::SetPositionInfo(const TDockFloatViewParam& p) {
   SetDisplay(p.Visible);
 }
 
-void TzVDockView::GetPositionInfo(const TDockFloatManager& mngr, TDockFloatViewParam& p) const {
+void TzVDockView::GetPositionInfo(const TToolFloatManager& mngr, TDockFloatViewParam& p) const {
   p = TDockFloatViewParam{};
   p.ParentForm = -1;
   p.ParentPane = -1;
@@ -67,7 +67,7 @@ void TzVDockView::ShrinkToMinimum() {
 
 // ---- pane ----
 
-TDockPane::TDockPane(TDockFloatForm* form) : QWidget(form), FForm(form), FTabs(new TGraphicTabControl(this)) {
+TDockPane::TDockPane(TToolFloatForm* form) : QWidget(form), FForm(form), FTabs(new TGraphicTabControl(this)) {
   FTabs->OnChange = [this](TGraphicTabControl* t) {
     FActive = t->ActiveIndex();
     Relayout();
@@ -156,21 +156,21 @@ void TDockPane::Relayout() {
 
 // ---- floating window ----
 
-TDockFloatForm::TDockFloatForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
+TToolFloatForm::TToolFloatForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-TDockFloatForm::~TDockFloatForm() {
+TToolFloatForm::~TToolFloatForm() {
   for (TDockPane* p : FPanes) delete p;
 }
 
-int TDockFloatForm::IndexOf(const TDockPane* p) const {
+int TToolFloatForm::IndexOf(const TDockPane* p) const {
   for (size_t i = 0; i < FPanes.size(); ++i)
     if (FPanes[i] == p) return int(i);
   return -1;
 }
 
-bool TDockFloatForm::DockView(TzVDockView* v, int paneIndex) {
+bool TToolFloatForm::DockView(TzVDockView* v, int paneIndex) {
   if (paneIndex < 0 || paneIndex > int(FPanes.size())) return false;
   if (v->Pane()) v->Pane()->RemoveView(v);
   if (paneIndex == int(FPanes.size())) {
@@ -182,7 +182,7 @@ bool TDockFloatForm::DockView(TzVDockView* v, int paneIndex) {
   return true;
 }
 
-void TDockFloatForm::RemovePane(TDockPane* p) {
+void TToolFloatForm::RemovePane(TDockPane* p) {
   const int i = IndexOf(p);
   if (i < 0) return;
   FPanes.erase(FPanes.begin() + i);
@@ -190,7 +190,7 @@ void TDockFloatForm::RemovePane(TDockPane* p) {
   Align();
 }
 
-void TDockFloatForm::Align() {
+void TToolFloatForm::Align() {
   FAligning = true;
   int w = 0;
   for (const TDockPane* p : FPanes) w = std::max(w, p->PaneWidth());
@@ -206,7 +206,7 @@ void TDockFloatForm::Align() {
   FAligning = false;
 }
 
-void TDockFloatForm::SetFormHeight(int h) {
+void TToolFloatForm::SetFormHeight(int h) {
   if (FPanes.empty()) return;
   int others = 0;
   for (size_t i = 0; i + 1 < FPanes.size(); ++i) others += FPanes[i]->PaneHeight();
@@ -215,7 +215,7 @@ void TDockFloatForm::SetFormHeight(int h) {
   Align();
 }
 
-void TDockFloatForm::moveEvent(QMoveEvent* e) {
+void TToolFloatForm::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
   if (FSnapping || !isVisible()) return;
   const QScreen* s = screen();
@@ -228,7 +228,7 @@ void TDockFloatForm::moveEvent(QMoveEvent* e) {
   FSnapping = false;
 }
 
-void TDockFloatForm::resizeEvent(QResizeEvent* e) {
+void TToolFloatForm::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (FAligning || FPanes.empty()) return;
   // A size set from outside: every view takes the width, the last shown view the height.
@@ -239,34 +239,34 @@ void TDockFloatForm::resizeEvent(QResizeEvent* e) {
 
 // ---- manager ----
 
-TDockFloatManager::TDockFloatManager(QWidget* toolForm) {
+TToolFloatManager::TToolFloatManager(QWidget* toolForm) {
   FForms.push_back(toolForm);
 }
 
-TDockFloatManager::~TDockFloatManager() {
+TToolFloatManager::~TToolFloatManager() {
   for (size_t i = 1; i < FForms.size(); ++i) delete FForms[i];
 }
 
-int TDockFloatManager::IndexOf(const QWidget* form) const {
+int TToolFloatManager::IndexOf(const QWidget* form) const {
   for (size_t i = 0; i < FForms.size(); ++i)
     if (FForms[i] == form) return int(i);
   return -1;
 }
 
-TDockFloatForm* TDockFloatManager::FloatForm(int i) const {
-  return i > 0 && i < FormCount() ? static_cast<TDockFloatForm*>(FForms[size_t(i)]) : nullptr;
+TToolFloatForm* TToolFloatManager::FloatForm(int i) const {
+  return i > 0 && i < FormCount() ? static_cast<TToolFloatForm*>(FForms[size_t(i)]) : nullptr;
 }
 
-TDockFloatForm* TDockFloatManager::AddForm() {
-  auto* f = new TDockFloatForm(owner);
+TToolFloatForm* TToolFloatManager::AddForm() {
+  auto* f = new TToolFloatForm(owner);
   FForms.push_back(f);
   return f;
 }
 
-void TDockFloatManager::RemoveView(TzVDockView* v) {
+void TToolFloatManager::RemoveView(TzVDockView* v) {
   TDockPane* pane = v->Pane();
   if (!pane) return;
-  TDockFloatForm* form = pane->Form();
+  TToolFloatForm* form = pane->Form();
   if (IndexOf(form) < 0) return;
   pane->RemoveView(v);
   if (pane->ViewCount() == 0) form->RemovePane(pane);
@@ -276,11 +276,11 @@ void TDockFloatManager::RemoveView(TzVDockView* v) {
   }
 }
 
-bool TDockFloatManager::HasWindow(const QWidget* w) const {
+bool TToolFloatManager::HasWindow(const QWidget* w) const {
   return w && IndexOf(w->window()) >= 0;
 }
 
-QSize TDockFloatManager::FrameDelta(const QWidget* w) {
+QSize TToolFloatManager::FrameDelta(const QWidget* w) {
   const QRect outer = w->frameGeometry(), inner = w->geometry();
   return {outer.width() - inner.width(), outer.height() - inner.height()};
 }

@@ -14,8 +14,8 @@ namespace zv {
 
 class TGraphicTabControl;
 class TDockPane;
-class TDockFloatForm;
-class TDockFloatManager;
+class TToolFloatForm;
+class TToolFloatManager;
 
 // The height of a pane's tab strip.
 constexpr int kDockTabHeight = 18;
@@ -42,7 +42,7 @@ class TzVDockView : public QWidget {
   void SetPositionInfo(const TDockFloatViewParam& p);
   // The stored record of its place: the floating window's index in the manager minus
   // one, the pane, the tab, visibility and size.
-  void GetPositionInfo(const TDockFloatManager& mngr, TDockFloatViewParam& p) const;
+  void GetPositionInfo(const TToolFloatManager& mngr, TDockFloatViewParam& p) const;
   void ShrinkToMinimum();
 
  private:
@@ -57,9 +57,9 @@ class TzVDockView : public QWidget {
 class TDockPane : public QWidget {
   Q_OBJECT
  public:
-  explicit TDockPane(TDockFloatForm* form);
+  explicit TDockPane(TToolFloatForm* form);
   ~TDockPane() override;
-  TDockFloatForm* Form() const { return FForm; }
+  TToolFloatForm* Form() const { return FForm; }
   int ViewCount() const { return int(FViews.size()); }
   TzVDockView* View(int i) const { return FViews[size_t(i)]; }
   int IndexOf(const TzVDockView* v) const;
@@ -78,7 +78,7 @@ class TDockPane : public QWidget {
 
  private:
   void rebuildTabs();
-  TDockFloatForm* FForm;
+  TToolFloatForm* FForm;
   TGraphicTabControl* FTabs;
   std::vector<TzVDockView*> FViews;
   int FActive = 0;
@@ -86,11 +86,11 @@ class TDockPane : public QWidget {
 };
 
 // A floating tool window of panes.
-class TDockFloatForm : public QWidget {
+class TToolFloatForm : public QWidget {
   Q_OBJECT
  public:
-  explicit TDockFloatForm(QWidget* parent = nullptr);
-  ~TDockFloatForm() override;
+  explicit TToolFloatForm(QWidget* parent = nullptr);
+  ~TToolFloatForm() override;
   int PaneCount() const { return int(FPanes.size()); }
   TDockPane* Pane(int i) const { return FPanes[size_t(i)]; }
   int IndexOf(const TDockPane* p) const;
@@ -115,15 +115,15 @@ class TDockFloatForm : public QWidget {
   bool FAligning = false, FSnapping = false, FHiddenByApp = false;
 };
 
-class TDockFloatManager {
+class TToolFloatManager {
  public:
-  explicit TDockFloatManager(QWidget* toolForm);
-  ~TDockFloatManager();
+  explicit TToolFloatManager(QWidget* toolForm);
+  ~TToolFloatManager();
   int FormCount() const { return int(FForms.size()); }
   QWidget* Form(int i) const { return FForms[size_t(i)]; }
   int IndexOf(const QWidget* form) const;
-  TDockFloatForm* FloatForm(int i) const;
-  TDockFloatForm* AddForm();
+  TToolFloatForm* FloatForm(int i) const;
+  TToolFloatForm* AddForm();
   // Undocks a view from whichever window of the manager holds it; a window left
   // without views goes.
   void RemoveView(TzVDockView* v);

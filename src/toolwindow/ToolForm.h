@@ -147,7 +147,7 @@ class TToolForm : public QWidget, public IToolWindow {
   QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
 
   // ---- settings and layout ----
-  TDockFloatManager& PalMngr() { return *FPalMngr; }
+  TToolFloatManager& PalMngr() { return *FPalMngr; }
   bool LoadSettings();
   bool LoadWindowLayout(bool reset);
   void LoadToolSettings();
@@ -198,7 +198,7 @@ class TToolForm : public QWidget, public IToolWindow {
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;
-  std::unique_ptr<TDockFloatManager> FPalMngr;
+  std::unique_ptr<TToolFloatManager> FPalMngr;
   std::array<TToolButton*, kToolKindCount> FButtons{};
   std::array<QMenu*, kToolKindCount> FMenus{};
   std::array<TzVDockView*, 14> FViews{};  // by tag

@@ -50,7 +50,7 @@ TzVDockView* TToolForm::FindDockViewByParam(int form, int pane, int tab) {
 
 void TToolForm::EnsureViewDocked(TzVDockView* v) {
   if (v->Pane()) return;
-  TDockFloatForm* f = FPalMngr->AddForm();
+  TToolFloatForm* f = FPalMngr->AddForm();
   f->DockView(v, 0);
   f->show();
 }
@@ -79,7 +79,7 @@ bool TToolForm::LoadWindowLayout(bool reset) {
   for (int i = 0; i < forms && !failed; ++i) {
     const TDockFloatFormParam& fp = FProfile.FloatForms[size_t(i)];
     if (fp.PaneCount <= 0) continue;
-    TDockFloatForm* f = FPalMngr->AddForm();
+    TToolFloatForm* f = FPalMngr->AddForm();
     // The place is the outer corner, the size the client area's, as they were stored.
     f->move(fp.X, fp.Y);
     f->resize(std::max(fp.Width, 1), std::max(fp.Height, 1));
@@ -144,7 +144,7 @@ void TToolForm::SaveSettings() {
   FProfile.FloatFormCount = forms;
   int paneSlot = 0;
   for (int i = 0; i < forms; ++i) {
-    TDockFloatForm* f = FPalMngr->FloatForm(i + 1);
+    TToolFloatForm* f = FPalMngr->FloatForm(i + 1);
     TDockFloatFormParam& fp = FProfile.FloatForms[size_t(i)];
     const int panes = std::min(f->PaneCount(), kFloatPaneMax - paneSlot);
     fp.PaneCount = panes;
@@ -194,7 +194,7 @@ void TToolForm::ResetPosition(const QRect& R) {
   // A window of views as tabs of its first pane, each given the height h in turn, the
   // first left shown.
   auto form = [&](std::initializer_list<TDockViewTag> tags, int h) {
-    TDockFloatForm* f = FPalMngr->AddForm();
+    TToolFloatForm* f = FPalMngr->AddForm();
     for (TDockViewTag t : tags) f->DockView(view(t), 0);
     f->show();
     for (int k = int(tags.size()) - 1; k >= 0; --k) {
@@ -211,29 +211,29 @@ void TToolForm::ResetPosition(const QRect& R) {
   // part of a frame there is visible, so the windows do not overlap.
   const int dx = 0, dy = 0;
   // A height down to the area's bottom is an outer height: the frame takes its part.
-  auto heightToBottom = [&](TDockFloatForm* f) {
-    const int frameH = TDockFloatManager::FrameDelta(f).height();
+  auto heightToBottom = [&](TToolFloatForm* f) {
+    const int frameH = TToolFloatManager::FrameDelta(f).height();
     f->SetFormHeight(std::max(kDockTabHeight, R.y() + R.height() - f->y() - frameH));
   };
-  TDockFloatForm* A = form({dvNavigator, dvLoupe, dvInformation, dvEvent}, 150);
+  TToolFloatForm* A = form({dvNavigator, dvLoupe, dvInformation, dvEvent}, 150);
   A->move(R.x() + R.width() - outerW(A), R.y());
   const int x = A->x();
-  TDockFloatForm* B = form({dvColor, dvSwatch}, 150);
+  TToolFloatForm* B = form({dvColor, dvSwatch}, 150);
   B->move(x, bottomOf(A) - dy);
-  TDockFloatForm* C = form({dvRuler}, 150);
+  TToolFloatForm* C = form({dvRuler}, 150);
   C->move(x, bottomOf(B) - dy);
-  TDockFloatForm* D = form({dvLayer, dvMask}, 0);
+  TToolFloatForm* D = form({dvLayer, dvMask}, 0);
   D->move(x, bottomOf(C) - dy);
   heightToBottom(D);
   view(dvMask)->resize(view(dvMask)->width(), view(dvLayer)->height());
   const int x2 = x + dx;
-  TDockFloatForm* E = form({dvBrush, dvPenNib}, 200);
+  TToolFloatForm* E = form({dvBrush, dvPenNib}, 200);
   E->move(x2 - outerW(E), R.y());
-  TDockFloatForm* F = form({dvOption}, 0);
+  TToolFloatForm* F = form({dvOption}, 0);
   F->move(x2 - outerW(F), bottomOf(E) - dy);
   heightToBottom(F);
   F->move(x2 - outerW(F), F->y());
-  TDockFloatForm* G = form({dvMaterial}, 200);
+  TToolFloatForm* G = form({dvMaterial}, 200);
   G->move(x2 + dx - outerW(F) - outerW(G), R.y());
   if (FOwner) FOwner->activateWindow();
 }
