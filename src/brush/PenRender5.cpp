@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "brush/PutScope.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
 
@@ -80,30 +81,6 @@ void channelBlend(uint8_t* p, uint8_t v, uint8_t c) {
 void channelErase(uint8_t* p, uint8_t /*v*/, uint8_t c) {
   channelBlend(p, 0, c);
 }
-
-// Puts back the routine a dab replaced, on every way out.
-template <typename T>
-class TRestore {
- public:
-  TRestore(T& slot, T v) : FSlot(slot), FOld(slot) { FSlot = v; }
-  ~TRestore() { FSlot = FOld; }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
- private:
-  T& FSlot;
-  T FOld;
-};
-class TRestorePut4 {
- public:
-  explicit TRestorePut4(fptrPixelPut4core fn) : FOld(currentPixelPut4()) { setCurrentPixelPut4(fn); }
-  ~TRestorePut4() { setCurrentPixelPut4(FOld); }
-  TRestorePut4(const TRestorePut4&) = delete;
-  TRestorePut4& operator=(const TRestorePut4&) = delete;
-
- private:
-  fptrPixelPut4core FOld;
-};
 
 void EraseAlphaPut(sBGRA* p, uint32_t v, uint8_t c) {
   EraseAlphaCoverage(p, v, c);
