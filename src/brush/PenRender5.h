@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brush/Stroke.h"
+#include "brush/PenShape6.h"
 #include "brush/PenTip.h"
 #include "brush/penObjects.h"
 #include "brush/penRecords.h"
@@ -19,8 +20,6 @@ namespace zv {
 class TMTC;
 class TChannel;
 class CMaskData;
-
-enum TPenDrawMode : uint8_t { pdmBrush, pdm1Channel };
 
 struct SPenColor {
   sBGRA fgCol, bgCol;
