@@ -1211,12 +1211,31 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The managers of the two generations, made when their level is first used.
   CStrokeMngr* strokeManager4();
   CStrokeMngr5* strokeManager5();
+  // The classic pen (levels zV1 and zV2) and the legacy commands of the oldest
+  // recordings (PaperStrokeLegacyCmds.cpp).
+  void EventStrokeBegin(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void EventStrokeAdd(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
+                      sBox* AUpdateBox = nullptr);
+  void EventStrokeEnd(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
+  void Draw(TFlowImage* flow, TStroke* AStroke);
+  bool EventLayerLine(TFlowImage* flow, TStroke* AStroke, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  bool EventLayerRectCut(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
+  bool EventLayerRectFill(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h,
+                          uint32_t color);
+  bool EventLayerPolyCut(TFlowImage* flow, int32_t index, const sPos* points, int32_t num);
+  bool EventLayerPolyFill(TFlowImage* flow, int32_t index, const sPos* points, int32_t num, uint32_t color);
+  void EventEditUndoDisposeIndex(int32_t index);
+  void orgEventLayerVisibleFlip(int32_t index);
+  bool CanLayerCombine(TLayerMode& firstMode, int32_t& firstLayer, int32_t& c) const;
+  bool EventLayerCombine(TFlowImage* flow);
+  static void calcPointsBox(const sPos* points, int32_t n, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
   // The settings of a generation as its status records hold them, and back.
   SPenGenStatus olderPenStatus(int32_t generation) const;
   void applyOlderPenStatus(int32_t generation, const SPenGenStatus& s);
 
  private:
   bool prepareOlderLevel(ePaintLevel level);
+  bool layerFillThrough(TFlowImage* flow, int32_t index, const TChannel& coverage, uint32_t color);
   bool isUsingAlphaPaintOlder(const TStroke* AStroke) const;
   bool getOlderUpdateBox(sBox& ABox) const;
   bool beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);

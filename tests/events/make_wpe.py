@@ -52,6 +52,13 @@ def main(out):
         "sizes": create(100, 40) + w(514) + struct.pack("<HHB", 120, 30, 4) + w(520) + struct.pack("<HH", 80, 90) + END,
         "polys": create() + w(297) + bytes([0]) + struct.pack("<H", 3) + struct.pack("<hhhhhh", 1, 1, 9, 1, 5, 8)
         + w(304) + bytes([0, 10, 20, 30]) + struct.pack("<H", 0) + END,
+        "play": locks(16, rng) + create(64, 48)
+        + stroke(0, [(10, 10, 1024), (20, 12, 1024), (30, 14, 1024), (40, 14, 1024)], width=0x0300)
+        + w(296) + bytes([0]) + struct.pack("<hhhh", 44, 30, 10, 8) + bytes([10, 200, 30])
+        + w(304) + bytes([0, 0, 0, 250]) + struct.pack("<H", 3) + struct.pack("<hhhhhh", 4, 30, 20, 30, 12, 44)
+        + w(305) + pen_block(rgb=(250, 0, 0), width=0x0200) + struct.pack("<hhhhh", 0, 5, 40, 60, 40)
+        + stroke(0, [(50, 5, 1024)])
+        + w(256) + bytes([3]) + w(277) + bytes([1]) + END,
         "n48": create() + w(*([258] * 46)) + END,
         "n47": create() + w(*([258] * 45)) + END,
         "n100": create() + w(*([258] * 98)) + END,
