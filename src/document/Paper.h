@@ -1208,6 +1208,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void eventStrokeAdd5(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
   void eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
   void SetInfluenceOpaqueStroke4(bool AInfluence);
+  // The window's stroke hand-over: the fourth generation at level zV4, the sixth at
+  // every other level.
+  void eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo);
   // The managers of the two generations, made when their level is first used.
   CStrokeMngr* strokeManager4();
   CStrokeMngr5* strokeManager5();

@@ -199,4 +199,30 @@ TEST(OlderStrokes, MaskEditingShiftsSamplesByTheMasksViewPosition) {
   }
 }
 
+// The window hands its samples to the fourth generation at level zV4 and to the sixth
+// at the others.
+TEST(OlderStrokes, TheWindowsHandOverFollowsThePaintLevel) {
+  Live live(4, Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
+  const std::vector<uint32_t> before = layerPixels(live.paper);
+  TStrokePacket p{siBeginStroke, 10, 10, 1, 0};
+  live.paper.eventStrokeBeginLive(&live.pen, &p, true);
+  for (float x : {20.0f, 30.0f, 40.0f}) {
+    p = {siStroking, x, 12, 1, 0};
+    live.paper.eventStrokeAddLive(&live.pen, &p, true);
+  }
+  EXPECT_GT(live.paper.strokeManager4()->penPutCount(), 0);
+  sBox box{};
+  live.paper.eventStrokeEndLive(&live.pen, box, true);
+  EXPECT_GT(box.w, 0);
+  EXPECT_NE(layerPixels(live.paper), before);
+  EXPECT_TRUE(live.paper.switchPaintLevel(PAINT_LEVEL_zV6));
+  const int32_t put4 = live.paper.strokeManager4()->penPutCount();
+  p = {siBeginStroke, 10, 30, 1, 0};
+  live.paper.eventStrokeBeginLive(&live.pen, &p, true);
+  p = {siStroking, 40, 30, 1, 0};
+  live.paper.eventStrokeAddLive(&live.pen, &p, true);
+  live.paper.eventStrokeEndLive(&live.pen, box, true);
+  EXPECT_EQ(live.paper.strokeManager4()->penPutCount(), put4);
+}
+
 }  // namespace

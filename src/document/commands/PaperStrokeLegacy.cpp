@@ -380,4 +380,29 @@ void TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, boo
   endOlderStroke(5, flow, AStroke, ABox, AUndo);
 }
 
+// ---- the window's hand-over ------------------------------------------------------------------
+
+void TPaper::eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
+  if (!APacket) return;
+  if (actPaintLevel == PAINT_LEVEL_zV4)
+    eventStrokeBegin4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
+  else
+    eventStrokeBegin6(AStroke, APacket, AUndo);
+}
+
+void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
+  if (!APacket) return;
+  if (actPaintLevel == PAINT_LEVEL_zV4)
+    eventStrokeAdd4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
+  else
+    eventStrokeAdd6(AStroke, APacket, AUndo);
+}
+
+void TPaper::eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo) {
+  if (actPaintLevel == PAINT_LEVEL_zV4)
+    eventStrokeEnd4(FFlowImage.get(), AStroke, ABox, AUndo);
+  else
+    eventStrokeEnd6(AStroke, ABox, AUndo);
+}
+
 }  // namespace zv
