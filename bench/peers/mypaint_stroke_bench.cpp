@@ -3,12 +3,18 @@
 // surface, 1024 x 1024, at radii 2, 16 and 64 (our diameters 4, 32 and 128).
 // The two brushes space and shade their dabs differently, so compare the
 // real-time factors and the cost per dab, not the dab counts.
+// The fourth- and fifth-generation engines replay the same recording at diameters 2, 16
+// and 64 into a 1024 x 1024 flow image (their standard 32-bit dab), beside the sixth
+// generation and libmypaint at the same diameters.
 #include <libmypaint/mypaint-brush.h>
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
 
 #include <cmath>
 
 #include "../strokeReplay.h"
+#include "brush/Stroke4.h"
+#include "brush/Stroke5.h"
+#include "pixels/channel.h"
 
 namespace {
 
@@ -69,6 +75,65 @@ void BM_MyPaintReplay(benchmark::State& state) {
   mypaint_surface_unref(surface);
 }
 
+// One engine generation replaying the recording: its dabs per second and per replay.
+template <int Gen>
+void BM_OlderReplay(benchmark::State& state) {
+  const auto& rec = zvbench::recording();
+  if (rec.size() < 2) {
+    state.SkipWithError("painting30sec.dat missing");
+    return;
+  }
+  zv::TMTC img(1024, 1024);
+  zv::TChannel alpha(1024, 1024);
+  img.fillAll(0xFFFFFFFFu);
+  zv::TStroke pen;
+  pen.SetDrawColor(0xFF404040u);
+  const int32_t radius = int32_t(state.range(0)) * 50;  // 1/100 pixel from a diameter
+  zv::SStrokeParam sp = zv::defaultStrokeParam();
+  sp.enbPrsRadius = 1;
+  sp.enbPrsOpaque = 1;
+  int64_t dabs = 0;
+  const double duration = rec.back().t - rec.front().t;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if constexpr (Gen == 4) {
+      zv::CPenRender r(&pen, true);
+      r.changePenParam({radius, 1000, 0, 300});
+      zv::CStrokeMngr m(&pen, &r);
+      m.setParam(sp);
+      m.reset(0, &img, &pen, nullptr, &alpha);
+      m.start({rec[0].x, rec[0].y, rec[0].p}, 0);
+      for (size_t i = 1; i < rec.size(); ++i) {
+        m.add({rec[i].x, rec[i].y, rec[i].p});
+        m.stroker();
+      }
+      dabs += m.penPutCount();
+    } else {
+      zv::CPenRender5 r(&pen, true);
+      r.changePenParam({radius, 1000, 0, 300});
+      zv::CStrokeMngr5 m(&pen, &r);
+      m.setParam(sp);
+      m.InitStroke(0, &img, &pen, &alpha);
+      m.start({rec[0].x, rec[0].y, rec[0].p}, nullptr, 0, 0, 0);
+      for (size_t i = 1; i < rec.size(); ++i) {
+        m.add({rec[i].x, rec[i].y, rec[i].p});
+        m.stroker();
+      }
+      dabs += m.penPutCount();
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["dabs_per_s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
+  state.counters["dabs_per_replay"] = double(dabs) / double(state.iterations());
+  state.counters["realtime_x"] = duration * double(state.iterations()) / seconds;
+}
+
+BENCHMARK_TEMPLATE(BM_OlderReplay, 4)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_OlderReplay, 5)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same diameters for the sixth generation and libmypaint (their argument is a radius).
+BENCHMARK(BM_Zv6Replay)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MyPaintReplay)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Zv6Replay)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MyPaintReplay)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 

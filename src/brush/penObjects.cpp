@@ -79,6 +79,7 @@ SPenParam InitPenParam(float radiusPx) {
 bool CGradeMapObj::setParam(const SGradeMapParam& p) {
   if (std::memcmp(&p, &mapParam, sizeof p) == 0) return false;
   mapParam = p;
+  if (mapMaxIdx >= 0) buildMap();
   return true;
 }
 

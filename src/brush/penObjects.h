@@ -37,19 +37,28 @@ TPenRipmapRef BuildRipmap(const TChannel& picture);
 // Pen parameters initialised from a radius in pixels.
 SPenParam InitPenParam(float radiusPx);
 
-// The fall-off record of the fourth-generation renderer; the conversions use its parameters only.
+// The fall-off table of the fourth-generation renderer (alpha x 65536 by distance and by
+// squared distance); the conversions use its parameters only. Create builds the table.
 class CGradeMapObj {
  public:
   CGradeMapObj() = default;
   explicit CGradeMapObj(const SGradeMapParam& p) : mapParam(p) {}
+  bool Create(int32_t max);
+  bool start(int32_t max);
+  bool buildMap();
   bool isEnable() const { return enable; }
   const SGradeMapParam& Param() const { return mapParam; }
-  // Returns whether the record differed.
+  int32_t MaxIndex() const { return mapMaxIdx; }
+  const std::vector<int32_t>& MapTable() const { return mapAry; }
+  const std::vector<int32_t>& SqMapTable() const { return sqMapAry; }
+  // Returns whether the record differed; a built table follows it.
   bool setParam(const SGradeMapParam& p);
 
  private:
   bool enable = true;
+  std::vector<int32_t> mapAry, sqMapAry;
   SGradeMapParam mapParam{GMAP_LINEAR, 0, 0};
+  int32_t mapMaxIdx = -1;
 };
 
 // One nib: a standard tip (the records) or an image tip (an 8-bit picture, 0

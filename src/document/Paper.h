@@ -27,6 +27,8 @@
 
 #include "brush/Gradient.h"
 #include "brush/Stroke.h"
+#include "brush/Stroke4.h"
+#include "brush/Stroke5.h"
 #include "brush/Stroke6.h"
 #include "document/PaperGeometry.h"
 #include "document/layers/layer2.h"
@@ -1203,8 +1205,53 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The flow box rebuilt from the draw layer, then the pen's colour through the flow alpha.
   bool flowBltAlphaStd(TFlowImage* flow, TStroke* AStroke, const sBox& box);
   bool strokeRunning() const { return FStrokeRunning; }
+  // The fourth- and fifth-generation strokes (PaperStrokeLegacy.cpp): samples in paper
+  // coordinates; the end hands back the whole stroke's box in paper coordinates.
+  void eventStrokeBegin4(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void eventStrokeAdd4(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void eventStrokeEnd4(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
+  void eventStrokeBegin5(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void eventStrokeAdd5(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
+  void SetInfluenceOpaqueStroke4(bool AInfluence);
+  // The window's stroke hand-over: the fourth generation at level zV4, the sixth at
+  // every other level.
+  void eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
+  void eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo);
+  // The managers of the two generations, made when their level is first used.
+  CStrokeMngr* strokeManager4();
+  CStrokeMngr5* strokeManager5();
+  // The classic pen (levels zV1 and zV2) and the legacy commands of the oldest
+  // recordings (PaperStrokeLegacyCmds.cpp).
+  void EventStrokeBegin(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void EventStrokeAdd(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
+                      sBox* AUpdateBox = nullptr);
+  void EventStrokeEnd(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
+  void Draw(TFlowImage* flow, TStroke* AStroke);
+  bool EventLayerLine(TFlowImage* flow, TStroke* AStroke, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  bool EventLayerRectCut(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
+  bool EventLayerRectFill(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h,
+                          uint32_t color);
+  bool EventLayerPolyCut(TFlowImage* flow, int32_t index, const sPos* points, int32_t num);
+  bool EventLayerPolyFill(TFlowImage* flow, int32_t index, const sPos* points, int32_t num, uint32_t color);
+  void EventEditUndoDisposeIndex(int32_t index);
+  void orgEventLayerVisibleFlip(int32_t index);
+  bool CanLayerCombine(TLayerMode& firstMode, int32_t& firstLayer, int32_t& c) const;
+  bool EventLayerCombine(TFlowImage* flow);
+  static void calcPointsBox(const sPos* points, int32_t n, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+  // The settings of a generation as its status records hold them, and back.
+  SPenGenStatus olderPenStatus(int32_t generation) const;
+  void applyOlderPenStatus(int32_t generation, const SPenGenStatus& s);
 
  private:
+  bool prepareOlderLevel(ePaintLevel level);
+  bool layerFillThrough(TFlowImage* flow, int32_t index, const TChannel& coverage, uint32_t color);
+  bool isUsingAlphaPaintOlder(const TStroke* AStroke) const;
+  bool getOlderUpdateBox(sBox& ABox) const;
+  bool beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, float p, sBox& box);
+  void endOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
   void afterStrokeSegment(TStroke* AStroke);
   TPoint FStrokeShift{0, 0};     // paper to flow: what the running stroke's samples are moved by
   int32_t FStrokeLayer = -1;     // the layer the running stroke paints
@@ -1391,7 +1438,11 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<CEventRecorder> eventRecorder;
   std::unique_ptr<CEventMngr> eventPlayer;
   std::unique_ptr<TStrokeManager> strokeMngr6;
-  void* strokeMngr = nullptr;  // the older generation's manager in force (none is built)
+  void* strokeMngr = nullptr;  // the older generation's manager in force
+  std::unique_ptr<CPenRender> penRender4;
+  std::unique_ptr<CStrokeMngr> strokeMngr4;
+  std::unique_ptr<CPenRender5> penRender5;
+  std::unique_ptr<CStrokeMngr5> strokeMngr5;
   std::unique_ptr<TRulerMngr> FRulerMngr;
   std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too
   TThreadUpdateEvent FThreadUpdateEvent;

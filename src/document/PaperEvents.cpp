@@ -135,11 +135,11 @@ bool TPaper::drawsShape() const {
 }
 
 SPenGenStatus TPaper::pen4Status() const {
-  return {};
+  return olderPenStatus(4);
 }
 
 SPenGenStatus TPaper::pen5Status() const {
-  return {};
+  return olderPenStatus(5);
 }
 
 SGradientState TPaper::currentGradient() const {

@@ -770,7 +770,7 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
     // The circle ruler feeds this stroke along its ring itself.
   } else if (getStrokingCount() > 60000) {
     sBox box{};
-    FPaper->eventStrokeEnd6(&AStroke, box, true);
+    FPaper->eventStrokeEndLive(&AStroke, box, true);
     strokeBoxToScreen(box, true);
     cntStroking = 0;
     FStroking = false;
@@ -780,7 +780,7 @@ void TDrawWindow::doPaint(TStrokePacket& APacket, TStroke& AStroke, bool ATablet
   } else {
     ++cntStroking;
     if (onStrokeSample) onStrokeSample(APacket);
-    FPaper->eventStrokeAdd6(&AStroke, &APacket, true);
+    FPaper->eventStrokeAddLive(&AStroke, &APacket, true);
     sBox box;
     FPaper->getLastUpdateBox(&AStroke, box);
     strokeBoxToScreen(box, false);
@@ -811,7 +811,7 @@ void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool AT
   if (AAdd) {
     APacket.info = siEndStroke;
     if (onStrokeSample) onStrokeSample(APacket);
-    FPaper->eventStrokeAdd6(&AStroke, &APacket, true);
+    FPaper->eventStrokeAddLive(&AStroke, &APacket, true);
     FPaper->getLastUpdateBox(&AStroke, lastBox);
     EraseBrushGhost();
   }
@@ -819,7 +819,7 @@ void TDrawWindow::chkStrokeEnd(TStrokePacket& APacket, TStroke& AStroke, bool AT
   FStroking = false;
   endSnap();
   sBox endBox{};
-  FPaper->eventStrokeEnd6(&AStroke, endBox, true);
+  FPaper->eventStrokeEndLive(&AStroke, endBox, true);
   setModified(true);
   FPaper->SetInterpolateMode(simBSpline);
   // The layer now holds the stroke: recompose what of it the view shows.

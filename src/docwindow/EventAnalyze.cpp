@@ -2,27 +2,49 @@
 
 #include <filesystem>
 
+#include "docwindow/DrawWindow.h"
+#include "playback/wpePlayer.h"
+
 namespace zv {
 
 namespace {
 
-class TUnavailableEventAnalyze final : public IEventAnalyze {
+// The engine's interpreter on the window's paper. Parts it redraws are merged and shown
+// by the window's own refresh after the call.
+class TPacketEventAnalyze final : public IEventAnalyze {
  public:
   bool LoadFromFile(const std::string& fname, bool& protect, std::string& error) override {
+    TEventChecker check;
     protect = false;
-    error = legacyPlaybackUnavailableText(fname);
+    if (FIp.packet().LoadFromFile(fname, check, protect)) return true;
+    error = "The legacy recording " + std::filesystem::path(fname).filename().string() +
+            " cannot be played: it is not a complete, well-formed recording.";
     return false;
   }
-  void Rewind() override {}
-  bool EventAnalyze(TDrawWindow&, TStroke&, uint16_t&, bool& refresh) override {
+  void Rewind() override { FIp.packet().EventReset(); }
+  bool EventAnalyze(TDrawWindow& window, TStroke& stroke, uint16_t& inst, bool& refresh) override {
     refresh = false;
-    return false;
+    TPaper* paper = window.Paper();
+    if (!paper) return false;
+    struct SRedraw : IWpeWindow {
+      bool any = false;
+      void redraw(const sBox&) override { any = true; }
+    } view;
+    const bool more = FIp.EventAnalyze(*paper, stroke, view, inst, refresh);
+    refresh = refresh || view.any;
+    return more;
   }
-  bool isStroking() const override { return false; }
-  int32_t eventNum() const override { return 0; }
-  float Progress() const override { return 0.0f; }
-  void cutAtReadPosition() override {}
-  void AddModeProcedure() override {}
+  bool isStroking() const override { return FIp.packet().isStroking(); }
+  int32_t eventNum() const override { return FIp.packet().eventNum(); }
+  float Progress() const override { return FIp.packet().Progress(); }
+  void cutAtReadPosition() override {
+    TMyMemory& m = const_cast<TWpeInterpreter&>(FIp).packet().memory();
+    m.SetWrited(m.position());
+  }
+  void AddModeProcedure() override { FIp.packet().AddModeProcedure(); }
+
+ private:
+  TWpeInterpreter FIp;
 };
 
 }  // namespace
@@ -33,7 +55,7 @@ std::string legacyPlaybackUnavailableText(const std::string& fname) {
 }
 
 std::unique_ptr<IEventAnalyze> makeEventAnalyze() {
-  return std::make_unique<TUnavailableEventAnalyze>();
+  return std::make_unique<TPacketEventAnalyze>();
 }
 
 }  // namespace zv

@@ -1,6 +1,5 @@
 // The reader and interpreter of legacy packet recordings (.wpe) that a document window
-// plays: one instruction, or one point of a stroke, per call. Until an interpreter is
-// built in, the default refuses every file with a reason the user can read.
+// plays: one instruction, or one point of a stroke, per call.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -35,7 +34,7 @@ class IEventAnalyze {
   virtual void AddModeProcedure() = 0;
 };
 
-// The reason every legacy recording is refused for now.
+// The reason a legacy recording is refused when no interpreter is at hand.
 std::string legacyPlaybackUnavailableText(const std::string& fname);
 // The program's interpreter of legacy recordings.
 std::unique_ptr<IEventAnalyze> makeEventAnalyze();

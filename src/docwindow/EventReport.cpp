@@ -1,22 +1,77 @@
 #include "docwindow/EventReport.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QPushButton>
 #include <algorithm>
 
 #include "pixels/channelResample.h"
+#include "ui/Appearance.h"
+#include "ui/UIColor.h"
 
 namespace zv {
 
-QString eventReportTimeText(uint32_t ms) {
+namespace {
+
+const TEventReportTexts kOurs{
+    "Playback result",
+    "The recording has played to its end.",
+    "The playback was interrupted.",
+    "The playback stopped on an error.",
+    "Playing time",
+    "Steps",
+    "recording goes on",
+    "recording cannot go on",
+    "h",
+    "min",
+    "s",
+    "%d steps",
+    "&Close",
+};
+
+const TEventReportTexts kChinese{
+    "回放结果",
+    "回放事件记录完毕",
+    "事件记录回放被中断",
+    "发生错误，停止回放事件记录",
+    "回放时间",
+    "步数",
+    "可补录",
+    "不可补录",
+    "小时",
+    "分",
+    "秒",
+    "%d 步",
+    "关闭(&C)",
+};
+
+QString u8(const char* s) {
+  return QString::fromUtf8(s);
+}
+
+}  // namespace
+
+const TEventReportTexts& eventReportTextsOurs() {
+  return kOurs;
+}
+
+const TEventReportTexts& eventReportTextsChinese() {
+  return kChinese;
+}
+
+const TEventReportTexts& eventReportTexts() {
+  return QLocale().language() == QLocale::Chinese ? kChinese : kOurs;
+}
+
+QString eventReportTimeText(uint32_t ms, const TEventReportTexts& t) {
   const uint32_t h = ms / 3600000u, m = ms / 60000u % 60u, s = ms / 1000u % 60u, r = ms % 1000u;
-  QString t = QString::asprintf("%u s %3.3u", s, r);
-  if (m) t = QString::asprintf("%u min ", m) + t;
-  if (h) t = QString::asprintf("%u h ", h) + t;
-  return t;
+  QString text = QString::asprintf("%u ", s) + u8(t.seconds) + QString::asprintf(" %3.3u", r);
+  if (m) text = QString::asprintf("%u ", m) + u8(t.minutes) + QStringLiteral(" ") + text;
+  if (h) text = QString::asprintf("%u ", h) + u8(t.hours) + QStringLiteral(" ") + text;
+  return text;
 }
 
 QPoint eventReportThumbPos(int32_t column, int32_t row, int32_t w, int32_t h) {
@@ -24,17 +79,19 @@ QPoint eventReportThumbPos(int32_t column, int32_t row, int32_t w, int32_t h) {
 }
 
 QImage eventReportIndexImage(const std::array<TMTC, 10>* images) {
+  AppearanceManager();  // the theme colours exist once the manager does
   QImage out(512, 206, QImage::Format_RGB32);
-  out.fill(QColor(0xF0, 0xF0, 0xF0));
+  out.fill(QColorOf(WithAlpha(Theme3DFace, 255)));
   if (!images) return out;
   QPainter p(&out);
   for (int32_t i = 0; i < 10; ++i) {
     const TMTC& m = (*images)[size_t(i)];
     if (!m.isEnable() || m.width() <= 0 || m.height() <= 0) continue;
-    const QImage img(m.rowAddr(0), m.width(), m.height(), qsizetype(m.width()) * 4, QImage::Format_ARGB32);
+    const QImage img(reinterpret_cast<const uchar*>(m.rowAddr(0)), m.width(), m.height(),
+                     qsizetype(m.width()) * 4, QImage::Format_ARGB32);
     const QPoint at = eventReportThumbPos(i % 5, i / 5, m.width(), m.height());
-    p.drawImage(at, img);
-    p.setPen(QColor(0x80, 0x80, 0x80, 0x99));
+    p.drawImage(at, img);  // blended by its alpha
+    p.setPen(QColorOf(WithAlpha(Theme3DDkShadow, 0x99)));
     p.setBrush(Qt::NoBrush);
     p.drawRect(at.x() - 1, at.y() - 1, m.width() + 1, m.height() + 1);
   }
@@ -52,28 +109,44 @@ bool makeIndexImage(TMTC& out, const TMTC& merged, bool canvasHidden, uint32_t c
   return true;
 }
 
-bool ShowEventReport(const TEventReportParam& p, QWidget* owner) {
-  QDialog dlg(owner);
-  dlg.setWindowTitle(QStringLiteral("Playback result"));
-  auto* lay = new QVBoxLayout(&dlg);
-  const char* state = p.Reason == rrEnd    ? "The recording has played to its end."
-                      : p.Reason == rrStop ? "The playback was interrupted."
-                                           : "The playback stopped on an error.";
-  lay->addWidget(new QLabel(QString::fromUtf8(state), &dlg));
-  lay->addWidget(
-      new QLabel(QStringLiteral("%1 : %2").arg(QString::fromStdString(p.FileName),
-                                               p.Continue ? QStringLiteral("recording goes on")
-                                                          : QStringLiteral("recording cannot go on")),
-                 &dlg));
-  lay->addWidget(new QLabel(QStringLiteral("Playing time: ") + eventReportTimeText(p.Time), &dlg));
-  lay->addWidget(new QLabel(QStringLiteral("%1 steps").arg(p.Step), &dlg));
-  auto* box = new QLabel(&dlg);
+std::unique_ptr<QDialog> makeEventReport(const TEventReportParam& p, const TEventReportTexts& t, QWidget* owner) {
+  auto dlg = std::make_unique<QDialog>(owner);
+  dlg->setWindowTitle(u8(t.caption));
+  auto* grid = new QGridLayout(dlg.get());
+  const char* state = p.Reason == rrEnd ? t.stateEnd : p.Reason == rrStop ? t.stateStop : t.stateError;
+  auto* lblState = new QLabel(u8(state), dlg.get());
+  lblState->setObjectName(QStringLiteral("LblState"));
+  grid->addWidget(lblState, 0, 0, 1, 2);
+  auto* lblFile = new QLabel(QStringLiteral("%1 : %2").arg(QString::fromStdString(p.FileName),
+                                                           u8(p.Continue ? t.canContinue : t.cannotContinue)),
+                             dlg.get());
+  lblFile->setObjectName(QStringLiteral("LblFileName"));
+  grid->addWidget(lblFile, 1, 0, 1, 2);
+  grid->addWidget(new QLabel(u8(t.staticTime), dlg.get()), 2, 0);
+  auto* lblTime = new QLabel(eventReportTimeText(p.Time, t), dlg.get());
+  lblTime->setObjectName(QStringLiteral("LblTime"));
+  grid->addWidget(lblTime, 2, 1);
+  grid->addWidget(new QLabel(u8(t.staticStep), dlg.get()), 3, 0);
+  auto* lblStep = new QLabel(QString::asprintf(t.stepsFormat, int(p.Step)), dlg.get());
+  lblStep->setObjectName(QStringLiteral("LblStep"));
+  grid->addWidget(lblStep, 3, 1);
+  auto* box = new QLabel(dlg.get());
+  box->setObjectName(QStringLiteral("BoxIndex"));
+  box->setFixedSize(512, 206);
   box->setPixmap(QPixmap::fromImage(eventReportIndexImage(p.Image)));
-  lay->addWidget(box);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  lay->addWidget(buttons);
-  dlg.exec();
+  grid->addWidget(box, 4, 0, 1, 2);
+  auto* ok = new QPushButton(u8(t.close), dlg.get());
+  ok->setObjectName(QStringLiteral("ButtonOK"));
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, dlg.get(), &QDialog::accept);
+  grid->addWidget(ok, 5, 1, Qt::AlignRight);
+  return dlg;
+}
+
+bool ShowEventReport(const TEventReportParam& p, QWidget* owner) {
+  std::unique_ptr<QDialog> dlg = makeEventReport(p, eventReportTexts(), owner);
+  if (!dlg) return false;
+  dlg->exec();
   return true;
 }
 

@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QString>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 
 #include "pixels/channel.h"
 
 class QWidget;
+class QDialog;
 
 namespace zv {
 
@@ -25,8 +27,29 @@ struct TEventReportParam {
   const std::array<TMTC, 10>* Image = nullptr;  // an empty image leaves its cell empty
 };
 
+// The dialog's words: the program's own, and the Chinese texts of the oldest release.
+struct TEventReportTexts {
+  const char* caption;
+  const char* stateEnd;
+  const char* stateStop;
+  const char* stateError;
+  const char* staticTime;
+  const char* staticStep;
+  const char* canContinue;
+  const char* cannotContinue;
+  const char* hours;
+  const char* minutes;
+  const char* seconds;
+  const char* stepsFormat;  // one %d
+  const char* close;
+};
+const TEventReportTexts& eventReportTextsOurs();
+const TEventReportTexts& eventReportTextsChinese();
+// The set the dialog speaks: Chinese under a Chinese locale, else ours.
+const TEventReportTexts& eventReportTexts();
+
 // "1 h 2 min 3 s 456": hours and minutes only when not zero.
-QString eventReportTimeText(uint32_t ms);
+QString eventReportTimeText(uint32_t ms, const TEventReportTexts& t = eventReportTextsOurs());
 // The top-left corner of a w x h thumbnail in its cell (5 columns, 2 rows).
 QPoint eventReportThumbPos(int32_t column, int32_t row, int32_t w, int32_t h);
 // The 512 x 206 picture of the thumbnails.
@@ -36,6 +59,9 @@ QImage eventReportIndexImage(const std::array<TMTC, 10>* images);
 // canvas colour is flattened onto the canvas colour.
 bool makeIndexImage(TMTC& out, const TMTC& merged, bool canvasHidden, uint32_t canvasColor);
 
+// The filled dialog, not yet shown.
+std::unique_ptr<QDialog> makeEventReport(const TEventReportParam& p, const TEventReportTexts& t,
+                                         QWidget* owner = nullptr);
 // The modal report; false when it could not be shown.
 bool ShowEventReport(const TEventReportParam& p, QWidget* owner = nullptr);
 

@@ -249,6 +249,8 @@ class CEventPlayer : public CEventMngr {
 
   // Strokes.
   bool playStrokeBegin(const TRec& r, int32_t versionID, bool shape);
+  void applyOlderPenRecords(int32_t gen);
+  bool replayOlderPoint(const SEvStrokePoint& pt);
   bool playStrokePoints(const TRec& r);
   void beginImplicitStroke();
   void prepareShapeStroke();

@@ -1,9 +1,11 @@
 // Strokes: the begin packet (its generation and target), the raw mode of shape
 // strokes, the point packets (one point per step when paced, a packet at a time
 // otherwise) and the end, all through the document's stroke functions without
-// recording or undo. Only the sixth generation is built into the document; a stroke
-// of an older generation stops the playback with that generation's begin named.
+// recording or undo. Strokes of the fourth and fifth generations replay through their
+// own managers with the settings their status records carried; a stroke of the
+// classic pen stops the playback with that generation's begin named.
 #include <cmath>
+#include <cstring>
 
 #include "brush/Stroke.h"
 #include "brush/Stroke6.h"
@@ -48,7 +50,8 @@ bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape)
   strokeCnt = 0;
   playStrokeCnt = 0;
   playStroke->SetVersionID(versionID);
-  if (versionID < 6) return notAvailable(r, olderBegin(versionID, appVersion()));
+  if (versionID < 4) return notAvailable(r, olderBegin(versionID, appVersion()));
+  if (versionID == 4 || versionID == 5) applyOlderPenRecords(versionID);
   // A stroke aimed at a layer the document does not have would play as nothing at all.
   if (r.head.code == 0 && !layerAt(r.u16(0))) return bad(r, "no such layer");
   if (shape) prepareShapeStroke();
@@ -77,7 +80,7 @@ void CEventPlayer::beginImplicitStroke() {
 bool CEventPlayer::playStrokePoints(const TRec& r) {
   const uint32_t n = r.head.code;
   if (n < 1 || n > 16 || r.size() != n * 12) return bad(r, "point count outside 1..16");
-  if (playStroke->VersionID() < 6) return notAvailable(r, olderBegin(playStroke->VersionID(), appVersion()));
+  if (playStroke->VersionID() < 4) return notAvailable(r, olderBegin(playStroke->VersionID(), appVersion()));
   for (uint32_t i = 0; i < n; ++i) {
     const SEvStrokePoint pt{r.f32(i * 12), r.f32(i * 12 + 4), r.f32(i * 12 + 8)};
     // No pen sample lies a million pixels off any canvas; such points only make the
@@ -114,9 +117,60 @@ uint32_t CEventPlayer::replayPoints(uint32_t from, uint32_t count) {
   return done;
 }
 
+// The fourth- and fifth-generation settings as their status records left them.
+void CEventPlayer::applyOlderPenRecords(int32_t gen) {
+  SPenGenStatus s;
+  auto take = [this](uint8_t code, void* to, size_t n) { std::memcpy(to, pen4Records[code], n); };
+  const uint8_t base = gen == 4 ? 48 : 64;
+  take(base, &s.map, sizeof s.map);
+  take(gen == 4 ? 52 : 66, &s.param, sizeof s.param);
+  take(gen == 4 ? 53 : 67, &s.attr, sizeof s.attr);
+  take(gen == 4 ? 56 : 68, &s.renderMode, sizeof s.renderMode);
+  take(gen == 4 ? 57 : 69, &s.renderParam, sizeof s.renderParam);
+  take(gen == 4 ? 58 : 70, &s.renderOpt, sizeof s.renderOpt);
+  if (gen == 4)
+    take(60, &s.stroke4, sizeof s.stroke4);
+  else
+    take(71, &s.stroke5, sizeof s.stroke5);
+  paper()->applyOlderPenStatus(gen, s);
+}
+
+// The older generations' begin, add and end; false for the sixth.
+bool CEventPlayer::replayOlderPoint(const SEvStrokePoint& pt) {
+  const int32_t gen = playStroke->VersionID();
+  if (gen != 4 && gen != 5) return false;
+  TPaper* p = paper();
+  TStroke* pen = playStroke.get();
+  if (!evEnbStat.has(enbStroking)) {
+    p->switchPaintLevel(gen == 4 ? PAINT_LEVEL_zV4 : PAINT_LEVEL_zV5);
+    if (gen == 4) {
+      p->SetInfluenceOpaqueStroke4(fileVersion > 33);
+      p->eventStrokeBegin4(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+    } else {
+      p->eventStrokeBegin5(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+    }
+    p->setUseFlowImage(true);
+    evEnbStat.add(enbStroking);
+  } else {
+    if (gen == 4)
+      p->eventStrokeAdd4(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+    else
+      p->eventStrokeAdd5(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+    sBox last;
+    p->getLastUpdateBox(pen, last);
+    p->writeLastUpdateRect(sRect{last.x, last.y, last.x + last.w, last.y + last.h});
+    playUpdt.add(updtRefresh);
+  }
+  sBox box;
+  p->getLastUpdateBox(pen, box);
+  showBox(box);
+  return true;
+}
+
 void CEventPlayer::replayPoint(const SEvStrokePoint& pt) {
   TPaper* p = paper();
   TStroke* pen = playStroke.get();
+  if (replayOlderPoint(pt)) return;
   if (!evEnbStat.has(enbStroking)) {
     p->switchPaintLevel(PAINT_LEVEL_zV6);
     const TStrokePacket pk{siBeginStroke, pt.x, pt.y, pt.pressure, 0.0f};
@@ -162,7 +216,13 @@ void CEventPlayer::endStroke() {
   evEnbStat.remove(enbPlayStrokeWait);
   evEnbStat.remove(enbPlayStrokeEnd);
   sBox box{0, 0, 0, 0};
-  p->eventStrokeEnd6(playStroke.get(), box, false);
+  const int32_t gen = playStroke->VersionID();
+  if (gen == 4)
+    p->eventStrokeEnd4(p->FlowImage(), playStroke.get(), box, false);
+  else if (gen == 5)
+    p->eventStrokeEnd5(p->FlowImage(), playStroke.get(), box, false);
+  else
+    p->eventStrokeEnd6(playStroke.get(), box, false);
   if (box.w > 0 && box.h > 0) p->UpdateMergedImages(&box);
   p->writeLastUpdateRect(sRect{box.x, box.y, box.x + box.w, box.y + box.h});
   playUpdt.add(updtRefresh);

@@ -203,7 +203,7 @@ TEST(OpenDocument, ALegacyRecordingIsRefusedWithAWarning) {
   closer.start(10);
   EXPECT_FALSE(openDocumentFile(w, path));
   closer.stop();
-  EXPECT_TRUE(shown.contains(QStringLiteral("Legacy .wpe playback is not available"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("cannot be played"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("old.WPE")));
   EXPECT_FALSE(w.isEventPlaying());
   EXPECT_EQ(w.findChild<TWindowPlayback*>(), nullptr);

@@ -337,11 +337,14 @@ TEST(PaperStroke, PaintLevels) {
   Doc d;
   EXPECT_TRUE(d.paper->startPaintMode());  // a second start makes nothing new
   EXPECT_TRUE(d.paper->switchPaintLevel(PAINT_LEVEL_zV6));
-  // The older generations are not built: their levels are refused and nothing changes.
-  for (ePaintLevel l : {PAINT_LEVEL_zV1, PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5, ePaintLevel(5)}) {
-    EXPECT_FALSE(d.paper->switchPaintLevel(l)) << int(l);
-    EXPECT_EQ(d.paper->getActPaintLevel(), PAINT_LEVEL_zV6);
+  // Every older generation has its level; an unknown level is refused and changes nothing.
+  for (ePaintLevel l : {PAINT_LEVEL_zV1, PAINT_LEVEL_zV2, PAINT_LEVEL_zV4, PAINT_LEVEL_zV5}) {
+    EXPECT_TRUE(d.paper->switchPaintLevel(l)) << int(l);
+    EXPECT_EQ(d.paper->getActPaintLevel(), l);
   }
+  EXPECT_TRUE(d.paper->switchPaintLevel(PAINT_LEVEL_zV6));
+  EXPECT_FALSE(d.paper->switchPaintLevel(ePaintLevel(5)));
+  EXPECT_EQ(d.paper->getActPaintLevel(), PAINT_LEVEL_zV6);
   d.paper->closePaintMode();
   EXPECT_EQ(d.paper->getActPaintLevel(), PAINT_LEVEL_zV2);
   EXPECT_FALSE(d.paper->switchPaintLevel(PAINT_LEVEL_zV6));  // above the maximum now

@@ -319,7 +319,7 @@ TEST(WindowPlaybackTools, ALegacyStopWaitsForTheStrokeToEnd) {
   EXPECT_NE(w.Paper()->getActPaintLevel(), PAINT_LEVEL_zV1);
 }
 
-TEST(WindowPlaybackTools, ALegacyRecordingIsRefusedWithAReason) {
+TEST(WindowPlaybackTools, AnUnreadableLegacyRecordingIsRefusedWithAReason) {
   app();
   TRecordingToolWindow tw;
   TStroke pen;
@@ -329,7 +329,7 @@ TEST(WindowPlaybackTools, ALegacyRecordingIsRefusedWithAReason) {
   play.showWarning = [&](const std::string& s) { warnings.push_back(s); };
   EXPECT_FALSE(play.openWPE("/tmp/some/old.wpe"));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("Legacy .wpe playback is not available"), std::string::npos);
+  EXPECT_NE(warnings[0].find("cannot be played"), std::string::npos);
   EXPECT_NE(warnings[0].find("old.wpe"), std::string::npos);
   EXPECT_FALSE(play.isEventPlaying());
   EXPECT_FALSE(w.isEventPlaying());

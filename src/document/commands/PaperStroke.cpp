@@ -70,8 +70,8 @@ void TPaper::closePaintMode() {
 
 bool TPaper::switchPaintLevel(ePaintLevel level) {
   if (level > maxPaintLevel) return false;
-  // Each level paints through its generation's manager; only the sixth exists.
-  if (level != PAINT_LEVEL_zV6 || !strokeMngr6) return false;
+  // Each level paints through its generation's manager.
+  if (level == PAINT_LEVEL_zV6 ? !strokeMngr6 : !prepareOlderLevel(level)) return false;
   dispatchStrokeMngr(false);
   actPaintLevel = level;
   return true;
@@ -229,7 +229,8 @@ void TPaper::getLastUpdateBox(TStroke* AStroke, sBox& ABox) const {
       if (strokeMngr6) ABox = boxOfTRect(strokeMngr6->StrokePartRect());
       break;
     default:
-      break;  // zV1 has no segment box; the zV4 and zV5 managers are not built
+      getOlderUpdateBox(ABox);  // zV1 has no segment box
+      break;
   }
   TPoint shift{0, 0};
   if (FEditMode == emLayerImage) shift = FFlowImage->viewPos;
@@ -255,10 +256,10 @@ bool TPaper::updateFlowAfterDraw(TFlowImage* flow, TStroke* AStroke, const sBox&
   return painted;
 }
 
-bool TPaper::isUsingAlphaPaint(const TStroke* /*AStroke*/) const {
-  // The older levels decide by their renderers and the pen's draw mode; without
-  // those generations nothing paints through the alpha channel there.
-  return actPaintLevel == PAINT_LEVEL_zV6 && strokeMngr6 && strokeMngr6->Parameter().mode == 0;
+bool TPaper::isUsingAlphaPaint(const TStroke* AStroke) const {
+  // The older levels decide by their renderers and the pen's draw mode.
+  if (actPaintLevel != PAINT_LEVEL_zV6) return isUsingAlphaPaintOlder(AStroke);
+  return strokeMngr6 && strokeMngr6->Parameter().mode == 0;
 }
 
 bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box) {

@@ -1,0 +1,132 @@
+// The fifth-generation renderer: dabs of a turned, flattened ellipse rasterised
+// directly (sub-sampled at the rim, a distance-table lookup inside) into the 8-bit flow
+// mask or the 32-bit flow image, in the standard, watercolour and erase modes.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "brush/Stroke.h"
+#include "brush/PenShape6.h"
+#include "brush/PenTip.h"
+#include "brush/penObjects.h"
+#include "brush/penRecords.h"
+#include "pixels/exUtils.h"
+#include "pixels/pixelPut.h"
+
+namespace zv {
+
+class TMTC;
+class TChannel;
+class CMaskData;
+
+struct SPenColor {
+  sBGRA fgCol, bgCol;
+};
+
+// The fall-off of the fifth generation: alpha 0..255 by normalised distance.
+class CGradeMapObj5 {
+ public:
+  explicit CGradeMapObj5(int32_t max = 1024);
+  bool setParam(const SGradeMapParam& prm);
+  void buildMap();
+  // The alpha at a ratio of the radius (clamped to 0..1).
+  int32_t getAlpha(float ratio) const;
+  int32_t maxindex() const { return FMaxIndex; }
+  const std::vector<int32_t>& MapTable() const { return FMapTable; }
+  const SGradeMapParam& Param() const { return FMapParam; }
+
+ private:
+  std::vector<int32_t> FMapTable;
+  SGradeMapParam FMapParam{GMAP_LINEAR, 0, 0};
+  int32_t FMaxIndex = 0;
+};
+
+// Where a tip of the fifth generation lies: x and y semi-axes and the shear of an
+// axis-aligned ellipse, with chords along rows or down columns.
+struct STipGeometry5 {
+  float X = 0, Y = 0, s = 0;
+  bool columns = false;
+};
+STipGeometry5 tipGeometry5(const SPenParam& p, float r);
+
+// The 513 x 513 table of normalised radii: [i][j] = sqrt(i^2 + j^2) / 512.
+class CDistanceTable5 {
+ public:
+  CDistanceTable5();
+  float at(int32_t i, int32_t j) const { return FTable[size_t(i) * 513 + size_t(j)]; }
+
+ private:
+  std::vector<float> FTable;
+};
+
+struct SPenRenderParam5 {
+  TPointF pos{0, 0};
+  sFSize size{0, 0};
+  float pres = 0;
+  sRect rect{0, 0, 0, 0};
+  TPoint ofs{0, 0};
+  sBGRA color{};
+};
+
+class CPenRender5 {
+ public:
+  CPenRender5(TStroke* stroke = nullptr, bool useStdOnly = false);
+
+  TStroke* setStroke(TStroke* s);
+  TStroke* stroke() const { return FStroke; }
+  bool changePenParam(const SPenParam& p);
+  bool changePenAttr(const SPenAttr& a);
+  bool changeGradeParam(const SGradeMapParam& g);
+  bool changeRenderAttr(const SPenRenderAttr& a);
+  bool changeMode(uint8_t renderMode, uint8_t shapeMode, uint8_t renderType, int32_t subRenderMode);
+  bool updatePenColor();
+  void setPenDrawMode(TPenDrawMode m) { FPenDrawMode = m; }
+  bool isEnbRender1() const { return (FRenderAttr.renderType & 1) || FPenDrawMode == pdm1Channel; }
+  float getRadius() const { return float(FPenParam.radius) / 100.0f; }
+  float getMinRadius() const { return float(FPenParam.radiusMin) / 1000.0f * getRadius(); }
+  float calcPenSpace(float space, float r) const { return space * r; }
+  sSize getRenderingSize() const;
+  const SPenParam& penParam() const { return FPenParam; }
+  const SPenAttr& penAttr() const { return FPenAttr; }
+  const SPenRenderAttr& renderAttr() const { return FRenderAttr; }
+  const CGradeMapObj5& gradeMap() const { return FMapObj; }
+  const SPenColor& penColor() const { return FPenColor; }
+
+  void startRender(TMTC* image, const CMaskData* maskData, uint32_t eraseColor, int32_t maskOffsetY,
+                   int32_t maskOffsetX, float p, float y, float x);
+  void endRender() {}
+  bool Rendering(TMTC* image32, TChannel* image8, uint32_t colour, float r, const SStrokeData& sample);
+
+  // The rasterisers, open for tests: each pixel they cover goes to put(x, y, coverage).
+  using PutFn = void (*)(void* ctx, int32_t x, int32_t y, uint8_t c);
+  void rasterSmall(const STipGeometry5& g, float cx, float cy, float p, int32_t W, int32_t H, PutFn put, void* ctx) const;
+  void rasterScan(const STipGeometry5& g, float cx, float cy, float p, int32_t W, int32_t H, PutFn put, void* ctx) const;
+
+ private:
+  bool setupDab(float x, float y, float p, float sx, float sy, uint32_t colour, int32_t W, int32_t H);
+  bool render1chPen(TChannel* ch, const SStrokeData& s, float r);
+  bool render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour, float r);
+  int32_t grade(float ratio) const { return FPenAttr.antiOff ? 255 : FMapObj.getAlpha(ratio); }
+  float dist(float u, float v, float X, float Y) const;
+  sBGRA pickUp(const TMTC& img, int32_t x, int32_t y, const sBGRA& base) const;
+  void mixWaterColor(const TMTC& img);
+
+  TStroke* FStroke = nullptr;
+  const CMaskData* FMaskData = nullptr;
+  TPoint FMaskOffset{0, 0};
+  SPenParam FPenParam{};
+  SPenAttr FPenAttr{0};
+  SPenColor FPenColor{};
+  CGradeMapObj5 FMapObj{1024};
+  SPenRenderAttr FRenderAttr{};
+  SPenRenderParam5 FRenderParam{};
+  std::shared_ptr<const CDistanceTable5> FDistanceTable;
+  uint32_t FEraseColor = 0;
+  bool FUseStdOnly = false;
+  TPenDrawMode FPenDrawMode = pdmBrush;
+  SWaterColorWork FWork{};
+};
+
+}  // namespace zv

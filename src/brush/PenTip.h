@@ -1,0 +1,98 @@
+// The tips of the fourth-generation pen: the fall-off table by distance and the maps
+// of a round or flattened tip (radius, covered area and the final tip alpha) in 16.16
+// fixed point. A dab reads one map value per pixel; the maps are rebuilt only when the
+// quantised radius, flatness or angle changes, or per dab at its exact position.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "brush/PenCoverage.h"
+#include "brush/penObjects.h"
+#include "brush/penRecords.h"
+#include "pixels/exUtils.h"
+
+namespace zv {
+
+// ---- the settings records' accessors ----------------------------------------------------------
+float penRadius(const SPenParam& p);
+float setPenRadius(SPenParam& p, float px);  // each setter returns the previous value
+float setPenDegree(SPenParam& p, float degrees);
+float setPenFlatRate(SPenParam& p, float fraction);
+float setPenRadiusMin(SPenParam& p, float fraction);
+inline bool operator==(const SPenParam& a, const SPenParam& b) {
+  return a.radius == b.radius && a.flatRate == b.flatRate && a.degree == b.degree && a.radiusMin == b.radiusMin;
+}
+inline bool operator==(const SPenAttr& a, const SPenAttr& b) { return a.antiOff == b.antiOff; }
+inline bool operator==(const SGradeMapParam& a, const SGradeMapParam& b) {
+  return a.mapType == b.mapType && a.flatRate == b.flatRate && a.addRate == b.addRate;
+}
+constexpr SGradeMapParam kDefaultGradeMap{GMAP_LINEAR, 0, 0};
+// The hard-edge threshold: below t nothing, from t on full alpha; 0 keeps the value.
+inline int32_t applyAntiOff(const SPenAttr& a, int32_t v) {
+  if (a.antiOff == 0) return v;
+  return v < a.antiOff ? 0 : 255 * 65536;
+}
+
+// The fraction of a pixel square (centre (dx, dy) from the tip centre, half sizes hh, hw)
+// on the centre's side of the tangent at distance R; all in 16.16.
+int32_t squareCoverage(int32_t dx, int32_t dy, int32_t d, int32_t R, int32_t hh, int32_t hw);
+// Samples per pixel for a map whose larger side is m pixels.
+int32_t calcRate(int32_t m);
+// A radius rounded down to the step its size asks for (16.16); 0 becomes 1/16 pixel.
+int32_t quantizeTipRadius(int32_t r);
+
+class CPenShape {
+ public:
+  explicit CPenShape(CGradeMapObj* map = nullptr);
+
+  bool switchAreaMap(bool sw);
+  bool switchRadiusMap(bool sw);
+  bool switchGradeMap(bool sw);
+  bool updateGradeMap();
+  bool buildRound(int32_t r);
+  bool buildEllipse(int32_t r, int32_t flt, int32_t deg);
+  bool makeCircleMap(int32_t x, int32_t y, bool dirX, int32_t r);
+  bool makeEllipseMap(int32_t x, int32_t y, bool dirX, int32_t deg, int32_t flt, int32_t r);
+  int32_t getValueCenter(int32_t dx, int32_t dy) const;
+
+  bool isEnable() const { return enable; }
+  bool isEnbAreaMap() const { return enbAreaMap; }
+  sSize ShapeSize() const { return szR; }
+  int32_t Rate() const { return rate; }
+  sSize ISize() const { return isize; }
+  sSize ZSize() const { return zsize; }
+  TPoint Center() const { return center; }
+  int32_t Radius() const { return radius; }
+  const SFxMap& RadiusMap() const { return shapeAry; }
+  const SFxMap& AreaMap() const { return areaAry; }
+  const SFxMap& DataMap() const { return dataAry; }
+
+ private:
+  bool setupSize(int32_t a, int32_t b, bool rotate);
+  bool sizeArrays(sSize z);
+  void buildDataMap();
+  void setAngle(int32_t deg);
+  // The map centre for a dab whose centre pixel lies o cells in: the dab's own offset in
+  // that pixel, so that every pixel reads its own cell.
+  void centerAt(int32_t cx, int32_t cy, SCoverOrigin o);
+
+  bool enable = false;
+  bool enbRadiusMap = true;
+  bool enbAreaMap = false;
+  bool enbGradeMap = true;
+  int32_t radius = 0;
+  int32_t flatrate = 100;
+  int32_t degree = 0;
+  float radian = 0;
+  int32_t fsin = 0, fcos = 65536;
+  sSize szR{0, 0}, szRreq{0, 0};
+  TPoint center{0, 0};
+  sRect penRect{0, 0, 0, 0};
+  CGradeMapObj* mapObj = nullptr;
+  SFxMap shapeAry, areaAry, dataAry;
+  int32_t rate = 1;
+  sSize isize{0, 0}, zsize{0, 0};
+  SEllipseParam elps{};
+};
+
+}  // namespace zv

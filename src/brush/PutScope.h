@@ -1,0 +1,32 @@
+// A dab that changes how the stroke unit mixes colour puts the previous routine back
+// when it ends, on every way out.
+#pragma once
+#include "pixels/pixelPut.h"
+
+namespace zv {
+
+template <typename T>
+class TRestore {
+ public:
+  TRestore(T& slot, T v) : FSlot(slot), FOld(slot) { FSlot = v; }
+  ~TRestore() { FSlot = FOld; }
+  TRestore(const TRestore&) = delete;
+  TRestore& operator=(const TRestore&) = delete;
+
+ private:
+  T& FSlot;
+  T FOld;
+};
+
+class TRestorePut4 {
+ public:
+  explicit TRestorePut4(fptrPixelPut4core fn) : FOld(currentPixelPut4()) { setCurrentPixelPut4(fn); }
+  ~TRestorePut4() { setCurrentPixelPut4(FOld); }
+  TRestorePut4(const TRestorePut4&) = delete;
+  TRestorePut4& operator=(const TRestorePut4&) = delete;
+
+ private:
+  fptrPixelPut4core FOld;
+};
+
+}  // namespace zv

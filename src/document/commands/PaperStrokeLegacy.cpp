@@ -1,0 +1,408 @@
+// The paper's fourth- and fifth-generation strokes: their managers, begin, add and end,
+// the settings their status records carry, and what those levels paint through the
+// flow alpha. Documents and recordings made with those engines replay through them.
+//
+// Samples are shifted into the flow the way the sixth generation shifts them: by the
+// layer's view position while the image is edited and by its mask's view position while
+// the mask is edited, so that a mask larger than the paper keeps its content in place.
+#include <algorithm>
+
+#include "brush/Stroke4.h"
+#include "brush/Stroke5.h"
+#include "document/Paper.h"
+#include "pixels/pixelPut.h"
+#include "pixels/vch.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+namespace {
+
+bool emptyBox(const sBox& b) {
+  return b.w <= 0 || b.h <= 0;
+}
+
+// The flow composite paints the coverage that already holds the stroke's opacity.
+class TFullOpacity {
+ public:
+  explicit TFullOpacity(TStroke* s) : FStroke(s), FSaved(s ? s->getOpaque() : 1.0f) {
+    if (FStroke) FStroke->setOpaque(1.0f);
+  }
+  ~TFullOpacity() {
+    if (FStroke) FStroke->setOpaque(FSaved);
+  }
+  TFullOpacity(const TFullOpacity&) = delete;
+  TFullOpacity& operator=(const TFullOpacity&) = delete;
+
+ private:
+  TStroke* FStroke;
+  float FSaved;
+};
+
+uint16_t u16(int32_t v) {
+  return uint16_t(std::clamp(v, 0, 0xFFFF));
+}
+
+}  // namespace
+
+CStrokeMngr* TPaper::strokeManager4() {
+  if (!strokeMngr4) {
+    penRender4 = std::make_unique<CPenRender>();
+    strokeMngr4 = std::make_unique<CStrokeMngr>(nullptr, penRender4.get());
+  }
+  return strokeMngr4.get();
+}
+
+CStrokeMngr5* TPaper::strokeManager5() {
+  if (!strokeMngr5) {
+    penRender5 = std::make_unique<CPenRender5>();
+    strokeMngr5 = std::make_unique<CStrokeMngr5>(nullptr, penRender5.get());
+  }
+  return strokeMngr5.get();
+}
+
+bool TPaper::prepareOlderLevel(ePaintLevel level) {
+  switch (level) {
+    case PAINT_LEVEL_zV1:
+    case PAINT_LEVEL_zV2:
+      strokeMngr = nullptr;  // the classic pen draws by itself
+      return true;
+    case PAINT_LEVEL_zV4:
+      strokeMngr = strokeManager4();
+      return true;
+    case PAINT_LEVEL_zV5:
+      strokeMngr = strokeManager5();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TPaper::SetInfluenceOpaqueStroke4(bool AInfluence) {
+  strokeManager4()->setInfluenceOpaque(AInfluence);
+}
+
+bool TPaper::isUsingAlphaPaintOlder(const TStroke* AStroke) const {
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV4:
+      return penRender4 && penRender4->isEnbRender1();
+    case PAINT_LEVEL_zV5:
+      return penRender5 && penRender5->isEnbRender1();
+    case PAINT_LEVEL_zV1:
+    case PAINT_LEVEL_zV2:
+      return AStroke && (AStroke->DrawMode() == DM_PEN || AStroke->DrawMode() == DM_BLUR2);
+    default:
+      return false;
+  }
+}
+
+bool TPaper::getOlderUpdateBox(sBox& ABox) const {
+  if (actPaintLevel == PAINT_LEVEL_zV4 && strokeMngr4) {
+    strokeMngr4->getUpdateBox(ABox);
+    return true;
+  }
+  if (actPaintLevel == PAINT_LEVEL_zV5 && strokeMngr5) {
+    strokeMngr5->getUpdateBox(ABox);
+    return true;
+  }
+  return false;
+}
+
+// ---- settings as status records ------------------------------------------------------------
+
+SPenGenStatus TPaper::olderPenStatus(int32_t generation) const {
+  SPenGenStatus s;
+  const SPenParam* pp = nullptr;
+  const SPenAttr* pa = nullptr;
+  const SGradeMapParam* gm = nullptr;
+  const SPenRenderAttr* ra = nullptr;
+  const SStrokeParam* sp = nullptr;
+  if (generation == 4 && strokeMngr4) {
+    pp = &penRender4->getPenParam();
+    pa = &penRender4->getPenAttr();
+    gm = &penRender4->getGradeParam();
+    ra = &penRender4->getRenderAttr();
+    sp = &strokeMngr4->getParam();
+  } else if (generation == 5 && strokeMngr5) {
+    pp = &penRender5->penParam();
+    pa = &penRender5->penAttr();
+    gm = &penRender5->gradeMap().Param();
+    ra = &penRender5->renderAttr();
+    sp = &strokeMngr5->getParam();
+    s.color = {penRender5->penColor().fgCol.u32(), penRender5->penColor().bgCol.u32()};
+  } else {
+    return s;
+  }
+  s.map = {gm->mapType, u16(gm->flatRate), u16(gm->addRate), 0};
+  s.param = {u16(pp->radius), u16(pp->radiusMin), u16(pp->flatRate), u16(pp->degree), 0, 0, 0};
+  s.attr = {pa->antiOff, 0, 0, 0, 0};
+  s.renderMode = {ra->renderType, ra->renderMode, ra->subRenderMode, ra->shapeMode, 0, 0};
+  s.renderParam = {ra->param1, ra->param2, ra->param3, 0};
+  const uint16_t flags = uint16_t((sp->enbPrsRadius ? 1 : 0) | (sp->enbPrsOpaque ? 2 : 0));
+  s.stroke4 = {flags, u16(sp->opaque), 0, u16(sp->prsGamma), u16(sp->spacing), u16(sp->everyFreqR),
+               u16(sp->highDensityR), 0};
+  s.stroke5 = {flags,
+               u16(sp->opaque),
+               u16(sp->strokeVersion),
+               u16(sp->prsGamma),
+               u16(sp->spacing),
+               u16(sp->everyFreqR),
+               u16(sp->highDensityR),
+               uint8_t(std::clamp(sp->smooth, 0, 255)),
+               sp->interpolateType,
+               0,
+               0,
+               0,
+               0};
+  return s;
+}
+
+void TPaper::applyOlderPenStatus(int32_t generation, const SPenGenStatus& s) {
+  const SPenParam pp{s.param.radius, s.param.flatRate, s.param.degree, s.param.radiusMin};
+  const SPenAttr pa{s.attr.antiOff};
+  const SGradeMapParam gm{uint8_t(s.map.mapType), s.map.flatRate, s.map.addRate};
+  SPenRenderAttr ra{};
+  ra.renderVersion = generation == 4 ? prVersion4 : prVersion5;
+  ra.renderMode = s.renderMode.renderMode;
+  ra.subRenderMode = s.renderMode.subRenderMode;
+  ra.shapeMode = s.renderMode.shapeMode;
+  ra.renderType = s.renderMode.flags;
+  ra.param1 = s.renderParam.param1;
+  ra.param2 = s.renderParam.param2;
+  ra.param3 = s.renderParam.param3;
+  if (generation == 4) {
+    CStrokeMngr* m = strokeManager4();
+    SStrokeParam sp = m->getParam();
+    sp.enbPrsRadius = (s.stroke4.flags & 1) ? 1 : 0;
+    sp.enbPrsOpaque = (s.stroke4.flags & 2) ? 1 : 0;
+    sp.opaque = s.stroke4.opaque;
+    sp.prsGamma = s.stroke4.prsGamma;
+    sp.spacing = s.stroke4.spacing;
+    sp.everyFreqR = s.stroke4.everyFreqR;
+    sp.highDensityR = s.stroke4.highDensityR;
+    m->setParam(sp);
+    penRender4->changePenParam(pp);
+    penRender4->changePenAttr(pa);
+    penRender4->changeGradeParam(gm);
+    penRender4->changeRenderAttr(ra);
+  } else if (generation == 5) {
+    CStrokeMngr5* m = strokeManager5();
+    SStrokeParam sp = m->getParam();
+    sp.enbPrsRadius = (s.stroke5.flags & 1) ? 1 : 0;
+    sp.enbPrsOpaque = (s.stroke5.flags & 2) ? 1 : 0;
+    sp.opaque = s.stroke5.opaque;
+    sp.strokeVersion = s.stroke5.version;
+    sp.prsGamma = s.stroke5.prsGamma;
+    sp.spacing = s.stroke5.spacing;
+    sp.everyFreqR = s.stroke5.everyFreqR;
+    sp.highDensityR = s.stroke5.highDensityR;
+    sp.smooth = s.stroke5.smooth;
+    sp.interpolateType = s.stroke5.interpolateType > 1 ? 1 : s.stroke5.interpolateType;
+    m->setParam(sp);
+    penRender5->changePenParam(pp);
+    penRender5->changePenAttr(pa);
+    penRender5->changeGradeParam(gm);
+    penRender5->changeRenderAttr(ra);
+  }
+}
+
+// ---- the strokes ---------------------------------------------------------------------------
+
+bool TPaper::beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, float x, float y, float p,
+                              bool AUndo) {
+  if (!flow) return false;
+  if (FStrokeRunning) {
+    // A begin without the end of the stroke before it: keep what that one drew.
+    sBox ignored;
+    endOlderStroke(gen, flow, AStroke, ignored, FStrokeUndo);
+  }
+  const int32_t layer = AStroke ? AStroke->DrawLayer() : ActiveLayer();
+  FUseFlowImage = true;
+  SetFlow(flow, layer, false);
+  CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
+  const bool loaded = ld && flow->LayerIndex() == layer && flow->ImageType() == fitActiveLayer &&
+                      (FEditMode != emLayerMask || ld->HasLayerMask());
+  if (!loaded) {
+    FUseFlowImage = false;
+    return false;
+  }
+  FStrokeRunning = true;
+  FStrokeLayer = layer;
+  FStrokeEditMode = FEditMode;
+  FStrokeUndo = AUndo;
+  FStrokeRecorded = false;
+  FStrokeShift = FStrokeEditMode == emLayerImage  ? flow->viewPos
+                 : FStrokeEditMode == emLayerMask ? flow->MaskViewPos
+                                                  : TPoint{0, 0};
+  const SStrokeData s{x + float(FStrokeShift.x), y + float(FStrokeShift.y), p};
+  const uint32_t neutral = getLayerModeBGColor(ld->GetMode());
+  if (gen == 4) {
+    CStrokeMngr* m = strokeManager4();
+    m->reset(layer, flow->Image(), AStroke, ld->GetImage(0), flow->Alpha());
+    m->start(s, neutral);
+  } else {
+    CStrokeMngr5* m = strokeManager5();
+    CMaskData* md = maskMngr && bEnbMask ? maskMngr->getActiveMask() : nullptr;
+    TPoint maskPos = md ? md->viewPosition() : TPoint{0, 0};
+    maskPos.x -= FStrokeShift.x;
+    maskPos.y -= FStrokeShift.y;
+    m->InitStroke(layer, flow->Image(), AStroke, flow->Alpha());
+    m->start(s, CMaskData::hasMask(md) ? md : nullptr, neutral, maskPos.y, maskPos.x);
+  }
+  const CLayerData* active = getActiveLayerData();
+  preparePixelPut(AStroke ? AStroke->pixelPutSwitches() : SPixelPutSwitches{}, active && active->MaskProtected(),
+                  uint8_t(actPaintLevel), uint8_t(FEditMode));
+  if (AUndo)
+    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
+  return true;
+}
+
+void TPaper::addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, float p, sBox& box) {
+  TFlowImage* flow = FFlowImage.get();
+  const SStrokeData s{x + float(FStrokeShift.x), y + float(FStrokeShift.y), p};
+  CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
+  if (gen == 4) {
+    CStrokeMngr* m = strokeManager4();
+    m->add(s);
+    m->setTarget(flow->Image(), flow->Alpha(), ld ? ld->GetImage(0) : nullptr);
+    m->setObject(AStroke);
+    m->stroker();
+    m->getUpdateBox(box);
+  } else {
+    CStrokeMngr5* m = strokeManager5();
+    m->add(s);
+    m->setTarget(flow->Image(), flow->Alpha());
+    m->setObject(AStroke);
+    m->stroker();
+    m->getUpdateBox(box);
+  }
+  box.x -= FStrokeShift.x;
+  box.y -= FStrokeShift.y;
+  if (emptyBox(box)) return;
+  TFullOpacity opaque(AStroke);
+  updateFlowAfterDraw(flow, AStroke, box);
+}
+
+void TPaper::endOlderStroke(int32_t gen, TFlowImage* flow, TStroke* /*AStroke*/, sBox& AUpdateBox, bool AUndo) {
+  AUpdateBox = {0, 0, 0, 0};
+  if (!FStrokeRunning || !flow) {
+    FUseFlowImage = false;
+    return;
+  }
+  FStrokeRunning = false;
+  CLayerData* ld = layerMngr->chkIndex(FStrokeLayer) ? layerMngr->getLayer(FStrokeLayer) : nullptr;
+  sBox box{0, 0, 0, 0};
+  if (gen == 4)
+    strokeManager4()->getUpdateAllBox(box);
+  else
+    strokeManager5()->getUpdateAllBox(box);
+  const bool mask = FStrokeEditMode == emLayerMask;
+  if (!emptyBox(box)) {
+    const TChannel* a = flow->Alpha();
+    const TMTC* img = flow->Image();
+    if (!clipBoxToSize(box, mask ? sSize{a->width(), a->height()} : sSize{img->width(), img->height()}))
+      box = {0, 0, 0, 0};
+  }
+  AUpdateBox = {box.x - FStrokeShift.x, box.y - FStrokeShift.y, box.w, box.h};
+  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeEnd();
+  FStrokeRecorded = false;
+  if (AUndo && ld) {
+    // As a sixth-generation stroke: one undo record beside every recorded stroke.
+    const sBox stock = emptyBox(box) ? sBox{0, 0, 1, 1} : box;
+    const bool stocked = mask ? undoStockMaskPart(FStrokeLayer, stock, udcnImageMaskStroke)
+                              : undoStockPart(FStrokeLayer, &stock, udcnImageStroke);
+    if (!stocked) disposeUndoAll();
+  }
+  if (ld && !emptyBox(box)) {
+    if (mask) {
+      if (CBlockVCH* lm = ld->GetLayerMask(0)) {
+        sPos d = box.pos();
+        sBox s = box;
+        lm->copy(*flow->Alpha(), d, s);
+      }
+      ld->UpdateMaskMipmapCaches(boxToRect(box));
+      ld->UpdateMaskPreview();
+    } else {
+      bltToLayer(FStrokeLayer, *flow->Image(), box.pos(), box, 255);
+      ld->updateMipmapCaches(box, true);
+      ld->updatePreview();
+      flow->Alpha()->fillBox(box, 0);
+    }
+  }
+  if (gen == 4)
+    strokeManager4()->endStroke();
+  else
+    strokeManager5()->endStroke();
+  FUseFlowImage = false;
+}
+
+void TPaper::eventStrokeBegin4(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo) {
+  beginOlderStroke(4, flow, AStroke, x, y, p, AUndo);
+}
+
+void TPaper::eventStrokeAdd4(TFlowImage* /*flow*/, TStroke* AStroke, float x, float y, float p, bool AUndo) {
+  if (!FStrokeRunning) return;
+  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(x, y, p);
+  sBox box;
+  addOlderSegment(4, AStroke, x, y, p, box);
+}
+
+void TPaper::eventStrokeEnd4(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo) {
+  endOlderStroke(4, flow, AStroke, ABox, AUndo);
+}
+
+void TPaper::eventStrokeBegin5(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo) {
+  beginOlderStroke(5, flow, AStroke, x, y, p, AUndo);
+}
+
+void TPaper::eventStrokeAdd5(TFlowImage* /*flow*/, TStroke* AStroke, float x, float y, float p, bool AUndo) {
+  if (!FStrokeRunning) return;
+  if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(x, y, p);
+  sBox box;
+  if (p != 0.0f) {
+    addOlderSegment(5, AStroke, x, y, p, box);
+    return;
+  }
+  // The pen left the surface: the smoother is flushed with the last point, so the
+  // stroke reaches where the pen was lifted.
+  const int32_t n = strokeManager5()->getSmoothLevel();
+  sRect all{0, 0, 0, 0};
+  for (int32_t k = 0; k <= n; ++k) {
+    addOlderSegment(5, AStroke, x, y, p, box);
+    const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
+    all = k == 0 ? r
+                 : sRect{std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+  }
+  if (n >= 0) writeLastUpdateRect(all);
+}
+
+void TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo) {
+  endOlderStroke(5, flow, AStroke, ABox, AUndo);
+}
+
+// ---- the window's hand-over ------------------------------------------------------------------
+
+void TPaper::eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
+  if (!APacket) return;
+  if (actPaintLevel == PAINT_LEVEL_zV4)
+    eventStrokeBegin4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
+  else
+    eventStrokeBegin6(AStroke, APacket, AUndo);
+}
+
+void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
+  if (!APacket) return;
+  if (actPaintLevel == PAINT_LEVEL_zV4)
+    eventStrokeAdd4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
+  else
+    eventStrokeAdd6(AStroke, APacket, AUndo);
+}
+
+void TPaper::eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo) {
+  if (actPaintLevel == PAINT_LEVEL_zV4)
+    eventStrokeEnd4(FFlowImage.get(), AStroke, ABox, AUndo);
+  else
+    eventStrokeEnd6(AStroke, ABox, AUndo);
+}
+
+}  // namespace zv

@@ -1,0 +1,228 @@
+// Strokes of the fourth and fifth generations painted live with recording on, saved
+// as event files of the current and the older versions, and played into a new document:
+// the played layer must equal the painted one byte for byte, in every render mode.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../document/paperEventDoc.h"
+#include "brush/Stroke4.h"
+#include "brush/Stroke5.h"
+#include "document/Paper.h"
+#include "events/evntFile.h"
+#include "playback/paperPlayback.h"
+#include "pixels/vch.h"
+
+using namespace zv;
+
+namespace {
+
+struct PenHost : IPaperHost {
+  TStroke* pen = nullptr;
+  TStroke* mainStroke() const override { return pen; }
+};
+
+struct Mode {
+  const char* name;
+  uint8_t renderMode, renderType, subMode, shapeMode;
+  uint32_t param1, param2;
+};
+
+constexpr int32_t kW = 80, kH = 60;
+
+struct Live {
+  TStroke pen;
+  PenHost host;
+  TPaper paper{&host, 64, 64};
+  explicit Live(int32_t gen, const Mode& m) {
+    host.pen = &pen;
+    EXPECT_EQ(paper.eventEditCreate("older", paper.FlowImage(), kW, kH, kW, kH, 72, false, false), ST_OK);
+    EXPECT_TRUE(paper.startPaintMode());
+    EXPECT_TRUE(paper.switchPaintLevel(gen == 4 ? PAINT_LEVEL_zV4 : PAINT_LEVEL_zV5));
+    pen.SetDrawLayer(paper.ActiveLayer());
+    pen.setOpaque(0.8f);
+    setMode(gen, m);
+  }
+  void setMode(int32_t gen, const Mode& m) {
+    SPenRenderAttr ra{};
+    ra.renderMode = m.renderMode;
+    ra.renderType = m.renderType;
+    ra.subRenderMode = m.subMode;
+    ra.shapeMode = m.shapeMode;
+    ra.param1 = m.param1;
+    ra.param2 = m.param2;
+    SStrokeParam sp = defaultStrokeParam();
+    sp.enbPrsRadius = 1;
+    sp.enbPrsOpaque = 1;
+    sp.prsGamma = 150;
+    sp.spacing = 150;
+    if (gen == 4) {
+      CStrokeMngr* mg = paper.strokeManager4();
+      mg->setParam(sp);
+      mg->render()->changePenParam({650, 700, 300, 300});
+      mg->render()->changeGradeParam({GMAP_ROUNDTOP, 100, 50});
+      mg->render()->changeRenderAttr(ra);
+    } else {
+      sp.smooth = 2;
+      CStrokeMngr5* mg = paper.strokeManager5();
+      mg->setParam(sp);
+      mg->render()->changePenParam({650, 700, 300, 300});
+      mg->render()->changeGradeParam({GMAP_CIRCLE, 100, 50});
+      mg->render()->changeRenderAttr(ra);
+    }
+  }
+  void stroke(int32_t gen, uint32_t colour, float y0, float y1) {
+    pen.SetDrawColor(colour);
+    auto add = [&](float x, float y, float p) {
+      if (gen == 4)
+        paper.eventStrokeAdd4(paper.FlowImage(), &pen, x, y, p, true);
+      else
+        paper.eventStrokeAdd5(paper.FlowImage(), &pen, x, y, p, true);
+    };
+    if (gen == 4)
+      paper.eventStrokeBegin4(paper.FlowImage(), &pen, 6, y0, 0.2f, true);
+    else
+      paper.eventStrokeBegin5(paper.FlowImage(), &pen, 6, y0, 0.2f, true);
+    for (int32_t k = 1; k <= 12; ++k) add(6.0f + 5.5f * float(k), y0 + (y1 - y0) * float(k) / 12.0f, 0.2f + 0.06f * float(k));
+    add(72, y1, 0.0f);
+    sBox box{};
+    if (gen == 4)
+      paper.eventStrokeEnd4(paper.FlowImage(), &pen, box, true);
+    else
+      paper.eventStrokeEnd5(paper.FlowImage(), &pen, box, true);
+  }
+};
+
+std::vector<uint32_t> layerPixels(TPaper& p) {
+  const CLayerData* ld = p.getLayerData(0);
+  std::vector<uint32_t> v;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) v.push_back(const_cast<CLayerData*>(ld)->GetImage(0)->getColor(x, y));
+  return v;
+}
+
+std::vector<uint32_t> replay(const std::string& path) {
+  TStroke pen;
+  PenHost host;
+  host.pen = &pen;
+  TPaper paper(&host, 64, 64);
+  EXPECT_EQ(StartEventPlaying(paper, path), +ersOK);
+  TPlaybackDriver drive(paper);
+  uint8_t s = epsContinue;
+  for (int32_t n = 0; n < 100000 && (s == epsContinue || s == epsWait); ++n) s = drive.step();
+  EXPECT_EQ(+s, +epsEnd) << paperEventPlayer(paper)->faultText();
+  return layerPixels(paper);
+}
+
+TEST(OlderStrokes, LiveAndReplayedStrokesAreByteIdenticalInEveryModeAndVersion) {
+  const Mode modes4[] = {
+      {"standard", PRMODE_Std, 0, 0, 0, 0, 0},
+      {"standard per dab", PRMODE_Std, 0, 0, 1, 0, 0},
+      {"pencil", PRMODE_Std, 1, 0, 0, 0, 0},
+      {"watercolour", PRMODE_WC, 0, 0, 0, 40 | (60u << 16), 3},
+      {"blur", PRMODE_Blur, 0, 0, 0, 80, 0},
+      {"erase", PRMODE_Erase, 0, 0, 0, 0, 0},
+      {"burn", PRMODE_GammaL, 0, 0, 0, 100, 0},
+      {"dodge", PRMODE_GammaL, 0, 1, 0, 100, 0},
+  };
+  const Mode modes5[] = {
+      {"standard", PRMODE_Std, 0, 0, 0, 0, 0},
+      {"pencil", PRMODE_Std, 1, 0, 0, 0, 0},
+      {"watercolour", PRMODE_WC, 0, 0, 0, 40 | (60u << 16), 3},
+      {"erase", PRMODE_Erase, 0, 0, 0, 0, 0},
+  };
+  const std::string dir = ::testing::TempDir();
+  for (int32_t gen : {4, 5}) {
+    const Mode* first = gen == 4 ? modes4 : modes5;
+    const size_t count = gen == 4 ? std::size(modes4) : std::size(modes5);
+    for (size_t i = 0; i < count; ++i) {
+      const Mode& m = first[i];
+      for (int32_t version : {-1, gen == 4 ? 32 : 48}) {
+        // A plain stroke first, so that blur, erase and the gammas have something to act on.
+        Live live(gen, Mode{"", PRMODE_Std, 0, 0, 0, 0, 0});
+        // Recordings before file version 34 were painted with a watercolour that
+        // ignored the pressure-to-opacity switch; they replay that way.
+        if (gen == 4) live.paper.SetInfluenceOpaqueStroke4(version == -1 || version > 33);
+        live.stroke(gen, 0xFF2050C0u, 15, 45);
+        const std::vector<uint32_t> before = layerPixels(live.paper);
+        live.setMode(gen, m);
+        live.stroke(gen, 0xFFC04020u, 45, 15);
+        const std::vector<uint32_t> painted = layerPixels(live.paper);
+        ASSERT_NE(painted, before) << gen << " " << m.name;
+        const std::string path = dir + "older" + std::to_string(gen) + "_" + std::to_string(i) + "_" +
+                                 std::to_string(version) + ".ze6";
+        zvtest::PaperEventDoc doc(live.paper);
+        ASSERT_TRUE(SaveEventFile(path, doc, false, -1, version));
+        EXPECT_EQ(replay(path), painted) << gen << " " << m.name << " version " << version;
+        std::remove(path.c_str());
+      }
+    }
+  }
+}
+
+// While a mask larger than the paper is edited, samples move by the mask's view
+// position, as the sixth generation moves them: paper (45, 20) is mask pixel (48, 30).
+TEST(OlderStrokes, MaskEditingShiftsSamplesByTheMasksViewPosition) {
+  for (int32_t gen : {4, 5}) {
+    Live live(gen, Mode{"pencil", PRMODE_Std, 1, 0, 0, 0, 0});
+    live.pen.setOpaque(1.0f);
+    CLayerData& ld = *live.paper.getActiveLayerData();
+    ASSERT_TRUE(ld.CreateLayerMask(lmHide));
+    ld.writeMaskViewPos({3, 10});
+    live.paper.EventLayerActive(live.paper.FlowImage(), live.paper.ActiveLayer(), emLayerMask);
+    SStrokeParam sp = defaultStrokeParam();
+    sp.smooth = 0;
+    sp.interpolateType = iptLinear;
+    if (gen == 4) {
+      live.paper.strokeManager4()->setParam(sp);
+      live.paper.strokeManager4()->render()->changePenParam({200, 1000, 0, 1000});
+      live.paper.eventStrokeBegin4(live.paper.FlowImage(), &live.pen, 30, 20, 1, true);
+      live.paper.eventStrokeAdd4(live.paper.FlowImage(), &live.pen, 45, 20, 1, true);
+      live.paper.eventStrokeAdd4(live.paper.FlowImage(), &live.pen, 60, 20, 1, true);
+    } else {
+      live.paper.strokeManager5()->setParam(sp);
+      live.paper.strokeManager5()->render()->changePenParam({200, 1000, 0, 1000});
+      live.paper.eventStrokeBegin5(live.paper.FlowImage(), &live.pen, 30, 20, 1, true);
+      live.paper.eventStrokeAdd5(live.paper.FlowImage(), &live.pen, 60, 20, 1, true);
+    }
+    sBox box{};
+    if (gen == 4)
+      live.paper.eventStrokeEnd4(live.paper.FlowImage(), &live.pen, box, true);
+    else
+      live.paper.eventStrokeEnd5(live.paper.FlowImage(), &live.pen, box, true);
+    CBlockVCH* m = ld.GetLayerMask(0);
+    EXPECT_GT(m->PixelGet(48, 30), 0u) << gen;
+    EXPECT_EQ(m->PixelGet(48, 20), 0u) << gen;
+    EXPECT_TRUE(box.x <= 31 && box.x + box.w >= 52 && box.y <= 20 && box.y + box.h >= 20) << gen;
+  }
+}
+
+// The window hands its samples to the fourth generation at level zV4 and to the sixth
+// at the others.
+TEST(OlderStrokes, TheWindowsHandOverFollowsThePaintLevel) {
+  Live live(4, Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
+  const std::vector<uint32_t> before = layerPixels(live.paper);
+  TStrokePacket p{siBeginStroke, 10, 10, 1, 0};
+  live.paper.eventStrokeBeginLive(&live.pen, &p, true);
+  for (float x : {20.0f, 30.0f, 40.0f}) {
+    p = {siStroking, x, 12, 1, 0};
+    live.paper.eventStrokeAddLive(&live.pen, &p, true);
+  }
+  EXPECT_GT(live.paper.strokeManager4()->penPutCount(), 0);
+  sBox box{};
+  live.paper.eventStrokeEndLive(&live.pen, box, true);
+  EXPECT_GT(box.w, 0);
+  EXPECT_NE(layerPixels(live.paper), before);
+  EXPECT_TRUE(live.paper.switchPaintLevel(PAINT_LEVEL_zV6));
+  const int32_t put4 = live.paper.strokeManager4()->penPutCount();
+  p = {siBeginStroke, 10, 30, 1, 0};
+  live.paper.eventStrokeBeginLive(&live.pen, &p, true);
+  p = {siStroking, 40, 30, 1, 0};
+  live.paper.eventStrokeAddLive(&live.pen, &p, true);
+  live.paper.eventStrokeEndLive(&live.pen, box, true);
+  EXPECT_EQ(live.paper.strokeManager4()->penPutCount(), put4);
+}
+
+}  // namespace
