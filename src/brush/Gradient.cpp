@@ -561,6 +561,13 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
   // position() (no fused steps: the build keeps strict float semantics), so every
   // colour is the one getColor gives. The rotation's angle has no vector form here.
   const bool grade = a.gradType == gtGrade;
+  // A linear gradient straight down the page is one colour along each row: with FV.x = 0
+  // and a nonzero row term, FV.x*px + rowTerm is rowTerm itself at every x.
+  if (a.gradType == gtLinear && g.FV.x == 0 && g.R2 != 0 && g.FV.y * py != 0 && w > 0) {
+    put(0, g.position(float(x) - g.fpos0.x, py));
+    std::fill(dst + 1, dst + w, dst[0]);
+    return;
+  }
   if (a.gradType == gtLinear || (grade && g.unitSz.x != 0 && g.unitSz.y != 0)) {
     alignas(16) int32_t idx[4];
     const float rowTerm = grade ? (py / g.unitSz.y) * (py / g.unitSz.y) : g.FV.y * py;
@@ -617,8 +624,26 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
 void CGradation::drawGradation(TMTC& tc, sBox box) const {
   if (!tc.clipping(box) || !crsGroup) return;
   const CGradationRows rows(*this);
-  for (int32_t y = box.y; y < box.y + box.h; ++y)
-    rows.row(reinterpret_cast<uint32_t*>(tc.seek(box.x, y)), box.x, y, box.w);
+  // A linear row depends on its y only through FV.y * py: a row whose term has the same
+  // bits as the one above is the same row (every row of a level gradient).
+  const bool linear = gradAttr.gradType == gtLinear;
+  uint32_t prevTerm = 0;
+  const uint32_t* prev = nullptr;
+  for (int32_t y = box.y; y < box.y + box.h; ++y) {
+    auto* dst = reinterpret_cast<uint32_t*>(tc.seek(box.x, y));
+    if (linear) {
+      const float term = FV.y * (float(y) - fpos0.y);
+      uint32_t bits;
+      std::memcpy(&bits, &term, sizeof bits);
+      if (prev && bits == prevTerm) {
+        std::memcpy(dst, prev, size_t(box.w) * sizeof(uint32_t));
+        continue;
+      }
+      prevTerm = bits;
+      prev = dst;
+    }
+    rows.row(dst, box.x, y, box.w);
+  }
 }
 
 bool DrawGradientPreview(TMTC& tc, const CGradObj& grad) {
