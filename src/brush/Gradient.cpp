@@ -532,8 +532,8 @@ uint32_t CGradation::getColor(TPoint pos) const {
   return getColor(TPointF{float(pos.x), float(pos.y)});
 }
 
-CGradationRows::CGradationRows(const CGradation& gr) : g(gr) {
-  if (!g.crsGroup) return;
+CGradationRows::CGradationRows(const CGradation& gr, bool withTable) : g(gr) {
+  if (!g.crsGroup || !withTable) return;
   try {
     lut.resize(65537);
   } catch (const std::bad_alloc&) {
@@ -544,6 +544,13 @@ CGradationRows::CGradationRows(const CGradation& gr) : g(gr) {
 }
 
 void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
+  const SGradAttr& attr = g.gradAttr;
+  // A linear gradient straight down the page is one colour along each row: with FV.x = 0
+  // and a nonzero row term, FV.x*px + FV.y*py is FV.y*py itself at every x.
+  if (attr.gradType == gtLinear && g.FV.x == 0 && g.R2 != 0 && g.FV.y * (float(y) - g.fpos0.y) != 0) {
+    if (w > 0) std::fill(dst, dst + w, gradWordToBGRA(g.getColor(TPoint{x, y})));
+    return;
+  }
   if (lut.empty()) {
     for (int32_t i = 0; i < w; ++i) dst[i] = gradWordToBGRA(g.getColor(TPoint{x + i, y}));
     return;
@@ -561,13 +568,6 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
   // position() (no fused steps: the build keeps strict float semantics), so every
   // colour is the one getColor gives. The rotation's angle has no vector form here.
   const bool grade = a.gradType == gtGrade;
-  // A linear gradient straight down the page is one colour along each row: with FV.x = 0
-  // and a nonzero row term, FV.x*px + rowTerm is rowTerm itself at every x.
-  if (a.gradType == gtLinear && g.FV.x == 0 && g.R2 != 0 && g.FV.y * py != 0 && w > 0) {
-    put(0, g.position(float(x) - g.fpos0.x, py));
-    std::fill(dst + 1, dst + w, dst[0]);
-    return;
-  }
   if (a.gradType == gtLinear || (grade && g.unitSz.x != 0 && g.unitSz.y != 0)) {
     alignas(16) int32_t idx[4];
     const float rowTerm = grade ? (py / g.unitSz.y) * (py / g.unitSz.y) : g.FV.y * py;
@@ -623,10 +623,13 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
 
 void CGradation::drawGradation(TMTC& tc, sBox box) const {
   if (!tc.clipping(box) || !crsGroup) return;
-  const CGradationRows rows(*this);
   // A linear row depends on its y only through FV.y * py: a row whose term has the same
-  // bits as the one above is the same row (every row of a level gradient).
+  // bits as the one above is the same row (every row of a level gradient, which has two
+  // at most: above and below the start). Level and upright ones work out fewer colours
+  // than the table holds.
   const bool linear = gradAttr.gradType == gtLinear;
+  const int64_t fewColours = linear && FV.y == 0 ? 2 * int64_t(box.w) : linear && FV.x == 0 ? box.h : INT64_MAX;
+  const CGradationRows rows(*this, fewColours > 16384);
   uint32_t prevTerm = 0;
   const uint32_t* prev = nullptr;
   for (int32_t y = box.y; y < box.y + box.h; ++y) {
