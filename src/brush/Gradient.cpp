@@ -621,6 +621,23 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
   for (; i < w; ++i) put(i, g.position(float(x + i) - g.fpos0.x, py));
 }
 
+namespace {
+// A plain vector copy: the string-move form memcpy takes for rows of this size is slower
+// on some processors.
+void copyRow(uint32_t* dst, const uint32_t* src, int32_t w) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= w; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
+  }
+#endif
+  for (; i < w; ++i) dst[i] = src[i];
+}
+}  // namespace
+
 void CGradation::drawGradation(TMTC& tc, sBox box) const {
   if (!tc.clipping(box) || !crsGroup) return;
   // A linear row depends on its y only through FV.y * py: a row whose term has the same
@@ -639,7 +656,7 @@ void CGradation::drawGradation(TMTC& tc, sBox box) const {
       uint32_t bits;
       std::memcpy(&bits, &term, sizeof bits);
       if (prev && bits == prevTerm) {
-        std::memcpy(dst, prev, size_t(box.w) * sizeof(uint32_t));
+        copyRow(dst, prev, box.w);
         continue;
       }
       prevTerm = bits;
