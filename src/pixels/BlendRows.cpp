@@ -145,6 +145,7 @@ inline VI unpacklo16(VI a, VI b) { return _mm_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm_madd_epi16(a, b); }
+inline bool allOpaque(VI px) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask()), alphaMask())) == 0xFFFF; }
 inline bool anyLane(VI mask) { return _mm_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm_cvttps_epi32(v); }

@@ -127,6 +127,7 @@ inline VI unpacklo16(VI a, VI b) { return _mm256_unpacklo_epi16(a, b); }
 inline VI unpackhi16(VI a, VI b) { return _mm256_unpackhi_epi16(a, b); }
 inline VI packs32(VI a, VI b) { return _mm256_packs_epi32(a, b); }
 inline VI madd16(VI a, VI b) { return _mm256_madd_epi16(a, b); }
+inline bool allOpaque(VI px) { return _mm256_testc_si256(px, alphaMask()); }
 inline bool anyLane(VI mask) { return _mm256_movemask_epi8(mask) != 0; }
 inline VF cvtf(VI v) { return _mm256_cvtepi32_ps(v); }
 inline VI cvttf(VF v) { return _mm256_cvttps_epi32(v); }
