@@ -1,6 +1,6 @@
 // Side by side: the 30-second pen recording replayed through our sixth-generation
 // stroke manager and through libmypaint's default brush onto its fixed tiled
-// surface, 1024 x 1024, at radii 2, 16 and 64 (our diameters 4, 32 and 128).
+// surface, 1024 x 1024, at radii 1, 2, 8, 16, 32 and 64 (our diameters 2 to 128).
 // The two brushes space and shade their dabs differently, so compare the
 // real-time factors and the cost per dab, not the dab counts.
 #include <libmypaint/mypaint-brush.h>
@@ -69,8 +69,8 @@ void BM_MyPaintReplay(benchmark::State& state) {
   mypaint_surface_unref(surface);
 }
 
-BENCHMARK(BM_Zv6Replay)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MyPaintReplay)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zv6Replay)->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MyPaintReplay)->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
