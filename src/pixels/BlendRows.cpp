@@ -375,7 +375,7 @@ const RowEntry kRows[] = {
     {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
     {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
     {bltADD, bltRowADD},                   {mixADD, mixRowADD},
-    {mixPASSTHROUGH, mixRowPASSTHROUGH},
+    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
 };
 
 }  // namespace

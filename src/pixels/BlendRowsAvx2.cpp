@@ -22,6 +22,8 @@
 #endif
 
 namespace zv {
+// The plain lerp put (ColorMath.h, not included here for its inline code).
+void blendPixel(sBGRA* dst, uint32_t col, uint8_t w);
 namespace {
 
 __m256i zero() {
@@ -411,7 +413,7 @@ const RowEntry kRowsAvx2[] = {
     {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
     {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
     {bltADD, bltRowADD},                   {mixADD, mixRowADD},
-    {mixPASSTHROUGH, mixRowPASSTHROUGH},
+    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ZvTest.h"
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
+#include "pixels/ColorMath.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ const RowKernel kRowKernels[] = {
     {"mixCOLOR", zv::mixCOLOR, true, false},
     {"bltLUMINOSITY", zv::bltLUMINOSITY, false, false},
     {"mixLUMINOSITY", zv::mixLUMINOSITY, true, false},
+    {"blendPixel", zv::blendPixel, false, true},
 };
 
 // Which instruction set the sweeps test: each one the processor has, in turn.

@@ -143,7 +143,7 @@ TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
 // pixel at the dot's weights (blends with a packed row take it, a colour's own alpha
 // included, and the source-alpha-weighted pass-through its own walk).
 TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
-  const fptrPixelPut4core kernels[] = {mixSTD, bltSTD, mixMUL, mixADD, mixSUBNEG, mixSCR, mixHUE,
+  const fptrPixelPut4core kernels[] = {mixSTD, bltSTD, blendPixel, mixMUL, mixADD, mixSUBNEG, mixSCR, mixHUE,
                                        mixLUMINOSITY, mixVIVIDLIGHT, mixPASSTHROUGH, mixPASSTHROUGH_Old};
   pixelPutState().pixel4 = SetPixel4ViaCallback;
   zvtest::TestRng rng(31);
