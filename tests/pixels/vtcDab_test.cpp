@@ -7,6 +7,7 @@
 
 #include "ZvTest.h"
 #include "pixels/BlendKernels.h"
+#include "pixels/ColorMath.h"
 #include "pixels/pixelPut.h"
 
 using namespace zv;
