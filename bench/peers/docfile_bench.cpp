@@ -1,12 +1,13 @@
 // Saving and opening a 4096 x 4096 document of 10 painted layers, side by side with
-// writing and reading the same layers as 10 PNG files through libpng at compression
-// levels 1 and 6, in the same run. bytes_per_second counts the layers' raw pixels
+// writing and reading the same layers as 10 PNG files through libpng's own calls (not
+// our wrapper) at compression levels 1 and 6, in the same run. bytes_per_second counts the layers' raw pixels
 // (10 x 4096 x 4096 x 4 bytes); the counter "file_MB" is what went to disk.
 // Also our PNG and JPEG decoding of one 4096 x 4096 picture against PIL's decode of
 // the same file (PIL runs in a Python process; only its decode is timed).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -79,17 +80,70 @@ double fileMB(const std::string& p) {
   return double(f.tellg()) / 1e6;
 }
 
-void BM_DocSave(benchmark::State& state) {
+// The peer: libpng itself, each layer written from and read into 32-bit BGRA rows.
+std::string pngPath(const Fixture& f, int i, int level) {
+  return f.dir + "/zv_bench_layer" + std::to_string(i) + "_" + std::to_string(level) + ".png";
+}
+
+bool writePng(const std::string& path, const TMTC& img, int level) {
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  if (!fp) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(fp);
+    return false;
+  }
+  png_init_io(png, fp);
+  png_set_compression_level(png, level);
+  png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  for (int y = 0; y < kSide; ++y)
+    png_write_row(png, static_cast<png_const_bytep>(const_cast<TMTC&>(img).seek(0, y)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(fp) == 0;
+}
+
+bool readPng(const std::string& path, std::vector<uint32_t>& out) {
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(fp);
+    return false;
+  }
+  png_init_io(png, fp);
+  png_read_info(png, info);
+  png_set_bgr(png);
+  png_set_expand(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  out.resize(size_t(w) * h);
+  for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, reinterpret_cast<png_bytep>(out.data() + size_t(y) * w), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(fp);
+  return true;
+}
+
+// Ours takes the level argument too, only so that its cases pair with the peer's.
+void BM_ours_save(benchmark::State& state) {
   Fixture& f = fixture();
   const std::string path = f.dir + "/zv_bench_doc.zvi";
   for (auto _ : state)
-    if (SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail) != ST_OK)
-      state.SkipWithError("save");
+    if (SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail) != ST_OK) state.SkipWithError("save");
   state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
   state.counters["file_MB"] = fileMB(path);
 }
 
-void BM_DocOpen(benchmark::State& state) {
+void BM_ours_open(benchmark::State& state) {
   Fixture& f = fixture();
   const std::string path = f.dir + "/zv_bench_doc.zvi";
   SaveDocumentFileStatus(path, *f.paper, kDocLayers | kDocThumbnail);
@@ -98,44 +152,38 @@ void BM_DocOpen(benchmark::State& state) {
     if (LoadDocumentFile(path, p) != ST_OK) state.SkipWithError("open");
   }
   state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
-  state.counters["file_MB"] = fileMB(path);
 }
 
-void BM_PngSave(benchmark::State& state) {
+void BM_libpng_save(benchmark::State& state) {
   Fixture& f = fixture();
   const int level = int(state.range(0));
   double mb = 0;
   for (auto _ : state) {
     mb = 0;
     for (int i = 0; i < kLayers; ++i) {
-      const std::string path =
-          f.dir + "/zv_bench_layer" + std::to_string(i) + "_" + std::to_string(level) + ".png";
-      if (SavePNGFile(path, ImageToDib32(*f.flats[size_t(i)], 72), false, level) != IMG_OK)
-        state.SkipWithError("png");
-      mb += fileMB(path);
+      if (!writePng(pngPath(f, i, level), *f.flats[size_t(i)], level)) state.SkipWithError("png");
+      mb += fileMB(pngPath(f, i, level));
     }
   }
   state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
   state.counters["file_MB"] = mb;
 }
 
-void BM_PngOpen(benchmark::State& state) {
+void BM_libpng_open(benchmark::State& state) {
   Fixture& f = fixture();
   const int level = int(state.range(0));
-  std::vector<std::string> paths;
-  for (int i = 0; i < kLayers; ++i) {
-    paths.push_back(f.dir + "/zv_bench_layer" + std::to_string(i) + "_" + std::to_string(level) + ".png");
-    SavePNGFile(paths.back(), ImageToDib32(*f.flats[size_t(i)], 72), false, level);
-  }
+  for (int i = 0; i < kLayers; ++i) writePng(pngPath(f, i, level), *f.flats[size_t(i)], level);
+  std::vector<uint32_t> pixels;
   for (auto _ : state)
-    for (const auto& p : paths) benchmark::DoNotOptimize(LoadImageFile(p));
+    for (int i = 0; i < kLayers; ++i)
+      if (!readPng(pngPath(f, i, level), pixels)) state.SkipWithError("png");
   state.SetBytesProcessed(int64_t(state.iterations() * kRawBytes));
 }
 
-BENCHMARK(BM_DocSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DocOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PngSave)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PngOpen)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ours_save)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_libpng_save)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ours_open)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_libpng_open)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // ---- one picture: our decoders and PIL's ----
 

@@ -1,6 +1,6 @@
 // Side by side: the 30-second pen recording replayed through our sixth-generation
 // stroke manager and through libmypaint's default brush onto its fixed tiled
-// surface, 1024 x 1024, at radii 2, 16 and 64 (our diameters 4, 32 and 128).
+// surface, 1024 x 1024, at radii 1, 2, 8, 16, 32 and 64 (our diameters 2 to 128).
 // The two brushes space and shade their dabs differently, so compare the
 // real-time factors and the cost per dab, not the dab counts.
 // The fourth- and fifth-generation engines replay the same recording at diameters 2, 16
@@ -131,11 +131,9 @@ void BM_OlderReplay(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_OlderReplay, 4)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_OlderReplay, 5)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-// The same diameters for the sixth generation and libmypaint (their argument is a radius).
-BENCHMARK(BM_Zv6Replay)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MyPaintReplay)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Zv6Replay)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MyPaintReplay)->Arg(2)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The sixth generation and libmypaint at radii 1 to 64 (their argument is a radius).
+BENCHMARK(BM_Zv6Replay)->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MyPaintReplay)->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

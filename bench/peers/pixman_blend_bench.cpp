@@ -3,6 +3,7 @@
 // (the copy is not timed). Our pixels are straight alpha, pixman's premultiplied; both
 // sides get random colours with random alpha. Items are pixels, so items/s is pix/s.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <pixman.h>
 
 #include <cstring>
@@ -80,28 +81,79 @@ void runPixman(benchmark::State& state, pixman_op_t op) {
   pixman_image_unref(dst);
 }
 
-#define PAIR(NAME, KERNEL, OP)                                                                          \
-  void BM_ours_##NAME(benchmark::State& s) {                                                            \
-    runOurs(s, KERNEL);                                                                                 \
-  }                                                                                                     \
-  void BM_pixman_##NAME(benchmark::State& s) {                                                          \
-    runPixman(s, OP);                                                                                   \
-  }                                                                                                     \
-  BENCHMARK(BM_ours_##NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true); \
-  BENCHMARK(BM_pixman_##NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+// The memory floor of a mode no pixman operator matches: an in-place add of the source
+// over the same buffers (one read of each and one write per pixel, no arithmetic to speak
+// of), on the same fresh copy of the destination.
+void runFloor(benchmark::State& state) {
+  Images& im = images();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(im.work.data(), im.dst.data(), kPixels * 4);
+    state.ResumeTiming();
+    auto* dst = reinterpret_cast<__m128i*>(im.work.data());
+    const auto* src = reinterpret_cast<const __m128i*>(im.src.data());
+    for (size_t i = 0; i < kPixels / 4; ++i)
+      _mm_storeu_si128(dst + i, _mm_add_epi8(_mm_loadu_si128(dst + i), _mm_loadu_si128(src + i)));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+}
+
+// Each pair runs ours and the peer one after the other (scripts/bench divides their
+// medians); the modes without a pixman operator pair with the memory floor.
+#define REGISTER(NAME) \
+  BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define PAIR(NAME, KERNEL, OP)                       \
+  void BM_ours_##NAME(benchmark::State& s) {         \
+    runOurs(s, KERNEL);                              \
+  }                                                  \
+  void BM_pixman_##NAME(benchmark::State& s) {       \
+    runPixman(s, OP);                                \
+  }                                                  \
+  REGISTER(BM_ours_##NAME);                          \
+  REGISTER(BM_pixman_##NAME)
+#define FLOOR_PAIR(NAME, KERNEL)                     \
+  void BM_ours_##NAME(benchmark::State& s) {         \
+    runOurs(s, KERNEL);                              \
+  }                                                  \
+  void BM_floor_##NAME(benchmark::State& s) {        \
+    runFloor(s);                                     \
+  }                                                  \
+  REGISTER(BM_ours_##NAME);                          \
+  REGISTER(BM_floor_##NAME)
 
 PAIR(normal_over, zv::mixSTD, PIXMAN_OP_OVER);
 // The normal mix has an AVX-512 row; its AVX2 row, for processors without AVX-512.
 void BM_ours_normal_over_avx2(benchmark::State& s) {
   runRow(s, zv::cpuHasAVX2() ? zv::findBlendRowAVX2(zv::mixSTD) : nullptr);
 }
-BENCHMARK(BM_ours_normal_over_avx2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+REGISTER(BM_ours_normal_over_avx2);
+void BM_pixman_normal_over_avx2(benchmark::State& s) {
+  runPixman(s, PIXMAN_OP_OVER);
+}
+REGISTER(BM_pixman_normal_over_avx2);
 PAIR(multiply, zv::mixMUL, PIXMAN_OP_MULTIPLY);
+PAIR(add, zv::mixADD, PIXMAN_OP_ADD);
 PAIR(screen, zv::mixSCR, PIXMAN_OP_SCREEN);
 PAIR(overlay, zv::mixOVLY, PIXMAN_OP_OVERLAY);
+PAIR(hard_light, zv::mixHARDLIGHT, PIXMAN_OP_HARD_LIGHT);
 PAIR(soft_light, zv::mixSOFTLIGHT, PIXMAN_OP_SOFT_LIGHT);
 PAIR(difference, zv::mixDIF, PIXMAN_OP_DIFFERENCE);
+PAIR(exclusion, zv::mixEXCLUSION, PIXMAN_OP_EXCLUSION);
+PAIR(darken, zv::mixDARK, PIXMAN_OP_DARKEN);
+PAIR(lighten, zv::mixLIGHT, PIXMAN_OP_LIGHTEN);
+PAIR(color_burn, zv::mixBURN, PIXMAN_OP_COLOR_BURN);
+PAIR(color_dodge, zv::mixDODGE, PIXMAN_OP_COLOR_DODGE);
 PAIR(hue, zv::mixHUE, PIXMAN_OP_HSL_HUE);
+PAIR(saturation, zv::mixSATURATION, PIXMAN_OP_HSL_SATURATION);
+PAIR(color, zv::mixCOLOR, PIXMAN_OP_HSL_COLOR);
+PAIR(luminosity, zv::mixLUMINOSITY, PIXMAN_OP_HSL_LUMINOSITY);
+FLOOR_PAIR(subtract, zv::mixSUB);
+FLOOR_PAIR(subtract_negative, zv::mixSUBNEG);
+FLOOR_PAIR(linear_light, zv::mixLINEARLIGHT);
+FLOOR_PAIR(vivid_light, zv::mixVIVIDLIGHT);
+FLOOR_PAIR(pin_light, zv::mixPINLIGHT);
+FLOOR_PAIR(pass_through, zv::mixPASSTHROUGH);
 
 }  // namespace
 

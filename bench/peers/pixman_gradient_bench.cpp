@@ -26,13 +26,29 @@ zv::CColorSlotGroup& stops() {
   return g;
 }
 
-void drawOurs(benchmark::State& state, int type) {
-  zv::TMTC img(kSize, kSize);
+// Both sides draw into a picture allocated and touched once, outside the timed part.
+std::vector<uint32_t>& pixmanBits() {
+  static std::vector<uint32_t> bits(size_t(kPixels), 0);
+  return bits;
+}
+zv::TMTC& ourPicture() {
+  static zv::TMTC img(kSize, kSize);
+  return img;
+}
+
+// Level: from the left edge to the right one; diagonal: corner to corner, so no two
+// rows are alike.
+enum Shape { kLevel, kDiagonal, kRadial };
+
+void drawOurs(benchmark::State& state, Shape shape) {
+  zv::TMTC& img = ourPicture();
   const int32_t c = (kSize / 2) << 16;
-  zv::CGradation g(
-      zv::TPoint{type == zv::gtLinear ? 0 : c, c}, &stops(),
-      zv::TPoint{type == zv::gtLinear ? kSize << 16 : c + (kSize / 2 << 16), c + (kSize / 4 << 16)});
-  g.setGradType(type, zv::gmNormal, zv::grTimes, 1);
+  zv::TPoint p0{0, c}, p1{kSize << 16, c};
+  if (shape == kDiagonal) p0 = {0, 0}, p1 = {kSize << 16, kSize << 16};
+  if (shape == kRadial) p0 = {c, c}, p1 = {c + (kSize / 2 << 16), c + (kSize / 2 << 16)};
+  zv::CGradation g(p0, &stops(), p1);
+  g.setGradType(shape == kRadial ? zv::gtGrade : zv::gtLinear, zv::gmNormal, zv::grTimes, 1);
+  g.setPos(p0, p1);
   for (auto _ : state) {
     g.drawGradation(img, {0, 0, kSize, kSize});
     benchmark::ClobberMemory();
@@ -40,11 +56,46 @@ void drawOurs(benchmark::State& state, int type) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }
 
-void BM_LinearGradient(benchmark::State& state) {
-  drawOurs(state, zv::gtLinear);
+void drawPixman(benchmark::State& state, Shape shape) {
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, pixmanBits().data(), kSize * 4);
+  pixman_gradient_stop_t st[3] = {{pixman_double_to_fixed(0), {0xFFFF, 0, 0, 0xFFFF}},
+                                  {pixman_double_to_fixed(0.5), {0, 0xC8C8, 0, 0xC8C8}},
+                                  {pixman_double_to_fixed(1), {0, 0, 0xFFFF, 0xFFFF}}};
+  pixman_image_t* grad;
+  if (shape == kRadial) {
+    pixman_point_fixed_t centre{pixman_int_to_fixed(kSize / 2), pixman_int_to_fixed(kSize / 2)};
+    grad = pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_int_to_fixed(kSize / 2), st, 3);
+  } else {
+    pixman_point_fixed_t p1{pixman_int_to_fixed(0), pixman_int_to_fixed(shape == kLevel ? kSize / 2 : 0)};
+    pixman_point_fixed_t p2{pixman_int_to_fixed(kSize), pixman_int_to_fixed(shape == kLevel ? kSize / 2 : kSize)};
+    grad = pixman_image_create_linear_gradient(&p1, &p2, st, 3);
+  }
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, grad, nullptr, dst, 0, 0, 0, 0, 0, 0, kSize, kSize);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(grad);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }
-void BM_RadialGradient(benchmark::State& state) {
-  drawOurs(state, zv::gtGrade);
+
+void BM_ours_linear(benchmark::State& state) {
+  drawOurs(state, kLevel);
+}
+void BM_pixman_linear(benchmark::State& state) {
+  drawPixman(state, kLevel);
+}
+void BM_ours_linear_diagonal(benchmark::State& state) {
+  drawOurs(state, kDiagonal);
+}
+void BM_pixman_linear_diagonal(benchmark::State& state) {
+  drawPixman(state, kDiagonal);
+}
+void BM_ours_radial(benchmark::State& state) {
+  drawOurs(state, kRadial);
+}
+void BM_pixman_radial(benchmark::State& state) {
+  drawPixman(state, kRadial);
 }
 
 void BM_ToneFill(benchmark::State& state) {
@@ -58,28 +109,14 @@ void BM_ToneFill(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }
 
-void BM_PixmanLinearGradient(benchmark::State& state) {
-  std::vector<uint32_t> bits(size_t(kPixels), 0);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, bits.data(), kSize * 4);
-  pixman_point_fixed_t p1{pixman_int_to_fixed(0), pixman_int_to_fixed(0)};
-  pixman_point_fixed_t p2{pixman_int_to_fixed(kSize), pixman_int_to_fixed(0)};
-  pixman_gradient_stop_t st[3] = {{pixman_double_to_fixed(0), {0xFFFF, 0, 0, 0xFFFF}},
-                                  {pixman_double_to_fixed(0.5), {0, 0xC8C8, 0, 0xC8C8}},
-                                  {pixman_double_to_fixed(1), {0, 0, 0xFFFF, 0xFFFF}}};
-  pixman_image_t* grad = pixman_image_create_linear_gradient(&p1, &p2, st, 3);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, grad, nullptr, dst, 0, 0, 0, 0, 0, 0, kSize, kSize);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(grad);
-  pixman_image_unref(dst);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
-}
-
 }  // namespace
 
-BENCHMARK(BM_LinearGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RadialGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ToneFill)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PixmanLinearGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+REGISTER(BM_ours_linear);
+REGISTER(BM_pixman_linear);
+REGISTER(BM_ours_linear_diagonal);
+REGISTER(BM_pixman_linear_diagonal);
+REGISTER(BM_ours_radial);
+REGISTER(BM_pixman_radial);
+REGISTER(BM_ToneFill);
 BENCHMARK_MAIN();

@@ -532,8 +532,8 @@ uint32_t CGradation::getColor(TPoint pos) const {
   return getColor(TPointF{float(pos.x), float(pos.y)});
 }
 
-CGradationRows::CGradationRows(const CGradation& gr) : g(gr) {
-  if (!g.crsGroup) return;
+CGradationRows::CGradationRows(const CGradation& gr, bool withTable) : g(gr) {
+  if (!g.crsGroup || !withTable) return;
   try {
     lut.resize(65537);
   } catch (const std::bad_alloc&) {
@@ -544,6 +544,13 @@ CGradationRows::CGradationRows(const CGradation& gr) : g(gr) {
 }
 
 void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
+  const SGradAttr& attr = g.gradAttr;
+  // A linear gradient straight down the page is one colour along each row: with FV.x = 0
+  // and a nonzero row term, FV.x*px + FV.y*py is FV.y*py itself at every x.
+  if (attr.gradType == gtLinear && g.FV.x == 0 && g.R2 != 0 && g.FV.y * (float(y) - g.fpos0.y) != 0) {
+    if (w > 0) std::fill(dst, dst + w, gradWordToBGRA(g.getColor(TPoint{x, y})));
+    return;
+  }
   if (lut.empty()) {
     for (int32_t i = 0; i < w; ++i) dst[i] = gradWordToBGRA(g.getColor(TPoint{x + i, y}));
     return;
@@ -614,11 +621,49 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
   for (; i < w; ++i) put(i, g.position(float(x + i) - g.fpos0.x, py));
 }
 
+namespace {
+// A plain vector copy: the string-move form memcpy takes for rows of this size is slower
+// on some processors.
+void copyRow(uint32_t* dst, const uint32_t* src, int32_t w) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= w; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
+  }
+#endif
+  for (; i < w; ++i) dst[i] = src[i];
+}
+}  // namespace
+
 void CGradation::drawGradation(TMTC& tc, sBox box) const {
   if (!tc.clipping(box) || !crsGroup) return;
-  const CGradationRows rows(*this);
-  for (int32_t y = box.y; y < box.y + box.h; ++y)
-    rows.row(reinterpret_cast<uint32_t*>(tc.seek(box.x, y)), box.x, y, box.w);
+  // A linear row depends on its y only through FV.y * py: a row whose term has the same
+  // bits as the one above is the same row (every row of a level gradient, which has two
+  // at most: above and below the start). Level and upright ones work out fewer colours
+  // than the table holds.
+  const bool linear = gradAttr.gradType == gtLinear;
+  const int64_t fewColours = linear && FV.y == 0 ? 2 * int64_t(box.w) : linear && FV.x == 0 ? box.h : INT64_MAX;
+  const CGradationRows rows(*this, fewColours > 16384);
+  uint32_t prevTerm = 0;
+  const uint32_t* prev = nullptr;
+  for (int32_t y = box.y; y < box.y + box.h; ++y) {
+    auto* dst = reinterpret_cast<uint32_t*>(tc.seek(box.x, y));
+    if (linear) {
+      const float term = FV.y * (float(y) - fpos0.y);
+      uint32_t bits;
+      std::memcpy(&bits, &term, sizeof bits);
+      if (prev && bits == prevTerm) {
+        copyRow(dst, prev, box.w);
+        continue;
+      }
+      prevTerm = bits;
+      prev = dst;
+    }
+    rows.row(dst, box.x, y, box.w);
+  }
 }
 
 bool DrawGradientPreview(TMTC& tc, const CGradObj& grad) {

@@ -195,7 +195,8 @@ class CGradation {
 // must not change while it is in use.
 class CGradationRows {
  public:
-  explicit CGradationRows(const CGradation& g);
+  // Without the table each colour is worked out where it is drawn: cheaper when few are.
+  explicit CGradationRows(const CGradation& g, bool withTable = true);
   bool ok() const { return !lut.empty(); }
   // w BGRA pixels of row y from column x on.
   void row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const;

@@ -107,6 +107,68 @@ inline __m128i withAlpha(__m128i rgb, __m128i a32) {
   return _mm_or_si128(_mm_andnot_si128(alphaMask(), rgb), _mm_slli_epi32(a32, 24));
 }
 
+// ---- the operations the shared rows are written in ------------------------------------------
+using VI = __m128i;
+using VF = __m128;
+constexpr size_t kStep = 4;
+inline VI load(const sBGRA* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store(sBGRA* p, VI v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+inline VI add16(VI a, VI b) { return _mm_add_epi16(a, b); }
+inline VI sub16(VI a, VI b) { return _mm_sub_epi16(a, b); }
+inline VI min16(VI a, VI b) { return _mm_min_epi16(a, b); }
+inline VI max16(VI a, VI b) { return _mm_max_epi16(a, b); }
+inline VI gt16(VI a, VI b) { return _mm_cmpgt_epi16(a, b); }
+inline VI eq16(VI a, VI b) { return _mm_cmpeq_epi16(a, b); }
+inline VI minu8(VI a, VI b) { return _mm_min_epu8(a, b); }
+inline VI maxu8(VI a, VI b) { return _mm_max_epu8(a, b); }
+inline VI addsu8(VI a, VI b) { return _mm_adds_epu8(a, b); }
+inline VI subsu8(VI a, VI b) { return _mm_subs_epu8(a, b); }
+inline VI and_(VI a, VI b) { return _mm_and_si128(a, b); }
+inline VI or_(VI a, VI b) { return _mm_or_si128(a, b); }
+inline VI xor_(VI a, VI b) { return _mm_xor_si128(a, b); }
+inline VI andnot_(VI a, VI b) { return _mm_andnot_si128(a, b); }  // ~a & b
+inline VI set32(int v) { return _mm_set1_epi32(v); }
+inline VI srli16(VI a, int n) { return _mm_srli_epi16(a, n); }
+inline VI slli16(VI a, int n) { return _mm_slli_epi16(a, n); }
+inline VI srli32(VI a, int n) { return _mm_srli_epi32(a, n); }
+inline VI slli32(VI a, int n) { return _mm_slli_epi32(a, n); }
+inline VI add32(VI a, VI b) { return _mm_add_epi32(a, b); }
+inline VI sub32(VI a, VI b) { return _mm_sub_epi32(a, b); }
+inline VI eq32(VI a, VI b) { return _mm_cmpeq_epi32(a, b); }
+inline VI gt32(VI a, VI b) { return _mm_cmpgt_epi32(a, b); }
+inline VI mulhiu16(VI a, VI b) { return _mm_mulhi_epu16(a, b); }
+inline VI unpacklo16(VI a, VI b) { return _mm_unpacklo_epi16(a, b); }
+inline VI unpackhi16(VI a, VI b) { return _mm_unpackhi_epi16(a, b); }
+inline VI packs32(VI a, VI b) { return _mm_packs_epi32(a, b); }
+inline VI madd16(VI a, VI b) { return _mm_madd_epi16(a, b); }
+inline bool allOpaque(VI px) { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alphaMask()), alphaMask())) == 0xFFFF; }
+inline bool anyLane(VI mask) { return _mm_movemask_epi8(mask) != 0; }
+inline VF cvtf(VI v) { return _mm_cvtepi32_ps(v); }
+inline VI cvttf(VF v) { return _mm_cvttps_epi32(v); }
+inline VI cvtrf(VF v) { return _mm_cvtps_epi32(v); }
+inline VF addf(VF a, VF b) { return _mm_add_ps(a, b); }
+inline VF subf(VF a, VF b) { return _mm_sub_ps(a, b); }
+inline VF mulf(VF a, VF b) { return _mm_mul_ps(a, b); }
+inline VF divf(VF a, VF b) { return _mm_div_ps(a, b); }
+inline VF setf(float v) { return _mm_set1_ps(v); }
+inline VF zerof() { return _mm_setzero_ps(); }
+inline VF absf(VF v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+inline VI gtf(VF a, VF b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
+inline VF fsel(VI mask, VF a, VF b) {
+  const VF m = _mm_castsi128_ps(mask);
+  return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+}
+template <int k>
+VF bcast(VF v) {
+  return _mm_shuffle_ps(v, v, k * 0x55);
+}
+
+#include "pixels/BlendRowsModes.inc"
+
 // ---- blend functions of four pixels at once -------------------------------------------------
 struct VScr {  // (65025 - (255-d)(255-s)) / 255
   static __m128i half(__m128i d, __m128i s) {
@@ -136,94 +198,6 @@ struct VSoft {  // the power-curve table, one lookup per channel
     _mm_store_si128(reinterpret_cast<__m128i*>(sb), s);
     for (int i = 0; i < 16; ++i) out[i] = softLightTable[sb[i] * 256 + db[i]];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
-  }
-};
-
-// Hue: hcyToRGB(hue(s), chroma(d), luma(d)) in single precision, one pixel per lane, with
-// the scalar conversion's operations in the same order (so the same roundings).
-struct VHue {
-  static __m128i chan(__m128i px, int shift) {
-    return _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF));
-  }
-  static __m128i max3(__m128i a, __m128i b, __m128i c) { return _mm_max_epi16(_mm_max_epi16(a, b), c); }
-  static __m128i min3(__m128i a, __m128i b, __m128i c) { return _mm_min_epi16(_mm_min_epi16(a, b), c); }
-  static __m128 f(__m128i v) { return _mm_cvtepi32_ps(v); }
-  static __m128 fsel(__m128i mask, __m128 a, __m128 b) {
-    const __m128 m = _mm_castsi128_ps(mask);
-    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
-  }
-  static __m128i eq(__m128i a, int v) { return _mm_cmpeq_epi32(a, _mm_set1_epi32(v)); }
-
-  static __m128i blend(__m128i d, __m128i s) {
-    const __m128i sr = chan(s, 16), sg = chan(s, 8), sb = chan(s, 0);
-    const __m128i dr = chan(d, 16), dg = chan(d, 8), db = chan(d, 0);
-    // Hue of the source: red tested first, then green.
-    const __m128i sM = max3(sr, sg, sb), sm = min3(sr, sg, sb);
-    const __m128i rMax = _mm_cmpeq_epi32(sr, sM), gMax = _mm_andnot_si128(rMax, _mm_cmpeq_epi32(sg, sM));
-    const __m128i bMax = _mm_andnot_si128(_mm_or_si128(rMax, gMax), _mm_set1_epi32(-1));
-    const __m128i diff =
-        select(rMax, _mm_sub_epi32(sg, sb), select(gMax, _mm_sub_epi32(sb, sr), _mm_sub_epi32(sr, sg)));
-    const __m128i offset =
-        _mm_or_si128(_mm_and_si128(gMax, _mm_set1_epi32(120)), _mm_and_si128(bMax, _mm_set1_epi32(240)));
-    const __m128i sGray = _mm_cmpeq_epi32(sM, sm);
-    const __m128 range = f(select(sGray, _mm_set1_epi32(1), _mm_sub_epi32(sM, sm)));
-    __m128i h =
-        _mm_add_epi32(_mm_cvtps_epi32(_mm_div_ps(_mm_mul_ps(f(diff), _mm_set1_ps(60.0f)), range)), offset);
-    h = _mm_add_epi32(h, _mm_and_si128(_mm_cmplt_epi32(h, zero()), _mm_set1_epi32(360)));
-    // Chroma and luma of the destination; the luma sum is below 2^24, exact in single.
-    const __m128i c = _mm_sub_epi32(max3(dr, dg, db), min3(dr, dg, db));
-    const __m128 lumSum = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(f(dr), _mm_set1_ps(19595.0f)), _mm_mul_ps(f(dg), _mm_set1_ps(38469.0f))),
-        _mm_mul_ps(f(db), _mm_set1_ps(7472.0f)));
-    const __m128i y = _mm_cvttps_epi32(_mm_mul_ps(lumSum, _mm_set1_ps(1.0f / 65536.0f)));
-
-    const __m128 C = _mm_div_ps(f(c), _mm_set1_ps(255.0f));
-    const __m128 Y = _mm_div_ps(f(y), _mm_set1_ps(255.0f));
-    const __m128i k = _mm_cvttps_epi32(_mm_div_ps(f(h), _mm_set1_ps(60.0f)));
-    const __m128i hm = _mm_sub_epi32(h, mul16(_mm_srli_epi32(k, 1), _mm_set1_epi32(120)));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 H =
-        _mm_sub_ps(one, _mm_and_ps(absMask, _mm_sub_ps(_mm_div_ps(f(hm), _mm_set1_ps(60.0f)), one)));
-    const __m128 X = _mm_mul_ps(H, C);
-    const __m128 wR = _mm_set1_ps(0.2989f), wG = _mm_set1_ps(0.5866f), wB = _mm_set1_ps(0.1145f);
-    const __m128i k0 = eq(k, 0), k1 = eq(k, 1), k2 = eq(k, 2), k3 = eq(k, 3), k4 = eq(k, 4);
-    const __m128i k5 = _mm_andnot_si128(
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(k0, k1), _mm_or_si128(k2, k3)), k4), _mm_set1_epi32(-1));
-    const __m128i maxR = _mm_or_si128(k0, k5), maxG = _mm_or_si128(k1, k2);
-    const __m128i midR = _mm_or_si128(k1, k4), midG = _mm_or_si128(k0, k3);
-    const __m128 wmax = fsel(maxR, wR, fsel(maxG, wG, wB));
-    const __m128 wmid = fsel(midR, wR, fsel(midG, wG, wB));
-    const __m128 E = _mm_sub_ps(Y, _mm_add_ps(_mm_mul_ps(wmax, C), _mm_mul_ps(wmid, X)));
-    // E >= 0: lift all three; when the largest passes 1, the in-gamut chroma instead.
-    __m128 mx = _mm_add_ps(C, E), md = _mm_add_ps(X, E), mn = E;
-    const __m128 C2 = _mm_div_ps(_mm_sub_ps(one, Y), _mm_sub_ps(_mm_sub_ps(one, wmax), _mm_mul_ps(wmid, H)));
-    const __m128 X2 = _mm_mul_ps(H, C2);
-    const __m128 E2 = _mm_sub_ps(Y, _mm_add_ps(_mm_mul_ps(wmax, C2), _mm_mul_ps(wmid, X2)));
-    const __m128i over = _mm_castps_si128(_mm_cmpgt_ps(mx, one));
-    mx = fsel(over, _mm_add_ps(C2, E2), mx);
-    md = fsel(over, _mm_add_ps(X2, E2), md);
-    mn = fsel(over, E2, mn);
-    // E < 0: scale down from black.
-    const __m128i neg = _mm_castps_si128(_mm_cmplt_ps(E, _mm_setzero_ps()));
-    const __m128 top = _mm_div_ps(Y, _mm_add_ps(wmax, _mm_mul_ps(wmid, H)));
-    mx = fsel(neg, top, mx);
-    md = fsel(neg, _mm_mul_ps(H, top), md);
-    mn = fsel(neg, _mm_setzero_ps(), mn);
-    const auto toByte = [](__m128 v) {
-      const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
-      return _mm_min_epi16(_mm_max_epi16(i, zero()), _mm_set1_epi32(255));
-    };
-    const __m128i bMx = toByte(mx), bMd = toByte(md), bMn = toByte(mn);
-    const __m128i R = select(maxR, bMx, select(midR, bMd, bMn));
-    const __m128i G = select(maxG, bMx, select(midG, bMd, bMn));
-    const __m128i maxB = _mm_or_si128(k3, k4), midB = _mm_or_si128(k2, k5);
-    const __m128i B = select(maxB, bMx, select(midB, bMd, bMn));
-    // A gray source, or a gray destination (chroma 0), paints the destination's luma.
-    const __m128i grayOut = _mm_or_si128(sGray, eq(c, 0));
-    const __m128i rgb = _mm_or_si128(_mm_or_si128(B, _mm_slli_epi32(G, 8)), _mm_slli_epi32(R, 16));
-    const __m128i gray = _mm_or_si128(_mm_or_si128(y, _mm_slli_epi32(y, 8)), _mm_slli_epi32(y, 16));
-    return select(grayOut, gray, rgb);
   }
 };
 
@@ -373,9 +347,6 @@ struct MSoft : VSoft {
 struct MDif : VDif {
   static constexpr fptrPixelPut4core kBlt = bltDIF, kMix = mixDIF;
 };
-struct MHue : VHue {
-  static constexpr fptrPixelPut4core kBlt = bltHUE, kMix = mixHUE;
-};
 
 // The fast-path table: kernels with a packed row; everything else takes the scalar loop.
 struct RowEntry {
@@ -387,7 +358,24 @@ const RowEntry kRows[] = {
     {mixMUL, mixRowMUL},           {bltSCR, bltRow<MScr>},   {mixSCR, mixRow<MScr>},
     {bltOVLY, bltRow<MOvly>},      {mixOVLY, mixRow<MOvly>}, {bltSOFTLIGHT, bltRow<MSoft>},
     {mixSOFTLIGHT, mixRow<MSoft>}, {bltDIF, bltRow<MDif>},   {mixDIF, mixRow<MDif>},
-    {bltHUE, bltRow<MHue>},        {mixHUE, mixRow<MHue>},   {bltPASSTHROUGH, bltRow<VStd>},
+    {bltHUE, bltRow<VHue>},        {mixHUE, mixRow<VHue>},   {bltPASSTHROUGH, bltRow<VStd>},
+    {bltHARDLIGHT, bltRow<VHard>},         {mixHARDLIGHT, mixRow<VHard>},
+    {bltEXCLUSION, bltRow<VExcl>},         {mixEXCLUSION, mixRow<VExcl>},
+    {bltDARK, bltRow<VDark>},              {mixDARK, mixRow<VDark>},
+    {bltLIGHT, bltRow<VLight>},            {mixLIGHT, mixRow<VLight>},
+    {bltBURN, bltRow<VBurn>},              {mixBURN, mixRow<VBurn>},
+    {bltDODGE, bltRow<VDodge>},            {mixDODGE, mixRow<VDodge>},
+    {bltLINEARLIGHT, bltRow<VLinear>},     {mixLINEARLIGHT, mixRow<VLinear>},
+    {bltVIVIDLIGHT, bltRow<VVivid>},       {mixVIVIDLIGHT, mixRow<VVivid>},
+    {bltPINLIGHT, bltRow<VPin>},           {mixPINLIGHT, mixRow<VPin>},
+    {bltSATURATION, bltRow<VSaturation>},  {mixSATURATION, mixRow<VSaturation>},
+    {bltSATURATION_Old, bltRow<VSaturationOld>}, {mixSATURATION_Old, mixRow<VSaturationOld>},
+    {bltCOLOR, bltRow<VColor>},            {mixCOLOR, mixRow<VColor>},
+    {bltLUMINOSITY, bltRow<VLuminosity>},  {mixLUMINOSITY, mixRow<VLuminosity>},
+    {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
+    {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
+    {bltADD, bltRowADD},                   {mixADD, mixRowADD},
+    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
 };
 
 }  // namespace

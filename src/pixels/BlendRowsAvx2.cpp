@@ -22,6 +22,8 @@
 #endif
 
 namespace zv {
+// The plain lerp put (ColorMath.h, not included here for its inline code).
+void blendPixel(sBGRA* dst, uint32_t col, uint8_t w);
 namespace {
 
 __m256i zero() {
@@ -95,6 +97,62 @@ void store(sBGRA* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// ---- the operations the shared rows are written in ------------------------------------------
+using VI = __m256i;
+using VF = __m256;
+constexpr size_t kStep = 8;
+inline VI add16(VI a, VI b) { return _mm256_add_epi16(a, b); }
+inline VI sub16(VI a, VI b) { return _mm256_sub_epi16(a, b); }
+inline VI min16(VI a, VI b) { return _mm256_min_epi16(a, b); }
+inline VI max16(VI a, VI b) { return _mm256_max_epi16(a, b); }
+inline VI gt16(VI a, VI b) { return _mm256_cmpgt_epi16(a, b); }
+inline VI eq16(VI a, VI b) { return _mm256_cmpeq_epi16(a, b); }
+inline VI minu8(VI a, VI b) { return _mm256_min_epu8(a, b); }
+inline VI maxu8(VI a, VI b) { return _mm256_max_epu8(a, b); }
+inline VI addsu8(VI a, VI b) { return _mm256_adds_epu8(a, b); }
+inline VI subsu8(VI a, VI b) { return _mm256_subs_epu8(a, b); }
+inline VI and_(VI a, VI b) { return _mm256_and_si256(a, b); }
+inline VI or_(VI a, VI b) { return _mm256_or_si256(a, b); }
+inline VI xor_(VI a, VI b) { return _mm256_xor_si256(a, b); }
+inline VI andnot_(VI a, VI b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+inline VI set32(int v) { return _mm256_set1_epi32(v); }
+inline VI srli16(VI a, int n) { return _mm256_srli_epi16(a, n); }
+inline VI slli16(VI a, int n) { return _mm256_slli_epi16(a, n); }
+inline VI srli32(VI a, int n) { return _mm256_srli_epi32(a, n); }
+inline VI slli32(VI a, int n) { return _mm256_slli_epi32(a, n); }
+inline VI add32(VI a, VI b) { return _mm256_add_epi32(a, b); }
+inline VI sub32(VI a, VI b) { return _mm256_sub_epi32(a, b); }
+inline VI eq32(VI a, VI b) { return _mm256_cmpeq_epi32(a, b); }
+inline VI gt32(VI a, VI b) { return _mm256_cmpgt_epi32(a, b); }
+inline VI mulhiu16(VI a, VI b) { return _mm256_mulhi_epu16(a, b); }
+inline VI unpacklo16(VI a, VI b) { return _mm256_unpacklo_epi16(a, b); }
+inline VI unpackhi16(VI a, VI b) { return _mm256_unpackhi_epi16(a, b); }
+inline VI packs32(VI a, VI b) { return _mm256_packs_epi32(a, b); }
+inline VI madd16(VI a, VI b) { return _mm256_madd_epi16(a, b); }
+inline bool allOpaque(VI px) { return _mm256_testc_si256(px, alphaMask()); }
+inline bool anyLane(VI mask) { return _mm256_movemask_epi8(mask) != 0; }
+inline VF cvtf(VI v) { return _mm256_cvtepi32_ps(v); }
+inline VI cvttf(VF v) { return _mm256_cvttps_epi32(v); }
+inline VI cvtrf(VF v) { return _mm256_cvtps_epi32(v); }
+inline VF addf(VF a, VF b) { return _mm256_add_ps(a, b); }
+inline VF subf(VF a, VF b) { return _mm256_sub_ps(a, b); }
+inline VF mulf(VF a, VF b) { return _mm256_mul_ps(a, b); }
+inline VF divf(VF a, VF b) { return _mm256_div_ps(a, b); }
+inline VF setf(float v) { return _mm256_set1_ps(v); }
+inline VF zerof() { return _mm256_setzero_ps(); }
+inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
+inline VF fsel(VI mask, VF a, VF b) {
+  const VF m = _mm256_castsi256_ps(mask);
+  return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+}
+template <int k>
+VF bcast(VF v) {
+  return _mm256_shuffle_ps(v, v, k * 0x55);
+}
+
+#include "pixels/BlendRowsModes.inc"
+
 struct VScr {
   static __m256i half(__m256i d, __m256i s) {
     const __m256i inv = mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s));
@@ -135,111 +193,12 @@ struct VStd {
   static constexpr fptrPixelPut4core kBlt = bltSTD;
 };
 
-__m256i frameHalf(__m256i d16, __m256i s16, __m256i b16, __m256i w16) {
-  const __m256i dA = alphaLanes(d16);
-  const __m256i v = lerp16(b16, s16, _mm256_sub_epi16(c16(255), dA));
-  const __m256i dd = div255x16(mul16(dA, d16));
-  return _mm256_add_epi16(mul16(_mm256_sub_epi16(c16(255), w16), dd), mul16(w16, v));
-}
 __m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
   const __m256i dA = alphaLanes(d16);
   const __m256i p = div255x16(mul16(dA, w16));
   const __m256i scr = _mm256_sub_epi16(_mm256_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
   return _mm256_sub_epi16(_mm256_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
 }
-
-// Hue, as the SSE2 row computes it, eight pixels at once.
-struct VHue {
-  static constexpr fptrPixelPut4core kBlt = bltHUE, kMix = mixHUE;
-  static __m256i chan(__m256i px, int shift) {
-    return _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF));
-  }
-  static __m256i max3(__m256i a, __m256i b, __m256i c) { return _mm256_max_epi16(_mm256_max_epi16(a, b), c); }
-  static __m256i min3(__m256i a, __m256i b, __m256i c) { return _mm256_min_epi16(_mm256_min_epi16(a, b), c); }
-  static __m256 f(__m256i v) { return _mm256_cvtepi32_ps(v); }
-  static __m256i toByte(__m256 v) {
-    const __m256i i = _mm256_cvtps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)));
-    return _mm256_min_epi16(_mm256_max_epi16(i, zero()), _mm256_set1_epi32(255));
-  }
-  static __m256 fsel(__m256i mask, __m256 a, __m256 b) {
-    const __m256 m = _mm256_castsi256_ps(mask);
-    return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
-  }
-  static __m256i eq(__m256i a, int v) { return _mm256_cmpeq_epi32(a, _mm256_set1_epi32(v)); }
-
-  static __m256i blend(__m256i d, __m256i s) {
-    const __m256i sr = chan(s, 16), sg = chan(s, 8), sb = chan(s, 0);
-    const __m256i dr = chan(d, 16), dg = chan(d, 8), db = chan(d, 0);
-    // Hue of the source: red tested first, then green.
-    const __m256i sM = max3(sr, sg, sb), sm = min3(sr, sg, sb);
-    const __m256i rMax = _mm256_cmpeq_epi32(sr, sM),
-                  gMax = _mm256_andnot_si256(rMax, _mm256_cmpeq_epi32(sg, sM));
-    const __m256i bMax = _mm256_andnot_si256(_mm256_or_si256(rMax, gMax), _mm256_set1_epi32(-1));
-    const __m256i diff = select(rMax, _mm256_sub_epi32(sg, sb),
-                                select(gMax, _mm256_sub_epi32(sb, sr), _mm256_sub_epi32(sr, sg)));
-    const __m256i offset = _mm256_or_si256(_mm256_and_si256(gMax, _mm256_set1_epi32(120)),
-                                           _mm256_and_si256(bMax, _mm256_set1_epi32(240)));
-    const __m256i sGray = _mm256_cmpeq_epi32(sM, sm);
-    const __m256 range = f(select(sGray, _mm256_set1_epi32(1), _mm256_sub_epi32(sM, sm)));
-    __m256i h = _mm256_add_epi32(
-        _mm256_cvtps_epi32(_mm256_div_ps(_mm256_mul_ps(f(diff), _mm256_set1_ps(60.0f)), range)), offset);
-    h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero(), h), _mm256_set1_epi32(360)));
-    // Chroma and luma of the destination; the luma sum is below 2^24, exact in single.
-    const __m256i c = _mm256_sub_epi32(max3(dr, dg, db), min3(dr, dg, db));
-    const __m256 lumSum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(f(dr), _mm256_set1_ps(19595.0f)),
-                                                      _mm256_mul_ps(f(dg), _mm256_set1_ps(38469.0f))),
-                                        _mm256_mul_ps(f(db), _mm256_set1_ps(7472.0f)));
-    const __m256i y = _mm256_cvttps_epi32(_mm256_mul_ps(lumSum, _mm256_set1_ps(1.0f / 65536.0f)));
-
-    const __m256 C = _mm256_div_ps(f(c), _mm256_set1_ps(255.0f));
-    const __m256 Y = _mm256_div_ps(f(y), _mm256_set1_ps(255.0f));
-    const __m256i k = _mm256_cvttps_epi32(_mm256_div_ps(f(h), _mm256_set1_ps(60.0f)));
-    const __m256i hm = _mm256_sub_epi32(h, mul16(_mm256_srli_epi32(k, 1), _mm256_set1_epi32(120)));
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 H = _mm256_sub_ps(
-        one, _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_div_ps(f(hm), _mm256_set1_ps(60.0f)), one)));
-    const __m256 X = _mm256_mul_ps(H, C);
-    const __m256 wR = _mm256_set1_ps(0.2989f), wG = _mm256_set1_ps(0.5866f), wB = _mm256_set1_ps(0.1145f);
-    const __m256i k0 = eq(k, 0), k1 = eq(k, 1), k2 = eq(k, 2), k3 = eq(k, 3), k4 = eq(k, 4);
-    const __m256i k5 = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(k0, k1), _mm256_or_si256(k2, k3)), k4),
-        _mm256_set1_epi32(-1));
-    const __m256i maxR = _mm256_or_si256(k0, k5), maxG = _mm256_or_si256(k1, k2);
-    const __m256i midR = _mm256_or_si256(k1, k4), midG = _mm256_or_si256(k0, k3);
-    const __m256 wmax = fsel(maxR, wR, fsel(maxG, wG, wB));
-    const __m256 wmid = fsel(midR, wR, fsel(midG, wG, wB));
-    const __m256 E = _mm256_sub_ps(Y, _mm256_add_ps(_mm256_mul_ps(wmax, C), _mm256_mul_ps(wmid, X)));
-    // E >= 0: lift all three; when the largest passes 1, the in-gamut chroma instead.
-    __m256 mx = _mm256_add_ps(C, E), md = _mm256_add_ps(X, E), mn = E;
-    const __m256 C2 =
-        _mm256_div_ps(_mm256_sub_ps(one, Y), _mm256_sub_ps(_mm256_sub_ps(one, wmax), _mm256_mul_ps(wmid, H)));
-    const __m256 X2 = _mm256_mul_ps(H, C2);
-    const __m256 E2 = _mm256_sub_ps(Y, _mm256_add_ps(_mm256_mul_ps(wmax, C2), _mm256_mul_ps(wmid, X2)));
-    const __m256i over = _mm256_castps_si256(_mm256_cmp_ps(mx, one, _CMP_GT_OQ));
-    mx = fsel(over, _mm256_add_ps(C2, E2), mx);
-    md = fsel(over, _mm256_add_ps(X2, E2), md);
-    mn = fsel(over, E2, mn);
-    // E < 0: scale down from black.
-    const __m256i neg = _mm256_castps_si256(_mm256_cmp_ps(E, _mm256_setzero_ps(), _CMP_LT_OQ));
-    const __m256 top = _mm256_div_ps(Y, _mm256_add_ps(wmax, _mm256_mul_ps(wmid, H)));
-    mx = fsel(neg, top, mx);
-    md = fsel(neg, _mm256_mul_ps(H, top), md);
-    mn = fsel(neg, _mm256_setzero_ps(), mn);
-    const __m256i bMx = toByte(mx), bMd = toByte(md), bMn = toByte(mn);
-    const __m256i R = select(maxR, bMx, select(midR, bMd, bMn));
-    const __m256i G = select(maxG, bMx, select(midG, bMd, bMn));
-    const __m256i maxB = _mm256_or_si256(k3, k4), midB = _mm256_or_si256(k2, k5);
-    const __m256i B = select(maxB, bMx, select(midB, bMd, bMn));
-    // A gray source, or a gray destination (chroma 0), paints the destination's luma.
-    const __m256i grayOut = _mm256_or_si256(sGray, eq(c, 0));
-    const __m256i rgb =
-        _mm256_or_si256(_mm256_or_si256(B, _mm256_slli_epi32(G, 8)), _mm256_slli_epi32(R, 16));
-    const __m256i gray =
-        _mm256_or_si256(_mm256_or_si256(y, _mm256_slli_epi32(y, 8)), _mm256_slli_epi32(y, 16));
-    return select(grayOut, gray, rgb);
-  }
-};
 
 // B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
 // 16-bit lanes hands them over without packing them to bytes first.
@@ -438,6 +397,23 @@ const RowEntry kRowsAvx2[] = {
     {bltOVLY, bltRow<VOvly>},      {mixOVLY, mixRow<VOvly>}, {bltSOFTLIGHT, bltRow<VSoft>},
     {mixSOFTLIGHT, mixRow<VSoft>}, {bltDIF, bltRow<VDif>},   {mixDIF, mixRow<VDif>},
     {bltHUE, bltRow<VHue>},        {mixHUE, mixRow<VHue>},   {bltPASSTHROUGH, bltRow<VStd>},
+    {bltHARDLIGHT, bltRow<VHard>},         {mixHARDLIGHT, mixRow<VHard>},
+    {bltEXCLUSION, bltRow<VExcl>},         {mixEXCLUSION, mixRow<VExcl>},
+    {bltDARK, bltRow<VDark>},              {mixDARK, mixRow<VDark>},
+    {bltLIGHT, bltRow<VLight>},            {mixLIGHT, mixRow<VLight>},
+    {bltBURN, bltRow<VBurn>},              {mixBURN, mixRow<VBurn>},
+    {bltDODGE, bltRow<VDodge>},            {mixDODGE, mixRow<VDodge>},
+    {bltLINEARLIGHT, bltRow<VLinear>},     {mixLINEARLIGHT, mixRow<VLinear>},
+    {bltVIVIDLIGHT, bltRow<VVivid>},       {mixVIVIDLIGHT, mixRow<VVivid>},
+    {bltPINLIGHT, bltRow<VPin>},           {mixPINLIGHT, mixRow<VPin>},
+    {bltSATURATION, bltRow<VSaturation>},  {mixSATURATION, mixRow<VSaturation>},
+    {bltSATURATION_Old, bltRow<VSaturationOld>}, {mixSATURATION_Old, mixRow<VSaturationOld>},
+    {bltCOLOR, bltRow<VColor>},            {mixCOLOR, mixRow<VColor>},
+    {bltLUMINOSITY, bltRow<VLuminosity>},  {mixLUMINOSITY, mixRow<VLuminosity>},
+    {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
+    {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
+    {bltADD, bltRowADD},                   {mixADD, mixRowADD},
+    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
 };
 
 }  // namespace

@@ -389,37 +389,15 @@ int TLh5Decoder::decode(const uint8_t* src, uint64_t srcSize, uint8_t* dst, uint
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kNil = 0;
-constexpr int kMaxHashVal = 3 * kDicSize + (kDicSize / 512 + 1) * 255;  // 7419
-constexpr int kTextSize = kDicSize * 2 + kMaxMatch;                     // 4351
+constexpr int kTextSize = kDicSize * 2 + kMaxMatch;  // 4351
 constexpr int kNpt = NT > NP ? NT : NP;
-inline int hashOf(int p, int c) {
-  return p + (c << (kDicBit - 9)) + kDicSize * 2;
-}
 }  // namespace
 
 struct TLh5Encoder::Impl {
-  // Match search: a Patricia trie over the window. Node numbers: 1..2047 inner
-  // nodes, 2048..2303 the roots (one per first byte), 2048..4095 leaves (positions);
-  // roots are only ever parents and leaves only ever children, so they may share numbers.
+  // The window: kDicSize bytes already coded, then the bytes being coded and the
+  // lookahead; it slides by kDicSize when pos reaches its second half's end.
   uint8_t text[kTextSize];
-  uint8_t level[kDicSize + 256];
-  uint16_t childCount[kDicSize + 256];
-  int32_t position[kDicSize];
-  // Every insertion stamps all inner nodes on its path with its position. Done
-  // eagerly that walks up to the root each time (dozens of nodes in flat image
-  // areas), so the nodes of the latest path are kept "hot" instead: their position
-  // is hotValue, and they are stamped for real only when a later path leaves them.
-  // chain lists the hot nodes from the root down (kNil marks a node merged away).
-  uint8_t hot[kDicSize];
-  int32_t chain[4 * kDicSize];
-  int32_t chainIdx[kDicSize];
-  int chainLen = 0;
-  int hotValue = 0;
-  int32_t parent[kDicSize * 2];
-  int32_t prev[kDicSize * 2];
-  int32_t next[kMaxHashVal + 1];
-  int pos = 0, matchPos = 0, avail = 0, matchLen = 0;
+  int pos = 0, matchPos = 0, matchLen = 0;
   int64_t remainder = 0;
 
   // Huffman coding
@@ -483,17 +461,19 @@ struct TLh5Encoder::Impl {
   }
 
   // --- match tree
-  int positionOf(int t) const { return hot[t] ? hotValue : position[t]; }
-  void coolChainBelow(int h);
-  void pushHot(int t);
-  void startPath(int q);
-  void initSlide();
-  int child(int q, int c);
-  void makeChild(int q, int c, int r);
-  void split(int old);
-  void insertNode();
-  void deleteNode();
   void getNextMatch();
+
+  // Match search by hash chains: each position joins the chain of its first three
+  // bytes; a search walks at most kMaxChain earlier positions of the window, newest
+  // first, and keeps the first of the longest matches. Positions count from the start
+  // of the input (base is that of text[0]), so sliding the window moves nothing here.
+  static constexpr int kHashBits = 15;
+  static constexpr int kMaxChain = 8;
+  static constexpr int kNiceLen = 32;  // a match this long ends the search
+  int64_t hashHead[1 << kHashBits];
+  int64_t hashPrev[2 * kDicSize];
+  int64_t base = 0;
+  void findMatch();
 
   // --- blocks
   void countTFreq();
@@ -506,200 +486,44 @@ struct TLh5Encoder::Impl {
   void startHuf();
 };
 
-// Stamps the hot nodes below h (a hot node, or -1 for none) with the hot value they stand for.
-void TLh5Encoder::Impl::coolChainBelow(int h) {
-  while (chainLen > 0) {
-    const int t = chain[chainLen - 1];
-    if (t == h) break;
-    chainLen--;
-    if (t != kNil) {
-      hot[t] = 0;
-      position[t] = hotValue;
-    }
-  }
-}
-
-void TLh5Encoder::Impl::pushHot(int t) {
-  if (chainLen == static_cast<int>(std::size(chain))) {  // drop the marks of merged nodes
-    int n = 0;
-    for (int i = 0; i < chainLen; i++) {
-      if (chain[i] != kNil) {
-        chainIdx[chain[i]] = n;
-        chain[n++] = chain[i];
+void TLh5Encoder::Impl::findMatch() {
+  const uint8_t* cur = &text[pos];
+  const int64_t at = base + pos;
+  const uint32_t key = uint32_t(cur[0]) << 16 | uint32_t(cur[1]) << 8 | cur[2];
+  const uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+  int64_t cand = hashHead[h];
+  hashPrev[at & (2 * kDicSize - 1)] = cand;
+  hashHead[h] = at;
+  // Distances 1..kDicSize - 1, as the window of the decoder holds them.
+  const int64_t oldest = at - (kDicSize - 1);
+  int best = kThreshold - 1;
+  for (int depth = 0; cand >= oldest && depth < kMaxChain; ++depth) {
+    const uint8_t* c = &text[cand - base];
+    if (c[best] == cur[best] && c[0] == cur[0]) {
+      int len = 0;
+      // Eight bytes a step; text holds kMaxMatch bytes past every position searched.
+      while (len + 8 <= kMaxMatch) {
+        uint64_t a, b;
+        std::memcpy(&a, c + len, 8);
+        std::memcpy(&b, cur + len, 8);
+        if (a != b) {
+          len += __builtin_ctzll(a ^ b) >> 3;
+          goto compared;
+        }
+        len += 8;
+      }
+      while (len < kMaxMatch && c[len] == cur[len]) ++len;
+    compared:
+      if (len > best) {
+        best = len;
+        matchPos = static_cast<int>(cand - base);
+        if (len >= kNiceLen) break;
       }
     }
-    chainLen = n;
+    // A slot is rewritten only by a position 2*kDicSize later, past every search.
+    cand = hashPrev[cand & (2 * kDicSize - 1)];
   }
-  hot[t] = 1;
-  chainIdx[t] = chainLen;
-  chain[chainLen++] = t;
-}
-
-// A new path runs through q (a root or an inner node) and its ancestors: they take
-// the current position; hot nodes off the new path keep the previous one.
-void TLh5Encoder::Impl::startPath(int q) {
-  int up[kDicSize];
-  int n = 0;
-  int t = q;
-  while (t < kDicSize && !hot[t]) {
-    up[n++] = t;
-    t = parent[t];
-  }
-  coolChainBelow(t < kDicSize ? t : -1);
-  hotValue = pos;
-  while (n > 0) pushHot(up[--n]);
-}
-
-void TLh5Encoder::Impl::initSlide() {
-  std::fill(std::begin(hot), std::end(hot), uint8_t{0});
-  chainLen = 0;
-  hotValue = 0;
-  for (int i = kDicSize; i <= kDicSize + 255; i++) level[i] = 1;
-  std::fill(std::begin(childCount), std::end(childCount), uint16_t{0});
-  std::fill(std::begin(position), std::end(position), 0);
-  std::fill(std::begin(parent), std::end(parent), kNil);
-  std::fill(std::begin(prev), std::end(prev), kNil);
-  avail = 1;
-  for (int i = 1; i < kDicSize - 1; i++) next[i] = i + 1;
-  next[kDicSize - 1] = kNil;
-  next[0] = kNil;
-  for (int i = kDicSize; i <= kMaxHashVal; i++) next[i] = kNil;
-}
-
-int TLh5Encoder::Impl::child(int q, int c) {
-  int r = next[hashOf(q, c)];
-  parent[kNil] = q;  // sentinel ends the chain walk
-  while (parent[r] != q) r = next[r];
-  return r;
-}
-
-void TLh5Encoder::Impl::makeChild(int q, int c, int r) {
-  const int h = hashOf(q, c);
-  const int t = next[h];
-  next[h] = r;
-  next[r] = t;
-  prev[t] = r;
-  prev[r] = h;
-  parent[r] = q;
-  childCount[q]++;
-}
-
-void TLh5Encoder::Impl::split(int old) {
-  const int nw = avail;
-  avail = next[nw];
-  childCount[nw] = 0;
-  int t = prev[old];
-  prev[nw] = t;
-  next[t] = nw;
-  t = next[old];
-  next[nw] = t;
-  prev[t] = nw;
-  parent[nw] = parent[old];
-  level[nw] = static_cast<uint8_t>(matchLen);
-  pushHot(nw);  // its position is the current one
-  makeChild(nw, text[matchPos + matchLen], old);
-  makeChild(nw, text[pos + matchLen], pos);
-}
-
-// Inserts the string at pos and leaves the longest earlier match in matchLen/matchPos.
-void TLh5Encoder::Impl::insertNode() {
-  int q, r;
-  if (matchLen >= 4) {
-    // The string one byte after the previous match shares matchLen - 1 bytes with
-    // it: start from the node that prefix reaches instead of from the root.
-    matchLen--;
-    r = (matchPos + 1) | kDicSize;
-    while ((q = parent[r]) == kNil) r = next[r];
-    while (level[q] >= matchLen) {
-      r = q;
-      q = parent[q];
-    }
-    startPath(q);
-  } else {
-    q = text[pos] + kDicSize;
-    startPath(q);
-    const int c = text[pos + 1];
-    if ((r = child(q, c)) == kNil) {
-      makeChild(q, c, pos);
-      matchLen = 1;
-      return;
-    }
-    matchLen = 2;
-  }
-  for (;;) {
-    int j;
-    if (r >= kDicSize) {
-      j = kMaxMatch;
-      matchPos = r;
-    } else {
-      j = level[r];
-      matchPos = positionOf(r);
-    }
-    if (matchPos >= pos) matchPos -= kDicSize;
-    const uint8_t* t1 = &text[pos + matchLen];
-    const uint8_t* t2 = &text[matchPos + matchLen];
-    while (matchLen < j) {
-      if (*t1 != *t2) {
-        split(r);
-        return;
-      }
-      matchLen++;
-      t1++;
-      t2++;
-    }
-    if (matchLen >= kMaxMatch) break;
-    pushHot(r);
-    q = r;
-    if ((r = child(q, *t1)) == kNil) {
-      makeChild(q, *t1, pos);
-      return;
-    }
-    matchLen++;
-  }
-  // A full-length match: the new position takes the old leaf's place; the old leaf
-  // keeps a link to it (next) for a later search that starts there.
-  int t = prev[r];
-  prev[pos] = t;
-  next[t] = pos;
-  t = next[r];
-  next[pos] = t;
-  prev[t] = pos;
-  parent[pos] = q;
-  parent[r] = kNil;
-  next[r] = pos;
-}
-
-// Removes the position leaving the window; an inner node left with one child merges with it.
-void TLh5Encoder::Impl::deleteNode() {
-  if (parent[pos] == kNil) return;
-  int r = prev[pos];
-  int s = next[pos];
-  next[r] = s;
-  prev[s] = r;
-  r = parent[pos];
-  parent[pos] = kNil;
-  if (r >= kDicSize || --childCount[r] > 1) return;
-  int t = positionOf(r);
-  if (t >= pos) t -= kDicSize;
-  s = child(r, text[t + level[r]]);
-  t = prev[s];
-  int u = next[s];
-  next[t] = u;
-  prev[u] = t;
-  t = prev[r];
-  next[t] = s;
-  prev[s] = t;
-  t = next[r];
-  prev[t] = s;
-  next[s] = t;
-  parent[s] = parent[r];
-  parent[r] = kNil;
-  if (hot[r]) {
-    hot[r] = 0;
-    chain[chainIdx[r]] = kNil;
-  }
-  next[r] = avail;
-  avail = r;
+  matchLen = best >= kThreshold ? best : 0;
 }
 
 void TLh5Encoder::Impl::getNextMatch() {
@@ -708,9 +532,9 @@ void TLh5Encoder::Impl::getNextMatch() {
     std::memmove(&text[0], &text[kDicSize], kDicSize + kMaxMatch);
     remainder += readInput(&text[kDicSize + kMaxMatch], kDicSize);
     pos = kDicSize;
+    base += kDicSize;
   }
-  deleteNode();
-  insertNode();
+  findMatch();
 }
 
 void TLh5Encoder::Impl::countTFreq() {
@@ -892,13 +716,14 @@ int64_t TLh5Encoder::Impl::run(const uint8_t* src, uint64_t srcSize, std::vector
   in = src;
   inLeft = src ? srcSize : 0;
 
-  initSlide();
   startHuf();
   std::memset(text, ' ', sizeof(text));
   remainder = readInput(&text[kDicSize], kDicSize + kMaxMatch);
   matchLen = 0;
   pos = kDicSize;
-  insertNode();
+  base = 0;
+  std::fill(std::begin(hashHead), std::end(hashHead), INT64_MIN / 2);
+  findMatch();
   if (matchLen > remainder) matchLen = static_cast<int>(remainder);
   while (remainder > 0 && !failed) {
     int lastLen = matchLen;

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/pixelPut.h"
 
@@ -114,6 +116,30 @@ void walkDot(TMTC& dst, float cx, float cy, float radius, float strength, Put pu
       dotRowWeights(weights, x0, n, dy, cx, radius, s16);
       for (int32_t i = 0; i < n; ++i)
         put(row + x0 + i, x0 + i, y, weights[i], x0 + i - r.x0 + ofs.x, y - r.y0 + ofs.y);
+    }
+  }
+}
+
+// The same walk for a blend that has a packed row and reads no source alpha: each chunk of
+// weights becomes a source run of the colour carrying its weights as alpha, blended at
+// full opacity, where the row's weight opacity*alpha/255 gives the weight back exactly.
+void walkDotRow(TMTC& dst, uint32_t colour, float cx, float cy, float radius, float strength, fptrBlendRow blend) {
+  sRect r;
+  TPoint ofs;
+  if (!(strength > 0) || !dabBounds(dst, r, ofs, cx, cy, radius)) return;
+  const fixp s16 = roundSingle(strength * 65536.0f);
+  constexpr int32_t kChunk = 256;
+  uint8_t weights[kChunk];
+  sBGRA src[kChunk];
+  const uint32_t rgb = colour & 0x00FFFFFFu;
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    const float dy = float(y) + 0.5f - cy;
+    sBGRA* row = dst.pixel(0, y);
+    for (int32_t x0 = r.x0; x0 < r.x1; x0 += kChunk) {
+      const int32_t n = std::min(kChunk, r.x1 - x0);
+      dotRowWeights(weights, x0, n, dy, cx, radius, s16);
+      for (int32_t i = 0; i < n; ++i) src[i] = sBGRA::fromU32(rgb | uint32_t(weights[i]) << 24);
+      blend(row + x0, src, size_t(n), 255);
     }
   }
 }
@@ -267,6 +293,10 @@ void drawDotOnImage(TMTC& dst, uint32_t colour, float cx, float cy, float radius
   // The plain forwarder installed: call its put directly, one indirect call less per pixel.
   if (put == SetPixel4ViaCallback) {
     const fptrPixelPut4core blend = currentPixelPut4();
+    // The pass-through mix weighs by the source alpha itself; every other row kernel
+    // ignores it.
+    if (blend != mixPASSTHROUGH && blend != mixPASSTHROUGH_Old)
+      if (const fptrBlendRow row = findBlendRow(blend)) return walkDotRow(dst, colour, cx, cy, radius, strength, row);
     walkDot(
         dst, cx, cy, radius, strength,
         [colour, blend](sBGRA* p, int32_t, int32_t, uint8_t w, int32_t, int32_t) { blend(p, colour, w); });

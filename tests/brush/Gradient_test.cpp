@@ -232,6 +232,36 @@ TEST(Gradation, DrawnPixelsMatchTheColourAtEachPoint) {
   }
 }
 
+TEST(Gradation, LevelAndUprightLinearRowsMatchTheColourAtEachPoint) {
+  // Level gradients repeat one row and upright ones fill each row with one colour; both
+  // must still agree with getColor, for whole and fractional ends, across the start row
+  // and column, under every repetition and map.
+  CColorSlotGroup g = rgb();
+  struct Case {
+    TPoint p0, p1;
+  };
+  const Case cases[] = {
+      {fx(10, 20), fx(50, 20)},                                            // level
+      {fx(10, 20), TPoint{50 * 65536 + 999, 20 * 65536}},                  // level, fractional end
+      {TPoint{10 * 65536 + 321, 20 * 65536 + 77}, fx(3, 20)},              // level backwards
+      {fx(10, 20), fx(10, 45)},                                            // upright
+      {TPoint{10 * 65536, 20 * 65536 + 40000}, TPoint{10 * 65536, 3 * 65536}},  // upright, up
+  };
+  for (const Case& c : cases)
+    for (int map : {gmNormal, gmReturn})
+      for (int rep : {grTimes, grEndless}) {
+        CGradation gr(c.p0, &g, c.p1);
+        ASSERT_TRUE(gr.setGradType(gtLinear, map, rep, 2));
+        gr.setPos(c.p0, c.p1);
+        TMTC tc(61, 64);
+        gr.drawGradation(tc, {0, 0, 61, 64});
+        for (int32_t y = 0; y < 64; ++y)
+          for (int32_t x = 0; x < 61; ++x)
+            ASSERT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), gradWordToBGRA(gr.getColor(TPoint{x, y})))
+                << c.p0.x << "," << c.p0.y << " " << x << "," << y << " map " << map << " rep " << rep;
+      }
+}
+
 // ---------------------------------------------------------------- editor operations
 
 TEST(GradientEditor, InsertMovesTheFollowingStopsAndPlacesTheNewOne) {

@@ -12,6 +12,7 @@
 #include "ZvTest.h"
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
+#include "pixels/ColorMath.h"
 
 namespace {
 
@@ -40,6 +41,40 @@ const RowKernel kRowKernels[] = {
     {"bltHUE", zv::bltHUE, false, false},
     {"mixHUE", zv::mixHUE, true, false},
     {"bltPASSTHROUGH", zv::bltPASSTHROUGH, false, true},
+    {"mixPASSTHROUGH", zv::mixPASSTHROUGH, true, true},
+    {"bltADD", zv::bltADD, false, true},
+    {"mixADD", zv::mixADD, true, true},
+    {"bltSUB", zv::bltSUB, false, true},
+    {"mixSUB", zv::mixSUB, true, true},
+    {"bltSUBNEG", zv::bltSUBNEG, false, true},
+    {"mixSUBNEG", zv::mixSUBNEG, true, true},
+    {"bltHARDLIGHT", zv::bltHARDLIGHT, false, true},
+    {"mixHARDLIGHT", zv::mixHARDLIGHT, true, true},
+    {"bltEXCLUSION", zv::bltEXCLUSION, false, true},
+    {"mixEXCLUSION", zv::mixEXCLUSION, true, true},
+    {"bltDARK", zv::bltDARK, false, true},
+    {"mixDARK", zv::mixDARK, true, true},
+    {"bltLIGHT", zv::bltLIGHT, false, true},
+    {"mixLIGHT", zv::mixLIGHT, true, true},
+    {"bltBURN", zv::bltBURN, false, true},
+    {"mixBURN", zv::mixBURN, true, true},
+    {"bltDODGE", zv::bltDODGE, false, true},
+    {"mixDODGE", zv::mixDODGE, true, true},
+    {"bltLINEARLIGHT", zv::bltLINEARLIGHT, false, true},
+    {"mixLINEARLIGHT", zv::mixLINEARLIGHT, true, true},
+    {"bltVIVIDLIGHT", zv::bltVIVIDLIGHT, false, true},
+    {"mixVIVIDLIGHT", zv::mixVIVIDLIGHT, true, true},
+    {"bltPINLIGHT", zv::bltPINLIGHT, false, true},
+    {"mixPINLIGHT", zv::mixPINLIGHT, true, true},
+    {"bltSATURATION", zv::bltSATURATION, false, false},
+    {"mixSATURATION", zv::mixSATURATION, true, false},
+    {"bltSATURATION_Old", zv::bltSATURATION_Old, false, false},
+    {"mixSATURATION_Old", zv::mixSATURATION_Old, true, false},
+    {"bltCOLOR", zv::bltCOLOR, false, false},
+    {"mixCOLOR", zv::mixCOLOR, true, false},
+    {"bltLUMINOSITY", zv::bltLUMINOSITY, false, false},
+    {"mixLUMINOSITY", zv::mixLUMINOSITY, true, false},
+    {"blendPixel", zv::blendPixel, false, true},
 };
 
 // Which instruction set the sweeps test: each one the processor has, in turn.
@@ -120,7 +155,7 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
     EXPECT_NE(zv::findBlendRowSSE2(k.kernel), nullptr) << k.name;
     EXPECT_NE(zv::findBlendRow(k.kernel), nullptr) << k.name;
   }
-  EXPECT_EQ(zv::findBlendRow(zv::mixBURN), nullptr);
+  EXPECT_EQ(zv::findBlendRow(zv::mixPASSTHROUGH_Old), nullptr);
   // The widest row the processor has; a kernel without one there takes the next.
   if (zv::cpuHasAVX512()) {
     EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX512(zv::mixSTD));
@@ -133,8 +168,8 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
   }
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
-  zv::blendRow(zv::mixBURN, a.data(), src.data(), a.size(), 200);
-  zv::blendRowScalar(zv::mixBURN, b.data(), src.data(), b.size(), 200);
+  zv::blendRow(zv::mixPASSTHROUGH_Old, a.data(), src.data(), a.size(), 200);
+  zv::blendRowScalar(zv::mixPASSTHROUGH_Old, b.data(), src.data(), b.size(), 200);
   EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
 }
 
@@ -195,9 +230,9 @@ TEST(BlendRows, MixRowsEqualTheScalarKernelForEveryPairOfAlphas) {
   }
 }
 
-// Hue: every source colour against a random destination, and every destination colour
+// The non-separable modes: every source colour against a random destination, and every destination colour
 // against a random source; weights and destination alphas random, edge values included.
-TEST(BlendRows, HueRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
+TEST(BlendRows, NonSeparableRowsEqualTheScalarKernelOverEveryColourOfEitherSide) {
   const uint32_t rows = zvtest::exhaustive() ? 256 : 3;
   for (const auto& [isa, finder] : instructionSets()) {
     g_finder = finder;

@@ -167,6 +167,45 @@ TEST(Lh5RoundTrip, ManyBlocksOfMixedDataAcrossWindowSlides) {
   EXPECT_EQ(out, in);
 }
 
+TEST(Lh5RoundTrip, RepeatsAtTheEdgeOfTheWindowAndCrowdedChains) {
+  // A random block repeated at a period: periods the window reaches are found (the
+  // stream is a fraction of the input), longer ones are not, and all come back. The
+  // last case gives every position the same three-byte start with a different
+  // continuation, so the chains are long and the longest match lies deep in them.
+  struct Case {
+    size_t period;
+    bool reachable;
+  };
+  const Case cases[] = {{1, true}, {3, true}, {1000, true}, {2047, true}, {2048, false}, {2049, false}, {4095, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    zvtest::TestRng rng(c.period);
+    Bytes block(c.period);
+    for (auto& b : block) b = rng.byte();
+    Bytes in;
+    while (in.size() < 60000) in.insert(in.end(), block.begin(), block.end());
+    const Bytes stream = encode(in);
+    Bytes out;
+    ASSERT_EQ(decode(stream, in.size(), out), 0);
+    ASSERT_EQ(out, in);
+    if (c.reachable)
+      EXPECT_LT(stream.size(), c.period + in.size() / 20);
+    else
+      EXPECT_GT(stream.size(), in.size() / 2);
+  }
+  zvtest::TestRng rng(5);
+  Bytes in;
+  while (in.size() < 50000) {
+    in.insert(in.end(), {'a', 'b', 'c'});
+    for (int k = 0; k < 5; ++k) in.push_back(static_cast<uint8_t>('0' + rng.below(3)));
+  }
+  const Bytes stream = encode(in);
+  Bytes out;
+  ASSERT_EQ(decode(stream, in.size(), out), 0);
+  EXPECT_EQ(out, in);
+  EXPECT_LT(stream.size(), in.size() / 3);
+}
+
 TEST(Lh5Encoder, MemoryBufferGrowsBy4096AndStreamModeGivesTheSameBytes) {
   const Bytes in = makeData("random", 9000, 5);
   zv::TLh5Encoder enc;

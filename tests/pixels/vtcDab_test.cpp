@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "ZvTest.h"
+#include "pixels/BlendKernels.h"
+#include "pixels/ColorMath.h"
 #include "pixels/pixelPut.h"
 
 using namespace zv;
@@ -135,6 +138,49 @@ TEST_F(Dab, CanvasDotGoesThroughTheCurrentPut) {
   drawDotOnTTC(canvas, 0xFF0000FFu, 5.5f, 5.5f, 1.0f, 1.0f);
   ASSERT_EQ(gCalls.size(), 9u);  // bounds floor(4.5) .. ceil(6.5): (4, 4, 7, 7)
   EXPECT_EQ(gPixels.front(), canvas.pixel(4, 4));
+}
+
+// A dab through the plain forwarder gives, for every blend, what the blend gives pixel by
+// pixel at the dot's weights (blends with a packed row take it, a colour's own alpha
+// included, and the source-alpha-weighted pass-through its own walk).
+TEST_F(Dab, ImageDotEqualsTheBlendAtEachWeightForEveryKernel) {
+  const fptrPixelPut4core kernels[] = {mixSTD, bltSTD, blendPixel, mixMUL, mixADD, mixSUBNEG, mixSCR, mixHUE,
+                                       mixLUMINOSITY, mixVIVIDLIGHT, mixPASSTHROUGH, mixPASSTHROUGH_Old};
+  pixelPutState().pixel4 = SetPixel4ViaCallback;
+  zvtest::TestRng rng(31);
+  TMTC base(70, 50);
+  for (int32_t y = 0; y < 50; ++y)
+    for (int32_t x = 0; x < 70; ++x) {
+      sBGRA p = sBGRA::fromU32(static_cast<uint32_t>(rng.next()));
+      if (x % 7 == 0) p.A = 0;
+      if (x % 5 == 0) p.A = 255;
+      *base.pixel(x, y) = p;
+    }
+  for (size_t k = 0; k < std::size(kernels); ++k)
+    for (const uint32_t colour : {0x80C03010u, 0xFF2050F0u}) {
+      setCurrentPixelPut4(kernels[k]);
+      TMTC got(70, 50), want(70, 50);
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 70; ++x) *got.pixel(x, y) = *want.pixel(x, y) = *base.pixel(x, y);
+      // Large enough for two weight chunks a row, and clipped by the right edge.
+      drawDotOnImage(got, colour, 40.3f, 24.6f, 300.0f, 0.8f);
+      drawDotOnImage(got, colour, 66.7f, 10.2f, 9.5f, 1.0f);
+      for (const auto& [cx, cy, rad, st] :
+           {std::tuple{40.3f, 24.6f, 300.0f, 0.8f}, std::tuple{66.7f, 10.2f, 9.5f, 1.0f}}) {
+        sRect r;
+        TPoint ofs;
+        ASSERT_TRUE(dabBounds(want, r, ofs, cx, cy, rad));
+        std::vector<uint8_t> w(size_t(r.x1 - r.x0));
+        for (int32_t y = r.y0; y < r.y1; ++y) {
+          dotRowWeightsScalar(w.data(), r.x0, r.x1 - r.x0, float(y) + 0.5f - cy, cx, rad,
+                              roundSingle(st * 65536.0f));
+          for (int32_t x = r.x0; x < r.x1; ++x) kernels[k](want.pixel(x, y), colour, w[size_t(x - r.x0)]);
+        }
+      }
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 70; ++x)
+          ASSERT_EQ(got.pixel(x, y)->u32(), want.pixel(x, y)->u32()) << "kernel " << k << " at " << x << "," << y;
+    }
 }
 
 TEST_F(Dab, PenTipDotTakesTheColourUnderEachPixel) {
