@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DocScript.h"
+#include "brush/Stroke6.h"
 #include "document/Paper.h"
 
 namespace {
@@ -73,11 +74,16 @@ Result layerFill(Context& c, const Args& a, std::string& why) {
   if (i >= c.paper.getLayerCount() || c.paper.getLayerData(i)->layerType() != ltRaster) return kRefused;
   TStroke& pen = scriptPen(c.paper);
   const uint32_t old = pen.DrawColor();
+  // The fill hands the pen's colour to the brush as well: both go back, or the next
+  // stroke would paint in the fill's colour.
+  TStrokeManager* m = c.paper.getStrokeMngr6();
+  const uint32_t brushFg = m ? m->Parameter().color.u32() : 0, brushBg = m ? m->Parameter().bgcolor.u32() : 0;
   pen.SetDrawColor(col & 0xFFFFFFu);
   // The box fill takes its two corner pixels, both filled.
   const bool ok = c.paper.eventFillRect(c.paper.FlowImage(), i, TPointF{float(x), float(y)},
                                         TPointF{float(x + w - 1), float(y + h - 1)}, true, true);
   pen.SetDrawColor(old);
+  if (m) c.paper.SetBrushColor(brushFg, brushBg);
   return done(ok);
 }
 

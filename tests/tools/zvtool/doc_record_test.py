@@ -50,6 +50,22 @@ class RecordedScripts(unittest.TestCase):
         self.doc("paper 48 32\nlayer-fill 0 FF0000 4 4 10 8\nundo\n", record=False)
         self.assertEqual(self.picture("live.bmp").getpixel((5, 5)), (255, 255, 255))
 
+    def test_stroke_after_layer_fill_keeps_the_brush_colour(self):
+        # The fill's colour is for that fill alone: a later stroke paints in the brush's,
+        # as the same stroke does with no fill before it.
+        head = "paper 64 32\nbrush mode=1 diameter=12 opacity=100 hardness=1 color=0xFF203060\n"
+        stroke = "stroke 10 20 1 50 20 1 50 20 0\n"
+        self.doc(head + stroke, record=False)
+        alone = self.picture("live.bmp")
+        self.doc(head + "layer-fill 0 80C020 2 2 6 6\n" + stroke)
+        zvtool("replay", self.p("r.ze6"), self.p("replay.bmp"))
+        live = self.picture("live.bmp")
+        self.assertEqual(live.tobytes(), self.picture("replay.bmp").tobytes())
+        self.assertEqual(live.getpixel((4, 4)), (0x80, 0xC0, 0x20))
+        below = (0, 10, 64, 32)
+        self.assertNotEqual(alone.getpixel((30, 20)), (255, 255, 255))
+        self.assertEqual(live.crop(below).tobytes(), alone.crop(below).tobytes())
+
     def test_unrecorded_line_is_refused_only_when_recording(self):
         script = "paper 32 32\nrulers-initial 0\n"
         rc, _, err = self.doc(script, check=False)
