@@ -5,6 +5,7 @@
 // own managers with the settings their status records carried; a stroke of the
 // classic pen stops the playback with that generation's begin named.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "brush/Stroke.h"
@@ -120,7 +121,12 @@ uint32_t CEventPlayer::replayPoints(uint32_t from, uint32_t count) {
 // The fourth- and fifth-generation settings as their status records left them.
 void CEventPlayer::applyOlderPenRecords(int32_t gen) {
   SPenGenStatus s;
-  auto take = [this](uint8_t code, void* to, size_t n) { std::memcpy(to, pen4Records[code], n); };
+  auto take = [this](uint8_t code, void* to, size_t n) {
+    size_t len = 0;
+    const void* from = penGenRecord(code, len);
+    std::memset(to, 0, n);
+    if (from != nullptr) std::memcpy(to, from, std::min(n, len));
+  };
   const uint8_t base = gen == 4 ? 48 : 64;
   take(base, &s.map, sizeof s.map);
   take(gen == 4 ? 52 : 66, &s.param, sizeof s.param);
