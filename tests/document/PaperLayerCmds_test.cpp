@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "levelCheck.h"
 #include "paperHash.h"
 #include "selection/SelectMove.h"
 
@@ -865,4 +866,15 @@ TEST(PaperLayerCmds, MovedAreaKeepsItsAlpha) {
       EXPECT_EQ(c & 0xFFFFu, 0u);
     }
   }
+}
+
+// A set's mask filled through its begin entry: the reduced levels of the mask, which
+// lives on the end entry, follow the fill.
+TEST(PaperLayerCmds, MaskFillThroughASetsBeginEntryRebuildsItsLevels) {
+  Doc d;
+  ASSERT_TRUE(d.p.EventLayerMaskCreate(5, lmReveal, true));
+  ASSERT_TRUE(d.p.EventLayermaskFill(d.p.FlowImage(), 3, 100, true));
+  std::string where;
+  EXPECT_TRUE(zvtest::maskLevelsAreFresh(*d.L.getLayer(5), where)) << where;
+  EXPECT_EQ(d.L.getLayer(5)->GetLayerMask(2)->getColor(1, 1) & 0xFF, 100u);
 }

@@ -613,8 +613,9 @@ void CLayerData::UpdateMaskMipmapCaches() {
 }
 
 void CLayerData::UpdateMaskMipmapCaches(sRect r) {
+  if (&maskOwner() != this) return maskOwner().UpdateMaskMipmapCaches(r);
   auto& ms = FLayerMask.Masks;
-  if (ms.empty() || FLayerType == ltSetBegin) return;
+  if (ms.empty()) return;
   if (!clipRectToSize(r, {ms[0]->Width(), ms[0]->Height()})) return;
   const int32_t u = ms[0]->BlockUnitSize();
   const sSize size{ms[0]->Width(), ms[0]->Height()};
