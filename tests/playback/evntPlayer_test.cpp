@@ -1316,7 +1316,8 @@ TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
 
 namespace {
 
-// A set entry's pair is the other end, names it back and has the same flags.
+// A set entry's pair is the other end, names it back and has the same visibility, opacity,
+// clipping and mode (the flags the setters pass on to the pair).
 std::string setPairFault(TPaper& p) {
   for (int32_t i = 0; i < p.getLayerCount(); ++i) {
     CLayerData& l = *p.getLayerData(i);
@@ -1325,9 +1326,13 @@ std::string setPairFault(TPaper& p) {
     const std::string at = " at " + std::to_string(i);
     if (!o) return "unpaired" + at;
     if (o->layerSetPair() != &l || o->layerType() == l.layerType()) return "crossed pair" + at;
-    if (o->Visible() != l.Visible() || o->Opacity() != l.Opacity() || o->Locked() != l.Locked() ||
-        o->isClipped() != l.isClipped() || o->MaskProtected() != l.MaskProtected() || o->GetMode() != l.GetMode())
-      return "pair flags differ" + at;
+    int32_t j = 0;
+    while (j < p.getLayerCount() && p.getLayerData(j) != o) ++j;
+    if ((l.layerType() == ltSetBegin) != (i < j)) return "set end below its begin" + at;
+    if (o->Visible() != l.Visible()) return "pair visibility differs" + at;
+    if (o->Opacity() != l.Opacity()) return "pair opacity differs" + at;
+    if (o->isClipped() != l.isClipped()) return "pair clipping differs" + at;
+    if (o->GetMode() != l.GetMode()) return "pair mode differs" + at;
   }
   return {};
 }
@@ -1481,6 +1486,7 @@ TEST(EventPlayerSequences, RandomEditingReplaysUndoesAndReopensAlike) {
       SCOPED_TRACE(log);
       const std::string pairs = setPairFault(a);
       ASSERT_EQ(pairs, "");
+      ASSERT_TRUE(a.__getLayerMngr()->checkLayerSetPairs());
       ASSERT_EQ(a.__getEventMngr()->getUndoCnt() - a.__getUndoMngr()->getUndoCnt(), unpaired);
       if (!done) continue;
       if (ut & udutCanvas) {
