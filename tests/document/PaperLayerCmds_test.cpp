@@ -878,3 +878,23 @@ TEST(PaperLayerCmds, MaskFillThroughASetsBeginEntryRebuildsItsLevels) {
   EXPECT_TRUE(zvtest::maskLevelsAreFresh(*d.L.getLayer(5), where)) << where;
   EXPECT_EQ(d.L.getLayer(5)->GetLayerMask(2)->getColor(1, 1) & 0xFF, 100u);
 }
+
+// Moving entries in the list never leaves a set's end below its begin: such a move is
+// refused whole, and a saved document would otherwise lose the set.
+TEST(PaperLayerCmds, LayerMovesKeepSetsInOrder) {
+  const struct {
+    std::vector<int32_t> list;
+    int32_t dst;
+  } cases[] = {{{5}, 0}, {{3}, 7}, {{4, 5}, 0}, {{3}, 6}, {{5}, 2}, {{3, 6}, 7}, {{5}, 5}, {{3}, 3}, {{4, 5}, 5}, {{3, 4}, 4}, {{3}, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.list) + " to " + std::to_string(c.dst));
+    Doc d;
+    const uint64_t before = docHash(d);
+    const uint32_t logged = d.logged();
+    if (!d.p.EventMultipleLayersInsert(d.p.FlowImage(), c.list, c.dst, true)) {
+      EXPECT_EQ(docHash(d), before);
+      EXPECT_EQ(d.logged(), logged);
+    }
+    EXPECT_TRUE(d.L.checkLayerSetPairs());
+  }
+}
