@@ -152,8 +152,10 @@ void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {
   // The last pixel of a reduced level also covers layer pixels just past the paper's
   // edge (up to the smallest level's footprint), so an edit there still changes it.
   const int32_t reach = 1 << (kMergedLevels - 1);
-  const sRect covered{0, 0, int32_t((int64_t(m_paperSize.x) + reach - 1) / reach * reach),
-                      int32_t((int64_t(m_paperSize.y) + reach - 1) / reach * reach)};
+  sRect covered{0, 0, int32_t((int64_t(m_paperSize.x) + reach - 1) / reach * reach),
+                int32_t((int64_t(m_paperSize.y) + reach - 1) / reach * reach)};
+  // A layer off the grid reaches one reduced pixel further, up to the smallest level's footprint.
+  if (levelHasShiftedLayers(1)) covered = {-reach, -reach, covered.x1 + reach, covered.y1 + reach};
   if (!intersectRect(r, covered)) return;
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     sBox b{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};

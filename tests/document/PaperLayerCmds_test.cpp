@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Paper.h"
+#include "levelCheck.h"
 #include "paperHash.h"
 #include "selection/SelectMove.h"
 
@@ -145,6 +146,8 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
       {"group out", [](Doc& d) { return d.p.eventLayerGroup(d.p.FlowImage(), 2, false, true); }},
       {"group in", [](Doc& d) { return d.p.eventLayerGroup(d.p.FlowImage(), 6, true, true); }},
       {"group visible", [](Doc& d) { return d.p.eventLayerGroupVisible(1, 2, false, true); }},
+      {"group visible of a set's begin entry",
+       [](Doc& d) { return d.p.eventLayerGroupVisible(3, 1, false, true); }},
       {"group insert", [](Doc& d) { return d.p.eventLayerGroupInsert(d.p.FlowImage(), 1, 2, 7, true); }},
       {"group delete", [](Doc& d) { return d.p.eventLayerGroupDelete(d.p.FlowImage(), 1, true); }},
       {"group bind", [](Doc& d) { return d.p.eventLayerGroupBind(d.p.FlowImage(), 1, 2, true); }},
@@ -173,6 +176,7 @@ TEST(PaperLayerCmds, DoUndoRedoRestoresExactStatesInStepWithTheLog) {
       {"unlink", [](Doc& d) { return d.p.eventLayerLink(2, 4, true); }},
       {"mask create hide", [](Doc& d) { return d.p.EventLayerMaskCreate(4, lmHide, true); }},
       {"mask create reveal", [](Doc& d) { return d.p.EventLayerMaskCreate(0, lmReveal, true); }},
+      {"mask create on a set's begin entry", [](Doc& d) { return d.p.EventLayerMaskCreate(3, lmHide, true); }},
       {"mask from transparency", [](Doc& d) { return d.p.EventLayerMaskCreateFromTransparency(4, true); }},
       {"set mask from transparency",
        [](Doc& d) { return d.p.EventLayerMaskCreateFromTransparency(5, true); }},
@@ -579,6 +583,10 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
          return d.p.eventLayerGroupMove(d.p.FlowImage(), 1, 2, {5, -3}, true);
        }},
       {"area drag", [](Doc& d) { return dragArea(d, false); }},
+      {"delete layer", [](Doc& d) { return d.p.EventLayerDelete(d.p.FlowImage(), 6, true); }},
+      {"add layer", [](Doc& d) { return d.p.eventLayerAdd(d.p.FlowImage(), LM_STD, true); }},
+      {"add filled layer",
+       [](Doc& d) { return d.p.eventLayerAddEx(d.p.FlowImage(), 2, 40, 30, LM_STD, 255, 0xFF102030u, "f", true, true); }},
   };
   for (const Cmd& c : cmds) {
     SCOPED_TRACE(c.name);
@@ -586,9 +594,11 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
     d.p.__getUndoMngr()->changeLimit(0, 0);
     const uint64_t before = docHash(d);
     const uint32_t logged = d.logged();
+    const int32_t names = d.L.totalNum;
     EXPECT_FALSE(c.run(d));
     EXPECT_EQ(docHash(d), before);
     EXPECT_EQ(d.logged(), logged);
+    EXPECT_EQ(d.L.totalNum, names);
     EXPECT_TRUE(d.L.checkLayerSetPairs());
   }
 }
@@ -855,5 +865,36 @@ TEST(PaperLayerCmds, MovedAreaKeepsItsAlpha) {
       EXPECT_GE((c >> 16) & 0xFF, 253u);
       EXPECT_EQ(c & 0xFFFFu, 0u);
     }
+  }
+}
+
+// A set's mask filled through its begin entry: the reduced levels of the mask, which
+// lives on the end entry, follow the fill.
+TEST(PaperLayerCmds, MaskFillThroughASetsBeginEntryRebuildsItsLevels) {
+  Doc d;
+  ASSERT_TRUE(d.p.EventLayerMaskCreate(5, lmReveal, true));
+  ASSERT_TRUE(d.p.EventLayermaskFill(d.p.FlowImage(), 3, 100, true));
+  std::string where;
+  EXPECT_TRUE(zvtest::maskLevelsAreFresh(*d.L.getLayer(5), where)) << where;
+  EXPECT_EQ(d.L.getLayer(5)->GetLayerMask(2)->getColor(1, 1) & 0xFF, 100u);
+}
+
+// Moving entries in the list never leaves a set's end below its begin: such a move is
+// refused whole, and a saved document would otherwise lose the set.
+TEST(PaperLayerCmds, LayerMovesKeepSetsInOrder) {
+  const struct {
+    std::vector<int32_t> list;
+    int32_t dst;
+  } cases[] = {{{5}, 0}, {{3}, 7}, {{4, 5}, 0}, {{3}, 6}, {{5}, 2}, {{3, 6}, 7}, {{5}, 5}, {{3}, 3}, {{4, 5}, 5}, {{3, 4}, 4}, {{3}, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.list) + " to " + std::to_string(c.dst));
+    Doc d;
+    const uint64_t before = docHash(d);
+    const uint32_t logged = d.logged();
+    if (!d.p.EventMultipleLayersInsert(d.p.FlowImage(), c.list, c.dst, true)) {
+      EXPECT_EQ(docHash(d), before);
+      EXPECT_EQ(d.logged(), logged);
+    }
+    EXPECT_TRUE(d.L.checkLayerSetPairs());
   }
 }

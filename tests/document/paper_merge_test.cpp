@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ZvTest.h"
+#include "../document/levelCheck.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
 #include "platform/Status.h"
@@ -463,50 +464,14 @@ TEST_F(PaperMerge, SetWithoutItsEndComposesNothingOfItsOwn) {
 
 }  // namespace
 
-namespace {
-
-// Every level of the merged pyramid, row by row.
-std::vector<uint32_t> mergedLevels(TPaper& q) {
-  std::vector<uint32_t> v;
-  for (int k = 0; k < kMergedLevels; ++k) {
-    const TTC& img = *q.GetMergedImage(k);
-    for (int32_t y = 0; y < img.height(); ++y)
-      for (int32_t x = 0; x < img.width(); ++x) v.push_back(img.getColor(x, y));
-  }
-  return v;
-}
-
-// A layer's reduced levels as building them again from its full-size image gives them.
-bool levelsAreFresh(CLayerData& l, std::string& where) {
-  std::vector<std::unique_ptr<CBlockVMTC>> fresh;
-  for (const auto& im : l.FImages) {
-    auto c = std::make_unique<CBlockVMTC>(im->Width(), im->Height(), im->BlockUnitSize());
-    fresh.push_back(std::move(c));
-  }
-  for (int32_t y = 0; y < l.FImages[0]->Height(); ++y)
-    for (int32_t x = 0; x < l.FImages[0]->Width(); ++x) fresh[0]->setPixel(x, y, l.FImages[0]->getColor(x, y));
-  CLayerData::updateMipmapCaches(fresh, sRect{0, 0, fresh[0]->Width(), fresh[0]->Height()}, false);
-  for (size_t k = 1; k < fresh.size(); ++k)
-    for (int32_t y = 0; y < fresh[k]->Height(); ++y)
-      for (int32_t x = 0; x < fresh[k]->Width(); ++x) {
-        const uint32_t a = l.FImages[k]->getColor(x, y), b = fresh[k]->getColor(x, y);
-        if (a != b && ((a >> 24) || (b >> 24))) {
-          where = "level " + std::to_string(k) + " at " + std::to_string(x) + "," + std::to_string(y) + ": " +
-                  std::to_string(a) + " vs " + std::to_string(b);
-          return false;
-        }
-      }
-  return true;
-}
-
-}  // namespace
-
 // Moves that enlarge a layer, flips, canvas quarter turns and their undo and redo in
 // random order, on papers whose sides the level blocks do not divide: after every step
 // the merged pyramid the window keeps up to date (partial updates over the step's
 // rectangle) is the one a full merge gives, and every layer's reduced levels are the ones
 // built again from its full-size image.
 TEST_F(PaperMerge, UndoAndRedoLeaveThePyramidAFullMergeGives) {
+  using zvtest::levelsAreFresh;
+  using zvtest::mergedLevels;
   zvtest::TestRng rng(0x28);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "../document/levelCheck.h"
 #include "../document/paperHash.h"
 #include "../document/textOf.h"
+#include "ZvTest.h"
 #include "../events/FakeEventSource.h"
 #include "document/Paper.h"
 #include "events/textRecords.h"
@@ -1309,3 +1311,227 @@ TEST(EventPlayerOpened, AnOpenedDocumentsRecordingReplaysToItAndNoneIsMadeUp) {
 }
 
 }  // namespace
+
+// ---- random editing sequences ------------------------------------------------------
+
+namespace {
+
+// A set entry's pair is the other end, names it back and has the same visibility, opacity,
+// clipping and mode (the flags the setters pass on to the pair).
+std::string setPairFault(TPaper& p) {
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    CLayerData& l = *p.getLayerData(i);
+    if (l.layerType() != ltSetBegin && l.layerType() != ltSetEnd) continue;
+    CLayerData* o = l.layerSetPair();
+    const std::string at = " at " + std::to_string(i);
+    if (!o) return "unpaired" + at;
+    if (o->layerSetPair() != &l || o->layerType() == l.layerType()) return "crossed pair" + at;
+    int32_t j = 0;
+    while (j < p.getLayerCount() && p.getLayerData(j) != o) ++j;
+    if ((l.layerType() == ltSetBegin) != (i < j)) return "set end below its begin" + at;
+    if (o->Visible() != l.Visible()) return "pair visibility differs" + at;
+    if (o->Opacity() != l.Opacity()) return "pair opacity differs" + at;
+    if (o->isClipped() != l.isClipped()) return "pair clipping differs" + at;
+    if (o->GetMode() != l.GetMode()) return "pair mode differs" + at;
+  }
+  return {};
+}
+
+// The document's fingerprint without its active index, which undo and redo move.
+uint64_t hashNoActive(TPaper& p) {
+  CLayerMngr& L = *p.__getLayerMngr();
+  const int32_t a = L.getCurIndex();
+  L.FActiveIndex = 0;
+  const uint64_t h = zvtest::hashDoc(p);
+  L.FActiveIndex = a;
+  return h;
+}
+
+// A line per layer of what the fingerprint covers, to show where two documents part.
+std::string docText(TPaper& p) {
+  std::string s;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    CLayerData& l = *p.getLayerData(i);
+    zvtest::Hasher px, mk;
+    for (auto& img : l.FImages)
+      for (int32_t y = 0; y < img->Height(); ++y)
+        for (int32_t x = 0; x < img->Width(); ++x) px.put(img->getColor(x, y));
+    if (l.HasLayerMask())
+      for (auto& m : l.readLayerMaskData().Masks)
+        for (int32_t y = 0; y < m->Height(); ++y)
+          for (int32_t x = 0; x < m->Width(); ++x) mk.put(m->getColor(x, y));
+    s += std::to_string(i) + " " + l.title + " t" + std::to_string(l.layerType()) + " v" + std::to_string(l.Visible()) +
+         " o" + std::to_string(l.Opacity()) + " m" + std::to_string(int(l.GetMode())) + " p" +
+         std::to_string(l.MaskProtected()) + " l" + std::to_string(l.Locked()) + " c" + std::to_string(l.isClipped()) +
+         " g" + std::to_string(l.groupLevel) + " k" + std::to_string(l.linkIndex) + " at " +
+         std::to_string(l.ViewPos.x) + "," + std::to_string(l.ViewPos.y) + " " + std::to_string(l.viewSize.x) + "x" +
+         std::to_string(l.viewSize.y) + " px " + std::to_string(px.h) + " mask " + std::to_string(l.HasLayerMask());
+    if (l.HasLayerMask())
+      s += " " + std::to_string(l.readMaskViewPos().x) + "," + std::to_string(l.readMaskViewPos().y) + " d" +
+           std::to_string(l.readDefaultMaskValue()) + " e" + std::to_string(l.EnabledLayerMask()) + " " +
+           std::to_string(mk.h);
+    s += "\n";
+  }
+  s += "selections " + std::to_string(p.__getMaskMngr()->getMaskCount()) + " cur " +
+       std::to_string(p.__getMaskMngr()->getCurIndex()) + "\n";
+  return s;
+}
+
+Rec recordingOf(TPaper& a) {
+  CEventRecorder* rec = a.__getEventMngr();
+  Rec r;
+  r.b.resize(rec->CurLength());
+  EXPECT_EQ(rec->readData(0, r.b.data(), rec->CurLength()), rec->CurLength());
+  r.events = rec->EventCount();
+  return r.fin();
+}
+
+bool undoStep(TPaper& p, udUpdateType& ut, sRect& r) {
+  return p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), r, ut);
+}
+bool redoStep(TPaper& p, udUpdateType& ut, sRect& r) {
+  return p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), r, ut);
+}
+
+// One random command on the paper; name tells which, false when refused.
+bool randomCommand(TPaper& p, zvtest::TestRng& rng, std::string& name, udUpdateType& ut, sRect& r) {
+  const int32_t n = p.getLayerCount();
+  const auto idx = [&] { return int32_t(rng.below(uint32_t(n))); };
+  const auto some = [&] {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < n; ++i)
+      if (rng.below(3) == 0) v.push_back(i);
+    if (v.empty()) v.push_back(idx());
+    return v;
+  };
+  const auto pt = [&] { return TPointF{float(rng.below(50)) - 5, float(rng.below(40)) - 5}; };
+  TFlowImage* f = p.FlowImage();
+  const int32_t a = idx();
+  if (rng.below(3) == 0) p.EventLayerActive(f, a, emLayerImage);
+  switch (rng.below(30)) {
+    case 0: name = "add"; return p.eventLayerAdd(f, LM_STD, true);
+    case 1: name = "delete"; return p.EventLayerDelete(f, a, true);
+    case 2: name = "duplicate"; return p.eventLayerCopy(f, a, true);
+    case 3: name = "set create@" + std::to_string(a); return p.eventLayersetCreate(a, rng.below(2) ? LM_STD : LM_PASSTHROUGH, "", true);
+    case 4: name = "set delete"; return p.eventLayersetDelete(a, true);
+    case 5: name = "set duplicate"; return p.eventLayersetDuplicate(a, rng.below(2) != 0, true);
+    case 6: name = "set merge"; return p.eventLayersetMerge(a, 0xC0000, true);
+    case 7: name = "visible"; return p.EventLayerVisible(a, rng.below(2) != 0, true);
+    case 8: name = "opacity"; return p.EventLayerTrans(a, uint8_t(rng.below(256)), true);
+    case 9: name = "several opacity"; return p.EventMultipleLayersOpacity(some(), uint8_t(rng.below(256)), true);
+    case 10: name = "several lock"; return p.EventMultipleLayersLocked(some(), rng.below(2) != 0, true);
+    case 11: name = "several clip"; return p.EventMultipleLayersClipping(some(), rng.below(2) != 0, true);
+    case 12: {
+      name = "several protect";
+      const auto v = some();
+      return p.EventMultipleLayersMaskProtect(v, rng.below(2) != 0, true);
+    }
+    case 13:
+      name = "group visible";
+      return p.eventLayerGroupVisible(a, 1 + int32_t(rng.below(3)), rng.below(2) != 0, true);
+    case 14: name = "vis all"; return p.eventLayerVisAll(a, rng.below(2) != 0, true);
+    case 15: name = "vis flip"; return p.eventLayerVisFlip(a, true);
+    case 16: name = "merge visible"; return p.eventAllVisibleLayerMerge(f, rng.below(2) != 0, 0xC0000, true);
+    case 17: name = "merge down"; return p.EventLayerCombLower(f, a, true);
+    case 18:
+      name = "move";
+      return p.EventMultipleLayersMove(f, some(), int32_t(rng.below(21)) - 10, int32_t(rng.below(21)) - 10,
+                                       rng.below(2) != 0, true);
+    case 19: name = "flip"; return p.EventMultipleLayersTransform(some(), int32_t(rng.below(2)), false, true);
+    case 20:
+      name = "turn";
+      ut = udutCanvas;
+      return p.EventEditRotate(f, rng.below(2) == 0, true);
+    case 21: name = "fill rect"; return p.eventFillRect(f, a, pt(), pt(), true, true);
+    case 22: name = "fill all"; return p.eventFillAll(f, a, uint32_t(rng.next()) | 0x80000000u, true, true);
+    case 23:
+      name = "mask create@" + std::to_string(a);
+      return p.EventLayerMaskCreate(a, rng.below(2) ? lmReveal : lmHide, true);
+    case 24: name = "mask fill"; return p.EventLayermaskFill(f, a, uint8_t(rng.below(256)), true);
+    case 25:
+      name = "select rect";
+      return p.eventSelectRect(f, p.ActiveLayer(), pt(), pt(), eMaskAddType(rng.below(3)), true);
+    case 26: name = "select invert"; return p.eventSelectInvert(f, p.ActiveLayer(), true);
+    case 27: name = "reorder"; return p.EventMultipleLayersInsert(f, some(), idx(), true);
+    case 28: name = "undo"; return undoStep(p, ut, r);
+    default: name = "redo"; return redoStep(p, ut, r);
+  }
+}
+
+}  // namespace
+
+// Random editing sequences: after every step the set pairs hold, the window's partial
+// update of the merged pyramid equals a full merge, every layer's reduced levels equal a
+// rebuild, and the recording replayed into a new paper gives the same document (titles,
+// flags, pairs, pixels). At the end, undoing everything and redoing it gives the live
+// document back, and the saved document opens as the same document.
+TEST(EventPlayerSequences, RandomEditingReplaysUndoesAndReopensAlike) {
+  const std::string path = ::testing::TempDir() + "/sequence.zvi";
+  const int sequences = 40, steps = 30;
+  const auto sequence = [&](int s) {
+    zvtest::TestRng rng(0x2800 + uint64_t(s));
+    TPaper a(&headlessPaperHost(), 64, 64);
+    const int32_t pw = s % 2 ? 47 : 40, ph = s % 2 ? 33 : 30;
+    ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), pw, ph, pw, ph, 72, false, false), ST_OK);
+    a.makeMergedImage();
+    // The creation's own events have no undo step; every later command has both or neither.
+    const int32_t unpaired = a.__getEventMngr()->getUndoCnt() - a.__getUndoMngr()->getUndoCnt();
+    std::string log = "seed " + std::to_string(s) + ":";
+    for (int step = 0; step < steps; ++step) {
+      std::string name;
+      udUpdateType ut = 0;
+      sRect r{};
+      const bool done = randomCommand(a, rng, name, ut, r);
+      log += " " + name + (done ? "" : "(-)") + "#" + std::to_string(a.__getUndoMngr()->getUndoCnt());
+      SCOPED_TRACE(log);
+      const std::string pairs = setPairFault(a);
+      ASSERT_EQ(pairs, "");
+      ASSERT_TRUE(a.__getLayerMngr()->checkLayerSetPairs());
+      ASSERT_EQ(a.__getEventMngr()->getUndoCnt() - a.__getUndoMngr()->getUndoCnt(), unpaired);
+      if (!done) continue;
+      if (ut & udutCanvas) {
+        a.UpdateMergedImages(nullptr);
+      } else {
+        const sBox box = rectToBox(a.LastUpdateRect());
+        a.UpdateMergedImages(&box);
+      }
+      for (int32_t i = 0; i < a.getLayerCount(); ++i) {
+        std::string where;
+        ASSERT_TRUE(zvtest::levelsAreFresh(*a.getLayerData(i), where, false)) << "layer " << i << " " << where;
+        ASSERT_TRUE(zvtest::maskLevelsAreFresh(*a.getLayerData(i), where)) << "layer " << i << " " << where;
+      }
+      const std::vector<uint32_t> partial = zvtest::mergedLevels(a);
+      a.makeMergedImage();
+      ASSERT_EQ(partial, zvtest::mergedLevels(a)) << docText(a) << " rect " << a.LastUpdateRect().x0 << "," << a.LastUpdateRect().y0 << "," << a.LastUpdateRect().x1 << "," << a.LastUpdateRect().y1;
+      Play p(recordingOf(a));
+      ASSERT_EQ(+p.start(), +ersOK);
+      ASSERT_EQ(+p.toEnd(), +epsEnd) << p.pl->faultText();
+      ASSERT_EQ(titles(p.paper), titles(a));
+      ASSERT_EQ(hashNoActive(p.paper), hashNoActive(a)) << docText(p.paper) << "live:\n" << docText(a);
+      p.paper.makeMergedImage();
+      ASSERT_EQ(zvtest::mergedLevels(p.paper), zvtest::mergedLevels(a));
+    }
+    SCOPED_TRACE(log);
+    const uint64_t live = hashNoActive(a);
+    const std::string liveText = docText(a);
+    udUpdateType ut = 0;
+    sRect r{};
+    int undone = 0;
+    const int32_t held = a.__getUndoMngr()->getUndoCnt();
+    while (undoStep(a, ut, r)) ++undone;
+    EXPECT_EQ(undone, held);
+    for (int k = 0; k < undone; ++k) ASSERT_TRUE(redoStep(a, ut, r)) << k;
+    EXPECT_EQ(hashNoActive(a), live) << liveText << "after undo and redo:\n" << docText(a);
+    ASSERT_EQ(SaveDocumentFileStatus(path, a, defaultSaveFlags(a, true)), ST_OK);
+    TPaper b(&headlessPaperHost(), 64, 64);
+    ASSERT_EQ(LoadDocumentFile(path, b), ST_OK);
+    EXPECT_EQ(titles(b), titles(a));
+    EXPECT_EQ(setPairFault(b), "");
+    EXPECT_EQ(hashNoActive(b), hashNoActive(a));
+    a.makeMergedImage();
+    b.makeMergedImage();
+    EXPECT_EQ(zvtest::mergedLevels(b), zvtest::mergedLevels(a));
+  };
+  for (int s = 0; s < sequences; ++s) sequence(s);
+  std::remove(path.c_str());
+}

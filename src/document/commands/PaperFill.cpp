@@ -213,9 +213,12 @@ bool TPaper::eventFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1
       });
 }
 
+// The value filled with is the one recorded, so that a replay fills the mask alike.
 bool TPaper::eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPointF p1, uint8_t AValue,
                                bool AUndo) {
-  return fillFigure(
+  const uint8_t value = FFillMaskValue;
+  FFillMaskValue = AValue;
+  const bool ok = fillFigure(
       flow, idx, AUndo, 16, fillColor(),
       [&] { return eventRecorder->pushEventFillCmd(uint16_t(idx), AValue, p0.x, p0.y, p1.x, p1.y, 16); },
       [&](const SFillSetup& s, CDibCore& tc, sBox& box) {
@@ -224,6 +227,8 @@ bool TPaper::eventMaskFillRect(TFlowImage* flow, int32_t idx, TPointF p0, TPoint
         f.getUpdateBox(box);
         return f.boxFill(tc);
       });
+  FFillMaskValue = value;
+  return ok;
 }
 
 bool TPaper::EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t AFillValue, bool AUndo) {
@@ -233,12 +238,9 @@ bool TPaper::EventLayermaskFill(TFlowImage* AFlowImage, int32_t AIndex, uint8_t 
   const TPointF p1{float(int64_t(mp.x) + m_paperSize.x), float(int64_t(mp.y) + m_paperSize.y)};
   // The fill is of the layer mask whatever is being edited, with the value asked for.
   const TEditMode mode = FEditMode;
-  const uint8_t value = FFillMaskValue;
   FEditMode = emLayerMask;
-  FFillMaskValue = AFillValue;
   const bool ok = eventMaskFillRect(AFlowImage, AIndex, p0, p1, AFillValue, AUndo);
   FEditMode = mode;
-  FFillMaskValue = value;
   RefreshFlow(AFlowImage, ActiveLayer(), false, true);
   return ok;
 }

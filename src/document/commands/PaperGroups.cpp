@@ -87,6 +87,24 @@ bool TPaper::eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool und
     return false;
   layerMngr->changeVis(idx, cnt, vis);
   calcLayerGroupRect(idx, FLastUpdateRect);
+  // Every entry shown or hidden changes the picture, with the members of a set an entry of it
+  // stands for and the layers clipped to it, also beyond the group.
+  bool any = FLastUpdateRect.x1 > FLastUpdateRect.x0 && FLastUpdateRect.y1 > FLastUpdateRect.y0;
+  for (int32_t i = idx; i < idx + cnt; ++i) {
+    int32_t lo = i, hi = i;
+    const eLayerType t = getLayerData(i)->layerType();
+    if (t == ltSetBegin) hi = std::max(i, layerMngr->setEndOf(i));
+    if (t == ltSetEnd) lo = std::max(0, layerMngr->setBeginOf(i));
+    for (int32_t j = lo; j <= hi; ++j) {
+      const sRect r = layerClipGroupRect(j);
+      if (r.x1 <= r.x0 || r.y1 <= r.y0) continue;
+      if (any)
+        unionRect(FLastUpdateRect, r);
+      else
+        FLastUpdateRect = r;
+      any = true;
+    }
+  }
   return true;
 }
 

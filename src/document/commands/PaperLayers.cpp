@@ -151,10 +151,16 @@ bool TPaper::addLayerCommon(TFlowImage* flow, int32_t idx, int32_t w, int32_t h,
       img->shrinkMemory(true);
     }
   }
+  // A refused undo record refuses the add: no layer, no event, and the name goes back.
   if (undo) {
     CUndoHeld none;
-    pushUndo(none, udcnComplexAddLayer, r, ld->uniqueID, activeBefore, activeIdBefore, none, -1,
-             kind == 3 ? int32_t(emLayerImage) : -1);
+    if (!pushUndo(none, udcnComplexAddLayer, r, ld->uniqueID, activeBefore, activeIdBefore, none, -1,
+                  kind == 3 ? int32_t(emLayerImage) : -1)) {
+      DeleteLayer(r);
+      --layerMngr->totalNum;
+      layerMngr->setCurIndex(activeBefore);
+      return false;
+    }
   }
   if (filled) {
     ld->updateMipmapCaches(true);
@@ -240,16 +246,16 @@ bool TPaper::EventLayerDelete(TFlowImage* flow, int32_t index, bool undo) {
   // One half of a set alone would leave the other unpaired: sets go as a whole.
   if (!isPaintable(*ld)) return false;
   FLastUpdateRect = layerClipGroupRect(index);
-  bool pushed = false;
+  // A refused undo record refuses the delete, as every recorded command is all or nothing.
   if (undo) {
     CUndoHeld none;
-    pushed = pushUndo(none, udcnComplexDelLayer, index, ld->uniqueID, layerMngr->index2id(ActiveLayer()), 0,
-                      rectToBox(FLastUpdateRect), none);
-  }
-  if (pushed)
+    if (!pushUndo(none, udcnComplexDelLayer, index, ld->uniqueID, layerMngr->index2id(ActiveLayer()), 0,
+                  rectToBox(FLastUpdateRect), none))
+      return false;
     (void)layerMngr->removeAt(index).release();  // the record holds it
-  else
+  } else {
     DeleteLayer(index);
+  }
   EventLayerActive(flow, layerMngr->getCurIndex(), emLayerImage);
   if (undo && recording()) eventRecorder->pushEventLayerCmd(uint16_t(index), uint16_t(index), 1);
   return true;

@@ -170,6 +170,17 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
     return true;
   }();
   if (unchanged) return false;  // nothing moved: no record, no event
+  // A move that would part a set's entries from their order (an end below its begin, or
+  // sets crossing) is refused and the list goes back as it was.
+  if (!layerMngr->checkLayerSetPairs()) {
+    for (int32_t i = 0; i < int32_t(order->size()); ++i) {
+      const int32_t at = layerMngr->findLayer((*order)[size_t(i)]);
+      if (at != i && at >= 0) layerMngr->insertAt(i, layerMngr->removeAt(at).release());
+    }
+    layerMngr->renumberIndex();
+    FLastUpdateRect = {0, 0, 0, 0};
+    return false;
+  }
   if (AUndo) {
     CUndoHeld obj = holdUndoIdList(order.release()), none;
     pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none);

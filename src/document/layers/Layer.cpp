@@ -613,10 +613,12 @@ void CLayerData::UpdateMaskMipmapCaches() {
 }
 
 void CLayerData::UpdateMaskMipmapCaches(sRect r) {
+  if (&maskOwner() != this) return maskOwner().UpdateMaskMipmapCaches(r);
   auto& ms = FLayerMask.Masks;
-  if (ms.empty() || FLayerType == ltSetBegin) return;
+  if (ms.empty()) return;
   if (!clipRectToSize(r, {ms[0]->Width(), ms[0]->Height()})) return;
   const int32_t u = ms[0]->BlockUnitSize();
+  const sSize size{ms[0]->Width(), ms[0]->Height()};
   const int32_t c0 = r.x0 / u, c1 = (r.x1 - 1) / u, r0 = r.y0 / u, r1 = (r.y1 - 1) / u;
   for (size_t k = 1; k < ms.size(); ++k) {
     CBlockVCH& src = *ms[k - 1];
@@ -636,12 +638,29 @@ void CLayerData::UpdateMaskMipmapCaches(sRect r) {
         if (src.BlockUnitSize() != 2 * du || !dst.commitBlock(d)) continue;
         const TVChannel sv = src.blockView(s);
         const TVChannel dv = dst.blockView(d);
+        // A block reaching past the mask's last column or row reads the nearest mask pixel
+        // in place of what flips, turns or moves left there, so a level depends only on the mask.
+        const int32_t su = 2 * du;
+        const int32_t vx = std::clamp(ceilShift(size.x, int32_t(k) - 1) - bx * su, 1, su);
+        const int32_t vy = std::clamp(ceilShift(size.y, int32_t(k) - 1) - by * su, 1, su);
+        if (vx == su && vy == su) {
+          for (int32_t y = 0; y < du; ++y) {
+            const uint8_t* a = sv.byteAt(0, 2 * y);
+            const uint8_t* b = sv.byteAt(0, 2 * y + 1);
+            uint8_t* o = dv.byteAt(0, y);
+            for (int32_t x = 0; x < du; ++x)
+              o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]) >> 2);
+          }
+          continue;
+        }
         for (int32_t y = 0; y < du; ++y) {
-          const uint8_t* a = sv.byteAt(0, 2 * y);
-          const uint8_t* b = sv.byteAt(0, 2 * y + 1);
+          const uint8_t* a = sv.byteAt(0, std::min(2 * y, vy - 1));
+          const uint8_t* b = sv.byteAt(0, std::min(2 * y + 1, vy - 1));
           uint8_t* o = dv.byteAt(0, y);
-          for (int32_t x = 0; x < du; ++x)
-            o[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]) >> 2);
+          for (int32_t x = 0; x < du; ++x) {
+            const int32_t x0 = std::min(2 * x, vx - 1), x1 = std::min(2 * x + 1, vx - 1);
+            o[x] = uint8_t((a[x0] + a[x1] + b[x0] + b[x1]) >> 2);
+          }
         }
       }
   }
@@ -819,6 +838,8 @@ void CLayerData::finishNewMask() {
 }
 
 bool CLayerData::CreateLayerMask(TLayerMaskCreateType AType) {
+  // A set's mask lives on its end entry, which every reader asks.
+  if (&maskOwner() != this) return maskOwner().CreateLayerMask(AType);
   const uint8_t v = AType == lmHide ? 0 : 255;
   if (!newMaskLevels(viewSize.x, viewSize.y, kMaskBlockSize, kLayerLevels, v)) return false;
   FLayerMask.DefaultValue = v;
@@ -828,6 +849,7 @@ bool CLayerData::CreateLayerMask(TLayerMaskCreateType AType) {
 }
 
 bool CLayerData::CreateLayerMask(const CMaskData& ASrc, TLayerMaskCreateType AType) {
+  if (&maskOwner() != this) return maskOwner().CreateLayerMask(ASrc, AType);
   sRect sel;
   const bool any = ASrc.hasMask() && ASrc.getMaskEnbRect(sel);
   sRect area = rectOfSize(viewSize);
@@ -860,6 +882,7 @@ bool CLayerData::createMaskOverArea(sRect area, uint8_t fill) {
 }
 
 bool CLayerData::CreateLayerMask(const TChannel& ASrc, int32_t ADX, int32_t ADY, uint8_t AInitAlpha) {
+  if (&maskOwner() != this) return maskOwner().CreateLayerMask(ASrc, ADX, ADY, AInitAlpha);
   sRect area{ADX, ADY, ADX + ASrc.width(), ADY + ASrc.height()};
   unionRect(area, rectOfSize(viewSize));
   if (!createMaskOverArea(area, AInitAlpha)) return false;
@@ -870,6 +893,7 @@ bool CLayerData::CreateLayerMask(const TChannel& ASrc, int32_t ADX, int32_t ADY,
 }
 
 bool CLayerData::CreateLayerMask(int32_t AX, int32_t AY, uint8_t AInitAlpha) {
+  if (&maskOwner() != this) return maskOwner().CreateLayerMask(AX, AY, AInitAlpha);
   if (!newMaskLevels(AX, AY, kMaskBlockSize, kLayerLevels, AInitAlpha)) return false;
   FLayerMask.DefaultValue = AInitAlpha;
   FLayerMask.Link = FLayerMask.Enabled = true;
@@ -878,6 +902,7 @@ bool CLayerData::CreateLayerMask(int32_t AX, int32_t AY, uint8_t AInitAlpha) {
 }
 
 bool CLayerData::CreateLayerMask(TLayerMaskData* ASrc, int32_t ADX, int32_t ADY) {
+  if (&maskOwner() != this) return maskOwner().CreateLayerMask(ASrc, ADX, ADY);
   if (!ASrc || ASrc->Masks.empty()) return false;
   CBlockVCH& s0 = *ASrc->Masks[0];
   const TPoint at{ADX - ASrc->ViewPos.x, ADY - ASrc->ViewPos.y};
@@ -942,11 +967,13 @@ bool CLayerData::undoFlipMask(eUndoFlip how) {
 }
 
 void CLayerData::DeleteLayerMask() {
+  if (&maskOwner() != this) return maskOwner().DeleteLayerMask();
   FLayerMask.Masks.clear();
   FLayerMask.Preview.reset();
 }
 
 void CLayerData::DetachLayerMask(TLayerMaskData& out) {
+  if (&maskOwner() != this) return maskOwner().DetachLayerMask(out);
   out.Masks = std::move(FLayerMask.Masks);
   out.Preview = std::move(FLayerMask.Preview);
   out.ViewPos = FLayerMask.ViewPos;
@@ -958,6 +985,7 @@ void CLayerData::DetachLayerMask(TLayerMaskData& out) {
 }
 
 void CLayerData::AttachLayerMask(TLayerMaskData& data) {
+  if (&maskOwner() != this) return maskOwner().AttachLayerMask(data);
   FLayerMask = std::move(data);
 }
 

@@ -986,13 +986,16 @@ bool CUndoMngrEx::applyComplex(CUndoData& r, int32_t& idx, sBox& box) {
       auto* vis = r.dataPtr.as<std::vector<uint8_t>>();
       if (L->findLayer(r.layerID) < 0 || !vis) return false;
       const int32_t n = std::min({val(r, 1), L->getLayerCount(), int32_t(vis->size())});
+      // Every old flag is read before any is written: the setter of a set entry writes its
+      // pair too, which a swap in one pass would then read as its old value.
+      std::vector<uint8_t> was(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) was[size_t(i)] = L->getLayer(i)->Visible() ? 1 : 0;
       for (int32_t i = 0; i < n; ++i) {
         CLayerData* l = L->getLayer(i);
         if (cn != udcnComplexVisLayerGroup && l->layerType() == ltSetBegin) continue;
-        const bool was = l->Visible();
         l->setVisible((*vis)[size_t(i)] != 0);
-        (*vis)[size_t(i)] = was ? 1 : 0;
       }
+      std::copy(was.begin(), was.end(), vis->begin());
       toggle = false;
       idx = L->findLayer(r.layerID);
       r.getBox(box);
