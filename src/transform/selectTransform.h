@@ -220,6 +220,12 @@ class TSelectTransform {
                               int32_t AImageIndex);
   void CopyTransformMask(TChannel& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox, int32_t AShiftX,
                          int32_t AShiftY, int32_t AImageIndex);
+  // The layer (or its mask) with the selected part cut out and the transformed selected part
+  // laid over it in its new place; every box pixel is written where the layer has data.
+  void CopyTransformImageWithSelection(TMTC& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox,
+                                       int32_t AShiftX, int32_t AShiftY, int32_t AImageIndex);
+  void CopyTransformMaskWithSelection(TChannel& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox,
+                                      int32_t AShiftX, int32_t AShiftY, int32_t AImageIndex);
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
   void calcTransformRect(sRect& ARect) const;

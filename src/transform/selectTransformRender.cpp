@@ -23,7 +23,7 @@ using posmap::destRect;
 
 namespace {
 
-inline uint8_t div255(uint32_t x) { return uint8_t((uint64_t(x) * 32897u) >> 23); }
+inline uint8_t mulDiv255(uint32_t x) { return uint8_t((uint64_t(x) * 32897u) >> 23); }
 inline uint8_t lerp255(uint32_t a, uint32_t b, uint32_t w) {
   return uint8_t(std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255));
 }
@@ -436,6 +436,180 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
     }
   }
   // The anisotropic map replaced the corner map the integration image path reads.
+  if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
+}
+
+// ---- within a selection -------------------------------------------------------------------
+
+namespace {
+
+// s laid over d, s's alpha as its weight (straight colours).
+sBGRA over(sBGRA s, sBGRA d) {
+  if (s.A == 0) return d;
+  if (s.A == 255 || d.A == 0) return s;
+  const uint32_t sa = s.A, da = mulDiv255(uint32_t(d.A) * (255 - sa));
+  const uint32_t a = sa + da;
+  auto ch = [&](uint8_t cs, uint8_t cd) { return uint8_t((uint32_t(cs) * sa + uint32_t(cd) * da + a / 2) / a); };
+  return sBGRA{ch(s.B, d.B), ch(s.G, d.G), ch(s.R, d.R), uint8_t(a)};
+}
+
+}  // namespace
+
+void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, const sBox* box, int32_t sx,
+                                                       int32_t sy, int32_t L) {
+  if (!box || L != 0 || !S.imageTC || FMappingType != mmAnisotropic || !CMaskData::hasMask(FBaseMask.get())) return;
+  sRect b{box->x, box->y, box->x + box->w, box->y + box->h};
+  if (!intersect(b, {0, 0, D.width(), D.height()})) return;
+  if (!ensureRipmapMaps() || FRipmapArray.empty()) return;
+  if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0 || FMaps.FInfoPaperWide)
+    if (!CalcAllRipmapPos(FMaps.FMaxXRipmapLevel, FMaps.FMaxYRipmapLevel)) return;
+  CBlockVMTC& img = *S.imageTC;
+  CBlockVCH& sel = *FBaseMask->getMaskImage(0);
+  const TPoint vp = S.ViewPos, svp = FBaseMask->viewPosition();
+  sRect first;
+  calcFirstRect(first);
+  const int32_t fw = FFirstWidth, fh = FFirstHeight;
+  // Level (0, 0): the selected part of the layer under the first rectangle.
+  CBlockVMTC& L0 = *FRipmapArray[0];
+  L0.FillAll(0x00FFFFFFu);
+  const int32_t gw = std::min(fw, L0.Width()), gh = std::min(fh, L0.Height());
+  for (int32_t j = 0; j < gh; ++j)
+    for (int32_t i = 0; i < gw; ++i) {
+      const int32_t px = first.x0 + i, py = first.y0 + j;
+      const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
+      if (!s) continue;
+      sBGRA c = sBGRA::fromU32(img.getColor2(px + vp.x, py + vp.y));
+      c.A = mulDiv255(uint32_t(c.A) * s);
+      L0.setPixel(i, j, c.u32());
+    }
+  const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
+  const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
+  reduceGrid(
+      FRipmapArray, XC, U, V, sRect{0, 0, gw, gh}, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  const TPoint O{first.x0 * 64, first.y0 * 64};
+  const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
+  const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
+  const sRect& M = FMaps.FBoxRect;
+  const int64_t mw = int64_t(M.x1) - M.x0;
+  auto sample = [&](int32_t a, int32_t c, TPoint pos) {
+    sBGRA v = sBGRA::fromU32(0);
+    calcBicubicColor(v, *FRipmapArray[size_t(c) * size_t(XC) + size_t(a)], pos);
+    return v;
+  };
+  const int32_t iw = img.Width(), ih = img.Height();
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    const int64_t py = int64_t(y) + sy, my = py - M.y0;
+    const bool rowIn = my >= 0 && my < int64_t(M.y1) - M.y0;
+    for (int32_t x = b.x0; x < b.x1; ++x) {
+      const int64_t px = int64_t(x) + sx, mx = px - M.x0;
+      const bool in = rowIn && mx >= 0 && mx < mw;
+      const int64_t lx = px + vp.x, ly = py + vp.y;
+      const bool has = lx >= 0 && lx < iw && ly >= 0 && ly < ih;
+      if (!has && !in) continue;
+      sBGRA base = sBGRA::fromU32(has ? img.getColor(int32_t(lx), int32_t(ly)) : 0x00FFFFFFu);
+      if (has) {
+        const uint32_t s = sel.pixelGet2(int32_t(px + svp.x), int32_t(py + svp.y), 0);
+        base.A = mulDiv255(uint32_t(base.A) * (255 - s));
+      }
+      if (in) {
+        const TTransformInfo& t = FMaps.FTransformInfoArray[size_t(my * mw + mx)];
+        const int64_t cx = t.tiTransformCenter.x, cy = t.tiTransformCenter.y;
+        if (cx != kNoSource && cy != kNoSource && cx >= fx0 && cx < fx1 && cy >= fy0 && cy < fy1)
+          base = over(ripmapSample<sBGRA>(t, O, XC, YC, sample, mixColor), base);
+      }
+      *D.pixel(x, y) = base;
+    }
+    if (StopMergeFlag()) return;
+  }
+}
+
+void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S, const sBox* box, int32_t sx,
+                                                      int32_t sy, int32_t L) {
+  if (!box || L != 0 || !S.HasLayerMask() || FMappingType == mmNearestNeighbor ||
+      !CMaskData::hasMask(FBaseMask.get()))
+    return;
+  sRect b{box->x, box->y, box->x + box->w, box->y + box->h};
+  if (!intersect(b, {0, 0, D.width(), D.height()})) return;
+  sRect any;
+  if (!S.findMaskRect(any)) return;
+  if (!ensureRipmapMaps() || FRipmapMaskArray.empty() || FRipmapSelectionArray.empty()) return;
+  if (!FMaps.FAllPosCalculated || FMaps.FCalcPosIndex != 0 || FMaps.FInfoPaperWide || FMappingType != mmAnisotropic)
+    if (!CalcAllRipmapPos(FMaps.FMaxXRipmapLevel, FMaps.FMaxYRipmapLevel)) return;
+  CBlockVCH& mask = *S.GetFullLayerMask();
+  CBlockVCH& sel = *FBaseMask->getMaskImage(0);
+  const uint8_t def = S.readDefaultMaskValue();
+  const TPoint mvp = S.readMaskViewPos(), svp = FBaseMask->viewPosition();
+  sRect first;
+  calcFirstRect(first);
+  const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
+  const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
+  // Level (0, 0) of both grids: the mask's selected part (the rest at the default value) and
+  // the selection, under the first rectangle.
+  CBlockVCH& M0 = *FRipmapMaskArray[0];
+  CBlockVCH& S0 = *FRipmapSelectionArray[0];
+  auto fillWith = [](uint8_t v) {
+    return [v](CBlockVCH& l) {
+      sBox a{0, 0, l.Width(), l.Height()};
+      l.fillArea(a, v);
+    };
+  };
+  fillWith(def)(M0);
+  fillWith(0)(S0);
+  const int32_t gw = std::min(FFirstWidth, M0.Width()), gh = std::min(FFirstHeight, M0.Height());
+  for (int32_t j = 0; j < gh; ++j)
+    for (int32_t i = 0; i < gw; ++i) {
+      const int32_t px = first.x0 + i, py = first.y0 + j;
+      const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
+      const uint32_t k = mask.pixelGet2(px + mvp.x, py + mvp.y, def);
+      if (s) S0.setPixel(i, j, s);
+      M0.setPixel(i, j, mulDiv255(k * s + def * (255 - s)));
+    }
+  const sRect r0{0, 0, gw, gh};
+  auto rx = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceX(d, s, r); };
+  auto ry = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceY(d, s, r); };
+  auto rxy = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceXY(d, s, r); };
+  reduceGrid(FRipmapMaskArray, XC, U, V, r0, fillWith(def), rx, ry, rxy);
+  reduceGrid(FRipmapSelectionArray, XC, U, V, r0, fillWith(0), rx, ry, rxy);
+  const TPoint O{first.x0 * 64, first.y0 * 64};
+  const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
+  const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
+  const sRect& MB = FMaps.FBoxRect;
+  const int64_t mw = int64_t(MB.x1) - MB.x0;
+  auto sampleOf = [&](std::vector<std::unique_ptr<CBlockVCH>>& G, uint8_t outside) {
+    return [&G, outside, XC](int32_t a, int32_t c, TPoint pos) {
+      uint8_t v = outside;
+      calcBicubicValue(v, *G[size_t(c) * size_t(XC) + size_t(a)], pos.x, pos.y, outside);
+      return v;
+    };
+  };
+  const auto sampleMask = sampleOf(FRipmapMaskArray, def);
+  const auto sampleSel = sampleOf(FRipmapSelectionArray, 0);
+  const int32_t kw = mask.Width(), kh = mask.Height();
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    const int64_t py = int64_t(y) + sy, my = py - MB.y0;
+    const bool rowIn = my >= 0 && my < int64_t(MB.y1) - MB.y0;
+    for (int32_t x = b.x0; x < b.x1; ++x) {
+      const int64_t px = int64_t(x) + sx, mx = px - MB.x0;
+      const int64_t kx = px + mvp.x, ky = py + mvp.y;
+      if (kx < 0 || kx >= kw || ky < 0 || ky >= kh) continue;  // no mask there: left alone
+      uint32_t k = mask.pixelGet2(int32_t(kx), int32_t(ky), def);
+      const uint32_t s = sel.pixelGet2(int32_t(px + svp.x), int32_t(py + svp.y), 0);
+      k = mulDiv255(s * def + (255 - s) * k);
+      if (rowIn && mx >= 0 && mx < mw) {
+        const TTransformInfo& t = FMaps.FTransformInfoArray[size_t(my * mw + mx)];
+        const int64_t cx = t.tiTransformCenter.x, cy = t.tiTransformCenter.y;
+        if (cx != kNoSource && cy != kNoSource && cx >= fx0 && cx < fx1 && cy >= fy0 && cy < fy1) {
+          const uint8_t mS = ripmapSample<uint8_t>(t, O, XC, YC, sampleMask, lerp255);
+          const uint8_t sS = ripmapSample<uint8_t>(t, O, XC, YC, sampleSel, lerp255);
+          k = lerp255(k, mS, sS);
+        }
+      }
+      *D.byteAt(x, y) = uint8_t(k);
+    }
+  }
   if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
 }
 

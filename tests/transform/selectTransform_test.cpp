@@ -607,5 +607,29 @@ TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
   EXPECT_FALSE(p.x0 == r.x0 && p.y0 == r.y0 && p.x1 == r.x1 && p.y1 == r.y1) << "the projective bounds differ";
 }
 
+TEST(TransformRender, WithinASelectionCutsOutAndLaysTheMovedPartOver) {
+  auto l = makeLayer(40, 30, [](int32_t x, int32_t y) { return (noise(x, y) & 0x00FFFFFFu) | 0xFF000000u; });
+  CMaskData sel(0, 40, 30);
+  for (int32_t y = 5; y < 10; ++y)
+    for (int32_t x = 5; x < 15; ++x) sel.Image()->setPixel(x, y, 255);
+  TSelectTransform T;
+  T.setSrcMask(&sel, 40, 30);
+  ASSERT_EQ(T.setFirstParam({0, 0, 40, 30}, ttLayerImageWithSelection, {40, 30}, mmAnisotropic), ST_OK);
+  T.setTransformPoints({25, 17}, {35, 17}, {35, 22}, {25, 22});  // the selected block moved by (20, 12)
+  T.SnapViewPoints();
+  TMTC d(40, 30);
+  d.fillAll(0x00FFFFFFu);
+  const sBox box{0, 0, 40, 30};
+  T.CopyTransformImageWithSelection(d, *l, &box, 0, 0, 0);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      const uint32_t own = l->imageTC->getColor(x, y);
+      const bool cut = x >= 5 && x < 15 && y >= 5 && y < 10, moved = x >= 25 && x < 35 && y >= 17 && y < 22;
+      const uint32_t want = moved ? l->imageTC->getColor(x - 20, y - 12) : cut ? own & 0x00FFFFFFu : own;
+      ASSERT_EQ(d.pixel(x, y)->u32(), want) << x << "," << y;
+    }
+  T.transformCancel();
+}
+
 }  // namespace
 }  // namespace zv

@@ -83,6 +83,11 @@ class TransformApply(unittest.TestCase):
             "integration on a masked layer": (LAYERS + "mask 1 hide\nfill-ellipse 1 mask 10 10 24 20\n"
                                               "layer-active 1\n",
                                               "transform layer 1 t.txt mode 5 rotate 10 apply 1"),
+            "layer within a selection": (LAYERS + "layer-active 1\nselect-rect 1 10 10 22 20 new\n",
+                                         "transform layer 1 t.txt mode 5 rotate 15 apply"),
+            "unlinked mask within a selection": (LAYERS + "mask 1 hide\nfill-ellipse 1 mask 10 10 24 20\n"
+                                                 "mask-link 1 0\nlayer-active 1\nselect-rect 1 8 8 20 16 new\n",
+                                                 "transform mask 1 t.txt mode 5 rotate 40 apply"),
             "unlinked mask alone": (LAYERS + "mask 1 hide\nfill-ellipse 1 mask 10 10 24 20\nmask-link 1 0\n"
                                     "layer-active 1\n",
                                     "transform mask 1 t.txt mode 5 rotate 30 apply"),

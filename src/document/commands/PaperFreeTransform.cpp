@@ -202,7 +202,9 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
     }
     return false;
   };
-  if (ATarget == ttLayerImageWithSelection || ATarget == ttLayerMaskWithSelection) return refuse();
+  // The layer image within a selection is sampled from ripmaps only: another method would
+  // leave the layer empty, so it is refused rather than lose the pixels.
+  if (ATarget == ttLayerImageWithSelection && AMapping != mmAnisotropic) return refuse();
   const int32_t act = ActiveLayer();
   if (ATarget == ttLayerMask && !layerMngr->getLayer(act)->HasLayerMask()) return refuse();
   sRect TR;
@@ -218,9 +220,10 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
     const sBox B{0, 0, BS.x, BS.y};
     std::vector<SEvPointF> evPts;
     for (int32_t i = 0; i < ACount; ++i) evPts.push_back({APoints[i].x, APoints[i].y});
-    if (ATarget == ttSelection) {
-      CMaskData* baseMask = T.baseMask();
-      if (!maskMngr || !baseMask || !maskMngr->chkIndex(selIdx)) return false;
+    const bool withSel = ATarget == ttLayerImageWithSelection || ATarget == ttLayerMaskWithSelection;
+    CMaskData* baseMask = T.baseMask();
+    // The transformed selection, made aside; the renderers read the transformer's copy.
+    auto newSelection = [&] {
       TChannel ch(BS.x, BS.y);
       if (!ch.isEnable()) throw std::bad_alloc();
       ch.PixelFill(0);
@@ -228,7 +231,12 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
       T.CopyTransformSelection(ch, &paperBox, O.x, O.y, 0);
       CMaskMngr::Mask nm = maskMngr->createNewMask(selIdx, ch, BS, {-O.x, -O.y});
       if (!nm) throw std::bad_alloc();
-      CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, std::move(nm));
+      return nm;
+    };
+    if ((ATarget == ttSelection || withSel) && (!maskMngr || !baseMask || !maskMngr->chkIndex(selIdx)))
+      return false;
+    if (ATarget == ttSelection) {
+      CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, newSelection());
       maskMngr->renumberIndex();
       CMaskData* now = maskMngr->getMask(selIdx);
       if (old) {
@@ -259,38 +267,68 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
       return result;
     }
     // Layer targets: every new record is made before any is swapped in.
+    CMaskMngr::Mask newSel = withSel ? newSelection() : nullptr;
     const int32_t n = getLayerCount();
     std::vector<std::unique_ptr<CLayerData>> made;
     made.resize(size_t(n));
-    TMTC scratch;
     for (int32_t i = 0; i < n; ++i) {
-      const bool moves = ATarget == ttLayerMask ? i == act : (i == act || layerMngr->canMoveTogether(act, i));
+      const bool maskOnly = ATarget == ttLayerMask || ATarget == ttLayerMaskWithSelection;
+      const bool moves = maskOnly ? i == act : (i == act || layerMngr->canMoveTogether(act, i));
       CLayerData& src = *layerMngr->getLayer(i);
       if (!moves || src.layerType() != ltRaster) continue;
+      // Within a selection the unselected part stays: the box also covers the layer's own
+      // rectangle (or its mask's).
+      TPoint o = O;
+      sSize bs = BS;
+      auto widen = [&](TPoint viewPos, sSize size) {
+        const sRect own{-viewPos.x, -viewPos.y, size.x - viewPos.x, size.y - viewPos.y};
+        const sRect u{std::min(own.x0, TR.x0), std::min(own.y0, TR.y0), std::max(own.x1, TR.x1),
+                      std::max(own.y1, TR.y1)};
+        if (int64_t(u.x1) - u.x0 > 32767 || int64_t(u.y1) - u.y0 > 32767) throw std::bad_alloc();
+        o = {u.x0, u.y0};
+        bs = {u.x1 - u.x0, u.y1 - u.y0};
+      };
       std::unique_ptr<CLayerData> nl;
-      if (ATarget == ttLayerMask) {
+      if (maskOnly) {
         nl = std::make_unique<CLayerData>(src.index, false);
         if (!nl->createLayer(src)) throw std::bad_alloc();
-      } else {
-        nl = newTransformLayer(src, BS, m_paperSize, layerMngr->FMaxPreviewSize, O);
-        if (!scratch.isEnable()) {
-          scratch.Resize(BS.x, BS.y);
-          if (!scratch.isEnable()) throw std::bad_alloc();
+        if (withSel) {
+          const CBlockVCH* m = src.GetFullLayerMask();
+          widen(src.readMaskViewPos(), {m->Width(), m->Height()});
         }
+      } else {
+        if (withSel) widen(src.ViewPos, src.imageSize());
+        nl = newTransformLayer(src, bs, m_paperSize, layerMngr->FMaxPreviewSize, o);
+        TMTC scratch(bs.x, bs.y);
+        if (!scratch.isEnable()) throw std::bad_alloc();
         scratch.fillAll(0x00FFFFFFu);
-        T.CopyTransformImage(scratch, src, &B, O.x, O.y, 0);
+        const sBox b{0, 0, bs.x, bs.y};
+        if (withSel)
+          T.CopyTransformImageWithSelection(scratch, src, &b, o.x, o.y, 0);
+        else
+          T.CopyTransformImage(scratch, src, &b, o.x, o.y, 0);
         nl->imageTC->bltFrom(scratch, 0, 0, 255);
         nl->imageTC->shrinkMemory(true);
         nl->updateMipmapCaches(true);
         nl->updatePreview();
       }
       if (src.HasLayerMask()) {
-        if (ATarget == ttLayerMask || src.readLinkMask()) {
-          TChannel ch(BS.x, BS.y);
+        if (maskOnly || src.readLinkMask()) {
+          if (maskOnly && withSel) {
+            // The mask's own box: the image stays as it was.
+          } else if (withSel) {
+            const CBlockVCH* m = src.GetFullLayerMask();
+            widen(src.readMaskViewPos(), {m->Width(), m->Height()});
+          }
+          TChannel ch(bs.x, bs.y);
           if (!ch.isEnable()) throw std::bad_alloc();
           ch.PixelFill(src.readDefaultMaskValue());
-          T.CopyTransformMask(ch, src, &B, O.x, O.y, 0);
-          installMask(*nl, src, ch, O);
+          const sBox b{0, 0, bs.x, bs.y};
+          if (withSel)
+            T.CopyTransformMaskWithSelection(ch, src, &b, o.x, o.y, 0);
+          else
+            T.CopyTransformMask(ch, src, &b, o.x, o.y, 0);
+          installMask(*nl, src, ch, o);
         } else if (!nl->CreateLayerMask(&src.readLayerMaskData(), 0, 0)) {
           throw std::bad_alloc();
         }
@@ -300,6 +338,18 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
     auto list = std::make_unique<TUndoLayerList>(size_t(n), nullptr);
     for (int32_t i = 0; i < n; ++i)
       if (made[size_t(i)]) (*list)[size_t(i)] = layerMngr->__replaceLayerData(i, std::move(made[size_t(i)])).release();
+    CUndoHeld selHeld;
+    if (newSel) {
+      CMaskMngr::Mask old = maskMngr->replaceAt(selIdx, std::move(newSel));
+      maskMngr->renumberIndex();
+      CMaskData* now = maskMngr->getMask(selIdx);
+      if (old) {
+        old->setViewPosition(baseMask->viewPosition());
+        now->setCaption(old->Caption());
+      }
+      maskMngr->updatePreview(now);
+      selHeld = CUndoHeld::own<CMaskData>(old.release());
+    }
     auto swapBack = [&](TUndoLayerList& l) {
       for (int32_t i = 0; i < n; ++i)
         if (l[size_t(i)]) {
@@ -311,7 +361,7 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
     const sSize is = na.imageSize();
     const sRect nr{0, 0, is.x, is.y};
     TUndoLayerList* raw = list.get();
-    CUndoHeld obj = holdUndoLayerList(list.release()), none;
+    CUndoHeld obj = holdUndoLayerList(list.release());
     result = recordAndPush(
         AUndo,
         [&] {
@@ -322,12 +372,17 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
         },
         [&] {
           return !isUsingNewUndo() ||
-                 pushUndo(obj, udcnComplexTransformLayer, act, selIdx, packLT(nr), packRB(nr), none);
+                 pushUndo(obj, udcnComplexTransformLayer, act, selIdx, packLT(nr), packRB(nr), selHeld);
         },
         [&] {
           obj.detach();
           swapBack(*raw);
           delete raw;
+          if (CMaskData* o = selHeld.as<CMaskData>()) {
+            selHeld.detach();
+            maskMngr->replaceAt(selIdx, std::unique_ptr<CMaskData>(o));
+            maskMngr->renumberIndex();
+          }
         });
     return result;
   });
