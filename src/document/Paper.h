@@ -40,6 +40,7 @@
 #include "pixels/mask2Mngr.h"
 #include "pixels/pixelPut.h"
 #include "rulers/rulerMngr.h"
+#include "transform/transformTypes.h"
 
 namespace zv {
 
@@ -329,6 +330,22 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void setModified(bool v) { FIsModified = v; }
   TMTC* Preview() const { return m_preview.get(); }
   TSelectTransform* FreeTransformer() const { return FFreeTransformer; }
+  // ---- free transform (PaperFreeTransform.cpp) ----
+  // Where the content that moves with ALayerIndex lies, in paper coordinates.
+  bool calcTransformLayerRect(int32_t ALayerIndex, sRect& ARect) const;
+  bool isTransformImage() const;
+  bool isTransformSelection() const;
+  // Start a transform of the selection, or of the active layer (with the selection, or its
+  // mask while that is edited); false, with no transformer left, when there is nothing.
+  bool doSelectTransform(eMappingMethod AMappingType);
+  bool doLayerTransform(eTransformMode ATransformMode, eMappingMethod AMappingType);
+  // Applies (or cancels) the running transform and frees the transformer.
+  bool doTransformEnd(bool apply);
+  // The recorded command: with AUndo false (replay) the transformer is set up from the
+  // record first. One event and one undo record, or neither.
+  bool eventFreeTransformEx(eTransformMethod ATransformMethod, const TPointF* AControlPoints, int32_t APointCount,
+                            bool AIsSimple, eTransformTarget ATransformTarget, eMappingMethod AMappingType,
+                            uint32_t APerspective, uint32_t AProcVersion, bool AUndo);
   // The in-place text editor while text is typed; none otherwise.
   TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
   bool hasCustomTextEditor() const { return FHasCustomTextEditor; }

@@ -222,6 +222,7 @@ class CEventPlayer : public CEventMngr {
   void preparePenPixelPut();
   bool playRuler(const TRec& r);
   bool playFilter(const TRec& r);
+  bool playFreeTransformEx(const TRec& r);
 
   // Status details.
   bool playTarget(const TRec& r, bool ex);

@@ -452,8 +452,7 @@ bool CEventPlayer::playLayer(const TRec& r) {
       if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
       return notAvailable(r, "eventFreeTransform");
     case 80:
-      if (!finiteFloats(r, 14, r.u16(8) * 2u)) return bad(r, "control point not finite");
-      return notAvailable(r, "eventFreeTransformEx");
+      return playFreeTransformEx(r);
     case 131:
       if (!finiteFloats(r, 14 + 2 * size_t(r.u16(10)), r.u16(8) * 2u))
         return bad(r, "control point not finite");

@@ -331,8 +331,7 @@ bool CEventPlayer::playSelect(const TRec& r) {
       if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
       return notAvailable(r, "eventFreeTransform");
     case 33:
-      if (!finiteFloats(r, 14, r.u16(8) * 2u)) return bad(r, "control point not finite");
-      return notAvailable(r, "eventFreeTransformEx");
+      return playFreeTransformEx(r);
     case 22:
       if (!addType(r.u32(8), mat)) return bad(r, "no such add type");
       break;

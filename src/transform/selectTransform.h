@@ -209,6 +209,29 @@ class TSelectTransform {
   }
   bool PosCalculated() const { return FMaps.FPosCalculated; }
 
+  // ---- renderers at apply time ------------------------------------------------------
+  // Each writes the transformed source into a destination whose pixel (0, 0) lies at paper
+  // (AShiftX, AShiftY), inside ADstBox (destination coordinates; null: all of it), and only
+  // at level 0 where the method samples ripmaps. A destination pixel the transform does not
+  // reach keeps what the caller put there.
+  void CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox, int32_t AShiftX,
+                          int32_t AShiftY, int32_t AImageIndex);
+  void CopyTransformSelection(TChannel& ADstChannel, const sBox* ADstBox, int32_t AShiftX, int32_t AShiftY,
+                              int32_t AImageIndex);
+  void CopyTransformMask(TChannel& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox, int32_t AShiftX,
+                         int32_t AShiftY, int32_t AImageIndex);
+  // The layer (or its mask) with the selected part cut out and the transformed selected part
+  // laid over it in its new place; every box pixel is written where the layer has data.
+  void CopyTransformImageWithSelection(TMTC& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox,
+                                       int32_t AShiftX, int32_t AShiftY, int32_t AImageIndex);
+  void CopyTransformMaskWithSelection(TChannel& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox,
+                                      int32_t AShiftX, int32_t AShiftY, int32_t AImageIndex);
+  // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
+  // source rectangle of level L lands (false, R untouched, when that cannot be computed).
+  void calcTransformRect(sRect& ARect) const;
+  void calcFirstRect(sRect& ARect) const;
+  bool calcTransformedRect(const sRect& ASrcRect, sRect& ARect, int32_t ALevel) const;
+
   // ---- stop flag -----------------------------------------------------------------------
   bool StopMergeFlag() const { return FStopMergeFlag.load(std::memory_order_relaxed); }
   void setStopMergeFlag(bool Value) { FStopMergeFlag.store(Value, std::memory_order_relaxed); }
@@ -280,6 +303,7 @@ class TSelectTransform {
   void skewFramePoints(TStdTransformPoints& P, bool mode, float h, float v) const;
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();
+  bool ensureRipmapMaps();
 };
 
 // The command table: mode x 16 + marker class x 8 + modifier keys.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "document/layers/Layer.h"
 #include "platform/Status.h"
 
 namespace zv {
@@ -464,6 +465,170 @@ TEST(TransformMaps, OutlineAndMergeBuildIntoSeparateMaps) {
   drag(T, tmFreeTransform, csNone, {60, 60}, {{65, 60}});
   EXPECT_FALSE(T.FMaps.FPosCalculated);
   EXPECT_FALSE(T.FAntsMaps.FPosCalculated);
+}
+
+// ---- rendering at apply time --------------------------------------------------------------
+
+// A layer of w x h at the paper's origin whose pixel (x, y) is f(x, y).
+template <class F>
+std::unique_ptr<CLayerData> makeLayer(int32_t w, int32_t h, F f) {
+  auto l = std::make_unique<CLayerData>(0, false);
+  EXPECT_TRUE(l->createLayer(w, h, 32, LM_STD, ltRaster));
+  l->viewSize = {w, h};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) l->imageTC->setPixel(x, y, f(x, y));
+  return l;
+}
+
+// A cheap repeatable noise: the hard case for any resampler.
+uint32_t noise(int32_t x, int32_t y) {
+  uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+  v ^= v >> 13;
+  v *= 0x5bd1e995u;
+  return v ^ (v >> 15);
+}
+
+// Renders l through a transform of its rectangle r whose frame is set by frame, into a
+// destination covering the paper, with the given method.
+template <class Frame>
+std::unique_ptr<TMTC> renderLayer(CLayerData& l, sSize paper, sRect r, eMappingMethod m, Frame frame) {
+  TSelectTransform T;
+  EXPECT_EQ(T.setFirstParam(r, ttLayerImage, paper, m), ST_OK);
+  frame(T);
+  T.SnapViewPoints();
+  auto dst = std::make_unique<TMTC>(paper.x, paper.y);
+  dst->fillAll(0x00FFFFFFu);
+  const sBox box{0, 0, paper.x, paper.y};
+  T.CopyTransformImage(*dst, l, &box, 0, 0, 0);
+  return dst;
+}
+
+TEST(TransformRender, WholePixelMoveIsAnExactShiftOfColourAndAlpha) {
+  // Varied alpha too: the bicubic taps at a whole-pixel phase are (0, 1, 0, 0).
+  auto l = makeLayer(40, 30, [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    return (n & 0x00FFFFFFu) | ((64 + (n >> 24) % 192) << 24);
+  });
+  const auto dp = renderLayer(*l, {60, 50}, {0, 0, 40, 30}, mmAnisotropic, [](TSelectTransform& T) {
+    T.setTransformPoints({7, -3}, {47, -3}, {47, 27}, {7, 27});
+  });
+  const TMTC& d = *dp;
+  for (int32_t y = 0; y < 50; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      const int32_t sx = x - 7, sy = y + 3;
+      const bool in = sx >= 0 && sx < 40 && sy >= 0 && sy < 30;
+      const uint32_t want = in ? l->imageTC->getColor(sx, sy) : 0x00FFFFFFu;
+      ASSERT_EQ(d.pixel(x, y)->u32(), want) << x << "," << y;
+    }
+}
+
+TEST(TransformRender, HalfScaleIsTheTwoByTwoMean) {
+  // Opaque noise, 256 square, halved into its top-left quarter: each destination pixel is
+  // the mean of its 2 x 2 block within one step per channel, for both methods.
+  auto l = makeLayer(256, 256, [](int32_t x, int32_t y) { return noise(x, y) | 0xFF000000u; });
+  for (eMappingMethod m : {mmAnisotropic, mmIntegration}) {
+    const auto dp = renderLayer(*l, {256, 256}, {0, 0, 256, 256}, m, [](TSelectTransform& T) {
+      T.setTransformPoints({0, 0}, {128, 0}, {128, 128}, {0, 128});
+    });
+    const TMTC& d = *dp;
+    int worst = 0;
+    for (int32_t y = 0; y < 128; ++y)
+      for (int32_t x = 0; x < 128; ++x) {
+        const sBGRA got = *d.pixel(x, y);
+        const uint8_t* g = &got.B;
+        for (int c = 0; c < 4; ++c) {
+          int sum = 0;
+          for (int k = 0; k < 4; ++k) sum += int((l->imageTC->getColor(2 * x + k % 2, 2 * y + k / 2) >> (8 * c)) & 255);
+          worst = std::max(worst, std::abs(int(g[c]) - (sum + 2) / 4));
+        }
+      }
+    EXPECT_LE(worst, 1) << "method " << int(m);
+    EXPECT_EQ(d.pixel(128, 5)->u32(), 0x00FFFFFFu) << "outside the frame the caller's fill stays";
+  }
+}
+
+TEST(TransformRender, SelectionAndMaskFollowTheFrame) {
+  // The selection: a 12 x 6 block of 200 moved by (7, -3) lands shifted, nothing else set.
+  CMaskData sel(0, 40, 30);
+  for (int32_t y = 10; y < 16; ++y)
+    for (int32_t x = 5; x < 17; ++x) sel.Image()->setPixel(x, y, 200);
+  for (eMappingMethod m : {mmAnisotropic, mmIntegration}) {
+    TSelectTransform T;
+    T.setSrcMask(&sel, 40, 30);
+    ASSERT_EQ(T.setFirstParam({5, 10, 17, 16}, ttSelection, {40, 30}, m), ST_OK);
+    T.setTransformPoints({12, 7}, {24, 7}, {24, 13}, {12, 13});
+    T.SnapViewPoints();
+    TChannel ch(40, 30);
+    ch.PixelFill(0);
+    const sBox box{0, 0, 40, 30};
+    T.CopyTransformSelection(ch, &box, 0, 0, 0);
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 40; ++x)
+        ASSERT_EQ(*ch.byteAt(x, y), x >= 12 && x < 24 && y >= 7 && y < 13 ? 200 : 0) << x << "," << y << " " << int(m);
+    T.transformCancel();
+  }
+  // A layer mask through a transform started for area integration: the grids it samples
+  // are made on demand (they used to exist only for the anisotropic method).
+  auto l = makeLayer(40, 30, [](int32_t, int32_t) { return 0xFF336699u; });
+  ASSERT_TRUE(l->CreateLayerMask(40, 30, 0));
+  for (int32_t y = 4; y < 8; ++y)
+    for (int32_t x = 2; x < 10; ++x) l->GetFullLayerMask()->setPixel(x, y, 255);
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam({0, 0, 40, 30}, ttLayerImage, {40, 30}, mmIntegration), ST_OK);
+  T.setTransformPoints({5, 6}, {45, 6}, {45, 36}, {5, 36});
+  T.SnapViewPoints();
+  TChannel mc(40, 30);
+  mc.PixelFill(0);
+  const sBox box{0, 0, 40, 30};
+  T.CopyTransformMask(mc, *l, &box, 0, 0, 0);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      ASSERT_EQ(*mc.byteAt(x, y), x >= 7 && x < 15 && y >= 10 && y < 14 ? 255 : 0) << x << "," << y;
+}
+
+TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam({0, 0, 100, 100}, ttLayerImage, {200, 200}, mmAnisotropic), ST_OK);
+  // A convex quadrilateral whose projective and bilinear images of the inner square differ.
+  T.setTransformPoints({10, 10}, {150, 20}, {120, 160}, {20, 110});
+  T.SnapViewPoints();
+  T.changePerspectiveRatio(0);
+  sRect r{-1, -1, -1, -1};
+  ASSERT_TRUE(T.calcTransformedRect({50, 50, 100, 100}, r, 0));
+  // Bilinear images by hand: (u, v) = (0.5, 0.5) -> (75, 75); (1, 0.5) -> (135, 90);
+  // (1, 1) -> (120, 160); (0.5, 1) -> (70, 135).
+  EXPECT_EQ(r.x0, 70);
+  EXPECT_EQ(r.y0, 75);
+  EXPECT_EQ(r.x1, 135);
+  EXPECT_EQ(r.y1, 160);
+  T.changePerspectiveRatio(100);
+  sRect p{-1, -1, -1, -1};
+  ASSERT_TRUE(T.calcTransformedRect({50, 50, 100, 100}, p, 0));
+  EXPECT_FALSE(p.x0 == r.x0 && p.y0 == r.y0 && p.x1 == r.x1 && p.y1 == r.y1) << "the projective bounds differ";
+}
+
+TEST(TransformRender, WithinASelectionCutsOutAndLaysTheMovedPartOver) {
+  auto l = makeLayer(40, 30, [](int32_t x, int32_t y) { return (noise(x, y) & 0x00FFFFFFu) | 0xFF000000u; });
+  CMaskData sel(0, 40, 30);
+  for (int32_t y = 5; y < 10; ++y)
+    for (int32_t x = 5; x < 15; ++x) sel.Image()->setPixel(x, y, 255);
+  TSelectTransform T;
+  T.setSrcMask(&sel, 40, 30);
+  ASSERT_EQ(T.setFirstParam({0, 0, 40, 30}, ttLayerImageWithSelection, {40, 30}, mmAnisotropic), ST_OK);
+  T.setTransformPoints({25, 17}, {35, 17}, {35, 22}, {25, 22});  // the selected block moved by (20, 12)
+  T.SnapViewPoints();
+  TMTC d(40, 30);
+  d.fillAll(0x00FFFFFFu);
+  const sBox box{0, 0, 40, 30};
+  T.CopyTransformImageWithSelection(d, *l, &box, 0, 0, 0);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      const uint32_t own = l->imageTC->getColor(x, y);
+      const bool cut = x >= 5 && x < 15 && y >= 5 && y < 10, moved = x >= 25 && x < 35 && y >= 17 && y < 22;
+      const uint32_t want = moved ? l->imageTC->getColor(x - 20, y - 12) : cut ? own & 0x00FFFFFFu : own;
+      ASSERT_EQ(d.pixel(x, y)->u32(), want) << x << "," << y;
+    }
+  T.transformCancel();
 }
 
 }  // namespace

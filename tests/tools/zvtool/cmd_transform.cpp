@@ -5,7 +5,7 @@
 //       starts a transform of the rectangle on a paper and runs the ops below; OUT gets
 //       the view frame and every map that an op built
 // and, as a line of `zvtool doc`, the same ops on the document's own selection or layer:
-//   transform selection|layer L OUT [OP ...]
+//   transform selection|layer|mask L OUT [OP ...] [apply [N]]
 // Ops: mode N | keys N | ratio N | version N | force 0|1 | drag PX PY QX QY |
 //      move DX DY (key move) | flip h|v | scale W H | rotate DEG | corners X0 Y0 .. X3 Y3 |
 //      center L | integration L | ripmap | allripmap
@@ -201,13 +201,68 @@ int cmdTransform(int argc, char** argv) {
 
 // The document line: the transform starts as the document starts it, from its active
 // selection or from a layer's own rectangle.
+// With apply at the end the line goes through the document's own transform: started as the
+// window starts it (the layer made active first; mask: while its unlinked mask is edited),
+// the ops run on the document's transformer, and the end applies it as one recorded command.
+// apply N applies with mapping N (0 nearest, 1 integration, 2 anisotropic) instead of the
+// window's anisotropic one.
+zvtool::doc::Result docTransformApply(zvtool::doc::Context& c, const zvtool::doc::Args& a, int32_t l,
+                                      std::string& why) {
+  using namespace zvtool::doc;
+  TPaper& p = c.paper;
+  size_t end = a.size() - 1;
+  int32_t mapping = -1;
+  if (a[end] != "apply") {
+    if (a.size() < 5 || a[end - 1] != "apply" || !toI(a[end], 0, 2, mapping)) return why = "bad apply", kBadLine;
+    --end;
+  }
+  // The active layer is chosen by its own recorded line (layer-active).
+  if (l != p.ActiveLayer()) return why = "the layer must be the active one", kRefused;
+  const eMappingMethod m = mapping < 0 ? mmAnisotropic : eMappingMethod(mapping);
+  const TEditMode was = p.EditMode();
+  if (a[0] == "mask") p.writeEditMode(emLayerMask);
+  const bool started = a[0] == "selection" ? p.doSelectTransform(m) : p.doLayerTransform(tmFreeTransform, m);
+  if (a[0] == "mask") p.writeEditMode(was);
+  if (!started) return kRefused;
+  TSelectTransform& T = *p.FreeTransformer();
+  std::string out;
+  const Words ops(a.begin(), a.begin() + std::ptrdiff_t(end));
+  if (!runOps(T, ops, 3, out, why)) {
+    p.doTransformEnd(false);
+    return why.find("could not be built") != std::string::npos ? kRefused : kBadLine;
+  }
+  bool ok;
+  if (mapping < 0) {
+    ok = p.doTransformEnd(true);
+  } else {
+    const TPointF pts[4] = {T.FViewPoints[mtTopLeft], T.FViewPoints[mtTopRight], T.FViewPoints[mtBottomRight],
+                            T.FViewPoints[mtBottomLeft]};
+    ok = p.eventFreeTransformEx(tmHomography, pts, 4, T.isSimpleMove(), T.Target(), m, T.PerspectiveRatio(), 3,
+                                true);
+    if (!ok) T.transformCancel();
+    TSelectTransform* t = p.FreeTransformer();
+    p.__setFreeTransformer(nullptr);
+    delete t;
+  }
+  const std::string path = a[2].starts_with("/") ? a[2] : c.dir + "/" + a[2];
+  if (SaveBytesSafely(path, reinterpret_cast<const uint8_t*>(out.data()), out.size()) != ST_OK) {
+    why = "cannot write " + path;
+    return kBadLine;
+  }
+  return ok ? kDone : kRefused;
+}
+
 zvtool::doc::Result docTransform(zvtool::doc::Context& c, const zvtool::doc::Args& a, std::string& why) {
   using namespace zvtool::doc;
   int32_t l;
-  if (a.size() < 3 || (a[0] != "selection" && a[0] != "layer") || !argInt(a, 1, 0, 65535, l, why)) {
-    if (why.empty()) why = "transform takes selection|layer L OUT [ops]";
+  if (a.size() < 3 || (a[0] != "selection" && a[0] != "layer" && a[0] != "mask") ||
+      !argInt(a, 1, 0, 65535, l, why)) {
+    if (why.empty()) why = "transform takes selection|layer|mask L OUT [ops] [apply [N]]";
     return kBadLine;
   }
+  const bool apply = a.back() == "apply" || (a.size() >= 5 && a[a.size() - 2] == "apply");
+  if (apply) return docTransformApply(c, a, l, why);
+  if (a[0] == "mask") return why = "mask takes apply", kBadLine;
   TPaper& p = c.paper;
   CMaskMngr* mm = p.__getMaskMngr();
   CMaskData* sel = mm ? mm->getActiveMask() : nullptr;
@@ -242,4 +297,4 @@ zvtool::doc::Result docTransform(zvtool::doc::Context& c, const zvtool::doc::Arg
 ZVTOOL_COMMAND(transform, "transform",
                "homography LEVEL REL X0 Y0..X3 Y3 U0 V0..U3 V3 | run OUT W H X0 Y0 X1 Y1 [ops]",
                cmdTransform);
-ZVDOC_LINE(transform, "transform", "selection|layer L OUT [ops]", docTransform);
+ZVDOC_LINE(transform, "transform", "selection|layer|mask L OUT [ops] [apply [N]]", docTransform);
