@@ -97,7 +97,9 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));
   };
   w->onClosed = [this](TDrawWindow& d) {
-    if (QMdiSubWindow* f = frameOf(d); f && !m_closingAll && !f->isMinimized() && !f->isMaximized())
+    // A window whose file failed to open was never shown: its frame has no place to keep.
+    if (QMdiSubWindow* f = frameOf(d);
+        f && !m_closingAll && f->isVisible() && !f->isMinimized() && !f->isMaximized())
       storeLastWindowBounds(m_profile, *f);
   };
   w->openDroppedFile = [this](const std::string& f) {

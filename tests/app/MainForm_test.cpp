@@ -766,3 +766,28 @@ TEST_F(MainFormFixture, TheActiveDocumentsPlaceOpensTheNextRunsFirstDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that fails to open leaves the place a closed document gave the next one.
+TEST_F(MainFormFixture, AFileThatFailsToOpenLeavesTheNextDocumentsPlace) {
+  QTemporaryDir dir;
+  TDrawWindow* a = form->openFile(pngFile(dir, "a.png", 40, 30));
+  ASSERT_NE(a, nullptr);
+  QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  frame->setGeometry(30, 20, 300, 200);
+  frame->close();
+  settle();
+  ASSERT_EQ(profile.FLastWindowWidth, 300);
+  const std::string bad = dir.filePath(QStringLiteral("bad.png")).toStdString();
+  std::ofstream(bad) << "not a picture";
+  EXPECT_EQ(form->openFile(bad), nullptr);
+  settle();
+  EXPECT_EQ(profile.FLastWindowPos.x, 30);
+  EXPECT_EQ(profile.FLastWindowPos.y, 20);
+  EXPECT_EQ(profile.FLastWindowWidth, 300);
+  EXPECT_EQ(profile.FLastWindowHeight, 200);
+}
+
+}  // namespace
