@@ -528,12 +528,17 @@ TEST_F(MainFormFixture, ClosingStoresThePlacementAndAModifiedDocumentCanKeepTheP
   form->move(40, 30);
   form->resize(800, 500);
   settle();
-  TDrawWindow* w = form->AC();
+  // The start paper, unmodified, comes before the modified picture: a refusal by the
+  // picture leaves both open.
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "a.png"));
   ASSERT_NE(w, nullptr);
+  ASSERT_EQ(form->documentWindows().size(), 2u);
   w->setModified(true);
   w->askSaveChanges = [](const QString&) { return int(QMessageBox::Cancel); };
   EXPECT_FALSE(form->close());
-  EXPECT_EQ(form->documentWindows().size(), 1u);
+  settle();
+  EXPECT_EQ(form->documentWindows().size(), 2u);
   w->askSaveChanges = [](const QString&) { return int(QMessageBox::No); };
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(profile.mainWinMax);
