@@ -91,7 +91,6 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
   ++m_windowCount;
   auto* w = new TDrawWindow(m_pen);
   applyProfileToWindow(*w, m_profile);
-  w->SetBrushParam(pencil());
   w->saveDocument = [this](TDrawWindow& d) {
     IFileDialog& dlg = fileDialog ? *fileDialog : zv::fileDialog();
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));
@@ -147,6 +146,8 @@ bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool 
     closeDocumentWindow(*w);
     return false;
   }
+  // The brush goes to the paper, so only now that there is one.
+  w->SetBrushParam(pencil());
   w->UpdateFirstView();
   CalcMDIChildrenFormSize(frameOf(*w), *w);
   w->UpdateFirstView();
@@ -211,6 +212,7 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
     closeDocumentWindow(*w);
     return nullptr;
   }
+  if (w->Paper()) w->SetBrushParam(pencil());
   if (kind != frmtWPB && kind != frmtWPE) w->filePath = canon;
   w->setWindowTitle(QString::fromStdString(fs::path(canon).filename().string()));
   w->UpdateFirstView();

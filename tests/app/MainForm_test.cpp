@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QFont>
@@ -793,6 +794,49 @@ TEST_F(MainFormFixture, AFileThatFailsToOpenLeavesTheNextDocumentsPlace) {
   EXPECT_EQ(profile.FLastWindowPos.y, 20);
   EXPECT_EQ(profile.FLastWindowWidth, 300);
   EXPECT_EQ(profile.FLastWindowHeight, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A painter's first drag leaves a visible line, on the start paper as on an opened picture.
+TEST_F(MainFormFixture, AMouseDragPaintsAVisibleLineOnEveryNewDocument) {
+  QTemporaryDir dir;
+  TMTC white(160, 120);
+  white.fillAll(0xFFFFFFFFu);
+  const std::string png = dir.filePath(QStringLiteral("white.png")).toStdString();
+  ASSERT_EQ(SaveImageFile(png, white, 72), ST_OK);
+  TDrawWindow* start = form->AC();
+  TDrawWindow* opened = form->openFile(png);
+  for (TDrawWindow* w : {start, opened}) {
+    ASSERT_NE(w, nullptr);
+    form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    w->brushGhost = false;
+    const QPoint a(w->width() / 4, w->height() / 2), b(w->width() * 3 / 4, w->height() / 2);
+    auto mouse = [&](QEvent::Type t, QPoint p, Qt::MouseButton bt, Qt::MouseButtons bs) {
+      QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), bt, bs, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i) mouse(QEvent::MouseMove, a + (b - a) * i / 20, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    for (int i = 0; i < 5000; ++i) {
+      QApplication::processEvents();
+      bool done = w->mergeThreadIdle();
+      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
+      if (done) break;
+      QTest::qWait(1);
+    }
+    ASSERT_TRUE(w->Paper()->Modified());
+    const TMTC* img = w->Paper()->GetMergedImage(0);
+    ASSERT_NE(img, nullptr);
+    int dark = 0;
+    for (int y = 0; y < img->height(); ++y)
+      for (int x = 0; x < img->width(); ++x)
+        if ((img->getColor(x, y) & 0xFFFFFFu) != 0xFFFFFFu) ++dark;
+    EXPECT_GT(dark, 20) << w->windowTitle().toStdString();
+  }
 }
 
 }  // namespace
