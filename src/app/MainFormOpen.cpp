@@ -212,7 +212,8 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
     closeDocumentWindow(*w);
     return nullptr;
   }
-  if (w->Paper()) w->SetBrushParam(pencil());
+  // A playing recording sets its own brushes.
+  if (w->Paper() && !w->isEventPlaying()) w->SetBrushParam(pencil());
   if (kind != frmtWPB && kind != frmtWPE) w->filePath = canon;
   w->setWindowTitle(QString::fromStdString(fs::path(canon).filename().string()));
   w->UpdateFirstView();
