@@ -22,6 +22,7 @@
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
 #include "pixels/modedef.h"
+#include "playback/evntPlayer.h"
 #include "platform/zvConfig.h"
 #include "ui/MessageBox.h"
 
@@ -184,6 +185,9 @@ bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind) {
   }
   if (openDocumentFile(w, path, &status)) return true;
   if (kind == frmtZVI) error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
+  // A recording that cannot be played says why; otherwise only the console would know.
+  if (kind >= frmtZES && kind <= frmtZE6)
+    error("The file cannot be opened as an event file.\r    " + path + "  (" + GetEventLoadErrorText(status) + ")");
   return false;
 }
 

@@ -111,6 +111,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     const int32_t st = play->openZES(path, &ex, AppProfile().eventWait);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
+      if (status) *status = st;
       return false;
     }
     return true;

@@ -261,6 +261,15 @@ TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {
   EXPECT_EQ(form->openFile(dir.filePath(QStringLiteral("gone.png")).toStdString()), nullptr);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[1].find("path = "), std::string::npos);
+
+  // A recording that cannot be played says so, and leaves no window behind.
+  const std::string zes = dir.filePath(QStringLiteral("broken.zes")).toStdString();
+  std::ofstream(zes) << "not a recording";
+  EXPECT_EQ(form->openFile(zes), nullptr);
+  settle();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("broken.zes"), std::string::npos);
+  EXPECT_EQ(form->documentWindows().size(), 1u);
 }
 
 TEST_F(MainFormFixture, ReopeningAFileReusesItsWindowAndPathsDifferingInCaseAreTwoFiles) {
