@@ -246,12 +246,18 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   if (QMdiSubWindow* a = m_mdi->activeSubWindow(); a && !a->isMinimized() && !a->isMaximized())
     storeLastWindowBounds(m_profile, *a);
   m_closingAll = true;
-  // Every document agrees first; one that refuses keeps the program open.
-  for (QMdiSubWindow* s : m_mdi->subWindowList()) {
-    if (!s->close()) {
-      m_closingAll = false;
-      e->ignore();
-      return;
+  // Every document agrees first; one that refuses keeps the program open. The documents
+  // that ask are asked before any other closes, so a refusal leaves the rest open too.
+  for (const bool askingPass : {true, false}) {
+    for (QMdiSubWindow* s : m_mdi->subWindowList()) {
+      const auto* w = qobject_cast<TDrawWindow*>(s->widget());
+      const bool asks = w && w->Paper() && w->Paper()->Modified();
+      if (asks != askingPass) continue;
+      if (!s->close()) {
+        m_closingAll = false;
+        e->ignore();
+        return;
+      }
     }
   }
   m_closingAll = false;

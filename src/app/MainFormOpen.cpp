@@ -22,6 +22,7 @@
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
 #include "pixels/modedef.h"
+#include "playback/evntPlayer.h"
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
@@ -92,14 +93,15 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
   ++m_windowCount;
   auto* w = new TDrawWindow(m_pen);
   applyProfileToWindow(*w, m_profile);
-  w->SetBrushParam(pencil());
   if (FTool) w->setToolWindow(FTool.get());
   w->saveDocument = [this](TDrawWindow& d) {
     IFileDialog& dlg = fileDialog ? *fileDialog : zv::fileDialog();
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));
   };
   w->onClosed = [this](TDrawWindow& d) {
-    if (QMdiSubWindow* f = frameOf(d); f && !m_closingAll && !f->isMinimized() && !f->isMaximized())
+    // A window whose file failed to open was never shown: its frame has no place to keep.
+    if (QMdiSubWindow* f = frameOf(d);
+        f && !m_closingAll && f->isVisible() && !f->isMinimized() && !f->isMaximized())
       storeLastWindowBounds(m_profile, *f);
   };
   w->openDroppedFile = [this](const std::string& f) {
@@ -147,6 +149,8 @@ bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool 
     closeDocumentWindow(*w);
     return false;
   }
+  // The brush goes to the paper, so only now that there is one.
+  w->SetBrushParam(pencil());
   w->UpdateFirstView();
   CalcMDIChildrenFormSize(frameOf(*w), *w);
   w->UpdateFirstView();
@@ -183,6 +187,9 @@ bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind) {
   }
   if (openDocumentFile(w, path, &status)) return true;
   if (kind == frmtZVI) error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
+  // A recording that cannot be played says why; otherwise only the console would know.
+  if (kind >= frmtZES && kind <= frmtZE6)
+    error("The file cannot be opened as an event file.\r    " + path + "  (" + GetEventLoadErrorText(status) + ")");
   return false;
 }
 
@@ -211,6 +218,8 @@ TDrawWindow* TMainForm::openFile(const std::string& path) {
     closeDocumentWindow(*w);
     return nullptr;
   }
+  // A playing recording sets its own brushes.
+  if (w->Paper() && !w->isEventPlaying()) w->SetBrushParam(pencil());
   if (kind != frmtWPB && kind != frmtWPE) w->filePath = canon;
   w->setWindowTitle(QString::fromStdString(fs::path(canon).filename().string()));
   w->UpdateFirstView();

@@ -16,6 +16,7 @@
 #include "events/evntRecorder.h"
 #include "docwindow/WindowPlayback.h"
 #include "files/ImageFiles.h"
+#include "pixels/modedef.h"
 #include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
 
@@ -54,7 +55,10 @@ SEventExportSettings eventExportSettings(const CAppProfile& p) {
 }
 
 bool isRecording(const std::string& path) {
-  return hasExtension(path, {".ze6", ".ze5", ".ze4", ".ze3", ".zes"});
+  // Every name an event file has gone by, the older ".ca3", ".ca4" and ".cne" included:
+  // the reader tells the versions apart by content.
+  const frmtType kind = fileTypeOfExtension(path);
+  return kind >= frmtZES && kind <= frmtZE6;
 }
 
 bool isLegacyRecording(const std::string& path) {
@@ -107,6 +111,7 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     const int32_t st = play->openZES(path, &ex, AppProfile().eventWait);
     if (st != ersOK) {
       std::fprintf(stderr, "zelvane: %s: %s\n", path.c_str(), GetEventLoadErrorText(st));
+      if (status) *status = st;
       return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <map>
 
@@ -184,6 +185,11 @@ bool TVersionCheck::startVersionCheck(const QString& base) {
   m_reply->setReadBufferSize(kMaxAnswerBytes + 1);
   connect(m_reply, &QNetworkReply::readyRead, this, &TVersionCheck::onReadyRead);
   connect(m_reply, &QNetworkReply::finished, this, &TVersionCheck::onFinished);
+  // The transfer timeout restarts with every byte: a server that trickles its answer
+  // would keep the request alive for hours. The whole request gets the same time.
+  QTimer::singleShot(timeoutMs, m_reply, [this, r = m_reply] {
+    if (m_reply == r) r->abort();
+  });
   return true;
 }
 

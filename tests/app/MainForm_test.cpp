@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QFont>
@@ -317,6 +318,15 @@ TEST_F(MainFormFixture, APictureMadeByAnotherProgramOpensAsOneLayer) {
   EXPECT_EQ(form->openFile(dir.filePath(QStringLiteral("gone.png")).toStdString()), nullptr);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[1].find("path = "), std::string::npos);
+
+  // A recording that cannot be played says so, and leaves no window behind.
+  const std::string zes = dir.filePath(QStringLiteral("broken.zes")).toStdString();
+  std::ofstream(zes) << "not a recording";
+  EXPECT_EQ(form->openFile(zes), nullptr);
+  settle();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("broken.zes"), std::string::npos);
+  EXPECT_EQ(form->documentWindows().size(), 1u);
 }
 
 TEST_F(MainFormFixture, ReopeningAFileReusesItsWindowAndPathsDifferingInCaseAreTwoFiles) {
@@ -585,12 +595,17 @@ TEST_F(MainFormFixture, ClosingStoresThePlacementAndAModifiedDocumentCanKeepTheP
   form->move(40, 30);
   form->resize(800, 500);
   settle();
-  TDrawWindow* w = form->AC();
+  // The start paper, unmodified, comes before the modified picture: a refusal by the
+  // picture leaves both open.
+  QTemporaryDir dir;
+  TDrawWindow* w = form->openFile(pngFile(dir, "a.png"));
   ASSERT_NE(w, nullptr);
+  ASSERT_EQ(form->documentWindows().size(), 2u);
   w->setModified(true);
   w->askSaveChanges = [](const QString&) { return int(QMessageBox::Cancel); };
   EXPECT_FALSE(form->close());
-  EXPECT_EQ(form->documentWindows().size(), 1u);
+  settle();
+  EXPECT_EQ(form->documentWindows().size(), 2u);
   w->askSaveChanges = [](const QString&) { return int(QMessageBox::No); };
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(profile.mainWinMax);
@@ -820,6 +835,74 @@ TEST_F(MainFormFixture, TheActiveDocumentsPlaceOpensTheNextRunsFirstDocument) {
   makeForm();
   ASSERT_EQ(form->documentWindows().size(), 1u);
   EXPECT_EQ(form->documentWindows()[0]->parentWidget()->geometry(), QRect(30, 20, 300, 200));
+}
+
+}  // namespace
+
+namespace {
+
+// A file that fails to open leaves the place a closed document gave the next one.
+TEST_F(MainFormFixture, AFileThatFailsToOpenLeavesTheNextDocumentsPlace) {
+  QTemporaryDir dir;
+  TDrawWindow* a = form->openFile(pngFile(dir, "a.png", 40, 30));
+  ASSERT_NE(a, nullptr);
+  QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  frame->setGeometry(30, 20, 300, 200);
+  frame->close();
+  settle();
+  ASSERT_EQ(profile.FLastWindowWidth, 300);
+  const std::string bad = dir.filePath(QStringLiteral("bad.png")).toStdString();
+  std::ofstream(bad) << "not a picture";
+  EXPECT_EQ(form->openFile(bad), nullptr);
+  settle();
+  EXPECT_EQ(profile.FLastWindowPos.x, 30);
+  EXPECT_EQ(profile.FLastWindowPos.y, 20);
+  EXPECT_EQ(profile.FLastWindowWidth, 300);
+  EXPECT_EQ(profile.FLastWindowHeight, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A painter's first drag leaves a visible line, on the start paper as on an opened picture.
+TEST_F(MainFormFixture, AMouseDragPaintsAVisibleLineOnEveryNewDocument) {
+  QTemporaryDir dir;
+  TMTC white(160, 120);
+  white.fillAll(0xFFFFFFFFu);
+  const std::string png = dir.filePath(QStringLiteral("white.png")).toStdString();
+  ASSERT_EQ(SaveImageFile(png, white, 72), ST_OK);
+  TDrawWindow* start = form->AC();
+  TDrawWindow* opened = form->openFile(png);
+  for (TDrawWindow* w : {start, opened}) {
+    ASSERT_NE(w, nullptr);
+    form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    w->brushGhost = false;
+    const QPoint a(w->width() / 4, w->height() / 2), b(w->width() * 3 / 4, w->height() / 2);
+    auto mouse = [&](QEvent::Type t, QPoint p, Qt::MouseButton bt, Qt::MouseButtons bs) {
+      QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), bt, bs, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i) mouse(QEvent::MouseMove, a + (b - a) * i / 20, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    for (int i = 0; i < 5000; ++i) {
+      QApplication::processEvents();
+      bool done = w->mergeThreadIdle();
+      for (int l = 0; l < 5; ++l) done = done && w->getDoneMerge(l);
+      if (done) break;
+      QTest::qWait(1);
+    }
+    ASSERT_TRUE(w->Paper()->Modified());
+    const TMTC* img = w->Paper()->GetMergedImage(0);
+    ASSERT_NE(img, nullptr);
+    int dark = 0;
+    for (int y = 0; y < img->height(); ++y)
+      for (int x = 0; x < img->width(); ++x)
+        if ((img->getColor(x, y) & 0xFFFFFFu) != 0xFFFFFFu) ++dark;
+    EXPECT_GT(dark, 20) << w->windowTitle().toStdString();
+  }
 }
 
 }  // namespace

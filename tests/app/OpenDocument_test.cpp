@@ -179,8 +179,9 @@ TEST(OpenDocument, MissingOrUnknownFilesAreRefused) {
   TDrawWindow w(pen);
   EXPECT_FALSE(openDocumentFile(w, dir.filePath("none.png").toStdString()));
   EXPECT_FALSE(openDocumentFile(w, dir.filePath("none.zvi").toStdString()));
-  EXPECT_TRUE(isRecording("a/b.ZE6"));
-  EXPECT_FALSE(isRecording("a/b.png"));
+  for (const char* name : {"a/b.ZE6", "b.zes", "b.ze3", "b.CA3", "b.ca4", "b.cne", "b.ze5"})
+    EXPECT_TRUE(isRecording(name)) << name;
+  for (const char* name : {"a/b.png", "b.zvi", "b.wpe", "b.ca5", "cne"}) EXPECT_FALSE(isRecording(name)) << name;
 }
 
 // A legacy recording cannot be played yet: the user is told so in a warning box, rather
@@ -251,6 +252,23 @@ TEST(OpenDocument, WindowPlaybackExportsWithTheProfileSettings) {
   EXPECT_TRUE(fs::exists(dir / "rec" / "001.png"));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(fs::equivalent(shown[0], dir));
+}
+
+// The older names of event files open as recordings, not as pictures that fail to load.
+TEST(OpenDocument, ARecordingOpensUnderItsOlderNames) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  const std::string rec = makeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  for (const char* name : {"old.ca3", "old.CNE"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(rec, dir / name);
+    TStroke pen;
+    TDrawWindow w(pen);
+    ASSERT_TRUE(openDocumentFile(w, (dir / name).string()));
+    EXPECT_NE(w.playback(), nullptr);
+  }
 }
 
 TEST(OpenDocument, ExportSettingsHeldToTheDialogsRanges) {

@@ -253,6 +253,12 @@ TEST_F(ServerFixture, AnOversizedOrStalledAnswerEndsInBoundedTime) {
   EXPECT_GE(ms, 1000);
   EXPECT_LT(ms, 10000);
   EXPECT_EQ(profile.LatestInfoStatus, lisUnreachable);
+
+  profile.LatestInfoStatus = 0;
+  TVersionCheck drip(profile);
+  drip.timeoutMs = 1500;
+  EXPECT_LT(check(drip, QStringLiteral("drip")), 10000);
+  EXPECT_EQ(profile.LatestInfoStatus, lisUnreachable);
 }
 
 TEST_F(ServerFixture, AbortingLeavesTheProfileAsItWas) {

@@ -1,5 +1,5 @@
 """A local https server for the version check's tests. The first path segment picks the
-answer: /v/<version>/..., /status/<code>/..., /big/..., /stall/..., /nodl/<host>/...
+answer: /v/<version>/..., /status/<code>/..., /big/..., /stall/..., /drip/..., /nodl/<host>/...
 It prints its port on the first line of its output and serves until killed."""
 import http.server
 import ssl
@@ -42,6 +42,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(ANSWER.format(v="6.3.00", dl="x").replace("<info>", "<info>" + " " * 70000).encode())
+        elif kind == "drip":
+            # A byte now and then: never silent long enough for a transfer timeout.
+            self.send_response(200)
+            self.send_header("Content-Length", "500")
+            self.end_headers()
+            for _ in range(500):
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(0.3)
         elif kind == "stall":
             self.send_response(200)
             self.send_header("Content-Length", "500")
