@@ -49,4 +49,34 @@ bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len);
 // its luminance; its alpha moves toward the gradient's alpha unless `protect`.
 bool gradientMapKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool gradientMapTable(const CColorSlotGroup& g, bool reverse, SChannelTable& t);
+
+// ---- noise, mosaic, median and sharpen ----
+bool noiseKernel(sFlt4Params* p, const void* obj, int32_t len);          // code 25, sFltObj4
+bool mosaicKernel(sFlt4Params* p, const void* obj, int32_t len);         // code 26, sFltObj2
+bool medianKernel(sFlt4Params* p, const void* obj, int32_t len);         // code 86, sFltObj2
+bool sharpenKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 12, none
+bool sharpenStrongKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 13, none
+bool sharpenCustomKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 14, sFltObj2
+// The side weight c of the custom sharpen for an amount s in 0..1.
+int32_t sharpenCustomWeight(float s);
+
+// ---- matrix, motion and radial blur ----
+bool blurKernel(sFlt4Params* p, const void* obj, int32_t len);           // code 64
+bool blurStrongKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 65
+bool blurKernelOld(sFlt4Params* p, const void* obj, int32_t len);        // code 0
+bool blurStrongKernelOld(sFlt4Params* p, const void* obj, int32_t len);  // code 1
+bool motionBlurKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 4, sFltObj2
+bool radialBlurKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 66, sFltObj2
+
+// ---- stylize ----
+bool solarizationKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 56
+bool embossKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 50, sFltObj4
+bool findEdgeKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 53
+
+// ---- mirrors and half turn of the filter rectangle (replay only) ----
+bool flipHKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 82
+bool flipVKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 83
+bool rotate180Kernel(sFlt4Params* p, const void* obj, int32_t len);  // code 84
+// Each pixel's alpha of rect (dstRect without one) times its selection weight / 255.
+void maskAlphaByEffect(TMTC& img, const sFlt4Params* p, const sRect* rect);
 }  // namespace zv

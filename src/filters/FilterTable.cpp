@@ -76,6 +76,56 @@ std::vector<SFilterInfo> makeTable() {
        eFltRecord::obj2,
        gaussBlurKernel,
        {{"radius", K::float32, 0, 0.1, 250.0, 1.0}}},
+      {"noise",
+       "Add noise",
+       25,
+       eFltRecord::obj4,
+       noiseKernel,
+       {{"amount", K::int32, 0, 0, 512, 1}, {"grey", K::flag, 4, 0, 1, 0}, {"seed", K::int32, 8, 0, 2147483647, 0}},
+       -1,
+       8},
+      {"mosaic", "Mosaic", 26, eFltRecord::obj2, mosaicKernel, {{"size", K::int32, 0, 2, 255, 16}}, 4},
+      {"median", "Median", 86, eFltRecord::obj2, medianKernel, {{"radius", K::byte, 0, 1, 100, 8}}, 1},
+      {"sharpen", "Sharpen", 12, eFltRecord::none, sharpenKernel, {}},
+      {"sharpen-strong", "Sharpen more", 13, eFltRecord::none, sharpenStrongKernel, {}},
+      {"sharpen-custom",
+       "Custom sharpen",
+       14,
+       eFltRecord::obj2,
+       sharpenCustomKernel,
+       {{"amount", K::float32, 0, 0.0, 1.0, 0.3}}},
+      {"blur", "Blur", 64, eFltRecord::none, blurKernel, {}},
+      {"blur-strong", "Blur more", 65, eFltRecord::none, blurStrongKernel, {}},
+      {"motion-blur",
+       "Motion blur",
+       4,
+       eFltRecord::obj2,
+       motionBlurKernel,
+       {{"distance", K::byte, 0, 1, 100, 1}, {"angle", K::int16, 2, -180, 180, 0}, {"variant", K::byte, 1, 1, 2, 2}}},
+      {"radial-blur",
+       "Radial blur",
+       66,
+       eFltRecord::obj2,
+       radialBlurKernel,
+       {{"x", K::int16, 0, -32768, 32767, 0},
+        {"y", K::int16, 2, -32768, 32767, 0},
+        {"amount", K::byte, 4, 1, 100, 1},
+        {"variant", K::byte, 6, 0, 1, 1}},
+       5},
+      {"solarize", "Solarization", 56, eFltRecord::none, solarizationKernel, {}},
+      {"emboss",
+       "Emboss",
+       50,
+       eFltRecord::obj4,
+       embossKernel,
+       {{"angle", K::int32, 0, -180, 180, 120},
+        {"height", K::float32, 4, 0.1, 100.0, 3.0},
+        {"amount", K::int32, 8, 1, 500, 100}}},
+      {"find-edges", "Find edges", 53, eFltRecord::none, findEdgeKernel, {}},
+      // No menu command records these any more; recordings replay them.
+      {"flip-horizontal", "Flip horizontal", 82, eFltRecord::none, flipHKernel, {}},
+      {"flip-vertical", "Flip vertical", 83, eFltRecord::none, flipVKernel, {}},
+      {"rotate-180", "Rotate 180", 84, eFltRecord::none, rotate180Kernel, {}},
   };
 }
 
@@ -90,6 +140,11 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
     case K::byte:
       *p = uint8_t(std::lround(v));
       break;
+    case K::int16: {
+      const int16_t i = int16_t(std::lround(v));
+      std::memcpy(p, &i, 2);
+      break;
+    }
     case K::flag:
       *p = v != 0 ? 1 : 0;
       break;
@@ -173,6 +228,11 @@ double filterKeyValue(const SFltRecord& r, const SFltKey& k) {
     case K::byte:
     case K::flag:
       return *p;
+    case K::int16: {
+      int16_t i;
+      std::memcpy(&i, p, 2);
+      return i;
+    }
     case K::float32: {
       float f;
       std::memcpy(&f, p, 4);

@@ -1,4 +1,5 @@
 // The filter menu's command frame, Repeat, and the replay entries of recorded filters.
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -59,6 +60,8 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
     if (!core.CheckParams()) return false;
     SFltRecord rec;
     if (!record(core, rec)) return false;
+    if (f && f->lockByte >= 0 && f->lockByte < rec.len)
+      rec.bytes[f->lockByte] = core.LayerData()->MaskProtected() ? 1 : 0;
     if (rememberIt && f) remember(*f);
     ok = core.EventFilter(code, rec);
     win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
@@ -83,6 +86,14 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
       rec = lastFilterValues(f);
       // Repeat's threshold takes the table that replaces the whole colour.
       if (useLast && f.code == 49) rec.bytes[1] = 0;
+      // A plain Repeat of a filter that draws random numbers takes a new seed, so each
+      // Repeat gives new grain.
+      if (useLast && f.seedOffset >= 0) {
+        const uint32_t seed = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+        std::memcpy(rec.bytes + f.seedOffset, &seed, 4);
+      }
       return true;
     }
     bool okDialog = false;
@@ -242,7 +253,7 @@ SFltRecord asRecord(const R& r) {
 }  // namespace
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-                       const uint32_t d[6], bool, bool push, bool* known) {
+                       const uint32_t d[6], bool protect, bool push, bool* known) {
   if (known) *known = true;
   auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) {
     return runCore(paper, flow, idx, k, as, r, push);
@@ -254,6 +265,28 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           return run(negativeKernel, 81, SFltRecord{});
         case 87:
           return run(monochromeKernel, 87, SFltRecord{});
+        case 0:
+          return run(blurKernelOld, 0, SFltRecord{});
+        case 1:
+          return run(blurStrongKernelOld, 1, SFltRecord{});
+        case 12:
+          return run(sharpenKernel, 12, SFltRecord{});
+        case 13:
+          return run(sharpenStrongKernel, 13, SFltRecord{});
+        case 53:
+          return run(findEdgeKernel, 53, SFltRecord{});
+        case 56:
+          return run(solarizationKernel, 56, SFltRecord{});
+        case 64:
+          return run(blurKernel, 64, SFltRecord{});
+        case 65:
+          return run(blurStrongKernel, 65, SFltRecord{});
+        case 82:
+          return run(flipHKernel, 82, SFltRecord{});
+        case 83:
+          return run(flipVKernel, 83, SFltRecord{});
+        case 84:
+          return run(rotate180Kernel, 84, SFltRecord{});
         case 52: {
           // The older density to transparency takes the drawing colour of the replay's stroke.
           TStroke* s = paper.getActiveStroke();
@@ -285,6 +318,35 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           return run(gaussBlurKernelSingle, 67, asRecord(o));
         case 112:
           return run(gaussBlurKernel, 112, asRecord(o));
+        case 4: {
+          // The whole recorded 16-bit angle: the dialog's range of -180..180 does not
+          // fit the one byte the older rebuild took.
+          sFltObj2 r;
+          r.data0.setB(0, o.data0.b(0));
+          r.data0.setB(1, o.data0.b(1));
+          if (o.data0.b(1) != 0) {
+            r.data0.setB(2, o.data0.b(2));
+            r.data0.setB(3, o.data0.b(3));
+          } else {
+            r.data1 = o.data1;
+          }
+          return run(motionBlurKernel, 4, asRecord(r));
+        }
+        case 14: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          return run(sharpenCustomKernel, 14, asRecord(r));
+        }
+        case 26: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          r.data1.setAll(protect ? 1 : 0);
+          return run(mosaicKernel, 26, asRecord(r));
+        }
+        case 66:
+          return run(radialBlurKernel, 66, asRecord(o));
+        case 86:
+          return run(medianKernel, 86, asRecord(o));
         default:
           break;
       }
@@ -306,6 +368,18 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           r.data3.setB(0, o.data3.b(0) != 0);
           r.data3.setB(1, o.data3.b(1) != 0);
           return run(code == 61 ? hueSaturationKernelOld : hueSaturationKernel, code, asRecord(r));
+        }
+        case 25: {
+          sFltObj4 r;
+          r.data0 = o.data0;
+          r.data1.setAll(o.data1.all() != 0 ? 1 : 0);
+          r.data2 = o.data2;
+          return run(noiseKernel, 25, asRecord(r));
+        }
+        case 50: {
+          sFltObj4 r = o;
+          r.data3.setAll(0);
+          return run(embossKernel, 50, asRecord(r));
         }
         case 62: {
           sFltObj4 r;
