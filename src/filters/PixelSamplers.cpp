@@ -23,9 +23,11 @@ void accumulateBilinearTap(SBilinearSums& s, uint32_t t, sBGRA px) {
 
 uint32_t bilinearResult(const SBilinearSums& s) {
   if (s.M == 0) return 0x00FFFFFFu;
-  const uint32_t half = 1u << 23;
-  const auto ch = [&](uint32_t v) { return uint8_t(std::min<uint32_t>((v + half) / s.M, 255)); };
-  const sBGRA c{ch(s.B), ch(s.G), ch(s.R), uint8_t((uint64_t(s.A) + half) >> 24)};
+  // Rounded by half the colour weight: a fixed half of 2^24 would lift a channel of 0 to
+  // 2 where the weight is a quarter (one opaque pixel beside transparent ones).
+  const uint64_t half = s.M / 2;
+  const auto ch = [&](uint32_t v) { return uint8_t(std::min<uint64_t>((uint64_t(v) + half) / s.M, 255)); };
+  const sBGRA c{ch(s.B), ch(s.G), ch(s.R), uint8_t((uint64_t(s.A) + (1u << 23)) >> 24)};
   return c.u32();
 }
 

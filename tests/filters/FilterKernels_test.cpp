@@ -433,3 +433,179 @@ TEST(FilterSampling, BilinearAveragesAndMatrices) {
   EXPECT_EQ(applyMatrix3x3(n, px), 0x0064C8FFu);
   EXPECT_EQ(applyMatrix3x3(m, px), 0x00FFFFFFu);  // clamped at 255
 }
+
+// ---- neighbourhood, stylize, blur and mirror kernels ----
+
+#include "filters/PixelSamplers.h"
+
+TEST(NeighbourKernels, PublishedDrawsAndSharpenWeights) {
+  globalRandSeed = 0;
+  for (uint32_t want : {0u, 31u, 861u, 202u, 272u}) EXPECT_EQ(globalRandom(1000), want);
+  const struct {
+    float s;
+    int32_t c;
+  } table[] = {{0.0f, 0}, {0.01f, 11}, {0.1f, 51}, {0.3f, 107}, {0.5f, 151}, {1.0f, 240}};
+  for (const auto& t : table) EXPECT_EQ(sharpenCustomWeight(t.s), t.c) << t.s;
+}
+
+TEST(NeighbourKernels, NoisePreviewOfAPartDrawsWhatTheFullRunDraws) {
+  sFltObj4 r;
+  r.data0.setAll(60);
+  r.data2.setAll(12345);
+  for (int grey = 0; grey < 2; ++grey) {
+    r.data1.setAll(grey);
+    Block full(20, 14, noise), part(20, 14, noise);
+    ASSERT_TRUE(noiseKernel(&full.p, &r, 16));
+    part.p.dstRect = {5, 3, 13, 9};
+    ASSERT_TRUE(noiseKernel(&part.p, &r, 16));
+    for (int32_t y = 0; y < 14; ++y)
+      for (int32_t x = 0; x < 20; ++x) {
+        const bool inside = x >= 5 && x < 13 && y >= 3 && y < 9;
+        ASSERT_EQ(part.at(x, y), inside ? full.at(x, y) : noise(x, y)) << x << "," << y;
+      }
+  }
+  // Amount 0: nothing changes; a transparent pixel keeps alpha 0.
+  Block clear(6, 6, [](int32_t x, int32_t) { return x < 3 ? 0x00808080u : 0xFF808080u; });
+  r.data0.setAll(0);
+  ASSERT_TRUE(noiseKernel(&clear.p, &r, 16));
+  EXPECT_EQ(clear.at(4, 4), 0xFF808080u);
+  r.data0.setAll(100);
+  ASSERT_TRUE(noiseKernel(&clear.p, &r, 16));
+  EXPECT_EQ(clear.at(0, 0) >> 24, 0u);
+}
+
+TEST(NeighbourKernels, RecordsThatCannotBeLaidOutChangeNothing) {
+  Block k(9, 7, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj2 o2;
+  for (int32_t size : {0, -4}) {
+    o2.data0.setAll(size);
+    EXPECT_FALSE(mosaicKernel(&k.p, &o2, 8)) << size;
+  }
+  sFltObj4 o4;
+  for (int32_t amount : {-1, 513, 1 << 30}) {
+    o4.data0.setAll(amount);
+    EXPECT_FALSE(noiseKernel(&k.p, &o4, 16)) << amount;
+  }
+  uint8_t med[8] = {0};
+  EXPECT_FALSE(medianKernel(&k.p, med, 8));
+  o4.data0.setAll(45);
+  o4.data1.setFloat(std::numeric_limits<float>::infinity());
+  EXPECT_FALSE(embossKernel(&k.p, &o4, 16));
+  o2.data0.setFloat(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(sharpenCustomKernel(&k.p, &o2, 8));
+  uint8_t old[8] = {5, 0, 0, 0};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(old + 4, &nan, 4);
+  EXPECT_FALSE(motionBlurKernel(&k.p, old, 8));
+  EXPECT_FALSE(sharpenKernel(&k.p, nullptr, 8));
+  EXPECT_FALSE(flipHKernel(&k.p, nullptr, 4));
+  EXPECT_EQ(k.all(), before);
+}
+
+TEST(NeighbourKernels, MedianAndMosaicByHand) {
+  // A 3 x 3 checkerboard with five black: the centre turns black.
+  Block b(3, 3, [](int32_t x, int32_t y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+  uint8_t r1[8] = {1, 0};
+  b.p.dstRect = {1, 1, 2, 2};
+  ASSERT_TRUE(medianKernel(&b.p, r1, 8));
+  EXPECT_EQ(b.at(1, 1), 0xFF000000u);
+  // No pixel with alpha under the window: colour 0, alpha the median alpha.
+  Block t(4, 4, [](int32_t, int32_t) { return 0x00336699u; });
+  ASSERT_TRUE(medianKernel(&t.p, r1, 8));
+  EXPECT_EQ(t.at(2, 2) >> 24, 0u);
+  // A cell larger than the image: one cell of the whole average.
+  Block m(4, 2, [](int32_t x, int32_t) { return x < 2 ? 0xFF000000u : 0xFF0000C8u; });
+  sFltObj2 o;
+  o.data0.setAll(100);
+  ASSERT_TRUE(mosaicKernel(&m.p, &o, 8));
+  for (uint32_t c : m.all()) EXPECT_EQ(c, 0xFF000064u);
+}
+
+TEST(StylizeKernels, FlatAreasAndTables) {
+  const auto flat = [](int32_t, int32_t) { return 0x80405060u; };
+  Block e(8, 8, flat), f(8, 8, flat), s(2, 2, [](int32_t x, int32_t y) {
+    const uint32_t v[4] = {0, 127, 128, 255};
+    return 0xC0000000u | v[y * 2 + x] * 0x010101u;
+  });
+  sFltObj4 em;
+  em.data0.setAll(45), em.data1.setFloat(3.0f), em.data2.setAll(100);
+  ASSERT_TRUE(embossKernel(&e.p, &em, 16));
+  ASSERT_TRUE(findEdgeKernel(&f.p, nullptr, 0));
+  for (uint32_t c : e.all()) EXPECT_EQ(c, 0x807F7F7Fu);
+  for (uint32_t c : f.all()) EXPECT_EQ(c, 0x80FFFFFFu);
+  ASSERT_TRUE(solarizationKernel(&s.p, nullptr, 0));
+  EXPECT_EQ(s.all(), (std::vector<uint32_t>{0xC0000000u, 0xC07F7F7Fu, 0xC07F7F7Fu, 0xC0000000u}));
+}
+
+TEST(BlurKernels, MotionAndRadialBlur) {
+  // Distance 0 changes nothing; distance 1 averages the pixel with its neighbour half a
+  // pixel away along the angle.
+  Block k(6, 3, [](int32_t x, int32_t) { return x == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  const std::vector<uint32_t> before = k.all();
+  uint8_t rec[8] = {0, 2, 0, 0};
+  ASSERT_TRUE(motionBlurKernel(&k.p, rec, 8));
+  EXPECT_EQ(k.all(), before);
+  rec[0] = 1;
+  ASSERT_TRUE(motionBlurKernel(&k.p, rec, 8));
+  // Fractions 0.5 and -0.5 of a pixel: a quarter of the white pixel on each side.
+  EXPECT_EQ(k.at(2, 1) & 0xFF, 64u);
+  EXPECT_EQ(k.at(3, 1) & 0xFF, 128u);
+  EXPECT_EQ(k.at(1, 1) & 0xFF, 0u);
+  // Variant 0 turns the other way: angle 90 there and -90 here smear the same column.
+  Block v0(5, 7, [](int32_t, int32_t y) { return y == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  Block v2(5, 7, [](int32_t, int32_t y) { return y == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  uint8_t old[8] = {4, 0, 0, 0};
+  const float ninety = 90.0f;
+  std::memcpy(old + 4, &ninety, 4);
+  uint8_t cur[8] = {4, 2};
+  const int16_t a = -90;
+  std::memcpy(cur + 2, &a, 2);
+  ASSERT_TRUE(motionBlurKernel(&v0.p, old, 8));
+  ASSERT_TRUE(motionBlurKernel(&v2.p, cur, 8));
+  for (int32_t y = 0; y < 7; ++y) EXPECT_EQ(v0.at(0, y) == 0xFF000000u, v2.at(0, y) == 0xFF000000u) << y;
+  // Radial blur leaves the centre alone and smears far from it.
+  Block r(9, 9, noise);
+  uint8_t rad[8] = {0, 0, 0, 0, 40, 0, 1, 0};
+  ASSERT_TRUE(radialBlurKernel(&r.p, rad, 8));
+  EXPECT_EQ(r.at(4, 4), noise(4, 4));
+  EXPECT_NE(r.at(0, 0), noise(0, 0));
+}
+
+TEST(MirrorKernels, APartlySelectedAreaArrivesTransparent) {
+  Block k(4, 2, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x); });
+  CMaskData sel(0, 4, 2);
+  sBox b{0, 0, 2, 2};
+  sel.Image()->fillArea(b, 255);
+  k.p.maskData = &sel;
+  k.p.fnEffectMask = effectMaskBySelection;
+  ASSERT_TRUE(flipHKernel(&k.p, nullptr, 0));
+  // Targets 0 and 1 take the unselected sources 3 and 2, which arrive transparent.
+  EXPECT_EQ(k.at(0, 0) >> 24, 0u);
+  EXPECT_EQ(k.at(2, 0), 0xFF000002u);
+}
+
+TEST(PixelSamplers, CentresFractionsEdgesAndWraps) {
+  TMTC img(3, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) *img.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(40 * (x + 3 * y)));
+  EXPECT_EQ(sampleEdgeBilinear(img, 1 << 16, 0), 0xFF000028u);
+  EXPECT_EQ(sampleEdgeBilinear(img, (1 << 16) + 0xFFF0, 0), 0xFF000050u);  // the neighbour alone
+  // Half way past the last column: the edge sampler uses it twice, the wrap samplers column 0.
+  EXPECT_EQ(sampleEdgeBilinear(img, (2 << 16) + 0x8000, 0), 0xFF000050u);
+  EXPECT_EQ(sampleWrapBilinear(img, (2 << 16) + 0x8000, 0), 0xFF000028u);
+  // One opaque pixel among transparent ones: its colour, its share of alpha.
+  TMTC one(2, 2);
+  one.fillAll(0);
+  *one.pixel(0, 0) = sBGRA::fromU32(0xFFFF0000u);
+  EXPECT_EQ(sampleEdgeBilinear(one, 0x8000, 0x8000), 0x40FF0000u);
+  one.fillAll(0);
+  EXPECT_EQ(sampleEdgeBilinear(one, 0x8000, 0x8000), 0x00FFFFFFu);
+  TMTC p2(2, 2);
+  p2.fillAll(0xFF336699u);
+  EXPECT_EQ(sampleWrapBilinearPow2(p2, 0x18000, 0x4000), 0xFF336699u);
+  EXPECT_EQ(sampleEdgeBilinear2(p2, TPoint{0, 0}, TPoint{0x10000, 0x8000}), 0xFF336699u);
+  EXPECT_DOUBLE_EQ(floatModPositive(-0.5, 4), 3.5);
+  EXPECT_DOUBLE_EQ(floatModPositive(9, 4), 1);
+  EXPECT_DOUBLE_EQ(floatModPositive(-8, 4), 0);
+}
