@@ -73,6 +73,13 @@ bool solarizationKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 
 bool embossKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 50, sFltObj4
 bool findEdgeKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 53
 
+// ---- tiles and colour halftone (sFltObj4) ----
+bool tilesKernel(sFlt4Params* p, const void* obj, int32_t len);           // code 73
+bool squareTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool triangleTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 48, channel threads
+bool halftoneKernelSingle(sFlt4Params* p, const void* obj, int32_t len);  // code 48 replay
+
 // ---- mirrors and half turn of the filter rectangle (replay only) ----
 bool flipHKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 82
 bool flipVKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 83

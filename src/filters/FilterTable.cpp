@@ -122,6 +122,26 @@ std::vector<SFilterInfo> makeTable() {
         {"height", K::float32, 4, 0.1, 100.0, 3.0},
         {"amount", K::int32, 8, 1, 500, 100}}},
       {"find-edges", "Find edges", 53, eFltRecord::none, findEdgeKernel, {}},
+      {"tiles",
+       "Tiles",
+       73,
+       eFltRecord::obj4,
+       tilesKernel,
+       {{"squares", K::byte, 0, 0, 1, 1},
+        {"three", K::byte, 1, 0, 1, 0},
+        {"size", K::int16, 2, 8, 512, 32},
+        {"colour1", K::uint32, 4, 0, 4294967295.0, 4278190080.0},
+        {"colour2", K::uint32, 8, 0, 4294967295.0, 4278190080.0},
+        {"colour3", K::uint32, 12, 0, 4294967295.0, 4278190080.0}}},
+      {"halftone",
+       "Colour halftone",
+       48,
+       eFltRecord::obj4,
+       halftoneKernel,
+       {{"size", K::int32, 0, 3, 255, 8},
+        {"red", K::int32, 4, -999, 999, 18},
+        {"green", K::int32, 8, -999, 999, 72},
+        {"blue", K::int32, 12, -999, 999, 0}}},
       // No menu command records these any more; recordings replay them.
       {"flip-horizontal", "Flip horizontal", 82, eFltRecord::none, flipHKernel, {}},
       {"flip-vertical", "Flip vertical", 83, eFltRecord::none, flipVKernel, {}},
@@ -143,6 +163,11 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
     case K::int16: {
       const int16_t i = int16_t(std::lround(v));
       std::memcpy(p, &i, 2);
+      break;
+    }
+    case K::uint32: {
+      const uint32_t u = uint32_t(std::llround(v));
+      std::memcpy(p, &u, 4);
       break;
     }
     case K::flag:
@@ -232,6 +257,11 @@ double filterKeyValue(const SFltRecord& r, const SFltKey& k) {
       int16_t i;
       std::memcpy(&i, p, 2);
       return i;
+    }
+    case K::uint32: {
+      uint32_t u;
+      std::memcpy(&u, p, 4);
+      return u;
     }
     case K::float32: {
       float f;

@@ -13,7 +13,7 @@ namespace zv {
 enum class eFltRecord : uint8_t { none, obj2, obj4, obj6 };
 
 // How a key sits in the record's bytes.
-enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16 };
+enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16, uint32 };
 
 struct SFltKey {
   const char* name;

@@ -609,3 +609,56 @@ TEST(PixelSamplers, CentresFractionsEdgesAndWraps) {
   EXPECT_DOUBLE_EQ(floatModPositive(9, 4), 1);
   EXPECT_DOUBLE_EQ(floatModPositive(-8, 4), 0);
 }
+
+TEST(TilesKernels, SizesCountsAndOpacities) {
+  sFltObj4 r;
+  r.data1.setAll(int32_t(0xFFFF0000u));
+  r.data2.setAll(int32_t(0xFF0000FFu));
+  r.data3.setAll(int32_t(0xFF00FF00u));
+  const auto rec = [&](uint8_t shape, uint8_t extra, uint16_t size) {
+    r.data0.setB(0, shape), r.data0.setB(1, extra), r.data0.setW1(size);
+    return &r;
+  };
+  Block k(24, 16, noise);
+  const std::vector<uint32_t> before = k.all();
+  EXPECT_FALSE(tilesKernel(&k.p, rec(1, 0, 7), 16));
+  EXPECT_FALSE(tilesKernel(&k.p, rec(1, 2, 8), 16));  // a fourth colour the record lacks
+  EXPECT_FALSE(tilesKernel(&k.p, rec(2, 0, 8), 16));
+  EXPECT_FALSE(tilesKernel(&k.p, rec(0, 0, 0), 16));
+  EXPECT_EQ(k.all(), before);
+  // Two colours of squares: a checkerboard; three: diagonal stripes.
+  ASSERT_TRUE(tilesKernel(&k.p, rec(1, 0, 8), 16));
+  EXPECT_EQ(k.at(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(k.at(8, 0), 0xFF0000FFu);
+  EXPECT_EQ(k.at(15, 15), 0xFFFF0000u);
+  ASSERT_TRUE(tilesKernel(&k.p, rec(1, 1, 8), 16));
+  EXPECT_EQ(k.at(16, 0), 0xFF00FF00u);
+  EXPECT_EQ(k.at(8, 8), 0xFF00FF00u);
+  // Every opacity 0: nothing changes, squares or triangles.
+  Block z(20, 20, noise);
+  r.data1.setAll(0x00FF0000), r.data2.setAll(0x000000FF), r.data3.setAll(0);
+  ASSERT_TRUE(tilesKernel(&z.p, rec(1, 1, 8), 16));
+  ASSERT_TRUE(tilesKernel(&z.p, rec(0, 1, 9), 16));
+  EXPECT_EQ(z.all(), Block(20, 20, noise).all());
+}
+
+TEST(HalftoneKernels, ThreadsWhiteAndRefusedSizes) {
+  sFltObj4 r;
+  r.data0.setAll(6), r.data1.setAll(18), r.data2.setAll(72), r.data3.setAll(-30);
+  Block one(40, 30, noise), three(40, 30, noise);
+  setFilterCPUCount(1);
+  ASSERT_TRUE(halftoneKernel(&one.p, &r, 16));
+  setFilterCPUCount(3);
+  ASSERT_TRUE(halftoneKernel(&three.p, &r, 16));
+  setFilterCPUCount(0);
+  EXPECT_EQ(one.all(), three.all());
+  EXPECT_NE(one.all(), Block(40, 30, noise).all());
+  for (fptrFilter4 k : {halftoneKernel, halftoneKernelSingle}) {
+    Block w(16, 12, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+    ASSERT_TRUE(k(&w.p, &r, 16));
+    for (uint32_t c : w.all()) ASSERT_EQ(c, 0xFFFFFFFFu);
+    sFltObj4 bad = r;
+    bad.data0.setAll(0);
+    EXPECT_FALSE(k(&w.p, &bad, 16));
+  }
+}

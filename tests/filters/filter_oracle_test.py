@@ -182,7 +182,10 @@ class FilterTool(unittest.TestCase):
                  "sharpen", "sharpen-strong", "sharpen-custom amount=0.5", "blur", "blur-strong",
                  "motion-blur angle=150 distance=20", "motion-blur angle=-170 distance=7 variant=1",
                  "radial-blur amount=30 x=5 y=-3", "solarize", "emboss angle=-45 height=7.5 amount=250",
-                 "find-edges", "flip-horizontal", "flip-vertical", "rotate-180"]
+                 "find-edges", "flip-horizontal", "flip-vertical", "rotate-180",
+                 "tiles colour1=4294901760 colour2=4278190335",
+                 "tiles squares=0 size=9 three=1 colour1=4294901760 colour2=2147483903 colour3=4278255360",
+                 "halftone size=5 red=-30"]
         for spec in specs:
             for extra in ([], ["--select", "10", "5", "30", "20"]):
                 with self.subTest(spec=spec, extra=extra):

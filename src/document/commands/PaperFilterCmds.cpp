@@ -376,6 +376,12 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           r.data2 = o.data2;
           return run(noiseKernel, 25, asRecord(r));
         }
+        case 48:
+          // The kernel the command ran: the single-thread one draws other dot edges, and
+          // a recording must replay to the bytes it was made with.
+          return run(halftoneKernel, 48, asRecord(o));
+        case 73:
+          return run(tilesKernel, 73, asRecord(o));
         case 50: {
           sFltObj4 r = o;
           r.data3.setAll(0);
