@@ -80,6 +80,15 @@ bool triangleTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 48, channel threads
 bool halftoneKernelSingle(sFlt4Params* p, const void* obj, int32_t len);  // code 48 replay
 
+// ---- distortions (sFltObj2) ----
+bool polarKernel(sFlt4Params* p, const void* obj, int32_t len);   // code 55
+bool polarKernel2(sFlt4Params* p, const void* obj, int32_t len);  // code 98
+bool waveKernel(sFlt4Params* p, const void* obj, int32_t len, int32_t variant);
+bool waveKernel0(sFlt4Params* p, const void* obj, int32_t len);  // code 69
+bool waveKernel1(sFlt4Params* p, const void* obj, int32_t len);  // code 80
+bool waveKernel2(sFlt4Params* p, const void* obj, int32_t len);  // code 85
+bool twirlKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 68
+
 // ---- mirrors and half turn of the filter rectangle (replay only) ----
 bool flipHKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 82
 bool flipVKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 83

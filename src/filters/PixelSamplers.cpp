@@ -128,7 +128,8 @@ double floatModPositive(double x, double m) {
   return r;
 }
 
-void samplePixelFade(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& b, TPoint pos) {
+namespace {
+void fadeSample(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& b, TPoint pos, bool alpha) {
   const int64_t l = int64_t(pos.x) - 32768, t = int64_t(pos.y) - 32768;
   const int64_t r = int64_t(pos.x) + 32768, btm = int64_t(pos.y) + 32768;
   const int64_t f = ((r - l) * (btm - t)) >> 16;
@@ -138,8 +139,19 @@ void samplePixelFade(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, 
   const int64_t cb = std::clamp<int64_t>(btm, std::min<int64_t>(int64_t(b.y0) + 32768, b.y1), b.y1);
   const int64_t g = (std::max<int64_t>(cr - cl, 0) * std::max<int64_t>(cb - ct, 0)) >> 16;
   const sRect area{int32_t(cl), int32_t(ct), int32_t(cr), int32_t(cb)};
-  sampler.calcSrcRectNC(&out, area);
+  if (alpha)
+    sampler.calcSrcRectNC2(&out, area);
+  else
+    sampler.calcSrcRectNC(&out, area);
   if (g < f && blend && f > 0) blend(out, out, float(g) / float(f));
+}
+}  // namespace
+
+void samplePixelFade(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& b, TPoint pos) {
+  fadeSample(out, sampler, blend, b, pos, false);
+}
+void samplePixelFade2(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& b, TPoint pos) {
+  fadeSample(out, sampler, blend, b, pos, true);
 }
 
 }  // namespace zv

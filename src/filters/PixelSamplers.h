@@ -38,5 +38,8 @@ using fptrFadeBlend = void (*)(sBGRA& p, sBGRA q, float t);
 // the square was cut off the blend routine gets (out, out, covered share).
 void samplePixelFade(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& bounds,
                      TPoint pos);
+// The same averaged with the colours weighted by alpha.
+void samplePixelFade2(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& bounds,
+                      TPoint pos);
 
 }  // namespace zv

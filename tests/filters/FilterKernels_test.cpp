@@ -662,3 +662,37 @@ TEST(HalftoneKernels, ThreadsWhiteAndRefusedSizes) {
     EXPECT_FALSE(k(&w.p, &bad, 16));
   }
 }
+
+TEST(DistortionKernels, QuietRefusalsAndOnePixelRectangles) {
+  Block k(12, 10, noise);
+  const std::vector<uint32_t> before = k.all();
+  // A polar record made under another transparency lock, or of an unknown direction.
+  uint8_t pol[8] = {0, 1};
+  EXPECT_FALSE(polarKernel2(&k.p, pol, 8));
+  pol[0] = 2, pol[1] = 0;
+  EXPECT_FALSE(polarKernel(&k.p, pol, 8));
+  sFltObj2 w;
+  w.data0.setB(0, 2), w.data0.setB(2, 5);
+  w.data1.setFloat(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(waveKernel2(&k.p, &w, 8));
+  sFltObj2 t;
+  EXPECT_TRUE(twirlKernel(&k.p, &t, 8));  // angle 0
+  EXPECT_EQ(k.all(), before);
+  // A one-pixel-wide rectangle: the wave tables have no span to divide by.
+  w.data1.setFloat(0.5f);
+  w.data0.setB(1, 2), w.data0.setB(3, 3);
+  for (int variant = 0; variant < 3; ++variant) {
+    Block one(12, 10, noise);
+    one.p.maskRect = one.p.dstRect = {4, 0, 5, 10};
+    ASSERT_TRUE(waveKernel(&one.p, &w, 8, variant));
+    for (int32_t y = 0; y < 10; ++y)
+      for (int32_t x = 0; x < 12; ++x) {
+        if (x != 4) ASSERT_EQ(one.at(x, y), noise(x, y));
+      }
+  }
+  // The oldest wave's moduli differ once width and height do.
+  Block a(12, 10, noise), b(12, 10, noise);
+  ASSERT_TRUE(waveKernel0(&a.p, &w, 8));
+  ASSERT_TRUE(waveKernel2(&b.p, &w, 8));
+  EXPECT_NE(a.all(), b.all());
+}

@@ -185,9 +185,11 @@ class FilterTool(unittest.TestCase):
                  "find-edges", "flip-horizontal", "flip-vertical", "rotate-180",
                  "tiles colour1=4294901760 colour2=4278190335",
                  "tiles squares=0 size=9 three=1 colour1=4294901760 colour2=2147483903 colour3=4278255360",
-                 "halftone size=5 red=-30"]
+                 "halftone size=5 red=-30", "polar", "polar to-rect=1", "wave nx=3 ny=0 ax=20 phase=1.5",
+                 "twirl angle=-300 sampler=0", "twirl"]
         for spec in specs:
-            for extra in ([], ["--select", "10", "5", "30", "20"]):
+            # The last selection is one pixel wide.
+            for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):
                 with self.subTest(spec=spec, extra=extra):
                     out = os.path.join(self.dir, "r.png")
                     _, so, _ = zvtool("filter", *spec.split(), self.translucent, out, "--check-replay", "--check-undo",
@@ -196,7 +198,7 @@ class FilterTool(unittest.TestCase):
                     self.assertIn(b"undo restores", so)
 
     def test_sharpen_custom_zero_and_noise_zero_change_nothing(self):
-        for spec in ("sharpen-custom amount=0", "noise amount=0 seed=3"):
+        for spec in ("sharpen-custom amount=0", "noise amount=0 seed=3", "wave ax=0 ay=0", "twirl angle=0"):
             with self.subTest(spec=spec):
                 got, _ = self.run_filter(spec, self.translucent)
                 np.testing.assert_array_equal(got, rgba(self.translucent))

@@ -345,6 +345,21 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
         }
         case 66:
           return run(radialBlurKernel, 66, asRecord(o));
+        case 68:
+          return run(twirlKernel, 68, asRecord(o));
+        case 69:
+          return run(waveKernel0, 69, asRecord(o));
+        case 80:
+          return run(waveKernel1, 80, asRecord(o));
+        case 85:
+          return run(waveKernel2, 85, asRecord(o));
+        case 55:
+        case 98: {
+          sFltObj2 r;
+          r.data0.setB(0, o.data0.b(0));
+          r.data0.setB(1, protect ? 1 : 0);
+          return run(code == 55 ? polarKernel : polarKernel2, code, asRecord(r));
+        }
         case 86:
           return run(medianKernel, 86, asRecord(o));
         default:
