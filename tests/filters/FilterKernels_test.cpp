@@ -687,7 +687,8 @@ TEST(DistortionKernels, QuietRefusalsAndOnePixelRectangles) {
     ASSERT_TRUE(waveKernel(&one.p, &w, 8, variant));
     for (int32_t y = 0; y < 10; ++y)
       for (int32_t x = 0; x < 12; ++x) {
-        if (x != 4) ASSERT_EQ(one.at(x, y), noise(x, y));
+        if (x == 4) continue;
+        ASSERT_EQ(one.at(x, y), noise(x, y));
       }
   }
   // The oldest wave's moduli differ once width and height do.
