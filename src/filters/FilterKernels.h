@@ -72,6 +72,9 @@ bool radialBlurKernel(sFlt4Params* p, const void* obj, int32_t len);     // code
 bool solarizationKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 56
 bool embossKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 50, sFltObj4
 bool findEdgeKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 53
+bool difuseKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 59, sFltObj4
+bool difuseNormalKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool difuseRadialKernel(sFlt4Params* p, const void* obj, int32_t len);
 
 // ---- tiles and colour halftone (sFltObj4) ----
 bool tilesKernel(sFlt4Params* p, const void* obj, int32_t len);           // code 73

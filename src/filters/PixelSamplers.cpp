@@ -139,6 +139,13 @@ void fadeSample(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const
   const int64_t cb = std::clamp<int64_t>(btm, std::min<int64_t>(int64_t(b.y0) + 32768, b.y1), b.y1);
   const int64_t g = (std::max<int64_t>(cr - cl, 0) * std::max<int64_t>(cb - ct, 0)) >> 16;
   const sRect area{int32_t(cl), int32_t(ct), int32_t(cr), int32_t(cb)};
+  if (cr <= cl || cb <= ct) {
+    // Bounds without area (a one-pixel image shrunk by half a pixel): the pixel there.
+    const TMTC* img = static_cast<CScaleImageTMTC&>(sampler).srcImg;
+    out = *img->pixel(std::clamp(int32_t(cl >> 16), 0, img->width() - 1),
+                      std::clamp(int32_t(ct >> 16), 0, img->height() - 1));
+    return;
+  }
   if (alpha)
     sampler.calcSrcRectNC2(&out, area);
   else

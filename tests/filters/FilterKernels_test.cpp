@@ -697,3 +697,30 @@ TEST(DistortionKernels, QuietRefusalsAndOnePixelRectangles) {
   ASSERT_TRUE(waveKernel2(&b.p, &w, 8));
   EXPECT_NE(a.all(), b.all());
 }
+
+TEST(StylizeKernels, DiffuseDrawsLikeTheFullRunAndChecksItsRecord) {
+  sFltObj4 r;
+  r.data0.setAll(3), r.data2.setAll(99);
+  for (int radial = 0; radial < 2; ++radial) {
+    r.data3.setB(0, uint8_t(radial));
+    Block full(16, 12, noise), part(16, 12, noise);
+    ASSERT_TRUE(difuseKernel(&full.p, &r, 16));
+    part.p.dstRect = {3, 4, 11, 9};
+    ASSERT_TRUE(difuseKernel(&part.p, &r, 16));
+    for (int32_t y = 4; y < 9; ++y)
+      for (int32_t x = 3; x < 11; ++x) ASSERT_EQ(part.at(x, y), full.at(x, y));
+  }
+  Block k(8, 8, noise), one(1, 1, noise);
+  const std::vector<uint32_t> before = k.all();
+  r.data1.setAll(3);
+  EXPECT_FALSE(difuseKernel(&k.p, &r, 16));  // no fourth mode
+  r.data1.setAll(0);
+  r.data3.setB(2, 1);
+  EXPECT_FALSE(difuseKernel(&k.p, &r, 16));  // made under a transparency lock
+  r.data3.setB(2, 0), r.data3.setB(0, 0), r.data0.setAll(0);
+  EXPECT_TRUE(difuseKernel(&k.p, &r, 16));
+  EXPECT_EQ(k.all(), before);
+  r.data3.setB(0, 1), r.data0.setAll(5);
+  EXPECT_TRUE(difuseKernel(&one.p, &r, 16));  // a one-pixel layer samples its only pixel
+  EXPECT_EQ(one.at(0, 0), noise(0, 0));
+}

@@ -186,7 +186,8 @@ class FilterTool(unittest.TestCase):
                  "tiles colour1=4294901760 colour2=4278190335",
                  "tiles squares=0 size=9 three=1 colour1=4294901760 colour2=2147483903 colour3=4278255360",
                  "halftone size=5 red=-30", "polar", "polar to-rect=1", "wave nx=3 ny=0 ax=20 phase=1.5",
-                 "twirl angle=-300 sampler=0", "twirl"]
+                 "twirl angle=-300 sampler=0", "twirl",
+                 "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77"]
         for spec in specs:
             # The last selection is one pixel wide.
             for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):

@@ -391,6 +391,14 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           r.data2 = o.data2;
           return run(noiseKernel, 25, asRecord(r));
         }
+        case 59: {
+          sFltObj4 r;
+          r.data0 = o.data0, r.data1 = o.data1, r.data2 = o.data2;
+          r.data3.setB(0, o.data3.b(0) != 0);
+          r.data3.setB(1, o.data3.b(1) != 0);
+          r.data3.setB(2, protect ? 1 : 0);
+          return run(difuseKernel, 59, asRecord(r));
+        }
         case 48:
           // The kernel the command ran: the single-thread one draws other dot edges, and
           // a recording must replay to the bytes it was made with.
