@@ -73,6 +73,8 @@ bool solarizationKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 
 bool embossKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 50, sFltObj4
 bool findEdgeKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 53
 bool difuseKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 59, sFltObj4
+// Custom 5 x 5 (sFltObjComplex of one SFltCustom): false for a scale of 0.
+bool custom55Kernel(sFlt4Params* p, const void* obj, int32_t len);      // code 51
 bool difuseNormalKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool difuseRadialKernel(sFlt4Params* p, const void* obj, int32_t len);
 

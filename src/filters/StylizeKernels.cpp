@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "filters/FilterKernels.h"
+#include "filters/FilterSampling.h"
 #include "filters/PixelSamplers.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/ColorMath.h"
@@ -164,6 +166,20 @@ bool flipVKernel(sFlt4Params* p, const void*, int32_t len) {
 }
 bool rotate180Kernel(sFlt4Params* p, const void*, int32_t len) {
   return mirrorArea(p, len, true, true);
+}
+
+}  // namespace zv
+
+namespace zv {
+
+bool custom55Kernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltObjComplexLen) return false;
+  const sFltObjComplex& h = *static_cast<const sFltObjComplex*>(obj);
+  if (h.count != 1 || h.eachLen != sizeof(SFltCustom) || !h.data) return false;
+  SFltCustom c;
+  std::memcpy(&c, h.data, sizeof c);
+  // A scale of 0 cannot divide the sums: refused by the convolution.
+  return applyConvolution(p, c.matrix, SKernelBox{-2, -2, 5, 5}, c.offset, c.scale);
 }
 
 }  // namespace zv

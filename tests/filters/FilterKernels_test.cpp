@@ -724,3 +724,25 @@ TEST(StylizeKernels, DiffuseDrawsLikeTheFullRunAndChecksItsRecord) {
   EXPECT_TRUE(difuseKernel(&one.p, &r, 16));  // a one-pixel layer samples its only pixel
   EXPECT_EQ(one.at(0, 0), noise(0, 0));
 }
+
+TEST(StylizeKernels, CustomFiveByFive) {
+  SFltCustom c;
+  initFltCustom(c);
+  const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+  std::memcpy(c.matrix, m, sizeof m);
+  c.scale = 4;
+  sFltObjComplex h;
+  initFltObjComplex(h, 1, 108);
+  h.data = reinterpret_cast<uint8_t*>(&c);
+  Block flat(7, 7, [](int32_t, int32_t) { return 0xC0305070u; });
+  ASSERT_TRUE(custom55Kernel(&flat.p, &h, kFltObjComplexLen));
+  for (uint32_t v : flat.all()) EXPECT_EQ(v, 0xC0305070u);
+  Block k(7, 7, noise);
+  const std::vector<uint32_t> before = k.all();
+  c.scale = 0;
+  EXPECT_FALSE(custom55Kernel(&k.p, &h, kFltObjComplexLen));
+  c.scale = 1;
+  h.count = 2;
+  EXPECT_FALSE(custom55Kernel(&k.p, &h, kFltObjComplexLen));
+  EXPECT_EQ(k.all(), before);
+}

@@ -187,7 +187,8 @@ class FilterTool(unittest.TestCase):
                  "tiles squares=0 size=9 three=1 colour1=4294901760 colour2=2147483903 colour3=4278255360",
                  "halftone size=5 red=-30", "polar", "polar to-rect=1", "wave nx=3 ny=0 ax=20 phase=1.5",
                  "twirl angle=-300 sampler=0", "twirl",
-                 "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77"]
+                 "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77", "custom",
+                 "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40"]
         for spec in specs:
             # The last selection is one pixel wide.
             for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):
@@ -225,6 +226,9 @@ class FilterTool(unittest.TestCase):
         self.assertIn(b"gaussian-blur radius=", so)
         self.assertIn(b"motion-blur distance=1 angle=0 variant=2", so)
         self.assertIn(b"median radius=8", so)
+        self.assertIn(b"custom matrix=0,0,0,0,0,0,-2,-3,0,0,0,-3,4,3,0,0,0,3,2,0,0,0,0,0,0 scale=4 offset=0", so)
+        st, _, _ = zvtool("filter", "custom", "scale=0", self.opaque, out, check=False)
+        self.assertEqual(st, 2)
         self.assertIn(b"hsl hue=0 saturation=0 lightness=0 colourise=0 linear=0", so)
 
 

@@ -195,6 +195,60 @@ bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const C
   return core.EventFilter(r);
 }
 
+namespace {
+std::mutex gCustomLock;
+SFltCustom& lastCustom() {
+  // The dialog's initial matrix, an emboss toward the lower right that keeps flat areas.
+  static SFltCustom c = [] {
+    SFltCustom d;
+    initFltCustom(d);
+    const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+    std::memcpy(d.matrix, m, sizeof m);
+    d.scale = 4;
+    d.offset = 0;
+    return d;
+  }();
+  return c;
+}
+SFilterInfo custom55Info() {
+  return {"custom", "Custom filter", 51, eFltRecord::none, custom55Kernel, {}};
+}
+}  // namespace
+
+SFltCustom lastCustom55Values() {
+  std::lock_guard<std::mutex> g(gCustomLock);
+  return lastCustom();
+}
+
+bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, IFilterWindow& win) {
+  static const SFilterInfo info = custom55Info();
+  if (!win.canAcceptEditCmd(paper)) return false;
+  try {
+    CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
+    if (!core.CheckParams()) return false;
+    {
+      std::lock_guard<std::mutex> g(gCustomLock);
+      lastCustom() = c;
+    }
+    remember(info);
+    const bool ok = core.EventFilter(c);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    if (ok) win.setModified(paper);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
+}
+
+bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push) {
+  CFlt4Core core(&paper, flow, idx, custom55Kernel, push);
+  if (!core.CheckParams()) return false;
+  return core.EventFilter(c);
+}
+
 bool canRepeatFilter() {
   std::lock_guard<std::mutex> g(repeatState().lock);
   return repeatState().last != nullptr;
@@ -217,8 +271,9 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
     f = repeatState().last;
   }
   if (!f) return false;
-  const bool ok = f->code == 54 ? doFilterGradateMap(paper, flow, idx, useLast, win)
-                                : doFilter(paper, flow, idx, *f, useLast, win);
+  const bool ok = f->code == 54   ? doFilterGradateMap(paper, flow, idx, useLast, win)
+                  : f->code == 51 ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
+                                  : doFilter(paper, flow, idx, *f, useLast, win);
   sRect r;
   if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
   return ok;
