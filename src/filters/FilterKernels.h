@@ -94,6 +94,9 @@ bool waveKernel1(sFlt4Params* p, const void* obj, int32_t len);  // code 80
 bool waveKernel2(sFlt4Params* p, const void* obj, int32_t len);  // code 85
 bool twirlKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 68
 
+// Chromatic aberration (sFltObj6: red, green, blue shifts dx, dy in pixels), code 128.
+bool chromaticAberrationKernel(sFlt4Params* p, const void* obj, int32_t len);
+
 // ---- mirrors and half turn of the filter rectangle (replay only) ----
 bool flipHKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 82
 bool flipVKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 83

@@ -188,7 +188,8 @@ class FilterTool(unittest.TestCase):
                  "halftone size=5 red=-30", "polar", "polar to-rect=1", "wave nx=3 ny=0 ax=20 phase=1.5",
                  "twirl angle=-300 sampler=0", "twirl",
                  "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77", "custom",
-                 "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40"]
+                 "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40",
+                 "chromatic-aberration", "chromatic-aberration red.x=-50 blue.y=50"]
         for spec in specs:
             # The last selection is one pixel wide.
             for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):
@@ -199,8 +200,24 @@ class FilterTool(unittest.TestCase):
                     self.assertIn(b"replay identical", so)
                     self.assertIn(b"undo restores", so)
 
+    def test_chromatic_aberration_shifts_each_channel(self):
+        src = rgba(self.translucent)
+        got, _ = self.run_filter("chromatic-aberration red.x=3 red.y=0 blue.x=-2 blue.y=1", self.translucent)
+        h, w = src.shape[:2]
+        ys, xs = np.mgrid[0:h, 0:w]
+        r = src[ys, np.clip(xs - 3, 0, w - 1)]
+        g = src
+        b = src[np.clip(ys - 1, 0, h - 1), np.clip(xs + 2, 0, w - 1)]
+        # Each channel flattened over white by its own source pixel's alpha.
+        over = lambda p, c: (p[..., c] * p[..., 3] + (255 - p[..., 3]) * 255) // 255  # noqa: E731
+        np.testing.assert_array_equal(got[..., 0], over(r, 0))
+        np.testing.assert_array_equal(got[..., 1], over(g, 1))
+        np.testing.assert_array_equal(got[..., 2], over(b, 2))
+        np.testing.assert_array_equal(got[..., 3], src[..., 3])
+
     def test_sharpen_custom_zero_and_noise_zero_change_nothing(self):
-        for spec in ("sharpen-custom amount=0", "noise amount=0 seed=3", "wave ax=0 ay=0", "twirl angle=0"):
+        for spec in ("sharpen-custom amount=0", "noise amount=0 seed=3", "wave ax=0 ay=0", "twirl angle=0",
+                     "chromatic-aberration red.x=0 red.y=0 blue.x=0 blue.y=0"):
             with self.subTest(spec=spec):
                 got, _ = self.run_filter(spec, self.translucent)
                 np.testing.assert_array_equal(got, rgba(self.translucent))
