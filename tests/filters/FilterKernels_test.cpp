@@ -746,3 +746,46 @@ TEST(StylizeKernels, CustomFiveByFive) {
   EXPECT_FALSE(custom55Kernel(&k.p, &h, kFltObjComplexLen));
   EXPECT_EQ(k.all(), before);
 }
+
+#include "filters/Plasma.h"
+
+TEST(TextureGenerators, GridsBlendPositionsAndTinyRectangles) {
+  TPlasma a, b;
+  a.Generate(20, 9, 77, 1.5f);
+  b.Generate(20, 9, 77, 1.5f);
+  EXPECT_EQ(a.size().x, 32);
+  EXPECT_EQ(a.size().y, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) ASSERT_EQ(a.value(0, x, y), b.value(0, x, y));
+  // One pixel wide: no cell fits across, the column keeps its seeds and 128 elsewhere.
+  TPlasma col;
+  col.Generate(1, 8, 5, 4.0f);
+  for (int32_t y : {1, 2, 3, 5, 6, 7}) EXPECT_EQ(col.value(0, 0, y), 128) << y;
+  TPlasma one;
+  one.Generate(1, 1, 5, 4.0f);  // no cell of size 0 to divide by
+  EXPECT_EQ(one.size().x, 1);
+
+  sFltObj4 c;
+  c.data0.setAll(int32_t(0xFF000000u)), c.data1.setAll(int32_t(0xFFFFFFFFu)), c.data2.setAll(3);
+  c.data3.setW0(256), c.data3.setB(3, 255);
+  Block k(10, 10, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj4 pl;
+  pl.data1.setW1(256), pl.data2.setB(1, 255);
+  for (uint8_t pos : {uint8_t(23), uint8_t(200)}) {
+    pl.data2.setB(0, pos);
+    EXPECT_FALSE(plasmaKernel(&k.p, &pl, 16)) << int(pos);  // a position past the table
+    c.data3.setB(2, uint8_t(pos | 128));
+    EXPECT_FALSE(cloudsKernel(&k.p, &c, 16));
+  }
+  c.data3.setB(2, 1), c.data3.setB(3, 0);
+  EXPECT_TRUE(cloudsKernel(&k.p, &c, 16));  // opacity 0
+  EXPECT_EQ(k.all(), before);
+  // Position 9 takes the colour itself off: white from white gives black.
+  c.data0.setAll(int32_t(0xFFFFFFFFu)), c.data3.setB(2, 9), c.data3.setB(3, 255);
+  Block w(4, 4, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  ASSERT_TRUE(cloudsKernel(&w.p, &c, 16));
+  for (uint32_t v : w.all()) EXPECT_EQ(v, 0xFF000000u);
+  Block one1(1, 1, noise);
+  EXPECT_TRUE(cloudsKernel(&one1.p, &c, 16));
+}

@@ -189,7 +189,8 @@ class FilterTool(unittest.TestCase):
                  "twirl angle=-300 sampler=0", "twirl",
                  "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77", "custom",
                  "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40",
-                 "chromatic-aberration", "chromatic-aberration red.x=-50 blue.y=50"]
+                 "chromatic-aberration", "chromatic-aberration red.x=-50 blue.y=50",
+                 "clouds seed=5 blend=17 roughness=600", "plasma seed=9 opacity=200"]
         for spec in specs:
             # The last selection is one pixel wide.
             for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):
@@ -214,6 +215,15 @@ class FilterTool(unittest.TestCase):
         np.testing.assert_array_equal(got[..., 1], over(g, 1))
         np.testing.assert_array_equal(got[..., 2], over(b, 2))
         np.testing.assert_array_equal(got[..., 3], src[..., 3])
+
+    def test_plasma_grey_is_the_clouds_of_black_and_white(self):
+        grey, _ = self.run_filter("plasma seed=42 grey=1 opacity=255 roughness=300", self.translucent)
+        clouds, _ = self.run_filter("clouds seed=42 colour1=4278190080 colour2=4294967295 opacity=255 roughness=300",
+                                    self.translucent)
+        np.testing.assert_array_equal(grey, clouds)
+        again, _ = self.run_filter("clouds seed=42 colour1=4278190080 colour2=4294967295 opacity=255 roughness=300",
+                                   self.translucent)
+        np.testing.assert_array_equal(again, clouds)
 
     def test_sharpen_custom_zero_and_noise_zero_change_nothing(self):
         for spec in ("sharpen-custom amount=0", "noise amount=0 seed=3", "wave ax=0 ay=0", "twirl angle=0",

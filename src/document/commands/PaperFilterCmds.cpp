@@ -454,6 +454,10 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           r.data3.setB(2, protect ? 1 : 0);
           return run(difuseKernel, 59, asRecord(r));
         }
+        case 70:
+          return run(cloudsKernel, 70, asRecord(o));
+        case 71:
+          return run(plasmaKernel, 71, asRecord(o));
         case 48:
           // The kernel the command ran: the single-thread one draws other dot edges, and
           // a recording must replay to the bytes it was made with.
