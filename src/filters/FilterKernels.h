@@ -97,6 +97,7 @@ bool twirlKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 68
 // ---- texture generators (sFltObj4) ----
 bool cloudsKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 70
 bool plasmaKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 71
+bool cloudRockKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 72, sFltObj6
 
 // Chromatic aberration (sFltObj6: red, green, blue shifts dx, dy in pixels), code 128.
 bool chromaticAberrationKernel(sFlt4Params* p, const void* obj, int32_t len);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "filters/FilterKernels.h"
 #include "pixels/BlendPut.h"
@@ -157,6 +158,130 @@ bool plasmaKernel(sFlt4Params* p, const void* obj, int32_t len) {
   return paintGrid(p, mix, r.data2.b(1), [&](int32_t x, int32_t y) {
     return sBGRA{g.value(0, x, y), g.value(1, x, y), g.value(2, x, y), 255}.u32();
   });
+}
+
+}  // namespace zv
+
+// ---- clouds and rock ----
+
+namespace zv {
+
+namespace {
+
+const float* raisedCosine() {
+  static const auto t = [] {
+    std::vector<float> v(256);
+    for (int i = 0; i < 256; ++i) v[size_t(i)] = float((1.0 - std::cos(double(i) * std::numbers::pi / 256.0)) / 2.0);
+    return v;
+  }();
+  return t.data();
+}
+
+// A byte plane, row by row.
+struct SPlane {
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> v;
+  void resize(int32_t nw, int32_t nh, uint8_t fill) {
+    w = nw, h = nh;
+    v.assign(size_t(nw) * size_t(nh), fill);
+  }
+  uint8_t& at(int32_t x, int32_t y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+void fillRandomChannel(SPlane& s, int32_t w, int32_t h, SRand& r) {
+  s.resize(w, h, 0);
+  for (uint8_t& b : s.v) b = uint8_t(randNext(r));
+}
+
+void addSmoothNoise(SPlane& n, SPlane& s, int32_t W, int32_t H, float x) {
+  const float* T = raisedCosine();
+  const int64_t ux = int64_t(s.w) * 65536 / W, uy = int64_t(s.h) * 65536 / H;
+  for (int32_t j = 0; j < H; ++j) {
+    const int64_t ay = j * uy;
+    const float fy = T[(ay & 65535) >> 8];
+    const int32_t y0 = int32_t((ay >> 16) % s.h), y1 = (y0 + 1) % s.h;
+    for (int32_t i = 0; i < W; ++i) {
+      const int64_t ax = i * ux;
+      const float fx = T[(ax & 65535) >> 8];
+      const int32_t x0 = int32_t((ax >> 16) % s.w), x1 = (x0 + 1) % s.w;
+      const float a = s.at(x0, y0), b = s.at(x1, y0), c = s.at(x0, y1), d = s.at(x1, y1);
+      const float v = x * ((d + a - c - b) * fx * fy + fy * (c - a) + fx * (b - a) + a - 128.0f) + float(n.at(i, j)) + 0.5f;
+      n.at(i, j) = uint8_t(std::clamp(int32_t(v), 0, 255));
+    }
+  }
+}
+
+// A circular blur weighting each value by itself (B / A of v w and v v w), seamless.
+void blurChannelWeighted(SPlane& dst, SPlane& src, float sigma) {
+  const int32_t w = std::min(dst.w, src.w), h = std::min(dst.h, src.h);
+  std::vector<int32_t> tx, ty;
+  int32_t rx = 0, ry = 0;
+  buildGaussTables(tx, ty, w, rx, ry, h, sigma);
+  SPlane tmp;
+  tmp.resize(w, h, 0);
+  const auto pass = [](int32_t len, int32_t reach, const std::vector<int32_t>& t, auto read, auto write) {
+    const int32_t c = len / 2;
+    for (int32_t o = 0; o < len; ++o) {
+      uint64_t A = 0, B = 0;
+      for (int32_t k = 0; k <= 2 * reach; ++k) {
+        const uint64_t v = read(modWrap(o - reach + k, len));
+        const uint64_t wt = uint64_t(t[size_t(modWrap(c - reach + k, len))]);
+        A += v * wt, B += v * v * wt;
+      }
+      if (A) write(o, uint8_t(std::min<uint64_t>(B / A, 255)));
+    }
+  };
+  for (int32_t x = 0; x < w; ++x)
+    pass(
+        h, ry, ty, [&](int32_t y) { return src.at(x, y); }, [&](int32_t y, uint8_t v) { tmp.at(x, y) = v; });
+  for (int32_t y = 0; y < h; ++y)
+    pass(
+        w, rx, tx, [&](int32_t x) { return tmp.at(x, y); }, [&](int32_t x, uint8_t v) { dst.at(x, y) = v; });
+}
+
+}  // namespace
+
+bool cloudRockKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 24) return false;
+  const sFltObj6& r = *static_cast<const sFltObj6*>(obj);
+  const int32_t k = r.data4.w0(), band = r.data4.w1();
+  if (k <= 0) return false;
+  const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
+  const int32_t tw = std::min<int32_t>(r.data3.w0(), W), th = std::min<int32_t>(r.data3.w1(), H);
+  // A recorded tile of no width or height would divide the tiling by 0.
+  if (tw < 1 || th < 1) return false;
+  const float f = band > 0 ? float(k) * 0.005f : float(k) * 0.01f;
+  SRand rnd{};
+  initRand(rnd, uint32_t(r.data2.all()), 0, 255);
+  SPlane N, S;
+  N.resize(tw, th, 128);
+  static const int32_t div[6] = {64, 32, 16, 8, 3, 1}, amp[6] = {2, 3, 4, 8, 12, 8};
+  for (int i = 0; i < 6; ++i) {
+    fillRandomChannel(S, std::max(tw / div[i], 1), std::max(th / div[i], 1), rnd);
+    addSmoothNoise(N, S, tw, th, i < 5 ? f / float(amp[i]) : 1.0f / 8.0f);
+  }
+  S.resize(tw, th, 0);
+  blurChannelWeighted(S, N, 1.5f);
+  const sBGRA c1 = sBGRA::fromU32(uint32_t(r.data1.all()));
+  const uint32_t c2 = uint32_t(r.data0.all());
+  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorOnTransparent;
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({W, H}))) return true;
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x, y) & 0xFF;
+      if (m == 0) continue;
+      const int32_t v = S.at(x % tw, y % th);
+      int32_t o = v;
+      if (band > 0) {
+        const int32_t dd = std::abs(v - 128);
+        o = 2 * dd < band ? int32_t(float(dd) * (510.0f / float(band)) + 0.5f) : 255;
+      }
+      sBGRA c = c1;
+      blendPixel(&c, c2, uint8_t(std::clamp(o, 0, 255)));
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c.u32(), uint8_t(m));
+    }
+  return true;
 }
 
 }  // namespace zv

@@ -789,3 +789,30 @@ TEST(TextureGenerators, GridsBlendPositionsAndTinyRectangles) {
   Block one1(1, 1, noise);
   EXPECT_TRUE(cloudsKernel(&one1.p, &c, 16));
 }
+
+TEST(TextureGenerators, CloudsAndRockRefuseWhatCannotBeTiled) {
+  sFltObj6 r;
+  r.data0.setAll(int32_t(0xFF000000u)), r.data1.setAll(int32_t(0xFFFFFFFFu)), r.data2.setAll(8);
+  r.data3.setW0(16), r.data3.setW1(16), r.data4.setW0(100);
+  Block k(20, 12, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj6 bad = r;
+  bad.data4.setW0(0);
+  EXPECT_FALSE(cloudRockKernel(&k.p, &bad, 24));  // contrast 0
+  bad = r;
+  bad.data3.setW0(0);
+  EXPECT_FALSE(cloudRockKernel(&k.p, &bad, 24));  // a tile of no width
+  EXPECT_EQ(k.all(), before);
+  // The texture repeats with the tile; a tile wider than the layer is cut to it.
+  ASSERT_TRUE(cloudRockKernel(&k.p, &r, 24));
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(k.at(x, y), k.at(x + 16, y));
+  Block wide(20, 12, noise), cut(20, 12, noise);
+  sFltObj6 big = r;
+  big.data3.setW0(5000), big.data3.setW1(5000);
+  sFltObj6 same = r;
+  same.data3.setW0(20), same.data3.setW1(12);
+  ASSERT_TRUE(cloudRockKernel(&wide.p, &big, 24));
+  ASSERT_TRUE(cloudRockKernel(&cut.p, &same, 24));
+  EXPECT_EQ(wide.all(), cut.all());
+}

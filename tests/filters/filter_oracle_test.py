@@ -190,7 +190,8 @@ class FilterTool(unittest.TestCase):
                  "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77", "custom",
                  "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40",
                  "chromatic-aberration", "chromatic-aberration red.x=-50 blue.y=50",
-                 "clouds seed=5 blend=17 roughness=600", "plasma seed=9 opacity=200"]
+                 "clouds seed=5 blend=17 roughness=600", "plasma seed=9 opacity=200",
+                 "clouds-rock seed=5 band=20 contrast=300 tile-width=32 tile-height=24"]
         for spec in specs:
             # The last selection is one pixel wide.
             for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):

@@ -484,6 +484,7 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
     case 35: {
       const sFltObj6 o = recordOf<sFltObj6>(d, 6);
       if (code == 128) return run(chromaticAberrationKernel, 128, asRecord(o));
+      if (code == 72) return run(cloudRockKernel, 72, asRecord(o));
       if (code == 60) {
         sFltObj6 r = o;
         r.data5.setAll(0);
