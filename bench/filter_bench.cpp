@@ -85,6 +85,35 @@ void BM_hueSaturation(benchmark::State& state) {
 }
 BENCHMARK(BM_hueSaturation)->Unit(benchmark::kMillisecond);
 
+// The neighbourhood filters the peers offer too (OpenCV medianBlur and filter2D, libvips
+// median and conv): median radius 2, motion blur 20 pixels at 30 degrees, emboss.
+void BM_median(benchmark::State& state) {
+  Layer& l = layer();
+  uint8_t r[8] = {uint8_t(state.range(0)), 0};
+  for (auto _ : state) benchmark::DoNotOptimize(medianKernel(&l.p, r, 8));
+  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+}
+BENCHMARK(BM_median)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_motionBlur(benchmark::State& state) {
+  Layer& l = layer();
+  uint8_t r[8] = {20, 2};
+  const int16_t angle = 30;
+  std::memcpy(r + 2, &angle, 2);
+  for (auto _ : state) benchmark::DoNotOptimize(motionBlurKernel(&l.p, r, 8));
+  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+}
+BENCHMARK(BM_motionBlur)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_emboss(benchmark::State& state) {
+  Layer& l = layer();
+  sFltObj4 r;
+  r.data0.setAll(120), r.data1.setFloat(3.0f), r.data2.setAll(100);
+  for (auto _ : state) benchmark::DoNotOptimize(embossKernel(&l.p, &r, 16));
+  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+}
+BENCHMARK(BM_emboss)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The reference: one table per channel applied to a flat buffer, nothing else.
 void BM_lookupTableReference(benchmark::State& state) {
   Layer& l = layer();

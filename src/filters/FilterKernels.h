@@ -49,4 +49,63 @@ bool dens2AKernel(sFlt4Params* p, const void* obj, int32_t len);
 // its luminance; its alpha moves toward the gradient's alpha unless `protect`.
 bool gradientMapKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool gradientMapTable(const CColorSlotGroup& g, bool reverse, SChannelTable& t);
+
+// ---- noise, mosaic, median and sharpen ----
+bool noiseKernel(sFlt4Params* p, const void* obj, int32_t len);          // code 25, sFltObj4
+bool mosaicKernel(sFlt4Params* p, const void* obj, int32_t len);         // code 26, sFltObj2
+bool medianKernel(sFlt4Params* p, const void* obj, int32_t len);         // code 86, sFltObj2
+bool sharpenKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 12, none
+bool sharpenStrongKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 13, none
+bool sharpenCustomKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 14, sFltObj2
+// The side weight c of the custom sharpen for an amount s in 0..1.
+int32_t sharpenCustomWeight(float s);
+
+// ---- matrix, motion and radial blur ----
+bool blurKernel(sFlt4Params* p, const void* obj, int32_t len);           // code 64
+bool blurStrongKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 65
+bool blurKernelOld(sFlt4Params* p, const void* obj, int32_t len);        // code 0
+bool blurStrongKernelOld(sFlt4Params* p, const void* obj, int32_t len);  // code 1
+bool motionBlurKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 4, sFltObj2
+bool radialBlurKernel(sFlt4Params* p, const void* obj, int32_t len);     // code 66, sFltObj2
+
+// ---- stylize ----
+bool solarizationKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 56
+bool embossKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 50, sFltObj4
+bool findEdgeKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 53
+bool difuseKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 59, sFltObj4
+// Custom 5 x 5 (sFltObjComplex of one SFltCustom): false for a scale of 0.
+bool custom55Kernel(sFlt4Params* p, const void* obj, int32_t len);      // code 51
+bool difuseNormalKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool difuseRadialKernel(sFlt4Params* p, const void* obj, int32_t len);
+
+// ---- tiles and colour halftone (sFltObj4) ----
+bool tilesKernel(sFlt4Params* p, const void* obj, int32_t len);           // code 73
+bool squareTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool triangleTilesKernel(sFlt4Params* p, const void* obj, int32_t len);
+bool halftoneKernel(sFlt4Params* p, const void* obj, int32_t len);        // code 48, channel threads
+bool halftoneKernelSingle(sFlt4Params* p, const void* obj, int32_t len);  // code 48 replay
+
+// ---- distortions (sFltObj2) ----
+bool polarKernel(sFlt4Params* p, const void* obj, int32_t len);   // code 55
+bool polarKernel2(sFlt4Params* p, const void* obj, int32_t len);  // code 98
+bool waveKernel(sFlt4Params* p, const void* obj, int32_t len, int32_t variant);
+bool waveKernel0(sFlt4Params* p, const void* obj, int32_t len);  // code 69
+bool waveKernel1(sFlt4Params* p, const void* obj, int32_t len);  // code 80
+bool waveKernel2(sFlt4Params* p, const void* obj, int32_t len);  // code 85
+bool twirlKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 68
+
+// ---- texture generators (sFltObj4) ----
+bool cloudsKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 70
+bool plasmaKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 71
+bool cloudRockKernel(sFlt4Params* p, const void* obj, int32_t len);  // code 72, sFltObj6
+
+// Chromatic aberration (sFltObj6: red, green, blue shifts dx, dy in pixels), code 128.
+bool chromaticAberrationKernel(sFlt4Params* p, const void* obj, int32_t len);
+
+// ---- mirrors and half turn of the filter rectangle (replay only) ----
+bool flipHKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 82
+bool flipVKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 83
+bool rotate180Kernel(sFlt4Params* p, const void* obj, int32_t len);  // code 84
+// Each pixel's alpha of rect (dstRect without one) times its selection weight / 255.
+void maskAlphaByEffect(TMTC& img, const sFlt4Params* p, const sRect* rect);
 }  // namespace zv

@@ -56,7 +56,7 @@ bool applyConvolution(const sFlt4Params* p, const int32_t* weights, SKernelBox b
       const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
       if (m <= 0) continue;
       sBGRA c = *p->flowTC->pixel(x, y);
-      convolveAtClamped(c, *p->flowTC, p->flowTC->size(), offset, scale, box, weights, y, x);
+      convolveAtClamped(c, *p->flowTC, layerWorkSize(p), offset, scale, box, weights, y, x);
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, c.u32(), uint8_t(m));
     }
   return true;
@@ -124,7 +124,7 @@ bool applyConvolutionAlpha(const sFlt4Params* p, const int32_t* weights, SKernel
       const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
       if (m <= 0) continue;
       sBGRA c = *p->flowTC->pixel(x, y);
-      convolveAtAlphaWeighted(c, *p->flowTC, p->flowTC->size(), offset, tb, tw.data(), y, x);
+      convolveAtAlphaWeighted(c, *p->flowTC, layerWorkSize(p), offset, tb, tw.data(), y, x);
       if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, c.u32(), uint8_t(m));
     }
   return true;

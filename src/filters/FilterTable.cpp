@@ -76,6 +76,154 @@ std::vector<SFilterInfo> makeTable() {
        eFltRecord::obj2,
        gaussBlurKernel,
        {{"radius", K::float32, 0, 0.1, 250.0, 1.0}}},
+      {"noise",
+       "Add noise",
+       25,
+       eFltRecord::obj4,
+       noiseKernel,
+       {{"amount", K::int32, 0, 0, 512, 1}, {"grey", K::flag, 4, 0, 1, 0}, {"seed", K::int32, 8, 0, 2147483647, 0}},
+       -1,
+       8},
+      {"mosaic", "Mosaic", 26, eFltRecord::obj2, mosaicKernel, {{"size", K::int32, 0, 2, 255, 16}}, 4},
+      {"median", "Median", 86, eFltRecord::obj2, medianKernel, {{"radius", K::byte, 0, 1, 100, 8}}, 1},
+      {"sharpen", "Sharpen", 12, eFltRecord::none, sharpenKernel, {}},
+      {"sharpen-strong", "Sharpen more", 13, eFltRecord::none, sharpenStrongKernel, {}},
+      {"sharpen-custom",
+       "Custom sharpen",
+       14,
+       eFltRecord::obj2,
+       sharpenCustomKernel,
+       {{"amount", K::float32, 0, 0.0, 1.0, 0.3}}},
+      {"blur", "Blur", 64, eFltRecord::none, blurKernel, {}},
+      {"blur-strong", "Blur more", 65, eFltRecord::none, blurStrongKernel, {}},
+      {"motion-blur",
+       "Motion blur",
+       4,
+       eFltRecord::obj2,
+       motionBlurKernel,
+       {{"distance", K::byte, 0, 1, 100, 1}, {"angle", K::int16, 2, -180, 180, 0}, {"variant", K::byte, 1, 1, 2, 2}}},
+      {"radial-blur",
+       "Radial blur",
+       66,
+       eFltRecord::obj2,
+       radialBlurKernel,
+       {{"x", K::int16, 0, -32768, 32767, 0},
+        {"y", K::int16, 2, -32768, 32767, 0},
+        {"amount", K::byte, 4, 1, 100, 1},
+        {"variant", K::byte, 6, 0, 1, 1}},
+       5},
+      {"solarize", "Solarization", 56, eFltRecord::none, solarizationKernel, {}},
+      {"emboss",
+       "Emboss",
+       50,
+       eFltRecord::obj4,
+       embossKernel,
+       {{"angle", K::int32, 0, -180, 180, 120},
+        {"height", K::float32, 4, 0.1, 100.0, 3.0},
+        {"amount", K::int32, 8, 1, 500, 100}}},
+      {"diffuse",
+       "Diffuse",
+       59,
+       eFltRecord::obj4,
+       difuseKernel,
+       {{"amount", K::int32, 0, 1, 255, 1},
+        {"mode", K::int32, 4, 0, 2, 0},
+        {"seed", K::int32, 8, 0, 2147483647, 0},
+        {"radial", K::flag, 12, 0, 1, 0}},
+       14,
+       8},
+      {"find-edges", "Find edges", 53, eFltRecord::none, findEdgeKernel, {}},
+      {"tiles",
+       "Tiles",
+       73,
+       eFltRecord::obj4,
+       tilesKernel,
+       {{"squares", K::byte, 0, 0, 1, 1},
+        {"three", K::byte, 1, 0, 1, 0},
+        {"size", K::int16, 2, 8, 512, 32},
+        {"colour1", K::uint32, 4, 0, 4294967295.0, 4278190080.0},
+        {"colour2", K::uint32, 8, 0, 4294967295.0, 4278190080.0},
+        {"colour3", K::uint32, 12, 0, 4294967295.0, 4278190080.0}}},
+      {"halftone",
+       "Colour halftone",
+       48,
+       eFltRecord::obj4,
+       halftoneKernel,
+       {{"size", K::int32, 0, 3, 255, 8},
+        {"red", K::int32, 4, -999, 999, 18},
+        {"green", K::int32, 8, -999, 999, 72},
+        {"blue", K::int32, 12, -999, 999, 0}}},
+      {"polar", "Polar coordinates", 98, eFltRecord::obj2, polarKernel2, {{"to-rect", K::byte, 0, 0, 1, 0}}, 1},
+      {"wave",
+       "Wave",
+       85,
+       eFltRecord::obj2,
+       waveKernel2,
+       {{"nx", K::byte, 0, 0, 50, 1},
+        {"ny", K::byte, 1, 0, 50, 1},
+        {"ax", K::byte, 2, 0, 255, 10},
+        {"ay", K::byte, 3, 0, 255, 10},
+        {"phase", K::float32, 4, -1000.0, 1000.0, 0.0}}},
+      {"twirl",
+       "Twirl",
+       68,
+       eFltRecord::obj2,
+       twirlKernel,
+       {{"angle", K::int16, 0, -999, 999, 50}, {"sampler", K::byte, 2, 0, 1, 1}}},
+      {"chromatic-aberration",
+       "Chromatic aberration",
+       128,
+       eFltRecord::obj6,
+       chromaticAberrationKernel,
+       {{"red.x", K::int32, 0, -50, 50, 5},
+        {"red.y", K::int32, 4, -50, 50, 5},
+        {"green.x", K::int32, 8, -50, 50, 0},
+        {"green.y", K::int32, 12, -50, 50, 0},
+        {"blue.x", K::int32, 16, -50, 50, -5},
+        {"blue.y", K::int32, 20, -50, 50, -5}}},
+      {"clouds",
+       "Clouds",
+       70,
+       eFltRecord::obj4,
+       cloudsKernel,
+       {{"colour1", K::uint32, 0, 0, 4294967295.0, 4278190080.0},
+        {"colour2", K::uint32, 4, 0, 4294967295.0, 4294967295.0},
+        {"seed", K::int32, 8, 0, 2147483647, 0},
+        {"roughness", K::int16, 12, 0, 32767, 256},
+        {"blend", K::byte, 14, 1, 22, 1},
+        {"opacity", K::byte, 15, 0, 255, 255}},
+       -1,
+       8},
+      {"plasma",
+       "Plasma",
+       71,
+       eFltRecord::obj4,
+       plasmaKernel,
+       {{"seed", K::int32, 0, 0, 2147483647, 0},
+        {"grey", K::flag, 4, 0, 1, 0},
+        {"roughness", K::int16, 6, 0, 32767, 256},
+        {"blend", K::byte, 8, 1, 22, 1},
+        {"opacity", K::byte, 9, 0, 255, 25}},
+       -1,
+       0},
+      {"clouds-rock",
+       "Clouds and rock",
+       72,
+       eFltRecord::obj6,
+       cloudRockKernel,
+       {{"colour2", K::uint32, 0, 0, 4294967295.0, 0},
+        {"colour1", K::uint32, 4, 0, 4294967295.0, 16777215.0},
+        {"seed", K::int32, 8, 0, 2147483647, 0},
+        {"tile-width", K::int16, 12, 20, 10000, 256},
+        {"tile-height", K::int16, 14, 20, 10000, 256},
+        {"contrast", K::int16, 16, 1, 1000, 100},
+        {"band", K::int16, 18, 0, 100, 0}},
+       -1,
+       8},
+      // No menu command records these any more; recordings replay them.
+      {"flip-horizontal", "Flip horizontal", 82, eFltRecord::none, flipHKernel, {}},
+      {"flip-vertical", "Flip vertical", 83, eFltRecord::none, flipVKernel, {}},
+      {"rotate-180", "Rotate 180", 84, eFltRecord::none, rotate180Kernel, {}},
   };
 }
 
@@ -90,6 +238,16 @@ void writeKey(SFltRecord& r, const SFltKey& k, double v) {
     case K::byte:
       *p = uint8_t(std::lround(v));
       break;
+    case K::int16: {
+      const int16_t i = int16_t(std::lround(v));
+      std::memcpy(p, &i, 2);
+      break;
+    }
+    case K::uint32: {
+      const uint32_t u = uint32_t(std::llround(v));
+      std::memcpy(p, &u, 4);
+      break;
+    }
     case K::flag:
       *p = v != 0 ? 1 : 0;
       break;
@@ -173,6 +331,16 @@ double filterKeyValue(const SFltRecord& r, const SFltKey& k) {
     case K::byte:
     case K::flag:
       return *p;
+    case K::int16: {
+      int16_t i;
+      std::memcpy(&i, p, 2);
+      return i;
+    }
+    case K::uint32: {
+      uint32_t u;
+      std::memcpy(&u, p, 4);
+      return u;
+    }
     case K::float32: {
       float f;
       std::memcpy(&f, p, 4);

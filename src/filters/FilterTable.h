@@ -13,7 +13,7 @@ namespace zv {
 enum class eFltRecord : uint8_t { none, obj2, obj4, obj6 };
 
 // How a key sits in the record's bytes.
-enum class eFltKeyKind : uint8_t { int32, byte, flag, float32 };
+enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16, uint32 };
 
 struct SFltKey {
   const char* name;
@@ -30,6 +30,11 @@ struct SFilterInfo {
   eFltRecord record;
   fptrFilter4 kernel;
   std::vector<SFltKey> keys;
+  // The byte of the record that carries the layer's transparency lock, which the command
+  // fills from the layer (-1: none).
+  int8_t lockByte = -1;
+  // The record's 32-bit seed, which a plain Repeat draws anew from the clock (-1: none).
+  int8_t seedOffset = -1;
 };
 
 // A record of any size up to the six-value one, as bytes.

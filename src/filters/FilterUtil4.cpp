@@ -24,6 +24,18 @@ int32_t effectMaskFull(const CMaskData*, TPoint, int32_t, int32_t) {
   return 255;
 }
 
+sSize layerWorkSize(const sFlt4Params* p) {
+  return {std::min(p->layerTC->Width(), p->flowTC->width()), std::min(p->layerTC->Height(), p->flowTC->height())};
+}
+
+std::unique_ptr<TMTC> flatFlowCopy(const sFlt4Params* p) {
+  const sSize s = layerWorkSize(p);
+  auto img = std::make_unique<TMTC>(s.x, s.y);
+  if (img->isEnable())
+    for (int32_t y = 0; y < s.y; ++y) std::copy_n(p->flowTC->pixel(0, y), s.x, img->pixel(0, y));
+  return img;
+}
+
 bool isValidFlt4Params(const sFlt4Params* p) {
   return p && p->layerTC && p->maskData && p->bkupTC && p->flowTC && p->flowCh && p->fnEffectMask &&
          rectArea(p->maskRect) > 0 && p->maskRect.x1 > p->maskRect.x0 && p->dstRect.x1 > p->dstRect.x0 &&

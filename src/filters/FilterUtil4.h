@@ -8,6 +8,7 @@
 // weight each pixel by fnEffectMask: a pixel of weight 0 is left alone.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pixels/exUtils.h"
@@ -44,6 +45,13 @@ using fptrFilter4 = bool (*)(sFlt4Params* param, const void* obj, int32_t len);
 int32_t effectMaskBySelection(const CMaskData* mask, TPoint layerPos, int32_t x, int32_t y);
 // 255 everywhere.
 int32_t effectMaskFull(const CMaskData* mask, TPoint layerPos, int32_t x, int32_t y);
+
+// The size the kernels work in: the layer store's, within the flow image (the flow may be
+// larger than the layer, rounded up to whole blocks; what lies beyond is not the layer's).
+sSize layerWorkSize(const sFlt4Params* p);
+// A flat copy of the flow image over layerWorkSize; an image that is not enabled when the
+// memory cannot be had.
+std::unique_ptr<TMTC> flatFlowCopy(const sFlt4Params* p);
 
 // Every store and image set, and both rectangles with a positive area.
 bool isValidFlt4Params(const sFlt4Params* p);

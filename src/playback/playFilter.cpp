@@ -2,6 +2,8 @@
 // at the event's layer, the code's replay entry with recording off, and afterwards, on
 // every way out, the document's last update rectangle over the rectangles before and
 // after and a refresh.
+#include <cstring>
+
 #include "brush/Gradient.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
@@ -53,6 +55,15 @@ bool CEventPlayer::playFilter(const TRec& r) {
   uint32_t d[6] = {};
   const int n = g == 33 ? 2 : g == 34 ? 4 : g == 35 ? 6 : 0;
   for (int i = 0; i < n; ++i) d[i] = r.u32(4 + 4 * size_t(i));
+  if (g == 38 && r.head.code == 51) {
+    // The custom 5 x 5: one 108-byte block of weights, scale and offset.
+    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    if (count != 1 || allLen != sizeof(SFltCustom) || eachLen != allLen) return bad(r, "custom filter block");
+    if (!r.has(50, allLen)) return shortRead(r);
+    SFltCustom c;
+    std::memcpy(&c, r.at(50), sizeof c);
+    return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
+  }
   if (g == 38) {
     if (r.head.code != 54) return notAvailable(r, "filter playback");
     // The gradient map: one gradient record of the gradient set format after the head.

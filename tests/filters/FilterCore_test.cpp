@@ -246,6 +246,9 @@ TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
       {34, 61, 34, 61, {30, 20, 10, 0x0101, 0, 0}},
       {33, 112, 33, 112, {0x40000000u, 0, 0, 0, 0, 0}},
       {33, 67, 33, 67, {0x40000000u, 0, 0, 0, 0, 0}},
+      {32, 0, 32, 0, {}},    // the older blur stays under its own code
+      {33, 4, 33, 4, {0x00960205u, 0, 0, 0, 0, 0}},  // motion blur of angle 150
+      {34, 25, 34, 25, {20, 5, 7, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.code));
@@ -261,7 +264,8 @@ TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
   Doc d;
   const uint32_t none[6] = {};
   bool known = true;
-  EXPECT_FALSE(eventFilterReplay(*d.paper, d.flow(), d.idx, 32, 0, none, false, false, &known));
+  // The oldest sharpen (code 8) has no entry here.
+  EXPECT_FALSE(eventFilterReplay(*d.paper, d.flow(), d.idx, 32, 8, none, false, false, &known));
   EXPECT_FALSE(known);
 }
 

@@ -433,3 +433,386 @@ TEST(FilterSampling, BilinearAveragesAndMatrices) {
   EXPECT_EQ(applyMatrix3x3(n, px), 0x0064C8FFu);
   EXPECT_EQ(applyMatrix3x3(m, px), 0x00FFFFFFu);  // clamped at 255
 }
+
+// ---- neighbourhood, stylize, blur and mirror kernels ----
+
+#include "filters/PixelSamplers.h"
+
+TEST(NeighbourKernels, PublishedDrawsAndSharpenWeights) {
+  globalRandSeed = 0;
+  for (uint32_t want : {0u, 31u, 861u, 202u, 272u}) EXPECT_EQ(globalRandom(1000), want);
+  const struct {
+    float s;
+    int32_t c;
+  } table[] = {{0.0f, 0}, {0.01f, 11}, {0.1f, 51}, {0.3f, 107}, {0.5f, 151}, {1.0f, 240}};
+  for (const auto& t : table) EXPECT_EQ(sharpenCustomWeight(t.s), t.c) << t.s;
+}
+
+TEST(NeighbourKernels, NoisePreviewOfAPartDrawsWhatTheFullRunDraws) {
+  sFltObj4 r;
+  r.data0.setAll(60);
+  r.data2.setAll(12345);
+  for (int grey = 0; grey < 2; ++grey) {
+    r.data1.setAll(grey);
+    Block full(20, 14, noise), part(20, 14, noise);
+    ASSERT_TRUE(noiseKernel(&full.p, &r, 16));
+    part.p.dstRect = {5, 3, 13, 9};
+    ASSERT_TRUE(noiseKernel(&part.p, &r, 16));
+    for (int32_t y = 0; y < 14; ++y)
+      for (int32_t x = 0; x < 20; ++x) {
+        const bool inside = x >= 5 && x < 13 && y >= 3 && y < 9;
+        ASSERT_EQ(part.at(x, y), inside ? full.at(x, y) : noise(x, y)) << x << "," << y;
+      }
+  }
+  // Amount 0: nothing changes; a transparent pixel keeps alpha 0.
+  Block clear(6, 6, [](int32_t x, int32_t) { return x < 3 ? 0x00808080u : 0xFF808080u; });
+  r.data0.setAll(0);
+  ASSERT_TRUE(noiseKernel(&clear.p, &r, 16));
+  EXPECT_EQ(clear.at(4, 4), 0xFF808080u);
+  r.data0.setAll(100);
+  ASSERT_TRUE(noiseKernel(&clear.p, &r, 16));
+  EXPECT_EQ(clear.at(0, 0) >> 24, 0u);
+}
+
+TEST(NeighbourKernels, RecordsThatCannotBeLaidOutChangeNothing) {
+  Block k(9, 7, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj2 o2;
+  for (int32_t size : {0, -4}) {
+    o2.data0.setAll(size);
+    EXPECT_FALSE(mosaicKernel(&k.p, &o2, 8)) << size;
+  }
+  sFltObj4 o4;
+  for (int32_t amount : {-1, 513, 1 << 30}) {
+    o4.data0.setAll(amount);
+    EXPECT_FALSE(noiseKernel(&k.p, &o4, 16)) << amount;
+  }
+  uint8_t med[8] = {0};
+  EXPECT_FALSE(medianKernel(&k.p, med, 8));
+  o4.data0.setAll(45);
+  o4.data1.setFloat(std::numeric_limits<float>::infinity());
+  EXPECT_FALSE(embossKernel(&k.p, &o4, 16));
+  o2.data0.setFloat(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(sharpenCustomKernel(&k.p, &o2, 8));
+  uint8_t old[8] = {5, 0, 0, 0};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(old + 4, &nan, 4);
+  EXPECT_FALSE(motionBlurKernel(&k.p, old, 8));
+  EXPECT_FALSE(sharpenKernel(&k.p, nullptr, 8));
+  EXPECT_FALSE(flipHKernel(&k.p, nullptr, 4));
+  EXPECT_EQ(k.all(), before);
+}
+
+TEST(NeighbourKernels, MedianAndMosaicByHand) {
+  // A 3 x 3 checkerboard with five black: the centre turns black.
+  Block b(3, 3, [](int32_t x, int32_t y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+  uint8_t r1[8] = {1, 0};
+  b.p.dstRect = {1, 1, 2, 2};
+  ASSERT_TRUE(medianKernel(&b.p, r1, 8));
+  EXPECT_EQ(b.at(1, 1), 0xFF000000u);
+  // No pixel with alpha under the window: colour 0, alpha the median alpha.
+  Block t(4, 4, [](int32_t, int32_t) { return 0x00336699u; });
+  ASSERT_TRUE(medianKernel(&t.p, r1, 8));
+  EXPECT_EQ(t.at(2, 2) >> 24, 0u);
+  // A cell larger than the image: one cell of the whole average.
+  Block m(4, 2, [](int32_t x, int32_t) { return x < 2 ? 0xFF000000u : 0xFF0000C8u; });
+  sFltObj2 o;
+  o.data0.setAll(100);
+  ASSERT_TRUE(mosaicKernel(&m.p, &o, 8));
+  for (uint32_t c : m.all()) EXPECT_EQ(c, 0xFF000064u);
+}
+
+TEST(StylizeKernels, FlatAreasAndTables) {
+  const auto flat = [](int32_t, int32_t) { return 0x80405060u; };
+  Block e(8, 8, flat), f(8, 8, flat), s(2, 2, [](int32_t x, int32_t y) {
+    const uint32_t v[4] = {0, 127, 128, 255};
+    return 0xC0000000u | v[y * 2 + x] * 0x010101u;
+  });
+  sFltObj4 em;
+  em.data0.setAll(45), em.data1.setFloat(3.0f), em.data2.setAll(100);
+  ASSERT_TRUE(embossKernel(&e.p, &em, 16));
+  ASSERT_TRUE(findEdgeKernel(&f.p, nullptr, 0));
+  for (uint32_t c : e.all()) EXPECT_EQ(c, 0x807F7F7Fu);
+  for (uint32_t c : f.all()) EXPECT_EQ(c, 0x80FFFFFFu);
+  ASSERT_TRUE(solarizationKernel(&s.p, nullptr, 0));
+  EXPECT_EQ(s.all(), (std::vector<uint32_t>{0xC0000000u, 0xC07F7F7Fu, 0xC07F7F7Fu, 0xC0000000u}));
+}
+
+TEST(BlurKernels, MotionAndRadialBlur) {
+  // Distance 0 changes nothing; distance 1 averages the pixel with its neighbour half a
+  // pixel away along the angle.
+  Block k(6, 3, [](int32_t x, int32_t) { return x == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  const std::vector<uint32_t> before = k.all();
+  uint8_t rec[8] = {0, 2, 0, 0};
+  ASSERT_TRUE(motionBlurKernel(&k.p, rec, 8));
+  EXPECT_EQ(k.all(), before);
+  rec[0] = 1;
+  ASSERT_TRUE(motionBlurKernel(&k.p, rec, 8));
+  // Fractions 0.5 and -0.5 of a pixel: a quarter of the white pixel on each side.
+  EXPECT_EQ(k.at(2, 1) & 0xFF, 64u);
+  EXPECT_EQ(k.at(3, 1) & 0xFF, 128u);
+  EXPECT_EQ(k.at(1, 1) & 0xFF, 0u);
+  // Variant 0 turns the other way: angle 90 there and -90 here smear the same column.
+  Block v0(5, 7, [](int32_t, int32_t y) { return y == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  Block v2(5, 7, [](int32_t, int32_t y) { return y == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  uint8_t old[8] = {4, 0, 0, 0};
+  const float ninety = 90.0f;
+  std::memcpy(old + 4, &ninety, 4);
+  uint8_t cur[8] = {4, 2};
+  const int16_t a = -90;
+  std::memcpy(cur + 2, &a, 2);
+  ASSERT_TRUE(motionBlurKernel(&v0.p, old, 8));
+  ASSERT_TRUE(motionBlurKernel(&v2.p, cur, 8));
+  for (int32_t y = 0; y < 7; ++y) EXPECT_EQ(v0.at(0, y) == 0xFF000000u, v2.at(0, y) == 0xFF000000u) << y;
+  // Radial blur leaves the centre alone and smears far from it.
+  Block r(9, 9, noise);
+  uint8_t rad[8] = {0, 0, 0, 0, 40, 0, 1, 0};
+  ASSERT_TRUE(radialBlurKernel(&r.p, rad, 8));
+  EXPECT_EQ(r.at(4, 4), noise(4, 4));
+  EXPECT_NE(r.at(0, 0), noise(0, 0));
+}
+
+TEST(MirrorKernels, APartlySelectedAreaArrivesTransparent) {
+  Block k(4, 2, [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x); });
+  CMaskData sel(0, 4, 2);
+  sBox b{0, 0, 2, 2};
+  sel.Image()->fillArea(b, 255);
+  k.p.maskData = &sel;
+  k.p.fnEffectMask = effectMaskBySelection;
+  ASSERT_TRUE(flipHKernel(&k.p, nullptr, 0));
+  // Targets 0 and 1 take the unselected sources 3 and 2, which arrive transparent.
+  EXPECT_EQ(k.at(0, 0) >> 24, 0u);
+  EXPECT_EQ(k.at(2, 0), 0xFF000002u);
+}
+
+TEST(PixelSamplers, CentresFractionsEdgesAndWraps) {
+  TMTC img(3, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) *img.pixel(x, y) = sBGRA::fromU32(0xFF000000u | uint32_t(40 * (x + 3 * y)));
+  EXPECT_EQ(sampleEdgeBilinear(img, 1 << 16, 0), 0xFF000028u);
+  EXPECT_EQ(sampleEdgeBilinear(img, (1 << 16) + 0xFFF0, 0), 0xFF000050u);  // the neighbour alone
+  // Half way past the last column: the edge sampler uses it twice, the wrap samplers column 0.
+  EXPECT_EQ(sampleEdgeBilinear(img, (2 << 16) + 0x8000, 0), 0xFF000050u);
+  EXPECT_EQ(sampleWrapBilinear(img, (2 << 16) + 0x8000, 0), 0xFF000028u);
+  // One opaque pixel among transparent ones: its colour, its share of alpha.
+  TMTC one(2, 2);
+  one.fillAll(0);
+  *one.pixel(0, 0) = sBGRA::fromU32(0xFFFF0000u);
+  EXPECT_EQ(sampleEdgeBilinear(one, 0x8000, 0x8000), 0x40FF0000u);
+  one.fillAll(0);
+  EXPECT_EQ(sampleEdgeBilinear(one, 0x8000, 0x8000), 0x00FFFFFFu);
+  TMTC p2(2, 2);
+  p2.fillAll(0xFF336699u);
+  EXPECT_EQ(sampleWrapBilinearPow2(p2, 0x18000, 0x4000), 0xFF336699u);
+  EXPECT_EQ(sampleEdgeBilinear2(p2, TPoint{0, 0}, TPoint{0x10000, 0x8000}), 0xFF336699u);
+  EXPECT_DOUBLE_EQ(floatModPositive(-0.5, 4), 3.5);
+  EXPECT_DOUBLE_EQ(floatModPositive(9, 4), 1);
+  EXPECT_DOUBLE_EQ(floatModPositive(-8, 4), 0);
+}
+
+TEST(TilesKernels, SizesCountsAndOpacities) {
+  sFltObj4 r;
+  r.data1.setAll(int32_t(0xFFFF0000u));
+  r.data2.setAll(int32_t(0xFF0000FFu));
+  r.data3.setAll(int32_t(0xFF00FF00u));
+  const auto rec = [&](uint8_t shape, uint8_t extra, uint16_t size) {
+    r.data0.setB(0, shape), r.data0.setB(1, extra), r.data0.setW1(size);
+    return &r;
+  };
+  Block k(24, 16, noise);
+  const std::vector<uint32_t> before = k.all();
+  EXPECT_FALSE(tilesKernel(&k.p, rec(1, 0, 7), 16));
+  EXPECT_FALSE(tilesKernel(&k.p, rec(1, 2, 8), 16));  // a fourth colour the record lacks
+  EXPECT_FALSE(tilesKernel(&k.p, rec(2, 0, 8), 16));
+  EXPECT_FALSE(tilesKernel(&k.p, rec(0, 0, 0), 16));
+  EXPECT_EQ(k.all(), before);
+  // Two colours of squares: a checkerboard; three: diagonal stripes.
+  ASSERT_TRUE(tilesKernel(&k.p, rec(1, 0, 8), 16));
+  EXPECT_EQ(k.at(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(k.at(8, 0), 0xFF0000FFu);
+  EXPECT_EQ(k.at(15, 15), 0xFFFF0000u);
+  ASSERT_TRUE(tilesKernel(&k.p, rec(1, 1, 8), 16));
+  EXPECT_EQ(k.at(16, 0), 0xFF00FF00u);
+  EXPECT_EQ(k.at(8, 8), 0xFF00FF00u);
+  // Every opacity 0: nothing changes, squares or triangles.
+  Block z(20, 20, noise);
+  r.data1.setAll(0x00FF0000), r.data2.setAll(0x000000FF), r.data3.setAll(0);
+  ASSERT_TRUE(tilesKernel(&z.p, rec(1, 1, 8), 16));
+  ASSERT_TRUE(tilesKernel(&z.p, rec(0, 1, 9), 16));
+  EXPECT_EQ(z.all(), Block(20, 20, noise).all());
+}
+
+TEST(HalftoneKernels, ThreadsWhiteAndRefusedSizes) {
+  sFltObj4 r;
+  r.data0.setAll(6), r.data1.setAll(18), r.data2.setAll(72), r.data3.setAll(-30);
+  Block one(40, 30, noise), three(40, 30, noise);
+  setFilterCPUCount(1);
+  ASSERT_TRUE(halftoneKernel(&one.p, &r, 16));
+  setFilterCPUCount(3);
+  ASSERT_TRUE(halftoneKernel(&three.p, &r, 16));
+  setFilterCPUCount(0);
+  EXPECT_EQ(one.all(), three.all());
+  EXPECT_NE(one.all(), Block(40, 30, noise).all());
+  for (fptrFilter4 k : {halftoneKernel, halftoneKernelSingle}) {
+    Block w(16, 12, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+    ASSERT_TRUE(k(&w.p, &r, 16));
+    for (uint32_t c : w.all()) ASSERT_EQ(c, 0xFFFFFFFFu);
+    sFltObj4 bad = r;
+    bad.data0.setAll(0);
+    EXPECT_FALSE(k(&w.p, &bad, 16));
+  }
+}
+
+TEST(DistortionKernels, QuietRefusalsAndOnePixelRectangles) {
+  Block k(12, 10, noise);
+  const std::vector<uint32_t> before = k.all();
+  // A polar record made under another transparency lock, or of an unknown direction.
+  uint8_t pol[8] = {0, 1};
+  EXPECT_FALSE(polarKernel2(&k.p, pol, 8));
+  pol[0] = 2, pol[1] = 0;
+  EXPECT_FALSE(polarKernel(&k.p, pol, 8));
+  sFltObj2 w;
+  w.data0.setB(0, 2), w.data0.setB(2, 5);
+  w.data1.setFloat(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(waveKernel2(&k.p, &w, 8));
+  sFltObj2 t;
+  EXPECT_TRUE(twirlKernel(&k.p, &t, 8));  // angle 0
+  EXPECT_EQ(k.all(), before);
+  // A one-pixel-wide rectangle: the wave tables have no span to divide by.
+  w.data1.setFloat(0.5f);
+  w.data0.setB(1, 2), w.data0.setB(3, 3);
+  for (int variant = 0; variant < 3; ++variant) {
+    Block one(12, 10, noise);
+    one.p.maskRect = one.p.dstRect = {4, 0, 5, 10};
+    ASSERT_TRUE(waveKernel(&one.p, &w, 8, variant));
+    for (int32_t y = 0; y < 10; ++y)
+      for (int32_t x = 0; x < 12; ++x) {
+        if (x == 4) continue;
+        ASSERT_EQ(one.at(x, y), noise(x, y));
+      }
+  }
+  // The oldest wave's moduli differ once width and height do.
+  Block a(12, 10, noise), b(12, 10, noise);
+  ASSERT_TRUE(waveKernel0(&a.p, &w, 8));
+  ASSERT_TRUE(waveKernel2(&b.p, &w, 8));
+  EXPECT_NE(a.all(), b.all());
+}
+
+TEST(StylizeKernels, DiffuseDrawsLikeTheFullRunAndChecksItsRecord) {
+  sFltObj4 r;
+  r.data0.setAll(3), r.data2.setAll(99);
+  for (int radial = 0; radial < 2; ++radial) {
+    r.data3.setB(0, uint8_t(radial));
+    Block full(16, 12, noise), part(16, 12, noise);
+    ASSERT_TRUE(difuseKernel(&full.p, &r, 16));
+    part.p.dstRect = {3, 4, 11, 9};
+    ASSERT_TRUE(difuseKernel(&part.p, &r, 16));
+    for (int32_t y = 4; y < 9; ++y)
+      for (int32_t x = 3; x < 11; ++x) ASSERT_EQ(part.at(x, y), full.at(x, y));
+  }
+  Block k(8, 8, noise), one(1, 1, noise);
+  const std::vector<uint32_t> before = k.all();
+  r.data1.setAll(3);
+  EXPECT_FALSE(difuseKernel(&k.p, &r, 16));  // no fourth mode
+  r.data1.setAll(0);
+  r.data3.setB(2, 1);
+  EXPECT_FALSE(difuseKernel(&k.p, &r, 16));  // made under a transparency lock
+  r.data3.setB(2, 0), r.data3.setB(0, 0), r.data0.setAll(0);
+  EXPECT_TRUE(difuseKernel(&k.p, &r, 16));
+  EXPECT_EQ(k.all(), before);
+  r.data3.setB(0, 1), r.data0.setAll(5);
+  EXPECT_TRUE(difuseKernel(&one.p, &r, 16));  // a one-pixel layer samples its only pixel
+  EXPECT_EQ(one.at(0, 0), noise(0, 0));
+}
+
+TEST(StylizeKernels, CustomFiveByFive) {
+  SFltCustom c;
+  initFltCustom(c);
+  const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+  std::memcpy(c.matrix, m, sizeof m);
+  c.scale = 4;
+  sFltObjComplex h;
+  initFltObjComplex(h, 1, 108);
+  h.data = reinterpret_cast<uint8_t*>(&c);
+  Block flat(7, 7, [](int32_t, int32_t) { return 0xC0305070u; });
+  ASSERT_TRUE(custom55Kernel(&flat.p, &h, kFltObjComplexLen));
+  for (uint32_t v : flat.all()) EXPECT_EQ(v, 0xC0305070u);
+  Block k(7, 7, noise);
+  const std::vector<uint32_t> before = k.all();
+  c.scale = 0;
+  EXPECT_FALSE(custom55Kernel(&k.p, &h, kFltObjComplexLen));
+  c.scale = 1;
+  h.count = 2;
+  EXPECT_FALSE(custom55Kernel(&k.p, &h, kFltObjComplexLen));
+  EXPECT_EQ(k.all(), before);
+}
+
+#include "filters/Plasma.h"
+
+TEST(TextureGenerators, GridsBlendPositionsAndTinyRectangles) {
+  TPlasma a, b;
+  a.Generate(20, 9, 77, 1.5f);
+  b.Generate(20, 9, 77, 1.5f);
+  EXPECT_EQ(a.size().x, 32);
+  EXPECT_EQ(a.size().y, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) ASSERT_EQ(a.value(0, x, y), b.value(0, x, y));
+  // One pixel wide: no cell fits across, the column keeps its seeds and 128 elsewhere.
+  TPlasma col;
+  col.Generate(1, 8, 5, 4.0f);
+  for (int32_t y : {1, 2, 3, 5, 6, 7}) EXPECT_EQ(col.value(0, 0, y), 128) << y;
+  TPlasma one;
+  one.Generate(1, 1, 5, 4.0f);  // no cell of size 0 to divide by
+  EXPECT_EQ(one.size().x, 1);
+
+  sFltObj4 c;
+  c.data0.setAll(int32_t(0xFF000000u)), c.data1.setAll(int32_t(0xFFFFFFFFu)), c.data2.setAll(3);
+  c.data3.setW0(256), c.data3.setB(3, 255);
+  Block k(10, 10, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj4 pl;
+  pl.data1.setW1(256), pl.data2.setB(1, 255);
+  for (uint8_t pos : {uint8_t(23), uint8_t(200)}) {
+    pl.data2.setB(0, pos);
+    EXPECT_FALSE(plasmaKernel(&k.p, &pl, 16)) << int(pos);  // a position past the table
+    c.data3.setB(2, uint8_t(pos | 128));
+    EXPECT_FALSE(cloudsKernel(&k.p, &c, 16));
+  }
+  c.data3.setB(2, 1), c.data3.setB(3, 0);
+  EXPECT_TRUE(cloudsKernel(&k.p, &c, 16));  // opacity 0
+  EXPECT_EQ(k.all(), before);
+  // Position 9 takes the colour itself off: white from white gives black.
+  c.data0.setAll(int32_t(0xFFFFFFFFu)), c.data3.setB(2, 9), c.data3.setB(3, 255);
+  Block w(4, 4, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  ASSERT_TRUE(cloudsKernel(&w.p, &c, 16));
+  for (uint32_t v : w.all()) EXPECT_EQ(v, 0xFF000000u);
+  Block one1(1, 1, noise);
+  EXPECT_TRUE(cloudsKernel(&one1.p, &c, 16));
+}
+
+TEST(TextureGenerators, CloudsAndRockRefuseWhatCannotBeTiled) {
+  sFltObj6 r;
+  r.data0.setAll(int32_t(0xFF000000u)), r.data1.setAll(int32_t(0xFFFFFFFFu)), r.data2.setAll(8);
+  r.data3.setW0(16), r.data3.setW1(16), r.data4.setW0(100);
+  Block k(20, 12, noise);
+  const std::vector<uint32_t> before = k.all();
+  sFltObj6 bad = r;
+  bad.data4.setW0(0);
+  EXPECT_FALSE(cloudRockKernel(&k.p, &bad, 24));  // contrast 0
+  bad = r;
+  bad.data3.setW0(0);
+  EXPECT_FALSE(cloudRockKernel(&k.p, &bad, 24));  // a tile of no width
+  EXPECT_EQ(k.all(), before);
+  // The texture repeats with the tile; a tile wider than the layer is cut to it.
+  ASSERT_TRUE(cloudRockKernel(&k.p, &r, 24));
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(k.at(x, y), k.at(x + 16, y));
+  Block wide(20, 12, noise), cut(20, 12, noise);
+  sFltObj6 big = r;
+  big.data3.setW0(5000), big.data3.setW1(5000);
+  sFltObj6 same = r;
+  same.data3.setW0(20), same.data3.setW1(12);
+  ASSERT_TRUE(cloudRockKernel(&wide.p, &big, 24));
+  ASSERT_TRUE(cloudRockKernel(&cut.p, &same, 24));
+  EXPECT_EQ(wide.all(), cut.all());
+}

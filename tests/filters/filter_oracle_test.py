@@ -146,6 +146,93 @@ class FilterTool(unittest.TestCase):
                     self.assertIn(b"replay identical", so)
                     self.assertIn(b"undo restores", so)
 
+    def im_diff(self, spec, im_args, src=None):
+        src = src or self.opaque
+        got, _ = self.run_filter(spec, src)
+        ref = os.path.join(self.dir, "ref.png")
+        subprocess.run(["convert", src, *im_args, ref], check=True)
+        return np.abs(got - rgba(ref))
+
+    @unittest.skipUnless(HAVE_IM, "ImageMagick is not installed")
+    def test_neighbourhood_filters_match_imagemagick(self):
+        exact = [("median radius=1", ["-statistic", "Median", "3x3"]),
+                 ("median radius=2", ["-statistic", "Median", "5x5"]),
+                 ("solarize", ["-channel", "RGB", "-solarize", "50%"]),
+                 ("rotate-180", ["-rotate", "180"]),
+                 ("flip-horizontal", ["-flop"]),
+                 ("flip-vertical", ["-flip"])]
+        for spec, args in exact:
+            with self.subTest(spec=spec):
+                self.assertEqual(int(self.im_diff(spec, args).max()), 0)
+        d = self.im_diff("blur", ["-alpha", "off", "-define", "convolve:scale=!", "-morphology", "Convolve",
+                                  "3x3:0,1,0 1,4,1 0,1,0"])
+        self.assertLessEqual(int(d.max()), 1)
+
+    def test_stylize_on_a_flat_area(self):
+        flat = self.save("flat.png", np.tile(np.array([60, 90, 120, 200]), (12, 16, 1)))
+        for spec, want in (("emboss", 127), ("emboss angle=-100 height=9 amount=400", 127), ("find-edges", 255)):
+            with self.subTest(spec=spec):
+                got, _ = self.run_filter(spec, flat)
+                self.assertTrue((got[..., :3] == want).all())
+                self.assertTrue((got[..., 3] == 200).all())
+
+    def test_neighbourhood_filters_replay_to_the_same_bytes(self):
+        # Angles beyond a signed byte check the motion blur's whole recorded angle.
+        specs = ["median radius=2", "noise amount=40 seed=7", "noise amount=30 grey=1 seed=9", "mosaic size=5",
+                 "sharpen", "sharpen-strong", "sharpen-custom amount=0.5", "blur", "blur-strong",
+                 "motion-blur angle=150 distance=20", "motion-blur angle=-170 distance=7 variant=1",
+                 "radial-blur amount=30 x=5 y=-3", "solarize", "emboss angle=-45 height=7.5 amount=250",
+                 "find-edges", "flip-horizontal", "flip-vertical", "rotate-180",
+                 "tiles colour1=4294901760 colour2=4278190335",
+                 "tiles squares=0 size=9 three=1 colour1=4294901760 colour2=2147483903 colour3=4278255360",
+                 "halftone size=5 red=-30", "polar", "polar to-rect=1", "wave nx=3 ny=0 ax=20 phase=1.5",
+                 "twirl angle=-300 sampler=0", "twirl",
+                 "diffuse amount=3 seed=5", "diffuse amount=9 mode=1 radial=1 seed=77", "custom",
+                 "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40",
+                 "chromatic-aberration", "chromatic-aberration red.x=-50 blue.y=50",
+                 "clouds seed=5 blend=17 roughness=600", "plasma seed=9 opacity=200",
+                 "clouds-rock seed=5 band=20 contrast=300 tile-width=32 tile-height=24"]
+        for spec in specs:
+            # The last selection is one pixel wide.
+            for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):
+                with self.subTest(spec=spec, extra=extra):
+                    out = os.path.join(self.dir, "r.png")
+                    _, so, _ = zvtool("filter", *spec.split(), self.translucent, out, "--check-replay", "--check-undo",
+                                      *extra)
+                    self.assertIn(b"replay identical", so)
+                    self.assertIn(b"undo restores", so)
+
+    def test_chromatic_aberration_shifts_each_channel(self):
+        src = rgba(self.translucent)
+        got, _ = self.run_filter("chromatic-aberration red.x=3 red.y=0 blue.x=-2 blue.y=1", self.translucent)
+        h, w = src.shape[:2]
+        ys, xs = np.mgrid[0:h, 0:w]
+        r = src[ys, np.clip(xs - 3, 0, w - 1)]
+        g = src
+        b = src[np.clip(ys - 1, 0, h - 1), np.clip(xs + 2, 0, w - 1)]
+        # Each channel flattened over white by its own source pixel's alpha.
+        over = lambda p, c: (p[..., c] * p[..., 3] + (255 - p[..., 3]) * 255) // 255  # noqa: E731
+        np.testing.assert_array_equal(got[..., 0], over(r, 0))
+        np.testing.assert_array_equal(got[..., 1], over(g, 1))
+        np.testing.assert_array_equal(got[..., 2], over(b, 2))
+        np.testing.assert_array_equal(got[..., 3], src[..., 3])
+
+    def test_plasma_grey_is_the_clouds_of_black_and_white(self):
+        grey, _ = self.run_filter("plasma seed=42 grey=1 opacity=255 roughness=300", self.translucent)
+        clouds, _ = self.run_filter("clouds seed=42 colour1=4278190080 colour2=4294967295 opacity=255 roughness=300",
+                                    self.translucent)
+        np.testing.assert_array_equal(grey, clouds)
+        again, _ = self.run_filter("clouds seed=42 colour1=4278190080 colour2=4294967295 opacity=255 roughness=300",
+                                   self.translucent)
+        np.testing.assert_array_equal(again, clouds)
+
+    def test_sharpen_custom_zero_and_noise_zero_change_nothing(self):
+        for spec in ("sharpen-custom amount=0", "noise amount=0 seed=3", "wave ax=0 ay=0", "twirl angle=0",
+                     "chromatic-aberration red.x=0 red.y=0 blue.x=0 blue.y=0"):
+            with self.subTest(spec=spec):
+                got, _ = self.run_filter(spec, self.translucent)
+                np.testing.assert_array_equal(got, rgba(self.translucent))
+
     def test_a_selection_limits_the_filter(self):
         src = rgba(self.opaque)
         got, _ = self.run_filter("negative", self.opaque, "--select", "10", "5", "30", "20")
@@ -158,12 +245,18 @@ class FilterTool(unittest.TestCase):
     def test_bad_command_lines(self):
         out = os.path.join(self.dir, "x.png")
         for args in (["no-such", self.opaque, out], ["posterize", "levels=1", self.opaque, out],
-                     ["posterize", "depth=3", self.opaque, out], ["gaussian-blur", "radius=abc", self.opaque, out]):
+                     ["posterize", "depth=3", self.opaque, out], ["gaussian-blur", "radius=abc", self.opaque, out],
+                     ["mosaic", "size=0", self.opaque, out], ["motion-blur", "angle=181", self.opaque, out]):
             with self.subTest(args=args):
                 st, _, _ = zvtool("filter", *args, check=False)
                 self.assertEqual(st, 64)
         _, so, _ = zvtool("filter", "--list")
         self.assertIn(b"gaussian-blur radius=", so)
+        self.assertIn(b"motion-blur distance=1 angle=0 variant=2", so)
+        self.assertIn(b"median radius=8", so)
+        self.assertIn(b"custom matrix=0,0,0,0,0,0,-2,-3,0,0,0,-3,4,3,0,0,0,3,2,0,0,0,0,0,0 scale=4 offset=0", so)
+        st, _, _ = zvtool("filter", "custom", "scale=0", self.opaque, out, check=False)
+        self.assertEqual(st, 2)
         self.assertIn(b"hsl hue=0 saturation=0 lightness=0 colourise=0 linear=0", so)
 
 

@@ -57,6 +57,8 @@ class CFlt4Core {
   bool EventFilter(uint8_t code, const SFltRecord& r);
   // The gradient map: recorded as a complex event of code 54 carrying the gradient.
   bool EventFilter(const sFltObjGradientMap& r);
+  // The custom 5 x 5: recorded as a complex event of code 51 carrying the 108-byte block.
+  bool EventFilter(const SFltCustom& c);
 
   bool PushUndo();
 
@@ -135,6 +137,13 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLa
 // the whole filter step (reduced levels and flow included), recording when push is set.
 bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CColorSlotGroup& gradient,
                            bool reverse, bool protect, bool push);
+
+// The custom 5 x 5 convolution with the given weights, scale and offset (the dialog's
+// record); it becomes the last-used one. Its replay (code 51) takes the recorded block.
+bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c,
+                      IFilterWindow& win = headlessFilterWindow());
+bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push);
+SFltCustom lastCustom55Values();
 
 // Repeat: shared by every document for the whole run.
 bool canRepeatFilter();

@@ -1,4 +1,5 @@
 // The filter menu's command frame, Repeat, and the replay entries of recorded filters.
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -59,6 +60,8 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
     if (!core.CheckParams()) return false;
     SFltRecord rec;
     if (!record(core, rec)) return false;
+    if (f && f->lockByte >= 0 && f->lockByte < rec.len)
+      rec.bytes[f->lockByte] = core.LayerData()->MaskProtected() ? 1 : 0;
     if (rememberIt && f) remember(*f);
     ok = core.EventFilter(code, rec);
     win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
@@ -83,6 +86,14 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
       rec = lastFilterValues(f);
       // Repeat's threshold takes the table that replaces the whole colour.
       if (useLast && f.code == 49) rec.bytes[1] = 0;
+      // A plain Repeat of a filter that draws random numbers takes a new seed, so each
+      // Repeat gives new grain.
+      if (useLast && f.seedOffset >= 0) {
+        const uint32_t seed = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+        std::memcpy(rec.bytes + f.seedOffset, &seed, 4);
+      }
       return true;
     }
     bool okDialog = false;
@@ -184,6 +195,60 @@ bool eventFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const C
   return core.EventFilter(r);
 }
 
+namespace {
+std::mutex gCustomLock;
+SFltCustom& lastCustom() {
+  // The dialog's initial matrix, an emboss toward the lower right that keeps flat areas.
+  static SFltCustom c = [] {
+    SFltCustom d;
+    initFltCustom(d);
+    const int32_t m[25] = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+    std::memcpy(d.matrix, m, sizeof m);
+    d.scale = 4;
+    d.offset = 0;
+    return d;
+  }();
+  return c;
+}
+SFilterInfo custom55Info() {
+  return {"custom", "Custom filter", 51, eFltRecord::none, custom55Kernel, {}};
+}
+}  // namespace
+
+SFltCustom lastCustom55Values() {
+  std::lock_guard<std::mutex> g(gCustomLock);
+  return lastCustom();
+}
+
+bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, IFilterWindow& win) {
+  static const SFilterInfo info = custom55Info();
+  if (!win.canAcceptEditCmd(paper)) return false;
+  try {
+    CFlt4Core core(&paper, flow, idx, custom55Kernel, true);
+    if (!core.CheckParams()) return false;
+    {
+      std::lock_guard<std::mutex> g(gCustomLock);
+      lastCustom() = c;
+    }
+    remember(info);
+    const bool ok = core.EventFilter(c);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    if (ok) win.setModified(paper);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
+}
+
+bool eventFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCustom& c, bool push) {
+  CFlt4Core core(&paper, flow, idx, custom55Kernel, push);
+  if (!core.CheckParams()) return false;
+  return core.EventFilter(c);
+}
+
 bool canRepeatFilter() {
   std::lock_guard<std::mutex> g(repeatState().lock);
   return repeatState().last != nullptr;
@@ -206,8 +271,9 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
     f = repeatState().last;
   }
   if (!f) return false;
-  const bool ok = f->code == 54 ? doFilterGradateMap(paper, flow, idx, useLast, win)
-                                : doFilter(paper, flow, idx, *f, useLast, win);
+  const bool ok = f->code == 54   ? doFilterGradateMap(paper, flow, idx, useLast, win)
+                  : f->code == 51 ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
+                                  : doFilter(paper, flow, idx, *f, useLast, win);
   sRect r;
   if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);
   return ok;
@@ -242,7 +308,7 @@ SFltRecord asRecord(const R& r) {
 }  // namespace
 
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
-                       const uint32_t d[6], bool, bool push, bool* known) {
+                       const uint32_t d[6], bool protect, bool push, bool* known) {
   if (known) *known = true;
   auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) {
     return runCore(paper, flow, idx, k, as, r, push);
@@ -254,6 +320,28 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           return run(negativeKernel, 81, SFltRecord{});
         case 87:
           return run(monochromeKernel, 87, SFltRecord{});
+        case 0:
+          return run(blurKernelOld, 0, SFltRecord{});
+        case 1:
+          return run(blurStrongKernelOld, 1, SFltRecord{});
+        case 12:
+          return run(sharpenKernel, 12, SFltRecord{});
+        case 13:
+          return run(sharpenStrongKernel, 13, SFltRecord{});
+        case 53:
+          return run(findEdgeKernel, 53, SFltRecord{});
+        case 56:
+          return run(solarizationKernel, 56, SFltRecord{});
+        case 64:
+          return run(blurKernel, 64, SFltRecord{});
+        case 65:
+          return run(blurStrongKernel, 65, SFltRecord{});
+        case 82:
+          return run(flipHKernel, 82, SFltRecord{});
+        case 83:
+          return run(flipVKernel, 83, SFltRecord{});
+        case 84:
+          return run(rotate180Kernel, 84, SFltRecord{});
         case 52: {
           // The older density to transparency takes the drawing colour of the replay's stroke.
           TStroke* s = paper.getActiveStroke();
@@ -285,6 +373,50 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           return run(gaussBlurKernelSingle, 67, asRecord(o));
         case 112:
           return run(gaussBlurKernel, 112, asRecord(o));
+        case 4: {
+          // The whole recorded 16-bit angle: the dialog's range of -180..180 does not
+          // fit the one byte the older rebuild took.
+          sFltObj2 r;
+          r.data0.setB(0, o.data0.b(0));
+          r.data0.setB(1, o.data0.b(1));
+          if (o.data0.b(1) != 0) {
+            r.data0.setB(2, o.data0.b(2));
+            r.data0.setB(3, o.data0.b(3));
+          } else {
+            r.data1 = o.data1;
+          }
+          return run(motionBlurKernel, 4, asRecord(r));
+        }
+        case 14: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          return run(sharpenCustomKernel, 14, asRecord(r));
+        }
+        case 26: {
+          sFltObj2 r;
+          r.data0 = o.data0;
+          r.data1.setAll(protect ? 1 : 0);
+          return run(mosaicKernel, 26, asRecord(r));
+        }
+        case 66:
+          return run(radialBlurKernel, 66, asRecord(o));
+        case 68:
+          return run(twirlKernel, 68, asRecord(o));
+        case 69:
+          return run(waveKernel0, 69, asRecord(o));
+        case 80:
+          return run(waveKernel1, 80, asRecord(o));
+        case 85:
+          return run(waveKernel2, 85, asRecord(o));
+        case 55:
+        case 98: {
+          sFltObj2 r;
+          r.data0.setB(0, o.data0.b(0));
+          r.data0.setB(1, protect ? 1 : 0);
+          return run(code == 55 ? polarKernel : polarKernel2, code, asRecord(r));
+        }
+        case 86:
+          return run(medianKernel, 86, asRecord(o));
         default:
           break;
       }
@@ -307,6 +439,36 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           r.data3.setB(1, o.data3.b(1) != 0);
           return run(code == 61 ? hueSaturationKernelOld : hueSaturationKernel, code, asRecord(r));
         }
+        case 25: {
+          sFltObj4 r;
+          r.data0 = o.data0;
+          r.data1.setAll(o.data1.all() != 0 ? 1 : 0);
+          r.data2 = o.data2;
+          return run(noiseKernel, 25, asRecord(r));
+        }
+        case 59: {
+          sFltObj4 r;
+          r.data0 = o.data0, r.data1 = o.data1, r.data2 = o.data2;
+          r.data3.setB(0, o.data3.b(0) != 0);
+          r.data3.setB(1, o.data3.b(1) != 0);
+          r.data3.setB(2, protect ? 1 : 0);
+          return run(difuseKernel, 59, asRecord(r));
+        }
+        case 70:
+          return run(cloudsKernel, 70, asRecord(o));
+        case 71:
+          return run(plasmaKernel, 71, asRecord(o));
+        case 48:
+          // The kernel the command ran: the single-thread one draws other dot edges, and
+          // a recording must replay to the bytes it was made with.
+          return run(halftoneKernel, 48, asRecord(o));
+        case 73:
+          return run(tilesKernel, 73, asRecord(o));
+        case 50: {
+          sFltObj4 r = o;
+          r.data3.setAll(0);
+          return run(embossKernel, 50, asRecord(r));
+        }
         case 62: {
           sFltObj4 r;
           r.data0 = o.data0;
@@ -321,6 +483,8 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
     }
     case 35: {
       const sFltObj6 o = recordOf<sFltObj6>(d, 6);
+      if (code == 128) return run(chromaticAberrationKernel, 128, asRecord(o));
+      if (code == 72) return run(cloudRockKernel, 72, asRecord(o));
       if (code == 60) {
         sFltObj6 r = o;
         r.data5.setAll(0);

@@ -270,6 +270,21 @@ bool CFlt4Core::EventFilter(const sFltObjGradientMap& r) {
   });
 }
 
+bool CFlt4Core::EventFilter(const SFltCustom& c) {
+  sFltObjComplex h;
+  initFltObjComplex(h, 1, uint16_t(sizeof c));
+  SFltCustom block = c;
+  h.data = reinterpret_cast<uint8_t*>(&block);
+  return step(&h, kFltObjComplexLen, [&] {
+    SEvFilterComplex e{};
+    e.layer = uint16_t(FLayerIndex);
+    e.select = uint16_t(FPaper->getActiveMaskIndex());
+    e.count = 1;
+    e.eachLen = e.allLen = uint16_t(sizeof block);
+    return FPaper->__getEventMngr()->pushEventFilterComplex(51, e, reinterpret_cast<const uint8_t*>(&block));
+  });
+}
+
 bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
   switch (r.len) {
     case 0:

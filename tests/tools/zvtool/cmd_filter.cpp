@@ -50,10 +50,17 @@ int run(int argc, char** argv) {
       for (const SFltKey& k : f.keys) std::printf(" %s=%g", k.name, filterKeyValue(r, k));
       std::printf("\n");
     }
+    const SFltCustom c = lastCustom55Values();
+    std::printf("custom matrix=");
+    for (int i = 0; i < 25; ++i) std::printf(i ? ",%d" : "%d", c.matrix[i]);
+    std::printf(" scale=%d offset=%d\n", c.scale, c.offset);
     return 0;
   }
   if (argc < 4) return usage();
-  const SFilterInfo* f = findFilter(argv[1]);
+  // The custom 5 x 5 carries 25 weights, more than a key record holds.
+  const bool custom = std::string(argv[1]) == "custom";
+  SFltCustom cust = lastCustom55Values();
+  const SFilterInfo* f = custom ? filterTable().data() : findFilter(argv[1]);
   if (!f) {
     std::fprintf(stderr, "no filter '%s' (zvtool filter --list)\n", argv[1]);
     return zvtool::kUsageError;
@@ -77,6 +84,24 @@ int run(int argc, char** argv) {
       checkReplay = true;
     } else if (a == "--check-undo") {
       checkUndo = true;
+    } else if (custom && a.find('=') != std::string::npos && files.empty()) {
+      const std::string key = a.substr(0, a.find('=')), val = a.substr(a.find('=') + 1);
+      if (key == "matrix") {
+        size_t pos = 0;
+        for (int k = 0; k < 25; ++k) {
+          const size_t end = val.find(',', pos);
+          int32_t v;
+          if (!number(val.substr(pos, end == std::string::npos ? std::string::npos : end - pos).c_str(), v))
+            return usage();
+          cust.matrix[k] = v;
+          if ((end == std::string::npos) != (k == 24)) return usage();
+          pos = end + 1;
+        }
+      } else if (key == "scale" || key == "offset") {
+        if (!number(val.c_str(), key == "scale" ? cust.scale : cust.offset)) return usage();
+      } else {
+        return usage();
+      }
     } else if (a.find('=') != std::string::npos && files.empty()) {
       std::string why;
       if (!setFilterKey(*f, rec, a.substr(0, a.find('=')), a.substr(a.find('=') + 1), why)) {
@@ -107,7 +132,8 @@ int run(int argc, char** argv) {
     return 2;
   }
   const std::vector<uint32_t> before = doc.pixels();
-  if (!doFilterWith(*doc.paper, doc.flow(), doc.idx, *f, rec)) {
+  if (!(custom ? doFilterCustom55(*doc.paper, doc.flow(), doc.idx, cust)
+              : doFilterWith(*doc.paper, doc.flow(), doc.idx, *f, rec))) {
     std::fprintf(stderr, "the filter did not run\n");
     return 2;
   }

@@ -1,0 +1,243 @@
+// The neighbourhood kernels: add noise, mosaic, median, the three sharpens and the four
+// matrix blurs. Noise lays its random draws over the whole filter rectangle so that a
+// preview of part of it shows the grain the full run will give.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "filters/FilterKernels.h"
+#include "filters/FilterSampling.h"
+#include "pixels/ColorMath.h"
+#include "pixels/channel.h"
+#include "pixels/pixelPut.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+namespace {
+
+int32_t weightAt(const sFlt4Params* p, int32_t x, int32_t y) {
+  return std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+}
+
+// dstRect cut to the layer store and the flow image; false when nothing is left.
+bool workRect(const sFlt4Params* p, sRect& d) {
+  d = p->dstRect;
+  return intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) &&
+         intersectRect(d, rectOfSize(p->flowTC->size()));
+}
+
+uint8_t clampChannel(int32_t v) {
+  return uint8_t(std::clamp(v, 0, 255));
+}
+
+}  // namespace
+
+bool noiseKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 16) return false;
+  const sFltObj4& r = *static_cast<const sFltObj4*>(obj);
+  // Beyond the dialog's range the draw bound 2a would leave 32 bits.
+  const int32_t a = r.data0.all();
+  if (a < 0 || a > 512) return false;
+  const bool mono = r.data1.all() != 0;
+  globalRandSeed = uint32_t(r.data2.all());
+  const uint32_t n = uint32_t(2 * a);
+  const int32_t drawsPerPixel = mono ? 1 : 3;
+  auto skip = [&](int64_t pixels) {
+    for (int64_t i = 0; i < pixels * drawsPerPixel; ++i) globalRandom(n);
+  };
+  const sRect& mr = p->maskRect;
+  const sRect& d = p->dstRect;
+  const int32_t mw = mr.x1 - mr.x0;
+  if (d.y0 > mr.y0) skip(int64_t(d.y0 - mr.y0) * mw);
+  const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
+  const sSize fs = p->flowTC->size();
+  for (int32_t y = d.y0; y < d.y1; ++y) {
+    if (d.x0 > mr.x0) skip(d.x0 - mr.x0);
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      int32_t v[3];
+      v[0] = int32_t(globalRandom(n));
+      v[1] = mono ? v[0] : int32_t(globalRandom(n));
+      v[2] = mono ? v[0] : int32_t(globalRandom(n));
+      if (x < 0 || y < 0 || x >= W || y >= H || x >= fs.x || y >= fs.y) continue;
+      const int32_t m = weightAt(p, x, y);
+      if (m <= 0) continue;
+      sBGRA c = *p->flowTC->pixel(x, y);
+      c.R = clampChannel(c.R + v[0] - a);
+      c.G = clampChannel(c.G + v[1] - a);
+      c.B = clampChannel(c.B + v[2] - a);
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, c.u32(), uint8_t(m));
+    }
+    if (mr.x1 > d.x1) skip(mr.x1 - d.x1);
+  }
+  return true;
+}
+
+bool mosaicKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
+  const sFltObj2& r = *static_cast<const sFltObj2*>(obj);
+  const int32_t b = r.data0.all();
+  // A recorded cell size of 0 or less cannot be laid out.
+  if (b <= 0) return false;
+  const fptrPixelPut4core put = (r.data1.all() != 0 || p->layerPrt) ? blendPixel : PutColorLerpAlpha;
+  sRect d;
+  if (!workRect(p, d)) return true;
+  const sRect& mr = p->maskRect;
+  // Only the cells that meet dstRect write anything.
+  const int32_t c0 = std::max(mr.x0, d.x0) / b, c1 = (std::min(mr.x1, d.x1) - 1) / b;
+  const int32_t r0 = std::max(mr.y0, d.y0) / b, r1 = (std::min(mr.y1, d.y1) - 1) / b;
+  for (int32_t row = r0; row <= r1; ++row)
+    for (int32_t col = c0; col <= c1; ++col) {
+      const int64_t x0 = int64_t(b) * col, y0 = int64_t(b) * row;
+      const sRect cell{int32_t(x0), int32_t(y0), int32_t(std::min<int64_t>(x0 + b, mr.x1)),
+                       int32_t(std::min<int64_t>(y0 + b, mr.y1))};
+      const uint32_t colour = averageRectColorByRows(*p->flowTC, cell);
+      sRect in = cell;
+      if (!intersectRect(in, d)) continue;
+      for (int32_t y = in.y0; y < in.y1; ++y)
+        for (int32_t x = in.x0; x < in.x1; ++x) {
+          const int32_t m = weightAt(p, x, y);
+          if (m <= 0) continue;
+          if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, colour, uint8_t(m));
+        }
+    }
+  return true;
+}
+
+namespace {
+
+// The search of the median: from both ends at once, the first end whose running sum
+// reaches t gives the value.
+int32_t histogramMedian(const uint32_t h[256], uint32_t t) {
+  uint32_t lo = 0, hi = 0;
+  for (int32_t i = 0; i < 256; ++i) {
+    lo += h[i];
+    if (lo >= t) return i;
+    hi += h[255 - i];
+    if (hi >= t) return 255 - i;
+  }
+  return 0;
+}
+
+struct SMedianWindow {
+  uint32_t a[256] = {}, r[256] = {}, g[256] = {}, b[256] = {};
+  uint32_t k = 0;  // pixels with alpha
+  void add(sBGRA c, int sign) {
+    a[c.A] += uint32_t(sign);
+    if (c.A == 0) return;
+    r[c.R] += uint32_t(sign), g[c.G] += uint32_t(sign), b[c.B] += uint32_t(sign);
+    k += uint32_t(sign);
+  }
+};
+
+}  // namespace
+
+bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
+  const uint8_t* rb = static_cast<const uint8_t*>(obj);
+  const int32_t rad = rb[0];
+  if (rad < 1) return false;
+  const fptrPixelPut4core put = (rb[1] != 0 || p->layerPrt) ? blendPixel : PutColorLerpAlpha;
+  sRect d;
+  if (!workRect(p, d)) return true;
+  const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
+  TMTC copy(W, H);
+  if (!copy.isEnable()) return true;
+  sPos cp{0, 0};
+  sBox all{0, 0, W, H};
+  p->layerTC->bltTo(copy, cp, all, 255, false);
+  const TMTC& src = *p->flowTC;
+  const sSize ws = layerWorkSize(p);
+  const int32_t fw = ws.x, fh = ws.y;
+  auto at = [&](int32_t x, int32_t y) {
+    return *src.pixel(std::clamp(x, 0, fw - 1), std::clamp(y, 0, fh - 1));
+  };
+  const uint32_t side = uint32_t(2 * rad + 1);
+  const uint32_t tAlpha = side * side / 2 + 1;
+  SMedianWindow w;
+  for (int32_t y = d.y0; y < d.y1; ++y) {
+    // A fresh window at the row's start, then one column out and one in per step.
+    w = SMedianWindow{};
+    for (int32_t j = -rad; j <= rad; ++j)
+      for (int32_t i = -rad; i <= rad; ++i) w.add(at(d.x0 + i, y + j), 1);
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      if (x > d.x0)
+        for (int32_t j = -rad; j <= rad; ++j) {
+          w.add(at(x - rad - 1, y + j), -1);
+          w.add(at(x + rad, y + j), 1);
+        }
+      const int32_t m = weightAt(p, x, y);
+      if (m <= 0) continue;
+      sBGRA c{0, 0, 0, uint8_t(histogramMedian(w.a, tAlpha))};
+      if (w.k > 0) {
+        const uint32_t t = w.k / 2 + w.k % 2;
+        c.R = uint8_t(histogramMedian(w.r, t));
+        c.G = uint8_t(histogramMedian(w.g, t));
+        c.B = uint8_t(histogramMedian(w.b, t));
+      }
+      put(copy.pixel(x, y), c.u32(), uint8_t(m));
+    }
+  }
+  sPos dp{0, 0};
+  p->layerTC->bltFrom(copy, dp, all, 255);
+  return true;
+}
+
+namespace {
+
+bool convolve3x3(sFlt4Params* p, int32_t len, const int32_t (&w)[9]) {
+  if (!isValidFlt4Params(p) || len != 0) return false;
+  return applyConvolutionAlpha(p, w, SKernelBox{-1, -1, 3, 3}, 0);
+}
+
+}  // namespace
+
+bool sharpenKernel(sFlt4Params* p, const void*, int32_t len) {
+  static const int32_t w[9] = {0, -1, 0, -1, 8, -1, 0, -1, 0};
+  return convolve3x3(p, len, w);
+}
+
+bool sharpenStrongKernel(sFlt4Params* p, const void*, int32_t len) {
+  static const int32_t w[9] = {-1, -1, -1, -1, 12, -1, -1, -1, -1};
+  return convolve3x3(p, len, w);
+}
+
+int32_t sharpenCustomWeight(float s) {
+  const long double k = std::pow(240.0L, 1.5L);
+  return int32_t(std::trunc(std::pow(k * (long double)s + 0.5L, 2.0L / 3.0L)));
+}
+
+bool sharpenCustomKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
+  const float s = static_cast<const sFltObj2*>(obj)->data0.asFloat();
+  if (!std::isfinite(s)) return false;
+  // Past an amount of 1 the side weights would outgrow the centre and the sum turn negative.
+  const int32_t c = sharpenCustomWeight(std::clamp(s, 0.0f, 1.0f));
+  const int32_t w[9] = {0, -c, 0, -c, 999, -c, 0, -c, 0};
+  return applyConvolutionAlpha(p, w, SKernelBox{-1, -1, 3, 3}, 0);
+}
+
+bool blurKernel(sFlt4Params* p, const void*, int32_t len) {
+  static const int32_t w[9] = {0, 1, 0, 1, 4, 1, 0, 1, 0};
+  return convolve3x3(p, len, w);
+}
+
+bool blurStrongKernel(sFlt4Params* p, const void*, int32_t len) {
+  static const int32_t w[9] = {1, 2, 1, 2, 2, 2, 1, 2, 1};
+  return convolve3x3(p, len, w);
+}
+
+bool blurKernelOld(sFlt4Params* p, const void*, int32_t len) {
+  static const int32_t w[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  return convolve3x3(p, len, w);
+}
+
+bool blurStrongKernelOld(sFlt4Params* p, const void*, int32_t len) {
+  if (!isValidFlt4Params(p) || len != 0) return false;
+  int32_t w[25];
+  std::fill(std::begin(w), std::end(w), 1);
+  return applyConvolutionAlpha(p, w, SKernelBox{-2, -2, 5, 5}, 0);
+}
+
+}  // namespace zv

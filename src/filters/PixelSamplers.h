@@ -1,0 +1,45 @@
+// Bilinear samplers of a flat 32-bit image at 16.16 positions, weighted by alpha, with
+// three ways to find the right and lower neighbours at the image's edge (clamped,
+// wrapped, wrapped within a power-of-two size), and the area sampler of the one-pixel
+// square around a point. The integer part of a position must lie inside the image.
+#pragma once
+#include <cstdint>
+
+#include "pixels/exUtils.h"
+#include "pixels/pixel.h"
+
+namespace zv {
+
+class TMTC;
+class CScaleImageTMTC;
+
+// The four sums of a sample; tap weights add up to 2^24.
+struct SBilinearSums {
+  uint32_t A = 0, R = 0, G = 0, B = 0, M = 0;
+};
+void accumulateBilinearTap(SBilinearSums& s, uint32_t t, sBGRA px);
+// Transparent white when no tap carried alpha.
+uint32_t bilinearResult(const SBilinearSums& s);
+
+uint32_t sampleEdgeBilinear(const TMTC& img, uint32_t x, uint32_t y);
+// The alpha-weighted mean of the samples at P and Q.
+uint32_t sampleEdgeBilinear2(const TMTC& img, TPoint P, TPoint Q);
+uint32_t sampleWrapBilinear(const TMTC& img, uint32_t x, uint32_t y);
+uint32_t sampleWrapBilinearPow2(const TMTC& img, uint32_t x, uint32_t y);
+uint32_t sampleWrapBilinearPow2Float(const TMTC& img, uint32_t x, uint32_t y);
+
+// The remainder of x by m brought into 0..m.
+double floatModPositive(double x, double m);
+
+// The routine that mixes a sample toward a second colour by the covered share t.
+using fptrFadeBlend = void (*)(sBGRA& p, sBGRA q, float t);
+// The average of the one-pixel square centred at pos (16.16) under the sampler's source,
+// the square clamped into bounds shrunk by half a pixel on the far sides; when part of
+// the square was cut off the blend routine gets (out, out, covered share).
+void samplePixelFade(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& bounds,
+                     TPoint pos);
+// The same averaged with the colours weighted by alpha.
+void samplePixelFade2(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& bounds,
+                      TPoint pos);
+
+}  // namespace zv
