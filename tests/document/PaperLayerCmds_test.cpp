@@ -584,6 +584,9 @@ TEST(PaperLayerCmds, RefusedUndoRecordTakesTheEventBack) {
        }},
       {"area drag", [](Doc& d) { return dragArea(d, false); }},
       {"delete layer", [](Doc& d) { return d.p.EventLayerDelete(d.p.FlowImage(), 6, true); }},
+      {"move several", [](Doc& d) { return d.p.EventMultipleLayersInsert(d.p.FlowImage(), {2, 6}, 0, true); }},
+      {"move several into a set",
+       [](Doc& d) { return d.p.EventMultipleLayersDrop(d.p.FlowImage(), {0, 6}, 5, true); }},
       {"add layer", [](Doc& d) { return d.p.eventLayerAdd(d.p.FlowImage(), LM_STD, true); }},
       {"add filled layer",
        [](Doc& d) { return d.p.eventLayerAddEx(d.p.FlowImage(), 2, 40, 30, LM_STD, 255, 0xFF102030u, "f", true, true); }},
@@ -897,4 +900,24 @@ TEST(PaperLayerCmds, LayerMovesKeepSetsInOrder) {
     }
     EXPECT_TRUE(d.L.checkLayerSetPairs());
   }
+}
+
+// Moving an entry in under a clipped layer gives that layer another base: the redraw area
+// covers what the clipped layer shows, not only the moved entry.
+TEST(PaperLayerCmds, MoveUnderAClippedLayerRedrawsWhatItShows) {
+  Doc d;
+  CLayerData& small = *d.L.getLayer(6);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) small.imageTC->setPixel(x, y, x < 4 && y < 4 ? 0xFF204060u : 0x00FFFFFFu);
+  small.updateMipmapCaches(true);
+  small.updatePreview();
+  small.setVisible(true);
+  d.p.makeMergedImage();
+  ASSERT_TRUE(d.p.EventMultipleLayersInsert(d.p.FlowImage(), {6}, 2, true));
+  ASSERT_EQ(d.L.getClipParent(3), 2);
+  const sBox box = rectToBox(d.p.LastUpdateRect());
+  d.p.UpdateMergedImages(&box);
+  const std::vector<uint32_t> partial = zvtest::mergedLevels(d.p);
+  d.p.makeMergedImage();
+  EXPECT_EQ(partial, zvtest::mergedLevels(d.p));
 }

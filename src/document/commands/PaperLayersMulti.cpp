@@ -67,6 +67,24 @@ std::unique_ptr<std::vector<int32_t>> orderIds(const CLayerMngr& L) {
   for (int32_t i = 0; i < L.getLayerCount(); ++i) v->push_back(L.getLayer(i)->uniqueID);
   return v;
 }
+// Each clipped entry's id with the id of the entry it clips to.
+std::vector<std::pair<int32_t, int32_t>> clipBases(const CLayerMngr& L) {
+  std::vector<std::pair<int32_t, int32_t>> v;
+  for (int32_t i = 0; i < L.getLayerCount(); ++i)
+    if (L.getLayer(i)->isClipped()) {
+      const int32_t b = L.getClipParent(i);
+      v.emplace_back(L.getLayer(i)->uniqueID, L.chkIndex(b) && b != i ? L.getLayer(b)->uniqueID : -1);
+    }
+  return v;
+}
+// Puts the entries back in the order orderIds gave.
+void restoreOrder(CLayerMngr& L, const std::vector<int32_t>& order) {
+  for (int32_t i = 0; i < int32_t(order.size()); ++i) {
+    const int32_t at = L.findLayer(order[size_t(i)]);
+    if (at != i && at >= 0) L.insertAt(i, L.removeAt(at).release());
+  }
+  L.renumberIndex();
+}
 std::vector<CLayerData*> objectsAt(const CLayerMngr& L, const std::vector<int32_t>& idx) {
   std::vector<CLayerData*> v;
   for (int32_t i : idx)
@@ -148,6 +166,7 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
   CLayerData* active = getActiveLayerData();
   const int32_t activeBefore = ActiveLayer();
   auto order = orderIds(*layerMngr);
+  const auto basesBefore = clipBases(*layerMngr);
   const std::vector<CLayerData*> selected = objectsAt(*layerMngr, FSelectedLayerIndexList);
   std::vector<CLayerData*> taken;
   bool first = true;
@@ -163,6 +182,15 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
   ADstIndex = std::max(ADstIndex, 0);
   for (CLayerData* l : taken) layerMngr->insertAt(ADstIndex, l);
   layerMngr->renumberIndex();
+  // A clipped entry that clips to another entry after the move shows differently where it lies.
+  for (const auto& [id, base] : basesBefore) {
+    const int32_t i = layerMngr->findLayer(id);
+    if (!layerMngr->chkIndex(i)) continue;
+    const int32_t b = layerMngr->getClipParent(i);
+    if ((layerMngr->chkIndex(b) && b != i ? layerMngr->getLayer(b)->uniqueID : -1) == base) continue;
+    const int32_t lo = layerMngr->getLayer(i)->layerType() == ltSetEnd ? std::max(layerMngr->setBeginOf(i), 0) : i;
+    for (int32_t j = lo; j <= i; ++j) addArea(area, first, layerContentRect(j));
+  }
   FLastUpdateRect = area;
   const auto unchanged = [&] {
     for (int32_t i = 0; i < layerMngr->getLayerCount(); ++i)
@@ -173,17 +201,19 @@ bool TPaper::EventMultipleLayersInsert(TFlowImage* AFlowImage, std::vector<int32
   // A move that would part a set's entries from their order (an end below its begin, or
   // sets crossing) is refused and the list goes back as it was.
   if (!layerMngr->checkLayerSetPairs()) {
-    for (int32_t i = 0; i < int32_t(order->size()); ++i) {
-      const int32_t at = layerMngr->findLayer((*order)[size_t(i)]);
-      if (at != i && at >= 0) layerMngr->insertAt(i, layerMngr->removeAt(at).release());
-    }
-    layerMngr->renumberIndex();
+    restoreOrder(*layerMngr, *order);
     FLastUpdateRect = {0, 0, 0, 0};
     return false;
   }
   if (AUndo) {
+    // A refused undo record refuses the move: the list goes back and no event is written.
+    const std::vector<int32_t> orderBefore = *order;
     CUndoHeld obj = holdUndoIdList(order.release()), none;
-    pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none);
+    if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none)) {
+      restoreOrder(*layerMngr, orderBefore);
+      FLastUpdateRect = {0, 0, 0, 0};
+      return false;
+    }
     if (recording())
       eventRecorder->pushEventLayersCmd(112, uint16_t(std::max(dstGiven, 0)), eventIndexList(given), 0);
   }
@@ -230,8 +260,13 @@ bool TPaper::EventMultipleLayersDrop(TFlowImage* AFlowImage, std::vector<int32_t
   }
   FLastUpdateRect = area;
   if (AUndo) {
+    const std::vector<int32_t> orderBefore = *order;
     CUndoHeld obj = holdUndoIdList(order.release()), none;
-    pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none);
+    if (!pushUndo(obj, udcnComplexInsertLayers, activeBefore, 0, 0, 0, rectToBox(FLastUpdateRect), none)) {
+      restoreOrder(*layerMngr, orderBefore);
+      FLastUpdateRect = {0, 0, 0, 0};
+      return false;
+    }
     if (recording()) eventRecorder->pushEventLayersCmd(113, uint16_t(ADstIndex), eventIndexList(given), 0);
   }
   EventLayerActive(AFlowImage, active ? active->index : 0, emLayerImage);
