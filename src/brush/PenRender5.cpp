@@ -104,8 +104,8 @@ bool CGradeMapObj5::setParam(const SGradeMapParam& prm) {
 
 void CGradeMapObj5::buildMap() {
   const int32_t n = FMaxIndex;
-  const int32_t c = n * std::clamp(FMapParam.flatRate, 0, 1000) / 1000;
-  const int32_t d = 254 * std::clamp(FMapParam.addRate, 0, 1000) / 1000;
+  const int32_t c = n * std::clamp(int32_t(FMapParam.flatRate), 0, 1000) / 1000;
+  const int32_t d = 254 * std::clamp(int32_t(FMapParam.addRate), 0, 1000) / 1000;
   for (int32_t i = 0; i <= c; ++i) FMapTable[size_t(i)] = 255;
   const std::array<double, 254> v = gradeProfile(FMapParam.mapType);
   int32_t from = c + 1;

@@ -82,8 +82,8 @@ bool CGradeMapObj::start(int32_t max) {
 bool CGradeMapObj::buildMap() {
   if (!enable) return false;
   const int32_t n = mapMaxIdx + 1;
-  const double e = std::clamp(mapParam.flatRate, 0, 1000) / 1000.0;
-  const double l = std::clamp(mapParam.addRate, 0, 1000) / 1000.0;
+  const double e = std::clamp(int32_t(mapParam.flatRate), 0, 1000) / 1000.0;
+  const double l = std::clamp(int32_t(mapParam.addRate), 0, 1000) / 1000.0;
   for (int32_t i = 0; i < n; ++i) {
     double f = double(i) / double(n - 1) - e;
     double h = 1.0, g = 1.0;
