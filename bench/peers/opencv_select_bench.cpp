@@ -47,7 +47,7 @@ const LineArt& art() {
   return a;
 }
 
-void BM_Zelvane_FloodFill(benchmark::State& st) {
+void BM_ours_FloodFill(benchmark::State& st) {
   const LineArt& a = art();
   zv::TChannel out(kSize, kSize);
   const uint8_t tol = uint8_t(st.range(0));
@@ -55,6 +55,7 @@ void BM_Zelvane_FloodFill(benchmark::State& st) {
   for (auto _ : st) {
     out.PixelFill(0);
     zv::CQLFloodFiller f(&a.img, nullptr, &out, {0, 0}, nullptr, tol);
+    f.setOutputClear(true);  // as the document's fill, which clears its output first
     benchmark::DoNotOptimize(f.FloodFill({2000, 2000}));
   }
   for (int32_t y = 0; y < kSize; ++y)
@@ -62,7 +63,7 @@ void BM_Zelvane_FloodFill(benchmark::State& st) {
   st.counters["pixels"] = double(filled);
 }
 
-void BM_OpenCV_FloodFill(benchmark::State& st) {
+void BM_opencv_FloodFill(benchmark::State& st) {
   const LineArt& a = art();
   cv::Mat img = a.bgr.clone();
   cv::Mat mask(kSize + 2, kSize + 2, CV_8UC1);
@@ -108,7 +109,7 @@ cv::Mat kernelOf(int32_t n) {
   return k;
 }
 
-void BM_Zelvane_GrowShrink(benchmark::State& st) {
+void BM_ours_GrowShrink(benchmark::State& st) {
   const Selection& s = sel();
   std::vector<uint8_t> out(s.px.size());
   const bool grow = st.range(0) != 0;
@@ -117,7 +118,7 @@ void BM_Zelvane_GrowShrink(benchmark::State& st) {
   }
 }
 
-void BM_OpenCV_GrowShrink(benchmark::State& st) {
+void BM_opencv_GrowShrink(benchmark::State& st) {
   const Selection& s = sel();
   cv::Mat out;
   const cv::Mat k = kernelOf(10);
@@ -133,8 +134,8 @@ void BM_OpenCV_GrowShrink(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_Zelvane_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCV_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zelvane_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCV_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ours_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_opencv_FloodFill)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ours_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_opencv_GrowShrink)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -81,8 +81,12 @@ void CAbstractFloodFiller::clipFillRange() {
 bool CAbstractFloodFiller::PrepareFill(const sPos& pos) {
   if (!FImageTC && !FTC) return false;
   if (!startInRange(pos)) return false;
-  FPixelsChecked.reset(static_cast<uint8_t*>(std::calloc(size_t(FImageWidth) * size_t(FImageHeight), 1)));
-  if (!FPixelsChecked) return false;
+  if (FOutputClear && !FIsAntiAlias) {
+    FPixelsChecked.reset();
+  } else {
+    FPixelsChecked.reset(static_cast<uint8_t*>(std::calloc(size_t(FImageWidth) * size_t(FImageHeight), 1)));
+    if (!FPixelsChecked) return false;
+  }
   if (FImageTC) {
     const sBGRA p = *FImageTC->pixel(pos.x, pos.y);
     FStartRaw = p.u32();
@@ -350,9 +354,13 @@ void CQLFloodFiller::runFill(const sPos& pos, const Test test) {
   uint8_t* const chkBase = FPixelsChecked.get();
   TChannel* const outCh = FMaskCH;
   CFloodFillRangeQueue& q = FRanges;
+  // Filled pixels are 255 in the map, so that the output can serve as the map.
+  auto chkRow = [chkBase, W, outCh, ox, oy](int32_t y) {
+    return chkBase ? chkBase + size_t(y) * size_t(W) : outCh->rowAddr(y + oy) + ox;
+  };
   // Widens the run through x on row y (x itself passes); returns its right end.
-  auto linear = [&q, test, chkBase, W, x0, x1, ox, oy, outCh](int32_t x, int32_t y, const auto& row) {
-    uint8_t* const chk = chkBase + size_t(y) * size_t(W);
+  auto linear = [&q, test, chkRow, chkBase, x0, x1, ox, oy, outCh](int32_t x, int32_t y, const auto& row) {
+    uint8_t* const chk = chkRow(y);
     uint8_t* const out = outCh->rowAddr(y + oy) + ox;
     int32_t lx = x;
     while (lx - 1 >= x0 && !chk[lx - 1] && test.pass(row, lx - 1)) --lx;
@@ -362,7 +370,7 @@ void CQLFloodFiller::runFill(const sPos& pos, const Test test) {
       if (rx + 1 <= x1) {
         const int32_t same = test.sameUntil(row, rx + 1, x1);
         if (same > rx + 1) {
-          const void* hit = std::memchr(chk + rx + 1, 1, size_t(same - rx - 1));
+          const void* hit = std::memchr(chk + rx + 1, 255, size_t(same - rx - 1));
           if (hit) {
             rx = int32_t(static_cast<const uint8_t*>(hit) - chk) - 1;
             break;
@@ -375,7 +383,7 @@ void CQLFloodFiller::runFill(const sPos& pos, const Test test) {
       else
         break;
     }
-    std::memset(chk + lx, 1, size_t(rx - lx + 1));
+    if (chkBase) std::memset(chk + lx, 255, size_t(rx - lx + 1));
     std::memset(out + lx, 255, size_t(rx - lx + 1));
     SFloodFillRange r;
     CFloodFillRangeQueue::InitRange(r, lx, rx, y);
@@ -388,7 +396,7 @@ void CQLFloodFiller::runFill(const sPos& pos, const Test test) {
     const int32_t y = r.y;
     for (int32_t ny : {y - 1, y + 1}) {
       if (ny < y0 || ny > y1) continue;
-      const uint8_t* chk = chkBase + size_t(ny) * size_t(W);
+      const uint8_t* chk = chkRow(ny);
       const auto row = test.row(ny);
       for (int32_t x = r.startX; x <= r.endX; ++x) {
         if (chk[x]) {

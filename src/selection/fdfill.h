@@ -93,6 +93,11 @@ class CAbstractFloodFiller {
   uint16_t getVersion() const { return version; }
   bool isAntiAlias() const { return FIsAntiAlias; }
   void setAntiAlias(bool v) { FIsAntiAlias = v; }
+  // The caller has cleared the output channel: without anti-aliasing the fill then
+  // marks its progress in the output itself and needs no map of its own. (The
+  // anti-aliasing pass must tell filled pixels from the soft edge it writes, so it
+  // keeps the map.)
+  void setOutputClear(bool v) { FOutputClear = v; }
   // Right and bottom inclusive, judged-image coordinates.
   const sRect& FillRange() const { return FFillRange; }
 
@@ -104,7 +109,11 @@ class CAbstractFloodFiller {
   }
   bool isFilled(int32_t x, int32_t y) const {
     return x >= FFillRange.x0 && x <= FFillRange.x1 && y >= FFillRange.y0 && y <= FFillRange.y1 &&
-           FPixelsChecked[size_t(y) * size_t(FImageWidth) + size_t(x)] != 0;
+           *checkedAt(x, y) != 0;
+  }
+  // The fill's own map, or the cleared output when the fill marks its progress there.
+  uint8_t* checkedAt(int32_t x, int32_t y) const {
+    return FPixelsChecked ? FPixelsChecked.get() + size_t(y) * size_t(FImageWidth) + size_t(x) : outAt(x, y);
   }
   uint8_t* outAt(int32_t x, int32_t y) const { return FMaskCH->byteAt(x + FLyrViewPos.x, y + FLyrViewPos.y); }
   // Limits FFillRange to the judged image and to pixels whose output pixel exists.
@@ -126,6 +135,7 @@ class CAbstractFloodFiller {
   TChannel* FMaskCH;
   std::unique_ptr<TChannel> FMaskJudge;
   bool FIsAntiAlias = false;
+  bool FOutputClear = false;
   TPoint FLyrViewPos{0, 0};
   TPoint FMskViewPos{0, 0};
   CFloodFillRangeQueue FRanges;
@@ -157,7 +167,7 @@ class CQLFloodFiller : public CAbstractFloodFiller {
   template <class Test>
   void runFill(const sPos& pos, const Test test);
   bool passes(int32_t x, int32_t y) const {
-    return !FPixelsChecked[size_t(y) * size_t(FImageWidth) + size_t(x)] && CheckPixel(x, y) &&
+    return !*checkedAt(x, y) && CheckPixel(x, y) &&
            CheckMaskJudge(x, y);
   }
 };

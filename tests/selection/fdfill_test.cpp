@@ -138,3 +138,45 @@ TEST(FloodFill, ConvexRunGetsARisingThenFallingEdge) {
   const uint8_t want[] = {42, 127, 212, 212, 127, 42};
   for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(*out.byteAt(1 + k, 1), want[k]) << k;
 }
+
+// Marking progress in the cleared output must give the same bytes as the fill's own
+// map, whatever the picture, the tolerance, the output offset or the selection.
+TEST(FloodFill, ClearedOutputAsTheMapGivesTheSameFill) {
+  uint32_t s = 2024;
+  auto rnd = [&s] { return s = s * 134775813u + 1, s >> 24; };
+  for (int32_t trial = 0; trial < 40; ++trial) {
+    const int32_t w = 5 + int32_t(rnd() % 60), h = 5 + int32_t(rnd() % 60);
+    TMTC img(w, h);
+    // Few colours in blobs, so that fills meet walls, holes and diagonals.
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t v = (rnd() % 4 == 0) ? rnd() % 3 : ((x / 3 + y / 4) % 2);
+        *img.pixel(x, y) = sBGRA::fromU32(0xFF000000u | v * 0x303030u);
+      }
+    const TPoint ofs{int32_t(rnd() % 4), int32_t(rnd() % 4)};
+    const uint8_t tol = uint8_t(trial % 3 == 0 ? 0 : rnd() % 80);
+    const sPos seed{int32_t(rnd()) % w, int32_t(rnd()) % h};
+    const bool withSel = trial % 2 == 1;
+    CBlockVCH mask(w, h);
+    sBox all{0, 0, w, h};
+    mask.fillArea(all, 255);
+    sBox hole{w / 2, 0, 2, h / 2};
+    mask.fillArea(hole, 0);
+    const sRect paper{0, 0, w, h};
+    std::vector<uint8_t> got[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      TChannel out(w + 4, h + 4);
+      out.PixelFill(0);
+      std::unique_ptr<CQLFloodFiller> f;
+      if (withSel)
+        f = std::make_unique<CQLFloodFillerWithMask>(&img, nullptr, &out, ofs, TPoint{0, 0}, &paper, tol, mask);
+      else
+        f = std::make_unique<CQLFloodFiller>(&img, nullptr, &out, ofs, nullptr, tol);
+      f->setOutputClear(k == 1);
+      f->FloodFill(seed);
+      for (int32_t y = 0; y < out.height(); ++y)
+        for (int32_t x = 0; x < out.width(); ++x) got[k].push_back(*out.byteAt(x, y));
+    }
+    EXPECT_EQ(got[0], got[1]) << "trial " << trial;
+  }
+}

@@ -402,6 +402,7 @@ bool TPaper::runFlood(int32_t idx, TPoint paperPos, bool anti, int32_t target, i
     f = std::make_unique<CQLFloodFiller>(img.get(), lm.get(), &out, outOfs, &paper, tol);
   f->setAntiAlias(anti);
   out.PixelFill(0);
+  f->setOutputClear(true);
   if (!f->FloodFill(paperPos)) return false;
   ver = f->getVersion();
   sRect r;
