@@ -461,7 +461,11 @@ struct TLh5Encoder::Impl {
   }
 
   // --- match tree
-  void getNextMatch();
+  void getNextMatch() { advance(true); }
+  // Moves to the next position; with search false the position only joins its hash
+  // chain (inside a match already chosen, where a search's answer is never read).
+  void advance(bool search);
+  void insertHash();
 
   // Match search by hash chains: each position joins the chain of its first three
   // bytes; a search walks at most kMaxChain earlier positions of the window, newest
@@ -486,14 +490,20 @@ struct TLh5Encoder::Impl {
   void startHuf();
 };
 
-void TLh5Encoder::Impl::findMatch() {
+void TLh5Encoder::Impl::insertHash() {
   const uint8_t* cur = &text[pos];
   const int64_t at = base + pos;
   const uint32_t key = uint32_t(cur[0]) << 16 | uint32_t(cur[1]) << 8 | cur[2];
   const uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
-  int64_t cand = hashHead[h];
-  hashPrev[at & (2 * kDicSize - 1)] = cand;
+  hashPrev[at & (2 * kDicSize - 1)] = hashHead[h];
   hashHead[h] = at;
+}
+
+void TLh5Encoder::Impl::findMatch() {
+  const uint8_t* cur = &text[pos];
+  const int64_t at = base + pos;
+  insertHash();
+  int64_t cand = hashPrev[at & (2 * kDicSize - 1)];
   // Distances 1..kDicSize - 1, as the window of the decoder holds them.
   const int64_t oldest = at - (kDicSize - 1);
   int best = kThreshold - 1;
@@ -526,7 +536,7 @@ void TLh5Encoder::Impl::findMatch() {
   matchLen = best >= kThreshold ? best : 0;
 }
 
-void TLh5Encoder::Impl::getNextMatch() {
+void TLh5Encoder::Impl::advance(bool search) {
   remainder--;
   if (++pos == kDicSize * 2) {
     std::memmove(&text[0], &text[kDicSize], kDicSize + kMaxMatch);
@@ -534,7 +544,10 @@ void TLh5Encoder::Impl::getNextMatch() {
     pos = kDicSize;
     base += kDicSize;
   }
-  findMatch();
+  if (search)
+    findMatch();
+  else
+    insertHash();
 }
 
 void TLh5Encoder::Impl::countTFreq() {
@@ -735,7 +748,8 @@ int64_t TLh5Encoder::Impl::run(const uint8_t* src, uint64_t srcSize, std::vector
     } else {
       output(static_cast<uint32_t>(lastLen + (256 - kThreshold)),
              static_cast<uint32_t>(pos - lastPos - 2) & (kDicSize - 1));
-      while (--lastLen > 0) getNextMatch();
+      // Only the last position of the match needs its own match: the next choice reads it.
+      while (--lastLen > 0) advance(lastLen == 1);
       if (matchLen > remainder) matchLen = static_cast<int>(remainder);
     }
   }

@@ -558,3 +558,36 @@ TEST(Lh5Huffman, LengthsAreOptimalWhenShortAndLimitedTo16WhenSkewed) {
 }
 
 }  // namespace
+
+// The encoder's stream is part of the file format's history: files written before a
+// speed-up must be written byte for byte the same after it. The expected size and
+// hash were taken from the encoder as it stood before its search was sped up.
+TEST(Lh5Encoder, MixedDataGivesTheSameStreamAsBefore) {
+  uint32_t s = 77;
+  auto next = [&s] { return s = s * 134775813u + 1; };
+  std::vector<uint8_t> in;
+  for (int i = 0; i < 300; ++i) {
+    const uint32_t kind = (next() >> 24) % 4;
+    const uint32_t n = 10 + (next() >> 16) % 3000;
+    if (kind == 0) {
+      in.insert(in.end(), n, uint8_t(next() >> 24));
+    } else if (kind == 1) {
+      for (uint32_t j = 0; j < n; ++j) in.push_back(uint8_t(next() >> 24));
+    } else if (kind == 2) {
+      const uint32_t len = 1 + (next() >> 24) % 40;
+      std::vector<uint8_t> pat;
+      for (uint32_t j = 0; j < len; ++j) pat.push_back(uint8_t(next() >> 24));
+      for (uint32_t j = 0; j < n; ++j) in.push_back(pat[j % len]);
+    } else {
+      for (uint32_t j = 0; j < n; ++j) in.push_back(uint8_t((j * 7 + uint32_t(i)) & 255));
+    }
+  }
+  ASSERT_EQ(in.size(), 448449u);
+  std::vector<uint8_t> out;
+  zv::TLh5Encoder enc;
+  const int64_t n = enc.encode(in.data(), in.size(), out);
+  ASSERT_EQ(n, 128249);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int64_t i = 0; i < n; ++i) h = (h ^ out[size_t(i)]) * 0x100000001b3ull;
+  EXPECT_EQ(h, 0x29366980aa2f8d5bull);
+}
