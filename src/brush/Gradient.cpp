@@ -623,16 +623,29 @@ void CGradationRows::row(uint32_t* dst, int32_t x, int32_t y, int32_t w) const {
 
 namespace {
 // A plain vector copy: the string-move form memcpy takes for rows of this size is slower
-// on some processors.
-void copyRow(uint32_t* dst, const uint32_t* src, int32_t w) {
+// on some processors. For a picture far larger than the caches the copies bypass them
+// (streaming stores): the rows are not read again soon, and a cached store would read
+// each line from memory before writing it.
+void copyRow(uint32_t* dst, const uint32_t* src, int32_t w, bool stream) {
   int32_t i = 0;
 #if defined(__SSE2__)
+  if (stream) {
+    for (; i < w && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
+    for (; i + 8 <= w; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
+    }
+  }
   for (; i + 8 <= w; i += 8) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), b);
   }
+#else
+  (void)stream;
 #endif
   for (; i < w; ++i) dst[i] = src[i];
 }
@@ -649,6 +662,8 @@ void CGradation::drawGradation(TMTC& tc, sBox box) const {
   const CGradationRows rows(*this, fewColours > 16384);
   uint32_t prevTerm = 0;
   const uint32_t* prev = nullptr;
+  const bool stream = int64_t(box.w) * box.h * 4 > (int64_t(32) << 20);
+  bool streamed = false;
   for (int32_t y = box.y; y < box.y + box.h; ++y) {
     auto* dst = reinterpret_cast<uint32_t*>(tc.seek(box.x, y));
     if (linear) {
@@ -656,7 +671,8 @@ void CGradation::drawGradation(TMTC& tc, sBox box) const {
       uint32_t bits;
       std::memcpy(&bits, &term, sizeof bits);
       if (prev && bits == prevTerm) {
-        copyRow(dst, prev, box.w);
+        copyRow(dst, prev, box.w, stream);
+        streamed = stream;
         continue;
       }
       prevTerm = bits;
@@ -664,6 +680,9 @@ void CGradation::drawGradation(TMTC& tc, sBox box) const {
     }
     rows.row(dst, box.x, y, box.w);
   }
+#if defined(__SSE2__)
+  if (streamed) _mm_sfence();  // the streamed rows are seen before the picture is used
+#endif
 }
 
 bool DrawGradientPreview(TMTC& tc, const CGradObj& grad) {

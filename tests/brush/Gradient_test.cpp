@@ -417,3 +417,25 @@ TEST(Gradation, LinearPositionIsAWholeNumberAtTheEndPoint) {
   gr.drawGradation(tc, {36, 77, 8, 1});
   EXPECT_EQ(*static_cast<uint32_t*>(tc.seek(40, 77)), gradWordToBGRA(0xFF0000FFu));
 }
+
+// A level gradient over a picture larger than the caches copies its rows with streaming
+// stores; an odd box start leaves the first pixels of each row unaligned.
+TEST(Gradation, LevelRowsOfALargePictureAreCopiedWhole) {
+  CColorSlotGroup g = rgb();
+  const int32_t w = 3001, h = 3000;  // 36 MB
+  TMTC tc(w, h);
+  tc.fillAll(0x12345678u);
+  CGradation gr(fx(5, 1500), &g, fx(2900, 1500));
+  ASSERT_TRUE(gr.setGradType(gtLinear, gmNormal, grTimes, 1));
+  gr.setPos(fx(5, 1500), fx(2900, 1500));
+  const sBox box{1, 2, w - 2, h - 3};
+  gr.drawGradation(tc, box);
+  for (int32_t y = 0; y < h; ++y) {
+    const bool inside = y >= box.y && y < box.y + box.h;
+    for (int32_t x : {0, 1, 2, 3, 4, 5, 1000, w - 9, w - 2, w - 1}) {
+      const uint32_t want = inside && x >= box.x && x < box.x + box.w ? gradWordToBGRA(gr.getColor(TPoint{x, y}))
+                                                                        : 0x12345678u;
+      ASSERT_EQ(*static_cast<uint32_t*>(tc.seek(x, y)), want) << x << "," << y;
+    }
+  }
+}
