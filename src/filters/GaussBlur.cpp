@@ -17,6 +17,7 @@
 
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil5.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
@@ -30,7 +31,44 @@ int32_t gaussReach(float sigma, int32_t maxSide) {
   return int32_t(std::min<double>(a, double(std::max(maxSide, 0))));
 }
 
+void gaussSums32AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
+                     uint32_t* const acc[4]);
+void gaussSums64AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
+                     uint64_t* const acc[4]);
+
 namespace {
+
+// floor(x / d) for a quotient known to lie in 0..255: a double reciprocal gives it to
+// within one, and one integer step makes it exact (an integer division per channel
+// and pixel would cost more than the whole convolution of a small radius).
+template <class Sum>
+inline uint8_t quotient(Sum x, Sum d, double rd) {
+  uint64_t q = uint64_t(double(x) * rd);
+  if (q * uint64_t(d) > uint64_t(x))
+    --q;
+  else if ((q + 1) * uint64_t(d) <= uint64_t(x))
+    ++q;
+  return uint8_t(q);
+}
+
+template <class Sum>
+inline void finishPixel(Sum A, Sum R, Sum G, Sum B, Sum S, sBGRA& out, uint8_t& has) {
+  has = A != 0;
+  if (A == 0) {
+    out = sBGRA{0, 0, 0, 0};
+    return;
+  }
+  const double rA = 1.0 / double(A);
+  out = sBGRA{quotient(B, A, rA), quotient(G, A, rA), quotient(R, A, rA),
+              S ? quotient(A, S, 1.0 / double(S)) : uint8_t(0)};
+}
+
+// The sums of a line are taken over whole chunks of targets; the planes of a line of n
+// sources hold the last chunk's overhang too (zeros, never used in a result).
+constexpr int32_t kChunk = 256;
+inline size_t planeLength(int32_t n, int32_t a) {
+  return size_t(n) + size_t(kChunk) + size_t(a);
+}
 
 // One line of a pass. src: `n` pixels of the line's range; out: n results (0 where A = 0).
 template <class Sum>
@@ -46,7 +84,8 @@ void blurLine(const sBGRA* src, int32_t n, const int32_t* w, int32_t a, sBGRA* o
     pb[size_t(s)] = uint32_t(c.A) * c.B;
   }
   const int32_t* wc = w + a;  // wc[k] for k = -a..a
-  for (int32_t t = 0; t < n; ++t) {
+  // Targets whose window crosses an end of the line use the taps inside it.
+  const auto edge = [&](int32_t t) {
     const int32_t k0 = std::max(-a, -t), k1 = std::min(a, n - 1 - t);
     Sum A = 0, R = 0, G = 0, B = 0, S = 0;
     const uint32_t* qa = pa.data() + t;
@@ -61,12 +100,42 @@ void blurLine(const sBGRA* src, int32_t n, const int32_t* w, int32_t a, sBGRA* o
       B += wk * qb[k];
       S += wk;
     }
-    has[t] = A != 0;
-    if (A == 0) {
-      out[t] = sBGRA{0, 0, 0, 0};
-      continue;
+    finishPixel<Sum>(A, R, G, B, S, out[t], has[t]);
+  };
+  const int32_t lo = std::min(a, n), hi = std::max(lo, n - a);
+  for (int32_t t = 0; t < lo; ++t) edge(t);
+  for (int32_t t = hi; t < n; ++t) edge(t);
+  // The inner targets see every tap: the sums are built a tap at a time over a chunk of
+  // targets, which the compiler turns into vector products.
+  Sum S = 0;
+  for (int32_t k = -a; k <= a; ++k) S += Sum(wc[k]);
+  alignas(64) Sum accA[kChunk], accR[kChunk], accG[kChunk], accB[kChunk];
+  // Whole chunks only (the planes are padded for the last one's overhang), so that the
+  // loops have no remainder to handle.
+  const uint32_t* const planes[4] = {pa.data(), pr.data(), pg.data(), pb.data()};
+  Sum* const acc[4] = {accA, accR, accG, accB};
+  static const bool avx2 = cpuHasAVX2();
+  for (int32_t t0 = lo; t0 < hi; t0 += kChunk) {
+    const int32_t m = std::min(kChunk, hi - t0);
+    const int32_t whole = (m + 15) & ~15;
+    if (avx2) {
+      if constexpr (sizeof(Sum) == 4)
+        gaussSums32AVX2(planes, wc, a, t0, whole, acc);
+      else
+        gaussSums64AVX2(planes, wc, a, t0, whole, acc);
+    } else {
+      for (Sum* v : acc) std::fill_n(v, kChunk, Sum(0));
+      for (int32_t k = -a; k <= a; ++k) {
+        const Sum wk = Sum(wc[k]);
+        for (int c = 0; c < 4; ++c) {
+          const uint32_t* q = planes[c] + t0 + k;
+          Sum* v = acc[c];
+          for (int32_t i = 0; i < kChunk; ++i) v[i] += wk * q[i];
+        }
+      }
     }
-    out[t] = sBGRA{uint8_t(B / A), uint8_t(G / A), uint8_t(R / A), uint8_t(S ? A / S : 0)};
+    for (int32_t i = 0; i < m; ++i)
+      finishPixel<Sum>(accA[i], accR[i], accG[i], accB[i], S, out[t0 + i], has[t0 + i]);
   }
 }
 
@@ -88,8 +157,8 @@ template <class Sum>
 void gaussBlurRows(const SGaussJob& j, int32_t y0, int32_t y1) {
   constexpr int32_t kBlock = 16;
   const int32_t n = j.reg.x1 - j.reg.x0;
-  std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)),
-      pb(static_cast<size_t>(n));
+  const size_t planeSize = planeLength(n, j.a);
+  std::vector<uint32_t> pa(planeSize), pr(planeSize), pg(planeSize), pb(planeSize);
   std::vector<sBGRA> out(static_cast<size_t>(n) * kBlock);
   std::vector<uint8_t> has(static_cast<size_t>(n));
   for (int32_t yb = y0; yb < y1; yb += kBlock) {
@@ -108,8 +177,8 @@ void gaussBlurRows(const SGaussJob& j, int32_t y0, int32_t y1) {
 template <class Sum>
 void gaussBlurColumns(const SGaussJob& j, int32_t x0, int32_t x1) {
   const int32_t n = j.reg.y1 - j.reg.y0;
-  std::vector<uint32_t> pa(static_cast<size_t>(n)), pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)),
-      pb(static_cast<size_t>(n));
+  const size_t planeSize = planeLength(n, j.a);
+  std::vector<uint32_t> pa(planeSize), pr(planeSize), pg(planeSize), pb(planeSize);
   std::vector<sBGRA> out(static_cast<size_t>(n));
   std::vector<uint8_t> has(static_cast<size_t>(n));
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
@@ -163,7 +232,7 @@ bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   TMTC copy(reg.x1 - reg.x0, reg.y1 - reg.y0);
   TMTC inter(reg.y1 - reg.y0, reg.x1 - reg.x0);
   if (!copy.isEnable() || !inter.isEnable()) return false;
-  inter.fillAll(0);
+  // Every pixel of the intermediate is written by the row pass.
   // The source is the backup, so a preview never blurs its own result and the layer
   // outside dstRect is never touched (a preview frame's crop leaves the rest alone).
   sPos cp{0, 0};

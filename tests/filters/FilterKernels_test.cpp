@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "../common/ZvTest.h"
+#include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
 #include "filters/fltObj.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
+#include "pixels/pixelPut.h"
 #include "pixels/vtc.h"
 
 using namespace zv;
@@ -287,6 +289,60 @@ TEST(GaussKernels, ASelectionNearTheEdgeBlursAsTheWholeLayerDoes) {
   ASSERT_TRUE(gaussBlurKernel(&part.p, &r, 8));
   for (int32_t y = 0; y < 12; ++y)
     for (int32_t x = 9; x < 30; ++x) ASSERT_EQ(part.at(x, y), whole.at(x, y)) << x << "," << y;
+}
+
+// The blur against its formula taken literally, one pass and one target at a time with
+// 64-bit sums and plain divisions: A = sum alpha*w, C = sum alpha*w*c, S = sum w over the
+// taps inside the line; colour C / A, alpha A / S; a target no alpha reaches keeps its
+// pixel. Lines longer than several chunks of targets, radii on both sides of the switch
+// to 64-bit sums, alphas of every kind.
+TEST(GaussKernels, MatchesTheFormulaTakenLiterally) {
+  const int32_t W = 700, H = 90;
+  auto colour = [](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    const uint32_t kind = (n >> 5) % 4;
+    const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : (n >> 11) & 0xFF;
+    return (n & 0xFFFFFFu) | a << 24;
+  };
+  struct Px {
+    uint32_t c;
+    bool has;
+  };
+  for (float sigma : {2.0f, 5.5f, 12.5f, 13.0f, 20.0f}) {
+    Block b(W, H, colour);
+    sFltObj2 r = radius(sigma);
+    ASSERT_TRUE(gaussBlurKernel(&b.p, &r, 8));
+    const int32_t a = gaussReach(sigma, W);
+    const std::vector<int32_t> w = buildGaussTaps(a, sigma);
+    auto pass = [&](const std::vector<Px>& in, int32_t n, int32_t lines, bool rows) {
+      std::vector<Px> out(in.size());
+      for (int32_t l = 0; l < lines; ++l)
+        for (int32_t t = 0; t < n; ++t) {
+          uint64_t A = 0, R = 0, G = 0, B = 0, S = 0;
+          for (int32_t k = -a; k <= a; ++k) {
+            if (t + k < 0 || t + k >= n) continue;
+            const sBGRA c = sBGRA::fromU32(in[rows ? size_t(l) * W + size_t(t + k) : size_t(t + k) * W + size_t(l)].c);
+            const uint64_t wk = uint64_t(w[size_t(k + a)]);
+            A += wk * c.A, R += wk * c.A * c.R, G += wk * c.A * c.G, B += wk * c.A * c.B, S += wk;
+          }
+          Px& o = out[rows ? size_t(l) * W + size_t(t) : size_t(t) * W + size_t(l)];
+          o.has = A != 0;
+          o.c = A ? sBGRA{uint8_t(B / A), uint8_t(G / A), uint8_t(R / A), uint8_t(A / S)}.u32() : 0;
+        }
+      return out;
+    };
+    std::vector<Px> src(size_t(W) * H);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) src[size_t(y) * W + size_t(x)] = {colour(x, y), true};
+    const std::vector<Px> done = pass(pass(src, W, H, true), H, W, false);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        sBGRA want = sBGRA::fromU32(colour(x, y));
+        const Px& d = done[size_t(y) * W + size_t(x)];
+        if (d.has) PutColorLerpAlpha(&want, d.c, 255);
+        ASSERT_EQ(b.at(x, y), want.u32()) << "sigma " << sigma << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(GaussKernels, LargeRadiiSumInSixtyFourBits) {

@@ -1,0 +1,129 @@
+// The Gaussian blur, median, motion blur and emboss of a 4096 x 4096 layer beside
+// OpenCV's GaussianBlur, medianBlur and filter2D on the same pixels in the same run,
+// with the same number of threads on both sides (the second argument; 0 = every
+// processor).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <thread>
+
+#include "filters/FilterKernels.h"
+#include "filters/FilterUtil4.h"
+#include "pixels/channel.h"
+#include "pixels/mask2.h"
+#include "pixels/vtc.h"
+
+namespace {
+
+using namespace zv;
+
+constexpr int32_t kSide = 4096;
+
+struct Layer {
+  std::unique_ptr<CBlockVMTC> layer, backup;
+  TMTC flow{kSide, kSide};
+  TChannel alpha{kSide, kSide};
+  CMaskData none{-1};
+  sFlt4Params p;
+  cv::Mat mat = cv::Mat(kSide, kSide, CV_8UC4);
+  Layer() : layer(std::make_unique<CBlockVMTC>(kSide, kSide)) {
+    std::mt19937 rng(5);
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const uint32_t c = rng() | 0xFF000000u;
+        *flow.pixel(x, y) = sBGRA::fromU32(c);
+        std::memcpy(mat.ptr<uint8_t>(y) + size_t(x) * 4, &c, 4);
+      }
+    layer->bltFrom(flow, 0, 0, 255);
+    backup = std::make_unique<CBlockVMTC>(*layer);
+    p.layerTC = layer.get();
+    p.maskData = &none;
+    p.maskRect = p.dstRect = {0, 0, kSide, kSide};
+    p.bkupTC = backup.get();
+    p.flowTC = &flow;
+    p.flowCh = &alpha;
+    p.fnEffectMask = effectMaskFull;
+  }
+};
+Layer& layer() {
+  static Layer l;
+  return l;
+}
+
+int threadsOf(const benchmark::State& s) {
+  const int n = int(s.range(1));
+  return n > 0 ? n : int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// arg 0: sigma; arg 1: threads.
+void BM_ours_gauss(benchmark::State& state) {
+  Layer& l = layer();
+  setFilterCPUCount(threadsOf(state));
+  sFltObj2 r;
+  r.data0.setFloat(float(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(gaussBlurKernel(&l.p, &r, 8));
+  setFilterCPUCount(0);
+}
+void BM_opencv_gauss(benchmark::State& state) {
+  Layer& l = layer();
+  cv::setNumThreads(threadsOf(state));
+  const double sigma = double(state.range(0));
+  const int a = gaussReach(float(sigma), kSide);
+  cv::Mat out;
+  for (auto _ : state) {
+    cv::GaussianBlur(l.mat, out, cv::Size(2 * a + 1, 2 * a + 1), sigma, sigma, cv::BORDER_REPLICATE);
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+
+void BM_ours_median(benchmark::State& state) {
+  Layer& l = layer();
+  setFilterCPUCount(threadsOf(state));
+  uint8_t r[8] = {uint8_t(state.range(0)), 0};
+  for (auto _ : state) benchmark::DoNotOptimize(medianKernel(&l.p, r, 8));
+  setFilterCPUCount(0);
+}
+void BM_opencv_median(benchmark::State& state) {
+  Layer& l = layer();
+  cv::setNumThreads(threadsOf(state));
+  cv::Mat out;
+  for (auto _ : state) {
+    cv::medianBlur(l.mat, out, int(2 * state.range(0) + 1));
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+
+void BM_ours_emboss(benchmark::State& state) {
+  Layer& l = layer();
+  setFilterCPUCount(threadsOf(state));
+  sFltObj4 r;
+  r.data0.setAll(120), r.data1.setFloat(3.0f), r.data2.setAll(100);
+  for (auto _ : state) benchmark::DoNotOptimize(embossKernel(&l.p, &r, 16));
+  setFilterCPUCount(0);
+}
+void BM_opencv_emboss(benchmark::State& state) {
+  Layer& l = layer();
+  cv::setNumThreads(threadsOf(state));
+  const cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, 0, -1, 0, 1, 0, 1, 1);
+  cv::Mat out;
+  for (auto _ : state) {
+    cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+
+#define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
+REGISTER(BM_ours_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
+REGISTER(BM_opencv_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
+REGISTER(BM_ours_median)->Args({2, 0})->Args({2, 1});
+REGISTER(BM_opencv_median)->Args({2, 0})->Args({2, 1});
+REGISTER(BM_ours_emboss)->Args({0, 0})->Args({0, 1});
+REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
+
+}  // namespace
+
+BENCHMARK_MAIN();
