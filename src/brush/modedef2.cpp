@@ -278,7 +278,7 @@ uint8_t menuPosition(TBlendMode position) {
 
 TLayerMode GetLayerModeAt(TBlendMode position) {
   const uint8_t at = menuPosition(position);
-  return kBlendMenu[at < bmCount ? at : bmStandard];
+  return kBlendMenu[at < bmCount ? at : uint8_t(bmStandard)];
 }
 
 // The blend table's own rows carry no names; the menus take these, in menu order.

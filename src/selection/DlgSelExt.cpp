@@ -32,9 +32,9 @@ struct MinOp {
   static __m128i ext(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
 };
 
-// dst[i] = ext(a[i], b[i]) over n bytes, sixteen at a time.
+// dst[i] = ext(a[i], b[i]) over n bytes, sixteen at a time; dst may be a.
 template <class Op>
-void extRow(uint8_t* __restrict dst, const uint8_t* a, const uint8_t* b, size_t n) {
+void extRow(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));

@@ -217,7 +217,6 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
   bool result = false;
   const bool ok = guardCommand([&] {
     if (BS.x > 32767 || BS.y > 32767) return false;
-    const sBox B{0, 0, BS.x, BS.y};
     std::vector<SEvPointF> evPts;
     for (int32_t i = 0; i < ACount; ++i) evPts.push_back({APoints[i].x, APoints[i].y});
     const bool withSel = ATarget == ttLayerImageWithSelection || ATarget == ttLayerMaskWithSelection;
