@@ -107,27 +107,55 @@ bool mosaicKernel(sFlt4Params* p, const void* obj, int32_t len) {
 
 namespace {
 
-// The search of the median: from both ends at once, the first end whose running sum
-// reaches t gives the value.
-int32_t histogramMedian(const uint32_t h[256], uint32_t t) {
-  uint32_t lo = 0, hi = 0;
-  for (int32_t i = 0; i < 256; ++i) {
-    lo += h[i];
-    if (lo >= t) return i;
-    hi += h[255 - i];
-    if (hi >= t) return 255 - i;
+// One channel's histogram over the window, with a coarse one of sixteen bins of
+// sixteen values beside it, so that a rank is found in at most 32 steps.
+struct SMedianHist {
+  uint32_t fine[256] = {};
+  uint32_t coarse[16] = {};
+  void add(uint8_t v, uint32_t sign) {
+    fine[v] += sign;
+    coarse[v >> 4] += sign;
   }
-  return 0;
-}
+  // The t-th smallest value (t >= 1), or -1 when the window holds fewer than t.
+  int32_t lowRank(uint32_t t) const {
+    uint32_t s = 0;
+    int32_t c = 0;
+    while (c < 16 && s + coarse[c] < t) s += coarse[c++];
+    if (c == 16) return -1;
+    int32_t i = c * 16;
+    while (s + fine[i] < t) s += fine[i++];
+    return i;
+  }
+  // The t-th largest value, or -1.
+  int32_t highRank(uint32_t t) const {
+    uint32_t s = 0;
+    int32_t c = 15;
+    while (c >= 0 && s + coarse[c] < t) s += coarse[c--];
+    if (c < 0) return -1;
+    int32_t i = c * 16 + 15;
+    while (s + fine[i] < t) s += fine[i--];
+    return i;
+  }
+  // The median as a search from both ends at once finds it: step i looks at value i
+  // from below, then at 255 - i from above, and the first end whose running count
+  // reaches t gives the value. So the t-th smallest L wins over the t-th largest U
+  // when L <= 255 - U (they differ only for an even count).
+  int32_t median(uint32_t t) const {
+    const int32_t lo = lowRank(t), hi = highRank(t);
+    if (lo < 0 || hi < 0) return 0;
+    return lo <= 255 - hi ? lo : hi;
+  }
+};
 
 struct SMedianWindow {
-  uint32_t a[256] = {}, r[256] = {}, g[256] = {}, b[256] = {};
+  SMedianHist a, r, g, b;
   uint32_t k = 0;  // pixels with alpha
   void add(sBGRA c, int sign) {
-    a[c.A] += uint32_t(sign);
+    const uint32_t s = uint32_t(sign);
+    a.add(c.A, s);
     if (c.A == 0) return;
-    r[c.R] += uint32_t(sign), g[c.G] += uint32_t(sign), b[c.B] += uint32_t(sign);
-    k += uint32_t(sign);
+    r.add(c.R, s), g.add(c.G, s), b.add(c.B, s);
+    k += s;
   }
 };
 
@@ -169,12 +197,12 @@ bool medianKernel(sFlt4Params* p, const void* obj, int32_t len) {
         }
       const int32_t m = weightAt(p, x, y);
       if (m <= 0) continue;
-      sBGRA c{0, 0, 0, uint8_t(histogramMedian(w.a, tAlpha))};
+      sBGRA c{0, 0, 0, uint8_t(w.a.median(tAlpha))};
       if (w.k > 0) {
         const uint32_t t = w.k / 2 + w.k % 2;
-        c.R = uint8_t(histogramMedian(w.r, t));
-        c.G = uint8_t(histogramMedian(w.g, t));
-        c.B = uint8_t(histogramMedian(w.b, t));
+        c.R = uint8_t(w.r.median(t));
+        c.G = uint8_t(w.g.median(t));
+        c.B = uint8_t(w.b.median(t));
       }
       put(copy.pixel(x, y), c.u32(), uint8_t(m));
     }

@@ -578,6 +578,31 @@ TEST(NeighbourKernels, MedianAndMosaicByHand) {
   for (uint32_t c : m.all()) EXPECT_EQ(c, 0xFF000064u);
 }
 
+// Six of nine pixels carry alpha: an even count, whose lower and upper middle values
+// differ. The search from both ends at once gives the lower one when it lies at least
+// as near the bottom as the upper one lies to the top, else the upper one.
+TEST(NeighbourKernels, MedianOfAnEvenCountTakesTheNearerEnd) {
+  struct Case {
+    uint8_t reds[6];
+    uint8_t want;
+  };
+  const Case cases[] = {{{10, 20, 30, 200, 210, 220}, 30},     // 30 <= 255 - 200
+                        {{10, 20, 100, 240, 245, 250}, 240},   // 100 > 255 - 240
+                        {{0, 0, 127, 128, 255, 255}, 127},     // 127 <= 255 - 128
+                        {{0, 0, 128, 127, 255, 255}, 127}};    // order of the pixels does not matter
+  for (const Case& c : cases) {
+    Block b(3, 3, [&](int32_t x, int32_t y) {
+      const int32_t i = y * 3 + x;
+      return i < 6 ? 0xFF000000u | uint32_t(c.reds[i]) << 16 : 0x00000000u;
+    });
+    uint8_t r1[8] = {1, 0};
+    b.p.dstRect = {1, 1, 2, 2};
+    ASSERT_TRUE(medianKernel(&b.p, r1, 8));
+    EXPECT_EQ(int(b.at(1, 1) >> 16 & 0xFF), int(c.want)) << int(c.reds[2]);
+    EXPECT_EQ(b.at(1, 1) >> 24, 0xFFu);
+  }
+}
+
 TEST(StylizeKernels, FlatAreasAndTables) {
   const auto flat = [](int32_t, int32_t) { return 0x80405060u; };
   Block e(8, 8, flat), f(8, 8, flat), s(2, 2, [](int32_t x, int32_t y) {
