@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppProfile.h"
+#include "app/RecordingFiles.h"
 #include "ui/MessageBox.h"
 #include "docfile/DocFile.h"
 #include "document/Paper.h"
@@ -27,45 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t kMaxImageSide = 10000;
-constexpr int32_t kMinGifSide = 8, kMaxGifSide = 10000;
-
-bool hasExtension(const std::string& path, std::initializer_list<const char*> exts) {
-  std::string e = fs::path(path).extension().string();
-  for (char& ch : e) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  for (const char* x : exts)
-    if (e == x) return true;
-  return false;
-}
-
-}  // namespace
-
-SEventExportSettings eventExportSettings(const CAppProfile& p) {
-  // The export dialog's ranges: a hand-edited profile must not ask for a GIF no
-  // encoder can make, nor for one that takes minutes per frame.
-  SEventExportSettings ex;
-  ex.gifAnimation = p.ExportGIFAnimation;
-  ex.serialImages = p.ExportSerialImages;
-  ex.path = p.ExportPath;
-  ex.gifWidth = std::clamp(p.ExportGIFWidth, kMinGifSide, kMaxGifSide);
-  ex.gifHeight = std::clamp(p.ExportGIFHeight, kMinGifSide, kMaxGifSide);
-  ex.lengthSeconds = std::clamp(p.AnimationLength, 1, 300);
-  ex.fps = std::clamp(p.AnimationFPS, 1, 25);
-  ex.loop = p.AnimationLoop;
-  return ex;
-}
-
-bool isRecording(const std::string& path) {
-  // Every name an event file has gone by, the older ".ca3", ".ca4" and ".cne" included:
-  // the reader tells the versions apart by content.
-  const frmtType kind = fileTypeOfExtension(path);
-  return kind >= frmtZES && kind <= frmtZE6;
-}
-
-bool isLegacyRecording(const std::string& path) {
-  return hasExtension(path, {".wpe"});
-}
-
-namespace {
 
 bool openImage(TDrawWindow& w, const std::string& path) {
   int dpi = 0;

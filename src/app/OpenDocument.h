@@ -4,20 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "app/RecordingFiles.h"
 #include "platform/FileDialog.h"
 
 namespace zv {
 
 class TDrawWindow;
-class CAppProfile;
-struct SEventExportSettings;
-
-// The profile's playback export settings, each number held to the export dialog's range.
-SEventExportSettings eventExportSettings(const CAppProfile& p);
-
-bool isRecording(const std::string& path);
-// A legacy packet recording (.wpe).
-bool isLegacyRecording(const std::string& path);
 // False (with the reason on the error output) when the file could not be opened;
 // status then holds the reader's status code where it gave one (else stays as it was).
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr);

@@ -1,52 +1,31 @@
 // zelvane: the program. The command line is read before anything else; a render or
 // viewer run then plays its recording on the engine alone (no display, no window, no
-// message box) and its result code is the exit status. A normal start hands its files
-// to a running instance or becomes the instance, loads the profile, opens its windows
-// and saves the profile once the last window has closed.
-#include <QApplication>
-#include <QDir>
+// message box) and its result code is the exit status. A normal start becomes the
+// desktop program (zelvane-desktop, beside this one), which hands its files to a
+// running instance or becomes the instance, loads the profile, opens its windows and
+// saves the profile once the last window has closed.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/AppProfile.h"
 #include "app/IniSettingsStore.h"
-#include "app/MainForm.h"
-#include "ui/MessageBox.h"
-#include "app/OpenDocument.h"
-#include "app/QtFileDialog.h"
-#include "app/SingleInstance.h"
-#include "app/WindowBounds.h"
-#include "platform/zvConfig.h"
-#include "brush/BrushParam6.h"
-#include "brush/Stroke.h"
-#include "docfile/DocFile.h"
-#include "document/Paper.h"
+#include "app/RecordingFiles.h"
 #include "docview/RenderRun.h"
-#include "docwindow/DrawWindow.h"
-#include "docwindow/WindowPlayback.h"
-#include "events/evntMngr.h"
-#include "files/ImageFiles.h"
-#include "platform/CodePage.h"
-#include "playback/paperPlayback.h"
-#include "ui/QtDisplay.h"
+#include "platform/zvConfig.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The engine's own settings come from the profile: the ceiling of a recording's event
-// data and the code page of 8-bit texts in older files.
-void applyProfileToEngine(const CAppProfile& p) {
-  CEventMngr::setDataCeiling(p.eventDataLimit);
-  if (!p.legacyCodePage.empty()) setLegacyCodePage(p.legacyCodePage);
-}
 
 SRenderOptions renderOptions(const SBatchConfig& c) {
   SRenderOptions o;
@@ -100,52 +79,20 @@ int runBatch(const SBatchConfig& cfg) {
   return runRender(run, file, &ex);
 }
 
-SProfileEnvironment profileEnvironment() {
-  SProfileEnvironment env;
-  env.appPath = QCoreApplication::applicationDirPath().toStdString();
-  env.tmpPath = QDir::tempPath().toStdString() + "/";
-  env.documentPath = QDir::homePath().toStdString();
-  return env;
-}
-
-int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
-  QApplication app(argc, argv);
-  InstallQtDisplayServices();
-  static CQtFileDialog dialog;
-  setFileDialog(&dialog);
-  for (const std::string& w : cfg.warnings) ShowWarningBox(w);
-
-  QStringList files;
-  for (const std::string& f : cfg.files) files << QString::fromStdString(f);
-  TSingleInstance instance;
-  std::vector<std::string> toOpen = cfg.files;
-  if (instance.run(files) == 1) {
-    if (instance.unhanded().isEmpty()) return 0;  // the running instance has the files
-    // It went away part-way: what it did not take opens here.
-    std::fprintf(stderr, "zelvane: the running instance did not take every file; opening the rest here\n");
-    toOpen.clear();
-    for (const QString& f : instance.unhanded()) toOpen.push_back(f.toStdString());
+// The desktop program lives beside this one. It is started in this process's place, so
+// a render run never loads the window system's libraries, and a desktop run is the
+// process its caller started.
+int runDesktop(char** argv) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    std::fprintf(stderr, "zelvane: cannot find the program's own folder: %s\n", ec.message().c_str());
+    return 1;
   }
-
-  CIniSettingsStore store(CIniSettingsStore::defaultPath());
-  LoadAppProfile(AppProfile(), store, profileEnvironment());
-  applyProfileToEngine(AppProfile());
-
-  // The main window opens the command line's files at its first activation, or a new
-  // paper when none is named; a second start's files open in it as they come.
-  TMainForm form(AppProfile(), &store);
-  form.setParamFiles(toOpen);
-  instance.onPath = [&form](const QString& p) {
-    form.openFile(p.toStdString());
-    form.raise();
-    form.activateWindow();
-  };
-  form.show();
-  const int rc = app.exec();
-  if (!SaveAppProfile(AppProfile(), store) || !store.flush())
-    std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
-                 CIniSettingsStore::defaultPath().c_str());
-  return rc;
+  const std::string desktop = (self.parent_path() / "zelvane-desktop").string();
+  execv(desktop.c_str(), argv);
+  std::fprintf(stderr, "zelvane: cannot start %s: %s\n", desktop.c_str(), std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
@@ -170,5 +117,5 @@ int main(int argc, char** argv) {
     CRenderRun run(o);
     return run.renderQuit(cfg.files.front(), kRenderFailed);
   }
-  return runDesktop(argc, argv, cfg);
+  return runDesktop(argv);
 }

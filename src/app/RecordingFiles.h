@@ -1,0 +1,24 @@
+#pragma once
+// What a batch run needs of the program's files and profile, kept free of the desktop
+// library so that the command-line program can render without loading it.
+#include <initializer_list>
+#include <string>
+
+namespace zv {
+
+class CAppProfile;
+struct SEventExportSettings;
+
+// The profile's playback export settings, each number held to the export dialog's range.
+SEventExportSettings eventExportSettings(const CAppProfile& p);
+
+bool isRecording(const std::string& path);
+// A legacy packet recording (.wpe).
+bool isLegacyRecording(const std::string& path);
+// The engine's own settings come from the profile: the ceiling of a recording's event
+// data and the code page of 8-bit texts in older files.
+void applyProfileToEngine(const CAppProfile& p);
+// The path's extension, compared without regard to case, is one of exts (".zvi", ...).
+bool hasExtension(const std::string& path, std::initializer_list<const char*> exts);
+
+}  // namespace zv

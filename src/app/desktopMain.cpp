@@ -1,0 +1,81 @@
+// zelvane-desktop: the desktop program, started by zelvane for every run that is not a
+// render or viewer run (see main.cpp). It reads the same command line: its files are
+// handed to a running instance, or it becomes the instance, loads the profile, opens
+// its windows and saves the profile once the last window has closed.
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppProfile.h"
+#include "app/IniSettingsStore.h"
+#include "app/MainForm.h"
+#include "app/QtFileDialog.h"
+#include "app/RecordingFiles.h"
+#include "app/SingleInstance.h"
+#include "platform/FileDialog.h"
+#include "platform/zvConfig.h"
+#include "ui/MessageBox.h"
+#include "ui/QtDisplay.h"
+
+using namespace zv;
+
+namespace {
+
+SProfileEnvironment profileEnvironment() {
+  SProfileEnvironment env;
+  env.appPath = QCoreApplication::applicationDirPath().toStdString();
+  env.tmpPath = QDir::tempPath().toStdString() + "/";
+  env.documentPath = QDir::homePath().toStdString();
+  return env;
+}
+
+int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
+  QApplication app(argc, argv);
+  InstallQtDisplayServices();
+  static CQtFileDialog dialog;
+  setFileDialog(&dialog);
+  for (const std::string& w : cfg.warnings) ShowWarningBox(w);
+
+  QStringList files;
+  for (const std::string& f : cfg.files) files << QString::fromStdString(f);
+  TSingleInstance instance;
+  std::vector<std::string> toOpen = cfg.files;
+  if (instance.run(files) == 1) {
+    if (instance.unhanded().isEmpty()) return 0;  // the running instance has the files
+    // It went away part-way: what it did not take opens here.
+    std::fprintf(stderr, "zelvane: the running instance did not take every file; opening the rest here\n");
+    toOpen.clear();
+    for (const QString& f : instance.unhanded()) toOpen.push_back(f.toStdString());
+  }
+
+  CIniSettingsStore store(CIniSettingsStore::defaultPath());
+  LoadAppProfile(AppProfile(), store, profileEnvironment());
+  applyProfileToEngine(AppProfile());
+
+  // The main window opens the command line's files at its first activation, or a new
+  // paper when none is named; a second start's files open in it as they come.
+  TMainForm form(AppProfile(), &store);
+  form.setParamFiles(toOpen);
+  instance.onPath = [&form](const QString& p) {
+    form.openFile(p.toStdString());
+    form.raise();
+    form.activateWindow();
+  };
+  form.show();
+  const int rc = app.exec();
+  if (!SaveAppProfile(AppProfile(), store) || !store.flush())
+    std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
+                 CIniSettingsStore::defaultPath().c_str());
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const SBatchConfig cfg = parseSwitches(args);
+  zvConfig() = cfg;
+  return runDesktop(argc, argv, cfg);
+}
