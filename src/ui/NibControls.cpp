@@ -34,41 +34,6 @@ float PressureGammaDrag(float gamma, int d, bool shift) {
   return float(r) / 100;
 }
 
-float AirMapProfile(TPaintAirMap map, float t, float flat, float add) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  if (flat > 0 && flat < 1) t = std::clamp((t - flat) / (1 - flat), 0.0f, 1.0f);
-  if (flat >= 1) t = 0;
-  float d;
-  switch (map) {
-    case pamGamma: d = (1 - t) * (1 - t); break;
-    case pamFlat: d = t < 1 ? 1.0f : 0.0f; break;
-    case pamCircle: d = std::sqrt(std::max(0.0f, 1 - t * t)); break;
-    case pamSquare: d = 1 - t * t; break;
-    case pamRoundTop: d = 0.5f + 0.5f * std::cos(kPi * t); break;
-    case pamPinTop: d = (1 - t) * (1 - t) * (1 - t); break;
-    case pamNo: d = 1; break;
-    default: d = 1 - t; break;
-  }
-  return std::clamp(add + (1 - add) * d, 0.0f, 1.0f);
-}
-
-bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, float flat, float add, TColor32 colour) {
-  int dx, dy, dw, dh;
-  if (R.Right <= R.Left || R.Bottom <= R.Top || !img.CalcDrawRect(R, dx, dy, dw, dh)) return false;
-  const int w = R.Right - R.Left, h = R.Bottom - R.Top;
-  TPointSingle prev{};
-  for (int x = 0; x < w; ++x) {
-    // The profile from the nib's centre (left) to its edge (right).
-    const float t = w > 1 ? float(x) / float(w - 1) : 0.0f;
-    const float d = AirMapProfile(map, t, flat, add);
-    const TPointSingle p{float(R.Left + x) + 0.5f, float(R.Top) + (1 - d) * float(h - 1) + 0.5f};
-    if (x > 0) img.DrawLine(prev, p, colour, BlendLinear, BlendKeep);
-    img.FillRectangle({R.Left + x, int(p.y) + 1, R.Left + x + 1, R.Bottom}, WithAlpha(colour, 64), BlendLinear, BlendKeep);
-    prev = p;
-  }
-  return true;
-}
-
 void AirMapValuesAt(int x, int y, int W, int H, float& flat, float& add) {
   flat = std::clamp((2.0f * float(x) - 8) / float(W - 12) - 1, 0.0f, 1.0f);
   add = std::clamp(1 - float(y - 4) / float(H - 12), 0.0f, 1.0f);
@@ -670,6 +635,20 @@ bool TAirMapDropDown::OpenPopup(int) {
     FAirMapControl->OnChange = [this](TAirMapControl* c) { parameterChanged(c); };
     FNumFlat.OnChange = [this](TNumMngr*) { parameterChanged(nullptr); };
     FNumAdd.OnChange = [this](TNumMngr*) { parameterChanged(nullptr); };
+    // The flat and add rows: a glyph that drags the value and the value's edit.
+    auto row = [this](TzVGlyphType glyph, int top, TNumMngr& model, TzVGlyphLabel*& label, TNumEdit*& edit) {
+      label = new TzVGlyphLabel(FPopupForm);
+      label->SetGlyphType(glyph);
+      label->setGeometry(131, top, 16, 16);
+      label->OnBeginDrag = [&model](TzVGlyphLabel*, float& pos) { pos = model.Position(); };
+      label->OnDrag = [&model](TzVGlyphLabel*, float pos) { model.SetPosition(pos); };
+      edit = new TNumEdit(FPopupForm);
+      edit->SetFormatString("%1.0f");
+      edit->SetAssociate(&model);
+      edit->setGeometry(151, top, 28, 16);
+    };
+    row(zgFlat, 36, FNumFlat, FLblFlat, FEdtFlat);
+    row(zgAdd, 54, FNumAdd, FLblAdd, FEdtAdd);
   }
   FPopupForm->OnPopupOpen = [this](TPopupBaseForm*) { PopupOpened(); };
   FPopupForm->OnPopupClose = [this](TPopupBaseForm* f) { PopupClosedWith(f->PopupResult() == 1); };
@@ -725,6 +704,8 @@ void TAirMapDropDown::freePopup() {
   TPopupBaseForm* f = FPopupForm;
   FPopupForm = nullptr;
   FAirMapControl = nullptr;
+  FLblFlat = FLblAdd = nullptr;
+  FEdtFlat = FEdtAdd = nullptr;
   for (TItemButton*& b : FButtons) b = nullptr;
   f->OnPopupClose = nullptr;
   delete f;

@@ -12,10 +12,13 @@
 #include "ui/ItemPicker.h"
 #include "ui/MemoryGraphic.h"
 #include "ui/NumMngr.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
 class TPopupBaseForm;
+class TzVGlyphLabel;
+class TNumEdit;
 
 // ---- arithmetic ------------------------------------------------------------------------------
 
@@ -23,10 +26,6 @@ class TPopupBaseForm;
 int PressureCurveRow(int X0, int w, int h, float gamma);
 // The gamma after a drag of d pixels (right or down raises it).
 float PressureGammaDrag(float gamma, int d, bool shift);
-// The profile density at a normalised distance t (0 centre, 1 edge).
-float AirMapProfile(TPaintAirMap map, float t, float flat, float add);
-// Draws the profile curve into R of img; false (nothing drawn) when R shows nothing.
-bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, float flat, float add, TColor32 colour);
 // Flat and add of a press on a W x H air-map control.
 void AirMapValuesAt(int x, int y, int W, int H, float& flat, float& add);
 float NibRadiusDrag(float radius, int dx);
@@ -205,6 +204,11 @@ class TAirMapDropDown : public TItemPicker {
   TPopupBaseForm* PopupForm() const { return FPopupForm; }
   TAirMapControl* AirMapControl() const { return FAirMapControl; }
   TItemButton* ProfileButton(TPaintAirMap m) const;
+  // The flat and add rows of the four-parameter pop-up (none while it is closed).
+  TzVGlyphLabel* FlatLabel() const { return FLblFlat; }
+  TzVGlyphLabel* AddLabel() const { return FLblAdd; }
+  TNumEdit* FlatEdit() const { return FEdtFlat; }
+  TNumEdit* AddEdit() const { return FEdtAdd; }
   void PopupOpened();
   void PopupClosedWith(bool ok);
   // Whether OpenPopup shows the pop-up (off in tests).
@@ -227,6 +231,8 @@ class TAirMapDropDown : public TItemPicker {
   TItemButton* FButtons[8]{};
   TNumMngr FNumFlat, FNumAdd;
   TAirMapControl* FAirMapControl = nullptr;
+  TzVGlyphLabel *FLblFlat = nullptr, *FLblAdd = nullptr;
+  TNumEdit *FEdtFlat = nullptr, *FEdtAdd = nullptr;
 };
 
 // The two menu pickers: the menu returns the chosen command (or 0 when cancelled).
