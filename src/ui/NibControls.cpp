@@ -303,6 +303,38 @@ void TAspectRotation::SetParams(float ARadius, float AMinRadius, float AAspect, 
   }
 }
 
+void TAspectRotation::SetParams(const TPaintParam& AParams, bool AUpdatePreview) {
+  bool changed = false;
+  auto set = [&](float& f, float v) {
+    if (f != v) f = v, changed = true;
+  };
+  const bool image = AParams.UseShapeImage();
+  if (FUseShapeImage != image) FUseShapeImage = image, changed = true;
+  const TSize size = image ? TSize{AParams.ShapeImageWidth(), AParams.ShapeImageHeight()} : TSize{0, 0};
+  if (size.cx != FShapeSize.cx || size.cy != FShapeSize.cy) FShapeSize = size, changed = true;
+  set(FShapeScale, image ? AParams.ShapeImageScale() * 100 : 100);
+  FGradientState = image ? gsDisabled : (FGradientState == gsDisabled ? gsNone : FGradientState);
+  // The tip radius: half the nib image's scaled width, or half the diameter.
+  float radius = image ? float(AParams.ShapeImageWidth()) * AParams.ShapeScale() / 2 : AParams.FDiameter / 2;
+  if (radius <= 0.1f) radius = 0.1f;
+  if (radius >= FMaxRadius) radius = FMaxRadius;
+  set(FRadius, std::max(radius, 0.1f));
+  set(FMinRadius, std::clamp(AParams.FMinRadius * 100, 1.0f, 100.0f));
+  set(FFlat, std::clamp(AParams.FFlat * 100, 0.0f, 100.0f));
+  set(FAdd, std::clamp(AParams.FAdd * 100, 0.0f, 100.0f));
+  if (FAntiAlias != !AParams.FDigitize) FAntiAlias = !AParams.FDigitize, changed = true;
+  const float aspect = std::clamp(100 - AParams.FAspect * 100, 0.0f, 99.0f), rotation = NibRotation(AParams.FRotation);
+  bool shape = false;
+  if (Aspect() != aspect) FAspect.SetValue(aspect), changed = shape = true;
+  if (Rotation() != rotation) FRotation.SetValue(rotation), changed = shape = true;
+  if (shape) calcEllipses();
+  if (changed && OnChange) OnChange(this);
+  if (AUpdatePreview) {
+    drawShape();
+    drawImages();
+  }
+}
+
 void TAspectRotation::SetAspectRotation(float a, float r) { SetParams(FRadius, FMinRadius, a, r, FFlat, FAdd, FAntiAlias); }
 
 void TAspectRotation::SetShapeScale(float v) {

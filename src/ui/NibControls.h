@@ -80,6 +80,8 @@ class TAspectRotation : public QWidget {
   void SetParams(float ARadius, float AMinRadius, float AAspect, float ARotation, float AFlat, float AAdd,
                  bool AAntiAlias);
   void SetAspectRotation(float AAspect, float ARotation);
+  // The nib values of a brush's parameter set; with AUpdatePreview the tip is redrawn.
+  void SetParams(const TPaintParam& AParams, bool AUpdatePreview);
   float Radius() const { return FRadius; }
   void SetRadius(float v) { SetParams(v, FMinRadius, Aspect(), Rotation(), FFlat, FAdd, FAntiAlias); }
   float MinRadius() const { return FMinRadius; }
@@ -88,6 +90,10 @@ class TAspectRotation : public QWidget {
   void SetAspect(float v) { SetAspectRotation(v, Rotation()); }
   float Rotation() const { return FRotation.Value(); }
   void SetRotation(float v) { SetAspectRotation(Aspect(), v); }
+  float Flat() const { return FFlat; }
+  float Add() const { return FAdd; }
+  bool AntiAlias() const { return FAntiAlias; }
+  bool UseShapeImage() const { return FUseShapeImage; }
   float MaxRadius() const { return FMaxRadius; }
   void SetMaxRadius(float v) { FMaxRadius = std::clamp(v, 0.1f, 500.0f); }
   float ShapeScale() const { return FShapeScale; }

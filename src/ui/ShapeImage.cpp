@@ -82,6 +82,24 @@ void InitShapeImageParam(TShapeImageParam& p) {
   p.Digitize = false;
 }
 
+TShapeImageParam GetShapeImageParam(const TPaintParam& s) {
+  TShapeImageParam p;
+  InitShapeImageParam(p);
+  p.Radius = s.FDiameter / 2;
+  p.MinRadius = s.FMinRadius;
+  p.Aspect = s.FAspect;
+  p.Rotation = s.FRotation;
+  p.AirMap = s.FAirMap;
+  p.Flat = s.FFlat;
+  p.Add = s.FAdd;
+  p.UseShapeImage = s.UseShapeImage();
+  p.ShapeImageSize = {s.ShapeImageWidth(), s.ShapeImageHeight()};
+  p.ShapeImageScale = s.ShapeImageScale();
+  p.Digitize = s.FDigitize;
+  p.ShapeImage = s.ShapeImage().empty() ? nullptr : s.ShapeImage().data();
+  return p;
+}
+
 bool DrawShapeImage(TMemoryGraphic& img, const TShapeImageParam& p, TColor32 AHeavy, TColor32 ALight, bool AGradient,
                     float AScale) {
   if (!img.Prepared()) return false;

@@ -35,6 +35,10 @@ struct TShapeImageParam {
 };
 void InitShapeImageParam(TShapeImageParam& p);
 
+// The tip of a brush's parameter set; its image is the set's own, borrowed while the set
+// stays unchanged.
+TShapeImageParam GetShapeImageParam(const TPaintParam& p);
+
 // Clears img to its colour and draws the tip centred into it. With AGradient the tip
 // shows its fall-off in AHeavy; without, its inner (minimum-radius) part in AHeavy and the
 // rest in ALight.

@@ -133,6 +133,40 @@ TEST_F(NibTest, AspectRotationLimitsItsValues) {
   EXPECT_EQ(n.ShapeScale(), 500.0f);
 }
 
+TEST_F(NibTest, AspectRotationTakesABrushsNibValues) {
+  TAspectRotation n;
+  n.resize(121, 120);
+  n.SetMaxRadius(40);
+  int changes = 0;
+  n.OnChange = [&](TAspectRotation*) { ++changes; };
+  TPaintParam p(pmPencil6);
+  p.FDiameter = 30;
+  p.FMinRadius = 0.4f;
+  p.FAspect = 0.75f;  // roundness: the control shows 100 - 75
+  p.FRotation = 190;
+  p.FFlat = 0.2f;
+  p.FAdd = 1.5f;
+  p.FDigitize = true;
+  n.SetParams(p, true);
+  EXPECT_FLOAT_EQ(n.Radius(), 15);
+  EXPECT_FLOAT_EQ(n.MinRadius(), 40);
+  EXPECT_FLOAT_EQ(n.Aspect(), 25);
+  EXPECT_FLOAT_EQ(n.Rotation(), -170);
+  EXPECT_FLOAT_EQ(n.Flat(), 20);
+  EXPECT_FLOAT_EQ(n.Add(), 100);
+  EXPECT_FALSE(n.AntiAlias());
+  EXPECT_FALSE(n.UseShapeImage());
+  EXPECT_EQ(changes, 1);
+  n.SetParams(p, false);
+  EXPECT_EQ(changes, 1);  // nothing changed, nothing fired
+  p.FDiameter = 100;
+  p.FAspect = 0;
+  n.SetParams(p, false);
+  EXPECT_FLOAT_EQ(n.Radius(), 40);  // within MaxRadius
+  EXPECT_FLOAT_EQ(n.Aspect(), 99);
+  EXPECT_EQ(changes, 2);
+}
+
 TEST(AirMap, ValuesFromThePointerAndTheCurveEdge) {
   float f, a;
   AirMapValuesAt(30, 50, 100, 100, f, a);

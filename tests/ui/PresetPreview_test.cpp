@@ -125,6 +125,16 @@ TEST(ShapeImage, ImageTips) {
   ASSERT_TRUE(DrawShapeImage(g, p, 0xFF000000u, 0xFF808080u, false, 1));
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) ASSERT_EQ(g.GetPixel(x, y) & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+  // A brush's set gives the same record: its own packed image, half its diameter.
+  TPaintParam brush(pmPencil6);
+  brush.FDiameter = 12;
+  brush.SetShapeImage(solid.data(), 4, 4);
+  const TShapeImageParam q = GetShapeImageParam(brush);
+  EXPECT_EQ(q.Radius, 6.0f);
+  EXPECT_TRUE(q.UseShapeImage);
+  EXPECT_EQ(q.ShapeImageSize.cx, 4);
+  ASSERT_TRUE(q.ShapeImage);
+  EXPECT_EQ(q.ShapeImage[5], 255);
   // An image tip without data draws nothing and says so.
   p.ShapeImage = nullptr;
   EXPECT_FALSE(DrawShapeImage(g, p, 0xFF000000u, 0xFF808080u, false, 1));
