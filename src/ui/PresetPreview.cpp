@@ -242,6 +242,7 @@ void TBrushStrokePreview::paintSixth() {
   const int W = width(), H = height();
   const float diameter = FBrushParam.diameter;
   const TSampleMetrics mt = SixthMetrics(diameter, FBrushParam.minimumDiameter, H);
+  if (W - 2 * mt.margin < 2 * mt.step) return;  // no room for a sine period
   TBrushParam b = FBrushParam;
   b.diameter = mt.diameter;
   b.color = sBGRA::fromU32(FColor);

@@ -204,6 +204,12 @@ TEST_F(PreviewTest, BrushStrokePreviewPaintsTheSampleStroke) {
   const uint32_t mid = at(b.PreviewImage(), 60, 20);
   EXPECT_TRUE(mid == 0xFFE0E0E0u || mid == 0xFFC8C8C8u) << std::hex << mid;
   EXPECT_EQ(at(b.PreviewImage(), 60, 2), 0xFF000000u);
+  // A control too narrow for the sample path shows only its background.
+  TBrushStrokePreview thin;
+  thin.resize(6, 40);
+  thin.show();
+  thin.SetPaintParam(pencil, true, true);
+  EXPECT_EQ(at(thin.PreviewImage(), 3, 20), 0xFFFFFFFFu);
   // An effect of an older generation shows its contrasting checkerboard.
   TPaintParam blur(pmBlur4);
   b.SetPaintParam(blur, true, true);
