@@ -25,7 +25,8 @@ void PickerLayout(TItemPickerType t, int W, int H, bool margin, TRect& icon, TRe
 
 TColor32 PictureVariantPixel(TColor32 src, TColor32 colour) {
   const int b = src & 0xFF, g = src >> 8 & 0xFF, r = src >> 16 & 0xFF, a = src >> 24;
-  const int alpha = (255 - (b + g + r) / 3) * a / 255;
+  // The mean of the three colours is a real number: (1, 1, 0) is 254.33 light, not 255.
+  const float alpha = (255.0f - float(b + g + r) / 3.0f) * float(a) / 255.0f;
   return WithAlpha(colour, uint8_t(alpha));
 }
 

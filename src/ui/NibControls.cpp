@@ -34,41 +34,6 @@ float PressureGammaDrag(float gamma, int d, bool shift) {
   return float(r) / 100;
 }
 
-float AirMapProfile(TPaintAirMap map, float t, float flat, float add) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  if (flat > 0 && flat < 1) t = std::clamp((t - flat) / (1 - flat), 0.0f, 1.0f);
-  if (flat >= 1) t = 0;
-  float d;
-  switch (map) {
-    case pamGamma: d = (1 - t) * (1 - t); break;
-    case pamFlat: d = t < 1 ? 1.0f : 0.0f; break;
-    case pamCircle: d = std::sqrt(std::max(0.0f, 1 - t * t)); break;
-    case pamSquare: d = 1 - t * t; break;
-    case pamRoundTop: d = 0.5f + 0.5f * std::cos(kPi * t); break;
-    case pamPinTop: d = (1 - t) * (1 - t) * (1 - t); break;
-    case pamNo: d = 1; break;
-    default: d = 1 - t; break;
-  }
-  return std::clamp(add + (1 - add) * d, 0.0f, 1.0f);
-}
-
-bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, float flat, float add, TColor32 colour) {
-  int dx, dy, dw, dh;
-  if (R.Right <= R.Left || R.Bottom <= R.Top || !img.CalcDrawRect(R, dx, dy, dw, dh)) return false;
-  const int w = R.Right - R.Left, h = R.Bottom - R.Top;
-  TPointSingle prev{};
-  for (int x = 0; x < w; ++x) {
-    // The profile from the nib's centre (left) to its edge (right).
-    const float t = w > 1 ? float(x) / float(w - 1) : 0.0f;
-    const float d = AirMapProfile(map, t, flat, add);
-    const TPointSingle p{float(R.Left + x) + 0.5f, float(R.Top) + (1 - d) * float(h - 1) + 0.5f};
-    if (x > 0) img.DrawLine(prev, p, colour, BlendLinear, BlendKeep);
-    img.FillRectangle({R.Left + x, int(p.y) + 1, R.Left + x + 1, R.Bottom}, WithAlpha(colour, 64), BlendLinear, BlendKeep);
-    prev = p;
-  }
-  return true;
-}
-
 void AirMapValuesAt(int x, int y, int W, int H, float& flat, float& add) {
   flat = std::clamp((2.0f * float(x) - 8) / float(W - 12) - 1, 0.0f, 1.0f);
   add = std::clamp(1 - float(y - 4) / float(H - 12), 0.0f, 1.0f);
@@ -333,6 +298,38 @@ void TAspectRotation::SetParams(float ARadius, float AMinRadius, float AAspect, 
   if (shape) calcEllipses();
   if (changed || FUseShapeImage) {
     if (OnChange) OnChange(this);
+    drawShape();
+    drawImages();
+  }
+}
+
+void TAspectRotation::SetParams(const TPaintParam& AParams, bool AUpdatePreview) {
+  bool changed = false;
+  auto set = [&](float& f, float v) {
+    if (f != v) f = v, changed = true;
+  };
+  const bool image = AParams.UseShapeImage();
+  if (FUseShapeImage != image) FUseShapeImage = image, changed = true;
+  const TSize size = image ? TSize{AParams.ShapeImageWidth(), AParams.ShapeImageHeight()} : TSize{0, 0};
+  if (size.cx != FShapeSize.cx || size.cy != FShapeSize.cy) FShapeSize = size, changed = true;
+  set(FShapeScale, image ? AParams.ShapeImageScale() * 100 : 100);
+  FGradientState = image ? gsDisabled : (FGradientState == gsDisabled ? gsNone : FGradientState);
+  // The tip radius: half the nib image's scaled width, or half the diameter.
+  float radius = image ? float(AParams.ShapeImageWidth()) * AParams.ShapeScale() / 2 : AParams.FDiameter / 2;
+  if (radius <= 0.1f) radius = 0.1f;
+  if (radius >= FMaxRadius) radius = FMaxRadius;
+  set(FRadius, std::max(radius, 0.1f));
+  set(FMinRadius, std::clamp(AParams.FMinRadius * 100, 1.0f, 100.0f));
+  set(FFlat, std::clamp(AParams.FFlat * 100, 0.0f, 100.0f));
+  set(FAdd, std::clamp(AParams.FAdd * 100, 0.0f, 100.0f));
+  if (FAntiAlias != !AParams.FDigitize) FAntiAlias = !AParams.FDigitize, changed = true;
+  const float aspect = std::clamp(100 - AParams.FAspect * 100, 0.0f, 99.0f), rotation = NibRotation(AParams.FRotation);
+  bool shape = false;
+  if (Aspect() != aspect) FAspect.SetValue(aspect), changed = shape = true;
+  if (Rotation() != rotation) FRotation.SetValue(rotation), changed = shape = true;
+  if (shape) calcEllipses();
+  if (changed && OnChange) OnChange(this);
+  if (AUpdatePreview) {
     drawShape();
     drawImages();
   }
@@ -670,6 +667,20 @@ bool TAirMapDropDown::OpenPopup(int) {
     FAirMapControl->OnChange = [this](TAirMapControl* c) { parameterChanged(c); };
     FNumFlat.OnChange = [this](TNumMngr*) { parameterChanged(nullptr); };
     FNumAdd.OnChange = [this](TNumMngr*) { parameterChanged(nullptr); };
+    // The flat and add rows: a glyph that drags the value and the value's edit.
+    auto row = [this](TzVGlyphType glyph, int top, TNumMngr& model, TzVGlyphLabel*& label, TNumEdit*& edit) {
+      label = new TzVGlyphLabel(FPopupForm);
+      label->SetGlyphType(glyph);
+      label->setGeometry(131, top, 16, 16);
+      label->OnBeginDrag = [&model](TzVGlyphLabel*, float& pos) { pos = model.Position(); };
+      label->OnDrag = [&model](TzVGlyphLabel*, float pos) { model.SetPosition(pos); };
+      edit = new TNumEdit(FPopupForm);
+      edit->SetFormatString("%1.0f");
+      edit->SetAssociate(&model);
+      edit->setGeometry(151, top, 28, 16);
+    };
+    row(zgFlat, 36, FNumFlat, FLblFlat, FEdtFlat);
+    row(zgAdd, 54, FNumAdd, FLblAdd, FEdtAdd);
   }
   FPopupForm->OnPopupOpen = [this](TPopupBaseForm*) { PopupOpened(); };
   FPopupForm->OnPopupClose = [this](TPopupBaseForm* f) { PopupClosedWith(f->PopupResult() == 1); };
@@ -725,6 +736,8 @@ void TAirMapDropDown::freePopup() {
   TPopupBaseForm* f = FPopupForm;
   FPopupForm = nullptr;
   FAirMapControl = nullptr;
+  FLblFlat = FLblAdd = nullptr;
+  FEdtFlat = FEdtAdd = nullptr;
   for (TItemButton*& b : FButtons) b = nullptr;
   f->OnPopupClose = nullptr;
   delete f;

@@ -12,10 +12,13 @@
 #include "ui/ItemPicker.h"
 #include "ui/MemoryGraphic.h"
 #include "ui/NumMngr.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
 class TPopupBaseForm;
+class TzVGlyphLabel;
+class TNumEdit;
 
 // ---- arithmetic ------------------------------------------------------------------------------
 
@@ -23,10 +26,6 @@ class TPopupBaseForm;
 int PressureCurveRow(int X0, int w, int h, float gamma);
 // The gamma after a drag of d pixels (right or down raises it).
 float PressureGammaDrag(float gamma, int d, bool shift);
-// The profile density at a normalised distance t (0 centre, 1 edge).
-float AirMapProfile(TPaintAirMap map, float t, float flat, float add);
-// Draws the profile curve into R of img; false (nothing drawn) when R shows nothing.
-bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, float flat, float add, TColor32 colour);
 // Flat and add of a press on a W x H air-map control.
 void AirMapValuesAt(int x, int y, int W, int H, float& flat, float& add);
 float NibRadiusDrag(float radius, int dx);
@@ -81,6 +80,8 @@ class TAspectRotation : public QWidget {
   void SetParams(float ARadius, float AMinRadius, float AAspect, float ARotation, float AFlat, float AAdd,
                  bool AAntiAlias);
   void SetAspectRotation(float AAspect, float ARotation);
+  // The nib values of a brush's parameter set; with AUpdatePreview the tip is redrawn.
+  void SetParams(const TPaintParam& AParams, bool AUpdatePreview);
   float Radius() const { return FRadius; }
   void SetRadius(float v) { SetParams(v, FMinRadius, Aspect(), Rotation(), FFlat, FAdd, FAntiAlias); }
   float MinRadius() const { return FMinRadius; }
@@ -89,6 +90,10 @@ class TAspectRotation : public QWidget {
   void SetAspect(float v) { SetAspectRotation(v, Rotation()); }
   float Rotation() const { return FRotation.Value(); }
   void SetRotation(float v) { SetAspectRotation(Aspect(), v); }
+  float Flat() const { return FFlat; }
+  float Add() const { return FAdd; }
+  bool AntiAlias() const { return FAntiAlias; }
+  bool UseShapeImage() const { return FUseShapeImage; }
   float MaxRadius() const { return FMaxRadius; }
   void SetMaxRadius(float v) { FMaxRadius = std::clamp(v, 0.1f, 500.0f); }
   float ShapeScale() const { return FShapeScale; }
@@ -205,6 +210,11 @@ class TAirMapDropDown : public TItemPicker {
   TPopupBaseForm* PopupForm() const { return FPopupForm; }
   TAirMapControl* AirMapControl() const { return FAirMapControl; }
   TItemButton* ProfileButton(TPaintAirMap m) const;
+  // The flat and add rows of the four-parameter pop-up (none while it is closed).
+  TzVGlyphLabel* FlatLabel() const { return FLblFlat; }
+  TzVGlyphLabel* AddLabel() const { return FLblAdd; }
+  TNumEdit* FlatEdit() const { return FEdtFlat; }
+  TNumEdit* AddEdit() const { return FEdtAdd; }
   void PopupOpened();
   void PopupClosedWith(bool ok);
   // Whether OpenPopup shows the pop-up (off in tests).
@@ -227,6 +237,8 @@ class TAirMapDropDown : public TItemPicker {
   TItemButton* FButtons[8]{};
   TNumMngr FNumFlat, FNumAdd;
   TAirMapControl* FAirMapControl = nullptr;
+  TzVGlyphLabel *FLblFlat = nullptr, *FLblAdd = nullptr;
+  TNumEdit *FEdtFlat = nullptr, *FEdtAdd = nullptr;
 };
 
 // The two menu pickers: the menu returns the chosen command (or 0 when cancelled).

@@ -4,9 +4,15 @@
 #pragma once
 #include <QWidget>
 
+#include <memory>
+
 #include "brush/Gradient.h"
+#include "brush/Stroke6.h"
+#include "brush/modedef2.h"
+#include "pixels/channel.h"
 #include "brush/Pattern.h"
 #include "ui/MemoryGraphic.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
@@ -34,6 +40,21 @@ class TPresetPreview : public QWidget {
   bool FUseCheckBoard = false;
   TColor32 FCheckColor1 = 0xFFFFFFFFu, FCheckColor2 = 0xFFCCCCCCu;
   TSize FCheckSize{4, 4};
+};
+
+class TPenNibPreview : public TPresetPreview {
+  Q_OBJECT
+ public:
+  explicit TPenNibPreview(QWidget* parent = nullptr);
+  const TShapeImageParam& ShapeImageParam() const { return FShapeImageParam; }
+  // The record's image is borrowed: its owner keeps it alive while it is shown.
+  void SetShapeImageParam(const TShapeImageParam& p);
+
+ protected:
+  void RenderPreview() override;
+
+ private:
+  TShapeImageParam FShapeImageParam{};
 };
 
 class TSwatchPreview : public TPresetPreview {
@@ -77,6 +98,50 @@ class TTonePreview : public TPresetPreview {
  private:
   TMTC FMTC;
   CPat8* FToneObj = nullptr;
+};
+
+// The sample stroke of a brush, painted by the brush's own engine generation over a
+// background that shows what the mode does (white, black under an eraser, a
+// checkerboard under the effect modes). Only the sixth generation paints a stroke
+// here; the older generations show their background.
+class TBrushStrokePreview : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TBrushStrokePreview(QWidget* parent = nullptr);
+  ~TBrushStrokePreview() override;
+  TPaintMode BrushType() const { return FBrushType; }
+  uint32_t FrameColor = 0xFFA0A0A0u;
+  const TMTC& PreviewImage() const { return FPreviewImage; }
+  // The brush's settings; with AUpdatePreview the stroke is painted and framed.
+  void SetPaintParam(const TPaintParam& AParam, bool AUpdatePreview, bool AUpdateShapeImage);
+  void UpdatePreview();
+  // The stroke's foreground colour.
+  void SetColor(uint32_t AColor);
+  // The tip size, margin and step of the sample stroke for a client height H.
+  struct TSampleMetrics {
+    float diameter;
+    int margin, step;
+  };
+  static TSampleMetrics SixthMetrics(float diameter, float minimumDiameter, int H);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void paintSample();
+  void paintBackground();
+  void paintSixth();
+  void drawFrame();
+  TMTC FPreviewImage;
+  TChannel FAlphaImage;
+  std::unique_ptr<TStrokeManager> FStrokeManager6;
+  TBrushParam FBrushParam{};
+  TPaintMode FBrushType = pmPencil6;
+  bool FSetParam = false;
+  uint32_t FColor = 0xFF000000u;
+  TPenRipmapRef FNibRipmapOwner;
+  TStrokeManager::TRipmap FNibRipmap;
 };
 
 }  // namespace zv

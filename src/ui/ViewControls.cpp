@@ -322,7 +322,10 @@ void TPreviewControl::mousePressEvent(QMouseEvent* e) {
   const bool alt = e->modifiers() & Qt::AltModifier;
   if (e->button() == Qt::RightButton || (e->button() == Qt::LeftButton && alt)) {
     FDragState = pdsRotation;
-    FLastRotation = angleOf(p) - FDisplayRotation;
+    // Each move sets the rotation to FLastRotation minus the pointer's angle, so the
+    // press keeps the current rotation: a second drag goes on from where the first
+    // ended instead of first jumping to the rotation's negative.
+    FLastRotation = angleOf(p) + FDisplayRotation;
     setCursor(Qt::ArrowCursor);
   } else if (e->button() == Qt::LeftButton) {
     const TPointSingle ps{float(p.x()), float(p.y())};

@@ -70,6 +70,7 @@ struct Gallery2 {
   zv::TMTC document;
   zv::CGradObj gradient{0x2040E0u, 0xF0C020u, u"warm"};
   zv::CPat8Tone tone;
+  zv::TPaintParam brush{zv::pmPencil6};
 
   Gallery2() {
     using namespace zv;
@@ -152,6 +153,22 @@ struct Gallery2 {
     add("tone_preview", tp, 504, 72, 44, 40);
     tp->SetTone(&tone);
 
+    auto* np = new TPenNibPreview(w);
+    add("nib_preview", np, 352, 118, 40, 40);
+    TShapeImageParam tip;
+    InitShapeImageParam(tip);
+    tip.Radius = 14;
+    tip.Aspect = 0.5f;
+    tip.Rotation = 30;
+    tip.MinRadius = 0.5f;
+    np->SetShapeImageParam(tip);
+    auto* bp = new TBrushStrokePreview(w);
+    add("stroke_preview", bp, 398, 118, 150, 40);
+    brush.FDiameter = 9;
+    brush.FDensity = 1;
+    bp->SetColor(MakeColor32(40, 60, 160, 255));
+    bp->SetPaintParam(brush, true, true);
+
     // The gradient bar.
     auto* ge = new TGradientEdit(w);
     add("gradient_edit", ge, 8, 168, 336, 24);
@@ -232,6 +249,7 @@ struct Gallery2 {
       if (auto* n = qobject_cast<zv::TPreviewControl*>(c)) n->UpdatePreview(zv::psModifyImage | zv::psModifyBorder);
       if (auto* m = qobject_cast<zv::TLoupeControl*>(c)) m->DrawImages(document, 150, 70, 0.2f);
       if (auto* p = qobject_cast<zv::TPresetPreview*>(c)) p->Refresh();
+      if (auto* s = qobject_cast<zv::TBrushStrokePreview*>(c)) s->SetPaintParam(brush, true, true);
     }
   }
 };

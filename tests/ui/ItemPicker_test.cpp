@@ -63,6 +63,9 @@ TEST(PickerPicture, VariantsTakeAlphaFromDarkOpaquePixels) {
   EXPECT_EQ(AlphaOf(PictureVariantPixel(0x00000000u, hl)), 0);          // transparent
   // Grey 90 at alpha 128: (255 - 90) * 128 / 255 = 82.
   EXPECT_EQ(AlphaOf(PictureVariantPixel(MakeColor32(90, 90, 90, 128), hl)), 82);
+  // The mean is not rounded first: (255 - 2/3) x 255 / 255 = 254.33 -> 254; (255 - 100/3) -> 221.
+  EXPECT_EQ(AlphaOf(PictureVariantPixel(MakeColor32(1, 1, 0, 255), hl)), 254);
+  EXPECT_EQ(AlphaOf(PictureVariantPixel(MakeColor32(50, 50, 0, 255), hl)), 221);
 }
 
 TEST_F(PickerTest, RadioGroupsKeepOneButtonDown) {

@@ -8,6 +8,7 @@
 #include "QtTestApp.h"
 #include "ui/ModCtrls.h"
 #include "ui/NibControls.h"
+#include "ui/zVGlyph.h"
 
 using namespace zv;
 
@@ -132,6 +133,40 @@ TEST_F(NibTest, AspectRotationLimitsItsValues) {
   EXPECT_EQ(n.ShapeScale(), 500.0f);
 }
 
+TEST_F(NibTest, AspectRotationTakesABrushsNibValues) {
+  TAspectRotation n;
+  n.resize(121, 120);
+  n.SetMaxRadius(40);
+  int changes = 0;
+  n.OnChange = [&](TAspectRotation*) { ++changes; };
+  TPaintParam p(pmPencil6);
+  p.FDiameter = 30;
+  p.FMinRadius = 0.4f;
+  p.FAspect = 0.75f;  // roundness: the control shows 100 - 75
+  p.FRotation = 190;
+  p.FFlat = 0.2f;
+  p.FAdd = 1.5f;
+  p.FDigitize = true;
+  n.SetParams(p, true);
+  EXPECT_FLOAT_EQ(n.Radius(), 15);
+  EXPECT_FLOAT_EQ(n.MinRadius(), 40);
+  EXPECT_FLOAT_EQ(n.Aspect(), 25);
+  EXPECT_FLOAT_EQ(n.Rotation(), -170);
+  EXPECT_FLOAT_EQ(n.Flat(), 20);
+  EXPECT_FLOAT_EQ(n.Add(), 100);
+  EXPECT_FALSE(n.AntiAlias());
+  EXPECT_FALSE(n.UseShapeImage());
+  EXPECT_EQ(changes, 1);
+  n.SetParams(p, false);
+  EXPECT_EQ(changes, 1);  // nothing changed, nothing fired
+  p.FDiameter = 100;
+  p.FAspect = 0;
+  n.SetParams(p, false);
+  EXPECT_FLOAT_EQ(n.Radius(), 40);  // within MaxRadius
+  EXPECT_FLOAT_EQ(n.Aspect(), 99);
+  EXPECT_EQ(changes, 2);
+}
+
 TEST(AirMap, ValuesFromThePointerAndTheCurveEdge) {
   float f, a;
   AirMapValuesAt(30, 50, 100, 100, f, a);
@@ -142,19 +177,49 @@ TEST(AirMap, ValuesFromThePointerAndTheCurveEdge) {
   AirMapValuesAt(75, 50, 100, 100, f, a);
   EXPECT_NEAR(f, (150.0f - 8) / 88 - 1, 1e-6);
   EXPECT_NEAR(a, 1 - 46.0f / 88, 1e-6);
-  // The profile's ends and the curve drawn one pixel past the image's edge.
-  EXPECT_FLOAT_EQ(AirMapProfile(pamLinear, 0, 0, 0), 1.0f);
-  EXPECT_FLOAT_EQ(AirMapProfile(pamLinear, 1, 0, 0), 0.0f);
-  EXPECT_FLOAT_EQ(AirMapProfile(pamLinear, 1, 0, 0.25f), 0.25f);
+}
+
+TEST(AirMap, CurvesAtHandValues) {
+  const struct {
+    TPaintAirMap map;
+    float x, f;
+  } cases[] = {
+      {pamLinear, 0.25f, 0.75f},   {pamGamma, 0.5f, 0.3f},       {pamCircle, 0.6f, 0.8f},
+      {pamSquare, 0.5f, 0.75f},    {pamRoundTop, 0.5f, 0.5f},    {pamRoundTop, 0.25f, 0.84375f},
+      {pamPinTop, 0.5f, 0.133975f}, {pamPinTop, 0.0f, 1.0f},     {pamFlat, 0.9f, 1.0f},
+      {pamNo, 0.9f, 1.0f},         {TPaintAirMap(128 + pamCircle), 0.6f, 0.8f},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(GetAirMapCurve(c.map)(c.x), c.f, 1e-5) << int(c.map) << " at " << c.x;
+}
+
+// Colour byte 0 of a pixel after a black curve on white.
+static int grey(const TMemoryGraphic& g, int x, int y) { return int(g.GetPixel(x, y) & 0xFF); }
+
+TEST(AirMap, CurveIsAFilledProfileSampledFourByFour) {
+  // One pixel past the right edge: false and nothing drawn.
   TMemoryGraphic img(20, 20, 0xFFFFFFFFu);
   img.Clear();
-  EXPECT_FALSE(DrawAirMapCurve(img, {21, 0, 30, 20}, pamLinear, 0, 0, 0xFF000000u));
-  EXPECT_FALSE(DrawAirMapCurve(img, {20, 0, 30, 20}, pamLinear, 0, 0, 0xFF000000u));
+  EXPECT_FALSE(DrawAirMapCurve(img, {1, 0, 21, 20}, pamLinear, 0, 0, 0xFF000000u));
+  EXPECT_FALSE(DrawAirMapCurve(img, {-1, 0, 19, 20}, pamLinear, 0, 0, 0xFF000000u));
+  EXPECT_FALSE(DrawAirMapCurve(img, {5, 5, 5, 20}, pamLinear, 0, 0, 0xFF000000u));
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(img.GetPixel(x, y), 0xFFFFFFFFu);
-  EXPECT_TRUE(DrawAirMapCurve(img, {0, 0, 20, 20}, pamLinear, 0, 0, 0xFF000000u));
-  EXPECT_NE(img.GetPixel(5, 18), 0xFFFFFFFFu);  // under the falling line
-  EXPECT_EQ(img.GetPixel(18, 2), 0xFFFFFFFFu);  // above it
+  // pamFlat fills its whole rectangle and nothing beside it.
+  EXPECT_TRUE(DrawAirMapCurve(img, {2, 3, 12, 9}, pamFlat, 0, 0, 0xFF000000u));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(img.GetPixel(x, y), x >= 2 && x < 12 && y >= 3 && y < 9 ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
+  // pamLinear in 8 x 8: sample column i fills 2 g samples from the bottom, g = i up to 16
+  // and 31 - i after; a pixel's colour moves toward black by (set samples) / 16.
+  TMemoryGraphic lin(8, 8, 0x00FFFFFFu);
+  lin.Clear();
+  EXPECT_TRUE(DrawAirMapCurve(lin, {0, 0, 8, 8}, pamLinear, 0, 0, 0xFF000000u));
+  EXPECT_EQ(grey(lin, 0, 7), 96);   // columns filled 0, 2, 4, 6: 10 of 16
+  EXPECT_EQ(grey(lin, 4, 0), 192);  // the apex: columns 32, 28, 26, 24 reach the top row 4 times
+  EXPECT_EQ(grey(lin, 3, 0), 224);  // 2 of 16
+  EXPECT_EQ(grey(lin, 7, 0), 255);
+  EXPECT_EQ(lin.GetPixel(7, 0) >> 24, 255u);  // every pixel of the rectangle ends opaque
+  EXPECT_EQ(grey(lin, 4, 7), 0);
 }
 
 TEST_F(NibTest, AirMapDropDownTogglesAndCancelsBack) {
@@ -182,7 +247,23 @@ TEST_F(NibTest, AirMapDropDownTogglesAndCancelsBack) {
   d.AirMapControl()->SetParams(pamCircle, 0.5f, 0.25f);
   EXPECT_FLOAT_EQ(d.Flat(), 50);
   EXPECT_FLOAT_EQ(d.Add(), 25);
+  // The flat and add rows beside the curve: a glyph and an edit bound to each value.
+  ASSERT_TRUE(d.FlatLabel() && d.AddLabel() && d.FlatEdit() && d.AddEdit());
+  EXPECT_EQ(d.FlatLabel()->geometry(), QRect(131, 36, 16, 16));
+  EXPECT_EQ(d.FlatEdit()->geometry(), QRect(151, 36, 28, 16));
+  EXPECT_EQ(d.AddLabel()->geometry(), QRect(131, 54, 16, 16));
+  EXPECT_EQ(d.AddEdit()->geometry(), QRect(151, 54, 28, 16));
+  EXPECT_EQ(d.FlatLabel()->GlyphType(), zgFlat);
+  EXPECT_EQ(d.AddLabel()->GlyphType(), zgAdd);
+  EXPECT_EQ(d.FlatEdit()->text(), QStringLiteral("50"));
+  d.AddEdit()->setFocus();
+  d.AddEdit()->selectAll();
+  QTest::keyClicks(d.AddEdit(), "75");
+  QTest::keyClick(d.AddEdit(), Qt::Key_Return);
+  EXPECT_FLOAT_EQ(d.Add(), 75);
+  EXPECT_FLOAT_EQ(d.AirMapControl()->Add(), 0.75f);  // the curve follows the typed value
   d.PopupClosedWith(false);
+  EXPECT_FALSE(d.FlatEdit());
   EXPECT_EQ(d.AirMap(), pamLinear);
   EXPECT_FLOAT_EQ(d.Flat(), 20);
   EXPECT_FLOAT_EQ(d.Add(), 0);

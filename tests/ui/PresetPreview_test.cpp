@@ -3,6 +3,7 @@
 
 #include "QtTestApp.h"
 #include "brush/Tone.h"
+#include "brush/modedef2.h"
 #include "ui/PresetPreview.h"
 
 using namespace zv;
@@ -66,4 +67,152 @@ TEST_F(PreviewTest, SwatchGradientAndTone) {
     }
   EXPECT_EQ(sum, 256);
   EXPECT_GT(differ, 0);
+}
+
+// How far a pixel of a black-on-white drawing moved toward black, 0..1.
+static float ink(const TMemoryGraphic& g, int x, int y) { return float(255 - int(g.GetPixel(x, y) & 0xFF)) / 255; }
+
+TEST(ShapeImage, RoundTipIsAnEllipseAboutTheImageCentre) {
+  // Diameter 10 at scale 1 without the gradient: radii (5, 5) about (9.5, 9.5) of 20 x 20.
+  // For a circle the foci meet, so the ellipse coverage (2L - d1 - d2) L / 2M + 1 is
+  // 6 - d at a distance d from the centre: full within 5, none from 6 on.
+  TShapeImageParam p;
+  InitShapeImageParam(p);
+  p.Radius = 5;
+  TMemoryGraphic g(20, 20, 0xFFFFFFFFu);
+  ASSERT_TRUE(DrawShapeImage(g, p, 0xFF000000u, 0xFF000000u, false, 1));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const float d = std::hypot(float(x) - 9.5f, float(y) - 9.5f);
+      ASSERT_NEAR(ink(g, x, y), std::clamp(6 - d, 0.0f, 1.0f), 1.5f / 255) << x << "," << y;
+    }
+  EXPECT_EQ(ink(g, 9, 9), 1.0f);
+  EXPECT_EQ(ink(g, 9, 2), 0.0f);
+  EXPECT_EQ(ink(g, 0, 0), 0.0f);
+  // Aspect 0.5 turned by 90 degrees: tall and narrow.
+  p.Aspect = 0.5f;
+  p.Rotation = 90;
+  ASSERT_TRUE(DrawShapeImage(g, p, 0xFF000000u, 0xFF000000u, false, 1));
+  EXPECT_EQ(ink(g, 9, 6), 1.0f);
+  EXPECT_EQ(ink(g, 5, 9), 0.0f);
+}
+
+TEST(ShapeImage, ImageTips) {
+  // A 4 x 4 solid nib at scale 2: hard, every touched pixel is the heavy colour.
+  const std::vector<uint8_t> solid(16, 255);
+  TShapeImageParam p;
+  InitShapeImageParam(p);
+  p.UseShapeImage = true;
+  p.ShapeImage = solid.data();
+  p.ShapeImageSize = {4, 4};
+  p.ShapeImageScale = 2;
+  p.Digitize = true;
+  TMemoryGraphic g(16, 16, 0xFFFFFFFFu);
+  ASSERT_TRUE(DrawShapeImage(g, p, 0xFF000000u, 0xFF808080u, false, 1));
+  int heavy = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const TColor32 c = g.GetPixel(x, y);
+      ASSERT_TRUE(c == 0xFF000000u || c == 0xFFFFFFFFu) << x << "," << y;
+      heavy += c == 0xFF000000u;
+    }
+  EXPECT_EQ(heavy, 64);  // 4 x 4 pixels at scale 2
+  EXPECT_EQ(g.GetPixel(8, 8), 0xFF000000u);
+  // Soft: the gradient ellipse is cut back to the background where the image is empty.
+  const std::vector<uint8_t> empty(16, 0);
+  p.ShapeImage = empty.data();
+  p.Digitize = false;
+  ASSERT_TRUE(DrawShapeImage(g, p, 0xFF000000u, 0xFF808080u, false, 1));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(g.GetPixel(x, y) & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+  // A brush's set gives the same record: its own packed image, half its diameter.
+  TPaintParam brush(pmPencil6);
+  brush.FDiameter = 12;
+  brush.SetShapeImage(solid.data(), 4, 4);
+  const TShapeImageParam q = GetShapeImageParam(brush);
+  EXPECT_EQ(q.Radius, 6.0f);
+  EXPECT_TRUE(q.UseShapeImage);
+  EXPECT_EQ(q.ShapeImageSize.cx, 4);
+  ASSERT_TRUE(q.ShapeImage);
+  EXPECT_EQ(q.ShapeImage[5], 255);
+  // An image tip without data draws nothing and says so.
+  p.ShapeImage = nullptr;
+  EXPECT_FALSE(DrawShapeImage(g, p, 0xFF000000u, 0xFF808080u, false, 1));
+}
+
+TEST_F(PreviewTest, NibPreviewDrawsTheTipCentredInTheTextColour) {
+  TPenNibPreview n;
+  n.resize(24, 24);
+  n.show();
+  // The default record: a radius of 1 pixel.
+  EXPECT_EQ(n.ShapeImageParam().Radius, 1.0f);
+  TShapeImageParam p;
+  InitShapeImageParam(p);
+  p.Radius = 6;
+  n.SetShapeImageParam(p);
+  const TColor32 text = WithAlpha(ThemeWindowText, 255), window = WithAlpha(ThemeWindow, 255);
+  EXPECT_EQ(n.Image().GetPixel(12, 12) & 0xFFFFFFu, text & 0xFFFFFFu);
+  EXPECT_EQ(n.Image().GetPixel(3, 3) & 0xFFFFFFu, window & 0xFFFFFFu);
+  EXPECT_EQ(n.Image().GetPixel(0, 0), WithAlpha(Theme3DShadow, 255));
+}
+
+TEST(BrushStrokePreview, SixthGenerationSampleMetrics) {
+  // Diameter limited to H / 2 (at least 0.5); margin round(min(H div 2, d x 0.35 x min)),
+  // halves to even.
+  const struct {
+    float d, mn;
+    int H;
+    float diameter;
+    int margin;
+  } cases[] = {{100, 0.5f, 40, 20, 4}, {100, 0.25f, 40, 20, 2}, {0.1f, 1, 40, 0.5f, 0}, {6, 1, 40, 6, 2},
+               {200, 1, 41, 20.5f, 7}};
+  for (const auto& c : cases) {
+    const auto m = TBrushStrokePreview::SixthMetrics(c.d, c.mn, c.H);
+    EXPECT_FLOAT_EQ(m.diameter, c.diameter) << c.d;
+    EXPECT_EQ(m.margin, c.margin) << c.d << " " << c.mn;
+    EXPECT_EQ(m.step, 4);
+  }
+}
+
+static uint32_t at(const TMTC& img, int x, int y) { return *reinterpret_cast<const uint32_t*>(img.pixel(x, y)); }
+
+TEST_F(PreviewTest, BrushStrokePreviewPaintsTheSampleStroke) {
+  TBrushStrokePreview b;
+  b.resize(120, 40);
+  b.show();
+  // Until parameters come, only the background.
+  EXPECT_EQ(at(b.PreviewImage(), 60, 20), 0xFFFFFFFFu);
+  TPaintParam pencil(pmPencil6);
+  pencil.FDiameter = 100;  // wider than the control: drawn at most H / 2 across
+  pencil.FDensity = 1;
+  b.SetColor(0xFF000000u);
+  b.SetPaintParam(pencil, true, true);
+  const TMTC& img = b.PreviewImage();
+  EXPECT_EQ(at(img, 0, 0), b.FrameColor);
+  EXPECT_EQ(at(img, 60, 20) & 0xFFFFFFu, 0u);  // the middle of the stroke, full pressure
+  // At the middle the ink stays within the tip's 10-pixel radius of the path.
+  for (int y = 1; y < 39; ++y)
+    if (std::abs(y - 20) > 11) {
+      EXPECT_EQ(at(img, 60, y), 0xFFFFFFFFu) << y;
+    }
+  EXPECT_EQ(at(img, 2, 35), 0xFFFFFFFFu);
+  // An eraser over black shows the light checkerboard where it took the colour away.
+  TPaintParam eraser(pmEraser6);
+  eraser.FDiameter = 20;
+  eraser.FDensity = 1;
+  b.SetPaintParam(eraser, true, true);
+  const uint32_t mid = at(b.PreviewImage(), 60, 20);
+  EXPECT_TRUE(mid == 0xFFE0E0E0u || mid == 0xFFC8C8C8u) << std::hex << mid;
+  EXPECT_EQ(at(b.PreviewImage(), 60, 2), 0xFF000000u);
+  // A control too narrow for the sample path shows only its background.
+  TBrushStrokePreview thin;
+  thin.resize(6, 40);
+  thin.show();
+  thin.SetPaintParam(pencil, true, true);
+  EXPECT_EQ(at(thin.PreviewImage(), 3, 20), 0xFFFFFFFFu);
+  // An effect of an older generation shows its contrasting checkerboard.
+  TPaintParam blur(pmBlur4);
+  b.SetPaintParam(blur, true, true);
+  EXPECT_EQ(at(b.PreviewImage(), 3, 3), 0xFF050505u);
+  EXPECT_EQ(at(b.PreviewImage(), 15, 3), 0xFFEFEFEFu);
 }

@@ -105,6 +105,13 @@ TEST_F(ViewControlsTest, NavigatorJumpsMovesAndResetsTheRotation) {
   send(&n, QEvent::MouseButtonRelease, QPoint(52, 90), Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
   // From angle 0 to a quarter turn down, counter-rotated: +pi/2.
   EXPECT_NEAR(n.DisplayRotation(), float(M_PI / 2), 1e-3);
+  // A second drag goes on from the rotation the first left, with no jump at its start.
+  send(&n, QEvent::MouseButtonPress, QPoint(90, 52), Qt::RightButton, Qt::RightButton);
+  send(&n, QEvent::MouseMove, QPoint(90, 70), Qt::NoButton, Qt::RightButton);
+  EXPECT_NEAR(n.DisplayRotation(), float(M_PI / 2) + std::atan2(18.0f, 38.0f), 1e-3);
+  send(&n, QEvent::MouseMove, QPoint(52, 90), Qt::NoButton, Qt::RightButton);
+  send(&n, QEvent::MouseButtonRelease, QPoint(52, 90), Qt::RightButton, Qt::NoButton);
+  EXPECT_NEAR(n.DisplayRotation(), float(M_PI), 1e-3);
   // Outside the preview the press is not taken.
   EXPECT_EQ(n.DragState(), pdsNone);
 }
