@@ -1,5 +1,7 @@
 #include "transform/transformPrims.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -153,25 +155,53 @@ void calcBicubicColor(sBGRA& ADst, CBlockVMTC& S, TPoint p) {
   const float* wy = T[std::abs(p.y) & 63];
   const int32_t x0 = ((p.x - 32) >> 6) - 1, y0 = ((p.y - 32) >> 6) - 1;
   const int32_t w = S.Width(), h = S.Height();
-  int32_t lo[4] = {255, 255, 255, 255}, hi[4] = {0, 0, 0, 0};
-  float sa = 0, sc[3] = {0, 0, 0};
-  for (int r = 0; r < 4; ++r)
+  // The three colour sums run side by side in one vector (each lane the same single
+  // products and sums, in the same order, as one channel alone); the floors and ceilings
+  // of the four channels are bytewise minima and maxima of the packed pixels.
+  __m128i loV = _mm_set1_epi32(-1), hiV = _mm_setzero_si128();
+  __m128 sumV = _mm_setzero_ps();
+  float sa = 0;
+  // Four columns inside the image and inside one block (nearly always) are read with one
+  // block lookup per row instead of one per pixel.
+  const int32_t mask = S.BlockMask();
+  const bool oneBlock = x0 >= 0 && x0 + 3 < w && (x0 & ~mask) == ((x0 + 3) & ~mask);
+  for (int r = 0; r < 4; ++r) {
+    const int32_t y = y0 + r;
+    uint32_t row[4];
+    bool rowRead = false;
+    if (oneBlock && y >= 0 && y < h) {
+      if (psBlockPack pk = S.seekBlock(x0, y, false)) {
+        if (!pk->committed()) {
+          for (uint32_t& v : row) v = pk->bgCol.u32();
+        } else {
+          const sBGRA* px = static_cast<const sBGRA*>(S.blockAddr(pk)) +
+                            int64_t(y & mask) * S.BlockUnitSize() + (x0 & mask);
+          for (int c = 0; c < 4; ++c) row[c] = px[c].u32();
+        }
+        rowRead = true;
+      }
+    }
     for (int c = 0; c < 4; ++c) {
-      const int32_t x = x0 + c, y = y0 + r;
+      const int32_t x = x0 + c;
       if (!inside(x, y, w, h)) {
-        for (int k = 0; k < 4; ++k) lo[k] = 0;  // transparent: every channel's floor drops to 0
+        loV = _mm_setzero_si128();  // transparent: every channel's floor drops to 0
         continue;
       }
-      const sBGRA col = sBGRA::fromU32(S.getColor(x, y));
-      const uint8_t ch[4] = {col.B, col.G, col.R, col.A};
-      for (int k = 0; k < 4; ++k) {
-        lo[k] = std::min<int32_t>(lo[k], ch[k]);
-        hi[k] = std::max<int32_t>(hi[k], ch[k]);
-      }
-      const float wa = wx[c] * wy[r] * float(col.A);
+      const uint32_t col = rowRead ? row[c] : S.getColor(x, y);
+      const __m128i px = _mm_cvtsi32_si128(int32_t(col));
+      loV = _mm_min_epu8(loV, px);
+      hiV = _mm_max_epu8(hiV, px);
+      const float wa = wx[c] * wy[r] * float(col >> 24);
       sa += wa;
-      for (int k = 0; k < 3; ++k) sc[k] += wa * float(ch[k]);
+      const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(px, _mm_setzero_si128()), _mm_setzero_si128());
+      sumV = _mm_add_ps(sumV, _mm_mul_ps(_mm_set1_ps(wa), _mm_cvtepi32_ps(lanes)));
     }
+  }
+  float sc[4];
+  _mm_storeu_ps(sc, sumV);
+  const uint32_t loP = uint32_t(_mm_cvtsi128_si32(loV)), hiP = uint32_t(_mm_cvtsi128_si32(hiV));
+  int32_t lo[4], hi[4];
+  for (int k = 0; k < 4; ++k) lo[k] = int32_t(loP >> (8 * k) & 0xFF), hi[k] = int32_t(hiP >> (8 * k) & 0xFF);
   if (sa <= 0) return;
   auto trunc = [](float v) {
     return v >= 2147483647.0f ? 2147483647 : (v <= -2147483648.0f ? INT32_MIN : int32_t(v));
