@@ -53,7 +53,9 @@ bool TRulerListView::EditItemValue(int) {
 }
 
 int TRulerListView::SelectIndex() const {
-  return Paper() && Has(lvcSelect) ? Paper()->getActiveRulerIndex() : -1;
+  if (!Paper() || !Has(lvcSelect)) return -1;
+  const int i = Paper()->getActiveRulerIndex();
+  return IsValidIndex(i) ? i : -1;
 }
 
 void TRulerListView::SetSelectIndex(int row) {

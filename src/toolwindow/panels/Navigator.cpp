@@ -24,7 +24,9 @@ float ClampViewScale(float s) {
   return s;
 }
 
-int32_t ViewZoomOfScale(float s) { return int32_t(std::trunc(double(s) * 36000.0)); }
+// Rounded to the nearest step: a percentage shown with a few decimals (133.333 %) must
+// land on the table's 48000, not one below it.
+int32_t ViewZoomOfScale(float s) { return int32_t(std::lround(double(s) * 36000.0)); }
 
 TViewExchange::TViewExchange() {
   NumDispScale.SetValues(100, 3.125f, 3200);
