@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "brush/modedef2.h"
 #include "docwindow/DrawWindow.h"
 #include "panels/doc/DocGlyphs.h"
 #include "ui/UIColor.h"
@@ -357,6 +358,12 @@ void frame3D(TMemoryGraphic& g, const TRect& r, TColor32 fill) {
                   BlendReplace);
 }
 int imgW(const TMemoryGraphic* g) { return g ? g->Width() : 0; }
+// A layer's own sheet tag, else the innermost enclosing set's that has one.
+TLayerSheetColorInfo sheetOf(const TPaper& p, int layer) {
+  const CLayerData* l = p.getLayerData(layer);
+  if (l && l->FSheetColor.SheetColor != lscNone) return l->FSheetColor;
+  return p.GetParentLayersetSheetColorInfo(layer);
+}
 }  // namespace
 
 int TLayerListView::thumbLeft(int row) const {
@@ -374,13 +381,13 @@ bool TLayerListView::linkedForRow(int layer, bool textType) const {
 }
 
 void TLayerListView::drawPreviewCell(const TRect& sq, const TMTC* pic, int fw, int fh, TColor32 border,
-                                     bool drawBorder) {
+                                     bool drawBorder, bool opaque) {
   const int side = sq.Right - sq.Left;
   const TSize s = FitPreview(fw, fh, side);
   const int l = sq.Left + (side - s.cx) / 2, t = sq.Top + (sq.Bottom - sq.Top - s.cy) / 2;
   const TRect cell{l, t, l + s.cx, t + s.cy};
   FWork.FillCheckBoard(cell, FCheckSize, FCheckColor2, FCheckColor1, BlendReplace, BlendReplace);
-  if (pic) BlendDibInto(FWork, l, t, s.cx, s.cy, *pic, false);
+  if (pic) BlendDibInto(FWork, l, t, s.cx, s.cy, *pic, opaque);
   if (drawBorder)
     FWork.DrawRectangle({cell.Left - 1, cell.Top - 1, cell.Right + 1, cell.Bottom + 1}, 1, WithAlpha(border, 255),
                         BlendReplace, BlendReplace);
@@ -422,7 +429,7 @@ void TLayerListView::drawThumbArea(int x, const TRect& R, int row, TListViewItem
     const TColor32 b = sel ? (editsMask ? ThemeHighlightText : ThemeGrayText) : other;
     const TMTC* lp = ld->previewTC.get();
     const TMTC* mp = ld->FLayerMask.Preview.get();
-    drawPreviewCell(mq, mp, lp ? lp->width() : side, lp ? lp->height() : side, b, FBorder);
+    drawPreviewCell(mq, mp, lp ? lp->width() : side, lp ? lp->height() : side, b, FBorder, true);
     if (!ld->FLayerMask.Enabled) {
       const TColor32 red = MakeColor32(0, 0, 255, 255);
       FWork.DrawLine({float(mq.Left), float(mq.Top)}, {float(mq.Right - 1), float(mq.Bottom - 1)}, red, BlendReplace,
@@ -451,7 +458,7 @@ void TLayerListView::DrawListItem(const TRect& R, int row, TListViewItemStatus S
   const TMemoryGraphic* eye = am.GetEyeImage(ld->Visible(), p.isParentLayersetVisible(layer) ? gsNone : gsDisabled);
   const TMemoryGraphic* link = layer == p.ActiveLayer() ? am.ActiveImage() : am.GetLinkImage(linkedForRow(layer, false));
   const int L = R.Left, H = R.Bottom - R.Top, E = imgW(am.GetEyeImage(true, gsNone)), K = imgW(am.GetLinkImage(false));
-  const TColor32 sheet = LayerSheetColor(p.GetParentLayersetSheetColorInfo(layer));
+  const TColor32 sheet = LayerSheetColor(sheetOf(p, layer));
   const TColor32 sep = WithAlpha(ThemeWindowFrame, 255);
   frame3D(FWork, {L, R.Top, L + E + 2, R.Bottom}, sheet);
   blendAt(FWork, eye, L + 1, R.Top + (H - (eye ? eye->Height() : 0)) / 2);
@@ -475,7 +482,7 @@ void TLayerListView::DrawTextItem(const TRect& R0, int row, TListViewItemStatus 
     const int E = imgW(am.GetEyeImage(true, gsNone)), K = imgW(am.GetLinkImage(false));
     const TMemoryGraphic* eye = am.GetEyeImage(ld->Visible(), p.isParentLayersetVisible(layer) ? gsNone : gsDisabled);
     FWork.FillRectangle({R.Left, R.Top, R.Left + E + 2, R.Bottom},
-                        LayerSheetColor(p.GetParentLayersetSheetColorInfo(layer)), BlendReplace, BlendReplace);
+                        LayerSheetColor(sheetOf(p, layer)), BlendReplace, BlendReplace);
     blendAt(FWork, eye, R.Left + 1, R.Top + (H - (eye ? eye->Height() : 0)) / 2);
     int x = R.Left + E + 2;
     const TMemoryGraphic* link = layer == p.ActiveLayer() ? am.ActiveImage() : am.GetLinkImage(linkedForRow(layer, true));
@@ -528,8 +535,9 @@ void TLayerListView::DrawTextItem(const TRect& R0, int row, TListViewItemStatus 
   const int boxW = probe.Right - probe.Left;
   TRect op{R.Left, R.Bottom - 14, R.Left + boxW, R.Bottom};
   FWork.DrawText(LayerOpacityText(ld->Opacity()), op, &f, color, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+  // The blend menu's own name of the mode, as the drop-down above the list shows it.
   std::string mode;
-  getLayerModeName(ld->GetMode(), mode);
+  GetLayerModeNameAt(GetLayerModePosition(ld->GetMode()), mode);
   TRect mr{R.Left + boxW + 4, R.Bottom - 14, R.Right, R.Bottom};
   if (mr.Right > mr.Left)
     FWork.DrawText(QString::fromStdString(mode).toStdU16String(), mr, &f, color,

@@ -104,7 +104,8 @@ class TLayerListView : public TDocListView {
   void visibilityPress(int layer);
   void setLayerVisibleLive(int layer, bool vis);
   void finishVisibilityDrag();
-  void drawPreviewCell(const TRect& sq, const TMTC* pic, int fw, int fh, TColor32 border, bool drawBorder);
+  void drawPreviewCell(const TRect& sq, const TMTC* pic, int fw, int fh, TColor32 border, bool drawBorder,
+                       bool opaque = false);
   void drawThumbArea(int x, const TRect& R, int row, TListViewItemStatus State);
   int thumbLeft(int row) const;
   bool linkedForRow(int layer, bool textType) const;

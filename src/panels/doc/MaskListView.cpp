@@ -34,6 +34,12 @@ TMaskListView::TMaskListView(QWidget* parent) : TDocListView(parent) {
   };
 }
 
+void TMaskListView::Attach(TDrawWindow* AWindow) {
+  TDocListView::Attach(AWindow);
+  // The document's mask previews take this list's cell size.
+  if (Paper()) Paper()->__getMaskMngr()->setMaxPreviewSize({PreviewMax(), PreviewMax()});
+}
+
 CMaskData* TMaskListView::GetItemRef(int row) const { return IsValidIndex(row) ? Paper()->getMaskData(row) : nullptr; }
 CMaskData* TMaskListView::GetSelectItemRef() const { return Paper() ? Paper()->getActiveMaskData() : nullptr; }
 

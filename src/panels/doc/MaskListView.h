@@ -18,6 +18,7 @@ class TMaskListView : public TDocListView {
  public:
   explicit TMaskListView(QWidget* parent = nullptr);
 
+  void Attach(TDrawWindow* AWindow) override;
   CMaskData* GetItemRef(int row) const;
   CMaskData* GetSelectItemRef() const;
 
