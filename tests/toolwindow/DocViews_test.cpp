@@ -13,6 +13,7 @@
 #include "../panels/panelKit.h"
 #include "brush/modedef2.h"
 #include "rulers/Perspective.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/LayerPanel.h"
 #include "toolwindow/panels/MaskRulerPanels.h"
 #include "toolwindow/panels/MaterialView.h"
@@ -369,6 +370,67 @@ TEST(InformationView, OffsetsSelectionAndTransparentPixels) {
   info.UpdateInfomationView(nullptr, iuoStandard, 1, 1);
   EXPECT_TRUE(info.LblInfX->text().isEmpty());
   EXPECT_TRUE(info.LblOpt1->text().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zv;
+using namespace zvtest;
+
+TEST(ViewMenus, NavigatorSizeItemsAndCounterRotation) {
+  qtApp();
+  TPreviewControl preview;
+  QMenu menu;
+  TNavigatorMenu m(menu, preview);
+  m.Click(eNavigatorItem::size64);
+  m.Popup();
+  EXPECT_TRUE(m.Item(eNavigatorItem::size64)->isChecked());
+  EXPECT_FALSE(m.Item(eNavigatorItem::noLimit)->isChecked());
+  const bool rot = preview.CounterRotate;
+  m.Click(eNavigatorItem::counterRotate);
+  EXPECT_NE(preview.CounterRotate, rot);
+  EXPECT_TRUE(preview.UseForce());
+  EXPECT_EQ(preview.ForceSize().cx, 64);
+  // Custom, cancelled: forcing stays on with the old size.
+  m.ExecMaxSizeDialog = [](TSize&) { return false; };
+  m.Click(eNavigatorItem::custom);
+  EXPECT_TRUE(preview.UseForce());
+  EXPECT_EQ(preview.ForceSize().cx, 64);
+  m.ExecMaxSizeDialog = [](TSize& s) {
+    s = {50, 70};
+    return true;
+  };
+  m.Click(eNavigatorItem::custom);
+  m.Popup();
+  EXPECT_TRUE(m.Item(eNavigatorItem::custom)->isChecked());
+  m.Click(eNavigatorItem::noLimit);
+  EXPECT_FALSE(preview.UseForce());
+}
+
+TEST(ViewMenus, DocumentViewsTogether) {
+  PanelWin win;
+  TDocPanels panels(win.pen, -1);
+  EXPECT_EQ(panels.EventCapacity(), 5);  // a stored negative capacity gives 5
+  panels.SetWindow(win.w.get());
+  EXPECT_EQ(panels.layer->FLstLyr->DrawWindow(), win.w.get());
+  EXPECT_EQ(panels.mask->FLstMask->DrawWindow(), win.w.get());
+  EXPECT_EQ(panels.exchange.Window(), win.w.get());
+  // The layer view's looks: checked by the list's type; a click sets it.
+  panels.layerLooks->Popup();
+  EXPECT_TRUE(panels.layerLooks->Looks.Item(lvListM)->isChecked());
+  panels.layerLooks->Looks.Item(lvListS)->trigger();
+  EXPECT_EQ(panels.layer->FLstLyr->ListType(), lvListS);
+  // The material menu mirrors the buttons: nothing but open without a picture.
+  panels.materialItems->Popup();
+  EXPECT_FALSE(panels.materialItems->Item(eMaterialItem::zoomIn)->isEnabled());
+  EXPECT_FALSE(panels.materialItems->Item(eMaterialItem::rotate0)->isEnabled());
+  EXPECT_TRUE(panels.materialItems->Item(eMaterialItem::open)->isEnabled());
+  panels.AppendEventItem(ecLayer_Delete);
+  EXPECT_EQ(panels.events->GetItemCount(), 1);
+  panels.SetWindow(nullptr);
+  EXPECT_EQ(panels.layer->FLstLyr->GetItemCount(), 0);
 }
 
 }  // namespace
