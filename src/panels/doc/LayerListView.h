@@ -46,6 +46,10 @@ class TLayerListView : public TDocListView {
   TLayerListDragMode DragMode() const { return FDragMode; }
   TEditMode EditTarget() const { return FEditTarget; }
 
+  // After a stroke only the changed layer's thumbnail is new: its row alone is drawn
+  // again (nothing when it is folded away or scrolled out of sight).
+  bool RefreshLayerRow(int layer);
+
   // ---- keyboard ----
   bool InsertActiveLayerPrev();
   bool InsertActiveLayerNext();
