@@ -266,6 +266,21 @@ TEST(ViewExchange, TypedZoomsAreLimitedAndAReportedZoomIsNotSentBack) {
   EXPECT_FALSE(x.NavigatorActive());
 }
 
+TEST(ViewExchange, TheControllerZoomsTheWindowAndALargeOneIsCentred) {
+  PanelWin win;
+  TViewExchange x;
+  TGrabberControl grabber(win.w.get());
+  x.Controller = &grabber;
+  x.SetWindow(win.w.get());
+  grabber.SetScale(2.0f);
+  x.GrbCtrlChange(gcScale);
+  EXPECT_EQ(win.w->View().FViewScale, 72000);
+  EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
+  x.GrabberSizeChange(gsLarge);
+  EXPECT_EQ(grabber.x(), (win.w->width() - grabber.width()) / 2);
+  EXPECT_EQ(grabber.y(), (win.w->height() - grabber.height()) / 2);
+}
+
 TEST(ViewExchange, RotationShowsTheNegatedAngleBothWays) {
   PanelWin win;
   TViewExchange x;

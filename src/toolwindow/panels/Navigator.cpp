@@ -122,6 +122,51 @@ void TViewExchange::SetDisplayRotation(eViewParty sender, float angle) {
   if (Preview) Preview->SetDisplayRotation(-angle);
 }
 
+void TViewExchange::GrbCtrlChange(TGrabberControlPart part) {
+  if (FGrabberGuard || !Controller) return;
+  switch (part) {
+    case gcZoomCancel:
+      if (FWindow) FWindow->ZoomReset(true);
+      return;
+    case gcActualPixel:
+      if (FWindow) {
+        FWindow->MoveToCenter();
+        FWindow->ZoomAuto(false, true, true);
+      }
+      return;
+    case gcFlipHorizon:
+      if (FWindow) {
+        FWindow->dispatchReverse();
+        FWindow->update();
+      }
+      return;
+    default: {
+      TGuard g(FGrabberGuard);
+      if (NumDispScale.Value() != Controller->Scale() * 100.0f)
+        SetDisplayScale(eViewParty::controller, Controller->Scale());
+      if (NumDispRot.Value() != Controller->Rotation())
+        SetDisplayRotation(eViewParty::controller, float(double(Controller->Rotation()) * kPi / 180.0));
+    }
+  }
+}
+
+void TViewExchange::GrabberStart(TGrabberControlPart part) {
+  if (!FWindow) return;
+  if (part == gcRotation || part == gcRoundRotation) FWindow->BeginRotate();
+  if (part == gcScale || part == gcRoundScale) FWindow->BeginZoom();
+}
+
+void TViewExchange::GrabberEnd(TGrabberControlPart part) {
+  if (!FWindow) return;
+  if (part == gcRotation || part == gcRoundRotation) FWindow->EndRotate();
+  if (part == gcScale || part == gcRoundScale) FWindow->EndZoom();
+}
+
+void TViewExchange::GrabberSizeChange(TGrabberSize size) {
+  if (!Controller || !Controller->changeSize(size) || !FWindow) return;
+  Controller->move((FWindow->width() - Controller->width()) / 2, (FWindow->height() - Controller->height()) / 2);
+}
+
 void TViewExchange::PreviewMakeImage() {
   if (!Preview) return;
   TPaper* p = FWindow ? FWindow->Paper() : nullptr;

@@ -56,8 +56,17 @@ class TViewExchange {
   void PreviewMakeImage();
   int GhostSize() const { return FGhostSize; }
 
+  // The round controller: a change by the part being dragged or clicked, and the begin
+  // and end of a drag (rotation and zoom drags bracket the window's own).
+  void GrbCtrlChange(TGrabberControlPart part);
+  void GrabberStart(TGrabberControlPart part);
+  void GrabberEnd(TGrabberControlPart part);
+  // A new controller size; a changed controller is centred in the window.
+  void GrabberSizeChange(TGrabberSize size);
+
  private:
   TDrawWindow* FWindow = nullptr;
+  bool FGrabberGuard = false;
   bool FCenterGuard = false, FScaleGuard = false, FRotationGuard = false;
   bool FActive = false;
   int FGhostSize = 1;
