@@ -166,6 +166,43 @@ TEST(LayerPanelView, DropsOntoTheButtons) {
   EXPECT_EQ(replayHash(p), hashDoc(p));
 }
 
+TEST(LayerPanelView, ASequenceOfPanelActionsReplaysToTheSameDocument) {
+  LayerView t;
+  TPaper& p = t.p();
+  TLayerListView& l = *t.view.FLstLyr;
+  const uint32_t e0 = t.win.events();
+  t.view.BtnLyrNewClick(Qt::NoModifier);
+  t.view.BtnLyrNewClick(Qt::NoModifier);
+  t.view.BtnSetNewClick();
+  ASSERT_EQ(p.getLayerCount(), 5);
+  l.SelectItem(0, true);
+  // Ctrl on a thumbnail selects the layer's opaque pixels.
+  int x = -1;
+  for (int i = 33; i < 200 && x < 0; ++i)
+    if (l.ZoneAt(i, l.GetItemRect(0).Top + 3) == eLayerRowZone::image) x = i;
+  ASSERT_GE(x, 0);
+  const int masks = p.getMaskCount();
+  click(&l, rowPoint(l, 0, x), Qt::ControlModifier);
+  EXPECT_EQ(p.getMaskCount(), masks + 1);
+  click(&l, rowPoint(l, 1, 20));  // link
+  EXPECT_TRUE(p.isLinked(0, l.RowLayer(1)));
+  mouse(&l, QEvent::MouseButtonPress, rowPoint(l, 1, 5), Qt::LeftButton, Qt::LeftButton);
+  mouse(&l, QEvent::MouseMove, rowPoint(l, 2, 5), Qt::NoButton, Qt::LeftButton);
+  mouse(&l, QEvent::MouseButtonRelease, rowPoint(l, 2, 5), Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(p.getLayerData(l.RowLayer(1))->Visible());
+  t.view.LayerBlendChange(GetLayerModePosition(LM_OVLY));
+  t.view.LayerDensityStart();
+  t.view.NumLyrDens.SetValue(40);
+  t.view.LayerDensityEnd();
+  t.view.FBtnLock->SetDown(true);
+  t.view.LayerLockChange(true);
+  EXPECT_TRUE(p.getLayerData(0)->Locked());
+  EXPECT_TRUE(l.InsertActiveLayerNext());
+  t.view.BtnLyrMaskNewClick(Qt::NoModifier);
+  EXPECT_EQ(t.win.events(), e0 + 11);  // one event for each of the eleven actions
+  EXPECT_EQ(replayHash(p), hashDoc(p));
+}
+
 TEST(MaskPanelView, DeleteIsOffWithOneMask) {
   PanelWin win;
   TDocViewActions actions;
@@ -357,6 +394,24 @@ TEST(MaterialView, ZoomButtonsZoomTheMaterialWindow) {
   t.view.BtnMaterialZoomOutClick();
   t.view.BtnMaterialZoomOutClick();
   EXPECT_NEAR(t.x.NumMaterialScale.Value(), 75, 1e-3);
+}
+
+TEST(LoupeView, WhileStrokingTheLoupeHoldsItsCentre) {
+  PanelWin win;
+  TLoupeControl control;
+  control.resize(60, 60);
+  TLoupeView loupe(control);
+  loupe.UpdateLoupeView(win.w.get(), 30, 40, false);
+  loupe.LoupeStroking = true;
+  loupe.UpdateLoupeView(win.w.get(), 90, 90, true);
+  EXPECT_EQ(loupe.LoupeCenter().x, 30);
+  EXPECT_EQ(loupe.LoupeCenter().y, 40);
+  loupe.UpdateLoupeView(win.w.get(), 90, 95, false);
+  EXPECT_EQ(loupe.LoupeCenter().y, 95);
+  loupe.LoupeStroking = false;
+  loupe.UpdateLoupeView(win.w.get(), 10, 11, true);
+  EXPECT_EQ(loupe.LoupeCenter().x, 10);
+  loupe.UpdateLoupeView(nullptr, 1, 1, false);  // without a window the loupe is cleared
 }
 
 TEST(InformationView, OffsetsSelectionAndTransparentPixels) {
