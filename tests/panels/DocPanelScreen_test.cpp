@@ -15,6 +15,8 @@
 #include "panels/doc/RulerListView.h"
 #include "rulers/rulerMngr.h"
 #include "toolwindow/panels/LayerPanel.h"
+#include "toolwindow/panels/MaskRulerPanels.h"
+#include "toolwindow/panels/MaterialView.h"
 
 namespace {
 
@@ -100,6 +102,51 @@ TEST(DocPanelScreen, LayerViewOverABusyDocument) {
   view.FLstLyr->DrawItems(true);
   QApplication::processEvents();
   matchesReference(&view, "layer_view");
+}
+
+TEST(DocPanelScreen, LayerListInTextAndSmallRows) {
+  PanelWin win;
+  buildBusyDocument(win.paper());
+  for (TListViewType t : {lvText, lvListS}) {
+    TLayerListView list;
+    list.SetSupportCommand(LvCmd(lvcSelect));
+    list.resize(240, 260);
+    list.show();
+    list.SetListType(t);
+    list.Attach(win.w.get());
+    win.paper().EventLayerActive(win.paper().FlowImage(), 20, emLayerImage);
+    list.SelectItem(list.SelectIndex(), true);
+    list.DrawItems(true);
+    QApplication::processEvents();
+    matchesReference(&list, t == lvText ? "layer_list_text" : "layer_list_small");
+  }
+}
+
+TEST(DocPanelScreen, RulerViewAndInformationView) {
+  PanelWin win;
+  TPaper& p = win.paper();
+  ASSERT_TRUE(p.eventRulerAddFast(p.getRulerCount(), u"Floor grid", typeRulerPersTwo, 255, sRect{10, 10, 150, 120}, true));
+  TDocViewActions actions;
+  TRulerPanelView view(actions);
+  view.resize(240, 200);
+  view.show();
+  view.SetWindow(win.w.get());
+  view.FLstRuler->SelectItem(p.getRulerCount() - 1, true);
+  view.UpdateRulerView(true);
+  QApplication::processEvents();
+  matchesReference(&view, "ruler_view");
+
+  TInformationView info;
+  info.resize(200, 106);
+  info.PaperCursorPos = [](TDrawWindow*) { return TPointF{100, 100}; };
+  info.show();
+  info.UpdateInfomationView(win.w.get(), iuoStandard, 60, 60);
+  EXPECT_TRUE(info.ColorValid());
+  info.UpdateInfomationView(win.w.get(), iuoOffsetUV, 10, -5);
+  info.UpdateInfomationView(win.w.get(), iuoSelectStart, 12, 7);
+  info.UpdateInfomationView(win.w.get(), iuoSelectEnd, 30, 40);
+  QApplication::processEvents();
+  matchesReference(&info, "information_view");
 }
 
 TEST(DocPanelScreen, MaskRulerAndEventLists) {

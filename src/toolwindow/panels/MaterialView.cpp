@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -200,39 +199,40 @@ void TMaterialView::UpdateMaterialView() {
 // ---- information ---------------------------------------------------------------------------
 
 TInformationView::TInformationView(QWidget* parent) : QWidget(parent) {
-  auto* g = new QGridLayout(this);
-  g->setContentsMargins(6, 6, 6, 6);
-  auto lab = [&](const QString& t, int r, int c) {
+  // Fixed places: the pointer's position above the etched horizontal line, its colour
+  // below it, the selection and the tool's pair right of the etched vertical line.
+  auto lab = [&](const QString& t, int x, int y, int w, bool right) {
     auto* l = new QLabel(t, this);
-    g->addWidget(l, r, c);
+    l->setGeometry(x, y, w, 14);
+    if (right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
   };
-  lab(QStringLiteral("X"), 0, 0);
-  LblInfX = lab({}, 0, 1);
-  lab(QStringLiteral("Y"), 1, 0);
-  LblInfY = lab({}, 1, 1);
-  lab(QStringLiteral("R"), 2, 0);
-  LblInfCol1 = lab({}, 2, 1);
-  lab(QStringLiteral("G"), 3, 0);
-  LblInfCol2 = lab({}, 3, 1);
-  lab(QStringLiteral("B"), 4, 0);
-  LblInfCol3 = lab({}, 4, 1);
+  lab(QStringLiteral("X"), 8, 8, 12, false);
+  LblInfX = lab({}, 20, 8, 78, true);
+  lab(QStringLiteral("Y"), 8, 26, 12, false);
+  LblInfY = lab({}, 20, 26, 78, true);
+  lab(QStringLiteral("R"), 8, 60, 12, false);
+  LblInfCol1 = lab({}, 20, 60, 32, true);
+  lab(QStringLiteral("G"), 8, 74, 12, false);
+  LblInfCol2 = lab({}, 20, 74, 32, true);
+  lab(QStringLiteral("B"), 8, 88, 12, false);
+  LblInfCol3 = lab({}, 20, 88, 32, true);
   PBoxInfCol = new QWidget(this);
-  PBoxInfCol->setFixedSize(20, 20);
+  PBoxInfCol->setGeometry(66, 64, 28, 28);
   PBoxInfCol->installEventFilter(this);
-  g->addWidget(PBoxInfCol, 5, 1);
-  lab(QStringLiteral("X"), 0, 2);
-  LblSelX = lab({}, 0, 3);
-  lab(QStringLiteral("Y"), 1, 2);
-  LblSelY = lab({}, 1, 3);
-  lab(QStringLiteral("W"), 2, 2);
-  LblSelW = lab({}, 2, 3);
-  lab(QStringLiteral("H"), 3, 2);
-  LblSelH = lab({}, 3, 3);
-  StaticOpt1 = lab({}, 4, 2);
-  LblOpt1 = lab({}, 4, 3);
-  StaticOpt2 = lab({}, 5, 2);
-  LblOpt2 = lab({}, 5, 3);
+  lab(QStringLiteral("X"), 112, 6, 14, false);
+  LblSelX = lab({}, 126, 6, 64, true);
+  lab(QStringLiteral("Y"), 112, 20, 14, false);
+  LblSelY = lab({}, 126, 20, 64, true);
+  lab(QStringLiteral("W"), 112, 34, 14, false);
+  LblSelW = lab({}, 126, 34, 64, true);
+  lab(QStringLiteral("H"), 112, 48, 14, false);
+  LblSelH = lab({}, 126, 48, 64, true);
+  StaticOpt1 = lab({}, 112, 66, 14, false);
+  LblOpt1 = lab({}, 126, 66, 64, true);
+  StaticOpt2 = lab({}, 112, 80, 14, false);
+  LblOpt2 = lab({}, 126, 80, 64, true);
+  setMinimumSize(196, 104);
   PaperCursorPos = [](TDrawWindow* w) {
     const QPoint c = w->mapFromGlobal(QCursor::pos());
     return w->View().ViewPos2PaperPos(TPoint{c.x(), c.y()}, 0);
