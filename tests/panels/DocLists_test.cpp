@@ -248,6 +248,23 @@ TEST(RulerListView, AltTogglesVisibilityAndShiftOrCtrlDoNothing) {
   EXPECT_NE(RulerGlyph(typeRulerCircle), nullptr);
 }
 
+TEST(RulerListView, RenamingIsOneStepAndTheSameNameNone) {
+  Rulers t;
+  int row = -1;
+  for (int i = 0; i < t.list.GetItemCount(); ++i)
+    if (t.list.GetItemName(i) == u"one") row = i;
+  ASSERT_GE(row, 0);
+  const uint32_t e0 = t.win.events();
+  EXPECT_FALSE(t.list.RenameRuler(row, u"one"));
+  EXPECT_TRUE(t.list.RenameRuler(row, u"horizon"));
+  EXPECT_EQ(t.list.GetItemName(row), u"horizon");
+  EXPECT_EQ(t.win.events(), e0 + 1);
+  EXPECT_EQ(replayHash(t.p()), hashDoc(t.p()));
+  udUpdateType ut{};
+  ASSERT_TRUE(t.win.w->Undo(ut));
+  EXPECT_EQ(t.list.GetItemName(row), u"one");
+}
+
 TEST(RulerListView, AClickDuringAStrokeChangesNoRuler) {
   Rulers t;
   t.win.w->bSnap = false;  // a free stroke: snapping would hold the first sample back
