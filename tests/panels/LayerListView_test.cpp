@@ -196,6 +196,54 @@ TEST(LayerListView, DraggingARowReordersAndDroppingOnASetMovesInside) {
   EXPECT_EQ(replayHash(p), hashDoc(p));
 }
 
+TEST(LayerListView, DropTargetsAndInsertionPlacesDuringADrag) {
+  LayerList t;
+  buildSetFixture(t.p());
+  t.attach();
+  ASSERT_TRUE(t.list.SelectItem(4, true));  // "top", layer 8
+  // The upper quarter of a set's row never drops into the set; lower down it does.
+  EXPECT_FALSE(t.list.CanDropItem(2, 4, true));
+  EXPECT_TRUE(t.list.CanDropItem(2, 4, false));
+  EXPECT_FALSE(t.list.CanDropItem(1, 4, false));  // a layer row is no set
+  // No insertion at the dragged layer's own place, nor right above it.
+  EXPECT_FALSE(t.list.CanMoveItem(4, 4, false));
+  EXPECT_FALSE(t.list.CanMoveItem(4, 4, true));
+  EXPECT_TRUE(t.list.CanMoveItem(0, 4, false));
+  // Drop rows: the row under the pointer, upper half and upper quarter.
+  const TRect r = t.list.GetItemRect(1);
+  const int top = t.list.InnerRect().Top;
+  EXPECT_EQ(t.list.GetDropRowAt(10, top + r.Top + 1), 1);
+  EXPECT_TRUE(t.list.IsCursorUpper());
+  EXPECT_TRUE(t.list.IsDropUpper());
+  EXPECT_EQ(t.list.GetDropRowAt(10, top + r.Bottom - 2), 1);
+  EXPECT_FALSE(t.list.IsCursorUpper());
+  EXPECT_FALSE(t.list.IsDropUpper());
+  EXPECT_LT(t.list.GetDropRowAt(10, top + t.list.GetItemRect(0).Bottom + 40), 0);
+  EXPECT_FALSE(t.list.IsCursorUpper());
+}
+
+TEST(LayerListView, DoubleClicksFoldSetsAndOpenTheLayerDialog) {
+  LayerList t;
+  buildSetFixture(t.p());
+  t.attach();
+  int dialogs = 0;
+  t.list.OnLayerInfo = [&](TDrawWindow&) { return ++dialogs, true; };
+  auto dbl = [&](int row, int x) {
+    mouse(&t.list, QEvent::MouseButtonPress, rowPoint(t.list, row, x), Qt::LeftButton, Qt::LeftButton);
+    mouse(&t.list, QEvent::MouseButtonRelease, rowPoint(t.list, row, x), Qt::LeftButton, Qt::NoButton);
+    mouse(&t.list, QEvent::MouseButtonDblClick, rowPoint(t.list, row, x), Qt::LeftButton, Qt::LeftButton);
+    mouse(&t.list, QEvent::MouseButtonRelease, rowPoint(t.list, row, x), Qt::LeftButton, Qt::NoButton);
+  };
+  // Near the left of set A's row (row 2) the double click folds the set.
+  const bool open = t.p().getLayerData(3)->FIsExpand;
+  dbl(2, t.zoneX(2, eLayerRowZone::text));
+  EXPECT_NE(t.p().getLayerData(3)->FIsExpand, open);
+  EXPECT_EQ(dialogs, 0);
+  // Far right on a layer's row it opens the layer's dialog.
+  dbl(0, 200);
+  EXPECT_EQ(dialogs, 1);
+}
+
 TEST(LayerListView, NothingChangesWhileAStrokeRuns) {
   LayerList t;
   t.addRasters(2);
