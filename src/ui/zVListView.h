@@ -206,8 +206,8 @@ class TzVListView : public QAbstractScrollArea {
 
   // ---- drag and drop between lists -----------------------------------------------
   enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
-  void DragOver(TzVListView* Source, int X, int Y, TDragState State, bool& Accept);
-  void DragDrop(TzVListView* Source, int X, int Y);
+  virtual void DragOver(TzVListView* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TzVListView* Source, int X, int Y);
   void SetDragging(bool v);
   void AutoScrollTick(int y);
   int AutoScrollIntervalNow() const { return FScrollTimer.interval(); }
@@ -230,6 +230,15 @@ class TzVListView : public QAbstractScrollArea {
   static std::function<void(const std::string&)> Warn;
 
  protected:
+  // For lists that handle their own presses, drags and drops (the document panels).
+  void SetLastIndex(int v) { FLastIndex = v; }
+  void SetDown(bool v) { FDown = v; }
+  void SetDropState(int index, bool accept) {
+    FDropIndex = index;
+    FLastAccept = accept;
+  }
+  bool LastAccept() const { return FLastAccept; }
+  void SetSelectIndexValue(int v) { FSelectIndex = v; }
   virtual void DoChange() {
     if (OnChange) OnChange(this);
   }

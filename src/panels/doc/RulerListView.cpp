@@ -1,0 +1,154 @@
+#include "panels/doc/RulerListView.h"
+
+#include <QMouseEvent>
+
+#include "docwindow/DrawWindow.h"
+#include "panels/doc/DocGlyphs.h"
+#include "rulers/rulerMngr.h"
+#include "ui/UIColor.h"
+
+namespace zv {
+
+TRulerListView::TRulerListView(QWidget* parent) : TDocListView(parent) {
+  FSupportTypes = LvType(lvIconM) | LvType(lvListM);
+  UseSelectPreview = false;
+  SetListType(lvListM);
+}
+
+void TRulerListView::Attach(TDrawWindow* AWindow) { TDocListView::Attach(AWindow); }
+
+TRulerData* TRulerListView::GetItemRef(int row) const {
+  return IsValidIndex(row) ? Paper()->getRulerData(row) : nullptr;
+}
+TRulerData* TRulerListView::GetSelectItemRef() const { return Paper() ? Paper()->getActiveRulerData() : nullptr; }
+
+void TRulerListView::SetSelectPreviewIndex(int idx) {
+  SetSelectIndexValue(idx);
+  SetLastIndex(idx);
+}
+
+int TRulerListView::GetItemCount() const { return Paper() ? Paper()->getRulerCount() : 0; }
+
+std::u16string TRulerListView::GetItemName(int row) const {
+  const TRulerData* r = GetItemRef(row);
+  return r ? r->title() : std::u16string();
+}
+
+bool TRulerListView::CanMoveItem(int Dst, int Src) { return TzVListView::CanMoveItem(Dst, Src) && CanEdit(); }
+
+bool TRulerListView::MoveItem(int Dst, int Src, bool Updt) {
+  if (!IsValidIndex(Src)) return false;
+  if (!IsValidIndex(Dst)) Dst = GetItemCount();
+  if (!CanMoveItem(Dst, Src)) return false;
+  if (Src < Dst) --Dst;
+  if (Paper()->eventRulerMove(Dst, Src, true)) SetModifiedFlag();
+  DoChange();
+  if (Updt) UpdateDisplayPosition(true);
+  return true;
+}
+
+bool TRulerListView::EditItemValue(int) {
+  if (!CanEdit() || !GetSelectItemRef() || !OnRulerOptions) return false;
+  return OnRulerOptions(*DrawWindow());
+}
+
+int TRulerListView::SelectIndex() const {
+  if (!Paper() || !Has(lvcSelect)) return -1;
+  const int i = Paper()->getActiveRulerIndex();
+  return IsValidIndex(i) ? i : -1;
+}
+
+void TRulerListView::SetSelectIndex(int row) {
+  // Gated like every list change: a click during a playback or a stroke changes nothing.
+  if (!CanEdit()) return;
+  PendingDragMove();
+  TRulerData* r = GetItemRef(row);
+  if (!r) return;
+  const bool vis = (PressModifiers() & Qt::AltModifier) ? !r->visible() : true;
+  if (UseSelectPreview && row == Paper()->getActiveRulerIndex() && r->visible() == vis) return;
+  Paper()->eventRulerActivate(row, vis, true);
+  SetLastIndex(row);
+  SetSelectIndexValue(row);
+  Paper()->setSelectRulerIndex(row);
+  UseSelectPreview = true;
+  Invalidate();
+  DoChange();
+  SetModifiedFlag();
+}
+
+void TRulerListView::DeselectRuler() {
+  if (!UseSelectPreview || !Has(lvcSelect) || !Paper() || !CanEdit()) return;
+  PendingDragMove();
+  if (Paper()->getRulerCount() > 0) {
+    const TRulerData* a = Paper()->getActiveRulerData();
+    if (a && a->visible()) Paper()->eventRulerActivate(Paper()->getActiveRulerIndex(), false, true);
+  }
+  UseSelectPreview = false;
+  SetLastIndex(Paper()->getActiveRulerIndex());
+  SetSelectIndexValue(-1);
+  Paper()->setSelectRulerIndex(-1);
+  Invalidate();
+  DoChange();
+}
+
+bool TRulerListView::RenameRuler(int row, const std::u16string& name) {
+  const TRulerData* r = GetItemRef(row);
+  if (!r || !CanEdit() || r->title() == name) return false;
+  if (!Paper()->eventRulerChangeName(row, name, true)) return false;
+  SetModifiedFlag();
+  DrawItems(true);
+  return true;
+}
+
+void TRulerListView::DrawPreviewIcon(TMemoryGraphic& g, const TRect& r, int row, TListViewItemStatus) {
+  const TRulerData* rd = GetItemRef(row);
+  const TMemoryGraphic* gl = rd ? RulerGlyph(rd->rulerType()) : nullptr;
+  if (!gl) return;
+  g.BlendImage(r.Left + (r.Right - r.Left - gl->Width()) / 2, r.Top + (r.Bottom - r.Top - gl->Height()) / 2,
+               gl->Width(), gl->Height(), *gl, 0, 0, BlendLinear, BlendKeep);
+}
+
+void TRulerListView::DrawListItem(const TRect& R, int row, TListViewItemStatus State) {
+  if (!Paper()) return;
+  const int H = R.Bottom - R.Top;
+  DrawPreviewIcon(FWork, {R.Left, R.Top, R.Left + H, R.Bottom}, row, State);
+  DrawTextItem({R.Left + H, R.Top, R.Right, R.Bottom}, row, State);
+}
+
+void TRulerListView::mousePressEvent(QMouseEvent* e) {
+  if (!Paper() || e->button() != Qt::LeftButton) return;
+  TPressScope scope(FPressMods, FInPress, e->modifiers());
+  const int row = GetIndexAt(int(e->position().x()), int(e->position().y()));
+  const Qt::KeyboardModifiers m = e->modifiers();
+  const bool valid = IsValidIndex(row) && HitTest(int(e->position().x()), int(e->position().y())) == lvpItem;
+  if (valid && row == SelectIndex() && UseSelectPreview && GetItemRef(row)->visible()) {
+    DeselectRuler();
+    DrawItems(true);
+    return;
+  }
+  if (!valid) {
+    DeselectRuler();
+    DrawItems(true);
+    return;
+  }
+  if (!CanEdit() || (m & (Qt::ShiftModifier | Qt::ControlModifier))) return;
+  if (m & Qt::AltModifier) {
+    SetDown(true);
+    SetLastIndex(row);
+    SelectItem(row, true);
+    DrawItems(true);
+    return;
+  }
+  TzVListView::mousePressEvent(e);
+}
+
+void TRulerListView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!Has(lvcEditDialog) || !Paper() || !CanEdit()) return;
+  const int row = GetIndexAt(int(e->position().x()), int(e->position().y()));
+  if (!IsValidIndex(row)) return;
+  SelectItem(row, true);
+  EditItemValue(row);
+  SetLastIndex(row);
+}
+
+}  // namespace zv

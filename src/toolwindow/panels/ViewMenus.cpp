@@ -1,0 +1,169 @@
+#include "toolwindow/panels/ViewMenus.h"
+
+#include "docwindow/DrawWindow.h"
+
+namespace zv {
+
+// ---- looks ------------------------------------------------------------------------------------
+
+TLookMenu::TLookMenu(QMenu& menu, TzVListView& list, std::vector<std::pair<TListViewType, const char*>> looks)
+    : FList(list) {
+  for (auto& [t, caption] : looks) {
+    QAction* a = menu.addAction(QString::fromUtf8(caption));
+    a->setCheckable(true);
+    QObject::connect(a, &QAction::triggered, [this, t = t] {
+      FList.SetListType(t);
+      if (AfterClick) AfterClick();
+    });
+    FItems.push_back({t, a});
+  }
+}
+
+void TLookMenu::Popup() {
+  for (auto& [t, a] : FItems) {
+    a->setEnabled(true);
+    a->setChecked(FList.ListType() == t);
+  }
+}
+
+QAction* TLookMenu::Item(TListViewType t) const {
+  for (auto& [k, a] : FItems)
+    if (k == t) return a;
+  return nullptr;
+}
+
+// ---- layer view -------------------------------------------------------------------------------
+
+TLayerViewMenu::TLayerViewMenu(QMenu& menu, TLayerPanelView& view)
+    : Looks(menu, *view.FLstLyr,
+            {{lvText, "Text"}, {lvListS, "Small list"}, {lvListM, "Medium list"}, {lvListL, "Large list"}}),
+      FView(view) {
+  Looks.AfterClick = [this] { FView.UpdateLayerView(); };
+  QObject::connect(&menu, &QMenu::aboutToShow, [this] { Popup(); });
+}
+
+void TLayerViewMenu::Popup() {
+  const TDrawWindow* w = FView.Window();
+  const bool ok = w && w->canAcceptEditCmd(true, false, false, true);
+  for (QMenu* m : CommandSubmenus) m->setEnabled(ok);
+  Looks.Popup();
+}
+
+// ---- ruler view --------------------------------------------------------------------------------
+
+void PopRulerPopup(TRulerPanelView& view, TRulerMenuItems& items, bool transforming, bool textEditing) {
+  const TDrawWindow* w = view.FLstRuler->DrawWindow();
+  const bool allowed = w && w->canAcceptEditCmd(true, false, false, true) && !transforming && !textEditing;
+  const bool usable = w && w->canUseRuler() && !transforming && !textEditing;
+  for (QAction* a : items.allowed) a->setEnabled(allowed);
+  for (QAction* a : items.usable) a->setEnabled(allowed && usable);
+}
+
+// ---- navigator ---------------------------------------------------------------------------------
+
+TNavigatorMenu::TNavigatorMenu(QMenu& menu, TPreviewControl& preview) : FPreview(preview) {
+  const char* captions[] = {"Counter-rotate", "No limit", "32 x 32", "64 x 64", "96 x 96", "128 x 128", "Custom..."};
+  for (int i = 0; i < 7; ++i) {
+    QAction* a = menu.addAction(QString::fromUtf8(captions[i]));
+    a->setCheckable(true);
+    QObject::connect(a, &QAction::triggered, [this, i] { Click(eNavigatorItem(i)); });
+    FItems.push_back(a);
+    if (i == 0) menu.addSeparator();
+  }
+  QObject::connect(&menu, &QMenu::aboutToShow, [this] { Popup(); });
+}
+
+void TNavigatorMenu::Popup() {
+  const bool force = FPreview.UseForce();
+  const TSize s = FPreview.ForceSize();
+  Item(eNavigatorItem::counterRotate)->setChecked(FPreview.CounterRotate);
+  Item(eNavigatorItem::noLimit)->setChecked(!force);
+  bool standard = false;
+  const int sides[] = {32, 64, 96, 128};
+  for (int k = 0; k < 4; ++k) {
+    const bool on = force && s.cx == sides[k] && s.cy == sides[k];
+    standard = standard || on;
+    Item(eNavigatorItem(int(eNavigatorItem::size32) + k))->setChecked(on);
+  }
+  Item(eNavigatorItem::custom)->setChecked(force && !standard);
+}
+
+void TNavigatorMenu::Click(eNavigatorItem item) {
+  switch (item) {
+    case eNavigatorItem::counterRotate:
+      FPreview.CounterRotate = !FPreview.CounterRotate;
+      FPreview.update();
+      return;
+    case eNavigatorItem::noLimit:
+      FPreview.SetUseForce(false);
+      return;
+    case eNavigatorItem::custom: {
+      FPreview.SetUseForce(true);
+      TSize s = FPreview.ForceSize();
+      if (ExecMaxSizeDialog && ExecMaxSizeDialog(s)) FPreview.SetForceSize(s);
+      return;
+    }
+    default: {
+      const int side = 32 * (int(item) - int(eNavigatorItem::size32) + 1);
+      FPreview.SetUseForce(true);
+      FPreview.SetForceSize({side, side});
+      return;
+    }
+  }
+}
+
+// ---- material ----------------------------------------------------------------------------------
+
+TMaterialMenu::TMaterialMenu(QMenu& menu, TMaterialView& view, TViewExchange& exchange)
+    : FView(view), FExchange(exchange) {
+  const char* captions[] = {"Zoom in", "Zoom out", "Actual pixels", "Fit", "Reset rotation", "Flip horizontally",
+                            "Open...", "Close"};
+  for (int i = 0; i < 8; ++i) {
+    QAction* a = menu.addAction(QString::fromUtf8(captions[i]));
+    if (eMaterialItem(i) == eMaterialItem::flip) a->setCheckable(true);
+    QObject::connect(a, &QAction::triggered, [this, i] { Click(eMaterialItem(i)); });
+    FItems.push_back(a);
+  }
+  QObject::connect(&menu, &QMenu::aboutToShow, [this] { Popup(); });
+}
+
+void TMaterialMenu::Popup() {
+  const bool in = FView.FBtnMaterialZoomIn->isEnabled();
+  for (eMaterialItem i : {eMaterialItem::zoomIn, eMaterialItem::actualPixels, eMaterialItem::fit})
+    Item(i)->setEnabled(in);
+  Item(eMaterialItem::zoomOut)->setEnabled(FView.FBtnMaterialZoomOut->isEnabled());
+  Item(eMaterialItem::rotate0)->setEnabled(in && FExchange.NumMaterialRotate.Value() != 0);
+  Item(eMaterialItem::flip)->setEnabled(FView.FBtnMaterialFlipHorizontal->isEnabled());
+  Item(eMaterialItem::flip)->setChecked(FView.FBtnMaterialFlipHorizontal->Down());
+  Item(eMaterialItem::open)->setEnabled(FView.FBtnMaterialOpen->isEnabled());
+  Item(eMaterialItem::close)->setEnabled(FView.FBtnMaterialDelete->isEnabled());
+}
+
+void TMaterialMenu::Click(eMaterialItem item) {
+  TDrawWindow* w = FView.MaterialWindow();
+  switch (item) {
+    case eMaterialItem::zoomIn: FView.BtnMaterialZoomInClick(); break;
+    case eMaterialItem::zoomOut: FView.BtnMaterialZoomOutClick(); break;
+    case eMaterialItem::actualPixels:
+      w->ZoomReset(false);
+      FExchange.SetDisplayScale(eViewParty::materialWindow, float(w->View().GetZoomLevel()));
+      break;
+    case eMaterialItem::fit:
+      w->MoveToCenter();
+      w->ZoomAuto(false, true, true);
+      FExchange.SetDisplayScale(eViewParty::materialWindow, float(w->View().GetZoomLevel()));
+      break;
+    case eMaterialItem::rotate0:
+      w->dispatchRotate(0, true);
+      FExchange.SetDisplayRotation(eViewParty::materialWindow, 0);
+      break;
+    case eMaterialItem::flip:
+      FView.BtnMaterialFlipHorizontalDown();
+      FView.FBtnMaterialFlipHorizontal->SetDown(!FView.FBtnMaterialFlipHorizontal->Down());
+      break;
+    case eMaterialItem::open: FView.BtnMaterialOpenClick(); break;
+    case eMaterialItem::close: FView.BtnMaterialDeleteClick(); break;
+  }
+}
+
+}  // namespace zv
