@@ -118,10 +118,12 @@ QString toolCaption(TToolDetail d) {
 }  // namespace
 
 TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* owner)
-    : QWidget(owner, Qt::Tool), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
+    : TDockFloatForm(owner), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
   setWindowTitle(QStringLiteral("Tools"));
-  FPalMngr = std::make_unique<TToolFloatManager>(this);
-  FPalMngr->owner = owner;
+  // The manager's first window is the tool window itself; the others are made with the
+  // main window as their parent, so they stay above it and snap to its client area.
+  FPalMngr = std::make_unique<TDockFloatManager>(owner);
+  FPalMngr->AddForm(this);
   for (int d = 0; d < kToolDetailCount; ++d) FNextDetails[size_t(d)] = TToolDetail(d);
   NumToolDens.SetValues(100, 1, 100);
   NumToolDens.SetValueDefault(100);
@@ -142,10 +144,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
 }
 
 TToolForm::~TToolForm() {
-  // The views are not children of the floating windows for good: take them out first
-  // so each is freed once.
-  for (TzVDockView* v : FViews)
-    if (v) FPalMngr->RemoveView(v);
+  // The manager frees its floating windows, which let their views go; the tool window
+  // is freed by its owner, and the views by the tool window, each once.
+  FPalMngr->ExtractForm(this);
   FPalMngr.reset();
   for (TzVDockView*& v : FViews) {
     delete v;
@@ -237,9 +238,7 @@ void TToolForm::buildViews() {
       {dvMaterial, "Reference Picture", 200, 200}};
   for (const SView& s : kViews) {
     auto* v = new TzVDockView(s.tag, QString::fromUtf8(s.caption));
-    // A column of views is as wide as its tabs need to stay readable.
-    v->setMinimumSize(180 * FDpi / 96, 60);
-    v->resize(std::max(s.w, v->minimumWidth()), s.h);
+    v->resize(std::max(s.w, v->minimumWidth()), std::max(s.h, v->minimumHeight()));
     FViews[size_t(s.tag)] = v;
   }
   TzVDockView* opt = FViews[dvOption];
@@ -547,7 +546,14 @@ void TToolForm::setOptionViewSize(int w, int h, bool keepPinned) {
     v->setMinimumSize(210, 162);
     v->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  if (TDockPane* p = v->Pane()) p->Form()->Align();
+  if (TDockFloatForm* f = v->DockFloatForm()) {
+    // The window's limits still hold the old size: let go of them, then the panes set
+    // the new ones.
+    f->setMinimumSize(0, 0);
+    f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    f->resize(w, f->height());
+    f->AlignPanes(true);
+  }
   for (QWidget* f : FFrames)
     if (f) f->setGeometry(0, 0, w, h);
   FOldPanel->setGeometry(0, 0, w, h);

@@ -16,7 +16,7 @@
 #include "app/AppProfile.h"
 #include "brush/modedef2.h"
 #include "docwindow/ToolWindow.h"
-#include "toolwindow/DockFloat.h"
+#include "toolwindow/DockView.h"
 #include "toolwindow/ToolTables.h"
 #include "ui/NumMngr.h"
 #include "ui/zVGlyph.h"
@@ -74,7 +74,7 @@ enum TDockViewTag : int {
   dvLayer = 8, dvMask = 9, dvRuler = 10, dvLoupe = 11, dvPenNib = 12, dvMaterial = 13
 };
 
-class TToolForm : public QWidget, public IToolWindow {
+class TToolForm : public TDockFloatForm, public IToolWindow {
   Q_OBJECT
  public:
   // dpi: the main window's screen density; owner: the main window (the floating
@@ -147,7 +147,10 @@ class TToolForm : public QWidget, public IToolWindow {
   QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
 
   // ---- settings and layout ----
-  TToolFloatManager& PalMngr() { return *FPalMngr; }
+  TDockFloatManager& PalMngr() { return *FPalMngr; }
+  // Whether a window is one of the dock manager's floating windows (the tool window
+  // among them).
+  bool HasWindow(const QWidget* w) const { return FPalMngr && FPalMngr->HasWindow(w); }
   bool LoadSettings();
   bool LoadWindowLayout(bool reset);
   void LoadToolSettings();
@@ -156,6 +159,9 @@ class TToolForm : public QWidget, public IToolWindow {
   // The default arrangement inside the area (screen coordinates of the main window's
   // document area).
   void ResetPosition(const QRect& area);
+  // The part of the area (screen coordinates) that the tool window and its shown
+  // windows of views leave to the documents.
+  QRect DocumentArea(const QRect& area) const;
   bool CanClose() { return true; }
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
@@ -192,13 +198,15 @@ class TToolForm : public QWidget, public IToolWindow {
   TDockFloatViewParam& viewParam(int i);
   bool IsValidViewParam(const TDockFloatViewParam& p) const;
   TzVDockView* FindDockViewByParam(int form, int pane, int tab);
+  void undockAllViews();
+  static int tabStripWidth(const TDockFloatForm* f);
   void EnsureViewDocked(TzVDockView* v);
 
   CAppProfile& FProfile;
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;
-  std::unique_ptr<TToolFloatManager> FPalMngr;
+  std::unique_ptr<TDockFloatManager> FPalMngr;
   std::array<TToolButton*, kToolKindCount> FButtons{};
   std::array<QMenu*, kToolKindCount> FMenus{};
   std::array<TzVDockView*, 14> FViews{};  // by tag

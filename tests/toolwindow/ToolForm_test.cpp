@@ -358,10 +358,10 @@ TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
   ASSERT_EQ(profile.FloatFormCount, 0);
   tf->LoadSettings();
   EXPECT_EQ(tf->ResetCount(), 1);
-  EXPECT_EQ(tf->PalMngr().FormCount(), 8);  // the tool box and seven windows
+  EXPECT_EQ(tf->PalMngr().Count(), 8);  // the tool box and seven windows
   for (TDockViewTag t : {dvOption, dvNavigator, dvInformation, dvColor, dvSwatch, dvBrush, dvPenNib, dvLayer, dvMask,
                          dvRuler, dvEvent, dvLoupe, dvMaterial})
-    EXPECT_NE(tf->View(t)->Pane(), nullptr) << int(t);
+    EXPECT_NE(tf->View(t)->DockViewManager(), nullptr) << int(t);
   // The navigator's window stands at the area's top right, the colour view's below it.
   QWidget* a = tf->View(dvNavigator)->window();
   QWidget* b = tf->View(dvColor)->window();
@@ -370,13 +370,26 @@ TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
   EXPECT_EQ(b->y(), a->frameGeometry().bottom() + 1);
   // The option view's window reaches down to the area's bottom.
   EXPECT_EQ(tf->View(dvOption)->window()->frameGeometry().bottom(), 899);
-  EXPECT_EQ(tf->View(dvNavigator)->Pane()->ActiveIndex(), 0);
-  EXPECT_EQ(tf->View(dvNavigator)->height(), 150 - kDockTabHeight);
+  EXPECT_EQ(tf->View(dvNavigator)->DockViewManager()->ActiveIndex(), 0);
+  EXPECT_EQ(tf->View(dvNavigator)->height(), 150 - tf->View(dvNavigator)->DockViewManager()->HeaderHeight());
+  // The tool box is the manager's first window; every tab of a column can be read.
+  EXPECT_EQ(tf->PalMngr().GetForm(0), tf.get());
+  for (TDockViewTag t : {dvNavigator, dvColor, dvLayer, dvBrush}) {
+    TDockViewManager* p = tf->View(t)->DockViewManager();
+    const int last = p->Count() - 1;
+    EXPECT_LE(p->GetTab(last)->FTabLeft + p->GetTab(last)->GetTabWidth(), p->width() - 19) << int(t);
+  }
+  // The empty reference picture waits hidden; the documents get what lies between the
+  // tool box and the columns of views.
+  EXPECT_FALSE(tf->View(dvMaterial)->window()->isVisible());
+  const QRect free = tf->DocumentArea(QRect(0, 0, 1200, 900));
+  EXPECT_EQ(free.left(), tf->frameGeometry().right() + 1);
+  EXPECT_EQ(free.right() + 1, tf->View(dvOption)->window()->frameGeometry().left());
 }
 
 TEST_F(Tools, ALayoutSavedComesBackAndABrokenOneFallsBack) {
   tf->LoadSettings();
-  tf->View(dvLayer)->Pane()->SetActiveIndex(1);
+  tf->View(dvLayer)->DockViewManager()->SetActiveIndex(1);
   tf->View(dvColor)->window()->move(300, 200);
   tf->SaveSettings();
   EXPECT_EQ(profile.FloatFormCount, 7);
@@ -384,7 +397,7 @@ TEST_F(Tools, ALayoutSavedComesBackAndABrokenOneFallsBack) {
   make();
   tf->LoadSettings();
   EXPECT_EQ(tf->ResetCount(), 0);
-  EXPECT_EQ(tf->View(dvLayer)->Pane()->ActiveIndex(), 1);
+  EXPECT_EQ(tf->View(dvLayer)->DockViewManager()->ActiveIndex(), 1);
   EXPECT_EQ(tf->View(dvColor)->window()->pos(), QPoint(300, 200));
   tf->SaveSettings();
   for (auto f : {&CAppProfile::OptionViewParam, &CAppProfile::NavigatorViewParam, &CAppProfile::MaskViewParam}) {
@@ -422,13 +435,6 @@ TEST_F(Tools, ToolSettingsFromTheProfile) {
     tf->LoadToolSettings();
     EXPECT_EQ(tf->NavigatorFixedSize(), n.fixed) << n.cx << "x" << n.cy;
   }
-}
-
-TEST(DockFloat, SnapsToTheNearEdgesOnly) {
-  const QRect area(0, 0, 1000, 800);
-  EXPECT_EQ(snapToEdges(QRect(5, 300, 100, 100), area, 8), QPoint(0, 300));
-  EXPECT_EQ(snapToEdges(QRect(895, 695, 100, 100), area, 8), QPoint(900, 700));
-  EXPECT_EQ(snapToEdges(QRect(50, 50, 100, 100), area, 8), QPoint(50, 50));
 }
 
 // ---- painting through the tool window replays to the same document ----
