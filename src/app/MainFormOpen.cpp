@@ -145,7 +145,12 @@ void TMainForm::CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w) {
   const int bw = w.VertScrollBar()->sizeHint().width(), bh = w.HorzScrollBar()->sizeHint().height();
   QSize want(int(w.View().FPaperSize.x * z) + 24 + bw, int(w.View().FPaperSize.y * z) + 24 + bh);
   want = (want + frame).boundedTo(free.size()).expandedTo(QSize(160, 120));
-  sub->setGeometry(QRect(free.topLeft(), want));
+  // The first window opens in the free part; the area's own placement finds room for
+  // the further ones beside the others.
+  if (documentWindows().size() == 1)
+    sub->setGeometry(QRect(free.topLeft(), want));
+  else
+    sub->resize(want);
 }
 
 bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent,

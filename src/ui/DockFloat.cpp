@@ -522,6 +522,7 @@ void TDockViewManager::ClearAlign() {}
 // ---- floating window -------------------------------------------------------------------------
 
 TDockFloatForm::TDockFloatForm(QWidget* parent) : TBaseForm(parent, Qt::Tool) {
+  AppearanceManager();  // the theme colours below, when this is the first window made
   resize(196, 91);
   setAutoFillBackground(true);
   QPalette pal = palette();
