@@ -41,6 +41,16 @@ const char* optionFrameName(eOptionFrame f) {
   return kNames[size_t(f)];
 }
 
+std::array<TToolForm::TOptionFrameMaker, 12>& TToolForm::optionFrameMakers() {
+  static std::array<TOptionFrameMaker, 12> makers;
+  return makers;
+}
+
+void TToolForm::RegisterOptionFrame(eOptionFrame kind, TOptionFrameMaker make) {
+  if (kind != eOptionFrame::none && size_t(kind) < optionFrameMakers().size())
+    optionFrameMakers()[size_t(kind)] = std::move(make);
+}
+
 // ---- tool button ----
 
 TToolButton::TToolButton(TToolKind kind, QWidget* parent) : QAbstractButton(parent), FKind(kind) {
@@ -97,8 +107,10 @@ void TToolButton::mouseDoubleClickEvent(QMouseEvent* e) {
 struct TToolForm::SStateGuard {
   std::bitset<psCount>& set;
   TPaletteState s;
-  SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st) { set.set(s); }
-  ~SStateGuard() { set.reset(s); }
+  bool was;
+  // Nested guards of one state leave it set until the outermost ends.
+  SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
+  ~SStateGuard() { set.set(s, was); }
 };
 
 namespace {
@@ -132,9 +144,6 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   NumNibRadius.SetValueCenter(20);
   NumBrushSpace.SetValues(10, 1, 200);
   NumBrushSpace.SetValueDefault(10);
-  NumToolDens.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
-  NumBrushSpace.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
-  NumNibRadius.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
   FUseOldOptionView = profile.UseOldOptionView;
   buildToolBox();
   buildViews();
@@ -250,8 +259,11 @@ void TToolForm::buildViews() {
   // The option frames and the older panel fill the option view; each is filled by its
   // own panel when that exists, and all start hidden.
   for (size_t f = 1; f < FFrames.size(); ++f) {
-    auto* w = new QWidget(opt);
-    w->setObjectName(QString::fromLatin1(optionFrameName(eOptionFrame(f))));
+    const auto& maker = optionFrameMakers()[f];
+    QWidget* w = maker ? maker(*this, opt) : nullptr;
+    if (!w) w = new QWidget(opt);
+    w->setParent(opt);
+    if (w->objectName().isEmpty()) w->setObjectName(QString::fromLatin1(optionFrameName(eOptionFrame(f))));
     w->hide();
     FFrames[f] = w;
   }
@@ -282,38 +294,60 @@ void TToolForm::buildViews() {
 }
 
 void TToolForm::buildOldPanel() {
-  // One row per value: the value label (dragging it scrubs the value), the edit and
-  // its unit. The brush list, nib control and the rest of the panel are the panels'.
+  buildValueLabels();
+  // One row per value: the value label (dragging it scrubs the value), the edit and its
+  // unit. The nib size row holds the radius edit and, in its place, the nib image's
+  // scale edit. The brush list, nib control and the rest of the panel are the panels'.
   struct SRow {
-    TzVGlyphType glyph;
+    TzVGlyphLabel* label;
     TNumMngr* model;
     const char* format;
     const char* unit;
   };
-  const SRow rows[3] = {{zgDensity, &NumToolDens, "%1.0f", "%"},
-                        {zgNibRadius, &NumNibRadius, "%1.1f", "px"},
-                        {zgBrushSpace, &NumBrushSpace, "%1.0f", "%"}};
+  const SRow rows[kOldRows] = {{FLblOptDens, &NumToolDens, "%1.0f", "%"},
+                               {FLblNibRadius, &NumNibRadius, "%1.1f", "px"},
+                               {FLblNibMinRad, &NumNibMinRad, "%1.0f", "%"},
+                               {FLblBrushSpace, &NumBrushSpace, "%1.0f", "%"},
+                               {FLblBrushEfct1, &NumBrushEfct1, "%1.0f", ""},
+                               {FLblBrushEfct2, &NumBrushEfct2, "%1.0f", ""},
+                               {FLblBrushEfct3, &NumBrushEfct3, "%1.0f", ""},
+                               {nullptr, &NumSmoothLevel, "%1.0f", ""}};
   const int rowH = 18 * FDpi / 96, editW = 42 * FDpi / 96;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kOldRows; ++i) {
     auto* row = new QWidget(FOldPanel);
     row->setGeometry(4, 4 + i * (rowH + 4), 24 + editW + 30, rowH);
-    auto* label = new TzVGlyphLabel(row);
-    label->SetGlyphType(rows[i].glyph);
+    QWidget* label = rows[i].label;
+    if (!label) label = FLblSmoothLevel;
+    label->setParent(row);
     label->setGeometry(0, 0, 24, rowH);
-    TNumMngr* model = rows[i].model;
-    label->OnBeginDrag = [this, model](TzVGlyphLabel*, float& pos) { pos = model->Position(); };
-    label->OnDrag = [this, model](TzVGlyphLabel*, float pos) {
-      if (FProfile.EnbLblDrag) model->SetPosition(pos);
-    };
+    label->show();
     auto* edit = new TNumEdit(row);
     edit->SetFormatString(rows[i].format);
-    edit->SetAssociate(model);
+    edit->SetAssociate(rows[i].model);
     edit->setGeometry(24, 0, editW, rowH);
     auto* unit = new QLabel(QString::fromLatin1(rows[i].unit), row);
     unit->setGeometry(24 + editW + 2, 0, 28, rowH);
     FOldEdits[size_t(i)] = edit;
     FOldRows[size_t(i)] = row;
+    FOldUnits[size_t(i)] = unit;
+    rows[i].model->OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
   }
+  auto* scale = new TNumEdit(FOldRows[kRowNibSize]);
+  scale->SetFormatString("%1.0f");
+  scale->SetAssociate(&NumNibShpScl);
+  scale->setGeometry(FOldEdits[kRowNibSize]->geometry());
+  scale->hide();
+  FNibScaleEdit = scale;
+  NumNibShpScl.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
+  // The cursor-key move's end: as if the mouse button were released in the document.
+  BtnMoveOK = new QPushButton(QStringLiteral("OK"), FOldPanel);
+  BtnMoveOK->setGeometry(4, 4 + kOldRows * (rowH + 4), 24 + editW + 30, rowH + 4);
+  BtnMoveOK->hide();
+  connect(BtnMoveOK, &QPushButton::clicked, this, [this] { BtnMoveClick(); });
+  // The playback display of the older panel: its progress bar and play glyph.
+  FPlayProgress = new TGraphicProgressBar(FOldPanel);
+  FPlayProgress->setGeometry(4, 8 + (kOldRows + 1) * (rowH + 4), 24 + editW + 30, rowH);
+  FPlayProgress->hide();
 }
 
 void TToolForm::fillOldPanel() {
@@ -322,11 +356,35 @@ void TToolForm::fillOldPanel() {
   SStateGuard guard(FPalStat, psPaintParamChange);
   NumToolDens.SetValue(a.FDensity * 100);
   NumNibRadius.SetValue(a.Radius());
+  NumNibShpScl.SetValue(a.ShapeImageScale() * 100);
+  NumNibMinRad.SetValue(a.FMinRadius * 100);
   NumBrushSpace.SetValue(a.FSpace * 100);
-  const bool ft = windowFreeTransform();
-  FOldRows[0]->setVisible(a.supports(ppDensity) && !ft);
-  FOldRows[1]->setVisible(a.supports(ppRadius) && !a.UseShapeImage() && !ft);
-  FOldRows[2]->setVisible(a.supports(ppSpace) && !ft);
+  NumBrushEfct1.SetValue(a.FEffect1);
+  NumBrushEfct2.SetValue(a.FEffect2);
+  NumBrushEfct3.SetValue(a.FEffect3);
+  NumSmoothLevel.SetValue(float(a.FSmoothLevel));
+  const bool ft = windowFreeTransform(), te = windowTextEditing();
+  const bool image = a.UseShapeImage();
+  // The opacity stays while a text is edited; the brush's own controls go.
+  const bool brush = !ft && !te;
+  FOldRows[kRowDensity]->setVisible(a.supports(ppDensity) && !ft);
+  FOldRows[kRowNibSize]->setVisible((a.supports(ppRadius) || a.supports(ppShapeImage)) && brush);
+  FOldEdits[kRowNibSize]->setVisible(a.supports(ppRadius) && !image);
+  FNibScaleEdit->setVisible(a.supports(ppShapeImage) && image);
+  FNibScaleShown = FNibScaleEdit->isVisibleTo(FOldRows[kRowNibSize]);
+  FOldUnits[kRowNibSize]->setText(image ? QStringLiteral("%") : QStringLiteral("px"));
+  FOldRows[kRowMinRadius]->setVisible(a.supports(ppMinRadius) && brush);
+  FOldRows[kRowSpace]->setVisible(a.supports(ppSpace) && brush);
+  const TPaintParamType effects[3] = {ppEffect1, ppEffect2, ppEffect3};
+  for (int e = 0; e < 3; ++e) {
+    FOldRows[kRowEffect1 + e]->setVisible(a.supports(effects[e]) && brush);
+    // The effect labels show the tool they tune.
+    TzVGlyphLabel* const labels[3] = {FLblBrushEfct1, FLblBrushEfct2, FLblBrushEfct3};
+    labels[e]->SetGlyphType(ToolModeToGlyphType(FToolMode));
+  }
+  TPaintMode m;
+  const bool gen5 = toolDetailToPaintMode(m, FToolMode) && GetPaintLevelOfMode(m) == pl5;
+  FOldRows[kRowSmooth]->setVisible(gen5 && brush);
 }
 
 TzVDockView* TToolForm::View(TDockViewTag tag) const {
@@ -477,13 +535,23 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
   {
     SStateGuard guard(FPalStat, psPaintParamChange);
     TPaintParam& a = AliasParam();
-    if (sender == &NumToolDens && a.supports(ppDensity) && NumToolDens.Value() != a.FDensity * 100)
-      a.FDensity = NumToolDens.Value() / 100;
-    else if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) &&
-             NumNibRadius.Value() != a.Radius())
+    // A value the brush already has is not written again.
+    auto take = [&](TNumMngr& m, TPaintParamType t, float& field, float scale) {
+      if (sender == &m && a.supports(t) && m.Value() != field * scale) field = m.Value() / scale;
+    };
+    take(NumToolDens, ppDensity, a.FDensity, 100);
+    take(NumBrushSpace, ppSpace, a.FSpace, 100);
+    take(NumNibMinRad, ppMinRadius, a.FMinRadius, 100);
+    take(NumBrushEfct1, ppEffect1, a.FEffect1, 1);
+    take(NumBrushEfct2, ppEffect2, a.FEffect2, 1);
+    take(NumBrushEfct3, ppEffect3, a.FEffect3, 1);
+    if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) && NumNibRadius.Value() != a.Radius())
       a.setRadius(NumNibRadius.Value());
-    else if (sender == &NumBrushSpace && a.supports(ppSpace) && NumBrushSpace.Value() != a.FSpace * 100)
-      a.FSpace = NumBrushSpace.Value() / 100;
+    if (sender == &NumNibShpScl && a.UseShapeImage() && a.supports(ppShapeImage) &&
+        NumNibShpScl.Value() != a.ShapeImageScale() * 100)
+      a.setShapeImageScale(NumNibShpScl.Value() / 100);
+    if (sender == &NumSmoothLevel && a.supports(ppSmoothLevel) && int32_t(NumSmoothLevel.Value()) != a.FSmoothLevel)
+      a.FSmoothLevel = int32_t(NumSmoothLevel.Value());
   }
   UpdateOptionView(true);
   DispatchPaintParam();
@@ -618,17 +686,41 @@ void TToolForm::changeOptionView(bool useOld) {
   for (size_t i = 1; i < FFrames.size(); ++i)
     if (!frames) FFrames[i]->hide();
   FOldPanel->setVisible(old);
-  if (FIsPlay) {
-    if (old && FPalStat.test(psChangeOptionViewSize)) {
+  if (old) fillOldPanel();
+  if (!FIsPlay) return;
+  // A running playback's display moves to the form now shown.
+  if (onUpdateEventView) onUpdateEventView();
+  auto* frame = dynamic_cast<IPlayDisplayFrame*>(FFrames[size_t(eOptionFrame::event)]);
+  if (old) {
+    if (FPalStat.test(psChangeOptionViewSize)) {
       setOptionViewSize(FOptionWidth, FOptionHeight, false);
       FPalStat.reset(psChangeOptionViewSize);
-    } else if (frames && !FPalStat.test(psChangeOptionViewSize)) {
+    }
+    if (frame) SetOldPlayDisplay(frame->playDisplay());
+  } else if (frames) {
+    if (!FPalStat.test(psChangeOptionViewSize)) {
       FPalStat.set(psChangeOptionViewSize);
       FOptionWidth = FViews[dvOption]->width();
       FOptionHeight = FViews[dvOption]->height();
       setOptionViewSize(260, 420, true);
     }
+    if (frame) frame->setPlayDisplay(OldPlayDisplay());
   }
+}
+
+SPlayDisplay TToolForm::OldPlayDisplay() const {
+  return {FPlayProgress->Position(), FPlayProgress->PositionMax(), FPlayProgress->StartTime(),
+          FPlayProgress->TextType(), FOldPlayGlyph};
+}
+
+void TToolForm::SetOldPlayDisplay(const SPlayDisplay& d) {
+  FPlayProgress->SetPositions(d.position, d.max, d.startTime);
+  FPlayProgress->SetTextType(d.textType);
+  FOldPlayGlyph = d.playGlyph;
+}
+
+void TToolForm::BtnMoveClick() {
+  if (FWindow) FWindow->stopCurrentEvent();
 }
 
 void TToolForm::setUseOldOptionView(bool useOld) {

@@ -5,6 +5,8 @@
 // tool settings it keeps in the profile.
 #pragma once
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QWidget>
 #include <array>
@@ -20,10 +22,13 @@
 #include "toolwindow/ToolTables.h"
 #include "ui/NumMngr.h"
 #include "ui/zVGlyph.h"
+#include "ui/zVUI.h"
 
 namespace zv {
 
 class TStroke;
+class TGraphicLabel;
+class TGraphicProgressBar;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -43,6 +48,22 @@ enum class eOptionFrame : uint8_t {
 };
 eOptionFrame optionFrameOfSubKind(TToolSubKind k);
 const char* optionFrameName(eOptionFrame f);
+
+// What a playback display shows; it moves between the older panel and the event frame
+// when the option form changes while a recording plays.
+struct SPlayDisplay {
+  int32_t position = 0, max = 100;
+  uint32_t startTime = 0;
+  TGraphicProgressBarType textType = gpbPercent;
+  TzVGlyphType playGlyph = zgPlay;
+};
+// The event frame offers its display through this.
+class IPlayDisplayFrame {
+ public:
+  virtual ~IPlayDisplayFrame() = default;
+  virtual SPlayDisplay playDisplay() const = 0;
+  virtual void setPlayDisplay(const SPlayDisplay& d) = 0;
+};
 
 // A tool box button: a glyph, pressed while its kind is current; a button with a menu
 // opens it from its lower right corner.
@@ -118,6 +139,27 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The brush working copy of the current paint mode (the pencil's for other tools).
   TPaintParam& AliasParam();
   TNumMngr NumToolDens, NumNibRadius, NumBrushSpace;
+  TNumMngr NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumNibShpScl, NumNibMinRad, NumSmoothLevel, NumGradRep,
+      NumDispScale, NumDispRot, NumLyrDens, NumMaterialScale, NumMaterialRotate;
+
+  // ---- value labels ----
+  // The number model a label stands for, or none.
+  TNumMngr* GetNumMngr(const TzVGlyphLabel* l);
+  TNumMngr* GetNumMngr(const TGraphicLabel* l);
+  void LblBeginDrag(QWidget* label, float& pos);
+  void LblDrag(QWidget* label, float pos);
+  void LblEndDrag(QWidget* label, float pos);
+  void LblDblClick(QWidget* label);
+  TzVGlyphLabel *FLblOptDens = nullptr, *FLblBrushSpace = nullptr, *FLblBrushEfct1 = nullptr,
+                *FLblBrushEfct2 = nullptr, *FLblBrushEfct3 = nullptr, *FLblNibRadius = nullptr,
+                *FLblNibMinRad = nullptr, *FLblGradRep = nullptr, *FLblDispScale = nullptr, *FLblDispRot = nullptr,
+                *FLblLyrDens = nullptr, *FLblMaterialScale = nullptr, *FLblMaterialRotate = nullptr;
+  TGraphicLabel* FLblSmoothLevel = nullptr;
+  // The slider filters between a label's position and its model (identity when unset),
+  // and the layer view's opacity edit; their owners fill them in.
+  std::function<float(float)> EdtNibRadiusInFilter, EdtNibRadiusOutFilter, DispScaleInFilter, DispScaleOutFilter,
+      EdtDispRotOutFilter;
+  std::function<void()> LayerDensityStart, LayerDensityEnd, LayerDensityReset;
   bool ToolDensityEditEnabled() const { return FToolDensEnabled; }
   // The brush record last sent to the document window.
   const TBrushParam& LastBrushParam() const { return FLastBrush; }
@@ -129,6 +171,17 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool SetPenNibSizePrev(bool shift);
 
   // ---- option view ----
+  // The option frames are made by their own units: each registers a maker for its kind
+  // before the tool window is made (a kind without one gets an empty frame). The maker
+  // gets the tool window and the option view to parent the frame to.
+  using TOptionFrameMaker = std::function<QWidget*(TToolForm&, QWidget* optionView)>;
+  static void RegisterOptionFrame(eOptionFrame kind, TOptionFrameMaker make);
+  QWidget* OptionFrame(eOptionFrame f) const { return FFrames[size_t(f)]; }
+  // The older panel's playback display (progress and play glyph).
+  SPlayDisplay OldPlayDisplay() const;
+  void SetOldPlayDisplay(const SPlayDisplay& d);
+  // Refreshes the playback display before a hand-over (the event frame's owner sets it).
+  std::function<void()> onUpdateEventView;
   TzVDockView* View(TDockViewTag tag) const;
   eOptionFrame ShownFrame() const { return FShownFrame; }
   bool UseOldOptionView() const { return FUseOldOptionView; }
@@ -143,8 +196,14 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool IsPlay() const { return FIsPlay; }
   void UpdateToolView();
   void initTextEdit(bool enabled);
-  // The older panel's edits (null until made): opacity, nib radius, spacing.
+  // The older panel's edits: opacity, nib radius, minimum size, spacing, the three
+  // effects and smoothing; and the row of each (hidden when the brush lacks it).
   QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
+  QWidget* OldPanelRow(int i) const { return FOldRows[size_t(i)]; }
+  QWidget* NibScaleEdit() const { return FNibScaleEdit; }
+  // The older panel's button that ends a cursor-key move in the document window.
+  QPushButton* BtnMoveOK = nullptr;
+  void BtnMoveClick();
 
   // ---- settings and layout ----
   TDockFloatManager& PalMngr() { return *FPalMngr; }
@@ -212,9 +271,21 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::array<TzVDockView*, 14> FViews{};  // by tag
   std::array<QWidget*, 12> FFrames{};     // by eOptionFrame
   QWidget* FOldPanel = nullptr;
-  std::array<QWidget*, 3> FOldEdits{};
-  std::array<QWidget*, 3> FOldRows{};
+  // The older panel's rows of numbers.
+  enum : int { kRowDensity, kRowNibSize, kRowMinRadius, kRowSpace, kRowEffect1, kRowEffect2, kRowEffect3,
+               kRowSmooth, kOldRows };
+  std::array<QWidget*, kOldRows> FOldEdits{};
+  std::array<QWidget*, kOldRows> FOldRows{};
+  std::array<QLabel*, kOldRows> FOldUnits{};
+  QWidget* FNibScaleEdit = nullptr;
   void buildOldPanel();
+  void buildValueLabels();
+  TGraphicProgressBar* FPlayProgress = nullptr;
+  TzVGlyphType FOldPlayGlyph = zgPlay;
+  static std::array<TOptionFrameMaker, 12>& optionFrameMakers();
+  TNumMngr* labelModel(const QWidget* label);
+  // The nib image's scale edit shows in place of the radius edit.
+  bool FNibScaleShown = false;
   void fillOldPanel();
   QRect FToolCellRect;
 
