@@ -42,11 +42,20 @@ struct Tools : zvtest::QtFixture {
   Tools() { make(); }
 };
 
-// A tool window that can be told a free transform runs in its window.
+// A tool window that can be told a free transform or an in-place text edit runs in
+// its window.
 struct TransformTools : TToolForm {
   using TToolForm::TToolForm;
-  bool ft = false;
+  bool ft = false, te = false;
   bool windowFreeTransform() const override { return ft; }
+  bool windowTextEditing() const override { return te; }
+};
+
+// An event frame as the playback panel's unit makes it: it shows a playback display.
+struct FakeEventFrame : QWidget, IPlayDisplayFrame {
+  SPlayDisplay shown;
+  SPlayDisplay playDisplay() const override { return shown; }
+  void setPlayDisplay(const SPlayDisplay& d) override { shown = d; }
 };
 
 }  // namespace
@@ -314,6 +323,115 @@ TEST_F(Tools, TheOlderPanelEditsTheBrushAndSendsIt) {
   tf->setUseOldOptionView(true);
   EXPECT_EQ(tf->ShownFrame(), eOptionFrame::select);
   tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
+  struct {
+    QWidget* label;
+    TNumMngr* model;
+  } const rows[] = {{tf->FLblOptDens, &tf->NumToolDens},       {tf->FLblBrushSpace, &tf->NumBrushSpace},
+                    {tf->FLblBrushEfct2, &tf->NumBrushEfct2},  {tf->FLblNibRadius, &tf->NumNibRadius},
+                    {tf->FLblNibMinRad, &tf->NumNibMinRad},    {tf->FLblGradRep, &tf->NumGradRep},
+                    {tf->FLblDispScale, &tf->NumDispScale},    {tf->FLblDispRot, &tf->NumDispRot},
+                    {tf->FLblLyrDens, &tf->NumLyrDens},        {tf->FLblMaterialRotate, &tf->NumMaterialRotate},
+                    {tf->FLblSmoothLevel, &tf->NumSmoothLevel}};
+  for (const auto& r : rows) {
+    float pos = -1;
+    profile.EnbLblDrag = false;
+    const float before = r.model->Value();
+    tf->LblBeginDrag(r.label, pos);
+    tf->LblDrag(r.label, 0.75f);
+    EXPECT_EQ(pos, -1);
+    EXPECT_EQ(r.model->Value(), before);
+    profile.EnbLblDrag = true;
+    tf->LblBeginDrag(r.label, pos);
+    EXPECT_FLOAT_EQ(pos, r.model->Position());
+    tf->LblDrag(r.label, 0.75f);
+    EXPECT_NEAR(r.model->Position(), 0.75f, 1e-3f) << r.label;
+  }
+  EXPECT_EQ(tf->GetNumMngr(static_cast<const TzVGlyphLabel*>(nullptr)), nullptr);
+  // The nib size goes through the slider's filter and reaches the brush like a typed value.
+  tf->setUseOldOptionView(true);
+  tf->EdtNibRadiusOutFilter = [](float) { return 0.0f; };
+  tf->LblDrag(tf->FLblNibRadius, 0.9f);
+  EXPECT_FLOAT_EQ(tf->NumNibRadius.Value(), 0.1f);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 0.1f);
+  // A double click gives the default, when allowed; the layer's opacity resets through
+  // the layer view.
+  tf->NumBrushSpace.SetValue(50);
+  profile.EnbLblDblClk = false;
+  tf->LblDblClick(tf->FLblBrushSpace);
+  EXPECT_EQ(tf->NumBrushSpace.Value(), 50);
+  profile.EnbLblDblClk = true;
+  tf->LblDblClick(tf->FLblBrushSpace);
+  EXPECT_EQ(tf->NumBrushSpace.Value(), 10);
+  int resets = 0;
+  tf->LayerDensityReset = [&] { ++resets; };
+  tf->NumLyrDens.SetValue(30);
+  tf->LblDblClick(tf->FLblLyrDens);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(tf->NumLyrDens.Value(), 30);
+}
+
+TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWhileTextIsEdited) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TransformTools tf(profile, pen, 96);
+  tf.setUseOldOptionView(true);
+  enum { dens = 0, size = 1, space = 3, smooth = 7 };
+  auto shown = [&](int row) { return tf.OldPanelRow(row)->isVisibleTo(tf.View(dvOption)); };
+  tf.ChangeToolMode(tdPencil5);
+  EXPECT_TRUE(shown(smooth));  // smoothing is a fifth-generation setting
+  EXPECT_TRUE(shown(size));
+  tf.NumSmoothLevel.SetValue(7);
+  EXPECT_EQ(tf.AliasParam().FSmoothLevel, 7);
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_FALSE(shown(smooth));
+  tf.te = true;
+  tf.UpdateOptionView(true);
+  EXPECT_TRUE(shown(dens));
+  EXPECT_FALSE(shown(size));
+  EXPECT_FALSE(shown(space));
+  tf.te = false;
+  tf.UpdateOptionView(true);
+  EXPECT_TRUE(shown(space));
+}
+
+TEST(ToolOptionView, AFormChangeDuringPlaybackHandsTheDisplayOver) {
+  zvtest::qtApp();
+  FakeEventFrame* frame = nullptr;
+  TToolForm::RegisterOptionFrame(eOptionFrame::event, [&](TToolForm&, QWidget* parent) {
+    frame = new FakeEventFrame;
+    frame->setParent(parent);
+    return frame;
+  });
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  TToolForm::RegisterOptionFrame(eOptionFrame::event, nullptr);
+  ASSERT_EQ(tf.OptionFrame(eOptionFrame::event), frame);
+  tf.defaultArea = [] { return QRect(0, 0, 1200, 900); };
+  tf.LoadSettings();
+  TzVDockView* opt = tf.View(dvOption);
+  const QSize before = opt->size();
+  tf.SetPlayMode(true);
+  EXPECT_EQ(opt->size(), QSize(260, 420));
+  frame->shown = {30, 120, 5000, gpbRestTime, zgStop};
+  tf.setUseOldOptionView(true);
+  EXPECT_EQ(opt->size(), before);
+  SPlayDisplay old = tf.OldPlayDisplay();
+  EXPECT_EQ(old.position, 30);
+  EXPECT_EQ(old.max, 120);
+  EXPECT_EQ(old.startTime, 5000u);
+  EXPECT_EQ(old.textType, gpbRestTime);
+  EXPECT_EQ(old.playGlyph, zgStop);
+  tf.SetOldPlayDisplay({80, 120, 5000, gpbPastTime, zgPlay});
+  tf.setUseOldOptionView(false);
+  EXPECT_EQ(opt->size(), QSize(260, 420));
+  EXPECT_EQ(frame->shown.position, 80);
+  EXPECT_EQ(frame->shown.textType, gpbPastTime);
+  EXPECT_EQ(frame->shown.playGlyph, zgPlay);
 }
 
 TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
