@@ -1,6 +1,7 @@
 #include "toolwindow/ToolForm.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -190,6 +191,7 @@ void TToolForm::buildToolBox() {
       for (TToolDetail d : details) {
         QAction* a = menu->addAction(toolCaption(d));
         a->setCheckable(true);
+        a->setData(int(d));
         connect(a, &QAction::triggered, this, [this, d] { MenuClick(d); });
       }
       // Each item is ticked exactly when its detail is current.
@@ -408,7 +410,13 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
   // switch under the end being left.
   const TStylusSwitch from = FPalStat.test(psStylusSwitchUpdate) ? TStylusSwitch(1 - FStylus) : FStylus;
   FLastTools[FLastTool[from]] = FToolMode;
-  // An in-place text edit is ended by the text tool's window, which is not built yet.
+  rememberKeyDetail(FToolMode);
+  if (FWindow) {
+    // Another tool ends an in-place text edit, keeping the text; then a waiting dragged
+    // object is finished.
+    if (windowTextEditing() && D != tdFillText && D != tdSelectText && endTextEdit) endTextEdit(true);
+    FWindow->dragMoveObjectExecute();
+  }
   {
     SStateGuard guard(FPalStat, psToolModeUpdate);
     FToolDensEnabled = ToolDensityEnabled(D);
@@ -420,6 +428,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     const TToolKind k = ToolKindOfDetail(D);
     FLastTool[FStylus] = k;
     FLastTools[k] = D;
+    rememberKeyDetail(D);
     for (TToolButton* b : FButtons)
       if (b) b->setChecked(b->Kind() == k);
     if (TToolButton* b = FButtons[k]) b->SetGlyphType(ToolModeToGlyphType(D));
@@ -464,20 +473,85 @@ void TToolForm::SelectToolKind(TToolKind k, bool repeat) {
   ChangeToolMode(d);
 }
 
+void TToolForm::SelectToolByKey(uint16_t key, TToolKind k, bool repeat) {
+  const int i = key - 'A';
+  if (i < 0 || i >= 26 || FLastToolsEx[size_t(i)] >= kToolDetailCount) return;
+  TToolDetail d = FLastToolsEx[size_t(i)];
+  if (repeat && k == FLastTool[FStylus] && !FPalStat.test(psToolModeUpdate)) d = GetNextDetail(d);
+  ChangeToolMode(d);
+}
+
+int TToolForm::keyLetterOf(TToolDetail d) const {
+  const uint16_t key = getKeyByToolDetail ? getKeyByToolDetail(d) : 0;
+  return key >= 'A' && key <= 'Z' ? key - 'A' : -1;
+}
+
+void TToolForm::rememberKeyDetail(TToolDetail d) {
+  if (const int i = keyLetterOf(d); i >= 0) FLastToolsEx[size_t(i)] = d;
+}
+
 void TToolForm::setNextDetails() {
-  // Without shortcut letters shared between details each detail repeats itself; the
-  // rotation of the hand tool always returns to its moving form.
-  for (int d = 0; d < kToolDetailCount; ++d) FNextDetails[size_t(d)] = TToolDetail(d);
+  // Among the shortcuts of a kind that share a detail's key, the next one's detail; a
+  // detail alone on its key repeats itself.
+  for (int d = 0; d < kToolDetailCount; ++d) {
+    const TToolDetail t = TToolDetail(d);
+    FNextDetails[size_t(d)] = getNextTool ? getNextTool(ToolKindOfDetail(t), t) : t;
+  }
+  FNextDetails[tdMagicWand] = tdMagicWand;
+  FNextDetails[tdGrabberPosition] = tdGrabberPosition;
   FNextDetails[tdGrabberRotation] = tdGrabberPosition;
+  FNextDetails[tdZoom] = tdZoom;
 }
 
 void TToolForm::setLastTools() {
-  // The key-to-detail table follows the shortcut table, which the shortcut setup
-  // builds; until it exists no letter selects a detail.
+  FLastToolsEx.fill(TToolDetail(kToolDetailCount));
+  // The newest detail of each kind, and every detail of the kinds without generations;
+  // a later detail takes a letter over from an earlier one.
+  static constexpr TToolDetail kNewest[] = {tdPencil6, tdEraser6, tdSeedEraser, tdWaterColor6, tdAirBrush6,
+                                            tdBlur4,   tdFingerTip4, tdSpread4, tdBurn4,       tdDodge4};
+  for (TToolDetail d : kNewest) rememberKeyDetail(d);
+  for (int d = tdFillRectangle; d <= tdZoom; ++d) rememberKeyDetail(TToolDetail(d));
+  rememberKeyDetail(tdGrabberPosition);
+  rememberKeyDetail(FToolMode);
+}
+
+bool TToolForm::ButtonToToolKind(const QObject* control, TToolKind& k) const {
+  for (const TToolButton* b : FButtons)
+    if (b && b == control) {
+      k = b->Kind();
+      return true;
+    }
+  return false;
+}
+
+bool TToolForm::MenuItemToToolDetail(const QAction* item, TToolDetail& d) const {
+  for (const QMenu* m : FMenus)
+    if (m && item && m->actions().contains(const_cast<QAction*>(item))) {
+      d = TToolDetail(item->data().toInt());
+      return true;
+    }
+  return false;
+}
+
+void TToolForm::FDrpSubModeChange(TSubPaintMode m) {
+  if (FPalStat.test(psToolModeUpdate)) return;
+  SStateGuard guard(FPalStat, psToolModeUpdate);
+  FStrokeMethod = m;
+  FToolSubMode = subPaintModeToToolSubKind(m);
+  if (FWindow && !FWindow->isEventPlaying()) {
+    FWindow->SetFixToolSubMode(FToolSubMode, true);
+    const QPoint at = FWindow->mapFromGlobal(QCursor::pos());
+    FWindow->UpdateControls(at.x(), at.y());
+  }
 }
 
 void TToolForm::BtnClick(TToolKind k, bool alt) {
-  if (FWindow && windowFreeTransform()) return;  // a running transform is ended in the window first
+  // A running transform is applied, discarded or kept first, as the window asks.
+  if (FWindow && windowFreeTransform()) {
+    const int answer = showTransformEndDialog ? showTransformEndDialog() : 2;
+    if (answer != 6 && answer != 7) return;
+    if (transformEnd) transformEnd(answer == 6);
+  }
   const TToolButton* b = FButtons[k];
   SelectToolKind(k, alt && !(b && b->Menu() && b->Menu()->isVisible()));
   // A click on the kind in use leaves the button down.

@@ -117,8 +117,28 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void ChangeToolMode(TToolDetail d);
   void SelectToolKind(TToolKind k, bool repeat);
   TToolDetail GetNextDetail(TToolDetail d) const { return FNextDetails[d]; }
+  // Rebuild the next-detail and key-to-detail tables from the shortcut table.
   void setNextDetails();
   void setLastTools();
+  // A tool shortcut letter ('A'..'Z'): the detail last chosen with it, or its next
+  // detail when the key repeats on the kind in use.
+  void SelectToolByKey(uint16_t key, TToolKind k, bool repeat);
+  TToolDetail LastToolByKey(char letter) const { return FLastToolsEx[size_t(letter - 'A')]; }
+  // The shortcut table's side (the shortcut manager fills these in): the key of the
+  // first shortcut bound to a detail (0: none); among the shortcuts of a kind sharing a
+  // detail's key, the next one's detail.
+  std::function<uint16_t(TToolDetail)> getKeyByToolDetail;
+  std::function<TToolDetail(TToolKind, TToolDetail)> getNextTool;
+  bool ButtonToToolKind(const QObject* control, TToolKind& k) const;
+  bool MenuItemToToolDetail(const QAction* item, TToolDetail& d) const;
+  // The older panel's stroke method changed.
+  void FDrpSubModeChange(TSubPaintMode m);
+  // The document window's side of a tool change: the question whether to apply a
+  // running free transform (6 yes, 7 no, 2 cancel) and its end; the end of an in-place
+  // text edit (true: keep the text).
+  std::function<int()> showTransformEndDialog;
+  std::function<void(bool apply)> transformEnd;
+  std::function<void(bool keep)> endTextEdit;
   void SetToolSubMode(TToolSubKind k) { FToolSubMode = k; }
   // A tool button went down (alt: Alt was held); a tool menu item was chosen.
   void BtnClick(TToolKind k, bool alt);
@@ -295,6 +315,14 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::array<TToolKind, 2> FLastTool{tkPencil, tkEraser};
   TToolDetails FLastTools = DefaultToolDetails;
   std::array<TToolDetail, kToolDetailCount> FNextDetails{};
+  // By letter 'A'..'Z'; kToolDetailCount where no detail was chosen with it.
+  std::array<TToolDetail, 26> FLastToolsEx = [] {
+    std::array<TToolDetail, 26> a;
+    a.fill(TToolDetail(kToolDetailCount));
+    return a;
+  }();
+  int keyLetterOf(TToolDetail d) const;
+  void rememberKeyDetail(TToolDetail d);
   TSubPaintMode FStrokeMethod = spmDrawLocus;
   std::optional<ePaintLevel> FPaintLevel;
   std::bitset<psCount> FPalStat;

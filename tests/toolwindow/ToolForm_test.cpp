@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -230,6 +231,92 @@ TEST_F(Tools, ButtonsBringBackTheLastDetailAndAltStepsOn) {
   EXPECT_EQ(tf->ToolMode(), tdGrabberPosition);
   tf->BtnClick(tkGrabber, true);
   EXPECT_EQ(tf->ToolMode(), tdGrabberPosition);
+}
+
+TEST_F(Tools, ShortcutLettersRememberTheirDetailAndARepeatAlternatesDetailsSharingOne) {
+  // A shortcut table: both erasers on E, the pencil on B, the hand on H.
+  const std::map<TToolDetail, uint16_t> keys = {
+      {tdPencil6, 'B'}, {tdEraser6, 'E'}, {tdSeedEraser, 'E'}, {tdGrabberPosition, 'H'}, {tdEraser5, '5'}};
+  tf->getKeyByToolDetail = [&](TToolDetail d) -> uint16_t {
+    const auto i = keys.find(d);
+    return i == keys.end() ? 0 : i->second;
+  };
+  tf->getNextTool = [&](TToolKind k, TToolDetail d) {
+    std::vector<TToolDetail> same;
+    for (const auto& [t, key] : keys)
+      if (ToolKindOfDetail(t) == k && tf->getKeyByToolDetail(d) == key) same.push_back(t);
+    if (same.size() < 2) return d;
+    const size_t i = size_t(std::find(same.begin(), same.end(), d) - same.begin());
+    return same[(i + 1) % same.size()];
+  };
+  tf->setLastTools();
+  tf->setNextDetails();
+  EXPECT_EQ(tf->LastToolByKey('E'), tdSeedEraser);  // the later detail takes the letter
+  EXPECT_EQ(tf->LastToolByKey('B'), tdPencil6);
+  EXPECT_EQ(tf->LastToolByKey('H'), tdGrabberPosition);
+  EXPECT_EQ(tf->LastToolByKey('Q'), TToolDetail(kToolDetailCount));
+  tf->SelectToolByKey('E', tkEraser, false);
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  tf->SelectToolByKey('E', tkEraser, true);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->SelectToolByKey('E', tkEraser, true);
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  // The detail chosen last with a letter is what the letter brings back.
+  tf->ChangeToolMode(tdEraser6);
+  tf->SelectToolByKey('B', tkPencil, false);
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  tf->SelectToolByKey('E', tkEraser, false);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  // A letter with nothing on it changes nothing.
+  tf->SelectToolByKey('Q', tkSelect, false);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  // The hand's rotation always steps back to moving; the zoom and the wand stay.
+  EXPECT_EQ(tf->GetNextDetail(tdGrabberRotation), tdGrabberPosition);
+  EXPECT_EQ(tf->GetNextDetail(tdZoom), tdZoom);
+  EXPECT_EQ(tf->GetNextDetail(tdMagicWand), tdMagicWand);
+
+  TToolKind k;
+  EXPECT_TRUE(tf->ButtonToToolKind(tf->ToolKindButton(tkSelect), k));
+  EXPECT_EQ(k, tkSelect);
+  EXPECT_FALSE(tf->ButtonToToolKind(tf.get(), k));
+  TToolDetail d;
+  EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkSelect)->actions().at(2), d));
+  EXPECT_EQ(d, tdSelectPolygon);
+  EXPECT_FALSE(tf->MenuItemToToolDetail(tf->LoupeMenu()->actions().at(0), d));
+}
+
+TEST(ToolSelection, AToolButtonDuringAFreeTransformAsksFirst) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TransformTools tf(profile, pen, 96);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf.SetWindow(w.get());
+  tf.ft = true;
+  int answer = 2;
+  std::vector<bool> ends;
+  tf.showTransformEndDialog = [&] { return answer; };
+  tf.transformEnd = [&](bool apply) { ends.push_back(apply); };
+  tf.BtnClick(tkSelect, false);
+  EXPECT_EQ(tf.ToolMode(), tdPencil6);  // cancelled: the transform and the tool stay
+  EXPECT_TRUE(ends.empty());
+  answer = 7;
+  tf.BtnClick(tkSelect, false);
+  EXPECT_EQ(tf.ToolMode(), tdSelectRectangle);
+  answer = 6;
+  tf.BtnClick(tkEraser, false);
+  EXPECT_EQ(tf.ToolMode(), tdEraser6);
+  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  // A tool change ends an in-place text edit, except for the text tools.
+  tf.ft = false;
+  tf.te = true;
+  std::vector<bool> textEnds;
+  tf.endTextEdit = [&](bool keep) { textEnds.push_back(keep); };
+  tf.ChangeToolMode(tdSelectText);
+  EXPECT_TRUE(textEnds.empty());
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_EQ(textEnds, std::vector<bool>{true});
+  tf.SetWindow(nullptr);
 }
 
 // ---- option view ----
