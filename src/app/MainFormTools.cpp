@@ -45,7 +45,7 @@ void TMainForm::CreateToolForm() {
   setToolWindow(FTool.get());
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
-  FTool->LoadSettings();
+  FTool->InitFirstTime();
   FTool->setLastTools();
   FTool->setNextDetails();
   FTool->SetWindow(AC());

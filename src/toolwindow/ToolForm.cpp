@@ -289,6 +289,16 @@ void TToolForm::buildViews() {
   loupe->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(loupe, &QWidget::customContextMenuRequested, this,
           [this, loupe](const QPoint& at) { FLoupeMenu->popup(loupe->mapToGlobal(at)); });
+  // The loupe stays a centred square as its view is resized.
+  struct TResizeHook : QObject {
+    std::function<void()> on;
+    TResizeHook(QObject* parent, std::function<void()> f) : QObject(parent), on(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize) on();
+      return false;
+    }
+  };
+  loupe->installEventFilter(new TResizeHook(this, [this] { LoupeViewResize(); }));
   FOldPanel = new QWidget(opt);
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
@@ -599,6 +609,8 @@ void TToolForm::BrushModeChosen(TPaintMode m) {
 // ---- brush ----
 
 TPaintParam& TToolForm::AliasParam() {
+  if (brushAlias)
+    if (TPaintParam* a = brushAlias(FBrushMode)) return *a;
   auto& p = FBrushes[FBrushMode];
   if (!p) p = std::make_unique<TPaintParam>(FBrushMode);
   return *p;
@@ -829,6 +841,27 @@ void TToolForm::SetPlayMode(bool on) {
   FOptionViewVisible = FOldOptionViewVisible = false;
   changeOptionView(FUseOldOptionView);
   UpdateOptionView(true);
+}
+
+bool TToolForm::GetPlayMode() const {
+  return FWindow && FWindow->isEventPlaying();
+}
+
+void TToolForm::InitFirstTime() {
+  if (AttachMenuAction) AttachMenuAction();
+  LoadSettings();
+  // The stroke takes the colours, the brush its first state; then the views follow.
+  update();
+  DispatchPaintParam();
+  UpdateToolView();
+  UpdateOptionView(true);
+}
+
+void TToolForm::LoupeViewResize() {
+  TzVDockView* v = FViews[dvLoupe];
+  if (!FLoupe || !v) return;
+  const int w = std::min(v->width(), 320), h = std::min(v->height(), 320);
+  FLoupe->setGeometry((v->width() - w) / 2, (v->height() - h) / 2, w, h);
 }
 
 void TToolForm::UpdateToolView() {

@@ -158,6 +158,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // ---- brush ----
   // The brush working copy of the current paint mode (the pencil's for other tools).
   TPaintParam& AliasParam();
+  // The brush lists own the working copy once they exist: the copy of a paint mode, or
+  // none (then the tool window's own default brush of the mode serves).
+  std::function<TPaintParam*(TPaintMode)> brushAlias;
   TNumMngr NumToolDens, NumNibRadius, NumBrushSpace;
   TNumMngr NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumNibShpScl, NumNibMinRad, NumSmoothLevel, NumGradRep,
       NumDispScale, NumDispRot, NumLyrDens, NumMaterialScale, NumMaterialRotate;
@@ -224,6 +227,18 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The older panel's button that ends a cursor-key move in the document window.
   QPushButton* BtnMoveOK = nullptr;
   void BtnMoveClick();
+
+  // ---- creation ----
+  // The first set-up after the main window's first activation: the menus bound to the
+  // main window's actions (its own hook), the settings, the first brush sent.
+  void InitFirstTime();
+  std::function<void()> AttachMenuAction;
+  // Whether the attached document window plays events.
+  bool GetPlayMode() const;
+  // The loupe control (the loupe view's owner sets it) stays a centred square of at
+  // most 320 pixels when its view is resized.
+  QWidget* FLoupe = nullptr;
+  void LoupeViewResize();
 
   // ---- settings and layout ----
   TDockFloatManager& PalMngr() { return *FPalMngr; }

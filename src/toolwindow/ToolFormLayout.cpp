@@ -118,14 +118,21 @@ bool TToolForm::LoadWindowLayout(bool reset) {
     fallBack();
   }
   for (int i = 0; i < kParamViewCount; ++i) EnsureViewDocked(viewByParamIndex(i));
+  // A layout stored on a monitor that is gone would leave its windows out of reach.
+  FPalMngr->BringFormsOnScreen();
   return true;
 }
 
 void TToolForm::LoadToolSettings() {
   const uint32_t bits = FProfile.ToolSubMode;
+  // The letter of each group's first detail selects that detail until another is chosen.
+  for (TToolDetail d : {tdPencil6, tdEraser6, tdWaterColor6, tdAirBrush6, tdFillRectangle, tdSeedFill,
+                        tdSelectRectangle, tdMagicWand, tdLayerMove, tdFillText})
+    rememberKeyDetail(d);
   for (int k = tkEraser; k < kToolKindCount; ++k)
     if (auto d = toolSubModeDetail(bits, TToolKind(k))) {
       FLastTools[size_t(k)] = *d;
+      rememberKeyDetail(*d);
       if (FButtons[size_t(k)]) FButtons[size_t(k)]->SetGlyphType(ToolModeToGlyphType(*d));
     }
   // The pencil group's detail is chosen, not only remembered.

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -555,6 +557,71 @@ TEST_F(Tools, DoubleClicksOnTheViewButtons) {
   tf->BtnDblClick(tkPencil);
   EXPECT_EQ(trims, 1);
   tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, DockViewsPassTheWheelAndTheLayerMenuOnAndTheLoupeStaysASquare) {
+  tf->LoadSettings();
+  TzVDockView* nav = tf->View(dvNavigator);
+  TzVDockView* layers = tf->View(dvLayer);
+  nav->window()->show();
+  QApplication::processEvents();
+  std::vector<int> deltas;
+  nav->OnMouseWheel = [&](Qt::KeyboardModifiers, int d, QPoint) { deltas.push_back(d); };
+  auto wheel = [&](QWidget* w, int delta) {
+    QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  wheel(nav, 120);
+  EXPECT_EQ(deltas, std::vector<int>{120});
+  // A focused edit turns the wheel into its own steps.
+  auto* edit = new QLineEdit(nav);
+  edit->show();
+  edit->setFocus();
+  QApplication::setActiveWindow(nav->window());
+  if (QApplication::focusWidget() == edit) {
+    wheel(nav, -120);
+    EXPECT_EQ(deltas.size(), 1u);
+  }
+  delete edit;
+  // A collapsed view takes no wheel.
+  nav->DockViewManager()->SetCollapsed(true);
+  wheel(nav, -240);
+  EXPECT_EQ(deltas.size(), 1u);
+  nav->DockViewManager()->SetCollapsed(false);
+
+  // Moving through the layer menu previews the item's number less 1000; other views' menus do not.
+  QMenu layerMenu, maskMenu;
+  QAction* multiply = layerMenu.addAction(QStringLiteral("Multiply"));
+  multiply->setData(1003);
+  QAction* plain = maskMenu.addAction(QStringLiteral("New"));
+  plain->setData(1003);
+  std::vector<int> previews;
+  int loops = 0;
+  for (TzVDockView* v : {layers, tf->View(dvMask)}) {
+    v->AttachMenu(v == layers ? &layerMenu : &maskMenu);
+    v->OnMenuItemSelect = [&](TzVDockView*, int id) { previews.push_back(id); };
+    v->OnEnterMenuLoop = [&](TzVDockView*) { ++loops; };
+  }
+  emit layerMenu.hovered(multiply);
+  emit maskMenu.hovered(plain);
+  emit layerMenu.aboutToShow();
+  EXPECT_EQ(previews, std::vector<int>{3});
+  EXPECT_EQ(loops, 1);
+  EXPECT_EQ(layers->PopupMenu(), &layerMenu);
+
+  // The loupe view shown: however it is resized, the loupe keeps a centred square of at
+  // most 320 pixels (the view's own height stops at 320).
+  TzVDockView* lv = tf->View(dvLoupe);
+  lv->DockViewManager()->SetActiveIndex(lv->DockViewManager()->IndexOf(lv));
+  auto* loupe = new QWidget(lv);
+  tf->FLoupe = loupe;
+  lv->resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(loupe->geometry(), QRect(40, 0, 320, 300));
+  lv->resize(250, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(loupe->geometry(), QRect(0, 0, 250, 200));
 }
 
 // ---- settings and layout ----
