@@ -271,19 +271,21 @@ void TToolForm::buildViews() {
   }
   // The loupe's pop-up menu.
   FLoupeMenu = new QMenu(this);
-  for (float m : {1.0f, 0.5f, 0.25f, 0.125f}) {
-    QAction* a = FLoupeMenu->addAction(QStringLiteral("%1 %").arg(int(100 / m)));
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = FLoupeMenu->addAction(QStringLiteral("%1 %").arg(100 << i));
     a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [this, m] { FLoupeMagnification = m; });
+    connect(a, &QAction::triggered, this, [this, i] { MenuLoupeClick(i); });
   }
   FLoupeMenu->addSeparator();
   QAction* centre = FLoupeMenu->addAction(QStringLiteral("Centre Lines"));
   centre->setCheckable(true);
-  connect(centre, &QAction::triggered, this, [this] { FLoupeCenter = !FLoupeCenter; });
+  connect(centre, &QAction::triggered, this, [this] { MenuLoupeClick(5); });
   QAction* fixed = FLoupeMenu->addAction(QStringLiteral("Keep Position While Painting"));
   fixed->setCheckable(true);
-  connect(fixed, &QAction::triggered, this,
-          [this] { FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1; });
+  connect(fixed, &QAction::triggered, this, [this] { MenuLoupeClick(6); });
+  FViews[dvNavigator]->OnMouseWheel = [this](Qt::KeyboardModifiers m, int delta, QPoint) {
+    NavigatorMouseWheel(m, delta);
+  };
   connect(FLoupeMenu, &QMenu::aboutToShow, this, &TToolForm::PopLoupePopup);
   TzVDockView* loupe = FViews[dvLoupe];
   loupe->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -576,6 +578,40 @@ void TToolForm::PopLoupePopup() {
   for (int i = 0; i < 4; ++i) items[i]->setChecked(kEighths[i] == eighths);
   items[5]->setChecked(FLoupeCenter);
   items[6]->setChecked(FProfile.LoupeStroking == 1);
+}
+
+void TToolForm::MenuLoupeClick(int item) {
+  if (item >= 0 && item < 4)
+    FLoupeMagnification = 1.0f / float(1 << item);
+  else if (item == 5)
+    FLoupeCenter = !FLoupeCenter;
+  else if (item == 6)
+    FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1;
+}
+
+void TToolForm::NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta) {
+  if (!FWindow || delta == 0) return;
+  bool in = delta < 0;
+  if (shift & Qt::ControlModifier) in = !in;
+  if (FBtnZoomClick) {
+    FBtnZoomClick(in);
+    return;
+  }
+  const int cx = FWindow->width() / 2, cy = FWindow->height() / 2;
+  if (in)
+    FWindow->ZoomIn(false, cx, cy);
+  else
+    FWindow->ZoomOut(false, cx, cy);
+}
+
+bool TToolForm::CanClose() {
+  if (FProfile.PresetSaveAsQuit == 2) return true;
+  const bool overwrite = FProfile.PresetSaveAsQuit == 1, confirm = !overwrite;
+  // A refusal keeps the program open, and the lists after it are not offered.
+  for (ePresetList k : {ePresetList::brushes, ePresetList::nibs, ePresetList::swatches, ePresetList::gradients,
+                        ePresetList::tones})
+    if (presetModified && presetModified(k) && SavePreset && !SavePreset(k, overwrite, confirm)) return false;
+  return true;
 }
 
 void TToolForm::BtnDblClick(TToolKind k) {

@@ -256,7 +256,15 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The part of the area (screen coordinates) that the tool window and its shown
   // windows of views leave to the documents.
   QRect DocumentArea(const QRect& area) const;
-  bool CanClose() { return true; }
+  // Before the program closes: the modified preset lists are saved as the profile says
+  // (never, silently, or after asking); false keeps the program open.
+  bool CanClose();
+  // The preset lists' side (their owner fills these in): whether a list is modified,
+  // and saving it (overwrite: into its last file; confirm: ask first; false: refused or
+  // failed).
+  enum class ePresetList : uint8_t { brushes, nibs, swatches, gradients, tones };
+  std::function<bool(ePresetList)> presetModified;
+  std::function<bool(ePresetList, bool overwrite, bool confirm)> SavePreset;
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
   void SetLoupeMagnification(float m) { FLoupeMagnification = m; }
@@ -265,6 +273,13 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // position; PopLoupePopup ticks them as it opens.
   QMenu* LoupeMenu() const { return FLoupeMenu; }
   void PopLoupePopup();
+  // The loupe menu's items: 0..3 the zooms 100 to 800 %, 5 the centre lines, 6 the fixed
+  // position (4 is the separator).
+  void MenuLoupeClick(int item);
+  // The wheel over the navigator: a zoom step (in for a negative delta; Ctrl swaps).
+  void NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta);
+  // The navigator's zoom buttons; by default a step about the window's centre.
+  std::function<void(bool in)> FBtnZoomClick;
   bool NavigatorFixedSize() const { return FNavFixed; }
   // The area ResetPosition uses when the layout loader falls back to it.
   std::function<QRect()> defaultArea;

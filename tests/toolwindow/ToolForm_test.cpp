@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <unistd.h>
 
@@ -541,6 +543,50 @@ TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
   EXPECT_EQ(profile.LoupeStroking, 1);
   items[6]->trigger();
   EXPECT_EQ(profile.LoupeStroking, 0);
+}
+
+TEST_F(Tools, ClosingSavesTheModifiedPresetListsAsTheProfileSays) {
+  using L = TToolForm::ePresetList;
+  std::vector<std::tuple<L, bool, bool>> asked;
+  std::set<L> modified = {L::brushes, L::nibs, L::tones};
+  L refuse = L(255);
+  tf->presetModified = [&](L k) { return modified.count(k) > 0; };
+  tf->SavePreset = [&](L k, bool overwrite, bool confirm) {
+    asked.emplace_back(k, overwrite, confirm);
+    return k != refuse;
+  };
+  profile.PresetSaveAsQuit = 2;  // never
+  EXPECT_TRUE(tf->CanClose());
+  EXPECT_TRUE(asked.empty());
+  profile.PresetSaveAsQuit = 1;  // silently, over the last file
+  EXPECT_TRUE(tf->CanClose());
+  EXPECT_EQ(asked, (std::vector<std::tuple<L, bool, bool>>{
+                       {L::brushes, true, false}, {L::nibs, true, false}, {L::tones, true, false}}));
+  // Cancelling the nib list's question keeps the program open and offers nothing after it.
+  asked.clear();
+  profile.PresetSaveAsQuit = 0;
+  refuse = L::nibs;
+  EXPECT_FALSE(tf->CanClose());
+  EXPECT_EQ(asked, (std::vector<std::tuple<L, bool, bool>>{{L::brushes, false, true}, {L::nibs, false, true}}));
+}
+
+TEST_F(Tools, TheNavigatorWheelZoomsOutForwardInBackAndCtrlSwaps) {
+  std::vector<bool> steps;
+  tf->FBtnZoomClick = [&](bool in) { steps.push_back(in); };
+  tf->NavigatorMouseWheel(Qt::NoModifier, -120);  // no window: nothing
+  EXPECT_TRUE(steps.empty());
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  tf->NavigatorMouseWheel(Qt::NoModifier, -120);
+  tf->NavigatorMouseWheel(Qt::NoModifier, 120);
+  tf->NavigatorMouseWheel(Qt::ControlModifier, -120);
+  EXPECT_EQ(steps, (std::vector<bool>{true, false, false}));
+  // Without the button's handler the window itself steps.
+  tf->FBtnZoomClick = nullptr;
+  w->ChangeZoom(36000, false);
+  tf->NavigatorMouseWheel(Qt::NoModifier, -120);
+  EXPECT_GT(w->View().FViewScale, 36000);
+  tf->SetWindow(nullptr);
 }
 
 TEST_F(Tools, DoubleClicksOnTheViewButtons) {
