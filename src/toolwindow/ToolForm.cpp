@@ -232,6 +232,8 @@ void TToolForm::paintEvent(QPaintEvent*) {
   };
   cell(back, FProfile.colorBG | 0xFF000000u);
   cell(front, FStroke.DrawColor() | 0xFF000000u);
+  // Disabled while a free transform runs: the colours are veiled.
+  if (!FToolCellEnabled) p.fillRect(r, QColor(240, 240, 240, 160));
 }
 
 void TToolForm::buildViews() {
@@ -904,6 +906,10 @@ void TToolForm::UpdateToolView() {
   const bool on = !windowFreeTransform();
   for (TToolButton* b : FButtons)
     if (b) b->setEnabled(on);
+  if (on != FToolCellEnabled) {
+    FToolCellEnabled = on;
+    update(FToolCellRect);
+  }
 }
 
 void TToolForm::initTextEdit(bool enabled) {
@@ -919,6 +925,13 @@ void TToolForm::SetWindow(TDrawWindow* w) {
     return;
   }
   if (!w->Paper() || !w->Paper()->Ready()) return;
+  {
+    // The display numbers show the window's view; they are the program's own writes,
+    // sent back to no one. The rotation is shown negated, as the window reports it.
+    SStateGuard scale(FPalStat, psDisplayScaleUpdate), rot(FPalStat, psDisplayRotationUpdate);
+    NumDispScale.SetValue(float(w->View().FViewScale) * 100.0f / float(TViewGeometry::kScale100));
+    NumDispRot.SetValue(-w->View().FViewRad * 180.0f / float(M_PI));
+  }
   if (w->isEventPlaying()) {
     if (!FIsPlay) SetPlayMode(true);
     return;

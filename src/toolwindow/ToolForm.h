@@ -217,7 +217,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void setOptionViewSize(int w, int h, bool keepPinned);
   bool PalStat(TPaletteState s) const { return FPalStat.test(s); }
   bool IsPlay() const { return FIsPlay; }
+  // The tool buttons and the colour cell are disabled while a free transform runs.
   void UpdateToolView();
+  bool ToolCellEnabled() const { return FToolCellEnabled; }
   void initTextEdit(bool enabled);
   // The older panel's edits: opacity, nib radius, minimum size, spacing, the three
   // effects and smoothing; and the row of each (hidden when the brush lacks it).
@@ -338,6 +340,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool FNibScaleShown = false;
   void fillOldPanel();
   QRect FToolCellRect;
+  bool FToolCellEnabled = true;
 
   TToolDetail FToolMode = tdPencil6;
   TToolSubKind FToolSubMode = tskDrawLocus;

@@ -172,7 +172,8 @@ void TToolForm::SaveSettings() {
   }
   for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
-  FProfile.ToolFormParam = {0, isVisible(), x(), y(), width(), height()};
+  FProfile.ToolFormParam = {0, isVisible() || (FPalMngr->Minimized() && RestoreVisible()), x(), y(), width(),
+                            height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));
   // The navigator keeps its fixed size when it has one (the navigator panel sets it).
   if (!FNavFixed) {

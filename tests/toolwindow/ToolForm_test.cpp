@@ -353,10 +353,12 @@ TEST(ToolOptionView, FreeTransformAndPlaybackPinTheViewAndGiveItsSizeBack) {
   EXPECT_FALSE(tf.OldOptionViewVisible());
   EXPECT_EQ(opt->size(), QSize(210, 340));
   EXPECT_FALSE(tf.ToolKindButton(tkPencil)->isEnabled());
+  EXPECT_FALSE(tf.ToolCellEnabled());
   tf.ft = false;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(tf.OldOptionViewVisible());
   EXPECT_TRUE(tf.ToolKindButton(tkPencil)->isEnabled());
+  EXPECT_TRUE(tf.ToolCellEnabled());
   tf.setUseOldOptionView(false);
 
   tf.SetPlayMode(true);
@@ -598,6 +600,14 @@ TEST_F(Tools, DoubleClicksOnTheViewButtons) {
   w->ChangeZoom(18000, false);
   tf->BtnDblClick(tkZoom);
   EXPECT_EQ(w->View().FViewScale, 36000);
+  // Attaching shows the view's zoom and its angle negated in degrees.
+  w->ChangeZoom(72000, false);
+  w->dispatchRotate(30, true);
+  tf->SetWindow(nullptr);
+  tf->SetWindow(w.get());
+  EXPECT_FLOAT_EQ(tf->NumDispScale.Value(), 200);
+  EXPECT_NEAR(tf->NumDispRot.Value(), -w->View().FViewRad * 180 / M_PI, 1e-3);
+  EXPECT_NE(tf->NumDispRot.Value(), 0);
   tf->BtnDblClick(tkTrim);
   EXPECT_EQ(trims, 1);
   tf->BtnDblClick(tkPencil);
