@@ -478,6 +478,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     }
   }
   if (FViews[dvOption]) FViews[dvOption]->SetCaption(toolCaption(D));
+  UpdatePenNibView();
   UpdateOptionView(true);
 }
 
@@ -895,6 +896,21 @@ void TToolForm::InitFirstTime() {
   UpdateOptionView(true);
 }
 
+bool TToolForm::PresetEditAllowed() const {
+  if (!FWindow) return true;
+  // The window takes an edit command: no playback, no stroke running, and its document
+  // runs neither a free transform nor an in-place text edit.
+  return !FWindow->isEventPlaying() && !FWindow->isStrokingNow() && !windowFreeTransform() && !windowTextEditing();
+}
+
+void TToolForm::UpdatePenMtdView() {
+  if (onUpdatePresetView) onUpdatePresetView(dvBrush, PresetEditAllowed());
+}
+
+void TToolForm::UpdatePenNibView() {
+  if (onUpdatePresetView) onUpdatePresetView(dvPenNib, PresetEditAllowed());
+}
+
 void TToolForm::LoupeViewResize() {
   TzVDockView* v = FViews[dvLoupe];
   if (!FLoupe || !v) return;
@@ -922,6 +938,8 @@ void TToolForm::SetWindow(TDrawWindow* w) {
   FWindow = w;
   if (!w) {
     if (FIsPlay) SetPlayMode(false);
+    UpdatePenMtdView();
+    UpdatePenNibView();
     return;
   }
   if (!w->Paper() || !w->Paper()->Ready()) return;
@@ -941,6 +959,8 @@ void TToolForm::SetWindow(TDrawWindow* w) {
   if (FPaintLevel) w->switchPaintLevel(*FPaintLevel);
   DispatchPaintParam();
   if (FIsPlay) SetPlayMode(false);
+  UpdatePenMtdView();
+  UpdatePenNibView();
 }
 
 void TToolForm::windowClosing(TDrawWindow* w) {

@@ -237,6 +237,15 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::function<void()> AttachMenuAction;
   // Whether the attached document window plays events.
   bool GetPlayMode() const;
+  // Whether the brush and nib lists may be edited: always without a document window,
+  // else only while it takes an edit command.
+  bool PresetEditAllowed() const;
+  // The brush and nib views' enabling; their lists (made by their own unit) follow
+  // through the hook, given the view and whether editing is allowed.
+  void UpdatePenMtdView();
+  void UpdatePenNibView();
+  void UpdateSwatchView() {}
+  std::function<void(TDockViewTag, bool allowed)> onUpdatePresetView;
   // The loupe control (the loupe view's owner sets it) stays a centred square of at
   // most 320 pixels when its view is resized.
   QWidget* FLoupe = nullptr;

@@ -311,7 +311,15 @@ TEST(ToolSelection, AToolButtonDuringAFreeTransformAsksFirst) {
   tf.BtnClick(tkEraser, false);
   EXPECT_EQ(tf.ToolMode(), tdEraser6);
   EXPECT_EQ(ends, (std::vector<bool>{false, true}));
-  // A tool change ends an in-place text edit, except for the text tools.
+  // Nor may the brush and nib lists be edited meanwhile.
+  std::vector<std::pair<TDockViewTag, bool>> views;
+  tf.onUpdatePresetView = [&](TDockViewTag t, bool allowed) { views.emplace_back(t, allowed); };
+  tf.SetWindow(w.get());
+  EXPECT_EQ(views, (std::vector<std::pair<TDockViewTag, bool>>{{dvBrush, false}, {dvPenNib, false}}));
+  tf.SetWindow(nullptr);
+  EXPECT_TRUE(tf.PresetEditAllowed());
+  tf.SetWindow(w.get());
+    // A tool change ends an in-place text edit, except for the text tools.
   tf.ft = false;
   tf.te = true;
   std::vector<bool> textEnds;
