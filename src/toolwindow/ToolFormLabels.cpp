@@ -1,6 +1,9 @@
 // The value labels: dragging one scrubs the number it stands for, a double click gives
 // the number its default. The views' labels are made here and placed by their views.
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
@@ -22,6 +25,23 @@ class TDblClickFilter : public QObject {
  private:
   std::function<void(QWidget*)> FOn;
 };
+
+// The smoothing label's picture: a jagged stroke above its smoothed form.
+QImage smoothLevelPicture() {
+  QImage img(18, 16, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(128, 128, 128), 1));
+  const QPointF jag[] = {{1, 6}, {4, 2}, {7, 6}, {10, 2}, {13, 6}, {17, 2}};
+  p.drawPolyline(jag, 6);
+  p.setPen(QPen(Qt::black, 1.5));
+  QPainterPath wave(QPointF(1, 13));
+  wave.cubicTo(5, 8, 8, 8, 9, 11);
+  wave.cubicTo(10, 14, 13, 14, 17, 9);
+  p.drawPath(wave);
+  return img;
+}
 
 }  // namespace
 
@@ -71,6 +91,7 @@ void TToolForm::buildValueLabels() {
   glyphLabel(FLblMaterialScale, zgZoom, FViews[dvMaterial]);
   glyphLabel(FLblMaterialRotate, zgDegree, FViews[dvMaterial]);
   FLblSmoothLevel = new TGraphicLabel(opt);
+  FLblSmoothLevel->SetImage(smoothLevelPicture());
   FLblSmoothLevel->hide();
   FLblSmoothLevel->OnBeginDrag = [this](TGraphicLabel* s, float& pos) { LblBeginDrag(s, pos); };
   FLblSmoothLevel->OnDrag = [this](TGraphicLabel* s, float pos) { LblDrag(s, pos); };

@@ -819,6 +819,25 @@ TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
 
 // ---- the look ----
 
+// Compares a picture with its reviewed reference (or writes the reference when asked);
+// the number of pixels that differ by more than 2 in a channel.
+int differsFromReference(const QImage& picture, const QString& name) {
+  const QImage shot = picture.convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../toolwindow/reference/%1.png").arg(name);
+  if (std::getenv("ZV_UPDATE_REFERENCE")) return shot.save(ref) ? 0 : -1;
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  if (want.isNull() || want.size() != shot.size()) return -1;
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2;
+    }
+  if (differ) shot.save(name + QStringLiteral("_actual.png"));
+  return differ;
+}
+
 TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
   profile.colorBG = 0xFFFFFFFFu;
   pen.SetDrawColor(0xFFC03020u);
@@ -827,23 +846,20 @@ TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
     tf->ChangeToolMode(tdSelectEllipse);
     tf->show();
     QApplication::processEvents();
-    const QImage shot = tf->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../toolwindow/reference/toolbox_%1.png").arg(dpi);
-    if (std::getenv("ZV_UPDATE_REFERENCE")) {
-      ASSERT_TRUE(shot.save(ref));
-      continue;
-    }
-    const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(want.isNull()) << "no reference picture " << ref.toStdString();
-    ASSERT_EQ(shot.size(), want.size());
-    int differ = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x) {
-        const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-        differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
-                  std::abs(qBlue(a) - qBlue(b)) > 2;
-      }
-    if (differ) shot.save(QStringLiteral("toolbox_%1_actual.png").arg(dpi));
-    EXPECT_EQ(differ, 0) << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
+    EXPECT_EQ(differsFromReference(tf->grab().toImage(), QStringLiteral("toolbox_%1").arg(dpi)), 0)
+        << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
   }
+}
+
+TEST_F(Tools, TheOlderPanelMatchesTheReviewedPicture) {
+  tf->LoadSettings();
+  tf->setUseOldOptionView(true);
+  tf->ChangeToolMode(tdWaterColor5);
+  QWidget* f = tf->View(dvOption)->window();
+  f->show();
+  QApplication::processEvents();
+  // The top of the view: the caption and every row of numbers.
+  const QImage shot = f->grab(QRect(0, 0, f->width(), 220)).toImage();
+  EXPECT_EQ(differsFromReference(shot, QStringLiteral("older_panel")), 0)
+      << "the picture taken is older_panel_actual.png";
 }
