@@ -52,6 +52,33 @@ void TToolForm::RegisterOptionFrame(eOptionFrame kind, TOptionFrameMaker make) {
     optionFrameMakers()[size_t(kind)] = std::move(make);
 }
 
+const char* toolMenuItemName(TToolDetail d) {
+  switch (d) {
+    case tdEraser6: return "MenuEraser5";  // the item kept its older name
+    case tdSeedEraser: return "MenuSeedEraser";
+    case tdBlur4: return "MenuBlur4";
+    case tdFingerTip4: return "MenuFingerTip4";
+    case tdSpread4: return "MenuSpread4";
+    case tdBurn4: return "MenuBurn4";
+    case tdDodge4: return "MenuDodge4";
+    case tdFillRectangle: return "MenuFillRectangle";
+    case tdFillEllipse: return "MenuFillEllipse";
+    case tdFillPolygon: return "MenuFillPolygon";
+    case tdFillLasso: return "MenuFillLasso";
+    case tdSeedFill: return "MenuSeedFill";
+    case tdGradient: return "MenuGradient";
+    case tdSelectRectangle: return "MenuSelectRectangle";
+    case tdSelectEllipse: return "MenuSelectEllipse";
+    case tdSelectPolygon: return "MenuSelectPolygon";
+    case tdSelectLasso: return "MenuSelectLasso";
+    case tdLayerMove: return "MenuLayerMove";
+    case tdLayerMoveWithSelection: return "MenuLayerMoveWithSelection";
+    case tdFillText: return "MenuFillText";
+    case tdSelectText: return "MenuSelectText";
+    default: return "";
+  }
+}
+
 // ---- tool button ----
 
 TToolButton::TToolButton(TToolKind kind, QWidget* parent) : QAbstractButton(parent), FKind(kind) {
@@ -192,6 +219,7 @@ void TToolForm::buildToolBox() {
         QAction* a = menu->addAction(toolCaption(d));
         a->setCheckable(true);
         a->setData(int(d));
+        a->setObjectName(QString::fromLatin1(toolMenuItemName(d)));
         connect(a, &QAction::triggered, this, [this, d] { MenuClick(d); });
       }
       // Each item is ticked exactly when its detail is current.

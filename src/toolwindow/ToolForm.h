@@ -47,6 +47,8 @@ enum class eOptionFrame : uint8_t {
   none, brush, gradation, fillFigure, seedFill, select, freeTransform, layerMove, ruler, eyedropper, grabber, event
 };
 eOptionFrame optionFrameOfSubKind(TToolSubKind k);
+// The object name of a tool menu's item for a detail (empty for a detail without one).
+const char* toolMenuItemName(TToolDetail d);
 const char* optionFrameName(eOptionFrame f);
 
 // What a playback display shows; it moves between the older panel and the event frame

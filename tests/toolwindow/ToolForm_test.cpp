@@ -286,6 +286,8 @@ TEST_F(Tools, ShortcutLettersRememberTheirDetailAndARepeatAlternatesDetailsShari
   TToolDetail d;
   EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkSelect)->actions().at(2), d));
   EXPECT_EQ(d, tdSelectPolygon);
+  EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkEraser)->findChild<QAction*>(QStringLiteral("MenuEraser5")), d));
+  EXPECT_EQ(d, tdEraser6);
   EXPECT_FALSE(tf->MenuItemToToolDetail(tf->LoupeMenu()->actions().at(0), d));
 }
 
