@@ -383,6 +383,11 @@ void TToolForm::buildOldPanel() {
   scale->hide();
   FNibScaleEdit = scale;
   NumNibShpScl.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
+  // Saving the brush into its preset (shown while the presets are not saved at once).
+  FBtnToolSave = new TzVGlyphButton(FOldPanel);
+  FBtnToolSave->SetGlyphType(zgSave);
+  FBtnToolSave->setGeometry(24 + editW + 34, 4, 18 * FDpi / 96, 16 * FDpi / 96);
+  FBtnToolSave->OnClick = [this](TItemPicker*) { OptionSave(); };
   // The cursor-key move's end: as if the mouse button were released in the document.
   BtnMoveOK = new QPushButton(QStringLiteral("OK"), FOldPanel);
   BtnMoveOK->setGeometry(4, 4 + kOldRows * (rowH + 4), 24 + editW + 30, rowH + 4);
@@ -429,6 +434,19 @@ void TToolForm::fillOldPanel() {
   TPaintMode m;
   const bool gen5 = toolDetailToPaintMode(m, FToolMode) && GetPaintLevelOfMode(m) == pl5;
   FOldRows[kRowSmooth]->setVisible(gen5 && brush);
+  FBtnToolSave->setVisible(brush);
+  FBtnToolSave->setEnabled(!FProfile.DrawToolAutoSave);
+}
+
+bool TToolForm::UpdateSettings() {
+  // With every change saved at once there is nothing to save by hand.
+  FBtnToolSave->setEnabled(!FProfile.DrawToolAutoSave);
+  return true;
+}
+
+void TToolForm::OptionSave() {
+  if (SaveAlias) SaveAlias();
+  DispatchPaintParam();
 }
 
 TzVDockView* TToolForm::View(TDockViewTag tag) const {

@@ -20,6 +20,7 @@
 #include "docwindow/ToolWindow.h"
 #include "toolwindow/DockView.h"
 #include "toolwindow/ToolTables.h"
+#include "ui/ItemPicker.h"
 #include "ui/NumMngr.h"
 #include "ui/zVGlyph.h"
 #include "ui/zVUI.h"
@@ -231,6 +232,14 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The older panel's button that ends a cursor-key move in the document window.
   QPushButton* BtnMoveOK = nullptr;
   void BtnMoveClick();
+  // The save button stores the working copy into the selected brush preset (the brush
+  // list does, through the hook) and sends the brush.
+  TzVGlyphButton* FBtnToolSave = nullptr;
+  void OptionSave();
+  std::function<void()> SaveAlias;
+  // The profile's effect on the controls: the save button only while changes are not
+  // saved at once.
+  bool UpdateSettings();
 
   // ---- creation ----
   // The first set-up after the main window's first activation: the menus bound to the

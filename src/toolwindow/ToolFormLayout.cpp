@@ -141,6 +141,7 @@ void TToolForm::LoadToolSettings() {
   FEventCapacity = FProfile.EventCapacity < 0 ? 5 : FProfile.EventCapacity;
   FLoupeMagnification = FProfile.LoupeMagnification < 1 ? 0.5f : 1.0f / float(FProfile.LoupeMagnification);
   FLoupeCenter = FProfile.LoupeCenter;
+  UpdateSettings();
 }
 
 void TToolForm::SaveSettings() {

@@ -496,9 +496,20 @@ TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWh
   EXPECT_TRUE(shown(dens));
   EXPECT_FALSE(shown(size));
   EXPECT_FALSE(shown(space));
+  EXPECT_FALSE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
   tf.te = false;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(shown(space));
+  // The save button shows, but is disabled while every change is saved at once.
+  EXPECT_TRUE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
+  EXPECT_TRUE(tf.FBtnToolSave->isEnabled());
+  profile.DrawToolAutoSave = true;
+  tf.UpdateSettings();
+  EXPECT_FALSE(tf.FBtnToolSave->isEnabled());
+  int saves = 0;
+  tf.SaveAlias = [&] { ++saves; };
+  tf.OptionSave();
+  EXPECT_EQ(saves, 1);
 }
 
 TEST(ToolOptionView, AFormChangeDuringPlaybackHandsTheDisplayOver) {
