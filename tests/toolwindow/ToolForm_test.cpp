@@ -701,6 +701,30 @@ TEST_F(Tools, DockViewsPassTheWheelAndTheLayerMenuOnAndTheLoupeStaysASquare) {
   EXPECT_EQ(loupe->geometry(), QRect(0, 0, 250, 200));
 }
 
+TEST(DockViews, ATabAfterAFixedHeightTabKeepsItsHeight) {
+  zvtest::qtApp();
+  TDockFloatManager mngr;
+  TDockFloatForm* f = mngr.AddForm();
+  TzVDockView info(3, QStringLiteral("Information")), nav(2, QStringLiteral("Navigator"));
+  info.setFixedHeight(96);
+  nav.resize(nav.width(), 200);
+  f->DockView(-1, &nav);
+  f->DockView(0, &info);  // the fixed-height tab is active and limits the window
+  f->show();
+  f->GetPane(0)->SetActiveIndex(0);
+  EXPECT_EQ(nav.height(), 200);
+  EXPECT_EQ(f->height(), 200 + f->GetPane(0)->HeaderHeight());
+  // Its record: the window's index in the manager less one, pane, tab, size.
+  TDockFloatViewParam p;
+  nav.GetPositionInfo(p);
+  EXPECT_EQ(p.ParentForm, -1);  // the manager's first window
+  EXPECT_EQ(p.ParentPane, 0);
+  EXPECT_EQ(p.ViewIndex, 0);
+  EXPECT_EQ(p.Height, 200);
+  f->UnDockView(&nav);
+  f->UnDockView(&info);
+}
+
 // ---- settings and layout ----
 
 TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
