@@ -152,6 +152,14 @@ void TMainForm::applyPlacement() {
   for (QScreen* s : QGuiApplication::screens()) desk |= s->geometry();
   if (desk.isEmpty() && QGuiApplication::primaryScreen()) desk = QGuiApplication::primaryScreen()->geometry();
   if (!desk.isEmpty()) r = fitBoundsToScreen(r, desk);
+  // Maximised is a request to the window manager; without one (a bare X server) the
+  // window would keep its 1024-wide default. Its bounds are the screen's work area
+  // first, so it fills the screen either way.
+  if (m_profile.mainWinMax) {
+    const QScreen* s = QGuiApplication::screenAt(r.center());
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (s) r = s->availableGeometry();
+  }
   setGeometry(r);
   if (m_profile.mainWinMax) setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -131,14 +131,26 @@ void TMainForm::CalcMDIChildrenFormSize(QMdiSubWindow* sub, TDrawWindow& w) {
     sub->show();
     return;
   }
-  // Fitted to the paper at its view, within the area.
+  // Fitted to the paper at its view, within the part of the area that the tool window
+  // and its views leave free (the whole area when that part is too small to paint in).
+  QRect free(QPoint(0, 0), area);
+  if (FTool) {
+    const QPoint origin = m_mdi->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRect left = FTool->DocumentArea(QRect(origin, area)).translated(-origin);
+    if (left.width() >= 320 && left.height() >= 240) free = left;
+  }
   sub->show();
   const QSize frame = sub->size() - w.size();
   const double z = w.View().GetZoomLevel();
   const int bw = w.VertScrollBar()->sizeHint().width(), bh = w.HorzScrollBar()->sizeHint().height();
   QSize want(int(w.View().FPaperSize.x * z) + 24 + bw, int(w.View().FPaperSize.y * z) + 24 + bh);
-  want = (want + frame).boundedTo(area).expandedTo(QSize(160, 120));
-  sub->resize(want);
+  want = (want + frame).boundedTo(free.size()).expandedTo(QSize(160, 120));
+  // The first window opens in the free part; the area's own placement finds room for
+  // the further ones beside the others.
+  if (documentWindows().size() == 1)
+    sub->setGeometry(QRect(free.topLeft(), want));
+  else
+    sub->resize(want);
 }
 
 bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent,

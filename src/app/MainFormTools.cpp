@@ -45,7 +45,7 @@ void TMainForm::CreateToolForm() {
   setToolWindow(FTool.get());
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
-  FTool->LoadSettings();
+  FTool->InitFirstTime();
   FTool->setLastTools();
   FTool->setNextDetails();
   FTool->SetWindow(AC());
@@ -71,18 +71,14 @@ void TMainForm::connectToolCommands() {
     onExec(c.number, [this, tag] {
       if (!FTool) return;
       TzVDockView* v = FTool->View(tag);
-      const bool show = !(v->Display() && v->window()->isVisible() && v->Pane());
+      const bool show = !(v->Display() && v->window()->isVisible() && v->DockViewManager());
+      // Shown: its window comes up with it as the active tab.
       v->SetDisplay(show);
-      if (TDockPane* p = v->Pane()) {
-        if (show) p->SetActiveIndex(p->IndexOf(v));
-        p->Form()->Align();
-        if (show) p->Form()->show();
-      }
     });
     onUpdate(c.number, [this, tag](QAction& a) {
       a.setEnabled(FTool != nullptr);
       const TzVDockView* v = FTool ? FTool->View(tag) : nullptr;
-      a.setChecked(v && v->Display() && v->Pane() && v->window()->isVisible());
+      a.setChecked(v && v->Display() && v->DockViewManager() && v->window()->isVisible());
     });
   }
   onExec(cmdWindowInitAllPos, [this] {

@@ -1,6 +1,7 @@
 #include "toolwindow/ToolForm.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -39,6 +40,43 @@ const char* optionFrameName(eOptionFrame f) {
   static const char* const kNames[] = {"none",   "brush",         "gradation", "fillFigure", "seedFill",  "select",
                                        "freeTransform", "layerMove", "ruler",      "eyedropper", "grabber", "event"};
   return kNames[size_t(f)];
+}
+
+std::array<TToolForm::TOptionFrameMaker, 12>& TToolForm::optionFrameMakers() {
+  static std::array<TOptionFrameMaker, 12> makers;
+  return makers;
+}
+
+void TToolForm::RegisterOptionFrame(eOptionFrame kind, TOptionFrameMaker make) {
+  if (kind != eOptionFrame::none && size_t(kind) < optionFrameMakers().size())
+    optionFrameMakers()[size_t(kind)] = std::move(make);
+}
+
+const char* toolMenuItemName(TToolDetail d) {
+  switch (d) {
+    case tdEraser6: return "MenuEraser5";  // the item kept its older name
+    case tdSeedEraser: return "MenuSeedEraser";
+    case tdBlur4: return "MenuBlur4";
+    case tdFingerTip4: return "MenuFingerTip4";
+    case tdSpread4: return "MenuSpread4";
+    case tdBurn4: return "MenuBurn4";
+    case tdDodge4: return "MenuDodge4";
+    case tdFillRectangle: return "MenuFillRectangle";
+    case tdFillEllipse: return "MenuFillEllipse";
+    case tdFillPolygon: return "MenuFillPolygon";
+    case tdFillLasso: return "MenuFillLasso";
+    case tdSeedFill: return "MenuSeedFill";
+    case tdGradient: return "MenuGradient";
+    case tdSelectRectangle: return "MenuSelectRectangle";
+    case tdSelectEllipse: return "MenuSelectEllipse";
+    case tdSelectPolygon: return "MenuSelectPolygon";
+    case tdSelectLasso: return "MenuSelectLasso";
+    case tdLayerMove: return "MenuLayerMove";
+    case tdLayerMoveWithSelection: return "MenuLayerMoveWithSelection";
+    case tdFillText: return "MenuFillText";
+    case tdSelectText: return "MenuSelectText";
+    default: return "";
+  }
 }
 
 // ---- tool button ----
@@ -97,8 +135,10 @@ void TToolButton::mouseDoubleClickEvent(QMouseEvent* e) {
 struct TToolForm::SStateGuard {
   std::bitset<psCount>& set;
   TPaletteState s;
-  SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st) { set.set(s); }
-  ~SStateGuard() { set.reset(s); }
+  bool was;
+  // Nested guards of one state leave it set until the outermost ends.
+  SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
+  ~SStateGuard() { set.set(s, was); }
 };
 
 namespace {
@@ -118,10 +158,12 @@ QString toolCaption(TToolDetail d) {
 }  // namespace
 
 TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* owner)
-    : QWidget(owner, Qt::Tool), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
+    : TDockFloatForm(owner), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
   setWindowTitle(QStringLiteral("Tools"));
-  FPalMngr = std::make_unique<TToolFloatManager>(this);
-  FPalMngr->owner = owner;
+  // The manager's first window is the tool window itself; the others are made with the
+  // main window as their parent, so they stay above it and snap to its client area.
+  FPalMngr = std::make_unique<TDockFloatManager>(owner);
+  FPalMngr->AddForm(this);
   for (int d = 0; d < kToolDetailCount; ++d) FNextDetails[size_t(d)] = TToolDetail(d);
   NumToolDens.SetValues(100, 1, 100);
   NumToolDens.SetValueDefault(100);
@@ -130,9 +172,6 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   NumNibRadius.SetValueCenter(20);
   NumBrushSpace.SetValues(10, 1, 200);
   NumBrushSpace.SetValueDefault(10);
-  NumToolDens.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
-  NumBrushSpace.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
-  NumNibRadius.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
   FUseOldOptionView = profile.UseOldOptionView;
   buildToolBox();
   buildViews();
@@ -142,10 +181,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
 }
 
 TToolForm::~TToolForm() {
-  // The views are not children of the floating windows for good: take them out first
-  // so each is freed once.
-  for (TzVDockView* v : FViews)
-    if (v) FPalMngr->RemoveView(v);
+  // The manager frees its floating windows, which let their views go; the tool window
+  // is freed by its owner, and the views by the tool window, each once.
+  FPalMngr->ExtractForm(this);
   FPalMngr.reset();
   for (TzVDockView*& v : FViews) {
     delete v;
@@ -180,6 +218,8 @@ void TToolForm::buildToolBox() {
       for (TToolDetail d : details) {
         QAction* a = menu->addAction(toolCaption(d));
         a->setCheckable(true);
+        a->setData(int(d));
+        a->setObjectName(QString::fromLatin1(toolMenuItemName(d)));
         connect(a, &QAction::triggered, this, [this, d] { MenuClick(d); });
       }
       // Each item is ticked exactly when its detail is current.
@@ -220,6 +260,8 @@ void TToolForm::paintEvent(QPaintEvent*) {
   };
   cell(back, FProfile.colorBG | 0xFF000000u);
   cell(front, FStroke.DrawColor() | 0xFF000000u);
+  // Disabled while a free transform runs: the colours are veiled.
+  if (!FToolCellEnabled) p.fillRect(r, QColor(240, 240, 240, 160));
 }
 
 void TToolForm::buildViews() {
@@ -237,9 +279,7 @@ void TToolForm::buildViews() {
       {dvMaterial, "Reference Picture", 200, 200}};
   for (const SView& s : kViews) {
     auto* v = new TzVDockView(s.tag, QString::fromUtf8(s.caption));
-    // A column of views is as wide as its tabs need to stay readable.
-    v->setMinimumSize(180 * FDpi / 96, 60);
-    v->resize(std::max(s.w, v->minimumWidth()), s.h);
+    v->resize(std::max(s.w, v->minimumWidth()), std::max(s.h, v->minimumHeight()));
     FViews[size_t(s.tag)] = v;
   }
   TzVDockView* opt = FViews[dvOption];
@@ -251,31 +291,46 @@ void TToolForm::buildViews() {
   // The option frames and the older panel fill the option view; each is filled by its
   // own panel when that exists, and all start hidden.
   for (size_t f = 1; f < FFrames.size(); ++f) {
-    auto* w = new QWidget(opt);
-    w->setObjectName(QString::fromLatin1(optionFrameName(eOptionFrame(f))));
+    const auto& maker = optionFrameMakers()[f];
+    QWidget* w = maker ? maker(*this, opt) : nullptr;
+    if (!w) w = new QWidget(opt);
+    w->setParent(opt);
+    if (w->objectName().isEmpty()) w->setObjectName(QString::fromLatin1(optionFrameName(eOptionFrame(f))));
     w->hide();
     FFrames[f] = w;
   }
   // The loupe's pop-up menu.
   FLoupeMenu = new QMenu(this);
-  for (float m : {1.0f, 0.5f, 0.25f, 0.125f}) {
-    QAction* a = FLoupeMenu->addAction(QStringLiteral("%1 %").arg(int(100 / m)));
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = FLoupeMenu->addAction(QStringLiteral("%1 %").arg(100 << i));
     a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [this, m] { FLoupeMagnification = m; });
+    connect(a, &QAction::triggered, this, [this, i] { MenuLoupeClick(i); });
   }
   FLoupeMenu->addSeparator();
   QAction* centre = FLoupeMenu->addAction(QStringLiteral("Centre Lines"));
   centre->setCheckable(true);
-  connect(centre, &QAction::triggered, this, [this] { FLoupeCenter = !FLoupeCenter; });
+  connect(centre, &QAction::triggered, this, [this] { MenuLoupeClick(5); });
   QAction* fixed = FLoupeMenu->addAction(QStringLiteral("Keep Position While Painting"));
   fixed->setCheckable(true);
-  connect(fixed, &QAction::triggered, this,
-          [this] { FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1; });
+  connect(fixed, &QAction::triggered, this, [this] { MenuLoupeClick(6); });
+  FViews[dvNavigator]->OnMouseWheel = [this](Qt::KeyboardModifiers m, int delta, QPoint) {
+    NavigatorMouseWheel(m, delta);
+  };
   connect(FLoupeMenu, &QMenu::aboutToShow, this, &TToolForm::PopLoupePopup);
   TzVDockView* loupe = FViews[dvLoupe];
   loupe->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(loupe, &QWidget::customContextMenuRequested, this,
           [this, loupe](const QPoint& at) { FLoupeMenu->popup(loupe->mapToGlobal(at)); });
+  // The loupe stays a centred square as its view is resized.
+  struct TResizeHook : QObject {
+    std::function<void()> on;
+    TResizeHook(QObject* parent, std::function<void()> f) : QObject(parent), on(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize) on();
+      return false;
+    }
+  };
+  loupe->installEventFilter(new TResizeHook(this, [this] { LoupeViewResize(); }));
   FOldPanel = new QWidget(opt);
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
@@ -283,38 +338,65 @@ void TToolForm::buildViews() {
 }
 
 void TToolForm::buildOldPanel() {
-  // One row per value: the value label (dragging it scrubs the value), the edit and
-  // its unit. The brush list, nib control and the rest of the panel are the panels'.
+  buildValueLabels();
+  // One row per value: the value label (dragging it scrubs the value), the edit and its
+  // unit. The nib size row holds the radius edit and, in its place, the nib image's
+  // scale edit. The brush list, nib control and the rest of the panel are the panels'.
   struct SRow {
-    TzVGlyphType glyph;
+    TzVGlyphLabel* label;
     TNumMngr* model;
     const char* format;
     const char* unit;
   };
-  const SRow rows[3] = {{zgDensity, &NumToolDens, "%1.0f", "%"},
-                        {zgNibRadius, &NumNibRadius, "%1.1f", "px"},
-                        {zgBrushSpace, &NumBrushSpace, "%1.0f", "%"}};
+  const SRow rows[kOldRows] = {{FLblOptDens, &NumToolDens, "%1.0f", "%"},
+                               {FLblNibRadius, &NumNibRadius, "%1.1f", "px"},
+                               {FLblNibMinRad, &NumNibMinRad, "%1.0f", "%"},
+                               {FLblBrushSpace, &NumBrushSpace, "%1.0f", "%"},
+                               {FLblBrushEfct1, &NumBrushEfct1, "%1.0f", ""},
+                               {FLblBrushEfct2, &NumBrushEfct2, "%1.0f", ""},
+                               {FLblBrushEfct3, &NumBrushEfct3, "%1.0f", ""},
+                               {nullptr, &NumSmoothLevel, "%1.0f", ""}};
   const int rowH = 18 * FDpi / 96, editW = 42 * FDpi / 96;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kOldRows; ++i) {
     auto* row = new QWidget(FOldPanel);
     row->setGeometry(4, 4 + i * (rowH + 4), 24 + editW + 30, rowH);
-    auto* label = new TzVGlyphLabel(row);
-    label->SetGlyphType(rows[i].glyph);
+    QWidget* label = rows[i].label;
+    if (!label) label = FLblSmoothLevel;
+    label->setParent(row);
     label->setGeometry(0, 0, 24, rowH);
-    TNumMngr* model = rows[i].model;
-    label->OnBeginDrag = [this, model](TzVGlyphLabel*, float& pos) { pos = model->Position(); };
-    label->OnDrag = [this, model](TzVGlyphLabel*, float pos) {
-      if (FProfile.EnbLblDrag) model->SetPosition(pos);
-    };
+    label->show();
     auto* edit = new TNumEdit(row);
     edit->SetFormatString(rows[i].format);
-    edit->SetAssociate(model);
+    edit->SetAssociate(rows[i].model);
     edit->setGeometry(24, 0, editW, rowH);
     auto* unit = new QLabel(QString::fromLatin1(rows[i].unit), row);
     unit->setGeometry(24 + editW + 2, 0, 28, rowH);
     FOldEdits[size_t(i)] = edit;
     FOldRows[size_t(i)] = row;
+    FOldUnits[size_t(i)] = unit;
+    rows[i].model->OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
   }
+  auto* scale = new TNumEdit(FOldRows[kRowNibSize]);
+  scale->SetFormatString("%1.0f");
+  scale->SetAssociate(&NumNibShpScl);
+  scale->setGeometry(FOldEdits[kRowNibSize]->geometry());
+  scale->hide();
+  FNibScaleEdit = scale;
+  NumNibShpScl.OnChange = [this](TNumMngr* m) { PaintParamChange(m); };
+  // Saving the brush into its preset (shown while the presets are not saved at once).
+  FBtnToolSave = new TzVGlyphButton(FOldPanel);
+  FBtnToolSave->SetGlyphType(zgSave);
+  FBtnToolSave->setGeometry(24 + editW + 34, 4, 18 * FDpi / 96, 16 * FDpi / 96);
+  FBtnToolSave->OnClick = [this](TItemPicker*) { OptionSave(); };
+  // The cursor-key move's end: as if the mouse button were released in the document.
+  BtnMoveOK = new QPushButton(QStringLiteral("OK"), FOldPanel);
+  BtnMoveOK->setGeometry(4, 4 + kOldRows * (rowH + 4), 24 + editW + 30, rowH + 4);
+  BtnMoveOK->hide();
+  connect(BtnMoveOK, &QPushButton::clicked, this, [this] { BtnMoveClick(); });
+  // The playback display of the older panel: its progress bar and play glyph.
+  FPlayProgress = new TGraphicProgressBar(FOldPanel);
+  FPlayProgress->setGeometry(4, 8 + (kOldRows + 1) * (rowH + 4), 24 + editW + 30, rowH);
+  FPlayProgress->hide();
 }
 
 void TToolForm::fillOldPanel() {
@@ -323,11 +405,48 @@ void TToolForm::fillOldPanel() {
   SStateGuard guard(FPalStat, psPaintParamChange);
   NumToolDens.SetValue(a.FDensity * 100);
   NumNibRadius.SetValue(a.Radius());
+  NumNibShpScl.SetValue(a.ShapeImageScale() * 100);
+  NumNibMinRad.SetValue(a.FMinRadius * 100);
   NumBrushSpace.SetValue(a.FSpace * 100);
-  const bool ft = windowFreeTransform();
-  FOldRows[0]->setVisible(a.supports(ppDensity) && !ft);
-  FOldRows[1]->setVisible(a.supports(ppRadius) && !a.UseShapeImage() && !ft);
-  FOldRows[2]->setVisible(a.supports(ppSpace) && !ft);
+  NumBrushEfct1.SetValue(a.FEffect1);
+  NumBrushEfct2.SetValue(a.FEffect2);
+  NumBrushEfct3.SetValue(a.FEffect3);
+  NumSmoothLevel.SetValue(float(a.FSmoothLevel));
+  const bool ft = windowFreeTransform(), te = windowTextEditing();
+  const bool image = a.UseShapeImage();
+  // The opacity stays while a text is edited; the brush's own controls go.
+  const bool brush = !ft && !te;
+  FOldRows[kRowDensity]->setVisible(a.supports(ppDensity) && !ft);
+  FOldRows[kRowNibSize]->setVisible((a.supports(ppRadius) || a.supports(ppShapeImage)) && brush);
+  FOldEdits[kRowNibSize]->setVisible(a.supports(ppRadius) && !image);
+  FNibScaleEdit->setVisible(a.supports(ppShapeImage) && image);
+  FNibScaleShown = FNibScaleEdit->isVisibleTo(FOldRows[kRowNibSize]);
+  FOldUnits[kRowNibSize]->setText(image ? QStringLiteral("%") : QStringLiteral("px"));
+  FOldRows[kRowMinRadius]->setVisible(a.supports(ppMinRadius) && brush);
+  FOldRows[kRowSpace]->setVisible(a.supports(ppSpace) && brush);
+  const TPaintParamType effects[3] = {ppEffect1, ppEffect2, ppEffect3};
+  for (int e = 0; e < 3; ++e) {
+    FOldRows[kRowEffect1 + e]->setVisible(a.supports(effects[e]) && brush);
+    // The effect labels show the tool they tune.
+    TzVGlyphLabel* const labels[3] = {FLblBrushEfct1, FLblBrushEfct2, FLblBrushEfct3};
+    labels[e]->SetGlyphType(ToolModeToGlyphType(FToolMode));
+  }
+  TPaintMode m;
+  const bool gen5 = toolDetailToPaintMode(m, FToolMode) && GetPaintLevelOfMode(m) == pl5;
+  FOldRows[kRowSmooth]->setVisible(gen5 && brush);
+  FBtnToolSave->setVisible(brush);
+  FBtnToolSave->setEnabled(!FProfile.DrawToolAutoSave);
+}
+
+bool TToolForm::UpdateSettings() {
+  // With every change saved at once there is nothing to save by hand.
+  FBtnToolSave->setEnabled(!FProfile.DrawToolAutoSave);
+  return true;
+}
+
+void TToolForm::OptionSave() {
+  if (SaveAlias) SaveAlias();
+  DispatchPaintParam();
 }
 
 TzVDockView* TToolForm::View(TDockViewTag tag) const {
@@ -351,7 +470,13 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
   // switch under the end being left.
   const TStylusSwitch from = FPalStat.test(psStylusSwitchUpdate) ? TStylusSwitch(1 - FStylus) : FStylus;
   FLastTools[FLastTool[from]] = FToolMode;
-  // An in-place text edit is ended by the text tool's window, which is not built yet.
+  rememberKeyDetail(FToolMode);
+  if (FWindow) {
+    // Another tool ends an in-place text edit, keeping the text; then a waiting dragged
+    // object is finished.
+    if (windowTextEditing() && D != tdFillText && D != tdSelectText && endTextEdit) endTextEdit(true);
+    FWindow->dragMoveObjectExecute();
+  }
   {
     SStateGuard guard(FPalStat, psToolModeUpdate);
     FToolDensEnabled = ToolDensityEnabled(D);
@@ -363,6 +488,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     const TToolKind k = ToolKindOfDetail(D);
     FLastTool[FStylus] = k;
     FLastTools[k] = D;
+    rememberKeyDetail(D);
     for (TToolButton* b : FButtons)
       if (b) b->setChecked(b->Kind() == k);
     if (TToolButton* b = FButtons[k]) b->SetGlyphType(ToolModeToGlyphType(D));
@@ -398,6 +524,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     }
   }
   if (FViews[dvOption]) FViews[dvOption]->SetCaption(toolCaption(D));
+  UpdatePenNibView();
   UpdateOptionView(true);
 }
 
@@ -407,20 +534,85 @@ void TToolForm::SelectToolKind(TToolKind k, bool repeat) {
   ChangeToolMode(d);
 }
 
+void TToolForm::SelectToolByKey(uint16_t key, TToolKind k, bool repeat) {
+  const int i = key - 'A';
+  if (i < 0 || i >= 26 || FLastToolsEx[size_t(i)] >= kToolDetailCount) return;
+  TToolDetail d = FLastToolsEx[size_t(i)];
+  if (repeat && k == FLastTool[FStylus] && !FPalStat.test(psToolModeUpdate)) d = GetNextDetail(d);
+  ChangeToolMode(d);
+}
+
+int TToolForm::keyLetterOf(TToolDetail d) const {
+  const uint16_t key = getKeyByToolDetail ? getKeyByToolDetail(d) : 0;
+  return key >= 'A' && key <= 'Z' ? key - 'A' : -1;
+}
+
+void TToolForm::rememberKeyDetail(TToolDetail d) {
+  if (const int i = keyLetterOf(d); i >= 0) FLastToolsEx[size_t(i)] = d;
+}
+
 void TToolForm::setNextDetails() {
-  // Without shortcut letters shared between details each detail repeats itself; the
-  // rotation of the hand tool always returns to its moving form.
-  for (int d = 0; d < kToolDetailCount; ++d) FNextDetails[size_t(d)] = TToolDetail(d);
+  // Among the shortcuts of a kind that share a detail's key, the next one's detail; a
+  // detail alone on its key repeats itself.
+  for (int d = 0; d < kToolDetailCount; ++d) {
+    const TToolDetail t = TToolDetail(d);
+    FNextDetails[size_t(d)] = getNextTool ? getNextTool(ToolKindOfDetail(t), t) : t;
+  }
+  FNextDetails[tdMagicWand] = tdMagicWand;
+  FNextDetails[tdGrabberPosition] = tdGrabberPosition;
   FNextDetails[tdGrabberRotation] = tdGrabberPosition;
+  FNextDetails[tdZoom] = tdZoom;
 }
 
 void TToolForm::setLastTools() {
-  // The key-to-detail table follows the shortcut table, which the shortcut setup
-  // builds; until it exists no letter selects a detail.
+  FLastToolsEx.fill(TToolDetail(kToolDetailCount));
+  // The newest detail of each kind, and every detail of the kinds without generations;
+  // a later detail takes a letter over from an earlier one.
+  static constexpr TToolDetail kNewest[] = {tdPencil6, tdEraser6, tdSeedEraser, tdWaterColor6, tdAirBrush6,
+                                            tdBlur4,   tdFingerTip4, tdSpread4, tdBurn4,       tdDodge4};
+  for (TToolDetail d : kNewest) rememberKeyDetail(d);
+  for (int d = tdFillRectangle; d <= tdZoom; ++d) rememberKeyDetail(TToolDetail(d));
+  rememberKeyDetail(tdGrabberPosition);
+  rememberKeyDetail(FToolMode);
+}
+
+bool TToolForm::ButtonToToolKind(const QObject* control, TToolKind& k) const {
+  for (const TToolButton* b : FButtons)
+    if (b && b == control) {
+      k = b->Kind();
+      return true;
+    }
+  return false;
+}
+
+bool TToolForm::MenuItemToToolDetail(const QAction* item, TToolDetail& d) const {
+  for (const QMenu* m : FMenus)
+    if (m && item && m->actions().contains(const_cast<QAction*>(item))) {
+      d = TToolDetail(item->data().toInt());
+      return true;
+    }
+  return false;
+}
+
+void TToolForm::FDrpSubModeChange(TSubPaintMode m) {
+  if (FPalStat.test(psToolModeUpdate)) return;
+  SStateGuard guard(FPalStat, psToolModeUpdate);
+  FStrokeMethod = m;
+  FToolSubMode = subPaintModeToToolSubKind(m);
+  if (FWindow && !FWindow->isEventPlaying()) {
+    FWindow->SetFixToolSubMode(FToolSubMode, true);
+    const QPoint at = FWindow->mapFromGlobal(QCursor::pos());
+    FWindow->UpdateControls(at.x(), at.y());
+  }
 }
 
 void TToolForm::BtnClick(TToolKind k, bool alt) {
-  if (FWindow && windowFreeTransform()) return;  // a running transform is ended in the window first
+  // A running transform is applied, discarded or kept first, as the window asks.
+  if (FWindow && windowFreeTransform()) {
+    const int answer = showTransformEndDialog ? showTransformEndDialog() : 2;
+    if (answer != 6 && answer != 7) return;
+    if (transformEnd) transformEnd(answer == 6);
+  }
   const TToolButton* b = FButtons[k];
   SelectToolKind(k, alt && !(b && b->Menu() && b->Menu()->isVisible()));
   // A click on the kind in use leaves the button down.
@@ -435,6 +627,40 @@ void TToolForm::PopLoupePopup() {
   for (int i = 0; i < 4; ++i) items[i]->setChecked(kEighths[i] == eighths);
   items[5]->setChecked(FLoupeCenter);
   items[6]->setChecked(FProfile.LoupeStroking == 1);
+}
+
+void TToolForm::MenuLoupeClick(int item) {
+  if (item >= 0 && item < 4)
+    FLoupeMagnification = 1.0f / float(1 << item);
+  else if (item == 5)
+    FLoupeCenter = !FLoupeCenter;
+  else if (item == 6)
+    FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1;
+}
+
+void TToolForm::NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta) {
+  if (!FWindow || delta == 0) return;
+  bool in = delta < 0;
+  if (shift & Qt::ControlModifier) in = !in;
+  if (FBtnZoomClick) {
+    FBtnZoomClick(in);
+    return;
+  }
+  const int cx = FWindow->width() / 2, cy = FWindow->height() / 2;
+  if (in)
+    FWindow->ZoomIn(false, cx, cy);
+  else
+    FWindow->ZoomOut(false, cx, cy);
+}
+
+bool TToolForm::CanClose() {
+  if (FProfile.PresetSaveAsQuit == 2) return true;
+  const bool overwrite = FProfile.PresetSaveAsQuit == 1, confirm = !overwrite;
+  // A refusal keeps the program open, and the lists after it are not offered.
+  for (ePresetList k : {ePresetList::brushes, ePresetList::nibs, ePresetList::swatches, ePresetList::gradients,
+                        ePresetList::tones})
+    if (presetModified && presetModified(k) && SavePreset && !SavePreset(k, overwrite, confirm)) return false;
+  return true;
 }
 
 void TToolForm::BtnDblClick(TToolKind k) {
@@ -468,6 +694,8 @@ void TToolForm::BrushModeChosen(TPaintMode m) {
 // ---- brush ----
 
 TPaintParam& TToolForm::AliasParam() {
+  if (brushAlias)
+    if (TPaintParam* a = brushAlias(FBrushMode)) return *a;
   auto& p = FBrushes[FBrushMode];
   if (!p) p = std::make_unique<TPaintParam>(FBrushMode);
   return *p;
@@ -478,13 +706,23 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
   {
     SStateGuard guard(FPalStat, psPaintParamChange);
     TPaintParam& a = AliasParam();
-    if (sender == &NumToolDens && a.supports(ppDensity) && NumToolDens.Value() != a.FDensity * 100)
-      a.FDensity = NumToolDens.Value() / 100;
-    else if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) &&
-             NumNibRadius.Value() != a.Radius())
+    // A value the brush already has is not written again.
+    auto take = [&](TNumMngr& m, TPaintParamType t, float& field, float scale) {
+      if (sender == &m && a.supports(t) && m.Value() != field * scale) field = m.Value() / scale;
+    };
+    take(NumToolDens, ppDensity, a.FDensity, 100);
+    take(NumBrushSpace, ppSpace, a.FSpace, 100);
+    take(NumNibMinRad, ppMinRadius, a.FMinRadius, 100);
+    take(NumBrushEfct1, ppEffect1, a.FEffect1, 1);
+    take(NumBrushEfct2, ppEffect2, a.FEffect2, 1);
+    take(NumBrushEfct3, ppEffect3, a.FEffect3, 1);
+    if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) && NumNibRadius.Value() != a.Radius())
       a.setRadius(NumNibRadius.Value());
-    else if (sender == &NumBrushSpace && a.supports(ppSpace) && NumBrushSpace.Value() != a.FSpace * 100)
-      a.FSpace = NumBrushSpace.Value() / 100;
+    if (sender == &NumNibShpScl && a.UseShapeImage() && a.supports(ppShapeImage) &&
+        NumNibShpScl.Value() != a.ShapeImageScale() * 100)
+      a.setShapeImageScale(NumNibShpScl.Value() / 100);
+    if (sender == &NumSmoothLevel && a.supports(ppSmoothLevel) && int32_t(NumSmoothLevel.Value()) != a.FSmoothLevel)
+      a.FSmoothLevel = int32_t(NumSmoothLevel.Value());
   }
   UpdateOptionView(true);
   DispatchPaintParam();
@@ -547,7 +785,14 @@ void TToolForm::setOptionViewSize(int w, int h, bool keepPinned) {
     v->setMinimumSize(210, 162);
     v->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  if (TDockPane* p = v->Pane()) p->Form()->Align();
+  if (TDockFloatForm* f = v->DockFloatForm()) {
+    // The window's limits still hold the old size: let go of them, then the panes set
+    // the new ones.
+    f->setMinimumSize(0, 0);
+    f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    f->resize(w, f->height());
+    f->AlignPanes(true);
+  }
   for (QWidget* f : FFrames)
     if (f) f->setGeometry(0, 0, w, h);
   FOldPanel->setGeometry(0, 0, w, h);
@@ -612,17 +857,41 @@ void TToolForm::changeOptionView(bool useOld) {
   for (size_t i = 1; i < FFrames.size(); ++i)
     if (!frames) FFrames[i]->hide();
   FOldPanel->setVisible(old);
-  if (FIsPlay) {
-    if (old && FPalStat.test(psChangeOptionViewSize)) {
+  if (old) fillOldPanel();
+  if (!FIsPlay) return;
+  // A running playback's display moves to the form now shown.
+  if (onUpdateEventView) onUpdateEventView();
+  auto* frame = dynamic_cast<IPlayDisplayFrame*>(FFrames[size_t(eOptionFrame::event)]);
+  if (old) {
+    if (FPalStat.test(psChangeOptionViewSize)) {
       setOptionViewSize(FOptionWidth, FOptionHeight, false);
       FPalStat.reset(psChangeOptionViewSize);
-    } else if (frames && !FPalStat.test(psChangeOptionViewSize)) {
+    }
+    if (frame) SetOldPlayDisplay(frame->playDisplay());
+  } else if (frames) {
+    if (!FPalStat.test(psChangeOptionViewSize)) {
       FPalStat.set(psChangeOptionViewSize);
       FOptionWidth = FViews[dvOption]->width();
       FOptionHeight = FViews[dvOption]->height();
       setOptionViewSize(260, 420, true);
     }
+    if (frame) frame->setPlayDisplay(OldPlayDisplay());
   }
+}
+
+SPlayDisplay TToolForm::OldPlayDisplay() const {
+  return {FPlayProgress->Position(), FPlayProgress->PositionMax(), FPlayProgress->StartTime(),
+          FPlayProgress->TextType(), FOldPlayGlyph};
+}
+
+void TToolForm::SetOldPlayDisplay(const SPlayDisplay& d) {
+  FPlayProgress->SetPositions(d.position, d.max, d.startTime);
+  FPlayProgress->SetTextType(d.textType);
+  FOldPlayGlyph = d.playGlyph;
+}
+
+void TToolForm::BtnMoveClick() {
+  if (FWindow) FWindow->stopCurrentEvent();
 }
 
 void TToolForm::setUseOldOptionView(bool useOld) {
@@ -659,10 +928,50 @@ void TToolForm::SetPlayMode(bool on) {
   UpdateOptionView(true);
 }
 
+bool TToolForm::GetPlayMode() const {
+  return FWindow && FWindow->isEventPlaying();
+}
+
+void TToolForm::InitFirstTime() {
+  if (AttachMenuAction) AttachMenuAction();
+  LoadSettings();
+  // The stroke takes the colours, the brush its first state; then the views follow.
+  update();
+  DispatchPaintParam();
+  UpdateToolView();
+  UpdateOptionView(true);
+}
+
+bool TToolForm::PresetEditAllowed() const {
+  if (!FWindow) return true;
+  // The window takes an edit command: no playback, no stroke running, and its document
+  // runs neither a free transform nor an in-place text edit.
+  return !FWindow->isEventPlaying() && !FWindow->isStrokingNow() && !windowFreeTransform() && !windowTextEditing();
+}
+
+void TToolForm::UpdatePenMtdView() {
+  if (onUpdatePresetView) onUpdatePresetView(dvBrush, PresetEditAllowed());
+}
+
+void TToolForm::UpdatePenNibView() {
+  if (onUpdatePresetView) onUpdatePresetView(dvPenNib, PresetEditAllowed());
+}
+
+void TToolForm::LoupeViewResize() {
+  TzVDockView* v = FViews[dvLoupe];
+  if (!FLoupe || !v) return;
+  const int w = std::min(v->width(), 320), h = std::min(v->height(), 320);
+  FLoupe->setGeometry((v->width() - w) / 2, (v->height() - h) / 2, w, h);
+}
+
 void TToolForm::UpdateToolView() {
   const bool on = !windowFreeTransform();
   for (TToolButton* b : FButtons)
     if (b) b->setEnabled(on);
+  if (on != FToolCellEnabled) {
+    FToolCellEnabled = on;
+    update(FToolCellRect);
+  }
 }
 
 void TToolForm::initTextEdit(bool enabled) {
@@ -675,9 +984,18 @@ void TToolForm::SetWindow(TDrawWindow* w) {
   FWindow = w;
   if (!w) {
     if (FIsPlay) SetPlayMode(false);
+    UpdatePenMtdView();
+    UpdatePenNibView();
     return;
   }
   if (!w->Paper() || !w->Paper()->Ready()) return;
+  {
+    // The display numbers show the window's view; they are the program's own writes,
+    // sent back to no one. The rotation is shown negated, as the window reports it.
+    SStateGuard scale(FPalStat, psDisplayScaleUpdate), rot(FPalStat, psDisplayRotationUpdate);
+    NumDispScale.SetValue(float(w->View().FViewScale) * 100.0f / float(TViewGeometry::kScale100));
+    NumDispRot.SetValue(-w->View().FViewRad * 180.0f / float(M_PI));
+  }
   if (w->isEventPlaying()) {
     if (!FIsPlay) SetPlayMode(true);
     return;
@@ -687,6 +1005,8 @@ void TToolForm::SetWindow(TDrawWindow* w) {
   if (FPaintLevel) w->switchPaintLevel(*FPaintLevel);
   DispatchPaintParam();
   if (FIsPlay) SetPlayMode(false);
+  UpdatePenMtdView();
+  UpdatePenNibView();
 }
 
 void TToolForm::windowClosing(TDrawWindow* w) {

@@ -5,6 +5,8 @@
 // tool settings it keeps in the profile.
 #pragma once
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QWidget>
 #include <array>
@@ -16,14 +18,18 @@
 #include "app/AppProfile.h"
 #include "brush/modedef2.h"
 #include "docwindow/ToolWindow.h"
-#include "toolwindow/DockFloat.h"
+#include "toolwindow/DockView.h"
 #include "toolwindow/ToolTables.h"
+#include "ui/ItemPicker.h"
 #include "ui/NumMngr.h"
 #include "ui/zVGlyph.h"
+#include "ui/zVUI.h"
 
 namespace zv {
 
 class TStroke;
+class TGraphicLabel;
+class TGraphicProgressBar;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -42,7 +48,25 @@ enum class eOptionFrame : uint8_t {
   none, brush, gradation, fillFigure, seedFill, select, freeTransform, layerMove, ruler, eyedropper, grabber, event
 };
 eOptionFrame optionFrameOfSubKind(TToolSubKind k);
+// The object name of a tool menu's item for a detail (empty for a detail without one).
+const char* toolMenuItemName(TToolDetail d);
 const char* optionFrameName(eOptionFrame f);
+
+// What a playback display shows; it moves between the older panel and the event frame
+// when the option form changes while a recording plays.
+struct SPlayDisplay {
+  int32_t position = 0, max = 100;
+  uint32_t startTime = 0;
+  TGraphicProgressBarType textType = gpbPercent;
+  TzVGlyphType playGlyph = zgPlay;
+};
+// The event frame offers its display through this.
+class IPlayDisplayFrame {
+ public:
+  virtual ~IPlayDisplayFrame() = default;
+  virtual SPlayDisplay playDisplay() const = 0;
+  virtual void setPlayDisplay(const SPlayDisplay& d) = 0;
+};
 
 // A tool box button: a glyph, pressed while its kind is current; a button with a menu
 // opens it from its lower right corner.
@@ -74,7 +98,7 @@ enum TDockViewTag : int {
   dvLayer = 8, dvMask = 9, dvRuler = 10, dvLoupe = 11, dvPenNib = 12, dvMaterial = 13
 };
 
-class TToolForm : public QWidget, public IToolWindow {
+class TToolForm : public TDockFloatForm, public IToolWindow {
   Q_OBJECT
  public:
   // dpi: the main window's screen density; owner: the main window (the floating
@@ -96,8 +120,28 @@ class TToolForm : public QWidget, public IToolWindow {
   void ChangeToolMode(TToolDetail d);
   void SelectToolKind(TToolKind k, bool repeat);
   TToolDetail GetNextDetail(TToolDetail d) const { return FNextDetails[d]; }
+  // Rebuild the next-detail and key-to-detail tables from the shortcut table.
   void setNextDetails();
   void setLastTools();
+  // A tool shortcut letter ('A'..'Z'): the detail last chosen with it, or its next
+  // detail when the key repeats on the kind in use.
+  void SelectToolByKey(uint16_t key, TToolKind k, bool repeat);
+  TToolDetail LastToolByKey(char letter) const { return FLastToolsEx[size_t(letter - 'A')]; }
+  // The shortcut table's side (the shortcut manager fills these in): the key of the
+  // first shortcut bound to a detail (0: none); among the shortcuts of a kind sharing a
+  // detail's key, the next one's detail.
+  std::function<uint16_t(TToolDetail)> getKeyByToolDetail;
+  std::function<TToolDetail(TToolKind, TToolDetail)> getNextTool;
+  bool ButtonToToolKind(const QObject* control, TToolKind& k) const;
+  bool MenuItemToToolDetail(const QAction* item, TToolDetail& d) const;
+  // The older panel's stroke method changed.
+  void FDrpSubModeChange(TSubPaintMode m);
+  // The document window's side of a tool change: the question whether to apply a
+  // running free transform (6 yes, 7 no, 2 cancel) and its end; the end of an in-place
+  // text edit (true: keep the text).
+  std::function<int()> showTransformEndDialog;
+  std::function<void(bool apply)> transformEnd;
+  std::function<void(bool keep)> endTextEdit;
   void SetToolSubMode(TToolSubKind k) { FToolSubMode = k; }
   // A tool button went down (alt: Alt was held); a tool menu item was chosen.
   void BtnClick(TToolKind k, bool alt);
@@ -117,7 +161,31 @@ class TToolForm : public QWidget, public IToolWindow {
   // ---- brush ----
   // The brush working copy of the current paint mode (the pencil's for other tools).
   TPaintParam& AliasParam();
+  // The brush lists own the working copy once they exist: the copy of a paint mode, or
+  // none (then the tool window's own default brush of the mode serves).
+  std::function<TPaintParam*(TPaintMode)> brushAlias;
   TNumMngr NumToolDens, NumNibRadius, NumBrushSpace;
+  TNumMngr NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumNibShpScl, NumNibMinRad, NumSmoothLevel, NumGradRep,
+      NumDispScale, NumDispRot, NumLyrDens, NumMaterialScale, NumMaterialRotate;
+
+  // ---- value labels ----
+  // The number model a label stands for, or none.
+  TNumMngr* GetNumMngr(const TzVGlyphLabel* l);
+  TNumMngr* GetNumMngr(const TGraphicLabel* l);
+  void LblBeginDrag(QWidget* label, float& pos);
+  void LblDrag(QWidget* label, float pos);
+  void LblEndDrag(QWidget* label, float pos);
+  void LblDblClick(QWidget* label);
+  TzVGlyphLabel *FLblOptDens = nullptr, *FLblBrushSpace = nullptr, *FLblBrushEfct1 = nullptr,
+                *FLblBrushEfct2 = nullptr, *FLblBrushEfct3 = nullptr, *FLblNibRadius = nullptr,
+                *FLblNibMinRad = nullptr, *FLblGradRep = nullptr, *FLblDispScale = nullptr, *FLblDispRot = nullptr,
+                *FLblLyrDens = nullptr, *FLblMaterialScale = nullptr, *FLblMaterialRotate = nullptr;
+  TGraphicLabel* FLblSmoothLevel = nullptr;
+  // The slider filters between a label's position and its model (identity when unset),
+  // and the layer view's opacity edit; their owners fill them in.
+  std::function<float(float)> EdtNibRadiusInFilter, EdtNibRadiusOutFilter, DispScaleInFilter, DispScaleOutFilter,
+      EdtDispRotOutFilter;
+  std::function<void()> LayerDensityStart, LayerDensityEnd, LayerDensityReset;
   bool ToolDensityEditEnabled() const { return FToolDensEnabled; }
   // The brush record last sent to the document window.
   const TBrushParam& LastBrushParam() const { return FLastBrush; }
@@ -129,6 +197,17 @@ class TToolForm : public QWidget, public IToolWindow {
   bool SetPenNibSizePrev(bool shift);
 
   // ---- option view ----
+  // The option frames are made by their own units: each registers a maker for its kind
+  // before the tool window is made (a kind without one gets an empty frame). The maker
+  // gets the tool window and the option view to parent the frame to.
+  using TOptionFrameMaker = std::function<QWidget*(TToolForm&, QWidget* optionView)>;
+  static void RegisterOptionFrame(eOptionFrame kind, TOptionFrameMaker make);
+  QWidget* OptionFrame(eOptionFrame f) const { return FFrames[size_t(f)]; }
+  // The older panel's playback display (progress and play glyph).
+  SPlayDisplay OldPlayDisplay() const;
+  void SetOldPlayDisplay(const SPlayDisplay& d);
+  // Refreshes the playback display before a hand-over (the event frame's owner sets it).
+  std::function<void()> onUpdateEventView;
   TzVDockView* View(TDockViewTag tag) const;
   eOptionFrame ShownFrame() const { return FShownFrame; }
   bool UseOldOptionView() const { return FUseOldOptionView; }
@@ -141,13 +220,53 @@ class TToolForm : public QWidget, public IToolWindow {
   void setOptionViewSize(int w, int h, bool keepPinned);
   bool PalStat(TPaletteState s) const { return FPalStat.test(s); }
   bool IsPlay() const { return FIsPlay; }
+  // The tool buttons and the colour cell are disabled while a free transform runs.
   void UpdateToolView();
+  bool ToolCellEnabled() const { return FToolCellEnabled; }
   void initTextEdit(bool enabled);
-  // The older panel's edits (null until made): opacity, nib radius, spacing.
+  // The older panel's edits: opacity, nib radius, minimum size, spacing, the three
+  // effects and smoothing; and the row of each (hidden when the brush lacks it).
   QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
+  QWidget* OldPanelRow(int i) const { return FOldRows[size_t(i)]; }
+  QWidget* NibScaleEdit() const { return FNibScaleEdit; }
+  // The older panel's button that ends a cursor-key move in the document window.
+  QPushButton* BtnMoveOK = nullptr;
+  void BtnMoveClick();
+  // The save button stores the working copy into the selected brush preset (the brush
+  // list does, through the hook) and sends the brush.
+  TzVGlyphButton* FBtnToolSave = nullptr;
+  void OptionSave();
+  std::function<void()> SaveAlias;
+  // The profile's effect on the controls: the save button only while changes are not
+  // saved at once.
+  bool UpdateSettings();
+
+  // ---- creation ----
+  // The first set-up after the main window's first activation: the menus bound to the
+  // main window's actions (its own hook), the settings, the first brush sent.
+  void InitFirstTime();
+  std::function<void()> AttachMenuAction;
+  // Whether the attached document window plays events.
+  bool GetPlayMode() const;
+  // Whether the brush and nib lists may be edited: always without a document window,
+  // else only while it takes an edit command.
+  bool PresetEditAllowed() const;
+  // The brush and nib views' enabling; their lists (made by their own unit) follow
+  // through the hook, given the view and whether editing is allowed.
+  void UpdatePenMtdView();
+  void UpdatePenNibView();
+  void UpdateSwatchView() {}
+  std::function<void(TDockViewTag, bool allowed)> onUpdatePresetView;
+  // The loupe control (the loupe view's owner sets it) stays a centred square of at
+  // most 320 pixels when its view is resized.
+  QWidget* FLoupe = nullptr;
+  void LoupeViewResize();
 
   // ---- settings and layout ----
-  TToolFloatManager& PalMngr() { return *FPalMngr; }
+  TDockFloatManager& PalMngr() { return *FPalMngr; }
+  // Whether a window is one of the dock manager's floating windows (the tool window
+  // among them).
+  bool HasWindow(const QWidget* w) const { return FPalMngr && FPalMngr->HasWindow(w); }
   bool LoadSettings();
   bool LoadWindowLayout(bool reset);
   void LoadToolSettings();
@@ -156,7 +275,18 @@ class TToolForm : public QWidget, public IToolWindow {
   // The default arrangement inside the area (screen coordinates of the main window's
   // document area).
   void ResetPosition(const QRect& area);
-  bool CanClose() { return true; }
+  // The part of the area (screen coordinates) that the tool window and its shown
+  // windows of views leave to the documents.
+  QRect DocumentArea(const QRect& area) const;
+  // Before the program closes: the modified preset lists are saved as the profile says
+  // (never, silently, or after asking); false keeps the program open.
+  bool CanClose();
+  // The preset lists' side (their owner fills these in): whether a list is modified,
+  // and saving it (overwrite: into its last file; confirm: ask first; false: refused or
+  // failed).
+  enum class ePresetList : uint8_t { brushes, nibs, swatches, gradients, tones };
+  std::function<bool(ePresetList)> presetModified;
+  std::function<bool(ePresetList, bool overwrite, bool confirm)> SavePreset;
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
   void SetLoupeMagnification(float m) { FLoupeMagnification = m; }
@@ -165,6 +295,13 @@ class TToolForm : public QWidget, public IToolWindow {
   // position; PopLoupePopup ticks them as it opens.
   QMenu* LoupeMenu() const { return FLoupeMenu; }
   void PopLoupePopup();
+  // The loupe menu's items: 0..3 the zooms 100 to 800 %, 5 the centre lines, 6 the fixed
+  // position (4 is the separator).
+  void MenuLoupeClick(int item);
+  // The wheel over the navigator: a zoom step (in for a negative delta; Ctrl swaps).
+  void NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta);
+  // The navigator's zoom buttons; by default a step about the window's centre.
+  std::function<void(bool in)> FBtnZoomClick;
   bool NavigatorFixedSize() const { return FNavFixed; }
   // The area ResetPosition uses when the layout loader falls back to it.
   std::function<QRect()> defaultArea;
@@ -192,23 +329,38 @@ class TToolForm : public QWidget, public IToolWindow {
   TDockFloatViewParam& viewParam(int i);
   bool IsValidViewParam(const TDockFloatViewParam& p) const;
   TzVDockView* FindDockViewByParam(int form, int pane, int tab);
+  void undockAllViews();
+  static int tabStripWidth(const TDockFloatForm* f);
   void EnsureViewDocked(TzVDockView* v);
 
   CAppProfile& FProfile;
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;
-  std::unique_ptr<TToolFloatManager> FPalMngr;
+  std::unique_ptr<TDockFloatManager> FPalMngr;
   std::array<TToolButton*, kToolKindCount> FButtons{};
   std::array<QMenu*, kToolKindCount> FMenus{};
   std::array<TzVDockView*, 14> FViews{};  // by tag
   std::array<QWidget*, 12> FFrames{};     // by eOptionFrame
   QWidget* FOldPanel = nullptr;
-  std::array<QWidget*, 3> FOldEdits{};
-  std::array<QWidget*, 3> FOldRows{};
+  // The older panel's rows of numbers.
+  enum : int { kRowDensity, kRowNibSize, kRowMinRadius, kRowSpace, kRowEffect1, kRowEffect2, kRowEffect3,
+               kRowSmooth, kOldRows };
+  std::array<QWidget*, kOldRows> FOldEdits{};
+  std::array<QWidget*, kOldRows> FOldRows{};
+  std::array<QLabel*, kOldRows> FOldUnits{};
+  QWidget* FNibScaleEdit = nullptr;
   void buildOldPanel();
+  void buildValueLabels();
+  TGraphicProgressBar* FPlayProgress = nullptr;
+  TzVGlyphType FOldPlayGlyph = zgPlay;
+  static std::array<TOptionFrameMaker, 12>& optionFrameMakers();
+  TNumMngr* labelModel(const QWidget* label);
+  // The nib image's scale edit shows in place of the radius edit.
+  bool FNibScaleShown = false;
   void fillOldPanel();
   QRect FToolCellRect;
+  bool FToolCellEnabled = true;
 
   TToolDetail FToolMode = tdPencil6;
   TToolSubKind FToolSubMode = tskDrawLocus;
@@ -216,6 +368,14 @@ class TToolForm : public QWidget, public IToolWindow {
   std::array<TToolKind, 2> FLastTool{tkPencil, tkEraser};
   TToolDetails FLastTools = DefaultToolDetails;
   std::array<TToolDetail, kToolDetailCount> FNextDetails{};
+  // By letter 'A'..'Z'; kToolDetailCount where no detail was chosen with it.
+  std::array<TToolDetail, 26> FLastToolsEx = [] {
+    std::array<TToolDetail, 26> a;
+    a.fill(TToolDetail(kToolDetailCount));
+    return a;
+  }();
+  int keyLetterOf(TToolDetail d) const;
+  void rememberKeyDetail(TToolDetail d);
   TSubPaintMode FStrokeMethod = spmDrawLocus;
   std::optional<ePaintLevel> FPaintLevel;
   std::bitset<psCount> FPalStat;

@@ -49,9 +49,9 @@ TzVDockView* TToolForm::FindDockViewByParam(int form, int pane, int tab) {
 }
 
 void TToolForm::EnsureViewDocked(TzVDockView* v) {
-  if (v->Pane()) return;
-  TToolFloatForm* f = FPalMngr->AddForm();
-  f->DockView(v, 0);
+  if (v->DockViewManager()) return;
+  TDockFloatForm* f = FPalMngr->AddForm();
+  f->DockView(-1, v);
   f->show();
 }
 
@@ -79,7 +79,7 @@ bool TToolForm::LoadWindowLayout(bool reset) {
   for (int i = 0; i < forms && !failed; ++i) {
     const TDockFloatFormParam& fp = FProfile.FloatForms[size_t(i)];
     if (fp.PaneCount <= 0) continue;
-    TToolFloatForm* f = FPalMngr->AddForm();
+    TDockFloatForm* f = FPalMngr->AddForm();
     // The place is the outer corner, the size the client area's, as they were stored.
     f->move(fp.X, fp.Y);
     f->resize(std::max(fp.Width, 1), std::max(fp.Height, 1));
@@ -95,33 +95,44 @@ bool TToolForm::LoadWindowLayout(bool reset) {
           failed = true;
           break;
         }
-        f->DockView(v, j);
+        // Size and visibility first: undocked, showing the view does not yet show the
+        // window, which is shown once it stands where it was (shown earlier, it would
+        // snap to its neighbours while they are still being placed).
         for (int n = 0; n < kParamViewCount; ++n)
           if (viewByParamIndex(n) == v) v->SetPositionInfo(viewParam(n));
-        f->Align();
+        f->DockView(j, v);
       }
-      if (failed || j >= f->PaneCount()) break;
-      f->Pane(j)->SetActiveIndex(pp.ActiveView);
-      f->Pane(j)->SetCollapse(pp.Collapse);
+      if (failed || j >= f->Count()) break;
+      f->GetPane(j)->SetActiveIndex(pp.ActiveView);
+      f->GetPane(j)->SetCollapsed(pp.Collapse);
     }
-    f->Align();
+    if (failed) break;
+    f->resize(std::max(fp.Width, 1), f->height());
+    f->AlignPanes(true);
     f->setVisible(fp.Visible);
   }
   if (failed) {
     if (!reset) return false;
     // Start again from nothing: a half-built layout is worse than the default one.
-    for (int i = 0; i < kParamViewCount; ++i) FPalMngr->RemoveView(viewByParamIndex(i));
+    undockAllViews();
     fallBack();
   }
   for (int i = 0; i < kParamViewCount; ++i) EnsureViewDocked(viewByParamIndex(i));
+  // A layout stored on a monitor that is gone would leave its windows out of reach.
+  FPalMngr->BringFormsOnScreen();
   return true;
 }
 
 void TToolForm::LoadToolSettings() {
   const uint32_t bits = FProfile.ToolSubMode;
+  // The letter of each group's first detail selects that detail until another is chosen.
+  for (TToolDetail d : {tdPencil6, tdEraser6, tdWaterColor6, tdAirBrush6, tdFillRectangle, tdSeedFill,
+                        tdSelectRectangle, tdMagicWand, tdLayerMove, tdFillText})
+    rememberKeyDetail(d);
   for (int k = tkEraser; k < kToolKindCount; ++k)
     if (auto d = toolSubModeDetail(bits, TToolKind(k))) {
       FLastTools[size_t(k)] = *d;
+      rememberKeyDetail(*d);
       if (FButtons[size_t(k)]) FButtons[size_t(k)]->SetGlyphType(ToolModeToGlyphType(*d));
     }
   // The pencil group's detail is chosen, not only remembered.
@@ -130,6 +141,7 @@ void TToolForm::LoadToolSettings() {
   FEventCapacity = FProfile.EventCapacity < 0 ? 5 : FProfile.EventCapacity;
   FLoupeMagnification = FProfile.LoupeMagnification < 1 ? 0.5f : 1.0f / float(FProfile.LoupeMagnification);
   FLoupeCenter = FProfile.LoupeCenter;
+  UpdateSettings();
 }
 
 void TToolForm::SaveSettings() {
@@ -140,28 +152,30 @@ void TToolForm::SaveSettings() {
   }
   // The profile has room for 16 windows and 16 panes; a layout beyond that keeps its
   // first ones and the loader gives the rest windows of their own.
-  const int forms = std::min(FPalMngr->FormCount() - 1, kFloatFormMax);
+  const int forms = std::min(FPalMngr->Count() - 1, kFloatFormMax);
   FProfile.FloatFormCount = forms;
   int paneSlot = 0;
   for (int i = 0; i < forms; ++i) {
-    TToolFloatForm* f = FPalMngr->FloatForm(i + 1);
+    TDockFloatForm* f = FPalMngr->GetForm(i + 1);
     TDockFloatFormParam& fp = FProfile.FloatForms[size_t(i)];
-    const int panes = std::min(f->PaneCount(), kFloatPaneMax - paneSlot);
+    const int panes = std::min(f->Count(), kFloatPaneMax - paneSlot);
     fp.PaneCount = panes;
-    fp.Visible = f->restoreVisible();
+    // Hidden only while the program itself hid its windows counts as visible.
+    fp.Visible = f->isVisible() || (FPalMngr->Minimized() && f->RestoreVisible());
     fp.X = f->x();
     fp.Y = f->y();
     fp.Width = f->width();
     fp.Height = f->height();
     for (int j = 0; j < panes; ++j) {
-      TDockPane* p = f->Pane(j);
-      FProfile.FloatPanes[size_t(paneSlot++)] = {i, j, p->ViewCount(), p->ActiveIndex(), p->Collapse()};
+      TDockViewManager* p = f->GetPane(j);
+      FProfile.FloatPanes[size_t(paneSlot++)] = {i, j, p->Count(), p->ActiveIndex(), p->Collapsed()};
     }
   }
   for (int i = forms; i < kFloatFormMax; ++i) FProfile.FloatForms[size_t(i)] = {};
   for (int i = paneSlot; i < kFloatPaneMax; ++i) FProfile.FloatPanes[size_t(i)] = {};
-  FProfile.ToolFormParam = {0, isVisible(), x(), y(), width(), height()};
-  for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(*FPalMngr, viewParam(i));
+  FProfile.ToolFormParam = {0, isVisible() || (FPalMngr->Minimized() && RestoreVisible()), x(), y(), width(),
+                            height()};
+  for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));
   // The navigator keeps its fixed size when it has one (the navigator panel sets it).
   if (!FNavFixed) {
     FProfile.NavigatorContains.cx = -1;
@@ -173,8 +187,29 @@ void TToolForm::SaveSettings() {
 }
 
 bool TToolForm::ReloadWindowSettings() {
-  for (int i = 0; i < kParamViewCount; ++i) FPalMngr->RemoveView(viewByParamIndex(i));
+  undockAllViews();
   return LoadWindowLayout(true);
+}
+
+void TToolForm::undockAllViews() {
+  for (int i = 0; i < kParamViewCount; ++i) FPalMngr->RemoveView(viewByParamIndex(i));
+  // A window whose panes all went is removed by the toolkit; one that never held a
+  // pane (a stored form without views) is removed here.
+  for (int i = FPalMngr->Count() - 1; i >= 1; --i)
+    if (TDockFloatForm* f = FPalMngr->GetForm(i); f && f->Count() == 0) FPalMngr->RemoveForm(f);
+}
+
+int TToolForm::tabStripWidth(const TDockFloatForm* f) {
+  // The tabs overlap by 9 pixels, start 4 pixels in and leave 30 for the menu arrow.
+  int need = 0;
+  for (int j = 0; j < f->Count(); ++j) {
+    const TDockViewManager* p = f->GetPane(j);
+    int w = 4 + 30 + 9;
+    for (int k = 0; k < p->Count(); ++k)
+      if (p->GetTab(k)->Display()) w += p->GetTab(k)->GetTabWidth() - 9;
+    need = std::max(need, w);
+  }
+  return need;
 }
 
 void TToolForm::ResetPosition(const QRect& R) {
@@ -187,55 +222,80 @@ void TToolForm::ResetPosition(const QRect& R) {
     v->ShrinkToMinimum();
     if (t == dvLoupe) v->resize(v->width(), v->width());
   }
+  undockAllViews();
   hide();
   move(R.topLeft());
   show();
   auto view = [this](TDockViewTag t) { return FViews[size_t(t)]; };
   // A window of views as tabs of its first pane, each given the height h in turn, the
-  // first left shown.
+  // first left shown. It is as wide as its tab strip needs, so that no caption is cut.
   auto form = [&](std::initializer_list<TDockViewTag> tags, int h) {
-    TToolFloatForm* f = FPalMngr->AddForm();
-    for (TDockViewTag t : tags) f->DockView(view(t), 0);
+    TDockFloatForm* f = FPalMngr->AddForm();
+    for (TDockViewTag t : tags) f->DockView(f->Count() ? 0 : -1, view(t));
+    f->resize(std::max(f->minimumWidth(), tabStripWidth(f)), f->height());
     f->show();
     for (int k = int(tags.size()) - 1; k >= 0; --k) {
-      f->Pane(0)->SetActiveIndex(k);
-      if (h > 0) f->SetFormHeight(h);
+      f->GetPane(0)->SetActiveIndex(k);
+      if (h > 0) setDockFormHeight(f, h);
     }
     return f;
   };
   auto outerW = [](QWidget* w) { return w->frameGeometry().width(); };
   auto outerH = [](QWidget* w) { return w->frameGeometry().height(); };
   auto bottomOf = [&](QWidget* w) { return w->y() + outerH(w); };
-  // Windows stand edge to edge by their outer bounds. The overlap the stored layouts
-  // allow for (a border that is drawn but not seen) does not exist under X11: every
-  // part of a frame there is visible, so the windows do not overlap.
-  const int dx = 0, dy = 0;
+  // Windows stand edge to edge by their outer bounds, less the invisible border the
+  // toolkit measured (none under X11, where every part of a frame is seen).
+  const int dx = DockMarginX, dy = DockMarginY;
   // A height down to the area's bottom is an outer height: the frame takes its part.
-  auto heightToBottom = [&](TToolFloatForm* f) {
-    const int frameH = TToolFloatManager::FrameDelta(f).height();
-    f->SetFormHeight(std::max(kDockTabHeight, R.y() + R.height() - f->y() - frameH));
+  auto heightToBottom = [&](TDockFloatForm* f) {
+    const int frameH = f->frameGeometry().height() - f->height();
+    setDockFormHeight(f, std::max(1, R.y() + R.height() - f->y() - frameH));
   };
-  TToolFloatForm* A = form({dvNavigator, dvLoupe, dvInformation, dvEvent}, 150);
+  TDockFloatForm* A = form({dvNavigator, dvLoupe, dvInformation, dvEvent}, 150);
   A->move(R.x() + R.width() - outerW(A), R.y());
   const int x = A->x();
-  TToolFloatForm* B = form({dvColor, dvSwatch}, 150);
+  TDockFloatForm* B = form({dvColor, dvSwatch}, 150);
   B->move(x, bottomOf(A) - dy);
-  TToolFloatForm* C = form({dvRuler}, 150);
+  TDockFloatForm* C = form({dvRuler}, 150);
   C->move(x, bottomOf(B) - dy);
-  TToolFloatForm* D = form({dvLayer, dvMask}, 0);
+  TDockFloatForm* D = form({dvLayer, dvMask}, 0);
   D->move(x, bottomOf(C) - dy);
   heightToBottom(D);
   view(dvMask)->resize(view(dvMask)->width(), view(dvLayer)->height());
-  const int x2 = x + dx;
-  TToolFloatForm* E = form({dvBrush, dvPenNib}, 200);
+  // One column: every window of it as wide as the widest.
+  const int colW = std::max({A->width(), B->width(), C->width(), D->width()});
+  for (TDockFloatForm* f : {A, B, C, D}) {
+    f->resize(colW, f->height());
+    f->AlignPanes(true);
+    f->move(R.x() + R.width() - outerW(f), f->y());
+  }
+  const int x2 = A->x() + dx;
+  TDockFloatForm* E = form({dvBrush, dvPenNib}, 200);
   E->move(x2 - outerW(E), R.y());
-  TToolFloatForm* F = form({dvOption}, 0);
+  TDockFloatForm* F = form({dvOption}, 0);
   F->move(x2 - outerW(F), bottomOf(E) - dy);
   heightToBottom(F);
   F->move(x2 - outerW(F), F->y());
-  TToolFloatForm* G = form({dvMaterial}, 200);
+  TDockFloatForm* G = form({dvMaterial}, 200);
   G->move(x2 + dx - outerW(F) - outerW(G), R.y());
+  // The reference picture is empty until a picture is opened in it: its window waits
+  // hidden at its place rather than cover the document (the window menu shows it).
+  G->hide();
   if (FOwner) FOwner->activateWindow();
+}
+
+QRect TToolForm::DocumentArea(const QRect& R) const {
+  // Right of the tool box and left of the leftmost shown window of views that stands
+  // against the area's right edge.
+  int left = R.left(), right = R.right() + 1;
+  if (isVisible()) left = std::max(left, frameGeometry().right() + 1);
+  for (int i = 1; i < FPalMngr->Count(); ++i) {
+    const TDockFloatForm* f = FPalMngr->GetForm(i);
+    if (!f->isVisible()) continue;
+    const QRect g = f->frameGeometry();
+    if (g.right() + 1 > left && g.left() < right) right = std::min(right, std::max(g.left(), left));
+  }
+  return QRect(left, R.top(), std::max(0, right - left), R.height());
 }
 
 }  // namespace zv

@@ -522,6 +522,7 @@ void TDockViewManager::ClearAlign() {}
 // ---- floating window -------------------------------------------------------------------------
 
 TDockFloatForm::TDockFloatForm(QWidget* parent) : TBaseForm(parent, Qt::Tool) {
+  AppearanceManager();  // the theme colours below, when this is the first window made
   resize(196, 91);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -635,6 +636,12 @@ void TDockFloatForm::ClearAligns() {
 
 int TDockFloatForm::SetAligns(bool Adjust) {
   const int h = CalcClientHeight();
+  // The limits below belong to the panes as they were (a fixed-height tab that was
+  // active): they are set anew at the end, and must not clamp the height meanwhile.
+  if (Adjust && h > 0) {
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+  }
   if (Adjust && h > 0) resize(width(), h);
   int top = 0;
   for (TDockViewManager* p : FPanes) top = p->PlaceAt(top);
@@ -784,6 +791,14 @@ int TDockFloatManager::RemoveForm(TDockFloatForm* f) {
   f->hide();
   f->deleteLater();
   return i;
+}
+
+bool TDockFloatManager::ExtractForm(TDockFloatForm* f) {
+  const int i = IndexOf(f);
+  if (i < 0) return false;
+  FForms.erase(FForms.begin() + i);
+  f->FManager = nullptr;
+  return true;
 }
 
 bool TDockFloatManager::RemoveView(TCustomDockView* v) {

@@ -208,6 +208,9 @@ class TDockFloatManager : public QObject {
   TDockFloatForm* AddForm();
   TDockFloatForm* AddForm(TDockFloatForm* f);
   int RemoveForm(TDockFloatForm* f);
+  // Takes a window out of the manager without hiding or freeing it: for a window that
+  // its own owner frees (the tool window, the manager's first window).
+  bool ExtractForm(TDockFloatForm* f);
   int IndexOf(TDockFloatForm* f) const;
   int Count() const { return int(FForms.size()); }
   TDockFloatForm* GetForm(int i) const { return i >= 0 && i < Count() ? FForms[size_t(i)] : nullptr; }

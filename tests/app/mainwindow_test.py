@@ -1,6 +1,7 @@
 """The program under a display: started without a file it shows its main window with a
 new paper; started with files it opens each of them in that window. Runs under Xvfb
-and looks at the screen with ImageMagick's import and PIL."""
+and looks at the screen with ImageMagick's import and PIL. To make the reviewed picture
+of the default layout anew on purpose: ZV_UPDATE_REFERENCE=1."""
 import os
 import shutil
 import subprocess
@@ -11,6 +12,7 @@ import unittest
 from PIL import Image
 
 PROGRAM = os.environ.get("ZELVANE", "")
+REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference", "default_layout.png")
 
 SESSION = r"""
 "$ZELVANE" "$@" >"$OUT/log" 2>&1 &
@@ -89,6 +91,25 @@ class MainWindowUnderADisplay(unittest.TestCase):
             self.assertIn("second=0", f.read())
         self.assertEqual(tree.count('"Zelvane"'), 1)
         self.assertGreater(count(screen, lambda p: p[1] > 240 and p[0] < 15 and p[2] < 15), 500)
+
+    def test_a_first_run_fills_the_screen_and_keeps_the_views_off_the_paper(self):
+        tree, screen = run_under_display([], self.dir)
+        # The main window takes the whole screen even with no window manager to maximise it.
+        main = [l for l in tree.splitlines() if '"Zelvane"' in l][0]
+        self.assertIn(" 1280x", main)
+        if os.environ.get("ZV_UPDATE_REFERENCE"):
+            screen.save(REFERENCE)
+            self.skipTest("reference written")
+        want = Image.open(REFERENCE).convert("RGB")
+        self.assertEqual(screen.size, want.size)
+        a, b = screen.tobytes(), want.tobytes()
+        differ = sum(1 for i in range(0, len(a), 3)
+                     if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > 2)
+        if differ:
+            screen.save(os.path.join(tempfile.gettempdir(), "default_layout_actual.png"))
+        # Text may move with the font library; the arrangement may not.
+        self.assertLessEqual(differ, 400, "the picture taken is default_layout_actual.png in the temporary folder")
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <unistd.h>
 
@@ -42,11 +47,20 @@ struct Tools : zvtest::QtFixture {
   Tools() { make(); }
 };
 
-// A tool window that can be told a free transform runs in its window.
+// A tool window that can be told a free transform or an in-place text edit runs in
+// its window.
 struct TransformTools : TToolForm {
   using TToolForm::TToolForm;
-  bool ft = false;
+  bool ft = false, te = false;
   bool windowFreeTransform() const override { return ft; }
+  bool windowTextEditing() const override { return te; }
+};
+
+// An event frame as the playback panel's unit makes it: it shows a playback display.
+struct FakeEventFrame : QWidget, IPlayDisplayFrame {
+  SPlayDisplay shown;
+  SPlayDisplay playDisplay() const override { return shown; }
+  void setPlayDisplay(const SPlayDisplay& d) override { shown = d; }
 };
 
 }  // namespace
@@ -223,6 +237,102 @@ TEST_F(Tools, ButtonsBringBackTheLastDetailAndAltStepsOn) {
   EXPECT_EQ(tf->ToolMode(), tdGrabberPosition);
 }
 
+TEST_F(Tools, ShortcutLettersRememberTheirDetailAndARepeatAlternatesDetailsSharingOne) {
+  // A shortcut table: both erasers on E, the pencil on B, the hand on H.
+  const std::map<TToolDetail, uint16_t> keys = {
+      {tdPencil6, 'B'}, {tdEraser6, 'E'}, {tdSeedEraser, 'E'}, {tdGrabberPosition, 'H'}, {tdEraser5, '5'}};
+  tf->getKeyByToolDetail = [&](TToolDetail d) -> uint16_t {
+    const auto i = keys.find(d);
+    return i == keys.end() ? 0 : i->second;
+  };
+  tf->getNextTool = [&](TToolKind k, TToolDetail d) {
+    std::vector<TToolDetail> same;
+    for (const auto& [t, key] : keys)
+      if (ToolKindOfDetail(t) == k && tf->getKeyByToolDetail(d) == key) same.push_back(t);
+    if (same.size() < 2) return d;
+    const size_t i = size_t(std::find(same.begin(), same.end(), d) - same.begin());
+    return same[(i + 1) % same.size()];
+  };
+  tf->setLastTools();
+  tf->setNextDetails();
+  EXPECT_EQ(tf->LastToolByKey('E'), tdSeedEraser);  // the later detail takes the letter
+  EXPECT_EQ(tf->LastToolByKey('B'), tdPencil6);
+  EXPECT_EQ(tf->LastToolByKey('H'), tdGrabberPosition);
+  EXPECT_EQ(tf->LastToolByKey('Q'), TToolDetail(kToolDetailCount));
+  tf->SelectToolByKey('E', tkEraser, false);
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  tf->SelectToolByKey('E', tkEraser, true);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->SelectToolByKey('E', tkEraser, true);
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  // The detail chosen last with a letter is what the letter brings back.
+  tf->ChangeToolMode(tdEraser6);
+  tf->SelectToolByKey('B', tkPencil, false);
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  tf->SelectToolByKey('E', tkEraser, false);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  // A letter with nothing on it changes nothing.
+  tf->SelectToolByKey('Q', tkSelect, false);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  // The hand's rotation always steps back to moving; the zoom and the wand stay.
+  EXPECT_EQ(tf->GetNextDetail(tdGrabberRotation), tdGrabberPosition);
+  EXPECT_EQ(tf->GetNextDetail(tdZoom), tdZoom);
+  EXPECT_EQ(tf->GetNextDetail(tdMagicWand), tdMagicWand);
+
+  TToolKind k;
+  EXPECT_TRUE(tf->ButtonToToolKind(tf->ToolKindButton(tkSelect), k));
+  EXPECT_EQ(k, tkSelect);
+  EXPECT_FALSE(tf->ButtonToToolKind(tf.get(), k));
+  TToolDetail d;
+  EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkSelect)->actions().at(2), d));
+  EXPECT_EQ(d, tdSelectPolygon);
+  EXPECT_TRUE(tf->MenuItemToToolDetail(tf->ToolMenu(tkEraser)->findChild<QAction*>(QStringLiteral("MenuEraser5")), d));
+  EXPECT_EQ(d, tdEraser6);
+  EXPECT_FALSE(tf->MenuItemToToolDetail(tf->LoupeMenu()->actions().at(0), d));
+}
+
+TEST(ToolSelection, AToolButtonDuringAFreeTransformAsksFirst) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TransformTools tf(profile, pen, 96);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf.SetWindow(w.get());
+  tf.ft = true;
+  int answer = 2;
+  std::vector<bool> ends;
+  tf.showTransformEndDialog = [&] { return answer; };
+  tf.transformEnd = [&](bool apply) { ends.push_back(apply); };
+  tf.BtnClick(tkSelect, false);
+  EXPECT_EQ(tf.ToolMode(), tdPencil6);  // cancelled: the transform and the tool stay
+  EXPECT_TRUE(ends.empty());
+  answer = 7;
+  tf.BtnClick(tkSelect, false);
+  EXPECT_EQ(tf.ToolMode(), tdSelectRectangle);
+  answer = 6;
+  tf.BtnClick(tkEraser, false);
+  EXPECT_EQ(tf.ToolMode(), tdEraser6);
+  EXPECT_EQ(ends, (std::vector<bool>{false, true}));
+  // Nor may the brush and nib lists be edited meanwhile.
+  std::vector<std::pair<TDockViewTag, bool>> views;
+  tf.onUpdatePresetView = [&](TDockViewTag t, bool allowed) { views.emplace_back(t, allowed); };
+  tf.SetWindow(w.get());
+  EXPECT_EQ(views, (std::vector<std::pair<TDockViewTag, bool>>{{dvBrush, false}, {dvPenNib, false}}));
+  tf.SetWindow(nullptr);
+  EXPECT_TRUE(tf.PresetEditAllowed());
+  tf.SetWindow(w.get());
+    // A tool change ends an in-place text edit, except for the text tools.
+  tf.ft = false;
+  tf.te = true;
+  std::vector<bool> textEnds;
+  tf.endTextEdit = [&](bool keep) { textEnds.push_back(keep); };
+  tf.ChangeToolMode(tdSelectText);
+  EXPECT_TRUE(textEnds.empty());
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_EQ(textEnds, std::vector<bool>{true});
+  tf.SetWindow(nullptr);
+}
+
 // ---- option view ----
 
 TEST(ToolOptionView, FreeTransformAndPlaybackPinTheViewAndGiveItsSizeBack) {
@@ -253,10 +363,12 @@ TEST(ToolOptionView, FreeTransformAndPlaybackPinTheViewAndGiveItsSizeBack) {
   EXPECT_FALSE(tf.OldOptionViewVisible());
   EXPECT_EQ(opt->size(), QSize(210, 340));
   EXPECT_FALSE(tf.ToolKindButton(tkPencil)->isEnabled());
+  EXPECT_FALSE(tf.ToolCellEnabled());
   tf.ft = false;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(tf.OldOptionViewVisible());
   EXPECT_TRUE(tf.ToolKindButton(tkPencil)->isEnabled());
+  EXPECT_TRUE(tf.ToolCellEnabled());
   tf.setUseOldOptionView(false);
 
   tf.SetPlayMode(true);
@@ -316,6 +428,126 @@ TEST_F(Tools, TheOlderPanelEditsTheBrushAndSendsIt) {
   tf->SetWindow(nullptr);
 }
 
+TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
+  struct {
+    QWidget* label;
+    TNumMngr* model;
+  } const rows[] = {{tf->FLblOptDens, &tf->NumToolDens},       {tf->FLblBrushSpace, &tf->NumBrushSpace},
+                    {tf->FLblBrushEfct2, &tf->NumBrushEfct2},  {tf->FLblNibRadius, &tf->NumNibRadius},
+                    {tf->FLblNibMinRad, &tf->NumNibMinRad},    {tf->FLblGradRep, &tf->NumGradRep},
+                    {tf->FLblDispScale, &tf->NumDispScale},    {tf->FLblDispRot, &tf->NumDispRot},
+                    {tf->FLblLyrDens, &tf->NumLyrDens},        {tf->FLblMaterialRotate, &tf->NumMaterialRotate},
+                    {tf->FLblSmoothLevel, &tf->NumSmoothLevel}};
+  for (const auto& r : rows) {
+    float pos = -1;
+    profile.EnbLblDrag = false;
+    const float before = r.model->Value();
+    tf->LblBeginDrag(r.label, pos);
+    tf->LblDrag(r.label, 0.75f);
+    EXPECT_EQ(pos, -1);
+    EXPECT_EQ(r.model->Value(), before);
+    profile.EnbLblDrag = true;
+    tf->LblBeginDrag(r.label, pos);
+    EXPECT_FLOAT_EQ(pos, r.model->Position());
+    tf->LblDrag(r.label, 0.75f);
+    EXPECT_NEAR(r.model->Position(), 0.75f, 1e-3f) << r.label;
+  }
+  EXPECT_EQ(tf->GetNumMngr(static_cast<const TzVGlyphLabel*>(nullptr)), nullptr);
+  // The nib size goes through the slider's filter and reaches the brush like a typed value.
+  tf->setUseOldOptionView(true);
+  tf->EdtNibRadiusOutFilter = [](float) { return 0.0f; };
+  tf->LblDrag(tf->FLblNibRadius, 0.9f);
+  EXPECT_FLOAT_EQ(tf->NumNibRadius.Value(), 0.1f);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 0.1f);
+  // A double click gives the default, when allowed; the layer's opacity resets through
+  // the layer view.
+  tf->NumBrushSpace.SetValue(50);
+  profile.EnbLblDblClk = false;
+  tf->LblDblClick(tf->FLblBrushSpace);
+  EXPECT_EQ(tf->NumBrushSpace.Value(), 50);
+  profile.EnbLblDblClk = true;
+  tf->LblDblClick(tf->FLblBrushSpace);
+  EXPECT_EQ(tf->NumBrushSpace.Value(), 10);
+  int resets = 0;
+  tf->LayerDensityReset = [&] { ++resets; };
+  tf->NumLyrDens.SetValue(30);
+  tf->LblDblClick(tf->FLblLyrDens);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(tf->NumLyrDens.Value(), 30);
+}
+
+TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWhileTextIsEdited) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TransformTools tf(profile, pen, 96);
+  tf.setUseOldOptionView(true);
+  enum { dens = 0, size = 1, space = 3, smooth = 7 };
+  auto shown = [&](int row) { return tf.OldPanelRow(row)->isVisibleTo(tf.View(dvOption)); };
+  tf.ChangeToolMode(tdPencil5);
+  EXPECT_TRUE(shown(smooth));  // smoothing is a fifth-generation setting
+  EXPECT_TRUE(shown(size));
+  tf.NumSmoothLevel.SetValue(7);
+  EXPECT_EQ(tf.AliasParam().FSmoothLevel, 7);
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_FALSE(shown(smooth));
+  tf.te = true;
+  tf.UpdateOptionView(true);
+  EXPECT_TRUE(shown(dens));
+  EXPECT_FALSE(shown(size));
+  EXPECT_FALSE(shown(space));
+  EXPECT_FALSE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
+  tf.te = false;
+  tf.UpdateOptionView(true);
+  EXPECT_TRUE(shown(space));
+  // The save button shows, but is disabled while every change is saved at once.
+  EXPECT_TRUE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
+  EXPECT_TRUE(tf.FBtnToolSave->isEnabled());
+  profile.DrawToolAutoSave = true;
+  tf.UpdateSettings();
+  EXPECT_FALSE(tf.FBtnToolSave->isEnabled());
+  int saves = 0;
+  tf.SaveAlias = [&] { ++saves; };
+  tf.OptionSave();
+  EXPECT_EQ(saves, 1);
+}
+
+TEST(ToolOptionView, AFormChangeDuringPlaybackHandsTheDisplayOver) {
+  zvtest::qtApp();
+  FakeEventFrame* frame = nullptr;
+  TToolForm::RegisterOptionFrame(eOptionFrame::event, [&](TToolForm&, QWidget* parent) {
+    frame = new FakeEventFrame;
+    frame->setParent(parent);
+    return frame;
+  });
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  TToolForm::RegisterOptionFrame(eOptionFrame::event, nullptr);
+  ASSERT_EQ(tf.OptionFrame(eOptionFrame::event), frame);
+  tf.defaultArea = [] { return QRect(0, 0, 1200, 900); };
+  tf.LoadSettings();
+  TzVDockView* opt = tf.View(dvOption);
+  const QSize before = opt->size();
+  tf.SetPlayMode(true);
+  EXPECT_EQ(opt->size(), QSize(260, 420));
+  frame->shown = {30, 120, 5000, gpbRestTime, zgStop};
+  tf.setUseOldOptionView(true);
+  EXPECT_EQ(opt->size(), before);
+  SPlayDisplay old = tf.OldPlayDisplay();
+  EXPECT_EQ(old.position, 30);
+  EXPECT_EQ(old.max, 120);
+  EXPECT_EQ(old.startTime, 5000u);
+  EXPECT_EQ(old.textType, gpbRestTime);
+  EXPECT_EQ(old.playGlyph, zgStop);
+  tf.SetOldPlayDisplay({80, 120, 5000, gpbPastTime, zgPlay});
+  tf.setUseOldOptionView(false);
+  EXPECT_EQ(opt->size(), QSize(260, 420));
+  EXPECT_EQ(frame->shown.position, 80);
+  EXPECT_EQ(frame->shown.textType, gpbPastTime);
+  EXPECT_EQ(frame->shown.playGlyph, zgPlay);
+}
+
 TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
   struct {
     float mag;
@@ -336,6 +568,50 @@ TEST_F(Tools, TheLoupeMenuTicksTheZoomOfItsEighths) {
   EXPECT_EQ(profile.LoupeStroking, 0);
 }
 
+TEST_F(Tools, ClosingSavesTheModifiedPresetListsAsTheProfileSays) {
+  using L = TToolForm::ePresetList;
+  std::vector<std::tuple<L, bool, bool>> asked;
+  std::set<L> modified = {L::brushes, L::nibs, L::tones};
+  L refuse = L(255);
+  tf->presetModified = [&](L k) { return modified.count(k) > 0; };
+  tf->SavePreset = [&](L k, bool overwrite, bool confirm) {
+    asked.emplace_back(k, overwrite, confirm);
+    return k != refuse;
+  };
+  profile.PresetSaveAsQuit = 2;  // never
+  EXPECT_TRUE(tf->CanClose());
+  EXPECT_TRUE(asked.empty());
+  profile.PresetSaveAsQuit = 1;  // silently, over the last file
+  EXPECT_TRUE(tf->CanClose());
+  EXPECT_EQ(asked, (std::vector<std::tuple<L, bool, bool>>{
+                       {L::brushes, true, false}, {L::nibs, true, false}, {L::tones, true, false}}));
+  // Cancelling the nib list's question keeps the program open and offers nothing after it.
+  asked.clear();
+  profile.PresetSaveAsQuit = 0;
+  refuse = L::nibs;
+  EXPECT_FALSE(tf->CanClose());
+  EXPECT_EQ(asked, (std::vector<std::tuple<L, bool, bool>>{{L::brushes, false, true}, {L::nibs, false, true}}));
+}
+
+TEST_F(Tools, TheNavigatorWheelZoomsOutForwardInBackAndCtrlSwaps) {
+  std::vector<bool> steps;
+  tf->FBtnZoomClick = [&](bool in) { steps.push_back(in); };
+  tf->NavigatorMouseWheel(Qt::NoModifier, -120);  // no window: nothing
+  EXPECT_TRUE(steps.empty());
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  tf->NavigatorMouseWheel(Qt::NoModifier, -120);
+  tf->NavigatorMouseWheel(Qt::NoModifier, 120);
+  tf->NavigatorMouseWheel(Qt::ControlModifier, -120);
+  EXPECT_EQ(steps, (std::vector<bool>{true, false, false}));
+  // Without the button's handler the window itself steps.
+  tf->FBtnZoomClick = nullptr;
+  w->ChangeZoom(36000, false);
+  tf->NavigatorMouseWheel(Qt::NoModifier, -120);
+  EXPECT_GT(w->View().FViewScale, 36000);
+  tf->SetWindow(nullptr);
+}
+
 TEST_F(Tools, DoubleClicksOnTheViewButtons) {
   tf->BtnDblClick(tkZoom);  // no window: nothing
   auto w = zvtest::openWindow(pen, 320, 240);
@@ -345,11 +621,108 @@ TEST_F(Tools, DoubleClicksOnTheViewButtons) {
   w->ChangeZoom(18000, false);
   tf->BtnDblClick(tkZoom);
   EXPECT_EQ(w->View().FViewScale, 36000);
+  // Attaching shows the view's zoom and its angle negated in degrees.
+  w->ChangeZoom(72000, false);
+  w->dispatchRotate(30, true);
+  tf->SetWindow(nullptr);
+  tf->SetWindow(w.get());
+  EXPECT_FLOAT_EQ(tf->NumDispScale.Value(), 200);
+  EXPECT_NEAR(tf->NumDispRot.Value(), -w->View().FViewRad * 180 / M_PI, 1e-3);
+  EXPECT_NE(tf->NumDispRot.Value(), 0);
   tf->BtnDblClick(tkTrim);
   EXPECT_EQ(trims, 1);
   tf->BtnDblClick(tkPencil);
   EXPECT_EQ(trims, 1);
   tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, DockViewsPassTheWheelAndTheLayerMenuOnAndTheLoupeStaysASquare) {
+  tf->LoadSettings();
+  TzVDockView* nav = tf->View(dvNavigator);
+  TzVDockView* layers = tf->View(dvLayer);
+  nav->window()->show();
+  QApplication::processEvents();
+  std::vector<int> deltas;
+  nav->OnMouseWheel = [&](Qt::KeyboardModifiers, int d, QPoint) { deltas.push_back(d); };
+  auto wheel = [&](QWidget* w, int delta) {
+    QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  wheel(nav, 120);
+  EXPECT_EQ(deltas, std::vector<int>{120});
+  // A focused edit turns the wheel into its own steps.
+  auto* edit = new QLineEdit(nav);
+  edit->show();
+  edit->setFocus();
+  QApplication::setActiveWindow(nav->window());
+  if (QApplication::focusWidget() == edit) {
+    wheel(nav, -120);
+    EXPECT_EQ(deltas.size(), 1u);
+  }
+  delete edit;
+  // A collapsed view takes no wheel.
+  nav->DockViewManager()->SetCollapsed(true);
+  wheel(nav, -240);
+  EXPECT_EQ(deltas.size(), 1u);
+  nav->DockViewManager()->SetCollapsed(false);
+
+  // Moving through the layer menu previews the item's number less 1000; other views' menus do not.
+  QMenu layerMenu, maskMenu;
+  QAction* multiply = layerMenu.addAction(QStringLiteral("Multiply"));
+  multiply->setData(1003);
+  QAction* plain = maskMenu.addAction(QStringLiteral("New"));
+  plain->setData(1003);
+  std::vector<int> previews;
+  int loops = 0;
+  for (TzVDockView* v : {layers, tf->View(dvMask)}) {
+    v->AttachMenu(v == layers ? &layerMenu : &maskMenu);
+    v->OnMenuItemSelect = [&](TzVDockView*, int id) { previews.push_back(id); };
+    v->OnEnterMenuLoop = [&](TzVDockView*) { ++loops; };
+  }
+  emit layerMenu.hovered(multiply);
+  emit maskMenu.hovered(plain);
+  emit layerMenu.aboutToShow();
+  EXPECT_EQ(previews, std::vector<int>{3});
+  EXPECT_EQ(loops, 1);
+  EXPECT_EQ(layers->PopupMenu(), &layerMenu);
+
+  // The loupe view shown: however it is resized, the loupe keeps a centred square of at
+  // most 320 pixels (the view's own height stops at 320).
+  TzVDockView* lv = tf->View(dvLoupe);
+  lv->DockViewManager()->SetActiveIndex(lv->DockViewManager()->IndexOf(lv));
+  auto* loupe = new QWidget(lv);
+  tf->FLoupe = loupe;
+  lv->resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(loupe->geometry(), QRect(40, 0, 320, 300));
+  lv->resize(250, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(loupe->geometry(), QRect(0, 0, 250, 200));
+}
+
+TEST(DockViews, ATabAfterAFixedHeightTabKeepsItsHeight) {
+  zvtest::qtApp();
+  TDockFloatManager mngr;
+  TDockFloatForm* f = mngr.AddForm();
+  TzVDockView info(3, QStringLiteral("Information")), nav(2, QStringLiteral("Navigator"));
+  info.setFixedHeight(96);
+  nav.resize(nav.width(), 200);
+  f->DockView(-1, &nav);
+  f->DockView(0, &info);  // the fixed-height tab is active and limits the window
+  f->show();
+  f->GetPane(0)->SetActiveIndex(0);
+  EXPECT_EQ(nav.height(), 200);
+  EXPECT_EQ(f->height(), 200 + f->GetPane(0)->HeaderHeight());
+  // Its record: the window's index in the manager less one, pane, tab, size.
+  TDockFloatViewParam p;
+  nav.GetPositionInfo(p);
+  EXPECT_EQ(p.ParentForm, -1);  // the manager's first window
+  EXPECT_EQ(p.ParentPane, 0);
+  EXPECT_EQ(p.ViewIndex, 0);
+  EXPECT_EQ(p.Height, 200);
+  f->UnDockView(&nav);
+  f->UnDockView(&info);
 }
 
 // ---- settings and layout ----
@@ -358,10 +731,10 @@ TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
   ASSERT_EQ(profile.FloatFormCount, 0);
   tf->LoadSettings();
   EXPECT_EQ(tf->ResetCount(), 1);
-  EXPECT_EQ(tf->PalMngr().FormCount(), 8);  // the tool box and seven windows
+  EXPECT_EQ(tf->PalMngr().Count(), 8);  // the tool box and seven windows
   for (TDockViewTag t : {dvOption, dvNavigator, dvInformation, dvColor, dvSwatch, dvBrush, dvPenNib, dvLayer, dvMask,
                          dvRuler, dvEvent, dvLoupe, dvMaterial})
-    EXPECT_NE(tf->View(t)->Pane(), nullptr) << int(t);
+    EXPECT_NE(tf->View(t)->DockViewManager(), nullptr) << int(t);
   // The navigator's window stands at the area's top right, the colour view's below it.
   QWidget* a = tf->View(dvNavigator)->window();
   QWidget* b = tf->View(dvColor)->window();
@@ -370,13 +743,26 @@ TEST_F(Tools, FirstRunLaysOutTheDefaultArrangement) {
   EXPECT_EQ(b->y(), a->frameGeometry().bottom() + 1);
   // The option view's window reaches down to the area's bottom.
   EXPECT_EQ(tf->View(dvOption)->window()->frameGeometry().bottom(), 899);
-  EXPECT_EQ(tf->View(dvNavigator)->Pane()->ActiveIndex(), 0);
-  EXPECT_EQ(tf->View(dvNavigator)->height(), 150 - kDockTabHeight);
+  EXPECT_EQ(tf->View(dvNavigator)->DockViewManager()->ActiveIndex(), 0);
+  EXPECT_EQ(tf->View(dvNavigator)->height(), 150 - tf->View(dvNavigator)->DockViewManager()->HeaderHeight());
+  // The tool box is the manager's first window; every tab of a column can be read.
+  EXPECT_EQ(tf->PalMngr().GetForm(0), tf.get());
+  for (TDockViewTag t : {dvNavigator, dvColor, dvLayer, dvBrush}) {
+    TDockViewManager* p = tf->View(t)->DockViewManager();
+    const int last = p->Count() - 1;
+    EXPECT_LE(p->GetTab(last)->FTabLeft + p->GetTab(last)->GetTabWidth(), p->width() - 19) << int(t);
+  }
+  // The empty reference picture waits hidden; the documents get what lies between the
+  // tool box and the columns of views.
+  EXPECT_FALSE(tf->View(dvMaterial)->window()->isVisible());
+  const QRect free = tf->DocumentArea(QRect(0, 0, 1200, 900));
+  EXPECT_EQ(free.left(), tf->frameGeometry().right() + 1);
+  EXPECT_EQ(free.right() + 1, tf->View(dvOption)->window()->frameGeometry().left());
 }
 
 TEST_F(Tools, ALayoutSavedComesBackAndABrokenOneFallsBack) {
   tf->LoadSettings();
-  tf->View(dvLayer)->Pane()->SetActiveIndex(1);
+  tf->View(dvLayer)->DockViewManager()->SetActiveIndex(1);
   tf->View(dvColor)->window()->move(300, 200);
   tf->SaveSettings();
   EXPECT_EQ(profile.FloatFormCount, 7);
@@ -384,7 +770,7 @@ TEST_F(Tools, ALayoutSavedComesBackAndABrokenOneFallsBack) {
   make();
   tf->LoadSettings();
   EXPECT_EQ(tf->ResetCount(), 0);
-  EXPECT_EQ(tf->View(dvLayer)->Pane()->ActiveIndex(), 1);
+  EXPECT_EQ(tf->View(dvLayer)->DockViewManager()->ActiveIndex(), 1);
   EXPECT_EQ(tf->View(dvColor)->window()->pos(), QPoint(300, 200));
   tf->SaveSettings();
   for (auto f : {&CAppProfile::OptionViewParam, &CAppProfile::NavigatorViewParam, &CAppProfile::MaskViewParam}) {
@@ -422,13 +808,6 @@ TEST_F(Tools, ToolSettingsFromTheProfile) {
     tf->LoadToolSettings();
     EXPECT_EQ(tf->NavigatorFixedSize(), n.fixed) << n.cx << "x" << n.cy;
   }
-}
-
-TEST(DockFloat, SnapsToTheNearEdgesOnly) {
-  const QRect area(0, 0, 1000, 800);
-  EXPECT_EQ(snapToEdges(QRect(5, 300, 100, 100), area, 8), QPoint(0, 300));
-  EXPECT_EQ(snapToEdges(QRect(895, 695, 100, 100), area, 8), QPoint(900, 700));
-  EXPECT_EQ(snapToEdges(QRect(50, 50, 100, 100), area, 8), QPoint(50, 50));
 }
 
 // ---- painting through the tool window replays to the same document ----
@@ -477,6 +856,25 @@ TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
 
 // ---- the look ----
 
+// Compares a picture with its reviewed reference (or writes the reference when asked);
+// the number of pixels that differ by more than 2 in a channel.
+int differsFromReference(const QImage& picture, const QString& name) {
+  const QImage shot = picture.convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../toolwindow/reference/%1.png").arg(name);
+  if (std::getenv("ZV_UPDATE_REFERENCE")) return shot.save(ref) ? 0 : -1;
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  if (want.isNull() || want.size() != shot.size()) return -1;
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2;
+    }
+  if (differ) shot.save(name + QStringLiteral("_actual.png"));
+  return differ;
+}
+
 TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
   profile.colorBG = 0xFFFFFFFFu;
   pen.SetDrawColor(0xFFC03020u);
@@ -485,23 +883,20 @@ TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
     tf->ChangeToolMode(tdSelectEllipse);
     tf->show();
     QApplication::processEvents();
-    const QImage shot = tf->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../toolwindow/reference/toolbox_%1.png").arg(dpi);
-    if (std::getenv("ZV_UPDATE_REFERENCE")) {
-      ASSERT_TRUE(shot.save(ref));
-      continue;
-    }
-    const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(want.isNull()) << "no reference picture " << ref.toStdString();
-    ASSERT_EQ(shot.size(), want.size());
-    int differ = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x) {
-        const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-        differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
-                  std::abs(qBlue(a) - qBlue(b)) > 2;
-      }
-    if (differ) shot.save(QStringLiteral("toolbox_%1_actual.png").arg(dpi));
-    EXPECT_EQ(differ, 0) << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
+    EXPECT_EQ(differsFromReference(tf->grab().toImage(), QStringLiteral("toolbox_%1").arg(dpi)), 0)
+        << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
   }
+}
+
+TEST_F(Tools, TheOlderPanelMatchesTheReviewedPicture) {
+  tf->LoadSettings();
+  tf->setUseOldOptionView(true);
+  tf->ChangeToolMode(tdWaterColor5);
+  QWidget* f = tf->View(dvOption)->window();
+  f->show();
+  QApplication::processEvents();
+  // The top of the view: the caption and every row of numbers.
+  const QImage shot = f->grab(QRect(0, 0, f->width(), 220)).toImage();
+  EXPECT_EQ(differsFromReference(shot, QStringLiteral("older_panel")), 0)
+      << "the picture taken is older_panel_actual.png";
 }
