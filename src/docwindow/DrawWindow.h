@@ -252,6 +252,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void rulerMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
   bool isRulerEditing() const { return FIsRulerEditing; }
+  // The tool window's ruler frame edits the active ruler while a slider is held.
+  void setIsRulerEditing(bool b) { FIsRulerEditing = b; }
   // The perspective handle being dragged (vanishing point index and edit command).
   int32_t persEditCommand() const { return FPersEditCmd; }
   bool isActiveRulerPoint() const { return FIsActiveRulerPoint; }

@@ -24,6 +24,7 @@
 namespace zv {
 
 class TStroke;
+class TOptionFrames;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -143,6 +144,8 @@ class TToolForm : public QWidget, public IToolWindow {
   bool IsPlay() const { return FIsPlay; }
   void UpdateToolView();
   void initTextEdit(bool enabled);
+  // The option frames and what their reports do.
+  TOptionFrames& OptionFrames() const { return *FOptFrames; }
   // The older panel's edits (null until made): opacity, nib radius, spacing.
   QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
 
@@ -176,6 +179,13 @@ class TToolForm : public QWidget, public IToolWindow {
   TDrawWindow* attachedWindow() const override { return FWindow; }
   void SetPlayMode(bool on) override;
   void windowClosing(TDrawWindow* w) override;
+  void SetPlayPaused(bool paused) override;
+  void SetPlayProgress(float percent) override;
+  void SetPlayStroke(const TStroke& stroke) override;
+  void setPlayColor(uint32_t fg, uint32_t bg) override;
+  void UpdateRulerView(bool select) override;
+  void setDragObjectMode(bool pending) override;
+  bool currentGradAttr(SGradAttr& attr) const override;
 
  protected:
   // Whether the attached window runs a free transform (tests replace it).
@@ -203,6 +213,7 @@ class TToolForm : public QWidget, public IToolWindow {
   std::array<QMenu*, kToolKindCount> FMenus{};
   std::array<TzVDockView*, 14> FViews{};  // by tag
   std::array<QWidget*, 12> FFrames{};     // by eOptionFrame
+  std::unique_ptr<TOptionFrames> FOptFrames;
   QWidget* FOldPanel = nullptr;
   std::array<QWidget*, 3> FOldEdits{};
   std::array<QWidget*, 3> FOldRows{};
