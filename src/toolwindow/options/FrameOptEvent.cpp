@@ -102,7 +102,7 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
   y += 20;
   auto check = [this](const QString& s, int cx, int cy) {
     auto* c = new QCheckBox(s, this);
-    c->setGeometry(cx, cy, 120, 16);
+    c->setGeometry(cx, cy, 164, 16);
     c->setTristate(true);
     c->setEnabled(false);
     return c;

@@ -63,11 +63,11 @@ TFrameOptRuler::TFrameOptRuler(QWidget* parent)
   keepInStep(numDiameterX);
   keepInStep(numDiameterY);
   lblOpacityValue = makeLabel(this, QStringLiteral("80"), QRect(124, 37, 40, 18), Qt::AlignRight);
-  makeLabel(this, QStringLiteral("%"), QRect(166, 37, 14, 18));
+  lblOpacityPercent = makeLabel(this, QStringLiteral("%"), QRect(166, 37, 14, 18));
   lblDiameterX = makeLabel(this, QStringLiteral("300"), QRect(124, 67, 40, 18), Qt::AlignRight);
-  makeLabel(this, QStringLiteral("px"), QRect(166, 67, 18, 18));
+  lblDiameterXPx = makeLabel(this, QStringLiteral("px"), QRect(166, 67, 18, 18));
   lblDiameterY = makeLabel(this, QStringLiteral("300"), QRect(124, 93, 40, 18), Qt::AlignRight);
-  makeLabel(this, QStringLiteral("px"), QRect(166, 93, 18, 18));
+  lblDiameterYPx = makeLabel(this, QStringLiteral("px"), QRect(166, 93, 18, 18));
   chkLockHeight = addCheck(tr("Keep the eye level's height"), 60, false);
   swallowSpace(chkLockHeight);
   lblSnapWay = makeLabel(this, tr("Snapping"), QRect(6, 65, 60, 18));
@@ -111,15 +111,7 @@ void TFrameOptRuler::initView(const TRulerData* ruler, bool useEditData) {
     r->tbr->hide();
     if (r->unit) r->unit->hide();
   }
-  for (QObject* c : children())
-    if (auto* l = qobject_cast<QLabel*>(c); l && (l->text() == QStringLiteral("%") || l->text() == QStringLiteral("px")))
-      l->hide();
-  auto unitOf = [this](QLabel* value) {
-    for (QObject* c : children())
-      if (auto* l = qobject_cast<QLabel*>(c); l && l != value && l->y() == value->y() && l->x() > value->x())
-        return l;
-    return static_cast<QLabel*>(nullptr);
-  };
+  for (QLabel* l : {lblOpacityPercent, lblDiameterXPx, lblDiameterYPx}) l->hide();
   auto showAngle = [&](float radians) {
     for (QWidget* w : std::initializer_list<QWidget*>{lblRot, lblRotValue, lblRotDeg, tbrRot}) w->show();
     numRot.SetValue(radians * kRadToDeg);
@@ -129,10 +121,10 @@ void TFrameOptRuler::initView(const TRulerData* ruler, bool useEditData) {
   auto showOpacity = [&](int top) {
     numOpacity.place(top);
     lblOpacityValue->move(lblOpacityValue->x(), top + 3);
-    QLabel* pct = unitOf(lblOpacityValue);
+    lblOpacityPercent->move(lblOpacityPercent->x(), top + 3);
     numOpacity.tbr->show();
     lblOpacityValue->show();
-    if (pct) pct->show();
+    lblOpacityPercent->show();
     numOpacity.num.SetValue(RulerDensToPercent(ruler->dens()));
     numOpacity.tbr->SetPosition(numOpacity.num.Position());
     lblOpacityValue->setText(whole(numOpacity.num.Value()));
@@ -170,9 +162,11 @@ void TFrameOptRuler::initView(const TRulerData* ruler, bool useEditData) {
       const int x1 = lblOpacityValue->y() + lblOpacityValue->height() + 10;
       numDiameterX.place(x1);
       numDiameterY.place(x1 + numDiameterX.tbr->height() + 6);
-      for (auto [row, lbl] : {std::pair{&numDiameterX, lblDiameterX}, std::pair{&numDiameterY, lblDiameterY}}) {
+      for (auto [row, lbl, px] : {std::tuple{&numDiameterX, lblDiameterX, lblDiameterXPx},
+                                  std::tuple{&numDiameterY, lblDiameterY, lblDiameterYPx}}) {
         lbl->move(lbl->x(), row->top() + 2);
-        if (QLabel* px = unitOf(lbl)) px->move(px->x(), row->top() + 2), px->show();
+        px->move(px->x(), row->top() + 2);
+        px->show();
         row->tbr->show();
         lbl->show();
       }
@@ -188,6 +182,7 @@ void TFrameOptRuler::initView(const TRulerData* ruler, bool useEditData) {
 }
 
 void TFrameOptRuler::rowSynced(SNumRow& r) {
+  if (!lblDiameterY) return;  // still being made
   if (&r == &numOpacity) lblOpacityValue->setText(whole(r.num.Value()));
   if (&r == &numDiameterX) lblDiameterX->setText(QString::asprintf("%1.0f", double(r.num.Value())));
   if (&r == &numDiameterY) lblDiameterY->setText(QString::asprintf("%1.0f", double(r.num.Value())));
@@ -282,7 +277,8 @@ TFormNewRuler::TFormNewRuler(QWidget* parent) : QDialog(parent) {
   OpaqueEdit->SetAssociate(&OpaqueNumManager);
   OpaqueEdit->setFixedWidth(44);
   FOpaqueTrackBar = new TLabeledGraphicTrackbar(this);
-  FOpaqueTrackBar->setFixedHeight(20);
+  FOpaqueTrackBar->setFixedHeight(22);
+  FOpaqueTrackBar->setMinimumWidth(120);
   FOpaqueTrackBar->SetPosition(1);
   FOpaqueTrackBar->OnChange = [this](TLabeledGraphicTrackbar* t) {
     if (FUpdate) return;

@@ -22,7 +22,8 @@ class TFrameOptRuler : public TOptFrame {
   TGraphicTrackbar* tbrRot;
   TNumEdit *edtRot, *edtOpacity;
   SNumRow &numOpacity, &numDiameterX, &numDiameterY;
-  QLabel *lblOpacityValue, *lblDiameterX, *lblDiameterY;
+  QLabel *lblOpacityValue = nullptr, *lblDiameterX = nullptr, *lblDiameterY = nullptr;
+  QLabel *lblOpacityPercent = nullptr, *lblDiameterXPx = nullptr, *lblDiameterYPx = nullptr;
   QCheckBox* chkLockHeight;
   QLabel* lblSnapWay;
   QComboBox* cmbSnapWay;

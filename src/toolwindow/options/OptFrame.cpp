@@ -6,7 +6,7 @@
 namespace zv {
 
 namespace {
-constexpr int kRowH = 20, kEditW = 40, kUnitW = 22;
+constexpr int kRowH = 22, kEditW = 40, kUnitW = 22;
 
 class TSpaceEater : public QObject {
  public:
@@ -74,7 +74,9 @@ SNumRow& TOptFrame::addRow(const QString& caption, const QString& unit, const ch
   r.tbr->OnChange = [this](TLabeledGraphicTrackbar* t) { ValueChange(t); };
   r.tbr->installEventFilter(this);
   FRows.push_back(std::move(row));
-  keepInStep(r);
+  // No rowSynced here: a derived frame is still making its members.
+  const SFlagGuard g(FValueUpdate);
+  r.tbr->SetPosition(r.num.Position());
   return r;
 }
 

@@ -61,7 +61,7 @@ class TOptFrame : public QWidget {
   // Where a click on the background sends the focus (the parent by default).
   QWidget* FocusTarget = nullptr;
   bool FValueUpdate = false;
-  int FRowWidth = 204;
+  int FRowWidth = 192;
 
  private:
   std::vector<std::unique_ptr<SNumRow>> FRows;

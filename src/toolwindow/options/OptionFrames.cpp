@@ -537,7 +537,7 @@ void prepareRulerEdit(TRulerData* r, bool persSender, bool circleSender) {
 void TOptionFrames::FrameOptRulerTrackBarDown(const void* s, Qt::MouseButton) {
   TDrawWindow* w = window();
   TPaper* p = paper();
-  if (!w || !p || !FFrameOptRuler->isVisible()) return;
+  if (!w || !p || FFrameOptRuler->isHidden()) return;
   w->setIsRulerEditing(true);
   TFrameOptRuler& f = *FFrameOptRuler;
   const bool rotOrOpa = s == f.tbrRot || s == f.numOpacity.tbr;
@@ -551,7 +551,7 @@ void TOptionFrames::FrameOptRulerTrackBarDown(const void* s, Qt::MouseButton) {
 void TOptionFrames::FrameOptRulerEditStart(const void* s) {
   TDrawWindow* w = window();
   TPaper* p = paper();
-  if (!w || !p || !FFrameOptRuler->isVisible()) return;
+  if (!w || !p || FFrameOptRuler->isHidden()) return;
   TFrameOptRuler& f = *FFrameOptRuler;
   const bool edits = s == f.edtRot || s == f.edtOpacity;
   if (TRulerData* r = p->getActiveRulerData()) {
@@ -590,7 +590,7 @@ void TOptionFrames::commitRuler(const void* angleSender, const void* opacitySend
 void TOptionFrames::FrameOptRulerTrackBarUp(const void* s, Qt::MouseButton) {
   TDrawWindow* w = window();
   TPaper* p = paper();
-  if (!w || !p || !FFrameOptRuler->isVisible()) return;
+  if (!w || !p || FFrameOptRuler->isHidden()) return;
   TFrameOptRuler& f = *FFrameOptRuler;
   TRulerData* r = p->getActiveRulerData();
   if (r) {
@@ -609,7 +609,7 @@ void TOptionFrames::FrameOptRulerTrackBarUp(const void* s, Qt::MouseButton) {
 void TOptionFrames::FrameOptRulerEditEnd(const void* s) {
   TDrawWindow* w = window();
   TPaper* p = paper();
-  if (!w || !p || !FFrameOptRuler->isVisible()) return;
+  if (!w || !p || FFrameOptRuler->isHidden()) return;
   TFrameOptRuler& f = *FFrameOptRuler;
   if (!p->getActiveRulerData()) return;
   // The typed opacity commits for every kind the way the slider's release does.
