@@ -292,6 +292,15 @@ TEST_F(Frames, FillAndSelectionFramesByToolAndTheirProfileSettings) {
   EXPECT_TRUE(profile.fillAspectRock);
   f.NumDens.num.SetValue(30);
   EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.3f);
+  // A density set by key reaches the opacity of the frame shown.
+  f.show();
+  of().setToolDens(45);
+  EXPECT_EQ(f.NumDens.num.Value(), 45);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.45f);
+  // Space never toggles the boxes.
+  f.chkCenter->setFocus();
+  QTest::keyClick(f.chkCenter, Qt::Key_Space);
+  EXPECT_TRUE(f.chkCenter->isChecked());
 
   TFrameOptSelect& s = *of().FFrameOptSelect;
   tf->ChangeToolMode(tdSelectRectangle);
@@ -410,6 +419,11 @@ TEST_F(Frames, RulerFrameShowsTheActiveRulerAndRecordsItsChanges) {
   ASSERT_NE(out->getActiveRulerData(), nullptr);
   EXPECT_EQ(out->getActiveRulerData()->dens(), 127);
   EXPECT_EQ(dynamic_cast<TParallelData*>(out->getActiveRulerData())->FRulerData.snapWay, proWay3);
+  // Choosing another ruler in the list leaves ruler editing.
+  of().FrameOptRulerTrackBarDown(f.tbrRot, Qt::LeftButton);
+  ASSERT_TRUE(w->isRulerEditing());
+  of().FLstRulerChange();
+  EXPECT_FALSE(w->isRulerEditing());
   udUpdateType ut{};
   ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the snap way
   ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the density

@@ -1,6 +1,8 @@
 #include "toolwindow/options/OptionFrames.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QWheelEvent>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +34,17 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   FFrameOptBrush->OnChange = [this](const void* s) { FrameOptBrushChange(s); };
   FFrameOptBrush->OnToolSave = [this] { FTool.DispatchPaintParam(); };
   FFrameOptBrush->init();
+  // A wheel over the panels while the mouse lies over the document window is the
+  // window's (it scrolls or zooms there).
+  FFrameOptBrush->OnWheelToDocument = [this](int delta) {
+    TDrawWindow* w = window();
+    if (!w || !w->isVisible() || !w->rect().contains(w->mapFromGlobal(QCursor::pos()))) return false;
+    const QPointF at = w->mapFromGlobal(QCursor::pos());
+    QWheelEvent e(at, QCursor::pos(), QPoint(), QPoint(0, delta), Qt::NoButton, QApplication::keyboardModifiers(),
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    return true;
+  };
   TFrameOptBrush* b = FFrameOptBrush->FrameOptBrush;
   b->OnSizeMouseDown = [this](Qt::MouseButton) { FDragBrushsizeTrackbar = true; };
   b->OnSizeMouseUp = [this](Qt::MouseButton) {
@@ -315,10 +328,11 @@ void TOptionFrames::FrameOptBrushChange(const void* sender) {
 }
 
 void TOptionFrames::setToolDens(int percent) {
-  if (FFrameOptBrush->isVisible()) FFrameOptBrush->setToolDens(percent);
-  if (FFrameOptFillFigure->isVisible()) FFrameOptFillFigure->setToolDens(percent);
-  if (FFrameOptSeedFill->isVisible()) FFrameOptSeedFill->setToolDens(percent);
-  if (FFrameOptGradation->isVisible()) FFrameOptGradation->setToolDens(percent);
+  // The frame shown in the option view, whether or not the view itself is on screen.
+  if (!FFrameOptBrush->isHidden()) FFrameOptBrush->setToolDens(percent);
+  if (!FFrameOptFillFigure->isHidden()) FFrameOptFillFigure->setToolDens(percent);
+  if (!FFrameOptSeedFill->isHidden()) FFrameOptSeedFill->setToolDens(percent);
+  if (!FFrameOptGradation->isHidden()) FFrameOptGradation->setToolDens(percent);
 }
 
 // ---- tools ----
@@ -628,6 +642,17 @@ void TOptionFrames::updateOptionRuler(bool useEditData) {
   FFrameOptRuler->show();
   const SFlagGuard g(FOptionUpdate);
   FFrameOptRuler->initView(r, useEditData);
+}
+
+void TOptionFrames::FLstRulerChange() {
+  TDrawWindow* w = window();
+  TPaper* p = paper();
+  if (!w || !p || !p->getActiveRulerData()) return;
+  w->setIsRulerEditing(false);
+  updateOptionRuler(false);
+  w->makeRulerImage();
+  w->UpdatePaperView(nullptr, false);
+  w->update();
 }
 
 // ---- playback ----

@@ -83,6 +83,9 @@ class TOptionFrames : public QObject {
   void FrameOptRulerEditStart(const void* sender);
   void FrameOptRulerEditEnd(const void* sender);
   void updateOptionRuler(bool useEditData);
+  // Another ruler became active in the ruler list: ruler editing ends and the frame
+  // shows the new one.
+  void FLstRulerChange();
 
   // ---- playback ----
   QMenu* PopEvent;
