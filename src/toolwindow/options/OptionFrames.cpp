@@ -206,7 +206,7 @@ void TOptionFrames::refreshBrush() {
 
 void TOptionFrames::FrameOptBrushChange(const void* sender) {
   if (FTool.IsPlay() || FPaintParamChange) return;
-  const bool dragging = FTool.ToolSubMode() == tskChangePenSize || FDragBrushsizeTrackbar;
+  const bool dragging = FTool.ToolSubMode() == tskChangePenSize;
   bool handled = false, changed = false;
   {
     const SFlagGuard g(FPaintParamChange);

@@ -62,7 +62,9 @@ TEST_F(Dialogs, AnUntouchedDialogReportsNoChange) {
     float shown = 0;
     ASSERT_TRUE(runOptions(r, modify, [&](TRulerOptFrame& f) { shown = static_cast<TFrameOptParallel&>(f).numOpacity.num.Value(); }));
     EXPECT_FALSE(modify) << int(dens);
-    if (dens == 153) EXPECT_EQ(int(shown), 60);
+    if (dens == 153) {
+      EXPECT_EQ(int(shown), 60);
+    }
     EXPECT_EQ(r.dens(), dens);
   }
 }
