@@ -36,6 +36,7 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/options/OptionMath.h"
+#include "transform/selectTransform.h"
 #include "ui/zVGlyph.h"
 
 using namespace zv;
@@ -152,6 +153,17 @@ struct Frames : zvtest::QtFixture {
     tf->SetWindow(w.get());
   }
   TPaper& paper() { return *w->Paper(); }
+  // A pen stroke across the window from a to b.
+  void stroke(QPointF a, QPointF b) {
+    const auto ev = [&](QEvent::Type t, QPointF p, double prs, Qt::MouseButtons bs) {
+      QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w->mapToGlobal(p), prs, 0, 0, 0, 0, 0,
+                     Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
+      QApplication::sendEvent(w.get(), &e);
+    };
+    ev(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / 20), 0.8, Qt::LeftButton);
+    ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
+  }
 };
 
 // Replays a paper's recording into a new paper.
@@ -253,16 +265,6 @@ TEST_F(Frames, ADensityChangedInTheFrameIsPaintedRecordedAndReplayed) {
   tf->ChangeToolMode(tdPencil6);
   brush().NumBrushMaxRadius.num.SetValue(12);
   brush().NumBrushDens.num.SetValue(35);
-  auto stroke = [&](QPointF a, QPointF b) {
-    const auto ev = [&](QEvent::Type t, QPointF p, double prs, Qt::MouseButtons bs) {
-      QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w->mapToGlobal(p), prs, 0, 0, 0, 0, 0,
-                     Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
-      QApplication::sendEvent(w.get(), &e);
-    };
-    ev(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
-    for (int i = 1; i <= 20; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / 20), 0.8, Qt::LeftButton);
-    ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
-  };
   stroke({40, 50}, {260, 170});
   EXPECT_NEAR(tf->LastBrushParam().opacity, 35, 0.2);
   zvtest::waitMerged(*w);
@@ -387,6 +389,30 @@ TEST_F(Frames, TransformFrameRangesRatioAndTheRunningTransform) {
   EXPECT_EQ(paper().FreeTransformer(), nullptr);
 }
 
+TEST_F(Frames, ATypedScaleMovesTheTransformAndApplyRecordsIt) {
+  attach();
+  w->ChangeZoom(36000, false);
+  tf->ChangeToolMode(tdPencil6);
+  brush().NumBrushMaxRadius.num.SetValue(9);
+  stroke({40, 50}, {160, 120});
+  zvtest::waitMerged(*w);
+  ASSERT_TRUE(paper().doLayerTransform(tmFreeTransform, mmIntegration));
+  TSelectTransform* t = paper().FreeTransformer();
+  const float before = t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x;
+  of().InitTransformParam(100, 75);
+  TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
+  f.NumMngrWidth.num.SetValue(50);
+  EXPECT_NEAR(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, before / 2, 0.5);
+  const uint32_t events = paper().__getEventMngr()->EventCount();
+  f.btnOk->click();
+  EXPECT_EQ(paper().FreeTransformer(), nullptr);
+  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events + 1);
+  zvtest::waitMerged(*w);
+  const uint64_t live = zvtest::hashDoc(paper());
+  auto out = replay(paper());
+  EXPECT_EQ(zvtest::hashDoc(*out), live);
+}
+
 TEST_F(Frames, RulerFrameShowsTheActiveRulerAndRecordsItsChanges) {
   attach();
   TPaper& p = paper();
@@ -415,16 +441,27 @@ TEST_F(Frames, RulerFrameShowsTheActiveRulerAndRecordsItsChanges) {
   EXPECT_FALSE(w->isRulerEditing());
   f.cmbSnapWay->setCurrentIndex(2);
   EXPECT_EQ(dynamic_cast<TParallelData*>(p.getActiveRulerData())->FRulerData.snapWay, proWay3);
+  // The angle previews on the editing copy while the dial is held and is recorded on release.
+  of().FrameOptRulerTrackBarDown(f.tbrRot, Qt::LeftButton);
+  f.numRot.SetValue(30);
+  auto* par = dynamic_cast<TParallelData*>(p.getActiveRulerData());
+  const float rad = 30 * float(std::numbers::pi / 180);
+  EXPECT_FLOAT_EQ(par->FTmpRulerData.angle, rad);
+  EXPECT_NE(par->FRulerData.angle, rad);
+  of().FrameOptRulerTrackBarUp(f.tbrRot, Qt::LeftButton);
+  EXPECT_FLOAT_EQ(dynamic_cast<TParallelData*>(p.getActiveRulerData())->FRulerData.angle, rad);
   auto out = replay(p);
   ASSERT_NE(out->getActiveRulerData(), nullptr);
   EXPECT_EQ(out->getActiveRulerData()->dens(), 127);
   EXPECT_EQ(dynamic_cast<TParallelData*>(out->getActiveRulerData())->FRulerData.snapWay, proWay3);
+  EXPECT_FLOAT_EQ(dynamic_cast<TParallelData*>(out->getActiveRulerData())->FRulerData.angle, rad);
   // Choosing another ruler in the list leaves ruler editing.
   of().FrameOptRulerTrackBarDown(f.tbrRot, Qt::LeftButton);
   ASSERT_TRUE(w->isRulerEditing());
   of().FLstRulerChange();
   EXPECT_FALSE(w->isRulerEditing());
   udUpdateType ut{};
+  ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the angle
   ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the snap way
   ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the density
   EXPECT_EQ(p.getActiveRulerData()->dens(), 204);
