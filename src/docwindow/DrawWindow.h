@@ -201,6 +201,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool wheelZoomReverse = false;
   bool brushGhost = true;
   bool ghostVisible() const { return FGhostVis; }  // the brush outline is on the canvas
+  // The tool window shows the brush outline at the window's centre while its size
+  // slider is dragged.
+  void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
   int32_t rotateStepAngle = 15;
 
   // ---- IPaperHost ----

@@ -197,6 +197,11 @@ TEST_F(Frames, BrushFrameWritesSupportedValuesAndSendsThemToThePen) {
   EXPECT_NEAR(brush().NumBrushMaxRadius.num.Value(), 325, 0.01);
   EXPECT_NEAR(a.Radius(), 162.5f, 0.01);
   EXPECT_NEAR(tf->LastBrushParam().diameter, 325, 0.01);
+  // Pressing the size slider shows the brush outline on the document.
+  QTest::mousePress(brush().NumBrushMaxRadius.tbr, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_TRUE(w->ghostVisible());
+  QTest::mouseRelease(brush().NumBrushMaxRadius.tbr, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_FALSE(of().DragBrushsizeTrackbar());
   brush().NumBrushMaxRadius.num.SetValue(9.9f);
   EXPECT_EQ(brush().NumBrushMaxRadius.edt->FormatString(), "%1.1f");
   brush().NumBrushMaxRadius.num.SetValue(10);

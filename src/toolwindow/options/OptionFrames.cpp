@@ -46,7 +46,13 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
     return true;
   };
   TFrameOptBrush* b = FFrameOptBrush->FrameOptBrush;
-  b->OnSizeMouseDown = [this](Qt::MouseButton) { FDragBrushsizeTrackbar = true; };
+  b->OnSizeMouseDown = [this](Qt::MouseButton m) {
+    FDragBrushsizeTrackbar = true;
+    if (TDrawWindow* w = window(); w && m == Qt::LeftButton) w->showBrushGhostAtCentre();
+  };
+  b->OnSizeMouseMove = [this](Qt::MouseButtons m) {
+    if (TDrawWindow* w = window(); w && (m & Qt::LeftButton)) w->showBrushGhostAtCentre();
+  };
   b->OnSizeMouseUp = [this](Qt::MouseButton) {
     FDragBrushsizeTrackbar = false;
     FTool.DispatchPaintParam();
