@@ -201,6 +201,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool wheelZoomReverse = false;
   bool brushGhost = true;
   bool ghostVisible() const { return FGhostVis; }  // the brush outline is on the canvas
+  // The tool window shows the brush outline at the window's centre while its size
+  // slider is dragged.
+  void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
   int32_t rotateStepAngle = 15;
 
   // ---- IPaperHost ----
@@ -252,6 +255,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void rulerDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void rulerMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
   bool isRulerEditing() const { return FIsRulerEditing; }
+  // The tool window's ruler frame edits the active ruler while a slider is held.
+  void setIsRulerEditing(bool b) { FIsRulerEditing = b; }
   // The perspective handle being dragged (vanishing point index and edit command).
   int32_t persEditCommand() const { return FPersEditCmd; }
   bool isActiveRulerPoint() const { return FIsActiveRulerPoint; }

@@ -1,5 +1,7 @@
 #include "toolwindow/ToolForm.h"
 
+#include "toolwindow/options/OptionFrames.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -290,12 +292,20 @@ void TToolForm::buildViews() {
   FViews[dvLoupe]->setMaximumHeight(320);
   // The option frames and the older panel fill the option view; each is filled by its
   // own panel when that exists, and all start hidden.
+  FOptFrames = std::make_unique<TOptionFrames>(*this, FProfile, opt);
   for (size_t f = 1; f < FFrames.size(); ++f) {
-    const auto& maker = optionFrameMakers()[f];
-    QWidget* w = maker ? maker(*this, opt) : nullptr;
-    if (!w) w = new QWidget(opt);
-    w->setParent(opt);
-    if (w->objectName().isEmpty()) w->setObjectName(QString::fromLatin1(optionFrameName(eOptionFrame(f))));
+    // The option frames first; a frame registered by a panel of its own otherwise.
+    const QString name = QString::fromLatin1(optionFrameName(eOptionFrame(f)));
+    QWidget* w = FOptFrames->frame(eOptionFrame(f));
+    if (w) {
+      w->setObjectName(name);
+    } else {
+      const auto& maker = optionFrameMakers()[f];
+      w = maker ? maker(*this, opt) : nullptr;
+      if (w) w->setParent(opt);
+      if (!w) w = new QWidget(opt);
+      if (w->objectName().isEmpty()) w->setObjectName(name);
+    }
     w->hide();
     FFrames[f] = w;
   }
@@ -837,6 +847,7 @@ void TToolForm::UpdateZV55OptionView() {
   eOptionFrame f = optionFrameOfSubKind(FToolSubMode);
   if (f == eOptionFrame::ruler && !(FWindow && FWindow->Paper() && FWindow->Paper()->getActiveRulerData()))
     f = eOptionFrame::none;
+  if (FOptionViewVisible) FOptFrames->initView(f);
   for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->setVisible(eOptionFrame(i) == f && FOptionViewVisible);
   FShownFrame = f;
   const bool ft = f == eOptionFrame::freeTransform || windowFreeTransform();
@@ -909,6 +920,8 @@ void TToolForm::SetPlayMode(bool on) {
   FIsPlay = on;
   if (on) {
     // The playback display: the event frame, pinned when the frames are in use.
+    for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->hide();
+    FOptFrames->initPlayback();
     FFrames[size_t(eOptionFrame::event)]->setVisible(!FUseOldOptionView);
     if (!FUseOldOptionView && !FPalStat.test(psChangeOptionViewSize)) {
       FPalStat.set(psChangeOptionViewSize);
@@ -1011,6 +1024,37 @@ void TToolForm::SetWindow(TDrawWindow* w) {
 
 void TToolForm::windowClosing(TDrawWindow* w) {
   if (w == FWindow) SetWindow(nullptr);
+}
+
+// ---- the option frames' side of the document window ----
+
+void TToolForm::SetPlayPaused(bool paused) {
+  FOptFrames->SetPlayPaused(paused);
+}
+
+void TToolForm::SetPlayProgress(float percent) {
+  FOptFrames->SetPlayProgress(int32_t(std::lround(percent * 10)), 1000, FOptFrames->FFrameOptEvent->FPlayProgress->StartTime());
+}
+
+void TToolForm::SetPlayStroke(const TStroke& stroke) {
+  FOptFrames->SetPlayStroke(stroke);
+}
+
+void TToolForm::setPlayColor(uint32_t fg, uint32_t bg) {
+  FOptFrames->SetPlayColor(fg, bg);
+}
+
+void TToolForm::UpdateRulerView(bool) {
+  if (FShownFrame == eOptionFrame::ruler || FToolSubMode == tskRuler) FOptFrames->updateOptionRuler(false);
+}
+
+void TToolForm::setDragObjectMode(bool pending) {
+  FOptFrames->setDragObjectMode(pending);
+}
+
+bool TToolForm::currentGradAttr(SGradAttr& attr) const {
+  attr = FOptFrames->GradAttr();
+  return true;
 }
 
 }  // namespace zv

@@ -30,6 +30,7 @@ namespace zv {
 class TStroke;
 class TGraphicLabel;
 class TGraphicProgressBar;
+class TOptionFrames;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -224,6 +225,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void UpdateToolView();
   bool ToolCellEnabled() const { return FToolCellEnabled; }
   void initTextEdit(bool enabled);
+  // The option frames and what their reports do.
+  TOptionFrames& OptionFrames() const { return *FOptFrames; }
   // The older panel's edits: opacity, nib radius, minimum size, spacing, the three
   // effects and smoothing; and the row of each (hidden when the brush lacks it).
   QWidget* OldPanelEdit(int i) const { return FOldEdits[size_t(i)]; }
@@ -313,6 +316,13 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TDrawWindow* attachedWindow() const override { return FWindow; }
   void SetPlayMode(bool on) override;
   void windowClosing(TDrawWindow* w) override;
+  void SetPlayPaused(bool paused) override;
+  void SetPlayProgress(float percent) override;
+  void SetPlayStroke(const TStroke& stroke) override;
+  void setPlayColor(uint32_t fg, uint32_t bg) override;
+  void UpdateRulerView(bool select) override;
+  void setDragObjectMode(bool pending) override;
+  bool currentGradAttr(SGradAttr& attr) const override;
 
  protected:
   // Whether the attached window runs a free transform (tests replace it).
@@ -342,6 +352,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::array<QMenu*, kToolKindCount> FMenus{};
   std::array<TzVDockView*, 14> FViews{};  // by tag
   std::array<QWidget*, 12> FFrames{};     // by eOptionFrame
+  std::unique_ptr<TOptionFrames> FOptFrames;
   QWidget* FOldPanel = nullptr;
   // The older panel's rows of numbers.
   enum : int { kRowDensity, kRowNibSize, kRowMinRadius, kRowSpace, kRowEffect1, kRowEffect2, kRowEffect3,

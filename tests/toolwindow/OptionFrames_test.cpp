@@ -1,0 +1,693 @@
+// The option frames: their arithmetic against hand-computed values, what each report
+// writes (brush, profile, running transform, active ruler), the recorded ruler and
+// brush changes live, undone and replayed, the playback panel's menu and step, and the
+// frames against their reviewed pictures.
+// To make new reference pictures on purpose: ZV_UPDATE_REFERENCE=1 ./OptionFrames_test
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <unistd.h>
+
+#include "../docwindow/drawWindowKit.h"
+#include "../docwindow/recordingFixture.h"
+#include "../document/paperEventDoc.h"
+#include "../document/paperHash.h"
+#include "../ui/QtTestApp.h"
+#include "app/AppProfile.h"
+#include "brush/Stroke.h"
+#include "document/Paper.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
+#include "events/evntFile.h"
+#include "playback/evntPlayer.h"
+#include "playback/paperPlayback.h"
+#include "rulers/CircleRuler.h"
+#include "rulers/ParallelRuler.h"
+#include "rulers/Perspective.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "toolwindow/options/OptionMath.h"
+#include "transform/selectTransform.h"
+#include "ui/zVGlyph.h"
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+// ---- arithmetic ----
+
+TEST(OptionMath, BrushSizeSliderFollowsItsTwoQuadraticHalves) {
+  // p <= 1: 100 p^2; p > 1: 100 + (M - 100)(p - 1)^2.
+  struct {
+    float p, v, M;
+  } cases[] = {{0, 0, 1000}, {0.5f, 25, 1000}, {1, 100, 1000}, {1.5f, 325, 1000}, {2, 1000, 1000},
+               {1.5f, 175, 400}, {2, 400, 400}};
+  for (auto c : cases) {
+    EXPECT_NEAR(BrushSizeFromPosition(c.p, c.M), c.v, 1e-3) << c.p << " of " << c.M;
+    EXPECT_NEAR(BrushSizeToPosition(c.v, c.M), c.p, 1e-5) << c.v << " of " << c.M;
+  }
+  EXPECT_STREQ(BrushSizeFormat(9.9f), "%1.1f");
+  EXPECT_STREQ(BrushSizeFormat(10), "%1.0f");
+  EXPECT_EQ(FormatNumber(BrushSizeFormat(9.9f), 9.9f), "9.9");
+}
+
+TEST(OptionMath, SizeLimitsOfThePaintModes) {
+  for (TPaintMode m : {pmPencil3, pmAirBrush3, pmPencil4, pmAirBrush4, pmPencil5, pmAirBrush5, pmPencil6, pmAirBrush6})
+    EXPECT_EQ(BrushSizeLimit(m), 1000.0f) << int(m);
+  for (TPaintMode m : {pmBlur1, pmBlur3, pmFingerTip3, pmDodge3, pmBlur4, pmSpread4, pmDodge4})
+    EXPECT_EQ(BrushSizeLimit(m), 400.0f) << int(m);
+  EXPECT_EQ(NibControlRadiusLimit(pmDodge3), 200.0f);
+  EXPECT_EQ(NibControlRadiusLimit(pmPencil6), 500.0f);
+  EXPECT_FALSE(NibControlRadiusLimit(pmBlur3).has_value());
+}
+
+TEST(OptionMath, ScaleCurvesPutTheFactorOneInTheMiddle) {
+  // Image nib 1 % .. 500 %: 100 % is the edit's centre (position 0.5), thumb about 0.80.
+  EXPECT_NEAR(NibScaleThumb(1, 500, 0.5f), 0.8016f, 1e-3);
+  // Transform scale 0 % .. 1600 %: 100 % is position 1/16, thumb about 0.68, and the
+  // middle of the thumb's travel is about 48.5 %.
+  EXPECT_NEAR(TransformScaleThumb(100.0f / 1600), 0.6808f, 1e-3);
+  EXPECT_NEAR(TransformScaleFromThumb(0.5f) * 1600, 48.5f, 0.1f);
+  for (float p : {0.0f, 0.2f, 0.7f, 1.0f}) EXPECT_NEAR(TransformScaleFromThumb(TransformScaleThumb(p)), p, 1e-5);
+}
+
+TEST(OptionMath, PlaybackSpeedItems) {
+  const int32_t stored[kEventWaitItems] = {0, 1, 4, 8, 16, 32};
+  for (int i = 0; i < kEventWaitItems; ++i) {
+    EXPECT_EQ(EventWaitOfItem(i), stored[i]);
+    EXPECT_EQ(EventWaitItem(stored[i]), i);
+  }
+  struct {
+    int32_t wait;
+    int item;
+  } checked[] = {{-3, 0}, {2, 2}, {3, 2}, {5, 3}, {9, 4}, {17, 5}};
+  for (auto c : checked) EXPECT_EQ(EventWaitItem(c.wait), c.item) << c.wait;
+}
+
+TEST(OptionMath, TransformRangesAndKeptRatio) {
+  const STransformRange r = TransformDatumRange(1001);
+  EXPECT_EQ(r.lo, -500);
+  EXPECT_EQ(r.hi, 1501);
+  EXPECT_EQ(r.centre, 500.5f);
+  EXPECT_EQ(TransformFixedRatio(200, 100), 0.5f);
+  EXPECT_EQ(TransformFixedRatio(0, 100), 0.0f);
+  for (float p : {0.0f, 0.3f, 0.51f, 0.99f}) {
+    const float q = SnapDialPosition(p) * 24;
+    EXPECT_EQ(q, std::round(q)) << p;
+  }
+  EXPECT_EQ(SnapDialPosition(0.51f), 12.0f / 24);
+}
+
+TEST(OptionMath, RulerOpacities) {
+  EXPECT_EQ(RulerDensToPercent(204), 80.0f);
+  EXPECT_EQ(int(RulerDensToPercent(153)), 60);
+  EXPECT_EQ(RulerPercentToDens(1), 2);  // trunc(2.55)
+  EXPECT_EQ(RulerPercentToDens(60), 153);
+  EXPECT_EQ(RulerPercentToDens(100), 255);
+  // An opacity shown from a density reads back as that density: 11 shows 4.3137255 %,
+  // which plain truncation would read back as 10.
+  for (int d = 0; d < 256; ++d) EXPECT_EQ(RulerPercentToDens(RulerDensToPercent(uint8_t(d))), d);
+  EXPECT_EQ(NewRulerOpaque(60), 153);
+  EXPECT_EQ(NewRulerOpaque(1), 3);  // rounded: 2.55
+  const TRulerType kinds[] = {typeRulerParallel, typeRulerRadiation, typeRulerCircle,
+                              typeRulerPersOne,  typeRulerPersTwo,   typeRulerPersThree};
+  for (int i = 0; i < kNewRulerTypeCount; ++i) EXPECT_EQ(NewRulerTypeOfItem(i), kinds[i]);
+  EXPECT_EQ(NewRulerTypeOfItem(6), typeRulerUnknown);
+}
+
+TEST(OptionMath, ProgressTextCycle) {
+  TGraphicProgressBarType t = gpbPercent;
+  for (int i = 0; i < 3; ++i) t = NextProgressText(t);
+  EXPECT_EQ(t, gpbPercent);
+  EXPECT_EQ(NextProgressText(gpbRestTime), gpbPercent);
+}
+
+// ---- the tool window's frames ----
+
+namespace {
+
+struct Frames : zvtest::QtFixture {
+  CAppProfile profile;
+  TStroke pen;
+  std::unique_ptr<TToolForm> tf;
+  std::unique_ptr<TDrawWindow> w;
+  Frames() {
+    tf = std::make_unique<TToolForm>(profile, pen, 96);
+    tf->defaultArea = [] { return QRect(0, 0, 1200, 900); };
+  }
+  ~Frames() override {
+    if (tf) tf->SetWindow(nullptr);
+  }
+  TOptionFrames& of() { return tf->OptionFrames(); }
+  TFrameOptBrush& brush() { return *of().FFrameOptBrush->FrameOptBrush; }
+  void attach() {
+    w = zvtest::openWindow(pen, 320, 240);
+    tf->SetWindow(w.get());
+  }
+  TPaper& paper() { return *w->Paper(); }
+  // A pen stroke across the window from a to b.
+  void stroke(QPointF a, QPointF b) {
+    const auto ev = [&](QEvent::Type t, QPointF p, double prs, Qt::MouseButtons bs) {
+      QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w->mapToGlobal(p), prs, 0, 0, 0, 0, 0,
+                     Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
+      QApplication::sendEvent(w.get(), &e);
+    };
+    ev(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
+    for (int i = 1; i <= 20; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / 20), 0.8, Qt::LeftButton);
+    ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
+  }
+};
+
+// Replays a paper's recording into a new paper.
+std::unique_ptr<TPaper> replay(TPaper& p) {
+  const fs::path f = fs::temp_directory_path() / ("zv_optframes_" + std::to_string(getpid()) + ".ze6");
+  zvtest::PaperEventDoc doc(p);
+  EXPECT_TRUE(SaveEventFile(f.string(), doc, false));
+  auto out = std::make_unique<TPaper>(&headlessPaperHost(), 64, 64);
+  EXPECT_EQ(StartEventPlaying(*out, f.string()), +ersOK);
+  TPlaybackDriver driver(*out);
+  uint8_t r = epsContinue;
+  while (r == epsContinue || r == epsWait) r = driver.step();
+  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(*out)->faultText();
+  EndEventPlaying(*out);
+  fs::remove(f);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Frames, BrushFrameWritesSupportedValuesAndSendsThemToThePen) {
+  attach();
+  tf->ChangeToolMode(tdPencil6);
+  ASSERT_EQ(tf->ShownFrame(), eOptionFrame::brush);
+  TPaintParam& a = tf->AliasParam();
+  brush().NumBrushDens.num.SetValue(40);
+  EXPECT_FLOAT_EQ(a.FDensity, 0.4f);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().opacity, 40);
+  // The size slider at three quarters of its travel is position 1.5: size 325 of 1000.
+  brush().NumBrushMaxRadius.tbr->SetPosition(0.75f);
+  EXPECT_NEAR(brush().NumBrushMaxRadius.num.Value(), 325, 0.01);
+  EXPECT_NEAR(a.Radius(), 162.5f, 0.01);
+  EXPECT_NEAR(tf->LastBrushParam().diameter, 325, 0.01);
+  // Pressing the size slider shows the brush outline on the document.
+  QTest::mousePress(brush().NumBrushMaxRadius.tbr, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_TRUE(w->ghostVisible());
+  QTest::mouseRelease(brush().NumBrushMaxRadius.tbr, Qt::LeftButton, {}, QPoint(40, 10));
+  EXPECT_FALSE(of().DragBrushsizeTrackbar());
+  brush().NumBrushMaxRadius.num.SetValue(9.9f);
+  EXPECT_EQ(brush().NumBrushMaxRadius.edt->FormatString(), "%1.1f");
+  brush().NumBrushMaxRadius.num.SetValue(10);
+  EXPECT_EQ(brush().NumBrushMaxRadius.edt->FormatString(), "%1.0f");
+  // A value the pencil has no use for is never written.
+  ASSERT_FALSE(a.supports(ppEffect2));
+  const float mixing = a.FEffect2;
+  brush().NumBrushBlur.num.SetValue(77);
+  EXPECT_EQ(a.FEffect2, mixing);
+  // The pressure curve and its number move together and reach the brush.
+  of().FFrameOptBrush->FrameOptGamma->NumGamma.num.SetValue(2);
+  EXPECT_FLOAT_EQ(of().FFrameOptBrush->FrameOptGamma->FPrsGamma->Gamma(), 2);
+  EXPECT_FLOAT_EQ(a.FPrsGamma, 2);
+}
+
+TEST_F(Frames, ChoosingAToolLaysTheBrushFrameOutWithoutWritingBack) {
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(brush().NumBrushMaxRadius.num.ValueMax(), 1000);
+  tf->ChangeToolMode(tdBlur4);
+  EXPECT_EQ(brush().NumBrushMaxRadius.num.ValueMax(), 400);
+  struct {
+    TPaintMode mode;
+    bool mixing, strength, exposure, strokePanel, distPanel;
+  } cases[] = {{pmWaterColor6, true, false, false, true, true},
+               {pmAirBrush3, false, false, false, false, false},
+               {pmBlur1, false, true, false, false, false},
+               {pmBurn4, false, false, true, true, true}};
+  TFrameOptBrushUtil& u = *of().FFrameOptBrush;
+  for (auto c : cases) {
+    const TToolDetail d = paintModeToToolDetail(c.mode);
+    ASSERT_LT(d, kToolDetailCount) << int(c.mode);
+    tf->ChangeToolMode(d);
+    const float dens = tf->AliasParam().FDensity, radius = tf->AliasParam().Radius();
+    SCOPED_TRACE(int(c.mode));
+    EXPECT_EQ(!brush().NumBrushBlur.tbr->isHidden(), c.mixing);
+    EXPECT_EQ(!brush().NumBrushEffect.tbr->isHidden(), c.mixing);
+    EXPECT_EQ(!brush().NumBrushBlurStrength.tbr->isHidden(), c.strength);
+    EXPECT_EQ(!brush().NumBrushExposure.tbr->isHidden(), c.exposure);
+    EXPECT_EQ(!u.CategoryPanelStroke->isHidden(), c.strokePanel);
+    EXPECT_EQ(!u.CategoryPanelDistribute->isHidden(), c.distPanel);
+    EXPECT_EQ(tf->AliasParam().FDensity, dens);
+    EXPECT_EQ(tf->AliasParam().Radius(), radius);
+  }
+}
+
+TEST_F(Frames, DrawingMethodButtons) {
+  TFrameOptStrokeMethod& m = *of().FFrameOptBrush->FrameOptStrokeMethod;
+  int reports = 0;
+  auto keep = m.OnChange;
+  m.OnChange = [&](const void*) { ++reports; };
+  m.setSubmode(tskDrawCurve);
+  EXPECT_EQ(m.getSubMode(), tskDrawCurve);
+  EXPECT_EQ(reports, 0);
+  m.setSubmode(spmDrawEllipse);
+  EXPECT_EQ(m.getSubMode(), tskDrawEllipse);
+  EXPECT_EQ(reports, 1);
+  m.OnChange = keep;
+  tf->ChangeToolMode(tdPencil6);
+  m.setSubmode(spmDrawLine);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLine);
+}
+
+TEST_F(Frames, ADensityChangedInTheFrameIsPaintedRecordedAndReplayed) {
+  attach();
+  w->ChangeZoom(36000, false);
+  tf->ChangeToolMode(tdPencil6);
+  brush().NumBrushMaxRadius.num.SetValue(12);
+  brush().NumBrushDens.num.SetValue(35);
+  stroke({40, 50}, {260, 170});
+  EXPECT_NEAR(tf->LastBrushParam().opacity, 35, 0.2);
+  zvtest::waitMerged(*w);
+  const uint64_t live = zvtest::hashDoc(paper());
+  auto out = replay(paper());
+  EXPECT_EQ(zvtest::hashDoc(*out), live);
+}
+
+TEST_F(Frames, FillAndSelectionFramesByToolAndTheirProfileSettings) {
+  profile.fillCenter = true;
+  struct {
+    TToolDetail d;
+    bool aa, aspect;
+  } fills[] = {{tdFillRectangle, false, true}, {tdFillEllipse, true, true}, {tdFillPolygon, true, false}};
+  TFrameOptFillFigure& f = *of().FFrameOptFillFigure;
+  for (auto c : fills) {
+    tf->ChangeToolMode(c.d);
+    SCOPED_TRACE(int(c.d));
+    EXPECT_EQ(!f.chkAntiAlias->isHidden(), c.aa);
+    EXPECT_EQ(!f.chkFixRaito->isHidden(), c.aspect);
+    EXPECT_EQ(!f.chkCenter->isHidden(), c.aspect);
+  }
+  EXPECT_EQ(f.chkAntiAlias->y(), f.chkFixRaito->y());  // the polygon's box takes the aspect box's place
+  tf->ChangeToolMode(tdFillRectangle);
+  EXPECT_TRUE(f.chkCenter->isChecked());
+  f.chkFixRaito->click();
+  EXPECT_TRUE(profile.fillAspectRock);
+  f.NumDens.num.SetValue(30);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.3f);
+  // A density set by key reaches the opacity of the frame shown.
+  f.show();
+  of().setToolDens(45);
+  EXPECT_EQ(f.NumDens.num.Value(), 45);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.45f);
+  // Space never toggles the boxes.
+  f.chkCenter->setFocus();
+  QTest::keyClick(f.chkCenter, Qt::Key_Space);
+  EXPECT_TRUE(f.chkCenter->isChecked());
+
+  TFrameOptSelect& s = *of().FFrameOptSelect;
+  tf->ChangeToolMode(tdSelectRectangle);
+  EXPECT_TRUE(s.chkAntiAlias->isHidden());
+  s.chkCenter->click();
+  EXPECT_TRUE(profile.selectCenter);
+  tf->SetToolSubMode(tskSelectDragMove);
+  s.initView(tskSelectDragMove, profile);
+  EXPECT_TRUE(s.chkFixRaito->isHidden() && s.chkCenter->isHidden() && s.chkAntiAlias->isHidden());
+  // A waiting drag enables only the frame of its kind.
+  of().setDragObjectMode(true);
+  EXPECT_TRUE(s.btnExecute->isEnabled());
+  EXPECT_FALSE(of().FFrameOptLayerMove->btnExecute->isEnabled());
+}
+
+TEST_F(Frames, TheWandsColourRangeLeavesTheFillsAlone) {
+  profile.fillLimit = 12;
+  tf->ChangeToolMode(tdMagicWand);
+  TFrameOptSeedFill& f = *of().FFrameOptSeedFill;
+  EXPECT_TRUE(f.NumDens.tbr->isHidden());
+  f.NumColorDiff.num.SetValue(40.7f);
+  EXPECT_EQ(profile.wandLimit, 40);
+  EXPECT_EQ(profile.fillLimit, 12);
+  f.chkDispImage->click();
+  EXPECT_EQ(profile.wandTarget, 1);
+  EXPECT_EQ(profile.fillTarget, 0);
+}
+
+TEST_F(Frames, GradientAttributesReachTheWindowsGradientTool) {
+  tf->ChangeToolMode(tdGradient);
+  TFrameOptGradation& g = *of().FFrameOptGradation;
+  SGradAttr a{};
+  InitGradAttr(a);
+  a.enbAttr = 1;
+  g.initView(a, false);
+  EXPECT_FALSE(g.chkRemind->isEnabled());
+  EXPECT_FALSE(g.chkRemind->isChecked());
+  g.cmbGrad->setCurrentIndex(2);
+  g.FBtnReturn->SetDown(true);
+  g.NumRepeat.num.SetValue(5);
+  SGradAttr got{};
+  ASSERT_TRUE(tf->currentGradAttr(got));
+  EXPECT_EQ(got.gradType, gtGrade);
+  EXPECT_EQ(got.gradMap, gmReturn);
+  EXPECT_EQ(got.gradRepCnt, 5);
+  g.NumDens.num.SetValue(55);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.55f);
+}
+
+TEST_F(Frames, HandControllerSizeIsStoredOnlyWithADocument) {
+  profile.GrabberSize = 1;
+  of().changeGrabberSize = [](int) { return true; };
+  of().FFrameOptGrabber->cmbSize->setCurrentIndex(2);
+  EXPECT_EQ(profile.GrabberSize, 1);
+  attach();
+  of().FFrameOptGrabber->cmbSize->setCurrentIndex(0);
+  EXPECT_EQ(profile.GrabberSize, 0);
+}
+
+TEST_F(Frames, TransformFrameRangesRatioAndTheRunningTransform) {
+  TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
+  f.initView(1001, 600, 500, 300);
+  EXPECT_EQ(f.NumMngrX.ValueMin(), -500);
+  EXPECT_EQ(f.NumMngrX.ValueMax(), 1501);
+  EXPECT_EQ(f.NumMngrX.Value(), 500);
+  EXPECT_EQ(f.NumMngrPers.tbr->Position(), 1);
+  attach();
+  ASSERT_TRUE(paper().doLayerTransform(tmFreeTransform, mmIntegration));
+  of().InitTransformParam(100, 75);
+  // Drags in the document set the numbers without moving the transform again.
+  of().setTransScale(200, 100);
+  EXPECT_EQ(f.NumMngrWidth.num.Value(), 200);
+  f.chkFix->click();
+  f.editEnter(f.NumMngrWidth.edt);
+  EXPECT_EQ(f.FFixedRatio, 0.5f);
+  f.NumMngrWidth.num.SetValue(300);
+  EXPECT_EQ(f.NumMngrHeight.num.Value(), 150);
+  EXPECT_NEAR(f.NumMngrHeight.tbr->Position(), f.NumMngrHeight.num.Position(), 1e-6);
+  // A typed 0 is the smallest scale.
+  f.chkFix->click();
+  f.NumMngrWidth.num.SetValue(0);
+  EXPECT_NEAR(f.NumMngrWidth.num.Value(), 0.1f, 1e-6);
+  f.btnCancel->click();
+  EXPECT_EQ(paper().FreeTransformer(), nullptr);
+}
+
+TEST_F(Frames, ATypedScaleMovesTheTransformAndApplyRecordsIt) {
+  attach();
+  w->ChangeZoom(36000, false);
+  tf->ChangeToolMode(tdPencil6);
+  brush().NumBrushMaxRadius.num.SetValue(9);
+  stroke({40, 50}, {160, 120});
+  zvtest::waitMerged(*w);
+  ASSERT_TRUE(paper().doLayerTransform(tmFreeTransform, mmIntegration));
+  TSelectTransform* t = paper().FreeTransformer();
+  const float before = t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x;
+  of().InitTransformParam(100, 75);
+  TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
+  f.NumMngrWidth.num.SetValue(50);
+  EXPECT_NEAR(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, before / 2, 0.5);
+  const uint32_t events = paper().__getEventMngr()->EventCount();
+  f.btnOk->click();
+  EXPECT_EQ(paper().FreeTransformer(), nullptr);
+  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events + 1);
+  zvtest::waitMerged(*w);
+  const uint64_t live = zvtest::hashDoc(paper());
+  auto out = replay(paper());
+  EXPECT_EQ(zvtest::hashDoc(*out), live);
+}
+
+TEST_F(Frames, RulerFrameShowsTheActiveRulerAndRecordsItsChanges) {
+  attach();
+  TPaper& p = paper();
+  ASSERT_TRUE(p.eventCreateParallelRuler(true));
+  const int32_t idx = p.getActiveRulerIndex();
+  ASSERT_TRUE(p.eventRulerVisible(idx, true, true));
+  ASSERT_TRUE(p.eventRulerChangeDens(idx, 204, true));
+  tf->ChangeToolMode(tdRuler);
+  tf->UpdateRulerView(false);
+  TFrameOptRuler& f = *of().FFrameOptRuler;
+  ASSERT_FALSE(f.isHidden());
+  EXPECT_EQ(f.lblOpacityValue->text(), "80");
+  EXPECT_EQ(f.lblRotValue->text(), "0");
+  EXPECT_FALSE(f.cmbSnapWay->isHidden());
+  // The angle label shows a decimal after a change.
+  f.numRot.SetValue(12.5f);
+  EXPECT_EQ(f.lblRotValue->text(), "12.5");
+  // A released opacity slider records one density change; undo and replay follow it.
+  const uint32_t before = p.__getEventMngr()->EventCount();
+  of().FrameOptRulerTrackBarDown(f.numOpacity.tbr, Qt::LeftButton);
+  f.numOpacity.num.SetValue(50);
+  EXPECT_EQ(p.getActiveRulerData()->tmpDens(), 127);
+  of().FrameOptRulerTrackBarUp(f.numOpacity.tbr, Qt::LeftButton);
+  EXPECT_EQ(p.getActiveRulerData()->dens(), 127);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), before + 1);
+  EXPECT_FALSE(w->isRulerEditing());
+  f.cmbSnapWay->setCurrentIndex(2);
+  EXPECT_EQ(dynamic_cast<TParallelData*>(p.getActiveRulerData())->FRulerData.snapWay, proWay3);
+  // The angle previews on the editing copy while the dial is held and is recorded on release.
+  of().FrameOptRulerTrackBarDown(f.tbrRot, Qt::LeftButton);
+  f.numRot.SetValue(30);
+  auto* par = dynamic_cast<TParallelData*>(p.getActiveRulerData());
+  const float rad = 30 * float(std::numbers::pi / 180);
+  EXPECT_FLOAT_EQ(par->FTmpRulerData.angle, rad);
+  EXPECT_NE(par->FRulerData.angle, rad);
+  of().FrameOptRulerTrackBarUp(f.tbrRot, Qt::LeftButton);
+  EXPECT_FLOAT_EQ(dynamic_cast<TParallelData*>(p.getActiveRulerData())->FRulerData.angle, rad);
+  auto out = replay(p);
+  ASSERT_NE(out->getActiveRulerData(), nullptr);
+  EXPECT_EQ(out->getActiveRulerData()->dens(), 127);
+  EXPECT_EQ(dynamic_cast<TParallelData*>(out->getActiveRulerData())->FRulerData.snapWay, proWay3);
+  EXPECT_FLOAT_EQ(dynamic_cast<TParallelData*>(out->getActiveRulerData())->FRulerData.angle, rad);
+  // Choosing another ruler in the list leaves ruler editing.
+  of().FrameOptRulerTrackBarDown(f.tbrRot, Qt::LeftButton);
+  ASSERT_TRUE(w->isRulerEditing());
+  of().FLstRulerChange();
+  EXPECT_FALSE(w->isRulerEditing());
+  udUpdateType ut{};
+  ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the angle
+  ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the snap way
+  ASSERT_TRUE(p.rulerUndoStep(false, ut));  // the density
+  EXPECT_EQ(p.getActiveRulerData()->dens(), 204);
+}
+
+TEST_F(Frames, AnUntouchedRulerOpacityIsNoChange) {
+  attach();
+  TPaper& p = paper();
+  ASSERT_TRUE(p.eventCreateParallelRuler(true));
+  const int32_t idx = p.getActiveRulerIndex();
+  ASSERT_TRUE(p.eventRulerVisible(idx, true, true));
+  ASSERT_TRUE(p.eventRulerChangeDens(idx, 11, true));
+  tf->ChangeToolMode(tdRuler);
+  tf->UpdateRulerView(false);
+  TFrameOptRuler& f = *of().FFrameOptRuler;
+  const uint32_t before = p.__getEventMngr()->EventCount();
+  // Entering and leaving the opacity edit without typing.
+  of().FrameOptRulerEditStart(f.edtOpacity);
+  f.FIsEditing = true;
+  of().FrameOptRulerEditEnd(f.edtOpacity);
+  EXPECT_EQ(p.getActiveRulerData()->dens(), 11);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), before);
+}
+
+TEST_F(Frames, RulerFrameRowsByKind) {
+  attach();
+  TPaper& p = paper();
+  TFrameOptRuler& f = *of().FFrameOptRuler;
+  ASSERT_TRUE(p.eventCreateCircleRuler(sRect{10, 10, 110, 90}, true));
+  auto* c = dynamic_cast<TCircleRulerData*>(p.getActiveRulerData());
+  ASSERT_NE(c, nullptr);
+  c->setVisible(true);
+  c->FRulerData.radius = {150, 75};
+  f.initView(c, false);
+  EXPECT_EQ(f.numDiameterX.num.Value(), 300);
+  EXPECT_EQ(f.numDiameterY.num.Value(), 150);
+  EXPECT_EQ(f.lblDiameterY->text(), "150");
+  EXPECT_TRUE(f.cmbSnapWay->isHidden());
+  // A hidden perspective ruler shows an empty frame; a hidden parallel one its list.
+  ASSERT_TRUE(p.eventCreateOnePointPers(sRect{0, 0, 200, 150}, true));
+  p.getActiveRulerData()->setVisible(false);
+  f.initView(p.getActiveRulerData(), false);
+  EXPECT_TRUE(f.tbrRot->isHidden() && f.numOpacity.tbr->isHidden() && f.chkLockHeight->isHidden());
+  ASSERT_TRUE(p.eventCreateParallelRuler(true));
+  p.getActiveRulerData()->setVisible(false);
+  f.initView(p.getActiveRulerData(), false);
+  EXPECT_TRUE(f.numOpacity.tbr->isHidden());
+  EXPECT_FALSE(f.cmbSnapWay->isHidden());
+}
+
+TEST_F(Frames, NewRulerDialog) {
+  SNewRulerParam prm;
+  int r = ExecNewRulerDialog(prm, u"Ruler 3", nullptr, [](TFormNewRuler& d) {
+    EXPECT_EQ(d.OpaqueNumManager.Value(), 60);
+    d.TypeComboBox->setCurrentIndex(3);
+    return int(QDialog::Accepted);
+  });
+  EXPECT_EQ(r, QDialog::Accepted);
+  EXPECT_EQ(prm.name, u"Ruler 3");
+  EXPECT_EQ(prm.rulerType, typeRulerPersOne);
+  EXPECT_EQ(prm.opaque, 153);
+  // Cancel fills the record all the same; the slider and number move together.
+  r = ExecNewRulerDialog(prm, u"x", nullptr, [](TFormNewRuler& d) {
+    d.FOpaqueTrackBar->SetPosition(0.2f);
+    EXPECT_NEAR(d.OpaqueNumManager.Value(), 20, 1e-4);
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(r, QDialog::Rejected);
+  EXPECT_EQ(prm.rulerType, typeRulerParallel);
+  EXPECT_EQ(prm.opaque, 51);
+}
+
+TEST_F(Frames, EventMenuSpeedAndProgressText) {
+  profile.eventWait = 3;
+  of().PopEventPopup();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(of().MenuWait[size_t(i)]->isChecked(), i == 2) << i;
+  EXPECT_FALSE(of().MenuPause->isEnabled());
+  of().MenuWait[2]->trigger();
+  EXPECT_EQ(profile.eventWait, 4);
+  TGraphicProgressBar* bar = of().FFrameOptEvent->FPlayProgress;
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(bar, Qt::LeftButton);
+  EXPECT_EQ(bar->TextType(), gpbPercent);
+}
+
+TEST_F(Frames, AStepPlaysOneEventAndLeavesThePlaybackPaused) {
+  const fs::path dir = fs::temp_directory_path() / ("zv_optframes_play_" + std::to_string(getpid()));
+  const std::string rec = test::makeThreeStrokeRecording(dir);
+  ASSERT_FALSE(rec.empty());
+  setToolWindow(tf.get());
+  {
+    TDrawWindow win(pen);
+    TWindowPlayback play(win);
+    play.showReport = [](const TEventReportParam&) {};
+    ASSERT_EQ(play.openZES(rec), ersOK);
+    ASSERT_EQ(tf->attachedWindow(), &win);
+    ASSERT_TRUE(tf->IsPlay());
+    play.playEventZES();
+    CEventPlayer* pl = paperEventPlayer(*win.Paper());
+    ASSERT_NE(pl, nullptr);
+    const int64_t played = pl->PlayEventCount();
+    of().FBtnEventClick(of().FFrameOptEvent->FBtnStep);
+    EXPECT_EQ(pl->PlayEventCount(), played + 1);
+    EXPECT_TRUE(play.isEventPlayPaused());
+    EXPECT_EQ(of().FFrameOptEvent->FBtnPlay->GlyphType(), zgPlay);
+    of().FBtnEventClick(of().FFrameOptEvent->FBtnPlay);
+    EXPECT_FALSE(play.isEventPlayPaused());
+    play.requestStop();
+    play.confirm = [](const std::string&, uint16_t) { return int32_t(QMessageBox::Yes); };
+    for (int i = 0; i < 10000 && play.isEventPlaying(); ++i) play.playEventZES();
+    tf->SetWindow(nullptr);
+  }
+  setToolWindow(nullptr);
+  fs::remove_all(dir);
+}
+
+TEST_F(Frames, TypingInANumberFieldChoosesNoTool) {
+  tf->ChangeToolMode(tdPencil6);
+  tf->show();
+  // The tool keys are shortcuts of the windows; one of them here stands for them all.
+  auto* key = new QAction(tf.get());
+  key->setShortcut(QKeySequence(Qt::Key_E));
+  key->setShortcutContext(Qt::ApplicationShortcut);
+  bool fired = false;
+  QObject::connect(key, &QAction::triggered, [&] {
+    fired = true;
+    tf->ChangeToolMode(tdEraser6);
+  });
+  tf->addAction(key);
+  TNumEdit* edit = of().FFrameOptRuler->edtOpacity;
+  of().FFrameOptRuler->show();
+  tf->View(dvOption)->show();
+  edit->show();
+  edit->activateWindow();
+  edit->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(edit->hasFocus());
+  QTest::keyClick(edit, Qt::Key_E);
+  QTest::keyClick(edit, Qt::Key_5);
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+}
+
+// ---- the look ----
+
+namespace {
+void compareWithReference(QWidget& wdg, const QString& name) {
+  QApplication::processEvents();
+  const QImage shot = wdg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../toolwindow/reference/%1.png").arg(name);
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    return;
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture " << ref.toStdString();
+  ASSERT_EQ(shot.size(), want.size()) << name.toStdString();
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2;
+    }
+  if (differ) shot.save(name + QStringLiteral("_actual.png"));
+  EXPECT_EQ(differ, 0) << name.toStdString() << "; the picture taken is " << name.toStdString() << "_actual.png";
+}
+}  // namespace
+
+TEST_F(Frames, FramesMatchTheReviewedPictures) {
+  struct {
+    TToolDetail d;
+    eOptionFrame f;
+    const char* name;
+    int h;
+  } shots[] = {{tdPencil6, eOptionFrame::brush, "frame_pencil", 420},
+               {tdFillRectangle, eOptionFrame::fillFigure, "frame_fill", 110},
+               {tdGradient, eOptionFrame::gradation, "frame_gradient", 110},
+               {tdSelectEllipse, eOptionFrame::select, "frame_selection", 110}};
+  for (auto s : shots) {
+    tf->ChangeToolMode(s.d);
+    tf->AliasParam().FItemName = "Pencil";
+    tf->ChangeToolMode(tdEraser6);
+    tf->ChangeToolMode(s.d);
+    QWidget* fr = of().frame(s.f);
+    fr->setParent(nullptr);
+    fr->resize(210, s.h);
+    fr->show();
+    compareWithReference(*fr, QString::fromLatin1(s.name));
+    fr->hide();
+    fr->setParent(tf->View(dvOption));
+  }
+}
+
+TEST_F(Frames, PlaybackAndRulerFramesMatchTheReviewedPictures) {
+  TPaintParam played(pmWaterColor6);
+  played.FDensity = 0.6f;
+  TFrameOptEvent& e = *of().FFrameOptEvent;
+  e.setParent(nullptr);
+  e.initView(played);
+  e.updateParam(played);
+  e.setPlayColor(0xFFC03020u, 0xFFFFFFFFu);
+  e.FPlayProgress->SetPositions(40, 100, 0);
+  e.show();
+  compareWithReference(e, QStringLiteral("frame_playback"));
+  e.hide();
+  e.setParent(tf->View(dvOption));
+
+  attach();
+  TPaper& p = paper();
+  ASSERT_TRUE(p.eventCreateCircleRuler(sRect{10, 10, 110, 90}, true));
+  p.getActiveRulerData()->setVisible(true);
+  TFrameOptRuler& r = *of().FFrameOptRuler;
+  r.setParent(nullptr);
+  r.initView(p.getActiveRulerData(), false);
+  r.show();
+  compareWithReference(r, QStringLiteral("frame_ruler"));
+  r.hide();
+  r.setParent(tf->View(dvOption));
+
+  TFormNewRuler dlg;
+  dlg.NameEdit->setText(QStringLiteral("Ruler 1"));
+  dlg.show();
+  compareWithReference(dlg, QStringLiteral("dialog_new_ruler"));
+}
