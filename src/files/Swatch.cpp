@@ -101,7 +101,7 @@ int ReadTextPaletteBytes(const uint8_t* data, size_t n, SPaletteRead& out) {
       ++i;
       continue;
     }
-    if (t[i] == ',') {
+    if (t[i] == ',' || t[i] == ' ') {
       ++i;
       continue;
     }

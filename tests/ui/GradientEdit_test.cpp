@@ -50,7 +50,7 @@ TEST_F(GradientEditTest, SplitFlipAndMoveItemPositions) {
   // Flip 0, .25, 1 -> 0, .75, 1 with the colours reversed.
   TGradientEdit three;
   three.AddStop(true, 0.25f);
-  three.SetColor({1, 0, 0}, 1);
+  three.SetColor(PickerValueFromRGB(1, 0, 0), 1);
   three.FlipPosition();
   EXPECT_EQ(three.GetItem(1)->FPosition, 0.75f);
   EXPECT_EQ(three.GetItem(1)->FColor.rgb.r, 1.0f);
