@@ -41,9 +41,9 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent) {
   for (TNumMngr* n : {&NumR, &NumG, &NumB}) n->SetValues(0, 0, 255);
 
   auto* labelK = new QLabel(tr("&Kind"), this);
-  labelK->setGeometry(376, 6, 104, 18);
+  labelK->setGeometry(374, 6, 110, 18);
   ComboBoxK = new QComboBox(this);
-  ComboBoxK->setGeometry(376, 24, 104, 24);
+  ComboBoxK->setGeometry(374, 24, 110, 24);
   ComboBoxK->addItems({tr("Field and slider"), tr("Hue ring and field"), tr("Hue ring and slider")});
   labelK->setBuddy(ComboBoxK);
 
