@@ -121,7 +121,11 @@ TColorView::TColorView(TTwinColorCell* toolCell, TStroke* stroke, CAppProfile* p
 
   resize(200, 120);
   layoutChildren();
-  UpdateColorView();
+  // Every view starts lined up with the stroke's colours.
+  if (FStroke)
+    ChangeColor(FStroke);
+  else
+    UpdateColorView();
 }
 
 TColorView::~TColorView() {
