@@ -679,3 +679,140 @@ TEST_F(Colour, PickersAndDialogsMatchTheirReviewedPictures) {
   sw.DrawItems(true);
   matchesReference(&sw, "swatch_list", 0);
 }
+
+// ---- the gradient and tone lists ---------------------------------------------------------------
+
+#include "panels/colour/GradientListView.h"
+#include "panels/colour/ToneListView.h"
+
+namespace {
+constexpr TListViewCommandTypes kSelectDrag = LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop);
+// A set of n plain gradients named g0, g1 ... (and the special entry first when asked).
+void fillGradients(CGradMngr& m, int n) {
+  for (int i = 0; i < n; ++i) {
+    auto g = std::make_unique<CGradObj>(0xFF000000u + uint32_t(i), 0xFFFFFFFFu, u"g" + std::u16string(1, char16_t(u'0' + i)));
+    g->attr.enbAttr = 0;
+    m.appendGrad(std::move(g));
+  }
+  m.setCurGrad(0);
+}
+}  // namespace
+
+TEST_F(Colour, GradientListWithoutAManagerIsEmpty) {
+  TGradientListView l;
+  EXPECT_EQ(l.ItemCount(), 0);
+  EXPECT_EQ(l.SelectIndex(), -1);
+  EXPECT_EQ(l.AliasRef(), nullptr);
+  EXPECT_FALSE(l.SetColor(0xFF000000u, 0xFFFFFFFFu));
+}
+
+TEST_F(Colour, GradientListGuardsTheSpecialEntryAndKeepsTheSelection) {
+  CGradMngr m(true);
+  TGradientListView l;
+  l.SetSupportCommand(kSelectDrag);
+  l.Attach(&m);
+  ASSERT_EQ(l.ItemCount(), 1);
+  EXPECT_EQ(l.GetItemType(0), lviAllFlags);
+  EXPECT_FALSE(l.CanDeleteItem(0));
+  fillGradients(m, 4);  // special, g0 .. g3
+  const int sp = m.getSpecialIdx();
+  EXPECT_FALSE(l.CanDeleteItem(sp));
+  EXPECT_FALSE(l.CanMoveItem(sp, 2));
+  l.SetItemName(sp, u"x");
+  EXPECT_NE(l.GetItemName(sp), u"x");
+  EXPECT_FALSE(l.InsertItem(sp, std::make_unique<CGradObj>(), false));
+
+  l.SelectItem(3, false);
+  const std::u16string chosen = l.GetItemName(3);
+  EXPECT_TRUE(l.DeleteItem(1, false));  // before the selection
+  EXPECT_EQ(l.GetItemName(l.SelectIndex()), chosen);
+  l.SelectItem(l.ItemCount() - 1, false);
+  EXPECT_TRUE(l.DeleteItem(l.ItemCount() - 1, false));  // the selected last one
+  EXPECT_EQ(l.SelectIndex(), l.ItemCount() - 1);
+  EXPECT_TRUE(m.Modified());
+
+  // Duplicating puts a copy in place and selects it.
+  const int n = l.ItemCount();
+  EXPECT_TRUE(l.DuplicateItem(&l, n, 2, false));
+  EXPECT_EQ(l.ItemCount(), n + 1);
+  EXPECT_EQ(l.GetItemName(n), l.GetItemName(2));
+  EXPECT_EQ(l.SelectIndex(), n);
+}
+
+TEST_F(Colour, GradientAliasAttributesGoToThePresetOrToEveryCommonOne) {
+  CGradMngr m(false);
+  fillGradients(m, 3);
+  TGradientListView l;
+  l.SetSupportCommand(kSelectDrag);
+  l.Attach(&m);
+  l.SelectItem(1, false);
+  SGradAttr own{1, gtGrade, gmReturn, grTimes, 4};
+  l.SetAliasAttr(own);
+  EXPECT_EQ(m.getGrad(1)->attr.gradType, gtGrade);
+  EXPECT_EQ(m.getGrad(1)->attr.enbAttr, 1);
+  EXPECT_EQ(m.getGrad(0)->attr.gradType, gtLinear);
+  l.SelectItem(2, false);
+  SGradAttr common{0, gtRot, gmNormal, grEndless, 2};
+  int changes = 0;
+  l.OnChange = [&](TzVListView*) { ++changes; };
+  l.SetAliasAttr(common);
+  EXPECT_EQ(l.CommonType(), gtRadial);
+  EXPECT_TRUE(l.CommonInfinity());
+  SGradAttr fromSet;
+  m.GetCommonAttr(fromSet);
+  EXPECT_EQ(fromSet.gradType, gtRot);
+  EXPECT_GE(changes, 1);
+}
+
+TEST_F(Colour, GradientListWithoutSelectionOnlyRebuildsTheWorkingCopy) {
+  CGradMngr m(false);
+  fillGradients(m, 3);
+  TGradientListView l;
+  l.Attach(&m);
+  int changes = 0;
+  l.OnChange = [&](TzVListView*) { ++changes; };
+  l.SetSelectIndex(2);
+  EXPECT_EQ(m.getCurIndex(), 0);
+  EXPECT_EQ(l.SelectIndex(), -1);
+  EXPECT_EQ(l.LastIndex(), 2);
+  EXPECT_EQ(changes, 1);
+  // Recolouring touches the stops tagged foreground or background only.
+  EXPECT_TRUE(l.SetColor(0xFF102030u, 0xFF405060u));
+}
+
+TEST_F(Colour, ToneListSelectionDeletionAndAlias) {
+  CToneMngr m;
+  ASSERT_TRUE(m.createTestTones());
+  m.setCurPat(0);
+  TToneListView l;
+  l.SetSupportCommand(kSelectDrag);
+  l.Attach(&m);
+  ASSERT_EQ(l.ItemCount(), 2);
+  EXPECT_TRUE(l.DuplicateItem(&l, 2, 0, false));
+  l.SelectItem(2, false);
+  EXPECT_TRUE(l.DeleteItem(2, false));
+  EXPECT_EQ(l.SelectIndex(), 1);
+  EXPECT_TRUE(l.DeleteItem(0, false));
+  EXPECT_FALSE(l.CanDeleteItem(0));  // the last tone of a set stays
+
+  CPat8* t = m.getActiveTone();
+  int changes = 0;
+  l.OnChange = [&](TzVListView*) { ++changes; };
+  l.SetAliasAttr(t->ofs, t->zoom, t->Fnega);
+  EXPECT_EQ(changes, 0);
+  CPat8* working = l.AliasRef();
+  l.SetAliasAttr(TPoint{3, 4}, t->zoom, t->Fnega);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(l.AliasRef(), working);  // updated in place, not rebuilt
+  EXPECT_EQ(l.AliasRef()->ofs.x, 3);
+
+  CToneMngr other;
+  other.createTestTones();
+  EXPECT_EQ(l.IndexOf(other.getPattern(0)), -1);
+  EXPECT_EQ(l.IndexOf(m.getPattern(0)), 0);
+
+  TToneListView plain;
+  plain.Attach(&m);
+  EXPECT_EQ(plain.SelectIndex(), -1);
+  EXPECT_EQ(plain.AliasRef(), nullptr);
+}
