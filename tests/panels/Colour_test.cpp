@@ -816,3 +816,100 @@ TEST_F(Colour, ToneListSelectionDeletionAndAlias) {
   EXPECT_EQ(plain.SelectIndex(), -1);
   EXPECT_EQ(plain.AliasRef(), nullptr);
 }
+
+// ---- the tone editor ---------------------------------------------------------------------------
+
+#include "panels/colour/DlgTone.h"
+
+namespace {
+// A set of one generated tone at dpi 320, line 40 (spacing 8).
+void oneTone(CToneMngr& m, float line = 40) {
+  SToneAttr a;
+  a.pattern = tptRound, a.dpi = 320, a.line = line, a.percent = 20, a.degree = 30, a.band = 5, a.genName = false;
+  a.name = u"mine";
+  m.appendTone(a, true, nullptr);
+  m.setCurPat(0);
+}
+}  // namespace
+
+TEST_F(Colour, ToneEditorLoadsTheSelectedToneAndNamesItself) {
+  CToneMngr m;
+  oneTone(m);
+  TFormToneEditor f(m);
+  EXPECT_EQ(f.NumLineWidth.Value(), 8.0f);  // 320 / 40
+  EXPECT_EQ(f.EdtName->text(), "mine");
+  EXPECT_FALSE(f.ChkAutoName->isChecked());
+  EXPECT_FALSE(f.ButtonOK->isEnabled());
+
+  f.ChkAutoName->setChecked(true);
+  f.CmbType->setCurrentIndex(tptLine);
+  f.NumLineWidth.SetValue(8);
+  f.NumDegree.SetValue(45);
+  f.NumDensity.SetValue(10);
+  f.NumBlur.SetValue(10);
+  const QString want = QString::fromUtf8(GetTonePatTypeName(tptLine)) + " 8px 45° 10, 10%";
+  EXPECT_EQ(f.EdtName->text(), want);
+  EXPECT_TRUE(f.ChkAutoName->isChecked());  // naming automatically keeps the flag
+  EXPECT_TRUE(f.ButtonOK->isEnabled());
+  EXPECT_FLOAT_EQ(f.FTrkDegree->Position(), 0.5f);
+
+  f.EdtName->setText("typed");
+  f.ValueChange(f.EdtName);  // typing unchecks automatic naming
+  EXPECT_FALSE(f.ChkAutoName->isChecked());
+
+  f.NumBlur.SetValue(10.5f);
+  const auto* t = dynamic_cast<const CPat8Tone*>(f.WorkingTone());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->tone().band, 11);
+  EXPECT_FLOAT_EQ(t->tone().dpi, 320.0f);
+}
+
+TEST_F(Colour, ToneApplyReplacesTheSelectedToneEvenInASetOfOne) {
+  CToneMngr m;
+  oneTone(m);
+  TFormToneEditor f(m);
+  f.NumDensity.SetValue(55);
+  f.ButtonOKClick();
+  ASSERT_EQ(m.count(), 1);
+  const auto* t = dynamic_cast<const CPat8Tone*>(m.getPattern(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->tone().percent, 55.0f);
+  EXPECT_FALSE(f.ButtonOK->isEnabled());
+  EXPECT_TRUE(m.Modified());
+}
+
+TEST_F(Colour, ToneZoomModelFollowsTheTonesRangeAboutOneHundred) {
+  CToneMngr m;
+  oneTone(m);
+  TFormToneEditor f(m);
+  // A bitmap pattern: its zoom range decides the model's.
+  TMTC img;
+  img.Resize(40, 30);
+  img.fillAll(0xFF808080u);
+  ASSERT_NE(f.SetPatternImage(img, u"grey"), nullptr);
+  EXPECT_FALSE(f.IsPat8Tone());
+  EXPECT_TRUE(f.BtnShapeRemove->isEnabled());
+  EXPECT_FALSE(f.CmbType->isEnabled());
+  EXPECT_EQ(f.EdtName->text(), "grey");
+  f.ValueChange(f.ChkInvert);  // the working tone is rebuilt from the bitmap
+  const sRange r = f.WorkingTone()->getZoomRange();
+  EXPECT_EQ(f.NumScale.ValueMin(), r.min > 99 ? 100.0f : float(r.min));
+  EXPECT_EQ(f.NumScale.ValueMax(), float(std::min(std::max(r.max, 100), 200)));
+  f.BtnShapeRemoveClick();
+  EXPECT_TRUE(f.IsPat8Tone());
+  EXPECT_TRUE(f.ChkAutoName->isChecked());
+}
+
+TEST_F(Colour, ToneBitmapPreviewOfAVeryThinPatternDrawsWithoutDividingByZero) {
+  CToneMngr m;
+  oneTone(m);
+  TFormToneEditor f(m);
+  TMTC img;
+  img.Resize(2000, 1);
+  img.fillAll(0xFF000000u);  // black: full ink, drawn dark
+  ASSERT_NE(f.SetPatternImage(img, u"line"), nullptr);
+  const TMTC& w = f.WorkImage();
+  // Drawn one row high at the middle: (H - 1) / 2.
+  const uint32_t drawn = *reinterpret_cast<const uint32_t*>(w.pixel(w.width() / 2, (w.height() - 1) / 2));
+  EXPECT_EQ(drawn & 0xFF, 0u);
+}

@@ -4,8 +4,6 @@
 
 namespace zv {
 
-std::function<bool(TToneListView*, bool)> TToneListView::RunEditor;
-
 std::unique_ptr<CPat8> CopyTone(const CPat8& src) {
   if (const auto* t = dynamic_cast<const CPat8Tone*>(&src)) return std::make_unique<CPat8Tone>(*t);
   return std::make_unique<CPat8>(src);
