@@ -913,3 +913,109 @@ TEST_F(Colour, ToneBitmapPreviewOfAVeryThinPatternDrawsWithoutDividingByZero) {
   const uint32_t drawn = *reinterpret_cast<const uint32_t*>(w.pixel(w.width() / 2, (w.height() - 1) / 2));
   EXPECT_EQ(drawn & 0xFF, 0u);
 }
+
+// ---- the gradient editor -------------------------------------------------------------------------
+
+#include "panels/colour/DlgGrad.h"
+
+TEST_F(Colour, GradientEditorLoadsTheSelectionAndAppliesEdits) {
+  CGradMngr m(false);
+  fillGradients(m, 3);
+  m.getGrad(1)->attr.gradType = gtGrade;
+  m.getGrad(1)->attr.enbAttr = 1;
+  m.setCurGrad(1);
+  TFormGradEditor f(m);
+  EXPECT_EQ(f.EdtName->text(), "g1");
+  EXPECT_EQ(f.CmbType->currentIndex(), int(gtGrade));
+  EXPECT_TRUE(f.ChkUnique->isChecked());
+  EXPECT_EQ(f.FGradEdit->Count(), 2);
+  EXPECT_FALSE(f.ButtonOK->isEnabled());
+
+  // An end stop is selected: its position cannot move.
+  EXPECT_FALSE(f.EdtPosition->isEnabled());
+  EXPECT_FALSE(f.BtnCenter->isEnabled());
+  f.FGradEdit->AddStop(true, 0.5f);
+  EXPECT_TRUE(f.ButtonOK->isEnabled());
+  EXPECT_TRUE(f.EdtPosition->isEnabled());
+  EXPECT_FLOAT_EQ(f.NumPosition.Value(), 50.0f);
+  f.NumLOpaque.SetValue(40);
+  float op = 0;
+  f.FGradEdit->GetOpaque(op, 1);
+  EXPECT_FLOAT_EQ(op, 0.4f);
+  EXPECT_FLOAT_EQ(f.FTrkLOpaque->Position(), 0.4f);
+  EXPECT_EQ(f.FGradList->AliasRef()->getColorSlotGroup()->EnbNum(), 3);  // the working copy follows
+  EXPECT_EQ(m.getGrad(1)->getColorSlotGroup()->EnbNum(), 2);              // the preset waits for Apply
+  f.ButtonOKClick();
+  EXPECT_EQ(m.getGrad(1)->getColorSlotGroup()->EnbNum(), 3);
+  EXPECT_FALSE(f.ButtonOK->isEnabled());
+  EXPECT_TRUE(m.Modified());
+}
+
+TEST_F(Colour, GradientEditorCommonAttributesTakeEffectAtOnce) {
+  CGradMngr m(false);
+  fillGradients(m, 3);
+  TFormGradEditor f(m);
+  ASSERT_FALSE(f.ChkUnique->isChecked());
+  f.CmbType->setCurrentIndex(int(gtRot));
+  SGradAttr common;
+  m.GetCommonAttr(common);
+  EXPECT_EQ(common.gradType, gtRot);
+  EXPECT_EQ(f.FGradList->CommonType(), gtRadial);
+  EXPECT_FALSE(f.ButtonOK->isEnabled());
+  f.ChkUnique->setChecked(true);
+  f.ValueChange(f.ChkUnique);
+  EXPECT_TRUE(f.ButtonOK->isEnabled());
+}
+
+TEST_F(Colour, GradientEditorJoinsSplitsAndTheRightHalf) {
+  CGradMngr m(false);
+  fillGradients(m, 1);
+  TFormGradEditor f(m);
+  f.FGradEdit->AddStop(true, 0.3f);
+  f.FGradEdit->AddStop(false, 0.6f);
+  f.FGradEdit->SetSelectIndex(1);
+  EXPECT_FALSE(f.GrpRColor->isEnabled());
+  f.UnionRight();
+  ASSERT_EQ(f.FGradEdit->GetUnion(1), geuRight);
+  f.FGradEdit->SetSelectIndex(1);
+  f.GradEditChange();
+  EXPECT_TRUE(f.GrpRColor->isEnabled());
+  f.RadRFore->setChecked(true);
+  f.ValueChange(f.RadRFore);
+  TGradientEditPosType t = gepCustom;
+  f.FGradEdit->GetType(t, 2);
+  EXPECT_EQ(t, gepForeground);
+  f.RadRFixed->setChecked(true);
+  f.ValueChange(f.RadRFixed);
+  f.FGradEdit->GetType(t, 2);
+  EXPECT_EQ(t, gepCustom);
+  f.DisUnion();
+  EXPECT_EQ(f.FGradEdit->SelectIndex(), 2);  // the former right half
+
+  // With 250 stops a custom split offers at most 6 parts.
+  while (f.FGradEdit->Count() < 250) f.FGradEdit->AddStop(false, 0.95f + 0.0001f * float(f.FGradEdit->Count()));
+  f.FGradEdit->SetSelectIndex(0);
+  auto keep = ExecValueDialog;
+  float offered = 0;
+  ExecValueDialog = [&](TFormValue& d) {
+    offered = d.NumValue.ValueMax();
+    return int(QDialog::Rejected);
+  };
+  EXPECT_FALSE(f.SplitCustom());
+  ExecValueDialog = keep;
+  EXPECT_EQ(offered, 6.0f);
+}
+
+TEST_F(Colour, EditorsMatchTheirReviewedPictures) {
+  CGradMngr gm(false);
+  fillGradients(gm, 3);
+  TFormGradEditor g(gm);
+  g.FGradEdit->AddStop(true, 0.4f);
+  g.show();
+  matchesReference(&g, "gradient_editor");
+  CToneMngr tm;
+  oneTone(tm);
+  TFormToneEditor t(tm);
+  t.show();
+  matchesReference(&t, "tone_editor");
+}

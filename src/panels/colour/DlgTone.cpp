@@ -75,10 +75,10 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, QWidget* parent) : TPresetEdit
 
   auto* general = new QGroupBox(tr("General"), this);
   general->setGeometry(236, 8, 356, 92);
-  new QLabel(tr("Name"), general);
+  (new QLabel(tr("Name"), general))->setGeometry(8, 20, 50, 18);
   EdtName = new QLineEdit(general);
   EdtName->setMaxLength(100);
-  EdtName->setGeometry(60, 18, 288, 22);
+  EdtName->setGeometry(70, 18, 278, 22);
   const auto row = [this](QWidget* parent, TNumMngr& n, const char* caption, const char* unit, int x, int y,
                           const char* fmt) {
     auto* l = new QLabel(tr(caption), parent);

@@ -4,8 +4,6 @@
 
 namespace zv {
 
-std::function<bool(TGradientListView*, bool)> TGradientListView::RunEditor;
-
 TGradientListView::TGradientListView(QWidget* parent) : TzVListView(parent) {
   FUseCheckBoard = true;
   FSupportTypes = 1023;

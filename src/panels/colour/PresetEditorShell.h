@@ -16,7 +16,7 @@ class TPresetEditorShell : public TDialogBaseForm {
   Q_OBJECT
  public:
   explicit TPresetEditorShell(QWidget* parent = nullptr);
-  QRect BoxListView{8, 8, 220, 300}, BoxPreview{8, 316, 220, 40};
+  QRect BoxListView{8, 8, 220, 290}, BoxPreview{8, 304, 220, 28};
   TPathLabel* LblPath;
   QToolButton* DropSet;
   QMenu* PopSet;
