@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "pixels/ColorSpace.h"
+#include "platform/FileDialog.h"
 #include "platform/Notice.h"
 #include "platform/SafeFile.h"
 #include "platform/Stream.h"
@@ -18,6 +19,8 @@ std::function<bool(int, int)> SwatchAskDropCMYK = [](int, int) { return false; }
 
 namespace {
 constexpr const char* kSwatchLabel = "调色板";
+// The file dialog kinds of the palettes: open and save.
+constexpr int kDialogOpenSwatches = 5, kDialogSaveSwatches = 14;
 // A palette file larger than this is no palette (a 64 x 64 grid holds 4096 colours).
 constexpr int64_t kMaxPaletteFile = 16 << 20;
 
@@ -386,6 +389,18 @@ bool TSwatchMngr::Save(const std::string& path) {
   const TStatus st = WriteSwatchFile(path, *this);
   if (st != ST_OK) notice().showWarning(formatStatus("保存%s失败 (err=%d)", "调色板文件", st));
   return st == ST_OK;
+}
+
+bool TSwatchMngr::Load(bool append) {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogOpenSwatches, FLastPath, path)) return false;
+  return Load(path, append);
+}
+
+bool TSwatchMngr::Save() {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogSaveSwatches, FLastPath, path)) return false;
+  return Save(path);
 }
 
 bool LoadDefaultSwatches(TSwatchMngr& list, std::string& palFile, const std::string& presetDir,

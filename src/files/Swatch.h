@@ -87,6 +87,10 @@ class TSwatchMngr {
   // With a warning on failure.
   bool Load(const std::string& path, bool append);
   bool Save(const std::string& path);
+  // The same after asking for the file (starting at the last path); a cancelled dialog
+  // loads or saves nothing.
+  bool Load(bool append);
+  bool Save();
 
   std::function<void(TSwatchMngr*)> OnChange;
 

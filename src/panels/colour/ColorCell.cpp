@@ -15,7 +15,9 @@ namespace {
 TColorPickerValue whiteValue() { return PickerValueFromRGB(1, 1, 1); }
 }  // namespace
 
-TCustomColorCell::TCustomColorCell(QWidget* parent) : QWidget(parent) {}
+TCustomColorCell::TCustomColorCell(QWidget* parent) : QWidget(parent) {
+  AppearanceManager();  // the theme colours, before any image takes one
+}
 TCustomColorCell::~TCustomColorCell() { OnChange = nullptr; }
 
 void TCustomColorCell::SetSelectColor(const TColorPickerValue& v) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "panels/colour/ColorPickerForm.h"
+#include "ui/MessageBox.h"
 
 namespace zv {
 
@@ -26,6 +27,12 @@ TSwatchListView::TSwatchListView(QWidget* parent)
   FItemSizes[lvText] = {20, 20};
   SetListType(lvIconS);
   FBorder = FPadding = FHilight = false;
+  // Palettes read from now on ask the user about their CMYK entries.
+  SwatchAskDropCMYK = [](int read, int cmyk) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "无法将 CMYK 调色板转换成常规的颜色\r您确定要放弃 CMYK 调色板吗? (%d色中%d色)", read, cmyk);
+    return ConfirmBox(buf, mbYes | mbNo) == mrYes;
+  };
 }
 
 TSwatchListView::~TSwatchListView() {

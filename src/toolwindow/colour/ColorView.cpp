@@ -364,3 +364,23 @@ TColorView* MakeColourView(QWidget* dockView, TTwinColorCell* toolCell, TStroke*
 }
 
 }  // namespace zv
+
+namespace zv {
+TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, CAppProfile& profile) {
+  auto* list = new TSwatchListView(dockView);
+  auto m = std::make_unique<TSwatchMngr>();
+  LoadDefaultSwatches(*m, profile.palFile, profile.presetPath, std::string(), true);
+  list->Attach(std::move(m));
+  list->SetSupportCommand(LvCmd(lvcAppend) | LvCmd(lvcDelete) | LvCmd(lvcDrag) | LvCmd(lvcDrop) | LvCmd(lvcEditDialog));
+  if (colours) {
+    list->OnChange = [colours, list](TzVListView*) { colours->FLstSwtChangeIndex(list); };
+    list->OnPutItem = [colours](TSwatchListView*, TColor32& c) { colours->FLstSwtPutItem(c); };
+  }
+  if (dockView && !dockView->layout()) {
+    auto* box = new QVBoxLayout(dockView);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(list);
+  }
+  return list;
+}
+}  // namespace zv

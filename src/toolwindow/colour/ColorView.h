@@ -105,3 +105,10 @@ class TColorView : public QWidget {
 TColorView* MakeColourView(QWidget* dockView, TTwinColorCell* toolCell, TStroke* stroke, CAppProfile* profile);
 
 }  // namespace zv
+
+namespace zv {
+// Fills the swatch view with a swatch list on the user's palette (the profile's palette
+// file, else the default palette) and links it to the colour view: a click chooses the
+// swatch's colour, a put stores the active colour.
+TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, CAppProfile& profile);
+}  // namespace zv
