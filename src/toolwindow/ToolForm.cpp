@@ -253,6 +253,7 @@ void TToolForm::buildViews() {
   colours->windowAttached = [this] { return FWindow != nullptr; };
   colours->windowPlaying = [this] { return FWindow && FWindow->isEventPlaying(); };
   colours->onWindowBrush = [this](uint32_t fg, uint32_t bg) { FWindow->SetBrushColor(fg, bg); };
+  colours->onColoursSpread = [this] { update(); };
   MakeSwatchView(FViews[dvSwatch], colours, FProfile);
   FViews[dvLoupe]->setMaximumHeight(320);
   // The option frames and the older panel fill the option view; each is filled by its

@@ -268,6 +268,7 @@ void TColorView::UpdateColorView() {
     FProfile->colorFG = fg;
     FProfile->colorBG = bg;
   }
+  if (onColoursSpread) onColoursSpread();
 }
 
 void TColorView::SetColSamp(int layout, bool fromButton, bool alt) {

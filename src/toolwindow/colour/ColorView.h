@@ -38,6 +38,8 @@ class TColorView : public QWidget {
   // The gradient list's recolouring and the open font window's colour.
   std::function<void(uint32_t fg, uint32_t bg)> onGradientColors;
   std::function<void(const TColorPickerValue&)> onFontColor;
+  // Told after every spread (the tool box repaints its colours).
+  std::function<void()> onColoursSpread;
 
   void ChangeColor(const void* Sender);
   void UpdateColorView();
