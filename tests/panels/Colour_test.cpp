@@ -776,8 +776,13 @@ TEST_F(Colour, GradientListWithoutSelectionOnlyRebuildsTheWorkingCopy) {
   EXPECT_EQ(l.SelectIndex(), -1);
   EXPECT_EQ(l.LastIndex(), 2);
   EXPECT_EQ(changes, 1);
-  // Recolouring touches the stops tagged foreground or background only.
+  // Recolouring touches the stops tagged foreground or background only; the stops keep
+  // red in their low byte.
+  m.appendGrad(std::make_unique<CGradObj>(uint32_t(kColTagFore) << 24, 0xFF00FF00u, u"fb"));
   EXPECT_TRUE(l.SetColor(0xFF102030u, 0xFF405060u));
+  const CColorSlotGroup* g = m.getGrad(3)->getColorSlotGroup();
+  EXPECT_EQ(g->getSlot(0)->col & 0xFFFFFFu, 0x302010u);
+  EXPECT_EQ(g->getSlot(1)->col & 0xFFFFFFu, 0x00FF00u);  // a fixed colour stays
 }
 
 TEST_F(Colour, ToneListSelectionDeletionAndAlias) {
