@@ -352,6 +352,15 @@ int32_t CPatMngrBase::appendPattern(std::unique_ptr<CPat8> pat) {
   return count() - 1;
 }
 
+int32_t CPatMngrBase::insertPattern(int32_t idx, std::unique_ptr<CPat8> pat) {
+  if (!pat) return -1;
+  if (!isValidIndex(idx)) return appendPattern(std::move(pat));
+  list.insert(list.begin() + idx, std::move(pat));
+  if (patIdx >= idx) ++patIdx;  // the current entry keeps its pattern
+  setModified(true);
+  return idx;
+}
+
 bool CPatMngrBase::deletePattern(int32_t idx) {
   if (!isValidIndex(idx)) return false;
   list.erase(list.begin() + idx);

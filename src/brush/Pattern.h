@@ -128,6 +128,8 @@ class CPatMngrBase {
   virtual int32_t reset();
   int32_t setCurPat(int32_t n);
   int32_t appendPattern(std::unique_ptr<CPat8> pat);
+  // Before idx (an invalid idx appends); the index it went to, -1 on failure.
+  int32_t insertPattern(int32_t idx, std::unique_ptr<CPat8> pat);
   bool deletePattern(int32_t idx);
   // Renames an entry, and the working copy with it when the entry is current.
   bool changeName(int32_t idx, const std::u16string& name);

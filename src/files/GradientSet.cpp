@@ -98,6 +98,17 @@ int32_t CGradMngr::appendGrad(std::unique_ptr<CGradObj> grad) {
   return count() - 1;
 }
 
+int32_t CGradMngr::insertGrad(int32_t idx, std::unique_ptr<CGradObj> grad) {
+  if (!grad) return -1;
+  if (!isValidIndex(idx)) return appendGrad(std::move(grad));
+  list.insert(list.begin() + idx, std::move(grad));
+  // The special entry and the current one keep naming the same gradients.
+  if (specialIdx >= idx) ++specialIdx;
+  if (gradIdx >= idx) ++gradIdx;
+  setModified(true);
+  return idx;
+}
+
 bool CGradMngr::deleteGrad(int32_t idx) {
   if (!isValidIndex(idx)) return false;
   list.erase(list.begin() + idx);

@@ -56,6 +56,8 @@ class CGradMngr {
   int32_t setCurGrad(int32_t n);
   int32_t appendGrad(uint32_t c0, uint32_t c1);
   int32_t appendGrad(std::unique_ptr<CGradObj> grad);
+  // Before idx (an invalid idx appends); the index it went to, -1 on failure.
+  int32_t insertGrad(int32_t idx, std::unique_ptr<CGradObj> grad);
   bool deleteGrad(int32_t idx);
   int32_t duplicateGrad(int32_t idx);
   CGradObj* makeModifiedGrad();

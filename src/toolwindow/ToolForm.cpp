@@ -13,6 +13,7 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/BrushDispatch.h"
+#include "toolwindow/colour/ColorView.h"
 #include "ui/Appearance.h"
 #include "ui/ModCtrls.h"
 
@@ -289,6 +290,13 @@ void TToolForm::buildViews() {
   opt->setMinimumSize(210, 162);
   FViews[dvInformation]->setFixedHeight(96);
   FViews[dvColor]->setMaximumHeight(4 * 120);
+  // The colour view; the colours it spreads reach the attached document window's brush.
+  TColorView* colours = MakeColourView(FViews[dvColor], nullptr, &FStroke, &FProfile);
+  colours->windowAttached = [this] { return FWindow != nullptr; };
+  colours->windowPlaying = [this] { return FWindow && FWindow->isEventPlaying(); };
+  colours->onWindowBrush = [this](uint32_t fg, uint32_t bg) { FWindow->SetBrushColor(fg, bg); };
+  colours->onColoursSpread = [this] { update(); };
+  MakeSwatchView(FViews[dvSwatch], colours, FProfile);
   FViews[dvLoupe]->setMaximumHeight(320);
   // The option frames and the older panel fill the option view; each is filled by its
   // own panel when that exists, and all start hidden.

@@ -10,12 +10,8 @@
 
 namespace zv {
 
-TColorPickerValue SetPickerValueRGB(float r, float g, float b) {
-  return {std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f)};
-}
-uint32_t PickerValueToARGB(const TColorPickerValue& v, uint8_t a) {
-  auto byte = [](float f) { return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
-  return byte(v.R) | byte(v.G) << 8 | byte(v.B) << 16 | uint32_t(a) << 24;
+static TColorPickerValue clampedPickerValue(float r, float g, float b) {
+  return PickerValueFromRGB(std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f));
 }
 
 TGradientEdit::TGradientEdit(QWidget* parent) : QWidget(parent) {
@@ -48,8 +44,7 @@ void TGradientEdit::changed(bool fire) {
 TColor32 TGradientEdit::StopColor(int i) const {
   const TGradientEditPos& s = FStops[size_t(i)];
   const TColorPickerValue& c = s.FType == gepForeground ? Foreground : s.FType == gepBackground ? Background : s.FColor;
-  const uint32_t rgb = PickerValueToARGB(c, 0);
-  return MakeColor32(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(int(s.FOpaque * 255 + 0.5f)));
+  return WithAlpha(PickerValueToARGB(c, 0), uint8_t(int(s.FOpaque * 255 + 0.5f)));
 }
 
 void TGradientEdit::render() {
@@ -297,8 +292,9 @@ int TGradientEdit::AddStop(bool select, float p) {
   else if (s.FType == gepBackground)
     s.FColor = Background;
   else
-    s.FColor = SetPickerValueRGB(L.FColor.R + t * (R.FColor.R - L.FColor.R), L.FColor.G + t * (R.FColor.G - L.FColor.G),
-                                 L.FColor.B + t * (R.FColor.B - L.FColor.B));
+    s.FColor = clampedPickerValue(L.FColor.rgb.r + t * (R.FColor.rgb.r - L.FColor.rgb.r),
+                                 L.FColor.rgb.g + t * (R.FColor.rgb.g - L.FColor.rgb.g),
+                                 L.FColor.rgb.b + t * (R.FColor.rgb.b - L.FColor.rgb.b));
   s.FOpaque = L.FOpaque + t * (R.FOpaque - L.FOpaque);
   FStops.insert(FStops.begin() + at, s);
   if (at <= FSelectIndex && !select) ++FSelectIndex;
@@ -330,7 +326,7 @@ static TGradientEditPos fromSlot(const sCRSlot& s) {
   p.FPosition = float(s.left) / 65536;
   const uint8_t kind = uint8_t(s.col >> 24);
   p.FType = kind == 0 ? gepForeground : kind == 1 ? gepBackground : gepCustom;
-  p.FColor = SetPickerValueRGB(float(s.col & 0xFF) / 255, float(s.col >> 8 & 0xFF) / 255, float(s.col >> 16 & 0xFF) / 255);
+  p.FColor = clampedPickerValue(float(s.col & 0xFF) / 255, float(s.col >> 8 & 0xFF) / 255, float(s.col >> 16 & 0xFF) / 255);
   p.FOpaque = float(s.opaque) / 255;
   p.FUnionRight = s.union_ == 0;
   return p;
@@ -369,7 +365,7 @@ bool TGradientEdit::GetColorSlotGroup(CColorSlotGroup& target) const {
     s.width = int32_t(next * 65536 + 0.5f) - s.left;
     s.rate = 65536;
     const uint32_t kind = p.FType == gepForeground ? 0 : p.FType == gepBackground ? 1 : 255;
-    s.col = (PickerValueToARGB(p.FColor, 255) & 0xFFFFFFu) | kind << 24;
+    s.col = SwapRedBlue(PickerValueToARGB(p.FColor, 255)) | kind << 24;  // slots keep red in the low byte
     s.opaque = uint8_t(int(p.FOpaque * 255 + 0.5f));
     s.union_ = p.FUnionRight ? 0 : 1;
     g.setColor(i, s);

@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "brush/Gradient.h"
+#include "ui/ColorManager.h"
 #include "ui/MemoryGraphic.h"
 
 namespace zv {
 
-// A colour as the pickers hold it (red, green and blue 0..1).
-struct TColorPickerValue {
-  float R = 0, G = 0, B = 0;
-};
-TColorPickerValue SetPickerValueRGB(float r, float g, float b);
-// Red, green and blue bytes of a picker value (red in the low byte) with alpha on top.
-uint32_t PickerValueToARGB(const TColorPickerValue& v, uint8_t a);
 
 enum TGradientEditPosType : uint8_t { gepCustom, gepForeground, gepBackground };
 enum TGradientEditUnion : uint8_t { geuNone, geuLeft, geuRight };
@@ -38,7 +32,7 @@ class TGradientEdit : public QWidget {
  public:
   explicit TGradientEdit(QWidget* parent = nullptr);
   int Capacity = 256;
-  TColorPickerValue Foreground{0, 0, 0}, Background{1, 1, 1};
+  TColorPickerValue Foreground = PickerValueFromRGB(0, 0, 0), Background = PickerValueFromRGB(1, 1, 1);
   int Count() const { return int(FStops.size()); }
   bool IsValidIndex(int i) const { return i >= 0 && i < Count(); }
   const TGradientEditPos* GetItem(int i) const { return IsValidIndex(i) ? &FStops[size_t(i)] : nullptr; }

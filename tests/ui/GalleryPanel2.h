@@ -173,7 +173,7 @@ struct Gallery2 {
     auto* ge = new TGradientEdit(w);
     add("gradient_edit", ge, 8, 168, 336, 24);
     ge->AddStop(false, 0.35f);
-    ge->SetColor({0.9f, 0.3f, 0.1f}, 1);
+    ge->SetColor(zv::PickerValueFromRGB(0.9f, 0.3f, 0.1f), 1);
     ge->AddStop(false, 0.7f);
     ge->SetOpaque(2, 0.4f);
     ge->SetSelectIndex(1);

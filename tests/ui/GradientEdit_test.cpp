@@ -42,7 +42,7 @@ TEST_F(GradientEditTest, SplitFlipAndMoveItemPositions) {
   EXPECT_TRUE(bar.Split(0, 4));
   ASSERT_EQ(positions(), (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
   // Mid-way colours of black to white; the first split stop is a quarter grey.
-  EXPECT_NEAR(bar.GetItem(1)->FColor.R, 0.25f, 1e-6);
+  EXPECT_NEAR(bar.GetItem(1)->FColor.rgb.r, 0.25f, 1e-6);
   // Past the capacity nothing is added.
   bar.Capacity = 8;
   EXPECT_FALSE(bar.Split(0, 4));
@@ -50,12 +50,12 @@ TEST_F(GradientEditTest, SplitFlipAndMoveItemPositions) {
   // Flip 0, .25, 1 -> 0, .75, 1 with the colours reversed.
   TGradientEdit three;
   three.AddStop(true, 0.25f);
-  three.SetColor({1, 0, 0}, 1);
+  three.SetColor(PickerValueFromRGB(1, 0, 0), 1);
   three.FlipPosition();
   EXPECT_EQ(three.GetItem(1)->FPosition, 0.75f);
-  EXPECT_EQ(three.GetItem(1)->FColor.R, 1.0f);
-  EXPECT_EQ(three.GetItem(0)->FColor.R, 1.0f);  // the old last stop, white
-  EXPECT_EQ(three.GetItem(2)->FColor.R, 0.0f);
+  EXPECT_EQ(three.GetItem(1)->FColor.rgb.r, 1.0f);
+  EXPECT_EQ(three.GetItem(0)->FColor.rgb.r, 1.0f);  // the old last stop, white
+  EXPECT_EQ(three.GetItem(2)->FColor.rgb.r, 0.0f);
   EXPECT_EQ(three.SelectIndex(), 1);
 }
 
@@ -63,7 +63,7 @@ TEST_F(GradientEditTest, AddedStopsTakeTheGradientThere) {
   const int i = bar.AddStop(true, 0.5f);
   EXPECT_EQ(i, 1);
   EXPECT_EQ(bar.SelectIndex(), 1);
-  EXPECT_NEAR(bar.GetItem(1)->FColor.G, 0.5f, 1e-6);
+  EXPECT_NEAR(bar.GetItem(1)->FColor.rgb.g, 0.5f, 1e-6);
   EXPECT_EQ(bar.GetItem(1)->FOpaque, 1.0f);
   EXPECT_EQ(bar.AddStop(false, 1.5f), -1);
   // Between a foreground and a background stop: custom; between two foreground: foreground.

@@ -1,0 +1,78 @@
+// The editor of gradient presets: the set's list, the stop bar, the selected stop's
+// position, colour kind, colour and opacity (and those of the right half of a joined
+// pair), the gradient's attributes, and the stop commands (split, join, separate,
+// centre, flip, copy and exchange with a neighbour). Every change goes at once into
+// the set's working copy; Apply stores the working copy into the selected preset.
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+#include <utility>
+
+#include "panels/colour/ColorCell.h"
+#include "panels/colour/GradientListView.h"
+#include "panels/colour/PresetEditorShell.h"
+#include "ui/GradientEdit.h"
+#include "ui/ModCtrls.h"
+#include "ui/PresetPreview.h"
+#include "ui/Trackbar.h"
+
+namespace zv {
+
+class TFormGradEditor : public TPresetEditorShell {
+  Q_OBJECT
+ public:
+  explicit TFormGradEditor(CGradMngr& mngr, QWidget* parent = nullptr);
+  ~TFormGradEditor() override;
+
+  void ValueChange(const void* Sender);
+  void ListViewChange();
+  void GradEditChange();
+  void ButtonOKClick() override;
+  // The stop commands.
+  void Split(int count);
+  bool SplitCustom();
+  bool CanSplit(int count) const;
+  void UnionLeft();
+  void UnionRight();
+  void DisUnion();
+  void Center();
+  void Flip();
+  enum TNeighbourCommand { ncCopyL1, ncCopyR1, ncExchangeL1, ncExchangeR1, ncCopyL2, ncCopyR2, ncExchangeL2, ncExchangeR2 };
+  void Neighbour(TNeighbourCommand c);
+  bool NeighbourEnabled(TNeighbourCommand c) const;
+
+  TGradientEdit* FGradEdit;
+  TPickerColorCell *FColorCellL, *FColorCellR;
+  TGraphicTrackbar *FTrkLOpaque, *FTrkROpaque;
+  TGradientListView* FGradList;
+  TGradientPreview* FGradPreview;
+  QLineEdit* EdtName;
+  QComboBox* CmbType;
+  QCheckBox *ChkAround, *ChkInfinity, *ChkUnique;
+  TNumMngr NumRepeat, NumPosition, NumLOpaque, NumROpaque;
+  TNumEdit *EdtRepeat, *EdtPosition, *EdtLOpaque, *EdtROpaque;
+  QRadioButton *RadLFixed, *RadLFore, *RadLBack, *RadRFixed, *RadRFore, *RadRBack;
+  QPushButton *BtnCenter, *BtnUnionL, *BtnUnionR, *BtnDisunion, *BtnFlip, *BtnSplit;
+  QWidget *GroupBox3, *GrpRColor;
+
+  // The tool window's foreground and background colours.
+  static std::function<std::pair<TColorPickerValue, TColorPickerValue>()> ToolColours;
+
+ protected:
+  void MenuSetLoadClick(QAction* sender) override;
+  void MenuSetSaveClick() override;
+
+ private:
+  void updatePath();
+  bool FValueUpdate = false;
+  CGradMngr& FGradMngr;
+};
+
+bool ShowGradientEditor(CGradMngr& mngr);
+// Duplicates the list's selected gradient to its end, then edits; the duplicate's result.
+bool ShowGradientCreator(TGradientListView& list);
+
+}  // namespace zv

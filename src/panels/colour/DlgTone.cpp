@@ -1,0 +1,423 @@
+#include "panels/colour/DlgTone.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+
+#include "files/ImageFiles.h"
+#include "files/ToneSet.h"
+#include "platform/FileDialog.h"
+#include "platform/Notice.h"
+#include "ui/Appearance.h"
+
+namespace zv {
+
+std::function<const TMTC*(std::u16string&)> TFormToneEditor::ActiveDocumentImage;
+// The editor the tone lists open (defined here, so that it is set before any list runs).
+std::function<bool(TToneListView*, bool)> TToneListView::RunEditor = [](TToneListView* l, bool create) {
+  if (create) return ShowToneCreator(*l);
+  return l->Manager() && ShowToneEditor(*l->Manager());
+};
+
+namespace {
+// The bitmap box draws the preview image inside its frame.
+class TShapeBox : public QWidget {
+ public:
+  TShapeBox(TFormToneEditor* f, QWidget* parent) : QWidget(parent), form(f) {}
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, QColorOf(WithAlpha(ThemeGrayText, 255)));
+    p.setPen(QColorOf(WithAlpha(Theme3DShadow, 255)));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(QColorOf(WithAlpha(Theme3DHighlight, 255)));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(QColorOf(WithAlpha(ThemeWindowFrame, 255)));
+    p.drawRect(r.adjusted(1, 1, -2, -2));
+    if (!form->IsPat8Tone()) {
+      const TMTC& w = form->WorkImage();
+      const QImage img(reinterpret_cast<const uchar*>(w.pixel(0, 0)), w.width(), w.height(), w.width() * 4,
+                       QImage::Format_RGB32);
+      p.drawImage(2, 2, img);
+    }
+  }
+  TFormToneEditor* form;
+};
+
+std::u16string toU16(const std::string& s) { return QString::fromStdString(s).toStdU16String(); }
+}  // namespace
+
+std::u16string ToneAutoName(int pattern, float spacing, float angle, float density, float blur) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s %1.4gpx %d%s %d, %d%%", GetTonePatTypeName(pattern), double(spacing), int(angle),
+                "°", int(density), int(blur));
+  return toU16(buf);
+}
+
+TFormToneEditor::TFormToneEditor(CToneMngr& mngr, QWidget* parent) : TPresetEditorShell(parent), FToneMngr(mngr) {
+  setWindowTitle(tr("Screen Tones"));
+  const auto model = [](TNumMngr& n, float v, float lo, float hi) {
+    n.SetValues(v, lo, hi);
+    n.SetValueDefault(v);
+  };
+  model(NumLineWidth, 8, 4, 128);
+  model(NumDensity, 10, 1, 99);
+  model(NumDegree, 0, 0, 90);
+  model(NumBlur, 10, 0, 40);
+  model(NumScale, 100, 1, 200);
+  model(NumLeft, 0, 0, 99);
+  model(NumTop, 0, 0, 99);
+
+  auto* general = new QGroupBox(tr("General"), this);
+  general->setGeometry(236, 8, 356, 92);
+  (new QLabel(tr("Name"), general))->setGeometry(8, 20, 50, 18);
+  EdtName = new QLineEdit(general);
+  EdtName->setMaxLength(100);
+  EdtName->setGeometry(70, 18, 278, 22);
+  const auto row = [this](QWidget* parent, TNumMngr& n, const char* caption, const char* unit, int x, int y,
+                          const char* fmt) {
+    auto* l = new QLabel(tr(caption), parent);
+    l->setGeometry(x, y + 2, 60, 18);
+    auto* e = new TNumEdit(parent);
+    e->setGeometry(x + 62, y, 48, 22);
+    e->SetFormatString(fmt);
+    e->SetAssociate(&n);
+    auto* u = new QLabel(QString::fromUtf8(unit), parent);
+    u->setGeometry(x + 112, y + 2, 24, 18);
+    n.OnChange = [this, &n](TNumMngr*) { ValueChange(&n); };
+    return e;
+  };
+  EdtScale = row(general, NumScale, "Zoom", "%", 8, 44, "%1.0f");
+  EdtLeft = row(general, NumLeft, "Left", "px", 180, 44, "%1.0f");
+  EdtTop = row(general, NumTop, "Top", "px", 180, 68, "%1.0f");
+  ChkInvert = new QCheckBox(tr("Invert"), general);
+  ChkInvert->setGeometry(8, 70, 120, 18);
+
+  auto* bitmap = new QGroupBox(tr("Bitmap"), this);
+  bitmap->setGeometry(236, 104, 356, 84);
+  BoxShape = new TShapeBox(this, bitmap);
+  BoxShape->setGeometry(8, 18, 64, 60);
+  BtnShapeLoad = new QPushButton(tr("Load..."), bitmap);
+  BtnShapeLoad->setGeometry(80, 18, 100, 22);
+  BtnShapeCreate = new QPushButton(tr("From Document"), bitmap);
+  BtnShapeCreate->setGeometry(80, 44, 100, 22);
+  BtnShapeRemove = new QPushButton(tr("Remove"), bitmap);
+  BtnShapeRemove->setGeometry(188, 18, 100, 22);
+  BtnShapeCreate->setEnabled(false);
+  BtnShapeRemove->setEnabled(false);
+
+  auto* pattern = new QGroupBox(tr("Pattern"), this);
+  pattern->setGeometry(236, 192, 356, 168);
+  CmbType = new QComboBox(pattern);
+  CmbType->setGeometry(8, 18, 160, 22);
+  for (int i = 0; i < tptMaxNum; ++i) CmbType->addItem(QString::fromUtf8(GetTonePatTypeName(i)));
+  ChkAutoName = new QCheckBox(tr("Name from the attributes"), pattern);
+  ChkAutoName->setGeometry(180, 20, 170, 18);
+  EdtLineWidth = row(pattern, NumLineWidth, "Spacing", "px", 8, 46, "%1.4g");
+  EdtDensity = row(pattern, NumDensity, "Density", "%", 8, 76, "%1.0f");
+  EdtDegree = row(pattern, NumDegree, "Angle", "°", 8, 106, "%1.0f");
+  EdtBlur = row(pattern, NumBlur, "Blur", "%", 8, 136, "%1.0f");
+  TGraphicTrackbar** trks[4] = {&FTrkLineWidth, &FTrkDensity, &FTrkDegree, &FTrkBlur};
+  for (int i = 0; i < 4; ++i) {
+    *trks[i] = new TGraphicTrackbar(pattern);
+    (*trks[i])->setGeometry(150, 50 + 30 * i, 196, 14);
+    (*trks[i])->OnChange = [this, t = *trks[i]](TGraphicTrackbar*) { ValueChange(t); };
+  }
+  connect(EdtName, &QLineEdit::textEdited, this, [this] { ValueChange(EdtName); });
+  connect(CmbType, &QComboBox::currentIndexChanged, this, [this] { ValueChange(CmbType); });
+  connect(ChkInvert, &QCheckBox::clicked, this, [this] { ValueChange(ChkInvert); });
+  connect(ChkAutoName, &QCheckBox::clicked, this, [this] { ValueChange(ChkAutoName); });
+  connect(BtnShapeRemove, &QPushButton::clicked, this, [this] { BtnShapeRemoveClick(); });
+  connect(BtnShapeLoad, &QPushButton::clicked, this, [this] {
+    std::string path;
+    if (!fileDialog().execFileDialog(0, std::string(), path)) return;
+    std::unique_ptr<TMTC> img = LoadImageFile(path);
+    if (img)
+      SetPatternImage(*img, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdU16String());
+    else
+      notice().showWarning("The image file cannot be opened: " + path);
+  });
+  connect(BtnShapeCreate, &QPushButton::clicked, this, [this] {
+    std::u16string name;
+    if (const TMTC* img = ActiveDocumentImage ? ActiveDocumentImage(name) : nullptr) SetPatternImage(*img, name);
+  });
+  {
+    std::u16string name;
+    BtnShapeCreate->setEnabled(ActiveDocumentImage && ActiveDocumentImage(name) != nullptr);
+  }
+
+  SToneAttr a;
+  a.pattern = tptRound, a.dpi = 300, a.line = 55, a.percent = 10, a.degree = 0, a.band = 10, a.genName = true;
+  FToneObj = FToneMngr.createTone(a, true, nullptr);
+  FToneCh = std::make_unique<TChannel>();
+  FToneList = new TToneListView(this);
+  FToneList->SetListType(lvListS);
+  FToneList->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop));
+  FToneList->setGeometry(BoxListView);
+  FToneList->Attach(&FToneMngr);
+  FToneList->OnChange = [this](TzVListView*) { ListViewChange(); };
+  FTonePreview = new TTonePreview(this);
+  FTonePreview->setGeometry(BoxPreview);
+  FWorkTC.Resize(64 - 4, 60 - 4);
+  CmbType->setCurrentIndex(0);
+  for (TNumMngr* n : {&NumBlur, &NumDensity, &NumDegree, &NumLineWidth}) ValueChange(n);
+  FToneList->SetSelectIndex(FToneList->SelectIndex());
+  ListViewChange();
+  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
+  LblPath->SetModified(FToneMngr.Modified());
+}
+
+TFormToneEditor::~TFormToneEditor() {
+  Destroying = true;
+  FToneList->OnChange = nullptr;
+  for (TNumMngr* n : {&NumLineWidth, &NumDensity, &NumDegree, &NumBlur, &NumScale, &NumLeft, &NumTop})
+    n->OnChange = nullptr;
+  FTonePreview->SetTone(nullptr);
+}
+
+void TFormToneEditor::UpdateControls() {
+  for (QWidget* w : std::initializer_list<QWidget*>{CmbType, EdtLineWidth, EdtDensity, EdtDegree, EdtBlur, FTrkLineWidth,
+                                                    FTrkDensity, FTrkDegree, FTrkBlur, ChkAutoName})
+    w->setEnabled(FIsPat8Tone);
+  BtnShapeRemove->setEnabled(!FIsPat8Tone);
+}
+
+void TFormToneEditor::zoomRangeFrom(const CPat8& t) {
+  const sRange r = t.getZoomRange();
+  const float lo = r.min > 99 ? 100.0f : float(r.min);
+  const float hi = float(std::min(std::max(r.max, 100), 200));
+  NumScale.SetValues(std::clamp(NumScale.Value(), lo, hi), lo, hi);
+}
+
+void TFormToneEditor::ValueChange(const void* Sender) {
+  if (FValueUpdate || Destroying) return;
+  FValueUpdate = true;
+  struct Reset {
+    bool& f;
+    ~Reset() { f = false; }
+  } reset{FValueUpdate};
+  const std::pair<TNumMngr*, TGraphicTrackbar*> pairs[] = {
+      {&NumLineWidth, FTrkLineWidth}, {&NumDensity, FTrkDensity}, {&NumDegree, FTrkDegree}, {&NumBlur, FTrkBlur}};
+  for (auto [n, t] : pairs) {
+    const float span = n->ValueMax() - n->ValueMin();
+    if (Sender == n) t->SetPosition((n->Value() - n->ValueMin()) / span);
+    if (Sender == t) n->SetValue(n->ValueMin() + t->Position() * span);
+  }
+  if (Sender == EdtName) ChkAutoName->setChecked(false);
+  if (ChkAutoName->isChecked())
+    EdtName->setText(QString::fromStdU16String(
+        ToneAutoName(CmbType->currentIndex(), NumLineWidth.Value(), NumDegree.Value(), NumDensity.Value(), NumBlur.Value())));
+  if (FIsPat8Tone) {
+    SToneAttr a;
+    a.pattern = std::max(CmbType->currentIndex(), 0);
+    a.dpi = NumLineWidth.Value() * 40;
+    a.line = 40;
+    a.percent = NumDensity.Value();
+    a.degree = NumDegree.Value();
+    a.band = int(NumBlur.Value() + 0.5f);
+    a.genName = ChkAutoName->isChecked();
+    a.name = EdtName->text().toStdU16String();
+    FTonePreview->SetTone(nullptr);
+    FToneObj = FToneMngr.createTone(a, true, nullptr);
+  } else {
+    if (!FToneCh || !FToneCh->isEnable()) return;
+    FTonePreview->SetTone(nullptr);
+    FToneObj = FToneMngr.createPattern(*FToneCh, 100, nullptr);
+    if (FToneObj) FToneObj->setName(EdtName->text().toStdU16String());
+  }
+  if (!FToneObj) return;
+  zoomRangeFrom(*FToneObj);
+  const sSize ofs = FToneObj->getOfsSize();
+  NumLeft.SetValues(NumLeft.Value(), 0, float(ofs.x));
+  NumTop.SetValues(NumTop.Value(), 0, float(ofs.y));
+  FToneObj->Fnega = ChkInvert->isChecked();
+  FToneObj->ofs = {int(NumLeft.Value() + 0.5f), int(NumTop.Value() + 0.5f)};
+  FToneObj->zoom = int(NumScale.Value() + 0.5f);
+  FTonePreview->SetTone(FToneObj.get());
+  ButtonOK->setEnabled(true);
+}
+
+void TFormToneEditor::ListViewChange() {
+  if (Destroying) return;
+  CPat8* t = FToneList->GetSelectItemRef();
+  if (!t) return;
+  FTonePreview->SetTone(t);
+  auto* tone = dynamic_cast<CPat8Tone*>(t);
+  FIsPat8Tone = tone != nullptr;
+  UpdateControls();
+  {
+    // The controls fill quietly; the working tone is rebuilt once from all of them.
+    FValueUpdate = true;
+    if (tone) {
+      const SToneAttr& a = tone->tone();
+      CmbType->setCurrentIndex(a.pattern);
+      NumLineWidth.SetValue(a.line > 0 ? a.dpi / a.line : NumLineWidth.ValueDefault());
+      NumDensity.SetValue(a.percent);
+      NumDegree.SetValue(a.degree);
+      NumBlur.SetValue(float(a.band));
+      EdtName->setText(QString::fromStdU16String(a.name));
+      ChkAutoName->setChecked(a.genName);
+    } else {
+      FWorkTC.fillAll(WithAlpha(ThemeGrayText, 255));
+      CPat8* alias = FToneList->AliasRef();
+      const TChannel* img = alias ? alias->Image() : nullptr;
+      FToneCh = std::make_unique<TChannel>();
+      if (img) {
+        FToneCh->Resize(img->m_dwWidth, img->m_dwHeight);
+        for (int32_t y = 0; y < img->m_dwHeight; ++y)
+          std::copy_n(img->byteAt(0, y), img->m_dwWidth, FToneCh->byteAt(0, y));
+        DrawPatternPreview(*FToneCh);
+      }
+      EdtName->setText(QString::fromStdU16String(alias ? alias->Fname : t->Fname));
+      CmbType->setCurrentIndex(0);
+      for (TNumMngr* n : {&NumLineWidth, &NumDensity, &NumDegree, &NumBlur}) n->Reset();
+      ChkAutoName->setChecked(false);
+    }
+    const std::pair<TNumMngr*, TGraphicTrackbar*> pairs[] = {
+        {&NumLineWidth, FTrkLineWidth}, {&NumDensity, FTrkDensity}, {&NumDegree, FTrkDegree}, {&NumBlur, FTrkBlur}};
+    for (auto [n, trk] : pairs) trk->SetPosition((n->Value() - n->ValueMin()) / (n->ValueMax() - n->ValueMin()));
+    zoomRangeFrom(*t);
+    NumScale.SetValue(float(t->zoom));
+    const sSize ofs = t->getOfsSize();
+    NumLeft.SetValues(float(t->ofs.x), 0, float(ofs.x));
+    NumTop.SetValues(float(t->ofs.y), 0, float(ofs.y));
+    ChkInvert->setChecked(t->Fnega);
+    FValueUpdate = false;
+  }
+  ValueChange(nullptr);
+  BoxShape->update();
+  ButtonOK->setEnabled(false);
+}
+
+void TFormToneEditor::DrawPatternPreview(const TChannel& ch) {
+  const int W = FWorkTC.width(), H = FWorkTC.height(), cw = ch.m_dwWidth, chh = ch.m_dwHeight;
+  if (W < 1 || H < 1 || cw < 1 || chh < 1) return;
+  int a = cw, n = chh;
+  if (cw > W || chh > H) {
+    if (int64_t(W) * chh < int64_t(H) * cw)
+      a = W, n = int(int64_t(W) * chh / cw);
+    else
+      a = int(int64_t(H) * cw / chh), n = H;
+  }
+  // A very long, thin pattern still draws at least one pixel each way.
+  a = std::max(a, 1), n = std::max(n, 1);
+  const int64_t sx = int64_t(cw) * 1024 / a, sy = int64_t(chh) * 1024 / n;
+  const int left = (W - a) / 2, top = (H - n) / 2;
+  for (int r = 0; r < n; ++r) {
+    auto* dst = reinterpret_cast<uint32_t*>(FWorkTC.pixel(left, top + r));
+    for (int c = 0; c < a; ++c) {
+      int sum = 0;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+          const int x = std::clamp(int((sx * c + (sx / 4) * j) >> 10), 0, cw - 1);
+          const int y = std::clamp(int((sy * r + (sy / 4) * i) >> 10), 0, chh - 1);
+          sum += *ch.byteAt(x, y);
+        }
+      const uint32_t v = uint32_t(255 - (sum >> 4));
+      dst[c] = v | v << 8 | v << 16 | 0xFF000000u;
+    }
+  }
+}
+
+CPat8* TFormToneEditor::SetPatternImage(const TMTC& image, const std::u16string& name) {
+  const bool old = FValueUpdate;
+  FValueUpdate = true;
+  auto ch = std::make_unique<TChannel>();
+  CPat8* made = nullptr;
+  if (ch->Resize(image.width(), image.height()) && image.makeLumaChannel(*ch) && ch->isEnable()) {
+    for (int32_t y = 0; y < ch->m_dwHeight; ++y) {
+      uint8_t* p = ch->byteAt(0, y);
+      for (int32_t x = 0; x < ch->m_dwWidth; ++x) p[x] ^= 255;
+    }
+    if (auto pat = FToneMngr.createPattern(*ch, 100, nullptr)) {
+      FTonePreview->SetTone(nullptr);
+      FToneObj = std::move(pat);
+      FToneObj->setName(name);
+      EdtName->setText(QString::fromStdU16String(name));
+      FToneCh = std::move(ch);
+      FWorkTC.fillAll(WithAlpha(ThemeGrayText, 255));
+      DrawPatternPreview(*FToneCh);
+      FTonePreview->SetTone(FToneObj.get());
+      FIsPat8Tone = false;
+      UpdateControls();
+      ButtonOK->setEnabled(true);
+      BoxShape->update();
+      made = FToneObj.get();
+    }
+  }
+  FValueUpdate = old;
+  return made;
+}
+
+void TFormToneEditor::BtnShapeRemoveClick() {
+  if (FIsPat8Tone) return;
+  FIsPat8Tone = true;
+  FWorkTC.fillAll(WithAlpha(ThemeGrayText, 255));
+  BoxShape->update();
+  UpdateControls();
+  if (ChkAutoName->isChecked()) {
+    ValueChange(ChkAutoName);
+  } else {
+    ChkAutoName->setChecked(true);
+    ValueChange(ChkAutoName);
+  }
+}
+
+void TFormToneEditor::ButtonOKClick() {
+  if (Destroying || !FToneObj) return;
+  std::unique_ptr<CPat8> copy = CopyTone(*FToneObj);
+  copy->setNewID();
+  const int s = FToneList->SelectIndex();
+  // The copy goes in first and the old tone out after it, so that a set of one tone is
+  // replaced too instead of growing.
+  if (FToneList->IsValidIndex(s)) {
+    FToneMngr.insertPattern(s, std::move(copy));
+    FToneMngr.deletePattern(s + 1);
+    FToneMngr.setCurPat(s);
+  } else {
+    FToneMngr.appendPattern(std::move(copy));
+  }
+  FToneMngr.makeModifiedPattern();
+  FToneList->UpdateDisplayPosition(true);
+  FToneList->DrawItems(true);
+  ButtonOK->setEnabled(false);
+  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
+  LblPath->SetModified(FToneMngr.Modified());
+}
+
+void TFormToneEditor::MenuSetLoadClick(QAction* sender) {
+  if (sender == MenuSetRevert)
+    LoadToneSet(FToneMngr, FToneMngr.LastPath(), false);
+  else
+    LoadToneSet(FToneMngr, sender == MenuSetAppend);
+  if (sender == MenuSetAppend)
+    FToneList->UpdateDisplayPosition(true);
+  else
+    FToneList->SelectItem(0, true);
+  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
+  LblPath->SetModified(FToneMngr.Modified());
+}
+
+void TFormToneEditor::MenuSetSaveClick() {
+  SaveToneSet(FToneMngr);
+  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
+  LblPath->SetModified(FToneMngr.Modified());
+}
+
+bool ShowToneEditor(CToneMngr& mngr) {
+  TFormToneEditor f(mngr);
+  return f.exec() == QDialog::Accepted;
+}
+
+bool ShowToneCreator(TToneListView& list) {
+  const bool ok = list.DuplicateItem(&list, list.ItemCount(), list.SelectIndex(), true);
+  if (list.Manager()) ShowToneEditor(*list.Manager());
+  return ok;
+}
+
+}  // namespace zv
