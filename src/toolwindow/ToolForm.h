@@ -24,6 +24,8 @@
 namespace zv {
 
 class TStroke;
+class TToolKeys;
+class IToolShortCuts;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -171,6 +173,30 @@ class TToolForm : public QWidget, public IToolWindow {
   // How many times the default arrangement was laid out (the loader's fallback).
   int ResetCount() const { return FResetCount; }
 
+  // ---- keys and temporary tools (toolwindow/keys) ----
+  TToolKeys& Keys();
+  void SetShortCuts(const IToolShortCuts* s);
+  // A key that nothing else took (virtual-key number of the shortcut file): true when
+  // the tool window carried out its command.
+  bool ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt);
+  void HookKey();
+  void UnhookKey();
+  void HookMouse() override;
+  void UnhookMouse() override;
+  bool CheckSysMode(TDrawWindow* w, const TSysModeKeys& keys, bool keyOnly, eSYSMODE& sysmode,
+                    int32_t& subMode) override;
+  void HookSysMode(eSYSMODE sysmode, int32_t subMode) override;
+  void UnhookSysMode(bool forceEnd) override;
+  void StartToolShiftTimer();
+  void ToolShiftTimerTimer();
+  void SetToolDensityPercent(int percent);
+  void InitColor();
+  void ExChangeColors();
+  void SetStrokeOpt(TToolSubKind k);
+  // The layer-order keys (move up, down, select the previous or next layer), served by
+  // whoever shows the layer list.
+  std::function<void(uint16_t command)> onLayerKey;
+
   // ---- the document window's side ----
   void SetWindow(TDrawWindow* w) override;
   TDrawWindow* attachedWindow() const override { return FWindow; }
@@ -181,6 +207,8 @@ class TToolForm : public QWidget, public IToolWindow {
   // Whether the attached window runs a free transform (tests replace it).
   virtual bool windowFreeTransform() const;
   virtual bool windowTextEditing() const;
+  // Whether the pointer is over a selected pixel of the attached window (tests replace it).
+  virtual bool IsCursorOverSelection() const;
   void paintEvent(QPaintEvent*) override;
 
  private:
@@ -236,6 +264,7 @@ class TToolForm : public QWidget, public IToolWindow {
   QMenu* FLoupeMenu = nullptr;
   bool FNavFixed = false;
   int FResetCount = 0;
+  TToolKeys* FKeys = nullptr;  // owned as a child object
 };
 
 }  // namespace zv
