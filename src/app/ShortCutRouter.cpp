@@ -203,7 +203,8 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
   const QWidget* win = rw ? rw->window() : nullptr;
   const bool toolWindow = tool && win && (win == tool || tool->PalMngr().HasWindow(win));
   if (!onCanvas && !toolWindow) return false;
-  const QWidget* focus = QApplication::focusWidget();
+  // The key's receiver is the focused control.
+  const QWidget* focus = rw ? rw : QApplication::focusWidget();
   if (!repeat && isEditField(focus)) return false;
   if (!repeat && isPageControl(focus) && ctrl && vk == VK_TAB) return false;
   bool handled = shortcutKeyDown(vk, shift, ctrl, alt);

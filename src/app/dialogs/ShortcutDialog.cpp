@@ -46,8 +46,10 @@ TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* paren
   valueListEditor = new QTableWidget(0, 2, this);
   valueListEditor->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Shortcut")});
   valueListEditor->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  valueListEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  valueListEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+  valueListEditor->horizontalHeader()->resizeSection(1, 160);
   valueListEditor->verticalHeader()->hide();
+  valueListEditor->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   valueListEditor->setEditTriggers(QAbstractItemView::NoEditTriggers);
   valueListEditor->setSelectionBehavior(QAbstractItemView::SelectRows);
   valueListEditor->setSelectionMode(QAbstractItemView::SingleSelection);
