@@ -97,6 +97,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
     : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
+  setAttribute(Qt::WA_AcceptTouchEvents);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);

@@ -25,8 +25,11 @@
 #include "docview/WindowOverlay.h"
 #include "docwindow/TabletPacket.h"
 #include "docwindow/ToolWindow.h"
+#include "docwindow/TouchGesture.h"
 #include "pixels/mode.h"
 #include "pixels/modedef.h"
+
+class QTouchEvent;
 
 namespace zv {
 
@@ -460,6 +463,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void wheelEvent(QWheelEvent* e) override;
   void tabletEvent(QTabletEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void leaveEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -609,6 +613,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   float FBrushDiameter = 10.0f;
   Qt::KeyboardModifiers FPacketShift = Qt::NoModifier;
   bool FSpaceDown = false;
+  TGestureRecognizer FGesture;  // touch contacts become pan, zoom and rotation
+  void touchGesture(const QTouchEvent& e);
   bool FTabletDown = false;
   TPoint csrPos{0, 0};
   // ghost

@@ -33,6 +33,7 @@
 #include "app/ShortCutRouter.h"
 #include "app/dialogs/ShortcutDialog.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/TouchGesture.h"
 #include "document/Paper.h"
 #include "toolwindow/ToolForm.h"
 
@@ -657,4 +658,71 @@ TEST_F(Routing, HeldSpacePansAndTheToolComesBack) {
   EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
   EXPECT_EQ(t.ToolSubMode(), tskDrawLocus);
   EXPECT_EQ(t.ToolMode(), tdPencil6);
+}
+
+// ---- touch gestures ----
+
+TEST(TouchGestures, OneGesturePerSequenceByItsThresholds) {
+  struct Case {
+    std::vector<TPointF> from, to;
+    TGestureType want;
+  };
+  const Case cases[] = {
+      {{{100, 100}}, {{104, 100}}, gtNone},
+      {{{100, 100}}, {{106, 100}}, gtMoveParallelOnePoint},
+      // two fingers turning 6 degrees about their centre
+      {{{100, 100}, {200, 100}}, {{100.23f, 94.77f}, {199.77f, 105.23f}}, gtRotate},
+      {{{100, 100}, {200, 100}}, {{100.5f, 96.1f}, {199.5f, 103.9f}}, gtNone},  // 4.5 degrees: no
+      {{{100, 100}, {200, 100}}, {{94, 100}, {206, 100}}, gtZoom},              // 12 % spread
+      {{{100, 100}, {200, 100}}, {{96, 100}, {204, 100}}, gtNone},              // 8 %
+      {{{100, 100}, {200, 100}}, {{100, 146}, {200, 146}}, gtMoveParallelSeveralPoints},
+      {{{100, 100}, {200, 100}}, {{100, 140}, {200, 140}}, gtNone},
+  };
+  for (const Case& c : cases) {
+    TGestureRecognizer g;
+    g.begin(c.from, 36000, 0);
+    g.update(c.to);
+    EXPECT_EQ(g.type(), c.want) << c.to[0].x << "," << c.to[0].y;
+  }
+  // Once chosen the gesture stays; zoom moves in steps of at least 7 % of the start.
+  TGestureRecognizer g;
+  g.begin({{100, 100}, {200, 100}}, 36000, 0);
+  g.update({{94, 100}, {206, 100}});
+  ASSERT_EQ(g.type(), gtZoom);
+  SGestureStep s = g.update({{90, 100}, {210, 100}});
+  EXPECT_TRUE(s.zoom);
+  EXPECT_EQ(s.scale, 43200);
+  s = g.update({{88, 100}, {212, 100}});
+  EXPECT_FALSE(s.zoom);
+  s = g.update({{100, 140}, {200, 140}});
+  EXPECT_EQ(g.type(), gtZoom);
+}
+
+TEST_F(Routing, FingersPanZoomAndRotateTheView) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  w->ChangeZoom(4 * 36000, false);
+  QPointingDevice* dev = QTest::createTouchDevice();
+  const TPoint c0 = w->View().FViewCenter;
+  QTest::touchEvent(w, dev).press(0, QPoint(100, 100));
+  QTest::touchEvent(w, dev).move(0, QPoint(110, 100));
+  QTest::touchEvent(w, dev).move(0, QPoint(130, 100));
+  QTest::touchEvent(w, dev).release(0, QPoint(130, 100));
+  EXPECT_NE(w->View().FViewCenter.x, c0.x);
+  EXPECT_EQ(w->View().FViewCenter.y, c0.y);
+  // Spreading two fingers zooms.
+  const int32_t s0 = w->View().FViewScale;
+  QTest::touchEvent(w, dev).press(0, QPoint(100, 100)).press(1, QPoint(200, 100));
+  QTest::touchEvent(w, dev).move(0, QPoint(90, 100)).move(1, QPoint(210, 100));
+  QTest::touchEvent(w, dev).move(0, QPoint(80, 100)).move(1, QPoint(220, 100));
+  QTest::touchEvent(w, dev).release(0, QPoint(80, 100)).release(1, QPoint(220, 100));
+  EXPECT_GT(w->View().FViewScale, s0);
+  // Turning them rotates.
+  QTest::touchEvent(w, dev).press(0, QPoint(100, 100)).press(1, QPoint(200, 100));
+  QTest::touchEvent(w, dev).move(0, QPoint(102, 90)).move(1, QPoint(198, 110));
+  QTest::touchEvent(w, dev).move(0, QPoint(105, 80)).move(1, QPoint(195, 120));
+  QTest::touchEvent(w, dev).release(0, QPoint(105, 80)).release(1, QPoint(195, 120));
+  EXPECT_NE(w->View().FViewRad, 0.0f);
+  // Fingers never paint.
+  EXPECT_FALSE(w->Paper()->Modified());
 }
