@@ -183,8 +183,15 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
   TToolForm* tool = FForm.toolForm();
   if (e.key() == Qt::Key_Space && !repeat) FSpaceDown = true;
   if (e.key() == Qt::Key_CapsLock) FCapsLock = !FCapsLock;
-  // The in-place text editor types every character it is given.
-  if (ac && ac->Paper() && ac->Paper()->hasCustomTextEditor() && typesCharacter(e)) return false;
+  // Where text is typed the character decides, not the modifiers that made it: the
+  // in-place text editor types every character it is given, and a text field keeps a
+  // character typed with AltGr (which some systems report as Ctrl+Alt) or the keypad's
+  // decimal key, held or not.
+  if (typesCharacter(e)) {
+    if (ac && ac->Paper() && ac->Paper()->hasCustomTextEditor()) return false;
+    const QWidget* field = qobject_cast<const QWidget*>(receiver);
+    if (isEditField(field) && ((ctrl && alt) || vk == VK_DECIMAL)) return false;
+  }
 
   // A system key: Alt held (F10 alone is one too).
   if (alt || vk == 0x79) {
@@ -225,7 +232,15 @@ bool TShortCutRouter::routeKeyUp(QKeyEvent& e) {
   return false;
 }
 
+bool TShortCutRouter::routeWheel() const {
+  // Edit fields and page controls never scroll by the wheel, nor does anything else
+  // while the focus is in one: the wheel is dropped.
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && !QApplication::activeModalWidget() && (isEditField(focus) || isPageControl(focus));
+}
+
 bool TShortCutRouter::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::Wheel) return o->isWidgetType() && routeWheel();
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
   if (!o->isWidgetType()) return false;
   // The filter sees the event again at every parent it is passed on to: route it once.

@@ -41,6 +41,8 @@ class TShortCutRouter : public QObject, public IShortCutSource, public IToolShor
   // ---- routing (public for the tests) ----
   bool routeKeyDown(QObject* receiver, QKeyEvent& e);
   bool routeKeyUp(QKeyEvent& e);
+  // True when a wheel turn is dropped.
+  bool routeWheel() const;
   bool shortcutKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
   bool shortcutSysKeyDown(uint16_t key, bool shift, bool ctrl, bool alt);
   static bool isShortcutCandidate(uint16_t key, bool shift, bool ctrl, bool alt);

@@ -726,3 +726,50 @@ TEST_F(Routing, FingersPanZoomAndRotateTheView) {
   // Fingers never paint.
   EXPECT_FALSE(w->Paper()->Modified());
 }
+
+TEST_F(Routing, TextFieldsKeepAltGrCharactersAndDropTheWheel) {
+  TShortCutRouter& r = *form->shortCuts();
+  TToolForm& t = tools();
+  const size_t before = form->documentWindows().size();
+  // Ctrl+Alt+Q opens a paper; on systems that report AltGr as Ctrl+Alt it types "@".
+  r.mngr().setData(0, smMenu, sbFile, 16, 'Q', false, true, true);
+  r.mngr().setData(0, smMenu, sbFile, 16, VK_DECIMAL, false, false, false);
+  auto* edit = new QLineEdit(&t);
+  edit->show();
+  for (bool repeat : {false, true}) {
+    QKeyEvent at(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"), repeat);
+    QApplication::sendEvent(edit, &at);
+    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."), repeat);
+    QApplication::sendEvent(edit, &dot);
+  }
+  EXPECT_EQ(edit->text(), QStringLiteral("@.@."));
+  EXPECT_EQ(form->documentWindows().size(), before);
+  // Over the canvas the same key is the shortcut.
+  QTest::keyClick(window(), Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(form->documentWindows().size(), before + 1);
+
+  // The wheel zooms the canvas, but not while the focus is in a text field.
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(form.get());
+  w->setFocus();
+  auto wheel = [&] {
+    const QPointF at(50, 50);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  int32_t s0 = w->View().FViewScale;
+  wheel();
+  EXPECT_NE(w->View().FViewScale, s0);
+  s0 = w->View().FViewScale;
+  QApplication::setActiveWindow(&t);
+  t.activateWindow();
+  edit->setFocus();
+  if (QApplication::focusWidget() == edit) {
+    wheel();
+    EXPECT_EQ(w->View().FViewScale, s0);
+  } else {
+    ADD_FAILURE() << "the field did not take the focus";
+  }
+}

@@ -112,16 +112,16 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
       }
       return true;
     case kCmdNibUp:
-    case kCmdNibDown:
-    case kCmdMinNibUp:
-    case kCmdMinNibDown: {
-      const bool minimum = cmd == kCmdMinNibUp || cmd == kCmdMinNibDown;
-      if (cmd == kCmdNibUp || cmd == kCmdMinNibUp)
-        SetPenNibSizeNext(minimum);
-      else
-        SetPenNibSizePrev(minimum);
+      SetPenNibSizeNext(false);
       return true;
-    }
+    case kCmdNibDown:
+      SetPenNibSizePrev(false);
+      return true;
+    case kCmdMinNibUp:
+    case kCmdMinNibDown:
+      // The minimum radius has no edit in this tool window yet: the key is taken and
+      // changes nothing rather than stepping the diameter.
+      return true;
     case kCmdNibRotCW:
     case kCmdNibRotACW:
       return true;
