@@ -47,6 +47,7 @@ void TMainForm::CreateToolForm() {
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
   FTool->LoadSettings();
+  FTool->SetCursorTable();
   FTool->setLastTools();
   FTool->setNextDetails();
   FTool->SetWindow(AC());

@@ -548,7 +548,7 @@ int CShortCutMngr::getIndexFromCommand(const QString& name, TShortCutMainType m,
   return -1;
 }
 
-QString CShortCutMngr::getKeyName(TShortCutMainType m, TShortCutSubType s, uint16_t command) const {
+QString CShortCutMngr::getKey(TShortCutMainType m, TShortCutSubType s, uint16_t command) const {
   const SRange r = rowsOfGroup(m, s);
   for (int row = r.first; row < r.first + r.rows; ++row)
     if (kCommands[row].command == command) return QString::fromUtf8(kCommands[row].name);
@@ -557,10 +557,10 @@ QString CShortCutMngr::getKeyName(TShortCutMainType m, TShortCutSubType s, uint1
 
 QString CShortCutMngr::getCommandString(TShortCutMainType m, TShortCutSubType s, int idx) const {
   const uint16_t c = getCommand(idx);
-  return c ? getKeyName(m, s, c) : QString();
+  return c ? getKey(m, s, c) : QString();
 }
 
-QString CShortCutMngr::getShiftStateString(bool shift, bool ctrl, bool alt) {
+QString CShortCutMngr::getShiftStateStirng(bool shift, bool ctrl, bool alt) {
   QString t;
   if (shift) t += QStringLiteral("Shift+");
   if (ctrl) t += QStringLiteral("Ctrl+");
@@ -568,19 +568,33 @@ QString CShortCutMngr::getShiftStateString(bool shift, bool ctrl, bool alt) {
   return t;
 }
 
+Qt::KeyboardModifiers CShortCutMngr::getshiftState(int idx) const {
+  Qt::KeyboardModifiers m;
+  if (const CShortCutObj* o = getObj(idx)) {
+    if (o->FShift) m |= Qt::ShiftModifier;
+    if (o->FAlt) m |= Qt::AltModifier;
+    if (o->FCtrl) m |= Qt::ControlModifier;
+  }
+  return m;
+}
+
+QString CShortCutMngr::getVirtualKeyName(uint16_t key) {
+  return virtualKeyName(key);
+}
+
 QString CShortCutMngr::getKeyString(int idx) const {
   const CShortCutObj* o = getObj(idx);
   if (!o || !o->FKey) return {};
-  return getShiftStateString(o->FShift, o->FCtrl, o->FAlt) + virtualKeyName(o->FKey);
+  return getShiftStateStirng(o->FShift, o->FCtrl, o->FAlt) + virtualKeyName(o->FKey);
 }
 
 QString CShortCutMngr::getShortCutText(uint16_t key, bool shift, bool ctrl, bool alt) {
-  const QString prefix = getShiftStateString(shift, ctrl, alt);
+  const QString prefix = getShiftStateStirng(shift, ctrl, alt);
   return isCheckExempt(key) ? prefix : prefix + virtualKeyName(key);
 }
 
 QString CShortCutMngr::getDuplicateString(const CShortCutObj& o) const {
-  const QString name = getKeyName(o.FMainType, o.FSubType, o.FCommand);
+  const QString name = getKey(o.FMainType, o.FSubType, o.FCommand);
   if (o.FMainType == smMenu)
     return QStringLiteral("[%1] - [%2] - [%3]").arg(mainTypeName(o.FMainType), subTypeName(o.FSubType), name);
   return QStringLiteral("[%1] - [%2]").arg(mainTypeName(o.FMainType), name);

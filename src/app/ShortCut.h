@@ -5,6 +5,7 @@
 // means the same keys on every system (ShortCutKeys.h turns Qt keys into them).
 #pragma once
 #include <QString>
+#include <Qt>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,11 +117,13 @@ class CShortCutMngr {
   TToolDetail getNextTool(TToolKind kind, TToolDetail d) const;
   uint16_t getCommandFromName(const QString& name, TShortCutMainType m, TShortCutSubType s) const;
   int getIndexFromCommand(const QString& name, TShortCutMainType m, TShortCutSubType s) const;
-  QString getKeyName(TShortCutMainType m, TShortCutSubType s, uint16_t command) const;
+  QString getKey(TShortCutMainType m, TShortCutSubType s, uint16_t command) const;
   QString getCommandString(TShortCutMainType m, TShortCutSubType s, int idx) const;
   QString getKeyString(int idx) const;
+  Qt::KeyboardModifiers getshiftState(int idx) const;
+  static QString getVirtualKeyName(uint16_t key);
   static QString getShortCutText(uint16_t key, bool shift, bool ctrl, bool alt);
-  static QString getShiftStateString(bool shift, bool ctrl, bool alt);
+  static QString getShiftStateStirng(bool shift, bool ctrl, bool alt);
   QString getDuplicateString(const CShortCutObj& obj) const;
 
   // ---- checks ----

@@ -193,6 +193,24 @@ class TToolForm : public QWidget, public IToolWindow {
   void InitColor();
   void ExChangeColors();
   void SetStrokeOpt(TToolSubKind k);
+  // The sub-mode changes (re-entry guarded); true when it differs from before.
+  bool ChangeToolSubMode(TToolSubKind k, bool forceEnd);
+  // The pen's active end: each end keeps its own tool.
+  void ChangeStylusSwitch(TStylusSwitch s);
+  void switchStylusEnd(bool inverted) override;
+  // The nib rotation keys turn the aspect-and-rotation control of the panel in use by
+  // 15 degrees; without one they change nothing.
+  bool SetPenNibRotCW();
+  bool SetPenNibRotACW();
+  // A radius from the pen-size drag shows in the brush options.
+  void SetPenRadius(float r);
+  // Half the brush ghost's width and height in screen pixels.
+  QSize GhostSize() const { return FGhostSize; }
+  void UpdateGhostSize();
+  // The cursor numbers by paint mode and by sub-kind, from the profile's cursor choice.
+  void SetCursorTable();
+  const std::array<uint16_t, kPaintModeCount>& BrushCursors() const { return FBrushCursors; }
+  const std::array<uint16_t, kToolSubKindCount>& ToolCursors() const { return FToolCursors; }
   // The layer-order keys (move up, down, select the previous or next layer), served by
   // whoever shows the layer list.
   std::function<void(uint16_t command)> onLayerKey;
@@ -265,6 +283,9 @@ class TToolForm : public QWidget, public IToolWindow {
   bool FNavFixed = false;
   int FResetCount = 0;
   TToolKeys* FKeys = nullptr;  // owned as a child object
+  QSize FGhostSize{1, 1};
+  std::array<uint16_t, kPaintModeCount> FBrushCursors{};
+  std::array<uint16_t, kToolSubKindCount> FToolCursors{};
 };
 
 }  // namespace zv

@@ -136,3 +136,22 @@ TEST_F(SysModes, ModifierKeysCallUpTemporaryTools) {
   EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
   EXPECT_EQ(tf->ToolMode(), tdPencil6);
 }
+
+TEST_F(SysModes, EachPenEndKeepsItsToolAndCursorsFollowTheProfile) {
+  tf->ChangeToolMode(tdWaterColor6);
+  tf->switchStylusEnd(true);  // the eraser end comes down
+  EXPECT_EQ(tf->StylusSwitch(), ssTail);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->ChangeToolMode(tdSeedEraser);
+  tf->switchStylusEnd(false);
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  tf->switchStylusEnd(true);
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+
+  profile.DrawToolCursor = 0;
+  profile.OtherToolCursor = 1;
+  profile.CursorFile = "/nonexistent/cursor.cur";  // a missing file falls back
+  tf->SetCursorTable();
+  EXPECT_EQ(tf->BrushCursors()[pmPencil6], 12);
+  EXPECT_EQ(tf->ToolCursors()[tskSeedFill], 34);
+}

@@ -2,10 +2,16 @@
 // colour command or a step of opacity, nib size or stroke method; tool keys held longer
 // than the profile's start time are temporary; modifier keys over a document window call
 // up the hand, the zoom, the eyedropper and the other temporary tools.
+#include <QCursor>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
 #include "document/Paper.h"
 #include "document/layers/Layer.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/keys/SliderFilters.h"
 #include "toolwindow/keys/ToolKeys.h"
 
 namespace zv {
@@ -123,8 +129,9 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
       // changes nothing rather than stepping the diameter.
       return true;
     case kCmdNibRotCW:
+      return SetPenNibRotCW();
     case kCmdNibRotACW:
-      return true;
+      return SetPenNibRotACW();
     case kCmdLayerUp:
     case kCmdLayerDown:
     case kCmdLayerPrevSel:
@@ -159,12 +166,75 @@ void TToolForm::ExChangeColors() {
 }
 
 void TToolForm::SetStrokeOpt(TToolSubKind k) {
-  if (k > tskDrawPolygon) return;
+  if (k > tskDrawPolygon || (FWindow && FWindow->inMultiSelect())) return;
   FStrokeMethod = TSubPaintMode(k - tskDrawLocus);
   if (FToolSubMode > tskDrawPolygon) return;  // the method waits for a painting tool
-  FToolSubMode = k;
-  if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(k, true);
+  ChangeToolSubMode(k, true);
   UpdateOptionView(true);
+}
+
+namespace {
+
+// Sets a re-entry guard for a scope, also when an exception passes.
+struct SPalGuard {
+  std::bitset<psCount>& s;
+  TPaletteState e;
+  SPalGuard(std::bitset<psCount>& set, TPaletteState el) : s(set), e(el) { s.set(e); }
+  ~SPalGuard() { s.reset(e); }
+};
+
+}  // namespace
+
+bool TToolForm::ChangeToolSubMode(TToolSubKind k, bool forceEnd) {
+  const bool changed = k != FToolSubMode;
+  if (FPalStat.test(psChangeToolMode)) return changed;
+  SPalGuard guard(FPalStat, psChangeToolMode);
+  FToolSubMode = k;
+  if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(k, forceEnd);
+  return changed;
+}
+
+void TToolForm::ChangeStylusSwitch(TStylusSwitch s) {
+  if ((FWindow && windowFreeTransform()) || s == FStylus) return;
+  SPalGuard guard(FPalStat, psStylusSwitchUpdate);
+  FStylus = s;
+  ChangeToolMode(FLastTools[FLastTool[s]]);
+}
+
+void TToolForm::switchStylusEnd(bool inverted) {
+  // A playing window keeps the nib: its tools are the recording's.
+  ChangeStylusSwitch(inverted && !(FWindow && FWindow->isEventPlaying()) ? ssTail : ssNib);
+}
+
+bool TToolForm::SetPenNibRotCW() {
+  return true;
+}
+
+bool TToolForm::SetPenNibRotACW() {
+  return true;
+}
+
+void TToolForm::SetPenRadius(float r) {
+  NumNibRadius.SetValue(r);
+}
+
+void TToolForm::UpdateGhostSize() {
+  // The ghost follows the view's zoom.
+  const float scale = FWindow ? float(FWindow->View().FViewScale) / 36000.0f : 1.0f;
+  const int h = std::max(1, int(std::ceil(AliasParam().RealRadius() * scale)));
+  FGhostSize = QSize(h, h);
+}
+
+void TToolForm::SetCursorTable() {
+  const bool file = FProfile.DrawToolCursor != 1 && !FProfile.CursorFile.empty() &&
+                    QFileInfo(QString::fromStdString(FProfile.CursorFile)).isFile();
+  const SCursorTables t = makeCursorTables(FProfile.DrawToolCursor, FProfile.OtherToolCursor, file);
+  FBrushCursors = t.BrushCursors;
+  FToolCursors = t.ToolCursors;
+  if (FWindow) {
+    const QPoint at = FWindow->mapFromGlobal(QCursor::pos());
+    FWindow->UpdateControls(at.x(), at.y());
+  }
 }
 
 // ---- held tool keys ----
