@@ -198,7 +198,7 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
     afterKey(isCanvasWindow(receiver), repeat);
     if (shortcutSysKeyDown(vk, shift, ctrl, alt)) return true;
     if (FShortCutMngr.isActive()) return false;
-    if (ac && ac->checkKeyboardAccelarator(e.key(), m, repeat)) return true;
+    if (ac && ac->checkSysKeydownAccelarator(e.key(), repeat)) return true;
     return tool && tool->ProcessKey(vk, shift, ctrl, alt);
   }
 

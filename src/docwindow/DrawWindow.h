@@ -320,10 +320,12 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool colorPickupWhileDragging = false;
 
   // ---- keys ----
-  static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329;
+  static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329, kCmdNextDocument = 1312, kCmdPrevDocument = 1313;
   IShortCutSource* shortCuts = nullptr;
   // True when the key was used for one of the window's own commands.
   bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
+  // A key with Alt held: Space shows the hand at once, F13 and F14 turn the view.
+  bool checkSysKeydownAccelarator(int key, bool autoRepeat);
 
   // ---- playback ----
   // The playback that runs in this window (set by the playback itself).

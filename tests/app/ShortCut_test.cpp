@@ -773,3 +773,14 @@ TEST_F(Routing, TextFieldsKeepAltGrCharactersAndDropTheWheel) {
     ADD_FAILURE() << "the field did not take the focus";
   }
 }
+
+TEST_F(Routing, CtrlF6WalksTheDocuments) {
+  form->action(16)->trigger();
+  ASSERT_GE(form->documentWindows().size(), 2u);
+  TDrawWindow* first = window();
+  QTest::keyClick(first, Qt::Key_F6, Qt::ControlModifier);
+  TDrawWindow* second = form->AC();
+  EXPECT_NE(second, first);
+  QTest::keyClick(second, Qt::Key_F6, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(form->AC(), first);
+}
