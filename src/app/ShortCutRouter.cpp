@@ -109,7 +109,9 @@ bool TShortCutRouter::readWorkspaceElement(const QByteArray& xml) {
   FShortCutMngr.copyAll(read);
   applyShortCuts();
   FShortCutMngr.save();
-  return code == kShortCutOk;
+  if (code == kShortCutReadErrors && FShortCutMngr.ui.warn)
+    FShortCutMngr.ui.warn(QStringLiteral("Errors were found while reading the keyboard shortcuts. (err=%1)").arg(code));
+  return true;
 }
 
 // ---- lookups ------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
@@ -783,4 +784,32 @@ TEST_F(Routing, CtrlF6WalksTheDocuments) {
   EXPECT_NE(second, first);
   QTest::keyClick(second, Qt::Key_F6, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(form->AC(), first);
+}
+
+TEST_F(Routing, AWorkspaceCarriesTheTable) {
+  TShortCutRouter& r = *form->shortCuts();
+  CShortCutMngr saved;
+  saved.initShortCutAll();
+  saved.setKey(0, 'M', false, true, true);  // New on Ctrl+Alt+M
+  QByteArray xml;
+  {
+    QXmlStreamWriter w(&xml);
+    w.writeStartElement(QStringLiteral("ShortcutSettings"));
+    saved.WriteShortCutNodes(w);
+    w.writeEndElement();
+  }
+  ASSERT_TRUE(r.readWorkspaceElement(xml));
+  uint16_t cmd = 0;
+  ASSERT_TRUE(r.mngr().getCommandFromKey('M', false, true, true, cmd));
+  EXPECT_EQ(cmd, 16);
+  EXPECT_TRUE(form->action(16)->text().endsWith(QStringLiteral("\tCtrl+Alt+M")));
+  // The file in the preset folder follows.
+  CShortCutMngr onDisk(profile.presetPath);
+  onDisk.load();
+  ASSERT_TRUE(onDisk.getCommandFromKey('M', false, true, true, cmd));
+  // An element that does not read leaves the table as it was.
+  EXPECT_FALSE(r.readWorkspaceElement("<ShortcutSettings/>"));
+  EXPECT_FALSE(r.readWorkspaceElement("<ShortcutSettings><Info ShortCutVersion=\"x\"/></ShortcutSettings>"));
+  ASSERT_TRUE(r.mngr().getCommandFromKey('M', false, true, true, cmd));
+  EXPECT_EQ(cmd, 16);
 }
