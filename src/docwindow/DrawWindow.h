@@ -326,6 +326,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
   // A key with Alt held: Space shows the hand at once, F13 and F14 turn the view.
   bool checkSysKeydownAccelarator(int key, bool autoRepeat);
+  // The brush ghost at the centre of the view, so that a new size shows while the
+  // pointer is off the canvas.
+  void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
 
   // ---- playback ----
   // The playback that runs in this window (set by the playback itself).

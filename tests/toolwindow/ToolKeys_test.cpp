@@ -11,6 +11,7 @@
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/keys/SliderFilters.h"
+#include "toolwindow/keys/ToolKeys.h"
 
 using namespace zv;
 
@@ -154,4 +155,107 @@ TEST_F(SysModes, EachPenEndKeepsItsToolAndCursorsFollowTheProfile) {
   tf->SetCursorTable();
   EXPECT_EQ(tf->BrushCursors()[pmPencil6], 12);
   EXPECT_EQ(tf->ToolCursors()[tskSeedFill], 34);
+}
+
+namespace {
+
+// The default letters of the tools the cases use, in table order (S shared by the
+// eraser and the seed eraser).
+struct FakeShortCuts : IToolShortCuts {
+  bool getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool alt, uint16_t& command) const override {
+    command = 0;
+    if (ctrl || alt || shift) return false;
+    if (key == 'A') command = 833;
+    else if (key == 'S') command = 834;
+    else if (key == 'X') command = 816;
+    else if (key == '5') command = 1348;
+    return command != 0;
+  }
+  TToolDetail getNextTool(TToolKind k, TToolDetail d) const override {
+    if (k == tkEraser) return d == tdEraser6 ? tdSeedEraser : tdEraser6;
+    return d;
+  }
+};
+
+}  // namespace
+
+TEST_F(SysModes, HeldToolKeysWaitForTheMouseAndChainsReturnToTheFirstTool) {
+  FakeShortCuts keys;
+  tf->SetShortCuts(&keys);
+  tf->SetPlayMode(false);
+  profile.UseToolShift = true;
+  profile.ToolFindNext = false;
+  tf->ChangeToolMode(tdWaterColor6);
+  auto press = [&](uint16_t k, bool shift = false) {
+    tf->HookKey();
+    return tf->ProcessKey(k, shift, false, false);
+  };
+  // S held past the start time and released: back to the watercolour, but only once
+  // the mouse that painted meanwhile is up.
+  ASSERT_TRUE(press('S'));
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->ToolShiftTimerTimer();
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  ASSERT_TRUE(press('S'));
+  tf->ToolShiftTimerTimer();
+  tf->HookMouse();
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->UnhookMouse();
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  // A second key while the first still holds its tool is swallowed until a release.
+  ASSERT_TRUE(press('S'));
+  tf->ToolShiftTimerTimer();
+  ASSERT_TRUE(press('A'));
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  // Shift with a tool key that has no Shift binding cycles within the kind.
+  ASSERT_TRUE(press('S'));
+  tf->UnhookKey();
+  ASSERT_TRUE(press('S', true));
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  tf->UnhookKey();
+  // With the tool shift off a held key keeps its tool.
+  profile.UseToolShift = false;
+  ASSERT_TRUE(press('A'));
+  tf->ToolShiftTimerTimer();
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  // An unbound key, or any key while a recording plays, is passed on.
+  EXPECT_FALSE(press('Q'));
+  tf->UnhookKey();
+  tf->SetPlayMode(true);
+  EXPECT_FALSE(press('A'));
+  tf->UnhookKey();
+  tf->SetPlayMode(false);
+  // Swap colours and the opacity keys.
+  pen.SetDrawColor(0xFF102030u);
+  profile.colorBG = 0xFFFFFFFFu;
+  ASSERT_TRUE(press('X'));
+  tf->UnhookKey();
+  EXPECT_EQ(pen.DrawColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(profile.colorBG, 0xFF102030u);
+  ASSERT_TRUE(press('5'));
+  tf->UnhookKey();
+  EXPECT_FLOAT_EQ(tf->NumToolDens.Value(), 50.0f);
+}
+
+TEST_F(SysModes, TabTogglesThePalettesOnceAndCtrlTabPassesOn) {
+  tf->show();
+  tf->HookKey();
+  EXPECT_FALSE(tf->ProcessKey(9, false, true, false));
+  EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
+  // The auto-repeat of the Tab that acted is swallowed without a second toggle.
+  EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
+  tf->UnhookKey();
+  EXPECT_TRUE(tf->Keys().FPalettesMinimized);
+  for (int i = 0; i < tf->PalMngr().FormCount(); ++i) {
+    if (QWidget* f = tf->PalMngr().Form(i); f && f != tf.get()) EXPECT_FALSE(f->isVisible());
+  }
+  tf->HookKey();
+  EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
+  tf->UnhookKey();
+  EXPECT_FALSE(tf->Keys().FPalettesMinimized);
 }

@@ -2,6 +2,7 @@
 // colour command or a step of opacity, nib size or stroke method; tool keys held longer
 // than the profile's start time are temporary; modifier keys over a document window call
 // up the hand, the zoom, the eyedropper and the other temporary tools.
+#include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <algorithm>
@@ -118,10 +119,14 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
       }
       return true;
     case kCmdNibUp:
-      SetPenNibSizeNext(false);
-      return true;
     case kCmdNibDown:
-      SetPenNibSizePrev(false);
+      if (cmd == kCmdNibUp)
+        SetPenNibSizeNext(false);
+      else
+        SetPenNibSizePrev(false);
+      // Off the canvas the new size shows as a ghost at the window's centre.
+      if (FWindow && FWindow->isVisible() && QApplication::widgetAt(QCursor::pos()) != FWindow)
+        FWindow->showBrushGhostAtCentre();
       return true;
     case kCmdMinNibUp:
     case kCmdMinNibDown:
