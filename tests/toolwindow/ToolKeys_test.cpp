@@ -252,7 +252,10 @@ TEST_F(SysModes, TabTogglesThePalettesOnceAndCtrlTabPassesOn) {
   tf->UnhookKey();
   EXPECT_TRUE(tf->Keys().FPalettesMinimized);
   for (int i = 0; i < tf->PalMngr().FormCount(); ++i) {
-    if (QWidget* f = tf->PalMngr().Form(i); f && f != tf.get()) EXPECT_FALSE(f->isVisible());
+    QWidget* f = tf->PalMngr().Form(i);
+    if (f && f != tf.get()) {
+      EXPECT_FALSE(f->isVisible());
+    }
   }
   tf->HookKey();
   EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
