@@ -127,6 +127,18 @@ TEST_F(SysModes, ModifierKeysCallUpTemporaryTools) {
       EXPECT_EQ(sub, c.sub);
     }
   }
+  // Over a selected pixel the selection tool moves the selection, for a press only.
+  struct OverSelection : TToolForm {
+    using TToolForm::TToolForm;
+    bool IsCursorOverSelection() const override { return true; }
+  } over(profile, pen, 96);
+  over.ChangeToolMode(tdSelectEllipse);
+  eSYSMODE m = SYSMODE_PAINT;
+  int32_t sub = -1;
+  EXPECT_FALSE(over.CheckSysMode(nullptr, K{}, true, m, sub));
+  ASSERT_TRUE(over.CheckSysMode(nullptr, K{}, false, m, sub));
+  EXPECT_EQ(m, SYSMODE_DRAG);
+  EXPECT_EQ(sub, 2);
   // A hook replaces the sub-mode until its end, and never nests.
   tf->ChangeToolMode(tdPencil6);
   tf->HookSysMode(SYSMODE_GRABBER, 0);

@@ -3,6 +3,7 @@
 // than the profile's start time are temporary; modifier keys over a document window call
 // up the hand, the zoom, the eyedropper and the other temporary tools.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "document/Paper.h"
 #include "document/layers/Layer.h"
+#include "pixels/mask2.h"
+#include "pixels/vch.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/keys/SliderFilters.h"
@@ -290,11 +293,19 @@ void TToolForm::UnhookMouse() {
 // ---- modifier-key temporary tools ----
 
 bool TToolForm::IsCursorOverSelection() const {
-  // The pixel under the pointer would need the selection's view level, which the
-  // window does not hand out: only a window with a selection and no held modifier that
-  // changes the selection's mode can qualify, and then the selection move is offered
-  // only where the window says so.
-  return false;
+  TPaper* paper = FWindow ? FWindow->Paper() : nullptr;
+  if (!paper || !paper->hasActiveMaskImage() || FWindow->inMultiSelect()) return false;
+  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  // The modifiers that change how a selection is made keep the selection tool.
+  if ((m & Qt::ShiftModifier) || (m & (FProfile.UseOldShortCut ? Qt::ControlModifier : Qt::AltModifier)))
+    return false;
+  CMaskData* mask = paper->getActiveMaskData();
+  const int32_t level = FWindow->View().GetImageIndex();
+  CBlockVCH* img = mask ? mask->getMaskImage(level) : nullptr;
+  if (!img) return false;
+  const QPoint v = FWindow->mapFromGlobal(QCursor::pos());
+  const TPoint p = FWindow->View().ViewPos2PaperPosI(TPoint{v.x(), v.y()}, level);
+  return img->pixelGet2(p.x, p.y, 0) >= 128;
 }
 
 bool TToolForm::CheckSysMode(TDrawWindow* w, const TSysModeKeys& keys, bool keyOnly, eSYSMODE& sysmode,
@@ -346,7 +357,7 @@ bool TToolForm::CheckSysMode(TDrawWindow* w, const TSysModeKeys& keys, bool keyO
       FProfile.layerMoveWithCtrlKey)
     return give(SYSMODE_DRAG, 0);
   // 8 the selection move
-  if (!keyOnly && cur == SYSMODE_SELECT && !shift && !(old ? ctrl : alt) && IsCursorOverSelection())
+  if (!keyOnly && cur == SYSMODE_SELECT && IsCursorOverSelection())
     return give(SYSMODE_DRAG, 2);
   sysmode = cur;
   subMode = curSub;
