@@ -496,6 +496,37 @@ TEST_F(QtCase, TheSetupDialogAddsAndDeletesKeys) {
   EXPECT_EQ(f.rowKey(0), QStringLiteral("Ctrl+N"));
 }
 
+TEST_F(QtCase, TheSetupDialogImportsWhatItCanReadAndExportsWhatItShows) {
+  QTemporaryDir dir;
+  const std::string broken = tempFile(dir, "broken.zsl"), out = tempFile(dir, "out.zsl");
+  writeText(broken, "<ShortCuts><ShortCut Command=\"18\" Key=\"78\" Shift=\"false\" Ctrl=\"true\" "
+                    "Alt=\"false\"/><broken");
+  CShortCutMngr main;
+  main.initShortCutAll();
+  TShortCutSetupForm f(main);
+  std::vector<QString> said;
+  f.working().ui.warn = [&](const QString& t) { said.push_back(t); };
+  std::string answer = broken;
+  f.working().ui.chooseFile = [&](bool, const QString&) { return QString::fromStdString(answer); };
+  f.btnImportClick();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].endsWith(QStringLiteral("(err=9)")));
+  EXPECT_EQ(f.rowKey(0), QString());                   // New: unbound
+  EXPECT_EQ(f.rowKey(2), QStringLiteral("Ctrl+N"));   // Open: as read
+  EXPECT_EQ(f.rowCount(), 16);
+  answer = out;
+  f.btnExportClick();
+  CShortCutMngr back;
+  ASSERT_EQ(back.load(out), kShortCutOk);
+  uint16_t cmd = 0;
+  ASSERT_TRUE(back.getCommandFromKey('N', false, true, false, cmd));
+  EXPECT_EQ(cmd, 18);
+  // Cancel leaves the main list.
+  f.reject();
+  ASSERT_TRUE(main.getCommandFromKey('N', false, true, false, cmd));
+  EXPECT_EQ(cmd, 16);
+}
+
 TEST_F(QtCase, TheSetupDialogMatchesTheReviewedPicture) {
   CShortCutMngr main;
   main.initShortCutAll();

@@ -116,7 +116,9 @@ TShortCutSetupForm::TShortCutSetupForm(const CShortCutMngr& main, QWidget* paren
   selectRow(0);
   resize(640, 460);
   // The dialog is never made smaller than it was made.
-  setMinimumSize(560, 400);
+  FMinWidth = width();
+  FMinHeight = height();
+  setMinimumSize(FMinWidth, FMinHeight);
   resetEditState();
   clearModifiers();
   updateButtons();
@@ -254,6 +256,7 @@ void TShortCutSetupForm::applyEditRemovingConflicts() {
 }
 
 void TShortCutSetupForm::keyDown(uint16_t key, bool shift, bool ctrl, bool alt) {
+  if (currentRow() < 0) return;
   lblMessage->clear();
   btnDup->setVisible(false);
   if (key >= 0x25 && key <= 0x28) {

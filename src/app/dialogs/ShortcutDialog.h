@@ -79,6 +79,7 @@ class TShortCutSetupForm : public QDialog {
   bool FPressShift = false, FPressCtrl = false, FPressAlt = false;
   TShortCutErrorType FErrType = seNone;
   uint8_t FState = 0;
+  int FMinWidth = 0, FMinHeight = 0;
 };
 
 // Runs the setup on a copy of the table; OK (1) copies the copy back, cancel (2) leaves
