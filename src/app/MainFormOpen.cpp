@@ -52,6 +52,7 @@ void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
   w.showGhostCenter = p.ShowGhostCenter;
   w.mouseMBtnFunc = p.mouseMBtnFunc;
   w.wheelZoomReverse = p.WheelZoomReverse;
+  w.useGesture = p.UseGesture;
   if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
 }
 

@@ -202,6 +202,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The middle button's tool (the profile's mouseMBtnFunc, 0..10).
   int32_t mouseMBtnFunc = 0;
   bool wheelZoomReverse = false;
+  // Touch pans, zooms and rotates the view; off, one finger paints with full pressure.
+  bool useGesture = true;
   bool brushGhost = true;
   bool ghostVisible() const { return FGhostVis; }  // the brush outline is on the canvas
   int32_t rotateStepAngle = 15;
@@ -619,6 +621,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   Qt::KeyboardModifiers FPacketShift = Qt::NoModifier;
   bool FSpaceDown = false;
   TGestureRecognizer FGesture;  // touch contacts become pan, zoom and rotation
+  bool FTouchPainting = false;
+  void touchPaint(const QTouchEvent& e);
   void touchGesture(const QTouchEvent& e);
   bool FTabletDown = false;
   TPoint csrPos{0, 0};

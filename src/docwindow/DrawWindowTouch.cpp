@@ -20,7 +20,34 @@ bool TDrawWindow::event(QEvent* e) {
   }
 }
 
+void TDrawWindow::touchPaint(const QTouchEvent& e) {
+  if (e.points().isEmpty()) return;
+  const QEventPoint& p = e.points().first();
+  TNormalizePacket k;
+  k.Initialize();
+  k.X = float(p.globalPosition().x());
+  k.Y = float(p.globalPosition().y());
+  k.Time = int32_t(e.timestamp());
+  const bool up = e.type() == QEvent::TouchEnd || e.type() == QEvent::TouchCancel ||
+                  p.state() == QEventPoint::Released;
+  if (up) {
+    if (FTouchPainting) AddPacket(k, siEndStroke, true, e.modifiers());
+    FTouchPainting = false;
+    return;
+  }
+  // Only the brush paints with a finger, and only outside playback.
+  if (!FPaper || isEventPlaying() || toolSubKindToSysMode(effectiveToolSubMode(e.modifiers())) != SYSMODE_PAINT)
+    return;
+  k.NPressure = 1.0f;
+  AddPacket(k, FTouchPainting ? siStroking : siBeginStroke, true, e.modifiers());
+  FTouchPainting = true;
+}
+
 void TDrawWindow::touchGesture(const QTouchEvent& e) {
+  if (!useGesture || FTouchPainting) {
+    touchPaint(e);
+    return;
+  }
   if (e.type() == QEvent::TouchEnd || e.type() == QEvent::TouchCancel) {
     FGesture.end();
     update();

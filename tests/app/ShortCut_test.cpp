@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "../document/paperHash.h"
 #include "app/AppProfile.h"
 #include "app/MainForm.h"
 #include "app/SettingsStore.h"
@@ -843,4 +844,19 @@ TEST_F(Routing, AWorkspaceCarriesTheTable) {
   EXPECT_FALSE(r.readWorkspaceElement("<ShortcutSettings><Info ShortCutVersion=\"x\"/></ShortcutSettings>"));
   ASSERT_TRUE(r.mngr().getCommandFromKey('M', false, true, true, cmd));
   EXPECT_EQ(cmd, 16);
+}
+
+TEST_F(Routing, WithGesturesOffAFingerPaints) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  tools().ChangeToolMode(tdPencil6);
+  w->useGesture = false;
+  QPointingDevice* dev = QTest::createTouchDevice();
+  const uint64_t before = zvtest::hashDoc(*w->Paper());
+  QTest::touchEvent(w, dev).press(0, QPoint(100, 100));
+  for (int x = 104; x <= 180; x += 4) QTest::touchEvent(w, dev).move(0, QPoint(x, 110));
+  QTest::touchEvent(w, dev).release(0, QPoint(180, 110));
+  QTest::qWait(50);
+  EXPECT_NE(zvtest::hashDoc(*w->Paper()), before);
+  EXPECT_TRUE(w->Paper()->Modified());
 }
