@@ -632,6 +632,8 @@ TEST_F(Routing, MenuKeysRunTheirActionsButAltEnterNever) {
   r.mngr().setData(0, smMenu, sbFile, 16, 'N', false, false, true);
   EXPECT_FALSE(r.shortcutSysKeyDown(VK_RETURN, false, false, true));
   EXPECT_EQ(form->documentWindows().size(), before);
+  QTest::keyClick(window(), Qt::Key_Return, Qt::AltModifier);
+  EXPECT_EQ(form->documentWindows().size(), before);
   EXPECT_TRUE(r.shortcutSysKeyDown('N', false, false, true));
   EXPECT_EQ(form->documentWindows().size(), before + 1);
   EXPECT_FALSE(TShortCutRouter::isShortcutCandidate(VK_DELETE, false, false, false));
