@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/ShortCutRouter.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -93,6 +94,7 @@ void TMainForm::FormCreate() {
   m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_mdi->viewport()->installEventFilter(this);
   setCentralWidget(m_mdi);
+  m_shortcuts = new TShortCutRouter(*this, m_profile.presetPath);
   connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
     if (bDestroying) return;
     for (TDrawWindow* w : documentWindows())
@@ -208,6 +210,7 @@ void TMainForm::FirstActivate() {
   paintLevel = PAINT_LEVEL_zV6;
   setWindowTitle(makeVersionCaption());
   CreateToolForm();
+  m_shortcuts->loadShortCuts();
   OpenParamFile();
   FSupportSIMDType = detectSIMDSupport();
   if (FSupportSIMDType < stSSE2)

@@ -35,6 +35,7 @@ class TVersionCheck;
 class IFileDialog;
 class TToolForm;
 class TWorkspaces;
+class TShortCutRouter;
 
 enum TStatusType : uint8_t { stSize, stAll, stLayer, stUndo };
 enum eStatusItem : uint8_t {
@@ -148,6 +149,8 @@ class TMainForm : public QMainWindow {
   bool SaveWorkspace();
   bool LoadWorkspace(const QString& name);
   void DeleteWorkspace();
+  // The shortcut table and the key routing of the whole program.
+  TShortCutRouter* shortCuts() const { return m_shortcuts; }
   // Asks for a workspace's name (tests replace it); false: cancelled.
   std::function<bool(const QString& proposed, QString& name)> askWorkspaceName;
   // Chooses the workspace to delete (tests replace it); false: cancelled.
@@ -221,6 +224,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TToolForm> FTool;
   std::unique_ptr<TWorkspaces> m_workspaces;
   QMenu* m_workspaceMenu = nullptr;
+  TShortCutRouter* m_shortcuts = nullptr;
   void connectToolCommands();
 };
 

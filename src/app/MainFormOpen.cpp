@@ -16,6 +16,7 @@
 #include "app/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
+#include "app/ShortCutRouter.h"
 #include "app/OpenDocument.h"
 #include "app/WindowBounds.h"
 #include "docview/ViewGeometry.h"
@@ -51,6 +52,7 @@ void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
   w.showGhostCenter = p.ShowGhostCenter;
   w.mouseMBtnFunc = p.mouseMBtnFunc;
   w.wheelZoomReverse = p.WheelZoomReverse;
+  w.useGesture = p.UseGesture;
   if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
 }
 
@@ -94,6 +96,7 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
   auto* w = new TDrawWindow(m_pen);
   applyProfileToWindow(*w, m_profile);
   if (FTool) w->setToolWindow(FTool.get());
+  w->shortCuts = m_shortcuts;
   w->saveDocument = [this](TDrawWindow& d) {
     IFileDialog& dlg = fileDialog ? *fileDialog : zv::fileDialog();
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));

@@ -9,6 +9,7 @@
 #include "app/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
+#include "app/ShortCutRouter.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/Workspace.h"
@@ -46,6 +47,7 @@ void TMainForm::CreateToolForm() {
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
   FTool->InitFirstTime();
+  FTool->SetCursorTable();
   FTool->setLastTools();
   FTool->setNextDetails();
   FTool->SetWindow(AC());
@@ -56,6 +58,8 @@ void TMainForm::connectToolCommands() {
   auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
   auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
   action(cmdShowToolBox)->setCheckable(true);
+  onExec(59, [this] { m_shortcuts->showSetup(); });
+  onUpdate(59, [](QAction& a) { a.setEnabled(true); });
   onExec(cmdShowToolBox, [this] {
     if (FTool) FTool->setVisible(!FTool->isVisible());
   });
@@ -117,10 +121,8 @@ void TMainForm::connectToolCommands() {
   ws.applyLayout = [this] {
     if (FTool) FTool->ReloadWindowSettings();
   };
-  // The shortcut table is kept by the shortcut setup, which is not built yet: its
-  // element stays empty and reading it changes nothing.
-  ws.shortcuts.write = [](QXmlStreamWriter&) {};
-  ws.shortcuts.read = [](const QByteArray&) { return true; };
+  ws.shortcuts.write = [this](QXmlStreamWriter& w) { m_shortcuts->mngr().WriteShortCutNodes(w); };
+  ws.shortcuts.read = [this](const QByteArray& xml) { return m_shortcuts->readWorkspaceElement(xml); };
 }
 
 void TMainForm::UpdateWorkspaceMenu() {

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,6 +99,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
     : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
+  setAttribute(Qt::WA_AcceptTouchEvents);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
@@ -903,7 +906,22 @@ void TDrawWindow::rotateViewByDrag(QPoint pos) {
 bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat) {
   // Keys during a multi-click figure are the figure's (Escape, Space).
   if (FDragging || inMultiSelect()) return false;
-  if (autoRepeat) return false;
+  // Arrow keys reach the tool even while the focus is elsewhere (a keyboard move).
+  bool used = false;
+  const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+  if (arrow && !hasState(stForceEnd) && !hasFocus() && eventProcs && eventProcs->onKeyDown) {
+    (this->*eventProcs->onKeyDown)(key, autoRepeat);
+    used = true;
+  }
+  if (autoRepeat) return used;
+  if (FPaper && FPaper->hasCustomTextEditor()) return false;
+  // Enter and Escape pause and resume a playback.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !(mods & Qt::ControlModifier) &&
+      FPlayback && isEventPlaying() && FPlayback->supportEventPlayPause()) {
+    FPlayback->pauseEventPlay(!FPlayback->isEventPlayPaused());
+    return true;
+  }
+  if (used) return true;
   const int32_t cmd = shortCuts
                           ? shortCuts->getCommandFromKey(key, mods & Qt::ShiftModifier,
                                                          mods & Qt::ControlModifier, mods & Qt::AltModifier)
@@ -918,8 +936,40 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
       else
         ZoomOut(true, c.x(), c.y());
       return true;
+    case kCmdNextDocument:
+    case kCmdPrevDocument: {
+      auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+      QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+      if (!area) return false;
+      if (cmd == kCmdNextDocument)
+        area->activateNextSubWindow();
+      else
+        area->activatePreviousSubWindow();
+      return true;
+    }
     default:
       return false;  // the main window's menus handle the rest
+  }
+}
+
+bool TDrawWindow::checkSysKeydownAccelarator(int key, bool autoRepeat) {
+  switch (key) {
+    case Qt::Key_Space: {
+      // The hand shows at once.
+      if (!autoRepeat) {
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        UpdateControls(at.x(), at.y());
+      }
+      return true;
+    }
+    case Qt::Key_F13:
+      doRotate(FView.FViewFlipHorizontal ? rotateStepAngle : -rotateStepAngle);
+      return true;
+    case Qt::Key_F14:
+      doRotate(FView.FViewFlipHorizontal ? -rotateStepAngle : rotateStepAngle);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -25,8 +25,11 @@
 #include "docview/WindowOverlay.h"
 #include "docwindow/TabletPacket.h"
 #include "docwindow/ToolWindow.h"
+#include "docwindow/TouchGesture.h"
 #include "pixels/mode.h"
 #include "pixels/modedef.h"
+
+class QTouchEvent;
 
 namespace zv {
 
@@ -199,6 +202,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The middle button's tool (the profile's mouseMBtnFunc, 0..10).
   int32_t mouseMBtnFunc = 0;
   bool wheelZoomReverse = false;
+  // Touch pans, zooms and rotates the view; off, one finger paints with full pressure.
+  bool useGesture = true;
   bool brushGhost = true;
   bool ghostVisible() const { return FGhostVis; }  // the brush outline is on the canvas
   // The tool window shows the brush outline at the window's centre while its size
@@ -322,10 +327,15 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool colorPickupWhileDragging = false;
 
   // ---- keys ----
-  static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329;
+  static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329, kCmdNextDocument = 1312, kCmdPrevDocument = 1313;
   IShortCutSource* shortCuts = nullptr;
   // True when the key was used for one of the window's own commands.
   bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
+  // A key with Alt held: Space shows the hand at once, F13 and F14 turn the view.
+  bool checkSysKeydownAccelarator(int key, bool autoRepeat);
+  // The brush ghost at the centre of the view, so that a new size shows while the
+  // pointer is off the canvas.
+  void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
 
   // ---- playback ----
   // The playback that runs in this window (set by the playback itself).
@@ -465,6 +475,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void wheelEvent(QWheelEvent* e) override;
   void tabletEvent(QTabletEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void leaveEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -614,6 +625,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   float FBrushDiameter = 10.0f;
   Qt::KeyboardModifiers FPacketShift = Qt::NoModifier;
   bool FSpaceDown = false;
+  TGestureRecognizer FGesture;  // touch contacts become pan, zoom and rotation
+  bool FTouchPainting = false;
+  void touchPaint(const QTouchEvent& e);
+  void touchGesture(const QTouchEvent& e);
   bool FTabletDown = false;
   TPoint csrPos{0, 0};
   // ghost

@@ -31,6 +31,8 @@ class TStroke;
 class TGraphicLabel;
 class TGraphicProgressBar;
 class TOptionFrames;
+class TToolKeys;
+class IToolShortCuts;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -311,6 +313,48 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // How many times the default arrangement was laid out (the loader's fallback).
   int ResetCount() const { return FResetCount; }
 
+  // ---- keys and temporary tools (toolwindow/keys) ----
+  TToolKeys& Keys();
+  void SetShortCuts(const IToolShortCuts* s);
+  // A key that nothing else took (virtual-key number of the shortcut file): true when
+  // the tool window carried out its command.
+  bool ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt);
+  void HookKey();
+  void UnhookKey();
+  void HookMouse() override;
+  void UnhookMouse() override;
+  bool CheckSysMode(TDrawWindow* w, const TSysModeKeys& keys, bool keyOnly, eSYSMODE& sysmode,
+                    int32_t& subMode) override;
+  void HookSysMode(eSYSMODE sysmode, int32_t subMode) override;
+  void UnhookSysMode(bool forceEnd) override;
+  void StartToolShiftTimer();
+  void ToolShiftTimerTimer();
+  void SetToolDensityPercent(int percent);
+  void InitColor();
+  void ExChangeColors();
+  void SetStrokeOpt(TToolSubKind k);
+  // The sub-mode changes (re-entry guarded); true when it differs from before.
+  bool ChangeToolSubMode(TToolSubKind k, bool forceEnd);
+  // The pen's active end: each end keeps its own tool.
+  void ChangeStylusSwitch(TStylusSwitch s);
+  void switchStylusEnd(bool inverted) override;
+  // The nib rotation keys turn the aspect-and-rotation control of the panel in use by
+  // 15 degrees; without one they change nothing.
+  bool SetPenNibRotCW();
+  bool SetPenNibRotACW();
+  // A radius from the pen-size drag shows in the brush options.
+  void SetPenRadius(float r);
+  // Half the brush ghost's width and height in screen pixels.
+  QSize GhostSize() const { return FGhostSize; }
+  void UpdateGhostSize();
+  // The cursor numbers by paint mode and by sub-kind, from the profile's cursor choice.
+  void SetCursorTable();
+  const std::array<uint16_t, kPaintModeCount>& BrushCursors() const { return FBrushCursors; }
+  const std::array<uint16_t, kToolSubKindCount>& ToolCursors() const { return FToolCursors; }
+  // The layer-order keys (move up, down, select the previous or next layer), served by
+  // whoever shows the layer list.
+  std::function<void(uint16_t command)> onLayerKey;
+
   // ---- the document window's side ----
   void SetWindow(TDrawWindow* w) override;
   TDrawWindow* attachedWindow() const override { return FWindow; }
@@ -328,6 +372,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // Whether the attached window runs a free transform (tests replace it).
   virtual bool windowFreeTransform() const;
   virtual bool windowTextEditing() const;
+  // Whether the pointer is over a selected pixel of the attached window (tests replace it).
+  virtual bool IsCursorOverSelection() const;
   void paintEvent(QPaintEvent*) override;
 
  private:
@@ -407,6 +453,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   QMenu* FLoupeMenu = nullptr;
   bool FNavFixed = false;
   int FResetCount = 0;
+  TToolKeys* FKeys = nullptr;  // owned as a child object
+  QSize FGhostSize{1, 1};
+  std::array<uint16_t, kPaintModeCount> FBrushCursors{};
+  std::array<uint16_t, kToolSubKindCount> FToolCursors{};
 };
 
 }  // namespace zv

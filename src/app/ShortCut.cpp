@@ -1,0 +1,831 @@
+#include "app/ShortCut.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/ShortCutKeys.h"
+
+namespace zv {
+
+namespace {
+
+// In the order the setup dialog lists them; the groups are row ranges (kSubRanges).
+constexpr SShortCutCommand kCommands[kShortCutCommandRows] = {
+    {0, ""},
+    // File
+    {16, "New"}, {17, "New from Clipboard"}, {18, "Open"}, {19, "Open Event File"}, {20, "Close"}, {21, "Save"},
+    {22, "Save As"}, {23, "Save Events As"}, {24, "Revert"}, {25, "Import from Scanner"}, {26, "Save Layer As"},
+    {33, "Save All Layers As"}, {28, "Printer Setup"}, {29, "Print Preview"}, {30, "Print"}, {32, "Exit"},
+    // Edit
+    {48, "Undo"}, {49, "Redo"}, {50, "Cut"}, {51, "Copy"}, {52, "Copy Merged"}, {53, "Paste"},
+    {54, "Fill with Drawing Colour"}, {62, "Fill with Background Colour"}, {55, "Delete"},
+    {56, "Luminance to Transparency"}, {57, "Clear Undo History"}, {59, "Keyboard Shortcuts"},
+    {60, "Preset Files"}, {61, "Preferences"},
+    // Image
+    {64, "Canvas Size"}, {65, "Crop"}, {66, "Image Size"}, {67, "Canvas Colour"}, {68, "Flip Horizontal"},
+    {69, "Flip Vertical"}, {70, "Rotate 90\xC2\xB0 Clockwise"}, {71, "Rotate 90\xC2\xB0 Counter-clockwise"},
+    {72, "Rotate 180\xC2\xB0"}, {73, "Invert Colours"},
+    // Layer
+    {80, "New Layer"}, {110, "New Layer Set"}, {81, "Duplicate Layer"}, {82, "Delete Layer"},
+    {83, "Layer via Copy"}, {84, "Layer via Cut"}, {85, "Create Clipping Group"}, {86, "Release Clipping Group"},
+    {87, "Merge Clipping Group"}, {112, "Layer Mask: Reveal All"}, {113, "Layer Mask: Hide All"},
+    {114, "Layer Mask: Reveal Selection"}, {115, "Layer Mask: Hide Selection"}, {116, "Delete Layer Mask"},
+    {117, "Apply Layer Mask"}, {118, "Enable Layer Mask"}, {88, "Clear Transparency"}, {89, "Fill Transparency"},
+    {90, "Invert Transparency"}, {91, "Selection to Transparency"}, {92, "Protect Transparency"},
+    {93, "Merge Down"}, {94, "Merge Visible to New Layer"}, {95, "Merge Visible"}, {96, "Flip Layer Horizontal"},
+    {97, "Flip Layer Vertical"}, {98, "Rotate Layer 90\xC2\xB0 Clockwise"},
+    {99, "Rotate Layer 90\xC2\xB0 Counter-clockwise"}, {100, "Rotate Layer 180\xC2\xB0"}, {101, "Rotate Layer"},
+    {102, "Scale Layer"}, {111, "Distort Layer"}, {103, "Free Transform"}, {104, "Hide Unselected Layers"},
+    {105, "Show All Layers"}, {106, "Hide All Layers"}, {107, "Invert Visibility"}, {119, "Rasterise Layer"},
+    {108, "Delete Outside Canvas"}, {109, "Layer Properties"},
+    // Select
+    {128, "Select All"}, {129, "Deselect"}, {130, "Invert Selection"}, {131, "Colour Range"},
+    {132, "Expand by One Pixel"}, {133, "Contract by One Pixel"}, {134, "Expand Selection"},
+    {135, "Contract Selection"}, {136, "Transform Selection"}, {137, "New Selection"},
+    {138, "Selection from Layer Density"}, {139, "Selection from Layer Transparency"},
+    {140, "Duplicate Selection"}, {141, "Delete Selection"}, {143, "Delete Selection Outside Canvas"},
+    {144, "Selection Properties"},
+    // Filter
+    {160, "Last Filter"}, {161, "Levels"}, {162, "Colour Balance"}, {163, "Brightness and Contrast"},
+    {164, "Hue and Saturation"}, {165, "Desaturate"}, {166, "Invert"}, {167, "Solarise"}, {168, "Threshold"},
+    {169, "Posterise"}, {170, "Gradient Map"}, {171, "Blur"}, {172, "Blur More"}, {173, "Motion Blur"},
+    {174, "Zoom Blur"}, {175, "Gaussian Blur"}, {176, "Sharpen"}, {177, "Sharpen More"},
+    {178, "Custom Sharpen"}, {179, "Clouds"}, {180, "Clouds 2"}, {181, "Clouds and Rock"}, {182, "Plasma"},
+    {183, "Checkerboard"}, {184, "Floor Tiles"}, {185, "Lighting Effects"}, {186, "Twirl"}, {187, "Wave"},
+    {188, "Polar Coordinates"}, {194, "Noise"}, {195, "Diffuse"}, {196, "Mosaic"}, {197, "Brightness Median"},
+    {198, "Emboss"}, {199, "Find Edges"}, {200, "Colour Halftone"}, {202, "Chromatic Aberration"},
+    {201, "Custom Filter"},
+    // View
+    {208, "Zoom In"}, {209, "Zoom Out"}, {210, "Actual Pixels"}, {211, "Fit to Window"},
+    {212, "Adjust Window Size"}, {239, "Rotate View Clockwise"}, {240, "Rotate View Counter-clockwise"},
+    {213, "Reset View Angle"}, {214, "Rotate View 90\xC2\xB0 Clockwise"},
+    {215, "Rotate View 90\xC2\xB0 Counter-clockwise"}, {216, "Rotate View 180\xC2\xB0"},
+    {217, "Flip View Horizontal"}, {219, "Show Transparent Areas"}, {220, "Show Selection Edges"},
+    {221, "Show Grid"}, {222, "Smooth Display"}, {223, "Snap"}, {224, "Snap to Grid"}, {238, "Snap to Rulers"},
+    // Ruler
+    {1536, "Parallel Ruler"}, {1537, "Radial Ruler"}, {1538, "One-point Perspective"},
+    {1539, "Two-point Perspective"}, {1540, "Three-point Perspective"}, {1541, "Duplicate Ruler"},
+    {1542, "Delete Ruler"}, {1543, "Ruler Properties"},
+    // Event record
+    {225, "Pause Playback"}, {226, "Step Playback"}, {227, "Play without Waiting"}, {228, "Playback Speed 1"},
+    {229, "Playback Speed 2"}, {230, "Playback Speed 3"}, {231, "Playback Speed 4"}, {232, "Playback Speed 5"},
+    {237, "Stop Playback"}, {58, "Stop Recording"}, {1616, "Export Settings"},
+    // Window
+    {256, "Cascade"}, {257, "Tile Horizontally"}, {258, "Tile Vertically"}, {259, "Arrange Icons"},
+    {260, "Minimise All"}, {276, "Save Workspace"}, {277, "Delete Workspace"}, {273, "Reset Panel Positions"},
+    {261, "Tool Window"}, {262, "Options"}, {263, "Navigator"}, {264, "Information"}, {265, "Event Log"},
+    {275, "Tool Bar"}, {266, "Colour"}, {267, "Swatches"}, {268, "Brush List"}, {269, "Layers"},
+    {270, "Selections"}, {271, "Loupe"}, {274, "Nib List"}, {278, "Rulers"}, {279, "Material"},
+    // Help
+    {288, "Online Help"}, {289, "Web Site"}, {290, "About"},
+    // Tools
+    {833, "Pencil"}, {834, "Eraser"}, {531, "Seed Eraser"}, {835, "Watercolour"}, {836, "Airbrush"},
+    {576, "Blur"}, {592, "Smudge"}, {608, "Spread"}, {624, "Burn"}, {640, "Dodge"}, {656, "Rectangle Fill"},
+    {657, "Ellipse Fill"}, {658, "Polygon Fill"}, {659, "Lasso Fill"}, {672, "Bucket Fill"}, {673, "Gradient"},
+    {688, "Rectangle Selection"}, {689, "Ellipse Selection"}, {690, "Polygon Selection"},
+    {691, "Lasso Selection"}, {704, "Magic Wand"}, {720, "Move Layer"}, {721, "Move Layer with Selection"},
+    {736, "Text"}, {737, "Text Mask"}, {832, "Ruler Edit"}, {752, "Crop Tool"}, {768, "Eyedropper"},
+    {784, "Hand"}, {800, "Zoom"}, {816, "Swap Colours"}, {817, "Default Colours"},
+    // Other
+    {1280, "Last Filter with Dialog"}, {1312, "Next Document"}, {1313, "Previous Document"},
+    {1328, "Zoom View In"}, {1329, "Zoom View Out"}, {1372, "Reset View"},
+    {1330, "Fill Canvas with Background Colour"}, {1344, "Tool Opacity 10%"}, {1345, "Tool Opacity 20%"},
+    {1346, "Tool Opacity 30%"}, {1347, "Tool Opacity 40%"}, {1348, "Tool Opacity 50%"},
+    {1349, "Tool Opacity 60%"}, {1350, "Tool Opacity 70%"}, {1351, "Tool Opacity 80%"},
+    {1352, "Tool Opacity 90%"}, {1353, "Tool Opacity 100%"}, {1354, "Previous Brush"}, {1355, "Next Brush"},
+    {1356, "Brush Size Up"}, {1357, "Brush Size Down"}, {1373, "Minimum Brush Size Up"},
+    {1374, "Minimum Brush Size Down"}, {1358, "Rotate Nib Clockwise"}, {1359, "Rotate Nib Counter-clockwise"},
+    {1365, "Stroke: Freehand"}, {1366, "Stroke: Straight Line"}, {1367, "Stroke: Curve"},
+    {1368, "Stroke: Polyline"}, {1369, "Stroke: Rectangle"}, {1370, "Stroke: Ellipse"},
+    {1371, "Stroke: Polygon"}, {1360, "Move Layer Up"}, {1361, "Move Layer Down"},
+    {1362, "Select Previous Layer"}, {1363, "Select Next Layer"}, {1364, "New Layer without Dialog"},
+};
+
+struct SRange {
+  int first, rows;
+};
+// By sub type, sbFile .. sbExchange.
+constexpr SRange kSubRanges[sbOther] = {
+    {1, 16},   {17, 14},  {31, 10},  {41, 40},  {81, 16},  {97, 38},  {135, 19}, {154, 8},   {162, 11}, {173, 23},
+    {196, 3},  {199, 1},  {200, 2},  {202, 1},  {203, 1},  {204, 3},  {207, 2},  {209, 4},   {213, 2},  {215, 4},
+    {219, 1},  {220, 2},  {222, 2},  {224, 1},  {225, 1},  {226, 1},  {227, 1},  {228, 1},   {229, 1}};
+
+constexpr const char* kMainNames[] = {"Menu", "Tool", "Other", ""};
+constexpr const char* kSubNames[kShortCutSubTypeCount] = {
+    "File",           "Edit",         "Image",      "Layer",       "Select",     "Filter",
+    "View",           "Ruler",        "Event",      "Window",      "Help",       "Pencil",
+    "Eraser",         "Watercolour",  "Airbrush",   "Blur",        "Burn",       "Figure Fill",
+    "Bucket",         "Selection",    "Magic Wand", "Move Layer",  "Text",       "Ruler Edit",
+    "Crop",           "Eyedropper",   "Hand",       "Zoom",        "Swap Colours", ""};
+
+constexpr uint16_t kToolDetailCommands[kToolDetailCount] = {
+    833, 512, 513, 514, 834, 531, 528, 529, 530, 835, 544, 545, 547, 836, 560, 561, 562, 576, 592, 608, 577, 593, 624, 640,
+    625, 641, 656, 657, 658, 659, 672, 673, 688, 689, 690, 691, 704, 720, 721, 736, 737, 832, 752, 768, 784, 784, 800};
+
+std::vector<uint16_t> buildVersion1() {
+  std::vector<uint16_t> v;
+  auto range = [&v](int a, int b) {
+    for (int i = a; i <= b; ++i) v.push_back(uint16_t(i));
+  };
+  v.push_back(0);
+  range(16, 32);
+  range(48, 61);
+  range(64, 73);
+  v.push_back(80);
+  v.push_back(110);
+  range(81, 109);
+  range(128, 144);
+  range(160, 201);
+  range(208, 217);
+  range(219, 224);
+  v.push_back(238);
+  range(225, 232);
+  v.push_back(237);
+  range(1536, 1543);
+  range(256, 271);
+  v.push_back(274);
+  v.push_back(273);
+  range(288, 290);
+  range(512, 514);
+  v.push_back(528);
+  v.push_back(531);
+  range(529, 530);
+  range(544, 545);
+  v.push_back(547);
+  range(560, 562);
+  for (int c : {576, 592, 608, 577, 593, 624, 640, 625, 641}) v.push_back(uint16_t(c));
+  range(656, 659);
+  range(672, 673);
+  range(688, 691);
+  v.push_back(704);
+  range(720, 721);
+  range(736, 737);
+  for (int c : {832, 752, 768, 784, 800, 816, 1280}) v.push_back(uint16_t(c));
+  range(1312, 1313);
+  range(1328, 1330);
+  range(1344, 1357);
+  range(1360, 1364);
+  return v;
+}
+
+// The rows a group's lookups by name see.
+SRange rowsOfGroup(TShortCutMainType m, TShortCutSubType s) {
+  switch (m) {
+    case smMenu:
+      return s <= sbHelp ? kSubRanges[s] : SRange{0, 0};
+    case smTool:
+      return {199, 32};
+    case smEtc:
+      return {231, 37};
+    default:
+      return {0, 0};
+  }
+}
+
+struct SDefault {
+  TShortCutSubType group;
+  uint16_t command, key;
+  bool shift, ctrl, alt;
+};
+
+constexpr bool N = false, Y = true;
+// The default key table, in the order the list keeps it.
+constexpr SDefault kDefaults[] = {
+    {sbFile, 16, 'N', N, Y, N}, {sbFile, 17, 'V', Y, Y, N}, {sbFile, 18, 'O', N, Y, N},
+    {sbFile, 19, 'O', N, Y, Y}, {sbFile, 20, 'W', N, Y, N}, {sbFile, 21, 'S', N, Y, N},
+    {sbFile, 22, 'S', Y, Y, N}, {sbFile, 23, 'S', N, Y, Y}, {sbFile, 28, 'P', Y, Y, N},
+    {sbFile, 29, 'P', N, Y, N}, {sbFile, 30, 'P', N, Y, Y}, {sbFile, 32, 'Q', N, Y, N},
+    {sbEdit, 48, 'Z', N, Y, N}, {sbEdit, 49, 'Y', N, Y, N}, {sbEdit, 50, 'X', N, Y, N},
+    {sbEdit, 51, 'C', N, Y, N}, {sbEdit, 52, 'C', Y, Y, N}, {sbEdit, 53, 'V', N, Y, N},
+    {sbEdit, 54, VK_INSERT, N, N, N}, {sbEdit, 62, VK_INSERT, Y, N, N}, {sbEdit, 55, VK_DELETE, N, N, N},
+    {sbEdit, 55, VK_BACK, N, N, N}, {sbEdit, 61, 'K', N, Y, N},
+    {sbImage, 64, 'C', N, Y, Y}, {sbImage, 66, 'I', N, Y, Y}, {sbImage, 68, 'R', N, Y, N},
+    {sbLayer, 80, 'N', Y, Y, N}, {sbLayer, 83, 'J', N, Y, N}, {sbLayer, 84, 'J', Y, Y, N},
+    {sbLayer, 85, 'G', Y, Y, N}, {sbLayer, 93, 'E', N, Y, N}, {sbLayer, 94, 'E', Y, Y, N},
+    {sbLayer, 103, 'T', N, Y, N},
+    {sbSelect, 128, 'A', N, Y, N}, {sbSelect, 129, 'D', N, Y, N}, {sbSelect, 130, 'I', Y, Y, N},
+    {sbFilter, 160, 'F', N, Y, N}, {sbFilter, 161, 'L', N, Y, N}, {sbFilter, 162, 'B', N, Y, N},
+    {sbFilter, 164, 'U', N, Y, N}, {sbFilter, 165, 'U', Y, Y, N}, {sbFilter, 166, 'I', N, Y, N},
+    {sbView, 208, VK_ADD, N, Y, N}, {sbView, 208, 0xBB, N, Y, N}, {sbView, 208, 0x74, N, N, N},
+    {sbView, 209, VK_SUBTRACT, N, Y, N}, {sbView, 209, 0xBD, N, Y, N}, {sbView, 209, 0x75, N, N, N},
+    {sbView, 210, 0x76, N, N, N}, {sbView, 239, 0x7B, N, N, N}, {sbView, 240, 0x7A, N, N, N},
+    {sbView, 211, 0x77, N, N, N}, {sbView, 217, 0x79, N, N, N}, {sbView, 221, 'H', N, Y, N},
+    {sbView, 222, 0x78, N, N, N}, {sbView, 223, 0xBA, N, Y, N},
+    {sbEvent, 225, VK_RETURN, N, N, N}, {sbEvent, 226, VK_RETURN, N, Y, N}, {sbEvent, 237, VK_RETURN, Y, Y, N},
+    {sbWindow, 261, '0', N, Y, N}, {sbWindow, 262, '1', N, Y, N}, {sbWindow, 263, '2', N, Y, N},
+    {sbWindow, 264, '3', N, Y, N}, {sbWindow, 265, '4', N, Y, N}, {sbWindow, 266, '5', N, Y, N},
+    {sbWindow, 267, '6', N, Y, N}, {sbWindow, 268, '7', N, Y, N}, {sbWindow, 269, '8', N, Y, N},
+    {sbWindow, 270, '9', N, Y, N},
+    {sbHelp, 288, VK_F1, N, N, N},
+    {sbPencil, 833, 'A', N, N, N}, {sbEraser, 834, 'S', N, N, N}, {sbEraser, 531, 'S', N, N, N},
+    {sbWaterColor, 835, 'D', N, N, N}, {sbAirBrush, 836, 'F', N, N, N}, {sbBlur, 576, 'G', N, N, N},
+    {sbBlur, 592, 'G', N, N, N}, {sbBlur, 608, 'G', N, N, N}, {sbBurn, 624, 'H', N, N, N},
+    {sbBurn, 640, 'H', N, N, N}, {sbFillRect, 656, 'P', N, N, N}, {sbFillRect, 657, 'P', N, N, N},
+    {sbFillRect, 658, 'P', N, N, N}, {sbFillRect, 659, 'P', N, N, N}, {sbFill, 672, 'K', N, N, N},
+    {sbFill, 673, 'K', N, N, N}, {sbSelectRect, 688, 'M', N, N, N}, {sbSelectRect, 689, 'M', N, N, N},
+    {sbSelectRect, 690, 'M', N, N, N}, {sbSelectRect, 691, 'M', N, N, N}, {sbMagicWand, 704, 'W', N, N, N},
+    {sbMoveLayer, 720, 'V', N, N, N}, {sbMoveLayer, 721, 'V', N, N, N}, {sbType, 736, 'T', N, N, N},
+    {sbType, 737, 'T', N, N, N}, {sbCrop, 752, 'C', N, N, N}, {sbSpuit, 768, 'I', N, N, N},
+    {sbExchange, 816, 'X', N, N, N},
+    {sbOther, 1280, 'F', N, Y, Y}, {sbOther, 1312, 0x75, Y, Y, N}, {sbOther, 1313, 0x75, N, Y, N},
+    {sbOther, 1328, VK_ADD, N, Y, Y}, {sbOther, 1328, 0xBB, N, Y, Y}, {sbOther, 1329, VK_SUBTRACT, N, Y, Y},
+    {sbOther, 1329, 0xBD, N, Y, Y}, {sbOther, 1330, VK_INSERT, N, Y, N},
+    {sbOther, 1344, '1', N, N, N}, {sbOther, 1345, '2', N, N, N}, {sbOther, 1346, '3', N, N, N},
+    {sbOther, 1347, '4', N, N, N}, {sbOther, 1348, '5', N, N, N}, {sbOther, 1349, '6', N, N, N},
+    {sbOther, 1350, '7', N, N, N}, {sbOther, 1351, '8', N, N, N}, {sbOther, 1352, '9', N, N, N},
+    {sbOther, 1353, '0', N, N, N}, {sbOther, 1354, 'E', N, N, N}, {sbOther, 1355, 'R', N, N, N},
+    {sbOther, 1356, VK_OEM_6, N, N, N}, {sbOther, 1357, VK_OEM_4, N, N, N}, {sbOther, 1373, VK_OEM_6, Y, N, N},
+    {sbOther, 1374, VK_OEM_4, Y, N, N}, {sbOther, 1360, VK_OEM_6, N, Y, N}, {sbOther, 1361, VK_OEM_4, N, Y, N},
+    {sbOther, 1362, VK_OEM_6, N, N, Y}, {sbOther, 1363, VK_OEM_4, N, N, Y}, {sbOther, 1364, 'N', Y, Y, Y},
+};
+static_assert(sizeof kDefaults / sizeof kDefaults[0] == 127);
+
+TShortCutMainType mainTypeOfGroup(TShortCutSubType s) {
+  if (s <= sbHelp) return smMenu;
+  if (s <= sbExchange) return smTool;
+  return smEtc;
+}
+
+bool isModifierKey(uint16_t key) {
+  return key >= VK_SHIFT && key <= VK_MENU;
+}
+
+bool isCheckExempt(uint16_t key) {
+  return key == VK_RETURN || key == VK_ESCAPE || isModifierKey(key);
+}
+
+// A Boolean attribute as the writer spells it ("true", "false"); digits for old files.
+bool parseBool(QStringView s, bool& out) {
+  if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1") ||
+      s == QLatin1String("-1")) {
+    out = true;
+    return true;
+  }
+  if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0")) {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool parseU16(QStringView s, uint16_t& out) {
+  bool ok = false;
+  const int v = s.trimmed().toInt(&ok);
+  if (!ok || v < 0 || v > 0xFFFF) return false;
+  out = uint16_t(v);
+  return true;
+}
+
+// A shortcut file is a few kilobytes; anything far larger is not one.
+constexpr qint64 kMaxShortCutFile = 4 << 20;
+// More entries than any list of commands and keys can need.
+constexpr int kMaxEntries = 20000;
+
+}  // namespace
+
+std::span<const SShortCutCommand> shortCutCommands() {
+  return kCommands;
+}
+
+int shortCutCommandRow(uint16_t command) {
+  for (int i = 0; i < kShortCutCommandRows; ++i)
+    if (kCommands[i].command == command) return i;
+  return -1;
+}
+
+TShortCutMainType mainTypeOfRow(int row) {
+  if (row >= 0 && row <= 198) return smMenu;
+  if (row >= 199 && row <= 230) return smTool;
+  if (row >= 231 && row <= 267) return smEtc;
+  return smOther;
+}
+
+TShortCutSubType subTypeOfRow(int row) {
+  for (int s = 0; s < sbOther; ++s)
+    if (row >= kSubRanges[s].first && row < kSubRanges[s].first + kSubRanges[s].rows) return TShortCutSubType(s);
+  return sbOther;
+}
+
+QString mainTypeName(TShortCutMainType t) {
+  return QString::fromLatin1(kMainNames[std::min<int>(t, smOther)]);
+}
+
+QString subTypeName(TShortCutSubType t) {
+  return QString::fromLatin1(kSubNames[std::min<int>(t, sbOther)]);
+}
+
+uint16_t toolDetailCommand(TToolDetail d) {
+  return d < kToolDetailCount ? kToolDetailCommands[d] : 0;
+}
+
+std::span<const uint16_t> version1Commands() {
+  static const std::vector<uint16_t> v = buildVersion1();
+  return v;
+}
+
+const CShortCutMngr& defaultShortCuts() {
+  static const CShortCutMngr m = [] {
+    CShortCutMngr d;
+    for (const SDefault& e : kDefaults)
+      d.setData(d.count(), mainTypeOfGroup(e.group), e.group, e.command, e.key, e.shift, e.ctrl, e.alt);
+    return d;
+  }();
+  return m;
+}
+
+// ---- the list ---------------------------------------------------------------------
+
+CShortCutMngr::CShortCutMngr(std::string presetPath) {
+  if (!presetPath.empty()) {
+    if (presetPath.back() != '/') presetPath += '/';
+    shortCutPath = presetPath + "keyConfig.zsl";
+  }
+}
+
+CShortCutObj* CShortCutMngr::getObj(int idx) {
+  return validIdx(idx) ? &FList[size_t(idx)] : nullptr;
+}
+
+const CShortCutObj* CShortCutMngr::getObj(int idx) const {
+  return validIdx(idx) ? &FList[size_t(idx)] : nullptr;
+}
+
+const CShortCutObj* CShortCutMngr::getObjByCommand(uint16_t command) const {
+  for (const CShortCutObj& o : FList)
+    if (o.FCommand == command) return &o;
+  return nullptr;
+}
+
+uint16_t CShortCutMngr::getCommand(int idx) const {
+  return validIdx(idx) ? FList[size_t(idx)].FCommand : 0;
+}
+
+uint16_t CShortCutMngr::getKey(int idx) const {
+  return validIdx(idx) ? FList[size_t(idx)].FKey : 0;
+}
+
+int CShortCutMngr::insertObj(int idx, const CShortCutObj& obj) {
+  if (idx < 0 || idx > count()) return -1;
+  FList.insert(FList.begin() + idx, obj);
+  return idx;
+}
+
+bool CShortCutMngr::deleteObj(int idx) {
+  if (!validIdx(idx)) return false;
+  FList.erase(FList.begin() + idx);
+  return true;
+}
+
+int CShortCutMngr::setData(int idx, TShortCutMainType m, TShortCutSubType s, uint16_t command, uint16_t key,
+                           bool shift, bool ctrl, bool alt) {
+  if (isModifierKey(key)) return -1;
+  CShortCutObj o;
+  o.FMainType = m;
+  o.FSubType = s;
+  o.FCommand = command;
+  o.FKey = key;
+  o.FShift = shift;
+  o.FCtrl = ctrl;
+  o.FAlt = alt;
+  return insertObj(idx, o);
+}
+
+bool CShortCutMngr::setKey(int idx, uint16_t key, bool shift, bool ctrl, bool alt) {
+  if (!validIdx(idx) || isModifierKey(key)) return false;
+  CShortCutObj& o = FList[size_t(idx)];
+  o.FKey = key;
+  o.FShift = shift;
+  o.FCtrl = ctrl;
+  o.FAlt = alt;
+  return true;
+}
+
+void CShortCutMngr::deleteKey(uint16_t command, uint16_t key, bool shift, bool ctrl, bool alt, bool notDel) {
+  for (int i = count() - 1; i >= 0; --i) {
+    CShortCutObj& o = FList[size_t(i)];
+    if (o.FCommand != command || !o.sameKey(key, shift, ctrl, alt)) continue;
+    if (notDel)
+      o.FKey = 0, o.FShift = o.FCtrl = o.FAlt = false;
+    else
+      deleteObj(i);
+    return;
+  }
+}
+
+void CShortCutMngr::deleteSameKeys(uint16_t key, bool shift, bool ctrl, bool alt, bool notDel) {
+  for (int i = count() - 1; i >= 0; --i) {
+    CShortCutObj& o = FList[size_t(i)];
+    if (!o.sameKey(key, shift, ctrl, alt)) continue;
+    if (notDel)
+      o.FKey = 0, o.FShift = o.FCtrl = o.FAlt = false;
+    else
+      deleteObj(i);
+  }
+}
+
+void CShortCutMngr::copyAll(const CShortCutMngr& src) {
+  if (&src != this) FList = src.FList;
+}
+
+void CShortCutMngr::initShortCutAll() {
+  copyAll(defaultShortCuts());
+}
+
+void CShortCutMngr::setType() {
+  for (int row = 1; row < kShortCutCommandRows; ++row)
+    for (CShortCutObj& o : FList)
+      if (o.FCommand == kCommands[row].command && (o.FMainType == smOther || o.FSubType == sbOther)) {
+        o.FMainType = mainTypeOfRow(row);
+        o.FSubType = subTypeOfRow(row);
+      }
+}
+
+void CShortCutMngr::makeViewList(CShortCutMngr& dst) const {
+  std::vector<CShortCutObj> out;
+  for (int row = 1; row < kShortCutCommandRows; ++row) {
+    bool any = false;
+    for (CShortCutObj o : FList) {
+      if (o.FCommand != kCommands[row].command) continue;
+      if (o.FMainType == smOther || o.FSubType == sbOther) o.FMainType = mainTypeOfRow(row), o.FSubType = subTypeOfRow(row);
+      out.push_back(o);
+      any = true;
+    }
+    if (!any) {
+      CShortCutObj o;
+      o.FCommand = kCommands[row].command;
+      o.FMainType = mainTypeOfRow(row);
+      o.FSubType = subTypeOfRow(row);
+      out.push_back(o);
+    }
+  }
+  dst.FList = std::move(out);
+}
+
+bool CShortCutMngr::existMultipleKeys(uint16_t command) const {
+  return std::count_if(FList.begin(), FList.end(), [&](const CShortCutObj& o) { return o.FCommand == command; }) > 1;
+}
+
+int CShortCutMngr::getIndexOfSameKey(uint16_t key, bool shift, bool ctrl, bool alt) const {
+  for (int i = 0; i < count(); ++i)
+    if (FList[size_t(i)].sameKey(key, shift, ctrl, alt)) return i;
+  return -1;
+}
+
+// ---- lookups ------------------------------------------------------------------------
+
+bool CShortCutMngr::getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool alt, uint16_t& command) const {
+  command = 0;
+  if (key == 0) return false;
+  const int i = getIndexOfSameKey(key, shift, ctrl, alt);
+  if (i < 0) return false;
+  command = FList[size_t(i)].FCommand;
+  return true;
+}
+
+bool CShortCutMngr::checkSameShortCut(uint16_t key, bool shift, bool ctrl, bool alt) const {
+  return key != 0 && getIndexOfSameKey(key, shift, ctrl, alt) >= 0;
+}
+
+uint16_t CShortCutMngr::getKeyByToolDetail(TToolDetail d) const {
+  const CShortCutObj* o = getObjByCommand(toolDetailCommand(d));
+  return o ? o->FKey : 0;
+}
+
+TToolDetail CShortCutMngr::getToolDetail(uint16_t command) const {
+  for (int d = 0; d < kToolDetailCount; ++d)
+    if (kToolDetailCommands[d] == command) return TToolDetail(d);
+  return tdPencil6;
+}
+
+TToolDetail CShortCutMngr::getNextTool(TToolKind kind, TToolDetail d) const {
+  if (FList.empty()) return d;
+  const TShortCutSubType group = TShortCutSubType(int(sbPencil) + int(kind));
+  const uint16_t cmd = toolDetailCommand(d);
+  int cur = -1, first = -1, n = 0;
+  for (int i = 0; i < count(); ++i) {
+    if (cur < 0 && FList[size_t(i)].FCommand == cmd) cur = i;
+    if (FList[size_t(i)].FSubType == group) {
+      if (first < 0) first = i;
+      ++n;
+    }
+  }
+  const int last = first + n - 1;
+  if (first < 0 || first == last || cur < 0) return d;
+  const uint16_t key = FList[size_t(cur)].FKey;
+  std::vector<int> same;
+  int lastOfCmd = -1;
+  for (int i = first; i <= last; ++i) {
+    if (FList[size_t(i)].FKey == key) same.push_back(i);
+    if (FList[size_t(i)].FCommand == cmd) lastOfCmd = i;
+  }
+  if (same.size() < 2) return d;
+  size_t p = 0;
+  for (size_t j = 0; j < same.size(); ++j)
+    if (same[j] == lastOfCmd) p = j;
+  const int next = same[(p + 1) % same.size()];
+  return getToolDetail(FList[size_t(next)].FCommand);
+}
+
+uint16_t CShortCutMngr::getCommandFromName(const QString& name, TShortCutMainType m, TShortCutSubType s) const {
+  const SRange r = rowsOfGroup(m, s);
+  for (int row = r.first; row < r.first + r.rows; ++row)
+    if (QString::fromUtf8(kCommands[row].name) == name) return kCommands[row].command;
+  return 0;
+}
+
+int CShortCutMngr::getIndexFromCommand(const QString& name, TShortCutMainType m, TShortCutSubType s) const {
+  const uint16_t cmd = getCommandFromName(name, m, s);
+  if (!cmd) return -1;
+  for (int i = 0; i < count(); ++i)
+    if (FList[size_t(i)].FMainType == m && FList[size_t(i)].FCommand == cmd) return i;
+  return -1;
+}
+
+QString CShortCutMngr::getKey(TShortCutMainType m, TShortCutSubType s, uint16_t command) const {
+  const SRange r = rowsOfGroup(m, s);
+  for (int row = r.first; row < r.first + r.rows; ++row)
+    if (kCommands[row].command == command) return QString::fromUtf8(kCommands[row].name);
+  return {};
+}
+
+QString CShortCutMngr::getCommandString(TShortCutMainType m, TShortCutSubType s, int idx) const {
+  const uint16_t c = getCommand(idx);
+  return c ? getKey(m, s, c) : QString();
+}
+
+QString CShortCutMngr::getShiftStateStirng(bool shift, bool ctrl, bool alt) {
+  QString t;
+  if (shift) t += QStringLiteral("Shift+");
+  if (ctrl) t += QStringLiteral("Ctrl+");
+  if (alt) t += QStringLiteral("Alt+");
+  return t;
+}
+
+Qt::KeyboardModifiers CShortCutMngr::getshiftState(int idx) const {
+  Qt::KeyboardModifiers m;
+  if (const CShortCutObj* o = getObj(idx)) {
+    if (o->FShift) m |= Qt::ShiftModifier;
+    if (o->FAlt) m |= Qt::AltModifier;
+    if (o->FCtrl) m |= Qt::ControlModifier;
+  }
+  return m;
+}
+
+QString CShortCutMngr::getVirtualKeyName(uint16_t key) {
+  return virtualKeyName(key);
+}
+
+QString CShortCutMngr::getKeyString(int idx) const {
+  const CShortCutObj* o = getObj(idx);
+  if (!o || !o->FKey) return {};
+  return getShiftStateStirng(o->FShift, o->FCtrl, o->FAlt) + virtualKeyName(o->FKey);
+}
+
+QString CShortCutMngr::getShortCutText(uint16_t key, bool shift, bool ctrl, bool alt) {
+  const QString prefix = getShiftStateStirng(shift, ctrl, alt);
+  return isCheckExempt(key) ? prefix : prefix + virtualKeyName(key);
+}
+
+QString CShortCutMngr::getDuplicateString(const CShortCutObj& o) const {
+  const QString name = getKey(o.FMainType, o.FSubType, o.FCommand);
+  if (o.FMainType == smMenu)
+    return QStringLiteral("[%1] - [%2] - [%3]").arg(mainTypeName(o.FMainType), subTypeName(o.FSubType), name);
+  return QStringLiteral("[%1] - [%2]").arg(mainTypeName(o.FMainType), name);
+}
+
+// ---- checks -------------------------------------------------------------------------
+
+TShortCutErrorType CShortCutMngr::checkExceptionError(uint16_t key) {
+  return key == VK_RETURN ? seFixed : seNone;
+}
+
+TShortCutErrorType CShortCutMngr::checkVirtualKey(uint16_t k) {
+  const bool ok = k == 8 || k == 13 || (k >= 16 && k <= 18) || k == 27 || (k >= 33 && k <= 36) || k == 45 ||
+                  k == 46 || (k >= 48 && k <= 57) || (k >= 65 && k <= 90) || (k >= 96 && k <= 107) || k == 109 ||
+                  (k >= 111 && k <= 123) || (k >= 186 && k <= 226);
+  return ok ? seNone : seNotUseKey;
+}
+
+TShortCutErrorType CShortCutMngr::checkCombination(const CShortCutObj& c) {
+  if (isCheckExempt(c.FKey)) return seNone;
+  const bool letter = c.FKey >= 'A' && c.FKey <= 'Z';
+  if (c.FMainType == smTool && (!letter || c.FShift || c.FCtrl || c.FAlt)) return seNotToolCombination;
+  if (letter && c.FShift && !c.FCtrl && !c.FAlt) return seToolChange;
+  return seNone;
+}
+
+TShortCutErrorType CShortCutMngr::checkDuplication(const CShortCutObj& c, int& dupIdx) const {
+  if (isCheckExempt(c.FKey)) return seNone;
+  for (int i = 0; i < count(); ++i) {
+    const CShortCutObj& o = FList[size_t(i)];
+    if (!o.sameKey(c.FKey, c.FShift, c.FCtrl, c.FAlt)) continue;
+    dupIdx = i;
+    if (c.FMainType == smTool && o.FMainType == smTool && o.FSubType == c.FSubType) continue;
+    return o.FCommand == c.FCommand ? seSameGroup : seDuplication;
+  }
+  return seNone;
+}
+
+TShortCutErrorType CShortCutMngr::checkError(const CShortCutObj& c, int selIdx, int& dupIdx, bool chkExp) const {
+  dupIdx = 0;
+  if (chkExp && getKey(selIdx) == VK_RETURN) return seFixed;
+  if (TShortCutErrorType e = checkVirtualKey(c.FKey)) return e;
+  if (TShortCutErrorType e = checkCombination(c)) return e;
+  return checkDuplication(c, dupIdx);
+}
+
+QString CShortCutMngr::getErrorString(uint16_t key, bool shift, bool ctrl, bool alt, TShortCutErrorType e,
+                                      int dupIdx) const {
+  if (virtualKeyName(key).isEmpty()) return {};
+  const QString text = getShortCutText(key, shift, ctrl, alt);
+  switch (e) {
+    case seNotUseKey:
+      return QStringLiteral("This key cannot be used as a shortcut.");
+    case seNotToolCombination:
+      return QStringLiteral("\"%1\" is not a valid shortcut.\nTool shortcuts are limited to the letters A to Z.")
+          .arg(text);
+    case seDuplication: {
+      const CShortCutObj* o = getObj(dupIdx);
+      return QStringLiteral("\"%1\" is already in use.\n\nUsed by:\n%2").arg(text, o ? getDuplicateString(*o) : QString());
+    }
+    case seFixed:
+      return QStringLiteral("This shortcut cannot be changed.");
+    case seSameGroup:
+      return QStringLiteral("\"%1\" is already used for this command.").arg(text);
+    case seToolChange:
+      return QStringLiteral("Shift with the letters A to Z is used for switching tools.");
+    default:
+      return {};
+  }
+}
+
+// ---- files --------------------------------------------------------------------------
+
+int32_t CShortCutMngr::ReadShortCutNodes(QXmlStreamReader& r) {
+  int32_t result = kShortCutOk;
+  bool first = true;
+  FVersion = 1.0f;
+  while (r.readNextStartElement()) {
+    if (first && r.name() == QLatin1String("Info")) {
+      first = false;
+      const QString v = r.attributes().value(QLatin1String("ShortCutVersion")).toString().trimmed();
+      if (!v.isEmpty()) {
+        // Written "1.01" in the C locale; files of comma-decimal systems said "1,01".
+        bool ok = false;
+        const float f = QString(v).replace(QLatin1Char(','), QLatin1Char('.')).toFloat(&ok);
+        if (!ok || !std::isfinite(f)) return kShortCutReadFailed;
+        FVersion = f;
+      }
+      r.skipCurrentElement();
+      continue;
+    }
+    first = false;
+    if (r.name() != QLatin1String("ShortCut")) {
+      r.skipCurrentElement();
+      continue;
+    }
+    const QXmlStreamAttributes a = r.attributes();
+    uint16_t cmd = 0, key = 0;
+    bool shift = false, ctrl = false, alt = false;
+    if (!parseU16(a.value(QLatin1String("Command")), cmd) || !parseU16(a.value(QLatin1String("Key")), key) ||
+        !parseBool(a.value(QLatin1String("Shift")), shift) || !parseBool(a.value(QLatin1String("Ctrl")), ctrl) ||
+        !parseBool(a.value(QLatin1String("Alt")), alt)) {
+      result = kShortCutReadErrors;
+    } else if (count() >= kMaxEntries) {
+      return kShortCutReadErrors;
+    } else {
+      setData(count(), smOther, sbOther, cmd, key, shift, ctrl, alt);
+    }
+    r.skipCurrentElement();
+  }
+  if (r.hasError()) return kShortCutReadFailed;
+  if (first) return kShortCutReadFailed;  // no child at all
+  return result;
+}
+
+int32_t CShortCutMngr::ReadShortCutFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxShortCutFile) return kShortCutReadFailed;
+  QXmlStreamReader r(&f);
+  if (!r.readNextStartElement()) return kShortCutReadFailed;
+  return ReadShortCutNodes(r);
+}
+
+void CShortCutMngr::WriteShortCutNodes(QXmlStreamWriter& w) const {
+  w.writeStartElement(QStringLiteral("Info"));
+  // Always the C locale's point: the reader must not depend on the writer's locale.
+  w.writeAttribute(QStringLiteral("ShortCutVersion"), QStringLiteral("1.01"));
+  w.writeEndElement();
+  auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+  for (const CShortCutObj& o : FList) {
+    w.writeStartElement(QStringLiteral("ShortCut"));
+    w.writeAttribute(QStringLiteral("Command"), QString::number(o.FCommand));
+    w.writeAttribute(QStringLiteral("Key"), QString::number(o.FKey));
+    w.writeAttribute(QStringLiteral("Shift"), b(o.FShift));
+    w.writeAttribute(QStringLiteral("Ctrl"), b(o.FCtrl));
+    w.writeAttribute(QStringLiteral("Alt"), b(o.FAlt));
+    w.writeEndElement();
+  }
+}
+
+int32_t CShortCutMngr::WriteShortCutFile(const std::string& path) const {
+  QSaveFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::WriteOnly)) return kShortCutWriteFailed;
+  QXmlStreamWriter w(&f);
+  w.setAutoFormatting(true);
+  w.writeStartDocument(QStringLiteral("1.0"));
+  w.writeStartElement(QStringLiteral("ShortCuts"));
+  WriteShortCutNodes(w);
+  w.writeEndElement();
+  w.writeEndDocument();
+  if (w.hasError() || !f.commit()) return kShortCutWriteFailed;
+  return kShortCutOk;
+}
+
+void CShortCutMngr::complete() {
+  if (FVersion == 1.0f) {
+    for (uint16_t c : version1Commands())
+      if (!getObjByCommand(c)) setData(count(), smOther, sbOther, c, 0, false, false, false);
+    setData(count(), smOther, sbOther, 55, VK_BACK, false, false, false);
+  }
+  std::erase_if(FList, [](const CShortCutObj& o) { return shortCutCommandRow(o.FCommand) < 0; });
+  const CShortCutMngr& defs = defaultShortCuts();
+  for (const SShortCutCommand& row : kCommands) {
+    if (getObjByCommand(row.command)) continue;
+    const CShortCutObj* d = defs.getObjByCommand(row.command);
+    if (d && getIndexOfSameKey(d->FKey, d->FShift, d->FCtrl, d->FAlt) < 0)
+      setData(count(), smOther, sbOther, row.command, d->FKey, d->FShift, d->FCtrl, d->FAlt);
+    else
+      setData(count(), smOther, sbOther, row.command, 0, false, false, false);
+  }
+}
+
+int32_t CShortCutMngr::load(const std::string& path) {
+  const int32_t r = readWithWarnings(path);
+  if (r == kShortCutReadFailed) initShortCutAll();
+  return r;
+}
+
+int32_t CShortCutMngr::readWithWarnings(const std::string& path) {
+  FList.clear();
+  const int32_t r = ReadShortCutFile(path);
+  auto say = [this](const QString& what, int32_t code) {
+    if (ui.warn) ui.warn(QStringLiteral("%1 (err=%2)").arg(what).arg(code));
+  };
+  if (r == kShortCutReadFailed) {
+    say(QStringLiteral("Reading the keyboard shortcuts failed."), r);
+  } else if (r == kShortCutReadErrors) {
+    say(QStringLiteral("Errors were found while reading the keyboard shortcuts."), r);
+  }
+  return r;
+}
+
+void CShortCutMngr::load() {
+  if (!shortCutPath.empty() && QFileInfo::exists(QString::fromStdString(shortCutPath))) {
+    // An unreadable file falls back to the defaults, which need no completion.
+    if (load(shortCutPath) != kShortCutReadFailed) complete();
+  } else {
+    initShortCutAll();
+  }
+}
+
+bool CShortCutMngr::save(const std::string& path) const {
+  const int32_t r = WriteShortCutFile(path);
+  if (r != kShortCutOk && ui.warn)
+    ui.warn(QStringLiteral("Saving the keyboard shortcuts failed. (err=%1)").arg(r));
+  return r == kShortCutOk;
+}
+
+bool CShortCutMngr::save() {
+  if (shortCutPath.empty()) return false;
+  QDir().mkpath(QFileInfo(QString::fromStdString(shortCutPath)).absolutePath());
+  return save(shortCutPath);
+}
+
+bool CShortCutMngr::doImport(CShortCutMngr& into) const {
+  into.FList.clear();
+  if (!ui.chooseFile) return false;
+  const QString path = ui.chooseFile(false, QString::fromStdString(shortCutPath));
+  if (path.isEmpty()) return false;
+  into.ui = ui;
+  // What was read before a failure stays; the dialog completes it with unbound rows.
+  into.readWithWarnings(path.toStdString());
+  return true;
+}
+
+bool CShortCutMngr::doExport() const {
+  if (!ui.chooseFile) return false;
+  const QString path = ui.chooseFile(true, QString::fromStdString(shortCutPath));
+  if (path.isEmpty()) return false;
+  save(path.toStdString());
+  return true;
+}
+
+}  // namespace zv

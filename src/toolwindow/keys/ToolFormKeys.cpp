@@ -1,0 +1,387 @@
+// The tool window's key handling: a key that nothing else took becomes a tool change, a
+// colour command or a step of opacity, nib size or stroke method; tool keys held longer
+// than the profile's start time are temporary; modifier keys over a document window call
+// up the hand, the zoom, the eyedropper and the other temporary tools.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "document/Paper.h"
+#include "document/layers/Layer.h"
+#include "pixels/mask2.h"
+#include "pixels/vch.h"
+#include "docwindow/DrawWindow.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/keys/SliderFilters.h"
+#include "toolwindow/keys/ToolKeys.h"
+
+namespace zv {
+
+TToolKeys::TToolKeys(QObject* parent) : QObject(parent) {
+  FToolShiftTimer.setSingleShot(false);
+}
+
+bool toolKindOfCommand(uint16_t c, TToolKind& k) {
+  switch (c) {
+    case 833: k = tkPencil; return true;
+    case 834: case 531: k = tkEraser; return true;
+    case 835: k = tkWaterColor; return true;
+    case 836: k = tkAirBrush; return true;
+    case 576: case 577: case 592: case 593: case 608: k = tkBlurFinger; return true;
+    case 624: case 625: case 640: case 641: k = tkBurnDodge; return true;
+    case 656: case 657: case 658: case 659: k = tkFillFigure; return true;
+    case 672: case 673: k = tkFillGradient; return true;
+    case 688: case 689: case 690: case 691: k = tkSelect; return true;
+    case 704: k = tkMagicWand; return true;
+    case 720: case 721: k = tkLayerMove; return true;
+    case 736: case 737: k = tkText; return true;
+    case 832: k = tkRuler; return true;
+    case 752: k = tkTrim; return true;
+    case 768: k = tkSpuit; return true;
+    case 784: k = tkGrabber; return true;
+    case 800: k = tkZoom; return true;
+    default: return false;
+  }
+}
+
+TToolKeys& TToolForm::Keys() {
+  if (!FKeys) {
+    FKeys = new TToolKeys(this);
+    connect(&FKeys->FToolShiftTimer, &QTimer::timeout, this, [this] { ToolShiftTimerTimer(); });
+  }
+  return *FKeys;
+}
+
+void TToolForm::SetShortCuts(const IToolShortCuts* s) {
+  Keys().shortCuts = s;
+}
+
+bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
+  TToolKeys& K = Keys();
+  // While a free transform runs its window takes every key.
+  if (FWindow && windowFreeTransform()) return false;
+  // The repeats of a key that already acted do nothing until it is released.
+  if (K.has(twsToolModeChanged)) return true;
+  if (key == 9) {
+    if (ctrl) return false;
+    K.FPalettesMinimized = !K.FPalettesMinimized;
+    for (int i = 0; i < FPalMngr->FormCount(); ++i)
+      if (QWidget* f = FPalMngr->Form(i); f && f != this) f->setVisible(!K.FPalettesMinimized);
+    K.set(twsToolModeChanged, true);
+    return true;
+  }
+  if (FIsPlay || !K.shortCuts) return false;
+  uint16_t cmd = 0;
+  if (!K.shortCuts->getCommandFromKey(key, shift, ctrl, alt, cmd) && shift && !FProfile.ToolFindNext)
+    K.shortCuts->getCommandFromKey(key, false, ctrl, alt, cmd);
+  if (!cmd) return false;
+  if (!K.has(twsToolShiftMode)) K.FOldToolMode = FToolMode;
+  const bool findNext = FProfile.ToolFindNext || shift;
+
+  TToolKind kind;
+  if (cmd != kCmdToolRuler && toolKindOfCommand(cmd, kind)) {
+    TToolDetail d = FLastTools[kind];
+    const QMenu* menu = FMenus[kind];
+    if (findNext && !(menu && menu->isVisible()) && kind == FLastTool[FStylus] && !FPalStat.test(psToolModeUpdate)) {
+      // The details that share the key take turns; the hand's rotation and the single
+      // tools of their kind never move on.
+      switch (d) {
+        case tdMagicWand: case tdGrabberPosition: case tdZoom: break;
+        case tdGrabberRotation: d = tdGrabberPosition; break;
+        default: d = K.shortCuts->getNextTool(kind, d); break;
+      }
+    }
+    ChangeToolMode(d);
+    StartToolShiftTimer();
+    K.set(twsToolModeChanged, true);
+    return true;
+  }
+  if (cmd >= kCmdOpacity10 && cmd <= kCmdOpacity100) {
+    SetToolDensityPercent((cmd - kCmdOpacity10 + 1) * 10);
+    return true;
+  }
+  if (cmd >= kCmdStrokeFirst && cmd <= kCmdStrokeLast) {
+    SetStrokeOpt(TToolSubKind(tskDrawLocus + (cmd - kCmdStrokeFirst)));
+    return true;
+  }
+  switch (cmd) {
+    case kCmdToolSwapColors:
+      ExChangeColors();
+      return true;
+    case kCmdToolDefaultColors:
+      InitColor();
+      return true;
+    case kCmdToolRuler:
+      if (FButtons[tkRuler] && FButtons[tkRuler]->isEnabled()) {
+        ChangeToolMode(tdRuler);
+        StartToolShiftTimer();
+        K.set(twsToolModeChanged, true);
+      }
+      return true;
+    case kCmdNibUp:
+    case kCmdNibDown:
+      if (cmd == kCmdNibUp)
+        SetPenNibSizeNext(false);
+      else
+        SetPenNibSizePrev(false);
+      // Off the canvas the new size shows as a ghost at the window's centre.
+      if (FWindow && FWindow->isVisible() && QApplication::widgetAt(QCursor::pos()) != FWindow)
+        FWindow->showBrushGhostAtCentre();
+      return true;
+    case kCmdMinNibUp:
+    case kCmdMinNibDown:
+      // The minimum radius has no edit in this tool window yet: the key is taken and
+      // changes nothing rather than stepping the diameter.
+      return true;
+    case kCmdNibRotCW:
+      return SetPenNibRotCW();
+    case kCmdNibRotACW:
+      return SetPenNibRotACW();
+    case kCmdLayerUp:
+    case kCmdLayerDown:
+    case kCmdLayerPrevSel:
+    case kCmdLayerNextSel:
+      if (FWindow && !FWindow->isEventPlaying() && !FWindow->isStrokingNow() && onLayerKey) onLayerKey(cmd);
+      return true;
+    default:
+      // The brush list steps (previous and next brush) and the main window's commands.
+      return false;
+  }
+}
+
+void TToolForm::SetToolDensityPercent(int percent) {
+  NumToolDens.SetValue(float(percent));
+}
+
+void TToolForm::InitColor() {
+  FStroke.SetDrawColor(0xFF000000u);
+  FProfile.colorFG = 0xFF000000u;
+  FProfile.colorBG = 0xFFFFFFFFu;
+  DispatchPaintParam();
+  update();
+}
+
+void TToolForm::ExChangeColors() {
+  const uint32_t fg = FStroke.DrawColor(), bg = FProfile.colorBG;
+  FStroke.SetDrawColor(bg);
+  FProfile.colorFG = bg;
+  FProfile.colorBG = fg;
+  DispatchPaintParam();
+  update();
+}
+
+void TToolForm::SetStrokeOpt(TToolSubKind k) {
+  if (k > tskDrawPolygon || (FWindow && FWindow->inMultiSelect())) return;
+  FStrokeMethod = TSubPaintMode(k - tskDrawLocus);
+  if (FToolSubMode > tskDrawPolygon) return;  // the method waits for a painting tool
+  ChangeToolSubMode(k, true);
+  UpdateOptionView(true);
+}
+
+namespace {
+
+// Sets a re-entry guard for a scope, also when an exception passes.
+struct SPalGuard {
+  std::bitset<psCount>& s;
+  TPaletteState e;
+  SPalGuard(std::bitset<psCount>& set, TPaletteState el) : s(set), e(el) { s.set(e); }
+  ~SPalGuard() { s.reset(e); }
+};
+
+}  // namespace
+
+bool TToolForm::ChangeToolSubMode(TToolSubKind k, bool forceEnd) {
+  const bool changed = k != FToolSubMode;
+  if (FPalStat.test(psChangeToolMode)) return changed;
+  SPalGuard guard(FPalStat, psChangeToolMode);
+  FToolSubMode = k;
+  if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(k, forceEnd);
+  return changed;
+}
+
+void TToolForm::ChangeStylusSwitch(TStylusSwitch s) {
+  if ((FWindow && windowFreeTransform()) || s == FStylus) return;
+  SPalGuard guard(FPalStat, psStylusSwitchUpdate);
+  FStylus = s;
+  ChangeToolMode(FLastTools[FLastTool[s]]);
+}
+
+void TToolForm::switchStylusEnd(bool inverted) {
+  // A playing window keeps the nib: its tools are the recording's.
+  ChangeStylusSwitch(inverted && !(FWindow && FWindow->isEventPlaying()) ? ssTail : ssNib);
+}
+
+bool TToolForm::SetPenNibRotCW() {
+  return true;
+}
+
+bool TToolForm::SetPenNibRotACW() {
+  return true;
+}
+
+void TToolForm::SetPenRadius(float r) {
+  NumNibRadius.SetValue(r);
+}
+
+void TToolForm::UpdateGhostSize() {
+  // The ghost follows the view's zoom.
+  const float scale = FWindow ? float(FWindow->View().FViewScale) / 36000.0f : 1.0f;
+  const int h = std::max(1, int(std::ceil(AliasParam().RealRadius() * scale)));
+  FGhostSize = QSize(h, h);
+}
+
+void TToolForm::SetCursorTable() {
+  const bool file = FProfile.DrawToolCursor != 1 && !FProfile.CursorFile.empty() &&
+                    QFileInfo(QString::fromStdString(FProfile.CursorFile)).isFile();
+  const SCursorTables t = makeCursorTables(FProfile.DrawToolCursor, FProfile.OtherToolCursor, file);
+  FBrushCursors = t.BrushCursors;
+  FToolCursors = t.ToolCursors;
+  if (FWindow) {
+    const QPoint at = FWindow->mapFromGlobal(QCursor::pos());
+    FWindow->UpdateControls(at.x(), at.y());
+  }
+}
+
+// ---- held tool keys ----
+
+void TToolForm::StartToolShiftTimer() {
+  TToolKeys& K = Keys();
+  if (FIsPlay || !FProfile.UseToolShift || K.FToolShiftTimer.isActive()) return;
+  K.FToolShiftTimer.start(int(FProfile.ToolShiftStartTime ? FProfile.ToolShiftStartTime : 250));
+}
+
+void TToolForm::ToolShiftTimerTimer() {
+  TToolKeys& K = Keys();
+  if (!FProfile.UseToolShift) return;
+  K.set(twsToolShiftMode, true);
+  K.FToolShiftTimer.stop();
+}
+
+void TToolForm::HookKey() {
+  Keys().set(twsHookKey, true);
+}
+
+void TToolForm::UnhookKey() {
+  TToolKeys& K = Keys();
+  K.set(twsToolModeChanged, false);
+  if (FProfile.UseToolShift) K.FToolShiftTimer.stop();
+  if (!FIsPlay && K.has(twsToolShiftMode) && K.has(twsHookKey) && !K.has(twsHookMouse)) {
+    ChangeToolMode(K.FOldToolMode);
+    K.set(twsToolShiftMode, false);
+  }
+  K.set(twsHookKey, false);
+}
+
+void TToolForm::HookMouse() {
+  Keys().set(twsHookMouse, true);
+}
+
+void TToolForm::UnhookMouse() {
+  TToolKeys& K = Keys();
+  if (!K.has(twsHookMouse)) return;
+  // A held tool whose key went up while the mouse painted ends with the mouse.
+  if (!FIsPlay && K.has(twsToolShiftMode) && !K.has(twsHookKey)) {
+    ChangeToolMode(K.FOldToolMode);
+    K.set(twsToolShiftMode, false);
+  }
+  K.set(twsHookMouse, false);
+}
+
+// ---- modifier-key temporary tools ----
+
+bool TToolForm::IsCursorOverSelection() const {
+  TPaper* paper = FWindow ? FWindow->Paper() : nullptr;
+  if (!paper || !paper->hasActiveMaskImage() || FWindow->inMultiSelect()) return false;
+  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  // The modifiers that change how a selection is made keep the selection tool.
+  if ((m & Qt::ShiftModifier) || (m & (FProfile.UseOldShortCut ? Qt::ControlModifier : Qt::AltModifier)))
+    return false;
+  CMaskData* mask = paper->getActiveMaskData();
+  const int32_t level = FWindow->View().GetImageIndex();
+  CBlockVCH* img = mask ? mask->getMaskImage(level) : nullptr;
+  if (!img) return false;
+  const QPoint v = FWindow->mapFromGlobal(QCursor::pos());
+  const TPoint p = FWindow->View().ViewPos2PaperPosI(TPoint{v.x(), v.y()}, level);
+  return img->pixelGet2(p.x, p.y, 0) >= 128;
+}
+
+bool TToolForm::CheckSysMode(TDrawWindow* w, const TSysModeKeys& keys, bool keyOnly, eSYSMODE& sysmode,
+                             int32_t& subMode) {
+  if (w && w->isStrokingNow()) return false;
+  sysmode = toolSubKindToSysMode(FToolSubMode);
+  subMode = toolSubKindToSubMode(FToolSubMode);
+  const eSYSMODE cur = sysmode;
+  const int32_t curSub = subMode;
+  const bool alt = keys.alt, ctrl = keys.ctrl, shift = keys.shift, space = keys.space;
+  TPaper* paper = w ? w->Paper() : nullptr;
+  const bool selectLike =
+      (cur == SYSMODE_SINGLE && curSub == 3 && paper && paper->hasActiveMaskImage()) || cur == SYSMODE_SELECT;
+  const bool ruler = cur == SYSMODE_RULER;
+  const bool shapeTool = cur == SYSMODE_SPUIT || (cur == SYSMODE_DRAG && curSub == 5) ||
+                         ((cur == SYSMODE_DRAW || cur == SYSMODE_FILL || cur == SYSMODE_SELECT) &&
+                          (curSub == 0 || curSub == 2));
+  const bool window = w != nullptr;
+  const bool transform = window && windowFreeTransform();
+  const bool textEdit = paper && paper->hasCustomTextEditor();
+  const bool old = FProfile.UseOldShortCut;
+  auto give = [&](eSYSMODE m, int32_t s) {
+    sysmode = m;
+    subMode = s;
+    return true;
+  };
+  // 1 zoom, whatever the tool
+  if (ctrl && space) return give(SYSMODE_ZOOM, alt ? 1 : 0);
+  // 2 the pen-size drag
+  if (ctrl && alt && !space && !selectLike && !ruler && window && !transform) {
+    const CLayerData* l = paper ? paper->getActiveLayerData() : nullptr;
+    if (!(l && l->isTextLayer())) return give(SYSMODE_GRABBER, 2);
+  }
+  // 3 the hand
+  if (space && !ctrl && !alt && window && !textEdit) return give(SYSMODE_GRABBER, 0);
+  // 4 the view rotation
+  if (old ? (alt && !ctrl && !shift && !space && window && !transform) : (alt && space && !ctrl))
+    return give(SYSMODE_GRABBER, 1);
+  // 5 the eyedropper
+  const bool eyeKeys = old ? (shift && !ctrl && !alt && !space) : (alt && !ctrl && !space);
+  if (eyeKeys && !selectLike && !ruler && cur != SYSMODE_ZOOM && !(old && cur == SYSMODE_GRABBER) && window &&
+      !transform)
+    return give(SYSMODE_SPUIT, 0);
+  // 6 the zoom tool turned round
+  if ((old ? ctrl : alt) && cur == SYSMODE_ZOOM) return give(SYSMODE_ZOOM, 1);
+  // 7 the layer move
+  const bool moveKeys = old ? (ctrl && shift && !alt && !space) : (ctrl && !shift && !alt && !space);
+  if (moveKeys && !ruler && !FIsPlay && window && !transform && !textEdit && !shapeTool &&
+      FProfile.layerMoveWithCtrlKey)
+    return give(SYSMODE_DRAG, 0);
+  // 8 the selection move
+  if (!keyOnly && cur == SYSMODE_SELECT && IsCursorOverSelection())
+    return give(SYSMODE_DRAG, 2);
+  sysmode = cur;
+  subMode = curSub;
+  return false;
+}
+
+void TToolForm::HookSysMode(eSYSMODE sysmode, int32_t subMode) {
+  TToolKeys& K = Keys();
+  if (K.has(twsHookSysMode)) return;
+  if (FIsPlay && sysModeFlag(sysmode) == 1) return;
+  const TToolSubKind k = sysModeToToolSubKind(sysmode, uint8_t(subMode));
+  if (k == TToolSubKind(kNoMode)) return;
+  // The window has switched its own handlers already: only the tool window's record of
+  // the sub-mode follows.
+  K.FOldToolSubKind = FToolSubMode;
+  FToolSubMode = k;
+  K.set(twsHookSysMode, true);
+}
+
+void TToolForm::UnhookSysMode(bool) {
+  TToolKeys& K = Keys();
+  if (!K.has(twsHookSysMode)) return;
+  FToolSubMode = K.FOldToolSubKind;
+  K.set(twsHookSysMode, false);
+}
+
+}  // namespace zv

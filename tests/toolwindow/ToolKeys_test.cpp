@@ -1,0 +1,282 @@
+// The tool window's keys: the nib size steps, the curved sliders (values worked out by
+// hand from their formulas), the cursor tables and the temporary tools that modifier
+// keys call up.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../ui/QtTestApp.h"
+#include "app/AppProfile.h"
+#include "brush/Stroke.h"
+#include "toolwindow/BrushDispatch.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/keys/SliderFilters.h"
+#include "toolwindow/keys/ToolKeys.h"
+
+using namespace zv;
+
+TEST(NibSteps, StepNibDiameterWalksTheTable) {
+  struct Case {
+    bool up;
+    float d, want;
+  };
+  const Case cases[] = {{true, 10, 15},      {false, 10, 9},     {false, 0.1f, 0.1f}, {true, 1000, 1000},
+                        {true, 7.004f, 8},   {false, 7.004f, 6}, {true, 0.05f, 0.1f}, {false, 1200, 1200},
+                        {false, 1000, 900},  {true, 999.5f, 1000}, {true, 1.2f, 1.25f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(StepNibDiameter(c.up, c.d), c.want) << c.up << " " << c.d;
+}
+
+TEST(SliderFilters, CurvesWorkedOutByHand) {
+  // Zoom: s = 1 at p = (1 - 1/32) / 31.96875 falls on the middle of the travel.
+  const float p1 = (1 - 0.03125f) / 31.96875f;
+  EXPECT_NEAR(dispScaleInFilter(p1), 0.5f, 1e-6);
+  EXPECT_NEAR(dispScaleInFilter(0), 0.0f, 1e-6);
+  EXPECT_NEAR(dispScaleInFilter(1), 1.0f, 1e-6);
+  EXPECT_NEAR(dispScaleOutFilter(0.5f), p1, 1e-6);
+  // Nib radius: 0.1 px at 0, 20 px (the edit's centre) at 0.6153, 500 px at 0.99925.
+  EXPECT_NEAR(nibRadiusInFilter(0), 0.0f, 1e-6);
+  EXPECT_NEAR(nibRadiusInFilter(0.5f), 0.6153f, 1e-4);
+  EXPECT_NEAR(nibRadiusInFilter(1), 0.99925f, 1e-5);
+  // The end of the thumb's travel reads a little above 1 (r about 500.6).
+  EXPECT_GT(nibRadiusOutFilter(1), 1.0f);
+  EXPECT_NEAR(nibRadiusOutFilter(nibRadiusInFilter(0.3f)), 0.3f, 1e-5);
+  // Positions outside 0..1 are clamped first.
+  EXPECT_EQ(nibRadiusInFilter(-3), nibRadiusInFilter(0));
+  EXPECT_EQ(dispScaleInFilter(7), dispScaleInFilter(1));
+  // Image nib scale of 1 % to 500 %: 100 % at about 0.80 of the travel.
+  EXPECT_NEAR(nibShapeScaleInFilter(0.5f, 1, 500), 0.8016f, 1e-3);
+  EXPECT_NEAR(nibShapeScaleOutFilter(nibShapeScaleInFilter(0.2f, 1, 500), 1, 500), 0.2f, 1e-5);
+  // Transform scale 0 %..1600 %: 100 % (p = 1/16) at about 0.68; the middle about 48.5 %.
+  EXPECT_NEAR(dispScaleInFilter(1.0f / 16), 0.68f, 0.01f);
+  EXPECT_NEAR(dispScaleOutFilter(0.5f) * 1600, 48.5f, 0.5f);
+}
+
+TEST(SliderFilters, SnapsGoToZoomStepsAndTwentyFourths) {
+  auto zoomOf = [](float p) { return (0.03125f + 31.96875f * p) * 36000; };
+  auto posOf = [](float scale) { return (scale / 36000 - 0.03125f) / 31.96875f; };
+  // 110 % lies between 100 % and 133 %: the nearer is 100 %; 125 % goes to 133 %.
+  EXPECT_NEAR(zoomOf(dispScaleSnap(posOf(39600))), 36000, 1);
+  EXPECT_NEAR(zoomOf(dispScaleSnap(posOf(45000))), 48000, 1);
+  EXPECT_NEAR(zoomOf(dispScaleSnap(posOf(36000))), 36000, 1);
+  EXPECT_FLOAT_EQ(dispRotSnap(0.51f), 12.0f / 24);
+  EXPECT_FLOAT_EQ(dispRotSnap(0.03f), 1.0f / 24);
+  // The navigator's buttons go to the neighbouring steps and stop at the ends.
+  EXPECT_NEAR(zoomButtonPercent(100, true), 133.333f, 1e-3);
+  EXPECT_NEAR(zoomButtonPercent(100, false), 75.0f, 1e-4);
+  EXPECT_NEAR(zoomButtonPercent(110, false), 100.0f, 1e-4);
+  EXPECT_NEAR(zoomButtonPercent(3200, true), 3200.0f, 1e-3);
+  EXPECT_NEAR(zoomButtonPercent(3.125f, false), 3.125f, 1e-4);
+  EXPECT_TRUE(sliderSnaps(true, false));
+  EXPECT_FALSE(sliderSnaps(true, true));
+}
+
+TEST(CursorTables, ShapedPreciseAndUserFile) {
+  const SCursorTables shaped = makeCursorTables(0, 0, false);
+  EXPECT_EQ(shaped.BrushCursors[pmBlur1], 16);
+  EXPECT_EQ(shaped.BrushCursors[pmSpread4], 18);
+  EXPECT_EQ(shaped.BrushCursors[pmAirBrush6], 15);
+  EXPECT_EQ(shaped.ToolCursors[tskSeedFill], 21);
+  EXPECT_EQ(shaped.ToolCursors[tskRuler], 54);
+  EXPECT_EQ(shaped.ToolCursors[tskZoomOut], 33);
+  EXPECT_EQ(shaped.ToolCursors[tskDrawPolygon], 5);
+  const SCursorTables precise = makeCursorTables(1, 1, true);  // the file is ignored
+  EXPECT_EQ(precise.BrushCursors[pmPencil6], 34);
+  EXPECT_EQ(precise.ToolCursors[tskSeedFill], 34);
+  EXPECT_EQ(precise.ToolCursors[tskChangePenSize], 5);
+  EXPECT_EQ(precise.ToolCursors[tskGrabberRotation], 31);
+  const SCursorTables file = makeCursorTables(0, 1, true);
+  for (uint16_t c : file.BrushCursors) EXPECT_EQ(c, 38);
+}
+
+namespace {
+
+struct SysModes : zvtest::QtFixture {
+  CAppProfile profile;
+  TStroke pen;
+  std::unique_ptr<TToolForm> tf;
+  SysModes() {
+    profile.layerMoveWithCtrlKey = true;
+    tf = std::make_unique<TToolForm>(profile, pen, 96);
+  }
+};
+
+}  // namespace
+
+TEST_F(SysModes, ModifierKeysCallUpTemporaryTools) {
+  // Without a window only the zoom answers; the rules that need one stay silent.
+  using K = IToolWindow::TSysModeKeys;
+  struct Case {
+    TToolDetail tool;
+    K keys;
+    bool old;
+    bool want;
+    eSYSMODE mode;
+    int32_t sub;
+  };
+  const Case cases[] = {
+      {tdPencil6, K{false, true, false, true}, false, true, SYSMODE_ZOOM, 0},
+      {tdPencil6, K{true, true, false, true}, false, true, SYSMODE_ZOOM, 1},
+      {tdZoom, K{true, false, false, false}, false, true, SYSMODE_ZOOM, 1},
+      {tdZoom, K{false, true, false, false}, true, true, SYSMODE_ZOOM, 1},
+      {tdPencil6, K{false, false, false, true}, false, false, SYSMODE_PAINT, 0},  // the hand needs a window
+      {tdPencil6, K{false, false, true, false}, false, false, SYSMODE_PAINT, 0},
+  };
+  for (const Case& c : cases) {
+    profile.UseOldShortCut = c.old;
+    tf->ChangeToolMode(c.tool);
+    eSYSMODE m = SYSMODE_PAINT;
+    int32_t sub = -1;
+    const bool got = tf->CheckSysMode(nullptr, c.keys, false, m, sub);
+    EXPECT_EQ(got, c.want) << int(c.tool);
+    if (got) {
+      EXPECT_EQ(m, c.mode);
+      EXPECT_EQ(sub, c.sub);
+    }
+  }
+  // Over a selected pixel the selection tool moves the selection, for a press only.
+  struct OverSelection : TToolForm {
+    using TToolForm::TToolForm;
+    bool IsCursorOverSelection() const override { return true; }
+  } over(profile, pen, 96);
+  over.ChangeToolMode(tdSelectEllipse);
+  eSYSMODE m = SYSMODE_PAINT;
+  int32_t sub = -1;
+  EXPECT_FALSE(over.CheckSysMode(nullptr, K{}, true, m, sub));
+  ASSERT_TRUE(over.CheckSysMode(nullptr, K{}, false, m, sub));
+  EXPECT_EQ(m, SYSMODE_DRAG);
+  EXPECT_EQ(sub, 2);
+  // A hook replaces the sub-mode until its end, and never nests.
+  tf->ChangeToolMode(tdPencil6);
+  tf->HookSysMode(SYSMODE_GRABBER, 0);
+  EXPECT_EQ(tf->ToolSubMode(), tskGrabberPosition);
+  tf->HookSysMode(SYSMODE_ZOOM, 0);
+  EXPECT_EQ(tf->ToolSubMode(), tskGrabberPosition);
+  tf->UnhookSysMode(false);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+}
+
+TEST_F(SysModes, EachPenEndKeepsItsToolAndCursorsFollowTheProfile) {
+  tf->ChangeToolMode(tdWaterColor6);
+  tf->switchStylusEnd(true);  // the eraser end comes down
+  EXPECT_EQ(tf->StylusSwitch(), ssTail);
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->ChangeToolMode(tdSeedEraser);
+  tf->switchStylusEnd(false);
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  tf->switchStylusEnd(true);
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+
+  profile.DrawToolCursor = 0;
+  profile.OtherToolCursor = 1;
+  profile.CursorFile = "/nonexistent/cursor.cur";  // a missing file falls back
+  tf->SetCursorTable();
+  EXPECT_EQ(tf->BrushCursors()[pmPencil6], 12);
+  EXPECT_EQ(tf->ToolCursors()[tskSeedFill], 34);
+}
+
+namespace {
+
+// The default letters of the tools the cases use, in table order (S shared by the
+// eraser and the seed eraser).
+struct FakeShortCuts : IToolShortCuts {
+  bool getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool alt, uint16_t& command) const override {
+    command = 0;
+    if (ctrl || alt || shift) return false;
+    if (key == 'A') command = 833;
+    else if (key == 'S') command = 834;
+    else if (key == 'X') command = 816;
+    else if (key == '5') command = 1348;
+    return command != 0;
+  }
+  TToolDetail getNextTool(TToolKind k, TToolDetail d) const override {
+    if (k == tkEraser) return d == tdEraser6 ? tdSeedEraser : tdEraser6;
+    return d;
+  }
+};
+
+}  // namespace
+
+TEST_F(SysModes, HeldToolKeysWaitForTheMouseAndChainsReturnToTheFirstTool) {
+  FakeShortCuts keys;
+  tf->SetShortCuts(&keys);
+  tf->SetPlayMode(false);
+  profile.UseToolShift = true;
+  profile.ToolFindNext = false;
+  tf->ChangeToolMode(tdWaterColor6);
+  auto press = [&](uint16_t k, bool shift = false) {
+    tf->HookKey();
+    return tf->ProcessKey(k, shift, false, false);
+  };
+  // S held past the start time and released: back to the watercolour, but only once
+  // the mouse that painted meanwhile is up.
+  ASSERT_TRUE(press('S'));
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->ToolShiftTimerTimer();
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  ASSERT_TRUE(press('S'));
+  tf->ToolShiftTimerTimer();
+  tf->HookMouse();
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->UnhookMouse();
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  // A second key while the first still holds its tool is swallowed until a release.
+  ASSERT_TRUE(press('S'));
+  tf->ToolShiftTimerTimer();
+  ASSERT_TRUE(press('A'));
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  // Shift with a tool key that has no Shift binding cycles within the kind.
+  ASSERT_TRUE(press('S'));
+  tf->UnhookKey();
+  ASSERT_TRUE(press('S', true));
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  tf->UnhookKey();
+  // With the tool shift off a held key keeps its tool.
+  profile.UseToolShift = false;
+  ASSERT_TRUE(press('A'));
+  tf->ToolShiftTimerTimer();
+  tf->UnhookKey();
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  // An unbound key, or any key while a recording plays, is passed on.
+  EXPECT_FALSE(press('Q'));
+  tf->UnhookKey();
+  tf->SetPlayMode(true);
+  EXPECT_FALSE(press('A'));
+  tf->UnhookKey();
+  tf->SetPlayMode(false);
+  // Swap colours and the opacity keys.
+  pen.SetDrawColor(0xFF102030u);
+  profile.colorBG = 0xFFFFFFFFu;
+  ASSERT_TRUE(press('X'));
+  tf->UnhookKey();
+  EXPECT_EQ(pen.DrawColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(profile.colorBG, 0xFF102030u);
+  ASSERT_TRUE(press('5'));
+  tf->UnhookKey();
+  EXPECT_FLOAT_EQ(tf->NumToolDens.Value(), 50.0f);
+}
+
+TEST_F(SysModes, TabTogglesThePalettesOnceAndCtrlTabPassesOn) {
+  tf->show();
+  tf->HookKey();
+  EXPECT_FALSE(tf->ProcessKey(9, false, true, false));
+  EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
+  // The auto-repeat of the Tab that acted is swallowed without a second toggle.
+  EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
+  tf->UnhookKey();
+  EXPECT_TRUE(tf->Keys().FPalettesMinimized);
+  for (int i = 0; i < tf->PalMngr().FormCount(); ++i) {
+    QWidget* f = tf->PalMngr().Form(i);
+    if (f && f != tf.get()) {
+      EXPECT_FALSE(f->isVisible());
+    }
+  }
+  tf->HookKey();
+  EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
+  tf->UnhookKey();
+  EXPECT_FALSE(tf->Keys().FPalettesMinimized);
+}
