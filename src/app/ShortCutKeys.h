@@ -7,12 +7,14 @@
 #include <Qt>
 #include <cstdint>
 
+#include "pixels/vclUtil.h"  // VK_SHIFT, VK_CONTROL, VK_MENU
+
 class QKeyEvent;
 
 namespace zv {
 
 enum : uint16_t {
-  VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
+  VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D,
   VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_ADD = 0x6B,
   VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_OEM_4 = 0xDB, VK_OEM_6 = 0xDD
 };

@@ -206,8 +206,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool useGesture = true;
   bool brushGhost = true;
   bool ghostVisible() const { return FGhostVis; }  // the brush outline is on the canvas
-  // The tool window shows the brush outline at the window's centre while its size
-  // slider is dragged.
+  // The brush outline at the window's centre, so that a new size shows while the
+  // pointer is off the canvas (a size slider dragged, a nib-size key).
   void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
   int32_t rotateStepAngle = 15;
 
@@ -333,9 +333,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
   // A key with Alt held: Space shows the hand at once, F13 and F14 turn the view.
   bool checkSysKeydownAccelarator(int key, bool autoRepeat);
-  // The brush ghost at the centre of the view, so that a new size shows while the
-  // pointer is off the canvas.
-  void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
 
   // ---- playback ----
   // The playback that runs in this window (set by the playback itself).

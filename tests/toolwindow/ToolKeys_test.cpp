@@ -269,8 +269,8 @@ TEST_F(SysModes, TabTogglesThePalettesOnceAndCtrlTabPassesOn) {
   EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
   tf->UnhookKey();
   EXPECT_TRUE(tf->Keys().FPalettesMinimized);
-  for (int i = 0; i < tf->PalMngr().FormCount(); ++i) {
-    QWidget* f = tf->PalMngr().Form(i);
+  for (int i = 0; i < tf->PalMngr().Count(); ++i) {
+    QWidget* f = tf->PalMngr().GetForm(i);
     if (f && f != tf.get()) {
       EXPECT_FALSE(f->isVisible());
     }

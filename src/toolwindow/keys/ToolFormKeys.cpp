@@ -68,8 +68,8 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
   if (key == 9) {
     if (ctrl) return false;
     K.FPalettesMinimized = !K.FPalettesMinimized;
-    for (int i = 0; i < FPalMngr->FormCount(); ++i)
-      if (QWidget* f = FPalMngr->Form(i); f && f != this) f->setVisible(!K.FPalettesMinimized);
+    for (int i = 0; i < FPalMngr->Count(); ++i)
+      if (QWidget* f = FPalMngr->GetForm(i); f && f != this) f->setVisible(!K.FPalettesMinimized);
     K.set(twsToolModeChanged, true);
     return true;
   }

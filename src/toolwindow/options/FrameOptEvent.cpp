@@ -22,25 +22,6 @@ TPaintAirMap PlayedAirMap(const TPaintParam& p) {
   return p.FAirMap;
 }
 
-void TTwinColorCell::SetColors(uint32_t fg, uint32_t bg) {
-  FFg = fg;
-  FBg = bg;
-  update();
-}
-
-void TTwinColorCell::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const int s = std::min(width(), height()) * 2 / 3;
-  auto cell = [&p](const QRect& r, uint32_t c) {
-    p.fillRect(r, QColor::fromRgb(c | 0xFF000000u));
-    p.setPen(Qt::black);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-  };
-  const int side = std::min(width(), height());
-  cell(QRect(side - s, side - s, s, s), FBg);
-  cell(QRect(0, 0, s, s), FFg);
-}
-
 void TFrameOptEvent::SValueRow::setVisible(bool on) {
   caption->setVisible(on);
   value->setVisible(on);
@@ -126,7 +107,8 @@ TFrameOptEvent::TFrameOptEvent(QWidget* parent) : QWidget(parent) {
 }
 
 void TFrameOptEvent::setPlayColor(uint32_t fg, uint32_t bg) {
-  FColorCell->SetColors(fg, bg);
+  FColorCell->SetForegroundColor(PickerValueFromColor(fg));
+  FColorCell->SetBackgroundColor(PickerValueFromColor(bg));
 }
 
 void TFrameOptEvent::setEventType(eEventType t) {

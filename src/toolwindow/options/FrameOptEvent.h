@@ -7,6 +7,7 @@
 
 #include "brush/modedef2.h"
 #include "document/Paper.h"
+#include "panels/colour/ColorCell.h"
 #include "toolwindow/options/FrameOptBrush.h"
 #include "ui/zVUI.h"
 
@@ -15,22 +16,6 @@ namespace zv {
 // The progress bar's text after a click: percent, position, past time, percent again;
 // the remaining time goes to percent.
 TGraphicProgressBarType NextProgressText(TGraphicProgressBarType t);
-
-// Two colour squares, the background behind the foreground.
-class TTwinColorCell : public QWidget {
-  Q_OBJECT
- public:
-  using QWidget::QWidget;
-  void SetColors(uint32_t fg, uint32_t bg);
-  uint32_t Foreground() const { return FFg; }
-  uint32_t Background() const { return FBg; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  uint32_t FFg = 0xFF000000u, FBg = 0xFFFFFFFFu;
-};
 
 class TFrameOptEvent : public QWidget {
   Q_OBJECT
