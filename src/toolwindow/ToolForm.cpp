@@ -302,17 +302,17 @@ void TToolForm::buildViews() {
   // own panel when that exists, and all start hidden.
   FOptFrames = std::make_unique<TOptionFrames>(*this, FProfile, opt);
   for (size_t f = 1; f < FFrames.size(); ++f) {
-    // The option frames first; a frame registered by a panel of its own otherwise.
+    // A frame registered by a panel of its own first; the option frames otherwise.
     const QString name = QString::fromLatin1(optionFrameName(eOptionFrame(f)));
-    QWidget* w = FOptFrames->frame(eOptionFrame(f));
+    const auto& maker = optionFrameMakers()[f];
+    QWidget* w = maker ? maker(*this, opt) : nullptr;
     if (w) {
-      w->setObjectName(name);
-    } else {
-      const auto& maker = optionFrameMakers()[f];
-      w = maker ? maker(*this, opt) : nullptr;
-      if (w) w->setParent(opt);
-      if (!w) w = new QWidget(opt);
+      w->setParent(opt);
       if (w->objectName().isEmpty()) w->setObjectName(name);
+    } else {
+      w = FOptFrames->frame(eOptionFrame(f));
+      if (!w) w = new QWidget(opt);
+      w->setObjectName(name);
     }
     w->hide();
     FFrames[f] = w;
