@@ -315,6 +315,12 @@ void TSelectTransform::setTransformOfs(TPoint ofs) {
   } else if (FViewPoints[mtAnchor] == c0) {
     FViewPoints[mtAnchor] = FViewPoints[mtCenter];
   }
+  // A key move is a step of its own, and the drag end that follows must carry it into the
+  // editing frame. Left at the last turn, that drag end folded the turn into the frame angle
+  // a second time, and (a turn about the centre does not move the pivot) skipped the move,
+  // so the next drag rebuilt a turned frame from where it was before, at twice its angle.
+  FRotateAngle = 0;
+  FTransformCommand = tcMove;
   FModify = true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <numbers>
 #include <thread>
 
 #include "document/layers/Layer.h"
@@ -465,6 +467,189 @@ TEST(TransformMaps, OutlineAndMergeBuildIntoSeparateMaps) {
   drag(T, tmFreeTransform, csNone, {60, 60}, {{65, 60}});
   EXPECT_FALSE(T.FMaps.FPosCalculated);
   EXPECT_FALSE(T.FAntsMaps.FPosCalculated);
+}
+
+// ---- checks from the outside review: values worked from the formulas, not from the code ----
+
+TEST(TransformReview, BicubicRowsAreTheKernelAtTheTapDistances) {
+  // Distances |j - 1.5 - i/64| for phases below 32, |j - 0.5 - i/64| from 32 on, through
+  // the cubic convolution kernel with a = -1, formed here from its two polynomials.
+  auto k = [](double x) {
+    x = std::fabs(x);
+    if (x <= 1) return x * x * x - 2 * x * x + 1;
+    if (x <= 2) return -x * x * x + 5 * x * x - 8 * x + 4;
+    return 0.0;
+  };
+  const TBicubicTable& t = bicubicTable();
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const double d = j - (i < 32 ? 1.5 : 0.5) - i / 64.0;
+      EXPECT_NEAR(t[i][j], k(d), 1e-6) << "phase " << i << " tap " << j;
+    }
+}
+
+TEST(TransformReview, RipmapFractionTracksTheLengthInItsOctave) {
+  // 255 (sqrt(x) / 2^k - 1) for x in [4^k, 4^(k+1)), within the bisection's resolution:
+  // its last step of 256 is 2 on this scale, and the final shift floors by up to 1 more.
+  for (double x = 1.0 / 64; x < 4096; x *= 1.0137) {
+    const double r = std::sqrt(x), k = std::floor(std::log2(r));
+    const double want = 255 * (r / std::exp2(k) - 1);
+    EXPECT_NEAR(calcRipmapInterpolate(float(x)), want, 3.0) << x;
+  }
+}
+
+TEST(TransformReview, InvertMatrix8GivesTheInverse) {
+  uint32_t seed = 7;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(int32_t(seed >> 8) % 2001 - 1000) / 100.0f;
+  };
+  for (int trial = 0; trial < 20; ++trial) {
+    float a[8][8], inv[8][8];
+    for (auto& row : a)
+      for (float& v : row) v = rnd();
+    std::memcpy(inv, a, sizeof a);
+    ASSERT_TRUE(invertMatrix8(inv));
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        double s = 0;
+        for (int m = 0; m < 8; ++m) s += double(a[i][m]) * inv[m][j];
+        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 2e-3) << trial << " " << i << "," << j;
+      }
+  }
+}
+
+TEST(TransformReview, CommandGeometryEdgeCases) {
+  {
+    // Move on one side: (5, -5) has |dx| not above |dy|, so only y moves.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmFreeTransform, csShift, {30, 20}, {{35, 15}});
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, -5}));
+  }
+  {
+    // The top edge of a rectangle by (7, -4): only y counts, the corners keep their x.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csNone, {50, 0}, {{57, -4}});
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, -4}));
+    EXPECT_EQ(T.FViewPoints[mtTopRight], (TPointF{100, -4}));
+    EXPECT_EQ(T.FViewPoints[mtBottomRight], (TPointF{100, 50}));
+  }
+  {
+    // Distort with Ctrl+Alt on a corner: the opposite corner by exactly the negated delta.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmDistort, csCtrlAlt, {100, 0}, {{103, 9}});
+    EXPECT_EQ(T.FViewPoints[mtTopRight], (TPointF{103, 9}));
+    EXPECT_EQ(T.FViewPoints[mtBottomLeft], (TPointF{-3, 41}));
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, 0}));
+  }
+  {
+    // Skew with Alt on a corner does nothing at all.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    const TStdTransformPoints before = T.FViewPoints;
+    drag(T, tmSkew, csAlt, {0, 0}, {{12, 7}});
+    EXPECT_EQ(T.FViewPoints, before);
+  }
+  {
+    // The anchor snaps to a corner within 8 pixels and back onto the centre.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    T.MoveAnchor({96, 45});
+    EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{100, 50}));
+    EXPECT_EQ(T.FMarkerTypeOnAnchor, mtBottomRight);
+    EXPECT_TRUE(T.FIsMovedAnchor);
+    T.MoveAnchor({53, 22});
+    EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{50, 25}));
+    EXPECT_EQ(T.FMarkerTypeOnAnchor, mtCenter);
+    EXPECT_FALSE(T.FIsMovedAnchor);
+  }
+  {
+    // A corner scaled about the anchor (Alt): the anchor at the centre stays and the
+    // opposite corner goes the other way by as much.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csAlt, {100, 50}, {{110, 60}});
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x, 110, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].y, 60, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, -10, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].y, -10, 1e-3);
+    EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{50, 25}));
+    EXPECT_NEAR(T.FScaleW, 120, 0.11);
+    EXPECT_NEAR(T.FScaleH, 140, 0.11);
+  }
+}
+
+TEST(TransformReview, FrameSettersSnapshotsAndCancel) {
+  TSelectTransform T;
+  start(T, {0, 0, 100, 50});
+  const TPointF twelve[12] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12},
+                              {13, 14}, {15, 16}, {17, 18}, {19, 20}, {21, 22}, {23, 24}};
+  T.FMaps.FPosCalculated = T.FMaps.FAllPosCalculated = true;
+  T.setTransformPoints(twelve, 12);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(T.FViewPoints[i], twelve[i]);
+    EXPECT_EQ(T.FSnapViewPoints[i], twelve[i]);
+    EXPECT_EQ(T.FTransPoints[i], twelve[i]);
+  }
+  EXPECT_FALSE(T.FMaps.FPosCalculated || T.FMaps.FAllPosCalculated);
+  TSelectTransform S;
+  start(S, {0, 0, 100, 50});
+  S.setTransformPoints(twelve, 3);
+  EXPECT_EQ(S.FViewPoints[2], twelve[2]);
+  EXPECT_EQ(S.FViewPoints[3], (TPointF{0, 50}));
+  // A change of the ratio alone counts as a change of the snapshot.
+  S.SnapViewPoints();
+  bool changed = false;
+  S.SnapViewPoints(changed);
+  EXPECT_FALSE(changed);
+  S.changePerspectiveRatio(30);
+  S.SnapViewPoints(changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(TSelectTransform::getSymmetricMarker(mtAnchor), mtNone);
+  // At its start size the tool options keep their last scale.
+  S.FScaleW = 42;
+  S.FScaleH = 43;
+  S.setTransformPoints({0, 0}, {100, 0}, {100, 50}, {0, 50});
+  S.FTransformCommand = tcScale;
+  S.calcTransformParam();
+  EXPECT_EQ(S.FScaleW, 42);
+  EXPECT_EQ(S.FScaleH, 43);
+  // Cancelling without a selection transform touches no mask and clears both flags.
+  S.FIsTransformImage = true;
+  S.transformCancel();
+  EXPECT_FALSE(S.FIsTransformImage || S.FIsTransformSelect);
+}
+
+TEST(TransformReview, KeyMovesSurviveTheNextDrag) {
+  // A key move (the frame moved, then the drag ended) after a rotation about the centre
+  // and then a plain move drag: both moves and the turn stay.
+  for (bool numeric : {false, true}) {
+    TSelectTransform T;
+    start(T, {0, 0, 100, 100});
+    if (numeric)
+      T.changeTransformParam(tcRotate, 0, 0, std::numbers::pi_v<float> / 2);
+    else
+      drag(T, tmFreeTransform, csNone, {200, 50}, {{50, 200}});
+    ASSERT_NEAR(T.FViewPoints[mtTopLeft].x, 100, 1e-3);
+    T.setTransformOfs({5, 0});
+    T.dragEnd();
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, 105, 1e-3);
+    drag(T, tmFreeTransform, csNone, {40, 30}, {{40, 33}});
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, 105, 1e-3) << "numeric " << numeric;
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].y, 3, 1e-3) << "numeric " << numeric;
+    EXPECT_NEAR(T.FViewPoints[mtCenter].x, 55, 1e-3) << "numeric " << numeric;
+  }
+  // A free anchor stays where it was put.
+  TSelectTransform A;
+  start(A, {0, 0, 100, 100});
+  A.MoveAnchor({30, 70});
+  A.setTransformOfs({4, 4});
+  A.dragEnd();
+  EXPECT_EQ(A.FViewPoints[mtAnchor], (TPointF{30, 70}));
+  EXPECT_EQ(A.FViewPoints[mtTopLeft], (TPointF{4, 4}));
 }
 
 // ---- rendering at apply time --------------------------------------------------------------
