@@ -57,7 +57,7 @@ def session(rng, tmp, n):
         elif target == "within":
             pre = "select-rect 1 10 10 26 22 new\n"
         else:
-            pre = "select-none\n"
+            pre = "select-all 1\nselect-invert 1\n"
         line = f"transform {'selection' if target == 'selection' else 'layer'} 1 t{k}.txt " \
                + random_ops(rng) + " apply"
         steps.append(line)
