@@ -498,6 +498,27 @@ TEST(TransformReview, RipmapFractionTracksTheLengthInItsOctave) {
   }
 }
 
+TEST(TransformReview, RipmapFractionIsTheSixStepBisectionForEveryMantissa) {
+  // The bisection written out as stated, over every mantissa and both exponent parities.
+  auto bisect = [](uint32_t bits) {
+    uint32_t m = (bits << 8) | 0x80000000u;
+    if ((bits >> 23) & 1u) m >>= 1;
+    uint32_t a = 49152;
+    for (uint32_t s = 8192; s >= 256; s >>= 1) a = m < a * a ? a - s : a + s;
+    return (int32_t(255 * a) - 8355840) >> 15;
+  };
+  for (uint32_t e : {126u, 127u, 128u, 131u}) {
+    for (uint32_t man = 0; man < (1u << 23); ++man) {
+      const uint32_t bits = e << 23 | man;
+      const int32_t got = calcRipmapInterpolate(std::bit_cast<float>(bits)), want = bisect(bits);
+      if (got != want) {
+        ADD_FAILURE() << std::hex << bits << ": " << std::dec << got << " against " << want;
+        return;
+      }
+    }
+  }
+}
+
 TEST(TransformReview, InvertMatrix8GivesTheInverse) {
   uint32_t seed = 7;
   auto rnd = [&] {
