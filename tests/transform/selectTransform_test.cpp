@@ -601,6 +601,20 @@ TEST(TransformReview, CommandGeometryEdgeCases) {
     EXPECT_NEAR(T.FScaleW, 120, 0.11);
     EXPECT_NEAR(T.FScaleH, 140, 0.11);
   }
+  {
+    // The tool options show the frame the drag made: typing the width it shows back in
+    // changes nothing, and 60 % halves it about the anchor.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csNone, {100, 50}, {{120, 50}});
+    ASSERT_NEAR(T.FScaleW, 120, 0.11);
+    EXPECT_NEAR(T.FScaleH, 100, 0.11);
+    T.changeTransformParam(tcScale, T.FScaleW, T.FScaleH, 0);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x, 120, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, 0, 1e-3);
+    T.changeTransformParam(tcScale, 60, 100, 0);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x - T.FViewPoints[mtTopLeft].x, 60, 1e-2);
+  }
 }
 
 TEST(TransformReview, FrameSettersSnapshotsAndCancel) {
