@@ -519,6 +519,50 @@ TEST(TransformReview, RipmapFractionIsTheSixStepBisectionForEveryMantissa) {
   }
 }
 
+TEST(TransformReview, BlendedCentreMapTakesTheProjectivePositionOutsideTheFrame) {
+  // A trapezoid at ratio 50. Inside the frame the centre is the mean of the projective
+  // and the bilinear positions; a pixel whose bilinear u lies past 1.01 takes the
+  // projective position alone. The projective one is the homography (checked against
+  // NumPy elsewhere) evaluated here in double; the bilinear one from the patch by bisection.
+  TSelectTransform T;
+  start(T, {0, 0, 64, 64}, {128, 128});
+  const TPointF P[4] = {{10, 10}, {90, 10}, {80, 70}, {20, 70}};
+  T.setTransformPoints(P[0], P[1], P[2], P[3]);
+  T.changePerspectiveRatio(50);
+  T.SnapViewPoints();
+  ASSERT_TRUE(T.CalcCenterPos(0));
+  float h[8];
+  const TPointF X[4] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+  ASSERT_TRUE(calcHomography(X, P, 0, true, h));
+  // Relative to the start frame's top-left corner, which is the origin here.
+  auto proj = [&](double x, double y) {
+    const double d = h[6] * x + h[7] * y + 1;
+    return std::pair{64 * (h[0] * x + h[1] * y + h[2]) / d, 64 * (h[3] * x + h[4] * y + h[5]) / d};
+  };
+  // The bilinear (u, v) of a point: v from the left and right edges' y, then u along the row.
+  auto bil = [&](double x, double y) {
+    const double v = (y - 10) / 60;
+    const double xl = 10 + 10 * v, xr = 90 - 10 * v;
+    return std::pair{(x - xl) / (xr - xl), v};
+  };
+  struct Case {
+    int x, y;
+    bool blended;
+  } cases[] = {{50, 40, false}, {30, 20, false}, {70, 60, false}, {87, 60, false}, {13, 55, false}};
+  for (Case& c : cases) {
+    const auto [u, v] = bil(c.x + 0.5, c.y + 0.5);
+    c.blended = u >= -0.01 && u <= 1.01 && v >= -0.01 && v <= 1.01;
+    const auto [qx, qy] = proj(c.x + 0.5, c.y + 0.5);
+    const double wx = c.blended ? 0.5 * qx + 0.5 * 64 * 64 * u : qx;
+    const double wy = c.blended ? 0.5 * qy + 0.5 * 64 * 64 * v : qy;
+    const TPoint got = T.FMaps.FTransformInfoArray[size_t(c.y * 128 + c.x)].tiTransformCenter;
+    EXPECT_NEAR(got.x, std::floor(wx), 1.0) << c.x << "," << c.y << " blended " << c.blended;
+    EXPECT_NEAR(got.y, std::floor(wy), 1.0) << c.x << "," << c.y << " blended " << c.blended;
+  }
+  EXPECT_FALSE(cases[3].blended);  // (87, 60) lies right of the slanted right edge
+  EXPECT_FALSE(cases[4].blended);
+}
+
 TEST(TransformReview, InvertMatrix8GivesTheInverse) {
   uint32_t seed = 7;
   auto rnd = [&] {
