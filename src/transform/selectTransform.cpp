@@ -324,26 +324,33 @@ void TSelectTransform::setTransformOfs(TPoint ofs) {
   FModify = true;
 }
 
-void TSelectTransform::flipHorizontal() {
-  const float ax = FViewPoints[mtAnchor].x;
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].x = 2 * ax - FViewPoints[i].x;
+// After a flip the editing frame is the view frame turned back about the pivot, and the
+// pivot is the flipped frame's centre. Mirrored about an anchor off the centre, the frame's
+// centre moves: with the pivot and the centre entries left where they were, the next drag
+// of a turned frame (or the drag end of an anchor move) rebuilt it about the old centre and
+// the frame jumped.
+void TSelectTransform::flipFinish() {
   calcSidePoints(FViewPoints);
+  FViewPoints[mtCenter] = calcCenterPoint(FViewPoints);
+  FDatumPos = FLastDatumPos = FViewPoints[mtCenter];
   for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
     FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
   calcSidePoints(FTransPoints);
+  FTransPoints[mtCenter] = calcCenterPoint(FTransPoints);
   invalidatePositions();
   FModify = true;
+}
+
+void TSelectTransform::flipHorizontal() {
+  const float ax = FViewPoints[mtAnchor].x;
+  for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].x = 2 * ax - FViewPoints[i].x;
+  flipFinish();
 }
 
 void TSelectTransform::flipVertical() {
   const float ay = FViewPoints[mtAnchor].y;
   for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].y = 2 * ay - FViewPoints[i].y;
-  calcSidePoints(FViewPoints);
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
-    FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
-  calcSidePoints(FTransPoints);
-  invalidatePositions();
-  FModify = true;
+  flipFinish();
 }
 
 void TSelectTransform::transformCancel() {

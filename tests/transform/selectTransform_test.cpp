@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <random>
+#include <string>
 #include <thread>
 
 #include "document/layers/Layer.h"
@@ -561,6 +563,59 @@ TEST(TransformReview, BlendedCentreMapTakesTheProjectivePositionOutsideTheFrame)
   }
   EXPECT_FALSE(cases[3].blended);  // (87, 60) lies right of the slanted right edge
   EXPECT_FALSE(cases[4].blended);
+}
+
+TEST(TransformReview, AfterAnyEditAMoveDragMovesTheFrameByItsDelta) {
+  // Random edits (drags of every handle under every mode and key, numeric turns and
+  // scales, key moves, flips); after each, a move drag of one pixel must move the four
+  // corners by exactly that pixel. A frame rebuilt about a stale pivot jumps instead.
+  std::mt19937 rng(1);
+  auto U = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  for (int trial = 0; trial < 400; ++trial) {
+    TSelectTransform T;
+    start(T, {20, 20, 120, 90}, {200, 200});
+    std::string log;
+    for (int step = 0; step < 8; ++step) {
+      const uint32_t op = rng() % 6;
+      if (op <= 1) {
+        T.FTransformMode = eTransformMode(rng() % 6);
+        const uint32_t pick = rng() % 3;
+        TPointF from = pick == 0 ? T.FViewPoints[rng() % 8]
+                                 : pick == 1 ? T.FViewPoints[mtCenter] : TPointF{U(0, 200), U(0, 200)};
+        from = {from.x + U(-1, 1), from.y + U(-1, 1)};
+        T.setMarkerTypeInPos(from, 4);
+        T.SetTransformCommand(eCommandShiftType(rng() % 8));
+        T.dragStart(from);
+        T.transform({from.x + U(-30, 30), from.y + U(-30, 30)});
+        T.dragEnd();
+        log += "drag " + std::to_string(int(T.FTransformCommand)) + "; ";
+      } else if (op == 2) {
+        T.changeTransformParam(tcRotate, 0, 0, U(-3, 3));
+        log += "turn; ";
+      } else if (op == 3) {
+        T.setTransformOfs({int32_t(rng() % 7) - 3, int32_t(rng() % 7) - 3});
+        T.dragEnd();
+        log += "key; ";
+      } else if (op == 4) {
+        rng() % 2 ? T.flipHorizontal() : T.flipVertical();
+        log += "flip; ";
+      } else {
+        T.changeTransformParam(tcScale, U(50, 150), U(50, 150), 0);
+        log += "scale; ";
+      }
+      TPointF before[4];
+      for (int i = 0; i < 4; ++i) before[i] = T.FViewPoints[i];
+      T.FMarkerTypeNow = mtInnerBoundary;
+      T.FTransformCommand = tcMove;
+      T.dragStart({100, 100});
+      T.transform({101, 100});
+      T.dragEnd();
+      float err = 0;
+      for (int i = 0; i < 4; ++i)
+        err = std::max({err, std::fabs(T.FViewPoints[i].x - before[i].x - 1), std::fabs(T.FViewPoints[i].y - before[i].y)});
+      ASSERT_LT(err, 0.01f) << "trial " << trial << ": " << log;
+    }
+  }
 }
 
 TEST(TransformReview, InvertMatrix8GivesTheInverse) {
