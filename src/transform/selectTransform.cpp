@@ -315,29 +315,42 @@ void TSelectTransform::setTransformOfs(TPoint ofs) {
   } else if (FViewPoints[mtAnchor] == c0) {
     FViewPoints[mtAnchor] = FViewPoints[mtCenter];
   }
+  // A key move is a step of its own, and the drag end that follows must carry it into the
+  // editing frame. Left at the last turn, that drag end folded the turn into the frame angle
+  // a second time, and (a turn about the centre does not move the pivot) skipped the move,
+  // so the next drag rebuilt a turned frame from where it was before, at twice its angle.
+  FRotateAngle = 0;
+  FTransformCommand = tcMove;
+  FModify = true;
+}
+
+// After a flip the editing frame is the view frame turned back about the pivot, and the
+// pivot is the flipped frame's centre. Mirrored about an anchor off the centre, the frame's
+// centre moves: with the pivot and the centre entries left where they were, the next drag
+// of a turned frame (or the drag end of an anchor move) rebuilt it about the old centre and
+// the frame jumped.
+void TSelectTransform::flipFinish() {
+  calcSidePoints(FViewPoints);
+  FViewPoints[mtCenter] = calcCenterPoint(FViewPoints);
+  FDatumPos = FLastDatumPos = FViewPoints[mtCenter];
+  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
+    FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
+  calcSidePoints(FTransPoints);
+  FTransPoints[mtCenter] = calcCenterPoint(FTransPoints);
+  invalidatePositions();
   FModify = true;
 }
 
 void TSelectTransform::flipHorizontal() {
   const float ax = FViewPoints[mtAnchor].x;
   for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].x = 2 * ax - FViewPoints[i].x;
-  calcSidePoints(FViewPoints);
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
-    FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
-  calcSidePoints(FTransPoints);
-  invalidatePositions();
-  FModify = true;
+  flipFinish();
 }
 
 void TSelectTransform::flipVertical() {
   const float ay = FViewPoints[mtAnchor].y;
   for (int i = mtTopLeft; i <= mtBottomLeft; ++i) FViewPoints[i].y = 2 * ay - FViewPoints[i].y;
-  calcSidePoints(FViewPoints);
-  for (int i = mtTopLeft; i <= mtBottomLeft; ++i)
-    FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
-  calcSidePoints(FTransPoints);
-  invalidatePositions();
-  FModify = true;
+  flipFinish();
 }
 
 void TSelectTransform::transformCancel() {

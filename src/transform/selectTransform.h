@@ -291,6 +291,7 @@ class TSelectTransform {
   void addMoveDelta(float dx, float dy);
   bool addRotateAngle(TPointF pos);
   void updateViewPoints();
+  void flipFinish();
   void finishCommand();
   bool moveCorner(int m, int o, bool constrained, float dx, float dy);
   bool moveSide(int m, int o, bool constrained, float dx, float dy);

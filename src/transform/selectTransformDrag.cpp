@@ -222,8 +222,11 @@ void TSelectTransform::runCommand(float ADx, float ADy, TPointF pos, bool) {
     case tcDoNothing:
       break;
   }
-  if (ok) calcTransformParam();
+  // The tool options' values are taken from the view frame this step made: read before
+  // the frame update they lagged one step behind, and a numeric scale typed after a drag
+  // scaled against the percentage of the step before the last.
   updateViewPoints();
+  if (ok) calcTransformParam();
   invalidatePositions();
 }
 

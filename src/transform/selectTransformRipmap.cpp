@@ -52,6 +52,7 @@ struct RipBuild {
   uint32_t q;
   float r;
   bool v3, useProj, useBil;
+  int64_t addX, addY;  // whole pixels of the source corner, in 1/64, added to projective centres
   Homog Hm{};
   RipBuild(const TSelectTransform& t, uint32_t ratio)
       : T(t),
@@ -62,7 +63,9 @@ struct RipBuild {
         H(float(t.FFirstHeight)),
         q(ratio),
         r(float(ratio) / 100.0f),
-        v3(t.FTransformProcVersion > 2) {
+        v3(t.FTransformProcVersion > 2),
+        addX(v3 ? int64_t(std::floor(F0.x)) * 64 : 0),
+        addY(v3 ? int64_t(std::floor(F0.y)) * 64 : 0) {
     Hm.org = v3 ? F0 : TPointF{0, 0};
     useProj = q > 0 && t.calcHomographyParam(0, Hm.h);
     useBil = q < 100 || !useProj;
@@ -71,7 +74,7 @@ struct RipBuild {
   void corner(Corner& c, float x, float y, float tydx, float lydx, float txdy, float lxdy, bool tested,
               const HRow& h) const {
     if (useBil) {
-      float u, v;
+      float u = 0, v = 0;
       const bool ok = solver.solve(x - F.O.x, y - F.O.y, tydx, lydx, txdy, lxdy, u, v);
       const bool inRange = !tested || (u >= -0.01f && u <= 1.01f && v >= -0.01f && v <= 1.01f);
       c.bil = ok && inRange ? TPointF{F0.x + W * u, F0.y + H * v} : TPointF{nanPos(), nanPos()};
@@ -106,8 +109,7 @@ struct RipBuild {
       const TPointF rel = centre.rel();
       if (q >= 100) {
         const int32_t cx = roundPos(64 * rel.x), cy = roundPos(64 * rel.y);
-        const int64_t ax = v3 ? int64_t(std::floor(F0.x)) * 64 : 0,
-                      ay = v3 ? int64_t(std::floor(F0.y)) * 64 : 0;
+        const int64_t ax = addX, ay = addY;
         auto add = [](int32_t v, int64_t o) {
           const int64_t s = int64_t(v) + o;
           return v == kNoSource || s < INT32_MIN || s > INT32_MAX ? kNoSource : int32_t(s);

@@ -30,19 +30,46 @@ using TBicubicTable = float[64][4];
 const TBicubicTable& bicubicTable();
 void initBicubicTable();
 
+// The six bisection steps below are a binary search among the 63 squares
+// (32768 + 512 j)^2, j = 1..63: the leaf reached is the number of those squares that do
+// not exceed m. Two squares lie at least 2^25 apart and m >> 24 splits m's range into
+// steps of 2^24, so each step holds at most one square: the count below the step plus
+// one comparison gives the same leaf without the chain of six dependent multiplies.
+namespace ripmapfrac {
+struct Table {
+  uint8_t below[256] = {};  // squares <= the step's first value
+  uint32_t next[256] = {};  // the first square above it (or beyond every m)
+  uint8_t value[64] = {};   // the result for each leaf
+  constexpr Table() {
+    uint32_t sq[64] = {};
+    for (uint32_t j = 1; j < 64; ++j) sq[j] = (32768 + 512 * j) * (32768 + 512 * j);
+    for (uint32_t b = 0; b < 256; ++b) {
+      const uint32_t lo = b << 24;
+      uint32_t n = 0;
+      while (n < 63 && sq[n + 1] <= lo) ++n;
+      below[b] = uint8_t(n);
+      next[b] = n < 63 ? sq[n + 1] : 0xFFFFFFFFu;
+    }
+    for (uint32_t i = 0; i < 64; ++i) value[i] = uint8_t((int32_t(255 * (32768 + 256 + 512 * i)) - 8355840) >> 15);
+  }
+};
+inline constexpr Table kTable{};
+}  // namespace ripmapfrac
+
 // Where sqrt(x) lies inside its power-of-two octave, on a 0..255 scale (1..253 in
-// practice), from six integer bisection steps on the float's mantissa. Inline: the
-// anisotropic map calls it twice per pixel.
+// practice), as six integer bisection steps on the float's mantissa would put it: a
+// starts at 49152 and moves by 8192, 4096 .. 256, down when m < a^2, else up; the result
+// is 255 (a / 32768 - 1). Inline: the anisotropic map calls it twice per pixel.
 inline int32_t calcRipmapInterpolate(float x) {
   uint32_t bits;
   std::memcpy(&bits, &x, 4);
   // The mantissa with its leading one in the top bit; an odd exponent halves it, so
-  // that the square root below lands in [2^15, 2^16) for every octave.
+  // that the square root lands in [2^15, 2^16) for every octave.
   uint32_t m = (bits << 8) | 0x80000000u;
   if ((bits >> 23) & 1u) m >>= 1;
-  uint32_t a = 49152;
-  for (uint32_t s = 8192; s >= 256; s >>= 1) a = m < a * a ? a - s : a + s;
-  return (int32_t(255 * a) - 8355840) >> 15;
+  const uint32_t b = m >> 24;
+  const uint32_t leaf = ripmapfrac::kTable.below[b] + uint32_t(m >= ripmapfrac::kTable.next[b]);
+  return ripmapfrac::kTable.value[leaf];
 }
 
 // Samplers at a position (px, py) in 1/64 pixel.

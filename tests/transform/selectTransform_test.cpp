@@ -7,6 +7,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
 #include <thread>
 
 #include "document/layers/Layer.h"
@@ -465,6 +469,321 @@ TEST(TransformMaps, OutlineAndMergeBuildIntoSeparateMaps) {
   drag(T, tmFreeTransform, csNone, {60, 60}, {{65, 60}});
   EXPECT_FALSE(T.FMaps.FPosCalculated);
   EXPECT_FALSE(T.FAntsMaps.FPosCalculated);
+}
+
+// ---- checks from the outside review: values worked from the formulas, not from the code ----
+
+TEST(TransformReview, BicubicRowsAreTheKernelAtTheTapDistances) {
+  // Distances |j - 1.5 - i/64| for phases below 32, |j - 0.5 - i/64| from 32 on, through
+  // the cubic convolution kernel with a = -1, formed here from its two polynomials.
+  auto k = [](double x) {
+    x = std::fabs(x);
+    if (x <= 1) return x * x * x - 2 * x * x + 1;
+    if (x <= 2) return -x * x * x + 5 * x * x - 8 * x + 4;
+    return 0.0;
+  };
+  const TBicubicTable& t = bicubicTable();
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const double d = j - (i < 32 ? 1.5 : 0.5) - i / 64.0;
+      EXPECT_NEAR(t[i][j], k(d), 1e-6) << "phase " << i << " tap " << j;
+    }
+}
+
+TEST(TransformReview, RipmapFractionTracksTheLengthInItsOctave) {
+  // 255 (sqrt(x) / 2^k - 1) for x in [4^k, 4^(k+1)), within the bisection's resolution:
+  // its last step of 256 is 2 on this scale, and the final shift floors by up to 1 more.
+  for (double x = 1.0 / 64; x < 4096; x *= 1.0137) {
+    const double r = std::sqrt(x), k = std::floor(std::log2(r));
+    const double want = 255 * (r / std::exp2(k) - 1);
+    EXPECT_NEAR(calcRipmapInterpolate(float(x)), want, 3.0) << x;
+  }
+}
+
+TEST(TransformReview, RipmapFractionIsTheSixStepBisectionForEveryMantissa) {
+  // The bisection written out as stated, over every mantissa and both exponent parities.
+  auto bisect = [](uint32_t bits) {
+    uint32_t m = (bits << 8) | 0x80000000u;
+    if ((bits >> 23) & 1u) m >>= 1;
+    uint32_t a = 49152;
+    for (uint32_t s = 8192; s >= 256; s >>= 1) a = m < a * a ? a - s : a + s;
+    return (int32_t(255 * a) - 8355840) >> 15;
+  };
+  for (uint32_t e : {126u, 127u, 128u, 131u}) {
+    for (uint32_t man = 0; man < (1u << 23); ++man) {
+      const uint32_t bits = e << 23 | man;
+      const int32_t got = calcRipmapInterpolate(std::bit_cast<float>(bits)), want = bisect(bits);
+      if (got != want) {
+        ADD_FAILURE() << std::hex << bits << ": " << std::dec << got << " against " << want;
+        return;
+      }
+    }
+  }
+}
+
+TEST(TransformReview, BlendedCentreMapTakesTheProjectivePositionOutsideTheFrame) {
+  // A trapezoid at ratio 50. Inside the frame the centre is the mean of the projective
+  // and the bilinear positions; a pixel whose bilinear u lies past 1.01 takes the
+  // projective position alone. The projective one is the homography (checked against
+  // NumPy elsewhere) evaluated here in double; the bilinear one from the patch by bisection.
+  TSelectTransform T;
+  start(T, {0, 0, 64, 64}, {128, 128});
+  const TPointF P[4] = {{10, 10}, {90, 10}, {80, 70}, {20, 70}};
+  T.setTransformPoints(P[0], P[1], P[2], P[3]);
+  T.changePerspectiveRatio(50);
+  T.SnapViewPoints();
+  ASSERT_TRUE(T.CalcCenterPos(0));
+  float h[8];
+  const TPointF X[4] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+  ASSERT_TRUE(calcHomography(X, P, 0, true, h));
+  // Relative to the start frame's top-left corner, which is the origin here.
+  auto proj = [&](double x, double y) {
+    const double d = h[6] * x + h[7] * y + 1;
+    return std::pair{64 * (h[0] * x + h[1] * y + h[2]) / d, 64 * (h[3] * x + h[4] * y + h[5]) / d};
+  };
+  // The bilinear (u, v) of a point: v from the left and right edges' y, then u along the row.
+  auto bil = [&](double x, double y) {
+    const double v = (y - 10) / 60;
+    const double xl = 10 + 10 * v, xr = 90 - 10 * v;
+    return std::pair{(x - xl) / (xr - xl), v};
+  };
+  struct Case {
+    int x, y;
+    bool blended;
+  } cases[] = {{50, 40, false}, {30, 20, false}, {70, 60, false}, {87, 60, false}, {13, 55, false}};
+  for (Case& c : cases) {
+    const auto [u, v] = bil(c.x + 0.5, c.y + 0.5);
+    c.blended = u >= -0.01 && u <= 1.01 && v >= -0.01 && v <= 1.01;
+    const auto [qx, qy] = proj(c.x + 0.5, c.y + 0.5);
+    const double wx = c.blended ? 0.5 * qx + 0.5 * 64 * 64 * u : qx;
+    const double wy = c.blended ? 0.5 * qy + 0.5 * 64 * 64 * v : qy;
+    const TPoint got = T.FMaps.FTransformInfoArray[size_t(c.y * 128 + c.x)].tiTransformCenter;
+    EXPECT_NEAR(got.x, std::floor(wx), 1.0) << c.x << "," << c.y << " blended " << c.blended;
+    EXPECT_NEAR(got.y, std::floor(wy), 1.0) << c.x << "," << c.y << " blended " << c.blended;
+  }
+  EXPECT_FALSE(cases[3].blended);  // (87, 60) lies right of the slanted right edge
+  EXPECT_FALSE(cases[4].blended);
+}
+
+TEST(TransformReview, AfterAnyEditAMoveDragMovesTheFrameByItsDelta) {
+  // Random edits (drags of every handle under every mode and key, numeric turns and
+  // scales, key moves, flips); after each, a move drag of one pixel must move the four
+  // corners by exactly that pixel. A frame rebuilt about a stale pivot jumps instead.
+  std::mt19937 rng(1);
+  auto U = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  for (int trial = 0; trial < 400; ++trial) {
+    TSelectTransform T;
+    start(T, {20, 20, 120, 90}, {200, 200});
+    std::string log;
+    for (int step = 0; step < 8; ++step) {
+      const uint32_t op = rng() % 6;
+      if (op <= 1) {
+        T.FTransformMode = eTransformMode(rng() % 6);
+        const uint32_t pick = rng() % 3;
+        TPointF from = pick == 0 ? T.FViewPoints[rng() % 8]
+                                 : pick == 1 ? T.FViewPoints[mtCenter] : TPointF{U(0, 200), U(0, 200)};
+        from = {from.x + U(-1, 1), from.y + U(-1, 1)};
+        T.setMarkerTypeInPos(from, 4);
+        T.SetTransformCommand(eCommandShiftType(rng() % 8));
+        T.dragStart(from);
+        T.transform({from.x + U(-30, 30), from.y + U(-30, 30)});
+        T.dragEnd();
+        log += "drag " + std::to_string(int(T.FTransformCommand)) + "; ";
+      } else if (op == 2) {
+        T.changeTransformParam(tcRotate, 0, 0, U(-3, 3));
+        log += "turn; ";
+      } else if (op == 3) {
+        T.setTransformOfs({int32_t(rng() % 7) - 3, int32_t(rng() % 7) - 3});
+        T.dragEnd();
+        log += "key; ";
+      } else if (op == 4) {
+        rng() % 2 ? T.flipHorizontal() : T.flipVertical();
+        log += "flip; ";
+      } else {
+        T.changeTransformParam(tcScale, U(50, 150), U(50, 150), 0);
+        log += "scale; ";
+      }
+      TPointF before[4];
+      for (int i = 0; i < 4; ++i) before[i] = T.FViewPoints[i];
+      T.FMarkerTypeNow = mtInnerBoundary;
+      T.FTransformCommand = tcMove;
+      T.dragStart({100, 100});
+      T.transform({101, 100});
+      T.dragEnd();
+      float err = 0;
+      for (int i = 0; i < 4; ++i)
+        err = std::max({err, std::fabs(T.FViewPoints[i].x - before[i].x - 1), std::fabs(T.FViewPoints[i].y - before[i].y)});
+      ASSERT_LT(err, 0.01f) << "trial " << trial << ": " << log;
+    }
+  }
+}
+
+TEST(TransformReview, InvertMatrix8GivesTheInverse) {
+  uint32_t seed = 7;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(int32_t(seed >> 8) % 2001 - 1000) / 100.0f;
+  };
+  for (int trial = 0; trial < 20; ++trial) {
+    float a[8][8], inv[8][8];
+    for (auto& row : a)
+      for (float& v : row) v = rnd();
+    std::memcpy(inv, a, sizeof a);
+    ASSERT_TRUE(invertMatrix8(inv));
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        double s = 0;
+        for (int m = 0; m < 8; ++m) s += double(a[i][m]) * inv[m][j];
+        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 2e-3) << trial << " " << i << "," << j;
+      }
+  }
+}
+
+TEST(TransformReview, CommandGeometryEdgeCases) {
+  {
+    // Move on one side: (5, -5) has |dx| not above |dy|, so only y moves.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmFreeTransform, csShift, {30, 20}, {{35, 15}});
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, -5}));
+  }
+  {
+    // The top edge of a rectangle by (7, -4): only y counts, the corners keep their x.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csNone, {50, 0}, {{57, -4}});
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, -4}));
+    EXPECT_EQ(T.FViewPoints[mtTopRight], (TPointF{100, -4}));
+    EXPECT_EQ(T.FViewPoints[mtBottomRight], (TPointF{100, 50}));
+  }
+  {
+    // Distort with Ctrl+Alt on a corner: the opposite corner by exactly the negated delta.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmDistort, csCtrlAlt, {100, 0}, {{103, 9}});
+    EXPECT_EQ(T.FViewPoints[mtTopRight], (TPointF{103, 9}));
+    EXPECT_EQ(T.FViewPoints[mtBottomLeft], (TPointF{-3, 41}));
+    EXPECT_EQ(T.FViewPoints[mtTopLeft], (TPointF{0, 0}));
+  }
+  {
+    // Skew with Alt on a corner does nothing at all.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    const TStdTransformPoints before = T.FViewPoints;
+    drag(T, tmSkew, csAlt, {0, 0}, {{12, 7}});
+    EXPECT_EQ(T.FViewPoints, before);
+  }
+  {
+    // The anchor snaps to a corner within 8 pixels and back onto the centre.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    T.MoveAnchor({96, 45});
+    EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{100, 50}));
+    EXPECT_EQ(T.FMarkerTypeOnAnchor, mtBottomRight);
+    EXPECT_TRUE(T.FIsMovedAnchor);
+    T.MoveAnchor({53, 22});
+    EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{50, 25}));
+    EXPECT_EQ(T.FMarkerTypeOnAnchor, mtCenter);
+    EXPECT_FALSE(T.FIsMovedAnchor);
+  }
+  {
+    // A corner scaled about the anchor (Alt): the anchor at the centre stays and the
+    // opposite corner goes the other way by as much.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csAlt, {100, 50}, {{110, 60}});
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x, 110, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].y, 60, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, -10, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].y, -10, 1e-3);
+    EXPECT_EQ(T.FViewPoints[mtAnchor], (TPointF{50, 25}));
+    EXPECT_NEAR(T.FScaleW, 120, 0.11);
+    EXPECT_NEAR(T.FScaleH, 140, 0.11);
+  }
+  {
+    // The tool options show the frame the drag made: typing the width it shows back in
+    // changes nothing, and 60 % halves it about the anchor.
+    TSelectTransform T;
+    start(T, {0, 0, 100, 50});
+    drag(T, tmScale, csNone, {100, 50}, {{120, 50}});
+    ASSERT_NEAR(T.FScaleW, 120, 0.11);
+    EXPECT_NEAR(T.FScaleH, 100, 0.11);
+    T.changeTransformParam(tcScale, T.FScaleW, T.FScaleH, 0);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x, 120, 1e-3);
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, 0, 1e-3);
+    T.changeTransformParam(tcScale, 60, 100, 0);
+    EXPECT_NEAR(T.FViewPoints[mtBottomRight].x - T.FViewPoints[mtTopLeft].x, 60, 1e-2);
+  }
+}
+
+TEST(TransformReview, FrameSettersSnapshotsAndCancel) {
+  TSelectTransform T;
+  start(T, {0, 0, 100, 50});
+  const TPointF twelve[12] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12},
+                              {13, 14}, {15, 16}, {17, 18}, {19, 20}, {21, 22}, {23, 24}};
+  T.FMaps.FPosCalculated = T.FMaps.FAllPosCalculated = true;
+  T.setTransformPoints(twelve, 12);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(T.FViewPoints[i], twelve[i]);
+    EXPECT_EQ(T.FSnapViewPoints[i], twelve[i]);
+    EXPECT_EQ(T.FTransPoints[i], twelve[i]);
+  }
+  EXPECT_FALSE(T.FMaps.FPosCalculated || T.FMaps.FAllPosCalculated);
+  TSelectTransform S;
+  start(S, {0, 0, 100, 50});
+  S.setTransformPoints(twelve, 3);
+  EXPECT_EQ(S.FViewPoints[2], twelve[2]);
+  EXPECT_EQ(S.FViewPoints[3], (TPointF{0, 50}));
+  // A change of the ratio alone counts as a change of the snapshot.
+  S.SnapViewPoints();
+  bool changed = false;
+  S.SnapViewPoints(changed);
+  EXPECT_FALSE(changed);
+  S.changePerspectiveRatio(30);
+  S.SnapViewPoints(changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(TSelectTransform::getSymmetricMarker(mtAnchor), mtNone);
+  // At its start size the tool options keep their last scale.
+  S.FScaleW = 42;
+  S.FScaleH = 43;
+  S.setTransformPoints({0, 0}, {100, 0}, {100, 50}, {0, 50});
+  S.FTransformCommand = tcScale;
+  S.calcTransformParam();
+  EXPECT_EQ(S.FScaleW, 42);
+  EXPECT_EQ(S.FScaleH, 43);
+  // Cancelling without a selection transform touches no mask and clears both flags.
+  S.FIsTransformImage = true;
+  S.transformCancel();
+  EXPECT_FALSE(S.FIsTransformImage || S.FIsTransformSelect);
+}
+
+TEST(TransformReview, KeyMovesSurviveTheNextDrag) {
+  // A key move (the frame moved, then the drag ended) after a rotation about the centre
+  // and then a plain move drag: both moves and the turn stay.
+  for (bool numeric : {false, true}) {
+    TSelectTransform T;
+    start(T, {0, 0, 100, 100});
+    if (numeric)
+      T.changeTransformParam(tcRotate, 0, 0, std::numbers::pi_v<float> / 2);
+    else
+      drag(T, tmFreeTransform, csNone, {200, 50}, {{50, 200}});
+    ASSERT_NEAR(T.FViewPoints[mtTopLeft].x, 100, 1e-3);
+    T.setTransformOfs({5, 0});
+    T.dragEnd();
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, 105, 1e-3);
+    drag(T, tmFreeTransform, csNone, {40, 30}, {{40, 33}});
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].x, 105, 1e-3) << "numeric " << numeric;
+    EXPECT_NEAR(T.FViewPoints[mtTopLeft].y, 3, 1e-3) << "numeric " << numeric;
+    EXPECT_NEAR(T.FViewPoints[mtCenter].x, 55, 1e-3) << "numeric " << numeric;
+  }
+  // A free anchor stays where it was put.
+  TSelectTransform A;
+  start(A, {0, 0, 100, 100});
+  A.MoveAnchor({30, 70});
+  A.setTransformOfs({4, 4});
+  A.dragEnd();
+  EXPECT_EQ(A.FViewPoints[mtAnchor], (TPointF{30, 70}));
+  EXPECT_EQ(A.FViewPoints[mtTopLeft], (TPointF{4, 4}));
 }
 
 // ---- rendering at apply time --------------------------------------------------------------
