@@ -469,6 +469,8 @@ void TFontTextEditor::cutText() {
 
 void TFontTextEditor::pasteText(const std::u16string& str) {
   if (str.empty()) return;
+  // A paste is a step of its own, never merged into the typing before it.
+  FUndoMngr.setOldEditType(etNone);
   add(etAdd);
   bool same = FCopyText.count() == int32_t(str.size());
   for (int32_t i = 0; same && i < FCopyText.count(); ++i) same = FCopyText.get(i)->FCharacter == str[size_t(i)];

@@ -250,3 +250,15 @@ class TFontTextEditor {
 };
 
 }  // namespace zv
+
+namespace zv {
+
+// ---- the installed faces, as the font window lists them (fontconfig) ----
+
+// Outline faces by family name, each once, sorted. vertical: only the faces that carry
+// vertical forms (the East Asian ones).
+std::vector<std::string> ListFaceNames(bool vertical);
+// The charsets a face covers, by charset number, each once in ascending order.
+std::vector<uint8_t> FaceCharsets(const std::string& family);
+
+}  // namespace zv
