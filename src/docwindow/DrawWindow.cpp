@@ -969,6 +969,8 @@ void TDrawWindow::SetFixToolSubMode(TToolSubKind AMode, bool) {
     (this->*eventProcs->forceEnd)(&at);
     setState(stForceEnd, false);
   }
+  // Another tool ends the text being typed, keeping it.
+  if (FTextEdit && toolSubKindToSysMode(AMode) != SYSMODE_TEXT) endTextEdit(true);
   FToolSubMode = AMode;
   updateEventProcs();
   const QPoint at = mapFromGlobal(QCursor::pos());

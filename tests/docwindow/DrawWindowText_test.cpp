@@ -292,3 +292,61 @@ TEST(DrawWindowText, CaretAndSelectionLookAsReviewed) {
   if (differ) both.save(QStringLiteral("text_caret_selection_actual.png"));
   EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is text_caret_selection_actual.png";
 }
+
+TEST(DrawWindowText, ThePressEditsTheUpperTextUnlessTheLowerIsActive) {
+  Win t;
+  TPaper& p = t.paper();
+  // Two texts over each other, made by the paper itself.
+  for (const char* s : {"lower", "upper"}) {
+    TFontTextEditor src({60, 80}, sBox{}, nullptr, false, true);
+    src.changeFaceName("DejaVu Sans", 1, false);
+    src.changeFontSize(20, false);
+    for (const char* c = s; *c; ++c) {
+      src.keyDown(uint16_t(*c - 32), 0);
+      src.keyPress(char16_t(*c));
+    }
+    sBox box{};
+    ASSERT_TRUE(p.eventDrawText(p.getLayerCount(), src.textList(), src.dstPos(), box, false, true, false));
+  }
+  const int32_t upper = p.getLayerCount() - 1, lower = upper - 1;
+  const sBox b = p.getLayerData(upper)->FTextBox;
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPoint{b.x + 3, b.y + b.h / 2}, 0);
+  for (const auto& [active, edited] : {std::pair{0, upper}, std::pair{lower, lower}}) {
+    p.EventLayerActive(p.FlowImage(), active, emLayerImage);
+    t.click({v.x, v.y});
+    ASSERT_NE(t.ed(), nullptr);
+    EXPECT_EQ(t.w->textEditLayer(), edited);
+    EXPECT_EQ(t.ed()->getText(), edited == upper ? u"upper" : u"lower");
+    t.w->endTextEdit(false);
+  }
+}
+
+TEST(DrawWindowText, HiddenOrLockedTextsAreNotOpenedAndAnotherToolEndsTheEdit) {
+  Win t;
+  TPaper& p = t.paper();
+  t.click({60, 80});
+  t.type("abc");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  const int32_t text = p.ActiveLayer();
+  const sBox b = p.getLayerData(text)->FTextBox;
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPoint{b.x + 2, b.y + b.h / 2}, 0);
+  for (int k = 0; k < 2; ++k) {
+    CLayerData* ld = p.getLayerData(text);
+    ld->setVisible(k != 0);
+    ld->writeLocked(k == 0 ? false : true);
+    t.click({v.x, v.y});
+    ASSERT_NE(t.ed(), nullptr);
+    EXPECT_EQ(t.ed()->textList().count(), 0) << "a new text, case " << k;
+    t.w->endTextEdit(false);
+  }
+  p.getLayerData(text)->setVisible(true);
+  p.getLayerData(text)->writeLocked(false);
+  t.click({v.x, v.y});
+  ASSERT_NE(t.ed(), nullptr);
+  EXPECT_EQ(t.ed()->getText(), u"abc");
+  t.key(Qt::Key_End);
+  t.type("d");
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_EQ(p.getLayerData(text)->FTextList->TFontList::getText(), u"abcd");
+}

@@ -452,3 +452,25 @@ TEST(TextEditor, ClauseUnderlinesAndCandidatePosition) {
   EXPECT_EQ(e.ed.getUndoCount(), 1);
   EXPECT_TRUE(e.ed.getImeClauseLine().empty());
 }
+
+TEST(TextEditor, OpeningAStoredTextKeepsFacesAndOutlinesOfUntouchedCharacters) {
+  Editor src;
+  src.type(u"Ab");
+  TFontList stored;
+  stored.copyAll(&src.ed.textList());
+  // A face this machine lacks: its characters live on their stored outlines.
+  stored.get(0)->FFontData->FFont->Name = "No Such Face Anywhere";
+  const TApproximateOutLine outline = stored.get(0)->outline;
+  ASSERT_FALSE(outline.empty());
+  stored.get(0)->FMask.reset();
+  TFontTextEditor ed(kAnchor, sBox{}, &stored, false, false);
+  ed.keyDown(vkEnd, ssCtrl);
+  ed.keyDown('C', 0);
+  ed.keyPress(u'c');
+  const TEditTextData& a = *ed.textList().get(0);
+  EXPECT_EQ(a.FFontData->FFont->Name, "No Such Face Anywhere");
+  ASSERT_EQ(a.outline.size(), outline.size());
+  ASSERT_TRUE(a.FMask);
+  EXPECT_EQ(a.FMask->size(), src.at(0).FMask->size()) << "the mask is made again from the stored outline";
+  EXPECT_EQ(ed.getText(), u"Abc");
+}
