@@ -557,6 +557,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void afterToolCommand(bool ok);
   void drawToolOutline(QPainter& p);
   void drawTextOverlays(QPainter& p);
+  void drawSelectionTextPreview(QPainter& p);
   void openFontDialog();
   int32_t findTextLayerAt(TPoint paperPos) const;
   std::unique_ptr<SCanvasTextEdit> FTextEdit;

@@ -350,3 +350,25 @@ TEST(DrawWindowText, HiddenOrLockedTextsAreNotOpenedAndAnotherToolEndsTheEdit) {
   EXPECT_EQ(t.ed(), nullptr);
   EXPECT_EQ(p.getLayerData(text)->FTextList->TFontList::getText(), u"abcd");
 }
+
+TEST(DrawWindowText, ATextForTheSelectionBecomesItOnlyWhenKept) {
+  Win t;
+  TPaper& p = t.paper();
+  t.w->SetFixToolSubMode(tskSelectText, true);
+  const int32_t layers = p.getLayerCount();
+  const uint32_t e0 = t.events();
+  const uint64_t before = hashWithText(p);
+  t.click({60, 80});
+  t.type("Sel");
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(hashWithText(p), before) << "a cancelled selection text changes nothing";
+  t.click({60, 80});
+  t.type("Sel");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  EXPECT_EQ(p.getLayerCount(), layers) << "no text layer";
+  EXPECT_EQ(t.events(), e0 + 1);
+  CMaskData* m = p.getActiveMaskData();
+  ASSERT_TRUE(CMaskData::hasMask(m));
+  const uint64_t live = hashWithText(p);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+}

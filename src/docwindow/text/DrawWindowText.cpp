@@ -511,6 +511,14 @@ void TDrawWindow::textInputMethodQuery(QInputMethodQueryEvent* e) {
       case Qt::ImSurroundingText:
         e->setValue(q, ed ? QString::fromStdU16String(ed->getText()) : QString());
         break;
+      case Qt::ImFont: {
+        // The composition is drawn by the editor in the text's own style; the input
+        // method's own window, when it shows one, uses the face at 16 points.
+        QFont f(ed ? QString::fromStdString(ed->faceName()) : font().family());
+        f.setPointSize(16);
+        e->setValue(q, f);
+        break;
+      }
       case Qt::ImHints:
         e->setValue(q, int(Qt::ImhMultiLine));
         break;
@@ -522,6 +530,40 @@ void TDrawWindow::textInputMethodQuery(QInputMethodQueryEvent* e) {
 }
 
 // ---- overlays --------------------------------------------------------------------------
+
+// A text typed for the selection changes no layer until it is kept: its glyphs are
+// shown over the view, tinted, where the selection will be.
+void TDrawWindow::drawSelectionTextPreview(QPainter& p) {
+  const TFontTextEditor* ed = FPaper->CtmTextEditor();
+  const TFontList& list = ed->textList();
+  if (!list.FMask || list.count() == 0) return;
+  constexpr int32_t kPad = 16;
+  const sRect d = ed->displayRect();
+  const int32_t w = d.x1 - d.x0 + 2 * kPad, h = d.y1 - d.y0 + 2 * kPad;
+  if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26)) return;
+  TChannel ch(w, h);
+  if (ch.width() != w) return;
+  ch.PixelFill(0);
+  const TPoint at{ed->dstPos().x - d.x0 + kPad, ed->dstPos().y - d.y0 + kPad};
+  sRect r{at.x, at.y, at.x, at.y};
+  DrawFontListTextMask(list, at, r, &ch);
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* a = ch.byteAt(0, y);
+    auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int32_t x = 0; x < w; ++x) px[x] = qPremultiply(qRgba(0x30, 0x60, 0xE0, a[x] * 3 / 4));
+  }
+  // The picture's paper corners, mapped to the view (which may be turned and zoomed).
+  const TPointF o = FView.PaperPos2ViewPos(TPointF{float(d.x0 - kPad), float(d.y0 - kPad)}, 0);
+  const TPointF ox = FView.PaperPos2ViewPos(TPointF{float(d.x0 - kPad + 1), float(d.y0 - kPad)}, 0);
+  const TPointF oy = FView.PaperPos2ViewPos(TPointF{float(d.x0 - kPad), float(d.y0 - kPad + 1)}, 0);
+  p.save();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setTransform(QTransform(ox.x - o.x, ox.y - o.y, oy.x - o.x, oy.y - o.y, o.x, o.y));
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.drawImage(0, 0, img);
+  p.restore();
+}
 
 void TDrawWindow::drawTextOverlays(QPainter& p) {
   const TFontTextEditor* ed = FPaper ? FPaper->CtmTextEditor() : nullptr;
@@ -538,6 +580,7 @@ void TDrawWindow::drawTextOverlays(QPainter& p) {
   p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   const QColor grey(0xC8, 0xC8, 0xC8);
+  drawSelectionTextPreview(p);
   // The selection: one region, so overlapping cells are inverted once.
   QRegion sel;
   for (const sRect& r : ed->getSelectRect()) sel += QRegion(quad(r));
