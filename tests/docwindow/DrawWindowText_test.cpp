@@ -209,6 +209,12 @@ TEST(DrawWindowText, LettersAreTypedNotShortcutsAndCtrlKeysEdit) {
   // AltGr characters come with modifiers; the character decides.
   t.key(Qt::Key_At, "@", Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(t.ed()->getText(), u"ab@");
+  // Alt alone makes a shortcut (a menu's letter), never a character.
+  t.key(Qt::Key_F, "f", Qt::AltModifier);
+  EXPECT_EQ(t.ed()->getText(), u"ab@");
+  // The keypad's decimal point types its character.
+  t.key(Qt::Key_Period, ".", Qt::KeypadModifier);
+  EXPECT_EQ(t.ed()->getText(), u"ab@.");
   t.w->endTextEdit(false);
 }
 

@@ -77,15 +77,22 @@ TShiftState shiftOf(Qt::KeyboardModifiers m) {
   return s;
 }
 
+// A key's character is typed unless Ctrl or Alt alone makes the key a shortcut; AltGr
+// characters (@ { } [ on many layouts) may come with both, and are typed.
+bool typesItsCharacter(Qt::KeyboardModifiers mods, const QString& text) {
+  const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+  if (ctrl != alt) return false;
+  return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
+}
+
 // Keys the editor takes over from the program's shortcuts while text is typed.
 bool isEditShortcut(const QKeyEvent* k) {
   const Qt::KeyboardModifiers m = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
   if (m == Qt::ControlModifier)
     return k->key() == Qt::Key_C || k->key() == Qt::Key_X || k->key() == Qt::Key_V || k->key() == Qt::Key_A ||
            k->key() == Qt::Key_Z || k->key() == Qt::Key_Y;
-  if (k->key() == Qt::Key_Escape || vkOf(k->key(), k->modifiers(), k->text()) != 0) return m == 0;
-  // Characters made with AltGr come with modifiers; they are typed, not shortcuts.
-  return !k->text().isEmpty() && k->text().at(0).unicode() >= 0x20;
+  if (m == 0 && (k->key() == Qt::Key_Escape || vkOf(k->key(), k->modifiers(), k->text()) != 0)) return true;
+  return typesItsCharacter(k->modifiers(), k->text());
 }
 
 }  // namespace
@@ -405,9 +412,8 @@ bool TDrawWindow::textKeyDown(int key, Qt::KeyboardModifiers mods, const QString
   } else if (vk == vkReturn && !ctrl && !alt) {
     ed->keyPress(u'\r');
     edited = true;
-  } else if (!text.isEmpty()) {
-    const char16_t c = text.at(0).unicode();
-    if (c >= 0x20 && c != 0x7F && ed->canInputChar(c)) {
+  } else if (typesItsCharacter(mods, text)) {
+    if (ed->canInputChar(text.at(0).unicode())) {
       for (QChar q : text) ed->keyPress(q.unicode());
       edited = true;
     }

@@ -56,6 +56,17 @@ QIcon buttonGlyph(int which) {
   return QIcon(pm);
 }
 
+// The face list ends a running composition before it drops down.
+class TFaceCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> onDropDown;
+  void showPopup() override {
+    if (onDropDown) onDropDown();
+    QComboBox::showPopup();
+  }
+};
+
 const char* const kHints[6] = {"Bold", "Italic", "Vertical writing", "Align left", "Align centre", "Align right"};
 
 QLabel* label(QWidget* parent, const char* text, int x, int y, int w) {
@@ -100,7 +111,11 @@ TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
   setFixedSize(408, 191);
   setModal(false);
   label(this, "Font", 8, 10, 60);
-  cmbBoxFaceName = new QComboBox(this);
+  auto* faces = new TFaceCombo(this);
+  faces->onDropDown = [this] {
+    if (FEndIme) FEndIme();
+  };
+  cmbBoxFaceName = faces;
   cmbBoxFaceName->setGeometry(70, 8, 250, 24);
   label(this, "Size", 8, 44, 60);
   NumSize = new TNumEdit(this);
