@@ -98,6 +98,7 @@ TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPre
 
 TPaper::~TPaper() {
   m_ready = false;
+  destroyCustomTextEditor(false);
   // The player may still have its nib images in the stroke manager.
   eventPlayer.reset();
   // The managers hold references into each other (undo records into the layer

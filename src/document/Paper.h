@@ -349,6 +349,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The in-place text editor while text is typed; none otherwise.
   TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
   bool hasCustomTextEditor() const { return FHasCustomTextEditor; }
+  // ---- text typed in place (PaperTextEditor.cpp) ----
+  // Starts the editor on a copy of list (none: a new text; toMask: a text that becomes
+  // the selection); an editor already running is ended first, discarding its edit.
+  TFontTextEditor* createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask,
+                                          bool makeTextLayer);
+  void destroyCustomTextEditor(bool isComplete);
   TSelectMove* SelectSplitter() const { return FSelectSplitter; }
   std::vector<int32_t>& selectedLayerIndexList() { return FSelectedLayerIndexList; }
   CLayerMngr* __getLayerMngr() const { return layerMngr.get(); }

@@ -68,6 +68,7 @@ const SEventProcs* procsOfSysMode(eSYSMODE m) {
     default: {
       const SEventProcs* r = commandToolProcs(m);
       if (!r) r = viewToolProcs(m);
+      if (!r) r = textToolProcs(m);
       return r ? r : &kNoProcs;
     }
   }
@@ -172,6 +173,7 @@ bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, i
 
 bool TDrawWindow::DeletePaper() {
   PaperChangeReadyState(false);
+  FTextEdit.reset();  // a text typed in place goes with its paper
   FMergeThread.reset();
   FMergeTarget.reset();
   FPaper.reset();
@@ -1017,6 +1019,8 @@ void TDrawWindow::SetFixToolSubMode(TToolSubKind AMode, bool) {
     (this->*eventProcs->forceEnd)(&at);
     setState(stForceEnd, false);
   }
+  // Another tool ends the text being typed, keeping it.
+  if (FTextEdit && toolSubKindToSysMode(AMode) != SYSMODE_TEXT) endTextEdit(true);
   FToolSubMode = AMode;
   updateEventProcs();
   const QPoint at = mapFromGlobal(QCursor::pos());
@@ -1305,6 +1309,7 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
   paintScrollBarCorner(p);
   syncShapeView();
   drawToolOutline(p);
+  drawTextOverlays(p);  // text typed in place: caret, selection, clause lines, box
   if (FGhostVis) {
     p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

@@ -26,6 +26,7 @@
 #include "docwindow/TabletPacket.h"
 #include "docwindow/ToolWindow.h"
 #include "docwindow/TouchGesture.h"
+#include "docwindow/text/TextEditState.h"
 #include "pixels/mode.h"
 #include "pixels/modedef.h"
 
@@ -74,6 +75,8 @@ struct SEventProcs {
 const SEventProcs* commandToolProcs(eSYSMODE m);
 // The records of the zoom tool and the colour picker; null for the others.
 const SEventProcs* viewToolProcs(eSYSMODE m);
+// The record of the text tools; null for the others.
+const SEventProcs* textToolProcs(eSYSMODE m);
 
 // The shortcut table of the application shell: the command number of a key with its
 // modifiers, 0 for none. Without a shell no key has a command.
@@ -455,6 +458,29 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool doPasteMask(TDrawWindow& src, int32_t maskIdx);
   bool doPasteRuler(TDrawWindow& src, int32_t rulerIdx);
 
+  // ---- text typed on the canvas (docwindow/text/DrawWindowText.cpp) ----
+  void textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void textLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void textLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void textDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void textMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  // True when the editor took the key.
+  bool textKeyDown(int key, Qt::KeyboardModifiers mods, const QString& text);
+  void textKeyUp(int key, Qt::KeyboardModifiers mods);
+  void textInputMethod(class QInputMethodEvent* e);
+  void textInputMethodQuery(class QInputMethodQueryEvent* e);
+  // Commits (true) or discards (false) the running edit; false when none ran.
+  bool endTextEdit(bool isComplete);
+  void textUndo();
+  void textRedo();
+  void closeImeWindow();
+  // The editor's text rendered into its layer again (not recorded).
+  void doFontDraw2();
+  bool isOverText(QPoint viewPos) const;
+  TFontWindow2* dlgFont() const;
+  // The text layer being typed into (-1: none yet).
+  int32_t textEditLayer() const { return FTextEdit ? FTextEdit->layer : -1; }
+
   // ---- files dropped on the window ----
   // Opens one dropped file; false when it could not be opened. Without a handler
   // drops are refused.
@@ -543,6 +569,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   TPointF firstLayerPos() const;
   void afterToolCommand(bool ok);
   void drawToolOutline(QPainter& p);
+  void drawTextOverlays(QPainter& p);
+  void drawSelectionTextPreview(QPainter& p);
+  void openFontDialog();
+  int32_t findTextLayerAt(TPoint paperPos) const;
+  std::unique_ptr<SCanvasTextEdit> FTextEdit;
   IToolWindow* FToolWindow = nullptr;
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;

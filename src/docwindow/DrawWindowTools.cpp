@@ -126,7 +126,7 @@ bool TDrawWindow::canUseTools(bool rightButton) const {
 // ---- cursor -------------------------------------------------------------------------
 
 // The hover feedback of the selection, transform and move tools comes with those tools.
-void TDrawWindow::UpdateControls(int32_t, int32_t) {
+void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
   const TToolSubKind b = effectiveToolSubMode(QGuiApplication::keyboardModifiers());
   if (!canUseTools()) {
     if (b != tskChangePenSize) EraseBrushGhost();
@@ -135,10 +135,10 @@ void TDrawWindow::UpdateControls(int32_t, int32_t) {
     return;
   }
   if (b != tskDrawLocus) {
-    if (b == tskFillText) {
-      // Text editing on the canvas is not part of this window yet: never over its text.
-      FCursorNumber = kCursorText;
-      setCursor(Qt::IBeamCursor);
+    if (b == tskFillText || b == tskSelectText) {
+      const bool over = isOverText(QPoint(X, Y));  // true while no text is being typed
+      FCursorNumber = over ? kCursorTextOver : kCursorText;
+      setCursor(over ? Qt::IBeamCursor : Qt::SizeAllCursor);
     } else {
       FCursorNumber = 100 + int32_t(b);
       switch (toolSubKindToSysMode(b)) {
@@ -188,6 +188,11 @@ bool TDrawWindow::Redo(udUpdateType& ut) {
 
 bool TDrawWindow::undoStep(bool redo, udUpdateType& ut) {
   ut = 0;
+  // While text is typed in place, undo and redo step through the typing.
+  if (FTextEdit && FPaper && FPaper->CtmTextEditor()) {
+    redo ? textRedo() : textUndo();
+    return true;
+  }
   if (!(redo ? canRedo() : canUndo()) || !canAcceptEditCmd(true, false, true, true)) return false;
   if (hasState(stLBtn) || hasState(stRBtn) || hasState(stMBtn)) return false;
   const bool ghost = FGhostVis;

@@ -171,7 +171,8 @@ bool TTextUndoMngr::Undo(TFontList& list, int32_t& curIdx, int32_t& sIdx, int32_
     FUndoList.pop_back();
     if (t->FEditType == etAdd || t->FEditType == etDelete) undoStep(*t, list, curIdx);
     sIdx = t->FStartIndex;
-    eIdx = t->FEndIndex;
+    // A removed selection of several characters comes back selected whole.
+    eIdx = t->FEditType == etDelete ? t->FStartIndex + int32_t(t->items.size()) - 1 : t->FEndIndex;
     FRedoList.push_back(std::move(t));
   }
   return true;

@@ -22,6 +22,8 @@ enum TEditType : uint8_t {
   etChangeBold,
   etChangeItalic,
   etChangeColor,
+  etChangeUnderline,
+  etChangeStrikeLine,
   etChangeVert,
   etChangeAlign,
   etSetDialogInfo,

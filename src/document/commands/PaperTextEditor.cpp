@@ -1,0 +1,23 @@
+// The paper keeps the in-place text editor while a text is typed, so that the merge
+// and the window's gates know text is being edited.
+#include "document/Paper.h"
+#include "text/fontTextEditor.h"
+
+namespace zv {
+
+TFontTextEditor* TPaper::createCustomTextEditor(TPoint pos, const sBox& box, const TFontList* list, bool toMask,
+                                                bool makeTextLayer) {
+  destroyCustomTextEditor(false);
+  auto ed = std::make_unique<TFontTextEditor>(pos, box, list, toMask, makeTextLayer);
+  FCustomTextEditor = ed.release();
+  FHasCustomTextEditor = true;
+  return FCustomTextEditor;
+}
+
+void TPaper::destroyCustomTextEditor(bool) {
+  delete FCustomTextEditor;
+  FCustomTextEditor = nullptr;
+  FHasCustomTextEditor = false;
+}
+
+}  // namespace zv

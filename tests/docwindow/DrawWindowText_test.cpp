@@ -1,0 +1,380 @@
+// Text typed on the canvas through the window: keys and input-method events reach the
+// editor, the edit ends as one recorded command that undoes and replays to the same
+// bytes, an empty text leaves no layer, and the caret and selection look as reviewed.
+// To make a new reference picture on purpose: ZV_UPDATE_REFERENCE=1 ./DrawWindowText_test
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextCharFormat>
+#include <filesystem>
+#include <unistd.h>
+
+#include "drawWindowKit.h"
+#include "../document/paperEventDoc.h"
+#include "../document/paperHash.h"
+#include "document/Paper.h"
+#include "events/evntFile.h"
+#include "events/evntRecorder.h"
+#include "playback/paperPlayback.h"
+#include "text/fontTextEditor.h"
+#include "text/ui/FontWindow2.h"
+
+namespace {
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+struct Win {
+  TStroke pen;
+  std::unique_ptr<TDrawWindow> w;
+  Win() {
+    static int argc = 1;
+    static char name[] = "draw_window_text_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    pen.SetDrawColor(0xFF2050C0u);
+    w = zvtest::openWindow(pen, 320, 240);
+    TFontWindow2::profile().face = "DejaVu Sans";
+    TFontWindow2::profile().pointSize = 20;
+    w->SetFixToolSubMode(tskFillText, true);
+  }
+  TPaper& paper() { return *w->Paper(); }
+  TFontTextEditor* ed() { return paper().CtmTextEditor(); }
+  void click(QPoint at) {
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &up);
+  }
+  // A key as the platform delivers it: press (with its text) and release.
+  void key(int k, const QString& text = {}, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, k, m, text);
+    QApplication::sendEvent(w.get(), &down);
+    QKeyEvent up(QEvent::KeyRelease, k, m, text);
+    QApplication::sendEvent(w.get(), &up);
+  }
+  void type(const QString& s) {
+    for (QChar c : s) key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode(), QString(c));
+  }
+  void ime(const QString& pre, const QList<QInputMethodEvent::Attribute>& attrs, const QString& commit = {}) {
+    QInputMethodEvent e(pre, attrs);
+    if (!commit.isNull()) e.setCommitString(commit);
+    QApplication::sendEvent(w.get(), &e);
+  }
+  uint32_t events() { return paper().__getEventMngr()->EventCount(); }
+};
+
+// The text layers' own pictures and texts, with the document's fingerprint.
+uint64_t hashWithText(TPaper& p) {
+  zvtest::Hasher H;
+  H.put(zvtest::hashDoc(p));
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    const CLayerData& l = *p.getLayerData(i);
+    H.put(l.isTextLayer());
+    if (!l.isTextLayer()) continue;
+    H.put(l.FTextDstPos);
+    H.put(l.FTextBox);
+    const std::u16string t = l.FTextList ? l.FTextList->TFontList::getText() : u"";
+    H.add(t.data(), t.size() * 2);
+    if (const TMTC* img = l.GetTextImage(0); img && img->isEnable())
+      for (int32_t y = 0; y < img->height(); ++y) H.add(img->rowAddr(y), size_t(img->width()) * 4);
+  }
+  return H.h;
+}
+
+template <class F>
+void replay(TPaper& src, F look) {
+  const fs::path f = fs::temp_directory_path() / ("zv_text_replay_" + std::to_string(getpid()) + ".ze6");
+  zvtest::PaperEventDoc doc(src);
+  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
+  TPaper out(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
+  TPlaybackDriver driver(out);
+  uint8_t r = epsContinue;
+  while (r == epsContinue || r == epsWait) r = driver.step();
+  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
+  EndEventPlaying(out);
+  fs::remove(f);
+  look(out);
+}
+
+}  // namespace
+
+TEST(DrawWindowText, TypedTextIsOneCommandThatUndoesAndReplaysToTheSameBytes) {
+  Win t;
+  TPaper& p = t.paper();
+  const int32_t layers = p.getLayerCount();
+  const uint32_t e0 = t.events();
+  const uint64_t before = hashWithText(p);
+  t.click({60, 80});
+  ASSERT_NE(t.ed(), nullptr);
+  ASSERT_NE(t.w->dlgFont(), nullptr);
+  t.type("Hi");
+  t.key(Qt::Key_Return);
+  t.type("xz");
+  t.key(Qt::Key_Backspace);
+  EXPECT_EQ(t.ed()->getText(), u"Hi\r\nx");
+  EXPECT_EQ(p.getLayerCount(), layers + 1) << "the text shows in a layer while typed";
+  EXPECT_EQ(t.events(), e0) << "nothing is recorded while typing";
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_EQ(t.events(), e0 + 1);
+  ASSERT_EQ(p.getLayerCount(), layers + 1);
+  const CLayerData& ld = *p.getLayerData(p.ActiveLayer());
+  ASSERT_TRUE(ld.isTextLayer());
+  EXPECT_EQ(ld.FTextList->TFontList::getText(), u"Hix");
+  const uint64_t live = hashWithText(p);
+
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashWithText(p), before);
+  ASSERT_TRUE(t.w->Redo(ut));
+  EXPECT_EQ(hashWithText(p), live);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+}
+
+TEST(DrawWindowText, EditingAnExistingTextRecordsTheTextItHad) {
+  Win t;
+  TPaper& p = t.paper();
+  t.click({60, 80});
+  t.type("abc");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  const uint64_t typed = hashWithText(p);
+  const uint32_t e1 = t.events();
+  // A press on the text opens it again; Escape gives the old characters back.
+  const sBox b = p.getLayerData(p.ActiveLayer())->FTextBox;
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPoint{b.x + 2, b.y + b.h / 2}, 0);
+  t.click({v.x, v.y});
+  ASSERT_NE(t.ed(), nullptr);
+  EXPECT_EQ(t.ed()->getText(), u"abc");
+  t.key(Qt::Key_End);
+  t.type("d");
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_EQ(hashWithText(p), typed);
+  EXPECT_EQ(t.events(), e1);
+  // Edited and kept: one step whose undo brings "abc" back exactly.
+  t.click({v.x, v.y});
+  t.key(Qt::Key_End);
+  t.type("d");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  EXPECT_EQ(t.events(), e1 + 1);
+  EXPECT_EQ(p.getLayerData(p.ActiveLayer())->FTextList->TFontList::getText(), u"abcd");
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashWithText(p), typed);
+}
+
+TEST(DrawWindowText, AnEmptyNewTextLeavesNoLayer) {
+  Win t;
+  TPaper& p = t.paper();
+  const int32_t layers = p.getLayerCount(), active = p.ActiveLayer();
+  const uint32_t e0 = t.events();
+  const uint64_t before = hashWithText(p);
+  t.click({40, 40});
+  t.type("a");
+  t.key(Qt::Key_Backspace);
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  EXPECT_EQ(p.getLayerCount(), layers);
+  EXPECT_EQ(p.ActiveLayer(), active);
+  EXPECT_EQ(t.events(), e0);
+  EXPECT_EQ(hashWithText(p), before);
+}
+
+TEST(DrawWindowText, LettersAreTypedNotShortcutsAndCtrlKeysEdit) {
+  Win t;
+  t.click({40, 60});
+  // A letter that may be a tool's shortcut is claimed by the editor before shortcuts run.
+  QKeyEvent over(QEvent::ShortcutOverride, Qt::Key_B, Qt::NoModifier, "b");
+  over.ignore();
+  QApplication::sendEvent(t.w.get(), &over);
+  EXPECT_TRUE(over.isAccepted());
+  t.type("ab");
+  t.key(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);  // select all
+  t.key(Qt::Key_C, QString(QChar(3)), Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "ab");
+  t.key(Qt::Key_End);
+  t.key(Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+  EXPECT_EQ(t.ed()->getText(), u"abab");
+  t.key(Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier);
+  EXPECT_EQ(t.ed()->getText(), u"ab");
+  // AltGr characters come with modifiers; the character decides.
+  t.key(Qt::Key_At, "@", Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(t.ed()->getText(), u"ab@");
+  // Alt alone makes a shortcut (a menu's letter), never a character.
+  t.key(Qt::Key_F, "f", Qt::AltModifier);
+  EXPECT_EQ(t.ed()->getText(), u"ab@");
+  // The keypad's decimal point types its character.
+  t.key(Qt::Key_Period, ".", Qt::KeypadModifier);
+  EXPECT_EQ(t.ed()->getText(), u"ab@.");
+  t.w->endTextEdit(false);
+}
+
+TEST(DrawWindowText, InputMethodCompositionThroughTheWindow) {
+  Win t;
+  t.click({40, 60});
+  TFontTextEditor* ed = t.ed();
+  ASSERT_NE(ed, nullptr);
+  EXPECT_TRUE(t.w->testAttribute(Qt::WA_InputMethodEnabled));
+  QTextCharFormat plain, target;
+  plain.setFontUnderline(true);
+  target.setBackground(Qt::darkBlue);
+  using A = QInputMethodEvent::Attribute;
+  t.ime("ひらがな", {A(QInputMethodEvent::TextFormat, 0, 4, plain)});
+  EXPECT_EQ(ed->getText(), u"ひらがな");
+  EXPECT_EQ(ed->getUndoCount(), 0);
+  // Three clauses, the middle one being converted.
+  t.ime("日本語文", {A(QInputMethodEvent::TextFormat, 0, 1, plain), A(QInputMethodEvent::TextFormat, 1, 2, target),
+                    A(QInputMethodEvent::TextFormat, 3, 1, plain)});
+  const TArrayImeClause lines = ed->getImeClauseLine();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].col.u32(), 0xFF444444u);
+  EXPECT_EQ(lines[1].col.u32(), 0xFFFFFFFFu);
+  EXPECT_EQ(lines[2].col.u32(), 0xFF444444u);
+  QInputMethodQueryEvent q(Qt::ImCursorRectangle | Qt::ImEnabled);
+  QApplication::sendEvent(t.w.get(), &q);
+  EXPECT_TRUE(q.value(Qt::ImEnabled).toBool());
+  const QRect r = q.value(Qt::ImCursorRectangle).toRect();
+  EXPECT_GT(r.height(), 10);
+  EXPECT_GT(r.x(), 40) << "the candidates go under the clause being converted";
+  // The commit is one undo step, and the next key is typed, not taken for an echo.
+  t.ime("", {}, "日本語文");
+  EXPECT_EQ(ed->getText(), u"日本語文");
+  EXPECT_EQ(ed->getUndoCount(), 1);
+  t.type("x");
+  EXPECT_EQ(ed->getText(), u"日本語文x");
+  // A cancelled composition changes nothing.
+  t.ime("か", {A(QInputMethodEvent::TextFormat, 0, 1, plain)});
+  t.ime("", {});
+  EXPECT_EQ(ed->getText(), u"日本語文x");
+  EXPECT_EQ(ed->getUndoCount(), 2);
+  t.w->endTextEdit(false);
+}
+
+TEST(DrawWindowText, CaretAndSelectionLookAsReviewed) {
+  Win t;
+  t.click({60, 100});
+  t.type("Ab");
+  t.key(Qt::Key_Return);
+  t.type("cd");
+  t.key(Qt::Key_Left, {}, Qt::ShiftModifier);
+  t.key(Qt::Key_Up, {}, Qt::ShiftModifier);  // "b", the line break and "cd"
+  QApplication::processEvents();
+  zvtest::waitMerged(*t.w);
+  QImage shot = t.w->grab(QRect(0, 0, 200, 150)).toImage().convertToFormat(QImage::Format_RGB32);
+  t.key(Qt::Key_Right);  // the selection goes, the caret shows
+  QApplication::processEvents();
+  const QImage caret = t.w->grab(QRect(0, 0, 200, 150)).toImage().convertToFormat(QImage::Format_RGB32);
+  QImage both(400, 150, QImage::Format_RGB32);
+  {
+    QPainter p(&both);
+    p.drawImage(0, 0, shot);
+    p.drawImage(200, 0, caret);
+  }
+  t.w->endTextEdit(false);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/text_caret_selection.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(both.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(both.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < both.height(); ++y)
+    for (int x = 0; x < both.width(); ++x) {
+      const QRgb a = both.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) both.save(QStringLiteral("text_caret_selection_actual.png"));
+  EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is text_caret_selection_actual.png";
+}
+
+TEST(DrawWindowText, ThePressEditsTheUpperTextUnlessTheLowerIsActive) {
+  Win t;
+  TPaper& p = t.paper();
+  // Two texts over each other, made by the paper itself.
+  for (const char* s : {"lower", "upper"}) {
+    TFontTextEditor src({60, 80}, sBox{}, nullptr, false, true);
+    src.changeFaceName("DejaVu Sans", 1, false);
+    src.changeFontSize(20, false);
+    for (const char* c = s; *c; ++c) {
+      src.keyDown(uint16_t(*c - 32), 0);
+      src.keyPress(char16_t(*c));
+    }
+    sBox box{};
+    ASSERT_TRUE(p.eventDrawText(p.getLayerCount(), src.textList(), src.dstPos(), box, false, true, false));
+  }
+  const int32_t upper = p.getLayerCount() - 1, lower = upper - 1;
+  const sBox b = p.getLayerData(upper)->FTextBox;
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPoint{b.x + 3, b.y + b.h / 2}, 0);
+  for (const auto& [active, edited] : {std::pair{0, upper}, std::pair{lower, lower}}) {
+    p.EventLayerActive(p.FlowImage(), active, emLayerImage);
+    t.click({v.x, v.y});
+    ASSERT_NE(t.ed(), nullptr);
+    EXPECT_EQ(t.w->textEditLayer(), edited);
+    EXPECT_EQ(t.ed()->getText(), edited == upper ? u"upper" : u"lower");
+    t.w->endTextEdit(false);
+  }
+}
+
+TEST(DrawWindowText, HiddenOrLockedTextsAreNotOpenedAndAnotherToolEndsTheEdit) {
+  Win t;
+  TPaper& p = t.paper();
+  t.click({60, 80});
+  t.type("abc");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  const int32_t text = p.ActiveLayer();
+  const sBox b = p.getLayerData(text)->FTextBox;
+  const TPoint v = t.w->View().PaperPos2ViewPosI(TPoint{b.x + 2, b.y + b.h / 2}, 0);
+  for (int k = 0; k < 2; ++k) {
+    CLayerData* ld = p.getLayerData(text);
+    ld->setVisible(k != 0);
+    ld->writeLocked(k == 0 ? false : true);
+    t.click({v.x, v.y});
+    ASSERT_NE(t.ed(), nullptr);
+    EXPECT_EQ(t.ed()->textList().count(), 0) << "a new text, case " << k;
+    t.w->endTextEdit(false);
+  }
+  p.getLayerData(text)->setVisible(true);
+  p.getLayerData(text)->writeLocked(false);
+  t.click({v.x, v.y});
+  ASSERT_NE(t.ed(), nullptr);
+  EXPECT_EQ(t.ed()->getText(), u"abc");
+  t.key(Qt::Key_End);
+  t.type("d");
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_EQ(p.getLayerData(text)->FTextList->TFontList::getText(), u"abcd");
+}
+
+TEST(DrawWindowText, ATextForTheSelectionBecomesItOnlyWhenKept) {
+  Win t;
+  TPaper& p = t.paper();
+  t.w->SetFixToolSubMode(tskSelectText, true);
+  const int32_t layers = p.getLayerCount();
+  const uint32_t e0 = t.events();
+  const uint64_t before = hashWithText(p);
+  t.click({60, 80});
+  t.type("Sel");
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(hashWithText(p), before) << "a cancelled selection text changes nothing";
+  t.click({60, 80});
+  t.type("Sel");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  EXPECT_EQ(p.getLayerCount(), layers) << "no text layer";
+  EXPECT_EQ(t.events(), e0 + 1);
+  CMaskData* m = p.getActiveMaskData();
+  ASSERT_TRUE(CMaskData::hasMask(m));
+  const uint64_t live = hashWithText(p);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+}

@@ -1,0 +1,124 @@
+// The font window: its ranges, the face it starts with, what it sends to the editor and
+// what it only shows, and its look against a reviewed picture.
+// To make a new reference picture on purpose: ZV_UPDATE_REFERENCE=1 ./FontWindow2_test
+#include "text/ui/FontWindow2.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QToolButton>
+#include <cstdlib>
+
+#include "../../ui/QtTestApp.h"
+
+using namespace zv;
+
+namespace {
+
+struct FontWindowTest : zvtest::QtFixture {
+  FontWindowTest() {
+    TFontWindow2::profile() = SFontWinProfile{};
+    TFontWindow2::profile().face = "DejaVu Sans";
+    TFontWindow2::profile().pointSize = 20;
+  }
+};
+
+}  // namespace
+
+TEST_F(FontWindowTest, NumberRangesAndStartingFace) {
+  TFontWindow2 w;
+  struct {
+    TNumMngr& m;
+    float lo, hi;
+  } ranges[] = {{w.numMngrSize(), 1, 999}, {w.numMngrKerning(), -100, 100}, {w.numMngrLeading(), -200, 500}};
+  for (auto& r : ranges) {
+    r.m.SetValue(r.lo - 1000);
+    EXPECT_EQ(r.m.Value(), r.lo);
+    r.m.SetValue(r.hi + 1000);
+    EXPECT_EQ(r.m.Value(), r.hi);
+  }
+  EXPECT_EQ(w.faceName(), "DejaVu Sans");
+  EXPECT_EQ(w.faceList()->currentText(), "DejaVu Sans");
+
+  TFontWindow2::profile().face = "No Such Face Anywhere";
+  TFontWindow2 missing;
+  EXPECT_EQ(missing.faceName(), fallbackFaceName()) << "a face that is not installed falls back";
+}
+
+TEST_F(FontWindowTest, VerticalWritingListsOnlyFacesWithVerticalForms) {
+  TFontWindow2 w;
+  const int all = w.faceList()->count();
+  ASSERT_GT(all, 0);
+  const std::vector<std::string> vert = ListFaceNames(true);
+  w.button(TFontWindow2::btnVert)->setChecked(true);
+  w.fillFaceList();
+  EXPECT_EQ(w.faceList()->count(), int(vert.size()));
+  EXPECT_LT(w.faceList()->count(), all);
+  EXPECT_EQ(w.faceList()->findText("DejaVu Sans"), -1);
+}
+
+TEST_F(FontWindowTest, ChangesGoToTheEditorShowingOnlySetsTheTypingStyle) {
+  TFontWindow2 w;
+  // Without an editor the size is still kept; spacing and leading are not.
+  w.numMngrSize().SetValue(33);
+  w.numMngrKerning().SetValue(12);
+  EXPECT_EQ(w.pointNum(), 33);
+  EXPECT_EQ(w.spacing(), 0);
+
+  TFontTextEditor ed({10, 50}, sBox{}, nullptr, false, true);
+  w.setTextTarget(&ed);
+  w.initParam();
+  EXPECT_EQ(ed.faceName(), "DejaVu Sans");
+  EXPECT_EQ(ed.fontSize(), 33);
+  for (char16_t c : std::u16string(u"ab")) {
+    ed.keyDown(uint16_t(c - 32), 0);
+    ed.keyPress(c);
+  }
+  ed.selectAll();
+  w.button(TFontWindow2::btnBold)->click();
+  EXPECT_TRUE(ed.textList().get(0)->FFontData->FFont->Style & fsBold);
+  const int32_t steps = ed.getUndoCount();
+
+  SFontWinInfo info;
+  info.faceName = "DejaVu Serif";
+  info.pointNum = 77;
+  info.kerning = 5;
+  info.leading = 9;
+  info.bold = false;
+  info.align = taRight;
+  w.setFonwWinInfo(info);
+  EXPECT_EQ(ed.getUndoCount(), steps) << "showing a style records nothing";
+  EXPECT_EQ(ed.textList().get(0)->FFontData->FFont->Size, 33);
+  EXPECT_EQ(ed.fontSize(), 77) << "the typing style follows what is shown";
+  EXPECT_EQ(ed.faceName(), "DejaVu Serif");
+  EXPECT_TRUE(w.button(TFontWindow2::btnAlignRight)->isChecked());
+
+  w.numMngrSize().SetValue(40);
+  EXPECT_EQ(ed.textList().get(1)->FFontData->FFont->Size, 40);
+  EXPECT_EQ(ed.getUndoCount(), steps + 1);
+}
+
+TEST_F(FontWindowTest, LooksAsReviewed) {
+  TFontWindow2 w;
+  w.setColor(sBGRA{0x30, 0x60, 0xC0, 255});
+  w.show();
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../text/ui/reference/font_window.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("font_window_actual.png"));
+  EXPECT_LE(differ, 40) << "pixels differ; the picture taken is font_window_actual.png";
+}
