@@ -11,6 +11,7 @@
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/BrushDispatch.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "ui/Appearance.h"
 #include "ui/ModCtrls.h"
 
@@ -181,6 +182,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
 }
 
 TToolForm::~TToolForm() {
+  // The document views go first: their dock views would otherwise free them a second
+  // time.
+  FDocPanels.reset();
   // The manager frees its floating windows, which let their views go; the tool window
   // is freed by its owner, and the views by the tool window, each once.
   FPalMngr->ExtractForm(this);
@@ -335,6 +339,7 @@ void TToolForm::buildViews() {
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
   buildOldPanel();
+  buildDocViews();
 }
 
 void TToolForm::buildOldPanel() {
@@ -636,12 +641,18 @@ void TToolForm::MenuLoupeClick(int item) {
     FLoupeCenter = !FLoupeCenter;
   else if (item == 6)
     FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1;
+  applyLoupe();
 }
 
 void TToolForm::NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta) {
   if (!FWindow || delta == 0) return;
   bool in = delta < 0;
   if (shift & Qt::ControlModifier) in = !in;
+  NavigatorZoomStep(in);
+}
+
+void TToolForm::NavigatorZoomStep(bool in) {
+  if (!FWindow) return;
   if (FBtnZoomClick) {
     FBtnZoomClick(in);
     return;
@@ -756,14 +767,41 @@ void TToolForm::DispatchOpaque(float opacity) {
   DispatchPaintParam();
 }
 
-bool TToolForm::SetPenNibSizeNext(bool) {
-  NumNibRadius.SetValue(StepNibDiameter(true, 2 * AliasParam().Radius()) / 2);
+bool TToolForm::SetPenNibSizeNext(bool shift) {
+  stepNibSize(true, shift);
   return true;
 }
 
-bool TToolForm::SetPenNibSizePrev(bool) {
-  NumNibRadius.SetValue(StepNibDiameter(false, 2 * AliasParam().Radius()) / 2);
+bool TToolForm::SetPenNibSizePrev(bool shift) {
+  stepNibSize(false, shift);
   return true;
+}
+
+void TToolForm::stepNibSize(bool up, bool shift) {
+  // Shift steps the minimum size; the edits' change handlers send the brush on.
+  if (shift) {
+    if (up)
+      NumNibMinRad.Increment(false);
+    else
+      NumNibMinRad.Decrement(false);
+    return;
+  }
+  TPaintParam& a = AliasParam();
+  if (!FUseOldOptionView) {
+    NumNibRadius.SetValue(StepNibDiameter(up, 2 * a.Radius()) / 2);
+    return;
+  }
+  // The older panel moves along its slider's curved scale; an image nib steps its scale.
+  const float step = up ? 0.028f : -0.028f;
+  if (a.UseShapeImage()) {
+    NumNibShpScl.SetPosition(NumNibShpScl.Position() + step);
+    return;
+  }
+  float pos = NumNibRadius.Position();
+  if (EdtNibRadiusInFilter) pos = EdtNibRadiusInFilter(pos);
+  pos += step;
+  if (EdtNibRadiusOutFilter) pos = EdtNibRadiusOutFilter(pos);
+  NumNibRadius.SetPosition(pos);
 }
 
 // ---- option view ----
@@ -907,6 +945,7 @@ void TToolForm::SetPlayMode(bool on) {
   if (on == FIsPlay) return;
   SStateGuard guard(FPalStat, psPlayModeUpdate);
   FIsPlay = on;
+  if (FDocPanels) FDocPanels->SetPlayMode(on);
   if (on) {
     // The playback display: the event frame, pinned when the frames are in use.
     FFrames[size_t(eOptionFrame::event)]->setVisible(!FUseOldOptionView);
@@ -981,7 +1020,10 @@ void TToolForm::initTextEdit(bool enabled) {
 // ---- the document window ----
 
 void TToolForm::SetWindow(TDrawWindow* w) {
+  // The reference picture's window is a document window too, but no target.
+  if (w && FDocPanels && w == FDocPanels->exchange.MaterialWindow) return;
   FWindow = w;
+  if (FDocPanels) FDocPanels->SetWindow(w);
   if (!w) {
     if (FIsPlay) SetPlayMode(false);
     UpdatePenMtdView();

@@ -29,6 +29,7 @@ namespace zv {
 
 class TStroke;
 class TGraphicLabel;
+class TDocPanels;
 class TGraphicProgressBar;
 
 // The update states of the tool window, used as re-entry guards.
@@ -195,6 +196,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void DispatchOpaque(float opacity);
   bool SetPenNibSizeNext(bool shift);
   bool SetPenNibSizePrev(bool shift);
+  void stepNibSize(bool up, bool shift);
 
   // ---- option view ----
   // The option frames are made by their own units: each registers a maker for its kind
@@ -289,7 +291,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::function<bool(ePresetList, bool overwrite, bool confirm)> SavePreset;
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
-  void SetLoupeMagnification(float m) { FLoupeMagnification = m; }
+  void SetLoupeMagnification(float m) {
+    FLoupeMagnification = m;
+    applyLoupe();
+  }
   bool LoupeCenterLines() const { return FLoupeCenter; }
   // The loupe view's pop-up menu: four zoom items, the centre lines and the fixed
   // position; PopLoupePopup ticks them as it opens.
@@ -302,11 +307,19 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta);
   // The navigator's zoom buttons; by default a step about the window's centre.
   std::function<void(bool in)> FBtnZoomClick;
+  // One zoom step of the navigator (its buttons and its wheel); only with a window.
+  void NavigatorZoomStep(bool in);
   bool NavigatorFixedSize() const { return FNavFixed; }
   // The area ResetPosition uses when the layout loader falls back to it.
   std::function<QRect()> defaultArea;
   // How many times the default arrangement was laid out (the loader's fallback).
   int ResetCount() const { return FResetCount; }
+
+  // ---- document views ----
+  // The views of the attached document (layers, masks, rulers, navigator, information,
+  // loupe, event log, reference picture) with their menus, each in its dock view.
+  TDocPanels& DocPanels() const { return *FDocPanels; }
+  void AppendEventItem(TEventCode code) override;
 
   // ---- the document window's side ----
   void SetWindow(TDrawWindow* w) override;
@@ -324,6 +337,12 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   struct SStateGuard;
   void buildToolBox();
   void buildViews();
+  void buildDocViews();
+  // The loupe control shows the magnification and centre lines kept here.
+  void applyLoupe();
+  // The navigator's scale and rotation numbers: the view exchange's once it exists.
+  TNumMngr& dispScaleModel();
+  TNumMngr& dispRotModel();
   void applyFreeTransformSize(bool ft);
   TzVDockView* viewByParamIndex(int i) const;
   TDockFloatViewParam& viewParam(int i);
@@ -396,6 +415,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   QMenu* FLoupeMenu = nullptr;
   bool FNavFixed = false;
   int FResetCount = 0;
+  std::unique_ptr<TDocPanels> FDocPanels;
 };
 
 }  // namespace zv
