@@ -471,6 +471,8 @@ QMenu* TToolForm::ToolMenu(TToolKind k) const {
 void TToolForm::ChangeToolMode(TToolDetail D) {
   const bool modeSwitch = FPalStat.test(psPlayModeUpdate) || FPalStat.test(psChangeOptionView);
   if ((D == FToolMode || FPalStat.test(psToolModeUpdate)) && !modeSwitch) return;
+  // Another tool leaves ruler editing first, which gives back the tool it kept.
+  if (FDocPanels && FDocPanels->ruler->RulerEditing()) FDocPanels->ruler->endRulerEdit();
   // The outgoing detail is remembered under the kind its pen end used; during a pen-end
   // switch under the end being left.
   const TStylusSwitch from = FPalStat.test(psStylusSwitchUpdate) ? TStylusSwitch(1 - FStylus) : FStylus;
@@ -487,6 +489,11 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     FToolDensEnabled = ToolDensityEnabled(D);
     FToolMode = D;
     TToolSubKind s = toolDetailToSubKind(D);
+    // A painting tool may start over with freehand strokes; the window is told the
+    // stroke method it will really use.
+    TPaintMode M;
+    const bool painting = toolDetailToPaintMode(M, D);
+    if (painting && FProfile.AutoFreeHand) FStrokeMethod = spmDrawLocus;
     if (s == tskDrawLocus) s = subPaintModeToToolSubKind(FStrokeMethod);
     FToolSubMode = s;
     if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(s, true);
@@ -497,8 +504,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     for (TToolButton* b : FButtons)
       if (b) b->setChecked(b->Kind() == k);
     if (TToolButton* b = FButtons[k]) b->SetGlyphType(ToolModeToGlyphType(D));
-    TPaintMode M;
-    if (toolDetailToPaintMode(M, D)) {
+    if (painting) {
       FBrushMode = M;
       const float limit = FUseOldOptionView ? nibRadiusLimitOfMode(M) : 500.0f;
       NumNibRadius.SetValueMax(limit);
@@ -509,10 +515,6 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
         onPaintLevel(*FPaintLevel);
       else if (FWindow)
         FWindow->switchPaintLevel(*FPaintLevel);
-      if (FProfile.AutoFreeHand) {
-        FStrokeMethod = spmDrawLocus;
-        FToolSubMode = tskDrawLocus;
-      }
     }
     if (!FToolDensEnabled) {
       NumToolDens.SetValue(100);
@@ -718,8 +720,13 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
     SStateGuard guard(FPalStat, psPaintParamChange);
     TPaintParam& a = AliasParam();
     // A value the brush already has is not written again.
+    // A density set by a tool switch is not the painter's change: it is not saved.
+    bool changed = false;
     auto take = [&](TNumMngr& m, TPaintParamType t, float& field, float scale) {
-      if (sender == &m && a.supports(t) && m.Value() != field * scale) field = m.Value() / scale;
+      if (sender == &m && a.supports(t) && m.Value() != field * scale) {
+        field = m.Value() / scale;
+        changed = changed || &m != &NumToolDens || !FPalStat.test(psToolModeUpdate);
+      }
     };
     take(NumToolDens, ppDensity, a.FDensity, 100);
     take(NumBrushSpace, ppSpace, a.FSpace, 100);
@@ -727,13 +734,21 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
     take(NumBrushEfct1, ppEffect1, a.FEffect1, 1);
     take(NumBrushEfct2, ppEffect2, a.FEffect2, 1);
     take(NumBrushEfct3, ppEffect3, a.FEffect3, 1);
-    if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) && NumNibRadius.Value() != a.Radius())
+    if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) && NumNibRadius.Value() != a.Radius()) {
       a.setRadius(NumNibRadius.Value());
+      changed = true;
+    }
     if (sender == &NumNibShpScl && a.UseShapeImage() && a.supports(ppShapeImage) &&
-        NumNibShpScl.Value() != a.ShapeImageScale() * 100)
+        NumNibShpScl.Value() != a.ShapeImageScale() * 100) {
       a.setShapeImageScale(NumNibShpScl.Value() / 100);
-    if (sender == &NumSmoothLevel && a.supports(ppSmoothLevel) && int32_t(NumSmoothLevel.Value()) != a.FSmoothLevel)
+      changed = true;
+    }
+    if (sender == &NumSmoothLevel && a.supports(ppSmoothLevel) && int32_t(NumSmoothLevel.Value()) != a.FSmoothLevel) {
       a.FSmoothLevel = int32_t(NumSmoothLevel.Value());
+      changed = true;
+    }
+    // With every change saved at once the preset takes the brush now.
+    if (changed && FProfile.DrawToolAutoSave && SaveAlias) SaveAlias();
   }
   UpdateOptionView(true);
   DispatchPaintParam();
@@ -867,7 +882,8 @@ void TToolForm::UpdateOptionView(bool redraw) {
   fillOldPanel();
   FShownFrame = ft ? eOptionFrame::freeTransform : eOptionFrame::none;
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
-  UpdateToolView();
+  // The older panel also rests the tool box and the side views while a text is edited.
+  setToolBoxEnabled(!ft && !windowTextEditing(), true);
 }
 
 void TToolForm::UpdateZV55OptionView() {
@@ -1004,13 +1020,20 @@ void TToolForm::LoupeViewResize() {
 }
 
 void TToolForm::UpdateToolView() {
-  const bool on = !windowFreeTransform();
+  // The side views are left to the text-editing lock here.
+  setToolBoxEnabled(!windowFreeTransform(), false);
+}
+
+void TToolForm::setToolBoxEnabled(bool on, bool views) {
   for (TToolButton* b : FButtons)
     if (b) b->setEnabled(on);
   if (on != FToolCellEnabled) {
     FToolCellEnabled = on;
     update(FToolCellRect);
   }
+  if (!views) return;
+  for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
+    if (FViews[size_t(t)]) FViews[size_t(t)]->setEnabled(on);
 }
 
 void TToolForm::initTextEdit(bool enabled) {

@@ -320,6 +320,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // loupe, event log, reference picture) with their menus, each in its dock view.
   TDocPanels& DocPanels() const { return *FDocPanels; }
   void AppendEventItem(TEventCode code) override;
+  // The ruler view's edit button: entering keeps the present tool to come back to.
+  void RulerEditMode(bool enter);
 
   // ---- the document window's side ----
   void SetWindow(TDrawWindow* w) override;
@@ -340,6 +342,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void buildDocViews();
   // The loupe control shows the magnification and centre lines kept here.
   void applyLoupe();
+  // The tool buttons and the colour cell, and with views the side views.
+  void setToolBoxEnabled(bool on, bool views);
   // The navigator's scale and rotation numbers: the view exchange's once it exists.
   TNumMngr& dispScaleModel();
   TNumMngr& dispRotModel();
@@ -416,6 +420,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool FNavFixed = false;
   int FResetCount = 0;
   std::unique_ptr<TDocPanels> FDocPanels;
+  TToolDetail FRulerPreTool = tdPencil6;
+  TToolSubKind FRulerPreToolSub = tskDrawLocus;
 };
 
 }  // namespace zv

@@ -51,6 +51,7 @@ void TToolForm::buildDocViews() {
   fillView(FViews[dvMask], d.mask.get());
   FViews[dvMask]->AttachMenu(&d.maskMenu);
   fillView(FViews[dvRuler], d.ruler.get());
+  d.ruler->OnRulerEditMode = [this](bool enter) { RulerEditMode(enter); };
   fillView(FViews[dvEvent], d.events.get());
   fillView(FViews[dvInformation], d.information.get());
   fillView(FViews[dvMaterial], d.material.get());
@@ -106,6 +107,20 @@ TNumMngr& TToolForm::dispScaleModel() {
 
 TNumMngr& TToolForm::dispRotModel() {
   return FDocPanels ? FDocPanels->exchange.NumDispRot : NumDispRot;
+}
+
+void TToolForm::RulerEditMode(bool enter) {
+  if (enter) {
+    FRulerPreTool = FToolMode;
+    FRulerPreToolSub = FToolSubMode;
+    FToolMode = tdRuler;
+    FToolSubMode = tskRuler;
+  } else if (FToolMode == tdRuler) {
+    FToolMode = FRulerPreTool;
+    FToolSubMode = FRulerPreToolSub;
+  }
+  if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(FToolSubMode, true);
+  UpdateOptionView(true);
 }
 
 void TToolForm::applyLoupe() {

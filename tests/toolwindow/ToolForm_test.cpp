@@ -452,6 +452,47 @@ TEST_F(Tools, NibKeysStepTheSizeOrWithShiftTheMinimum) {
   EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), tf->NumNibRadius.Value());
 }
 
+// With every change saved at once, the preset takes what the painter changed, not
+// what a tool switch wrote into the edits.
+TEST_F(Tools, ABrushChangeIsSavedAtOnceOnlyWhenThePainterMadeIt) {
+  profile.DrawToolAutoSave = true;
+  int saves = 0;
+  tf->SaveAlias = [&] { ++saves; };
+  tf->AliasParam().FDensity = 0.5f;
+  tf->NumToolDens.SetValue(50);
+  EXPECT_EQ(saves, 0);
+  tf->NumToolDens.SetValue(60);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.6f);
+  EXPECT_EQ(saves, 1);
+  tf->NumNibRadius.SetValue(9);
+  EXPECT_EQ(saves, 2);
+  tf->ChangeToolMode(tdEraser6);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(saves, 2);
+  profile.DrawToolAutoSave = false;
+  tf->NumToolDens.SetValue(70);
+  EXPECT_EQ(saves, 2);
+}
+
+// Starting a painting tool over with freehand strokes tells the window so.
+TEST_F(Tools, AutoFreehandTellsTheWindowTheStrokeMethodItUses) {
+  auto w = zvtest::openWindow(pen, 120, 90);
+  tf->SetWindow(w.get());
+  const TToolSubKind line = subPaintModeToToolSubKind(spmDrawLine);
+  profile.AutoFreeHand = true;
+  tf->FDrpSubModeChange(spmDrawLine);
+  EXPECT_EQ(w->GetToolSubMode(), line);
+  tf->ChangeToolMode(tdEraser6);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
+  profile.AutoFreeHand = false;
+  tf->FDrpSubModeChange(spmDrawLine);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->ToolSubMode(), line);
+  EXPECT_EQ(w->GetToolSubMode(), line);
+  tf->SetWindow(nullptr);
+}
+
 TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
   struct {
     QWidget* label;
@@ -522,9 +563,19 @@ TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWh
   EXPECT_FALSE(shown(size));
   EXPECT_FALSE(shown(space));
   EXPECT_FALSE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
+  // The tool buttons and the side views rest while the text is edited.
+  EXPECT_FALSE(tf.ToolKindButton(tkEraser)->isEnabled());
+  EXPECT_FALSE(tf.ToolCellEnabled());
+  for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
+    EXPECT_FALSE(tf.View(t)->isEnabled()) << int(t);
+  EXPECT_TRUE(tf.View(dvMaterial)->isEnabled());
   tf.te = false;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(shown(space));
+  EXPECT_TRUE(tf.ToolKindButton(tkEraser)->isEnabled());
+  EXPECT_TRUE(tf.ToolCellEnabled());
+  for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
+    EXPECT_TRUE(tf.View(t)->isEnabled()) << int(t);
   // The save button shows, but is disabled while every change is saved at once.
   EXPECT_TRUE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
   EXPECT_TRUE(tf.FBtnToolSave->isEnabled());
@@ -937,6 +988,27 @@ TEST(DocumentViews, LiveInTheirDockViewsAndFollowTheWindow) {
   tf.ft = false;
   d.layer->UpdateLayerView();
   EXPECT_TRUE(d.layer->isEnabled());
+  // The ruler view's edit button makes the ruler the tool and gives the kept tool back;
+  // choosing another tool leaves ruler editing first.
+  TPaper& p = *w->Paper();
+  ASSERT_TRUE(p.eventRulerAddFast(p.getRulerCount(), u"r", typeRulerParallel, 255, sRect{20, 20, 180, 130}, true));
+  d.ruler->FLstRuler->SelectItem(p.getRulerCount() - 1, true);
+  d.ruler->UpdateRulerView(true);
+  tf.ChangeToolMode(tdSelectEllipse);
+  d.ruler->BtnRulerClick(eRulerButton::edit);
+  EXPECT_TRUE(d.ruler->RulerEditing());
+  EXPECT_EQ(tf.ToolMode(), tdRuler);
+  EXPECT_EQ(w->GetToolSubMode(), tskRuler);
+  d.ruler->BtnRulerClick(eRulerButton::edit);
+  EXPECT_EQ(tf.ToolMode(), tdSelectEllipse);
+  EXPECT_EQ(w->GetToolSubMode(), tskSelectEllipse);
+  d.ruler->BtnRulerClick(eRulerButton::edit);
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_FALSE(d.ruler->RulerEditing());
+  EXPECT_FALSE(d.ruler->FBtnRuler->Down());
+  EXPECT_EQ(tf.ToolMode(), tdPencil6);
+  EXPECT_EQ(tf.LastTool(tkSelect), tdSelectEllipse);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
   // The reference picture's window is no target.
   ASSERT_NE(d.exchange.MaterialWindow, nullptr);
   tf.SetWindow(d.exchange.MaterialWindow);
