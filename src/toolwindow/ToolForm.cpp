@@ -1046,7 +1046,10 @@ void TToolForm::SetWindow(TDrawWindow* w) {
   // The reference picture's window is a document window too, but no target.
   if (w && FDocPanels && w == FDocPanels->exchange.MaterialWindow) return;
   FWindow = w;
-  if (FDocPanels) FDocPanels->SetWindow(w);
+  if (FDocPanels) {
+    FDocPanels->preview->SetWindow(w);
+    FDocPanels->SetWindow(w);
+  }
   if (!w) {
     if (FIsPlay) SetPlayMode(false);
     UpdatePenMtdView();
@@ -1061,6 +1064,7 @@ void TToolForm::SetWindow(TDrawWindow* w) {
     NumDispScale.SetValue(float(w->View().FViewScale) * 100.0f / float(TViewGeometry::kScale100));
     NumDispRot.SetValue(-w->View().FViewRad * 180.0f / float(M_PI));
   }
+  showWindowView(*w);
   if (w->isEventPlaying()) {
     if (!FIsPlay) SetPlayMode(true);
     return;

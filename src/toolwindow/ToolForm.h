@@ -320,6 +320,15 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // loupe, event log, reference picture) with their menus, each in its dock view.
   TDocPanels& DocPanels() const { return *FDocPanels; }
   void AppendEventItem(TEventCode code) override;
+  void SetDisplaySize(TDrawWindow* sender, int32_t width, int32_t height) override;
+  void PreviewMakeImage(TDrawWindow* window) override;
+  void UpdateLayerView() override;
+  void UpdateMaskView() override;
+  void UpdateRulerView(bool select) override;
+  void SetClientSize(int32_t w, int32_t h) override;
+  void SetDisplayCenter(TPointF paperPos) override;
+  TDrawWindow* listWindow(eToolList list) const override;
+  int32_t listSelection(eToolList list) const override;
   // The ruler view's edit button: entering keeps the present tool to come back to.
   void RulerEditMode(bool enter);
 
@@ -342,6 +351,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void buildDocViews();
   // The loupe control shows the magnification and centre lines kept here.
   void applyLoupe();
+  void showWindowView(TDrawWindow& w);
   // The tool buttons and the colour cell, and with views the side views.
   void setToolBoxEnabled(bool on, bool views);
   // The navigator's scale and rotation numbers: the view exchange's once it exists.

@@ -3,7 +3,9 @@
 // and held together; here they go into their dock views with their menus.
 #include <QBoxLayout>
 #include <QLabel>
+#include <cmath>
 
+#include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
@@ -65,6 +67,16 @@ void TToolForm::buildDocViews() {
   col->setSpacing(1);
   col->addWidget(d.preview.get(), 1);
   d.preview->show();
+  // The preview shows the paper's own small picture, opaque.
+  d.preview->OnDrawImage = [this](TPreviewControl*, TMTC& out, int, int) {
+    const TPaper* p = FWindow ? FWindow->Paper() : nullptr;
+    const TMTC* src = p ? p->Preview() : nullptr;
+    if (!src || src->width() <= 0 || src->height() <= 0 || !out.Resize(src->width(), src->height())) return;
+    for (int y = 0; y < src->height(); ++y)
+      for (int x = 0; x < src->width(); ++x)
+        *reinterpret_cast<uint32_t*>(out.pixel(x, y)) =
+            *reinterpret_cast<const uint32_t*>(src->pixel(x, y)) | 0xFF000000u;
+  };
   auto* row = new QHBoxLayout;
   row->setContentsMargins(2, 0, 2, 2);
   row->setSpacing(2);
@@ -132,6 +144,74 @@ void TToolForm::applyLoupe() {
 
 void TToolForm::AppendEventItem(TEventCode code) {
   if (FDocPanels) FDocPanels->AppendEventItem(code);
+}
+
+// What the document window reports goes to the views; a report from another window
+// than the attached one is not shown.
+void TToolForm::SetDisplaySize(TDrawWindow* sender, int32_t width, int32_t height) {
+  if (FDocPanels && sender == FWindow) FDocPanels->exchange.SetDisplaySize(eViewParty::window, width, height);
+}
+
+void TToolForm::PreviewMakeImage(TDrawWindow* window) {
+  if (FDocPanels && window == FWindow) FDocPanels->exchange.PreviewMakeImage();
+}
+
+void TToolForm::UpdateLayerView() {
+  if (FDocPanels) FDocPanels->layer->UpdateLayerView();
+}
+
+void TToolForm::UpdateMaskView() {
+  if (FDocPanels) FDocPanels->mask->UpdateMaskView();
+}
+
+void TToolForm::UpdateRulerView(bool select) {
+  if (FDocPanels) FDocPanels->ruler->UpdateRulerView(select);
+}
+
+void TToolForm::SetClientSize(int32_t w, int32_t h) {
+  if (FDocPanels) FDocPanels->exchange.SetClientSize(eViewParty::window, w, h);
+}
+
+void TToolForm::SetDisplayCenter(TPointF paperPos) {
+  if (FDocPanels)
+    FDocPanels->exchange.SetDisplayCenter(eViewParty::window, int(std::lround(paperPos.x)),
+                                          int(std::lround(paperPos.y)));
+}
+
+TDrawWindow* TToolForm::listWindow(eToolList list) const {
+  if (!FDocPanels) return nullptr;
+  switch (list) {
+    case eToolList::layers: return FDocPanels->layer->FLstLyr->DrawWindow();
+    case eToolList::masks: return FDocPanels->mask->FLstMask->DrawWindow();
+    case eToolList::rulers: return FDocPanels->ruler->FLstRuler->DrawWindow();
+    default: return nullptr;
+  }
+}
+
+int32_t TToolForm::listSelection(eToolList list) const {
+  if (!FDocPanels) return -1;
+  switch (list) {
+    case eToolList::layers: return FDocPanels->layer->FLstLyr->SelectIndex();
+    case eToolList::masks: return FDocPanels->mask->FLstMask->SelectIndex();
+    case eToolList::rulers: return FDocPanels->ruler->FLstRuler->SelectIndex();
+    default: return -1;
+  }
+}
+
+// The navigator shows the attached window's view as it stands, told with the tool
+// window as the sender so that nothing goes back to the window.
+void TToolForm::showWindowView(TDrawWindow& w) {
+  if (!FDocPanels) return;
+  TViewExchange& x = FDocPanels->exchange;
+  const TViewGeometry& v = w.View();
+  x.SetClientSize(eViewParty::toolForm, v.FViewportSize.x, v.FViewportSize.y);
+  x.SetDisplaySize(eViewParty::toolForm, w.Paper()->PaperSize().x, w.Paper()->PaperSize().y);
+  const TPointF c = v.ViewPos2PaperPos(TPointF{v.FViewportSize.x / 2.0f, v.FViewportSize.y / 2.0f}, 0);
+  x.SetDisplayCenter(eViewParty::toolForm, int(std::lround(c.x)), int(std::lround(c.y)));
+  x.SetDisplayScale(eViewParty::toolForm, float(v.FViewScale) / float(TViewGeometry::kScale100));
+  // The rotation shows negated, as the window's own reports do.
+  x.SetDisplayRotation(eViewParty::toolForm, -float(v.FViewRad));
+  x.PreviewMakeImage();
 }
 
 }  // namespace zv

@@ -968,7 +968,13 @@ TEST(DocumentViews, LiveInTheirDockViewsAndFollowTheWindow) {
   EXPECT_EQ(tf.GetNumMngr(tf.FLblDispRot), &d.exchange.NumDispRot);
 
   auto w = zvtest::openWindow(pen, 200, 150);
+  w->ChangeZoom(72000, false);
   tf.SetWindow(w.get());
+  // The navigator shows the window's view as it stands.
+  EXPECT_FLOAT_EQ(d.exchange.NumDispScale.Value(), 200);
+  EXPECT_EQ(d.preview->Window(), w.get());
+  EXPECT_EQ(tf.listWindow(IToolWindow::eToolList::layers), w.get());
+  EXPECT_EQ(tf.listSelection(IToolWindow::eToolList::layers), d.layer->FLstLyr->SelectIndex());
   EXPECT_EQ(d.layer->FLstLyr->DrawWindow(), w.get());
   EXPECT_EQ(d.mask->FLstMask->DrawWindow(), w.get());
   EXPECT_EQ(d.exchange.Window(), w.get());
