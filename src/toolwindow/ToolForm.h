@@ -329,6 +329,12 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetDisplayCenter(TPointF paperPos) override;
   TDrawWindow* listWindow(eToolList list) const override;
   int32_t listSelection(eToolList list) const override;
+  // The ruler view's pop-up menu: new rulers of each kind, duplicate, delete and
+  // properties run the main window's ruler actions (by their names, through
+  // runMainAction); the two looks set the list's type.
+  QMenu* RulerMenu() const { return FRulerMenu; }
+  void MenuRulerClick(QAction* item);
+  std::function<void(const char* actionName)> runMainAction;
   // The ruler view's edit button: entering keeps the present tool to come back to.
   void RulerEditMode(bool enter);
 
@@ -351,6 +357,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void buildDocViews();
   // The loupe control shows the magnification and centre lines kept here.
   void applyLoupe();
+  void buildRulerMenu();
   void showWindowView(TDrawWindow& w);
   // The tool buttons and the colour cell, and with views the side views.
   void setToolBoxEnabled(bool on, bool views);
@@ -430,6 +437,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool FNavFixed = false;
   int FResetCount = 0;
   std::unique_ptr<TDocPanels> FDocPanels;
+  QMenu* FRulerMenu = nullptr;
   TToolDetail FRulerPreTool = tdPencil6;
   TToolSubKind FRulerPreToolSub = tskDrawLocus;
 };

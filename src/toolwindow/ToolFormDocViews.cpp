@@ -4,6 +4,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <cmath>
+#include <memory>
+#include <string_view>
 
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -54,6 +56,7 @@ void TToolForm::buildDocViews() {
   FViews[dvMask]->AttachMenu(&d.maskMenu);
   fillView(FViews[dvRuler], d.ruler.get());
   d.ruler->OnRulerEditMode = [this](bool enter) { RulerEditMode(enter); };
+  buildRulerMenu();
   fillView(FViews[dvEvent], d.events.get());
   fillView(FViews[dvInformation], d.information.get());
   fillView(FViews[dvMaterial], d.material.get());
@@ -119,6 +122,71 @@ TNumMngr& TToolForm::dispScaleModel() {
 
 TNumMngr& TToolForm::dispRotModel() {
   return FDocPanels ? FDocPanels->exchange.NumDispRot : NumDispRot;
+}
+
+namespace {
+
+// The ruler menu's items: the item's name, its caption and the main window's action it
+// runs (none for the two looks).
+struct SRulerItem {
+  const char* item;
+  const char* caption;
+  const char* action;
+  bool usable;  // needs a window that can use rulers, not only one that takes edits
+};
+constexpr SRulerItem kRulerItems[] = {
+    {"MenuRulerParallel", "New Parallel Ruler", "actRlrParallel", false},
+    {"MenuRulerRadiant", "New Radiant Ruler", "actRlrRadiant", false},
+    {"MenuRulerCircle", "New Circle Ruler", "actRlrCircle", false},
+    {"MenuRulerPersOne", "New 1-Point Perspective", "actRlrOnePointPers", false},
+    {"MenuRulerPersTwo", "New 2-Point Perspective", "actRlrTwoPointPers", false},
+    {"MenuRulerPersThree", "New 3-Point Perspective", "actRlrThreePointPers", false},
+    {"MenuRulerDuplicate", "Duplicate Ruler", "actRlrDup", true},
+    {"MenuRulerDelete", "Delete Ruler", "actRlrDel", true},
+    {"MenuRulerProperty", "Ruler Properties...", "actRlrProperty", true},
+    {"MenuRulerIconM", "Icons", nullptr, false},
+    {"MenuRulerListM", "List", nullptr, false}};
+
+}  // namespace
+
+void TToolForm::buildRulerMenu() {
+  FRulerMenu = new QMenu(this);
+  auto items = std::make_shared<TRulerMenuItems>();
+  for (const SRulerItem& r : kRulerItems) {
+    const std::string_view item = r.item;
+    if (item == "MenuRulerDuplicate" || item == "MenuRulerIconM") FRulerMenu->addSeparator();
+    QAction* a = FRulerMenu->addAction(QString::fromUtf8(r.caption));
+    a->setObjectName(QString::fromLatin1(r.item));
+    if (r.action) (r.usable ? items->usable : items->allowed).push_back(a);
+    connect(a, &QAction::triggered, this, [this, a] { MenuRulerClick(a); });
+  }
+  connect(FRulerMenu, &QMenu::aboutToShow, this, [this, items] {
+    PopRulerPopup(*FDocPanels->ruler, *items, windowFreeTransform(), windowTextEditing());
+    const TListViewType t = FDocPanels->ruler->FLstRuler->ListType();
+    FRulerMenu->findChild<QAction*>(QStringLiteral("MenuRulerIconM"))->setCheckable(true);
+    FRulerMenu->findChild<QAction*>(QStringLiteral("MenuRulerIconM"))->setChecked(t == lvIconM);
+    FRulerMenu->findChild<QAction*>(QStringLiteral("MenuRulerListM"))->setCheckable(true);
+    FRulerMenu->findChild<QAction*>(QStringLiteral("MenuRulerListM"))->setChecked(t == lvListM);
+  });
+  FViews[dvRuler]->AttachMenu(FRulerMenu);
+}
+
+void TToolForm::MenuRulerClick(QAction* item) {
+  if (!item || !FDocPanels) return;
+  const QString name = item->objectName();
+  for (const SRulerItem& r : kRulerItems) {
+    if (name != QLatin1String(r.item)) continue;
+    if (r.action) {
+      if (runMainAction) runMainAction(r.action);
+      return;
+    }
+    TRulerPanelView& v = *FDocPanels->ruler;
+    const bool icons = name == QLatin1String("MenuRulerIconM");
+    if (icons) v.FLstRuler->SetDirection(lvdTopDown);
+    v.FLstRuler->SetListType(icons ? lvIconM : lvListM);
+    v.UpdateRulerView(false);
+    return;
+  }
 }
 
 void TToolForm::RulerEditMode(bool enter) {

@@ -1015,6 +1015,26 @@ TEST(DocumentViews, LiveInTheirDockViewsAndFollowTheWindow) {
   EXPECT_EQ(tf.ToolMode(), tdPencil6);
   EXPECT_EQ(tf.LastTool(tkSelect), tdSelectEllipse);
   EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
+  // The ruler view's menu runs the main window's ruler actions and sets the list's look.
+  std::vector<std::string> ran;
+  tf.runMainAction = [&](const char* n) { ran.emplace_back(n); };
+  QMenu* rm = tf.RulerMenu();
+  ASSERT_EQ(tf.View(dvRuler)->PopupMenu(), rm);
+  auto item = [&](const char* n) { return rm->findChild<QAction*>(QString::fromLatin1(n)); };
+  emit rm->aboutToShow();
+  EXPECT_TRUE(item("MenuRulerParallel")->isEnabled());
+  tf.MenuRulerClick(item("MenuRulerCircle"));
+  tf.MenuRulerClick(item("MenuRulerDelete"));
+  EXPECT_EQ(ran, (std::vector<std::string>{"actRlrCircle", "actRlrDel"}));
+  tf.MenuRulerClick(item("MenuRulerIconM"));
+  EXPECT_EQ(d.ruler->FLstRuler->ListType(), lvIconM);
+  tf.MenuRulerClick(item("MenuRulerListM"));
+  EXPECT_EQ(d.ruler->FLstRuler->ListType(), lvListM);
+  tf.ft = true;
+  emit rm->aboutToShow();
+  EXPECT_FALSE(item("MenuRulerParallel")->isEnabled());
+  EXPECT_FALSE(item("MenuRulerDelete")->isEnabled());
+  tf.ft = false;
   // The reference picture's window is no target.
   ASSERT_NE(d.exchange.MaterialWindow, nullptr);
   tf.SetWindow(d.exchange.MaterialWindow);
