@@ -40,6 +40,10 @@ void TMainForm::CreateToolForm() {
     updateActions();
     if (QAction* a = action(65); a && a->isEnabled()) a->trigger();
   };
+  FTool->runMainAction = [this](const char* name) {
+    updateActions();
+    if (QAction* a = action(std::string(name)); a && a->isEnabled()) a->trigger();
+  };
   FTool->defaultArea = [this] {
     return QRect(m_mdi->viewport()->mapToGlobal(QPoint(0, 0)), m_mdi->viewport()->size());
   };

@@ -14,6 +14,7 @@
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/colour/ColorView.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "ui/Appearance.h"
 #include "ui/ModCtrls.h"
 
@@ -184,6 +185,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
 }
 
 TToolForm::~TToolForm() {
+  // The document views go first: their dock views would otherwise free them a second
+  // time.
+  FDocPanels.reset();
   // The manager frees its floating windows, which let their views go; the tool window
   // is freed by its owner, and the views by the tool window, each once.
   FPalMngr->ExtractForm(this);
@@ -353,6 +357,7 @@ void TToolForm::buildViews() {
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
   buildOldPanel();
+  buildDocViews();
 }
 
 void TToolForm::buildOldPanel() {
@@ -484,6 +489,8 @@ QMenu* TToolForm::ToolMenu(TToolKind k) const {
 void TToolForm::ChangeToolMode(TToolDetail D) {
   const bool modeSwitch = FPalStat.test(psPlayModeUpdate) || FPalStat.test(psChangeOptionView);
   if ((D == FToolMode || FPalStat.test(psToolModeUpdate)) && !modeSwitch) return;
+  // Another tool leaves ruler editing first, which gives back the tool it kept.
+  if (FDocPanels && FDocPanels->ruler->RulerEditing()) FDocPanels->ruler->endRulerEdit();
   // The outgoing detail is remembered under the kind its pen end used; during a pen-end
   // switch under the end being left.
   const TStylusSwitch from = FPalStat.test(psStylusSwitchUpdate) ? TStylusSwitch(1 - FStylus) : FStylus;
@@ -500,6 +507,11 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     FToolDensEnabled = ToolDensityEnabled(D);
     FToolMode = D;
     TToolSubKind s = toolDetailToSubKind(D);
+    // A painting tool may start over with freehand strokes; the window is told the
+    // stroke method it will really use.
+    TPaintMode M;
+    const bool painting = toolDetailToPaintMode(M, D);
+    if (painting && FProfile.AutoFreeHand) FStrokeMethod = spmDrawLocus;
     if (s == tskDrawLocus) s = subPaintModeToToolSubKind(FStrokeMethod);
     FToolSubMode = s;
     if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(s, true);
@@ -510,8 +522,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     for (TToolButton* b : FButtons)
       if (b) b->setChecked(b->Kind() == k);
     if (TToolButton* b = FButtons[k]) b->SetGlyphType(ToolModeToGlyphType(D));
-    TPaintMode M;
-    if (toolDetailToPaintMode(M, D)) {
+    if (painting) {
       FBrushMode = M;
       const float limit = FUseOldOptionView ? nibRadiusLimitOfMode(M) : 500.0f;
       NumNibRadius.SetValueMax(limit);
@@ -522,10 +533,6 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
         onPaintLevel(*FPaintLevel);
       else if (FWindow)
         FWindow->switchPaintLevel(*FPaintLevel);
-      if (FProfile.AutoFreeHand) {
-        FStrokeMethod = spmDrawLocus;
-        FToolSubMode = tskDrawLocus;
-      }
     }
     if (!FToolDensEnabled) {
       NumToolDens.SetValue(100);
@@ -654,12 +661,18 @@ void TToolForm::MenuLoupeClick(int item) {
     FLoupeCenter = !FLoupeCenter;
   else if (item == 6)
     FProfile.LoupeStroking = FProfile.LoupeStroking == 1 ? 0 : 1;
+  applyLoupe();
 }
 
 void TToolForm::NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta) {
   if (!FWindow || delta == 0) return;
   bool in = delta < 0;
   if (shift & Qt::ControlModifier) in = !in;
+  NavigatorZoomStep(in);
+}
+
+void TToolForm::NavigatorZoomStep(bool in) {
+  if (!FWindow) return;
   if (FBtnZoomClick) {
     FBtnZoomClick(in);
     return;
@@ -725,8 +738,13 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
     SStateGuard guard(FPalStat, psPaintParamChange);
     TPaintParam& a = AliasParam();
     // A value the brush already has is not written again.
+    // A density set by a tool switch is not the painter's change: it is not saved.
+    bool changed = false;
     auto take = [&](TNumMngr& m, TPaintParamType t, float& field, float scale) {
-      if (sender == &m && a.supports(t) && m.Value() != field * scale) field = m.Value() / scale;
+      if (sender == &m && a.supports(t) && m.Value() != field * scale) {
+        field = m.Value() / scale;
+        changed = changed || &m != &NumToolDens || !FPalStat.test(psToolModeUpdate);
+      }
     };
     take(NumToolDens, ppDensity, a.FDensity, 100);
     take(NumBrushSpace, ppSpace, a.FSpace, 100);
@@ -734,13 +752,21 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
     take(NumBrushEfct1, ppEffect1, a.FEffect1, 1);
     take(NumBrushEfct2, ppEffect2, a.FEffect2, 1);
     take(NumBrushEfct3, ppEffect3, a.FEffect3, 1);
-    if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) && NumNibRadius.Value() != a.Radius())
+    if (sender == &NumNibRadius && !a.UseShapeImage() && a.supports(ppRadius) && NumNibRadius.Value() != a.Radius()) {
       a.setRadius(NumNibRadius.Value());
+      changed = true;
+    }
     if (sender == &NumNibShpScl && a.UseShapeImage() && a.supports(ppShapeImage) &&
-        NumNibShpScl.Value() != a.ShapeImageScale() * 100)
+        NumNibShpScl.Value() != a.ShapeImageScale() * 100) {
       a.setShapeImageScale(NumNibShpScl.Value() / 100);
-    if (sender == &NumSmoothLevel && a.supports(ppSmoothLevel) && int32_t(NumSmoothLevel.Value()) != a.FSmoothLevel)
+      changed = true;
+    }
+    if (sender == &NumSmoothLevel && a.supports(ppSmoothLevel) && int32_t(NumSmoothLevel.Value()) != a.FSmoothLevel) {
       a.FSmoothLevel = int32_t(NumSmoothLevel.Value());
+      changed = true;
+    }
+    // With every change saved at once the preset takes the brush now.
+    if (changed && FProfile.DrawToolAutoSave && SaveAlias) SaveAlias();
   }
   UpdateOptionView(true);
   DispatchPaintParam();
@@ -774,14 +800,41 @@ void TToolForm::DispatchOpaque(float opacity) {
   DispatchPaintParam();
 }
 
-bool TToolForm::SetPenNibSizeNext(bool) {
-  NumNibRadius.SetValue(StepNibDiameter(true, 2 * AliasParam().Radius()) / 2);
+bool TToolForm::SetPenNibSizeNext(bool shift) {
+  stepNibSize(true, shift);
   return true;
 }
 
-bool TToolForm::SetPenNibSizePrev(bool) {
-  NumNibRadius.SetValue(StepNibDiameter(false, 2 * AliasParam().Radius()) / 2);
+bool TToolForm::SetPenNibSizePrev(bool shift) {
+  stepNibSize(false, shift);
   return true;
+}
+
+void TToolForm::stepNibSize(bool up, bool shift) {
+  // Shift steps the minimum size; the edits' change handlers send the brush on.
+  if (shift) {
+    if (up)
+      NumNibMinRad.Increment(false);
+    else
+      NumNibMinRad.Decrement(false);
+    return;
+  }
+  TPaintParam& a = AliasParam();
+  if (!FUseOldOptionView) {
+    NumNibRadius.SetValue(StepNibDiameter(up, 2 * a.Radius()) / 2);
+    return;
+  }
+  // The older panel moves along its slider's curved scale; an image nib steps its scale.
+  const float step = up ? 0.028f : -0.028f;
+  if (a.UseShapeImage()) {
+    NumNibShpScl.SetPosition(NumNibShpScl.Position() + step);
+    return;
+  }
+  float pos = NumNibRadius.Position();
+  if (EdtNibRadiusInFilter) pos = EdtNibRadiusInFilter(pos);
+  pos += step;
+  if (EdtNibRadiusOutFilter) pos = EdtNibRadiusOutFilter(pos);
+  NumNibRadius.SetPosition(pos);
 }
 
 // ---- option view ----
@@ -847,7 +900,8 @@ void TToolForm::UpdateOptionView(bool redraw) {
   fillOldPanel();
   FShownFrame = ft ? eOptionFrame::freeTransform : eOptionFrame::none;
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
-  UpdateToolView();
+  // The older panel also rests the tool box and the side views while a text is edited.
+  setToolBoxEnabled(!ft && !windowTextEditing(), true);
 }
 
 void TToolForm::UpdateZV55OptionView() {
@@ -926,6 +980,7 @@ void TToolForm::SetPlayMode(bool on) {
   if (on == FIsPlay) return;
   SStateGuard guard(FPalStat, psPlayModeUpdate);
   FIsPlay = on;
+  if (FDocPanels) FDocPanels->SetPlayMode(on);
   if (on) {
     // The playback display: the event frame, pinned when the frames are in use.
     for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->hide();
@@ -986,13 +1041,20 @@ void TToolForm::LoupeViewResize() {
 }
 
 void TToolForm::UpdateToolView() {
-  const bool on = !windowFreeTransform();
+  // The side views are left to the text-editing lock here.
+  setToolBoxEnabled(!windowFreeTransform(), false);
+}
+
+void TToolForm::setToolBoxEnabled(bool on, bool views) {
   for (TToolButton* b : FButtons)
     if (b) b->setEnabled(on);
   if (on != FToolCellEnabled) {
     FToolCellEnabled = on;
     update(FToolCellRect);
   }
+  if (!views) return;
+  for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
+    if (FViews[size_t(t)]) FViews[size_t(t)]->setEnabled(on);
 }
 
 void TToolForm::initTextEdit(bool enabled) {
@@ -1002,7 +1064,13 @@ void TToolForm::initTextEdit(bool enabled) {
 // ---- the document window ----
 
 void TToolForm::SetWindow(TDrawWindow* w) {
+  // The reference picture's window is a document window too, but no target.
+  if (w && FDocPanels && w == FDocPanels->exchange.MaterialWindow) return;
   FWindow = w;
+  if (FDocPanels) {
+    FDocPanels->preview->SetWindow(w);
+    FDocPanels->SetWindow(w);
+  }
   if (!w) {
     if (FIsPlay) SetPlayMode(false);
     UpdatePenMtdView();
@@ -1017,6 +1085,7 @@ void TToolForm::SetWindow(TDrawWindow* w) {
     NumDispScale.SetValue(float(w->View().FViewScale) * 100.0f / float(TViewGeometry::kScale100));
     NumDispRot.SetValue(-w->View().FViewRad * 180.0f / float(M_PI));
   }
+  showWindowView(*w);
   if (w->isEventPlaying()) {
     if (!FIsPlay) SetPlayMode(true);
     return;
@@ -1050,10 +1119,6 @@ void TToolForm::SetPlayStroke(const TStroke& stroke) {
 
 void TToolForm::setPlayColor(uint32_t fg, uint32_t bg) {
   FOptFrames->SetPlayColor(fg, bg);
-}
-
-void TToolForm::UpdateRulerView(bool) {
-  if (FShownFrame == eOptionFrame::ruler || FToolSubMode == tskRuler) FOptFrames->updateOptionRuler(false);
 }
 
 void TToolForm::setDragObjectMode(bool pending) {

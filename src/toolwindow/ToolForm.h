@@ -29,6 +29,7 @@ namespace zv {
 
 class TStroke;
 class TGraphicLabel;
+class TDocPanels;
 class TGraphicProgressBar;
 class TOptionFrames;
 class TToolKeys;
@@ -198,6 +199,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void DispatchOpaque(float opacity);
   bool SetPenNibSizeNext(bool shift);
   bool SetPenNibSizePrev(bool shift);
+  void stepNibSize(bool up, bool shift);
 
   // ---- option view ----
   // The option frames are made by their own units: each registers a maker for its kind
@@ -294,7 +296,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::function<bool(ePresetList, bool overwrite, bool confirm)> SavePreset;
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
-  void SetLoupeMagnification(float m) { FLoupeMagnification = m; }
+  void SetLoupeMagnification(float m) {
+    FLoupeMagnification = m;
+    applyLoupe();
+  }
   bool LoupeCenterLines() const { return FLoupeCenter; }
   // The loupe view's pop-up menu: four zoom items, the centre lines and the fixed
   // position; PopLoupePopup ticks them as it opens.
@@ -307,6 +312,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void NavigatorMouseWheel(Qt::KeyboardModifiers shift, int delta);
   // The navigator's zoom buttons; by default a step about the window's centre.
   std::function<void(bool in)> FBtnZoomClick;
+  // One zoom step of the navigator (its buttons and its wheel); only with a window.
+  void NavigatorZoomStep(bool in);
   bool NavigatorFixedSize() const { return FNavFixed; }
   // The area ResetPosition uses when the layout loader falls back to it.
   std::function<QRect()> defaultArea;
@@ -354,6 +361,28 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The layer-order keys (move up, down, select the previous or next layer), served by
   // whoever shows the layer list.
   std::function<void(uint16_t command)> onLayerKey;
+  // ---- document views ----
+  // The views of the attached document (layers, masks, rulers, navigator, information,
+  // loupe, event log, reference picture) with their menus, each in its dock view.
+  TDocPanels& DocPanels() const { return *FDocPanels; }
+  void AppendEventItem(TEventCode code) override;
+  void SetDisplaySize(TDrawWindow* sender, int32_t width, int32_t height) override;
+  void PreviewMakeImage(TDrawWindow* window) override;
+  void UpdateLayerView() override;
+  void UpdateMaskView() override;
+  void UpdateRulerView(bool select) override;
+  void SetClientSize(int32_t w, int32_t h) override;
+  void SetDisplayCenter(TPointF paperPos) override;
+  TDrawWindow* listWindow(eToolList list) const override;
+  int32_t listSelection(eToolList list) const override;
+  // The ruler view's pop-up menu: new rulers of each kind, duplicate, delete and
+  // properties run the main window's ruler actions (by their names, through
+  // runMainAction); the two looks set the list's type.
+  QMenu* RulerMenu() const { return FRulerMenu; }
+  void MenuRulerClick(QAction* item);
+  std::function<void(const char* actionName)> runMainAction;
+  // The ruler view's edit button: entering keeps the present tool to come back to.
+  void RulerEditMode(bool enter);
 
   // ---- the document window's side ----
   void SetWindow(TDrawWindow* w) override;
@@ -364,7 +393,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetPlayProgress(float percent) override;
   void SetPlayStroke(const TStroke& stroke) override;
   void setPlayColor(uint32_t fg, uint32_t bg) override;
-  void UpdateRulerView(bool select) override;
   void setDragObjectMode(bool pending) override;
   bool currentGradAttr(SGradAttr& attr) const override;
 
@@ -380,6 +408,16 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   struct SStateGuard;
   void buildToolBox();
   void buildViews();
+  void buildDocViews();
+  // The loupe control shows the magnification and centre lines kept here.
+  void applyLoupe();
+  void buildRulerMenu();
+  void showWindowView(TDrawWindow& w);
+  // The tool buttons and the colour cell, and with views the side views.
+  void setToolBoxEnabled(bool on, bool views);
+  // The navigator's scale and rotation numbers: the view exchange's once it exists.
+  TNumMngr& dispScaleModel();
+  TNumMngr& dispRotModel();
   void applyFreeTransformSize(bool ft);
   TzVDockView* viewByParamIndex(int i) const;
   TDockFloatViewParam& viewParam(int i);
@@ -457,6 +495,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   QSize FGhostSize{1, 1};
   std::array<uint16_t, kPaintModeCount> FBrushCursors{};
   std::array<uint16_t, kToolSubKindCount> FToolCursors{};
+  std::unique_ptr<TDocPanels> FDocPanels;
+  QMenu* FRulerMenu = nullptr;
+  TToolDetail FRulerPreTool = tdPencil6;
+  TToolSubKind FRulerPreToolSub = tskDrawLocus;
 };
 
 }  // namespace zv

@@ -110,8 +110,8 @@ TNumMngr* TToolForm::GetNumMngr(const TzVGlyphLabel* l) {
   if (l == FLblNibRadius) return FNibScaleShown ? &NumNibShpScl : &NumNibRadius;
   if (l == FLblNibMinRad) return &NumNibMinRad;
   if (l == FLblGradRep) return &NumGradRep;
-  if (l == FLblDispScale) return &NumDispScale;
-  if (l == FLblDispRot) return &NumDispRot;
+  if (l == FLblDispScale) return &dispScaleModel();
+  if (l == FLblDispRot) return &dispRotModel();
   if (l == FLblLyrDens) return &NumLyrDens;
   if (l == FLblMaterialScale) return &NumMaterialScale;
   if (l == FLblMaterialRotate) return &NumMaterialRotate;
@@ -134,10 +134,10 @@ void TToolForm::LblBeginDrag(QWidget* label, float& pos) {
   pos = m->Position();
   if (m == &NumNibRadius && EdtNibRadiusInFilter) {
     pos = EdtNibRadiusInFilter(pos);
-  } else if (m == &NumDispScale) {
+  } else if (m == &dispScaleModel()) {
     if (FWindow) FWindow->BeginZoom();
     if (DispScaleInFilter) pos = DispScaleInFilter(pos);
-  } else if (m == &NumDispRot) {
+  } else if (m == &dispRotModel()) {
     if (FWindow) FWindow->BeginRotate();
   } else if (m == &NumLyrDens && LayerDensityStart) {
     LayerDensityStart();
@@ -149,9 +149,9 @@ void TToolForm::LblDrag(QWidget* label, float pos) {
   if (!FProfile.EnbLblDrag || !m) return;
   if (m == &NumNibRadius && EdtNibRadiusOutFilter)
     pos = EdtNibRadiusOutFilter(pos);
-  else if (m == &NumDispScale && DispScaleOutFilter)
+  else if (m == &dispScaleModel() && DispScaleOutFilter)
     pos = DispScaleOutFilter(pos);
-  else if (m == &NumDispRot && EdtDispRotOutFilter)
+  else if (m == &dispRotModel() && EdtDispRotOutFilter)
     pos = EdtDispRotOutFilter(pos);
   // The model's change event takes the value on, as a typed value would be.
   m->SetPosition(pos);
@@ -160,9 +160,9 @@ void TToolForm::LblDrag(QWidget* label, float pos) {
 void TToolForm::LblEndDrag(QWidget* label, float) {
   TNumMngr* m = labelModel(label);
   if (!FProfile.EnbLblDrag || !m) return;
-  if (m == &NumDispRot) {
+  if (m == &dispRotModel()) {
     if (FWindow) FWindow->EndRotate();
-  } else if (m == &NumDispScale) {
+  } else if (m == &dispScaleModel()) {
     if (FWindow) FWindow->EndZoom();
   } else if (m == &NumLyrDens && LayerDensityEnd) {
     LayerDensityEnd();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 
 namespace zv {
 
@@ -139,8 +140,23 @@ void TToolForm::LoadToolSettings() {
   if (auto d = toolSubModeDetail(bits, tkPencil)) ChangeToolMode(*d);
   FNavFixed = FProfile.NavigatorContains.cx > 16 && FProfile.NavigatorContains.cy >= 16;
   FEventCapacity = FProfile.EventCapacity < 0 ? 5 : FProfile.EventCapacity;
+  if (FDocPanels) {
+    TDocPanels& d = *FDocPanels;
+    d.events->SetCapacity(FEventCapacity);
+    d.preview->SetUseForce(FNavFixed);
+    if (FNavFixed) d.preview->SetForceSize({FProfile.NavigatorContains.cx, FProfile.NavigatorContains.cy});
+    d.preview->CounterRotate = FProfile.PreviewCounterRotate;
+    // A stored display type that no list shows keeps the list's own.
+    auto listType = [](TzVListView& l, int32_t t) {
+      if (t >= lvIconS && t <= lvText) l.SetListType(TListViewType(t));
+    };
+    listType(*d.layer->FLstLyr, FProfile.LayerListType);
+    listType(*d.mask->FLstMask, FProfile.MaskListType);
+    listType(*d.ruler->FLstRuler, FProfile.RulerListType);
+  }
   FLoupeMagnification = FProfile.LoupeMagnification < 1 ? 0.5f : 1.0f / float(FProfile.LoupeMagnification);
   FLoupeCenter = FProfile.LoupeCenter;
+  applyLoupe();
   UpdateSettings();
 }
 
@@ -176,11 +192,24 @@ void TToolForm::SaveSettings() {
   FProfile.ToolFormParam = {0, isVisible() || (FPalMngr->Minimized() && RestoreVisible()), x(), y(), width(),
                             height()};
   for (int i = 0; i < kParamViewCount; ++i) viewByParamIndex(i)->GetPositionInfo(viewParam(i));
-  // The navigator keeps its fixed size when it has one (the navigator panel sets it).
+  if (FDocPanels) {
+    TDocPanels& d = *FDocPanels;
+    FNavFixed = d.preview->UseForce();
+    if (FNavFixed) {
+      FProfile.NavigatorContains.cx = int16_t(d.preview->ForceSize().cx);
+      FProfile.NavigatorContains.cy = int16_t(d.preview->ForceSize().cy);
+    }
+    FProfile.PreviewCounterRotate = d.preview->CounterRotate;
+    FProfile.LayerListType = d.layer->FLstLyr->ListType();
+    FProfile.MaskListType = d.mask->FLstMask->ListType();
+    FProfile.RulerListType = d.ruler->FLstRuler->ListType();
+  }
   if (!FNavFixed) {
     FProfile.NavigatorContains.cx = -1;
     FProfile.NavigatorContains.cy = -1;
   }
+  // The event log's menu may have changed its capacity.
+  if (FDocPanels) FEventCapacity = FDocPanels->EventCapacity();
   FProfile.EventCapacity = FEventCapacity;
   FProfile.LoupeCenter = FLoupeCenter;
   FProfile.LoupeMagnification = int32_t(std::trunc(1.0f / FLoupeMagnification + 0.5f));

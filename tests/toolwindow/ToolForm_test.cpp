@@ -29,6 +29,7 @@
 #include "playback/paperPlayback.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "ui/ModCtrls.h"
 
 using namespace zv;
@@ -428,6 +429,70 @@ TEST_F(Tools, TheOlderPanelEditsTheBrushAndSendsIt) {
   tf->SetWindow(nullptr);
 }
 
+// The nib keys: the frames step the diameter along its table, the older panel moves
+// along its slider, and Shift steps the minimum size instead of the size.
+TEST_F(Tools, NibKeysStepTheSizeOrWithShiftTheMinimum) {
+  tf->NumNibRadius.SetValue(5);
+  ASSERT_FLOAT_EQ(tf->AliasParam().Radius(), 5);
+  tf->SetPenNibSizeNext(false);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 7.5f);  // diameter 10 -> 15
+  tf->SetPenNibSizePrev(false);
+  tf->SetPenNibSizePrev(false);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 4.5f);  // 15 -> 10 -> 9
+  const float minimum = tf->NumNibMinRad.Value();
+  tf->SetPenNibSizeNext(true);
+  EXPECT_GT(tf->NumNibMinRad.Value(), minimum);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 4.5f);
+  tf->SetPenNibSizePrev(true);
+  EXPECT_FLOAT_EQ(tf->NumNibMinRad.Value(), minimum);
+  tf->setUseOldOptionView(true);
+  const float pos = tf->NumNibRadius.Position();
+  tf->SetPenNibSizeNext(false);
+  EXPECT_NEAR(tf->NumNibRadius.Position(), pos + 0.028f, 1e-4f);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), tf->NumNibRadius.Value());
+}
+
+// With every change saved at once, the preset takes what the painter changed, not
+// what a tool switch wrote into the edits.
+TEST_F(Tools, ABrushChangeIsSavedAtOnceOnlyWhenThePainterMadeIt) {
+  profile.DrawToolAutoSave = true;
+  int saves = 0;
+  tf->SaveAlias = [&] { ++saves; };
+  tf->AliasParam().FDensity = 0.5f;
+  tf->NumToolDens.SetValue(50);
+  EXPECT_EQ(saves, 0);
+  tf->NumToolDens.SetValue(60);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDensity, 0.6f);
+  EXPECT_EQ(saves, 1);
+  tf->NumNibRadius.SetValue(9);
+  EXPECT_EQ(saves, 2);
+  tf->ChangeToolMode(tdEraser6);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(saves, 2);
+  profile.DrawToolAutoSave = false;
+  tf->NumToolDens.SetValue(70);
+  EXPECT_EQ(saves, 2);
+}
+
+// Starting a painting tool over with freehand strokes tells the window so.
+TEST_F(Tools, AutoFreehandTellsTheWindowTheStrokeMethodItUses) {
+  auto w = zvtest::openWindow(pen, 120, 90);
+  tf->SetWindow(w.get());
+  const TToolSubKind line = subPaintModeToToolSubKind(spmDrawLine);
+  profile.AutoFreeHand = true;
+  tf->FDrpSubModeChange(spmDrawLine);
+  EXPECT_EQ(w->GetToolSubMode(), line);
+  tf->ChangeToolMode(tdEraser6);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
+  profile.AutoFreeHand = false;
+  tf->FDrpSubModeChange(spmDrawLine);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->ToolSubMode(), line);
+  EXPECT_EQ(w->GetToolSubMode(), line);
+  tf->SetWindow(nullptr);
+}
+
 TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
   struct {
     QWidget* label;
@@ -435,7 +500,8 @@ TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
   } const rows[] = {{tf->FLblOptDens, &tf->NumToolDens},       {tf->FLblBrushSpace, &tf->NumBrushSpace},
                     {tf->FLblBrushEfct2, &tf->NumBrushEfct2},  {tf->FLblNibRadius, &tf->NumNibRadius},
                     {tf->FLblNibMinRad, &tf->NumNibMinRad},    {tf->FLblGradRep, &tf->NumGradRep},
-                    {tf->FLblDispScale, &tf->NumDispScale},    {tf->FLblDispRot, &tf->NumDispRot},
+                    {tf->FLblDispScale, &tf->DocPanels().exchange.NumDispScale},
+                    {tf->FLblDispRot, &tf->DocPanels().exchange.NumDispRot},
                     {tf->FLblLyrDens, &tf->NumLyrDens},        {tf->FLblMaterialRotate, &tf->NumMaterialRotate},
                     {tf->FLblSmoothLevel, &tf->NumSmoothLevel}};
   for (const auto& r : rows) {
@@ -497,9 +563,19 @@ TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWh
   EXPECT_FALSE(shown(size));
   EXPECT_FALSE(shown(space));
   EXPECT_FALSE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
+  // The tool buttons and the side views rest while the text is edited.
+  EXPECT_FALSE(tf.ToolKindButton(tkEraser)->isEnabled());
+  EXPECT_FALSE(tf.ToolCellEnabled());
+  for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
+    EXPECT_FALSE(tf.View(t)->isEnabled()) << int(t);
+  EXPECT_TRUE(tf.View(dvMaterial)->isEnabled());
   tf.te = false;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(shown(space));
+  EXPECT_TRUE(tf.ToolKindButton(tkEraser)->isEnabled());
+  EXPECT_TRUE(tf.ToolCellEnabled());
+  for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
+    EXPECT_TRUE(tf.View(t)->isEnabled()) << int(t);
   // The save button shows, but is disabled while every change is saved at once.
   EXPECT_TRUE(tf.FBtnToolSave->isVisibleTo(tf.View(dvOption)));
   EXPECT_TRUE(tf.FBtnToolSave->isEnabled());
@@ -807,7 +883,23 @@ TEST_F(Tools, ToolSettingsFromTheProfile) {
     make();
     tf->LoadToolSettings();
     EXPECT_EQ(tf->NavigatorFixedSize(), n.fixed) << n.cx << "x" << n.cy;
+    EXPECT_EQ(tf->DocPanels().preview->UseForce(), n.fixed) << n.cx << "x" << n.cy;
+    tf->SaveSettings();
+    EXPECT_EQ(profile.NavigatorContains.cx, n.fixed ? n.cx : -1) << n.cx << "x" << n.cy;
   }
+  // The document lists show their stored looks and keep what the painter chose; a
+  // number no look has leaves the list as it was.
+  profile.LayerListType = lvListL;
+  profile.MaskListType = 99;
+  make();
+  const TListViewType maskLook = tf->DocPanels().mask->FLstMask->ListType();
+  tf->LoadToolSettings();
+  EXPECT_EQ(tf->DocPanels().layer->FLstLyr->ListType(), lvListL);
+  EXPECT_EQ(tf->DocPanels().mask->FLstMask->ListType(), maskLook);
+  tf->DocPanels().ruler->FLstRuler->SetListType(lvIconM);
+  tf->SaveSettings();
+  EXPECT_EQ(profile.RulerListType, int32_t(lvIconM));
+  EXPECT_EQ(profile.LayerListType, int32_t(lvListL));
 }
 
 // ---- painting through the tool window replays to the same document ----
@@ -852,6 +944,105 @@ TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
   fs::remove(f);
   EXPECT_EQ(zvtest::hashDoc(out), live);
   tf->SetWindow(nullptr);
+}
+
+// The document views sit in their dock views with their menus, follow the attached
+// window, take the played events and lock while the document is transformed.
+TEST(DocumentViews, LiveInTheirDockViewsAndFollowTheWindow) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  profile.EventCapacity = -1;
+  TStroke pen;
+  TransformTools tf(profile, pen, 96);
+  TDocPanels& d = tf.DocPanels();
+  const std::pair<TDockViewTag, QWidget*> homes[] = {
+      {dvLayer, d.layer.get()},         {dvMask, d.mask.get()},       {dvRuler, d.ruler.get()},
+      {dvNavigator, d.preview.get()},   {dvEvent, d.events.get()},    {dvInformation, d.information.get()},
+      {dvLoupe, d.loupeControl.get()},  {dvMaterial, d.material.get()}};
+  for (auto [tag, w] : homes) EXPECT_TRUE(tf.View(tag)->isAncestorOf(w)) << int(tag);
+  const std::pair<TDockViewTag, QMenu*> menus[] = {{dvLayer, &d.layerMenu}, {dvMask, &d.maskMenu},
+                                                   {dvNavigator, &d.navigatorMenu}, {dvMaterial, &d.materialMenu}};
+  for (auto [tag, m] : menus) EXPECT_EQ(tf.View(tag)->PopupMenu(), m) << int(tag);
+  // The navigator's labels scrub the numbers its edits show.
+  EXPECT_EQ(tf.GetNumMngr(tf.FLblDispScale), &d.exchange.NumDispScale);
+  EXPECT_EQ(tf.GetNumMngr(tf.FLblDispRot), &d.exchange.NumDispRot);
+
+  auto w = zvtest::openWindow(pen, 200, 150);
+  w->ChangeZoom(72000, false);
+  tf.SetWindow(w.get());
+  // The navigator shows the window's view as it stands.
+  EXPECT_FLOAT_EQ(d.exchange.NumDispScale.Value(), 200);
+  EXPECT_EQ(d.preview->Window(), w.get());
+  EXPECT_EQ(tf.listWindow(IToolWindow::eToolList::layers), w.get());
+  EXPECT_EQ(tf.listSelection(IToolWindow::eToolList::layers), d.layer->FLstLyr->SelectIndex());
+  EXPECT_EQ(d.layer->FLstLyr->DrawWindow(), w.get());
+  EXPECT_EQ(d.mask->FLstMask->DrawWindow(), w.get());
+  EXPECT_EQ(d.exchange.Window(), w.get());
+  EXPECT_GT(d.layer->FLstLyr->GetItemCount(), 0);
+  // Played events reach the log through the document window's side of the tool window;
+  // a stored negative capacity keeps 5 of them.
+  tf.LoadSettings();
+  IToolWindow& side = tf;
+  for (int i = 0; i < 7; ++i) side.AppendEventItem(i % 2 ? ecLayer_Delete : ecMask_Delete);
+  EXPECT_EQ(d.events->GetItemCount(), 5);
+  // The loupe shows the zoom chosen in its menu.
+  tf.MenuLoupeClick(2);
+  EXPECT_FLOAT_EQ(d.loupeControl->Magnification(), 0.25f);
+  tf.ft = true;
+  d.layer->UpdateLayerView();
+  EXPECT_FALSE(d.layer->isEnabled());
+  tf.ft = false;
+  d.layer->UpdateLayerView();
+  EXPECT_TRUE(d.layer->isEnabled());
+  // The ruler view's edit button makes the ruler the tool and gives the kept tool back;
+  // choosing another tool leaves ruler editing first.
+  TPaper& p = *w->Paper();
+  ASSERT_TRUE(p.eventRulerAddFast(p.getRulerCount(), u"r", typeRulerParallel, 255, sRect{20, 20, 180, 130}, true));
+  d.ruler->FLstRuler->SelectItem(p.getRulerCount() - 1, true);
+  d.ruler->UpdateRulerView(true);
+  tf.ChangeToolMode(tdSelectEllipse);
+  d.ruler->BtnRulerClick(eRulerButton::edit);
+  EXPECT_TRUE(d.ruler->RulerEditing());
+  EXPECT_EQ(tf.ToolMode(), tdRuler);
+  EXPECT_EQ(w->GetToolSubMode(), tskRuler);
+  d.ruler->BtnRulerClick(eRulerButton::edit);
+  EXPECT_EQ(tf.ToolMode(), tdSelectEllipse);
+  EXPECT_EQ(w->GetToolSubMode(), tskSelectEllipse);
+  d.ruler->BtnRulerClick(eRulerButton::edit);
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_FALSE(d.ruler->RulerEditing());
+  EXPECT_FALSE(d.ruler->FBtnRuler->Down());
+  EXPECT_EQ(tf.ToolMode(), tdPencil6);
+  EXPECT_EQ(tf.LastTool(tkSelect), tdSelectEllipse);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
+  // The ruler view's menu runs the main window's ruler actions and sets the list's look.
+  std::vector<std::string> ran;
+  tf.runMainAction = [&](const char* n) { ran.emplace_back(n); };
+  QMenu* rm = tf.RulerMenu();
+  ASSERT_EQ(tf.View(dvRuler)->PopupMenu(), rm);
+  auto item = [&](const char* n) { return rm->findChild<QAction*>(QString::fromLatin1(n)); };
+  emit rm->aboutToShow();
+  EXPECT_TRUE(item("MenuRulerParallel")->isEnabled());
+  tf.MenuRulerClick(item("MenuRulerCircle"));
+  tf.MenuRulerClick(item("MenuRulerDelete"));
+  EXPECT_EQ(ran, (std::vector<std::string>{"actRlrCircle", "actRlrDel"}));
+  tf.MenuRulerClick(item("MenuRulerIconM"));
+  EXPECT_EQ(d.ruler->FLstRuler->ListType(), lvIconM);
+  tf.MenuRulerClick(item("MenuRulerListM"));
+  EXPECT_EQ(d.ruler->FLstRuler->ListType(), lvListM);
+  tf.ft = true;
+  emit rm->aboutToShow();
+  EXPECT_FALSE(item("MenuRulerParallel")->isEnabled());
+  EXPECT_FALSE(item("MenuRulerDelete")->isEnabled());
+  tf.ft = false;
+  // The reference picture's window is no target.
+  ASSERT_NE(d.exchange.MaterialWindow, nullptr);
+  tf.SetWindow(d.exchange.MaterialWindow);
+  EXPECT_EQ(tf.attachedWindow(), w.get());
+  EXPECT_EQ(d.layer->FLstLyr->DrawWindow(), w.get());
+  tf.SetWindow(nullptr);
+  EXPECT_EQ(d.layer->FLstLyr->GetItemCount(), 0);
+  EXPECT_EQ(d.exchange.Window(), nullptr);
 }
 
 // ---- the look ----
