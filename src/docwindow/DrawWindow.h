@@ -275,6 +275,13 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The gradient drag keeps only its end points while this key is held.
   bool useOldShortCut = false;
   bool fillFigureAntiAlias = true, fillAntiAlias = true, wandAntiAlias = true;
+  // ---- tools (docwindow/tools) ----
+  // The profile's locks: square figures and figures from their centre without a key.
+  bool fillAspectRock = false, fillCenter = false, selectAspectRock = false, selectCenter = false;
+  bool selectAntiAlias = true;
+  // The selection's value (0..255) under a view position, read at the view's image level.
+  int32_t selectionValueAt(QPoint viewPos) const;
+  // ---- end of tools ----
 
   // ---- multi-click figures: the polygon fill and the polygon selection ----
   // Clicks add vertices, a double click or Space ends the figure in one command,

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 
 namespace zv {
@@ -219,21 +220,20 @@ void TDrawWindow::shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   update(dirty.adjusted(-2, -2, 2, 2));
 }
 
-namespace {
-
-// The two corners of the dragged box in layer pixels, first the smaller.
-void boxCorners(TPointF a, TPointF b, TPointF& p0, TPointF& p1) {
-  p0 = {std::min(a.x, b.x), std::min(a.y, b.y)};
-  p1 = {std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-}  // namespace
-
 void TDrawWindow::fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   shapeLUp(Shift, pos, false);
 }
 
 void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  // ---- tools: a plain click outside the selection removes it ----
+  const bool subtractKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::AltModifier);
+  if (pos && FPaper && !inMultiSelect() && !hasState(stDirty) && *pos == FFirstPos && !(Shift & Qt::ShiftModifier) &&
+      !subtractKey && FPaper->hasActiveMaskImage() && selectionValueAt(*pos) < 128) {
+    StopMergeThread();
+    FPaper->eventSelectDelete(FPaper->FlowImage(), FPaper->ActiveLayer(), true);
+    UpdateAnts();
+  }
+  // ---- end of tools ----
   shapeLUp(Shift, pos, true);
 }
 
@@ -264,14 +264,37 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
                 : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
   } else {
+    // ---- tools: the corners of boxes and ellipses (docwindow/tools/ToolGeometry) ----
+    const bool aspectKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+    const bool centreKey = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::ControlModifier);
+    // With a selection image the keys choose how selections combine, so only the
+    // profile locks the aspect or starts from the centre then.
+    const bool keysFree = !select || !FPaper->hasActiveMaskImage();
+    const bool aspect = (keysFree && aspectKey) || (select ? selectAspectRock : fillAspectRock);
+    const bool centre = (keysFree && centreKey) || (select ? selectCenter : fillCenter);
+    const TPointF s = firstLayerPos(), e = viewToLayer(*pos);
     TPointF p0, p1;
-    boxCorners(firstLayerPos(), viewToLayer(*pos), p0, p1);
-    if (isRectFigure(k))
-      ok = select ? FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true)
-                  : FPaper->eventFillRect(flow, idx, p0, p1, true, true);
-    else
-      ok = select ? FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, fillFigureAntiAlias, true)
-                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+    if (isRectFigure(k)) {
+      if (select) {
+        // A box without width or height selects nothing.
+        if (pos->x() == FFirstPos.x() || pos->y() == FFirstPos.y()) {
+          FPosList.clear();
+          return;
+        }
+        selectRectCorners(s, e, aspect, centre, p0, p1);
+        ok = FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true);
+      } else {
+        fillRectCorners(s, e, aspect, centre, p0, p1);
+        ok = FPaper->eventFillRect(flow, idx, p0, p1, true, true);
+      }
+    } else if (select) {
+      selectEllipseCorners(s, e, aspect, centre, p0, p1);
+      ok = FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, selectAntiAlias, true);
+    } else {
+      fillEllipseCorners(s, e, aspect, centre, p0, p1);
+      ok = FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+    }
+    // ---- end of tools ----
   }
   FPosList.clear();
   afterToolCommand(ok);

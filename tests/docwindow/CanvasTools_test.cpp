@@ -1,0 +1,142 @@
+// The canvas tools' rules against hand-computed values: line angles, the inclusive
+// corners of filled and selected boxes, how selections combine by the keys held,
+// the click that deselects, captions of several windows on one document, the canvas
+// anchor and the pen-size drag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../document/paperHash.h"
+#include "handlersFixture.h"
+#include "docwindow/tools/ToolGeometry.h"
+#include "pixels/mask2Mngr.h"
+
+using namespace zv;
+using zvtest::Win;
+using zvtest::viewOf;
+
+TEST(CanvasTools, TheAspectKeyHoldsLinesToFifteenDegreeSteps) {
+  Win t;
+  const QPoint p0(100, 100);
+  const double len = 80;
+  const struct {
+    double deg, want;
+  } cases[] = {{50, 45}, {8, 15}, {7, 0}, {-50, 315}, {97, 90}, {172, 165}, {174, 180}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deg);
+    const double r = c.deg * M_PI / 180;
+    QPoint p1(p0.x() + int(std::lround(len * std::cos(r))), p0.y() + int(std::lround(len * std::sin(r))));
+    const QPoint free = p1;
+    EXPECT_FALSE(t.w->correctLinePos(p0, p1, Qt::NoModifier));
+    EXPECT_EQ(p1, free);
+    EXPECT_TRUE(t.w->correctLinePos(p0, p1, Qt::ShiftModifier));
+    const double w = c.want * M_PI / 180;
+    // Same length, the step's direction, truncated after + 0.01.
+    EXPECT_NEAR(p1.x(), p0.x() + len * std::cos(w), 1.01);
+    EXPECT_NEAR(p1.y(), p0.y() + len * std::sin(w), 1.01);
+    EXPECT_NEAR(std::hypot(p1.x() - p0.x(), p1.y() - p0.y()), len, 1.5);
+  }
+}
+
+TEST(CanvasTools, BoxAndEllipseCornersAreInclusivePixels) {
+  TPointF a, b;
+  // Press (10.4, 10.4), release (20.6, 20.6): pixels 10 .. 20 inclusive.
+  fillRectCorners({10.4f, 10.4f}, {20.6f, 20.6f}, false, false, a, b);
+  EXPECT_EQ(a, (TPointF{10, 10}));
+  EXPECT_EQ(b, (TPointF{20, 20}));
+  // Dragged up and left: the press is the larger corner and goes up to a whole pixel.
+  fillRectCorners({20.6f, 20.6f}, {10.4f, 10.4f}, false, false, a, b);
+  EXPECT_EQ(a, (TPointF{20, 20}));
+  EXPECT_EQ(b, (TPointF{10, 10}));
+  // Square (the larger side wins) and from the centre: 2 * press - release.
+  fillRectCorners({10, 10}, {16, 30}, true, false, a, b);
+  EXPECT_EQ(a, (TPointF{10, 10}));
+  EXPECT_EQ(b, (TPointF{29, 29}));
+  fillRectCorners({50, 50}, {60, 54}, true, true, a, b);
+  EXPECT_EQ(a, (TPointF{40, 40}));
+  EXPECT_EQ(b, (TPointF{59, 59}));
+  // The ellipse drops the larger x and both y.
+  fillEllipseCorners({0, 0}, {10.5f, 6.5f}, false, false, a, b);
+  EXPECT_EQ(a, (TPointF{0, -1}));
+  EXPECT_EQ(b, (TPointF{9, 5}));  // 10.5 and 6.5 round to even
+  // The selected rectangle is inclusive before its centre start: s0 - (e - s0) - 1.
+  selectRectCorners({50, 50}, {60, 60}, false, true, a, b);
+  EXPECT_EQ(a, (TPointF{40, 40}));
+  EXPECT_EQ(b, (TPointF{59, 59}));
+
+  // And the engine fills exactly those pixels.
+  Win t;
+  TPaper& p = t.paper();
+  t.pen.SetDrawColor(0xFF00FF00u);
+  fillRectCorners({10.4f, 10.4f}, {20.6f, 20.6f}, false, false, a, b);
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, a, b, true, true));
+  CBlockVMTC& img = *p.getLayerData(0)->imageTC;
+  for (int32_t y = 8; y <= 22; ++y)
+    for (int32_t x = 8; x <= 22; ++x) {
+      const bool in = x >= 10 && x <= 20 && y >= 10 && y <= 20;
+      EXPECT_EQ(img.getColor(x, y) == 0xFF00FF00u, in) << x << "," << y;
+    }
+}
+
+namespace {
+
+int32_t selAt(Win& t, int32_t x, int32_t y) {
+  CMaskMngr* m = t.paper().__getMaskMngr();
+  return std::max(0, m->getMaskValue(x, y, m->getCurIndex()));
+}
+
+void dragBox(Win& t, TPointF a, TPointF b, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  t.drag({viewOf(t, a.x, a.y), viewOf(t, (a.x + b.x) / 2, (a.y + b.y) / 2), viewOf(t, b.x, b.y)}, m);
+}
+
+}  // namespace
+
+TEST(CanvasTools, SelectionsCombineByTheKeysAndAPlainClickOutsideDeselects) {
+  Win t;
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  dragBox(t, {20, 20}, {60, 60});
+  EXPECT_EQ(selAt(t, 30, 30), 255);
+  EXPECT_EQ(selAt(t, 70, 30), 0);
+  // Shift adds a free rectangle (not a square), Alt subtracts, both intersect.
+  dragBox(t, {50, 20}, {100, 40}, Qt::ShiftModifier);
+  EXPECT_EQ(selAt(t, 90, 30), 255);
+  EXPECT_EQ(selAt(t, 90, 50), 0);  // no square: the added box stayed 20 high
+  dragBox(t, {25, 25}, {35, 35}, Qt::AltModifier);
+  EXPECT_EQ(selAt(t, 30, 30), 0);
+  EXPECT_EQ(selAt(t, 40, 40), 255);
+  dragBox(t, {45, 15}, {95, 45}, Qt::ShiftModifier | Qt::AltModifier);
+  EXPECT_EQ(selAt(t, 90, 30), 255);
+  EXPECT_EQ(selAt(t, 40, 40), 0);  // outside the intersecting box
+  EXPECT_EQ(selAt(t, 55, 55), 0);
+  // A box of zero width selects nothing and records nothing.
+  const uint64_t before = zvtest::hashDoc(t.paper());
+  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  dragBox(t, {150, 20}, {150, 80});
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  // Clicks inside, or outside with Shift or Alt, keep it; a plain click outside removes it.
+  t.click(viewOf(t, 90, 30));
+  t.click(viewOf(t, 150, 120), false, Qt::LeftButton, Qt::ShiftModifier);
+  t.click(viewOf(t, 150, 120), false, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_EQ(selAt(t, 90, 30), 255);
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  t.click(viewOf(t, 150, 120));
+  EXPECT_FALSE(t.paper().hasActiveMaskImage());
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events + 1);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+}
+
+TEST(CanvasTools, CaptionsAnchorsAndThePenSizeDrag) {
+  EXPECT_EQ(numberedCaptions("a", {false}), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(numberedCaptions("a", {true}), (std::vector<std::string>{"a *"}));
+  EXPECT_EQ(numberedCaptions("a", {false, false, true}),
+            (std::vector<std::string>{"a (1)", "a (2)", "a * (3)"}));
+  const int32_t want[9] = {0, 3, 6, 1, 4, 7, 2, 5, 8};
+  for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(anchorToPgType(i), want[i]) << i;
+  // 100 view pixels at 100 % with a round tip (500 .. 0.1): + 10000 / 499.9.
+  EXPECT_NEAR(penSizeDragRadius(100, 1.0, 10, 500, 0.1f), 10 + 10000 / 499.9, 1e-3);
+  EXPECT_EQ(penSizeDragRadius(0, 1.0, 10, 500, 0.1f), 10.0f);
+  EXPECT_NEAR(penSizeDragRadius(100, 4.0, 10, 500, 0.1f), 10 + 2500 / 499.9, 1e-3);
+}
