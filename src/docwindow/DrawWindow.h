@@ -518,7 +518,23 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::vector<QPoint> FPosList;
   bool FIsClosedLine = false;
   eMaskAddType FShapeAddType = matNew;
-  enum class eDragKind : uint8_t { none, selectArea, gradation } FDragKind = eDragKind::none;
+  enum class eDragKind : uint8_t { none, selectArea, gradation, layers } FDragKind = eDragKind::none;
+  // ---- tools: the pending move of layers (docwindow/tools/WindowLayerMove.cpp) ----
+  // The moved layers with their view positions before the move; while a move is
+  // pending they show at saved - offset and the paper's records are not yet changed.
+  struct SLayerMoveInfo {
+    int32_t idx;
+    TPoint viewPos;
+  };
+  std::vector<SLayerMoveInfo> FLayerPosList;
+  void beginLayerMove();
+  // The live position of the listed layers: saved - (offset + (dx, dy)).
+  void showLayerMove(int32_t dx, int32_t dy);
+  void restoreLayerMove();
+  bool commitLayerMove();
+  // Shift keeps the larger component of a move.
+  static TPoint axisLock(TPoint d, Qt::KeyboardModifiers Shift);
+  // ---- end of tools ----
   int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
   bool toolUsableNow() const;
   void beepRefused();

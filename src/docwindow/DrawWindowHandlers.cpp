@@ -314,13 +314,21 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       setState(stShowGlyph, true);
       return;
     case tskLayerDragMove: {
-      // Inside the selection the selected area moves; the layer move itself comes with
-      // the layer tools.
+      // Inside the selection the selected area moves; elsewhere the layers do.
       const TPoint pp = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
       CMaskMngr* mm = FPaper->__getMaskMngr();
-      if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0 ||
-          !FPaper->hasOpaquePixelInSelectArea())
+      if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0) {
+        // ---- tools: the layer move ----
+        if (FPaper->isMoveLayerSelectArea()) dragMoveObjectExecute();
+        if (!hasState(stMoveObject) || FLayerPosList.empty()) beginLayerMove();
+        if (FLayerPosList.empty()) return;
+        FDragKind = eDragKind::layers;
+        // ---- end of tools ----
         return;
+      }
+      // A pending move of whole layers is committed before the selected pixels move.
+      if (!FLayerPosList.empty()) dragMoveObjectExecute();
+      if (!FPaper->hasOpaquePixelInSelectArea()) return;
       if (!FPaper->isMoveLayerSelectArea()) {
         StopMergeThread();
         FPaper->startMoveLayerSelectArea(false);
@@ -358,6 +366,10 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     const TPoint d = paperDelta(FView, FFirstPos, *pos);
     FPaper->mouseHoldMoveLayerSelectArea(d.x, d.y);
     setState(stDirty, true);
+  } else if (FDragKind == eDragKind::layers) {
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    showLayerMove(d.x, d.y);
+    setState(stDirty, true);
   }
 }
 
@@ -383,6 +395,22 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     setState(stDirty, false);
     return;
   }
+  if (kind == eDragKind::layers) {
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    showLayerMove(d.x, d.y);
+    FDragMoveObjectOffsetX += d.x;
+    FDragMoveObjectOffsetY += d.y;
+    // The press began a pending move; a click without movement keeps what was there.
+    if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0 && !hasState(stMoveObject)) {
+      FLayerPosList.clear();
+    } else {
+      setState(stMoveObject, true);
+      if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    }
+    setModified(true);
+    setState(stDirty, false);
+    return;
+  }
   if (kind == eDragKind::selectArea) {
     const TPoint d = paperDelta(FView, FFirstPos, *pos);
     if (d.x == 0 && d.y == 0) {
@@ -400,6 +428,27 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 }
 
 void TDrawWindow::dragKeyDown(int key, bool) {
+  // ---- tools: arrow keys nudge the layers by one paper pixel, ten with Shift ----
+  const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+  if (arrow && GetToolSubMode() == tskLayerDragMove && FPaper && !hasState(stLBtn) && !hasState(stRBtn) &&
+      !FPaper->isMoveLayerSelectArea()) {
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    const TPoint d{key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
+                   key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0};
+    if (!hasState(stMoveObject) || FLayerPosList.empty()) {
+      // With a selection image the selected pixels would move: that is the drag's job.
+      if (FPaper->hasActiveMaskImage()) return;
+      beginLayerMove();
+      if (FLayerPosList.empty()) return;
+    }
+    showLayerMove(d.x, d.y);
+    FDragMoveObjectOffsetX += d.x;
+    FDragMoveObjectOffsetY += d.y;
+    setState(stMoveObject, true);
+    if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    return;
+  }
+  // ---- end of tools ----
   // Enter commits the pending move, Escape drops it.
   if (!hasState(stMoveObject)) return;
   if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -409,6 +458,17 @@ void TDrawWindow::dragKeyDown(int key, bool) {
 }
 
 bool TDrawWindow::dragMoveObjectExecute() {
+  // ---- tools: a pending move of whole layers ----
+  if (FPaper && !FLayerPosList.empty() && !hasState(stEventExecute)) {
+    setState(stEventExecute, true);
+    StopMergeThread();
+    const bool ok = commitLayerMove();
+    setState(stMoveObject, false);
+    setState(stEventExecute, false);
+    if (FToolWindow) FToolWindow->setDragObjectMode(false);
+    return ok;
+  }
+  // ---- end of tools ----
   if (!FPaper || !FPaper->isMoveLayerSelectArea()) return false;
   const bool pending = hasState(stMoveObject);
   setState(stMoveObject, false);
@@ -428,6 +488,19 @@ bool TDrawWindow::dragMoveObjectExecute() {
 }
 
 void TDrawWindow::dragMoveObjectCancel() {
+  // ---- tools: the layers go back where they were ----
+  if (FPaper && !FLayerPosList.empty()) {
+    restoreLayerMove();
+    FLayerPosList.clear();
+    FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+    setState(stMoveObject, false);
+    if (FToolWindow) FToolWindow->setDragObjectMode(false);
+    FPaper->UpdateMergedImages(nullptr);
+    BltPaperView(nullptr);
+    update();
+    return;
+  }
+  // ---- end of tools ----
   if (!FPaper || !FPaper->isMoveLayerSelectArea()) return;
   // The drops moved only the selection's place; it goes back to where the drag began.
   if (FDragMoveObjectOffsetX || FDragMoveObjectOffsetY)

@@ -140,3 +140,47 @@ TEST(CanvasTools, CaptionsAnchorsAndThePenSizeDrag) {
   EXPECT_EQ(penSizeDragRadius(0, 1.0, 10, 500, 0.1f), 10.0f);
   EXPECT_NEAR(penSizeDragRadius(100, 4.0, 10, 500, 0.1f), 10 + 2500 / 499.9, 1e-3);
 }
+
+TEST(CanvasTools, LayerDragsAndArrowNudgesBecomeOneMoveWhenExecuted) {
+  Win t, twin;
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  const uint64_t before = zvtest::hashDoc(t.paper());
+  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  const int32_t undos = t.paper().__getUndoMngr()->getUndoCnt();
+  // Two drags (the second with Shift: only its larger axis counts) and three nudges.
+  t.drag({viewOf(t, 80, 60), viewOf(t, 85, 62), viewOf(t, 90, 63)});
+  t.drag({viewOf(t, 80, 60), viewOf(t, 82, 70)}, Qt::ShiftModifier);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Up);
+  EXPECT_TRUE(t.w->hasState(stMoveObject));
+  // Nothing is recorded while the move is pending.
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos);
+  // What the window shows live is what the command makes.
+  const auto merged = [&] {
+    const TTC& m = *t.paper().GetMergedImage(0);
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < m.height(); ++y)
+      for (int32_t x = 0; x < m.width(); ++x) v.push_back(m.pixel(x, y)->u32());
+    return v;
+  };
+  const std::vector<uint32_t> live = merged();
+  t.key(Qt::Key_Return);
+  t.paper().makeMergedImage();
+  EXPECT_EQ(merged(), live);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos + 1);
+  // The summed offset: (10, 3) + (0, 10) + (2, -1).
+  ASSERT_TRUE(twin.paper().MoveLayers(12, 12, false, true));
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), zvtest::hashDoc(twin.paper()));
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+  // Escape drops a pending move without a trace.
+  t.drag({viewOf(t, 80, 60), viewOf(t, 95, 60)});
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+}
