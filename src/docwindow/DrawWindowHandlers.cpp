@@ -319,7 +319,8 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       CMaskMngr* mm = FPaper->__getMaskMngr();
       if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0) {
         // ---- tools: the layer move ----
-        if (FPaper->isMoveLayerSelectArea()) dragMoveObjectExecute();
+        // While the selected pixels are on the move a press outside them does nothing.
+        if (FPaper->isMoveLayerSelectArea()) return;
         if (!hasState(stMoveObject) || FLayerPosList.empty()) beginLayerMove();
         if (FLayerPosList.empty()) return;
         FDragKind = eDragKind::layers;
