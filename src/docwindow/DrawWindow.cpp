@@ -95,6 +95,7 @@ sRect rectOfBox(const sBox& b) {
 
 TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
     : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
+  drawWindows().push_back(this);  // tools: captions are numbered over the open windows
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
   setMouseTracking(true);
@@ -115,6 +116,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  std::erase(drawWindows(), this);  // tools: captions are numbered over the open windows
   if (FToolWindow) FToolWindow->windowClosing(this);
   PaperChangeReadyState(false);
   if (FPlayback) FPlayback->windowGone();
@@ -212,11 +214,11 @@ bool TDrawWindow::setModified(bool sw) {
 }
 
 void TDrawWindow::updateCaption() {
+  // ---- tools: " *" for a modified paper, and numbers when several windows show papers
+  // of one caption (docwindow/tools/WindowCaption.cpp) ----
   if (!FPaper) return;
-  QString t = windowTitle();
-  if (t.endsWith(QLatin1Char('*'))) t.chop(1);
-  if (FPaper->Modified()) t += QLatin1Char('*');
-  setWindowTitle(t);
+  updateCaptions();
+  // ---- end of tools ----
 }
 
 bool TDrawWindow::FormCloseQuery() {

@@ -283,6 +283,59 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   int32_t selectionValueAt(QPoint viewPos) const;
   // ---- end of tools ----
 
+  // ---- tools: the window's layer, selection and paper commands (docwindow/tools/WindowCommands.cpp) ----
+  // Each gates, commits a pending move, calls the paper's recorded command and
+  // refreshes what it changed; true when done, and a refused command changes nothing.
+  // Where a new layer or set goes: inside an expanded set at its top when its end
+  // entry is active, else right above the active entry.
+  int32_t newEntryIndex() const;
+  // Every open document window, oldest first.
+  static std::vector<TDrawWindow*>& drawWindows();
+  // The caption without the modified mark and the window number.
+  static QString baseCaption(const QString& title);
+  void updateCaptions();
+  bool createLayer(TLayerMode lm);
+  // The new-layer dialog's values (the dialog belongs to the program): a name equal
+  // to the proposed one becomes empty, so the paper gives its own caption.
+  struct TNewLayerValue {
+    std::string Name;
+    TLayerMode LayerMode = LM_STD;
+    uint8_t Opaque = 255;
+    uint32_t Color = 0;
+  };
+  bool createLayerWith(TNewLayerValue v, const std::string& proposed);
+  bool doLayersetCreate();
+  bool duplicateLayer();
+  bool deleteLayer(int32_t AIndex);
+  bool doLayerVisible(int32_t AIndex, bool AVisible, bool AUndo);
+  bool doLayerOpacity(int32_t AIndex, uint8_t AOpacity, bool AUndo);
+  bool doLayerClipping();
+  bool bindLayerLower(uint32_t ver);
+  bool doBindAll(int32_t ATp, uint32_t AVersion);
+  bool canDeleteWithSelect() const;
+  bool doSelectAll();
+  bool doDeselectAll();
+  bool doSelectInvert();
+  // amount: the grow or shrink dialog's answer (1..32); none cancels.
+  bool doSelectExpand(const std::function<bool(int32_t&)>& amount);
+  bool doSelectContract(const std::function<bool(int32_t&)>& amount);
+  bool doSelectFill(int32_t idx, uint32_t color, bool Undo, bool rec);
+  bool doSelectDelete(int32_t idx, bool Undo);
+  bool doAllDelete();
+  bool doLayerSplit(bool copy);
+  bool changePaperColor(uint32_t cc);
+  enum eEditCmd : uint8_t { cmdFlipTB, cmdFlipLR, cmdRot90, cmdRot180, cmdRot270, cmdNeg, cmdFlipTBEx, cmdFlipLREx, cmdRot180Ex };
+  bool doPaperCmd(eEditCmd cmd);
+  // The canvas-size dialog's answer: size and anchor 0..8 (rows from the top left).
+  bool resizePaper(int32_t w, int32_t h, int32_t anchor);
+  // The image-size dialog's answer.
+  bool changeReso(int32_t w, int32_t h, int32_t dpi);
+  bool doCrop();
+  // The merged picture on the system clipboard (PNG), alpha 255 inside the selection.
+  bool copyVramToClipboard();
+  bool pasteStd();
+  // ---- end of tools ----
+
   // ---- multi-click figures: the polygon fill and the polygon selection ----
   // Clicks add vertices, a double click or Space ends the figure in one command,
   // Escape (or a right press on the only vertex) drops it.

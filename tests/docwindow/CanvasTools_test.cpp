@@ -8,6 +8,7 @@
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 
@@ -183,4 +184,116 @@ TEST(CanvasTools, LayerDragsAndArrowNudgesBecomeOneMoveWhenExecuted) {
   t.key(Qt::Key_Escape);
   EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
   EXPECT_FALSE(t.w->hasState(stMoveObject));
+}
+
+TEST(CanvasTools, ANewLayerOnAnExpandedSetsEndGoesInsideItAtTheTop) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doLayersetCreate());
+  const int32_t end = p.ActiveLayer();
+  ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
+  ASSERT_TRUE(p.getActiveLayerData()->IsExpand());
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  // Inside the set: the new layer sits where the end was, the end above it.
+  EXPECT_EQ(p.ActiveLayer(), end);
+  EXPECT_EQ(p.getLayerData(end + 1)->layerType(), ltSetEnd);
+  EXPECT_EQ(p.getLayerData(end)->layerType(), ltRaster);
+  // A collapsed set takes the new layer above the whole set.
+  ASSERT_TRUE(p.__getLayerMngr()->getCurIndex() == end);
+  p.EventLayerActive(p.FlowImage(), end + 1, emLayerImage);
+  ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
+  p.getActiveLayerData()->ChangeExpand();
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  EXPECT_EQ(p.ActiveLayer(), end + 2);
+  EXPECT_EQ(p.getLayerData(end + 1)->layerType(), ltSetEnd);
+  // A transparent layer from the dialog's values with the proposed name unchanged
+  // takes the paper's own caption.
+  const std::string proposed = "Layer 9";
+  ASSERT_TRUE(t.w->createLayerWith({proposed, LM_STD, 255, 0}, proposed));
+  EXPECT_NE(p.getActiveLayerData()->title, proposed);
+}
+
+TEST(CanvasTools, CaptionsNumberTheWindowsOfOneDocument) {
+  Win a, b, c, other;
+  for (Win* w : {&a, &b, &c}) w->w->setWindowTitle(QStringLiteral("doc"));
+  other.w->setWindowTitle(QStringLiteral("else"));
+  b.w->setModified(true);
+  EXPECT_EQ(b.w->windowTitle(), QStringLiteral("doc * (1)"));
+  EXPECT_EQ(a.w->windowTitle(), QStringLiteral("doc (2)"));
+  EXPECT_EQ(c.w->windowTitle(), QStringLiteral("doc (3)"));
+  EXPECT_EQ(other.w->windowTitle(), QStringLiteral("else"));
+  c.w.reset();
+  a.w->setModified(false);
+  EXPECT_EQ(a.w->windowTitle(), QStringLiteral("doc (1)"));
+  EXPECT_EQ(b.w->windowTitle(), QStringLiteral("doc * (2)"));
+}
+
+TEST(CanvasTools, PaperCommandsAreOneStepAndAResolutionChangeIsKept) {
+  Win t;
+  TPaper& p = t.paper();
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->doPaperCmd(TDrawWindow::cmdFlipLR));
+  EXPECT_TRUE(p.Modified());
+  EXPECT_NE(zvtest::hashDoc(p), before);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  EXPECT_FALSE(t.w->doPaperCmd(TDrawWindow::cmdFlipLREx));
+  // The canvas grows to the right and down when anchored top left.
+  ASSERT_TRUE(t.w->resizePaper(260, 170, 0));
+  EXPECT_EQ(p.PaperSize(), (sSize{260, 170}));
+  EXPECT_EQ(t.w->View().FPaperSize, (sSize{260, 170}));
+  // Only the resolution: no step, but the document is changed and asks on closing.
+  t.w->setModified(false);
+  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  ASSERT_TRUE(t.w->changeReso(260, 170, 300));
+  EXPECT_EQ(p.PaperDPI(), 300);
+  EXPECT_TRUE(p.Modified());
+  EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), undos);
+  EXPECT_FALSE(t.w->changeReso(260, 170, 300));
+}
+
+TEST(CanvasTools, CopyingTheMergedPictureLeavesTheViewsPictureAlone) {
+  Win t;
+  // A transparent canvas and layer.
+  ASSERT_TRUE(t.w->CreateNewPaper("c", 200, 150, 72, true, true));
+  t.w->UpdateFirstView();
+  TPaper& p = t.paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{10, 10}, TPointF{29, 19}, matNew, true));
+  const TTC& m = *p.GetMergedImage(0);
+  std::vector<uint32_t> merged;
+  for (int32_t y = 0; y < m.height(); ++y)
+    for (int32_t x = 0; x < m.width(); ++x) merged.push_back(m.pixel(x, y)->u32());
+  ASSERT_TRUE(t.w->copyVramToClipboard());
+  std::vector<uint32_t> after;
+  for (int32_t y = 0; y < m.height(); ++y)
+    for (int32_t x = 0; x < m.width(); ++x) after.push_back(m.pixel(x, y)->u32());
+  EXPECT_EQ(after, merged);
+  // The copy itself: opaque inside the selection's box, as it was outside.
+  const QImage img = clipboardImage();
+  ASSERT_EQ(img.size(), QSize(m.width(), m.height()));
+  EXPECT_EQ(qAlpha(img.pixel(15, 15)), 255);
+  EXPECT_EQ(qAlpha(img.pixel(100, 120)), m.pixel(100, 120)->A);
+  // Pasted back into the layer: one step.
+  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  ASSERT_TRUE(t.w->pasteStd());
+  EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), undos + 1);
+}
+
+TEST(CanvasTools, SelectAllExpandAndAFillAtTheRightEdgeStayInside) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doSelectAll());
+  ASSERT_TRUE(t.w->doSelectExpand([](int32_t& n) {
+    EXPECT_EQ(n, 1);  // the amount starts at 1 every time
+    n = 5;
+    return true;
+  }));
+  t.w->SetFixToolSubMode(tskSeedFill, true);
+  t.pen.SetDrawColor(0xFF10E020u);
+  t.click(viewOf(t, 199, 5));
+  CBlockVMTC& img = *p.getLayerData(0)->imageTC;
+  EXPECT_EQ(img.getColor(199, 5), 0xFF10E020u);
+  EXPECT_EQ(img.getColor(0, 0), 0xFF10E020u);
+  EXPECT_NE(img.getColor(80, 60), 0xFF10E020u);  // inside the white box, another colour
 }
