@@ -198,7 +198,8 @@ bool CEventPlayer::playFill(const TRec& r) {
     case 16:
     case 10:
     case 17:
-      if (!finiteFloats(r, c == 10 || c == 17 ? 2 : 6, 4)) return bad(r, "point not finite");
+      // The ellipse's points follow its colour (offset 6), as the other figures' do.
+      if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
       break;
     case 4:
     case 11:

@@ -11,6 +11,8 @@
 #include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
+#include "docwindow/tools/ColorRangeCommand.h"
+#include "playback/paperPlayback.h"
 
 using namespace zv;
 using zvtest::Win;
@@ -296,4 +298,97 @@ TEST(CanvasTools, SelectAllExpandAndAFillAtTheRightEdgeStayInside) {
   EXPECT_EQ(img.getColor(199, 5), 0xFF10E020u);
   EXPECT_EQ(img.getColor(0, 0), 0xFF10E020u);
   EXPECT_NE(img.getColor(80, 60), 0xFF10E020u);  // inside the white box, another colour
+}
+
+namespace {
+
+std::vector<uint8_t> recordingOf(TPaper& a) {
+  CEventRecorder* rec = a.__getEventMngr();
+  std::vector<uint8_t> b(size_t(rec->CurLength()));
+  EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
+  b.push_back(2);  // the end of the recording
+  b.push_back(255);
+  return b;
+}
+
+}  // namespace
+
+// Every tool of the canvas, used through the window, recorded and played back into a
+// new paper, gives the same document; undoing it all gives the empty paper back.
+TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
+  zvtest::app();
+  TStroke pen;
+  pen.SetDrawColor(0xFF2050C0u);
+  std::unique_ptr<TDrawWindow> w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  w->brushGhost = false;
+  // A fresh paper whose every change is recorded; the fixture lends its event helpers.
+  zvtest::Win drv;
+  drv.w.swap(w);
+  w.reset();
+  TPaper& p = drv.paper();
+  const uint64_t empty = zvtest::hashDoc(p);
+  const auto tool = [&](TToolSubKind k, std::vector<TPointF> pts, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    drv.w->SetFixToolSubMode(k, true);
+    std::vector<QPoint> v;
+    for (const TPointF& q : pts) v.push_back(viewOf(drv, q.x, q.y));
+    if (v.size() == 1)
+      drv.click(v[0], false, Qt::LeftButton, m);
+    else
+      drv.drag(v, m);
+  };
+  tool(tskFillRectangle, {{10.4f, 10.4f}, {40, 30}, {60.6f, 50.6f}});
+  pen.SetDrawColor(0xFFE0A020u);
+  tool(tskFillEllipse, {{70, 20}, {100, 40}, {130, 70}}, Qt::ShiftModifier);
+  tool(tskFillLasso, {{20, 80}, {60, 85}, {50, 130}, {15, 120}});
+  tool(tskSeedFill, {{190, 140}});
+  tool(tskGradient, {{100, 100}, {150, 120}, {190, 140}});
+  tool(tskSelectRectangle, {{30, 30}, {80, 70}, {120, 110}});
+  tool(tskSelectEllipse, {{100, 20}, {150, 50}, {180, 90}}, Qt::ShiftModifier);
+  tool(tskMagicWand, {{50, 40}}, Qt::AltModifier);
+  tool(tskSelectLasso, {{5, 5}, {60, 8}, {30, 60}}, Qt::ShiftModifier);
+  tool(tskLayerDragMove, {{100, 100}, {110, 104}});  // inside the selection: the pixels move
+  drv.key(Qt::Key_Return);
+  ASSERT_TRUE(drv.w->doSelectExpand([](int32_t& n) {
+    n = 3;
+    return true;
+  }));
+  ASSERT_TRUE(drv.w->doSelectInvert());
+  ASSERT_TRUE(drv.w->doSelectFill(0, 0xFF00A0A0u, true, true));
+  ASSERT_TRUE(drv.w->doDeselectAll());
+  tool(tskLayerDragMove, {{100, 100}, {95, 103}});  // no selection: the layers move
+  drv.key(Qt::Key_Right);
+  drv.key(Qt::Key_Return);
+  ASSERT_TRUE(selectColorRange(*drv.w, 0, [](const TMTC&, const TMTC&, uint32_t, SColorMask& prm,
+                                               std::vector<SPicCol>& cols) {
+    cols = {SPicCol{0xFF00A0A0u, 1, 40, 0}};
+    prm.cnt = 1;
+    return true;
+  }));
+  ASSERT_TRUE(p.hasActiveMaskImage());
+  ASSERT_TRUE(drv.w->doLayerSplit(true));
+  ASSERT_TRUE(drv.w->doPaperCmd(TDrawWindow::cmdFlipTB));
+  ASSERT_TRUE(drv.w->createLayer(LM_STD));
+  const uint64_t live = zvtest::hashDoc(p);
+
+  const std::vector<uint8_t> rec = recordingOf(p);
+  TPaper q(&headlessPaperHost(), 64, 64);
+  ASSERT_TRUE(CreateEventPlayer(q));
+  CEventPlayer* pl = paperEventPlayer(q);
+  pl->restart();
+  pl->writeDataEx(rec.data(), int64_t(rec.size()));
+  pl->setupPlayPos(uint32_t(rec.size()), p.__getEventMngr()->EventCount() + 1);
+  ASSERT_EQ(+pl->startPlaying(), +ersOK);
+  uint8_t s = epsContinue;
+  for (int n = 0; s == epsContinue && n < 10000; ++n) s = pl->playEventSingle();
+  ASSERT_EQ(+s, +epsEnd) << pl->faultText();
+  EXPECT_EQ(zvtest::hashDoc(q), live);
+
+  udUpdateType ut = 0;
+  while (drv.w->canUndo() && drv.w->Undo(ut)) {
+  }
+  EXPECT_EQ(zvtest::hashDoc(p), empty);
+  while (drv.w->canRedo() && drv.w->Redo(ut)) {
+  }
+  EXPECT_EQ(zvtest::hashDoc(p), live);
 }
