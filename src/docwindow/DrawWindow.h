@@ -231,6 +231,13 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void trackMouse(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void defaultForceEnd(const QPoint* pos);
   void rotateViewByDrag(QPoint pos);
+  // ---- tools: the grabber's double click and pen-size drag (docwindow/tools/WindowGrabber.cpp) ----
+  void grabberDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void grabberDblClkIfGrabber(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void penSizeStep(QPoint pos);
+  // The profile's actualPixelsWithHandDoubleClick.
+  bool actualPixelsWithHandDoubleClick = false;
+  // ---- end of tools ----
 
   // SINGLE, FILL, SELECT and DRAG handlers: one-click fills and the wand, filled and
   // selection figures, the gradient drag and the move of the selected area.
@@ -580,6 +587,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
     TPoint viewPos;
   };
   std::vector<SLayerMoveInfo> FLayerPosList;
+  bool FGrabReleased = true;
+  float FOrgRadius = 0;
+  QPoint FGrabPress;
   void beginLayerMove();
   // The live position of the listed layers: saved - (offset + (dx, dy)).
   void showLayerMove(int32_t dx, int32_t dy);

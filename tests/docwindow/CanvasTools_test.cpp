@@ -392,3 +392,43 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
   }
   EXPECT_EQ(zvtest::hashDoc(p), live);
 }
+
+namespace {
+
+struct PenSizeTools : IToolWindow {
+  float radius = 10, shown = -1;
+  int stored = 0;
+  float SelectNibRadius() const override { return radius; }
+  void SetPenRadius(float r) override { shown = r; }
+  void storePenRadius() override {
+    ++stored;
+    radius = shown;
+  }
+};
+
+}  // namespace
+
+TEST(CanvasTools, TheGrabberDragsThePenSizeAndItsDoubleClickSetsTheViewUpright) {
+  Win t;
+  PenSizeTools tw;
+  t.w->setToolWindow(&tw);
+  t.w->SetFixToolSubMode(tskChangePenSize, true);
+  const QPoint a(100, 100);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, a + QPoint(100, 40), Qt::NoButton, Qt::LeftButton);
+  EXPECT_NEAR(tw.shown, 10 + 10000 / 499.9, 1e-3);  // only the horizontal way counts
+  t.mouse(QEvent::MouseMove, a + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+  EXPECT_FLOAT_EQ(tw.shown, 10);  // back at the press: the start radius
+  t.mouse(QEvent::MouseMove, a + QPoint(-50, 0), Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, a + QPoint(-50, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(tw.stored, 1);
+  EXPECT_NEAR(tw.radius, 10 - 5000 / 499.9, 1e-3);
+  // The rotation grabber: a turned view stands upright again on a double click.
+  t.w->dispatchRotate(30, true);
+  ASSERT_NE(t.w->View().FViewDegree, 0);
+  t.w->SetFixToolSubMode(tskGrabberRotation, true);
+  t.click(a, true);
+  EXPECT_EQ(t.w->View().FViewDegree, 0);
+  EXPECT_FALSE(t.w->hasState(stRotate));
+  t.w->setToolWindow(nullptr);
+}
