@@ -214,11 +214,11 @@ bool TDrawWindow::setModified(bool sw) {
 }
 
 void TDrawWindow::updateCaption() {
-  // ---- tools: " *" for a modified paper, and numbers when several windows show papers
-  // of one caption (docwindow/tools/WindowCaption.cpp) ----
   if (!FPaper) return;
-  updateCaptions();
-  // ---- end of tools ----
+  QString t = windowTitle();
+  if (t.endsWith(QLatin1Char('*'))) t.chop(1);
+  if (FPaper->Modified()) t += QLatin1Char('*');
+  setWindowTitle(t);
 }
 
 bool TDrawWindow::FormCloseQuery() {

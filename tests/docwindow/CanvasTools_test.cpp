@@ -219,13 +219,14 @@ TEST(CanvasTools, CaptionsNumberTheWindowsOfOneDocument) {
   Win a, b, c, other;
   for (Win* w : {&a, &b, &c}) w->w->setWindowTitle(QStringLiteral("doc"));
   other.w->setWindowTitle(QStringLiteral("else"));
-  b.w->setModified(true);
+  b.w->Paper()->setModified(true);
+  b.w->updateCaptions();
   EXPECT_EQ(b.w->windowTitle(), QStringLiteral("doc * (1)"));
   EXPECT_EQ(a.w->windowTitle(), QStringLiteral("doc (2)"));
   EXPECT_EQ(c.w->windowTitle(), QStringLiteral("doc (3)"));
   EXPECT_EQ(other.w->windowTitle(), QStringLiteral("else"));
   c.w.reset();
-  a.w->setModified(false);
+  a.w->updateCaptions();
   EXPECT_EQ(a.w->windowTitle(), QStringLiteral("doc (1)"));
   EXPECT_EQ(b.w->windowTitle(), QStringLiteral("doc * (2)"));
 }
