@@ -899,6 +899,21 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventSelectInflate2(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
   bool eventSelectCopyLayerAlphaChannel(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
   bool eventSelectContract(int32_t AMaskIndex, int32_t AContractCount, int32_t AShape, bool AUndo);
+  // ---- colour-range selection (commands/PaperColorRange.cpp) ----
+  // The selection of layer idx (or of the visible picture with param.isVRAM) by the
+  // picked colours replaces mask midx (-1 the active one); one event and one undo
+  // record. Selecting no pixel succeeds without changing anything. *selected: the
+  // count of selected pixels.
+  bool eventSelectColorRange(int32_t idx, int32_t midx, const std::vector<SPicCol>& cols, const SColorMask& param,
+                             bool undo, uint32_t* selected = nullptr);
+  // ch (the source's size) becomes mask midx: at the layer's view position, or at the
+  // paper's origin for the visible picture. The player's form passes record false.
+  bool applyColorRangeSelection(const TChannel& ch, int32_t idx, int32_t midx, const std::vector<SPicCol>& cols,
+                                const SColorMask& param, bool record, bool undo);
+  // The sampled image of a colour-range selection (alpha 255 for the visible picture)
+  // and the offset from its pixels to the selection's.
+  bool colorRangeSource(int32_t idx, bool isVRAM, TMTC& src, TPoint& maskOfs) const;
+  // ---- end of colour-range selection ----
   // The selected part of layer idx becomes a new layer above it; unless copy is set the
   // source loses it (ver 0: the two composite back; ver 1: alpha scaled by 1 - m).
   bool canSplitLayerWithMask() const;

@@ -34,7 +34,7 @@ std::atomic<int32_t> gWindowCounter{0};
 const SEventProcs kPaintProcs = {&TDrawWindow::paintLDown,
                                  &TDrawWindow::paintLHold,
                                  &TDrawWindow::paintLUp,
-                                 nullptr,
+                                 &TDrawWindow::grabberDblClkIfGrabber,
                                  &TDrawWindow::pickerRDown,
                                  &TDrawWindow::pickerRHold,
                                  &TDrawWindow::pickerRUp,
@@ -47,7 +47,7 @@ const SEventProcs kPaintProcs = {&TDrawWindow::paintLDown,
 const SEventProcs kGrabberProcs = {&TDrawWindow::grabberDown,
                                    &TDrawWindow::grabberHold,
                                    &TDrawWindow::grabberUp,
-                                   nullptr,
+                                   &TDrawWindow::grabberDblClk,
                                    &TDrawWindow::grabberDown,
                                    &TDrawWindow::grabberHold,
                                    &TDrawWindow::grabberUp,
@@ -98,6 +98,7 @@ sRect rectOfBox(const sBox& b) {
 
 TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
     : QWidget(parent), FPen(pen), FWindowNumber(++gWindowCounter) {
+  drawWindows().push_back(this);  // tools: captions are numbered over the open windows
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_TabletTracking);
   setAttribute(Qt::WA_AcceptTouchEvents);
@@ -119,6 +120,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  std::erase(drawWindows(), this);  // tools: captions are numbered over the open windows
   if (FToolWindow) FToolWindow->windowClosing(this);
   PaperChangeReadyState(false);
   if (FPlayback) FPlayback->windowGone();
@@ -873,22 +875,43 @@ void TDrawWindow::paintLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 
 void TDrawWindow::grabberDown(Qt::KeyboardModifiers, const QPoint* pos) {
   if (pos) FLastpos = *pos;
-  if (GetToolSubMode() == tskGrabberRotation) BeginRotate();
+  // ---- tools: the right button turns the view with the position grabber; the pen-size
+  // grabber measures from the press ----
+  FGrabReleased = false;
+  const TToolSubKind k = GetToolSubMode();
+  if (k == tskGrabberRotation || (k == tskGrabberPosition && hasState(stRBtn))) BeginRotate();
+  if (k == tskChangePenSize) {
+    FOrgRadius = FToolWindow ? FToolWindow->SelectNibRadius() : 0;
+    FGrabPress = pos ? *pos : QPoint();
+  }
+  // ---- end of tools ----
 }
 
 void TDrawWindow::grabberHold(Qt::KeyboardModifiers, const QPoint* pos) {
   if (!pos || *pos == FLastpos) return;
-  if (GetToolSubMode() == tskGrabberRotation) {
+  // ---- tools ----
+  if (GetToolSubMode() == tskChangePenSize) {
+    penSizeStep(*pos);
+    return;
+  }
+  if (hasState(stRotate)) {
     rotateViewByDrag(*pos);
     return;
   }
+  // ---- end of tools ----
+  if (GetToolSubMode() == tskGrabberRotation) return;
   // The paper follows the pointer.
   ShiftPaperView(FLastpos.x() - pos->x(), FLastpos.y() - pos->y());
   FLastpos = *pos;
 }
 
 void TDrawWindow::grabberUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  // ---- tools: the left and the right release of one grab are handled once ----
+  if (FGrabReleased) return;
+  FGrabReleased = true;
   grabberHold(Shift, pos);
+  if (GetToolSubMode() == tskChangePenSize && FToolWindow) FToolWindow->storePenRadius();
+  // ---- end of tools ----
   if (hasState(stRotate)) EndRotate();
   if (FMergeThread && !getDoneMerge(FView.GetImageIndex())) FMergeThread->SetUpdateViewFlag();
 }

@@ -242,6 +242,13 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void trackMouse(Qt::KeyboardModifiers Shift, const QPoint* pos);
   void defaultForceEnd(const QPoint* pos);
   void rotateViewByDrag(QPoint pos);
+  // ---- tools: the grabber's double click and pen-size drag (docwindow/tools/WindowGrabber.cpp) ----
+  void grabberDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void grabberDblClkIfGrabber(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void penSizeStep(QPoint pos);
+  // The profile's actualPixelsWithHandDoubleClick.
+  bool actualPixelsWithHandDoubleClick = false;
+  // ---- end of tools ----
 
   // SINGLE, FILL, SELECT and DRAG handlers: one-click fills and the wand, filled and
   // selection figures, the gradient drag and the move of the selected area.
@@ -288,6 +295,66 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The gradient drag keeps only its end points while this key is held.
   bool useOldShortCut = false;
   bool fillFigureAntiAlias = true, fillAntiAlias = true, wandAntiAlias = true;
+  // ---- tools (docwindow/tools) ----
+  // The profile's locks: square figures and figures from their centre without a key.
+  bool fillAspectRock = false, fillCenter = false, selectAspectRock = false, selectCenter = false;
+  bool selectAntiAlias = true;
+  // The selection's value (0..255) under a view position, read at the view's image level.
+  int32_t selectionValueAt(QPoint viewPos) const;
+  // ---- end of tools ----
+
+  // ---- tools: the window's layer, selection and paper commands (docwindow/tools/WindowCommands.cpp) ----
+  // Each gates, commits a pending move, calls the paper's recorded command and
+  // refreshes what it changed; true when done, and a refused command changes nothing.
+  // Where a new layer or set goes: inside an expanded set at its top when its end
+  // entry is active, else right above the active entry.
+  int32_t newEntryIndex() const;
+  // Every open document window, oldest first.
+  static std::vector<TDrawWindow*>& drawWindows();
+  // The caption without the modified mark and the window number.
+  static QString baseCaption(const QString& title);
+  void updateCaptions();
+  bool createLayer(TLayerMode lm);
+  // The new-layer dialog's values (the dialog belongs to the program): a name equal
+  // to the proposed one becomes empty, so the paper gives its own caption.
+  struct TNewLayerValue {
+    std::string Name;
+    TLayerMode LayerMode = LM_STD;
+    uint8_t Opaque = 255;
+    uint32_t Color = 0;
+  };
+  bool createLayerWith(TNewLayerValue v, const std::string& proposed);
+  bool doLayersetCreate();
+  bool duplicateLayer();
+  bool deleteLayer(int32_t AIndex);
+  bool doLayerVisible(int32_t AIndex, bool AVisible, bool AUndo);
+  bool doLayerOpacity(int32_t AIndex, uint8_t AOpacity, bool AUndo);
+  bool doLayerClipping();
+  bool bindLayerLower(uint32_t ver);
+  bool doBindAll(int32_t ATp, uint32_t AVersion);
+  bool canDeleteWithSelect() const;
+  bool doSelectAll();
+  bool doDeselectAll();
+  bool doSelectInvert();
+  // amount: the grow or shrink dialog's answer (1..32); none cancels.
+  bool doSelectExpand(const std::function<bool(int32_t&)>& amount);
+  bool doSelectContract(const std::function<bool(int32_t&)>& amount);
+  bool doSelectFill(int32_t idx, uint32_t color, bool Undo, bool rec);
+  bool doSelectDelete(int32_t idx, bool Undo);
+  bool doAllDelete();
+  bool doLayerSplit(bool copy);
+  bool changePaperColor(uint32_t cc);
+  enum eEditCmd : uint8_t { cmdFlipTB, cmdFlipLR, cmdRot90, cmdRot180, cmdRot270, cmdNeg, cmdFlipTBEx, cmdFlipLREx, cmdRot180Ex };
+  bool doPaperCmd(eEditCmd cmd);
+  // The canvas-size dialog's answer: size and anchor 0..8 (rows from the top left).
+  bool resizePaper(int32_t w, int32_t h, int32_t anchor);
+  // The image-size dialog's answer.
+  bool changeReso(int32_t w, int32_t h, int32_t dpi);
+  bool doCrop();
+  // The merged picture on the system clipboard (PNG), alpha 255 inside the selection.
+  bool copyVramToClipboard();
+  bool pasteStd();
+  // ---- end of tools ----
 
   // ---- multi-click figures: the polygon fill and the polygon selection ----
   // Clicks add vertices, a double click or Space ends the figure in one command,
@@ -550,7 +617,26 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::vector<QPoint> FPosList;
   bool FIsClosedLine = false;
   eMaskAddType FShapeAddType = matNew;
-  enum class eDragKind : uint8_t { none, selectArea, gradation } FDragKind = eDragKind::none;
+  enum class eDragKind : uint8_t { none, selectArea, gradation, layers } FDragKind = eDragKind::none;
+  // ---- tools: the pending move of layers (docwindow/tools/WindowLayerMove.cpp) ----
+  // The moved layers with their view positions before the move; while a move is
+  // pending they show at saved - offset and the paper's records are not yet changed.
+  struct SLayerMoveInfo {
+    int32_t idx;
+    TPoint viewPos;
+  };
+  std::vector<SLayerMoveInfo> FLayerPosList;
+  bool FGrabReleased = true;
+  float FOrgRadius = 0;
+  QPoint FGrabPress;
+  void beginLayerMove();
+  // The live position of the listed layers: saved - (offset + (dx, dy)).
+  void showLayerMove(int32_t dx, int32_t dy);
+  void restoreLayerMove();
+  bool commitLayerMove();
+  // Shift keeps the larger component of a move.
+  static TPoint axisLock(TPoint d, Qt::KeyboardModifiers Shift);
+  // ---- end of tools ----
   int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
   bool toolUsableNow() const;
   void beepRefused();

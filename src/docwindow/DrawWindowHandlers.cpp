@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 
 namespace zv {
@@ -219,21 +220,20 @@ void TDrawWindow::shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   update(dirty.adjusted(-2, -2, 2, 2));
 }
 
-namespace {
-
-// The two corners of the dragged box in layer pixels, first the smaller.
-void boxCorners(TPointF a, TPointF b, TPointF& p0, TPointF& p1) {
-  p0 = {std::min(a.x, b.x), std::min(a.y, b.y)};
-  p1 = {std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-}  // namespace
-
 void TDrawWindow::fillLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   shapeLUp(Shift, pos, false);
 }
 
 void TDrawWindow::selectLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+  // ---- tools: a plain click outside the selection removes it ----
+  const bool subtractKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::AltModifier);
+  if (pos && FPaper && !inMultiSelect() && !hasState(stDirty) && *pos == FFirstPos && !(Shift & Qt::ShiftModifier) &&
+      !subtractKey && FPaper->hasActiveMaskImage() && selectionValueAt(*pos) < 128) {
+    StopMergeThread();
+    FPaper->eventSelectDelete(FPaper->FlowImage(), FPaper->ActiveLayer(), true);
+    UpdateAnts();
+  }
+  // ---- end of tools ----
   shapeLUp(Shift, pos, true);
 }
 
@@ -264,14 +264,37 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
                 : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
   } else {
+    // ---- tools: the corners of boxes and ellipses (docwindow/tools/ToolGeometry) ----
+    const bool aspectKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+    const bool centreKey = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::ControlModifier);
+    // With a selection image the keys choose how selections combine, so only the
+    // profile locks the aspect or starts from the centre then.
+    const bool keysFree = !select || !FPaper->hasActiveMaskImage();
+    const bool aspect = (keysFree && aspectKey) || (select ? selectAspectRock : fillAspectRock);
+    const bool centre = (keysFree && centreKey) || (select ? selectCenter : fillCenter);
+    const TPointF s = firstLayerPos(), e = viewToLayer(*pos);
     TPointF p0, p1;
-    boxCorners(firstLayerPos(), viewToLayer(*pos), p0, p1);
-    if (isRectFigure(k))
-      ok = select ? FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true)
-                  : FPaper->eventFillRect(flow, idx, p0, p1, true, true);
-    else
-      ok = select ? FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, fillFigureAntiAlias, true)
-                  : FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+    if (isRectFigure(k)) {
+      if (select) {
+        // A box without width or height selects nothing.
+        if (pos->x() == FFirstPos.x() || pos->y() == FFirstPos.y()) {
+          FPosList.clear();
+          return;
+        }
+        selectRectCorners(s, e, aspect, centre, p0, p1);
+        ok = FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true);
+      } else {
+        fillRectCorners(s, e, aspect, centre, p0, p1);
+        ok = FPaper->eventFillRect(flow, idx, p0, p1, true, true);
+      }
+    } else if (select) {
+      selectEllipseCorners(s, e, aspect, centre, p0, p1);
+      ok = FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, selectAntiAlias, true);
+    } else {
+      fillEllipseCorners(s, e, aspect, centre, p0, p1);
+      ok = FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+    }
+    // ---- end of tools ----
   }
   FPosList.clear();
   afterToolCommand(ok);
@@ -291,13 +314,22 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       setState(stShowGlyph, true);
       return;
     case tskLayerDragMove: {
-      // Inside the selection the selected area moves; the layer move itself comes with
-      // the layer tools.
+      // Inside the selection the selected area moves; elsewhere the layers do.
       const TPoint pp = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
       CMaskMngr* mm = FPaper->__getMaskMngr();
-      if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0 ||
-          !FPaper->hasOpaquePixelInSelectArea())
+      if (!FPaper->hasActiveMaskImage() || !mm || mm->getMaskValue(pp.x, pp.y, FPaper->getActiveMaskIndex()) <= 0) {
+        // ---- tools: the layer move ----
+        // While the selected pixels are on the move a press outside them does nothing.
+        if (FPaper->isMoveLayerSelectArea()) return;
+        if (!hasState(stMoveObject) || FLayerPosList.empty()) beginLayerMove();
+        if (FLayerPosList.empty()) return;
+        FDragKind = eDragKind::layers;
+        // ---- end of tools ----
         return;
+      }
+      // A pending move of whole layers is committed before the selected pixels move.
+      if (!FLayerPosList.empty()) dragMoveObjectExecute();
+      if (!FPaper->hasOpaquePixelInSelectArea()) return;
       if (!FPaper->isMoveLayerSelectArea()) {
         StopMergeThread();
         FPaper->startMoveLayerSelectArea(false);
@@ -335,6 +367,10 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     const TPoint d = paperDelta(FView, FFirstPos, *pos);
     FPaper->mouseHoldMoveLayerSelectArea(d.x, d.y);
     setState(stDirty, true);
+  } else if (FDragKind == eDragKind::layers) {
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    showLayerMove(d.x, d.y);
+    setState(stDirty, true);
   }
 }
 
@@ -360,6 +396,22 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     setState(stDirty, false);
     return;
   }
+  if (kind == eDragKind::layers) {
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    showLayerMove(d.x, d.y);
+    FDragMoveObjectOffsetX += d.x;
+    FDragMoveObjectOffsetY += d.y;
+    // The press began a pending move; a click without movement keeps what was there.
+    if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0 && !hasState(stMoveObject)) {
+      FLayerPosList.clear();
+    } else {
+      setState(stMoveObject, true);
+      if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    }
+    setModified(true);
+    setState(stDirty, false);
+    return;
+  }
   if (kind == eDragKind::selectArea) {
     const TPoint d = paperDelta(FView, FFirstPos, *pos);
     if (d.x == 0 && d.y == 0) {
@@ -377,6 +429,27 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 }
 
 void TDrawWindow::dragKeyDown(int key, bool) {
+  // ---- tools: arrow keys nudge the layers by one paper pixel, ten with Shift ----
+  const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+  if (arrow && GetToolSubMode() == tskLayerDragMove && FPaper && !hasState(stLBtn) && !hasState(stRBtn) &&
+      !FPaper->isMoveLayerSelectArea()) {
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    const TPoint d{key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
+                   key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0};
+    if (!hasState(stMoveObject) || FLayerPosList.empty()) {
+      // With a selection image the selected pixels would move: that is the drag's job.
+      if (FPaper->hasActiveMaskImage()) return;
+      beginLayerMove();
+      if (FLayerPosList.empty()) return;
+    }
+    showLayerMove(d.x, d.y);
+    FDragMoveObjectOffsetX += d.x;
+    FDragMoveObjectOffsetY += d.y;
+    setState(stMoveObject, true);
+    if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    return;
+  }
+  // ---- end of tools ----
   // Enter commits the pending move, Escape drops it.
   if (!hasState(stMoveObject)) return;
   if (key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -386,6 +459,17 @@ void TDrawWindow::dragKeyDown(int key, bool) {
 }
 
 bool TDrawWindow::dragMoveObjectExecute() {
+  // ---- tools: a pending move of whole layers ----
+  if (FPaper && !FLayerPosList.empty() && !hasState(stEventExecute)) {
+    setState(stEventExecute, true);
+    StopMergeThread();
+    const bool ok = commitLayerMove();
+    setState(stMoveObject, false);
+    setState(stEventExecute, false);
+    if (FToolWindow) FToolWindow->setDragObjectMode(false);
+    return ok;
+  }
+  // ---- end of tools ----
   if (!FPaper || !FPaper->isMoveLayerSelectArea()) return false;
   const bool pending = hasState(stMoveObject);
   setState(stMoveObject, false);
@@ -405,6 +489,19 @@ bool TDrawWindow::dragMoveObjectExecute() {
 }
 
 void TDrawWindow::dragMoveObjectCancel() {
+  // ---- tools: the layers go back where they were ----
+  if (FPaper && !FLayerPosList.empty()) {
+    restoreLayerMove();
+    FLayerPosList.clear();
+    FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+    setState(stMoveObject, false);
+    if (FToolWindow) FToolWindow->setDragObjectMode(false);
+    FPaper->UpdateMergedImages(nullptr);
+    BltPaperView(nullptr);
+    update();
+    return;
+  }
+  // ---- end of tools ----
   if (!FPaper || !FPaper->isMoveLayerSelectArea()) return;
   // The drops moved only the selection's place; it goes back to where the drag began.
   if (FDragMoveObjectOffsetX || FDragMoveObjectOffsetY)

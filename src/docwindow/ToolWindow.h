@@ -79,6 +79,18 @@ class IToolWindow {
   // The view grabber control: when it is shown a double click resets its scale to
   // 100 % and does nothing else; false when it is not shown.
   virtual bool resetGrabberScale() { return false; }
+  // ---- tools: the pen-size drag of the grabber ----
+  // The brush radius, its allowed range, showing a new one, and keeping it at the
+  // release (saved into the brush list when the profile says so).
+  virtual float SelectNibRadius() const { return 0; }
+  virtual void penRadiusRange(float& max, float& min) const {
+    max = 500;
+    min = 0.1f;
+  }
+  virtual void SetPenRadius(float /*radius*/) {}
+  virtual void storePenRadius() {}
+  virtual void SetDisplayRotation(TDrawWindow* /*w*/, float /*deg*/) {}
+  // ---- end of tools ----
 
   // The gradient manager's current gradient attributes (type, map, repeat), which the
   // gradient drag gives the paper before it fills; false: none to give.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "selection/ColorMask.h"
 
 namespace zv {
 
@@ -252,13 +253,8 @@ struct SEvRulerAttr {  // code 80: the ruler the next ruler command works on
   uint8_t dens, visible;
   uint16_t resv0, resv1;
 };
-struct SColorMask {  // head of the colour-range block (code 136)
-  int32_t cnt;
-  uint8_t isVRAM, resv0;
-  uint16_t resv1;
-  int32_t mode;
-  uint32_t resv2, resv3;
-};
+// SColorMask, the head of the colour-range block (code 136), comes with the engine
+// that reads it (selection/ColorMask.h).
 struct SEvPen4Map {
   uint16_t mapType, flatRate, addRate, resv;
 };

@@ -198,7 +198,8 @@ bool CEventPlayer::playFill(const TRec& r) {
     case 16:
     case 10:
     case 17:
-      if (!finiteFloats(r, c == 10 || c == 17 ? 2 : 6, 4)) return bad(r, "point not finite");
+      // The ellipse's points follow its colour (offset 6), as the other figures' do.
+      if (!finiteFloats(r, 6, 4)) return bad(r, "point not finite");
       break;
     case 4:
     case 11:
@@ -679,10 +680,30 @@ bool CEventPlayer::playChannel(const TRec& r) {
       playUpdt.add(updtAnts);
       return result(p->eventSelectText(flow, act, eMaskAddType(r.u8(21)), false), r, "eventSelectText");
     }
-    case 32:
-      playColorRange.clear();
+    case 32: {
+      // The recorded channel is the selection the colours made; it goes in as it was.
+      std::vector<uint8_t> block;
+      block.swap(playColorRange);
       hasColorRange = false;
-      return notAvailable(r, "colour-range selection");
+      if (block.size() < sizeof(SColorMask)) return bad(r, "colour-range record");
+      SColorMask param;
+      std::memcpy(&param, block.data(), sizeof param);
+      if (param.cnt < 0 || param.cnt > kMaxPicCol || block.size() < sizeof param + size_t(param.cnt) * 8)
+        return bad(r, "colour count");
+      std::vector<SPicCol> cols(size_t(param.cnt));
+      if (param.cnt > 0) std::memcpy(cols.data(), block.data() + sizeof param, cols.size() * sizeof(SPicCol));
+      const int32_t aw = r.i32(4), ah = r.i32(8);
+      if (!sizeOk(aw, ah)) return bad(r, "area size");
+      TChannel area(aw, ah);
+      if (!area.isEnable()) return bad(r, "out of memory");
+      channelToFlowAlpha(area, ch, r.i32(rectOff), r.i32(rectOff + 4));
+      const int32_t idx = r.u16(0);
+      if (!param.isVRAM && !layerAt(idx)) return bad(r, "no such layer");
+      playUpdt.add(updtAnts);
+      playUpdt.add(updtSelectWin);
+      return result(paper()->applyColorRangeSelection(area, idx, r.u16(2), cols, param, false, false), r,
+                    "applyColorRangeSelection");
+    }
     case 33: {
       // The channel holds the pasted mask's non-zero part; where that part lay in the
       // mask moves the view position so the selection covers the same paper.

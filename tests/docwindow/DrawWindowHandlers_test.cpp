@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,12 +43,6 @@ struct ToolCase {
   bool (*direct)(TPaper&, const std::vector<TPointF>&);
 };
 
-bool boxArgs(const std::vector<TPointF>& q, TPointF& a, TPointF& b) {
-  a = {std::min(q.front().x, q.back().x), std::min(q.front().y, q.back().y)};
-  b = {std::max(q.front().x, q.back().x), std::max(q.front().y, q.back().y)};
-  return true;
-}
-
 const ToolCase kCases[] = {
     {"seedFill", tskSeedFill, {{80, 60}},
      [](TPaper& p, const std::vector<TPointF>& q) {
@@ -64,14 +59,16 @@ const ToolCase kCases[] = {
      }},
     {"selectRectangle", tskSelectRectangle, {{150, 120}, {100, 90}, {20, 15}},
      [](TPaper& p, const std::vector<TPointF>& q) {
-       TPointF a, b;
-       boxArgs(q, a, b);
-       return p.eventSelectRect(p.FlowImage(), 0, a, b, matNew, true);
+       // The press keeps its larger corner as a whole pixel (ceil), the release is rounded,
+       // and the larger x and y drop by one: inclusive pixels.
+       return p.eventSelectRect(p.FlowImage(), 0, TPointF{std::ceil(q.front().x) - 1, std::ceil(q.front().y) - 1},
+                                TPointF{std::nearbyint(q.back().x), std::nearbyint(q.back().y)}, matNew, true);
      }},
     {"selectEllipse", tskSelectEllipse, {{30, 20}, {90, 60}, {160, 110}},
      [](TPaper& p, const std::vector<TPointF>& q) {
-       TPointF a, b;
-       boxArgs(q, a, b);
+       // Both rounded; the larger x and both y drop by one.
+       const TPointF a{std::nearbyint(q.front().x), std::nearbyint(q.front().y) - 1};
+       const TPointF b{std::nearbyint(q.back().x) - 1, std::nearbyint(q.back().y) - 1};
        return p.eventSelectEllipse(p.FlowImage(), 0, 1, a, b, matNew, true, true);
      }},
     {"selectLasso", tskSelectLasso, {{20, 20}, {150, 25}, {140, 130}, {30, 120}},
@@ -80,14 +77,13 @@ const ToolCase kCases[] = {
      }},
     {"fillRectangle", tskFillRectangle, {{10, 10}, {60, 50}, {70, 55}},
      [](TPaper& p, const std::vector<TPointF>& q) {
-       TPointF a, b;
-       boxArgs(q, a, b);
-       return p.eventFillRect(p.FlowImage(), 0, a, b, true, true);
+       return p.eventFillRect(p.FlowImage(), 0, TPointF{std::trunc(q.front().x), std::trunc(q.front().y)},
+                              TPointF{std::nearbyint(q.back().x) - 1, std::nearbyint(q.back().y) - 1}, true, true);
      }},
     {"fillEllipse", tskFillEllipse, {{100, 100}, {60, 50}, {30, 20}},
      [](TPaper& p, const std::vector<TPointF>& q) {
-       TPointF a, b;
-       boxArgs(q, a, b);
+       const TPointF a{std::nearbyint(q.front().x) - 1, std::nearbyint(q.front().y) - 1};
+       const TPointF b{std::nearbyint(q.back().x), std::nearbyint(q.back().y) - 1};
        return p.eventFillEllipse(p.FlowImage(), 0, 1, a, b, true, true, true);
      }},
     {"fillLasso", tskFillLasso, {{20, 20}, {150, 25}, {90, 130}},

@@ -16,6 +16,7 @@
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "docwindow/tools/ToolGeometry.h"
 #include "rulers/Perspective.h"
 
 using namespace zv;
@@ -121,8 +122,10 @@ TEST(DrawWindowViewChange, DraggedFiguresKeepTheirPointsThroughAWheelZoom) {
     t.mouse(QEvent::MouseButtonRelease, e, Qt::LeftButton, Qt::NoButton);
     TPaper& p = twin.paper();
     if (k == tskFillRectangle) {
-      ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{std::min(pa.x, pe.x), std::min(pa.y, pe.y)},
-                                  TPointF{std::max(pa.x, pe.x), std::max(pa.y, pe.y)}, true, true));
+      // The box's inclusive corners from the press and the release (tested on their own).
+      TPointF c0, c1;
+      fillRectCorners(pa, pe, false, false, c0, c1);
+      ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, c0, c1, true, true));
     } else {
       const std::vector<TPointF> q{pa, pm, pe};
       ASSERT_TRUE(p.eventFillPolygon(p.FlowImage(), 0, q.data(), 3, true, true, true));

@@ -150,6 +150,7 @@ class CLayerData : public IUndoLayer {
   void setTextLayer(bool f) { writeLayerType(f ? ltText : ltRaster); }
   bool isDrawable() const { return FLayerType == ltRaster && !FLockEdit; }
   void ChangeExpand() { FIsExpand = !FIsExpand; }
+  bool IsExpand() const { return FIsExpand; }
   void SetSheetColor(TLayerSheetColor c, uint32_t custom) { FSheetColor = {c, custom}; }
   void SetEffectTone(bool e) { FEffectTone = e; }
   void SetLayerMaskEnabled(bool v) { FLayerMask.Enabled = v; }

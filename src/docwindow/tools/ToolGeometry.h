@@ -1,0 +1,48 @@
+// The arithmetic of the canvas tools, without a window: the corners that the filled
+// and selected rectangles and ellipses pass to their commands, the square lock, the
+// canvas-size anchor, the numbering of captions of windows on one document and the
+// pen-size drag of the grabber.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pixels/exUtils.h"
+
+namespace zv {
+
+// p1 moves so the box from p0 is square, the larger side winning (a zero
+// difference counts as positive).
+void constrainSquare(TPointF p0, TPointF& p1);
+
+// A filled rectangle from the press p0 and the release p1 (layer positions): p0 is
+// taken to a whole pixel away from p1 (ceil when larger, trunc otherwise), p1 to the
+// nearest; aspect makes it square, centre mirrors p1 about the press; the larger x
+// and y then drop by one, so a and b are inclusive pixels.
+void fillRectCorners(TPointF p0, TPointF p1, bool aspect, bool centre, TPointF& a, TPointF& b);
+// A filled ellipse: both rounded, square and centre as for the rectangle, then the
+// larger x and both y values drop by one.
+void fillEllipseCorners(TPointF p0, TPointF p1, bool aspect, bool centre, TPointF& a, TPointF& b);
+// A selected rectangle: corners as for the fill, inclusive at once, then the square
+// lock and the centre start (s = s0 - (e - s0) - 1).
+void selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b);
+// A selected ellipse: both rounded, square, centre s = s0 - (e - s0); the larger x
+// and both y values drop by one.
+void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b);
+
+// The canvas-size dialog's anchor (0..8 in rows from the top left) as the paper's
+// anchor type (pgtTL, pgtL, pgtBL, pgtT, pgtC, pgtB, pgtTR, pgtR, pgtBR = 0..8).
+int32_t anchorToPgType(int32_t anchor);
+
+// The captions of the windows on one document: index 0 is the window whose caption
+// is made; modified[i] tells whether window i's paper is modified (all show the same
+// paper, but each window keeps its own flag). With one window: c plus " *" when
+// modified; with more: this window "c[ *] (1)", the others "c[ *] (2)", "(3)", ...
+std::vector<std::string> numberedCaptions(const std::string& c, const std::vector<bool>& modified);
+
+// The brush radius after a horizontal drag of dx view pixels at zoom z (1.0 = 100 %):
+// trunc(dx * 100 / z) / (max - min) + the radius at the press; the press radius
+// when that step is 0.
+float penSizeDragRadius(int32_t dx, double zoom, float orgRadius, float radiusMax, float radiusMin);
+
+}  // namespace zv

@@ -1,0 +1,58 @@
+// The move of whole layers with the move tool: drags and arrow nudges only shift the
+// layers' view positions; the summed offset becomes one recorded, undoable paper
+// command when the move is executed (by the tool window, Enter, or the next command).
+#include "docwindow/DrawWindow.h"
+
+namespace zv {
+
+TPoint TDrawWindow::axisLock(TPoint d, Qt::KeyboardModifiers Shift) {
+  if (!(Shift & Qt::ShiftModifier)) return d;
+  // On a tie the move goes vertically.
+  if (std::abs(d.x) > std::abs(d.y))
+    d.y = 0;
+  else
+    d.x = 0;
+  return d;
+}
+
+void TDrawWindow::beginLayerMove() {
+  FLayerPosList.clear();
+  for (int32_t i = FPaper->getLayerCount() - 1; i >= 0; --i)
+    if (FPaper->CanDragMoveLayerImage(i)) FLayerPosList.push_back({i, FPaper->getLayerData(i)->ViewPos});
+  FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+  FPaper->disposeRedo();
+}
+
+void TDrawWindow::showLayerMove(int32_t dx, int32_t dy) {
+  const int32_t ex = dx + FDragMoveObjectOffsetX, ey = dy + FDragMoveObjectOffsetY;
+  for (const SLayerMoveInfo& m : FLayerPosList)
+    if (CLayerData* ld = FPaper->getLayerData(m.idx)) ld->ViewPos = {m.viewPos.x - ex, m.viewPos.y - ey};
+  FPaper->UpdateMergedImages(nullptr);
+  BltPaperView(nullptr);
+  update();
+}
+
+void TDrawWindow::restoreLayerMove() {
+  for (const SLayerMoveInfo& m : FLayerPosList)
+    if (CLayerData* ld = FPaper->getLayerData(m.idx)) ld->ViewPos = m.viewPos;
+}
+
+bool TDrawWindow::commitLayerMove() {
+  restoreLayerMove();
+  FLayerPosList.clear();
+  const int32_t dx = FDragMoveObjectOffsetX, dy = FDragMoveObjectOffsetY;
+  FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+  bool ok = false;
+  if (dx || dy) {
+    ok = FPaper->MoveLayers(dx, dy, false, true);
+    if (!ok) beepRefused();
+  }
+  FPaper->UpdateMergedImages(nullptr);
+  BltPaperView(nullptr);
+  if (ok) setModified(true);
+  UpdateAnts();
+  update();
+  return ok;
+}
+
+}  // namespace zv

@@ -1,0 +1,435 @@
+// The canvas tools' rules against hand-computed values: line angles, the inclusive
+// corners of filled and selected boxes, how selections combine by the keys held,
+// the click that deselects, captions of several windows on one document, the canvas
+// anchor and the pen-size drag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../document/paperHash.h"
+#include "handlersFixture.h"
+#include "docwindow/tools/Clipboard.h"
+#include "docwindow/tools/ToolGeometry.h"
+#include "pixels/mask2Mngr.h"
+#include "docwindow/tools/ColorRangeCommand.h"
+#include "playback/paperPlayback.h"
+
+using namespace zv;
+using zvtest::Win;
+using zvtest::viewOf;
+
+TEST(CanvasTools, TheAspectKeyHoldsLinesToFifteenDegreeSteps) {
+  Win t;
+  const QPoint p0(100, 100);
+  const double len = 80;
+  const struct {
+    double deg, want;
+  } cases[] = {{50, 45}, {8, 15}, {7, 0}, {-50, 315}, {97, 90}, {172, 165}, {174, 180}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deg);
+    const double r = c.deg * M_PI / 180;
+    QPoint p1(p0.x() + int(std::lround(len * std::cos(r))), p0.y() + int(std::lround(len * std::sin(r))));
+    const QPoint free = p1;
+    EXPECT_FALSE(t.w->correctLinePos(p0, p1, Qt::NoModifier));
+    EXPECT_EQ(p1, free);
+    EXPECT_TRUE(t.w->correctLinePos(p0, p1, Qt::ShiftModifier));
+    const double w = c.want * M_PI / 180;
+    // Same length, the step's direction, truncated after + 0.01.
+    EXPECT_NEAR(p1.x(), p0.x() + len * std::cos(w), 1.01);
+    EXPECT_NEAR(p1.y(), p0.y() + len * std::sin(w), 1.01);
+    EXPECT_NEAR(std::hypot(p1.x() - p0.x(), p1.y() - p0.y()), len, 1.5);
+  }
+}
+
+TEST(CanvasTools, BoxAndEllipseCornersAreInclusivePixels) {
+  TPointF a, b;
+  // Press (10.4, 10.4), release (20.6, 20.6): pixels 10 .. 20 inclusive.
+  fillRectCorners({10.4f, 10.4f}, {20.6f, 20.6f}, false, false, a, b);
+  EXPECT_EQ(a, (TPointF{10, 10}));
+  EXPECT_EQ(b, (TPointF{20, 20}));
+  // Dragged up and left: the press is the larger corner and goes up to a whole pixel.
+  fillRectCorners({20.6f, 20.6f}, {10.4f, 10.4f}, false, false, a, b);
+  EXPECT_EQ(a, (TPointF{20, 20}));
+  EXPECT_EQ(b, (TPointF{10, 10}));
+  // Square (the larger side wins) and from the centre: 2 * press - release.
+  fillRectCorners({10, 10}, {16, 30}, true, false, a, b);
+  EXPECT_EQ(a, (TPointF{10, 10}));
+  EXPECT_EQ(b, (TPointF{29, 29}));
+  fillRectCorners({50, 50}, {60, 54}, true, true, a, b);
+  EXPECT_EQ(a, (TPointF{40, 40}));
+  EXPECT_EQ(b, (TPointF{59, 59}));
+  // The ellipse drops the larger x and both y.
+  fillEllipseCorners({0, 0}, {10.5f, 6.5f}, false, false, a, b);
+  EXPECT_EQ(a, (TPointF{0, -1}));
+  EXPECT_EQ(b, (TPointF{9, 5}));  // 10.5 and 6.5 round to even
+  // The selected rectangle is inclusive before its centre start: s0 - (e - s0) - 1.
+  selectRectCorners({50, 50}, {60, 60}, false, true, a, b);
+  EXPECT_EQ(a, (TPointF{40, 40}));
+  EXPECT_EQ(b, (TPointF{59, 59}));
+
+  // And the engine fills exactly those pixels.
+  Win t;
+  TPaper& p = t.paper();
+  t.pen.SetDrawColor(0xFF00FF00u);
+  fillRectCorners({10.4f, 10.4f}, {20.6f, 20.6f}, false, false, a, b);
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, a, b, true, true));
+  CBlockVMTC& img = *p.getLayerData(0)->imageTC;
+  for (int32_t y = 8; y <= 22; ++y)
+    for (int32_t x = 8; x <= 22; ++x) {
+      const bool in = x >= 10 && x <= 20 && y >= 10 && y <= 20;
+      EXPECT_EQ(img.getColor(x, y) == 0xFF00FF00u, in) << x << "," << y;
+    }
+}
+
+namespace {
+
+int32_t selAt(Win& t, int32_t x, int32_t y) {
+  CMaskMngr* m = t.paper().__getMaskMngr();
+  return std::max(0, m->getMaskValue(x, y, m->getCurIndex()));
+}
+
+void dragBox(Win& t, TPointF a, TPointF b, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  t.drag({viewOf(t, a.x, a.y), viewOf(t, (a.x + b.x) / 2, (a.y + b.y) / 2), viewOf(t, b.x, b.y)}, m);
+}
+
+}  // namespace
+
+TEST(CanvasTools, SelectionsCombineByTheKeysAndAPlainClickOutsideDeselects) {
+  Win t;
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  dragBox(t, {20, 20}, {60, 60});
+  EXPECT_EQ(selAt(t, 30, 30), 255);
+  EXPECT_EQ(selAt(t, 70, 30), 0);
+  // Shift adds a free rectangle (not a square), Alt subtracts, both intersect.
+  dragBox(t, {50, 20}, {100, 40}, Qt::ShiftModifier);
+  EXPECT_EQ(selAt(t, 90, 30), 255);
+  EXPECT_EQ(selAt(t, 90, 50), 0);  // no square: the added box stayed 20 high
+  dragBox(t, {25, 25}, {35, 35}, Qt::AltModifier);
+  EXPECT_EQ(selAt(t, 30, 30), 0);
+  EXPECT_EQ(selAt(t, 40, 40), 255);
+  dragBox(t, {45, 15}, {95, 45}, Qt::ShiftModifier | Qt::AltModifier);
+  EXPECT_EQ(selAt(t, 90, 30), 255);
+  EXPECT_EQ(selAt(t, 40, 40), 0);  // outside the intersecting box
+  EXPECT_EQ(selAt(t, 55, 55), 0);
+  // A box of zero width selects nothing and records nothing.
+  const uint64_t before = zvtest::hashDoc(t.paper());
+  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  dragBox(t, {150, 20}, {150, 80});
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  // Clicks inside, or outside with Shift or Alt, keep it; a plain click outside removes it.
+  t.click(viewOf(t, 90, 30));
+  t.click(viewOf(t, 150, 120), false, Qt::LeftButton, Qt::ShiftModifier);
+  t.click(viewOf(t, 150, 120), false, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_EQ(selAt(t, 90, 30), 255);
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  t.click(viewOf(t, 150, 120));
+  EXPECT_FALSE(t.paper().hasActiveMaskImage());
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events + 1);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+}
+
+TEST(CanvasTools, CaptionsAnchorsAndThePenSizeDrag) {
+  EXPECT_EQ(numberedCaptions("a", {false}), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(numberedCaptions("a", {true}), (std::vector<std::string>{"a *"}));
+  EXPECT_EQ(numberedCaptions("a", {false, false, true}),
+            (std::vector<std::string>{"a (1)", "a (2)", "a * (3)"}));
+  const int32_t want[9] = {0, 3, 6, 1, 4, 7, 2, 5, 8};
+  for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(anchorToPgType(i), want[i]) << i;
+  // 100 view pixels at 100 % with a round tip (500 .. 0.1): + 10000 / 499.9.
+  EXPECT_NEAR(penSizeDragRadius(100, 1.0, 10, 500, 0.1f), 10 + 10000 / 499.9, 1e-3);
+  EXPECT_EQ(penSizeDragRadius(0, 1.0, 10, 500, 0.1f), 10.0f);
+  EXPECT_NEAR(penSizeDragRadius(100, 4.0, 10, 500, 0.1f), 10 + 2500 / 499.9, 1e-3);
+}
+
+TEST(CanvasTools, LayerDragsAndArrowNudgesBecomeOneMoveWhenExecuted) {
+  Win t, twin;
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  const uint64_t before = zvtest::hashDoc(t.paper());
+  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  const int32_t undos = t.paper().__getUndoMngr()->getUndoCnt();
+  // Two drags (the second with Shift: only its larger axis counts) and three nudges.
+  t.drag({viewOf(t, 80, 60), viewOf(t, 85, 62), viewOf(t, 90, 63)});
+  t.drag({viewOf(t, 80, 60), viewOf(t, 82, 70)}, Qt::ShiftModifier);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Up);
+  EXPECT_TRUE(t.w->hasState(stMoveObject));
+  // Nothing is recorded while the move is pending.
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos);
+  // What the window shows live is what the command makes.
+  const auto merged = [&] {
+    const TTC& m = *t.paper().GetMergedImage(0);
+    std::vector<uint32_t> v;
+    for (int32_t y = 0; y < m.height(); ++y)
+      for (int32_t x = 0; x < m.width(); ++x) v.push_back(m.pixel(x, y)->u32());
+    return v;
+  };
+  const std::vector<uint32_t> live = merged();
+  t.key(Qt::Key_Return);
+  t.paper().makeMergedImage();
+  EXPECT_EQ(merged(), live);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos + 1);
+  // The summed offset: (10, 3) + (0, 10) + (2, -1).
+  ASSERT_TRUE(twin.paper().MoveLayers(12, 12, false, true));
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), zvtest::hashDoc(twin.paper()));
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+  // Escape drops a pending move without a trace.
+  t.drag({viewOf(t, 80, 60), viewOf(t, 95, 60)});
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->hasState(stMoveObject));
+}
+
+TEST(CanvasTools, ANewLayerOnAnExpandedSetsEndGoesInsideItAtTheTop) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doLayersetCreate());
+  const int32_t end = p.ActiveLayer();
+  ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
+  ASSERT_TRUE(p.getActiveLayerData()->IsExpand());
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  // Inside the set: the new layer sits where the end was, the end above it.
+  EXPECT_EQ(p.ActiveLayer(), end);
+  EXPECT_EQ(p.getLayerData(end + 1)->layerType(), ltSetEnd);
+  EXPECT_EQ(p.getLayerData(end)->layerType(), ltRaster);
+  // A collapsed set takes the new layer above the whole set.
+  ASSERT_TRUE(p.__getLayerMngr()->getCurIndex() == end);
+  p.EventLayerActive(p.FlowImage(), end + 1, emLayerImage);
+  ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
+  p.getActiveLayerData()->ChangeExpand();
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  EXPECT_EQ(p.ActiveLayer(), end + 2);
+  EXPECT_EQ(p.getLayerData(end + 1)->layerType(), ltSetEnd);
+  // A transparent layer from the dialog's values with the proposed name unchanged
+  // takes the paper's own caption.
+  const std::string proposed = "Layer 9";
+  ASSERT_TRUE(t.w->createLayerWith({proposed, LM_STD, 255, 0}, proposed));
+  EXPECT_NE(p.getActiveLayerData()->title, proposed);
+}
+
+TEST(CanvasTools, CaptionsNumberTheWindowsOfOneDocument) {
+  Win a, b, c, other;
+  for (Win* w : {&a, &b, &c}) w->w->setWindowTitle(QStringLiteral("doc"));
+  other.w->setWindowTitle(QStringLiteral("else"));
+  b.w->Paper()->setModified(true);
+  b.w->updateCaptions();
+  EXPECT_EQ(b.w->windowTitle(), QStringLiteral("doc * (1)"));
+  EXPECT_EQ(a.w->windowTitle(), QStringLiteral("doc (2)"));
+  EXPECT_EQ(c.w->windowTitle(), QStringLiteral("doc (3)"));
+  EXPECT_EQ(other.w->windowTitle(), QStringLiteral("else"));
+  c.w.reset();
+  a.w->updateCaptions();
+  EXPECT_EQ(a.w->windowTitle(), QStringLiteral("doc (1)"));
+  EXPECT_EQ(b.w->windowTitle(), QStringLiteral("doc * (2)"));
+}
+
+TEST(CanvasTools, PaperCommandsAreOneStepAndAResolutionChangeIsKept) {
+  Win t;
+  TPaper& p = t.paper();
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->doPaperCmd(TDrawWindow::cmdFlipLR));
+  EXPECT_TRUE(p.Modified());
+  EXPECT_NE(zvtest::hashDoc(p), before);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  EXPECT_FALSE(t.w->doPaperCmd(TDrawWindow::cmdFlipLREx));
+  // The canvas grows to the right and down when anchored top left.
+  ASSERT_TRUE(t.w->resizePaper(260, 170, 0));
+  EXPECT_EQ(p.PaperSize(), (sSize{260, 170}));
+  EXPECT_EQ(t.w->View().FPaperSize, (sSize{260, 170}));
+  // Only the resolution: no step, but the document is changed and asks on closing.
+  t.w->setModified(false);
+  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  ASSERT_TRUE(t.w->changeReso(260, 170, 300));
+  EXPECT_EQ(p.PaperDPI(), 300);
+  EXPECT_TRUE(p.Modified());
+  EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), undos);
+  EXPECT_FALSE(t.w->changeReso(260, 170, 300));
+}
+
+TEST(CanvasTools, CopyingTheMergedPictureLeavesTheViewsPictureAlone) {
+  Win t;
+  // A transparent canvas and layer.
+  ASSERT_TRUE(t.w->CreateNewPaper("c", 200, 150, 72, true, true));
+  t.w->UpdateFirstView();
+  TPaper& p = t.paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{10, 10}, TPointF{29, 19}, matNew, true));
+  const TTC& m = *p.GetMergedImage(0);
+  std::vector<uint32_t> merged;
+  for (int32_t y = 0; y < m.height(); ++y)
+    for (int32_t x = 0; x < m.width(); ++x) merged.push_back(m.pixel(x, y)->u32());
+  ASSERT_TRUE(t.w->copyVramToClipboard());
+  std::vector<uint32_t> after;
+  for (int32_t y = 0; y < m.height(); ++y)
+    for (int32_t x = 0; x < m.width(); ++x) after.push_back(m.pixel(x, y)->u32());
+  EXPECT_EQ(after, merged);
+  // The copy itself: opaque inside the selection's box, as it was outside.
+  const QImage img = clipboardImage();
+  ASSERT_EQ(img.size(), QSize(m.width(), m.height()));
+  EXPECT_EQ(qAlpha(img.pixel(15, 15)), 255);
+  EXPECT_EQ(qAlpha(img.pixel(100, 120)), m.pixel(100, 120)->A);
+  // Pasted back into the layer: one step.
+  const int32_t undos = p.__getUndoMngr()->getUndoCnt();
+  ASSERT_TRUE(t.w->pasteStd());
+  EXPECT_EQ(p.__getUndoMngr()->getUndoCnt(), undos + 1);
+}
+
+TEST(CanvasTools, SelectAllExpandAndAFillAtTheRightEdgeStayInside) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doSelectAll());
+  ASSERT_TRUE(t.w->doSelectExpand([](int32_t& n) {
+    EXPECT_EQ(n, 1);  // the amount starts at 1 every time
+    n = 5;
+    return true;
+  }));
+  t.w->SetFixToolSubMode(tskSeedFill, true);
+  t.pen.SetDrawColor(0xFF10E020u);
+  t.click(viewOf(t, 199, 5));
+  CBlockVMTC& img = *p.getLayerData(0)->imageTC;
+  EXPECT_EQ(img.getColor(199, 5), 0xFF10E020u);
+  EXPECT_EQ(img.getColor(0, 0), 0xFF10E020u);
+  EXPECT_NE(img.getColor(80, 60), 0xFF10E020u);  // inside the white box, another colour
+}
+
+namespace {
+
+std::vector<uint8_t> recordingOf(TPaper& a) {
+  CEventRecorder* rec = a.__getEventMngr();
+  std::vector<uint8_t> b(size_t(rec->CurLength()));
+  EXPECT_EQ(rec->readData(0, b.data(), rec->CurLength()), rec->CurLength());
+  b.push_back(2);  // the end of the recording
+  b.push_back(255);
+  return b;
+}
+
+}  // namespace
+
+// Every tool of the canvas, used through the window, recorded and played back into a
+// new paper, gives the same document; undoing it all gives the empty paper back.
+TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
+  zvtest::app();
+  TStroke pen;
+  pen.SetDrawColor(0xFF2050C0u);
+  std::unique_ptr<TDrawWindow> w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  w->brushGhost = false;
+  // A fresh paper whose every change is recorded; the fixture lends its event helpers.
+  zvtest::Win drv;
+  drv.w.swap(w);
+  w.reset();
+  TPaper& p = drv.paper();
+  const uint64_t empty = zvtest::hashDoc(p);
+  const auto tool = [&](TToolSubKind k, std::vector<TPointF> pts, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    drv.w->SetFixToolSubMode(k, true);
+    std::vector<QPoint> v;
+    for (const TPointF& q : pts) v.push_back(viewOf(drv, q.x, q.y));
+    if (v.size() == 1)
+      drv.click(v[0], false, Qt::LeftButton, m);
+    else
+      drv.drag(v, m);
+  };
+  tool(tskFillRectangle, {{10.4f, 10.4f}, {40, 30}, {60.6f, 50.6f}});
+  pen.SetDrawColor(0xFFE0A020u);
+  tool(tskFillEllipse, {{70, 20}, {100, 40}, {130, 70}}, Qt::ShiftModifier);
+  tool(tskFillLasso, {{20, 80}, {60, 85}, {50, 130}, {15, 120}});
+  tool(tskSeedFill, {{190, 140}});
+  tool(tskGradient, {{100, 100}, {150, 120}, {190, 140}});
+  tool(tskSelectRectangle, {{30, 30}, {80, 70}, {120, 110}});
+  tool(tskSelectEllipse, {{100, 20}, {150, 50}, {180, 90}}, Qt::ShiftModifier);
+  tool(tskMagicWand, {{50, 40}}, Qt::AltModifier);
+  tool(tskSelectLasso, {{5, 5}, {60, 8}, {30, 60}}, Qt::ShiftModifier);
+  tool(tskLayerDragMove, {{100, 100}, {110, 104}});  // inside the selection: the pixels move
+  drv.key(Qt::Key_Return);
+  ASSERT_TRUE(drv.w->doSelectExpand([](int32_t& n) {
+    n = 3;
+    return true;
+  }));
+  ASSERT_TRUE(drv.w->doSelectInvert());
+  ASSERT_TRUE(drv.w->doSelectFill(0, 0xFF00A0A0u, true, true));
+  ASSERT_TRUE(drv.w->doDeselectAll());
+  tool(tskLayerDragMove, {{100, 100}, {95, 103}});  // no selection: the layers move
+  drv.key(Qt::Key_Right);
+  drv.key(Qt::Key_Return);
+  ASSERT_TRUE(selectColorRange(*drv.w, 0, [](const TMTC&, const TMTC&, uint32_t, SColorMask& prm,
+                                               std::vector<SPicCol>& cols) {
+    cols = {SPicCol{0xFF00A0A0u, 1, 40, 0}};
+    prm.cnt = 1;
+    return true;
+  }));
+  ASSERT_TRUE(p.hasActiveMaskImage());
+  ASSERT_TRUE(drv.w->doLayerSplit(true));
+  ASSERT_TRUE(drv.w->doPaperCmd(TDrawWindow::cmdFlipTB));
+  ASSERT_TRUE(drv.w->createLayer(LM_STD));
+  const uint64_t live = zvtest::hashDoc(p);
+
+  const std::vector<uint8_t> rec = recordingOf(p);
+  TPaper q(&headlessPaperHost(), 64, 64);
+  ASSERT_TRUE(CreateEventPlayer(q));
+  CEventPlayer* pl = paperEventPlayer(q);
+  pl->restart();
+  pl->writeDataEx(rec.data(), int64_t(rec.size()));
+  pl->setupPlayPos(uint32_t(rec.size()), p.__getEventMngr()->EventCount() + 1);
+  ASSERT_EQ(+pl->startPlaying(), +ersOK);
+  uint8_t s = epsContinue;
+  for (int n = 0; s == epsContinue && n < 10000; ++n) s = pl->playEventSingle();
+  ASSERT_EQ(+s, +epsEnd) << pl->faultText();
+  EXPECT_EQ(zvtest::hashDoc(q), live);
+
+  udUpdateType ut = 0;
+  while (drv.w->canUndo() && drv.w->Undo(ut)) {
+  }
+  EXPECT_EQ(zvtest::hashDoc(p), empty);
+  while (drv.w->canRedo() && drv.w->Redo(ut)) {
+  }
+  EXPECT_EQ(zvtest::hashDoc(p), live);
+}
+
+namespace {
+
+struct PenSizeTools : IToolWindow {
+  float radius = 10, shown = -1;
+  int stored = 0;
+  float SelectNibRadius() const override { return radius; }
+  void SetPenRadius(float r) override { shown = r; }
+  void storePenRadius() override {
+    ++stored;
+    radius = shown;
+  }
+};
+
+}  // namespace
+
+TEST(CanvasTools, TheGrabberDragsThePenSizeAndItsDoubleClickSetsTheViewUpright) {
+  Win t;
+  PenSizeTools tw;
+  t.w->setToolWindow(&tw);
+  t.w->SetFixToolSubMode(tskChangePenSize, true);
+  const QPoint a(100, 100);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, a + QPoint(100, 40), Qt::NoButton, Qt::LeftButton);
+  EXPECT_NEAR(tw.shown, 10 + 10000 / 499.9, 1e-3);  // only the horizontal way counts
+  t.mouse(QEvent::MouseMove, a + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+  EXPECT_FLOAT_EQ(tw.shown, 10);  // back at the press: the start radius
+  t.mouse(QEvent::MouseMove, a + QPoint(-50, 0), Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, a + QPoint(-50, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(tw.stored, 1);
+  EXPECT_NEAR(tw.radius, 10 - 5000 / 499.9, 1e-3);
+  // The rotation grabber: a turned view stands upright again on a double click.
+  t.w->dispatchRotate(30, true);
+  ASSERT_NE(t.w->View().FViewDegree, 0);
+  t.w->SetFixToolSubMode(tskGrabberRotation, true);
+  t.click(a, true);
+  EXPECT_EQ(t.w->View().FViewDegree, 0);
+  EXPECT_FALSE(t.w->hasState(stRotate));
+  t.w->setToolWindow(nullptr);
+}

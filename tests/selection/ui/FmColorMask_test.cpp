@@ -1,0 +1,150 @@
+// The colour-range dialog on the offscreen platform: its reviewed picture, and how
+// picks, modes, the tolerance and OK or Cancel change the list and the remembered
+// values. To make the reference on purpose: ZV_UPDATE_REFERENCE=1 ./FmColorMask_test
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QKeyEvent>
+#include <cstdlib>
+
+#include "../../ui/QtTestApp.h"
+#include "selection/ui/FmColorMask.h"
+
+using namespace zv;
+
+namespace {
+
+// Red on the left, blue on the right, a grey ramp below and a transparent corner.
+void source(TMTC& t) {
+  t.Resize(120, 80);
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 120; ++x) {
+      sBGRA p = x < 60 ? sBGRA{30, 20, 230, 255} : sBGRA{220, 60, 20, 255};
+      if (y >= 60) p = sBGRA{uint8_t(x * 2), uint8_t(x * 2), uint8_t(x * 2), 255};
+      if (x < 10 && y < 10) p = sBGRA{0, 0, 0, 0};
+      *t.pixel(x, y) = p;
+    }
+}
+
+struct Dlg : zvtest::QtFixture {
+  TMTC src;
+  std::unique_ptr<TFormColorMask> d;
+  std::vector<QString> warnings;
+  Dlg() {
+    source(src);
+    CColorRangeModel::remembered() = {};
+    d = std::make_unique<TFormColorMask>();
+    d->onWarning = [this](const QString& t) { warnings.push_back(t); };
+    d->SetParams(src, src, 0xFFE61E14u);
+  }
+  // A view point of the source preview over source pixel (x, y) (120 x 80 shows as 192 x 128).
+  QPoint onLayer(int x, int y) const {
+    const QRect b = TFormColorMask::kLayerBox;
+    return {b.x() + int(x * 1.6) + 1, b.y() + (192 - 128) / 2 + int(y * 1.6) + 1};
+  }
+  void keys(Qt::KeyboardModifiers m) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_F13, m);
+    QApplication::sendEvent(d.get(), &e);
+  }
+};
+
+}  // namespace
+
+TEST_F(Dlg, MatchesItsReviewedPicture) {
+  d->PickFromLayer(onLayer(90, 30));  // blue replaces the draw colour in the new mode
+  keys(Qt::ShiftModifier);
+  d->PickFromLayer(onLayer(100, 70));  // and a light grey is added
+  keys(Qt::NoModifier);
+  d->show();
+  const QImage shot = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../selection/ui/reference/colour-range.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    return;
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+          std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("colour-range_actual.png"));
+  // Text may move with the font library; the previews may not.
+  EXPECT_LE(differ, 60) << "pixels differ; the picture taken is colour-range_actual.png";
+}
+
+TEST_F(Dlg, PicksFollowTheModeAndTheList) {
+  const CColorRangeModel& m = d->Model();
+  // Opening: the draw colour in add sense with the remembered tolerance.
+  ASSERT_EQ(m.Colors().size(), 1u);
+  EXPECT_EQ(m.Colors()[0].col, 0xFFE61E14u);
+  EXPECT_EQ(+m.Colors()[0].sign, 1);
+  EXPECT_EQ(+m.Colors()[0].range, 50);
+  // The red half is selected in the preview, the blue half not.
+  EXPECT_EQ(*m.PreviewSelection().byteAt(20, 50), 255);
+  EXPECT_EQ(*m.PreviewSelection().byteAt(170, 50), 0);
+  // A transparent pixel picks nothing.
+  EXPECT_FALSE(d->PickFromLayer(onLayer(2, 2)));
+  EXPECT_EQ(m.Colors().size(), 1u);
+  // Shift while the group is on new: add; the same colour twice leaves one entry.
+  keys(Qt::ShiftModifier);
+  EXPECT_EQ(m.PicMode(), modePlus);
+  ASSERT_TRUE(d->PickFromLayer(onLayer(90, 30)));
+  ASSERT_TRUE(d->PickFromLayer(onLayer(91, 31)));
+  ASSERT_EQ(m.Colors().size(), 2u);
+  EXPECT_EQ(m.Colors()[1].col & 0xFFFFFFu, 0x143CDCu);
+  EXPECT_EQ(*m.PreviewSelection().byteAt(170, 50), 255);
+  // Ctrl: subtract, a separate entry of the same colour; Shift and Ctrl pan instead.
+  keys(Qt::ControlModifier);
+  EXPECT_EQ(m.PicMode(), modeMinus);
+  ASSERT_TRUE(d->PickFromLayer(onLayer(90, 30)));
+  EXPECT_EQ(m.Colors().size(), 3u);
+  EXPECT_EQ(*m.PreviewSelection().byteAt(170, 50), 0);
+  keys(Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_TRUE(d->isMoveMode());
+  EXPECT_FALSE(d->PickFromLayer(onLayer(30, 30)));
+  keys(Qt::NoModifier);
+  EXPECT_EQ(m.PicMode(), modeNomal);
+  // The new mode starts the list again.
+  ASSERT_TRUE(d->PickFromLayer(onLayer(30, 30)));
+  EXPECT_EQ(m.Colors().size(), 1u);
+}
+
+TEST_F(Dlg, TheToleranceIsTheLastColoursAndAFullListRefuses) {
+  keys(Qt::ShiftModifier);
+  ASSERT_TRUE(d->PickFromLayer(onLayer(90, 30)));
+  d->SetCurRange(7);
+  const CColorRangeModel& m = d->Model();
+  EXPECT_EQ(+m.Colors()[0].range, 50);
+  EXPECT_EQ(+m.Colors()[1].range, 7);
+  // Fill the list to 256 with distinct greys, then the next pick is refused and said.
+  for (int x = 0; m.Colors().size() < 256 && x < 120; ++x) d->PickFromLayer(onLayer(x, 65));
+  CColorRangeModel& mm = d->Model();
+  for (int g = 0; mm.Colors().size() < 256; ++g) mm.Pick(sBGRA{uint8_t(g), 7, 9, 255});
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_FALSE(d->PickFromLayer(onLayer(30, 30)));
+  EXPECT_EQ(m.Colors().size(), 256u);
+  ASSERT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(Dlg, OkRemembersAndCancelForgets) {
+  d->SetCurRange(80);
+  d->SetCurTarget(1);
+  d->ButtonCancel->click();
+  EXPECT_EQ(CColorRangeModel::remembered().tolerance, 50);
+  EXPECT_EQ(CColorRangeModel::remembered().target, 0);
+  d->ButtonOK->click();
+  EXPECT_EQ(CColorRangeModel::remembered().tolerance, 80);
+  EXPECT_EQ(CColorRangeModel::remembered().target, 1);
+  SColorMask p;
+  std::vector<SPicCol> cols;
+  d->GetParameter(p, cols);
+  EXPECT_EQ(p.isVRAM, 1);
+  EXPECT_EQ(p.cnt, int32_t(cols.size()));
+  EXPECT_EQ(+cols.back().range, 80);
+}
