@@ -473,6 +473,7 @@ std::string startFile(std::string& file, const std::string& presetDir, const std
   std::error_code ec;
   const auto isFile = [&](const std::string& p) { return !p.empty() && fs::is_regular_file(p, ec); };
   if (isFile(file)) return file;
+  if (presetDir.empty()) return {};  // never a file of whatever folder the program runs in
   file = (fs::path(presetDir) / name).string();
   if (!isFile(file)) InstallPresetFile(presetDir, installedPresetDir, name);
   return isFile(file) ? file : std::string();

@@ -120,6 +120,8 @@ QString toolCaption(TToolDetail d) {
 TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* owner)
     : QWidget(owner, Qt::Tool), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
   setWindowTitle(QStringLiteral("Tools"));
+  FPresets = std::make_unique<TPresetFiles>(profile);
+  FPresets->LoadDefaults();
   FPalMngr = std::make_unique<TToolFloatManager>(this);
   FPalMngr->owner = owner;
   for (int d = 0; d < kToolDetailCount; ++d) FNextDetails[size_t(d)] = TToolDetail(d);

@@ -18,6 +18,7 @@
 #include "docwindow/ToolWindow.h"
 #include "toolwindow/DockFloat.h"
 #include "toolwindow/ToolTables.h"
+#include "toolwindow/presets/PresetFiles.h"
 #include "ui/NumMngr.h"
 #include "ui/zVGlyph.h"
 
@@ -156,7 +157,9 @@ class TToolForm : public QWidget, public IToolWindow {
   // The default arrangement inside the area (screen coordinates of the main window's
   // document area).
   void ResetPosition(const QRect& area);
-  bool CanClose() { return true; }
+  // The preset sets (brushes, nibs, gradients, tones) and their files.
+  TPresetFiles& Presets() { return *FPresets; }
+  bool CanClose() { return FPresets->CanClose(); }
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
   void SetLoupeMagnification(float m) { FLoupeMagnification = m; }
@@ -195,6 +198,7 @@ class TToolForm : public QWidget, public IToolWindow {
   void EnsureViewDocked(TzVDockView* v);
 
   CAppProfile& FProfile;
+  std::unique_ptr<TPresetFiles> FPresets;
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;

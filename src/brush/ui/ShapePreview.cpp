@@ -11,6 +11,7 @@
 #include "ui/Appearance.h"
 
 namespace zv {
+namespace brushui {
 
 namespace {
 
@@ -198,4 +199,5 @@ bool MakeNibIcons(CPenShapeObj& nib, int32_t w, int32_t h, TMemoryGraphic& norma
   return true;
 }
 
+}  // namespace brushui
 }  // namespace zv

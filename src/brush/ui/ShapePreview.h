@@ -5,6 +5,9 @@
 #include "ui/MemoryGraphic.h"
 
 namespace zv {
+// The Part-exact previews; src/ui keeps a simpler profile drawing of its own under the
+// same name, so these live in a namespace of their own.
+namespace brushui {
 
 // The cross-section of a tip (density against position across it) filled in colour,
 // 4 x 4 supersampled. False when rect is empty or not wholly inside the image.
@@ -29,4 +32,5 @@ TNibIconColors ThemeNibIconColors();
 bool MakeNibIcons(CPenShapeObj& nib, int32_t w, int32_t h, TMemoryGraphic& normal, TMemoryGraphic& selected,
                   const TNibIconColors& colors);
 
+}  // namespace brushui
 }  // namespace zv

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Registry.h"
 #include "brush/penPresets.h"
@@ -88,15 +89,102 @@ int dump(const std::string& path) {
   return st;
 }
 
+// ---- the sets the program ships
+
+std::unique_ptr<CPenMethodObj> shippedBrush(TPaintMode m, const char* name, float diameter, float density,
+                                            bool prsSize, bool prsDensity, float e1 = 0, float e2 = 0,
+                                            float e3 = 0) {
+  TPaintParam p(m);
+  p.FItemName = name;
+  p.FDiameter = diameter;
+  p.FDensity = density;
+  p.FPrsRadius = prsSize;
+  p.FPrsDensity = prsDensity;
+  if (e1 || e2 || e3) {
+    p.FEffect1 = e1;
+    p.FEffect2 = e2;
+    p.FEffect3 = e3;
+  }
+  auto b = std::make_unique<CPenMethodObj>();
+  b->attachShape(std::make_unique<CPenShapeObj>());
+  if (!p.Write(b.get())) return nullptr;
+  return b;
+}
+
+int writeShipped(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  CPenMethodMngr brushes;
+  brushes.appendMethod(shippedBrush(pmPencil6, "铅笔", 4, 1.0f, true, false));
+  brushes.appendMethod(shippedBrush(pmPencil6, "细线笔", 2, 1.0f, true, false));
+  brushes.appendMethod(shippedBrush(pmPencil6, "软铅笔", 12, 0.6f, true, true));
+  brushes.appendMethod(shippedBrush(pmWaterColor6, "水彩笔", 24, 0.8f, true, false, 0, 30, 40));
+  brushes.appendMethod(shippedBrush(pmWaterColor6, "湿水彩", 48, 0.5f, false, true, 0, 60, 70));
+  brushes.appendMethod(shippedBrush(pmAirBrush6, "喷枪", 60, 0.3f, false, true));
+  brushes.appendMethod(shippedBrush(pmEraser6, "橡皮擦", 20, 1.0f, true, false));
+  brushes.makeDefault();  // one of every other mode
+  brushes.setCurIndex(0);
+  int st = WritePenMethodFile(dir + "/default.pmt", brushes);
+  if (st) return st;
+
+  CPenShapeMngr nibs;
+  nibs.appendDefaultShapes();
+  SPenShapeData d = ClearedPenShapeData();
+  d.param = {800, 300, 450, 1000};  // a chisel held at 45 degrees
+  d.map = {GMAP_ROUNDTOP, 500, 0};
+  nibs.appendShape(d);
+  d.param = {500, 1000, 0, 1000};  // a hard round tip
+  d.map = {GMAP_LINEAR, 1000, 0};
+  d.attr = {1};
+  nibs.appendShape(d);
+  nibs.setCurIndex(0);
+  if ((st = WritePenShapeFile(dir + "/default.psh", nibs))) return st;
+
+  CGradMngr grads(false);
+  grads.makeDefault();
+  if ((st = WriteGradFile(dir + "/default.zgs", grads))) return st;
+  CToneMngr tones;
+  tones.makeDefault();
+  if ((st = WriteToneFile(dir + "/default.zts", tones))) return st;
+
+  // The swatches: a grey ramp, then twelve hues at four lightnesses.
+  std::vector<uint32_t> colours;
+  for (int i = 0; i < 12; ++i) {
+    const uint8_t v = uint8_t(i * 255 / 11);
+    colours.push_back(0xFF000000u | v << 16 | v << 8 | v);
+  }
+  const uint8_t hues[12][3] = {{230, 40, 40},  {240, 130, 30}, {245, 210, 40}, {170, 210, 40},
+                               {60, 170, 60},  {40, 170, 140}, {40, 170, 220}, {40, 100, 210},
+                               {80, 60, 190},  {150, 60, 190}, {210, 60, 160}, {140, 90, 60}};
+  for (float f : {1.0f, 0.7f, 0.45f}) {
+    for (const auto& h : hues)
+      colours.push_back(0xFF000000u | uint32_t(h[0] * f) << 16 | uint32_t(h[1] * f) << 8 | uint32_t(h[2] * f));
+  }
+  for (const auto& h : hues)
+    colours.push_back(0xFF000000u | uint32_t((h[0] + 255) / 2) << 16 | uint32_t((h[1] + 255) / 2) << 8 |
+                      uint32_t((h[2] + 255) / 2));
+  std::vector<uint8_t> zpl(20 + colours.size() * 4, 0);
+  std::memcpy(zpl.data(), "ZPAL", 4);
+  const uint32_t rest = uint32_t(colours.size() * 4 + 12), n = uint32_t(colours.size());
+  std::memcpy(zpl.data() + 4, &rest, 4);
+  zpl[8] = 16;
+  zpl[9] = 16;
+  zpl[10] = 12;
+  zpl[11] = 5;
+  std::memcpy(zpl.data() + 12, &n, 4);
+  std::memcpy(zpl.data() + 20, colours.data(), colours.size() * 4);
+  return SaveBytesSafely(dir + "/default.zpl", zpl.data(), zpl.size());
+}
+
 int run(int argc, char** argv) {
   if (argc < 3) return ::zvtool::kUsageError;
   const std::string what = argv[1], path = argv[2];
   if (what == "psh") return writePsh(path);
   if (what == "pmt") return writePmt(path);
   if (what == "dump") return dump(path);
+  if (what == "ship") return writeShipped(path);
   return ::zvtool::kUsageError;
 }
 
 }  // namespace
 
-ZVTOOL_COMMAND(penpreset, "penpreset", "psh|pmt|dump PATH", run);
+ZVTOOL_COMMAND(penpreset, "penpreset", "psh|pmt|dump PATH | ship DIR", run);
