@@ -159,6 +159,9 @@ class TToolForm : public QWidget, public IToolWindow {
   void ResetPosition(const QRect& area);
   // The preset sets (brushes, nibs, gradients, tones) and their files.
   TPresetFiles& Presets() { return *FPresets; }
+  // Makes the brush preset at index of the brush list current: the tool follows its
+  // paint mode and the working brush of that mode becomes the preset's.
+  bool ChoosePreset(int index);
   bool CanClose() { return FPresets->CanClose(); }
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
