@@ -9,6 +9,9 @@
 #include "../ui/QtTestApp.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
+#include "panels/presets/PresetPopup.h"
+#include "app/AppProfile.h"
+#include "ui/PresetPreview.h"
 #include "pixels/channel.h"
 
 using namespace zv;
@@ -206,4 +209,68 @@ TEST_F(PresetLists, ListsMatchTheirReviewedPictures) {
   nl.show();
   nl.DrawItems(true);
   matchesReference(&nl, "nib_list");
+}
+
+TEST_F(PresetLists, PopupStripAndSettings) {
+  EXPECT_EQ(PopupStripPixels(pphNone), 20);
+  EXPECT_EQ(PopupStripPixels(pphSmall), 72);
+  EXPECT_EQ(PopupStripPixels(pphDefault), 120);
+  EXPECT_EQ(PopupStripPixels(pphLarge), 216);
+
+  CPenMethodMngr empty;
+  EXPECT_EQ(ShowPenMethodPopup(nullptr, &empty, nullptr), nullptr);
+  CPenMethodMngr m;
+  fill(m);
+  m.setCurIndex(3);
+  CAppProfile profile;
+  profile.PopBrushListType = lvCheckDrop;  // not a type the brush list shows: ignored
+  TPresetPopupForm* f = ShowPenMethodPopup(nullptr, &m, &profile);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ListView()->ItemCount(), 5);  // all presets
+  EXPECT_EQ(f->OldIndex(), 3);
+  EXPECT_TRUE(f->UseDispAll());
+  f->MenuDispAllClick(false);
+  EXPECT_EQ(f->ListView()->ItemCount(), 3);  // the current preset's kind only
+  f->MenuDispAllClick(true);
+
+  // a strip: switching the preview off shrinks the form by 100 pixels and keeps the list
+  auto* preview = new TSwatchPreview;
+  f->SetPreview(preview);
+  const int h = f->height(), listH = f->ListView()->height();
+  f->SetPreviewHeight(pphNone);
+  EXPECT_EQ(f->height(), h - 100);
+  EXPECT_EQ(f->ListView()->height(), listH);
+  EXPECT_TRUE(preview->isHidden());
+  f->SetPreviewHeight(pphDefault);
+  EXPECT_EQ(f->height(), h);
+  EXPECT_FALSE(preview->isHidden());
+  EXPECT_EQ(preview->height(), 96);
+
+  f->MenuDispChange(lvListM);
+  ClosePenMethodPopup(f);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(profile.PopBrushListType, lvListM);
+}
+
+TEST_F(PresetLists, PopupsMatchTheirReviewedPictures) {
+  CPenMethodMngr m;
+  fill(m);
+  TPresetPopupForm* f = ShowPenMethodPopup(nullptr, &m, nullptr);
+  ASSERT_NE(f, nullptr);
+  f->resize(240, 190);
+  f->ListView()->setGeometry(f->ListRect());
+  f->show();
+  f->ListView()->DrawItems(true);
+  matchesReference(f, "brush_popup");
+  ClosePenMethodPopup(f);
+  CPenShapeMngr nibs;
+  nibs.appendDefaultShapes();
+  TPresetPopupForm* n = ShowPenNibPopup(nullptr, &nibs, nullptr, 2, nullptr);
+  ASSERT_NE(n, nullptr);
+  n->resize(240, 140);
+  n->ListView()->setGeometry(n->ListRect());
+  n->show();
+  n->ListView()->DrawItems(true);
+  matchesReference(n, "nib_popup");
+  ClosePenNibPopup(n);
 }

@@ -1,5 +1,8 @@
 #include "panels/presets/PenMethodList.h"
 
+#include "app/AppProfile.h"
+#include "panels/presets/PresetPopup.h"
+
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -365,6 +368,28 @@ void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& AR
   for (int32_t y = 0; y < H; ++y) std::memcpy(px.data() + size_t(y) * size_t(W), fitted.seek(0, y), size_t(W) * 4);
   AImage.Copy(ARect.Left, ARect.Top, W, H, px.data(), 0, 0, W, H);
   AImage.FillRectangle(ARect, AImage.Color(), BlendKeep, BlendReplace);
+}
+
+bool TPenMethodListView::CreatePopupForm() {
+  if (FPopupForm) return false;
+  TPresetPopupForm* f = ShowPenMethodPopup(this, FManager, PresetPopupProfile());
+  if (!f) return false;
+  FPopupForm = f;
+  FPopupList = f->ListView();
+  FPopupOldIndex = f->OldIndex();
+  return true;
+}
+
+bool TPenMethodListView::DestroyPopupForm() {
+  if (!FPopupForm) return false;
+  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
+  FPopupForm = nullptr;
+  FPopupList = nullptr;
+  // The pop-up may still be on the stack of its own close: it goes once control returns.
+  if (f->Profile && f->ListView()) f->Profile->PopBrushListType = f->ListView()->ListType();
+  f->hide();
+  f->deleteLater();
+  return true;
 }
 
 }  // namespace zv

@@ -63,6 +63,9 @@ class TPenMethodListView : public TzVListView {
   bool AppendItem(std::unique_ptr<CPenMethodObj> Item, bool Updt);
   bool Modified() const override;
   void SetModified(bool v) override;
+  // The larger copy of the list that drops down from it.
+  bool CreatePopupForm() override;
+  bool DestroyPopupForm() override;
 
   bool SaveAlias();
   void SetAliasParam(TPaintParamType t, float v);

@@ -1,5 +1,8 @@
 #include "panels/presets/PenNibList.h"
 
+#include "app/AppProfile.h"
+#include "panels/presets/PresetPopup.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -241,6 +244,28 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect
     FNibWork.FillRectangle({w - 1, 0, w, h}, hl, BlendReplace, BlendKeep);
   }
   AImage.Copy(ARect.Left, ARect.Top, w, h, FNibWork.Bits(), 0, 0, w, h);
+}
+
+bool TPenNibListView::CreatePopupForm() {
+  if (FPopupForm) return false;
+  TPresetPopupForm* f = ShowPenNibPopup(this, FManager, FAlias.get(), SelectIndex(), PresetPopupProfile());
+  if (!f) return false;
+  FPopupForm = f;
+  FPopupList = f->ListView();
+  FPopupOldIndex = f->OldIndex();
+  return true;
+}
+
+bool TPenNibListView::DestroyPopupForm() {
+  if (!FPopupForm) return false;
+  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
+  FPopupForm = nullptr;
+  FPopupList = nullptr;
+  // The pop-up may still be on the stack of its own close: it goes once control returns.
+  if (f->Profile && f->ListView()) f->Profile->PopPenNibListType = f->ListView()->ListType();
+  f->hide();
+  f->deleteLater();
+  return true;
 }
 
 }  // namespace zv

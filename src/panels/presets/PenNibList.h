@@ -48,6 +48,9 @@ class TPenNibListView : public TzVListView {
   bool DuplicateItem(TzVListView* DstView, int Dst, int Src, bool Updt) override;
   bool Modified() const override;
   void SetModified(bool v) override;
+  // The larger copy of the list that drops down from it.
+  bool CreatePopupForm() override;
+  bool DestroyPopupForm() override;
 
   std::function<void(TPenNibListView*)> OnChangeManager, OnDeletion;
   // The nib editor's entries (set by the editor's unit).
