@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../panels/ReferencePicture.h"
 #include "../ui/QtTestApp.h"
 #include "app/dialogs/PresetFileManager.h"
 #include "files/PenPresetFile.h"
@@ -89,22 +90,6 @@ TEST_F(Manager, MatchesItsReviewedPicture) {
   TFormPresetFile f(profile);
   f.SelectPresetPage(ptPenNib);
   f.show();
-  const QImage shot = f.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/preset_file_manager.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    return;
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull());
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb p = shot.pixel(x, y), q = want.pixel(x, y);
-      differ += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
-                std::abs(qBlue(p) - qBlue(q)) > 2;
-    }
-  if (differ) shot.save(QStringLiteral("preset_file_manager_actual.png"));
-  EXPECT_LE(differ, 60);
+  zvtest::matchesReferencePicture(&f, QStringLiteral(ZV_CORPUS_DIR "/../app/reference/preset_file_manager.png"),
+                                  QStringLiteral("preset_file_manager"), 60);
 }

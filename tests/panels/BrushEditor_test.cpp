@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../ui/QtTestApp.h"
+#include "ReferencePicture.h"
 #include "files/PenPresetFile.h"
 #include "panels/presets/BrushEditor.h"
 #include "pixels/channel.h"
@@ -35,24 +36,9 @@ void eraser5(TPaintParam& p) {
 }
 
 void matchesReference(QWidget* w, const char* name) {
-  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../panels/reference/") + QString::fromLatin1(name) + ".png";
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref)) << name;
-    return;
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture for " << name;
-  ASSERT_EQ(shot.size(), want.size()) << name;
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb p = shot.pixel(x, y), q = want.pixel(x, y);
-      differ += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
-                std::abs(qBlue(p) - qBlue(q)) > 2;
-    }
-  if (differ) shot.save(QString::fromLatin1(name) + "_actual.png");
-  EXPECT_LE(differ, 60) << name << ": the picture taken is " << name << "_actual.png";
+  zvtest::matchesReferencePicture(
+      w, QStringLiteral(ZV_CORPUS_DIR "/../panels/reference/") + QString::fromLatin1(name) + ".png",
+      QString::fromLatin1(name), 60);
 }
 
 struct Editor : zvtest::QtFixture {
