@@ -71,6 +71,21 @@ TEST(BrushKindRows, EveryModeOfALevelHasItsRow) {
   EXPECT_EQ(BrushKindRows(pl6)[3], pmAirBrush6);
 }
 
+TEST_F(Editor, NibFrameLimitsAndRoundness) {
+  TFramePenNibEditor f;
+  TPaintParam blur(pmBlur4), pencil(pmPencil6);
+  f.UpdateControls(blur);
+  EXPECT_FLOAT_EQ(f.NumRadius.ValueMax(), 400);
+  f.UpdateControls(pencil);
+  EXPECT_FLOAT_EQ(f.NumRadius.ValueMax(), 1000);
+  pencil.FAspect = 0.25f;
+  f.SetPaintParam(&pencil);
+  EXPECT_FLOAT_EQ(f.NumAspect.Value(), 75);
+  f.NumAspect.SetValue(40);
+  f.GetPaintParam(&pencil);
+  EXPECT_FLOAT_EQ(pencil.FAspect, 0.6f);
+}
+
 TEST_F(Editor, OneEditedValueKeepsTheRestAndTheGeneration) {
   brushes.appendMethod(brushOf(TPaintParam(pmPencil6)));
   TPaintParam want(pmEraser5);
