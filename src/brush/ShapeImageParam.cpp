@@ -1,6 +1,8 @@
 #include "brush/ShapeImageParam.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "brush/penObjects.h"
 #include "pixels/channel.h"
@@ -60,12 +62,11 @@ void InitShapeImageParam(TShapeImageParam& p) {
 }
 
 void ClearShapeImageParam(TShapeImageParam& p) {
-  p.ownedImage.clear();
-  p.ownedImage.shrink_to_fit();
+  p.ownedImage.reset();
   p.ShapeImage = nullptr;
   p.UseShapeImage = false;
   p.ShapeImageScale = 1;
-  p.ShapeImageW = p.ShapeImageH = 0;
+  p.ShapeImageSize = {0, 0};
 }
 
 std::vector<uint8_t> PackInvertedChannel(const TChannel& ch) {
@@ -92,23 +93,21 @@ void GetShapeParamOfPenShape(const CPenShapeObj* shape, TShapeImageParam& p) {
   p.AirMap = GradeMapToPaintAirMap(g.mapType);
   p.Flat = float(g.flatRate) / 1000.0f;
   p.Add = float(g.addRate) / 1000.0f;
+  ClearShapeImageParam(p);
   p.UseShapeImage = shape->hasImage();
   p.Digitize = shape->isAntiOff();
-  p.ownedImage.clear();
-  p.ShapeImage = nullptr;
-  if (p.UseShapeImage) {
-    p.ShapeImageW = shape->Image()->width();
-    p.ShapeImageH = shape->Image()->height();
-    p.ShapeImageScale = shape->getImageScale();
-    try {
-      p.ownedImage = PackInvertedChannel(*shape->Image());
-    } catch (const std::bad_alloc&) {
-      p.ownedImage.clear();
+  if (!p.UseShapeImage) return;
+  const TChannel* ch = shape->Image();
+  p.ShapeImageSize = {ch->width(), ch->height()};
+  p.ShapeImageScale = shape->getImageScale();
+  try {
+    auto packed = std::make_shared<const std::vector<uint8_t>>(PackInvertedChannel(*ch));
+    if (!packed->empty()) {
+      p.ShapeImage = packed->data();
+      p.ownedImage = std::move(packed);
     }
-    if (!p.ownedImage.empty()) p.ShapeImage = p.ownedImage.data();
-  } else {
-    p.ShapeImageW = p.ShapeImageH = 0;
-    p.ShapeImageScale = 1;
+  } catch (const std::bad_alloc&) {
+    // no image bytes: the previews draw nothing for the image and say so
   }
 }
 
@@ -122,8 +121,7 @@ TShapeImageParam GetShapeImageParam(const TPaintParam& s) {
   p.Flat = s.FFlat;
   p.Add = s.FAdd;
   p.UseShapeImage = s.UseShapeImage();
-  p.ShapeImageW = s.ShapeImageWidth();
-  p.ShapeImageH = s.ShapeImageHeight();
+  p.ShapeImageSize = {s.ShapeImageWidth(), s.ShapeImageHeight()};
   p.ShapeImageScale = s.ShapeImageScale();
   p.Digitize = s.FDigitize;
   p.ShapeImage = s.ShapeImage().empty() ? nullptr : s.ShapeImage().data();

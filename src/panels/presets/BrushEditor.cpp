@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "app/AppProfile.h"
-#include "brush/ui/ShapePreview.h"
 #include "files/PenPresetFile.h"
 #include "ui/Appearance.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
@@ -132,7 +132,7 @@ void TTipPreview::SetParam(const TPaintParam& p) {
   const float r = p.RealRadius();
   const float fit = float(std::min(width(), height())) / 2 - 2;
   const float scale = r > fit && r > 0 ? fit / r : 1.0f;
-  brushui::DrawShape(p, FImage, WithAlpha(ThemeWindowText, 255), WithAlpha(ThemeWindow, 255), true, scale);
+  DrawShape(p, FImage, WithAlpha(ThemeWindowText, 255), WithAlpha(ThemeWindow, 255), true, scale);
   update();
 }
 

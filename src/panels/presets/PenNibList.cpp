@@ -8,7 +8,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "brush/ui/ShapePreview.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
@@ -218,7 +218,7 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect
   const float r = float(std::min(w, h)) / 2 - 1.5f;
   if (r < 1) return;
   TMemoryGraphic normal, selected;
-  if (!brushui::MakeNibIcons(*nib, w, h, normal, selected, brushui::ThemeNibIconColors())) return;
+  if (!MakeNibIcons(*nib, w, h, normal, selected, ThemeNibIconColors())) return;
   const bool sel = UseSelectPreview && (State & (LviState(lviSelect) | LviState(lviDragTarget)));
   TMemoryGraphic& icon = sel ? selected : normal;
   FNibWork.SetSize(w, h);
