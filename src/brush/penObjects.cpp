@@ -76,6 +76,14 @@ SPenParam InitPenParam(float radiusPx) {
   return p;
 }
 
+SPenShapeData ClearedPenShapeData() {
+  SPenShapeData d;
+  d.map = {GMAP_LINEAR, 0, 0};
+  d.param = InitPenParam(10);
+  d.attr = {0};
+  return d;
+}
+
 bool CGradeMapObj::setParam(const SGradeMapParam& p) {
   if (std::memcmp(&p, &mapParam, sizeof p) == 0) return false;
   mapParam = p;
@@ -126,6 +134,76 @@ bool CPenShapeObj::setData(const TzV2PenAttr& former, const SPenParam* prm, cons
   shapeType = pstStd;
   zV2PenAttr = former;
   return setDataOnly(nullptr, prm, atr);
+}
+
+bool CPenShapeObj::getData(SPenShapeData& d) const {
+  if (!enable) return false;
+  d.map = gradMap;
+  d.param = penParam;
+  d.attr = penAttr;
+  return true;
+}
+
+bool CPenShapeObj::copy(const CPenShapeObj& obj) {
+  if (!obj.enable) return false;
+  if (obj.shapeType == pstStd) {
+    releaseImage();
+    const bool r = setData(&obj.gradMap, &obj.penParam, &obj.penAttr);
+    zV2PenAttr = obj.zV2PenAttr;
+    return r;
+  }
+  if (obj.shapeType != pstImage || !obj.shapeCH) return false;
+  if (!setData(&obj.gradMap, &obj.penParam, &obj.penAttr)) return false;
+  zV2PenAttr = obj.zV2PenAttr;
+  if (!setImage(*obj.shapeCH, false)) return false;
+  changeZoom(obj.zoomRate);
+  return true;
+}
+
+bool CPenShapeObj::setGradeMapType(eGradeMap t) {
+  if (gradMap.mapType == t) return false;
+  gradMap.mapType = t;
+  return true;
+}
+
+bool CPenShapeObj::setRadiusSingle(float v) {
+  const int32_t old = penParam.radius;
+  penParam.radius = static_cast<int32_t>(std::nearbyint(static_cast<double>(v) * 100.0));
+  if (shapeType == pstImage && shapeCH && shapeCH->width() > 0) shapeScale = v / static_cast<float>(shapeCH->width());
+  return penParam.radius != old;
+}
+
+bool CPenShapeObj::setAntiOff(bool sw) {
+  const int32_t v = sw ? 1 : 0;
+  if (penAttr.antiOff == v) return false;
+  penAttr.antiOff = v;
+  return true;
+}
+
+void CPenShapeObj::ConvertToNewAirMapType() {
+  gradMap = {GMAP_ROUNDTOP, 0, 0};
+  if (zV2PenAttr.SmoothEdge) return;
+  switch (zV2PenAttr.AirMapType) {
+    case ABMAP_FLAT90:
+      gradMap.flatRate = 1000;
+      break;
+    case ABMAP_CIRCLE:
+      gradMap.mapType = GMAP_CIRCLE;
+      break;
+    case ABMAP_LINEAR:
+      gradMap.mapType = GMAP_LINEAR;
+      break;
+    case ABMAP_PINTOP:
+      gradMap.mapType = GMAP_PINTOP;
+      break;
+    default:
+      break;
+  }
+}
+
+void CPenShapeObj::ConvertToFormerAirMapType() {
+  if (gradMap.flatRate >= 1000 || gradMap.addRate >= 1000) zV2PenAttr.AirMapType = ABMAP_FLAT90;
+  penAttr.antiOff = 0;
 }
 
 bool CPenShapeObj::hasImage() const {
@@ -305,8 +383,39 @@ bool CPenMethodObj::attachShape(std::unique_ptr<CPenShapeObj> obj) {
   return true;
 }
 
+bool CPenMethodObj::setShape(const CPenShapeObj* obj) {
+  if (!obj) return false;
+  if (!shapeObj) shapeObj = std::make_unique<CPenShapeObj>();
+  return shapeObj->copy(*obj);
+}
+
+bool CPenMethodObj::setShape(const SPenShapeData* shp) {
+  if (!shp) return false;
+  if (!shapeObj) shapeObj = std::make_unique<CPenShapeObj>();
+  return shapeObj->setData(*shp);
+}
+
+bool CPenMethodObj::getShape(SPenShapeData& shp) const {
+  return hasShape() && shapeObj->getData(shp);
+}
+
+bool CPenMethodObj::copy(const CPenMethodObj& obj) {
+  if (!obj.enable) return false;
+  methodName = obj.methodName;
+  setIcon(obj.orgIconTC.get());
+  const bool data = setData(&obj.methodData);
+  bool nib = true;
+  if (obj.shapeObj) {
+    nib = setShape(obj.shapeObj.get());
+  } else {
+    shapeObj.reset();
+  }
+  return data && nib;
+}
+
 bool CPenMethodObj::setIcon(const TMTC* tc) {
   orgIconTC.reset();
+  curIconTC.reset();
   if (!tc || !tc->isEnable()) return true;
   try {
     if (tc->width() <= kMaxIconSide && tc->height() <= kMaxIconSide) {
@@ -315,14 +424,17 @@ bool CPenMethodObj::setIcon(const TMTC* tc) {
     } else {
       orgIconTC = makeFittedImage({kMaxIconSide, kMaxIconSide}, *tc, true, false, 0);
     }
+    if (orgIconTC && orgIconTC->isEnable()) curIconTC = makeFittedImage({32, 32}, *orgIconTC, false, false, 0);
   } catch (const std::bad_alloc&) {
     orgIconTC.reset();
+    curIconTC.reset();
   }
-  return orgIconTC != nullptr;
+  if (!orgIconTC) return false;
+  return curIconTC && curIconTC->isEnable();
 }
 
 bool CPenMethodObj::hasIcon() const {
-  return orgIconTC && orgIconTC->isEnable();
+  return orgIconTC && orgIconTC->isEnable() && curIconTC && curIconTC->isEnable();
 }
 
 }  // namespace zv

@@ -19,6 +19,18 @@ class TMTC;
 
 enum ePenShapeType : uint8_t { pstStd, pstImage, pstMaxNum };
 
+#pragma pack(push, 1)
+// The records of a standard tip together, as a nib hands them out.
+struct SPenShapeData {
+  SGradeMapParam map;
+  SPenParam param;
+  SPenAttr attr;
+};
+#pragma pack(pop)
+static_assert(sizeof(SPenShapeData) == 29);
+// The cleared record: a linear grade map and a round tip of radius 10 pixels.
+SPenShapeData ClearedPenShapeData();
+
 // The scaled copies of a nib's picture: column k holds the picture with its
 // width halved k times, and channel j of it the height halved k + j times.
 struct TPenRipmap {
@@ -92,6 +104,22 @@ class CPenShapeObj {
   bool setData(const SGradeMapParam* map, const SPenParam* prm, const SPenAttr* atr);
   // The same with the former attribute; the grade map is kept.
   bool setData(const TzV2PenAttr& former, const SPenParam* prm, const SPenAttr* atr);
+  bool setData(const SPenShapeData& d) { return setData(&d.map, &d.param, &d.attr); }
+  // False when the nib is not enabled.
+  bool getData(SPenShapeData& d) const;
+  // Makes this nib a copy of obj (not its name; an image copy gets a new identifier).
+  bool copy(const CPenShapeObj& obj);
+
+  bool setGradeMapType(eGradeMap t);
+  // The radius in pixels; an image tip also takes the matching image scale.
+  bool setRadiusSingle(float v);
+  float getRadiusSingle() const { return static_cast<float>(penParam.radius) / 100.0f; }
+  int32_t getRadiusIntX100() const { return penParam.radius; }
+  float getRadiusMinSingle() const { return static_cast<float>(penParam.radiusMin) / 1000.0f; }
+  bool setAntiOff(bool sw);
+  // The grade map from the former attribute, and the former attribute from the grade map.
+  void ConvertToNewAirMapType();
+  void ConvertToFormerAirMapType();
 
   // ---- the picture ----
   bool hasImage() const;
@@ -168,10 +196,18 @@ class CPenMethodObj {
   bool hasShape() const { return shapeObj && shapeObj->isEnable(); }
   // Frees the current nib and takes obj (which may be none).
   bool attachShape(std::unique_ptr<CPenShapeObj> obj);
+  // Creates the nib when missing and makes it a copy of obj (or that standard tip).
+  bool setShape(const CPenShapeObj* obj);
+  bool setShape(const SPenShapeData* shp);
+  bool getShape(SPenShapeData& shp) const;
+  // The name, stored icon, data and nib of obj; false when obj is not enabled.
+  bool copy(const CPenMethodObj& obj);
 
-  // The stored icon: a copy of tc, fitted into 128 x 128 when larger; none removes it.
+  // The stored icon: a copy of tc, fitted into 128 x 128 when larger, and the 32 x 32
+  // icon of the list made from it; none removes both.
   bool setIcon(const TMTC* tc);
   const TMTC* getOrgIconTC() const { return orgIconTC.get(); }
+  const TMTC* getIconTC() const { return curIconTC.get(); }
   bool hasIcon() const;
 
  private:
@@ -181,6 +217,7 @@ class CPenMethodObj {
   SPenMethodData methodData{};
   std::unique_ptr<CPenShapeObj> shapeObj;
   std::unique_ptr<TMTC> orgIconTC;
+  std::unique_ptr<TMTC> curIconTC;
 };
 
 // Stroke parameters reset: opacity 1000, gamma 100, spacing 100, smoothing 1,

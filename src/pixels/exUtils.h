@@ -24,6 +24,9 @@ struct TRect {
   int32_t Left, Top, Right, Bottom;
   friend bool operator==(const TRect&, const TRect&) = default;
 };
+struct TSize {
+  int32_t cx, cy;
+};
 
 using sPos = TPoint;
 using psPos = sPos*;

@@ -20,6 +20,20 @@
 
 namespace zv {
 
+namespace {
+// The preset set's file kind of each list the tool window asks about at exit.
+TOpenFilterType presetFilterOf(TToolForm::ePresetList k) {
+  switch (k) {
+    case TToolForm::ePresetList::brushes: return ofPenMethodsW;
+    case TToolForm::ePresetList::nibs: return ofPenShapesW;
+    case TToolForm::ePresetList::swatches: return ofColorPalettesW;
+    case TToolForm::ePresetList::gradients: return ofGradientsW;
+    case TToolForm::ePresetList::tones: break;
+  }
+  return ofScreenTonesW;
+}
+}  // namespace
+
 // ---- option frames ----
 
 eOptionFrame optionFrameOfSubKind(TToolSubKind k) {
@@ -164,6 +178,13 @@ QString toolCaption(TToolDetail d) {
 TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* owner)
     : TDockFloatForm(owner), FProfile(profile), FStroke(stroke), FDpi(dpi > 0 ? dpi : 96), FOwner(owner) {
   setWindowTitle(QStringLiteral("Tools"));
+  FPresets = std::make_unique<TPresetFiles>(profile);
+  FPresets->LoadDefaults();
+  // The preset sets answer the closing question for their lists.
+  presetModified = [this](ePresetList k) { return FPresets->modified(presetFilterOf(k)); };
+  SavePreset = [this](ePresetList k, bool overwrite, bool confirm) {
+    return FPresets->SavePreset(presetFilterOf(k), overwrite, confirm);
+  };
   // The manager's first window is the tool window itself; the others are made with the
   // main window as their parent, so they stay above it and snap to its client area.
   FPalMngr = std::make_unique<TDockFloatManager>(owner);

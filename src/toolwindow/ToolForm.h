@@ -20,6 +20,7 @@
 #include "docwindow/ToolWindow.h"
 #include "toolwindow/DockView.h"
 #include "toolwindow/ToolTables.h"
+#include "toolwindow/presets/PresetFiles.h"
 #include "ui/ItemPicker.h"
 #include "ui/NumMngr.h"
 #include "ui/zVGlyph.h"
@@ -294,6 +295,11 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   enum class ePresetList : uint8_t { brushes, nibs, swatches, gradients, tones };
   std::function<bool(ePresetList)> presetModified;
   std::function<bool(ePresetList, bool overwrite, bool confirm)> SavePreset;
+  // The preset sets (brushes, nibs, gradients, tones) and their files.
+  TPresetFiles& Presets() { return *FPresets; }
+  // Makes the brush preset at index of the brush list current: the tool follows its
+  // paint mode and the working brush of that mode becomes the preset's.
+  bool ChoosePreset(int index);
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
   void SetLoupeMagnification(float m) {
@@ -428,6 +434,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void EnsureViewDocked(TzVDockView* v);
 
   CAppProfile& FProfile;
+  std::unique_ptr<TPresetFiles> FPresets;
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;

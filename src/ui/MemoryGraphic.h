@@ -40,9 +40,6 @@ struct TPointSingle {
 struct TRectSingle {
   float Left, Top, Right, Bottom;
 };
-struct TSize {
-  int32_t cx, cy;
-};
 
 enum TAppearanceDirection : uint8_t { adTopBottom, adBottomTop, adLeftRight, adRightLeft };
 enum TTabState : uint8_t { tsDeactive, tsActive };

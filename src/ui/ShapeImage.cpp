@@ -2,36 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
+#include "brush/penObjects.h"
 #include "pixels/ScaleImage.h"
+#include "pixels/channel.h"
+#include "ui/Appearance.h"
 
 namespace zv {
 
-static float curveLinear(float x) { return 1 - x; }
-// log base 0.5 of 0.3, so that the curve passes 0.3 at half the radius.
-static float curveGamma(float x) { return std::pow(1 - x, std::log(0.3f) / std::log(0.5f)); }
-static float curveCircle(float x) { return std::sqrt(std::max(0.0f, 1 - x * x)); }
-static float curveSquare(float x) { return 1 - x * x; }
-static float curveRoundTop(float x) { return 2 * x * x * x - 3 * x * x + 1; }
-static float curvePinTop(float x) { return 1 - std::sqrt(std::max(0.0f, 1 - (1 - x) * (1 - x))); }
-static float curveFlat(float) { return 1; }
+namespace {
 
-TMapProc GetAirMapCurve(TPaintAirMap map) {
-  switch (int(map) % 128) {
-    case pamLinear: return curveLinear;
-    case pamGamma: return curveGamma;
-    case pamCircle: return curveCircle;
-    case pamSquare: return curveSquare;
-    case pamRoundTop: return curveRoundTop;
-    case pamPinTop: return curvePinTop;
-    default: return curveFlat;
-  }
-}
+constexpr float kPi = 3.14159265358979f;
 
 // The three colour bytes of px toward those of c by a, through blend; alpha opaque.
-static void blendColourBytes(TColor32& px, TColor32 c, float a, TBlendProc blend) {
+void blendColourBytes(TColor32& px, TColor32 c, float a, TBlendProc blend) {
   TColor32 out = 0xFF000000u;
   for (int k = 0; k < 3; ++k) {
     const int s = 8 * k;
@@ -40,9 +27,13 @@ static void blendColourBytes(TColor32& px, TColor32 c, float a, TBlendProc blend
   px = out;
 }
 
-bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, float flat, float add, TColor32 colour) {
+}  // namespace
+
+bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, float flat, float add,
+                     TColor32 colour) {
   const int W = R.Right - R.Left, H = R.Bottom - R.Top;
-  if (!img.Prepared() || R.Left < 0 || R.Top < 0 || R.Right > img.Width() || R.Bottom > img.Height() || W < 1 || H < 1)
+  if (!img.Prepared() || R.Left < 0 || R.Top < 0 || R.Right > img.Width() || R.Bottom > img.Height() ||
+      W < 1 || H < 1)
     return false;
   const int sw = 4 * W, sh = 4 * H;
   // The filled height of every sample column, from the bottom.
@@ -52,7 +43,7 @@ bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, floa
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const TMapProc curve = GetAirMapCurve(map);
+  const TAirMapCurve curve = GetAirMapCurve(map);
   const float step = 1.0f / float(2 * W);
   for (int i = 0; i < sw; ++i) {
     const int g = i <= 2 * W ? i : std::max(sw - i - 1, 0);
@@ -71,53 +62,25 @@ bool DrawAirMapCurve(TMemoryGraphic& img, const TRect& R, TPaintAirMap map, floa
   return true;
 }
 
-void InitShapeImageParam(TShapeImageParam& p) {
-  p.Radius = p.MinRadius = p.Aspect = 1;
-  p.Rotation = p.Flat = p.Add = 0;
-  p.AirMap = pamLinear;
-  p.UseShapeImage = false;
-  p.ShapeImage = nullptr;
-  p.ShapeImageSize = {0, 0};
-  p.ShapeImageScale = 1;
-  p.Digitize = false;
-}
-
-TShapeImageParam GetShapeImageParam(const TPaintParam& s) {
-  TShapeImageParam p;
-  InitShapeImageParam(p);
-  p.Radius = s.FDiameter / 2;
-  p.MinRadius = s.FMinRadius;
-  p.Aspect = s.FAspect;
-  p.Rotation = s.FRotation;
-  p.AirMap = s.FAirMap;
-  p.Flat = s.FFlat;
-  p.Add = s.FAdd;
-  p.UseShapeImage = s.UseShapeImage();
-  p.ShapeImageSize = {s.ShapeImageWidth(), s.ShapeImageHeight()};
-  p.ShapeImageScale = s.ShapeImageScale();
-  p.Digitize = s.FDigitize;
-  p.ShapeImage = s.ShapeImage().empty() ? nullptr : s.ShapeImage().data();
-  return p;
-}
-
-bool DrawShapeImage(TMemoryGraphic& img, const TShapeImageParam& p, TColor32 AHeavy, TColor32 ALight, bool AGradient,
-                    float AScale) {
+bool DrawShapeImage(TMemoryGraphic& img, const TShapeImageParam& p, TColor32 AHeavy, TColor32 ALight,
+                    bool AGradient, float AScale) {
   if (!img.Prepared()) return false;
   img.Clear();
   const TBlendProc colourProc = p.Digitize ? BlendReplace : BlendLinear;
-  const float a = p.Rotation * 3.14159265358979f / 180;
+  const float a = p.Rotation * kPi / 180;
   const TPointSingle centre{float(img.Width()) / 2 - 0.5f, float(img.Height()) / 2 - 0.5f};
-  const TMapProc curve = GetAirMapCurve(p.AirMap);
+  const TAirMapCurve curve = GetAirMapCurve(p.AirMap);
   if (!p.UseShapeImage) {
     const float rx = AScale * p.Radius, ry = rx * p.Aspect;
-    if (AGradient) return img.GradientEllipse(centre, {rx, ry}, a, AHeavy, curve, p.Flat, p.Add, colourProc, BlendKeep);
+    if (AGradient)
+      return img.GradientEllipse(centre, {rx, ry}, a, AHeavy, curve, p.Flat, p.Add, colourProc, BlendKeep);
     return img.FillEllipse(centre, {rx, ry}, p.MinRadius, a, AHeavy, ALight, colourProc, BlendKeep);
   }
   const int sw = p.ShapeImageSize.cx, sh = p.ShapeImageSize.cy;
   if (!p.Digitize) {
     const float k = std::sqrt(2.0f) * AScale * p.ShapeImageScale;
-    if (!img.GradientEllipse(centre, {k * float(sw) / 2, k * float(sh) / 2 * p.Aspect}, a, AHeavy, curve, p.Flat, p.Add,
-                             BlendLinear, BlendKeep))
+    if (!img.GradientEllipse(centre, {k * float(sw) / 2, k * float(sh) / 2 * p.Aspect}, a, AHeavy, curve,
+                             p.Flat, p.Add, BlendLinear, BlendKeep))
       return false;
   }
   if (!p.ShapeImage || sw <= 0 || sh <= 0) return false;
@@ -129,8 +92,8 @@ bool DrawShapeImage(TMemoryGraphic& img, const TShapeImageParam& p, TColor32 AHe
     return false;
   }
   const float s = AScale * p.ShapeImageScale;
-  transformByteImage(buf.data(), p.ShapeImage, sSize{W, H}, sSize{sw, sh}, float(sw / 2), float(sh / 2), -a, s,
-                     s * p.Aspect, 0);
+  transformByteImage(buf.data(), p.ShapeImage, sSize{W, H}, sSize{sw, sh}, float(sw / 2), float(sh / 2), -a,
+                     s, s * p.Aspect, 0);
   const TColor32 target = p.Digitize ? AHeavy : img.Color();
   for (int y = 0; y < H; ++y) {
     TColor32* row = img.Seek(0, y);
@@ -138,6 +101,109 @@ bool DrawShapeImage(TMemoryGraphic& img, const TShapeImageParam& p, TColor32 AHe
     for (int x = 0; x < W; ++x) {
       const float w = p.Digitize ? float(b[x]) / 255 : float(255 - b[x]) / 255;
       if (w > 0) blendColourBytes(row[x], target, w, colourProc);
+    }
+  }
+  return true;
+}
+
+bool DrawShape(const TPaintParam& set, TMemoryGraphic& img, TColor32 AHeavy, TColor32 ALight, bool AGradient,
+               float AScale) {
+  return DrawShapeImage(img, GetShapeImageParam(set), AHeavy, ALight, AGradient, AScale);
+}
+
+bool DrawIcon(const TPaintParam& set, TMemoryGraphic& img, const TRect& rect) {
+  const int32_t W = rect.Right - rect.Left, H = rect.Bottom - rect.Top;
+  if (W < 1 || H < 1) return false;
+  const TMTC* icon = set.IconImage();
+  if (!icon) return false;
+  TMTC tmp(W, H);
+  if (!tmp.isEnable() || !fitImageInto(tmp, *icon, false, 0)) return false;
+  std::vector<TColor32> px(size_t(W) * size_t(H));
+  for (int32_t y = 0; y < H; ++y)
+    std::memcpy(px.data() + size_t(y) * size_t(W), tmp.seek(0, y), size_t(W) * 4);
+  const bool ok = img.Copy(rect.Left, rect.Top, W, H, px.data(), 0, 0, W, H);
+  img.FillRectangle(rect, img.Color(), BlendKeep, BlendReplace);
+  return ok;
+}
+
+TNibIconColors ThemeNibIconColors() {
+  return {WithAlpha(Theme3DFace, 255), WithAlpha(ThemeWindow, 255), WithAlpha(ThemeWindowText, 255)};
+}
+
+namespace {
+
+// The smallest copy of the nib's ripmap that is still at least as large as a w x h icon.
+const TChannel* iconSource(CPenShapeObj& nib, int32_t w, int32_t h) {
+  const TChannel* src = nib.Image();
+  if (!nib.HasRipmap() || !nib.ImageRipmap()) return src;
+  const auto& cols = nib.ImageRipmap()->columns;
+  const size_t m = std::min(cols.size(), cols.empty() ? 0 : cols[0].size());
+  for (size_t i = 1; i <= m; ++i) {
+    if (i >= cols.size() || cols[i].size() < i) break;
+    const TChannel* cand = cols[i][0].get();
+    if (cand->width() < w && cand->height() < h) break;
+    src = cand;
+  }
+  return src;
+}
+
+}  // namespace
+
+bool MakeNibIcons(CPenShapeObj& nib, int32_t w, int32_t h, TMemoryGraphic& normal, TMemoryGraphic& selected,
+                  const TNibIconColors& col) {
+  normal.SetColor(col.face);
+  selected.SetColor(col.window);
+  if (!normal.SetSize(w, h) || !selected.SetSize(w, h)) return false;
+  normal.Clear();
+  selected.Clear();
+  const float r = float(std::min(w, h)) / 2 - 1.5f;
+  if (r < 1) return false;
+  const float real = nib.RealRadius();
+  const float k = real > r ? r / real : 1.0f;
+  const SPenParam& pp = nib.getPenParam();
+  const SGradeMapParam& g = nib.getGradeMap();
+  const float a = float(pp.degree) / 10.0f * kPi / 180.0f;
+  const float aspect = float(pp.flatRate) / 1000.0f;
+  const TPointSingle c{float(w) / 2 - 0.5f, float(h) / 2 - 0.5f};
+  const TAirMapCurve curve = GetAirMapCurve(GradeMapToPaintAirMap(g.mapType));
+  const float flat = float(g.flatRate) / 1000.0f, add = float(g.addRate) / 1000.0f;
+  auto ellipses = [&](TPointSingle radius) {
+    return normal.GradientEllipse(c, radius, a, col.text, curve, flat, add, BlendLinear, BlendKeep) &&
+           selected.GradientEllipse(c, radius, a, col.text, curve, flat, add, BlendLinear, BlendKeep);
+  };
+  if (!nib.hasImage()) return ellipses({real * k, real * k * aspect});
+  const TChannel* pic = nib.Image();
+  const float zoom = nib.getImageScale(), root2 = std::sqrt(2.0f);
+  if (!nib.isAntiOff() && !ellipses({float(pic->width()) / 2 * zoom * k * root2,
+                                     float(pic->height()) / 2 * zoom * k * aspect * root2}))
+    return false;
+  const TChannel* src = iconSource(nib, w, h);
+  const int32_t sw = src->width(), sh = src->height();
+  const float s = std::min({float(w - 3) / float(sw), float(h - 3) / float(sh), 1.0f});
+  std::vector<uint8_t> raw, buf;
+  try {
+    raw.resize(size_t(sw) * size_t(sh));
+    buf.resize(size_t(w) * size_t(h));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t y = 0; y < sh; ++y)
+    std::memcpy(raw.data() + size_t(y) * size_t(sw), src->byteAt(0, y), size_t(sw));
+  transformByteImage(buf.data(), raw.data(), sSize{w, h}, sSize{sw, sh}, float(sw / 2), float(sh / 2), a, s,
+                     s * aspect, 255);
+  const bool hard = nib.isAntiOff();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* b = buf.data() + size_t(y) * size_t(w);
+    TColor32* rows[2] = {normal.Seek(0, y), selected.Seek(0, y)};
+    for (int32_t x = 0; x < w; ++x) {
+      const float wt = hard ? float(255 - b[x]) / 255.0f : float(b[x]) / 255.0f;
+      if (wt <= 0) continue;
+      for (TColor32* row : rows) {
+        if (hard)
+          blendColourBytes(row[x], col.text, 1.0f, BlendReplace);
+        else
+          blendColourBytes(row[x], col.face, wt, BlendLinear);
+      }
     }
   }
   return true;

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "brush/ShapeImageParam.h"
 #include "brush/Stroke.h"
 #include "pixels/channel.h"
 
@@ -702,4 +703,50 @@ TEST(BrushConversions, RecordedEngineState) {
   none.renderMode = PRMODE_MAX_NUM;
   EXPECT_FALSE(keep.Read(&gm, &nib, none, sp));
   EXPECT_EQ(keep.mode(), pmEraser6);
+}
+
+TEST(ShapeImageParam, FromANibAndCopiesOutliveIt) {
+  CPenShapeObj nib;
+  makeStandardNib(nib);
+  TShapeImageParam p;
+  GetShapeParamOfPenShape(&nib, p);
+  EXPECT_FLOAT_EQ(p.Radius, 12.34f);
+  EXPECT_FLOAT_EQ(p.MinRadius, 0.25f);
+  EXPECT_FLOAT_EQ(p.Aspect, 0.5f);
+  EXPECT_FLOAT_EQ(p.Rotation, 330.1f);
+  EXPECT_EQ(p.AirMap, pamCircle);
+  EXPECT_FLOAT_EQ(p.Flat, 0.2f);
+  EXPECT_FLOAT_EQ(p.Add, 0.3f);
+  EXPECT_TRUE(p.Digitize);
+  EXPECT_FALSE(p.UseShapeImage);
+  EXPECT_EQ(p.ShapeImage, nullptr);
+
+  // An image nib: the record owns a packed, inverted copy that its copies keep alive.
+  TShapeImageParam kept;
+  {
+    CPenShapeObj picture;
+    picture.attachImage(nibPicture(40, 10), false);
+    ASSERT_TRUE(picture.changeZoom(150));
+    TShapeImageParam owner;
+    GetShapeParamOfPenShape(&picture, owner);
+    ASSERT_TRUE(owner.UseShapeImage);
+    EXPECT_EQ(owner.ShapeImageSize.cx, 40);
+    EXPECT_EQ(owner.ShapeImageSize.cy, 10);
+    EXPECT_FLOAT_EQ(owner.ShapeImageScale, 1.5f);
+    kept = owner;
+  }
+  ASSERT_NE(kept.ShapeImage, nullptr);
+  EXPECT_EQ(kept.ShapeImage[0], 255);
+  EXPECT_EQ(kept.ShapeImage[2 * 40 + 3], 255 - (3 * 7 + 2 * 3));
+  EXPECT_EQ(kept.ShapeImage[9 * 40 + 39], 255 - uint8_t(39 * 7 + 9 * 3));
+
+  // Refilled from a standard nib, the image goes; no nib leaves the record as it was.
+  GetShapeParamOfPenShape(&nib, kept);
+  EXPECT_FALSE(kept.UseShapeImage);
+  EXPECT_EQ(kept.ShapeImage, nullptr);
+  EXPECT_EQ(kept.ShapeImageSize.cx, 0);
+  EXPECT_EQ(kept.ShapeImageScale, 1.0f);
+  kept.Radius = 3;
+  GetShapeParamOfPenShape(nullptr, kept);
+  EXPECT_EQ(kept.Radius, 3.0f);
 }

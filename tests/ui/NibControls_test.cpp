@@ -188,6 +188,7 @@ TEST(AirMap, CurvesAtHandValues) {
       {pamSquare, 0.5f, 0.75f},    {pamRoundTop, 0.5f, 0.5f},    {pamRoundTop, 0.25f, 0.84375f},
       {pamPinTop, 0.5f, 0.133975f}, {pamPinTop, 0.0f, 1.0f},     {pamFlat, 0.9f, 1.0f},
       {pamNo, 0.9f, 1.0f},         {TPaintAirMap(128 + pamCircle), 0.6f, 0.8f},
+      {TPaintAirMap(128 + pamSquare), 0.5f, 0.75f},
   };
   for (const auto& c : cases) EXPECT_NEAR(GetAirMapCurve(c.map)(c.x), c.f, 1e-5) << int(c.map) << " at " << c.x;
 }

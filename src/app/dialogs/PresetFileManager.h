@@ -1,0 +1,73 @@
+// The preset file manager: two lists side by side, each over a preset set of its own,
+// to compare and rework preset files of one kind at a time. The tool window's lists are
+// never touched; closing drops unsaved changes.
+#pragma once
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <array>
+#include <memory>
+
+#include "app/AppProfile.h"
+#include "panels/presets/BrushEditor.h"
+#include "panels/presets/PenMethodList.h"
+#include "panels/presets/PenNibList.h"
+#include "ui/PopBase.h"
+
+namespace zv {
+
+enum TPresetType : uint8_t { ptPenMtd, ptPenNib, ptSwatch, ptGrad, ptTone, ptNone = 255 };
+
+class TFormPresetFile : public TDialogBaseForm {
+  Q_OBJECT
+ public:
+  explicit TFormPresetFile(CAppProfile& profile, QWidget* parent = nullptr);
+  ~TFormPresetFile() override;
+
+  TPresetType Type() const { return FType; }
+  // Builds the page of a kind; the same kind again rebuilds nothing. Kinds whose lists
+  // this program does not have yet are refused (false).
+  bool SelectPresetPage(TPresetType t);
+  TzVListView* ListView(int side) const { return side ? FListR : FListL; }
+  CPenMethodMngr& PenMtdMngr(int side) { return *FPenMtdMngr[size_t(side)]; }
+  CPenShapeMngr& PenNibMngr(int side) { return *FPenNibMngr[size_t(side)]; }
+  QLabel* PathLabel(int side) const { return side ? LblPathR : LblPathL; }
+  // The menu for one side (0 left, 1 right), as it opens; and its commands.
+  void UpdatePresetMenu(int side);
+  enum TPresetCommand { pcDuplicate, pcDelete, pcRevert, pcAppend, pcSave, pcOpen };
+  void ExecPresetMenuCommand(int side, TPresetCommand c);
+  void ExecDisplayType(int side, TListViewType t);
+  TListViewType LastListType(int side) const { return FLastListTypes[size_t(side)]; }
+
+  QListWidget* LstPage;
+  QLabel *LblPathL, *LblPathR;
+  QToolButton *MenuL, *MenuR;
+  QMenu* Popup;
+  QAction *MenuItemDuplicate, *MenuItemDelete, *MenuSetRevert, *MenuSetAppend, *MenuSetSave, *MenuSetOpen;
+  std::array<QAction*, 7> MenuDisp{};
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void refresh();
+  void freePage();
+  bool load(int side, bool append, bool revert);
+  bool save(int side);
+  std::string path(int side) const;
+  bool modified(int side) const;
+
+  CAppProfile& FProfile;
+  TPresetType FType = ptNone;
+  std::array<std::unique_ptr<CPenMethodMngr>, 2> FPenMtdMngr;
+  std::array<std::unique_ptr<CPenShapeMngr>, 2> FPenNibMngr;
+  TzVListView *FListL = nullptr, *FListR = nullptr;
+  TTipPreview *FPreviewL = nullptr, *FPreviewR = nullptr;
+  int FLastMenu = -1;
+  std::array<TListViewType, 2> FLastListTypes{lvListS, lvListS};
+};
+
+// Shows the dialog modally; true when it could be made.
+bool ExecPresetFileDialog(CAppProfile& profile, QWidget* parent = nullptr);
+
+}  // namespace zv

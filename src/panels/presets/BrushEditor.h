@@ -1,0 +1,120 @@
+// The modal preset editors: the shared base (list area, preview, path label, the
+// drop-down menu of list and set commands, apply) and the brush editor, which edits
+// the tool window's brush presets and nib shapes through the three frames.
+#pragma once
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <memory>
+
+#include "panels/presets/BrushEditorFrames.h"
+#include "panels/presets/PenMethodList.h"
+#include "panels/presets/PenNibList.h"
+#include "ui/PopBase.h"
+#include "ui/TabStrip.h"
+
+namespace zv {
+
+class CAppProfile;
+
+class TFormPresetEditor : public TDialogBaseForm {
+  Q_OBJECT
+ public:
+  explicit TFormPresetEditor(QWidget* parent = nullptr);
+  // LoadSettings, the modal run, SaveSettings.
+  int ShowModal();
+  TzVListView* ListView() const { return GetListView(); }
+  std::string Path() const { return GetPath(); }
+  // The apply button: the path label shows the change and apply waits for the next one.
+  virtual void ButtonOKClick();
+  void MenuItemDuplicateClick();
+  void MenuItemDeleteClick();
+  void MenuDispClick(TListViewType t);
+  // Enables and ticks the menu for the list as it is now.
+  void PopupPopup();
+
+  QWidget *BoxListView, *BoxPreview;
+  QLabel* LblPath;
+  QToolButton* Menu;
+  QMenu* Popup;
+  QAction *MenuItemDuplicate, *MenuItemDelete, *MenuSetRevert, *MenuSetAppend, *MenuSetSave, *MenuSetOpen;
+  std::array<QAction*, 7> MenuDisp{};
+
+ protected:
+  virtual void LoadSettings() {}
+  virtual void SaveSettings() {}
+  virtual TzVListView* GetListView() const { return nullptr; }
+  virtual void UpdatePathLabel() {}
+  virtual std::string GetPath() const { return {}; }
+  void showPath(const std::string& path, bool modified);
+  void wheelEvent(QWheelEvent* e) override;
+};
+
+enum TBrushEditorType : uint8_t { beCreatePenMtd, beCreatePenNib, beEditPenMtd, beEditPenNib, beNone = 255 };
+
+// The tip as the working set would stamp it.
+class TTipPreview : public QWidget {
+ public:
+  explicit TTipPreview(QWidget* parent = nullptr) : QWidget(parent) {}
+  void SetParam(const TPaintParam& p);
+ protected:
+  void paintEvent(QPaintEvent*) override;
+ private:
+  TMemoryGraphic FImage;
+};
+
+class TFormBrushEditor : public TFormPresetEditor {
+  Q_OBJECT
+ public:
+  // brushList: the tool window's brush list (its manager and alias); nibs: its nib list.
+  TFormBrushEditor(TPenMethodListView& brushList, CPenShapeMngr& nibs, CAppProfile* profile,
+                   QWidget* parent = nullptr);
+  ~TFormBrushEditor() override;
+  TBrushEditorType EditorType() const { return FEditorType; }
+  void SetEditorType(TBrushEditorType t);
+  void ButtonOKClick() override;
+  void MenuSetLoadClick(bool append, bool revert);
+  void MenuSetSaveClick();
+  TPaintParam& PaintParam() { return *FPaintParam; }
+  TPenMethodListView* PenMtdList() const { return FPenMtdList.get(); }
+  TPenNibListView* PenNibList() const { return FPenNibList.get(); }
+
+  TFramePenMtdEditor* GrpPenMtd;
+  TFramePenNibEditor* GrpPenNib;
+  TFrameStrokeOpt* GrpStrokeOpt;
+  TGraphicTabControl* Tab = nullptr;
+
+ protected:
+  void LoadSettings() override;
+  void SaveSettings() override;
+  TzVListView* GetListView() const override;
+  void UpdatePathLabel() override;
+  std::string GetPath() const override;
+
+ private:
+  void fillBrushFrames();
+  void brushSelected();
+  void nibSelected();
+  void valueChanged();
+  void pageChanged(int page);
+
+  CPenMethodMngr* FPenMtdMngr;
+  CPenShapeMngr* FPenNibMngr;
+  CAppProfile* FProfile;
+  std::unique_ptr<TPenMethodListView> FPenMtdList;
+  std::unique_ptr<TPenNibListView> FPenNibList;
+  std::unique_ptr<TPaintParam> FPaintParam;
+  TTipPreview* FPreview;
+  TBrushEditorType FEditorType = beNone;
+  bool FValueUpdate = false;
+};
+
+// The opening procedures of the brush and nib lists' create and edit commands. The
+// tool window names its two lists once (InstallBrushEditor); without them nothing opens.
+void InstallBrushEditor(TPenMethodListView* brushList, CPenShapeMngr* nibs, CAppProfile* profile);
+bool ShowPenMethodCreator(TPenMethodListView* list);
+bool ShowPenMethodEditor();
+bool ShowPenNibCreator(TPenNibListView* list, const CPenShapeObj* nib);
+bool ShowPenNibEditor();
+
+}  // namespace zv

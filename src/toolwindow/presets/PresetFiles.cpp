@@ -1,0 +1,234 @@
+#include "toolwindow/presets/PresetFiles.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "files/PenPresetFile.h"
+#include "platform/FileDialog.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultPresetFiles[5] = {"default.pmt", "default.psh", "default.zpl", "default.zgs",
+                                            "default.zts"};
+
+namespace {
+
+constexpr int kDialogOpenGradients = 6;
+constexpr int kDialogSaveGradients = 15;
+
+// The display names of the five sets, as the save question names them.
+const char* const kSetNames[5] = {"画笔集", "笔尖集", "色板", "渐变集", "网点集"};
+
+bool isFile(const std::string& p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+bool PresetButtonsAllowed(bool hasWindow, bool windowAcceptsEdit) {
+  return !hasWindow || windowAcceptsEdit;
+}
+
+bool PresetDeleteNeedsQuestion(uint32_t keyState) {
+  return (keyState & 2u) == 0;
+}
+
+TPresetFiles::TPresetFiles(CAppProfile& profile)
+    : ask([](const std::string& q) { return AskYesNoOrCancel(q); }),
+      FProfile(profile),
+      FPenMtdMngr(std::make_unique<CPenMethodMngr>()),
+      FPenNibMngr(std::make_unique<CPenShapeMngr>()),
+      FGradMngr(std::make_unique<CGradMngr>(true)),
+      FToneMngr(std::make_unique<CToneMngr>()) {}
+
+TPresetFiles::~TPresetFiles() = default;
+
+std::string TPresetFiles::InstalledPresetDir() const {
+  if (!FProfile.UseInstaller || FProfile.appPath.empty()) return {};
+  return (fs::path(FProfile.appPath) / "preset").string();
+}
+
+void TPresetFiles::LoadDefaults() {
+  LoadDefaultPMT(true);
+  LoadDefaultPSH(true);
+  // The swatch list reads its own file; the file is put in place with the others.
+  if (!isFile(FProfile.palFile) && !FProfile.presetPath.empty()) {
+    InstallPresetFile(FProfile.presetPath, InstalledPresetDir(), "default.zpl");
+    const std::string pal = (fs::path(FProfile.presetPath) / "default.zpl").string();
+    if (isFile(pal)) FProfile.palFile = pal;
+  }
+  LoadDefaultZGS(true);
+  LoadDefaultZTS(true);
+}
+
+// ---- brushes
+
+bool TPresetFiles::LoadDefaultPMT(bool make) {
+  return loadDefault(*FPenMtdMngr, FProfile.brushFile, FProfile.presetPath, InstalledPresetDir(), make);
+}
+bool TPresetFiles::LoadPMT(const std::string& path, bool append) {
+  return LoadPenMethods(*FPenMtdMngr, path, append);
+}
+bool TPresetFiles::LoadPMT(bool append) {
+  return LoadPenMethods(*FPenMtdMngr, append);
+}
+bool TPresetFiles::SavePMT(const std::string& path) {
+  return SavePenMethods(*FPenMtdMngr, path);
+}
+bool TPresetFiles::SavePMT() {
+  return SavePenMethods(*FPenMtdMngr);
+}
+
+// ---- nibs
+
+bool TPresetFiles::LoadDefaultPSH(bool make) {
+  const bool ok = loadDefault(*FPenNibMngr, FProfile.nibFile, FProfile.presetPath, InstalledPresetDir(), make);
+  if (ok && afterLoadNib) afterLoadNib(false);
+  return ok;
+}
+bool TPresetFiles::LoadPSH(const std::string& path, bool append) {
+  const bool ok = LoadPenShapes(*FPenNibMngr, path, append);
+  if (ok && afterLoadNib) afterLoadNib(append);
+  return ok;
+}
+bool TPresetFiles::LoadPSH(bool append) {
+  const bool ok = LoadPenShapes(*FPenNibMngr, append);
+  if (ok && afterLoadNib) afterLoadNib(append);
+  return ok;
+}
+bool TPresetFiles::SavePSH(const std::string& path) {
+  return SavePenShapes(*FPenNibMngr, path);
+}
+bool TPresetFiles::SavePSH() {
+  return SavePenShapes(*FPenNibMngr);
+}
+
+// ---- gradients
+
+bool TPresetFiles::LoadDefaultZGS(bool make) {
+  std::string& file = FProfile.gradFile;
+  if (!isFile(file) && !FProfile.presetPath.empty()) {
+    file = (fs::path(FProfile.presetPath) / "default.zgs").string();
+    if (!isFile(file)) InstallPresetFile(FProfile.presetPath, InstalledPresetDir(), "default.zgs");
+  }
+  bool ok = isFile(file) && FGradMngr->load(file, false);
+  if (!ok && make) ok = FGradMngr->makeDefault();
+  if (ok && afterLoadGrad) afterLoadGrad(false);
+  return ok;
+}
+bool TPresetFiles::LoadZGS(const std::string& path, bool append) {
+  const bool ok = FGradMngr->load(path, append);
+  if (ok && afterLoadGrad) afterLoadGrad(append);
+  return ok;
+}
+bool TPresetFiles::LoadZGS(bool append) {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogOpenGradients, FGradMngr->LastPath(), path)) return false;
+  return LoadZGS(path, append);
+}
+bool TPresetFiles::SaveZGS(const std::string& path) {
+  return FGradMngr->save(path);
+}
+bool TPresetFiles::SaveZGS() {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogSaveGradients, FGradMngr->LastPath(), path)) return false;
+  return SaveZGS(path);
+}
+
+// ---- screen tones
+
+bool TPresetFiles::LoadDefaultZTS(bool make) {
+  const bool ok = FProfile.presetPath.empty() && !isFile(FProfile.toneFile)
+                      ? make && FToneMngr->makeDefault()
+                      : loadDefault(*FToneMngr, FProfile.toneFile, FProfile.presetPath, InstalledPresetDir(), make);
+  if (ok && afterLoadTone) afterLoadTone(false);
+  return ok;
+}
+bool TPresetFiles::LoadZTS(const std::string& path, bool append) {
+  const bool ok = LoadToneSet(*FToneMngr, path, append);
+  if (ok && afterLoadTone) afterLoadTone(append);
+  return ok;
+}
+bool TPresetFiles::LoadZTS(bool append) {
+  const bool ok = LoadToneSet(*FToneMngr, append);
+  if (ok && afterLoadTone) afterLoadTone(append);
+  return ok;
+}
+bool TPresetFiles::SaveZTS(const std::string& path) {
+  return SaveToneSet(*FToneMngr, path);
+}
+bool TPresetFiles::SaveZTS() {
+  return SaveToneSet(*FToneMngr);
+}
+
+// ---- at exit
+
+bool TPresetFiles::modified(TOpenFilterType k) const {
+  switch (k) {
+    case ofPenMethodsW:
+      return FPenMtdMngr->Modified();
+    case ofPenShapesW:
+      return FPenNibMngr->Modified();
+    case ofGradientsW:
+      return FGradMngr->Modified();
+    case ofScreenTonesW:
+      return FToneMngr->Modified();
+    default:
+      return false;
+  }
+}
+
+bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm) {
+  std::string last;
+  std::function<bool(const std::string&)> save;
+  int dialogKind = 0;
+  switch (kind) {
+    case ofPenMethodsW:
+      last = PenMtdPath();
+      save = [this](const std::string& p) { return SavePMT(p); };
+      dialogKind = kDialogSavePenMethods;
+      break;
+    case ofPenShapesW:
+      last = PenNibPath();
+      save = [this](const std::string& p) { return SavePSH(p); };
+      dialogKind = kDialogSavePenShapes;
+      break;
+    case ofGradientsW:
+      last = GradPath();
+      save = [this](const std::string& p) { return SaveZGS(p); };
+      dialogKind = kDialogSaveGradients;
+      break;
+    case ofScreenTonesW:
+      last = TonePath();
+      save = [this](const std::string& p) { return SaveZTS(p); };
+      dialogKind = kDialogSaveToneSet;
+      break;
+    default:
+      return false;  // the swatch list saves itself
+  }
+  if (overwrite && isFile(last)) return save(last);
+  if (confirm || overwrite) {
+    char q[256];
+    std::snprintf(q, sizeof q, "要保存已更改的%s吗?", kSetNames[kind]);
+    const int32_t a = ask(q);
+    if (a == mrNo) return true;
+    if (a != mrYes) return false;
+  }
+  std::string chosen;
+  if (!fileDialog().execFileDialog(dialogKind, last, chosen)) return false;
+  return save(chosen);
+}
+
+bool TPresetFiles::CanClose() {
+  if (FProfile.PresetSaveAsQuit == 2) return true;
+  const bool overwrite = FProfile.PresetSaveAsQuit == 1;
+  for (TOpenFilterType k : {ofPenMethodsW, ofPenShapesW, ofColorPalettesW, ofGradientsW, ofScreenTonesW})
+    if (modified(k) && !SavePreset(k, overwrite, !overwrite)) return false;
+  return true;
+}
+
+}  // namespace zv

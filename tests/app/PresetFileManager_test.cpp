@@ -1,0 +1,95 @@
+// The preset file manager: its two sides over sets of their own, the menu's enabling,
+// display types across pages, and its reviewed picture. New reference on purpose:
+// ZV_UPDATE_REFERENCE=1 ./PresetFileManager_test
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "../panels/ReferencePicture.h"
+#include "../ui/QtTestApp.h"
+#include "app/dialogs/PresetFileManager.h"
+#include "files/PenPresetFile.h"
+#include "platform/FileDialog.h"
+#include "platform/Notice.h"
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Dialog : IFileDialog {
+  std::string answer;
+  bool execFileDialog(int, const std::string&, std::string& chosen) override {
+    chosen = answer;
+    return !answer.empty();
+  }
+};
+
+struct Manager : zvtest::QtFixture {
+  fs::path dir;
+  CAppProfile profile;
+  CQuietNotice quiet;
+  Dialog dialog;
+  Manager() {
+    dir = fs::temp_directory_path() / ("zv_presetmgr_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "preset");
+    fs::copy_file(fs::path(ZV_CORPUS_DIR) / ".." / ".." / "data" / "presets" / "default.pmt",
+                  dir / "preset" / "default.pmt");
+    profile.presetPath = (dir / "preset").string();
+    setNotice(&quiet);
+    setFileDialog(&dialog);
+  }
+  ~Manager() override {
+    setNotice(nullptr);
+    setFileDialog(nullptr);
+    fs::remove_all(dir);
+  }
+};
+
+}  // namespace
+
+TEST_F(Manager, SidesPagesAndMenu) {
+  TFormPresetFile f(profile);
+  EXPECT_EQ(f.Type(), ptPenMtd);
+  EXPECT_EQ(f.PenMtdMngr(0).count(), 12);  // the user's default file on the left
+  EXPECT_EQ(f.PenMtdMngr(1).count(), 0);
+  EXPECT_EQ(f.PenNibMngr(0).count(), 7);  // no nib file: the built-in nibs
+  // the right side: nothing to save yet, nothing to revert to, but open and append work
+  f.UpdatePresetMenu(1);
+  EXPECT_FALSE(f.MenuSetSave->isEnabled());
+  EXPECT_FALSE(f.MenuSetRevert->isEnabled());
+  EXPECT_TRUE(f.MenuSetOpen->isEnabled());
+  dialog.answer = (dir / "preset" / "default.pmt").string();
+  f.ExecPresetMenuCommand(1, TFormPresetFile::pcAppend);
+  EXPECT_EQ(f.PenMtdMngr(1).count(), 12);
+  EXPECT_EQ(f.PenMtdMngr(0).count(), 12);
+  f.UpdatePresetMenu(1);
+  EXPECT_TRUE(f.MenuSetSave->isEnabled());
+  // small icons on the left become a medium list on the nib page
+  f.ExecDisplayType(0, lvIconS);
+  EXPECT_EQ(f.ListView(0)->ListType(), lvIconS);
+  TzVListView* brushList = f.ListView(0);
+  EXPECT_TRUE(f.SelectPresetPage(ptPenMtd));
+  EXPECT_EQ(f.ListView(0), brushList);  // the same page again rebuilds nothing
+  ASSERT_TRUE(f.SelectPresetPage(ptPenNib));
+  EXPECT_EQ(f.ListView(0)->ListType(), lvListM);
+  EXPECT_FALSE(f.SelectPresetPage(ptSwatch));
+  // deleting on one side leaves the other side and the tool window's sets alone
+  const int before = f.PenNibMngr(0).count();
+  f.ListView(0)->SelectItem(0, true);
+  f.ExecPresetMenuCommand(0, TFormPresetFile::pcDelete);
+  EXPECT_EQ(f.PenNibMngr(0).count(), before - 1);
+  EXPECT_EQ(f.PenNibMngr(1).count(), 0);
+  EXPECT_FALSE(fs::exists(dir / "preset" / "default.psh"));
+}
+
+TEST_F(Manager, MatchesItsReviewedPicture) {
+  TFormPresetFile f(profile);
+  f.SelectPresetPage(ptPenNib);
+  f.show();
+  zvtest::matchesReferencePicture(&f, QStringLiteral(ZV_CORPUS_DIR "/../app/reference/preset_file_manager.png"),
+                                  QStringLiteral("preset_file_manager"), 60);
+}

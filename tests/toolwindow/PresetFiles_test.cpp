@@ -1,0 +1,141 @@
+// The tool window's preset files: the first start of an installed program, and what
+// happens to modified lists when the program closes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "files/PenPresetFile.h"
+#include "platform/FileDialog.h"
+#include "platform/Notice.h"
+#include "toolwindow/presets/PresetFiles.h"
+#include "ui/MessageBox.h"
+
+using namespace zv;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kShipped = fs::path(ZV_CORPUS_DIR) / ".." / ".." / "data" / "presets";
+
+std::string bytesOf(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct SaveDialog : IFileDialog {
+  int asked = 0;
+  std::string answer;
+  bool execFileDialog(int, const std::string&, std::string& chosen) override {
+    ++asked;
+    chosen = answer;
+    return !answer.empty();
+  }
+};
+
+struct Fixture : ::testing::Test {
+  fs::path dir;
+  CAppProfile profile;
+  CQuietNotice quiet;
+  SaveDialog dialog;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zv_presetfiles_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "app" / "preset");
+    for (const char* n : kDefaultPresetFiles) fs::copy_file(kShipped / n, dir / "app" / "preset" / n);
+    profile.appPath = (dir / "app").string();
+    profile.UseInstaller = true;
+    profile.presetPath = (dir / "home" / "preset").string();
+    setNotice(&quiet);
+    setFileDialog(&dialog);
+  }
+  void TearDown() override {
+    setNotice(nullptr);
+    setFileDialog(nullptr);
+    fs::remove_all(dir);
+  }
+};
+
+}  // namespace
+
+TEST_F(Fixture, FirstStartCopiesTheInstalledFiles) {
+  TPresetFiles p(profile);
+  p.LoadDefaults();
+  for (const char* n : kDefaultPresetFiles) {
+    const fs::path home = dir / "home" / "preset" / n;
+    ASSERT_TRUE(fs::exists(home)) << n;
+    EXPECT_EQ(bytesOf(home), bytesOf(dir / "app" / "preset" / n)) << n;
+  }
+  EXPECT_EQ(profile.brushFile, (dir / "home" / "preset" / "default.pmt").string());
+  EXPECT_EQ(p.PenMtdMngr().count(), 12);
+  EXPECT_EQ(p.PenMtdMngr().getObj(0)->Name(), "铅笔");
+  EXPECT_EQ(p.PenNibMngr().count(), 9);
+  EXPECT_EQ(p.PenNibPath(), (dir / "home" / "preset" / "default.psh").string());
+  EXPECT_GT(p.GradMngr().count(), 0);
+  EXPECT_GT(p.ToneMngr().count(), 0);
+  EXPECT_EQ(quiet.count(), 0);
+
+  // a second start finds the user's own (edited) files and leaves them as they are
+  std::ofstream(dir / "app" / "preset" / "default.psh", std::ios::binary) << "changed";
+  TPresetFiles again(profile);
+  again.LoadDefaults();
+  EXPECT_EQ(again.PenNibMngr().count(), 9);
+}
+
+TEST_F(Fixture, WithoutInstallationTheBuiltInListsAreMade) {
+  profile.UseInstaller = false;
+  TPresetFiles p(profile);
+  p.LoadDefaults();
+  EXPECT_EQ(p.PenMtdMngr().count(), 9);
+  EXPECT_EQ(p.PenNibMngr().count(), 7);
+  EXPECT_FALSE(fs::exists(dir / "home" / "preset" / "default.pmt"));
+  EXPECT_EQ(profile.brushFile, (dir / "home" / "preset" / "default.pmt").string());
+}
+
+TEST_F(Fixture, ModifiedListsAtExit) {
+  TPresetFiles p(profile);
+  p.LoadDefaults();
+  const fs::path pmt = dir / "home" / "preset" / "default.pmt";
+  const std::string before = bytesOf(pmt);
+  int questions = 0;
+  int32_t answer = mrNo;
+  p.ask = [&](const std::string&) {
+    ++questions;
+    return answer;
+  };
+  auto modify = [&] {
+    p.PenMtdMngr().getObj(0)->setName("mine");
+    p.PenMtdMngr().setModified(true);
+  };
+
+  // 2: modified lists are left alone
+  modify();
+  profile.PresetSaveAsQuit = 2;
+  EXPECT_TRUE(p.CanClose());
+  EXPECT_EQ(bytesOf(pmt), before);
+  // 1: rewritten silently while the file is there
+  profile.PresetSaveAsQuit = 1;
+  EXPECT_TRUE(p.CanClose());
+  EXPECT_EQ(questions, 0);
+  EXPECT_FALSE(p.PenMtdMngr().Modified());
+  CPenMethodMngr back;
+  ASSERT_EQ(ReadPenMethodFile(pmt.string(), back, false), ST_OK);
+  EXPECT_EQ(back.getObj(0)->Name(), "mine");
+  // 1 with the file gone: asked as in mode 0; No goes on without saving
+  modify();
+  fs::remove(pmt);
+  EXPECT_TRUE(p.CanClose());
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(fs::exists(pmt));
+  // 0: asked; Cancel keeps the program open, Yes saves where the dialog says
+  profile.PresetSaveAsQuit = 0;
+  answer = mrCancel;
+  EXPECT_FALSE(p.CanClose());
+  answer = mrYes;
+  dialog.answer = (dir / "chosen.pmt").string();
+  EXPECT_TRUE(p.CanClose());
+  EXPECT_TRUE(fs::exists(dir / "chosen.pmt"));
+  EXPECT_EQ(p.PenMtdPath(), dialog.answer);
+}
