@@ -71,6 +71,8 @@ class TPresetFiles {
   // The exit question over every modified list, as PresetSaveAsQuit asks (0 ask, 1 save
   // silently where the file still exists, 2 leave them).
   bool CanClose();
+  // Whether the list of that kind holds changes not yet saved.
+  bool modified(TOpenFilterType k) const;
 
   // The lists refreshed after a load (the flag: appended).
   std::function<void(bool)> afterLoadNib, afterLoadGrad, afterLoadTone;
@@ -78,8 +80,6 @@ class TPresetFiles {
   std::function<int32_t(const std::string&)> ask;
 
  private:
-  bool modified(TOpenFilterType k) const;
-
   CAppProfile& FProfile;
   std::unique_ptr<CPenMethodMngr> FPenMtdMngr;
   std::unique_ptr<CPenShapeMngr> FPenNibMngr;
