@@ -5,6 +5,15 @@
 #include "brush/penPresets.h"
 #include "pixels/channel.h"
 
+namespace {
+// The pen records are packed: a field is copied out before a comparison takes it by
+// reference (a reference to a packed field may be misaligned).
+template <class T>
+T copyOf(T v) {
+  return v;
+}
+}  // namespace
+
 using namespace zv;
 
 namespace {
@@ -29,9 +38,9 @@ TEST(PenShapeMngr, DefaultsAndCurrentIndex) {
   EXPECT_EQ(list.getCurIndex(), 0);
   EXPECT_FALSE(list.Modified());
   // the built-in rows as given: row 1 a 16-pixel tip with a third as its minimum
-  EXPECT_EQ(list.getObj(4)->getPenParam().radius, 1600);
-  EXPECT_EQ(list.getObj(4)->getPenParam().radiusMin, 333);
-  EXPECT_EQ(list.getObj(9)->getGradeMap().mapType, GMAP_CIRCLE);
+  EXPECT_EQ(copyOf(list.getObj(4)->getPenParam().radius), 1600);
+  EXPECT_EQ(copyOf(list.getObj(4)->getPenParam().radiusMin), 333);
+  EXPECT_EQ(copyOf(list.getObj(9)->getGradeMap().mapType), GMAP_CIRCLE);
   EXPECT_GT(notes, 0);
 
   list.setCurIndex(9);
@@ -54,7 +63,7 @@ TEST(PenShapeObj, CopyKeepsPictureAndZoom) {
   d.param.radius = 777;
   target.setData(d);
   EXPECT_FALSE(target.copy(disabled));
-  EXPECT_EQ(target.getPenParam().radius, 777);
+  EXPECT_EQ(copyOf(target.getPenParam().radius), 777);
 
   CPenShapeObj img;
   img.setData(ClearedPenShapeData());
@@ -86,8 +95,8 @@ TEST(PenShapeObj, FormerAirMapToGradeMap) {
     CPenShapeObj n;
     n.setFormerData({c.air, c.smooth});
     n.ConvertToNewAirMapType();
-    EXPECT_EQ(n.getGradeMap().mapType, c.map) << int(c.air);
-    EXPECT_EQ(n.getGradeMap().flatRate, c.flat) << int(c.air);
+    EXPECT_EQ(copyOf(n.getGradeMap().mapType), c.map) << int(c.air);
+    EXPECT_EQ(copyOf(n.getGradeMap().flatRate), c.flat) << int(c.air);
   }
   CPenShapeObj n;
   SPenShapeData d = ClearedPenShapeData();

@@ -10,6 +10,15 @@
 #include "pixels/channel.h"
 #include "platform/Notice.h"
 
+namespace {
+// The pen records are packed: a field is copied out before a comparison takes it by
+// reference (a reference to a packed field may be misaligned).
+template <class T>
+T copyOf(T v) {
+  return v;
+}
+}  // namespace
+
 using namespace zv;
 namespace fs = std::filesystem;
 
@@ -178,7 +187,7 @@ TEST(PenShapeFile, ImageNibRoundTrip) {
   const CPenShapeObj& r = *in.getObj(0);
   ASSERT_TRUE(r.hasImage());
   EXPECT_EQ(r.getZoomRate(), 320);
-  EXPECT_EQ(r.getPenParam().radius, 32000);
+  EXPECT_EQ(copyOf(r.getPenParam().radius), 32000);
   EXPECT_TRUE(r.isAntiOff());
   EXPECT_EQ(r.Name(), u"Leaf");
   for (int y = 0; y < 12; ++y)
