@@ -12,24 +12,24 @@ float clampSliderPosition(float p) {
   return p;
 }
 
-namespace {
-
 // The one family of curves: a factor e between a and b, with e = 1 at the middle of the
 // thumb's travel. With f = (b - 1) / (1 - a) and g = a f the thumb's place is the Möbius
 // map (e f - g) / (e (f - 1) + (b - g)), which sends a to 0, 1 to 1/2 and b to 1.
-float curveIn(float p, float a, float b) {
+float SliderCurveIn(float p, float a, float b) {
   p = clampSliderPosition(p);
   const float f = (b - 1) / (1 - a), g = a * f;
   const float e = a + (b - a) * p;
   return (e * f - g) / (e * (f - 1) + (b - g));
 }
 
-float curveOut(float q, float a, float b) {
+float SliderCurveOut(float q, float a, float b) {
   q = clampSliderPosition(q);
   const float f = (b - 1) / (1 - a), g = a * f;
   const float e = (g + (b - g) * q) / (f - q * (f - 1));
   return (e - a) / (b - a);
 }
+
+namespace {
 
 int32_t zoomStepUp(int32_t v) {
   for (int32_t s : TViewGeometry::kZoomTable)
@@ -91,11 +91,11 @@ float nibRadiusOutFilter(float q) {
 }
 
 float nibShapeScaleInFilter(float p, float valueMin, float valueMax) {
-  return curveIn(p, valueMin / 100, valueMax / 100);
+  return SliderCurveIn(p, valueMin / 100, valueMax / 100);
 }
 
 float nibShapeScaleOutFilter(float q, float valueMin, float valueMax) {
-  return curveOut(q, valueMin / 100, valueMax / 100);
+  return SliderCurveOut(q, valueMin / 100, valueMax / 100);
 }
 
 SCursorTables makeCursorTables(int32_t drawToolCursor, int32_t otherToolCursor, bool userCursorFile) {

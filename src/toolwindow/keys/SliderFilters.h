@@ -11,6 +11,10 @@
 namespace zv {
 
 float clampSliderPosition(float p);
+// The curved sliders' one family: a factor between a and b (1 at the middle of the
+// travel) from the thumb's place p in 0..1, and back.
+float SliderCurveIn(float p, float a, float b);
+float SliderCurveOut(float q, float a, float b);
 
 // Zoom and transform scale: p reads as a factor from 1/32 to 32.
 float dispScaleInFilter(float p);

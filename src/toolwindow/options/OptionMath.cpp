@@ -1,5 +1,7 @@
 #include "toolwindow/options/OptionMath.h"
 
+#include "toolwindow/keys/SliderFilters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,28 +42,13 @@ std::optional<float> NibControlRadiusLimit(TPaintMode m) {
   return std::nullopt;
 }
 
-namespace {
-float clampUnit(float p) {
-  if (!(p > 0)) return 0;
-  return p >= 1 ? 1 : p;
-}
-}  // namespace
-
-// With f = (b - 1) / (1 - a) and g = a f the curve q = (e f - g) / (e (f - 1) + (b - g))
-// maps e = a to 0, e = b to 1 and e = 1 to 1/2; the out-filter is its inverse. Single
-// precision throughout, as the sliders hold their places.
+// The curve the key-driven slider filters use (see SliderFilters.h).
 float ScaleCurveIn(float a, float b, float p) {
-  p = clampUnit(p);
-  const float f = (b - 1) / (1 - a), g = a * f;
-  const float e = a + (b - a) * p;
-  return (e * f - g) / (e * (f - 1) + (b - g));
+  return SliderCurveIn(p, a, b);
 }
 
 float ScaleCurveOut(float a, float b, float q) {
-  q = clampUnit(q);
-  const float f = (b - 1) / (1 - a), g = a * f;
-  const float e = (g + (b - g) * q) / (f - q * (f - 1));
-  return (e - a) / (b - a);
+  return SliderCurveOut(q, a, b);
 }
 
 int32_t EventWaitOfItem(int item) {
