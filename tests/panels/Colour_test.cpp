@@ -4,6 +4,8 @@
 // new ones on purpose).
 #include <gtest/gtest.h>
 
+#include "ReferencePicture.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -59,32 +61,10 @@ std::unique_ptr<P> makePicker(int w, int h, TColorPickerSpace s) {
   return p;
 }
 
-int differingPixels(const QImage& a, const QImage& b) {
-  int differ = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 || std::abs(qBlue(p) - qBlue(q)) > 2)
-        ++differ;
-    }
-  return differ;
-}
-
 void matchesReference(QWidget* w, const std::string& name, int tolerance = 40) {
-  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../panels/reference/") + QString::fromStdString(name) +
-                      QStringLiteral(".png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref)) << name;
-    return;
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture for " << name;
-  ASSERT_EQ(shot.size(), want.size()) << name;
-  const int differ = differingPixels(shot, want);
-  if (differ) shot.save(QString::fromStdString(name) + QStringLiteral("_actual.png"));
-  // Text may move with the font library; shapes may not.
-  EXPECT_LE(differ, tolerance) << name << ": pixels differ; the picture taken is " << name << "_actual.png";
+  const QString n = QString::fromStdString(name);
+  zvtest::matchesReferencePicture(w, QStringLiteral(ZV_CORPUS_DIR "/../panels/reference/") + n + QStringLiteral(".png"),
+                                  n, tolerance);
 }
 
 struct Colour : zvtest::QtFixture {};
@@ -309,7 +289,7 @@ TEST_F(Colour, RingPickerHuesAndTriangleEdges) {
   v.hsv.h = v.hsl.h = 3 * kPi / 2;
   sq->SetColors(v);
   const QImage b(reinterpret_cast<const uchar*>(sq->Image().Bits()), sq->Image().Width(), sq->Image().Height(), QImage::Format_ARGB32);
-  EXPECT_EQ(differingPixels(a, b), 0);
+  EXPECT_EQ(zvtest::differingPixels(a, b), 0);
 
   p->SetColorSpace(cpRGB);  // not a ring layout
   EXPECT_EQ(p->ColorSpace(), cpHSL);

@@ -4,6 +4,8 @@
 // To make new references on purpose: ZV_UPDATE_REFERENCE=1 ./DocPanelScreen_test
 #include <gtest/gtest.h>
 
+#include "ReferencePicture.h"
+
 #include <QImage>
 #include <cstdlib>
 #include <string>
@@ -23,32 +25,10 @@ namespace {
 using namespace zv;
 using namespace zvtest;
 
-int differingPixels(const QImage& a, const QImage& b) {
-  int differ = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 || std::abs(qBlue(p) - qBlue(q)) > 2)
-        ++differ;
-    }
-  return differ;
-}
-
 void matchesReference(QWidget* w, const std::string& name) {
-  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../panels/reference/") + QString::fromStdString(name) +
-                      QStringLiteral(".png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref)) << name;
-    return;
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture for " << name;
-  ASSERT_EQ(shot.size(), want.size()) << name;
-  const int differ = differingPixels(shot, want);
-  if (differ) shot.save(QString::fromStdString(name) + QStringLiteral("_actual.png"));
-  // Text may move with the font library; shapes may not.
-  EXPECT_LE(differ, 60) << name << ": pixels differ; the picture taken is " << name << "_actual.png";
+  const QString n = QString::fromStdString(name);
+  zvtest::matchesReferencePicture(w, QStringLiteral(ZV_CORPUS_DIR "/../panels/reference/") + n + QStringLiteral(".png"),
+                                  n, 60);
 }
 
 // Thirty entries: raster layers in colours, two sets (one folded), layer masks, text
