@@ -29,7 +29,16 @@ if [ -n "$SECOND" ]; then
   sleep 1.5
 fi
 xwininfo -root -tree >"$OUT/tree"
-import -window root "$OUT/screen.png"
+# A loaded machine may still be drawing: take the screen once it stops changing.
+prev= same=0
+for i in $(seq 1 40); do
+  import -window root "$OUT/screen.png"
+  now=$(md5sum <"$OUT/screen.png")
+  if [ "$now" = "$prev" ]; then same=$((same + 1)); else same=0; fi
+  [ $same -ge 2 ] && break
+  prev=$now
+  sleep 0.4
+done
 kill $pid
 wait $pid
 """
