@@ -38,8 +38,17 @@ for rcfile in "$logs"/*.rc; do
   name=$(basename "$rcfile" .rc)
   rc=$(cat "$rcfile")
   echo "-- $name ($secs s): exit $rc"
-  tail -n 3 "$logs/$name.log"
-  [ "$rc" -eq 0 ] || failed=$((failed + 1))
+  if [ "$rc" -eq 0 ]; then
+    tail -n 3 "$logs/$name.log"
+  else
+    failed=$((failed + 1))
+    # The report with its stack, and the input that caused it, so a failure seen only
+    # on another machine can be replayed here.
+    sed -n '/==ERROR\|deadly signal\|runtime error/,$p' "$logs/$name.log" | head -n 80
+    for a in $(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$logs/$name.log"); do
+      [ -f "$a" ] && { echo "input $a:"; od -An -tx1 -v "$a" | head -n 64; }
+    done
+  fi
 done
 echo "fuzz targets run: $ran, failed: $failed"
 [ "$failed" -eq 0 ] && [ "$(ls "$logs"/*.rc | wc -l)" -eq "$ran" ]

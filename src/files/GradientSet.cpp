@@ -368,7 +368,7 @@ TStatus WriteGradFile(const std::string& path, CGradMngr& list) {
   return st;
 }
 
-TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int32_t* missing) {
+TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int32_t* missing) try {
   if (missing) *missing = 0;
   TStatus why = ST_OK;
   auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &why);
@@ -441,6 +441,9 @@ TStatus ReadGradFile(const std::string& path, CGradMngr& list, bool append, int3
     notice().showWarning(buf);
   }
   return loop;
+} catch (...) {
+  // A file may still ask for more than can be had; it is refused, not fatal.
+  return ST_EXCEPTION;
 }
 
 }  // namespace zv

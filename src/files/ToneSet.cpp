@@ -204,7 +204,7 @@ TStatus WriteToneFile(const std::string& path, CToneMngr& list) {
   return st;
 }
 
-TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int32_t* missing) {
+TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int32_t* missing) try {
   if (missing) *missing = 0;
   TStatus why = ST_OK;
   auto f = safeCreateFileStream(path, fmOpenRead | fmShareDenyWrite, &why);
@@ -287,6 +287,9 @@ TStatus ReadToneFile(const std::string& path, CToneMngr& list, bool append, int3
     notice().showWarning(buf);
   }
   return loop;
+} catch (...) {
+  // A file may still ask for more than can be had; it is refused, not fatal.
+  return ST_EXCEPTION;
 }
 
 // ---------------------------------------------------------------- load and save
