@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/PenTip.h"
 #include "brush/pen.h"
 #include "pixels/TrueCnvs.h"
 #include "pixels/gutil.h"
@@ -211,6 +212,31 @@ void TStroke::startWork(TMTC* ADstImage, float _x, float _y) {
     default:
       break;
   }
+}
+
+void TStroke::storeAirMap() const {
+  // The air maps name the curves of the tips' grade maps; the flat one is a round top
+  // held full out to the rim.
+  SGradeMapParam g{GMAP_ROUNDTOP, 0, 0};
+  switch (m_abMap) {
+    case ABMAP_FLAT90:
+      g.flatRate = 1000;
+      break;
+    case ABMAP_CIRCLE:
+      g.mapType = GMAP_CIRCLE;
+      break;
+    case ABMAP_LINEAR:
+      g.mapType = GMAP_LINEAR;
+      break;
+    case ABMAP_PINTOP:
+      g.mapType = GMAP_PINTOP;
+      break;
+    default:
+      break;
+  }
+  CGradeMapObj map(g);
+  if (!map.start(kFallOffEntries)) return;
+  std::copy(map.MapTable().begin(), map.MapTable().end(), fallOffTable());
 }
 
 void TStroke::initBeginStroke(TMTC* ADstImage, float _x, float _y, float _p, uint32_t ABGColor) {

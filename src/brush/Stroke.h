@@ -84,6 +84,9 @@ class TStroke {
   void setPenSpacing(float sp);
   void SetChanged(bool ifChanged) { m_changed = ifChanged; }
   void setAirMap(eAirMap map, bool /*force*/) { m_abMap = map; }
+  // The round dots of the oldest pens read their fall-off from the shared table: it is
+  // filled with the curve of this pen's air map when a stroke of those pens starts.
+  void storeAirMap() const;
   void SetMaskFGValue(uint32_t v) { m_MaskFGValue = v; }
   void SetMaskBGValue(uint32_t v) { m_MaskBGValue = v; }
   void setRawPointMode(bool v) { m_bRawPoint = v; }
@@ -140,6 +143,7 @@ class TStroke {
   int32_t VersionID() const { return m_versionID; }
   sBGRA ActiveLayerBg() const { return curLayerBG; }
   const SWaterColorWork& WCWork() const { return m_wcWork; }
+  SWaterColorWork& WCWork() { return m_wcWork; }
   const SUpdateRange& UpdateRange() const { return updtRange; }
   const SUpdateRange& UpdateRangeAll() const { return updtRangeAll; }
 

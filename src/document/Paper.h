@@ -1267,6 +1267,14 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                       sBox* AUpdateBox = nullptr);
   void EventStrokeEnd(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
   void Draw(TFlowImage* flow, TStroke* AStroke);
+  // The level-zV2 pen: the classic begin, end and sample history with a dab walker
+  // of its own (PaperStrokeZV2.cpp).
+  void eventStrokeBegin2(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
+  void EventStrokeAdd2(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
+                       sBox* AUpdateBox = nullptr);
+  void Draw2(TFlowImage* flow, TStroke* AStroke);
+  bool flowBltAlphaZV2(TFlowImage* flow, TStroke* AStroke, const sBox& box);
+  bool flowBltAlphaBlur2(TFlowImage* flow, TStroke* AStroke, const sBox& box);
   bool EventLayerLine(TFlowImage* flow, TStroke* AStroke, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool EventLayerRectCut(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
   bool EventLayerRectFill(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -1287,6 +1295,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool layerFillThrough(TFlowImage* flow, int32_t index, const TChannel& coverage, uint32_t color);
   bool isUsingAlphaPaintOlder(const TStroke* AStroke) const;
   bool getOlderUpdateBox(sBox& ABox) const;
+  void addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
+                        sBox* AUpdateBox, bool dabs);
+  void zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float alpha, float radius);
   bool beginOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
   void addOlderSegment(int32_t gen, TStroke* AStroke, float x, float y, float p, sBox& box);
   void endOlderStroke(int32_t gen, TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);

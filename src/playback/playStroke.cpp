@@ -2,8 +2,8 @@
 // strokes, the point packets (one point per step when paced, a packet at a time
 // otherwise) and the end, all through the document's stroke functions without
 // recording or undo. Strokes of the fourth and fifth generations replay through their
-// own managers with the settings their status records carried; a stroke of the
-// classic pen stops the playback with that generation's begin named.
+// own managers with the settings their status records carried; strokes of the
+// classic pen replay at level zV2 through its dab walker.
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -18,21 +18,6 @@ namespace zv {
 namespace {
 
 constexpr float kMaxPointOffset = 1.0e6f;
-
-// The document function that begins a stroke of each older generation.
-const char* olderBegin(int32_t versionID, int32_t appVersion) {
-  switch (versionID) {
-    case 5:
-      return "eventStrokeBegin5";
-    case 4:
-      return "eventStrokeBegin4";
-    case 2:
-    case 3:
-      return appVersion > 222 ? "eventStrokeBegin2" : "EventStrokeBegin";
-    default:
-      return "EventStrokeBegin";
-  }
-}
 
 }  // namespace
 
@@ -51,7 +36,6 @@ bool CEventPlayer::playStrokeBegin(const TRec& r, int32_t versionID, bool shape)
   strokeCnt = 0;
   playStrokeCnt = 0;
   playStroke->SetVersionID(versionID);
-  if (versionID < 4) return notAvailable(r, olderBegin(versionID, appVersion()));
   if (versionID == 4 || versionID == 5) applyOlderPenRecords(versionID);
   // A stroke aimed at a layer the document does not have would play as nothing at all.
   if (r.head.code == 0 && !layerAt(r.u16(0))) return bad(r, "no such layer");
@@ -81,7 +65,6 @@ void CEventPlayer::beginImplicitStroke() {
 bool CEventPlayer::playStrokePoints(const TRec& r) {
   const uint32_t n = r.head.code;
   if (n < 1 || n > 16 || r.size() != n * 12) return bad(r, "point count outside 1..16");
-  if (playStroke->VersionID() < 4) return notAvailable(r, olderBegin(playStroke->VersionID(), appVersion()));
   for (uint32_t i = 0; i < n; ++i) {
     const SEvStrokePoint pt{r.f32(i * 12), r.f32(i * 12 + 4), r.f32(i * 12 + 8)};
     // No pen sample lies a million pixels off any canvas; such points only make the
@@ -144,12 +127,20 @@ void CEventPlayer::applyOlderPenRecords(int32_t gen) {
 // The older generations' begin, add and end; false for the sixth.
 bool CEventPlayer::replayOlderPoint(const SEvStrokePoint& pt) {
   const int32_t gen = playStroke->VersionID();
-  if (gen != 4 && gen != 5) return false;
+  if (gen >= 6) return false;
   TPaper* p = paper();
   TStroke* pen = playStroke.get();
+  const bool classic = gen < 4;
   if (!evEnbStat.has(enbStroking)) {
-    p->switchPaintLevel(gen == 4 ? PAINT_LEVEL_zV4 : PAINT_LEVEL_zV5);
-    if (gen == 4) {
+    p->switchPaintLevel(classic ? PAINT_LEVEL_zV2 : gen == 4 ? PAINT_LEVEL_zV4 : PAINT_LEVEL_zV5);
+    if (classic) {
+      // Pens before the second stroke version, and every pen of the versions up to
+      // 2.22, started without the level-2 start of the sample history.
+      if (gen < 2 || appVersion() <= 222)
+        p->EventStrokeBegin(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+      else
+        p->eventStrokeBegin2(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+    } else if (gen == 4) {
       p->SetInfluenceOpaqueStroke4(fileVersion > 33);
       p->eventStrokeBegin4(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
     } else {
@@ -158,7 +149,9 @@ bool CEventPlayer::replayOlderPoint(const SEvStrokePoint& pt) {
     p->setUseFlowImage(true);
     evEnbStat.add(enbStroking);
   } else {
-    if (gen == 4)
+    if (classic)
+      p->EventStrokeAdd2(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
+    else if (gen == 4)
       p->eventStrokeAdd4(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
     else
       p->eventStrokeAdd5(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
@@ -223,7 +216,9 @@ void CEventPlayer::endStroke() {
   evEnbStat.remove(enbPlayStrokeEnd);
   sBox box{0, 0, 0, 0};
   const int32_t gen = playStroke->VersionID();
-  if (gen == 4)
+  if (gen < 4)
+    p->EventStrokeEnd(p->FlowImage(), playStroke.get(), box, false);
+  else if (gen == 4)
     p->eventStrokeEnd4(p->FlowImage(), playStroke.get(), box, false);
   else if (gen == 5)
     p->eventStrokeEnd5(p->FlowImage(), playStroke.get(), box, false);

@@ -226,3 +226,90 @@ TEST(OlderStrokes, TheWindowsHandOverFollowsThePaintLevel) {
 }
 
 }  // namespace
+
+// ---- the level-zV2 pen ------------------------------------------------------------------
+
+namespace {
+
+struct Live2 {
+  TStroke pen;
+  PenHost host;
+  TPaper paper{&host, 64, 64};
+  Live2() {
+    host.pen = &pen;
+    EXPECT_EQ(paper.eventEditCreate("classic", paper.FlowImage(), kW, kH, kW, kH, 72, false, false), ST_OK);
+    EXPECT_TRUE(paper.startPaintMode());
+    EXPECT_TRUE(paper.switchPaintLevel(PAINT_LEVEL_zV2));
+    pen.SetDrawLayer(paper.ActiveLayer());
+    pen.SetVersionID(2);
+    pen.setOpaque(0.8f);
+    pen.SetPenWidth(6);
+    pen.SetPenMin(30);
+    pen.SetPenIfSize(true);
+    pen.SetPenIfTrans(true);
+    pen.SetPenEffect(60);
+    pen.SetPenEnv(40);
+    pen.SetPenSpeed(3);
+  }
+  void stroke(TDrawMode mode, uint32_t colour, float y0, float y1) {
+    pen.SetDrawMode(mode);
+    pen.SetDrawColor(colour);
+    paper.eventStrokeBegin2(paper.FlowImage(), &pen, 6, y0, 0.3f, true);
+    for (int32_t k = 1; k <= 12; ++k)
+      paper.EventStrokeAdd2(paper.FlowImage(), &pen, 6.0f + 5.5f * float(k), y0 + (y1 - y0) * float(k) / 12.0f,
+                            0.3f + 0.05f * float(k), true);
+    sBox box{};
+    paper.EventStrokeEnd(paper.FlowImage(), &pen, box, true);
+  }
+};
+
+}  // namespace
+
+TEST(OlderStrokes, LevelTwoStrokesReplayByteIdenticalInEveryDrawMode) {
+  const std::string dir = ::testing::TempDir();
+  for (int32_t mode = DM_PEN; mode <= DM_LIGHTEN; ++mode) {
+    Live2 live;
+    // Something under the stroke for the blurs, the eraser, the rub pen and the curves.
+    live.stroke(DM_PEN, 0xFF2050C0u, 15, 45);
+    const std::vector<uint32_t> before = layerPixels(live.paper);
+    live.stroke(TDrawMode(mode), 0xFFC04020u, 45, 15);
+    const std::vector<uint32_t> painted = layerPixels(live.paper);
+    // The blur of the composite has no dab at this level: it paints nothing.
+    if (mode != DM_PEN && mode != DM_BLUR2) EXPECT_NE(painted, before) << "mode " << mode;
+    const std::string path = dir + "classic_" + std::to_string(mode) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), painted) << "mode " << mode;
+    std::remove(path.c_str());
+  }
+}
+
+// The walker takes one step per major-axis pixel, twice as many half steps when the
+// radius falls below the mode's floor (2 for the pen, 3 for the eraser), and none
+// between two equal samples.
+TEST(OlderStrokes, LevelTwoWalkerCountsItsSteps) {
+  struct Case {
+    TDrawMode mode;
+    float width;
+    int32_t steps;  // for a 10-pixel segment
+  };
+  const Case cases[] = {{DM_PEN, 10, 10}, {DM_PEN, 1, 20}, {DM_ERASE, 2, 20}, {DM_ERASE, 4, 10}, {DM_AIRBRUSH, 1, 10}};
+  for (const Case& c : cases) {
+    Live2 live;
+    live.pen.SetPenIfSize(false);
+    live.pen.setRawPointMode(true);  // the walker then walks between the samples as given
+    live.pen.SetDrawMode(c.mode);
+    live.pen.SetPenWidth(c.width);
+    live.paper.eventStrokeBegin2(live.paper.FlowImage(), &live.pen, 20, 20, 1, false);
+    live.paper.EventStrokeAdd2(live.paper.FlowImage(), &live.pen, 20, 20, 1, false);
+    const int32_t start = live.pen.PenCount();
+    live.paper.EventStrokeAdd2(live.paper.FlowImage(), &live.pen, 20, 20, 1, false);
+    EXPECT_EQ(live.pen.PenCount(), start) << "equal samples walk nowhere";
+    live.paper.EventStrokeAdd2(live.paper.FlowImage(), &live.pen, 30, 24, 1, false);
+    EXPECT_EQ(live.pen.PenCount(), start) << "the walk lags one sample behind";
+    live.paper.EventStrokeAdd2(live.paper.FlowImage(), &live.pen, 30, 24, 1, false);
+    EXPECT_EQ(live.pen.PenCount() - start, c.steps) << c.mode << " width " << c.width;
+    sBox box{};
+    live.paper.EventStrokeEnd(live.paper.FlowImage(), &live.pen, box, false);
+  }
+}

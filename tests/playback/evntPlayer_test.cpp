@@ -596,7 +596,6 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        "add type"},
       {"fill of a missing layer", Rec().head(6, 0).u16(4).zeros(20), TPlayFault::badRecord, "no such layer"},
       {"filter", Rec().head(32, 8).zeros(4), TPlayFault::notAvailable, "filter"},
-      {"classic-pen stroke", Rec().head(23, 0).zeros(4), TPlayFault::notAvailable, "eventStrokeBegin2"},
       {"free transform of the selection", Rec().head(10, 32).zeros(34), TPlayFault::notAvailable,
        "eventFreeTransform"},
       {"deleting a set that is not one", Rec().head(7, 3).zeros(12), TPlayFault::commandFailed,

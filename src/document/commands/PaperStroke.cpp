@@ -264,7 +264,12 @@ bool TPaper::isUsingAlphaPaint(const TStroke* AStroke) const {
 
 bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* AStroke, const sBox& box) {
   if (!flow || !isUsingAlphaPaint(AStroke)) return false;
-  return flowBltAlphaStd(flow, AStroke, box);
+  // The classic pens composite by their draw mode; every later level paints the colour.
+  if (actPaintLevel == PAINT_LEVEL_zV1 || actPaintLevel == PAINT_LEVEL_zV2)
+    flowBltAlphaZV2(flow, AStroke, box);
+  else
+    flowBltAlphaStd(flow, AStroke, box);
+  return true;
 }
 
 bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* AStroke, const sBox& box) {

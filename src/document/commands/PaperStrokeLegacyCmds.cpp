@@ -41,6 +41,7 @@ void TPaper::EventStrokeBegin(TFlowImage* flow, TStroke* AStroke, float x, float
   FStrokeRunning = ld != nullptr;
   const uint32_t neutral = ld ? getLayerModeBGColor(ld->GetMode()) : 0xFFFFFFu;
   AStroke->InitBeginStrokeOld(flow->Image(), x, y, p, neutral, FStrokeShift.x, FStrokeShift.y);
+  AStroke->storeAirMap();
   const CLayerData* active = getActiveLayerData();
   preparePixelPut(AStroke->pixelPutSwitches(), active && active->MaskProtected(), uint8_t(actPaintLevel),
                   uint8_t(FEditMode));
@@ -61,10 +62,18 @@ void TPaper::Draw(TFlowImage* flow, TStroke* AStroke) {
 
 void TPaper::EventStrokeAdd(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
                             sBox* AUpdateBox) {
+  addClassicSample(flow, AStroke, mx, my, Press, AUndo, AUpdateBox, false);
+}
+
+void TPaper::addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
+                              sBox* AUpdateBox, bool dabs) {
   if (!flow || !AStroke) return;
   if (AUndo && FStrokeRecorded) eventRecorder->pushEventStrokeAdd(mx, my, Press);
   AStroke->AddStroke(mx + float(FStrokeShift.x), my + float(FStrokeShift.y), Press);
-  Draw(flow, AStroke);
+  if (dabs)
+    Draw2(flow, AStroke);
+  else
+    Draw(flow, AStroke);
   sBox box;
   AStroke->GetMinimumMoveRange(box);
   box.x -= FStrokeShift.x;
