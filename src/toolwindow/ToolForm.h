@@ -345,6 +345,12 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetToolDensityPercent(int percent);
   void InitColor();
   void ExChangeColors();
+  // Sets both colours (0xRRGGBB) through the colour view.
+  void setStrokeColours(uint32_t fg, uint32_t bg);
+  // The layer-order keys: move the active layer up or down, select the next or previous
+  // visible layer, through the layer list.
+  void layerKey(uint16_t command);
+  void turnNib(float degrees);
   void SetStrokeOpt(TToolSubKind k);
   // The sub-mode changes (re-entry guarded); true when it differs from before.
   bool ChangeToolSubMode(TToolSubKind k, bool forceEnd);
@@ -364,9 +370,6 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetCursorTable();
   const std::array<uint16_t, kPaintModeCount>& BrushCursors() const { return FBrushCursors; }
   const std::array<uint16_t, kToolSubKindCount>& ToolCursors() const { return FToolCursors; }
-  // The layer-order keys (move up, down, select the previous or next layer), served by
-  // whoever shows the layer list.
-  std::function<void(uint16_t command)> onLayerKey;
   // ---- document views ----
   // The views of the attached document (layers, masks, rulers, navigator, information,
   // loupe, event log, reference picture) with their menus, each in its dock view.
