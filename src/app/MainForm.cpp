@@ -209,8 +209,10 @@ void TMainForm::FirstActivate() {
   m_idle->stop();
   paintLevel = PAINT_LEVEL_zV6;
   setWindowTitle(makeVersionCaption());
-  CreateToolForm();
+  // The shortcut table comes first: the tool window builds its key tables from it
+  // before its stored tool settings are applied.
   m_shortcuts->loadShortCuts();
+  CreateToolForm();
   OpenParamFile();
   FSupportSIMDType = detectSIMDSupport();
   if (FSupportSIMDType < stSSE2)

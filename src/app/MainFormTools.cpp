@@ -50,10 +50,9 @@ void TMainForm::CreateToolForm() {
   setToolWindow(FTool.get());
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
+  m_shortcuts->attachToolWindow(*FTool);
   FTool->InitFirstTime();
   FTool->SetCursorTable();
-  FTool->setLastTools();
-  FTool->setNextDetails();
   FTool->SetWindow(AC());
   UpdateWorkspaceMenu();
 }

@@ -820,6 +820,43 @@ TEST_F(Routing, CtrlF6WalksTheDocuments) {
   EXPECT_EQ(form->AC(), first);
 }
 
+TEST_F(Routing, KeysFromTheKeyboardReachTheToolLettersAndTheCanvas) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TToolForm& t = tools();
+  TShortCutRouter& r = *form->shortCuts();
+  // The seed eraser moved to a letter of its own: each letter keeps to its detail.
+  const int seed = [&] {
+    for (int i = 0; i < r.mngr().count(); ++i)
+      if (r.mngr().getCommand(i) == 531) return i;
+    return -1;
+  }();
+  ASSERT_GE(seed, 0);
+  r.mngr().setKey(seed, 'Y', false, false, false);
+  r.applyShortCuts();
+  t.ChangeToolMode(tdPencil6);
+  QTest::keyClick(w, Qt::Key_Y);
+  EXPECT_EQ(t.ToolMode(), tdSeedEraser);
+  QTest::keyClick(w, Qt::Key_S);
+  EXPECT_EQ(t.ToolMode(), tdEraser6);
+  // Delete clears the selected pixels of the active layer, one undo step.
+  TPaper& p = *w->Paper();
+  ASSERT_TRUE(w->doSelectFill(p.ActiveLayer(), 0x2040C0u, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {10, 10}, {40, 30}, matNew, true));
+  const uint64_t before = zvtest::hashDoc(p);
+  auto at = [&p](int x, int y) {
+    p.UpdateMergedImages(nullptr);
+    return p.GetMergedImage(0)->getColor(x, y) & 0xFFFFFFu;
+  };
+  const uint32_t outside = at(60, 60);
+  QTest::keyClick(w, Qt::Key_Delete);
+  EXPECT_NE(at(20, 20), outside);
+  EXPECT_EQ(at(60, 60), outside);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}
+
 TEST_F(Routing, AWorkspaceCarriesTheTable) {
   TShortCutRouter& r = *form->shortCuts();
   CShortCutMngr saved;
