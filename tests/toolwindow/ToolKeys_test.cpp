@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "../panels/panelKit.h"
 #include "../ui/QtTestApp.h"
@@ -504,4 +505,41 @@ TEST_F(KeysOnAWindow, EachLetterSelectsTheDetailItChoseLast) {
   const TToolDetail g1 = tf->ToolMode();
   ASSERT_TRUE(key('G', true));
   EXPECT_NE(tf->ToolMode(), g1);
+}
+
+TEST_F(KeysOnAWindow, RandomKeySequencesReplayAndUndoToTheirStates) {
+  // Fills, clears, new layers, layer moves and layer choices in a seeded random order:
+  // the recording replays to the live document and undoing everything gives the blank one.
+  TPaper& p = paper();
+  const uint64_t blank = zvtest::hashDoc(p);
+  for (uint32_t seed : {7u, 1234u, 99991u}) {
+    std::mt19937 rng(seed);
+    for (int step = 0; step < 24; ++step) {
+      pen.SetDrawColor(rng() & 0xFFFFFFu);
+      pen.setBgCol(rng() & 0xFFFFFFu);
+      switch (rng() % 9) {
+        case 0: windowKey(Qt::Key_Insert); break;
+        case 1: windowKey(Qt::Key_Insert, Qt::ShiftModifier); break;
+        case 2: windowKey(Qt::Key_Delete); break;
+        case 3: windowKey(Qt::Key_N, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier); break;
+        case 4: key(0xDD, false, true); break;
+        case 5: key(0xDB, false, true); break;
+        case 6: key(0xDD, false, false, true); break;
+        case 7: key(0xDB, false, false, true); break;
+        default: {
+          const float x = float(rng() % 150), y = float(rng() % 100);
+          p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {x, y}, {x + 40, y + 30}, matNew, true);
+          break;
+        }
+      }
+    }
+    const uint64_t live = zvtest::hashDoc(p);
+    EXPECT_NE(live, blank) << seed;
+    EXPECT_GT(p.getLayerCount(), 1) << seed;
+    EXPECT_EQ(zvtest::replayHash(p), live) << seed;
+    udUpdateType ut = 0;
+    for (int i = 0; i < 200 && w->canUndo(); ++i) w->Undo(ut);
+    if (p.ActiveLayer() != 0) p.EventLayerActive(p.FlowImage(), 0, p.EditMode());
+    EXPECT_EQ(zvtest::hashDoc(p), blank) << seed;
+  }
 }
