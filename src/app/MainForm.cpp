@@ -111,6 +111,8 @@ void TMainForm::FormCreate() {
   createToolBar();
   createStatusBar();
   loadCursors();
+  // Document windows show the program's cursor pictures by the tool window's tables.
+  TDrawWindow::cursorOfNumber = [](int32_t n) { return programCursor(n); };
   m_profile.appVerID = 40;
   setAcceptDrops(true);
   applyPlacement();

@@ -439,6 +439,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // 100 + the tool sub-kind for a tool's own cursor.
   int32_t cursorNumber() const { return FCursorNumber; }
   static constexpr int32_t kCursorDefault = 5, kCursorText = 26, kCursorTextOver = 27, kCursorNoTool = 56;
+  // The program's cursor picture of a number (null: none registered). Unset, the window
+  // draws its tools with the platform's cursor shapes.
+  static inline std::function<const QCursor*(int32_t)> cursorOfNumber;
   bool canUndo() const;
   bool canRedo() const;
   bool Undo(udUpdateType& ut);

@@ -857,6 +857,53 @@ TEST_F(Routing, KeysFromTheKeyboardReachTheToolLettersAndTheCanvas) {
   EXPECT_EQ(zvtest::hashDoc(p), before);
 }
 
+TEST_F(Routing, TheWindowTakesItsCursorsFromTheToolWindowsTables) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TToolForm& t = tools();
+  w->brushGhost = false;
+  auto numberFor = [&](TToolDetail d) {
+    t.ChangeToolMode(d);
+    w->UpdateControls(40, 40);
+    return w->cursorNumber();
+  };
+  struct Case {
+    int drawCursor, otherCursor;
+    TToolDetail tool;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {0, 0, tdSeedFill, 21},  {0, 0, tdMagicWand, 22}, {0, 0, tdZoom, 32},       {0, 0, tdRuler, 54},
+      {0, 0, tdPencil6, 12},   {0, 0, tdEraser6, 13},   {0, 1, tdSeedFill, 34},   {0, 1, tdRuler, 54},
+      {1, 0, tdPencil6, 34},   {1, 1, tdLayerMove, 26},
+  };
+  for (const Case& c : cases) {
+    profile.DrawToolCursor = c.drawCursor;
+    profile.OtherToolCursor = c.otherCursor;
+    profile.CursorFile.clear();
+    t.SetCursorTable();
+    EXPECT_EQ(numberFor(c.tool), c.want) << int(c.tool) << " " << c.drawCursor << c.otherCursor;
+  }
+  // The ruler's number has no picture: the arrow.
+  numberFor(tdRuler);
+  EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+  // A cursor file stands for every painting cursor.
+  QImage pic(16, 16, QImage::Format_ARGB32);
+  pic.fill(Qt::red);
+  const QString file = dir.filePath(QStringLiteral("mine.png"));
+  ASSERT_TRUE(pic.save(file));
+  profile.DrawToolCursor = 0;
+  profile.CursorFile = file.toStdString();
+  t.SetCursorTable();
+  EXPECT_EQ(numberFor(tdWaterColor6), 38);
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor);
+  // A file that holds no picture falls back to the shaped set.
+  std::ofstream(dir.filePath(QStringLiteral("bad.png")).toStdString()) << "not a picture";
+  profile.CursorFile = dir.filePath(QStringLiteral("bad.png")).toStdString();
+  t.SetCursorTable();
+  EXPECT_EQ(numberFor(tdWaterColor6), 14);
+}
+
 TEST_F(Routing, AWorkspaceCarriesTheTable) {
   TShortCutRouter& r = *form->shortCuts();
   CShortCutMngr saved;

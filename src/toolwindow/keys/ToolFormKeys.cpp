@@ -287,8 +287,10 @@ void TToolForm::UpdateGhostSize() {
 }
 
 void TToolForm::SetCursorTable() {
+  // The user's cursor file, when it can be read, stands for every painting cursor.
   const bool file = FProfile.DrawToolCursor != 1 && !FProfile.CursorFile.empty() &&
-                    QFileInfo(QString::fromStdString(FProfile.CursorFile)).isFile();
+                    QFileInfo(QString::fromStdString(FProfile.CursorFile)).isFile() &&
+                    (!registerCursorFile || registerCursorFile(FProfile.CursorFile));
   const SCursorTables t = makeCursorTables(FProfile.DrawToolCursor, FProfile.OtherToolCursor, file);
   FBrushCursors = t.BrushCursors;
   FToolCursors = t.ToolCursors;
