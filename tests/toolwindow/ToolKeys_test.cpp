@@ -543,3 +543,23 @@ TEST_F(KeysOnAWindow, RandomKeySequencesReplayAndUndoToTheirStates) {
     EXPECT_EQ(zvtest::hashDoc(p), blank) << seed;
   }
 }
+
+TEST_F(KeysOnAWindow, StrokeMethodKeysSetTheMethodShownAndUsed) {
+  // The stroke-method commands have no default key: bind two.
+  keys.m.setData(keys.m.count(), smEtc, sbOther, 1366, 'O', false, false, false);
+  keys.m.setData(keys.m.count(), smEtc, sbOther, 1365, 'U', false, false, false);
+  tf->ChangeToolMode(tdPencil6);
+  ASSERT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLine);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLine);
+  EXPECT_EQ(of().FFrameOptBrush->FrameOptStrokeMethod->getSubMode(), tskDrawLine);
+  ASSERT_TRUE(key('U'));
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
+  // With a tool that does not paint the method waits for the next painting tool.
+  tf->ChangeToolMode(tdSeedFill);
+  ASSERT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolSubMode(), tskSeedFill);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLine);
+}
