@@ -78,6 +78,10 @@ const QCursor* programCursor(int number) {
   return it == registry().end() ? nullptr : &it->second;
 }
 
+void registerCursor(int number, const QCursor& c) {
+  registry().insert_or_assign(number, c);
+}
+
 std::optional<QCursor> loadCursorFile(const QString& path) {
   QImageReader reader(path);
   const bool cur = reader.format() == "cur" || path.endsWith(QStringLiteral(".cur"), Qt::CaseInsensitive);

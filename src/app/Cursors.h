@@ -20,6 +20,9 @@ void loadCursors();
 // The cursor registered under a number; null when none is.
 const QCursor* programCursor(int number);
 
+// Registers (or replaces) the cursor of a number: the user's cursor file takes 38.
+void registerCursor(int number, const QCursor& c);
+
 // A cursor from a file: a PNG with a "HotSpot" entry (else the centre), or a Windows
 // cursor file (.cur) read by Qt's reader with the hot spot from its directory entry.
 // None when the file holds no picture.

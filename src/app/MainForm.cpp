@@ -111,6 +111,8 @@ void TMainForm::FormCreate() {
   createToolBar();
   createStatusBar();
   loadCursors();
+  // Document windows show the program's cursor pictures by the tool window's tables.
+  TDrawWindow::cursorOfNumber = [](int32_t n) { return programCursor(n); };
   m_profile.appVerID = 40;
   setAcceptDrops(true);
   applyPlacement();
@@ -209,8 +211,10 @@ void TMainForm::FirstActivate() {
   m_idle->stop();
   paintLevel = PAINT_LEVEL_zV6;
   setWindowTitle(makeVersionCaption());
-  CreateToolForm();
+  // The shortcut table comes first: the tool window builds its key tables from it
+  // before its stored tool settings are applied.
   m_shortcuts->loadShortCuts();
+  CreateToolForm();
   OpenParamFile();
   FSupportSIMDType = detectSIMDSupport();
   if (FSupportSIMDType < stSSE2)

@@ -7,6 +7,7 @@
 #include <QXmlStreamWriter>
 
 #include "app/AppProfile.h"
+#include "app/Cursors.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/ShortCutRouter.h"
@@ -50,10 +51,14 @@ void TMainForm::CreateToolForm() {
   setToolWindow(FTool.get());
   for (TDrawWindow* w : documentWindows()) w->setToolWindow(FTool.get());
   loadWorkspaceList(m_profile);
+  FTool->registerCursorFile = [](const std::string& file) {
+    const std::optional<QCursor> c = loadCursorFile(QString::fromStdString(file));
+    if (c) registerCursor(38, *c);
+    return c.has_value();
+  };
+  m_shortcuts->attachToolWindow(*FTool);
   FTool->InitFirstTime();
   FTool->SetCursorTable();
-  FTool->setLastTools();
-  FTool->setNextDetails();
   FTool->SetWindow(AC());
   UpdateWorkspaceMenu();
 }

@@ -64,7 +64,7 @@ void TShortCutRouter::loadShortCuts() {
 
 void TShortCutRouter::applyShortCuts() {
   setShortCutKey();
-  if (TToolForm* t = FForm.toolForm()) t->SetShortCuts(this);
+  if (TToolForm* t = FForm.toolForm()) attachToolWindow(*t);
   for (TDrawWindow* w : FForm.documentWindows()) w->shortCuts = this;
 }
 
@@ -84,6 +84,16 @@ void TShortCutRouter::setShortCutKey() {
       }
     a->setText(text + QLatin1Char('\t') + key);
   }
+}
+
+void TShortCutRouter::attachToolWindow(TToolForm& t) {
+  t.SetShortCuts(this);
+  // The tool window's key tables (the detail each letter chose last, the detail a
+  // repeated key moves on to) follow the table in force.
+  t.getKeyByToolDetail = [this](TToolDetail d) { return FShortCutMngr.getKeyByToolDetail(d); };
+  t.getNextTool = [this](TToolKind k, TToolDetail d) { return FShortCutMngr.getNextTool(k, d); };
+  t.setLastTools();
+  t.setNextDetails();
 }
 
 int TShortCutRouter::showSetup() {

@@ -17,6 +17,8 @@ class QKeyEvent;
 
 namespace zv {
 
+class TToolForm;
+
 class TMainForm;
 
 class TShortCutRouter : public QObject, public IShortCutSource, public IToolShortCuts {
@@ -30,6 +32,8 @@ class TShortCutRouter : public QObject, public IShortCutSource, public IToolShor
   void loadShortCuts();
   // The table changed: the captions, the tool window and the document windows follow.
   void applyShortCuts();
+  // Gives the tool window the table and lets it build its key tables from it.
+  void attachToolWindow(TToolForm& t);
   // Each action's caption shows the key of its command's first entry after a tab.
   void setShortCutKey();
   // Runs the setup dialog on a copy; after OK applies and saves the table.

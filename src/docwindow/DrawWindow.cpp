@@ -973,7 +973,7 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
       return true;
     }
     default:
-      return false;  // the main window's menus handle the rest
+      return keyEditCommand(cmd);  // the main window's menus handle the rest
   }
 }
 

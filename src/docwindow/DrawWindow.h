@@ -398,6 +398,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
 
   // ---- keys ----
   static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329, kCmdNextDocument = 1312, kCmdPrevDocument = 1313;
+  static constexpr int32_t kCmdFillDraw = 54, kCmdClear = 55, kCmdFillBack = 62, kCmdFillBackCanvas = 1330,
+                           kCmdNewLayerQuick = 1364;
+  // The edit commands a key reaches the window with when no menu action ran them: fill
+  // with the drawing or the background colour, clear, a new layer without its dialog.
+  bool keyEditCommand(int32_t cmd);
   IShortCutSource* shortCuts = nullptr;
   // True when the key was used for one of the window's own commands.
   bool checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, bool autoRepeat);
@@ -434,6 +439,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // 100 + the tool sub-kind for a tool's own cursor.
   int32_t cursorNumber() const { return FCursorNumber; }
   static constexpr int32_t kCursorDefault = 5, kCursorText = 26, kCursorTextOver = 27, kCursorNoTool = 56;
+  // The program's cursor picture of a number (null: none registered). Unset, the window
+  // draws its tools with the platform's cursor shapes.
+  static inline std::function<const QCursor*(int32_t)> cursorOfNumber;
   bool canUndo() const;
   bool canRedo() const;
   bool Undo(udUpdateType& ut);

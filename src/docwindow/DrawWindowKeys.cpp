@@ -98,6 +98,30 @@ void TDrawWindow::keyChangesTool(const QKeyEvent* e) {
   }
 }
 
+// ---- edit commands by key ----------------------------------------------------------
+
+bool TDrawWindow::keyEditCommand(int32_t cmd) {
+  if (cmd != kCmdFillDraw && cmd != kCmdClear && cmd != kCmdFillBack && cmd != kCmdFillBackCanvas &&
+      cmd != kCmdNewLayerQuick)
+    return false;
+  if (!FPaper || isFreeTransform() || !canAcceptEditCmd(true, false, true, true)) return false;
+  dragMoveObjectExecute();
+  const int32_t active = FPaper->ActiveLayer();
+  switch (cmd) {
+    case kCmdFillDraw:
+      return doSelectFill(active, FPen.DrawColor(), true, true);
+    case kCmdFillBack:
+    case kCmdFillBackCanvas:
+      return doSelectFill(active, FPen.BgCol(), true, true);
+    case kCmdClear:
+      if (canDeleteWithSelect()) return doSelectDelete(active, true);
+      doAllDelete();
+      return true;
+    default:
+      return createLayer(LM_STD);
+  }
+}
+
 // ---- the zoom tool ----------------------------------------------------------------
 
 void TDrawWindow::doZoom(QPoint pos, bool zin, bool alt) {

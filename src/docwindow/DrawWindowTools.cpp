@@ -139,6 +139,11 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
       const bool over = isOverText(QPoint(X, Y));  // true while no text is being typed
       FCursorNumber = over ? kCursorTextOver : kCursorText;
       setCursor(over ? Qt::IBeamCursor : Qt::SizeAllCursor);
+    } else if (const int32_t n = FToolWindow ? FToolWindow->toolCursor(b) : -1; n >= 0 && cursorOfNumber) {
+      // The tool window's cursor table; a number without a picture shows the arrow.
+      FCursorNumber = n;
+      const QCursor* c = cursorOfNumber(n);
+      setCursor(c ? *c : QCursor(Qt::ArrowCursor));
     } else {
       FCursorNumber = 100 + int32_t(b);
       switch (toolSubKindToSysMode(b)) {
@@ -162,6 +167,10 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
   if (brushGhost && !showGhostCenter) {
     FCursorNumber = 0;
     setCursor(Qt::BlankCursor);
+  } else if (const int32_t n = FToolWindow ? FToolWindow->brushCursor() : -1; n >= 0 && cursorOfNumber) {
+    FCursorNumber = n;
+    const QCursor* c = cursorOfNumber(n);
+    setCursor(c ? *c : QCursor(Qt::CrossCursor));
   } else {
     FCursorNumber = kCursorDefault;
     setCursor(Qt::CrossCursor);

@@ -9,6 +9,7 @@
 #include "brush/Gradient.h"
 #include "events/evntCodes.h"
 #include "pixels/exUtils.h"
+#include "pixels/mode.h"
 #include "pixels/modedef.h"
 
 namespace zv {
@@ -21,6 +22,10 @@ class IToolWindow {
   virtual ~IToolWindow() = default;
   // Attaches the tool window and its views to a document window (nullptr: none).
   virtual void SetWindow(TDrawWindow* /*window*/) {}
+  // The cursor numbers the tool window's cursor tables give a sub-kind and the painting
+  // tool in use; -1: no table, the window keeps its own cursors.
+  virtual int32_t toolCursor(TToolSubKind /*k*/) const { return -1; }
+  virtual int32_t brushCursor() const { return -1; }
   // Play mode on or off: the tool window's own paint controls rest while a recording plays.
   virtual void SetPlayMode(bool /*on*/) {}
   // The play button: paused (shows "play") or running (shows "pause").

@@ -1,6 +1,7 @@
 #include "toolwindow/ToolForm.h"
 
 #include "toolwindow/options/OptionFrames.h"
+#include "toolwindow/options/FrameOptBrush.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -834,10 +835,12 @@ bool TToolForm::SetPenNibSizePrev(bool shift) {
 void TToolForm::stepNibSize(bool up, bool shift) {
   // Shift steps the minimum size; the edits' change handlers send the brush on.
   if (shift) {
+    // The edit of the panel in use: the older panel's, or the brush frame's.
+    TNumMngr& m = FUseOldOptionView ? NumNibMinRad : FOptFrames->FFrameOptBrush->FrameOptBrush->NumBrushMinRadius.num;
     if (up)
-      NumNibMinRad.Increment(false);
+      m.Increment(false);
     else
-      NumNibMinRad.Decrement(false);
+      m.Decrement(false);
     return;
   }
   TPaintParam& a = AliasParam();

@@ -345,6 +345,12 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetToolDensityPercent(int percent);
   void InitColor();
   void ExChangeColors();
+  // Sets both colours (0xRRGGBB) through the colour view.
+  void setStrokeColours(uint32_t fg, uint32_t bg);
+  // The layer-order keys: move the active layer up or down, select the next or previous
+  // visible layer, through the layer list.
+  void layerKey(uint16_t command);
+  void turnNib(float degrees);
   void SetStrokeOpt(TToolSubKind k);
   // The sub-mode changes (re-entry guarded); true when it differs from before.
   bool ChangeToolSubMode(TToolSubKind k, bool forceEnd);
@@ -364,9 +370,15 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void SetCursorTable();
   const std::array<uint16_t, kPaintModeCount>& BrushCursors() const { return FBrushCursors; }
   const std::array<uint16_t, kToolSubKindCount>& ToolCursors() const { return FToolCursors; }
-  // The layer-order keys (move up, down, select the previous or next layer), served by
-  // whoever shows the layer list.
-  std::function<void(uint16_t command)> onLayerKey;
+  int32_t toolCursor(TToolSubKind k) const override { return k < kToolSubKindCount ? FToolCursors[k] : -1; }
+  // The painting tool's cursor; 5 for a detail without a paint mode.
+  int32_t brushCursor() const override {
+    TPaintMode m;
+    return toolDetailToPaintMode(m, FToolMode) && m < kPaintModeCount ? FBrushCursors[m] : 5;
+  }
+  // Registers the cursor of a cursor file under the file cursor's number; false when the
+  // file holds no cursor. Set by the program (the cursor pictures are its own).
+  std::function<bool(const std::string& file)> registerCursorFile;
   // ---- document views ----
   // The views of the attached document (layers, masks, rulers, navigator, information,
   // loupe, event log, reference picture) with their menus, each in its dock view.

@@ -820,6 +820,90 @@ TEST_F(Routing, CtrlF6WalksTheDocuments) {
   EXPECT_EQ(form->AC(), first);
 }
 
+TEST_F(Routing, KeysFromTheKeyboardReachTheToolLettersAndTheCanvas) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TToolForm& t = tools();
+  TShortCutRouter& r = *form->shortCuts();
+  // The seed eraser moved to a letter of its own: each letter keeps to its detail.
+  const int seed = [&] {
+    for (int i = 0; i < r.mngr().count(); ++i)
+      if (r.mngr().getCommand(i) == 531) return i;
+    return -1;
+  }();
+  ASSERT_GE(seed, 0);
+  r.mngr().setKey(seed, 'Y', false, false, false);
+  r.applyShortCuts();
+  t.ChangeToolMode(tdPencil6);
+  QTest::keyClick(w, Qt::Key_Y);
+  EXPECT_EQ(t.ToolMode(), tdSeedEraser);
+  QTest::keyClick(w, Qt::Key_S);
+  EXPECT_EQ(t.ToolMode(), tdEraser6);
+  // Delete clears the selected pixels of the active layer, one undo step.
+  TPaper& p = *w->Paper();
+  ASSERT_TRUE(w->doSelectFill(p.ActiveLayer(), 0x2040C0u, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {10, 10}, {40, 30}, matNew, true));
+  const uint64_t before = zvtest::hashDoc(p);
+  auto at = [&p](int x, int y) {
+    p.UpdateMergedImages(nullptr);
+    return p.GetMergedImage(0)->getColor(x, y) & 0xFFFFFFu;
+  };
+  const uint32_t outside = at(60, 60);
+  QTest::keyClick(w, Qt::Key_Delete);
+  EXPECT_NE(at(20, 20), outside);
+  EXPECT_EQ(at(60, 60), outside);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}
+
+TEST_F(Routing, TheWindowTakesItsCursorsFromTheToolWindowsTables) {
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TToolForm& t = tools();
+  w->brushGhost = false;
+  auto numberFor = [&](TToolDetail d) {
+    t.ChangeToolMode(d);
+    w->UpdateControls(40, 40);
+    return w->cursorNumber();
+  };
+  struct Case {
+    int drawCursor, otherCursor;
+    TToolDetail tool;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {0, 0, tdSeedFill, 21},  {0, 0, tdMagicWand, 22}, {0, 0, tdZoom, 32},       {0, 0, tdRuler, 54},
+      {0, 0, tdPencil6, 12},   {0, 0, tdEraser6, 13},   {0, 1, tdSeedFill, 34},   {0, 1, tdRuler, 54},
+      {1, 0, tdPencil6, 34},   {1, 1, tdLayerMove, 26},
+  };
+  for (const Case& c : cases) {
+    profile.DrawToolCursor = c.drawCursor;
+    profile.OtherToolCursor = c.otherCursor;
+    profile.CursorFile.clear();
+    t.SetCursorTable();
+    EXPECT_EQ(numberFor(c.tool), c.want) << int(c.tool) << " " << c.drawCursor << c.otherCursor;
+  }
+  // The ruler's number has no picture: the arrow.
+  numberFor(tdRuler);
+  EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+  // A cursor file stands for every painting cursor.
+  QImage pic(16, 16, QImage::Format_ARGB32);
+  pic.fill(Qt::red);
+  const QString file = dir.filePath(QStringLiteral("mine.png"));
+  ASSERT_TRUE(pic.save(file));
+  profile.DrawToolCursor = 0;
+  profile.CursorFile = file.toStdString();
+  t.SetCursorTable();
+  EXPECT_EQ(numberFor(tdWaterColor6), 38);
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor);
+  // A file that holds no picture falls back to the shaped set.
+  std::ofstream(dir.filePath(QStringLiteral("bad.png")).toStdString()) << "not a picture";
+  profile.CursorFile = dir.filePath(QStringLiteral("bad.png")).toStdString();
+  t.SetCursorTable();
+  EXPECT_EQ(numberFor(tdWaterColor6), 14);
+}
+
 TEST_F(Routing, AWorkspaceCarriesTheTable) {
   TShortCutRouter& r = *form->shortCuts();
   CShortCutMngr saved;

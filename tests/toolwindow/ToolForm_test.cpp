@@ -439,12 +439,13 @@ TEST_F(Tools, NibKeysStepTheSizeOrWithShiftTheMinimum) {
   tf->SetPenNibSizePrev(false);
   tf->SetPenNibSizePrev(false);
   EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 4.5f);  // 15 -> 10 -> 9
-  const float minimum = tf->NumNibMinRad.Value();
+  // Shift steps the minimum size through the edit of the panel in use (the brush frame's).
+  const float minimum = tf->AliasParam().FMinRadius;
   tf->SetPenNibSizeNext(true);
-  EXPECT_GT(tf->NumNibMinRad.Value(), minimum);
+  EXPECT_GT(tf->AliasParam().FMinRadius, minimum);
   EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 4.5f);
   tf->SetPenNibSizePrev(true);
-  EXPECT_FLOAT_EQ(tf->NumNibMinRad.Value(), minimum);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FMinRadius, minimum);
   tf->setUseOldOptionView(true);
   const float pos = tf->NumNibRadius.Position();
   tf->SetPenNibSizeNext(false);

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
+#include "../panels/panelKit.h"
 #include "../ui/QtTestApp.h"
 #include "app/AppProfile.h"
+#include "app/ShortCut.h"
+#include "app/ShortCutKeys.h"
+#include "toolwindow/options/FrameOptBrush.h"
+#include "toolwindow/options/FrameOptTools.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "ui/NibControls.h"
 #include "brush/Stroke.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/ToolForm.h"
@@ -253,8 +261,9 @@ TEST_F(SysModes, HeldToolKeysWaitForTheMouseAndChainsReturnToTheFirstTool) {
   profile.colorBG = 0xFFFFFFFFu;
   ASSERT_TRUE(press('X'));
   tf->UnhookKey();
-  EXPECT_EQ(pen.DrawColor(), 0xFFFFFFFFu);
-  EXPECT_EQ(profile.colorBG, 0xFF102030u);
+  EXPECT_EQ(pen.DrawColor() & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(pen.BgCol() & 0xFFFFFFu, 0x102030u);
+  EXPECT_EQ(profile.colorBG & 0xFFFFFFu, 0x102030u);
   ASSERT_TRUE(press('5'));
   tf->UnhookKey();
   EXPECT_FLOAT_EQ(tf->NumToolDens.Value(), 50.0f);
@@ -279,4 +288,278 @@ TEST_F(SysModes, TabTogglesThePalettesOnceAndCtrlTabPassesOn) {
   EXPECT_TRUE(tf->ProcessKey(9, false, false, false));
   tf->UnhookKey();
   EXPECT_FALSE(tf->Keys().FPalettesMinimized);
+}
+
+// ---- keys on a tool window with a document window, through the default table ----
+
+namespace {
+
+// The program's default key table, as both the tool window and the document window ask it.
+struct DefaultKeys : IToolShortCuts, IShortCutSource {
+  CShortCutMngr m;
+  DefaultKeys() { m.initShortCutAll(); }
+  bool getCommandFromKey(uint16_t key, bool shift, bool ctrl, bool alt, uint16_t& command) const override {
+    return m.getCommandFromKey(key, shift, ctrl, alt, command);
+  }
+  TToolDetail getNextTool(TToolKind kind, TToolDetail d) const override { return m.getNextTool(kind, d); }
+  int32_t getCommandFromKey(int qtKey, bool shift, bool ctrl, bool alt) const override {
+    uint16_t c = 0;
+    m.getCommandFromKey(virtualKeyFromQt(qtKey, false), shift, ctrl, alt, c);
+    return c;
+  }
+};
+
+struct KeysOnAWindow : zvtest::QtFixture {
+  CAppProfile profile;
+  TStroke pen;
+  DefaultKeys keys;
+  std::unique_ptr<TToolForm> tf;
+  std::unique_ptr<TDrawWindow> w;
+  KeysOnAWindow() {
+    tf = std::make_unique<TToolForm>(profile, pen, 96);
+    tf->defaultArea = [] { return QRect(0, 0, 1200, 900); };
+    w = zvtest::openWindow(pen, 320, 240);
+    tf->SetWindow(w.get());
+    tf->SetPlayMode(false);
+    tf->SetShortCuts(&keys);
+    w->shortCuts = &keys;
+  }
+  ~KeysOnAWindow() override {
+    tf->SetWindow(nullptr);
+  }
+  TPaper& paper() { return *w->Paper(); }
+  TOptionFrames& of() { return tf->OptionFrames(); }
+  TFrameOptBrush& brush() { return *of().FFrameOptBrush->FrameOptBrush; }
+  // A key pressed and released at the tool window.
+  bool key(uint16_t vk, bool shift = false, bool ctrl = false, bool alt = false) {
+    tf->HookKey();
+    const bool r = tf->ProcessKey(vk, shift, ctrl, alt);
+    tf->UnhookKey();
+    return r;
+  }
+  // A key the window's accelerators get (the menus took none).
+  bool windowKey(int qtKey, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    return w->checkKeyboardAccelarator(qtKey, m, false);
+  }
+  uint32_t merged(int x, int y) {
+    paper().UpdateMergedImages(nullptr);
+    return paper().GetMergedImage(0)->getColor(x, y) & 0xFFFFFFu;
+  }
+};
+
+}  // namespace
+
+TEST_F(KeysOnAWindow, OpacityKeysReachTheFrameOfTheToolShown) {
+  struct Case {
+    TToolDetail tool;
+    uint16_t key;
+    float want;
+  };
+  const Case cases[] = {{tdSeedFill, '5', 50}, {tdFillRectangle, '3', 30}, {tdGradient, '0', 100},
+                        {tdGradient, '7', 70}, {tdPencil6, '2', 20}};
+  for (const Case& c : cases) {
+    tf->ChangeToolMode(c.tool);
+    ASSERT_TRUE(key(c.key));
+    float shown = -1;
+    switch (c.tool) {
+      case tdSeedFill: shown = of().FFrameOptSeedFill->NumDens.num.Value(); break;
+      case tdFillRectangle: shown = of().FFrameOptFillFigure->NumDens.num.Value(); break;
+      case tdGradient: shown = of().FFrameOptGradation->NumDens.num.Value(); break;
+      default: shown = brush().NumBrushDens.num.Value(); break;
+    }
+    EXPECT_FLOAT_EQ(shown, c.want) << int(c.tool);
+  }
+  EXPECT_NEAR(tf->AliasParam().FDensity, 0.2f, 1e-6);
+}
+
+TEST_F(KeysOnAWindow, NibKeysStepSizeMinimumAndRotation) {
+  tf->ChangeToolMode(tdPencil6);
+  brush().NumBrushMaxRadius.num.SetValue(10);
+  ASSERT_TRUE(key(0xDD));  // ]
+  EXPECT_FLOAT_EQ(brush().NumBrushMaxRadius.num.Value(), 15);
+  EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), 7.5f);
+  ASSERT_TRUE(key(0xDB));  // [
+  ASSERT_TRUE(key(0xDB));
+  EXPECT_FLOAT_EQ(brush().NumBrushMaxRadius.num.Value(), 9);
+  // Shift steps the minimum size, one percent a press, and leaves the diameter.
+  brush().NumBrushMinRadius.num.SetValue(40);
+  ASSERT_TRUE(key(0xDD, true));
+  EXPECT_FLOAT_EQ(brush().NumBrushMinRadius.num.Value(), 41);
+  EXPECT_NEAR(tf->AliasParam().FMinRadius, 0.41f, 1e-6);
+  ASSERT_TRUE(key(0xDB, true));
+  ASSERT_TRUE(key(0xDB, true));
+  EXPECT_NEAR(tf->AliasParam().FMinRadius, 0.39f, 1e-6);
+  EXPECT_FLOAT_EQ(brush().NumBrushMaxRadius.num.Value(), 9);
+  // The rotation commands have no default key: bind them and turn by 15 degrees.
+  keys.m.setData(keys.m.count(), smEtc, sbOther, 1358, 'O', false, false, false);
+  keys.m.setData(keys.m.count(), smEtc, sbOther, 1359, 'U', false, false, false);
+  TAspectRotation& nib = *of().FFrameOptBrush->FrameOptBrushImage->FAspRot;
+  const float r0 = nib.Rotation();
+  ASSERT_TRUE(key('O'));
+  EXPECT_FLOAT_EQ(nib.Rotation(), r0 + 15);
+  EXPECT_FLOAT_EQ(tf->AliasParam().FRotation, r0 + 15);
+  ASSERT_TRUE(key('U'));
+  ASSERT_TRUE(key('U'));
+  EXPECT_FLOAT_EQ(tf->AliasParam().FRotation, r0 - 15);
+}
+
+TEST_F(KeysOnAWindow, ColourKeysSetBothColoursOfTheStroke) {
+  pen.SetDrawColor(0x102030u);
+  pen.setBgCol(0xA0B0C0u);
+  ASSERT_TRUE(key('X'));
+  EXPECT_EQ(pen.DrawColor() & 0xFFFFFFu, 0xA0B0C0u);
+  EXPECT_EQ(pen.BgCol() & 0xFFFFFFu, 0x102030u);
+  EXPECT_EQ(profile.colorBG & 0xFFFFFFu, 0x102030u);
+  keys.m.setData(keys.m.count(), smTool, sbOther, 817, 'Q', false, false, false);
+  ASSERT_TRUE(key('Q'));
+  EXPECT_EQ(pen.DrawColor() & 0xFFFFFFu, 0x000000u);
+  EXPECT_EQ(pen.BgCol() & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+TEST_F(KeysOnAWindow, LayerOrderKeysMoveAndChooseLayersAndReplay) {
+  TPaper& p = paper();
+  ASSERT_TRUE(w->createLayer(LM_STD));
+  ASSERT_TRUE(w->createLayer(LM_STD));
+  ASSERT_EQ(p.getLayerCount(), 3);
+  const int32_t a = p.ActiveLayer();
+  const CLayerData* moved = p.getLayerData(a);
+  ASSERT_TRUE(key(0xDB, false, true));  // Ctrl+[ : one place down
+  EXPECT_EQ(p.getLayerData(a - 1), moved);
+  EXPECT_EQ(p.ActiveLayer(), a - 1);
+  ASSERT_TRUE(key(0xDD, false, true));  // Ctrl+] : back up
+  EXPECT_EQ(p.getLayerData(a), moved);
+  const uint64_t live = zvtest::hashDoc(p);
+  EXPECT_EQ(zvtest::replayHash(p), live);
+  // Alt+] and Alt+[ choose a neighbouring visible layer.
+  const int32_t before = p.ActiveLayer();
+  ASSERT_TRUE(key(0xDD, false, false, true));
+  EXPECT_NE(p.ActiveLayer(), before);
+  ASSERT_TRUE(key(0xDB, false, false, true));
+  EXPECT_EQ(p.ActiveLayer(), before);
+}
+
+TEST_F(KeysOnAWindow, EditKeysFillClearAndAddALayerRecordedAndUndone) {
+  TPaper& p = paper();
+  pen.SetDrawColor(0x2040C0u);
+  pen.setBgCol(0x30A050u);
+  const uint64_t blank = zvtest::hashDoc(p);
+  const uint32_t paperColour = merged(100, 100);
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {10, 10}, {50, 40}, matNew, true));
+  const uint64_t selected = zvtest::hashDoc(p);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    uint32_t inside;
+  };
+  const Case cases[] = {
+      {Qt::Key_Insert, Qt::NoModifier, 0x2040C0u},         // the drawing colour
+      {Qt::Key_Insert, Qt::ShiftModifier, 0x30A050u},      // the background colour
+      {Qt::Key_Delete, Qt::NoModifier, paperColour},       // the selection cleared
+      {Qt::Key_Insert, Qt::ControlModifier, 0x30A050u},    // the background colour again
+      {Qt::Key_Backspace, Qt::NoModifier, paperColour},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(windowKey(c.key, c.mods)) << c.key;
+    EXPECT_EQ(merged(20, 20), c.inside) << c.key << " " << int(c.mods);
+    EXPECT_EQ(merged(100, 100), paperColour) << "outside the selection";
+  }
+  const int layers = p.getLayerCount();
+  ASSERT_TRUE(windowKey(Qt::Key_N, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+  EXPECT_EQ(p.getLayerCount(), layers + 1);
+  // Keys the window does not serve are left to the menus.
+  EXPECT_FALSE(windowKey(Qt::Key_Z, Qt::ControlModifier));
+  const uint64_t live = zvtest::hashDoc(p);
+  EXPECT_EQ(zvtest::replayHash(p), live);
+  // Each key is one undo step: six undos go back to the selection alone.
+  udUpdateType ut = 0;
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(w->Undo(ut)) << i;
+  EXPECT_EQ(zvtest::hashDoc(p), selected);
+  ASSERT_TRUE(w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), blank);
+}
+
+TEST_F(KeysOnAWindow, EachLetterSelectsTheDetailItChoseLast) {
+  // The seed eraser on a letter of its own: each letter keeps to its own eraser.
+  profile.ToolFindNext = false;
+  const int seed = [&] {
+    for (int i = 0; i < keys.m.count(); ++i)
+      if (keys.m.getCommand(i) == 531) return i;
+    return -1;
+  }();
+  ASSERT_GE(seed, 0);
+  keys.m.setKey(seed, 'Y', false, false, false);
+  tf->getKeyByToolDetail = [this](TToolDetail d) { return keys.m.getKeyByToolDetail(d); };
+  tf->getNextTool = [this](TToolKind k, TToolDetail d) { return keys.m.getNextTool(k, d); };
+  tf->setLastTools();
+  tf->setNextDetails();
+  tf->ChangeToolMode(tdPencil6);
+  ASSERT_TRUE(key('Y'));
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  ASSERT_TRUE(key('A'));
+  ASSERT_TRUE(key('S'));
+  EXPECT_EQ(tf->ToolMode(), tdEraser6);
+  ASSERT_TRUE(key('Y'));
+  EXPECT_EQ(tf->ToolMode(), tdSeedEraser);
+  // The blur letter still cycles the three details sharing it.
+  ASSERT_TRUE(key('G'));
+  const TToolDetail g1 = tf->ToolMode();
+  ASSERT_TRUE(key('G', true));
+  EXPECT_NE(tf->ToolMode(), g1);
+}
+
+TEST_F(KeysOnAWindow, RandomKeySequencesReplayAndUndoToTheirStates) {
+  // Fills, clears, new layers, layer moves and layer choices in a seeded random order:
+  // the recording replays to the live document and undoing everything gives the blank one.
+  TPaper& p = paper();
+  const uint64_t blank = zvtest::hashDoc(p);
+  for (uint32_t seed : {7u, 1234u, 99991u}) {
+    std::mt19937 rng(seed);
+    for (int step = 0; step < 24; ++step) {
+      pen.SetDrawColor(rng() & 0xFFFFFFu);
+      pen.setBgCol(rng() & 0xFFFFFFu);
+      switch (rng() % 9) {
+        case 0: windowKey(Qt::Key_Insert); break;
+        case 1: windowKey(Qt::Key_Insert, Qt::ShiftModifier); break;
+        case 2: windowKey(Qt::Key_Delete); break;
+        case 3: windowKey(Qt::Key_N, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier); break;
+        case 4: key(0xDD, false, true); break;
+        case 5: key(0xDB, false, true); break;
+        case 6: key(0xDD, false, false, true); break;
+        case 7: key(0xDB, false, false, true); break;
+        default: {
+          const float x = float(rng() % 150), y = float(rng() % 100);
+          p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {x, y}, {x + 40, y + 30}, matNew, true);
+          break;
+        }
+      }
+    }
+    const uint64_t live = zvtest::hashDoc(p);
+    EXPECT_NE(live, blank) << seed;
+    EXPECT_GT(p.getLayerCount(), 1) << seed;
+    EXPECT_EQ(zvtest::replayHash(p), live) << seed;
+    udUpdateType ut = 0;
+    for (int i = 0; i < 200 && w->canUndo(); ++i) w->Undo(ut);
+    if (p.ActiveLayer() != 0) p.EventLayerActive(p.FlowImage(), 0, p.EditMode());
+    EXPECT_EQ(zvtest::hashDoc(p), blank) << seed;
+  }
+}
+
+TEST_F(KeysOnAWindow, StrokeMethodKeysSetTheMethodShownAndUsed) {
+  // The stroke-method commands have no default key: bind two.
+  keys.m.setData(keys.m.count(), smEtc, sbOther, 1366, 'O', false, false, false);
+  keys.m.setData(keys.m.count(), smEtc, sbOther, 1365, 'U', false, false, false);
+  tf->ChangeToolMode(tdPencil6);
+  ASSERT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLine);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLine);
+  EXPECT_EQ(of().FFrameOptBrush->FrameOptStrokeMethod->getSubMode(), tskDrawLine);
+  ASSERT_TRUE(key('U'));
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLocus);
+  EXPECT_EQ(w->GetToolSubMode(), tskDrawLocus);
+  // With a tool that does not paint the method waits for the next painting tool.
+  tf->ChangeToolMode(tdSeedFill);
+  ASSERT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolSubMode(), tskSeedFill);
+  tf->ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf->ToolSubMode(), tskDrawLine);
 }

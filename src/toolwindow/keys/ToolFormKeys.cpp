@@ -15,6 +15,11 @@
 #include "pixels/vch.h"
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/ToolTables.h"
+#include "toolwindow/colour/ColorView.h"
+#include "toolwindow/options/FrameOptBrush.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/keys/SliderFilters.h"
 #include "toolwindow/keys/ToolKeys.h"
 
@@ -83,7 +88,13 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
 
   TToolKind kind;
   if (cmd != kCmdToolRuler && toolKindOfCommand(cmd, kind)) {
+    // The detail this letter chose last (a kind's details may sit on several letters),
+    // else the kind's last detail.
     TToolDetail d = FLastTools[kind];
+    if (key >= 'A' && key <= 'Z') {
+      const TToolDetail byKey = FLastToolsEx[size_t(key - 'A')];
+      if (byKey < kToolDetailCount && ToolKindOfDetail(byKey) == kind) d = byKey;
+    }
     const QMenu* menu = FMenus[kind];
     if (findNext && !(menu && menu->isVisible()) && kind == FLastTool[FStylus] && !FPalStat.test(psToolModeUpdate)) {
       // The details that share the key take turns; the hand's rotation and the single
@@ -132,10 +143,9 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
         FWindow->showBrushGhostAtCentre();
       return true;
     case kCmdMinNibUp:
+      return SetPenNibSizeNext(true);
     case kCmdMinNibDown:
-      // The minimum radius has no edit in this tool window yet: the key is taken and
-      // changes nothing rather than stepping the diameter.
-      return true;
+      return SetPenNibSizePrev(true);
     case kCmdNibRotCW:
       return SetPenNibRotCW();
     case kCmdNibRotACW:
@@ -144,7 +154,7 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
     case kCmdLayerDown:
     case kCmdLayerPrevSel:
     case kCmdLayerNextSel:
-      if (FWindow && !FWindow->isEventPlaying() && !FWindow->isStrokingNow() && onLayerKey) onLayerKey(cmd);
+      layerKey(cmd);
       return true;
     default:
       // The brush list steps (previous and next brush) and the main window's commands.
@@ -154,22 +164,55 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
 
 void TToolForm::SetToolDensityPercent(int percent) {
   NumToolDens.SetValue(float(percent));
+  TPaintMode m;
+  if (FUseOldOptionView && toolDetailToPaintMode(m, FToolMode)) return;
+  // The fills and the gradient keep their opacity in their own frames.
+  if (FOptFrames) FOptFrames->setToolDens(percent);
+}
+
+void TToolForm::layerKey(uint16_t cmd) {
+  if (!FWindow || !FDocPanels || !FWindow->canAcceptEditCmd(true, false, false, true)) return;
+  TLayerListView* list = FDocPanels->layer->FLstLyr;
+  if (!list) return;
+  FWindow->dragMoveObjectExecute();
+  switch (cmd) {
+    case kCmdLayerUp:
+      list->InsertActiveLayerNext();
+      break;
+    case kCmdLayerDown:
+      list->InsertActiveLayerPrev();
+      break;
+    case kCmdLayerPrevSel:
+      list->SelectNextVisible();
+      break;
+    case kCmdLayerNextSel:
+      list->SelectPreviousVisible();
+      break;
+    default:
+      break;
+  }
 }
 
 void TToolForm::InitColor() {
-  FStroke.SetDrawColor(0xFF000000u);
-  FProfile.colorFG = 0xFF000000u;
-  FProfile.colorBG = 0xFFFFFFFFu;
-  DispatchPaintParam();
-  update();
+  setStrokeColours(0x000000u, 0xFFFFFFu);
 }
 
 void TToolForm::ExChangeColors() {
-  const uint32_t fg = FStroke.DrawColor(), bg = FProfile.colorBG;
-  FStroke.SetDrawColor(bg);
-  FProfile.colorFG = bg;
-  FProfile.colorBG = fg;
-  DispatchPaintParam();
+  setStrokeColours(FStroke.BgCol(), FStroke.DrawColor());
+}
+
+void TToolForm::setStrokeColours(uint32_t fg, uint32_t bg) {
+  // Both colours live in the stroke (the fills with the background colour read it from
+  // there); the colour view shows them and passes them on to the profile and the brush.
+  FStroke.SetDrawColor(fg & 0xFFFFFFu);
+  FStroke.setBgCol(bg & 0xFFFFFFu);
+  if (auto* view = FViews[dvColor] ? FViews[dvColor]->findChild<TColorView*>() : nullptr) {
+    view->TakeStrokeColors();
+  } else {
+    FProfile.colorFG = 0xFF000000u | fg;
+    FProfile.colorBG = 0xFF000000u | bg;
+    DispatchPaintParam();
+  }
   update();
 }
 
@@ -215,11 +258,21 @@ void TToolForm::switchStylusEnd(bool inverted) {
 }
 
 bool TToolForm::SetPenNibRotCW() {
+  turnNib(15);
   return true;
 }
 
 bool TToolForm::SetPenNibRotACW() {
+  turnNib(-15);
   return true;
+}
+
+void TToolForm::turnNib(float degrees) {
+  // The nib's control turns it and reports the change like a drag of its handle would;
+  // the older panel has no such control.
+  if (FUseOldOptionView || !FOptFrames) return;
+  TAspectRotation* c = FOptFrames->FFrameOptBrush->FrameOptBrushImage->FAspRot;
+  if (c) c->SetRotation(c->Rotation() + degrees);
 }
 
 void TToolForm::SetPenRadius(float r) {
@@ -234,8 +287,10 @@ void TToolForm::UpdateGhostSize() {
 }
 
 void TToolForm::SetCursorTable() {
+  // The user's cursor file, when it can be read, stands for every painting cursor.
   const bool file = FProfile.DrawToolCursor != 1 && !FProfile.CursorFile.empty() &&
-                    QFileInfo(QString::fromStdString(FProfile.CursorFile)).isFile();
+                    QFileInfo(QString::fromStdString(FProfile.CursorFile)).isFile() &&
+                    (!registerCursorFile || registerCursorFile(FProfile.CursorFile));
   const SCursorTables t = makeCursorTables(FProfile.DrawToolCursor, FProfile.OtherToolCursor, file);
   FBrushCursors = t.BrushCursors;
   FToolCursors = t.ToolCursors;
