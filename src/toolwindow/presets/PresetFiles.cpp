@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kDialogOpenGradients = 6;
 constexpr int kDialogSaveGradients = 15;
+constexpr int kDialogSaveSwatches = 14;
 
 // The display names of the five sets, as the save question names them.
 const char* const kSetNames[5] = {"画笔集", "笔尖集", "色板", "渐变集", "网点集"};
@@ -42,6 +43,7 @@ TPresetFiles::TPresetFiles(CAppProfile& profile)
       FProfile(profile),
       FPenMtdMngr(std::make_unique<CPenMethodMngr>()),
       FPenNibMngr(std::make_unique<CPenShapeMngr>()),
+      FSwtMngr(std::make_unique<TSwatchMngr>()),
       FGradMngr(std::make_unique<CGradMngr>(true)),
       FToneMngr(std::make_unique<CToneMngr>()) {}
 
@@ -55,12 +57,7 @@ std::string TPresetFiles::InstalledPresetDir() const {
 void TPresetFiles::LoadDefaults() {
   LoadDefaultPMT(true);
   LoadDefaultPSH(true);
-  // The swatch list reads its own file; the file is put in place with the others.
-  if (!isFile(FProfile.palFile) && !FProfile.presetPath.empty()) {
-    InstallPresetFile(FProfile.presetPath, InstalledPresetDir(), "default.zpl");
-    const std::string pal = (fs::path(FProfile.presetPath) / "default.zpl").string();
-    if (isFile(pal)) FProfile.palFile = pal;
-  }
+  LoadDefaultZPL(true);
   LoadDefaultZGS(true);
   LoadDefaultZTS(true);
 }
@@ -105,6 +102,30 @@ bool TPresetFiles::SavePSH(const std::string& path) {
 }
 bool TPresetFiles::SavePSH() {
   return SavePenShapes(*FPenNibMngr);
+}
+
+// ---- swatches
+
+bool TPresetFiles::LoadDefaultZPL(bool make) {
+  const bool ok = LoadDefaultSwatches(*FSwtMngr, FProfile.palFile, FProfile.presetPath, InstalledPresetDir(), make);
+  if (ok && afterLoadSwatch) afterLoadSwatch(false);
+  return ok;
+}
+bool TPresetFiles::LoadZPL(const std::string& path, bool append) {
+  const bool ok = FSwtMngr->Load(path, append);
+  if (ok && afterLoadSwatch) afterLoadSwatch(append);
+  return ok;
+}
+bool TPresetFiles::LoadZPL(bool append) {
+  const bool ok = FSwtMngr->Load(append);
+  if (ok && afterLoadSwatch) afterLoadSwatch(append);
+  return ok;
+}
+bool TPresetFiles::SaveZPL(const std::string& path) {
+  return FSwtMngr->Save(path);
+}
+bool TPresetFiles::SaveZPL() {
+  return FSwtMngr->Save();
 }
 
 // ---- gradients
@@ -173,6 +194,8 @@ bool TPresetFiles::modified(TOpenFilterType k) const {
       return FPenMtdMngr->Modified();
     case ofPenShapesW:
       return FPenNibMngr->Modified();
+    case ofColorPalettesW:
+      return FSwtMngr->Modified();
     case ofGradientsW:
       return FGradMngr->Modified();
     case ofScreenTonesW:
@@ -197,6 +220,11 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
       save = [this](const std::string& p) { return SavePSH(p); };
       dialogKind = kDialogSavePenShapes;
       break;
+    case ofColorPalettesW:
+      last = SwatchPath();
+      save = [this](const std::string& p) { return SaveZPL(p); };
+      dialogKind = kDialogSaveSwatches;
+      break;
     case ofGradientsW:
       last = GradPath();
       save = [this](const std::string& p) { return SaveZGS(p); };
@@ -208,7 +236,7 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
       dialogKind = kDialogSaveToneSet;
       break;
     default:
-      return false;  // the swatch list saves itself
+      return false;
   }
   if (overwrite && isFile(last)) return save(last);
   if (confirm || overwrite) {
