@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "panels/colour/ColorPickerForm.h"
+#include "panels/presets/PresetPopup.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -210,6 +211,29 @@ void TSwatchListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect
   AImage.FillRectangle(ARect, c, BlendReplace, BlendKeep);
   if (AIndex == SelectIndex())
     AImage.DrawRectangle(ARect, 1, (c ^ 0x00FFFFFFu) | 0xFF000000u, BlendReplace, BlendKeep);
+}
+
+bool TSwatchListView::CreatePopupForm() {
+  if (FPopupForm) return false;
+  TPresetPopupForm* f = ShowSwatchPopup(this, FManager);
+  if (!f) return false;
+  FPopupForm = f;
+  FPopupList = f->ListView();
+  FPopupOldIndex = f->OldIndex();
+  return true;
+}
+
+bool TSwatchListView::DestroyPopupForm() {
+  if (!FPopupForm) return false;
+  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
+  FPopupForm = nullptr;
+  FPopupList = nullptr;
+  // The swatches are this list's: the hosted list lets go of them first.
+  if (auto* l = dynamic_cast<TSwatchListView*>(f->ListView())) l->Detach();
+  // The pop-up may still be on the stack of its own close: it goes once control returns.
+  f->hide();
+  f->deleteLater();
+  return true;
 }
 
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include "panels/colour/ToneListView.h"
 
+#include "panels/presets/PresetPopup.h"
 #include "ui/Appearance.h"
 
 namespace zv {
@@ -100,6 +101,7 @@ void TToneListView::SetSelectIndex(int v) {
   if (!IsValidIndex(v)) return;
   if (Has(lvcSelect)) FManager->setCurPat(v);
   TzVListView::SetSelectIndex(v);
+  if (OnSelectionApplied) OnSelectionApplied();
 }
 
 bool TToneListView::AppendItem(std::unique_ptr<CPat8> item, bool Updt) {
@@ -190,6 +192,28 @@ void TToneListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect, 
       d = out;
     }
   }
+}
+
+bool TToneListView::CreatePopupForm() {
+  if (FPopupForm) return false;
+  TPresetPopupForm* f = ShowTonePopup(this, FManager, PresetPopupProfile());
+  if (!f) return false;
+  FPopupForm = f;
+  FPopupList = f->ListView();
+  FPopupOldIndex = f->OldIndex();
+  return true;
+}
+
+bool TToneListView::DestroyPopupForm() {
+  if (!FPopupForm) return false;
+  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
+  FPopupForm = nullptr;
+  FPopupList = nullptr;
+  f->StoreListType();
+  // The pop-up may still be on the stack of its own close: it goes once control returns.
+  f->hide();
+  f->deleteLater();
+  return true;
 }
 
 }  // namespace zv
