@@ -180,6 +180,7 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   setWindowTitle(QStringLiteral("Tools"));
   FPresets = std::make_unique<TPresetFiles>(profile);
   FPresets->LoadDefaults();
+  FPresets->BindPopups();
   // The preset sets answer the closing question for their lists.
   presetModified = [this](ePresetList k) { return FPresets->modified(presetFilterOf(k)); };
   SavePreset = [this](ePresetList k, bool overwrite, bool confirm) {

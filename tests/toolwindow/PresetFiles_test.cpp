@@ -9,6 +9,7 @@
 #include "files/PenPresetFile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "panels/presets/PresetPopup.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
 
@@ -183,4 +184,29 @@ TEST_F(Fixture, SwatchesAreLoadedAndSavedWithTheOtherSets) {
   fs::current_path(work);
   EXPECT_EQ(q.SwtMngr().ItemCount(), 256);  // the built-in 3-3-2 palette
   EXPECT_TRUE(q.SwatchPath().empty());
+}
+
+// The pop-ups' set commands reach these sets: revert reads the set's file again, replace
+// asks for a file, and the binding ends with the sets.
+TEST_F(Fixture, PopupSetCommandsRunThroughTheSets) {
+  {
+    TPresetFiles p(profile);
+    p.LoadDefaults();
+    p.BindPopups();
+    EXPECT_EQ(PresetPopupProfile(), &profile);
+    const int n = p.ToneMngr().count();
+    ASSERT_TRUE(PresetSetCommands.load);
+    ASSERT_TRUE(PresetSetCommands.load(4, p.TonePath(), true));
+    EXPECT_EQ(p.ToneMngr().count(), 2 * n);
+    dialog.answer = p.TonePath();
+    ASSERT_TRUE(PresetSetCommands.load(4, std::string(), false));  // replace, through the dialog
+    EXPECT_EQ(p.ToneMngr().count(), n);
+    EXPECT_EQ(dialog.asked, 1);
+    dialog.answer = (dir / "saved.psh").string();
+    EXPECT_TRUE(PresetSetCommands.save(1));
+    EXPECT_TRUE(fs::exists(dir / "saved.psh"));
+    EXPECT_FALSE(PresetSetCommands.load(7, std::string(), false));
+  }
+  EXPECT_FALSE(PresetSetCommands.load);
+  EXPECT_EQ(PresetPopupProfile(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "files/PenPresetFile.h"
+#include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"
 #include "ui/MessageBox.h"
 
@@ -47,7 +48,43 @@ TPresetFiles::TPresetFiles(CAppProfile& profile)
       FGradMngr(std::make_unique<CGradMngr>(true)),
       FToneMngr(std::make_unique<CToneMngr>()) {}
 
-TPresetFiles::~TPresetFiles() = default;
+TPresetFiles::~TPresetFiles() {
+  if (!FBoundPopups) return;
+  PresetSetCommands = {};
+  if (PresetPopupProfile() == &FProfile) SetPresetPopupProfile(nullptr);
+}
+
+void TPresetFiles::BindPopups() {
+  FBoundPopups = true;
+  SetPresetPopupProfile(&FProfile);
+  PresetSetCommands.load = [this](int kind, const std::string& path, bool append) {
+    return LoadByKind(kind, path, append);
+  };
+  PresetSetCommands.save = [this](int kind) { return SaveByKind(kind); };
+}
+
+bool TPresetFiles::LoadByKind(int kind, const std::string& path, bool append) {
+  const bool ask = path.empty();
+  switch (kind) {
+    case 0: return ask ? LoadPMT(append) : LoadPMT(path, append);
+    case 1: return ask ? LoadPSH(append) : LoadPSH(path, append);
+    case 2: return ask ? LoadZPL(append) : LoadZPL(path, append);
+    case 3: return ask ? LoadZGS(append) : LoadZGS(path, append);
+    case 4: return ask ? LoadZTS(append) : LoadZTS(path, append);
+    default: return false;
+  }
+}
+
+bool TPresetFiles::SaveByKind(int kind) {
+  switch (kind) {
+    case 0: return SavePMT();
+    case 1: return SavePSH();
+    case 2: return SaveZPL();
+    case 3: return SaveZGS();
+    case 4: return SaveZTS();
+    default: return false;
+  }
+}
 
 std::string TPresetFiles::InstalledPresetDir() const {
   if (!FProfile.UseInstaller || FProfile.appPath.empty()) return {};

@@ -73,6 +73,14 @@ class TPresetFiles {
   bool LoadPenParamZV2() { return true; }
   bool SavePenParamZV2() { return true; }
 
+  // The preset pop-ups keep their settings in this profile and run their set commands
+  // (revert, append, replace, save) through these sets, until this object goes.
+  void BindPopups();
+  // A load (empty path: through the dialog) or a save (through the dialog) by list kind:
+  // 0 brushes, 1 nibs, 2 swatches, 3 gradients, 4 tones.
+  bool LoadByKind(int kind, const std::string& path, bool append);
+  bool SaveByKind(int kind);
+
   // Saves one modified list at exit; true: the caller may go on.
   bool SavePreset(TOpenFilterType kind, bool overwrite, bool confirm);
   // The exit question over every modified list, as PresetSaveAsQuit asks (0 ask, 1 save
@@ -88,6 +96,7 @@ class TPresetFiles {
 
  private:
   CAppProfile& FProfile;
+  bool FBoundPopups = false;
   std::unique_ptr<CPenMethodMngr> FPenMtdMngr;
   std::unique_ptr<CPenShapeMngr> FPenNibMngr;
   std::unique_ptr<TSwatchMngr> FSwtMngr;
