@@ -180,7 +180,6 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   setWindowTitle(QStringLiteral("Tools"));
   FPresets = std::make_unique<TPresetFiles>(profile);
   FPresets->LoadDefaults();
-  FPresets->BindPopups();
   // The preset sets answer the closing question for their lists.
   presetModified = [this](ePresetList k) { return FPresets->modified(presetFilterOf(k)); };
   SavePreset = [this](ePresetList k, bool overwrite, bool confirm) {
@@ -324,6 +323,8 @@ void TToolForm::buildViews() {
   colours->onColoursSpread = [this] { update(); };
   TSwatchListView* swatches = MakeSwatchView(FViews[dvSwatch], colours, FPresets->SwtMngr());
   FPresets->afterLoadSwatch = [swatches](bool append) { SwatchListAfterLoad(*swatches, append); };
+  MakePresetViews();
+  FPresets->BindPopups();
   FViews[dvLoupe]->setMaximumHeight(320);
   // The option frames and the older panel fill the option view; each is filled by its
   // own panel when that exists, and all start hidden.
