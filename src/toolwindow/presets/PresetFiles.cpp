@@ -184,17 +184,27 @@ bool TPresetFiles::LoadZGS(const std::string& path, bool append) {
   return ok;
 }
 bool TPresetFiles::LoadZGS(bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenGradients, FGradMngr->LastPath(), path)) return false;
-  return LoadZGS(path, append);
+  const bool ok = LoadGradientsAsking(*FGradMngr, append);
+  if (ok && afterLoadGrad) afterLoadGrad(append);
+  return ok;
 }
 bool TPresetFiles::SaveZGS(const std::string& path) {
   return FGradMngr->save(path);
 }
 bool TPresetFiles::SaveZGS() {
+  return SaveGradientsAsking(*FGradMngr);
+}
+
+bool LoadGradientsAsking(CGradMngr& m, bool append) {
   std::string path;
-  if (!fileDialog().execFileDialog(kDialogSaveGradients, FGradMngr->LastPath(), path)) return false;
-  return SaveZGS(path);
+  if (!fileDialog().execFileDialog(kDialogOpenGradients, m.LastPath(), path)) return false;
+  return m.load(path, append);
+}
+
+bool SaveGradientsAsking(CGradMngr& m) {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogSaveGradients, m.LastPath(), path)) return false;
+  return m.save(path);
 }
 
 // ---- screen tones

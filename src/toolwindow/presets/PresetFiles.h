@@ -104,6 +104,10 @@ class TPresetFiles {
   std::unique_ptr<CToneMngr> FToneMngr;
 };
 
+// A gradient set loaded from or saved to a file the user picks in the file dialog.
+bool LoadGradientsAsking(CGradMngr& m, bool append);
+bool SaveGradientsAsking(CGradMngr& m);
+
 // The New and Delete buttons under the brush and nib lists work only while the attached
 // document window (if any) accepts edit commands.
 bool PresetButtonsAllowed(bool hasWindow, bool windowAcceptsEdit);
