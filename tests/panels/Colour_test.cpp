@@ -1057,10 +1057,21 @@ TEST_F(Colour, GradientPopupStripWritesAndFollowsTheWorkingCopy) {
   EXPECT_EQ(f->GradButton(0)->y(), listH + 2);
 
   f->MenuDispChange(lvListS);
-  f->StoreListType();
   CloseGradientPopup(f);
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(profile.PopGradListType, lvListS);
+
+  // the list's own drop-down keeps the type the same way
+  SetPresetPopupProfile(&profile);
+  TGradientListView owner;
+  owner.SetSupportCommand(kSelectDrag);
+  owner.Attach(&m);
+  ASSERT_TRUE(owner.CreatePopupForm());
+  owner.FPopupList->SetListType(lvText);
+  ASSERT_TRUE(owner.DestroyPopupForm());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SetPresetPopupProfile(nullptr);
+  EXPECT_EQ(profile.PopGradListType, lvText);
 }
 
 TEST_F(Colour, GradientPopupRemindIsOffWhileTheSpecialGradientIsUsed) {
@@ -1110,7 +1121,13 @@ TEST_F(Colour, SwatchPopupBorrowsItsOwnersSwatches) {
   EXPECT_FALSE(f->SupportPreview());
   EXPECT_EQ(f->ListView()->ItemCount(), 2);
   CloseSwatchPopup(f);
-  // the owner's swatches outlive the pop-up
+  // the owner's swatches outlive the pop-up, also when the list's drop-down made it
+  ASSERT_TRUE(owner.CreatePopupForm());
+  EXPECT_FALSE(owner.CreatePopupForm());  // one at a time
+  ASSERT_NE(owner.FPopupList, nullptr);
+  EXPECT_EQ(owner.FPopupList->ItemCount(), 2);
+  ASSERT_TRUE(owner.DestroyPopupForm());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_NE(owner.Manager(), nullptr);
   EXPECT_EQ(owner.Manager()->ItemCount(), 2);
   EXPECT_EQ(owner.GetItem(1) & 0xFFFFFF, 0x405060u);

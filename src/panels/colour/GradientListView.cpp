@@ -249,25 +249,11 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARe
 }
 
 bool TGradientListView::CreatePopupForm() {
-  if (FPopupForm) return false;
-  TPresetPopupForm* f = ShowGradientPopup(this, FManager, PresetPopupProfile());
-  if (!f) return false;
-  FPopupForm = f;
-  FPopupList = f->ListView();
-  FPopupOldIndex = f->OldIndex();
-  return true;
+  return !FPopupForm && AdoptPresetPopup(*this, ShowGradientPopup(this, FManager, PresetPopupProfile()));
 }
 
 bool TGradientListView::DestroyPopupForm() {
-  if (!FPopupForm) return false;
-  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
-  FPopupForm = nullptr;
-  FPopupList = nullptr;
-  f->StoreListType();
-  // The pop-up may still be on the stack of its own close: it goes once control returns.
-  f->hide();
-  f->deleteLater();
-  return true;
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

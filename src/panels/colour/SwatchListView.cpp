@@ -214,26 +214,11 @@ void TSwatchListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect
 }
 
 bool TSwatchListView::CreatePopupForm() {
-  if (FPopupForm) return false;
-  TPresetPopupForm* f = ShowSwatchPopup(this, FManager);
-  if (!f) return false;
-  FPopupForm = f;
-  FPopupList = f->ListView();
-  FPopupOldIndex = f->OldIndex();
-  return true;
+  return !FPopupForm && AdoptPresetPopup(*this, ShowSwatchPopup(this, FManager));
 }
 
 bool TSwatchListView::DestroyPopupForm() {
-  if (!FPopupForm) return false;
-  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
-  FPopupForm = nullptr;
-  FPopupList = nullptr;
-  // The swatches are this list's: the hosted list lets go of them first.
-  if (auto* l = dynamic_cast<TSwatchListView*>(f->ListView())) l->Detach();
-  // The pop-up may still be on the stack of its own close: it goes once control returns.
-  f->hide();
-  f->deleteLater();
-  return true;
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

@@ -195,25 +195,11 @@ void TToneListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect, 
 }
 
 bool TToneListView::CreatePopupForm() {
-  if (FPopupForm) return false;
-  TPresetPopupForm* f = ShowTonePopup(this, FManager, PresetPopupProfile());
-  if (!f) return false;
-  FPopupForm = f;
-  FPopupList = f->ListView();
-  FPopupOldIndex = f->OldIndex();
-  return true;
+  return !FPopupForm && AdoptPresetPopup(*this, ShowTonePopup(this, FManager, PresetPopupProfile()));
 }
 
 bool TToneListView::DestroyPopupForm() {
-  if (!FPopupForm) return false;
-  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
-  FPopupForm = nullptr;
-  FPopupList = nullptr;
-  f->StoreListType();
-  // The pop-up may still be on the stack of its own close: it goes once control returns.
-  f->hide();
-  f->deleteLater();
-  return true;
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

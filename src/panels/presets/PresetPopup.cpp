@@ -437,6 +437,27 @@ void ClosePenNibPopup(TPresetPopupForm*& f) {
   f = nullptr;
 }
 
+bool AdoptPresetPopup(TzVListView& owner, TPresetPopupForm* f) {
+  if (!f) return false;
+  owner.FPopupForm = f;
+  owner.FPopupList = f->ListView();
+  owner.FPopupOldIndex = f->OldIndex();
+  return true;
+}
+
+bool ReleasePresetPopup(TzVListView& owner) {
+  auto* f = static_cast<TPresetPopupForm*>(owner.FPopupForm);
+  if (!f) return false;
+  owner.FPopupForm = nullptr;
+  owner.FPopupList = nullptr;
+  // Swatches belong to the owning list: the hosted one lets go of them first.
+  if (auto* w = swatchList(f->ListView())) w->Detach();
+  f->StoreListType();
+  f->hide();
+  f->deleteLater();
+  return true;
+}
+
 void CloseGradientPopup(TPresetPopupForm*& f) {
   if (!f) return;
   f->StoreListType();

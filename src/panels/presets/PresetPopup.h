@@ -155,6 +155,12 @@ void CloseTonePopup(TPresetPopupForm*& f);
 // Stores nothing; the hosted swatch list lets go of its owner's swatches first.
 void CloseSwatchPopup(TPresetPopupForm*& f);
 
+// A list's drop-down: takes the pop-up made for it (false when none was made), and lets
+// it go again, keeping its list type; the form goes once control returns, as the pop-up
+// may still be on the stack of its own close.
+bool AdoptPresetPopup(TzVListView& owner, TPresetPopupForm* f);
+bool ReleasePresetPopup(TzVListView& owner);
+
 // The tool window's loads and saves of a set, by list kind (0 brushes, 1 nibs, 2 swatches,
 // 3 gradients, 4 tones): a load from a path (empty: through the file dialog) replacing
 // or appending, and a save through the file dialog. Unset, the set commands do nothing.
