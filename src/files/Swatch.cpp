@@ -408,7 +408,8 @@ bool LoadDefaultSwatches(TSwatchMngr& list, std::string& palFile, const std::str
   namespace fs = std::filesystem;
   std::error_code ec;
   const auto isFile = [&](const std::string& p) { return !p.empty() && fs::is_regular_file(p, ec); };
-  if (!isFile(palFile)) {
+  // Without a preset folder there is no default file: never one in the working folder.
+  if (!isFile(palFile) && !presetDir.empty()) {
     palFile = (fs::path(presetDir) / "default.zpl").string();
     if (!isFile(palFile) && !installedPresetDir.empty()) {
       const fs::path shipped = fs::path(installedPresetDir) / "default.zpl";

@@ -322,7 +322,10 @@ void TToolForm::buildViews() {
   colours->windowPlaying = [this] { return FWindow && FWindow->isEventPlaying(); };
   colours->onWindowBrush = [this](uint32_t fg, uint32_t bg) { FWindow->SetBrushColor(fg, bg); };
   colours->onColoursSpread = [this] { update(); };
-  MakeSwatchView(FViews[dvSwatch], colours, FProfile);
+  TSwatchListView* swatches = MakeSwatchView(FViews[dvSwatch], colours, FPresets->SwtMngr());
+  FPresets->afterLoadSwatch = [swatches](bool append) { SwatchListAfterLoad(*swatches, append); };
+  MakePresetViews();
+  FPresets->BindPopups();
   FViews[dvLoupe]->setMaximumHeight(320);
   // The option frames and the older panel fill the option view; each is filled by its
   // own panel when that exists, and all start hidden.

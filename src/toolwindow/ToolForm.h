@@ -33,6 +33,8 @@ class TGraphicLabel;
 class TDocPanels;
 class TGraphicProgressBar;
 class TOptionFrames;
+class TPenMethodListView;
+class TPenNibListView;
 class TToolKeys;
 class IToolShortCuts;
 
@@ -300,6 +302,20 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // Makes the brush preset at index of the brush list current: the tool follows its
   // paint mode and the working brush of that mode becomes the preset's.
   bool ChoosePreset(int index);
+  // ---- the brush and nib views (toolwindow/presets/PresetViews.cpp)
+  void MakePresetViews();
+  void BtnBrushNewClick();
+  void BtnBrushDelClick();
+  void BtnPenNibNewClick();
+  void BtnPenNibDelClick();
+  void FLstPenMtdChange();
+  TPenMethodListView* BrushList() const { return FLstPenMtd; }
+  TPenNibListView* NibList() const { return FLstPenNib; }
+  TzVGlyphButton* PresetButton(int i) const { return FPresetBtns[size_t(i)]; }  // brush new, del, nib new, del
+  CPenShapeObj* SelectPenNibObjRef() const;
+  // The modifier keys (Shift 1, Alt 2, Ctrl 4) and the delete question; replaceable in tests.
+  std::function<uint32_t()> presetKeyState;
+  std::function<bool(const std::string&)> confirmPresetDelete;
   int EventCapacity() const { return FEventCapacity; }
   float LoupeMagnification() const { return FLoupeMagnification; }
   void SetLoupeMagnification(float m) {
@@ -447,6 +463,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
 
   CAppProfile& FProfile;
   std::unique_ptr<TPresetFiles> FPresets;
+  TPenMethodListView* FLstPenMtd = nullptr;
+  TPenNibListView* FLstPenNib = nullptr;
+  std::array<TzVGlyphButton*, 4> FPresetBtns{};
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;

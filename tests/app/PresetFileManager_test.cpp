@@ -13,6 +13,7 @@
 #include "files/PenPresetFile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "ui/PresetPreview.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -76,7 +77,36 @@ TEST_F(Manager, SidesPagesAndMenu) {
   EXPECT_EQ(f.ListView(0), brushList);  // the same page again rebuilds nothing
   ASSERT_TRUE(f.SelectPresetPage(ptPenNib));
   EXPECT_EQ(f.ListView(0)->ListType(), lvListM);
-  EXPECT_FALSE(f.SelectPresetPage(ptSwatch));
+  // small icons on the left become a large list on the swatch page, which never offers
+  // small or medium icons; the empty right side shows white
+  f.ExecDisplayType(0, lvIconS);
+  ASSERT_TRUE(f.SelectPresetPage(ptSwatch));
+  EXPECT_EQ(f.ListView(0)->ListType(), lvListL);
+  EXPECT_EQ(f.SwatchMngr(0).ItemCount(), 256);  // no palette file: the built-in palette
+  f.UpdatePresetMenu(0);
+  EXPECT_FALSE(f.MenuDisp[0]->isVisible());
+  EXPECT_FALSE(f.MenuDisp[1]->isVisible());
+  auto* right = dynamic_cast<TSwatchPreview*>(f.Preview(1));
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->Color(), 0xFFFFFFFFu);
+  f.ListView(0)->SelectItem(7, true);
+  EXPECT_EQ(dynamic_cast<TSwatchPreview*>(f.Preview(0))->Color() & 0xFFFFFF, 0xFF0000u);  // colour 7 is red
+  // the save of a side goes where the dialog says, and the other side can open it
+  dialog.answer = (dir / "mine.zpl").string();
+  f.ExecPresetMenuCommand(0, TFormPresetFile::pcSave);
+  ASSERT_TRUE(fs::exists(dir / "mine.zpl"));
+  f.ExecPresetMenuCommand(1, TFormPresetFile::pcOpen);
+  EXPECT_EQ(f.SwatchMngr(1).ItemCount(), 256);
+  // gradients and tones: the left side starts from built-in sets, the right one empty
+  ASSERT_TRUE(f.SelectPresetPage(ptGrad));
+  EXPECT_GT(f.GradMngr(0).count(), 0);
+  EXPECT_EQ(f.GradMngr(1).count(), 0);
+  EXPECT_NE(dynamic_cast<TGradientPreview*>(f.Preview(0)), nullptr);
+  ASSERT_TRUE(f.SelectPresetPage(ptTone));
+  EXPECT_GT(f.ToneMngr(0).count(), 0);
+  EXPECT_EQ(f.ToneMngr(1).count(), 0);
+  EXPECT_NE(dynamic_cast<TTonePreview*>(f.Preview(0)), nullptr);
+  ASSERT_TRUE(f.SelectPresetPage(ptPenNib));
   // deleting on one side leaves the other side and the tool window's sets alone
   const int before = f.PenNibMngr(0).count();
   f.ListView(0)->SelectItem(0, true);

@@ -250,3 +250,33 @@ TEST(SwatchMngr, InsertDeleteAndNotify) {
 }
 
 }  // namespace
+
+// HSB and grey entries, checked against Python's colorsys on the same stored values.
+TEST_F(SwatchFiles, AcoHsbAndGreyEntriesMatchColorsys) {
+  const std::string p = path("hsb.aco");
+  const char* entries = "[(1,0,65535,65535,0),(1,21845,65535,65535,0),(1,43690,32768,52428,0),"
+                        "(1,10923,13107,39321,0),(8,5000,0,0,0),(8,10000,0,0,0)]";
+  ASSERT_EQ(python(std::string("import struct\ne=") + entries +
+                   "\nopen('" + p + "','wb').write(struct.pack('>HH',1,len(e))+b''.join(struct.pack('>5H',*x) for x in e))"),
+            0);
+  const std::string want = path("want.txt");
+  ASSERT_EQ(python(std::string("import colorsys\ne=") + entries +
+                   "\nf=open('" + want + "','w')\n"
+                   "for s,w,x,y,z in e:\n"
+                   " r=colorsys.hsv_to_rgb(w/65536,x/65535,y/65535) if s==1 else (w/10000,)*3\n"
+                   " f.write(' '.join(str(int(c*255)) for c in r)+'\\n')"),
+            0);
+  TSwatchMngr m;
+  ASSERT_EQ(ReadSwatchFile(p, m, false), ST_OK);
+  ASSERT_EQ(m.ItemCount(), 6);
+  std::ifstream in(want);
+  for (int i = 0; i < 6; ++i) {
+    int r, g, b;
+    in >> r >> g >> b;
+    const TColor32 c = m.GetColor(i);
+    EXPECT_NEAR(int(c >> 16 & 0xFF), r, 1) << i;
+    EXPECT_NEAR(int(c >> 8 & 0xFF), g, 1) << i;
+    EXPECT_NEAR(int(c & 0xFF), b, 1) << i;
+    EXPECT_EQ(c >> 24, i < 4 ? 1u : 2u) << i;  // the source space is kept in the fourth byte
+  }
+}

@@ -1004,3 +1004,152 @@ TEST_F(Colour, EditorsMatchTheirReviewedPictures) {
   t.show();
   matchesReference(&t, "tone_editor");
 }
+
+// ---- the pop-ups of the gradient, tone and swatch lists ----------------------------------------
+
+#include "app/AppProfile.h"
+#include "panels/presets/PresetPopup.h"
+#include "ui/ItemPicker.h"
+#include "ui/NumMngr.h"
+
+TEST_F(Colour, GradientPopupStripWritesAndFollowsTheWorkingCopy) {
+  CGradMngr m(false);
+  fillGradients(m, 3);
+  m.getGrad(1)->attr = SGradAttr{1, gtGrade, gmReturn, grEndless, 7};
+  m.setModified(false);
+  CAppProfile profile;
+  profile.PopGradListType = lvCheckDrop;  // a type the list does not show: the fallback stays
+  TPresetPopupForm* f = ShowGradientPopup(nullptr, &m, &profile);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ListView()->ListType(), lvIconM);
+  EXPECT_TRUE(f->SupportPreview());
+  // the strip at the default preview: 120 pixels under the list, its minimum height too
+  EXPECT_EQ(f->height() - f->ListRect().height(), 120);
+  EXPECT_EQ(f->MinHeight(), f->height());
+  EXPECT_EQ(f->GradPreview()->height(), 96);
+  EXPECT_EQ(f->GradButton(0)->y(), f->ListRect().height() + 2);
+
+  // selecting a gradient with its own settings shows them
+  f->ListView()->SelectItem(1, false);
+  EXPECT_EQ(f->NumGradRep()->Value(), 7.0f);
+  EXPECT_TRUE(f->GradButton(2)->Down());   // circular
+  EXPECT_FALSE(f->GradButton(0)->Down());
+  EXPECT_TRUE(f->GradButton(3)->Down());   // there and back
+  EXPECT_TRUE(f->GradButton(4)->Down());   // without end
+  EXPECT_TRUE(f->GradButton(5)->isEnabled());
+  EXPECT_TRUE(f->GradButton(5)->Down());   // kept with the gradient
+  EXPECT_FALSE(m.Modified());              // reading writes nothing back
+
+  // the controls write the working copy, and the gradient itself while it keeps its own
+  f->GradButton(1)->SetDown(true);  // radial
+  f->NumGradRep()->SetValue(3);
+  EXPECT_EQ(m.getGrad(1)->attr.gradType, gtRot);
+  EXPECT_EQ(m.getGrad(1)->attr.gradRepCnt, 3);
+  EXPECT_EQ(m.getGrad(1)->attr.gradMap, gmReturn);
+  EXPECT_EQ(f->ListView()->SelectIndex(), 1);
+
+  // no preview: 100 pixels less, the list keeps its height, the control row stays
+  const int h = f->height(), listH = f->ListView()->height();
+  f->SetPreviewHeight(pphNone);
+  EXPECT_EQ(f->height(), h - 100);
+  EXPECT_EQ(f->ListView()->height(), listH);
+  EXPECT_TRUE(f->GradPreview()->isHidden());
+  EXPECT_EQ(f->GradButton(0)->y(), listH + 2);
+
+  f->MenuDispChange(lvListS);
+  CloseGradientPopup(f);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(profile.PopGradListType, lvListS);
+
+  // the list's own drop-down keeps the type the same way
+  SetPresetPopupProfile(&profile);
+  TGradientListView owner;
+  owner.SetSupportCommand(kSelectDrag);
+  owner.Attach(&m);
+  ASSERT_TRUE(owner.CreatePopupForm());
+  owner.FPopupList->SetListType(lvText);
+  ASSERT_TRUE(owner.DestroyPopupForm());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SetPresetPopupProfile(nullptr);
+  EXPECT_EQ(profile.PopGradListType, lvText);
+}
+
+TEST_F(Colour, GradientPopupRemindIsOffWhileTheSpecialGradientIsUsed) {
+  CGradMngr m(true);
+  fillGradients(m, 2);
+  m.setCurGrad(m.getSpecialIdx());
+  ASSERT_TRUE(m.isUsingSpecialGrad());
+  TPresetPopupForm* f = ShowGradientPopup(nullptr, &m, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->GradButton(5)->isEnabled());
+  EXPECT_FALSE(f->GradButton(5)->Down());
+  CloseGradientPopup(f);
+}
+
+TEST_F(Colour, TonePopupStripTakesTheTonesRangesAndWritesItsWorkingCopy) {
+  CToneMngr m;
+  oneTone(m);
+  m.setModified(false);
+  TPresetPopupForm* f = ShowTonePopup(nullptr, &m, nullptr);
+  ASSERT_NE(f, nullptr);
+  CPat8* tone = m.getPattern(0);
+  const sRange z = tone->getZoomRange();
+  EXPECT_EQ(f->NumToneScl()->ValueMin(), float(std::min(z.min, 100)));
+  EXPECT_EQ(f->NumToneScl()->ValueMax(), float(std::clamp(z.max, 100, 200)));
+  EXPECT_EQ(f->NumToneScl()->Value(), float(tone->zoom));
+  EXPECT_EQ(f->NumToneX()->ValueMax(), float(tone->getOfsSize().x));
+  EXPECT_FALSE(f->ToneInvertButton()->Down());
+  EXPECT_FALSE(m.Modified());
+
+  f->NumToneX()->SetValue(5);
+  f->ToneInvertButton()->SetDown(true);
+  ASSERT_NE(m.getActiveTone(), nullptr);
+  EXPECT_EQ(m.getActiveTone()->ofs.x, 5);
+  EXPECT_TRUE(m.getActiveTone()->Fnega);
+  CloseTonePopup(f);
+}
+
+TEST_F(Colour, SwatchPopupBorrowsItsOwnersSwatches) {
+  TSwatchListView owner;
+  auto swatches = std::make_unique<TSwatchMngr>();
+  swatches->InsertItem(-1, TColor32(0xFF102030u));
+  swatches->InsertItem(-1, TColor32(0xFF405060u));
+  owner.Attach(std::move(swatches));
+  TPresetPopupForm* f = ShowSwatchPopup(&owner, owner.Manager());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ListView()->ListType(), lvIconS);
+  EXPECT_FALSE(f->SupportPreview());
+  EXPECT_EQ(f->ListView()->ItemCount(), 2);
+  CloseSwatchPopup(f);
+  // the owner's swatches outlive the pop-up, also when the list's drop-down made it
+  ASSERT_TRUE(owner.CreatePopupForm());
+  EXPECT_FALSE(owner.CreatePopupForm());  // one at a time
+  ASSERT_NE(owner.FPopupList, nullptr);
+  EXPECT_EQ(owner.FPopupList->ItemCount(), 2);
+  ASSERT_TRUE(owner.DestroyPopupForm());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_NE(owner.Manager(), nullptr);
+  EXPECT_EQ(owner.Manager()->ItemCount(), 2);
+  EXPECT_EQ(owner.GetItem(1) & 0xFFFFFF, 0x405060u);
+}
+
+TEST_F(Colour, GradientAndTonePopupsMatchTheirReviewedPictures) {
+  CGradMngr gm(false);
+  fillGradients(gm, 5);
+  TPresetPopupForm* g = ShowGradientPopup(nullptr, &gm, nullptr);
+  ASSERT_NE(g, nullptr);
+  g->resize(240, g->height());
+  g->show();
+  g->ListView()->DrawItems(true);
+  matchesReference(g, "gradient_popup");
+  CloseGradientPopup(g);
+  CToneMngr tm;
+  oneTone(tm);
+  TPresetPopupForm* t = ShowTonePopup(nullptr, &tm, nullptr);
+  ASSERT_NE(t, nullptr);
+  t->resize(240, t->height());
+  t->show();
+  t->ListView()->DrawItems(true);
+  matchesReference(t, "tone_popup");
+  CloseTonePopup(t);
+}

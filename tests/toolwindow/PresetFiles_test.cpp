@@ -9,6 +9,7 @@
 #include "files/PenPresetFile.h"
 #include "platform/FileDialog.h"
 #include "platform/Notice.h"
+#include "panels/presets/PresetPopup.h"
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/MessageBox.h"
 
@@ -138,4 +139,74 @@ TEST_F(Fixture, ModifiedListsAtExit) {
   EXPECT_TRUE(p.CanClose());
   EXPECT_TRUE(fs::exists(dir / "chosen.pmt"));
   EXPECT_EQ(p.PenMtdPath(), dialog.answer);
+}
+
+// The swatches are one of the tool window's sets: loaded at start, saved at exit like
+// the others, and never read from the working folder when there is no preset folder.
+TEST_F(Fixture, SwatchesAreLoadedAndSavedWithTheOtherSets) {
+  TPresetFiles p(profile);
+  int refreshed = 0;
+  bool lastAppend = true;
+  p.afterLoadSwatch = [&](bool append) { ++refreshed, lastAppend = append; };
+  p.LoadDefaults();
+  const fs::path zpl = dir / "home" / "preset" / "default.zpl";
+  EXPECT_EQ(p.SwatchPath(), zpl.string());
+  EXPECT_EQ(profile.palFile, zpl.string());
+  ASSERT_GT(p.SwtMngr().ItemCount(), 0);
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_FALSE(lastAppend);
+  EXPECT_FALSE(p.modified(ofColorPalettesW));
+
+  // a colour added by the user survives the silent save at exit
+  const int n = p.SwtMngr().ItemCount();
+  p.SwtMngr().InsertItem(-1, TColor32(0x00123456));
+  EXPECT_TRUE(p.modified(ofColorPalettesW));
+  profile.PresetSaveAsQuit = 1;
+  EXPECT_TRUE(p.CanClose());
+  TSwatchMngr back;
+  ASSERT_EQ(ReadSwatchFile(zpl.string(), back, false), ST_OK);
+  ASSERT_EQ(back.ItemCount(), n + 1);
+  EXPECT_EQ(back.GetColor(n) & 0xFFFFFF, 0x123456u);
+
+  // appending reports itself as such
+  ASSERT_TRUE(p.LoadZPL(zpl.string(), true));
+  EXPECT_TRUE(lastAppend);
+  EXPECT_EQ(p.SwtMngr().ItemCount(), 2 * (n + 1));
+
+  // no preset folder: a default.zpl in the working folder is not read
+  const fs::path work = fs::current_path();
+  fs::create_directories(dir / "cwd");
+  fs::copy_file(zpl, dir / "cwd" / "default.zpl");
+  fs::current_path(dir / "cwd");
+  CAppProfile bare;
+  TPresetFiles q(bare);
+  q.LoadDefaultZPL(true);
+  fs::current_path(work);
+  EXPECT_EQ(q.SwtMngr().ItemCount(), 256);  // the built-in 3-3-2 palette
+  EXPECT_TRUE(q.SwatchPath().empty());
+}
+
+// The pop-ups' set commands reach these sets: revert reads the set's file again, replace
+// asks for a file, and the binding ends with the sets.
+TEST_F(Fixture, PopupSetCommandsRunThroughTheSets) {
+  {
+    TPresetFiles p(profile);
+    p.LoadDefaults();
+    p.BindPopups();
+    EXPECT_EQ(PresetPopupProfile(), &profile);
+    const int n = p.ToneMngr().count();
+    ASSERT_TRUE(PresetSetCommands.load);
+    ASSERT_TRUE(PresetSetCommands.load(4, p.TonePath(), true));
+    EXPECT_EQ(p.ToneMngr().count(), 2 * n);
+    dialog.answer = p.TonePath();
+    ASSERT_TRUE(PresetSetCommands.load(4, std::string(), false));  // replace, through the dialog
+    EXPECT_EQ(p.ToneMngr().count(), n);
+    EXPECT_EQ(dialog.asked, 1);
+    dialog.answer = (dir / "saved.psh").string();
+    EXPECT_TRUE(PresetSetCommands.save(1));
+    EXPECT_TRUE(fs::exists(dir / "saved.psh"));
+    EXPECT_FALSE(PresetSetCommands.load(7, std::string(), false));
+  }
+  EXPECT_FALSE(PresetSetCommands.load);
+  EXPECT_EQ(PresetPopupProfile(), nullptr);
 }

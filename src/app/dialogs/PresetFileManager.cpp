@@ -4,7 +4,13 @@
 #include <filesystem>
 
 #include "files/PenPresetFile.h"
+#include "files/ToneSet.h"
+#include "panels/colour/GradientListView.h"
+#include "panels/colour/SwatchListView.h"
+#include "panels/colour/ToneListView.h"
 #include "pixels/channel.h"
+#include "toolwindow/presets/PresetFiles.h"
+#include "ui/PresetPreview.h"
 
 namespace zv {
 
@@ -27,9 +33,7 @@ TFormPresetFile::TFormPresetFile(CAppProfile& profile, QWidget* parent) : TDialo
   LstPage = new QListWidget(this);
   LstPage->setGeometry(8, 8, 104, 384);
   for (int i = 0; i < 5; ++i) {
-    auto* it = new QListWidgetItem(QString::fromLatin1(kPageNames[i]), LstPage);
-    // Swatch, gradient and tone pages wait for their list views.
-    if (i > ptPenNib) it->setFlags(it->flags() & ~Qt::ItemIsEnabled);
+    new QListWidgetItem(QString::fromLatin1(kPageNames[i]), LstPage);
   }
   connect(LstPage, &QListWidget::currentRowChanged, this, [this](int r) {
     if (r >= 0) SelectPresetPage(TPresetType(r));
@@ -69,12 +73,28 @@ TFormPresetFile::TFormPresetFile(CAppProfile& profile, QWidget* parent) : TDialo
   for (int side = 0; side < 2; ++side) {
     FPenMtdMngr[size_t(side)] = std::make_unique<CPenMethodMngr>();
     FPenNibMngr[size_t(side)] = std::make_unique<CPenShapeMngr>();
+    FSwatchMngr[size_t(side)] = std::make_unique<TSwatchMngr>();
+    FGradMngr[size_t(side)] = std::make_unique<CGradMngr>(false);
+    FToneMngr[size_t(side)] = std::make_unique<CToneMngr>();
   }
   const std::string installed =
       profile.UseInstaller && !profile.appPath.empty() ? (std::filesystem::path(profile.appPath) / "preset").string() : "";
   std::string brushFile = profile.brushFile, nibFile = profile.nibFile;
   loadDefault(*FPenMtdMngr[0], brushFile, profile.presetPath, installed, true);
   loadDefault(*FPenNibMngr[0], nibFile, profile.presetPath, installed, true);
+  std::string palFile = profile.palFile, toneFile = profile.toneFile;
+  LoadDefaultSwatches(*FSwatchMngr[0], palFile, profile.presetPath, installed, true);
+  // The working copies: the profile's files are only read here.
+  std::error_code ec;
+  std::string gradFile = profile.gradFile;
+  if ((gradFile.empty() || !std::filesystem::is_regular_file(gradFile, ec)) && !profile.presetPath.empty())
+    gradFile = (std::filesystem::path(profile.presetPath) / "default.zgs").string();
+  if (gradFile.empty() || !std::filesystem::is_regular_file(gradFile, ec) || !FGradMngr[0]->load(gradFile, false))
+    FGradMngr[0]->makeDefault();
+  if (profile.presetPath.empty() && (toneFile.empty() || !std::filesystem::is_regular_file(toneFile, ec)))
+    FToneMngr[0]->makeDefault();
+  else
+    loadDefault(*FToneMngr[0], toneFile, profile.presetPath, installed, true);
   LstPage->setCurrentRow(0);
 }
 
@@ -86,6 +106,9 @@ void TFormPresetFile::freePage() {
   for (TzVListView* l : {FListL, FListR}) {
     if (auto* m = dynamic_cast<TPenMethodListView*>(l)) m->Detach();
     if (auto* n = dynamic_cast<TPenNibListView*>(l)) n->Detach();
+    if (auto* w = dynamic_cast<TSwatchListView*>(l)) w->Detach();
+    if (auto* g = dynamic_cast<TGradientListView*>(l)) g->Detach();
+    if (auto* t = dynamic_cast<TToneListView*>(l)) t->Detach();
     delete l;
   }
   delete FPreviewL;
@@ -96,33 +119,66 @@ void TFormPresetFile::freePage() {
 
 bool TFormPresetFile::SelectPresetPage(TPresetType t) {
   if (t == FType) return true;
-  if (t != ptPenMtd && t != ptPenNib) return false;
+  if (t > ptTone) return false;
   FType = t;
   freePage();
   for (int side = 0; side < 2; ++side) {
+    const size_t i = size_t(side);
     const int x = side ? 342 : 120;
-    TzVListView* l;
-    if (t == ptPenMtd) {
-      auto* m = new TPenMethodListView(this);
-      m->SetSupportCommand(kCommands);
-      m->SetShowAll(true);
-      m->Attach(FPenMtdMngr[size_t(side)].get(), nullptr);
-      l = m;
-    } else {
-      auto* n = new TPenNibListView(this);
-      n->SetSupportCommand(kCommands);
-      n->SetUseAlias(false);
-      n->Attach(FPenNibMngr[size_t(side)].get());
-      l = n;
+    TzVListView* l = nullptr;
+    QWidget* p = nullptr;
+    switch (t) {
+      case ptPenMtd: {
+        auto* m = new TPenMethodListView(this);
+        m->SetSupportCommand(kCommands);
+        m->SetShowAll(true);
+        m->Attach(FPenMtdMngr[i].get(), nullptr);
+        l = m;
+        p = new TTipPreview(this);
+        break;
+      }
+      case ptPenNib: {
+        auto* n = new TPenNibListView(this);
+        n->SetSupportCommand(kCommands);
+        n->SetUseAlias(false);
+        n->Attach(FPenNibMngr[i].get());
+        l = n;
+        p = new TTipPreview(this);
+        break;
+      }
+      case ptSwatch: {
+        auto* w = new TSwatchListView(this);
+        w->SetSupportCommand(kCommands);
+        w->AttachShared(FSwatchMngr[i].get());
+        l = w;
+        p = new TSwatchPreview(this);
+        break;
+      }
+      case ptGrad: {
+        auto* g = new TGradientListView(this);
+        g->SetSupportCommand(kCommands);
+        g->Attach(FGradMngr[i].get());
+        l = g;
+        p = new TGradientPreview(this);
+        break;
+      }
+      default: {
+        auto* o = new TToneListView(this);
+        o->SetSupportCommand(kCommands);
+        o->Attach(FToneMngr[i].get());
+        l = o;
+        p = new TTonePreview(this);
+        break;
+      }
     }
     l->setGeometry(x, 32, 210, 291);
     l->SetListType(lvListM);
-    TListViewType lt = FLastListTypes[size_t(side)];
+    TListViewType lt = FLastListTypes[i];
     if (t == ptPenNib && lt == lvIconS) lt = lvListM;
+    if (t == ptSwatch && (lt == lvIconS || lt == lvIconM)) lt = lvListL;
     if (l->SupportType() & LvType(lt)) l->SetListType(lt);
     l->OnChange = [this](TzVListView*) { refresh(); };
     l->show();
-    auto* p = new TTipPreview(this);
     p->setGeometry(x, 328, 210, 64);
     p->show();
     (side ? FListR : FListL) = l;
@@ -137,26 +193,58 @@ bool TFormPresetFile::SelectPresetPage(TPresetType t) {
 }
 
 std::string TFormPresetFile::path(int side) const {
-  return FType == ptPenMtd ? FPenMtdMngr[size_t(side)]->LastPath() : FPenNibMngr[size_t(side)]->LastPath();
+  const size_t i = size_t(side);
+  switch (FType) {
+    case ptPenMtd: return FPenMtdMngr[i]->LastPath();
+    case ptPenNib: return FPenNibMngr[i]->LastPath();
+    case ptSwatch: return FSwatchMngr[i]->LastPath();
+    case ptGrad: return FGradMngr[i]->LastPath();
+    case ptTone: return FToneMngr[i]->LastPath();
+    default: return {};
+  }
 }
 
 bool TFormPresetFile::modified(int side) const {
-  return FType == ptPenMtd ? FPenMtdMngr[size_t(side)]->Modified() : FPenNibMngr[size_t(side)]->Modified();
+  const size_t i = size_t(side);
+  switch (FType) {
+    case ptPenMtd: return FPenMtdMngr[i]->Modified();
+    case ptPenNib: return FPenNibMngr[i]->Modified();
+    case ptSwatch: return FSwatchMngr[i]->Modified();
+    case ptGrad: return FGradMngr[i]->Modified();
+    case ptTone: return FToneMngr[i]->Modified();
+    default: return false;
+  }
 }
 
 void TFormPresetFile::refresh() {
   for (int side = 0; side < 2; ++side) {
-    TTipPreview* p = side ? FPreviewR : FPreviewL;
+    const size_t i = size_t(side);
+    QWidget* preview = side ? FPreviewR : FPreviewL;
     TzVListView* l = ListView(side);
-    if (!p || !l) continue;
-    TPaintParam set(pmPencil6);
-    set.FDiameter = 0;
-    if (FType == ptPenMtd) {
-      if (const CPenMethodObj* m = FPenMtdMngr[size_t(side)]->getCurObj()) set.Read(m, false);
-    } else if (CPenShapeObj* n = FPenNibMngr[size_t(side)]->getCurObj()) {
-      set.Read(n, false);
+    if (!preview || !l) continue;
+    if (auto* tip = dynamic_cast<TTipPreview*>(preview)) {
+      TPaintParam set(pmPencil6);
+      set.FDiameter = 0;
+      if (FType == ptPenMtd) {
+        if (const CPenMethodObj* m = FPenMtdMngr[i]->getCurObj()) set.Read(m, false);
+      } else if (CPenShapeObj* n = FPenNibMngr[i]->getCurObj()) {
+        set.Read(n, false);
+      }
+      tip->SetParam(set);
+    } else if (auto* sw = dynamic_cast<TSwatchPreview*>(preview)) {
+      // The chosen colour; white when the side is empty.
+      const TSwatchMngr& m = *FSwatchMngr[i];
+      sw->SetColor(m.IsValidIndex(l->LastIndex()) ? (m.GetColor(l->LastIndex()) | 0xFF000000u) : 0xFFFFFFFFu);
+    } else if (auto* gp = dynamic_cast<TGradientPreview*>(preview)) {
+      const CGradMngr& m = *FGradMngr[i];
+      const CGradObj* g = m.isValidIndex(l->SelectIndex()) ? m.getGrad(l->SelectIndex()) : nullptr;
+      SGradAttr a;
+      InitGradAttr(a);
+      gp->SetGradient(g, g ? g->attr : a);
+    } else if (auto* tp = dynamic_cast<TTonePreview*>(preview)) {
+      CToneMngr& m = *FToneMngr[i];
+      tp->SetTone(m.isValidIndex(l->SelectIndex()) ? m.getPattern(l->SelectIndex()) : nullptr);
     }
-    p->SetParam(set);
     (side ? LblPathR : LblPathL)
         ->setText(QString::fromStdString(path(side)) + (modified(side) ? QStringLiteral("*") : QString()));
   }
@@ -170,7 +258,9 @@ void TFormPresetFile::UpdatePresetMenu(int side) {
   MenuItemDuplicate->setEnabled(l->IsValidIndex(s) && l->CanDuplicateItem(l->ItemCount(), l, s));
   MenuItemDelete->setEnabled(l->CanDeleteItem(s));
   for (int i = 0; i < 7; ++i) {
-    const bool ok = (l->SupportType() & LvType(kDispTypes[i])) != 0;
+    // Swatches are never offered as small or medium icons here.
+    const bool ok = (l->SupportType() & LvType(kDispTypes[i])) != 0 &&
+                    !(FType == ptSwatch && (kDispTypes[i] == lvIconS || kDispTypes[i] == lvIconM));
     MenuDisp[size_t(i)]->setVisible(ok);
     MenuDisp[size_t(i)]->setEnabled(ok);
     MenuDisp[size_t(i)]->setChecked(l->ListType() == kDispTypes[i]);
@@ -183,16 +273,43 @@ void TFormPresetFile::UpdatePresetMenu(int side) {
 }
 
 bool TFormPresetFile::load(int side, bool append, bool revert) {
-  if (FType == ptPenMtd) {
-    CPenMethodMngr& m = *FPenMtdMngr[size_t(side)];
-    return revert ? LoadPenMethods(m, m.LastPath(), false) : LoadPenMethods(m, append);
+  const size_t i = size_t(side);
+  switch (FType) {
+    case ptPenMtd: {
+      CPenMethodMngr& m = *FPenMtdMngr[i];
+      return revert ? LoadPenMethods(m, m.LastPath(), false) : LoadPenMethods(m, append);
+    }
+    case ptPenNib: {
+      CPenShapeMngr& m = *FPenNibMngr[i];
+      return revert ? LoadPenShapes(m, m.LastPath(), false) : LoadPenShapes(m, append);
+    }
+    case ptSwatch: {
+      TSwatchMngr& m = *FSwatchMngr[i];
+      return revert ? m.Load(m.LastPath(), false) : m.Load(append);
+    }
+    case ptGrad: {
+      CGradMngr& m = *FGradMngr[i];
+      return revert ? m.load(m.LastPath(), false) : LoadGradientsAsking(m, append);
+    }
+    case ptTone: {
+      CToneMngr& m = *FToneMngr[i];
+      return revert ? LoadToneSet(m, m.LastPath(), false) : LoadToneSet(m, append);
+    }
+    default:
+      return false;
   }
-  CPenShapeMngr& m = *FPenNibMngr[size_t(side)];
-  return revert ? LoadPenShapes(m, m.LastPath(), false) : LoadPenShapes(m, append);
 }
 
 bool TFormPresetFile::save(int side) {
-  return FType == ptPenMtd ? SavePenMethods(*FPenMtdMngr[size_t(side)]) : SavePenShapes(*FPenNibMngr[size_t(side)]);
+  const size_t i = size_t(side);
+  switch (FType) {
+    case ptPenMtd: return SavePenMethods(*FPenMtdMngr[i]);
+    case ptPenNib: return SavePenShapes(*FPenNibMngr[i]);
+    case ptSwatch: return FSwatchMngr[i]->Save();
+    case ptGrad: return SaveGradientsAsking(*FGradMngr[i]);
+    case ptTone: return SaveToneSet(*FToneMngr[i]);
+    default: return false;
+  }
 }
 
 void TFormPresetFile::ExecPresetMenuCommand(int side, TPresetCommand c) {

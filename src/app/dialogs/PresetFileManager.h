@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "app/AppProfile.h"
+#include "brush/Pattern.h"
+#include "files/GradientSet.h"
+#include "files/Swatch.h"
 #include "panels/presets/BrushEditor.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
@@ -25,12 +28,15 @@ class TFormPresetFile : public TDialogBaseForm {
   ~TFormPresetFile() override;
 
   TPresetType Type() const { return FType; }
-  // Builds the page of a kind; the same kind again rebuilds nothing. Kinds whose lists
-  // this program does not have yet are refused (false).
+  // Builds the page of a kind; the same kind again rebuilds nothing.
   bool SelectPresetPage(TPresetType t);
   TzVListView* ListView(int side) const { return side ? FListR : FListL; }
   CPenMethodMngr& PenMtdMngr(int side) { return *FPenMtdMngr[size_t(side)]; }
   CPenShapeMngr& PenNibMngr(int side) { return *FPenNibMngr[size_t(side)]; }
+  TSwatchMngr& SwatchMngr(int side) { return *FSwatchMngr[size_t(side)]; }
+  CGradMngr& GradMngr(int side) { return *FGradMngr[size_t(side)]; }
+  CToneMngr& ToneMngr(int side) { return *FToneMngr[size_t(side)]; }
+  QWidget* Preview(int side) const { return side ? FPreviewR : FPreviewL; }
   QLabel* PathLabel(int side) const { return side ? LblPathR : LblPathL; }
   // The menu for one side (0 left, 1 right), as it opens; and its commands.
   void UpdatePresetMenu(int side);
@@ -61,8 +67,11 @@ class TFormPresetFile : public TDialogBaseForm {
   TPresetType FType = ptNone;
   std::array<std::unique_ptr<CPenMethodMngr>, 2> FPenMtdMngr;
   std::array<std::unique_ptr<CPenShapeMngr>, 2> FPenNibMngr;
+  std::array<std::unique_ptr<TSwatchMngr>, 2> FSwatchMngr;
+  std::array<std::unique_ptr<CGradMngr>, 2> FGradMngr;
+  std::array<std::unique_ptr<CToneMngr>, 2> FToneMngr;
   TzVListView *FListL = nullptr, *FListR = nullptr;
-  TTipPreview *FPreviewL = nullptr, *FPreviewR = nullptr;
+  QWidget *FPreviewL = nullptr, *FPreviewR = nullptr;
   int FLastMenu = -1;
   std::array<TListViewType, 2> FLastListTypes{lvListS, lvListS};
 };

@@ -1,5 +1,6 @@
 #include "panels/colour/GradientListView.h"
 
+#include "panels/presets/PresetPopup.h"
 #include "platform/Notice.h"
 
 namespace zv {
@@ -144,6 +145,7 @@ void TGradientListView::SetSelectIndex(int v) {
   if (Has(lvcSelect)) FManager->setCurGrad(v);
   FManager->makeModifiedGrad();
   TzVListView::SetSelectIndex(v);  // the last index, and the change
+  if (OnSelectionApplied) OnSelectionApplied();
 }
 
 bool TGradientListView::AppendItem(std::unique_ptr<CGradObj> item, bool Updt) {
@@ -244,6 +246,14 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARe
   if (!g->attr.enbAttr || FManager->isSpecialIdx(AIndex)) shown.copyGradAttr(CommonAttr());
   if (!DrawGradientPreview(FWork, shown)) return;
   AImage.Copy(ARect.Left, ARect.Top, w, h, reinterpret_cast<const TColor32*>(FWork.pixel(0, 0)), 0, 0, w, h);
+}
+
+bool TGradientListView::CreatePopupForm() {
+  return !FPopupForm && AdoptPresetPopup(*this, ShowGradientPopup(this, FManager, PresetPopupProfile()));
+}
+
+bool TGradientListView::DestroyPopupForm() {
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

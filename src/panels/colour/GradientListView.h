@@ -65,8 +65,13 @@ class TGradientListView : public TzVListView {
   bool SetColor(uint32_t Foreground, uint32_t BackGround);
 
   std::function<void(TGradientListView*)> OnChangeManager;
+  // Heard each time the selection is applied (a pop-up's strip follows it).
+  std::function<void()> OnSelectionApplied;
   // The editor the list opens (create: after duplicating the selection).
   static std::function<bool(TGradientListView*, bool create)> RunEditor;
+
+  bool CreatePopupForm() override;
+  bool DestroyPopupForm() override;
 
  protected:
   void DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect, int AIndex, TListViewItemStatus State) override;

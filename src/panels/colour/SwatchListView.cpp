@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "panels/colour/ColorPickerForm.h"
+#include "panels/presets/PresetPopup.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -210,6 +211,14 @@ void TSwatchListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect
   AImage.FillRectangle(ARect, c, BlendReplace, BlendKeep);
   if (AIndex == SelectIndex())
     AImage.DrawRectangle(ARect, 1, (c ^ 0x00FFFFFFu) | 0xFF000000u, BlendReplace, BlendKeep);
+}
+
+bool TSwatchListView::CreatePopupForm() {
+  return !FPopupForm && AdoptPresetPopup(*this, ShowSwatchPopup(this, FManager));
+}
+
+bool TSwatchListView::DestroyPopupForm() {
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

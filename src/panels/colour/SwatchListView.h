@@ -51,6 +51,9 @@ class TSwatchListView : public TzVListView {
   std::function<void(TSwatchListView*, TColor32&)> OnPutItem;
   std::function<void(TSwatchListView*)> OnChangeManager;
 
+  bool CreatePopupForm() override;
+  bool DestroyPopupForm() override;
+
  protected:
   void DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect, int AIndex, TListViewItemStatus State) override;
   void resizeEvent(QResizeEvent* e) override;

@@ -1,5 +1,6 @@
 #include "panels/colour/ToneListView.h"
 
+#include "panels/presets/PresetPopup.h"
 #include "ui/Appearance.h"
 
 namespace zv {
@@ -100,6 +101,7 @@ void TToneListView::SetSelectIndex(int v) {
   if (!IsValidIndex(v)) return;
   if (Has(lvcSelect)) FManager->setCurPat(v);
   TzVListView::SetSelectIndex(v);
+  if (OnSelectionApplied) OnSelectionApplied();
 }
 
 bool TToneListView::AppendItem(std::unique_ptr<CPat8> item, bool Updt) {
@@ -190,6 +192,14 @@ void TToneListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect, 
       d = out;
     }
   }
+}
+
+bool TToneListView::CreatePopupForm() {
+  return !FPopupForm && AdoptPresetPopup(*this, ShowTonePopup(this, FManager, PresetPopupProfile()));
+}
+
+bool TToneListView::DestroyPopupForm() {
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

@@ -44,7 +44,12 @@ class TToneListView : public TzVListView {
   void SetModified(bool v) override;
 
   std::function<void(TToneListView*)> OnChangeManager;
+  // Heard each time the selection is applied (a pop-up's strip follows it).
+  std::function<void()> OnSelectionApplied;
   static std::function<bool(TToneListView*, bool create)> RunEditor;
+
+  bool CreatePopupForm() override;
+  bool DestroyPopupForm() override;
 
  protected:
   void DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect, int AIndex, TListViewItemStatus State) override;

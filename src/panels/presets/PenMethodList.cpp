@@ -371,25 +371,11 @@ void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& AR
 }
 
 bool TPenMethodListView::CreatePopupForm() {
-  if (FPopupForm) return false;
-  TPresetPopupForm* f = ShowPenMethodPopup(this, FManager, PresetPopupProfile());
-  if (!f) return false;
-  FPopupForm = f;
-  FPopupList = f->ListView();
-  FPopupOldIndex = f->OldIndex();
-  return true;
+  return !FPopupForm && AdoptPresetPopup(*this, ShowPenMethodPopup(this, FManager, PresetPopupProfile()));
 }
 
 bool TPenMethodListView::DestroyPopupForm() {
-  if (!FPopupForm) return false;
-  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
-  FPopupForm = nullptr;
-  FPopupList = nullptr;
-  // The pop-up may still be on the stack of its own close: it goes once control returns.
-  if (f->Profile && f->ListView()) f->Profile->PopBrushListType = f->ListView()->ListType();
-  f->hide();
-  f->deleteLater();
-  return true;
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

@@ -247,25 +247,12 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRect& ARect
 }
 
 bool TPenNibListView::CreatePopupForm() {
-  if (FPopupForm) return false;
-  TPresetPopupForm* f = ShowPenNibPopup(this, FManager, FAlias.get(), SelectIndex(), PresetPopupProfile());
-  if (!f) return false;
-  FPopupForm = f;
-  FPopupList = f->ListView();
-  FPopupOldIndex = f->OldIndex();
-  return true;
+  return !FPopupForm &&
+         AdoptPresetPopup(*this, ShowPenNibPopup(this, FManager, FAlias.get(), SelectIndex(), PresetPopupProfile()));
 }
 
 bool TPenNibListView::DestroyPopupForm() {
-  if (!FPopupForm) return false;
-  auto* f = static_cast<TPresetPopupForm*>(FPopupForm);
-  FPopupForm = nullptr;
-  FPopupList = nullptr;
-  // The pop-up may still be on the stack of its own close: it goes once control returns.
-  if (f->Profile && f->ListView()) f->Profile->PopPenNibListType = f->ListView()->ListType();
-  f->hide();
-  f->deleteLater();
-  return true;
+  return ReleasePresetPopup(*this);
 }
 
 }  // namespace zv

@@ -8,8 +8,16 @@
 
 #include "app/AppProfile.h"
 #include "files/PenPresetFile.h"
+#include "panels/colour/GradientListView.h"
+#include "panels/colour/SwatchListView.h"
+#include "panels/colour/ToneListView.h"
 #include "ui/Appearance.h"
+#include "ui/ItemPicker.h"
 #include "ui/MessageBox.h"
+#include "ui/NumMngr.h"
+#include "ui/NumPopup.h"
+#include "ui/PresetPreview.h"
+#include "ui/zVGlyph.h"
 
 namespace zv {
 
@@ -27,6 +35,26 @@ TPenMethodListView* brushList(TzVListView* l) {
 TPenNibListView* nibList(TzVListView* l) {
   return dynamic_cast<TPenNibListView*>(l);
 }
+TGradientListView* gradList(TzVListView* l) {
+  return dynamic_cast<TGradientListView*>(l);
+}
+TToneListView* toneList(TzVListView* l) {
+  return dynamic_cast<TToneListView*>(l);
+}
+TSwatchListView* swatchList(TzVListView* l) {
+  return dynamic_cast<TSwatchListView*>(l);
+}
+// The kind of a hosted list: 0 brushes, 1 nibs, 2 swatches, 3 gradients, 4 tones, -1 other.
+int listKind(TzVListView* l) {
+  if (brushList(l)) return 0;
+  if (nibList(l)) return 1;
+  if (swatchList(l)) return 2;
+  if (gradList(l)) return 3;
+  if (toneList(l)) return 4;
+  return -1;
+}
+const char* const kItemNouns[5] = {"brush", "nib", "colour", "gradient", "tone"};
+const char* const kSetNouns[5] = {"brush set", "nib set", "swatches", "gradient set", "tone set"};
 
 }  // namespace
 
@@ -76,6 +104,10 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent) {
   MenuSetAppend = PresetPopupMenu->addAction(QStringLiteral("Append..."));
   MenuSetSave = PresetPopupMenu->addAction(QStringLiteral("Save..."));
   MenuSetOpen = PresetPopupMenu->addAction(QStringLiteral("Replace..."));
+  connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetChange(0); });
+  connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetChange(1); });
+  connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetChange(2); });
+  connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetChange(3); });
   connect(PresetPopupMenu, &QMenu::aboutToShow, this, [this] { PresetPopupMenuPopup(); });
   confirmDelete = [](const std::string& q) { return ConfirmBox(q, mbYes | mbNo) == mrYes; };
 }
@@ -83,6 +115,9 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent) {
 TPresetPopupForm::~TPresetPopupForm() {
   if (auto* b = brushList(FListView.get())) b->Detach();
   if (auto* n = nibList(FListView.get())) n->Detach();
+  if (auto* g = gradList(FListView.get())) g->Detach();
+  if (auto* t = toneList(FListView.get())) t->Detach();
+  if (auto* w = swatchList(FListView.get())) w->Detach();
 }
 
 QRect TPresetPopupForm::ListRect() const {
@@ -104,13 +139,36 @@ void TPresetPopupForm::SetPreview(QWidget* preview) {
   if (!preview) return;
   preview->setParent(this);
   const int strip = PopupStripPixels(FPreviewHeight);
+  // The new height first: raising the minimum alone would already grow the form.
+  const int h = height() + strip;
   setMinimumHeight(kBaseHeight + strip);
   FMinHeight = kBaseHeight + strip;
-  resize(width(), height() + strip);
-  preview->setGeometry(0, height() - PopupPreviewPixels(FPreviewHeight) - 2, ListRect().width(),
-                       PopupPreviewPixels(FPreviewHeight));
+  resize(width(), h);
   preview->show();
-  if (FListView) FListView->setGeometry(ListRect());
+  layoutChildren();
+}
+
+void TPresetPopupForm::addStripItem(QWidget* w, const QRect& r) {
+  w->setParent(this);
+  FStripItems.emplace_back(w, r);
+  w->setGeometry(r.translated(0, ListRect().height()));
+  w->show();
+}
+
+void TPresetPopupForm::layoutChildren() {
+  const QRect list = ListRect();
+  if (FListView) FListView->setGeometry(list);
+  // Strip controls keep their place under the list's bottom edge.
+  for (auto& [w, r] : FStripItems) w->setGeometry(r.translated(0, list.height()));
+  if (FPreview && FPreviewHeight != pphNone)
+    FPreview->setGeometry(0, height() - PopupPreviewPixels(FPreviewHeight) - 2, list.width(),
+                          PopupPreviewPixels(FPreviewHeight));
+}
+
+void TPresetPopupForm::resizeEvent(QResizeEvent* e) {
+  TPopupBaseForm::resizeEvent(e);
+  layoutChildren();
+  update();
 }
 
 void TPresetPopupForm::SetPreviewHeight(TPopupPreviewHeight h) {
@@ -119,18 +177,13 @@ void TPresetPopupForm::SetPreviewHeight(TPopupPreviewHeight h) {
   FPreviewHeight = h;
   if (d == 0) return;
   // The list and the control row keep their sizes; the preview takes the new height.
+  const int newHeight = height() - d;  // taken before a raised minimum grows the form
   FMinHeight -= d;
   setMinimumHeight(FMinHeight);
-  resize(width(), height() - d);
-  if (FPreview) {
-    FPreview->setVisible(h != pphNone);
-    if (h != pphNone)
-      FPreview->setGeometry(0, height() - PopupPreviewPixels(h) - 2, FPreview->width(), PopupPreviewPixels(h));
-  }
-  if (FListView) {
-    FListView->setGeometry(ListRect());
-    FListView->UpdateDisplayPosition(true);
-  }
+  resize(width(), newHeight);
+  if (FPreview) FPreview->setVisible(h != pphNone);
+  layoutChildren();
+  if (FListView) FListView->UpdateDisplayPosition(true);
 }
 
 void TPresetPopupForm::MenuDispAllClick(bool checked) {
@@ -156,9 +209,7 @@ void TPresetPopupForm::PresetPopupMenuPopup() {
     MenuPreview[size_t(i)]->setVisible(FSupportPreview);
     MenuPreview[size_t(i)]->setChecked(FPreviewHeight == i);
   }
-  std::string path;
-  if (auto* b = brushList(l); b && b->Manager()) path = b->Manager()->LastPath();
-  if (auto* n = nibList(l); n && n->Manager()) path = n->Manager()->LastPath();
+  const std::string path = GetPresetPath();
   std::error_code ec;
   MenuSetRevert->setEnabled(!path.empty() && std::filesystem::is_regular_file(path, ec) && l->Modified());
   MenuSetAppend->setEnabled(l->CanAppendItem(l, s));
@@ -176,7 +227,8 @@ void TPresetPopupForm::MenuItemChange(int which) {
       l->DuplicateItem(l, l->ItemCount(), s, true);
       break;
     case 2: {
-      const char* noun = brushList(l) ? "brush" : "nib";
+      const int kind = listKind(l);
+      const char* noun = kind >= 0 ? kItemNouns[kind] : "item";
       char q[128];
       std::snprintf(q, sizeof q, "Delete the selected %s?", noun);
       if (confirmDelete && confirmDelete(q)) l->DeleteItem(s, true);
@@ -194,21 +246,81 @@ void TPresetPopupForm::MenuDispChange(TListViewType t) {
   if (FListView && (FListView->SupportType() & LvType(t))) FListView->SetListType(t);
 }
 
+namespace {
+// The profile fields of a list kind; none for swatches and other lists.
+struct SPopupSettings {
+  int32_t* type = nullptr;
+  SProfilePoint* size = nullptr;
+  int32_t* preview = nullptr;
+};
+SPopupSettings settingsOf(CAppProfile& p, int kind) {
+  switch (kind) {
+    case 0: return {&p.PopBrushListType, &p.PopBrushListSize, nullptr};
+    case 1: return {&p.PopPenNibListType, &p.PopPenNibListSize, nullptr};
+    case 3: return {&p.PopGradListType, &p.PopGradListSize, &p.PopGradPrevType};
+    case 4: return {&p.PopToneListType, &p.PopToneListSize, &p.PopTonePrevType};
+    default: return {};
+  }
+}
+}  // namespace
+
 void TPresetPopupForm::LoadSettings() {
   if (!Profile || !FListView) return;
-  const bool brush = brushList(FListView.get()) != nullptr;
-  const int32_t t = brush ? Profile->PopBrushListType : Profile->PopPenNibListType;
-  const SProfilePoint sz = brush ? Profile->PopBrushListSize : Profile->PopPenNibListSize;
+  const SPopupSettings s = settingsOf(*Profile, listKind(FListView.get()));
+  if (!s.type) return;
+  const int32_t t = *s.type;
   if (t >= 0 && t <= lvDropMulti && (FListView->SupportType() & LvType(TListViewType(t))))
     FListView->SetListType(TListViewType(t));
+  if (s.preview && *s.preview >= 0 && *s.preview <= 3) SetPreviewHeight(TPopupPreviewHeight(*s.preview));
+  const SProfilePoint sz = *s.size;
   if (sz.x > 0 && sz.y > 0) resize(std::max(sz.x, minimumWidth()), std::max(sz.y, minimumHeight()));
 }
 
 void TPresetPopupForm::SaveSettings() {
   if (!Profile || !FListView) return;
-  const bool brush = brushList(FListView.get()) != nullptr;
-  (brush ? Profile->PopBrushListType : Profile->PopPenNibListType) = FListView->ListType();
-  (brush ? Profile->PopBrushListSize : Profile->PopPenNibListSize) = SProfilePoint{width(), height()};
+  const SPopupSettings s = settingsOf(*Profile, listKind(FListView.get()));
+  if (!s.type) return;
+  *s.type = FListView->ListType();
+  if (s.preview) *s.preview = FPreviewHeight;
+  *s.size = SProfilePoint{width(), height()};
+}
+
+void TPresetPopupForm::StoreListType() {
+  if (!Profile || !FListView) return;
+  if (int32_t* t = settingsOf(*Profile, listKind(FListView.get())).type) *t = FListView->ListType();
+}
+
+std::string TPresetPopupForm::GetPresetPath() const {
+  TzVListView* l = FListView.get();
+  if (auto* b = brushList(l); b && b->Manager()) return b->Manager()->LastPath();
+  if (auto* n = nibList(l); n && n->Manager()) return n->Manager()->LastPath();
+  if (auto* w = swatchList(l); w && w->Manager()) return w->Manager()->LastPath();
+  if (auto* g = gradList(l); g && g->Manager()) return g->Manager()->LastPath();
+  if (auto* t = toneList(l); t && t->Manager()) return t->Manager()->LastPath();
+  return {};
+}
+
+void TPresetPopupForm::MenuSetChange(int which) {
+  TzVListView* l = FListView.get();
+  const int kind = listKind(l);
+  if (kind < 0) return;
+  const int s = l->SelectIndex();
+  bool done = false;
+  switch (which) {
+    case 0:
+      if (PresetSetCommands.load) done = PresetSetCommands.load(kind, GetPresetPath(), false);
+      break;
+    case 1:
+    case 3:
+      if (PresetSetCommands.load) done = PresetSetCommands.load(kind, std::string(), which == 1);
+      break;
+    case 2:
+      if (PresetSetCommands.save) PresetSetCommands.save(kind);
+      return;
+    default:
+      return;
+  }
+  if (done) l->SelectItem(s, true);
 }
 
 void TPresetPopupForm::paintEvent(QPaintEvent*) {
@@ -262,6 +374,8 @@ void TPresetPopupForm::wheelEvent(QWheelEvent* e) {
 namespace {
 CAppProfile* g_popupProfile = nullptr;
 }
+
+TPresetSetCommands PresetSetCommands;
 
 void SetPresetPopupProfile(CAppProfile* profile) {
   g_popupProfile = profile;
@@ -319,6 +433,49 @@ void ClosePenMethodPopup(TPresetPopupForm*& f) {
 void ClosePenNibPopup(TPresetPopupForm*& f) {
   if (!f) return;
   if (f->Profile && f->ListView()) f->Profile->PopPenNibListType = f->ListView()->ListType();
+  delete f;
+  f = nullptr;
+}
+
+bool AdoptPresetPopup(TzVListView& owner, TPresetPopupForm* f) {
+  if (!f) return false;
+  owner.FPopupForm = f;
+  owner.FPopupList = f->ListView();
+  owner.FPopupOldIndex = f->OldIndex();
+  return true;
+}
+
+bool ReleasePresetPopup(TzVListView& owner) {
+  auto* f = static_cast<TPresetPopupForm*>(owner.FPopupForm);
+  if (!f) return false;
+  owner.FPopupForm = nullptr;
+  owner.FPopupList = nullptr;
+  // Swatches belong to the owning list: the hosted one lets go of them first.
+  if (auto* w = swatchList(f->ListView())) w->Detach();
+  f->StoreListType();
+  f->hide();
+  f->deleteLater();
+  return true;
+}
+
+void CloseGradientPopup(TPresetPopupForm*& f) {
+  if (!f) return;
+  f->StoreListType();
+  delete f;
+  f = nullptr;
+}
+
+void CloseTonePopup(TPresetPopupForm*& f) {
+  if (!f) return;
+  f->StoreListType();
+  delete f;
+  f = nullptr;
+}
+
+void CloseSwatchPopup(TPresetPopupForm*& f) {
+  if (!f) return;
+  // The swatches belong to the owning list: the hosted one lets go of them first.
+  if (auto* w = swatchList(f->ListView())) w->Detach();
   delete f;
   f = nullptr;
 }

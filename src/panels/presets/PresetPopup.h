@@ -1,11 +1,14 @@
 // The pop-up that drops down from a preset list of the tool options and shows a larger
 // copy of it: the hosted list on the same preset set, a close button and a menu arrow
-// at its right edge, the list's menu, and (for lists that have one) a preview strip
-// whose height the menu chooses.
+// at its right edge, the list's menu, and (for the gradient and tone lists) a strip
+// under the list with the controls of the working copy and a preview whose height the
+// menu chooses.
 #pragma once
 #include <QMenu>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
@@ -14,6 +17,18 @@
 namespace zv {
 
 class CAppProfile;
+class TGradientListView;
+class TToneListView;
+class TSwatchListView;
+class TGradientPreview;
+class TTonePreview;
+class TNumMngr;
+class TNumLabelEditPopup;
+class TzVGlyphButton;
+class TzVGlyphLabel;
+class TSwatchMngr;
+class CGradMngr;
+class CToneMngr;
 
 enum TPopupPreviewHeight : uint8_t { pphNone, pphSmall, pphDefault, pphLarge };
 // The preview's height and the strip's (24 pixels of control row and margins more).
@@ -52,6 +67,29 @@ class TPresetPopupForm : public TPopupBaseForm {
   void PresetPopupMenuPopup();
   void MenuItemChange(int which);  // 0 new, 1 duplicate, 2 delete, 3 edit
   void MenuDispChange(TListViewType t);
+  // The set commands: 0 revert, 1 append, 2 save, 3 replace.
+  void MenuSetChange(int which);
+  // The file of the hosted list's set; empty for a list of no set.
+  std::string GetPresetPath() const;
+  // Keeps the hosted list's type in the profile field of its kind.
+  void StoreListType();
+
+  // The strips: the controls write the list's working copy, and follow it.
+  void GradAttrChange();
+  void ReadGradAttr();
+  void ToneAttrChange();
+  void ReadToneAttr();
+  void MakeGradientStrip();
+  void MakeToneStrip();
+  TGradientPreview* GradPreview() const { return FGradPreview; }
+  TTonePreview* TonePreview() const { return FTonePreview; }
+  TNumMngr* NumGradRep() const { return FNumGradRep.get(); }
+  TNumMngr* NumToneX() const { return FNumToneX.get(); }
+  TNumMngr* NumToneY() const { return FNumToneY.get(); }
+  TNumMngr* NumToneScl() const { return FNumToneScl.get(); }
+  // linear, radial, circular, return, infinity, remind
+  TzVGlyphButton* GradButton(int i) const { return FGradBtns[size_t(i)]; }
+  TzVGlyphButton* ToneInvertButton() const { return FBtnToneInvert; }
 
   QMenu* PresetPopupMenu;
   QAction *MenuItemAppend, *MenuItemDuplicate, *MenuItemDelete, *MenuItemEdit, *MenuDispAll;
@@ -70,8 +108,13 @@ class TPresetPopupForm : public TPopupBaseForm {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // Places the list, the strip's controls (kept at their offsets below the list) and
+  // the preview.
+  void layoutChildren();
+  void addStripItem(QWidget* w, const QRect& r);
   std::unique_ptr<TzVListView> FListView;
   QWidget* FPreview = nullptr;
   int FOldIndex = -1;
@@ -79,6 +122,18 @@ class TPresetPopupForm : public TPopupBaseForm {
   bool FUseDispAll = false, FDispAll = false, FSupportPreview = false;
   TPopupPreviewHeight FPreviewHeight = pphDefault;
   int FMinHeight = 0;
+  bool FReading = false;
+  std::vector<std::pair<QWidget*, QRect>> FStripItems;
+  TGradientPreview* FGradPreview = nullptr;
+  std::unique_ptr<TNumMngr> FNumGradRep;
+  TzVGlyphLabel* FLblGradRep = nullptr;
+  TNumLabelEditPopup* FEdtGradRep = nullptr;
+  std::array<TzVGlyphButton*, 6> FGradBtns{};
+  TTonePreview* FTonePreview = nullptr;
+  std::unique_ptr<TNumMngr> FNumToneX, FNumToneY, FNumToneScl;
+  TzVGlyphLabel *FLblToneScl = nullptr, *FLblToneX = nullptr, *FLblToneY = nullptr;
+  TNumLabelEditPopup *FEdtToneScl = nullptr, *FEdtToneX = nullptr, *FEdtToneY = nullptr;
+  TzVGlyphButton* FBtnToneInvert = nullptr;
 };
 
 // The pop-ups of the brush and nib lists; none for a missing or empty set.
@@ -88,8 +143,31 @@ TPresetPopupForm* ShowPenNibPopup(TPenNibListView* owner, CPenShapeMngr* m, cons
 // The profile the pop-ups of the lists keep their sizes and types in (none: not kept).
 void SetPresetPopupProfile(CAppProfile* profile);
 CAppProfile* PresetPopupProfile();
+// The pop-ups of the swatch, gradient and tone lists.
+TPresetPopupForm* ShowSwatchPopup(QWidget* owner, TSwatchMngr* m);
+TPresetPopupForm* ShowGradientPopup(QWidget* owner, CGradMngr* m, CAppProfile* profile);
+TPresetPopupForm* ShowTonePopup(QWidget* owner, CToneMngr* m, CAppProfile* profile);
 // Store the hosted list's type and free the form.
 void ClosePenMethodPopup(TPresetPopupForm*& f);
 void ClosePenNibPopup(TPresetPopupForm*& f);
+void CloseGradientPopup(TPresetPopupForm*& f);
+void CloseTonePopup(TPresetPopupForm*& f);
+// Stores nothing; the hosted swatch list lets go of its owner's swatches first.
+void CloseSwatchPopup(TPresetPopupForm*& f);
+
+// A list's drop-down: takes the pop-up made for it (false when none was made), and lets
+// it go again, keeping its list type; the form goes once control returns, as the pop-up
+// may still be on the stack of its own close.
+bool AdoptPresetPopup(TzVListView& owner, TPresetPopupForm* f);
+bool ReleasePresetPopup(TzVListView& owner);
+
+// The tool window's loads and saves of a set, by list kind (0 brushes, 1 nibs, 2 swatches,
+// 3 gradients, 4 tones): a load from a path (empty: through the file dialog) replacing
+// or appending, and a save through the file dialog. Unset, the set commands do nothing.
+struct TPresetSetCommands {
+  std::function<bool(int kind, const std::string& path, bool append)> load;
+  std::function<bool(int kind)> save;
+};
+extern TPresetSetCommands PresetSetCommands;
 
 }  // namespace zv

@@ -367,11 +367,10 @@ TColorView* MakeColourView(QWidget* dockView, TTwinColorCell* toolCell, TStroke*
 }  // namespace zv
 
 namespace zv {
-TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, CAppProfile& profile) {
+TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, TSwatchMngr& swatches) {
   auto* list = new TSwatchListView(dockView);
-  auto m = std::make_unique<TSwatchMngr>();
-  LoadDefaultSwatches(*m, profile.palFile, profile.presetPath, std::string(), true);
-  list->Attach(std::move(m));
+  // The swatches belong to the tool window's preset sets, which load and save them.
+  list->AttachShared(&swatches);
   list->SetSupportCommand(LvCmd(lvcAppend) | LvCmd(lvcDelete) | LvCmd(lvcDrag) | LvCmd(lvcDrop) | LvCmd(lvcEditDialog));
   if (colours) {
     list->OnChange = [colours, list](TzVListView*) { colours->FLstSwtChangeIndex(list); };
@@ -383,5 +382,14 @@ TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, CAppProf
     box->addWidget(list);
   }
   return list;
+}
+
+void SwatchListAfterLoad(TSwatchListView& list, bool append) {
+  if (append) {
+    list.UpdateDisplayPosition(true);
+    return;
+  }
+  list.SelectItem(0, true);
+  list.Invalidate();
 }
 }  // namespace zv

@@ -21,6 +21,7 @@ namespace zv {
 class TStroke;
 class CAppProfile;
 class TSwatchListView;
+class TSwatchMngr;
 
 class TColorView : public QWidget {
   Q_OBJECT
@@ -112,5 +113,8 @@ namespace zv {
 // Fills the swatch view with a swatch list on the user's palette (the profile's palette
 // file, else the default palette) and links it to the colour view: a click chooses the
 // swatch's colour, a put stores the active colour.
-TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, CAppProfile& profile);
+TSwatchListView* MakeSwatchView(QWidget* dockView, TColorView* colours, TSwatchMngr& swatches);
+// After the swatch file was read: an appended set scrolls to the selection, a
+// replaced one selects its first colour.
+void SwatchListAfterLoad(TSwatchListView& list, bool append);
 }  // namespace zv

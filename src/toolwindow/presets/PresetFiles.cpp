@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "files/PenPresetFile.h"
+#include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"
 #include "ui/MessageBox.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kDialogOpenGradients = 6;
 constexpr int kDialogSaveGradients = 15;
+constexpr int kDialogSaveSwatches = 14;
 
 // The display names of the five sets, as the save question names them.
 const char* const kSetNames[5] = {"画笔集", "笔尖集", "色板", "渐变集", "网点集"};
@@ -42,10 +44,47 @@ TPresetFiles::TPresetFiles(CAppProfile& profile)
       FProfile(profile),
       FPenMtdMngr(std::make_unique<CPenMethodMngr>()),
       FPenNibMngr(std::make_unique<CPenShapeMngr>()),
+      FSwtMngr(std::make_unique<TSwatchMngr>()),
       FGradMngr(std::make_unique<CGradMngr>(true)),
       FToneMngr(std::make_unique<CToneMngr>()) {}
 
-TPresetFiles::~TPresetFiles() = default;
+TPresetFiles::~TPresetFiles() {
+  if (!FBoundPopups) return;
+  PresetSetCommands = {};
+  if (PresetPopupProfile() == &FProfile) SetPresetPopupProfile(nullptr);
+}
+
+void TPresetFiles::BindPopups() {
+  FBoundPopups = true;
+  SetPresetPopupProfile(&FProfile);
+  PresetSetCommands.load = [this](int kind, const std::string& path, bool append) {
+    return LoadByKind(kind, path, append);
+  };
+  PresetSetCommands.save = [this](int kind) { return SaveByKind(kind); };
+}
+
+bool TPresetFiles::LoadByKind(int kind, const std::string& path, bool append) {
+  const bool ask = path.empty();
+  switch (kind) {
+    case 0: return ask ? LoadPMT(append) : LoadPMT(path, append);
+    case 1: return ask ? LoadPSH(append) : LoadPSH(path, append);
+    case 2: return ask ? LoadZPL(append) : LoadZPL(path, append);
+    case 3: return ask ? LoadZGS(append) : LoadZGS(path, append);
+    case 4: return ask ? LoadZTS(append) : LoadZTS(path, append);
+    default: return false;
+  }
+}
+
+bool TPresetFiles::SaveByKind(int kind) {
+  switch (kind) {
+    case 0: return SavePMT();
+    case 1: return SavePSH();
+    case 2: return SaveZPL();
+    case 3: return SaveZGS();
+    case 4: return SaveZTS();
+    default: return false;
+  }
+}
 
 std::string TPresetFiles::InstalledPresetDir() const {
   if (!FProfile.UseInstaller || FProfile.appPath.empty()) return {};
@@ -55,12 +94,7 @@ std::string TPresetFiles::InstalledPresetDir() const {
 void TPresetFiles::LoadDefaults() {
   LoadDefaultPMT(true);
   LoadDefaultPSH(true);
-  // The swatch list reads its own file; the file is put in place with the others.
-  if (!isFile(FProfile.palFile) && !FProfile.presetPath.empty()) {
-    InstallPresetFile(FProfile.presetPath, InstalledPresetDir(), "default.zpl");
-    const std::string pal = (fs::path(FProfile.presetPath) / "default.zpl").string();
-    if (isFile(pal)) FProfile.palFile = pal;
-  }
+  LoadDefaultZPL(true);
   LoadDefaultZGS(true);
   LoadDefaultZTS(true);
 }
@@ -107,6 +141,30 @@ bool TPresetFiles::SavePSH() {
   return SavePenShapes(*FPenNibMngr);
 }
 
+// ---- swatches
+
+bool TPresetFiles::LoadDefaultZPL(bool make) {
+  const bool ok = LoadDefaultSwatches(*FSwtMngr, FProfile.palFile, FProfile.presetPath, InstalledPresetDir(), make);
+  if (ok && afterLoadSwatch) afterLoadSwatch(false);
+  return ok;
+}
+bool TPresetFiles::LoadZPL(const std::string& path, bool append) {
+  const bool ok = FSwtMngr->Load(path, append);
+  if (ok && afterLoadSwatch) afterLoadSwatch(append);
+  return ok;
+}
+bool TPresetFiles::LoadZPL(bool append) {
+  const bool ok = FSwtMngr->Load(append);
+  if (ok && afterLoadSwatch) afterLoadSwatch(append);
+  return ok;
+}
+bool TPresetFiles::SaveZPL(const std::string& path) {
+  return FSwtMngr->Save(path);
+}
+bool TPresetFiles::SaveZPL() {
+  return FSwtMngr->Save();
+}
+
 // ---- gradients
 
 bool TPresetFiles::LoadDefaultZGS(bool make) {
@@ -126,17 +184,27 @@ bool TPresetFiles::LoadZGS(const std::string& path, bool append) {
   return ok;
 }
 bool TPresetFiles::LoadZGS(bool append) {
-  std::string path;
-  if (!fileDialog().execFileDialog(kDialogOpenGradients, FGradMngr->LastPath(), path)) return false;
-  return LoadZGS(path, append);
+  const bool ok = LoadGradientsAsking(*FGradMngr, append);
+  if (ok && afterLoadGrad) afterLoadGrad(append);
+  return ok;
 }
 bool TPresetFiles::SaveZGS(const std::string& path) {
   return FGradMngr->save(path);
 }
 bool TPresetFiles::SaveZGS() {
+  return SaveGradientsAsking(*FGradMngr);
+}
+
+bool LoadGradientsAsking(CGradMngr& m, bool append) {
   std::string path;
-  if (!fileDialog().execFileDialog(kDialogSaveGradients, FGradMngr->LastPath(), path)) return false;
-  return SaveZGS(path);
+  if (!fileDialog().execFileDialog(kDialogOpenGradients, m.LastPath(), path)) return false;
+  return m.load(path, append);
+}
+
+bool SaveGradientsAsking(CGradMngr& m) {
+  std::string path;
+  if (!fileDialog().execFileDialog(kDialogSaveGradients, m.LastPath(), path)) return false;
+  return m.save(path);
 }
 
 // ---- screen tones
@@ -173,6 +241,8 @@ bool TPresetFiles::modified(TOpenFilterType k) const {
       return FPenMtdMngr->Modified();
     case ofPenShapesW:
       return FPenNibMngr->Modified();
+    case ofColorPalettesW:
+      return FSwtMngr->Modified();
     case ofGradientsW:
       return FGradMngr->Modified();
     case ofScreenTonesW:
@@ -197,6 +267,11 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
       save = [this](const std::string& p) { return SavePSH(p); };
       dialogKind = kDialogSavePenShapes;
       break;
+    case ofColorPalettesW:
+      last = SwatchPath();
+      save = [this](const std::string& p) { return SaveZPL(p); };
+      dialogKind = kDialogSaveSwatches;
+      break;
     case ofGradientsW:
       last = GradPath();
       save = [this](const std::string& p) { return SaveZGS(p); };
@@ -208,7 +283,7 @@ bool TPresetFiles::SavePreset(TOpenFilterType kind, bool overwrite, bool confirm
       dialogKind = kDialogSaveToneSet;
       break;
     default:
-      return false;  // the swatch list saves itself
+      return false;
   }
   if (overwrite && isFile(last)) return save(last);
   if (confirm || overwrite) {

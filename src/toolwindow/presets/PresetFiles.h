@@ -1,5 +1,5 @@
 // The tool window's preset sets and their files: the brush list, the nib list, the
-// gradient sets and the screen-tone sets with their default start-up files (copied from
+// swatches, the gradient sets and the screen-tone sets with their default start-up files (copied from
 // the installed program's preset folder into the user's on first run), loads and saves
 // with a path or through the file dialog, the save question at exit, and the guard of
 // the New and Delete buttons under the brush and nib lists.
@@ -12,6 +12,7 @@
 #include "app/AppProfile.h"
 #include "brush/penPresets.h"
 #include "files/GradientSet.h"
+#include "files/Swatch.h"
 #include "files/ToneSet.h"
 
 namespace zv {
@@ -29,17 +30,18 @@ class TPresetFiles {
 
   CPenMethodMngr& PenMtdMngr() { return *FPenMtdMngr; }
   CPenShapeMngr& PenNibMngr() { return *FPenNibMngr; }
+  TSwatchMngr& SwtMngr() { return *FSwtMngr; }
   CGradMngr& GradMngr() { return *FGradMngr; }
   CToneMngr& ToneMngr() { return *FToneMngr; }
   const std::string& PenMtdPath() const { return FPenMtdMngr->LastPath(); }
   const std::string& PenNibPath() const { return FPenNibMngr->LastPath(); }
+  const std::string& SwatchPath() const { return FSwtMngr->LastPath(); }
   const std::string& GradPath() const { return FGradMngr->LastPath(); }
   const std::string& TonePath() const { return FToneMngr->LastPath(); }
 
   // The program's own preset folder when it was installed; empty otherwise.
   std::string InstalledPresetDir() const;
-  // Every default load in the tool window's order, each with make; the swatch file is
-  // only put in place (its list belongs to the swatch panel).
+  // Every default load in the tool window's order, each with make.
   void LoadDefaults();
 
   bool LoadDefaultPMT(bool make);
@@ -52,6 +54,11 @@ class TPresetFiles {
   bool LoadPSH(bool append);
   bool SavePSH(const std::string& path);
   bool SavePSH();
+  bool LoadDefaultZPL(bool make);
+  bool LoadZPL(const std::string& path, bool append);
+  bool LoadZPL(bool append);
+  bool SaveZPL(const std::string& path);
+  bool SaveZPL();
   bool LoadDefaultZGS(bool make);
   bool LoadZGS(const std::string& path, bool append);
   bool LoadZGS(bool append);
@@ -66,6 +73,14 @@ class TPresetFiles {
   bool LoadPenParamZV2() { return true; }
   bool SavePenParamZV2() { return true; }
 
+  // The preset pop-ups keep their settings in this profile and run their set commands
+  // (revert, append, replace, save) through these sets, until this object goes.
+  void BindPopups();
+  // A load (empty path: through the dialog) or a save (through the dialog) by list kind:
+  // 0 brushes, 1 nibs, 2 swatches, 3 gradients, 4 tones.
+  bool LoadByKind(int kind, const std::string& path, bool append);
+  bool SaveByKind(int kind);
+
   // Saves one modified list at exit; true: the caller may go on.
   bool SavePreset(TOpenFilterType kind, bool overwrite, bool confirm);
   // The exit question over every modified list, as PresetSaveAsQuit asks (0 ask, 1 save
@@ -75,17 +90,23 @@ class TPresetFiles {
   bool modified(TOpenFilterType k) const;
 
   // The lists refreshed after a load (the flag: appended).
-  std::function<void(bool)> afterLoadNib, afterLoadGrad, afterLoadTone;
+  std::function<void(bool)> afterLoadNib, afterLoadSwatch, afterLoadGrad, afterLoadTone;
   // The Yes / No / Cancel question (mrYes, mrNo, mrCancel); the message box by default.
   std::function<int32_t(const std::string&)> ask;
 
  private:
   CAppProfile& FProfile;
+  bool FBoundPopups = false;
   std::unique_ptr<CPenMethodMngr> FPenMtdMngr;
   std::unique_ptr<CPenShapeMngr> FPenNibMngr;
+  std::unique_ptr<TSwatchMngr> FSwtMngr;
   std::unique_ptr<CGradMngr> FGradMngr;
   std::unique_ptr<CToneMngr> FToneMngr;
 };
+
+// A gradient set loaded from or saved to a file the user picks in the file dialog.
+bool LoadGradientsAsking(CGradMngr& m, bool append);
+bool SaveGradientsAsking(CGradMngr& m);
 
 // The New and Delete buttons under the brush and nib lists work only while the attached
 // document window (if any) accepts edit commands.

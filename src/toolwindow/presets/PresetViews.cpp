@@ -1,0 +1,155 @@
+// The brush view and the nib view of the tool window: the preset lists on the tool
+// window's sets with their New and Delete buttons. Choosing a brush makes it the working
+// brush of its paint mode.
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "docwindow/DrawWindow.h"
+#include "panels/presets/BrushEditor.h"
+#include "panels/presets/PenMethodList.h"
+#include "panels/presets/PenNibList.h"
+#include "toolwindow/ToolForm.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+
+namespace {
+
+TzVGlyphButton* viewButton(QWidget* parent, TzVGlyphType glyph, const char* hint) {
+  auto* b = new TzVGlyphButton(parent);
+  b->SetGlyphType(glyph);
+  b->setToolTip(QString::fromUtf8(hint));
+  b->setFixedSize(22, 22);
+  return b;
+}
+
+// A list filling the view, its buttons at the bottom right.
+void fillView(QWidget* view, QWidget* list, TzVGlyphButton* add, TzVGlyphButton* del) {
+  if (!view || view->layout()) return;
+  auto* box = new QVBoxLayout(view);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(2);
+  box->addWidget(list, 1);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 2, 2);
+  row->addStretch(1);
+  row->addWidget(add);
+  row->addWidget(del);
+  box->addLayout(row);
+}
+
+}  // namespace
+
+void TToolForm::MakePresetViews() {
+  if (!presetKeyState)
+    presetKeyState = [] {
+      const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+      return uint32_t((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::AltModifier) ? 2 : 0) |
+             ((m & Qt::ControlModifier) ? 4 : 0);
+    };
+  if (!confirmPresetDelete)
+    confirmPresetDelete = [](const std::string& q) { return ConfirmBox(q, mbYes | mbNo) == mrYes; };
+
+  QWidget* brushView = FViews[dvBrush];
+  FLstPenMtd = new TPenMethodListView(brushView);
+  FLstPenMtd->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDelete) | LvCmd(lvcDrag) | LvCmd(lvcDrop) |
+                                LvCmd(lvcEditDialog));
+  FLstPenMtd->SetShowAll(FProfile.ShowAllBrushes);
+  FLstPenMtd->Attach(&FPresets->PenMtdMngr(), &FStroke);
+  FLstPenMtd->SetListType(lvListS);
+  FLstPenMtd->OnChange = [this](TzVListView*) { FLstPenMtdChange(); };
+  FPresetBtns[0] = viewButton(brushView, zgAdd, "New brush");
+  FPresetBtns[1] = viewButton(brushView, zgDelete, "Delete brush");
+  FPresetBtns[0]->OnClick = [this](TItemPicker*) { BtnBrushNewClick(); };
+  FPresetBtns[1]->OnClick = [this](TItemPicker*) { BtnBrushDelClick(); };
+  fillView(brushView, FLstPenMtd, FPresetBtns[0], FPresetBtns[1]);
+
+  QWidget* nibView = FViews[dvPenNib];
+  FLstPenNib = new TPenNibListView(nibView);
+  FLstPenNib->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcEditDialog));
+  FLstPenNib->Attach(&FPresets->PenNibMngr());
+  FLstPenNib->SetListType(lvIconL);
+  FPresetBtns[2] = viewButton(nibView, zgAdd, "New nib");
+  FPresetBtns[3] = viewButton(nibView, zgDelete, "Delete nib");
+  FPresetBtns[2]->OnClick = [this](TItemPicker*) { BtnPenNibNewClick(); };
+  FPresetBtns[3]->OnClick = [this](TItemPicker*) { BtnPenNibDelClick(); };
+  fillView(nibView, FLstPenNib, FPresetBtns[2], FPresetBtns[3]);
+
+  // A load redraws the nib list; the brush list is re-selected by whoever loaded it.
+  FPresets->afterLoadNib = [this](bool) {
+    if (!FLstPenNib) return;
+    FLstPenNib->Invalidate();
+    FLstPenNib->DrawItems(true);
+  };
+  InstallBrushEditor(FLstPenMtd, &FPresets->PenNibMngr(), &FProfile);
+  UpdatePenMtdView();
+  UpdatePenNibView();
+}
+
+namespace {
+// The New and Delete buttons act only while the attached window takes edit commands.
+bool buttonsAllowed(TDrawWindow* w) {
+  return PresetButtonsAllowed(w != nullptr, w && w->canAcceptEditCmd(false, false, false, true));
+}
+}  // namespace
+
+void TToolForm::BtnBrushNewClick() {
+  if (!FLstPenMtd || !buttonsAllowed(FWindow)) return;
+  if (FLstPenMtd->CanPutItem(FLstPenMtd->ItemCount())) FLstPenMtd->CreateItem(true);
+}
+
+void TToolForm::BtnPenNibNewClick() {
+  if (!FLstPenNib || !FLstPenMtd || !buttonsAllowed(FWindow)) return;
+  if (!FLstPenNib->CanPutItem(FLstPenNib->ItemCount())) return;
+  if (FLstPenNib->UseAlias()) {
+    FLstPenNib->CreateItem(true);
+    return;
+  }
+  // A new nib is the one of the brush selected in the brush list.
+  const CPenMethodObj* brush = FLstPenMtd->GetPenMtdObjRef(FLstPenMtd->SelectIndex());
+  if (!brush || !brush->getShapeObj()) return;
+  CPenShapeObj nib;
+  if (!nib.copy(*brush->getShapeObj())) return;
+  if (FLstPenMtd->PaintLevel() == pl2) nib.ConvertToNewAirMapType();
+  FLstPenNib->CreateItem(&nib, true);
+}
+
+namespace {
+void deleteSelected(TzVListView* list, const char* noun, const std::function<uint32_t()>& keys,
+                    const std::function<bool(const std::string&)>& confirm) {
+  const int s = list->SelectIndex();
+  if (!list->CanDeleteItem(s)) return;
+  if (PresetDeleteNeedsQuestion(keys ? keys() : 0)) {
+    char q[128];
+    std::snprintf(q, sizeof q, "Delete the selected %s?", noun);
+    if (!confirm || !confirm(q)) return;
+  }
+  list->DeleteItem(s, true);
+}
+}  // namespace
+
+void TToolForm::BtnBrushDelClick() {
+  if (!FLstPenMtd || !buttonsAllowed(FWindow)) return;
+  deleteSelected(FLstPenMtd, "brush", presetKeyState, confirmPresetDelete);
+}
+
+void TToolForm::BtnPenNibDelClick() {
+  if (!FLstPenNib || !buttonsAllowed(FWindow)) return;
+  deleteSelected(FLstPenNib, "nib", presetKeyState, confirmPresetDelete);
+}
+
+void TToolForm::FLstPenMtdChange() {
+  if (FLstPenMtd && FLstPenMtd->Manager()) {
+    const int cur = FLstPenMtd->Manager()->getCurIndex();
+    if (cur >= 0) ChoosePreset(cur);
+  }
+  UpdatePenMtdView();
+}
+
+CPenShapeObj* TToolForm::SelectPenNibObjRef() const {
+  return FLstPenNib ? FLstPenNib->GetSelectItemRef() : nullptr;
+}
+
+}  // namespace zv
