@@ -3,6 +3,8 @@
 // event list's runs, capacity and the codes it never shows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "panelKit.h"
 #include "panels/doc/DocGlyphs.h"
 #include "panels/doc/EventListView.h"
@@ -187,6 +189,64 @@ TEST(MaskListView, TheLastMaskStaysAndAnEmptyMaskShowsGrey) {
   const TRect r = t.list.GetItemRect(0);
   const int x = r.Left + (r.Bottom - r.Top) / 2, y = (r.Top + r.Bottom) / 2;
   EXPECT_EQ(t.list.Image().GetPixel(x, y) & 0xFFFFFFu, ThemeGrayText & 0xFFFFFFu);
+}
+
+// Random clicks, modifier clicks, menu choices and list commands over a few masks:
+// each change is one recorded step; undo walks back through the states seen live, redo
+// returns to the end, and the recording replays to the same document.
+TEST(MaskListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {5u, 4242u}) {
+    SCOPED_TRACE(seed);
+    Masks t;
+    t.twoMasks();
+    TPaper& p = t.p();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % uint32_t(std::max(n, 1))); };
+    std::vector<uint64_t> states{hashDoc(p)};
+    const Qt::KeyboardModifiers mods[] = {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier,
+                                          Qt::ShiftModifier | Qt::AltModifier};
+    for (int step = 0; step < 40; ++step) {
+      const uint32_t e0 = t.win.events();
+      const int n = t.list.GetItemCount();
+      const int row = pick(n);
+      switch (pick(8)) {
+        case 0: click(&t.list, rowPoint(t.list, row, 60)); break;
+        case 1: click(&t.list, rowPoint(t.list, row, 60), mods[pick(4)]); break;
+        case 2:
+          t.menuAnswer = pick(5) - 1;
+          mouse(&t.list, QEvent::MouseButtonPress, rowPoint(t.list, row, 60), Qt::RightButton, Qt::RightButton,
+                Qt::AltModifier);
+          break;
+        case 3: t.list.DeleteItem(p.getActiveMaskIndex(), true); break;  // as the delete button and its drop do
+        case 4: t.list.DuplicateItem(&t.list, row + 1, row, true); break;
+        case 5: t.list.MoveItem(pick(n + 1), p.getActiveMaskIndex(), true); break;  // a drag moves the active row
+        case 6: {  // a new box drawn into the active mask
+          const float x = float(pick(150)), y = float(pick(100));
+          p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), TPointF{x, y}, TPointF{x + 20 + pick(40), y + 20},
+                            eMaskAddType(pick(4)), true);
+          break;
+        }
+        case 7: p.eventSelectInsert(p.FlowImage(), p.ActiveLayer(), p.getActiveMaskIndex(), true); break;
+      }
+      const uint32_t added = t.win.events() - e0;
+      ASSERT_LE(added, 1u) << "one action, one command, step " << step;
+      ASSERT_EQ(t.list.GetItemCount(), p.getMaskCount());
+      if (added)
+        states.push_back(hashDoc(p));
+      else
+        ASSERT_EQ(hashDoc(p), states.back()) << "an action that recorded nothing changed the document, step " << step;
+    }
+    EXPECT_EQ(replayHash(p), hashDoc(p));
+    udUpdateType ut{};
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.win.w->Undo(ut));
+      EXPECT_EQ(hashDoc(p), states[i - 1]) << "undo back to state " << i - 1;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.win.w->Redo(ut));
+      EXPECT_EQ(hashDoc(p), states[i]) << "redo to state " << i;
+    }
+  }
 }
 
 // ---- rulers ------------------------------------------------------------------------------
