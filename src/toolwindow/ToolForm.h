@@ -232,6 +232,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void UpdateToolView();
   bool ToolCellEnabled() const { return FToolCellEnabled; }
   void initTextEdit(bool enabled) override;
+  void viewReport(TDrawWindow* w) override;
   // The option frames and what their reports do.
   TOptionFrames& OptionFrames() const { return *FOptFrames; }
   // The older panel's edits: opacity, nib radius, minimum size, spacing, the three

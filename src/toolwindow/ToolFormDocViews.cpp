@@ -267,6 +267,19 @@ void TToolForm::UpdateRulerView(bool select) {
   if (FShownFrame == eOptionFrame::ruler || FToolSubMode == tskRuler) FOptFrames->updateOptionRuler(false);
 }
 
+// The window reports its own view: the navigator, the controller and the edits show it,
+// and nothing goes back to the window.
+void TToolForm::viewReport(TDrawWindow* w) {
+  if (!FDocPanels || !w || w != FWindow || !w->Paper()) return;
+  TViewExchange& x = FDocPanels->exchange;
+  const TViewGeometry& v = w->View();
+  x.SetDisplayScale(eViewParty::window, float(v.FViewScale) / float(TViewGeometry::kScale100));
+  x.SetDisplayRotation(eViewParty::window, float(v.FViewRad));
+  const TPointF c = v.ViewPos2PaperPos(TPointF{v.FViewportSize.x / 2.0f, v.FViewportSize.y / 2.0f}, 0);
+  x.SetDisplayCenter(eViewParty::window, int(std::lround(c.x)), int(std::lround(c.y)));
+  x.ShowFlip();
+}
+
 void TToolForm::SetClientSize(int32_t w, int32_t h) {
   if (FDocPanels) FDocPanels->exchange.SetClientSize(eViewParty::window, w, h);
 }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
@@ -468,7 +469,7 @@ TEST(DrawWindowText, RandomEditsUndoRedoAndReplayToTheLiveStates) {
       const int steps = 5 + pick(25);
       for (int s = 0; s < steps; ++s) {
         const Qt::KeyboardModifiers shift = pick(4) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
-        switch (pick(12)) {
+        switch (pick(15)) {
           case 0: case 1: case 2: case 3: {
             const char c = char('a' + pick(26));
             t.type(QString(QChar(c)));
@@ -482,6 +483,9 @@ TEST(DrawWindowText, RandomEditsUndoRedoAndReplayToTheLiveStates) {
           case 9: t.key(pick(2) ? Qt::Key_Up : Qt::Key_Down, {}, shift); break;
           case 10: t.key(pick(2) ? Qt::Key_Home : Qt::Key_End, {}, shift); break;
           case 11: t.key(Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier); break;
+          case 12: t.ime("", {}, pick(2) ? "字" : "かな"); break;  // a committed composition
+          case 13: t.w->dlgFont()->button(TFontWindow2::btnBold)->click(); break;
+          case 14: t.w->dlgFont()->numMngrSize().SetValue(float(12 + pick(30))); break;
         }
         TFontTextEditor* ed = t.ed();
         ASSERT_NE(ed, nullptr);

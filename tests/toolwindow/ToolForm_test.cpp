@@ -739,6 +739,30 @@ TEST_F(Tools, TheFlipButtonMirrorsTheViewAndShowsItDown) {
   tf->SetWindow(nullptr);
 }
 
+TEST_F(Tools, TheWindowsOwnZoomTurnAndMirrorShowInTheNavigator) {
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->setToolWindow(tf.get());
+  tf->SetWindow(w.get());
+  TViewExchange& x = tf->DocPanels().exchange;
+  w->ChangeZoom(72000, false);
+  EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
+  EXPECT_FLOAT_EQ(tf->GrabberControl()->Scale(), 2.0f);
+  EXPECT_EQ(w->View().FViewScale, 72000) << "nothing is sent back";
+  w->dispatchRotate(30, true);
+  EXPECT_NEAR(x.NumDispRot.Value(), -w->View().FViewRad * 180 / M_PI, 1e-3);
+  EXPECT_NE(x.NumDispRot.Value(), 0);
+  w->dispatchReverse();
+  EXPECT_TRUE(tf->FlipButton()->Down());
+  // Another window's view is not shown.
+  auto other = zvtest::openWindow(pen, 200, 200);
+  other->setToolWindow(tf.get());
+  other->ChangeZoom(18000, false);
+  EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
+  other->setToolWindow(nullptr);
+  tf->SetWindow(nullptr);
+  w->setToolWindow(nullptr);
+}
+
 TEST_F(Tools, AttachingPlacesTheHandControllerSetsTheLoupeBackgroundAndEmptiesTheInformation) {
   profile.UseGrabCtrl = true;
   auto a = zvtest::openWindow(pen, 320, 240), b = zvtest::openWindow(pen, 300, 200);

@@ -186,10 +186,14 @@ void TViewExchange::PreviewMakeImage() {
 
 void TViewExchange::UpdateNavigatorView() {
   FActive = FWindow && FWindow->canChangeView() && !FWindow->isEventPlaying();
+  ShowFlip();
+  PreviewMakeImage();
+}
+
+void TViewExchange::ShowFlip() {
   const bool flipped = FWindow && FWindow->View().FViewFlipHorizontal;
   if (Controller && FWindow) Controller->SetReverse(flipped);
   if (OnNavigatorState) OnNavigatorState(FActive, FActive && flipped);
-  PreviewMakeImage();
 }
 
 void TViewExchange::FlipHorizontalClick() {

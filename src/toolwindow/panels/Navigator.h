@@ -57,6 +57,8 @@ class TViewExchange {
   std::function<void(bool active, bool flipped)> OnNavigatorState;
   // The navigator's flip button: mirrors the attached window's view.
   void FlipHorizontalClick();
+  // The flip button and the controller show whether the window's view is mirrored.
+  void ShowFlip();
   bool NavigatorActive() const { return FActive; }
   void PreviewMakeImage();
   int GhostSize() const { return FGhostSize; }
