@@ -495,11 +495,16 @@ TEST(DrawWindowText, RandomEditsUndoRedoAndReplayToTheLiveStates) {
         // A line break is a CR LF pair, and the caret never stands inside one.
         for (int32_t i = 0; i < n; ++i) {
           const char16_t c = ed->textList().get(i)->FCharacter;
-          if (c == u'\r') ASSERT_TRUE(i + 1 < n && ed->textList().get(i + 1)->FCharacter == u'\n') << i;
-          if (c == u'\n') ASSERT_TRUE(i > 0 && ed->textList().get(i - 1)->FCharacter == u'\r') << i;
+          if (c == u'\r') {
+            ASSERT_TRUE(i + 1 < n && ed->textList().get(i + 1)->FCharacter == u'\n') << i;
+          }
+          if (c == u'\n') {
+            ASSERT_TRUE(i > 0 && ed->textList().get(i - 1)->FCharacter == u'\r') << i;
+          }
         }
-        if (ed->curIdx() > 0 && ed->curIdx() < n)
+        if (ed->curIdx() > 0 && ed->curIdx() < n) {
           ASSERT_NE(ed->textList().get(ed->curIdx())->FCharacter, u'\n') << "caret inside a line break";
+        }
       }
       if (pick(4) == 0)
         t.key(Qt::Key_Escape);
