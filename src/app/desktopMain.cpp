@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppProfile.h"
+#include "app/FontWindowSettings.h"
 #include "app/IniSettingsStore.h"
 #include "app/MainForm.h"
 #include "app/QtFileDialog.h"
@@ -53,6 +54,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   CIniSettingsStore store(CIniSettingsStore::defaultPath());
   LoadAppProfile(AppProfile(), store, profileEnvironment());
   applyProfileToEngine(AppProfile());
+  FontWindowSettingsFromProfile(AppProfile());
 
   // The main window opens the command line's files at its first activation, or a new
   // paper when none is named; a second start's files open in it as they come.
@@ -65,6 +67,7 @@ int runDesktop(int argc, char** argv, const SBatchConfig& cfg) {
   };
   form.show();
   const int rc = app.exec();
+  FontWindowSettingsToProfile(AppProfile());
   if (!SaveAppProfile(AppProfile(), store) || !store.flush())
     std::fprintf(stderr, "zelvane: the profile could not be saved to %s\n",
                  CIniSettingsStore::defaultPath().c_str());

@@ -592,6 +592,7 @@ void TDrawWindow::ShiftPaperView(int32_t sx, int32_t sy) {
     if (!isEmptyBox(s1)) FAnts.UpdateAnts(FView, &FTmpChannel, &s1);
     if (!isEmptyBox(s2)) FAnts.UpdateAnts(FView, &FTmpChannel, &s2);
     makeRulerImage();
+    if (FToolWindow) FToolWindow->viewReport(this);
   } else {
     viewChanged();
   }
@@ -1354,6 +1355,7 @@ void TDrawWindow::viewChanged() {
   if (!FPaper) return;
   if (!FAnts.empty() || FPaper->isMaskVisible()) UpdateAnts();
   makeRulerImage();
+  if (FToolWindow) FToolWindow->viewReport(this);
 }
 
 }  // namespace zv

@@ -212,6 +212,12 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The brush outline at the window's centre, so that a new size shows while the
   // pointer is off the canvas (a size slider dragged, a nib-size key).
   void showBrushGhostAtCentre() { DrawBrushGhost(width() / 2, height() / 2); }
+  // The tool window's hand controller hides the outline, or shows it where the pointer is.
+  void hideBrushGhost() { EraseBrushGhost(); }
+  void showBrushGhostAt(QPoint at) {
+    EraseBrushGhost();
+    DrawBrushGhost(at.x(), at.y());
+  }
   int32_t rotateStepAngle = 15;
 
   // ---- IPaperHost ----

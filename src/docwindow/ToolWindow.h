@@ -62,6 +62,10 @@ class IToolWindow {
   virtual void SetDisplayCenter(TPointF /*paperPos*/) {}
   // The window is going away: its ruler options and magnifier image go.
   virtual void windowClosing(TDrawWindow* /*w*/) {}
+  // The window's view changed (zoom, rotation, mirror, position): the navigator follows.
+  virtual void viewReport(TDrawWindow* /*w*/) {}
+  // An in-place text edit locks the views that would change the document under it.
+  virtual void initTextEdit(bool /*enabled*/) {}
 
   // ---- temporary tools ----
   // The keys held over the window when it asks (the window tracks Space itself: it is

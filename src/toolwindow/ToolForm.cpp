@@ -16,6 +16,7 @@
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/colour/ColorView.h"
 #include "toolwindow/panels/DocPanels.h"
+#include "ui/ViewControls.h"
 #include "ui/Appearance.h"
 #include "ui/ModCtrls.h"
 
@@ -207,6 +208,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
 }
 
 TToolForm::~TToolForm() {
+  // The controller may stand on a document window that outlives this one; its handlers
+  // reach into the document views.
+  delete FGrbCtrl.data();
   // The document views go first: their dock views would otherwise free them a second
   // time.
   FDocPanels.reset();
@@ -540,6 +544,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
     if (s == tskDrawLocus) s = subPaintModeToToolSubKind(FStrokeMethod);
     FToolSubMode = s;
     if (FWindow && !FWindow->isEventPlaying()) FWindow->SetFixToolSubMode(s, true);
+    followGrabber();
     const TToolKind k = ToolKindOfDetail(D);
     FLastTool[FStylus] = k;
     FLastTools[k] = D;
@@ -1008,6 +1013,7 @@ void TToolForm::SetPlayMode(bool on) {
   SStateGuard guard(FPalStat, psPlayModeUpdate);
   FIsPlay = on;
   if (FDocPanels) FDocPanels->SetPlayMode(on);
+  followGrabber();
   if (on) {
     // The playback display: the event frame, pinned when the frames are in use.
     for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->hide();
@@ -1093,6 +1099,14 @@ void TToolForm::initTextEdit(bool enabled) {
 void TToolForm::SetWindow(TDrawWindow* w) {
   // The reference picture's window is a document window too, but no target.
   if (w && FDocPanels && w == FDocPanels->exchange.MaterialWindow) return;
+  // The controller stays only where it already shows on this window; otherwise it is
+  // taken off and placed again below.
+  bool placeController = false;
+  if (FGrbCtrl && !(!FGrbCtrl->isHidden() && w && FGrbCtrl->parentWidget() == w && FProfile.UseGrabCtrl)) {
+    FGrbCtrl->hide();
+    FGrbCtrl->setParent(nullptr);
+    placeController = true;
+  }
   FWindow = w;
   if (FDocPanels) {
     FDocPanels->preview->SetWindow(w);
@@ -1105,6 +1119,9 @@ void TToolForm::SetWindow(TDrawWindow* w) {
     return;
   }
   if (!w->Paper() || !w->Paper()->Ready()) return;
+  if (placeController && FGrbCtrl) placeGrabber(*w);
+  // The loupe shows what the paper shows behind its layers.
+  if (FDocPanels) FDocPanels->loupeControl->SetBGStatus(w->Paper()->isVisCanvasColor(), w->Paper()->isVisBGPattern());
   {
     // The display numbers show the window's view; they are the program's own writes,
     // sent back to no one. The rotation is shown negated, as the window reports it.
@@ -1124,6 +1141,34 @@ void TToolForm::SetWindow(TDrawWindow* w) {
   if (FIsPlay) SetPlayMode(false);
   UpdatePenMtdView();
   UpdatePenNibView();
+}
+
+void TToolForm::placeGrabber(TDrawWindow& w) {
+  TGrabberControl& g = *FGrbCtrl;
+  g.setParent(&w);
+  g.move(-g.width(), -g.height());
+  g.SetReverse(w.View().FViewFlipHorizontal);
+  g.setVisible(FProfile.UseGrabCtrl && FToolSubMode == tskGrabberPosition && !FIsPlay);
+  if (!g.isHidden())
+    w.hideBrushGhost();
+  else if (FToolSubMode == tskChangePenSize && FProfile.BrushGhost)
+    w.showBrushGhostAt(w.mapFromGlobal(QCursor::pos()));
+  const sSize client = w.View().FViewportSize;
+  g.move((client.x - g.width()) / 2, (client.y - g.height()) / 2);
+}
+
+void TToolForm::followGrabber() {
+  if (!FGrbCtrl || !FWindow || FGrbCtrl->parentWidget() != FWindow) return;
+  const bool want = FProfile.UseGrabCtrl && FToolSubMode == tskGrabberPosition && !FIsPlay;
+  if (want == !FGrbCtrl->isHidden()) return;
+  if (want) {
+    const sSize client = FWindow->View().FViewportSize;
+    FGrbCtrl->move((client.x - FGrbCtrl->width()) / 2, (client.y - FGrbCtrl->height()) / 2);
+    FGrbCtrl->show();
+    FWindow->hideBrushGhost();
+  } else {
+    FGrbCtrl->hide();
+  }
 }
 
 void TToolForm::windowClosing(TDrawWindow* w) {

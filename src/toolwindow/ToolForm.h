@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <bitset>
@@ -23,6 +24,7 @@
 #include "toolwindow/presets/PresetFiles.h"
 #include "ui/ItemPicker.h"
 #include "ui/NumMngr.h"
+#include "ui/ViewControls.h"
 #include "ui/zVGlyph.h"
 #include "ui/zVUI.h"
 
@@ -231,7 +233,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The tool buttons and the colour cell are disabled while a free transform runs.
   void UpdateToolView();
   bool ToolCellEnabled() const { return FToolCellEnabled; }
-  void initTextEdit(bool enabled);
+  void initTextEdit(bool enabled) override;
+  void viewReport(TDrawWindow* w) override;
   // The option frames and what their reports do.
   TOptionFrames& OptionFrames() const { return *FOptFrames; }
   // The older panel's edits: opacity, nib radius, minimum size, spacing, the three
@@ -336,6 +339,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::function<void(bool in)> FBtnZoomClick;
   // One zoom step of the navigator (its buttons and its wheel); only with a window.
   void NavigatorZoomStep(bool in);
+  // The navigator's flip button and the hand tool's controller (on the attached window
+  // while it shows there).
+  TzVGlyphButton* FlipButton() const { return FBtnFlipHorizontal; }
+  TGrabberControl* GrabberControl() const { return FGrbCtrl.data(); }
   bool NavigatorFixedSize() const { return FNavFixed; }
   // The area ResetPosition uses when the layout loader falls back to it.
   std::function<QRect()> defaultArea;
@@ -443,6 +450,11 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void buildToolBox();
   void buildViews();
   void buildDocViews();
+  // Puts the hand controller on a window: centred, shown for the hand tool.
+  void placeGrabber(TDrawWindow& w);
+  // The controller on the attached window shows exactly while the hand tool is chosen,
+  // the profile allows it and no playback runs.
+  void followGrabber();
   // The loupe control shows the magnification and centre lines kept here.
   void applyLoupe();
   void buildRulerMenu();
@@ -534,6 +546,10 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::array<uint16_t, kPaintModeCount> FBrushCursors{};
   std::array<uint16_t, kToolSubKindCount> FToolCursors{};
   std::unique_ptr<TDocPanels> FDocPanels;
+  // The navigator's flip button, and the hand tool's controller (placed on the attached
+  // window by SetWindow; freed here, wherever it stands).
+  TzVGlyphButton* FBtnFlipHorizontal = nullptr;
+  QPointer<TGrabberControl> FGrbCtrl;
   QMenu* FRulerMenu = nullptr;
   TToolDetail FRulerPreTool = tdPencil6;
   TToolSubKind FRulerPreToolSub = tskDrawLocus;

@@ -85,6 +85,8 @@ void TToolForm::buildDocViews() {
   row->setContentsMargins(2, 0, 2, 2);
   row->setSpacing(2);
   const int editW = 42 * FDpi / 96, editH = 17 * FDpi / 96, btnW = 18 * FDpi / 96, btnH = 16 * FDpi / 96;
+  // The controls that work only while the attached window's view may change.
+  auto controls = std::make_shared<std::vector<QWidget*>>();
   auto numberEdit = [&](TzVGlyphLabel* label, TNumMngr& model, const char* format, const char* unit) {
     label->setFixedSize(btnW + 4, editH);
     label->show();
@@ -94,7 +96,9 @@ void TToolForm::buildDocViews() {
     edit->SetAssociate(&model);
     edit->setFixedSize(editW, editH);
     row->addWidget(edit);
-    row->addWidget(new QLabel(QString::fromUtf8(unit), nav));
+    auto* sign = new QLabel(QString::fromUtf8(unit), nav);
+    row->addWidget(sign);
+    controls->insert(controls->end(), {label, edit, sign});
   };
   numberEdit(FLblDispScale, d.exchange.NumDispScale, "%1.1f", "%");
   for (bool in : {true, false}) {
@@ -103,11 +107,35 @@ void TToolForm::buildDocViews() {
     b->setFixedSize(btnW, btnH);
     b->OnClick = [this, in](TItemPicker*) { NavigatorZoomStep(in); };
     row->addWidget(b);
+    controls->push_back(b);
   }
+  // The flip button shows down while the window's view is mirrored; a click mirrors it.
+  FBtnFlipHorizontal = new TzVGlyphButton(nav);
+  FBtnFlipHorizontal->SetGlyphType(zgFlipHorizontal);
+  FBtnFlipHorizontal->setFixedSize(btnW, btnH);
+  FBtnFlipHorizontal->SetGroupIndex(3003);
+  FBtnFlipHorizontal->SetAllowAllUp(true);
+  FBtnFlipHorizontal->OnClick = [this](TItemPicker*) { FDocPanels->exchange.FlipHorizontalClick(); };
+  row->addWidget(FBtnFlipHorizontal);
+  controls->push_back(FBtnFlipHorizontal);
   numberEdit(FLblDispRot, d.exchange.NumDispRot, "%1.0f", "\u00b0");
   row->addStretch(1);
   col->addLayout(row);
   nav->AttachMenu(&d.navigatorMenu);
+  d.exchange.OnNavigatorState = [this, controls](bool active, bool flipped) {
+    for (QWidget* c : *controls) c->setEnabled(active);
+    FBtnFlipHorizontal->SetDown(flipped);
+  };
+  d.exchange.UpdateNavigatorView();
+
+  // The hand tool's round controller over the document window; SetWindow places it.
+  FGrbCtrl = new TGrabberControl;
+  FGrbCtrl->hide();
+  FGrbCtrl->setCursor(Qt::ArrowCursor);
+  d.exchange.Controller = FGrbCtrl;
+  FGrbCtrl->OnChange = [this](TGrabberControl* c) { FDocPanels->exchange.GrbCtrlChange(c->DragPart()); };
+  FGrbCtrl->OnGrabberEnter = [this](TGrabberControl* c) { FDocPanels->exchange.GrabberStart(c->DragPart()); };
+  FGrbCtrl->OnGrabberExit = [this](TGrabberControl* c) { FDocPanels->exchange.GrabberEnd(c->DragPart()); };
 
   // The loupe control stays a centred square (LoupeViewResize).
   FLoupe = d.loupeControl.get();
@@ -237,6 +265,19 @@ void TToolForm::UpdateMaskView() {
 void TToolForm::UpdateRulerView(bool select) {
   if (FDocPanels) FDocPanels->ruler->UpdateRulerView(select);
   if (FShownFrame == eOptionFrame::ruler || FToolSubMode == tskRuler) FOptFrames->updateOptionRuler(false);
+}
+
+// The window reports its own view: the navigator, the controller and the edits show it,
+// and nothing goes back to the window.
+void TToolForm::viewReport(TDrawWindow* w) {
+  if (!FDocPanels || !w || w != FWindow || !w->Paper()) return;
+  TViewExchange& x = FDocPanels->exchange;
+  const TViewGeometry& v = w->View();
+  x.SetDisplayScale(eViewParty::window, float(v.FViewScale) / float(TViewGeometry::kScale100));
+  x.SetDisplayRotation(eViewParty::window, float(v.FViewRad));
+  const TPointF c = v.ViewPos2PaperPos(TPointF{v.FViewportSize.x / 2.0f, v.FViewportSize.y / 2.0f}, 0);
+  x.SetDisplayCenter(eViewParty::window, int(std::lround(c.x)), int(std::lround(c.y)));
+  x.ShowFlip();
 }
 
 void TToolForm::SetClientSize(int32_t w, int32_t h) {

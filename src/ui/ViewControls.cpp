@@ -603,6 +603,11 @@ void TGrabberControl::PaintTo(QPainter& p, int X, int Y) const {
   }
 }
 
+void TGrabberControl::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintTo(p, 0, 0);
+}
+
 void TGrabberControl::updateHint(TGrabberControlPart part) {
   static const char* const texts[] = {
       "", "Rotate view|Drag to change, Shift-drag to fine-tune", "Zoom|Drag to change, Shift-drag to fine-tune",

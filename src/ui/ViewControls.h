@@ -184,7 +184,8 @@ class TGrabberControl : public QWidget {
   std::function<void(TGrabberControl*)> OnChange, OnGrabberEnter, OnGrabberExit;
 
  protected:
-  void paintEvent(QPaintEvent*) override {}
+  // Standing over a document window, it draws itself there.
+  void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

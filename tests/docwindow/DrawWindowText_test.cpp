@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 #include "drawWindowKit.h"
@@ -72,6 +74,12 @@ struct Win {
   uint32_t events() { return paper().__getEventMngr()->EventCount(); }
 };
 
+// A tool window that notes when the window locks and unlocks its views.
+struct LockNotes : IToolWindow {
+  std::vector<bool> calls;
+  void initTextEdit(bool enabled) override { calls.push_back(enabled); }
+};
+
 // The text layers' own pictures and texts, with the document's fingerprint.
 uint64_t hashWithText(TPaper& p) {
   zvtest::Hasher H;
@@ -88,6 +96,29 @@ uint64_t hashWithText(TPaper& p) {
       for (int32_t y = 0; y < img->height(); ++y) H.add(img->rowAddr(y), size_t(img->width()) * 4);
   }
   return H.h;
+}
+
+// What a failed comparison prints: each layer's kind, text, box and picture.
+std::string describe(TPaper& p) {
+  std::string s = "active " + std::to_string(p.ActiveLayer()) + "\n";
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    const CLayerData& l = *p.getLayerData(i);
+    s += std::to_string(i) + (l.isTextLayer() ? " text " : " layer ");
+    if (l.isTextLayer()) {
+      const std::u16string t = l.FTextList ? l.FTextList->TFontList::getText() : u"";
+      s += "\"" + QString::fromStdU16String(t).toStdString() + "\" at " + std::to_string(l.FTextDstPos.x) + "," +
+           std::to_string(l.FTextDstPos.y) + " box " + std::to_string(l.FTextBox.x) + "," +
+           std::to_string(l.FTextBox.y) + " " + std::to_string(l.FTextBox.w) + "x" + std::to_string(l.FTextBox.h);
+      zvtest::Hasher H;
+      if (const TMTC* img = l.GetTextImage(0); img && img->isEnable()) {
+        s += " img " + std::to_string(img->width()) + "x" + std::to_string(img->height());
+        for (int32_t y = 0; y < img->height(); ++y) H.add(img->rowAddr(y), size_t(img->width()) * 4);
+      }
+      s += " #" + std::to_string(H.h % 100000);
+    }
+    s += " vis " + std::to_string(l.Visible()) + "\n";
+  }
+  return s;
 }
 
 template <class F>
@@ -114,9 +145,12 @@ TEST(DrawWindowText, TypedTextIsOneCommandThatUndoesAndReplaysToTheSameBytes) {
   const int32_t layers = p.getLayerCount();
   const uint32_t e0 = t.events();
   const uint64_t before = hashWithText(p);
+  LockNotes tools;
+  t.w->setToolWindow(&tools);
   t.click({60, 80});
   ASSERT_NE(t.ed(), nullptr);
   ASSERT_NE(t.w->dlgFont(), nullptr);
+  EXPECT_EQ(tools.calls, std::vector<bool>{false}) << "the tool window's views are locked while typing";
   t.type("Hi");
   t.key(Qt::Key_Return);
   t.type("xz");
@@ -126,6 +160,8 @@ TEST(DrawWindowText, TypedTextIsOneCommandThatUndoesAndReplaysToTheSameBytes) {
   EXPECT_EQ(t.events(), e0) << "nothing is recorded while typing";
   ASSERT_TRUE(t.w->endTextEdit(true));
   EXPECT_EQ(t.ed(), nullptr);
+  EXPECT_EQ(tools.calls, (std::vector<bool>{false, true}));
+  t.w->setToolWindow(nullptr);
   EXPECT_EQ(t.events(), e0 + 1);
   ASSERT_EQ(p.getLayerCount(), layers + 1);
   const CLayerData& ld = *p.getLayerData(p.ActiveLayer());
@@ -347,6 +383,21 @@ TEST(DrawWindowText, HiddenOrLockedTextsAreNotOpenedAndAnotherToolEndsTheEdit) {
   }
   p.getLayerData(text)->setVisible(true);
   p.getLayerData(text)->writeLocked(false);
+  // Inside a hidden set the text is hidden too: a press there starts a new text.
+  ASSERT_TRUE(p.eventLayersetCreateFromSelectedLayers(text, LM_STD, "S", {text}, true));
+  int32_t inSet = -1, setEnd = -1;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    if (p.getLayerData(i)->isTextLayer()) inSet = i;
+    if (p.getLayerData(i)->layerType() == ltSetEnd) setEnd = i;
+  }
+  ASSERT_GT(inSet, 0);
+  ASSERT_EQ(p.getLayersetNestLevel(inSet), 1) << "the text sits in the new set";
+  p.getLayerData(setEnd)->setVisible(false);
+  t.click({v.x, v.y});
+  ASSERT_NE(t.ed(), nullptr);
+  EXPECT_EQ(t.ed()->textList().count(), 0) << "a text in a hidden set is not opened";
+  t.w->endTextEdit(false);
+  p.getLayerData(setEnd)->setVisible(true);
   t.click({v.x, v.y});
   ASSERT_NE(t.ed(), nullptr);
   EXPECT_EQ(t.ed()->getText(), u"abc");
@@ -354,7 +405,7 @@ TEST(DrawWindowText, HiddenOrLockedTextsAreNotOpenedAndAnotherToolEndsTheEdit) {
   t.type("d");
   t.w->SetFixToolSubMode(tskSelectRectangle, true);
   EXPECT_EQ(t.ed(), nullptr);
-  EXPECT_EQ(p.getLayerData(text)->FTextList->TFontList::getText(), u"abcd");
+  EXPECT_EQ(p.getLayerData(inSet)->FTextList->TFontList::getText(), u"abcd");
 }
 
 TEST(DrawWindowText, ATextForTheSelectionBecomesItOnlyWhenKept) {
@@ -364,9 +415,13 @@ TEST(DrawWindowText, ATextForTheSelectionBecomesItOnlyWhenKept) {
   const int32_t layers = p.getLayerCount();
   const uint32_t e0 = t.events();
   const uint64_t before = hashWithText(p);
+  LockNotes tools;
+  t.w->setToolWindow(&tools);
   t.click({60, 80});
   t.type("Sel");
   t.key(Qt::Key_Escape);
+  t.w->setToolWindow(nullptr);
+  EXPECT_EQ(tools.calls, std::vector<bool>{true}) << "a selection text locks no views";
   EXPECT_EQ(hashWithText(p), before) << "a cancelled selection text changes nothing";
   t.click({60, 80});
   t.type("Sel");
@@ -377,4 +432,105 @@ TEST(DrawWindowText, ATextForTheSelectionBecomesItOnlyWhenKept) {
   ASSERT_TRUE(CMaskData::hasMask(m));
   const uint64_t live = hashWithText(p);
   replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+}
+
+// Random edits through the window's keys: new texts and reopened ones, kept or
+// cancelled. Every kept edit is one step; undoing them walks back through the states
+// seen live, redoing returns to the end, and the recording replays to the same bytes.
+TEST(DrawWindowText, RandomEditsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {7u, 1234u, 99991u}) {
+    SCOPED_TRACE(seed);
+    Win t;
+    TPaper& p = t.paper();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    // Which layer is active is the tools' choice, not recorded state: each state is
+    // looked at with the bottom layer active.
+    auto look = [](TPaper& q) {
+      q.EventLayerActive(q.FlowImage(), 0, emLayerImage);
+      return hashWithText(q);
+    };
+    std::vector<uint64_t> states{look(p)};
+    std::vector<std::string> seen{describe(p)};
+    for (int round = 0; round < 6; ++round) {
+      const uint32_t e0 = t.events();
+      // Half the rounds reopen a text already made, the others start where nothing is.
+      QPoint at(20 + pick(160), 30 + pick(150));
+      std::vector<int32_t> texts;
+      for (int32_t i = 0; i < p.getLayerCount(); ++i)
+        if (p.getLayerData(i)->isTextLayer()) texts.push_back(i);
+      if (!texts.empty() && pick(2)) {
+        const sBox b = p.getLayerData(texts[size_t(pick(int(texts.size())))])->FTextBox;
+        const TPoint v = t.w->View().PaperPos2ViewPosI(TPoint{b.x + 2, b.y + b.h / 2}, 0);
+        at = {v.x, v.y};
+      }
+      t.click(at);
+      ASSERT_NE(t.ed(), nullptr) << round;
+      const int steps = 5 + pick(25);
+      for (int s = 0; s < steps; ++s) {
+        const Qt::KeyboardModifiers shift = pick(4) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
+        switch (pick(15)) {
+          case 0: case 1: case 2: case 3: {
+            const char c = char('a' + pick(26));
+            t.type(QString(QChar(c)));
+            break;
+          }
+          case 4: t.key(Qt::Key_Space, " "); break;
+          case 5: t.key(Qt::Key_Return, "\r"); break;
+          case 6: t.key(Qt::Key_Backspace, "\b"); break;
+          case 7: t.key(Qt::Key_Delete); break;
+          case 8: t.key(pick(2) ? Qt::Key_Left : Qt::Key_Right, {}, shift); break;
+          case 9: t.key(pick(2) ? Qt::Key_Up : Qt::Key_Down, {}, shift); break;
+          case 10: t.key(pick(2) ? Qt::Key_Home : Qt::Key_End, {}, shift); break;
+          case 11: t.key(Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier); break;
+          case 12: t.ime("", {}, pick(2) ? "字" : "かな"); break;  // a committed composition
+          case 13: t.w->dlgFont()->button(TFontWindow2::btnBold)->click(); break;
+          case 14: t.w->dlgFont()->numMngrSize().SetValue(float(12 + pick(30))); break;
+        }
+        TFontTextEditor* ed = t.ed();
+        ASSERT_NE(ed, nullptr);
+        const int32_t n = ed->textList().count();
+        ASSERT_GE(ed->curIdx(), 0);
+        ASSERT_LE(ed->curIdx(), n);
+        // A line break is a CR LF pair, and the caret never stands inside one.
+        for (int32_t i = 0; i < n; ++i) {
+          const char16_t c = ed->textList().get(i)->FCharacter;
+          if (c == u'\r') {
+            ASSERT_TRUE(i + 1 < n && ed->textList().get(i + 1)->FCharacter == u'\n') << i;
+          }
+          if (c == u'\n') {
+            ASSERT_TRUE(i > 0 && ed->textList().get(i - 1)->FCharacter == u'\r') << i;
+          }
+        }
+        if (ed->curIdx() > 0 && ed->curIdx() < n) {
+          ASSERT_NE(ed->textList().get(ed->curIdx())->FCharacter, u'\n') << "caret inside a line break";
+        }
+      }
+      if (pick(4) == 0)
+        t.key(Qt::Key_Escape);
+      else
+        ASSERT_TRUE(t.w->endTextEdit(true));
+      ASSERT_EQ(t.ed(), nullptr);
+      const uint32_t added = t.events() - e0;
+      ASSERT_LE(added, 1u) << "an edit is one command";
+      const uint64_t h = look(p);
+      if (added) {
+        states.push_back(h);
+        seen.push_back(describe(p));
+      } else
+        ASSERT_EQ(h, states.back()) << "an edit that recorded nothing changed the document, round " << round;
+    }
+    const uint64_t live = states.back();
+    replay(p, [&](TPaper& out) { EXPECT_EQ(look(out), live) << describe(out) << "live:\n" << describe(p); });
+    udUpdateType ut = 0;
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.w->Undo(ut));
+      EXPECT_EQ(look(p), states[i - 1]) << "undo back to state " << i - 1 << "\n" << describe(p) << "was:\n"
+                                                 << seen[i - 1];
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.w->Redo(ut));
+      EXPECT_EQ(look(p), states[i]) << "redo to state " << i;
+    }
+  }
 }

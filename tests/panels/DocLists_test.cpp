@@ -3,6 +3,8 @@
 // event list's runs, capacity and the codes it never shows.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "panelKit.h"
 #include "panels/doc/DocGlyphs.h"
 #include "panels/doc/EventListView.h"
@@ -189,6 +191,64 @@ TEST(MaskListView, TheLastMaskStaysAndAnEmptyMaskShowsGrey) {
   EXPECT_EQ(t.list.Image().GetPixel(x, y) & 0xFFFFFFu, ThemeGrayText & 0xFFFFFFu);
 }
 
+// Random clicks, modifier clicks, menu choices and list commands over a few masks:
+// each change is one recorded step; undo walks back through the states seen live, redo
+// returns to the end, and the recording replays to the same document.
+TEST(MaskListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {5u, 4242u}) {
+    SCOPED_TRACE(seed);
+    Masks t;
+    t.twoMasks();
+    TPaper& p = t.p();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % uint32_t(std::max(n, 1))); };
+    std::vector<uint64_t> states{hashDoc(p)};
+    const Qt::KeyboardModifiers mods[] = {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier,
+                                          Qt::ShiftModifier | Qt::AltModifier};
+    for (int step = 0; step < 40; ++step) {
+      const uint32_t e0 = t.win.events();
+      const int n = t.list.GetItemCount();
+      const int row = pick(n);
+      switch (pick(8)) {
+        case 0: click(&t.list, rowPoint(t.list, row, 60)); break;
+        case 1: click(&t.list, rowPoint(t.list, row, 60), mods[pick(4)]); break;
+        case 2:
+          t.menuAnswer = pick(5) - 1;
+          mouse(&t.list, QEvent::MouseButtonPress, rowPoint(t.list, row, 60), Qt::RightButton, Qt::RightButton,
+                Qt::AltModifier);
+          break;
+        case 3: t.list.DeleteItem(p.getActiveMaskIndex(), true); break;  // as the delete button and its drop do
+        case 4: t.list.DuplicateItem(&t.list, row + 1, row, true); break;
+        case 5: t.list.MoveItem(pick(n + 1), p.getActiveMaskIndex(), true); break;  // a drag moves the active row
+        case 6: {  // a new box drawn into the active mask
+          const float x = float(pick(150)), y = float(pick(100));
+          p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), TPointF{x, y}, TPointF{x + 20 + pick(40), y + 20},
+                            eMaskAddType(pick(4)), true);
+          break;
+        }
+        case 7: p.eventSelectInsert(p.FlowImage(), p.ActiveLayer(), p.getActiveMaskIndex(), true); break;
+      }
+      const uint32_t added = t.win.events() - e0;
+      ASSERT_LE(added, 1u) << "one action, one command, step " << step;
+      ASSERT_EQ(t.list.GetItemCount(), p.getMaskCount());
+      if (added)
+        states.push_back(hashDoc(p));
+      else
+        ASSERT_EQ(hashDoc(p), states.back()) << "an action that recorded nothing changed the document, step " << step;
+    }
+    EXPECT_EQ(replayHash(p), hashDoc(p));
+    udUpdateType ut{};
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.win.w->Undo(ut));
+      EXPECT_EQ(hashDoc(p), states[i - 1]) << "undo back to state " << i - 1;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.win.w->Redo(ut));
+      EXPECT_EQ(hashDoc(p), states[i]) << "redo to state " << i;
+    }
+  }
+}
+
 // ---- rulers ------------------------------------------------------------------------------
 
 struct Rulers {
@@ -276,6 +336,64 @@ TEST(RulerListView, AClickDuringAStrokeChangesNoRuler) {
   EXPECT_EQ(t.p().getActiveRulerIndex(), active);
   EXPECT_FALSE(t.shown(1));
   penDown(*t.win.w, false);
+}
+
+
+// The rulers as the list shows them: order, names, kinds, which is shown and which active.
+uint64_t rulerState(TPaper& p) {
+  Hasher H;
+  H.put(p.getActiveRulerIndex());
+  for (int32_t i = 0; i < p.getRulerCount(); ++i) {
+    const TRulerData* r = p.getRulerData(i);
+    H.put(r->rulerType());
+    H.put(r->visible());
+    H.add(r->title().data(), r->title().size() * 2);
+  }
+  return H.h;
+}
+
+// Random clicks, Alt clicks, moves and renames on the ruler list: each change is one
+// recorded step; undo and redo walk through the states seen live and the recording
+// replays to the same rulers.
+TEST(RulerListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {11u, 31337u}) {
+    SCOPED_TRACE(seed);
+    Rulers t;
+    TPaper& p = t.p();
+    ASSERT_TRUE(p.eventRulerAddFast(2, u"lines", typeRulerParallel, 255, sRect{5, 5, 60, 40}, true));
+    t.list.Detach();
+    t.list.Attach(t.win.w.get());
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % uint32_t(std::max(n, 1))); };
+    std::vector<uint64_t> states{rulerState(p)};
+    for (int step = 0; step < 40; ++step) {
+      const uint32_t e0 = t.win.events();
+      const int n = t.list.GetItemCount();
+      const int row = pick(n);
+      switch (pick(5)) {
+        case 0: case 1: click(&t.list, rowPoint(t.list, row, 60)); break;
+        case 2: click(&t.list, rowPoint(t.list, row, 60), Qt::AltModifier); break;
+        case 3: t.list.MoveItem(pick(n + 1), row, true); break;
+        case 4: t.list.SetItemName(row, u"r" + std::u16string(1, char16_t(u'a' + pick(3)))); break;
+      }
+      const uint32_t added = t.win.events() - e0;
+      ASSERT_LE(added, 1u) << "one action, one command, step " << step;
+      if (added)
+        states.push_back(rulerState(p));
+      else
+        ASSERT_EQ(rulerState(p), states.back()) << "an action that recorded nothing changed the rulers, step " << step;
+    }
+    EXPECT_EQ(replayLook(p, [](TPaper& out) { return rulerState(out); }), rulerState(p));
+    udUpdateType ut{};
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.win.w->Undo(ut));
+      EXPECT_EQ(rulerState(p), states[i - 1]) << "undo back to state " << i - 1;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.win.w->Redo(ut));
+      EXPECT_EQ(rulerState(p), states[i]) << "redo to state " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the edit gate, and every change one undo step that replays to the same document.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "panelKit.h"
 #include "panels/doc/LayerListView.h"
 
@@ -302,3 +304,110 @@ TEST(LayerListView, DeleteNeedsMoreThanOneRow) {
 }
 
 }  // namespace
+
+// Random clicks, keys, drags and list commands over a document with sets: every change
+// the list makes is one recorded step; undoing walks back through the states seen live,
+// redoing returns to the end, and the recording replays to the same document. Which
+// layer is active and which sets are folded are the list's view, restored before each
+// comparison.
+TEST(LayerListView, RandomListActionsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {3u, 2024u, 77777u}) {
+    SCOPED_TRACE(seed);
+    LayerList t;
+    buildSetFixture(t.p());
+    t.attach();
+    TPaper& p = t.p();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % uint32_t(std::max(n, 1))); };
+    struct State {
+      uint64_t hash;
+      int active;
+      std::vector<bool> expand;
+    };
+    auto snap = [&] {
+      State s{hashDoc(p), p.ActiveLayer(), {}};
+      for (int i = 0; i < p.getLayerCount(); ++i) s.expand.push_back(p.getLayerData(i)->FIsExpand);
+      return s;
+    };
+    // The document as it stood, looked at with that state's view.
+    auto same = [&](const State& s) {
+      if (int(s.expand.size()) != p.getLayerCount()) return false;
+      for (int i = 0; i < p.getLayerCount(); ++i) p.getLayerData(i)->FIsExpand = s.expand[size_t(i)];
+      if (p.ActiveLayer() != s.active) p.EventLayerActive(p.FlowImage(), s.active, p.EditMode());
+      return hashDoc(p) == s.hash;
+    };
+    // The same comparison, leaving the list's view as it is.
+    auto sameKeepingView = [&](const State& s) {
+      const State now = snap();
+      const bool r = same(s);
+      for (int i = 0; i < p.getLayerCount(); ++i) p.getLayerData(i)->FIsExpand = now.expand[size_t(i)];
+      if (p.ActiveLayer() != now.active) p.EventLayerActive(p.FlowImage(), now.active, p.EditMode());
+      return r;
+    };
+    std::vector<State> states{snap()};
+    for (int step = 0; step < 40; ++step) {
+      const uint32_t e0 = t.win.events();
+      const int n = t.list.GetItemCount();
+      ASSERT_GT(n, 0);
+      const int row = pick(n);
+      std::string what;
+      switch (pick(10)) {
+        case 0: {  // a visibility drag over a few eyes
+          what = "eyes";
+          mouse(&t.list, QEvent::MouseButtonPress, rowPoint(t.list, row, 5), Qt::LeftButton, Qt::LeftButton);
+          for (int k = pick(3); k > 0; --k)
+            mouse(&t.list, QEvent::MouseMove, rowPoint(t.list, pick(n), 5), Qt::NoButton, Qt::LeftButton);
+          mouse(&t.list, QEvent::MouseButtonRelease, rowPoint(t.list, row, 5), Qt::LeftButton, Qt::NoButton);
+          break;
+        }
+        case 1: what = "alt eye"; click(&t.list, rowPoint(t.list, row, 5), Qt::AltModifier); break;
+        case 2: what = "link"; click(&t.list, rowPoint(t.list, row, 24)); break;
+        case 3: {  // a plain click on the row's picture: activates, or folds a set
+          what = "picture";
+          const int x = t.zoneX(row, eLayerRowZone::image);
+          if (x >= 0) click(&t.list, rowPoint(t.list, row, x));
+          break;
+        }
+        case 4: what = "ctrl row"; click(&t.list, rowPoint(t.list, row, 200), Qt::ControlModifier); break;
+        case 5: what = "key up"; t.list.InsertActiveLayerNext(); break;
+        case 6: what = "key down"; t.list.InsertActiveLayerPrev(); break;
+        case 7: {  // drag the row to another place
+          what = "drag";
+          const int x = t.zoneX(row, eLayerRowZone::text);
+          if (x < 0) break;
+          mouse(&t.list, QEvent::MouseButtonPress, rowPoint(t.list, row, x), Qt::LeftButton, Qt::LeftButton);
+          const int to = pick(n);
+          const TRect r = t.list.GetItemRect(to);
+          const QPoint there(t.list.InnerRect().Left + x, t.list.InnerRect().Top + r.Top + 1 + pick(r.Bottom - r.Top - 2));
+          mouse(&t.list, QEvent::MouseMove, rowPoint(t.list, row == 0 ? 1 % n : row - 1, x), Qt::NoButton,
+                Qt::LeftButton);
+          mouse(&t.list, QEvent::MouseMove, there, Qt::NoButton, Qt::LeftButton);
+          mouse(&t.list, QEvent::MouseButtonRelease, there, Qt::LeftButton, Qt::NoButton);
+          break;
+        }
+        case 8: what = "delete"; t.list.DeleteItem(row, true); break;
+        case 9: what = "duplicate"; t.list.DuplicateItem(&t.list, row + 1, row, true); break;
+      }
+      SCOPED_TRACE(what + " step " + std::to_string(step));
+      const uint32_t added = t.win.events() - e0;
+      ASSERT_LE(added, 1u) << "one action, one command";
+      ASSERT_EQ(t.list.GetItemCount(), p.getListviewableLayerCount());
+      if (added)
+        states.push_back(snap());
+      else
+        ASSERT_TRUE(sameKeepingView(states.back())) << "an action that recorded nothing changed the document";
+    }
+    const State live = states.back();
+    EXPECT_EQ(replayHash(p), hashDoc(p));
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.undo());
+      EXPECT_TRUE(same(states[i - 1])) << "undo back to state " << i - 1;
+    }
+    udUpdateType ut{};
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.win.w->Redo(ut));
+      EXPECT_TRUE(same(states[i])) << "redo to state " << i;
+    }
+    EXPECT_TRUE(same(live));
+  }
+}

@@ -68,8 +68,10 @@ inline void click(QWidget* w, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier
   mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, m);
 }
 
-// Saves what the paper recorded, plays it into a fresh paper and answers its hash.
-inline uint64_t replayHash(zv::TPaper& src) {
+// Saves what the paper recorded, plays it into a fresh paper and answers what look
+// says of it.
+template <class F>
+auto replayLook(zv::TPaper& src, F look) {
   using namespace zv;
   namespace fs = std::filesystem;
   const fs::path f = fs::temp_directory_path() / ("zv_panel_replay_" + std::to_string(getpid()) + ".ze6");
@@ -89,7 +91,12 @@ inline uint64_t replayHash(zv::TPaper& src) {
   for (int i = 0; i < std::min(out.getLayerCount(), src.getLayerCount()); ++i)
     out.getLayerData(i)->FIsExpand = src.getLayerData(i)->FIsExpand;
   if (out.ActiveLayer() != src.ActiveLayer()) out.EventLayerActive(out.FlowImage(), src.ActiveLayer(), src.EditMode());
-  return hashDoc(out);
+  return look(out);
+}
+
+// The same, answering the replayed document's hash.
+inline uint64_t replayHash(zv::TPaper& src) {
+  return replayLook(src, [](zv::TPaper& out) { return hashDoc(out); });
 }
 
 // Starts a pen stroke on the window (the edit gate refuses list commands until it ends).

@@ -2,6 +2,8 @@
 // undo, caret geometry and hit tests, style changes and input-method composition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "text/fontTextEditor.h"
 
 using namespace zv;
@@ -107,6 +109,9 @@ TEST(TextEditor, UpAndDownKeepTheColumn) {
   EXPECT_EQ(e.ed.curIdx(), 8);
   e.key(vkDown);  // no next line: end of this one
   EXPECT_EQ(e.ed.curIdx(), 10);
+  e.key(vkUp);
+  e.key(vkUp);  // on the first line: to its start
+  EXPECT_EQ(e.ed.curIdx(), 0);
 }
 
 // ---- undo ----
@@ -236,6 +241,40 @@ TEST(TextEditor, HitTestPicksTheNearerCharacterEdge) {
   }
   e.ed.hitTest({kAnchor.x + 1, e.ed.caretPosAt(4).y - 3});
   EXPECT_EQ(e.ed.curIdx(), 4) << "the start of the second line";
+}
+
+// The caret walk with mixed sizes, worked out from the layout's rules: a line break
+// moves down by the largest descent of the line above (its break included) plus the
+// next line's height; the caret line runs from the character's top to its descent.
+TEST(TextEditor, CaretWalkUsesTheLineAboveDescentAndTheNextLineHeight) {
+  Editor e;
+  e.type(u"a");
+  e.ed.changeFontSize(40, false);
+  e.type(u"B\r");
+  e.ed.changeFontSize(20, false);
+  e.type(u"c");
+  ASSERT_EQ(e.text(), u"aB\r\nc");
+  auto desc = [&](int32_t i) { return e.at(i).FFontData->FTextInfo.tmDescent; };
+  EXPECT_EQ(e.at(2).FFontData->FFont->Size, 40) << "the break takes the style of the character before it";
+  const int32_t D = std::max({desc(0), desc(1), desc(2), desc(3)});
+  const TPoint second = e.ed.caretPosAt(4);
+  EXPECT_EQ(second.x, kAnchor.x);
+  EXPECT_EQ(second.y, kAnchor.y + D + e.ed.getCharSize(4).y);
+  EXPECT_EQ(e.ed.caretPosAt(2).x, kAnchor.x + e.advance(0) + e.advance(1));
+  TPoint sp, ep;
+  e.ed.getCaretPos(sp, ep);  // after "c": c is the reference
+  EXPECT_EQ(sp, (TPoint{second.x + e.advance(4), second.y - e.ed.getCharSize(4).y}));
+  EXPECT_EQ(ep, (TPoint{second.x + e.advance(4), second.y + desc(4)}));
+  int32_t h = 0, d = 0, start = 0;
+  ASSERT_TRUE(e.ed.getLineMetrics(h, d, 1, start));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(h, std::max(e.ed.getCharSize(0).y, e.ed.getCharSize(1).y));
+  EXPECT_EQ(d, std::max(desc(0), desc(1)));
+  // A click on the first line's descent still hits that line; one pixel lower, the next.
+  e.ed.hitTest({kAnchor.x + 1, kAnchor.y + d});
+  EXPECT_EQ(e.ed.curIdx(), 0);
+  e.ed.hitTest({kAnchor.x + 1, kAnchor.y + d + 1});
+  EXPECT_EQ(e.ed.curIdx(), 4);
 }
 
 TEST(TextEditor, SelectionRectanglesOnePerLine) {

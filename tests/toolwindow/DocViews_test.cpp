@@ -98,6 +98,18 @@ TEST(LayerPanelView, DoubleClickOnTheOpacityLabelResetsToFullAsOneStep) {
   const uint32_t e1 = t.win.events();
   t.view.LayerDensityReset();
   EXPECT_EQ(t.win.events(), e1);
+  // With several layers selected the reset is the active layer's alone: the others keep
+  // their opacity, live and in the replay.
+  ASSERT_TRUE(p.eventLayerAddFast(p.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(p.EventLayerTrans(0, 128, true));
+  ASSERT_TRUE(p.EventLayerTrans(1, 128, true));
+  p.selectLayer(0);
+  p.selectLayer(1);
+  ASSERT_EQ(p.ActiveLayer(), 1);
+  t.view.LayerDensityReset();
+  EXPECT_EQ(p.getLayerData(1)->Opacity(), 255);
+  EXPECT_EQ(p.getLayerData(0)->Opacity(), 128);
+  EXPECT_EQ(replayHash(p), hashDoc(p));
 }
 
 TEST(LayerPanelView, TheModeALayerHasRecordsNothingAnotherIsOneStep) {

@@ -31,6 +31,7 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ModCtrls.h"
+#include "ui/ViewControls.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -710,6 +711,104 @@ TEST_F(Tools, DoubleClicksOnTheViewButtons) {
   EXPECT_EQ(trims, 1);
   tf->BtnDblClick(tkPencil);
   EXPECT_EQ(trims, 1);
+  tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, TheFlipButtonMirrorsTheViewAndShowsItDown) {
+  TzVGlyphButton* flip = tf->FlipButton();
+  ASSERT_NE(flip, nullptr);
+  EXPECT_FALSE(flip->isEnabled()) << "no window: the navigator's controls are off";
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  EXPECT_TRUE(flip->isEnabled());
+  EXPECT_TRUE(tf->FLblDispScale->isEnabled());
+  EXPECT_FALSE(flip->Down());
+  flip->OnClick(flip);
+  EXPECT_TRUE(w->View().FViewFlipHorizontal);
+  EXPECT_TRUE(flip->Down());
+  EXPECT_TRUE(tf->GrabberControl()->Reverse()) << "the controller shows the mirror too";
+  flip->OnClick(flip);
+  EXPECT_FALSE(w->View().FViewFlipHorizontal);
+  EXPECT_FALSE(flip->Down());
+  // A mirrored window attached later shows the button down at once.
+  w->dispatchReverse();
+  tf->SetWindow(nullptr);
+  EXPECT_FALSE(flip->Down());
+  EXPECT_FALSE(tf->FLblDispScale->isEnabled());
+  tf->SetWindow(w.get());
+  EXPECT_TRUE(flip->Down());
+  tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, TheWindowsOwnZoomTurnAndMirrorShowInTheNavigator) {
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->setToolWindow(tf.get());
+  tf->SetWindow(w.get());
+  TViewExchange& x = tf->DocPanels().exchange;
+  w->ChangeZoom(72000, false);
+  EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
+  EXPECT_FLOAT_EQ(tf->GrabberControl()->Scale(), 2.0f);
+  EXPECT_EQ(w->View().FViewScale, 72000) << "nothing is sent back";
+  w->dispatchRotate(30, true);
+  EXPECT_NEAR(x.NumDispRot.Value(), -w->View().FViewRad * 180 / M_PI, 1e-3);
+  EXPECT_NE(x.NumDispRot.Value(), 0);
+  w->dispatchReverse();
+  EXPECT_TRUE(tf->FlipButton()->Down());
+  // Another window's view is not shown.
+  auto other = zvtest::openWindow(pen, 200, 200);
+  other->setToolWindow(tf.get());
+  other->ChangeZoom(18000, false);
+  EXPECT_FLOAT_EQ(x.NumDispScale.Value(), 200);
+  other->setToolWindow(nullptr);
+  tf->SetWindow(nullptr);
+  w->setToolWindow(nullptr);
+}
+
+TEST_F(Tools, AttachingPlacesTheHandControllerSetsTheLoupeBackgroundAndEmptiesTheInformation) {
+  profile.UseGrabCtrl = true;
+  auto a = zvtest::openWindow(pen, 320, 240), b = zvtest::openWindow(pen, 300, 200);
+  TDocPanels& d = tf->DocPanels();
+  // With another tool the controller waits on the window, hidden.
+  tf->SetWindow(a.get());
+  TGrabberControl* g = tf->GrabberControl();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->parentWidget(), a.get());
+  EXPECT_TRUE(g->isHidden());
+  EXPECT_EQ(d.loupeControl->Background, lbCanvas);
+  d.information->UpdateInfomationView(a.get(), iuoOffsetUV, 10, -5);
+  EXPECT_FALSE(d.information->LblOpt1->text().isEmpty());
+  // The hand tool shows it, another tool hides it again.
+  tf->ChangeToolMode(tdGrabberPosition);
+  ASSERT_EQ(tf->ToolSubMode(), tskGrabberPosition);
+  EXPECT_FALSE(g->isHidden());
+  tf->ChangeToolMode(tdPencil5);
+  EXPECT_TRUE(g->isHidden());
+  // A window attached with the hand tool chosen shows the controller centred in its viewport.
+  tf->ChangeToolMode(tdGrabberPosition);
+  b->Paper()->switchVisCanvasColor(false, false, false, false);
+  b->Paper()->VisBGPattern(true);
+  tf->SetWindow(b.get());
+  EXPECT_TRUE(d.information->LblOpt1->text().isEmpty()) << "another window empties the information view";
+  EXPECT_EQ(d.loupeControl->Background, lbTransparent);
+  EXPECT_EQ(g->parentWidget(), b.get());
+  EXPECT_FALSE(g->isHidden());
+  const sSize vp = b->View().FViewportSize;
+  EXPECT_EQ(g->x(), (vp.x - g->width()) / 2);
+  EXPECT_EQ(g->y(), (vp.y - g->height()) / 2);
+  // The controller follows the zoom the navigator shows.
+  d.exchange.NumDispScale.SetValue(200);
+  EXPECT_FLOAT_EQ(g->Scale(), 2.0f);
+  b->Paper()->VisBGPattern(false);
+  tf->SetWindow(a.get());
+  EXPECT_EQ(d.loupeControl->Background, lbCanvas);
+  EXPECT_EQ(g->parentWidget(), a.get());
+  tf->SetWindow(nullptr);
+  EXPECT_EQ(g->parentWidget(), nullptr);
+  EXPECT_TRUE(g->isHidden());
+  // With the profile's controller off it never shows.
+  profile.UseGrabCtrl = false;
+  tf->SetWindow(a.get());
+  EXPECT_TRUE(g->isHidden());
   tf->SetWindow(nullptr);
 }
 

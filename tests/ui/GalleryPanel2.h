@@ -54,10 +54,10 @@ class GrabberHost : public QWidget {
     grabber->SetRotation(30);
     grabber->SetScale(2);
   }
+  // The canvas behind the control, which draws itself over it.
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), QColor(236, 232, 224));
-    grabber->PaintTo(p, 0, 0);
   }
   zv::TGrabberControl* grabber;
 };

@@ -424,7 +424,8 @@ bool TPaper::eventSelectDuplicate(TFlowImage*, int32_t idx, int32_t midx, bool u
     cur.setW0(uint16_t(prev));
     cur.setW1(uint16_t(copyAt));
     return recordAndPush(
-        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(copyAt), 4); },
+        // The player duplicates the recorded mask: the source's index (the copy lands after it).
+        undo, [&] { return eventRecorder->pushEventSelectCmd(uint16_t(idx), uint16_t(midx), 4); },
         [&] {
           return pushUndo(nobj, udcnMaskInsert, std::max(idx, 0), copyAt, M.getMask(copyAt)->getUniqueID(),
                           cur.all(), none);

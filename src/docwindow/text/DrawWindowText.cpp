@@ -144,7 +144,8 @@ int32_t TDrawWindow::findTextLayerAt(TPoint p) const {
   int32_t found = -1;
   for (int32_t i = FPaper->getLayerCount() - 1; i >= 0; --i) {
     const CLayerData* ld = FPaper->getLayerData(i);
-    if (!ld || !ld->isTextLayer() || !ld->Visible() || ld->Locked()) continue;
+    // A text inside a hidden set is hidden too.
+    if (!ld || !ld->isTextLayer() || !ld->Visible() || ld->Locked() || !FPaper->isParentLayersetVisible(i)) continue;
     const sBox& b = ld->FTextBox;
     if (p.x < b.x || p.y < b.y || p.x >= b.x + b.w || p.y >= b.y + b.h) continue;
     if (i == active) return i;
@@ -188,6 +189,8 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     const sSize ps = FPaper->PaperSize();
     ed = FPaper->createCustomTextEditor(pp, sBox{0, 0, ps.x, ps.y}, nullptr, toSelection, !toSelection);
   }
+  // A text layer's edit locks the tool window's layer and preset views until it ends.
+  if (!toSelection && FToolWindow) FToolWindow->initTextEdit(false);
   installEventFilter(&FTextEdit->filter);
   setAttribute(Qt::WA_InputMethodEnabled, true);
   openFontDialog();
@@ -323,7 +326,10 @@ bool TDrawWindow::endTextEdit(bool isComplete) {
   FTextEdit.reset();
   FPaper->UpdateMergedImages(nullptr);
   UpdatePaperView(nullptr, true);
-  if (FToolWindow) FToolWindow->UpdateLayerView();
+  if (FToolWindow) {
+    FToolWindow->UpdateLayerView();
+    FToolWindow->initTextEdit(true);
+  }
   update();
   return true;
 }

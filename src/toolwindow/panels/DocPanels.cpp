@@ -47,7 +47,8 @@ void TDocPanels::SetWindow(TDrawWindow* w) {
   mask->SetWindow(w);
   ruler->SetWindow(w);
   exchange.SetWindow(w);
-  if (!w) information->UpdateInfomationView(nullptr, iuoNone, 0, 0);
+  // Whatever the window, the information view starts empty.
+  information->UpdateInfomationView(nullptr, iuoNone, 0, 0);
 }
 
 void TDocPanels::SetPlayMode(bool play) {

@@ -229,7 +229,11 @@ void TLayerPanelView::LayerDensityReset() {
   const int a = p.ActiveLayer();
   if (!p.getLayerData(a)) return;
   FOldLyrDens = p.getLayerData(a)->Opacity();
+  // The reset is the active layer's alone: the edit's change must not reach the other
+  // selected layers unrecorded.
+  FFilling = true;
   NumLyrDens.Reset();
+  FFilling = false;
   const uint8_t b = PercentToByte(NumLyrDens.Value());
   if (b != FOldLyrDens) {
     p.SetLayerTrans(a, FOldLyrDens);

@@ -138,6 +138,8 @@ void TViewExchange::GrbCtrlChange(TGrabberControlPart part) {
       if (FWindow) {
         FWindow->dispatchReverse();
         FWindow->update();
+        // The controller and the navigator's flip button show the mirror.
+        UpdateNavigatorView();
       }
       return;
     default: {
@@ -184,7 +186,22 @@ void TViewExchange::PreviewMakeImage() {
 
 void TViewExchange::UpdateNavigatorView() {
   FActive = FWindow && FWindow->canChangeView() && !FWindow->isEventPlaying();
+  ShowFlip();
   PreviewMakeImage();
+}
+
+void TViewExchange::ShowFlip() {
+  const bool flipped = FWindow && FWindow->View().FViewFlipHorizontal;
+  if (Controller && FWindow) Controller->SetReverse(flipped);
+  if (OnNavigatorState) OnNavigatorState(FActive, FActive && flipped);
+}
+
+void TViewExchange::FlipHorizontalClick() {
+  if (FWindow) {
+    FWindow->dispatchReverse();
+    FWindow->update();
+  }
+  UpdateNavigatorView();
 }
 
 }  // namespace zv

@@ -52,6 +52,13 @@ class TViewExchange {
   void SetDisplayRotation(eViewParty sender, float angle);
   // The enabling of the navigator's controls and a new preview picture.
   void UpdateNavigatorView();
+  // Told by UpdateNavigatorView: whether the navigator's controls may be used, and
+  // whether its flip button shows down (the window's view is mirrored).
+  std::function<void(bool active, bool flipped)> OnNavigatorState;
+  // The navigator's flip button: mirrors the attached window's view.
+  void FlipHorizontalClick();
+  // The flip button and the controller show whether the window's view is mirrored.
+  void ShowFlip();
   bool NavigatorActive() const { return FActive; }
   void PreviewMakeImage();
   int GhostSize() const { return FGhostSize; }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 
 #include "../../ui/QtTestApp.h"
+#include "app/AppProfile.h"
+#include "app/FontWindowSettings.h"
 
 using namespace zv;
 
@@ -97,6 +99,40 @@ TEST_F(FontWindowTest, ChangesGoToTheEditorShowingOnlySetsTheTypingStyle) {
   w.numMngrSize().SetValue(40);
   EXPECT_EQ(ed.textList().get(1)->FFontData->FFont->Size, 40);
   EXPECT_EQ(ed.getUndoCount(), steps + 1);
+}
+
+TEST_F(FontWindowTest, SettingsComeFromAndGoBackToTheProgramsProfile) {
+  CAppProfile app;
+  app.fontFace = "DejaVu Serif";
+  app.fontPoint = 31;
+  app.fontSpacing = 4;
+  app.fontLeading = -6;
+  app.fontCharset = 1;
+  app.fontBold = true;
+  FontWindowSettingsFromProfile(app);
+  {
+    TFontWindow2 w;
+    EXPECT_EQ(w.faceName(), "DejaVu Serif");
+    EXPECT_EQ(w.pointNum(), 31);
+    EXPECT_EQ(w.spacing(), 4);
+    EXPECT_EQ(w.leadingValue(), -6);
+    EXPECT_TRUE(w.button(TFontWindow2::btnBold)->isChecked());
+    EXPECT_FALSE(w.button(TFontWindow2::btnItalic)->isChecked());
+    w.numMngrSize().SetValue(45);
+    w.button(TFontWindow2::btnItalic)->click();
+    w.move(40, 50);
+    w.close();
+  }
+  CAppProfile back;
+  FontWindowSettingsToProfile(back);
+  EXPECT_EQ(back.fontFace, "DejaVu Serif");
+  EXPECT_EQ(back.fontPoint, 45);
+  EXPECT_EQ(back.fontSpacing, 4);
+  EXPECT_EQ(back.fontLeading, -6);
+  EXPECT_TRUE(back.fontBold);
+  EXPECT_TRUE(back.fontItalic);
+  EXPECT_EQ(back.fontDlgPos.x, 40);
+  EXPECT_EQ(back.fontDlgPos.y, 50);
 }
 
 TEST_F(FontWindowTest, LooksAsReviewed) {
