@@ -257,7 +257,7 @@ void TMainForm::connectUnnumberedCommands() {
     TDrawWindow* w = AC();
     TPaper* p = w ? w->Paper() : nullptr;
     a.setEnabled(p && w->canAcceptEditCmd(true, false, false, true) && canModalAction(&a));
-    a.setChecked(a.isEnabled() && p->SelectedLayersIsLocked());
+    a.setChecked(a.isEnabled() && menus::selectedLocked(*p));
   };
   m_update[0] = [this, lock, lockOK](QAction& a) {
     if (&a == lock)
@@ -275,7 +275,7 @@ void TMainForm::connectUnnumberedCommands() {
     w->WaitStrokeEnd();
     w->dragMoveObjectExecute();
     // Lock all unless all are locked, then unlock them.
-    if (p.EventMultipleLayersLocked(menus::selectedOrActive(p), !p.SelectedLayersIsLocked(), true)) {
+    if (p.EventMultipleLayersLocked(menus::selectedOrActive(p), !menus::selectedLocked(p), true)) {
       w->setModified(true);
       if (FTool) FTool->UpdateLayerView();
     }

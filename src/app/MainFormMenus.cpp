@@ -55,6 +55,42 @@ std::vector<int32_t> selectedOrActive(TPaper& p) {
   return list;
 }
 
+namespace {
+
+template <class Pred>
+bool everySelected(const TPaper& p, Pred pred) {
+  bool any = false;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    if (!p.SelectedLayer(i)) continue;
+    any = true;
+    if (!pred(i)) return false;
+  }
+  return any || pred(p.ActiveLayer());
+}
+
+}  // namespace
+
+bool selectedLocked(const TPaper& p) {
+  return everySelected(p, [&p](int32_t i) {
+    const CLayerData* ld = p.getLayerData(i);
+    return ld && (ld->Locked() || p.isParentLayersetLocked(i));
+  });
+}
+
+bool selectedClipped(const TPaper& p) {
+  return everySelected(p, [&p](int32_t i) {
+    const CLayerData* ld = p.getLayerData(i);
+    return ld && ld->isClipped();
+  });
+}
+
+bool selectedTransparencyLocked(const TPaper& p) {
+  return everySelected(p, [&p](int32_t i) {
+    const CLayerData* ld = p.getLayerData(i);
+    return ld && ld->MaskProtected();
+  });
+}
+
 bool activeIsRaster(const TDrawWindow* w) {
   const CLayerData* ld = activeLayer(w);
   return ld && ld->layerType() == ltRaster;

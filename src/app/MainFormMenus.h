@@ -29,6 +29,11 @@ const CLayerData* activeLayer(const TDrawWindow* w);
 bool severalSelected(const TDrawWindow* w);
 // The selected layers, or the active one when the list is empty.
 std::vector<int32_t> selectedOrActive(TPaper& p);
+// Every selected layer (the active one when none is listed) is locked, clipped, or has
+// its transparency locked. The paper's own tests answer true for an empty list.
+bool selectedLocked(const TPaper& p);
+bool selectedClipped(const TPaper& p);
+bool selectedTransparencyLocked(const TPaper& p);
 bool activeIsRaster(const TDrawWindow* w);
 bool activeIsText(const TDrawWindow* w);
 // The active entry is a layer set (its end entry).

@@ -323,7 +323,7 @@ void TMainForm::connectLayerCommands() {
   onUpdate(82, [this, doc, caption](QAction& a) {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::edit) && w->Paper()->CanLayerDelete() && canModalAction(&a) &&
-                 !w->Paper()->SelectedLayersIsLocked() && !activeLocked(w));
+                 !selectedLocked(*w->Paper()) && !activeLocked(w));
     caption(a, activeIsSet(w) && !severalSelected(w) ? "De&lete Layer Set" : "De&lete Layer");
   });
   for (auto [n, copy] : {std::pair{83, true}, {84, false}}) {
@@ -348,7 +348,7 @@ void TMainForm::connectLayerCommands() {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::edit) && canModalAction(&a));
     if (a.isEnabled())
-      caption(a, w->Paper()->SelectedLayersIsCliped() ? "Release &Clipping Mask" : "Create &Clipping Mask");
+      caption(a, selectedClipped(*w->Paper()) ? "Release &Clipping Mask" : "Create &Clipping Mask");
   });
   auto groupOK = [doc](QAction& a) {
     TDrawWindow* w = doc();
@@ -393,14 +393,14 @@ void TMainForm::connectLayerCommands() {
     TDrawWindow* w = doc();
     if (!passes(w, eTest::net)) return;
     TPaper& p = *w->Paper();
-    if (p.EventMultipleLayersMaskProtect(selectedOrActive(p), !p.SelectedLayersIsProtectedMask(), true))
+    if (p.EventMultipleLayersMaskProtect(selectedOrActive(p), !selectedTransparencyLocked(p), true))
       w->setModified(true);
     if (FTool) FTool->UpdateLayerView();
   });
   onUpdate(92, [this, doc](QAction& a) {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::net) && canModalAction(&a) && w->Paper()->CanSelectedLayersMaskProtect());
-    a.setChecked(a.isEnabled() && w->Paper()->SelectedLayersIsProtectedMask());
+    a.setChecked(a.isEnabled() && selectedTransparencyLocked(*w->Paper()));
   });
 
   // ---- merging ----
@@ -470,7 +470,7 @@ void TMainForm::connectLayerCommands() {
     // Not modal: during a free transform the transform commands switch its mode.
     onUpdate(n, [doc](QAction& a) {
       TDrawWindow* w = doc();
-      a.setEnabled(passes(w, eTest::netStroke) && !editingText(w) && !w->Paper()->SelectedLayersIsLocked() &&
+      a.setEnabled(passes(w, eTest::netStroke) && !editingText(w) && !selectedLocked(*w->Paper()) &&
                    !activeLocked(w));
     });
   }

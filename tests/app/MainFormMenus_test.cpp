@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "app/AppProfile.h"
 #include "app/MainCommands.h"
@@ -134,7 +135,8 @@ TEST_F(Menus, CommandsAreOfferedExactlyWhenTheyCanRun) {
     bool on;
     const char* why;
   };
-  // A fresh document: one visible raster layer, no selection, no ruler, nothing to undo.
+  // A fresh document: one visible raster layer, no selection, nothing to undo, and only
+  // the paper's hidden rulers.
   const SCase fresh[] = {
       {20, true, "close"},          {21, true, "save"},
       {48, false, "nothing to undo"}, {57, false, "no history"},
@@ -153,7 +155,7 @@ TEST_F(Menus, CommandsAreOfferedExactlyWhenTheyCanRun) {
       {160, false, "no filter run yet"}, {166, true, "negative"},
       {175, true, "gaussian blur"}, {179, true, "clouds"},
       {225, false, "not playing"},  {237, false, "not playing"},
-      {238, false, "no ruler"},     {1536, true, "new ruler"},
+      {1536, true, "new ruler"},
       {1541, false, "no ruler to duplicate"}, {208, true, "zoom in"},
       {219, true, "pattern switch"}, {222, true, "smooth zoom"}};
   for (const SCase& c : fresh) EXPECT_EQ(enabled(c.number), c.on) << c.number << " " << c.why;
@@ -232,14 +234,13 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   run(96);
   run(166);  // the negative, one of the filters
 
-  // By hand: the red square (20..79, 30..89) mirrored to 120..179 and inverted to
-  // cyan; the rest blue inverted to 0xDDAA55.
+  // By hand: the red square (the rectangle's corners 20,30 and 80,90 included) mirrored
+  // to 119..179 and inverted to cyan; the rest blue inverted to 0xDDAA55.
   p.makeMergedImage();
   const TTC* live = p.GetMergedImage(0);
-  EXPECT_EQ(live->getColor(150, 60) & 0xFFFFFFu, 0x33CCDDu);
-  EXPECT_EQ(live->getColor(30, 60) & 0xFFFFFFu, 0xDDAA55u);
-  EXPECT_EQ(live->getColor(119, 60) & 0xFFFFFFu, 0xDDAA55u);
-  EXPECT_EQ(live->getColor(120, 60) & 0xFFFFFFu, 0x33CCDDu);
+  for (auto [x, y, c] : {std::tuple{150, 60, 0x33CCDDu}, {30, 60, 0xDDAA55u}, {118, 60, 0xDDAA55u},
+                         {119, 60, 0x33CCDDu}, {179, 90, 0x33CCDDu}, {180, 60, 0xDDAA55u}, {150, 91, 0xDDAA55u}})
+    EXPECT_EQ(live->getColor(x, y) & 0xFFFFFFu, c) << x << "," << y;
 
   QTemporaryDir dir;
   dialog.answer = dir.filePath(QStringLiteral("session")).toStdString();
