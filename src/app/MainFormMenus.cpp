@@ -214,7 +214,7 @@ void TMainForm::connectFileEditCommands() {
     w->dragMoveObjectExecute();
     if (w->isStrokingNow() || !w->canChangeView()) return;
     IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
-    const bool known = !w->filePath.empty() && std::filesystem::path(w->filePath).extension() == ".zvi";
+    const bool known = hasExtension(w->filePath, {".zvi"});
     if (known && !m_profile.silentFileIO &&
         confirm("Overwrite the file with the changes?\n    path = " + w->filePath, mbYes | mbNo) != mrYes)
       return;
@@ -238,7 +238,7 @@ void TMainForm::connectFileEditCommands() {
     std::string chosen;
     if (!d.execFileDialog(kDialogSaveDocument, start, chosen) || chosen.empty()) return;
     if (std::filesystem::path(chosen).extension().empty()) chosen += ".zvi";
-    if (std::filesystem::path(chosen).extension() != ".zvi") {
+    if (!hasExtension(chosen, {".zvi"})) {
       error("Only Zelvane documents (.zvi) can be saved here: " + chosen);
       return;
     }

@@ -218,6 +218,32 @@ TEST_F(Menus, FillingAlwaysPaintsOpaqueAndKeepsTheStrokesOpacity) {
   EXPECT_EQ(w.Paper()->GetMergedImage(0)->getColor(39, 29) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
+TEST_F(Menus, SaveAsksBeforeOverwritingUnlessSilentAndThenReportsInTheStatusBar) {
+  profile.silentFileIO = false;
+  TDrawWindow& w = newDocument(40, 30);
+  QTemporaryDir dir;
+  dialog.answer = dir.filePath(QStringLiteral("doc")).toStdString();
+  run(22);
+  const std::string path = dialog.answer + ".zvi";
+  ASSERT_EQ(w.filePath, path);
+  ASSERT_FALSE(w.Paper()->Modified());
+  const auto stamp = fs::last_write_time(path);
+  form->GetStroke().setFgCol(0xFF00FF00u);
+  run(54);
+  ASSERT_TRUE(w.Paper()->Modified());
+  // The overwrite question answered No: nothing is written.
+  run(21);
+  EXPECT_EQ(fs::last_write_time(path), stamp);
+  EXPECT_TRUE(w.Paper()->Modified());
+  // Silent: no question, and the result goes to the hint panel.
+  profile.silentFileIO = true;
+  messages.clear();
+  run(21);
+  EXPECT_FALSE(w.Paper()->Modified());
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(form->statusText(stiHint).contains(QString::fromStdString(path)));
+}
+
 // A session painted through the menus: its exported recording, played by the engine
 // alone, gives the picture the window shows (ImageMagick compares the two).
 TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
