@@ -236,7 +236,7 @@ class TMainForm : public QMainWindow {
   // Exports the window's event record to a file chosen in the save dialog.
   bool exportEventRecord(TDrawWindow& w);
   void doEventOpen();
-  // One event of the window's playback, whichever kind it plays.
+  // One event of the window's playback, whichever kind it plays (nothing else runs).
   void playEventOneStep(TDrawWindow& w);
   // The grow and shrink dialog: the width (default 1) in pixels; false when cancelled.
   std::function<bool(int32_t& width)> askSelectWidth;

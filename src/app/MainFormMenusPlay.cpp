@@ -91,7 +91,6 @@ void TMainForm::playEventOneStep(TDrawWindow& w) {
     pb->playEventWPE();
   else
     pb->playEventZES();
-  QApplication::processEvents();
 }
 
 void TMainForm::connectEventCommands() {
@@ -118,7 +117,10 @@ void TMainForm::connectEventCommands() {
     if (!pb) return;
     pb->pauseEventPlay(false);
     playEventOneStep(*AC());
+    // Paused again before pending messages run, so that the playback's own timer cannot
+    // play a second event in between.
     if (TWindowPlayback* still = playing()) still->pauseEventPlay(true);
+    QApplication::processEvents();
   });
   onUpdate(cmdEventStep, [this, playing](QAction& a) {
     TWindowPlayback* pb = playing();

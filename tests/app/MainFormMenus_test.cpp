@@ -20,6 +20,7 @@
 #include "app/MainForm.h"
 #include "app/SettingsStore.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/ImageFiles.h"
@@ -294,6 +295,38 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   const size_t n = fread(buf, 1, sizeof buf - 1, f);
   pclose(f);
   EXPECT_EQ(std::string(buf, n), "0");
+}
+
+TEST_F(Menus, AStepPlaysOneEventAndLeavesThePlaybackPausedAndStopOnlyAsks) {
+  TDrawWindow& w = newDocument(40, 30);
+  for (uint32_t c : {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u}) {
+    form->GetStroke().setFgCol(c);
+    run(54);
+  }
+  QTemporaryDir dir;
+  dialog.answer = dir.filePath(QStringLiteral("steps.ze6")).toStdString();
+  run(cmdEventSaveAs);
+  w.setModified(false);
+  TDrawWindow* pw = form->openFile(dialog.answer);
+  ASSERT_NE(pw, nullptr);
+  TWindowPlayback* pb = pw->playback();
+  ASSERT_NE(pb, nullptr);
+  ASSERT_TRUE(pb->isEventPlaying());
+  form->updateActions();
+  // Nothing else may change the document while it plays.
+  for (int32_t n : {54, 166, 81, 128, 1536}) EXPECT_FALSE(form->action(n)->isEnabled()) << n;
+  EXPECT_TRUE(form->action(237)->isEnabled());
+  form->action(225)->trigger();
+  ASSERT_TRUE(pb->isEventPlayPaused());
+  settle();
+  const uint32_t before = pb->driver()->steps();
+  form->action(cmdEventStep)->trigger();
+  EXPECT_EQ(pb->driver()->steps(), before + 1);
+  EXPECT_TRUE(pb->isEventPlayPaused());
+  form->updateActions();
+  EXPECT_TRUE(form->action(225)->isChecked());
+  form->action(237)->trigger();
+  EXPECT_TRUE(pb->isEventPlaying());  // the stop is only a request
 }
 
 TEST_F(Menus, TheFilterRepeatNamesTheLastFilterAndRunsIt) {
