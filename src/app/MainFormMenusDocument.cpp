@@ -13,6 +13,7 @@
 #include "document/Paper.h"
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 
 namespace zv {
 
@@ -142,7 +143,7 @@ void TMainForm::connectViewCommands() {
 
   // ---- display switches ----
   action(219)->setCheckable(true);
-  onExec(219, [doc] {
+  onExec(219, [this, doc] {
     TDrawWindow* w = doc();
     if (!w) return;
     TPaper& p = *w->Paper();
@@ -151,6 +152,8 @@ void TMainForm::connectViewCommands() {
     w->UpdatePaperView(nullptr, true);
     w->update();
     w->StartMergeThread(nullptr, true, false);
+    // The loupe draws the background the document now shows.
+    if (FTool) FTool->DocPanels().loupeControl->SetBGStatus(p.isVisCanvasColor(), p.isVisBGPattern());
   });
   onUpdate(219, [viewOK, doc](QAction& a) {
     viewOK(a);

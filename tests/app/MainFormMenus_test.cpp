@@ -28,6 +28,7 @@
 #include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
 #include "ui/MessageBox.h"
 
@@ -202,6 +203,21 @@ TEST_F(Menus, RightAngleTurnsAreClockwiseAndAMirroredViewTurnsTheOtherWay) {
   EXPECT_FLOAT_EQ(w.View().FViewDegree, 0.0f);
   EXPECT_FALSE(w.View().FViewFlipHorizontal);
   EXPECT_EQ(w.View().FViewScale, TViewGeometry::kScale100);
+}
+
+TEST_F(Menus, ThePatternSwitchReachesTheLoupeAndCanvasColourWaitsForIt) {
+  TDrawWindow& w = newDocument(40, 30);
+  TLoupeControl& loupe = *form->toolForm()->DocPanels().loupeControl;
+  run(219);
+  EXPECT_FALSE(w.Paper()->isVisCanvasColor());
+  form->updateActions();
+  EXPECT_TRUE(form->action(219)->isChecked());
+  EXPECT_NE(loupe.Background, lbCanvas);
+  // The canvas colour cannot be set while the pattern stands in for it.
+  EXPECT_FALSE(enabled(67));
+  run(219);
+  EXPECT_EQ(loupe.Background, lbCanvas);
+  EXPECT_TRUE(enabled(67));
 }
 
 TEST_F(Menus, FillingAlwaysPaintsOpaqueAndKeepsTheStrokesOpacity) {
