@@ -29,6 +29,7 @@
 #include "app/StatusText.h"
 #include "app/VersionCheck.h"
 #include "app/WindowBounds.h"
+#include "text/fontTextEditor.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
@@ -394,9 +395,13 @@ bool TMainForm::canFreeTransform() const {
 bool TMainForm::canTextAction(const QAction* sender) const {
   if (!isEditTextLayer()) return true;
   if (!sender) return false;
-  // The in-place editor's counts are not reported to the frame: nothing it could undo,
-  // redo or cut is assumed, so only paste and select-all stay.
-  return textCommandAllowed(sender->data().toInt(), STextEditState{});
+  STextEditState st;
+  if (const TFontTextEditor* ed = AC()->Paper()->CtmTextEditor()) {
+    st.undoCount = ed->getUndoCount();
+    st.redoCount = ed->getRedoCount();
+    st.selectedChars = ed->getSelectCount();
+  }
+  return textCommandAllowed(sender->data().toInt(), st);
 }
 
 bool TMainForm::canModalAction(const QAction* sender) const {

@@ -226,6 +226,39 @@ class TMainForm : public QMainWindow {
   QMenu* m_workspaceMenu = nullptr;
   TShortCutRouter* m_shortcuts = nullptr;
   void connectToolCommands();
+
+  // ---- the menu commands (MainFormMenus*.cpp) ----
+ public:
+  // The filter test: the active document's layer image is the edit target, the network
+  // edit test passes, the active layer is an unlocked raster layer, no modal state, and
+  // not several layers are selected.
+  bool canFilter() const;
+  // Exports the window's event record to a file chosen in the save dialog.
+  bool exportEventRecord(TDrawWindow& w);
+  void doEventOpen();
+  // One event of the window's playback, whichever kind it plays (nothing else runs).
+  void playEventOneStep(TDrawWindow& w);
+  // The grow and shrink dialog: the width (default 1) in pixels; false when cancelled.
+  std::function<bool(int32_t& width)> askSelectWidth;
+  // An information box (a save reported outside silent mode); tests replace it.
+  std::function<void(const std::string&)> inform;
+
+ private:
+  void connectFileEditCommands();
+  void connectViewCommands();
+  void connectImageCommands();
+  void connectLayerCommands();
+  void connectSelectCommands();
+  void connectEventCommands();
+  void connectRulerCommands();
+  void connectFilterCommands();
+  // The two working actions without a number (the layer lock and the circle ruler).
+  void connectUnnumberedCommands();
+  void refreshLayerAndNavigator(TDrawWindow& w);
+  void refreshMaskView();
+  std::function<void()> m_rulerCircle;
+  std::function<void(QAction&)> m_rulerCircleUpdate;
+  // ---- end of the menu commands ----
 };
 
 }  // namespace zv

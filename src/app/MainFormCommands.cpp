@@ -12,10 +12,12 @@
 #include "app/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
+#include "app/MainFormMenus.h"
 #include "app/OpenDocument.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
+#include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
@@ -150,110 +152,25 @@ void TMainForm::createToolBar() {
 
 void TMainForm::connectHandlers() {
   auto doc = [this] { return AC(); };
-  auto docWithPaper = [this] {
-    TDrawWindow* w = AC();
-    return w && w->Paper() ? w : nullptr;
-  };
   auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
   auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
   auto always = [](QAction& a) { a.setEnabled(true); };
 
-  // ---- file ----
+  // ---- file: a new paper (the new-document dialog takes this over) ----
   onExec(cmdFileNew, [this] {
     newPaperWindow(1200, 900, 350, false, true, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName));
   });
   onUpdate(cmdFileNew, [this](QAction& a) { a.setEnabled(canAcceptFileCmd()); });
-  onExec(cmdFileOpen, [this] { doFileOpen(); });
-  onUpdate(cmdFileOpen, [this](QAction& a) { a.setEnabled(canAcceptFileCmd()); });
-  onExec(cmdEventOpen, [this] { doFileOpen(); });
-  onUpdate(cmdEventOpen, [this](QAction& a) { a.setEnabled(canAcceptFileCmd()); });
-  onExec(cmdFileClose, [this, doc] {
-    if (TDrawWindow* w = doc()) closeDocumentWindow(*w);
-  });
-  onUpdate(cmdFileClose, [this, doc](QAction& a) {
-    TDrawWindow* w = doc();
-    a.setEnabled(w && w->canChangeView() && canModalAction(&a));
-  });
-  onExec(cmdFileSave, [this, docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) {
-      IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
-      saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); });
-    }
-  });
-  onUpdate(cmdFileSave, [this, docWithPaper](QAction& a) {
-    TDrawWindow* w = docWithPaper();
-    a.setEnabled(w && w->canAcceptEditCmd(true, false, false, true) && canModalAction(&a));
-  });
-  onExec(cmdFileExit, [this] { close(); });
-  onUpdate(cmdFileExit, always);
 
-  // ---- edit: undo and redo ----
-  onExec(cmdEditUndo, [docWithPaper] {
-    udUpdateType ut{};
-    if (TDrawWindow* w = docWithPaper()) w->Undo(ut);
-  });
-  onUpdate(cmdEditUndo, [this, docWithPaper](QAction& a) {
-    TDrawWindow* w = docWithPaper();
-    a.setEnabled(w && w->canAcceptEditCmd(false, false, false, true) && w->canUndo() && canModalAction(&a));
-  });
-  onExec(cmdEditRedo, [docWithPaper] {
-    udUpdateType ut{};
-    if (TDrawWindow* w = docWithPaper()) w->Redo(ut);
-  });
-  onUpdate(cmdEditRedo, [this, docWithPaper](QAction& a) {
-    TDrawWindow* w = docWithPaper();
-    a.setEnabled(w && w->canAcceptEditCmd(false, false, false, true) && w->canRedo() && canModalAction(&a));
-  });
-
-  // ---- view ----
-  auto viewOK = [this, docWithPaper](QAction& a) {
-    TDrawWindow* w = docWithPaper();
-    a.setEnabled(w && w->canChangeView() && canModalAction(&a));
-  };
-  auto centre = [](TDrawWindow& w) {
-    return QPoint(w.View().FViewportSize.x / 2, w.View().FViewportSize.y / 2);
-  };
-  onExec(cmdViewZoomIn, [docWithPaper, centre] {
-    if (TDrawWindow* w = docWithPaper()) w->ZoomIn(false, centre(*w).x(), centre(*w).y());
-  });
-  onUpdate(cmdViewZoomIn, viewOK);
-  onExec(cmdViewZoomOut, [docWithPaper, centre] {
-    if (TDrawWindow* w = docWithPaper()) w->ZoomOut(false, centre(*w).x(), centre(*w).y());
-  });
-  onUpdate(cmdViewZoomOut, viewOK);
-  onExec(cmdViewActualPixel, [docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) w->ChangeZoom(TViewGeometry::kScale100, false);
-  });
-  onUpdate(cmdViewActualPixel, viewOK);
-  onExec(cmdViewRot0, [docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) w->dispatchRotate(0, true);
-  });
-  onUpdate(cmdViewRot0, viewOK);
-  // A clockwise turn shows as a larger angle: the view keeps the angle negated.
-  onExec(cmdViewRotateCW, [docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) w->dispatchRotate(w->View().FViewDegree - float(w->rotateStepAngle), true);
-  });
-  onUpdate(cmdViewRotateCW, viewOK);
-  onExec(cmdViewRotateCCW, [docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) w->dispatchRotate(w->View().FViewDegree + float(w->rotateStepAngle), true);
-  });
-  onUpdate(cmdViewRotateCCW, viewOK);
-  onExec(cmdViewReset, [docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) {
-      w->dispatchRotate(0, true);
-      w->ZoomReset(false);
-    }
-  });
-  onUpdate(cmdViewReset, viewOK);
-  action(cmdViewGrid)->setCheckable(true);
-  onExec(cmdViewGrid, [docWithPaper] {
-    if (TDrawWindow* w = docWithPaper()) w->SwitchVisibleGrid();
-  });
-  onUpdate(cmdViewGrid, [this, docWithPaper](QAction& a) {
-    TDrawWindow* w = docWithPaper();
-    a.setEnabled(w && w->canChangeView() && canModalAction(&a));
-    a.setChecked(w && w->GridVisible());
-  });
+  connectFileEditCommands();
+  connectViewCommands();
+  connectImageCommands();
+  connectLayerCommands();
+  connectSelectCommands();
+  connectEventCommands();
+  connectRulerCommands();
+  connectFilterCommands();
+  connectUnnumberedCommands();
 
   // ---- window ----
   auto arrangeOK = [this, doc](QAction& a) {
@@ -328,6 +245,46 @@ void TMainForm::connectHandlers() {
   onExec(cmdAboutBox, [this] { showAbout(); });
   onUpdate(cmdAboutBox, always);
   connectToolCommands();
+}
+
+void TMainForm::connectUnnumberedCommands() {
+  // Neither carries a number: they run from their own signal, and the update pass of
+  // number 0 tells them apart by name.
+  QAction* lock = action(std::string("ActLyrLock"));
+  QAction* circle = action(std::string("actRlrCircle"));
+  lock->setCheckable(true);
+  auto lockOK = [this](QAction& a) {
+    TDrawWindow* w = AC();
+    TPaper* p = w ? w->Paper() : nullptr;
+    a.setEnabled(p && w->canAcceptEditCmd(true, false, false, true) && canModalAction(&a));
+    a.setChecked(a.isEnabled() && menus::selectedLocked(*p));
+  };
+  m_update[0] = [this, lock, lockOK](QAction& a) {
+    if (&a == lock)
+      lockOK(a);
+    else if (m_rulerCircleUpdate)
+      m_rulerCircleUpdate(a);
+    else
+      a.setEnabled(false);
+  };
+  connect(lock, &QAction::triggered, this, [this, lock, lockOK] {
+    lockOK(*lock);
+    if (!lock->isEnabled()) return;
+    TDrawWindow* w = AC();
+    TPaper& p = *w->Paper();
+    w->WaitStrokeEnd();
+    w->dragMoveObjectExecute();
+    // Lock all unless all are locked, then unlock them.
+    if (p.EventMultipleLayersLocked(menus::selectedOrActive(p), !menus::selectedLocked(p), true)) {
+      w->setModified(true);
+      if (FTool) FTool->UpdateLayerView();
+    }
+  });
+  connect(circle, &QAction::triggered, this, [this, circle] {
+    if (!m_rulerCircleUpdate || !m_rulerCircle) return;
+    m_rulerCircleUpdate(*circle);
+    if (circle->isEnabled()) m_rulerCircle();
+  });
 }
 
 }  // namespace zv

@@ -37,6 +37,7 @@ void TMainForm::CreateToolForm() {
   const int dpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
   FTool = std::make_unique<TToolForm>(m_profile, m_pen, dpi, this);
   FTool->onPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
+  FTool->onClearHint = [this] { outputStatusText(QString(), stiHint); };
   FTool->onTrim = [this] {
     updateActions();
     if (QAction* a = action(65); a && a->isEnabled()) a->trigger();

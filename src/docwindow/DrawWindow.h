@@ -157,6 +157,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void BeginZoom();
   void EndZoom();
   bool switchSmoothZoom(bool sw);
+  bool smoothZoom() const { return m_bSmoothZoom; }
   bool restoreSmoothZoom();
   void ShiftPaperView(int32_t sx, int32_t sy);
   void MoveToCenter();

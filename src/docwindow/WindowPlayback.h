@@ -86,6 +86,8 @@ class TWindowPlayback : public QObject, public IPlaybackWindow {
 
   // ---- IPlaybackWindow ----
   int32_t eventWait() const override { return m_eventWait; }
+  // The playback speed changed while this playback runs.
+  void setEventWait(int32_t ms) { m_eventWait = ms; }
   uint32_t clockMs() const override { return clock ? clock() : IPlaybackWindow::clockMs(); }
   // The tick count in ms; the tests drive their own.
   std::function<uint32_t()> clock;

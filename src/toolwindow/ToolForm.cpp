@@ -581,6 +581,7 @@ void TToolForm::ChangeToolMode(TToolDetail D) {
   if (FViews[dvOption]) FViews[dvOption]->SetCaption(toolCaption(D));
   UpdatePenNibView();
   UpdateOptionView(true);
+  if (onClearHint) onClearHint();
 }
 
 void TToolForm::SelectToolKind(TToolKind k, bool repeat) {

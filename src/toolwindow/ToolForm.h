@@ -166,6 +166,8 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   std::optional<ePaintLevel> PaintLevel() const { return FPaintLevel; }
   // Where the chosen paint level goes (the main window); by default to the window.
   std::function<void(ePaintLevel)> onPaintLevel;
+  // A new tool clears the main window's hint.
+  std::function<void()> onClearHint;
 
   // ---- brush ----
   // The brush working copy of the current paint mode (the pencil's for other tools).

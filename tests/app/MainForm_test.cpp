@@ -127,6 +127,7 @@ struct MainFormFixture : ::testing::Test {
     form = std::make_unique<TMainForm>(profile, &store);
     form->warn = [this](const std::string& t) { warnings.push_back(t); };
     form->error = [this](const std::string& t) { errors.push_back(t); };
+    form->inform = [](const std::string&) {};
     form->confirm = [this](const std::string& t, uint16_t) {
       questions.push_back(t);
       return confirmAnswer;

@@ -35,6 +35,7 @@ TDocPanels::TDocPanels(TStroke& pen, int eventCapacity) {
   QObject::connect(&maskMenu, &QMenu::aboutToShow, [this] { maskLooks->Popup(); });
   navigatorItems = std::make_unique<TNavigatorMenu>(navigatorMenu, *preview);
   materialItems = std::make_unique<TMaterialMenu>(materialMenu, *material, exchange);
+  eventItems = std::make_unique<TEventLogMenu>(eventMenu, *events);
 }
 
 TDocPanels::~TDocPanels() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "panels/doc/EventListView.h"
+#include "toolwindow/panels/EventLogMenu.h"
 #include "toolwindow/panels/LayerPanel.h"
 #include "toolwindow/panels/MaskRulerPanels.h"
 #include "toolwindow/panels/MaterialView.h"
@@ -37,6 +38,8 @@ class TDocPanels {
   std::unique_ptr<TLookMenu> maskLooks;
   std::unique_ptr<TNavigatorMenu> navigatorItems;
   std::unique_ptr<TMaterialMenu> materialItems;
+  QMenu eventMenu;
+  std::unique_ptr<TEventLogMenu> eventItems;
 
   void SetWindow(TDrawWindow* w);
   void SetPlayMode(bool play);

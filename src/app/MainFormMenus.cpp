@@ -1,0 +1,395 @@
+// The File and Edit menus, and the tests the menu handlers share.
+#include "app/MainFormMenus.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <filesystem>
+
+#include "app/AppProfile.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "app/OpenDocument.h"
+#include "app/dialogs/PresetFileManager.h"
+#include "docfile/DocFile.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/tools/Clipboard.h"
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+#include "filters/ui/FilterDialog.h"
+#include "text/fontTextEditor.h"
+#include "toolwindow/ToolForm.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+namespace menus {
+
+TDrawWindow* withPaper(TDrawWindow* w) { return w && w->Paper() ? w : nullptr; }
+
+bool passes(const TDrawWindow* w, eTest t) {
+  if (!w || !w->Paper()) return false;
+  switch (t) {
+    case eTest::edit: return w->canAcceptEditCmd(false, false, false, true);
+    case eTest::editStroke: return w->canAcceptEditCmd(false, false, false, false);
+    case eTest::net: return w->canAcceptEditCmd(true, false, false, true);
+    case eTest::netStroke: return w->canAcceptEditCmd(true, false, false, false);
+    case eTest::paused: return w->canAcceptEditCmd(false, true, true, false);
+    case eTest::anyTime: return w->canAcceptEditCmd(true, true, false, true);
+  }
+  return false;
+}
+
+bool passesMask(const TDrawWindow* w, eTest t) {
+  return passes(w, t) && w->Paper()->hasActiveMaskImage() && !w->isInKeyOnly();
+}
+
+const CLayerData* activeLayer(const TDrawWindow* w) {
+  return w && w->Paper() ? w->Paper()->getActiveLayerData() : nullptr;
+}
+
+bool severalSelected(const TDrawWindow* w) { return w && w->Paper() && w->Paper()->SelectedMultipleLayers(); }
+
+std::vector<int32_t> selectedOrActive(TPaper& p) {
+  std::vector<int32_t> list = p.selectedLayerIndexList();
+  if (list.empty()) list.push_back(p.ActiveLayer());
+  return list;
+}
+
+namespace {
+
+template <class Pred>
+bool everySelected(const TPaper& p, Pred pred) {
+  bool any = false;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+    if (!p.SelectedLayer(i)) continue;
+    any = true;
+    if (!pred(i)) return false;
+  }
+  return any || pred(p.ActiveLayer());
+}
+
+}  // namespace
+
+bool selectedLocked(const TPaper& p) {
+  return everySelected(p, [&p](int32_t i) {
+    const CLayerData* ld = p.getLayerData(i);
+    return ld && (ld->Locked() || p.isParentLayersetLocked(i));
+  });
+}
+
+bool selectedClipped(const TPaper& p) {
+  return everySelected(p, [&p](int32_t i) {
+    const CLayerData* ld = p.getLayerData(i);
+    return ld && ld->isClipped();
+  });
+}
+
+bool selectedTransparencyLocked(const TPaper& p) {
+  return everySelected(p, [&p](int32_t i) {
+    const CLayerData* ld = p.getLayerData(i);
+    return ld && ld->MaskProtected();
+  });
+}
+
+bool activeIsRaster(const TDrawWindow* w) {
+  const CLayerData* ld = activeLayer(w);
+  return ld && ld->layerType() == ltRaster;
+}
+
+bool activeIsText(const TDrawWindow* w) {
+  const CLayerData* ld = activeLayer(w);
+  return ld && ld->isTextLayer();
+}
+
+bool activeIsSet(const TDrawWindow* w) {
+  const CLayerData* ld = activeLayer(w);
+  return ld && ld->layerType() == ltSetEnd;
+}
+
+bool activeLocked(const TDrawWindow* w) { return w && w->Paper() && w->Paper()->ActiveLayerIsLocked(); }
+
+bool editsLayerImage(const TDrawWindow* w) { return w && w->Paper() && w->Paper()->EditMode() == emLayerImage; }
+
+bool canEditActiveLayerAlpha(const TDrawWindow* w) {
+  const CLayerData* ld = activeLayer(w);
+  return ld && editsLayerImage(w) && ld->layerType() == ltRaster && !activeLocked(w) && !ld->MaskProtected();
+}
+
+bool canFilterOn(const TDrawWindow* w) {
+  return editsLayerImage(w) && passes(w, eTest::net) && activeIsRaster(w) && !activeLocked(w) &&
+         !severalSelected(w);
+}
+
+bool canSave(const TDrawWindow* w) {
+  if (!w || !w->Paper()) return false;
+  const SEditGateState s = w->editGateState();
+  return s.normalMode && !w->isEventProtected() && !s.playing && !s.savingOrLoading && w->canChangeView();
+}
+
+bool editingText(const TDrawWindow* w) { return w && w->Paper() && w->Paper()->hasCustomTextEditor(); }
+
+void redrawWhole(TDrawWindow& w) {
+  w.Paper()->makeMergedImage();
+  w.BltPaperView(nullptr);
+  w.UpdateAnts();
+  w.update();
+}
+
+bool runPaperCommand(TDrawWindow& w, const std::function<bool(TPaper&)>& cmd) {
+  if (!w.Paper()) return false;
+  w.dragMoveObjectExecute();
+  w.StopMergeThread();
+  if (!cmd(*w.Paper())) return false;
+  w.setModified(true);
+  redrawWhole(w);
+  return true;
+}
+
+}  // namespace menus
+
+using namespace menus;
+
+bool TMainForm::canFilter() const {
+  return canFilterOn(AC()) && canModalAction(nullptr);
+}
+
+void TMainForm::refreshLayerAndNavigator(TDrawWindow& w) {
+  if (!FTool) return;
+  FTool->UpdateLayerView();
+  FTool->PreviewMakeImage(&w);
+}
+
+void TMainForm::refreshMaskView() {
+  if (FTool) FTool->UpdateMaskView();
+}
+
+namespace {
+
+// The event save dialog's kind (a save kind of the system dialog).
+constexpr int kDialogSaveEvent = 10;
+
+}  // namespace
+
+bool TMainForm::exportEventRecord(TDrawWindow& w) {
+  if (!w.Paper() || !w.canSaveEvent()) return false;
+  w.dragMoveObjectExecute();
+  IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+  std::string chosen;
+  std::filesystem::path start = m_profile.eventPath;
+  start /= TDrawWindow::baseCaption(w.windowTitle()).toStdString() + ".ze6";
+  if (!d.execFileDialog(kDialogSaveEvent, start.string(), chosen) || chosen.empty()) return false;
+  if (std::filesystem::path(chosen).extension().empty()) chosen += ".ze6";
+  CPaperEventDocument doc(*w.Paper());
+  if (!SaveEventFile(chosen, doc, true)) {
+    error("The record could not be saved.\n    path = " + chosen);
+    return false;
+  }
+  m_profile.eventPath = std::filesystem::path(chosen).parent_path().string();
+  return true;
+}
+
+void TMainForm::connectFileEditCommands() {
+  auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
+  auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
+  auto doc = [this] { return withPaper(AC()); };
+  auto modal = [this](QAction& a) { a.setEnabled(canModalAction(&a)); };
+  if (!inform) inform = [](const std::string& t) { ShowInfoBox(t); };
+
+  // ---- file ----
+  onExec(cmdFileOpen, [this] { doFileOpen(); });
+  onUpdate(cmdFileOpen, [this](QAction& a) { a.setEnabled(canAcceptFileCmd() && canModalAction(&a)); });
+  onExec(cmdEventOpen, [this] { doEventOpen(); });
+  onUpdate(cmdEventOpen, [this](QAction& a) { a.setEnabled(canAcceptFileCmd() && canModalAction(&a)); });
+  onExec(cmdFileClose, [this] {
+    TDrawWindow* w = AC();
+    if (w && !w->hasState(stLBtn) && !w->hasState(stRBtn)) closeDocumentWindow(*w);
+  });
+  onUpdate(cmdFileClose, [this](QAction& a) {
+    TDrawWindow* w = AC();
+    a.setEnabled(w && w->canChangeView());
+  });
+  onExec(cmdFileSave, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->dragMoveObjectExecute();
+    if (w->isStrokingNow() || !w->canChangeView()) return;
+    IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+    const bool known = hasExtension(w->filePath, {".zvi"});
+    if (known && !m_profile.silentFileIO &&
+        confirm("Overwrite the file with the changes?\n    path = " + w->filePath, mbYes | mbNo) != mrYes)
+      return;
+    if (saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); }) != 2) return;
+    const std::string saved = "Saved: " + w->filePath;
+    if (m_profile.silentFileIO)
+      outputStatusText(QString::fromStdString(saved), stiHint);
+    else
+      inform(saved);
+    w->updateCaptions();
+  });
+  onUpdate(cmdFileSave, [this, doc](QAction& a) { a.setEnabled(canSave(doc()) && canModalAction(&a)); });
+  onExec(cmdFileSaveAs, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->dragMoveObjectExecute();
+    // Save-as always asks, even for a document that has its file.
+    IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+    std::string start = w->filePath;
+    if (start.empty()) start = TDrawWindow::baseCaption(w->windowTitle()).toStdString() + ".zvi";
+    std::string chosen;
+    if (!d.execFileDialog(kDialogSaveDocument, start, chosen) || chosen.empty()) return;
+    if (std::filesystem::path(chosen).extension().empty()) chosen += ".zvi";
+    if (!hasExtension(chosen, {".zvi"})) {
+      error("Only Zelvane documents (.zvi) can be saved here: " + chosen);
+      return;
+    }
+    const std::string old = w->filePath;
+    w->filePath = chosen;
+    if (saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); }) != 2) w->filePath = old;
+    w->updateCaptions();
+  });
+  onUpdate(cmdFileSaveAs, [this, doc](QAction& a) { a.setEnabled(canSave(doc()) && canModalAction(&a)); });
+  onExec(24, [this, doc] {
+    if (TDrawWindow* w = doc(); w && !w->filePath.empty()) openFile(w->filePath);
+  });
+  onUpdate(24, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(canSave(w) && !w->filePath.empty() && w->Paper()->Modified() && canModalAction(&a));
+  });
+  onExec(cmdEventSaveAs, [this, doc] {
+    if (TDrawWindow* w = doc()) exportEventRecord(*w);
+  });
+  onUpdate(cmdEventSaveAs, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(w && w->canSaveEvent() && canModalAction(&a));
+  });
+  onExec(cmdFileExit, [this] { close(); });
+  onUpdate(cmdFileExit, [](QAction& a) { a.setEnabled(true); });
+
+  // ---- edit: undo and redo (of the text while it is edited) ----
+  auto undoUpdate = [this, doc](bool redo) {
+    return [this, doc, redo](QAction& a) {
+      TDrawWindow* w = doc();
+      if (!w) return a.setEnabled(false);
+      if (editingText(w)) return a.setEnabled(canModalAction(&a));
+      a.setEnabled((redo ? w->canRedo() : w->canUndo()) && canModalAction(&a));
+    };
+  };
+  auto undoExec = [this, doc](bool redo) {
+    return [this, doc, redo] {
+      TDrawWindow* w = doc();
+      if (!w) return;
+      w->WaitStrokeEnd();
+      if (editingText(w)) {
+        redo ? w->textRedo() : w->textUndo();
+        return;
+      }
+      udUpdateType ut{};
+      if (!(redo ? w->Redo(ut) : w->Undo(ut)) || !FTool) return;
+      if (ut & (udutCanvas | udutLayer)) FTool->UpdateLayerView();
+      if (ut & (udutCanvas | udutMask)) FTool->UpdateMaskView();
+      if (ut & udutRuler) FTool->UpdateRulerView(true);
+      FTool->PreviewMakeImage(w);
+    };
+  };
+  onExec(cmdEditUndo, undoExec(false));
+  onUpdate(cmdEditUndo, undoUpdate(false));
+  onExec(cmdEditRedo, undoExec(true));
+  onUpdate(cmdEditRedo, undoUpdate(true));
+
+  // ---- edit: the clipboard ----
+  onExec(52, [doc] {
+    if (TDrawWindow* w = doc()) w->copyVramToClipboard();
+  });
+  onUpdate(52, [this, doc](QAction& a) { a.setEnabled(passes(doc(), eTest::anyTime) && canModalAction(&a)); });
+  onExec(cmdEditPasteNew, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!passes(w, eTest::edit)) return;
+    if (editingText(w)) {
+      if (TFontTextEditor* ed = w->Paper()->CtmTextEditor()) {
+        ed->pasteText(QApplication::clipboard()->text().toStdU16String());
+        w->doFontDraw2();
+        w->update();
+      }
+      return;
+    }
+    if (w->pasteStd()) refreshLayerAndNavigator(*w);
+  });
+  onUpdate(cmdEditPasteNew, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    const bool offered = editingText(w) ? !QApplication::clipboard()->text().isEmpty() : !clipboardImage().isNull();
+    a.setEnabled(w && passes(w, eTest::editStroke) && offered && canModalAction(&a));
+  });
+
+  // ---- edit: fill, clear, luminance to transparency ----
+  auto fillOK = [this](TDrawWindow* w, QAction* a) {
+    return passes(w, eTest::netStroke) && activeIsRaster(w) && canModalAction(a) && !activeLocked(w) &&
+           !severalSelected(w);
+  };
+  onExec(54, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    // The fill is always opaque; the stroke's own opacity comes back afterwards.
+    const float opaque = m_pen.getOpaque();
+    m_pen.setOpaque(1.0f);
+    const bool ok = w->doSelectFill(w->Paper()->ActiveLayer(), m_pen.DrawColor(), true, true);
+    m_pen.setOpaque(opaque);
+    if (ok) refreshLayerAndNavigator(*w);
+  });
+  onUpdate(54, [doc, fillOK](QAction& a) { a.setEnabled(fillOK(doc(), &a)); });
+  onExec(55, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w || !canModalAction(action(55)) || !passes(w, eTest::netStroke)) return;
+    w->WaitStrokeEnd();
+    const bool ok = w->canDeleteWithSelect() ? w->doSelectDelete(w->Paper()->ActiveLayer(), true) : w->doAllDelete();
+    if (ok) refreshLayerAndNavigator(*w);
+  });
+  onUpdate(55, [doc, fillOK](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(w && (w->canDeleteWithSelect() || fillOK(w, &a)));
+  });
+  onExec(56, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    w->dragMoveObjectExecute();
+    TQtFilterWindow fw(this);
+    if (!doEditDens2A(*w->Paper(), w->Paper()->FlowImage(), w->Paper()->ActiveLayer(), m_pen.DrawColor(), fw))
+      return;
+    w->setModified(true);
+    redrawWhole(*w);
+    refreshLayerAndNavigator(*w);
+  });
+  onUpdate(56, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(passes(w, eTest::net) && canEditActiveLayerAlpha(w) && canModalAction(&a) && !severalSelected(w));
+  });
+
+  // ---- edit: the undo history and the settings ----
+  onExec(57, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w || !w->canChangeView()) return;
+    w->dragMoveObjectExecute();
+    if (w->isStrokingNow() || w->isEventPlaying()) return;
+    if (confirm("Clear the whole undo history? It cannot be undone.", mbYes | mbNo) != mrYes) return;
+    w->Paper()->disposeUndoAll();
+  });
+  onUpdate(57, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(w && (w->canUndo() || w->canRedo()) && canModalAction(&a));
+  });
+  onExec(58, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    if (!w->saveEvents) w->saveEvents = [this](TDrawWindow& dw) { exportEventRecord(dw); };
+    w->eventStopRecording(true);
+  });
+  onUpdate(58, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(w && w->isEventRecording() && w->canChangeView() && canModalAction(&a));
+  });
+  onExec(60, [this] { ExecPresetFileDialog(m_profile, this); });
+  onUpdate(60, modal);
+}
+
+}  // namespace zv

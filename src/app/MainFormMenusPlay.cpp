@@ -1,0 +1,289 @@
+// The Playback, Ruler and Filter menus, and opening a recording from the File menu.
+#include <QApplication>
+#include <QDateTime>
+#include <chrono>
+#include <filesystem>
+
+#include "app/AppProfile.h"
+#include "app/MainCommands.h"
+#include "app/MainForm.h"
+#include "app/MainFormMenus.h"
+#include "app/RecordingFiles.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/WindowPlayback.h"
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+#include "filters/FilterTable.h"
+#include "filters/ui/FilterDialog.h"
+#include "platform/FileDialog.h"
+#include "rulers/ui/RulerDialogs.h"
+#include "toolwindow/ToolForm.h"
+
+namespace zv {
+
+using namespace menus;
+
+namespace {
+
+// The event open dialog's kind.
+constexpr int kDialogOpenEvent = 2;
+
+// The profile's playback wait set by each speed command, and the range it checks.
+struct SWaitCommand {
+  int32_t number, wait, low, high;
+};
+constexpr SWaitCommand kWaits[] = {{227, 0, INT32_MIN, 0}, {228, 1, 1, 1},   {229, 4, 2, 4},
+                                   {230, 8, 5, 8},         {231, 16, 9, 16}, {232, 32, 17, INT32_MAX}};
+
+// The filter commands by number and the filter (by its table name) each runs. The
+// gradient map, the custom 5 x 5 filter, the textured floor and the lighting effects
+// have no dialog or kernel on this desktop yet, so they stay disabled.
+struct SFilterCommand {
+  int32_t number;
+  const char* filter;
+};
+constexpr SFilterCommand kFilters[] = {
+    {161, "levels"},          {162, "gamma"},         {163, "brightness-contrast"},
+    {164, "hsl"},             {165, "monochrome"},    {166, "negative"},
+    {167, "solarize"},        {168, "threshold"},     {169, "posterize"},
+    {171, "blur"},            {172, "blur-strong"},   {173, "motion-blur"},
+    {174, "radial-blur"},     {175, "gaussian-blur"}, {176, "sharpen"},
+    {177, "sharpen-strong"},  {178, "sharpen-custom"}, {181, "clouds-rock"},
+    {182, "plasma"},          {183, "tiles"},         {186, "twirl"},
+    {187, "wave"},            {188, "polar"},         {194, "noise"},
+    {195, "diffuse"},         {196, "mosaic"},        {197, "median"},
+    {198, "emboss"},          {199, "find-edges"},    {200, "halftone"},
+    {202, "chromatic-aberration"}};
+
+uint32_t clockSeed() {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) & 0x7FFFFFFFu;
+}
+
+}  // namespace
+
+void TMainForm::doEventOpen() {
+  if (!canAcceptOpenFile()) return;
+  IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+  const std::string start = (m_profile.FileIODir & 4u) ? m_profile.eventPath : m_profile.loadPath;
+  std::string chosen;
+  if (!d.execFileDialog(kDialogOpenEvent, start, chosen) || chosen.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(chosen, ec)) {
+    warn("The file was not found.\r    path = " + chosen);
+    return;
+  }
+  TDrawWindow* w = nullptr;
+  if (isRecording(chosen) || isLegacyRecording(chosen)) w = openFile(chosen);
+  if (!w) {
+    error("The file cannot be opened as an event record.\n    path = " + chosen);
+  } else {
+    m_profile.eventPath = std::filesystem::path(chosen).parent_path().string();
+    updateEventPlayCaption(*w, uint32_t(QDateTime::currentMSecsSinceEpoch()), 100, 0);
+  }
+  updateActions();
+}
+
+void TMainForm::playEventOneStep(TDrawWindow& w) {
+  TWindowPlayback* pb = w.playback();
+  if (!pb || !pb->isEventPlaying()) return;
+  if (pb->eventType() == evtWPE)
+    pb->playEventWPE();
+  else
+    pb->playEventZES();
+}
+
+void TMainForm::connectEventCommands() {
+  auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
+  auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
+  auto playing = [this]() -> TWindowPlayback* {
+    TDrawWindow* w = AC();
+    TWindowPlayback* pb = w ? w->playback() : nullptr;
+    return pb && pb->isEventPlaying() ? pb : nullptr;
+  };
+
+  action(225)->setCheckable(true);
+  onExec(225, [playing] {
+    if (TWindowPlayback* pb = playing()) pb->pauseEventPlay(!pb->isEventPlayPaused());
+  });
+  onUpdate(225, [this, playing](QAction& a) {
+    TWindowPlayback* pb = playing();
+    a.setEnabled(pb && pb->supportEventPlayPause() && canModalAction(&a));
+    a.setChecked(pb && pb->isEventPlayPaused());
+  });
+  // A step on a running playback leaves it paused after one event.
+  onExec(cmdEventStep, [this, playing] {
+    TWindowPlayback* pb = playing();
+    if (!pb) return;
+    pb->pauseEventPlay(false);
+    playEventOneStep(*AC());
+    // Paused again before pending messages run, so that the playback's own timer cannot
+    // play a second event in between.
+    if (TWindowPlayback* still = playing()) still->pauseEventPlay(true);
+    QApplication::processEvents();
+  });
+  onUpdate(cmdEventStep, [this, playing](QAction& a) {
+    TWindowPlayback* pb = playing();
+    a.setEnabled(pb && pb->supportEventPlayPause() && canModalAction(&a));
+  });
+  for (const SWaitCommand& c : kWaits) {
+    action(c.number)->setCheckable(true);
+    const int32_t wait = c.wait, low = c.low, high = c.high;
+    onExec(c.number, [this, wait] {
+      m_profile.eventWait = wait;
+      // The speed applies to every playback, also one that runs.
+      for (TDrawWindow* w : documentWindows())
+        if (TWindowPlayback* pb = w->playback()) pb->setEventWait(wait);
+    });
+    onUpdate(c.number, [this, low, high](QAction& a) {
+      a.setEnabled(canModalAction(&a));
+      a.setChecked(m_profile.eventWait >= low && m_profile.eventWait <= high);
+    });
+  }
+  // Stop only asks: the playback ends at its next step.
+  onExec(237, [playing] {
+    if (TWindowPlayback* pb = playing()) pb->requestStop();
+  });
+  onUpdate(237, [this, playing](QAction& a) { a.setEnabled(playing() && canModalAction(&a)); });
+}
+
+void TMainForm::connectRulerCommands() {
+  auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
+  auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
+  auto doc = [this] { return withPaper(AC()); };
+
+  auto rulerOK = [this](TDrawWindow* w, const QAction* a, bool needsRuler) {
+    return w && !w->isEventPlaying() && passes(w, eTest::edit) && canModalAction(a) &&
+           (!needsRuler || w->canUseRuler());
+  };
+  // A new ruler spans the visible part of the paper, and ruler snapping comes on.
+  auto create = [this, doc](const std::function<bool(TPaper&, const sRect&)>& make) {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    const TViewGeometry& v = w->View();
+    const sBox b = v.ViewBox2PaperBox({0, 0, v.FViewportSize.x, v.FViewportSize.y}, 0);
+    const sRect r{b.x, b.y, b.x + b.w, b.y + b.h};
+    w->dragMoveObjectExecute();
+    if (!make(*w->Paper(), r)) return;
+    w->setModified(true);
+    if (!w->bSnap) w->changeSnap();
+    w->setSnapRuler(true);
+    w->makeRulerImage();
+    w->update();
+    if (FTool) FTool->UpdateRulerView(true);
+  };
+  using Make = std::function<bool(TPaper&, const sRect&)>;
+  const std::pair<int32_t, Make> creators[] = {
+      {1536, [](TPaper& p, const sRect&) { return p.eventCreateParallelRuler(true); }},
+      {1537, [](TPaper& p, const sRect& r) { return p.eventCreateRadiantRuler(r, true); }},
+      {1538, [](TPaper& p, const sRect& r) { return p.eventCreateOnePointPers(r, true); }},
+      {1539, [](TPaper& p, const sRect& r) { return p.eventCreateTwoPointPers(r, true); }},
+      {1540, [](TPaper& p, const sRect& r) { return p.eventCreateThreePointPers(r, true); }}};
+  for (const auto& [n, make] : creators) {
+    onExec(n, [create, make = make] { create(make); });
+    onUpdate(n, [doc, rulerOK](QAction& a) { a.setEnabled(rulerOK(doc(), &a, false)); });
+  }
+  m_rulerCircle = [create] {
+    create([](TPaper& p, const sRect& r) { return p.eventCreateCircleRuler(r, true); });
+  };
+  m_rulerCircleUpdate = [doc, rulerOK](QAction& a) { a.setEnabled(rulerOK(doc(), &a, false)); };
+
+  auto onRuler = [this, doc](bool (TPaper::*op)(int32_t, bool)) {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    TPaper& p = *w->Paper();
+    if (!(p.*op)(p.getActiveRulerIndex(), true)) return;
+    w->setModified(true);
+    w->makeRulerImage();
+    w->update();
+    if (FTool) FTool->UpdateRulerView(true);
+  };
+  onExec(1541, [onRuler] { onRuler(&TPaper::eventRulerDuplicate); });
+  onExec(1542, [onRuler] { onRuler(&TPaper::eventRulerRemove); });
+  onExec(1543, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    if (doRulerOptionWin(*w) && FTool) FTool->UpdateRulerView(false);
+  });
+  for (int32_t n : {1541, 1542, 1543})
+    onUpdate(n, [doc, rulerOK](QAction& a) { a.setEnabled(rulerOK(doc(), &a, true)); });
+}
+
+void TMainForm::connectFilterCommands() {
+  auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
+  auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
+  auto doc = [this] { return withPaper(AC()); };
+  auto filterOK = [this](QAction& a) { a.setEnabled(canFilter()); };
+
+  // The frame of every filter command: wait, commit a drag, run it on the active
+  // layer, redraw and refresh whatever it did.
+  auto run = [this, doc](const std::function<bool(TPaper&, TFlowImage*, int32_t, IFilterWindow&)>& f) {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    w->dragMoveObjectExecute();
+    TPaper& p = *w->Paper();
+    TQtFilterWindow win(this);
+    if (f(p, p.FlowImage(), p.ActiveLayer(), win)) w->setModified(true);
+    redrawWhole(*w);
+    refreshLayerAndNavigator(*w);
+  };
+  for (const SFilterCommand& c : kFilters) {
+    const SFilterInfo* info = findFilter(c.filter);
+    if (!info) continue;
+    onExec(c.number, [run, info] {
+      run([info](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+        return doFilter(p, flow, idx, *info, false, win);
+      });
+    });
+    onUpdate(c.number, filterOK);
+  }
+  // The two clouds commands have no dialog: the tool's colours, a new seed and fixed
+  // values, the second blending its clouds in another way.
+  for (auto [n, blend] : {std::pair{179, 1}, {180, 17}}) {
+    onExec(n, [this, run, blend = blend] {
+      const SFilterInfo* info = findFilter("clouds");
+      if (!info) return;
+      SFltRecord r = lastFilterValues(*info);
+      std::string why;
+      const std::pair<const char*, double> values[] = {{"colour1", double(m_pen.DrawColor() | 0xFF000000u)},
+                                                       {"colour2", double(m_pen.BgCol() | 0xFF000000u)},
+                                                       {"seed", double(clockSeed())},
+                                                       {"roughness", 256},
+                                                       {"opacity", 255},
+                                                       {"blend", double(blend)}};
+      for (const auto& [key, v] : values) setFilterKey(*info, r, key, std::to_string(int64_t(v)), why);
+      run([info, r](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+        return doFilterWith(p, flow, idx, *info, r, win);
+      });
+    });
+    onUpdate(n, filterOK);
+  }
+
+  // Repeat: without Alt the last values apply at once; Alt reopens the dialog.
+  onExec(160, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!w) return;
+    w->WaitStrokeEnd();
+    w->dragMoveObjectExecute();
+    TPaper& p = *w->Paper();
+    const int32_t idx = p.ActiveLayer();
+    const bool alt = QApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    TQtFilterWindow win(this);
+    if (!doFilterRepeat(p, p.FlowImage(), idx, !alt, win)) return;
+    w->setModified(true);
+    redrawWhole(*w);
+    if (FTool) FTool->UpdateLayerView();
+  });
+  onUpdate(160, [this](QAction& a) {
+    a.setEnabled(canFilter() && canRepeatFilter());
+    if (!canRepeatFilter()) return;
+    const std::string text = getRepeatFilterCaption() + "(&L)";
+    a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
+  });
+}
+
+}  // namespace zv
