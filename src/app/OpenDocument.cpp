@@ -12,6 +12,7 @@
 #include "ui/MessageBox.h"
 #include "docfile/DocFile.h"
 #include "docfile/PsdDocument.h"
+#include "docfile/WpbImport.h"
 #include "document/Paper.h"
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
@@ -105,6 +106,14 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     // nibs it stored are stored again when next used.
     w.Paper()->eventBeginRecording();
     w.filePath = path;
+    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    return true;
+  }
+  if (hasExtension(path, {".wpb"})) {
+    // A first-generation picture has no history either; an unknown format was warned about.
+    if (!w.CreateEmptyPaper()) return false;
+    if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    if (!importWpb(*w.Paper(), path)) return false;
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
     return true;
   }
