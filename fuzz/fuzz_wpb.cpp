@@ -6,6 +6,7 @@
 
 #include "docfile/WpbImport.h"
 #include "platform/Notice.h"
+#include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zv::CQuietNotice quiet;

@@ -136,7 +136,8 @@ TStatus CPsdReader::readHeader() {
   // A document is never larger than the program's largest picture, and a depth other than
   // 8 bits (1 for bitmap files) or a colour mode without red, green and blue in its first
   // planes would be read as noise.
-  if (h.width == 0 || h.height == 0 || h.width > uint32_t(kImageMaxSide) || h.height > uint32_t(kImageMaxSide))
+  if (h.width == 0 || h.height == 0 || h.width > uint32_t(kImageMaxSide) ||
+      h.height > uint32_t(kImageMaxSide))
     return PSD_NOT_PSD;
   if (h.colorMode != 0 && h.colorMode != 1 && h.colorMode != 3) return PSD_NOT_PSD;
   if (h.colorMode == 0 ? h.depth != 1 : h.depth != 8) return PSD_NOT_PSD;
@@ -313,8 +314,8 @@ TStatus CPsdReader::createDocument() {
   const SPsdHeader& h = m_attr.header;
   // A file without a resolution opens at the usual screen resolution.
   const int32_t dpi = m_attr.dpi > 0 ? m_attr.dpi : 72;
-  if (m_paper.eventEditCreate(m_name, m_paper.FlowImage(), int32_t(h.width), int32_t(h.height), dpi, true, true) !=
-      ST_OK)
+  if (m_paper.eventEditCreate(m_name, m_paper.FlowImage(), int32_t(h.width), int32_t(h.height), dpi, true,
+                              true) != ST_OK)
     return PSD_OUT_OF_MEMORY;
   m_paper.DeleteLayer(0);
   m_created = true;
@@ -379,8 +380,7 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
   // A layer larger than the largest picture cannot be held (nor saved again).
   if (u.w() > kImageMaxSide || u.h() > kImageMaxSide) return PSD_NOT_PSD;
   const eLayerType type = r.layerType();
-  const int32_t at =
-      m_paper.CreateLayer(i, int32_t(u.w()), int32_t(u.h()), LM_STD, type, 255, true);
+  const int32_t at = m_paper.CreateLayer(i, int32_t(u.w()), int32_t(u.h()), LM_STD, type, 255, true);
   if (at < 0) return PSD_OUT_OF_MEMORY;
   CLayerData& l = *m_paper.getLayerData(at);
   l.FVisible = r.visible() && !r.isAdjustmentLayer;
@@ -452,7 +452,8 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
         std::vector<uint8_t> expanded(oneBit ? size_t(area.w()) : 0);
         auto put = [&](int32_t, int32_t y, const uint8_t* row, size_t len) {
           if (oneBit) {
-            for (size_t x = 0; x < expanded.size(); ++x) expanded[x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+            for (size_t x = 0; x < expanded.size(); ++x)
+              expanded[x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
             row = expanded.data();
             len = expanded.size();
           }
@@ -466,9 +467,8 @@ TStatus CPsdReader::readLayerChannels(int32_t i, const SPsdLayerRecord& r) {
           }
         };
         // Each channel is its own one-plane image; its rows may stop short of its height.
-        const EPsdRows res =
-            psdDecodeMergedPlanes(m_s, compression, height, oneBit ? (size_t(area.w()) + 7) / 8 : size_t(area.w()),
-                                  1, 0, 1, put);
+        const EPsdRows res = psdDecodeMergedPlanes(
+            m_s, compression, height, oneBit ? (size_t(area.w()) + 7) / 8 : size_t(area.w()), 1, 0, 1, put);
         if (res == EPsdRows::outOfMemory) return PSD_OUT_OF_MEMORY;
         // A channel cut short keeps the rows it had; its length decides where the next starts.
       }
@@ -497,8 +497,8 @@ TStatus CPsdReader::mergedAsLayer(uint16_t compression) {
   if (!img || !img->setAlphaAll(255)) return PSD_OUT_OF_MEMORY;
   const int32_t planes = std::min<int32_t>(m_attr.colorPlanes, h.channels);
   const EPsdRows r = psdDecodeMergedPlanes(
-      m_s, compression, int32_t(h.height), psdPlaneRowBytes(h.colorMode, h.depth, int32_t(h.width)), h.channels, 0,
-      planes, [&](int32_t p, int32_t y, const uint8_t* row, size_t len) {
+      m_s, compression, int32_t(h.height), psdPlaneRowBytes(h.colorMode, h.depth, int32_t(h.width)),
+      h.channels, 0, planes, [&](int32_t p, int32_t y, const uint8_t* row, size_t len) {
         if (h.colorMode == 0) {
           img->copyLine1(0, y, row, int32_t(len));
         } else if (h.colorMode == 1) {
@@ -537,11 +537,11 @@ TStatus CPsdReader::mergedAsMasks(uint16_t compression) {
   // Bitmap files keep 1-bit rows in their colour plane only; extra channels are 8-bit.
   const size_t rowBytes = size_t(h.width);
   if (h.colorMode == 0 && compression == 0) return PSD_OK;  // raw 1-bit planes: the offsets differ
-  const EPsdRows r = psdDecodeMergedPlanes(
-      m_s, compression, int32_t(h.height), rowBytes, h.channels, first, count,
-      [&](int32_t p, int32_t y, const uint8_t* row, size_t len) {
-        masks[size_t(p - first)]->Image()->copyLine(0, y, row, int32_t(len));
-      });
+  const EPsdRows r =
+      psdDecodeMergedPlanes(m_s, compression, int32_t(h.height), rowBytes, h.channels, first, count,
+                            [&](int32_t p, int32_t y, const uint8_t* row, size_t len) {
+                              masks[size_t(p - first)]->Image()->copyLine(0, y, row, int32_t(len));
+                            });
   if (r == EPsdRows::outOfMemory) return PSD_OUT_OF_MEMORY;
   if (r != EPsdRows::ok) return PSD_READ_SHORT;
   for (auto& md : masks) {
@@ -596,20 +596,25 @@ void CPsdReader::finish() {
 
 TStatus CPsdReader::run() {
   if (TStatus st = readHeader()) return st;
-  m_progress = m_paper.getOwnerDW() &&
-               m_paper.getOwnerDW()->beginProgress(1, "Loading image " + m_name.substr(m_name.find_last_of('/') + 1));
+  m_progress = m_paper.getOwnerDW() && m_paper.getOwnerDW()->beginProgress(
+                                           1, "Loading image " + m_name.substr(m_name.find_last_of('/') + 1));
   TStatus st = PSD_OK;
   try {
     uint32_t colourData = 0;
-    if (!readBE32(m_s, colourData)) st = PSD_READ_SHORT;
-    else if (colourData > left()) st = PSD_NOT_PSD;
-    else if (!skipBytes(m_s, colourData)) st = PSD_READ_SHORT;
+    if (!readBE32(m_s, colourData))
+      st = PSD_READ_SHORT;
+    else if (colourData > left())
+      st = PSD_NOT_PSD;
+    else if (!skipBytes(m_s, colourData))
+      st = PSD_READ_SHORT;
     if (st == PSD_OK) st = readResources();
     if (st == PSD_OK) st = readLayerSection();
     if (st == PSD_OK) st = readMergedImage();
     if (st == PSD_OK) {
-      if (m_paper.getLayerCount() == 0) st = PSD_NOT_PSD;  // neither layers nor a merged image
-      else finish();
+      if (m_paper.getLayerCount() == 0)
+        st = PSD_NOT_PSD;  // neither layers nor a merged image
+      else
+        finish();
     }
   } catch (const std::bad_alloc&) {
     st = PSD_OUT_OF_MEMORY;
@@ -649,7 +654,8 @@ const char* PsdLoadErrorText(TStatus code) {
     case PSD_BAD_COMPRESSION:
       return "unsupported compression";
     case PSD_NOT_PSD:
-      return "not a PSD file this program reads (version 1; bitmap, 8-bit grayscale or 8-bit RGB; at most 10000 pixels a side) or damaged";
+      return "not a PSD file this program reads (version 1; bitmap, 8-bit grayscale or 8-bit RGB; at most "
+             "10000 pixels a side) or damaged";
     default:
       return "unknown error";
   }

@@ -3,9 +3,10 @@
 // record (type 1 open, 2 closed) above them, the selection masks as alpha channels of the
 // merged image. Channel data is packed into memory per layer first, so every record is
 // written with its real channel lengths.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <new>
 #include <vector>
@@ -31,7 +32,9 @@ void be32(Bytes& b, uint32_t v) {
   be16(b, uint16_t(v >> 16));
   be16(b, uint16_t(v));
 }
-void tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void tag(Bytes& b, const char* t) {
+  b.insert(b.end(), t, t + 4);
+}
 
 // A UTF-8 title in the legacy 8-bit code page, at most 255 bytes; characters the code
 // page lacks become "?" (the Unicode name beside it keeps them).
@@ -103,7 +106,7 @@ struct SLayerOut {
 class CPsdWriter {
  public:
   explicit CPsdWriter(TPaper& p) : m_paper(p) {}
-  TStatus write(TStream& s);
+  TStatus write(TStream& s, const std::string& name);
 
  private:
   Bytes header() const;
@@ -115,6 +118,7 @@ class CPsdWriter {
   std::vector<CMaskData*> masksWithContent() const;
 
   TPaper& m_paper;
+  bool m_progress = false;
 };
 
 std::vector<CMaskData*> CPsdWriter::masksWithContent() const {
@@ -340,8 +344,12 @@ TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
 TStatus CPsdWriter::layerSection(Bytes& out) {
   const int32_t n = m_paper.getLayerCount();
   std::vector<SLayerOut> layers(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i)
-    if (TStatus st = layer(*m_paper.getLayerData(i), layers[size_t(i)])) return st;
+  for (int32_t i = 0; i < n; ++i) {
+    CLayerData& l = *m_paper.getLayerData(i);
+    if (m_progress) m_paper.getOwnerDW()->progressMessage("Saving " + l.title);
+    if (TStatus st = layer(l, layers[size_t(i)])) return st;
+    if (m_progress) m_paper.getOwnerDW()->progressStep(1);
+  }
   Bytes info;
   be16(info, uint16_t(n));
   for (const auto& l : layers) info.insert(info.end(), l.record.begin(), l.record.end());
@@ -394,12 +402,23 @@ Bytes CPsdWriter::mergedImage() const {
   return out;
 }
 
-TStatus CPsdWriter::write(TStream& s) {
+TStatus CPsdWriter::write(TStream& s, const std::string& name) {
+  // One step per layer and one per selection mask, and one for the merged image.
+  IPaperHost* host = m_paper.getOwnerDW();
+  const int32_t steps = m_paper.getLayerCount() + int32_t(masksWithContent().size()) + 1;
+  m_progress = host && host->beginProgress(steps, "Saving image " + name.substr(name.find_last_of('/') + 1));
+  struct SEnd {
+    CPsdWriter& w;
+    ~SEnd() {
+      if (w.m_progress) w.m_paper.getOwnerDW()->endProgress();
+    }
+  } end{*this};
   try {
     Bytes layers;
     if (TStatus st = layerSection(layers)) return st;
     for (const Bytes& part : {header(), resources(), layers, mergedImage()})
       if (s.WriteBuffer(part.data(), int64_t(part.size())) != ST_OK) return PSDW_WRITE_FAILED;
+    if (m_progress) host->progressStep(steps - m_paper.getLayerCount());
     return PSDW_OK;
   } catch (const std::bad_alloc&) {
     return PSDW_OUT_OF_MEMORY;
@@ -410,13 +429,14 @@ TStatus CPsdWriter::write(TStream& s) {
 
 TStatus WritePSDStream(TStream& s, TPaper& paper) {
   CPsdWriter w(paper);
-  return w.write(s);
+  return w.write(s, "");
 }
 
 TStatus savePSD(const std::string& path, TPaper& paper, int32_t /*version*/, int32_t /*flags*/) {
   CSafeFileWriter f(path);
   if (f.open() != ST_OK) return PSDW_CANNOT_CREATE;
-  if (TStatus st = WritePSDStream(*f.stream(), paper)) return st;
+  CPsdWriter w(paper);
+  if (TStatus st = w.write(*f.stream(), path)) return st;
   return f.commit() == ST_OK ? PSDW_OK : PSDW_WRITE_FAILED;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/Paper.h"
+#include "platform/Stream.h"
 
 namespace zv {
 

@@ -12,8 +12,8 @@ const char* const kProduct = "Zelvane";
 const char* const kAllImagePatterns = "*.zvi;*.wpb;*.bmp;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi;*.png;*.psd";
 const char* const kAllEventPatterns = "*.wpe;*.zes;*.ze3;*.ca3;*.ze4;*.ze5;*.ze6;*.ca4;*.cne";
 
-std::string format(const char* f, const char* a = "", const char* b = "", const char* c = "", const char* d = "",
-                   const char* e = "") {
+std::string format(const char* f, const char* a = "", const char* b = "", const char* c = "",
+                   const char* d = "", const char* e = "") {
   char buf[256];
   std::snprintf(buf, sizeof buf, f, a, b, c, d, e);
   return buf;
@@ -24,16 +24,30 @@ SFileFilterItem split(const std::string& item) {
   return {item.substr(0, bar), item.substr(bar + 1)};
 }
 
-SFileFilterItem native() { return split(format("%s (*%s)|*%s", kProduct, ".zvi", ".zvi")); }
-SFileFilterItem wpb() { return {"Zelvane1.1 (*.wpb)", "*.wpb"}; }
-SFileFilterItem bmp() { return {"BMP (*.bmp)", "*.bmp"}; }
+SFileFilterItem native() {
+  return split(format("%s (*%s)|*%s", kProduct, ".zvi", ".zvi"));
+}
+SFileFilterItem wpb() {
+  return {"Zelvane1.1 (*.wpb)", "*.wpb"};
+}
+SFileFilterItem bmp() {
+  return {"BMP (*.bmp)", "*.bmp"};
+}
 SFileFilterItem jpeg() {
   return {"JPEG (*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi)", "*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi"};
 }
-SFileFilterItem png() { return {"PNG (*.png)", "*.png"}; }
-SFileFilterItem psd() { return {"Photoshop (*.psd)", "*.psd"}; }
-SFileFilterItem allImages() { return {format("All pictures (%s)", kAllImagePatterns), kAllImagePatterns}; }
-SFileFilterItem allFiles() { return {"All files (*.*)", "*.*"}; }
+SFileFilterItem png() {
+  return {"PNG (*.png)", "*.png"};
+}
+SFileFilterItem psd() {
+  return {"Photoshop (*.psd)", "*.psd"};
+}
+SFileFilterItem allImages() {
+  return {format("All pictures (%s)", kAllImagePatterns), kAllImagePatterns};
+}
+SFileFilterItem allFiles() {
+  return {"All files (*.*)", "*.*"};
+}
 
 // "%s %s (*%s)|*%s" with the product, the set's word and its extension twice.
 SFileFilterItem setItem(const char* word, const char* ext) {
@@ -62,10 +76,9 @@ std::vector<SFileFilterItem> eventItems(bool all) {
 }
 
 std::vector<SFileFilterItem> paletteItems(bool all) {
-  std::vector<SFileFilterItem> v = {setItem("palette", ".zpl"),
-                                    split(format("%s (*%s)|*%s", "Adobe swatches", ".aco", ".aco")),
-                                    split(format("%s (*%s/*%s)|*%s;*%s", "Painter colour set", ".pcs", ".txt",
-                                                 ".pcs", ".txt"))};
+  std::vector<SFileFilterItem> v = {
+      setItem("palette", ".zpl"), split(format("%s (*%s)|*%s", "Adobe swatches", ".aco", ".aco")),
+      split(format("%s (*%s/*%s)|*%s;*%s", "Painter colour set", ".pcs", ".txt", ".pcs", ".txt"))};
   if (all) v.push_back({"All palettes (*.zpl;*.aco;*.pcs;*.txt)", "*.zpl;*.aco;*.pcs;*.txt"});
   return v;
 }
@@ -76,9 +89,10 @@ struct SKindRow {
   std::vector<const char*> accepted;
 };
 
-const std::vector<const char*> kImageExts = {".zvi", ".wpb", ".bmp", ".jpg", ".jpeg", ".jpe",
+const std::vector<const char*> kImageExts = {".zvi", ".wpb",  ".bmp", ".jpg", ".jpeg", ".jpe",
                                              ".jif", ".jfif", ".jfi", ".png", ".psd"};
-const std::vector<const char*> kGeneralExts = {".bmp", ".jpg", ".jpeg", ".jpe", ".jif", ".jfif", ".jfi", ".png", ".psd"};
+const std::vector<const char*> kGeneralExts = {".bmp",  ".jpg", ".jpeg", ".jpe", ".jif",
+                                               ".jfif", ".jfi", ".png",  ".psd"};
 const std::vector<const char*> kPaletteExts = {".zpl", ".aco", ".pcs", ".txt"};
 
 const SKindRow& row(int32_t kind) {
@@ -116,7 +130,9 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-bool isValidFileKind(int32_t kind) { return kind >= 0 && kind < kFileKindCount; }
+bool isValidFileKind(int32_t kind) {
+  return kind >= 0 && kind < kFileKindCount;
+}
 
 bool isSaveFileKind(int32_t kind) {
   return (kind >= ofAllImagesW && kind <= ofShortCutW) || kind == ofLayerImagesW;

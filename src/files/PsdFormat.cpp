@@ -14,12 +14,12 @@ struct TLayerModeKeyPair {
 
 // Every mode of the program has exactly one key, so the search order never decides.
 constexpr TLayerModeKeyPair kModeKeys[] = {
-    {LM_STD, "norm"},       {LM_LIGHT, "lite"},        {LM_SCR, "scrn"},        {LM_DODGE, "div "},
-    {LM_ADD, "lddg"},       {LM_DARK, "dark"},         {LM_MUL, "mul "},        {LM_BURN, "idiv"},
-    {LM_SUBNEG, "lbrn"},    {LM_SUB, "fsub"},          {LM_OVLY, "over"},       {LM_SOFTLIGHT, "sLit"},
-    {LM_HARDLIGHT, "hLit"}, {LM_VIVIDLIGHT, "vLit"},   {LM_LINEARLIGHT, "lLit"}, {LM_PINLIGHT, "pLit"},
-    {LM_DIF, "diff"},       {LM_EXCLUSION, "smud"},    {LM_HUE, "hue "},        {LM_SATURATION, "sat "},
-    {LM_COLOR, "colr"},     {LM_LUMINOSITY, "lum "},   {LM_PASSTHROUGH, "pass"},
+    {LM_STD, "norm"},       {LM_LIGHT, "lite"},      {LM_SCR, "scrn"},         {LM_DODGE, "div "},
+    {LM_ADD, "lddg"},       {LM_DARK, "dark"},       {LM_MUL, "mul "},         {LM_BURN, "idiv"},
+    {LM_SUBNEG, "lbrn"},    {LM_SUB, "fsub"},        {LM_OVLY, "over"},        {LM_SOFTLIGHT, "sLit"},
+    {LM_HARDLIGHT, "hLit"}, {LM_VIVIDLIGHT, "vLit"}, {LM_LINEARLIGHT, "lLit"}, {LM_PINLIGHT, "pLit"},
+    {LM_DIF, "diff"},       {LM_EXCLUSION, "smud"},  {LM_HUE, "hue "},         {LM_SATURATION, "sat "},
+    {LM_COLOR, "colr"},     {LM_LUMINOSITY, "lum "}, {LM_PASSTHROUGH, "pass"},
 };
 static_assert(sizeof kModeKeys / sizeof kModeKeys[0] == 23);
 
@@ -41,7 +41,9 @@ SPsdHeader parsePsdHeader(const uint8_t* p) {
   return h;
 }
 
-bool isPsdSignature(const SPsdHeader& h) { return std::memcmp(h.signature, "8BPS", 4) == 0; }
+bool isPsdSignature(const SPsdHeader& h) {
+  return std::memcmp(h.signature, "8BPS", 4) == 0;
+}
 
 int32_t psdColorPlanes(uint32_t colorMode) {
   switch (colorMode) {

@@ -40,7 +40,9 @@ constexpr size_t kPsdHeaderBytes = 26;
 // The side a PSD may have (version 1).
 constexpr int32_t kPsdMaxSide = 30000;
 
-inline uint16_t getBE16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint16_t getBE16(const uint8_t* p) {
+  return uint16_t(p[0] << 8 | p[1]);
+}
 inline uint32_t getBE32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }

@@ -65,7 +65,8 @@ EPsdRows decodePacked(TStream& s, int32_t height, size_t rowBytes, int32_t chann
 }  // namespace
 
 EPsdRows psdDecodeMergedPlanes(TStream& s, uint16_t compression, int32_t height, size_t rowBytes,
-                               int32_t channels, int32_t firstPlane, int32_t planeCount, const PsdRowSink& sink) {
+                               int32_t channels, int32_t firstPlane, int32_t planeCount,
+                               const PsdRowSink& sink) {
   if (compression > 1) return EPsdRows::badCompression;
   if (height < 0 || channels < 0 || firstPlane < 0 || planeCount < 0) return EPsdRows::shortRead;
   planeCount = std::min(planeCount, std::max(0, channels - firstPlane));
@@ -109,7 +110,8 @@ TStatus skipToMergedImage(TStream& s) {
 bool flatHeaderUsable(const SPsdHeader& h) {
   const int32_t planes = psdColorPlanes(h.colorMode);
   if (!isPsdSignature(h) || planes < 0 || planes > 3) return false;
-  if (h.width == 0 || h.height == 0 || h.width > uint32_t(kImageMaxSide) || h.height > uint32_t(kImageMaxSide))
+  if (h.width == 0 || h.height == 0 || h.width > uint32_t(kImageMaxSide) ||
+      h.height > uint32_t(kImageMaxSide))
     return false;
   if (h.channels < planes) return false;
   return h.colorMode == 0 ? h.depth == 1 : h.depth == 8;
@@ -137,9 +139,10 @@ TStatus DecodePSDMergedRows(TStream& s, const SPsdHeader& h, uint16_t compressio
   if (h.colorMode == 2) return PSDI_OK;  // indexed pictures stay white
   const size_t rowBytes = psdPlaneRowBytes(h.colorMode, h.depth, int32_t(h.width));
   const size_t stride = size_t(h.width) * 4;
-  return flatStatus(psdDecodeMergedPlanes(
-      s, compression, int32_t(h.height), rowBytes, h.channels, 0, planes,
-      [&](int32_t p, int32_t y, const uint8_t* row, size_t) { putMergedRow(h, p, row, dib.pixels.data() + stride * y); }));
+  return flatStatus(psdDecodeMergedPlanes(s, compression, int32_t(h.height), rowBytes, h.channels, 0, planes,
+                                          [&](int32_t p, int32_t y, const uint8_t* row, size_t) {
+                                            putMergedRow(h, p, row, dib.pixels.data() + stride * y);
+                                          }));
 }
 
 TStatus LoadPSDMergedStream(TStream& s, SDib& out) {
@@ -219,8 +222,9 @@ TStatus LoadPSDThumbnailStream(TStream& s, SDib& out, sSize* pictureSize) {
   uint8_t head[kPsdHeaderBytes];
   if (s.ReadBuffer(head, sizeof head) != ST_OK) return PSDI_READ_SHORT;
   const SPsdHeader h = parsePsdHeader(head);
-  if (pictureSize) *pictureSize = {int32_t(std::min<uint32_t>(h.width, INT32_MAX)),
-                                   int32_t(std::min<uint32_t>(h.height, INT32_MAX))};
+  if (pictureSize)
+    *pictureSize = {int32_t(std::min<uint32_t>(h.width, INT32_MAX)),
+                    int32_t(std::min<uint32_t>(h.height, INT32_MAX))};
   uint32_t len = 0;
   if (!readBE32(s, len)) return PSDI_READ_SHORT;
   if (!skipBytes(s, len)) return PSDI_READ_SHORT;
@@ -262,7 +266,8 @@ std::unique_ptr<TMTC> sampledMergedImage(TStream& s, int32_t maxSide) {
   if (s.ReadBuffer(head, sizeof head) != ST_OK) return nullptr;
   const SPsdHeader h = parsePsdHeader(head);
   const int32_t planes = psdColorPlanes(h.colorMode);
-  if (!isPsdSignature(h) || planes < 1 || planes > 3 || h.colorMode == 2 || h.channels < planes) return nullptr;
+  if (!isPsdSignature(h) || planes < 1 || planes > 3 || h.colorMode == 2 || h.channels < planes)
+    return nullptr;
   if (h.width == 0 || h.height == 0 || h.width > uint32_t(kPsdMaxSide) || h.height > uint32_t(kPsdMaxSide))
     return nullptr;
   if (h.colorMode == 0 ? h.depth != 1 : h.depth != 8) return nullptr;

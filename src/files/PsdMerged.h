@@ -26,7 +26,8 @@ using PsdRowSink = std::function<void(int32_t plane, int32_t y, const uint8_t* r
 // planes below firstPlane are passed over without decoding, planes from firstPlane +
 // planeCount on are not read. Every packed length is checked against the file.
 EPsdRows psdDecodeMergedPlanes(TStream& s, uint16_t compression, int32_t height, size_t rowBytes,
-                               int32_t channels, int32_t firstPlane, int32_t planeCount, const PsdRowSink& sink);
+                               int32_t channels, int32_t firstPlane, int32_t planeCount,
+                               const PsdRowSink& sink);
 
 // Bytes of one row of a plane of the merged image: 1-bit rows for bitmap files.
 size_t psdPlaneRowBytes(uint32_t colorMode, uint32_t depth, int32_t width);

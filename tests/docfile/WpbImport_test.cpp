@@ -1,10 +1,11 @@
 // First-generation pictures (.wpb) imported into a new document.
+#include "docfile/WpbImport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "docfile/WpbImport.h"
 #include "platform/Notice.h"
 #include "platform/Stream.h"
 
@@ -17,8 +18,8 @@ struct SWpbLayer {
   std::vector<uint8_t> coded;
 };
 
-std::vector<uint8_t> wpb(int32_t w, int32_t h, uint32_t colour, uint8_t active, const std::vector<SWpbLayer>& layers,
-                         char version = '2') {
+std::vector<uint8_t> wpb(int32_t w, int32_t h, uint32_t colour, uint8_t active,
+                         const std::vector<SWpbLayer>& layers, char version = '2') {
   std::vector<uint8_t> f(31, 0);
   f[0] = 'W', f[1] = 'P', f[2] = 'B', f[3] = uint8_t(version);
   auto le32 = [&](size_t at, uint32_t v) {

@@ -1,7 +1,7 @@
 // The file kinds of the open and save dialogs: filters, extensions, dialog classes.
-#include <gtest/gtest.h>
-
 #include "files/FileKinds.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,10 +13,17 @@ TEST(FileKinds, AcceptedExtensions) {
     int kind;
     bool accepted;
   } rows[] = {
-      {".ze6", ofEventsR, false}, {".ZE4", ofEventsR, true},    {".ani", ofCursorR, true},
-      {".png", ofLayerImagesW, true}, {".jpg", ofLayerImagesW, false}, {".PSD", ofAllImagesR, true},
-      {".zvi", ofGeneralImagesR, false}, {".txt", ofColorPalettesW, true}, {".aco", ofDefaultPaletteR, false},
-      {".png", 21, false},         {".png", -1, false},
+      {".ze6", ofEventsR, false},
+      {".ZE4", ofEventsR, true},
+      {".ani", ofCursorR, true},
+      {".png", ofLayerImagesW, true},
+      {".jpg", ofLayerImagesW, false},
+      {".PSD", ofAllImagesR, true},
+      {".zvi", ofGeneralImagesR, false},
+      {".txt", ofColorPalettesW, true},
+      {".aco", ofDefaultPaletteR, false},
+      {".png", 21, false},
+      {".png", -1, false},
   };
   for (const Row& r : rows) EXPECT_EQ(IsFileKindExt(r.ext, r.kind), r.accepted) << r.ext << " " << r.kind;
 }
@@ -38,8 +45,7 @@ TEST(FileKinds, FiltersAndDialogs) {
   EXPECT_EQ(fileDialogClassOf(ofGradientsW), EFileDialogClass::save);
   EXPECT_EQ(fileDialogClassOf(ofCursorR), EFileDialogClass::open);
   EXPECT_EQ(fileDialogClassOf(21), EFileDialogClass::none);
-  for (int k = 0; k < kFileKindCount; ++k)
-    EXPECT_EQ(isSaveFileKind(k), (k >= 9 && k <= 17) || k == 19) << k;
+  for (int k = 0; k < kFileKindCount; ++k) EXPECT_EQ(isSaveFileKind(k), (k >= 9 && k <= 17) || k == 19) << k;
 }
 
 TEST(FileKinds, SaveFilterGivesTheNameItsExtension) {

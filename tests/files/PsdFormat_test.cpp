@@ -1,11 +1,11 @@
 // PackBits and the blend-key table of the PSD files.
+#include "files/PsdFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include "files/PsdFormat.h"
 
 namespace {
 
@@ -14,8 +14,9 @@ using namespace zv;
 // The packed sample and its unpacked form from Apple's Technical Note TN1023.
 const std::vector<uint8_t> kPacked = {0xFE, 0xAA, 0x02, 0x80, 0x00, 0x2A, 0xFD, 0xAA,
                                       0x03, 0x80, 0x00, 0x2A, 0x22, 0xF7, 0xAA};
-const std::vector<uint8_t> kUnpacked = {0xAA, 0xAA, 0xAA, 0x80, 0x00, 0x2A, 0xAA, 0xAA, 0xAA, 0xAA, 0x80, 0x00,
-                                        0x2A, 0x22, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+const std::vector<uint8_t> kUnpacked = {0xAA, 0xAA, 0xAA, 0x80, 0x00, 0x2A, 0xAA, 0xAA,
+                                        0xAA, 0xAA, 0x80, 0x00, 0x2A, 0x22, 0xAA, 0xAA,
+                                        0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
 std::vector<uint8_t> unpack(const std::vector<uint8_t>& packed, size_t room) {
   std::vector<uint8_t> out(room, 0x55);
@@ -38,7 +39,8 @@ TEST(PsdPackBits, RandomRowsRoundTripWithinTheWorstCase) {
     for (int kind = 0; kind < 3; ++kind) {
       std::vector<uint8_t> row(len);
       // noise, runs, and noise with a few values (short runs between literals)
-      for (auto& b : row) b = uint8_t(kind == 0 ? rng() : kind == 1 ? (rng() % 4 == 0 ? rng() : 9) : rng() % 3);
+      for (auto& b : row)
+        b = uint8_t(kind == 0 ? rng() : kind == 1 ? (rng() % 4 == 0 ? rng() : 9) : rng() % 3);
       std::vector<uint8_t> packed;
       psdPackBits(row.data(), row.size(), packed);
       // Worst case of the scheme: "x y y" repeated packs 3 bytes into 4, so the widest

@@ -47,11 +47,17 @@ class CPictureBox : public QWidget {
   TOpenFrame& m_frame;
 };
 
-void applyPreviewSetting(TOpenFrame& f) { f.CheckBoxPreview->setChecked(gUseFilePreview ? *gUseFilePreview : true); }
+void applyPreviewSetting(TOpenFrame& f) {
+  f.CheckBoxPreview->setChecked(gUseFilePreview ? *gUseFilePreview : true);
+}
 
-std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string baseName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
-std::string stem(const std::string& path) { return replaceFileExt(baseName(path), ""); }
+std::string stem(const std::string& path) {
+  return replaceFileExt(baseName(path), "");
+}
 
 // Saving: a change of filter gives the name in the name field the filter's extension.
 void attachSaveProc(QFileDialog& d, int kind) {
@@ -60,7 +66,8 @@ void attachSaveProc(QFileDialog& d, int kind) {
     const int index = int(d.nameFilters().indexOf(filter)) + 1;
     auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!edit) return;
-    const std::string name = replaceFileExt(baseName(edit->text().toStdString()), fileKindSaveExt(kind, index));
+    const std::string name =
+        replaceFileExt(baseName(edit->text().toStdString()), fileKindSaveExt(kind, index));
     edit->setText(QString::fromStdString(name));
   });
 }
@@ -71,7 +78,8 @@ bool runDialog(QFileDialog& d) {
 }
 
 // Filter index, folder and file name back to the caller.
-bool finish(QFileDialog& d, bool ran, int kind, std::string& fileName, int* filterIndex, std::string* folder) {
+bool finish(QFileDialog& d, bool ran, int kind, std::string& fileName, int* filterIndex,
+            std::string* folder) {
   if (!ran) return false;
   const QStringList files = d.selectedFiles();
   if (files.isEmpty()) return false;
@@ -140,9 +148,8 @@ CPrevOpenDialog::CPrevOpenDialog(QWidget* parent, bool save) : QFileDialog(paren
     grid->addWidget(prevFrame, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
   setPreviewEnabled(false);
   connect(this, &QFileDialog::currentChanged, this, [this](const QString& p) { selectionChanged(p); });
-  connect(prevFrame->CheckBoxPreview, &QCheckBox::toggled, this, [this](bool) {
-    selectionChanged(QString::fromStdString(pathPrev));
-  });
+  connect(prevFrame->CheckBoxPreview, &QCheckBox::toggled, this,
+          [this](bool) { selectionChanged(QString::fromStdString(pathPrev)); });
   connect(this, &QDialog::finished, this, [this](int) {
     if (gUseFilePreview) *gUseFilePreview = prevFrame->CheckBoxPreview->isChecked();
   });
@@ -185,7 +192,8 @@ void CPrevOpenDialog::selectionChanged(const QString& path) {
   imgSize = {0, 0};
   loadPreview();
   if (FenbPrev) {
-    prevFrame->LabelSize->setText(QStringLiteral("%1 %2 x %3").arg(QString::fromUtf8(kSizeCaption)).arg(imgSize.x).arg(imgSize.y));
+    prevFrame->LabelSize->setText(
+        QStringLiteral("%1 %2 x %3").arg(QString::fromUtf8(kSizeCaption)).arg(imgSize.x).arg(imgSize.y));
     // The date alone: with its caption it would not fit the pane's width.
     prevFrame->LabelUpdateTime->setText(timePrev.toString(QStringLiteral("yyyy/MM/dd hh:mm")));
   } else {
@@ -195,9 +203,13 @@ void CPrevOpenDialog::selectionChanged(const QString& path) {
   prevFrame->PaintBox1->update();
 }
 
-void setFilePreviewSetting(bool* useFilePreview) { gUseFilePreview = useFilePreview; }
+void setFilePreviewSetting(bool* useFilePreview) {
+  gUseFilePreview = useFilePreview;
+}
 
-void setFileDialogRunner(bool (*runner)(QFileDialog&)) { gRunner = runner; }
+void setFileDialogRunner(bool (*runner)(QFileDialog&)) {
+  gRunner = runner;
+}
 
 QStringList qtNameFilters(int kind) {
   QStringList out;
@@ -242,8 +254,8 @@ bool ExecFileDialog(std::string& fileName, int kind, const std::string& initial,
 
 namespace {
 
-bool execEventDialog(int kind, const char* caption, std::string& fileName, bool& checked, const std::string& initial,
-                     int* filterIndex, std::string* folder) {
+bool execEventDialog(int kind, const char* caption, std::string& fileName, bool& checked,
+                     const std::string& initial, int* filterIndex, std::string* folder) {
   auto d = CreateFileDialog(kind, QApplication::activeWindow());
   auto* prev = static_cast<CPrevOpenDialog*>(d.get());
   prepare(*d, kind, stem(initial), filterIndex, folder);
@@ -258,8 +270,8 @@ bool execEventDialog(int kind, const char* caption, std::string& fileName, bool&
 
 }  // namespace
 
-bool ExecOpenEventDialog(std::string& fileName, bool& openStopped, const std::string& initial, int* filterIndex,
-                         std::string* folder) {
+bool ExecOpenEventDialog(std::string& fileName, bool& openStopped, const std::string& initial,
+                         int* filterIndex, std::string* folder) {
   return execEventDialog(ofEventsR, kOpenStoppedCaption, fileName, openStopped, initial, filterIndex, folder);
 }
 

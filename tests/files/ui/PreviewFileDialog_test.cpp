@@ -1,4 +1,6 @@
 // The open and save dialogs of the file kinds and their preview pane.
+#include "files/ui/PreviewFileDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include "../../panels/ReferencePicture.h"
 #include "files/FileKinds.h"
 #include "files/ImageFiles.h"
-#include "files/ui/PreviewFileDialog.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ QApplication& app() {
 
 // What the next dialog does instead of waiting for a person.
 std::function<bool(QFileDialog&)> gAnswer;
-bool answer(QFileDialog& d) { return gAnswer(d); }
+bool answer(QFileDialog& d) {
+  return gAnswer(d);
+}
 
 struct Dialogs : ::testing::Test {
   void SetUp() override {
@@ -147,7 +150,8 @@ TEST_F(Dialogs, PreviewPaneMatchesItsReviewedPicture) {
   d.prevFrame->LabelUpdateTime->setText(QStringLiteral("2026/01/02 03:04"));
   d.prevFrame->setParent(nullptr);
   d.prevFrame->show();
-  zvtest::matchesReferencePicture(d.prevFrame, QStringLiteral(ZV_CORPUS_DIR "/../files/ui/reference/preview_pane.png"),
+  zvtest::matchesReferencePicture(d.prevFrame,
+                                  QStringLiteral(ZV_CORPUS_DIR "/../files/ui/reference/preview_pane.png"),
                                   QStringLiteral("preview_pane"), 60);
   d.prevFrame->setParent(&d);
 }

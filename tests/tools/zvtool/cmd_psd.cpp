@@ -25,7 +25,8 @@ namespace {
 using namespace zv;
 
 bool isPsd(const std::string& p) {
-  return p.size() >= 4 && (p.compare(p.size() - 4, 4, ".psd") == 0 || p.compare(p.size() - 4, 4, ".PSD") == 0);
+  return p.size() >= 4 &&
+         (p.compare(p.size() - 4, 4, ".psd") == 0 || p.compare(p.size() - 4, 4, ".PSD") == 0);
 }
 
 TStatus open(const std::string& path, TPaper& paper) {
@@ -60,8 +61,8 @@ int psdAttrs(int argc, char** argv) {
   if (argc != 2) return zvtool::kUsageError;
   TPaper paper(nullptr, 64, 64);
   if (TStatus st = open(argv[1], paper)) return st;
-  std::printf("{\"width\": %d, \"height\": %d, \"dpi\": %d, \"active\": %d, \"layers\": [", paper.PaperSize().x,
-              paper.PaperSize().y, paper.PaperDPI(), paper.ActiveLayer());
+  std::printf("{\"width\": %d, \"height\": %d, \"dpi\": %d, \"active\": %d, \"layers\": [",
+              paper.PaperSize().x, paper.PaperSize().y, paper.PaperDPI(), paper.ActiveLayer());
   for (int32_t i = 0; i < paper.getLayerCount(); ++i) {
     CLayerData& l = *paper.getLayerData(i);
     const CBlockVMTC* img = l.GetImage(0);
@@ -71,14 +72,15 @@ int psdAttrs(int argc, char** argv) {
         "\"sheet\": %d, \"link\": %d, \"viewPos\": [%d, %d], \"size\": [%d, %d], \"mask\": ",
         i ? "," : "", json(l.title).c_str(), int(l.layerType()), int(l.GetMode()), int(l.Opacity()),
         l.Visible() ? 1 : 0, l.isClipped() ? 1 : 0, l.MaskProtected() ? 1 : 0, l.Locked() ? 1 : 0,
-        l.ditherEnable ? 1 : 0, int(l.Dither), l.IsExpand() ? 1 : 0, int(l.FSheetColor.SheetColor), l.linkIndex,
-        l.ViewPos.x, l.ViewPos.y, img ? img->Width() : 0, img ? img->Height() : 0);
+        l.ditherEnable ? 1 : 0, int(l.Dither), l.IsExpand() ? 1 : 0, int(l.FSheetColor.SheetColor),
+        l.linkIndex, l.ViewPos.x, l.ViewPos.y, img ? img->Width() : 0, img ? img->Height() : 0);
     if (l.HasLayerMask()) {
       const TLayerMaskData& m = l.readLayerMaskData();
       const CBlockVCH* mi = l.GetLayerMask(0);
-      std::printf("{\"enabled\": %d, \"linked\": %d, \"default\": %d, \"viewPos\": [%d, %d], \"size\": [%d, %d]}}",
-                  m.Enabled ? 1 : 0, m.Link ? 1 : 0, int(m.DefaultValue), m.ViewPos.x, m.ViewPos.y,
-                  mi ? mi->Width() : 0, mi ? mi->Height() : 0);
+      std::printf(
+          "{\"enabled\": %d, \"linked\": %d, \"default\": %d, \"viewPos\": [%d, %d], \"size\": [%d, %d]}}",
+          m.Enabled ? 1 : 0, m.Link ? 1 : 0, int(m.DefaultValue), m.ViewPos.x, m.ViewPos.y,
+          mi ? mi->Width() : 0, mi ? mi->Height() : 0);
     } else {
       std::printf("null}");
     }
