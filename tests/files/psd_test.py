@@ -88,9 +88,12 @@ def layered_fixture():
         F.Layer("levels", extra=F.block(b"nvrt", b"")),
         F.Layer("grey", (10, 10, 13, 15), grey_ch),
         F.Layer("", (0, 0, 1, 1), F.rgba_planes(F.pattern(1, 1, 7))),
+        F.Layer("</Layer group>", divider=3),
+        F.Layer("inside", (0, 0, 2, 2), F.rgba_planes(F.pattern(2, 2, 8)), key=b"scrn"),
+        F.Layer("Open set", divider=1, divider_key=b"norm"),
     ]
     merged = [np.full((H, W), v, np.uint8) for v in (1, 2, 3)] + [ALPHA]
-    res = F.resources(dpi=150, active=2, links=[0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0], alpha_names=["sel8"],
+    res = F.resources(dpi=150, active=2, links=[0, 1, 1] + [0] * 12, alpha_names=["sel8"],
                       unicode_alpha=["Sel ü"])
     return F.psd(W, H, layers, merged, res=res)
 
@@ -123,7 +126,9 @@ class LayeredFixture(unittest.TestCase):
             ("Background", LT_RASTER), ("乗算 ✓", LT_RASTER), ("screen", LT_RASTER), ("hidden", LT_RASTER),
             ("clipped", LT_RASTER), ("</Layer group>", LT_SET_BEGIN), ("member", LT_RASTER),
             ("Group α", LT_SET_END), ("masked", LT_RASTER), ("levels", LT_RASTER), ("grey", LT_RASTER),
-            ("(*Layer 11)", LT_RASTER)])
+            ("(*Layer 11)", LT_RASTER), ("</Layer group>", LT_SET_BEGIN), ("inside", LT_RASTER),
+            ("Open set", LT_SET_END)])
+        self.assertEqual(self.layers[14]["expanded"], 1)
 
     def test_modes_opacity_flags(self):
         L = self.layers
@@ -197,11 +202,11 @@ class WrittenPsd(unittest.TestCase):
         self.assertEqual(keys[7], b"pass")
         # a set begin entry carries its set's key too
         self.assertEqual(keys[5], b"pass")
-        self.assertTrue(all(k == b"norm" for i, k in enumerate(keys) if i not in (1, 2, 5, 7)))
+        self.assertEqual(keys[13], b"scrn")
+        self.assertTrue(all(k == b"norm" for i, k in enumerate(keys) if i not in (1, 2, 5, 7, 13)))
         kinds = [int(r.tagged_blocks.get_data(b"lsct").kind) for r in recs]
-        self.assertEqual(kinds[5], 3)
-        self.assertEqual(kinds[7], 2)
-        self.assertTrue(all(k == 0 for i, k in enumerate(kinds) if i not in (5, 7)))
+        self.assertEqual((kinds[5], kinds[7], kinds[12], kinds[14]), (3, 2, 3, 1))
+        self.assertTrue(all(k == 0 for i, k in enumerate(kinds) if i not in (5, 7, 12, 14)))
 
     def test_flags_opacity_and_mask(self):
         recs = self.records()
@@ -219,14 +224,15 @@ class WrittenPsd(unittest.TestCase):
         recs = self.records()
         data = self.psd._record.layer_and_mask_information.layer_info.channel_image_data
         # the set entries have no pixels: compression 0, channel length 2
-        for i in (5, 7, 9):
+        for i in (5, 7, 9, 12, 14):
             self.assertTrue(all(c.length == 2 for c in recs[i].channel_info), i)
             self.assertTrue(all(int(c.compression) == 0 for c in data[i]), i)
 
     def test_group_structure(self):
-        group = [l for l in self.psd.descendants() if l.is_group()][0]
-        self.assertEqual(group.name, "Group α")
-        self.assertEqual([l.name for l in group], ["member"])
+        groups = [l for l in self.psd.descendants() if l.is_group()]
+        self.assertEqual([g.name for g in groups], ["Group α", "Open set"])
+        self.assertEqual([l.name for l in groups[0]], ["member"])
+        self.assertEqual([l.name for l in groups[1]], ["inside"])
 
     def test_identify_and_composite(self):
         p = subprocess.run([IDENTIFY, "-format", "%w %h\n", self.out], capture_output=True, check=True)
