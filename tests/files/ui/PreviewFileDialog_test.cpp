@@ -33,7 +33,7 @@ bool answer(QFileDialog& d) {
   return gAnswer(d);
 }
 
-struct Dialogs : ::testing::Test {
+struct FileDialogs : ::testing::Test {
   void SetUp() override {
     app();
     setFileDialogRunner(&answer);
@@ -52,7 +52,7 @@ struct Dialogs : ::testing::Test {
   QTemporaryDir dir;
 };
 
-TEST_F(Dialogs, SaveFilterChangeRenamesAndUnknownKindsRunNothing) {
+TEST_F(FileDialogs, SaveFilterChangeRenamesAndUnknownKindsRunNothing) {
   EXPECT_EQ(CreateFileDialog(21), nullptr);
   std::string chosen;
   gAnswer = [](QFileDialog&) { return true; };
@@ -80,7 +80,7 @@ TEST_F(Dialogs, SaveFilterChangeRenamesAndUnknownKindsRunNothing) {
   EXPECT_EQ(fs::path(chosen).filename(), "pic.png");
 }
 
-TEST_F(Dialogs, OpenNeedsAnExistingFileAndHandsBackFilterAndFolder) {
+TEST_F(FileDialogs, OpenNeedsAnExistingFileAndHandsBackFilterAndFolder) {
   const std::string png = picture("a.png", 4, 4, 0xFF00FF00u);
   std::string chosen;
   int index = 5;
@@ -102,7 +102,7 @@ TEST_F(Dialogs, OpenNeedsAnExistingFileAndHandsBackFilterAndFolder) {
   EXPECT_FALSE(ExecFileDialog(chosen, ofAllImagesR, ""));
 }
 
-TEST_F(Dialogs, PreviewFollowsTheSelection) {
+TEST_F(FileDialogs, PreviewFollowsTheSelection) {
   const std::string png = picture("wide.png", 40, 20, 0xFFFF0000u);
   CPrevOpenDialog d;
   d.selectionChanged(dir.path());  // a folder
@@ -123,7 +123,7 @@ TEST_F(Dialogs, PreviewFollowsTheSelection) {
   EXPECT_FALSE(d.FenbPrev);
 }
 
-TEST_F(Dialogs, EventDialogsCarryTheirCheckBox) {
+TEST_F(FileDialogs, EventDialogsCarryTheirCheckBox) {
   const std::string ev = (fs::path(dir.path().toStdString()) / "rec.ze4").string();
   std::ofstream(ev) << "x";
   std::string chosen;
@@ -142,7 +142,7 @@ TEST_F(Dialogs, EventDialogsCarryTheirCheckBox) {
   EXPECT_EQ(chosen, ev);
 }
 
-TEST_F(Dialogs, PreviewPaneMatchesItsReviewedPicture) {
+TEST_F(FileDialogs, PreviewPaneMatchesItsReviewedPicture) {
   const std::string png = picture("tall.png", 30, 90, 0xFF3060C0u);
   CPrevOpenDialog d;
   d.selectionChanged(QString::fromStdString(png));
@@ -154,20 +154,6 @@ TEST_F(Dialogs, PreviewPaneMatchesItsReviewedPicture) {
                                   QStringLiteral(ZV_CORPUS_DIR "/../files/ui/reference/preview_pane.png"),
                                   QStringLiteral("preview_pane"), 60);
   d.prevFrame->setParent(&d);
-}
-
-// The whole dialog once, for a person to look at (not compared: the file list shows
-// the machine's folders).
-TEST_F(Dialogs, WholeDialogPicture) {
-  if (!std::getenv("ZV_DIALOG_PICTURE")) GTEST_SKIP();
-  picture("tall.png", 30, 90, 0xFF3060C0u);
-  auto d = CreateFileDialog(ofAllImagesR);
-  d->setNameFilters(qtNameFilters(ofAllImagesR));
-  d->setDirectory(dir.path());
-  d->resize(760, 420);
-  d->show();
-  static_cast<CPrevOpenDialog*>(d.get())->selectionChanged(dir.filePath(QStringLiteral("tall.png")));
-  d->grab().save(QString::fromLocal8Bit(std::getenv("ZV_DIALOG_PICTURE")));
 }
 
 }  // namespace
