@@ -46,6 +46,11 @@ def run(*args, timeout=60):
     return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def attrs(path):
     rc, out, err = run("psd-attrs", path)
     if rc != 0:
@@ -57,7 +62,7 @@ def layer_bgra(path, index, size):
     with tempfile.NamedTemporaryFile(suffix=".bgra") as f:
         rc, _, err = run("doc-layer", path, index, f.name)
         assert rc == 0, err
-        return np.frombuffer(open(f.name, "rb").read(), dtype=np.uint8).reshape(size[1], size[0], 4)
+        return np.frombuffer(read_bytes(f.name), dtype=np.uint8).reshape(size[1], size[0], 4)
 
 
 # ---- the layered fixture -------------------------------------------------------------------
@@ -241,7 +246,7 @@ class WrittenPsd(unittest.TestCase):
         ours = os.path.join(self.tmp, "merged.rgba")
         rc, _, err = run("doc-render", self.src, ours)
         self.assertEqual(rc, 0, err)
-        mine = np.frombuffer(open(ours, "rb").read(), np.uint8).reshape(H, W, 4)[:, :, :3]
+        mine = np.frombuffer(read_bytes(ours), np.uint8).reshape(H, W, 4)[:, :, :3]
         planes = self.psd._record.image_data.get_data(self.psd._record.header, True)
         theirs = np.stack([np.frombuffer(planes[i], np.uint8).reshape(H, W) for i in range(3)], axis=2)
         # (the dissolve layer's dither is drawn anew by every merge: its square is left out)
@@ -287,7 +292,7 @@ class MagickPsd(unittest.TestCase):
                         out = os.path.join(tmp, name + ".rgba")
                         rc, _, err = run(cmd, src, out)
                         self.assertEqual(rc, 0, err)
-                        self.assertEqual(open(out, "rb").read(), ref, cmd)
+                        self.assertEqual(read_bytes(out), ref, cmd)
 
 
 # ---- thumbnails and previews ---------------------------------------------------------------
@@ -355,7 +360,15 @@ def damaged_cases():
                                 + good[rec + 16:], doc)
     cases["channel length huge"] = (good[:rec + 18 + 2] + F.be32(0xFFFFFFFF) + good[rec + 18 + 6:], doc)
     cases["channel count 0x7fff"] = (good[:rec + 16] + F.be16(0x7FFF) + good[rec + 18:], doc)
+    # the first channel's compression word made 2
+    first_channel = good.index(F.plane_data(F.rgba_planes(F.pattern(4, 8, 9))[-1], 1), rec)
+    cases["layer compression 2"] = (good[:first_channel] + F.be16(2) + good[first_channel + 2:], doc)
     return cases
+
+
+# The layered reader's code for some of them: 9 short, 15 compression, 20 not readable.
+DOC_CODES = {"signature": 20, "version 2": 20, "colour data beyond end": 20, "compression 3": 15,
+             "cut in the counts": 9, "layer compression 2": 15, "16-bit": 20, "huge side": 20}
 
 
 def run_reader(kind, path, tmp):
@@ -375,6 +388,8 @@ class DamagedFiles(unittest.TestCase):
                     with self.subTest(name=name, reader=kind):
                         rc, out, err = run_reader(kind, path, tmp)
                         self.assertGreater(rc, 0, out)
+                        if kind == "doc" and name in DOC_CODES:
+                            self.assertEqual(rc, DOC_CODES[name], err)
                         self.assertLess(rc, 64, err)  # a status, not a crash or a usage error
                         self.assertIn("cannot", err)
 
@@ -393,7 +408,8 @@ class DamagedFiles(unittest.TestCase):
                 rc, _, err = run_reader(kind, path, tmp)
                 self.assertEqual(rc, 0, err)
             rc, _, err = run("image-copy", path, os.path.join(tmp, "o.rgba"))
-            self.assertEqual(open(os.path.join(tmp, "o.rgba"), "rb").read(), bytes([0x7F, 0x7F, 0x7F, 255]) * 8)
+            with open(os.path.join(tmp, "o.rgba"), "rb") as f:
+                self.assertEqual(f.read(), bytes([0x7F, 0x7F, 0x7F, 255]) * 8)
 
     def test_missing_file(self):
         rc, _, err = run("doc-info", "/nonexistent/x.psd")
