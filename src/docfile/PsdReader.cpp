@@ -21,6 +21,9 @@ const char* const kLayerWord = "Layer";
 const char* const kBackgroundWord = "Background";
 const char* const kSelectionWord = "Selection";
 
+// Layer count times paper area that a document may have (687 layers of 10000 x 10000).
+constexpr int64_t kPsdMaxLayerPixels = int64_t(1) << 36;
+
 // Channels a layer record may have: the format allows 56.
 constexpr int32_t kMaxLayerChannels = 56;
 
@@ -341,6 +344,11 @@ TStatus CPsdReader::readLayerSection() {
   }
   // Every record takes at least 46 bytes: the count has to fit in the section.
   if (int64_t(m_attr.layerNum) * 46 > infoEnd - m_s.getPosition()) return PSD_NOT_PSD;
+  // Every entry, empty or not, is a layer of at least the paper's size with its block
+  // tables: a few bytes of records could otherwise ask for more layers than memory holds
+  // and take an hour to make them.
+  if (int64_t(m_attr.layerNum) * m_attr.header.width * m_attr.header.height > kPsdMaxLayerPixels)
+    return PSD_OUT_OF_MEMORY;
   m_records.resize(size_t(m_attr.layerNum));
   for (auto& r : m_records) {
     if (TStatus st = readLayerRecord(r)) return st;

@@ -411,6 +411,18 @@ class DamagedFiles(unittest.TestCase):
             with open(os.path.join(tmp, "o.rgba"), "rb") as f:
                 self.assertEqual(f.read(), bytes([0x7F, 0x7F, 0x7F, 255]) * 8)
 
+    def test_more_layers_than_memory_holds(self):
+        # 700 empty records of a 10000 x 10000 paper: refused at once as out of memory
+        # (the layers would need gigabytes of block tables), not made one by one.
+        data = F.psd(10000, 10000, [F.Layer("e")] * 700, [np.zeros((1, 1), np.uint8)] * 3, merged_compression=0)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "x.psd")
+            with open(path, "wb") as f:
+                f.write(data)
+            rc, _, err = run("doc-info", path, timeout=30)
+            self.assertEqual(rc, 1, err)
+            self.assertIn("out of memory", err)
+
     def test_missing_file(self):
         rc, _, err = run("doc-info", "/nonexistent/x.psd")
         self.assertEqual(rc, 4)
