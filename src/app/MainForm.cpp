@@ -422,7 +422,9 @@ bool TMainForm::canAcceptFileCmd() const {
 void TMainForm::doFileOpen() {
   IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
   std::string chosen;
-  if (!d.execFileDialog(1, m_profile.loadPath, chosen) || chosen.empty()) return;
+  // The file kind of every picture and document the program opens (its filters list
+  // .zvi, .wpb, .bmp, .jpg..., .png and .psd).
+  if (!d.execFileDialog(0, m_profile.loadPath, chosen) || chosen.empty()) return;
   if (openFile(chosen)) m_profile.loadPath = std::filesystem::path(chosen).parent_path().string();
 }
 

@@ -195,13 +195,8 @@ TDrawWindow* TMainForm::findDrawWindow(const std::string& path) const {
 
 bool TMainForm::runOpener(TDrawWindow& w, const std::string& path, int kind) {
   int status = 1;
-  if (kind == frmtWPB || kind == frmtPSD) {
-    // Neither reader exists in this build.
-    error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
-    return false;
-  }
   if (openDocumentFile(w, path, &status)) return true;
-  if (kind == frmtZVI) error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
+  if (kind == frmtZVI || kind == frmtPSD) error("The file cannot be opened.\r    " + path + "  (err=" + std::to_string(status) + ")");
   // A recording that cannot be played says why; otherwise only the console would know.
   if (kind >= frmtZES && kind <= frmtZE6)
     error("The file cannot be opened as an event file.\r    " + path + "  (" + GetEventLoadErrorText(status) + ")");

@@ -11,6 +11,8 @@
 #include "app/RecordingFiles.h"
 #include "ui/MessageBox.h"
 #include "docfile/DocFile.h"
+#include "docfile/PsdDocument.h"
+#include "docfile/WpbImport.h"
 #include "document/Paper.h"
 #include "docview/EventExport.h"
 #include "docwindow/DrawWindow.h"
@@ -107,6 +109,29 @@ bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
     w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
     return true;
   }
+  if (hasExtension(path, {".wpb"})) {
+    // A first-generation picture has no history either; an unknown format was warned about.
+    if (!w.CreateEmptyPaper()) return false;
+    if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    if (!importWpb(*w.Paper(), path)) return false;
+    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    return true;
+  }
+  if (hasExtension(path, {".psd"})) {
+    // A PSD opens as a layered document without a history: nothing is recorded for it.
+    if (!w.CreateEmptyPaper()) return false;
+    if (CEventRecorder* rec = w.Paper()->__getEventMngr()) rec->stopRecording();
+    const TStatus st = LoadPSDFile(path, *w.Paper());
+    if (st != PSD_OK) {
+      std::fprintf(stderr, "zelvane: cannot open %s (error %d: %s)\n", path.c_str(), int(st), PsdLoadErrorText(st));
+      if (status) *status = int(st);
+      return false;
+    }
+    w.Paper()->makeMergedImage();
+    w.filePath = path;
+    w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+    return true;
+  }
   if (openImage(w, path)) return true;
   std::fprintf(stderr, "zelvane: cannot open %s\n", path.c_str());
   return false;
@@ -135,11 +160,14 @@ int saveDocumentWindow(TDrawWindow& w, IFileDialog& dialog,
     if (!dialog.execFileDialog(kDialogSaveDocument, start.string(), chosen) || chosen.empty())
       return int(R::noName);
     if (fs::path(chosen).extension().empty()) chosen += ".zvi";
-    if (!hasExtension(chosen, {".zvi"}))
-      return fail("Only Zelvane documents (.zvi) can be saved here: " + chosen);
+    if (!hasExtension(chosen, {".zvi", ".psd"}))
+      return fail("Only Zelvane documents (.zvi) and PSD files (.psd) can be saved here: " + chosen);
     path = chosen;
   }
-  const TStatus st = SaveDocumentFileStatus(path, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
+  // The modified flag is cleared only when the writer said it wrote everything.
+  const TStatus st = hasExtension(path, {".psd"})
+                         ? savePSD(path, *w.Paper(), 1, AppProfile().psdSaveVer)
+                         : SaveDocumentFileStatus(path, *w.Paper(), defaultSaveFlags(*w.Paper(), true));
   if (st != ST_OK) return fail("The document could not be saved to " + path + " (error " + std::to_string(int(st)) + ").");
   if (path != w.filePath) {
     w.filePath = path;

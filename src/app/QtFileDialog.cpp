@@ -1,25 +1,16 @@
 #include "app/QtFileDialog.h"
 
-#include <QApplication>
-#include <QFileDialog>
-
-#include "app/OpenDocument.h"
+#include "app/AppProfile.h"
+#include "files/ui/PreviewFileDialog.h"
 
 namespace zv {
 
 bool CQtFileDialog::execFileDialog(int kind, const std::string& start, std::string& chosen) {
-  // The save kinds run from the documents' save (9) up to the shortcut keys' (17),
-  // and the layer images' (19); every other kind opens.
-  const bool save = (kind >= kDialogSaveDocument && kind <= 17) || kind == 19;
-  const QString filter = kind == kDialogSaveDocument ? QStringLiteral("Zelvane document (*.zvi)")
-                                                     : QStringLiteral("All files (*)");
-  QWidget* owner = QApplication::activeWindow();
-  const QString s = QString::fromStdString(start);
-  const QString path = save ? QFileDialog::getSaveFileName(owner, QString(), s, filter)
-                            : QFileDialog::getOpenFileName(owner, QString(), s, filter);
-  if (path.isEmpty()) return false;
-  chosen = path.toStdString();
-  return true;
+  // The kinds are the file kinds of the open and save dialogs: their filters, default
+  // extensions and previews come with them. The preview check box keeps its state in
+  // the profile.
+  setFilePreviewSetting(&AppProfile().useFilePreview);
+  return ExecFileDialog(chosen, kind, start);
 }
 
 }  // namespace zv

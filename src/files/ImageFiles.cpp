@@ -1,4 +1,5 @@
 #include "files/ImageFiles.h"
+#include "files/PsdMerged.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -371,9 +372,10 @@ TStatus LoadImageFileStatus(const std::string& path, std::unique_ptr<TMTC>& out,
   const std::string e = lowerExt(path);
   if (isJpegExt(e)) return loadCodedImage(path, false, out, dpi);
   if (e == ".png") return loadCodedImage(path, true, out, dpi);
-  if (e != ".bmp") return IMG_UNSUPPORTED;
+  if (e != ".bmp" && e != ".psd") return IMG_UNSUPPORTED;
   SDib dib;
-  TStatus st = ReadBMPFile(path, dib);
+  // A PSD opened as a flat picture is its merged image (the PSDI_* codes).
+  TStatus st = e == ".psd" ? LoadPSDMergedDIB(path, dib) : ReadBMPFile(path, dib);
   if (st != IMG_OK) return st;
   out = DibToImage(dib, &st);
   if (st == IMG_OK && dpi) *dpi = dpiOfDib(dib);

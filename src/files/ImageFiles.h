@@ -14,7 +14,7 @@
 namespace zv {
 
 // The picture of a file chosen by its extension (case ignored): .bmp; .jpg, .jpeg,
-// .jpe, .jif, .jfif, .jfi; .png. Nothing for any other extension or any failure;
+// .jpe, .jif, .jfif, .jfi; .png; .psd (its merged image). Nothing for any other extension or any failure;
 // dpi, when given, receives the file's resolution. A PNG or JPEG file the decoder
 // could read only in part opens with what it held, and a warning naming the file goes
 // to the notice handler.

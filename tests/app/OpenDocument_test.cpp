@@ -353,4 +353,42 @@ TEST(OpenDocument, SavingAnUnnamedPaperAsksForAName) {
   EXPECT_EQ(dialog.asked, 3);
 }
 
+
+// A PSD save keeps the modified flag when the writer fails and clears it only when the
+// file was written; the saved file opens again as a layered document.
+TEST(OpenDocument, PsdSaveKeepsTheFlagOnFailureAndReopens) {
+  app();
+  QTemporaryDir tmp;
+  const fs::path dir = tmp.path().toStdString();
+  TStroke pen;
+  TDrawWindow w(pen);
+  ASSERT_TRUE(w.CreateNewPaper("", 40, 30, 72, false, false));
+  w.setModified(true);
+  CAnswer dialog;
+  dialog.answer = true;
+  std::vector<std::string> errors;
+  auto showError = [&](const std::string& e) { errors.push_back(e); };
+
+  dialog.chosen = (dir / "gone" / "pic.psd").string();
+  EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::failed));
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(w.Paper()->Modified());
+
+  dialog.chosen = (dir / "pic.psd").string();
+  EXPECT_EQ(saveDocumentWindow(w, dialog, showError), int(TDrawWindow::eSaveResult::saved));
+  EXPECT_FALSE(w.Paper()->Modified());
+
+  TDrawWindow again(pen);
+  int status = -1;
+  ASSERT_TRUE(openDocumentFile(again, (dir / "pic.psd").string(), &status));
+  EXPECT_EQ(again.Paper()->PaperSize().x, 40);
+  EXPECT_EQ(again.Paper()->getLayerCount(), w.Paper()->getLayerCount());
+
+  // A damaged PSD gives the reader's code and no document.
+  std::ofstream((dir / "bad.psd").string(), std::ios::binary) << "8BPS";
+  TDrawWindow bad(pen);
+  EXPECT_FALSE(openDocumentFile(bad, (dir / "bad.psd").string(), &status));
+  EXPECT_EQ(status, 9);
+}
+
 }  // namespace

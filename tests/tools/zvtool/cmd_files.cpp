@@ -1,6 +1,6 @@
 // Document and image file subcommands:
-//   zvtool doc-info FILE.zvi
-//       opens the document and prints its header, layers, masks, rulers and recording;
+//   zvtool doc-info FILE.zvi|FILE.psd
+//       opens the document (a .psd through the layered PSD reader) and prints its header, layers, masks, rulers and recording;
 //       exit status: the load's status
 //   zvtool doc-render FILE.zvi OUT [--resave OUT.zvi]
 //       opens, merges and writes the picture (.png, .bmp, .jpg, or .rgba: raw RGBA bytes);
@@ -20,6 +20,7 @@
 
 #include "Registry.h"
 #include "docfile/DocFile.h"
+#include "docfile/PsdDocument.h"
 #include "docfile/RulerChunks.h"
 #include "files/ImageFiles.h"
 #include "files/TextChunks.h"
@@ -109,13 +110,19 @@ int imageCopy(int argc, char** argv) {
 ZVTOOL_COMMAND(image_copy, "image-copy", "IN OUT [--interlaced] [--progressive] [--gray] [--quality N]",
                imageCopy);
 
+// A .psd opens through the layered PSD reader.
+bool isPsdPath(const std::string& path) {
+  return endsWith(path, ".psd") || endsWith(path, ".PSD");
+}
+
 TStatus openDocument(const char* path, TPaper& paper, SDocLoadReport& rep) {
   static PrintNotice printer;
   setNotice(&printer);
-  const TStatus st = LoadDocumentFile(path, paper, &rep);
+  const TStatus st = isPsdPath(path) ? LoadPSDFile(path, paper) : LoadDocumentFile(path, paper, &rep);
   setNotice(nullptr);
   if (st != ST_OK) {
-    std::fprintf(stderr, "cannot open %s (err=%d)\n", path, st);
+    std::fprintf(stderr, "cannot open %s (err=%d%s%s)\n", path, st, isPsdPath(path) ? ": " : "",
+                 isPsdPath(path) ? PsdLoadErrorText(st) : "");
     return st;
   }
   paper.makeMergedImage();
@@ -125,13 +132,20 @@ TStatus openDocument(const char* path, TPaper& paper, SDocLoadReport& rep) {
 int docInfo(int argc, char** argv) {
   if (argc != 2) return zvtool::kUsageError;
   SDocHeader h;
-  if (TStatus st = ReadDocumentHeader(argv[1], h)) {
+  if (isPsdPath(argv[1])) {
+    h.version = -1;  // a PSD has no native header: the size line shows the paper's
+  } else if (TStatus st = ReadDocumentHeader(argv[1], h)) {
     std::fprintf(stderr, "bad header (err=%d)\n", st);
     return st;
   }
   TPaper paper(nullptr, 64, 64);
   SDocLoadReport rep;
   if (TStatus st = openDocument(argv[1], paper, rep)) return st;
+  if (h.version < 0) {
+    h.width = paper.PaperSize().x;
+    h.height = paper.PaperSize().y;
+    h.dpi = uint16_t(paper.PaperDPI());
+  }
   std::printf("size %d %d version %d flags 0x%x dpi %u canvas %08x\n", h.width, h.height, h.version, h.flags,
               h.dpi, h.canvasColor);
   std::printf("loop %d unknown %d\n", rep.loopCode, rep.unknownCount);

@@ -1,0 +1,443 @@
+// The PSD writer: version 1, RGB, 8 bits per channel, PackBits channel data. Layers go
+// bottom first, a layer set as a divider record (type 3) below its members and a folder
+// record (type 1 open, 2 closed) above them, the selection masks as alpha channels of the
+// merged image. Channel data is packed into memory per layer first, so every record is
+// written with its real channel lengths.
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "docfile/PsdDocument.h"
+#include "files/FileText.h"
+#include "files/ImageFiles.h"
+#include "pixels/ScaleImage.h"
+#include "platform/CodePage.h"
+#include "platform/SafeFile.h"
+
+namespace zv {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void be16(Bytes& b, uint16_t v) {
+  b.push_back(uint8_t(v >> 8));
+  b.push_back(uint8_t(v));
+}
+void be32(Bytes& b, uint32_t v) {
+  be16(b, uint16_t(v >> 16));
+  be16(b, uint16_t(v));
+}
+void tag(Bytes& b, const char* t) {
+  b.insert(b.end(), t, t + 4);
+}
+
+// A UTF-8 title in the legacy 8-bit code page, at most 255 bytes; characters the code
+// page lacks become "?" (the Unicode name beside it keeps them).
+std::string toLegacyName(const std::string& utf8) {
+  std::string out;
+  iconv_t cd = iconv_open((legacyCodePage() + "//TRANSLIT").c_str(), "UTF-8");
+  if (cd == iconv_t(-1)) cd = iconv_open("WINDOWS-1252//TRANSLIT", "UTF-8");
+  if (cd != iconv_t(-1)) {
+    std::vector<char> buf(utf8.size() * 4 + 16);
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size(), outLeft = buf.size();
+    char* o = buf.data();
+    while (inLeft > 0) {
+      if (iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1)) break;
+      if (outLeft == 0) break;
+      // Skip one unconvertible UTF-8 character.
+      size_t n = 1;
+      while (n < inLeft && (uint8_t(in[n]) & 0xC0) == 0x80) ++n;
+      in += n;
+      inLeft -= n;
+      *o++ = '?';
+      --outLeft;
+    }
+    out.assign(buf.data(), size_t(o - buf.data()));
+    iconv_close(cd);
+  } else {
+    for (unsigned char c : utf8) out.push_back(c < 0x80 ? char(c) : '?');
+  }
+  if (out.size() > 255) out.resize(255);
+  return out;
+}
+
+void resourceBlock(Bytes& res, uint16_t id, const Bytes& data) {
+  tag(res, "8BIM");
+  be16(res, id);
+  be16(res, 0);  // empty name
+  be32(res, uint32_t(data.size()));
+  res.insert(res.end(), data.begin(), data.end());
+  if (data.size() & 1) res.push_back(0);
+}
+
+// One plane of h rows of w bytes, PackBits: compression 1, the row counts, the rows.
+// An empty plane is compression 0 alone.
+template <class RowFn>
+Bytes packedChannel(int32_t w, int32_t h, RowFn row) {
+  Bytes out;
+  if (w <= 0 || h <= 0) {
+    be16(out, 0);
+    return out;
+  }
+  be16(out, 1);
+  const size_t countsAt = out.size();
+  out.resize(out.size() + size_t(h) * 2);
+  Bytes line(static_cast<size_t>(w)), packed;
+  for (int32_t y = 0; y < h; ++y) {
+    row(y, line.data());
+    const size_t n = psdPackBits(line.data(), line.size(), packed);
+    putBE16(out.data() + countsAt + size_t(y) * 2, uint16_t(n));
+  }
+  out.insert(out.end(), packed.begin(), packed.end());
+  return out;
+}
+
+struct SLayerOut {
+  Bytes record;
+  std::vector<Bytes> channels;
+};
+
+class CPsdWriter {
+ public:
+  explicit CPsdWriter(TPaper& p) : m_paper(p) {}
+  TStatus write(TStream& s, const std::string& name);
+
+ private:
+  Bytes header() const;
+  Bytes resources() const;
+  Bytes thumbnail() const;
+  TStatus layerSection(Bytes& out);
+  TStatus layer(CLayerData& l, SLayerOut& out);
+  Bytes mergedImage() const;
+  std::vector<CMaskData*> masksWithContent() const;
+
+  TPaper& m_paper;
+  bool m_progress = false;
+};
+
+std::vector<CMaskData*> CPsdWriter::masksWithContent() const {
+  std::vector<CMaskData*> out;
+  if (CMaskMngr* mm = m_paper.__getMaskMngr())
+    for (int32_t i = 0; i < mm->getMaskCount(); ++i)
+      if (CMaskData::hasMask(mm->getMask(i)) && out.size() < 53) out.push_back(mm->getMask(i));
+  return out;
+}
+
+Bytes CPsdWriter::header() const {
+  Bytes b;
+  tag(b, "8BPS");
+  be16(b, 1);
+  b.insert(b.end(), 6, 0);
+  be16(b, uint16_t(3 + masksWithContent().size()));
+  be32(b, uint32_t(m_paper.PaperSize().y));
+  be32(b, uint32_t(m_paper.PaperSize().x));
+  be16(b, 8);
+  be16(b, 3);
+  be32(b, 0);  // colour mode data
+  return b;
+}
+
+Bytes CPsdWriter::thumbnail() const {
+  const TTC* merged = m_paper.GetMergedImage(0);
+  if (!merged || !merged->isEnable()) return {};
+  int32_t w = merged->m_dwWidth, h = merged->m_dwHeight;
+  if (w > 128 || h > 128) {
+    if (w >= h) {
+      h = std::max(1, int32_t(int64_t(h) * 128 / w));
+      w = 128;
+    } else {
+      w = std::max(1, int32_t(int64_t(w) * 128 / h));
+      h = 128;
+    }
+  }
+  w = (w + 3) & ~3;
+  TMTC small(w, h);
+  if (!small.isEnable()) return {};
+  small.fillAll(0xFFFFFFFFu);
+  fitImageInto(small, *merged, false, 0xFFFFFFFFu);
+  Bytes jpeg;
+  if (EncodeJPEG(ImageToDib24(small, 72), SJpegOptions{}, jpeg) != IMG_OK) return {};
+  Bytes d;
+  const uint32_t rowBytes = uint32_t((w * 24 + 31) / 32 * 4);
+  be32(d, 1);
+  be32(d, uint32_t(w));
+  be32(d, uint32_t(h));
+  be32(d, rowBytes);
+  be32(d, rowBytes * uint32_t(h));
+  be32(d, uint32_t(jpeg.size()));
+  be16(d, 24);
+  be16(d, 1);
+  d.insert(d.end(), jpeg.begin(), jpeg.end());
+  return d;
+}
+
+Bytes CPsdWriter::resources() const {
+  Bytes res, d;
+  const uint32_t dpi = uint32_t(std::max(1, m_paper.PaperDPI())) << 16;
+  be32(d, dpi);
+  be16(d, 1);
+  be16(d, 1);
+  be32(d, dpi);
+  be16(d, 1);
+  be16(d, 1);
+  resourceBlock(res, 1005, d);
+  const auto masks = masksWithContent();
+  d.clear();
+  for (CMaskData* m : masks) {
+    const std::string n = toLegacyName(m->Caption());
+    d.push_back(uint8_t(n.size()));
+    d.insert(d.end(), n.begin(), n.end());
+  }
+  resourceBlock(res, 1006, d);
+  d.clear();
+  for (CMaskData* m : masks) {
+    const std::u16string t = fileUtf8ToUtf16(m->Caption());
+    be32(d, uint32_t(t.size()));
+    for (char16_t c : t) be16(d, uint16_t(c));
+  }
+  resourceBlock(res, 1045, d);
+  d.clear();
+  be16(d, uint16_t(std::max(0, m_paper.ActiveLayer())));
+  resourceBlock(res, 1024, d);
+  d.clear();
+  be32(d, uint32_t(m_paper.__getLayerMngr()->totalNum));
+  resourceBlock(res, 1044, d);
+  d.clear();
+  for (int32_t i = 0; i < m_paper.getLayerCount(); ++i) be16(d, uint16_t(m_paper.getLayerData(i)->linkIndex));
+  resourceBlock(res, 1026, d);
+  const Bytes thumb = thumbnail();
+  if (!thumb.empty()) resourceBlock(res, 1036, thumb);
+  Bytes out;
+  be32(out, uint32_t(res.size()));
+  out.insert(out.end(), res.begin(), res.end());
+  return out;
+}
+
+TStatus CPsdWriter::layer(CLayerData& src, SLayerOut& out) {
+  // A text layer goes out as its picture.
+  std::unique_ptr<CLayerData> raster;
+  CLayerData* lp = &src;
+  if (src.isTextLayer()) {
+    if (!m_paper.getText2RasterizeLayer(&src, raster) || !raster) return PSDW_WRITE_FAILED;
+    lp = raster.get();
+  }
+  CLayerData& l = *lp;
+  const eLayerType type = src.layerType();
+  const bool isSet = type == ltSetBegin || type == ltSetEnd;
+  sRect r{0, 0, 0, 0};
+  if (!isSet && l.findRect(r)) {
+    r.x0 -= l.ViewPos.x;
+    r.x1 -= l.ViewPos.x;
+    r.y0 -= l.ViewPos.y;
+    r.y1 -= l.ViewPos.y;
+  } else {
+    r = {0, 0, 0, 0};
+  }
+  const bool mask = type != ltSetBegin && src.HasLayerMask();
+  sRect mr{0, 0, 0, 0};
+  const TPoint mv = src.readMaskViewPos();
+  if (mask && src.findMaskRect(mr)) {
+    mr.x0 -= mv.x;
+    mr.x1 -= mv.x;
+    mr.y0 -= mv.y;
+    mr.y1 -= mv.y;
+  } else {
+    mr = {0, 0, 0, 0};
+  }
+
+  // Channel data: transparency, red, green, blue, then the layer mask.
+  CBlockVMTC* img = l.GetImage(0);
+  const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
+  static constexpr int kPixelChannel[4] = {3, 2, 1, 0};
+  for (int c = 0; c < 4; ++c)
+    out.channels.push_back(packedChannel(img ? w : 0, h, [&](int32_t y, uint8_t* row) {
+      img->getLine(l.ViewPos.x + r.x0, l.ViewPos.y + r.y0 + y, kPixelChannel[c], row, w);
+    }));
+  if (img) img->shrinkMemory(false);
+  if (mask) {
+    CBlockVCH* m = src.GetLayerMask(0);
+    const int32_t mw = mr.x1 - mr.x0, mh = mr.y1 - mr.y0;
+    out.channels.push_back(packedChannel(m ? mw : 0, mh, [&](int32_t y, uint8_t* row) {
+      m->getLine(mv.x + mr.x0, mv.y + mr.y0 + y, row, mw);
+    }));
+    if (m) m->shrinkMemory();
+  }
+
+  Bytes& b = out.record;
+  be32(b, uint32_t(r.y0));
+  be32(b, uint32_t(r.x0));
+  be32(b, uint32_t(r.y1));
+  be32(b, uint32_t(r.x1));
+  be16(b, uint16_t(out.channels.size()));
+  static constexpr int16_t kIds[5] = {-1, 0, 1, 2, -2};
+  for (size_t c = 0; c < out.channels.size(); ++c) {
+    be16(b, uint16_t(kIds[c]));
+    be32(b, uint32_t(out.channels[c].size()));
+  }
+  tag(b, "8BIM");
+  tag(b, psdKeyOfMode(src.GetMode()));
+  b.push_back(src.Opacity());
+  b.push_back(src.isClipped() ? 1 : 0);
+  b.push_back(uint8_t((src.Visible() ? 0 : 2) | (src.MaskProtected() ? 1 : 0)));
+  b.push_back(0);
+
+  Bytes x;
+  if (mask) {
+    const TLayerMaskData& md = src.readLayerMaskData();
+    be32(x, 20);
+    be32(x, uint32_t(mr.y0));
+    be32(x, uint32_t(mr.x0));
+    be32(x, uint32_t(mr.y1));
+    be32(x, uint32_t(mr.x1));
+    x.push_back(md.DefaultValue);
+    x.push_back(uint8_t((md.Link ? 0 : 1) | (md.Enabled ? 0 : 2)));
+    x.push_back(0);
+    x.push_back(0);
+  } else {
+    be32(x, 0);
+  }
+  const int ranges = mask ? 6 : 5;
+  be32(x, uint32_t(8 * ranges));
+  for (int i = 0; i < ranges * 2; ++i) {
+    const uint8_t full[4] = {0, 0, 255, 255};
+    x.insert(x.end(), full, full + 4);
+  }
+  const std::string name = toLegacyName(src.title);
+  const size_t nameStart = x.size();
+  x.push_back(uint8_t(name.size()));
+  x.insert(x.end(), name.begin(), name.end());
+  while ((x.size() - nameStart) % 4) x.push_back(0);
+  const std::u16string uni = fileUtf8ToUtf16(src.title);
+  tag(x, "8BIM");
+  tag(x, "luni");
+  be32(x, uint32_t(uni.size() * 2 + 4));
+  be32(x, uint32_t(uni.size()));
+  for (char16_t c : uni) be16(x, uint16_t(c));
+  tag(x, "8BIM");
+  tag(x, "lyid");
+  be32(x, 4);
+  be32(x, uint32_t(src.uniqueID));
+  tag(x, "8BIM");
+  tag(x, "lspf");
+  be32(x, 4);
+  be32(x, src.Locked() ? 0x80000000u : src.MaskProtected() ? 1u : 0u);
+  tag(x, "8BIM");
+  tag(x, "lsct");
+  be32(x, 4);
+  be32(x, type == ltSetBegin ? 3u : type == ltSetEnd ? (src.IsExpand() ? 1u : 2u) : 0u);
+  tag(x, "8BIM");
+  tag(x, "lclr");
+  be32(x, 8);
+  be16(x, uint16_t(src.FSheetColor.SheetColor <= lscGray ? src.FSheetColor.SheetColor : lscNone));
+  x.insert(x.end(), 6, 0);
+  be32(b, uint32_t(x.size()));
+  b.insert(b.end(), x.begin(), x.end());
+  return PSDW_OK;
+}
+
+TStatus CPsdWriter::layerSection(Bytes& out) {
+  const int32_t n = m_paper.getLayerCount();
+  std::vector<SLayerOut> layers(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    CLayerData& l = *m_paper.getLayerData(i);
+    if (m_progress) m_paper.getOwnerDW()->progressMessage("Saving " + l.title);
+    if (TStatus st = layer(l, layers[size_t(i)])) return st;
+    if (m_progress) m_paper.getOwnerDW()->progressStep(1);
+  }
+  Bytes info;
+  be16(info, uint16_t(n));
+  for (const auto& l : layers) info.insert(info.end(), l.record.begin(), l.record.end());
+  for (const auto& l : layers)
+    for (const auto& c : l.channels) info.insert(info.end(), c.begin(), c.end());
+  be32(out, uint32_t(info.size() + 4));
+  be32(out, uint32_t(info.size()));
+  out.insert(out.end(), info.begin(), info.end());
+  return PSDW_OK;
+}
+
+Bytes CPsdWriter::mergedImage() const {
+  const sSize size = m_paper.PaperSize();
+  const int32_t w = size.x, h = size.y;
+  const TTC* merged = m_paper.GetMergedImage(0);
+  const auto masks = masksWithContent();
+  const size_t planes = 3 + masks.size();
+  Bytes out;
+  be16(out, 1);
+  const size_t countsAt = out.size();
+  out.resize(out.size() + planes * size_t(h) * 2);
+  Bytes line(static_cast<size_t>(w)), packed;
+  for (size_t p = 0; p < planes; ++p)
+    for (int32_t y = 0; y < h; ++y) {
+      if (p < 3) {
+        const bool have = merged && merged->isEnable() && y < merged->m_dwHeight;
+        for (int32_t x = 0; x < w; ++x)
+          line[size_t(x)] = have && x < merged->m_dwWidth
+                                ? reinterpret_cast<const uint8_t*>(merged->pixel(x, y))[2 - p]
+                                : 255;
+      } else {
+        // The mask's columns from its view position; outside the mask the row stays 0.
+        std::fill(line.begin(), line.end(), uint8_t(0));
+        CMaskData& m = *masks[p - 3];
+        const TPoint v = m.viewPosition();
+        CBlockVCH* img = m.Image();
+        const int32_t my = v.y + y;
+        if (img && my >= 0 && my < img->Height()) {
+          const int32_t dx = v.x < 0 ? -v.x : 0, sx = v.x < 0 ? 0 : v.x;
+          const int32_t n = std::min(w - dx, img->Width() - sx);
+          if (n > 0) img->getLine(sx, my, line.data() + dx, n);
+        }
+      }
+      const size_t k = psdPackBits(line.data(), line.size(), packed);
+      putBE16(out.data() + countsAt + (p * size_t(h) + size_t(y)) * 2, uint16_t(k));
+    }
+  out.insert(out.end(), packed.begin(), packed.end());
+  for (CMaskData* m : masks)
+    if (m->Image()) m->Image()->shrinkMemory();
+  return out;
+}
+
+TStatus CPsdWriter::write(TStream& s, const std::string& name) {
+  // One step per layer and one per selection mask, and one for the merged image.
+  IPaperHost* host = m_paper.getOwnerDW();
+  const int32_t steps = m_paper.getLayerCount() + int32_t(masksWithContent().size()) + 1;
+  m_progress = host && host->beginProgress(steps, "Saving image " + name.substr(name.find_last_of('/') + 1));
+  struct SEnd {
+    CPsdWriter& w;
+    ~SEnd() {
+      if (w.m_progress) w.m_paper.getOwnerDW()->endProgress();
+    }
+  } end{*this};
+  try {
+    Bytes layers;
+    if (TStatus st = layerSection(layers)) return st;
+    for (const Bytes& part : {header(), resources(), layers, mergedImage()})
+      if (s.WriteBuffer(part.data(), int64_t(part.size())) != ST_OK) return PSDW_WRITE_FAILED;
+    if (m_progress) host->progressStep(steps - m_paper.getLayerCount());
+    return PSDW_OK;
+  } catch (const std::bad_alloc&) {
+    return PSDW_OUT_OF_MEMORY;
+  }
+}
+
+}  // namespace
+
+TStatus WritePSDStream(TStream& s, TPaper& paper) {
+  CPsdWriter w(paper);
+  return w.write(s, "");
+}
+
+TStatus savePSD(const std::string& path, TPaper& paper, int32_t /*version*/, int32_t /*flags*/) {
+  CSafeFileWriter f(path);
+  if (f.open() != ST_OK) return PSDW_CANNOT_CREATE;
+  CPsdWriter w(paper);
+  if (TStatus st = w.write(*f.stream(), path)) return st;
+  return f.commit() == ST_OK ? PSDW_OK : PSDW_WRITE_FAILED;
+}
+
+}  // namespace zv

@@ -1,0 +1,150 @@
+#include "files/PsdFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zv {
+
+namespace {
+
+struct TLayerModeKeyPair {
+  TLayerMode mode;
+  char key[5];
+};
+
+// Every mode of the program has exactly one key, so the search order never decides.
+constexpr TLayerModeKeyPair kModeKeys[] = {
+    {LM_STD, "norm"},       {LM_LIGHT, "lite"},      {LM_SCR, "scrn"},         {LM_DODGE, "div "},
+    {LM_ADD, "lddg"},       {LM_DARK, "dark"},       {LM_MUL, "mul "},         {LM_BURN, "idiv"},
+    {LM_SUBNEG, "lbrn"},    {LM_SUB, "fsub"},        {LM_OVLY, "over"},        {LM_SOFTLIGHT, "sLit"},
+    {LM_HARDLIGHT, "hLit"}, {LM_VIVIDLIGHT, "vLit"}, {LM_LINEARLIGHT, "lLit"}, {LM_PINLIGHT, "pLit"},
+    {LM_DIF, "diff"},       {LM_EXCLUSION, "smud"},  {LM_HUE, "hue "},         {LM_SATURATION, "sat "},
+    {LM_COLOR, "colr"},     {LM_LUMINOSITY, "lum "}, {LM_PASSTHROUGH, "pass"},
+};
+static_assert(sizeof kModeKeys / sizeof kModeKeys[0] == 23);
+
+constexpr const char* kAdjustmentKeys[] = {"SoCo", "GdFl", "PtFl", "brit", "levl", "curv", "expA",
+                                           "vibA", "hue ", "hue2", "blnc", "blwh", "phfl", "mixr",
+                                           "clrL", "nvrt", "post", "thrs", "grdm", "selc"};
+
+}  // namespace
+
+SPsdHeader parsePsdHeader(const uint8_t* p) {
+  SPsdHeader h;
+  std::memcpy(h.signature, p, 4);
+  h.version = getBE16(p + 4);
+  h.channels = getBE16(p + 12);
+  h.height = getBE32(p + 14);
+  h.width = getBE32(p + 18);
+  h.depth = getBE16(p + 22);
+  h.colorMode = getBE16(p + 24);
+  return h;
+}
+
+bool isPsdSignature(const SPsdHeader& h) {
+  return std::memcmp(h.signature, "8BPS", 4) == 0;
+}
+
+int32_t psdColorPlanes(uint32_t colorMode) {
+  switch (colorMode) {
+    case 0:
+    case 1:
+    case 2:
+      return 1;
+    case 3:
+      return 3;
+    case 4:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+TLayerMode psdModeOfKey(const char key[4]) {
+  for (const auto& r : kModeKeys)
+    if (std::memcmp(r.key, key, 4) == 0) return r.mode;
+  return LM_STD;
+}
+
+const char* psdKeyOfMode(TLayerMode mode) {
+  for (const auto& r : kModeKeys)
+    if (r.mode == mode) return r.key;
+  return "norm";
+}
+
+bool isPsdAdjustmentKey(const char key[4]) {
+  return std::any_of(std::begin(kAdjustmentKeys), std::end(kAdjustmentKeys),
+                     [&](const char* k) { return std::memcmp(k, key, 4) == 0; });
+}
+
+size_t psdUnpackBits(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen) {
+  size_t i = 0, o = 0;
+  while (i < srcLen) {
+    const int8_t c = int8_t(src[i++]);
+    if (c >= 0) {
+      const size_t n = std::min<size_t>(size_t(c) + 1, srcLen - i);
+      const size_t put = o < dstLen ? std::min(n, dstLen - o) : 0;
+      std::memcpy(dst + o, src + i, put);
+      o += put;
+      i += n;
+    } else {
+      if (i >= srcLen) break;
+      const uint8_t v = src[i++];
+      const size_t n = size_t(1 - int(c));
+      const size_t put = o < dstLen ? std::min(n, dstLen - o) : 0;
+      std::memset(dst + o, v, put);
+      o += put;
+    }
+  }
+  return o;
+}
+
+size_t psdPackBits(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 1 == n) {
+      out.push_back(0);
+      out.push_back(src[i++]);
+      continue;
+    }
+    if (src[i] == src[i + 1]) {
+      size_t run = 2;
+      while (run < 128 && i + run < n && src[i + run] == src[i]) ++run;
+      out.push_back(uint8_t(1 - int(run)));
+      out.push_back(src[i]);
+      i += run;
+      continue;
+    }
+    // Literal bytes until two equal ones start a run, or 128 are collected.
+    size_t len = 1;
+    while (len < 128 && i + len < n && !(i + len + 1 < n && src[i + len] == src[i + len + 1])) ++len;
+    out.push_back(uint8_t(len - 1));
+    out.insert(out.end(), src + i, src + i + len);
+    i += len;
+  }
+  return out.size() - start;
+}
+
+bool readBE16(TStream& s, uint16_t& v) {
+  uint8_t b[2];
+  if (s.ReadBuffer(b, 2) != ST_OK) return false;
+  v = getBE16(b);
+  return true;
+}
+
+bool readBE32(TStream& s, uint32_t& v) {
+  uint8_t b[4];
+  if (s.ReadBuffer(b, 4) != ST_OK) return false;
+  v = getBE32(b);
+  return true;
+}
+
+bool skipBytes(TStream& s, int64_t n) {
+  if (n < 0) return false;
+  const int64_t at = s.getPosition(), end = s.getSize();
+  if (at < 0 || n > end - at) return false;
+  return s.setPosition(at + n);
+}
+
+}  // namespace zv

@@ -1,0 +1,433 @@
+"""PSD files in and out, against psd-tools and ImageMagick.
+
+Layered fixtures are made here by a small writer (psdfixture.py) and first read by
+psd-tools, so the fixture itself is checked by a reader we did not write; the engine then
+opens them (zvtool psd-attrs, doc-layer). PSDs the engine writes are read back by
+psd-tools and `identify`. Flat PSDs made by ImageMagick must give the pixels of
+`convert X.psd -flatten`. Damaged files must fail with a message and a non-zero status.
+"""
+import json
+import os
+import resource
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+from psd_tools import PSDImage
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+sys.path.insert(0, HERE)
+import psdfixture as F  # noqa: E402
+from zvpy import SANITIZED, ZVTOOL  # noqa: E402
+
+CONVERT = shutil.which("convert")
+IDENTIFY = shutil.which("identify")
+
+# Engine enumerations the attributes are printed with.
+LM_MUL, LM_STD, LM_SCR, LM_PASSTHROUGH = 0, 3, 4, 22
+LT_RASTER, LT_SET_BEGIN, LT_SET_END = 0, 2, 3
+
+W, H = 24, 16
+
+
+def run(*args, timeout=60):
+    def cap():
+        # A reader that allocates what a file claims instead of what it holds fails here.
+        if not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))
+
+    p = subprocess.run([ZVTOOL, *map(str, args)], capture_output=True, preexec_fn=cap, timeout=timeout)
+    return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def attrs(path):
+    rc, out, err = run("psd-attrs", path)
+    if rc != 0:
+        raise AssertionError(f"psd-attrs {path}: {rc} {err}")
+    return json.loads(out)
+
+
+def layer_bgra(path, index, size):
+    with tempfile.NamedTemporaryFile(suffix=".bgra") as f:
+        rc, _, err = run("doc-layer", path, index, f.name)
+        assert rc == 0, err
+        return np.frombuffer(read_bytes(f.name), dtype=np.uint8).reshape(size[1], size[0], 4)
+
+
+# ---- the layered fixture -------------------------------------------------------------------
+
+BG = np.zeros((H, W, 3), np.uint8)
+BG[:] = (10, 200, 30)
+MUL = F.pattern(12, 15, 1)          # reaches 3 left and 2 above the canvas
+MEMBER = F.pattern(4, 4, 2)
+MASK_PLANE = np.tile(np.arange(0, 250, 25, dtype=np.uint8), (6, 1))  # 6 x 10
+ALPHA = (np.arange(H * W) % 251).astype(np.uint8).reshape(H, W)
+
+
+def layered_fixture():
+    grey_ch = {0: np.full((3, 5), 90, np.uint8), -1: np.full((3, 5), 255, np.uint8)}
+    layers = [
+        F.Layer("Background", (0, 0, H, W), {0: BG[:, :, 0].copy(), 1: BG[:, :, 1].copy(), 2: BG[:, :, 2].copy()},
+                compression=0),
+        F.Layer("mul", (-2, -3, 10, 12), F.rgba_planes(MUL), key=b"mul ", unicode_name="乗算 ✓"),
+        F.Layer("screen", (0, 0, 4, 4), F.rgba_planes(F.pattern(4, 4, 3)), key=b"scrn", opacity=128, colour=4),
+        F.Layer("hidden", (2, 2, 6, 6), F.rgba_planes(F.pattern(4, 4, 4)), flags=2),
+        F.Layer("clipped", (2, 2, 6, 6), F.rgba_planes(F.pattern(4, 4, 5)), clipping=1, flags=1,
+                protect=0x80000000),
+        F.Layer("</Layer group>", divider=3),
+        F.Layer("member", (1, 1, 5, 5), F.rgba_planes(MEMBER), key=b"diss", opacity=77),
+        F.Layer("Group", key=b"pass", divider=2, divider_key=b"pass", unicode_name="Group α"),
+        F.Layer("masked", (0, 0, 4, 4), F.rgba_planes(F.pattern(4, 4, 6)),
+                mask=((5, 7, 11, 17), 0, 2, MASK_PLANE)),
+        F.Layer("levels", extra=F.block(b"nvrt", b"")),
+        F.Layer("grey", (10, 10, 13, 15), grey_ch),
+        F.Layer("", (0, 0, 1, 1), F.rgba_planes(F.pattern(1, 1, 7))),
+        F.Layer("</Layer group>", divider=3),
+        F.Layer("inside", (0, 0, 2, 2), F.rgba_planes(F.pattern(2, 2, 8)), key=b"scrn"),
+        F.Layer("Open set", divider=1, divider_key=b"norm"),
+    ]
+    merged = [np.full((H, W), v, np.uint8) for v in (1, 2, 3)] + [ALPHA]
+    res = F.resources(dpi=150, active=2, links=[0, 1, 1] + [0] * 12, alpha_names=["sel8"],
+                      unicode_alpha=["Sel ü"])
+    return F.psd(W, H, layers, merged, res=res)
+
+
+class LayeredFixture(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        cls.path = os.path.join(cls.tmp, "layers.psd")
+        with open(cls.path, "wb") as f:
+            f.write(layered_fixture())
+        cls.a = attrs(cls.path)
+        cls.layers = cls.a["layers"]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_fixture_reads_in_psd_tools(self):
+        psd = PSDImage.open(self.path)
+        names = [l.name for l in psd.descendants()]
+        self.assertIn("乗算 ✓", names)
+        group = [l for l in psd.descendants() if l.is_group()][0]
+        self.assertEqual(group.name, "Group α")
+        self.assertEqual([l.name for l in group], ["member"])
+
+    def test_list_order_types_and_names(self):
+        got = [(l["title"], l["type"]) for l in self.layers]
+        self.assertEqual(got, [
+            ("Background", LT_RASTER), ("乗算 ✓", LT_RASTER), ("screen", LT_RASTER), ("hidden", LT_RASTER),
+            ("clipped", LT_RASTER), ("</Layer group>", LT_SET_BEGIN), ("member", LT_RASTER),
+            ("Group α", LT_SET_END), ("masked", LT_RASTER), ("levels", LT_RASTER), ("grey", LT_RASTER),
+            ("(*Layer 11)", LT_RASTER), ("</Layer group>", LT_SET_BEGIN), ("inside", LT_RASTER),
+            ("Open set", LT_SET_END)])
+        self.assertEqual(self.layers[14]["expanded"], 1)
+
+    def test_modes_opacity_flags(self):
+        L = self.layers
+        self.assertEqual((L[1]["mode"], L[2]["mode"], L[2]["opacity"]), (LM_MUL, LM_SCR, 128))
+        self.assertEqual(L[2]["sheet"], 4)
+        self.assertEqual(L[3]["visible"], 0)
+        self.assertEqual((L[4]["clipped"], L[4]["lockTransparent"], L[4]["locked"]), (1, 1, 1))
+        # dissolve: the standard mode dithered by the stored opacity
+        self.assertEqual((L[6]["mode"], L[6]["dither"], L[6]["ditherAmount"], L[6]["opacity"]), (LM_STD, 1, 77, 255))
+        # the closed pass-through folder above its member
+        self.assertEqual((L[7]["mode"], L[7]["expanded"]), (LM_PASSTHROUGH, 0))
+        self.assertEqual(L[9]["visible"], 0)  # an adjustment layer is created hidden
+        self.assertEqual([l["link"] for l in L[:3]], [0, 1, 1])
+
+    def test_document_facts(self):
+        self.assertEqual((self.a["width"], self.a["height"], self.a["dpi"], self.a["active"]), (W, H, 150, 2))
+        # Unicode alpha names win over the 8-bit ones; a new empty mask follows the read ones.
+        self.assertEqual(self.a["masks"][0], {"title": "Sel ü", "image": 1})
+        self.assertEqual(self.a["masks"][-1]["image"], 0)
+
+    def test_layer_outside_canvas(self):
+        l = self.layers[1]
+        self.assertEqual(l["viewPos"], [3, 2])
+        self.assertEqual(l["size"], [W + 3, H + 2])
+        px = layer_bgra(self.path, 1, l["size"])
+        np.testing.assert_array_equal(px[0:12, 0:15, [2, 1, 0, 3]], MUL)
+        self.assertTrue((px[12:, :, 3] == 0).all() and (px[:, 15:, 3] == 0).all())
+
+    def test_opaque_and_grey_layers(self):
+        bg = layer_bgra(self.path, 0, self.layers[0]["size"])
+        np.testing.assert_array_equal(bg[:, :, [2, 1, 0]], BG)
+        self.assertTrue((bg[:, :, 3] == 255).all())
+        grey = layer_bgra(self.path, 10, self.layers[10]["size"])
+        self.assertTrue((grey[10:13, 10:15] == [90, 90, 90, 255]).all())
+        self.assertTrue((grey[:10, :, 3] == 0).all())
+
+    def test_disabled_layer_mask(self):
+        m = self.layers[8]["mask"]
+        self.assertEqual((m["enabled"], m["linked"], m["default"]), (0, 1, 0))
+        self.assertEqual(m["size"], [W, H])
+
+
+# ---- our PSD read back ---------------------------------------------------------------------
+
+class WrittenPsd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp()
+        src = os.path.join(cls.tmp, "in.psd")
+        with open(src, "wb") as f:
+            f.write(layered_fixture())
+        cls.src, cls.src_attrs = src, attrs(src)
+        cls.out = os.path.join(cls.tmp, "out.psd")
+        rc, _, err = run("psd-save", src, cls.out)
+        assert rc == 0, err
+        cls.psd = PSDImage.open(cls.out)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def records(self):
+        return self.psd._record.layer_and_mask_information.layer_info.layer_records
+
+    def test_names_keys_and_sections(self):
+        recs = self.records()
+        names = [r.tagged_blocks.get_data(b"luni") for r in recs]
+        self.assertEqual(names, [l["title"] for l in self.src_attrs["layers"]])
+        keys = [r.blend_mode.value for r in recs]
+        self.assertEqual(keys[1:3], [b"mul ", b"scrn"])
+        self.assertEqual(keys[7], b"pass")
+        # a set begin entry carries its set's key too
+        self.assertEqual(keys[5], b"pass")
+        self.assertEqual(keys[13], b"scrn")
+        self.assertTrue(all(k == b"norm" for i, k in enumerate(keys) if i not in (1, 2, 5, 7, 13)))
+        kinds = [int(r.tagged_blocks.get_data(b"lsct").kind) for r in recs]
+        self.assertEqual((kinds[5], kinds[7], kinds[12], kinds[14]), (3, 2, 3, 1))
+        self.assertTrue(all(k == 0 for i, k in enumerate(kinds) if i not in (5, 7, 12, 14)))
+
+    def test_flags_opacity_and_mask(self):
+        recs = self.records()
+        self.assertEqual(recs[2].opacity, 128)
+        self.assertTrue(recs[3].flags.visible is False or recs[3].flags.visible == 0)
+        self.assertEqual((recs[4].clipping.value, recs[4].flags.transparency_protected), (1, True))
+        self.assertEqual(recs[4].tagged_blocks.get_data(b"lspf"), 0x80000000)
+        mask = recs[8].mask_data
+        self.assertIsNotNone(mask)
+        self.assertTrue(mask.flags.mask_disabled)
+        self.assertEqual(len(recs[8].channel_info), 5)
+        self.assertIsNone(recs[5].mask_data)  # a set begin entry never has a mask
+
+    def test_empty_layer_channels(self):
+        recs = self.records()
+        data = self.psd._record.layer_and_mask_information.layer_info.channel_image_data
+        # the set entries have no pixels: compression 0, channel length 2
+        for i in (5, 7, 9, 12, 14):
+            self.assertTrue(all(c.length == 2 for c in recs[i].channel_info), i)
+            self.assertTrue(all(int(c.compression) == 0 for c in data[i]), i)
+
+    def test_group_structure(self):
+        groups = [l for l in self.psd.descendants() if l.is_group()]
+        self.assertEqual([g.name for g in groups], ["Group α", "Open set"])
+        self.assertEqual([l.name for l in groups[0]], ["member"])
+        self.assertEqual([l.name for l in groups[1]], ["inside"])
+
+    def test_identify_and_composite(self):
+        p = subprocess.run([IDENTIFY, "-format", "%w %h\n", self.out], capture_output=True, check=True)
+        self.assertEqual(p.stdout.decode().split("\n")[0], f"{W} {H}")
+        # the merged planes psd-tools finds are the document's merge
+        ours = os.path.join(self.tmp, "merged.rgba")
+        rc, _, err = run("doc-render", self.src, ours)
+        self.assertEqual(rc, 0, err)
+        mine = np.frombuffer(read_bytes(ours), np.uint8).reshape(H, W, 4)[:, :, :3]
+        planes = self.psd._record.image_data.get_data(self.psd._record.header, True)
+        theirs = np.stack([np.frombuffer(planes[i], np.uint8).reshape(H, W) for i in range(3)], axis=2)
+        # (the dissolve layer's dither is drawn anew by every merge: its square is left out)
+        keep = np.ones((H, W), bool)
+        keep[1:5, 1:5] = False
+        np.testing.assert_array_equal(mine[keep], theirs[keep])
+
+    def test_reads_back_the_same(self):
+        again = os.path.join(self.tmp, "again.psd")
+        rc, _, err = run("psd-save", self.out, again)
+        self.assertEqual(rc, 0, err)
+        a, b = attrs(self.out), self.src_attrs
+        keys = ("title", "type", "mode", "opacity", "visible", "clipped", "lockTransparent", "locked", "expanded",
+                "sheet", "link")
+        for la, lb in zip(a["layers"], b["layers"]):
+            # dithering is not kept: a dissolve layer comes back with its amount as opacity
+            if lb["dither"]:
+                self.assertEqual(la["opacity"], 255)
+                continue
+            self.assertEqual({k: la[k] for k in keys}, {k: lb[k] for k in keys})
+        self.assertEqual(a["active"], b["active"])
+        self.assertEqual(a["masks"][0]["title"], "Sel ü")
+
+
+# ---- flat PSDs made by ImageMagick ---------------------------------------------------------
+
+@unittest.skipUnless(CONVERT, "ImageMagick is not installed")
+class MagickPsd(unittest.TestCase):
+    def test_merged_image_equals_flatten(self):
+        cases = [
+            ("rgb", ["-size", "41x29", "gradient:red-blue", "-depth", "8"]),
+            ("grey", ["-size", "41x29", "gradient:white-black", "-colorspace", "gray", "-depth", "8"]),
+            ("bitmap", ["-size", "43x29", "plasma:", "-seed", "3", "-monochrome", "-depth", "1"]),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, make in cases:
+                with self.subTest(name):
+                    src = os.path.join(tmp, name + ".psd")
+                    subprocess.run([CONVERT, *make, "-compress", "RLE", src], check=True, capture_output=True)
+                    ref = subprocess.run([CONVERT, src, "-flatten", "-depth", "8", "rgba:-"], check=True,
+                                         capture_output=True).stdout
+                    for cmd in ("image-copy", "doc-render"):
+                        out = os.path.join(tmp, name + ".rgba")
+                        rc, _, err = run(cmd, src, out)
+                        self.assertEqual(rc, 0, err)
+                        self.assertEqual(read_bytes(out), ref, cmd)
+
+
+# ---- thumbnails and previews ---------------------------------------------------------------
+
+class Previews(unittest.TestCase):
+    def test_thumbnail_and_capped_preview(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            big_w, big_h = 3000, 1200
+            planes = [np.full((big_h, big_w), v, np.uint8) for v in (200, 100, 50)]
+            bare = os.path.join(tmp, "bare.psd")
+            with open(bare, "wb") as f:
+                f.write(F.psd(big_w, big_h, [], planes))
+            rc, _, _ = run("psd-thumb", bare, os.path.join(tmp, "t.png"))
+            self.assertEqual(rc, 14)  # no thumbnail
+            rc, out, err = run("psd-preview", bare, 126, os.path.join(tmp, "p.png"))
+            self.assertEqual(rc, 0, err)
+            pw, ph, sw, sh = map(int, out.split())
+            self.assertLessEqual(max(pw, ph), 126)
+            self.assertEqual((sw, sh), (big_w, big_h))
+            px = np.asarray(Image.open(os.path.join(tmp, "p.png")).convert("RGB"))
+            self.assertTrue((px == [200, 100, 50]).all())
+
+            # Our written file carries a JPEG thumbnail that the preview takes.
+            ours = os.path.join(tmp, "ours.psd")
+            rc, _, err = run("psd-save", bare, ours)
+            self.assertEqual(rc, 0, err)
+            rc, out, err = run("psd-thumb", ours, os.path.join(tmp, "t.png"))
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(out.split(), [str(big_w), str(big_h)])
+            thumb = Image.open(os.path.join(tmp, "t.png"))
+            self.assertEqual(thumb.size, (128, 51))  # 3000 x 1200 fitted into 128 x 128
+            self.assertLessEqual(int(np.abs(np.asarray(thumb.convert("RGB")).astype(int) - [200, 100, 50]).max()), 3)
+
+
+# ---- damaged files -------------------------------------------------------------------------
+
+def damaged_cases():
+    """{name: (bytes, readers that must refuse it)}: "doc" the layered reader (doc-info),
+    "flat" the merged-image reader (image-copy), which passes over the layers by length."""
+    good = F.psd(8, 4, [F.Layer("a", (0, 0, 4, 8), F.rgba_planes(F.pattern(4, 8, 9)))],
+                 [np.zeros((4, 8), np.uint8)] * 3)
+    flat = F.psd(4, 2, [], [np.zeros((2, 4), np.uint8)] * 3)
+    head = flat[:26]
+    merged_at = len(flat) - (2 + 6 * 2 + 6 * 2)  # compression, 6 counts, 6 rows of 2 bytes
+    section_end = 26 + 4 + 4 + 4 + struct.unpack(">I", good[34:38])[0]
+    both, doc = ("doc", "flat"), ("doc",)
+    cases = {
+        "empty": (b"", both),
+        "signature": (b"8BPX" + good[4:], both),
+        "version 2": (good[:4] + F.be16(2) + good[6:], doc),
+        "16-bit": (head[:22] + F.be16(16) + flat[24:], both),
+        "cmyk": (head[:24] + F.be16(4) + flat[26:], both),
+        "huge side": (head[:14] + F.be32(0x7FFFFFFF) + F.be32(0x7FFFFFFF) + flat[22:], both),
+        "colour data beyond end": (head + F.be32(0xFFFFFFF0), both),
+        "resources beyond end": (head + F.be32(0) + F.be32(1000), both),
+        "bad resource signature": (head + F.be32(0) + F.be32(12) + b"XXXX" + b"\0" * 8 + F.be32(0), doc),
+        "compression 3": (flat[:merged_at] + F.be16(3) + flat[merged_at + 2:], both),
+        "cut in the counts": (flat[:merged_at + 5], both),
+        "layer count beyond records": (good[:38 + 4] + F.be16(0x7FFF) + good[38 + 6:], doc),
+    }
+    for cut in range(26, len(good), 7):
+        cases[f"cut at {cut}"] = (good[:cut], both if cut < section_end else ("flat",))
+    rec = 38 + 4 + 4 + 2  # header, colour data, resources, section and info lengths, count
+    cases["layer rect huge"] = (good[:rec] + struct.pack(">iiii", -2**31, -2**31, 2**31 - 1, 2**31 - 1)
+                                + good[rec + 16:], doc)
+    cases["channel length huge"] = (good[:rec + 18 + 2] + F.be32(0xFFFFFFFF) + good[rec + 18 + 6:], doc)
+    cases["channel count 0x7fff"] = (good[:rec + 16] + F.be16(0x7FFF) + good[rec + 18:], doc)
+    # the first channel's compression word made 2
+    first_channel = good.index(F.plane_data(F.rgba_planes(F.pattern(4, 8, 9))[-1], 1), rec)
+    cases["layer compression 2"] = (good[:first_channel] + F.be16(2) + good[first_channel + 2:], doc)
+    return cases
+
+
+# The layered reader's code for some of them: 9 short, 15 compression, 20 not readable.
+DOC_CODES = {"signature": 20, "version 2": 20, "colour data beyond end": 20, "compression 3": 15,
+             "cut in the counts": 9, "layer compression 2": 15, "16-bit": 20, "huge side": 20}
+
+
+def run_reader(kind, path, tmp):
+    if kind == "doc":
+        return run("doc-info", path)
+    return run("image-copy", path, os.path.join(tmp, "o.png"))
+
+
+class DamagedFiles(unittest.TestCase):
+    def test_readers_refuse_cleanly(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, (data, refusing) in damaged_cases().items():
+                path = os.path.join(tmp, "x.psd")
+                with open(path, "wb") as f:
+                    f.write(data)
+                for kind in refusing:
+                    with self.subTest(name=name, reader=kind):
+                        rc, out, err = run_reader(kind, path, tmp)
+                        self.assertGreater(rc, 0, out)
+                        if kind == "doc" and name in DOC_CODES:
+                            self.assertEqual(rc, DOC_CODES[name], err)
+                        self.assertLess(rc, 64, err)  # a status, not a crash or a usage error
+                        self.assertIn("cannot", err)
+
+    def test_packed_rows_longer_than_the_row(self):
+        # Every packed row claims 65,535 bytes for a 4-pixel row: the rows are cut to
+        # their width, nothing is written beyond the row buffers.
+        flat = F.psd(4, 2, [], [np.zeros((2, 4), np.uint8)] * 3)
+        merged_at = len(flat) - (2 + 6 * 2 + 6 * 2)
+        row = bytes([0x81, 0x7F]) + bytes([0x80]) * 65533
+        data = flat[:merged_at] + F.be16(1) + F.be16(len(row)) * 6 + row * 6
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "x.psd")
+            with open(path, "wb") as f:
+                f.write(data)
+            for kind in ("doc", "flat"):
+                rc, _, err = run_reader(kind, path, tmp)
+                self.assertEqual(rc, 0, err)
+            rc, _, err = run("image-copy", path, os.path.join(tmp, "o.rgba"))
+            with open(os.path.join(tmp, "o.rgba"), "rb") as f:
+                self.assertEqual(f.read(), bytes([0x7F, 0x7F, 0x7F, 255]) * 8)
+
+    def test_more_layers_than_memory_holds(self):
+        # 700 empty records of a 10000 x 10000 paper: refused at once as out of memory
+        # (the layers would need gigabytes of block tables), not made one by one.
+        data = F.psd(10000, 10000, [F.Layer("e")] * 700, [np.zeros((1, 1), np.uint8)] * 3, merged_compression=0)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "x.psd")
+            with open(path, "wb") as f:
+                f.write(data)
+            rc, _, err = run("doc-info", path, timeout=30)
+            self.assertEqual(rc, 1, err)
+            self.assertIn("out of memory", err)
+
+    def test_missing_file(self):
+        rc, _, err = run("doc-info", "/nonexistent/x.psd")
+        self.assertEqual(rc, 4)
+        self.assertIn("not found", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
