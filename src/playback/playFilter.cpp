@@ -3,6 +3,7 @@
 // every way out, the document's last update rectangle over the rectangles before and
 // after and a refresh.
 #include <cstring>
+#include <vector>
 
 #include "brush/Gradient.h"
 #include "document/Paper.h"
@@ -63,6 +64,21 @@ bool CEventPlayer::playFilter(const TRec& r) {
     SFltCustom c;
     std::memcpy(&c, r.at(50), sizeof c);
     return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
+  }
+  if (g == 38 && (r.head.code == 39 || r.head.code == 74)) {
+    // Lighting: the head's values and count lights of 56 bytes each.
+    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    if (count < 1 || (r.head.code == 74 && count != 1) || eachLen != sizeof(SFltLight) ||
+        uint32_t(allLen) != uint32_t(count) * eachLen)
+      return bad(r, "lighting block");
+    if (!r.has(50, allLen)) return shortRead(r);
+    std::vector<uint8_t> lights(r.at(50), r.at(50) + allLen);
+    sFltObjComplex c;
+    initFltObjComplex(c, count, eachLen);
+    LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
+    for (int i = 0; i < 8; ++i) v[i]->bits = r.u32(18 + 4 * size_t(i));
+    c.data = lights.data();
+    return result(eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false), r, "eventFilterLighting");
   }
   if (g == 38) {
     if (r.head.code != 54) return notAvailable(r, "filter playback");

@@ -53,8 +53,12 @@ class CFlt4Core {
   bool EventFilter(uint8_t code, const sFltObj2& r);
   bool EventFilter(uint8_t code, const sFltObj4& r);
   bool EventFilter(uint8_t code, const sFltObj6& r);
-  // A record of 0, 8, 16 or 24 bytes, by its length.
+  // A record of 0, 8, 16, 24 or 64 bytes, by its length (64: the lighting record,
+  // recorded as a complex event of one light).
   bool EventFilter(uint8_t code, const SFltRecord& r);
+  // A complex block (group 38): the kernel gets the block, the event its head values and
+  // the allLen bytes its data points to.
+  bool EventFilterComplex(uint8_t code, const sFltObjComplex& c);
   // The gradient map: recorded as a complex event of code 54 carrying the gradient.
   bool EventFilter(const sFltObjGradientMap& r);
   // The custom 5 x 5: recorded as a complex event of code 51 carrying the 108-byte block.
@@ -200,5 +204,11 @@ bool eventEditDens2AColor(TPaper& paper, TFlowImage* flow, int32_t idx, bool pus
 // that has no entry here, and sets `known` to whether it has one.
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
                        const uint32_t d[6], bool protect, bool push, bool* known = nullptr);
+
+// The replay of a complex lighting event: code 74 (one light) or 39 (the older model, up
+// to sixteen lights; more are ignored). False for another code or a block that does not
+// hold count lights of 56 bytes.
+bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
+                               const sFltObjComplex& c, bool push);
 
 }  // namespace zv
