@@ -545,7 +545,7 @@ bool tapAverage(CBlockVMTC& b, int64_t n, const std::function<void(int64_t, int6
 
 // The largest blur length the oldest blurs take: beyond it every tap lies far off the
 // layer, and the tap count would only cost time.
-constexpr float kMaxOldBlur = 65536;
+constexpr float kMaxOldBlur = 4096;
 
 }  // namespace
 

@@ -458,3 +458,157 @@ TEST(OlderFilterReplay, LightingBlocksOfManyLightsAndBadBlocks) {
   one.c.allLen = 55;
   EXPECT_FALSE(eventFilterLightingReplay(*d.paper, d.flow(), d.idx, 39, one.c, false));
 }
+
+// ---- the floor ----
+
+namespace {
+
+std::shared_ptr<TMTC> flatTexture(int32_t w, int32_t h, uint32_t c) {
+  auto t = std::make_shared<TMTC>(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) *t->pixel(x, y) = sBGRA::fromU32(c);
+  return t;
+}
+
+// Ceiling red, floor blue, pitch 0, transparent surroundings, drawn to infinity.
+SFltFloor twoPlanes() {
+  SFltFloor r;
+  initFltFloor(r);
+  SFltFloorParam& f = r.sfloor;
+  f.x = f.z = 50;
+  f.y = 50;
+  f.eye2scr = 100;
+  f.skyheight = 100;
+  f.alpha = 100;
+  f.clear = 1;
+  f.texEnbFlag = 3;
+  f.version = 3;
+  f.tex0w = f.tex0h = f.tex1w = f.tex1h = 256;
+  r.stex[0].tc = flatTexture(256, 256, 0xFFFF0000u);
+  r.stex[1].tc = flatTexture(256, 256, 0xFF0000FFu);
+  return r;
+}
+
+}  // namespace
+
+TEST(Floor, RecordInitAndThePitchZeroHorizon) {
+  SFltFloor r;
+  std::memset(&r.sfloor, 0xAB, sizeof r.sfloor);
+  initFltFloor(r);
+  EXPECT_EQ(r.sfloor.drawfar, 1);
+  EXPECT_EQ(r.sfloor.maxfar, 30);
+  EXPECT_EQ(r.sfloor.version, 0);
+
+  const SFltFloor f = twoPlanes();
+  for (fptrFilter4 k : {floorKernel, floorKernelV1}) {
+    // Odd height: the middle row is the horizon, the byte-wise mean of both planes.
+    Block b(20, 9, [](int32_t, int32_t) { return grey(50); });
+    ASSERT_TRUE(k(&b.p, &f, kFltFloorLen));
+    for (int32_t x = 0; x < 20; ++x) {
+      // Full coverage through the replacing writer, up to its rounding.
+      const sBGRA c = sBGRA::fromU32(b.at(x, 4));
+      ASSERT_NEAR(c.R, 127, 1) << x;
+      ASSERT_NEAR(c.B, 127, 1) << x;
+      ASSERT_LE(c.G, 1) << x;
+      ASSERT_GE(c.A, 254) << x;
+    }
+    const sBGRA top = sBGRA::fromU32(b.at(3, 0)), bottom = sBGRA::fromU32(b.at(3, 8));
+    EXPECT_GT(top.R, top.B);
+    EXPECT_GT(bottom.B, bottom.R);
+    // Even height: no row lies on the horizon.
+    Block e(20, 8, [](int32_t, int32_t) { return grey(50); });
+    ASSERT_TRUE(k(&e.p, &f, kFltFloorLen));
+    for (int32_t y = 0; y < 8; ++y) {
+      const sBGRA c = sBGRA::fromU32(e.at(5, y));
+      EXPECT_GT(std::abs(int(c.R) - int(c.B)), 50) << y;  // one plane, never the mean
+    }
+  }
+  // Without any texture the kernel refuses; a texture whose sides are not powers of two
+  // is never wrapped by a mask (the plane is left out).
+  SFltFloor none = f;
+  none.stex[0].tc.reset();
+  none.stex[1].tc.reset();
+  Block b(8, 8, [](int32_t, int32_t) { return grey(50); });
+  EXPECT_FALSE(floorKernel(&b.p, &none, kFltFloorLen));
+  SFltFloor odd = f;
+  odd.stex[0].tc = flatTexture(100, 50, 0xFF00FF00u);
+  Block o(20, 9, [](int32_t, int32_t) { return grey(50); });
+  ASSERT_TRUE(floorKernel(&o.p, &odd, kFltFloorLen));
+  for (uint32_t v : o.all()) ASSERT_NE(v, 0xFF00FF00u);
+}
+
+TEST(Floor, TheOldestRendererMapsRowsOntoBothPlanes) {
+  CInfinitePlane pl;
+  ASSERT_TRUE(pl.Initialize(40, 20, 0));
+  // maxfar 0 behaves as 1: (1/100)^1.5 of 199 near limits above the near limit.
+  EXPECT_EQ(pl.m_maxnear, 15u);
+  EXPECT_EQ(pl.m_maxfar, uint32_t(0.001 * 199 * 15 + 15));
+  SFltFloor f = twoPlanes();
+  f.sfloor.version = 0;
+  Block b(40, 20, [](int32_t, int32_t) { return grey(50); });
+  ASSERT_TRUE(floorKernelV0(&b.p, &f, kFltFloorLen));
+  // Rows above the middle look at the plane at height 0 (the first texture), rows below
+  // at the second.
+  EXPECT_GT(sBGRA::fromU32(b.at(10, 2)).R, 200);
+  EXPECT_GT(sBGRA::fromU32(b.at(10, 17)).B, 200);
+  // Without both textures the layer is left as it is.
+  SFltFloor one = f;
+  one.stex[1].tc.reset();
+  Block c(10, 10, [](int32_t, int32_t) { return grey(50); });
+  const std::vector<uint32_t> before = c.all();
+  ASSERT_TRUE(floorKernelV0(&c.p, &one, kFltFloorLen));
+  EXPECT_EQ(c.all(), before);
+}
+
+// Floors of every version, with layer and loaded textures, live and played back.
+TEST(FloorReplay, EachVersionPlaysBackToTheSameBytesAndUndoes) {
+  for (uint8_t version : {uint8_t(0), uint8_t(1), uint8_t(3)})
+    for (bool loaded : {false, true}) {
+      SCOPED_TRACE(std::to_string(version) + (loaded ? " loaded" : " layer"));
+      Doc d;
+      const std::vector<uint32_t> before = d.pixels();
+      SFltFloor f = twoPlanes();
+      f.sfloor.version = version;
+      f.sfloor.head = 0.3f;
+      f.sfloor.pitch = 0.1f;
+      f.sfloor.clear = 0;
+      f.sfloor.farcol = sBGRA{10, 200, 30, 255};
+      f.sfloor.texTypeFlag = loaded ? 2 : 0;  // the floor's texture is a loaded picture
+      f.stex[1].tc = flatTexture(100, 50, 0xFF2040F0u);
+      f.sfloor.tex1w = 100, f.sfloor.tex1h = 50;
+      ASSERT_TRUE(doFilterFloor(*d.paper, d.flow(), d.idx, &f));
+      EXPECT_EQ(d.lastEvent().code, 99);
+      const std::vector<uint32_t> after = d.pixels();
+      EXPECT_NE(after, before);
+      std::vector<uint32_t> played;
+      std::string why;
+      ASSERT_TRUE(d.replay(played, why)) << why;
+      EXPECT_EQ(played, after);
+      sRect r{};
+      udUpdateType t = 0;
+      ASSERT_TRUE(d.paper->eventLayerUndo(d.flow(), d.idx, r, t));
+      EXPECT_EQ(d.pixels(), before);
+    }
+}
+
+// A recording that carries a texture of another size than 256 x 256 (written straight
+// by the recorder): the player resamples it on receipt, as the command does.
+TEST(FloorReplay, AReceivedTextureOfAnySizeIsResampled) {
+  SFltFloor f = twoPlanes();
+  f.sfloor.texTypeFlag = 1;
+  f.stex[0].tc = flatTexture(100, 50, 0xFFFF8000u);
+  for (int32_t y = 0; y < 50; ++y) *f.stex[0].tc->pixel(y, y) = sBGRA{0, 0, 0, 255};
+  f.sfloor.tex0w = 100, f.sfloor.tex0h = 50;
+  Doc live;
+  ASSERT_TRUE(doFilterFloor(*live.paper, live.flow(), live.idx, &f));
+  Doc raw;
+  CEventRecorder::SFloorTexture t0, t1;
+  t0.image = f.stex[0].tc.get();
+  uint8_t param[63];
+  std::memcpy(param, &f.sfloor, 63);
+  ASSERT_TRUE(raw.paper->__getEventMngr()->pushEventFilterFloor(uint16_t(raw.idx), 0, param, t0, t1));
+  std::vector<uint32_t> played;
+  std::string why;
+  ASSERT_TRUE(raw.replay(played, why)) << why;
+  EXPECT_EQ(played, live.pixels());
+}

@@ -9,6 +9,7 @@
 
 #include "filters/FilterTable.h"
 #include "filters/FilterUtil4.h"
+#include "filters/Floor.h"
 #include "filters/fltObj.h"
 #include "pixels/exUtils.h"
 
@@ -59,6 +60,8 @@ class CFlt4Core {
   // A complex block (group 38): the kernel gets the block, the event its head values and
   // the allLen bytes its data points to.
   bool EventFilterComplex(uint8_t code, const sFltObjComplex& c);
+  // The floor (code 99): the loaded textures go first as image records, then the record.
+  bool EventFilterFloor(const SFltFloor& r);
   // The gradient map: recorded as a complex event of code 54 carrying the gradient.
   bool EventFilter(const sFltObjGradientMap& r);
   // The custom 5 x 5: recorded as a complex event of code 51 carrying the 108-byte block.
@@ -210,5 +213,18 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
 // hold count lights of 56 bytes.
 bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
                                const sFltObjComplex& c, bool push);
+
+// The floor filter with a given record, or (none) the last-used values over the layer's
+// filter rectangle. One event (loaded textures first) and one undo step.
+bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor* given = nullptr,
+                   IFilterWindow& win = headlessFilterWindow());
+// The replay of a floor record by its version: 3 and later the current kernel, 1 and 2
+// the older one, 0 the oldest renderer. With push the step is recorded and undoable;
+// without it only the kernel runs.
+bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloor& r);
+// The texture that stands in for one a floor recording does not carry: records of a
+// kernel version take the flow image over the filter rectangle at 256 x 256, those of
+// version 0 a full-size copy of the layer. None when the layer has no filter rectangle.
+std::shared_ptr<TMTC> floorSubstituteTexture(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t version);
 
 }  // namespace zv

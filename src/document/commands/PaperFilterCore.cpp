@@ -8,6 +8,7 @@
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "filters/Lighting.h"
+#include "files/FileText.h"
 #include "files/GradientSet.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
@@ -298,6 +299,21 @@ bool CFlt4Core::EventFilterComplex(uint8_t code, const sFltObjComplex& c) {
     const LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
     for (int i = 0; i < 8; ++i) e.data[i] = v[i]->bits;
     return FPaper->__getEventMngr()->pushEventFilterComplex(code, e, c.data);
+  });
+}
+
+bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
+  return step(&r, kFltFloorLen, [&] {
+    CEventRecorder::SFloorTexture t[2];
+    for (int i = 0; i < 2; ++i) {
+      if (!fltFloorUsesTexture(r.sfloor, i) || !r.stex[i].tc) continue;
+      t[i].image = r.stex[i].tc.get();
+      t[i].name = fileUtf8ToUtf16(r.stex[i].path);
+    }
+    uint8_t param[63];
+    std::memcpy(param, &r.sfloor, sizeof param);
+    return FPaper->__getEventMngr()->pushEventFilterFloor(uint16_t(FLayerIndex),
+                                                          uint16_t(FPaper->getActiveMaskIndex()), param, t[0], t[1]);
   });
 }
 
