@@ -43,8 +43,9 @@ std::vector<SFltKey> lightKeys() {
           {"intensity", K::int32, 12, 1, 500, 300},
           {"colour", K::uint32, 16, 0, 4294967295.0, 4294769129.0},  // 0xFFFCF9E9
           {"range", K::int32, 20, 1, 500, 100},
-          {"x", K::float32, 24, -0.5, 1.5, 0.5},
-          {"y", K::float32, 28, -0.5, 1.5, 0.5},
+          // The top view drags the light up to 1.5 picture sizes from the centre.
+          {"x", K::float32, 24, -1.0, 2.0, 0.5},
+          {"y", K::float32, 28, -1.0, 2.0, 0.5},
           {"height", K::int32, 32, 0, 300, 50},
           {"heading", K::float32, 36, -3.1415927, 3.1415927, 0},
           {"pitch", K::float32, 40, 0, 1.5707964, 0},
