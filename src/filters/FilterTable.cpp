@@ -1,5 +1,6 @@
 #include "filters/FilterTable.h"
 
+#include "filters/Floor.h"
 #include "filters/Lighting.h"
 #include "filters/OldFilters.h"
 
@@ -126,6 +127,27 @@ std::vector<SFilterInfo> makeCurrentTable();
 std::vector<SFilterInfo> makeTable() {
   std::vector<SFilterInfo> t = makeCurrentTable();
   t.push_back({"lighting", "Lighting", 74, eFltRecord::light, lightingKernel, lightKeys()});
+  t.push_back({"floor",
+               "Floor",
+               99,
+               eFltRecord::floor,
+               floorParamKernel,
+               {{"x", K::int32, 0, 0, 100, 50},
+                {"eye-height", K::float32, 4, 0, 400, 50},
+                {"z", K::int32, 8, 0, 100, 50},
+                {"heading", K::float32, 12, -3.1415927, 3.1415927, 0},
+                {"pitch", K::float32, 16, -1.5707964, 1.5707964, 0},
+                {"distance", K::int32, 24, 0, 400, 100},
+                {"ceiling", K::int32, 28, 0, 400, 100},
+                {"opacity", K::int32, 32, 0, 100, 100},
+                {"far-colour", K::uint32, 36, 0, 4294967295.0, 4278190080.0},
+                {"keep-layer", K::flag, 40, 0, 1, 1},
+                {"transparent", K::flag, 41, 0, 1, 1},
+                {"planes", K::byte, 42, 1, 3, 3},
+                {"infinite", K::flag, 44, 0, 1, 1},
+                // Earlier versions replay with their own kernels; the test driver writes them.
+                {"version", K::byte, 45, 0, 3, 3},
+                {"far-distance", K::byte, 46, 0, 100, 50}}});
   for (SFilterInfo& f : olderEntries()) t.push_back(std::move(f));
   return t;
 }
@@ -382,6 +404,8 @@ int32_t recordLength(eFltRecord r) {
       return 24;
     case eFltRecord::light:
       return kLightingRecordLen;
+    case eFltRecord::floor:
+      return kFltFloorParamLen;
     default:
       return 0;
   }

@@ -132,9 +132,9 @@ bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
   const uint16_t srcW[2] = {f.tex0w, f.tex1w}, srcH[2] = {f.tex0h, f.tex1h};
   for (int i = 0; i < 2; ++i) {
     if (!drawn[i]) continue;
-    // A source size of 0 is taken as the texture's own: one world unit, one texel.
-    sU[i] = double(tex[i]->width()) / (srcW[i] ? srcW[i] : tex[i]->width());
-    sV[i] = double(tex[i]->height()) / (srcH[i] ? srcH[i] : tex[i]->height()) * (i == 1 ? -1 : 1);
+    // A source size of 0 is the filter rectangle's: the layer's own picture.
+    sU[i] = double(tex[i]->width()) / double(srcW[i] ? int64_t(srcW[i]) : std::max<int64_t>(W, 1));
+    sV[i] = double(tex[i]->height()) / double(srcH[i] ? int64_t(srcH[i]) : std::max<int64_t>(Hh, 1)) * (i == 1 ? -1 : 1);
   }
   const bool clear = f.clear != 0, drawfar = f.drawfar != 0;
   const fptrFloorSampler nearS = clear ? floorSampleB : older ? floorSampleFogB : floorSampleFogC;
@@ -233,6 +233,27 @@ std::shared_ptr<TMTC> makeFloorTexture(const TMTC& src, const sRect& rect) {
   if (!sc.scale(sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, sBox{0, 0, kFloorTextureSize, kFloorTextureSize}))
     return nullptr;
   return t;
+}
+
+bool floorParamKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltFloorParamLen) return false;
+  SFltFloor f;
+  initFltFloor(f);
+  std::memcpy(&f.sfloor, obj, sizeof f.sfloor);
+  std::shared_ptr<TMTC> t;
+  if (f.sfloor.version != 0) {
+    t = makeFloorTexture(*p->flowTC, p->maskRect);
+  } else {
+    const sSize ws = layerWorkSize(p);
+    t = std::make_shared<TMTC>(ws.x, ws.y);
+    if (!t->isEnable()) return false;
+    for (int32_t y = 0; y < ws.y; ++y)
+      for (int32_t x = 0; x < ws.x; ++x) *t->pixel(x, y) = *p->flowTC->pixel(x, y);
+  }
+  if (!t) return false;
+  f.stex[0].tc = f.stex[1].tc = t;
+  const uint8_t v = f.sfloor.version;
+  return (v > 2 ? floorKernel : v >= 1 ? floorKernelV1 : floorKernelV0)(p, &f, kFltFloorLen);
 }
 
 bool floorKernel(sFlt4Params* p, const void* obj, int32_t len) {

@@ -56,6 +56,12 @@ bool fltFloorUsesTexture(const SFltFloorParam& p, int i);
 // that the kernels' wrap by masking never reads outside the image.
 std::shared_ptr<TMTC> makeFloorTexture(const TMTC& src, const sRect& rect);
 
+// The filter table's kernel: the 63 parameter bytes alone, both textures taken from the
+// layer as a recording without texture images replays them (the flow image over the
+// filter rectangle at 256 x 256, or the whole layer for version 0).
+constexpr int32_t kFltFloorParamLen = 63;
+bool floorParamKernel(sFlt4Params* p, const void* obj, int32_t len);
+
 // The kernels: an SFltFloor, length 87.
 bool floorKernel(sFlt4Params* p, const void* obj, int32_t len);    // version 3
 bool floorKernelV1(sFlt4Params* p, const void* obj, int32_t len);  // versions 1 and 2

@@ -591,6 +591,29 @@ TEST(FloorReplay, EachVersionPlaysBackToTheSameBytesAndUndoes) {
     }
 }
 
+// The menu's floor (the layer's picture on both planes) at each record version, through
+// the filter table as the test driver writes such recordings.
+TEST(FloorReplay, TheTablesFloorAtEachVersionPlaysBack) {
+  const SFilterInfo& f = *findFilter("floor");
+  for (const char* version : {"0", "1", "3"}) {
+    SCOPED_TRACE(version);
+    Doc d;
+    ASSERT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {3, 4}, {33, 25}, matNew, true));
+    SFltRecord r = lastFilterValues(f);
+    std::string why;
+    ASSERT_TRUE(setFilterKey(f, r, "version", version, why)) << why;
+    ASSERT_TRUE(setFilterKey(f, r, "pitch", "0.2", why)) << why;
+    ASSERT_TRUE(setFilterKey(f, r, "transparent", "0", why)) << why;
+    const std::vector<uint32_t> before = d.pixels();
+    ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, r));
+    EXPECT_EQ(d.lastEvent().code, 99);
+    EXPECT_NE(d.pixels(), before);
+    std::vector<uint32_t> played;
+    ASSERT_TRUE(d.replay(played, why)) << why;
+    EXPECT_EQ(played, d.pixels());
+  }
+}
+
 // A recording that carries a texture of another size than 256 x 256 (written straight
 // by the recorder): the player resamples it on receipt, as the command does.
 TEST(FloorReplay, AReceivedTextureOfAnySizeIsResampled) {

@@ -319,6 +319,15 @@ bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
 
 bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
   switch (r.len) {
+    case kFltFloorParamLen:
+      // The floor with the layer's own picture on both planes: no texture travels.
+      if (code != 99) return false;
+      return step(r.bytes, kFltFloorParamLen, [&] {
+        return FPaper->__getEventMngr()->pushEventFilterFloor(uint16_t(FLayerIndex),
+                                                              uint16_t(FPaper->getActiveMaskIndex()), r.bytes,
+                                                              CEventRecorder::SFloorTexture{},
+                                                              CEventRecorder::SFloorTexture{});
+      });
     case kLightingRecordLen: {
       // The ambient colour and the lightness travel in the head, the light as the block.
       sFltObjComplex c;
