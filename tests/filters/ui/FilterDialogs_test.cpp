@@ -78,7 +78,7 @@ void matchesReference(QWidget& w, const char* name) {
 }  // namespace
 
 TEST_F(Dialog, EachDialogMatchesItsReviewedPicture) {
-  for (const char* name : {"brightness-contrast", "gamma", "hsl", "posterize", "threshold"}) {
+  for (const char* name : {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor"}) {
     SCOPED_TRACE(name);
     auto d = open(name);
     matchesReference(*d, name);
