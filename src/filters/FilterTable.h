@@ -10,7 +10,10 @@
 
 namespace zv {
 
-enum class eFltRecord : uint8_t { none, obj2, obj4, obj6 };
+// light: the lighting record, 64 bytes (ambient colour, lightness, one SFltLight), which
+// the event carries as a complex block of one light.
+// floor: the floor's 63 parameter bytes, recorded as a floor event without textures.
+enum class eFltRecord : uint8_t { none, obj2, obj4, obj6, light, floor };
 
 // How a key sits in the record's bytes.
 enum class eFltKeyKind : uint8_t { int32, byte, flag, float32, int16, uint32 };
@@ -37,10 +40,10 @@ struct SFilterInfo {
   int8_t seedOffset = -1;
 };
 
-// A record of any size up to the six-value one, as bytes.
+// A record of any size up to the lighting one, as bytes.
 struct SFltRecord {
-  uint8_t bytes[24] = {};
-  int32_t len = 0;  // 0, 8, 16 or 24
+  uint8_t bytes[64] = {};
+  int32_t len = 0;  // 0, 8, 16, 24, 63 or 64
   const void* data() const { return bytes; }
 };
 

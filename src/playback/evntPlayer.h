@@ -24,6 +24,7 @@ class TMTC;
 class TChannel;
 class CLayerData;
 class CColorSlotGroup;
+class TFlowImage;
 struct STextCharRecord;
 
 // A text character status record (234 bytes, then the outline) as a character of a text;
@@ -222,6 +223,7 @@ class CEventPlayer : public CEventMngr {
   void preparePenPixelPut();
   bool playRuler(const TRec& r);
   bool playFilter(const TRec& r);
+  bool playFloor(const TRec& r, int32_t idx, TFlowImage* flow);
   bool playFreeTransformEx(const TRec& r);
 
   // Status details.

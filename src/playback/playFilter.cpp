@@ -3,13 +3,16 @@
 // every way out, the document's last update rectangle over the rectangles before and
 // after and a refresh.
 #include <cstring>
+#include <vector>
 
 #include "brush/Gradient.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/GradientSet.h"
 #include "pixels/mask2.h"
+#include "platform/Notice.h"
 #include "platform/Stream.h"
+#include "pixels/vtc.h"
 #include "playback/evntPlayer.h"
 
 namespace zv {
@@ -22,6 +25,59 @@ bool filterLayerRect(TPaper& p, int32_t idx, sRect& r) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<TMTC> imageOf(const SPlayImage& im) {
+  if (im.width <= 0 || im.height <= 0 || im.pixels.size() < size_t(im.width) * size_t(im.height)) return nullptr;
+  auto t = std::make_shared<TMTC>(im.width, im.height);
+  if (!t->isEnable()) return nullptr;
+  for (int32_t y = 0; y < im.height; ++y)
+    for (int32_t x = 0; x < im.width; ++x)
+      *t->pixel(x, y) = sBGRA::fromU32(im.pixels[size_t(y) * size_t(im.width) + size_t(x)]);
+  return t;
+}
+
+constexpr const char* kFloorImagesMissing = "回放所需的图像对象不足 (38, 40)";
+
+}  // namespace
+
+// The floor: its 63 parameter bytes, the textures received before it (once), and a
+// substitute from the layer for each texture that was not received.
+bool CEventPlayer::playFloor(const TRec& r, int32_t idx, TFlowImage* flow) {
+  struct SForget {
+    CEventPlayer& pl;
+    ~SForget() {
+      pl.playTC0.reset();
+      pl.playTC1.reset();
+    }
+  } forget{*this};
+  if (r.u16(4) != 63 || r.u16(8) != 63) return bad(r, "floor block");
+  if (!r.has(50, 63)) return shortRead(r);
+  SFltFloor rec;
+  initFltFloor(rec);
+  std::memcpy(&rec.sfloor, r.at(50), 63);
+  TPaper* p = paper();
+  const bool kernel = rec.sfloor.version != 0;
+  const SPlayImage* got[2] = {playTC0.get(), playTC1.get()};
+  bool missing = false;
+  for (int i = 0; i < 2; ++i) {
+    std::shared_ptr<TMTC> img = got[i] ? imageOf(*got[i]) : nullptr;
+    // The kernels wrap texture coordinates by masking: a received texture of any other
+    // size is resampled to the size they were made for.
+    if (img && kernel && (img->width() != kFloorTextureSize || img->height() != kFloorTextureSize))
+      img = makeFloorTexture(*img, rectOfSize(img->size()));
+    rec.stex[i].tc = img;
+    if (!img && fltFloorUsesTexture(rec.sfloor, i)) missing = true;
+  }
+  if (missing && !m_batch) notice().showWarning(kFloorImagesMissing);
+  if (!rec.stex[0].tc || !rec.stex[1].tc) {
+    const std::shared_ptr<TMTC> sub = floorSubstituteTexture(*p, flow, idx, rec.sfloor.version);
+    for (SFltTexture& t : rec.stex)
+      if (!t.tc) t.tc = sub;
+  }
+  return result(eventFilterFloorOld(*p, flow, idx, false, rec), r, "eventFilterFloorOld");
+}
 
 bool CEventPlayer::playFilter(const TRec& r) {
   const uint8_t g = r.head.group;
@@ -63,6 +119,22 @@ bool CEventPlayer::playFilter(const TRec& r) {
     SFltCustom c;
     std::memcpy(&c, r.at(50), sizeof c);
     return result(eventFilterCustom55(*p, flow, idx, c, false), r, "eventFilterCustom55");
+  }
+  if (g == 38 && (r.head.code == 99 || r.head.code == 40)) return playFloor(r, idx, flow);
+  if (g == 38 && (r.head.code == 39 || r.head.code == 74)) {
+    // Lighting: the head's values and count lights of 56 bytes each.
+    const uint16_t allLen = r.u16(4), count = r.u16(6), eachLen = r.u16(8);
+    if (count < 1 || (r.head.code == 74 && count != 1) || eachLen != sizeof(SFltLight) ||
+        uint32_t(allLen) != uint32_t(count) * eachLen)
+      return bad(r, "lighting block");
+    if (!r.has(50, allLen)) return shortRead(r);
+    std::vector<uint8_t> lights(r.at(50), r.at(50) + allLen);
+    sFltObjComplex c;
+    initFltObjComplex(c, count, eachLen);
+    LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
+    for (int i = 0; i < 8; ++i) v[i]->bits = r.u32(18 + 4 * size_t(i));
+    c.data = lights.data();
+    return result(eventFilterLightingReplay(*p, flow, idx, r.head.code, c, false), r, "eventFilterLighting");
   }
   if (g == 38) {
     if (r.head.code != 54) return notAvailable(r, "filter playback");

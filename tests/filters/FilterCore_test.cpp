@@ -264,8 +264,8 @@ TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {
   Doc d;
   const uint32_t none[6] = {};
   bool known = true;
-  // The oldest sharpen (code 8) has no entry here.
-  EXPECT_FALSE(eventFilterReplay(*d.paper, d.flow(), d.idx, 32, 8, none, false, false, &known));
+  // Code 11 was never a filter.
+  EXPECT_FALSE(eventFilterReplay(*d.paper, d.flow(), d.idx, 32, 11, none, false, false, &known));
   EXPECT_FALSE(known);
 }
 

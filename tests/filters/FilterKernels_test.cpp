@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/ZvTest.h"
+#include "filterBlock.h"
 #include "filters/FilterUtil4.h"
 #include "filters/FilterUtil5.h"
 #include "filters/fltObj.h"
@@ -24,40 +25,9 @@
 #include "pixels/vtc.h"
 
 using namespace zv;
+using zvtest::Block;
 
 namespace {
-
-// A layer store, its backup and its flow copy over one picture, and the working block.
-struct Block {
-  std::unique_ptr<CBlockVMTC> layer, backup;
-  TMTC flow;
-  TChannel alpha;
-  CMaskData none{-1};
-  sFlt4Params p;
-  Block(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& colour)
-      : layer(std::make_unique<CBlockVMTC>(w, h)), flow(w, h), alpha(w, h) {
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        layer->setPixel(x, y, colour(x, y));
-        *flow.pixel(x, y) = sBGRA::fromU32(colour(x, y));
-      }
-    backup = std::make_unique<CBlockVMTC>(*layer);
-    p.layerTC = layer.get();
-    p.maskData = &none;
-    p.maskRect = p.dstRect = {0, 0, w, h};
-    p.bkupTC = backup.get();
-    p.flowTC = &flow;
-    p.flowCh = &alpha;
-    p.fnEffectMask = effectMaskFull;
-  }
-  uint32_t at(int32_t x, int32_t y) const { return layer->getColor(x, y); }
-  std::vector<uint32_t> all() const {
-    std::vector<uint32_t> v;
-    for (int32_t y = 0; y < layer->Height(); ++y)
-      for (int32_t x = 0; x < layer->Width(); ++x) v.push_back(layer->getColor(x, y));
-    return v;
-  }
-};
 
 uint32_t noise(int32_t x, int32_t y) {
   uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;

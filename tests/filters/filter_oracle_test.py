@@ -242,6 +242,33 @@ class FilterTool(unittest.TestCase):
         np.testing.assert_array_equal(got[inside][:, :3], 255 - src[inside][:, :3])
         np.testing.assert_array_equal(got[~inside], src[~inside])
 
+    def test_point_lights_follow_their_falloff_formulas(self):
+        # A white point light at a quarter across, half down, 20 % of the longer side high,
+        # reach 50 %: the current light adds 255 x cos(t pi/2)^2 with t = distance / reach,
+        # the older one (code 39) (255 / 2 + 128) x cos(d / reach x pi/2)^2; neither
+        # reaches past its range, and a lightness of 100 with white ambient adds nothing.
+        src = rgba(self.opaque)
+        h, w = src.shape[:2]
+        y, x = np.mgrid[0:h, 0:w].astype(np.float64)
+        M = max(w, h)
+        fx, fy, fz = np.float32(w * 0.25), np.float32(h * 0.5), 20 * M / 100.0
+        d = np.sqrt((fx - x) ** 2 + (fy - y) ** 2 + fz ** 2)
+        keys = "ambient=4294967295 lightness=100 intensity=100 colour=4294967295 range=50 x=0.25 y=0.5 height=20"
+        t = (d * np.float32(100.0 / (50 * M))).astype(np.float32)
+        add = np.where(t < 1, np.trunc(255 * np.cos(t * np.pi / 2) ** 2), 0)
+        got, _ = self.run_filter("lighting " + keys, self.opaque)
+        want = np.clip(src[..., :3] + add[..., None], 0, 255)
+        self.assertLessEqual(np.abs(got[..., :3] - want).max(), 1)
+        np.testing.assert_array_equal(got[..., 3], src[..., 3])
+        self.assertTrue((add == 0).any() and (add > 160).any())  # 255 cos(0.2 pi)^2 = 166 below the light
+        # The older model measures from the light's place on the picture plane at height fz.
+        reach = 50 * M / 100.0
+        old = np.where(d < reach, (255 / 2 + 128) * np.cos(d / reach * np.pi / 2) ** 2, 0)
+        got, _ = self.run_filter("lighting-old " + keys.replace("ambient=4294967295", "ambient=16777215"),
+                                 self.opaque)
+        want = np.clip(np.trunc(src[..., :3] + old[..., None]), 0, 255)
+        self.assertLessEqual(np.abs(got[..., :3] - want).max(), 1)
+
     def test_bad_command_lines(self):
         out = os.path.join(self.dir, "x.png")
         for args in (["no-such", self.opaque, out], ["posterize", "levels=1", self.opaque, out],

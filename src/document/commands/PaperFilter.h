@@ -9,6 +9,7 @@
 
 #include "filters/FilterTable.h"
 #include "filters/FilterUtil4.h"
+#include "filters/Floor.h"
 #include "filters/fltObj.h"
 #include "pixels/exUtils.h"
 
@@ -53,8 +54,14 @@ class CFlt4Core {
   bool EventFilter(uint8_t code, const sFltObj2& r);
   bool EventFilter(uint8_t code, const sFltObj4& r);
   bool EventFilter(uint8_t code, const sFltObj6& r);
-  // A record of 0, 8, 16 or 24 bytes, by its length.
+  // A record of 0, 8, 16, 24 or 64 bytes, by its length (64: the lighting record,
+  // recorded as a complex event of one light).
   bool EventFilter(uint8_t code, const SFltRecord& r);
+  // A complex block (group 38): the kernel gets the block, the event its head values and
+  // the allLen bytes its data points to.
+  bool EventFilterComplex(uint8_t code, const sFltObjComplex& c);
+  // The floor (code 99): the loaded textures go first as image records, then the record.
+  bool EventFilterFloor(const SFltFloor& r);
   // The gradient map: recorded as a complex event of code 54 carrying the gradient.
   bool EventFilter(const sFltObjGradientMap& r);
   // The custom 5 x 5: recorded as a complex event of code 51 carrying the 108-byte block.
@@ -200,5 +207,24 @@ bool eventEditDens2AColor(TPaper& paper, TFlowImage* flow, int32_t idx, bool pus
 // that has no entry here, and sets `known` to whether it has one.
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
                        const uint32_t d[6], bool protect, bool push, bool* known = nullptr);
+
+// The replay of a complex lighting event: code 74 (one light) or 39 (the older model, up
+// to sixteen lights; more are ignored). False for another code or a block that does not
+// hold count lights of 56 bytes.
+bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
+                               const sFltObjComplex& c, bool push);
+
+// The floor filter with a given record, or (none) the last-used values over the layer's
+// filter rectangle. One event (loaded textures first) and one undo step.
+bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor* given = nullptr,
+                   IFilterWindow& win = headlessFilterWindow());
+// The replay of a floor record by its version: 3 and later the current kernel, 1 and 2
+// the older one, 0 the oldest renderer. With push the step is recorded and undoable;
+// without it only the kernel runs.
+bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloor& r);
+// The texture that stands in for one a floor recording does not carry: records of a
+// kernel version take the flow image over the filter rectangle at 256 x 256, those of
+// version 0 a full-size copy of the layer. None when the layer has no filter rectangle.
+std::shared_ptr<TMTC> floorSubstituteTexture(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t version);
 
 }  // namespace zv

@@ -307,12 +307,77 @@ SFltRecord asRecord(const R& r) {
 
 }  // namespace
 
+namespace {
+
+// ---- the older and oldest filter sets ----
+// Their codes name a kernel and a record for ever; the table holds both. The values go
+// back as they came, with the fields the entries fill themselves set afresh.
+bool isOlderFilterCode(uint8_t code) {
+  return code == 2 || code == 3 || code == 8 || code == 9 || code == 10 || code == 16 ||
+         (code >= 18 && code <= 23) || (code >= 32 && code <= 38);
+}
+
+uint8_t groupOfRecord(eFltRecord r) {
+  return r == eFltRecord::obj2 ? 33 : r == eFltRecord::obj4 ? 34 : r == eFltRecord::obj6 ? 35 : 32;
+}
+
+bool replayOlderFilter(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
+                       const uint32_t d[6], bool protect, bool push, bool& known) {
+  const SFilterInfo* f = isOlderFilterCode(code) ? findFilterByCode(code) : nullptr;
+  known = f && f->record != eFltRecord::light && groupOfRecord(f->record) == group;
+  if (!known) return false;
+  SFltRecord r;
+  r.len = recordLength(f->record);
+  std::memcpy(r.bytes, d, size_t(r.len));
+  const auto set = [&r](int i, uint32_t v) { std::memcpy(r.bytes + 4 * i, &v, 4); };
+  switch (code) {
+    case 3:
+      set(3, protect ? 1 : 0);
+      break;
+    case 23:
+      set(1, protect ? 1 : 0);
+      break;
+    case 21:
+      set(1, 0);
+      break;
+    case 16:
+      set(5, 0);
+      break;
+    case 19:
+      set(3, 0);
+      break;
+    default:
+      break;
+  }
+  return runCore(paper, flow, idx, f->kernel, code, r, push);
+}
+
+}  // namespace
+
+bool eventFilterLightingReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t code,
+                               const sFltObjComplex& c, bool push) {
+  if (code != 39 && code != 74) return false;
+  if (!c.data || c.count < 1 || (code == 74 && c.count != 1) || c.eachLen != sizeof(SFltLight) ||
+      uint32_t(c.allLen) != uint32_t(c.count) * c.eachLen)
+    return false;
+  const SFilterInfo* f = findFilterByCode(code);
+  if (!f) return false;
+  CFlt4Core core(&paper, flow, idx, f->kernel, push);
+  if (!core.CheckParams()) return false;
+  return core.EventFilterComplex(code, c);
+}
+
 bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t group, uint8_t code,
                        const uint32_t d[6], bool protect, bool push, bool* known) {
   if (known) *known = true;
   auto run = [&](fptrFilter4 k, uint8_t as, const SFltRecord& r) {
     return runCore(paper, flow, idx, k, as, r, push);
   };
+  {
+    bool older = false;
+    const bool ok = replayOlderFilter(paper, flow, idx, group, code, d, protect, push, older);
+    if (older) return ok;
+  }
   switch (group) {
     case 32:
       switch (code) {

@@ -7,6 +7,8 @@
 
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
+#include "filters/Lighting.h"
+#include "files/FileText.h"
 #include "files/GradientSet.h"
 #include "pixels/mask2.h"
 #include "pixels/vtc.h"
@@ -285,8 +287,58 @@ bool CFlt4Core::EventFilter(const SFltCustom& c) {
   });
 }
 
+bool CFlt4Core::EventFilterComplex(uint8_t code, const sFltObjComplex& c) {
+  if (c.allLen && !c.data) return false;
+  return step(&c, kFltObjComplexLen, [&] {
+    SEvFilterComplex e{};
+    e.layer = uint16_t(FLayerIndex);
+    e.select = uint16_t(FPaper->getActiveMaskIndex());
+    e.allLen = c.allLen;
+    e.count = c.count;
+    e.eachLen = c.eachLen;
+    const LDATA* v[8] = {&c.data0, &c.data1, &c.data2, &c.data3, &c.data4, &c.data5, &c.data6, &c.data7};
+    for (int i = 0; i < 8; ++i) e.data[i] = v[i]->bits;
+    return FPaper->__getEventMngr()->pushEventFilterComplex(code, e, c.data);
+  });
+}
+
+bool CFlt4Core::EventFilterFloor(const SFltFloor& r) {
+  return step(&r, kFltFloorLen, [&] {
+    CEventRecorder::SFloorTexture t[2];
+    for (int i = 0; i < 2; ++i) {
+      if (!fltFloorUsesTexture(r.sfloor, i) || !r.stex[i].tc) continue;
+      t[i].image = r.stex[i].tc.get();
+      t[i].name = fileUtf8ToUtf16(r.stex[i].path);
+    }
+    uint8_t param[63];
+    std::memcpy(param, &r.sfloor, sizeof param);
+    return FPaper->__getEventMngr()->pushEventFilterFloor(uint16_t(FLayerIndex),
+                                                          uint16_t(FPaper->getActiveMaskIndex()), param, t[0], t[1]);
+  });
+}
+
 bool CFlt4Core::EventFilter(uint8_t code, const SFltRecord& r) {
   switch (r.len) {
+    case kFltFloorParamLen:
+      // The floor with the layer's own picture on both planes: no texture travels.
+      if (code != 99) return false;
+      return step(r.bytes, kFltFloorParamLen, [&] {
+        return FPaper->__getEventMngr()->pushEventFilterFloor(uint16_t(FLayerIndex),
+                                                              uint16_t(FPaper->getActiveMaskIndex()), r.bytes,
+                                                              CEventRecorder::SFloorTexture{},
+                                                              CEventRecorder::SFloorTexture{});
+      });
+    case kLightingRecordLen: {
+      // The ambient colour and the lightness travel in the head, the light as the block.
+      sFltObjComplex c;
+      initFltObjComplex(c, 1, uint16_t(sizeof(SFltLight)));
+      SFltLight light;
+      std::memcpy(&light, r.bytes + 8, sizeof light);
+      std::memcpy(&c.data0.bits, r.bytes, 4);
+      std::memcpy(&c.data1.bits, r.bytes + 4, 4);
+      c.data = reinterpret_cast<uint8_t*>(&light);
+      return EventFilterComplex(code, c);
+    }
     case 0:
       return EventFilter(code);
     case 8: {

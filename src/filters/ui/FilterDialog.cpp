@@ -1,4 +1,5 @@
 #include "filters/ui/FilterDialog.h"
+#include "filters/ui/LightingDialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -322,8 +323,9 @@ void TFormFilter::accept() {
 }
 
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent) {
-  std::unique_ptr<TFormFilter> dlg =
-      f.code == 60 ? std::make_unique<TFormLevels4>(parent) : std::make_unique<TFormFilter>(f, parent);
+  std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
+                                     : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
+                                                    : std::make_unique<TFormFilter>(f, parent);
   if (!dlg->Attach(&core)) return false;
   const bool ok = dlg->exec() == QDialog::Accepted;
   core.Revert(false);

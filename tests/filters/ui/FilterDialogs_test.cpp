@@ -12,6 +12,7 @@
 #include "../../ui/QtTestApp.h"
 #include "../filterDoc.h"
 #include "filters/ui/FilterDialog.h"
+#include "filters/ui/LightingDialog.h"
 #include "pixels/channel.h"
 
 using namespace zv;
@@ -40,7 +41,7 @@ struct Dialog : zvtest::QtFixture {
     core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, f.kernel, true);
     TFormFilter::StoredPreview(f.code) = false;
     std::unique_ptr<D> d;
-    if constexpr (std::is_same_v<D, TFormLevels4>)
+    if constexpr (std::is_same_v<D, TFormLevels4> || std::is_same_v<D, TFormLighting4>)
       d = std::make_unique<D>();
     else
       d = std::make_unique<D>(f);
@@ -77,7 +78,7 @@ void matchesReference(QWidget& w, const char* name) {
 }  // namespace
 
 TEST_F(Dialog, EachDialogMatchesItsReviewedPicture) {
-  for (const char* name : {"brightness-contrast", "gamma", "hsl", "posterize", "threshold"}) {
+  for (const char* name : {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor"}) {
     SCOPED_TRACE(name);
     auto d = open(name);
     matchesReference(*d, name);
@@ -138,4 +139,31 @@ TEST_F(Dialog, ColourisingStartsSaturationAtZero) {
   colourise->setChecked(true);
   EXPECT_EQ(sat->ValueMin(), 0);
   EXPECT_EQ(d->Model().CurParam().bytes[12], 1);
+}
+
+TEST_F(Dialog, LightingShowsTheLitAreaAndAKindBringsItsOwnDefaults) {
+  auto d = open<TFormLighting4>("lighting");
+  // The 151 x 60 area fits the 160-pixel top view at 160 x 64 (60 x 160 / 151 = 63.6).
+  EXPECT_EQ(d->Preview()->TargetRect().size(), QSize(160, 64));
+  matchesReference(*d, "lighting");
+  // The kind row: a warm light takes its own row of defaults, a visible cone of 10.
+  TNumMngr* kind = nullptr;
+  for (TNumEdit* e : d->findChildren<TNumEdit*>())
+    if (e->Associate()->ValueMin() == 0 && e->Associate()->ValueMax() == 2) kind = e->Associate();
+  ASSERT_NE(kind, nullptr);
+  kind->SetValue(1);
+  SLightingRecord r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_EQ(r.light.kind, 1);
+  EXPECT_EQ(r.light.wide, 10);
+  EXPECT_EQ(r.light.power, 180);
+  EXPECT_EQ(r.light.range, 200);
+  // Dragging the light far outside stops its position 1.5 picture sizes from the centre.
+  d->Preview()->DragTo(QPoint(-500, d->Preview()->height() / 2));
+  r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_FLOAT_EQ(r.light.posx, -1.0f);
+  EXPECT_FLOAT_EQ(r.light.posy, 0.5f);
+  EXPECT_EQ(r.light.kind, 1);
+  // The swatches show the record's colours; a new ambient colour goes into the record.
+  EXPECT_EQ(d->Swatch(1)->Colour(), 0xFFFCF9E9u);
+  EXPECT_EQ(d->Swatch(0)->Colour(), 0xFFFFFEC7u);
 }

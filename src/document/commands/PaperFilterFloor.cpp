@@ -1,0 +1,76 @@
+// The floor filter's command and the replay of floor records by their version.
+#include <new>
+
+#include "document/Paper.h"
+#include "document/commands/PaperFilter.h"
+#include "document/layers/Layer.h"
+#include "pixels/mask2.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+std::shared_ptr<TMTC> floorSubstituteTexture(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t version) {
+  CLayerData* layer = paper.getLayerData(idx);
+  if (!layer || !layer->imageTC) return nullptr;
+  if (version != 0) {
+    sRect fr;
+    if (!flow || !flow->Image() || !getFilterRect(layer, paper.getActiveMaskData(), fr)) return nullptr;
+    return makeFloorTexture(*flow->Image(), fr);
+  }
+  CBlockVMTC& st = *layer->imageTC;
+  auto t = std::make_shared<TMTC>(st.Width(), st.Height());
+  if (!t->isEnable()) return nullptr;
+  for (int32_t y = 0; y < st.Height(); ++y)
+    for (int32_t x = 0; x < st.Width(); ++x) *t->pixel(x, y) = sBGRA::fromU32(st.getColor(x, y));
+  return t;
+}
+
+namespace {
+fptrFilter4 floorKernelOf(uint8_t version) {
+  return version > 2 ? floorKernel : version >= 1 ? floorKernelV1 : floorKernelV0;
+}
+}  // namespace
+
+bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor* given, IFilterWindow& win) {
+  if (!win.canAcceptEditCmd(paper)) return false;
+  try {
+    if (!flow) return false;
+    SFltFloor r;
+    if (given) r = *given;
+    CFlt4Core core(&paper, flow, idx, floorKernelOf(r.sfloor.version), true);
+    if (!core.CheckParams() || !flow->Image()) return false;
+    if (!given) LoadLastFloorParams(r, *flow->Image(), core.maskRect(), paper.PaperDPI());
+    // What the recording carries is what runs: a loaded texture goes in at the size the
+    // player gives it, and a texture that does not travel is the player's substitute.
+    std::shared_ptr<TMTC> sub;
+    for (int i = 0; i < 2; ++i) {
+      SFltTexture& t = r.stex[i];
+      if (fltFloorUsesTexture(r.sfloor, i) && t.tc) {
+        if (r.sfloor.version != 0 && (t.tc->width() != kFloorTextureSize || t.tc->height() != kFloorTextureSize))
+          t.tc = makeFloorTexture(*t.tc, rectOfSize(t.tc->size()));
+        continue;
+      }
+      if (!sub) sub = floorSubstituteTexture(paper, flow, idx, r.sfloor.version);
+      t.tc = sub;
+    }
+    const bool ok = core.EventFilterFloor(r);
+    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
+    if (ok) win.setModified(paper);
+    return ok;
+  } catch (const std::bad_alloc&) {
+    paper.err_memHandler();
+  } catch (const std::exception& e) {
+    paper.err_stdHandler(e.what());
+  }
+  return false;
+}
+
+bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloor& r) {
+  const uint8_t v = r.sfloor.version;
+  CFlt4Core core(&paper, flow, idx, floorKernelOf(v), push);
+  if (!core.CheckParams()) return false;
+  if (push) return core.EventFilterFloor(r);
+  return core.Filter(&r, kFltFloorLen, nullptr);
+}
+
+}  // namespace zv

@@ -1,0 +1,466 @@
+#include "filters/Floor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "filters/FilterSampling.h"
+#include "filters/PixelSamplers.h"
+#include "pixels/BlendPut.h"
+#include "pixels/ColorMath.h"
+#include "pixels/ScaleImage.h"
+#include "pixels/channel.h"
+#include "pixels/pixelPut.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+namespace {
+
+constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
+
+int32_t floatToFix(double v) {
+  const float f = float(v);
+  if (std::isnan(f)) return 0;
+  return int32_t(std::clamp(std::round(double(f) * 65536.0), -2147483648.0, 2147483647.0));
+}
+
+uint8_t clampCov(int64_t v) {
+  return uint8_t(std::clamp<int64_t>(v, 0, 255));
+}
+
+// A plane coordinate wrapped onto a texture side, as a 16.16 position.
+int32_t wrapFix(double v, double side) {
+  const double r = floatModPositive(v, side);
+  return std::isfinite(r) ? int32_t(std::trunc(std::clamp(r, 0.0, side) * 65536.0)) : 0;
+}
+
+bool isPow2(int32_t v) {
+  return v > 0 && (v & (v - 1)) == 0;
+}
+
+// ---- samplers: (texture, u, v, weight, far colour) -> colour ----
+using fptrFloorSampler = uint32_t (*)(const TMTC*, uint32_t, uint32_t, uint8_t, uint32_t);
+
+uint32_t floorSampleFogB(const TMTC* t, uint32_t u, uint32_t v, uint8_t w, uint32_t farc) {
+  sBGRA c = sBGRA::fromU32(sampleWrapBilinearPow2(*t, u, v));
+  PutColorOnTransparent(&c, farc, w);
+  return c.u32();
+}
+uint32_t floorSampleFogC(const TMTC* t, uint32_t u, uint32_t v, uint8_t w, uint32_t farc) {
+  sBGRA c = sBGRA::fromU32(sampleWrapBilinearPow2Float(*t, u, v));
+  PutColorOnTransparent(&c, farc, w);
+  return c.u32();
+}
+uint32_t floorSampleB(const TMTC* t, uint32_t u, uint32_t v, uint8_t, uint32_t) {
+  return sampleWrapBilinearPow2(*t, u, v);
+}
+uint32_t floorFarColor(const TMTC*, uint32_t, uint32_t, uint8_t w, uint32_t farc) {
+  sBGRA c = sBGRA::fromU32(kTransparentWhite);
+  PutColorOnTransparent(&c, farc, w);
+  return c.u32();
+}
+uint32_t floorTransparent(const TMTC*, uint32_t, uint32_t, uint8_t, uint32_t) {
+  return kTransparentWhite;
+}
+
+// ---- writers: (pixel, colour, coverage) ----
+sBGRA onTransparentWhite(uint32_t col) {
+  sBGRA c = sBGRA::fromU32(kTransparentWhite);
+  PutColorOnTransparent(&c, col, sBGRA::fromU32(col).A);
+  return c;
+}
+void floorPutLocked(sBGRA* px, uint32_t col, uint8_t h) {
+  PutColorAlphaCoverage(px, onTransparentWhite(col).u32(), h);
+}
+void floorPutOver(sBGRA* px, uint32_t col, uint8_t h) {
+  sBGRA c = sBGRA::fromU32(kTransparentWhite);
+  PutColorLerpAlpha(&c, col, h);
+  PutColorOnTransparent(px, c.u32(), c.A);
+}
+void floorPutReplace(sBGRA* px, uint32_t col, uint8_t h) {
+  *px = sBGRA::fromU32(kTransparentWhite);
+  PutColorLerpAlpha(px, onTransparentWhite(col).u32(), h);
+}
+void floorPutReplaceColor(sBGRA* px, uint32_t col, uint8_t h) {
+  *px = sBGRA::fromU32(kTransparentWhite);
+  PutColorOnTransparent(px, col, h);
+}
+
+const SFltFloor* floorRecord(const sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltFloorLen) return nullptr;
+  const SFltFloor* r = static_cast<const SFltFloor*>(obj);
+  for (const SFltTexture& t : r->stex)
+    if (t.tc && t.tc->width() > 0 && t.tc->height() > 0) return r;
+  return nullptr;
+}
+
+// A texture the masks can wrap in: both sides powers of two.
+const TMTC* usable(const SFltTexture& t) {
+  return t.tc && isPow2(t.tc->width()) && isPow2(t.tc->height()) ? t.tc.get() : nullptr;
+}
+
+bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
+  const SFltFloor* rec = floorRecord(p, obj, len);
+  if (!rec) return false;
+  const SFltFloorParam f = rec->sfloor;
+  for (float v : {f.y, f.head, f.pitch})
+    if (!std::isfinite(v)) return false;
+  const TMTC* tex[2] = {usable(rec->stex[0]), usable(rec->stex[1])};
+  const bool drawn[2] = {(f.texEnbFlag & 1) && tex[0], (f.texEnbFlag & 2) && tex[1]};
+  const sRect& mr = p->maskRect;
+  const int64_t W = mr.x1 - mr.x0, Hh = mr.y1 - mr.y0;
+  const double s = double(std::max(W, Hh)) / 100.0;
+  const double cx = (mr.x0 + mr.x1) / 2.0, cy = (mr.y0 + mr.y1) / 2.0;
+  const int64_t q = (W + Hh) / 4;
+  const int64_t far = std::max<int64_t>(1, int64_t(std::pow(f.maxfar / 100.0, 1.5) * 199 * double(q) + double(q)));
+  const double invFar = 65536.0 / double(far);
+  const uint32_t farRGB = f.farcol.u32() & 0x00FFFFFFu;
+  const int64_t opac = int64_t(std::clamp(f.alpha, -1000, 1000) * 2.55) + 255;
+  const double sh = std::sin(-double(f.head)), ch = std::cos(-double(f.head));
+  const double sp = std::sin(-double(f.pitch)), cp = std::cos(-double(f.pitch));
+  const double e = double(f.eye2scr) * s, es = sp * e, ec = cp * e;
+  const double dx0 = mr.x0 - cx + 0.5, dy0 = cy - mr.y1 + 0.5;
+  int64_t A = floatToFix(ch * dx0 - (dy0 * sp + ec) * sh);
+  int64_t B = floatToFix(sh * dx0 + (dy0 * sp + ec) * ch);
+  int64_t I = floatToFix(cp * dy0 - es);
+  const int64_t dA = floatToFix(sh * sp), dB = floatToFix(ch * sp), dI = floatToFix(cp);
+  const double numUp = double(f.y) * s, numDown = (double(f.y) - f.skyheight) * s;
+  const int64_t offU = floatToFix(f.x * 2.56 - 0.5), offV = floatToFix(f.z * 2.56 - 0.5);
+  double sU[2] = {0, 0}, sV[2] = {0, 0};
+  const uint16_t srcW[2] = {f.tex0w, f.tex1w}, srcH[2] = {f.tex0h, f.tex1h};
+  for (int i = 0; i < 2; ++i) {
+    if (!drawn[i]) continue;
+    // A source size of 0 is the filter rectangle's: the layer's own picture.
+    sU[i] = double(tex[i]->width()) / double(srcW[i] ? int64_t(srcW[i]) : std::max<int64_t>(W, 1));
+    sV[i] = double(tex[i]->height()) / double(srcH[i] ? int64_t(srcH[i]) : std::max<int64_t>(Hh, 1)) * (i == 1 ? -1 : 1);
+  }
+  const bool clear = f.clear != 0, drawfar = f.drawfar != 0;
+  const fptrFloorSampler nearS = clear ? floorSampleB : older ? floorSampleFogB : floorSampleFogC;
+  const fptrFloorSampler farS = clear ? (drawfar ? floorSampleB : floorTransparent) : (drawfar ? nearS : floorFarColor);
+  fptrPixelPut4core put;
+  if (p->layerPrt)
+    put = clear ? floorPutLocked : PutColorAlphaCoverage;
+  else if (f.useOrgPic)
+    put = clear ? floorPutOver : PutColorOnTransparent;
+  else
+    put = clear ? floorPutReplace : floorPutReplaceColor;
+
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()}))) return true;
+  const auto weightAt = [p](int32_t x, int32_t y) {
+    return std::clamp(p->fnEffectMask(p->maskData, p->layerPos, x, y), 0, 255);
+  };
+  for (int32_t y = mr.y1 - 1; y >= mr.y0; --y, A -= dA, B += dB, I += dI) {
+    if (y < d.y0 || y >= d.y1) continue;
+    if (I == 0) {
+      for (int32_t x = d.x0; x < d.x1; ++x) {
+        const int32_t m = weightAt(x, y);
+        if (m <= 0) continue;
+        const uint8_t H = drawfar ? clampCov(opac - m) : 0;
+        uint32_t c[2] = {0, 0};
+        for (int i = 0; i < 2; ++i)
+          if (drawn[i])
+            c[i] = farS(tex[i], uint32_t(tex[i]->width()) << 8, uint32_t(tex[i]->height()) << 8, uint8_t(m), farRGB);
+        const sBGRA a = sBGRA::fromU32(c[0]), b = sBGRA::fromU32(c[1]);
+        const sBGRA avg{uint8_t((a.B + b.B) >> 1), uint8_t((a.G + b.G) >> 1), uint8_t((a.R + b.R) >> 1),
+                        uint8_t((a.A + b.A) >> 1)};
+        if (sBGRA* px = p->layerTC->seekPixelNC(x, y)) put(px, avg.u32(), H);
+      }
+      continue;
+    }
+    const int i = I < 0 ? 1 : 0;
+    const double J = (I < 0 ? numDown : numUp) / (double(I) / 65536.0);
+    if (!(J != 0 && drawn[i] && std::isfinite(J))) {
+      if (!clear) continue;
+      for (int32_t x = d.x0; x < d.x1; ++x) {
+        if (weightAt(x, y) <= 0) continue;
+        if (sBGRA* px = p->layerTC->seekPixelNC(x, y)) put(px, farRGB, 0);
+      }
+      continue;
+    }
+    const double K = double(A) / 65536.0 * J, Z = double(B) / 65536.0 * J;
+    const double dist = std::sqrt(K * K + Z * Z);
+    const int64_t fogFrac = int64_t(std::min(dist * invFar, 1e12));
+    const bool nearRow = dist < double(far);
+    const fptrFloorSampler sampler = nearRow ? nearS : farS;
+    const int32_t tw = tex[i]->width(), th = tex[i]->height();
+    const uint32_t maskU = uint32_t(tw) * 65536u - 1, maskV = uint32_t(th) * 65536u - 1;
+    const uint32_t stepU = uint32_t(floatToFix(floatModPositive(J * ch * sU[i], tw)));
+    const uint32_t stepV = uint32_t(floatToFix(floatModPositive(J * sh * sV[i], th)));
+    uint32_t u = uint32_t(int64_t(floatToFix(floatModPositive(K * sU[i], tw))) + offU) & maskU;
+    uint32_t v = uint32_t(int64_t(floatToFix(floatModPositive(Z * sV[i], th))) + offV) & maskV;
+    // Pixels left of dstRect still step the texture coordinates.
+    for (int32_t x = mr.x0; x < mr.x1; ++x, u = (u + stepU) & maskU, v = (v + stepV) & maskV) {
+      if (x < d.x0 || x >= d.x1) continue;
+      const int32_t m = weightAt(x, y);
+      if (m <= 0) continue;
+      uint8_t w, H;
+      if (nearRow) {
+        w = uint8_t(std::min<int64_t>(255, (fogFrac * m) >> 16));
+        H = clampCov(opac - w);
+      } else {
+        w = uint8_t(m);
+        H = drawfar ? clampCov(opac - m) : 0;
+      }
+      if (sBGRA* px = p->layerTC->seekPixelNC(x, y)) put(px, sampler(tex[i], u, v, w, farRGB), H);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void initFltFloor(SFltFloor& r) {
+  std::memset(&r.sfloor, 0, sizeof r.sfloor);
+  r.sfloor.drawfar = 1;
+  r.sfloor.maxfar = 30;
+  for (SFltTexture& t : r.stex) t = SFltTexture{};
+}
+
+bool fltFloorUsesTexture(const SFltFloorParam& p, int i) {
+  const uint8_t bit = uint8_t(1u << i);
+  return (p.texEnbFlag & bit) && (p.texTypeFlag & bit);
+}
+
+std::shared_ptr<TMTC> makeFloorTexture(const TMTC& src, const sRect& rect) {
+  sRect r = rect;
+  if (!intersectRect(r, rectOfSize(src.size())) || r.x1 <= r.x0 || r.y1 <= r.y0) return nullptr;
+  auto t = std::make_shared<TMTC>(kFloorTextureSize, kFloorTextureSize);
+  if (!t->isEnable()) return nullptr;
+  CScaleImageTMTC sc(&src, t.get());
+  if (!sc.scale(sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}, sBox{0, 0, kFloorTextureSize, kFloorTextureSize}))
+    return nullptr;
+  return t;
+}
+
+bool floorParamKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltFloorParamLen) return false;
+  SFltFloor f;
+  initFltFloor(f);
+  std::memcpy(&f.sfloor, obj, sizeof f.sfloor);
+  std::shared_ptr<TMTC> t;
+  if (f.sfloor.version != 0) {
+    t = makeFloorTexture(*p->flowTC, p->maskRect);
+  } else {
+    const sSize ws = layerWorkSize(p);
+    t = std::make_shared<TMTC>(ws.x, ws.y);
+    if (!t->isEnable()) return false;
+    for (int32_t y = 0; y < ws.y; ++y)
+      for (int32_t x = 0; x < ws.x; ++x) *t->pixel(x, y) = *p->flowTC->pixel(x, y);
+  }
+  if (!t) return false;
+  f.stex[0].tc = f.stex[1].tc = t;
+  const uint8_t v = f.sfloor.version;
+  return (v > 2 ? floorKernel : v >= 1 ? floorKernelV1 : floorKernelV0)(p, &f, kFltFloorLen);
+}
+
+bool floorKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  return floorRun(p, obj, len, false);
+}
+bool floorKernelV1(sFlt4Params* p, const void* obj, int32_t len) {
+  return floorRun(p, obj, len, true);
+}
+
+SFloorLast& lastFloorParams() {
+  static SFloorLast s;
+  return s;
+}
+
+bool LoadLastFloorParams(SFltFloor& r, const TMTC& flow, const sRect& filterRect, int32_t dpi) {
+  const SFloorLast& s = lastFloorParams();
+  initFltFloor(r);
+  SFltFloorParam& f = r.sfloor;
+  f.x = s.x + 50;
+  f.y = float(s.y + 100) * (float(s.height) / 200.0f);
+  f.z = s.z + 50;
+  f.head = float(s.heading * std::numbers::pi / 180);
+  f.pitch = float(s.pitch * std::numbers::pi / 180);
+  f.bank = 0;
+  f.eye2scr = s.distance;
+  f.skyheight = s.height;
+  f.alpha = s.opacity;
+  f.farcol = sBGRA::fromU32(s.farColour);
+  f.useOrgPic = s.keepLayer;
+  f.clear = s.transparent;
+  f.drawfar = s.infinite;
+  f.version = 3;
+  f.maxfar = uint8_t(std::clamp(s.farDistance, 0, 100));
+  const uint16_t rw = uint16_t(std::clamp(filterRect.x1 - filterRect.x0, 0, 65535));
+  const uint16_t rh = uint16_t(std::clamp(filterRect.y1 - filterRect.y0, 0, 65535));
+  const struct {
+    bool on, loaded;
+    const std::shared_ptr<TMTC>& img;
+    uint16_t w, h;
+  } planes[2] = {{s.ceiling, s.ceilingLoaded, s.ceilingTex, s.ceilingW, s.ceilingH},
+                 {s.floor, s.floorLoaded, s.floorTex, s.floorW, s.floorH}};
+  uint16_t* sizes[2][2] = {{&f.tex0w, &f.tex0h}, {&f.tex1w, &f.tex1h}};
+  for (int i = 0; i < 2; ++i) {
+    r.stex[i].dpi = dpi;
+    if (!planes[i].on) continue;
+    f.texEnbFlag |= uint8_t(1u << i);
+    if (planes[i].loaded && planes[i].img) {
+      f.texTypeFlag |= uint8_t(1u << i);
+      r.stex[i].tc = makeFloorTexture(*planes[i].img, rectOfSize(planes[i].img->size()));
+      *sizes[i][0] = planes[i].w;
+      *sizes[i][1] = planes[i].h;
+    } else {
+      r.stex[i].tc = makeFloorTexture(flow, filterRect);
+      *sizes[i][0] = rw;
+      *sizes[i][1] = rh;
+    }
+  }
+  return true;
+}
+
+// ---- the oldest floor ----
+
+bool CInfinitePlane::Initialize(int32_t width, int32_t height, int32_t maxfar) {
+  if (width <= 0 || height <= 0) return false;
+  m_bx = width + 1;
+  m_by = height + 1;
+  const size_t n = size_t(m_bx) * size_t(m_by);
+  try {
+    m_texindex.assign(n, 0);
+    m_morphu.assign(n, 0);
+    m_morphv.assign(n, 0);
+    m_morphz.assign(n, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_maxnear = uint32_t((int64_t(width) + height) / 4);
+  const double F = std::max(maxfar, 1);
+  m_maxfar = uint32_t(std::pow(F / 100, 1.5) * (200.0 * m_maxnear - m_maxnear) + m_maxnear);
+  return true;
+}
+
+void CInfinitePlane::SetCamera(double mx, double my, double mz, double H, double P, double B) {
+  m_mx = mx, m_my = my, m_mz = mz, m_H = H, m_P = P, m_B = B;
+}
+
+void CInfinitePlane::SetDistCamera(double px, double py, double pz, double length, double H, double P) {
+  m_H = H, m_P = P;
+  const double a = P + std::numbers::pi, b = H + std::numbers::pi;
+  const double y1 = -length * std::sin(a), z1 = length * std::cos(a);
+  m_mx = px - z1 * std::sin(b);
+  m_my = py + y1;
+  m_mz = pz + z1 * std::cos(b);
+}
+
+void CInfinitePlane::fill(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr, bool bank) {
+  m_texture[0] = floor;
+  m_texture[1] = sky;
+  const double sP = std::sin(m_P), cP = std::cos(m_P), sH = std::sin(m_H), cH = std::cos(m_H);
+  const double sB = std::sin(m_B), cB = std::cos(m_B);
+  for (int32_t j = 0; j < m_by; ++j)
+    for (int32_t i = 0; i < m_bx; ++i) {
+      const double xv = i - m_bx / 2.0, yv = j - m_by / 2.0;
+      double dy, u, v;
+      if (bank) {
+        dy = sB * xv + cB * yv;
+        const double dd = cB * xv - sB * yv;
+        const double t = dy != 0 ? ((dy > 0 ? skyheight : 0) - m_my) / dy : 0;
+        v = dy != 0 ? m_mz + t * (sH * dd + eye2scr * cH) : 1073741824.0;
+        u = dy != 0 ? m_mx + t * (cH * dd - eye2scr * sH) : 0;
+      } else {
+        dy = cP * yv - eye2scr * sP;
+        const double dz = sP * yv + eye2scr * cP;
+        const double t = dy != 0 ? ((dy > 0 ? skyheight : 0) - m_my) / dy : 0;
+        v = dy != 0 ? m_mz + t * (sH * xv + cH * dz) : 1073741824.0;
+        u = dy != 0 ? m_mx + t * (cH * xv - sH * dz) : 0;
+      }
+      const size_t k = size_t(j) * size_t(m_bx) + size_t(i);
+      m_morphu[k] = u;
+      m_morphv[k] = dy >= 0 ? -v : v;
+      double z = std::sqrt((u - m_mx) * (u - m_mx) + (v - m_mz) * (v - m_mz));
+      if (!(z <= m_maxfar)) z = m_maxfar;
+      if (z < m_maxnear) z = m_maxnear;
+      m_morphz[k] = z;
+      m_texindex[k] = dy >= 0 ? 1 : 0;
+    }
+}
+
+void CInfinitePlane::SetHeadingPitch(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr) {
+  fill(floor, sky, skyheight, eye2scr, false);
+}
+void CInfinitePlane::SetHeadingBank(const TMTC* floor, const TMTC* sky, double skyheight, double eye2scr) {
+  fill(floor, sky, skyheight, eye2scr, true);
+}
+
+void CInfinitePlane::Rendering(const sFlt4Params* p, uint32_t farColor, bool prt, bool drawfar, bool useOrgPic,
+                               bool clear, int32_t alpha) const {
+  sRect d = p->dstRect;
+  if (!intersectRect(d, sRect{0, 0, std::min(m_bx - 1, p->layerTC->Width()), std::min(m_by - 1, p->layerTC->Height())}))
+    return;
+  const sBGRA white = sBGRA::fromU32(kTransparentWhite);
+  for (int32_t y = d.y0; y < d.y1; ++y) {
+    const size_t row = size_t(y) * size_t(m_bx);
+    const bool farRow = !drawfar && double(m_maxfar) <= m_morphz[row];
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = std::clamp(p->fnEffectMask(p->maskData, p->layerPos, x, y), 0, 255);
+      if (m <= 0) continue;
+      const size_t k = row + size_t(x);
+      const int64_t z = int64_t(std::min(m_morphz[k] * 65536.0, 9.0e18)) >> 16;
+      uint32_t f, col;
+      int64_t H;
+      if (!farRow) {
+        f = z < int64_t(m_maxfar) ? uint32_t(uint64_t(z) * 255 / std::max<uint32_t>(m_maxfar, 1)) : 255;
+        H = 255 - int64_t(f) + alpha;
+        const TMTC* t = m_texture[m_texindex[k]];
+        const double tw = t->width(), th = t->height();
+        // The plane coordinates wrap on the texture before they become 16.16 positions.
+        col = sampleBilinearTMTC(*t, wrapFix(m_morphu[k], tw), wrapFix(m_morphv[k], th), true);
+      } else {
+        f = 255, H = 0, col = kTransparentWhite;
+      }
+      const uint8_t w = uint8_t(std::clamp<int64_t>(std::min<int64_t>(m, H), 0, 255));
+      sBGRA* P = p->layerTC->seekPixelNC(x, y);
+      if (!P) continue;
+      if (clear) {
+        if (!prt && !useOrgPic) {
+          *P = white;
+          PutColorLerpAlpha(P, onTransparentWhite(col).u32(), w);
+        } else if (!prt) {
+          sBGRA c = white;
+          PutColorLerpAlpha(&c, col, w);
+          PutColorOnTransparent(P, c.u32(), c.A);
+        } else {
+          PutColorAlphaCoverage(P, onTransparentWhite(col).u32(), w);
+        }
+      } else {
+        sBGRA c = sBGRA::fromU32(col);
+        if (!farRow) PutColorOnTransparent(&c, farColor, uint8_t(std::min<uint32_t>(f, 255)));
+        if (prt) {
+          PutColorAlphaCoverage(P, c.u32(), w);
+        } else {
+          if (!useOrgPic) *P = white;
+          PutColorOnTransparent(P, c.u32(), w);
+        }
+      }
+    }
+  }
+}
+
+bool floorKernelV0(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != kFltFloorLen) return false;
+  const SFltFloor& r = *static_cast<const SFltFloor*>(obj);
+  const SFltFloorParam& f = r.sfloor;
+  const TMTC* t0 = r.stex[0].tc.get();
+  const TMTC* t1 = r.stex[1].tc.get();
+  // Without both planes' pictures the layer stays as it is.
+  if (!t0 || !t1 || t0->width() <= 0 || t0->height() <= 0 || t1->width() <= 0 || t1->height() <= 0) return true;
+  for (float v : {f.y, f.head, f.pitch, f.bank})
+    if (!std::isfinite(v)) return false;
+  const int32_t w = p->layerTC->Width(), h = p->layerTC->Height();
+  const double M = std::max(w, h);
+  CInfinitePlane plane;
+  if (!plane.Initialize(w, h, f.maxfar)) return false;
+  plane.SetCamera(f.x * M / 100, f.y * M / 100, f.z * M / 100, f.head, f.pitch, f.bank);
+  plane.SetHeadingPitch(t0, t1, f.skyheight * M / 100, f.eye2scr * M / 100);
+  plane.Rendering(p, f.farcol.u32(), p->layerPrt, f.drawfar != 0, f.useOrgPic != 0, f.clear != 0,
+                  int32_t(int64_t(std::clamp(f.alpha, -1000, 1000)) * 255 / 100));
+  return true;
+}
+
+}  // namespace zv
