@@ -43,9 +43,9 @@ constexpr SMainCommand kCommands[] = {
     {60, "ActEditPresetFile", C::edit, "Preset &Files..."},
     {61, "ActEditOpt", C::edit, "Pr&eferences..."},
     // image
-    {64, "ActImgSize", C::image, "Image &Size..."},
+    {64, "ActImgSize", C::image, "Canvas Si&ze..."},
     {65, "ActImgTrim", C::image, "&Crop to Selection"},
-    {66, "ActImgReso", C::image, "Canvas Si&ze..."},
+    {66, "ActImgReso", C::image, "Image &Size..."},
     {67, "ActImgCanvasCol", C::image, "Canvas &Colour..."},
     {68, "ActImgFlipH", C::image, "Flip &Horizontal"},
     {69, "ActImgFlipV", C::image, "Flip &Vertical"},

@@ -275,7 +275,9 @@ TEST(OlderStrokes, LevelTwoStrokesReplayByteIdenticalInEveryDrawMode) {
     live.stroke(TDrawMode(mode), 0xFFC04020u, 45, 15);
     const std::vector<uint32_t> painted = layerPixels(live.paper);
     // The blur of the composite has no dab at this level: it paints nothing.
-    if (mode != DM_PEN && mode != DM_BLUR2) EXPECT_NE(painted, before) << "mode " << mode;
+    if (mode != DM_PEN && mode != DM_BLUR2) {
+      EXPECT_NE(painted, before) << "mode " << mode;
+    }
     const std::string path = dir + "classic_" + std::to_string(mode) + ".ze6";
     zvtest::PaperEventDoc doc(live.paper);
     ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
