@@ -226,6 +226,9 @@ class TMainForm : public QMainWindow {
   QMenu* m_workspaceMenu = nullptr;
   TShortCutRouter* m_shortcuts = nullptr;
   void connectToolCommands();
+  // ---- dialog commands (MainFormDialogs.cpp) ----
+  void connectDialogCommands();
+  // ---- end of dialog commands ----
 };
 
 }  // namespace zv

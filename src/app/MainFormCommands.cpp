@@ -328,6 +328,7 @@ void TMainForm::connectHandlers() {
   onExec(cmdAboutBox, [this] { showAbout(); });
   onUpdate(cmdAboutBox, always);
   connectToolCommands();
+  connectDialogCommands();
 }
 
 }  // namespace zv

@@ -285,8 +285,11 @@ void TFormLayerOption::drawFrame(QImage& img, const QRect& r, const QRect& doc) 
 
 bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, int32_t docW, int32_t docH,
                                  CToneMngr* tones) {
-  if (!image || image->Width() <= 0 || image->Height() <= 0) return false;
-  const int32_t w = image->Width(), h = image->Height();
+  // A raster layer without pixels has nothing to show; a set's end or a text layer
+  // may hold no image and is still edited (without a picture).
+  const bool hasImage = image && image->Width() > 0 && image->Height() > 0;
+  if (!hasImage && (v.LayerType == ltRaster || image)) return false;
+  const int32_t w = hasImage ? image->Width() : docW, h = hasImage ? image->Height() : docH;
   FSetEnd = v.LayerType == ltSetEnd;
   // 1. Position, size, crop.
   setPositionRange(NumX, w, v.X);
@@ -321,12 +324,16 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
   }
   BtnEditPattern->setEnabled(tones != nullptr);
   // 4. The preview.
+  if (!hasImage) {
+    FImage = QImage(kPreviewBox, kPreviewBox, QImage::Format_RGB32);
+    FImage.fill(palette().color(QPalette::Window));
+  }
   const QRect fit = fitRect(w, h, kPreviewFit);
   TMTC small(fit.width(), fit.height());
-  image->FilterSmallenPart(small, 0, 0, fit.width(), fit.height(), 0, 0, w, h);
-  FImage = QImage(kPreviewBox, kPreviewBox, QImage::Format_RGB32);
-  FImage.fill(palette().color(QPalette::Window));
-  {
+  if (hasImage) image->FilterSmallenPart(small, 0, 0, fit.width(), fit.height(), 0, 0, w, h);
+  if (hasImage) {
+    FImage = QImage(kPreviewBox, kPreviewBox, QImage::Format_RGB32);
+    FImage.fill(palette().color(QPalette::Window));
     QPainter p(&FImage);
     for (int y = 0; y < fit.height(); y += 4)
       for (int x = 0; x < fit.width(); x += 4)
