@@ -48,7 +48,10 @@ void SDlgNum::syncTrack() {
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h) {
-  auto* l = new QLabel(text, parent);
+  // A label shows its mnemonic only with a buddy; these captions have none.
+  QString t = text;
+  t.remove(QLatin1Char('&'));
+  auto* l = new QLabel(t, parent);
   l->setGeometry(x, y, w, h);
   return l;
 }

@@ -109,7 +109,7 @@ uint32_t SheetColorSwatch(TLayerSheetColor c) {
 
 TFormNewLayer::TFormNewLayer(QWidget* parent) : TDialogBaseForm(parent) {
   setWindowTitle(tr("New Layer"));
-  resize(360, 150);
+  resize(360, 156);
   makeLabel(this, tr("&Name:"), 12, 14, 80);
   EdtLayerName = new QLineEdit(this);
   EdtLayerName->setGeometry(96, 12, 150, 22);
@@ -174,7 +174,7 @@ bool ExecNewLayerDialog(TNewLayerValue& value) {
 
 TFormLayerOption::TFormLayerOption(QWidget* parent) : TDialogBaseForm(parent) {
   setWindowTitle(tr("Layer Properties"));
-  resize(392, 420);
+  resize(404, 420);
   BoxGeneral = new QGroupBox(this);
   BoxGeneral->setGeometry(8, 4, 268, 150);
   makeLabel(BoxGeneral, tr("&Name:"), 10, 14, 76);
@@ -209,16 +209,16 @@ TFormLayerOption::TFormLayerOption(QWidget* parent) : TDialogBaseForm(parent) {
   ChkCrop->setGeometry(10, 82, 240, 22);
 
   GrpEffect = new QGroupBox(tr("Effect"), this);
-  GrpEffect->setGeometry(8, 276, 376, 136);
+  GrpEffect->setGeometry(8, 276, 388, 136);
   ChkPattern = new QCheckBox(tr("&Tone pattern"), GrpEffect);
   ChkPattern->setGeometry(10, 22, 160, 22);
   BtnEditPattern = new QPushButton(tr("&Edit..."), GrpEffect);
   BtnEditPattern->setGeometry(280, 20, 88, 24);
 
   BoxPreview = new TPreviewBox(this, &FImage);
-  BoxPreview->setGeometry(284, 160, kPreviewBox, kPreviewBox);
-  ButtonOK->setGeometry(296, 12, 88, 24);
-  ButtonCancel->setGeometry(296, 44, 88, 24);
+  BoxPreview->setGeometry(284, 166, kPreviewBox, kPreviewBox);
+  ButtonOK->setGeometry(308, 12, 88, 24);
+  ButtonCancel->setGeometry(308, 44, 88, 24);
 
   pickColor = [this](QColor& c) {
     const QColor got = QColorDialog::getColor(c, this);
@@ -314,6 +314,9 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
   if (tones) {
     FToneListView = new TToneListView(GrpEffect);
     FToneListView->setGeometry(10, 48, 356, 80);
+    FToneListView->SetListType(lvDrop);
+    // Choosing, and editing through its dialog (bits 0 and 9).
+    FToneListView->SetSupportCommand(TListViewCommandTypes(513));
     FTonesModified = tones->Modified();
     FAppendedSavedIndex = tones->getCurIndex();
     FToneListView->Attach(tones);
@@ -323,6 +326,11 @@ bool TFormLayerOption::LoadLayer(const TLayerOptionValue& v, CBlockVMTC* image, 
     }
   }
   BtnEditPattern->setEnabled(tones != nullptr);
+  if (!tones) {
+    // No list to show: the group keeps its check box only.
+    GrpEffect->resize(GrpEffect->width(), 56);
+    resize(width(), GrpEffect->geometry().bottom() + 9);
+  }
   // 4. The preview.
   if (!hasImage) {
     FImage = QImage(kPreviewBox, kPreviewBox, QImage::Format_RGB32);

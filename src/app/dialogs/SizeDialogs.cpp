@@ -28,21 +28,24 @@ void bevel(QPainter& p, const QRect& r, const QColor& light, const QColor& dark,
 
 // ---- anchor --------------------------------------------------------------------------------
 
-TSizePositionControl::TSizePositionControl(QWidget* parent) : QWidget(parent) { layoutCells(); }
+TSizePositionControl::TSizePositionControl(QWidget* parent) : QWidget(parent) {}
 
-void TSizePositionControl::layoutCells() {
+std::array<QRect, 9> TSizePositionControl::FPositionRect() const {
   const int W = width(), H = height();
   const int a = (H - 4) * 2 / 3, b = a / 2 + 2, c = (W - 4) * 2 / 3, e = c / 2 + 2;
   const int xs[4] = {2, e, c + 2, W - 2}, ys[4] = {2, b, a + 2, H - 2};
+  std::array<QRect, 9> cells;
   for (int i = 0; i < 9; ++i) {
     const int col = i % 3, row = i / 3;
-    FPositionRect[size_t(i)] = QRect(QPoint(xs[col], ys[row]), QPoint(xs[col + 1] - 1, ys[row + 1] - 1));
+    cells[size_t(i)] = QRect(QPoint(xs[col], ys[row]), QPoint(xs[col + 1] - 1, ys[row + 1] - 1));
   }
+  return cells;
 }
 
 int TSizePositionControl::cellAt(int x, int y) const {
+  const auto cells = FPositionRect();
   for (int i = 0; i < 9; ++i)
-    if (FPositionRect[size_t(i)].contains(x, y)) return i;
+    if (cells[size_t(i)].contains(x, y)) return i;
   return -1;
 }
 
@@ -52,8 +55,6 @@ void TSizePositionControl::pressAt(int x, int y) {
   FPosition = TImageSizePosition(i);
   update();
 }
-
-void TSizePositionControl::resizeEvent(QResizeEvent*) { layoutCells(); }
 
 void TSizePositionControl::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) pressAt(int(e->position().x()), int(e->position().y()));
@@ -69,8 +70,9 @@ void TSizePositionControl::paintEvent(QPaintEvent*) {
   p.setPen(pal.color(QPalette::Light));
   p.drawLine(all.bottomLeft(), all.bottomRight());
   p.drawLine(all.topRight(), all.bottomRight());
+  const auto cells = FPositionRect();
   for (int i = 0; i < 9; ++i) {
-    const QRect r = FPositionRect[size_t(i)];
+    const QRect r = cells[size_t(i)];
     if (i == FPosition)
       bevel(p, r, pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText), pal.color(QPalette::Highlight));
     else
@@ -85,21 +87,21 @@ TSizeFormBase::TSizeFormBase(QWidget* parent) : TDialogBaseForm(parent) {
   GrpPixel->setGeometry(8, 30, 250, 84);
   makeLabel(GrpPixel, tr("&Width:"), 10, 24, 70);
   makeLabel(GrpPixel, tr("&Height:"), 10, 54, 70);
-  NumPixelW.make(GrpPixel, 84, 22, 90, "%1.0f", 8, 8, 10000);
-  NumPixelH.make(GrpPixel, 84, 52, 90, "%1.0f", 8, 8, 10000);
-  makeLabel(GrpPixel, tr("pixel"), 182, 24, 60);
-  makeLabel(GrpPixel, tr("pixel"), 182, 54, 60);
+  NumPixelW.make(GrpPixel, 84, 22, 76, "%1.0f", 8, 8, 10000);
+  NumPixelH.make(GrpPixel, 84, 52, 76, "%1.0f", 8, 8, 10000);
+  makeLabel(GrpPixel, tr("pixel"), 168, 24, 60);
+  makeLabel(GrpPixel, tr("pixel"), 168, 54, 60);
   GrpUnit = new QGroupBox(tr("Size"), this);
   GrpUnit->setGeometry(8, 120, 250, 84);
   makeLabel(GrpUnit, tr("W&idth:"), 10, 24, 70);
   makeLabel(GrpUnit, tr("H&eight:"), 10, 54, 70);
-  NumWidth.make(GrpUnit, 84, 22, 90, "%1.5g", 100, 6.25f, 1600);
-  NumHeight.make(GrpUnit, 84, 52, 90, "%1.5g", 100, 6.25f, 1600);
+  NumWidth.make(GrpUnit, 84, 22, 76, "%1.5g", 100, 6.25f, 1600);
+  NumHeight.make(GrpUnit, 84, 52, 76, "%1.5g", 100, 6.25f, 1600);
   CmbWidth = new QComboBox(GrpUnit);
   CmbHeight = new QComboBox(GrpUnit);
   for (QComboBox* c : {CmbWidth, CmbHeight}) c->addItems({tr("percent"), tr("inch"), tr("cm"), tr("mm")});
-  CmbWidth->setGeometry(180, 22, 64, 22);
-  CmbHeight->setGeometry(180, 52, 64, 22);
+  CmbWidth->setGeometry(166, 22, 78, 22);
+  CmbHeight->setGeometry(166, 52, 78, 22);
   LblSize = makeLabel(this, QString(), 12, 6, 240);
   connect(CmbWidth, &QComboBox::currentIndexChanged, this, [this] { ParamChange(CmbWidth); });
   connect(CmbHeight, &QComboBox::currentIndexChanged, this, [this] { ParamChange(CmbHeight); });
@@ -244,12 +246,12 @@ bool ExecCanvasSizeDialog(SCanvasSizeValue& value, int32_t dpi) {
 
 TFormResolution::TFormResolution(int32_t w, int32_t h, int32_t dpi, QWidget* parent) : TSizeFormBase(parent) {
   setWindowTitle(tr("Image Size"));
-  resize(364, 250);
+  resize(364, 272);
   makeLabel(this, tr("&Resolution:"), 16, 214, 76);
   NumResolution.make(this, 92, 212, 90, "%1.0f", 72, float(kDocDpiMin), float(kDocDpiMax));
   makeLabel(this, tr("pixel/inch"), 190, 214, 70);
   ChkConstraint = new QCheckBox(tr("&Keep aspect ratio"), this);
-  ChkConstraint->setGeometry(268, 100, 96, 40);
+  ChkConstraint->setGeometry(16, 242, 240, 22);
   ChkConstraint->setChecked(true);
   ButtonOK->setGeometry(268, 12, 88, 24);
   ButtonCancel->setGeometry(268, 44, 88, 24);

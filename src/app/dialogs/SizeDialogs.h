@@ -33,18 +33,15 @@ class TSizePositionControl : public QWidget {
  public:
   explicit TSizePositionControl(QWidget* parent = nullptr);
   TImageSizePosition FPosition = ispCenterMiddle;
-  std::array<QRect, 9> FPositionRect{};
+  // The nine cells for the control's size now.
+  std::array<QRect, 9> FPositionRect() const;
   // The cell under (x, y); -1 on the border.
   int cellAt(int x, int y) const;
   void pressAt(int x, int y);
 
  protected:
-  void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
-
- private:
-  void layoutCells();
 };
 
 class TSizeFormBase : public TDialogBaseForm {
