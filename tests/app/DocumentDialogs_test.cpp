@@ -784,4 +784,19 @@ TEST_F(Dialogs, ReviewedPictures) {
     TFormEventExport f(profile, false);
     matches(f, "event_export.png", 120);
   }
+  {
+    CBlockVCH ch(120, 80);
+    TFormLayerOption f;
+    ASSERT_TRUE(f.LoadMask({10, 5, false, "Selection 1"}, &ch, 100, 60));
+    matches(f, "mask_properties.png", 120);
+  }
+  {
+    TFormPngOption f(profile);
+    matches(f, "png_options.png", 80);
+  }
+  {
+    TFormSaveAllLayer f;
+    f.FileHeadEdit->setText("layer");
+    matches(f, "save_layers.png", 80);
+  }
 }
