@@ -3,6 +3,7 @@
 // export settings. Each gates like its family, runs the dialog's launcher and hands
 // the answer to the document window's recorded commands.
 #include <QAction>
+#include <QPointer>
 #include <algorithm>
 
 #include "app/AppProfile.h"
@@ -203,20 +204,23 @@ void TMainForm::connectDialogCommands() {
   });
 
   // ---- edit: preferences ----
-  AfterPreferences = [this](TDrawWindow* w) {
-    if (FTool) {
-      FTool->setUseOldOptionView(m_profile.UseOldOptionView);
-      FTool->SetCursorTable();
+  // A hook of the dialog's unit: it must not outlive this window.
+  AfterPreferences = [self = QPointer<TMainForm>(this)](TDrawWindow* w) {
+    if (!self) return;
+    const CAppProfile& p = self->m_profile;
+    if (self->FTool) {
+      self->FTool->setUseOldOptionView(p.UseOldOptionView);
+      self->FTool->SetCursorTable();
     }
     if (!w) return;
-    w->gridSize = {std::max(2, m_profile.gridSize.x), std::max(2, m_profile.gridSize.y)};
-    w->gridColor = m_profile.GridColor;
-    w->useRBtnPicker = m_profile.UseRBtnPicker;
-    w->brushGhost = m_profile.BrushGhost;
-    w->showGhostCenter = m_profile.ShowGhostCenter;
-    w->mouseMBtnFunc = m_profile.mouseMBtnFunc;
-    w->useGesture = m_profile.UseGesture;
-    w->setShowScrollBar(m_profile.showScrollBar);
+    w->gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
+    w->gridColor = p.GridColor;
+    w->useRBtnPicker = p.UseRBtnPicker;
+    w->brushGhost = p.BrushGhost;
+    w->showGhostCenter = p.ShowGhostCenter;
+    w->mouseMBtnFunc = p.mouseMBtnFunc;
+    w->useGesture = p.UseGesture;
+    w->setShowScrollBar(p.showScrollBar);
     w->update();
   };
   onExec(kCmdPreferences, [this] { ShowPreferences(AC(), m_profile); });
