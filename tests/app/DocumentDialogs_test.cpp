@@ -412,6 +412,24 @@ TEST_F(Dialogs, LayerPropertiesRoundTrip) {
   }
 }
 
+TEST_F(Dialogs, CustomSheetColourIsPickedOnChoosing) {
+  CBlockVMTC img(8, 8);
+  TLayerOptionValue v;
+  v.SheetColor = {lscRed, 0};
+  Answer a([](QDialog& d) {
+    auto& f = static_cast<TFormLayerOption&>(d);
+    f.pickColor = [](QColor& c) {
+      c = QColor(0x12, 0x34, 0x56);
+      return true;
+    };
+    f.CmbSheetColor->setCurrentIndex(lscCustomRGB);
+    return pressOK(d);
+  });
+  ASSERT_TRUE(ExecLayerOptionDialog(v, &img, 8, 8));
+  EXPECT_EQ(v.SheetColor.SheetColor, lscCustomRGB);
+  EXPECT_EQ(v.SheetColor.CustomSheetColor, 0xFF123456u);
+}
+
 TEST_F(Dialogs, LayerPositionLockRoundingAndCancel) {
   CBlockVMTC img(64, 48);
   TLayerOptionValue v;
