@@ -191,7 +191,9 @@ void visitConfig(P& p, V& v) {
   v.integer("gridW", p.gridSize.x, 32, 2, 500);
   v.integer("gridH", p.gridSize.y, 32, 2, 500);
   v.integer("undoMax", p.undoMax, 100, 1, 200);
-  v.integer("fillLimit", p.fillLimit, 60);
+  // Limits a profile edited by hand must not push past the ranges of the controls that
+  // set them: they reach divisions and allocations.
+  v.integer("fillLimit", p.fillLimit, 60, 0, 255);
   v.integer("fillTarget", p.fillTarget, 0, 0, 1);
   v.integer("wandLimit", p.wandLimit, 60, 0, 255);
   v.integer("wandTarget", p.wandTarget, 0, 0, 1);
@@ -200,7 +202,7 @@ void visitConfig(P& p, V& v) {
   v.integer("gradType", p.gradType, 0, 0, 3);
   v.integer("gradMap", p.gradMap, 0, 0, 2);
   v.integer("gradRep", p.gradRep, 0, 0, 2);
-  v.integer("gradRepCnt", p.gradRepCnt, 1);
+  v.integer("gradRepCnt", p.gradRepCnt, 1, 1, 100);
   v.boolean("ignoreTablet", p.ignoreTablet, false);
   v.integer("eventWait", p.eventWait, 0, 0, 32);
   v.integer("tabletType", p.tabletType, 0, 0, 1);
@@ -230,6 +232,7 @@ void visitConfig(P& p, V& v) {
   v.integer("DrawToolCursor", p.DrawToolCursor, 1, 0, 1);
   v.integer("OtherToolCursor", p.OtherToolCursor, 0, 0, 1);
   v.string("CursorFile", p.CursorFile, "");
+  v.string("CursorPath", p.CursorPath, "");  // preferences dialog: the cursor browser's folder
   v.boolean("BrushGhost", p.BrushGhost, true);
   v.boolean("ShowGhostCenter", p.ShowGhostCenter, true);
   v.boolean("UseGrabCtrl", p.UseGrabCtrl, true);
@@ -268,11 +271,11 @@ void visitConfig(P& p, V& v) {
   v.boolean("actualPixelsWithHandDoubleClick", p.actualPixelsWithHandDoubleClick, true);
   v.boolean("ExportSerialImages", p.ExportSerialImages, true);
   v.boolean("ExportGIFAnimation", p.ExportGIFAnimation, true);
-  v.integer("ExportGIFWidth", p.ExportGIFWidth, 640);
-  v.integer("ExportGIFHeight", p.ExportGIFHeight, 640);
+  v.integer("ExportGIFWidth", p.ExportGIFWidth, 640, 8, 10000);
+  v.integer("ExportGIFHeight", p.ExportGIFHeight, 640, 8, 10000);
   v.string("ExportPath", p.ExportPath, "");
-  v.integer("AnimationLength", p.AnimationLength, 15);
-  v.integer("AnimationFPS", p.AnimationFPS, 8);
+  v.integer("AnimationLength", p.AnimationLength, 15, 1, 300);
+  v.integer("AnimationFPS", p.AnimationFPS, 8, 1, 25);
   v.boolean("AnimationLoop", p.AnimationLoop, false);
   v.boolean("ShowDialogOnOpenEvent", p.ShowDialogOnOpenEvent, true);
   v.boolean("UseGesture", p.UseGesture, true);
@@ -283,8 +286,8 @@ void visitConfig(P& p, V& v) {
 
 template <class P, class V>
 void visitPaperDef(P& d, V& v, const std::string& suffix) {
-  v.integer("unit" + suffix, d.unitType, 0);
-  v.integer("dpi" + suffix, d.dpi, 72);
+  v.integer("unit" + suffix, d.unitType, 0, 0, 3);
+  v.integer("dpi" + suffix, d.dpi, 72, 72, 600);
   v.single("w" + suffix, d.w, 640.0f);
   v.single("h" + suffix, d.h, 480.0f);
   v.boolean("transparent" + suffix, d.transparent, true);
@@ -296,8 +299,8 @@ void visitPaper(P& p, V& v) {
   for (int i = 0; i < kPaperSlots; ++i) visitPaperDef(p.paperSizeTbl[size_t(i)], v, std::to_string(i));
   for (int n = 0; n < kPresetPapers; ++n) {
     auto& e = p.FPresetPaperSizeInfo[size_t(n)];
-    v.integer(std::to_string(n) + "orientation", e.orientation, 1);
-    v.integer(std::to_string(n) + "dpi", e.dpi, 350);
+    v.integer(std::to_string(n) + "orientation", e.orientation, 1, 0, 1);
+    v.integer(std::to_string(n) + "dpi", e.dpi, 350, 72, 600);
     v.boolean(std::to_string(n) + "transparent", e.transparent, true);
   }
 }

@@ -116,6 +116,11 @@ class CAppProfile {
   bool DrawToolAutoSave = false;
   int32_t DrawToolCursor = 0, OtherToolCursor = 0;
   std::string CursorFile;
+  // ---- preferences dialog ----
+  // The folder the cursor-file browser starts in: a field of its own, so that browsing
+  // never changes tmpPath, the system's temporary folder.
+  std::string CursorPath;
+  // ---- end of preferences dialog ----
   bool BrushGhost = false, ShowGhostCenter = false, UseGrabCtrl = false, CellExchange = false;
   uint32_t EnbAutoSize = 0;
   bool PlayAntiOff = false;

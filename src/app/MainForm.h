@@ -259,6 +259,9 @@ class TMainForm : public QMainWindow {
   std::function<void()> m_rulerCircle;
   std::function<void(QAction&)> m_rulerCircleUpdate;
   // ---- end of the menu commands ----
+  // ---- dialog commands (MainFormDialogs.cpp) ----
+  void connectDialogCommands();
+  // ---- end of dialog commands ----
 };
 
 }  // namespace zv

@@ -245,6 +245,7 @@ void TMainForm::connectHandlers() {
   onExec(cmdAboutBox, [this] { showAbout(); });
   onUpdate(cmdAboutBox, always);
   connectToolCommands();
+  connectDialogCommands();
 }
 
 void TMainForm::connectUnnumberedCommands() {

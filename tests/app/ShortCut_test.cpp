@@ -35,6 +35,7 @@
 #include "app/ShortCutRouter.h"
 #include "app/dialogs/ShortcutDialog.h"
 #include "docwindow/DrawWindow.h"
+#include "app/dialogs/DialogRun.h"
 #include "docwindow/TouchGesture.h"
 #include "document/Paper.h"
 #include "toolwindow/ToolForm.h"
@@ -599,6 +600,18 @@ struct Routing : QtCase {
 
 }  // namespace
 
+// File New asks for the paper first: while one lives, its dialog is answered with OK.
+struct AcceptDialogs {
+  std::function<int(QDialog&)> saved = RunModalDialog;
+  AcceptDialogs() {
+    RunModalDialog = [](QDialog& d) {
+      d.accept();
+      return d.result();
+    };
+  }
+  ~AcceptDialogs() { RunModalDialog = saved; }
+};
+
 TEST_F(Routing, DigitsSetTheOpacityAndStayInANumberField) {
   TDrawWindow* w = window();
   ASSERT_NE(w, nullptr);
@@ -623,6 +636,7 @@ TEST_F(Routing, DigitsSetTheOpacityAndStayInANumberField) {
 }
 
 TEST_F(Routing, MenuKeysRunTheirActionsButAltEnterNever) {
+  AcceptDialogs acceptDialogs;
   TShortCutRouter& r = *form->shortCuts();
   const size_t before = form->documentWindows().size();
   // Captions show the first key of their command.
@@ -763,6 +777,7 @@ TEST_F(Routing, FingersPanZoomAndRotateTheView) {
 }
 
 TEST_F(Routing, TextFieldsKeepAltGrCharactersAndDropTheWheel) {
+  AcceptDialogs acceptDialogs;
   TShortCutRouter& r = *form->shortCuts();
   TToolForm& t = tools();
   const size_t before = form->documentWindows().size();
@@ -810,6 +825,7 @@ TEST_F(Routing, TextFieldsKeepAltGrCharactersAndDropTheWheel) {
 }
 
 TEST_F(Routing, CtrlF6WalksTheDocuments) {
+  AcceptDialogs acceptDialogs;
   form->action(16)->trigger();
   ASSERT_GE(form->documentWindows().size(), 2u);
   TDrawWindow* first = window();
