@@ -73,6 +73,8 @@ struct SEventProcs {
 // The records of the tools that act through a document command (fills, the wand,
 // figures, drags); null for the others.
 const SEventProcs* commandToolProcs(eSYSMODE m);
+// The record of the figures painted through the stroke (docwindow/tools/WindowFigure.cpp).
+const SEventProcs* figureToolProcs();
 // The records of the zoom tool and the colour picker; null for the others.
 const SEventProcs* viewToolProcs(eSYSMODE m);
 // The record of the text tools; null for the others.
@@ -356,6 +358,33 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool pasteStd();
   // ---- end of tools ----
 
+  // ---- tools: figures painted through the stroke (docwindow/tools/WindowFigure.cpp) ----
+  // Lines, curves, boxes, ellipses, polygons and polylines: the outline follows the
+  // pointer and the finished figure becomes one stroke of the current brush at full
+  // pressure, recorded and undone like a hand-drawn one.
+  void drawLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawShow();
+  // The figure from the press to the last position.
+  bool drawExe();
+  // Paints the figure of kind dm from the point list and p1 (view positions); false
+  // when it has too few points. rec is kept for the callers; the stroke records.
+  bool eventDrawExecute(QPoint p0, QPoint p1, eDRAWMODE dm, bool rec);
+  // A figure from recorded view points: pts are the fixed points and the moving one.
+  bool playDrawing(eDRAWMODE dm, QPoint p0, const std::vector<QPoint>& pts, QPoint p1);
+  bool isAspectKey(Qt::KeyboardModifiers Shift) const;
+  bool isCenterKey(Qt::KeyboardModifiers Shift) const;
+  bool isCurveMode() const { return FIsCurveMode; }
+  // Tool points onto the grid while grid snapping is on (nothing otherwise); viewCoords:
+  // the point is a view position, snapped at its paper position.
+  void snapPointToGridF(TPointF& point, bool both, bool viewCoords) const;
+  void snapPointToGrid(QPoint& point, bool both, bool viewCoords) const;
+  // Every point of the outline moves by a view offset (the view scrolled under it).
+  void offsetShapePoints(int32_t dx, int32_t dy);
+  // ---- end of tools ----
+
   // ---- multi-click figures: the polygon fill and the polygon selection ----
   // Clicks add vertices, a double click or Space ends the figure in one command,
   // Escape (or a right press on the only vertex) drops it.
@@ -636,6 +665,22 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool commitLayerMove();
   // Shift keeps the larger component of a move.
   static TPoint axisLock(TPoint d, Qt::KeyboardModifiers Shift);
+  // ---- end of tools ----
+  // ---- tools: figure input ----
+  QPoint curvePos0, curvePos1;
+  bool FIsCurveMode = false;
+  Qt::KeyboardModifiers FFigureShift = Qt::NoModifier;
+  eDRAWMODE currentDrawMode() const;
+  void initShapePos(QPoint p);
+  void addShapePoint(QPoint p);
+  void calcBoxCorners(QPoint start, QPoint end, bool centre, bool aspect);
+  void calcEllipseOutline(QPoint start, QPoint end, bool centre, bool aspect);
+  void calcCurvePoints(QPoint bend);
+  TPointF viewToPaper(QPoint p) const;
+  TPointF shapePaperPos(size_t i) const;
+  TPointF firstPaperPos() const;
+  // The points (paper positions) as one stroke at pressure 1.0; closed repeats the first.
+  bool paintFigure(std::vector<TPointF> pts, bool closed);
   // ---- end of tools ----
   int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
   bool toolUsableNow() const;

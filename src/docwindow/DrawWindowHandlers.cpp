@@ -92,6 +92,8 @@ const SEventProcs* commandToolProcs(eSYSMODE m) {
       return &kDragProcs;
     case SYSMODE_RULER:
       return &kRulerProcs;
+    case SYSMODE_DRAW:  // tools: the figures painted through the stroke
+      return figureToolProcs();
     default:
       return nullptr;
   }

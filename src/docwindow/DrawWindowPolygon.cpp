@@ -99,7 +99,9 @@ TPointF TDrawWindow::firstLayerPos() const {
 }
 
 bool TDrawWindow::correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const {
-  const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+  // The grid comes first; the angle steps still hold the snapped point's direction.
+  snapPointToGrid(p1, true, true);
+  const bool aspect = isAspectKey(Shift);
   if (aspect) p1 = constrainTo15Degrees(p0, p1);
   return aspect;
 }
@@ -172,9 +174,17 @@ void TDrawWindow::endShapeInput() {
 
 // ---- the figures' shared handlers -------------------------------------------------------
 
-void TDrawWindow::shapeDblClk(Qt::KeyboardModifiers, const QPoint* pos) {
+void TDrawWindow::shapeDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (FToolWindow && FToolWindow->resetGrabberScale()) return;
   if (!pos || !inMultiSelect()) return;
+  if (const eDRAWMODE dm = currentDrawMode(); dm != DRAWMODE_MAX_NUM) {
+    // A curve ends by its bend press, never by a double click.
+    FFigureShift = Shift;
+    if (dm != DRAWMODE_CURVE) eventDrawExecute(FFirstPos, *pos, dm, true);
+    FIsCurveMode = false;
+    endShapeInput();
+    return;
+  }
   // The double click's own release finds the figure ended and adds nothing.
   polygonExecute(*pos);
   endShapeInput();
@@ -192,8 +202,9 @@ void TDrawWindow::shapeRDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     pickerRDown(Shift, pos);
     return;
   }
-  // Takes back the last vertex; with only the first one left the figure goes.
-  if (FPosList.size() <= 2) {
+  // Takes back the last vertex; with only the first one left the figure goes, and a
+  // curve has no vertices to take back.
+  if (FPosList.size() <= 2 || currentDrawMode() == DRAWMODE_CURVE) {
     cancelShape();
     return;
   }
@@ -218,7 +229,10 @@ void TDrawWindow::shapeKeyDown(int key, bool) {
     cancelShape();
   } else if (key == Qt::Key_Space) {
     // The figure ends where the pointer is, as a release there would end it.
-    if (inMultiSelect()) {
+    if (const eDRAWMODE dm = currentDrawMode(); dm != DRAWMODE_MAX_NUM) {
+      if (inMultiSelect() || hasState(stLBtn)) eventDrawExecute(FFirstPos, FLastpos, dm, true);
+      FIsCurveMode = false;
+    } else if (inMultiSelect()) {
       polygonExecute(FLastpos);
     } else if (hasState(stLBtn)) {
       const QPoint at = FLastpos;
@@ -230,6 +244,7 @@ void TDrawWindow::shapeKeyDown(int key, bool) {
 
 void TDrawWindow::cancelShape() {
   setState(stMultiSelect, false);
+  FIsCurveMode = false;
   restoreSmoothZoom();
   // A drag in progress ends without its release reaching the tool: nothing is made.
   endShapeInput();

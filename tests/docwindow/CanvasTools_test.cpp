@@ -81,6 +81,233 @@ TEST(CanvasTools, BoxAndEllipseCornersAreInclusivePixels) {
     }
 }
 
+TEST(CanvasTools, FigureGeometryFromItsRules) {
+  // Boxes: the press a whole pixel away from the release, the release rounded to even.
+  const auto box = figureBoxCorners({10.4f, 10.4f}, {20.5f, 30.6f}, false, false);
+  EXPECT_EQ(box[0], (TPointF{10, 10}));
+  EXPECT_EQ(box[2], (TPointF{20, 31}));
+  EXPECT_EQ(box[1], (TPointF{20, 10}));
+  EXPECT_EQ(box[3], (TPointF{10, 31}));
+  // Square and centred on the press: the larger side (20) wins, mirrored about (50, 50).
+  const auto sq = figureBoxCorners({50, 50}, {60, 70}, true, true);
+  EXPECT_EQ(sq[0], (TPointF{30, 30}));
+  EXPECT_EQ(sq[2], (TPointF{70, 70}));
+  // Dragged up and left the press is the larger corner and goes up to a whole pixel.
+  EXPECT_EQ(figureBoxCorners({20.2f, 20.2f}, {10, 10}, false, false)[0], (TPointF{21, 21}));
+  // The ellipse's three points: left middle, right middle, top middle.
+  const auto e = ellipseThreePoints({10, 20}, {0, 10});
+  EXPECT_EQ(e[0], (TPointF{0, 15}));
+  EXPECT_EQ(e[1], (TPointF{10, 15}));
+  EXPECT_EQ(e[2], (TPointF{5, 10}));
+  // A curve whose bend lies on the chord is its two end points, from c1 to c0.
+  EXPECT_EQ(quadCurvePoints({100, 0}, {0, 0}, {50, 0}), (std::vector<TPointF>{{0, 0}, {100, 0}}));
+  // Bent: every point lies on the parabola, the middle one at t = 1/2, and neighbours
+  // are close enough that the chord stays within a quarter pixel of the curve.
+  const std::vector<TPointF> c = quadCurvePoints({100, 0}, {0, 0}, {50, 100});
+  ASSERT_GT(c.size(), 8u);
+  EXPECT_EQ(c.front(), (TPointF{0, 0}));
+  EXPECT_EQ(c.back(), (TPointF{100, 0}));
+  bool middle = false;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = c[i].x / 100.0;  // x runs linearly with t here
+    EXPECT_NEAR(c[i].y, 100 * 2 * t * (1 - t), 1e-3) << i;
+    middle = middle || (c[i].x == 50 && c[i].y == 50);
+    if (i) {
+      EXPECT_LT(c[i].x - c[i - 1].x, 13) << i;
+    }
+  }
+  EXPECT_TRUE(middle);
+}
+
+TEST(CanvasTools, ToolPointsSnapToTheGridWithinTheirTolerance) {
+  // Grid 32 on a 200 x 150 paper: the tolerance is max(min(32 / 4, 5), 5 / zoom).
+  const struct {
+    TPointF in;
+    bool both;
+    double zoom;
+    TPointF want;
+  } cases[] = {
+      {{35, 60}, true, 1.0, {32, 64}},       // both within 5: the crossing
+      {{38, 60}, true, 1.0, {38, 64}},       // x 6 off: free; y 4 off: on its line
+      {{38, 60}, true, 0.5, {32, 64}},       // at 50 % the tolerance is 10
+      {{48, 60}, true, 1.0, {48, 64}},       // 48 - 32 = 16 is half the spacing: the lower line
+      {{49, 50}, true, 0.25, {64, 64}},      // past half: the upper line; at 25 % within 20
+      {{38, 61}, false, 1.0, {38, 64}},      // one axis only: the nearer one (y, 3 off)
+      {{33, 70}, false, 1.0, {32, 70}},      // x 1 off
+      {{-7, 500}, true, 1.0, {-7, 500}},     // beyond the paper the lines stop (at 192)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in.x << "," << c.in.y << " both " << c.both << " zoom " << c.zoom);
+    TPointF p = c.in;
+    snapToGridF(p, c.both, {32, 32}, {200, 150}, c.zoom);
+    EXPECT_EQ(p, c.want);
+  }
+  // The filled rectangle snaps its corners before they become inclusive.
+  TPointF a, b;
+  fillRectCorners({3.6f, 4.2f}, {62, 30.8f}, false, false, a, b,
+                  [](TPointF& q) { snapToGridF(q, true, {32, 32}, {200, 150}, 1.0); });
+  EXPECT_EQ(a, (TPointF{0, 0}));
+  EXPECT_EQ(b, (TPointF{63, 31}));
+}
+
+namespace {
+
+struct Samples {
+  std::vector<TStrokePacket> v;
+  explicit Samples(Win& t) {
+    t.w->onStrokeSample = [this](const TStrokePacket& p) { v.push_back(p); };
+  }
+  TPointF at(size_t i) const { return {v[i].x, v[i].y}; }
+};
+
+}  // namespace
+
+TEST(CanvasTools, ALineWithTheAspectKeyPaintsAtFullPressureInFifteenDegreeSteps) {
+  Win t;
+  t.w->SetBrushParam(zvtest::pencil());
+  t.pen.SetPenIfSize(true);
+  t.pen.SetPenIfTrans(true);
+  t.w->SetFixToolSubMode(tskDrawLine, true);
+  Samples s(t);
+  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  const int32_t undos = t.paper().__getUndoMngr()->getUndoCnt();
+  // 80 pixels at 50 degrees becomes 80 pixels at 45 degrees.
+  const QPoint a = viewOf(t, 40, 20);
+  const QPoint b = a + QPoint(int(std::lround(80 * std::cos(50 * M_PI / 180))),
+                              int(std::lround(80 * std::sin(50 * M_PI / 180))));
+  t.drag({a, (a + b) / 2, b}, Qt::ShiftModifier);
+  ASSERT_EQ(s.v.size(), 3u);  // the two ends and the end again, closing the stroke
+  EXPECT_EQ(s.v[0].info, siBeginStroke);
+  EXPECT_EQ(s.v[1].info, siStroking);
+  EXPECT_EQ(s.v[2].info, siEndStroke);
+  for (const TStrokePacket& p : s.v) EXPECT_EQ(p.pressure, 1.0f);
+  EXPECT_EQ(s.at(0), (TPointF{40, 20}));
+  EXPECT_NEAR(s.at(1).x - 40, 80 * std::cos(M_PI / 4), 1.01);
+  EXPECT_NEAR(s.at(1).y - 20, 80 * std::sin(M_PI / 4), 1.01);
+  EXPECT_EQ(s.at(2), s.at(1));
+  // One stroke: one undo step; the pen's pressure switches are back.
+  EXPECT_GT(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos + 1);
+  EXPECT_TRUE(t.pen.PenIfSize());
+  EXPECT_TRUE(t.pen.PenIfTrans());
+  EXPECT_FALSE(t.pen.drawShapeMode());
+  EXPECT_TRUE(t.paper().Modified());
+  // The middle of the line is painted (inside the fixture's white box).
+  EXPECT_NE(t.paper().getLayerData(0)->imageTC->getColor(68, 48), 0xFFFFFFFFu);
+  EXPECT_EQ(t.paper().getLayerData(0)->imageTC->getColor(90, 48), 0xFFFFFFFFu);
+  // A click paints nothing and records nothing.
+  const uint32_t after = t.paper().__getEventMngr()->EventCount();
+  t.click(viewOf(t, 150, 120));
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), after);
+}
+
+TEST(CanvasTools, BoxesAndEllipsesPaintTheirClosedOutline) {
+  Win t;
+  Samples s(t);
+  // A square from its centre: aspect and centre keys.
+  t.w->SetFixToolSubMode(tskDrawRectangle, true);
+  t.drag({viewOf(t, 100, 75), viewOf(t, 110, 80), viewOf(t, 120, 85)}, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_EQ(s.v.size(), 6u);  // four corners, the first again, the end
+  const std::vector<TPointF> want = {{80, 55}, {120, 55}, {120, 95}, {80, 95}, {80, 55}, {80, 55}};
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s.at(i), want[i]) << i;
+  // An ellipse dragged less than 16 view pixels shows no outline but still paints.
+  s.v.clear();
+  t.w->SetFixToolSubMode(tskDrawEllipse, true);
+  const QPoint a = viewOf(t, 20, 20);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, a + QPoint(10, 8), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(t.w->posList().empty());
+  t.mouse(QEvent::MouseMove, a + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+  EXPECT_GT(t.w->posList().size(), 8u);
+  t.mouse(QEvent::MouseMove, a + QPoint(10, 8), Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, a + QPoint(10, 8), Qt::LeftButton, Qt::NoButton);
+  ASSERT_GT(s.v.size(), 8u);
+  // Every sample on the ellipse inscribed in (20, 20)-(30, 28).
+  for (size_t i = 0; i < s.v.size(); ++i) {
+    const double u = (s.v[i].x - 25) / 5, w = (s.v[i].y - 24) / 4;
+    EXPECT_NEAR(u * u + w * w, 1.0, 0.02) << i;
+  }
+  EXPECT_EQ(s.at(0), s.at(s.v.size() - 2));  // closed
+}
+
+TEST(CanvasTools, PolygonsAndPolylinesTakeTheirVerticesClickByClick) {
+  Win t;
+  Samples s(t);
+  TPaper& p = t.paper();
+  t.w->SetFixToolSubMode(tskDrawPolygon, true);
+  const std::vector<TPointF> v = {{20, 20}, {80, 25}, {60, 70}, {30, 60}};
+  for (size_t i = 0; i + 1 < v.size(); ++i) t.click(viewOf(t, v[i].x, v[i].y));
+  EXPECT_TRUE(t.w->inMultiSelect());
+  EXPECT_TRUE(s.v.empty());
+  // A right press takes back the last vertex (60, 70); then (60, 70) again and the
+  // double click on (30, 60), which adds no second copy of it.
+  t.click(viewOf(t, 40, 40), false, Qt::RightButton);
+  t.click(viewOf(t, 60, 70));
+  t.click(viewOf(t, 30, 60), true);
+  EXPECT_FALSE(t.w->inMultiSelect());
+  ASSERT_EQ(s.v.size(), 6u);  // 4 vertices, the first again, the end
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(s.at(i), v[i]) << i;
+  EXPECT_EQ(s.at(4), v[0]);
+  // A polyline stays open; a polygon of one point paints nothing; Escape drops one.
+  s.v.clear();
+  t.w->SetFixToolSubMode(tskDrawMultiLine, true);
+  t.click(viewOf(t, 150, 20));
+  t.click(viewOf(t, 180, 40), true);
+  ASSERT_EQ(s.v.size(), 3u);
+  EXPECT_EQ(s.at(1), (TPointF{180, 40}));
+  s.v.clear();
+  const uint32_t events = p.__getEventMngr()->EventCount();
+  t.w->SetFixToolSubMode(tskDrawPolygon, true);
+  t.click(viewOf(t, 150, 100), true);
+  t.click(viewOf(t, 150, 100));
+  t.click(viewOf(t, 170, 120));
+  t.key(Qt::Key_Escape);
+  EXPECT_FALSE(t.w->inMultiSelect());
+  // A right press on the only vertex ends the input too.
+  t.click(viewOf(t, 150, 100));
+  t.click(viewOf(t, 150, 100), false, Qt::RightButton);
+  EXPECT_FALSE(t.w->inMultiSelect());
+  EXPECT_TRUE(s.v.empty());
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+}
+
+TEST(CanvasTools, ACurveIsAStartAnEndAndABend) {
+  Win t;
+  Samples s(t);
+  t.w->SetFixToolSubMode(tskDrawCurve, true);
+  t.drag({viewOf(t, 20, 100), viewOf(t, 60, 100), viewOf(t, 120, 100)});
+  EXPECT_TRUE(t.w->isCurveMode());
+  t.hover(viewOf(t, 70, 20));
+  EXPECT_GT(t.w->posList().size(), 8u);  // the outline follows the bend
+  EXPECT_TRUE(s.v.empty());
+  t.click(viewOf(t, 70, 20));
+  EXPECT_FALSE(t.w->isCurveMode());
+  EXPECT_FALSE(t.w->inMultiSelect());
+  // From the end to the start through the parabola bent toward (70, 20).
+  const std::vector<TPointF> want = quadCurvePoints({20, 100}, {120, 100}, {70, 20});
+  ASSERT_EQ(s.v.size(), want.size() + 1);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s.at(i), want[i]) << i;
+  // A release on the start ends the curve without painting.
+  s.v.clear();
+  t.click(viewOf(t, 20, 20));
+  EXPECT_FALSE(t.w->inMultiSelect());
+  EXPECT_TRUE(s.v.empty());
+}
+
+TEST(CanvasTools, FigurePointsSnapToTheGrid) {
+  Win t;
+  Samples s(t);
+  t.w->setGridVisible(true);
+  t.w->setSnapGrid(true);
+  t.w->gridSize = {32, 32};
+  ASSERT_TRUE(t.w->canSnapGrid());
+  t.w->SetFixToolSubMode(tskDrawLine, true);
+  t.drag({viewOf(t, 34, 30), viewOf(t, 60, 60), viewOf(t, 98, 95)});
+  ASSERT_EQ(s.v.size(), 3u);
+  EXPECT_EQ(s.at(0), (TPointF{32, 32}));
+  EXPECT_EQ(s.at(1), (TPointF{96, 96}));
+}
+
 namespace {
 
 int32_t selAt(Win& t, int32_t x, int32_t y) {
@@ -339,6 +566,20 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
       drv.drag(v, m);
   };
   tool(tskFillRectangle, {{10.4f, 10.4f}, {40, 30}, {60.6f, 50.6f}});
+  // The figures paint through the stroke.
+  drv.w->SetBrushParam(zvtest::pencil());
+  tool(tskDrawLine, {{150, 10}, {170, 30}, {190, 60}}, Qt::ShiftModifier);
+  tool(tskDrawRectangle, {{140, 70}, {150, 80}, {185, 100}});
+  tool(tskDrawEllipse, {{10, 100}, {30, 120}, {60, 140}}, Qt::ControlModifier);
+  drv.w->SetFixToolSubMode(tskDrawPolygon, true);
+  for (const TPointF q : std::vector<TPointF>{{100, 10}, {130, 20}, {120, 50}}) drv.click(viewOf(drv, q.x, q.y));
+  drv.click(viewOf(drv, 95, 45), true);
+  drv.w->SetFixToolSubMode(tskDrawMultiLine, true);
+  for (const TPointF q : std::vector<TPointF>{{5, 60}, {40, 70}}) drv.click(viewOf(drv, q.x, q.y));
+  drv.click(viewOf(drv, 20, 95), true);
+  tool(tskDrawCurve, {{70, 130}, {100, 130}, {150, 135}});
+  drv.click(viewOf(drv, 110, 90));
+  ASSERT_FALSE(drv.w->inMultiSelect());
   pen.SetDrawColor(0xFFE0A020u);
   tool(tskFillEllipse, {{70, 20}, {100, 40}, {130, 70}}, Qt::ShiftModifier);
   tool(tskFillLasso, {{20, 80}, {60, 85}, {50, 130}, {15, 120}});
