@@ -383,6 +383,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void snapPointToGrid(QPoint& point, bool both, bool viewCoords) const;
   // Every point of the outline moves by a view offset (the view scrolled under it).
   void offsetShapePoints(int32_t dx, int32_t dy);
+  // The filled figures' corners onto the grid (empty while grid snapping is off).
+  std::function<void(TPointF&)> gridSnapOfFills() const;
   // ---- end of tools ----
 
   // ---- multi-click figures: the polygon fill and the polygon selection ----

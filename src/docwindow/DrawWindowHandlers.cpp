@@ -286,14 +286,14 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
         selectRectCorners(s, e, aspect, centre, p0, p1);
         ok = FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true);
       } else {
-        fillRectCorners(s, e, aspect, centre, p0, p1);
+        fillRectCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
         ok = FPaper->eventFillRect(flow, idx, p0, p1, true, true);
       }
     } else if (select) {
       selectEllipseCorners(s, e, aspect, centre, p0, p1);
       ok = FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, selectAntiAlias, true);
     } else {
-      fillEllipseCorners(s, e, aspect, centre, p0, p1);
+      fillEllipseCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
       ok = FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
     }
     // ---- end of tools ----

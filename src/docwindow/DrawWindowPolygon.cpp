@@ -114,7 +114,9 @@ void TDrawWindow::polygonLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
                                               Shift & Qt::AltModifier, Shift & Qt::ControlModifier,
                                               useOldShortCut);
   // The first vertex and the moving point.
-  FPosList.assign(2, *pos);
+  QPoint first = *pos;
+  snapPointToGrid(first, true, true);
+  FPosList.assign(2, first);
   FIsClosedLine = true;
   FFirstPos = FLastpos = *pos;
   setState(stMultiSelect, true);
@@ -134,9 +136,11 @@ void TDrawWindow::polygonHold(Qt::KeyboardModifiers Shift, QPoint pos) {
 void TDrawWindow::polygonLUp(const QPoint* pos) {
   if (!pos || !inMultiSelect() || *pos == FFirstPos) return;
   // The moving point becomes a vertex at the release and a new one follows the pointer.
-  FPosList.back() = *pos;
-  FPosList.push_back(*pos);
-  FFirstPos = FLastpos = *pos;
+  QPoint p = *pos;
+  snapPointToGrid(p, true, true);
+  FPosList.back() = p;
+  FPosList.push_back(p);
+  FFirstPos = FLastpos = p;
   setState(stDirty, true);
   update(boundsOf(FPosList));
 }
@@ -144,9 +148,13 @@ void TDrawWindow::polygonLUp(const QPoint* pos) {
 bool TDrawWindow::polygonExecute(QPoint pos) {
   if (!FPaper || FPosList.size() < 2) return false;
   std::vector<QPoint> pts = FPosList;
-  pts.back() = pos;
+  // With snapping the figure ends at its last vertex, not where the pointer is.
+  if (canSnap())
+    pts.pop_back();
+  else
+    pts.back() = pos;
   // A closing click on the last vertex adds no second copy of it.
-  if (pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
+  if (pts.size() >= 2 && pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
   if (pts.size() < 3) return false;
   // Every point but the pointer's is a vertex of FPosList.
   std::vector<TPointF> lp;

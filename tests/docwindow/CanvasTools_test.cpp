@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
@@ -306,6 +307,14 @@ TEST(CanvasTools, FigurePointsSnapToTheGrid) {
   ASSERT_EQ(s.v.size(), 3u);
   EXPECT_EQ(s.at(0), (TPointF{32, 32}));
   EXPECT_EQ(s.at(1), (TPointF{96, 96}));
+  // A filled box from (3, 4) to (62, 31) snaps to (0, 0)-(64, 32): pixels 0..63 x 0..31.
+  t.w->SetFixToolSubMode(tskFillRectangle, true);
+  t.pen.SetDrawColor(0xFF00C000u);
+  t.drag({viewOf(t, 3, 4), viewOf(t, 30, 20), viewOf(t, 62, 31)});
+  CBlockVMTC& img = *t.paper().getLayerData(0)->imageTC;
+  for (const auto& [x, y, in] : std::vector<std::tuple<int, int, bool>>{
+           {0, 0, true}, {63, 31, true}, {64, 20, false}, {20, 32, false}, {63, 0, true}})
+    EXPECT_EQ(img.getColor(x, y) == 0xFF00C000u, in) << x << "," << y;
 }
 
 namespace {

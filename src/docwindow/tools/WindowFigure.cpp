@@ -92,6 +92,11 @@ void TDrawWindow::snapPointToGrid(QPoint& point, bool both, bool viewCoords) con
   point = viewCoords ? roundedPoint(p) : QPoint(int(std::trunc(p.x)), int(std::trunc(p.y)));
 }
 
+std::function<void(TPointF&)> TDrawWindow::gridSnapOfFills() const {
+  if (!canSnapGrid()) return {};
+  return [this](TPointF& q) { snapPointToGridF(q, true, false); };
+}
+
 // ---- positions -------------------------------------------------------------------------
 
 TPointF TDrawWindow::viewToPaper(QPoint p) const {
