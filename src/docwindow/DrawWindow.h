@@ -387,6 +387,70 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::function<void(TPointF&)> gridSnapOfFills() const;
   // ---- end of tools ----
 
+  // ---- tools: more layer, mask and selection commands (docwindow/tools/WindowLayerCommands.cpp) ----
+  // Several selected layers act together as one recorded command; a layer set acts
+  // through its end entry.
+  bool ActiveLayerIsLayerset() const;
+  bool duplicateSelectedLayer();
+  bool deleteSelectedLayer();
+  bool deleteCurLayer();
+  bool doLayersetDelete();
+  bool doLayersetDuplicate(bool AChangeCaption);
+  bool doLayersetCreateFromSelectedLayers();
+  bool mergeLayerset(int32_t ver);
+  bool doSelectedLayersLock(bool ALockState);
+  bool doSelectedLayersOpacity(uint8_t AOpacity, bool AUndo);
+  bool doVisibleOnlyActiveLayer();
+  bool doVisibleOnlyOneLayer(int32_t AIndex);
+  bool doFlipVisibleAllLayer();
+  bool doLayerVisAll(bool vis);
+  bool doReleaseClippingGroup();
+  bool doBindClippingGroup();
+  bool doLayerRasterize();
+  bool doLayerTrimPaperSize();
+  // The layer's alpha channel: from the selection, negated, filled.
+  bool doLayerMask();
+  bool notLayerMask();
+  bool fillLayerAlphaChannel(uint8_t cc);
+  // Layer masks.
+  bool doLayerMaskCreate(TLayerMaskCreateType AType);
+  bool doLayerMaskCreateFromSelection(TLayerMaskCreateType AType);
+  bool doLayerMaskDelete();
+  bool doLayerMaskMerge();
+  bool switchLayerMaskEnable();
+  // The selection from a layer's opacity (a set's end entry: the whole set's), or
+  // from its layer mask; AInvert takes the opacity as plain values.
+  bool doSelectLayerOpacity(bool AInvert);
+  bool doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert);
+  bool doSelectLayerMask(int32_t ALayerIndex);
+  // Grow and shrink by one pixel.
+  bool doSelectExpand1();
+  bool doSelectContract1();
+  // The selection mask's properties: the dialog edits the record (false: cancelled).
+  struct TMaskOptionValue {
+    int32_t X = 0, Y = 0;
+    bool Crop = false;
+    std::string Name;
+  };
+  bool DoMaskInfoWin(const std::function<bool(TMaskOptionValue&)>& dialog);
+  // The selection tools' cursor number for the pointer at pos (CR_SELECT 5, PLUS 6,
+  // MINUS 7, AND 8, the drag cursor -12 over the selection, CR_DETAIL 34..37 with
+  // otherToolCursor); 0 while another tool stands in.
+  int32_t selectCursor(QPoint pos, Qt::KeyboardModifiers mods) const;
+  bool otherToolCursor = false;
+  // A step of the selection's outline alone (arrow keys of the selection tools, the
+  // outline drag): pending until dragMoveObjectExecute records the whole offset.
+  bool selectOutlineStep(int32_t dx, int32_t dy);
+  bool outlineMovePending() const { return FOutlineMovePending; }
+  // The scroll bars' handlers (the position is clamped to the range).
+  void HorzScrollBarScroll(int32_t ScrollPos);
+  void VertScrollBarScroll(int32_t ScrollPos);
+  // The main window's 250 ms tick: the marching ants move on one phase.
+  void Timer1Timer();
+  // The profile's fillTarget: 1 waits for the merge pass before a one-click tool samples.
+  int32_t fillTarget = 0;
+  // ---- end of tools ----
+
   // ---- multi-click figures: the polygon fill and the polygon selection ----
   // Clicks add vertices, a double click or Space ends the figure in one command,
   // Escape (or a right press on the only vertex) drops it.
@@ -648,7 +712,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::vector<QPoint> FPosList;
   bool FIsClosedLine = false;
   eMaskAddType FShapeAddType = matNew;
-  enum class eDragKind : uint8_t { none, selectArea, gradation, layers } FDragKind = eDragKind::none;
+  enum class eDragKind : uint8_t { none, selectArea, gradation, layers, outline } FDragKind = eDragKind::none;
   // ---- tools: the pending move of layers (docwindow/tools/WindowLayerMove.cpp) ----
   // The moved layers with their view positions before the move; while a move is
   // pending they show at saved - offset and the paper's records are not yet changed.
@@ -667,6 +731,18 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool commitLayerMove();
   // Shift keeps the larger component of a move.
   static TPoint axisLock(TPoint d, Qt::KeyboardModifiers Shift);
+  // ---- end of tools ----
+  // ---- tools: pending outline move and the one-click presses ----
+  bool FOutlineMovePending = false;
+  TPoint FOutlineMove{0, 0};
+  QPoint FOutlineDragLast;
+  bool commitOutlineMove();
+  void cancelOutlineMove();
+  struct SSingleDownInfo {
+    TPoint layerPos;
+    eMaskAddType maskAddType;
+  };
+  std::vector<SSingleDownInfo> FSingleDownList;
   // ---- end of tools ----
   // ---- tools: figure input ----
   QPoint curvePos0, curvePos1;

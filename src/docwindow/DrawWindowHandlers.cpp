@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -143,29 +144,42 @@ void TDrawWindow::singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !FPaper) return;
   dragMoveObjectExecute();
   const TToolSubKind k = GetToolSubMode();
+  if (k != tskSeedFill && k != tskSeedErase && k != tskMagicWand) return;
   const TPointF lp = viewToLayer(*pos);
-  const TPoint at{int32_t(std::floor(lp.x)), int32_t(std::floor(lp.y))};
   const sSize ps = FPaper->PaperSize();
   // A press off the paper fills nothing.
   TPoint onPaper = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
   if (onPaper.x < 0 || onPaper.y < 0 || onPaper.x >= ps.x || onPaper.y >= ps.y) return;
+  // ---- tools: presses queue up while the merge pass finishes, each with its keys ----
+  FSingleDownList.push_back(
+      {TPoint{int32_t(std::floor(lp.x)), int32_t(std::floor(lp.y))},
+       TPaper::maskAddTypeFromKeys(FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier, Shift & Qt::AltModifier,
+                                   Shift & Qt::ControlModifier, useOldShortCut)});
+  if (fillTarget == 1) {
+    // Sampling the merged picture needs the whole pass; presses meanwhile join the queue.
+    for (int i = 0; i < 2000 && !mergeThreadIdle(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(5);
+    }
+    if (!FPaper) return;
+  }
+  if (FSingleDownList.empty()) return;  // a later press already handled this one
+  const SSingleDownInfo info = FSingleDownList.front();
+  FSingleDownList.erase(FSingleDownList.begin());
+  // ---- end of tools ----
   // The fill reads the layer tiles that a merge pass may be reading too.
   StopMergeThread();
   bool ok = false;
   switch (k) {
     case tskSeedFill:
     case tskSeedErase:
-      ok = FPaper->eventFloodFill(FPaper->FlowImage(), FPaper->ActiveLayer(), at, fillAntiAlias,
+      ok = FPaper->eventFloodFill(FPaper->FlowImage(), FPaper->ActiveLayer(), info.layerPos, fillAntiAlias,
                                   k == tskSeedErase, true, -1, -1);
       break;
-    case tskMagicWand: {
-      const eMaskAddType mat = TPaper::maskAddTypeFromKeys(
-          FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier, Shift & Qt::AltModifier,
-          Shift & Qt::ControlModifier, useOldShortCut);
-      ok = FPaper->eventMagicWand2(FPaper->FlowImage(), FPaper->ActiveLayer(), at, mat, wandAntiAlias, true, -1,
-                                   -1);
+    case tskMagicWand:
+      ok = FPaper->eventMagicWand2(FPaper->FlowImage(), FPaper->ActiveLayer(), info.layerPos, info.maskAddType,
+                                   wandAntiAlias, true, -1, -1);
       break;
-    }
     default:
       return;
   }
@@ -315,6 +329,11 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       FDragKind = eDragKind::gradation;
       setState(stShowGlyph, true);
       return;
+    case tskSelectDragMove:  // tools: the outline alone
+      if (!FPaper->hasActiveMaskImage()) return;
+      FDragKind = eDragKind::outline;
+      FOutlineDragLast = QPoint(0, 0);
+      return;
     case tskLayerDragMove: {
       // Inside the selection the selected area moves; elsewhere the layers do.
       const TPoint pp = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
@@ -373,6 +392,11 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     showLayerMove(d.x, d.y);
     setState(stDirty, true);
+  } else if (FDragKind == eDragKind::outline) {
+    // tools: the outline follows the whole drag; each step adds what is new.
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    if (selectOutlineStep(d.x - FOutlineDragLast.x(), d.y - FOutlineDragLast.y())) FOutlineDragLast = QPoint(d.x, d.y);
+    setState(stDirty, true);
   }
 }
 
@@ -414,6 +438,12 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     setState(stDirty, false);
     return;
   }
+  if (kind == eDragKind::outline) {  // tools: pending until executed
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    selectOutlineStep(d.x - FOutlineDragLast.x(), d.y - FOutlineDragLast.y());
+    setState(stDirty, false);
+    return;
+  }
   if (kind == eDragKind::selectArea) {
     const TPoint d = paperDelta(FView, FFirstPos, *pos);
     if (d.x == 0 && d.y == 0) {
@@ -451,6 +481,12 @@ void TDrawWindow::dragKeyDown(int key, bool) {
     if (FToolWindow) FToolWindow->setDragObjectMode(true);
     return;
   }
+  if (arrow && GetToolSubMode() == tskSelectDragMove && FPaper && !hasState(stLBtn)) {
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    selectOutlineStep(key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
+                      key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0);
+    return;
+  }
   // ---- end of tools ----
   // Enter commits the pending move, Escape drops it.
   if (!hasState(stMoveObject)) return;
@@ -461,6 +497,9 @@ void TDrawWindow::dragKeyDown(int key, bool) {
 }
 
 bool TDrawWindow::dragMoveObjectExecute() {
+  // ---- tools: a pending move of the selection's outline ----
+  if (FPaper && FOutlineMovePending && !hasState(stEventExecute)) return commitOutlineMove();
+  // ---- end of tools ----
   // ---- tools: a pending move of whole layers ----
   if (FPaper && !FLayerPosList.empty() && !hasState(stEventExecute)) {
     setState(stEventExecute, true);
@@ -491,6 +530,12 @@ bool TDrawWindow::dragMoveObjectExecute() {
 }
 
 void TDrawWindow::dragMoveObjectCancel() {
+  // ---- tools: the outline goes back ----
+  if (FPaper && FOutlineMovePending) {
+    cancelOutlineMove();
+    return;
+  }
+  // ---- end of tools ----
   // ---- tools: the layers go back where they were ----
   if (FPaper && !FLayerPosList.empty()) {
     restoreLayerMove();

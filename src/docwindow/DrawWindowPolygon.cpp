@@ -3,6 +3,7 @@
 // point follows the pointer between the clicks. A double click or Space ends the figure
 // as one fill or selection command; Escape drops it and a right press takes back the
 // last vertex. The shared right-button and key handlers of the figure tools live here too.
+#include <QGuiApplication>
 #include <QPolygon>
 #include <cmath>
 
@@ -232,7 +233,19 @@ void TDrawWindow::shapeRUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 }
 
 void TDrawWindow::shapeKeyDown(int key, bool) {
-  if (!inMultiSelect() && !hasState(stLBtn) && !hasState(stMBtn)) return;
+  if (!inMultiSelect() && !hasState(stLBtn) && !hasState(stMBtn)) {
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!arrow || !FPaper || toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_SELECT) return;
+    // The arrows move the selection's outline; a pending move of layers is only committed.
+    if (!FLayerPosList.empty() || FPaper->isMoveLayerSelectArea()) {
+      dragMoveObjectExecute();
+      return;
+    }
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    selectOutlineStep(key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
+                      key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0);
+    return;
+  }
   if (key == Qt::Key_Escape) {
     cancelShape();
   } else if (key == Qt::Key_Space) {

@@ -82,6 +82,15 @@ TEST(CanvasTools, BoxAndEllipseCornersAreInclusivePixels) {
     }
 }
 
+namespace {
+
+// The active selection's value at a paper pixel (level 0 of its pyramid).
+int32_t selAt(Win& t, int32_t x, int32_t y) {
+  return std::max(0, t.paper().__getMaskMngr()->getMaskValue(x, y, 0));
+}
+
+}  // namespace
+
 TEST(CanvasTools, FigureGeometryFromItsRules) {
   // Boxes: the press a whole pixel away from the release, the release rounded to even.
   const auto box = figureBoxCorners({10.4f, 10.4f}, {20.5f, 30.6f}, false, false);
@@ -319,11 +328,6 @@ TEST(CanvasTools, FigurePointsSnapToTheGrid) {
 
 namespace {
 
-int32_t selAt(Win& t, int32_t x, int32_t y) {
-  CMaskMngr* m = t.paper().__getMaskMngr();
-  return std::max(0, m->getMaskValue(x, y, m->getCurIndex()));
-}
-
 void dragBox(Win& t, TPointF a, TPointF b, Qt::KeyboardModifiers m = Qt::NoModifier) {
   t.drag({viewOf(t, a.x, a.y), viewOf(t, (a.x + b.x) / 2, (a.y + b.y) / 2), viewOf(t, b.x, b.y)}, m);
 }
@@ -365,6 +369,147 @@ TEST(CanvasTools, SelectionsCombineByTheKeysAndAPlainClickOutsideDeselects) {
   udUpdateType ut = 0;
   ASSERT_TRUE(t.w->Undo(ut));
   EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+}
+
+TEST(CanvasTools, SeveralSelectedLayersAndLayerMasksChangeInOneStepEach) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  const int32_t n = p.getLayerCount();
+  const auto undos = [&] { return p.__getUndoMngr()->getUndoCnt(); };
+  udUpdateType ut = 0;
+  p.selectLayers(1, 2);
+  ASSERT_TRUE(p.SelectedMultipleLayers());
+  int32_t u = undos();
+  ASSERT_TRUE(t.w->duplicateSelectedLayer());
+  EXPECT_EQ(p.getLayerCount(), n + 2);
+  EXPECT_EQ(undos(), u + 1);
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(p.getLayerCount(), n);
+  p.selectLayers(1, 2);
+  u = undos();
+  ASSERT_TRUE(t.w->deleteSelectedLayer());
+  EXPECT_EQ(p.getLayerCount(), n - 2);
+  EXPECT_EQ(undos(), u + 1);
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(p.getLayerCount(), n);
+  // Merging a set is refused on anything but a set.
+  EXPECT_FALSE(t.w->mergeLayerset(0xC0000));
+  // A hiding layer mask, switched off and deleted: a step each, and back by undo.
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->doLayerMaskCreate(lmHide));
+  EXPECT_TRUE(p.getActiveLayerData()->HasLayerMask());
+  ASSERT_TRUE(t.w->switchLayerMaskEnable());
+  EXPECT_FALSE(p.getActiveLayerData()->EnabledLayerMask());
+  ASSERT_TRUE(t.w->doLayerMaskDelete());
+  EXPECT_FALSE(p.getActiveLayerData()->HasLayerMask());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}
+
+TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->createLayer(LM_STD));  // transparent, a 10 x 10 box painted on it
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{20, 20}, TPointF{29, 29}, true, true));
+  t.w->setModified(false);
+  const uint32_t events = p.__getEventMngr()->EventCount();
+  ASSERT_TRUE(t.w->doSelectLayerOpacity(false));
+  EXPECT_EQ(selAt(t, 20, 20), 255);
+  EXPECT_EQ(selAt(t, 29, 25), 255);
+  EXPECT_EQ(selAt(t, 30, 25), 0);
+  ASSERT_TRUE(t.w->doSelectExpand1());
+  EXPECT_EQ(selAt(t, 30, 25), 255);
+  EXPECT_EQ(selAt(t, 19, 25), 255);
+  EXPECT_EQ(selAt(t, 31, 25), 0);
+  ASSERT_TRUE(t.w->doSelectContract1());
+  ASSERT_TRUE(t.w->doSelectContract1());
+  EXPECT_EQ(selAt(t, 21, 25), 255);
+  EXPECT_EQ(selAt(t, 20, 25), 0);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 4);
+  EXPECT_FALSE(p.Modified());  // the selection alone changed
+  // The arrows of a selection tool move the outline live; any command records it once.
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const uint64_t placed = zvtest::hashDoc(p);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right, Qt::ShiftModifier);
+  t.key(Qt::Key_Up);
+  EXPECT_TRUE(t.w->outlineMovePending());
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 4);
+  EXPECT_EQ(selAt(t, 21 + 11, 24), 255);
+  EXPECT_EQ(selAt(t, 20 + 11, 24), 0);
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  EXPECT_FALSE(t.w->outlineMovePending());
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 5);
+  EXPECT_EQ(selAt(t, 21 + 11, 24), 255);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), placed);
+  // Escape of the outline drag tool drops a pending move without a trace.
+  const uint32_t undone = p.__getEventMngr()->EventCount();
+  t.w->SetFixToolSubMode(tskSelectDragMove, true);
+  t.drag({viewOf(t, 25, 25), viewOf(t, 30, 27), viewOf(t, 35, 28)});
+  EXPECT_EQ(selAt(t, 21 + 10, 24 + 3), 255);
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(zvtest::hashDoc(p), placed);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), undone);
+}
+
+TEST(CanvasTools, TheSelectionCursorShowsHowAFigureWouldCombine) {
+  Win t;
+  TPaper& p = t.paper();
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const QPoint in = viewOf(t, 30, 30), out = viewOf(t, 150, 120);
+  EXPECT_EQ(t.w->selectCursor(in, Qt::ShiftModifier), 5);  // no selection: the plain cursor
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{40, 40}, matNew, true));
+  const struct {
+    Qt::KeyboardModifiers m;
+    QPoint at;
+    int32_t want, detail;
+  } cases[] = {{Qt::ShiftModifier, in, 6, 35},
+               {Qt::AltModifier, in, 7, 36},
+               {Qt::ShiftModifier | Qt::AltModifier, out, 8, 37},
+               {Qt::NoModifier, in, -12, -12},
+               {Qt::NoModifier, out, 5, 34}};
+  for (const auto& c : cases) {
+    t.w->otherToolCursor = false;
+    EXPECT_EQ(t.w->selectCursor(c.at, c.m), c.want);
+    t.w->otherToolCursor = true;
+    EXPECT_EQ(t.w->selectCursor(c.at, c.m), c.detail);
+  }
+  // The mask properties: a new place and an over-long name, cut to 32766 characters.
+  t.w->otherToolCursor = false;
+  ASSERT_TRUE(t.w->DoMaskInfoWin([](TDrawWindow::TMaskOptionValue& v) {
+    v.X += 7;
+    v.Y -= 3;
+    v.Name = std::string(40000, 'm');
+    return true;
+  }));
+  const CMaskData* md = p.getMaskData(p.getActiveMaskIndex());
+  EXPECT_EQ(md->Caption().size(), 32766u);
+  EXPECT_FALSE(t.w->DoMaskInfoWin([](TDrawWindow::TMaskOptionValue&) { return false; }));
+  const TPoint at = md->viewPosition();
+  ASSERT_TRUE(t.w->DoMaskInfoWin([&](TDrawWindow::TMaskOptionValue& v) {
+    EXPECT_EQ(v.X, at.x);
+    v.X += 7;
+    return true;
+  }));
+  EXPECT_EQ(md->viewPosition().x, at.x + 7);
+}
+
+TEST(CanvasTools, AScrollBarPositionIsHeldToItsRange) {
+  Win t;
+  t.w->ChangeZoom(36000 * 4, false);
+  QScrollBar* h = t.w->HorzScrollBar();
+  ASSERT_GT(h->maximum(), h->minimum());
+  const TPointF centre0 = t.paperOf(QPoint(t.w->View().FViewportSize.x / 2, 100));
+  t.w->HorzScrollBarScroll(h->maximum() + 100000);
+  EXPECT_EQ(h->value(), h->maximum());
+  const TPointF centre1 = t.paperOf(QPoint(t.w->View().FViewportSize.x / 2, 100));
+  EXPECT_GT(centre1.x, centre0.x);  // the view went right with the bar
+  t.w->VertScrollBarScroll(-100000);
+  EXPECT_EQ(t.w->VertScrollBar()->value(), t.w->VertScrollBar()->minimum());
 }
 
 TEST(CanvasTools, CaptionsAnchorsAndThePenSizeDrag) {
@@ -618,6 +763,14 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
   }));
   ASSERT_TRUE(p.hasActiveMaskImage());
   ASSERT_TRUE(drv.w->doLayerSplit(true));
+  ASSERT_TRUE(drv.w->doSelectLayerOpacity(false));
+  ASSERT_TRUE(drv.w->doSelectExpand1());
+  drv.w->SetFixToolSubMode(tskSelectRectangle, true);
+  drv.key(Qt::Key_Left);
+  drv.key(Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_TRUE(drv.w->doLayerMaskCreateFromSelection(lmReveal));
+  p.selectLayers(0, p.ActiveLayer());
+  ASSERT_TRUE(drv.w->duplicateSelectedLayer());
   ASSERT_TRUE(drv.w->doPaperCmd(TDrawWindow::cmdFlipTB));
   ASSERT_TRUE(drv.w->createLayer(LM_STD));
   const uint64_t live = zvtest::hashDoc(p);
