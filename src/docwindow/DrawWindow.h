@@ -745,6 +745,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::vector<SSingleDownInfo> FSingleDownList;
   // ---- end of tools ----
   // ---- tools: figure input ----
+  // The filled figures (layer positions, inclusive corners) on the layer's image, or
+  // with 255 on its mask while the mask is edited; false in any other edit mode.
+  bool fillRectangleFigure(TPointF p0, TPointF p1);
+  bool fillEllipseFigure(TPointF p0, TPointF p1);
+  bool fillPolygonFigure(const TPointF* pts, int32_t n);
   QPoint curvePos0, curvePos1;
   bool FIsCurveMode = false;
   Qt::KeyboardModifiers FFigureShift = Qt::NoModifier;

@@ -278,7 +278,7 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     for (size_t i = 0; i < FPosList.size(); ++i) pts.push_back(shapeLayerPos(i));
     const int32_t n = int32_t(pts.size());
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
-                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
+                : fillPolygonFigure(pts.data(), n);  // tools: the image or the layer mask
   } else {
     // ---- tools: the corners of boxes and ellipses (docwindow/tools/ToolGeometry) ----
     const bool aspectKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
@@ -301,14 +301,14 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
         ok = FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true);
       } else {
         fillRectCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
-        ok = FPaper->eventFillRect(flow, idx, p0, p1, true, true);
+        ok = fillRectangleFigure(p0, p1);
       }
     } else if (select) {
       selectEllipseCorners(s, e, aspect, centre, p0, p1);
       ok = FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, selectAntiAlias, true);
     } else {
       fillEllipseCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
-      ok = FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+      ok = fillEllipseFigure(p0, p1);
     }
     // ---- end of tools ----
   }

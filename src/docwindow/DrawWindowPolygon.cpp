@@ -167,8 +167,7 @@ bool TDrawWindow::polygonExecute(QPoint pos) {
   const bool ok = GetToolSubMode() == tskSelectPolygon
                       ? FPaper->eventSelectPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
                                                    FShapeAddType, fillFigureAntiAlias, true)
-                      : FPaper->eventFillPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
-                                                 fillFigureAntiAlias, true, true);
+                      : fillPolygonFigure(lp.data(), n);
   afterToolCommand(ok);
   return ok;
 }

@@ -408,6 +408,26 @@ TEST(CanvasTools, SeveralSelectedLayersAndLayerMasksChangeInOneStepEach) {
   EXPECT_EQ(zvtest::hashDoc(p), before);
 }
 
+TEST(CanvasTools, FilledFiguresOnALayerMaskWrite255) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doLayerMaskCreate(lmHide));
+  p.EventLayerActive(p.FlowImage(), p.ActiveLayer(), emLayerMask);
+  ASSERT_EQ(p.EditMode(), emLayerMask);
+  const uint32_t image = p.getLayerData(0)->imageTC->getColor(60, 50);
+  t.w->SetFixToolSubMode(tskFillRectangle, true);
+  t.drag({viewOf(t, 55, 45), viewOf(t, 60, 50), viewOf(t, 70, 60)});
+  t.w->SetFixToolSubMode(tskFillEllipse, true);
+  t.drag({viewOf(t, 100, 20), viewOf(t, 110, 30), viewOf(t, 140, 60)});
+  CBlockVCH* m = p.getLayerData(0)->GetFullLayerMask();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->getColor(60, 50) & 0xFF, 255u);
+  EXPECT_EQ(m->getColor(120, 40) & 0xFF, 255u);
+  EXPECT_EQ(m->getColor(80, 50) & 0xFF, 0u);
+  // The layer's own pixels stay as they were.
+  EXPECT_EQ(p.getLayerData(0)->imageTC->getColor(60, 50), image);
+}
+
 TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
   Win t;
   TPaper& p = t.paper();

@@ -434,4 +434,35 @@ bool TDrawWindow::paintFigure(std::vector<TPointF> pts, bool closed) {
   return ok;
 }
 
+// ---- filled figures -------------------------------------------------------------------
+
+bool TDrawWindow::fillRectangleFigure(TPointF p0, TPointF p1) {
+  TFlowImage* flow = FPaper->FlowImage();
+  const int32_t idx = FPaper->ActiveLayer();
+  if (FPaper->EditMode() == emLayerImage) return FPaper->eventFillRect(flow, idx, p0, p1, true, true);
+  if (FPaper->EditMode() != emLayerMask) return false;
+  FPen.SetMaskFGValue(255);
+  return FPaper->eventMaskFillRect(flow, idx, p0, p1, 255, true);
+}
+
+bool TDrawWindow::fillEllipseFigure(TPointF p0, TPointF p1) {
+  TFlowImage* flow = FPaper->FlowImage();
+  const int32_t idx = FPaper->ActiveLayer();
+  if (FPaper->EditMode() == emLayerImage)
+    return FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+  if (FPaper->EditMode() != emLayerMask) return false;
+  FPen.SetMaskFGValue(255);
+  return FPaper->eventMaskFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+}
+
+bool TDrawWindow::fillPolygonFigure(const TPointF* pts, int32_t n) {
+  TFlowImage* flow = FPaper->FlowImage();
+  const int32_t idx = FPaper->ActiveLayer();
+  if (FPaper->EditMode() == emLayerImage)
+    return FPaper->eventFillPolygon(flow, idx, pts, n, fillFigureAntiAlias, true, true);
+  if (FPaper->EditMode() != emLayerMask) return false;
+  FPen.SetMaskFGValue(255);
+  return FPaper->eventMaskFillPolygon(flow, idx, pts, n, fillFigureAntiAlias, true, true);
+}
+
 }  // namespace zv

@@ -5,19 +5,12 @@
 #include <algorithm>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/CommandRefresh.h"
 #include "pixels/mask2Mngr.h"
 
 namespace zv {
 
 namespace {
-
-// The whole view again from a fresh merge, after a command that changed layers.
-void redrawAll(TDrawWindow& w, TPaper& p) {
-  p.makeMergedImage();
-  w.BltPaperView(nullptr);
-  w.UpdateAnts();
-  w.update();
-}
 
 // A command that changes layers: commit the pending move, stop the merge pass that may
 // read the layers, run it, then mark and redraw when it did something.
@@ -32,18 +25,6 @@ bool layerCommand(TDrawWindow& w, F&& call, bool markModified = true) {
   redrawAll(w, *p);
   if (w.toolWindow()) w.toolWindow()->UpdateLayerView();
   return true;
-}
-
-// A command that changes only the selection: the ants follow; nothing is marked.
-template <class F>
-bool maskCommand(TDrawWindow& w, F&& call) {
-  TPaper* p = w.Paper();
-  if (!p) return false;
-  w.dragMoveObjectExecute();
-  const bool ok = call(*p);
-  w.UpdateAnts();
-  w.update();
-  return ok;
 }
 
 }  // namespace
@@ -235,7 +216,7 @@ bool TDrawWindow::doSelectLayerOpacity(bool AInvert) {
 
 bool TDrawWindow::doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert) {
   if (!FPaper || !FPaper->isIndexValid(ALayerIndex)) return false;
-  const bool ok = maskCommand(*this, [&](TPaper& p) {
+  const bool ok = selectionCommand(*this, [&](TPaper& p) {
     const eLayerType t = p.getLayerData(ALayerIndex)->layerType();
     if (t == ltSetEnd) return p.eventSelectFromLayerset(p.FlowImage(), ALayerIndex, -1, true);
     if (t == ltSetBegin) return false;  // a set is taken through its end entry
@@ -249,18 +230,18 @@ bool TDrawWindow::doSelectLayerMask(int32_t ALayerIndex) {
   if (!FPaper || !FPaper->isIndexValid(ALayerIndex) || !FPaper->getLayerData(ALayerIndex)->HasLayerMask())
     return false;
   const bool ok =
-      maskCommand(*this, [&](TPaper& p) { return p.eventSelectFromLayerMask(ALayerIndex, -1, matNew, true); });
+      selectionCommand(*this, [&](TPaper& p) { return p.eventSelectFromLayerMask(ALayerIndex, -1, matNew, true); });
   if (FToolWindow) FToolWindow->UpdateMaskView();
   return ok;
 }
 
 bool TDrawWindow::doSelectExpand1() {
-  return maskCommand(*this,
+  return selectionCommand(*this,
                      [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), p.ActiveLayer(), -1, true, true); });
 }
 
 bool TDrawWindow::doSelectContract1() {
-  return maskCommand(*this,
+  return selectionCommand(*this,
                      [](TPaper& p) { return p.eventSelectInflate2(p.FlowImage(), p.ActiveLayer(), -1, false, true); });
 }
 
@@ -298,25 +279,29 @@ bool TDrawWindow::DoMaskInfoWin(const std::function<bool(TMaskOptionValue&)>& di
 
 // ---- scroll bars and the window timer ------------------------------------------------------
 
+namespace {
+
+// A bar moved by its own action: the view shifts by what it really moved (the bar's
+// change handler), then the navigator and the merge level follow.
+void scrollBarTo(TDrawWindow& w, QScrollBar* bar, int32_t pos) {
+  if (!w.Paper() || !bar) return;
+  bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+  const TViewGeometry& v = w.View();
+  if (w.toolWindow())
+    w.toolWindow()->SetDisplayCenter(
+        v.ViewPos2PaperPos(TPointF{v.FViewportSize.x / 2.0f, v.FViewportSize.y / 2.0f}, 0));
+  w.update();
+  w.SetThreadViewIndex();
+}
+
+}  // namespace
+
 void TDrawWindow::HorzScrollBarScroll(int32_t ScrollPos) {
-  if (!FPaper || !FHorz) return;
-  // The bar's own change shifts the view by what it really moved.
-  FHorz->setValue(std::clamp(ScrollPos, FHorz->minimum(), FHorz->maximum()));
-  if (FToolWindow)
-    FToolWindow->SetDisplayCenter(
-        FView.ViewPos2PaperPos(TPointF{FView.FViewportSize.x / 2.0f, FView.FViewportSize.y / 2.0f}, 0));
-  update();
-  SetThreadViewIndex();
+  scrollBarTo(*this, FHorz, ScrollPos);
 }
 
 void TDrawWindow::VertScrollBarScroll(int32_t ScrollPos) {
-  if (!FPaper || !FVert) return;
-  FVert->setValue(std::clamp(ScrollPos, FVert->minimum(), FVert->maximum()));
-  if (FToolWindow)
-    FToolWindow->SetDisplayCenter(
-        FView.ViewPos2PaperPos(TPointF{FView.FViewportSize.x / 2.0f, FView.FViewportSize.y / 2.0f}, 0));
-  update();
-  SetThreadViewIndex();
+  scrollBarTo(*this, FVert, ScrollPos);
 }
 
 void TDrawWindow::Timer1Timer() {
