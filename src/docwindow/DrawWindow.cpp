@@ -115,6 +115,9 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
   FVert->installEventFilter(this);
   connect(FHorz, &QScrollBar::valueChanged, this, [this](int v) { onScroll(Qt::Horizontal, v); });
   connect(FVert, &QScrollBar::valueChanged, this, [this](int v) { onScroll(Qt::Vertical, v); });
+  // tools: the bars' own actions also move the navigator and the merge level
+  connect(FHorz, &QScrollBar::actionTriggered, this, [this](int) { HorzScrollBarScroll(FHorz->sliderPosition()); });
+  connect(FVert, &QScrollBar::actionTriggered, this, [this](int) { VertScrollBarScroll(FVert->sliderPosition()); });
   restoreSmoothZoom();
   updateEventProcs();
 }

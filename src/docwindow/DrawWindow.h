@@ -73,6 +73,8 @@ struct SEventProcs {
 // The records of the tools that act through a document command (fills, the wand,
 // figures, drags); null for the others.
 const SEventProcs* commandToolProcs(eSYSMODE m);
+// The record of the figures painted through the stroke (docwindow/tools/WindowFigure.cpp).
+const SEventProcs* figureToolProcs();
 // The records of the zoom tool and the colour picker; null for the others.
 const SEventProcs* viewToolProcs(eSYSMODE m);
 // The record of the text tools; null for the others.
@@ -363,6 +365,99 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool pasteStd();
   // ---- end of tools ----
 
+  // ---- tools: figures painted through the stroke (docwindow/tools/WindowFigure.cpp) ----
+  // Lines, curves, boxes, ellipses, polygons and polylines: the outline follows the
+  // pointer and the finished figure becomes one stroke of the current brush at full
+  // pressure, recorded and undone like a hand-drawn one.
+  void drawLDown(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawLHold(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawLUp(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawMouseMove(Qt::KeyboardModifiers Shift, const QPoint* pos);
+  void drawShow();
+  // The figure from the press to the last position.
+  bool drawExe();
+  // Paints the figure of kind dm from the point list and p1 (view positions); false
+  // when it has too few points. rec is kept for the callers; the stroke records.
+  bool eventDrawExecute(QPoint p0, QPoint p1, eDRAWMODE dm, bool rec);
+  // A figure from recorded view points: pts are the fixed points and the moving one.
+  bool playDrawing(eDRAWMODE dm, QPoint p0, const std::vector<QPoint>& pts, QPoint p1);
+  bool isAspectKey(Qt::KeyboardModifiers Shift) const;
+  bool isCenterKey(Qt::KeyboardModifiers Shift) const;
+  bool isCurveMode() const { return FIsCurveMode; }
+  // Tool points onto the grid while grid snapping is on (nothing otherwise); viewCoords:
+  // the point is a view position, snapped at its paper position.
+  void snapPointToGridF(TPointF& point, bool both, bool viewCoords) const;
+  void snapPointToGrid(QPoint& point, bool both, bool viewCoords) const;
+  // Every point of the outline moves by a view offset (the view scrolled under it).
+  void offsetShapePoints(int32_t dx, int32_t dy);
+  // The filled figures' corners onto the grid (empty while grid snapping is off).
+  std::function<void(TPointF&)> gridSnapOfFills() const;
+  // ---- end of tools ----
+
+  // ---- tools: more layer, mask and selection commands (docwindow/tools/WindowLayerCommands.cpp) ----
+  // Several selected layers act together as one recorded command; a layer set acts
+  // through its end entry.
+  bool ActiveLayerIsLayerset() const;
+  bool duplicateSelectedLayer();
+  bool deleteSelectedLayer();
+  bool deleteCurLayer();
+  bool doLayersetDelete();
+  bool doLayersetDuplicate(bool AChangeCaption);
+  bool doLayersetCreateFromSelectedLayers();
+  bool mergeLayerset(int32_t ver);
+  bool doSelectedLayersLock(bool ALockState);
+  bool doSelectedLayersOpacity(uint8_t AOpacity, bool AUndo);
+  bool doVisibleOnlyActiveLayer();
+  bool doVisibleOnlyOneLayer(int32_t AIndex);
+  bool doFlipVisibleAllLayer();
+  bool doLayerVisAll(bool vis);
+  bool doReleaseClippingGroup();
+  bool doBindClippingGroup();
+  bool doLayerRasterize();
+  bool doLayerTrimPaperSize();
+  // The layer's alpha channel: from the selection, negated, filled.
+  bool doLayerMask();
+  bool notLayerMask();
+  bool fillLayerAlphaChannel(uint8_t cc);
+  // Layer masks.
+  bool doLayerMaskCreate(TLayerMaskCreateType AType);
+  bool doLayerMaskCreateFromSelection(TLayerMaskCreateType AType);
+  bool doLayerMaskDelete();
+  bool doLayerMaskMerge();
+  bool switchLayerMaskEnable();
+  // The selection from a layer's opacity (a set's end entry: the whole set's), or
+  // from its layer mask; AInvert takes the opacity as plain values.
+  bool doSelectLayerOpacity(bool AInvert);
+  bool doSelectLayerOpacity(int32_t ALayerIndex, bool AInvert);
+  bool doSelectLayerMask(int32_t ALayerIndex);
+  // Grow and shrink by one pixel.
+  bool doSelectExpand1();
+  bool doSelectContract1();
+  // The selection mask's properties: the dialog edits the record (false: cancelled).
+  struct TMaskOptionValue {
+    int32_t X = 0, Y = 0;
+    bool Crop = false;
+    std::string Name;
+  };
+  bool DoMaskInfoWin(const std::function<bool(TMaskOptionValue&)>& dialog);
+  // The selection tools' cursor number for the pointer at pos (CR_SELECT 5, PLUS 6,
+  // MINUS 7, AND 8, the drag cursor -12 over the selection, CR_DETAIL 34..37 with
+  // otherToolCursor); 0 while another tool stands in.
+  int32_t selectCursor(QPoint pos, Qt::KeyboardModifiers mods) const;
+  bool otherToolCursor = false;
+  // A step of the selection's outline alone (arrow keys of the selection tools, the
+  // outline drag): pending until dragMoveObjectExecute records the whole offset.
+  bool selectOutlineStep(int32_t dx, int32_t dy);
+  bool outlineMovePending() const { return FOutlineMovePending; }
+  // The scroll bars' handlers (the position is clamped to the range).
+  void HorzScrollBarScroll(int32_t ScrollPos);
+  void VertScrollBarScroll(int32_t ScrollPos);
+  // The main window's 250 ms tick: the marching ants move on one phase.
+  void Timer1Timer();
+  // The profile's fillTarget: 1 waits for the merge pass before a one-click tool samples.
+  int32_t fillTarget = 0;
+  // ---- end of tools ----
+
   // ---- multi-click figures: the polygon fill and the polygon selection ----
   // Clicks add vertices, a double click or Space ends the figure in one command,
   // Escape (or a right press on the only vertex) drops it.
@@ -632,7 +727,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::vector<QPoint> FPosList;
   bool FIsClosedLine = false;
   eMaskAddType FShapeAddType = matNew;
-  enum class eDragKind : uint8_t { none, selectArea, gradation, layers } FDragKind = eDragKind::none;
+  enum class eDragKind : uint8_t { none, selectArea, gradation, layers, outline } FDragKind = eDragKind::none;
   // ---- tools: the pending move of layers (docwindow/tools/WindowLayerMove.cpp) ----
   // The moved layers with their view positions before the move; while a move is
   // pending they show at saved - offset and the paper's records are not yet changed.
@@ -651,6 +746,39 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool commitLayerMove();
   // Shift keeps the larger component of a move.
   static TPoint axisLock(TPoint d, Qt::KeyboardModifiers Shift);
+  // ---- end of tools ----
+  // ---- tools: pending outline move and the one-click presses ----
+  bool FOutlineMovePending = false;
+  TPoint FOutlineMove{0, 0};
+  QPoint FOutlineDragLast;
+  bool commitOutlineMove();
+  void cancelOutlineMove();
+  struct SSingleDownInfo {
+    TPoint layerPos;
+    eMaskAddType maskAddType;
+  };
+  std::vector<SSingleDownInfo> FSingleDownList;
+  // ---- end of tools ----
+  // ---- tools: figure input ----
+  // The filled figures (layer positions, inclusive corners) on the layer's image, or
+  // with 255 on its mask while the mask is edited; false in any other edit mode.
+  bool fillRectangleFigure(TPointF p0, TPointF p1);
+  bool fillEllipseFigure(TPointF p0, TPointF p1);
+  bool fillPolygonFigure(const TPointF* pts, int32_t n);
+  QPoint curvePos0, curvePos1;
+  bool FIsCurveMode = false;
+  Qt::KeyboardModifiers FFigureShift = Qt::NoModifier;
+  eDRAWMODE currentDrawMode() const;
+  void initShapePos(QPoint p);
+  void addShapePoint(QPoint p);
+  void calcBoxCorners(QPoint start, QPoint end, bool centre, bool aspect);
+  void calcEllipseOutline(QPoint start, QPoint end, bool centre, bool aspect);
+  void calcCurvePoints(QPoint bend);
+  TPointF viewToPaper(QPoint p) const;
+  TPointF shapePaperPos(size_t i) const;
+  TPointF firstPaperPos() const;
+  // The points (paper positions) as one stroke at pressure 1.0; closed repeats the first.
+  bool paintFigure(std::vector<TPointF> pts, bool closed);
   // ---- end of tools ----
   int32_t FDragMoveObjectOffsetX = 0, FDragMoveObjectOffsetY = 0;
   bool toolUsableNow() const;

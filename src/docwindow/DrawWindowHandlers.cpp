@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,8 @@ const SEventProcs* commandToolProcs(eSYSMODE m) {
       return &kDragProcs;
     case SYSMODE_RULER:
       return &kRulerProcs;
+    case SYSMODE_DRAW:  // tools: the figures painted through the stroke
+      return figureToolProcs();
     default:
       return nullptr;
   }
@@ -141,29 +144,42 @@ void TDrawWindow::singleLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (!pos || !FPaper) return;
   dragMoveObjectExecute();
   const TToolSubKind k = GetToolSubMode();
+  if (k != tskSeedFill && k != tskSeedErase && k != tskMagicWand) return;
   const TPointF lp = viewToLayer(*pos);
-  const TPoint at{int32_t(std::floor(lp.x)), int32_t(std::floor(lp.y))};
   const sSize ps = FPaper->PaperSize();
   // A press off the paper fills nothing.
   TPoint onPaper = FView.ViewPos2PaperPosI(TPoint{pos->x(), pos->y()}, 0);
   if (onPaper.x < 0 || onPaper.y < 0 || onPaper.x >= ps.x || onPaper.y >= ps.y) return;
+  // ---- tools: presses queue up while the merge pass finishes, each with its keys ----
+  FSingleDownList.push_back(
+      {TPoint{int32_t(std::floor(lp.x)), int32_t(std::floor(lp.y))},
+       TPaper::maskAddTypeFromKeys(FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier, Shift & Qt::AltModifier,
+                                   Shift & Qt::ControlModifier, useOldShortCut)});
+  if (fillTarget == 1) {
+    // Sampling the merged picture needs the whole pass; presses meanwhile join the queue.
+    for (int i = 0; i < 2000 && !mergeThreadIdle(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(5);
+    }
+    if (!FPaper) return;
+  }
+  if (FSingleDownList.empty()) return;  // a later press already handled this one
+  const SSingleDownInfo info = FSingleDownList.front();
+  FSingleDownList.erase(FSingleDownList.begin());
+  // ---- end of tools ----
   // The fill reads the layer tiles that a merge pass may be reading too.
   StopMergeThread();
   bool ok = false;
   switch (k) {
     case tskSeedFill:
     case tskSeedErase:
-      ok = FPaper->eventFloodFill(FPaper->FlowImage(), FPaper->ActiveLayer(), at, fillAntiAlias,
+      ok = FPaper->eventFloodFill(FPaper->FlowImage(), FPaper->ActiveLayer(), info.layerPos, fillAntiAlias,
                                   k == tskSeedErase, true, -1, -1);
       break;
-    case tskMagicWand: {
-      const eMaskAddType mat = TPaper::maskAddTypeFromKeys(
-          FPaper->hasActiveMaskImage(), Shift & Qt::ShiftModifier, Shift & Qt::AltModifier,
-          Shift & Qt::ControlModifier, useOldShortCut);
-      ok = FPaper->eventMagicWand2(FPaper->FlowImage(), FPaper->ActiveLayer(), at, mat, wandAntiAlias, true, -1,
-                                   -1);
+    case tskMagicWand:
+      ok = FPaper->eventMagicWand2(FPaper->FlowImage(), FPaper->ActiveLayer(), info.layerPos, info.maskAddType,
+                                   wandAntiAlias, true, -1, -1);
       break;
-    }
     default:
       return;
   }
@@ -262,7 +278,7 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     for (size_t i = 0; i < FPosList.size(); ++i) pts.push_back(shapeLayerPos(i));
     const int32_t n = int32_t(pts.size());
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
-                : FPaper->eventFillPolygon(flow, idx, pts.data(), n, fillFigureAntiAlias, true, true);
+                : fillPolygonFigure(pts.data(), n);  // tools: the image or the layer mask
   } else {
     // ---- tools: the corners of boxes and ellipses (docwindow/tools/ToolGeometry) ----
     const bool aspectKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
@@ -284,15 +300,15 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
         selectRectCorners(s, e, aspect, centre, p0, p1);
         ok = FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true);
       } else {
-        fillRectCorners(s, e, aspect, centre, p0, p1);
-        ok = FPaper->eventFillRect(flow, idx, p0, p1, true, true);
+        fillRectCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
+        ok = fillRectangleFigure(p0, p1);
       }
     } else if (select) {
       selectEllipseCorners(s, e, aspect, centre, p0, p1);
       ok = FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, selectAntiAlias, true);
     } else {
-      fillEllipseCorners(s, e, aspect, centre, p0, p1);
-      ok = FPaper->eventFillEllipse(flow, idx, 1, p0, p1, fillFigureAntiAlias, true, true);
+      fillEllipseCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
+      ok = fillEllipseFigure(p0, p1);
     }
     // ---- end of tools ----
   }
@@ -312,6 +328,11 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       FIsClosedLine = false;
       FDragKind = eDragKind::gradation;
       setState(stShowGlyph, true);
+      return;
+    case tskSelectDragMove:  // tools: the outline alone
+      if (!FPaper->hasActiveMaskImage()) return;
+      FDragKind = eDragKind::outline;
+      FOutlineDragLast = QPoint(0, 0);
       return;
     case tskLayerDragMove: {
       // Inside the selection the selected area moves; elsewhere the layers do.
@@ -371,6 +392,11 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     showLayerMove(d.x, d.y);
     setState(stDirty, true);
+  } else if (FDragKind == eDragKind::outline) {
+    // tools: the outline follows the whole drag; each step adds what is new.
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    if (selectOutlineStep(d.x - FOutlineDragLast.x(), d.y - FOutlineDragLast.y())) FOutlineDragLast = QPoint(d.x, d.y);
+    setState(stDirty, true);
   }
 }
 
@@ -412,6 +438,12 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     setState(stDirty, false);
     return;
   }
+  if (kind == eDragKind::outline) {  // tools: pending until executed
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    selectOutlineStep(d.x - FOutlineDragLast.x(), d.y - FOutlineDragLast.y());
+    setState(stDirty, false);
+    return;
+  }
   if (kind == eDragKind::selectArea) {
     const TPoint d = paperDelta(FView, FFirstPos, *pos);
     if (d.x == 0 && d.y == 0) {
@@ -449,6 +481,12 @@ void TDrawWindow::dragKeyDown(int key, bool) {
     if (FToolWindow) FToolWindow->setDragObjectMode(true);
     return;
   }
+  if (arrow && GetToolSubMode() == tskSelectDragMove && FPaper && !hasState(stLBtn)) {
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    selectOutlineStep(key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
+                      key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0);
+    return;
+  }
   // ---- end of tools ----
   // Enter commits the pending move, Escape drops it.
   if (!hasState(stMoveObject)) return;
@@ -459,6 +497,9 @@ void TDrawWindow::dragKeyDown(int key, bool) {
 }
 
 bool TDrawWindow::dragMoveObjectExecute() {
+  // ---- tools: a pending move of the selection's outline ----
+  if (FPaper && FOutlineMovePending && !hasState(stEventExecute)) return commitOutlineMove();
+  // ---- end of tools ----
   // ---- tools: a pending move of whole layers ----
   if (FPaper && !FLayerPosList.empty() && !hasState(stEventExecute)) {
     setState(stEventExecute, true);
@@ -489,6 +530,12 @@ bool TDrawWindow::dragMoveObjectExecute() {
 }
 
 void TDrawWindow::dragMoveObjectCancel() {
+  // ---- tools: the outline goes back ----
+  if (FPaper && FOutlineMovePending) {
+    cancelOutlineMove();
+    return;
+  }
+  // ---- end of tools ----
   // ---- tools: the layers go back where they were ----
   if (FPaper && !FLayerPosList.empty()) {
     restoreLayerMove();

@@ -3,6 +3,7 @@
 // point follows the pointer between the clicks. A double click or Space ends the figure
 // as one fill or selection command; Escape drops it and a right press takes back the
 // last vertex. The shared right-button and key handlers of the figure tools live here too.
+#include <QGuiApplication>
 #include <QPolygon>
 #include <cmath>
 
@@ -99,7 +100,9 @@ TPointF TDrawWindow::firstLayerPos() const {
 }
 
 bool TDrawWindow::correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const {
-  const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+  // The grid comes first; the angle steps still hold the snapped point's direction.
+  snapPointToGrid(p1, true, true);
+  const bool aspect = isAspectKey(Shift);
   if (aspect) p1 = constrainTo15Degrees(p0, p1);
   return aspect;
 }
@@ -112,7 +115,9 @@ void TDrawWindow::polygonLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
                                               Shift & Qt::AltModifier, Shift & Qt::ControlModifier,
                                               useOldShortCut);
   // The first vertex and the moving point.
-  FPosList.assign(2, *pos);
+  QPoint first = *pos;
+  snapPointToGrid(first, true, true);
+  FPosList.assign(2, first);
   FIsClosedLine = true;
   FFirstPos = FLastpos = *pos;
   setState(stMultiSelect, true);
@@ -132,9 +137,11 @@ void TDrawWindow::polygonHold(Qt::KeyboardModifiers Shift, QPoint pos) {
 void TDrawWindow::polygonLUp(const QPoint* pos) {
   if (!pos || !inMultiSelect() || *pos == FFirstPos) return;
   // The moving point becomes a vertex at the release and a new one follows the pointer.
-  FPosList.back() = *pos;
-  FPosList.push_back(*pos);
-  FFirstPos = FLastpos = *pos;
+  QPoint p = *pos;
+  snapPointToGrid(p, true, true);
+  FPosList.back() = p;
+  FPosList.push_back(p);
+  FFirstPos = FLastpos = p;
   setState(stDirty, true);
   update(boundsOf(FPosList));
 }
@@ -142,9 +149,13 @@ void TDrawWindow::polygonLUp(const QPoint* pos) {
 bool TDrawWindow::polygonExecute(QPoint pos) {
   if (!FPaper || FPosList.size() < 2) return false;
   std::vector<QPoint> pts = FPosList;
-  pts.back() = pos;
+  // With snapping the figure ends at its last vertex, not where the pointer is.
+  if (canSnap())
+    pts.pop_back();
+  else
+    pts.back() = pos;
   // A closing click on the last vertex adds no second copy of it.
-  if (pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
+  if (pts.size() >= 2 && pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
   if (pts.size() < 3) return false;
   // Every point but the pointer's is a vertex of FPosList.
   std::vector<TPointF> lp;
@@ -156,8 +167,7 @@ bool TDrawWindow::polygonExecute(QPoint pos) {
   const bool ok = GetToolSubMode() == tskSelectPolygon
                       ? FPaper->eventSelectPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
                                                    FShapeAddType, fillFigureAntiAlias, true)
-                      : FPaper->eventFillPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
-                                                 fillFigureAntiAlias, true, true);
+                      : fillPolygonFigure(lp.data(), n);
   afterToolCommand(ok);
   return ok;
 }
@@ -172,9 +182,17 @@ void TDrawWindow::endShapeInput() {
 
 // ---- the figures' shared handlers -------------------------------------------------------
 
-void TDrawWindow::shapeDblClk(Qt::KeyboardModifiers, const QPoint* pos) {
+void TDrawWindow::shapeDblClk(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (FToolWindow && FToolWindow->resetGrabberScale()) return;
   if (!pos || !inMultiSelect()) return;
+  if (const eDRAWMODE dm = currentDrawMode(); dm != DRAWMODE_MAX_NUM) {
+    // A curve ends by its bend press, never by a double click.
+    FFigureShift = Shift;
+    if (dm != DRAWMODE_CURVE) eventDrawExecute(FFirstPos, *pos, dm, true);
+    FIsCurveMode = false;
+    endShapeInput();
+    return;
+  }
   // The double click's own release finds the figure ended and adds nothing.
   polygonExecute(*pos);
   endShapeInput();
@@ -192,8 +210,9 @@ void TDrawWindow::shapeRDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     pickerRDown(Shift, pos);
     return;
   }
-  // Takes back the last vertex; with only the first one left the figure goes.
-  if (FPosList.size() <= 2) {
+  // Takes back the last vertex; with only the first one left the figure goes, and a
+  // curve has no vertices to take back.
+  if (FPosList.size() <= 2 || currentDrawMode() == DRAWMODE_CURVE) {
     cancelShape();
     return;
   }
@@ -213,12 +232,27 @@ void TDrawWindow::shapeRUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 }
 
 void TDrawWindow::shapeKeyDown(int key, bool) {
-  if (!inMultiSelect() && !hasState(stLBtn) && !hasState(stMBtn)) return;
+  if (!inMultiSelect() && !hasState(stLBtn) && !hasState(stMBtn)) {
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!arrow || !FPaper || toolSubKindToSysMode(GetToolSubMode()) != SYSMODE_SELECT) return;
+    // The arrows move the selection's outline; a pending move of layers is only committed.
+    if (!FLayerPosList.empty() || FPaper->isMoveLayerSelectArea()) {
+      dragMoveObjectExecute();
+      return;
+    }
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    selectOutlineStep(key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
+                      key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0);
+    return;
+  }
   if (key == Qt::Key_Escape) {
     cancelShape();
   } else if (key == Qt::Key_Space) {
     // The figure ends where the pointer is, as a release there would end it.
-    if (inMultiSelect()) {
+    if (const eDRAWMODE dm = currentDrawMode(); dm != DRAWMODE_MAX_NUM) {
+      if (inMultiSelect() || hasState(stLBtn)) eventDrawExecute(FFirstPos, FLastpos, dm, true);
+      FIsCurveMode = false;
+    } else if (inMultiSelect()) {
       polygonExecute(FLastpos);
     } else if (hasState(stLBtn)) {
       const QPoint at = FLastpos;
@@ -230,6 +264,7 @@ void TDrawWindow::shapeKeyDown(int key, bool) {
 
 void TDrawWindow::cancelShape() {
   setState(stMultiSelect, false);
+  FIsCurveMode = false;
   restoreSmoothZoom();
   // A drag in progress ends without its release reaching the tool: nothing is made.
   endShapeInput();

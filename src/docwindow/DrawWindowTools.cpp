@@ -146,6 +146,11 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
       setCursor(c ? *c : QCursor(Qt::ArrowCursor));
     } else {
       FCursorNumber = 100 + int32_t(b);
+      // The selection tools show how a new figure would combine, or the drag over it.
+      if (toolSubKindToSysMode(b) == SYSMODE_SELECT) {
+        const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+        if (const int32_t c = selectCursor(QPoint(X, Y), mods)) FCursorNumber = c;
+      }
       switch (toolSubKindToSysMode(b)) {
         case SYSMODE_GRABBER:
           setCursor(b == tskChangePenSize ? Qt::SizeHorCursor : Qt::OpenHandCursor);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
@@ -83,10 +84,249 @@ TEST(CanvasTools, BoxAndEllipseCornersAreInclusivePixels) {
 
 namespace {
 
+// The active selection's value at a paper pixel (level 0 of its pyramid).
 int32_t selAt(Win& t, int32_t x, int32_t y) {
-  CMaskMngr* m = t.paper().__getMaskMngr();
-  return std::max(0, m->getMaskValue(x, y, m->getCurIndex()));
+  return std::max(0, t.paper().__getMaskMngr()->getMaskValue(x, y, 0));
 }
+
+}  // namespace
+
+TEST(CanvasTools, FigureGeometryFromItsRules) {
+  // Boxes: the press a whole pixel away from the release, the release rounded to even.
+  const auto box = figureBoxCorners({10.4f, 10.4f}, {20.5f, 30.6f}, false, false);
+  EXPECT_EQ(box[0], (TPointF{10, 10}));
+  EXPECT_EQ(box[2], (TPointF{20, 31}));
+  EXPECT_EQ(box[1], (TPointF{20, 10}));
+  EXPECT_EQ(box[3], (TPointF{10, 31}));
+  // Square and centred on the press: the larger side (20) wins, mirrored about (50, 50).
+  const auto sq = figureBoxCorners({50, 50}, {60, 70}, true, true);
+  EXPECT_EQ(sq[0], (TPointF{30, 30}));
+  EXPECT_EQ(sq[2], (TPointF{70, 70}));
+  // Dragged up and left the press is the larger corner and goes up to a whole pixel.
+  EXPECT_EQ(figureBoxCorners({20.2f, 20.2f}, {10, 10}, false, false)[0], (TPointF{21, 21}));
+  // The ellipse's three points: left middle, right middle, top middle.
+  const auto e = ellipseThreePoints({10, 20}, {0, 10});
+  EXPECT_EQ(e[0], (TPointF{0, 15}));
+  EXPECT_EQ(e[1], (TPointF{10, 15}));
+  EXPECT_EQ(e[2], (TPointF{5, 10}));
+  // A curve whose bend lies on the chord is its two end points, from c1 to c0.
+  EXPECT_EQ(quadCurvePoints({100, 0}, {0, 0}, {50, 0}), (std::vector<TPointF>{{0, 0}, {100, 0}}));
+  // Bent: every point lies on the parabola, the middle one at t = 1/2, and neighbours
+  // are close enough that the chord stays within a quarter pixel of the curve.
+  const std::vector<TPointF> c = quadCurvePoints({100, 0}, {0, 0}, {50, 100});
+  ASSERT_GT(c.size(), 8u);
+  EXPECT_EQ(c.front(), (TPointF{0, 0}));
+  EXPECT_EQ(c.back(), (TPointF{100, 0}));
+  bool middle = false;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = c[i].x / 100.0;  // x runs linearly with t here
+    EXPECT_NEAR(c[i].y, 100 * 2 * t * (1 - t), 1e-3) << i;
+    middle = middle || (c[i].x == 50 && c[i].y == 50);
+    if (i) {
+      EXPECT_LT(c[i].x - c[i - 1].x, 13) << i;
+    }
+  }
+  EXPECT_TRUE(middle);
+}
+
+TEST(CanvasTools, ToolPointsSnapToTheGridWithinTheirTolerance) {
+  // Grid 32 on a 200 x 150 paper: the tolerance is max(min(32 / 4, 5), 5 / zoom).
+  const struct {
+    TPointF in;
+    bool both;
+    double zoom;
+    TPointF want;
+  } cases[] = {
+      {{35, 60}, true, 1.0, {32, 64}},       // both within 5: the crossing
+      {{38, 60}, true, 1.0, {38, 64}},       // x 6 off: free; y 4 off: on its line
+      {{38, 60}, true, 0.5, {32, 64}},       // at 50 % the tolerance is 10
+      {{48, 60}, true, 1.0, {48, 64}},       // 48 - 32 = 16 is half the spacing: the lower line
+      {{49, 50}, true, 0.25, {64, 64}},      // past half: the upper line; at 25 % within 20
+      {{38, 61}, false, 1.0, {38, 64}},      // one axis only: the nearer one (y, 3 off)
+      {{33, 70}, false, 1.0, {32, 70}},      // x 1 off
+      {{-7, 500}, true, 1.0, {-7, 500}},     // beyond the paper the lines stop (at 192)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in.x << "," << c.in.y << " both " << c.both << " zoom " << c.zoom);
+    TPointF p = c.in;
+    snapToGridF(p, c.both, {32, 32}, {200, 150}, c.zoom);
+    EXPECT_EQ(p, c.want);
+  }
+  // The filled rectangle snaps its corners before they become inclusive.
+  TPointF a, b;
+  fillRectCorners({3.6f, 4.2f}, {62, 30.8f}, false, false, a, b,
+                  [](TPointF& q) { snapToGridF(q, true, {32, 32}, {200, 150}, 1.0); });
+  EXPECT_EQ(a, (TPointF{0, 0}));
+  EXPECT_EQ(b, (TPointF{63, 31}));
+}
+
+namespace {
+
+struct Samples {
+  std::vector<TStrokePacket> v;
+  explicit Samples(Win& t) {
+    t.w->onStrokeSample = [this](const TStrokePacket& p) { v.push_back(p); };
+  }
+  TPointF at(size_t i) const { return {v[i].x, v[i].y}; }
+};
+
+}  // namespace
+
+TEST(CanvasTools, ALineWithTheAspectKeyPaintsAtFullPressureInFifteenDegreeSteps) {
+  Win t;
+  t.w->SetBrushParam(zvtest::pencil());
+  t.pen.SetPenIfSize(true);
+  t.pen.SetPenIfTrans(true);
+  t.w->SetFixToolSubMode(tskDrawLine, true);
+  Samples s(t);
+  const uint32_t events = t.paper().__getEventMngr()->EventCount();
+  const int32_t undos = t.paper().__getUndoMngr()->getUndoCnt();
+  // 80 pixels at 50 degrees becomes 80 pixels at 45 degrees.
+  const QPoint a = viewOf(t, 40, 20);
+  const QPoint b = a + QPoint(int(std::lround(80 * std::cos(50 * M_PI / 180))),
+                              int(std::lround(80 * std::sin(50 * M_PI / 180))));
+  t.drag({a, (a + b) / 2, b}, Qt::ShiftModifier);
+  ASSERT_EQ(s.v.size(), 3u);  // the two ends and the end again, closing the stroke
+  EXPECT_EQ(s.v[0].info, siBeginStroke);
+  EXPECT_EQ(s.v[1].info, siStroking);
+  EXPECT_EQ(s.v[2].info, siEndStroke);
+  for (const TStrokePacket& p : s.v) EXPECT_EQ(p.pressure, 1.0f);
+  EXPECT_EQ(s.at(0), (TPointF{40, 20}));
+  EXPECT_NEAR(s.at(1).x - 40, 80 * std::cos(M_PI / 4), 1.01);
+  EXPECT_NEAR(s.at(1).y - 20, 80 * std::sin(M_PI / 4), 1.01);
+  EXPECT_EQ(s.at(2), s.at(1));
+  // One stroke: one undo step; the pen's pressure switches are back.
+  EXPECT_GT(t.paper().__getEventMngr()->EventCount(), events);
+  EXPECT_EQ(t.paper().__getUndoMngr()->getUndoCnt(), undos + 1);
+  EXPECT_TRUE(t.pen.PenIfSize());
+  EXPECT_TRUE(t.pen.PenIfTrans());
+  EXPECT_FALSE(t.pen.drawShapeMode());
+  EXPECT_TRUE(t.paper().Modified());
+  // The middle of the line is painted (inside the fixture's white box).
+  EXPECT_NE(t.paper().getLayerData(0)->imageTC->getColor(68, 48), 0xFFFFFFFFu);
+  EXPECT_EQ(t.paper().getLayerData(0)->imageTC->getColor(90, 48), 0xFFFFFFFFu);
+  // A click paints nothing and records nothing.
+  const uint32_t after = t.paper().__getEventMngr()->EventCount();
+  t.click(viewOf(t, 150, 120));
+  EXPECT_EQ(t.paper().__getEventMngr()->EventCount(), after);
+}
+
+TEST(CanvasTools, BoxesAndEllipsesPaintTheirClosedOutline) {
+  Win t;
+  Samples s(t);
+  // A square from its centre: aspect and centre keys.
+  t.w->SetFixToolSubMode(tskDrawRectangle, true);
+  t.drag({viewOf(t, 100, 75), viewOf(t, 110, 80), viewOf(t, 120, 85)}, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_EQ(s.v.size(), 6u);  // four corners, the first again, the end
+  const std::vector<TPointF> want = {{80, 55}, {120, 55}, {120, 95}, {80, 95}, {80, 55}, {80, 55}};
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s.at(i), want[i]) << i;
+  // An ellipse dragged less than 16 view pixels shows no outline but still paints.
+  s.v.clear();
+  t.w->SetFixToolSubMode(tskDrawEllipse, true);
+  const QPoint a = viewOf(t, 20, 20);
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, a + QPoint(10, 8), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(t.w->posList().empty());
+  t.mouse(QEvent::MouseMove, a + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+  EXPECT_GT(t.w->posList().size(), 8u);
+  t.mouse(QEvent::MouseMove, a + QPoint(10, 8), Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseButtonRelease, a + QPoint(10, 8), Qt::LeftButton, Qt::NoButton);
+  ASSERT_GT(s.v.size(), 8u);
+  // Every sample on the ellipse inscribed in (20, 20)-(30, 28).
+  for (size_t i = 0; i < s.v.size(); ++i) {
+    const double u = (s.v[i].x - 25) / 5, w = (s.v[i].y - 24) / 4;
+    EXPECT_NEAR(u * u + w * w, 1.0, 0.02) << i;
+  }
+  EXPECT_EQ(s.at(0), s.at(s.v.size() - 2));  // closed
+}
+
+TEST(CanvasTools, PolygonsAndPolylinesTakeTheirVerticesClickByClick) {
+  Win t;
+  Samples s(t);
+  TPaper& p = t.paper();
+  t.w->SetFixToolSubMode(tskDrawPolygon, true);
+  const std::vector<TPointF> v = {{20, 20}, {80, 25}, {60, 70}, {30, 60}};
+  for (size_t i = 0; i + 1 < v.size(); ++i) t.click(viewOf(t, v[i].x, v[i].y));
+  EXPECT_TRUE(t.w->inMultiSelect());
+  EXPECT_TRUE(s.v.empty());
+  // A right press takes back the last vertex (60, 70); then (60, 70) again and the
+  // double click on (30, 60), which adds no second copy of it.
+  t.click(viewOf(t, 40, 40), false, Qt::RightButton);
+  t.click(viewOf(t, 60, 70));
+  t.click(viewOf(t, 30, 60), true);
+  EXPECT_FALSE(t.w->inMultiSelect());
+  ASSERT_EQ(s.v.size(), 6u);  // 4 vertices, the first again, the end
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(s.at(i), v[i]) << i;
+  EXPECT_EQ(s.at(4), v[0]);
+  // A polyline stays open; a polygon of one point paints nothing; Escape drops one.
+  s.v.clear();
+  t.w->SetFixToolSubMode(tskDrawMultiLine, true);
+  t.click(viewOf(t, 150, 20));
+  t.click(viewOf(t, 180, 40), true);
+  ASSERT_EQ(s.v.size(), 3u);
+  EXPECT_EQ(s.at(1), (TPointF{180, 40}));
+  s.v.clear();
+  const uint32_t events = p.__getEventMngr()->EventCount();
+  t.w->SetFixToolSubMode(tskDrawPolygon, true);
+  t.click(viewOf(t, 150, 100), true);
+  t.click(viewOf(t, 150, 100));
+  t.click(viewOf(t, 170, 120));
+  t.key(Qt::Key_Escape);
+  EXPECT_FALSE(t.w->inMultiSelect());
+  // A right press on the only vertex ends the input too.
+  t.click(viewOf(t, 150, 100));
+  t.click(viewOf(t, 150, 100), false, Qt::RightButton);
+  EXPECT_FALSE(t.w->inMultiSelect());
+  EXPECT_TRUE(s.v.empty());
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+}
+
+TEST(CanvasTools, ACurveIsAStartAnEndAndABend) {
+  Win t;
+  Samples s(t);
+  t.w->SetFixToolSubMode(tskDrawCurve, true);
+  t.drag({viewOf(t, 20, 100), viewOf(t, 60, 100), viewOf(t, 120, 100)});
+  EXPECT_TRUE(t.w->isCurveMode());
+  t.hover(viewOf(t, 70, 20));
+  EXPECT_GT(t.w->posList().size(), 8u);  // the outline follows the bend
+  EXPECT_TRUE(s.v.empty());
+  t.click(viewOf(t, 70, 20));
+  EXPECT_FALSE(t.w->isCurveMode());
+  EXPECT_FALSE(t.w->inMultiSelect());
+  // From the end to the start through the parabola bent toward (70, 20).
+  const std::vector<TPointF> want = quadCurvePoints({20, 100}, {120, 100}, {70, 20});
+  ASSERT_EQ(s.v.size(), want.size() + 1);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s.at(i), want[i]) << i;
+  // A release on the start ends the curve without painting.
+  s.v.clear();
+  t.click(viewOf(t, 20, 20));
+  EXPECT_FALSE(t.w->inMultiSelect());
+  EXPECT_TRUE(s.v.empty());
+}
+
+TEST(CanvasTools, FigurePointsSnapToTheGrid) {
+  Win t;
+  Samples s(t);
+  t.w->setGridVisible(true);
+  t.w->setSnapGrid(true);
+  t.w->gridSize = {32, 32};
+  ASSERT_TRUE(t.w->canSnapGrid());
+  t.w->SetFixToolSubMode(tskDrawLine, true);
+  t.drag({viewOf(t, 34, 30), viewOf(t, 60, 60), viewOf(t, 98, 95)});
+  ASSERT_EQ(s.v.size(), 3u);
+  EXPECT_EQ(s.at(0), (TPointF{32, 32}));
+  EXPECT_EQ(s.at(1), (TPointF{96, 96}));
+  // A filled box from (3, 4) to (62, 31) snaps to (0, 0)-(64, 32): pixels 0..63 x 0..31.
+  t.w->SetFixToolSubMode(tskFillRectangle, true);
+  t.pen.SetDrawColor(0xFF00C000u);
+  t.drag({viewOf(t, 3, 4), viewOf(t, 30, 20), viewOf(t, 62, 31)});
+  CBlockVMTC& img = *t.paper().getLayerData(0)->imageTC;
+  for (const auto& [x, y, in] : std::vector<std::tuple<int, int, bool>>{
+           {0, 0, true}, {63, 31, true}, {64, 20, false}, {20, 32, false}, {63, 0, true}})
+    EXPECT_EQ(img.getColor(x, y) == 0xFF00C000u, in) << x << "," << y;
+}
+
+namespace {
 
 void dragBox(Win& t, TPointF a, TPointF b, Qt::KeyboardModifiers m = Qt::NoModifier) {
   t.drag({viewOf(t, a.x, a.y), viewOf(t, (a.x + b.x) / 2, (a.y + b.y) / 2), viewOf(t, b.x, b.y)}, m);
@@ -129,6 +369,167 @@ TEST(CanvasTools, SelectionsCombineByTheKeysAndAPlainClickOutsideDeselects) {
   udUpdateType ut = 0;
   ASSERT_TRUE(t.w->Undo(ut));
   EXPECT_EQ(zvtest::hashDoc(t.paper()), before);
+}
+
+TEST(CanvasTools, SeveralSelectedLayersAndLayerMasksChangeInOneStepEach) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  ASSERT_TRUE(t.w->createLayer(LM_STD));
+  const int32_t n = p.getLayerCount();
+  const auto undos = [&] { return p.__getUndoMngr()->getUndoCnt(); };
+  udUpdateType ut = 0;
+  p.selectLayers(1, 2);
+  ASSERT_TRUE(p.SelectedMultipleLayers());
+  int32_t u = undos();
+  ASSERT_TRUE(t.w->duplicateSelectedLayer());
+  EXPECT_EQ(p.getLayerCount(), n + 2);
+  EXPECT_EQ(undos(), u + 1);
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(p.getLayerCount(), n);
+  p.selectLayers(1, 2);
+  u = undos();
+  ASSERT_TRUE(t.w->deleteSelectedLayer());
+  EXPECT_EQ(p.getLayerCount(), n - 2);
+  EXPECT_EQ(undos(), u + 1);
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(p.getLayerCount(), n);
+  // Merging a set is refused on anything but a set.
+  EXPECT_FALSE(t.w->mergeLayerset(0xC0000));
+  // A hiding layer mask, switched off and deleted: a step each, and back by undo.
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->doLayerMaskCreate(lmHide));
+  EXPECT_TRUE(p.getActiveLayerData()->HasLayerMask());
+  ASSERT_TRUE(t.w->switchLayerMaskEnable());
+  EXPECT_FALSE(p.getActiveLayerData()->EnabledLayerMask());
+  ASSERT_TRUE(t.w->doLayerMaskDelete());
+  EXPECT_FALSE(p.getActiveLayerData()->HasLayerMask());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}
+
+TEST(CanvasTools, FilledFiguresOnALayerMaskWrite255) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doLayerMaskCreate(lmHide));
+  p.EventLayerActive(p.FlowImage(), p.ActiveLayer(), emLayerMask);
+  ASSERT_EQ(p.EditMode(), emLayerMask);
+  const uint32_t image = p.getLayerData(0)->imageTC->getColor(60, 50);
+  t.w->SetFixToolSubMode(tskFillRectangle, true);
+  t.drag({viewOf(t, 55, 45), viewOf(t, 60, 50), viewOf(t, 70, 60)});
+  t.w->SetFixToolSubMode(tskFillEllipse, true);
+  t.drag({viewOf(t, 100, 20), viewOf(t, 110, 30), viewOf(t, 140, 60)});
+  CBlockVCH* m = p.getLayerData(0)->GetFullLayerMask();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->getColor(60, 50) & 0xFF, 255u);
+  EXPECT_EQ(m->getColor(120, 40) & 0xFF, 255u);
+  EXPECT_EQ(m->getColor(80, 50) & 0xFF, 0u);
+  // The layer's own pixels stay as they were.
+  EXPECT_EQ(p.getLayerData(0)->imageTC->getColor(60, 50), image);
+}
+
+TEST(CanvasTools, SelectionsFromOpacityGrowByOnePixelAndMoveByTheArrows) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->createLayer(LM_STD));  // transparent, a 10 x 10 box painted on it
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{20, 20}, TPointF{29, 29}, true, true));
+  t.w->setModified(false);
+  const uint32_t events = p.__getEventMngr()->EventCount();
+  ASSERT_TRUE(t.w->doSelectLayerOpacity(false));
+  EXPECT_EQ(selAt(t, 20, 20), 255);
+  EXPECT_EQ(selAt(t, 29, 25), 255);
+  EXPECT_EQ(selAt(t, 30, 25), 0);
+  ASSERT_TRUE(t.w->doSelectExpand1());
+  EXPECT_EQ(selAt(t, 30, 25), 255);
+  EXPECT_EQ(selAt(t, 19, 25), 255);
+  EXPECT_EQ(selAt(t, 31, 25), 0);
+  ASSERT_TRUE(t.w->doSelectContract1());
+  ASSERT_TRUE(t.w->doSelectContract1());
+  EXPECT_EQ(selAt(t, 21, 25), 255);
+  EXPECT_EQ(selAt(t, 20, 25), 0);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 4);
+  EXPECT_FALSE(p.Modified());  // the selection alone changed
+  // The arrows of a selection tool move the outline live; any command records it once.
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const uint64_t placed = zvtest::hashDoc(p);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right, Qt::ShiftModifier);
+  t.key(Qt::Key_Up);
+  EXPECT_TRUE(t.w->outlineMovePending());
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 4);
+  EXPECT_EQ(selAt(t, 21 + 11, 24), 255);
+  EXPECT_EQ(selAt(t, 20 + 11, 24), 0);
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  EXPECT_FALSE(t.w->outlineMovePending());
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 5);
+  EXPECT_EQ(selAt(t, 21 + 11, 24), 255);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), placed);
+  // Escape of the outline drag tool drops a pending move without a trace.
+  const uint32_t undone = p.__getEventMngr()->EventCount();
+  t.w->SetFixToolSubMode(tskSelectDragMove, true);
+  t.drag({viewOf(t, 25, 25), viewOf(t, 30, 27), viewOf(t, 35, 28)});
+  EXPECT_EQ(selAt(t, 21 + 10, 24 + 3), 255);
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(zvtest::hashDoc(p), placed);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), undone);
+}
+
+TEST(CanvasTools, TheSelectionCursorShowsHowAFigureWouldCombine) {
+  Win t;
+  TPaper& p = t.paper();
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  const QPoint in = viewOf(t, 30, 30), out = viewOf(t, 150, 120);
+  EXPECT_EQ(t.w->selectCursor(in, Qt::ShiftModifier), 5);  // no selection: the plain cursor
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{40, 40}, matNew, true));
+  const struct {
+    Qt::KeyboardModifiers m;
+    QPoint at;
+    int32_t want, detail;
+  } cases[] = {{Qt::ShiftModifier, in, 6, 35},
+               {Qt::AltModifier, in, 7, 36},
+               {Qt::ShiftModifier | Qt::AltModifier, out, 8, 37},
+               {Qt::NoModifier, in, -12, -12},
+               {Qt::NoModifier, out, 5, 34}};
+  for (const auto& c : cases) {
+    t.w->otherToolCursor = false;
+    EXPECT_EQ(t.w->selectCursor(c.at, c.m), c.want);
+    t.w->otherToolCursor = true;
+    EXPECT_EQ(t.w->selectCursor(c.at, c.m), c.detail);
+  }
+  // The mask properties: a new place and an over-long name, cut to 32766 characters.
+  t.w->otherToolCursor = false;
+  ASSERT_TRUE(t.w->DoMaskInfoWin([](TDrawWindow::TMaskOptionValue& v) {
+    v.X += 7;
+    v.Y -= 3;
+    v.Name = std::string(40000, 'm');
+    return true;
+  }));
+  const CMaskData* md = p.getMaskData(p.getActiveMaskIndex());
+  EXPECT_EQ(md->Caption().size(), 32766u);
+  EXPECT_FALSE(t.w->DoMaskInfoWin([](TDrawWindow::TMaskOptionValue&) { return false; }));
+  const TPoint at = md->viewPosition();
+  ASSERT_TRUE(t.w->DoMaskInfoWin([&](TDrawWindow::TMaskOptionValue& v) {
+    EXPECT_EQ(v.X, at.x);
+    v.X += 7;
+    return true;
+  }));
+  EXPECT_EQ(md->viewPosition().x, at.x + 7);
+}
+
+TEST(CanvasTools, AScrollBarPositionIsHeldToItsRange) {
+  Win t;
+  t.w->ChangeZoom(36000 * 4, false);
+  QScrollBar* h = t.w->HorzScrollBar();
+  ASSERT_GT(h->maximum(), h->minimum());
+  const TPointF centre0 = t.paperOf(QPoint(t.w->View().FViewportSize.x / 2, 100));
+  t.w->HorzScrollBarScroll(h->maximum() + 100000);
+  EXPECT_EQ(h->value(), h->maximum());
+  const TPointF centre1 = t.paperOf(QPoint(t.w->View().FViewportSize.x / 2, 100));
+  EXPECT_GT(centre1.x, centre0.x);  // the view went right with the bar
+  t.w->VertScrollBarScroll(-100000);
+  EXPECT_EQ(t.w->VertScrollBar()->value(), t.w->VertScrollBar()->minimum());
 }
 
 TEST(CanvasTools, CaptionsAnchorsAndThePenSizeDrag) {
@@ -339,6 +740,20 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
       drv.drag(v, m);
   };
   tool(tskFillRectangle, {{10.4f, 10.4f}, {40, 30}, {60.6f, 50.6f}});
+  // The figures paint through the stroke.
+  drv.w->SetBrushParam(zvtest::pencil());
+  tool(tskDrawLine, {{150, 10}, {170, 30}, {190, 60}}, Qt::ShiftModifier);
+  tool(tskDrawRectangle, {{140, 70}, {150, 80}, {185, 100}});
+  tool(tskDrawEllipse, {{10, 100}, {30, 120}, {60, 140}}, Qt::ControlModifier);
+  drv.w->SetFixToolSubMode(tskDrawPolygon, true);
+  for (const TPointF q : std::vector<TPointF>{{100, 10}, {130, 20}, {120, 50}}) drv.click(viewOf(drv, q.x, q.y));
+  drv.click(viewOf(drv, 95, 45), true);
+  drv.w->SetFixToolSubMode(tskDrawMultiLine, true);
+  for (const TPointF q : std::vector<TPointF>{{5, 60}, {40, 70}}) drv.click(viewOf(drv, q.x, q.y));
+  drv.click(viewOf(drv, 20, 95), true);
+  tool(tskDrawCurve, {{70, 130}, {100, 130}, {150, 135}});
+  drv.click(viewOf(drv, 110, 90));
+  ASSERT_FALSE(drv.w->inMultiSelect());
   pen.SetDrawColor(0xFFE0A020u);
   tool(tskFillEllipse, {{70, 20}, {100, 40}, {130, 70}}, Qt::ShiftModifier);
   tool(tskFillLasso, {{20, 80}, {60, 85}, {50, 130}, {15, 120}});
@@ -368,6 +783,14 @@ TEST(CanvasTools, ARecordedSequenceOfEveryToolReplaysToTheSameDocument) {
   }));
   ASSERT_TRUE(p.hasActiveMaskImage());
   ASSERT_TRUE(drv.w->doLayerSplit(true));
+  ASSERT_TRUE(drv.w->doSelectLayerOpacity(false));
+  ASSERT_TRUE(drv.w->doSelectExpand1());
+  drv.w->SetFixToolSubMode(tskSelectRectangle, true);
+  drv.key(Qt::Key_Left);
+  drv.key(Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_TRUE(drv.w->doLayerMaskCreateFromSelection(lmReveal));
+  p.selectLayers(0, p.ActiveLayer());
+  ASSERT_TRUE(drv.w->duplicateSelectedLayer());
   ASSERT_TRUE(drv.w->doPaperCmd(TDrawWindow::cmdFlipTB));
   ASSERT_TRUE(drv.w->createLayer(LM_STD));
   const uint64_t live = zvtest::hashDoc(p);

@@ -706,6 +706,8 @@ bool TPaper::selectFromLayerCommand(int32_t ALayerIndex, int32_t AMaskIndex, int
     md->updateMipmap();
     md->setViewPosition(ld->ViewPos);
     md->setCaption(std::string(before5507 ? kLightnessWord : kSelectionWord) + "(" + ld->title + ")");
+    // -1 names the active mask: resolved here, so the recording holds the slot it used.
+    if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
     const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
     return insertNewMaskCommand(
         ALayerIndex, at, AUndo,
@@ -730,6 +732,7 @@ bool TPaper::eventSelectFromLayerMask(int32_t ALayerIndex, int32_t AMaskIndex, e
     md->updateMipmap();
     md->setViewPosition(ld->readMaskViewPos());
     md->setCaption(std::string(kSelectionWord) + "(" + ld->title + ")");
+    if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
     const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
     return insertNewMaskCommand(
         ALayerIndex, at, AUndo,

@@ -92,6 +92,8 @@ bool TPaper::selectFromLayersetCore(int32_t AIndex, int32_t AMaskIndex, bool AUn
     md->Image()->copy(ch, d, from);
     md->Image()->shrinkMemory();
     md->updateMipmap();
+    // -1 names the active mask: resolved here, so the recording holds the slot it used.
+    if (AMaskIndex < 0) AMaskIndex = maskMngr->getCurIndex();
     const int32_t at = std::clamp(AMaskIndex + 1, 0, maskMngr->getMaskCount());
     const int32_t layer = std::max(ActiveLayer(), 0);
     return insertNewMaskCommand(

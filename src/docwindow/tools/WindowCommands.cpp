@@ -4,24 +4,12 @@
 
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
+#include "docwindow/tools/CommandRefresh.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
-
-namespace {
-
-// The whole view again from a fresh merge (the commands are rare; the window's
-// own merge thread catches up with the reduced levels).
-void redrawAll(TDrawWindow& w, TPaper& p) {
-  p.makeMergedImage();
-  w.BltPaperView(nullptr);
-  w.UpdateAnts();
-  w.update();
-}
-
-}  // namespace
 
 // ---- layers ---------------------------------------------------------------------------
 
@@ -154,20 +142,6 @@ bool TDrawWindow::doBindAll(int32_t ATp, uint32_t AVersion) {
 bool TDrawWindow::canDeleteWithSelect() const {
   return FPaper && FPaper->hasActiveMaskImage() && FPaper->isMaskEnable();
 }
-
-namespace {
-
-// Selection-only commands redraw the ants; they neither mark the document nor merge.
-template <class F>
-bool selectionCommand(TDrawWindow& w, F&& call) {
-  if (!w.Paper()) return false;
-  w.dragMoveObjectExecute();
-  const bool ok = call(*w.Paper());
-  w.UpdateAnts();
-  return ok;
-}
-
-}  // namespace
 
 bool TDrawWindow::doSelectAll() {
   return selectionCommand(*this, [](TPaper& p) { return p.eventSelectAll(p.FlowImage(), p.ActiveLayer(), true); });
