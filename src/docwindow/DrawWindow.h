@@ -38,6 +38,7 @@ class TDrawWindow;
 class TProgressDlg;
 class TWindowPlayback;
 struct SSaveAllLayerValue;
+class IFileDialog;
 struct SJpegOptions;
 
 // The window's interaction flags, in their order.
@@ -363,6 +364,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool savePaper(const std::string& path, bool dlg);
   bool saveLayer(const std::string& path, int32_t idx);
   bool saveAllLayers(const SSaveAllLayerValue& v);
+  // The commands that ask for the file first; true when a name was chosen (doSaveAs)
+  // or when the file was written (saveLayer, exportEventDlg).
+  bool doSaveAs(IFileDialog& dialog);
+  bool saveLayer(int32_t idx, IFileDialog& dialog);
+  bool exportEventDlg(bool lock, IFileDialog& dialog);
   // The active layer with its record and area, beside the picture forms.
   bool copyLayerToClipboard();
   // Questions and writers the program supplies; unset, saving uses defaults.

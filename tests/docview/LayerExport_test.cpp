@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "document/Paper.h"
+#include "docview/RecordExport.h"
+#include "events/evntRecorder.h"
 #include "files/ClipFormats.h"
 
 using namespace zv;
@@ -118,4 +120,25 @@ TEST_F(LayerExport, ClipboardRecordCarriesTheTitleAndTheFlag) {
   ASSERT_TRUE(ReadClipLayerAttr(rec.data(), rec.size(), a));
   EXPECT_EQ(a.title, u"Ebene \u00e4");
   EXPECT_EQ(a.hdr[4] & kClipLayerFlag, kClipLayerFlag);
+}
+
+TEST_F(LayerExport, LockedRecordingIsNotSavedAgainAndALockIsUndone) {
+  add("one", 0xFF3366CCu);
+  p.eventBeginRecording();
+  CEventRecorder* rec = p.__getEventMngr();
+  ASSERT_TRUE(rec && rec->isRecording());
+  const fs::path plain = dir / "plain.ze6", locked = dir / "locked.ze6", again = dir / "again.ze6";
+  EXPECT_EQ(exportRecording(p, plain.string(), false), eRecordExport::saved);
+  EXPECT_EQ(exportRecording(p, locked.string(), true), eRecordExport::saved);
+  EXPECT_TRUE(fs::exists(plain));
+  EXPECT_TRUE(fs::exists(locked));
+  bool q = true;
+  ASSERT_TRUE(rec->setEventProtect(false, q));
+  EXPECT_FALSE(q);  // unlocked after the locked write
+  EXPECT_FALSE(rec->isProtected());
+  q = false;
+  ASSERT_TRUE(rec->setEventProtect(true, q));
+  EXPECT_EQ(exportRecording(p, again.string(), true), eRecordExport::alreadyLocked);
+  EXPECT_FALSE(fs::exists(again));
+  EXPECT_EQ(exportRecording(p, (dir / "no" / "x.ze6").string(), false), eRecordExport::writeFailed);
 }

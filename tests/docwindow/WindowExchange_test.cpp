@@ -9,6 +9,7 @@
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
 #include "files/ImageFiles.h"
+#include "platform/FileDialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QTimer>
@@ -329,4 +331,76 @@ TEST(WindowSave, CopiedLayerCarriesItsRecord) {
   ASSERT_TRUE(readClipBoxData(b));
   EXPECT_EQ(b, (sBox{0, 0, 20, 10}));
   EXPECT_EQ(clipboardImage().size(), QSize(20, 10));
+}
+
+namespace {
+
+// Answers with a fixed path and keeps what it was asked.
+struct FakeDialog : IFileDialog {
+  std::string answer;
+  int kind = -1;
+  std::string start;
+  bool execFileDialog(int k, const std::string& s, std::string& chosen) override {
+    kind = k;
+    start = s;
+    chosen = answer;
+    return !answer.empty();
+  }
+};
+
+// Closes each message box as it comes up and keeps its text.
+struct BoxCloser {
+  QTimer timer;
+  std::vector<std::string> texts;
+  BoxCloser() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(b->text().toStdString());
+        b->done(QMessageBox::Ok);
+      }
+    });
+    timer.start(10);
+  }
+};
+
+}  // namespace
+
+TEST(WindowSave, LayerAndRecordingCommandsAskThenWrite) {
+  if (std::getenv("ZV_CLIP_INNER")) GTEST_SKIP();
+  SaveWin s(false);
+  TDrawWindow& w = s.w;
+  w.filePath = (s.dir / "doc.zvi").string();
+  w.Paper()->getActiveLayerData()->title = "../x";
+  const int32_t idx = w.Paper()->ActiveLayer();
+  BoxCloser boxes;
+  FakeDialog d;
+  // Cancelled: nothing written.
+  EXPECT_FALSE(w.saveLayer(idx, d));
+  EXPECT_EQ(d.kind, 19);
+  EXPECT_EQ(d.start, (s.dir / ("doc[" + std::to_string(idx) + "](.._x)")).string());
+  d.answer = (s.dir / "layer.png").string();
+  EXPECT_TRUE(w.saveLayer(idx, d));
+  EXPECT_EQ(pilInfo(s.dir / "layer.png"), "PNG RGBA (20, 10)\n");
+  d.answer = (s.dir / "layer.jpg").string();
+  EXPECT_FALSE(w.saveLayer(idx, d));
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "layer.jpg"));
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  EXPECT_NE(boxes.texts[1].find(".jpg"), std::string::npos) << boxes.texts[1];
+
+  // The recording: written plain, then locked; a locked recording is refused.
+  w.Paper()->eventBeginRecording();
+  ASSERT_TRUE(w.canSaveEvent());
+  d.answer = (s.dir / "rec.ze6").string();
+  ASSERT_TRUE(w.exportEventDlg(true, d));
+  EXPECT_EQ(d.kind, 11);
+  EXPECT_EQ(d.start, (s.dir / "doc.ze6").string());
+  EXPECT_TRUE(std::filesystem::exists(s.dir / "rec.ze6"));
+  EXPECT_TRUE(w.canSaveEvent());  // unlocked again after the write
+  bool q = false;
+  ASSERT_TRUE(w.Paper()->__getEventMngr()->setEventProtect(true, q));
+  d.answer = (s.dir / "rec2.ze6").string();
+  EXPECT_FALSE(w.exportEventDlg(true, d));
+  EXPECT_FALSE(std::filesystem::exists(s.dir / "rec2.ze6"));
+  ASSERT_EQ(boxes.texts.size(), 3u);
+  EXPECT_NE(boxes.texts[2].find("locked"), std::string::npos) << boxes.texts[2];
 }

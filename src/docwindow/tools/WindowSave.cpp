@@ -5,17 +5,35 @@
 
 #include "docfile/DocFile.h"
 #include "docview/LayerExport.h"
+#include "docview/RecordExport.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
 #include "files/ImageFiles.h"
 #include "pixels/modedef.h"
+#include "platform/FileDialog.h"
 #include "ui/MessageBox.h"
 
 namespace zv {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The save dialog's kinds these commands ask for.
+constexpr int kDialogSaveAllImages = 9;
+constexpr int kDialogSaveEvents = 11;
+constexpr int kDialogSaveLayerImage = 19;
+
+// The folder a dialog opens in: the document's own when it has one that exists.
+std::string startFolder(const std::string& docPath) {
+  std::error_code ec;
+  const fs::path dir = fs::path(docPath).parent_path();
+  return !docPath.empty() && fs::is_directory(dir, ec) ? dir.string() : std::string();
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : (fs::path(folder) / name).string();
+}
 
 // Shows or hides the canvas colour for a while and puts it back on every path out.
 class CanvasColorShown {
@@ -153,6 +171,44 @@ bool TDrawWindow::saveAllLayers(const SSaveAllLayerValue& v) {
   const bool ok = zv::saveAllLayers(*FPaper, v, err);
   ShowInfoBox(ok ? std::string("The layers were saved.") : err);
   return ok;
+}
+
+bool TDrawWindow::doSaveAs(IFileDialog& dialog) {
+  if (!FPaper || isStrokingNow()) return false;
+  const std::string name = fs::path(filePath).filename().string();
+  std::string chosen;
+  if (!dialog.execFileDialog(kDialogSaveAllImages, inFolder(startFolder(filePath), name), chosen) || chosen.empty())
+    return false;
+  if (savePaper(chosen, true)) {
+    filePath = chosen;
+    setWindowTitle(QString::fromStdString(fs::path(chosen).filename().string()));
+  }
+  return true;
+}
+
+bool TDrawWindow::saveLayer(int32_t idx, IFileDialog& dialog) {
+  if (!canSave() || idx < 0 || idx >= FPaper->getLayerCount()) return false;
+  dragMoveObjectExecute();
+  const std::string title = safeFileTitle(FPaper->getLayerData(idx)->title);
+  const std::string stem = filePath.empty() ? std::string("untitled") : fs::path(filePath).stem().string();
+  const std::string name = safeFileTitle(stem) + "[" + std::to_string(idx) + "](" + title + ")";
+  std::string chosen;
+  if (!dialog.execFileDialog(kDialogSaveLayerImage, inFolder(startFolder(filePath), name), chosen) || chosen.empty())
+    return false;
+  return saveLayer(chosen, idx);
+}
+
+bool TDrawWindow::exportEventDlg(bool lock, IFileDialog& dialog) {
+  dragMoveObjectExecute();
+  if (!canSaveEvent() || isStrokingNow()) return false;
+  const std::string proposed =
+      filePath.empty() ? std::string() : fs::path(filePath).replace_extension(".ze6").filename().string();
+  std::string chosen;
+  if (!dialog.execFileDialog(kDialogSaveEvents, inFolder(startFolder(filePath), proposed), chosen) || chosen.empty())
+    return false;
+  const eRecordExport r = exportRecording(*FPaper, chosen, lock);
+  if (r != eRecordExport::saved) ShowWarningBox(recordExportMessage(r, chosen));
+  return recordWritten(r);
 }
 
 bool TDrawWindow::copyLayerToClipboard() {
