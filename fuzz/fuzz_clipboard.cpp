@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   zv::SClipLayerAttr a;
   zv::ReadClipLayerAttr(data, size, a);
+  zv::STextLayerChunk t;
+  zv::ReadClipTextLayer(data, size, t);
   zv::sBox b;
   zv::ReadClipBoxData(data, size, b);
   return 0;

@@ -173,6 +173,42 @@ bool ReadClipLayerAttr(const uint8_t* data, size_t len, SClipLayerAttr& out) {
   return true;
 }
 
+bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text) {
+  if (!data || len < kTextChunkBytes || std::memcmp(data, "ZLTC", 4) != 0) return false;
+  const uint64_t size = get32(data + 4);
+  if (size < kTextChunkBytes) return false;
+  const uint64_t end = std::min<uint64_t>(len, 8 + size);
+  text.pos = {int32_t(get32(data + 8)), int32_t(get32(data + 12))};
+  text.box = {int32_t(get32(data + 16)), int32_t(get32(data + 20)), int32_t(get32(data + 24)), int32_t(get32(data + 28))};
+  const uint32_t count = get32(data + 32);
+  text.align = get16(data + 36);
+  text.vert = get16(data + 38) != 0;
+  uint64_t p = kTextChunkBytes;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (p + kCharClipboardBytes > end) return false;
+    const uint8_t* b = data + p;
+    STextCharRecord c;
+    c.character = char16_t(get16(b));
+    c.faceName.assign(reinterpret_cast<const char*>(b + 3), std::min<size_t>(b[2], kFaceNameMax));
+    c.charSet = get16(b + 127);
+    c.pointSize = get16(b + 129);
+    std::memcpy(c.textMetrics.data(), b + 131, 60);
+    std::memcpy(c.glyphMetrics.data(), b + 191, 20);
+    c.kerning = int32_t(get32(b + 211));
+    c.leading = int32_t(get32(b + 215));
+    c.flags = get32(b + 219);
+    c.colour = get32(b + 223);
+    const uint32_t outlineBytes = get16(b + 227);
+    const uint64_t extra = uint64_t(get16(b + 229)) * get16(b + 231);
+    const uint64_t curves = outlineBytes / 16;
+    if (p + kCharClipboardBytes + curves * 16 > end) return false;
+    c.outline.assign(b + kCharClipboardBytes, b + kCharClipboardBytes + curves * 16);
+    text.chars.push_back(std::move(c));
+    p += kCharClipboardBytes + outlineBytes + extra;
+  }
+  return true;
+}
+
 std::vector<uint8_t> MakeClipBox(const sBox& box) {
   std::vector<uint8_t> out(16);
   put32(out.data(), uint32_t(box.x));

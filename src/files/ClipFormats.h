@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/TextChunks.h"
 #include "pixels/channel.h"
 #include "pixels/exUtils.h"
 
@@ -52,6 +53,12 @@ void MarkClipLayerRecord(std::vector<uint8_t>& record);
 // Reads a layer record block: "ZLYR", a size of at least 72 that the block really
 // holds; the title ends at its zero or at the record's end, whichever comes first.
 bool ReadClipLayerAttr(const uint8_t* data, size_t len, SClipLayerAttr& out);
+
+// A text layer's text as the clipboard carries it: the 48-byte "ZLTC" record (a size
+// of at least 48), then per character 234 bytes and its outline. The characters are
+// read while each lies whole within both the size field and the bytes really there;
+// one that does not gives false with the characters read so far in text.chars.
+bool ReadClipTextLayer(const uint8_t* data, size_t len, STextLayerChunk& text);
 
 // The copied area in document pixels: x, y, width, height as 32-bit signed values.
 std::vector<uint8_t> MakeClipBox(const sBox& box);

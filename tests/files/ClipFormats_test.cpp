@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/Stream.h"
+
 using namespace zv;
 
 namespace {
@@ -233,4 +235,51 @@ TEST(ClipFormats, BoxAndArrowKeys) {
   EXPECT_FALSE(ArrowKeyToOffset(0x41, &p));
   EXPECT_EQ(p, (TPoint{9, 9}));
   EXPECT_TRUE(ArrowKeyToOffset(akUp, nullptr));
+}
+
+TEST(ClipFormats, TextRecordReadsBackAndStopsAtItsEnd) {
+  STextLayerChunk t;
+  t.pos = {3, 4};
+  t.box = {1, 2, 30, 40};
+  t.align = 2;
+  t.vert = true;
+  for (char16_t ch : {u'A', u'\u3042'}) {
+    STextCharRecord c;
+    c.character = ch;
+    c.faceName = "DejaVu Sans";
+    c.pointSize = 12;
+    c.flags = kCharBold | kCharAntialias;
+    c.colour = 0x112233;
+    c.kerning = -2;
+    c.outline.assign(32, uint8_t(ch));
+    t.chars.push_back(c);
+  }
+  TMemoryStream s;
+  ASSERT_EQ(WriteTextForClipboard(s, t, nullptr), ST_OK);
+  const auto* b = static_cast<const uint8_t*>(s.Memory());
+  const size_t n = size_t(s.getSize());
+  STextLayerChunk r;
+  ASSERT_TRUE(ReadClipTextLayer(b, n, r));
+  EXPECT_EQ(r.pos, t.pos);
+  EXPECT_EQ(r.box, t.box);
+  EXPECT_TRUE(r.vert);
+  ASSERT_EQ(r.chars.size(), 2u);
+  EXPECT_EQ(r.chars[1].character, u'\u3042');
+  EXPECT_EQ(r.chars[1].faceName, "DejaVu Sans");
+  EXPECT_EQ(r.chars[1].kerning, -2);
+  EXPECT_EQ(r.chars[1].outline, t.chars[1].outline);
+
+  // A count that runs past the record: false, with the characters read so far.
+  std::vector<uint8_t> more(b, b + n);
+  set32(more, 32, 3);
+  STextLayerChunk r2;
+  EXPECT_FALSE(ReadClipTextLayer(more.data(), more.size(), r2));
+  EXPECT_EQ(r2.chars.size(), 2u);
+  // A size field larger than the bytes: bound by what is really there.
+  std::vector<uint8_t> cut(b, b + n - 1);
+  STextLayerChunk r3;
+  EXPECT_FALSE(ReadClipTextLayer(cut.data(), cut.size(), r3));
+  EXPECT_EQ(r3.chars.size(), 1u);
+  set32(more, 4, 47);
+  EXPECT_FALSE(ReadClipTextLayer(more.data(), more.size(), r3));
 }
