@@ -74,6 +74,12 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
   // Merged synchronously below: the picture written is complete without pumping.
   StopMergeThread();
   FSavingToFile = true;
+  // Cleared on every way out, a writer's exception included: a flag left set would
+  // refuse every later command.
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{FSavingToFile};
   TPaper& p = *FPaper;
   const int32_t dpi = p.PaperDPI() > 0 ? p.PaperDPI() : 72;
   std::string msg;
@@ -152,7 +158,6 @@ bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
       ShowWarningBox(msg.empty() ? "Cannot save\n" + path : msg);
   }
   if (ok && !cancelled && onFileSaved) onFileSaved(path);
-  FSavingToFile = false;
   return ok;
 }
 
