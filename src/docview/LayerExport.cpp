@@ -8,7 +8,9 @@
 #include "docfile/LayerChunks.h"
 #include "document/Paper.h"
 #include "files/ClipFormats.h"
+#include "events/textRecords.h"
 #include "files/ImageFiles.h"
+#include "files/TextChunks.h"
 #include "pixels/modedef.h"
 
 namespace zv {
@@ -60,6 +62,23 @@ std::vector<uint8_t> clipLayerRecordBytes(CLayerData& layer) {
   std::vector<uint8_t> out(static_cast<const uint8_t*>(s.Memory()), static_cast<const uint8_t*>(s.Memory()) + size);
   MarkClipLayerRecord(out);
   return out;
+}
+
+std::vector<uint8_t> clipTextLayerBytes(CLayerData& layer) {
+  if (!layer.isTextLayer()) return {};
+  STextLayerChunk text;
+  if (layer.FStoredText)
+    text = *layer.FStoredText;
+  else if (!layer.FTextList || !FontListToChunk(*layer.FTextList, layer.FTextDstPos, layer.FTextBox, text))
+    return {};
+  // Moves, turns and resizes since the text was read keep the layer's own place.
+  text.pos = layer.FTextDstPos;
+  text.box = layer.FTextBox;
+  if (text.chars.empty()) return {};
+  TMemoryStream s;
+  if (WriteTextForClipboard(s, text, nullptr) != ST_OK) return {};
+  const auto* b = static_cast<const uint8_t*>(s.Memory());
+  return std::vector<uint8_t>(b, b + s.getSize());
 }
 
 bool saveLayer(const std::string& path, CLayerData& layer, int32_t dpi, std::string& errMsg) {

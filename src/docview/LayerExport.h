@@ -31,6 +31,10 @@ std::unique_ptr<TMTC> makeLayerImage(CLayerData& layer);
 // The layer's record as the clipboard carries it (its clipboard flag set); empty on failure.
 std::vector<uint8_t> clipLayerRecordBytes(CLayerData& layer);
 
+// A text layer's text as the clipboard carries it, at the layer's own position and
+// box; empty for other layers and for a text without characters.
+std::vector<uint8_t> clipTextLayerBytes(CLayerData& layer);
+
 // Writes one layer to path as the kind its extension names (.bmp or .png, 32 bits
 // with alpha, at dpi); false with the reason in errMsg.
 bool saveLayer(const std::string& path, CLayerData& layer, int32_t dpi, std::string& errMsg);

@@ -142,3 +142,29 @@ TEST_F(LayerExport, LockedRecordingIsNotSavedAgainAndALockIsUndone) {
   EXPECT_FALSE(fs::exists(again));
   EXPECT_EQ(exportRecording(p, (dir / "no" / "x.ze6").string(), false), eRecordExport::writeFailed);
 }
+
+TEST_F(LayerExport, TextLayerTextGoesToTheClipboardAtItsOwnPlace) {
+  const int32_t r = add("raster", 0xFF3366CCu);
+  EXPECT_TRUE(clipTextLayerBytes(*m.getLayer(r)).empty());
+  const int32_t t = m.insertLayer(m.getLayerCount(), W, H, LM_STD, ltText, false, 255, true);
+  ASSERT_GE(t, 0);
+  CLayerData& L = *m.getLayer(t);
+  auto stored = std::make_shared<STextLayerChunk>();
+  stored->pos = {0, 0};
+  STextCharRecord c;
+  c.character = u'Z';
+  c.faceName = "DejaVu Sans";
+  stored->chars.push_back(c);
+  L.FStoredText = stored;
+  L.FTextDstPos = {5, 6};  // moved since it was read
+  L.FTextBox = {1, 2, 3, 4};
+  const auto bytes = clipTextLayerBytes(L);
+  STextLayerChunk back;
+  ASSERT_TRUE(ReadClipTextLayer(bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back.pos, (TPoint{5, 6}));
+  EXPECT_EQ(back.box, (sBox{1, 2, 3, 4}));
+  ASSERT_EQ(back.chars.size(), 1u);
+  EXPECT_EQ(back.chars[0].character, u'Z');
+  stored->chars.clear();
+  EXPECT_TRUE(clipTextLayerBytes(L).empty());
+}

@@ -13,6 +13,7 @@ const char* const kMimeDibV5 = "application/x-zvDIBV5";
 const char* const kMimeDib = "application/x-zvDIB";
 const char* const kMimeLayerAttr = "application/x-zvLayerAttr";
 const char* const kMimeClipBox = "application/x-zvClipBox";
+const char* const kMimeTextLayer = "application/x-zvTextLayerData";
 const char* const kMimeOwner = "application/x-zvOwner";
 
 namespace {
@@ -87,9 +88,11 @@ bool qimageToImage(const QImage& src, TMTC& out) {
 
 void putImageOnClipboard(const QImage& img) { QGuiApplication::clipboard()->setMimeData(pictureData(img)); }
 
-void putLayerOnClipboard(const QImage& img, const std::vector<uint8_t>& layerRecord, const sBox& box) {
+void putLayerOnClipboard(const QImage& img, const std::vector<uint8_t>& layerRecord, const sBox& box,
+                         const std::vector<uint8_t>& textRecord) {
   QMimeData* m = pictureData(img);
   if (!layerRecord.empty()) m->setData(mime(kMimeLayerAttr), bytes(layerRecord));
+  if (!textRecord.empty()) m->setData(mime(kMimeTextLayer), bytes(textRecord));
   m->setData(mime(kMimeClipBox), bytes(MakeClipBox(box)));
   QGuiApplication::clipboard()->setMimeData(m);
 }
@@ -129,6 +132,13 @@ bool readClipBoxData(sBox& box) {
   if (!m || !m->hasFormat(mime(kMimeClipBox))) return false;
   const QByteArray b = m->data(mime(kMimeClipBox));
   return ReadClipBoxData(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()), box);
+}
+
+bool readClipTextLayer(STextLayerChunk& text) {
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  if (!m || !m->hasFormat(mime(kMimeTextLayer))) return false;
+  const QByteArray b = m->data(mime(kMimeTextLayer));
+  return ReadClipTextLayer(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()), text);
 }
 
 void setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }

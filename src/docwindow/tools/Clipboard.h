@@ -17,12 +17,15 @@ extern const char* const kMimeDibV5;
 extern const char* const kMimeDib;
 extern const char* const kMimeLayerAttr;
 extern const char* const kMimeClipBox;
+extern const char* const kMimeTextLayer;
 extern const char* const kMimeOwner;
 
 // Puts a picture (ARGB32, alpha kept) on the clipboard in every form.
 void putImageOnClipboard(const QImage& img);
-// Puts a copied layer: its picture, its record (may be empty) and the copied area.
-void putLayerOnClipboard(const QImage& img, const std::vector<uint8_t>& layerRecord, const sBox& box);
+// Puts a copied layer: its picture, its record and a text layer's text (either may be
+// empty) and the copied area.
+void putLayerOnClipboard(const QImage& img, const std::vector<uint8_t>& layerRecord, const sBox& box,
+                         const std::vector<uint8_t>& textRecord = {});
 // The clipboard's picture as ARGB32, null when it holds none or only damaged bytes.
 // A picture from another program whose every pixel is transparent comes back opaque
 // (such programs often leave alpha unset); one this program put stays as it was.
@@ -33,6 +36,8 @@ bool clipboardIsOurs();
 
 bool readClipLayerAttr(SClipLayerAttr& out);
 bool readClipBoxData(sBox& box);
+// False when absent or damaged (the characters read before the damage stay in text).
+bool readClipTextLayer(STextLayerChunk& text);
 
 void setClipboardText(const QString& text);
 QString clipboardText();

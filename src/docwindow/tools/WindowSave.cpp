@@ -222,7 +222,8 @@ bool TDrawWindow::copyLayerToClipboard() {
   if (!L || L->layerType() == ltSetBegin || L->layerType() == ltSetEnd) return false;
   auto img = makeLayerImage(*L);
   if (!img) return false;
-  putLayerOnClipboard(imageToQImage(*img), clipLayerRecordBytes(*L), {0, 0, img->width(), img->height()});
+  putLayerOnClipboard(imageToQImage(*img), clipLayerRecordBytes(*L), {0, 0, img->width(), img->height()},
+                      clipTextLayerBytes(*L));
   return true;
 }
 
