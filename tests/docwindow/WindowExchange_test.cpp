@@ -214,6 +214,7 @@ TEST(Clipboard, InnerX) {
       l.exec();
       got = clipboardImage();
     }
+    ASSERT_FALSE(clipboardIsOurs()) << "xclip never took the clipboard";
     ASSERT_FALSE(got.isNull());
     if (clear) {
       EXPECT_EQ(got.pixel(0, 0), qRgba(9, 8, 7, 255));
