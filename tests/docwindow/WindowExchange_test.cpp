@@ -243,11 +243,11 @@ std::string pilInfo(const std::filesystem::path& f) {
 }
 
 struct SaveWin {
+  bool appFirst = (app(), true);  // the window needs the application before it exists
   TStroke pen;
   TDrawWindow w{pen};
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zv_window_save_" + std::to_string(getpid()));
   explicit SaveWin(bool transparentCanvas) {
-    app();
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(w.CreateNewPaper("t", 20, 10, 72, transparentCanvas, false));
   }
