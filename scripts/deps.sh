@@ -9,7 +9,7 @@ pkgs=(
   libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libmypaint-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei
-  python3 python3-numpy python3-pil python3-scipy imagemagick
+  python3 python3-numpy python3-pil python3-scipy imagemagick xclip
   "$@"
 )
 

@@ -101,6 +101,10 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
     IFileDialog& dlg = fileDialog ? *fileDialog : zv::fileDialog();
     return TDrawWindow::eSaveResult(saveDocumentWindow(d, dlg, [this](const std::string& t) { error(t); }));
   };
+  w->onFileSaved = [this](const std::string& f) {  // a saved file goes first among the recent ones
+    m_fileMRU.insert(canonicalPath(f));
+    rebuildRecentMenu();
+  };
   w->onClosed = [this](TDrawWindow& d) {
     // A window whose file failed to open was never shown: its frame has no place to keep.
     if (QMdiSubWindow* f = frameOf(d);

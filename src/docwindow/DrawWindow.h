@@ -37,6 +37,9 @@ namespace zv {
 class TDrawWindow;
 class TProgressDlg;
 class TWindowPlayback;
+struct SSaveAllLayerValue;
+class IFileDialog;
+struct SJpegOptions;
 
 // The window's interaction flags, in their order.
 enum TDrawWindowStateFlag : uint8_t {
@@ -363,6 +366,26 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The merged picture on the system clipboard (PNG), alpha 255 inside the selection.
   bool copyVramToClipboard();
   bool pasteStd();
+  // ---- saving, layer export and layer copy (tools/WindowSave.cpp) ----
+  bool canSave() const;
+  // Saves by the path's kind; with dlg the outcome is shown. A cancelled options
+  // question is no failure; a failed write is never reported as saved.
+  bool savePaper(const std::string& path, bool dlg);
+  bool saveLayer(const std::string& path, int32_t idx);
+  bool saveAllLayers(const SSaveAllLayerValue& v);
+  // The commands that ask for the file first; true when a name was chosen (doSaveAs)
+  // or when the file was written (saveLayer, exportEventDlg).
+  bool doSaveAs(IFileDialog& dialog);
+  bool saveLayer(int32_t idx, IFileDialog& dialog);
+  bool exportEventDlg(bool lock, IFileDialog& dialog);
+  // The active layer with its record and area, beside the picture forms.
+  bool copyLayerToClipboard();
+  // Questions and writers the program supplies; unset, saving uses defaults.
+  std::function<bool(SJpegOptions&)> askJpegOptions;  // false: cancelled
+  std::function<bool(bool&)> askPngTransparency;      // keep alpha; false: cancelled
+  std::function<int(const std::string&, TPaper&)> writePSD;  // 0 on success
+  std::function<void(const std::string&)> onFileSaved;       // the recent-files list
+  // ---- end of saving ----
   // ---- end of tools ----
 
   // ---- tools: figures painted through the stroke (docwindow/tools/WindowFigure.cpp) ----

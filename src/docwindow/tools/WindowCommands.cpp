@@ -372,14 +372,13 @@ bool TDrawWindow::copyVramToClipboard() {
 
 bool TDrawWindow::pasteStd() {
   if (!FPaper) return false;
-  const QImage img = clipboardImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage img = clipboardImage();
   if (img.isNull()) {
     ShowWarningBox("The clipboard holds no picture.");
     return false;
   }
   TMTC tc;
-  if (!tc.Resize(img.width(), img.height())) return false;
-  for (int32_t y = 0; y < img.height(); ++y) std::memcpy(tc.pixel(0, y), img.constScanLine(y), size_t(img.width()) * 4);
+  if (!qimageToImage(img, tc)) return false;
   dragMoveObjectExecute();
   StopMergeThread();
   if (!FPaper->eventLayerPaste(FPaper->FlowImage(), FPaper->ActiveLayer(), tc, nullptr, true)) return false;

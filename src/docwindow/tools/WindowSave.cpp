@@ -1,0 +1,230 @@
+// Saving the paper by its file name's kind, exporting layers, and copying a layer
+// to the clipboard.
+#include <QGuiApplication>
+#include <filesystem>
+
+#include "docfile/DocFile.h"
+#include "docview/LayerExport.h"
+#include "docview/RecordExport.h"
+#include "docwindow/DrawWindow.h"
+#include "docwindow/tools/Clipboard.h"
+#include "document/Paper.h"
+#include "files/ImageFiles.h"
+#include "pixels/modedef.h"
+#include "platform/FileDialog.h"
+#include "ui/MessageBox.h"
+
+namespace zv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The save dialog's kinds these commands ask for.
+constexpr int kDialogSaveAllImages = 9;
+constexpr int kDialogSaveEvents = 11;
+constexpr int kDialogSaveLayerImage = 19;
+
+// The folder a dialog opens in: the document's own when it has one that exists.
+std::string startFolder(const std::string& docPath) {
+  std::error_code ec;
+  const fs::path dir = fs::path(docPath).parent_path();
+  return !docPath.empty() && fs::is_directory(dir, ec) ? dir.string() : std::string();
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : (fs::path(folder) / name).string();
+}
+
+// Shows or hides the canvas colour for a while and puts it back on every path out.
+class CanvasColorShown {
+ public:
+  CanvasColorShown(TPaper& p, bool show) : m_paper(p), m_was(p.isVisCanvasColor()) {
+    if (show != m_was) m_switched = p.switchVisCanvasColor(show, p.isVisBGPattern(), true, false);
+  }
+  ~CanvasColorShown() {
+    if (m_switched) m_paper.switchVisCanvasColor(m_was, m_paper.isVisBGPattern(), true, false);
+  }
+  CanvasColorShown(const CanvasColorShown&) = delete;
+  CanvasColorShown& operator=(const CanvasColorShown&) = delete;
+
+ private:
+  TPaper& m_paper;
+  bool m_was;
+  bool m_switched = false;
+};
+
+// A copy of the full-size merged picture, made now (never a half-merged one).
+std::unique_ptr<TMTC> mergedCopy(TPaper& p) {
+  p.makeMergedImage();
+  const TTC* m = p.GetMergedImage(0);
+  if (!m || !m->isEnable()) return nullptr;
+  auto out = std::make_unique<TMTC>(*static_cast<const TMTC*>(m));
+  return out->isEnable() ? std::move(out) : nullptr;
+}
+
+}  // namespace
+
+bool TDrawWindow::canSave() const {
+  return FPaper && FPaper->PaperMode() == PM_NORMAL && !isEventPlaying() && canChangeView();
+}
+
+bool TDrawWindow::savePaper(const std::string& path, bool dlg) {
+  if (!FPaper) return false;
+  dragMoveObjectExecute();
+  // Merged synchronously below: the picture written is complete without pumping.
+  StopMergeThread();
+  FSavingToFile = true;
+  // Cleared on every way out, a writer's exception included: a flag left set would
+  // refuse every later command.
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{FSavingToFile};
+  TPaper& p = *FPaper;
+  const int32_t dpi = p.PaperDPI() > 0 ? p.PaperDPI() : 72;
+  std::string msg;
+  bool ok = false, cancelled = false;
+  auto statusText = [&](const char* what, TStatus st) {
+    return std::string(what) + " could not be saved to " + path + " (error " + std::to_string(int(st)) + ").";
+  };
+  switch (fileTypeOfExtension(path)) {
+    case frmtWPB:
+      msg = "Pictures cannot be saved in this format: " + path;
+      break;
+    case frmtZVI: {
+      const TStatus st = SaveDocumentFileStatus(path, p, defaultSaveFlags(p, canSaveEvent()));
+      ok = st == ST_OK;
+      if (ok) {
+        msg = "Saved as " + path + ".";
+        setModified(false);
+      } else {
+        msg = statusText("The document", st);
+      }
+      break;
+    }
+    case frmtBMP: {
+      auto img = mergedCopy(p);
+      const TStatus st = img ? SaveBMPFile(path, ImageToDib24(*img, dpi)) : TStatus(ST_OUT_OF_MEMORY);
+      ok = st == ST_OK;
+      msg = ok ? "The picture was saved as a bitmap." : statusText("The picture", st);
+      break;
+    }
+    case frmtJPEG: {
+      CanvasColorShown shown(p, true);
+      SJpegOptions o;
+      if (askJpegOptions && !askJpegOptions(o)) {
+        cancelled = ok = true;
+        break;
+      }
+      auto img = mergedCopy(p);
+      const TStatus st = img ? SaveJPEGFile(path, ImageToDib32(*img, dpi), o) : TStatus(ST_OUT_OF_MEMORY);
+      ok = st == ST_OK;  // a failed write is never reported as saved
+      msg = ok ? "The picture was saved as JPEG." : statusText("The picture", st);
+      break;
+    }
+    case frmtPNG: {
+      bool keepAlpha = !p.isVisCanvasColor();
+      if (askPngTransparency && !askPngTransparency(keepAlpha)) {
+        cancelled = ok = true;
+        break;
+      }
+      CanvasColorShown shown(p, !keepAlpha);
+      auto img = mergedCopy(p);
+      const SDib dib = img ? (keepAlpha ? ImageToDib32(*img, dpi) : ImageToDib24(*img, dpi)) : SDib{};
+      const TStatus st = img ? SavePNGFile(path, dib, true) : TStatus(ST_OUT_OF_MEMORY);
+      ok = st == ST_OK;
+      msg = ok ? "Saved in PNG format." : statusText("The picture", st);
+      break;
+    }
+    case frmtPSD:
+      if (writePSD) {
+        const int r = writePSD(path, p);
+        ok = r == 0;
+        // The PSD holds no recording: a paper still recording keeps its changes marked.
+        if (ok && !isEventRecording()) setModified(false);
+        msg = ok ? "Saved as " + path + "." : "PSD could not be saved (err=" + std::to_string(r) + ").";
+      } else {
+        msg = "This file format is not supported: " + path;
+      }
+      break;
+    default:
+      msg = "This file format is not supported: " + path;
+      break;
+  }
+  if (dlg && !cancelled) {
+    if (ok)
+      ShowInfoBox(msg);
+    else
+      ShowWarningBox(msg.empty() ? "Cannot save\n" + path : msg);
+  }
+  if (ok && !cancelled && onFileSaved) onFileSaved(path);
+  return ok;
+}
+
+bool TDrawWindow::saveLayer(const std::string& path, int32_t idx) {
+  if (!FPaper || idx < 0 || idx >= FPaper->getLayerCount()) return false;
+  std::string err;
+  const bool ok = zv::saveLayer(path, *FPaper->getLayerData(idx), FPaper->PaperDPI(), err);
+  ShowInfoBox(ok ? std::string("The layer was saved.") : err);
+  return ok;
+}
+
+bool TDrawWindow::saveAllLayers(const SSaveAllLayerValue& v) {
+  if (!canSave()) return false;
+  dragMoveObjectExecute();
+  std::string err;
+  const bool ok = zv::saveAllLayers(*FPaper, v, err);
+  ShowInfoBox(ok ? std::string("The layers were saved.") : err);
+  return ok;
+}
+
+bool TDrawWindow::doSaveAs(IFileDialog& dialog) {
+  if (!FPaper || isStrokingNow()) return false;
+  const std::string name = fs::path(filePath).filename().string();
+  std::string chosen;
+  if (!dialog.execFileDialog(kDialogSaveAllImages, inFolder(startFolder(filePath), name), chosen) || chosen.empty())
+    return false;
+  if (savePaper(chosen, true)) {
+    filePath = chosen;
+    setWindowTitle(QString::fromStdString(fs::path(chosen).filename().string()));
+  }
+  return true;
+}
+
+bool TDrawWindow::saveLayer(int32_t idx, IFileDialog& dialog) {
+  if (!canSave() || idx < 0 || idx >= FPaper->getLayerCount()) return false;
+  dragMoveObjectExecute();
+  const std::string title = safeFileTitle(FPaper->getLayerData(idx)->title);
+  const std::string stem = filePath.empty() ? std::string("untitled") : fs::path(filePath).stem().string();
+  const std::string name = safeFileTitle(stem) + "[" + std::to_string(idx) + "](" + title + ")";
+  std::string chosen;
+  if (!dialog.execFileDialog(kDialogSaveLayerImage, inFolder(startFolder(filePath), name), chosen) || chosen.empty())
+    return false;
+  return saveLayer(chosen, idx);
+}
+
+bool TDrawWindow::exportEventDlg(bool lock, IFileDialog& dialog) {
+  dragMoveObjectExecute();
+  if (!canSaveEvent() || isStrokingNow()) return false;
+  const std::string proposed =
+      filePath.empty() ? std::string() : fs::path(filePath).replace_extension(".ze6").filename().string();
+  std::string chosen;
+  if (!dialog.execFileDialog(kDialogSaveEvents, inFolder(startFolder(filePath), proposed), chosen) || chosen.empty())
+    return false;
+  const eRecordExport r = exportRecording(*FPaper, chosen, lock);
+  if (r != eRecordExport::saved) ShowWarningBox(recordExportMessage(r, chosen));
+  return recordWritten(r);
+}
+
+bool TDrawWindow::copyLayerToClipboard() {
+  if (!FPaper) return false;
+  CLayerData* L = FPaper->getActiveLayerData();
+  if (!L || L->layerType() == ltSetBegin || L->layerType() == ltSetEnd) return false;
+  auto img = makeLayerImage(*L);
+  if (!img) return false;
+  putLayerOnClipboard(imageToQImage(*img), clipLayerRecordBytes(*L), {0, 0, img->width(), img->height()},
+                      clipTextLayerBytes(*L));
+  return true;
+}
+
+}  // namespace zv
