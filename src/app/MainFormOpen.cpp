@@ -19,6 +19,8 @@
 #include "app/ShortCutRouter.h"
 #include "app/OpenDocument.h"
 #include "app/WindowBounds.h"
+#include "app/dialogs/SaveOptionDialogs.h"
+#include "docfile/PsdDocument.h"
 #include "docview/ViewGeometry.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
@@ -105,6 +107,15 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
     m_fileMRU.insert(canonicalPath(f));
     rebuildRecentMenu();
   };
+  // The window's own save commands ask these before writing a picture or a PSD.
+  w->askJpegOptions = [this](SJpegOptions& o) {
+    TJpegSaveOption chosen;
+    if (!ExecJpegOptionDialog(chosen, m_profile)) return false;
+    o = JpegWriterOptions(chosen);
+    return true;
+  };
+  w->askPngTransparency = [this](bool& keep) { return ExecPngOptionDialog(keep, m_profile); };
+  w->writePSD = [this](const std::string& p, TPaper& d) { return int(savePSD(p, d, m_profile.psdSaveVer)); };
   w->onClosed = [this](TDrawWindow& d) {
     // A window whose file failed to open was never shown: its frame has no place to keep.
     if (QMdiSubWindow* f = frameOf(d);
