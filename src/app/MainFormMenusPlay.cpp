@@ -53,7 +53,7 @@ constexpr SFilterCommand kFilters[] = {
     {187, "wave"},            {188, "polar"},         {194, "noise"},
     {195, "diffuse"},         {196, "mosaic"},        {197, "median"},
     {198, "emboss"},          {199, "find-edges"},    {200, "halftone"},
-    {202, "chromatic-aberration"}};
+    {202, "chromatic-aberration"}, {184, "floor"},         {185, "lighting"}};
 
 uint32_t clockSeed() {
   using namespace std::chrono;
