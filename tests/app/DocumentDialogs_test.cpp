@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../panels/ReferencePicture.h"
+#include "ReferencePicture.h"
 #include "../ui/QtTestApp.h"
 #include "app/AppProfile.h"
 #include "app/SettingsStore.h"

@@ -45,6 +45,7 @@
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
+#include "ReferencePicture.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -658,23 +659,7 @@ TEST_F(MainFormFixture, ChromeMatchesTheReviewedPicture) {
   settle();
   const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/main_window.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("main_window_actual.png"));
-  // Text may move with the font library; the frame's layout may not.
-  EXPECT_LE(differ, 200) << "pixels differ; the picture taken is main_window_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("main_window"), 200);
 }
 
 }  // namespace
@@ -794,22 +779,7 @@ TEST_F(MainFormFixture, AboutBoxMatchesTheReviewedPicture) {
   settle();
   const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/about_box.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("about_box_actual.png"));
-  EXPECT_LE(differ, 200) << "pixels differ; the picture taken is about_box_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("about_box"), 200);
 }
 
 }  // namespace

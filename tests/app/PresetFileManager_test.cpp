@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../panels/ReferencePicture.h"
+#include "ReferencePicture.h"
 #include "../ui/QtTestApp.h"
 #include "app/dialogs/PresetFileManager.h"
 #include "files/PenPresetFile.h"

@@ -39,6 +39,7 @@
 #include "docwindow/TouchGesture.h"
 #include "document/Paper.h"
 #include "toolwindow/ToolForm.h"
+#include "ReferencePicture.h"
 
 using namespace zv;
 
@@ -540,22 +541,7 @@ TEST_F(QtCase, TheSetupDialogMatchesTheReviewedPicture) {
   QTest::qWait(20);
   const QImage shot = f.grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../app/reference/shortcut_dialog.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("shortcut_dialog_actual.png"));
-  EXPECT_LE(differ, 200) << "pixels differ; the picture taken is shortcut_dialog_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("shortcut_dialog"), 200);
 }
 
 // ---- routing with the main window ----

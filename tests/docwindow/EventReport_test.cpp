@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "../ui/QtTestApp.h"
+#include "ReferencePicture.h"
 
 using namespace zv;
 
@@ -83,23 +84,7 @@ TEST(EventReport, DialogMatchesTheReviewedPicture) {
   dlg->show();
   const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/event_report.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("event_report_actual.png"));
-  // Text is the one part whose pixels may move with the font library; shapes may not.
-  EXPECT_LE(differ, 40) << "pixels differ; the picture taken is event_report_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("event_report"), 40);
 }
 
 }  // namespace

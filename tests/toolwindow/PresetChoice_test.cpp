@@ -137,7 +137,7 @@ TEST(PresetChoice, NewAndDeleteButtonsOfTheBrushAndNibViews) {
   EXPECT_EQ(nibs.count(), nn);
 }
 
-#include "../panels/ReferencePicture.h"
+#include "ReferencePicture.h"
 
 TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {
   zvtest::qtApp();

@@ -8,6 +8,7 @@
 #include "GalleryPanel.h"
 #include "GalleryPanel2.h"
 #include "QtTestApp.h"
+#include "ReferencePicture.h"
 
 TEST(Screenshot, ControlsPanelMatchesTheReviewedPicture) {
   zvtest::qtApp();
@@ -15,24 +16,7 @@ TEST(Screenshot, ControlsPanelMatchesTheReviewedPicture) {
   g.panel->show();
   const QImage shot = g.panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../ui/reference/controls_panel.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
-          std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("controls_panel_actual.png"));
-  // Text is the one part whose pixels may move with the font library; shapes may not.
-  EXPECT_LE(differ, 40) << "pixels differ; the picture taken is controls_panel_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("controls_panel"), 40);
 }
 
 namespace {

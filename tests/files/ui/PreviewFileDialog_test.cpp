@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 
-#include "../../panels/ReferencePicture.h"
+#include "ReferencePicture.h"
 #include "files/FileKinds.h"
 #include "files/ImageFiles.h"
 

@@ -9,6 +9,7 @@
 
 #include "../../ui/QtTestApp.h"
 #include "selection/ui/FmColorMask.h"
+#include "ReferencePicture.h"
 
 using namespace zv;
 
@@ -58,24 +59,7 @@ TEST_F(Dlg, MatchesItsReviewedPicture) {
   d->show();
   const QImage shot = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../selection/ui/reference/colour-range.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    return;
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
-          std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("colour-range_actual.png"));
-  // Text may move with the font library; the previews may not.
-  EXPECT_LE(differ, 60) << "pixels differ; the picture taken is colour-range_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("colour-range"), 60);
 }
 
 TEST_F(Dlg, PicksFollowTheModeAndTheList) {

@@ -13,6 +13,7 @@
 #include "../../ui/QtTestApp.h"
 #include "app/AppProfile.h"
 #include "app/FontWindowSettings.h"
+#include "ReferencePicture.h"
 
 using namespace zv;
 
@@ -141,20 +142,5 @@ TEST_F(FontWindowTest, LooksAsReviewed) {
   w.show();
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../text/ui/reference/font_window.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
-  }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("font_window_actual.png"));
-  EXPECT_LE(differ, 40) << "pixels differ; the picture taken is font_window_actual.png";
+  zvtest::matchesReferenceImage(shot, ref, QStringLiteral("font_window"), 40);
 }

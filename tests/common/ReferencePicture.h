@@ -21,8 +21,7 @@ inline int differingPixels(const QImage& a, const QImage& b) {
   return differ;
 }
 
-inline void matchesReferencePicture(QWidget* w, const QString& ref, const QString& name, int tolerance) {
-  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+inline void matchesReferenceImage(const QImage& shot, const QString& ref, const QString& name, int tolerance) {
   if (std::getenv("ZV_UPDATE_REFERENCE")) {
     ASSERT_TRUE(shot.save(ref)) << name.toStdString();
     return;
@@ -35,6 +34,10 @@ inline void matchesReferencePicture(QWidget* w, const QString& ref, const QStrin
   // Text may move with the font library; shapes may not.
   EXPECT_LE(differ, tolerance) << name.toStdString() << ": the picture taken is " << name.toStdString()
                                << "_actual.png";
+}
+
+inline void matchesReferencePicture(QWidget* w, const QString& ref, const QString& name, int tolerance) {
+  matchesReferenceImage(w->grab().toImage().convertToFormat(QImage::Format_RGB32), ref, name, tolerance);
 }
 
 }  // namespace zvtest
