@@ -1295,6 +1295,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool layerFillThrough(TFlowImage* flow, int32_t index, const TChannel& coverage, uint32_t color);
   bool isUsingAlphaPaintOlder(const TStroke* AStroke) const;
   bool getOlderUpdateBox(sBox& ABox) const;
+  void beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo, bool level2);
   void addClassicSample(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
                         sBox* AUpdateBox, bool dabs);
   void zv2Dab(TFlowImage* flow, TStroke* AStroke, float x, float y, float alpha, float radius);

@@ -27,6 +27,13 @@ bool emptyBox(const sBox& b) {
 // ---- the classic pen --------------------------------------------------------------------------
 
 void TPaper::EventStrokeBegin(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo) {
+  beginClassicStroke(flow, AStroke, x, y, p, AUndo, false);
+}
+
+// The two classic begins differ only in how the pen starts: the first pens take the
+// sample in paper coordinates with the shift beside it, the level-2 pen the shifted sample.
+void TPaper::beginClassicStroke(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo,
+                                bool level2) {
   if (!flow || !AStroke) return;
   FStrokeRecorded = false;
   if (AUndo)
@@ -40,7 +47,10 @@ void TPaper::EventStrokeBegin(TFlowImage* flow, TStroke* AStroke, float x, float
   FStrokeShift = FEditMode == emLayerImage ? flow->viewPos : FEditMode == emLayerMask ? flow->MaskViewPos : TPoint{0, 0};
   FStrokeRunning = ld != nullptr;
   const uint32_t neutral = ld ? getLayerModeBGColor(ld->GetMode()) : 0xFFFFFFu;
-  AStroke->InitBeginStrokeOld(flow->Image(), x, y, p, neutral, FStrokeShift.x, FStrokeShift.y);
+  if (level2)
+    AStroke->initBeginStroke(flow->Image(), x + float(FStrokeShift.x), y + float(FStrokeShift.y), p, neutral);
+  else
+    AStroke->InitBeginStrokeOld(flow->Image(), x, y, p, neutral, FStrokeShift.x, FStrokeShift.y);
   AStroke->storeAirMap();
   const CLayerData* active = getActiveLayerData();
   preparePixelPut(AStroke->pixelPutSwitches(), active && active->MaskProtected(), uint8_t(actPaintLevel),

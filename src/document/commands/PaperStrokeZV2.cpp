@@ -44,24 +44,7 @@ int32_t truncByte(float v) {
 }  // namespace
 
 void TPaper::eventStrokeBegin2(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo) {
-  if (!flow || !AStroke) return;
-  FStrokeRecorded = false;
-  if (AUndo)
-    FStrokeRecorded = eventRecorder && eventRecorder->isRecording() && eventRecorder->pushEventStrokeBegin(x, y, p);
-  FUseFlowImage = true;
-  const int32_t layer = AStroke->DrawLayer();
-  SetFlow(flow, layer, false);
-  CLayerData* ld = layerMngr->chkIndex(layer) ? layerMngr->getLayer(layer) : nullptr;
-  FStrokeLayer = layer;
-  FStrokeEditMode = FEditMode;
-  FStrokeShift = FEditMode == emLayerImage ? flow->viewPos : FEditMode == emLayerMask ? flow->MaskViewPos : TPoint{0, 0};
-  FStrokeRunning = ld != nullptr;
-  const uint32_t neutral = ld ? getLayerModeBGColor(ld->GetMode()) : 0xFFFFFFu;
-  AStroke->initBeginStroke(flow->Image(), x + float(FStrokeShift.x), y + float(FStrokeShift.y), p, neutral);
-  AStroke->storeAirMap();
-  const CLayerData* active = getActiveLayerData();
-  preparePixelPut(AStroke->pixelPutSwitches(), active && active->MaskProtected(), uint8_t(actPaintLevel),
-                  uint8_t(FEditMode));
+  beginClassicStroke(flow, AStroke, x, y, p, AUndo, true);
 }
 
 void TPaper::EventStrokeAdd2(TFlowImage* flow, TStroke* AStroke, float mx, float my, float Press, bool AUndo,
