@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -16,9 +17,22 @@ namespace {
 
 std::atomic<int32_t> g_gradIdCounter{1};
 
-// Ties to even, as the stored positions were always rounded.
+// Ties to even, as the stored positions were always rounded. Slot widths and
+// positions come from files, so an absurd ratio saturates instead of wrapping.
 inline int32_t roundEven(double v) {
-  return int32_t(std::nearbyint(v));
+  const double r = std::nearbyint(v);
+  if (!(r > double(INT32_MIN))) return INT32_MIN;
+  if (r > double(INT32_MAX)) return INT32_MAX;
+  return int32_t(r);
+}
+// A blend fraction far outside 0..65536 only ever clamps to an end colour; bounding
+// it keeps the channel products within 64 bits.
+inline int64_t roundEvenFraction(double v) {
+  constexpr double kBound = 1099511627776.0;  // 2^40
+  const double r = std::nearbyint(v);
+  if (!(r > -kBound)) return -int64_t(kBound);
+  if (r > kBound) return int64_t(kBound);
+  return int64_t(r);
 }
 // v - trunc(v) without a library call: at 2^23 and beyond a float is whole.
 inline float fracPos(float v) {
@@ -155,11 +169,11 @@ bool CColorSlotGroup::refresh() {
   enbNum = count + 1;
   if (sum <= 0 || sum > INT32_MAX) return false;
   widthSum = int32_t(sum);
-  int32_t run = 0;
+  int64_t run = 0;
   for (int32_t i = topIdx; i < endIdx; ++i) {
     sCRSlot& s = slotList[size_t(i)];
     if (!s.enable) continue;
-    s.left = run;
+    s.left = int32_t(std::clamp<int64_t>(run, INT32_MIN, INT32_MAX));
     s.rate = roundEven(double(s.width) / double(widthSum) * 65536.0);
     run += s.rate;
   }
@@ -228,7 +242,7 @@ uint32_t CColorSlotGroup::getColor(int32_t n) const {
   for (int32_t i = 0; i + 1 < enbNum && i + 1 <= slotMaxIdx; ++i) {
     const sCRSlot& s = slotList[size_t(i)];
     if (int64_t(s.left) + s.rate < n) continue;
-    const int64_t t = s.rate > 0 ? roundEven(double(n - s.left) / double(s.rate) * 65536.0) : 65536;
+    const int64_t t = s.rate > 0 ? roundEvenFraction((double(n) - double(s.left)) / double(s.rate) * 65536.0) : 65536;
     const uint32_t a = slotWord(s), b = slotWord(slotList[size_t(i) + 1]);
     uint32_t out = 0;
     for (int sh = 0; sh < 32; sh += 8) {

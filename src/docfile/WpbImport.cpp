@@ -16,6 +16,7 @@ constexpr size_t kWpbHeaderBytes = 31;
 
 // A read that stops at the end of the file: what it lacks stays zero.
 void readZeroFilled(TStream& s, void* buf, size_t n) {
+  if (n == 0) return;  // an empty vector's data() may be null
   std::memset(buf, 0, n);
   s.Read(buf, int64_t(n));
 }
