@@ -17,6 +17,7 @@
 
 namespace zv {
 
+std::function<bool()> TFormToneEditor::HasActiveDocument;
 std::function<const TMTC*(std::u16string&)> TFormToneEditor::ActiveDocumentImage;
 // The editor the tone lists open (defined here, so that it is set before any list runs).
 std::function<bool(TToneListView*, bool)> TToneListView::RunEditor = [](TToneListView* l, bool create) {
@@ -150,10 +151,7 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
     std::u16string name;
     if (const TMTC* img = ActiveDocumentImage ? ActiveDocumentImage(name) : nullptr) SetPatternImage(*img, name);
   });
-  {
-    std::u16string name;
-    BtnShapeCreate->setEnabled(ActiveDocumentImage && ActiveDocumentImage(name) != nullptr);
-  }
+  BtnShapeCreate->setEnabled(HasActiveDocument && ActiveDocumentImage && HasActiveDocument());
 
   SToneAttr a;
   a.pattern = tptRound, a.dpi = 300, a.line = 55, a.percent = 10, a.degree = 0, a.band = 10, a.genName = true;

@@ -51,7 +51,9 @@ class TFormToneEditor : public TFormPresetEditor {
   TToneListView* FToneList;
   TTonePreview* FTonePreview;
 
-  // The active document's full merged image and its name, when there is one.
+  // Whether a document window with a document is active; its merged image, rebuilt
+  // for the asking, and its file name without folder and extension.
+  static std::function<bool()> HasActiveDocument;
   static std::function<const TMTC*(std::u16string& name)> ActiveDocumentImage;
 
  protected:
