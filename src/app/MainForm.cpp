@@ -34,6 +34,7 @@
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
 #include "document/Paper.h"
+#include "panels/colour/DlgTone.h"
 #include "platform/FileDialog.h"
 #include "platform/zvConfig.h"
 #include "toolwindow/ToolForm.h"
@@ -66,6 +67,15 @@ TMainForm::TMainForm(CAppProfile& profile, CSettingsStore* store, QWidget* paren
   error = [](const std::string& t) { ErrorMessageBox(t); };
   confirm = [](const std::string& t, uint16_t b) { return ConfirmBox(t, b); };
   showAbout = [this] { ExecAboutBox(m_profile, m_versionCheck, this); };
+  // The tone editor makes a pattern from the active document's picture.
+  TFormToneEditor::HasActiveDocument = [this] { return AC() && AC()->Paper(); };
+  TFormToneEditor::ActiveDocumentImage = [this](std::u16string& name) -> const TMTC* {
+    TDrawWindow* w = AC();
+    if (!w || !w->Paper()) return nullptr;
+    w->Paper()->UpdateVRAM();
+    name = std::filesystem::path(w->filePath).stem().u16string();
+    return w->Paper()->readVRAM();
+  };
   m_workspaces = std::make_unique<TWorkspaces>(m_profile);
   FormCreate();
 }
@@ -82,7 +92,11 @@ TMainForm::~TMainForm() {
     setToolWindow(nullptr);
     FTool.reset();
   }
-  if (gMainForm == this) gMainForm = nullptr;
+  if (gMainForm == this) {
+    gMainForm = nullptr;
+    TFormToneEditor::HasActiveDocument = nullptr;
+    TFormToneEditor::ActiveDocumentImage = nullptr;
+  }
 }
 
 void TMainForm::FormCreate() {

@@ -235,6 +235,7 @@ std::vector<uint8_t> WritePaletteBytes(int format, const std::vector<TColor32>& 
       put(std::snprintf(line, sizeof line, "R:%3.3d, G:%3.3d, B:%3.3d", int(c >> 16 & 0xFF), int(c >> 8 & 0xFF),
                         int(c & 0xFF)));
   } else if (format == 4) {
+    if (colors.size() > size_t(kAcoMaxColors)) return b;
     putBE16(b, 1);
     putBE16(b, uint32_t(colors.size()));
     for (TColor32 c : colors) {
@@ -364,6 +365,9 @@ TStatus WriteSwatchFile(const std::string& path, TSwatchMngr& list) {
     const int format = GetSwatchFileFormat(path);
     if (format == 0) return ST_SWATCH_FORMAT;
     if (list.ItemCount() == 0) return ST_SWATCH_NOTHING;
+    // Written anyway, the count would wrap and a reader would lose colours or misread
+    // the file; the old file stays instead.
+    if (format == 4 && list.ItemCount() > kAcoMaxColors) return ST_SWATCH_TOO_MANY;
     std::vector<TColor32> colors;
     colors.reserve(list.FList.size());
     for (const TSwatchItem& it : list.FList) colors.push_back(it.Color);
@@ -387,7 +391,11 @@ bool TSwatchMngr::Load(const std::string& path, bool append) {
 
 bool TSwatchMngr::Save(const std::string& path) {
   const TStatus st = WriteSwatchFile(path, *this);
-  if (st != ST_OK) notice().showWarning(formatStatus("保存%s失败 (err=%d)", "调色板文件", st));
+  if (st == ST_SWATCH_TOO_MANY)
+    notice().showWarning("An .aco palette holds at most " + std::to_string(kAcoMaxColors) + " colours; this one has " +
+                         std::to_string(ItemCount()) + ". Nothing was saved: save it as .zpl or .txt to keep every colour.");
+  else if (st != ST_OK)
+    notice().showWarning(formatStatus("保存%s失败 (err=%d)", "调色板文件", st));
   return st == ST_OK;
 }
 

@@ -25,7 +25,11 @@ enum : TStatus {
   ST_SWATCH_NOTHING = 37,    // nothing to read or write
   ST_SWATCH_INSERT = 48,     // a colour could not be added
   ST_SWATCH_WRITE = 64,      // the file could not be created or written whole
+  ST_SWATCH_TOO_MANY = 65,   // more colours than the format can count
 };
+
+// An .aco file counts its colours in 16 bits.
+constexpr int kAcoMaxColors = 65535;
 
 // ".zpl" 1, ".pcs" 2, ".txt" 3, ".aco" 4 (any case), anything else 0.
 int GetSwatchFileFormat(const std::string& path);
@@ -50,7 +54,8 @@ int ReadZplBytes(const uint8_t* data, size_t n, SPaletteRead& out);
 int ReadTextPaletteBytes(const uint8_t* data, size_t n, SPaletteRead& out);
 int ReadAcoBytes(const uint8_t* data, size_t n, SPaletteRead& out);
 int ReadPaletteBytes(int format, const uint8_t* data, size_t n, SPaletteRead& out);
-// The bytes of a file of that format (empty for format 0).
+// The bytes of a file of that format (empty for format 0, and for more colours than
+// an .aco file can count).
 std::vector<uint8_t> WritePaletteBytes(int format, const std::vector<TColor32>& colors, sSize itemSize,
                                        sSize repeatSize);
 

@@ -18,6 +18,7 @@
 #include "app/dialogs/SmallDialogs.h"
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
+#include "panels/colour/DlgTone.h"
 #include "pixels/mask2.h"
 
 using namespace zv;
@@ -180,4 +181,25 @@ TEST_F(DialogCommands, MaskPropertiesRenameAndMoveTheSelection) {
   run(144);
   EXPECT_EQ(paper().getActiveMaskData()->Caption(), "Outline");
   EXPECT_EQ(paper().getActiveMaskData()->viewPosition().x, before.x - 10);
+}
+
+TEST_F(DialogCommands, TheToneEditorMakesAPatternFromTheActiveDocument) {
+  CToneMngr tones;
+  SToneAttr a;
+  a.pattern = tptRound, a.dpi = 320, a.line = 40, a.percent = 20, a.name = u"dots";
+  tones.appendTone(a, true, nullptr);
+  tones.setCurPat(0);
+  form->AC()->filePath = "/somewhere/sketch.zv";
+  {
+    TFormToneEditor f(tones);
+    ASSERT_TRUE(f.BtnShapeCreate->isEnabled());
+    f.BtnShapeCreate->click();
+    EXPECT_FALSE(f.IsPat8Tone());  // a bitmap pattern now
+    EXPECT_EQ(f.EdtName->text(), "sketch");
+    ASSERT_NE(f.WorkingTone(), nullptr);
+  }
+  form->mdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  TFormToneEditor without(tones);
+  EXPECT_FALSE(without.BtnShapeCreate->isEnabled());
 }

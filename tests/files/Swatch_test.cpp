@@ -224,6 +224,23 @@ TEST_F(SwatchFiles, WriterRefusesWhatItCannotWriteAndKeepsTheOldFile) {
   EXPECT_TRUE(fs::is_directory(path("taken.zpl")));
 }
 
+TEST_F(SwatchFiles, AcoBeyondItsSixteenBitCountIsRefusedWithItsReason) {
+  TSwatchMngr m;
+  for (int i = 0; i < kAcoMaxColors; ++i) m.InsertItem(-1, rgb(uint8_t(i), uint8_t(i >> 8), 7));
+  ASSERT_EQ(WriteSwatchFile(path("full.aco"), m), ST_OK);  // exactly 65535 still fits
+  EXPECT_EQ(fs::file_size(path("full.aco")), 4u + 10u * 65535u);
+  m.InsertItem(-1, rgb(1, 2, 3));
+  m.SetModified(true);
+  EXPECT_FALSE(m.Save(path("full.aco")));
+  ASSERT_EQ(rec.texts.size(), 1u);
+  EXPECT_NE(rec.texts[0].find("65535"), std::string::npos);
+  EXPECT_NE(rec.texts[0].find("65536"), std::string::npos);
+  EXPECT_EQ(fs::file_size(path("full.aco")), 4u + 10u * 65535u);  // the old file stays
+  EXPECT_TRUE(m.Modified());
+  EXPECT_TRUE(WritePaletteBytes(4, std::vector<TColor32>(65536u), {8, 8}, {1, 1}).empty());
+  EXPECT_EQ(WriteSwatchFile(path("all.zpl"), m), ST_OK);  // the native palette keeps them all
+}
+
 TEST_F(SwatchFiles, AppendKeepsTheListAndMarksItModified) {
   TSwatchMngr m;
   fillUserList(m);

@@ -206,3 +206,21 @@ TEST_F(Editor, EditorsMatchTheirReviewedPictures) {
   n.show();
   matchesReference(&n, "nib_editor");
 }
+
+TEST_F(Editor, TheMenusSetCommandsActOnTheBrushSet) {
+  brushes.makeDefault();
+  const auto path = (std::filesystem::temp_directory_path() / ("zv_brush_set_" + std::to_string(getpid()) + ".pmt")).string();
+  ASSERT_EQ(WritePenMethodFile(path, brushes), ST_OK);
+  ASSERT_TRUE(LoadPenMethods(brushes, path, false));  // the set now comes from its file
+  const int saved = brushes.count();
+  tool.Attach(&brushes, nullptr);
+  TFormBrushEditor d(tool, nibs, nullptr);
+  d.SetEditorType(beEditPenMtd);
+  d.MenuItemDuplicate->trigger();
+  EXPECT_EQ(brushes.count(), saved + 1);
+  d.PopupPopup();
+  EXPECT_TRUE(d.MenuSetRevert->isEnabled());
+  d.MenuSetRevert->trigger();  // back to the file's presets
+  EXPECT_EQ(brushes.count(), saved);
+  std::filesystem::remove(path);
+}

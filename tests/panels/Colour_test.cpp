@@ -998,11 +998,186 @@ TEST_F(Colour, EditorsMatchTheirReviewedPictures) {
   g.FGradEdit->AddStop(true, 0.4f);
   g.show();
   matchesReference(&g, "gradient_editor");
+  // The preset menu as it opens: list commands, the display types with the current
+  // one ticked, and the set commands (revert off: the set has no file).
+  g.PopupPopup();
+  g.Popup->adjustSize();
+  matchesReference(g.Popup, "gradient_editor_menu");
   CToneMngr tm;
   oneTone(tm);
   TFormToneEditor t(tm);
   t.show();
   matchesReference(&t, "tone_editor");
+}
+
+// ---- the editors' preset menu ------------------------------------------------------------------
+
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include "app/AppProfile.h"
+#include "files/ToneSet.h"
+#include "panels/presets/PenNibList.h"
+
+namespace {
+// Three presets named as their kind names them, saved to path (the set is then unmodified).
+void savedGradients(CGradMngr& m, const std::string& path) {
+  fillGradients(m, 3);
+  ASSERT_TRUE(m.save(path));
+  m.setModified(false);
+}
+void savedTones(CToneMngr& m, const std::string& path) {
+  for (int i = 0; i < 3; ++i) {
+    SToneAttr a;
+    a.pattern = tptRound, a.dpi = 320, a.line = 40, a.percent = float(10 + 10 * i), a.genName = false;
+    a.name = u"t" + std::u16string(1, char16_t(u'0' + i));
+    m.appendTone(a, true, nullptr);
+  }
+  m.setCurPat(0);
+  ASSERT_TRUE(SaveToneSet(m, path));
+  m.setModified(false);
+}
+std::u16string nameOf(const CGradMngr& m, int i) { return m.getGrad(i)->getColorSlotGroup()->getName(); }
+std::u16string nameOf(const CToneMngr& m, int i) { return m.getPattern(i)->Fname; }
+
+// Duplicate, delete and revert through an editor's menu act on its set at once, mark it
+// changed (so the exit question saves it) and revert restores the file's presets.
+template <class Editor, class Mngr>
+void menuEditsTheSet(Mngr& m, const std::string& path) {
+  std::vector<std::u16string> saved;
+  for (int i = 0; i < m.count(); ++i) saved.push_back(nameOf(m, i));
+  Editor f(m);
+  f.PopupPopup();
+  EXPECT_FALSE(f.MenuSetRevert->isEnabled());  // nothing to revert yet
+  EXPECT_TRUE(f.MenuItemDuplicate->isEnabled());
+  EXPECT_TRUE(f.MenuItemDelete->isEnabled());
+
+  f.ListView()->SetSelectIndex(1);
+  f.MenuItemDuplicate->trigger();
+  ASSERT_EQ(m.count(), 4);
+  EXPECT_EQ(nameOf(m, 3), nameOf(m, 1));
+  EXPECT_TRUE(m.Modified());
+  EXPECT_TRUE(f.LblPath->Modified());
+  f.PopupPopup();
+  EXPECT_TRUE(f.MenuSetRevert->isEnabled());
+
+  f.ListView()->SetSelectIndex(0);
+  const std::u16string second = nameOf(m, 1);
+  f.MenuItemDelete->trigger();
+  ASSERT_EQ(m.count(), 3);
+  EXPECT_EQ(nameOf(m, 0), second);  // no confirmation asked
+
+  f.MenuSetRevert->trigger();
+  ASSERT_EQ(m.count(), int(saved.size()));
+  for (int i = 0; i < m.count(); ++i) EXPECT_EQ(nameOf(m, i), saved[size_t(i)]);
+  EXPECT_FALSE(m.Modified());
+  EXPECT_EQ(f.ListView()->SelectIndex(), 0);
+
+  // A set whose file is gone cannot be reverted, however changed.
+  m.setLastPath(path + ".gone");
+  m.setModified(true);
+  f.PopupPopup();
+  EXPECT_FALSE(f.MenuSetRevert->isEnabled());
+}
+
+// A set of one keeps its last preset: delete is neither offered nor done.
+template <class Editor, class Mngr>
+void lastPresetStays(Mngr& m) {
+  Editor f(m);
+  ASSERT_EQ(m.count(), 1);
+  f.PopupPopup();
+  EXPECT_FALSE(f.MenuItemDelete->isEnabled());
+  f.MenuItemDeleteClick();
+  EXPECT_EQ(m.count(), 1);
+}
+
+// The list type stored for the editor is applied before the run and the one left at
+// the end is stored; a stored value that is no list type changes nothing.
+template <class Editor, class Mngr>
+void listTypeIsKept(Mngr& m, int32_t CAppProfile::*field) {
+  CAppProfile profile;
+  profile.*field = lvIconM;
+  Editor f(m, &profile);
+  TListViewType during = lvText;
+  QTimer::singleShot(0, &f, [&] {
+    during = f.ListView()->ListType();
+    f.PopupPopup();
+    EXPECT_TRUE(f.MenuDispOf(lvIconM)->isChecked());
+    EXPECT_FALSE(f.MenuDispOf(lvListS)->isChecked());
+    f.MenuDispOf(lvText)->trigger();
+    f.ButtonCancel->click();
+  });
+  EXPECT_EQ(f.ShowModal(), int(QDialog::Accepted));
+  EXPECT_EQ(during, lvIconM);
+  EXPECT_EQ(profile.*field, int32_t(lvText));
+
+  profile.*field = 99;
+  Editor g(m, &profile);
+  QTimer::singleShot(0, &g, [&] { g.ButtonCancel->click(); });
+  g.ShowModal();
+  EXPECT_EQ(profile.*field, int32_t(lvListS));  // the editor's own type
+}
+}  // namespace
+
+TEST_F(Colour, GradientAndToneEditorMenusEditTheirSetsAtOnce) {
+  QTemporaryDir dir;
+  {
+    CGradMngr m(false);
+    savedGradients(m, (dir.path() + "/g.grd").toStdString());
+    menuEditsTheSet<TFormGradEditor>(m, m.LastPath());
+  }
+  {
+    CToneMngr m;
+    savedTones(m, (dir.path() + "/t.tne").toStdString());
+    menuEditsTheSet<TFormToneEditor>(m, m.LastPath());
+  }
+  CGradMngr g(false);
+  fillGradients(g, 1);
+  lastPresetStays<TFormGradEditor>(g);
+  CToneMngr t;
+  oneTone(t);
+  lastPresetStays<TFormToneEditor>(t);
+}
+
+TEST_F(Colour, GradientAndToneEditorsKeepTheirListTypes) {
+  CGradMngr g(false);
+  fillGradients(g, 3);
+  listTypeIsKept<TFormGradEditor>(g, &CAppProfile::EdtGradListType);
+  CToneMngr t;
+  oneTone(t);
+  listTypeIsKept<TFormToneEditor>(t, &CAppProfile::EdtToneListType);
+}
+
+namespace {
+struct BareEditor : TFormPresetEditor {
+  TzVListView* list = nullptr;
+  TzVListView* GetListView() const override { return list; }
+};
+}  // namespace
+
+TEST_F(Colour, PresetEditorMenuOffersOnlyTheListsTypesAndIgnoresNoList) {
+  BareEditor none;
+  none.MenuItemDuplicateClick();
+  none.MenuItemDeleteClick();
+  none.MenuDispClick(lvText);
+  QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&none, &wheel);  // nothing to scroll, nothing breaks
+
+  // The nib list shows no small icons and no text.
+  BareEditor e;
+  TPenNibListView nibs(&e);
+  e.list = &nibs;
+  nibs.SetListType(lvListM);
+  e.PopupPopup();
+  EXPECT_FALSE(e.MenuDispOf(lvIconS)->isVisible());
+  EXPECT_FALSE(e.MenuDispOf(lvText)->isVisible());
+  EXPECT_TRUE(e.MenuDispOf(lvIconL)->isVisible());
+  EXPECT_TRUE(e.MenuDispOf(lvListM)->isChecked());
+  e.MenuDispClick(lvIconS);
+  EXPECT_EQ(nibs.ListType(), lvListM);
+  e.MenuDispClick(lvIconL);
+  EXPECT_EQ(nibs.ListType(), lvIconL);
 }
 
 // ---- the pop-ups of the gradient, tone and swatch lists ----------------------------------------

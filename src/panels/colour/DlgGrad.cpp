@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "app/AppProfile.h"
 #include "panels/colour/DlgValue.h"
+#include "panels/presets/PresetPopup.h"
 #include "platform/FileDialog.h"
 #include "ui/Appearance.h"
 
@@ -36,8 +38,10 @@ class TColorBox : public QWidget {
 constexpr int kCapacity = 256;
 }  // namespace
 
-TFormGradEditor::TFormGradEditor(CGradMngr& mngr, QWidget* parent) : TPresetEditorShell(parent), FGradMngr(mngr) {
+TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget* parent)
+    : TFormPresetEditor(parent), FGradMngr(mngr), FProfile(profile) {
   setWindowTitle(tr("Gradients"));
+  layOutWide();
   const auto [fore, back] = ToolColours();
   NumRepeat.SetValues(1, 1, 500);
   NumRepeat.SetValueDefault(1);
@@ -159,14 +163,18 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, QWidget* parent) : TPresetEdit
   FGradList = new TGradientListView(this);
   FGradList->SetListType(lvListS);
   FGradList->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop));
-  FGradList->setGeometry(BoxListView);
+  FGradList->setGeometry(BoxListView->geometry());
   FGradList->Attach(&FGradMngr);
   FGradList->OnChange = [this](TzVListView*) { ListViewChange(); };
   FGradPreview = new TGradientPreview(this);
-  FGradPreview->setGeometry(BoxPreview);
+  FGradPreview->setGeometry(BoxPreview->geometry());
+  connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetRevert); });
+  connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetAppend); });
+  connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetOpen); });
+  connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetSaveClick(); });
   FGradList->SetSelectIndex(FGradList->SelectIndex());
   ListViewChange();
-  updatePath();
+  UpdatePathLabel();
 }
 
 TFormGradEditor::~TFormGradEditor() {
@@ -178,9 +186,16 @@ TFormGradEditor::~TFormGradEditor() {
   FColorCellR->OnChange = nullptr;
 }
 
-void TFormGradEditor::updatePath() {
-  LblPath->SetPath(QString::fromStdString(FGradMngr.LastPath()));
-  LblPath->SetModified(FGradMngr.Modified());
+void TFormGradEditor::UpdatePathLabel() {
+  showPath(FGradMngr.LastPath(), FGradMngr.Modified());
+}
+
+void TFormGradEditor::LoadSettings() {
+  if (FProfile) applyListType(FGradList, FProfile->EdtGradListType);
+}
+
+void TFormGradEditor::SaveSettings() {
+  if (FProfile) FProfile->EdtGradListType = FGradList->ListType();
 }
 
 void TFormGradEditor::ListViewChange() {
@@ -207,7 +222,7 @@ void TFormGradEditor::ListViewChange() {
   GradEditChange();
   FValueUpdate = false;
   ButtonOK->setEnabled(false);
-  updatePath();
+  UpdatePathLabel();
 }
 
 void TFormGradEditor::GradEditChange() {
@@ -319,11 +334,12 @@ void TFormGradEditor::ValueChange(const void* Sender) {
 
 void TFormGradEditor::ButtonOKClick() {
   if (Destroying) return;
+  TFormPresetEditor::ButtonOKClick();
   if (CGradObj* alias = FGradList->AliasRef()) FGradList->SetItem(FGradList->SelectIndex(), *alias);
   FGradList->UpdateDisplayPosition(true);
   ButtonOK->setEnabled(false);
   FGradMngr.setModified(true);
-  updatePath();
+  UpdatePathLabel();
 }
 
 bool TFormGradEditor::CanSplit(int count) const { return FGradEdit->CanSplit(FGradEdit->SelectIndex(), count); }
@@ -388,18 +404,18 @@ void TFormGradEditor::MenuSetLoadClick(QAction* sender) {
     FGradList->UpdateDisplayPosition(true);
   else
     FGradList->SelectItem(0, true);
-  updatePath();
+  UpdatePathLabel();
 }
 
 void TFormGradEditor::MenuSetSaveClick() {
   std::string path;
   if (fileDialog().execFileDialog(15, FGradMngr.LastPath(), path)) FGradMngr.save(path);
-  updatePath();
+  UpdatePathLabel();
 }
 
 bool ShowGradientEditor(CGradMngr& mngr) {
-  TFormGradEditor f(mngr);
-  return f.exec() == QDialog::Accepted;
+  TFormGradEditor f(mngr, PresetPopupProfile());
+  return f.ShowModal() == QDialog::Accepted;
 }
 
 bool ShowGradientCreator(TGradientListView& list) {

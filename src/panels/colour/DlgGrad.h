@@ -13,7 +13,7 @@
 
 #include "panels/colour/ColorCell.h"
 #include "panels/colour/GradientListView.h"
-#include "panels/colour/PresetEditorShell.h"
+#include "panels/presets/PresetEditor.h"
 #include "ui/GradientEdit.h"
 #include "ui/ModCtrls.h"
 #include "ui/PresetPreview.h"
@@ -21,10 +21,13 @@
 
 namespace zv {
 
-class TFormGradEditor : public TPresetEditorShell {
+class CAppProfile;
+
+class TFormGradEditor : public TFormPresetEditor {
   Q_OBJECT
  public:
-  explicit TFormGradEditor(CGradMngr& mngr, QWidget* parent = nullptr);
+  // profile: where the list type is kept between runs (none: not kept).
+  explicit TFormGradEditor(CGradMngr& mngr, CAppProfile* profile = nullptr, QWidget* parent = nullptr);
   ~TFormGradEditor() override;
 
   void ValueChange(const void* Sender);
@@ -62,13 +65,18 @@ class TFormGradEditor : public TPresetEditorShell {
   static std::function<std::pair<TColorPickerValue, TColorPickerValue>()> ToolColours;
 
  protected:
-  void MenuSetLoadClick(QAction* sender) override;
-  void MenuSetSaveClick() override;
+  void MenuSetLoadClick(QAction* sender);
+  void MenuSetSaveClick();
+  void LoadSettings() override;
+  void SaveSettings() override;
+  TzVListView* GetListView() const override { return FGradList; }
+  void UpdatePathLabel() override;
+  std::string GetPath() const override { return FGradMngr.LastPath(); }
 
  private:
-  void updatePath();
-  bool FValueUpdate = false;
+  bool FValueUpdate = false, Destroying = false;
   CGradMngr& FGradMngr;
+  CAppProfile* FProfile;
 };
 
 bool ShowGradientEditor(CGradMngr& mngr);

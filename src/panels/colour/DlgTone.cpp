@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/AppProfile.h"
 #include "files/ImageFiles.h"
 #include "files/ToneSet.h"
 #include "platform/FileDialog.h"
+#include "panels/presets/PresetPopup.h"
 #include "platform/Notice.h"
 #include "ui/Appearance.h"
 
 namespace zv {
 
+std::function<bool()> TFormToneEditor::HasActiveDocument;
 std::function<const TMTC*(std::u16string&)> TFormToneEditor::ActiveDocumentImage;
 // The editor the tone lists open (defined here, so that it is set before any list runs).
 std::function<bool(TToneListView*, bool)> TToneListView::RunEditor = [](TToneListView* l, bool create) {
@@ -59,8 +62,10 @@ std::u16string ToneAutoName(int pattern, float spacing, float angle, float densi
   return toU16(buf);
 }
 
-TFormToneEditor::TFormToneEditor(CToneMngr& mngr, QWidget* parent) : TPresetEditorShell(parent), FToneMngr(mngr) {
+TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget* parent)
+    : TFormPresetEditor(parent), FToneMngr(mngr), FProfile(profile) {
   setWindowTitle(tr("Screen Tones"));
+  layOutWide();
   const auto model = [](TNumMngr& n, float v, float lo, float hi) {
     n.SetValues(v, lo, hi);
     n.SetValueDefault(v);
@@ -146,10 +151,7 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, QWidget* parent) : TPresetEdit
     std::u16string name;
     if (const TMTC* img = ActiveDocumentImage ? ActiveDocumentImage(name) : nullptr) SetPatternImage(*img, name);
   });
-  {
-    std::u16string name;
-    BtnShapeCreate->setEnabled(ActiveDocumentImage && ActiveDocumentImage(name) != nullptr);
-  }
+  BtnShapeCreate->setEnabled(HasActiveDocument && ActiveDocumentImage && HasActiveDocument());
 
   SToneAttr a;
   a.pattern = tptRound, a.dpi = 300, a.line = 55, a.percent = 10, a.degree = 0, a.band = 10, a.genName = true;
@@ -158,18 +160,33 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, QWidget* parent) : TPresetEdit
   FToneList = new TToneListView(this);
   FToneList->SetListType(lvListS);
   FToneList->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcDrag) | LvCmd(lvcDrop));
-  FToneList->setGeometry(BoxListView);
+  FToneList->setGeometry(BoxListView->geometry());
   FToneList->Attach(&FToneMngr);
   FToneList->OnChange = [this](TzVListView*) { ListViewChange(); };
   FTonePreview = new TTonePreview(this);
-  FTonePreview->setGeometry(BoxPreview);
+  FTonePreview->setGeometry(BoxPreview->geometry());
+  connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetRevert); });
+  connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetAppend); });
+  connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetLoadClick(MenuSetOpen); });
+  connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetSaveClick(); });
   FWorkTC.Resize(64 - 4, 60 - 4);
   CmbType->setCurrentIndex(0);
   for (TNumMngr* n : {&NumBlur, &NumDensity, &NumDegree, &NumLineWidth}) ValueChange(n);
   FToneList->SetSelectIndex(FToneList->SelectIndex());
   ListViewChange();
-  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
-  LblPath->SetModified(FToneMngr.Modified());
+  UpdatePathLabel();
+}
+
+void TFormToneEditor::UpdatePathLabel() {
+  showPath(FToneMngr.LastPath(), FToneMngr.Modified());
+}
+
+void TFormToneEditor::LoadSettings() {
+  if (FProfile) applyListType(FToneList, FProfile->EdtToneListType);
+}
+
+void TFormToneEditor::SaveSettings() {
+  if (FProfile) FProfile->EdtToneListType = FToneList->ListType();
 }
 
 TFormToneEditor::~TFormToneEditor() {
@@ -370,6 +387,7 @@ void TFormToneEditor::BtnShapeRemoveClick() {
 
 void TFormToneEditor::ButtonOKClick() {
   if (Destroying || !FToneObj) return;
+  TFormPresetEditor::ButtonOKClick();
   std::unique_ptr<CPat8> copy = CopyTone(*FToneObj);
   copy->setNewID();
   const int s = FToneList->SelectIndex();
@@ -386,8 +404,7 @@ void TFormToneEditor::ButtonOKClick() {
   FToneList->UpdateDisplayPosition(true);
   FToneList->DrawItems(true);
   ButtonOK->setEnabled(false);
-  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
-  LblPath->SetModified(FToneMngr.Modified());
+  UpdatePathLabel();
 }
 
 void TFormToneEditor::MenuSetLoadClick(QAction* sender) {
@@ -399,19 +416,17 @@ void TFormToneEditor::MenuSetLoadClick(QAction* sender) {
     FToneList->UpdateDisplayPosition(true);
   else
     FToneList->SelectItem(0, true);
-  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
-  LblPath->SetModified(FToneMngr.Modified());
+  UpdatePathLabel();
 }
 
 void TFormToneEditor::MenuSetSaveClick() {
   SaveToneSet(FToneMngr);
-  LblPath->SetPath(QString::fromStdString(FToneMngr.LastPath()));
-  LblPath->SetModified(FToneMngr.Modified());
+  UpdatePathLabel();
 }
 
 bool ShowToneEditor(CToneMngr& mngr) {
-  TFormToneEditor f(mngr);
-  return f.exec() == QDialog::Accepted;
+  TFormToneEditor f(mngr, PresetPopupProfile());
+  return f.ShowModal() == QDialog::Accepted;
 }
 
 bool ShowToneCreator(TToneListView& list) {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "panels/colour/PresetEditorShell.h"
+#include "panels/presets/PresetEditor.h"
 #include "panels/colour/ToneListView.h"
 #include "pixels/TTC.h"
 #include "ui/ModCtrls.h"
@@ -18,10 +18,13 @@
 
 namespace zv {
 
-class TFormToneEditor : public TPresetEditorShell {
+class CAppProfile;
+
+class TFormToneEditor : public TFormPresetEditor {
   Q_OBJECT
  public:
-  explicit TFormToneEditor(CToneMngr& mngr, QWidget* parent = nullptr);
+  // profile: where the list type is kept between runs (none: not kept).
+  explicit TFormToneEditor(CToneMngr& mngr, CAppProfile* profile = nullptr, QWidget* parent = nullptr);
   ~TFormToneEditor() override;
 
   void ValueChange(const void* Sender);
@@ -48,17 +51,25 @@ class TFormToneEditor : public TPresetEditorShell {
   TToneListView* FToneList;
   TTonePreview* FTonePreview;
 
-  // The active document's full merged image and its name, when there is one.
+  // Whether a document window with a document is active; its merged image, rebuilt
+  // for the asking, and its file name without folder and extension.
+  static std::function<bool()> HasActiveDocument;
   static std::function<const TMTC*(std::u16string& name)> ActiveDocumentImage;
 
  protected:
-  void MenuSetLoadClick(QAction* sender) override;
-  void MenuSetSaveClick() override;
+  void MenuSetLoadClick(QAction* sender);
+  void MenuSetSaveClick();
+  void LoadSettings() override;
+  void SaveSettings() override;
+  TzVListView* GetListView() const override { return FToneList; }
+  void UpdatePathLabel() override;
+  std::string GetPath() const override { return FToneMngr.LastPath(); }
 
  private:
   void zoomRangeFrom(const CPat8& t);
-  bool FValueUpdate = false, FIsPat8Tone = true;
+  bool FValueUpdate = false, FIsPat8Tone = true, Destroying = false;
   CToneMngr& FToneMngr;
+  CAppProfile* FProfile;
   std::unique_ptr<CPat8> FToneObj;
   std::unique_ptr<TChannel> FToneCh;
   TMTC FWorkTC;

@@ -1,8 +1,6 @@
 #include "panels/presets/BrushEditor.h"
 
 #include <QPainter>
-#include <QWheelEvent>
-#include <filesystem>
 
 #include "app/AppProfile.h"
 #include "files/PenPresetFile.h"
@@ -17,112 +15,7 @@ QString tr8(const char* s) {
   return QString::fromUtf8(s);
 }
 
-const char* const kDispNames[7] = {"Small icons", "Medium icons", "Large icons", "Small list", "Medium list", "Large list", "Text"};
-const TListViewType kDispTypes[7] = {lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvText};
-
-bool supports(const TzVListView* l, TListViewType t) {
-  return l && (l->SupportType() & LvType(t));
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- base
-
-TFormPresetEditor::TFormPresetEditor(QWidget* parent) : TDialogBaseForm(parent) {
-  resize(520, 380);
-  BoxListView = new QWidget(this);
-  BoxListView->setGeometry(8, 8, 180, 330);
-  BoxPreview = new QWidget(this);
-  BoxPreview->setGeometry(420, 8, 92, 92);
-  LblPath = new QLabel(this);
-  LblPath->setGeometry(8, 348, 300, 20);
-  Menu = new QToolButton(this);
-  Menu->setText(QStringLiteral("▼"));
-  Menu->setGeometry(166, 348, 22, 20);
-  Popup = new QMenu(this);
-  MenuItemDuplicate = Popup->addAction(tr8("Duplicate"), this, [this] { MenuItemDuplicateClick(); });
-  MenuItemDelete = Popup->addAction(tr8("Delete"), this, [this] { MenuItemDeleteClick(); });
-  Popup->addSeparator();
-  for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)] = Popup->addAction(tr8(kDispNames[i]), this, [this, i] { MenuDispClick(kDispTypes[i]); });
-    MenuDisp[size_t(i)]->setCheckable(true);
-  }
-  Popup->addSeparator();
-  MenuSetRevert = Popup->addAction(tr8("Revert"));
-  MenuSetAppend = Popup->addAction(tr8("Append..."));
-  MenuSetSave = Popup->addAction(tr8("Save..."));
-  MenuSetOpen = Popup->addAction(tr8("Replace..."));
-  connect(Popup, &QMenu::aboutToShow, this, [this] { PopupPopup(); });
-  connect(Menu, &QToolButton::clicked, this, [this] { Popup->popup(Menu->mapToGlobal(QPoint(0, Menu->height()))); });
-  ButtonOK->setText(tr8("Apply"));
-  ButtonOK->setGeometry(420, 318, 92, 22);
-  ButtonCancel->setText(tr8("Close"));
-  ButtonCancel->setGeometry(420, 346, 92, 22);
-  // Apply keeps the dialog open; close ends it with OK.
-  disconnect(ButtonOK, nullptr, this, nullptr);
-  disconnect(ButtonCancel, nullptr, this, nullptr);
-  connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-int TFormPresetEditor::ShowModal() {
-  LoadSettings();
-  const int r = exec();
-  SaveSettings();
-  return r;
-}
-
-void TFormPresetEditor::ButtonOKClick() {
-  ButtonOK->setFocus();  // a pending edit commits first
-  LblPath->setProperty("zvModified", true);
-  ButtonOK->setEnabled(false);
-}
-
-void TFormPresetEditor::showPath(const std::string& path, bool modified) {
-  LblPath->setText(QString::fromStdString(path) + (modified ? QStringLiteral("*") : QString()));
-  LblPath->setProperty("zvModified", modified);
-}
-
-void TFormPresetEditor::MenuItemDuplicateClick() {
-  TzVListView* l = GetListView();
-  if (l && l->CanDuplicateItem(l->ItemCount(), l, l->SelectIndex()))
-    l->DuplicateItem(l, l->ItemCount(), l->SelectIndex(), true);
-}
-
-void TFormPresetEditor::MenuItemDeleteClick() {
-  TzVListView* l = GetListView();
-  if (l && l->CanDeleteItem(l->SelectIndex())) l->DeleteItem(l->SelectIndex(), true);
-}
-
-void TFormPresetEditor::MenuDispClick(TListViewType t) {
-  TzVListView* l = GetListView();
-  if (supports(l, t)) l->SetListType(t);
-}
-
-void TFormPresetEditor::PopupPopup() {
-  TzVListView* l = GetListView();
-  if (!l) return;
-  MenuItemDuplicate->setEnabled(l->CanDuplicateItem(l->ItemCount(), l, l->SelectIndex()));
-  MenuItemDelete->setEnabled(l->CanDeleteItem(l->SelectIndex()));
-  for (int i = 0; i < 7; ++i) {
-    MenuDisp[size_t(i)]->setVisible(supports(l, kDispTypes[i]));
-    MenuDisp[size_t(i)]->setChecked(l->ListType() == kDispTypes[i]);
-  }
-  std::error_code ec;
-  const std::string p = GetPath();
-  MenuSetRevert->setEnabled(l->Modified() && !p.empty() && std::filesystem::is_regular_file(p, ec));
-  MenuSetAppend->setEnabled(true);
-  MenuSetSave->setEnabled(true);
-  MenuSetOpen->setEnabled(true);
-}
-
-void TFormPresetEditor::wheelEvent(QWheelEvent* e) {
-  if (TzVListView* l = GetListView()) {
-    e->setAccepted(l->Scroll(e->angleDelta().y(), e->globalPosition().toPoint()));
-    return;
-  }
-  TDialogBaseForm::wheelEvent(e);
-}
 
 // ---------------------------------------------------------------- tip preview
 
@@ -161,6 +54,10 @@ TFormBrushEditor::TFormBrushEditor(TPenMethodListView& brushList, CPenShapeMngr&
     f->setGeometry(196, 30, 216, 340);
   GrpPenNib->hide();
   GrpStrokeOpt->hide();
+  connect(MenuSetRevert, &QAction::triggered, this, [this] { MenuSetLoadClick(false, true); });
+  connect(MenuSetAppend, &QAction::triggered, this, [this] { MenuSetLoadClick(true, false); });
+  connect(MenuSetOpen, &QAction::triggered, this, [this] { MenuSetLoadClick(false, false); });
+  connect(MenuSetSave, &QAction::triggered, this, [this] { MenuSetSaveClick(); });
 }
 
 TFormBrushEditor::~TFormBrushEditor() {
@@ -352,8 +249,7 @@ void TFormBrushEditor::MenuSetSaveClick() {
 void TFormBrushEditor::LoadSettings() {
   if (!FProfile) return;
   TzVListView* l = GetListView();
-  const int t = FPenNibList ? FProfile->EdtPenNibListType : FProfile->EdtBrushListType;
-  if (l && t >= 0 && t <= lvDropMulti && supports(l, TListViewType(t))) l->SetListType(TListViewType(t));
+  applyListType(l, FPenNibList ? FProfile->EdtPenNibListType : FProfile->EdtBrushListType);
 }
 
 void TFormBrushEditor::SaveSettings() {

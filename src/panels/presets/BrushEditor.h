@@ -1,54 +1,19 @@
-// The modal preset editors: the shared base (list area, preview, path label, the
-// drop-down menu of list and set commands, apply) and the brush editor, which edits
-// the tool window's brush presets and nib shapes through the three frames.
+// The brush editor: edits the tool window's brush presets and nib shapes through the
+// three frames, on the shared preset editor base.
 #pragma once
 #include <QLabel>
-#include <QMenu>
-#include <QToolButton>
 #include <memory>
 
 #include "panels/presets/BrushEditorFrames.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
+#include "panels/presets/PresetEditor.h"
 #include "ui/PopBase.h"
 #include "ui/TabStrip.h"
 
 namespace zv {
 
 class CAppProfile;
-
-class TFormPresetEditor : public TDialogBaseForm {
-  Q_OBJECT
- public:
-  explicit TFormPresetEditor(QWidget* parent = nullptr);
-  // LoadSettings, the modal run, SaveSettings.
-  int ShowModal();
-  TzVListView* ListView() const { return GetListView(); }
-  std::string Path() const { return GetPath(); }
-  // The apply button: the path label shows the change and apply waits for the next one.
-  virtual void ButtonOKClick();
-  void MenuItemDuplicateClick();
-  void MenuItemDeleteClick();
-  void MenuDispClick(TListViewType t);
-  // Enables and ticks the menu for the list as it is now.
-  void PopupPopup();
-
-  QWidget *BoxListView, *BoxPreview;
-  QLabel* LblPath;
-  QToolButton* Menu;
-  QMenu* Popup;
-  QAction *MenuItemDuplicate, *MenuItemDelete, *MenuSetRevert, *MenuSetAppend, *MenuSetSave, *MenuSetOpen;
-  std::array<QAction*, 7> MenuDisp{};
-
- protected:
-  virtual void LoadSettings() {}
-  virtual void SaveSettings() {}
-  virtual TzVListView* GetListView() const { return nullptr; }
-  virtual void UpdatePathLabel() {}
-  virtual std::string GetPath() const { return {}; }
-  void showPath(const std::string& path, bool modified);
-  void wheelEvent(QWheelEvent* e) override;
-};
 
 enum TBrushEditorType : uint8_t { beCreatePenMtd, beCreatePenNib, beEditPenMtd, beEditPenNib, beNone = 255 };
 

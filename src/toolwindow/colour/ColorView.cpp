@@ -8,6 +8,7 @@
 
 #include "app/AppProfile.h"
 #include "brush/Stroke.h"
+#include "panels/colour/DlgGrad.h"
 #include "panels/colour/SwatchListView.h"
 
 namespace zv {
@@ -356,6 +357,10 @@ void TColorView::ExChangeColors() { FToolCell->ExchangeColors(); }
 
 TColorView* MakeColourView(QWidget* dockView, TTwinColorCell* toolCell, TStroke* stroke, CAppProfile* profile) {
   auto* v = new TColorView(toolCell, stroke, profile, dockView);
+  // The gradient editor's foreground and background stops show the painting colours.
+  auto previous = TFormGradEditor::ToolColours;
+  TFormGradEditor::ToolColours = [v] { return std::pair{v->ForegroundColor(), v->BackgroundColor()}; };
+  QObject::connect(v, &QObject::destroyed, [previous] { TFormGradEditor::ToolColours = previous; });
   if (dockView && !dockView->layout()) {
     auto* box = new QVBoxLayout(dockView);
     box->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
+#include "panels/colour/DlgGrad.h"
 #include "panels/colour/SwatchListView.h"
 #include "playback/paperPlayback.h"
 #include "toolwindow/colour/ColorView.h"
@@ -250,4 +251,19 @@ TEST_F(View, LooksAsReviewed) {
     }
   if (differ) shot.save(QStringLiteral("colour_view_actual.png"));
   EXPECT_LE(differ, 40) << "the picture taken is colour_view_actual.png";  // text may move with the fonts
+}
+
+TEST_F(View, TheGradientEditorShowsThePaintingColoursWhileTheViewLives) {
+  tool.SetBackgroundColor(PickerValueFromRGB(0, 0, 1));
+  CGradMngr grads(false);
+  grads.appendGrad(std::make_unique<CGradObj>(0xFF000000u, 0xFFFFFFFFu, u"g"));
+  {
+    QWidget dock;
+    MakeColourView(&dock, &tool, &pen, &profile);
+    TFormGradEditor f(grads);
+    EXPECT_EQ(PickerValueToARGB(f.FGradEdit->Foreground, 0), 0x102030u);
+    EXPECT_EQ(PickerValueToARGB(f.FGradEdit->Background, 0), 0x0000FFu);
+  }
+  TFormGradEditor after(grads);  // the view is gone: the editor does not reach into it
+  EXPECT_EQ(PickerValueToARGB(after.FGradEdit->Background, 0), 0xFFFFFFu);
 }
