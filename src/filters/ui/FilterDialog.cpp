@@ -129,7 +129,7 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
     if (!m_model.TimerEnabled()) m_timer.stop();
   });
   // Dialogs that show the filter on a crop of the layer beside their controls.
-  const bool withFrame = f.code == 27 || f.code == 112;
+  const bool withFrame = f.code == 27 || f.code == 112 || f.code == 54 || f.code == 51;
   int left = 8;
   if (withFrame) {
     m_frameModel = std::make_unique<TPreviewFilterModel>(kFrameW - 2, kFrameW - 2);
@@ -186,17 +186,20 @@ void TFormFilter::buildRows() {
       row.bar->SetCenterLine(k.min < 0);
       TNumMngr* num = row.num.get();
       TGraphicTrackbar* bar = row.bar;
-      bar->OnChange = [this, num](TGraphicTrackbar* t) {
+      const size_t idx = m_rows.size();
+      bar->OnChange = [this, num, idx](TGraphicTrackbar* t) {
         if (m_updateNow) return;
         m_updateNow = true;
         num->SetPosition(t->RawPosition());
+        mirrorSynchronised(idx, true);
         m_updateNow = false;
         ValueChange(true);
       };
-      num->OnChange = [this, bar](TNumMngr* n) {
+      num->OnChange = [this, bar, idx](TNumMngr* n) {
         if (m_updateNow) return;
         m_updateNow = true;
         bar->SetPosition(n->Position());
+        mirrorSynchronised(idx, false);
         m_updateNow = false;
         ValueChange(false);
       };
@@ -204,9 +207,15 @@ void TFormFilter::buildRows() {
     }
     m_rows.push_back(std::move(row));
   }
-  auto* def = new QPushButton(QStringLiteral("Default"), this);
-  QObject::connect(def, &QPushButton::clicked, this, [this] {
+  if (f.code == 24) {
+    CheckBoxSync = new QCheckBox(QStringLiteral("Synchronised"), m_body);
+    CheckBoxSync->setGeometry(0, y, 200, 20);
+    y += 24;
+  }
+  m_default = new QPushButton(QStringLiteral("Default"), this);
+  QObject::connect(m_default, &QPushButton::clicked, this, [this] {
     m_updateNow = true;
+    if (CheckBoxSync) CheckBoxSync->setChecked(false);
     for (SRow& r : m_rows) {
       if (r.num) {
         r.num->SetValue(float(r.key->def));
@@ -218,15 +227,41 @@ void TFormFilter::buildRows() {
     m_updateNow = false;
     ValueChange(false);
   });
-  const int bodyW = m_thresholdHist ? 258 : 208;
-  m_body->resize(bodyW, std::max(y, 20));
+  layoutBody(m_thresholdHist ? 258 : 208, y);
+}
+
+void TFormFilter::layoutBody(int bodyW, int bodyH) {
+  m_body->resize(bodyW, std::max(bodyH, 20));
   const int w = m_body->x() + bodyW + 8 + 96;
-  const int h = std::max({m_body->y() + y + 30, m_frame ? kFrameH + 16 : 0, 140});
+  const int h = std::max({m_body->y() + bodyH + 30, m_frame ? kFrameH + 16 : 0, 140});
   resize(w, h);
   ButtonOK->setGeometry(w - 96, 8, 88, 22);
   ButtonCancel->setGeometry(w - 96, 36, 88, 22);
-  def->setGeometry(w - 96, 72, 88, 22);
+  if (m_default) m_default->setGeometry(w - 96, 72, 88, 22);
   CheckBoxPreview->setGeometry(w - 96, 104, 90, 20);
+}
+
+bool& TFormFilter::StoredSync() {
+  static bool stored = false;
+  return stored;
+}
+
+// While synchronised, a number sets the other two to its value and a track bar moves the
+// other two bars to its position (their numbers then follow their bars).
+void TFormFilter::mirrorSynchronised(size_t from, bool byBar) {
+  if (!CheckBoxSync || !CheckBoxSync->isChecked() || from >= m_rows.size()) return;
+  const SRow& src = m_rows[from];
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    SRow& r = m_rows[i];
+    if (i == from || !r.num) continue;
+    if (byBar) {
+      r.bar->SetPosition(src.bar->RawPosition());
+      r.num->SetPosition(r.bar->RawPosition());
+    } else {
+      r.num->SetValue(src.num->Value());
+      r.bar->SetPosition(r.num->Position());
+    }
+  }
 }
 
 bool TFormFilter::Attach(CFlt4Core* core) {
@@ -264,6 +299,7 @@ void TFormFilter::LoadControls() {
     }
   }
   applyColouriseRange();
+  if (CheckBoxSync) CheckBoxSync->setChecked(StoredSync());
 }
 
 void TFormFilter::ReadControls() {
@@ -319,6 +355,7 @@ void TFormFilter::accept() {
   ReadControls();
   m_model.Ok();
   StoredPreview(m_model.filter().code) = CheckBoxPreview->isChecked();
+  if (CheckBoxSync) StoredSync() = CheckBoxSync->isChecked();
   TDialogBaseForm::accept();
 }
 

@@ -7,12 +7,17 @@
 #include <QImage>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "../../ui/QtTestApp.h"
 #include "../filterDoc.h"
 #include "filters/ui/FilterDialog.h"
+#include "filters/ui/CustomDialog.h"
+#include "filters/ui/GradientMapDialog.h"
 #include "filters/ui/LightingDialog.h"
+#include "files/GradientSet.h"
+#include "panels/colour/GradientListView.h"
 #include "pixels/channel.h"
 
 using namespace zv;
@@ -78,7 +83,10 @@ void matchesReference(QWidget& w, const char* name) {
 }  // namespace
 
 TEST_F(Dialog, EachDialogMatchesItsReviewedPicture) {
-  for (const char* name : {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor"}) {
+  for (const char* name :
+       {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor", "gaussian-blur", "motion-blur",
+        "radial-blur", "halftone", "mosaic", "median", "noise", "sharpen-custom", "diffuse", "emboss", "polar",
+        "tiles", "clouds-rock", "wave", "twirl", "plasma", "chromatic-aberration"}) {
     SCOPED_TRACE(name);
     auto d = open(name);
     matchesReference(*d, name);
@@ -166,4 +174,138 @@ TEST_F(Dialog, LightingShowsTheLitAreaAndAKindBringsItsOwnDefaults) {
   // The swatches show the record's colours; a new ambient colour goes into the record.
   EXPECT_EQ(d->Swatch(1)->Colour(), 0xFFFCF9E9u);
   EXPECT_EQ(d->Swatch(0)->Colour(), 0xFFFFFEC7u);
+}
+
+TEST_F(Dialog, SynchronisedColourBalanceMovesAllThree) {
+  auto d = open("gamma");
+  ASSERT_NE(d->CheckBoxSync, nullptr);
+  auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 3);
+  edits[0]->Associate()->SetValue(1.25f);
+  EXPECT_FLOAT_EQ(edits[1]->Associate()->Value(), 1.0f);  // apart while unchecked
+  d->CheckBoxSync->setChecked(true);
+  edits[0]->Associate()->SetValue(1.5f);
+  const SFltRecord& r = d->Model().CurParam();
+  for (int i = 0; i < 3; ++i) {
+    float v;
+    std::memcpy(&v, r.bytes + 4 * i, 4);
+    EXPECT_FLOAT_EQ(v, 1.5f) << i;
+  }
+  // The box's state outlives the dialog after OK; Default clears it.
+  d->ButtonOK->click();
+  EXPECT_TRUE(TFormFilter::StoredSync());
+  auto again = open("gamma");
+  EXPECT_TRUE(again->CheckBoxSync->isChecked());
+  for (QPushButton* b : again->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Default")) b->click();
+  EXPECT_FALSE(again->CheckBoxSync->isChecked());
+  TFormFilter::StoredSync() = false;
+}
+
+TEST_F(Dialog, GradientMapChoosesForItselfAndPutsTheListBack) {
+  CGradMngr grads(false);
+  ASSERT_TRUE(grads.makeDefault());
+  ASSERT_GE(grads.count(), 3);
+  grads.setCurGrad(0);
+  const std::vector<uint32_t> before = doc.pixels();
+  core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, gradientMapKernel, true);
+  TFormFilter::StoredPreview(54) = true;
+  {
+    TFormGradientMap4 d(&grads);
+    ASSERT_TRUE(d.Attach(core.get()));
+    matchesReference(d, "gradient-map");
+    d.List()->SetSelectIndex(2);
+    const auto* rec = reinterpret_cast<const sFltObjGradientMap*>(d.Model().CurParam().bytes);
+    EXPECT_EQ(rec->crsg, grads.getGrad(2)->getColorSlotGroup());
+    EXPECT_EQ(d.Chosen(), grads.getGrad(2)->getColorSlotGroup());
+    EXPECT_NE(doc.pixels(), before);  // previewed on the document
+    d.ChkR->setChecked(true);
+    EXPECT_TRUE(reinterpret_cast<const sFltObjGradientMap*>(d.Model().CurParam().bytes)->reverse);
+    // The list's style menu checks the style shown.
+    emit d.StyleMenu()->aboutToShow();
+    for (QAction* a : d.StyleMenu()->actions())
+      EXPECT_EQ(a->isChecked(), a->data().toInt() == int(lvListS)) << a->text().toStdString();
+    d.ButtonCancel->click();
+  }
+  core->Revert(false);
+  EXPECT_EQ(doc.pixels(), before);
+  EXPECT_EQ(grads.getCurIndex(), 0);
+  EXPECT_FALSE(TFormGradientMap4::StoredReverse());
+  TFormFilter::StoredPreview(54) = false;
+}
+
+TEST_F(Dialog, CustomMatrixPreviewsEachWeight) {
+  const std::vector<uint32_t> before = doc.pixels();
+  core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, custom55Kernel, true);
+  TFormFilter::StoredPreview(51) = true;
+  TFormCustom4 d;
+  ASSERT_TRUE(d.Attach(core.get()));
+  matchesReference(d, "custom");
+  EXPECT_EQ(d.CurData().scale, 4);
+  EXPECT_EQ(d.CurData().matrix[12], 4);
+  const std::vector<uint32_t> embossed = doc.pixels();
+  EXPECT_NE(embossed, before);
+  // One weight changed: a new preview, which is the kernel's result for the new matrix.
+  for (int i = 0; i < 25; ++i) d.Weight(i).SetValue(i == 12 ? 1.0f : 0.0f);
+  d.Scale().SetValue(1);
+  EXPECT_EQ(doc.pixels(), before);  // the identity matrix
+  d.Offset().SetValue(30);
+  EXPECT_NE(doc.pixels(), before);
+  d.ButtonCancel->click();
+  core->Revert(false);
+  EXPECT_EQ(doc.pixels(), before);
+  TFormFilter::StoredPreview(51) = false;
+}
+
+TEST_F(Dialog, LightingHandlesTiltTurnAndSpreadTheLight) {
+  auto d = open<TFormLighting4>("lighting");
+  TNumMngr* kind = nullptr;
+  for (TNumEdit* e : d->findChildren<TNumEdit*>())
+    if (e->Associate()->ValueMin() == 0 && e->Associate()->ValueMax() == 2) kind = e->Associate();
+  ASSERT_NE(kind, nullptr);
+  TLightPreview* top = d->Preview();
+  // A point light only moves.
+  EXPECT_EQ(top->HitTest(top->LightPos().toPoint() + QPoint(10, 0)), TLightPreview::lppPos);
+  kind->SetValue(2);
+  const QPoint c = top->LightPos().toPoint();
+  EXPECT_EQ(top->HitTest(c + QPoint(2, 0)), TLightPreview::lppPos);
+  EXPECT_EQ(top->HitTest(c + QPoint(20, 0)), TLightPreview::lppAngle);
+  EXPECT_EQ(top->HitTest(c + QPoint(0, 33)), TLightPreview::lppDiffuse);
+  EXPECT_EQ(top->HitTest(c + QPoint(50, 0)), TLightPreview::lppPos);
+  // At the handle's centre the beam points straight down; 24 pixels out it lies flat.
+  top->DragAngleTo(c + QPoint(29, -1));
+  SLightingRecord r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_NEAR(r.light.phi, float(std::numbers::pi / 2), 1e-5);
+  EXPECT_NEAR(r.light.theta, 0.0f, 1e-5);  // heading 0: toward the right
+  top->DragAngleTo(c - QPoint(1, 1));
+  r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_NEAR(r.light.phi, 0.0f, 1e-5);
+  // A spread handle 30 degrees off the heading: a cone of 60.
+  top->DragDiffuseTo(c + QPoint(int(std::lround(32 * std::cos(std::numbers::pi / 6))) - 1,
+                                -int(std::lround(32 * std::sin(std::numbers::pi / 6))) - 1));
+  r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_NEAR(r.light.wide, 60, 1);
+  // The side view: the floor line is height 0, the top of its inner area 300; the pitch
+  // handle dragged level with the light lies flat (90), straight below it points down (0).
+  TLightControl* side = d->Light();
+  const int floorY = TLightControl::kInnerTop + side->height() - 76;
+  side->DragTo(TLightControl::lcpDistance, QPoint(side->width() / 2, floorY));
+  EXPECT_EQ(lightingRecordOf(d->Model().CurParam().bytes).light.posz, 0);
+  side->DragTo(TLightControl::lcpDistance, QPoint(side->width() / 2, 0));
+  EXPECT_EQ(lightingRecordOf(d->Model().CurParam().bytes).light.posz, 300);
+  const QPoint h = side->DistancePos().toPoint();
+  side->DragTo(TLightControl::lcpPitch, h + QPoint(24, 0));
+  EXPECT_NEAR(lightingRecordOf(d->Model().CurParam().bytes).light.phi, float(std::numbers::pi / 2), 1e-5);
+  side->DragTo(TLightControl::lcpPitch, h + QPoint(0, 24));
+  EXPECT_NEAR(lightingRecordOf(d->Model().CurParam().bytes).light.phi, 0.0f, 1e-5);
+  EXPECT_EQ(side->HitTest(side->PitchPos().toPoint()), TLightControl::lcpPitch);
+  // 110 degrees clockwise from the right: 20 degrees off the downward axis.
+  side->DragTo(TLightControl::lcpDiffuse, h + QPoint(-11, 30));
+  EXPECT_NEAR(lightingRecordOf(d->Model().CurParam().bytes).light.wide, 40, 1)
+      << side->Pitch() << " " << side->Diffuse() << " " << side->DistancePos().x() << "," << side->DistancePos().y()
+      << " " << h.x() << "," << h.y();
+  // The side picture shows the spot's light below the handle and darkness above it.
+  const QImage& w = side->Work();
+  EXPECT_GT(qRed(w.pixel(h.x() - 2, h.y() - 2 + 10)), 0);
+  EXPECT_EQ(qRed(w.pixel(h.x() - 2, h.y() - 2 - 20)), 0);
 }
