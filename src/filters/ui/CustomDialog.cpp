@@ -86,8 +86,7 @@ void TFormCustom4::ReadControls() {
   for (int i = 0; i < 25; ++i) FCurData.matrix[i] = fltRoundHalfAway(NumM[size_t(i)]->Value());
   FCurData.scale = fltRoundHalfAway(NumS.Value());
   FCurData.offset = fltRoundHalfAway(NumO.Value());
-  sFltObjComplex h;
-  std::memset(&h, 0, sizeof h);
+  sFltObjComplex h{};
   initFltObjComplex(h, 1, uint16_t(sizeof(SFltCustom)));
   h.data = reinterpret_cast<uint8_t*>(&FCurData);
   const uint64_t d = digest(FCurData);

@@ -24,6 +24,7 @@ namespace zv {
 
 class CHistogram;
 class CGradMngr;
+class TLightColourSwatch;
 
 // The preview frame: the filter's result on a crop of the layer, with its zoom bar.
 class TPreviewFilterWidget : public QWidget {
@@ -91,8 +92,19 @@ class TFormFilter : public TDialogBaseForm {
     TGraphicTrackbar* bar = nullptr;
     TNumEdit* edit = nullptr;
     QCheckBox* check = nullptr;
+    // A colour shown as a swatch; picking keeps the record's alpha.
+    TLightColourSwatch* swatch = nullptr;
+    uint32_t colour = 0;
+    // Angles kept in radians shown in degrees.
+    double scale = 1;
+    // Two planes as two boxes (bit 0, bit 1), one of them always checked.
+    QCheckBox* check2 = nullptr;
   };
   std::vector<SRow> m_rows;
+  // The record's seed, drawn from the clock when the dialog opens and by "New seed".
+  const SFltKey* m_seedKey = nullptr;
+  void newSeed();
+  void enableDependents();
   QTimer m_timer;
   QElapsedTimer m_clock;
   void buildRows();

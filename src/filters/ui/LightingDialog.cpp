@@ -342,6 +342,12 @@ void TLightColourSwatch::SetColour(uint32_t argb) {
 void TLightColourSwatch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor::fromRgb(m_colour));
+  // A colour that does not apply shows through a veil.
+  if (!isEnabled()) {
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlpha(200);
+    p.fillRect(rect(), veil);
+  }
   p.setPen(palette().color(QPalette::Dark));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

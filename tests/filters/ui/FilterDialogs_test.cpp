@@ -4,6 +4,7 @@
 // To make new references on purpose: ZV_UPDATE_REFERENCE=1 ./FilterDialogs_test
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <cstdlib>
 #include <memory>
@@ -308,4 +309,55 @@ TEST_F(Dialog, LightingHandlesTiltTurnAndSpreadTheLight) {
   const QImage& w = side->Work();
   EXPECT_GT(qRed(w.pixel(h.x() - 2, h.y() - 2 + 10)), 0);
   EXPECT_EQ(qRed(w.pixel(h.x() - 2, h.y() - 2 - 20)), 0);
+}
+
+TEST_F(Dialog, FloorShowsDegreesColourAndPlanesAsAPainterSetsThem) {
+  auto d = open("floor");
+  auto boxes = d->findChildren<QCheckBox*>();
+  QCheckBox *transparent = nullptr, *ceiling = nullptr, *floorBox = nullptr;
+  for (QCheckBox* c : boxes) {
+    if (c->text() == QStringLiteral("Transparent")) transparent = c;
+    if (c->text() == QStringLiteral("Ceiling")) ceiling = c;
+    if (c->text() == QStringLiteral("Floor")) floorBox = c;
+  }
+  ASSERT_TRUE(transparent && ceiling && floorBox);
+  std::vector<TLightColourSwatch*> swatches;
+  for (QWidget* w : d->findChildren<QWidget*>())
+    if (auto* sw = dynamic_cast<TLightColourSwatch*>(w)) swatches.push_back(sw);
+  ASSERT_EQ(swatches.size(), 1u);
+  transparent->setChecked(true);
+  EXPECT_FALSE(swatches[0]->isEnabled());
+  transparent->setChecked(false);
+  EXPECT_TRUE(swatches[0]->isEnabled());
+  // One plane always stays drawn.
+  ceiling->setChecked(false);
+  EXPECT_FALSE(floorBox->isEnabled());
+  EXPECT_EQ(d->Model().CurParam().bytes[42], 2);
+  // The heading is typed in degrees and wraps into one turn; the record keeps radians.
+  TNumMngr* heading = nullptr;
+  for (TNumEdit* e : d->findChildren<TNumEdit*>())
+    if (e->Associate()->ValueMin() == -999 && e->Associate()->WrapMin() == -180) heading = e->Associate();
+  ASSERT_NE(heading, nullptr);
+  heading->SetValue(270);
+  EXPECT_FLOAT_EQ(heading->Value(), -90);
+  float head;
+  std::memcpy(&head, d->Model().CurParam().bytes + 12, 4);
+  EXPECT_NEAR(head, -std::numbers::pi / 2, 1e-5);
+}
+
+TEST_F(Dialog, NewSeedDrawsNewGrain) {
+  auto d = open("noise");
+  QPushButton* seed = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("New seed")) seed = b;
+  ASSERT_NE(seed, nullptr);
+  uint32_t before, after;
+  std::memcpy(&before, d->Model().CurParam().bytes + 8, 4);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3) {
+  }
+  seed->click();
+  std::memcpy(&after, d->Model().CurParam().bytes + 8, 4);
+  EXPECT_NE(before, after);
 }
