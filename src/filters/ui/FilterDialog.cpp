@@ -1,5 +1,6 @@
 #include "filters/ui/FilterDialog.h"
 #include "filters/ui/LightingDialog.h"
+#include "filters/ui/RadialBlurDialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -469,6 +470,7 @@ void TFormFilter::accept() {
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent) {
   std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
                                      : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
+                                     : f.code == 66 ? std::make_unique<TFormRadialBlur4>(parent)
                                                     : std::make_unique<TFormFilter>(f, parent);
   if (!dlg->Attach(&core)) return false;
   const bool ok = dlg->exec() == QDialog::Accepted;

@@ -415,6 +415,12 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(*findFilter("light
   };
 }
 
+void TFormLighting4::showInSideView(const SLightingRecord& r) {
+  m_light->SetParams(r.light.kind, float(r.light.posz) / 300.0f, float(r.light.power) / 100.0f,
+                     float(r.light.range) / 100.0f, float(double(r.light.phi) * 180.0 / std::numbers::pi),
+                     float(r.light.wide));
+}
+
 void TFormLighting4::lightEdited(const std::function<void(SLightingRecord&)>& edit) {
   SFltRecord& rec = m_model.CurParam();
   SLightingRecord r = recordOf(rec);
@@ -451,9 +457,7 @@ bool TFormLighting4::Attach(CFlt4Core* core) {
   const SLightingRecord r = recordOf(m_model.CurParam());
   m_kind = r.light.kind;
   m_preview->SetParams(r);
-  m_light->SetParams(r.light.kind, float(r.light.posz) / 300.0f, float(r.light.power) / 100.0f,
-                     float(r.light.range) / 100.0f, float(double(r.light.phi) * 180.0 / std::numbers::pi),
-                     float(r.light.wide));
+  showInSideView(r);
   return true;
 }
 
@@ -470,9 +474,7 @@ void TFormLighting4::ReadControls() {
     LoadControls();
   }
   m_preview->SetParams(r);
-  m_light->SetParams(r.light.kind, float(r.light.posz) / 300.0f, float(r.light.power) / 100.0f,
-                     float(r.light.range) / 100.0f, float(double(r.light.phi) * 180.0 / std::numbers::pi),
-                     float(r.light.wide));
+  showInSideView(r);
 }
 
 }  // namespace zv

@@ -127,6 +127,7 @@ class TFormLighting4 : public TFormFilter {
   TLightControl* m_light = nullptr;
   // Writes part of the light record from a drawing and brings the rows along.
   void lightEdited(const std::function<void(SLightingRecord&)>& edit);
+  void showInSideView(const SLightingRecord& r);
   TLightColourSwatch* m_swatch[2] = {nullptr, nullptr};
   int32_t m_kind = 0;
 };

@@ -17,6 +17,7 @@
 #include "filters/ui/CustomDialog.h"
 #include "filters/ui/GradientMapDialog.h"
 #include "filters/ui/LightingDialog.h"
+#include "filters/ui/RadialBlurDialog.h"
 #include "files/GradientSet.h"
 #include "panels/colour/GradientListView.h"
 #include "pixels/channel.h"
@@ -47,7 +48,8 @@ struct Dialog : zvtest::QtFixture {
     core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, f.kernel, true);
     TFormFilter::StoredPreview(f.code) = false;
     std::unique_ptr<D> d;
-    if constexpr (std::is_same_v<D, TFormLevels4> || std::is_same_v<D, TFormLighting4>)
+    if constexpr (std::is_same_v<D, TFormLevels4> || std::is_same_v<D, TFormLighting4> ||
+                  std::is_same_v<D, TFormRadialBlur4>)
       d = std::make_unique<D>();
     else
       d = std::make_unique<D>(f);
@@ -86,7 +88,7 @@ void matchesReference(QWidget& w, const char* name) {
 TEST_F(Dialog, EachDialogMatchesItsReviewedPicture) {
   for (const char* name :
        {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor", "gaussian-blur", "motion-blur",
-        "radial-blur", "halftone", "mosaic", "median", "noise", "sharpen-custom", "diffuse", "emboss", "polar",
+        "halftone", "mosaic", "median", "noise", "sharpen-custom", "diffuse", "emboss", "polar",
         "tiles", "clouds-rock", "wave", "twirl", "plasma", "chromatic-aberration"}) {
     SCOPED_TRACE(name);
     auto d = open(name);
@@ -360,4 +362,27 @@ TEST_F(Dialog, NewSeedDrawsNewGrain) {
   seed->click();
   std::memcpy(&after, d->Model().CurParam().bytes + 8, 4);
   EXPECT_NE(before, after);
+}
+
+TEST_F(Dialog, RadialCentreFollowsThePadAcrossTheFilterArea) {
+  auto d = open<TFormRadialBlur4>("radial-blur");
+  matchesReference(*d, "radial-blur");
+  TTrackArea* pad = d->Pad();
+  // The 151 x 60 area: the centre ranges over half of it either way and opens in the middle.
+  EXPECT_FLOAT_EQ(d->CentreX()->ValueMin(), -75.5f);
+  EXPECT_FLOAT_EQ(d->CentreY()->ValueMax(), 30.0f);
+  EXPECT_EQ(pad->Position(), QPointF(0.5, 0.5));
+  // Pointer to position: two pixels of frame on each side, limited to the pad.
+  EXPECT_EQ(pad->PositionAt(QPoint(2, 2)), QPointF(0, 0));
+  EXPECT_EQ(pad->PositionAt(QPoint(pad->width() + 50, -9)), QPointF(1, 0));
+  pad->SetPosition(0.75, 0.25);
+  const uint8_t* b = d->Model().CurParam().bytes;
+  int16_t x, y;
+  std::memcpy(&x, b, 2);
+  std::memcpy(&y, b + 2, 2);
+  EXPECT_EQ(x, 38);  // -75.5 + 0.75 x 151 = 37.75
+  EXPECT_EQ(y, -15);
+  d->CentreX()->SetValue(-75.5f);
+  EXPECT_DOUBLE_EQ(pad->Position().x(), 0.0);
+  EXPECT_DOUBLE_EQ(pad->Position().y(), 0.25);
 }
