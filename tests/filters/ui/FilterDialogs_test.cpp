@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "../filterDoc.h"
 #include "filters/ui/FilterDialog.h"
 #include "filters/ui/CustomDialog.h"
+#include "filters/ui/FloorDialog.h"
 #include "filters/ui/GradientMapDialog.h"
 #include "filters/ui/LightingDialog.h"
 #include "filters/ui/RadialBlurDialog.h"
@@ -385,4 +388,47 @@ TEST_F(Dialog, RadialCentreFollowsThePadAcrossTheFilterArea) {
   d->CentreX()->SetValue(-75.5f);
   EXPECT_DOUBLE_EQ(pad->Position().x(), 0.0);
   EXPECT_DOUBLE_EQ(pad->Position().y(), 0.25);
+}
+
+TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
+  core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, floorDialogKernel, true);
+  TFormFilter::StoredPreview(99) = true;
+  const std::vector<uint32_t> before = doc.pixels();
+  TFormFloor4 d;
+  ASSERT_TRUE(d.Attach(core.get()));
+  d.show();
+  const std::vector<uint32_t> withLayer = doc.pixels();
+  EXPECT_NE(withLayer, before);  // previewed with the layer's own picture
+  EXPECT_FALSE(d.ClearButton(1)->isEnabled());
+  // A 100 x 50 red picture for the floor: a 256 x 256 texture repeating every 100 x 50.
+  QImage red(100, 50, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  const QString path = QDir::temp().filePath(QStringLiteral("zv_floor_tex.png"));
+  ASSERT_TRUE(red.save(path));
+  EXPECT_FALSE(d.LoadTexture(1, path + QStringLiteral(".missing")));
+  ASSERT_TRUE(d.LoadTexture(1, path));
+  // The preview box off and on previews anew, now over the red floor.
+  d.CheckBoxPreview->setChecked(false);
+  d.CheckBoxPreview->setChecked(true);
+  int reds = 0;
+  for (const uint32_t px : doc.pixels()) reds += ((px >> 16) & 0xFF) > 200 && ((px >> 8) & 0xFF) < 60;
+  EXPECT_GT(reds, 0);
+  SFltFloor f = d.Floor();
+  EXPECT_EQ(f.sfloor.tex1w, 100);
+  EXPECT_EQ(f.sfloor.tex1h, 50);
+  EXPECT_EQ(f.sfloor.texTypeFlag, 2);
+  ASSERT_TRUE(f.stex[1].tc);
+  EXPECT_EQ(f.stex[1].tc->width(), 256);
+  EXPECT_EQ(f.stex[1].path, path.toStdString());
+  EXPECT_TRUE(d.ClearButton(1)->isEnabled());
+  d.ClearButton(1)->click();
+  f = d.Floor();
+  EXPECT_EQ(f.sfloor.texTypeFlag, 0);
+  EXPECT_TRUE(f.stex[1].path.empty());
+  EXPECT_FALSE(d.ClearButton(1)->isEnabled());
+  d.ButtonCancel->click();
+  core->Revert(false);
+  EXPECT_EQ(doc.pixels(), before);
+  QFile::remove(path);
+  TFormFilter::StoredPreview(99) = false;
 }
