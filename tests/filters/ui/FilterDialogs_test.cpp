@@ -396,7 +396,7 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
   const std::vector<uint32_t> before = doc.pixels();
   TFormFloor4 d;
   ASSERT_TRUE(d.Attach(core.get()));
-  d.show();
+  matchesReference(d, "floor-textures");
   const std::vector<uint32_t> withLayer = doc.pixels();
   EXPECT_NE(withLayer, before);  // previewed with the layer's own picture
   EXPECT_FALSE(d.ClearButton(1)->isEnabled());
