@@ -106,6 +106,15 @@ bool chromaticAberrationKernel(sFlt4Params* p, const void* obj, int32_t len);
 bool flipHKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 82
 bool flipVKernel(sFlt4Params* p, const void* obj, int32_t len);      // code 83
 bool rotate180Kernel(sFlt4Params* p, const void* obj, int32_t len);  // code 84
+// Rotation (sFltObj2: data0 the angle in degrees as a float; data1 byte 0 the lock byte,
+// byte 1 the sampling: 0 the older area sampler) and scaling (sFltObj4: data0, data1 the
+// new width and height, negative mirrors; data2 byte 0 the lock byte, byte 1 the
+// sampling) of the filter rectangle about its centre. A lock byte other than the layer's
+// transparency lock is refused.
+bool rotateAreaKernel(sFlt4Params* p, const void* obj, int32_t len);   // code 58
+bool rotateAreaKernel2(sFlt4Params* p, const void* obj, int32_t len);  // code 97
+bool scaleAreaKernel(sFlt4Params* p, const void* obj, int32_t len);    // code 57
+bool scaleAreaKernel2(sFlt4Params* p, const void* obj, int32_t len);   // code 96
 // Each pixel's alpha of rect (dstRect without one) times its selection weight / 255.
 void maskAlphaByEffect(TMTC& img, const sFlt4Params* p, const sRect* rect);
 }  // namespace zv

@@ -344,6 +344,18 @@ std::vector<SFilterInfo> makeCurrentTable() {
       {"flip-horizontal", "Flip horizontal", 82, eFltRecord::none, flipHKernel, {}},
       {"flip-vertical", "Flip vertical", 83, eFltRecord::none, flipVKernel, {}},
       {"rotate-180", "Rotate 180", 84, eFltRecord::none, rotate180Kernel, {}},
+      {"rotate-area", "Rotate", 58, eFltRecord::obj2, rotateAreaKernel,
+       {{"angle", K::float32, 0, -36000, 36000, 0}, {"sampling", K::byte, 5, 0, 1, 1}}, 4},
+      {"rotate-area2", "Rotate", 97, eFltRecord::obj2, rotateAreaKernel2,
+       {{"angle", K::float32, 0, -36000, 36000, 0}, {"sampling", K::byte, 5, 0, 1, 1}}, 4},
+      {"scale-area", "Scale", 57, eFltRecord::obj4, scaleAreaKernel,
+       {{"width", K::int32, 0, -32767, 32767, 100},
+        {"height", K::int32, 4, -32767, 32767, 100},
+        {"sampling", K::byte, 9, 0, 1, 1}}, 8},
+      {"scale-area2", "Scale", 96, eFltRecord::obj4, scaleAreaKernel2,
+       {{"width", K::int32, 0, -32767, 32767, 100},
+        {"height", K::int32, 4, -32767, 32767, 100},
+        {"sampling", K::byte, 9, 0, 1, 1}}, 8},
   };
 }
 

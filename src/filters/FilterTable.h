@@ -40,9 +40,10 @@ struct SFilterInfo {
   int8_t seedOffset = -1;
 };
 
-// A record of any size up to the lighting one, as bytes.
+// A record of any size up to the lighting one, as bytes. Aligned for the records that
+// hold a reference (the gradient map's, the complex head), which kernels read in place.
 struct SFltRecord {
-  uint8_t bytes[64] = {};
+  alignas(8) uint8_t bytes[64] = {};
   int32_t len = 0;  // 0, 8, 16, 24, 63 or 64
   const void* data() const { return bytes; }
 };

@@ -161,4 +161,24 @@ void samplePixelFade2(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend,
   fadeSample(out, sampler, blend, b, pos, true);
 }
 
+void sampleAreaWithDefault(sBGRA& out, sBGRA def, CScaleImageTMTC& sampler, fptrFadeBlend blend,
+                           const sRect& b, const sRect& rect) {
+  const int64_t f = ((int64_t(rect.x1) - rect.x0) * (int64_t(rect.y1) - rect.y0)) >> 16;
+  const int64_t l = std::clamp<int64_t>(rect.x0, b.x0, b.x1), r = std::clamp<int64_t>(rect.x1, b.x0, b.x1);
+  const int64_t t = std::clamp<int64_t>(rect.y0, b.y0, b.y1), btm = std::clamp<int64_t>(rect.y1, b.y0, b.y1);
+  const int64_t g = (std::max<int64_t>(r - l, 0) * std::max<int64_t>(btm - t, 0)) >> 16;
+  if (g < 1) {
+    out = def;
+    return;
+  }
+  sampler.calcSrcRectNC(&out, sRect{int32_t(l), int32_t(t), int32_t(r), int32_t(btm)});
+  if (g < f && blend) blend(out, def, float(g) / float(f));
+}
+
+void samplePixelWithDefault(sBGRA& out, sBGRA def, CScaleImageTMTC& sampler, fptrFadeBlend blend,
+                            const sRect& bounds, TPoint pos) {
+  sampleAreaWithDefault(out, def, sampler, blend, bounds,
+                        sRect{pos.x - 32768, pos.y - 32768, pos.x + 32768, pos.y + 32768});
+}
+
 }  // namespace zv

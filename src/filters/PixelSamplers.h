@@ -42,4 +42,13 @@ void samplePixelFade(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, 
 void samplePixelFade2(sBGRA& out, CScaleImageTMTC& sampler, fptrFadeBlend blend, const sRect& bounds,
                       TPoint pos);
 
+// The plain average of rect (16.16) under the sampler's source, rect clamped into
+// bounds; nothing covered gives def, and a partly covered rect has the blend routine
+// mix the sample toward def by the covered share.
+void sampleAreaWithDefault(sBGRA& out, sBGRA def, CScaleImageTMTC& sampler, fptrFadeBlend blend,
+                           const sRect& bounds, const sRect& rect);
+// The same over the one-pixel square centred at pos.
+void samplePixelWithDefault(sBGRA& out, sBGRA def, CScaleImageTMTC& sampler, fptrFadeBlend blend,
+                            const sRect& bounds, TPoint pos);
+
 }  // namespace zv

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../common/ZvTest.h"
@@ -634,6 +636,133 @@ TEST(MirrorKernels, APartlySelectedAreaArrivesTransparent) {
   // Targets 0 and 1 take the unselected sources 3 and 2, which arrive transparent.
   EXPECT_EQ(k.at(0, 0) >> 24, 0u);
   EXPECT_EQ(k.at(2, 0), 0xFF000002u);
+}
+
+namespace {
+
+sFltObj2 rotation(float angle, bool lock, bool current) {
+  sFltObj2 r;
+  r.data0.setFloat(angle);
+  r.data1.setB(0, lock);
+  r.data1.setB(1, current);
+  return r;
+}
+sFltObj4 scaling(int32_t w, int32_t h, bool lock, bool current) {
+  sFltObj4 r;
+  r.data0.setAll(w);
+  r.data1.setAll(h);
+  r.data2.setB(0, lock);
+  r.data2.setB(1, current);
+  return r;
+}
+uint32_t grey(int32_t v, uint32_t a = 255) {
+  return a << 24 | uint32_t(v) * 0x010101u;
+}
+
+}  // namespace
+
+TEST(AreaTransforms, WholeTurnsAndMirroringSizesReduceToTheShortcuts) {
+  const auto pic = [](int32_t x, int32_t y) { return noise(x, y) & (y == 2 ? 0x7FFFFFFFu : 0xFFFFFFFFu); };
+  Block base(6, 5, pic), half(6, 5, pic), flipH(6, 5, pic), flipV(6, 5, pic);
+  ASSERT_TRUE(rotate180Kernel(&half.p, nullptr, 0));
+  ASSERT_TRUE(flipHKernel(&flipH.p, nullptr, 0));
+  ASSERT_TRUE(flipVKernel(&flipV.p, nullptr, 0));
+  const std::vector<uint32_t> none(30, 0);
+  for (const fptrFilter4 k : {rotateAreaKernel, rotateAreaKernel2})
+    for (const bool current : {false, true})
+      for (const auto& [angle, want] :
+           std::vector<std::pair<float, const Block*>>{{360, &base}, {-720, &base}, {0, &base}, {180, &half},
+                                                      {-180, &half}, {540, &half}}) {
+        Block b(6, 5, pic);
+        const sFltObj2 r = rotation(angle, false, current);
+        ASSERT_TRUE(k(&b.p, &r, 8)) << angle;
+        EXPECT_EQ(b.all(), want->all()) << angle << " current " << current;
+      }
+  for (const fptrFilter4 k : {scaleAreaKernel, scaleAreaKernel2})
+    for (const bool current : {false, true})
+      for (const auto& [w, h, want] : std::vector<std::tuple<int32_t, int32_t, const Block*>>{
+               {6, 5, &base}, {-6, 5, &flipH}, {6, -5, &flipV}, {-6, -5, &half}}) {
+        Block b(6, 5, pic);
+        const sFltObj4 r = scaling(w, h, false, current);
+        ASSERT_TRUE(k(&b.p, &r, 16));
+        EXPECT_EQ(b.all(), want->all()) << w << "x" << h << " current " << current;
+        Block c(6, 5, pic);
+        const sFltObj4 z = scaling(0, h, false, current);
+        ASSERT_TRUE(k(&c.p, &z, 16));
+        for (const uint32_t v : c.all()) EXPECT_EQ(v >> 24, 0u);  // cleared toward transparency
+      }
+}
+
+TEST(AreaTransforms, RefusedRecordsLeaveTheLayer) {
+  Block b(4, 4, noise);
+  const std::vector<uint32_t> before = b.all();
+  const sFltObj2 locked = rotation(30, true, true), nan = rotation(std::nanf(""), false, true),
+                 huge = rotation(1e30f, false, true);
+  const sFltObj4 lockedScale = scaling(2, 2, true, true), wide = scaling(40000, 4, false, true);
+  EXPECT_FALSE(rotateAreaKernel(&b.p, &locked, 8));  // recorded under a lock the layer has not
+  EXPECT_FALSE(rotateAreaKernel(&b.p, &nan, 8));
+  EXPECT_FALSE(rotateAreaKernel2(&b.p, &huge, 8));
+  EXPECT_FALSE(rotateAreaKernel(&b.p, &locked, 16));
+  EXPECT_FALSE(scaleAreaKernel(&b.p, &lockedScale, 16));
+  EXPECT_FALSE(scaleAreaKernel2(&b.p, &wide, 16));
+  EXPECT_FALSE(scaleAreaKernel(&b.p, &lockedScale, 8));
+  EXPECT_EQ(b.all(), before);
+}
+
+TEST(AreaTransforms, QuarterTurnOfAnOddSquareMovesWholePixels) {
+  // Centres land on centres: target (x, y) reads source (y, 4 - x) for +90 degrees.
+  for (const fptrFilter4 k : {rotateAreaKernel, rotateAreaKernel2})
+    for (const bool current : {false, true}) {
+      Block b(5, 5, noise);
+      const sFltObj2 r = rotation(90, false, current);
+      ASSERT_TRUE(k(&b.p, &r, 8));
+      for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(b.at(x, y), noise(y, 4 - x)) << x << "," << y;
+    }
+}
+
+TEST(AreaTransforms, ShrinkingAveragesAndClearsTheBorder) {
+  // A row of 8 greys halved: pairs averaged about the centre, one column of the undefined
+  // colour where the span leaves the layer, the rest cleared (or, under the lock, set to
+  // the undefined colour with the alpha kept).
+  const auto row = [](int32_t x, int32_t) { return grey(10 + 20 * x); };
+  for (const fptrFilter4 k : {scaleAreaKernel, scaleAreaKernel2}) {
+    Block b(8, 1, row);
+    const sFltObj4 r = scaling(4, 1, false, true);
+    ASSERT_TRUE(k(&b.p, &r, 16));
+    EXPECT_EQ(b.at(2, 0), grey(20));
+    EXPECT_EQ(b.at(3, 0), grey(60));
+    EXPECT_EQ(b.at(4, 0), grey(100));
+    EXPECT_EQ(b.at(5, 0), grey(140));
+    for (const int32_t x : {0, 1, 6, 7}) EXPECT_EQ(b.at(x, 0) >> 24, 0u) << x;
+
+    Block l(8, 1, row);
+    l.p.layerPrt = true;
+    const sFltObj4 rl = scaling(4, 1, true, true);
+    ASSERT_TRUE(k(&l.p, &rl, 16));
+    const uint32_t undef = getLayerModeBGColor(LM_STD) & 0xFFFFFFu;
+    for (const int32_t x : {0, 1, 6, 7}) EXPECT_EQ(l.at(x, 0), 0xFF000000u | undef) << x;
+    EXPECT_EQ(l.at(3, 0), grey(60));
+  }
+}
+
+TEST(AreaTransforms, OlderScalingTakesItsFactorsFromTheFarEdges) {
+  // Rectangle 2..6 of an 8-pixel row shrunk to 2: the older factor is 6 / 2 (the right
+  // edge), the current 4 / 2.
+  const auto row = [](int32_t x, int32_t) { return grey(10 + 20 * x); };
+  Block older(8, 1, row), current(8, 1, row);
+  for (Block* b : {&older, &current}) b->p.maskRect = b->p.dstRect = {2, 0, 6, 1};
+  const sFltObj4 o = scaling(2, 1, false, false), c = scaling(2, 1, false, true);
+  ASSERT_TRUE(scaleAreaKernel(&older.p, &o, 16));
+  ASSERT_TRUE(scaleAreaKernel(&current.p, &c, 16));
+  // Span 1..4 clamped to 2..4: the mean of 50 and 70, faded by the covered two thirds.
+  EXPECT_EQ(older.at(3, 0), grey(60, 170));
+  EXPECT_EQ(older.at(4, 0), grey(100, 170));
+  EXPECT_EQ(older.at(5, 0), getLayerModeBGColor(LM_STD) | 0xFF000000u);  // wholly outside: the default
+  EXPECT_EQ(older.at(2, 0) >> 24, 0u);
+  EXPECT_EQ(current.at(3, 0), grey(60));
+  EXPECT_EQ(current.at(4, 0), grey(100));
+  for (const int32_t x : {0, 1, 6, 7}) EXPECT_EQ(older.at(x, 0), row(x, 0));  // outside the rectangle
 }
 
 TEST(PixelSamplers, CentresFractionsEdgesAndWraps) {

@@ -168,6 +168,28 @@ class FilterTool(unittest.TestCase):
                                   "3x3:0,1,0 1,4,1 0,1,0"])
         self.assertLessEqual(int(d.max()), 1)
 
+    @unittest.skipUnless(HAVE_IM, "ImageMagick is not installed")
+    def test_turning_and_scaling_the_area(self):
+        # An odd square turns a quarter on pixel centres: whole pixels, as ImageMagick turns them.
+        rng = np.random.default_rng(3)
+        sq = rng.integers(0, 256, (47, 47, 4))
+        sq[..., 3] = 255
+        square = self.save("square.png", sq)
+        for name in ("rotate-area", "rotate-area2"):
+            for sampling in ("0", "1"):
+                for angle in ("90", "-90", "180", "-180"):
+                    with self.subTest(name=name, sampling=sampling, angle=angle):
+                        d = self.im_diff(f"{name} angle={angle} sampling={sampling}", ["-rotate", angle], square)
+                        self.assertEqual(int(d.max()), 0)
+        # Identities: no turn, and the rectangle's own size, leave every byte.
+        for spec in ("rotate-area angle=0", "rotate-area2 angle=720", "scale-area width=64 height=48",
+                     "scale-area2 width=64 height=48 sampling=0"):
+            with self.subTest(spec=spec):
+                got, _ = self.run_filter(spec, self.translucent)
+                self.assertTrue((got == rgba(self.translucent)).all())
+        d = self.im_diff("scale-area width=-64 height=-48", ["-rotate", "180"])
+        self.assertEqual(int(d.max()), 0)
+
     def test_stylize_on_a_flat_area(self):
         flat = self.save("flat.png", np.tile(np.array([60, 90, 120, 200]), (12, 16, 1)))
         for spec, want in (("emboss", 127), ("emboss angle=-100 height=9 amount=400", 127), ("find-edges", 255)):
@@ -191,7 +213,10 @@ class FilterTool(unittest.TestCase):
                  "custom matrix=" + ",".join(str(v) for v in range(-12, 13)) + " scale=7 offset=40",
                  "chromatic-aberration", "chromatic-aberration red.x=-50 blue.y=50",
                  "clouds seed=5 blend=17 roughness=600", "plasma seed=9 opacity=200",
-                 "clouds-rock seed=5 band=20 contrast=300 tile-width=32 tile-height=24"]
+                 "clouds-rock seed=5 band=20 contrast=300 tile-width=32 tile-height=24",
+                 "rotate-area angle=30", "rotate-area2 angle=-75.5", "rotate-area angle=45 sampling=0",
+                 "scale-area width=40 height=-30", "scale-area2 width=100 height=70",
+                 "scale-area width=20 height=20 sampling=0"]
         for spec in specs:
             # The last selection is one pixel wide.
             for extra in ([], ["--select", "10", "5", "30", "20"], ["--select", "12", "3", "0", "9"]):

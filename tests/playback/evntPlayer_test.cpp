@@ -595,7 +595,7 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
       {"wand with add type 9", Rec().head(6, 9).u16(0).u32(1).u32(1).u8(9).zeros(5), TPlayFault::badRecord,
        "add type"},
       {"fill of a missing layer", Rec().head(6, 0).u16(4).zeros(20), TPlayFault::badRecord, "no such layer"},
-      {"filter", Rec().head(34, 57).zeros(20), TPlayFault::notAvailable, "filter"},
+      {"filter", Rec().head(38, 1).zeros(50), TPlayFault::notAvailable, "filter"},
       {"free transform of the selection", Rec().head(10, 32).zeros(34), TPlayFault::notAvailable,
        "eventFreeTransform"},
       {"deleting a set that is not one", Rec().head(7, 3).zeros(12), TPlayFault::commandFailed,

@@ -482,6 +482,10 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
         }
         case 86:
           return run(medianKernel, 86, asRecord(o));
+        case 58:
+          return run(rotateAreaKernel, 58, asRecord(o));
+        case 97:
+          return run(rotateAreaKernel2, 97, asRecord(o));
         default:
           break;
       }
@@ -529,6 +533,10 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
           return run(halftoneKernel, 48, asRecord(o));
         case 73:
           return run(tilesKernel, 73, asRecord(o));
+        case 57:
+          return run(scaleAreaKernel, 57, asRecord(o));
+        case 96:
+          return run(scaleAreaKernel2, 96, asRecord(o));
         case 50: {
           sFltObj4 r = o;
           r.data3.setAll(0);

@@ -1,13 +1,16 @@
 #include "filters/ui/FilterDialog.h"
 #include "filters/ui/LightingDialog.h"
+#include "filters/ui/RadialBlurDialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 
 #include "document/Paper.h"
 #include "pixels/channel.h"
@@ -34,6 +37,12 @@ void writeKeyValue(const SFilterInfo& f, SFltRecord& r, const SFltKey& k, double
 }
 
 constexpr int kFrameW = 208, kFrameH = 230;
+
+bool isOneOf(const char* name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (std::strcmp(name, n) == 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -129,7 +138,7 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
     if (!m_model.TimerEnabled()) m_timer.stop();
   });
   // Dialogs that show the filter on a crop of the layer beside their controls.
-  const bool withFrame = f.code == 27 || f.code == 112;
+  const bool withFrame = f.code == 27 || f.code == 112 || f.code == 54 || f.code == 51;
   int left = 8;
   if (withFrame) {
     m_frameModel = std::make_unique<TPreviewFilterModel>(kFrameW - 2, kFrameW - 2);
@@ -159,10 +168,46 @@ void TFormFilter::buildRows() {
     m_thresholdHist->move(0, 0);
     y = 110;
   }
+  const bool lighting = f.code == 74 || f.code == 39;
   for (const SFltKey& k : f.keys) {
     SRow row;
     row.key = &k;
     if (f.code == 49 && std::strcmp(k.name, "luma-rgb") == 0) continue;  // set by the dialog itself
+    // The sampler members and record versions are the program's choice, not the painter's.
+    if (isOneOf(k.name, {"variant", "sampler", "version"})) continue;
+    if (std::strcmp(k.name, "seed") == 0) {
+      m_seedKey = &k;
+      continue;
+    }
+    if (!lighting && k.kind == eFltKeyKind::uint32 && std::strstr(k.name, "colour")) {
+      auto* lbl = new QLabel(keyCaption(k.name), m_body);
+      lbl->setGeometry(0, y, 80, 18);
+      row.swatch = new TLightColourSwatch(m_body);
+      row.swatch->setGeometry(140, y, 60, 18);
+      const size_t idx = m_rows.size();
+      row.swatch->OnChange = [this, idx](uint32_t c) {
+        SRow& r = m_rows[idx];
+        r.colour = (r.colour & 0xFF000000u) | (c & 0x00FFFFFFu);
+        ValueChange(false);
+      };
+      y += 24;
+      m_rows.push_back(std::move(row));
+      continue;
+    }
+    if (k.kind == eFltKeyKind::byte && std::strcmp(k.name, "planes") == 0) {
+      row.check = new QCheckBox(QStringLiteral("Ceiling"), m_body);
+      row.check->setGeometry(0, y, 100, 20);
+      row.check2 = new QCheckBox(QStringLiteral("Floor"), m_body);
+      row.check2->setGeometry(100, y, 100, 20);
+      for (QCheckBox* c : {row.check, row.check2})
+        QObject::connect(c, &QCheckBox::toggled, this, [this] {
+          enableDependents();
+          ValueChange(false);
+        });
+      y += 24;
+      m_rows.push_back(std::move(row));
+      continue;
+    }
     if (k.kind == eFltKeyKind::flag) {
       row.check = new QCheckBox(keyCaption(k.name), m_body);
       row.check->setGeometry(0, y, 200, 20);
@@ -172,31 +217,45 @@ void TFormFilter::buildRows() {
       auto* lbl = new QLabel(keyCaption(k.name), m_body);
       lbl->setGeometry(0, y, 80, 18);
       row.num = std::make_unique<TNumMngr>();
-      row.num->SetValues(float(k.def), float(k.min), float(k.max));
+      // Angles the record keeps in radians are shown and typed in degrees.
+      if (k.kind == eFltKeyKind::float32 && isOneOf(k.name, {"heading", "pitch"})) row.scale = 180.0 / std::numbers::pi;
+      const float lo = float(std::round(k.min * row.scale * 1e4) / 1e4), hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
+      const bool degrees = row.scale != 1;
+      // Typed angles wrap into one turn (or half a turn for a pitch) either way.
+      if (degrees && lo < 0) {
+        row.num->SetValues(float(k.def * row.scale), -999, 999);
+        row.num->SetWraps(true, lo, hi);
+      } else {
+        row.num->SetValues(float(k.def * row.scale), lo, hi);
+      }
       // The hue turns: typed values wrap into one turn either way.
       if (f.code == 113 && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
-      row.num->SetValueDefault(float(k.def));
-      if (k.kind == eFltKeyKind::float32) row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
+      row.num->SetValueDefault(float(k.def * row.scale));
+      if (k.kind == eFltKeyKind::float32 && !degrees)
+        row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
       row.edit = new TNumEdit(m_body);
       row.edit->setGeometry(140, y, 60, 18);
-      row.edit->SetFormatString(k.kind == eFltKeyKind::float32 ? "%1.2f" : "%1.0f");
+      row.edit->SetFormatString(k.kind == eFltKeyKind::float32 && row.scale == 1 ? "%1.2f" : "%1.0f");
       row.edit->SetAssociate(row.num.get());
       row.bar = new TGraphicTrackbar(m_body);
       row.bar->setGeometry(0, y + 20, 200, 14);
       row.bar->SetCenterLine(k.min < 0);
       TNumMngr* num = row.num.get();
       TGraphicTrackbar* bar = row.bar;
-      bar->OnChange = [this, num](TGraphicTrackbar* t) {
+      const size_t idx = m_rows.size();
+      bar->OnChange = [this, num, idx](TGraphicTrackbar* t) {
         if (m_updateNow) return;
         m_updateNow = true;
         num->SetPosition(t->RawPosition());
+        mirrorSynchronised(idx, true);
         m_updateNow = false;
         ValueChange(true);
       };
-      num->OnChange = [this, bar](TNumMngr* n) {
+      num->OnChange = [this, bar, idx](TNumMngr* n) {
         if (m_updateNow) return;
         m_updateNow = true;
         bar->SetPosition(n->Position());
+        mirrorSynchronised(idx, false);
         m_updateNow = false;
         ValueChange(false);
       };
@@ -204,29 +263,77 @@ void TFormFilter::buildRows() {
     }
     m_rows.push_back(std::move(row));
   }
-  auto* def = new QPushButton(QStringLiteral("Default"), this);
-  QObject::connect(def, &QPushButton::clicked, this, [this] {
+  if (m_seedKey) {
+    auto* seed = new QPushButton(QStringLiteral("New seed"), m_body);
+    seed->setGeometry(0, y, 100, 22);
+    QObject::connect(seed, &QPushButton::clicked, this, [this] {
+      newSeed();
+      ValueChange(false);
+    });
+    y += 28;
+  }
+  if (f.code == 24) {
+    CheckBoxSync = new QCheckBox(QStringLiteral("Synchronised"), m_body);
+    CheckBoxSync->setGeometry(0, y, 200, 20);
+    y += 24;
+  }
+  m_default = new QPushButton(QStringLiteral("Default"), this);
+  QObject::connect(m_default, &QPushButton::clicked, this, [this] {
     m_updateNow = true;
+    if (CheckBoxSync) CheckBoxSync->setChecked(false);
     for (SRow& r : m_rows) {
       if (r.num) {
-        r.num->SetValue(float(r.key->def));
+        r.num->SetValue(float(r.key->def * r.scale));
         r.bar->SetPosition(r.num->Position());
+      } else if (r.swatch) {
+        r.colour = uint32_t(r.key->def);
+        r.swatch->SetColour(r.colour);
+      } else if (r.check2) {
+        r.check->setChecked(uint32_t(r.key->def) & 1);
+        r.check2->setChecked(uint32_t(r.key->def) & 2);
       } else if (r.check) {
         r.check->setChecked(r.key->def != 0);
       }
     }
+    enableDependents();
     m_updateNow = false;
     ValueChange(false);
   });
-  const int bodyW = m_thresholdHist ? 258 : 208;
-  m_body->resize(bodyW, std::max(y, 20));
+  layoutBody(m_thresholdHist ? 258 : 208, y);
+}
+
+void TFormFilter::layoutBody(int bodyW, int bodyH) {
+  m_body->resize(bodyW, std::max(bodyH, 20));
   const int w = m_body->x() + bodyW + 8 + 96;
-  const int h = std::max({m_body->y() + y + 30, m_frame ? kFrameH + 16 : 0, 140});
+  const int h = std::max({m_body->y() + bodyH + 30, m_frame ? kFrameH + 16 : 0, 140});
   resize(w, h);
   ButtonOK->setGeometry(w - 96, 8, 88, 22);
   ButtonCancel->setGeometry(w - 96, 36, 88, 22);
-  def->setGeometry(w - 96, 72, 88, 22);
+  if (m_default) m_default->setGeometry(w - 96, 72, 88, 22);
   CheckBoxPreview->setGeometry(w - 96, 104, 90, 20);
+}
+
+bool& TFormFilter::StoredSync() {
+  static bool stored = false;
+  return stored;
+}
+
+// While synchronised, a number sets the other two to its value and a track bar moves the
+// other two bars to its position (their numbers then follow their bars).
+void TFormFilter::mirrorSynchronised(size_t from, bool byBar) {
+  if (!CheckBoxSync || !CheckBoxSync->isChecked() || from >= m_rows.size()) return;
+  const SRow& src = m_rows[from];
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    SRow& r = m_rows[i];
+    if (i == from || !r.num) continue;
+    if (byBar) {
+      r.bar->SetPosition(src.bar->RawPosition());
+      r.num->SetPosition(r.bar->RawPosition());
+    } else {
+      r.num->SetValue(src.num->Value());
+      r.bar->SetPosition(r.num->Position());
+    }
+  }
 }
 
 bool TFormFilter::Attach(CFlt4Core* core) {
@@ -257,22 +364,58 @@ void TFormFilter::LoadControls() {
   for (SRow& row : m_rows) {
     const double v = filterKeyValue(r, *row.key);
     if (row.num) {
-      row.num->SetValue(float(v));
+      row.num->SetValue(float(v * row.scale));
       row.bar->SetPosition(row.num->Position());
+    } else if (row.swatch) {
+      row.colour = uint32_t(v);
+      row.swatch->SetColour(row.colour);
+    } else if (row.check2) {
+      row.check->setChecked(uint32_t(v) & 1);
+      row.check2->setChecked(uint32_t(v) & 2);
     } else if (row.check) {
       row.check->setChecked(v != 0);
     }
   }
+  if (m_seedKey) newSeed();
+  enableDependents();
   applyColouriseRange();
+  if (CheckBoxSync) CheckBoxSync->setChecked(StoredSync());
 }
 
 void TFormFilter::ReadControls() {
   SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
     if (row.num)
-      writeKeyValue(m_model.filter(), r, *row.key, row.num->Value());
+      writeKeyValue(m_model.filter(), r, *row.key, row.num->Value() / row.scale);
+    else if (row.swatch)
+      writeKeyValue(m_model.filter(), r, *row.key, double(row.colour));
+    else if (row.check2)
+      writeKeyValue(m_model.filter(), r, *row.key, (row.check->isChecked() ? 1 : 0) | (row.check2->isChecked() ? 2 : 0));
     else if (row.check)
       writeKeyValue(m_model.filter(), r, *row.key, row.check->isChecked() ? 1 : 0);
+  }
+}
+
+void TFormFilter::newSeed() {
+  if (!m_seedKey) return;
+  const uint32_t ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+  writeKeyValue(m_model.filter(), m_model.CurParam(), *m_seedKey, double(ms & 0x7FFFFFFFu));
+}
+
+// Controls that only mean something beside another: the far colour unless transparent,
+// and each plane's box while the other plane is drawn (one always stays).
+void TFormFilter::enableDependents() {
+  const SRow* transparent = nullptr;
+  for (const SRow& r : m_rows)
+    if (r.check && !r.check2 && std::strcmp(r.key->name, "transparent") == 0) transparent = &r;
+  for (SRow& r : m_rows) {
+    if (r.swatch && transparent) r.swatch->setEnabled(!transparent->check->isChecked());
+    if (r.check2) {
+      r.check->setEnabled(r.check2->isChecked());
+      r.check2->setEnabled(r.check->isChecked());
+    }
   }
 }
 
@@ -298,6 +441,7 @@ void TFormFilter::ValueChange(bool continuous) {
   if (m_updateNow) return;
   m_updateNow = true;
   applyColouriseRange();
+  enableDependents();
   ReadControls();
   m_updateNow = false;
   const bool ran =
@@ -319,12 +463,14 @@ void TFormFilter::accept() {
   ReadControls();
   m_model.Ok();
   StoredPreview(m_model.filter().code) = CheckBoxPreview->isChecked();
+  if (CheckBoxSync) StoredSync() = CheckBoxSync->isChecked();
   TDialogBaseForm::accept();
 }
 
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent) {
   std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
                                      : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
+                                     : f.code == 66 ? std::make_unique<TFormRadialBlur4>(parent)
                                                     : std::make_unique<TFormFilter>(f, parent);
   if (!dlg->Attach(&core)) return false;
   const bool ok = dlg->exec() == QDialog::Accepted;

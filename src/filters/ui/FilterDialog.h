@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "brush/Gradient.h"
 #include "document/commands/PaperFilterDialog.h"
 #include "filters/Histogram.h"
 #include "ui/ModCtrls.h"
@@ -22,6 +23,8 @@
 namespace zv {
 
 class CHistogram;
+class CGradMngr;
+class TLightColourSwatch;
 
 // The preview frame: the filter's result on a crop of the layer, with its zoom bar.
 class TPreviewFilterWidget : public QWidget {
@@ -58,6 +61,9 @@ class TFormFilter : public TDialogBaseForm {
 
   // The preview box's stored state of each dialog for the program's run.
   static bool& StoredPreview(uint8_t code);
+  // Colour balance: the three values move together while it is checked.
+  QCheckBox* CheckBoxSync = nullptr;
+  static bool& StoredSync();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -68,12 +74,15 @@ class TFormFilter : public TDialogBaseForm {
   void ValueChange(bool continuous);
   void Previewed();
   uint32_t now() const { return uint32_t(m_clock.elapsed()); }
+  // Sizes the body to bodyW x bodyH and places the buttons beside it.
+  void layoutBody(int bodyW, int bodyH);
 
   TFilterDialogModel m_model;
   std::unique_ptr<TPreviewFilterModel> m_frameModel;
   TPreviewFilterWidget* m_frame = nullptr;
   QWidget* m_body = nullptr;  // where a dialog lays its controls
   CHistogram* m_thresholdHist = nullptr;
+  QPushButton* m_default = nullptr;
   bool m_updateNow = false;
 
  private:
@@ -83,12 +92,24 @@ class TFormFilter : public TDialogBaseForm {
     TGraphicTrackbar* bar = nullptr;
     TNumEdit* edit = nullptr;
     QCheckBox* check = nullptr;
+    // A colour shown as a swatch; picking keeps the record's alpha.
+    TLightColourSwatch* swatch = nullptr;
+    uint32_t colour = 0;
+    // Angles kept in radians shown in degrees.
+    double scale = 1;
+    // Two planes as two boxes (bit 0, bit 1), one of them always checked.
+    QCheckBox* check2 = nullptr;
   };
   std::vector<SRow> m_rows;
+  // The record's seed, drawn from the clock when the dialog opens and by "New seed".
+  const SFltKey* m_seedKey = nullptr;
+  void newSeed();
+  void enableDependents();
   QTimer m_timer;
   QElapsedTimer m_clock;
   void buildRows();
   void applyColouriseRange();
+  void mirrorSynchronised(size_t from, bool byBar);
 };
 
 // Levels: the channel list, the histogram of the effect area, the input bar (black,
@@ -178,16 +199,30 @@ void LoadLastHueSaturationParams(SFltRecord& record);
 void LoadLastPosterizeParams(SFltRecord& record);
 void LoadLastThresholdParams(SFltRecord& record);
 
-// The document window's side of the filter commands: dialogs on this desktop.
+// The document window's side of the filter commands: dialogs on this desktop. With the
+// program's gradient list the gradient map takes its current gradient (Repeat) or the
+// one chosen in its dialog.
 class TQtFilterWindow : public IFilterWindow {
  public:
-  explicit TQtFilterWindow(QWidget* parent) : m_parent(parent) {}
+  explicit TQtFilterWindow(QWidget* parent, CGradMngr* gradients = nullptr)
+      : m_parent(parent), m_gradients(gradients) {}
   bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record) override {
     return ExecFilterDialog(f, core, record, m_parent);
   }
+  // A copy held by the window: the dialog replaces it with its choice, so the command
+  // that asked for it before the dialog runs with what was chosen.
+  const CColorSlotGroup* currentGradient() override;
+  bool runGradientMapDialog(CFlt4Core& core, bool& reverse) override;
+  QWidget* parent() const { return m_parent; }
 
  private:
   QWidget* m_parent;
+  CGradMngr* m_gradients;
+  std::unique_ptr<CColorSlotGroup> m_chosen;
 };
+
+// The custom 5 x 5 command of the Filter menu: its dialog over a preview, then the filter
+// with the matrix confirmed (useLast: the last one, without the dialog).
+bool doFilterCustomDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, TQtFilterWindow& win);
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "document/Paper.h"
 #include "pixels/ScaleImage.h"
@@ -87,15 +88,75 @@ void TLightPreview::paintEvent(QPaintEvent*) {
   const QPointF c(t.x() + m_rec.light.posx * t.width(), t.y() + m_rec.light.posy * t.height());
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(Qt::black, 1));
-  p.setBrush(Qt::white);
-  p.drawEllipse(c, 2.5, 2.5);
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(c, 32.5, 32.5);
+  const auto handle = [&p](QPointF at) {
+    p.setBrush(Qt::black);
+    p.drawEllipse(at, 2, 2);
+    p.setBrush(Qt::white);
+    p.drawEllipse(at, 1, 1);
+  };
   if (m_rec.light.kind != flkPoint) {
     p.drawEllipse(c, 24.5, 24.5);
-    const double h = -m_rec.light.theta, r = 24 * std::sin(double(m_rec.light.phi));
-    p.drawLine(c, c + QPointF(std::cos(h) * r, -std::sin(h) * r));
+    // Screen angles: y runs down, so the heading turns the other way.
+    const double h = double(m_rec.light.theta), r = 24 * std::sin(double(m_rec.light.phi));
+    const double half = double(m_rec.light.wide) * std::numbers::pi / 360.0;
+    const QPointF a = c + QPointF(std::cos(h) * r, std::sin(h) * r);
+    const QPointF d0 = c + QPointF(std::cos(h - half), std::sin(h - half)) * 32.0;
+    const QPointF d1 = c + QPointF(std::cos(h + half), std::sin(h + half)) * 32.0;
+    p.drawLine(c, d0);
+    p.drawLine(c, d1);
+    p.drawLine(c, a);
+    handle(a);
+    handle(d0);
+    handle(d1);
   }
+  p.setBrush(Qt::black);
+  p.drawEllipse(c, 2.5, 2.5);
+  p.setBrush(Qt::white);
+  p.drawEllipse(c, 1.5, 1.5);
+}
+
+QPointF TLightPreview::LightPos() const {
+  const QRect t = TargetRect();
+  return QPointF(t.x() + double(m_rec.light.posx) * t.width(), t.y() + double(m_rec.light.posy) * t.height());
+}
+
+TLightPreview::Part TLightPreview::HitTest(QPoint pt) const {
+  if (m_rec.light.kind == flkPoint) return lppPos;
+  const QPointF d = QPointF(pt) - LightPos();
+  const double r = std::hypot(d.x(), d.y());
+  return r <= 4 ? lppPos : r <= 28 ? lppAngle : r <= 36 ? lppDiffuse : lppPos;
+}
+
+namespace {
+constexpr double kDeg = 180.0 / std::numbers::pi;
+}
+
+void TLightPreview::DragAngleTo(QPoint pt) {
+  const QPointF c = LightPos();
+  const double u = pt.x() - c.x() + 1, v = c.y() - pt.y() - 1;
+  const double heading = std::atan2(v, u) * kDeg;
+  const double pitch = std::clamp(90.0 - std::acos(std::min(std::hypot(u, v), 24.0) / 24.0) * kDeg, 0.0, 90.0);
+  const float theta = float(-heading / kDeg), phi = float(pitch / kDeg);
+  if (theta == m_rec.light.theta && phi == m_rec.light.phi) return;
+  m_rec.light.theta = theta;
+  m_rec.light.phi = phi;
+  render();
+  if (OnAngleChange) OnAngleChange(theta, phi, m_rec.light.wide);
+}
+
+void TLightPreview::DragDiffuseTo(QPoint pt) {
+  const QPointF c = LightPos();
+  const double u = pt.x() - c.x() + 1, v = c.y() - pt.y() - 1;
+  double d = -double(m_rec.light.theta) * kDeg - std::atan2(v, u) * kDeg;
+  if (d < -180) d += 360;
+  if (d >= 180) d -= 360;
+  const int32_t wide = int32_t(std::lround(std::clamp(2 * std::fabs(d), 3.0, 180.0)));
+  if (wide == m_rec.light.wide) return;
+  m_rec.light.wide = wide;
+  render();
+  if (OnAngleChange) OnAngleChange(m_rec.light.theta, m_rec.light.phi, wide);
 }
 
 void TLightPreview::DragTo(QPoint pt) {
@@ -112,11 +173,161 @@ void TLightPreview::DragTo(QPoint pt) {
 void TLightPreview::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   m_drag = true;
-  DragTo(e->pos());
+  m_part = HitTest(e->pos());
+  mouseMoveEvent(e);
 }
 
 void TLightPreview::mouseMoveEvent(QMouseEvent* e) {
-  if (m_drag) DragTo(e->pos());
+  if (!m_drag) return;
+  if (m_part == lppAngle)
+    DragAngleTo(e->pos());
+  else if (m_part == lppDiffuse)
+    DragDiffuseTo(e->pos());
+  else
+    DragTo(e->pos());
+}
+
+// ---- the side view ----
+
+TLightControl::TLightControl(QWidget* parent) : QWidget(parent) {
+  resize(100, TLightPreview::kPicture + 16);
+}
+
+void TLightControl::SetParams(int32_t kind, float distance, float intensity, float range, float pitch,
+                              float spread) {
+  // A point light has neither tilt nor cone.
+  if (kind == flkPoint) pitch = spread = 0;
+  if (kind == FKind && distance == FDistance && intensity == FIntensity && range == FRange && pitch == FPitch &&
+      spread == FDiffuse)
+    return;
+  FKind = kind;
+  FDistance = std::clamp(distance, 0.0f, 1.0f);
+  FIntensity = intensity;
+  FRange = range;
+  FPitch = pitch;
+  FDiffuse = spread;
+  placeHandles();
+  drawPreview();
+  update();
+}
+
+void TLightControl::placeHandles() {
+  FDistancePos = QPointF(width() / 2, std::trunc((1 - FDistance) * innerHeight() + kInnerTop));
+  const double p = FPitch / kDeg, half = FDiffuse / 2 / kDeg;
+  FPitchPos = FDistancePos + QPointF(std::sin(p), std::cos(p)) * 24.5;
+  FDiffusePos0 = FDistancePos + QPointF(std::sin(p - half), std::cos(p - half)) * 32.5;
+  FDiffusePos1 = FDistancePos + QPointF(std::sin(p + half), std::cos(p + half)) * 32.5;
+}
+
+// The light of the control's kind standing at the handle and shining within the
+// drawing's plane, at half its strength.
+void TLightControl::drawPreview() {
+  FWork = QImage(std::max(width() - 4, 1), std::max(height() - 4, 1), QImage::Format_RGB32);
+  FWork.fill(Qt::black);
+  const int32_t N = std::max(innerHeight() / 3, 1);
+  SFltLight l;
+  initFltLight(l);
+  l.kind = FKind;
+  l.power = int32_t(FIntensity * 100 + 0.5f);
+  l.color = sBGRA::fromU32(0xFFFFFFFFu);
+  l.range = std::max(int32_t(FRange * 100 + 0.5f), 1);
+  l.posx = float((FDistancePos.x() - 2) / N);
+  l.posy = float((FDistancePos.y() - 2) / N);
+  l.posz = 0;
+  l.theta = float((90 - FPitch) / kDeg);
+  l.phi = float(std::numbers::pi / 2);
+  l.wide = int32_t(FDiffuse + 0.5f);
+  std::unique_ptr<TLight4> light = makeLight4(FKind);
+  if (!light) return;
+  light->Create(l, N, N);
+  for (int y = 0; y < FWork.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(FWork.scanLine(y));
+    for (int x = 0; x < FWork.width(); ++x) {
+      int32_t R = 0, G = 0, B = 0;
+      if (!light->CalcPixel(x, y, R, G, B)) continue;
+      row[x] = qRgb(std::clamp(R / 2, 0, 255), std::clamp(G / 2, 0, 255), std::clamp(B / 2, 0, 255));
+    }
+  }
+}
+
+void TLightControl::resizeEvent(QResizeEvent*) {
+  placeHandles();
+  drawPreview();
+}
+
+void TLightControl::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  p.drawImage(2, 2, FWork);
+  const int floorY = kInnerTop + innerHeight();
+  p.setPen(QColor(0x80, 0x80, 0x80));
+  p.drawLine(10, floorY, width() - 10, floorY);
+  p.drawLine(width() / 2, kInnerTop, width() / 2, floorY);
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.drawRect(rect().adjusted(1, 1, -2, -2));
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::white, 1));
+  p.setBrush(Qt::NoBrush);
+  const QPointF c = FDistancePos;
+  p.drawEllipse(c, 32.5, 32.5);
+  const auto handle = [&p](QPointF at) {
+    p.setBrush(Qt::white);
+    p.drawEllipse(at, 2, 2);
+    p.setBrush(Qt::black);
+    p.drawEllipse(at, 1, 1);
+  };
+  if (FKind != flkPoint) {
+    p.drawEllipse(c, 24.5, 24.5);
+    p.drawLine(c, FDiffusePos0);
+    p.drawLine(c, FDiffusePos1);
+    handle(FPitchPos);
+    handle(FDiffusePos0);
+    handle(FDiffusePos1);
+  }
+  p.setBrush(Qt::white);
+  p.drawEllipse(c, 2.5, 2.5);
+  p.setBrush(Qt::black);
+  p.drawEllipse(c, 1.5, 1.5);
+}
+
+TLightControl::Part TLightControl::HitTest(QPoint pt) const {
+  if (FKind == flkPoint) return lcpDistance;
+  const QPointF d = QPointF(pt) - FDistancePos;
+  const double r = std::hypot(d.x(), d.y());
+  return r <= 4 ? lcpDistance : std::fabs(r - 24) <= 4 ? lcpPitch : std::fabs(r - 32) <= 4 ? lcpDiffuse : lcpDistance;
+}
+
+void TLightControl::DragTo(Part part, QPoint pt) {
+  const double a = std::atan2(FDistancePos.y() - pt.y(), pt.x() - FDistancePos.x()) * kDeg;
+  if (part == lcpDistance) {
+    FDistance = std::clamp(float(innerHeight() + kInnerTop - pt.y()) / float(innerHeight()), 0.0f, 1.0f);
+  } else if (part == lcpPitch) {
+    double pitch = a + 90;
+    if (pitch < -180) pitch += 360;
+    FPitch = float(std::clamp(pitch, 0.0, 90.0));
+  } else if (part == lcpDiffuse) {
+    double d = FPitch - a + 270;
+    if (d < -180) d += 360;
+    if (d >= 180) d -= 360;
+    FDiffuse = float(std::clamp(std::fabs(2 * d), 3.0, 180.0));
+  } else {
+    return;
+  }
+  placeHandles();
+  drawPreview();
+  update();
+  if (OnChange) OnChange();
+}
+
+void TLightControl::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  FDragPart = HitTest(e->pos());
+  DragTo(FDragPart, e->pos());
+}
+
+void TLightControl::mouseMoveEvent(QMouseEvent* e) {
+  if (FDragPart != lcpNull) DragTo(FDragPart, e->pos());
 }
 
 // ---- the colour swatches ----
@@ -131,6 +342,12 @@ void TLightColourSwatch::SetColour(uint32_t argb) {
 void TLightColourSwatch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor::fromRgb(m_colour));
+  // A colour that does not apply shows through a veil.
+  if (!isEnabled()) {
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlpha(200);
+    p.fillRect(rect(), veil);
+  }
   p.setPen(palette().color(QPalette::Dark));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
@@ -147,8 +364,10 @@ void TLightColourSwatch::mousePressEvent(QMouseEvent* e) {
 
 TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(*findFilter("lighting"), parent) {
   m_preview = new TLightPreview(this);
-  const int shift = m_preview->width() + 8;
+  m_light = new TLightControl(this);
+  const int shift = m_preview->width() + 8 + m_light->width() + 8;
   m_preview->move(m_body->x() + m_body->width() + 8, 8);
+  m_light->move(m_preview->x() + m_preview->width() + 8, 8);
   resize(width() + shift, std::max(height(), m_preview->height() + 16));
   for (QWidget* w : {static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonCancel),
                      static_cast<QWidget*>(CheckBoxPreview)})
@@ -178,6 +397,40 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(*findFilter("light
     m_updateNow = was;
     ValueChange(true);
   };
+  m_preview->OnAngleChange = [this](float theta, float phi, int32_t wide) {
+    lightEdited([&](SLightingRecord& r) {
+      r.light.theta = theta;
+      r.light.phi = phi;
+      r.light.wide = wide;
+    });
+  };
+  m_light->OnChange = [this] {
+    lightEdited([this](SLightingRecord& r) {
+      r.light.posz = int32_t(std::lround(m_light->Distance() * 300.0f));
+      if (r.light.kind != flkPoint) {
+        r.light.phi = float(m_light->Pitch() * std::numbers::pi / 180.0);
+        r.light.wide = int32_t(std::lround(m_light->Diffuse()));
+      }
+    });
+  };
+}
+
+void TFormLighting4::showInSideView(const SLightingRecord& r) {
+  m_light->SetParams(r.light.kind, float(r.light.posz) / 300.0f, float(r.light.power) / 100.0f,
+                     float(r.light.range) / 100.0f, float(double(r.light.phi) * 180.0 / std::numbers::pi),
+                     float(r.light.wide));
+}
+
+void TFormLighting4::lightEdited(const std::function<void(SLightingRecord&)>& edit) {
+  SFltRecord& rec = m_model.CurParam();
+  SLightingRecord r = recordOf(rec);
+  edit(r);
+  lightingRecordBytes(r, rec.bytes);
+  const bool was = m_updateNow;
+  m_updateNow = true;
+  LoadControls();
+  m_updateNow = was;
+  ValueChange(true);
 }
 
 void TFormLighting4::setColour(int i, uint32_t argb) {
@@ -204,6 +457,7 @@ bool TFormLighting4::Attach(CFlt4Core* core) {
   const SLightingRecord r = recordOf(m_model.CurParam());
   m_kind = r.light.kind;
   m_preview->SetParams(r);
+  showInSideView(r);
   return true;
 }
 
@@ -220,6 +474,7 @@ void TFormLighting4::ReadControls() {
     LoadControls();
   }
   m_preview->SetParams(r);
+  showInSideView(r);
 }
 
 }  // namespace zv

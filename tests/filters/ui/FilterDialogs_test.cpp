@@ -4,15 +4,25 @@
 // To make new references on purpose: ZV_UPDATE_REFERENCE=1 ./FilterDialogs_test
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "../../ui/QtTestApp.h"
 #include "../filterDoc.h"
 #include "filters/ui/FilterDialog.h"
+#include "filters/ui/CustomDialog.h"
+#include "filters/ui/FloorDialog.h"
+#include "filters/ui/GradientMapDialog.h"
 #include "filters/ui/LightingDialog.h"
+#include "filters/ui/RadialBlurDialog.h"
+#include "files/GradientSet.h"
+#include "panels/colour/GradientListView.h"
 #include "pixels/channel.h"
 
 using namespace zv;
@@ -41,7 +51,8 @@ struct Dialog : zvtest::QtFixture {
     core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, f.kernel, true);
     TFormFilter::StoredPreview(f.code) = false;
     std::unique_ptr<D> d;
-    if constexpr (std::is_same_v<D, TFormLevels4> || std::is_same_v<D, TFormLighting4>)
+    if constexpr (std::is_same_v<D, TFormLevels4> || std::is_same_v<D, TFormLighting4> ||
+                  std::is_same_v<D, TFormRadialBlur4>)
       d = std::make_unique<D>();
     else
       d = std::make_unique<D>(f);
@@ -78,7 +89,10 @@ void matchesReference(QWidget& w, const char* name) {
 }  // namespace
 
 TEST_F(Dialog, EachDialogMatchesItsReviewedPicture) {
-  for (const char* name : {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor"}) {
+  for (const char* name :
+       {"brightness-contrast", "gamma", "hsl", "posterize", "threshold", "floor", "gaussian-blur", "motion-blur",
+        "halftone", "mosaic", "median", "noise", "sharpen-custom", "diffuse", "emboss", "polar",
+        "tiles", "clouds-rock", "wave", "twirl", "plasma", "chromatic-aberration"}) {
     SCOPED_TRACE(name);
     auto d = open(name);
     matchesReference(*d, name);
@@ -166,4 +180,255 @@ TEST_F(Dialog, LightingShowsTheLitAreaAndAKindBringsItsOwnDefaults) {
   // The swatches show the record's colours; a new ambient colour goes into the record.
   EXPECT_EQ(d->Swatch(1)->Colour(), 0xFFFCF9E9u);
   EXPECT_EQ(d->Swatch(0)->Colour(), 0xFFFFFEC7u);
+}
+
+TEST_F(Dialog, SynchronisedColourBalanceMovesAllThree) {
+  auto d = open("gamma");
+  ASSERT_NE(d->CheckBoxSync, nullptr);
+  auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 3);
+  edits[0]->Associate()->SetValue(1.25f);
+  EXPECT_FLOAT_EQ(edits[1]->Associate()->Value(), 1.0f);  // apart while unchecked
+  d->CheckBoxSync->setChecked(true);
+  edits[0]->Associate()->SetValue(1.5f);
+  const SFltRecord& r = d->Model().CurParam();
+  for (int i = 0; i < 3; ++i) {
+    float v;
+    std::memcpy(&v, r.bytes + 4 * i, 4);
+    EXPECT_FLOAT_EQ(v, 1.5f) << i;
+  }
+  // The box's state outlives the dialog after OK; Default clears it.
+  d->ButtonOK->click();
+  EXPECT_TRUE(TFormFilter::StoredSync());
+  auto again = open("gamma");
+  EXPECT_TRUE(again->CheckBoxSync->isChecked());
+  for (QPushButton* b : again->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Default")) b->click();
+  EXPECT_FALSE(again->CheckBoxSync->isChecked());
+  TFormFilter::StoredSync() = false;
+}
+
+TEST_F(Dialog, GradientMapChoosesForItselfAndPutsTheListBack) {
+  CGradMngr grads(false);
+  ASSERT_TRUE(grads.makeDefault());
+  ASSERT_GE(grads.count(), 3);
+  grads.setCurGrad(0);
+  const std::vector<uint32_t> before = doc.pixels();
+  core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, gradientMapKernel, true);
+  TFormFilter::StoredPreview(54) = true;
+  {
+    TFormGradientMap4 d(&grads);
+    ASSERT_TRUE(d.Attach(core.get()));
+    matchesReference(d, "gradient-map");
+    d.List()->SetSelectIndex(2);
+    const auto* rec = reinterpret_cast<const sFltObjGradientMap*>(d.Model().CurParam().bytes);
+    EXPECT_EQ(rec->crsg, grads.getGrad(2)->getColorSlotGroup());
+    EXPECT_EQ(d.Chosen(), grads.getGrad(2)->getColorSlotGroup());
+    EXPECT_NE(doc.pixels(), before);  // previewed on the document
+    d.ChkR->setChecked(true);
+    EXPECT_TRUE(reinterpret_cast<const sFltObjGradientMap*>(d.Model().CurParam().bytes)->reverse);
+    // The list's style menu checks the style shown.
+    emit d.StyleMenu()->aboutToShow();
+    for (QAction* a : d.StyleMenu()->actions())
+      EXPECT_EQ(a->isChecked(), a->data().toInt() == int(lvListS)) << a->text().toStdString();
+    d.ButtonCancel->click();
+  }
+  core->Revert(false);
+  EXPECT_EQ(doc.pixels(), before);
+  EXPECT_EQ(grads.getCurIndex(), 0);
+  EXPECT_FALSE(TFormGradientMap4::StoredReverse());
+  TFormFilter::StoredPreview(54) = false;
+}
+
+TEST_F(Dialog, CustomMatrixPreviewsEachWeight) {
+  const std::vector<uint32_t> before = doc.pixels();
+  core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, custom55Kernel, true);
+  TFormFilter::StoredPreview(51) = true;
+  TFormCustom4 d;
+  ASSERT_TRUE(d.Attach(core.get()));
+  matchesReference(d, "custom");
+  EXPECT_EQ(d.CurData().scale, 4);
+  EXPECT_EQ(d.CurData().matrix[12], 4);
+  const std::vector<uint32_t> embossed = doc.pixels();
+  EXPECT_NE(embossed, before);
+  // One weight changed: a new preview, which is the kernel's result for the new matrix.
+  for (int i = 0; i < 25; ++i) d.Weight(i).SetValue(i == 12 ? 1.0f : 0.0f);
+  d.Scale().SetValue(1);
+  EXPECT_EQ(doc.pixels(), before);  // the identity matrix
+  d.Offset().SetValue(30);
+  EXPECT_NE(doc.pixels(), before);
+  d.ButtonCancel->click();
+  core->Revert(false);
+  EXPECT_EQ(doc.pixels(), before);
+  TFormFilter::StoredPreview(51) = false;
+}
+
+TEST_F(Dialog, LightingHandlesTiltTurnAndSpreadTheLight) {
+  auto d = open<TFormLighting4>("lighting");
+  TNumMngr* kind = nullptr;
+  for (TNumEdit* e : d->findChildren<TNumEdit*>())
+    if (e->Associate()->ValueMin() == 0 && e->Associate()->ValueMax() == 2) kind = e->Associate();
+  ASSERT_NE(kind, nullptr);
+  TLightPreview* top = d->Preview();
+  // A point light only moves.
+  EXPECT_EQ(top->HitTest(top->LightPos().toPoint() + QPoint(10, 0)), TLightPreview::lppPos);
+  kind->SetValue(2);
+  const QPoint c = top->LightPos().toPoint();
+  EXPECT_EQ(top->HitTest(c + QPoint(2, 0)), TLightPreview::lppPos);
+  EXPECT_EQ(top->HitTest(c + QPoint(20, 0)), TLightPreview::lppAngle);
+  EXPECT_EQ(top->HitTest(c + QPoint(0, 33)), TLightPreview::lppDiffuse);
+  EXPECT_EQ(top->HitTest(c + QPoint(50, 0)), TLightPreview::lppPos);
+  // At the handle's centre the beam points straight down; 24 pixels out it lies flat.
+  top->DragAngleTo(c + QPoint(29, -1));
+  SLightingRecord r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_NEAR(r.light.phi, float(std::numbers::pi / 2), 1e-5);
+  EXPECT_NEAR(r.light.theta, 0.0f, 1e-5);  // heading 0: toward the right
+  top->DragAngleTo(c - QPoint(1, 1));
+  r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_NEAR(r.light.phi, 0.0f, 1e-5);
+  // A spread handle 30 degrees off the heading: a cone of 60.
+  top->DragDiffuseTo(c + QPoint(int(std::lround(32 * std::cos(std::numbers::pi / 6))) - 1,
+                                -int(std::lround(32 * std::sin(std::numbers::pi / 6))) - 1));
+  r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_NEAR(r.light.wide, 60, 1);
+  // The side view: the floor line is height 0, the top of its inner area 300; the pitch
+  // handle dragged level with the light lies flat (90), straight below it points down (0).
+  TLightControl* side = d->Light();
+  const int floorY = TLightControl::kInnerTop + side->height() - 76;
+  side->DragTo(TLightControl::lcpDistance, QPoint(side->width() / 2, floorY));
+  EXPECT_EQ(lightingRecordOf(d->Model().CurParam().bytes).light.posz, 0);
+  side->DragTo(TLightControl::lcpDistance, QPoint(side->width() / 2, 0));
+  EXPECT_EQ(lightingRecordOf(d->Model().CurParam().bytes).light.posz, 300);
+  const QPoint h = side->DistancePos().toPoint();
+  side->DragTo(TLightControl::lcpPitch, h + QPoint(24, 0));
+  EXPECT_NEAR(lightingRecordOf(d->Model().CurParam().bytes).light.phi, float(std::numbers::pi / 2), 1e-5);
+  side->DragTo(TLightControl::lcpPitch, h + QPoint(0, 24));
+  EXPECT_NEAR(lightingRecordOf(d->Model().CurParam().bytes).light.phi, 0.0f, 1e-5);
+  EXPECT_EQ(side->HitTest(side->PitchPos().toPoint()), TLightControl::lcpPitch);
+  // 110 degrees clockwise from the right: 20 degrees off the downward axis.
+  side->DragTo(TLightControl::lcpDiffuse, h + QPoint(-11, 30));
+  EXPECT_NEAR(lightingRecordOf(d->Model().CurParam().bytes).light.wide, 40, 1)
+      << side->Pitch() << " " << side->Diffuse() << " " << side->DistancePos().x() << "," << side->DistancePos().y()
+      << " " << h.x() << "," << h.y();
+  // The side picture shows the spot's light below the handle and darkness above it.
+  const QImage& w = side->Work();
+  EXPECT_GT(qRed(w.pixel(h.x() - 2, h.y() - 2 + 10)), 0);
+  EXPECT_EQ(qRed(w.pixel(h.x() - 2, h.y() - 2 - 20)), 0);
+}
+
+TEST_F(Dialog, FloorShowsDegreesColourAndPlanesAsAPainterSetsThem) {
+  auto d = open("floor");
+  auto boxes = d->findChildren<QCheckBox*>();
+  QCheckBox *transparent = nullptr, *ceiling = nullptr, *floorBox = nullptr;
+  for (QCheckBox* c : boxes) {
+    if (c->text() == QStringLiteral("Transparent")) transparent = c;
+    if (c->text() == QStringLiteral("Ceiling")) ceiling = c;
+    if (c->text() == QStringLiteral("Floor")) floorBox = c;
+  }
+  ASSERT_TRUE(transparent && ceiling && floorBox);
+  std::vector<TLightColourSwatch*> swatches;
+  for (QWidget* w : d->findChildren<QWidget*>())
+    if (auto* sw = dynamic_cast<TLightColourSwatch*>(w)) swatches.push_back(sw);
+  ASSERT_EQ(swatches.size(), 1u);
+  transparent->setChecked(true);
+  EXPECT_FALSE(swatches[0]->isEnabled());
+  transparent->setChecked(false);
+  EXPECT_TRUE(swatches[0]->isEnabled());
+  // One plane always stays drawn.
+  ceiling->setChecked(false);
+  EXPECT_FALSE(floorBox->isEnabled());
+  EXPECT_EQ(d->Model().CurParam().bytes[42], 2);
+  // The heading is typed in degrees and wraps into one turn; the record keeps radians.
+  TNumMngr* heading = nullptr;
+  for (TNumEdit* e : d->findChildren<TNumEdit*>())
+    if (e->Associate()->ValueMin() == -999 && e->Associate()->WrapMin() == -180) heading = e->Associate();
+  ASSERT_NE(heading, nullptr);
+  heading->SetValue(270);
+  EXPECT_FLOAT_EQ(heading->Value(), -90);
+  float head;
+  std::memcpy(&head, d->Model().CurParam().bytes + 12, 4);
+  EXPECT_NEAR(head, -std::numbers::pi / 2, 1e-5);
+}
+
+TEST_F(Dialog, NewSeedDrawsNewGrain) {
+  auto d = open("noise");
+  QPushButton* seed = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("New seed")) seed = b;
+  ASSERT_NE(seed, nullptr);
+  uint32_t before, after;
+  std::memcpy(&before, d->Model().CurParam().bytes + 8, 4);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3) {
+  }
+  seed->click();
+  std::memcpy(&after, d->Model().CurParam().bytes + 8, 4);
+  EXPECT_NE(before, after);
+}
+
+TEST_F(Dialog, RadialCentreFollowsThePadAcrossTheFilterArea) {
+  auto d = open<TFormRadialBlur4>("radial-blur");
+  matchesReference(*d, "radial-blur");
+  TTrackArea* pad = d->Pad();
+  // The 151 x 60 area: the centre ranges over half of it either way and opens in the middle.
+  EXPECT_FLOAT_EQ(d->CentreX()->ValueMin(), -75.5f);
+  EXPECT_FLOAT_EQ(d->CentreY()->ValueMax(), 30.0f);
+  EXPECT_EQ(pad->Position(), QPointF(0.5, 0.5));
+  // Pointer to position: two pixels of frame on each side, limited to the pad.
+  EXPECT_EQ(pad->PositionAt(QPoint(2, 2)), QPointF(0, 0));
+  EXPECT_EQ(pad->PositionAt(QPoint(pad->width() + 50, -9)), QPointF(1, 0));
+  pad->SetPosition(0.75, 0.25);
+  const uint8_t* b = d->Model().CurParam().bytes;
+  int16_t x, y;
+  std::memcpy(&x, b, 2);
+  std::memcpy(&y, b + 2, 2);
+  EXPECT_EQ(x, 38);  // -75.5 + 0.75 x 151 = 37.75
+  EXPECT_EQ(y, -15);
+  d->CentreX()->SetValue(-75.5f);
+  EXPECT_DOUBLE_EQ(pad->Position().x(), 0.0);
+  EXPECT_DOUBLE_EQ(pad->Position().y(), 0.25);
+}
+
+TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
+  core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, floorDialogKernel, true);
+  TFormFilter::StoredPreview(99) = true;
+  const std::vector<uint32_t> before = doc.pixels();
+  TFormFloor4 d;
+  ASSERT_TRUE(d.Attach(core.get()));
+  matchesReference(d, "floor-textures");
+  const std::vector<uint32_t> withLayer = doc.pixels();
+  EXPECT_NE(withLayer, before);  // previewed with the layer's own picture
+  EXPECT_FALSE(d.ClearButton(1)->isEnabled());
+  // A 100 x 50 red picture for the floor: a 256 x 256 texture repeating every 100 x 50.
+  QImage red(100, 50, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  const QString path = QDir::temp().filePath(QStringLiteral("zv_floor_tex.png"));
+  ASSERT_TRUE(red.save(path));
+  EXPECT_FALSE(d.LoadTexture(1, path + QStringLiteral(".missing")));
+  ASSERT_TRUE(d.LoadTexture(1, path));
+  // The preview box off and on previews anew, now over the red floor.
+  d.CheckBoxPreview->setChecked(false);
+  d.CheckBoxPreview->setChecked(true);
+  int reds = 0;
+  for (const uint32_t px : doc.pixels()) reds += ((px >> 16) & 0xFF) > 200 && ((px >> 8) & 0xFF) < 60;
+  EXPECT_GT(reds, 0);
+  SFltFloor f = d.Floor();
+  EXPECT_EQ(f.sfloor.tex1w, 100);
+  EXPECT_EQ(f.sfloor.tex1h, 50);
+  EXPECT_EQ(f.sfloor.texTypeFlag, 2);
+  ASSERT_TRUE(f.stex[1].tc);
+  EXPECT_EQ(f.stex[1].tc->width(), 256);
+  EXPECT_EQ(f.stex[1].path, path.toStdString());
+  EXPECT_TRUE(d.ClearButton(1)->isEnabled());
+  d.ClearButton(1)->click();
+  f = d.Floor();
+  EXPECT_EQ(f.sfloor.texTypeFlag, 0);
+  EXPECT_TRUE(f.stex[1].path.empty());
+  EXPECT_FALSE(d.ClearButton(1)->isEnabled());
+  d.ButtonCancel->click();
+  core->Revert(false);
+  EXPECT_EQ(doc.pixels(), before);
+  QFile::remove(path);
+  TFormFilter::StoredPreview(99) = false;
 }
