@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "../ui/QtTestApp.h"
+#include "ReferencePicture.h"
 #include "app/AppProfile.h"
 #include "app/MainForm.h"
 #include "app/ScannerImport.h"
@@ -30,17 +32,7 @@ using namespace zv;
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "PrintScan_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    auto* q = new QApplication(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    return q;
-  }();
-  return *a;
-}
+QApplication& app() { return zvtest::qtApp(); }
 
 void settle() {
   for (int i = 0; i < 5; ++i) {
@@ -285,6 +277,29 @@ TEST_F(MainWindow, PreviewFormShowsSizesInTheirUnitsAndStoresThePlacement) {
   EXPECT_FALSE(g.PreparePrint(v, {10, 10}, 0, a4At600()));
 }
 
+TEST_F(MainWindow, PreviewFormPicture) {
+  // A picture of four quadrants, printed twice across at 20 x 30 mm from the corner.
+  TMTC pic(1000, 500);
+  const uint32_t quad[4] = {0xFFD03020u, 0xFF2060C0u, 0xFF30A040u, 0xFFE0C020u};
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 1000; ++x) *pic.pixel(x, y) = sBGRA::fromU32(quad[(y / 250) * 2 + x / 500]);
+  TFormPrint f;
+  f.FOnDrawWork = [&pic](TMemoryGraphic& g, const sRect& r, sSize rep, int32_t q) {
+    drawPrintPreview(pic, g.Bits(), g.Width(), g.Height(), r, rep, q);
+  };
+  TPrintValue v;
+  v.Center = false;
+  v.Left = 20;
+  v.Top = 30;
+  v.RepeatX = 2;
+  v.Scale = 0.25f;
+  ASSERT_TRUE(f.PreparePrint(v, {1000, 500}, 72, a4At600()));
+  f.show();
+  QApplication::processEvents();
+  zvtest::matchesReferencePicture(&f, QStringLiteral(ZV_CORPUS_DIR "/../app/reference/print_preview.png"),
+                                  QStringLiteral("print_preview"), 150);
+}
+
 TEST_F(MainWindow, DraggingThePictureMovesItsOffsetBySheetDots) {
   TFormPrint f;
   TPrintValue v;
@@ -356,10 +371,11 @@ TEST_F(MainWindow, PreviewResultsCancelDoneAndPrint) {
 
 // ---- scanning --------------------------------------------------------------------------
 
-// SANE reads its configuration when it starts: a folder holding only the test device.
+// SANE reads its configuration when it starts, from a folder it settles on once per
+// process: one folder holding only the test device, rewritten before each start.
 struct SaneConfig {
-  QTemporaryDir dir;
   void write(const std::string& testConf) {
+    static QTemporaryDir dir;
     std::ofstream(dir.filePath(QStringLiteral("dll.conf")).toStdString()) << "test\n";
     std::ofstream(dir.filePath(QStringLiteral("test.conf")).toStdString()) << testConf;
     setenv("SANE_CONFIG_DIR", dir.path().toLocal8Bit().constData(), 1);
@@ -402,13 +418,19 @@ bool readPnm(const QByteArray& data, int& w, int& h, std::vector<uint32_t>& px) 
   return true;
 }
 
+// SANE with its test device; why says what is missing.
 bool saneAvailable(std::string& why) {
   CImageScanner s;
-  return s.available(&why);
+  if (!s.available(&why)) return false;
+  for (const SScanDevice& d : s.devices(why))
+    if (d.name == "test:0") return true;
+  why = "SANE's test backend (libsane1) is not installed: " + why;
+  return false;
 }
 
 TEST(Scanner, AcquiresExactlyWhatScanimageReadsFromTheSameDevice) {
   std::string why;
+  SaneConfig().write(kBaseConf);
   if (!saneAvailable(why)) GTEST_SKIP() << why;
   if (!haveTool("scanimage")) GTEST_SKIP() << "scanimage (sane-utils) not installed to compare with";
   struct Case {
@@ -453,9 +475,9 @@ TEST(Scanner, AcquiresExactlyWhatScanimageReadsFromTheSameDevice) {
 
 TEST(Scanner, CancelAndBadDevicesEndCleanly) {
   std::string why;
-  if (!saneAvailable(why)) GTEST_SKIP() << why;
   SaneConfig conf;
   conf.write(kBaseConf);
+  if (!saneAvailable(why)) GTEST_SKIP() << why;
   CImageScanner s;
   SScanImage img;
   std::string error;
@@ -469,9 +491,9 @@ TEST(Scanner, CancelAndBadDevicesEndCleanly) {
 
 TEST_F(MainWindow, ScannerImportOpensAnOpaqueDocumentOfTheScansSize) {
   std::string why;
-  if (!saneAvailable(why)) GTEST_SKIP() << why;
   SaneConfig conf;
   conf.write(kBaseConf);
+  if (!saneAvailable(why)) GTEST_SKIP() << why;
   SScanImage scan;
   {
     CImageScanner s;
