@@ -180,6 +180,8 @@ TEST_F(MainWindow, PrintingShowsTheCanvasColourAndPutsTheDisplayBack) {
   ASSERT_TRUE(p.bltToLayer(p.ActiveLayer(), black, 0, 0, 255));
   p.VisBGPattern(true);
   const bool colourBefore = p.isVisCanvasColor(), patternBefore = p.isVisBGPattern();
+  ASSERT_FALSE(colourBefore);
+  ASSERT_TRUE(patternBefore);
   const QString pdf = dir.filePath(QStringLiteral("clear.pdf"));
   QPrinter printer(QPrinter::HighResolution);
   pdfPrinter(printer, pdf);

@@ -61,42 +61,31 @@ int32_t readResolution(SANE_Handle h) {
   return 0;
 }
 
-struct SFrame {
-  SANE_Parameters p{};
-  std::vector<uint8_t> bytes;
-};
-
-int32_t channelsOf(SANE_Frame f) { return f == SANE_FRAME_RGB ? 3 : 1; }
-
-// The parameters a frame may have: a known format, depth 1, 8 or 16, a width and height
-// within bounds and rows long enough for their pixels.
-bool validFrame(const SANE_Parameters& p, std::string& error) {
-  const bool formatOK = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB || p.format == SANE_FRAME_RED ||
-                        p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
-  if (!formatOK || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
-    error = "The scanner sends a picture format that cannot be read.";
-    return false;
+SScanFrame frameOf(const SANE_Parameters& p) {
+  SScanFrame f;
+  switch (p.format) {
+    case SANE_FRAME_RGB: f.format = eScanFrame::rgb; break;
+    case SANE_FRAME_RED: f.format = eScanFrame::red; break;
+    case SANE_FRAME_GREEN: f.format = eScanFrame::green; break;
+    case SANE_FRAME_BLUE: f.format = eScanFrame::blue; break;
+    default: f.format = eScanFrame::gray; break;
   }
-  const int64_t bits = int64_t(p.pixels_per_line) * channelsOf(p.format) * p.depth;
-  if (p.pixels_per_line < 1 || p.pixels_per_line > kScanMaxSide || p.lines == 0 || p.lines > kScanMaxSide ||
-      p.lines < -1 || int64_t(p.bytes_per_line) < (bits + 7) / 8 || int64_t(p.bytes_per_line) > bits / 8 + 4096) {
-    error = "The scanner reports a picture size that cannot be used.";
-    return false;
-  }
-  return true;
+  f.depth = p.format <= SANE_FRAME_BLUE ? p.depth : 0;  // an unknown format is refused below
+  f.pixelsPerLine = p.pixels_per_line;
+  f.lines = p.lines;
+  f.bytesPerLine = p.bytes_per_line;
+  return f;
 }
 
 // One frame's bytes, until the device says the frame ended. False when it failed or
 // was cancelled (result says which).
-bool readFrame(SANE_Handle h, SFrame& f, eScanResult& result, std::string& error,
+bool readFrame(SANE_Handle h, SScanFrame& f, eScanResult& result, std::string& error,
                const std::function<bool(int32_t)>& progress, int32_t pass, int32_t passes) {
-  const int64_t rowBytes = f.p.bytes_per_line;
-  const int64_t maxRows = f.p.lines > 0 ? f.p.lines : std::min<int64_t>(kScanMaxSide, kScanMaxPixels / f.p.pixels_per_line);
-  const int64_t limit = rowBytes * maxRows;
+  const int64_t limit = scanFrameByteLimit(f);
   std::vector<SANE_Byte> chunk(64 * 1024);
   for (;;) {
     if (progress) {
-      const int64_t done = f.p.lines > 0 ? int64_t(f.bytes.size()) * 100 / std::max<int64_t>(1, limit) : 0;
+      const int64_t done = f.lines > 0 ? int64_t(f.bytes.size()) * 100 / std::max<int64_t>(1, limit) : 0;
       if (!progress(int32_t((pass * 100 + done) / passes))) {
         result = eScanResult::cancelled;
         return false;
@@ -119,19 +108,6 @@ bool readFrame(SANE_Handle h, SFrame& f, eScanResult& result, std::string& error
     const int64_t room = limit - int64_t(f.bytes.size());
     f.bytes.insert(f.bytes.end(), chunk.begin(), chunk.begin() + std::min<int64_t>(got, std::max<int64_t>(room, 0)));
   }
-}
-
-// Sample i of a row (channel c of `channels`) as eight bits.
-uint8_t sample(const uint8_t* row, int32_t depth, int64_t i, bool grayOneBit) {
-  if (depth == 8) return row[i];
-  if (depth == 16) {
-    uint16_t v;
-    std::memcpy(&v, row + i * 2, 2);  // native byte order, as SANE sends it
-    return uint8_t(v >> 8);
-  }
-  const bool bit = (row[i >> 3] >> (7 - (i & 7))) & 1;
-  // A one-bit grey line marks black with 1; colour bits are intensities.
-  return grayOneBit ? (bit ? 0 : 255) : (bit ? 255 : 0);
 }
 
 }  // namespace
@@ -188,7 +164,7 @@ eScanResult CImageScanner::acquire(const std::string& device, SScanImage& out, s
   const int32_t dpi = readResolution(dev.h);
 
   // One frame for grey or RGB; three-pass devices send red, green and blue apart.
-  std::vector<SFrame> frames;
+  std::vector<SScanFrame> frames;
   eScanResult result = eScanResult::ok;
   for (int32_t pass = 0;; ++pass) {
     s = sane_start(dev.h);
@@ -198,55 +174,20 @@ eScanResult CImageScanner::acquire(const std::string& device, SScanImage& out, s
       error = "The scanner could not start: " + statusText(s);
       return eScanResult::failed;
     }
-    SFrame f;
-    if (sane_get_parameters(dev.h, &f.p) != SANE_STATUS_GOOD || !validFrame(f.p, error)) {
-      if (error.empty()) error = "The scanner gives no picture size.";
+    SANE_Parameters p{};
+    if (sane_get_parameters(dev.h, &p) != SANE_STATUS_GOOD) {
+      error = "The scanner gives no picture size.";
       return eScanResult::failed;
     }
-    const bool separate = f.p.format == SANE_FRAME_RED || f.p.format == SANE_FRAME_GREEN || f.p.format == SANE_FRAME_BLUE;
+    SScanFrame f = frameOf(p);
+    if (!validScanFrame(f, error)) return eScanResult::failed;
+    const bool separate = f.format != eScanFrame::gray && f.format != eScanFrame::rgb;
     if (!readFrame(dev.h, f, result, error, progress, pass, separate ? 3 : 1)) return result;
     frames.push_back(std::move(f));
-    if (frames.back().p.last_frame || !separate || frames.size() >= 3) break;
+    if (p.last_frame || !separate || frames.size() >= 3) break;
   }
-
-  const SANE_Parameters& p0 = frames[0].p;
-  int64_t rows = int64_t(frames[0].bytes.size()) / p0.bytes_per_line;
-  for (const SFrame& f : frames)
-    if (f.p.pixels_per_line != p0.pixels_per_line || f.p.depth != p0.depth || f.p.bytes_per_line != p0.bytes_per_line) {
-      error = "The scanner's colour passes do not match.";
-      return eScanResult::failed;
-    } else {
-      rows = std::min<int64_t>(rows, int64_t(f.bytes.size()) / f.p.bytes_per_line);
-    }
-  if (rows < 1) {
-    error = "The scanner sent no picture.";
-    return eScanResult::failed;
-  }
-  out.width = p0.pixels_per_line;
-  out.height = int32_t(rows);
   out.dpi = dpi;
-  out.pixels.assign(size_t(out.width) * size_t(rows), 0xFF000000u);
-  for (const SFrame& f : frames) {
-    const int32_t shift = f.p.format == SANE_FRAME_RED ? 16 : f.p.format == SANE_FRAME_GREEN ? 8 : 0;
-    const bool grayBit = f.p.format == SANE_FRAME_GRAY && f.p.depth == 1;
-    for (int64_t y = 0; y < rows; ++y) {
-      const uint8_t* row = f.bytes.data() + y * f.p.bytes_per_line;
-      uint32_t* dst = out.pixels.data() + y * out.width;
-      for (int32_t x = 0; x < out.width; ++x) {
-        if (f.p.format == SANE_FRAME_RGB) {
-          const uint32_t r = sample(row, f.p.depth, int64_t(x) * 3, false);
-          const uint32_t g = sample(row, f.p.depth, int64_t(x) * 3 + 1, false);
-          const uint32_t b = sample(row, f.p.depth, int64_t(x) * 3 + 2, false);
-          dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
-        } else if (f.p.format == SANE_FRAME_GRAY) {
-          const uint32_t v = sample(row, f.p.depth, x, grayBit);
-          dst[x] = 0xFF000000u | v << 16 | v << 8 | v;
-        } else {
-          dst[x] |= uint32_t(sample(row, f.p.depth, x, false)) << shift;
-        }
-      }
-    }
-  }
+  if (!assembleScan(frames, out, error)) return eScanResult::failed;
   return eScanResult::ok;
 }
 

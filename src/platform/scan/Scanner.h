@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScanFrames.h"
+
 namespace zv {
 
 struct SScanDevice {
@@ -15,19 +17,7 @@ struct SScanDevice {
   std::string label() const;
 };
 
-// An acquired picture: top-down rows of 0xAARRGGBB words, every alpha 255.
-struct SScanImage {
-  int32_t width = 0, height = 0;
-  int32_t dpi = 0;  // the scan's resolution, 0 when the device gives none
-  std::vector<uint32_t> pixels;
-};
-
 enum class eScanResult : uint8_t { ok, cancelled, unavailable, failed };
-
-// The largest side and pixel count a scan may have; a device reporting more is refused
-// rather than trusted with an allocation.
-constexpr int32_t kScanMaxSide = 30000;
-constexpr int64_t kScanMaxPixels = int64_t(1) << 28;
 
 class CImageScanner {
  public:
