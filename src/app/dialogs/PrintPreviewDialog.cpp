@@ -179,6 +179,8 @@ bool TFormPrint::PreparePrint(const TPrintValue& v, sSize imageSize, int32_t ima
   showImageLabels("%1.2f");
   if (printer.DPI.x < 1 || printer.DPI.y < 1 || printer.Physical.x < 1 || printer.Physical.y < 1) return false;
   FPrinterInfo = printer;
+  printScaleRange(FImageSize, FImagePPI, printer.DPI.x, false, FScaleRange.MinValue, FScaleRange.MaxValue);
+  printScaleRange(FImageSize, FImagePPI, printer.DPI.x, true, FPhysicalRange.MinValue, FPhysicalRange.MaxValue);
   showPrinterLabels("%1.2f");
   DrawPage();
 
@@ -262,13 +264,12 @@ void TFormPrint::showSize() {
 void TFormPrint::showScale() {
   const bool was = FSizeChanging;
   FSizeChanging = true;
-  float lo, hi;
-  printScaleRange(FImageSize, FImagePPI, FPrinterInfo.DPI.x, physicalScale(), lo, hi);
+  const TRangeSingle& range = physicalScale() ? FPhysicalRange : FScaleRange;
   const float s = !FPrepared ? 1.0f
                   : physicalScale() ? physicalPrintScale(FPrintSize, FImageSize, FImagePPI, FPrinterInfo.DPI.x)
                                     : logicalPrintScale(FPrintSize, FImageSize);
   NumScale.num.Amount = physicalScale() ? 1.0f : 10.0f;
-  NumScale.num.SetValues(s * 100, lo, hi);
+  NumScale.num.SetValues(s * 100, range.MinValue, range.MaxValue);
   FSizeChanging = was;
 }
 

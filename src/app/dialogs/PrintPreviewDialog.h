@@ -22,6 +22,10 @@ class TDrawWindow;
 // quality (1 fast, 4 fine).
 using TFormPrintDrawEvent = std::function<void(TMemoryGraphic& image, const sRect& rect, sSize repeat, int32_t quality)>;
 
+struct TRangeSingle {
+  float MinValue = 0, MaxValue = 0;
+};
+
 enum TPrintPreviewPart : uint8_t { pppNone, pppLeftTop, pppRightTop, pppLeftBottom, pppRightBottom, pppInner };
 
 // The modal results besides Cancel.
@@ -74,6 +78,8 @@ class TFormPrint : public TDialogBaseForm {
   QPoint FLastPos;
   TMemoryGraphic FImage, FWork;
   sRect FInnerRect{0, 0, 0, 0}, FWorkRect{0, 0, 0, 0};
+  // The allowed scale in percent: logical (dots per pixel) and physical.
+  TRangeSingle FScaleRange, FPhysicalRange;
   TFormPrintDrawEvent FOnDrawWork;
 
   TPrintPreviewBox* BoxPreview;

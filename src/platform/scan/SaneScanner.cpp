@@ -5,6 +5,7 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,19 @@ namespace zv {
 namespace {
 
 std::string statusText(SANE_Status s) { return sane_strstatus(s) ? sane_strstatus(s) : "unknown error"; }
+
+// Drivers may change the floating-point environment (rounding, exception masks); the
+// program's own arithmetic gets it back on every path out of the layer.
+class FloatEnvKept {
+ public:
+  FloatEnvKept() { std::fegetenv(&m_env); }
+  ~FloatEnvKept() { std::fesetenv(&m_env); }
+  FloatEnvKept(const FloatEnvKept&) = delete;
+  FloatEnvKept& operator=(const FloatEnvKept&) = delete;
+
+ private:
+  std::fenv_t m_env;
+};
 
 struct SaneHandle {
   SANE_Handle h = nullptr;
@@ -119,6 +133,7 @@ std::string SScanDevice::label() const {
 }
 
 CImageScanner::CImageScanner() {
+  FloatEnvKept fenv;
   SANE_Int version = 0;
   const SANE_Status s = sane_init(&version, nullptr);
   m_ready = s == SANE_STATUS_GOOD;
@@ -126,6 +141,7 @@ CImageScanner::CImageScanner() {
 }
 
 CImageScanner::~CImageScanner() {
+  FloatEnvKept fenv;
   if (m_ready) sane_exit();
 }
 
@@ -137,6 +153,7 @@ bool CImageScanner::available(std::string* error) const {
 std::vector<SScanDevice> CImageScanner::devices(std::string& error) {
   std::vector<SScanDevice> out;
   if (!available(&error)) return out;
+  FloatEnvKept fenv;
   const SANE_Device** list = nullptr;
   const SANE_Status s = sane_get_devices(&list, SANE_FALSE);
   if (s != SANE_STATUS_GOOD) {
@@ -153,6 +170,7 @@ eScanResult CImageScanner::acquire(const std::string& device, SScanImage& out, s
                                    const std::function<bool(int32_t)>& progress) {
   out = {};
   if (!available(&error)) return eScanResult::unavailable;
+  FloatEnvKept fenv;
   SaneHandle dev;
   SANE_Status s = sane_open(device.c_str(), &dev.h);
   if (s != SANE_STATUS_GOOD) {
