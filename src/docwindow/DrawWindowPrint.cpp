@@ -62,8 +62,11 @@ bool TDrawWindow::PrintPaper(QPrinter* printer, bool askDialog, std::string* err
   const QString title = baseCaption(windowTitle());
   p.setDocName(title);
   if (p.outputFormat() == QPrinter::PdfFormat && p.outputFileName().isEmpty()) {
+    // The proposed file sits in the documents folder whatever the caption holds.
+    QString name = title.isEmpty() ? QStringLiteral("print") : title;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    p.setOutputFileName(QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath((title.isEmpty() ? "print" : title) + ".pdf"));
+    p.setOutputFileName(QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath(name + QStringLiteral(".pdf")));
   }
   if (askDialog && !printDialogs().execPrintDialog(p, this)) return false;
   TPrinterInfo info;
