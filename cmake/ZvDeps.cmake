@@ -10,5 +10,7 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # The desktop program; the engine never sees it.
 if(NOT ZV_ENGINE_ONLY)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets Network Test)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Network PrintSupport Test)
+  # Scanning is optional: without SANE the scanner import says it is not available.
+  pkg_check_modules(SANE IMPORTED_TARGET sane-backends)
 endif()

@@ -29,6 +29,7 @@ class QToolBar;
 namespace zv {
 
 class CAppProfile;
+class TMTC;
 class CSettingsStore;
 class TDrawWindow;
 class TVersionCheck;
@@ -60,6 +61,9 @@ class TMainForm : public QMainWindow {
   TDrawWindow* CreateMDIChild(const QString& caption);
   bool newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent, bool layerTransparent,
                       const std::string& name);
+  // A new document window holding the picture as its paper (a scanned image); false
+  // (after an error box) when no window could be made.
+  bool newPictureWindow(const TMTC& picture, int32_t dpi);
   TDrawWindow* openFile(const std::string& path);
   // The window bound to the file; paths are compared in their canonical form, exactly.
   TDrawWindow* findDrawWindow(const std::string& path) const;
@@ -187,6 +191,8 @@ class TMainForm : public QMainWindow {
   void doFileOpen();
   void rebuildRecentMenu();
   void closeDocumentWindow(TDrawWindow& w);
+  // A new paper's window made ready: brush, first view, size, activated.
+  void showNewPaperWindow(TDrawWindow& w);
 
   CAppProfile& m_profile;
   CSettingsStore* m_store;

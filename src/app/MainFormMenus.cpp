@@ -10,6 +10,8 @@
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
 #include "app/OpenDocument.h"
+#include "app/ScannerImport.h"
+#include "app/dialogs/PrintPreviewDialog.h"
 #include "app/dialogs/PresetFileManager.h"
 #include "docfile/DocFile.h"
 #include "docwindow/DrawWindow.h"
@@ -20,6 +22,7 @@
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
 #include "ui/MessageBox.h"
+#include "ui/Printer.h"
 
 namespace zv {
 namespace menus {
@@ -262,6 +265,26 @@ void TMainForm::connectFileEditCommands() {
     TDrawWindow* w = doc();
     a.setEnabled(w && w->canSaveEvent() && canModalAction(&a));
   });
+  // ---- file: scanner import and printing ----
+  onExec(25, [this] { newFromScanner(*this); });
+  onUpdate(25, modal);
+  auto printable = [this, doc](QAction& a) {
+    a.setEnabled(HasPrinter() && passes(doc(), eTest::edit) && canModalAction(&a));
+  };
+  onExec(28, [this] {
+    if (!HasPrinter()) return warn("No printer was found. Please set a default printer.");
+    printDialogs().execPrinterSetup(currentPrinter(), this);
+  });
+  onUpdate(28, printable);
+  onExec(29, [this, doc] {
+    if (TDrawWindow* w = doc()) PrintPreview(*w, [this](const std::string& t) { error(t); });
+  });
+  onUpdate(29, printable);
+  onExec(30, [this, doc] {
+    std::string failed;
+    if (TDrawWindow* w = doc(); w && !w->PrintPaper(nullptr, true, &failed) && !failed.empty()) error(failed);
+  });
+  onUpdate(30, printable);
   onExec(cmdFileExit, [this] { close(); });
   onUpdate(cmdFileExit, [](QAction& a) { a.setEnabled(true); });
 

@@ -179,14 +179,30 @@ bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool 
     closeDocumentWindow(*w);
     return false;
   }
-  // The brush goes to the paper, so only now that there is one.
-  w->SetBrushParam(pencil());
-  w->UpdateFirstView();
-  CalcMDIChildrenFormSize(frameOf(*w), *w);
-  w->UpdateFirstView();
-  m_mdi->setActiveSubWindow(frameOf(*w));
-  w->setFocus();
+  showNewPaperWindow(*w);
   return true;
+}
+
+bool TMainForm::newPictureWindow(const TMTC& picture, int32_t dpi) {
+  TDrawWindow* w = CreateMDIChild(QString());
+  if (!attachPicture(*w, picture, dpi, TDrawWindow::DefaultPaperName(m_profile.UseDateFileName))) {
+    error("A new window cannot be created.");
+    closeDocumentWindow(*w);
+    return false;
+  }
+  showNewPaperWindow(*w);
+  UpdateEnable(true);
+  return true;
+}
+
+void TMainForm::showNewPaperWindow(TDrawWindow& w) {
+  // The brush goes to the paper, so only now that there is one.
+  w.SetBrushParam(pencil());
+  w.UpdateFirstView();
+  CalcMDIChildrenFormSize(frameOf(w), w);
+  w.UpdateFirstView();
+  m_mdi->setActiveSubWindow(frameOf(w));
+  w.setFocus();
 }
 
 bool TMainForm::checkFileExists(const std::string& path, bool warnUser) {

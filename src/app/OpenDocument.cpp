@@ -34,18 +34,25 @@ constexpr int32_t kMaxImageSide = 10000;
 bool openImage(TDrawWindow& w, const std::string& path) {
   int dpi = 0;
   std::unique_ptr<TMTC> img = LoadImageFile(path, &dpi);
-  if (!img) return false;
-  const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
-  if (!w.CreateNewPaper(path, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
+  if (!img || !attachPicture(w, *img, dpi, path)) return false;
   // The window shows the file's name however the path came (typed, or absolute from a
   // second start), as documents and recordings do.
   w.setWindowTitle(QString::fromStdString(fs::path(path).filename().string()));
+  return true;
+}
+
+}  // namespace
+
+bool attachPicture(TDrawWindow& w, const TMTC& picture, int dpi, const std::string& name) {
+  const TMTC* img = &picture;
+  const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
+  if (!w.CreateNewPaper(name, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
   // The picture is the first event of the paper's history, pasted into the bottom layer:
   // without it a replay would paint on a blank paper.
   TPaper& paper = *w.Paper();
   if (CEventRecorder* rec = paper.__getEventMngr(); rec && rec->isRecording()) {
     TMTC capped;
-    const TMTC* shown = img.get();
+    const TMTC* shown = img;
     if (img->width() != iw || img->height() != ih) {
       capped.Resize(iw, ih);
       capped.copyArea(0, 0, *img);
@@ -63,8 +70,6 @@ bool openImage(TDrawWindow& w, const std::string& path) {
   w.Paper()->makeMergedImage();
   return true;
 }
-
-}  // namespace
 
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status) {
   if (isRecording(path)) {

@@ -20,6 +20,7 @@
 #include "document/Paper.h"
 #include "docview/CommandGate.h"
 #include "docview/MergeThread.h"
+#include "docview/PrintLayout.h"
 #include "docview/ViewBlit.h"
 #include "docview/ViewGeometry.h"
 #include "docview/WindowOverlay.h"
@@ -31,11 +32,13 @@
 #include "pixels/modedef.h"
 
 class QTouchEvent;
+class QPrinter;
 
 namespace zv {
 
 class TDrawWindow;
 class TProgressDlg;
+class TMemoryGraphic;
 class TWindowPlayback;
 struct SSaveAllLayerValue;
 class IFileDialog;
@@ -680,6 +683,18 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   TFontWindow2* dlgFont() const;
   // The text layer being typed into (-1: none yet).
   int32_t textEditLayer() const { return FTextEdit ? FTextEdit->layer : -1; }
+
+  // ---- printing (DrawWindowPrint.cpp) ----
+  // The placement of the next print, as the preview form left it.
+  TPrintValue FPrintValue;
+  // Asks the print dialog (unless askDialog is false), then prints the merged picture on
+  // printer (the current printer when null) with FPrintValue. False when the dialog was
+  // cancelled or the job could not be printed (the reason in *error when given).
+  bool PrintPaper(QPrinter* printer = nullptr, bool askDialog = true, std::string* error = nullptr);
+  // The preview form's drawing callback: the tiled merged picture into ARect of AImage.
+  void DrawPrintFormPreview(TMemoryGraphic& AImage, const sRect& ARect, sSize ARepeat, int32_t AQuality);
+  // The paper's resolution as printing reads it (72 .. 600).
+  int32_t printPaperResolution() const;
 
   // ---- files dropped on the window ----
   // Opens one dropped file; false when it could not be opened. Without a handler
