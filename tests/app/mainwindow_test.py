@@ -53,7 +53,7 @@ def run_under_display(args, out, second=""):
     env["HOME"] = out
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     env.pop("QT_QPA_PLATFORM", None)
-    subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "sh", "-c", SESSION, "session"] + args,
+    subprocess.run(["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", "-screen 0 1280x800x24", "sh", "-c", SESSION, "session"] + args,
                    env=env, timeout=120, check=False)
     with open(os.path.join(out, "tree")) as f:
         tree = f.read()

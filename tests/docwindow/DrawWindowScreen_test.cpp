@@ -31,7 +31,7 @@ TEST(DrawWindowScreen, ScreenShowsTheMergedImage) {
   if (std::getenv("ZV_SCREEN_INNER")) GTEST_SKIP() << "the inner run";
   if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string cmd =
-      "xvfb-run -a -s '-screen 0 800x600x24' env QT_QPA_PLATFORM=xcb ZV_SCREEN_INNER=1 "
+      "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " -s '-screen 0 800x600x24' env QT_QPA_PLATFORM=xcb ZV_SCREEN_INNER=1 "
       "ASAN_OPTIONS=detect_leaks=0 /proc/" +
       std::to_string(getpid()) + "/exe --gtest_filter=DrawWindowScreen.Inner";
   // /proc/<pid>/exe names this program while it runs. The X platform's own libraries

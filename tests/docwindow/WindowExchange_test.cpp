@@ -160,8 +160,10 @@ TEST(Clipboard, OtherProgramsOnX) {
   if (std::getenv("ZV_CLIP_INNER")) GTEST_SKIP() << "the inner run";
   if (!onPath("xvfb-run") || !onPath("xclip") || !onPath("identify"))
     GTEST_SKIP() << "needs xvfb-run, xclip (scripts/deps.sh) and ImageMagick";
+  // Parallel test runs each start their own server; a start number of our own keeps
+  // two of them from racing for the same free display.
   const std::string cmd =
-      "xvfb-run -a -s '-screen 0 640x480x24' env QT_QPA_PLATFORM=xcb ZV_CLIP_INNER=1 ASAN_OPTIONS=detect_leaks=0 "
+      "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " -s '-screen 0 640x480x24' env QT_QPA_PLATFORM=xcb ZV_CLIP_INNER=1 ASAN_OPTIONS=detect_leaks=0 "
       "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=Clipboard.InnerX";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
