@@ -201,6 +201,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   NumBrushSpace.SetValues(10, 1, 200);
   NumBrushSpace.SetValueDefault(10);
   FUseOldOptionView = profile.UseOldOptionView;
+  // The colour view writes the stroke's colours into the profile as it is made: the
+  // colours of the last run are kept until the settings are read.
+  FStoredColours = {profile.colorFG, profile.colorBG};
   buildToolBox();
   buildViews();
   // The window starts in the playing state, in which option changes are ignored,

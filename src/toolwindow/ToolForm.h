@@ -545,6 +545,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   int FOptionWidth = 0, FOptionHeight = 0;
   eOptionFrame FShownFrame = eOptionFrame::none;
   TDrawWindow* FWindow = nullptr;
+  std::array<uint32_t, 2> FStoredColours{0x000000u, 0xFFFFFFu};
   int FEventCapacity = 5;
   float FLoupeMagnification = 0.5f;
   bool FLoupeCenter = false;

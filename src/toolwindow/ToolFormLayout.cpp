@@ -172,7 +172,7 @@ void TToolForm::LoadToolSettings() {
     if (!FProfile.LastMaterialPath.empty()) d.material->LoadMaterial(FProfile.LastMaterialPath);
   }
   // The colours of the last run, through the colour view so that every copy agrees.
-  setStrokeColours(FProfile.colorFG & 0xFFFFFFu, FProfile.colorBG & 0xFFFFFFu);
+  setStrokeColours(FStoredColours[0] & 0xFFFFFFu, FStoredColours[1] & 0xFFFFFFu);
   if (TColorView* c = colourView()) {
     // Bits 16 and up the layout, the low byte the colour space; a layout or space out of
     // range keeps what the sampler shows.

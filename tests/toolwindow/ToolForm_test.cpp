@@ -1110,12 +1110,12 @@ TEST_F(Tools, ViewSettingsComeBackFromTheProfileFileAndAreWrittenBack) {
   view->SetColSamp(1, false, false);
   view->ColSpaceChange(cpHSL);
   view->ToggleColSampChgS();
-  tf->NibList()->SetListType(lvText);
+  tf->NibList()->SetListType(lvIconM);
   tf->DocPanels().material->BtnMaterialDeleteClick();
   tf->SaveSettings();
   EXPECT_EQ(profile.ColorSampler, 0x10000 | int32_t(cpHSL));
   EXPECT_TRUE(profile.rgbPalBarFixed);
-  EXPECT_EQ(profile.PenNibListType, int32_t(lvText));
+  EXPECT_EQ(profile.PenNibListType, int32_t(lvIconM));
   EXPECT_TRUE(profile.LastMaterialPath.empty());
 
   // Layouts and spaces out of range, or a picture that is gone, keep what the views show.
