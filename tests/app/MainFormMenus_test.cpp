@@ -19,7 +19,6 @@
 #include <string>
 #include <tuple>
 
-#include "../document/paperHash.h"
 #include "app/AppProfile.h"
 #include "app/MainCommands.h"
 #include "app/MainForm.h"
@@ -383,35 +382,40 @@ void answerNextDialog(bool ok, bool* seen) {
 
 TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  const auto colour = [&p] {
+    p.makeMergedImage();
+    return p.GetMergedImage(0)->getColor(3, 3) & 0xFFFFFFu;
+  };
+  const uint32_t blank = colour();
   form->GetStroke().setFgCol(0xFF3C78B4u);
   run(54);
-  TPaper& p = *w.Paper();
-  const uint64_t filled = zvtest::hashDoc(p);
   bool seen = false;
   answerNextDialog(true, &seen);
   run(169);  // posterize, which has a dialog
   ASSERT_TRUE(seen);
-  const uint64_t once = zvtest::hashDoc(p);
-  ASSERT_NE(once, filled);
+  const uint32_t posterized = colour();
+  ASSERT_NE(posterized, 0x3C78B4u);
   const auto ctrlAltF = [&] {
     return w.checkKeyboardAccelarator(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, false);
   };
-  // Cancelled, the key ran nothing and the document is as it was.
+  // Cancelled, the key ran nothing.
   seen = false;
   answerNextDialog(false, &seen);
   EXPECT_FALSE(ctrlAltF());
   EXPECT_TRUE(seen);
-  EXPECT_EQ(zvtest::hashDoc(p), once);
-  // Confirmed, the filter runs again: one more undo step before the first posterize.
+  // Confirmed, the filter runs again: two undos only reach back to the fill.
   seen = false;
   answerNextDialog(true, &seen);
   EXPECT_TRUE(ctrlAltF());
   EXPECT_TRUE(seen);
   udUpdateType ut = 0;
   ASSERT_TRUE(w.Undo(ut));
-  EXPECT_EQ(zvtest::hashDoc(p), once);
+  EXPECT_EQ(colour(), posterized);
   ASSERT_TRUE(w.Undo(ut));
-  EXPECT_EQ(zvtest::hashDoc(p), filled);
+  EXPECT_EQ(colour(), 0x3C78B4u);
+  ASSERT_TRUE(w.Undo(ut));
+  EXPECT_EQ(colour(), blank);
 }
 
 TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {

@@ -1130,6 +1130,18 @@ TEST_F(Tools, ViewSettingsComeBackFromTheProfileFileAndAreWrittenBack) {
   EXPECT_TRUE(profile.LastMaterialPath.empty());
 }
 
+TEST_F(Tools, TheWindowInUseFollowsTheHandAndEyedropperOptions) {
+  auto w = zvtest::openWindow(pen, 64, 48);
+  for (bool on : {true, false}) {
+    profile.actualPixelsWithHandDoubleClick = on;
+    profile.colorPickupWhileDragging = !on;
+    tf->SetWindow(w.get());
+    EXPECT_EQ(w->actualPixelsWithHandDoubleClick, on);
+    EXPECT_EQ(w->colorPickupWhileDragging, !on);
+  }
+  tf->SetWindow(nullptr);
+}
+
 TEST_F(Tools, PopUpSlidersOpenTheWayTheProfileSays) {
   // A number field with a pop-up slider in a view follows the setting each time the
   // preferences are applied.
