@@ -239,6 +239,9 @@ class TMainForm : public QMainWindow {
   // edit test passes, the active layer is an unlocked raster layer, no modal state, and
   // not several layers are selected.
   bool canFilter() const;
+  // Runs the last filter again on the active layer: with its dialog (the last values
+  // offered) or at once with them. False when nothing ran.
+  bool ActFilterRepeatExecute(bool withDialog);
   // Exports the window's event record to a file chosen in the save dialog.
   bool exportEventRecord(TDrawWindow& w);
   void doEventOpen();

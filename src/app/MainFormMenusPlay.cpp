@@ -264,26 +264,27 @@ void TMainForm::connectFilterCommands() {
   }
 
   // Repeat: without Alt the last values apply at once; Alt reopens the dialog.
-  onExec(160, [this, doc] {
-    TDrawWindow* w = doc();
-    if (!w) return;
-    w->WaitStrokeEnd();
-    w->dragMoveObjectExecute();
-    TPaper& p = *w->Paper();
-    const int32_t idx = p.ActiveLayer();
-    const bool alt = QApplication::queryKeyboardModifiers() & Qt::AltModifier;
-    TQtFilterWindow win(this);
-    if (!doFilterRepeat(p, p.FlowImage(), idx, !alt, win)) return;
-    w->setModified(true);
-    redrawWhole(*w);
-    if (FTool) FTool->UpdateLayerView();
-  });
+  onExec(160, [this] { ActFilterRepeatExecute(QApplication::queryKeyboardModifiers() & Qt::AltModifier); });
   onUpdate(160, [this](QAction& a) {
     a.setEnabled(canFilter() && canRepeatFilter());
     if (!canRepeatFilter()) return;
     const std::string text = getRepeatFilterCaption() + "(&L)";
     a.setText(QString::fromStdString(captionWithKeyTail(text, a.text().toStdString())));
   });
+}
+
+bool TMainForm::ActFilterRepeatExecute(bool withDialog) {
+  TDrawWindow* w = withPaper(AC());
+  if (!w || !canFilter() || !canRepeatFilter()) return false;
+  w->WaitStrokeEnd();
+  w->dragMoveObjectExecute();
+  TPaper& p = *w->Paper();
+  TQtFilterWindow win(this);
+  if (!doFilterRepeat(p, p.FlowImage(), p.ActiveLayer(), !withDialog, win)) return false;
+  w->setModified(true);
+  redrawWhole(*w);
+  if (FTool) FTool->UpdateLayerView();
+  return true;
 }
 
 }  // namespace zv

@@ -122,6 +122,7 @@ TDrawWindow* TMainForm::CreateMDIChild(const QString& caption) {
         f && !m_closingAll && f->isVisible() && !f->isMinimized() && !f->isMaximized())
       storeLastWindowBounds(m_profile, *f);
   };
+  w->repeatFilterWithDialog = [this] { return ActFilterRepeatExecute(true); };
   w->openDroppedFile = [this](const std::string& f) {
     const size_t before = documentWindows().size();
     WMDropFiles({f});

@@ -950,6 +950,10 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
     FPlayback->pauseEventPlay(!FPlayback->isEventPlayPaused());
     return true;
   }
+  // Enter applies a running free transform, Escape drops it.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !(mods & Qt::ControlModifier) &&
+      endFreeTransformByKey(key != Qt::Key_Escape))
+    return true;
   if (used) return true;
   const int32_t cmd = shortCuts
                           ? shortCuts->getCommandFromKey(key, mods & Qt::ShiftModifier,
@@ -976,6 +980,8 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
         area->activatePreviousSubWindow();
       return true;
     }
+    case kCmdFilterRepeatDialog:
+      return repeatFilterWithDialog && repeatFilterWithDialog();
     default:
       return keyEditCommand(cmd);  // the main window's menus handle the rest
   }

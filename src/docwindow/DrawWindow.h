@@ -527,7 +527,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // ---- keys ----
   static constexpr int32_t kCmdZoomIn = 1328, kCmdZoomOut = 1329, kCmdNextDocument = 1312, kCmdPrevDocument = 1313;
   static constexpr int32_t kCmdFillDraw = 54, kCmdClear = 55, kCmdFillBack = 62, kCmdFillBackCanvas = 1330,
-                           kCmdNewLayerQuick = 1364;
+                           kCmdNewLayerQuick = 1364, kCmdFilterRepeatDialog = 1280;
+  // The last filter again with its dialog (the main window's); false when nothing ran.
+  std::function<bool()> repeatFilterWithDialog;
+  // Enter applies and Escape cancels a running free transform; true when one ran.
+  bool endFreeTransformByKey(bool apply);
   // The edit commands a key reaches the window with when no menu action ran them: fill
   // with the drawing or the background colour, clear, a new layer without its dialog.
   bool keyEditCommand(int32_t cmd);

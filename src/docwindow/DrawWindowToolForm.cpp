@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/CommandRefresh.h"
 
 namespace zv {
 
@@ -44,6 +45,16 @@ void TDrawWindow::toolWindowViewport() {
 
 bool TDrawWindow::isFreeTransform() const {
   return FPaper && FPaper->FreeTransformer() && transformModeHost;
+}
+
+bool TDrawWindow::endFreeTransformByKey(bool apply) {
+  if (!isFreeTransform() || isEventPlaying()) return false;
+  WaitStrokeEnd();
+  // Applying is one recorded, undoable change; cancelling puts everything back.
+  if (FPaper->doTransformEnd(apply)) setModified(true);
+  redrawAll(*this, *FPaper);
+  if (FToolWindow) FToolWindow->UpdateLayerView();
+  return true;
 }
 
 QMenu* TDrawWindow::PopupTransformMenu() {

@@ -15,6 +15,7 @@
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/colour/ColorView.h"
+#include "ui/NumPopup.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ViewControls.h"
 #include "ui/Appearance.h"
@@ -200,6 +201,9 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   NumBrushSpace.SetValues(10, 1, 200);
   NumBrushSpace.SetValueDefault(10);
   FUseOldOptionView = profile.UseOldOptionView;
+  // The colour view writes the stroke's colours into the profile as it is made: the
+  // colours of the last run are kept until the settings are read.
+  FStoredColours = {profile.colorFG, profile.colorBG};
   buildToolBox();
   buildViews();
   // The window starts in the playing state, in which option changes are ignored,
@@ -491,6 +495,14 @@ void TToolForm::fillOldPanel() {
 }
 
 bool TToolForm::UpdateSettings() {
+  // Every number field with a pop-up slider, in the tool box and in every view, opens
+  // it the way the painter chose.
+  const TGraphicTrackbarOrientation o = FProfile.UseVertSlider ? gtVertical : gtHorizontal;
+  std::vector<QWidget*> roots{this};
+  for (TzVDockView* v : FViews)
+    if (v) roots.push_back(v);
+  for (QWidget* r : roots)
+    for (TCustomNumPopupButton* b : r->findChildren<TCustomNumPopupButton*>()) b->Orientation = o;
   // With every change saved at once there is nothing to save by hand.
   FBtnToolSave->setEnabled(!FProfile.DrawToolAutoSave);
   return true;
@@ -1109,6 +1121,11 @@ void TToolForm::SetWindow(TDrawWindow* w) {
     placeController = true;
   }
   FWindow = w;
+  if (w) {
+    // The hand and eyedropper options live in the profile; the window in use follows them.
+    w->actualPixelsWithHandDoubleClick = FProfile.actualPixelsWithHandDoubleClick;
+    w->colorPickupWhileDragging = FProfile.colorPickupWhileDragging;
+  }
   if (FDocPanels) {
     FDocPanels->preview->SetWindow(w);
     FDocPanels->SetWindow(w);

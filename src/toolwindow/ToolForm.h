@@ -39,6 +39,8 @@ class TPenMethodListView;
 class TPenNibListView;
 class TToolKeys;
 class IToolShortCuts;
+class TColorView;
+class TSwatchListView;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -375,6 +377,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The layer-order keys: move the active layer up or down, select the next or previous
   // visible layer, through the layer list.
   void layerKey(uint16_t command);
+  // The previous and next brush keys: the brush list's neighbouring preset becomes the
+  // brush; false when the tool has no brush.
+  bool stepBrush(bool next);
   void turnNib(float degrees);
   void SetStrokeOpt(TToolSubKind k);
   // The sub-mode changes (re-entry guarded); true when it differs from before.
@@ -467,6 +472,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TNumMngr& dispScaleModel();
   TNumMngr& dispRotModel();
   void applyFreeTransformSize(bool ft);
+  // The colour view and the swatch list, once their units filled their views.
+  TColorView* colourView() const;
+  TSwatchListView* swatchList() const;
   TzVDockView* viewByParamIndex(int i) const;
   TDockFloatViewParam& viewParam(int i);
   bool IsValidViewParam(const TDockFloatViewParam& p) const;
@@ -537,6 +545,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   int FOptionWidth = 0, FOptionHeight = 0;
   eOptionFrame FShownFrame = eOptionFrame::none;
   TDrawWindow* FWindow = nullptr;
+  std::array<uint32_t, 2> FStoredColours{0x000000u, 0xFFFFFFu};
   int FEventCapacity = 5;
   float FLoupeMagnification = 0.5f;
   bool FLoupeCenter = false;

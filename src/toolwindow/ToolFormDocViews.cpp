@@ -150,6 +150,13 @@ void TToolForm::buildDocViews() {
   FGrbCtrl->OnChange = [this](TGrabberControl* c) { FDocPanels->exchange.GrbCtrlChange(c->DragPart()); };
   FGrbCtrl->OnGrabberEnter = [this](TGrabberControl* c) { FDocPanels->exchange.GrabberStart(c->DragPart()); };
   FGrbCtrl->OnGrabberExit = [this](TGrabberControl* c) { FDocPanels->exchange.GrabberEnd(c->DragPart()); };
+  // The hand frame's size list resizes the controller; on a window it stays centred.
+  FOptFrames->changeGrabberSize = [this](int index) {
+    if (!FGrbCtrl || index < gsSmall || index > gsLarge || !FGrbCtrl->changeSize(TGrabberSize(index))) return false;
+    if (FWindow)
+      FGrbCtrl->move((FWindow->width() - FGrbCtrl->width()) / 2, (FWindow->height() - FGrbCtrl->height()) / 2);
+    return true;
+  };
 
   // The loupe control stays a centred square (LoupeViewResize).
   FLoupe = d.loupeControl.get();

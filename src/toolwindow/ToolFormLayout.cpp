@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "docwindow/DrawWindow.h"
+#include "panels/colour/SwatchListView.h"
+#include "panels/presets/PenMethodList.h"
+#include "panels/presets/PenNibList.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/colour/ColorView.h"
+#include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/panels/DocPanels.h"
 
 namespace zv {
@@ -17,7 +23,20 @@ constexpr TDockViewTag kParamViews[] = {dvOption, dvNavigator, dvInformation, dv
                                         dvEvent,  dvLoupe,     dvMaterial};
 constexpr int kParamViewCount = 13;
 
+// A stored display type that no list shows keeps the list's own.
+void applyListType(TzVListView* l, int32_t t) {
+  if (l && t >= lvIconS && t <= lvText) l->SetListType(TListViewType(t));
+}
+
 }  // namespace
+
+TColorView* TToolForm::colourView() const {
+  return FViews[dvColor] ? FViews[dvColor]->findChild<TColorView*>() : nullptr;
+}
+
+TSwatchListView* TToolForm::swatchList() const {
+  return FViews[dvSwatch] ? FViews[dvSwatch]->findChild<TSwatchListView*>() : nullptr;
+}
 
 TzVDockView* TToolForm::viewByParamIndex(int i) const {
   return FViews[size_t(kParamViews[i])];
@@ -146,17 +165,41 @@ void TToolForm::LoadToolSettings() {
     d.preview->SetUseForce(FNavFixed);
     if (FNavFixed) d.preview->SetForceSize({FProfile.NavigatorContains.cx, FProfile.NavigatorContains.cy});
     d.preview->CounterRotate = FProfile.PreviewCounterRotate;
-    // A stored display type that no list shows keeps the list's own.
-    auto listType = [](TzVListView& l, int32_t t) {
-      if (t >= lvIconS && t <= lvText) l.SetListType(TListViewType(t));
-    };
-    listType(*d.layer->FLstLyr, FProfile.LayerListType);
-    listType(*d.mask->FLstMask, FProfile.MaskListType);
-    listType(*d.ruler->FLstRuler, FProfile.RulerListType);
+    applyListType(d.layer->FLstLyr, FProfile.LayerListType);
+    applyListType(d.mask->FLstMask, FProfile.MaskListType);
+    applyListType(d.ruler->FLstRuler, FProfile.RulerListType);
+    // A picture that is gone, or no picture, leaves the view empty.
+    if (!FProfile.LastMaterialPath.empty()) d.material->LoadMaterial(FProfile.LastMaterialPath);
   }
+  // The colours of the last run, through the colour view so that every copy agrees.
+  setStrokeColours(FStoredColours[0] & 0xFFFFFFu, FStoredColours[1] & 0xFFFFFFu);
+  if (TColorView* c = colourView()) {
+    // Bits 16 and up the layout, the low byte the colour space; a layout or space out of
+    // range keeps what the sampler shows.
+    const int layout = (FProfile.ColorSampler >> 16) & 0xFF;
+    if (layout <= 3) c->SetColSamp(layout, false, false);
+    const int space = FProfile.ColorSampler & 0xFF;
+    if (space <= cpLHS && (c->Sampler()->SupportSpaces() & CpSpace(TColorPickerSpace(space))))
+      c->ColSpaceChange(TColorPickerSpace(space));
+    c->Sampler()->SetSliderColorChange(!FProfile.rgbPalBarFixed);
+    c->Sampler()->SetAlwaysRgbPal(FProfile.alwaysRgbPal);
+    c->UpdateColorView();
+  }
+  applyListType(swatchList(), FProfile.SwathListType);
+  applyListType(FLstPenMtd, FProfile.BrushListType);
+  applyListType(FLstPenNib, FProfile.PenNibListType);
   FLoupeMagnification = FProfile.LoupeMagnification < 1 ? 0.5f : 1.0f / float(FProfile.LoupeMagnification);
   FLoupeCenter = FProfile.LoupeCenter;
   applyLoupe();
+  if (FOptFrames) {
+    // The frames show the stored options and their handlers apply them (the hand
+    // controller takes its size).
+    TOptionFrames& o = *FOptFrames;
+    o.FFrameOptGrabber->initView(FProfile.GrabberSize, FProfile.actualPixelsWithHandDoubleClick);
+    o.FrameOptGrabberChange(o.FFrameOptGrabber);
+    o.FFrameOptEyedropper->initView(FProfile.colorPickupWhileDragging);
+    o.FrameOptEyedropperChange(o.FFrameOptEyedropper->chkPickupWhileDragging);
+  }
   UpdateSettings();
 }
 
@@ -213,6 +256,33 @@ void TToolForm::SaveSettings() {
   FProfile.EventCapacity = FEventCapacity;
   FProfile.LoupeCenter = FLoupeCenter;
   FProfile.LoupeMagnification = int32_t(std::trunc(1.0f / FLoupeMagnification + 0.5f));
+  if (const TColorView* c = colourView()) {
+    FProfile.ColorSampler = ((c->Layout() << 16) & 0x7FFFFF) | int32_t(c->Sampler()->ColorSpace());
+    FProfile.rgbPalBarFixed = !c->Sampler()->SliderColorChange();
+    FProfile.alwaysRgbPal = c->Sampler()->AlwaysRgbPal();
+  }
+  if (const TSwatchListView* l = swatchList()) FProfile.SwathListType = l->ListType();
+  if (FLstPenMtd) FProfile.BrushListType = FLstPenMtd->ListType();
+  if (FLstPenNib) FProfile.PenNibListType = FLstPenNib->ListType();
+  if (FOptFrames) {
+    FProfile.GrabberSize = std::max(0, FOptFrames->FFrameOptGrabber->cmbSize->currentIndex());
+    FProfile.colorPickupWhileDragging = FOptFrames->FFrameOptEyedropper->chkPickupWhileDragging->isChecked();
+  }
+  if (FDocPanels) {
+    const TMaterialView& m = *FDocPanels->material;
+    TDrawWindow* w = m.MaterialWindow();
+    if (m.Material() && w && w->Paper()) {
+      const TViewGeometry& v = w->View();
+      FProfile.LastMaterialPath = m.LastMaterialPath;
+      FProfile.LastMaterialScale = v.FViewScale;
+      FProfile.LastMaterialRotate = v.FViewRad;
+      FProfile.LastMaterialCenterX = v.FViewCenter.x;
+      FProfile.LastMaterialCenterY = v.FViewCenter.y;
+      FProfile.LastMaterialFlipHorizontal = v.FViewFlipHorizontal;
+    } else {
+      FProfile.LastMaterialPath.clear();
+    }
+  }
 }
 
 bool TToolForm::ReloadWindowSettings() {

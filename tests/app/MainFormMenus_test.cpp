@@ -8,7 +8,11 @@
 #include <QMdiArea>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -358,6 +362,60 @@ TEST_F(Menus, TheFilterRepeatNamesTheLastFilterAndRunsIt) {
   run(160);  // twice negative: the colour is back
   w.Paper()->makeMergedImage();
   EXPECT_EQ(w.Paper()->GetMergedImage(0)->getColor(3, 3) & 0xFFFFFFu, 0x102030u);
+}
+
+namespace {
+// Answers the next modal dialog (OK or Cancel) as soon as it shows; seen tells it came.
+void answerNextDialog(bool ok, bool* seen) {
+  auto poll = std::make_shared<std::function<void(int)>>();
+  *poll = [ok, seen, poll](int tries) {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      *seen = true;
+      ok ? d->accept() : d->reject();
+    } else if (tries > 0) {
+      QTimer::singleShot(10, [poll, tries] { (*poll)(tries - 1); });
+    }
+  };
+  QTimer::singleShot(0, [poll] { (*poll)(300); });
+}
+}  // namespace
+
+TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  const auto colour = [&p] {
+    p.makeMergedImage();
+    return p.GetMergedImage(0)->getColor(3, 3) & 0xFFFFFFu;
+  };
+  const uint32_t blank = colour();
+  form->GetStroke().setFgCol(0xFF3C78B4u);
+  run(54);
+  bool seen = false;
+  answerNextDialog(true, &seen);
+  run(169);  // posterize, which has a dialog
+  ASSERT_TRUE(seen);
+  const uint32_t posterized = colour();
+  ASSERT_NE(posterized, 0x3C78B4u);
+  const auto ctrlAltF = [&] {
+    return w.checkKeyboardAccelarator(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, false);
+  };
+  // Cancelled, the key ran nothing.
+  seen = false;
+  answerNextDialog(false, &seen);
+  EXPECT_FALSE(ctrlAltF());
+  EXPECT_TRUE(seen);
+  // Confirmed, the filter runs again: two undos only reach back to the fill.
+  seen = false;
+  answerNextDialog(true, &seen);
+  EXPECT_TRUE(ctrlAltF());
+  EXPECT_TRUE(seen);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w.Undo(ut));
+  EXPECT_EQ(colour(), posterized);
+  ASSERT_TRUE(w.Undo(ut));
+  EXPECT_EQ(colour(), 0x3C78B4u);
+  ASSERT_TRUE(w.Undo(ut));
+  EXPECT_EQ(colour(), blank);
 }
 
 TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {

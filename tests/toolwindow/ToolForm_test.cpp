@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 #include <tuple>
@@ -22,6 +25,13 @@
 #include "../document/paperHash.h"
 #include "../ui/QtTestApp.h"
 #include "app/AppProfile.h"
+#include "app/IniSettingsStore.h"
+#include "panels/colour/SwatchListView.h"
+#include "panels/presets/PenMethodList.h"
+#include "panels/presets/PenNibList.h"
+#include "toolwindow/colour/ColorView.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "ui/NumPopup.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -1000,6 +1010,147 @@ TEST_F(Tools, ToolSettingsFromTheProfile) {
   tf->SaveSettings();
   EXPECT_EQ(profile.RulerListType, int32_t(lvIconM));
   EXPECT_EQ(profile.LayerListType, int32_t(lvListL));
+}
+
+namespace {
+
+SProfileEnvironment profileEnv() {
+  SProfileEnvironment e;
+  e.appPath = "/nonexistent-zelvane-folder";
+  e.tmpPath = "/tmp/";
+  e.screenWidth = 1600;
+  e.screenHeight = 900;
+  return e;
+}
+
+std::string readText(const std::string& file) {
+  std::ifstream f(file);
+  std::stringstream t;
+  t << f.rdbuf();
+  return t.str();
+}
+
+}  // namespace
+
+// The colours, the colour sampler, the looks of the preset lists, the hand and eyedropper
+// options and the reference picture come back from a profile file as a painter left it,
+// and the file written at exit holds the same values.
+TEST_F(Tools, ViewSettingsComeBackFromTheProfileFileAndAreWrittenBack) {
+  QTemporaryDir dir;
+  const QString pic = dir.filePath("reference.png");
+  QImage img(12, 9, QImage::Format_RGB32);
+  img.fill(QColor(200, 40, 10));
+  ASSERT_TRUE(img.save(pic));
+  const std::string in = dir.filePath("in/Zelvane.ini").toStdString(), out = dir.filePath("out/Zelvane.ini").toStdString();
+  fs::create_directories(fs::path(in).parent_path());
+  std::ofstream(in) << "[Software\\drenlowmedia\\Zelvane6\\color]\n"
+                       "fgCol=dword:00123456\n"
+                       "bgCol=dword:00fedcba\n"
+                       "[Software\\drenlowmedia\\Zelvane6\\config]\n"
+                       "rgbPalBarFixed=dword:00000000\n"
+                       "alwaysRgbPal=dword:00000001\n"
+                       "ColorPickupWhileDragging=dword:00000000\n"
+                       "actualPixelsWithHandDoubleClick=dword:00000000\n"
+                       "[Software\\drenlowmedia\\Zelvane6\\window]\n"
+                       "ColorSampler=dword:00020003\n"
+                       "SwathListType=dword:00000003\n"
+                       "BrushListType=dword:00000000\n"
+                       "PenNibListType=dword:00000004\n"
+                       "GrabberSize=dword:00000002\n"
+                       "MaterialPath=sz:"
+                    << pic.toStdString() << "\n";
+  {
+    CIniSettingsStore s(in);
+    ASSERT_FALSE(s.wasDamaged());
+    ASSERT_TRUE(LoadAppProfile(profile, s, profileEnv()));
+  }
+  ASSERT_EQ(profile.ColorSampler, 0x20003);  // the file was read as written
+  make();
+  tf->LoadSettings();
+  // Both colours reach the stroke (what paints and what background fills use).
+  EXPECT_EQ(pen.DrawColor() & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(pen.BgCol() & 0xFFFFFFu, 0xFEDCBAu);
+  const TColorView* colours = tf->View(dvColor)->findChild<TColorView*>();
+  ASSERT_NE(colours, nullptr);
+  EXPECT_EQ(colours->Layout(), 2);  // the hue circle with its area
+  EXPECT_EQ(colours->Sampler()->ColorSpace(), cpHSV);
+  EXPECT_TRUE(colours->Sampler()->SliderColorChange());
+  EXPECT_TRUE(colours->Sampler()->AlwaysRgbPal());
+  EXPECT_EQ(tf->View(dvSwatch)->findChild<TSwatchListView*>()->ListType(), lvListS);
+  EXPECT_EQ(tf->BrushList()->ListType(), lvIconS);
+  EXPECT_EQ(tf->NibList()->ListType(), lvListM);
+  const TOptionFrames& o = tf->OptionFrames();
+  EXPECT_EQ(o.FFrameOptGrabber->cmbSize->currentIndex(), 2);
+  EXPECT_FALSE(o.FFrameOptGrabber->chkDoubleClick->isChecked());
+  EXPECT_FALSE(o.FFrameOptEyedropper->chkPickupWhileDragging->isChecked());
+  ASSERT_NE(tf->DocPanels().material->Material(), nullptr);
+  EXPECT_EQ(tf->DocPanels().material->Material()->width(), 12);
+
+  // Unchanged, the file written at exit holds what was read (the colours as opaque).
+  tf->SaveSettings();
+  {
+    CIniSettingsStore s(out);
+    ASSERT_TRUE(SaveAppProfile(profile, s));
+    ASSERT_TRUE(s.flush());
+  }
+  const std::string text = readText(out);
+  for (const char* line : {"fgCol=dword:ff123456", "bgCol=dword:fffedcba", "rgbPalBarFixed=dword:00000000",
+                           "alwaysRgbPal=dword:00000001", "ColorPickupWhileDragging=dword:00000000",
+                           "actualPixelsWithHandDoubleClick=dword:00000000", "ColorSampler=dword:00020003",
+                           "SwathListType=dword:00000003", "BrushListType=dword:00000000",
+                           "PenNibListType=dword:00000004", "GrabberSize=dword:00000002"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(text.find("MaterialPath=sz:" + pic.toStdString()), std::string::npos);
+  // The reference picture's view is kept with it (36000 is 100 %).
+  EXPECT_EQ(profile.LastMaterialScale, tf->DocPanels().material->MaterialWindow()->View().FViewScale);
+  EXPECT_GT(profile.LastMaterialScale, 0);
+
+  // What the painter changes is what the next run starts with.
+  TColorView* view = tf->View(dvColor)->findChild<TColorView*>();
+  view->SetColSamp(1, false, false);
+  view->ColSpaceChange(cpHSL);
+  view->ToggleColSampChgS();
+  tf->NibList()->SetListType(lvIconM);
+  tf->DocPanels().material->BtnMaterialDeleteClick();
+  tf->SaveSettings();
+  EXPECT_EQ(profile.ColorSampler, 0x10000 | int32_t(cpHSL));
+  EXPECT_TRUE(profile.rgbPalBarFixed);
+  EXPECT_EQ(profile.PenNibListType, int32_t(lvIconM));
+  EXPECT_TRUE(profile.LastMaterialPath.empty());
+
+  // Layouts and spaces out of range, or a picture that is gone, keep what the views show.
+  profile.ColorSampler = 0x00070063;
+  profile.LastMaterialPath = dir.filePath("gone.png").toStdString();
+  make();
+  const int layout = tf->View(dvColor)->findChild<TColorView*>()->Layout();
+  tf->LoadSettings();
+  EXPECT_EQ(tf->View(dvColor)->findChild<TColorView*>()->Layout(), layout);
+  EXPECT_EQ(tf->DocPanels().material->Material(), nullptr);
+  tf->SaveSettings();
+  EXPECT_TRUE(profile.LastMaterialPath.empty());
+}
+
+TEST_F(Tools, TheWindowInUseFollowsTheHandAndEyedropperOptions) {
+  auto w = zvtest::openWindow(pen, 64, 48);
+  for (bool on : {true, false}) {
+    profile.actualPixelsWithHandDoubleClick = on;
+    profile.colorPickupWhileDragging = !on;
+    tf->SetWindow(w.get());
+    EXPECT_EQ(w->actualPixelsWithHandDoubleClick, on);
+    EXPECT_EQ(w->colorPickupWhileDragging, !on);
+  }
+  tf->SetWindow(nullptr);
+}
+
+TEST_F(Tools, PopUpSlidersOpenTheWayTheProfileSays) {
+  // A number field with a pop-up slider in a view follows the setting each time the
+  // preferences are applied.
+  auto* field = new TNumLabelEditPopup(tf->View(dvOption));
+  for (bool vertical : {true, false, true}) {
+    profile.UseVertSlider = vertical;
+    tf->UpdateSettings();
+    EXPECT_EQ(field->Orientation, vertical ? gtVertical : gtHorizontal);
+  }
 }
 
 // ---- painting through the tool window replays to the same document ----

@@ -20,6 +20,10 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/keys/SliderFilters.h"
 #include "toolwindow/keys/ToolKeys.h"
+#include "toolwindow/panels/DocPanels.h"
+#include "panels/presets/PenMethodList.h"
+#include "rulers/rulerMngr.h"
+#include "transform/selectTransform.h"
 
 using namespace zv;
 
@@ -562,4 +566,119 @@ TEST_F(KeysOnAWindow, StrokeMethodKeysSetTheMethodShownAndUsed) {
   EXPECT_EQ(tf->ToolSubMode(), tskSeedFill);
   tf->ChangeToolMode(tdPencil6);
   EXPECT_EQ(tf->ToolSubMode(), tskDrawLine);
+}
+
+TEST_F(KeysOnAWindow, BrushKeysStepThroughTheBrushesOfThePaintingTool) {
+  // Two pencils of their own at the end of the list: R goes on to the next, E back.
+  CPenMethodMngr& mngr = tf->Presets().PenMtdMngr();
+  int last = -1;
+  for (float d : {12.0f, 40.0f}) {
+    TPaintParam b(pmPencil6);
+    b.FItemName = "step";
+    b.FDiameter = d;
+    auto o = std::make_unique<CPenMethodObj>();
+    o->attachShape(std::make_unique<CPenShapeObj>());
+    ASSERT_TRUE(b.Write(o.get()));
+    last = mngr.appendMethod(std::move(o));
+    ASSERT_GE(last, 0);
+  }
+  tf->ChangeToolMode(tdPencil6);
+  TPenMethodListView& list = *tf->BrushList();
+  const int second = list.GetTypeIndex(last);
+  ASSERT_TRUE(list.SelectItem(second - 1, true));
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 12);
+  ASSERT_TRUE(key('R'));
+  EXPECT_EQ(list.SelectIndex(), second);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 40);  // the window paints with it
+  EXPECT_FLOAT_EQ(tf->AliasParam().FDiameter, 40);
+  ASSERT_TRUE(key('R'));  // the last one stays
+  EXPECT_EQ(list.SelectIndex(), second);
+  ASSERT_TRUE(key('E'));
+  EXPECT_EQ(list.SelectIndex(), second - 1);
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 12);
+  EXPECT_EQ(tf->ToolMode(), tdPencil6);
+  // A tool without brushes leaves the keys to others.
+  tf->ChangeToolMode(tdSelectRectangle);
+  EXPECT_FALSE(key('E'));
+  EXPECT_FALSE(key('R'));
+}
+
+TEST_F(KeysOnAWindow, TheRulerKeyEntersRulerEditingAndASecondPressLeavesIt) {
+  keys.m.setData(keys.m.count(), smTool, sbOther, 832, 'O', false, false, false);
+  TPaper& p = paper();
+  ASSERT_TRUE(p.eventRulerAddFast(p.getRulerCount(), u"guide", typeRulerPersOne, 255, sRect{0, 0, 320, 240}, true));
+  TRulerPanelView& r = *tf->DocPanels().ruler;
+  r.FLstRuler->SelectItem(p.getRulerCount() - 1, true);
+  tf->UpdateRulerView(true);
+  ASSERT_TRUE(r.FBtnRuler->isEnabled());
+  tf->ChangeToolMode(tdWaterColor6);
+  ASSERT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolMode(), tdRuler);
+  EXPECT_EQ(w->GetToolSubMode(), tskRuler);
+  EXPECT_TRUE(r.FBtnRuler->Down());
+  ASSERT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+  EXPECT_NE(w->GetToolSubMode(), tskRuler);
+  EXPECT_FALSE(r.FBtnRuler->Down());
+  // Without a ruler to edit the key does nothing but is still the ruler's.
+  tf->SetWindow(nullptr);
+  EXPECT_TRUE(key('O'));
+  EXPECT_EQ(tf->ToolMode(), tdWaterColor6);
+}
+
+namespace {
+struct ModeHost : ITransformModeHost {
+  int32_t mode = 5;
+  int32_t transformMode() const override { return mode; }
+  void setTransformMode(int32_t m) override { mode = m; }
+};
+}  // namespace
+
+TEST_F(KeysOnAWindow, EnterAppliesAndEscapeDropsAFreeTransform) {
+  TPaper& p = paper();
+  ModeHost host;
+  w->transformModeHost = &host;
+  // Two coloured blocks, so that a mirror moves colour wherever its bounds fall.
+  for (auto [x, c] : {std::pair{10.0f, 0x2040C0u}, {60.0f, 0xC04020u}}) {
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {x, 10}, {x + 40, 40}, matNew, true));
+    pen.SetDrawColor(c);
+    ASSERT_TRUE(windowKey(Qt::Key_Insert));
+  }
+  ASSERT_TRUE(p.eventSelectDelete(p.FlowImage(), p.ActiveLayer(), true));  // the whole layer moves
+  const uint64_t before = zvtest::hashDoc(p);
+  const uint32_t left = merged(20, 20);
+  // Escape: the mirrored preview is dropped and nothing is recorded.
+  ASSERT_TRUE(p.doLayerTransform(tmFreeTransform, mmNearestNeighbor));
+  ASSERT_TRUE(w->isFreeTransform());
+  p.FreeTransformer()->flipHorizontal();
+  ASSERT_TRUE(windowKey(Qt::Key_Escape));
+  EXPECT_FALSE(w->isFreeTransform());
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  EXPECT_EQ(merged(20, 20), left);
+  // Enter: the mirror is applied, one undo step that the recording replays.
+  ASSERT_TRUE(p.doLayerTransform(tmFreeTransform, mmNearestNeighbor));
+  p.FreeTransformer()->flipHorizontal();
+  ASSERT_TRUE(windowKey(Qt::Key_Return));
+  EXPECT_FALSE(w->isFreeTransform());
+  EXPECT_NE(merged(20, 20), left);
+  const uint64_t live = zvtest::hashDoc(p);
+  EXPECT_NE(live, before);
+  EXPECT_EQ(zvtest::replayHash(p), live);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  // Without a transform Enter and Escape are not the window's.
+  EXPECT_FALSE(windowKey(Qt::Key_Return));
+  EXPECT_FALSE(windowKey(Qt::Key_Escape));
+  w->transformModeHost = nullptr;
+}
+
+TEST_F(KeysOnAWindow, TheLastFilterKeyAsksTheMainWindow) {
+  int asked = 0;
+  w->repeatFilterWithDialog = [&] { return ++asked == 1; };
+  EXPECT_TRUE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));  // Ctrl+Alt+F
+  EXPECT_FALSE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));  // nothing ran: not used
+  EXPECT_EQ(asked, 2);
+  w->repeatFilterWithDialog = nullptr;
+  EXPECT_FALSE(windowKey(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier));
 }

@@ -14,6 +14,7 @@
 #include "pixels/mask2.h"
 #include "pixels/vch.h"
 #include "docwindow/DrawWindow.h"
+#include "panels/presets/PenMethodList.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/ToolTables.h"
 #include "toolwindow/colour/ColorView.h"
@@ -125,11 +126,20 @@ bool TToolForm::ProcessKey(uint16_t key, bool shift, bool ctrl, bool alt) {
     case kCmdToolDefaultColors:
       InitColor();
       return true;
+    case kCmdBrushPrev:
+    case kCmdBrushNext:
+      return stepBrush(cmd == kCmdBrushNext);
     case kCmdToolRuler:
-      if (FButtons[tkRuler] && FButtons[tkRuler]->isEnabled()) {
-        ChangeToolMode(tdRuler);
-        StartToolShiftTimer();
-        K.set(twsToolModeChanged, true);
+      // The ruler view's edit button: the key presses it, so a second press leaves ruler
+      // editing and gives the tool used before back.
+      if (FWindow && FDocPanels && FWindow->canAcceptEditCmd(true, false, false, true)) {
+        FWindow->dragMoveObjectExecute();
+        TRulerPanelView& r = *FDocPanels->ruler;
+        if (r.FBtnRuler && r.FBtnRuler->isEnabled()) {
+          r.BtnRulerClick(eRulerButton::edit);
+          StartToolShiftTimer();
+          K.set(twsToolModeChanged, true);
+        }
       }
       return true;
     case kCmdNibUp:
@@ -168,6 +178,21 @@ void TToolForm::SetToolDensityPercent(int percent) {
   if (FUseOldOptionView && toolDetailToPaintMode(m, FToolMode)) return;
   // The fills and the gradient keep their opacity in their own frames.
   if (FOptFrames) FOptFrames->setToolDens(percent);
+}
+
+bool TToolForm::stepBrush(bool next) {
+  TPaintMode m;
+  // Only a painting tool has brushes to step through (the gradient tool keeps no list
+  // of its own here).
+  if (!toolDetailToPaintMode(m, FToolMode) || !FLstPenMtd) return false;
+  const bool was = FPalStat.test(psPenMtdUpdate);
+  FPalStat.set(psPenMtdUpdate);
+  // The list tells its change: the preset becomes the working brush and is sent.
+  FLstPenMtd->SelectItem(FLstPenMtd->SelectIndex() + (next ? 1 : -1), true);
+  FPalStat.set(psPenMtdUpdate, was);
+  UpdateOptionView(true);
+  FLstPenMtd->viewport()->update();
+  return true;
 }
 
 void TToolForm::layerKey(uint16_t cmd) {
