@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/DragCursor.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 
@@ -318,11 +319,41 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
 
 // ---- drags --------------------------------------------------------------------------
 
+QPoint calcViewBound(const TDrawWindow& w, QPoint pos, bool left) {
+  const TViewGeometry& v = const_cast<TDrawWindow&>(w).View();
+  const int32_t f = std::max<int32_t>(1, int32_t(std::floor(v.GetZoomLevel())));
+  QPoint r(f * (pos.x() / f), f * (pos.y() / f));
+  if (!left && f > 1) r -= QPoint(f + 1, f + 1);
+  return r;
+}
+
+int32_t dragCursor(const TDrawWindow& w, QPoint pos) {
+  TPaper* p = w.Paper();
+  const TToolSubKind k = w.GetToolSubMode();
+  if (!p || p->getLayerCount() == 0 || (k != tskLayerDragMove && k != tskLayerDragMoveWithSelection))
+    return kCursorMove;
+  // Without a list of selected layers the active one is what moves.
+  const bool locked = p->selectedLayerIndexList().empty() ? p->ActiveLayerIsLocked() : p->SelectedLayersIsLocked();
+  if (locked) return TDrawWindow::kCursorNoTool;
+  if (k != tskLayerDragMove) return kCursorMove;
+  if (p->isMoveLayerSelectArea()) return kCursorMoveSelectArea;
+  if (!p->hasActiveMaskImage()) return kCursorMove;
+  const TPoint pp = const_cast<TDrawWindow&>(w).View().ViewPos2PaperPosI(TPoint{pos.x(), pos.y()}, 0);
+  CMaskMngr* mm = p->__getMaskMngr();
+  if (!mm || mm->getMaskValue(pp.x, pp.y, p->getActiveMaskIndex()) < 128) return kCursorMove;
+  return p->hasOpaquePixelInSelectArea() ? kCursorMoveSelectArea : TDrawWindow::kCursorNoTool;
+}
+
 void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
   if (!pos || !FPaper) return;
   FDragKind = eDragKind::none;
+  // Where the cursor says nothing can move, the press starts no drag.
+  if (dragCursor(*this, *pos) == kCursorNoTool) return;
+  // Moves go in whole paper pixels: at an integer zoom the press snaps to its grid.
+  FFirstPos = calcViewBound(*this, *pos, true);
   switch (GetToolSubMode()) {
     case tskGradient:
+      FFirstPos = *pos;
       dragMoveObjectExecute();
       FPosList = {*pos, *pos};
       FIsClosedLine = false;
@@ -374,9 +405,11 @@ TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
 
 }  // namespace
 
-void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
-  if (!pos || !FPaper || *pos == FLastpos) return;
-  FLastpos = *pos;
+void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* at) {
+  if (!at || !FPaper || *at == FLastpos) return;
+  FLastpos = *at;
+  const QPoint snapped = FDragKind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
+  const QPoint* pos = &snapped;
   if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
     FPosList[1] = *pos;
@@ -400,10 +433,12 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   }
 }
 
-void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
   const eDragKind kind = FDragKind;
   FDragKind = eDragKind::none;
-  if (!pos || !FPaper) return;
+  if (!at || !FPaper) return;
+  const QPoint snapped = kind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
+  const QPoint* pos = &snapped;
   if (kind == eDragKind::gradation) {
     setState(stShowGlyph, false);
     FPosList.clear();

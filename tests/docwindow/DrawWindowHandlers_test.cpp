@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStatusTipEvent>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "docwindow/tools/DragCursor.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -539,4 +541,71 @@ TEST(DrawWindowHandlers, DraggingTheRadiationRulerRecordsOneMoveAtTheRelease) {
   t.drag({a, b});
   EXPECT_EQ(centre().x, c0.x);
   EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, At400PercentLayerMovesGoInWholeGridStepsAndNothingMovesUnderTheNoCursor) {
+  // The snap itself: 4-pixel cells at 400 %, one cell and a pixel back when not left.
+  Win t;
+  EXPECT_EQ(calcViewBound(*t.w, {103, 9}, true), QPoint(103, 9)) << "at 100 % nothing snaps";
+  t.w->ChangeZoom(4 * 36000, false);
+  struct {
+    QPoint in;
+    bool left;
+    QPoint want;
+  } cases[] = {{{103, 9}, true, {100, 8}}, {{104, 8}, true, {104, 8}}, {{103, 9}, false, {95, 3}}};
+  for (const auto& c : cases) EXPECT_EQ(calcViewBound(*t.w, c.in, c.left), c.want) << c.in.x() << "," << c.in.y();
+
+  // A drag of 6 view pixels at 400 % is 1.5 paper pixels unsnapped; on the grid it is
+  // one whole pixel, and a drag of 3 within one cell moves nothing.
+  Win twin;
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  const QPoint c(t.w->width() / 2, t.w->height() / 2);
+  const QPoint base(c.x() / 4 * 4, c.y() / 4 * 4);
+  t.drag({base + QPoint(1, 1), base + QPoint(3, 2)});
+  t.drag({base + QPoint(1, 1), base + QPoint(7, 1)});
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  ASSERT_TRUE(twin.paper().MoveLayers(1, 0, false, true));
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  EXPECT_NE(hashDoc(t.paper()), before);
+
+  // A selection over transparent pixels (of a new empty layer): inside it the cursor
+  // says no, with the hint, and a press starts nothing; outside it the layers move.
+  Win s;
+  TPaper& p = s.paper();
+  ASSERT_TRUE(s.w->createLayer(LM_STD));
+  // The hint travels to the status bar as a status tip.
+  struct Tips : QObject {
+    std::vector<QString> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::StatusTip) seen.push_back(static_cast<QStatusTipEvent*>(e)->tip());
+      return false;
+    }
+  } tips;
+  s.w->installEventFilter(&tips);
+  std::vector<QString>& hints = tips.seen;
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{130, 105}, TPointF{190, 145}, matNew, false));
+  s.w->SetFixToolSubMode(tskLayerDragMove, true);
+  const QPoint empty = viewOf(s, 160, 125), outside = viewOf(s, 20, 20);
+  EXPECT_EQ(dragCursor(*s.w, empty), TDrawWindow::kCursorNoTool);
+  EXPECT_EQ(dragCursor(*s.w, outside), kCursorMove);
+  s.hover(empty);
+  EXPECT_EQ(s.w->cursorNumber(), TDrawWindow::kCursorNoTool);
+  ASSERT_FALSE(hints.empty());
+  EXPECT_FALSE(hints.back().isEmpty());
+  s.hover(outside);
+  EXPECT_TRUE(hints.back().isEmpty()) << "the hint goes with the cursor";
+  const uint64_t sBefore = hashDoc(p);
+  s.drag({empty, empty + QPoint(12, 7)});
+  EXPECT_FALSE(s.w->hasState(stMoveObject));
+  EXPECT_EQ(hashDoc(p), sBefore);
+  // Locked layers say no everywhere.
+  p.getLayerData(p.ActiveLayer())->writeLocked(true);
+  ASSERT_TRUE(p.ActiveLayerIsLocked());
+  EXPECT_EQ(dragCursor(*s.w, outside), TDrawWindow::kCursorNoTool);
+  const uint64_t locked = hashDoc(p);
+  s.drag({outside, outside + QPoint(12, 7)});
+  EXPECT_FALSE(s.w->hasState(stMoveObject));
+  EXPECT_EQ(hashDoc(p), locked);
 }

@@ -17,24 +17,44 @@ TPoint TDrawWindow::axisLock(TPoint d, Qt::KeyboardModifiers Shift) {
 
 void TDrawWindow::beginLayerMove() {
   FLayerPosList.clear();
-  for (int32_t i = FPaper->getLayerCount() - 1; i >= 0; --i)
-    if (FPaper->CanDragMoveLayerImage(i)) FLayerPosList.push_back({i, FPaper->getLayerData(i)->ViewPos});
+  for (int32_t i = FPaper->getLayerCount() - 1; i >= 0; --i) {
+    if (!FPaper->CanDragMoveLayerImage(i)) continue;
+    // A text layer is placed by its text box, which moves the other way round.
+    const CLayerData* ld = FPaper->getLayerData(i);
+    FLayerPosList.push_back({i, ld->isTextLayer() ? TPoint{ld->FTextBox.x, ld->FTextBox.y} : ld->ViewPos});
+  }
   FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
   FPaper->disposeRedo();
 }
 
 void TDrawWindow::showLayerMove(int32_t dx, int32_t dy) {
   const int32_t ex = dx + FDragMoveObjectOffsetX, ey = dy + FDragMoveObjectOffsetY;
-  for (const SLayerMoveInfo& m : FLayerPosList)
-    if (CLayerData* ld = FPaper->getLayerData(m.idx)) ld->ViewPos = {m.viewPos.x - ex, m.viewPos.y - ey};
+  for (const SLayerMoveInfo& m : FLayerPosList) {
+    CLayerData* ld = FPaper->getLayerData(m.idx);
+    if (!ld) continue;
+    if (ld->isTextLayer()) {
+      ld->FTextBox.x = m.viewPos.x + ex;
+      ld->FTextBox.y = m.viewPos.y + ey;
+    } else {
+      ld->ViewPos = {m.viewPos.x - ex, m.viewPos.y - ey};
+    }
+  }
   FPaper->UpdateMergedImages(nullptr);
   BltPaperView(nullptr);
   update();
 }
 
 void TDrawWindow::restoreLayerMove() {
-  for (const SLayerMoveInfo& m : FLayerPosList)
-    if (CLayerData* ld = FPaper->getLayerData(m.idx)) ld->ViewPos = m.viewPos;
+  for (const SLayerMoveInfo& m : FLayerPosList) {
+    CLayerData* ld = FPaper->getLayerData(m.idx);
+    if (!ld) continue;
+    if (ld->isTextLayer()) {
+      ld->FTextBox.x = m.viewPos.x;
+      ld->FTextBox.y = m.viewPos.y;
+    } else {
+      ld->ViewPos = m.viewPos;
+    }
+  }
 }
 
 bool TDrawWindow::commitLayerMove() {

@@ -1,0 +1,24 @@
+// The drag tools' grid snap and cursor: moves go in whole paper pixels, and the cursor
+// says where nothing can be moved.
+#pragma once
+#include <QPoint>
+#include <cstdint>
+
+namespace zv {
+
+class TDrawWindow;
+
+// Cursor numbers of the drag tools (the "not available" one is the window's
+// kCursorNoTool).
+constexpr int32_t kCursorMove = 26, kCursorMoveSelectArea = 55;
+
+// A view position snapped to the whole-pixel grid of an integer zoom (4-pixel steps at
+// 400 %); left false also steps one cell and a pixel back.
+QPoint calcViewBound(const TDrawWindow& w, QPoint pos, bool left);
+
+// The layer-move tools' cursor over a view position: kCursorNoTool where nothing can
+// move (locked layers, or a selection without an image), kCursorMoveSelectArea over
+// selected pixels that will move, else kCursorMove.
+int32_t dragCursor(const TDrawWindow& w, QPoint pos);
+
+}  // namespace zv
