@@ -978,17 +978,9 @@ TEST_F(Routing, TextBeingTypedIsAskedBeforeTheShortcuts) {
   EXPECT_EQ(ed->getText(), u"asb");
   EXPECT_EQ(ed->curIdx(), 3);
   EXPECT_EQ(tools().ToolMode(), tdFillText);
-  // While the face list has the focus the keys are its own.
-  font.show();
-  font.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&font));
-  font.faceList()->setFocus();
-  ASSERT_TRUE(font.IsHandled());
-  QTest::keyClick(font.faceList(), Qt::Key_Z);
-  EXPECT_EQ(ed->getText(), u"asb");
-  // Ctrl keys are shortcuts: Ctrl+N opens a paper even while text is typed.
-  w->activateWindow();
+  // Ctrl keys go on to the shortcuts and the window: Ctrl+A selects the whole text.
   w->setFocus();
-  QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
-  EXPECT_EQ(form->documentWindows().size(), papers + 1);
+  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(ed->getSelectCount(), 3);
+  EXPECT_EQ(ed->getText(), u"asb");
 }

@@ -20,6 +20,7 @@
 #include "docwindow/text/TextCaret.h"
 #include "document/layers/LayerText.h"
 #include "platform/zvConfig.h"
+#include "text/fontShare.h"
 #include "text/fontTextEditor.h"
 #include "text/ui/FontWindow2.h"
 
@@ -253,6 +254,7 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     update();
     return;
   }
+  ShareFontconfigWithToolkit();
   FTextEdit = std::make_unique<SCanvasTextEdit>(*this);
   FTextEdit->FFirstPos = FTextEdit->FLastpos = pp;
   FTextEdit->FOldLayerIdx = FPaper->ActiveLayer();

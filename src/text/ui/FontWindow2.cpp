@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "text/fontShare.h"
 #include "ui/ModCtrls.h"
 
 namespace zv {
@@ -108,6 +109,7 @@ SFontWinProfile& TFontWindow2::profile() {
 }
 
 TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+  ShareFontconfigWithToolkit();
   setWindowTitle(QStringLiteral("Text"));
   setFixedSize(408, 191);
   setModal(false);
