@@ -352,6 +352,16 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
   // Moves go in whole paper pixels: at an integer zoom the press snaps to its grid.
   FFirstPos = calcViewBound(*this, *pos, true);
   switch (GetToolSubMode()) {
+    case tskTrim:
+      // ---- tools: the crop box, shown as a closed rubber band ----
+      FFirstPos = *pos;
+      dragMoveObjectExecute();
+      FPosList = {*pos, *pos, *pos, *pos};
+      FIsClosedLine = true;
+      FDragKind = eDragKind::gradation;  // the rubber band; the sub-mode makes it a crop box
+      setState(stShowGlyph, true);
+      return;
+      // ---- end of tools ----
     case tskGradient:
       FFirstPos = *pos;
       dragMoveObjectExecute();
@@ -397,6 +407,37 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
 
 namespace {
 
+}  // namespace
+
+// The crop box's far corner: with the aspect key the box is square, the larger side
+// winning.
+QPoint cropBoxEnd(QPoint a, QPoint b, bool aspect) {
+  if (!aspect) return b;
+  const int side = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+  return {a.x() + (b.x() < a.x() ? -side : side), a.y() + (b.y() < a.y() ? -side : side)};
+}
+
+bool cropBoxOf(TPointF a, TPointF b, bool aspect, bool free, sSize paper, sBox& box) {
+  if (aspect) {
+    const float side = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    b = {a.x + (b.x < a.x ? -side : side), a.y + (b.y < a.y ? -side : side)};
+  }
+  int32_t x0 = int32_t(std::floor(std::min(a.x, b.x) + 0.01f)), y0 = int32_t(std::floor(std::min(a.y, b.y) + 0.01f));
+  int32_t x1 = int32_t(std::floor(std::max(a.x, b.x) + 0.01f)), y1 = int32_t(std::floor(std::max(a.y, b.y) + 0.01f));
+  // With the crop key the box may reach beyond the paper, which then grows to it.
+  if (!free) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, paper.x);
+    y1 = std::min(y1, paper.y);
+  }
+  if (x1 <= x0 || y1 <= y0) return false;
+  box = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+namespace {
+
 TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
   const TPointF a = v.ViewPos2PaperPos(TPointF{float(from.x()), float(from.y())}, 0);
   const TPointF b = v.ViewPos2PaperPos(TPointF{float(to.x()), float(to.y())}, 0);
@@ -410,7 +451,16 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* at) {
   FLastpos = *at;
   const QPoint snapped = FDragKind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
   const QPoint* pos = &snapped;
-  if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
+  if (FDragKind == eDragKind::gradation && FPosList.size() == 4 && GetToolSubMode() == tskTrim) {
+    // tools: the crop box from the press to the pointer, square with the aspect key
+    const QRect old = QRect(FPosList[0], FPosList[2]).normalized();
+    const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+    const QPoint e = cropBoxEnd(FFirstPos, *pos, aspect);
+    FPosList = {FFirstPos, QPoint(e.x(), FFirstPos.y()), e, QPoint(FFirstPos.x(), e.y())};
+    startAutoScroll();
+    update((old | QRect(FPosList[0], FPosList[2]).normalized()).adjusted(-2, -2, 2, 2));
+    setState(stDirty, true);
+  } else if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
     FPosList[1] = *pos;
     correctLinePos(FPosList[0], FPosList[1], Shift);
@@ -439,6 +489,26 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
   if (!at || !FPaper) return;
   const QPoint snapped = kind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
   const QPoint* pos = &snapped;
+  if (kind == eDragKind::gradation && GetToolSubMode() == tskTrim) {
+    setState(stShowGlyph, false);
+    setState(stDirty, false);
+    FPosList.clear();
+    update();
+    if (*pos == FFirstPos) return;
+    const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+    const bool free = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
+    const TPointF a = FView.ViewPos2PaperPos(TPointF{float(FFirstPos.x()), float(FFirstPos.y())}, 0);
+    const TPointF b = FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0);
+    sBox box{};
+    if (!cropBoxOf(a, b, aspect, free, FPaper->PaperSize(), box)) return;
+    StopMergeThread();
+    const bool ok = FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), box, true, 1);
+    if (!ok) return;
+    refreshAfterPlayback(true);
+    makeRulerImage();
+    setModified(true);
+    return;
+  }
   if (kind == eDragKind::gradation) {
     setState(stShowGlyph, false);
     FPosList.clear();

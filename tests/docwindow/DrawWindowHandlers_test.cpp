@@ -609,3 +609,44 @@ TEST(DrawWindowHandlers, At400PercentLayerMovesGoInWholeGridStepsAndNothingMoves
   EXPECT_FALSE(s.w->hasState(stMoveObject));
   EXPECT_EQ(hashDoc(p), locked);
 }
+
+TEST(DrawWindowHandlers, TheCropDragCutsThePaperToItsBoxInOneUndoStep) {
+  struct Case {
+    TPointF from, to;
+    Qt::KeyboardModifiers mods;
+    sBox want;  // the paper's part kept (x, y) and the new size
+  } cases[] = {
+      {{20, 10}, {120, 90}, Qt::NoModifier, {20, 10, 100, 80}},
+      {{120, 90}, {20, 10}, Qt::NoModifier, {20, 10, 100, 80}},   // dragged back up
+      {{20, 10}, {80, 30}, Qt::ShiftModifier, {20, 10, 60, 60}},   // square: the larger side wins
+      {{150, 100}, {250, 200}, Qt::NoModifier, {150, 100, 50, 50}},  // clipped to the paper
+      {{150, 100}, {250, 200}, Qt::AltModifier, {150, 100, 100, 100}},  // the crop key keeps the box
+  };
+  for (const Case& c : cases) {
+    Win t;
+    TPaper& p = t.paper();
+    const uint64_t before = hashDoc(p);
+    t.w->SetFixToolSubMode(tskTrim, true);
+    t.drag({viewOf(t, c.from.x, c.from.y), viewOf(t, (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2),
+            viewOf(t, c.to.x, c.to.y)},
+           c.mods);
+    EXPECT_EQ(p.PaperSize().x, c.want.w) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(p.PaperSize().y, c.want.h) << c.from.x << "," << c.from.y;
+    EXPECT_TRUE(t.w->posList().empty());
+    // The frame drawn at paper (40, 30)-(120, 100) lands at its place in the kept box.
+    Win twin;
+    ASSERT_TRUE(twin.paper().eventEditCrop2(twin.paper().FlowImage(), 0, c.want, true, 1));
+    EXPECT_EQ(hashDoc(p), hashDoc(twin.paper()));
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(hashDoc(p), before);
+    EXPECT_EQ(p.PaperSize().x, 200);
+  }
+  // A click without a box crops nothing.
+  Win t;
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskTrim, true);
+  t.click(viewOf(t, 30, 30));
+  EXPECT_EQ(hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->canUndo());
+}

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <cstdint>
 
+#include "pixels/exUtils.h"
+
 namespace zv {
 
 class TDrawWindow;
@@ -20,5 +22,11 @@ QPoint calcViewBound(const TDrawWindow& w, QPoint pos, bool left);
 // move (locked layers, or a selection without an image), kCursorMoveSelectArea over
 // selected pixels that will move, else kCursorMove.
 int32_t dragCursor(const TDrawWindow& w, QPoint pos);
+
+// The crop tool's box: its far corner in the view (square with the aspect key), and the
+// paper box between two paper points, floored, clipped to the paper unless free; false
+// for an empty box.
+QPoint cropBoxEnd(QPoint a, QPoint b, bool aspect);
+bool cropBoxOf(TPointF a, TPointF b, bool aspect, bool free, sSize paper, sBox& box);
 
 }  // namespace zv
