@@ -370,6 +370,17 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       FDragKind = eDragKind::gradation;
       setState(stShowGlyph, true);
       return;
+    case tskLayerDragMoveWithSelection:
+      // ---- tools: the layers and the selection move together ----
+      if (FPaper->isMoveLayerSelectArea()) return;
+      if (!hasState(stMoveObject) || FLayerPosList.empty()) {
+        beginLayerMove();
+        beginMaskFollow(*this);
+      }
+      if (FLayerPosList.empty()) return;
+      FDragKind = eDragKind::layers;
+      return;
+      // ---- end of tools ----
     case tskSelectDragMove:  // tools: the outline alone
       if (!FPaper->hasActiveMaskImage()) return;
       FDragKind = eDragKind::outline;
@@ -474,6 +485,7 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* at) {
   } else if (FDragKind == eDragKind::layers) {
     const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     showLayerMove(d.x, d.y);
+    showMaskFollow(*this, d.x + FDragMoveObjectOffsetX, d.y + FDragMoveObjectOffsetY);
     setState(stDirty, true);
   } else if (FDragKind == eDragKind::outline) {
     // tools: the outline follows the whole drag; each step adds what is new.
@@ -532,8 +544,10 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
     showLayerMove(d.x, d.y);
     FDragMoveObjectOffsetX += d.x;
     FDragMoveObjectOffsetY += d.y;
+    showMaskFollow(*this, FDragMoveObjectOffsetX, FDragMoveObjectOffsetY);
     // The press began a pending move; a click without movement keeps what was there.
     if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0 && !hasState(stMoveObject)) {
+      restoreLayerMove();
       FLayerPosList.clear();
     } else {
       setState(stMoveObject, true);
@@ -568,20 +582,23 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
 void TDrawWindow::dragKeyDown(int key, bool) {
   // ---- tools: arrow keys nudge the layers by one paper pixel, ten with Shift ----
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-  if (arrow && GetToolSubMode() == tskLayerDragMove && FPaper && !hasState(stLBtn) && !hasState(stRBtn) &&
-      !FPaper->isMoveLayerSelectArea()) {
+  const bool withSelection = GetToolSubMode() == tskLayerDragMoveWithSelection;
+  if (arrow && (GetToolSubMode() == tskLayerDragMove || withSelection) && FPaper && !hasState(stLBtn) &&
+      !hasState(stRBtn) && !FPaper->isMoveLayerSelectArea()) {
     const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
     const TPoint d{key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
                    key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0};
     if (!hasState(stMoveObject) || FLayerPosList.empty()) {
       // With a selection image the selected pixels would move: that is the drag's job.
-      if (FPaper->hasActiveMaskImage()) return;
+      if (!withSelection && FPaper->hasActiveMaskImage()) return;
       beginLayerMove();
+      if (withSelection) beginMaskFollow(*this);
       if (FLayerPosList.empty()) return;
     }
     showLayerMove(d.x, d.y);
     FDragMoveObjectOffsetX += d.x;
     FDragMoveObjectOffsetY += d.y;
+    showMaskFollow(*this, FDragMoveObjectOffsetX, FDragMoveObjectOffsetY);
     setState(stMoveObject, true);
     if (FToolWindow) FToolWindow->setDragObjectMode(true);
     return;

@@ -650,3 +650,38 @@ TEST(DrawWindowHandlers, TheCropDragCutsThePaperToItsBoxInOneUndoStep) {
   EXPECT_EQ(hashDoc(t.paper()), before);
   EXPECT_FALSE(t.w->canUndo());
 }
+
+TEST(DrawWindowHandlers, LayersAndTheSelectionMoveTogetherAsOneRecordedStep) {
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& p = w->paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  }
+  TPaper& p = t.paper();
+  const uint64_t before = hashDoc(p);
+  const TPoint org = p.getActiveMaskData()->viewPosition();
+  t.w->SetFixToolSubMode(tskLayerDragMoveWithSelection, true);
+  // A drag of (10, 5) and a nudge to the right: the selection follows on the screen,
+  // nothing is recorded yet.
+  t.drag({viewOf(t, 60, 60), viewOf(t, 65, 62), viewOf(t, 70, 65)});
+  t.key(Qt::Key_Right);
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  EXPECT_EQ(p.getActiveMaskData()->viewPosition(), (TPoint{org.x - 11, org.y - 5}));
+  EXPECT_FALSE(p.CanLayerUndo(0));
+  // Escape puts everything back.
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(p.getActiveMaskData()->viewPosition(), org);
+  EXPECT_EQ(hashDoc(p), before);
+  // Again, committed: one step that moves the layers and the selection alike.
+  t.drag({viewOf(t, 60, 60), viewOf(t, 70, 65)});
+  t.key(Qt::Key_Right);
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  ASSERT_TRUE(twin.paper().MoveLayers(11, 5, true, true));
+  EXPECT_EQ(hashDoc(p), hashDoc(twin.paper()));
+  EXPECT_EQ(p.getActiveMaskData()->viewPosition(), twin.paper().getActiveMaskData()->viewPosition());
+  EXPECT_NE(hashDoc(p), before);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashDoc(p), before);
+  EXPECT_FALSE(t.w->canUndo());
+}

@@ -29,4 +29,10 @@ int32_t dragCursor(const TDrawWindow& w, QPoint pos);
 QPoint cropBoxEnd(QPoint a, QPoint b, bool aspect);
 bool cropBoxOf(TPointF a, TPointF b, bool aspect, bool free, sSize paper, sBox& box);
 
+// A layer move that takes the selection along: begin remembers where the selection is
+// (nothing without one); show puts it at the pending offset (unrecorded). Committing or
+// cancelling the layer move ends it.
+void beginMaskFollow(TDrawWindow& w);
+void showMaskFollow(TDrawWindow& w, int32_t ex, int32_t ey);
+
 }  // namespace zv
