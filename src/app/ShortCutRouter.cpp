@@ -15,7 +15,9 @@
 #include "app/MainForm.h"
 #include "app/ShortCutKeys.h"
 #include "app/dialogs/ShortcutDialog.h"
+#include "docwindow/text/TextCaret.h"
 #include "document/Paper.h"
+#include "text/ui/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 
 namespace zv {
@@ -42,6 +44,29 @@ bool isAncestor(const QObject* a, const QObject* of) {
   for (const QObject* p = of ? of->parent() : nullptr; p; p = p->parent())
     if (p == a) return true;
   return false;
+}
+
+// Text typed on the canvas is asked first: 1 the editor took the key, 0 it goes to the
+// document window unrouted, -1 the key is routed as usual. canvas: the receiver is one
+// of the canvas windows.
+int routeTextKey(TDrawWindow* ac, bool canvas, QObject* receiver, QKeyEvent& e) {
+  TFontWindow2* font = ac ? ac->dlgFont() : nullptr;
+  // The font window's face list and colour picker take their keys themselves, and a
+  // number field keeps what is typed into it.
+  if (!font || font->IsHandled()) return -1;
+  const QWidget* rw = qobject_cast<const QWidget*>(receiver);
+  if (isEditField(rw)) return -1;
+  const bool toWindow = receiver == ac;
+  if (!toWindow && !(rw && rw->window() == font) && !canvas) return -1;
+  if (e.type() == QEvent::KeyRelease) {
+    if (!toWindow) ac->textKeyUp(e.key(), e.modifiers());
+    return -1;
+  }
+  if (!textTakesKey(*ac, e)) return -1;
+  // The window's own key filter types what reaches it; keys of the font window and the
+  // main window are handed over here. No shortcut sees them either way.
+  if (toWindow) return 0;
+  return ac->textKeyDown(e.key(), e.modifiers(), e.text()) ? 1 : 0;
 }
 
 }  // namespace
@@ -262,6 +287,7 @@ bool TShortCutRouter::eventFilter(QObject* o, QEvent* e) {
   // While a modal dialog of ours runs (the shortcut setup among them) keys are its own.
   if (QApplication::activeModalWidget()) return false;
   auto* k = static_cast<QKeyEvent*>(e);
+  if (const int t = routeTextKey(FForm.AC(), isCanvasWindow(o), o, *k); t >= 0) return t == 1;
   return e->type() == QEvent::KeyPress ? routeKeyDown(o, *k) : routeKeyUp(*k);
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/DragCursor.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 
@@ -318,17 +319,68 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
 
 // ---- drags --------------------------------------------------------------------------
 
+QPoint calcViewBound(const TDrawWindow& w, QPoint pos, bool left) {
+  const TViewGeometry& v = const_cast<TDrawWindow&>(w).View();
+  const int32_t f = std::max<int32_t>(1, int32_t(std::floor(v.GetZoomLevel())));
+  QPoint r(f * (pos.x() / f), f * (pos.y() / f));
+  if (!left && f > 1) r -= QPoint(f + 1, f + 1);
+  return r;
+}
+
+int32_t dragCursor(const TDrawWindow& w, QPoint pos) {
+  TPaper* p = w.Paper();
+  const TToolSubKind k = w.GetToolSubMode();
+  if (!p || p->getLayerCount() == 0 || (k != tskLayerDragMove && k != tskLayerDragMoveWithSelection))
+    return kCursorMove;
+  // Without a list of selected layers the active one is what moves.
+  const bool locked = p->selectedLayerIndexList().empty() ? p->ActiveLayerIsLocked() : p->SelectedLayersIsLocked();
+  if (locked) return TDrawWindow::kCursorNoTool;
+  if (k != tskLayerDragMove) return kCursorMove;
+  if (p->isMoveLayerSelectArea()) return kCursorMoveSelectArea;
+  if (!p->hasActiveMaskImage()) return kCursorMove;
+  const TPoint pp = const_cast<TDrawWindow&>(w).View().ViewPos2PaperPosI(TPoint{pos.x(), pos.y()}, 0);
+  CMaskMngr* mm = p->__getMaskMngr();
+  if (!mm || mm->getMaskValue(pp.x, pp.y, p->getActiveMaskIndex()) < 128) return kCursorMove;
+  return p->hasOpaquePixelInSelectArea() ? kCursorMoveSelectArea : TDrawWindow::kCursorNoTool;
+}
+
 void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
   if (!pos || !FPaper) return;
   FDragKind = eDragKind::none;
+  // Where the cursor says nothing can move, the press starts no drag.
+  if (dragCursor(*this, *pos) == kCursorNoTool) return;
+  // Moves go in whole paper pixels: at an integer zoom the press snaps to its grid.
+  FFirstPos = calcViewBound(*this, *pos, true);
   switch (GetToolSubMode()) {
+    case tskTrim:
+      // ---- tools: the crop box, shown as a closed rubber band ----
+      FFirstPos = *pos;
+      dragMoveObjectExecute();
+      FPosList = {*pos, *pos, *pos, *pos};
+      FIsClosedLine = true;
+      FDragKind = eDragKind::gradation;  // the rubber band; the sub-mode makes it a crop box
+      setState(stShowGlyph, true);
+      return;
+      // ---- end of tools ----
     case tskGradient:
+      FFirstPos = *pos;
       dragMoveObjectExecute();
       FPosList = {*pos, *pos};
       FIsClosedLine = false;
       FDragKind = eDragKind::gradation;
       setState(stShowGlyph, true);
       return;
+    case tskLayerDragMoveWithSelection:
+      // ---- tools: the layers and the selection move together ----
+      if (FPaper->isMoveLayerSelectArea()) return;
+      if (!hasState(stMoveObject) || FLayerPosList.empty()) {
+        beginLayerMove();
+        beginMaskFollow(*this);
+      }
+      if (FLayerPosList.empty()) return;
+      FDragKind = eDragKind::layers;
+      return;
+      // ---- end of tools ----
     case tskSelectDragMove:  // tools: the outline alone
       if (!FPaper->hasActiveMaskImage()) return;
       FDragKind = eDragKind::outline;
@@ -366,6 +418,37 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
 
 namespace {
 
+}  // namespace
+
+// The crop box's far corner: with the aspect key the box is square, the larger side
+// winning.
+QPoint cropBoxEnd(QPoint a, QPoint b, bool aspect) {
+  if (!aspect) return b;
+  const int side = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+  return {a.x() + (b.x() < a.x() ? -side : side), a.y() + (b.y() < a.y() ? -side : side)};
+}
+
+bool cropBoxOf(TPointF a, TPointF b, bool aspect, bool free, sSize paper, sBox& box) {
+  if (aspect) {
+    const float side = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    b = {a.x + (b.x < a.x ? -side : side), a.y + (b.y < a.y ? -side : side)};
+  }
+  int32_t x0 = int32_t(std::floor(std::min(a.x, b.x) + 0.01f)), y0 = int32_t(std::floor(std::min(a.y, b.y) + 0.01f));
+  int32_t x1 = int32_t(std::floor(std::max(a.x, b.x) + 0.01f)), y1 = int32_t(std::floor(std::max(a.y, b.y) + 0.01f));
+  // With the crop key the box may reach beyond the paper, which then grows to it.
+  if (!free) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, paper.x);
+    y1 = std::min(y1, paper.y);
+  }
+  if (x1 <= x0 || y1 <= y0) return false;
+  box = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+namespace {
+
 TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
   const TPointF a = v.ViewPos2PaperPos(TPointF{float(from.x()), float(from.y())}, 0);
   const TPointF b = v.ViewPos2PaperPos(TPointF{float(to.x()), float(to.y())}, 0);
@@ -374,10 +457,21 @@ TPoint paperDelta(const TViewGeometry& v, QPoint from, QPoint to) {
 
 }  // namespace
 
-void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
-  if (!pos || !FPaper || *pos == FLastpos) return;
-  FLastpos = *pos;
-  if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
+void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* at) {
+  if (!at || !FPaper || *at == FLastpos) return;
+  FLastpos = *at;
+  const QPoint snapped = FDragKind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
+  const QPoint* pos = &snapped;
+  if (FDragKind == eDragKind::gradation && FPosList.size() == 4 && GetToolSubMode() == tskTrim) {
+    // tools: the crop box from the press to the pointer, square with the aspect key
+    const QRect old = QRect(FPosList[0], FPosList[2]).normalized();
+    const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+    const QPoint e = cropBoxEnd(FFirstPos, *pos, aspect);
+    FPosList = {FFirstPos, QPoint(e.x(), FFirstPos.y()), e, QPoint(FFirstPos.x(), e.y())};
+    startAutoScroll();
+    update((old | QRect(FPosList[0], FPosList[2]).normalized()).adjusted(-2, -2, 2, 2));
+    setState(stDirty, true);
+  } else if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
     FPosList[1] = *pos;
     correctLinePos(FPosList[0], FPosList[1], Shift);
@@ -391,6 +485,7 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   } else if (FDragKind == eDragKind::layers) {
     const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     showLayerMove(d.x, d.y);
+    showMaskFollow(*this, d.x + FDragMoveObjectOffsetX, d.y + FDragMoveObjectOffsetY);
     setState(stDirty, true);
   } else if (FDragKind == eDragKind::outline) {
     // tools: the outline follows the whole drag; each step adds what is new.
@@ -400,10 +495,32 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   }
 }
 
-void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
+void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
   const eDragKind kind = FDragKind;
   FDragKind = eDragKind::none;
-  if (!pos || !FPaper) return;
+  if (!at || !FPaper) return;
+  const QPoint snapped = kind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
+  const QPoint* pos = &snapped;
+  if (kind == eDragKind::gradation && GetToolSubMode() == tskTrim) {
+    setState(stShowGlyph, false);
+    setState(stDirty, false);
+    FPosList.clear();
+    update();
+    if (*pos == FFirstPos) return;
+    const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
+    const bool free = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
+    const TPointF a = FView.ViewPos2PaperPos(TPointF{float(FFirstPos.x()), float(FFirstPos.y())}, 0);
+    const TPointF b = FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0);
+    sBox box{};
+    if (!cropBoxOf(a, b, aspect, free, FPaper->PaperSize(), box)) return;
+    StopMergeThread();
+    const bool ok = FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), box, true, 1);
+    if (!ok) return;
+    refreshAfterPlayback(true);
+    makeRulerImage();
+    setModified(true);
+    return;
+  }
   if (kind == eDragKind::gradation) {
     setState(stShowGlyph, false);
     FPosList.clear();
@@ -427,8 +544,10 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     showLayerMove(d.x, d.y);
     FDragMoveObjectOffsetX += d.x;
     FDragMoveObjectOffsetY += d.y;
+    showMaskFollow(*this, FDragMoveObjectOffsetX, FDragMoveObjectOffsetY);
     // The press began a pending move; a click without movement keeps what was there.
     if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0 && !hasState(stMoveObject)) {
+      restoreLayerMove();
       FLayerPosList.clear();
     } else {
       setState(stMoveObject, true);
@@ -463,20 +582,23 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* pos) {
 void TDrawWindow::dragKeyDown(int key, bool) {
   // ---- tools: arrow keys nudge the layers by one paper pixel, ten with Shift ----
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-  if (arrow && GetToolSubMode() == tskLayerDragMove && FPaper && !hasState(stLBtn) && !hasState(stRBtn) &&
-      !FPaper->isMoveLayerSelectArea()) {
+  const bool withSelection = GetToolSubMode() == tskLayerDragMoveWithSelection;
+  if (arrow && (GetToolSubMode() == tskLayerDragMove || withSelection) && FPaper && !hasState(stLBtn) &&
+      !hasState(stRBtn) && !FPaper->isMoveLayerSelectArea()) {
     const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
     const TPoint d{key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
                    key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0};
     if (!hasState(stMoveObject) || FLayerPosList.empty()) {
       // With a selection image the selected pixels would move: that is the drag's job.
-      if (FPaper->hasActiveMaskImage()) return;
+      if (!withSelection && FPaper->hasActiveMaskImage()) return;
       beginLayerMove();
+      if (withSelection) beginMaskFollow(*this);
       if (FLayerPosList.empty()) return;
     }
     showLayerMove(d.x, d.y);
     FDragMoveObjectOffsetX += d.x;
     FDragMoveObjectOffsetY += d.y;
+    showMaskFollow(*this, FDragMoveObjectOffsetX, FDragMoveObjectOffsetY);
     setState(stMoveObject, true);
     if (FToolWindow) FToolWindow->setDragObjectMode(true);
     return;

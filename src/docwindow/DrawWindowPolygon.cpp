@@ -100,6 +100,13 @@ TPointF TDrawWindow::firstLayerPos() const {
 }
 
 bool TDrawWindow::correctLinePos(QPoint p0, QPoint& p1, Qt::KeyboardModifiers Shift) const {
+  // With ruler snapping the ruler alone decides where the point goes.
+  if (canSnapRuler()) {
+    TPoint a{p0.x(), p0.y()}, b{p1.x(), p1.y()};
+    const bool snapped = const_cast<TDrawWindow*>(this)->snapPaint(a, b, 1.0f, false, true);
+    p1 = QPoint(b.x, b.y);
+    return snapped;
+  }
   // The grid comes first; the angle steps still hold the snapped point's direction.
   snapPointToGrid(p1, true, true);
   const bool aspect = isAspectKey(Shift);

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "ui/MessageBox.h"
 #include "platform/zvConfig.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/DragCursor.h"
 #include "docwindow/WindowPlayback.h"
 #include "events/evntRecorder.h"
 #include "rulers/ParallelRuler.h"
@@ -166,6 +168,23 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
           break;
       }
     }
+    // ---- drag tools: where nothing can be moved the cursor and the hint say so ----
+    if (toolSubKindToSysMode(b) == SYSMODE_DRAG) {
+      const int32_t n = dragCursor(*this, QPoint(X, Y));
+      if (n != kCursorMove) {
+        FCursorNumber = n;
+        const QCursor* c = cursorOfNumber ? cursorOfNumber(n) : nullptr;
+        setCursor(c ? *c : QCursor(n == kCursorNoTool ? Qt::ForbiddenCursor : Qt::SizeAllCursor));
+      }
+      // The hint goes to the status bar of the window holding this one.
+      const bool hint = n == kCursorNoTool;
+      if (hint || property("zvDragHint").toBool()) {
+        QStatusTipEvent tip(hint ? tr("The selection must contain an image to be moved.") : QString());
+        QApplication::sendEvent(this, &tip);
+      }
+      setProperty("zvDragHint", hint);
+    }
+    // ---- end of drag tools ----
     if (b != tskChangePenSize) EraseBrushGhost();
     return;
   }

@@ -11,14 +11,21 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
+#include "text/fontShare.h"
 #include "text/fontUty.h"
 
 namespace zv {
 
 namespace {
+
+std::atomic<bool>& sharedFontconfig() {
+  static std::atomic<bool> shared{false};
+  return shared;
+}
 
 struct SFaceFile {
   bool found = false;
@@ -33,10 +40,11 @@ class CFaceStore {
   ~CFaceStore() {
     for (auto& [k, f] : faces_) FT_Done_Face(f);
     if (lib_) FT_Done_FreeType(lib_);
-    // The configuration lives as long as the program; hand it back so leak checks stay quiet.
+    // The configuration lives as long as the program; hand it back so leak checks stay
+    // quiet, unless the window toolkit shares the library and still holds its caches.
     if (config_) {
       FcConfigDestroy(config_);
-      FcFini();
+      if (!sharedFontconfig().load()) FcFini();
     }
   }
   std::mutex mu;
@@ -254,6 +262,10 @@ std::string measureKey(const TFont& f, bool vert, char16_t c) {
 }
 
 }  // namespace
+
+void ShareFontconfigWithToolkit() {
+  sharedFontconfig() = true;
+}
 
 void setFallbackFaceName(const std::string& name) {
   std::lock_guard lk(store().mu);

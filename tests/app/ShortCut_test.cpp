@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -38,6 +39,8 @@
 #include "app/dialogs/DialogRun.h"
 #include "docwindow/TouchGesture.h"
 #include "document/Paper.h"
+#include "text/fontTextEditor.h"
+#include "text/ui/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 #include "ReferencePicture.h"
 
@@ -947,4 +950,37 @@ TEST_F(Routing, WithGesturesOffAFingerPaints) {
   QTest::qWait(50);
   EXPECT_NE(zvtest::hashDoc(*w->Paper()), before);
   EXPECT_TRUE(w->Paper()->Modified());
+}
+
+TEST_F(Routing, TextBeingTypedIsAskedBeforeTheShortcuts) {
+  AcceptDialogs acceptDialogs;
+  TDrawWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  TShortCutRouter& r = *form->shortCuts();
+  // Home opens a new paper, as a painter may have set it.
+  r.mngr().setData(0, smMenu, sbFile, 16, 0x24, false, false, false);
+  tools().ChangeToolMode(tdFillText);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(60, 80));
+  TFontTextEditor* ed = w->Paper()->CtmTextEditor();
+  ASSERT_NE(ed, nullptr);
+  ASSERT_NE(w->dlgFont(), nullptr);
+  const size_t papers = form->documentWindows().size();
+  QTest::keyClicks(w, "sb");
+  QTest::keyClick(w, Qt::Key_Home);
+  EXPECT_EQ(form->documentWindows().size(), papers) << "the caret key is the editor's";
+  EXPECT_EQ(ed->curIdx(), 0);
+  // Keys from the font window's buttons type into the text too.
+  TFontWindow2& font = *w->dlgFont();
+  QWidget* ok = font.findChild<QPushButton*>();
+  ASSERT_NE(ok, nullptr);
+  QTest::keyClick(ok, Qt::Key_A);
+  QTest::keyClick(ok, Qt::Key_End);
+  EXPECT_EQ(ed->getText(), u"asb");
+  EXPECT_EQ(ed->curIdx(), 3);
+  EXPECT_EQ(tools().ToolMode(), tdFillText);
+  // Ctrl keys go on to the shortcuts and the window: Ctrl+A selects the whole text.
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(ed->getSelectCount(), 3);
+  EXPECT_EQ(ed->getText(), u"asb");
 }

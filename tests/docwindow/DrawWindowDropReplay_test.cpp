@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <memory>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -218,3 +220,32 @@ TEST(DrawWindowDropReplay, OlderDroppedTextLayerRecordStopsAsNotAvailable) {
 }
 
 }  // namespace
+
+TEST(DrawWindowDropReplay, TheDragToolsReplayToTheSameDocument) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(36000, false);
+  auto at = [&](float x, float y) {
+    const TPoint v = t.w->View().PaperPos2ViewPosI(TPointF{x, y}, 0);
+    return QPoint(v.x, v.y);
+  };
+  auto drag = [&](QPoint a, QPoint b) {
+    for (auto [type, q, bs] : {std::tuple{QEvent::MouseButtonPress, a, Qt::MouseButtons(Qt::LeftButton)},
+                               std::tuple{QEvent::MouseMove, b, Qt::MouseButtons(Qt::LeftButton)},
+                               std::tuple{QEvent::MouseButtonRelease, b, Qt::MouseButtons(Qt::NoButton)}}) {
+      QMouseEvent e(type, QPointF(q), t.w->mapToGlobal(QPointF(q)), Qt::LeftButton, bs, Qt::NoModifier);
+      QApplication::sendEvent(t.w.get(), &e);
+    }
+  };
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{150, 130}, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 30}, TPointF{90, 80}, matNew, true));
+  // The layers and the selection moved together, then a crop.
+  t.w->SetFixToolSubMode(tskLayerDragMoveWithSelection, true);
+  drag(at(60, 60), at(70, 65));
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  t.w->SetFixToolSubMode(tskTrim, true);
+  drag(at(10, 12), at(180, 140));
+  ASSERT_EQ(p.PaperSize().x, 170);
+  const uint64_t live = zvtest::hashDoc(p);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), live); });
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStatusTipEvent>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "docwindow/tools/DragCursor.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -538,5 +540,148 @@ TEST(DrawWindowHandlers, DraggingTheRadiationRulerRecordsOneMoveAtTheRelease) {
   ASSERT_TRUE(P.eventRulerVisible(P.getActiveRulerIndex(), false, false));
   t.drag({a, b});
   EXPECT_EQ(centre().x, c0.x);
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, At400PercentLayerMovesGoInWholeGridStepsAndNothingMovesUnderTheNoCursor) {
+  // The snap itself: 4-pixel cells at 400 %, one cell and a pixel back when not left.
+  Win t;
+  EXPECT_EQ(calcViewBound(*t.w, {103, 9}, true), QPoint(103, 9)) << "at 100 % nothing snaps";
+  t.w->ChangeZoom(4 * 36000, false);
+  struct {
+    QPoint in;
+    bool left;
+    QPoint want;
+  } cases[] = {{{103, 9}, true, {100, 8}}, {{104, 8}, true, {104, 8}}, {{103, 9}, false, {95, 3}}};
+  for (const auto& c : cases) EXPECT_EQ(calcViewBound(*t.w, c.in, c.left), c.want) << c.in.x() << "," << c.in.y();
+
+  // A drag of 6 view pixels at 400 % is 1.5 paper pixels unsnapped; on the grid it is
+  // one whole pixel, and a drag of 3 within one cell moves nothing.
+  Win twin;
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  const QPoint c(t.w->width() / 2, t.w->height() / 2);
+  const QPoint base(c.x() / 4 * 4, c.y() / 4 * 4);
+  t.drag({base + QPoint(1, 1), base + QPoint(3, 2)});
+  t.drag({base + QPoint(1, 1), base + QPoint(7, 1)});
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  ASSERT_TRUE(twin.paper().MoveLayers(1, 0, false, true));
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  EXPECT_NE(hashDoc(t.paper()), before);
+
+  // A selection over transparent pixels (of a new empty layer): inside it the cursor
+  // says no, with the hint, and a press starts nothing; outside it the layers move.
+  Win s;
+  TPaper& p = s.paper();
+  ASSERT_TRUE(s.w->createLayer(LM_STD));
+  // The hint travels to the status bar as a status tip.
+  struct Tips : QObject {
+    std::vector<QString> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::StatusTip) seen.push_back(static_cast<QStatusTipEvent*>(e)->tip());
+      return false;
+    }
+  } tips;
+  s.w->installEventFilter(&tips);
+  std::vector<QString>& hints = tips.seen;
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{130, 105}, TPointF{190, 145}, matNew, false));
+  s.w->SetFixToolSubMode(tskLayerDragMove, true);
+  const QPoint empty = viewOf(s, 160, 125), outside = viewOf(s, 20, 20);
+  EXPECT_EQ(dragCursor(*s.w, empty), TDrawWindow::kCursorNoTool);
+  EXPECT_EQ(dragCursor(*s.w, outside), kCursorMove);
+  s.hover(empty);
+  EXPECT_EQ(s.w->cursorNumber(), TDrawWindow::kCursorNoTool);
+  ASSERT_FALSE(hints.empty());
+  EXPECT_FALSE(hints.back().isEmpty());
+  s.hover(outside);
+  EXPECT_TRUE(hints.back().isEmpty()) << "the hint goes with the cursor";
+  const uint64_t sBefore = hashDoc(p);
+  s.drag({empty, empty + QPoint(12, 7)});
+  EXPECT_FALSE(s.w->hasState(stMoveObject));
+  EXPECT_EQ(hashDoc(p), sBefore);
+  // Locked layers say no everywhere.
+  p.getLayerData(p.ActiveLayer())->writeLocked(true);
+  ASSERT_TRUE(p.ActiveLayerIsLocked());
+  EXPECT_EQ(dragCursor(*s.w, outside), TDrawWindow::kCursorNoTool);
+  const uint64_t locked = hashDoc(p);
+  s.drag({outside, outside + QPoint(12, 7)});
+  EXPECT_FALSE(s.w->hasState(stMoveObject));
+  EXPECT_EQ(hashDoc(p), locked);
+}
+
+TEST(DrawWindowHandlers, TheCropDragCutsThePaperToItsBoxInOneUndoStep) {
+  struct Case {
+    TPointF from, to;
+    Qt::KeyboardModifiers mods;
+    sBox want;  // the paper's part kept (x, y) and the new size
+  } cases[] = {
+      {{20, 10}, {120, 90}, Qt::NoModifier, {20, 10, 100, 80}},
+      {{120, 90}, {20, 10}, Qt::NoModifier, {20, 10, 100, 80}},   // dragged back up
+      {{20, 10}, {80, 30}, Qt::ShiftModifier, {20, 10, 60, 60}},   // square: the larger side wins
+      {{150, 100}, {250, 200}, Qt::NoModifier, {150, 100, 50, 50}},  // clipped to the paper
+      {{150, 100}, {250, 200}, Qt::AltModifier, {150, 100, 100, 100}},  // the crop key keeps the box
+  };
+  for (const Case& c : cases) {
+    Win t;
+    TPaper& p = t.paper();
+    const uint64_t before = hashDoc(p);
+    t.w->SetFixToolSubMode(tskTrim, true);
+    t.drag({viewOf(t, c.from.x, c.from.y), viewOf(t, (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2),
+            viewOf(t, c.to.x, c.to.y)},
+           c.mods);
+    EXPECT_EQ(p.PaperSize().x, c.want.w) << c.from.x << "," << c.from.y;
+    EXPECT_EQ(p.PaperSize().y, c.want.h) << c.from.x << "," << c.from.y;
+    EXPECT_TRUE(t.w->posList().empty());
+    // The frame drawn at paper (40, 30)-(120, 100) lands at its place in the kept box.
+    Win twin;
+    ASSERT_TRUE(twin.paper().eventEditCrop2(twin.paper().FlowImage(), 0, c.want, true, 1));
+    EXPECT_EQ(hashDoc(p), hashDoc(twin.paper()));
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(hashDoc(p), before);
+    EXPECT_EQ(p.PaperSize().x, 200);
+  }
+  // A click without a box crops nothing.
+  Win t;
+  const uint64_t before = hashDoc(t.paper());
+  t.w->SetFixToolSubMode(tskTrim, true);
+  t.click(viewOf(t, 30, 30));
+  EXPECT_EQ(hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->canUndo());
+}
+
+TEST(DrawWindowHandlers, LayersAndTheSelectionMoveTogetherAsOneRecordedStep) {
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& p = w->paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  }
+  TPaper& p = t.paper();
+  const uint64_t before = hashDoc(p);
+  const TPoint org = p.getActiveMaskData()->viewPosition();
+  t.w->SetFixToolSubMode(tskLayerDragMoveWithSelection, true);
+  // A drag of (10, 5) and a nudge to the right: the selection follows on the screen,
+  // nothing is recorded yet.
+  t.drag({viewOf(t, 60, 60), viewOf(t, 65, 62), viewOf(t, 70, 65)});
+  t.key(Qt::Key_Right);
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  EXPECT_EQ(p.getActiveMaskData()->viewPosition(), (TPoint{org.x - 11, org.y - 5}));
+  EXPECT_FALSE(p.CanLayerUndo(0));
+  // Escape puts everything back.
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(p.getActiveMaskData()->viewPosition(), org);
+  EXPECT_EQ(hashDoc(p), before);
+  // Again, committed: one step that moves the layers and the selection alike.
+  t.drag({viewOf(t, 60, 60), viewOf(t, 70, 65)});
+  t.key(Qt::Key_Right);
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  ASSERT_TRUE(twin.paper().MoveLayers(11, 5, true, true));
+  EXPECT_EQ(hashDoc(p), hashDoc(twin.paper()));
+  EXPECT_EQ(p.getActiveMaskData()->viewPosition(), twin.paper().getActiveMaskData()->viewPosition());
+  EXPECT_NE(hashDoc(p), before);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashDoc(p), before);
   EXPECT_FALSE(t.w->canUndo());
 }

@@ -510,3 +510,36 @@ TEST(DrawWindowRulerSnap, AKeyHeldToolDecidesWhetherASampleSnaps) {
     t.w->setToolWindow(nullptr);
   }
 }
+
+TEST(DrawWindowRulerSnap, DrawnFiguresFollowTheRulerWhileDragged) {
+  // A line's moving end lies on the road through the vanishing point.
+  Win t(kOnePoint, false);
+  t.w->SetFixToolSubMode(tskDrawLine, true);
+  const TPointF vp = vanishingPoint(t.paper());
+  const QPoint a = t.viewOf({40, 110}), b = t.viewOf({70, 70});
+  t.mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(t.w->posList().size(), 2u);
+  const TPointF e = t.paperOf(t.w->posList()[1]);
+  EXPECT_LT(lineDistance(e.x, e.y, t.paperOf(a), vp), 1.5);
+  EXPECT_GT(std::hypot(e.x - 70, e.y - 70), 2.0) << "the free end was moved onto the ruler";
+  t.mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+
+  // A box takes the perspective's corners, not the upright rectangle's.
+  Win u(kOnePoint, false);
+  u.w->SetFixToolSubMode(tskDrawRectangle, true);
+  const QPoint c = u.viewOf({40, 110}), d = u.viewOf({90, 60});
+  u.mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+  u.mouse(QEvent::MouseMove, d, Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(u.w->posList().size(), 4u);
+  TPointF want[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+  u.w->snapBox({40, 110}, {90, 60}, want[0], want[1], want[2], want[3]);
+  for (int i = 0; i < 4; ++i) {
+    const TPointF got = u.paperOf(u.w->posList()[size_t(i)]);
+    EXPECT_NEAR(got.x, std::trunc(want[i].x), 1.0) << i;
+    EXPECT_NEAR(got.y, std::trunc(want[i].y), 1.0) << i;
+  }
+  const TPointF c1 = u.paperOf(u.w->posList()[1]);
+  EXPECT_FALSE(std::abs(c1.x - 90) < 1 && std::abs(c1.y - 110) < 1) << "not the upright corner";
+  u.mouse(QEvent::MouseButtonRelease, d, Qt::LeftButton, Qt::NoButton);
+}

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "drawWindowKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
+#include "docwindow/text/TextCaret.h"
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "events/evntRecorder.h"
@@ -225,6 +227,56 @@ TEST(DrawWindowText, AnEmptyNewTextLeavesNoLayer) {
   EXPECT_EQ(hashWithText(p), before);
 }
 
+TEST(DrawWindowText, ANewTextOnAnOpenSetGoesInsideItAtTheTop) {
+  Win t;
+  TPaper& p = t.paper();
+  ASSERT_TRUE(t.w->doLayersetCreate());
+  const int32_t setEnd = p.ActiveLayer();
+  ASSERT_EQ(p.getLayerData(setEnd)->layerType(), ltSetEnd);
+  ASSERT_TRUE(p.getLayerData(setEnd)->IsExpand());
+  t.click({60, 80});
+  t.type("in");
+  EXPECT_EQ(t.w->textEditLayer(), setEnd) << "the layer shown while typing is already in place";
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  ASSERT_TRUE(p.getLayerData(setEnd)->isTextLayer()) << describe(p);
+  EXPECT_EQ(p.getLayerData(setEnd + 1)->layerType(), ltSetEnd);
+  const uint64_t live = hashWithText(p);
+  // Inside the set: hiding the set hides the text.
+  p.getLayerData(setEnd + 1)->setVisible(false);
+  EXPECT_FALSE(p.isParentLayersetVisible(setEnd)) << describe(p);
+  p.getLayerData(setEnd + 1)->setVisible(true);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+}
+
+TEST(DrawWindowText, AMovedTextLayerShowsWhereItGoesAndCommitsThere) {
+  Win t;
+  TPaper& p = t.paper();
+  t.click({60, 80});
+  t.type("Mv");
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  const int32_t idx = p.ActiveLayer();
+  const sBox box0 = p.getLayerData(idx)->FTextBox;
+  const uint64_t before = hashWithText(p);
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  for (int k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}) t.key(k);
+  // The pending move shows the text at its new place before anything is recorded.
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  EXPECT_EQ(p.getLayerData(idx)->FTextBox.x, box0.x + 3);
+  EXPECT_EQ(p.getLayerData(idx)->FTextBox.y, box0.y + 2);
+  t.key(Qt::Key_Escape);
+  EXPECT_EQ(p.getLayerData(idx)->FTextBox.x, box0.x);
+  EXPECT_EQ(hashWithText(p), before);
+  for (int k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}) t.key(k);
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  EXPECT_EQ(p.getLayerData(idx)->FTextBox.x, box0.x + 3);
+  EXPECT_EQ(p.getLayerData(idx)->FTextBox.y, box0.y + 2);
+  const uint64_t live = hashWithText(p);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(hashWithText(out), live); });
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashWithText(p), before);
+}
+
 TEST(DrawWindowText, LettersAreTypedNotShortcutsAndCtrlKeysEdit) {
   Win t;
   t.click({40, 60});
@@ -292,6 +344,84 @@ TEST(DrawWindowText, InputMethodCompositionThroughTheWindow) {
   t.ime("", {});
   EXPECT_EQ(ed->getText(), u"日本語文x");
   EXPECT_EQ(ed->getUndoCount(), 2);
+  t.w->endTextEdit(false);
+}
+
+TEST(DrawWindowText, TheCompositionFontFollowsTheDirectionAndIsPutBackAfter) {
+  Win t;
+  t.click({200, 40});
+  ASSERT_NE(imeCompositionFont(*t.w), nullptr);
+  using A = QInputMethodEvent::Attribute;
+  QTextCharFormat plain;
+  plain.setFontUnderline(true);
+  const int32_t px16 = -int32_t(std::lround(16.0 * t.w->logicalDpiY() / 72.0));
+  const std::string face = t.w->font().family().toStdString();
+  struct Case {
+    bool vert;
+    std::string face;
+    int32_t escapement;
+  };
+  for (const Case& c : {Case{false, face, 0}, Case{true, "@" + face, 2700}}) {
+    if (c.vert) t.w->dlgFont()->button(TFontWindow2::btnVert)->click();
+    const SImeCompositionFont before = *imeCompositionFont(*t.w);
+    t.ime("か", {A(QInputMethodEvent::TextFormat, 0, 1, plain)});
+    const SImeCompositionFont during = *imeCompositionFont(*t.w);
+    EXPECT_EQ(during.face, c.face);
+    EXPECT_EQ(during.escapement, c.escapement);
+    EXPECT_EQ(during.height, px16);
+    EXPECT_TRUE(during.antialiased);
+    QInputMethodQueryEvent q(Qt::ImFont);
+    QApplication::sendEvent(t.w.get(), &q);
+    EXPECT_EQ(q.value(Qt::ImFont).value<QFont>().pixelSize(), -px16);
+    t.ime("", {}, "か");
+    EXPECT_EQ(*imeCompositionFont(*t.w), before) << "vertical " << c.vert;
+  }
+  EXPECT_EQ(t.ed()->getText(), u"かか");
+  t.w->endTextEdit(false);
+}
+
+TEST(DrawWindowText, TheCaretBlinksOnEveryFourthTickAndShowsWhileAKeyIsHeld) {
+  // From a key or a click: on, then a change on every fourth tick.
+  SCaretBlink b;
+  b.restart();
+  std::string seen;
+  for (int i = 0; i < 12; ++i) {
+    b.tick(false);
+    seen += b.shown ? '1' : '0';
+  }
+  EXPECT_EQ(seen, "110000111100");
+  for (int i = 0; i < 3; ++i) {
+    b.tick(true);
+    EXPECT_TRUE(b.shown) << "a held key keeps the caret on";
+  }
+
+  // Through the window: the ticks take the caret off the screen and back, and only it.
+  Win t;
+  t.click({60, 100});
+  t.type("Ab");
+  ASSERT_TRUE(textCaretShown(*t.w));
+  QApplication::processEvents();
+  const QImage on = t.w->grab(QRect(0, 0, 200, 150)).toImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 0; i < 3; ++i) textCaretTick(*t.w);
+  ASSERT_FALSE(textCaretShown(*t.w));
+  QApplication::processEvents();
+  const QImage off = t.w->grab(QRect(0, 0, 200, 150)).toImage().convertToFormat(QImage::Format_RGB32);
+  TPoint sp, ep;
+  t.ed()->getCaretPos(sp, ep);
+  const TPoint a = t.w->View().PaperPos2ViewPosI(sp, 0), e = t.w->View().PaperPos2ViewPosI(ep, 0);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < on.height(); ++y)
+    for (int x = 0; x < on.width(); ++x) {
+      if (on.pixel(x, y) == off.pixel(x, y)) continue;
+      const bool near = x >= std::min(a.x, e.x) - 2 && x <= std::max(a.x, e.x) + 2 && y >= std::min(a.y, e.y) - 2 &&
+                        y <= std::max(a.y, e.y) + 2;
+      ++(near ? inside : outside);
+    }
+  EXPECT_GT(inside, 10);
+  EXPECT_EQ(outside, 0);
+  // A key shows it again at once.
+  t.key(Qt::Key_Left);
+  EXPECT_TRUE(textCaretShown(*t.w));
   t.w->endTextEdit(false);
 }
 

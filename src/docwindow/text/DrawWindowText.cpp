@@ -12,11 +12,15 @@
 #include <QPolygon>
 #include <QRegion>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/text/TextCaret.h"
 #include "document/layers/LayerText.h"
 #include "platform/zvConfig.h"
+#include "text/fontShare.h"
 #include "text/fontTextEditor.h"
 #include "text/ui/FontWindow2.h"
 
@@ -85,14 +89,21 @@ bool typesItsCharacter(Qt::KeyboardModifiers mods, const QString& text) {
   return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
 }
 
+// Keys the editor takes before any shortcut: editing and caret keys, Escape and
+// typed characters.
+bool isTextKey(const QKeyEvent* k) {
+  const Qt::KeyboardModifiers m = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  if (m == 0 && (k->key() == Qt::Key_Escape || vkOf(k->key(), k->modifiers(), k->text()) != 0)) return true;
+  return typesItsCharacter(k->modifiers(), k->text());
+}
+
 // Keys the editor takes over from the program's shortcuts while text is typed.
 bool isEditShortcut(const QKeyEvent* k) {
   const Qt::KeyboardModifiers m = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
   if (m == Qt::ControlModifier)
     return k->key() == Qt::Key_C || k->key() == Qt::Key_X || k->key() == Qt::Key_V || k->key() == Qt::Key_A ||
            k->key() == Qt::Key_Z || k->key() == Qt::Key_Y;
-  if (m == 0 && (k->key() == Qt::Key_Escape || vkOf(k->key(), k->modifiers(), k->text()) != 0)) return true;
-  return typesItsCharacter(k->modifiers(), k->text());
+  return isTextKey(k);
 }
 
 }  // namespace
@@ -132,6 +143,77 @@ bool TTextEditFilter::eventFilter(QObject* watched, QEvent* e) {
   }
 }
 
+// What a running edit keeps beside the window's own state: a child of the window, made
+// when the edit starts and deleted when it ends.
+class TTextEditExtras : public QObject {
+ public:
+  explicit TTextEditExtras(TDrawWindow& w) : QObject(&w) {
+    caretTimer.setInterval(250);
+    QObject::connect(&caretTimer, &QTimer::timeout, this, [&w] { textCaretTick(w); });
+    caretTimer.start();
+  }
+  SCaretBlink caret;
+  QTimer caretTimer;
+  // The composition font in effect, and the one before the running composition.
+  SImeCompositionFont FImeFont, FOldLogFont;
+};
+
+namespace {
+
+TTextEditExtras* extrasOf(const TDrawWindow& w) {
+  for (QObject* c : w.children())
+    if (auto* x = dynamic_cast<TTextEditExtras*>(c)) return x;
+  return nullptr;
+}
+
+void restartCaret(const TDrawWindow& w) {
+  if (TTextEditExtras* x = extrasOf(w)) x->caret.restart();
+}
+
+}  // namespace
+
+bool textTakesKey(const TDrawWindow& w, const QKeyEvent& k) {
+  return extrasOf(w) && w.Paper() && w.Paper()->CtmTextEditor() && isTextKey(&k);
+}
+
+void textCaretTick(TDrawWindow& w) {
+  TTextEditExtras* x = extrasOf(w);
+  const TFontTextEditor* ed = w.Paper() ? w.Paper()->CtmTextEditor() : nullptr;
+  if (!ed || !x) return;
+  if (!x->caret.tick(ed->isKeyPressing()) || !ed->canDrawCaret()) return;
+  // Only the caret's own strip is painted again.
+  TPoint sp, ep;
+  ed->getCaretPos(sp, ep);
+  const TPoint a = w.View().PaperPos2ViewPosI(sp, 0), b = w.View().PaperPos2ViewPosI(ep, 0);
+  w.update(QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)), QPoint(std::max(a.x, b.x), std::max(a.y, b.y)))
+               .adjusted(-3, -3, 3, 3));
+}
+
+bool textCaretShown(const TDrawWindow& w) {
+  const TTextEditExtras* x = extrasOf(w);
+  return x && x->caret.shown;
+}
+
+void changeImmCompositionFont(TDrawWindow& w, bool vert) {
+  TTextEditExtras* x = extrasOf(w);
+  if (!x) return;
+  x->FOldLogFont = x->FImeFont;
+  const int32_t dpi = std::max(1, w.logicalDpiY());
+  x->FImeFont.face = (vert ? "@" : "") + w.font().family().toStdString();
+  x->FImeFont.height = -int32_t(std::lround(16.0 * dpi / 72.0));
+  x->FImeFont.escapement = vert ? 2700 : 0;
+  x->FImeFont.antialiased = true;
+}
+
+void initImmCompositionFont(TDrawWindow& w) {
+  if (TTextEditExtras* x = extrasOf(w)) x->FImeFont = x->FOldLogFont;
+}
+
+const SImeCompositionFont* imeCompositionFont(const TDrawWindow& w) {
+  const TTextEditExtras* x = extrasOf(w);
+  return x ? &x->FImeFont : nullptr;
+}
+
 // ---- the editor's life ----------------------------------------------------------------
 
 TFontWindow2* TDrawWindow::dlgFont() const {
@@ -164,6 +246,7 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     const sRect& r = ed->displayRect();
     FTextEdit->moving = !(pp.x >= r.x0 - 8 && pp.y >= r.y0 - 8 && pp.x < r.x1 + 8 && pp.y < r.y1 + 8);
     ed->mouseDown(shiftOf(Shift), pp);
+    restartCaret(*this);
     if (TFontWindow2* f = dlgFont()) {
       SFontWinInfo info;
       if (ed->getFontWinInfo(info)) f->setFonwWinInfo(info);
@@ -171,6 +254,7 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     update();
     return;
   }
+  ShareFontconfigWithToolkit();
   FTextEdit = std::make_unique<SCanvasTextEdit>(*this);
   FTextEdit->FFirstPos = FTextEdit->FLastpos = pp;
   FTextEdit->FOldLayerIdx = FPaper->ActiveLayer();
@@ -185,12 +269,21 @@ void TDrawWindow::textLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
     ed->mouseDown(shiftOf(Shift), pp);
     ed->setCurIdxParam();
   } else {
+    // A new text needs room for one more layer.
+    if (!toSelection && !FPaper->CanLayerAdd(-1)) {
+      FTextEdit.reset();
+      setState(stLBtn, false);
+      beepRefused();
+      return;
+    }
     FTextEdit->isNew = true;
     const sSize ps = FPaper->PaperSize();
     ed = FPaper->createCustomTextEditor(pp, sBox{0, 0, ps.x, ps.y}, nullptr, toSelection, !toSelection);
   }
   // A text layer's edit locks the tool window's layer and preset views until it ends.
   if (!toSelection && FToolWindow) FToolWindow->initTextEdit(false);
+  delete extrasOf(*this);
+  new TTextEditExtras(*this);
   installEventFilter(&FTextEdit->filter);
   setAttribute(Qt::WA_InputMethodEnabled, true);
   openFontDialog();
@@ -264,7 +357,8 @@ void TDrawWindow::doFontDraw2() {
   } else if (FTextEdit->layer < 0) {
     // A new text gets its layer with its first character, unrecorded: the edit is
     // recorded once, when it ends.
-    const int32_t at = std::clamp(FTextEdit->FOldLayerIdx + 1, 0, FPaper->getLayerCount());
+    // Where a new layer goes: above the active one, or at the top inside an open set.
+    const int32_t at = std::clamp(newEntryIndex(), 0, FPaper->getLayerCount());
     ok = FPaper->eventDrawText(at, list, ed->dstPos(), box, false, true, false);
     if (ok) FTextEdit->layer = FPaper->ActiveLayer();
   } else {
@@ -298,7 +392,7 @@ bool TDrawWindow::endTextEdit(bool isComplete) {
     if (FPaper->getLayerCount() > 0)
       FPaper->EventLayerActive(flow, std::clamp(st.FOldLayerIdx, 0, FPaper->getLayerCount() - 1), emLayerImage);
     if (isComplete && !empty) {
-      const int32_t at = std::clamp(st.FOldLayerIdx + 1, 0, FPaper->getLayerCount());
+      const int32_t at = std::clamp(newEntryIndex(), 0, FPaper->getLayerCount());
       changed = FPaper->eventDrawText(at, list, ed->dstPos(), box, true, true, false);
     }
   } else if (st.layer >= 0 && FPaper->getLayerData(st.layer)) {
@@ -324,6 +418,7 @@ bool TDrawWindow::endTextEdit(bool isComplete) {
     st.FDlgFont->deleteLater();
   }
   FTextEdit.reset();
+  delete extrasOf(*this);
   FPaper->UpdateMergedImages(nullptr);
   UpdatePaperView(nullptr, true);
   if (FToolWindow) {
@@ -363,6 +458,7 @@ void TDrawWindow::closeImeWindow() {
   if (!ed || !FTextEdit || !FTextEdit->composing) return;
   // What was composed stays as typed; the input method is told to forget it.
   ed->forceEndIME();
+  initImmCompositionFont(*this);
   FTextEdit->composing = false;
   if (QInputMethod* im = QGuiApplication::inputMethod()) im->reset();
 }
@@ -372,6 +468,7 @@ void TDrawWindow::closeImeWindow() {
 bool TDrawWindow::textKeyDown(int key, Qt::KeyboardModifiers mods, const QString& text) {
   TFontTextEditor* ed = FPaper ? FPaper->CtmTextEditor() : nullptr;
   if (!ed || !FTextEdit) return false;
+  restartCaret(*this);
   const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
   if (key == Qt::Key_Escape && !ctrl && !alt) {
     endTextEdit(false);
@@ -436,6 +533,8 @@ bool TDrawWindow::textKeyDown(int key, Qt::KeyboardModifiers mods, const QString
 void TDrawWindow::textKeyUp(int key, Qt::KeyboardModifiers mods) {
   if (TFontTextEditor* ed = FPaper ? FPaper->CtmTextEditor() : nullptr)
     ed->keyUp(vkOf(key, mods, QString()), shiftOf(mods));
+  restartCaret(*this);
+  update();
 }
 
 // ---- input-method composition ------------------------------------------------------------
@@ -448,6 +547,7 @@ void TDrawWindow::textInputMethod(QInputMethodEvent* e) {
   auto begin = [&] {
     ed->startIME();
     ed->setImeInputIdx(ed->curIdx());
+    changeImmCompositionFont(*this, ed->textList().FVert);
     st.composing = true;
   };
   // Qt sends the committed text once and no echo of it as key presses.
@@ -456,6 +556,7 @@ void TDrawWindow::textInputMethod(QInputMethodEvent* e) {
     ed->inputIME(u16(commit));
     ed->endIME(int32_t(commit.size()), u"");
     ed->dropImeEcho();
+    initImmCompositionFont(*this);
     st.composing = false;
   };
   if (!commit.isEmpty()) commitNow();
@@ -487,6 +588,7 @@ void TDrawWindow::textInputMethod(QInputMethodEvent* e) {
     ed->inputIME(u"");
     ed->endIME(0, u"");
     ed->dropImeEcho();
+    initImmCompositionFont(*this);
     st.composing = false;
   }
   e->accept();
@@ -525,9 +627,17 @@ void TDrawWindow::textInputMethodQuery(QInputMethodQueryEvent* e) {
         break;
       case Qt::ImFont: {
         // The composition is drawn by the editor in the text's own style; the input
-        // method's own window, when it shows one, uses the face at 16 points.
-        QFont f(ed ? QString::fromStdString(ed->faceName()) : font().family());
-        f.setPointSize(16);
+        // method's own window, when it shows one, uses the composition font (its
+        // faces have no vertical forms of their own, so the at sign is dropped).
+        const SImeCompositionFont* c = imeCompositionFont(*this);
+        QFont f(font());
+        if (c && !c->face.empty()) {
+          f.setFamily(QString::fromStdString(c->face[0] == '@' ? c->face.substr(1) : c->face));
+          f.setPixelSize(std::max(1, std::abs(c->height)));
+          f.setStyleStrategy(c->antialiased ? QFont::PreferAntialias : QFont::PreferDefault);
+        } else {
+          f.setPointSize(16);
+        }
         e->setValue(q, f);
         break;
       }
@@ -614,7 +724,7 @@ void TDrawWindow::drawTextOverlays(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawPolygon(quad({d.x0 - 8, d.y0 - 8, d.x1 + 8, d.y1 + 8}));
   }
-  if (ed->canDrawCaret()) {
+  if (ed->canDrawCaret() && textCaretShown(*this)) {
     TPoint sp, ep;
     ed->getCaretPos(sp, ep);
     const TPoint a = FView.PaperPos2ViewPosI(sp, 0), b = FView.PaperPos2ViewPosI(ep, 0);
@@ -627,8 +737,9 @@ void TDrawWindow::drawTextOverlays(QPainter& p) {
 void TDrawWindow::openFontDialog() {
   if (!FTextEdit || FTextEdit->FDlgFont) return;
   auto* f = new TFontWindow2(this);
-  f->setTextTarget(FPaper->CtmTextEditor(), [this] { doFontDraw2(); }, [this](bool ok) { endTextEdit(ok); },
-                   [this] { closeImeWindow(); });
+  f->setTextTarget(
+      FPaper->CtmTextEditor(), [this] { doFontDraw2(); }, [this](bool ok) { endTextEdit(ok); },
+      [this] { closeImeWindow(); }, [this](bool vert) { changeImmCompositionFont(*this, vert); });
   FTextEdit->FDlgFont = f;
   TFontTextEditor* ed = FPaper->CtmTextEditor();
   SFontWinInfo info;
@@ -638,6 +749,8 @@ void TDrawWindow::openFontDialog() {
     f->setColor(sBGRA::fromU32(FPen.DrawColor()));
     f->initParam();
   }
+  // The canvas keeps the keyboard: the window shows without taking the focus.
+  f->setAttribute(Qt::WA_ShowWithoutActivating, true);
   if (!zvConfig().renderMode) f->show();
 }
 

@@ -140,6 +140,12 @@ void TDrawWindow::calcBoxCorners(QPoint start, QPoint end, bool centre, bool asp
     snapPointToGridF(a, true, false);
     snapPointToGridF(b, true, false);
     c = {a, TPointF{b.x, a.y}, b, TPointF{a.x, b.y}};
+  } else if (canSnapRuler()) {
+    // A perspective ruler lays the box on its floor or wall; other rulers leave it.
+    std::array<TPointF, 4> r = c;
+    snapBox(c[0], c[2], r[0], r[1], r[2], r[3]);
+    for (TPointF& q : r) q = {std::trunc(q.x), std::trunc(q.y)};
+    c = r;
   }
   // The outline shows the corners; their paper positions are kept for the painting.
   FPosList.clear();
@@ -213,6 +219,9 @@ void TDrawWindow::drawLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   if (canSnapGrid()) {
     FFirstPos = p;
     snapPointToGrid(p, true, true);
+  } else if (canSnapRuler()) {
+    FFirstPos = p;
+    initRulerSnap();
   }
   initShapePos(p);
   FIsCurveMode = false;

@@ -6,11 +6,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <cmath>
 
+#include "text/fontShare.h"
 #include "ui/ModCtrls.h"
 
 namespace zv {
@@ -107,6 +109,7 @@ SFontWinProfile& TFontWindow2::profile() {
 }
 
 TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+  ShareFontconfigWithToolkit();
   setWindowTitle(QStringLiteral("Text"));
   setFixedSize(408, 191);
   setModal(false);
@@ -197,6 +200,7 @@ TFontWindow2::TFontWindow2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::W
   NumMngrLeading.OnChange = [this](TNumMngr*) { NumMngrLeadingChange(); };
   // Pressing a number edit ends a running composition first.
   for (TNumEdit* e : {NumSize, NumKerning, NumLeading}) e->installEventFilter(this);
+  for (int i : {btnBold, btnItalic, btnVert}) FButtons[size_t(i)]->installEventFilter(this);
 }
 
 TFontWindow2::~TFontWindow2() {
@@ -248,7 +252,36 @@ bool TFontWindow2::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress && FEndIme &&
       (watched == NumSize || watched == NumKerning || watched == NumLeading))
     FEndIme();
+  // A double click on bold, italic or vertical is one toggle: the second click applies
+  // the state the first one set instead of taking it back.
+  for (int i : {btnBold, btnItalic, btnVert}) {
+    QToolButton* b = FButtons[size_t(i)];
+    if (watched != b) continue;
+    if (e->type() == QEvent::MouseButtonDblClick) {
+      FDblClicked = b;
+      return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && FDblClicked == b) {
+      FDblClicked = nullptr;
+      b->setDown(false);
+      buttonClick(i);
+      return true;
+    }
+  }
   return QDialog::eventFilter(watched, e);
+}
+
+void TFontWindow2::changeEvent(QEvent* e) {
+  // Taking the focus from the canvas ends a running composition, keeping what it made.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && FEndIme) FEndIme();
+  QDialog::changeEvent(e);
+}
+
+void TFontWindow2::mousePressEvent(QMouseEvent* e) {
+  // A click on the window's background gives it the focus.
+  activateWindow();
+  setFocus(Qt::MouseFocusReason);
+  QDialog::mousePressEvent(e);
 }
 
 void TFontWindow2::fillFaceList() {
@@ -261,11 +294,12 @@ void TFontWindow2::fillFaceList() {
 }
 
 void TFontWindow2::setTextTarget(TFontTextEditor* ed, std::function<void()> redraw, std::function<void(bool)> end,
-                                 std::function<void()> endIme) {
+                                 std::function<void()> endIme, std::function<void(bool)> vertChanged) {
   FTarget = ed;
   FRedraw = std::move(redraw);
   FEnd = std::move(end);
   FEndIme = std::move(endIme);
+  FVertChanged = std::move(vertChanged);
 }
 
 void TFontWindow2::initParam() {
@@ -360,6 +394,7 @@ void TFontWindow2::buttonClick(int i) {
     case btnVert:
       if (FEndIme) FEndIme();
       FTarget->changeVert(on, update());
+      if (FVertChanged) FVertChanged(on);
       fillFaceList();
       break;
     case btnAlignLeft:

@@ -47,8 +47,9 @@ class TFontWindow2 : public QDialog {
 
   // The editor served, how the text is drawn again after a change, how editing ends
   // (true: keep the text) and how a running composition ends.
+  // vertChanged: the writing direction changed (the composition font follows it).
   void setTextTarget(TFontTextEditor* ed, std::function<void()> redraw = {}, std::function<void(bool)> end = {},
-                     std::function<void()> endIme = {});
+                     std::function<void()> endIme = {}, std::function<void(bool)> vertChanged = {});
   void initParam();
   void setColor(sBGRA c);
   sBGRA color() const { return FColor; }
@@ -73,6 +74,8 @@ class TFontWindow2 : public QDialog {
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   void loadSettings();
@@ -91,6 +94,10 @@ class TFontWindow2 : public QDialog {
   std::function<void()> FRedraw;
   std::function<void(bool)> FEnd;
   std::function<void()> FEndIme;
+  std::function<void(bool)> FVertChanged;
+  // The button whose double click is being finished: its last release re-applies the
+  // state instead of toggling it back.
+  QToolButton* FDblClicked = nullptr;
   std::string FFaceName;
   uint8_t FCharSet = 1;
   int32_t FPointNum = 50, FSpacing = 0, FLeading = 0;

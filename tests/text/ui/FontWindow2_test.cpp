@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QTest>
 #include <QImage>
 #include <QToolButton>
 #include <cstdlib>
@@ -100,6 +103,47 @@ TEST_F(FontWindowTest, ChangesGoToTheEditorShowingOnlySetsTheTypingStyle) {
   w.numMngrSize().SetValue(40);
   EXPECT_EQ(ed.textList().get(1)->FFontData->FFont->Size, 40);
   EXPECT_EQ(ed.getUndoCount(), steps + 1);
+}
+
+TEST_F(FontWindowTest, ADoubleClickTogglesOnceAndTheWindowsFocusEndsTheComposition) {
+  TFontWindow2 w;
+  TFontTextEditor ed({10, 50}, sBox{}, nullptr, false, true);
+  int imeEnds = 0;
+  std::vector<bool> verts;
+  w.setTextTarget(&ed, {}, {}, [&] { ++imeEnds; }, [&](bool v) { verts.push_back(v); });
+  w.initParam();
+  w.setAttribute(Qt::WA_ShowWithoutActivating, true);
+  w.show();
+  // A double click as the platform delivers it: press, release, press, double click,
+  // release. It sets the state once and sends it again, as the first click did.
+  auto dblClick = [](QWidget* b) {
+    const QPointF at(b->width() / 2.0, b->height() / 2.0);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                           QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(t, at, b->mapToGlobal(at), Qt::LeftButton,
+                    t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(b, &e);
+    }
+  };
+  const int ends0 = imeEnds;
+  for (int i : {TFontWindow2::btnBold, TFontWindow2::btnItalic, TFontWindow2::btnVert}) {
+    dblClick(w.button(i));
+    EXPECT_TRUE(w.button(i)->isChecked()) << i;
+    EXPECT_FALSE(w.button(i)->isDown()) << i;
+  }
+  EXPECT_TRUE(ed.isBold());
+  EXPECT_TRUE(ed.isItalic());
+  EXPECT_TRUE(ed.textList().FVert);
+  // Vertical writing ends the composition on each of its two clicks and reports the
+  // direction each time.
+  EXPECT_EQ(imeEnds - ends0, 2);
+  EXPECT_EQ(verts, (std::vector<bool>{true, true}));
+  // Taking the focus ends a running composition.
+  const int ends1 = imeEnds;
+  EXPECT_FALSE(w.isActiveWindow());
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_GT(imeEnds, ends1);
 }
 
 TEST_F(FontWindowTest, SettingsComeFromAndGoBackToTheProgramsProfile) {
