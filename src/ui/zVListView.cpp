@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -850,6 +851,13 @@ void TzVListView::mousePressEvent(QMouseEvent* e) {
   }
 }
 
+namespace {
+std::map<const QWidget*, TzVListView::TButtonDrop>& buttonDrops() {
+  static std::map<const QWidget*, TzVListView::TButtonDrop> m;
+  return m;
+}
+}  // namespace
+
 TzVListView* TzVListView::listUnder(QPoint global) const {
   for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
     if (auto* l = qobject_cast<TzVListView*>(w)) return typeid(*l) == typeid(*this) ? l : nullptr;
@@ -895,6 +903,16 @@ void TzVListView::mouseMoveEvent(QMouseEvent* e) {
 
 void TzVListView::mouseReleaseEvent(QMouseEvent* e) {
   if (IgnoreMouseEvent) return;
+  if (e->button() == Qt::LeftButton && FDragging && !FDragOverList) {
+    // Released over no list: a button that takes this list's drops may have it.
+    for (QWidget* w = QApplication::widgetAt(e->globalPosition().toPoint()); w; w = w->parentWidget()) {
+      auto it = buttonDrops().find(w);
+      if (it == buttonDrops().end()) continue;
+      const TButtonDrop d = it->second;
+      if (d.accept && d.accept(this) && d.drop) d.drop(this);
+      break;
+    }
+  }
   if (e->button() == Qt::LeftButton && FDragOverList) {
     TzVListView* target = FDragOverList;
     FDragOverList = nullptr;
@@ -1037,8 +1055,17 @@ void TzVListView::DragDrop(TzVListView* Source, int X, int Y) {
   FDropIndex = -1;
 }
 
+void TzVListView::SetButtonDrop(QWidget* target, TButtonDrop d) {
+  if (!target) return;
+  if (!buttonDrops().count(target))
+    QObject::connect(target, &QObject::destroyed, [target] { buttonDrops().erase(target); });
+  buttonDrops()[target] = std::move(d);
+}
+
 void TzVListView::SetDragging(bool v) {
+  const bool changed = FDragging != v;
   FDragging = v;
+  if (changed && OnDragging) OnDragging(this, v);
   if (v) {
     setToolTip(QString());
     FScrollTimer.start();

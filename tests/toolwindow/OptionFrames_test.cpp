@@ -643,7 +643,7 @@ TEST_F(Frames, FramesMatchTheReviewedPictures) {
     int h;
   } shots[] = {{tdPencil6, eOptionFrame::brush, "frame_pencil", 420},
                {tdFillRectangle, eOptionFrame::fillFigure, "frame_fill", 110},
-               {tdGradient, eOptionFrame::gradation, "frame_gradient", 110},
+               {tdGradient, eOptionFrame::gradation, "frame_gradient", 130},
                {tdSelectEllipse, eOptionFrame::select, "frame_selection", 110}};
   for (auto s : shots) {
     tf->ChangeToolMode(s.d);

@@ -69,6 +69,8 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   FFrameOptLayerMove->initView(profile);
   FFrameOptGradation = new TFrameOptGradation(view);
   FFrameOptGradation->OnChange = [this](const void* s) { FrameOptGradationChange(s); };
+  FFrameOptGradation->attachGrad(&tf.Presets().GradMngr());
+  FFrameOptGradation->setSupportEditDailog(lvcEditDialog, profile.OptionListDblClick);
   FFrameOptGrabber = new TFrameOptGrabber(view);
   FFrameOptGrabber->OnChange = [this](const void* s) { FrameOptGrabberChange(s); };
   FFrameOptEyedropper = new TFrameOptEyedropper(view);
@@ -176,7 +178,7 @@ void TOptionFrames::initView(eOptionFrame f) {
       break;
     case eOptionFrame::gradation:
       FFrameOptGradation->show();
-      FFrameOptGradation->initView(FGradAttr, true);
+      FFrameOptGradation->initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
       break;
     case eOptionFrame::grabber:
       FFrameOptGrabber->initView(FProfile.GrabberSize, FProfile.actualPixelsWithHandDoubleClick);
@@ -415,6 +417,15 @@ void TOptionFrames::FrameOptGradationChange(const void* s) {
   if (FGradAttrUpdate) return;
   const SFlagGuard g(FGradAttrUpdate);
   TFrameOptGradation& f = *FFrameOptGradation;
+  if (s == f.FDrpGrad) {
+    // Another gradient: the frame shows the attributes it paints with (its own when it
+    // keeps them, the set's common ones otherwise) and the brush goes out with it.
+    const SGradAttr own = f.FDrpGrad->AliasAttr();
+    FGradAttr = own.enbAttr ? own : f.FDrpGrad->CommonAttr();
+    f.initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
+    FTool.DispatchPaintParam();
+    return;
+  }
   if (s == &f.NumDens.num || s == f.NumDens.tbr) {
     FTool.DispatchOpaque(f.NumDens.num.Value() / 100);
     return;

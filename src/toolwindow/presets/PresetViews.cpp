@@ -86,6 +86,7 @@ void TToolForm::MakePresetViews() {
   InstallBrushEditor(FLstPenMtd, &FPresets->PenNibMngr(), &FProfile);
   UpdatePenMtdView();
   UpdatePenNibView();
+  buildPresetMenus();
 }
 
 namespace {
@@ -101,7 +102,11 @@ void TToolForm::BtnBrushNewClick() {
 }
 
 void TToolForm::BtnPenNibNewClick() {
-  if (!FLstPenNib || !FLstPenMtd || !buttonsAllowed(FWindow)) return;
+  if (FLstPenNib && buttonsAllowed(FWindow)) newNib();
+}
+
+void TToolForm::newNib() {
+  if (!FLstPenNib || !FLstPenMtd) return;
   if (!FLstPenNib->CanPutItem(FLstPenNib->ItemCount())) return;
   if (FLstPenNib->UseAlias()) {
     FLstPenNib->CreateItem(true);
@@ -150,6 +155,12 @@ void TToolForm::FLstPenMtdChange() {
 
 CPenShapeObj* TToolForm::SelectPenNibObjRef() const {
   return FLstPenNib ? FLstPenNib->GetSelectItemRef() : nullptr;
+}
+
+float TToolForm::SelectNibRadius() const { return const_cast<TToolForm*>(this)->AliasParam().Radius(); }
+
+float TToolForm::SelectNibRealRadius() const {
+  return const_cast<TToolForm*>(this)->AliasParam().RealRadius();
 }
 
 }  // namespace zv
