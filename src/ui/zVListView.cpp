@@ -867,7 +867,7 @@ TzVListView* TzVListView::listUnder(QPoint global) const {
 void TzVListView::mouseMoveEvent(QMouseEvent* e) {
   if (IgnoreMouseEvent || !isVisible() || !isEnabled()) return;
   const int x = int(e->position().x()), y = int(e->position().y());
-  if (FDragging || (FDragOverList && FDragOverList != this)) {
+  if (FDragging || FDragSource || (FDragOverList && FDragOverList != this)) {
     // A drag this list started: feed the list under the pointer.
     const QPoint g = e->globalPosition().toPoint();
     TzVListView* target = listUnder(g);
@@ -890,6 +890,7 @@ void TzVListView::mouseMoveEvent(QMouseEvent* e) {
     const int w = std::max(s.cx, 1), h = std::max(s.cy, 1);
     if ((part == lvpItem || part == lvpEmpty) && (x / w != FLastPos.x() / w || y / h != FLastPos.y() / h)) {
       SetDragging(true);
+      setDragSource(true);
       FDragOverList = this;
       bool acc = false;
       DragOver(this, x, y, dsDragEnter, acc);
@@ -903,7 +904,7 @@ void TzVListView::mouseMoveEvent(QMouseEvent* e) {
 
 void TzVListView::mouseReleaseEvent(QMouseEvent* e) {
   if (IgnoreMouseEvent) return;
-  if (e->button() == Qt::LeftButton && FDragging && !FDragOverList) {
+  if (e->button() == Qt::LeftButton && FDragSource && !FDragOverList) {
     // Released over no list: a button that takes this list's drops may have it.
     for (QWidget* w = QApplication::widgetAt(e->globalPosition().toPoint()); w; w = w->parentWidget()) {
       auto it = buttonDrops().find(w);
@@ -923,6 +924,7 @@ void TzVListView::mouseReleaseEvent(QMouseEvent* e) {
   }
   if (FDragging) FNeedUpdate = true;
   SetDragging(false);
+  setDragSource(false);
   FScrollTimer.stop();
   FDown = false;
   DrawItems(true);
@@ -1062,10 +1064,14 @@ void TzVListView::SetButtonDrop(QWidget* target, TButtonDrop d) {
   buttonDrops()[target] = std::move(d);
 }
 
+void TzVListView::setDragSource(bool v) {
+  if (FDragSource == v) return;
+  FDragSource = v;
+  if (OnDragging) OnDragging(this, v);
+}
+
 void TzVListView::SetDragging(bool v) {
-  const bool changed = FDragging != v;
   FDragging = v;
-  if (changed && OnDragging) OnDragging(this, v);
   if (v) {
     setToolTip(QString());
     FScrollTimer.start();

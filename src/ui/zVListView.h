@@ -313,6 +313,8 @@ class TzVListView : public QAbstractScrollArea {
   QLineEdit* FNameEditBox = nullptr;
   QString FHint;
   TzVListView* FDragOverList = nullptr;  // the list the current drag is over
+  bool FDragSource = false;  // a drag this list started runs
+  void setDragSource(bool v);
 };
 
 }  // namespace zv

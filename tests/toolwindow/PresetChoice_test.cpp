@@ -400,13 +400,6 @@ TEST(PresetMenus, SwatchButtonsMenuAndDrops) {
   tf.PresetDrop(D::swatchDel, &sw);
   EXPECT_EQ(m.ItemCount(), n + 1);
 
-  // the delete button is awake only during a drag of a colour that may go
-  EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
-  sw.SetDragging(true);
-  EXPECT_TRUE(tf.SwatchButton(true)->isEnabled());
-  sw.SetDragging(false);
-  EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
-
   // the menu: a text edit stops the looks and the set commands, not a new colour
   tf.te = true;
   tf.PopPresetMenu(PM::swatch);
@@ -431,6 +424,45 @@ TEST(PresetMenus, SwatchButtonsMenuAndDrops) {
   SwatchPickerDialog = keep;
   ASSERT_EQ(m.ItemCount(), n + 2);
   EXPECT_EQ(m.GetColor(n + 1) | 0xFF000000u, 0xFF40A020u);
+}
+
+
+// A colour dragged with the mouse out of the swatch list and released over the view's
+// delete button is deleted there.
+TEST(PresetMenus, AColourDraggedOntoTheDeleteButtonGoes) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  QWidget* view = tf.View(dvSwatch);
+  view->setParent(nullptr);
+  view->resize(200, 180);
+  view->show();
+  QApplication::processEvents();
+  TSwatchListView& sw = *tf.SwatchList();
+  TSwatchMngr& m = *sw.Manager();
+  const int n = m.ItemCount();
+  ASSERT_GT(n, 2);
+  const TColor32 second = m.GetColor(1);
+  EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
+  const auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButton b, Qt::MouseButtons bs) {
+    QMouseEvent e(t, at, sw.mapToGlobal(at), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(&sw, &e);
+  };
+  const TRect r = sw.GetItemRect(0);
+  const QPoint start(sw.InnerRect().Left + (r.Left + r.Right) / 2, sw.InnerRect().Top + (r.Top + r.Bottom) / 2);
+  const QPoint over = sw.mapFromGlobal(tf.SwatchButton(true)->mapToGlobal(QPoint(11, 11)));
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, start + QPoint(0, 40), Qt::NoButton, Qt::LeftButton);
+  ASSERT_TRUE(sw.Dragging());
+  // the delete button wakes only while a colour that may go is dragged
+  EXPECT_TRUE(tf.SwatchButton(true)->isEnabled());
+  send(QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(tf.SwatchButton(true)->isEnabled());  // still awake over itself
+  send(QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(m.ItemCount(), n - 1);
+  EXPECT_EQ(m.GetColor(0), second);
+  EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
 }
 
 #include "ReferencePicture.h"
