@@ -465,6 +465,59 @@ TEST(PresetMenus, AColourDraggedOntoTheDeleteButtonGoes) {
   EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
 }
 
+
+// A brush value changed in the option frames goes over the chosen preset when the
+// profile saves at once; otherwise only the pen gets it. A preset of another paint
+// mode is never written.
+TEST(PresetMenus, FrameChangesAreSavedIntoTheChosenPresetWhenAutoSaveIsOn) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  profile.ShowAllBrushes = true;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  CPenMethodMngr& list = tf.Presets().PenMtdMngr();
+  auto indexOf = [&](TPaintMode want) {
+    for (int i = 0; i < list.count(); ++i) {
+      TPaintMode m;
+      if (GetPaintModeOfMethod(*list.getObj(i), m) && m == want) return i;
+    }
+    return -1;
+  };
+  auto storedDensity = [&](int i) {
+    TPaintParam p(pmPencil6);
+    p.Read(list.getObj(i), false);
+    return p.FDensity;
+  };
+  const int pencil = indexOf(pmPencil6), wash = indexOf(pmWaterColor6);
+  ASSERT_GE(pencil, 0);
+  ASSERT_GE(wash, 0);
+  auto w = zvtest::openWindow(pen, 64, 64);
+  tf.SetWindow(w.get());
+  ASSERT_TRUE(tf.ChoosePreset(pencil));
+  SNumRow& dens = tf.OptionFrames().FFrameOptBrush->FrameOptBrush->NumBrushDens;
+  const float before = storedDensity(pencil);
+
+  profile.DrawToolAutoSave = false;
+  dens.num.SetValue(37);
+  EXPECT_FLOAT_EQ(tf.LastBrushParam().opacity, 37);
+  EXPECT_FLOAT_EQ(storedDensity(pencil), before);
+
+  profile.DrawToolAutoSave = true;
+  list.setModified(false);
+  dens.num.SetValue(25);  // a fraction the stored thousandths hold exactly
+  EXPECT_FLOAT_EQ(storedDensity(pencil), 0.25f);
+  EXPECT_TRUE(list.Modified());
+
+  // the chosen entry is a watercolour while the pencil is worked on: left alone
+  const float washBefore = storedDensity(wash);
+  list.setCurIndex(wash);
+  dens.num.SetValue(55);
+  EXPECT_FLOAT_EQ(tf.LastBrushParam().opacity, 55);
+  EXPECT_FLOAT_EQ(storedDensity(wash), washBefore);
+  EXPECT_FALSE(tf.SaveWorkingBrush());
+  tf.SetWindow(nullptr);
+}
+
 #include "ReferencePicture.h"
 
 TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {

@@ -55,7 +55,9 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   };
   b->OnSizeMouseUp = [this](Qt::MouseButton) {
     FDragBrushsizeTrackbar = false;
-    FTool.DispatchPaintParam();
+    // The size a drag ends on is kept in the brush list when changes are saved at once.
+    if (FProfile.DrawToolAutoSave) FTool.OptionSave();
+    else FTool.DispatchPaintParam();
     FFrameOptBrush->UpdatePreview();
   };
   FFrameOptFillFigure = new TFrameOptFillFigure(view);
@@ -214,6 +216,8 @@ void TOptionFrames::refreshBrush() {
 
 void TOptionFrames::FrameOptBrushChange(const void* sender) {
   if (FTool.IsPlay() || FPaintParamChange) return;
+  // The pen must not change under a stroke being drawn.
+  if (TDrawWindow* w = window()) w->WaitStrokeEnd();
   const bool dragging = FTool.ToolSubMode() == tskChangePenSize;
   bool handled = false, changed = false;
   {
@@ -331,6 +335,11 @@ void TOptionFrames::FrameOptBrushChange(const void* sender) {
     FFrameOptBrush->setParam(FTool.AliasParam(), !dragging, !FTool.PalStat(psNibShapeUpdate) &&
                                                                  !FTool.PalStat(psPenMtdUpdate));
   }
+  // A change the painter made goes into the brush list at once when the profile says
+  // so; never during the pen-size drag, whose end decides.
+  const TToolKind kind = FTool.LastKind(FTool.StylusSwitch());
+  if (changed && kind >= tkPencil && kind <= tkBurnDodge && FProfile.DrawToolAutoSave && !dragging && FTool.SaveAlias)
+    FTool.SaveAlias();
   if (handled || changed) FTool.DispatchPaintParam();
   if (TDrawWindow* w = window()) w->update();
 }

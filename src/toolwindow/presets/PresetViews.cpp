@@ -84,6 +84,8 @@ void TToolForm::MakePresetViews() {
     FLstPenNib->DrawItems(true);
   };
   InstallBrushEditor(FLstPenMtd, &FPresets->PenNibMngr(), &FProfile);
+  // Saving the tool writes the working brush over the brush chosen in the list.
+  if (!SaveAlias) SaveAlias = [this] { SaveWorkingBrush(); };
   UpdatePenMtdView();
   UpdatePenNibView();
   buildPresetMenus();
@@ -151,6 +153,23 @@ void TToolForm::FLstPenMtdChange() {
     if (cur >= 0) ChoosePreset(cur);
   }
   UpdatePenMtdView();
+}
+
+bool TToolForm::SaveWorkingBrush() {
+  CPenMethodMngr& list = FPresets->PenMtdMngr();
+  CPenMethodObj* preset = list.getObj(list.getCurIndex());
+  TPaintMode mode;
+  TPaintParam& a = AliasParam();
+  // Only over a preset of the working brush's own kind: a pencil never lands on a
+  // watercolour's entry.
+  if (!preset || !GetPaintModeOfMethod(*preset, mode) || mode != a.mode()) return false;
+  if (!a.Write(preset)) return false;
+  list.setModified(true);
+  if (FLstPenMtd) {
+    FLstPenMtd->Invalidate();
+    FLstPenMtd->DrawItems(true);
+  }
+  return true;
 }
 
 CPenShapeObj* TToolForm::SelectPenNibObjRef() const {
