@@ -448,6 +448,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The views of the attached document (layers, masks, rulers, navigator, information,
   // loupe, event log, reference picture) with their menus, each in its dock view.
   TDocPanels& DocPanels() const { return *FDocPanels; }
+  bool HasDocPanels() const { return FDocPanels != nullptr; }
   void AppendEventItem(TEventCode code) override;
   void SetDisplaySize(TDrawWindow* sender, int32_t width, int32_t height) override;
   void PreviewMakeImage(TDrawWindow* window) override;

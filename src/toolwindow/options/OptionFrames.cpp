@@ -16,6 +16,8 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/options/OptionMath.h"
 #include "transform/selectTransform.h"
+#include "toolwindow/panels/DocPanels.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
@@ -59,6 +61,15 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
     if (FProfile.DrawToolAutoSave) FTool.OptionSave();
     else FTool.DispatchPaintParam();
     FFrameOptBrush->UpdatePreview();
+  };
+  // The nib control shows the tip of the brush it stands for (the played one during a
+  // playback) at the navigator's scale, so its size reads as it will paint.
+  FFrameOptBrush->FrameOptBrushImage->FAspRot->OnDrawPreview = [this](TAspectRotation* c) {
+    if (c->isHidden()) return;
+    const TPaintParam& p = FTool.IsPlay() ? *FPlayParam : FTool.AliasParam();
+    const float scale =
+        FTool.HasDocPanels() && FTool.DocPanels().preview ? FTool.DocPanels().preview->DisplayScale() : 1.0f;
+    DrawShape(p, c->Preview(), c->BodyHeavy, c->BodyLight, c->Gradient(), scale);
   };
   FFrameOptFillFigure = new TFrameOptFillFigure(view);
   FFrameOptFillFigure->OnChange = [this](const void* s) { FrameOptFillFigureChange(s); };
