@@ -332,6 +332,7 @@ void TToolForm::buildViews() {
   colours->onColoursSpread = [this] { update(); };
   TSwatchListView* swatches = MakeSwatchView(FViews[dvSwatch], colours, FPresets->SwtMngr());
   FPresets->afterLoadSwatch = [swatches](bool append) { SwatchListAfterLoad(*swatches, append); };
+  makeSwatchButtons(swatches);
   MakePresetViews();
   FPresets->BindPopups();
   FViews[dvLoupe]->setMaximumHeight(320);

@@ -37,6 +37,8 @@ class TGraphicProgressBar;
 class TOptionFrames;
 class TPenMethodListView;
 class TPenNibListView;
+class TSwatchListView;
+class TzVListView;
 class TToolKeys;
 class IToolShortCuts;
 class TColorView;
@@ -319,7 +321,45 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TPenMethodListView* BrushList() const { return FLstPenMtd; }
   TPenNibListView* NibList() const { return FLstPenNib; }
   TzVGlyphButton* PresetButton(int i) const { return FPresetBtns[size_t(i)]; }  // brush new, del, nib new, del
+  // Writes the working brush over the preset chosen in the brush list when that preset
+  // is of the same paint mode; false when there is none to write.
+  bool SaveWorkingBrush();
   CPenShapeObj* SelectPenNibObjRef() const;
+  // The working brush's radius, and the radius it really draws with (for an image tip
+  // its scale times half the image's larger side).
+  float SelectNibRadius() const override;
+  float SelectNibRealRadius() const;
+  // ---- the pop-up menus of the option, brush, nib and swatch views and the drops onto
+  // their buttons (toolwindow/presets/PresetMenus.cpp)
+  enum class ePresetMenu : uint8_t { option, brush, nib, swatch };
+  enum class ePresetItem : uint8_t {
+    create, duplicate, remove, edit, lookText, lookIconS, lookIconM, lookIconL, lookListS, lookListM, lookListL,
+    showAll, revert, append, saveAs, replace, dblClick
+  };
+  QMenu* PresetMenu(ePresetMenu m) const { return FPresetMenus[size_t(m)]; }
+  // The item of a menu (null when that menu has none).
+  QAction* PresetMenuItem(ePresetMenu m, ePresetItem i) const;
+  // Enables, checks and captions the items just before the menu opens.
+  void PopPresetMenu(ePresetMenu m);
+  void MenuPresetClick(ePresetMenu m, ePresetItem i);
+  // The list the option view's menu works on: the brush list for a painting tool, the
+  // gradient list for the gradient tool, none for the others.
+  TzVListView* OptionList() const;
+  // The older panel's new and delete buttons (Alt deletes without asking).
+  void FBtnToolNewClick();
+  void FBtnToolDelClick();
+  // The swatch view: its list, the new button (puts the current colour at the end) and
+  // the delete button, a drop target only.
+  TSwatchListView* SwatchList() const { return FLstSwt; }
+  TzVGlyphButton* SwatchButton(bool del) const { return del ? FBtnSwtDel : FBtnSwtNew; }
+  void FBtnSwtNewClick();
+  // The drop buttons under the brush, nib and swatch lists.
+  enum class eDropButton : uint8_t { brushNew, brushDel, nibNew, nibDel, swatchNew, swatchDel };
+  bool PresetDropAccepted(eDropButton b, TzVListView* source) const;
+  void PresetDrop(eDropButton b, TzVListView* source);
+  // Whether the brush and nib lists may be edited now (no window, or one that takes an
+  // edit command outside network mode with no free transform and no text edit).
+  bool PresetListEditable() const;
   // The modifier keys (Shift 1, Alt 2, Ctrl 4) and the delete question; replaceable in tests.
   std::function<uint32_t()> presetKeyState;
   std::function<bool(const std::string&)> confirmPresetDelete;
@@ -413,6 +453,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   // The views of the attached document (layers, masks, rulers, navigator, information,
   // loupe, event log, reference picture) with their menus, each in its dock view.
   TDocPanels& DocPanels() const { return *FDocPanels; }
+  bool HasDocPanels() const { return FDocPanels != nullptr; }
   void AppendEventItem(TEventCode code) override;
   void SetDisplaySize(TDrawWindow* sender, int32_t width, int32_t height) override;
   void PreviewMakeImage(TDrawWindow* window) override;
@@ -488,6 +529,13 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TPenMethodListView* FLstPenMtd = nullptr;
   TPenNibListView* FLstPenNib = nullptr;
   std::array<TzVGlyphButton*, 4> FPresetBtns{};
+  std::array<QMenu*, 4> FPresetMenus{};
+  TSwatchListView* FLstSwt = nullptr;
+  TzVGlyphButton *FBtnSwtNew = nullptr, *FBtnSwtDel = nullptr;
+  void buildPresetMenus();
+  void makeSwatchButtons(TSwatchListView* list);
+  // A new nib: from the nib list's alias, else a copy of the selected brush's nib.
+  void newNib();
   TStroke& FStroke;
   int FDpi;
   QWidget* FOwner;

@@ -38,6 +38,8 @@ void TToolForm::buildDocViews() {
   // round. Scrubbing a label moves along these ranges.
   d.exchange.NumDispScale.SetWraps(false, 3.125f, 3200);
   d.exchange.NumDispRot.SetWraps(true, -180, 180);
+  // The brush outline's size follows the brush the pen really draws with.
+  d.exchange.NibRealRadius = [this] { return SelectNibRealRadius(); };
   // Layer, mask and ruler views leave edits alone while the document is transformed or
   // a text is edited in place.
   auto transforming = [this] { return windowFreeTransform(); };

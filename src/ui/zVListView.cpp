@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -850,6 +851,13 @@ void TzVListView::mousePressEvent(QMouseEvent* e) {
   }
 }
 
+namespace {
+std::map<const QWidget*, TzVListView::TButtonDrop>& buttonDrops() {
+  static std::map<const QWidget*, TzVListView::TButtonDrop> m;
+  return m;
+}
+}  // namespace
+
 TzVListView* TzVListView::listUnder(QPoint global) const {
   for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
     if (auto* l = qobject_cast<TzVListView*>(w)) return typeid(*l) == typeid(*this) ? l : nullptr;
@@ -859,7 +867,7 @@ TzVListView* TzVListView::listUnder(QPoint global) const {
 void TzVListView::mouseMoveEvent(QMouseEvent* e) {
   if (IgnoreMouseEvent || !isVisible() || !isEnabled()) return;
   const int x = int(e->position().x()), y = int(e->position().y());
-  if (FDragging || (FDragOverList && FDragOverList != this)) {
+  if (FDragging || FDragSource || (FDragOverList && FDragOverList != this)) {
     // A drag this list started: feed the list under the pointer.
     const QPoint g = e->globalPosition().toPoint();
     TzVListView* target = listUnder(g);
@@ -882,6 +890,7 @@ void TzVListView::mouseMoveEvent(QMouseEvent* e) {
     const int w = std::max(s.cx, 1), h = std::max(s.cy, 1);
     if ((part == lvpItem || part == lvpEmpty) && (x / w != FLastPos.x() / w || y / h != FLastPos.y() / h)) {
       SetDragging(true);
+      setDragSource(true);
       FDragOverList = this;
       bool acc = false;
       DragOver(this, x, y, dsDragEnter, acc);
@@ -895,6 +904,16 @@ void TzVListView::mouseMoveEvent(QMouseEvent* e) {
 
 void TzVListView::mouseReleaseEvent(QMouseEvent* e) {
   if (IgnoreMouseEvent) return;
+  if (e->button() == Qt::LeftButton && FDragSource && !FDragOverList) {
+    // Released over no list: a button that takes this list's drops may have it.
+    for (QWidget* w = QApplication::widgetAt(e->globalPosition().toPoint()); w; w = w->parentWidget()) {
+      auto it = buttonDrops().find(w);
+      if (it == buttonDrops().end()) continue;
+      const TButtonDrop d = it->second;
+      if (d.accept && d.accept(this) && d.drop) d.drop(this);
+      break;
+    }
+  }
   if (e->button() == Qt::LeftButton && FDragOverList) {
     TzVListView* target = FDragOverList;
     FDragOverList = nullptr;
@@ -905,6 +924,7 @@ void TzVListView::mouseReleaseEvent(QMouseEvent* e) {
   }
   if (FDragging) FNeedUpdate = true;
   SetDragging(false);
+  setDragSource(false);
   FScrollTimer.stop();
   FDown = false;
   DrawItems(true);
@@ -1035,6 +1055,19 @@ void TzVListView::DragDrop(TzVListView* Source, int X, int Y) {
     Source->DuplicateItem(this, FDropIndex, Src, true);
   }
   FDropIndex = -1;
+}
+
+void TzVListView::SetButtonDrop(QWidget* target, TButtonDrop d) {
+  if (!target) return;
+  if (!buttonDrops().count(target))
+    QObject::connect(target, &QObject::destroyed, [target] { buttonDrops().erase(target); });
+  buttonDrops()[target] = std::move(d);
+}
+
+void TzVListView::setDragSource(bool v) {
+  if (FDragSource == v) return;
+  FDragSource = v;
+  if (OnDragging) OnDragging(this, v);
 }
 
 void TzVListView::SetDragging(bool v) {

@@ -209,6 +209,15 @@ class TzVListView : public QAbstractScrollArea {
   virtual void DragOver(TzVListView* Source, int X, int Y, TDragState State, bool& Accept);
   virtual void DragDrop(TzVListView* Source, int X, int Y);
   void SetDragging(bool v);
+  // A widget outside the lists (a view's new or delete button) that takes the drops of
+  // a list's entries: accept is asked at the release over it, drop runs when it accepts.
+  struct TButtonDrop {
+    std::function<bool(TzVListView* source)> accept;
+    std::function<void(TzVListView* source)> drop;
+  };
+  static void SetButtonDrop(QWidget* target, TButtonDrop d);
+  // Heard when a drag this list started begins (true) and ends (false).
+  std::function<void(TzVListView*, bool dragging)> OnDragging;
   void AutoScrollTick(int y);
   int AutoScrollIntervalNow() const { return FScrollTimer.interval(); }
   bool AutoScrollActive() const { return FScrollTimer.isActive(); }
@@ -304,6 +313,8 @@ class TzVListView : public QAbstractScrollArea {
   QLineEdit* FNameEditBox = nullptr;
   QString FHint;
   TzVListView* FDragOverList = nullptr;  // the list the current drag is over
+  bool FDragSource = false;  // a drag this list started runs
+  void setDragSource(bool v);
 };
 
 }  // namespace zv

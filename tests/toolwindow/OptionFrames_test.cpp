@@ -34,6 +34,7 @@
 #include "rulers/ParallelRuler.h"
 #include "rulers/Perspective.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/options/OptionMath.h"
 #include "transform/selectTransform.h"
@@ -215,6 +216,34 @@ TEST_F(Frames, BrushFrameWritesSupportedValuesAndSendsThemToThePen) {
   of().FFrameOptBrush->FrameOptGamma->NumGamma.num.SetValue(2);
   EXPECT_FLOAT_EQ(of().FFrameOptBrush->FrameOptGamma->FPrsGamma->Gamma(), 2);
   EXPECT_FLOAT_EQ(a.FPrsGamma, 2);
+}
+
+// The nib control draws the working brush's own tip at the navigator's scale: a round
+// tip of diameter 20 covers about pi x 10^2 pixels at 100 %, four times that at 200 %.
+TEST_F(Frames, TheNibControlDrawsTheBrushsOwnTip) {
+  tf->ChangeToolMode(tdPencil6);
+  TPaintParam& a = tf->AliasParam();
+  a.setDiameter(20);
+  a.FMinRadius = 1;
+  a.FAspect = 1;
+  TAspectRotation& c = *of().FFrameOptBrush->FrameOptBrushImage->FAspRot;
+  auto covered = [&](float scale) {
+    tf->DocPanels().preview->SetDisplayScale(scale);
+    c.SetParams(a, true);
+    const TMemoryGraphic& g = c.Preview();
+    const TColor32 bg = g.GetPixel(0, 0);
+    int n = 0;
+    for (int y = 0; y < g.Height(); ++y)
+      for (int x = 0; x < g.Width(); ++x) n += g.GetPixel(x, y) != bg;
+    return n;
+  };
+  // every pixel touched, the anti-aliased rim included: between pi r^2 and pi (r+1)^2
+  const double pi = 3.14159265;
+  const int at100 = covered(1.0f), at200 = covered(2.0f);
+  EXPECT_GE(at100, pi * 10 * 10);
+  EXPECT_LE(at100, pi * 11 * 11);
+  EXPECT_GE(at200, pi * 20 * 20);
+  EXPECT_LE(at200, pi * 21 * 21);
 }
 
 TEST_F(Frames, ChoosingAToolLaysTheBrushFrameOutWithoutWritingBack) {
@@ -643,7 +672,7 @@ TEST_F(Frames, FramesMatchTheReviewedPictures) {
     int h;
   } shots[] = {{tdPencil6, eOptionFrame::brush, "frame_pencil", 420},
                {tdFillRectangle, eOptionFrame::fillFigure, "frame_fill", 110},
-               {tdGradient, eOptionFrame::gradation, "frame_gradient", 110},
+               {tdGradient, eOptionFrame::gradation, "frame_gradient", 130},
                {tdSelectEllipse, eOptionFrame::select, "frame_selection", 110}};
   for (auto s : shots) {
     tf->ChangeToolMode(s.d);

@@ -15,9 +15,13 @@
 #include "docwindow/DrawWindow.h"
 #include "events/evntFile.h"
 #include "panels/presets/PenMethodList.h"
+#include "panels/colour/GradientListView.h"
+#include "panels/colour/SwatchListView.h"
 #include "panels/presets/PenNibList.h"
 #include "playback/paperPlayback.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "toolwindow/panels/DocPanels.h"
 
 using namespace zv;
 namespace fs = std::filesystem;
@@ -137,6 +141,383 @@ TEST(PresetChoice, NewAndDeleteButtonsOfTheBrushAndNibViews) {
   EXPECT_EQ(nibs.count(), nn);
 }
 
+
+namespace {
+// A tool window told whether a free transform or an in-place text edit runs.
+struct EditStateTools : TToolForm {
+  using TToolForm::TToolForm;
+  bool ft = false, te = false;
+  bool windowFreeTransform() const override { return ft; }
+  bool windowTextEditing() const override { return te; }
+};
+using PM = TToolForm::ePresetMenu;
+using PI = TToolForm::ePresetItem;
+}  // namespace
+
+// The pen-size drag and the brush outline read the working brush's radius: half its
+// diameter, and for an image tip its scale times half the image's larger side.
+TEST(PresetMenus, NibRadiusIsTheWorkingBrushsAndTheOutlineFollowsTheRealOne) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  TPaintParam& a = tf.AliasParam();
+  a.setDiameter(30);
+  const IToolWindow& itw = tf;
+  EXPECT_FLOAT_EQ(itw.SelectNibRadius(), 15);
+  EXPECT_FLOAT_EQ(tf.SelectNibRealRadius(), 15);
+  // 300 % zoom: the outline is trunc(3 x 15) view pixels
+  TViewExchange& x = tf.DocPanels().exchange;
+  x.SetDisplayScale(eViewParty::zoomEdit, 3.0f);
+  EXPECT_EQ(x.GhostSize(), 45);
+  a.setDiameter(11);
+  x.SetDisplayScale(eViewParty::zoomEdit, 0.5f);
+  EXPECT_EQ(x.GhostSize(), 2);  // trunc(2.75), not rounded
+}
+
+// Brush and nib menus: the list items need editing allowed and the list's consent, the
+// looks tick the list's type, revert needs a changed set whose file still exists.
+TEST(PresetMenus, BrushAndNibMenusEnableAsTheListsAndTheSetsAllow) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  EditStateTools tf(profile, pen, 96);
+  auto state = [&](PM m, PI i) {
+    tf.PopPresetMenu(m);
+    QAction* a = tf.PresetMenuItem(m, i);
+    return a && a->isEnabled();
+  };
+  for (PM m : {PM::brush, PM::nib}) {
+    SCOPED_TRACE(int(m));
+    for (PI i : {PI::create, PI::duplicate, PI::edit, PI::saveAs, PI::append, PI::replace}) EXPECT_TRUE(state(m, i));
+    EXPECT_FALSE(state(m, PI::revert));  // no file yet
+  }
+  // A free transform in the attached window: nothing of either list may change.
+  auto w = zvtest::openWindow(pen, 64, 64);
+  tf.SetWindow(w.get());
+  tf.ft = true;
+  for (PM m : {PM::brush, PM::nib})
+    for (PI i : {PI::create, PI::duplicate, PI::remove, PI::edit, PI::saveAs}) EXPECT_FALSE(state(m, i));
+  // The looks stay, ticked by the list's type.
+  tf.PopPresetMenu(PM::nib);
+  EXPECT_TRUE(tf.PresetMenuItem(PM::nib, PI::lookIconL)->isEnabled());
+  EXPECT_TRUE(tf.PresetMenuItem(PM::nib, PI::lookIconL)->isChecked());
+  EXPECT_FALSE(tf.PresetMenuItem(PM::nib, PI::lookListM)->isChecked());
+  EXPECT_EQ(tf.PresetMenuItem(PM::nib, PI::lookText), nullptr);  // the nib list has four looks
+  tf.ft = false;
+  EXPECT_TRUE(state(PM::brush, PI::create));
+  tf.SetWindow(nullptr);
+  tf.PresetMenuItem(PM::brush, PI::lookIconM)->trigger();
+  EXPECT_EQ(tf.BrushList()->ListType(), lvIconM);
+  tf.PopPresetMenu(PM::brush);
+  EXPECT_TRUE(tf.PresetMenuItem(PM::brush, PI::lookIconM)->isChecked());
+  EXPECT_FALSE(tf.PresetMenuItem(PM::brush, PI::lookListS)->isChecked());
+  // show all is the list's and the profile's
+  const bool all = tf.BrushList()->ShowAll();
+  tf.PresetMenuItem(PM::brush, PI::showAll)->trigger();
+  EXPECT_EQ(tf.BrushList()->ShowAll(), !all);
+  EXPECT_EQ(profile.ShowAllBrushes, !all);
+
+  // Revert: a saved set is not revertible until it changes, and no more once its file
+  // has gone; reverting brings the file's list back.
+  CPenMethodMngr& brushes = tf.Presets().PenMtdMngr();
+  const fs::path f = fs::temp_directory_path() / ("zv_presetmenu_" + std::to_string(getpid()) + ".zbr");
+  ASSERT_TRUE(tf.Presets().SavePMT(f.string()));
+  ASSERT_TRUE(tf.Presets().LoadPMT(f.string(), false));
+  const int n = brushes.count();
+  EXPECT_FALSE(state(PM::brush, PI::revert));
+  ASSERT_GE(brushes.appendMethodDup(brushes.getObj(0)), 0);
+  EXPECT_TRUE(state(PM::brush, PI::revert));
+  tf.PresetMenuItem(PM::brush, PI::revert)->trigger();
+  EXPECT_EQ(brushes.count(), n);
+  EXPECT_FALSE(brushes.Modified());
+  ASSERT_GE(brushes.appendMethodDup(brushes.getObj(0)), 0);
+  fs::remove(f);
+  EXPECT_FALSE(state(PM::brush, PI::revert));
+}
+
+// Deleting through a menu asks first; a drop onto a delete button does not.
+TEST(PresetMenus, MenusAskBeforeDeletingAndDropsDoNot) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  profile.ShowAllBrushes = true;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  CPenMethodMngr& brushes = tf.Presets().PenMtdMngr();
+  CPenShapeMngr& nibs = tf.Presets().PenNibMngr();
+  int questions = 0;
+  bool answer = false;
+  tf.confirmPresetDelete = [&](const std::string&) { return ++questions, answer; };
+  tf.presetKeyState = [] { return 0u; };
+  TPenMethodListView& bl = *tf.BrushList();
+  TPenNibListView& nl = *tf.NibList();
+
+  // duplicate through the menu, then delete that copy: asked, No keeps it, Yes deletes
+  const int n = brushes.count();
+  bl.SelectItem(1, true);
+  tf.PopPresetMenu(PM::brush);
+  tf.PresetMenuItem(PM::brush, PI::duplicate)->trigger();
+  ASSERT_EQ(brushes.count(), n + 1);
+  bl.SelectItem(n, true);
+  tf.PopPresetMenu(PM::brush);
+  tf.PresetMenuItem(PM::brush, PI::remove)->trigger();
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(brushes.count(), n + 1);
+  answer = true;
+  tf.PresetMenuItem(PM::brush, PI::remove)->trigger();
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(brushes.count(), n);
+
+  // the drop buttons take only their own list's entries
+  using D = TToolForm::eDropButton;
+  EXPECT_FALSE(tf.PresetDropAccepted(D::brushNew, &nl));
+  EXPECT_FALSE(tf.PresetDropAccepted(D::nibDel, &bl));
+  EXPECT_FALSE(tf.PresetDropAccepted(D::swatchNew, &bl));
+  bl.SelectItem(1, true);
+  ASSERT_TRUE(tf.PresetDropAccepted(D::brushNew, &bl));
+  tf.PresetDrop(D::brushNew, &bl);
+  ASSERT_EQ(brushes.count(), n + 1);
+  bl.SelectItem(n, true);
+  tf.PresetDrop(D::brushDel, &bl);
+  EXPECT_EQ(brushes.count(), n);
+  const int nn = nibs.count();
+  nl.SelectItem(0, true);
+  tf.PresetDrop(D::nibNew, &nl);
+  ASSERT_EQ(nibs.count(), nn + 1);
+  nl.SelectItem(nn, true);
+  tf.PresetDrop(D::nibDel, &nl);
+  EXPECT_EQ(nibs.count(), nn);
+  EXPECT_EQ(questions, 2);  // no drop asked
+}
+
+// The option view's menu works on the brush list for a painting tool and on the
+// gradient frame's list for the gradient tool; any other tool leaves it as it was.
+TEST(PresetMenus, TheOptionMenuFollowsTheToolsList) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  QAction* create = tf.PresetMenuItem(PM::option, PI::create);
+  QAction* revert = tf.PresetMenuItem(PM::option, PI::revert);
+  QAction* dbl = tf.PresetMenuItem(PM::option, PI::dblClick);
+  ASSERT_TRUE(create && revert && dbl);
+
+  tf.ChangeToolMode(tdPencil6);
+  EXPECT_EQ(tf.OptionList(), tf.BrushList());
+  tf.PopPresetMenu(PM::option);
+  EXPECT_EQ(create->text(), QStringLiteral("&New Brush..."));
+  EXPECT_EQ(revert->text(), QStringLiteral("Re&vert Brush Set..."));
+  EXPECT_FALSE(revert->isEnabled());
+  EXPECT_FALSE(dbl->isVisible());  // the brush frames open no editor on a double click
+
+  tf.ChangeToolMode(tdGradient);
+  TGradientListView* grads = tf.OptionFrames().FFrameOptGradation->FDrpGrad;
+  EXPECT_EQ(tf.OptionList(), grads);
+  EXPECT_EQ(grads->Manager(), &tf.Presets().GradMngr());
+  tf.PopPresetMenu(PM::option);
+  EXPECT_EQ(create->text(), QStringLiteral("&New Gradient..."));
+  EXPECT_TRUE(dbl->isVisible());
+  EXPECT_FALSE(dbl->isChecked());
+  // the double-click choice switches the gradient list's editor with the profile
+  dbl->trigger();
+  EXPECT_TRUE(profile.OptionListDblClick);
+  EXPECT_TRUE(grads->Has(lvcEditDialog));
+  dbl->trigger();
+  EXPECT_FALSE(grads->Has(lvcEditDialog));
+  // duplicate puts a copy at the end of the gradient set
+  CGradMngr& gm = tf.Presets().GradMngr();
+  const int g = gm.count();
+  tf.PopPresetMenu(PM::option);
+  ASSERT_TRUE(tf.PresetMenuItem(PM::option, PI::duplicate)->isEnabled());
+  tf.PresetMenuItem(PM::option, PI::duplicate)->trigger();
+  EXPECT_EQ(gm.count(), g + 1);
+
+  // the eyedropper has no list: the menu keeps the words and states it had
+  tf.ChangeToolMode(tdSpuit);
+  EXPECT_EQ(tf.OptionList(), nullptr);
+  create->setEnabled(false);
+  tf.PopPresetMenu(PM::option);
+  EXPECT_EQ(create->text(), QStringLiteral("&New Gradient..."));
+  EXPECT_FALSE(create->isEnabled());
+  tf.PresetMenuItem(PM::option, PI::duplicate)->trigger();  // nothing to copy
+  EXPECT_EQ(gm.count(), g + 1);
+}
+
+// Choosing a gradient in the gradient frame's list makes it the set's current one and
+// the frame shows the attributes it paints with.
+TEST(PresetMenus, TheGradientFramesListChoosesTheGradient) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  tf.ChangeToolMode(tdGradient);
+  CGradMngr& gm = tf.Presets().GradMngr();
+  ASSERT_GE(gm.count(), 2);
+  TFrameOptGradation& f = *tf.OptionFrames().FFrameOptGradation;
+  // a gradient keeping its own settings: radial, there and back, 3 repeats
+  const int k = gm.count() - 1;
+  SGradAttr own{1, 2, uint8_t(gmReturn), uint8_t(grTimes), 3};
+  gm.getGrad(k)->attr = own;
+  ASSERT_TRUE(f.FDrpGrad->SelectItem(k, true));
+  EXPECT_EQ(gm.getCurIndex(), k);
+  EXPECT_EQ(f.cmbGrad->currentIndex(), 2);
+  EXPECT_TRUE(f.FBtnReturn->Down());
+  EXPECT_FLOAT_EQ(f.NumRepeat.num.Value(), 3);
+  SGradAttr used;
+  ASSERT_TRUE(tf.currentGradAttr(used));
+  EXPECT_EQ(used.gradType, 2);
+  EXPECT_EQ(used.gradRepCnt, 3);
+}
+
+// The swatch view: its new button puts the current colour at the end; a colour dragged
+// from any swatch list onto it is copied to the end, onto the delete button deleted.
+TEST(PresetMenus, SwatchButtonsMenuAndDrops) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  EditStateTools tf(profile, pen, 96);
+  TSwatchListView& sw = *tf.SwatchList();
+  TSwatchMngr& m = *sw.Manager();
+  const int n = m.ItemCount();
+  tf.FBtnSwtNewClick();
+  ASSERT_EQ(m.ItemCount(), n + 1);
+
+  using D = TToolForm::eDropButton;
+  TSwatchListView other;
+  auto own = std::make_unique<TSwatchMngr>();
+  own->InsertItem(0, TColor32(0xFF123456u));
+  other.Attach(std::move(own));
+  other.SelectItem(0, true);
+  ASSERT_EQ(other.LastIndex(), 0);
+  ASSERT_TRUE(tf.PresetDropAccepted(D::swatchNew, &other));
+  EXPECT_FALSE(tf.PresetDropAccepted(D::swatchDel, &other));  // only this view's own colours
+  tf.PresetDrop(D::swatchNew, &other);
+  ASSERT_EQ(m.ItemCount(), n + 2);
+  EXPECT_EQ(m.GetColor(n + 1) | 0xFF000000u, 0xFF123456u);
+  EXPECT_EQ(other.ItemCount(), 1);
+  sw.SelectItem(n + 1, true);
+  ASSERT_EQ(sw.LastIndex(), n + 1);
+  tf.PresetDrop(D::swatchDel, &sw);
+  EXPECT_EQ(m.ItemCount(), n + 1);
+
+  // the menu: a text edit stops the looks and the set commands, not a new colour
+  tf.te = true;
+  tf.PopPresetMenu(PM::swatch);
+  EXPECT_TRUE(tf.PresetMenuItem(PM::swatch, PI::create)->isEnabled());
+  EXPECT_FALSE(tf.PresetMenuItem(PM::swatch, PI::lookIconM)->isEnabled());
+  EXPECT_FALSE(tf.PresetMenuItem(PM::swatch, PI::saveAs)->isEnabled());
+  tf.te = false;
+  // a new colour starts from the pen's colour; cancelled, nothing is added
+  const auto keep = SwatchPickerDialog;
+  uint32_t offered = 0;
+  bool ok = false;
+  SwatchPickerDialog = [&](TColorPickerValue& v) {
+    offered = PickerValueToARGB(v, 255);
+    return ok;
+  };
+  pen.SetDrawColor(0xFF40A020u);
+  tf.PresetMenuItem(PM::swatch, PI::create)->trigger();
+  EXPECT_EQ(offered, 0xFF40A020u);
+  EXPECT_EQ(m.ItemCount(), n + 1);
+  ok = true;
+  tf.PresetMenuItem(PM::swatch, PI::create)->trigger();
+  SwatchPickerDialog = keep;
+  ASSERT_EQ(m.ItemCount(), n + 2);
+  EXPECT_EQ(m.GetColor(n + 1) | 0xFF000000u, 0xFF40A020u);
+}
+
+
+// A colour dragged with the mouse out of the swatch list and released over the view's
+// delete button is deleted there.
+TEST(PresetMenus, AColourDraggedOntoTheDeleteButtonGoes) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  QWidget* view = tf.View(dvSwatch);
+  view->setParent(nullptr);
+  view->resize(200, 180);
+  view->show();
+  QApplication::processEvents();
+  TSwatchListView& sw = *tf.SwatchList();
+  TSwatchMngr& m = *sw.Manager();
+  const int n = m.ItemCount();
+  ASSERT_GT(n, 2);
+  const TColor32 second = m.GetColor(1);
+  EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
+  const auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButton b, Qt::MouseButtons bs) {
+    QMouseEvent e(t, at, sw.mapToGlobal(at), b, bs, Qt::NoModifier);
+    QApplication::sendEvent(&sw, &e);
+  };
+  const TRect r = sw.GetItemRect(0);
+  const QPoint start(sw.InnerRect().Left + (r.Left + r.Right) / 2, sw.InnerRect().Top + (r.Top + r.Bottom) / 2);
+  const QPoint over = sw.mapFromGlobal(tf.SwatchButton(true)->mapToGlobal(QPoint(11, 11)));
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, start + QPoint(0, 40), Qt::NoButton, Qt::LeftButton);
+  ASSERT_TRUE(sw.Dragging());
+  // the delete button wakes only while a colour that may go is dragged
+  EXPECT_TRUE(tf.SwatchButton(true)->isEnabled());
+  send(QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(tf.SwatchButton(true)->isEnabled());  // still awake over itself
+  send(QEvent::MouseButtonRelease, over, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(m.ItemCount(), n - 1);
+  EXPECT_EQ(m.GetColor(0), second);
+  EXPECT_FALSE(tf.SwatchButton(true)->isEnabled());
+}
+
+
+// A brush value changed in the option frames goes over the chosen preset when the
+// profile saves at once; otherwise only the pen gets it. A preset of another paint
+// mode is never written.
+TEST(PresetMenus, FrameChangesAreSavedIntoTheChosenPresetWhenAutoSaveIsOn) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  profile.ShowAllBrushes = true;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  CPenMethodMngr& list = tf.Presets().PenMtdMngr();
+  auto indexOf = [&](TPaintMode want) {
+    for (int i = 0; i < list.count(); ++i) {
+      TPaintMode m;
+      if (GetPaintModeOfMethod(*list.getObj(i), m) && m == want) return i;
+    }
+    return -1;
+  };
+  auto storedDensity = [&](int i) {
+    TPaintParam p(pmPencil6);
+    p.Read(list.getObj(i), false);
+    return p.FDensity;
+  };
+  const int pencil = indexOf(pmPencil6), wash = indexOf(pmWaterColor6);
+  ASSERT_GE(pencil, 0);
+  ASSERT_GE(wash, 0);
+  auto w = zvtest::openWindow(pen, 64, 64);
+  tf.SetWindow(w.get());
+  ASSERT_TRUE(tf.ChoosePreset(pencil));
+  SNumRow& dens = tf.OptionFrames().FFrameOptBrush->FrameOptBrush->NumBrushDens;
+  const float before = storedDensity(pencil);
+
+  profile.DrawToolAutoSave = false;
+  dens.num.SetValue(37);
+  EXPECT_FLOAT_EQ(tf.LastBrushParam().opacity, 37);
+  EXPECT_FLOAT_EQ(storedDensity(pencil), before);
+
+  profile.DrawToolAutoSave = true;
+  list.setModified(false);
+  dens.num.SetValue(25);  // a fraction the stored thousandths hold exactly
+  EXPECT_FLOAT_EQ(storedDensity(pencil), 0.25f);
+  EXPECT_TRUE(list.Modified());
+
+  // the chosen entry is a watercolour while the pencil is worked on: left alone
+  const float washBefore = storedDensity(wash);
+  list.setCurIndex(wash);
+  dens.num.SetValue(55);
+  EXPECT_FLOAT_EQ(tf.LastBrushParam().opacity, 55);
+  EXPECT_FLOAT_EQ(storedDensity(wash), washBefore);
+  EXPECT_FALSE(tf.SaveWorkingBrush());
+  tf.SetWindow(nullptr);
+}
+
 #include "ReferencePicture.h"
 
 TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {
@@ -148,7 +529,7 @@ TEST(PresetChoice, BrushAndNibViewsMatchTheirReviewedPictures) {
   const struct {
     TDockViewTag tag;
     const char* name;
-  } views[] = {{dvBrush, "brush_view"}, {dvPenNib, "nib_view"}};
+  } views[] = {{dvBrush, "brush_view"}, {dvPenNib, "nib_view"}, {dvSwatch, "swatch_view"}};
   for (const auto& v : views) {
     QWidget* w = tf.View(v.tag);
     ASSERT_NE(w, nullptr);

@@ -151,36 +151,47 @@ void TFrameOptLayerMove::initView(const CAppProfile& p) {
 
 TFrameOptGradation::TFrameOptGradation(QWidget* parent)
     : TOptFrame(parent),
-      NumRepeat(addRow(tr("Repeat"), QString(), "%1.0f", 1, 1, 100, 32)),
-      NumDens(addRow(tr("Opacity"), QStringLiteral("%"), "%1.0f", 100, 1, 100, 54)) {
+      NumRepeat(addRow(tr("Repeat"), QString(), "%1.0f", 1, 1, 100, 58)),
+      NumDens(addRow(tr("Opacity"), QStringLiteral("%"), "%1.0f", 100, 1, 100, 80)) {
   FocusTarget = this;
+  FDrpGrad = new TGradientListView(this);
+  FDrpGrad->SetListType(lvDropMulti);
+  FDrpGrad->SetSupportCommand(LvCmd(lvcSelect) | LvCmd(lvcEditDialog));
+  FDrpGrad->setGeometry(4, 4, FRowWidth - 8, 22);
+  FDrpGrad->OnChange = [this](TzVListView*) { report(FDrpGrad); };
   cmbGrad = new QComboBox(this);
   cmbGrad->addItems({tr("Linear"), tr("Angle"), tr("Radial")});
   cmbGrad->setCurrentIndex(0);
-  cmbGrad->setGeometry(4, 4, 100, 22);
+  cmbGrad->setGeometry(4, 30, 100, 22);
   connect(cmbGrad, &QComboBox::currentIndexChanged, this, [this] { report(cmbGrad); });
   FBtnReturn = new TzVGlyphButton(this);
   FBtnReturn->SetGlyphType(zgGradReturn);
   FBtnReturn->SetGroupIndex(1);
   FBtnReturn->SetAllowAllUp(true);
   FBtnReturn->setToolTip(tr("There and back"));
-  FBtnReturn->setGeometry(110, 3, 24, 24);
+  FBtnReturn->setGeometry(110, 29, 24, 24);
   FBtnInfinit = new TzVGlyphButton(this);
   FBtnInfinit->SetGlyphType(zgGradInfinity);
   FBtnInfinit->SetGroupIndex(2);
   FBtnInfinit->SetAllowAllUp(true);
   FBtnInfinit->setToolTip(tr("Endless"));
-  FBtnInfinit->setGeometry(136, 3, 24, 24);
+  FBtnInfinit->setGeometry(136, 29, 24, 24);
   for (TzVGlyphButton* b : {FBtnReturn, FBtnInfinit}) b->OnDown = [this](TItemPicker* p) { report(p); };
   NumRepeat.num.UseCenter = true;
   NumRepeat.num.SetValueCenter(10);
   keepInStep(NumRepeat);
-  chkRemind = addCheck(tr("Keep own settings"), 78, false);
-  resize(FRowWidth, 102);
+  chkRemind = addCheck(tr("Keep own settings"), 104, false);
+  resize(FRowWidth, 128);
 }
 
 void TFrameOptGradation::resizeEvent(QResizeEvent*) {
+  FDrpGrad->setGeometry(4, 4, std::max(width(), FRowWidth) - 8, 22);
   update();
+}
+
+void TFrameOptGradation::setSupportEditDailog(TListViewCommandType c, bool enable) {
+  const TListViewCommandTypes now = FDrpGrad->SupportCommand();
+  FDrpGrad->SetSupportCommand(enable ? TListViewCommandTypes(now | LvCmd(c)) : TListViewCommandTypes(now & ~LvCmd(c)));
 }
 
 void TFrameOptGradation::initView(const SGradAttr& a, bool allowOwn) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "brush/Gradient.h"
+#include "panels/colour/GradientListView.h"
 #include "pixels/mode.h"
 #include "toolwindow/options/OptFrame.h"
 #include "ui/ItemPicker.h"
@@ -68,6 +69,12 @@ class TFrameOptGradation : public TOptFrame {
   Q_OBJECT
  public:
   explicit TFrameOptGradation(QWidget* parent = nullptr);
+  // The gradients of the tool window's gradient set, dropping down its pop-up; its
+  // selection is reported like the other controls.
+  TGradientListView* FDrpGrad;
+  void attachGrad(CGradMngr* m) { FDrpGrad->Attach(m); }
+  // The tool window switches the editor on a double click with its option.
+  void setSupportEditDailog(TListViewCommandType c, bool enable);
   QComboBox* cmbGrad;
   TzVGlyphButton *FBtnReturn, *FBtnInfinit;
   SNumRow &NumRepeat, &NumDens;

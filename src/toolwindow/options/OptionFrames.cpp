@@ -16,6 +16,8 @@
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/options/OptionMath.h"
 #include "transform/selectTransform.h"
+#include "toolwindow/panels/DocPanels.h"
+#include "ui/ShapeImage.h"
 
 namespace zv {
 
@@ -55,8 +57,19 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   };
   b->OnSizeMouseUp = [this](Qt::MouseButton) {
     FDragBrushsizeTrackbar = false;
-    FTool.DispatchPaintParam();
+    // The size a drag ends on is kept in the brush list when changes are saved at once.
+    if (FProfile.DrawToolAutoSave) FTool.OptionSave();
+    else FTool.DispatchPaintParam();
     FFrameOptBrush->UpdatePreview();
+  };
+  // The nib control shows the tip of the brush it stands for (the played one during a
+  // playback) at the navigator's scale, so its size reads as it will paint.
+  FFrameOptBrush->FrameOptBrushImage->FAspRot->OnDrawPreview = [this](TAspectRotation* c) {
+    if (c->isHidden()) return;
+    const TPaintParam& p = FTool.IsPlay() ? *FPlayParam : FTool.AliasParam();
+    const float scale =
+        FTool.HasDocPanels() && FTool.DocPanels().preview ? FTool.DocPanels().preview->DisplayScale() : 1.0f;
+    DrawShape(p, c->Preview(), c->BodyHeavy, c->BodyLight, c->Gradient(), scale);
   };
   FFrameOptFillFigure = new TFrameOptFillFigure(view);
   FFrameOptFillFigure->OnChange = [this](const void* s) { FrameOptFillFigureChange(s); };
@@ -69,6 +82,8 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   FFrameOptLayerMove->initView(profile);
   FFrameOptGradation = new TFrameOptGradation(view);
   FFrameOptGradation->OnChange = [this](const void* s) { FrameOptGradationChange(s); };
+  FFrameOptGradation->attachGrad(&tf.Presets().GradMngr());
+  FFrameOptGradation->setSupportEditDailog(lvcEditDialog, profile.OptionListDblClick);
   FFrameOptGrabber = new TFrameOptGrabber(view);
   FFrameOptGrabber->OnChange = [this](const void* s) { FrameOptGrabberChange(s); };
   FFrameOptEyedropper = new TFrameOptEyedropper(view);
@@ -176,7 +191,7 @@ void TOptionFrames::initView(eOptionFrame f) {
       break;
     case eOptionFrame::gradation:
       FFrameOptGradation->show();
-      FFrameOptGradation->initView(FGradAttr, true);
+      FFrameOptGradation->initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
       break;
     case eOptionFrame::grabber:
       FFrameOptGrabber->initView(FProfile.GrabberSize, FProfile.actualPixelsWithHandDoubleClick);
@@ -212,6 +227,8 @@ void TOptionFrames::refreshBrush() {
 
 void TOptionFrames::FrameOptBrushChange(const void* sender) {
   if (FTool.IsPlay() || FPaintParamChange) return;
+  // The pen must not change under a stroke being drawn.
+  if (TDrawWindow* w = window()) w->WaitStrokeEnd();
   const bool dragging = FTool.ToolSubMode() == tskChangePenSize;
   bool handled = false, changed = false;
   {
@@ -329,6 +346,11 @@ void TOptionFrames::FrameOptBrushChange(const void* sender) {
     FFrameOptBrush->setParam(FTool.AliasParam(), !dragging, !FTool.PalStat(psNibShapeUpdate) &&
                                                                  !FTool.PalStat(psPenMtdUpdate));
   }
+  // A change the painter made goes into the brush list at once when the profile says
+  // so; never during the pen-size drag, whose end decides.
+  const TToolKind kind = FTool.LastKind(FTool.StylusSwitch());
+  if (changed && kind >= tkPencil && kind <= tkBurnDodge && FProfile.DrawToolAutoSave && !dragging && FTool.SaveAlias)
+    FTool.SaveAlias();
   if (handled || changed) FTool.DispatchPaintParam();
   if (TDrawWindow* w = window()) w->update();
 }
@@ -415,6 +437,15 @@ void TOptionFrames::FrameOptGradationChange(const void* s) {
   if (FGradAttrUpdate) return;
   const SFlagGuard g(FGradAttrUpdate);
   TFrameOptGradation& f = *FFrameOptGradation;
+  if (s == f.FDrpGrad) {
+    // Another gradient: the frame shows the attributes it paints with (its own when it
+    // keeps them, the set's common ones otherwise) and the brush goes out with it.
+    const SGradAttr own = f.FDrpGrad->AliasAttr();
+    FGradAttr = own.enbAttr ? own : f.FDrpGrad->CommonAttr();
+    f.initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
+    FTool.DispatchPaintParam();
+    return;
+  }
   if (s == &f.NumDens.num || s == f.NumDens.tbr) {
     FTool.DispatchOpaque(f.NumDens.num.Value() / 100);
     return;

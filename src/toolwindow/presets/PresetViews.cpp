@@ -84,8 +84,11 @@ void TToolForm::MakePresetViews() {
     FLstPenNib->DrawItems(true);
   };
   InstallBrushEditor(FLstPenMtd, &FPresets->PenNibMngr(), &FProfile);
+  // Saving the tool writes the working brush over the brush chosen in the list.
+  if (!SaveAlias) SaveAlias = [this] { SaveWorkingBrush(); };
   UpdatePenMtdView();
   UpdatePenNibView();
+  buildPresetMenus();
 }
 
 namespace {
@@ -101,7 +104,11 @@ void TToolForm::BtnBrushNewClick() {
 }
 
 void TToolForm::BtnPenNibNewClick() {
-  if (!FLstPenNib || !FLstPenMtd || !buttonsAllowed(FWindow)) return;
+  if (FLstPenNib && buttonsAllowed(FWindow)) newNib();
+}
+
+void TToolForm::newNib() {
+  if (!FLstPenNib || !FLstPenMtd) return;
   if (!FLstPenNib->CanPutItem(FLstPenNib->ItemCount())) return;
   if (FLstPenNib->UseAlias()) {
     FLstPenNib->CreateItem(true);
@@ -148,8 +155,31 @@ void TToolForm::FLstPenMtdChange() {
   UpdatePenMtdView();
 }
 
+bool TToolForm::SaveWorkingBrush() {
+  CPenMethodMngr& list = FPresets->PenMtdMngr();
+  CPenMethodObj* preset = list.getObj(list.getCurIndex());
+  TPaintMode mode;
+  TPaintParam& a = AliasParam();
+  // Only over a preset of the working brush's own kind: a pencil never lands on a
+  // watercolour's entry.
+  if (!preset || !GetPaintModeOfMethod(*preset, mode) || mode != a.mode()) return false;
+  if (!a.Write(preset)) return false;
+  list.setModified(true);
+  if (FLstPenMtd) {
+    FLstPenMtd->Invalidate();
+    FLstPenMtd->DrawItems(true);
+  }
+  return true;
+}
+
 CPenShapeObj* TToolForm::SelectPenNibObjRef() const {
   return FLstPenNib ? FLstPenNib->GetSelectItemRef() : nullptr;
+}
+
+float TToolForm::SelectNibRadius() const { return const_cast<TToolForm*>(this)->AliasParam().Radius(); }
+
+float TToolForm::SelectNibRealRadius() const {
+  return const_cast<TToolForm*>(this)->AliasParam().RealRadius();
 }
 
 }  // namespace zv
