@@ -61,6 +61,31 @@ CStrokeMngr5* TPaper::strokeManager5() {
   return strokeMngr5.get();
 }
 
+void TPaper::setOlderPenShapeObj(CPenShapeObj* nib) {
+  FOlderNib = nib && nib->hasImage() ? nib : nullptr;
+  strokeManager4()->setPenShapeObj(FOlderNib);
+  strokeManager5()->setPenShapeObj(FOlderNib);
+}
+
+bool TPaper::selectedNib(SNibImage& out) const {
+  if (!FOlderNib || !FOlderNib->hasImage()) return false;
+  if (actPaintLevel != PAINT_LEVEL_zV4 && actPaintLevel != PAINT_LEVEL_zV5) return false;
+  const TChannel* pic = FOlderNib->Image();
+  out = SNibImage{};
+  out.enabled = FOlderNib->isEnable();
+  out.serial = FOlderNib->ID();
+  out.zoom = int16_t(FOlderNib->getZoomRate());
+  out.zoomMin = int16_t(FOlderNib->ZoomRange().min);
+  out.zoomMax = int16_t(FOlderNib->ZoomRange().max);
+  out.shapeType = 1;
+  out.width = pic->width();
+  out.height = pic->height();
+  out.pixels.resize(size_t(out.width) * size_t(out.height));
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x) out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = *pic->byteAt(x, y);
+  return true;
+}
+
 bool TPaper::prepareOlderLevel(ePaintLevel level) {
   switch (level) {
     case PAINT_LEVEL_zV1:
