@@ -3,6 +3,7 @@
 // the played layer must equal the painted one byte for byte, in every render mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "playback/paperPlayback.h"
+#include "pixels/channel.h"
 #include "pixels/vch.h"
 
 using namespace zv;
@@ -160,6 +162,46 @@ TEST(OlderStrokes, LiveAndReplayedStrokesAreByteIdenticalInEveryModeAndVersion) 
       }
     }
   }
+}
+
+// Image nibs: the nib's zoom follows the pressure-driven radius dab by dab and is back at
+// its start when the stroke ends; the recording carries the picture, and the replay draws
+// the same bytes.
+TEST(OlderStrokes, ImageNibStrokesReplayByteIdentical) {
+  const Mode modes[] = {
+      {"standard", PRMODE_Std, 0, 0, 0, 0, 0},
+      {"pencil", PRMODE_Std, 1, 0, 0, 0, 0},
+      {"watercolour", PRMODE_WC, 0, 0, 0, 40 | (60u << 16), 3},
+  };
+  const std::string dir = ::testing::TempDir();
+  for (int32_t gen : {4, 5})
+    for (const Mode& m : modes) {
+      Live live(gen, m);
+      // A ring 8 pixels wide: solid (0) between radii 2 and 3.6 of its centre.
+      auto ch = std::make_unique<TChannel>(8, 8);
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+          const float d = std::hypot(float(x) - 3.5f, float(y) - 3.5f);
+          *ch->byteAt(x, y) = d >= 2.0f && d <= 3.6f ? 0 : 255;
+        }
+      CPenShapeObj nib;
+      nib.setData(nullptr, nullptr, nullptr);
+      ASSERT_TRUE(nib.attachImage(std::move(ch), true));
+      const SPenParam pp{nib.getZoomRate() * 100, 700, 300, 300};  // flatness and angle as the pen's
+      nib.setDataOnly(nullptr, &pp, nullptr);
+      live.paper.setOlderPenShapeObj(&nib);
+      const std::vector<uint32_t> before = layerPixels(live.paper);
+      live.stroke(gen, 0xFF2050C0u, 15, 45);
+      const std::vector<uint32_t> painted = layerPixels(live.paper);
+      ASSERT_NE(painted, before) << gen << " " << m.name;
+      EXPECT_EQ(nib.getZoomRate(), 100) << gen << " " << m.name;
+      const std::string path = dir + "nib" + std::to_string(gen) + m.name + ".ze6";
+      zvtest::PaperEventDoc doc(live.paper);
+      ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+      EXPECT_EQ(replay(path), painted) << gen << " " << m.name;
+      std::remove(path.c_str());
+      live.paper.setOlderPenShapeObj(nullptr);
+    }
 }
 
 // While a mask larger than the paper is edited, samples move by the mask's view
