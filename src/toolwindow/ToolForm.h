@@ -39,6 +39,7 @@ class TPenMethodListView;
 class TPenNibListView;
 class TToolKeys;
 class IToolShortCuts;
+struct SBrushRecords;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -200,6 +201,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool ToolDensityEditEnabled() const { return FToolDensEnabled; }
   // The brush record last sent to the document window.
   const TBrushParam& LastBrushParam() const { return FLastBrush; }
+  const CPenShapeObj* PenNibObj() const { return FPenNibObj.get(); }
   void PaintParamChange(TNumMngr* sender);
   void DispatchPaintParam();
   void DispatchPenParam();
@@ -207,6 +209,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool SetPenNibSizeNext(bool shift);
   bool SetPenNibSizePrev(bool shift);
   void stepNibSize(bool up, bool shift);
+  void dispatchOlderPens(TPaintParam& a, const SBrushRecords& r);
 
   // ---- option view ----
   // The option frames are made by their own units: each registers a maker for its kind
@@ -531,6 +534,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TPaintMode FBrushMode = pmPencil6;
   bool FToolDensEnabled = true;
   TBrushParam FLastBrush{};
+  // The nib of the working brush that the older generations draw with (their renderers
+  // keep a pointer to it).
+  std::unique_ptr<CPenShapeObj> FPenNibObj;
 
   bool FIsPlay = true;
   bool FUseOldOptionView = false, FOptionViewVisible = false, FOldOptionViewVisible = false;
