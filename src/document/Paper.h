@@ -1254,8 +1254,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void eventStrokeAdd5(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
   void eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
   void SetInfluenceOpaqueStroke4(bool AInfluence);
-  // The window's stroke hand-over: the fourth generation at level zV4, the sixth at
-  // every other level.
+  // The window's stroke hand-over: each older level to its own generation (the classic
+  // pen at zV1 and zV2), the sixth generation at zV6.
   void eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo);

@@ -406,28 +406,74 @@ void TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, boo
 }
 
 // ---- the window's hand-over ------------------------------------------------------------------
+//
+// Each level paints live with its own generation, the one its recording names: a stroke
+// of level zV5 or zV2 handed to the sixth generation would be recorded as a stroke of its
+// level yet painted otherwise, and replay differently.
 
 void TPaper::eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket) return;
-  if (actPaintLevel == PAINT_LEVEL_zV4)
-    eventStrokeBegin4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
-  else
-    eventStrokeBegin6(AStroke, APacket, AUndo);
+  TFlowImage* f = FFlowImage.get();
+  const float x = APacket->x, y = APacket->y, p = APacket->pressure;
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV1:
+      EventStrokeBegin(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV2:
+      eventStrokeBegin2(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV4:
+      eventStrokeBegin4(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV5:
+      eventStrokeBegin5(f, AStroke, x, y, p, AUndo);
+      break;
+    default:
+      eventStrokeBegin6(AStroke, APacket, AUndo);
+      break;
+  }
 }
 
 void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket) return;
-  if (actPaintLevel == PAINT_LEVEL_zV4)
-    eventStrokeAdd4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
-  else
-    eventStrokeAdd6(AStroke, APacket, AUndo);
+  TFlowImage* f = FFlowImage.get();
+  const float x = APacket->x, y = APacket->y, p = APacket->pressure;
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV1:
+      EventStrokeAdd(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV2:
+      EventStrokeAdd2(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV4:
+      eventStrokeAdd4(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV5:
+      eventStrokeAdd5(f, AStroke, x, y, p, AUndo);
+      break;
+    default:
+      eventStrokeAdd6(AStroke, APacket, AUndo);
+      break;
+  }
 }
 
 void TPaper::eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo) {
-  if (actPaintLevel == PAINT_LEVEL_zV4)
-    eventStrokeEnd4(FFlowImage.get(), AStroke, ABox, AUndo);
-  else
-    eventStrokeEnd6(AStroke, ABox, AUndo);
+  TFlowImage* f = FFlowImage.get();
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV1:
+    case PAINT_LEVEL_zV2:
+      EventStrokeEnd(f, AStroke, ABox, AUndo);
+      break;
+    case PAINT_LEVEL_zV4:
+      eventStrokeEnd4(f, AStroke, ABox, AUndo);
+      break;
+    case PAINT_LEVEL_zV5:
+      eventStrokeEnd5(f, AStroke, ABox, AUndo);
+      break;
+    default:
+      eventStrokeEnd6(AStroke, ABox, AUndo);
+      break;
+  }
 }
 
 }  // namespace zv
