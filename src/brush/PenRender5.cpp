@@ -221,6 +221,7 @@ bool CPenRender5::updatePenColor() {
 }
 
 sSize CPenRender5::getRenderingSize() const {
+  if (usesImageTip()) return {fxCeil(FBitmapShape.RotateRect().x), fxCeil(FBitmapShape.RotateRect().y)};
   return {int32_t(std::ceil(FRenderParam.size.x)), int32_t(std::ceil(FRenderParam.size.y))};
 }
 
@@ -394,8 +395,116 @@ void CPenRender5::rasterScan(const STipGeometry5& g, float cx, float cy, float p
   }
 }
 
+// ---- image tips ----------------------------------------------------------------------------
+
+int32_t calcRate5(int32_t m) {
+  if (m <= 2) return 2;
+  if (m == 3) return 3;
+  if (m <= 7) return std::min(30 / m, 5);
+  if (m <= 29) return std::min(30 / m, 2);
+  return 1;
+}
+
+bool CPenBitmapShape5::buildImage(CPenShapeObj* obj, bool force) {
+  if (!obj || !obj->isEnable() || !obj->hasImage()) {
+    FEnable = false;
+    return false;
+  }
+  const int32_t z = obj->getZoomRate(), f = nibFlatPercent(*obj), g = nibDegree(*obj);
+  if (!force && FEnable && FShapeObj == obj && FId == obj->ID() && FRadius == int32_t(int64_t(z) << 16) &&
+      FFlatRate == f && FDegree == -g)
+    return true;
+  FEnable = false;
+  FShapeObj = obj;
+  FId = obj->ID();
+  FRadius = int32_t(int64_t(z) << 16);
+  FFlatRate = f;
+  FDegree = -g;
+  const float rad = float(FDegree) * float(std::numbers::pi) / 180.0f;
+  FSin = roundEven(std::sin(rad) * 65536.0f);
+  FCos = roundEven(std::cos(rad) * 65536.0f);
+  const TChannel* pic = obj->Image();
+  FFrame = makeTipFrame(pic->width() * 32768, pic->height() * 32768, true, FRadius, FSin, FCos, calcRate5);
+  if (!FPenShapeArray.resize(FFrame.zsize.x, FFrame.zsize.y)) return false;
+  FEnable = makeShape();
+  return FEnable;
+}
+
+bool CPenBitmapShape5::makeShape() {
+  if (!FShapeObj || !FMapObj || FPenShapeArray.v.empty()) return false;
+  const float ws = float(FFrame.zsize.x), hs = float(FFrame.zsize.y);
+  const float half = std::sqrt(ws * ws + hs * hs) / 2.0f;
+  return sampleImageTip(*FShapeObj, FFrame, FSin, FCos, [&](int32_t i, int32_t j, int32_t, int32_t, int32_t c) {
+    const float tx = float(j) - ws / 2.0f + 0.5f, ty = float(i) - hs / 2.0f + 0.5f;
+    const float t = std::sqrt(tx * tx + ty * ty);
+    FPenShapeArray.at(j, i) = int32_t(int64_t(c) * FMapObj->getAlpha(t / half) / 255);
+  });
+}
+
+int32_t CPenBitmapShape5::getCenterValue(int32_t dx, int32_t dy) const {
+  const int64_t i = ((int64_t(dx) + FFrame.center.x) * FFrame.rate) >> 16;
+  const int64_t j = ((int64_t(dy) + FFrame.center.y) * FFrame.rate) >> 16;
+  if (i < 0 || j < 0 || i >= FFrame.zsize.x || j >= FFrame.zsize.y || FPenShapeArray.v.empty()) return 0;
+  return FPenShapeArray.at(int32_t(i), int32_t(j));
+}
+
+bool CPenRender5::setPenShapeObj(CPenShapeObj* shape, bool takeGradeMap, bool takeParam, bool takeAttr) {
+  if (shape && shape->hasImage()) {
+    FShapeObj = shape;
+    FUseBitmap = true;
+    FBitmapShape.buildImage(shape, true);
+  } else {
+    FShapeObj = nullptr;
+    FUseBitmap = false;
+    FBitmapZoom = 0;
+  }
+  if (!shape) return true;
+  if (takeGradeMap) changeGradeParam(shape->getGradeMap());
+  if (takeParam) changePenParam(shape->getPenParam());
+  if (takeAttr) changePenAttr(shape->getPenAttr());
+  return true;
+}
+
+float CPenRender5::getMinRadius() const {
+  if (!usesImageTip()) return float(FPenParam.radiusMin) / 1000.0f * getRadius();
+  const int32_t lo = FShapeObj->ZoomRange().min;
+  return float(lo + (FPenParam.radiusMin / 10) * (FBitmapZoom - lo) / 100);
+}
+
+float CPenRender5::calcPenSpace(float space, float r) const {
+  if (!usesImageTip()) return space * r;
+  return space * float(FShapeObj->ImageR()) * float(FBitmapZoom) / 100.0f;
+}
+
+void CPenRender5::endRender() {
+  if (usesImageTip() && FBitmapZoom > 0) FShapeObj->changeZoom(FBitmapZoom);
+}
+
+bool CPenRender5::setupImageDab(const SStrokeData& s, float r, uint32_t colour, int32_t W, int32_t H) {
+  // The nib's zoom follows the dab radius; the map keeps the size of its last layout.
+  FShapeObj->changeZoom(int32_t(std::trunc(r + 0.5f)));
+  if (!FBitmapShape.isEnable() && !FBitmapShape.buildImage(FShapeObj, true)) return false;
+  if (!FBitmapShape.makeShape()) return false;
+  const sSize h = FBitmapShape.RotateRect();
+  return setupDab(s.x, s.y, s.p, float(h.x) / 65536.0f, float(h.y) / 65536.0f, colour, W, H);
+}
+
+void CPenRender5::imageLoop(int32_t pres, PutFn put, void* ctx) const {
+  const SPenRenderParam5& d = FRenderParam;
+  const int32_t px = rnd(d.pos.x * 65536.0f), py = rnd(d.pos.y * 65536.0f);
+  for (int32_t y = d.rect.y0; y < d.rect.y1; ++y)
+    for (int32_t x = d.rect.x0; x < d.rect.x1; ++x) {
+      const int32_t v = FBitmapShape.getCenterValue(x * 65536 + 32768 - px, y * 65536 + 32768 - py);
+      if (v == 0) continue;
+      const int64_t a = FPenAttr.antiOff ? int64_t(255) * 65536 : int64_t(v) * 255;
+      const int64_t h = (a * pres) >> 16;
+      if (h >= 65536) put(ctx, x, y, uint8_t(std::min<int64_t>(h >> 16, 255)));
+    }
+}
+
 void CPenRender5::startRender(TMTC* image, const CMaskData* maskData, uint32_t eraseColor, int32_t maskOffsetY,
                               int32_t maskOffsetX, float /*p*/, float y, float x) {
+  FBitmapZoom = usesImageTip() ? FShapeObj->getZoomRate() : 0;
   FEraseColor = eraseColor;
   FMaskData = maskData;
   FMaskOffset = {maskOffsetX, maskOffsetY};
@@ -468,6 +577,16 @@ void CPenRender5::mixWaterColor(const TMTC& img) {
 
 bool CPenRender5::render1chPen(TChannel* ch, const SStrokeData& s, float r) {
   if (!ch || ch->width() <= 0 || ch->height() <= 0) return false;
+  if (usesImageTip()) {
+    if (!setupImageDab(s, r, 0xFF, ch->width(), ch->height())) return false;
+    const fptrChannelPut mix = (FRenderAttr.renderType & 1)             ? channelMax
+                               : FRenderAttr.renderMode == PRMODE_Erase ? channelErase
+                                                                        : channelBlend;
+    TRestore<fptrChannelPut> keep(pixelPutState().channelPut, mix);
+    SPut8 ctx{ch, FUseStdOnly ? SetPixel1ViaCallback : pixelPutState().pixel1};
+    imageLoop(rnd(FRenderParam.pres * 65536.0f), put8, &ctx);
+    return true;
+  }
   const STipGeometry5 g = tipGeometry5(FPenParam, r);
   const float hx = g.columns ? g.X : g.X + std::fabs(g.s) * g.Y;
   const float hy = g.columns ? g.Y + std::fabs(g.s) * g.X : g.Y;
@@ -493,6 +612,22 @@ bool CPenRender5::render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour,
   if (!img || img->width() <= 0 || img->height() <= 0) return false;
   const uint8_t mode = FRenderAttr.renderMode;
   if (mode != PRMODE_Std && mode != PRMODE_WC && mode != PRMODE_Erase) return false;
+  if (usesImageTip()) {
+    if (!setupImageDab(s, r, mode == PRMODE_Erase ? FEraseColor : colour, img->width(), img->height())) return false;
+    int32_t pres = rnd(FRenderParam.pres * 65536.0f);
+    if (mode == PRMODE_WC) {
+      mixWaterColor(*img);
+      // The picked-up colour is laid on thinly: 0.35 of the pressure or the pen's opacity.
+      const int32_t base = FStroke && FStroke->PenIfTrans() ? pres : rnd((FStroke ? FStroke->getOpaque() : 1.0f) * 65536.0f);
+      pres = int32_t((int64_t(base) * 22937) >> 16);
+    }
+    const bool erase = mode == PRMODE_Erase && !(FStroke && FStroke->isMaskProtected());
+    std::unique_ptr<TRestorePut4> keep;
+    if (erase) keep = std::make_unique<TRestorePut4>(EraseAlphaPut);
+    SPut32 ctx{img, FUseStdOnly ? SetPixel4ViaCallback : pixelPutState().pixel4, FRenderParam.color.u32()};
+    imageLoop(pres, put32, &ctx);
+    return true;
+  }
   const STipGeometry5 g = tipGeometry5(FPenParam, r);
   const float hx = g.columns ? g.X : g.X + std::fabs(g.s) * g.Y;
   const float hy = g.columns ? g.Y + std::fabs(g.s) * g.X : g.Y;

@@ -43,6 +43,34 @@ class CGradeMapObj5 {
   int32_t FMaxIndex = 0;
 };
 
+// Samples per pixel of a fifth-generation image tip whose larger side is m pixels.
+int32_t calcRate5(int32_t m);
+
+// The image tip of the fifth generation: one map of the picture's coverage times the
+// fall-off, which is taken from the distance of each sample to the map's centre.
+class CPenBitmapShape5 {
+ public:
+  explicit CPenBitmapShape5(const CGradeMapObj5* map = nullptr) : FMapObj(map) {}
+  bool buildImage(CPenShapeObj* obj, bool force);
+  // Fills the map laid out by the last build from the nib's current zoom.
+  bool makeShape();
+  int32_t getCenterValue(int32_t dx, int32_t dy) const;
+  bool isEnable() const { return FEnable; }
+  sSize BitmapRect() const { return FFrame.szRreq; }
+  sSize RotateRect() const { return FFrame.szR; }
+  const STipFrame& frame() const { return FFrame; }
+  const SFxMap& map() const { return FPenShapeArray; }
+
+ private:
+  bool FEnable = false;
+  int32_t FRadius = 0, FFlatRate = 100, FDegree = 0, FId = 0;
+  int32_t FSin = 0, FCos = 65536;
+  STipFrame FFrame;
+  const CGradeMapObj5* FMapObj = nullptr;
+  CPenShapeObj* FShapeObj = nullptr;
+  SFxMap FPenShapeArray;
+};
+
 // Where a tip of the fifth generation lies: x and y semi-axes and the shear of an
 // axis-aligned ellipse, with chords along rows or down columns.
 struct STipGeometry5 {
@@ -84,9 +112,15 @@ class CPenRender5 {
   bool updatePenColor();
   void setPenDrawMode(TPenDrawMode m) { FPenDrawMode = m; }
   bool isEnbRender1() const { return (FRenderAttr.renderType & 1) || FPenDrawMode == pdm1Channel; }
-  float getRadius() const { return float(FPenParam.radius) / 100.0f; }
-  float getMinRadius() const { return float(FPenParam.radiusMin) / 1000.0f * getRadius(); }
-  float calcPenSpace(float space, float r) const { return space * r; }
+  // An image nib is bound (its map built at once); a standard one unbinds. The flags say
+  // which of the nib's records the renderer takes over.
+  bool setPenShapeObj(CPenShapeObj* shape, bool takeGradeMap, bool takeParam, bool takeAttr);
+  bool usesImageTip() const { return FUseBitmap && FShapeObj; }
+  const CPenBitmapShape5& bitmapShape() const { return FBitmapShape; }
+  // For an image tip the radius is its zoom percentage at the stroke's start.
+  float getRadius() const { return usesImageTip() ? float(FBitmapZoom) : float(FPenParam.radius) / 100.0f; }
+  float getMinRadius() const;
+  float calcPenSpace(float space, float r) const;
   sSize getRenderingSize() const;
   const SPenParam& penParam() const { return FPenParam; }
   const SPenAttr& penAttr() const { return FPenAttr; }
@@ -96,7 +130,7 @@ class CPenRender5 {
 
   void startRender(TMTC* image, const CMaskData* maskData, uint32_t eraseColor, int32_t maskOffsetY,
                    int32_t maskOffsetX, float p, float y, float x);
-  void endRender() {}
+  void endRender();
   bool Rendering(TMTC* image32, TChannel* image8, uint32_t colour, float r, const SStrokeData& sample);
 
   // The rasterisers, open for tests: each pixel they cover goes to put(x, y, coverage).
@@ -108,6 +142,9 @@ class CPenRender5 {
   bool setupDab(float x, float y, float p, float sx, float sy, uint32_t colour, int32_t W, int32_t H);
   bool render1chPen(TChannel* ch, const SStrokeData& s, float r);
   bool render4chPen(TMTC* img, const SStrokeData& s, uint32_t colour, float r);
+  // Lays the image tip out for a dab of radius r (a zoom percentage) and sets the dab up.
+  bool setupImageDab(const SStrokeData& s, float r, uint32_t colour, int32_t W, int32_t H);
+  void imageLoop(int32_t pres, PutFn put, void* ctx) const;
   int32_t grade(float ratio) const { return FPenAttr.antiOff ? 255 : FMapObj.getAlpha(ratio); }
   float dist(float u, float v, float X, float Y) const;
   sBGRA pickUp(const TMTC& img, int32_t x, int32_t y, const sBGRA& base) const;
@@ -120,6 +157,10 @@ class CPenRender5 {
   SPenAttr FPenAttr{0};
   SPenColor FPenColor{};
   CGradeMapObj5 FMapObj{1024};
+  CPenShapeObj* FShapeObj = nullptr;  // the bound nib (not owned); its zoom follows the dabs
+  CPenBitmapShape5 FBitmapShape{&FMapObj};
+  bool FUseBitmap = false;
+  int32_t FBitmapZoom = 0;
   SPenRenderAttr FRenderAttr{};
   SPenRenderParam5 FRenderParam{};
   std::shared_ptr<const CDistanceTable5> FDistanceTable;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "pixels/ScaleImage.h"
+
 namespace zv {
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -149,6 +151,77 @@ int32_t quantizeTipRadius(int32_t r) {
   return q <= 0 ? 4096 : q;
 }
 
+STipFrame makeTipFrame(int32_t a, int32_t b, bool rotate, int32_t zoomShifted, int32_t fsin, int32_t fcos,
+                       int32_t (*rateOf)(int32_t)) {
+  STipFrame f;
+  f.szRreq = f.szR = {a, b};
+  if (rotate) {
+    const int64_t za = ((int64_t(a) * zoomShifted) >> 16) / 100, zb = ((int64_t(b) * zoomShifted) >> 16) / 100;
+    // The two corners that, with their mirror images, span the turned box.
+    int64_t mx = 0, my = 0;
+    for (const int64_t q : {zb, -zb}) {
+      const int64_t x = ((za * fcos) >> 16) + ((q * fsin) >> 16);
+      const int64_t y = ((-za * fsin) >> 16) + ((q * fcos) >> 16);
+      mx = std::max(mx, std::abs(x));
+      my = std::max(my, std::abs(y));
+    }
+    f.szR = {int32_t((mx + 7) & ~int64_t(7)), int32_t((my + 7) & ~int64_t(7))};
+  }
+  f.center = {32768, 32768};
+  f.penRect = {32768 - f.szR.x, 32768 - f.szR.y, 32768 + f.szR.x, 32768 + f.szR.y};
+  f.isize = {fxCeil(f.penRect.x1) - fxFloor(f.penRect.x0), fxCeil(f.penRect.y1) - fxFloor(f.penRect.y0)};
+  const int32_t fl = fxFloor(f.penRect.x0), ft = fxFloor(f.penRect.y0);
+  if (fl < 0) {
+    f.center.x -= fl * 65536;
+    f.penRect.x0 -= fl * 65536;
+    f.penRect.x1 -= fl * 65536;
+  }
+  if (ft < 0) {
+    f.center.y -= ft * 65536;
+    f.penRect.y0 -= ft * 65536;
+    f.penRect.y1 -= ft * 65536;
+  }
+  f.rate = rateOf(std::max(f.isize.x, f.isize.y));
+  f.zsize = {f.rate * f.isize.x, f.rate * f.isize.y};
+  return f;
+}
+
+int32_t nibFlatPercent(const CPenShapeObj& obj) {
+  // A fully flattened nib would stretch its picture without bound: at least 1 %.
+  return std::clamp(obj.getPenParam().flatRate / 10, 1, 100);
+}
+
+int32_t nibDegree(const CPenShapeObj& obj) {
+  return obj.getPenParam().degree / 10;
+}
+
+bool sampleImageTip(const CPenShapeObj& obj, const STipFrame& f, int32_t fsin, int32_t fcos,
+                    const std::function<void(int32_t i, int32_t j, int32_t xr, int32_t yr, int32_t area)>& out) {
+  const TChannel* pic = obj.Image();
+  const int32_t z = obj.getZoomRate();
+  if (!pic || z <= 0) return false;
+  CScaleImageCH_fixp avg(pic);
+  const int32_t K = roundEven(100.0 / nibFlatPercent(obj) * 65536.0);
+  const int32_t hx = roundEven(100.0 / z * 65536.0) / 2;  // half a map pixel in picture pixels
+  const int32_t hy = fxMul(hx, K);
+  const int64_t ox = int64_t(f.center.x) + f.szRreq.x - f.szR.x, oy = int64_t(f.center.y) + f.szRreq.y - f.szR.y;
+  const int32_t s = 65536 / f.rate;
+  for (int32_t i = 0; i < f.zsize.y; ++i)
+    for (int32_t j = 0; j < f.zsize.x; ++j) {
+      const int32_t dx = s / 2 + j * s - f.center.x, dy = s / 2 + i * s - f.center.y;
+      const int32_t xr = fxMul(dx, fcos) - fxMul(dy, fsin);
+      const int32_t yr = int32_t((int64_t(fxMul(dx, fsin) + fxMul(dy, fcos)) * K) >> 16);
+      const int64_t cx = ((int64_t(xr) * 2 * hx) >> 16) + ox, cy = ((int64_t(yr) * 2 * hy) >> 16) + oy;
+      int32_t mean = 0;
+      const int64_t lim = int64_t(1) << 30;
+      const bool far = cx - hx < -lim || cx + hx > lim || cy - hy < -lim || cy + hy > lim;
+      const sRect win{int32_t(cx - hx), int32_t(cy - hy), int32_t(cx + hx), int32_t(cy + hy)};
+      const bool hit = !far && avg.calcSrcRect(&mean, win);
+      out(i, j, xr, yr, hit ? 65536 - mean : 0);
+    }
+  return true;
+}
+
 namespace {
 constexpr int64_t kMaxTipRadius = int64_t(512) * 65536;
 }
@@ -183,24 +256,15 @@ bool CPenShape::sizeArrays(sSize z) {
   return shapeAry.resize(z.x, z.y) && areaAry.resize(z.x, z.y) && dataAry.resize(z.x, z.y);
 }
 
-bool CPenShape::setupSize(int32_t a, int32_t b, bool /*rotate*/) {
-  szRreq = szR = {a, b};
-  center = {32768, 32768};
-  penRect = {32768 - a, 32768 - b, 32768 + a, 32768 + b};
-  isize = {fxCeil(penRect.x1) - fxFloor(penRect.x0), fxCeil(penRect.y1) - fxFloor(penRect.y0)};
-  const int32_t fl = fxFloor(penRect.x0), ft = fxFloor(penRect.y0);
-  if (fl < 0) {
-    center.x -= fl * 65536;
-    penRect.x0 -= fl * 65536;
-    penRect.x1 -= fl * 65536;
-  }
-  if (ft < 0) {
-    center.y -= ft * 65536;
-    penRect.y0 -= ft * 65536;
-    penRect.y1 -= ft * 65536;
-  }
-  rate = calcRate(std::max(isize.x, isize.y));
-  return sizeArrays({rate * isize.x, rate * isize.y});
+bool CPenShape::setupSize(int32_t a, int32_t b, bool rotate) {
+  const STipFrame f = makeTipFrame(a, b, rotate, radius, fsin, fcos, calcRate);
+  szR = f.szR;
+  szRreq = f.szRreq;
+  center = f.center;
+  penRect = f.penRect;
+  rate = f.rate;
+  isize = f.isize;
+  return sizeArrays(f.zsize);
 }
 
 void CPenShape::buildDataMap() {
@@ -337,6 +401,38 @@ bool CPenShape::makeEllipseMap(int32_t x, int32_t y, bool dirX, int32_t deg, int
   buildDataMap();
   centerAt(x, y, o);
   radius = r;
+  return true;
+}
+
+bool CPenShape::buildImage(CPenShapeObj* obj, bool force) {
+  if (!obj || !obj->isEnable() || !obj->hasImage()) {
+    enable = false;
+    return false;
+  }
+  const int32_t z = obj->getZoomRate(), f = nibFlatPercent(*obj), g = nibDegree(*obj);
+  if (!force && enable && shapeObj == obj && shapeId == obj->ID() && radius == int32_t(int64_t(z) << 16) &&
+      flatrate == f && degree == -g)
+    return true;
+  shapeObj = obj;
+  shapeId = obj->ID();
+  enable = false;
+  radius = int32_t(int64_t(z) << 16);
+  flatrate = f;
+  setAngle(-g);
+  const TChannel* pic = obj->Image();
+  if (!setupSize(pic->width() * 32768, pic->height() * 32768, true)) return false;
+  // Distances are measured against half the zoomed picture's diagonal.
+  const double zw = double(z) * pic->width() / 200.0, zh = double(z) * pic->height() / 200.0;
+  const float N = float(std::sqrt(zh * zh + zw * zw));
+  const STipFrame fr{szR, szRreq, center, penRect, rate, isize, zsize};
+  const bool ok = sampleImageTip(*obj, fr, fsin, fcos, [&](int32_t i, int32_t j, int32_t xr, int32_t yr, int32_t a) {
+    const float fx = float(xr) / 65536.0f, fy = float(yr) / 65536.0f;
+    shapeAry.at(j, i) = roundEven(std::sqrt(fx * fx + fy * fy) / N * 65536.0f);
+    areaAry.at(j, i) = a;
+  });
+  if (!ok) return false;
+  buildDataMap();
+  enable = true;
   return true;
 }
 

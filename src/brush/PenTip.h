@@ -4,6 +4,7 @@
 // quantised radius, flatness or angle changes, or per dab at its exact position.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "brush/PenCoverage.h"
@@ -41,6 +42,32 @@ int32_t calcRate(int32_t m);
 // A radius rounded down to the step its size asks for (16.16); 0 becomes 1/16 pixel.
 int32_t quantizeTipRadius(int32_t r);
 
+// Where a tip's map lies: its half extents (as requested and as laid out), its centre
+// and rectangle inside the map, the samples per pixel and the map size in pixels and in
+// samples. All lengths 16.16.
+struct STipFrame {
+  sSize szR{0, 0}, szRreq{0, 0};
+  TPoint center{0, 0};
+  sRect penRect{0, 0, 0, 0};
+  int32_t rate = 1;
+  sSize isize{0, 0}, zsize{0, 0};
+};
+// Lays out a map for half extents a, b. With rotate (image tips) the extents are first
+// zoomed by zoomShifted (the zoom percentage shifted left by 16) and turned by the
+// angle whose 16.16 sine and cosine are given. rateOf picks the samples per pixel.
+STipFrame makeTipFrame(int32_t a, int32_t b, bool rotate, int32_t zoomShifted, int32_t fsin, int32_t fcos,
+                       int32_t (*rateOf)(int32_t));
+// Flatness in whole percent and angle in whole degrees of a nib, as the tip maps read them.
+int32_t nibFlatPercent(const CPenShapeObj& obj);
+int32_t nibDegree(const CPenShapeObj& obj);
+// The picture of an image nib under every sample of a frame: for sample (i, j) the call
+// receives its turned and stretched position (x', y', 16.16 pixels) and the covered
+// share, 65536 minus the picture's mean under the sample's source window (the picture
+// holds 0 where the tip is solid), 0 where the window misses the picture. False when the
+// picture cannot be read.
+bool sampleImageTip(const CPenShapeObj& obj, const STipFrame& f, int32_t fsin, int32_t fcos,
+                    const std::function<void(int32_t i, int32_t j, int32_t xr, int32_t yr, int32_t area)>& out);
+
 class CPenShape {
  public:
   explicit CPenShape(CGradeMapObj* map = nullptr);
@@ -53,6 +80,9 @@ class CPenShape {
   bool buildEllipse(int32_t r, int32_t flt, int32_t deg);
   bool makeCircleMap(int32_t x, int32_t y, bool dirX, int32_t r);
   bool makeEllipseMap(int32_t x, int32_t y, bool dirX, int32_t deg, int32_t flt, int32_t r);
+  // An image tip from a nib's picture, zoom, flatness and angle; without force nothing is
+  // rebuilt while the same nib is laid out the same way.
+  bool buildImage(CPenShapeObj* obj, bool force);
   int32_t getValueCenter(int32_t dx, int32_t dy) const;
 
   bool isEnable() const { return enable; }
@@ -89,6 +119,8 @@ class CPenShape {
   TPoint center{0, 0};
   sRect penRect{0, 0, 0, 0};
   CGradeMapObj* mapObj = nullptr;
+  const CPenShapeObj* shapeObj = nullptr;
+  int32_t shapeId = 0;
   SFxMap shapeAry, areaAry, dataAry;
   int32_t rate = 1;
   sSize isize{0, 0}, zsize{0, 0};

@@ -84,6 +84,44 @@ bool CPenRender::updatePenColor() {
   return true;
 }
 
+bool CPenRender::setPenShapeObj(CPenShapeObj* shape, bool takeGradeMap, bool takeParam, bool takeAttr) {
+  if (shape && shape->hasImage()) {
+    shapeObj = shape;
+    bShapeImg = true;
+    shapeMap.buildImage(shape, true);
+  } else {
+    shapeObj = nullptr;
+    bShapeImg = false;
+    shapeImgR = 0;
+  }
+  if (!shape) return true;
+  if (takeGradeMap) changeGradeParam(shape->getGradeMap());
+  if (takeParam) changePenParam(shape->getPenParam());
+  if (takeAttr) changePenAttr(shape->getPenAttr());
+  return true;
+}
+
+float CPenRender::getPenMinRadius(float r) const {
+  if (!usesImageTip()) return float(penParam.radiusMin) / 1000.0f * r;
+  const int32_t lo = shapeObj->ZoomRange().min;
+  return float(lo + (penParam.radiusMin / 10) * (shapeImgR - lo) / 100);
+}
+
+float CPenRender::calcPenSpacing(float spacing, float r) const {
+  if (!usesImageTip()) return spacing * r;
+  return spacing * float(shapeObj->ImageR()) * float(shapeImgR) * 0.01f;
+}
+
+sSize CPenRender::calcEffectivePenSize(float r) const {
+  if (usesImageTip()) return {fxCeil(shapeMap.ShapeSize().x), fxCeil(shapeMap.ShapeSize().y)};
+  const int32_t c = int32_t(std::ceil(r));
+  return {c, c};
+}
+
+void CPenRender::endRender() {
+  if (usesImageTip() && shapeImgR > 0) shapeObj->changeZoom(shapeImgR);
+}
+
 void CPenRender::setBlurParam(CBlockVMTC* source, float r) {
   const int32_t effect = int32_t(renderAttr.param1 & 0xFFFF);
   blurLen = rnd(double(effect) * r / 100.0);
@@ -95,6 +133,7 @@ void CPenRender::setBlurParam(CBlockVMTC* source, float r) {
 }
 
 void CPenRender::startRender(TMTC* image, uint32_t eraseColor, float x, float y, float /*p*/) {
+  shapeImgR = usesImageTip() ? shapeObj->getZoomRate() : 0;
   FEraseColor = eraseColor;
   const int32_t e1 = int32_t(renderAttr.param1 & 0xFFFF);
   switch (renderAttr.renderMode) {
@@ -163,6 +202,13 @@ bool CPenRender::makeMaps() {
 
 bool CPenRender::prepare(float x, float y, float p, float r, uint32_t colour, int32_t W, int32_t H) {
   if (W <= 0 || H <= 0) return false;
+  if (usesImageTip()) {
+    // The nib's zoom follows the dab radius; its maps are laid out before the dab.
+    shapeObj->changeZoom(int32_t(std::trunc(r + 0.5f)));
+    if (!shapeMap.buildImage(shapeObj, false)) return false;
+    const sSize h = shapeMap.ShapeSize();
+    return setupDab(x, y, p, float(h.x) / 65536.0f, float(h.y) / 65536.0f, colour, W, H);
+  }
   if (!setupDab(x, y, p, r, r, colour, W, H)) return false;
   // A standard tip that cannot be built is an internal fault: the dab stays undrawn.
   return makeMaps();

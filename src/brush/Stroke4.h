@@ -45,13 +45,16 @@ class CPenRender {
   bool changeRenderAttr(const SPenRenderAttr& a);
   bool updatePenColor();
   bool isEnbRender1() const { return renderAttr.renderType & 1; }
-  float getPenRadius() const { return float(penParam.radius) / 100.0f; }
-  float getPenMinRadius(float r) const { return float(penParam.radiusMin) / 1000.0f * r; }
-  float calcPenSpacing(float spacing, float r) const { return spacing * r; }
-  sSize calcEffectivePenSize(float r) const {
-    const int32_t c = int32_t(std::ceil(r));
-    return {c, c};
-  }
+  // An image nib is bound (and its tip built at once); a standard one unbinds. The flags
+  // say which of the nib's records the renderer takes over.
+  bool setPenShapeObj(CPenShapeObj* shape, bool takeGradeMap, bool takeParam, bool takeAttr);
+  bool usesImageTip() const { return bShapeImg && shapeObj; }
+  // For an image tip the radius is its zoom percentage at the stroke's start.
+  float getPenRadius() const { return usesImageTip() ? float(shapeImgR) : float(penParam.radius) / 100.0f; }
+  float getPenMinRadius(float r) const;
+  float calcPenSpacing(float spacing, float r) const;
+  sSize calcEffectivePenSize(float r) const;
+  const CPenShape& tipShape() const { return shapeMap; }
   void setBlurParam(CBlockVMTC* source, float r);
   void setShapeDirX(bool v) { bShapeDirX = v; }
   const SPenParam& getPenParam() const { return penParam; }
@@ -62,7 +65,7 @@ class CPenRender {
   int32_t blurLength() const { return blurLen; }
 
   void startRender(TMTC* image, uint32_t eraseColor, float x, float y, float p);
-  void endRender() {}
+  void endRender();
   bool render(TMTC* image, const SStrokeData& s, uint32_t colour, float r);
   bool render1(TChannel* channel, const SStrokeData& s, uint32_t colour, float r);
   bool renderPen1(TChannel* channel, const SStrokeData& s, uint32_t colour, float r);
@@ -85,6 +88,9 @@ class CPenRender {
   SPenColor penColor{};
   CPenShape shapeMap;
   bool bShapeDirX = true;
+  CPenShapeObj* shapeObj = nullptr;  // the bound nib (not owned); its zoom follows the dabs
+  bool bShapeImg = false;
+  int32_t shapeImgR = 0;
   SPenRenderAttr renderAttr{};
   SPenRenderParam4 renderParam{};
   std::vector<int64_t> sumAry;
@@ -119,6 +125,10 @@ class CStrokeMngr {
   void setObject(TStroke* stroke) {
     Fstroke = stroke;
     if (penRender) penRender->setStroke(stroke);
+  }
+  // Binds a nib to the renderer without taking over its settings.
+  void setPenShapeObj(CPenShapeObj* shape) {
+    if (penRender) penRender->setPenShapeObj(shape, false, false, false);
   }
   void setRender(CPenRender* r) { penRender = r; }
   CPenRender* render() const { return penRender; }

@@ -70,6 +70,10 @@ class CStrokeMngr5 {
     if (FPenRender) FPenRender->setStroke(stroke);
   }
   void setRender(CPenRender5* r) { FPenRender = r; }
+  // Binds a nib to the renderer without taking over its settings.
+  void setPenShapeObj(CPenShapeObj* shape) {
+    if (FPenRender) FPenRender->setPenShapeObj(shape, false, false, false);
+  }
   CPenRender5* render() const { return FPenRender; }
   void setTarget(TMTC* image, TChannel* channel) {
     FTargetImage = image;

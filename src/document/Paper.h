@@ -1196,6 +1196,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   SEvInfoSysTime systemTime() const override;
   bool layerAttributesEx(uint16_t index, SEvLayerAttrEx& out) const override;
   bool currentTone(SToneImage& out) const override;
+  // The older generations' image nib, recorded with their status at levels zV4 and zV5.
+  bool selectedNib(SNibImage& out) const override;
 
   // ======== IUndoPaperHost ========
   sSize undoPaperSize() const override { return m_paperSize; }
@@ -1252,8 +1254,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void eventStrokeAdd5(TFlowImage* flow, TStroke* AStroke, float x, float y, float p, bool AUndo);
   void eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, bool AUndo);
   void SetInfluenceOpaqueStroke4(bool AInfluence);
-  // The window's stroke hand-over: the fourth generation at level zV4, the sixth at
-  // every other level.
+  // The window's stroke hand-over: each older level to its own generation (the classic
+  // pen at zV1 and zV2), the sixth generation at zV6.
   void eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo);
   void eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo);
@@ -1289,6 +1291,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The settings of a generation as its status records hold them, and back.
   SPenGenStatus olderPenStatus(int32_t generation) const;
   void applyOlderPenStatus(int32_t generation, const SPenGenStatus& s);
+  // The nib the fourth and fifth generations draw with (not owned; null or a nib
+  // without a picture for a standard tip), bound to both renderers.
+  void setOlderPenShapeObj(CPenShapeObj* nib);
+  CPenShapeObj* olderPenShapeObj() const { return FOlderNib; }
 
  private:
   bool prepareOlderLevel(ePaintLevel level);
@@ -1493,6 +1499,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   std::unique_ptr<CStrokeMngr> strokeMngr4;
   std::unique_ptr<CPenRender5> penRender5;
   std::unique_ptr<CStrokeMngr5> strokeMngr5;
+  CPenShapeObj* FOlderNib = nullptr;
   std::unique_ptr<TRulerMngr> FRulerMngr;
   std::atomic<bool> FStopMergeFlag{false};  // read by the merge thread too
   TThreadUpdateEvent FThreadUpdateEvent;

@@ -20,12 +20,9 @@ void TPaper::syncStroke() {
 }
 
 void TPaper::SetEventPenShapeObj() {
-  // The player's nib goes to the fourth- or fifth-generation manager; other levels draw
-  // with their own. No level can be switched to without its manager, so while those two
-  // are not built there is never one to hand it to.
-  if (!isEventPlaying()) return;
-  if (actPaintLevel != PAINT_LEVEL_zV4 && actPaintLevel != PAINT_LEVEL_zV5) return;
-  if (!strokeMngr) return;
+  // The player hands its nib to the fourth- and fifth-generation renderers itself, at
+  // the begin of each of their strokes (setOlderPenShapeObj); other levels draw with
+  // their own.
 }
 
 void TPaper::freeSelectMng() {

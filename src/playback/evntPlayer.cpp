@@ -89,6 +89,10 @@ void CEventPlayer::freePlayObjects() {
   nibRipmapImages.clear();
   playPenShapeList.clear();
   playPenShapeImg = -1;
+  // Nor may the older generations' renderers keep the player's nibs.
+  if ((playOlderNib[0] || playOlderNib[1]) && paper()) paper()->setOlderPenShapeObj(nullptr);
+  playOlderNib[0].reset();
+  playOlderNib[1].reset();
   playToneList.clear();
   curTone = -1;
   playStroke.reset();

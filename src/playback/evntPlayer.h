@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/penObjects.h"
 #include "events/evntMngr.h"
 #include "events/evntRecorder.h"
 #include "pixels/pixel.h"
@@ -230,7 +231,13 @@ class CEventPlayer : public CEventMngr {
   bool playTarget(const TRec& r, bool ex);
   bool playBrush6(const TRec& r);
   bool playNibImage(const TRec& r, int gen);
-  bool playNibRef(const TRec& r, int gen);
+  // zoom: the nib's zoom percentage when the record is the image form (-1: read it from
+  // the reference form).
+  bool playNibRef(const TRec& r, int gen, int32_t zoom = -1);
+  // The image nib of the fourth or fifth generation as its records left it; null when
+  // none was received.
+  CPenShapeObj* olderNib(int gen) const;
+  void handOlderNib(int32_t gen);
   bool playToneImage(const TRec& r, bool standalone);
   bool playToneRef(const TRec& r);
   bool playGradient(const TRec& r);
@@ -325,6 +332,7 @@ class CEventPlayer : public CEventMngr {
   // Nib images by their list index; mapPenShapeObj maps a serial to it.
   std::vector<SPlayGray> playPenShapeList;
   int32_t playPenShapeImg = -1;  // the image nib in use
+  std::unique_ptr<CPenShapeObj> playOlderNib[2];  // the fourth and fifth generations' nibs
   std::vector<std::unique_ptr<TChannel>> nibRipmapImages;
   std::unique_ptr<std::vector<std::vector<TChannel*>>> nibRipmap;
   // Tones and patterns by their list index; mapToneObj maps a serial to it.

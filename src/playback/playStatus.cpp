@@ -400,10 +400,14 @@ bool CEventPlayer::playNibImage(const TRec& r, int gen) {
   if (packed != 0 && !decodeGray(r, 40, packed, raw, w, h, img)) return false;
   playPenShapeList.push_back(std::move(img));
   mapPenShapeObj[serial] = uint32_t(playPenShapeList.size() - 1);
-  return playNibRef(r, gen);  // the reference form has the serial at the same offset
+  return playNibRef(r, gen, r.i16(4));  // the reference form has the serial at the same offset
 }
 
-bool CEventPlayer::playNibRef(const TRec& r, int gen) {
+CPenShapeObj* CEventPlayer::olderNib(int gen) const {
+  return gen == 4 || gen == 5 ? playOlderNib[gen - 4].get() : nullptr;
+}
+
+bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {
   const auto it = mapPenShapeObj.find(r.i32(0));
   if (it == mapPenShapeObj.end() || it->second >= playPenShapeList.size() ||
       playPenShapeList[it->second].pixels.empty())
@@ -412,6 +416,17 @@ bool CEventPlayer::playNibRef(const TRec& r, int gen) {
   if (gen == 4) evEnbStat.add(enbPen4ShapeID);
   if (gen == 5) evEnbStat.add(enbPen5ShapeID);
   if (gen != 6) {
+    // The older generations draw with a nib of this picture at the recorded zoom.
+    const SPlayGray& g = playPenShapeList[it->second];
+    auto ch = std::make_unique<TChannel>(g.width, g.height);
+    for (int32_t y = 0; y < g.height; ++y)
+      std::memcpy(ch->rowAddr(y), g.pixels.data() + int64_t(y) * g.width, size_t(g.width));
+    auto nib = std::make_unique<CPenShapeObj>();
+    nib->setData(nullptr, nullptr, nullptr);
+    if (!nib->attachImage(std::move(ch), false)) return bad(r, "nib image");
+    nib->changeZoom(zoom >= 0 ? zoom : int32_t(r.u16(6)));
+    if (paper() && paper()->olderPenShapeObj() == playOlderNib[gen - 4].get()) paper()->setOlderPenShapeObj(nullptr);
+    playOlderNib[gen - 4] = std::move(nib);
     playUpdt.add(updtPenShpWin);
     return true;
   }

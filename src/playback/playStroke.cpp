@@ -124,6 +124,19 @@ void CEventPlayer::applyOlderPenRecords(int32_t gen) {
   paper()->applyOlderPenStatus(gen, s);
 }
 
+// The nib received for a generation goes to its renderer with the flatness and angle
+// of the recorded pen; without one the renderers draw their standard tip.
+void CEventPlayer::handOlderNib(int32_t gen) {
+  TPaper* p = paper();
+  CPenShapeObj* nib = olderNib(gen);
+  if (nib) {
+    SPenParam pp = gen == 4 ? p->strokeManager4()->render()->getPenParam() : p->strokeManager5()->render()->penParam();
+    pp.radius = nib->getZoomRate() * 100;
+    nib->setDataOnly(nullptr, &pp, nullptr);
+  }
+  p->setOlderPenShapeObj(nib);
+}
+
 // The older generations' begin, add and end; false for the sixth.
 bool CEventPlayer::replayOlderPoint(const SEvStrokePoint& pt) {
   const int32_t gen = playStroke->VersionID();
@@ -141,9 +154,11 @@ bool CEventPlayer::replayOlderPoint(const SEvStrokePoint& pt) {
       else
         p->eventStrokeBegin2(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
     } else if (gen == 4) {
+      handOlderNib(gen);
       p->SetInfluenceOpaqueStroke4(fileVersion > 33);
       p->eventStrokeBegin4(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
     } else {
+      handOlderNib(gen);
       p->eventStrokeBegin5(p->FlowImage(), pen, pt.x, pt.y, pt.pressure, false);
     }
     p->setUseFlowImage(true);

@@ -42,7 +42,7 @@ class TzVListView;
 class TToolKeys;
 class IToolShortCuts;
 class TColorView;
-class TSwatchListView;
+struct SBrushRecords;
 
 // The update states of the tool window, used as re-entry guards.
 enum TPaletteState : uint8_t {
@@ -204,6 +204,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool ToolDensityEditEnabled() const { return FToolDensEnabled; }
   // The brush record last sent to the document window.
   const TBrushParam& LastBrushParam() const { return FLastBrush; }
+  const CPenShapeObj* PenNibObj() const { return FPenNibObj.get(); }
   void PaintParamChange(TNumMngr* sender);
   void DispatchPaintParam();
   void DispatchPenParam();
@@ -211,6 +212,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   bool SetPenNibSizeNext(bool shift);
   bool SetPenNibSizePrev(bool shift);
   void stepNibSize(bool up, bool shift);
+  void dispatchOlderPens(TPaintParam& a, const SBrushRecords& r);
 
   // ---- option view ----
   // The option frames are made by their own units: each registers a maker for its kind
@@ -587,6 +589,9 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TPaintMode FBrushMode = pmPencil6;
   bool FToolDensEnabled = true;
   TBrushParam FLastBrush{};
+  // The nib of the working brush that the older generations draw with (their renderers
+  // keep a pointer to it).
+  std::unique_ptr<CPenShapeObj> FPenNibObj;
 
   bool FIsPlay = true;
   bool FUseOldOptionView = false, FOptionViewVisible = false, FOldOptionViewVisible = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brush/PenCoverage.h"
+#include "pixels/channel.h"
 
 namespace zv {
 namespace {
@@ -226,6 +227,91 @@ TEST(PenCoverageTest, AgreesWithSupersampledReference) {
   ASSERT_EQ(std::fscanf(p, "%d", &worst), 1);
   pclose(p);
   EXPECT_LT(worst, 65536 / 255);
+}
+
+
+// A nib whose picture is w x h pixels, solid (0) where solid(x, y) holds and empty (255)
+// elsewhere, at flatness 100 % and angle deg.
+std::unique_ptr<CPenShapeObj> pictureNib(int32_t w, int32_t h, bool (*solid)(int32_t, int32_t), int32_t deg = 0) {
+  auto ch = std::make_unique<TChannel>(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) *ch->byteAt(x, y) = solid(x, y) ? 0 : 255;
+  auto nib = std::make_unique<CPenShapeObj>();
+  nib->setData(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(nib->attachImage(std::move(ch), true));
+  SPenParam p = nib->getPenParam();
+  p.degree = deg * 10;
+  nib->setDataOnly(nullptr, &p, nullptr);
+  return nib;
+}
+
+bool leftTwoColumns(int32_t x, int32_t) {
+  return x < 2;
+}
+
+// The tip read one pixel at a time, p pixels right of the tip centre.
+int32_t tipAt(const CPenShape& s, int32_t p, int32_t q = 0) {
+  return s.getValueCenter(p * 65536, q * 65536);
+}
+
+TEST(PenTipTest, ImageTipPlacesThePictureOnThePixelGrid) {
+  CGradeMapObj g;
+  g.Create(2048);
+  g.setParam({GMAP_LINEAR, 0, 1000});  // no fall-off: the data map is the covered share
+  CPenShape s(&g);
+  s.switchAreaMap(true);
+  auto nib = pictureNib(5, 5, leftTwoColumns);
+  ASSERT_EQ(nib->getZoomRate(), 100);
+  ASSERT_TRUE(s.buildImage(nib.get(), false));
+  // 5 x 5 pixels sampled 5 times per pixel; the picture lies on the map's own pixels.
+  EXPECT_EQ(s.ISize(), (sSize{5, 5}));
+  EXPECT_EQ(s.Rate(), 5);
+  EXPECT_EQ(s.Center(), (TPoint{fx(2.5), fx(2.5)}));
+  // The centre sample of map column 2 lies 3/65536 pixel left of the pixel centre (the
+  // step 65536 div 5 = 13107 falls short): its one-pixel source window reaches 3/65536
+  // into the solid column 1.
+  const int32_t full = 255 * 65536;
+  const int32_t want[] = {full, full, 255 * 3, 0, 0, 0};
+  for (int32_t p = 0; p < 6; ++p) EXPECT_EQ(tipAt(s, p - 2), want[p]) << p;
+  EXPECT_EQ(tipAt(s, -3), 0);  // outside the map
+
+  // At zoom 200 the map is 11 pixels at rate 2 with its centre at 5.5, and the picture
+  // origin lies at centre + requested - laid-out half width = 3.0 picture pixels: map
+  // pixel q reads the picture over [0.5q + 0.375, 0.5q + 0.875]. Pixel 3 takes a quarter
+  // pixel of solid column 1 and three quarters of the empty column 2.
+  ASSERT_TRUE(nib->changeZoom(200));
+  ASSERT_TRUE(s.buildImage(nib.get(), false));
+  EXPECT_EQ(s.ISize(), (sSize{11, 11}));
+  EXPECT_EQ(s.Rate(), 2);
+  const int32_t want200[] = {full, full, full, 255 * 16384, 0};
+  for (int32_t q = 0; q < 5; ++q) EXPECT_EQ(tipAt(s, q - 5), want200[q]) << q;
+}
+
+TEST(PenTipTest, ImageTipTurnsWithTheNibAndRebuildsOnlyOnChange) {
+  CGradeMapObj g;
+  g.Create(2048);
+  g.setParam({GMAP_LINEAR, 0, 1000});
+  CPenShape s(&g);
+  s.switchAreaMap(true);
+  // A 7 x 5 picture whose two left columns are solid, turned by 90 degrees: the map
+  // stands 5 wide and 7 tall, and the solid columns become the top rows. The top row's
+  // sample reads the picture over [0.125, 1.125] (sampled 4 times a pixel, the window
+  // one pixel wide around 2.875 pixels above the centre, the origin at 3.5).
+  auto nib = pictureNib(7, 5, leftTwoColumns, 90);
+  ASSERT_EQ(nib->getZoomRate(), 100);
+  ASSERT_TRUE(s.buildImage(nib.get(), false));
+  EXPECT_EQ(s.ISize(), (sSize{5, 7}));
+  EXPECT_EQ(s.Rate(), 4);
+  EXPECT_EQ(s.Center(), (TPoint{fx(2.5), fx(3.5)}));
+  for (int32_t p = -2; p <= 2; ++p) {
+    EXPECT_EQ(tipAt(s, p, -3), 255 * 65536) << p;
+    EXPECT_EQ(tipAt(s, p, 3), 0) << p;
+  }
+  // A nib without a picture builds nothing.
+  CPenShapeObj plain;
+  plain.setData(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(s.buildImage(&plain, true));
+  EXPECT_FALSE(s.isEnable());
 }
 
 }  // namespace

@@ -170,5 +170,42 @@ TEST(Stroke5Test, WalkPutsDabsBySpacingAndCarriesTheResidue) {
   EXPECT_EQ(m.penPutCount(), 12);
 }
 
+
+// The fifth generation's image tip: the picture's covered share times the fall-off by the
+// sample's distance from the map's centre, half the map's diagonal being the rim.
+TEST(Raster5Test, ImageTipMapByHand) {
+  auto ch = std::make_unique<TChannel>(5, 5);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 5; ++x) *ch->byteAt(x, y) = x < 2 ? 0 : 255;  // two solid columns
+  CPenShapeObj nib;
+  nib.setData(nullptr, nullptr, nullptr);
+  ASSERT_TRUE(nib.attachImage(std::move(ch), true));
+  EXPECT_EQ(calcRate5(5), 5);
+  EXPECT_EQ(calcRate5(15), 2);
+  EXPECT_EQ(calcRate5(16), 1);
+  struct Case {
+    SGradeMapParam grade;
+    int32_t want[4];  // pixel centres 2, 1 and 0 pixels left of the centre, and 1 right
+  };
+  // The map is 25 x 25 samples; the centre samples of pixels 0, 1 and 2 lie 10, 5 and 0
+  // samples from its centre, against a rim of sqrt(25² + 25²) / 2 = 17.678: ratios
+  // 0.5657 and 0.2828 read entries 579 and 289 of the linear table, levels 255 - 144 and
+  // 255 - 72. The centre pixel's window reaches 3/65536 into the solid column.
+  const Case cases[] = {
+      {{GMAP_LINEAR, 0, 1000}, {65536 * 254 / 255, 65536 * 254 / 255, 3 * 254 / 255, 0}},
+      {{GMAP_LINEAR, 0, 0}, {65536 * 111 / 255, 65536 * 183 / 255, 3 * 254 / 255, 0}},
+  };
+  for (const Case& c : cases) {
+    CGradeMapObj5 g(1024);
+    g.setParam(c.grade);
+    CPenBitmapShape5 shape(&g);
+    ASSERT_TRUE(shape.buildImage(&nib, false));
+    EXPECT_EQ(shape.frame().rate, 5);
+    EXPECT_EQ(shape.frame().zsize, (sSize{25, 25}));
+    const int32_t at[] = {-2, -1, 0, 1};
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(shape.getCenterValue(at[k] * 65536, 0), c.want[k]) << k;
+  }
+}
+
 }  // namespace
 }  // namespace zv

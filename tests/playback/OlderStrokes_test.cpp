@@ -3,6 +3,7 @@
 // the played layer must equal the painted one byte for byte, in every render mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "document/Paper.h"
 #include "events/evntFile.h"
 #include "playback/paperPlayback.h"
+#include "pixels/channel.h"
 #include "pixels/vch.h"
 
 using namespace zv;
@@ -162,6 +164,46 @@ TEST(OlderStrokes, LiveAndReplayedStrokesAreByteIdenticalInEveryModeAndVersion) 
   }
 }
 
+// Image nibs: the nib's zoom follows the pressure-driven radius dab by dab and is back at
+// its start when the stroke ends; the recording carries the picture, and the replay draws
+// the same bytes.
+TEST(OlderStrokes, ImageNibStrokesReplayByteIdentical) {
+  const Mode modes[] = {
+      {"standard", PRMODE_Std, 0, 0, 0, 0, 0},
+      {"pencil", PRMODE_Std, 1, 0, 0, 0, 0},
+      {"watercolour", PRMODE_WC, 0, 0, 0, 40 | (60u << 16), 3},
+  };
+  const std::string dir = ::testing::TempDir();
+  for (int32_t gen : {4, 5})
+    for (const Mode& m : modes) {
+      Live live(gen, m);
+      // A ring 8 pixels wide: solid (0) between radii 2 and 3.6 of its centre.
+      auto ch = std::make_unique<TChannel>(8, 8);
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+          const float d = std::hypot(float(x) - 3.5f, float(y) - 3.5f);
+          *ch->byteAt(x, y) = d >= 2.0f && d <= 3.6f ? 0 : 255;
+        }
+      CPenShapeObj nib;
+      nib.setData(nullptr, nullptr, nullptr);
+      ASSERT_TRUE(nib.attachImage(std::move(ch), true));
+      const SPenParam pp{nib.getZoomRate() * 100, 700, 300, 300};  // flatness and angle as the pen's
+      nib.setDataOnly(nullptr, &pp, nullptr);
+      live.paper.setOlderPenShapeObj(&nib);
+      const std::vector<uint32_t> before = layerPixels(live.paper);
+      live.stroke(gen, 0xFF2050C0u, 15, 45);
+      const std::vector<uint32_t> painted = layerPixels(live.paper);
+      ASSERT_NE(painted, before) << gen << " " << m.name;
+      EXPECT_EQ(nib.getZoomRate(), 100) << gen << " " << m.name;
+      const std::string path = dir + "nib" + std::to_string(gen) + m.name + ".ze6";
+      zvtest::PaperEventDoc doc(live.paper);
+      ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+      EXPECT_EQ(replay(path), painted) << gen << " " << m.name;
+      std::remove(path.c_str());
+      live.paper.setOlderPenShapeObj(nullptr);
+    }
+}
+
 // While a mask larger than the paper is edited, samples move by the mask's view
 // position, as the sixth generation moves them: paper (45, 20) is mask pixel (48, 30).
 TEST(OlderStrokes, MaskEditingShiftsSamplesByTheMasksViewPosition) {
@@ -199,30 +241,42 @@ TEST(OlderStrokes, MaskEditingShiftsSamplesByTheMasksViewPosition) {
   }
 }
 
-// The window hands its samples to the fourth generation at level zV4 and to the sixth
-// at the others.
+// The window hands its samples to the generation of the paper's level, the one the
+// recording names: the live stroke replays to the same bytes at every level.
 TEST(OlderStrokes, TheWindowsHandOverFollowsThePaintLevel) {
-  Live live(4, Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
-  const std::vector<uint32_t> before = layerPixels(live.paper);
-  TStrokePacket p{siBeginStroke, 10, 10, 1, 0};
-  live.paper.eventStrokeBeginLive(&live.pen, &p, true);
-  for (float x : {20.0f, 30.0f, 40.0f}) {
-    p = {siStroking, x, 12, 1, 0};
+  const struct {
+    ePaintLevel level;
+    int32_t gen;  // the generation whose manager must have put the dabs (0: none of 4, 5)
+  } cases[] = {{PAINT_LEVEL_zV2, 0}, {PAINT_LEVEL_zV4, 4}, {PAINT_LEVEL_zV5, 5}, {PAINT_LEVEL_zV6, 0}};
+  const std::string dir = ::testing::TempDir();
+  for (const auto& c : cases) {
+    Live live(c.gen == 5 ? 5 : 4, Mode{"standard", PRMODE_Std, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(live.paper.switchPaintLevel(c.level));
+    live.pen.SetVersionID(2);
+    live.pen.SetPenWidth(6);
+    const std::vector<uint32_t> before = layerPixels(live.paper);
+    TStrokePacket p{siBeginStroke, 10, 10, 0.5f, 0};
+    live.paper.eventStrokeBeginLive(&live.pen, &p, true);
+    for (float x : {20.0f, 30.0f, 40.0f, 50.0f}) {
+      p = {siStroking, x, 10 + x / 3, 0.8f, 0};
+      live.paper.eventStrokeAddLive(&live.pen, &p, true);
+    }
+    p = {siEndStroke, 55, 30, 0.0f, 0};
     live.paper.eventStrokeAddLive(&live.pen, &p, true);
+    sBox box{};
+    live.paper.eventStrokeEndLive(&live.pen, box, true);
+    EXPECT_EQ(live.paper.strokeManager4()->penPutCount() > 0, c.gen == 4) << int(c.level);
+    EXPECT_EQ(live.paper.strokeManager5()->penPutCount() > 0, c.gen == 5) << int(c.level);
+    if (c.level == PAINT_LEVEL_zV6) continue;  // the sixth generation's brush is not set up here
+    EXPECT_GT(box.w, 0) << int(c.level);
+    const std::vector<uint32_t> painted = layerPixels(live.paper);
+    ASSERT_NE(painted, before) << int(c.level);
+    const std::string path = dir + "handover" + std::to_string(int(c.level)) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), painted) << int(c.level);
+    std::remove(path.c_str());
   }
-  EXPECT_GT(live.paper.strokeManager4()->penPutCount(), 0);
-  sBox box{};
-  live.paper.eventStrokeEndLive(&live.pen, box, true);
-  EXPECT_GT(box.w, 0);
-  EXPECT_NE(layerPixels(live.paper), before);
-  EXPECT_TRUE(live.paper.switchPaintLevel(PAINT_LEVEL_zV6));
-  const int32_t put4 = live.paper.strokeManager4()->penPutCount();
-  p = {siBeginStroke, 10, 30, 1, 0};
-  live.paper.eventStrokeBeginLive(&live.pen, &p, true);
-  p = {siStroking, 40, 30, 1, 0};
-  live.paper.eventStrokeAddLive(&live.pen, &p, true);
-  live.paper.eventStrokeEndLive(&live.pen, box, true);
-  EXPECT_EQ(live.paper.strokeManager4()->penPutCount(), put4);
 }
 
 }  // namespace

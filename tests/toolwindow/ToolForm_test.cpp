@@ -486,6 +486,44 @@ TEST_F(Tools, ABrushChangeIsSavedAtOnceOnlyWhenThePainterMadeIt) {
   EXPECT_EQ(saves, 2);
 }
 
+// An older tool switches the document to its level, and the brush it sends reaches that
+// generation's stroke manager and both older renderers, with the nib.
+TEST_F(Tools, OlderToolsSendTheBrushToTheirGeneration) {
+  auto w = zvtest::openWindow(pen, 120, 90);
+  tf->SetWindow(w.get());
+  const struct {
+    TToolDetail detail;
+    ePaintLevel level;
+  } cases[] = {{tdPencil4, PAINT_LEVEL_zV4}, {tdWaterColor5, PAINT_LEVEL_zV5}, {tdBurn4, PAINT_LEVEL_zV4}};
+  for (const auto& c : cases) {
+    tf->ChangeToolMode(c.detail);
+    TPaper* p = w->Paper();
+    ASSERT_EQ(p->getActPaintLevel(), c.level) << int(c.detail);
+    TPaintParam& a = tf->AliasParam();
+    a.setRadius(7.5f);
+    a.FSpace = 0.3f;
+    tf->DispatchPenParam();
+    SPenParam pp{};
+    SStrokeParam sp{};
+    SPenRenderAttr ra{};
+    a.Write(pp);
+    a.Write(sp);
+    a.Write(ra);
+    EXPECT_EQ(pp.radius, 750);
+    EXPECT_TRUE(p->strokeManager4()->render()->getPenParam() == pp) << int(c.detail);
+    EXPECT_TRUE(p->strokeManager5()->render()->penParam() == pp) << int(c.detail);
+    EXPECT_EQ(p->strokeManager4()->render()->getRenderAttr().renderMode, ra.renderMode) << int(c.detail);
+    EXPECT_EQ(p->strokeManager5()->render()->renderAttr().renderMode, ra.renderMode) << int(c.detail);
+    const SStrokeParam& got = c.level == PAINT_LEVEL_zV4 ? p->strokeManager4()->getParam() : p->strokeManager5()->getParam();
+    EXPECT_EQ(got.spacing, 300) << int(c.detail);
+    EXPECT_EQ(got.opaque, sp.opaque) << int(c.detail);
+    ASSERT_NE(tf->PenNibObj(), nullptr);
+    // A standard nib leaves the renderers on their own round tip.
+    EXPECT_EQ(p->olderPenShapeObj(), nullptr);
+  }
+  tf->SetWindow(nullptr);
+}
+
 // Starting a painting tool over with freehand strokes tells the window so.
 TEST_F(Tools, AutoFreehandTellsTheWindowTheStrokeMethodItUses) {
   auto w = zvtest::openWindow(pen, 120, 90);

@@ -61,6 +61,31 @@ CStrokeMngr5* TPaper::strokeManager5() {
   return strokeMngr5.get();
 }
 
+void TPaper::setOlderPenShapeObj(CPenShapeObj* nib) {
+  FOlderNib = nib && nib->hasImage() ? nib : nullptr;
+  strokeManager4()->setPenShapeObj(FOlderNib);
+  strokeManager5()->setPenShapeObj(FOlderNib);
+}
+
+bool TPaper::selectedNib(SNibImage& out) const {
+  if (!FOlderNib || !FOlderNib->hasImage()) return false;
+  if (actPaintLevel != PAINT_LEVEL_zV4 && actPaintLevel != PAINT_LEVEL_zV5) return false;
+  const TChannel* pic = FOlderNib->Image();
+  out = SNibImage{};
+  out.enabled = FOlderNib->isEnable();
+  out.serial = FOlderNib->ID();
+  out.zoom = int16_t(FOlderNib->getZoomRate());
+  out.zoomMin = int16_t(FOlderNib->ZoomRange().min);
+  out.zoomMax = int16_t(FOlderNib->ZoomRange().max);
+  out.shapeType = 1;
+  out.width = pic->width();
+  out.height = pic->height();
+  out.pixels.resize(size_t(out.width) * size_t(out.height));
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x) out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = *pic->byteAt(x, y);
+  return true;
+}
+
 bool TPaper::prepareOlderLevel(ePaintLevel level) {
   switch (level) {
     case PAINT_LEVEL_zV1:
@@ -381,28 +406,74 @@ void TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* AStroke, sBox& ABox, boo
 }
 
 // ---- the window's hand-over ------------------------------------------------------------------
+//
+// Each level paints live with its own generation, the one its recording names: a stroke
+// of level zV5 or zV2 handed to the sixth generation would be recorded as a stroke of its
+// level yet painted otherwise, and replay differently.
 
 void TPaper::eventStrokeBeginLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket) return;
-  if (actPaintLevel == PAINT_LEVEL_zV4)
-    eventStrokeBegin4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
-  else
-    eventStrokeBegin6(AStroke, APacket, AUndo);
+  TFlowImage* f = FFlowImage.get();
+  const float x = APacket->x, y = APacket->y, p = APacket->pressure;
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV1:
+      EventStrokeBegin(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV2:
+      eventStrokeBegin2(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV4:
+      eventStrokeBegin4(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV5:
+      eventStrokeBegin5(f, AStroke, x, y, p, AUndo);
+      break;
+    default:
+      eventStrokeBegin6(AStroke, APacket, AUndo);
+      break;
+  }
 }
 
 void TPaper::eventStrokeAddLive(TStroke* AStroke, const TStrokePacket* APacket, bool AUndo) {
   if (!APacket) return;
-  if (actPaintLevel == PAINT_LEVEL_zV4)
-    eventStrokeAdd4(FFlowImage.get(), AStroke, APacket->x, APacket->y, APacket->pressure, AUndo);
-  else
-    eventStrokeAdd6(AStroke, APacket, AUndo);
+  TFlowImage* f = FFlowImage.get();
+  const float x = APacket->x, y = APacket->y, p = APacket->pressure;
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV1:
+      EventStrokeAdd(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV2:
+      EventStrokeAdd2(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV4:
+      eventStrokeAdd4(f, AStroke, x, y, p, AUndo);
+      break;
+    case PAINT_LEVEL_zV5:
+      eventStrokeAdd5(f, AStroke, x, y, p, AUndo);
+      break;
+    default:
+      eventStrokeAdd6(AStroke, APacket, AUndo);
+      break;
+  }
 }
 
 void TPaper::eventStrokeEndLive(TStroke* AStroke, sBox& ABox, bool AUndo) {
-  if (actPaintLevel == PAINT_LEVEL_zV4)
-    eventStrokeEnd4(FFlowImage.get(), AStroke, ABox, AUndo);
-  else
-    eventStrokeEnd6(AStroke, ABox, AUndo);
+  TFlowImage* f = FFlowImage.get();
+  switch (actPaintLevel) {
+    case PAINT_LEVEL_zV1:
+    case PAINT_LEVEL_zV2:
+      EventStrokeEnd(f, AStroke, ABox, AUndo);
+      break;
+    case PAINT_LEVEL_zV4:
+      eventStrokeEnd4(f, AStroke, ABox, AUndo);
+      break;
+    case PAINT_LEVEL_zV5:
+      eventStrokeEnd5(f, AStroke, ABox, AUndo);
+      break;
+    default:
+      eventStrokeEnd6(AStroke, ABox, AUndo);
+      break;
+  }
 }
 
 }  // namespace zv
