@@ -31,6 +31,7 @@ namespace zv {
 class CAppProfile;
 class CSettingsStore;
 class TDrawWindow;
+struct SSaveAllLayerValue;
 class TVersionCheck;
 class IFileDialog;
 class TToolForm;
@@ -61,6 +62,8 @@ class TMainForm : public QMainWindow {
   bool newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool canvasTransparent, bool layerTransparent,
                       const std::string& name);
   TDrawWindow* openFile(const std::string& path);
+  // A new document of the clipboard's picture, without a file.
+  void doFileNewFromClipboard();
   // The window bound to the file; paths are compared in their canonical form, exactly.
   TDrawWindow* findDrawWindow(const std::string& path) const;
   bool canAcceptOpenFile() const;
@@ -242,9 +245,19 @@ class TMainForm : public QMainWindow {
   std::function<bool(int32_t& width)> askSelectWidth;
   // An information box (a save reported outside silent mode); tests replace it.
   std::function<void(const std::string&)> inform;
+  // The save-all-layers dialog; tests replace it (unset: the program's dialog).
+  std::function<bool(SSaveAllLayerValue&)> askSaveAllLayers;
 
  private:
   void connectFileEditCommands();
+  // The tool window's navigator-size and event-log-length questions are ours.
+  void joinToolWindowDialogs();
+  // Writes the document by the path's kind and reports it (status bar when silent);
+  // false when it failed (reported) or an options question was cancelled.
+  bool writeDocument(TDrawWindow& w, const std::string& path);
+  void doFileSaveAs(TDrawWindow& w);
+  // A window whose paper was just made: its brush, first view, size and focus.
+  void showCreatedWindow(TDrawWindow& w);
   void connectViewCommands();
   void connectImageCommands();
   void connectLayerCommands();

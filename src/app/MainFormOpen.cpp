@@ -179,14 +179,18 @@ bool TMainForm::newPaperWindow(int32_t width, int32_t height, int32_t dpi, bool 
     closeDocumentWindow(*w);
     return false;
   }
-  // The brush goes to the paper, so only now that there is one.
-  w->SetBrushParam(pencil());
-  w->UpdateFirstView();
-  CalcMDIChildrenFormSize(frameOf(*w), *w);
-  w->UpdateFirstView();
-  m_mdi->setActiveSubWindow(frameOf(*w));
-  w->setFocus();
+  showCreatedWindow(*w);
   return true;
+}
+
+void TMainForm::showCreatedWindow(TDrawWindow& w) {
+  // The brush goes to the paper, so only now that there is one.
+  w.SetBrushParam(pencil());
+  w.UpdateFirstView();
+  CalcMDIChildrenFormSize(frameOf(w), w);
+  w.UpdateFirstView();
+  m_mdi->setActiveSubWindow(frameOf(w));
+  w.setFocus();
 }
 
 bool TMainForm::checkFileExists(const std::string& path, bool warnUser) {

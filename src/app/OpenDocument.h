@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/RecordingFiles.h"
+#include "pixels/channel.h"
 #include "platform/FileDialog.h"
 
 namespace zv {
@@ -13,6 +14,9 @@ class TDrawWindow;
 // False (with the reason on the error output) when the file could not be opened;
 // status then holds the reader's status code where it gave one (else stays as it was).
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr);
+// A new paper of the picture's size (each side held at 10000) named name, the picture
+// in its bottom layer as the first event of its history. False when it cannot be made.
+bool attachImage(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name);
 // The save dialog's kind for documents.
 constexpr int kDialogSaveDocument = 9;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QMdiArea>
 #include <QStyleFactory>
@@ -21,12 +22,15 @@
 #include "app/SettingsStore.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/ImageFiles.h"
 #include "panels/doc/EventListView.h"
 #include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
+#include "text/fontTextEditor.h"
+#include "text/ui/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
@@ -88,6 +92,8 @@ struct Menus : ::testing::Test {
     form->show();
     for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
     form->mdiArea()->closeAllSubWindows();
+    // What another test left on the clipboard would offer new-from-clipboard and paste.
+    QApplication::clipboard()->clear();
     settle();
   }
   void TearDown() override {
@@ -311,6 +317,157 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   const size_t n = fread(buf, 1, sizeof buf - 1, f);
   pclose(f);
   EXPECT_EQ(std::string(buf, n), "0");
+}
+
+// The window's recording exported through the menu and played by the engine alone.
+std::unique_ptr<TPaper> replayed(Menus& m, const QTemporaryDir& dir) {
+  m.dialog.answer = dir.filePath(QStringLiteral("replay")).toStdString();
+  m.run(cmdEventSaveAs);
+  const std::string rec = m.dialog.answer + ".ze6";
+  EXPECT_TRUE(fs::exists(rec));
+  auto out = std::make_unique<TPaper>(&headlessPaperHost(), 64, 64);
+  if (StartEventPlaying(*out, rec) != int32_t(ersOK)) return nullptr;
+  TPlaybackDriver driver(*out);
+  uint8_t res = epsContinue;
+  while (res == epsContinue || res == epsWait) res = driver.step();
+  EXPECT_EQ(+res, +epsEnd) << paperEventPlayer(*out)->faultText();
+  EndEventPlaying(*out);
+  out->makeMergedImage();
+  return out;
+}
+
+bool sameMerged(TPaper& a, TPaper& b) {
+  a.makeMergedImage();
+  b.makeMergedImage();
+  const TTC *x = a.GetMergedImage(0), *y = b.GetMergedImage(0);
+  if (x->width() != y->width() || x->height() != y->height()) return false;
+  for (int32_t j = 0; j < x->height(); ++j)
+    for (int32_t i = 0; i < x->width(); ++i)
+      if (x->getColor(i, j) != y->getColor(i, j)) return false;
+  return true;
+}
+
+uint32_t mergedAt(TPaper& p, int32_t x, int32_t y) {
+  p.makeMergedImage();
+  return p.GetMergedImage(0)->getColor(x, y) & 0xFFFFFFu;
+}
+
+// Copy takes the active layer, only the selected part when there is a selection, with
+// the copied area named beside the picture; cut also clears that part, as one step
+// that undoes, redoes and replays.
+TEST_F(Menus, CutAndCopyTakeTheSelectedPartOfTheLayer) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  form->GetStroke().setFgCol(0xFF204080u);
+  run(54);
+  EXPECT_FALSE(enabled(cmdEditCut)) << "cut needs a selection";
+  run(cmdEditCopyLayer);
+  QImage clip = clipboardImage();
+  ASSERT_EQ(clip.size(), QSize(40, 30));
+  EXPECT_EQ(clip.pixel(39, 29), 0xFF204080u);
+
+  // The rectangle's corners are included: 10..19 by 5..14.
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {10, 5}, {19, 14}, matNew, true));
+  run(cmdEditCopyLayer);
+  clip = clipboardImage();
+  ASSERT_EQ(clip.size(), QSize(40, 30));
+  for (auto [x, y, a] : {std::tuple{10, 5, 255}, {19, 14, 255}, {9, 5, 0}, {20, 14, 0}, {15, 15, 0}})
+    EXPECT_EQ(qAlpha(clip.pixel(x, y)), a) << x << "," << y;
+  sBox box{};
+  ASSERT_TRUE(readClipBoxData(box));
+  EXPECT_EQ(box, (sBox{10, 5, 10, 10}));
+
+  QApplication::clipboard()->clear();
+  run(cmdEditCut);
+  EXPECT_EQ(qAlpha(clipboardImage().pixel(12, 8)), 255);
+  EXPECT_EQ(mergedAt(p, 12, 8), 0xFFFFFFu);
+  EXPECT_EQ(mergedAt(p, 5, 5), 0x204080u);
+  run(cmdEditUndo);
+  EXPECT_EQ(mergedAt(p, 12, 8), 0x204080u);
+  run(cmdEditRedo);
+  EXPECT_EQ(mergedAt(p, 12, 8), 0xFFFFFFu);
+
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(sameMerged(p, *out));
+
+  // A copied layer set or several layers are refused; so is everything while playing.
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {0, 0}, {39, 29}, matNew, true));
+  run(110);
+  EXPECT_FALSE(enabled(cmdEditCopyLayer)) << "a layer set";
+}
+
+// A layer moved partly off the canvas is cut back to it in one undoable, replayed step.
+TEST_F(Menus, CropLayerToCanvasCutsWhatLiesOffIt) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  form->GetStroke().setFgCol(0xFF204080u);
+  run(54);
+  EXPECT_FALSE(enabled(cmdLyrTrimOut)) << "nothing lies off the canvas";
+  ASSERT_TRUE(p.eventLayerMove(p.FlowImage(), p.ActiveLayer(), 15, 0, true));
+  ASSERT_TRUE(p.ActiveLayerHasExtendSize());
+  run(cmdLyrTrimOut);
+  EXPECT_FALSE(p.ActiveLayerHasExtendSize());
+  EXPECT_FALSE(enabled(cmdLyrTrimOut));
+  // Moved back, the part that was cut away stays empty.
+  ASSERT_TRUE(p.eventLayerMove(p.FlowImage(), p.ActiveLayer(), -15, 0, true));
+  EXPECT_EQ(mergedAt(p, 5, 5), 0x204080u);
+  EXPECT_EQ(mergedAt(p, 30, 5), 0xFFFFFFu);
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(sameMerged(p, *out));
+  run(cmdEditUndo);
+  run(cmdEditUndo);
+  EXPECT_TRUE(p.ActiveLayerHasExtendSize());
+}
+
+// While text is typed only the text commands stay: undo with text steps, cut and copy
+// with selected characters, paste and select all; settings and new documents wait.
+TEST_F(Menus, TextEditingLeavesOnlyTheTextCommands) {
+  TDrawWindow& w = newDocument(200, 150);
+  TFontWindow2::profile().face = "DejaVu Sans";
+  TFontWindow2::profile().pointSize = 20;
+  w.SetFixToolSubMode(tskFillText, true);
+  const QPoint at(60, 60);
+  QMouseEvent down(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &up);
+  TFontTextEditor* ed = w.Paper()->CtmTextEditor();
+  ASSERT_NE(ed, nullptr);
+  EXPECT_FALSE(enabled(cmdEditUndo)) << "no text typed yet";
+  ed->pasteText(u"ab");
+  w.doFontDraw2();
+  EXPECT_TRUE(enabled(cmdEditUndo));
+  for (int32_t n : {int32_t(cmdEditCut), int32_t(cmdEditCopyLayer), int32_t(cmdSelCancel)})
+    EXPECT_FALSE(enabled(n)) << n << " needs selected characters";
+  for (int32_t n : {16, 54, 61, 166, 81}) EXPECT_FALSE(enabled(n)) << n;
+  run(cmdSelAll);
+  run(cmdEditCopyLayer);
+  EXPECT_EQ(clipboardText(), QStringLiteral("ab"));
+  run(cmdEditCut);
+  EXPECT_TRUE(ed->copyText().empty());
+  EXPECT_EQ(ed->getSelectCount(), 0);
+  EXPECT_TRUE(enabled(cmdEditPasteNew)) << "the clipboard holds text";
+}
+
+// A selection from a layer set's opacity takes what the whole set holds.
+TEST_F(Menus, SelectionFromOpacityOfALayerSetTakesItsContent) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {5, 6}, {14, 15}, matNew, true));
+  run(54);
+  run(129);
+  p.selectLayer(p.ActiveLayer());
+  ASSERT_TRUE(w.doLayersetCreateFromSelectedLayers());
+  ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
+  run(139);
+  // Cropped to the selection's bounds: the painted square's size.
+  run(65);
+  EXPECT_EQ(p.PaperSize().x, 10);
+  EXPECT_EQ(p.PaperSize().y, 10);
 }
 
 TEST_F(Menus, AStepPlaysOneEventAndLeavesThePlaybackPausedAndStopOnlyAsks) {
