@@ -276,6 +276,7 @@ TEST_F(DialogCommands, SaveAsWritesByTheNamesKind) {
     }
   } chooser;
   std::vector<std::string> said, errors;
+  profile.silentFileIO = false;
   form->fileDialog = &chooser;
   form->inform = [&](const std::string& t) { said.push_back(t); };
   form->error = [&](const std::string& t) { errors.push_back(t); };

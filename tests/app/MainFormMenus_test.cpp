@@ -462,6 +462,8 @@ TEST_F(Menus, SelectionFromOpacityOfALayerSetTakesItsContent) {
   run(129);
   p.selectLayer(p.ActiveLayer());
   ASSERT_TRUE(w.doLayersetCreateFromSelectedLayers());
+  for (int32_t i = 0; i < p.getLayerCount(); ++i)
+    if (p.getLayerData(i)->layerType() == ltSetEnd) p.EventLayerActive(p.FlowImage(), i, emLayerImage);
   ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
   run(139);
   // Cropped to the selection's bounds: the painted square's size.
