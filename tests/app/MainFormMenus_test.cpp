@@ -398,6 +398,65 @@ TEST_F(Menus, CutAndCopyTakeTheSelectedPartOfTheLayer) {
   EXPECT_FALSE(enabled(cmdEditCopyLayer)) << "a layer set";
 }
 
+// Random runs of the document commands: the picture the window shows is what its
+// recording replays to, and what undoing everything and redoing it all gives back.
+TEST_F(Menus, RandomCommandRunsReplayAndUndoToTheSamePicture) {
+  const int32_t commands[] = {54,  55,  128, 129, 130, 68,  69,  72,  73,  81,  93,  96,  97,  89,  90, 166,
+                              50,  51,  53,  132, 133, 65,  70,  71,  82,  83,  84,  88,  91,  104, 105, 106,
+                              107, 108, 110, 137, 140, 141};
+  const uint32_t colours[] = {0xFFCC3322u, 0xFF2255AAu, 0xFF30A050u, 0x80FFFFFFu};
+  for (uint32_t seed : {7u, 1234u, 99991u}) {
+    TDrawWindow& w = newDocument(48, 36);
+    TPaper& p = *w.Paper();
+    uint32_t r = seed;
+    auto next = [&r] { return (r = r * 134775813u + 1u) >> 8; };
+    std::string done;
+    int ran = 0;
+    for (int step = 0; step < 40; ++step) {
+      if (step % 4 == 0) {
+        const sSize ps = p.PaperSize();
+        const float x = float(next() % uint32_t(ps.x)), y = float(next() % uint32_t(ps.y));
+        ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {x, y}, {x + 7, y + 7}, matNew, true));
+      }
+      form->GetStroke().setFgCol(colours[next() % 4]);
+      const int32_t n = commands[next() % std::size(commands)];
+      if (!enabled(n)) continue;
+      form->action(n)->trigger();
+      settle();
+      done += std::to_string(n) + " ";
+      ++ran;
+    }
+    // The run must change the document enough to mean something.
+    ASSERT_GE(ran, 10) << done;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + done);
+    p.makeMergedImage();
+    QTemporaryDir dir;
+    auto out = replayed(*this, dir);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(sameMerged(p, *out)) << "replay";
+    // Everything undone, then redone.
+    auto picture = [&p] {
+      p.makeMergedImage();
+      const TTC& m = *p.GetMergedImage(0);
+      QImage img(m.width(), m.height(), QImage::Format_ARGB32);
+      for (int32_t y = 0; y < m.height(); ++y)
+        for (int32_t x = 0; x < m.width(); ++x) img.setPixel(x, y, m.getColor(x, y));
+      return img;
+    };
+    const QImage before = picture();
+    int undone = 0;
+    while (enabled(cmdEditUndo) && undone < 200) {
+      form->action(cmdEditUndo)->trigger();
+      ++undone;
+    }
+    while (enabled(cmdEditRedo)) form->action(cmdEditRedo)->trigger();
+    EXPECT_TRUE(picture() == before) << "after " << undone << " undos and the redos";
+    w.setModified(false);
+    form->mdiArea()->closeAllSubWindows();
+    settle();
+  }
+}
+
 // A layer moved partly off the canvas is cut back to it in one undoable, replayed step.
 TEST_F(Menus, CropLayerToCanvasCutsWhatLiesOffIt) {
   TDrawWindow& w = newDocument(40, 30);
