@@ -7,12 +7,14 @@
 #include <QClipboard>
 #include <QFont>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -187,6 +189,40 @@ TEST_F(Menus, CommandsAreOfferedExactlyWhenTheyCanRun) {
     form->updateActions();
     for (int32_t n = 227; n <= 232; ++n) EXPECT_EQ(form->action(n)->isChecked(), n == checked) << wait << " " << n;
   }
+}
+
+// A menu as its command numbers in order: "|" a separator, "[...]" a submenu.
+std::string layoutOf(const QMenu& m) {
+  std::string out;
+  for (QAction* a : m.actions()) {
+    if (!out.empty()) out += ' ';
+    if (a->isSeparator())
+      out += '|';
+    else if (a->menu())
+      out += '[' + layoutOf(*a->menu()) + ']';
+    else
+      out += a->data().toInt() ? std::to_string(a->data().toInt()) : a->objectName().toStdString();
+  }
+  return out;
+}
+
+// The menus hold their commands in the painter's order, grouped into submenus.
+TEST_F(Menus, MenusHoldTheirCommandsInOrder) {
+  std::map<QString, std::string> menus;
+  for (QAction* a : form->menuBar()->actions())
+    if (a->menu()) menus[QString(a->text()).remove('&')] = layoutOf(*a->menu());
+  EXPECT_EQ(menus["Edit"], "48 49 | 50 51 52 53 | 54 55 56 | 57 | 59 60 61");
+  EXPECT_EQ(menus["Image"], "64 65 | 66 67 | 68 69 | 70 71 72 | 73");
+  EXPECT_EQ(menus["Select"], "128 129 130 | 131 | 132 133 | 134 135 136 | 137 138 139 140 141 | 143 144");
+  EXPECT_EQ(menus["Playback"], "225 226 [227 228 229 230 231 232] 237 | 58 | 1616");
+  EXPECT_EQ(menus["Ruler"], "[1536 1537 actRlrCircle] [1538 1539 1540] | 1541 1542 1543");
+  EXPECT_EQ(menus["View"],
+            "208 209 210 211 212 1372 | 239 240 213 214 215 216 | 217 | 219 220 221 222 | 223 [224 238]");
+  EXPECT_EQ(menus["Filter"],
+            "160 | [161 162 163 164 165 | 166 167 | 168 169 | 170] [171 172 173 174 175 | 176 177 178] "
+            "[179 180 181 182 | 183 | 184 185] [186 187 188] | 194 195 196 197 198 199 200 202 | 201");
+  EXPECT_EQ(menus["File"], "16 17 18 19 [] | 20 21 22 23 24 | 25 | 26 33 | 28 29 30 | 32");
+  EXPECT_NE(menus["Layer"].find("| [88 89 90 91 | 92] | 93 94 95 |"), std::string::npos) << menus["Layer"];
 }
 
 TEST_F(Menus, RightAngleTurnsAreClockwiseAndAMirroredViewTurnsTheOtherWay) {
