@@ -31,7 +31,6 @@ namespace zv {
 class CAppProfile;
 class CSettingsStore;
 class TDrawWindow;
-struct SSaveAllLayerValue;
 class TVersionCheck;
 class IFileDialog;
 class TToolForm;
@@ -245,8 +244,6 @@ class TMainForm : public QMainWindow {
   std::function<bool(int32_t& width)> askSelectWidth;
   // An information box (a save reported outside silent mode); tests replace it.
   std::function<void(const std::string&)> inform;
-  // The save-all-layers dialog; tests replace it (unset: the program's dialog).
-  std::function<bool(SSaveAllLayerValue&)> askSaveAllLayers;
 
  private:
   void connectFileEditCommands();

@@ -321,7 +321,7 @@ void TMainForm::connectFileEditCommands() {
     SSaveAllLayerValue v;
     v.fileName = w->filePath.empty() ? TDrawWindow::baseCaption(w->windowTitle()).toStdString()
                                      : std::filesystem::path(w->filePath).stem().string();
-    if (!(askSaveAllLayers ? askSaveAllLayers(v) : ExecSaveAllLayerDialog(v))) return;
+    if (!ExecSaveAllLayerDialog(v)) return;
     // No folder chosen would write beside wherever the program happens to run.
     if (v.FolderPath.empty() || !std::filesystem::is_directory(v.FolderPath)) {
       error("Choose an existing folder for the layer pictures.\n    path = " + v.FolderPath);
