@@ -278,13 +278,21 @@ void TMainForm::connectFileEditCommands() {
     TDrawWindow* w = doc();
     if (!w) return;
     w->dragMoveObjectExecute();
-    // A document never saved asks for its name, as save-as does.
-    if (w->filePath.empty()) return doFileSaveAs(*w);
     if (w->isStrokingNow() || !w->canChangeView()) return;
-    if (!m_profile.silentFileIO &&
+    // Only a document of ours is overwritten in place: a picture opened from a file
+    // would lose its layers, so saving it asks for a document name first.
+    IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+    const bool known = hasExtension(w->filePath, {".zvi"});
+    if (known && !m_profile.silentFileIO &&
         confirm("Overwrite the file with the changes?\n    path = " + w->filePath, mbYes | mbNo) != mrYes)
       return;
-    writeDocument(*w, w->filePath);
+    if (saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); }) != 2) return;
+    const std::string saved = "Saved: " + w->filePath;
+    if (m_profile.silentFileIO)
+      outputStatusText(QString::fromStdString(saved), stiHint);
+    else
+      inform(saved);
+    w->updateCaptions();
   });
   onUpdate(cmdFileSave, [this, doc](QAction& a) { a.setEnabled(canSave(doc()) && canModalAction(&a)); });
   onExec(cmdFileSaveAs, [this, doc] {
