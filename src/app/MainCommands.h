@@ -25,9 +25,9 @@ const SMainCommand* findMainCommand(const std::string& name);
 // Command numbers the frame and the tests name.
 enum : int32_t {
   cmdFileNew = 16, cmdFileOpen = 18, cmdEventOpen = 19, cmdFileClose = 20, cmdFileSave = 21, cmdFileSaveAs = 22,
-  cmdEventSaveAs = 23, cmdFileExit = 32,
+  cmdFileNewFromCB = 17, cmdEventSaveAs = 23, cmdLyrSaveAs = 26, cmdFileExit = 32, cmdAllLyrSaveAs = 33,
   cmdEditUndo = 48, cmdEditRedo = 49, cmdEditCut = 50, cmdEditCopyLayer = 51, cmdEditPasteNew = 53,
-  cmdSelAll = 128, cmdSelCancel = 129,
+  cmdLyrTrimOut = 108, cmdSelAll = 128, cmdSelCancel = 129,
   cmdViewZoomIn = 208, cmdViewZoomOut = 209, cmdViewActualPixel = 211, cmdViewSizeFit = 212, cmdViewRot0 = 213,
   cmdViewGrid = 221, cmdViewRotateCW = 239, cmdViewRotateCCW = 240, cmdEventStep = 226, cmdEventWait0 = 227,
   cmdWindowCascade = 256, cmdWindowTileHorizontal = 257, cmdWindowTileVertical = 258, cmdWindowArrange = 259,

@@ -65,6 +65,8 @@ class TMainForm : public QMainWindow {
   // (after an error box) when no window could be made.
   bool newPictureWindow(const TMTC& picture, int32_t dpi);
   TDrawWindow* openFile(const std::string& path);
+  // A new document of the clipboard's picture, without a file.
+  void doFileNewFromClipboard();
   // The window bound to the file; paths are compared in their canonical form, exactly.
   TDrawWindow* findDrawWindow(const std::string& path) const;
   bool canAcceptOpenFile() const;
@@ -254,6 +256,12 @@ class TMainForm : public QMainWindow {
 
  private:
   void connectFileEditCommands();
+  // The tool window's navigator-size and event-log-length questions are ours.
+  void joinToolWindowDialogs();
+  // Writes the document by the path's kind and reports it (status bar when silent);
+  // false when it failed (reported) or an options question was cancelled.
+  bool writeDocument(TDrawWindow& w, const std::string& path);
+  void doFileSaveAs(TDrawWindow& w);
   void connectViewCommands();
   void connectImageCommands();
   void connectLayerCommands();

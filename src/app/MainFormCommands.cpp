@@ -24,22 +24,32 @@ namespace zv {
 
 namespace {
 
-// Menu layouts by command number; 0 is a separator.
-constexpr int32_t kFileMenu[] = {16, 17, 18, 19, -1, 0, 20, 21, 22, 23, 24, 0, 25, 26, 33, 0, 28, 29, 30, 0, 32};
-constexpr int32_t kEditMenu[] = {48, 49, 0, 50, 51, 52, 53, 54, 55, 56, 0, 57, 58, 0, 59, 60, 61};
-constexpr int32_t kImageMenu[] = {64, 66, 65, 67, 0, 68, 69, 70, 71, 72, 0, 73};
-constexpr int32_t kLayerMenu[] = {80, 110, 81, 82, 83, 84, 0, 85, 86, 87, 0, 88, 89, 90, 91, 92, 0, 93, 94, 95,
-                                  0, 96, 97, 98, 99, 100, 101, 102, 103, 111, 0, 112, 113, 114, 115, 116, 117, 118,
-                                  0, 104, 105, 106, 107, 0, 108, 119, 109};
-constexpr int32_t kSelectMenu[] = {128, 129, 130, 131, 0, 132, 133, 134, 135, 136, 0,
-                                   137, 138, 139, 140, 141, 143, 144};
-constexpr int32_t kFilterMenu[] = {160, 0,   161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 0,   171, 172,
-                                   173, 174, 175, 176, 177, 178, 0,   179, 180, 181, 182, 183, 184, 185, 0,
-                                   186, 187, 188, 0,   194, 195, 196, 197, 198, 199, 200, 201, 202};
-constexpr int32_t kViewMenu[] = {208, 209, 210, 211, 212, 0, 213, 214, 216, 215, 239, 240, 217, 1372, 0,
-                                 219, 220, 221, 222, 0, 223, 224, 238};
-constexpr int32_t kEventMenu[] = {225, 226, 237, 0, 227, 228, 229, 230, 231, 232, 0, 1616};
-constexpr int32_t kRulerMenu[] = {1536, 1537, 1538, 1539, 1540, 0, 1541, 1542, 1543};
+// Menu layouts by command number; 0 is a separator, kRecent the recent-files submenu,
+// kCircle the circle ruler (it has no command number), sub(k) opens the submenu named
+// kSubmenus[k] and kEnd closes it.
+constexpr int32_t kRecent = -1, kCircle = -2, kEnd = -99;
+constexpr int32_t sub(int32_t k) { return -100 - k; }
+constexpr const char* kSubmenus[] = {"Layer &Mask",   "&Transparency", "T&ransform",     "&Visibility",
+                                     "&Tone",         "&Blur and Sharpen", "&Render",    "&Distort",
+                                     "Snap &To",      "Playback &Speed", "&New Ruler",   "New &Perspective"};
+constexpr int32_t kFileMenu[] = {16, 17, 18, 19, kRecent, 0, 20, 21, 22, 23, 24, 0, 25, 0, 26, 33, 0, 28, 29, 30, 0, 32};
+constexpr int32_t kEditMenu[] = {48, 49, 0, 50, 51, 52, 53, 0, 54, 55, 56, 0, 57, 0, 59, 60, 61};
+constexpr int32_t kImageMenu[] = {64, 65, 0, 66, 67, 0, 68, 69, 0, 70, 71, 72, 0, 73};
+constexpr int32_t kLayerMenu[] = {80,  110, 81,  82,  0,   83,     84,  0,   85,  86,  87,     0,   sub(0), 112, 113,
+                                  114, 115, kEnd, 118, 116, 117,   0,   sub(1), 88, 89,  90,     91,  0,      92,  kEnd,
+                                  0,   93,  94,  95,  0,   sub(2), 96,  97,  0,   98,  99,     100, 101,    0,   102,
+                                  111, 0,   103, kEnd, sub(3), 104, 105, 106, 107, kEnd, 119, 108, 109};
+constexpr int32_t kSelectMenu[] = {128, 129, 130, 0, 131, 0, 132, 133, 0, 134, 135, 136, 0,
+                                   137, 138, 139, 140, 141, 0, 143, 144};
+constexpr int32_t kFilterMenu[] = {160,    0,   sub(4), 161, 162, 163, 164, 165, 0,   166, 167, 0,   168,   169,
+                                   0,      170, kEnd,   sub(5), 171, 172, 173, 174, 175, 0,  176, 177, 178,   kEnd,
+                                   sub(6), 179, 180,    181, 182, 0,   183, 0,   184, 185, kEnd, sub(7), 186, 187,
+                                   188,    kEnd, 0,     194, 195, 196, 197, 198, 199, 200, 202, 0,   201};
+constexpr int32_t kViewMenu[] = {208, 209, 210, 211, 212, 1372, 0,   239, 240, 213, 214, 215, 216,    0,
+                                 217, 0,   219, 220, 221, 222,  0,   223, sub(8), 224, 238, kEnd};
+constexpr int32_t kEventMenu[] = {225, 226, sub(9), 227, 228, 229, 230, 231, 232, kEnd, 237, 0, 58, 0, 1616};
+constexpr int32_t kRulerMenu[] = {sub(10), 1536, 1537, kCircle, kEnd, sub(11), 1538, 1539, 1540, kEnd,
+                                  0,       1541, 1542, 1543};
 constexpr int32_t kPanelItems[] = {261, 262, 0, 263, 264, 265, 275, 0, 266, 267, 268, 0, 269, 270, 278, 0, 271, 274, 279};
 constexpr int32_t kHelpMenu[] = {288, 289, 0, 290};
 constexpr int32_t kToolBar[] = {16, 18, 21, 23, 0, 48, 49, 0, 51, 53, 50, 54, 55, 103, 0,
@@ -58,19 +68,27 @@ void TMainForm::createMenus() {
     }
   };
   auto menu = [&](const char* title, const auto& items) {
-    QMenu* m = bar->addMenu(QString::fromLatin1(title));
+    QMenu* top = bar->addMenu(QString::fromLatin1(title));
+    QMenu* m = top;
     for (int32_t n : items) {
       if (n == 0) {
         m->addSeparator();
-      } else if (n == -1) {
+      } else if (n == kRecent) {
         m_recentMenu = m->addMenu(QStringLiteral("&Recent Files"));
         m_recentMenu->setObjectName(QStringLiteral("RecentFilesMenu"));
+      } else if (n == kCircle) {
+        m->addAction(action(std::string("actRlrCircle")));
+      } else if (n == kEnd) {
+        m = top;
+      } else if (n <= sub(0)) {
+        m = top->addMenu(QString::fromLatin1(kSubmenus[sub(0) - n]));
+        connect(m, &QMenu::aboutToShow, this, &TMainForm::updateActions);
       } else if (QAction* a = action(n)) {
         m->addAction(a);
       }
     }
-    connect(m, &QMenu::aboutToShow, this, &TMainForm::updateActions);
-    return m;
+    connect(top, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+    return top;
   };
   menu("&File", kFileMenu);
   rebuildRecentMenu();
@@ -82,8 +100,7 @@ void TMainForm::createMenus() {
   menu("Fi&lter", kFilterMenu);
   menu("&View", kViewMenu);
   menu("&Playback", kEventMenu);
-  QMenu* ruler = menu("&Ruler", kRulerMenu);
-  ruler->insertAction(action(1541), action(std::string("actRlrCircle")));
+  menu("&Ruler", kRulerMenu);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
   connect(window, &QMenu::aboutToShow, this, &TMainForm::updateActions);

@@ -20,6 +20,9 @@
 #include "document/layers/layer2.h"
 #include "pixels/mask2.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
+#include "toolwindow/panels/EventLogMenu.h"
+#include "toolwindow/panels/ViewMenus.h"
 
 namespace zv {
 
@@ -147,6 +150,7 @@ void TMainForm::connectDialogCommands() {
     if (v.Name.empty()) v.Name = proposed;
     newPaperWindow(v.Width, v.Height, v.DPI, v.Transparent, true, v.Name);
   });
+  onUpdate(cmdFileNew, [this](QAction& a) { a.setEnabled(canAcceptFileCmd() && canModalAction(&a)); });
 
   // ---- image: canvas and image size ----
   onExec(kCmdImageCanvasSize, [this] {
@@ -224,7 +228,7 @@ void TMainForm::connectDialogCommands() {
     w->update();
   };
   onExec(kCmdPreferences, [this] { ShowPreferences(AC(), m_profile); });
-  onUpdate(kCmdPreferences, [](QAction& a) { a.setEnabled(true); });
+  onUpdate(kCmdPreferences, [this](QAction& a) { a.setEnabled(canModalAction(&a)); });
 
   // ---- playback export settings ----
   onExec(cmdEventSaveSetting, [this] { ExecEventExportDialog(false, m_profile); });
@@ -243,6 +247,25 @@ void TMainForm::connectDialogCommands() {
     name = QString::fromStdString(n);
     return true;
   };
+}
+
+void TMainForm::joinToolWindowDialogs() {
+  if (!FTool) return;
+  TDocPanels& d = FTool->DocPanels();
+  if (d.navigatorItems)
+    d.navigatorItems->ExecMaxSizeDialog = [](TSize& s) {
+      int32_t w = s.cx, h = s.cy;
+      if (!ExecMaxSizeDialog(w, h)) return false;
+      s = {w, h};
+      return true;
+    };
+  if (d.eventItems)
+    d.eventItems->ExecLogCountDialog = [](int& n) {
+      int32_t c = n;
+      if (!ExecLogCountDialog(c)) return false;
+      n = c;
+      return true;
+    };
 }
 
 }  // namespace zv

@@ -13,7 +13,10 @@
 #include "app/ScannerImport.h"
 #include "app/dialogs/PrintPreviewDialog.h"
 #include "app/dialogs/PresetFileManager.h"
+#include "app/dialogs/SmallDialogs.h"
 #include "docfile/DocFile.h"
+#include "files/ImageFiles.h"
+#include "pixels/modedef.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
@@ -191,6 +194,62 @@ bool TMainForm::exportEventRecord(TDrawWindow& w) {
   return true;
 }
 
+void TMainForm::doFileNewFromClipboard() {
+  const QImage clip = clipboardImage();
+  TMTC img;
+  if (clip.isNull() || !qimageToImage(clip, img)) return;
+  newPictureWindow(img, 72);
+}
+
+bool TMainForm::writeDocument(TDrawWindow& w, const std::string& path) {
+  // The window writes by the name's kind and may ask for JPEG or PNG options; a
+  // question cancelled is neither a save nor a failure.
+  bool cancelled = false;
+  const auto jpeg = w.askJpegOptions;
+  const auto png = w.askPngTransparency;
+  if (jpeg)
+    w.askJpegOptions = [&](SJpegOptions& o) { return !(cancelled = !jpeg(o)); };
+  if (png)
+    w.askPngTransparency = [&](bool& keep) { return !(cancelled = !png(keep)); };
+  const bool ok = w.savePaper(path, false);
+  w.askJpegOptions = jpeg;
+  w.askPngTransparency = png;
+  if (cancelled) return false;
+  if (!ok) {
+    error("The file could not be saved.\n    path = " + path);
+    return false;
+  }
+  const std::string saved = "Saved: " + path;
+  if (m_profile.silentFileIO)
+    outputStatusText(QString::fromStdString(saved), stiHint);
+  else
+    inform(saved);
+  w.updateCaptions();
+  return true;
+}
+
+void TMainForm::doFileSaveAs(TDrawWindow& w) {
+  w.dragMoveObjectExecute();
+  if (w.isStrokingNow()) return;
+  // Save-as always asks, even for a document that has its file.
+  IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
+  std::string start = w.filePath;
+  if (start.empty()) start = TDrawWindow::baseCaption(w.windowTitle()).toStdString() + ".zvi";
+  std::string chosen;
+  if (!d.execFileDialog(kDialogSaveDocument, start, chosen) || chosen.empty()) return;
+  if (std::filesystem::path(chosen).extension().empty()) chosen += ".zvi";
+  switch (fileTypeOfExtension(chosen)) {
+    case frmtZVI: case frmtPSD: case frmtPNG: case frmtJPEG: case frmtBMP: break;
+    default:
+      error("Documents are saved as .zvi, .psd, .png, .jpg or .bmp files: " + chosen);
+      return;
+  }
+  if (!writeDocument(w, chosen)) return;
+  w.filePath = chosen;
+  w.setWindowTitle(QString::fromStdString(std::filesystem::path(chosen).filename().string()));
+  w.updateCaptions();
+}
+
 void TMainForm::connectFileEditCommands() {
   auto onExec = [this](int32_t n, std::function<void()> f) { m_execute[n] = std::move(f); };
   auto onUpdate = [this](int32_t n, std::function<void(QAction&)> f) { m_update[n] = std::move(f); };
@@ -216,6 +275,8 @@ void TMainForm::connectFileEditCommands() {
     if (!w) return;
     w->dragMoveObjectExecute();
     if (w->isStrokingNow() || !w->canChangeView()) return;
+    // Only a document of ours is overwritten in place: a picture opened from a file
+    // would lose its layers, so saving it asks for a document name first.
     IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
     const bool known = hasExtension(w->filePath, {".zvi"});
     if (known && !m_profile.silentFileIO &&
@@ -231,24 +292,7 @@ void TMainForm::connectFileEditCommands() {
   });
   onUpdate(cmdFileSave, [this, doc](QAction& a) { a.setEnabled(canSave(doc()) && canModalAction(&a)); });
   onExec(cmdFileSaveAs, [this, doc] {
-    TDrawWindow* w = doc();
-    if (!w) return;
-    w->dragMoveObjectExecute();
-    // Save-as always asks, even for a document that has its file.
-    IFileDialog& d = fileDialog ? *fileDialog : zv::fileDialog();
-    std::string start = w->filePath;
-    if (start.empty()) start = TDrawWindow::baseCaption(w->windowTitle()).toStdString() + ".zvi";
-    std::string chosen;
-    if (!d.execFileDialog(kDialogSaveDocument, start, chosen) || chosen.empty()) return;
-    if (std::filesystem::path(chosen).extension().empty()) chosen += ".zvi";
-    if (!hasExtension(chosen, {".zvi"})) {
-      error("Only Zelvane documents (.zvi) can be saved here: " + chosen);
-      return;
-    }
-    const std::string old = w->filePath;
-    w->filePath = chosen;
-    if (saveDocumentWindow(*w, d, [this](const std::string& t) { error(t); }) != 2) w->filePath = old;
-    w->updateCaptions();
+    if (TDrawWindow* w = doc()) doFileSaveAs(*w);
   });
   onUpdate(cmdFileSaveAs, [this, doc](QAction& a) { a.setEnabled(canSave(doc()) && canModalAction(&a)); });
   onExec(24, [this, doc] {
@@ -285,6 +329,31 @@ void TMainForm::connectFileEditCommands() {
     if (TDrawWindow* w = doc(); w && !w->PrintPaper(nullptr, true, &failed) && !failed.empty()) error(failed);
   });
   onUpdate(30, printable);
+  onExec(cmdFileNewFromCB, [this] { doFileNewFromClipboard(); });
+  onUpdate(cmdFileNewFromCB, [this](QAction& a) { a.setEnabled(canPasteImage() && canModalAction(&a)); });
+  // The active layer, or every layer, as pictures of their own.
+  onExec(cmdLyrSaveAs, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!passes(w, eTest::net)) return;
+    w->saveLayer(w->Paper()->ActiveLayer(), fileDialog ? *fileDialog : zv::fileDialog());
+  });
+  onUpdate(cmdLyrSaveAs, [this, doc](QAction& a) { a.setEnabled(passes(doc(), eTest::net) && canModalAction(&a)); });
+  onExec(cmdAllLyrSaveAs, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!passes(w, eTest::net) || !w->canSave()) return;
+    w->dragMoveObjectExecute();
+    SSaveAllLayerValue v;
+    v.fileName = w->filePath.empty() ? TDrawWindow::baseCaption(w->windowTitle()).toStdString()
+                                     : std::filesystem::path(w->filePath).stem().string();
+    if (!ExecSaveAllLayerDialog(v)) return;
+    // No folder chosen would write beside wherever the program happens to run.
+    if (v.FolderPath.empty() || !std::filesystem::is_directory(v.FolderPath)) {
+      error("Choose an existing folder for the layer pictures.\n    path = " + v.FolderPath);
+      return;
+    }
+    w->saveAllLayers(v);
+  });
+  onUpdate(cmdAllLyrSaveAs, [this, doc](QAction& a) { a.setEnabled(passes(doc(), eTest::net) && canModalAction(&a)); });
   onExec(cmdFileExit, [this] { close(); });
   onUpdate(cmdFileExit, [](QAction& a) { a.setEnabled(true); });
 
@@ -320,6 +389,38 @@ void TMainForm::connectFileEditCommands() {
   onUpdate(cmdEditRedo, undoUpdate(true));
 
   // ---- edit: the clipboard ----
+  onExec(cmdEditCut, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!passes(w, eTest::edit)) return;
+    w->WaitStrokeEnd();
+    if (editingText(w)) {
+      w->doCutText();
+      return;
+    }
+    if (w->doCutLayer()) refreshLayerAndNavigator(*w);
+  });
+  onUpdate(cmdEditCut, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    if (!w) return a.setEnabled(false);
+    if (editingText(w))
+      return a.setEnabled(passes(w, eTest::edit) && !w->isEventProtected() && canModalAction(&a));
+    TPaper& p = *w->Paper();
+    a.setEnabled(passes(w, eTest::editStroke) && p.isMaskEnable() && CMaskData::hasMask(p.getActiveMaskData()) &&
+                 !w->isEventProtected() && canModalAction(&a) && !severalSelected(w));
+  });
+  onExec(cmdEditCopyLayer, [doc] {
+    if (TDrawWindow* w = doc()) {
+      w->WaitStrokeEnd();
+      w->copyToClipboard();
+    }
+  });
+  onUpdate(cmdEditCopyLayer, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    const CLayerData* ld = activeLayer(w);
+    const bool set = ld && (ld->layerType() == ltSetBegin || ld->layerType() == ltSetEnd);
+    a.setEnabled(passes(w, eTest::paused) && !w->isEventProtected() && canModalAction(&a) && !set &&
+                 !severalSelected(w));
+  });
   onExec(52, [doc] {
     if (TDrawWindow* w = doc()) w->copyVramToClipboard();
   });

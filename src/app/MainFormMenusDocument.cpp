@@ -477,6 +477,18 @@ void TMainForm::connectLayerCommands() {
                    !activeLocked(w));
     });
   }
+  // Cuts away what of the active layer lies off the canvas.
+  onExec(cmdLyrTrimOut, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!passes(w, eTest::net)) return;
+    w->WaitStrokeEnd();
+    if (w->doLayerTrimPaperSize() && FTool) FTool->UpdateLayerView();
+  });
+  onUpdate(cmdLyrTrimOut, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(passes(w, eTest::net) && !severalSelected(w) && !activeLocked(w) &&
+                 w->Paper()->ActiveLayerHasExtendSize() && canModalAction(&a));
+  });
   onExec(119, [this, doc] {
     TDrawWindow* w = doc();
     if (w && runPaperCommand(*w, [](TPaper& p) { return p.eventRasterizeText(p.ActiveLayer(), true); }) && FTool)
@@ -591,12 +603,12 @@ void TMainForm::connectSelectCommands() {
     a.setEnabled(passes(w, eTest::edit) && w->Paper()->getMaskCount() > 1 && canModalAction(&a));
   });
   for (auto [n, type] : {std::pair{138, 0}, {139, 1}}) {
+    // Through the window, which takes a layer set's opacity from the whole set.
     onExec(n, [this, doc, type = type] {
       TDrawWindow* w = doc();
       if (!passes(w, eTest::edit)) return;
       w->dragMoveObjectExecute();
-      TPaper& p = *w->Paper();
-      if (!p.eventSelectFromLayer(p.FlowImage(), p.ActiveLayer(), p.getActiveMaskIndex(), type, matNew, true)) return;
+      if (!w->doSelectLayerOpacity(type == 0)) return;
       w->setModified(true);
       w->UpdateAnts();
       w->update();

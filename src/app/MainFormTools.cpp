@@ -58,6 +58,7 @@ void TMainForm::CreateToolForm() {
     return c.has_value();
   };
   m_shortcuts->attachToolWindow(*FTool);
+  joinToolWindowDialogs();
   FTool->InitFirstTime();
   FTool->SetCursorTable();
   FTool->SetWindow(AC());

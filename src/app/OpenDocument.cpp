@@ -43,31 +43,30 @@ bool openImage(TDrawWindow& w, const std::string& path) {
 
 }  // namespace
 
-bool attachPicture(TDrawWindow& w, const TMTC& picture, int dpi, const std::string& name) {
-  const TMTC* img = &picture;
-  const int32_t iw = std::min(img->width(), kMaxImageSide), ih = std::min(img->height(), kMaxImageSide);
-  if (!w.CreateNewPaper(name, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
+bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name) {
+  const int32_t iw = std::min(img.width(), kMaxImageSide), ih = std::min(img.height(), kMaxImageSide);
+  if (iw <= 0 || ih <= 0 || !w.CreateNewPaper(name, iw, ih, dpi > 0 ? dpi : 72, false, false)) return false;
   // The picture is the first event of the paper's history, pasted into the bottom layer:
   // without it a replay would paint on a blank paper.
   TPaper& paper = *w.Paper();
   if (CEventRecorder* rec = paper.__getEventMngr(); rec && rec->isRecording()) {
     TMTC capped;
-    const TMTC* shown = img;
-    if (img->width() != iw || img->height() != ih) {
+    const TMTC* shown = &img;
+    if (img.width() != iw || img.height() != ih) {
       capped.Resize(iw, ih);
-      capped.copyArea(0, 0, *img);
+      capped.copyArea(0, 0, img);
       shown = &capped;
     }
     if (!rec->pushEventImage(uint16_t(paper.ActiveLayer()), *shown, nullptr, u"", 5)) rec->stopRecording();
   }
-  if (!paper.bltToLayer(paper.ActiveLayer(), *img, 0, 0, 255)) return false;
+  if (!paper.bltToLayer(paper.ActiveLayer(), img, 0, 0, 255)) return false;
   // The flow still holds the blank layer it was given at creation; a first stroke would
   // write that copy back over the picture, so the layer is made active again from what
   // it now holds.
   paper.EventLayerActive(paper.FlowImage(), paper.ActiveLayer(), emLayerImage);
   // The new paper's merged levels still show the blank layer: the window's first view
   // takes them as done.
-  w.Paper()->makeMergedImage();
+  paper.makeMergedImage();
   return true;
 }
 

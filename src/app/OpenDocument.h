@@ -5,18 +5,19 @@
 #include <string>
 
 #include "app/RecordingFiles.h"
+#include "pixels/channel.h"
 #include "platform/FileDialog.h"
 
 namespace zv {
 
 class TDrawWindow;
 class TMTC;
-// A new paper of the picture's size (sides capped at the document limit) holding it as
-// its layer and as the first event of its history; dpi 0 means 72.
-bool attachPicture(TDrawWindow& w, const TMTC& picture, int dpi, const std::string& name);
 // False (with the reason on the error output) when the file could not be opened;
 // status then holds the reader's status code where it gave one (else stays as it was).
 bool openDocumentFile(TDrawWindow& w, const std::string& path, int* status = nullptr);
+// A new paper of the picture's size (each side held at 10000) named name, the picture
+// in its bottom layer as the first event of its history. False when it cannot be made.
+bool attachPicture(TDrawWindow& w, const TMTC& img, int32_t dpi, const std::string& name);
 // The save dialog's kind for documents.
 constexpr int kDialogSaveDocument = 9;
 

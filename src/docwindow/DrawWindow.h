@@ -383,6 +383,18 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool exportEventDlg(bool lock, IFileDialog& dialog);
   // The active layer with its record and area, beside the picture forms.
   bool copyLayerToClipboard();
+  // ---- cut and copy of the Edit menu (tools/WindowSave.cpp) ----
+  // The active layer with alpha cleared outside the enabled selection; the record
+  // names the overlap of the selection and the layer. False without a selection.
+  bool copyLayerToClipboardWithMask();
+  // Under the edit test: the selected text while text is edited, else the active layer
+  // (within the selection when one is enabled and the layer is no text layer).
+  bool copyToClipboard();
+  // The selected part of the active layer to the clipboard, then cleared as one
+  // recorded step; nothing is cleared when the copy failed.
+  bool doCutLayer();
+  bool doCutText();
+  // ---- end of cut and copy ----
   // Questions and writers the program supplies; unset, saving uses defaults.
   std::function<bool(SJpegOptions&)> askJpegOptions;  // false: cancelled
   std::function<bool(bool&)> askPngTransparency;      // keep alpha; false: cancelled

@@ -41,11 +41,9 @@ class CFaceStore {
     for (auto& [k, f] : faces_) FT_Done_Face(f);
     if (lib_) FT_Done_FreeType(lib_);
     // The configuration lives as long as the program; hand it back so leak checks stay
-    // quiet, unless the window toolkit shares the library and still holds its caches.
-    if (config_) {
-      FcConfigDestroy(config_);
-      if (!sharedFontconfig().load()) FcFini();
-    }
+    // quiet. fontconfig itself is not shut down: the desktop's own font database may still
+    // hold its caches at exit, and shutting it down under them aborts the process.
+    if (config_) FcConfigDestroy(config_);
   }
   std::mutex mu;
   std::string fallback = "DejaVu Sans";

@@ -2,7 +2,6 @@
 // information, loupe, event log and reference picture views are made by their own units
 // and held together; here they go into their dock views with their menus.
 #include <QBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <cmath>
 #include <memory>
@@ -63,14 +62,7 @@ void TToolForm::buildDocViews() {
   buildRulerMenu();
   fillView(FViews[dvEvent], d.events.get());
   FViews[dvEvent]->AttachMenu(&d.eventMenu);
-  // Until the program's log count dialog is given, a plain number box asks.
-  d.eventItems->ExecLogCountDialog = [this](int& n) {
-    bool ok = false;
-    const int v = QInputDialog::getInt(this, QStringLiteral("Event Log"), QStringLiteral("Number of lines:"), n, 0, 50,
-                                       1, &ok);
-    if (ok) n = v;
-    return ok;
-  };
+  // The log count question is the program's (its dialog joins it here).
   d.eventItems->OnCapacityChanged = [this](int c) {
     FEventCapacity = c;
     FProfile.EventCapacity = c;

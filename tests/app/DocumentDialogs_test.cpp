@@ -15,6 +15,7 @@
 
 #include "ReferencePicture.h"
 #include "../ui/QtTestApp.h"
+#include "docwindow/tools/Clipboard.h"
 #include "app/AppProfile.h"
 #include "app/SettingsStore.h"
 #include "app/dialogs/LayerDialogs.h"
@@ -251,6 +252,13 @@ TEST_F(Dialogs, NewDocumentTakesTheClipboardPictureSize) {
   EXPECT_EQ(f.PixelWidth(), 640);
   EXPECT_EQ(f.PixelHeight(), 480);
   EXPECT_EQ(f.SelectedRow(), DocumentSizeRowOfType(dstVGA));
+  // A copied area names its own size beside the picture of the whole layer.
+  putLayerOnClipboard(clip.convertToFormat(QImage::Format_ARGB32), {}, {7, 9, 480, 640});
+  TFormNew g(profile);
+  EXPECT_EQ(g.PixelWidth(), 480);
+  EXPECT_EQ(g.PixelHeight(), 640);
+  EXPECT_EQ(g.SelectedRow(), DocumentSizeRowOfType(dstVGA));
+  QApplication::clipboard()->clear();
 }
 
 TEST_F(Dialogs, FileNameEditDropsPathCharacters) {

@@ -4,7 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include "app/AppProfile.h"
@@ -14,12 +19,18 @@
 #include "app/dialogs/LayerDialogs.h"
 #include "app/dialogs/NewDocumentDialog.h"
 #include "app/dialogs/PreferencesDialog.h"
+#include "app/dialogs/SaveOptionDialogs.h"
 #include "app/dialogs/SizeDialogs.h"
 #include "app/dialogs/SmallDialogs.h"
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
 #include "panels/colour/DlgTone.h"
+#include "panels/colour/DlgValue.h"
 #include "pixels/mask2.h"
+#include "platform/FileDialog.h"
+#include "toolwindow/ToolForm.h"
+#include "toolwindow/panels/DocPanels.h"
 
 using namespace zv;
 
@@ -202,4 +213,122 @@ TEST_F(DialogCommands, TheToneEditorMakesAPatternFromTheActiveDocument) {
   QApplication::processEvents();
   TFormToneEditor without(tones);
   EXPECT_FALSE(without.BtnShapeCreate->isEnabled());
+}
+
+TEST_F(DialogCommands, NewFromClipboardMakesADocumentOfThePicture) {
+  QApplication::clipboard()->clear();
+  form->updateActions();
+  EXPECT_FALSE(form->action(cmdFileNewFromCB)->isEnabled());
+  QImage img(30, 20, QImage::Format_ARGB32);
+  img.fill(QColor(0x33, 0x66, 0x99));
+  putImageOnClipboard(img);
+  const size_t before = form->documentWindows().size();
+  run(cmdFileNewFromCB);
+  ASSERT_EQ(form->documentWindows().size(), before + 1);
+  EXPECT_EQ(paper().PaperSize().x, 30);
+  EXPECT_EQ(paper().PaperSize().y, 20);
+  EXPECT_TRUE(form->AC()->filePath.empty());
+  paper().makeMergedImage();
+  EXPECT_EQ(paper().GetMergedImage(0)->getColor(29, 19) & 0xFFFFFFu, 0x336699u);
+  QApplication::clipboard()->clear();
+}
+
+// Every layer to a picture of its own in the folder the dialog names; without a
+// folder nothing is written anywhere.
+TEST_F(DialogCommands, SaveAllLayersWritesEachLayerInTheChosenFolder) {
+  std::vector<std::string> errors;
+  form->error = [&](const std::string& t) { errors.push_back(t); };
+  run(81);
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->close();
+  });
+  closer.start(10);
+  {
+    Answer a(answerWith<TFormSaveAllLayer>([](TFormSaveAllLayer& f) { f.SaveFolderEdit->clear(); }));
+    run(cmdAllLyrSaveAs);
+  }
+  EXPECT_EQ(errors.size(), 1u);
+  {
+    Answer a(answerWith<TFormSaveAllLayer>([folder](TFormSaveAllLayer& f) {
+      f.SaveFolderEdit->setText(folder);
+      f.FileHeadEdit->setText("pic");
+    }));
+    run(cmdAllLyrSaveAs);
+  }
+  closer.stop();
+  const QStringList files = QDir(folder).entryList({QStringLiteral("pic_*.png")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+  EXPECT_TRUE(files[0].startsWith(QStringLiteral("pic_0000_")));
+  EXPECT_EQ(QImage(QDir(folder).filePath(files[1])).size(),
+            QSize(paper().PaperSize().x, paper().PaperSize().y));
+}
+
+// The tool window's navigator-size and log-length questions are the program's dialogs.
+TEST_F(DialogCommands, TheToolWindowAsksThroughTheProgramsDialogs) {
+  ASSERT_NE(form->toolForm(), nullptr);
+  TDocPanels& d = form->toolForm()->DocPanels();
+  ASSERT_TRUE(d.eventItems->ExecLogCountDialog);
+  ASSERT_TRUE(d.navigatorItems->ExecMaxSizeDialog);
+  {
+    Answer a(answerWith<TFormValue>([](TFormValue& f) { f.NumValue.SetValue(51); }));
+    int n = 10;
+    ASSERT_TRUE(d.eventItems->ExecLogCountDialog(n));
+    EXPECT_EQ(n, 50);
+  }
+  {
+    Answer a(answerWith<TFormForce>([](TFormForce& f) { f.NumWidth.num.SetValue(100.5f); }));
+    TSize s{64, 300};
+    ASSERT_TRUE(d.navigatorItems->ExecMaxSizeDialog(s));
+    EXPECT_EQ(s.cx, 101);
+    EXPECT_EQ(s.cy, 256);
+  }
+}
+
+// Save-as writes by the chosen name's kind, asking that kind's options; a cancelled
+// options question writes nothing and reports nothing, an unknown kind is refused.
+TEST_F(DialogCommands, SaveAsWritesByTheNamesKind) {
+  struct Chooser : IFileDialog {
+    std::string answer;
+    bool execFileDialog(int, const std::string&, std::string& chosen) override {
+      chosen = answer;
+      return !answer.empty();
+    }
+  } chooser;
+  std::vector<std::string> said, errors;
+  profile.silentFileIO = false;
+  form->fileDialog = &chooser;
+  form->inform = [&](const std::string& t) { said.push_back(t); };
+  form->error = [&](const std::string& t) { errors.push_back(t); };
+  QTemporaryDir dir;
+  TDrawWindow& w = *form->AC();
+  chooser.answer = dir.filePath(QStringLiteral("pic.png")).toStdString();
+  {
+    Answer a(answerWith<TFormPngOption>([](TFormPngOption&) {}));
+    run(cmdFileSaveAs);
+  }
+  EXPECT_EQ(QImage(QString::fromStdString(chooser.answer)).size(),
+            QSize(paper().PaperSize().x, paper().PaperSize().y));
+  EXPECT_EQ(w.filePath, chooser.answer);
+  ASSERT_EQ(said.size(), 1u);
+  const std::string png = chooser.answer;
+  chooser.answer = dir.filePath(QStringLiteral("pic.jpg")).toStdString();
+  {
+    Answer a([](QDialog& d) {
+      static_cast<TDialogBaseForm&>(d).ButtonCancel->click();
+      return d.result();
+    });
+    run(cmdFileSaveAs);
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(chooser.answer)));
+  EXPECT_EQ(w.filePath, png);
+  EXPECT_EQ(said.size(), 1u);
+  EXPECT_TRUE(errors.empty());
+  chooser.answer = dir.filePath(QStringLiteral("pic.txt")).toStdString();
+  run(cmdFileSaveAs);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(chooser.answer)));
+  form->fileDialog = nullptr;
 }

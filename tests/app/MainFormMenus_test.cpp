@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -25,12 +28,15 @@
 #include "app/SettingsStore.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
+#include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/ImageFiles.h"
 #include "panels/doc/EventListView.h"
 #include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
+#include "text/fontTextEditor.h"
+#include "text/ui/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
@@ -92,6 +98,8 @@ struct Menus : ::testing::Test {
     form->show();
     for (int i = 0; i < 50 && !form->firstActivationDone(); ++i) QTest::qWait(5);
     form->mdiArea()->closeAllSubWindows();
+    // What another test left on the clipboard would offer new-from-clipboard and paste.
+    QApplication::clipboard()->clear();
     settle();
   }
   void TearDown() override {
@@ -185,6 +193,40 @@ TEST_F(Menus, CommandsAreOfferedExactlyWhenTheyCanRun) {
     form->updateActions();
     for (int32_t n = 227; n <= 232; ++n) EXPECT_EQ(form->action(n)->isChecked(), n == checked) << wait << " " << n;
   }
+}
+
+// A menu as its command numbers in order: "|" a separator, "[...]" a submenu.
+std::string layoutOf(const QMenu& m) {
+  std::string out;
+  for (QAction* a : m.actions()) {
+    if (!out.empty()) out += ' ';
+    if (a->isSeparator())
+      out += '|';
+    else if (a->menu())
+      out += '[' + layoutOf(*a->menu()) + ']';
+    else
+      out += a->data().toInt() ? std::to_string(a->data().toInt()) : a->objectName().toStdString();
+  }
+  return out;
+}
+
+// The menus hold their commands in the painter's order, grouped into submenus.
+TEST_F(Menus, MenusHoldTheirCommandsInOrder) {
+  std::map<QString, std::string> menus;
+  for (QAction* a : form->menuBar()->actions())
+    if (a->menu()) menus[QString(a->text()).remove('&')] = layoutOf(*a->menu());
+  EXPECT_EQ(menus["Edit"], "48 49 | 50 51 52 53 | 54 55 56 | 57 | 59 60 61");
+  EXPECT_EQ(menus["Image"], "64 65 | 66 67 | 68 69 | 70 71 72 | 73");
+  EXPECT_EQ(menus["Select"], "128 129 130 | 131 | 132 133 | 134 135 136 | 137 138 139 140 141 | 143 144");
+  EXPECT_EQ(menus["Playback"], "225 226 [227 228 229 230 231 232] 237 | 58 | 1616");
+  EXPECT_EQ(menus["Ruler"], "[1536 1537 actRlrCircle] [1538 1539 1540] | 1541 1542 1543");
+  EXPECT_EQ(menus["View"],
+            "208 209 210 211 212 1372 | 239 240 213 214 215 216 | 217 | 219 220 221 222 | 223 [224 238]");
+  EXPECT_EQ(menus["Filter"],
+            "160 | [161 162 163 164 165 | 166 167 | 168 169 | 170] [171 172 173 174 175 | 176 177 178] "
+            "[179 180 181 182 | 183 | 184 185] [186 187 188] | 194 195 196 197 198 199 200 202 | 201");
+  EXPECT_EQ(menus["File"], "16 17 18 19 [] | 20 21 22 23 24 | 25 | 26 33 | 28 29 30 | 32");
+  EXPECT_NE(menus["Layer"].find("| [88 89 90 91 | 92] | 93 94 95 |"), std::string::npos) << menus["Layer"];
 }
 
 TEST_F(Menus, RightAngleTurnsAreClockwiseAndAMirroredViewTurnsTheOtherWay) {
@@ -315,6 +357,218 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   const size_t n = fread(buf, 1, sizeof buf - 1, f);
   pclose(f);
   EXPECT_EQ(std::string(buf, n), "0");
+}
+
+// The window's recording exported through the menu and played by the engine alone.
+std::unique_ptr<TPaper> replayed(Menus& m, const QTemporaryDir& dir) {
+  m.dialog.answer = dir.filePath(QStringLiteral("replay")).toStdString();
+  m.run(cmdEventSaveAs);
+  const std::string rec = m.dialog.answer + ".ze6";
+  EXPECT_TRUE(fs::exists(rec));
+  auto out = std::make_unique<TPaper>(&headlessPaperHost(), 64, 64);
+  if (StartEventPlaying(*out, rec) != int32_t(ersOK)) return nullptr;
+  TPlaybackDriver driver(*out);
+  uint8_t res = epsContinue;
+  while (res == epsContinue || res == epsWait) res = driver.step();
+  EXPECT_EQ(+res, +epsEnd) << paperEventPlayer(*out)->faultText();
+  EndEventPlaying(*out);
+  out->makeMergedImage();
+  return out;
+}
+
+bool sameMerged(TPaper& a, TPaper& b) {
+  a.makeMergedImage();
+  b.makeMergedImage();
+  const TTC *x = a.GetMergedImage(0), *y = b.GetMergedImage(0);
+  if (x->width() != y->width() || x->height() != y->height()) return false;
+  for (int32_t j = 0; j < x->height(); ++j)
+    for (int32_t i = 0; i < x->width(); ++i)
+      if (x->getColor(i, j) != y->getColor(i, j)) return false;
+  return true;
+}
+
+uint32_t mergedAt(TPaper& p, int32_t x, int32_t y) {
+  p.makeMergedImage();
+  return p.GetMergedImage(0)->getColor(x, y) & 0xFFFFFFu;
+}
+
+// Copy takes the active layer, only the selected part when there is a selection, with
+// the copied area named beside the picture; cut also clears that part, as one step
+// that undoes, redoes and replays.
+TEST_F(Menus, CutAndCopyTakeTheSelectedPartOfTheLayer) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  form->GetStroke().setFgCol(0xFF204080u);
+  run(54);
+  EXPECT_FALSE(enabled(cmdEditCut)) << "cut needs a selection";
+  run(cmdEditCopyLayer);
+  QImage clip = clipboardImage();
+  ASSERT_EQ(clip.size(), QSize(40, 30));
+  EXPECT_EQ(clip.pixel(39, 29), 0xFF204080u);
+
+  // The rectangle's corners are included: 10..19 by 5..14.
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {10, 5}, {19, 14}, matNew, true));
+  run(cmdEditCopyLayer);
+  clip = clipboardImage();
+  ASSERT_EQ(clip.size(), QSize(40, 30));
+  for (auto [x, y, a] : {std::tuple{10, 5, 255}, {19, 14, 255}, {9, 5, 0}, {20, 14, 0}, {15, 15, 0}})
+    EXPECT_EQ(qAlpha(clip.pixel(x, y)), a) << x << "," << y;
+  sBox box{};
+  ASSERT_TRUE(readClipBoxData(box));
+  EXPECT_EQ(box, (sBox{10, 5, 10, 10}));
+
+  QApplication::clipboard()->clear();
+  run(cmdEditCut);
+  EXPECT_EQ(qAlpha(clipboardImage().pixel(12, 8)), 255);
+  EXPECT_EQ(mergedAt(p, 12, 8), 0xFFFFFFu);
+  EXPECT_EQ(mergedAt(p, 5, 5), 0x204080u);
+  run(cmdEditUndo);
+  EXPECT_EQ(mergedAt(p, 12, 8), 0x204080u);
+  run(cmdEditRedo);
+  EXPECT_EQ(mergedAt(p, 12, 8), 0xFFFFFFu);
+
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(sameMerged(p, *out));
+
+  // A copied layer set or several layers are refused; so is everything while playing.
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {0, 0}, {39, 29}, matNew, true));
+  run(110);
+  EXPECT_FALSE(enabled(cmdEditCopyLayer)) << "a layer set";
+}
+
+// Random runs of the document commands: the picture the window shows is what its
+// recording replays to, and what undoing everything and redoing it all gives back.
+TEST_F(Menus, RandomCommandRunsReplayAndUndoToTheSamePicture) {
+  const int32_t commands[] = {54,  55,  128, 129, 130, 68,  69,  72,  73,  81,  93,  96,  97,  89,  90, 166,
+                              50,  51,  53,  132, 133, 65,  70,  71,  82,  83,  84,  88,  91,  104, 105, 106,
+                              107, 108, 110, 137, 140, 141};
+  const uint32_t colours[] = {0xFFCC3322u, 0xFF2255AAu, 0xFF30A050u, 0x80FFFFFFu};
+  for (uint32_t seed : {7u, 1234u, 99991u}) {
+    TDrawWindow& w = newDocument(48, 36);
+    TPaper& p = *w.Paper();
+    uint32_t r = seed;
+    auto next = [&r] { return (r = r * 134775813u + 1u) >> 8; };
+    std::string done;
+    int ran = 0;
+    for (int step = 0; step < 40; ++step) {
+      if (step % 4 == 0) {
+        const sSize ps = p.PaperSize();
+        const float x = float(next() % uint32_t(ps.x)), y = float(next() % uint32_t(ps.y));
+        ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {x, y}, {x + 7, y + 7}, matNew, true));
+      }
+      form->GetStroke().setFgCol(colours[next() % 4]);
+      const int32_t n = commands[next() % std::size(commands)];
+      if (!enabled(n)) continue;
+      form->action(n)->trigger();
+      settle();
+      done += std::to_string(n) + " ";
+      ++ran;
+    }
+    // The run must change the document enough to mean something.
+    ASSERT_GE(ran, 10) << done;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + done);
+    p.makeMergedImage();
+    QTemporaryDir dir;
+    auto out = replayed(*this, dir);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(sameMerged(p, *out)) << "replay";
+    // Everything undone, then redone.
+    auto picture = [&p] {
+      p.makeMergedImage();
+      const TTC& m = *p.GetMergedImage(0);
+      QImage img(m.width(), m.height(), QImage::Format_ARGB32);
+      for (int32_t y = 0; y < m.height(); ++y)
+        for (int32_t x = 0; x < m.width(); ++x) img.setPixel(x, y, m.getColor(x, y));
+      return img;
+    };
+    const QImage before = picture();
+    int undone = 0;
+    while (enabled(cmdEditUndo) && undone < 200) {
+      form->action(cmdEditUndo)->trigger();
+      ++undone;
+    }
+    while (enabled(cmdEditRedo)) form->action(cmdEditRedo)->trigger();
+    EXPECT_TRUE(picture() == before) << "after " << undone << " undos and the redos";
+    w.setModified(false);
+    form->mdiArea()->closeAllSubWindows();
+    settle();
+  }
+}
+
+// A layer moved partly off the canvas is cut back to it in one undoable, replayed step.
+TEST_F(Menus, CropLayerToCanvasCutsWhatLiesOffIt) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  form->GetStroke().setFgCol(0xFF204080u);
+  run(54);
+  EXPECT_FALSE(enabled(cmdLyrTrimOut)) << "nothing lies off the canvas";
+  ASSERT_TRUE(p.eventLayerMove(p.FlowImage(), p.ActiveLayer(), 15, 0, true));
+  ASSERT_TRUE(p.ActiveLayerHasExtendSize());
+  run(cmdLyrTrimOut);
+  EXPECT_FALSE(p.ActiveLayerHasExtendSize());
+  EXPECT_FALSE(enabled(cmdLyrTrimOut));
+  // Moved back, the part that was cut away stays empty.
+  ASSERT_TRUE(p.eventLayerMove(p.FlowImage(), p.ActiveLayer(), -15, 0, true));
+  EXPECT_EQ(mergedAt(p, 5, 5), 0x204080u);
+  EXPECT_EQ(mergedAt(p, 30, 5), 0xFFFFFFu);
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(sameMerged(p, *out));
+  run(cmdEditUndo);
+  run(cmdEditUndo);
+  EXPECT_TRUE(p.ActiveLayerHasExtendSize());
+}
+
+// While text is typed only the text commands stay: undo with text steps, cut and copy
+// with selected characters, paste and select all; settings and new documents wait.
+TEST_F(Menus, TextEditingLeavesOnlyTheTextCommands) {
+  TDrawWindow& w = newDocument(200, 150);
+  TFontWindow2::profile().face = "DejaVu Sans";
+  TFontWindow2::profile().pointSize = 20;
+  w.SetFixToolSubMode(tskFillText, true);
+  const QPoint at(60, 60);
+  QMouseEvent down(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &up);
+  TFontTextEditor* ed = w.Paper()->CtmTextEditor();
+  ASSERT_NE(ed, nullptr);
+  EXPECT_FALSE(enabled(cmdEditUndo)) << "no text typed yet";
+  ed->pasteText(u"ab");
+  w.doFontDraw2();
+  EXPECT_TRUE(enabled(cmdEditUndo));
+  for (int32_t n : {int32_t(cmdEditCut), int32_t(cmdEditCopyLayer), int32_t(cmdSelCancel)})
+    EXPECT_FALSE(enabled(n)) << n << " needs selected characters";
+  for (int32_t n : {16, 54, 61, 166, 81}) EXPECT_FALSE(enabled(n)) << n;
+  run(cmdSelAll);
+  run(cmdEditCopyLayer);
+  EXPECT_EQ(clipboardText(), QStringLiteral("ab"));
+  run(cmdEditCut);
+  EXPECT_TRUE(ed->copyText().empty());
+  EXPECT_EQ(ed->getSelectCount(), 0);
+  EXPECT_TRUE(enabled(cmdEditPasteNew)) << "the clipboard holds text";
+}
+
+// A selection from a layer set's opacity takes what the whole set holds.
+TEST_F(Menus, SelectionFromOpacityOfALayerSetTakesItsContent) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), p.ActiveLayer(), {5, 6}, {14, 15}, matNew, true));
+  run(54);
+  run(129);
+  p.selectLayer(p.ActiveLayer());
+  ASSERT_TRUE(w.doLayersetCreateFromSelectedLayers());
+  for (int32_t i = 0; i < p.getLayerCount(); ++i)
+    if (p.getLayerData(i)->layerType() == ltSetEnd) p.EventLayerActive(p.FlowImage(), i, emLayerImage);
+  ASSERT_EQ(p.getActiveLayerData()->layerType(), ltSetEnd);
+  run(139);
+  // Cropped to the selection's bounds: the painted square's size.
+  run(65);
+  EXPECT_EQ(p.PaperSize().x, 10);
+  EXPECT_EQ(p.PaperSize().y, 10);
 }
 
 TEST_F(Menus, AStepPlaysOneEventAndLeavesThePlaybackPausedAndStopOnlyAsks) {

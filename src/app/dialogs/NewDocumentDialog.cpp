@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "docwindow/tools/Clipboard.h"
+
 namespace zv {
 
 namespace {
@@ -210,11 +212,14 @@ TFormNew::TFormNew(CAppProfile& profile, QWidget* parent) : TDialogBaseForm(pare
   connect(CmbType, &QComboBox::currentIndexChanged, this, [this] { CmbTypeChange(); });
   connect(ButtonOK, &QPushButton::clicked, this, [this] { FProfile.NewDlgActiveIndex = CmbType->currentIndex(); });
 
-  // 4. A picture on the clipboard proposes its size.
-  const QImage clip = QApplication::clipboard()->image();
+  // 4. A picture on the clipboard proposes its size: that of the copied area when the
+  // clipboard names one, else the picture's own.
+  const QImage clip = clipboardImage();
   if (!clip.isNull()) {
-    NumWidth.num.SetValue(float(clip.width()));
-    NumHeight.num.SetValue(float(clip.height()));
+    sBox box{};
+    const bool area = readClipBoxData(box) && box.w > 0 && box.h > 0;
+    NumWidth.num.SetValue(float(area ? box.w : clip.width()));
+    NumHeight.num.SetValue(float(area ? box.h : clip.height()));
   } else {
     // 5. The row used last; a stored row that is no type row falls back to user slot 1.
     int row = FProfile.NewDlgActiveIndex;

@@ -11,15 +11,10 @@
 
 #include "app/AppProfile.h"
 #include "app/dialogs/DialogRun.h"
+#include "docview/LayerExport.h"
 #include "ui/PopBase.h"
 
 namespace zv {
-
-struct SSaveAllLayerValue {
-  std::string FolderPath;
-  std::string fileName;
-  bool onlyVisibleLayer = true;
-};
 
 // The folder and file-name edits' key filters: a folder keeps "/" (the separator of
 // every path here) and "\"; a file name takes neither.

@@ -9,6 +9,8 @@
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "document/Paper.h"
+#include "document/PaperGeometry.h"
+#include "text/fontTextEditor.h"
 #include "files/ImageFiles.h"
 #include "pixels/modedef.h"
 #include "platform/FileDialog.h"
@@ -224,6 +226,65 @@ bool TDrawWindow::copyLayerToClipboard() {
   if (!img) return false;
   putLayerOnClipboard(imageToQImage(*img), clipLayerRecordBytes(*L), {0, 0, img->width(), img->height()},
                       clipTextLayerBytes(*L));
+  return true;
+}
+
+// ---- cut and copy --------------------------------------------------------------------------
+
+bool TDrawWindow::copyLayerToClipboardWithMask() {
+  if (!FPaper || !FPaper->isMaskEnable()) return false;
+  CLayerData* L = FPaper->getActiveLayerData();
+  CMaskData* md = FPaper->getActiveMaskData();
+  if (!L || !CMaskData::hasMask(md) || L->layerType() == ltSetBegin || L->layerType() == ltSetEnd) return false;
+  sRect sel{}, lr{};
+  L->getLayerRect(lr);
+  // A selection beside the layer copies nothing.
+  if (!md->getMaskEnbRect(sel) || !intersectRect(sel, lr)) return false;
+  auto copy = makeLayerCopyInSelection(*L, *md);
+  auto img = copy ? makeLayerImage(*copy) : nullptr;
+  if (!img) return false;
+  putLayerOnClipboard(imageToQImage(*img), clipLayerRecordBytes(*L),
+                      {sel.x0, sel.y0, sel.x1 - sel.x0, sel.y1 - sel.y0});
+  return true;
+}
+
+bool TDrawWindow::copyToClipboard() {
+  if (!FPaper || !canAcceptEditCmd(false, false, true, true)) return false;
+  if (FPaper->hasCustomTextEditor()) {
+    TFontTextEditor* ed = FPaper->CtmTextEditor();
+    if (!ed) return false;
+    const std::u16string t = ed->copyText();
+    if (!t.empty()) setClipboardText(QString::fromStdU16String(t));
+    return true;
+  }
+  dragMoveObjectExecute();
+  const CLayerData* L = FPaper->getActiveLayerData();
+  if (L && L->layerType() != ltText && FPaper->isMaskEnable() && CMaskData::hasMask(FPaper->getActiveMaskData()))
+    return copyLayerToClipboardWithMask();
+  return copyLayerToClipboard();
+}
+
+bool TDrawWindow::doCutLayer() {
+  if (!FPaper) return false;
+  dragMoveObjectExecute();
+  if (!copyLayerToClipboardWithMask()) return false;
+  StopMergeThread();
+  if (!FPaper->eventEditCutLayer(FPaper->FlowImage(), FPaper->ActiveLayer(), -1, true)) return false;
+  setModified(true);
+  FPaper->makeMergedImage();
+  UpdatePaperView(nullptr, true);
+  update();
+  return true;
+}
+
+bool TDrawWindow::doCutText() {
+  TFontTextEditor* ed = FPaper && FPaper->hasCustomTextEditor() ? FPaper->CtmTextEditor() : nullptr;
+  if (!ed) return false;
+  const std::u16string t = ed->copyText();
+  if (!t.empty()) setClipboardText(QString::fromStdU16String(t));
+  ed->cutText();
+  doFontDraw2();
+  update();
   return true;
 }
 
