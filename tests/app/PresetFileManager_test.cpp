@@ -84,8 +84,8 @@ TEST_F(Manager, SidesPagesAndMenu) {
   EXPECT_EQ(f.ListView(0)->ListType(), lvListL);
   EXPECT_EQ(f.SwatchMngr(0).ItemCount(), 256);  // no palette file: the built-in palette
   f.UpdatePresetMenu(0);
-  EXPECT_FALSE(f.MenuDisp[0]->isVisible());
-  EXPECT_FALSE(f.MenuDisp[1]->isVisible());
+  EXPECT_FALSE(f.MenuDisp[1]->isVisible());  // small icons
+  EXPECT_FALSE(f.MenuDisp[2]->isVisible());  // medium icons
   auto* right = dynamic_cast<TSwatchPreview*>(f.Preview(1));
   ASSERT_NE(right, nullptr);
   EXPECT_EQ(right->Color(), 0xFFFFFFFFu);

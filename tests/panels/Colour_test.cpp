@@ -805,6 +805,10 @@ TEST_F(Colour, ToneListSelectionDeletionAndAlias) {
 // ---- the tone editor ---------------------------------------------------------------------------
 
 #include "panels/colour/DlgTone.h"
+#include "app/AppProfile.h"
+#include "platform/FileDialog.h"
+#include "platform/Notice.h"
+#include <QTemporaryDir>
 
 namespace {
 // A set of one generated tone at dpi 320, line 40 (spacing 8).
@@ -883,6 +887,54 @@ TEST_F(Colour, ToneZoomModelFollowsTheTonesRangeAboutOneHundred) {
   f.BtnShapeRemoveClick();
   EXPECT_TRUE(f.IsPat8Tone());
   EXPECT_TRUE(f.ChkAutoName->isChecked());
+}
+
+// The load button asks in the profile's load folder and makes a bitmap tone of the
+// image's inverted luminance named after the file; a file it cannot read is reported
+// with its path and changes nothing.
+TEST_F(Colour, ToneEditorLoadButtonStartsInTheLoadFolderAndWarnsOnABadFile) {
+  QTemporaryDir dir;
+  const std::string png = (dir.path() + "/stripes.png").toStdString();
+  // One white and one black pixel, written by ImageMagick.
+  ASSERT_EQ(std::system(("convert -size 1x1 xc:white xc:black +append PNG24:" + png).c_str()), 0);
+  struct Ask : IFileDialog {
+    std::string start, answer;
+    bool execFileDialog(int, const std::string& s, std::string& chosen) override {
+      start = s;
+      chosen = answer;
+      return true;
+    }
+  } ask;
+  struct Warn : INotice {
+    std::vector<std::string> texts;
+    void showWarning(const std::string& t) override { texts.push_back(t); }
+  } warn;
+  setFileDialog(&ask);
+  setNotice(&warn);
+  CAppProfile profile;
+  profile.loadPath = dir.path().toStdString();
+  CToneMngr m;
+  oneTone(m);
+  TFormToneEditor f(m, &profile);
+  ask.answer = png;
+  f.BtnShapeLoad->click();
+  EXPECT_EQ(ask.start, profile.loadPath);
+  EXPECT_FALSE(f.IsPat8Tone());
+  EXPECT_EQ(f.EdtName->text(), "stripes");
+  EXPECT_TRUE(f.ButtonOK->isEnabled());
+  const TChannel* ch = f.WorkingTone()->Image();
+  ASSERT_NE(ch, nullptr);
+  ASSERT_EQ(ch->m_dwWidth, 2);
+  EXPECT_EQ(*ch->byteAt(0, 0), 0);    // white: no ink
+  EXPECT_EQ(*ch->byteAt(1, 0), 255);  // black: full ink
+
+  ask.answer = (dir.path() + "/missing.png").toStdString();
+  f.BtnShapeLoad->click();
+  ASSERT_EQ(warn.texts.size(), 1u);
+  EXPECT_NE(warn.texts[0].find(ask.answer), std::string::npos);
+  EXPECT_EQ(f.EdtName->text(), "stripes");
+  setFileDialog(nullptr);
+  setNotice(nullptr);
 }
 
 TEST_F(Colour, ToneBitmapPreviewOfAVeryThinPatternDrawsWithoutDividingByZero) {
@@ -989,6 +1041,66 @@ TEST_F(Colour, GradientEditorJoinsSplitsAndTheRightHalf) {
   EXPECT_FALSE(f.SplitCustom());
   ExecValueDialog = keep;
   EXPECT_EQ(offered, 6.0f);
+}
+
+// The neighbour menus: copy from or exchange with the stop on either side, for the stop
+// (or the left half of a pair) and for the right half of a pair; the working copy follows.
+TEST_F(Colour, GradientEditorNeighbourMenusCopyAndExchangeColours) {
+  CGradMngr m(false);
+  fillGradients(m, 1);
+  TFormGradEditor f(m);
+  f.FGradEdit->AddStop(false, 0.3f);
+  f.FGradEdit->AddStop(false, 0.6f);
+  ASSERT_EQ(f.FGradEdit->Count(), 4);
+  // Stops 0 .. 3 coloured 10, 20, 30, 40 (as red bytes) to follow where each colour goes.
+  for (int i = 0; i < 4; ++i) f.FGradEdit->SetColor(PickerValueFromRGB(float(10 * (i + 1)) / 255, 0, 0), i);
+  const auto reds = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < f.FGradEdit->Count(); ++i) {
+      TColorPickerValue c;
+      f.FGradEdit->GetColor(c, i);
+      out.push_back(int(PickerValueToARGB(c, 255) >> 16 & 0xFF));
+    }
+    return out;
+  };
+  const auto run = [&](QMenu* pop, TFormGradEditor::TNeighbourCommand c) {
+    emit pop->aboutToShow();
+    EXPECT_TRUE(f.ActNeighbour[size_t(c)]->isEnabled()) << int(c);
+    f.ActNeighbour[size_t(c)]->trigger();
+  };
+  f.FGradEdit->SetSelectIndex(0);
+  emit f.PopPosition->aboutToShow();
+  EXPECT_FALSE(f.ActNeighbour[TFormGradEditor::ncCopyL1]->isEnabled());  // nothing left of the first stop
+  EXPECT_TRUE(f.ActNeighbour[TFormGradEditor::ncCopyR1]->isEnabled());
+
+  f.FGradEdit->SetSelectIndex(1);
+  EXPECT_FALSE(f.DropColor->isEnabled());  // no pair yet
+  run(f.PopPosition, TFormGradEditor::ncCopyL1);
+  EXPECT_EQ(reds(), (std::vector<int>{10, 10, 30, 40}));
+  run(f.PopPosition, TFormGradEditor::ncExchangeR1);
+  EXPECT_EQ(reds(), (std::vector<int>{10, 30, 10, 40}));
+
+  // Stops 1 and 2 joined: the stop's right neighbour is now 3, and the right half's menu
+  // works on stop 2; from the right half the stop menu acts on the left half.
+  f.FGradEdit->SetSelectIndex(1);
+  ASSERT_TRUE(f.FGradEdit->UnionRight(1));
+  f.FGradEdit->SetSelectIndex(1);
+  EXPECT_TRUE(f.DropColor->isEnabled());
+  run(f.PopPosition, TFormGradEditor::ncCopyR1);
+  EXPECT_EQ(reds(), (std::vector<int>{10, 40, 10, 40}));
+  run(f.PopColor, TFormGradEditor::ncExchangeL2);
+  EXPECT_EQ(reds(), (std::vector<int>{10, 40, 10, 40}));  // 0 and 2 were both 10
+  f.FGradEdit->SetColor(PickerValueFromRGB(50.0f / 255, 0, 0), 0);
+  run(f.PopColor, TFormGradEditor::ncCopyL2);
+  EXPECT_EQ(reds(), (std::vector<int>{50, 40, 50, 40}));
+  f.FGradEdit->SetSelectIndex(2);
+  run(f.PopPosition, TFormGradEditor::ncExchangeL1);
+  EXPECT_EQ(reds(), (std::vector<int>{40, 50, 50, 40}));
+
+  CColorSlotGroup work;
+  ASSERT_TRUE(f.FGradEdit->GetColorSlotGroup(work));
+  EXPECT_TRUE(f.FGradList->AliasRef()->getColorSlotGroup()->compare(work));
+  EXPECT_TRUE(f.ButtonOK->isEnabled());
 }
 
 TEST_F(Colour, EditorsMatchTheirReviewedPictures) {
@@ -1174,6 +1286,11 @@ TEST_F(Colour, PresetEditorMenuOffersOnlyTheListsTypesAndIgnoresNoList) {
   EXPECT_FALSE(e.MenuDispOf(lvText)->isVisible());
   EXPECT_TRUE(e.MenuDispOf(lvIconL)->isVisible());
   EXPECT_TRUE(e.MenuDispOf(lvListM)->isChecked());
+  // Text leads the display types, then the icons and the lists by size.
+  const QList<QAction*> items = e.Popup->actions();
+  ASSERT_GE(items.size(), 10);
+  const TListViewType order[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(items[3 + i], e.MenuDispOf(order[i])) << i;
   e.MenuDispClick(lvIconS);
   EXPECT_EQ(nibs.ListType(), lvListM);
   e.MenuDispClick(lvIconL);

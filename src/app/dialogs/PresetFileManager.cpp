@@ -17,9 +17,9 @@ namespace zv {
 namespace {
 
 const char* const kPageNames[5] = {"Brushes", "Nibs", "Swatches", "Gradients", "Tones"};
-const char* const kDispNames[7] = {"Small icons", "Medium icons", "Large icons", "Small list",
-                                   "Medium list", "Large list", "Text"};
-const TListViewType kDispTypes[7] = {lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvText};
+const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
+                                   "Medium list", "Large list"};
+const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 constexpr TListViewCommandTypes kCommands = 385;  // select, drag, drop
 
 }  // namespace

@@ -109,11 +109,11 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
     g->findChildren<TColorBox*>().back()->setGeometry(100, 62, 16, 16);
     new TColorBox(PickerValueToARGB(back, 255), g);
     g->findChildren<TColorBox*>().back()->setGeometry(120, 62, 16, 16);
-    label(g, tr("Opacity"), 146, 18);
+    label(g, tr("Opacity"), 156, 18, 50);
     numEdit = edit(g, num, 206, 18, "%1.0f");
     label(g, QStringLiteral("%"), 256, 18, 14);
     trk = new TGraphicTrackbar(g);
-    trk->setGeometry(146, 46, 120, 14);
+    trk->setGeometry(156, 46, 110, 14);
     trk->SetPosition(1);
     trk->OnChange = [this, t = trk](TGraphicTrackbar*) { ValueChange(t); };
     for (QRadioButton* r : {fixed, fg, bg}) connect(r, &QRadioButton::clicked, this, [this, r] { ValueChange(r); });
@@ -122,7 +122,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
             RadLBack);
   stopPanel(GrpRColor, tr("Right of the joint"), 260, FColorCellR, NumROpaque, EdtROpaque, FTrkROpaque, RadRFixed,
             RadRFore, RadRBack);
-  label(GroupBox3, tr("Position"), 146, 70);
+  label(GroupBox3, tr("Position"), 156, 70, 50);
   EdtPosition = edit(GroupBox3, NumPosition, 206, 70, "%1.4g");
   BtnCenter = new QPushButton(tr("Centre"), GroupBox3);
   BtnCenter->setGeometry(270, 16, 80, 22);
@@ -132,6 +132,27 @@ TFormGradEditor::TFormGradEditor(CGradMngr& mngr, CAppProfile* profile, QWidget*
   BtnUnionR->setGeometry(270, 68, 80, 22);
   BtnDisunion = new QPushButton(tr("Separate"), GrpRColor);
   BtnDisunion->setGeometry(270, 16, 80, 22);
+  // Copy from or exchange with a neighbour: the stop's menu and the right half's menu,
+  // each a narrow arrow beside its colour cell.
+  const auto neighbourMenu = [this](QWidget* panel, QToolButton*& drop, QMenu*& pop, int first) {
+    pop = new QMenu(this);
+    const char* captions[4] = {"Copy the Left Neighbour's Colour", "Copy the Right Neighbour's Colour",
+                               "Exchange with the Left Neighbour", "Exchange with the Right Neighbour"};
+    for (int i = 0; i < 4; ++i) {
+      const auto c = TNeighbourCommand(first + i);
+      ActNeighbour[size_t(c)] = pop->addAction(tr(captions[i]), this, [this, c] { Neighbour(c); });
+    }
+    connect(pop, &QMenu::aboutToShow, this, [this, first] {
+      for (int i = first; i < first + 4; ++i) ActNeighbour[size_t(i)]->setEnabled(NeighbourEnabled(TNeighbourCommand(i)));
+    });
+    drop = new QToolButton(panel);
+    drop->setText(QStringLiteral("▾"));
+    drop->setGeometry(138, 18, 14, 36);
+    drop->setMenu(pop);
+    drop->setPopupMode(QToolButton::InstantPopup);
+  };
+  neighbourMenu(GroupBox3, DropPosition, PopPosition, ncCopyL1);
+  neighbourMenu(GrpRColor, DropColor, PopColor, ncCopyL2);
   BtnFlip = new QPushButton(tr("Flip"), this);
   BtnFlip->setGeometry(8, 366 - 28, 70, 22);
   BtnSplit = new QPushButton(tr("Split"), this);

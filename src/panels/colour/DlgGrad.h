@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -59,6 +60,11 @@ class TFormGradEditor : public TFormPresetEditor {
   TNumEdit *EdtRepeat, *EdtPosition, *EdtLOpaque, *EdtROpaque;
   QRadioButton *RadLFixed, *RadLFore, *RadLBack, *RadRFixed, *RadRFore, *RadRBack;
   QPushButton *BtnCenter, *BtnUnionL, *BtnUnionR, *BtnDisunion, *BtnFlip, *BtnSplit;
+  // The neighbour menus of the stop (PopPosition) and of the right half of a pair
+  // (PopColor); their actions by TNeighbourCommand.
+  QToolButton *DropPosition, *DropColor;
+  QMenu *PopPosition, *PopColor;
+  std::array<QAction*, 8> ActNeighbour{};
   QWidget *GroupBox3, *GrpRColor;
 
   // The tool window's foreground and background colours.

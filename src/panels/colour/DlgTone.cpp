@@ -140,7 +140,7 @@ TFormToneEditor::TFormToneEditor(CToneMngr& mngr, CAppProfile* profile, QWidget*
   connect(BtnShapeRemove, &QPushButton::clicked, this, [this] { BtnShapeRemoveClick(); });
   connect(BtnShapeLoad, &QPushButton::clicked, this, [this] {
     std::string path;
-    if (!fileDialog().execFileDialog(0, std::string(), path)) return;
+    if (!fileDialog().execFileDialog(0, FProfile ? FProfile->loadPath : std::string(), path)) return;
     std::unique_ptr<TMTC> img = LoadImageFile(path);
     if (img)
       SetPatternImage(*img, QFileInfo(QString::fromStdString(path)).completeBaseName().toStdU16String());

@@ -11,8 +11,9 @@ QString tr8(const char* s) {
   return QString::fromUtf8(s);
 }
 
-const char* const kDispNames[7] = {"Small icons", "Medium icons", "Large icons", "Small list", "Medium list", "Large list", "Text"};
-const TListViewType kDispTypes[7] = {lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvText};
+const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
+                                   "Medium list", "Large list"};
+const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 
 bool supports(const TzVListView* l, TListViewType t) {
   return l && (l->SupportType() & LvType(t));

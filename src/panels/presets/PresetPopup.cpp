@@ -23,9 +23,9 @@ namespace zv {
 
 namespace {
 
-const char* const kDispNames[7] = {"Small icons", "Medium icons", "Large icons", "Small list",
-                                   "Medium list", "Large list", "Text"};
-const TListViewType kDispTypes[7] = {lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvText};
+const char* const kDispNames[7] = {"Text", "Small icons", "Medium icons", "Large icons", "Small list",
+                                   "Medium list", "Large list"};
+const TListViewType kDispTypes[7] = {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL};
 const char* const kPreviewNames[4] = {"No preview", "Small preview", "Medium preview", "Large preview"};
 constexpr int kBaseWidth = 223, kBaseHeight = 97;
 
