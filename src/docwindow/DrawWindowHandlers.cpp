@@ -479,7 +479,7 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* at) {
     update((old | QRect(FPosList[0], FPosList[1]).normalized()).adjusted(-2, -2, 2, 2));
     setState(stDirty, true);
   } else if (FDragKind == eDragKind::selectArea) {
-    const TPoint d = paperDelta(FView, FFirstPos, *pos);
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     FPaper->mouseHoldMoveLayerSelectArea(d.x, d.y);
     setState(stDirty, true);
   } else if (FDragKind == eDragKind::layers) {
@@ -564,7 +564,7 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
     return;
   }
   if (kind == eDragKind::selectArea) {
-    const TPoint d = paperDelta(FView, FFirstPos, *pos);
+    const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     if (d.x == 0 && d.y == 0) {
       if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0) dragMoveObjectCancel();
       return;

@@ -47,8 +47,12 @@ bool GetPrinterInfo(TPrinterInfo& info) { return GetPrinterInfo(currentPrinter()
 bool GetPrinterInfo(QPrinter& p, TPrinterInfo& info) {
   if (!HasPrinter()) return false;
   info.Orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
-  const QRectF paper = p.paperRect(QPrinter::DevicePixel);
-  const QRectF page = p.pageRect(QPrinter::DevicePixel);
+  // The margins as the page layout keeps them, whether or not a job last painted over
+  // the full page: the printable area is the printer's, not the last job's.
+  QPageLayout layout = p.pageLayout();
+  layout.setMode(QPageLayout::StandardMode);
+  const QRectF paper = layout.fullRectPixels(p.resolution());
+  const QRectF page = layout.paintRectPixels(p.resolution());
   info.Physical = {int32_t(paper.width() + 0.5), int32_t(paper.height() + 0.5)};
   const int32_t px = int32_t(page.left() - paper.left() + 0.5), py = int32_t(page.top() - paper.top() + 0.5);
   info.Printable = {px, py, px + int32_t(page.width() + 0.5), py + int32_t(page.height() + 0.5)};

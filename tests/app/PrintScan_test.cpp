@@ -199,6 +199,23 @@ TEST_F(MainWindow, PrintingShowsTheCanvasColourAndPutsTheDisplayBack) {
       ASSERT_GE(qGray(page.pixel(x, y)), 250) << x << "," << y;
 }
 
+TEST_F(MainWindow, PrintingTwiceFitsIntoTheSamePrintableArea) {
+  // One printer object serves every job of a session: placing the picture from the
+  // sheet's corner must not turn the whole sheet into the printable area for the next one.
+  QTemporaryDir dir;
+  TDrawWindow& w = pictureDocument(200, 100, 72);
+  w.FPrintValue = {1, 1, true, true, 0, 0, 1.0f};
+  QPrinter printer(QPrinter::HighResolution);
+  pdfPrinter(printer, dir.filePath(QStringLiteral("a.pdf")));
+  TPrinterInfo before, after;
+  ASSERT_TRUE(GetPrinterInfo(printer, before));
+  ASSERT_GT(before.Printable.x0, 0) << "the PDF printer is expected to keep margins";
+  ASSERT_TRUE(w.PrintPaper(&printer, false));
+  ASSERT_TRUE(GetPrinterInfo(printer, after));
+  EXPECT_EQ(after.Printable, before.Printable);
+  EXPECT_EQ(after.Physical, before.Physical);
+}
+
 TEST_F(MainWindow, CancellingThePrintDialogPrintsNothing) {
   QTemporaryDir dir;
   TDrawWindow& w = pictureDocument(100, 100, 72);

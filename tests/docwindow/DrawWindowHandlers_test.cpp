@@ -209,6 +209,30 @@ TEST(DrawWindowHandlers, TheSelectedAreaMovesOnDropsAndRecordsOnceWhenExecuted) 
   EXPECT_FALSE(t.w->canUndo());
 }
 
+TEST(DrawWindowHandlers, WithShiftTheSelectedAreaMovesAlongTheLargerAxisOnly) {
+  // Drags of (12, 5) and (3, -9) with Shift: (12, 0) then (0, -9); (-6, 6) is a tie and
+  // moves vertically.
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& p = w->paper();
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{35, 25}, TPointF{125, 105}, matNew, false));
+  }
+  t.w->SetFixToolSubMode(tskLayerDragMove, true);
+  t.drag({viewOf(t, 60, 60), viewOf(t, 66, 63), viewOf(t, 72, 65)}, Qt::ShiftModifier);
+  t.drag({viewOf(t, 80, 60), viewOf(t, 83, 51)}, Qt::ShiftModifier);
+  t.drag({viewOf(t, 80, 60), viewOf(t, 74, 66)}, Qt::ShiftModifier);
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  ASSERT_TRUE(t.w->dragMoveObjectExecute());
+  TPaper& p = twin.paper();
+  p.startMoveLayerSelectArea(false);
+  p.mouseUpMoveLayerSelectArea(12, 0);
+  p.mouseUpMoveLayerSelectArea(0, -9);
+  p.mouseUpMoveLayerSelectArea(0, 6);
+  ASSERT_TRUE(p.endMoveLayerSelectArea());
+  p.endMoveSplitter();
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+}
+
 TEST(DrawWindowHandlers, EscapeDropsAPendingMove) {
   Win t;
   TPaper& p = t.paper();

@@ -664,3 +664,31 @@ TEST(DrawWindowText, RandomEditsUndoRedoAndReplayToTheLiveStates) {
     }
   }
 }
+
+TEST(DrawWindowText, DeletingTheLastCharacterOfANewTextLeavesNothingOnThePaper) {
+  Win t;
+  TPaper& p = t.paper();
+  auto seen = [&] {
+    p.UpdateMergedImages(nullptr);
+    const TTC* m = p.GetMergedImage(0);
+    zvtest::Hasher H;
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) H.put(m->getColor(x, y));
+    return H.h;
+  };
+  const uint64_t blank = seen();
+  const uint32_t e0 = t.events();
+  t.click({40, 40});
+  t.type("W");
+  ASSERT_NE(seen(), blank);
+  t.key(Qt::Key_Backspace);
+  EXPECT_EQ(seen(), blank) << describe(p);
+  // Typing on brings the text back, and it ends as one recorded step.
+  t.type("ab");
+  const uint64_t typed = seen();
+  ASSERT_NE(typed, blank);
+  ASSERT_TRUE(t.w->endTextEdit(true));
+  EXPECT_EQ(seen(), typed);
+  EXPECT_EQ(t.events(), e0 + 1);
+  EXPECT_EQ(QString::fromStdU16String(p.getLayerData(p.ActiveLayer())->FTextList->TFontList::getText()), "ab");
+}

@@ -353,7 +353,16 @@ void TDrawWindow::doFontDraw2() {
   if (list.FMask) {
     ok = FPaper->eventDrawText(FPaper->ActiveLayer(), list, ed->dstPos(), box, false, false, false);
   } else if (list.count() == 0) {
-    return;  // nothing to show; an empty text is settled when the edit ends
+    // An empty text is settled when the edit ends; a new text's unrecorded layer goes
+    // now, or its last character would stay on the paper. The next character brings
+    // it back.
+    if (!FTextEdit->isNew || FTextEdit->layer < 0) return;
+    FPaper->doLayerDelete(FPaper->FlowImage(), FTextEdit->layer, false);
+    FTextEdit->layer = -1;
+    if (FPaper->getLayerCount() > 0)
+      FPaper->EventLayerActive(FPaper->FlowImage(), std::clamp(FTextEdit->FOldLayerIdx, 0, FPaper->getLayerCount() - 1),
+                               emLayerImage);
+    ok = true;
   } else if (FTextEdit->layer < 0) {
     // A new text gets its layer with its first character, unrecorded: the edit is
     // recorded once, when it ends.
