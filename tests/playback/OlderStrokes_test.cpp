@@ -192,15 +192,19 @@ TEST(OlderStrokes, ImageNibStrokesReplayByteIdentical) {
       live.paper.setOlderPenShapeObj(&nib);
       const std::vector<uint32_t> before = layerPixels(live.paper);
       live.stroke(gen, 0xFF2050C0u, 15, 45);
-      const std::vector<uint32_t> painted = layerPixels(live.paper);
-      ASSERT_NE(painted, before) << gen << " " << m.name;
+      const std::vector<uint32_t> withNib = layerPixels(live.paper);
+      ASSERT_NE(withNib, before) << gen << " " << m.name;
       EXPECT_EQ(nib.getZoomRate(), 100) << gen << " " << m.name;
+      // Back to the standard tip: the replay must leave the picture too.
+      live.paper.setOlderPenShapeObj(nullptr);
+      live.stroke(gen, 0xFF30A040u, 45, 15);
+      const std::vector<uint32_t> painted = layerPixels(live.paper);
+      ASSERT_NE(painted, withNib) << gen << " " << m.name;
       const std::string path = dir + "nib" + std::to_string(gen) + m.name + ".ze6";
       zvtest::PaperEventDoc doc(live.paper);
       ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
       EXPECT_EQ(replay(path), painted) << gen << " " << m.name;
       std::remove(path.c_str());
-      live.paper.setOlderPenShapeObj(nullptr);
     }
 }
 
