@@ -193,10 +193,9 @@ bool TEventPacket::SaveToFile(const std::string& filename, bool ifLock, uint32_t
   bool ended = false;
   for (int64_t at = 0; at + 2 <= len;) {
     const uint16_t code = uint16_t(base[at] | (base[at + 1] << 8));
-    if (isWpeLockWord(code)) {
-      at += 2;  // an old lock word is not copied: the save lays its own
-      continue;
-    }
+    // A recording that holds lock words is not saved again: dropping them would write an
+    // unlocked copy of a locked recording.
+    if (isWpeLockWord(code)) return false;
     const int64_t n = wpeOperandBytes(code, base + at + 2, len - at - 2);
     if (n < 0 || at + 2 + n > len) return false;
     inst.push_back({at, 2 + n});

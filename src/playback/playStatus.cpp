@@ -404,7 +404,10 @@ bool CEventPlayer::playNibImage(const TRec& r, int gen) {
 }
 
 CPenShapeObj* CEventPlayer::olderNib(int gen) const {
-  return gen == 4 || gen == 5 ? playOlderNib[gen - 4].get() : nullptr;
+  // The picture drawn with is only in force while the level's recorded tip is an image tip.
+  if (gen == 4) return pen4Param.shapeType ? playOlderNib[0].get() : nullptr;
+  if (gen == 5) return pen5Param.shapeType ? playOlderNib[1].get() : nullptr;
+  return nullptr;
 }
 
 bool CEventPlayer::playNibRef(const TRec& r, int gen, int32_t zoom) {

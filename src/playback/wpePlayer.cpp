@@ -56,7 +56,10 @@ bool TWpeInterpreter::EventAnalyze(TPaper& paper, TStroke& stroke, IWpeWindow& w
   }
   // Lock words stand in front of an instruction: both must be complete.
   int64_t skip = 0;
-  while (m.ReadRemain() - skip >= 2 && isWpeLockWord(m.PeekWORD(skip))) skip += 2;
+  // Packets arriving over the network were never load-checked: the whole lock range is
+  // passed over here, not only the sixteen words a file may hold.
+  auto lockRange = [](uint16_t c) { return c >= 768 && c <= 895; };
+  while (m.ReadRemain() - skip >= 2 && lockRange(m.PeekWORD(skip))) skip += 2;
   const int64_t missing = wpeMissingBytes(m.BeginBuffer() + m.position() + skip, m.ReadRemain() - skip);
   if (missing > 0) return true;
   // Every lock word in front is passed over (a locked file may hold several in a row);

@@ -364,6 +364,22 @@ TEST(PaperUndo, OlderSchemeUndoesThroughTheLayersOwnHistory) {
   EXPECT_FALSE(paper.dispatchUndoCount());
 }
 
+// Going down to the first level ends the document-wide history, redo included.
+TEST(PaperLevels, SwitchToFirstLevelDropsTheHistory) {
+  CmdFixture fx;
+  pixelCommand(fx, {0, 0, 32, 32}, 9, true);
+  pixelCommand(fx, {8, 8, 16, 16}, 9, true);
+  sRect r{};
+  udUpdateType ut = 0;
+  ASSERT_TRUE(fx.paper.eventLayerUndo(&fx.flow, 0, r, ut));
+  ASSERT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 1);
+  ASSERT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 1);
+  ASSERT_TRUE(fx.paper.switchPaintLevel(PAINT_LEVEL_zV1));
+  EXPECT_EQ(fx.paper.__getUndoMngr()->getUndoCnt(), 0);
+  EXPECT_EQ(fx.paper.__getUndoMngr()->getRedoCnt(), 0);
+  EXPECT_FALSE(fx.paper.CanLayerUndo(0));
+}
+
 // The first-level conversion: an empty undo history of the whole document, every layer and the flow opaque,
 // and painting on at the sixth level.
 TEST(PaperLevels, FirstLevelConversion) {

@@ -159,6 +159,14 @@ TEST(WpePacket, LockedSaveLaysSixteenWordsAndLoadsAgain) {
   const auto src = bytesOf(fixtures() + "stroke.wpe");
   EXPECT_EQ(bytesOf(plain), std::vector<uint8_t>(src.begin(), src.end() - 8));
   EXPECT_FALSE(st.pk.SaveToFile(::testing::TempDir() + "no/such/dir/x.wpe", false));
+  // A locked recording is never written back, neither unlocked nor with new lock words.
+  Loaded locked("lock16");
+  ASSERT_TRUE(locked.ok);
+  const std::string relocked = ::testing::TempDir() + "relocked.wpe";
+  std::remove(relocked.c_str());
+  EXPECT_FALSE(locked.pk.SaveToFile(relocked, false));
+  EXPECT_FALSE(locked.pk.SaveToFile(relocked, true, 7));
+  EXPECT_FALSE(std::filesystem::exists(relocked));
 }
 
 // A recording stopped part-way is cut at the read position and closed again; the lock

@@ -192,16 +192,46 @@ TEST(OlderStrokes, ImageNibStrokesReplayByteIdentical) {
       live.paper.setOlderPenShapeObj(&nib);
       const std::vector<uint32_t> before = layerPixels(live.paper);
       live.stroke(gen, 0xFF2050C0u, 15, 45);
-      const std::vector<uint32_t> painted = layerPixels(live.paper);
-      ASSERT_NE(painted, before) << gen << " " << m.name;
+      const std::vector<uint32_t> withNib = layerPixels(live.paper);
+      ASSERT_NE(withNib, before) << gen << " " << m.name;
       EXPECT_EQ(nib.getZoomRate(), 100) << gen << " " << m.name;
+      // Back to the standard tip: the replay must leave the picture too.
+      live.paper.setOlderPenShapeObj(nullptr);
+      live.stroke(gen, 0xFF30A040u, 45, 15);
+      const std::vector<uint32_t> painted = layerPixels(live.paper);
+      ASSERT_NE(painted, withNib) << gen << " " << m.name;
       const std::string path = dir + "nib" + std::to_string(gen) + m.name + ".ze6";
       zvtest::PaperEventDoc doc(live.paper);
       ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
       EXPECT_EQ(replay(path), painted) << gen << " " << m.name;
       std::remove(path.c_str());
-      live.paper.setOlderPenShapeObj(nullptr);
     }
+}
+
+// Undo of an older stroke gives back the layer byte for byte, redo the stroke; a recording
+// saved after the undo replays to the undone state.
+TEST(OlderStrokes, UndoAndRedoAreExactAndReplayFollowsThem) {
+  const std::string dir = ::testing::TempDir();
+  for (int32_t gen : {4, 5}) {
+    Live live(gen, Mode{"", PRMODE_WC, 0, 0, 0, 40 | (60u << 16), 3});
+    live.stroke(gen, 0xFF2050C0u, 15, 45);
+    const std::vector<uint32_t> one = layerPixels(live.paper);
+    live.stroke(gen, 0xFFC04020u, 45, 15);
+    const std::vector<uint32_t> two = layerPixels(live.paper);
+    ASSERT_NE(one, two) << gen;
+    sRect r{};
+    udUpdateType ut = 0;
+    ASSERT_TRUE(live.paper.eventLayerUndo(live.paper.FlowImage(), 0, r, ut)) << gen;
+    EXPECT_EQ(layerPixels(live.paper), one) << gen;
+    ASSERT_TRUE(live.paper.eventLayerRedo(live.paper.FlowImage(), 0, r, ut)) << gen;
+    EXPECT_EQ(layerPixels(live.paper), two) << gen;
+    ASSERT_TRUE(live.paper.eventLayerUndo(live.paper.FlowImage(), 0, r, ut)) << gen;
+    const std::string path = dir + "undo" + std::to_string(gen) + ".ze6";
+    zvtest::PaperEventDoc doc(live.paper);
+    ASSERT_TRUE(SaveEventFile(path, doc, false, -1, -1));
+    EXPECT_EQ(replay(path), one) << gen;
+    std::remove(path.c_str());
+  }
 }
 
 // While a mask larger than the paper is edited, samples move by the mask's view

@@ -102,4 +102,89 @@ TEST(WpePlayer, NetworkModeWaitsForWholeInstructions) {
   EXPECT_EQ(wpeMissingBytes(m.BeginBuffer(), 1), 1);
 }
 
+// A hostile recording: every layer-taking instruction names a layer that does not exist,
+// rectangles and polygons reach far outside the canvas, a resize anchor is out of range
+// and a stroke has no further point. The player must come to the end without a fault and
+// keep the canvas size.
+TEST(WpePlayer, HostileOperandsEndCleanly) {
+  // The same instructions on a canvas that could not be made (0 x 0): no layer at all.
+  for (const uint16_t side : {uint16_t(40), uint16_t(0)}) {
+    TMyMemory m;
+    auto w = [&](uint16_t v) { m.WriteWORD(v); };
+    auto b = [&](uint8_t v) { m.WriteBYTE(v); };
+    auto penBlock = [&](uint8_t layer) {
+      b(layer), b(1), b(2), b(3), b(7);
+      for (int i = 0; i < 6; ++i) w(0xFFFF);  // sizes and effects at their largest
+    };
+    w(512), w(side), w(uint16_t(side * 3 / 4));
+    const uint8_t bad = 200;
+    for (uint16_t c : {257, 259, 261, 272, 273, 277, 288, 289, 290, 291, 292, 519}) w(c), b(bad);
+    w(260), b(bad), b(bad + 1);
+    for (uint16_t c : {274, 275, 276}) w(c), b(bad), b(0xFF);
+    w(293), b(bad), b(1), b(2), b(3);
+    w(294), b(bad), w(0x7FFF), w(0x8000);
+    w(295), b(0), w(0x8000), w(0x8000), w(0x7FFF), w(0x7FFF);
+    w(296), b(bad), w(0xFFF0), w(0xFFF0), w(0x7FFF), w(0x7FFF), b(1), b(2), b(3);
+    w(296), b(0), w(0x7FF0), w(0x7FF0), w(0x8000), w(0x8000), b(1), b(2), b(3);
+    w(297), b(0), w(3), w(0x8000), w(0x8000), w(0x7FFF), w(0x8000), w(0), w(0x7FFF);
+    w(304), b(bad), b(1), b(2), b(3), w(0);
+    w(305), penBlock(bad), w(9), w(0x8000), w(0x8000), w(0x7FFF), w(0x7FFF);
+    for (uint16_t c = 0; c <= 4; ++c) w(c), penBlock(bad), w(5), w(5), w(1024), w(0);
+    w(0), penBlock(0), w(0x7FFF), w(0x8000), w(0xFFFF), w(1), w(0x8000), w(0x7FFF), w(0x8000);
+    w(514), w(40), w(30), b(9);
+    w(0xFFFF);
+    TPaper paper{&headlessPaperHost(), 64, 64};
+    TStroke pen;
+    Window win;
+    TWpeInterpreter ip;
+    TEventChecker ck;
+    bool protect = false;
+    m.First();
+    ASSERT_TRUE(ip.packet().LoadFromMemory(m, ck, protect));
+    paper.switchPaintLevel(PAINT_LEVEL_zV1);
+    paper.writeLayerBindVersion(0x30003);
+    pen.BindDocument(&paper);
+    uint16_t inst = 0;
+    bool refresh = false, more = true;
+    int32_t n = 0;
+    for (; n < 1000 && more; ++n) more = ip.EventAnalyze(paper, pen, win, inst, refresh);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(inst, 0xFFFF);
+    if (side) {
+      EXPECT_EQ(paper.getLayerCount(), 2);  // the copy takes the active layer, whatever it names
+      EXPECT_EQ(paper.PaperSize().x, 40);
+      EXPECT_EQ(paper.PaperSize().y, 30);
+    }
+  }
+}
+
+// Network packets are not load-checked: any word of the lock range in front of an
+// instruction is passed over, and the instruction behind it runs.
+TEST(WpePlayer, NetworkLockRangeIsPassedOver) {
+  TMyMemory m;
+  m.WriteWORD(512), m.WriteWORD(16), m.WriteWORD(16), m.WriteWORD(0xFFFF);
+  m.First();
+  TPaper paper{&headlessPaperHost(), 64, 64};
+  TStroke pen;
+  Window win;
+  TWpeInterpreter ip;
+  TEventChecker ck;
+  bool protect = false;
+  ASSERT_TRUE(ip.packet().LoadFromMemory(m, ck, protect));
+  ip.packet().AddModeProcedure();
+  TMyMemory& in = ip.packet().memory();
+  in.WriteWORD(0x0350), in.WriteWORD(256), in.WriteBYTE(3), in.WriteWORD(0xFFFF);
+  paper.switchPaintLevel(PAINT_LEVEL_zV1);
+  pen.BindDocument(&paper);
+  uint16_t inst = 0;
+  bool refresh = false;
+  ASSERT_TRUE(ip.EventAnalyze(paper, pen, win, inst, refresh));
+  ASSERT_EQ(inst, 512);
+  EXPECT_TRUE(ip.EventAnalyze(paper, pen, win, inst, refresh));
+  EXPECT_EQ(inst, 0x0350);
+  EXPECT_EQ(paper.getLayerCount(), 2);
+  EXPECT_FALSE(ip.EventAnalyze(paper, pen, win, inst, refresh));
+  EXPECT_EQ(inst, 0xFFFF);
+}
+
 }  // namespace

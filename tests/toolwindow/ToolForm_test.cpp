@@ -1177,6 +1177,18 @@ TEST_F(Tools, TheWindowInUseFollowsTheHandAndEyedropperOptions) {
     EXPECT_EQ(w->actualPixelsWithHandDoubleClick, on);
     EXPECT_EQ(w->colorPickupWhileDragging, !on);
   }
+  // The frames' boxes work on the window being painted in, not only on the next one attached.
+  const TOptionFrames& o = tf->OptionFrames();
+  for (bool on : {true, false, true}) {
+    o.FFrameOptGrabber->chkDoubleClick->setChecked(!on);
+    o.FFrameOptGrabber->chkDoubleClick->click();
+    o.FFrameOptEyedropper->chkPickupWhileDragging->setChecked(!on);
+    o.FFrameOptEyedropper->chkPickupWhileDragging->click();
+    EXPECT_EQ(profile.actualPixelsWithHandDoubleClick, on);
+    EXPECT_EQ(w->actualPixelsWithHandDoubleClick, on);
+    EXPECT_EQ(profile.colorPickupWhileDragging, on);
+    EXPECT_EQ(w->colorPickupWhileDragging, on);
+  }
   tf->SetWindow(nullptr);
 }
 

@@ -72,6 +72,9 @@ bool TPaper::switchPaintLevel(ePaintLevel level) {
   if (level > maxPaintLevel) return false;
   // Each level paints through its generation's manager.
   if (level == PAINT_LEVEL_zV6 ? !strokeMngr6 : !prepareOlderLevel(level)) return false;
+  // The first level keeps its undo data in each layer: the document-wide history ends here,
+  // dropped through the paper's own routine so a running recording drops it in step.
+  if (level == PAINT_LEVEL_zV1 && actPaintLevel != PAINT_LEVEL_zV1) disposeUndoAll();
   dispatchStrokeMngr(false);
   actPaintLevel = level;
   return true;

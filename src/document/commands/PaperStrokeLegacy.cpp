@@ -159,7 +159,10 @@ SPenGenStatus TPaper::olderPenStatus(int32_t generation) const {
     return s;
   }
   s.map = {gm->mapType, u16(gm->flatRate), u16(gm->addRate), 0};
-  s.param = {u16(pp->radius), u16(pp->radiusMin), u16(pp->flatRate), u16(pp->degree), 0, 0, 0};
+  // The tip kind travels with the pen parameters: a replay returns to the standard tip
+  // when the painter did, though the last picture received stays in the player.
+  const uint8_t shape = FOlderNib && FOlderNib->isEnable() && FOlderNib->hasImage() ? 1 : 0;
+  s.param = {u16(pp->radius), u16(pp->radiusMin), u16(pp->flatRate), u16(pp->degree), shape, 0, 0};
   s.attr = {pa->antiOff, 0, 0, 0, 0};
   s.renderMode = {ra->renderType, ra->renderMode, ra->subRenderMode, ra->shapeMode, 0, 0};
   s.renderParam = {ra->param1, ra->param2, ra->param3, 0};

@@ -423,14 +423,17 @@ void TOptionFrames::FrameOptSeedFillChange(const void* s) {
 void TOptionFrames::FrameOptGrabberChange(const void*) {
   if (FTool.IsPlay() || !changeGrabberSize) return;
   FProfile.actualPixelsWithHandDoubleClick = FFrameOptGrabber->chkDoubleClick->isChecked();
+  // The window in use keeps its own copy of the option: it follows at once.
+  if (TDrawWindow* w = window()) w->actualPixelsWithHandDoubleClick = FProfile.actualPixelsWithHandDoubleClick;
   const int index = FFrameOptGrabber->cmbSize->currentIndex();
   if (changeGrabberSize(index) && window()) FProfile.GrabberSize = index;
 }
 
 void TOptionFrames::FrameOptEyedropperChange(const void* s) {
   if (FTool.IsPlay()) return;
-  if (s == FFrameOptEyedropper->chkPickupWhileDragging)
-    FProfile.colorPickupWhileDragging = FFrameOptEyedropper->chkPickupWhileDragging->isChecked();
+  if (s != FFrameOptEyedropper->chkPickupWhileDragging) return;
+  FProfile.colorPickupWhileDragging = FFrameOptEyedropper->chkPickupWhileDragging->isChecked();
+  if (TDrawWindow* w = window()) w->colorPickupWhileDragging = FProfile.colorPickupWhileDragging;
 }
 
 void TOptionFrames::FrameOptGradationChange(const void* s) {
