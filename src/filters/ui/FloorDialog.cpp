@@ -72,7 +72,19 @@ bool TFormFloor4::Attach(CFlt4Core* core) {
   gOpenFloor = this;
   for (int i = 0; i < 2; ++i) setTexture(i, *core->FlowImage()->Image(), core->maskRect(), {}, paperDpi(core));
   m_loaded[0] = m_loaded[1] = false;
-  return TFormFilter::Attach(core);
+  if (!TFormFilter::Attach(core)) return false;
+  // The dialog always opens as the form was laid out: the far colour chosen, the layer
+  // kept and the planes endless, whatever the last run chose (that serves Repeat).
+  const SFilterInfo& f = m_model.filter();
+  SFltRecord& r = m_model.CurParam();
+  std::string why;
+  for (auto [key, v] : {std::pair{"transparent", "0"}, {"keep-layer", "1"}, {"infinite", "1"}})
+    setFilterKey(f, r, key, v, why);
+  m_updateNow = true;
+  LoadControls();
+  m_updateNow = false;
+  ValueChange(false);
+  return true;
 }
 
 void TFormFloor4::setTexture(int i, const TMTC& img, const sRect& r, const std::string& path, int32_t dpi) {
@@ -184,6 +196,10 @@ bool ExecFloorDialog(QWidget* parent, CFlt4Core& core, SFltFloor& record) {
   core.Revert(false);
   if (ok) record = dlg.Floor();
   return ok;
+}
+
+bool TQtFilterWindow::floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast) {
+  return doFilterFloorDialog(paper, flow, idx, useLast, *this);
 }
 
 bool doFilterFloorDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, TQtFilterWindow& win) {
