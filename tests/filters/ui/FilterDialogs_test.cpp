@@ -435,6 +435,34 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
   EXPECT_EQ(d.Model().CurParam().bytes[40], 1);
   EXPECT_EQ(d.Model().CurParam().bytes[44], 1);
   matchesReference(d, "floor-textures");
+  {
+    // The eye: -100 at the ceiling (y 0), 100 on the floor (y the ceiling height), and it
+    // keeps its place between the planes when the ceiling moves; offsets wrap around 0.
+    SFltFloorParam p;
+    const auto rec = [&] { std::memcpy(&p, d.Model().CurParam().bytes, sizeof p); };
+    ASSERT_TRUE(d.EyeHeight() && d.OffsetX());
+    rec();
+    EXPECT_EQ(p.x, 50);
+    EXPECT_FLOAT_EQ(p.y, 50);
+    d.EyeHeight()->SetValue(-100);
+    rec();
+    EXPECT_FLOAT_EQ(p.y, 0);
+    d.EyeHeight()->SetValue(100);
+    rec();
+    EXPECT_FLOAT_EQ(p.y, 100);
+    d.EyeHeight()->SetValue(50);
+    TNumMngr* ceilingRow = d.findChildren<TNumEdit*>()[6]->Associate();
+    ceilingRow->SetValue(200);
+    rec();
+    EXPECT_EQ(p.skyheight, 200);
+    EXPECT_FLOAT_EQ(p.y, 150);
+    d.OffsetX()->SetValue(70);
+    rec();
+    EXPECT_EQ(p.x, -30 + 50);
+    ceilingRow->SetValue(100);
+    d.EyeHeight()->SetValue(0);
+    d.OffsetX()->SetValue(0);
+  }
   const std::vector<uint32_t> withLayer = doc.pixels();
   EXPECT_NE(withLayer, before);  // previewed with the layer's own picture
   EXPECT_FALSE(d.ClearButton(1)->isEnabled());
