@@ -592,6 +592,30 @@ TEST(Floor, FullOpacityCoversEveryPixelFully) {
     }
 }
 
+// The ceiling left out: with transparent surroundings the upper half is cleared unless
+// the layer's picture stays under the result; with the far colour it stays as it was.
+TEST(Floor, AnUndrawnCeilingClearsOrKeepsTheUpperHalf) {
+  struct Case {
+    uint8_t clear, keep;
+    bool cleared;
+  };
+  for (const Case c : {Case{1, 0, true}, Case{1, 1, false}, Case{0, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.clear) + " " + std::to_string(c.keep));
+    SFltFloor f = twoPlanes();
+    f.sfloor.texEnbFlag = 2;
+    f.sfloor.clear = c.clear;
+    f.sfloor.useOrgPic = c.keep;
+    Block b(20, 10, [](int32_t, int32_t) { return grey(50); });
+    ASSERT_TRUE(floorKernel(&b.p, &f, kFltFloorLen));
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 20; ++x)
+        ASSERT_EQ(sBGRA::fromU32(b.at(x, y)).A == 0, c.cleared) << x << "," << y;
+    // The floor below (blue, fogged toward the black far colour without transparency).
+    EXPECT_GT(sBGRA::fromU32(b.at(3, 8)).B, 150);
+    EXPECT_LT(sBGRA::fromU32(b.at(3, 8)).R, 30);
+  }
+}
+
 TEST(Floor, TheOldestRendererMapsRowsOntoBothPlanes) {
   CInfinitePlane pl;
   ASSERT_TRUE(pl.Initialize(40, 20, 0));
