@@ -241,6 +241,12 @@ void TMainForm::connectFilterCommands() {
     });
     onUpdate(c.number, filterOK);
   }
+  // The floor has a dialog of its own, whose loaded textures travel with the event.
+  onExec(184, [run] {
+    run([](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+      return win.floorCommand(p, flow, idx, false);
+    });
+  });
   // The two clouds commands have no dialog: the tool's colours, a new seed and fixed
   // values, the second blending its clouds in another way.
   for (auto [n, blend] : {std::pair{179, 1}, {180, 17}}) {

@@ -107,7 +107,7 @@ std::vector<SFilterInfo> olderEntries() {
         {"out-black", K::int32, 12, 0, 255, 0},
         {"out-white", K::int32, 16, 0, 255, 255}}},
       {"tone-curve-oldest", "Tone curve (oldest)", 18, eFltRecord::obj2, toneCurveOldKernel,
-       {{"split", K::int32, 0, -142, 142, 0}, {"curve", K::float32, 4, -142.0, 142.0, 0.0}}},
+       {{"split", K::int32, 0, -142, 142, 0}, {"curve", K::int32, 4, -142, 142, 0}}},
       {"colour-adjust-oldest", "Colour adjustment (oldest)", 19, eFltRecord::obj4, colorAdjustOldKernel,
        {{"hue", K::int32, 0, -360, 360, 0},
         {"lightness", K::int32, 4, -100, 100, 0},

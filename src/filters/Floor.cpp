@@ -117,7 +117,9 @@ bool floorRun(sFlt4Params* p, const void* obj, int32_t len, bool older) {
   const int64_t far = std::max<int64_t>(1, int64_t(std::pow(f.maxfar / 100.0, 1.5) * 199 * double(q) + double(q)));
   const double invFar = 65536.0 / double(far);
   const uint32_t farRGB = f.farcol.u32() & 0x00FFFFFFu;
-  const int64_t opac = int64_t(std::clamp(f.alpha, -1000, 1000) * 2.55) + 255;
+  // In integers: the product in doubles falls just short at multiples of 20 (100 x 2.55
+  // is 254.99...), which would leave full opacity one step short of full coverage.
+  const int64_t opac = int64_t(std::clamp(f.alpha, -1000, 1000)) * 255 / 100 + 255;
   const double sh = std::sin(-double(f.head)), ch = std::cos(-double(f.head));
   const double sp = std::sin(-double(f.pitch)), cp = std::cos(-double(f.pitch));
   const double e = double(f.eye2scr) * s, es = sp * e, ec = cp * e;

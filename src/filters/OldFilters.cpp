@@ -680,7 +680,8 @@ bool toneCurveOldTable(int32_t S, float C, uint8_t t[256]) {
 bool toneCurveOldKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const sFltObj2* r = record<sFltObj2>(obj, len);
   uint8_t t[256];
-  if (!r || !toneCurveOldTable(r->data0.all(), r->data1.asFloat(), t)) return false;
+  // Both values are recorded as integers.
+  if (!r || !toneCurveOldTable(r->data0.all(), float(r->data1.all()), t)) return false;
   return applyTablesOld(p, t);
 }
 

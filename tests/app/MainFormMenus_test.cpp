@@ -32,6 +32,7 @@
 #include "document/Paper.h"
 #include "document/commands/PaperFilter.h"
 #include "files/ImageFiles.h"
+#include "filters/ui/FloorDialog.h"
 #include "panels/doc/EventListView.h"
 #include "platform/FileDialog.h"
 #include "playback/paperPlayback.h"
@@ -670,6 +671,27 @@ TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   EXPECT_EQ(colour(), 0x3C78B4u);
   ASSERT_TRUE(w.Undo(ut));
   EXPECT_EQ(colour(), blank);
+// The floor command opens the floor's own dialog (with its textures), and Repeat runs the
+// floor again with the last-used values.
+TEST_F(Menus, TheFloorCommandOpensItsTextureDialog) {
+  TDrawWindow& w = newDocument(40, 30);
+  form->GetStroke().setFgCol(0xFF102030u);
+  run(54);
+  bool floorDialog = false;
+  QTimer::singleShot(0, [&floorDialog] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    floorDialog = dynamic_cast<TFormFloor4*>(d) != nullptr;
+    if (auto* f = dynamic_cast<TFormFilter*>(d)) f->ButtonOK->click();
+    else if (d) d->reject();
+  });
+  w.Paper()->makeMergedImage();
+  const uint32_t before = w.Paper()->GetMergedImage(0)->getColor(20, 5);
+  run(184);
+  EXPECT_TRUE(floorDialog);
+  w.Paper()->makeMergedImage();
+  EXPECT_NE(w.Paper()->GetMergedImage(0)->getColor(20, 5), before);
+  form->updateActions();
+  EXPECT_TRUE(form->action(160)->text().startsWith(QStringLiteral("Floor(&L)")));
 }
 
 TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {

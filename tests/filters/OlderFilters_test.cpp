@@ -3,6 +3,7 @@
 // the records that would divide by zero or index out of range, and their replay.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -156,6 +157,12 @@ TEST(Lighting, AmbientDirectionalAndFootPointCases) {
     ASSERT_TRUE(lightingKernel(&b.p, &L.c, kFltObjComplexLen));
     EXPECT_GT(b.at(100 + 55, 100) & 0xFF, 0u);
     EXPECT_EQ(b.at(100 + 60, 100), grey(0));
+    // One pixel on each piece of the falloff, worked by hand: 30 px out, d = 104.40,
+    // s = (1 - 100 / d) / (1 - cos 30) = 0.3148, cos(0.1044 pi/2) (1 - 2s/9) = 0.9176 -> 233;
+    // 55 px out s = 0.9239 (11.6 - 12 s) -> 128; 57 px out s = 0.9795 (4 - 4 s) -> 20.
+    EXPECT_EQ(b.at(130, 100), grey(233));
+    EXPECT_EQ(b.at(155, 100), grey(128));
+    EXPECT_EQ(b.at(157, 100), grey(20));
   }
   // Another kind or a block without a light: refused.
   Block b(4, 4, [](int32_t, int32_t) { return grey(9); });
@@ -254,6 +261,15 @@ TEST(OldestKernels, TablesFromTheirFormulas) {
   EXPECT_EQ(t[128], 127);  // (128 - 128) / 127 x 0.5 + 0.5 = 0.5 -> trunc(127.5)
   ASSERT_TRUE(toneCurveOldTable(0, 0, t));
   for (int i = 0; i < 256; ++i) EXPECT_NEAR(t[i], i, 1) << i;
+  // Split 20 and curve 30, both recorded as integers: the values worked from the formula
+  // in 32-bit floats (64: 0.251 + (0.3355 - 0.251) + (0.4508 - 0.5039) -> 71).
+  {
+    Block b(6, 1, [](int32_t x, int32_t) { return grey(uint8_t(std::array{32, 64, 100, 160, 200, 127}[size_t(x)])); });
+    const sFltObj2 r = obj2(20, 30);
+    ASSERT_TRUE(toneCurveOldKernel(&b.p, &r, 8));
+    const int want[6] = {36, 71, 114, 190, 222, 147};
+    for (int32_t x = 0; x < 6; ++x) EXPECT_NEAR(sBGRA::fromU32(b.at(x, 0)).G, want[x], 1) << x;
+  }
   double c = 0, e = 0;
   ASSERT_TRUE(sharpenOldWeights(1.0f, c, e));
   EXPECT_NEAR(c, 41, 1e-9);
@@ -282,7 +298,7 @@ TEST(OldestKernels, InvalidRecordsLeaveTheLayerAlone) {
       {"levels middle at white", levelsOldKernel, six({10, 200, 200, 0, 255}), 24},
       {"levels white below black", levelsOldKernel, six({200, 100, 50, 0, 255}), 24},
       {"levels beyond a byte", levelsOldKernel, six({0, 128, 255, 0, 100000}), 24},
-      {"tone curve at the exponent's pole", toneCurveOldKernel, six({0, fbits(142.86f)}), 8},
+      {"tone curve beyond the exponent's pole", toneCurveOldKernel, six({0, 143}), 8},
       {"colour saturation 128", colorAdjustOldKernel, six({0, 0, 128, 0}), 16},
       {"colour lightness 101", colorAdjustOldKernel, six({0, 101, 0, 0}), 16},
       {"posterize 1", posterizeOldKernel, six({1}), 8},
@@ -389,6 +405,28 @@ TEST(OldestKernels, NeighbourhoodAndPatternKernels) {
         moved |= sBGRA::fromU32(b.at(x, y)).B != x * 8;
       }
     EXPECT_TRUE(moved);
+  }
+}
+
+// The oldest blurs' taps, worked by hand from the 16.16 steps.
+TEST(OldestKernels, MotionBlurAndMosaicTaps) {
+  // Angle 0, distance 2: start 2.0, step trunc(-4/3/2 x 65536) = -43690, seven taps whose
+  // offsets (toward zero) are 2, 1, 0, 0, 0, -1, -1: (v+2 + v+1 + 3 v + 2 v-1) / 7.
+  {
+    Block b(12, 1, [](int32_t x, int32_t) { return grey(uint8_t(x * 10)); });
+    const sFltObj2 r = obj2(2, fbits(0.0f));
+    ASSERT_TRUE(motionBlurOldKernel(&b.p, &r, 8));
+    EXPECT_EQ(b.at(5, 0), grey((70 + 60 + 3 * 50 + 2 * 40) / 7));  // 51
+  }
+  // Cells of 3 from the origin over 5 x 4; the last column and row repeat into the
+  // cells that pass the edge.
+  {
+    Block b(5, 4, [](int32_t x, int32_t y) { return grey(uint8_t(x * 10 + y * 50)); });
+    const sFltObj2 r = obj2(3);
+    ASSERT_TRUE(mosaicOldKernel(&b.p, &r, 8));
+    EXPECT_EQ(b.at(4, 1), grey(780 / 9));   // x 3, 4, 4 over rows 0..2: 86
+    EXPECT_EQ(b.at(1, 3), grey(1440 / 9));  // row 3 thrice: 160
+    EXPECT_EQ(b.at(0, 0), grey((30 * 3 + 50 * 3 * 3) / 9));
   }
 }
 
@@ -535,6 +573,47 @@ TEST(Floor, RecordInitAndThePitchZeroHorizon) {
   Block o(20, 9, [](int32_t, int32_t) { return grey(50); });
   ASSERT_TRUE(floorKernel(&o.p, &odd, kFltFloorLen));
   for (uint32_t v : o.all()) ASSERT_NE(v, 0xFF00FF00u);
+}
+
+// Opacity 100 covers every drawn pixel fully (510 less any weight is still 255 or more):
+// near rows, rows beyond a short far limit and the horizon alike, through each writer.
+TEST(Floor, FullOpacityCoversEveryPixelFully) {
+  for (uint8_t clear : {uint8_t(0), uint8_t(1)})
+    for (uint8_t maxfar : {uint8_t(0), uint8_t(100)}) {
+      SCOPED_TRACE(std::to_string(clear) + " " + std::to_string(maxfar));
+      SFltFloor f = twoPlanes();
+      f.sfloor.clear = clear;
+      f.sfloor.maxfar = maxfar;
+      f.sfloor.farcol = sBGRA{0, 255, 0, 255};
+      Block b(30, 21, [](int32_t, int32_t) { return grey(50, 100); });
+      ASSERT_TRUE(floorKernel(&b.p, &f, kFltFloorLen));
+      for (int32_t y = 0; y < 21; ++y)
+        for (int32_t x = 0; x < 30; ++x) ASSERT_EQ(sBGRA::fromU32(b.at(x, y)).A, 255) << x << "," << y;
+    }
+}
+
+// The ceiling left out: with transparent surroundings the upper half is cleared unless
+// the layer's picture stays under the result; with the far colour it stays as it was.
+TEST(Floor, AnUndrawnCeilingClearsOrKeepsTheUpperHalf) {
+  struct Case {
+    uint8_t clear, keep;
+    bool cleared;
+  };
+  for (const Case c : {Case{1, 0, true}, Case{1, 1, false}, Case{0, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.clear) + " " + std::to_string(c.keep));
+    SFltFloor f = twoPlanes();
+    f.sfloor.texEnbFlag = 2;
+    f.sfloor.clear = c.clear;
+    f.sfloor.useOrgPic = c.keep;
+    Block b(20, 10, [](int32_t, int32_t) { return grey(50); });
+    ASSERT_TRUE(floorKernel(&b.p, &f, kFltFloorLen));
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 20; ++x)
+        ASSERT_EQ(sBGRA::fromU32(b.at(x, y)).A == 0, c.cleared) << x << "," << y;
+    // The floor below (blue, fogged toward the black far colour without transparency).
+    EXPECT_GT(sBGRA::fromU32(b.at(3, 8)).B, 150);
+    EXPECT_LT(sBGRA::fromU32(b.at(3, 8)).R, 30);
+  }
 }
 
 TEST(Floor, TheOldestRendererMapsRowsOntoBothPlanes) {

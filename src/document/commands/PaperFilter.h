@@ -118,6 +118,9 @@ class IFilterWindow {
   virtual const CColorSlotGroup* currentGradient() { return nullptr; }
   // The gradient map's dialog: false when cancelled; reverse is its check box.
   virtual bool runGradientMapDialog(CFlt4Core&, bool& /*reverse*/) { return true; }
+  // The floor command of the menu and of Repeat: its own dialog with the textures where
+  // the window has one; headless, the last-used values (doFilterFloor).
+  virtual bool floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast);
 };
 IFilterWindow& headlessFilterWindow();
 
@@ -159,6 +162,8 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,
                     IFilterWindow& win = headlessFilterWindow());
 // Forgets the remembered filter (start-up state).
 void resetFilterRepeat();
+// Makes f the Repeat target (commands that run outside doFilter's frame).
+void rememberRepeatFilter(const SFilterInfo& f);
 
 // The menu's commands by name (each `doFilter` with its filter).
 bool doFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast,

@@ -264,6 +264,10 @@ void resetFilterRepeat() {
   repeatState().last = nullptr;
 }
 
+void rememberRepeatFilter(const SFilterInfo& f) {
+  remember(f);
+}
+
 bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, IFilterWindow& win) {
   const SFilterInfo* f = nullptr;
   {
@@ -273,6 +277,7 @@ bool doFilterRepeat(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, 
   if (!f) return false;
   const bool ok = f->code == 54   ? doFilterGradateMap(paper, flow, idx, useLast, win)
                   : f->code == 51 ? doFilterCustom55(paper, flow, idx, lastCustom55Values(), win)
+                  : f->code == 99 ? win.floorCommand(paper, flow, idx, useLast)
                                   : doFilter(paper, flow, idx, *f, useLast, win);
   sRect r;
   if (paper.calcLayerRect(idx, r, false)) win.startMergeThread(paper, r);

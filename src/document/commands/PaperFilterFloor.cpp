@@ -53,6 +53,7 @@ bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor
       if (!sub) sub = floorSubstituteTexture(paper, flow, idx, r.sfloor.version);
       t.tc = sub;
     }
+    if (const SFilterInfo* f = findFilter("floor")) rememberRepeatFilter(*f);
     const bool ok = core.EventFilterFloor(r);
     win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
     if (ok) win.setModified(paper);
@@ -63,6 +64,10 @@ bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor
     paper.err_stdHandler(e.what());
   }
   return false;
+}
+
+bool IFilterWindow::floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool) {
+  return doFilterFloor(paper, flow, idx, nullptr, *this);
 }
 
 bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloor& r) {

@@ -213,6 +213,8 @@ class TQtFilterWindow : public IFilterWindow {
   // that asked for it before the dialog runs with what was chosen.
   const CColorSlotGroup* currentGradient() override;
   bool runGradientMapDialog(CFlt4Core& core, bool& reverse) override;
+  // The floor's own dialog with its textures (defined with that dialog).
+  bool floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast) override;
   QWidget* parent() const { return m_parent; }
 
  private:

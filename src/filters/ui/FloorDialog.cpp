@@ -10,10 +10,15 @@
 
 #include "document/Paper.h"
 #include "pixels/channel.h"
+#include "ui/ModCtrls.h"
+#include "ui/Trackbar.h"
 
 namespace zv {
 
 namespace {
+
+// The number rows among the keys: offset across, eye height, offset along.
+constexpr int kRowX = 0, kRowEye = 1, kRowZ = 2;
 
 // The open dialog's record; the preview kernel takes its textures.
 TFormFloor4* gOpenFloor = nullptr;
@@ -60,6 +65,57 @@ TFormFloor4::TFormFloor4(QWidget* parent) : TFormFilter(*findFilter("floor"), pa
   }
   layoutBody(208, top + 54);
   enableTextureButtons();
+  // The record keeps the offsets plus 50 and the eye's distance below the ceiling; the
+  // rows show them as the painter sets them.
+  const QList<TNumEdit*> edits = m_body->findChildren<TNumEdit*>();
+  for (int row : {kRowX, kRowZ})
+    if (row < edits.size()) {
+      TNumMngr* n = edits[row]->Associate();
+      n->SetValues(0, -999, 999);
+      n->SetWraps(true, -50, 50);
+      n->SetValueDefault(0);
+    }
+  if (kRowEye < edits.size()) {
+    TNumMngr* n = edits[kRowEye]->Associate();
+    n->SetValues(0, -100, 100);
+    n->SetValueDefault(0);
+    n->Amount = n->AmountLow = n->AmountHigh = 1;
+    edits[kRowEye]->SetFormatString("%1.0f");
+  }
+  // Default leaves the rows at the record's defaults; these three start at 0.
+  QObject::connect(m_default, &QPushButton::clicked, this, [this] {
+    const QList<TNumEdit*> e = m_body->findChildren<TNumEdit*>();
+    for (int row : {kRowX, kRowEye, kRowZ})
+      if (row < e.size()) e[row]->Associate()->SetValue(0);
+  });
+}
+
+TNumMngr* TFormFloor4::OffsetX() const {
+  const QList<TNumEdit*> e = m_body->findChildren<TNumEdit*>();
+  return kRowX < e.size() ? e[kRowX]->Associate() : nullptr;
+}
+TNumMngr* TFormFloor4::EyeHeight() const {
+  const QList<TNumEdit*> e = m_body->findChildren<TNumEdit*>();
+  return kRowEye < e.size() ? e[kRowEye]->Associate() : nullptr;
+}
+
+void TFormFloor4::LoadControls() {
+  TFormFilter::LoadControls();
+  SFltFloorParam p;
+  std::memcpy(&p, m_model.CurParam().bytes, sizeof p);
+  const QList<TNumEdit*> edits = m_body->findChildren<TNumEdit*>();
+  const QList<TGraphicTrackbar*> bars = m_body->findChildren<TGraphicTrackbar*>();
+  const bool was = m_updateNow;
+  m_updateNow = true;
+  const auto show = [&](int row, double v) {
+    if (row >= edits.size() || row >= bars.size() || !std::isfinite(v)) return;
+    edits[row]->Associate()->SetValue(float(v));
+    bars[row]->SetPosition(edits[row]->Associate()->Position());
+  };
+  show(kRowX, double(p.x) - 50);
+  show(kRowZ, double(p.z) - 50);
+  show(kRowEye, p.skyheight > 0 ? std::round(double(p.y) * 200.0 / p.skyheight - 100.0) : 0.0);
+  m_updateNow = was;
 }
 
 TFormFloor4::~TFormFloor4() {
@@ -72,7 +128,19 @@ bool TFormFloor4::Attach(CFlt4Core* core) {
   gOpenFloor = this;
   for (int i = 0; i < 2; ++i) setTexture(i, *core->FlowImage()->Image(), core->maskRect(), {}, paperDpi(core));
   m_loaded[0] = m_loaded[1] = false;
-  return TFormFilter::Attach(core);
+  if (!TFormFilter::Attach(core)) return false;
+  // The dialog always opens as the form was laid out: the far colour chosen, the layer
+  // kept and the planes endless, whatever the last run chose (that serves Repeat).
+  const SFilterInfo& f = m_model.filter();
+  SFltRecord& r = m_model.CurParam();
+  std::string why;
+  for (auto [key, v] : {std::pair{"transparent", "0"}, {"keep-layer", "1"}, {"infinite", "1"}})
+    setFilterKey(f, r, key, v, why);
+  m_updateNow = true;
+  LoadControls();
+  m_updateNow = false;
+  ValueChange(false);
+  return true;
 }
 
 void TFormFloor4::setTexture(int i, const TMTC& img, const sRect& r, const std::string& path, int32_t dpi) {
@@ -122,6 +190,19 @@ void TFormFloor4::enableTextureButtons() {
 
 void TFormFloor4::ReadControls() {
   TFormFilter::ReadControls();
+  {
+    SFltRecord& r = m_model.CurParam();
+    SFltFloorParam p;
+    std::memcpy(&p, r.bytes, sizeof p);
+    const QList<TNumEdit*> edits = m_body->findChildren<TNumEdit*>();
+    const auto value = [&](int row) {
+      return row < edits.size() ? int32_t(fltRoundHalfAway(edits[row]->Associate()->Value())) : 0;
+    };
+    p.x = value(kRowX) + 50;
+    p.z = value(kRowZ) + 50;
+    p.y = float(value(kRowEye) + 100) * (float(p.skyheight) / 200.0f);
+    std::memcpy(r.bytes, &p, sizeof p);
+  }
   // The parts of the record the rows do not carry: which textures are loaded and their
   // sources' sizes, and the version of records made now.
   SFltRecord& r = m_model.CurParam();
@@ -184,6 +265,10 @@ bool ExecFloorDialog(QWidget* parent, CFlt4Core& core, SFltFloor& record) {
   core.Revert(false);
   if (ok) record = dlg.Floor();
   return ok;
+}
+
+bool TQtFilterWindow::floorCommand(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast) {
+  return doFilterFloorDialog(paper, flow, idx, useLast, *this);
 }
 
 bool doFilterFloorDialog(TPaper& paper, TFlowImage* flow, int32_t idx, bool useLast, TQtFilterWindow& win) {

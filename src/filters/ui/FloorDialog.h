@@ -25,7 +25,13 @@ class TFormFloor4 : public TFormFilter {
   // The record's texture fields as the textures stand.
   void textureFields(SFltFloorParam& p) const;
 
+  // The rows the painter reads relative to the planes: offsets across and along around
+  // 0, and the eye from -100 (at the ceiling) to 100 (on the floor).
+  TNumMngr* OffsetX() const;
+  TNumMngr* EyeHeight() const;
+
  protected:
+  void LoadControls() override;
   void ReadControls() override;
   void accept() override;
 

@@ -1,9 +1,11 @@
 #include "filters/ui/LightingDialog.h"
 
 #include <QColorDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -387,6 +389,20 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(*findFilter("light
     if (rows[i] < bars.size()) bars[rows[i]]->hide();
     m_swatch[i]->OnChange = [this, i](uint32_t c) { setColour(i, c); };
   }
+  // The kind is chosen by name in place of its number row.
+  constexpr int kKindRow = 2;
+  if (kKindRow < edits.size() && kKindRow < bars.size()) {
+    m_kindBox = new QComboBox(m_body);
+    m_kindBox->addItems({QStringLiteral("Point light"), QStringLiteral("Warm light"), QStringLiteral("Spot light")});
+    const QRect g = edits[kKindRow]->geometry();
+    m_kindBox->setGeometry(g.right() + 1 - 110, g.y() - 2, 110, g.height() + 4);
+    edits[kKindRow]->hide();
+    bars[kKindRow]->hide();
+    TNumMngr* kind = edits[kKindRow]->Associate();
+    QObject::connect(m_kindBox, &QComboBox::currentIndexChanged, this, [kind](int i) {
+      if (i >= 0 && kind->Value() != float(i)) kind->SetValue(float(i));
+    });
+  }
   m_preview->OnChange = [this](float x, float y) {
     SFltRecord& r = m_model.CurParam();
     std::memcpy(r.bytes + 8 + offsetof(SFltLight, posx), &x, 4);
@@ -443,7 +459,33 @@ void TFormLighting4::setColour(int i, uint32_t argb) {
   ValueChange(false);
 }
 
+void TFormLighting4::showKind(int32_t kind) {
+  const bool directional = kind != flkPoint;
+  const QList<TNumEdit*> edits = m_body->findChildren<TNumEdit*>();
+  const QList<TGraphicTrackbar*> bars = m_body->findChildren<TGraphicTrackbar*>();
+  for (int row : {9, 10, 11}) {  // heading, pitch, spread among the keys
+    if (row < edits.size()) edits[row]->setEnabled(directional);
+    if (row < bars.size()) bars[row]->setEnabled(directional);
+  }
+  for (QLabel* l : m_body->findChildren<QLabel*>())
+    if (l->text() == QStringLiteral("Heading") || l->text() == QStringLiteral("Pitch") ||
+        l->text() == QStringLiteral("Spread"))
+      l->setEnabled(directional);
+  if (11 < edits.size()) edits[11]->Associate()->SetValueMin(directional ? 3.0f : 0.0f);
+  if (m_kindBox && m_kindBox->currentIndex() != kind) {
+    const QSignalBlocker quiet(m_kindBox);
+    m_kindBox->setCurrentIndex(kind);
+  }
+}
+
 void TFormLighting4::LoadControls() {
+  {
+    const SLightingRecord k = recordOf(m_model.CurParam());
+    const bool was = m_updateNow;
+    m_updateNow = true;
+    showKind(k.light.kind);
+    m_updateNow = was;
+  }
   TFormFilter::LoadControls();
   const SLightingRecord r = recordOf(m_model.CurParam());
   if (m_swatch[0]) m_swatch[0]->SetColour(r.ambient);
@@ -472,6 +514,12 @@ void TFormLighting4::ReadControls() {
     applyLightKindDefaults(r.light, m_kind);
     lightingRecordBytes(r, rec.bytes);
     LoadControls();
+  }
+  if (r.light.kind == flkPoint && (r.light.theta != 0 || r.light.phi != 0 || r.light.wide != 0)) {
+    // A point light has no beam: its record keeps no heading, pitch or spread.
+    r.light.theta = r.light.phi = 0;
+    r.light.wide = 0;
+    lightingRecordBytes(r, rec.bytes);
   }
   m_preview->SetParams(r);
   showInSideView(r);

@@ -2,6 +2,7 @@
 // by the light, on which the light is dragged; choosing a kind brings that kind's
 // defaults, so a directional light never opens with a cone that lights nothing.
 #pragma once
+#include <QComboBox>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -116,6 +117,8 @@ class TFormLighting4 : public TFormFilter {
   TLightControl* Light() const { return m_light; }
   // 0 the ambient colour, 1 the light's colour.
   TLightColourSwatch* Swatch(int i) const { return m_swatch[i]; }
+  // The light's kind by name: point, warm or spot.
+  QComboBox* KindBox() const { return m_kindBox; }
 
  protected:
   void LoadControls() override;
@@ -129,7 +132,11 @@ class TFormLighting4 : public TFormFilter {
   void lightEdited(const std::function<void(SLightingRecord&)>& edit);
   void showInSideView(const SLightingRecord& r);
   TLightColourSwatch* m_swatch[2] = {nullptr, nullptr};
+  QComboBox* m_kindBox = nullptr;
   int32_t m_kind = 0;
+  // The heading, pitch and spread rows take part only for a directional light, whose
+  // spread never falls below 3 degrees (a closed cone lights nothing).
+  void showKind(int32_t kind);
 };
 
 }  // namespace zv

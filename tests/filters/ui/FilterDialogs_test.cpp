@@ -316,6 +316,40 @@ TEST_F(Dialog, LightingHandlesTiltTurnAndSpreadTheLight) {
   EXPECT_EQ(qRed(w.pixel(h.x() - 2, h.y() - 2 - 20)), 0);
 }
 
+// The kind is chosen by name; the beam's rows take part only for a directional light,
+// whose spread stays at 3 degrees or more, and a point light records no beam.
+TEST_F(Dialog, LightingKindByNameGatesTheBeamRows) {
+  auto d = open<TFormLighting4>("lighting");
+  ASSERT_NE(d->KindBox(), nullptr);
+  ASSERT_EQ(d->KindBox()->count(), 3);
+  EXPECT_EQ(d->KindBox()->itemText(2), QStringLiteral("Spot light"));
+  const QList<TNumEdit*> edits = d->findChildren<TNumEdit*>();
+  ASSERT_GE(edits.size(), 12);
+  TNumEdit *heading = edits[9], *spread = edits[11];
+  EXPECT_FALSE(heading->isEnabled());
+  EXPECT_FALSE(spread->isEnabled());
+  d->KindBox()->setCurrentIndex(2);
+  SLightingRecord r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_EQ(r.light.kind, 2);
+  EXPECT_EQ(r.light.wide, 10);
+  EXPECT_TRUE(heading->isEnabled());
+  EXPECT_TRUE(spread->isEnabled());
+  spread->Associate()->SetValue(0);
+  EXPECT_EQ(spread->Associate()->Value(), 3);
+  EXPECT_EQ(lightingRecordOf(d->Model().CurParam().bytes).light.wide, 3);
+  d->KindBox()->setCurrentIndex(0);
+  r = lightingRecordOf(d->Model().CurParam().bytes);
+  EXPECT_EQ(r.light.kind, 0);
+  EXPECT_EQ(r.light.wide, 0);
+  EXPECT_EQ(r.light.theta, 0.0f);
+  EXPECT_EQ(r.light.phi, 0.0f);
+  EXPECT_FALSE(heading->isEnabled());
+  // A kind typed elsewhere (a loaded record) shows by name too.
+  for (TNumEdit* e : edits)
+    if (e->Associate()->ValueMin() == 0 && e->Associate()->ValueMax() == 2) e->Associate()->SetValue(1);
+  EXPECT_EQ(d->KindBox()->currentIndex(), 1);
+}
+
 TEST_F(Dialog, FloorShowsDegreesColourAndPlanesAsAPainterSetsThem) {
   auto d = open("floor");
   auto boxes = d->findChildren<QCheckBox*>();
@@ -396,7 +430,39 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
   const std::vector<uint32_t> before = doc.pixels();
   TFormFloor4 d;
   ASSERT_TRUE(d.Attach(core.get()));
+  // It opens with the far colour chosen (not transparent), the layer kept, endless planes.
+  EXPECT_EQ(d.Model().CurParam().bytes[41], 0);
+  EXPECT_EQ(d.Model().CurParam().bytes[40], 1);
+  EXPECT_EQ(d.Model().CurParam().bytes[44], 1);
   matchesReference(d, "floor-textures");
+  {
+    // The eye: -100 at the ceiling (y 0), 100 on the floor (y the ceiling height), and it
+    // keeps its place between the planes when the ceiling moves; offsets wrap around 0.
+    SFltFloorParam p;
+    const auto rec = [&] { std::memcpy(&p, d.Model().CurParam().bytes, sizeof p); };
+    ASSERT_TRUE(d.EyeHeight() && d.OffsetX());
+    rec();
+    EXPECT_EQ(p.x, 50);
+    EXPECT_FLOAT_EQ(p.y, 50);
+    d.EyeHeight()->SetValue(-100);
+    rec();
+    EXPECT_FLOAT_EQ(p.y, 0);
+    d.EyeHeight()->SetValue(100);
+    rec();
+    EXPECT_FLOAT_EQ(p.y, 100);
+    d.EyeHeight()->SetValue(50);
+    TNumMngr* ceilingRow = d.findChildren<TNumEdit*>()[6]->Associate();
+    ceilingRow->SetValue(200);
+    rec();
+    EXPECT_EQ(p.skyheight, 200);
+    EXPECT_FLOAT_EQ(p.y, 150);
+    d.OffsetX()->SetValue(70);
+    rec();
+    EXPECT_EQ(p.x, -30 + 50);
+    ceilingRow->SetValue(100);
+    d.EyeHeight()->SetValue(0);
+    d.OffsetX()->SetValue(0);
+  }
   const std::vector<uint32_t> withLayer = doc.pixels();
   EXPECT_NE(withLayer, before);  // previewed with the layer's own picture
   EXPECT_FALSE(d.ClearButton(1)->isEnabled());
