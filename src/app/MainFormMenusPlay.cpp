@@ -35,9 +35,9 @@ struct SWaitCommand {
 constexpr SWaitCommand kWaits[] = {{227, 0, INT32_MIN, 0}, {228, 1, 1, 1},   {229, 4, 2, 4},
                                    {230, 8, 5, 8},         {231, 16, 9, 16}, {232, 32, 17, INT32_MAX}};
 
-// The filter commands by number and the filter (by its table name) each runs. The
-// gradient map, the custom 5 x 5 filter, the textured floor and the lighting effects
-// have no dialog or kernel on this desktop yet, so they stay disabled.
+// The filter commands by number and the filter (by its table name) each runs through
+// the generic dialog. The gradient map, the custom 5 x 5 filter and the textured floor
+// have dialogs of their own (below).
 struct SFilterCommand {
   int32_t number;
   const char* filter;
@@ -53,7 +53,7 @@ constexpr SFilterCommand kFilters[] = {
     {187, "wave"},            {188, "polar"},         {194, "noise"},
     {195, "diffuse"},         {196, "mosaic"},        {197, "median"},
     {198, "emboss"},          {199, "find-edges"},    {200, "halftone"},
-    {202, "chromatic-aberration"}, {184, "floor"},         {185, "lighting"}};
+    {202, "chromatic-aberration"}, {185, "lighting"}};
 
 uint32_t clockSeed() {
   using namespace std::chrono;
@@ -226,7 +226,7 @@ void TMainForm::connectFilterCommands() {
     w->WaitStrokeEnd();
     w->dragMoveObjectExecute();
     TPaper& p = *w->Paper();
-    TQtFilterWindow win(this);
+    TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
     if (f(p, p.FlowImage(), p.ActiveLayer(), win)) w->setModified(true);
     redrawWhole(*w);
     refreshLayerAndNavigator(*w);
@@ -246,6 +246,23 @@ void TMainForm::connectFilterCommands() {
     run([](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
       return win.floorCommand(p, flow, idx, false);
     });
+  });
+  onUpdate(184, filterOK);
+  // The gradient map (on the program's gradient list) and the custom 5 x 5 matrix have
+  // their own dialogs too.
+  auto withOwnDialog = [&onExec, &onUpdate, run, filterOK](int32_t n, auto dialog) {
+    onExec(n, [run, dialog] {
+      run([dialog](TPaper& p, TFlowImage* flow, int32_t idx, IFilterWindow& win) {
+        return dialog(p, flow, idx, static_cast<TQtFilterWindow&>(win));
+      });
+    });
+    onUpdate(n, filterOK);
+  };
+  withOwnDialog(170, [](TPaper& p, TFlowImage* flow, int32_t idx, TQtFilterWindow& win) {
+    return doFilterGradateMap(p, flow, idx, false, win);
+  });
+  withOwnDialog(201, [](TPaper& p, TFlowImage* flow, int32_t idx, TQtFilterWindow& win) {
+    return doFilterCustomDialog(p, flow, idx, false, win);
   });
   // The two clouds commands have no dialog: the tool's colours, a new seed and fixed
   // values, the second blending its clouds in another way.
@@ -285,7 +302,7 @@ bool TMainForm::ActFilterRepeatExecute(bool withDialog) {
   w->WaitStrokeEnd();
   w->dragMoveObjectExecute();
   TPaper& p = *w->Paper();
-  TQtFilterWindow win(this);
+  TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
   if (!doFilterRepeat(p, p.FlowImage(), p.ActiveLayer(), !withDialog, win)) return false;
   w->setModified(true);
   redrawWhole(*w);

@@ -694,6 +694,28 @@ TEST_F(Menus, TheFloorCommandOpensItsTextureDialog) {
   EXPECT_TRUE(form->action(160)->text().startsWith(QStringLiteral("Floor(&L)")));
 }
 
+// The gradient map, the custom 5 x 5 matrix and the textured floor open their own
+// dialogs from the menu; cancelled, they leave the picture and the history alone.
+TEST_F(Menus, FiltersWithDialogsOfTheirOwnOpenThemFromTheMenu) {
+  TDrawWindow& w = newDocument(40, 30);
+  form->GetStroke().setFgCol(0xFF3C78B4u);
+  run(54);
+  TPaper& p = *w.Paper();
+  p.makeMergedImage();
+  const uint32_t filled = p.GetMergedImage(0)->getColor(3, 3);
+  for (int32_t n : {170, 201, 184}) {
+    bool seen = false;
+    answerNextDialog(false, &seen);
+    run(n);
+    EXPECT_TRUE(seen) << n;
+    p.makeMergedImage();
+    EXPECT_EQ(p.GetMergedImage(0)->getColor(3, 3), filled) << n;
+  }
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w.Undo(ut));  // only the fill was recorded
+  EXPECT_FALSE(w.Undo(ut));
+}
+
 TEST_F(Menus, ChoosingAToolClearsTheHintAndTheEventLogMenuKeepsItsCapacity) {
   newDocument(40, 30);
   form->outputStatusText(QStringLiteral("Smooth display on"), stiHint);
