@@ -13,6 +13,8 @@
 #include "document/Paper.h"
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "transform/selectTransform.h"
 #include "toolwindow/panels/DocPanels.h"
 
 namespace zv {
@@ -31,6 +33,37 @@ int32_t imageLayerCount(const TPaper& p) {
     if (const CLayerData* ld = p.getLayerData(i); ld && (ld->layerType() == ltRaster || ld->layerType() == ltText))
       ++n;
   return n;
+}
+
+// The transform's warnings come up as boxes; its frame's values show in the tool options.
+void followTransform(TMainForm& f, TDrawWindow& w) {
+  if (!w.onTransformWarning)
+    w.onTransformWarning = [&f](const std::string& t) {
+      if (f.warn) f.warn(t);
+    };
+  if (w.onTransformChanged) return;
+  w.onTransformChanged = [&f, &w] {
+    TToolForm* tool = f.toolForm();
+    const TSelectTransform* t = w.Paper() ? w.Paper()->FreeTransformer() : nullptr;
+    if (!tool) return;
+    if (!t) {
+      tool->UpdateOptionView(true);
+      return;
+    }
+    TOptionFrames& o = tool->OptionFrames();
+    const TPointF a = t->ViewMarkerPoint(mtAnchor);
+    o.setTransDat(a.x, a.y);
+    o.setTransScale(t->FScaleW, t->FScaleH);
+    o.setTransAngle(t->FLastOptAngle * 57.29577951308232f);
+  };
+}
+
+void startTransformOptions(TToolForm* tool, TDrawWindow& w) {
+  const TSelectTransform* t = w.Paper()->FreeTransformer();
+  if (!tool || !t) return;
+  const TPointF a = t->ViewMarkerPoint(mtAnchor);
+  tool->OptionFrames().InitTransformParam(a.x, a.y);
+  tool->UpdateOptionView(true);
 }
 
 bool subWindowMaximized(const TDrawWindow& w) {
@@ -478,6 +511,7 @@ void TMainForm::connectLayerCommands() {
     });
   }
   // ---- layer transforms and layer masks ----
+
   // The transforms stay enabled while a free transform runs, so that choosing one switches
   // the running transform's mode.
   auto transformOK = [doc](QAction& a) {
@@ -506,8 +540,11 @@ void TMainForm::connectLayerCommands() {
     onExec(n, [this, doc, mode = mode] {
       TDrawWindow* w = doc();
       if (!passes(w, eTest::netStroke)) return;
-      if (!w->onTransformWarning) w->onTransformWarning = [this](const std::string& t) { error(t); };
-      if (w->transformLayer(mode) && FTool) FTool->UpdateLayerView();
+      followTransform(*this, *w);
+      const bool running = w->isFreeTransform();
+      if (!w->transformLayer(mode) || !FTool) return;
+      if (!running) startTransformOptions(toolForm(), *w);
+      FTool->UpdateLayerView();
     });
     onUpdate(n, transformOK);
   }
@@ -615,9 +652,11 @@ void TMainForm::connectSelectCommands() {
     a.setEnabled(passesMask(w, eTest::edit) && canModalAction(&a));
   });
   // The selection outline alone in a free transform.
-  onExec(136, [doc] {
+  onExec(136, [this, doc] {
     TDrawWindow* w = doc();
-    if (passes(w, eTest::edit)) w->transformSelect();
+    if (!passes(w, eTest::edit)) return;
+    followTransform(*this, *w);
+    if (w->transformSelect()) startTransformOptions(toolForm(), *w);
   });
   onUpdate(136, [this, doc](QAction& a) {
     TDrawWindow* w = doc();

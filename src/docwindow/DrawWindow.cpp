@@ -1192,7 +1192,7 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   syncShapeView();
-  if (transformMouseMove(e->modifiers(), pos)) return;
+  if (!(e->buttons() & Qt::MiddleButton) && transformMouseMove(e->modifiers(), pos)) return;
   if (hasState(stIgnore)) return;
   if (hasState(stRBtn))
     callMouse(eventProcs->onRHold, e->modifiers(), &pos);

@@ -681,6 +681,8 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // Warnings of the transform (text layers, nothing to transform, a concave frame); none
   // shown when unset.
   std::function<void(const std::string&)> onTransformWarning;
+  // The transform started, changed under a drag, or ended: the tool options follow it.
+  std::function<void()> onTransformChanged;
   // ---- end of the window's free transform ----
 
   // ---- drops from the tool window's lists ----

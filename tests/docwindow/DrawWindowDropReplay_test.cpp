@@ -366,3 +366,35 @@ TEST(WindowTransform, ModeSwitchesWhileRunningAndTextLayersAreRefused) {
   EXPECT_EQ(p.FreeTransformer(), nullptr);
   EXPECT_NE(warned.find("Text layers"), std::string::npos);
 }
+
+// The frame with its corner and edge handles and the anchor, drawn over the canvas while a
+// layer transform runs, looks as reviewed.
+TEST(WindowTransform, FrameLooksAsReviewed) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(20000, false);
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+  in.drag(in.at(50, 45), in.at(60, 50));
+  zvtest::waitMerged(*t.w);
+  const QImage shot = t.w->grab(QRect(0, 0, 280, 200)).toImage().convertToFormat(QImage::Format_RGB32);
+  t.w->transformEnd(false);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/free_transform_frame.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("free_transform_frame_actual.png"));
+  EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is free_transform_frame_actual.png";
+}

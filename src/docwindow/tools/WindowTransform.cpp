@@ -66,6 +66,7 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
   }
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
+  if (onTransformChanged) onTransformChanged();
   update();
   return true;
 }
@@ -76,6 +77,7 @@ bool TDrawWindow::transformSelect() {
   if (!FPaper->doSelectTransform(mmAnisotropic)) return false;
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
+  if (onTransformChanged) onTransformChanged();
   update();
   return true;
 }
@@ -90,6 +92,7 @@ bool TDrawWindow::transformEnd(bool apply) {
   const bool selection = FPaper->isTransformSelection();
   const bool applied = FPaper->doTransformEnd(apply);
   if (applied) setModified(true);
+  if (onTransformChanged) onTransformChanged();
   redrawAll(*this, *FPaper);
   if (selection) UpdateAnts();
   if (FToolWindow) {
@@ -125,7 +128,8 @@ void TDrawWindow::drawTransformFrame(QPainter& p) {
 
 bool TDrawWindow::transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
-  if (!t || b != Qt::LeftButton) return t != nullptr;
+  // The other buttons keep their own work (the hand, the pop-up menu).
+  if (!t || b != Qt::LeftButton) return false;
   const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
   const float reach = float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6));
   t->setMarkerTypeInPos(pp, reach);
@@ -146,6 +150,7 @@ bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
     return true;
   }
   t->transform(pp);
+  if (onTransformChanged) onTransformChanged();
   update();
   return true;
 }
@@ -153,11 +158,12 @@ bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
 bool TDrawWindow::transformMouseRelease(Qt::MouseButton b, QPoint pos) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return false;
-  if (b != Qt::LeftButton || !FTransformDrag) return true;
+  if (b != Qt::LeftButton || !FTransformDrag) return false;
   const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
   t->transform(pp);
   t->dragEnd();
   FTransformDrag = false;
+  if (onTransformChanged) onTransformChanged();
   if (FPaper->isTransformSelection()) UpdateAnts();
   update();
   return true;
