@@ -281,13 +281,12 @@ struct Input {
 
 // Layer and selection transforms dragged on the canvas: Enter applies one undoable change
 // that undoes and redoes exactly and replays to the same document.
-// Disabled: the window's drags do not move the frame yet (see the branch report).
-TEST(WindowTransform, DISABLED_DraggedTransformAppliesAsOneRecordedUndoableChange) {
+TEST(WindowTransform, DraggedTransformAppliesAsOneRecordedUndoableChange) {
   for (bool selection : {false, true}) {
     SCOPED_TRACE(selection ? "selection" : "layer");
     Win t;
     TPaper& p = *t.w->Paper();
-    t.w->ChangeZoom(20000, false);
+    t.w->ChangeZoom(72000, false);  // 200 %
     Input in{*t.w};
     ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
     ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 30}, TPointF{60, 60}, matNew, true));
@@ -323,7 +322,7 @@ TEST(WindowTransform, DISABLED_DraggedTransformAppliesAsOneRecordedUndoableChang
 TEST(WindowTransform, EscapeRestoresAndAConcaveFrameIsNotApplied) {
   Win t;
   TPaper& p = *t.w->Paper();
-  t.w->ChangeZoom(20000, false);
+  t.w->ChangeZoom(72000, false);  // 200 %
   Input in{*t.w};
   ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
   const uint64_t before = zvtest::hashDoc(p);
@@ -337,8 +336,9 @@ TEST(WindowTransform, EscapeRestoresAndAConcaveFrameIsNotApplied) {
 
   // A frame folded into an arrow head.
   ASSERT_TRUE(t.w->transformLayer(tmDistort));
-  in.drag(in.at(30, 60), in.at(32, 61));
+  p.FreeTransformer()->FModify = true;
   p.FreeTransformer()->setTransformPoints(TPointF{20, 20}, TPointF{80, 20}, TPointF{50, 30}, TPointF{20, 70});
+  p.FreeTransformer()->SnapViewPoints();
   ASSERT_FALSE(p.FreeTransformer()->transformPointsIsConvex());
   in.key(Qt::Key_Return);
   EXPECT_NE(p.FreeTransformer(), nullptr) << "a concave frame stays live";
@@ -376,13 +376,13 @@ TEST(WindowTransform, ModeSwitchesWhileRunningAndTextLayersAreRefused) {
 TEST(WindowTransform, FrameLooksAsReviewed) {
   Win t;
   TPaper& p = *t.w->Paper();
-  t.w->ChangeZoom(20000, false);
+  t.w->ChangeZoom(36000, false);  // 100 %
   Input in{*t.w};
   ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
   ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
-  in.drag(in.at(50, 45), in.at(60, 50));
+  in.drag(in.at(30, 60), in.at(40, 65));
   zvtest::waitMerged(*t.w);
-  const QImage shot = t.w->grab(QRect(0, 0, 280, 200)).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shot = t.w->grab(QRect(0, 0, t.w->View().FViewportSize.x, t.w->View().FViewportSize.y)).toImage().convertToFormat(QImage::Format_RGB32);
   t.w->transformEnd(false);
   const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/free_transform_frame.png");
   if (std::getenv("ZV_UPDATE_REFERENCE")) {

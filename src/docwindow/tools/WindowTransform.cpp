@@ -85,6 +85,8 @@ bool TDrawWindow::transformSelect() {
 bool TDrawWindow::transformEnd(bool apply) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t || FTransformDrag) return false;
+  // The convexity test reads the snapshot, which must hold the frame as it is now.
+  t->SnapViewPoints();
   if (apply && t->modifyOriginal() && !t->transformPointsIsConvex()) {
     if (onTransformWarning) onTransformWarning("The shape cannot be transformed into a concave form.");
     return false;
