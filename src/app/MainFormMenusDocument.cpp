@@ -13,6 +13,8 @@
 #include "document/Paper.h"
 #include "text/fontTextEditor.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/options/OptionFrames.h"
+#include "transform/selectTransform.h"
 #include "toolwindow/panels/DocPanels.h"
 
 namespace zv {
@@ -31,6 +33,37 @@ int32_t imageLayerCount(const TPaper& p) {
     if (const CLayerData* ld = p.getLayerData(i); ld && (ld->layerType() == ltRaster || ld->layerType() == ltText))
       ++n;
   return n;
+}
+
+// The transform's warnings come up as boxes; its frame's values show in the tool options.
+void followTransform(TMainForm& f, TDrawWindow& w) {
+  if (!w.onTransformWarning)
+    w.onTransformWarning = [&f](const std::string& t) {
+      if (f.warn) f.warn(t);
+    };
+  if (w.onTransformChanged) return;
+  w.onTransformChanged = [&f, &w] {
+    TToolForm* tool = f.toolForm();
+    const TSelectTransform* t = w.Paper() ? w.Paper()->FreeTransformer() : nullptr;
+    if (!tool) return;
+    if (!t) {
+      tool->UpdateOptionView(true);
+      return;
+    }
+    TOptionFrames& o = tool->OptionFrames();
+    const TPointF a = t->ViewMarkerPoint(mtAnchor);
+    o.setTransDat(a.x, a.y);
+    o.setTransScale(t->FScaleW, t->FScaleH);
+    o.setTransAngle(t->FLastOptAngle * 57.29577951308232f);
+  };
+}
+
+void startTransformOptions(TToolForm* tool, TDrawWindow& w) {
+  const TSelectTransform* t = w.Paper()->FreeTransformer();
+  if (!tool || !t) return;
+  const TPointF a = t->ViewMarkerPoint(mtAnchor);
+  tool->OptionFrames().InitTransformParam(a.x, a.y);
+  tool->UpdateOptionView(true);
 }
 
 bool subWindowMaximized(const TDrawWindow& w) {
@@ -477,6 +510,91 @@ void TMainForm::connectLayerCommands() {
                    !activeLocked(w));
     });
   }
+  // ---- layer transforms and layer masks ----
+
+  // The transforms stay enabled while a free transform runs, so that choosing one switches
+  // the running transform's mode.
+  auto transformOK = [doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(passes(w, eTest::netStroke) && !editingText(w) && !selectedLocked(*w->Paper()) &&
+                 !activeLocked(w));
+  };
+  // The right-angle turns of the selected layers: one recorded, undoable change each.
+  for (auto [n, turn] : {std::pair{98, 90}, {99, 270}, {100, 180}}) {
+    onExec(n, [doc, paperDo, turn = turn] {
+      TDrawWindow* w = doc();
+      if (!passes(w, eTest::netStroke) || w->isFreeTransform()) return;
+      paperDo([turn](TPaper& p) {
+        const std::vector<int32_t> list = selectedOrActive(p);
+        return turn == 90 ? p.EventMultipleLayersRotate90(list, true)
+                          : turn == 270 ? p.EventMultipleLayersRotate270(list, true)
+                                        : p.EventMultipleLayersRotate180(list, true);
+      });
+    });
+    onUpdate(n, [doc, transformOK](QAction& a) {
+      transformOK(a);
+      if (a.isEnabled() && doc()->isFreeTransform()) a.setEnabled(false);
+    });
+  }
+  for (auto [n, mode] : {std::pair{101, tmRotate}, {102, tmScale}, {111, tmDistort}, {103, tmFreeTransform}}) {
+    onExec(n, [this, doc, mode = mode] {
+      TDrawWindow* w = doc();
+      if (!passes(w, eTest::netStroke)) return;
+      followTransform(*this, *w);
+      const bool running = w->isFreeTransform();
+      if (!w->transformLayer(mode) || !FTool) return;
+      if (!running) startTransformOptions(toolForm(), *w);
+      FTool->UpdateLayerView();
+    });
+    onUpdate(n, transformOK);
+  }
+  const auto maskCreateOK = [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    const CLayerData* ld = activeLayer(w);
+    a.setEnabled(passes(w, eTest::edit) && canModalAction(&a) && ld && !ld->HasLayerMask() && !activeLocked(w));
+  };
+  const auto maskFromSelOK = [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    const CLayerData* ld = activeLayer(w);
+    a.setEnabled(passesMask(w, eTest::net) && canModalAction(&a) && ld && !ld->HasLayerMask());
+  };
+  for (auto [n, type] : {std::pair{112, lmReveal}, {113, lmHide}}) {
+    onExec(n, [paperDo, type = type] {
+      paperDo([type](TPaper& p) { return p.EventLayerMaskCreate(p.ActiveLayer(), type, true); });
+    });
+    onUpdate(n, maskCreateOK);
+  }
+  for (auto [n, type] : {std::pair{114, lmReveal}, {115, lmHide}}) {
+    onExec(n, [paperDo, type = type] {
+      paperDo([type](TPaper& p) {
+        return p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.getActiveMaskIndex(), type, true);
+      });
+    });
+    onUpdate(n, maskFromSelOK);
+  }
+  const auto maskOK = [doc](bool raster) {
+    return [doc, raster](QAction& a) {
+      TDrawWindow* w = doc();
+      const CLayerData* ld = activeLayer(w);
+      a.setEnabled(passes(w, eTest::edit) && ld && ld->HasLayerMask() && !activeLocked(w) &&
+                   (!raster || activeIsRaster(w)));
+    };
+  };
+  onExec(116, [paperDo] { paperDo([](TPaper& p) { return p.EventLayerMaskDelete(p.ActiveLayer(), true); }); });
+  onUpdate(116, maskOK(false));
+  onExec(117, [paperDo] { paperDo([](TPaper& p) { return p.EventLayerMaskMerge(p.ActiveLayer(), true); }); });
+  onUpdate(117, maskOK(true));
+  onExec(118, [paperDo] {
+    paperDo([](TPaper& p) {
+      const CLayerData* ld = p.__getLayerMngr()->getLayer(p.ActiveLayer());
+      return ld && p.EventLayerMaskEnable(p.ActiveLayer(), !ld->EnabledLayerMask(), true);
+    });
+  });
+  onUpdate(118, [doc, maskOK, caption](QAction& a) {
+    maskOK(false)(a);
+    const CLayerData* ld = activeLayer(doc());
+    caption(a, a.isEnabled() && ld->EnabledLayerMask() ? "Disable Layer Mask" : "Enable Layer Mask");
+  });
   // Cuts away what of the active layer lies off the canvas.
   onExec(cmdLyrTrimOut, [this, doc] {
     TDrawWindow* w = doc();
@@ -532,6 +650,17 @@ void TMainForm::connectSelectCommands() {
     TDrawWindow* w = doc();
     if (editingText(w)) return a.setEnabled(canModalAction(&a));
     a.setEnabled(passesMask(w, eTest::edit) && canModalAction(&a));
+  });
+  // The selection outline alone in a free transform.
+  onExec(136, [this, doc] {
+    TDrawWindow* w = doc();
+    if (!passes(w, eTest::edit)) return;
+    followTransform(*this, *w);
+    if (w->transformSelect()) startTransformOptions(toolForm(), *w);
+  });
+  onUpdate(136, [this, doc](QAction& a) {
+    TDrawWindow* w = doc();
+    a.setEnabled(passesMask(w, eTest::edit) && canModalAction(&a) && !w->isFreeTransform());
   });
   onExec(130, [this, doc] {
     TDrawWindow* w = doc();

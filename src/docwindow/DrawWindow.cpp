@@ -952,8 +952,11 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
   }
   // Enter applies a running free transform, Escape drops it.
   if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !(mods & Qt::ControlModifier) &&
-      endFreeTransformByKey(key != Qt::Key_Escape))
+      isFreeTransform() && !isEventPlaying()) {
+    // A concave frame is not applied and keeps running; the key is taken either way.
+    transformEnd(key != Qt::Key_Escape);
     return true;
+  }
   if (used) return true;
   const int32_t cmd = shortCuts
                           ? shortCuts->getCommandFromKey(key, mods & Qt::ShiftModifier,
@@ -1177,6 +1180,8 @@ void TDrawWindow::mousePressEvent(QMouseEvent* e) {
   if (e->source() == Qt::MouseEventSynthesizedBySystem && e->device() &&
       e->device()->type() == QInputDevice::DeviceType::TouchScreen)
     return;
+  // A running free transform takes the mouse (its frame's drags).
+  if (transformMousePress(e->button(), e->modifiers(), e->position().toPoint())) return;
   formMouseDown(e->button(), e->modifiers(), e->position().toPoint(), false);
 }
 
@@ -1187,6 +1192,7 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   syncShapeView();
+  if (!(e->buttons() & Qt::MiddleButton) && transformMouseMove(e->modifiers(), pos)) return;
   if (hasState(stIgnore)) return;
   if (hasState(stRBtn))
     callMouse(eventProcs->onRHold, e->modifiers(), &pos);
@@ -1207,6 +1213,7 @@ void TDrawWindow::mouseReleaseEvent(QMouseEvent* e) {
   FDragging = false;
   const QPoint pos = e->position().toPoint();
   syncShapeView();
+  if (transformMouseRelease(e->button(), pos)) return;
   releaseInteraction(e->button(), e->modifiers(), &pos);
 }
 
@@ -1343,6 +1350,7 @@ void TDrawWindow::paintEvent(QPaintEvent* e) {
   syncShapeView();
   drawToolOutline(p);
   drawTextOverlays(p);  // text typed in place: caret, selection, clause lines, box
+  drawTransformFrame(p);
   if (FGhostVis) {
     p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

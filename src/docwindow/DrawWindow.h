@@ -663,6 +663,27 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   QMenu* PopupTransformMenu();
   void PopupTransformMenuPopup();
   void PopupTransformMenuClick(int32_t tag);
+  // ---- the window's free transform (tools/WindowTransform.cpp) ----
+  // Starts a transform of the active layer (with what moves with it) in a mode, or switches
+  // the mode of the running one; text layers are refused with a warning.
+  bool transformLayer(eTransformMode mode);
+  // Starts a transform of the selection outline alone.
+  bool transformSelect();
+  // Applies (one recorded, undoable change) or cancels the running transform; a concave
+  // frame is not applied and keeps running.
+  bool transformEnd(bool apply);
+  // Draws the frame, its handles and the anchor over the view.
+  void drawTransformFrame(QPainter& p);
+  // The left-button drag of a handle, an edge or the inside; true when the transform took it.
+  bool transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos);
+  bool transformMouseMove(Qt::KeyboardModifiers m, QPoint pos);
+  bool transformMouseRelease(Qt::MouseButton b, QPoint pos);
+  // Warnings of the transform (text layers, nothing to transform, a concave frame); none
+  // shown when unset.
+  std::function<void(const std::string&)> onTransformWarning;
+  // The transform started, changed under a drag, or ended: the tool options follow it.
+  std::function<void()> onTransformChanged;
+  // ---- end of the window's free transform ----
 
   // ---- drops from the tool window's lists ----
   // The drag format of the lists: its data names the list ("layers", "masks", "rulers").
@@ -858,6 +879,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   int32_t findTextLayerAt(TPoint paperPos) const;
   std::unique_ptr<SCanvasTextEdit> FTextEdit;
   IToolWindow* FToolWindow = nullptr;
+  // The window's free transform: the mode host it offers and whether a drag runs.
+  std::unique_ptr<ITransformModeHost> FTransformHost;
+  bool FTransformDrag = false;
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;
   // ruler editing

@@ -444,7 +444,8 @@ TEST_F(Menus, CutAndCopyTakeTheSelectedPartOfTheLayer) {
 TEST_F(Menus, RandomCommandRunsReplayAndUndoToTheSamePicture) {
   const int32_t commands[] = {54,  55,  128, 129, 130, 68,  69,  72,  73,  81,  93,  96,  97,  89,  90, 166,
                               50,  51,  53,  132, 133, 65,  70,  71,  82,  83,  84,  88,  91,  104, 105, 106,
-                              107, 108, 110, 137, 140, 141};
+                              107, 108, 110, 137, 140, 141, 98,  99,  100, 112, 113, 114, 115, 116,
+                              117, 118};
   const uint32_t colours[] = {0xFFCC3322u, 0xFF2255AAu, 0xFF30A050u, 0x80FFFFFFu};
   for (uint32_t seed : {7u, 1234u, 99991u}) {
     TDrawWindow& w = newDocument(48, 36);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "pixels/mask2Mngr.h"
 #include "playback/paperPlayback.h"
 #include "text/fontUty.h"
+#include "transform/selectTransform.h"
 
 namespace {
 
@@ -248,4 +250,155 @@ TEST(DrawWindowDropReplay, TheDragToolsReplayToTheSameDocument) {
   ASSERT_EQ(p.PaperSize().x, 170);
   const uint64_t live = zvtest::hashDoc(p);
   replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), live); });
+}
+
+namespace {
+
+// Mouse and key input of a window on its own paper, through the window's event handlers.
+struct Input {
+  TDrawWindow& w;
+  QPoint at(float x, float y) const {
+    const TPoint v = w.View().PaperPos2ViewPosI(TPointF{x, y}, 0);
+    return QPoint(v.x, v.y);
+  }
+  void drag(QPoint a, QPoint b, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    const QPoint mid((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+    for (auto [type, q, bs] : {std::tuple{QEvent::MouseButtonPress, a, Qt::MouseButtons(Qt::LeftButton)},
+                               std::tuple{QEvent::MouseMove, mid, Qt::MouseButtons(Qt::LeftButton)},
+                               std::tuple{QEvent::MouseMove, b, Qt::MouseButtons(Qt::LeftButton)},
+                               std::tuple{QEvent::MouseButtonRelease, b, Qt::MouseButtons(Qt::NoButton)}}) {
+      QMouseEvent e(type, QPointF(q), w.mapToGlobal(QPointF(q)), Qt::LeftButton, bs, m);
+      QApplication::sendEvent(&w, &e);
+    }
+  }
+  void key(int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+  }
+};
+
+}  // namespace
+
+// Layer and selection transforms dragged on the canvas: Enter applies one undoable change
+// that undoes and redoes exactly and replays to the same document.
+TEST(WindowTransform, DraggedTransformAppliesAsOneRecordedUndoableChange) {
+  for (bool selection : {false, true}) {
+    SCOPED_TRACE(selection ? "selection" : "layer");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(72000, false);  // 200 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 30}, TPointF{60, 60}, matNew, true));
+    const uint64_t before = zvtest::hashDoc(p);
+    ASSERT_TRUE(selection ? t.w->transformSelect() : t.w->transformLayer(tmFreeTransform));
+    ASSERT_TRUE(t.w->isFreeTransform());
+    ASSERT_EQ(p.isTransformSelection(), true);
+    ASSERT_EQ(p.isTransformImage(), !selection);
+    // A move of the inside (away from the anchor at the centre), then the bottom-right
+    // corner pulled outwards.
+    const TPointF br0 = p.FreeTransformer()->ViewMarkerPoint(mtBottomRight);
+    in.drag(in.at(35, 52), in.at(55, 62));
+    const TPointF br = p.FreeTransformer()->ViewMarkerPoint(mtBottomRight);
+    EXPECT_NEAR(br.x, br0.x + 20, 0.5f);
+    EXPECT_NEAR(br.y, br0.y + 10, 0.5f);
+    in.drag(in.at(br.x, br.y), in.at(br.x + 12, br.y + 8));
+    EXPECT_EQ(zvtest::hashDoc(p), before) << "nothing changes before the transform is applied";
+    in.key(Qt::Key_Return);
+    EXPECT_EQ(p.FreeTransformer(), nullptr);
+    EXPECT_FALSE(t.w->isFreeTransform());
+    const uint64_t after = zvtest::hashDoc(p);
+    EXPECT_NE(after, before);
+    udUpdateType ut{};
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), before) << "one undo step takes the whole transform back";
+    ASSERT_TRUE(t.w->Redo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), after);
+    replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), after); });
+  }
+}
+
+// Escape puts the layer back byte for byte; a concave frame is refused and keeps running.
+TEST(WindowTransform, EscapeRestoresAndAConcaveFrameIsNotApplied) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(72000, false);  // 200 %
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  const uint64_t before = zvtest::hashDoc(p);
+  std::string warned;
+  t.w->onTransformWarning = [&](const std::string& s) { warned = s; };
+  ASSERT_TRUE(t.w->transformLayer(tmScale));
+  in.drag(in.at(50, 45), in.at(90, 100));
+  in.key(Qt::Key_Escape);
+  EXPECT_EQ(p.FreeTransformer(), nullptr);
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+
+  // A frame folded into an arrow head.
+  ASSERT_TRUE(t.w->transformLayer(tmDistort));
+  p.FreeTransformer()->FModify = true;
+  p.FreeTransformer()->setTransformPoints(TPointF{20, 20}, TPointF{80, 20}, TPointF{50, 30}, TPointF{20, 70});
+  p.FreeTransformer()->SnapViewPoints();
+  ASSERT_FALSE(p.FreeTransformer()->transformPointsIsConvex());
+  in.key(Qt::Key_Return);
+  EXPECT_NE(p.FreeTransformer(), nullptr) << "a concave frame stays live";
+  EXPECT_NE(warned.find("concave"), std::string::npos);
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  in.key(Qt::Key_Escape);
+  EXPECT_EQ(p.FreeTransformer(), nullptr);
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}
+
+// A running transform switches its mode instead of starting anew; text layers are refused.
+TEST(WindowTransform, ModeSwitchesWhileRunningAndTextLayersAreRefused) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  ASSERT_TRUE(t.w->transformLayer(tmScale));
+  TSelectTransform* running = p.FreeTransformer();
+  ASSERT_TRUE(t.w->transformLayer(tmRotate));
+  EXPECT_EQ(p.FreeTransformer(), running);
+  EXPECT_EQ(t.w->transformModeHost->transformMode(), int32_t(tmRotate));
+  t.w->transformModeHost->setTransformMode(tmSkew);
+  EXPECT_EQ(running->TransformMode(), tmSkew);
+  EXPECT_TRUE(t.w->transformEnd(false) == false);
+  EXPECT_EQ(p.FreeTransformer(), nullptr);
+  std::string warned;
+  t.w->onTransformWarning = [&](const std::string& s) { warned = s; };
+  p.__getLayerMngr()->getLayer(p.ActiveLayer())->setTextLayer(true);
+  EXPECT_FALSE(t.w->transformLayer(tmFreeTransform));
+  EXPECT_EQ(p.FreeTransformer(), nullptr);
+  EXPECT_NE(warned.find("Text layers"), std::string::npos);
+}
+
+// The frame with its corner and edge handles and the anchor, drawn over the canvas while a
+// layer transform runs, looks as reviewed.
+TEST(WindowTransform, FrameLooksAsReviewed) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(36000, false);  // 100 %
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+  in.drag(in.at(30, 60), in.at(40, 65));
+  zvtest::waitMerged(*t.w);
+  const QImage shot = t.w->grab(QRect(0, 0, t.w->View().FViewportSize.x, t.w->View().FViewportSize.y)).toImage().convertToFormat(QImage::Format_RGB32);
+  t.w->transformEnd(false);
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/free_transform_frame.png");
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  if (differ) shot.save(QStringLiteral("free_transform_frame_actual.png"));
+  EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is free_transform_frame_actual.png";
 }

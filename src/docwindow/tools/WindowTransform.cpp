@@ -1,0 +1,174 @@
+// The window's free transform: starting it on the active layer or the selection, the frame
+// with its handles drawn over the canvas, and the left-button drags that move, scale, rotate,
+// skew and distort it through the paper's transformer. Applying it is the paper's one
+// recorded, undoable command; cancelling puts everything back.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "docwindow/DrawWindow.h"
+#include "docwindow/tools/CommandRefresh.h"
+#include "document/Paper.h"
+#include "transform/selectTransform.h"
+
+namespace zv {
+
+namespace {
+
+// The mode menu of the running transform reads and sets the transformer's own mode.
+class TWindowTransformHost final : public ITransformModeHost {
+ public:
+  explicit TWindowTransformHost(TDrawWindow& w) : m_w(w) {}
+  int32_t transformMode() const override {
+    const TSelectTransform* t = transformer();
+    return t ? int32_t(t->TransformMode()) : -1;
+  }
+  void setTransformMode(int32_t mode) override {
+    if (TSelectTransform* t = transformer(); t && mode >= tmScale && mode <= tmFreeTransform)
+      t->setTransformMode(eTransformMode(mode));
+  }
+
+ private:
+  TSelectTransform* transformer() const { return m_w.Paper() ? m_w.Paper()->FreeTransformer() : nullptr; }
+  TDrawWindow& m_w;
+};
+
+// Alt 1, Ctrl 2, Shift 4, as the transformer's commands take them.
+eCommandShiftType shiftTypeOf(Qt::KeyboardModifiers m) {
+  int v = 0;
+  if (m & Qt::AltModifier) v |= 1;
+  if (m & Qt::ControlModifier) v |= 2;
+  if (m & Qt::ShiftModifier) v |= 4;
+  return eCommandShiftType(v);
+}
+
+// The handles are hit within this many screen pixels, whatever the zoom.
+constexpr float kHandleReach = 10.0f;
+
+}  // namespace
+
+bool TDrawWindow::transformLayer(eTransformMode mode) {
+  if (!FPaper || mode < tmScale || mode > tmFreeTransform) return false;
+  if (TSelectTransform* t = FPaper->FreeTransformer()) {
+    t->setTransformMode(mode);
+    return true;
+  }
+  dragMoveObjectExecute();
+  const int32_t idx = FPaper->ActiveLayer();
+  const CLayerData* act = FPaper->__getLayerMngr()->getLayer(idx);
+  if (act && act->isTextLayer()) {
+    if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
+    return false;
+  }
+  if (!FPaper->doLayerTransform(mode, mmAnisotropic)) {
+    if (onTransformWarning) onTransformWarning("The layer holds no data to transform.");
+    return false;
+  }
+  if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
+  if (!transformModeHost) transformModeHost = FTransformHost.get();
+  if (onTransformChanged) onTransformChanged();
+  update();
+  return true;
+}
+
+bool TDrawWindow::transformSelect() {
+  if (!FPaper || FPaper->FreeTransformer()) return false;
+  dragMoveObjectExecute();
+  if (!FPaper->doSelectTransform(mmAnisotropic)) return false;
+  if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
+  if (!transformModeHost) transformModeHost = FTransformHost.get();
+  if (onTransformChanged) onTransformChanged();
+  update();
+  return true;
+}
+
+bool TDrawWindow::transformEnd(bool apply) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t || FTransformDrag) return false;
+  // The convexity test reads the snapshot, which must hold the frame as it is now.
+  t->SnapViewPoints();
+  if (apply && t->modifyOriginal() && !t->transformPointsIsConvex()) {
+    if (onTransformWarning) onTransformWarning("The shape cannot be transformed into a concave form.");
+    return false;
+  }
+  const bool selection = FPaper->isTransformSelection();
+  const bool applied = FPaper->doTransformEnd(apply);
+  if (applied) setModified(true);
+  if (onTransformChanged) onTransformChanged();
+  redrawAll(*this, *FPaper);
+  if (selection) UpdateAnts();
+  if (FToolWindow) {
+    FToolWindow->UpdateLayerView();
+    FToolWindow->UpdateMaskView();
+  }
+  return applied;
+}
+
+void TDrawWindow::drawTransformFrame(QPainter& p) {
+  const TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t) return;
+  auto view = [&](eMarkerType m) {
+    const TPointF v = FView.PaperPos2ViewPos(t->ViewMarkerPoint(m), 0);
+    return QPointF(v.x, v.y);
+  };
+  p.save();
+  p.setClipRect(0, 0, FView.FViewportSize.x, FView.FViewportSize.y);
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.setPen(QPen(QColor(0xAA, 0xAA, 0xAA), 0));
+  p.setBrush(Qt::NoBrush);
+  const QPointF corners[4] = {view(mtTopLeft), view(mtTopRight), view(mtBottomRight), view(mtBottomLeft)};
+  p.drawPolygon(corners, 4);
+  auto square = [&](QPointF c) { p.drawRect(QRectF(c.x() - 4, c.y() - 4, 8, 8)); };
+  for (const QPointF& c : corners) square(c);
+  for (eMarkerType m : {mtTop, mtRight, mtBottom, mtLeft}) square(view(m));
+  const QPointF a = view(mtAnchor);
+  p.drawEllipse(a, 4.0, 4.0);
+  p.drawLine(QPointF(a.x() - 4, a.y()), QPointF(a.x() + 4, a.y()));
+  p.drawLine(QPointF(a.x(), a.y() - 4), QPointF(a.x(), a.y() + 4));
+  p.restore();
+}
+
+bool TDrawWindow::transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  // The other buttons keep their own work (the hand, the pop-up menu).
+  if (!t || b != Qt::LeftButton) return false;
+  const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
+  const float reach = float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6));
+  t->setMarkerTypeInPos(pp, reach);
+  t->SetTransformCommand(shiftTypeOf(m));
+  t->dragStart(pp);
+  FTransformDrag = true;
+  return true;
+}
+
+bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t) return false;
+  const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
+  if (!FTransformDrag) {
+    // Hovering only tells which handle a press would take.
+    t->setMarkerTypeInPos(pp, float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6)));
+    (void)m;
+    return true;
+  }
+  t->transform(pp);
+  if (onTransformChanged) onTransformChanged();
+  update();
+  return true;
+}
+
+bool TDrawWindow::transformMouseRelease(Qt::MouseButton b, QPoint pos) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t) return false;
+  if (b != Qt::LeftButton || !FTransformDrag) return false;
+  const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
+  t->transform(pp);
+  t->dragEnd();
+  FTransformDrag = false;
+  if (onTransformChanged) onTransformChanged();
+  if (FPaper->isTransformSelection()) UpdateAnts();
+  update();
+  return true;
+}
+
+}  // namespace zv
