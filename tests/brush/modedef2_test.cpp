@@ -182,7 +182,7 @@ TEST(PaintModes, EffectCaptions) {
 }
 
 // The values below are computed by hand from the conversion rules.
-TEST(BrushConversions, StrokeParamTruncatesDensityAndRoundsSpace) {
+TEST(BrushConversions, StrokeParamKeepsTypedDensityAndRoundsSpace) {
   TPaintParam p(pmPencil5);
   SStrokeParam s;
   p.FDensity = 0.5f;
@@ -195,9 +195,21 @@ TEST(BrushConversions, StrokeParamTruncatesDensityAndRoundsSpace) {
   EXPECT_EQ(+s.diameterJitter, 2);
   EXPECT_EQ(+s.opacityJitter, 4);
   EXPECT_EQ(+s.startDist, 10);
-  p.FDensity = 0.35f;
+  // A typed density is a Single a hair below its value; it is stored as typed and reads
+  // back as typed. A density truly below a thousandth still truncates.
+  for (int k = 1; k <= 100; ++k) {
+    p.FDensity = float(k) / 100.0f;
+    p.FPrsGamma = float(k) / 100.0f;
+    p.Write(s);
+    EXPECT_EQ(+s.opaque, k * 10) << k;
+    EXPECT_EQ(+s.prsGamma, k) << k;
+    EXPECT_EQ(float(s.opaque) / 1000.0f, p.FDensity) << k;  // as the readers take it back
+  }
+  p.FDensity = 0.3499f;
+  p.FPrsGamma = 0.289f;
   p.Write(s);
   EXPECT_EQ(+s.opaque, 349);
+  EXPECT_EQ(+s.prsGamma, 28);
 }
 
 TEST(BrushConversions, PenParamAngles) {
@@ -584,7 +596,7 @@ TEST(BrushConversions, BrushPresetWriteAndRead) {
   EXPECT_EQ(+d.renderAttr.param2, 40u);
   EXPECT_EQ(+d.renderOpt.enbTone, 1);
   EXPECT_EQ(+d.renderOpt.enbGrad, 0);
-  EXPECT_EQ(+d.strokeParam.opaque, 349);
+  EXPECT_EQ(+d.strokeParam.opaque, 350);
   EXPECT_EQ(+d.strokeParam.spacing, 130);
   EXPECT_EQ(+d.strokeParam.prsGamma, 125);
   EXPECT_EQ(+d.strokeParam.everyFreqR, 3);
