@@ -205,6 +205,13 @@ TEST(BrushConversions, StrokeParamKeepsTypedDensityAndRoundsSpace) {
     EXPECT_EQ(+s.prsGamma, k) << k;
     EXPECT_EQ(float(s.opaque) / 1000.0f, p.FDensity) << k;  // as the readers take it back
   }
+  // Every stored thousandth read back (opaque / 1000) is written again unchanged, so a
+  // set loaded and saved keeps its brushes (349 once became 348).
+  for (int k = 0; k <= 1000; ++k) {
+    p.FDensity = float(k) / 1000.0f;
+    p.Write(s);
+    EXPECT_EQ(+s.opaque, k);
+  }
   p.FDensity = 0.3499f;
   p.FPrsGamma = 0.289f;
   p.Write(s);
@@ -607,7 +614,7 @@ TEST(BrushConversions, BrushPresetWriteAndRead) {
   ASSERT_TRUE(r.Read(&m, false));
   EXPECT_EQ(r.mode(), pmWaterColor6);
   EXPECT_EQ(r.FItemName, "wet");
-  EXPECT_FLOAT_EQ(r.FDensity, 0.349f);
+  EXPECT_EQ(r.FDensity, 0.35f);  // as it was set
   EXPECT_FLOAT_EQ(r.FSpace, 0.13f);
   EXPECT_FLOAT_EQ(r.FPrsGamma, 1.25f);
   EXPECT_EQ(r.FWholeDrawRadius, 3);
