@@ -528,7 +528,7 @@ TEST(DrawWindow, WaitingForTheStrokeEndsTheOpenOne) {
   t.w->WaitStrokeEnd();  // nothing open: nothing happens
   EXPECT_FALSE(t.w->Paper()->Modified());
   t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
-  t.mouse(QEvent::MouseMove, {130, 100}, Qt::NoButton, Qt::LeftButton);
+  for (int x = 110; x <= 160; x += 10) t.mouse(QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton);
   ASSERT_TRUE(t.w->isStrokingNow());
   t.w->WaitStrokeEnd();
   EXPECT_FALSE(t.w->isStrokingNow());
@@ -536,9 +536,9 @@ TEST(DrawWindow, WaitingForTheStrokeEndsTheOpenOne) {
   EXPECT_TRUE(t.w->Paper()->isUndoEnable());
   t.waitMerged();
   EXPECT_GT(t.darkMergedPixels(0), 20);
-  t.mouse(QEvent::MouseMove, {140, 110}, Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, {170, 110}, Qt::NoButton, Qt::LeftButton);
   EXPECT_TRUE(t.w->isStrokingNow());
   EXPECT_EQ(t.samples.back().info, siBeginStroke);
-  t.mouse(QEvent::MouseButtonRelease, {140, 110}, Qt::LeftButton, Qt::NoButton);
+  t.mouse(QEvent::MouseButtonRelease, {170, 110}, Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(t.w->isStrokingNow());
 }
