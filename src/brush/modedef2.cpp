@@ -136,6 +136,14 @@ int32_t roundHalfUp(double x) {
   return static_cast<int32_t>(std::trunc(x + 0.5));
 }
 
+// A Single in whole units of 1/scale, truncated. A value typed as 0.41 is held as the
+// Single just below it (0.4099999964), and a bare truncation would store 409 and read
+// back 0.409: the product is let up by a thousandth of a unit first, far above the
+// Single's residue and far below any step a painter can type.
+int32_t truncUnits(float v, double scale) {
+  return static_cast<int32_t>(std::trunc(static_cast<double>(v) * scale + 1e-3));
+}
+
 // The sixth-generation record keeps true as all bits set.
 constexpr BOOL32 kTrue32 = -1;
 
@@ -827,13 +835,11 @@ bool TPaintParam::Read(CPenShapeObj* sh, bool refRipmaps) {
 
 bool TPaintParam::Write(SStrokeParam& s) const {
   ResetStrokeParam(s);
-  // The products are taken in double: a density just below 0.35 must truncate
-  // to 349, which a float product rounded to 350 would not.
   s.enbPrsOpaque = FPrsDensity;
   s.enbPrsRadius = FPrsRadius;
-  s.opaque = static_cast<int32_t>(std::trunc(static_cast<double>(FDensity) * 1000.0));
+  s.opaque = truncUnits(FDensity, 1000.0);
   s.spacing = roundHalfUp(static_cast<double>(FSpace) * 100.0) * 10;
-  s.prsGamma = static_cast<int32_t>(std::trunc(static_cast<double>(FPrsGamma) * 100.0));
+  s.prsGamma = truncUnits(FPrsGamma, 100.0);
   s.everyFreqR = roundHalfUp(FWholeDrawRadius);
   s.highDensityR = roundHalfUp(FHiDensityRadius);
   s.smooth = FSmoothLevel;

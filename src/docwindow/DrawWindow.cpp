@@ -246,10 +246,7 @@ bool TDrawWindow::FormCloseQuery() {
     StopMergeThread();
     return true;
   }
-  if (FStroking) {
-    TStrokePacket p{siEndStroke, float(FLastpos.x()), float(FLastpos.y()), 0, 1};
-    chkStrokeEnd(p, FPen, false, false, true);
-  }
+  WaitStrokeEnd();
   if (FPaper->Modified()) {
     const QString text =
         QStringLiteral("Save the changes to %1?").arg(windowTitle().remove(QLatin1Char('*')));
@@ -709,6 +706,15 @@ void TDrawWindow::strokeBoxToScreen(const sBox& paperBox, bool now) {
     repaint(qrectOf(vb));
   else
     displayClientView(vb);
+}
+
+void TDrawWindow::WaitStrokeEnd() {
+  if (!FStroking || isEventPlaying()) return;
+  // No sample is added, so the position is not snapped: a snap that refused it would
+  // leave the stroke open.
+  const TPointF at = FView.ViewPos2PaperPos(TPointF{float(FLastpos.x()), float(FLastpos.y())}, 0);
+  TStrokePacket p{siEndStroke, at.x, at.y, 0, 1};
+  chkStrokeEnd(p, FPen, false, false, false);
 }
 
 bool TDrawWindow::isStrokingNow() const {

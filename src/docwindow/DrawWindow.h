@@ -656,7 +656,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   void PaperChangeReadyState(bool AValue);
   void FormActivate();
   void FormDeactivate();
-  void WaitStrokeEnd() {}  // strokes end on the main thread: nothing to wait for
+  // Strokes run on the main thread, so nothing is left to wait for; but a pen still held
+  // down keeps its stroke open, and whatever the caller changes next (the brush, the
+  // window, the document) must not land inside it: the open stroke ends here, at its last
+  // sample, as one finished, recorded stroke. The pen's next sample starts a new one.
+  void WaitStrokeEnd();
   // ---- the free transform's pop-up ----
   ITransformModeHost* transformModeHost = nullptr;
   bool isFreeTransform() const;

@@ -182,7 +182,7 @@ TEST(PaintModes, EffectCaptions) {
 }
 
 // The values below are computed by hand from the conversion rules.
-TEST(BrushConversions, StrokeParamTruncatesDensityAndRoundsSpace) {
+TEST(BrushConversions, StrokeParamKeepsTypedDensityAndRoundsSpace) {
   TPaintParam p(pmPencil5);
   SStrokeParam s;
   p.FDensity = 0.5f;
@@ -195,9 +195,28 @@ TEST(BrushConversions, StrokeParamTruncatesDensityAndRoundsSpace) {
   EXPECT_EQ(+s.diameterJitter, 2);
   EXPECT_EQ(+s.opacityJitter, 4);
   EXPECT_EQ(+s.startDist, 10);
-  p.FDensity = 0.35f;
+  // A typed density is a Single a hair below its value; it is stored as typed and reads
+  // back as typed. A density truly below a thousandth still truncates.
+  for (int k = 1; k <= 100; ++k) {
+    p.FDensity = float(k) / 100.0f;
+    p.FPrsGamma = float(k) / 100.0f;
+    p.Write(s);
+    EXPECT_EQ(+s.opaque, k * 10) << k;
+    EXPECT_EQ(+s.prsGamma, k) << k;
+    EXPECT_EQ(float(s.opaque) / 1000.0f, p.FDensity) << k;  // as the readers take it back
+  }
+  // Every stored thousandth read back (opaque / 1000) is written again unchanged, so a
+  // set loaded and saved keeps its brushes (349 once became 348).
+  for (int k = 0; k <= 1000; ++k) {
+    p.FDensity = float(k) / 1000.0f;
+    p.Write(s);
+    EXPECT_EQ(+s.opaque, k);
+  }
+  p.FDensity = 0.3499f;
+  p.FPrsGamma = 0.289f;
   p.Write(s);
   EXPECT_EQ(+s.opaque, 349);
+  EXPECT_EQ(+s.prsGamma, 28);
 }
 
 TEST(BrushConversions, PenParamAngles) {
@@ -584,7 +603,7 @@ TEST(BrushConversions, BrushPresetWriteAndRead) {
   EXPECT_EQ(+d.renderAttr.param2, 40u);
   EXPECT_EQ(+d.renderOpt.enbTone, 1);
   EXPECT_EQ(+d.renderOpt.enbGrad, 0);
-  EXPECT_EQ(+d.strokeParam.opaque, 349);
+  EXPECT_EQ(+d.strokeParam.opaque, 350);
   EXPECT_EQ(+d.strokeParam.spacing, 130);
   EXPECT_EQ(+d.strokeParam.prsGamma, 125);
   EXPECT_EQ(+d.strokeParam.everyFreqR, 3);
@@ -595,7 +614,7 @@ TEST(BrushConversions, BrushPresetWriteAndRead) {
   ASSERT_TRUE(r.Read(&m, false));
   EXPECT_EQ(r.mode(), pmWaterColor6);
   EXPECT_EQ(r.FItemName, "wet");
-  EXPECT_FLOAT_EQ(r.FDensity, 0.349f);
+  EXPECT_EQ(r.FDensity, 0.35f);  // as it was set
   EXPECT_FLOAT_EQ(r.FSpace, 0.13f);
   EXPECT_FLOAT_EQ(r.FPrsGamma, 1.25f);
   EXPECT_EQ(r.FWholeDrawRadius, 3);

@@ -519,3 +519,26 @@ TEST(DrawWindow, LongCommandsShowTheProgressDialog) {
   EXPECT_EQ(t.w->progressDialog(), nullptr);
   EXPECT_EQ(watch.shown.size(), 1u);
 }
+
+TEST(DrawWindow, WaitingForTheStrokeEndsTheOpenOne) {
+  // A command that comes while the pen is held (a key, a tool-window click) waits for the
+  // stroke first: the stroke so far is finished and can be undone, and the pen's next
+  // move starts a stroke of its own.
+  Win t;
+  t.w->WaitStrokeEnd();  // nothing open: nothing happens
+  EXPECT_FALSE(t.w->Paper()->Modified());
+  t.mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  for (int x = 110; x <= 160; x += 10) t.mouse(QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton);
+  ASSERT_TRUE(t.w->isStrokingNow());
+  t.w->WaitStrokeEnd();
+  EXPECT_FALSE(t.w->isStrokingNow());
+  EXPECT_TRUE(t.w->Paper()->Modified());
+  EXPECT_TRUE(t.w->Paper()->isUndoEnable());
+  t.waitMerged();
+  EXPECT_GT(t.darkMergedPixels(0), 20);
+  t.mouse(QEvent::MouseMove, {170, 110}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(t.w->isStrokingNow());
+  EXPECT_EQ(t.samples.back().info, siBeginStroke);
+  t.mouse(QEvent::MouseButtonRelease, {170, 110}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(t.w->isStrokingNow());
+}

@@ -288,6 +288,23 @@ TEST(PresetMenus, MenusAskBeforeDeletingAndDropsDoNot) {
   tf.PresetDrop(D::nibDel, &nl);
   EXPECT_EQ(nibs.count(), nn);
   EXPECT_EQ(questions, 2);  // no drop asked
+
+  // A brush copied by a drop is a whole brush: saved and read back, it is the original.
+  bl.SelectItem(1, true);
+  tf.PresetDrop(D::brushNew, &bl);
+  ASSERT_EQ(brushes.count(), n + 1);
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("zv_dropcopy_" + std::to_string(::getpid()) + ".pmt")).string();
+  ASSERT_TRUE(tf.Presets().SavePMT(file));
+  ASSERT_TRUE(tf.Presets().LoadPMT(file, false));
+  std::filesystem::remove(file);
+  ASSERT_EQ(brushes.count(), n + 1);
+  TPaintParam original(pmPencil6), copy(pmPencil6);
+  ASSERT_TRUE(original.Read(brushes.getObj(1), false));
+  ASSERT_TRUE(copy.Read(brushes.getObj(n), false));
+  EXPECT_EQ(copy.mode(), original.mode());
+  EXPECT_TRUE(copy.isSameParameters(original));
+  EXPECT_EQ(brushes.getObj(n)->Name(), brushes.getObj(1)->Name());
 }
 
 // The option view's menu works on the brush list for a painting tool and on the
@@ -507,6 +524,21 @@ TEST(PresetMenus, FrameChangesAreSavedIntoTheChosenPresetWhenAutoSaveIsOn) {
   dens.num.SetValue(25);  // a fraction the stored thousandths hold exactly
   EXPECT_FLOAT_EQ(storedDensity(pencil), 0.25f);
   EXPECT_TRUE(list.Modified());
+  // A typed 41 % is the Single just below 0.41; it is kept as typed, in the list and
+  // through the set's file.
+  dens.num.SetValue(41);
+  EXPECT_EQ(storedDensity(pencil), 0.41f);
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("zv_autosave_" + std::to_string(::getpid()) + ".pmt")).string();
+  ASSERT_TRUE(tf.Presets().SavePMT(file));
+  ASSERT_TRUE(tf.Presets().LoadPMT(file, false));
+  std::filesystem::remove(file);
+  EXPECT_EQ(storedDensity(pencil), 0.41f);
+  // The pen-size tool chosen without a drag under way: the change is saved all the same.
+  tf.SetToolSubMode(tskChangePenSize);
+  dens.num.SetValue(45);
+  EXPECT_FLOAT_EQ(storedDensity(pencil), 0.45f);
+  tf.SetToolSubMode(tskDrawLocus);
 
   // the chosen entry is a watercolour while the pencil is worked on: left alone
   const float washBefore = storedDensity(wash);

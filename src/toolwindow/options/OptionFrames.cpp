@@ -229,7 +229,11 @@ void TOptionFrames::FrameOptBrushChange(const void* sender) {
   if (FTool.IsPlay() || FPaintParamChange) return;
   // The pen must not change under a stroke being drawn.
   if (TDrawWindow* w = window()) w->WaitStrokeEnd();
-  const bool dragging = FTool.ToolSubMode() == tskChangePenSize;
+  // The pen-size drag: the pen-size tool with a button held on the window. The tool
+  // merely chosen is no drag, and a change made then is saved like any other.
+  const TDrawWindow* win = window();
+  const bool dragging = FTool.ToolSubMode() == tskChangePenSize && win &&
+                        (win->hasState(stLBtn) || win->hasState(stRBtn) || win->hasState(stMBtn));
   bool handled = false, changed = false;
   {
     const SFlagGuard g(FPaintParamChange);
