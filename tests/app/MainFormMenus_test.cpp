@@ -672,6 +672,8 @@ TEST_F(Menus, TheLastFilterKeyOpensTheFiltersDialogAgain) {
   EXPECT_EQ(colour(), 0x3C78B4u);
   ASSERT_TRUE(w.Undo(ut));
   EXPECT_EQ(colour(), blank);
+}
+
 // The floor command opens the floor's own dialog (with its textures), and Repeat runs the
 // floor again with the last-used values.
 TEST_F(Menus, TheFloorCommandOpensItsTextureDialog) {

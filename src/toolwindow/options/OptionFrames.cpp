@@ -540,7 +540,12 @@ void TOptionFrames::FrameOptFreeTransformChange(const void* s) {
   } else if (s == f.ButtonFlipTB) {
     t->flipVertical();
   } else if (s == f.btnOk || s == f.btnCancel) {
-    p->doTransformEnd(s == f.btnOk);
+    // Through the window's own end step where there is one: it refuses a concave frame
+    // and marks the document.
+    if (TDrawWindow* w = window())
+      w->transformEnd(s == f.btnOk);
+    else
+      p->doTransformEnd(s == f.btnOk);
   }
   if (apply) t->changeTransformParam(kind, x, y, angle);
   if (TDrawWindow* w = window()) w->update();
