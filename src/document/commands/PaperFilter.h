@@ -110,6 +110,9 @@ class IFilterWindow {
   virtual bool canAcceptEditCmd(TPaper& paper);
   virtual void startMergeThread(TPaper& paper, const sRect& rect);
   virtual void setModified(TPaper& paper);
+  // The end of every filter command: the merge over what changed (nothing when it
+  // failed), and only a filter that changed the document marks it modified.
+  bool finishFilter(TPaper& paper, bool ok, const sRect& changed);
   // Runs the filter's dialog over the core: true with the record on OK, false on cancel.
   // The frame reverts the core's preview whatever the outcome.
   virtual bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record);

@@ -20,6 +20,11 @@ void IFilterWindow::startMergeThread(TPaper& paper, const sRect& rect) {
 void IFilterWindow::setModified(TPaper& paper) {
   paper.setModified(true);
 }
+bool IFilterWindow::finishFilter(TPaper& paper, bool ok, const sRect& changed) {
+  startMergeThread(paper, ok ? changed : sRect{0, 0, 0, 0});
+  if (ok) setModified(paper);
+  return ok;
+}
 bool IFilterWindow::runDialog(const SFilterInfo& f, CFlt4Core&, SFltRecord& record) {
   record = lastFilterValues(f);
   return true;
@@ -64,9 +69,7 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
       rec.bytes[f->lockByte] = core.LayerData()->MaskProtected() ? 1 : 0;
     if (rememberIt && f) remember(*f);
     ok = core.EventFilter(code, rec);
-    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
-    // Only a filter that changed the document marks it modified.
-    if (ok) win.setModified(paper);
+    win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
     return false;
@@ -153,9 +156,7 @@ bool doFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, const CCol
     r.reverse = reverse;
     r.protect = core.LayerData()->MaskProtected();
     const bool ok = core.EventFilter(r);
-    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
-    if (ok) win.setModified(paper);
-    return ok;
+    return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
   } catch (const std::exception& e) {
@@ -232,9 +233,7 @@ bool doFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltCu
     }
     remember(info);
     const bool ok = core.EventFilter(c);
-    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
-    if (ok) win.setModified(paper);
-    return ok;
+    return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
   } catch (const std::exception& e) {

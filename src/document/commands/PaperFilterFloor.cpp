@@ -55,9 +55,7 @@ bool doFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, const SFltFloor
     }
     if (const SFilterInfo* f = findFilter("floor")) rememberRepeatFilter(*f);
     const bool ok = core.EventFilterFloor(r);
-    win.startMergeThread(paper, ok ? core.UpdateRect() : sRect{0, 0, 0, 0});
-    if (ok) win.setModified(paper);
-    return ok;
+    return win.finishFilter(paper, ok, core.UpdateRect());
   } catch (const std::bad_alloc&) {
     paper.err_memHandler();
   } catch (const std::exception& e) {
