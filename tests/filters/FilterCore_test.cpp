@@ -234,6 +234,45 @@ TEST(FilterCommands, RepeatIsOffUntilAFilterRanAndSkipsACancelledDialog) {
   EXPECT_EQ(getRepeatFilterCaption(), "Posterize");
 }
 
+// The radial blur's centre is an offset from the middle of its area: Repeat on another
+// selection scales the confirmed centre by the two areas' sizes.
+TEST(FilterCommands, RadialBlurRepeatScalesTheCentreToTheNewSelection) {
+  const SFilterInfo& rb = filter("radial-blur");
+  auto area = [](Doc& d) {
+    sRect r{};
+    EXPECT_TRUE(getFilterRect(&d.layer(), d.paper->getActiveMaskData(), r));
+    return sSize{r.x1 - r.x0, r.y1 - r.y0};
+  };
+  // Confirmed at (16, -8) on a 32 x 16 selection, then the layer's run on 16 x 8 with the
+  // centre given: (8, -4) is what Repeat must run.
+  auto run = [&](Doc& d, const char* x, const char* y) {
+    ScriptedWindow w;
+    w.answer = withKeys(rb, {{"x", "16"}, {"y", "-8"}, {"amount", "30"}});
+    EXPECT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {2, 2}, {33, 17}, matNew, true));
+    EXPECT_EQ(area(d), (sSize{32, 16}));
+    EXPECT_TRUE(doFilter(*d.paper, d.flow(), d.idx, rb, false, w));
+    EXPECT_TRUE(d.paper->eventSelectRect(d.flow(), d.idx, {20, 12}, {35, 19}, matNew, true));
+    EXPECT_EQ(area(d), (sSize{16, 8}));
+    if (!x) return doFilterRepeat(*d.paper, d.flow(), d.idx, true, w);
+    return doFilterWith(*d.paper, d.flow(), d.idx, rb, withKeys(rb, {{"x", x}, {"y", y}, {"amount", "30"}}));
+  };
+  Doc repeated, scaled, unscaled;
+  ASSERT_TRUE(run(repeated, nullptr, nullptr));
+  // The new area is remembered: a second Repeat on it keeps (8, -4).
+  SFltRecord r = withKeys(rb, {{"x", "8"}, {"y", "-4"}});
+  ASSERT_TRUE(radialBlurRepeatRecord(r, sRect{0, 0, 16, 8}));
+  EXPECT_EQ(filterKeyValue(r, rb.keys[0]), 8);
+  EXPECT_EQ(filterKeyValue(r, rb.keys[1]), -4);
+  ASSERT_TRUE(run(scaled, "8", "-4"));
+  ASSERT_TRUE(run(unscaled, "16", "-8"));
+  EXPECT_EQ(repeated.pixels(), scaled.pixels());
+  EXPECT_NE(repeated.pixels(), unscaled.pixels());
+  // No remembered area: Repeat refuses.
+  rememberRadialBlurArea({0, 0});
+  EXPECT_FALSE(radialBlurRepeatRecord(r, sRect{0, 0, 16, 8}));
+  rememberRadialBlurArea({256, 256});
+}
+
 // ---- replay entries ----
 
 TEST(FilterReplay, OlderCodesRecordUnderTheirCurrentOnes) {

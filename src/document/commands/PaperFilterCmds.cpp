@@ -1,4 +1,5 @@
 // The filter menu's command frame, Repeat, and the replay entries of recorded filters.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -82,6 +83,36 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, IFilterWindow& win
 
 }  // namespace
 
+// ---- the radial blur's centre across selections ----
+// The centre is an offset from the middle of the filter area; Repeat on another area
+// scales the last confirmed centre by the sizes of the two areas.
+namespace {
+sSize gRadialLastArea{256, 256};
+}
+
+void rememberRadialBlurArea(sSize area) {
+  gRadialLastArea = area;
+}
+
+bool radialBlurRepeatRecord(SFltRecord& rec, const sRect& area) {
+  const sSize last = gRadialLastArea;
+  if (last.x <= 0 || last.y <= 0) return false;
+  const int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
+  int16_t x, y;
+  std::memcpy(&x, rec.bytes, 2);
+  std::memcpy(&y, rec.bytes + 2, 2);
+  const auto scaled = [](int32_t cur, int16_t v, int32_t was) {
+    return int16_t(std::clamp<int32_t>(fltRoundHalfAway(double(cur) * v / was), -32768, 32767));
+  };
+  x = scaled(w, x, last.x);
+  y = scaled(h, y, last.y);
+  std::memcpy(rec.bytes, &x, 2);
+  std::memcpy(rec.bytes + 2, &y, 2);
+  gRadialLastArea = {w, h};
+  return true;
+}
+// ---- end of the radial blur's centre ----
+
 bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f, bool useLast,
               IFilterWindow& win) {
   return runCommand(paper, flow, idx, win, f.kernel, f.code, true, &f, [&](CFlt4Core& core, SFltRecord& rec) {
@@ -89,6 +120,7 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
       rec = lastFilterValues(f);
       // Repeat's threshold takes the table that replaces the whole colour.
       if (useLast && f.code == 49) rec.bytes[1] = 0;
+      if (useLast && f.code == 66 && !radialBlurRepeatRecord(rec, core.maskRect())) return false;
       // A plain Repeat of a filter that draws random numbers takes a new seed, so each
       // Repeat gives new grain.
       if (useLast && f.seedOffset >= 0) {
@@ -110,6 +142,7 @@ bool doFilter(TPaper& paper, TFlowImage* flow, int32_t idx, const SFilterInfo& f
     if (!okDialog) return false;
     rec.len = recordLength(f.record);
     storeLastFilterValues(f, rec);
+    if (f.code == 66) rememberRadialBlurArea({core.maskRect().x1 - core.maskRect().x0, core.maskRect().y1 - core.maskRect().y0});
     return true;
   });
 }

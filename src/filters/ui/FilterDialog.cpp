@@ -31,9 +31,10 @@ QString keyCaption(const char* name) {
 void writeKeyValue(const SFilterInfo& f, SFltRecord& r, const SFltKey& k, double v) {
   std::string why;
   const double c = std::clamp(v, k.min, k.max);
-  setFilterKey(
-      f, r, k.name,
-      k.kind == eFltKeyKind::float32 ? std::to_string(c) : std::to_string(int64_t(fltRoundHalfAway(c))), why);
+  // Halves away from zero in 64 bits: a colour with its alpha at 128 or more is beyond the
+  // 32-bit signed range.
+  const int64_t i = int64_t(c < 0 ? -std::floor(-c + 0.5) : std::floor(c + 0.5));
+  setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(c) : std::to_string(i), why);
 }
 
 constexpr int kFrameW = 208, kFrameH = 230;
@@ -49,77 +50,11 @@ bool isOneOf(const char* name, std::initializer_list<const char*> names) {
 // ---- the preview frame ----
 
 TPreviewFilterWidget::TPreviewFilterWidget(QWidget* parent, TPreviewFilterModel& model)
-    : QWidget(parent), m_model(model) {
-  setFixedSize(kFrameW, kFrameH);
-  m_zoom = new TGraphicTrackbar(this);
-  m_zoom->setGeometry(40, kFrameW + 4, 120, 14);
-  m_zoom->SetCenterLine(true);
-  m_zoom->SetPosition(0.5f);
-  m_zoom->OnChange = [this](TGraphicTrackbar* t) {
-    const double z = trackToZoom(t->RawPosition(), m_min / 100.0, 16.0) * 100.0;
-    m_model.geometry().setZoom(z);
-    if (OnNeedRedraw) OnNeedRedraw();
-  };
-}
-
-void TPreviewFilterWidget::SetZoomRange(double minPercent) {
-  m_min = minPercent;
-  m_zoom->SetCenterLine(minPercent != 100);
-  // The frame opens at 100 %.
-  auto keep = std::move(m_zoom->OnChange);
-  m_zoom->SetPosition(float(zoomToTrack(1.0, m_min / 100.0, 16.0)));
-  m_zoom->OnChange = std::move(keep);
-}
+    : TPreviewFrameWidget(parent, 0, kFrameW, kFrameH), m_model(model) {}
 
 void TPreviewFilterWidget::Redraw(const void* argp, int32_t args, bool fast) {
   m_model.Render(argp, args, fast);
   update();
-}
-
-void TPreviewFilterWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette().window());
-  const SPreviewGeometry& g = m_model.geometry();
-  const QRect shown(1 + g.dstLeft(), 1 + g.dstTop(), g.dstW, g.dstH);
-  p.setPen(palette().windowText().color());
-  p.drawRect(shown.adjusted(-1, -1, 0, 0));
-  for (int y = 0; y < shown.height(); y += 8)
-    for (int x = 0; x < shown.width(); x += 8)
-      p.fillRect(QRect(shown.x() + x, shown.y() + y, 8, 8).intersected(shown),
-                 ((x / 8 + y / 8) & 1) ? QColor(0xC8, 0xC8, 0xC8) : QColor(0xE0, 0xE0, 0xE0));
-  if (const TMTC* c = m_model.Crop()) {
-    const QImage img(reinterpret_cast<const uchar*>(c->pixel(0, 0)), c->width(), c->height(), c->width() * 4,
-                     QImage::Format_ARGB32);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !m_drag);
-    p.drawImage(shown, img);
-  }
-  p.drawText(QRect(0, kFrameW + 2, 38, 18), Qt::AlignCenter, QStringLiteral("Zoom"));
-  p.drawText(QRect(162, kFrameW + 2, 46, 18), Qt::AlignCenter,
-             QString::number(trackToZoom(m_zoom->RawPosition(), m_min / 100.0, 16.0) * 100.0, 'f', 1) +
-                 QStringLiteral("%"));
-}
-
-void TPreviewFilterWidget::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  m_last = e->pos();
-}
-
-void TPreviewFilterWidget::mouseMoveEvent(QMouseEvent* e) {
-  if (!(e->buttons() & Qt::LeftButton)) return;
-  m_drag = true;
-  SPreviewGeometry& g = m_model.geometry();
-  const int oldL = g.srcLeft, oldT = g.srcTop;
-  g.setSrcLeft(g.srcLeft + (m_last.x() - e->pos().x()) * g.cropW / std::max(g.dstW, 1));
-  g.setSrcTop(g.srcTop + (m_last.y() - e->pos().y()) * g.cropH / std::max(g.dstH, 1));
-  // The remembered point moves only where the crop did, so it sticks at the borders.
-  if (g.srcLeft != oldL) m_last.setX(e->pos().x());
-  if (g.srcTop != oldT) m_last.setY(e->pos().y());
-  if (OnNeedRedraw) OnNeedRedraw();
-}
-
-void TPreviewFilterWidget::mouseReleaseEvent(QMouseEvent*) {
-  m_drag = false;
-  if (OnNeedRedraw) OnNeedRedraw();
 }
 
 // ---- the base form ----
@@ -144,8 +79,9 @@ TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseFor
     m_frameModel = std::make_unique<TPreviewFilterModel>(kFrameW - 2, kFrameW - 2);
     m_frame = new TPreviewFilterWidget(this, *m_frameModel);
     m_frame->move(8, 8);
+    // While the crop is panned or zoomed the frame shows the unfiltered pixels.
     m_frame->OnNeedRedraw = [this] {
-      m_frame->Redraw(m_model.CurParam().data(), m_model.CurParam().len, false);
+      m_frame->Redraw(m_model.CurParam().data(), m_model.CurParam().len, m_frame->Moving());
     };
     left = 8 + kFrameW + 8;
   }
@@ -169,6 +105,7 @@ void TFormFilter::buildRows() {
     y = 110;
   }
   const bool lighting = f.code == 74 || f.code == 39;
+  const bool tiles = f.code == 73;
   for (const SFltKey& k : f.keys) {
     SRow row;
     row.key = &k;
@@ -180,18 +117,39 @@ void TFormFilter::buildRows() {
       continue;
     }
     if (!lighting && k.kind == eFltKeyKind::uint32 && std::strstr(k.name, "colour")) {
-      auto* lbl = new QLabel(keyCaption(k.name), m_body);
-      lbl->setGeometry(0, y, 80, 18);
+      // Each tile colour has its opacity in percent beside it (the record keeps it in the
+      // colour's alpha), under one heading.
+      if (tiles && std::strcmp(k.name, "colour1") == 0) {
+        auto* head = new QLabel(QStringLiteral("Opacity %"), m_body);
+        head->setGeometry(120, y, 80, 18);
+        head->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        y += 20;
+      }
+      QString caption = keyCaption(k.name);
+      if (tiles) caption.insert(caption.size() - 1, QLatin1Char(' '));
+      auto* lbl = new QLabel(caption, m_body);
+      lbl->setGeometry(0, y, tiles ? 70 : 80, 18);
       row.swatch = new TLightColourSwatch(m_body);
-      row.swatch->setGeometry(140, y, 60, 18);
+      row.swatch->setGeometry(tiles ? 74 : 140, y, 60, 18);
       const size_t idx = m_rows.size();
       row.swatch->OnChange = [this, idx](uint32_t c) {
         SRow& r = m_rows[idx];
         r.colour = (r.colour & 0xFF000000u) | (c & 0x00FFFFFFu);
         ValueChange(false);
       };
-      y += 24;
       m_rows.push_back(std::move(row));
+      if (!tiles) {
+        y += 24;
+        continue;
+      }
+      SRow op;
+      op.key = &k;
+      op.alphaOf = int(idx);
+      addNumberRow(op, y, 100, 0, 100, false);
+      op.edit->SetFormatString("%1.0f");
+      m_rows[idx].alphaRow = int(m_rows.size());
+      m_rows.push_back(std::move(op));
+      y += 42;
       continue;
     }
     if (k.kind == eFltKeyKind::byte && std::strcmp(k.name, "planes") == 0) {
@@ -208,57 +166,48 @@ void TFormFilter::buildRows() {
       m_rows.push_back(std::move(row));
       continue;
     }
-    if (k.kind == eFltKeyKind::flag) {
-      row.check = new QCheckBox(keyCaption(k.name), m_body);
+    if (tiles && std::strcmp(k.name, "squares") == 0) {
+      row.radio1 = new QRadioButton(QStringLiteral("Squares"), m_body);
+      row.radio1->setGeometry(0, y, 100, 20);
+      row.radio0 = new QRadioButton(QStringLiteral("Triangles"), m_body);
+      row.radio0->setGeometry(100, y, 100, 20);
+      // Only the button turned on speaks, so one choice is one change.
+      for (QRadioButton* b : {row.radio1, row.radio0})
+        QObject::connect(b, &QRadioButton::toggled, this, [this](bool on) {
+          if (on) ValueChange(false);
+        });
+      y += 24;
+    } else if (k.kind == eFltKeyKind::flag || (tiles && std::strcmp(k.name, "three") == 0)) {
+      row.check = new QCheckBox(tiles ? QStringLiteral("Third colour") : keyCaption(k.name), m_body);
       row.check->setGeometry(0, y, 200, 20);
       QObject::connect(row.check, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
     } else {
       auto* lbl = new QLabel(keyCaption(k.name), m_body);
       lbl->setGeometry(0, y, 80, 18);
-      row.num = std::make_unique<TNumMngr>();
-      // Angles the record keeps in radians are shown and typed in degrees.
+      // Angles the record keeps in radians are shown and typed in degrees; the emboss
+      // shows its light turning the other way round from the record's angle.
       if (k.kind == eFltKeyKind::float32 && isOneOf(k.name, {"heading", "pitch"})) row.scale = 180.0 / std::numbers::pi;
-      const float lo = float(std::round(k.min * row.scale * 1e4) / 1e4), hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
-      const bool degrees = row.scale != 1;
+      const bool dial = (f.code == 4 || f.code == 50) && std::strcmp(k.name, "angle") == 0;
+      if (f.code == 50 && dial) row.scale = -1;
+      float lo = float(std::round(k.min * row.scale * 1e4) / 1e4), hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
+      if (lo > hi) std::swap(lo, hi);
       // Typed angles wrap into one turn (or half a turn for a pitch) either way.
-      if (degrees && lo < 0) {
-        row.num->SetValues(float(k.def * row.scale), -999, 999);
-        row.num->SetWraps(true, lo, hi);
-      } else {
-        row.num->SetValues(float(k.def * row.scale), lo, hi);
+      const bool screenAngle = f.code == 48 && isOneOf(k.name, {"red", "green", "blue"});
+      if (screenAngle) lo = -180, hi = 180;
+      const bool turns = (row.scale != 1 && lo < 0) || dial || screenAngle;
+      if (dial) {
+        lbl->move(0, y + 9);
+        row.bar = new TGraphicTrackbar(m_body);
+        row.bar->SetOrientation(gtClockWise);
+        row.bar->SetAlignRot(gtRight);  // 0 points right and the hand turns clockwise
+        row.bar->setGeometry(92, y, 36, 36);
       }
+      addNumberRow(row, y + (dial ? 9 : 0), float(k.def * row.scale), lo, hi, turns);
+      if (k.kind == eFltKeyKind::float32 && row.scale == 1) row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
       // The hue turns: typed values wrap into one turn either way.
       if (f.code == 113 && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
-      row.num->SetValueDefault(float(k.def * row.scale));
-      if (k.kind == eFltKeyKind::float32 && !degrees)
-        row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
-      row.edit = new TNumEdit(m_body);
-      row.edit->setGeometry(140, y, 60, 18);
       row.edit->SetFormatString(k.kind == eFltKeyKind::float32 && row.scale == 1 ? "%1.2f" : "%1.0f");
-      row.edit->SetAssociate(row.num.get());
-      row.bar = new TGraphicTrackbar(m_body);
-      row.bar->setGeometry(0, y + 20, 200, 14);
-      row.bar->SetCenterLine(k.min < 0);
-      TNumMngr* num = row.num.get();
-      TGraphicTrackbar* bar = row.bar;
-      const size_t idx = m_rows.size();
-      bar->OnChange = [this, num, idx](TGraphicTrackbar* t) {
-        if (m_updateNow) return;
-        m_updateNow = true;
-        num->SetPosition(t->RawPosition());
-        mirrorSynchronised(idx, true);
-        m_updateNow = false;
-        ValueChange(true);
-      };
-      num->OnChange = [this, bar, idx](TNumMngr* n) {
-        if (m_updateNow) return;
-        m_updateNow = true;
-        bar->SetPosition(n->Position());
-        mirrorSynchronised(idx, false);
-        m_updateNow = false;
-        ValueChange(false);
-      };
       y += 42;
     }
     m_rows.push_back(std::move(row));
@@ -282,7 +231,12 @@ void TFormFilter::buildRows() {
     m_updateNow = true;
     if (CheckBoxSync) CheckBoxSync->setChecked(false);
     for (SRow& r : m_rows) {
-      if (r.num) {
+      if (r.alphaOf >= 0) {
+        r.num->SetValue(100);
+        r.bar->SetPosition(r.num->Position());
+      } else if (r.radio1) {
+        (r.key->def != 0 ? r.radio1 : r.radio0)->setChecked(true);
+      } else if (r.num) {
         r.num->SetValue(float(r.key->def * r.scale));
         r.bar->SetPosition(r.num->Position());
       } else if (r.swatch) {
@@ -300,6 +254,46 @@ void TFormFilter::buildRows() {
     ValueChange(false);
   });
   layoutBody(m_thresholdHist ? 258 : 208, y);
+}
+
+// A number with its edit (right of the caption) and its track bar (under it, or the dial
+// the row made already), wired both ways.
+void TFormFilter::addNumberRow(SRow& row, int y, float def, float lo, float hi, bool turns) {
+  row.num = std::make_unique<TNumMngr>();
+  if (turns) {
+    row.num->SetValues(def, -999, 999);
+    row.num->SetWraps(true, lo, hi);
+  } else {
+    row.num->SetValues(def, lo, hi);
+  }
+  row.num->SetValueDefault(def);
+  row.edit = new TNumEdit(m_body);
+  row.edit->setGeometry(140, y, 60, 18);
+  row.edit->SetAssociate(row.num.get());
+  if (!row.bar) {
+    row.bar = new TGraphicTrackbar(m_body);
+    row.bar->setGeometry(0, y + 20, 200, 14);
+    row.bar->SetCenterLine(lo < 0);
+  }
+  TNumMngr* num = row.num.get();
+  TGraphicTrackbar* bar = row.bar;
+  const size_t idx = m_rows.size();
+  bar->OnChange = [this, num, idx](TGraphicTrackbar* t) {
+    if (m_updateNow) return;
+    m_updateNow = true;
+    num->SetPosition(t->RawPosition());
+    mirrorSynchronised(idx, true);
+    m_updateNow = false;
+    ValueChange(true);
+  };
+  num->OnChange = [this, bar, idx](TNumMngr* n) {
+    if (m_updateNow) return;
+    m_updateNow = true;
+    bar->SetPosition(n->Position());
+    mirrorSynchronised(idx, false);
+    m_updateNow = false;
+    ValueChange(false);
+  };
 }
 
 void TFormFilter::layoutBody(int bodyW, int bodyH) {
@@ -363,7 +357,12 @@ void TFormFilter::LoadControls() {
   const SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
     const double v = filterKeyValue(r, *row.key);
-    if (row.num) {
+    if (row.alphaOf >= 0) {
+      row.num->SetValue(float(fltRoundHalfAway((uint32_t(v) >> 24) * 100.0 / 255.0)));
+      row.bar->SetPosition(row.num->Position());
+    } else if (row.radio1) {
+      (v != 0 ? row.radio1 : row.radio0)->setChecked(true);
+    } else if (row.num) {
       row.num->SetValue(float(v * row.scale));
       row.bar->SetPosition(row.num->Position());
     } else if (row.swatch) {
@@ -385,9 +384,17 @@ void TFormFilter::LoadControls() {
 void TFormFilter::ReadControls() {
   SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
-    if (row.num)
+    if (row.alphaOf >= 0) continue;  // written with its colour
+    if (row.radio1)
+      writeKeyValue(m_model.filter(), r, *row.key, row.radio1->isChecked() ? 1 : 0);
+    // A number model holds a float (24 bits): a 32-bit colour behind one (the lighting's
+    // hidden rows; its swatches write the colours) would come back rounded.
+    else if (row.num && row.key->kind != eFltKeyKind::uint32)
       writeKeyValue(m_model.filter(), r, *row.key, row.num->Value() / row.scale);
-    else if (row.swatch)
+    else if (row.swatch && row.alphaRow >= 0) {
+      const uint32_t a = uint32_t(fltRoundHalfAway(m_rows[size_t(row.alphaRow)].num->Value() * 255.0 / 100.0));
+      writeKeyValue(m_model.filter(), r, *row.key, double((row.colour & 0x00FFFFFFu) | (std::min(a, 255u) << 24)));
+    } else if (row.swatch)
       writeKeyValue(m_model.filter(), r, *row.key, double(row.colour));
     else if (row.check2)
       writeKeyValue(m_model.filter(), r, *row.key, (row.check->isChecked() ? 1 : 0) | (row.check2->isChecked() ? 2 : 0));
@@ -407,10 +414,18 @@ void TFormFilter::newSeed() {
 // Controls that only mean something beside another: the far colour unless transparent,
 // and each plane's box while the other plane is drawn (one always stays).
 void TFormFilter::enableDependents() {
-  const SRow* transparent = nullptr;
-  for (const SRow& r : m_rows)
+  const SRow *transparent = nullptr, *third = nullptr;
+  for (const SRow& r : m_rows) {
     if (r.check && !r.check2 && std::strcmp(r.key->name, "transparent") == 0) transparent = &r;
+    if (r.check && m_model.filter().code == 73 && std::strcmp(r.key->name, "three") == 0) third = &r;
+  }
   for (SRow& r : m_rows) {
+    // The tiles' third colour and its opacity only while a third colour is used.
+    if (third && std::strcmp(r.key->name, "colour3") == 0) {
+      const bool on = third->check->isChecked();
+      for (QWidget* w : {static_cast<QWidget*>(r.swatch), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
+        if (w) w->setEnabled(on);
+    }
     if (r.swatch && transparent) r.swatch->setEnabled(!transparent->check->isChecked());
     if (r.check2) {
       r.check->setEnabled(r.check2->isChecked());

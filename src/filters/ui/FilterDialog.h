@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "brush/Gradient.h"
 #include "document/commands/PaperFilterDialog.h"
 #include "filters/Histogram.h"
+#include "filters/ui/PreviewFrame.h"
 #include "ui/ModCtrls.h"
 #include "ui/NumMngr.h"
 #include "ui/PopBase.h"
@@ -27,27 +29,18 @@ class CGradMngr;
 class TLightColourSwatch;
 
 // The preview frame: the filter's result on a crop of the layer, with its zoom bar.
-class TPreviewFilterWidget : public QWidget {
+class TPreviewFilterWidget : public TPreviewFrameWidget {
  public:
   TPreviewFilterWidget(QWidget* parent, TPreviewFilterModel& model);
-  // Redraws the picture (fast: while panning or zooming).
+  // Redraws the picture (fast: the unfiltered pixels, while panning or zooming).
   void Redraw(const void* argp, int32_t args, bool fast);
-  void SetZoomRange(double minPercent);
-  TGraphicTrackbar* ZoomBar() const { return m_zoom; }
-  std::function<void()> OnNeedRedraw;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
+  SPreviewGeometry& geometry() override { return m_model.geometry(); }
+  const TMTC* crop() const override { return m_model.Crop(); }
 
  private:
   TPreviewFilterModel& m_model;
-  TGraphicTrackbar* m_zoom;
-  double m_min = 100;
-  QPoint m_last;
-  bool m_drag = false;
 };
 
 class TFormFilter : public TDialogBaseForm {
@@ -99,6 +92,10 @@ class TFormFilter : public TDialogBaseForm {
     double scale = 1;
     // Two planes as two boxes (bit 0, bit 1), one of them always checked.
     QCheckBox* check2 = nullptr;
+    // A choice of two shown as radio buttons: the first stands for 1.
+    QRadioButton *radio1 = nullptr, *radio0 = nullptr;
+    // A colour's opacity in percent: the row it belongs to, and the swatch's opacity row.
+    int alphaOf = -1, alphaRow = -1;
   };
   std::vector<SRow> m_rows;
   // The record's seed, drawn from the clock when the dialog opens and by "New seed".
@@ -108,6 +105,8 @@ class TFormFilter : public TDialogBaseForm {
   QTimer m_timer;
   QElapsedTimer m_clock;
   void buildRows();
+  // The row is pushed after the call, at the index the call finds free.
+  void addNumberRow(SRow& row, int y, float def, float lo, float hi, bool turns);
   void applyColouriseRange();
   void mirrorSynchronised(size_t from, bool byBar);
 };

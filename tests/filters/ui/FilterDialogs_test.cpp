@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRadioButton>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "filters/ui/FloorDialog.h"
 #include "filters/ui/GradientMapDialog.h"
 #include "filters/ui/LightingDialog.h"
+#include "filters/ui/PreviewFrame.h"
 #include "filters/ui/RadialBlurDialog.h"
 #include "files/GradientSet.h"
 #include "panels/colour/GradientListView.h"
@@ -497,4 +500,147 @@ TEST_F(Dialog, FloorTexturesLoadPreviewAndTravelWithTheRecord) {
   EXPECT_EQ(doc.pixels(), before);
   QFile::remove(path);
   TFormFilter::StoredPreview(99) = false;
+}
+
+// The angle dials and the screen angles: the number and the bar move each other, typed
+// angles wrap into half a turn either way, and the emboss shows the light's angle the
+// other way round from its record.
+TEST_F(Dialog, AnglesWrapAndTheDialsTurnClockwiseWithTheirNumbers) {
+  struct Case {
+    const char* name;
+    int edit;          // the angle's edit among the dialog's edits
+    int offset, size;  // where the record keeps it
+    int sign;          // record angle = sign x shown angle
+    float opening;     // the angle shown when the dialog opens
+    bool dial;
+  } cases[] = {
+      {"motion-blur", 1, 2, 2, 1, 0, true},
+      {"emboss", 0, 0, 4, -1, -120, true},
+      {"halftone", 1, 4, 4, 1, 18, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = open(c.name);
+    const auto edits = d->findChildren<TNumEdit*>();
+    ASSERT_GT(int(edits.size()), c.edit);
+    TNumMngr* angle = edits[c.edit]->Associate();
+    EXPECT_FLOAT_EQ(angle->Value(), c.opening);
+    auto recorded = [&] {
+      int32_t v = 0;
+      if (c.size == 2) {
+        int16_t s;
+        std::memcpy(&s, d->Model().CurParam().bytes + c.offset, 2);
+        v = s;
+      } else {
+        std::memcpy(&v, d->Model().CurParam().bytes + c.offset, 4);
+      }
+      return v;
+    };
+    angle->SetValue(200);  // a typed 200 is -160
+    EXPECT_FLOAT_EQ(angle->Value(), -160);
+    EXPECT_EQ(recorded(), c.sign * -160);
+    angle->SetValue(-545);  // one and a half turns back
+    EXPECT_FLOAT_EQ(angle->Value(), 175);
+    TGraphicTrackbar* dial = nullptr;
+    for (TGraphicTrackbar* b : d->findChildren<TGraphicTrackbar*>())
+      if (b->Orientation() == gtClockWise) dial = b;
+    ASSERT_EQ(dial != nullptr, c.dial);
+    if (!dial) continue;
+    EXPECT_NEAR(dial->RawPosition(), (175.0 + 180) / 360, 1e-6);
+    // 0 points right and the hand turns clockwise: a press straight below the middle is 90.
+    dial->DragTo(dial->width() / 2, dial->height() - 1);
+    EXPECT_FLOAT_EQ(angle->Value(), 90);
+    EXPECT_EQ(recorded(), c.sign * 90);
+    dial->DragTo(dial->width() - 1, dial->height() / 2);
+    EXPECT_FLOAT_EQ(angle->Value(), 0);
+    d->ButtonCancel->click();
+    core.reset();
+  }
+}
+
+// Tiles: each colour's opacity in percent becomes its alpha, the shape is a choice of two,
+// and the third colour with its opacity can be set only while a third colour is used.
+TEST_F(Dialog, TilesOpacitiesBecomeTheColoursAlphaAndTheThirdColourFollowsItsBox) {
+  auto d = open("tiles");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 4);  // size, then the three opacities
+  auto alpha = [&](int i) { return d->Model().CurParam().bytes[4 * i + 3]; };
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(edits[i]->Associate()->Value(), 100) << i;
+  // x 255 / 100, halves away from zero: 50 % is 127.5, so 128.
+  const struct {
+    float percent;
+    uint8_t alpha;
+  } opacities[] = {{50, 128}, {0, 0}, {1, 3}, {99, 252}, {100, 255}};
+  for (const auto& o : opacities) {
+    edits[1]->Associate()->SetValue(o.percent);
+    EXPECT_EQ(alpha(1), o.alpha) << o.percent;
+  }
+  edits[2]->Associate()->SetValue(30);
+  EXPECT_EQ(alpha(2), 77);
+  EXPECT_EQ(alpha(1), 255);  // each colour keeps its own
+
+  QCheckBox* third = nullptr;
+  for (QCheckBox* b : d->findChildren<QCheckBox*>())
+    if (b->text() == QStringLiteral("Third colour")) third = b;
+  ASSERT_NE(third, nullptr);
+  EXPECT_FALSE(third->isChecked());
+  EXPECT_FALSE(edits[3]->isEnabled());
+  third->setChecked(true);
+  EXPECT_TRUE(edits[3]->isEnabled());
+  EXPECT_EQ(d->Model().CurParam().bytes[1], 1);
+
+  QRadioButton* triangles = nullptr;
+  for (QRadioButton* b : d->findChildren<QRadioButton*>())
+    if (b->text() == QStringLiteral("Triangles")) triangles = b;
+  ASSERT_NE(triangles, nullptr);
+  EXPECT_EQ(d->Model().CurParam().bytes[0], 1);  // squares
+  triangles->setChecked(true);
+  EXPECT_EQ(d->Model().CurParam().bytes[0], 0);
+  matchesReference(*d, "tiles-third-colour");
+  const std::vector<uint32_t> before = doc.pixels();
+  d->ButtonCancel->click();
+  EXPECT_EQ(doc.pixels(), before);
+}
+
+// The layer frame shows document positions: the current layer through its offset (nothing
+// beyond its edges) or the visible picture.
+TEST_F(Dialog, LayerFrameShowsTheLayerAtItsOffsetOrTheVisiblePicture) {
+  doc.layer().ViewPos = {5, 3};  // layer pixel (x, y) shows at document (x - 5, y - 3)
+  TPreviewLayerWidget frame(nullptr);
+  ASSERT_TRUE(frame.Attach(doc.paper.get(), doc.flow(), doc.idx));
+  TPreviewLayerModel& m = frame.Model();
+  SPreviewGeometry& g = m.geometry();
+  EXPECT_EQ(g.srcW, 151);
+  EXPECT_EQ(g.srcH, 60);
+  // A document smaller than the box: 100 % at the least, shown whole.
+  EXPECT_FALSE(frame.ZoomBar()->CenterLine());
+  EXPECT_EQ(g.cropW, 151);
+  matchesReference(frame, "layer-frame");
+  g.setZoom(400);
+  ASSERT_GT(g.srcLeft, 0);
+  for (int disp : {0, 1}) {
+    SCOPED_TRACE(disp);
+    frame.SetDisp(disp);
+    const TMTC& c = *m.Crop();
+    ASSERT_EQ(c.width(), g.cropW);
+    const TTC& merged = *doc.paper->GetMergedImage(0);
+    for (int32_t y = 0; y < c.height(); ++y)
+      for (int32_t x = 0; x < c.width(); ++x) {
+        const int32_t dx = g.srcLeft + x, dy = g.srcTop + y;
+        uint32_t want = 0;
+        if (disp == 1) {
+          sBGRA v = *merged.pixel(dx, dy);
+          if (doc.paper->isVisCanvasColor()) v.A = 255;
+          want = v.u32();
+        } else if (dx + 5 < 151 && dy + 3 < 60) {
+          want = picture().pixel(dx + 5, dy + 3)->u32();
+        }
+        ASSERT_EQ(c.pixel(x, y)->u32(), want) << x << "," << y;
+      }
+  }
+  // A point of the frame maps to its document position.
+  QPoint at;
+  ASSERT_TRUE(frame.SourceAt(frame.PaintBox().center(), at));
+  EXPECT_NEAR(at.x(), g.srcLeft + g.cropW / 2, 1);
+  EXPECT_NEAR(at.y(), g.srcTop + g.cropH / 2, 1);
 }
