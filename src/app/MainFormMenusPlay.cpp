@@ -60,6 +60,11 @@ uint32_t clockSeed() {
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) & 0x7FFFFFFFu;
 }
 
+// The filter dialogs that open with the tool window's foreground and background colours.
+void giveCellColours(TQtFilterWindow& win, TDrawWindow& w) {
+  if (const TStroke* s = w.mainStroke()) win.SetCellColours(s->DrawColor(), s->BgCol());
+}
+
 }  // namespace
 
 void TMainForm::doEventOpen() {
@@ -227,6 +232,7 @@ void TMainForm::connectFilterCommands() {
     w->dragMoveObjectExecute();
     TPaper& p = *w->Paper();
     TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
+    giveCellColours(win, *w);
     if (f(p, p.FlowImage(), p.ActiveLayer(), win)) w->setModified(true);
     redrawWhole(*w);
     refreshLayerAndNavigator(*w);
@@ -303,6 +309,7 @@ bool TMainForm::ActFilterRepeatExecute(bool withDialog) {
   w->dragMoveObjectExecute();
   TPaper& p = *w->Paper();
   TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
+  giveCellColours(win, *w);
   if (!doFilterRepeat(p, p.FlowImage(), p.ActiveLayer(), !withDialog, win)) return false;
   w->setModified(true);
   redrawWhole(*w);

@@ -375,6 +375,17 @@ void TFormFilter::LoadControls() {
       row.check->setChecked(v != 0);
     }
   }
+  // The tiles and the clouds and rock start from the tool window's two colours.
+  if (m_cells && (m_model.filter().code == 73 || std::strcmp(m_model.filter().name, "clouds-rock") == 0))
+    for (SRow& row : m_rows) {
+      if (!row.swatch) continue;
+      const bool fg = std::strcmp(row.key->name, "colour1") == 0, bg = std::strcmp(row.key->name, "colour2") == 0;
+      if (!fg && !bg) continue;
+      row.colour = (row.colour & 0xFF000000u) | ((fg ? m_cells->first : m_cells->second) & 0x00FFFFFFu);
+      row.swatch->SetColour(row.colour);
+      // The record follows at once, so the first preview shows these colours.
+      writeKeyValue(m_model.filter(), m_model.CurParam(), *row.key, double(row.colour));
+    }
   if (m_seedKey) newSeed();
   enableDependents();
   applyColouriseRange();
@@ -482,11 +493,13 @@ void TFormFilter::accept() {
   TDialogBaseForm::accept();
 }
 
-bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent) {
+bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
+                      std::optional<std::pair<uint32_t, uint32_t>> cells) {
   std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
                                      : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
                                      : f.code == 66 ? std::make_unique<TFormRadialBlur4>(parent)
                                                     : std::make_unique<TFormFilter>(f, parent);
+  if (cells) dlg->SetCellColours(cells->first, cells->second);
   if (!dlg->Attach(&core)) return false;
   const bool ok = dlg->exec() == QDialog::Accepted;
   core.Revert(false);

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "brush/Gradient.h"
@@ -54,6 +56,10 @@ class TFormFilter : public TDialogBaseForm {
 
   // The preview box's stored state of each dialog for the program's run.
   static bool& StoredPreview(uint8_t code);
+  // The tool window's foreground and background colours: the tiles and the clouds and
+  // rock open with them as their colours 1 and 2 (each keeping the record's alpha). Set
+  // before Attach.
+  void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
   // Colour balance: the three values move together while it is checked.
   QCheckBox* CheckBoxSync = nullptr;
   static bool& StoredSync();
@@ -77,6 +83,7 @@ class TFormFilter : public TDialogBaseForm {
   CHistogram* m_thresholdHist = nullptr;
   QPushButton* m_default = nullptr;
   bool m_updateNow = false;
+  std::optional<std::pair<uint32_t, uint32_t>> m_cells;
 
  private:
   struct SRow {
@@ -182,8 +189,10 @@ class TFormLevels4 : public TFormFilter {
   void keepBlackBelowWhite(bool blackMoved);
 };
 
-// Runs the filter's dialog over the core: true with the record on OK.
-bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent);
+// Runs the filter's dialog over the core: true with the record on OK. cells: the tool
+// window's foreground and background colours, when known.
+bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
+                      std::optional<std::pair<uint32_t, uint32_t>> cells = {});
 // The dialog routines by filter, and the records Repeat builds from the last-used values.
 bool ExecLevelsDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
 bool ExecBrightnessContrastDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
@@ -206,8 +215,10 @@ class TQtFilterWindow : public IFilterWindow {
   explicit TQtFilterWindow(QWidget* parent, CGradMngr* gradients = nullptr)
       : m_parent(parent), m_gradients(gradients) {}
   bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record) override {
-    return ExecFilterDialog(f, core, record, m_parent);
+    return ExecFilterDialog(f, core, record, m_parent, m_cells);
   }
+  // The tool window's foreground and background colours for the dialogs that open with them.
+  void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
   // A copy held by the window: the dialog replaces it with its choice, so the command
   // that asked for it before the dialog runs with what was chosen.
   const CColorSlotGroup* currentGradient() override;
@@ -220,6 +231,7 @@ class TQtFilterWindow : public IFilterWindow {
   QWidget* m_parent;
   CGradMngr* m_gradients;
   std::unique_ptr<CColorSlotGroup> m_chosen;
+  std::optional<std::pair<uint32_t, uint32_t>> m_cells;
 };
 
 // The custom 5 x 5 command of the Filter menu: its dialog over a preview, then the filter

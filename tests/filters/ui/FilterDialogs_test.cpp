@@ -644,3 +644,25 @@ TEST_F(Dialog, LayerFrameShowsTheLayerAtItsOffsetOrTheVisiblePicture) {
   EXPECT_NEAR(at.x(), g.srcLeft + g.cropW / 2, 1);
   EXPECT_NEAR(at.y(), g.srcTop + g.cropH / 2, 1);
 }
+
+// The tiles and the clouds and rock open with the tool window's foreground and background
+// colours as their colours 1 and 2, each keeping the record's alpha.
+TEST_F(Dialog, TilesAndCloudsOpenWithTheToolWindowsColours) {
+  for (const char* name : {"tiles", "clouds-rock"}) {
+    SCOPED_TRACE(name);
+    const SFilterInfo& f = *findFilter(name);
+    core = std::make_unique<CFlt4Core>(doc.paper.get(), doc.flow(), doc.idx, f.kernel, true);
+    TFormFilter d(f);
+    d.SetCellColours(0xFF123456u, 0xFFABCDEFu);
+    ASSERT_TRUE(d.Attach(core.get()));
+    for (const SFltKey& k : f.keys) {
+      const bool fg = std::strcmp(k.name, "colour1") == 0, bg = std::strcmp(k.name, "colour2") == 0;
+      if (!fg && !bg) continue;
+      const uint32_t v = uint32_t(filterKeyValue(d.Model().CurParam(), k));
+      EXPECT_EQ(v & 0xFFFFFFu, fg ? 0x123456u : 0xABCDEFu) << k.name;
+      EXPECT_EQ(v >> 24, uint32_t(k.def) >> 24) << k.name;
+    }
+    d.ButtonCancel->click();
+    core.reset();
+  }
+}
