@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document/commands/PaperFilterDialog.h"
@@ -145,6 +146,36 @@ TEST(FilterDialogModel, OpeningValuesAreNeutralButKeepTheFlags) {
   EXPECT_EQ(filterKeyValue(open, hsl.keys[0]), 0);  // hue
   EXPECT_EQ(filterKeyValue(open, hsl.keys[3]), 0);  // colourise
   EXPECT_EQ(filterKeyValue(open, hsl.keys[4]), 1);  // linear
+  resetLastFilterValues();
+}
+
+// The blur, stylize and generator dialogs open with what was last confirmed, except the
+// radial blur's centre (the area's middle) and the custom sharpen (its form's 0.3).
+TEST(FilterDialogModel, BlurAndStylizeDialogsOpenWithTheirLastValues) {
+  const struct {
+    const char *filter, *key, *stored;
+    double opens;
+  } cases[] = {
+      {"emboss", "angle", "45", 45},         {"gaussian-blur", "radius", "2.5", 2.5},
+      {"tiles", "size", "64", 64},           {"tiles", "three", "1", 1},
+      {"halftone", "green", "-30", -30},     {"radial-blur", "amount", "40", 40},
+      {"radial-blur", "x", "40", 0},         {"sharpen-custom", "amount", "0.8", 0.3},
+      {"brightness-contrast", "contrast", "20", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " " + c.key);
+    resetLastFilterValues();
+    const SFilterInfo& f = *findFilter(c.filter);
+    SFltRecord last = lastFilterValues(f);
+    std::string why;
+    ASSERT_TRUE(setFilterKey(f, last, c.key, c.stored, why)) << why;
+    storeLastFilterValues(f, last);
+    const SFltRecord open = TFilterDialogModel::openingValues(f);
+    for (const SFltKey& k : f.keys) {
+      if (std::strcmp(k.name, c.key) != 0) continue;
+      EXPECT_NEAR(filterKeyValue(open, k), c.opens, 1e-6);
+    }
+  }
   resetLastFilterValues();
 }
 

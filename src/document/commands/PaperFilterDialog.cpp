@@ -16,10 +16,18 @@ SFltRecord TFilterDialogModel::openingValues(const SFilterInfo& f) {
   const SFltRecord last = lastFilterValues(f);
   SFltRecord r;
   r.len = recordLength(f.record);
+  // The blur, neighbourhood, stylize, distortion and generator dialogs open with their
+  // last-used values; the radial blur's centre opens in the middle of the area.
+  static constexpr const char* kOpenLast[] = {"gaussian-blur", "noise", "mosaic", "median", "motion-blur",
+                                              "radial-blur", "emboss", "diffuse", "tiles", "halftone",
+                                              "polar", "wave", "twirl", "clouds-rock", "plasma"};
+  const bool openLast = std::any_of(std::begin(kOpenLast), std::end(kOpenLast),
+                                    [&](const char* n) { return std::strcmp(f.name, n) == 0; });
   for (const SFltKey& k : f.keys) {
     // Flags (linear, colourise aside) and the single-value dialogs keep their last values.
     const bool keep = (k.kind == eFltKeyKind::flag && std::strcmp(k.name, "colourise") != 0) ||
-                      f.code == 27 || (f.code == 49 && std::strcmp(k.name, "threshold") == 0);
+                      f.code == 27 || (f.code == 49 && std::strcmp(k.name, "threshold") == 0) ||
+                      (openLast && !(f.code == 66 && (std::strcmp(k.name, "x") == 0 || std::strcmp(k.name, "y") == 0)));
     const double v = keep ? filterKeyValue(last, k) : k.def;
     std::string why;
     setFilterKey(f, r, k.name,
