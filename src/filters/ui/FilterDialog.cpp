@@ -61,7 +61,8 @@ void TPreviewFilterWidget::Redraw(const void* argp, int32_t args, bool fast) {
 
 bool& TFormFilter::StoredPreview(uint8_t code) {
   static std::map<uint8_t, bool> stored;
-  return stored.try_emplace(code, true).first->second;
+  // The motion and radial blurs are slow on a whole layer: their document preview starts off.
+  return stored.try_emplace(code, code != 4 && code != 66).first->second;
 }
 
 TFormFilter::TFormFilter(const SFilterInfo& f, QWidget* parent) : TDialogBaseForm(parent), m_model(f) {
@@ -331,7 +332,9 @@ void TFormFilter::mirrorSynchronised(size_t from, bool byBar) {
 }
 
 bool TFormFilter::Attach(CFlt4Core* core) {
-  if (!m_model.Attach(core, StoredPreview(m_model.filter().code))) return false;
+  // The halftone's box always starts clear.
+  const uint8_t code = m_model.filter().code;
+  if (!m_model.Attach(core, code != 48 && StoredPreview(code))) return false;
   if (m_thresholdHist && core->FlowImage() && core->FlowImage()->Image())
     m_thresholdHist->SetHistogram(countHistogram(
         *core->FlowImage()->Image(), core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
