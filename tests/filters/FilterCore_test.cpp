@@ -362,3 +362,82 @@ TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
   ASSERT_TRUE(eventFilterPoster4(*f.paper, f.flow(), f.idx, 2, true));
   for (uint32_t v : f.pixels()) ASSERT_TRUE((v & 0xFF) == 0 || (v & 0xFF) == 255);
 }
+
+// Random runs of this filters (through the commands, and the older codes through
+// their replay entries with push on) among selections, layer moves, undo and redo: at
+// checkpoints and at the end the played-back recording gives the live bytes, and undoing
+// everything gives the picture back.
+TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
+  const char* names[] = {"negative", "monochrome", "posterize", "threshold", "brightness-contrast",
+                         "gamma",    "levels",     "hsl",       "gaussian-blur"};
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    Doc d;
+    GradientWindow gw;
+    const std::vector<uint32_t> original = d.pixels();
+    uint32_t state = seed * 2654435761u;
+    auto draw = [&state](uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return uint32_t((uint64_t(state >> 8) * n) >> 24);
+    };
+    auto checkReplay = [&](int step) {
+      std::vector<uint32_t> played;
+      std::string why;
+      ASSERT_TRUE(d.replay(played, why)) << "step " << step << ": " << why;
+      ASSERT_EQ(played, d.pixels()) << "step " << step;
+    };
+    for (int step = 0; step < 28; ++step) {
+      const uint32_t op = draw(22);
+      sRect r{};
+      udUpdateType t = 0;
+      if (op < 9) {
+        const SFilterInfo& f = filter(names[draw(9)]);
+        SFltRecord rec = lastFilterValues(f);
+        for (const SFltKey& k : f.keys) {
+          if (f.code == 112 && std::string(k.name) == "radius") {
+            std::string why;
+            ASSERT_TRUE(setFilterKey(f, rec, k.name, std::to_string(0.1 + 0.1 * draw(60)), why)) << why;
+            continue;
+          }
+          const double v = k.kind == eFltKeyKind::flag ? draw(2) : k.min + (k.max - k.min) * draw(1001) / 1000.0;
+          std::string why;
+          const std::string text = k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v));
+          if (!setFilterKey(f, rec, k.name, text, why)) continue;  // e.g. black above white
+        }
+        doFilterWith(*d.paper, d.flow(), d.idx, f, rec);
+      } else if (op == 9) {
+        doFilterGradateMap(*d.paper, d.flow(), d.idx, draw(2) == 0, gw);
+      } else if (op == 10) {
+        // Older codes through their entries, recorded under their current codes.
+        const uint8_t group[] = {34, 32, 34, 33}, code[] = {17, 52, 61, 67};
+        const uint32_t k = draw(4);
+        const uint32_t v[6] = {k == 3 ? 0x3FC00000u : k == 2 ? draw(360) : 0x3F400000u, k == 2 ? draw(100) : 0x3FA00000u,
+                               k == 2 ? draw(50) : 0x3F800000u, k == 2 ? draw(0x202) : 0u, 0, 0};
+        eventFilterReplay(*d.paper, d.flow(), d.idx, group[k], code[k], v, false, true);
+      } else if (op < 14) {
+        const float x0 = float(draw(36)), y0 = float(draw(26));
+        d.paper->eventSelectRect(d.flow(), d.idx, {x0, y0}, {x0 + float(draw(20)), y0 + float(draw(20))},
+                                 draw(2) ? matNew : matAdd, true);
+      } else if (op == 14) {
+        d.paper->eventSelectInvert(d.flow(), d.idx, true);
+      } else if (op == 15) {
+        d.paper->eventSelectDelete(d.flow(), d.idx, true);
+      } else if (op == 16) {
+        d.paper->eventLayerMove(d.flow(), d.idx, int32_t(draw(9)) - 4, int32_t(draw(9)) - 4, true);
+      } else if (op < 19) {
+        d.paper->eventLayerUndo(d.flow(), d.idx, r, t);
+      } else if (op < 21) {
+        d.paper->eventLayerRedo(d.flow(), d.idx, r, t);
+      } else {
+        d.paper->eventSelectAll(d.flow(), d.idx, true);
+      }
+      if (step % 7 == 6) checkReplay(step);
+    }
+    checkReplay(99);
+    sRect r{};
+    udUpdateType t = 0;
+    for (int n = 0; n < 200 && d.paper->eventLayerUndo(d.flow(), d.idx, r, t); ++n) {
+    }
+    EXPECT_EQ(d.pixels(), original);
+  }
+}
