@@ -364,17 +364,20 @@ TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
 }
 
 // Random runs of this filters (through the commands, and the older codes through
-// their replay entries with push on) among selections, layer moves, undo and redo: at
+// their replay entries with push on) among selections, layer moves, the transparency
+// lock, undo and redo: at
 // checkpoints and at the end the played-back recording gives the live bytes, and undoing
 // everything gives the picture back.
 TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
   const char* names[] = {"negative", "monochrome", "posterize", "threshold", "brightness-contrast",
                          "gamma",    "levels",     "hsl",       "gaussian-blur"};
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(seed);
     Doc d;
     GradientWindow gw;
     const std::vector<uint32_t> original = d.pixels();
+    // Undo never reaches back past the picture's own paste.
+    const int32_t base = d.undos();
     uint32_t state = seed * 2654435761u;
     auto draw = [&state](uint32_t n) {
       state = state * 1664525u + 1013904223u;
@@ -387,7 +390,7 @@ TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
       ASSERT_EQ(played, d.pixels()) << "step " << step;
     };
     for (int step = 0; step < 28; ++step) {
-      const uint32_t op = draw(22);
+      const uint32_t op = draw(23);
       sRect r{};
       udUpdateType t = 0;
       if (op < 9) {
@@ -425,18 +428,20 @@ TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
       } else if (op == 16) {
         d.paper->eventLayerMove(d.flow(), d.idx, int32_t(draw(9)) - 4, int32_t(draw(9)) - 4, true);
       } else if (op < 19) {
-        d.paper->eventLayerUndo(d.flow(), d.idx, r, t);
+        if (d.undos() > base) d.paper->eventLayerUndo(d.flow(), d.idx, r, t);
       } else if (op < 21) {
         d.paper->eventLayerRedo(d.flow(), d.idx, r, t);
-      } else {
+      } else if (op < 22) {
         d.paper->eventSelectAll(d.flow(), d.idx, true);
+      } else {
+        d.paper->eventLayerMaskProtected(d.idx, d.paper->isLayerMaskProtected(d.idx) ? 0 : 1, true);
       }
       if (step % 7 == 6) checkReplay(step);
     }
     checkReplay(99);
     sRect r{};
     udUpdateType t = 0;
-    for (int n = 0; n < 200 && d.paper->eventLayerUndo(d.flow(), d.idx, r, t); ++n) {
+    for (int n = 0; n < 200 && d.undos() > base && d.paper->eventLayerUndo(d.flow(), d.idx, r, t); ++n) {
     }
     EXPECT_EQ(d.pixels(), original);
   }
