@@ -83,6 +83,7 @@ class TFormFilter : public TDialogBaseForm {
   QWidget* m_body = nullptr;  // where a dialog lays its controls
   CHistogram* m_thresholdHist = nullptr;
   QPushButton* m_default = nullptr;
+  QPushButton* m_auto = nullptr;  // the threshold's automatic value
   bool m_updateNow = false;
 
  private:
