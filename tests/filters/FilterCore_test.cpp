@@ -343,6 +343,36 @@ TEST(FilterGradientMap, MapsLuminanceRecordsTheGradientAndReplaysWithEverythingR
   EXPECT_FALSE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, none));  // no gradient: nothing
 }
 
+// Rotation and scaling of the area replay under the lock the player hands them (off for
+// recordings before 2.07), whatever lock byte the event carries; a kernel made under
+// another lock than the layer's does nothing.
+TEST(FilterReplay, AreaTransformsTakeThePlayersLock) {
+  struct Case {
+    uint8_t group, code;
+    uint32_t d[6];
+  } cases[] = {
+      {33, 58, {0x42B40000u, 0x0101u, 0, 0, 0, 0}},  // 90 degrees, recorded locked
+      {33, 97, {0x42B40000u, 0x0101u, 0, 0, 0, 0}},
+      {34, 57, {20, 15, 0x0101u, 0, 0, 0}},  // to 20 x 15, recorded locked
+      {34, 96, {20, 15, 0x0101u, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    Doc d;
+    const std::vector<uint32_t> before = d.pixels();
+    // The layer is not locked: with the player's lock off the transform runs.
+    EXPECT_TRUE(eventFilterReplay(*d.paper, d.flow(), d.idx, c.group, c.code, c.d, false, false));
+    EXPECT_NE(d.pixels(), before);
+    Doc e;
+    uint32_t unlocked[6];
+    std::memcpy(unlocked, c.d, sizeof unlocked);
+    (c.group == 33 ? unlocked[1] : unlocked[2]) &= ~1u;
+    // With the player's lock on it does nothing, though the event says unlocked.
+    EXPECT_FALSE(eventFilterReplay(*e.paper, e.flow(), e.idx, c.group, c.code, unlocked, true, false));
+    EXPECT_EQ(e.pixels(), before);
+  }
+}
+
 TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
   Doc d;
   // Linear lightness 100: white wherever the layer is.
