@@ -373,6 +373,27 @@ TEST(FilterReplay, AreaTransformsTakeThePlayersLock) {
   }
 }
 
+// A floor event replays as a whole step, as the live filter ran: the flow follows the
+// filtered layer, so what is drawn next starts from the filtered pixels.
+TEST(FilterReplay, AFloorEventRefreshesTheFlowLikeTheLiveStep) {
+  Doc d;
+  const std::vector<uint32_t> before = d.pixels();
+  const SFilterInfo& f = filter("floor");
+  ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, lastFilterValues(f)));
+  ASSERT_NE(d.pixels(), before);
+  std::vector<uint32_t> played;
+  std::string why;
+  zv::TPaper* q = nullptr;
+  std::unique_ptr<zv::TPaper> owner;
+  ASSERT_TRUE(d.replay(played, why, &q, &owner)) << why;
+  EXPECT_EQ(played, d.pixels());
+  TMTC* flow = q->FlowImage()->Image();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(q->FlowImage()->LayerIndex(), d.idx);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(flow->pixel(x, y)->u32(), played[size_t(y) * 40 + size_t(x)]) << x << "," << y;
+}
+
 TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
   Doc d;
   // Linear lightness 100: white wherever the layer is.
