@@ -4,6 +4,7 @@
 // under their current ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -391,7 +392,8 @@ TEST(FilterReplay, AFloorEventRefreshesTheFlowLikeTheLiveStep) {
   ASSERT_NE(flow, nullptr);
   EXPECT_EQ(q->FlowImage()->LayerIndex(), d.idx);
   for (int32_t y = 0; y < 30; ++y)
-    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(flow->pixel(x, y)->u32(), played[size_t(y) * 40 + size_t(x)]) << x << "," << y;
+    for (int32_t x = 0; x < 40; ++x)
+      ASSERT_EQ(flow->pixel(x, y)->u32(), played[size_t(y) * 40 + size_t(x)]) << x << "," << y;
 }
 
 TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
@@ -420,7 +422,7 @@ TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
 // checkpoints and at the end the played-back recording gives the live bytes, and undoing
 // everything gives the picture back.
 TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
-  const char* names[] = {"negative", "monochrome", "posterize", "threshold", "brightness-contrast",
+  const char* names[] = {"negative", "monochrome", "posterize", "threshold",    "brightness-contrast",
                          "gamma",    "levels",     "hsl",       "gaussian-blur"};
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(seed);
@@ -453,9 +455,11 @@ TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
             ASSERT_TRUE(setFilterKey(f, rec, k.name, std::to_string(0.1 + 0.1 * draw(60)), why)) << why;
             continue;
           }
-          const double v = k.kind == eFltKeyKind::flag ? draw(2) : k.min + (k.max - k.min) * draw(1001) / 1000.0;
+          const double v =
+              k.kind == eFltKeyKind::flag ? draw(2) : k.min + (k.max - k.min) * draw(1001) / 1000.0;
           std::string why;
-          const std::string text = k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v));
+          const std::string text =
+              k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v));
           if (!setFilterKey(f, rec, k.name, text, why)) continue;  // e.g. black above white
         }
         doFilterWith(*d.paper, d.flow(), d.idx, f, rec);
@@ -465,8 +469,11 @@ TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
         // Older codes through their entries, recorded under their current codes.
         const uint8_t group[] = {34, 32, 34, 33}, code[] = {17, 52, 61, 67};
         const uint32_t k = draw(4);
-        const uint32_t v[6] = {k == 3 ? 0x3FC00000u : k == 2 ? draw(360) : 0x3F400000u, k == 2 ? draw(100) : 0x3FA00000u,
-                               k == 2 ? draw(50) : 0x3F800000u, k == 2 ? draw(0x202) : 0u, 0, 0};
+        // Gamma 0.75, 1.25, 1; no values; a random older hue record; radius 1.5.
+        uint32_t v[6] = {0x3F400000u, 0x3FA00000u, 0x3F800000u, 0, 0, 0};
+        if (k == 1) std::fill(v, v + 6, 0u);
+        if (k == 2) v[0] = draw(360), v[1] = draw(100), v[2] = draw(50), v[3] = draw(0x202);
+        if (k == 3) v[0] = 0x3FC00000u, v[1] = v[2] = 0;
         eventFilterReplay(*d.paper, d.flow(), d.idx, group[k], code[k], v, false, true);
       } else if (op < 14) {
         const float x0 = float(draw(36)), y0 = float(draw(26));
