@@ -57,4 +57,9 @@ void levelsAutoAdjust(const SHistogram& h, sFltObj6& record) {
   }
 }
 
+int32_t thresholdAuto(const SHistogram& h) {
+  const int32_t lo = h.minColor[htLuma], hi = h.maxColor[htLuma];
+  return std::clamp((lo + hi - 1) / 2 + 1, 1, 255);
+}
+
 }  // namespace zv

@@ -30,5 +30,8 @@ SHistogram countHistogram(const TMTC& img, TPoint layerPos, const sRect& rect, c
 void levelsAutoAdjust(const SHistogram& h, sFltObj6& record);
 // The neutral record of the levels dialog.
 void levelsNeutral(sFltObj6& record, bool linear);
+// The threshold dialog's automatic value: the middle of the luminance range, lowest lo
+// and highest hi, as (lo + hi - 1) / 2 + 1 (1 .. 255).
+int32_t thresholdAuto(const SHistogram& h);
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 // under their current ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -382,6 +383,58 @@ TEST(FilterGradientMap, MapsLuminanceRecordsTheGradientAndReplaysWithEverythingR
   EXPECT_FALSE(doFilterRepeat(*d.paper, d.flow(), d.idx, true, none));  // no gradient: nothing
 }
 
+// Rotation and scaling of the area replay under the lock the player hands them (off for
+// recordings before 2.07), whatever lock byte the event carries; a kernel made under
+// another lock than the layer's does nothing.
+TEST(FilterReplay, AreaTransformsTakeThePlayersLock) {
+  struct Case {
+    uint8_t group, code;
+    uint32_t d[6];
+  } cases[] = {
+      {33, 58, {0x42B40000u, 0x0101u, 0, 0, 0, 0}},  // 90 degrees, recorded locked
+      {33, 97, {0x42B40000u, 0x0101u, 0, 0, 0, 0}},
+      {34, 57, {20, 15, 0x0101u, 0, 0, 0}},  // to 20 x 15, recorded locked
+      {34, 96, {20, 15, 0x0101u, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    Doc d;
+    const std::vector<uint32_t> before = d.pixels();
+    // The layer is not locked: with the player's lock off the transform runs.
+    EXPECT_TRUE(eventFilterReplay(*d.paper, d.flow(), d.idx, c.group, c.code, c.d, false, false));
+    EXPECT_NE(d.pixels(), before);
+    Doc e;
+    uint32_t unlocked[6];
+    std::memcpy(unlocked, c.d, sizeof unlocked);
+    (c.group == 33 ? unlocked[1] : unlocked[2]) &= ~1u;
+    // With the player's lock on it does nothing, though the event says unlocked.
+    EXPECT_FALSE(eventFilterReplay(*e.paper, e.flow(), e.idx, c.group, c.code, unlocked, true, false));
+    EXPECT_EQ(e.pixels(), before);
+  }
+}
+
+// A floor event replays as a whole step, as the live filter ran: the flow follows the
+// filtered layer, so what is drawn next starts from the filtered pixels.
+TEST(FilterReplay, AFloorEventRefreshesTheFlowLikeTheLiveStep) {
+  Doc d;
+  const std::vector<uint32_t> before = d.pixels();
+  const SFilterInfo& f = filter("floor");
+  ASSERT_TRUE(doFilterWith(*d.paper, d.flow(), d.idx, f, lastFilterValues(f)));
+  ASSERT_NE(d.pixels(), before);
+  std::vector<uint32_t> played;
+  std::string why;
+  zv::TPaper* q = nullptr;
+  std::unique_ptr<zv::TPaper> owner;
+  ASSERT_TRUE(d.replay(played, why, &q, &owner)) << why;
+  EXPECT_EQ(played, d.pixels());
+  TMTC* flow = q->FlowImage()->Image();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(q->FlowImage()->LayerIndex(), d.idx);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      ASSERT_EQ(flow->pixel(x, y)->u32(), played[size_t(y) * 40 + size_t(x)]) << x << "," << y;
+}
+
 TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
   Doc d;
   // Linear lightness 100: white wherever the layer is.
@@ -400,4 +453,93 @@ TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
   Doc f;
   ASSERT_TRUE(eventFilterPoster4(*f.paper, f.flow(), f.idx, 2, true));
   for (uint32_t v : f.pixels()) ASSERT_TRUE((v & 0xFF) == 0 || (v & 0xFF) == 255);
+}
+
+// Random runs of this filters (through the commands, and the older codes through
+// their replay entries with push on) among selections, layer moves, the transparency
+// lock, undo and redo: at
+// checkpoints and at the end the played-back recording gives the live bytes, and undoing
+// everything gives the picture back.
+TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
+  const char* names[] = {"negative", "monochrome", "posterize", "threshold",    "brightness-contrast",
+                         "gamma",    "levels",     "hsl",       "gaussian-blur"};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Doc d;
+    GradientWindow gw;
+    const std::vector<uint32_t> original = d.pixels();
+    // Undo never reaches back past the picture's own paste.
+    const int32_t base = d.undos();
+    uint32_t state = seed * 2654435761u;
+    auto draw = [&state](uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return uint32_t((uint64_t(state >> 8) * n) >> 24);
+    };
+    auto checkReplay = [&](int step) {
+      std::vector<uint32_t> played;
+      std::string why;
+      ASSERT_TRUE(d.replay(played, why)) << "step " << step << ": " << why;
+      ASSERT_EQ(played, d.pixels()) << "step " << step;
+    };
+    for (int step = 0; step < 28; ++step) {
+      const uint32_t op = draw(23);
+      sRect r{};
+      udUpdateType t = 0;
+      if (op < 9) {
+        const SFilterInfo& f = filter(names[draw(9)]);
+        SFltRecord rec = lastFilterValues(f);
+        for (const SFltKey& k : f.keys) {
+          if (f.code == 112 && std::string(k.name) == "radius") {
+            std::string why;
+            ASSERT_TRUE(setFilterKey(f, rec, k.name, std::to_string(0.1 + 0.1 * draw(60)), why)) << why;
+            continue;
+          }
+          const double v =
+              k.kind == eFltKeyKind::flag ? draw(2) : k.min + (k.max - k.min) * draw(1001) / 1000.0;
+          std::string why;
+          const std::string text =
+              k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v));
+          if (!setFilterKey(f, rec, k.name, text, why)) continue;  // e.g. black above white
+        }
+        doFilterWith(*d.paper, d.flow(), d.idx, f, rec);
+      } else if (op == 9) {
+        doFilterGradateMap(*d.paper, d.flow(), d.idx, draw(2) == 0, gw);
+      } else if (op == 10) {
+        // Older codes through their entries, recorded under their current codes.
+        const uint8_t group[] = {34, 32, 34, 33}, code[] = {17, 52, 61, 67};
+        const uint32_t k = draw(4);
+        // Gamma 0.75, 1.25, 1; no values; a random older hue record; radius 1.5.
+        uint32_t v[6] = {0x3F400000u, 0x3FA00000u, 0x3F800000u, 0, 0, 0};
+        if (k == 1) std::fill(v, v + 6, 0u);
+        if (k == 2) v[0] = draw(360), v[1] = draw(100), v[2] = draw(50), v[3] = draw(0x202);
+        if (k == 3) v[0] = 0x3FC00000u, v[1] = v[2] = 0;
+        eventFilterReplay(*d.paper, d.flow(), d.idx, group[k], code[k], v, false, true);
+      } else if (op < 14) {
+        const float x0 = float(draw(36)), y0 = float(draw(26));
+        d.paper->eventSelectRect(d.flow(), d.idx, {x0, y0}, {x0 + float(draw(20)), y0 + float(draw(20))},
+                                 draw(2) ? matNew : matAdd, true);
+      } else if (op == 14) {
+        d.paper->eventSelectInvert(d.flow(), d.idx, true);
+      } else if (op == 15) {
+        d.paper->eventSelectDelete(d.flow(), d.idx, true);
+      } else if (op == 16) {
+        d.paper->eventLayerMove(d.flow(), d.idx, int32_t(draw(9)) - 4, int32_t(draw(9)) - 4, true);
+      } else if (op < 19) {
+        if (d.undos() > base) d.paper->eventLayerUndo(d.flow(), d.idx, r, t);
+      } else if (op < 21) {
+        d.paper->eventLayerRedo(d.flow(), d.idx, r, t);
+      } else if (op < 22) {
+        d.paper->eventSelectAll(d.flow(), d.idx, true);
+      } else {
+        d.paper->eventLayerMaskProtected(d.idx, d.paper->isLayerMaskProtected(d.idx) ? 0 : 1, true);
+      }
+      if (step % 7 == 6) checkReplay(step);
+    }
+    checkReplay(99);
+    sRect r{};
+    udUpdateType t = 0;
+    for (int n = 0; n < 200 && d.undos() > base && d.paper->eventLayerUndo(d.flow(), d.idx, r, t); ++n) {
+    }
+    EXPECT_EQ(d.pixels(), original);
+  }
 }

@@ -22,6 +22,123 @@ def rgba(path):
         return np.asarray(im.convert("RGBA")).astype(np.int32)
 
 
+# The colour adjustments worked from their formulas (16.16 levels curves, single-precision
+# powers, integer hue/lightness/saturation), for records drawn at random.
+F32 = np.float32
+
+
+def _round_away(x):
+    return int(np.floor(x + 0.5)) if x >= 0 else -int(np.floor(-x + 0.5))
+
+
+def _tdiv(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def _level_fix(v):
+    return min(int(v * 65536 / 255 + 0.5), 65536)
+
+
+def _level_curve(x, b, g, w, ob, ow, linear):
+    t = _round_away((x - b) / (w - b) * 65536)
+    if linear:
+        m = (g + 1) // 2
+        u = (_round_away(((t - m) * 32768 >> 16) / (65536 - m) * 65536) + 32768 if m < t
+             else _round_away((t * 32768 >> 16) / m * 65536))
+    else:
+        t = min(max(t, 0), 65536)
+        if g <= 65536:
+            u = int(F32(F32(t) / F32(65536)) ** F32(F32(g) / F32(65536)) * F32(65536))
+        else:
+            u = 65536 - int(F32(F32(65536 - t) / F32(65536)) ** F32(F32(131072 - g) / F32(65536)) * F32(65536))
+    u = min(max(u, 0), 65536)
+    return min(max(ob + (u * (ow - ob) >> 16), 0), 65536)
+
+
+def levels_table(channels, linear):
+    cv = [(_level_fix(b), int(m * 655.36 + 0.5), _level_fix(w), _level_fix(ob), _level_fix(ow))
+          for (b, m, w, ob, ow) in channels]
+    t = np.zeros((256, 3), np.int64)
+    for i in range(256):
+        for c in (1, 2, 3):
+            z = _level_curve(_level_curve(_level_fix(i), *cv[c], linear), *cv[0], linear)
+            t[i, c - 1] = min(int(z * 255 / 65536 + 0.5), 255)
+    return t
+
+
+def contrast_table(b, k, linear):
+    if linear:
+        n, d = 65536, 65536
+        if k < 0:
+            n = min(65536 + _tdiv(k * 65536 + 50, 100), 65536)
+        else:
+            d = 65536 - min(_tdiv(k * 65436 + 50, 100), 65535)
+        return np.array([min(max(_tdiv((i + b - 127) * n, d) + b + 127, 0), 255) for i in range(256)])
+
+    def g(v):
+        f = F32(1) - F32(0.007) * F32(abs(v))
+        return F32(1) / f if v >= 0 else f
+    dd = [F32(F32(F32(i) / F32(255)) ** g(-b)) - F32(i) / F32(255) for i in range(256)]
+    for i in range(128):
+        e = F32(i) / F32(127)
+        dd[i] = F32(dd[i] + F32(F32(e ** g(k)) - e))
+        dd[i + 128] = F32(dd[i + 128] + F32(F32(e ** g(-k)) - e))
+    return np.array([min(max(int(F32(F32(i) + dd[i] * F32(255))), 0), 255) for i in range(256)])
+
+
+def rgb_to_hsl(r, g, b):
+    r, g, b = ((v * 0x80810000) >> 23 for v in (r, g, b))
+    hi, lo = max(r, g, b), min(r, g, b)
+    if hi == lo:
+        return 0, hi * 255 >> 16, 0
+    d = hi - lo
+    h = (_tdiv((g - b) * 60, d) if r == hi else _tdiv((b - r) * 60, d) + 120 if g == hi
+         else _tdiv((r - g) * 60, d) + 240)
+    h += 360 if h < 0 else 0
+    s = d * 255 // (0x20000 - hi - lo) if (hi + lo) * 255 > 0xFFFFFF else d * 255 // (hi + lo)
+    return h, ((hi + lo) * 255) >> 17, s
+
+
+def hsl_to_rgb(h, light, s):
+    if s == 0:
+        return light, light, light
+    t = h * 1092
+    f = (t & 0xFFFF) - 0x8000
+    c = s * (2 * (255 - light) if light > 127 else 2 * light) // 255
+    lo = light - c // 2
+    hi, up, down = lo + c, light + (c * f >> 16), (light * 65536 - c * f) >> 16
+    return [(hi, up, lo), (down, hi, lo), (lo, hi, up), (lo, down, hi), (up, lo, hi), (hi, lo, down)][t >> 16]
+
+
+def hsl_pixels(src, hue, sat, light, colourise, linear):
+    h = (hue + 360) % 360
+    if colourise:
+        sat_t = [min(max(_tdiv(sat * 255 + 50, 100), 0), 255)] * 256
+    elif sat < 0:
+        sat_t = [min(max(int(F32(F32(i) - F32(i * -sat) / F32(100))), 0), 255) for i in range(256)]
+    elif sat > 0:
+        den = F32(255) - F32(sat) * F32(253) / F32(100)
+        sat_t = [min(int(F32(F32(i) / den * F32(255) + F32(0.5))), 255) for i in range(256)]
+    else:
+        sat_t = list(range(256))
+    a = (abs(light) * 255 + 50) // 100
+    lin = [min(max(i - (a * i + 127) // 255 + (a if light > 0 else 0), 0), 255) for i in range(256)]
+    q = F32(1) - F32(0.007) * F32(abs(light))
+    lo, hi = 128 - light, light + 127
+    curve = [int(F32(F32(F32(i) / F32(lo)) ** (F32(1) / q)) * F32(128)) for i in range(lo + 1)]
+    curve += [int(F32(F32(F32(k) / F32(hi)) ** q) * F32(127) + F32(128)) for k in range(1, hi + 1)]
+    convert = not linear or h or sat or colourise
+    out = src.copy()
+    for y, x in np.ndindex(src.shape[:2]):
+        r, g, b = (int(v) for v in src[y, x, :3])
+        if convert:
+            ph, pl, ps = rgb_to_hsl(r, g, b)
+            r, g, b = hsl_to_rgb(h if colourise else (h + ph) % 360, pl if linear else curve[pl], sat_t[ps])
+        out[y, x, :3] = (lin[r], lin[g], lin[b]) if linear else (r, g, b)
+    return out
+
+
 class FilterTool(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -115,6 +232,42 @@ class FilterTool(unittest.TestCase):
         same, _ = self.run_filter("hsl hue=360", self.translucent)
         np.testing.assert_array_equal(same, rgba(self.translucent))
         np.testing.assert_array_equal(got[..., 3], src[..., 3])
+
+    def test_levels_contrast_and_hsl_follow_their_formulas_for_random_records(self):
+        rng = np.random.default_rng(5)
+        ramp = rgba(self.ramp)
+        colours = ramp.copy()
+        colours[0, :, 1] = (np.arange(256) * 7) % 256
+        colours[0, :, 2] = 255 - np.arange(256)
+        colours[1] = colours[0, ::-1]
+        src = self.save("colours.png", colours)
+        names = ["", "red.", "green.", "blue."]
+        for _ in range(6):
+            chans = []
+            for _c in range(4):
+                b = int(rng.integers(0, 200))
+                chans.append((b, int(rng.integers(1, 200)), int(rng.integers(b + 1, 256)), int(rng.integers(0, 256)),
+                              int(rng.integers(0, 256))))
+            linear = int(rng.integers(0, 2))
+            spec = "levels " + " ".join(f"{n}black={b} {n}middle={m} {n}white={w} {n}out-black={ob} {n}out-white={ow}"
+                                        for n, (b, m, w, ob, ow) in zip(names, chans)) + f" linear={linear}"
+            t = levels_table(chans, linear)
+            want = np.stack([t[colours[..., c], c] for c in range(3)], axis=2)
+            with self.subTest(spec=spec):
+                np.testing.assert_array_equal(self.run_filter(spec, src)[0][..., :3], want)
+        for _ in range(6):
+            b, k, linear = int(rng.integers(-100, 101)), int(rng.integers(-100, 101)), int(rng.integers(0, 2))
+            spec = f"brightness-contrast brightness={b} contrast={k} linear={linear}"
+            with self.subTest(spec=spec):
+                np.testing.assert_array_equal(self.ramp_row(spec)[:, 0], contrast_table(b, k, linear))
+        pic = rgba(self.opaque)[::3, ::3]
+        small = self.save("small.png", pic)
+        for hue, sat, light, col, linear in [(-76, 59, 12, 0, 0), (139, 80, 96, 0, 1), (40, 70, -30, 1, 0),
+                                             (-120, -45, 0, 0, 1), (0, 0, -60, 0, 0)]:
+            spec = f"hsl hue={hue} saturation={sat} lightness={light} colourise={col} linear={linear}"
+            with self.subTest(spec=spec):
+                got, _ = self.run_filter(spec, small)
+                np.testing.assert_array_equal(got, hsl_pixels(pic, hue, sat, light, col, linear))
 
     def test_gaussian_blur(self):
         got, _ = self.run_filter("gaussian-blur radius=2", self.opaque, "--threads", "1")

@@ -520,9 +520,14 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
         case 86:
           return run(medianKernel, 86, asRecord(o));
         case 58:
-          return run(rotateAreaKernel, 58, asRecord(o));
-        case 97:
-          return run(rotateAreaKernel2, 97, asRecord(o));
+        case 97: {
+          // The lock is the player's (off for recordings before 2.07), not the recorded one.
+          sFltObj2 r;
+          r.data0 = o.data0;
+          r.data1.setB(0, protect ? 1 : 0);
+          r.data1.setB(1, o.data1.b(1));
+          return run(code == 58 ? rotateAreaKernel : rotateAreaKernel2, code, asRecord(r));
+        }
         default:
           break;
       }
@@ -571,9 +576,14 @@ bool eventFilterReplay(TPaper& paper, TFlowImage* flow, int32_t idx, uint8_t gro
         case 73:
           return run(tilesKernel, 73, asRecord(o));
         case 57:
-          return run(scaleAreaKernel, 57, asRecord(o));
-        case 96:
-          return run(scaleAreaKernel2, 96, asRecord(o));
+        case 96: {
+          sFltObj4 r;
+          r.data0 = o.data0;
+          r.data1 = o.data1;
+          r.data2.setB(0, protect ? 1 : 0);
+          r.data2.setB(1, o.data2.b(1));
+          return run(code == 57 ? scaleAreaKernel : scaleAreaKernel2, code, asRecord(r));
+        }
         case 50: {
           sFltObj4 r = o;
           r.data3.setAll(0);

@@ -72,8 +72,10 @@ bool eventFilterFloorOld(TPaper& paper, TFlowImage* flow, int32_t idx, bool push
   const uint8_t v = r.sfloor.version;
   CFlt4Core core(&paper, flow, idx, floorKernelOf(v), push);
   if (!core.CheckParams()) return false;
-  if (push) return core.EventFilterFloor(r);
-  return core.Filter(&r, kFltFloorLen, nullptr);
+  // The whole step even when nothing is recorded: the layer's reduced levels, preview and
+  // the flow must follow the filtered pixels, or what is drawn next starts from the old
+  // ones (and its undo would take the filter away).
+  return core.EventFilterFloor(r);
 }
 
 }  // namespace zv

@@ -254,6 +254,20 @@ void TFormFilter::buildRows() {
     m_updateNow = false;
     ValueChange(false);
   });
+  if (m_thresholdHist) {
+    // The middle of the effect area's luminance range.
+    m_auto = new QPushButton(QStringLiteral("Auto"), this);
+    QObject::connect(m_auto, &QPushButton::clicked, this, [this] {
+      for (SRow& r : m_rows)
+        if (r.num && std::strcmp(r.key->name, "threshold") == 0) {
+          m_updateNow = true;
+          r.num->SetValue(float(thresholdAuto(m_thresholdHist->Histogram())));
+          r.bar->SetPosition(r.num->Position());
+          m_updateNow = false;
+        }
+      ValueChange(false);
+    });
+  }
   layoutBody(m_thresholdHist ? 258 : 208, y);
 }
 
@@ -300,12 +314,13 @@ void TFormFilter::addNumberRow(SRow& row, int y, float def, float lo, float hi, 
 void TFormFilter::layoutBody(int bodyW, int bodyH) {
   m_body->resize(bodyW, std::max(bodyH, 20));
   const int w = m_body->x() + bodyW + 8 + 96;
-  const int h = std::max({m_body->y() + bodyH + 30, m_frame ? kFrameH + 16 : 0, 140});
+  const int h = std::max({m_body->y() + bodyH + 30, m_frame ? kFrameH + 16 : 0, m_auto ? 160 : 140});
   resize(w, h);
   ButtonOK->setGeometry(w - 96, 8, 88, 22);
   ButtonCancel->setGeometry(w - 96, 36, 88, 22);
   if (m_default) m_default->setGeometry(w - 96, 72, 88, 22);
-  CheckBoxPreview->setGeometry(w - 96, 104, 90, 20);
+  if (m_auto) m_auto->setGeometry(w - 96, 100, 88, 22);
+  CheckBoxPreview->setGeometry(w - 96, m_auto ? 132 : 104, 90, 20);
 }
 
 bool& TFormFilter::StoredSync() {

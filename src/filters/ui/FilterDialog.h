@@ -82,6 +82,7 @@ class TFormFilter : public TDialogBaseForm {
   QWidget* m_body = nullptr;  // where a dialog lays its controls
   CHistogram* m_thresholdHist = nullptr;
   QPushButton* m_default = nullptr;
+  QPushButton* m_auto = nullptr;  // the threshold's automatic value
   bool m_updateNow = false;
   std::optional<std::pair<uint32_t, uint32_t>> m_cells;
 

@@ -202,9 +202,10 @@ TFormLevels4::TFormLevels4(QWidget* parent) : TFormFilter(*findFilter("levels"),
   QObject::connect(m_channel, &QComboBox::currentIndexChanged, this, [this](int c) { SelectChannel(c); });
   QObject::connect(m_linear, &QCheckBox::toggled, this, [this] { ValueChange(false); });
   QObject::connect(def, &QPushButton::clicked, this, [this] {
-    levelsNeutral(*reinterpret_cast<sFltObj6*>(m_model.CurParam().bytes), false);
+    // Every channel neutral, the linear box as the dialog opened it (the last-used flag).
+    const bool linear = lastFilterValues(m_model.filter()).bytes[20] != 0;
+    levelsNeutral(*reinterpret_cast<sFltObj6*>(m_model.CurParam().bytes), linear);
     m_updateNow = true;
-    m_linear->setChecked(false);
     LoadControls();
     m_updateNow = false;
     ValueChange(false);

@@ -125,6 +125,47 @@ TEST_F(Dialog, LevelsAutoTakesTheRedRangeAndBlackStaysBelowWhite) {
   EXPECT_EQ(edits[2]->Associate()->Value(), 150);
 }
 
+namespace {
+QPushButton* button(QWidget& w, const char* text) {
+  for (QPushButton* b : w.findChildren<QPushButton*>())
+    if (b->text() == QString::fromLatin1(text)) return b;
+  return nullptr;
+}
+}  // namespace
+
+// Auto takes the middle of the area's luminance: 89 .. 141 by (R 19595 + G 38469 + B 7472)
+// >> 16 over red 50..200, green 120, blue 40..99, so (89 + 141 - 1) / 2 + 1 = 115.
+TEST_F(Dialog, ThresholdAutoTakesTheMiddleOfTheLuminanceRange) {
+  auto d = open("threshold");
+  QPushButton* autoB = button(*d, "Auto");
+  ASSERT_NE(autoB, nullptr);
+  autoB->click();
+  EXPECT_EQ(d->Model().CurParam().bytes[0], 115);
+  EXPECT_EQ(d->findChildren<TNumEdit*>()[0]->Associate()->Value(), 115);
+  button(*d, "Default")->click();
+  EXPECT_EQ(d->Model().CurParam().bytes[0], 128);
+}
+
+// Default puts every channel back to neutral and leaves the linear box as the dialog
+// opened it (set, the initial last-used flag).
+TEST_F(Dialog, LevelsDefaultResetsTheChannelsAndKeepsLinear) {
+  auto d = open<TFormLevels4>("levels");
+  EXPECT_EQ(d->Model().CurParam().bytes[20], 1);
+  d->AutoAdjust();
+  ASSERT_EQ(d->Model().CurParam().bytes[1], 50);
+  button(*d, "Default")->click();
+  const uint8_t* b = d->Model().CurParam().bytes;
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(b[c], 0);
+    EXPECT_EQ(b[4 + c], 100);
+    EXPECT_EQ(b[8 + c], 255);
+    EXPECT_EQ(b[12 + c], 0);
+    EXPECT_EQ(b[16 + c], 255);
+  }
+  EXPECT_EQ(b[20], 1);
+}
+
 TEST_F(Dialog, OkStoresTheValuesAndCancelLeavesTheLayer) {
   const std::vector<uint32_t> before = doc.pixels();
   {
