@@ -944,6 +944,18 @@ TEST(TextureGenerators, GridsBlendPositionsAndTinyRectangles) {
   TPlasma one;
   one.Generate(1, 1, 5, 4.0f);  // no cell of size 0 to divide by
   EXPECT_EQ(one.size().x, 1);
+  // A grid of side 2 still takes one pass of one-pixel cells after its seeds (values
+  // worked out from the generator's steps: seeds 126 127 / 131 130, then that pass).
+  struct Tiny {
+    int32_t w, h;
+    std::vector<int> want;
+  };
+  for (const Tiny& t : {Tiny{2, 2, {126, 131, 130, 130}}, Tiny{2, 1, {127, 131}}, Tiny{1, 2, {126, 129}}}) {
+    TPlasma g;
+    g.Generate(t.w, t.h, 9, 4.0f);
+    for (int32_t y = 0; y < t.h; ++y)
+      for (int32_t x = 0; x < t.w; ++x) EXPECT_EQ(g.value(0, x, y), t.want[size_t(y * t.w + x)]) << t.w << "x" << t.h;
+  }
 
   sFltObj4 c;
   c.data0.setAll(int32_t(0xFF000000u)), c.data1.setAll(int32_t(0xFFFFFFFFu)), c.data2.setAll(3);
