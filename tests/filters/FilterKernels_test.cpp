@@ -903,6 +903,30 @@ TEST(StylizeKernels, DiffuseDrawsLikeTheFullRunAndChecksItsRecord) {
   r.data3.setB(0, 1), r.data0.setAll(5);
   EXPECT_TRUE(difuseKernel(&one.p, &r, 16));  // a one-pixel layer samples its only pixel
   EXPECT_EQ(one.at(0, 0), noise(0, 0));
+
+  // A recorded radial amount far past the dialog's (32767 pixels) on a wide row: points
+  // beyond the 32-bit 16.16 range sample the row's far end, never wrap to its start.
+  const int32_t w = 16400;
+  const auto column = [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x & 255) | uint32_t(x >> 8) << 8; };
+  Block row(w, 1, column);
+  r.data0.setAll(32767), r.data2.setAll(7);
+  ASSERT_TRUE(difuseKernel(&row.p, &r, 16));
+  uint32_t st = 7;
+  const auto draw = [&st](uint32_t n) {
+    st = st * 134775813u + 1u;
+    return uint32_t((uint64_t(st) * n) >> 32);
+  };
+  int32_t far = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    const uint32_t d = draw(32767u * 65536u + 1u), g = draw(360);
+    const float angle = float(double(g) * 3.14159265358979323846 / 180.0);
+    const int64_t sx = (int64_t(x) << 16) + 32768 + int64_t(std::cos(angle) * float(d));
+    far += sx > INT32_MAX;
+    // One row has no height: the sampler takes the pixel under the clamped square's corner.
+    const int32_t col = int32_t(std::clamp<int64_t>(sx - 32768, 0, (int64_t(w - 1) << 16) - 32768) >> 16);
+    ASSERT_EQ(row.at(x, 0), column(col, 0)) << x;
+  }
+  EXPECT_GT(far, 100);
 }
 
 TEST(StylizeKernels, CustomFiveByFive) {
