@@ -1032,3 +1032,20 @@ TEST(TextureGenerators, CloudsAndRockRefuseWhatCannotBeTiled) {
   ASSERT_TRUE(cloudRockKernel(&cut.p, &same, 24));
   EXPECT_EQ(wide.all(), cut.all());
 }
+
+// Off until the emboss kernel holds its sample points at the 32-bit range instead of
+// 2^30 (16384 pixels): from column 16383 on it samples that column's edge.
+TEST(StylizeKernels, DISABLED_EmbossOnALayerWiderThan16384SamplesItsOwnNeighbours) {
+  // Angle 0 and height 2 sample the whole pixels one to the right and one to the left.
+  const int32_t w = 16400;
+  const auto column = [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x * 7 & 255) << 8 | uint32_t(x & 255); };
+  Block k(w, 1, column);
+  sFltObj4 r;
+  r.data0.setAll(0), r.data1.setFloat(2.0f), r.data2.setAll(100);
+  ASSERT_TRUE(embossKernel(&k.p, &r, 16));
+  for (int32_t x = 1; x + 1 < w; ++x) {
+    const sBGRA a = sBGRA::fromU32(column(x + 1, 0)), b = sBGRA::fromU32(column(x - 1, 0));
+    const auto v = [](int32_t d) { return uint8_t(std::clamp(int32_t(std::trunc(float(d) + 127.5f)), 0, 255)); };
+    ASSERT_EQ(k.at(x, 0), (sBGRA{v(a.B - b.B), v(a.G - b.G), v(a.R - b.R), 255}.u32())) << x;
+  }
+}
