@@ -363,6 +363,39 @@ TEST(FilterReplay, NamedEntriesPackTheirValuesAsTheRecordsDo) {
   for (uint32_t v : f.pixels()) ASSERT_TRUE((v & 0xFF) == 0 || (v & 0xFF) == 255);
 }
 
+// The values each dialog first opens with, and a Repeat before any dialog runs, in
+// record units (percentages and angles as the records keep them).
+TEST(FilterCommands, StartUpValuesAreTheDialogUnitsOwn) {
+  resetLastFilterValues();
+  struct Want {
+    const char* filter;
+    const char* key;
+    double value;
+  };
+  static const Want wants[] = {
+      {"motion-blur", "distance", 1}, {"motion-blur", "angle", 0}, {"motion-blur", "variant", 2},
+      {"radial-blur", "amount", 1}, {"radial-blur", "variant", 1}, {"halftone", "size", 8},
+      {"halftone", "red", 18}, {"halftone", "green", 72}, {"halftone", "blue", 0}, {"mosaic", "size", 16},
+      {"median", "radius", 8}, {"noise", "amount", 1}, {"noise", "grey", 0}, {"sharpen-custom", "amount", 0.3},
+      {"diffuse", "amount", 1}, {"diffuse", "mode", 0}, {"diffuse", "radial", 0}, {"emboss", "angle", 120},
+      {"emboss", "height", 3}, {"emboss", "amount", 100}, {"polar", "to-rect", 0}, {"tiles", "squares", 1},
+      {"tiles", "three", 0}, {"tiles", "size", 32}, {"tiles", "colour1", 4278190080.0},
+      {"tiles", "colour3", 4278190080.0}, {"clouds-rock", "colour2", 0}, {"clouds-rock", "colour1", 16777215},
+      {"clouds-rock", "tile-width", 256}, {"clouds-rock", "contrast", 100}, {"clouds-rock", "band", 0},
+      {"wave", "nx", 1}, {"wave", "ax", 10}, {"wave", "ny", 1}, {"wave", "ay", 10}, {"wave", "phase", 0},
+      {"twirl", "angle", 50}, {"twirl", "sampler", 1}, {"plasma", "grey", 0}, {"plasma", "roughness", 256},
+      {"plasma", "blend", 1}, {"plasma", "opacity", 255}, {"chromatic-aberration", "red.x", 5},
+      {"chromatic-aberration", "blue.y", -5}};
+  for (const Want& w : wants) {
+    const SFilterInfo& f = filter(w.filter);
+    const SFltKey* key = nullptr;
+    for (const SFltKey& k : f.keys)
+      if (std::strcmp(k.name, w.key) == 0) key = &k;
+    ASSERT_NE(key, nullptr) << w.filter << " " << w.key;
+    EXPECT_NEAR(filterKeyValue(lastFilterValues(f), *key), w.value, 1e-6) << w.filter << " " << w.key;
+  }
+}
+
 // Random runs of this round's filters, selections (hard, soft and inverted), the
 // transparency lock, undo and redo: the recording replays to the live bytes, and undoing
 // every step gives back the first picture.
