@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1048,4 +1049,45 @@ TEST(StylizeKernels, DISABLED_EmbossOnALayerWiderThan16384SamplesItsOwnNeighbour
     const auto v = [](int32_t d) { return uint8_t(std::clamp(int32_t(std::trunc(float(d) + 127.5f)), 0, 255)); };
     ASSERT_EQ(k.at(x, 0), (sBGRA{v(a.B - b.B), v(a.G - b.G), v(a.R - b.R), 255}.u32())) << x;
   }
+}
+
+// Recorded values are outside data: every kernel of the neighbourhood, stylize, texture
+// and distortion sets takes records of extreme values (zero and negative sizes, the
+// largest counts and offsets, angles and heights that are no numbers) on a small layer,
+// locked or not, and either runs or refuses with the layer untouched.
+TEST(FilterKernels, ExtremeRecordsRunOrLeaveTheLayer) {
+  struct K {
+    const char* name;
+    fptrFilter4 kernel;
+    int32_t len;
+  };
+  static const K kernels[] = {
+      {"noise", noiseKernel, 16}, {"mosaic", mosaicKernel, 8}, {"median", medianKernel, 8},
+      {"sharpen-custom", sharpenCustomKernel, 8}, {"motion", motionBlurKernel, 8}, {"radial", radialBlurKernel, 8},
+      {"halftone", halftoneKernel, 16}, {"halftone1", halftoneKernelSingle, 16}, {"emboss", embossKernel, 16},
+      {"diffuse", difuseKernel, 16}, {"tiles", tilesKernel, 16}, {"clouds", cloudsKernel, 16},
+      {"plasma", plasmaKernel, 16}, {"rock", cloudRockKernel, 24}, {"polar", polarKernel, 8},
+      {"polar2", polarKernel2, 8}, {"wave0", waveKernel0, 8}, {"wave2", waveKernel2, 8}, {"twirl", twirlKernel, 8},
+      {"chromatic", chromaticAberrationKernel, 24}, {"rotate", rotateAreaKernel, 8},
+      {"rotate2", rotateAreaKernel2, 8}, {"scale", scaleAreaKernel, 16}, {"scale2", scaleAreaKernel2, 16}};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const uint32_t words[] = {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x01010101u, 0x7F7F7F7Fu,
+                            0x00FF00FFu, 0x0000FFFFu, std::bit_cast<uint32_t>(nan), std::bit_cast<uint32_t>(inf),
+                            std::bit_cast<uint32_t>(-3.0e38f)};
+  for (const K& k : kernels)
+    for (int locked = 0; locked < 2; ++locked)
+      for (int word = 0; word < 6; ++word)  // which word of the record holds the value
+        for (uint32_t v : words) {
+          // The other words hold small, usable values, so the extreme one is what is tried.
+          uint32_t rec[6] = {0x00030203u, 0x00030203u, 0x00030203u, 0x00030203u, 0x00030203u, 0x00030203u};
+          if (word * 4 >= k.len) continue;
+          rec[word] = v;
+          Block b(9, 7, noise);
+          b.p.layerPrt = locked != 0;
+          b.p.maskRect = b.p.dstRect = {1, 1, 8, 6};
+          const std::vector<uint32_t> before = b.all();
+          if (!k.kernel(&b.p, rec, k.len)) {
+            EXPECT_EQ(b.all(), before) << k.name << " word " << word << " " << v;
+          }
+        }
 }
