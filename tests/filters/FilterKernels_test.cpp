@@ -1091,3 +1091,41 @@ TEST(FilterKernels, ExtremeRecordsRunOrLeaveTheLayer) {
           }
         }
 }
+
+// Density to transparency, values worked from its formula: d = 255 - luminance, alpha =
+// d x alpha (the 32897 form), colour from the record (mode 0) or toward it by the weight
+// (mode 1, a white pixel keeping its own); a locked layer is left alone.
+TEST(StylizeKernels, DensityToTransparencyByHand) {
+  // White, black, mid grey of alpha 200, and a pure red (luminance 76, d 179).
+  const uint32_t px[4] = {0xFFFFFFFFu, 0xFF000000u, 0xC8808080u, 0xFFFF0000u};
+  const auto pic = [&px](int32_t x, int32_t) { return px[x]; };
+  sFltObj2 r;
+  r.data0.setAll(int32_t(0xFF30C864u));  // red 0x30, green 0xC8, blue 0x64
+  struct Case {
+    uint8_t mode;
+    bool half;  // every weight 128 instead of 255
+    uint32_t want[4];
+  };
+  // Full weight, mode 1: white goes transparent keeping its colour; the others take the
+  // record's colour with alpha d x alpha: 255, 99 (127 x 200), 179.
+  // Half weight, mode 1: the colour is the blend byte of record and pixel at 128, then put
+  // at 128 over the pixel: black's red 0x30 -> 24 -> 12; the alpha moves half way.
+  static const Case cases[] = {
+      {1, false, {0x00FFFFFFu, 0xFF30C864u, 0x6330C864u, 0xB330C864u}},
+      {0, false, {0x00FFFFFFu, 0xFF30C864u, 0x6330C864u, 0xB330C864u}},
+      {1, true, {0x7FFFFFFFu, 0xFF0C3219u, 0x956B9278u, 0xD8CA3219u}},
+  };
+  const auto half = [](const CMaskData*, TPoint, int32_t, int32_t) { return int32_t(128); };
+  for (const Case& c : cases) {
+    Block b(4, 1, pic);
+    if (c.half) b.p.fnEffectMask = half;
+    r.data1.setAll(c.mode);
+    ASSERT_TRUE(dens2AKernel(&b.p, &r, 8));
+    for (int32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(b.at(x, 0), c.want[x]) << "mode " << int(c.mode) << " half " << c.half << " x " << x;
+  }
+  Block locked(4, 1, pic);
+  locked.p.layerPrt = true;
+  EXPECT_TRUE(dens2AKernel(&locked.p, &r, 8));
+  EXPECT_EQ(locked.all(), std::vector<uint32_t>(px, px + 4));
+}
