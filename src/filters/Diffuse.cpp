@@ -3,6 +3,7 @@
 // order, so a preview of part of it draws what the full run draws there.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "filters/FilterKernels.h"
@@ -84,9 +85,13 @@ bool diffuse(sFlt4Params* p, const void* obj, int32_t len, bool radial) {
         sBGRA c;
         if (radial) {
           const float angle = float(double(d1) * std::numbers::pi / 180.0);
-          const int32_t sx = (x << 16) + 32768 + int32_t(std::cos(angle) * float(d0));
-          const int32_t sy = (y << 16) + 32768 + int32_t(std::sin(angle) * float(d0));
-          samplePixelFade(c, sampler, lerpColorRGB, bounds, TPoint{sx, sy});
+          // A recorded amount far past the dialog's reaches beyond 32-bit 16.16: such a
+          // point only samples the image's edge, so it is held at the 32-bit range.
+          const auto at = [](int32_t i, float off) {
+            return int32_t(std::clamp<int64_t>((int64_t(i) << 16) + 32768 + int64_t(off), INT32_MIN, INT32_MAX));
+          };
+          const TPoint s{at(x, std::cos(angle) * float(d0)), at(y, std::sin(angle) * float(d0))};
+          samplePixelFade(c, sampler, lerpColorRGB, bounds, s);
         } else {
           c = *flow->pixel(std::clamp(x + d0 - a, 0, w - 1), std::clamp(y + d1 - a, 0, h - 1));
         }

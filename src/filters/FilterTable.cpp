@@ -323,7 +323,7 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"grey", K::flag, 4, 0, 1, 0},
         {"roughness", K::int16, 6, 0, 32767, 256},
         {"blend", K::byte, 8, 1, 22, 1},
-        {"opacity", K::byte, 9, 0, 255, 25}},
+        {"opacity", K::byte, 9, 0, 255, 255}},
        -1,
        0},
       {"clouds-rock",

@@ -72,8 +72,10 @@ void TPlasma::SquareStep() {
 
 void TPlasma::Generate(int32_t w, int32_t h, int32_t seed, float randValue) {
   Setup(w, h, seed, randValue);
-  // A grid of one pixel has no cell to split: its seeded value stands.
-  while (FSkip > 2) {
+  // A grid of one pixel has no cell to split: its seeded value stands. Any larger grid
+  // takes at least one pass, also one of side 2, whose cells are single pixels.
+  if (FSkip < 2) return;
+  do {
     FSkip >>= 1;
     FHalf >>= 1;
     FRandValue = int32_t(float(FSkip) * randValue / std::sqrt(2.0f) + 0.5f);
@@ -82,7 +84,7 @@ void TPlasma::Generate(int32_t w, int32_t h, int32_t seed, float randValue) {
     FRandValue = int32_t(float(FRandValue) / std::sqrt(2.0f) + 0.5f);
     initRand(FRand, uint32_t(seed), -FRandValue, FRandValue);
     SquareStep();
-  }
+  } while (FSkip > 2);
 }
 
 namespace {

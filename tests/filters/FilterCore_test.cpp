@@ -543,3 +543,116 @@ TEST(FilterReplay, RandomRunsAmongSelectionsMovesAndUndoReplayToTheLiveBytes) {
     EXPECT_EQ(d.pixels(), original);
   }
 }
+
+// The values each dialog first opens with, and a Repeat before any dialog runs, in
+// record units (percentages and angles as the records keep them).
+TEST(FilterCommands, StartUpValuesAreTheDialogUnitsOwn) {
+  resetLastFilterValues();
+  struct Want {
+    const char* filter;
+    const char* key;
+    double value;
+  };
+  static const Want wants[] = {
+      {"motion-blur", "distance", 1}, {"motion-blur", "angle", 0}, {"motion-blur", "variant", 2},
+      {"radial-blur", "amount", 1}, {"radial-blur", "variant", 1}, {"halftone", "size", 8},
+      {"halftone", "red", 18}, {"halftone", "green", 72}, {"halftone", "blue", 0}, {"mosaic", "size", 16},
+      {"median", "radius", 8}, {"noise", "amount", 1}, {"noise", "grey", 0}, {"sharpen-custom", "amount", 0.3},
+      {"diffuse", "amount", 1}, {"diffuse", "mode", 0}, {"diffuse", "radial", 0}, {"emboss", "angle", 120},
+      {"emboss", "height", 3}, {"emboss", "amount", 100}, {"polar", "to-rect", 0}, {"tiles", "squares", 1},
+      {"tiles", "three", 0}, {"tiles", "size", 32}, {"tiles", "colour1", 4278190080.0},
+      {"tiles", "colour3", 4278190080.0}, {"clouds-rock", "colour2", 0}, {"clouds-rock", "colour1", 16777215},
+      {"clouds-rock", "tile-width", 256}, {"clouds-rock", "contrast", 100}, {"clouds-rock", "band", 0},
+      {"wave", "nx", 1}, {"wave", "ax", 10}, {"wave", "ny", 1}, {"wave", "ay", 10}, {"wave", "phase", 0},
+      {"twirl", "angle", 50}, {"twirl", "sampler", 1}, {"plasma", "grey", 0}, {"plasma", "roughness", 256},
+      {"plasma", "blend", 1}, {"plasma", "opacity", 255}, {"chromatic-aberration", "red.x", 5},
+      {"chromatic-aberration", "blue.y", -5}};
+  for (const Want& w : wants) {
+    const SFilterInfo& f = filter(w.filter);
+    const SFltKey* key = nullptr;
+    for (const SFltKey& k : f.keys)
+      if (std::strcmp(k.name, w.key) == 0) key = &k;
+    ASSERT_NE(key, nullptr) << w.filter << " " << w.key;
+    EXPECT_NEAR(filterKeyValue(lastFilterValues(f), *key), w.value, 1e-6) << w.filter << " " << w.key;
+  }
+}
+
+// Random runs of this round's filters, selections (hard, soft and inverted), the
+// transparency lock, undo and redo: the recording replays to the live bytes, and undoing
+// every step gives back the first picture.
+TEST(FilterReplay, RandomSequencesReplayToTheLiveBytesAndUndoToTheStart) {
+  static const char* const names[] = {
+      "noise", "mosaic", "median", "sharpen", "sharpen-strong", "sharpen-custom", "blur", "blur-strong",
+      "motion-blur", "radial-blur", "halftone", "solarize", "emboss", "find-edges", "diffuse", "tiles",
+      "clouds", "plasma", "clouds-rock", "polar", "wave", "twirl", "chromatic-aberration", "flip-horizontal",
+      "flip-vertical", "rotate-180", "rotate-area", "rotate-area2", "scale-area", "scale-area2"};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Doc d;
+    const std::vector<uint32_t> start = d.pixels();
+    uint32_t s = seed * 2654435761u;
+    const auto rnd = [&s](uint32_t n) {
+      s = s * 1664525u + 1013904223u;
+      return uint32_t((uint64_t(s) * n) >> 32);
+    };
+    int32_t steps = 0;  // undoable steps now on the stack
+    for (int step = 0; step < 20; ++step) {
+      const uint32_t what = rnd(10);
+      if (what == 0 && steps > 0) {
+        sRect r{};
+        udUpdateType t = 0;
+        ASSERT_TRUE(d.paper->eventLayerUndo(d.flow(), d.idx, r, t));
+        if (rnd(2)) ASSERT_TRUE(d.paper->eventLayerRedo(d.flow(), d.idx, r, t));
+        else --steps;
+        continue;
+      }
+      if (what == 1) {
+        const TPointF a{float(rnd(30)), float(rnd(22))}, b{a.x + 1 + float(rnd(20)), a.y + 1 + float(rnd(15))};
+        const uint32_t kind = rnd(4);
+        bool ok = kind == 0   ? d.paper->eventSelectRect(d.flow(), d.idx, a, b, matNew, true)
+                  : kind == 1 ? d.paper->eventSelectEllipse(d.flow(), d.idx, 1, a, b, matNew, true, true)
+                  : kind == 2 ? d.paper->eventSelectInvert(d.flow(), d.idx, true)
+                              : d.paper->eventSelectDelete(d.flow(), d.idx, true);
+        steps += ok;
+        continue;
+      }
+      if (what == 2) {
+        steps += d.paper->eventLayerMaskProtected(d.idx, int32_t(rnd(2)), true);
+        continue;
+      }
+      if (what == 3) {  // Repeat with the last-used values (new seeds where a filter draws them)
+        steps += canRepeatFilter() && doFilterRepeat(*d.paper, d.flow(), d.idx, true);
+        continue;
+      }
+      if (what == 4) {
+        SFltCustom c = lastCustom55Values();
+        for (int32_t& m : c.matrix) m = int32_t(rnd(41)) - 20;
+        c.scale = int32_t(rnd(30)) + 1;
+        c.offset = int32_t(rnd(200)) - 100;
+        steps += doFilterCustom55(*d.paper, d.flow(), d.idx, c);
+        continue;
+      }
+      const SFilterInfo& f = filter(names[rnd(std::size(names))]);
+      SCOPED_TRACE(f.name);
+      SFltRecord r = lastFilterValues(f);
+      for (const SFltKey& k : f.keys) {
+        // Small values most of the time, so large radii stay rare and the run short.
+        const double u = double(rnd(1000)) / 999.0;
+        const double v = k.min + (k.max - k.min) * u * u * u;
+        std::string why;
+        ASSERT_TRUE(setFilterKey(
+            f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why))
+            << why;
+      }
+      // A record of the other transparency lock is refused quietly; anything else runs
+      // unless the selection leaves nothing to filter.
+      steps += doFilterWith(*d.paper, d.flow(), d.idx, f, r);
+    }
+    std::vector<uint32_t> played;
+    std::string why;
+    ASSERT_TRUE(d.replay(played, why)) << why;
+    EXPECT_EQ(played, d.pixels());
+    for (; steps > 0; --steps) ASSERT_TRUE(d.undo()) << steps;
+    EXPECT_EQ(d.pixels(), start);
+  }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -903,6 +904,30 @@ TEST(StylizeKernels, DiffuseDrawsLikeTheFullRunAndChecksItsRecord) {
   r.data3.setB(0, 1), r.data0.setAll(5);
   EXPECT_TRUE(difuseKernel(&one.p, &r, 16));  // a one-pixel layer samples its only pixel
   EXPECT_EQ(one.at(0, 0), noise(0, 0));
+
+  // A recorded radial amount far past the dialog's (32767 pixels) on a wide row: points
+  // beyond the 32-bit 16.16 range sample the row's far end, never wrap to its start.
+  const int32_t w = 16400;
+  const auto column = [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x & 255) | uint32_t(x >> 8) << 8; };
+  Block row(w, 1, column);
+  r.data0.setAll(32767), r.data2.setAll(7);
+  ASSERT_TRUE(difuseKernel(&row.p, &r, 16));
+  uint32_t st = 7;
+  const auto draw = [&st](uint32_t n) {
+    st = st * 134775813u + 1u;
+    return uint32_t((uint64_t(st) * n) >> 32);
+  };
+  int32_t far = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    const uint32_t d = draw(32767u * 65536u + 1u), g = draw(360);
+    const float angle = float(double(g) * 3.14159265358979323846 / 180.0);
+    const int64_t sx = (int64_t(x) << 16) + 32768 + int64_t(std::cos(angle) * float(d));
+    far += sx > INT32_MAX;
+    // One row has no height: the sampler takes the pixel under the clamped square's corner.
+    const int32_t col = int32_t(std::clamp<int64_t>(sx - 32768, 0, (int64_t(w - 1) << 16) - 32768) >> 16);
+    ASSERT_EQ(row.at(x, 0), column(col, 0)) << x;
+  }
+  EXPECT_GT(far, 100);
 }
 
 TEST(StylizeKernels, CustomFiveByFive) {
@@ -944,6 +969,18 @@ TEST(TextureGenerators, GridsBlendPositionsAndTinyRectangles) {
   TPlasma one;
   one.Generate(1, 1, 5, 4.0f);  // no cell of size 0 to divide by
   EXPECT_EQ(one.size().x, 1);
+  // A grid of side 2 still takes one pass of one-pixel cells after its seeds (values
+  // worked out from the generator's steps: seeds 126 127 / 131 130, then that pass).
+  struct Tiny {
+    int32_t w, h;
+    std::vector<int> want;
+  };
+  for (const Tiny& t : {Tiny{2, 2, {126, 131, 130, 130}}, Tiny{2, 1, {127, 131}}, Tiny{1, 2, {126, 129}}}) {
+    TPlasma g;
+    g.Generate(t.w, t.h, 9, 4.0f);
+    for (int32_t y = 0; y < t.h; ++y)
+      for (int32_t x = 0; x < t.w; ++x) EXPECT_EQ(g.value(0, x, y), t.want[size_t(y * t.w + x)]) << t.w << "x" << t.h;
+  }
 
   sFltObj4 c;
   c.data0.setAll(int32_t(0xFF000000u)), c.data1.setAll(int32_t(0xFFFFFFFFu)), c.data2.setAll(3);
@@ -995,4 +1032,100 @@ TEST(TextureGenerators, CloudsAndRockRefuseWhatCannotBeTiled) {
   ASSERT_TRUE(cloudRockKernel(&wide.p, &big, 24));
   ASSERT_TRUE(cloudRockKernel(&cut.p, &same, 24));
   EXPECT_EQ(wide.all(), cut.all());
+}
+
+// Off until the emboss kernel holds its sample points at the 32-bit range instead of
+// 2^30 (16384 pixels): from column 16383 on it samples that column's edge.
+TEST(StylizeKernels, DISABLED_EmbossOnALayerWiderThan16384SamplesItsOwnNeighbours) {
+  // Angle 0 and height 2 sample the whole pixels one to the right and one to the left.
+  const int32_t w = 16400;
+  const auto column = [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x * 7 & 255) << 8 | uint32_t(x & 255); };
+  Block k(w, 1, column);
+  sFltObj4 r;
+  r.data0.setAll(0), r.data1.setFloat(2.0f), r.data2.setAll(100);
+  ASSERT_TRUE(embossKernel(&k.p, &r, 16));
+  for (int32_t x = 1; x + 1 < w; ++x) {
+    const sBGRA a = sBGRA::fromU32(column(x + 1, 0)), b = sBGRA::fromU32(column(x - 1, 0));
+    const auto v = [](int32_t d) { return uint8_t(std::clamp(int32_t(std::trunc(float(d) + 127.5f)), 0, 255)); };
+    ASSERT_EQ(k.at(x, 0), (sBGRA{v(a.B - b.B), v(a.G - b.G), v(a.R - b.R), 255}.u32())) << x;
+  }
+}
+
+// Recorded values are outside data: every kernel of the neighbourhood, stylize, texture
+// and distortion sets takes records of extreme values (zero and negative sizes, the
+// largest counts and offsets, angles and heights that are no numbers) on a small layer,
+// locked or not, and either runs or refuses with the layer untouched.
+TEST(FilterKernels, ExtremeRecordsRunOrLeaveTheLayer) {
+  struct K {
+    const char* name;
+    fptrFilter4 kernel;
+    int32_t len;
+  };
+  static const K kernels[] = {
+      {"noise", noiseKernel, 16}, {"mosaic", mosaicKernel, 8}, {"median", medianKernel, 8},
+      {"sharpen-custom", sharpenCustomKernel, 8}, {"motion", motionBlurKernel, 8}, {"radial", radialBlurKernel, 8},
+      {"halftone", halftoneKernel, 16}, {"halftone1", halftoneKernelSingle, 16}, {"emboss", embossKernel, 16},
+      {"diffuse", difuseKernel, 16}, {"tiles", tilesKernel, 16}, {"clouds", cloudsKernel, 16},
+      {"plasma", plasmaKernel, 16}, {"rock", cloudRockKernel, 24}, {"polar", polarKernel, 8},
+      {"polar2", polarKernel2, 8}, {"wave0", waveKernel0, 8}, {"wave2", waveKernel2, 8}, {"twirl", twirlKernel, 8},
+      {"chromatic", chromaticAberrationKernel, 24}, {"rotate", rotateAreaKernel, 8},
+      {"rotate2", rotateAreaKernel2, 8}, {"scale", scaleAreaKernel, 16}, {"scale2", scaleAreaKernel2, 16}};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const uint32_t words[] = {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x01010101u, 0x7F7F7F7Fu,
+                            0x00FF00FFu, 0x0000FFFFu, std::bit_cast<uint32_t>(nan), std::bit_cast<uint32_t>(inf),
+                            std::bit_cast<uint32_t>(-3.0e38f)};
+  for (const K& k : kernels)
+    for (int locked = 0; locked < 2; ++locked)
+      for (int word = 0; word < 6; ++word)  // which word of the record holds the value
+        for (uint32_t v : words) {
+          // The other words hold small, usable values, so the extreme one is what is tried.
+          uint32_t rec[6] = {0x00030203u, 0x00030203u, 0x00030203u, 0x00030203u, 0x00030203u, 0x00030203u};
+          if (word * 4 >= k.len) continue;
+          rec[word] = v;
+          Block b(9, 7, noise);
+          b.p.layerPrt = locked != 0;
+          b.p.maskRect = b.p.dstRect = {1, 1, 8, 6};
+          const std::vector<uint32_t> before = b.all();
+          if (!k.kernel(&b.p, rec, k.len)) {
+            EXPECT_EQ(b.all(), before) << k.name << " word " << word << " " << v;
+          }
+        }
+}
+
+// Density to transparency, values worked from its formula: d = 255 - luminance, alpha =
+// d x alpha (the 32897 form), colour from the record (mode 0) or toward it by the weight
+// (mode 1, a white pixel keeping its own); a locked layer is left alone.
+TEST(StylizeKernels, DensityToTransparencyByHand) {
+  // White, black, mid grey of alpha 200, and a pure red (luminance 76, d 179).
+  const uint32_t px[4] = {0xFFFFFFFFu, 0xFF000000u, 0xC8808080u, 0xFFFF0000u};
+  const auto pic = [&px](int32_t x, int32_t) { return px[x]; };
+  sFltObj2 r;
+  r.data0.setAll(int32_t(0xFF30C864u));  // red 0x30, green 0xC8, blue 0x64
+  struct Case {
+    uint8_t mode;
+    bool half;  // every weight 128 instead of 255
+    uint32_t want[4];
+  };
+  // Full weight, mode 1: white goes transparent keeping its colour; the others take the
+  // record's colour with alpha d x alpha: 255, 99 (127 x 200), 179.
+  // Half weight, mode 1: the colour is the blend byte of record and pixel at 128, then put
+  // at 128 over the pixel: black's red 0x30 -> 24 -> 12; the alpha moves half way.
+  static const Case cases[] = {
+      {1, false, {0x00FFFFFFu, 0xFF30C864u, 0x6330C864u, 0xB330C864u}},
+      {0, false, {0x00FFFFFFu, 0xFF30C864u, 0x6330C864u, 0xB330C864u}},
+      {1, true, {0x7FFFFFFFu, 0xFF0C3219u, 0x956B9278u, 0xD8CA3219u}},
+  };
+  const auto half = [](const CMaskData*, TPoint, int32_t, int32_t) { return int32_t(128); };
+  for (const Case& c : cases) {
+    Block b(4, 1, pic);
+    if (c.half) b.p.fnEffectMask = half;
+    r.data1.setAll(c.mode);
+    ASSERT_TRUE(dens2AKernel(&b.p, &r, 8));
+    for (int32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(b.at(x, 0), c.want[x]) << "mode " << int(c.mode) << " half " << c.half << " x " << x;
+  }
+  Block locked(4, 1, pic);
+  locked.p.layerPrt = true;
+  EXPECT_TRUE(dens2AKernel(&locked.p, &r, 8));
+  EXPECT_EQ(locked.all(), std::vector<uint32_t>(px, px + 4));
 }
