@@ -294,8 +294,7 @@ void TToolForm::MenuPresetClick(ePresetMenu m, ePresetItem i) {
         case I::saveAs: FPresets->SaveByKind(kind); break;
         case I::dblClick: {
           FProfile.OptionListDblClick = !FProfile.OptionListDblClick;
-          if (FOptFrames)
-            FOptFrames->FFrameOptGradation->setSupportEditDailog(lvcEditDialog, FProfile.OptionListDblClick);
+          applyOptionListDblClick();
           break;
         }
         default: break;
