@@ -57,20 +57,21 @@ void TToolForm::buildGradTone() {
 
   FChkGrad = new TGradientListView(this);
   FChkGrad->setObjectName(QStringLiteral("FChkGrad"));
+  // Placed before its type is set, so the item area takes this size.
+  FChkGrad->setGeometry(left, cellBottom + 8, lw, lh);
   FChkGrad->SetListType(lvCheckDrop);
   FChkGrad->SetSupportCommand(cmds);
   FChkGrad->Attach(&FPresets->GradMngr());
-  FChkGrad->setGeometry(left, cellBottom + 8, lw, lh);
   FChkGrad->setToolTip(QStringLiteral("Paint with the gradient"));
   FChkGrad->OnChange = [this](TzVListView* s) { GradientChange(s); };
   FChkGrad->OnChangeManager = [this](TGradientListView* s) { GradientChange(s); };
 
   FChkTone = new TToneListView(this);
   FChkTone->setObjectName(QStringLiteral("FChkTone"));
+  FChkTone->setGeometry(left, cellBottom + 8 + 40 * FDpi / 96, lw, lh);
   FChkTone->SetListType(lvCheckDrop);
   FChkTone->SetSupportCommand(cmds);
   FChkTone->Attach(&FPresets->ToneMngr());
-  FChkTone->setGeometry(left, cellBottom + 8 + 40 * FDpi / 96, lw, lh);
   FChkTone->setToolTip(QStringLiteral("Paint through the screen tone"));
   FChkTone->OnChange = [this](TzVListView* s) { ToneChange(s); };
   FChkTone->OnChangeManager = [this](TToneListView* s) { ToneChange(s); };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -889,6 +890,13 @@ TEST_F(Tools, AttachingPlacesTheHandControllerSetsTheLoupeBackgroundAndEmptiesTh
   const sSize vp = b->View().FViewportSize;
   EXPECT_EQ(g->x(), (vp.x - g->width()) / 2);
   EXPECT_EQ(g->y(), (vp.y - g->height()) / 2);
+  // The older panel's size list resizes it as well, centred in the window.
+  tf->ComboOptGrabberSize->setCurrentIndex(0);
+  const int small = g->width();
+  tf->ComboOptGrabberSize->setCurrentIndex(2);
+  EXPECT_GT(g->width(), small);
+  EXPECT_EQ(g->x(), (b->width() - g->width()) / 2);
+  EXPECT_EQ(g->y(), (b->height() - g->height()) / 2);
   // The controller follows the zoom the navigator shows.
   d.exchange.NumDispScale.SetValue(200);
   EXPECT_FLOAT_EQ(g->Scale(), 2.0f);
@@ -1165,6 +1173,7 @@ TEST_F(Tools, ViewSettingsComeBackFromTheProfileFileAndAreWrittenBack) {
   EXPECT_EQ(tf->NibList()->ListType(), lvListM);
   const TOptionFrames& o = tf->OptionFrames();
   EXPECT_EQ(o.FFrameOptGrabber->cmbSize->currentIndex(), 2);
+  EXPECT_EQ(tf->ComboOptGrabberSize->currentIndex(), 2);
   EXPECT_FALSE(o.FFrameOptGrabber->chkDoubleClick->isChecked());
   EXPECT_FALSE(o.FFrameOptEyedropper->chkPickupWhileDragging->isChecked());
   ASSERT_NE(tf->DocPanels().material->Material(), nullptr);
@@ -1479,6 +1488,9 @@ int differsFromReference(const QImage& picture, const QString& name) {
 TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
   profile.colorBG = 0xFFFFFFFFu;
   pen.SetDrawColor(0xFFC03020u);
+  // The tone's thumbnail is drawn (once, then kept) through the program-wide pixel
+  // routines: they are set as at the first activation, whatever an earlier stroke left.
+  pen.resetPixelPut();
   for (int dpi : {96, 144}) {
     make(dpi);
     tf->ChangeToolMode(tdSelectEllipse);
@@ -1486,6 +1498,26 @@ TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
     QApplication::processEvents();
     EXPECT_EQ(differsFromReference(tf->grab().toImage(), QStringLiteral("toolbox_%1").arg(dpi)), 0)
         << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
+    // The gradient and tone choices below the shown area, the gradient checked, as they
+    // stand under the colour cell.
+    tf->FChkGrad->SetChecked(true);
+    tf->FChkGrad->SelectItem(0, false);
+    tf->FChkTone->SelectItem(0, false);
+    for (int pass = 0; pass < 2; ++pass)
+      for (TzVListView* l : {static_cast<TzVListView*>(tf->FChkGrad), static_cast<TzVListView*>(tf->FChkTone)}) {
+        l->Invalidate();
+        l->DrawItems(true);
+      }
+    const QRect g = tf->FChkGrad->geometry(), t = tf->FChkTone->geometry();
+    QImage both(tf->width(), t.bottom() - g.top() + 1, QImage::Format_RGB32);
+    both.fill(tf->palette().window().color());
+    {
+      QPainter p(&both);
+      p.drawImage(g.topLeft() - QPoint(0, g.top()), tf->FChkGrad->grab().toImage());
+      p.drawImage(t.topLeft() - QPoint(0, g.top()), tf->FChkTone->grab().toImage());
+    }
+    EXPECT_EQ(differsFromReference(both, QStringLiteral("toolbox_choices_%1").arg(dpi)), 0)
+        << dpi << " dpi; the picture taken is toolbox_choices_" << dpi << "_actual.png";
   }
 }
 
