@@ -153,15 +153,6 @@ void TToolButton::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- the window ----
 
-struct TToolForm::SStateGuard {
-  std::bitset<psCount>& set;
-  TPaletteState s;
-  bool was;
-  // Nested guards of one state leave it set until the outermost ends.
-  SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
-  ~SStateGuard() { set.set(s, was); }
-};
-
 namespace {
 
 // The profile's view records in the order the layout loader compares them.

@@ -541,7 +541,15 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  struct SStateGuard;
+  // Sets an update state for its lifetime; nested guards of one state leave it set until
+  // the outermost ends.
+  struct SStateGuard {
+    std::bitset<psCount>& set;
+    TPaletteState s;
+    bool was;
+    SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
+    ~SStateGuard() { set.set(s, was); }
+  };
   void buildToolBox();
   void buildGradTone();
   void releaseGradTone();

@@ -20,15 +20,6 @@ namespace zv {
 
 namespace {
 
-// A re-entry guard of one update state (the state stays set while an outer one holds it).
-struct SPalGuard {
-  std::bitset<psCount>& set;
-  TPaletteState s;
-  bool was;
-  SPalGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
-  ~SPalGuard() { set.set(s, was); }
-};
-
 TzVGlyphButton* gradButton(QWidget* parent, TzVGlyphType glyph, int group, bool allUp, const char* hint) {
   auto* b = new TzVGlyphButton(parent);
   b->SetGlyphType(glyph);
@@ -198,7 +189,7 @@ void TToolForm::firstGradTone() {
 void TToolForm::GradientChange(TzVListView* sender) {
   if (FPalStat.test(psGradientUpdate)) return;
   {
-    SPalGuard guard(FPalStat, psGradientUpdate);
+    SStateGuard guard(FPalStat, psGradientUpdate);
     TzVListView* frameList = FOptFrames ? FOptFrames->FFrameOptGradation->FDrpGrad : nullptr;
     if (FChkGrad && FChkGrad->ItemCount() > 0) {
       // All three lists show one set: the sender's choice becomes the tool box's, and the
@@ -217,7 +208,7 @@ void TToolForm::GradientChange(TzVListView* sender) {
 
 void TToolForm::ReadGradAttr() {
   if (!FChkGrad || FPalStat.test(psGradAttrUpdate)) return;
-  SPalGuard guard(FPalStat, psGradAttrUpdate);
+  SStateGuard guard(FPalStat, psGradAttrUpdate);
   if (!FUseOldOptionView) {
     if (FOptFrames) FOptFrames->readGradAttr();
     return;
@@ -237,7 +228,7 @@ void TToolForm::ReadGradAttr() {
 
 void TToolForm::GradAttrChange() {
   if (!FChkGrad || FPalStat.test(psGradAttrUpdate)) return;
-  SPalGuard guard(FPalStat, psGradAttrUpdate);
+  SStateGuard guard(FPalStat, psGradAttrUpdate);
   SGradAttr a{};
   a.enbAttr = FBtnGradRemind->Down() ? 1 : 0;
   a.gradRepCnt = int32_t(NumGradRep.Value());
@@ -250,7 +241,7 @@ void TToolForm::GradAttrChange() {
 
 void TToolForm::ToneChange(TzVListView* sender) {
   if (FPalStat.test(psToneUpdate)) return;
-  SPalGuard guard(FPalStat, psToneUpdate);
+  SStateGuard guard(FPalStat, psToneUpdate);
   if (sender == FChkTone && FChkTone->ItemCount() > 0) DispatchPaintParam();
 }
 
@@ -289,7 +280,7 @@ bool TToolForm::stepGradient(bool next) {
 void TToolForm::FDrpPenMtdChange() {
   if (FIsPlay || FPalStat.test(psPenMtdUpdate) || !FDrpPenMtd) return;
   {
-    SPalGuard guard(FPalStat, psPenMtdUpdate);
+    SStateGuard guard(FPalStat, psPenMtdUpdate);
     const CPenMethodMngr* m = FDrpPenMtd->Manager();
     const int cur = m ? m->getCurIndex() : -1;
     if (cur >= 0) ChoosePreset(cur);
@@ -301,7 +292,7 @@ void TToolForm::FDrpPenMtdChange() {
 
 void TToolForm::ToolNameChange(QObject* sender) {
   if (FPalStat.test(psToolNameUpdate) || !EdtToolName) return;
-  SPalGuard guard(FPalStat, psToolNameUpdate);
+  SStateGuard guard(FPalStat, psToolNameUpdate);
   if (sender == EdtToolName) {
     const std::string text = EdtToolName->text().toStdString();
     TPaintParam& a = AliasParam();
@@ -331,7 +322,7 @@ void TToolForm::updateOldPanelLists(bool ft, bool te) {
   if (painting && FDrpPenMtd->PaintMode() != M) {
     // The list shows the presets of the tool's paint mode; its own notices are not the
     // painter's choice.
-    SPalGuard guard(FPalStat, psPenMtdUpdate);
+    SStateGuard guard(FPalStat, psPenMtdUpdate);
     FDrpPenMtd->SetPaintMode(M);
   }
   const TPaintParam& a = AliasParam();
