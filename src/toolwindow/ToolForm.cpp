@@ -153,15 +153,6 @@ void TToolButton::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- the window ----
 
-struct TToolForm::SStateGuard {
-  std::bitset<psCount>& set;
-  TPaletteState s;
-  bool was;
-  // Nested guards of one state leave it set until the outermost ends.
-  SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
-  ~SStateGuard() { set.set(s, was); }
-};
-
 namespace {
 
 // The profile's view records in the order the layout loader compares them.
@@ -206,6 +197,7 @@ TToolForm::TToolForm(CAppProfile& profile, TStroke& stroke, int dpi, QWidget* ow
   FStoredColours = {profile.colorFG, profile.colorBG};
   buildToolBox();
   buildViews();
+  buildGradTone();
   // The window starts in the playing state, in which option changes are ignored,
   // until its creation is complete.
   SetPlayMode(false);
@@ -215,6 +207,7 @@ TToolForm::~TToolForm() {
   // The controller may stand on a document window that outlives this one; its handlers
   // reach into the document views.
   delete FGrbCtrl.data();
+  releaseGradTone();
   // The document views go first: their dock views would otherwise free them a second
   // time.
   FDocPanels.reset();
@@ -828,6 +821,7 @@ void TToolForm::DispatchPenParam() {
   if (!toolDetailToPaintMode(m, FToolMode)) return;
   TPaintParam& a = AliasParam();
   a.Write(&FStroke, true);
+  switchGradTone();
   SBrushRecords r;
   a.Write(r.stroke);
   a.Write(r.pen);
@@ -967,6 +961,7 @@ void TToolForm::UpdateOptionView(bool redraw) {
   applyFreeTransformSize(ft);
   FFrames[size_t(eOptionFrame::freeTransform)]->setVisible(ft);
   fillOldPanel();
+  updateOldPanelLists(ft, windowTextEditing());
   FShownFrame = ft ? eOptionFrame::freeTransform : eOptionFrame::none;
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
   // The older panel also rests the tool box and the side views while a text is edited.
@@ -1083,6 +1078,7 @@ void TToolForm::InitFirstTime() {
   LoadSettings();
   // The stroke takes the colours, the brush its first state; then the views follow.
   update();
+  firstGradTone();
   DispatchPaintParam();
   UpdateToolView();
   UpdateOptionView(true);
@@ -1122,6 +1118,7 @@ void TToolForm::setToolBoxEnabled(bool on, bool views) {
     FToolCellEnabled = on;
     update(FToolCellRect);
   }
+  setGradToneEnabled(on);
   if (!views) return;
   for (TDockViewTag t : {dvLayer, dvMask, dvRuler, dvEvent, dvSwatch, dvBrush, dvPenNib, dvColor})
     if (FViews[size_t(t)]) FViews[size_t(t)]->setEnabled(on);
@@ -1129,6 +1126,7 @@ void TToolForm::setToolBoxEnabled(bool on, bool views) {
 
 void TToolForm::initTextEdit(bool enabled) {
   for (TDockViewTag t : {dvLayer, dvMask, dvBrush, dvPenNib, dvRuler}) FViews[size_t(t)]->setEnabled(enabled);
+  setGradToneEnabled(enabled);
 }
 
 // ---- the document window ----

@@ -5,6 +5,8 @@
 // tool settings it keeps in the profile.
 #pragma once
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
@@ -42,6 +44,10 @@ class TzVListView;
 class TToolKeys;
 class IToolShortCuts;
 class TColorView;
+class TGradientListView;
+class TToneListView;
+class TGradientPreview;
+class TNumEdit;
 struct SBrushRecords;
 
 // The update states of the tool window, used as re-entry guards.
@@ -487,6 +493,45 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void setDragObjectMode(bool pending) override;
   bool currentGradAttr(SGradAttr& attr) const override;
 
+  // ---- gradient and tone choice, the older panel's lists (toolwindow/ToolFormGradTone.cpp) ----
+  // The tool box's gradient and tone choices: their check says whether a stroke paints
+  // with the gradient, through the screen tone.
+  TGradientListView* FChkGrad = nullptr;
+  TToneListView* FChkTone = nullptr;
+  // The older panel's brush list (presets of the current paint mode), its name edit and
+  // new and delete buttons; its gradient list with preview, kind, repeat and own-settings
+  // controls; the hand controller's size list.
+  TPenMethodListView* FDrpPenMtd = nullptr;
+  QLineEdit* EdtToolName = nullptr;
+  TzVGlyphButton *FBtnToolNew = nullptr, *FBtnToolDel = nullptr;
+  TGradientListView* FDrpGrad = nullptr;
+  TGradientPreview* FPrevGrad = nullptr;
+  TzVGlyphButton *FBtnGradInf = nullptr, *FBtnGradLine = nullptr, *FBtnGradRad = nullptr, *FBtnGradCir = nullptr,
+                 *FBtnGradRet = nullptr, *FBtnGradRemind = nullptr;
+  TNumEdit* EdtGradRep = nullptr;
+  QComboBox* ComboOptGrabberSize = nullptr;
+  // sender: the list that changed (the tool box's, the older panel's or the gradient frame's).
+  void GradientChange(TzVListView* sender);
+  void ToneChange(TzVListView* sender);
+  void ReadGradAttr();
+  void GradAttrChange();
+  // Pushes only the gradient and tone switches and the grade map.
+  void DispatchGradToneParam();
+  // The stroke paints with the gradient and through the tone as the choices are checked
+  // (only where its draw mode can).
+  void switchGradTone();
+  // The gradient tool's previous and next keys step through the gradients.
+  bool stepGradient(bool next);
+  // A brush chosen in the older panel's list.
+  void FDrpPenMtdChange();
+  // The name edit: the brush's or, with the gradient list shown, the gradient's name.
+  void ToolNameChange(QObject* sender);
+  void ComboOptGrabberSizeChange();
+  // The older panel's brush, name, new/delete and (never shown) gradient controls.
+  void updateOldPanelLists(bool ft, bool te);
+  // The double-click-opens-the-editor setting reaches every option list.
+  void applyOptionListDblClick();
+
  protected:
   // Whether the attached window runs a free transform (tests replace it).
   virtual bool windowFreeTransform() const;
@@ -496,8 +541,21 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  struct SStateGuard;
+  // Sets an update state for its lifetime; nested guards of one state leave it set until
+  // the outermost ends.
+  struct SStateGuard {
+    std::bitset<psCount>& set;
+    TPaletteState s;
+    bool was;
+    SStateGuard(std::bitset<psCount>& b, TPaletteState st) : set(b), s(st), was(b.test(st)) { set.set(s); }
+    ~SStateGuard() { set.set(s, was); }
+  };
   void buildToolBox();
+  void buildGradTone();
+  void releaseGradTone();
+  // The first gradient and tone are chosen at the first set-up.
+  void firstGradTone();
+  void setGradToneEnabled(bool on);
   void buildViews();
   void buildDocViews();
   // Puts the hand controller on a window: centred, shown for the hand tool.

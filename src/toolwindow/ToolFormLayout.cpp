@@ -2,6 +2,7 @@
 // last detail of every tool group and the options of its views, read at the first
 // activation and written when the program closes or a workspace is saved.
 #include <QApplication>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
@@ -198,6 +199,11 @@ void TToolForm::LoadToolSettings() {
     o.FFrameOptGrabber->initView(FProfile.GrabberSize, FProfile.actualPixelsWithHandDoubleClick);
     o.FrameOptGrabberChange(o.FFrameOptGrabber);
     o.FFrameOptEyedropper->initView(FProfile.colorPickupWhileDragging);
+    // The older panel's own size list shows the same size (without resizing again).
+    if (ComboOptGrabberSize) {
+      const QSignalBlocker quiet(ComboOptGrabberSize);
+      ComboOptGrabberSize->setCurrentIndex(std::clamp(FProfile.GrabberSize, 0, 2));
+    }
     o.FrameOptEyedropperChange(o.FFrameOptEyedropper->chkPickupWhileDragging);
   }
   UpdateSettings();
@@ -265,7 +271,10 @@ void TToolForm::SaveSettings() {
   if (FLstPenMtd) FProfile.BrushListType = FLstPenMtd->ListType();
   if (FLstPenNib) FProfile.PenNibListType = FLstPenNib->ListType();
   if (FOptFrames) {
-    FProfile.GrabberSize = std::max(0, FOptFrames->FFrameOptGrabber->cmbSize->currentIndex());
+    // The older panel's size list when it is the one shown.
+    const bool oldList = FUseOldOptionView && ComboOptGrabberSize && !ComboOptGrabberSize->isHidden();
+    FProfile.GrabberSize =
+        std::max(0, (oldList ? ComboOptGrabberSize : FOptFrames->FFrameOptGrabber->cmbSize)->currentIndex());
     FProfile.colorPickupWhileDragging = FOptFrames->FFrameOptEyedropper->chkPickupWhileDragging->isChecked();
   }
   if (FDocPanels) {

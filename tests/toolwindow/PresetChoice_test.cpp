@@ -339,8 +339,10 @@ TEST(PresetMenus, TheOptionMenuFollowsTheToolsList) {
   dbl->trigger();
   EXPECT_TRUE(profile.OptionListDblClick);
   EXPECT_TRUE(grads->Has(lvcEditDialog));
+  EXPECT_TRUE(tf.FDrpPenMtd->Has(lvcEditDialog));  // and the older panel's brush list's
   dbl->trigger();
   EXPECT_FALSE(grads->Has(lvcEditDialog));
+  EXPECT_FALSE(tf.FDrpPenMtd->Has(lvcEditDialog));
   // duplicate puts a copy at the end of the gradient set
   CGradMngr& gm = tf.Presets().GradMngr();
   const int g = gm.count();
@@ -384,6 +386,109 @@ TEST(PresetMenus, TheGradientFramesListChoosesTheGradient) {
   ASSERT_TRUE(tf.currentGradAttr(used));
   EXPECT_EQ(used.gradType, 2);
   EXPECT_EQ(used.gradRepCnt, 3);
+}
+
+// The tool box's gradient choice, the older panel's list and the gradient frame's list
+// show one choice: a choice in either shows the chosen gradient's attributes in the frame
+// (or the older panel's controls), and the gradient tool's previous and next keys step
+// through the set without wrapping.
+TEST(PresetMenus, TheGradientListsStayInStepAndTheKeysStepThroughThem) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  CGradMngr& gm = tf.Presets().GradMngr();
+  ASSERT_GE(gm.count(), 3);
+  const int last = gm.count() - 1;
+  TFrameOptGradation& f = *tf.OptionFrames().FFrameOptGradation;
+  SGradAttr own{1, 2, uint8_t(gmReturn), uint8_t(grTimes), 3};
+  gm.getGrad(last)->attr = own;
+
+  // chosen in the tool box: the frame shows the gradient's own settings
+  tf.ChangeToolMode(tdGradient);
+  ASSERT_TRUE(tf.FChkGrad->SelectItem(last, true));
+  EXPECT_EQ(f.FDrpGrad->SelectIndex(), last);
+  EXPECT_EQ(tf.FDrpGrad->SelectIndex(), last);
+  EXPECT_EQ(f.cmbGrad->currentIndex(), 2);
+  EXPECT_TRUE(f.FBtnReturn->Down());
+
+  // the keys of the gradient tool
+  ASSERT_TRUE(f.FDrpGrad->SelectItem(1, true));
+  EXPECT_EQ(tf.FChkGrad->SelectIndex(), 1);
+  EXPECT_TRUE(tf.stepBrush(true));
+  EXPECT_EQ(gm.getCurIndex(), 2);
+  EXPECT_TRUE(tf.stepBrush(false));
+  EXPECT_TRUE(tf.stepBrush(false));
+  EXPECT_EQ(gm.getCurIndex(), 0);
+  EXPECT_TRUE(tf.stepBrush(false));  // handled, but no wrap
+  EXPECT_EQ(gm.getCurIndex(), 0);
+  tf.FDrpGrad->SelectItem(last - 1, true);
+  EXPECT_TRUE(tf.stepBrush(true));
+  EXPECT_EQ(gm.getCurIndex(), last);
+  EXPECT_EQ(f.cmbGrad->currentIndex(), 2);  // the stepped-to gradient's settings show
+  EXPECT_TRUE(tf.stepBrush(true));
+  EXPECT_EQ(gm.getCurIndex(), last);
+  tf.ChangeToolMode(tdSelectRectangle);
+  EXPECT_FALSE(tf.stepBrush(true));
+
+  // the older panel's gradient controls read and write the working gradient's settings
+  tf.setUseOldOptionView(true);
+  tf.ReadGradAttr();
+  EXPECT_TRUE(tf.FBtnGradCir->Down());
+  EXPECT_FALSE(tf.FBtnGradLine->Down());
+  EXPECT_TRUE(tf.FBtnGradRet->Down());
+  EXPECT_FALSE(tf.FBtnGradInf->Down());
+  EXPECT_TRUE(tf.FBtnGradRemind->Down());
+  EXPECT_FLOAT_EQ(tf.NumGradRep.Value(), 3);
+  tf.FBtnGradRad->SetDown(true);
+  tf.FBtnGradInf->SetDown(true);
+  tf.NumGradRep.SetValue(7);
+  const SGradAttr a = tf.FChkGrad->AliasAttr();
+  EXPECT_EQ(a.gradType, gtRot);
+  EXPECT_EQ(a.gradRep, grEndless);
+  EXPECT_EQ(a.gradMap, gmReturn);
+  EXPECT_EQ(a.gradRepCnt, 7);
+  EXPECT_EQ(a.enbAttr, 1);
+}
+
+// The older panel's brush list holds the presets of the tool's paint mode: choosing one
+// makes it the working brush, the name edit renames the working brush, and the new and
+// delete buttons add and remove presets (Alt deletes without asking).
+TEST(PresetMenus, TheOlderPanelsBrushListChoosesAndNamesTheBrush) {
+  zvtest::qtApp();
+  CAppProfile profile;
+  TStroke pen;
+  TToolForm tf(profile, pen, 96);
+  tf.setUseOldOptionView(true);
+  tf.ChangeToolMode(tdPencil6);
+  CPenMethodMngr& bm = tf.Presets().PenMtdMngr();
+  const int n = bm.count(), inMode = tf.FDrpPenMtd->ItemCount();
+  ASSERT_GT(inMode, 0);
+  tf.FBtnToolNewClick();
+  ASSERT_EQ(bm.count(), n + 1);
+  ASSERT_EQ(tf.FDrpPenMtd->ItemCount(), inMode + 1);
+  const int first = tf.FDrpPenMtd->SelectIndex();
+  ASSERT_TRUE(tf.FDrpPenMtd->SelectItem(first, true));
+  const std::string original = tf.AliasParam().FItemName;
+  EXPECT_EQ(tf.EdtToolName->text().toStdString(), original);
+
+  tf.EdtToolName->setText(QStringLiteral("Mine"));
+  tf.ToolNameChange(tf.EdtToolName);
+  EXPECT_EQ(tf.AliasParam().FItemName, "Mine");
+
+  // the copy at the end becomes the working brush, with the copied name
+  ASSERT_TRUE(tf.FDrpPenMtd->SelectItem(inMode, true));
+  EXPECT_EQ(tf.FDrpPenMtd->SelectIndex(), inMode);
+  EXPECT_EQ(bm.getCurIndex(), tf.FDrpPenMtd->GetMngrIndex(inMode));
+  EXPECT_EQ(tf.AliasParam().FItemName, original);
+  EXPECT_EQ(tf.EdtToolName->text().toStdString(), original);
+
+  int questions = 0;
+  tf.confirmPresetDelete = [&](const std::string&) { return ++questions, true; };
+  tf.presetKeyState = [] { return 2u; };  // Alt
+  tf.FBtnToolDelClick();
+  EXPECT_EQ(bm.count(), n);
+  EXPECT_EQ(questions, 0);
 }
 
 // The swatch view: its new button puts the current colour at the end; a colour dragged

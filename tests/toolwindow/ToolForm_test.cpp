@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -26,7 +27,9 @@
 #include "../ui/QtTestApp.h"
 #include "app/AppProfile.h"
 #include "app/IniSettingsStore.h"
+#include "panels/colour/GradientListView.h"
 #include "panels/colour/SwatchListView.h"
+#include "panels/colour/ToneListView.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
 #include "toolwindow/colour/ColorView.h"
@@ -181,9 +184,14 @@ TEST(BrushDispatch, NibDiameterSteps) {
 // ---- tool box and tool selection ----
 
 TEST_F(Tools, ToolBoxGeometryFollowsTheScreenDensity) {
+  // The gradient and tone choices: 54 x 32 at 96 dpi, centred, the first 8 pixels below
+  // the colour cell (top 8h + 10, side 40), the second 40 lower; the client ends at the
+  // first, so both lie below what shows.
   struct {
     int dpi, width, bw, bh;
-  } const rows[] = {{96, 57, 27, 21}, {144, 83, 40, 31}};
+    QRect grad, tone;
+  } const rows[] = {{96, 57, 27, 21, QRect(1, 226, 54, 32), QRect(1, 266, 54, 32)},
+                    {144, 83, 40, 31, QRect(1, 326, 81, 48), QRect(1, 386, 81, 48)}};
   for (const auto& r : rows) {
     make(r.dpi);
     EXPECT_EQ(tf->width(), r.width) << r.dpi;
@@ -194,6 +202,12 @@ TEST_F(Tools, ToolBoxGeometryFollowsTheScreenDensity) {
     EXPECT_EQ(eraser.topLeft(), QPoint(r.bw + 3, 2));
     EXPECT_EQ(zoom.topLeft(), QPoint(r.bw + 3, 7 * r.bh + 2));
     EXPECT_EQ(tf->ToolKindButton(tkRuler), nullptr);  // the ruler view's button stands for it
+    EXPECT_EQ(tf->FChkGrad->geometry(), r.grad) << r.dpi;
+    EXPECT_EQ(tf->FChkTone->geometry(), r.tone) << r.dpi;
+    EXPECT_EQ(tf->height(), r.grad.top()) << r.dpi;
+    EXPECT_EQ(tf->FChkGrad->ListType(), lvCheckDrop);
+    EXPECT_EQ(tf->FChkGrad->Manager(), &tf->Presets().GradMngr());
+    EXPECT_EQ(tf->FChkTone->Manager(), &tf->Presets().ToneMngr());
   }
 }
 
@@ -376,12 +390,21 @@ TEST(ToolOptionView, FreeTransformAndPlaybackPinTheViewAndGiveItsSizeBack) {
   EXPECT_EQ(opt->size(), QSize(210, 340));
   EXPECT_FALSE(tf.ToolKindButton(tkPencil)->isEnabled());
   EXPECT_FALSE(tf.ToolCellEnabled());
+  EXPECT_FALSE(tf.FChkGrad->isEnabled());
   tf.ft = false;
   tf.UpdateOptionView(true);
   EXPECT_TRUE(tf.OldOptionViewVisible());
   EXPECT_TRUE(tf.ToolKindButton(tkPencil)->isEnabled());
   EXPECT_TRUE(tf.ToolCellEnabled());
+  EXPECT_TRUE(tf.FChkGrad->isEnabled());
   tf.setUseOldOptionView(false);
+  // With the frames the tool box rests the same way.
+  tf.ft = true;
+  tf.UpdateToolView();
+  EXPECT_FALSE(tf.FChkTone->isEnabled());
+  tf.ft = false;
+  tf.UpdateToolView();
+  EXPECT_TRUE(tf.FChkTone->isEnabled());
 
   tf.SetPlayMode(true);
   EXPECT_EQ(opt->size(), QSize(260, 420));
@@ -607,8 +630,25 @@ TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWh
   EXPECT_EQ(tf.AliasParam().FSmoothLevel, 7);
   tf.ChangeToolMode(tdPencil6);
   EXPECT_FALSE(shown(smooth));
+  auto visible = [&](QWidget* w) { return w->isVisibleTo(tf.View(dvOption)); };
+  // The brush list shows the presets of the tool's paint mode, with the name edit and
+  // the new and delete buttons; the gradient controls and the hand size stay hidden.
+  EXPECT_EQ(tf.FDrpPenMtd->PaintMode(), pmPencil6);
+  for (QWidget* w : {static_cast<QWidget*>(tf.FDrpPenMtd), static_cast<QWidget*>(tf.EdtToolName),
+                     static_cast<QWidget*>(tf.FBtnToolNew), static_cast<QWidget*>(tf.FBtnToolDel)})
+    EXPECT_TRUE(visible(w)) << w->objectName().toStdString();
+  for (QWidget* w : {static_cast<QWidget*>(tf.FDrpGrad), static_cast<QWidget*>(tf.ComboOptGrabberSize),
+                     static_cast<QWidget*>(tf.FBtnGradLine), static_cast<QWidget*>(tf.EdtGradRep)})
+    EXPECT_FALSE(visible(w)) << w->objectName().toStdString();
+  EXPECT_EQ(tf.EdtToolName->text().toStdString(), tf.AliasParam().FItemName);
+  EXPECT_TRUE(tf.FBtnToolNew->isEnabled());
   tf.te = true;
   tf.UpdateOptionView(true);
+  EXPECT_TRUE(visible(tf.EdtToolName));
+  EXPECT_FALSE(visible(tf.FDrpPenMtd));
+  EXPECT_FALSE(visible(tf.FBtnToolNew));
+  EXPECT_FALSE(tf.FChkGrad->isEnabled());
+  EXPECT_FALSE(tf.FChkTone->isEnabled());
   EXPECT_TRUE(shown(dens));
   EXPECT_FALSE(shown(size));
   EXPECT_FALSE(shown(space));
@@ -621,6 +661,13 @@ TEST(ToolOptionView, TheOlderPanelShowsWhatTheBrushHasAndHidesItsBrushControlsWh
   EXPECT_TRUE(tf.View(dvMaterial)->isEnabled());
   tf.te = false;
   tf.UpdateOptionView(true);
+  EXPECT_TRUE(visible(tf.FDrpPenMtd));
+  EXPECT_TRUE(tf.FChkGrad->isEnabled());
+  // A text edit the window reports directly locks the choices too, and gives them back.
+  tf.initTextEdit(false);
+  EXPECT_FALSE(tf.FChkTone->isEnabled());
+  tf.initTextEdit(true);
+  EXPECT_TRUE(tf.FChkTone->isEnabled());
   EXPECT_TRUE(shown(space));
   EXPECT_TRUE(tf.ToolKindButton(tkEraser)->isEnabled());
   EXPECT_TRUE(tf.ToolCellEnabled());
@@ -843,6 +890,13 @@ TEST_F(Tools, AttachingPlacesTheHandControllerSetsTheLoupeBackgroundAndEmptiesTh
   const sSize vp = b->View().FViewportSize;
   EXPECT_EQ(g->x(), (vp.x - g->width()) / 2);
   EXPECT_EQ(g->y(), (vp.y - g->height()) / 2);
+  // The older panel's size list resizes it as well, centred in the window.
+  tf->ComboOptGrabberSize->setCurrentIndex(0);
+  const int small = g->width();
+  tf->ComboOptGrabberSize->setCurrentIndex(2);
+  EXPECT_GT(g->width(), small);
+  EXPECT_EQ(g->x(), (b->width() - g->width()) / 2);
+  EXPECT_EQ(g->y(), (b->height() - g->height()) / 2);
   // The controller follows the zoom the navigator shows.
   d.exchange.NumDispScale.SetValue(200);
   EXPECT_FLOAT_EQ(g->Scale(), 2.0f);
@@ -1119,6 +1173,7 @@ TEST_F(Tools, ViewSettingsComeBackFromTheProfileFileAndAreWrittenBack) {
   EXPECT_EQ(tf->NibList()->ListType(), lvListM);
   const TOptionFrames& o = tf->OptionFrames();
   EXPECT_EQ(o.FFrameOptGrabber->cmbSize->currentIndex(), 2);
+  EXPECT_EQ(tf->ComboOptGrabberSize->currentIndex(), 2);
   EXPECT_FALSE(o.FFrameOptGrabber->chkDoubleClick->isChecked());
   EXPECT_FALSE(o.FFrameOptEyedropper->chkPickupWhileDragging->isChecked());
   ASSERT_NE(tf->DocPanels().material->Material(), nullptr);
@@ -1205,46 +1260,109 @@ TEST_F(Tools, PopUpSlidersOpenTheWayTheProfileSays) {
 
 // ---- painting through the tool window replays to the same document ----
 
-TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
-  pen.SetDrawColor(0xFF203080u);
-  auto w = zvtest::openWindow(pen, 320, 240);
-  w->ChangeZoom(36000, false);
-  tf->SetWindow(w.get());
-  auto stroke = [&](QPointF a, QPointF b) {
-    const auto ev = [&](QEvent::Type t, QPointF p, double prs, Qt::MouseButtons bs) {
-      QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w->mapToGlobal(p), prs, 0, 0, 0, 0, 0,
-                     Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
-      QApplication::sendEvent(w.get(), &e);
-    };
-    ev(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
-    for (int i = 1; i <= 30; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / 30), 0.8, Qt::LeftButton);
-    ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
+namespace {
+
+// A pen stroke from a to b in 30 moves at pressure 0.8.
+void tabletStroke(TDrawWindow& w, QPointF a, QPointF b) {
+  const auto ev = [&](QEvent::Type t, QPointF p, double prs, Qt::MouseButtons bs) {
+    QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), p, w.mapToGlobal(p), prs, 0, 0, 0, 0, 0,
+                   Qt::NoModifier, bs & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton, bs);
+    QApplication::sendEvent(&w, &e);
   };
-  tf->NumNibRadius.SetValue(6);
-  stroke({40, 50}, {260, 170});
-  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 12);
-  tf->ChangeToolMode(tdEraser6);
-  EXPECT_EQ(tf->LastBrushParam().mode, 2);
-  stroke({60, 160}, {250, 40});
-  tf->ChangeToolMode(tdWaterColor6);
-  stroke({80, 40}, {200, 180});
-  zvtest::waitMerged(*w);
-  TPaper& p = *w->Paper();
-  EXPECT_GE(p.__getEventMngr()->EventCount(), 3u);
-  const uint64_t live = zvtest::hashDoc(p);
-  const fs::path f = fs::temp_directory_path() / ("zv_toolform_replay_" + std::to_string(getpid()) + ".ze6");
+  ev(QEvent::TabletPress, a, 0.8, Qt::LeftButton);
+  for (int i = 1; i <= 30; ++i) ev(QEvent::TabletMove, a + (b - a) * (double(i) / 30), 0.8, Qt::LeftButton);
+  ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
+}
+
+// The document's recording saved, played into a new document: that document's hash.
+uint64_t replayedHash(TPaper& p, const char* name) {
+  const fs::path f = fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()) + ".ze6");
   zvtest::PaperEventDoc doc(p);
-  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
+  if (!SaveEventFile(f.string(), doc, false)) return 0;
   TPaper out(&headlessPaperHost(), 64, 64);
-  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
+  if (StartEventPlaying(out, f.string()) != ersOK) return 0;
   TPlaybackDriver driver(out);
   uint8_t r = epsContinue;
   while (r == epsContinue || r == epsWait) r = driver.step();
   EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
   EndEventPlaying(out);
   fs::remove(f);
-  EXPECT_EQ(zvtest::hashDoc(out), live);
+  return zvtest::hashDoc(out);
+}
+
+}  // namespace
+
+TEST_F(Tools, AToolChosenHereIsRecordedAndReplaysToTheSameBytes) {
+  pen.SetDrawColor(0xFF203080u);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  tf->SetWindow(w.get());
+  tf->NumNibRadius.SetValue(6);
+  tabletStroke(*w, {40, 50}, {260, 170});
+  EXPECT_FLOAT_EQ(tf->LastBrushParam().diameter, 12);
+  tf->ChangeToolMode(tdEraser6);
+  EXPECT_EQ(tf->LastBrushParam().mode, 2);
+  tabletStroke(*w, {60, 160}, {250, 40});
+  tf->ChangeToolMode(tdWaterColor6);
+  tabletStroke(*w, {80, 40}, {200, 180});
+  zvtest::waitMerged(*w);
+  TPaper& p = *w->Paper();
+  EXPECT_GE(p.__getEventMngr()->EventCount(), 3u);
+  EXPECT_EQ(replayedHash(p, "zv_toolform_replay_"), zvtest::hashDoc(p));
   tf->SetWindow(nullptr);
+}
+
+// The tool box's gradient and tone checks switch the live stroke: a stroke painted with
+// the gradient checked paints other colours than the plain one, is recorded with the
+// switch and replays to the same bytes. A draw mode without a gradient (the eraser)
+// never takes it.
+TEST_F(Tools, TheGradientAndToneChosenHereSwitchTheStrokeAndReplay) {
+  pen.SetDrawColor(0xFF203080u);
+  ASSERT_GT(tf->FChkGrad->ItemCount(), 0);
+  ASSERT_GT(tf->FChkTone->ItemCount(), 0);
+  auto paint = [&](bool gradient) {
+    auto w = zvtest::openWindow(pen, 320, 240);
+    w->ChangeZoom(36000, false);
+    tf->SetWindow(w.get());
+    tf->NumNibRadius.SetValue(8);
+    tf->FChkGrad->SetChecked(gradient);
+    EXPECT_EQ(pen.isGradationON(), gradient);
+    tabletStroke(*w, {40, 50}, {260, 170});
+    if (gradient) {
+      tf->ChangeToolMode(tdEraser6);
+      EXPECT_FALSE(pen.isGradationON());
+      tabletStroke(*w, {60, 160}, {250, 40});
+      tf->ChangeToolMode(tdPencil6);
+      EXPECT_TRUE(pen.isGradationON());
+      tf->FChkTone->SetChecked(true);
+      EXPECT_TRUE(pen.isScreenToneON());
+      tf->FChkGrad->SetChecked(false);
+      EXPECT_FALSE(pen.isGradationON());
+      tabletStroke(*w, {80, 40}, {200, 180});
+      tf->FChkTone->SetChecked(false);
+      EXPECT_FALSE(pen.isScreenToneON());
+    }
+    zvtest::waitMerged(*w);
+    TPaper& p = *w->Paper();
+    const uint64_t live = zvtest::hashDoc(p);
+    if (gradient) {
+      EXPECT_EQ(replayedHash(p, "zv_toolform_gradient_"), live);
+    }
+    tf->SetWindow(nullptr);
+    return live;
+  };
+  const uint64_t plain = paint(false);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  tf->SetWindow(w.get());
+  tf->NumNibRadius.SetValue(8);
+  tf->FChkGrad->SetChecked(true);
+  tabletStroke(*w, {40, 50}, {260, 170});
+  zvtest::waitMerged(*w);
+  EXPECT_NE(zvtest::hashDoc(*w->Paper()), plain) << "the gradient stroke painted the pen's own colour";
+  tf->SetWindow(nullptr);
+  tf->FChkGrad->SetChecked(false);
+  paint(true);
 }
 
 // The document views sit in their dock views with their menus, follow the attached
@@ -1370,6 +1488,9 @@ int differsFromReference(const QImage& picture, const QString& name) {
 TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
   profile.colorBG = 0xFFFFFFFFu;
   pen.SetDrawColor(0xFFC03020u);
+  // The tone's thumbnail is drawn (once, then kept) through the program-wide pixel
+  // routines: they are set as at the first activation, whatever an earlier stroke left.
+  pen.resetPixelPut();
   for (int dpi : {96, 144}) {
     make(dpi);
     tf->ChangeToolMode(tdSelectEllipse);
@@ -1377,6 +1498,26 @@ TEST_F(Tools, ToolBoxMatchesTheReviewedPictures) {
     QApplication::processEvents();
     EXPECT_EQ(differsFromReference(tf->grab().toImage(), QStringLiteral("toolbox_%1").arg(dpi)), 0)
         << dpi << " dpi; the picture taken is toolbox_" << dpi << "_actual.png";
+    // The gradient and tone choices below the shown area, the gradient checked, as they
+    // stand under the colour cell.
+    tf->FChkGrad->SetChecked(true);
+    tf->FChkGrad->SelectItem(0, false);
+    tf->FChkTone->SelectItem(0, false);
+    for (int pass = 0; pass < 2; ++pass)
+      for (TzVListView* l : {static_cast<TzVListView*>(tf->FChkGrad), static_cast<TzVListView*>(tf->FChkTone)}) {
+        l->Invalidate();
+        l->DrawItems(true);
+      }
+    const QRect g = tf->FChkGrad->geometry(), t = tf->FChkTone->geometry();
+    QImage both(tf->width(), t.bottom() - g.top() + 1, QImage::Format_RGB32);
+    both.fill(tf->palette().window().color());
+    {
+      QPainter p(&both);
+      p.drawImage(g.topLeft() - QPoint(0, g.top()), tf->FChkGrad->grab().toImage());
+      p.drawImage(t.topLeft() - QPoint(0, g.top()), tf->FChkTone->grab().toImage());
+    }
+    EXPECT_EQ(differsFromReference(both, QStringLiteral("toolbox_choices_%1").arg(dpi)), 0)
+        << dpi << " dpi; the picture taken is toolbox_choices_" << dpi << "_actual.png";
   }
 }
 
@@ -1391,4 +1532,11 @@ TEST_F(Tools, TheOlderPanelMatchesTheReviewedPicture) {
   const QImage shot = f->grab(QRect(0, 0, f->width(), 220)).toImage();
   EXPECT_EQ(differsFromReference(shot, QStringLiteral("older_panel")), 0)
       << "the picture taken is older_panel_actual.png";
+  // The sixth-generation pencil: its brush list holds the set's pencil.
+  tf->ChangeToolMode(tdPencil6);
+  QApplication::processEvents();
+  ASSERT_GT(tf->FDrpPenMtd->ItemCount(), 0);
+  EXPECT_EQ(differsFromReference(f->grab(QRect(0, 0, f->width(), 120)).toImage(), QStringLiteral("older_panel_pencil")),
+            0)
+      << "the picture taken is older_panel_pencil_actual.png";
 }

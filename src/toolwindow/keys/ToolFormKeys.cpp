@@ -182,9 +182,9 @@ void TToolForm::SetToolDensityPercent(int percent) {
 
 bool TToolForm::stepBrush(bool next) {
   TPaintMode m;
-  // Only a painting tool has brushes to step through (the gradient tool keeps no list
-  // of its own here).
-  if (!toolDetailToPaintMode(m, FToolMode) || !FLstPenMtd) return false;
+  // A painting tool steps through its brushes, the gradient tool through the gradients.
+  if (!toolDetailToPaintMode(m, FToolMode)) return FToolMode == tdGradient && stepGradient(next);
+  if (!FLstPenMtd) return false;
   const bool was = FPalStat.test(psPenMtdUpdate);
   FPalStat.set(psPenMtdUpdate);
   // The list tells its change: the preset becomes the working brush and is sent.

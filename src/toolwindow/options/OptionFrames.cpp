@@ -445,12 +445,9 @@ void TOptionFrames::FrameOptGradationChange(const void* s) {
   const SFlagGuard g(FGradAttrUpdate);
   TFrameOptGradation& f = *FFrameOptGradation;
   if (s == f.FDrpGrad) {
-    // Another gradient: the frame shows the attributes it paints with (its own when it
-    // keeps them, the set's common ones otherwise) and the brush goes out with it.
-    const SGradAttr own = f.FDrpGrad->AliasAttr();
-    FGradAttr = own.enbAttr ? own : f.FDrpGrad->CommonAttr();
-    f.initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
-    FTool.DispatchPaintParam();
+    // Another gradient: the tool window keeps its gradient lists in step, the frame shows
+    // the gradient's attributes and the gradient goes out with it.
+    FTool.GradientChange(f.FDrpGrad);
     return;
   }
   if (s == &f.NumDens.num || s == f.NumDens.tbr) {
@@ -458,6 +455,14 @@ void TOptionFrames::FrameOptGradationChange(const void* s) {
     return;
   }
   FGradAttr = f.attributes(FGradAttr);
+}
+
+void TOptionFrames::readGradAttr() {
+  const SFlagGuard g(FGradAttrUpdate);
+  TFrameOptGradation& f = *FFrameOptGradation;
+  const SGradAttr own = f.FDrpGrad->AliasAttr();
+  FGradAttr = own.enbAttr ? own : f.FDrpGrad->CommonAttr();
+  f.initView(FGradAttr, !FTool.Presets().GradMngr().isUsingSpecialGrad());
 }
 
 void TOptionFrames::setDragObjectMode(bool waiting) {

@@ -65,6 +65,9 @@ class TOptionFrames : public QObject {
   void FrameOptGradationChange(const void* sender);
   // The gradient attributes the gradient tool fills with.
   const SGradAttr& GradAttr() const { return FGradAttr; }
+  // The frame shows the attributes the chosen gradient paints with (its own when it keeps
+  // them, the set's common ones otherwise).
+  void readGradAttr();
   void setDragObjectMode(bool waiting);
   // The on-canvas hand control's size: true when it changed (a hook of the window).
   std::function<bool(int index)> changeGrabberSize;

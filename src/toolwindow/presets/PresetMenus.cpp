@@ -294,8 +294,7 @@ void TToolForm::MenuPresetClick(ePresetMenu m, ePresetItem i) {
         case I::saveAs: FPresets->SaveByKind(kind); break;
         case I::dblClick: {
           FProfile.OptionListDblClick = !FProfile.OptionListDblClick;
-          if (FOptFrames)
-            FOptFrames->FFrameOptGradation->setSupportEditDailog(lvcEditDialog, FProfile.OptionListDblClick);
+          applyOptionListDblClick();
           break;
         }
         default: break;
@@ -382,7 +381,11 @@ void TToolForm::MenuPresetClick(ePresetMenu m, ePresetItem i) {
 void TToolForm::FBtnToolNewClick() {
   TzVListView* list = OptionList();
   if (!list) return;
-  if (list->CanPutItem(list->ItemCount())) list->PutItem(list->ItemCount(), true);
+  // A copy of the chosen entry (not of the last one clicked, which a list not yet
+  // clicked does not have) goes to the end.
+  const int sel = list->SelectIndex();
+  if (list->CanPutItem(list->ItemCount()) && list->CanDuplicateItem(list->ItemCount(), list, sel))
+    list->DuplicateItem(list, list->ItemCount(), sel, true);
   UpdateOptionView(true);
 }
 
