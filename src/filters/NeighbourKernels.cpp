@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filters/FilterKernels.h"
+#include "filters/FilterRowPut.h"
 #include "filters/FilterSampling.h"
 #include "filters/MedianRows.h"
 #include "pixels/ColorMath.h"
@@ -162,15 +163,10 @@ struct SMedianWindow {
 
 // The 5 x 5 median a row at a time: windows whose pixels all have alpha take the
 // network over whole stretches; the others count only the pixels with alpha for the
-// colour, as the histograms do. The results go into a copy of dstRect's part of the
-// layer, which is put back whole.
+// colour, as the histograms do. The results go straight into the layer row by row (the
+// source is the flow, never the layer).
 bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
-  const int32_t n = d.x1 - d.x0, rows = d.y1 - d.y0;
-  TMTC copy(n, rows);
-  if (!copy.isEnable()) return true;
-  sPos cp{0, 0};
-  sBox box = rectToBox(d);
-  p->layerTC->bltTo(copy, cp, box, 255, false);
+  const int32_t n = d.x1 - d.x0;
   const TMTC& src = *p->flowTC;
   const sSize ws = layerWorkSize(p);
   const int32_t fw = ws.x, fh = ws.y;
@@ -249,15 +245,8 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       out[size_t(i)] = r;
       ++i;
     }
-    sBGRA* row = copy.pixel(0, y - d.y0);
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
-      if (m > 0) put(row + (x - d.x0), out[size_t(x - d.x0)].u32(), uint8_t(m));
-    }
+    putFilterRow(p, y, d.x0, d.x1, out.data(), put);
   }
-  sPos dp{d.x0, d.y0};
-  sBox all{0, 0, n, rows};
-  p->layerTC->bltFrom(copy, dp, all, 255);
   return true;
 }
 

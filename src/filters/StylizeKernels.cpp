@@ -9,6 +9,7 @@
 
 #include "filters/EmbossRows.h"
 #include "filters/FilterKernels.h"
+#include "filters/FilterRowPut.h"
 #include "filters/FilterSampling.h"
 #include "filters/PixelSamplers.h"
 #include "pixels/ScaleImage.h"
@@ -102,20 +103,22 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       dy0 = std::min(dy0, t.dy[n]), dy1 = std::max(dy1, t.dy[n]);
     }
   const bool tapsFit = w <= 16384 && h <= 16384;
-  std::vector<sBGRA> inner(size_t(d.x1 - d.x0));
+  std::vector<sBGRA> row(size_t(d.x1 - d.x0));
   for (int32_t y = d.y0; y < d.y1; ++y) {
     int32_t xa = d.x0, xb = d.x0;
     if (tapsFit && y + dy0 >= 0 && y + dy1 < h) {
       xa = std::max(d.x0, -dx0);
       xb = std::max(xa, std::min(d.x1, w - dx1));
-      if (xa < xb) embossRow(er, y, xa, xb, inner.data());
+      if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - d.x0));
     }
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
-      if (m <= 0) continue;
-      const sBGRA v = x >= xa && x < xb ? inner[size_t(x - xa)] : sampled(x, y);
-      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, v.u32(), uint8_t(m));
-    }
+    for (int32_t x = d.x0; x < d.x1; ++x)
+      if (x < xa || x >= xb) row[size_t(x - d.x0)] = sampled(x, y);
+    putFilterRow(p, y, d.x0, d.x1, row.data(), [](sBGRA* q, uint32_t c, uint8_t m) {
+      if (m == 255)
+        q->B = uint8_t(c), q->G = uint8_t(c >> 8), q->R = uint8_t(c >> 16);  // blendPixel at full weight
+      else
+        blendPixel(q, c, m);
+    });
   }
   return true;
 }
