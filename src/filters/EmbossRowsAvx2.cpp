@@ -26,19 +26,22 @@ void embossRowAVX2(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA
     __m256i s[2][4];
     for (int i = 0; i < 2; ++i) {
       const SEmbossTaps& t = r.taps[i];
-      __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+      __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
       for (int32_t n = 0; n < t.n; ++n) {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(r.rows[y + t.dy[n]] + x + t.dx[n]);
         const __m256 w = _mm256_set1_ps(t.w[n]);
-        for (int q = 0; q < 4; ++q) {
+        const auto part = [src, w](int q) {
           const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 8 * q));
-          const __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
-          acc[q] = _mm256_add_ps(acc[q], _mm256_mul_ps(w, v));
-        }
+          return _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b)));
+        };
+        a0 = _mm256_add_ps(a0, part(0));
+        a1 = _mm256_add_ps(a1, part(1));
+        a2 = _mm256_add_ps(a2, part(2));
+        a3 = _mm256_add_ps(a3, part(3));
       }
       // The store of the averaging: (acc + 0.01) truncated, at most 255 (acc >= 0).
-      for (int q = 0; q < 4; ++q)
-        s[i][q] = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(acc[q], bias)), top);
+      const auto store = [&](__m256 a) { return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(a, bias)), top); };
+      s[i][0] = store(a0), s[i][1] = store(a1), s[i][2] = store(a2), s[i][3] = store(a3);
     }
     __m256i v[4];
     for (int q = 0; q < 4; ++q) {

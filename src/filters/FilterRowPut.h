@@ -32,4 +32,21 @@ void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const
   }
 }
 
+// Calls row(y, x0, x1) for each row of `d` cut at the layer's block edges, a block
+// (column by column within a band of block rows) at a time.
+template <class Row>
+void forEachLayerBlock(const sFlt4Params* p, const sRect& d, Row row) {
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  const auto next = [unit](int32_t v) { return v >= 0 ? (v / unit + 1) * unit : v + 1; };
+  for (int32_t by = d.y0; by < d.y1;) {
+    const int32_t by1 = std::min(d.y1, next(by));
+    for (int32_t bx = d.x0; bx < d.x1;) {
+      const int32_t bx1 = std::min(d.x1, next(bx));
+      for (int32_t y = by; y < by1; ++y) row(y, bx, bx1);
+      bx = bx1;
+    }
+    by = by1;
+  }
+}
+
 }  // namespace zv

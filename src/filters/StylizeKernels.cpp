@@ -104,22 +104,24 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
     }
   const bool tapsFit = w <= 16384 && h <= 16384;
   std::vector<sBGRA> row(size_t(d.x1 - d.x0));
-  for (int32_t y = d.y0; y < d.y1; ++y) {
-    int32_t xa = d.x0, xb = d.x0;
+  const auto put = [](sBGRA* q, uint32_t c, uint8_t m) {
+    if (m == 255)  // blendPixel at full weight: the colour, the alpha kept
+      *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
+    else
+      blendPixel(q, c, m);
+  };
+  // A block of the layer at a time, so that its writes stay within one block's memory.
+  forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
+    int32_t xa = x0, xb = x0;
     if (tapsFit && y + dy0 >= 0 && y + dy1 < h) {
-      xa = std::max(d.x0, -dx0);
-      xb = std::max(xa, std::min(d.x1, w - dx1));
-      if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - d.x0));
+      xa = std::max(x0, -dx0);
+      xb = std::max(xa, std::min(x1, w - dx1));
+      if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - x0));
     }
-    for (int32_t x = d.x0; x < d.x1; ++x)
-      if (x < xa || x >= xb) row[size_t(x - d.x0)] = sampled(x, y);
-    putFilterRow(p, y, d.x0, d.x1, row.data(), [](sBGRA* q, uint32_t c, uint8_t m) {
-      if (m == 255)
-        q->B = uint8_t(c), q->G = uint8_t(c >> 8), q->R = uint8_t(c >> 16);  // blendPixel at full weight
-      else
-        blendPixel(q, c, m);
-    });
-  }
+    for (int32_t x = x0; x < x1; ++x)
+      if (x < xa || x >= xb) row[size_t(x - x0)] = sampled(x, y);
+    putFilterRow(p, y, x0, x1, row.data(), put);
+  });
   return true;
 }
 
