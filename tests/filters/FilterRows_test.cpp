@@ -234,4 +234,69 @@ TEST(FilterRows, MedianOfFewLevelsAndHalfTransparentWindows) {
   }
 }
 
+// ---- the Gaussian blur by its formula, a sum per target over the extended region ----
+
+bool gaussReference(sFlt4Params* p, float sigma) {
+  const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
+  const int32_t a = gaussReach(sigma, std::max(W, H));
+  if (a <= 0) return true;
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({W, H}))) return true;
+  const sRect reg{std::max(0, d.x0 - a), std::max(0, d.y0 - a), std::min(W, d.x1 + a), std::min(H, d.y1 + a)};
+  const std::vector<int32_t> w = buildGaussTaps(a, sigma);
+  const int32_t rw = reg.x1 - reg.x0, rh = reg.y1 - reg.y0;
+  struct Px {
+    sBGRA c;
+    bool has;
+  };
+  std::vector<Px> img(size_t(rw) * size_t(rh));
+  for (int32_t y = 0; y < rh; ++y)
+    for (int32_t x = 0; x < rw; ++x)
+      img[size_t(y) * size_t(rw) + size_t(x)] = {sBGRA::fromU32(p->bkupTC->getColor(reg.x0 + x, reg.y0 + y)), true};
+  auto pass = [&](const std::vector<Px>& in, bool rows) {
+    std::vector<Px> out(in.size());
+    const int32_t n = rows ? rw : rh, lines = rows ? rh : rw;
+    for (int32_t l = 0; l < lines; ++l)
+      for (int32_t t = 0; t < n; ++t) {
+        uint64_t A = 0, R = 0, G = 0, B = 0, S = 0;
+        auto at = [&](int32_t i) { return rows ? size_t(l) * size_t(rw) + size_t(i) : size_t(i) * size_t(rw) + size_t(l); };
+        for (int32_t k = -a; k <= a; ++k) {
+          if (t + k < 0 || t + k >= n) continue;
+          const sBGRA c = in[at(t + k)].c;
+          const uint64_t wk = uint64_t(w[size_t(k + a)]);
+          A += wk * c.A, R += wk * c.A * c.R, G += wk * c.A * c.G, B += wk * c.A * c.B, S += wk;
+        }
+        out[at(t)] = {A ? sBGRA{uint8_t(B / A), uint8_t(G / A), uint8_t(R / A), uint8_t(A / S)} : sBGRA{0, 0, 0, 0},
+                      A != 0};
+      }
+    return out;
+  };
+  const std::vector<Px> done = pass(pass(img, true), false);
+  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const Px& r = done[size_t(y - reg.y0) * size_t(rw) + size_t(x - reg.x0)];
+      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x, y);
+      if (!r.has || m <= 0) continue;
+      put(p->layerTC->seekPixelNC(x, y), r.c.u32(), uint8_t(std::min(m, 255)));
+    }
+  return true;
+}
+
+TEST(FilterRows, GaussianMatchesItsFormula) {
+  uint32_t seed = 300;
+  // Both sides of the change to 64-bit sums (about 12.8), and a reach past small pictures.
+  for (const Shape& s : kShapes)
+    for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse})
+      for (float sigma : {0.7f, 2.0f, 4.3f, 12.5f, 13.0f}) {
+        ++seed;
+        sFltObj2 r;
+        r.data0.setFloat(sigma);
+        ShapedBlock ours(s, f, seed), ref(s, f, seed);
+        ASSERT_TRUE(gaussBlurKernel(&ours.p, &r, 8));
+        ASSERT_TRUE(gaussReference(&ref.p, sigma));
+        ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " sigma " << sigma;
+      }
+}
+
 }  // namespace
