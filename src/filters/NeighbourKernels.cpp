@@ -183,15 +183,33 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       sBGRA* r = ring.data() + span * size_t(slot);
       int32_t* z = clear.data() + (span + 1) * size_t(slot);
       const sBGRA* s = src.pixel(0, sy);
-      z[0] = 0;
+      // The inner part straight, the clamped ends a pixel at a time.
+      const int32_t in0 = std::max(d.x0 - 2, 0), in1 = std::min(d.x1 + 2, fw);
       for (size_t i = 0; i < span; ++i) {
-        r[i] = s[std::clamp(d.x0 - 2 + int32_t(i), 0, fw - 1)];
-        z[i + 1] = z[i] + (r[i].A == 0);
+        const int32_t x = d.x0 - 2 + int32_t(i);
+        if (x == in0 && in1 > in0) {
+          std::memcpy(r + i, s + in0, size_t(in1 - in0) * sizeof(sBGRA));
+          i += size_t(in1 - in0) - 1;
+          continue;
+        }
+        r[i] = s[std::clamp(x, 0, fw - 1)];
       }
+      z[0] = 0;
+      for (size_t i = 0; i < span; ++i) z[i + 1] = z[i] + (r[i].A == 0);
     }
     return slot;
   };
   std::vector<sBGRA> out(static_cast<size_t>(n));
+  // The puts at full weight written out: the alpha put takes the result's alpha, and its
+  // colour where that alpha is not 0; the plain one the colour alone.
+  const auto fullPut = [put](sBGRA* q, uint32_t c, uint8_t m) {
+    if (m == 255 && put == PutColorLerpAlpha)
+      *q = c >> 24 ? sBGRA::fromU32(c) : sBGRA{q->B, q->G, q->R, 0};
+    else if (m == 255 && put == blendPixel)
+      *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
+    else
+      put(q, c, m);
+  };
   for (int32_t y = d.y0; y < d.y1; ++y) {
     const sBGRA* win[5];
     const int32_t* z[5];
@@ -245,7 +263,7 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       out[size_t(i)] = r;
       ++i;
     }
-    putFilterRow(p, y, d.x0, d.x1, out.data(), put);
+    putFilterRow(p, y, d.x0, d.x1, out.data(), fullPut);
   }
   return true;
 }
