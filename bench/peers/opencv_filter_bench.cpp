@@ -1,5 +1,6 @@
 // The Gaussian blur, median, motion blur and emboss of a 4096 x 4096 layer beside
-// OpenCV's GaussianBlur, medianBlur and filter2D on the same pixels in the same run,
+// OpenCV's GaussianBlur, medianBlur and filter2D (a 3 x 3 relief for the emboss, a line
+// of the same length for the motion blur) on the same pixels in the same run,
 // with the same number of threads on both sides (the second argument; 0 = every
 // processor).
 #include <benchmark/benchmark.h>
@@ -188,6 +189,20 @@ void BM_pair_emboss(benchmark::State& state) {
           });
 }
 
+// Motion blur of length d at angle 0 beside filter2D with a line kernel of d taps.
+void BM_pair_motion(benchmark::State& state) {
+  Layer& l = layer();
+  const int d = int(state.range(0));
+  uint8_t r[8] = {uint8_t(d), 1, 0, 0, 0, 0, 0, 0};  // the current form, angle 0
+  const cv::Mat k = cv::Mat::ones(1, d, CV_32F) / float(d);
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(motionBlurKernel(&l.p, r, 8)); },
+          [&] {
+            cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
 #define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 REGISTER(BM_ours_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
 REGISTER(BM_opencv_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
@@ -199,6 +214,7 @@ REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
 PAIR(BM_pair_median)->Arg(2);
 PAIR(BM_pair_emboss)->Arg(0);
+PAIR(BM_pair_motion)->Arg(16);
 
 }  // namespace
 
