@@ -1,15 +1,19 @@
 // The Gaussian blur, median, motion blur and emboss of a 4096 x 4096 layer beside
-// OpenCV's GaussianBlur, medianBlur and filter2D on the same pixels in the same run,
+// OpenCV's GaussianBlur, medianBlur and filter2D (a 3 x 3 relief for the emboss, a line
+// of the same length for the motion blur) on the same pixels in the same run,
 // with the same number of threads on both sides (the second argument; 0 = every
 // processor).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
@@ -116,6 +120,89 @@ void BM_opencv_emboss(benchmark::State& state) {
   }
 }
 
+// One thread a side, interleaved: each iteration runs ours and then the peer on the same
+// thread and takes each one's CPU time, so that a change of the machine's load between
+// the two runs weighs on both alike. Reports the medians and their ratio (peer / ours:
+// above 1, ours is faster).
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+template <class Ours, class Peer>
+void runPair(benchmark::State& state, Ours ours, Peer peer) {
+  setFilterCPUCount(1);
+  cv::setNumThreads(1);
+  std::vector<double> o, q;
+  for (auto _ : state) {
+    const double t0 = threadCpuMs();
+    ours();
+    const double t1 = threadCpuMs();
+    peer();
+    const double t2 = threadCpuMs();
+    o.push_back(t1 - t0), q.push_back(t2 - t1);
+  }
+  setFilterCPUCount(0);
+  const double mo = medianOf(o), mq = medianOf(q);
+  state.counters["ours_ms"] = mo;
+  state.counters["peer_ms"] = mq;
+  state.counters["ratio"] = mo > 0 ? mq / mo : 0.0;
+}
+
+void BM_pair_gauss(benchmark::State& state) {
+  Layer& l = layer();
+  sFltObj2 r;
+  r.data0.setFloat(float(state.range(0)));
+  const double sigma = double(state.range(0));
+  const int a = gaussReach(float(sigma), kSide);
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(gaussBlurKernel(&l.p, &r, 8)); },
+          [&] {
+            cv::GaussianBlur(l.mat, out, cv::Size(2 * a + 1, 2 * a + 1), sigma, sigma, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+void BM_pair_median(benchmark::State& state) {
+  Layer& l = layer();
+  uint8_t r[8] = {uint8_t(state.range(0)), 0};
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(medianKernel(&l.p, r, 8)); },
+          [&] {
+            cv::medianBlur(l.mat, out, int(2 * state.range(0) + 1));
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+void BM_pair_emboss(benchmark::State& state) {
+  Layer& l = layer();
+  sFltObj4 r;
+  r.data0.setAll(120), r.data1.setFloat(3.0f), r.data2.setAll(100);
+  const cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, 0, -1, 0, 1, 0, 1, 1);
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(embossKernel(&l.p, &r, 16)); },
+          [&] {
+            cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
+// Motion blur of length d at angle 0 beside filter2D with a line kernel of d taps.
+void BM_pair_motion(benchmark::State& state) {
+  Layer& l = layer();
+  const int d = int(state.range(0));
+  uint8_t r[8] = {uint8_t(d), 1, 0, 0, 0, 0, 0, 0};  // the current form, angle 0
+  const cv::Mat k = cv::Mat::ones(1, d, CV_32F) / float(d);
+  cv::Mat out;
+  runPair(state, [&] { benchmark::DoNotOptimize(motionBlurKernel(&l.p, r, 8)); },
+          [&] {
+            cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(out.data);
+          });
+}
+
 #define REGISTER(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
 REGISTER(BM_ours_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
 REGISTER(BM_opencv_gauss)->Args({2, 0})->Args({10, 0})->Args({50, 0})->Args({2, 1})->Args({10, 1})->Args({50, 1});
@@ -123,6 +210,11 @@ REGISTER(BM_ours_median)->Args({2, 0})->Args({2, 1});
 REGISTER(BM_opencv_median)->Args({2, 0})->Args({2, 1});
 REGISTER(BM_ours_emboss)->Args({0, 0})->Args({0, 1});
 REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
+#define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
+PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
+PAIR(BM_pair_median)->Arg(2);
+PAIR(BM_pair_emboss)->Arg(0);
+PAIR(BM_pair_motion)->Arg(16);
 
 }  // namespace
 

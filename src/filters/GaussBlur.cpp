@@ -35,6 +35,8 @@ void gaussSums32AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t
                      uint32_t* const acc[4]);
 void gaussSums64AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
                      uint64_t* const acc[4]);
+void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
+void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 
 namespace {
 
@@ -134,8 +136,18 @@ void blurLine(const sBGRA* src, int32_t n, const int32_t* w, int32_t a, sBGRA* o
         }
       }
     }
-    for (int32_t i = 0; i < m; ++i)
-      finishPixel<Sum>(accA[i], accR[i], accG[i], accB[i], S, out[t0 + i], has[t0 + i]);
+    int32_t i = 0;
+    if (avx2) {
+      // Whole fours only: the targets past the chunk's end are the line's far edge, done.
+      i = m & ~3;
+      const Sum* const sums[4] = {accA, accR, accG, accB};
+      static_assert(sizeof(sBGRA) == 4);
+      if constexpr (sizeof(Sum) == 4)
+        gaussFinish32AVX2(sums, S, i, reinterpret_cast<uint32_t*>(out + t0), has + t0);
+      else
+        gaussFinish64AVX2(sums, S, i, reinterpret_cast<uint32_t*>(out + t0), has + t0);
+    }
+    for (; i < m; ++i) finishPixel<Sum>(accA[i], accR[i], accG[i], accB[i], S, out[t0 + i], has[t0 + i]);
   }
 }
 

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
+#include "filters/EmbossRows.h"
 #include "filters/FilterKernels.h"
+#include "filters/FilterRowPut.h"
 #include "filters/FilterSampling.h"
 #include "filters/PixelSamplers.h"
 #include "pixels/ScaleImage.h"
@@ -59,30 +62,66 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
   }
   sRect d;
   if (!workRect(p, d)) return true;
-  const std::unique_ptr<TMTC> flow = flatFlowCopy(p);
-  if (!flow->isEnable()) return false;
+  const sSize ws = layerWorkSize(p);
+  // The flow itself is read when it is exactly the work size (its usual shape); a
+  // larger flow is cut to it first.
+  std::unique_ptr<TMTC> cut;
+  const TMTC* flow = p->flowTC;
+  if (flow->width() != ws.x || flow->height() != ws.y) {
+    cut = flatFlowCopy(p);
+    if (!cut->isEnable()) return false;
+    flow = cut.get();
+  }
   const int32_t w = flow->width(), h = flow->height();
-  CScaleImageTMTC sampler(flow.get(), nullptr);
+  CScaleImageTMTC sampler(flow, nullptr);
   const sRect bounds{0, 0, int32_t(std::min<int64_t>(int64_t(w) << 16, INT32_MAX)),
                      int32_t(std::min<int64_t>(int64_t(h) << 16, INT32_MAX))};
-  for (int32_t y = d.y0; y < d.y1; ++y)
-    for (int32_t x = d.x0; x < d.x1; ++x) {
-      const int32_t m = weightAt(p, x, y);
-      if (m <= 0) continue;
-      sBGRA c[2];
-      for (int i = 0; i < 2; ++i) {
-        const int64_t sx = (int64_t(x) << 16) + ox[i], sy = (int64_t(y) << 16) + oy[i];
-        samplePixelFade(c[i], sampler, lerpColorRGB, bounds,
-                        TPoint{int32_t(std::clamp<int64_t>(sx, -(1 << 30), 1 << 30)),
-                               int32_t(std::clamp<int64_t>(sy, -(1 << 30), 1 << 30))});
-      }
-      auto ch = [k](uint8_t a, uint8_t b) {
-        const float v = float(int32_t(a) - int32_t(b)) * k + 127.5f;
-        return uint8_t(std::clamp(std::trunc(v), 0.0f, 255.0f));
-      };
-      const sBGRA v{ch(c[0].B, c[1].B), ch(c[0].G, c[1].G), ch(c[0].R, c[1].R), 255};
-      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, v.u32(), uint8_t(m));
+  auto ch = [k](uint8_t a, uint8_t b) {
+    const float v = float(int32_t(a) - int32_t(b)) * k + 127.5f;
+    return uint8_t(std::clamp(std::trunc(v), 0.0f, 255.0f));
+  };
+  // Any target: two faded samples through the sampler.
+  auto sampled = [&](int32_t x, int32_t y) {
+    sBGRA c[2];
+    for (int i = 0; i < 2; ++i) {
+      const int64_t sx = (int64_t(x) << 16) + ox[i], sy = (int64_t(y) << 16) + oy[i];
+      samplePixelFade(c[i], sampler, lerpColorRGB, bounds,
+                      TPoint{int32_t(std::clamp<int64_t>(sx, -(1 << 30), 1 << 30)),
+                             int32_t(std::clamp<int64_t>(sy, -(1 << 30), 1 << 30))});
     }
+    return sBGRA{ch(c[0].B, c[1].B), ch(c[0].G, c[1].G), ch(c[0].R, c[1].R), 255};
+  };
+  // Targets whose footprints lie wholly inside the picture take the rows of taps. Past
+  // 16384 pixels the sampler's clamps may act inside too: such pictures take it throughout.
+  std::vector<const sBGRA*> rows(size_t(h), nullptr);
+  for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = flow->pixel(0, y);
+  SEmbossRow er{rows.data(), {embossTaps(ox[0] - 32768, oy[0] - 32768), embossTaps(ox[1] - 32768, oy[1] - 32768)}, k};
+  int32_t dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
+  for (const SEmbossTaps& t : er.taps)
+    for (int32_t n = 0; n < t.n; ++n) {
+      dx0 = std::min(dx0, t.dx[n]), dx1 = std::max(dx1, t.dx[n]);
+      dy0 = std::min(dy0, t.dy[n]), dy1 = std::max(dy1, t.dy[n]);
+    }
+  const bool tapsFit = w <= 16384 && h <= 16384;
+  std::vector<sBGRA> row(size_t(d.x1 - d.x0));
+  const auto put = [](sBGRA* q, uint32_t c, uint8_t m) {
+    if (m == 255)  // blendPixel at full weight: the colour, the alpha kept
+      *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
+    else
+      blendPixel(q, c, m);
+  };
+  // A block of the layer at a time, so that its writes stay within one block's memory.
+  forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
+    int32_t xa = x0, xb = x0;
+    if (tapsFit && y + dy0 >= 0 && y + dy1 < h) {
+      xa = std::max(x0, -dx0);
+      xb = std::max(xa, std::min(x1, w - dx1));
+      if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - x0));
+    }
+    for (int32_t x = x0; x < x1; ++x)
+      if (x < xa || x >= xb) row[size_t(x - x0)] = sampled(x, y);
+    putFilterRow(p, y, x0, x1, row.data(), put);
+  });
   return true;
 }
 

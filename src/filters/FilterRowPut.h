@@ -1,0 +1,52 @@
+// Puts a row of filter results into the layer, each weighted by the selection at its
+// pixel: the same puts as one seek per pixel, with the seek taken once per block.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "filters/FilterUtil4.h"
+#include "pixels/channel.h"
+#include "pixels/vtc.h"
+
+namespace zv {
+
+// v[x - x0] for x in x0..x1-1 of row y.
+template <class Put>
+void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* v, Put put) {
+  CBlockVMTC& layer = *p->layerTC;
+  const int32_t blockMask = layer.BlockMask();
+  const bool full = p->fnEffectMask == effectMaskFull;
+  sBGRA* q = nullptr;
+  int32_t qx = x0 - 2;
+  for (int32_t x = x0; x < x1; ++x) {
+    const int32_t m = full ? 255 : std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+    if (m <= 0) continue;
+    // Pixels of one block row lie side by side.
+    if (q && x == qx + 1 && (x & blockMask) != 0)
+      ++q;
+    else
+      q = layer.seekPixelNC(x, y);
+    qx = x;
+    if (q) put(q, v[x - x0].u32(), uint8_t(m));
+  }
+}
+
+// Calls row(y, x0, x1) for each row of `d` cut at the layer's block edges, a block
+// (column by column within a band of block rows) at a time.
+template <class Row>
+void forEachLayerBlock(const sFlt4Params* p, const sRect& d, Row row) {
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  const auto next = [unit](int32_t v) { return v >= 0 ? (v / unit + 1) * unit : v + 1; };
+  for (int32_t by = d.y0; by < d.y1;) {
+    const int32_t by1 = std::min(d.y1, next(by));
+    for (int32_t bx = d.x0; bx < d.x1;) {
+      const int32_t bx1 = std::min(d.x1, next(bx));
+      for (int32_t y = by; y < by1; ++y) row(y, bx, bx1);
+      bx = bx1;
+    }
+    by = by1;
+  }
+}
+
+}  // namespace zv

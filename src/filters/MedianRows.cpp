@@ -1,0 +1,79 @@
+#include "filters/MedianRows.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "pixels/BlendRows.h"
+
+namespace zv {
+
+namespace {
+
+// The 25 pixels of window i, four bytes a lane.
+#define LOAD_WINDOW(V, LOAD)                                                             \
+  V v0 = LOAD(rows[0] + i), v1 = LOAD(rows[0] + i + 1), v2 = LOAD(rows[0] + i + 2);      \
+  V v3 = LOAD(rows[0] + i + 3), v4 = LOAD(rows[0] + i + 4), v5 = LOAD(rows[1] + i);      \
+  V v6 = LOAD(rows[1] + i + 1), v7 = LOAD(rows[1] + i + 2), v8 = LOAD(rows[1] + i + 3);  \
+  V v9 = LOAD(rows[1] + i + 4), v10 = LOAD(rows[2] + i), v11 = LOAD(rows[2] + i + 1);    \
+  V v12 = LOAD(rows[2] + i + 2), v13 = LOAD(rows[2] + i + 3);                            \
+  V v14 = LOAD(rows[2] + i + 4), v15 = LOAD(rows[3] + i), v16 = LOAD(rows[3] + i + 1);   \
+  V v17 = LOAD(rows[3] + i + 2), v18 = LOAD(rows[3] + i + 3);                            \
+  V v19 = LOAD(rows[3] + i + 4), v20 = LOAD(rows[4] + i), v21 = LOAD(rows[4] + i + 1);   \
+  V v22 = LOAD(rows[4] + i + 2), v23 = LOAD(rows[4] + i + 3), v24 = LOAD(rows[4] + i + 4)
+
+inline __m128i load4(const sBGRA* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// One byte lane of a pixel: the plain form for the last few of a row.
+void medianBytes(const sBGRA* const rows[5], int32_t i, sBGRA* out) {
+  for (int b = 0; b < 4; ++b) {
+#define PICK(p) reinterpret_cast<const uint8_t*>(p)[b]
+    LOAD_WINDOW(uint8_t, PICK);
+#undef PICK
+#define CMP(a, c)                               \
+  {                                             \
+    const uint8_t lo = std::min(v##a, v##c);    \
+    v##c = std::max(v##a, v##c);                \
+    v##a = lo;                                  \
+  }
+#include "filters/Median25Network.inc"
+#undef CMP
+    reinterpret_cast<uint8_t*>(out)[b] = v12;
+  }
+}
+
+}  // namespace
+
+void median25RowsSSE2(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    LOAD_WINDOW(__m128i, load4);
+#define CMP(a, c)                               \
+  {                                             \
+    const __m128i lo = _mm_min_epu8(v##a, v##c); \
+    v##c = _mm_max_epu8(v##a, v##c);            \
+    v##a = lo;                                  \
+  }
+#include "filters/Median25Network.inc"
+#undef CMP
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v12);
+  }
+  for (; i < n; ++i) medianBytes(rows, i, out + i);
+}
+
+void median25Rows(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
+  static const bool avx2 = cpuHasAVX2();
+  int32_t i = 0;
+  if (avx2) {
+    i = n & ~7;
+    median25RowsAVX2(rows, i, out);
+  }
+  if (i < n) {
+    const sBGRA* const rest[5] = {rows[0] + i, rows[1] + i, rows[2] + i, rows[3] + i, rows[4] + i};
+    median25RowsSSE2(rest, n - i, out + i);
+  }
+}
+
+}  // namespace zv

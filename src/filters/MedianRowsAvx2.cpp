@@ -1,0 +1,49 @@
+// AVX2 form of the 5 x 5 median rows, chosen at run time: the same network on eight
+// pixels at a time.
+#ifndef __clang__
+#pragma GCC target("avx2")
+#endif
+#include <immintrin.h>
+
+#include "filters/MedianRows.h"
+
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
+
+namespace zv {
+
+namespace {
+inline __m256i load8(const sBGRA* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+}  // namespace
+
+void median25RowsAVX2(const sBGRA* const rows[5], int32_t n, sBGRA* out) {
+  for (int32_t i = 0; i < n; i += 8) {
+    __m256i v0 = load8(rows[0] + i), v1 = load8(rows[0] + i + 1), v2 = load8(rows[0] + i + 2);
+    __m256i v3 = load8(rows[0] + i + 3), v4 = load8(rows[0] + i + 4), v5 = load8(rows[1] + i);
+    __m256i v6 = load8(rows[1] + i + 1), v7 = load8(rows[1] + i + 2), v8 = load8(rows[1] + i + 3);
+    __m256i v9 = load8(rows[1] + i + 4), v10 = load8(rows[2] + i), v11 = load8(rows[2] + i + 1);
+    __m256i v12 = load8(rows[2] + i + 2), v13 = load8(rows[2] + i + 3), v14 = load8(rows[2] + i + 4);
+    __m256i v15 = load8(rows[3] + i), v16 = load8(rows[3] + i + 1), v17 = load8(rows[3] + i + 2);
+    __m256i v18 = load8(rows[3] + i + 3), v19 = load8(rows[3] + i + 4), v20 = load8(rows[4] + i);
+    __m256i v21 = load8(rows[4] + i + 1), v22 = load8(rows[4] + i + 2), v23 = load8(rows[4] + i + 3);
+    __m256i v24 = load8(rows[4] + i + 4);
+#define CMP(a, c)                                    \
+  {                                                  \
+    const __m256i lo = _mm256_min_epu8(v##a, v##c);  \
+    v##c = _mm256_max_epu8(v##a, v##c);              \
+    v##a = lo;                                       \
+  }
+#include "filters/Median25Network.inc"
+#undef CMP
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v12);
+  }
+}
+
+}  // namespace zv
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif

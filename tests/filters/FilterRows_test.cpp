@@ -1,0 +1,302 @@
+// The vector rows of the Gaussian blur, the median and the emboss against the plain
+// per-pixel forms they replaced, kept here as the reference: every case must give the
+// same bytes, over pictures of odd and tiny sizes, translucent and transparent pixels,
+// partial selections and filter rectangles that cut the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "filterBlock.h"
+#include "filters/FilterKernels.h"
+#include "filters/FilterUtil4.h"
+#include "filters/PixelSamplers.h"
+#include "filters/fltObj.h"
+#include "pixels/ColorMath.h"
+#include "pixels/ScaleImage.h"
+#include "pixels/channel.h"
+#include "pixels/pixelPut.h"
+#include "pixels/vtc.h"
+
+using namespace zv;
+using zvtest::Block;
+
+namespace {
+
+// Pictures: opaque noise, noise with every alpha, and mostly transparent noise.
+enum class Fill { opaque, translucent, sparse };
+
+std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
+  return [f, seed](int32_t x, int32_t y) {
+    uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (seed * 83492791u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    switch (f) {
+      case Fill::opaque: return h | 0xFF000000u;
+      case Fill::translucent: return h;
+      case Fill::sparse: return (h >> 24) < 160 ? h & 0x00FFFFFFu : h;
+    }
+    return h;
+  };
+}
+
+// A selection with every kind of weight: none, partial, full and beyond full.
+int32_t patchyMask(const CMaskData*, TPoint, int32_t x, int32_t y) {
+  return (x * 37 + y * 11) % 300 - 20;
+}
+
+struct Shape {
+  int32_t w, h;
+  bool masked;
+  sRect dst;  // empty: the whole picture
+};
+
+const Shape kShapes[] = {
+    {1, 1, false, {}},           {1, 9, false, {}},  {9, 1, false, {}},          {2, 2, true, {}},
+    {17, 5, false, {}},          {31, 23, true, {}}, {40, 33, false, {5, 3, 29, 30}},
+    {64, 20, true, {-4, 2, 70, 19}}, {3, 41, false, {}},
+};
+
+// A block over the shape's picture (built in place: the block points into itself).
+struct ShapedBlock : Block {
+  ShapedBlock(const Shape& s, Fill f, uint32_t seed) : Block(s.w, s.h, picture(f, seed)) {
+    if (s.masked) p.fnEffectMask = patchyMask;
+    if (s.dst.x1 > s.dst.x0) p.dstRect = s.dst;
+  }
+};
+
+// ---- the emboss as it was: two faded samples through the sampler per pixel ----
+
+bool embossReference(sFlt4Params* p, const sFltObj4& r) {
+  const int32_t angle = r.data0.all();
+  const float height = r.data1.asFloat();
+  const float k = float(r.data2.all()) / 100.0f;
+  int32_t ox[2], oy[2];
+  for (int i = 0; i < 2; ++i) {
+    const float t = float(double((int64_t(angle) + 180 * i) % 360) * std::numbers::pi / 180.0);
+    const float cx = float(std::cos(double(t)) * double(height) / 2.0);
+    const float cy = float(std::sin(double(t)) * double(height) / 2.0);
+    ox[i] = int32_t(std::clamp(std::nearbyint(double(cx) * 65536.0), -1e9, 1e9)) + 32768;
+    oy[i] = int32_t(std::clamp(std::nearbyint(double(cy) * 65536.0), -1e9, 1e9)) + 32768;
+  }
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) ||
+      !intersectRect(d, rectOfSize(p->flowTC->size())))
+    return true;
+  const std::unique_ptr<TMTC> flow = flatFlowCopy(p);
+  const int32_t w = flow->width(), h = flow->height();
+  CScaleImageTMTC sampler(flow.get(), nullptr);
+  const sRect bounds{0, 0, int32_t(std::min<int64_t>(int64_t(w) << 16, INT32_MAX)),
+                     int32_t(std::min<int64_t>(int64_t(h) << 16, INT32_MAX))};
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+      if (m <= 0) continue;
+      sBGRA c[2];
+      for (int i = 0; i < 2; ++i) {
+        const int64_t sx = (int64_t(x) << 16) + ox[i], sy = (int64_t(y) << 16) + oy[i];
+        samplePixelFade(c[i], sampler, lerpColorRGB, bounds,
+                        TPoint{int32_t(std::clamp<int64_t>(sx, -(1 << 30), 1 << 30)),
+                               int32_t(std::clamp<int64_t>(sy, -(1 << 30), 1 << 30))});
+      }
+      auto ch = [k](uint8_t a, uint8_t b) {
+        const float v = float(int32_t(a) - int32_t(b)) * k + 127.5f;
+        return uint8_t(std::clamp(std::trunc(v), 0.0f, 255.0f));
+      };
+      const sBGRA v{ch(c[0].B, c[1].B), ch(c[0].G, c[1].G), ch(c[0].R, c[1].R), 255};
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) blendPixel(q, v.u32(), uint8_t(m));
+    }
+  return true;
+}
+
+TEST(FilterRows, EmbossMatchesTheSampledForm) {
+  struct Setting {
+    int32_t angle;
+    float height;
+    int32_t depth;
+  };
+  // Whole and fractional offsets in each direction, a reach past small pictures, and
+  // depths that saturate.
+  const Setting settings[] = {{0, 1.0f, 100},   {45, 3.0f, 100},   {90, 2.0f, 250}, {135, 7.3f, 37},
+                              {200, 2.5f, 500}, {333, 40.0f, 100}, {-30, 0.0f, 100}, {720, 1.7f, 1}};
+  uint32_t seed = 1;
+  for (const Shape& s : kShapes)
+    for (Fill f : {Fill::opaque, Fill::translucent})
+      for (const Setting& st : settings) {
+        ++seed;
+        sFltObj4 r;
+        r.data0.setAll(st.angle), r.data1.setFloat(st.height), r.data2.setAll(st.depth);
+        ShapedBlock ours(s, f, seed), ref(s, f, seed);
+        ASSERT_TRUE(embossKernel(&ours.p, &r, 16));
+        ASSERT_TRUE(embossReference(&ref.p, r));
+        ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " angle " << st.angle << " height " << st.height;
+      }
+}
+
+// ---- the median as it was: sliding histograms ----
+
+struct Hist {
+  uint32_t fine[256] = {};
+  void add(uint8_t v, uint32_t sign) { fine[v] += sign; }
+  int32_t lowRank(uint32_t t) const {
+    uint32_t s = 0;
+    for (int32_t i = 0; i < 256; ++i)
+      if ((s += fine[i]) >= t) return i;
+    return -1;
+  }
+  int32_t highRank(uint32_t t) const {
+    uint32_t s = 0;
+    for (int32_t i = 255; i >= 0; --i)
+      if ((s += fine[i]) >= t) return i;
+    return -1;
+  }
+  int32_t median(uint32_t t) const {
+    const int32_t lo = lowRank(t), hi = highRank(t);
+    if (lo < 0 || hi < 0) return 0;
+    return lo <= 255 - hi ? lo : hi;
+  }
+};
+
+bool medianReference(sFlt4Params* p, int32_t rad, bool blend) {
+  const fptrPixelPut4core put = (blend || p->layerPrt) ? blendPixel : PutColorLerpAlpha;
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({p->layerTC->Width(), p->layerTC->Height()})) ||
+      !intersectRect(d, rectOfSize(p->flowTC->size())))
+    return true;
+  const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
+  TMTC copy(W, H);
+  sPos cp{0, 0};
+  sBox all{0, 0, W, H};
+  p->layerTC->bltTo(copy, cp, all, 255, false);
+  const sSize ws = layerWorkSize(p);
+  const uint32_t side = uint32_t(2 * rad + 1);
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      Hist a, r, g, b;
+      uint32_t k = 0;
+      for (int32_t j = -rad; j <= rad; ++j)
+        for (int32_t i = -rad; i <= rad; ++i) {
+          const sBGRA c = *p->flowTC->pixel(std::clamp(x + i, 0, ws.x - 1), std::clamp(y + j, 0, ws.y - 1));
+          a.add(c.A, 1);
+          if (c.A == 0) continue;
+          r.add(c.R, 1), g.add(c.G, 1), b.add(c.B, 1), ++k;
+        }
+      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+      if (m <= 0) continue;
+      sBGRA c{0, 0, 0, uint8_t(a.median(side * side / 2 + 1))};
+      if (k > 0) {
+        const uint32_t t = k / 2 + k % 2;
+        c.R = uint8_t(r.median(t)), c.G = uint8_t(g.median(t)), c.B = uint8_t(b.median(t));
+      }
+      put(copy.pixel(x, y), c.u32(), uint8_t(m));
+    }
+  sPos dp{0, 0};
+  p->layerTC->bltFrom(copy, dp, all, 255);
+  return true;
+}
+
+TEST(FilterRows, MedianMatchesTheHistogramForm) {
+  uint32_t seed = 100;
+  for (const Shape& s : kShapes)
+    for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse})
+      for (int32_t rad : {2, 1, 3})
+        for (bool blend : {false, true}) {
+          ++seed;
+          const uint8_t r[8] = {uint8_t(rad), uint8_t(blend), 0, 0, 0, 0, 0, 0};
+          ShapedBlock ours(s, f, seed), ref(s, f, seed);
+          ASSERT_TRUE(medianKernel(&ours.p, r, 8));
+          ASSERT_TRUE(medianReference(&ref.p, rad, blend));
+          ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " radius " << rad;
+        }
+}
+
+// Few levels, so that windows hold many equal values and even counts of pixels with alpha
+// meet both ends of the rule.
+TEST(FilterRows, MedianOfFewLevelsAndHalfTransparentWindows) {
+  const Shape s{37, 29, false, {}};
+  for (uint32_t seed = 0; seed < 6; ++seed) {
+    auto levels = [seed](int32_t x, int32_t y) {
+      const uint32_t h = picture(Fill::translucent, seed)(x, y);
+      const uint32_t v = (h & 0x03030303u) * 0x55u;  // 0, 85, 170, 255 per byte
+      return (x + y + int32_t(seed)) % 2 ? v | 0xFF000000u : v;
+    };
+    Block ours(s.w, s.h, levels), ref(s.w, s.h, levels);
+    const uint8_t r[8] = {2, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(medianKernel(&ours.p, r, 8));
+    ASSERT_TRUE(medianReference(&ref.p, 2, false));
+    ASSERT_EQ(ours.all(), ref.all()) << seed;
+  }
+}
+
+// ---- the Gaussian blur by its formula, a sum per target over the extended region ----
+
+bool gaussReference(sFlt4Params* p, float sigma) {
+  const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
+  const int32_t a = gaussReach(sigma, std::max(W, H));
+  if (a <= 0) return true;
+  sRect d = p->dstRect;
+  if (!intersectRect(d, rectOfSize({W, H}))) return true;
+  const sRect reg{std::max(0, d.x0 - a), std::max(0, d.y0 - a), std::min(W, d.x1 + a), std::min(H, d.y1 + a)};
+  const std::vector<int32_t> w = buildGaussTaps(a, sigma);
+  const int32_t rw = reg.x1 - reg.x0, rh = reg.y1 - reg.y0;
+  struct Px {
+    sBGRA c;
+    bool has;
+  };
+  std::vector<Px> img(size_t(rw) * size_t(rh));
+  for (int32_t y = 0; y < rh; ++y)
+    for (int32_t x = 0; x < rw; ++x)
+      img[size_t(y) * size_t(rw) + size_t(x)] = {sBGRA::fromU32(p->bkupTC->getColor(reg.x0 + x, reg.y0 + y)), true};
+  auto pass = [&](const std::vector<Px>& in, bool rows) {
+    std::vector<Px> out(in.size());
+    const int32_t n = rows ? rw : rh, lines = rows ? rh : rw;
+    for (int32_t l = 0; l < lines; ++l)
+      for (int32_t t = 0; t < n; ++t) {
+        uint64_t A = 0, R = 0, G = 0, B = 0, S = 0;
+        auto at = [&](int32_t i) { return rows ? size_t(l) * size_t(rw) + size_t(i) : size_t(i) * size_t(rw) + size_t(l); };
+        for (int32_t k = -a; k <= a; ++k) {
+          if (t + k < 0 || t + k >= n) continue;
+          const sBGRA c = in[at(t + k)].c;
+          const uint64_t wk = uint64_t(w[size_t(k + a)]);
+          A += wk * c.A, R += wk * c.A * c.R, G += wk * c.A * c.G, B += wk * c.A * c.B, S += wk;
+        }
+        out[at(t)] = {A ? sBGRA{uint8_t(B / A), uint8_t(G / A), uint8_t(R / A), uint8_t(A / S)} : sBGRA{0, 0, 0, 0},
+                      A != 0};
+      }
+    return out;
+  };
+  const std::vector<Px> done = pass(pass(img, true), false);
+  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  for (int32_t y = d.y0; y < d.y1; ++y)
+    for (int32_t x = d.x0; x < d.x1; ++x) {
+      const Px& r = done[size_t(y - reg.y0) * size_t(rw) + size_t(x - reg.x0)];
+      const int32_t m = p->fnEffectMask(p->maskData, p->layerPos, x, y);
+      if (!r.has || m <= 0) continue;
+      put(p->layerTC->seekPixelNC(x, y), r.c.u32(), uint8_t(std::min(m, 255)));
+    }
+  return true;
+}
+
+TEST(FilterRows, GaussianMatchesItsFormula) {
+  uint32_t seed = 300;
+  // Both sides of the change to 64-bit sums (about 12.8), and a reach past small pictures.
+  for (const Shape& s : kShapes)
+    for (Fill f : {Fill::opaque, Fill::translucent, Fill::sparse})
+      for (float sigma : {0.7f, 2.0f, 4.3f, 12.5f, 13.0f}) {
+        ++seed;
+        sFltObj2 r;
+        r.data0.setFloat(sigma);
+        ShapedBlock ours(s, f, seed), ref(s, f, seed);
+        ASSERT_TRUE(gaussBlurKernel(&ours.p, &r, 8));
+        ASSERT_TRUE(gaussReference(&ref.p, sigma));
+        ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " sigma " << sigma;
+      }
+}
+
+}  // namespace
