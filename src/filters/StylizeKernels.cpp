@@ -86,8 +86,8 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
     for (int i = 0; i < 2; ++i) {
       const int64_t sx = (int64_t(x) << 16) + ox[i], sy = (int64_t(y) << 16) + oy[i];
       samplePixelFade(c[i], sampler, lerpColorRGB, bounds,
-                      TPoint{int32_t(std::clamp<int64_t>(sx, -(1 << 30), 1 << 30)),
-                             int32_t(std::clamp<int64_t>(sy, -(1 << 30), 1 << 30))});
+                      TPoint{int32_t(std::clamp<int64_t>(sx, INT32_MIN, INT32_MAX)),
+                             int32_t(std::clamp<int64_t>(sy, INT32_MIN, INT32_MAX))});
     }
     return sBGRA{ch(c[0].B, c[1].B), ch(c[0].G, c[1].G), ch(c[0].R, c[1].R), 255};
   };

@@ -1036,7 +1036,7 @@ TEST(TextureGenerators, CloudsAndRockRefuseWhatCannotBeTiled) {
 
 // Off until the emboss kernel holds its sample points at the 32-bit range instead of
 // 2^30 (16384 pixels): from column 16383 on it samples that column's edge.
-TEST(StylizeKernels, DISABLED_EmbossOnALayerWiderThan16384SamplesItsOwnNeighbours) {
+TEST(StylizeKernels, EmbossOnALayerWiderThan16384SamplesItsOwnNeighbours) {
   // Angle 0 and height 2 sample the whole pixels one to the right and one to the left.
   const int32_t w = 16400;
   const auto column = [](int32_t x, int32_t) { return 0xFF000000u | uint32_t(x * 7 & 255) << 8 | uint32_t(x & 255); };
