@@ -465,6 +465,20 @@ TEST_F(Tools, NibKeysStepTheSizeOrWithShiftTheMinimum) {
   tf->SetPenNibSizeNext(false);
   EXPECT_NEAR(tf->NumNibRadius.Position(), nibRadiusOutFilter(nibRadiusInFilter(pos) + 0.028f), 1e-4f);
   EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), tf->NumNibRadius.Value());
+  // An image nib of 40 x 20 scales from 4 / 20 to 5 (not 512 / 40): 20 .. 500 %, and the
+  // key steps its scale along the image-scale curve of that range.
+  TChannel tip(40, 20);
+  tip.PixelFill(255);
+  tf->AliasParam().SetShapeImage(&tip);
+  ASSERT_TRUE(tf->AliasParam().UseShapeImage());
+  tf->UpdateOptionView(true);
+  EXPECT_FLOAT_EQ(tf->NumNibShpScl.ValueMin(), 20);
+  EXPECT_FLOAT_EQ(tf->NumNibShpScl.ValueMax(), 500);
+  const float sp = tf->NumNibShpScl.Position();
+  tf->SetPenNibSizeNext(false);
+  EXPECT_NEAR(tf->NumNibShpScl.Position(),
+              nibShapeScaleOutFilter(nibShapeScaleInFilter(sp, 20, 500) + 0.028f, 20, 500), 1e-4f);
+  EXPECT_FLOAT_EQ(tf->AliasParam().ShapeImageScale() * 100, tf->NumNibShpScl.Value());
 }
 
 // With every change saved at once, the preset takes what the painter changed, not
