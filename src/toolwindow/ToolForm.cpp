@@ -814,6 +814,9 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
       a.FSmoothLevel = int32_t(NumSmoothLevel.Value());
       changed = true;
     }
+    // Once the brush is edited here, the nib pop-up no longer starts at the nib last
+    // chosen from the nib list.
+    FOldNibIndex = -1;
     // With every change saved at once the preset takes the brush now.
     if (changed && FProfile.DrawToolAutoSave && SaveAlias) SaveAlias();
   }
