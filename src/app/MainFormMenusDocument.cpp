@@ -50,11 +50,11 @@ void followTransform(TMainForm& f, TDrawWindow& w) {
       tool->UpdateOptionView(true);
       return;
     }
-    TOptionFrames& o = tool->OptionFrames();
+    // Both option forms follow: the frame and the older panel's fields.
     const TPointF a = t->ViewMarkerPoint(mtAnchor);
-    o.setTransDat(a.x, a.y);
-    o.setTransScale(t->FScaleW, t->FScaleH);
-    o.setTransAngle(t->FLastOptAngle * 57.29577951308232f);
+    tool->setTransDat(a.x, a.y);
+    tool->setTransScale(t->FScaleW, t->FScaleH);
+    tool->setTransAngle(t->FLastOptAngle * 57.29577951308232f);
   };
 }
 
@@ -62,7 +62,7 @@ void startTransformOptions(TToolForm* tool, TDrawWindow& w) {
   const TSelectTransform* t = w.Paper()->FreeTransformer();
   if (!tool || !t) return;
   const TPointF a = t->ViewMarkerPoint(mtAnchor);
-  tool->OptionFrames().InitTransformParam(a.x, a.y);
+  tool->InitTransformParam(a.x, a.y);
   tool->UpdateOptionView(true);
 }
 

@@ -688,6 +688,21 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The transform started, changed under a drag, or ended: the tool options follow it.
   std::function<void()> onTransformChanged;
   // ---- end of the window's free transform ----
+  // ---- typed transform values from the tool options (tools/WindowTransformParams.cpp) ----
+  // The perspective strength (0..100) of the running transform; an image transform merges
+  // its area again.
+  void setPerspectiveRatio(int32_t ratio);
+  // Mirror the running transform; the selection's ants or the image's merge follow.
+  void TransformFlipLR();
+  void TransformFlipTB();
+  // Bracket a run of typed changes: in between the merge treats the transform as dragged;
+  // the end merges the changed area again when the transform moves image pixels.
+  void changeTransformParamStart();
+  void changeTransformParamEnd();
+  bool transformParamEditing() const { return FTransformParamEdit; }
+  // Merges the running transform's area again (image transforms only).
+  void mergeTransformArea();
+  // ---- end of typed transform values ----
 
   // ---- drops from the tool window's lists ----
   // The drag format of the lists: its data names the list ("layers", "masks", "rulers").
@@ -886,6 +901,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The window's free transform: the mode host it offers and whether a drag runs.
   std::unique_ptr<ITransformModeHost> FTransformHost;
   bool FTransformDrag = false;
+  bool FTransformParamEdit = false;  // a typed transform value is being edited
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;
   // ruler editing

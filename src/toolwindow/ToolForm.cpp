@@ -15,6 +15,7 @@
 #include "docwindow/DrawWindow.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/colour/ColorView.h"
+#include "toolwindow/keys/SliderFilters.h"
 #include "ui/NumPopup.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ViewControls.h"
@@ -384,6 +385,9 @@ void TToolForm::buildViews() {
   FOldPanel->setObjectName(QStringLiteral("oldPanel"));
   FOldPanel->hide();
   buildOldPanel();
+  buildOldTransformPanel();
+  buildOldPanelSliders();
+  buildOldPanelNib();
   buildDocViews();
 }
 
@@ -486,6 +490,7 @@ void TToolForm::fillOldPanel() {
   FOldRows[kRowSmooth]->setVisible(gen5 && brush);
   FBtnToolSave->setVisible(brush);
   FBtnToolSave->setEnabled(!FProfile.DrawToolAutoSave);
+  fillOldPanelNib(a, ft, te);
 }
 
 bool TToolForm::UpdateSettings() {
@@ -802,6 +807,9 @@ void TToolForm::PaintParamChange(TNumMngr* sender) {
       a.FSmoothLevel = int32_t(NumSmoothLevel.Value());
       changed = true;
     }
+    // Once the brush is edited here, the nib pop-up no longer starts at the nib last
+    // chosen from the nib list.
+    FOldNibIndex = -1;
     // With every change saved at once the preset takes the brush now.
     if (changed && FProfile.DrawToolAutoSave && SaveAlias) SaveAlias();
   }
@@ -890,7 +898,8 @@ void TToolForm::stepNibSize(bool up, bool shift) {
   // The older panel moves along its slider's curved scale; an image nib steps its scale.
   const float step = up ? 0.028f : -0.028f;
   if (a.UseShapeImage()) {
-    NumNibShpScl.SetPosition(NumNibShpScl.Position() + step);
+    const float lo = NumNibShpScl.ValueMin(), hi = NumNibShpScl.ValueMax();
+    NumNibShpScl.SetPosition(nibShapeScaleOutFilter(nibShapeScaleInFilter(NumNibShpScl.Position(), lo, hi) + step, lo, hi));
     return;
   }
   float pos = NumNibRadius.Position();
@@ -959,10 +968,10 @@ void TToolForm::UpdateOptionView(bool redraw) {
   }
   const bool ft = windowFreeTransform();
   applyFreeTransformSize(ft);
-  FFrames[size_t(eOptionFrame::freeTransform)]->setVisible(ft);
+  showOldTransform(ft);
   fillOldPanel();
   updateOldPanelLists(ft, windowTextEditing());
-  FShownFrame = ft ? eOptionFrame::freeTransform : eOptionFrame::none;
+  FShownFrame = eOptionFrame::none;  // the older panel shows its own transform fields
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));
   // The older panel also rests the tool box and the side views while a text is edited.
   setToolBoxEnabled(!ft && !windowTextEditing(), true);
@@ -976,6 +985,7 @@ void TToolForm::UpdateZV55OptionView() {
   if (FOptionViewVisible) FOptFrames->initView(f);
   for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->setVisible(eOptionFrame(i) == f && FOptionViewVisible);
   FShownFrame = f;
+  showOldTransform(false);
   const bool ft = f == eOptionFrame::freeTransform || windowFreeTransform();
   applyFreeTransformSize(ft);
   FViews[dvOption]->SetCaption(ft ? QStringLiteral("Free Transform") : toolCaption(FToolMode));

@@ -33,6 +33,10 @@
 namespace zv {
 
 class TStroke;
+class TNumLabelEditPopup;
+class TAspectRotation;
+class TAirMapDropDown;
+class TPresetPopupForm;
 class TGraphicLabel;
 class TDocPanels;
 class TGraphicProgressBar;
@@ -531,6 +535,53 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void updateOldPanelLists(bool ft, bool te);
   // The double-click-opens-the-editor setting reaches every option list.
   void applyOptionListDblClick();
+ public:
+  // ---- the older panel's free transform fields (ToolFormOldPanel.cpp) ----
+  // While the window runs a free transform the older panel shows the datum (px), the
+  // width and height scale (%, on a curved slider) and the angle (degrees) of it, with
+  // the equal-scale toggle and the apply and cancel buttons.
+  TNumMngr NumOptDatXRange, NumOptDatYRange, NumOptScaleWRange, NumOptScaleHRange, NumOptRotRange;
+  TNumLabelEditPopup *EdtOptDatXRange = nullptr, *EdtOptDatYRange = nullptr, *EdtOptScaleWRange = nullptr,
+                     *EdtOptScaleHRange = nullptr, *EdtOptRotRange = nullptr;
+  TzVGlyphButton* FBtnScaleFix = nullptr;
+  QPushButton *BtnTransformApply = nullptr, *BtnTransformCancel = nullptr;
+  QWidget* OldTransformPanel() const { return FOldTransPanel; }
+  // A transform started in the window: both option forms show its datum, no scale, no turn.
+  void InitTransformParam(float datumX, float datumY);
+  // The window's drags: the numbers follow without moving the transform again.
+  void setTransScale(float w, float h);
+  void setTransAngle(float degrees);
+  void setTransDat(float x, float y);
+  void TransformParamChange(TNumMngr* sender);
+  // Leaving a scale or angle field (or closing its slider) makes its value the start of
+  // the next change.
+  void OptTransEditExit(const QObject* sender);
+  void BtnTransformApplyClick();
+  void BtnTransformCancelClick();
+  // The older panel's nib control and air-map choice; both report here.
+  TAspectRotation* FAspRot = nullptr;
+  TAirMapDropDown* FDrpAirMap = nullptr;
+  void OldNibControlChange(const QObject* sender);
+  // The nib chosen from the nib list for the current brush (-1: the nib was edited since).
+  int FOldNibIndex = -1;
+  // The nib pop-up of a nib control (the older panel's or the brush image frame's): the
+  // nib set to choose from; a choice goes into the brush at once, the index on OK.
+  void FAspRotShowPopup(QWidget* sender, int X, int Y);
+  void FPopPenNibPopupOpen();
+  void FPopPenNibPopupClose();
+  void FPopPenNibListChange();
+  TPresetPopupForm* NibPopup() const { return FPopPenNib; }
+
+ private:
+  QWidget* FOldTransPanel = nullptr;
+  TPresetPopupForm* FPopPenNib = nullptr;
+  void buildOldTransformPanel();
+  void buildOldPanelSliders();
+  void buildOldPanelNib();
+  void fillOldPanelNib(const TPaintParam& a, bool ft, bool te);
+  // Shows the older panel's transform fields instead of the brush controls (or not).
+  void showOldTransform(bool ft);
+  // ---- end of the older panel's free transform fields ----
 
  protected:
   // Whether the attached window runs a free transform (tests replace it).

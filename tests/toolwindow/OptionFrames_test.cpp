@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <unistd.h>
 
 #include "../docwindow/drawWindowKit.h"
@@ -23,6 +24,9 @@
 #include "../document/paperHash.h"
 #include "../ui/QtTestApp.h"
 #include "app/AppProfile.h"
+#include "ui/NibControls.h"
+#include "panels/presets/PenNibList.h"
+#include "panels/presets/PresetPopup.h"
 #include "brush/Stroke.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
@@ -38,6 +42,7 @@
 #include "toolwindow/options/OptionFrames.h"
 #include "toolwindow/options/OptionMath.h"
 #include "transform/selectTransform.h"
+#include "ui/NumPopup.h"
 #include "ui/zVGlyph.h"
 
 using namespace zv;
@@ -445,6 +450,265 @@ TEST_F(Frames, ATypedScaleMovesTheTransformAndApplyRecordsIt) {
   const uint64_t live = zvtest::hashDoc(paper());
   auto out = replay(paper());
   EXPECT_EQ(zvtest::hashDoc(*out), live);
+}
+
+// The perspective slider, the flips and the edit bracket reach the window's transform: a
+// trapezoid applied at another strength gives another picture, each replaying to itself.
+TEST_F(Frames, PerspectiveFlipsAndTheEditBracketReachTheRunningTransform) {
+  TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
+  auto run = [&](float slider, uint32_t wantRatio) {
+    tf->SetWindow(nullptr);
+    attach();
+    w->ChangeZoom(36000, false);
+    tf->ChangeToolMode(tdPencil6);
+    brush().NumBrushMaxRadius.num.SetValue(9);
+    stroke({40, 50}, {160, 120});
+    stroke({60, 140}, {150, 40});
+    zvtest::waitMerged(*w);
+    EXPECT_TRUE(paper().doLayerTransform(tmFreeTransform, mmIntegration));
+    TSelectTransform* t = paper().FreeTransformer();
+    if (!t) return uint64_t(0);
+    of().InitTransformParam(100, 75);
+    EXPECT_EQ(t->PerspectiveRatio(), 100u);
+    // A trapezoid: the perspective strength decides how the inside is spread.
+    t->setTransformPoints(TPointF{60, 30}, TPointF{200, 30}, TPointF{260, 200}, TPointF{10, 200});
+    f.editEnter(f.NumMngrPers.tbr);
+    EXPECT_TRUE(w->transformParamEditing());
+    f.NumMngrPers.tbr->SetPosition(slider);
+    f.editExit(f.NumMngrPers.tbr);
+    EXPECT_FALSE(w->transformParamEditing());
+    EXPECT_EQ(t->PerspectiveRatio(), wantRatio);
+    // A flip mirrors the frame about the anchor through the window; twice gives it back.
+    const TPointF tl = t->getMarkerPoints(mtTopLeft), anchor = t->getMarkerPoints(mtAnchor);
+    f.ButtonFlipLR->click();
+    EXPECT_NEAR(t->getMarkerPoints(mtTopLeft).x, 2 * anchor.x - tl.x, 1e-3);
+    f.ButtonFlipLR->click();
+    f.ButtonFlipTB->click();
+    f.ButtonFlipTB->click();
+    EXPECT_NEAR(t->getMarkerPoints(mtTopLeft).x, tl.x, 1e-3);
+    EXPECT_NEAR(t->getMarkerPoints(mtTopLeft).y, tl.y, 1e-3);
+    f.btnOk->click();
+    EXPECT_EQ(paper().FreeTransformer(), nullptr);
+    zvtest::waitMerged(*w);
+    const uint64_t live = zvtest::hashDoc(paper());
+    auto out = replay(paper());
+    EXPECT_EQ(zvtest::hashDoc(*out), live);
+    return live;
+  };
+  // The strength is the slider's percent rounded down: 37.4 % is 37.
+  const uint64_t weak = run(0.374f, 37);
+  const uint64_t full = run(1.0f, 100);
+  EXPECT_NE(weak, full);
+}
+
+// The older panel shows its own transform fields while the window transforms: typed
+// values move the transform, the equal-scale toggle ties the two scales, a typed 0 is the
+// smallest scale, the window's drags only show, and Apply records one change.
+TEST_F(Frames, OlderPanelTransformFieldsDriveTheRunningTransform) {
+  attach();
+  w->ChangeZoom(36000, false);
+  tf->ChangeToolMode(tdPencil6);
+  brush().NumBrushMaxRadius.num.SetValue(9);
+  stroke({40, 50}, {160, 120});
+  zvtest::waitMerged(*w);
+  tf->setUseOldOptionView(true);
+  ASSERT_TRUE(w->transformLayer(tmFreeTransform));
+  TSelectTransform* t = paper().FreeTransformer();
+  tf->InitTransformParam(100, 75);
+  tf->UpdateOptionView(true);
+  EXPECT_TRUE(tf->OldTransformPanel()->isVisibleTo(tf->View(dvOption)));
+  EXPECT_TRUE(of().FFrameOptFreeTransform->isHidden());
+  EXPECT_FALSE(tf->OldOptionViewVisible());
+  EXPECT_TRUE(tf->BtnTransformApply->isEnabled());
+  EXPECT_EQ(tf->NumOptDatXRange.Value(), 100);
+  EXPECT_EQ(tf->NumOptScaleWRange.Value(), 100);
+  const auto width = [&] { return t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x; };
+  const auto height = [&] { return t->getMarkerPoints(mtBottomLeft).y - t->getMarkerPoints(mtTopLeft).y; };
+  const float w0 = width(), h0 = height();
+  // The window's drags set the numbers and leave the frame where it is.
+  tf->setTransScale(150, 120);
+  tf->setTransDat(90, 60);
+  EXPECT_EQ(tf->NumOptScaleWRange.Value(), 150);
+  EXPECT_EQ(tf->NumOptDatYRange.Value(), 60);
+  EXPECT_FLOAT_EQ(width(), w0);
+  tf->setTransScale(100, 100);
+  // Pressing the toggle changes neither scale; with it down one scale sets the other.
+  tf->FBtnScaleFix->SetDown(true);
+  EXPECT_EQ(tf->NumOptScaleHRange.Value(), 100);
+  EXPECT_FLOAT_EQ(width(), w0);
+  tf->NumOptScaleWRange.SetValue(200);
+  EXPECT_EQ(tf->NumOptScaleHRange.Value(), 200);
+  EXPECT_NEAR(width(), 2 * w0, 0.5);
+  EXPECT_NEAR(height(), 2 * h0, 0.5);
+  tf->FBtnScaleFix->SetDown(false);
+  tf->NumOptScaleHRange.SetValue(50);
+  EXPECT_EQ(tf->NumOptScaleWRange.Value(), 200);
+  EXPECT_NEAR(height(), h0 / 2, 0.5);
+  // A typed 0 is 0.1 %.
+  tf->NumOptScaleHRange.SetValue(0);
+  EXPECT_FLOAT_EQ(tf->NumOptScaleHRange.Value(), 0.1f);
+  EXPECT_NEAR(height(), h0 * 0.001f, 0.01);
+  tf->NumOptScaleHRange.SetValue(100);
+  // Leaving the scale field keeps its value as the transform's start.
+  tf->OptTransEditExit(tf->EdtOptScaleWRange);
+  EXPECT_EQ(t->FScaleW, 200);
+  // The datum moves the anchor alone.
+  tf->NumOptDatXRange.SetValue(30);
+  EXPECT_NEAR(t->getMarkerPoints(mtAnchor).x, 30, 1e-3);
+  EXPECT_NEAR(width(), 2 * w0, 0.5);
+  // A quarter turn stands the frame up.
+  tf->NumOptRotRange.SetValue(90);
+  EXPECT_NEAR(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, 0, 0.5);
+  const uint32_t events = paper().__getEventMngr()->EventCount();
+  tf->BtnTransformApply->click();
+  EXPECT_EQ(paper().FreeTransformer(), nullptr);
+  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events + 1);
+  tf->UpdateOptionView(true);
+  EXPECT_FALSE(tf->OldTransformPanel()->isVisibleTo(tf->View(dvOption)));
+  EXPECT_TRUE(tf->OldOptionViewVisible());
+  zvtest::waitMerged(*w);
+  const uint64_t live = zvtest::hashDoc(paper());
+  auto out = replay(paper());
+  EXPECT_EQ(zvtest::hashDoc(*out), live);
+  tf->setUseOldOptionView(false);
+}
+
+// The older panel's pop-up sliders sit on their curves (values worked by hand from the
+// filters' formulas).
+TEST_F(Frames, OlderPanelSlidersFollowTheirCurves) {
+  struct {
+    TNumLabelEditPopup* edit;
+    TNumMngr* model;
+    float value, thumb;
+  } const rows[] = {
+      // 100 % of 0..1600: s = 1/32 + 31.96875 / 16, thumb (32 s - 1) / (31 s + 31).
+      {tf->EdtOptScaleWRange, &tf->NumOptScaleWRange, 100, 0.680851f},
+      {tf->EdtOptScaleHRange, &tf->NumOptScaleHRange, 100, 0.680851f},
+      {tf->EdtOptScaleWRange, &tf->NumOptScaleWRange, 0, 0.0f},
+      {tf->EdtOptScaleWRange, &tf->NumOptScaleWRange, 1600, 1.0f},
+      // The nib radius' centre 20 px is position 0.5: r = 250.05, (800 r - 80) / (301 r + 249720).
+      {static_cast<TNumLabelEditPopup*>(tf->OldPanelEdit(1)), &tf->NumNibRadius, 20, 0.615290f},
+      // The image scale's centre 100 % of 1..500: e = 2.505, f = 4 / 0.99, g = 0.01 f.
+      {static_cast<TNumLabelEditPopup*>(tf->NibScaleEdit()), &tf->NumNibShpScl, 100, 0.801603f},
+  };
+  for (const auto& r : rows) {
+    ASSERT_NE(r.edit, nullptr);
+    r.model->SetValue(r.value);
+    float q = r.model->Position();
+    r.edit->OnInFilter(r.edit, q);
+    EXPECT_NEAR(q, r.thumb, 2e-5) << r.value;
+    r.edit->OnOutFilter(r.edit, q);
+    EXPECT_NEAR(q, r.model->Position(), 1e-4) << r.value;
+  }
+  // The middle of the scale slider's travel is about 48.5 %.
+  float mid = 0.5f;
+  tf->EdtOptScaleWRange->OnOutFilter(tf->EdtOptScaleWRange, mid);
+  EXPECT_NEAR(mid * 1600, 48.5f, 0.1f);
+}
+
+// The older panel's nib control and air-map choice write the working brush: the control
+// shows the squash (100 - aspect x 100), the air map its profile by the brush's kind, and
+// the nib is no longer the one chosen from the nib list.
+TEST_F(Frames, OlderPanelNibControlAndAirMapWriteTheBrush) {
+  tf->setUseOldOptionView(true);
+  // A brush with four air-map parameters, and one with a smooth edge only.
+  std::optional<TToolDetail> four, smooth;
+  for (TToolDetail d : {tdPencil6, tdAirBrush6, tdWaterColor6, tdPencil5, tdAirBrush5, tdPencil4, tdAirBrush4,
+                        tdPencil3, tdAirBrush3}) {
+    tf->ChangeToolMode(d);
+    const TPaintParam& a = tf->AliasParam();
+    if (!four && a.SupportAirMaps() == pamt4 && a.supports(ppFlat)) four = d;
+    if (!smooth && a.SupportAirMaps() == pamtNo && a.supports(ppSmoothEdge)) smooth = d;
+  }
+  ASSERT_TRUE(four.has_value());
+  tf->ChangeToolMode(*four);
+  TPaintParam& a = tf->AliasParam();
+  ASSERT_TRUE(tf->FAspRot->isVisibleTo(tf->View(dvOption)) || !a.supports(ppRadius));
+  EXPECT_TRUE(tf->FDrpAirMap->isEnabled());
+  EXPECT_EQ(tf->FDrpAirMap->AirMapType(), pamt4);
+  // Aspect 0.25 shows 75; the control at 60 writes 0.4.
+  if (a.supports(ppAspect)) {
+    a.FAspect = 0.25f;
+    tf->UpdateOptionView(true);
+    EXPECT_FLOAT_EQ(tf->FAspRot->Aspect(), 75);
+    tf->FOldNibIndex = 1;
+    tf->FAspRot->SetAspect(60);
+    EXPECT_FLOAT_EQ(a.FAspect, 0.4f);
+    EXPECT_EQ(tf->FOldNibIndex, -1);
+  }
+  // The air map's flat and add reach the brush and the nib control's picture.
+  tf->FDrpAirMap->SetFlat(25);
+  EXPECT_FLOAT_EQ(a.FFlat, 0.25f);
+  EXPECT_FLOAT_EQ(tf->FAspRot->Flat(), 25);
+  tf->FDrpAirMap->SetAirMap(pamCircle);
+  EXPECT_EQ(a.FAirMap, pamCircle);
+  if (smooth) {
+    tf->ChangeToolMode(*smooth);
+    TPaintParam& b = tf->AliasParam();
+    EXPECT_TRUE(tf->FDrpAirMap->isEnabled());
+    b.FSmoothEdge = true;
+    tf->UpdateOptionView(true);
+    EXPECT_EQ(tf->FDrpAirMap->AirMap(), pamCircle);
+    tf->FDrpAirMap->SetAirMap(pamFlat);
+    EXPECT_FALSE(b.FSmoothEdge);
+  }
+  tf->setUseOldOptionView(false);
+}
+
+// The brush frame's contour keeps the older panel's air-map choice in step; a choice left
+// at another brush's value does not hide a change of this brush's contour.
+TEST_F(Frames, ContourKeepsTheOlderAirMapChoiceInStep) {
+  tf->ChangeToolMode(tdAirBrush6);
+  TPaintParam& a = tf->AliasParam();
+  if (!a.supports(ppFlat)) GTEST_SKIP() << "the air brush has no contour here";
+  TFrameOptDistribute& ds = *of().FFrameOptBrush->FrameOptDistribute;
+  ds.NumFlat.num.SetValue(40);
+  EXPECT_FLOAT_EQ(a.FFlat, 0.4f);
+  EXPECT_EQ(tf->FDrpAirMap->Flat(), 40);
+  // The choice holds 30 from elsewhere while the brush holds 50: 30 is still written.
+  tf->FDrpAirMap->OnChange = nullptr;
+  tf->FDrpAirMap->SetFlat(30);
+  a.FFlat = 0.5f;
+  ds.NumFlat.num.SetValue(30);
+  EXPECT_FLOAT_EQ(a.FFlat, 0.3f);
+  EXPECT_EQ(tf->FDrpAirMap->Flat(), 30);
+}
+
+// The nib pop-up of a nib control: one at a time, each move of its selection tries the nib
+// in the brush, OK keeps the chosen index and anything else gives back the old one.
+TEST_F(Frames, NibPopupTriesNibsAndKeepsTheIndexOnlyOnOk) {
+  tf->ChangeToolMode(tdPencil6);
+  CPenShapeMngr& nibs = tf->Presets().PenNibMngr();
+  ASSERT_GE(nibs.count(), 3);
+  TAspectRotation* control = of().FFrameOptBrush->FrameOptBrushImage->FAspRot;
+  EXPECT_TRUE(control->SupportDrop);
+  ASSERT_TRUE(control->OnShowPopupForm);
+  control->OnShowPopupForm(control, 10, 10);
+  TPresetPopupForm* f = tf->NibPopup();
+  ASSERT_NE(f, nullptr);
+  tf->FAspRotShowPopup(control, 10, 10);
+  EXPECT_EQ(tf->NibPopup(), f);  // one at a time
+  // Choosing nib 2 puts its shape into the brush at once.
+  f->ListView()->SelectItem(2, true);
+  const CPenShapeObj* chosen = nibs.getObj(2);
+  CPenShapeObj now;
+  tf->AliasParam().Write(&now, false, true);
+  EXPECT_EQ(+now.getPenParam().radius, +chosen->getPenParam().radius);
+  f->CloseWithResult(2);  // Escape
+  EXPECT_EQ(tf->NibPopup(), nullptr);
+  EXPECT_EQ(tf->FOldNibIndex, f->OldIndex());
+  QApplication::processEvents();
+  // The older panel's control opens it too; OK keeps the index chosen.
+  tf->setUseOldOptionView(true);
+  tf->FAspRotShowPopup(tf->FAspRot, 10, 10);
+  f = tf->NibPopup();
+  ASSERT_NE(f, nullptr);
+  f->ListView()->SelectItem(1, true);
+  f->CloseWithResult(1);
+  EXPECT_EQ(tf->FOldNibIndex, 1);
+  EXPECT_EQ(tf->NibPopup(), nullptr);
+  QApplication::processEvents();
+  tf->setUseOldOptionView(false);
 }
 
 TEST_F(Frames, RulerFrameShowsTheActiveRulerAndRecordsItsChanges) {

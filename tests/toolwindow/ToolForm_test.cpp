@@ -32,6 +32,7 @@
 #include "panels/colour/ToneListView.h"
 #include "panels/presets/PenMethodList.h"
 #include "panels/presets/PenNibList.h"
+#include "panels/presets/PresetPopup.h"
 #include "toolwindow/colour/ColorView.h"
 #include "toolwindow/options/OptionFrames.h"
 #include "ui/NumPopup.h"
@@ -42,6 +43,7 @@
 #include "playback/paperPlayback.h"
 #include "toolwindow/BrushDispatch.h"
 #include "toolwindow/ToolForm.h"
+#include "toolwindow/keys/SliderFilters.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "ui/ModCtrls.h"
 #include "ui/ViewControls.h"
@@ -481,10 +483,25 @@ TEST_F(Tools, NibKeysStepTheSizeOrWithShiftTheMinimum) {
   tf->SetPenNibSizePrev(true);
   EXPECT_FLOAT_EQ(tf->AliasParam().FMinRadius, minimum);
   tf->setUseOldOptionView(true);
+  // The step is 0.028 of the slider's thumb travel, on the radius curve.
   const float pos = tf->NumNibRadius.Position();
   tf->SetPenNibSizeNext(false);
-  EXPECT_NEAR(tf->NumNibRadius.Position(), pos + 0.028f, 1e-4f);
+  EXPECT_NEAR(tf->NumNibRadius.Position(), nibRadiusOutFilter(nibRadiusInFilter(pos) + 0.028f), 1e-4f);
   EXPECT_FLOAT_EQ(tf->AliasParam().Radius(), tf->NumNibRadius.Value());
+  // An image nib of 40 x 20 scales from 4 / 20 to 5 (not 512 / 40): 20 .. 500 %, and the
+  // key steps its scale along the image-scale curve of that range.
+  TChannel tip(40, 20);
+  tip.PixelFill(255);
+  tf->AliasParam().SetShapeImage(&tip);
+  ASSERT_TRUE(tf->AliasParam().UseShapeImage());
+  tf->UpdateOptionView(true);
+  EXPECT_FLOAT_EQ(tf->NumNibShpScl.ValueMin(), 20);
+  EXPECT_FLOAT_EQ(tf->NumNibShpScl.ValueMax(), 500);
+  const float sp = tf->NumNibShpScl.Position();
+  tf->SetPenNibSizeNext(false);
+  EXPECT_NEAR(tf->NumNibShpScl.Position(),
+              nibShapeScaleOutFilter(nibShapeScaleInFilter(sp, 20, 500) + 0.028f, 20, 500), 1e-4f);
+  EXPECT_FLOAT_EQ(tf->AliasParam().ShapeImageScale() * 100, tf->NumNibShpScl.Value());
 }
 
 // With every change saved at once, the preset takes what the painter changed, not
@@ -587,9 +604,11 @@ TEST_F(Tools, ValueLabelsScrubTheirNumbersOnlyWhenAllowed) {
     EXPECT_EQ(r.model->Value(), before);
     profile.EnbLblDrag = true;
     tf->LblBeginDrag(r.label, pos);
-    EXPECT_FLOAT_EQ(pos, r.model->Position());
+    // The nib radius label drags along its slider's curve.
+    const bool curved = r.model == &tf->NumNibRadius;
+    EXPECT_FLOAT_EQ(pos, curved ? nibRadiusInFilter(r.model->Position()) : r.model->Position());
     tf->LblDrag(r.label, 0.75f);
-    EXPECT_NEAR(r.model->Position(), 0.75f, 1e-3f) << r.label;
+    EXPECT_NEAR(r.model->Position(), curved ? nibRadiusOutFilter(0.75f) : 0.75f, 1e-3f) << r.label;
   }
   EXPECT_EQ(tf->GetNumMngr(static_cast<const TzVGlyphLabel*>(nullptr)), nullptr);
   // The nib size goes through the slider's filter and reaches the brush like a typed value.
@@ -1539,4 +1558,44 @@ TEST_F(Tools, TheOlderPanelMatchesTheReviewedPicture) {
   EXPECT_EQ(differsFromReference(f->grab(QRect(0, 0, f->width(), 120)).toImage(), QStringLiteral("older_panel_pencil")),
             0)
       << "the picture taken is older_panel_pencil_actual.png";
+}
+
+// While the window transforms, the older panel shows its datum, scale and angle fields.
+TEST_F(Tools, TheOlderPanelsTransformFieldsMatchTheReviewedPicture) {
+  TransformTools t(profile, pen, 96);
+  t.defaultArea = [] { return QRect(0, 0, 1200, 900); };
+  t.LoadSettings();
+  t.setUseOldOptionView(true);
+  t.ChangeToolMode(tdPencil6);
+  t.ft = true;
+  t.InitTransformParam(120.5f, 80);
+  t.UpdateOptionView(true);
+  t.setTransScale(150, 150);
+  t.FBtnScaleFix->SetDown(true);
+  QWidget* f = t.View(dvOption)->window();
+  f->show();
+  QApplication::processEvents();
+  const QImage shot = f->grab(QRect(0, 0, f->width(), 240)).toImage();
+  EXPECT_EQ(differsFromReference(shot, QStringLiteral("older_panel_transform")), 0)
+      << "the picture taken is older_panel_transform_actual.png";
+  t.ft = false;
+  t.UpdateOptionView(true);
+}
+
+// The nib pop-up of the nib control: the set's nibs, the brush's own nib among them.
+TEST_F(Tools, TheNibPopupMatchesTheReviewedPicture) {
+  tf->LoadSettings();
+  tf->setUseOldOptionView(true);
+  tf->ChangeToolMode(tdPencil6);
+  QWidget* f = tf->View(dvOption)->window();
+  f->show();
+  QApplication::processEvents();
+  tf->FAspRotShowPopup(tf->FAspRot, 100, 100);
+  TPresetPopupForm* pop = tf->NibPopup();
+  ASSERT_NE(pop, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(differsFromReference(pop->grab().toImage(), QStringLiteral("nib_popup")), 0)
+      << "the picture taken is nib_popup_actual.png";
+  pop->CloseWithResult(2);
+  QApplication::processEvents();
 }

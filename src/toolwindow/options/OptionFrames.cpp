@@ -64,6 +64,11 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   };
   // The nib control shows the tip of the brush it stands for (the played one during a
   // playback) at the navigator's scale, so its size reads as it will paint.
+  // The image frame's nib control offers the nib pop-up of the tool window.
+  FFrameOptBrush->FrameOptBrushImage->FAspRot->SupportDrop = true;
+  FFrameOptBrush->FrameOptBrushImage->FAspRot->OnShowPopupForm = [this](TAspectRotation* c, int x, int y) {
+    FTool.FAspRotShowPopup(c, x, y);
+  };
   FFrameOptBrush->FrameOptBrushImage->FAspRot->OnDrawPreview = [this](TAspectRotation* c) {
     if (c->isHidden()) return;
     const TPaintParam& p = FTool.IsPlay() ? *FPlayParam : FTool.AliasParam();
@@ -91,6 +96,13 @@ TOptionFrames::TOptionFrames(TToolForm& tf, CAppProfile& profile, QWidget* view)
   FFrameOptFreeTransform = new TFrameOptFreeTransform(view);
   FFrameOptFreeTransform->OnChange = [this](const void* s) { FrameOptFreeTransformChange(s); };
   FFrameOptFreeTransform->shiftDown = shiftHeld;
+  // While a number of the frame is edited the window's merge treats the transform as dragged.
+  FFrameOptFreeTransform->OnEditEnter = [this](const void*) {
+    if (TDrawWindow* w = window()) w->changeTransformParamStart();
+  };
+  FFrameOptFreeTransform->OnEditExit = [this](const void*) {
+    if (TDrawWindow* w = window()) w->changeTransformParamEnd();
+  };
   FFrameOptRuler = new TFrameOptRuler(view);
   FFrameOptRuler->shiftDown = shiftHeld;
   FFrameOptRuler->OnChange = [this](const void* s) { FrameOptRulerChange(s); };
@@ -341,6 +353,17 @@ void TOptionFrames::FrameOptBrushChange(const void* sender) {
     } else if (is(ds.NumFlat)) {
       handled = true;
       const float v = ds.NumFlat.num.Value();
+      // The older panel's air-map choice keeps the contour too: it takes the value and
+      // that counts as a change; the brush is compared with its own flat value, so a
+      // choice left behind by another brush cannot hide a change.
+      if (TAirMapDropDown* d = FTool.FDrpAirMap; d && d->Flat() != v) {
+        // Taken quietly: its own report would write its other, older values.
+        auto report = std::move(d->OnChange);
+        d->OnChange = nullptr;
+        d->SetFlat(v);
+        d->OnChange = std::move(report);
+        changed = true;
+      }
       write(ppFlat, a.FFlat * 100 != v, [&] { a.FFlat = v / 100; });
     }
   }
@@ -540,10 +563,18 @@ void TOptionFrames::FrameOptFreeTransformChange(const void* s) {
   } else if (s == &f.NumMngrRot || s == f.tbrRot) {
     kind = tcRotate;
     apply = true;
-  } else if (s == f.ButtonFlipLR) {
-    t->flipHorizontal();
-  } else if (s == f.ButtonFlipTB) {
-    t->flipVertical();
+  } else if (s == &f.NumMngrPers.num || s == f.NumMngrPers.tbr) {
+    // The strength in whole percents, as the applied transform records it.
+    if (TDrawWindow* w = window())
+      w->setPerspectiveRatio(int32_t(std::floor(f.NumMngrPers.num.Value())));
+    else
+      t->changePerspectiveRatio(uint32_t(std::floor(f.NumMngrPers.num.Value())));
+  } else if (s == f.ButtonFlipLR || s == f.ButtonFlipTB) {
+    TDrawWindow* w = window();
+    if (s == f.ButtonFlipLR)
+      w ? w->TransformFlipLR() : t->flipHorizontal();
+    else
+      w ? w->TransformFlipTB() : t->flipVertical();
   } else if (s == f.btnOk || s == f.btnCancel) {
     // Through the window's own end step where there is one: it refuses a concave frame
     // and marks the document.
@@ -553,7 +584,12 @@ void TOptionFrames::FrameOptFreeTransformChange(const void* s) {
       p->doTransformEnd(s == f.btnOk);
   }
   if (apply) t->changeTransformParam(kind, x, y, angle);
-  if (TDrawWindow* w = window()) w->update();
+  if (TDrawWindow* w = window()) {
+    // A moved datum or the kept-ratio box leave the pixels as they were.
+    const bool pixels = !(s == &f.NumMngrX || s == &f.NumMngrY || s == f.chkFix);
+    if (pixels && p->FreeTransformer()) w->mergeTransformArea();
+    w->update();
+  }
 }
 
 // ---- ruler ----
