@@ -682,6 +682,10 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos);
   bool transformMouseMove(Qt::KeyboardModifiers m, QPoint pos);
   bool transformMouseRelease(Qt::MouseButton b, QPoint pos);
+  // Shows the frame as it is now: the layers it changes merged anew over where the frame
+  // was and is (the view's level at once; the other levels by the merge thread when
+  // AAllLevels).
+  void transformRefresh(bool AAllLevels);
   // Warnings of the transform (text layers, nothing to transform, a concave frame); none
   // shown when unset.
   std::function<void(const std::string&)> onTransformWarning;
@@ -886,6 +890,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The window's free transform: the mode host it offers and whether a drag runs.
   std::unique_ptr<ITransformModeHost> FTransformHost;
   bool FTransformDrag = false;
+  // The frame rectangle last shown, and every area shown since the transform started
+  // (paper pixels): what the next refresh and the end must merge again.
+  sRect FTransformShown{0, 0, 0, 0}, FTransformTouched{0, 0, 0, 0};
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;
   // ruler editing

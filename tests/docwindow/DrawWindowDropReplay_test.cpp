@@ -402,3 +402,96 @@ TEST(WindowTransform, FrameLooksAsReviewed) {
   if (differ) shot.save(QStringLiteral("free_transform_frame_actual.png"));
   EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is free_transform_frame_actual.png";
 }
+
+namespace {
+
+// The merged level-0 picture of the window's paper, once every merge has run.
+std::vector<uint32_t> mergedPicture(TDrawWindow& w) {
+  zvtest::waitMerged(w);
+  const TTC& m = *w.Paper()->GetMergedImage(0);
+  const sSize ps = w.Paper()->PaperSize();
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < ps.y; ++y)
+    for (int32_t x = 0; x < ps.x; ++x) out.push_back(m.getColor(x, y));
+  return out;
+}
+
+// The largest channel difference and the mean absolute difference over all channels.
+std::pair<int, double> pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int most = 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int s = 0; s < 32; s += 8) {
+      const int d = std::abs(int((a[i] >> s) & 0xFF) - int((b[i] >> s) & 0xFF));
+      most = std::max(most, d);
+      sum += d;
+    }
+  return {most, sum / double(std::max<size_t>(a.size(), 1) * 4)};
+}
+
+}  // namespace
+
+// While a frame is dragged the canvas shows the transformed pixels (not only the frame), and
+// what it shows is what applying leaves: exactly for a whole-pixel move, closely for a turn
+// (the live picture samples nearest, the applied one bicubic). The layer alone, with a linked
+// mask, within a selection, and its unlinked mask alone.
+TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
+  enum Kind { plain, linkedMask, withSelection, maskOnly };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool turn;
+  };
+  for (const Case& k : {Case{"layer", plain, false}, Case{"linked mask", linkedMask, false},
+                        Case{"selection", withSelection, false}, Case{"mask alone", maskOnly, false},
+                        Case{"layer turned", plain, true}, Case{"selection turned", withSelection, true}}) {
+    SCOPED_TRACE(k.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %: view pixels are paper pixels
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    if (k.kind == linkedMask || k.kind == maskOnly) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
+      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      ASSERT_TRUE(p.getActiveLayerData()->EnabledLayerMask());
+      p.eventSelectDelete(p.FlowImage(), 0, true);  // the selection, where making the mask kept it
+      if (k.kind == maskOnly) {
+        ASSERT_TRUE(p.EventLayerMaskLink(p.ActiveLayer(), false, true));
+        p.writeEditMode(emLayerMask);
+      }
+    }
+    if (k.kind == withSelection) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
+    }
+    // The fills went to the paper directly: the window's picture is brought up to date first.
+    p.makeMergedImage();
+    const std::vector<uint32_t> before = mergedPicture(*t.w);
+    ASSERT_TRUE(t.w->transformLayer(k.turn ? tmRotate : tmFreeTransform));
+    ASSERT_TRUE(p.isTransformImage());
+    const eTransformTarget want[] = {ttLayerImage, ttLayerImage, ttLayerImageWithSelection, ttLayerMask};
+    ASSERT_EQ(p.FreeTransformer()->Target(), want[k.kind]);
+    EXPECT_EQ(pictureDifference(mergedPicture(*t.w), before).first, 0) << "an untouched frame shows the layer as it was";
+    if (k.turn) {
+      // The top-right corner swung about the centre.
+      const TPointF tr = p.FreeTransformer()->ViewMarkerPoint(mtTopRight);
+      in.drag(in.at(tr.x + 4, tr.y - 4), in.at(tr.x + 20, tr.y + 14));
+    } else {
+      // Inside, clear of the handles and the anchor.
+      in.drag(in.at(40, 40), in.at(53, 47));
+    }
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(live, before).first, 100) << "the drag shows moved pixels";
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const std::vector<uint32_t> applied = mergedPicture(*t.w);
+    const auto [most, mean] = pictureDifference(live, applied);
+    if (k.turn) {
+      EXPECT_LT(mean, 1.5) << "largest difference " << most;
+    } else {
+      EXPECT_EQ(most, 0) << "mean difference " << mean;
+    }
+    if (k.kind == maskOnly) p.writeEditMode(emLayerImage);
+  }
+}
