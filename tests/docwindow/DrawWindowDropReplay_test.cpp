@@ -372,7 +372,7 @@ TEST(WindowTransform, ModeSwitchesWhileRunningAndTextLayersAreRefused) {
 }
 
 // The frame with its corner and edge handles and the anchor, drawn over the canvas while a
-// layer transform runs, looks as reviewed.
+// layer transform runs, with the layer's pixels moved under it, looks as reviewed.
 TEST(WindowTransform, FrameLooksAsReviewed) {
   Win t;
   TPaper& p = *t.w->Paper();
