@@ -686,6 +686,14 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // was and is (the view's level at once; the other levels by the merge thread when
   // AAllLevels).
   void transformRefresh(bool AAllLevels);
+  // Shift, Ctrl or Alt pressed or released (held: the keys down now) while a transform drag
+  // runs: the drag goes on under the command of the keys held. True when a drag took it.
+  bool transformModifierKey(Qt::KeyboardModifiers held, bool release);
+  // An arrow key while a transform runs and no drag does: the frame moves by one paper pixel.
+  bool transformKeyMove(int key);
+  // Key releases the main window's key hook passes on (Shift, Ctrl and Alt during a
+  // transform drag); true when taken.
+  bool checkSysKeyupAccelarator(int key, Qt::KeyboardModifiers held);
   // Warnings of the transform (text layers, nothing to transform, a concave frame); none
   // shown when unset.
   std::function<void(const std::string&)> onTransformWarning;

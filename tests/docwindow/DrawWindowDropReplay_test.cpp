@@ -495,3 +495,59 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     if (k.kind == maskOnly) p.writeEditMode(emLayerImage);
   }
 }
+
+// Arrow keys move a running frame by one paper pixel; Shift pressed or released during a
+// corner drag switches the drag to the command of the keys held, going on from where it is.
+TEST(WindowTransform, ArrowsMoveTheFrameAndShiftSwitchesARunningDrag) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(36000, false);  // 100 %
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{40, 40}, TPointF{120, 100}, matNew, true));
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->transformSelect());
+  TSelectTransform& T = *p.FreeTransformer();
+  const TPointF tl0 = T.ViewMarkerPoint(mtTopLeft);
+  for (int k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}) in.key(k);
+  EXPECT_EQ(T.ViewMarkerPoint(mtTopLeft), (TPointF{tl0.x + 3, tl0.y + 1}));
+  const float w0 = T.ViewMarkerPoint(mtBottomRight).x - T.ViewMarkerPoint(mtTopLeft).x;
+  const float h0 = T.ViewMarkerPoint(mtBottomRight).y - T.ViewMarkerPoint(mtTopLeft).y;
+  EXPECT_EQ(w0, 81.0f) << "a key move keeps the size";
+  EXPECT_EQ(h0, 61.0f);
+
+  auto mouse = [&](QEvent::Type type, QPoint q, Qt::MouseButtons bs, Qt::KeyboardModifiers m) {
+    QMouseEvent e(type, QPointF(q), t.w->mapToGlobal(QPointF(q)), Qt::LeftButton, bs, m);
+    QApplication::sendEvent(t.w.get(), &e);
+  };
+  // As the platform sends them: the state before the key; the event answers the state after.
+  auto modifier = [&](QEvent::Type type, Qt::KeyboardModifiers before) {
+    QKeyEvent e(type, Qt::Key_Shift, before);
+    QApplication::sendEvent(t.w.get(), &e);
+  };
+  auto size = [&] {
+    return TPointF{T.ViewMarkerPoint(mtBottomRight).x - T.ViewMarkerPoint(mtTopLeft).x,
+                   T.ViewMarkerPoint(mtBottomRight).y - T.ViewMarkerPoint(mtTopLeft).y};
+  };
+  const TPointF br = T.ViewMarkerPoint(mtBottomRight);
+  mouse(QEvent::MouseButtonPress, in.at(br.x, br.y), Qt::LeftButton, Qt::NoModifier);
+  mouse(QEvent::MouseMove, in.at(br.x + 40, br.y + 10), Qt::LeftButton, Qt::NoModifier);
+  const TPointF free = size();
+  EXPECT_NEAR(free.x, w0 + 40, 1.0f);
+  EXPECT_NEAR(free.y, h0 + 10, 1.0f);
+  // Shift down and up: the drag takes the command of the keys held, from where it is.
+  modifier(QEvent::KeyPress, Qt::NoModifier);
+  EXPECT_EQ(T.FTransformCommand, T.GetTransformCommand(csShift));
+  EXPECT_EQ(size(), free) << "the switch itself moves nothing";
+  mouse(QEvent::MouseMove, in.at(br.x + 70, br.y + 10), Qt::LeftButton, Qt::ShiftModifier);
+  const TPointF next = size();
+  EXPECT_GT(next.x, free.x + 10) << "the drag goes on";
+  modifier(QEvent::KeyRelease, Qt::ShiftModifier);
+  EXPECT_EQ(T.FTransformCommand, T.GetTransformCommand(csNone));
+  EXPECT_EQ(size(), next);
+  mouse(QEvent::MouseMove, in.at(br.x + 90, br.y + 10), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_GT(size().x, next.x + 10);
+  mouse(QEvent::MouseButtonRelease, in.at(br.x + 90, br.y + 10), Qt::NoButton, Qt::NoModifier);
+  in.key(Qt::Key_Escape);
+  EXPECT_EQ(p.FreeTransformer(), nullptr);
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}

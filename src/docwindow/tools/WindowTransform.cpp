@@ -210,6 +210,43 @@ bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
   return true;
 }
 
+bool TDrawWindow::transformModifierKey(Qt::KeyboardModifiers held, bool release) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t || !FTransformDrag) return false;
+  const eTransformCommand was = t->FTransformCommand;
+  const eTransformCommand now = t->GetTransformCommand(shiftTypeOf(held));
+  // A combination that means nothing on this handle keeps the drag's command.
+  if (now == was || now == tcDoNothing) return true;
+  // The drag ends where it is and goes on from there under the new command.
+  const TPointF at = t->LastDragPos();
+  t->dragEnd();
+  t->FTransformCommand = now;
+  t->dragStart(at);
+  if (onTransformChanged) onTransformChanged();
+  if (release) transformRefresh(false);
+  return true;
+}
+
+bool TDrawWindow::checkSysKeyupAccelarator(int key, Qt::KeyboardModifiers held) {
+  const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt;
+  return modifier && transformModifierKey(held, true);
+}
+
+bool TDrawWindow::transformKeyMove(int key) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t || FTransformDrag || isEventPlaying()) return false;
+  const TPoint d{key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0,
+                 key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0};
+  if (d.x == 0 && d.y == 0) return false;
+  t->setTransformOfs(d);
+  // The move is a step of its own: the drag end carries it into the editing frame.
+  t->dragEnd();
+  if (onTransformChanged) onTransformChanged();
+  transformRefresh(true);
+  if (FPaper->isTransformSelection()) UpdateAnts();
+  return true;
+}
+
 bool TDrawWindow::transformMouseRelease(Qt::MouseButton b, QPoint pos) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return false;
