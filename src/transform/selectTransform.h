@@ -235,9 +235,6 @@ class TSelectTransform {
   // nothing, when the frame is concave (the layer is left out while it is) or the map
   // cannot be had.
   bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
-  // The transformed area of the display so far: where the layer stood and every frame the
-  // display has shown since (paper pixels, level 0).
-  sRect FPreviewArea{0, 0, 0, 0};
 
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
