@@ -218,6 +218,10 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
   const bool repeat = e.isAutoRepeat();
   TDrawWindow* ac = FForm.AC();
   TToolForm* tool = FForm.toolForm();
+  // Shift, Ctrl or Alt during a transform drag switch its command, whatever has the focus.
+  if (ac && !repeat && (e.key() == Qt::Key_Shift || e.key() == Qt::Key_Control || e.key() == Qt::Key_Alt) &&
+      ac->transformModifierKey(m, false))
+    return true;
   if (e.key() == Qt::Key_Space && !repeat) FSpaceDown = true;
   if (e.key() == Qt::Key_CapsLock) FCapsLock = !FCapsLock;
   // Where text is typed the character decides, not the modifiers that made it: the
@@ -264,6 +268,7 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
 bool TShortCutRouter::routeKeyUp(QKeyEvent& e) {
   if (e.key() == Qt::Key_Space && !e.isAutoRepeat()) FSpaceDown = false;
   if (e.isAutoRepeat()) return false;
+  if (TDrawWindow* ac = FForm.AC(); ac && ac->checkSysKeyupAccelarator(e.key(), e.modifiers())) return true;
   afterKey(false, false);
   if (TToolForm* tool = FForm.toolForm()) tool->UnhookKey();
   return false;

@@ -483,6 +483,8 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   int32_t entryEnd(int32_t idx) const;
   void mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, const sBox& box, bool blt);
   void mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
+  bool mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt,
+                             uint32_t opacity);
   void mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
   void mergeTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
   void mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);

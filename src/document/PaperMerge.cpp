@@ -10,6 +10,7 @@
 #include "document/layers/LayerLoops.h"
 #include "document/Paper.h"
 #include "pixels/BlendPut.h"
+#include "transform/selectTransform.h"
 
 namespace zv {
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr uint32_t kEmptyPixel = 0x00FFFFFFu;
 constexpr int32_t kOldestVersion = 0x30003;  // the oldest blend routines of a mode
+// The merge cache slot of the transform preview's strip (layer indices are never negative).
+constexpr int32_t kTransformPreviewCache = -1;
 enum : int32_t { famBlt = 0, famMix = 1 };
 
 inline uint32_t mulW(uint32_t a, uint32_t b) {
@@ -318,10 +321,10 @@ void TPaper::mergeLayerEntry(SMergeCtx& c, TMTC& img, TPoint pos, int32_t idx, c
 }
 
 // The previews of a free transform or a layer selection move draw the layers they drag
-// themselves; until the selection tools exist both objects are absent and every layer
-// composes its own pixels.
+// themselves; every other layer composes its own pixels.
 void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box,
                               bool blt) {
+  if (mergeTransformPreview(c, img, pos, ld, box, blt, 255)) return;
   const int32_t k = c.level;
   const sBox src{box.x + ld.GetMipmapOriginX(k), box.y + ld.GetMipmapOriginY(k), box.w, box.h};
   const TPoint pat{box.x, box.y};
@@ -329,6 +332,39 @@ void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& l
     ld.bltToEx(img, k, &pat, 255, c.version, src, pos);
   else
     ld.mixToEx(img, k, &pat, 255, c.version, src, pos);
+}
+
+// ---- the running free transform ------------------------------------------------------------
+// A layer the running transform changes is drawn as it will be once applied (sampled
+// nearest from the transformer's snapshot, so a pass on the merge thread reads nothing the
+// window edits), in strips of the band height, with its own blend routine and the mask as
+// it will be. True when ld is such a layer, also when the frame is concave and the layer is
+// left out until it is convex again.
+bool TPaper::mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt,
+                                   uint32_t opacity) {
+  TSelectTransform* T = FFreeTransformer;
+  if (!T || c.eyedropper || !T->isSetFirstParam() || T->Target() == ttSelection) return false;
+  const int32_t act = ActiveLayer();
+  const bool maskOnly = T->Target() == ttLayerMask || T->Target() == ttLayerMaskWithSelection;
+  bool moves = layerMngr->chkIndex(act) && layerMngr->getLayer(act) == &ld;
+  for (int32_t i = 0, n = getLayerCount(); !moves && !maskOnly && i < n; ++i)
+    moves = i != act && layerMngr->getLayer(i) == &ld && layerMngr->canMoveTogether(act, i);
+  if (!moves) return false;
+  const int32_t rows = std::max(c.tile.y, 1);
+  for (int32_t y0 = 0; y0 < box.h && !FStopMergeFlag; y0 += rows) {
+    const sBox strip{box.x, box.y + y0, box.w, std::min(rows, box.h - y0)};
+    TMTC& flat = *c.bands.cache(kTransformPreviewCache, {strip.w, strip.h});
+    TChannel* m = ld.EnabledLayerMask() ? c.bands.maskScratch({strip.w, strip.h}) : nullptr;
+    if (!T->PreviewLayer(ld, c.level, strip, flat, m)) return true;
+    const TPoint dpos{pos.x, pos.y + y0};
+    const TPoint pat{strip.x, strip.y};
+    const sBox sbox{0, 0, strip.w, strip.h};
+    if (blt && ld.GetMode() != LM_PASSTHROUGH)
+      ld.bltFlatLayerImage(img, flat, dpos, &pat, nullptr, opacity, c.version, c.level, sbox, m, {0, 0});
+    else
+      ld.mixFlatLayerImage(img, flat, dpos, &pat, opacity, c.version, c.level, sbox, m, {0, 0});
+  }
+  return true;
 }
 
 void TPaper::mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box,
@@ -703,10 +739,13 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
     if (t == ltRaster && !isFlowEntry(i)) {
       const sBox src{b.x + L.GetMipmapOriginX(k), b.y + L.GetMipmapOriginY(k), b.w, b.h};
       const TPoint pat{b.x, b.y};
-      if (c.blt)
+      if (mergeTransformPreview(c, dst, pos, L, b, c.blt, eop)) {
+        // drawn as the running transform will leave it
+      } else if (c.blt) {
         L.bltToEx(dst, k, &pat, eop, c.version, src, pos);
-      else
+      } else {
         L.mixToEx(dst, k, &pat, eop, c.version, src, pos);
+      }
     } else if (t == ltRaster || t == ltText) {
       composeOldest(c, i, dst, pos, b, c.blt);
     } else if (pt) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -944,6 +945,12 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
   // Arrow keys reach the tool even while the focus is elsewhere (a keyboard move).
   bool used = false;
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+  // ---- the window's free transform: arrows move the frame, modifiers switch a drag ----
+  if (arrow && isFreeTransform()) {
+    transformKeyMove(key);
+    return true;
+  }
+  // ---- end of the window's free transform ----
   if (arrow && !hasState(stForceEnd) && !hasFocus() && eventProcs && eventProcs->onKeyDown) {
     (this->*eventProcs->onKeyDown)(key, autoRepeat);
     used = true;
@@ -998,6 +1005,11 @@ bool TDrawWindow::checkKeyboardAccelarator(int key, Qt::KeyboardModifiers mods, 
 
 bool TDrawWindow::checkSysKeydownAccelarator(int key, bool autoRepeat) {
   switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+      // A transform drag goes on under the command of the keys now held.
+      return !autoRepeat && transformModifierKey(QGuiApplication::queryKeyboardModifiers(), false);
     case Qt::Key_Space: {
       // The hand shows at once.
       if (!autoRepeat) {
@@ -1270,6 +1282,10 @@ void TDrawWindow::tabletEvent(QTabletEvent* e) {
 
 void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
+  // A transform drag goes on under the command of the modifier keys now held.
+  if ((e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt) &&
+      !e->isAutoRepeat() && transformModifierKey(e->modifiers(), false))
+    return;
   syncShapeView();
   keyChangesTool(e);
   if (checkKeyboardAccelarator(e->key(), e->modifiers(), e->isAutoRepeat())) return;
@@ -1301,6 +1317,7 @@ void TDrawWindow::keyPressEvent(QKeyEvent* e) {
 void TDrawWindow::keyReleaseEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = false;
   keyChangesTool(e);
+  if (!e->isAutoRepeat() && checkSysKeyupAccelarator(e->key(), e->modifiers())) return;
   QWidget::keyReleaseEvent(e);
 }
 

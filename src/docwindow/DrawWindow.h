@@ -682,6 +682,18 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos);
   bool transformMouseMove(Qt::KeyboardModifiers m, QPoint pos);
   bool transformMouseRelease(Qt::MouseButton b, QPoint pos);
+  // Shows the frame as it is now: the layers it changes merged anew over where the frame
+  // was and is (the view's level at once; the other levels by the merge thread when
+  // AAllLevels).
+  void transformRefresh(bool AAllLevels);
+  // Shift, Ctrl or Alt pressed or released (held: the keys down now) while a transform drag
+  // runs: the drag goes on under the command of the keys held. True when a drag took it.
+  bool transformModifierKey(Qt::KeyboardModifiers held, bool release);
+  // An arrow key while a transform runs and no drag does: the frame moves by one paper pixel.
+  bool transformKeyMove(int key);
+  // Key releases the main window's key hook passes on (Shift, Ctrl and Alt during a
+  // transform drag); true when taken.
+  bool checkSysKeyupAccelarator(int key, Qt::KeyboardModifiers held);
   // Warnings of the transform (text layers, nothing to transform, a concave frame); none
   // shown when unset.
   std::function<void(const std::string&)> onTransformWarning;
@@ -902,6 +914,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::unique_ptr<ITransformModeHost> FTransformHost;
   bool FTransformDrag = false;
   bool FTransformParamEdit = false;  // a typed transform value is being edited
+  // The frame rectangle last shown, and every area shown since the transform started
+  // (paper pixels): what the next refresh and the end must merge again.
+  sRect FTransformShown{0, 0, 0, 0}, FTransformTouched{0, 0, 0, 0};
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;
   // ruler editing

@@ -50,10 +50,9 @@ bool TDrawWindow::isFreeTransform() const {
 bool TDrawWindow::endFreeTransformByKey(bool apply) {
   if (!isFreeTransform() || isEventPlaying()) return false;
   WaitStrokeEnd();
-  // Applying is one recorded, undoable change; cancelling puts everything back.
-  if (FPaper->doTransformEnd(apply)) setModified(true);
-  redrawAll(*this, *FPaper);
-  if (FToolWindow) FToolWindow->UpdateLayerView();
+  // Through the window's own end: the merge thread stops before the transformer goes, and a
+  // concave frame is refused and stays live.
+  transformEnd(apply);
   return true;
 }
 

@@ -226,6 +226,16 @@ class TSelectTransform {
                                        int32_t AShiftX, int32_t AShiftY, int32_t AImageIndex);
   void CopyTransformMaskWithSelection(TChannel& ADstImage, CLayerData& ASrcLayer, const sBox* ADstBox,
                                       int32_t AShiftX, int32_t AShiftY, int32_t AImageIndex);
+  // ---- the display while the transform runs -------------------------------------------
+  // Layer S as it shows with the transform applied, over box B (paper pixels of level L),
+  // sampled nearest from the full-resolution layer through the snapshot's centre map:
+  // AImage (B's size) takes the colours, AMask (B's size; null when the layer shows no
+  // mask) the mask values. Image targets move the image (and a linked mask), mask targets
+  // the mask alone; within a selection only its selected part moves. False, writing
+  // nothing, when the frame is concave (the layer is left out while it is) or the map
+  // cannot be had.
+  bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
   void calcTransformRect(sRect& ARect) const;
@@ -302,6 +312,13 @@ class TSelectTransform {
   void scaleFramePoints(const TStdTransformPoints& S, TPointF pivot, float W, float H);
   void snapAnchor(TPointF pos, float d);
   void skewFramePoints(TStdTransformPoints& P, bool mode, float h, float v) const;
+  // What the paper-wide centre map in FMaps was last built from for the display.
+  struct SPreviewKey {
+    TStdTransformPoints P{};
+    uint32_t ratio = 0, version = 0;
+    int32_t level = -1;
+  } FPreviewKey;
+  bool previewMapReady(int32_t L);
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();
   bool ensureRipmapMaps();

@@ -613,4 +613,103 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
   if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
 }
 
+// ---- the display while the transform runs -------------------------------------------------
+
+bool TSelectTransform::previewMapReady(int32_t L) {
+  if (FMaps.FPosCalculated && FMaps.FInfoPaperWide && FMaps.FCalcPosIndex == L && FPreviewKey.level == L &&
+      FPreviewKey.P == FSnapViewPoints && FPreviewKey.ratio == FPerspectiveRatio &&
+      FPreviewKey.version == FTransformProcVersion)
+    return true;
+  FMaps.FPosCalculated = false;
+  FPreviewKey.level = -1;
+  if (!CalcCenterPos(L, FMaps)) return false;
+  FMaps.FPosCalculated = true;
+  FMaps.FCalcPosIndex = L;
+  FPreviewKey = {FSnapViewPoints, FPerspectiveRatio, FTransformProcVersion, L};
+  return true;
+}
+
+bool TSelectTransform::PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
+  if (!FIsSetFirstParam || FTransformTarget == ttSelection || !S.imageTC || L < 0 || L > 30) return false;
+  if (D.width() < B.w || D.height() < B.h || (DM && (DM->width() < B.w || DM->height() < B.h))) return false;
+  const bool withSel = FTransformTarget == ttLayerImageWithSelection || FTransformTarget == ttLayerMaskWithSelection;
+  if (withSel && !CMaskData::hasMask(FBaseMask.get())) return false;
+  if (!transformPointsIsConvex()) return false;
+  Rect64 R;
+  if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return false;
+  if (!R.empty() && !previewMapReady(L)) return false;
+  const bool imageMoves = FTransformTarget == ttLayerImage || FTransformTarget == ttLayerImageWithSelection;
+  CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
+  const bool maskMoves = mask && (!imageMoves || S.readLinkMask());
+  const uint8_t def = S.readDefaultMaskValue();
+  const TPoint vp = S.ViewPos, mvp = mask ? S.readMaskViewPos() : TPoint{0, 0};
+  CBlockVCH* sel = withSel ? FBaseMask->getMaskImage(0) : nullptr;
+  const TPoint svp = withSel ? FBaseMask->viewPosition() : TPoint{0, 0};
+  CBlockVMTC& img = *S.imageTC;
+  const int64_t iw = img.Width(), ih = img.Height(), pw = FPaperSize.x;
+  // Full-resolution reads by paper position; outside the layer transparent white, outside the
+  // mask its default value, outside the selection nothing selected.
+  auto pix = [&](int64_t x, int64_t y) {
+    x += vp.x, y += vp.y;
+    return x >= 0 && x < iw && y >= 0 && y < ih ? sBGRA::fromU32(img.getColor(int32_t(x), int32_t(y)))
+                                                 : sBGRA::fromU32(0x00FFFFFFu);
+  };
+  auto maskAt = [&](int64_t x, int64_t y) -> uint32_t {
+    x += mvp.x, y += mvp.y;
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return def;
+    return mask->pixelGet2(int32_t(x), int32_t(y), def);
+  };
+  auto selAt = [&](int64_t x, int64_t y) -> uint32_t {
+    x += svp.x, y += svp.y;
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return 0;
+    return sel->pixelGet2(int32_t(x), int32_t(y), 0);
+  };
+  const TTransformInfo* map = FMaps.FTransformInfoArray.data();
+  for (int32_t j = 0; j < B.h; ++j) {
+    const int64_t y = int64_t(B.y) + j, Y = y << L;
+    const bool rowIn = y >= R.y0 && y < R.y1;
+    sBGRA* out = D.pixel(0, j);
+    uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
+    for (int32_t i = 0; i < B.w; ++i) {
+      const int64_t x = int64_t(B.x) + i, X = x << L;
+      bool src = false;
+      int64_t sx = 0, sy = 0;
+      if (rowIn && x >= R.x0 && x < R.x1) {
+        const TPoint t = map[size_t(y * pw + x)].tiTransformCenter;
+        if (t.x != kNoSource && t.y != kNoSource) src = true, sx = t.x >> 6, sy = t.y >> 6;
+      }
+      const uint32_t v = withSel ? selAt(X, Y) : 0, w = withSel && src ? selAt(sx, sy) : 0;
+      sBGRA c;
+      if (!imageMoves) {
+        c = pix(X, Y);
+      } else if (withSel) {
+        c = pix(X, Y);
+        c.A = mulDiv255(uint32_t(c.A) * (255 - v));
+        if (w) {
+          sBGRA cs = pix(sx, sy);
+          cs.A = mulDiv255(uint32_t(cs.A) * w);
+          c = over(cs, c);
+        }
+      } else {
+        c = src ? pix(sx, sy) : sBGRA::fromU32(0x00FFFFFFu);
+      }
+      out[i] = c;
+      if (!mout) continue;
+      uint32_t k;
+      if (!maskMoves) {
+        k = maskAt(X, Y);
+      } else if (withSel) {
+        // The selected part of the mask leaves its place (the default shows) and lands
+        // where its source is selected.
+        k = lerp255(maskAt(X, Y), def, v);
+        if (w) k = lerp255(k, mulDiv255(maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
+      } else {
+        k = src ? maskAt(sx, sy) : def;
+      }
+      mout[i] = uint8_t(k);
+    }
+  }
+  return true;
+}
+
 }  // namespace zv

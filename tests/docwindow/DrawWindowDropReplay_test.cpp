@@ -372,7 +372,7 @@ TEST(WindowTransform, ModeSwitchesWhileRunningAndTextLayersAreRefused) {
 }
 
 // The frame with its corner and edge handles and the anchor, drawn over the canvas while a
-// layer transform runs, looks as reviewed.
+// layer transform runs, with the layer's pixels moved under it, looks as reviewed.
 TEST(WindowTransform, FrameLooksAsReviewed) {
   Win t;
   TPaper& p = *t.w->Paper();
@@ -401,4 +401,153 @@ TEST(WindowTransform, FrameLooksAsReviewed) {
     }
   if (differ) shot.save(QStringLiteral("free_transform_frame_actual.png"));
   EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is free_transform_frame_actual.png";
+}
+
+namespace {
+
+// The merged level-0 picture of the window's paper, once every merge has run.
+std::vector<uint32_t> mergedPicture(TDrawWindow& w) {
+  zvtest::waitMerged(w);
+  const TTC& m = *w.Paper()->GetMergedImage(0);
+  const sSize ps = w.Paper()->PaperSize();
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < ps.y; ++y)
+    for (int32_t x = 0; x < ps.x; ++x) out.push_back(m.getColor(x, y));
+  return out;
+}
+
+// The largest channel difference and the mean absolute difference over all channels.
+std::pair<int, double> pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int most = 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int s = 0; s < 32; s += 8) {
+      const int d = std::abs(int((a[i] >> s) & 0xFF) - int((b[i] >> s) & 0xFF));
+      most = std::max(most, d);
+      sum += d;
+    }
+  return {most, sum / double(std::max<size_t>(a.size(), 1) * 4)};
+}
+
+}  // namespace
+
+// While a frame is dragged the canvas shows the transformed pixels (not only the frame), and
+// what it shows is what applying leaves: exactly for a whole-pixel move, closely for a turn
+// (the live picture samples nearest, the applied one bicubic). The layer alone, with a linked
+// mask, within a selection, and its unlinked mask alone.
+TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
+  enum Kind { plain, linkedMask, withSelection, maskOnly };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool turn;
+  };
+  for (const Case& k : {Case{"layer", plain, false}, Case{"linked mask", linkedMask, false},
+                        Case{"selection", withSelection, false}, Case{"mask alone", maskOnly, false},
+                        Case{"layer turned", plain, true}, Case{"selection turned", withSelection, true}}) {
+    SCOPED_TRACE(k.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %: view pixels are paper pixels
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    if (k.kind == linkedMask || k.kind == maskOnly) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
+      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      ASSERT_TRUE(p.getActiveLayerData()->EnabledLayerMask());
+      p.eventSelectDelete(p.FlowImage(), 0, true);  // the selection, where making the mask kept it
+      if (k.kind == maskOnly) {
+        ASSERT_TRUE(p.EventLayerMaskLink(p.ActiveLayer(), false, true));
+        p.writeEditMode(emLayerMask);
+      }
+    }
+    if (k.kind == withSelection) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
+    }
+    // The fills went to the paper directly: the window's picture is brought up to date first.
+    p.makeMergedImage();
+    const std::vector<uint32_t> before = mergedPicture(*t.w);
+    ASSERT_TRUE(t.w->transformLayer(k.turn ? tmRotate : tmFreeTransform));
+    ASSERT_TRUE(p.isTransformImage());
+    const eTransformTarget want[] = {ttLayerImage, ttLayerImage, ttLayerImageWithSelection, ttLayerMask};
+    ASSERT_EQ(p.FreeTransformer()->Target(), want[k.kind]);
+    EXPECT_EQ(pictureDifference(mergedPicture(*t.w), before).first, 0) << "an untouched frame shows the layer as it was";
+    if (k.turn) {
+      // The top-right corner swung about the centre.
+      const TPointF tr = p.FreeTransformer()->ViewMarkerPoint(mtTopRight);
+      in.drag(in.at(tr.x + 4, tr.y - 4), in.at(tr.x + 20, tr.y + 14));
+    } else {
+      // Inside, clear of the handles and the anchor.
+      in.drag(in.at(40, 40), in.at(53, 47));
+    }
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(live, before).first, 100) << "the drag shows moved pixels";
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const std::vector<uint32_t> applied = mergedPicture(*t.w);
+    const auto [most, mean] = pictureDifference(live, applied);
+    if (k.turn) {
+      EXPECT_LT(mean, 1.5) << "largest difference " << most;
+    } else {
+      EXPECT_EQ(most, 0) << "mean difference " << mean;
+    }
+    if (k.kind == maskOnly) p.writeEditMode(emLayerImage);
+  }
+}
+
+// Arrow keys move a running frame by one paper pixel; Shift pressed or released during a
+// corner drag switches the drag to the command of the keys held, going on from where it is.
+TEST(WindowTransform, ArrowsMoveTheFrameAndShiftSwitchesARunningDrag) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(36000, false);  // 100 %
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{40, 40}, TPointF{120, 100}, matNew, true));
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->transformSelect());
+  TSelectTransform& T = *p.FreeTransformer();
+  const TPointF tl0 = T.ViewMarkerPoint(mtTopLeft);
+  for (int k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}) in.key(k);
+  EXPECT_EQ(T.ViewMarkerPoint(mtTopLeft), (TPointF{tl0.x + 3, tl0.y + 1}));
+  const float w0 = T.ViewMarkerPoint(mtBottomRight).x - T.ViewMarkerPoint(mtTopLeft).x;
+  const float h0 = T.ViewMarkerPoint(mtBottomRight).y - T.ViewMarkerPoint(mtTopLeft).y;
+  EXPECT_EQ(w0, 81.0f) << "a key move keeps the size";
+  EXPECT_EQ(h0, 61.0f);
+
+  auto mouse = [&](QEvent::Type type, QPoint q, Qt::MouseButtons bs, Qt::KeyboardModifiers m) {
+    QMouseEvent e(type, QPointF(q), t.w->mapToGlobal(QPointF(q)), Qt::LeftButton, bs, m);
+    QApplication::sendEvent(t.w.get(), &e);
+  };
+  // As the platform sends them: the state before the key; the event answers the state after.
+  auto modifier = [&](QEvent::Type type, Qt::KeyboardModifiers before) {
+    QKeyEvent e(type, Qt::Key_Shift, before);
+    QApplication::sendEvent(t.w.get(), &e);
+  };
+  auto size = [&] {
+    return TPointF{T.ViewMarkerPoint(mtBottomRight).x - T.ViewMarkerPoint(mtTopLeft).x,
+                   T.ViewMarkerPoint(mtBottomRight).y - T.ViewMarkerPoint(mtTopLeft).y};
+  };
+  const TPointF br = T.ViewMarkerPoint(mtBottomRight);
+  mouse(QEvent::MouseButtonPress, in.at(br.x, br.y), Qt::LeftButton, Qt::NoModifier);
+  mouse(QEvent::MouseMove, in.at(br.x + 40, br.y + 10), Qt::LeftButton, Qt::NoModifier);
+  const TPointF free = size();
+  EXPECT_NEAR(free.x, w0 + 40, 1.0f);
+  EXPECT_NEAR(free.y, h0 + 10, 1.0f);
+  // Shift down and up: the drag takes the command of the keys held, from where it is.
+  modifier(QEvent::KeyPress, Qt::NoModifier);
+  EXPECT_EQ(T.FTransformCommand, T.GetTransformCommand(csShift));
+  EXPECT_EQ(size(), free) << "the switch itself moves nothing";
+  mouse(QEvent::MouseMove, in.at(br.x + 70, br.y + 10), Qt::LeftButton, Qt::ShiftModifier);
+  const TPointF next = size();
+  EXPECT_GT(next.x, free.x + 10) << "the drag goes on";
+  modifier(QEvent::KeyRelease, Qt::ShiftModifier);
+  EXPECT_EQ(T.FTransformCommand, T.GetTransformCommand(csNone));
+  EXPECT_EQ(size(), next);
+  mouse(QEvent::MouseMove, in.at(br.x + 90, br.y + 10), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_GT(size().x, next.x + 10);
+  mouse(QEvent::MouseButtonRelease, in.at(br.x + 90, br.y + 10), Qt::NoButton, Qt::NoModifier);
+  in.key(Qt::Key_Escape);
+  EXPECT_EQ(p.FreeTransformer(), nullptr);
+  EXPECT_EQ(zvtest::hashDoc(p), before);
 }

@@ -2,6 +2,7 @@
 // with its handles drawn over the canvas, and the left-button drags that move, scale, rotate,
 // skew and distort it through the paper's transformer. Applying it is the paper's one
 // recorded, undoable command; cancelling puts everything back.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -45,6 +46,15 @@ eCommandShiftType shiftTypeOf(Qt::KeyboardModifiers m) {
 // The handles are hit within this many screen pixels, whatever the zoom.
 constexpr float kHandleReach = 10.0f;
 
+void uniteRect(sRect& a, const sRect& b) {
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+  if (a.x0 >= a.x1 || a.y0 >= a.y1) {
+    a = b;
+    return;
+  }
+  a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 }  // namespace
 
 bool TDrawWindow::transformLayer(eTransformMode mode) {
@@ -67,8 +77,49 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
   if (onTransformChanged) onTransformChanged();
-  update();
+  // From here the layers it changes are drawn through the transform, where they stood first.
+  sRect first{0, 0, 0, 0};
+  if (const TSelectTransform* t = FPaper->FreeTransformer()) t->calcFirstRect(first);
+  FTransformShown = FTransformTouched = first;
+  transformRefresh(true);
   return true;
+}
+
+void TDrawWindow::transformRefresh(bool AAllLevels) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t) return;
+  // The merge thread reads the snapshot and the maps: it stops before either changes.
+  StopMergeThread();
+  t->SnapViewPoints();
+  if (!FPaper->isTransformImage()) {
+    update();
+    return;
+  }
+  sRect now;
+  t->calcTransformRect(now);
+  sRect area = FTransformShown;
+  uniteRect(area, now);
+  FTransformShown = now;
+  uniteRect(FTransformTouched, now);
+  const sSize ps = FPaper->PaperSize();
+  area = {std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, ps.x), std::min(area.y1, ps.y)};
+  const int32_t c = FView.GetImageIndex();
+  const int32_t add = (1 << c) - 1;
+  sRect lr{area.x0 >> c, area.y0 >> c, (area.x1 + add) >> c, (area.y1 + add) >> c};
+  if (area.x0 < area.x1 && area.y0 < area.y1 && intersectRect(lr, viewportPaperRect(c))) {
+    const sBox lb{lr.x0, lr.y0, lr.x1 - lr.x0, lr.y1 - lr.y0};
+    FPaper->UpdateMergedImage(c, &lb);
+    BltPaperView(nullptr);
+  }
+  if (AAllLevels) {
+    sRect all = FTransformTouched;
+    all = {std::max(all.x0, 0), std::max(all.y0, 0), std::min(all.x1, ps.x), std::min(all.y1, ps.y)};
+    if (all.x0 < all.x1 && all.y0 < all.y1) {
+      const sBox pb{all.x0, all.y0, all.x1 - all.x0, all.y1 - all.y0};
+      StartMergeThread(&pb, false, false);
+    }
+  }
+  update();
 }
 
 bool TDrawWindow::transformSelect() {
@@ -85,6 +136,8 @@ bool TDrawWindow::transformSelect() {
 bool TDrawWindow::transformEnd(bool apply) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t || FTransformDrag) return false;
+  // No merge pass may read the transformer while it is applied and freed.
+  StopMergeThread();
   // The convexity test reads the snapshot, which must hold the frame as it is now.
   t->SnapViewPoints();
   if (apply && t->modifyOriginal() && !t->transformPointsIsConvex()) {
@@ -153,7 +206,44 @@ bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
   }
   t->transform(pp);
   if (onTransformChanged) onTransformChanged();
-  update();
+  transformRefresh(false);
+  return true;
+}
+
+bool TDrawWindow::transformModifierKey(Qt::KeyboardModifiers held, bool release) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t || !FTransformDrag) return false;
+  const eTransformCommand was = t->FTransformCommand;
+  const eTransformCommand now = t->GetTransformCommand(shiftTypeOf(held));
+  // A combination that means nothing on this handle keeps the drag's command.
+  if (now == was || now == tcDoNothing) return true;
+  // The drag ends where it is and goes on from there under the new command.
+  const TPointF at = t->LastDragPos();
+  t->dragEnd();
+  t->FTransformCommand = now;
+  t->dragStart(at);
+  if (onTransformChanged) onTransformChanged();
+  if (release) transformRefresh(false);
+  return true;
+}
+
+bool TDrawWindow::checkSysKeyupAccelarator(int key, Qt::KeyboardModifiers held) {
+  const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt;
+  return modifier && transformModifierKey(held, true);
+}
+
+bool TDrawWindow::transformKeyMove(int key) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t || FTransformDrag || isEventPlaying()) return false;
+  const TPoint d{key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0,
+                 key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0};
+  if (d.x == 0 && d.y == 0) return false;
+  t->setTransformOfs(d);
+  // The move is a step of its own: the drag end carries it into the editing frame.
+  t->dragEnd();
+  if (onTransformChanged) onTransformChanged();
+  transformRefresh(true);
+  if (FPaper->isTransformSelection()) UpdateAnts();
   return true;
 }
 
@@ -166,8 +256,8 @@ bool TDrawWindow::transformMouseRelease(Qt::MouseButton b, QPoint pos) {
   t->dragEnd();
   FTransformDrag = false;
   if (onTransformChanged) onTransformChanged();
+  transformRefresh(true);
   if (FPaper->isTransformSelection()) UpdateAnts();
-  update();
   return true;
 }
 
