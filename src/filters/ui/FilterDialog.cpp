@@ -361,7 +361,9 @@ void TFormFilter::LoadControls() {
   for (SRow& row : m_rows) {
     const double v = filterKeyValue(r, *row.key);
     if (row.alphaOf >= 0) {
-      row.num->SetValue(float(fltRoundHalfAway((uint32_t(v) >> 24) * 100.0 / 255.0)));
+      // Kept whole (the edit rounds only what it shows): a rounded percent would write
+      // another alpha back on an untouched OK.
+      row.num->SetValue(float((uint32_t(v) >> 24) * 100.0 / 255.0));
       row.bar->SetPosition(row.num->Position());
     } else if (row.radio1) {
       (v != 0 ? row.radio1 : row.radio0)->setChecked(true);

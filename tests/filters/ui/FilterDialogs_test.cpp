@@ -602,6 +602,23 @@ TEST_F(Dialog, TilesOpacitiesBecomeTheColoursAlphaAndTheThirdColourFollowsItsBox
   EXPECT_EQ(doc.pixels(), before);
 }
 
+// Reopening the tiles shows each stored alpha as its percent (alpha x 100 / 255, kept whole
+// behind the rounded edit), so OK with nothing touched writes the same alphas back.
+TEST_F(Dialog, TilesReopenWithTheirOpacitiesUnchanged) {
+  const SFilterInfo& f = *findFilter("tiles");
+  SFltRecord rec = lastFilterValues(f);
+  const uint8_t stored[3] = {254, 2, 129};  // none of them an integer percent's alpha
+  for (int i = 1; i <= 3; ++i) rec.bytes[4 * i + 3] = stored[i - 1];
+  storeLastFilterValues(f, rec);
+  auto d = open("tiles");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 4);
+  EXPECT_NEAR(edits[1]->Associate()->Value(), 254 * 100.0 / 255, 1e-4);
+  EXPECT_EQ(edits[1]->text(), QStringLiteral("100"));
+  d->ButtonOK->click();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d->Model().CurParam().bytes[4 * i + 3], stored[i - 1]) << i;
+}
+
 // The layer frame shows document positions: the current layer through its offset (nothing
 // beyond its edges) or the visible picture.
 TEST_F(Dialog, LayerFrameShowsTheLayerAtItsOffsetOrTheVisiblePicture) {
