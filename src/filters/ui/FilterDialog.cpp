@@ -499,12 +499,13 @@ void TFormFilter::accept() {
 }
 
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
-                      std::optional<std::pair<uint32_t, uint32_t>> cells) {
+                      std::optional<std::pair<uint32_t, uint32_t>> cells, bool smoothZoom) {
   std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
                                      : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
                                      : f.code == 66 ? std::make_unique<TFormRadialBlur4>(parent)
                                                     : std::make_unique<TFormFilter>(f, parent);
   if (cells) dlg->SetCellColours(cells->first, cells->second);
+  dlg->SetSmoothZoom(smoothZoom);
   if (!dlg->Attach(&core)) return false;
   const bool ok = dlg->exec() == QDialog::Accepted;
   core.Revert(false);
