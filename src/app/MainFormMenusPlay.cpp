@@ -233,6 +233,7 @@ void TMainForm::connectFilterCommands() {
     TPaper& p = *w->Paper();
     TQtFilterWindow win(this, FTool ? &FTool->Presets().GradMngr() : nullptr);
     giveCellColours(win, *w);
+    win.SetSmoothZoom(w->smoothZoom());
     if (f(p, p.FlowImage(), p.ActiveLayer(), win)) w->setModified(true);
     redrawWhole(*w);
     refreshLayerAndNavigator(*w);

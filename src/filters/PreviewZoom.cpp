@@ -11,6 +11,9 @@ namespace zv {
 double trackToZoom(double t, double min, double max) {
   t = std::clamp(t, 0.0, 1.0);
   if (min == 1.0 || max <= min) return min + (max - min) * t;
+  // The curve passes through 1 at the middle, but rounding misses it by an ulp for about a
+  // third of the minimums a layer gives: the middle is 100 % on the nose.
+  if (t == 0.5) return 1.0;
   const double k = (max - 1.0) / (1.0 - min), mk = min * k;
   return (mk + (max - mk) * t) / (k - t * (k - 1.0));
 }
@@ -19,6 +22,7 @@ double zoomToTrack(double z, double min, double max) {
   if (max <= min) return 0;
   z = std::clamp(z, min, max);
   if (min == 1.0) return (z - min) / (max - min);
+  if (z == 1.0) return 0.5;
   const double k = (max - 1.0) / (1.0 - min), mk = min * k;
   return std::clamp((z * k - mk) / (z * (k - 1.0) + (max - mk)), 0.0, 1.0);
 }

@@ -50,6 +50,13 @@ TEST(PreviewZoom, TheTrackMiddleIsAlwaysOneHundredPercent) {
     for (double t : {0.0, 0.1, 0.37, 0.5, 0.8, 1.0})
       EXPECT_NEAR(zoomToTrack(trackToZoom(t, min, 16), min, 16), t, 1e-12);
   }
+  // Every minimum a layer can give: the fit of a 190 to 206 pixel box over its size.
+  for (int32_t src = 207; src < 9000; src += 3)
+    for (int32_t box : {190, 194, 206}) {
+      const double m = previewMinZoom(box, box, src, src + 5) / 100.0;
+      ASSERT_EQ(trackToZoom(0.5, m, 16.0), 1.0) << src << " " << box;
+      ASSERT_EQ(zoomToTrack(1.0, m, 16.0), 0.5) << src << " " << box;
+    }
   EXPECT_DOUBLE_EQ(trackToZoom(0.5, 1.0, 16.0), 8.5);  // minimum 100 %: linear
   EXPECT_DOUBLE_EQ(trackToZoom(-3, 0.25, 16.0), 0.25);
   EXPECT_EQ(previewMinZoom(206, 206, 100, 80), 100.0);

@@ -25,7 +25,7 @@ bool selectColorRange(TDrawWindow& w, int32_t idx, const ColorRangeAsk& ask) {
   initColorMask(param);
   std::vector<SPicCol> cols;
   const bool ok = ask ? ask(layer, visible, draw, param, cols)
-                      : ExecColorMaskDialog(&w, layer, visible, draw, param, cols);
+                      : ExecColorMaskDialog(&w, p, idx, w.smoothZoom(), layer, visible, draw, param, cols);
   bool done = false;
   if (ok) {
     w.dragMoveObjectExecute();

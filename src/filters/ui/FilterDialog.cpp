@@ -376,7 +376,9 @@ void TFormFilter::LoadControls() {
   for (SRow& row : m_rows) {
     const double v = filterKeyValue(r, *row.key);
     if (row.alphaOf >= 0) {
-      row.num->SetValue(float(fltRoundHalfAway((uint32_t(v) >> 24) * 100.0 / 255.0)));
+      // Kept whole (the edit rounds only what it shows): a rounded percent would write
+      // another alpha back on an untouched OK.
+      row.num->SetValue(float((uint32_t(v) >> 24) * 100.0 / 255.0));
       row.bar->SetPosition(row.num->Position());
     } else if (row.radio1) {
       (v != 0 ? row.radio1 : row.radio0)->setChecked(true);
@@ -512,12 +514,13 @@ void TFormFilter::accept() {
 }
 
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
-                      std::optional<std::pair<uint32_t, uint32_t>> cells) {
+                      std::optional<std::pair<uint32_t, uint32_t>> cells, bool smoothZoom) {
   std::unique_ptr<TFormFilter> dlg = f.code == 60   ? std::make_unique<TFormLevels4>(parent)
                                      : f.code == 74 ? std::make_unique<TFormLighting4>(parent)
                                      : f.code == 66 ? std::make_unique<TFormRadialBlur4>(parent)
                                                     : std::make_unique<TFormFilter>(f, parent);
   if (cells) dlg->SetCellColours(cells->first, cells->second);
+  dlg->SetSmoothZoom(smoothZoom);
   if (!dlg->Attach(&core)) return false;
   const bool ok = dlg->exec() == QDialog::Accepted;
   core.Revert(false);

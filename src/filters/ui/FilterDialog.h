@@ -60,6 +60,10 @@ class TFormFilter : public TDialogBaseForm {
   // rock open with them as their colours 1 and 2 (each keeping the record's alpha). Set
   // before Attach.
   void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
+  // The document window's smooth zoom, which the preview frame follows.
+  void SetSmoothZoom(bool on) {
+    if (m_frame) m_frame->SetSmoothZoom(on);
+  }
   // Colour balance: the three values move together while it is checked.
   QCheckBox* CheckBoxSync = nullptr;
   static bool& StoredSync();
@@ -191,9 +195,10 @@ class TFormLevels4 : public TFormFilter {
 };
 
 // Runs the filter's dialog over the core: true with the record on OK. cells: the tool
-// window's foreground and background colours, when known.
+// window's foreground and background colours, when known; smoothZoom: the document
+// window's, which the preview frame follows.
 bool ExecFilterDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record, QWidget* parent,
-                      std::optional<std::pair<uint32_t, uint32_t>> cells = {});
+                      std::optional<std::pair<uint32_t, uint32_t>> cells = {}, bool smoothZoom = true);
 // The dialog routines by filter, and the records Repeat builds from the last-used values.
 bool ExecLevelsDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
 bool ExecBrightnessContrastDialog(QWidget* parent, SFltRecord& record, CFlt4Core& core);
@@ -216,10 +221,11 @@ class TQtFilterWindow : public IFilterWindow {
   explicit TQtFilterWindow(QWidget* parent, CGradMngr* gradients = nullptr)
       : m_parent(parent), m_gradients(gradients) {}
   bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& record) override {
-    return ExecFilterDialog(f, core, record, m_parent, m_cells);
+    return ExecFilterDialog(f, core, record, m_parent, m_cells, m_smoothZoom);
   }
   // The tool window's foreground and background colours for the dialogs that open with them.
   void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
+  void SetSmoothZoom(bool on) { m_smoothZoom = on; }
   // A copy held by the window: the dialog replaces it with its choice, so the command
   // that asked for it before the dialog runs with what was chosen.
   const CColorSlotGroup* currentGradient() override;
@@ -233,6 +239,7 @@ class TQtFilterWindow : public IFilterWindow {
   CGradMngr* m_gradients;
   std::unique_ptr<CColorSlotGroup> m_chosen;
   std::optional<std::pair<uint32_t, uint32_t>> m_cells;
+  bool m_smoothZoom = true;
 };
 
 // The custom 5 x 5 command of the Filter menu: its dialog over a preview, then the filter

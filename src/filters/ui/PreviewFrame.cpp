@@ -80,8 +80,14 @@ void TPreviewFrameWidget::paintEvent(QPaintEvent*) {
   if (const TMTC* c = crop()) {
     const QImage img(reinterpret_cast<const uchar*>(c->pixel(0, 0)), c->width(), c->height(), c->width() * 4,
                      QImage::Format_ARGB32);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !Moving());
-    p.drawImage(shown, img);
+    if (fastStretch() || !m_smooth || shown.size() == img.size()) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(shown, img);
+    } else {
+      // A smooth scale of the image itself averages the source pixels under each shown one
+      // when it shrinks (the painter's smooth transform only interpolates between neighbours).
+      p.drawImage(shown.topLeft(), img.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
   }
   const int row = m_box.bottom() + 3;
   p.drawText(QRect(0, row, 38, 18), Qt::AlignCenter, QStringLiteral("Zoom"));
@@ -117,6 +123,36 @@ void TPreviewFrameWidget::mouseReleaseEvent(QMouseEvent*) {
 
 // ---- the layer frame's picture ----
 
+namespace {
+
+// A text layer keeps its letters in a separate rendered image; the frame's source is the
+// flow image, so the text is laid over it (in layer pixels: the box's document position
+// plus the layer's offset) before anything is shown.
+void layTextIntoFlow(const CLayerData& ld, TMTC& flow) {
+  const TMTC* t = ld.GetTextImage(0);
+  if (!t || !t->isEnable()) return;
+  const int32_t ox = ld.ViewPos.x + ld.FTextBox.x, oy = ld.ViewPos.y + ld.FTextBox.y;
+  for (int32_t y = 0; y < t->height(); ++y) {
+    if (oy + y < 0 || oy + y >= flow.height()) continue;
+    for (int32_t x = 0; x < t->width(); ++x) {
+      if (ox + x < 0 || ox + x >= flow.width()) continue;
+      const sBGRA s = *t->pixel(x, y);
+      if (s.A == 0) continue;
+      sBGRA& d = *flow.pixel(ox + x, oy + y);
+      if (s.A == 255 || d.A == 0) {
+        d = s;
+        continue;
+      }
+      // Over: the result's alpha is a + b (1 - a), its colour the weighted mean.
+      const int a = s.A, b = d.A * (255 - a) / 255, o = a + b;
+      d = sBGRA{uint8_t((s.B * a + d.B * b + o / 2) / o), uint8_t((s.G * a + d.G * b + o / 2) / o),
+                uint8_t((s.R * a + d.R * b + o / 2) / o), uint8_t(o)};
+    }
+  }
+}
+
+}  // namespace
+
 TPreviewLayerModel::TPreviewLayerModel(int32_t boxW, int32_t boxH) {
   m_geo.boxW = std::max(boxW, 1);
   m_geo.boxH = std::max(boxH, 1);
@@ -131,6 +167,7 @@ bool TPreviewLayerModel::Attach(const TPaper* paper, TFlowImage* flow, int32_t i
   m_paper = paper;
   m_flow = flow;
   m_idx = idx;
+  if (ld->isTextLayer()) layTextIntoFlow(*ld, *flow->Image());
   const sSize doc = paper->PaperSize();
   m_geo.srcW = std::max(doc.x, 1);
   m_geo.srcH = std::max(doc.y, 1);

@@ -29,6 +29,12 @@ class TPreviewFrameWidget : public QWidget {
   bool IsDrag() const { return m_drag; }
   // Panning or zooming: the frame shows its quick picture.
   bool Moving() const { return m_drag || m_zoom->Down(); }
+  // The document window's smooth zoom: off, the picture is always stretched pixel by pixel.
+  void SetSmoothZoom(bool on) {
+    m_smooth = on;
+    update();
+  }
+  bool SmoothZoom() const { return m_smooth; }
   // Asked to draw again (the owner renders, then the frame repaints).
   std::function<void()> OnNeedRedraw;
   // The paint box in the frame's coordinates.
@@ -39,6 +45,8 @@ class TPreviewFrameWidget : public QWidget {
  protected:
   virtual SPreviewGeometry& geometry() = 0;
   virtual const TMTC* crop() const = 0;
+  // When the picture is stretched pixel by pixel instead of averaged.
+  virtual bool fastStretch() const { return Moving(); }
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -53,7 +61,7 @@ class TPreviewFrameWidget : public QWidget {
   TGraphicTrackbar* m_zoom;
   double m_min = 100;
   QPoint m_last;
-  bool m_drag = false, m_pressed = false;
+  bool m_drag = false, m_pressed = false, m_smooth = true;
   QRect shownRect();
 };
 
@@ -62,9 +70,10 @@ class TPreviewFrameWidget : public QWidget {
 class TPreviewLayerModel {
  public:
   TPreviewLayerModel(int32_t boxW, int32_t boxH);
-  // False when the paper, the flow image or the layer is missing; the crop is then centred
-  // on the layer's filter rectangle under the active selection, and the result is whether
-  // that rectangle is non-empty.
+  // False when the paper, the flow image or the layer is missing. A text layer's rendered
+  // text is first laid into the flow image at its box; the crop is then centred on the
+  // layer's filter rectangle under the active selection, and the result is whether that
+  // rectangle is non-empty.
   bool Attach(const TPaper* paper, TFlowImage* flow, int32_t idx);
   bool Attached() const { return m_paper != nullptr; }
   // 0 the current layer, 1 the visible picture.
@@ -97,6 +106,8 @@ class TPreviewLayerWidget : public TPreviewFrameWidget {
  protected:
   SPreviewGeometry& geometry() override { return m_model.geometry(); }
   const TMTC* crop() const override { return m_model.Crop(); }
+  // Only panning shows the quick picture here: the zoom bar is light on the layer.
+  bool fastStretch() const override { return IsDrag(); }
 
  private:
   TPreviewLayerModel m_model;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "document/Paper.h"
 #include "pixels/ColorMath.h"
 #include "ui/MessageBox.h"
 
@@ -28,20 +29,21 @@ const char* const kModeNames[] = {"New", "Add", "Subtract"};
 
 TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent) {
   setWindowTitle(QStringLiteral("Colour Range"));
-  setFixedSize(512, 330);
+  setFixedSize(512, 352);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   ButtonOK->setGeometry(416, 8, 88, 22);
   ButtonCancel->setGeometry(416, 36, 88, 22);
 
-  m_target = new QComboBox(this);
-  m_target->addItems({QStringLiteral("Layer"), QStringLiteral("Visible image")});
-  m_target->setGeometry(8, 206, 192, 22);
+  PreviewLayer1 = new TPreviewLayerWidget(this);
+  PreviewLayer1->move(8, 8);
+  PreviewLayer1->setMouseTracking(true);
+  PreviewLayer1->installEventFilter(this);
   auto* labelS = new QLabel(QStringLiteral("Preview:"), this);
-  labelS->setGeometry(208, 206, 60, 22);
+  labelS->setGeometry(208, 8, 60, 22);
   m_view = new QComboBox(this);
   m_view->addItems({QStringLiteral("Grey levels"), QStringLiteral("Over white"), QStringLiteral("Over black")});
-  m_view->setGeometry(268, 206, 132, 22);
+  m_view->setGeometry(268, 8, 132, 22);
 
   auto* group = new QButtonGroup(this);
   const char* modes[] = {"New", "Add", "Subtract", "Hand"};
@@ -55,7 +57,7 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent) {
   reset->setGeometry(416, 166, 88, 22);
 
   auto* box = new QGroupBox(QStringLiteral("Colour"), this);
-  box->setGeometry(8, 236, 496, 86);
+  box->setGeometry(8, 258, 496, 86);
   auto* labelM = new QLabel(QStringLiteral("Mode:"), box);
   labelM->setGeometry(44, 22, 40, 20);
   m_modeName = new QLabel(box);
@@ -106,7 +108,8 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent) {
     updateCursor(mapFromGlobal(QCursor::pos()));
   });
   QObject::connect(reset, &QPushButton::clicked, this, [this] { Reset(); });
-  QObject::connect(m_target, &QComboBox::currentIndexChanged, this, [this](int) {
+  // The frame redraws itself first (its own connection is older).
+  QObject::connect(PreviewLayer1->ComboBox1, &QComboBox::currentIndexChanged, this, [this](int) {
     rebuildSource();
     refreshPreview();
   });
@@ -115,7 +118,8 @@ TFormColorMask::TFormColorMask(QWidget* parent) : TDialogBaseForm(parent) {
 
 TFormColorMask::~TFormColorMask() = default;
 
-void TFormColorMask::SetParams(const TMTC& layer, const TMTC& visible, uint32_t drawColor) {
+void TFormColorMask::SetParams(const TPaper* paper, int32_t idx, const TMTC& layer, const TMTC& visible,
+                               uint32_t drawColor) {
   m_layerSrc.Resize(layer.width(), layer.height());
   for (int32_t y = 0; y < layer.height(); ++y)
     std::memcpy(m_layerSrc.pixel(0, y), layer.pixel(0, y), size_t(layer.width()) * 4);
@@ -127,8 +131,8 @@ void TFormColorMask::SetParams(const TMTC& layer, const TMTC& visible, uint32_t 
   }
   m_drawColor = drawColor;
   const CColorRangeModel::SRemembered& r = CColorRangeModel::remembered();
-  const QSignalBlocker b(m_target);
-  m_target->setCurrentIndex(std::clamp(r.target, 0, 1));
+  SetCurTarget(r.target);
+  PreviewLayer1->Attach(paper, paper ? paper->FlowImage() : nullptr, idx);
   rebuildSource();
   SetCurPicMode(modeNomal);
   m_model.SetTolerance(r.tolerance);
@@ -150,7 +154,7 @@ void TFormColorMask::SetCurRange(int32_t r) {
 }
 
 void TFormColorMask::SetCurTarget(int32_t t) {
-  m_target->setCurrentIndex(std::clamp(t, 0, 1));
+  PreviewLayer1->SetDisp(std::clamp(t, 0, 1));
 }
 
 void TFormColorMask::SetCurPicMode(ePicMode m) {
@@ -171,16 +175,6 @@ void TFormColorMask::Reset() {
 void TFormColorMask::rebuildSource() {
   m_model.SetTarget(CurTarget());
   m_model.SetSource(CurTarget() == 1 ? m_visibleSrc : m_layerSrc);
-  m_layerShown.Resize(m_model.PreviewSource().width(), m_model.PreviewSource().height());
-  const TMTC& s = m_model.PreviewSource();
-  // The shown source lies over a checkerboard so transparency is seen.
-  for (int32_t y = 0; y < s.height(); ++y)
-    for (int32_t x = 0; x < s.width(); ++x) {
-      const bool light = ((x >> 3) + (y >> 3)) & 1;
-      sBGRA d = light ? sBGRA{255, 255, 255, 255} : sBGRA{204, 204, 204, 255};
-      blendPixel(&d, s.pixel(x, y)->u32(), s.pixel(x, y)->A);
-      *m_layerShown.pixel(x, y) = d;
-    }
 }
 
 void TFormColorMask::refreshPreview() {
@@ -194,11 +188,7 @@ QRect TFormColorMask::shownRect(const TMTC& img, QRect box) const {
   return {box.x() + (box.width() - w) / 2, box.y() + (box.height() - h) / 2, w, h};
 }
 
-bool TFormColorMask::pickAt(const TMTC& shown, QRect box, QPoint at) {
-  const QRect r = shownRect(shown, box);
-  if (m_moveMode || !r.contains(at)) return false;
-  const TMTC& src = m_model.PreviewSource();
-  const sBGRA c = *src.pixel(at.x() - r.x(), at.y() - r.y());
+bool TFormColorMask::pick(sBGRA c) {
   switch (m_model.Pick(c)) {
     case CColorRangeModel::ePick::none:
       return false;
@@ -217,22 +207,47 @@ bool TFormColorMask::pickAt(const TMTC& shown, QRect box, QPoint at) {
   return true;
 }
 
+// The frame's shown picture maps to its crop as the frame maps it to the document.
 bool TFormColorMask::PickFromLayer(QPoint at) {
-  return pickAt(m_layerShown, kLayerBox, at);
+  QPoint doc;
+  if (m_moveMode || !PreviewLayer1->SourceAt(at - PreviewLayer1->pos(), doc)) return false;
+  const TMTC* crop = PreviewLayer1->Model().Crop();
+  const SPreviewGeometry& g = PreviewLayer1->Model().geometry();
+  const int32_t x = doc.x() - g.srcLeft, y = doc.y() - g.srcTop;
+  if (!crop || x < 0 || y < 0 || x >= crop->width() || y >= crop->height()) return false;
+  return pick(*crop->pixel(x, y));
 }
 
 bool TFormColorMask::PickFromPreview(QPoint at) {
-  return pickAt(m_preTC, kSelBox, at);
+  const QRect r = shownRect(m_preTC, kSelBox);
+  if (m_moveMode || !r.contains(at)) return false;
+  const TMTC& src = m_model.PreviewSource();
+  const int32_t x = at.x() - r.x(), y = at.y() - r.y();
+  if (x >= src.width() || y >= src.height()) return false;
+  return pick(*src.pixel(x, y));
+}
+
+// Clicks on the layer frame pick (the frame remembers the point too); moves over it pan
+// only in the hand mode.
+bool TFormColorMask::eventFilter(QObject* o, QEvent* e) {
+  if (o == PreviewLayer1) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() == Qt::LeftButton) PickFromLayer(PreviewLayer1->mapTo(this, m->position().toPoint()));
+    } else if (e->type() == QEvent::MouseMove) {
+      updateCursor(PreviewLayer1->mapTo(this, static_cast<QMouseEvent*>(e)->position().toPoint()));
+      return !m_moveMode;
+    }
+  }
+  return TDialogBaseForm::eventFilter(o, e);
 }
 
 void TFormColorMask::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(kLayerBox, palette().color(QPalette::Dark));
   p.fillRect(kSelBox, palette().color(QPalette::Dark));
-  p.drawImage(shownRect(m_layerShown, kLayerBox).topLeft(), imageOf(m_layerShown));
   p.drawImage(shownRect(m_preTC, kSelBox).topLeft(), imageOf(m_preTC));
   // The swatch of the last picked colour, framed in black.
-  const QRect sw(24, 236 + 22, 20, 20);
+  const QRect sw(24, 258 + 22, 20, 20);
   p.fillRect(sw, Qt::black);
   const sBGRA c = sBGRA::fromU32(m_model.LastColor());
   p.fillRect(sw.adjusted(1, 1, -1, -1), QColor(c.R, c.G, c.B));
@@ -240,7 +255,7 @@ void TFormColorMask::paintEvent(QPaintEvent*) {
 
 void TFormColorMask::mousePressEvent(QMouseEvent* e) {
   const QPoint at = e->position().toPoint();
-  if (!PickFromLayer(at)) PickFromPreview(at);
+  PickFromPreview(at);
 }
 
 void TFormColorMask::mouseMoveEvent(QMouseEvent* e) {
@@ -268,10 +283,13 @@ void TFormColorMask::keyReleaseEvent(QKeyEvent* e) {
 void TFormColorMask::updateCursor(QPoint at) {
   if (m_moveMode) {
     setCursor(Qt::OpenHandCursor);
+    PreviewLayer1->setCursor(Qt::OpenHandCursor);
     return;
   }
-  const bool over = shownRect(m_layerShown, kLayerBox).contains(at) || shownRect(m_preTC, kSelBox).contains(at);
+  QPoint doc;
+  const bool over = PreviewLayer1->SourceAt(at - PreviewLayer1->pos(), doc) || shownRect(m_preTC, kSelBox).contains(at);
   setCursor(over ? Qt::CrossCursor : Qt::ArrowCursor);
+  PreviewLayer1->setCursor(over ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
 void TFormColorMask::accept() {
@@ -282,10 +300,11 @@ void TFormColorMask::accept() {
   TDialogBaseForm::accept();
 }
 
-bool ExecColorMaskDialog(QWidget* parent, const TMTC& layer, const TMTC& visible, uint32_t drawColor,
-                         SColorMask& param, std::vector<SPicCol>& cols) {
+bool ExecColorMaskDialog(QWidget* parent, const TPaper* paper, int32_t idx, bool smoothZoom, const TMTC& layer,
+                         const TMTC& visible, uint32_t drawColor, SColorMask& param, std::vector<SPicCol>& cols) {
   TFormColorMask d(parent);
-  d.SetParams(layer, visible, drawColor);
+  d.PreviewLayer1->SetSmoothZoom(smoothZoom);
+  d.SetParams(paper, idx, layer, visible, drawColor);
   d.FilterBegin();
   if (d.exec() != QDialog::Accepted) return false;
   d.GetParameter(param, cols);

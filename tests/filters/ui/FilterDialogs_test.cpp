@@ -643,6 +643,23 @@ TEST_F(Dialog, TilesOpacitiesBecomeTheColoursAlphaAndTheThirdColourFollowsItsBox
   EXPECT_EQ(doc.pixels(), before);
 }
 
+// Reopening the tiles shows each stored alpha as its percent (alpha x 100 / 255, kept whole
+// behind the rounded edit), so OK with nothing touched writes the same alphas back.
+TEST_F(Dialog, TilesReopenWithTheirOpacitiesUnchanged) {
+  const SFilterInfo& f = *findFilter("tiles");
+  SFltRecord rec = lastFilterValues(f);
+  const uint8_t stored[3] = {254, 2, 129};  // none of them an integer percent's alpha
+  for (int i = 1; i <= 3; ++i) rec.bytes[4 * i + 3] = stored[i - 1];
+  storeLastFilterValues(f, rec);
+  auto d = open("tiles");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 4);
+  EXPECT_NEAR(edits[1]->Associate()->Value(), 254 * 100.0 / 255, 1e-4);
+  EXPECT_EQ(edits[1]->text(), QStringLiteral("100"));
+  d->ButtonOK->click();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d->Model().CurParam().bytes[4 * i + 3], stored[i - 1]) << i;
+}
+
 // The layer frame shows document positions: the current layer through its offset (nothing
 // beyond its edges) or the visible picture.
 TEST_F(Dialog, LayerFrameShowsTheLayerAtItsOffsetOrTheVisiblePicture) {
@@ -684,6 +701,66 @@ TEST_F(Dialog, LayerFrameShowsTheLayerAtItsOffsetOrTheVisiblePicture) {
   ASSERT_TRUE(frame.SourceAt(frame.PaintBox().center(), at));
   EXPECT_NEAR(at.x(), g.srcLeft + g.cropW / 2, 1);
   EXPECT_NEAR(at.y(), g.srcTop + g.cropH / 2, 1);
+}
+
+// A text layer's letters live in their own image: the frame lays them into the flow image
+// at the text box (document position plus the layer's offset) before showing the layer.
+TEST_F(Dialog, LayerFrameShowsATextLayersLetters) {
+  const int32_t t = doc.paper->CreateLayer(doc.idx + 1, 151, 60, LM_STD, ltText, 255, true);
+  ASSERT_GE(t, 0);
+  CLayerData& ld = *doc.paper->getLayerData(t);
+  TMTC& letters = *ld.GetTextImage(0);
+  ASSERT_TRUE(letters.Resize(10, 6));
+  letters.fillAll(0xFF2040C0u);
+  *letters.pixel(0, 0) = sBGRA{0, 0, 0, 0};
+  ld.FTextBox = {20, 30, 10, 6};
+  ASSERT_TRUE(doc.paper->SetFlow(doc.flow(), t, true));
+  TPreviewLayerWidget frame(nullptr);
+  frame.Attach(doc.paper.get(), doc.flow(), t);
+  const TMTC& c = *frame.Model().Crop();
+  const SPreviewGeometry& g = frame.Model().geometry();
+  ASSERT_EQ(g.srcLeft, 0);  // the whole 151 x 60 document at 100 %
+  ASSERT_EQ(c.width(), 151);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 10; ++x)
+      if (x + y == 0)
+        EXPECT_EQ(c.pixel(20, 30)->A, 0);  // a clear pixel of the letters leaves what was there
+      else
+        EXPECT_EQ(c.pixel(20 + x, 30 + y)->u32(), 0xFF2040C0u) << x << "," << y;
+  EXPECT_NE(c.pixel(19, 30)->u32(), 0xFF2040C0u);
+  EXPECT_NE(c.pixel(30, 36)->u32(), 0xFF2040C0u);
+}
+
+// With the window's smooth zoom off the frame stretches pixel by pixel: a one-pixel
+// checkerboard at 400 % shows only its black and white; with it on, greys appear between.
+TEST_F(Dialog, LayerFrameFollowsTheWindowsSmoothZoom) {
+  TMTC checker(40, 40);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x) *checker.pixel(x, y) = sBGRA::fromU32((x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
+  zvtest::FilterDoc cd;
+  ASSERT_TRUE(cd.make(checker));
+  TPreviewLayerWidget frame(nullptr);
+  ASSERT_TRUE(frame.Attach(cd.paper.get(), cd.flow(), cd.idx));
+  frame.Model().geometry().setZoom(400);
+  frame.Model().Render();
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    frame.SetSmoothZoom(smooth);
+    const QImage shot = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int greys = 0;
+    const SPreviewGeometry& g = frame.Model().geometry();
+    ASSERT_EQ(g.dstW, 160);
+    const QRect shown(frame.PaintBox().x() + 1 + g.dstLeft(), frame.PaintBox().y() + 1 + g.dstTop(), g.dstW, g.dstH);
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+      for (int x = shown.left(); x <= shown.right(); ++x) {
+        const QRgb v = shot.pixel(x, y) & 0xFFFFFF;
+        greys += v != 0 && v != 0xFFFFFF;
+      }
+    if (smooth)
+      EXPECT_GT(greys, 1000);
+    else
+      EXPECT_EQ(greys, 0);
+  }
 }
 
 // The tiles and the clouds and rock open with the tool window's foreground and background

@@ -5,8 +5,11 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <cstdlib>
 
+#include "../../filters/filterDoc.h"
 #include "../../ui/QtTestApp.h"
 #include "selection/ui/FmColorMask.h"
 #include "ReferencePicture.h"
@@ -28,21 +31,22 @@ void source(TMTC& t) {
 }
 
 struct Dlg : zvtest::QtFixture {
+  zvtest::FilterDoc doc;
   TMTC src;
   std::unique_ptr<TFormColorMask> d;
   std::vector<QString> warnings;
   Dlg() {
     source(src);
+    EXPECT_TRUE(doc.make(src));
     CColorRangeModel::remembered() = {};
     d = std::make_unique<TFormColorMask>();
     d->onWarning = [this](const QString& t) { warnings.push_back(t); };
-    d->SetParams(src, src, 0xFFE61E14u);
+    d->SetParams(doc.paper.get(), doc.idx, src, src, 0xFFE61E14u);
   }
-  // A view point of the source preview over source pixel (x, y) (120 x 80 shows as 192 x 128).
-  QPoint onLayer(int x, int y) const {
-    const QRect b = TFormColorMask::kLayerBox;
-    return {b.x() + int(x * 1.6) + 1, b.y() + (192 - 128) / 2 + int(y * 1.6) + 1};
-  }
+  // The dialog point over document pixel (x, y) at the frame's opening 100 %: the frame
+  // sits at (8, 8), its paint box 192 x 196 at (0, 26), the 120 x 80 picture centred in it
+  // at ((192 - 120) / 2, (196 - 80) / 2) = (36, 58).
+  QPoint onLayer(int x, int y) const { return {8 + 36 + x, 8 + 26 + 58 + y}; }
   void keys(Qt::KeyboardModifiers m) {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_F13, m);
     QApplication::sendEvent(d.get(), &e);
@@ -131,4 +135,55 @@ TEST_F(Dlg, OkRemembersAndCancelForgets) {
   EXPECT_EQ(p.isVRAM, 1);
   EXPECT_EQ(p.cnt, int32_t(cols.size()));
   EXPECT_EQ(+cols.back().range, 80);
+}
+
+// The layer frame zooms and pans while the picks still land on the pixel under the pointer;
+// in the hand mode a drag pans instead of picking, and the target list is the frame's own.
+TEST_F(Dlg, TheLayerFramePicksAtItsZoomAndPansInTheHandMode) {
+  TPreviewLayerWidget& f = *d->PreviewLayer1;
+  SPreviewGeometry& g = f.Model().geometry();
+  EXPECT_EQ(g.cropW, 120);
+  EXPECT_EQ(g.cropH, 80);
+  // 400 %: 480 x 320 clipped to the 190 x 194 picture, a crop of 48 x 49 (190 / 4 and
+  // 194 / 4 rounded), centred: (120 - 48) / 2 = 36, (80 - 49) / 2 = 15 (the shrink moves by
+  // (48 - 120) div 2 = -36 and (49 - 80) div 2 = -15 from 0).
+  g.setZoom(400);
+  f.Model().Render();
+  EXPECT_EQ(g.cropW, 48);
+  EXPECT_EQ(g.cropH, 49);
+  EXPECT_EQ(g.srcLeft, 36);
+  EXPECT_EQ(g.srcTop, 15);
+  // Dialog point (8 + 1 + 4 k, 8 + 26 + 1 + 4 j) is crop pixel (k, j): document (36 + k, 15 + j).
+  const auto at = [](int k, int j) { return QPoint(9 + 4 * k + 2, 35 + 4 * j + 2); };
+  keys(Qt::ShiftModifier);
+  ASSERT_TRUE(d->PickFromLayer(at(30, 5)));  // document (66, 20): blue
+  EXPECT_EQ(d->Model().Colors().back().col & 0xFFFFFFu, 0x143CDCu);
+  ASSERT_TRUE(d->PickFromLayer(at(10, 46)));  // document (46, 61): grey 92
+  EXPECT_EQ(d->Model().Colors().back().col & 0xFFFFFFu, 0x5C5C5Cu);
+  keys(Qt::NoModifier);
+  // The hand: a drag of 8 pixels to the left moves the crop 2 pixels right, and nothing is picked.
+  d->findChildren<QRadioButton*>()[3]->click();
+  ASSERT_TRUE(d->isMoveMode());
+  const size_t n = d->Model().Colors().size();
+  const QPoint p0 = at(20, 20) - f.pos();
+  QMouseEvent down(QEvent::MouseButtonPress, p0, f.mapToGlobal(p0), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&f, &down);
+  const QPoint p1 = p0 - QPoint(8, 0);
+  QMouseEvent move(QEvent::MouseMove, p1, f.mapToGlobal(p1), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(&f, &move);
+  QMouseEvent up(QEvent::MouseButtonRelease, p1, f.mapToGlobal(p1), Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(&f, &up);
+  EXPECT_EQ(g.srcLeft, 38);
+  EXPECT_EQ(d->Model().Colors().size(), n);
+  // Out of the hand mode a drag picks at the press and does not pan.
+  d->findChildren<QRadioButton*>()[1]->click();
+  QApplication::sendEvent(&f, &down);
+  QApplication::sendEvent(&f, &move);
+  QApplication::sendEvent(&f, &up);
+  EXPECT_EQ(g.srcLeft, 38);
+  EXPECT_EQ(d->Model().Colors().size(), n + 1);
+  // The frame's list is the dialog's target.
+  f.ComboBox1->setCurrentIndex(1);
+  EXPECT_EQ(d->CurTarget(), 1);
+  EXPECT_EQ(d->Model().Param().isVRAM, 1);
 }
