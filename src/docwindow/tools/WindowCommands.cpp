@@ -5,6 +5,7 @@
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/CommandRefresh.h"
+#include "docview/MergeThread.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 #include "ui/MessageBox.h"
@@ -334,10 +335,37 @@ bool TDrawWindow::doCrop() {
   if (!FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0},
                               true, 1))
     return false;
-  refreshAfterPlayback(true);
-  makeRulerImage();
-  setModified(true);
+  afterCrop();
   return true;
+}
+
+bool TDrawWindow::CheckZoomAuto() const {
+  if (!(EnbAutoSize & 1)) return false;
+  return !(EnbAutoSize & 2) || isEventPlaying();
+}
+
+void TDrawWindow::afterCrop() {
+  if (!FPaper) return;
+  FPaper->UpdateVRAM();
+  if (FMergeThread) {
+    FMergeThread->SetAllDoneMerge(true);
+    // The layer list's previews take the new paper's shape.
+    FMergeThread->setResizePreview(true);
+  }
+  FView.FPaperSize = FPaper->PaperSize();
+  FView.updateShifts();
+  FView.MoveToCenter();
+  layoutViewport();
+  if (CheckZoomAuto()) ZoomAuto(false, !(EnbAutoSize & 4), false);
+  FView.MoveToCenter();
+  applyViewChange(false, false);
+  initScrollPos();
+  setModified(true);
+  makeRulerImage();
+  BltPaperView(nullptr);
+  UpdateAnts();
+  update();
+  StartMergeThread(nullptr, true, false);
 }
 
 // ---- the clipboard ----------------------------------------------------------------------
