@@ -640,14 +640,34 @@ void TDrawWindow::dragKeyDown(int key, bool) {
   // ---- tools: arrow keys nudge the layers by one paper pixel, ten with Shift ----
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
   const bool withSelection = GetToolSubMode() == tskLayerDragMoveWithSelection;
+  if (arrow && GetToolSubMode() == tskLayerDragMove && FPaper && !hasState(stLBtn) && !hasState(stRBtn) &&
+      (FPaper->isMoveLayerSelectArea() || (FLayerPosList.empty() && FPaper->hasActiveMaskImage()))) {
+    // With a selection image the selected pixels move, when it holds some.
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    const int32_t dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+    const int32_t dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+    if (!FPaper->isMoveLayerSelectArea()) {
+      if (!FPaper->hasOpaquePixelInSelectArea()) return;
+      StopMergeThread();
+      FPaper->startMoveLayerSelectArea(false);
+      FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+    }
+    FPaper->mouseHoldMoveLayerSelectArea(dx, dy);
+    FPaper->mouseUpMoveLayerSelectArea(dx, dy);
+    FDragMoveObjectOffsetX += dx;
+    FDragMoveObjectOffsetY += dy;
+    setState(stMoveObject, true);
+    if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    UpdateAnts();
+    update();
+    return;
+  }
   if (arrow && (GetToolSubMode() == tskLayerDragMove || withSelection) && FPaper && !hasState(stLBtn) &&
       !hasState(stRBtn) && !FPaper->isMoveLayerSelectArea()) {
     const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
     const TPoint d{key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
                    key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0};
     if (!hasState(stMoveObject) || FLayerPosList.empty()) {
-      // With a selection image the selected pixels would move: that is the drag's job.
-      if (!withSelection && FPaper->hasActiveMaskImage()) return;
       beginLayerMove();
       if (withSelection) beginMaskFollow(*this);
       if (FLayerPosList.empty()) return;

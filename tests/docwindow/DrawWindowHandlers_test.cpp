@@ -967,3 +967,36 @@ TEST(DrawWindowHandlers, RandomCropBoxAndMoveRunsUndoRedoAndReplayToTheLiveState
     }
   }
 }
+
+// With a selection over pixels the arrows of the move tool nudge the selected pixels,
+// as a drag of the same offset does, and the nudges end as one step.
+TEST(DrawWindowHandlers, ArrowsMoveTheSelectedPixelsLikeADrag) {
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& q = w->paper();
+    ASSERT_TRUE(q.eventSelectRect(q.FlowImage(), 0, TPointF{35, 25}, TPointF{65, 55}, matNew, false));
+    w->w->SetFixToolSubMode(tskLayerDragMove, true);
+  }
+  const uint64_t before = hashDoc(t.paper());
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Down);
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  t.key(Qt::Key_Return);
+  twin.drag({viewOf(twin, 50, 40), viewOf(twin, 51, 40), viewOf(twin, 52, 41)});
+  twin.key(Qt::Key_Return);
+  EXPECT_NE(hashDoc(t.paper()), before);
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->canUndo());
+  // Over a selection without pixels the arrows move nothing.
+  Win e;
+  TPaper& p = e.paper();
+  ASSERT_TRUE(e.w->createLayer(LM_STD));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{130, 105}, TPointF{190, 145}, matNew, false));
+  e.w->SetFixToolSubMode(tskLayerDragMove, true);
+  e.key(Qt::Key_Left);
+  EXPECT_FALSE(e.w->hasState(stMoveObject));
+}
