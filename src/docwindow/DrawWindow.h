@@ -320,8 +320,9 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool layerMoveClickSelect = false;
   // Whether a document shown anew is fitted to the window (the auto-size flags).
   bool CheckZoomAuto() const;
-  // After the paper was cropped: fitted when auto-size applies, centred, redrawn.
-  void afterCrop();
+  // After the paper changed its size (crop, canvas or image size): fitted when auto-size
+  // applies, centred, redrawn, marked modified.
+  void afterPaperResize();
   // The selection's value (0..255) under a view position, read at the view's image level.
   int32_t selectionValueAt(QPoint viewPos) const;
   // ---- end of tools ----

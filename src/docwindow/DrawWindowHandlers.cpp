@@ -563,7 +563,7 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
     // A click without movement cuts nothing; the document counts as touched all the same.
     if (*pos != FFirstPos && cropBoxOf(a, b, aspect, free, FPaper->PaperSize(), box)) {
       StopMergeThread();
-      if (FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), box, true, 1)) afterCrop();
+      if (FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), box, true, 1)) afterPaperResize();
     }
     setModified(true);
     setState(stDirty, false);

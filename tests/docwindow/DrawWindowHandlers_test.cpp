@@ -700,7 +700,8 @@ int32_t fittedScale(const TViewGeometry& v, int64_t w, int64_t h, bool zin) {
 
 }  // namespace
 
-TEST(DrawWindowHandlers, ACropFitsTheViewByTheAutoSizeFlagsAndCentresThePaper) {
+// Crops by drag and by the selection, and the canvas and image size commands.
+TEST(DrawWindowHandlers, ANewPaperSizeFitsTheViewByTheAutoSizeFlagsAndCentresThePaper) {
   const struct {
     uint32_t flags;
     bool fitted, zin;
@@ -711,18 +712,22 @@ TEST(DrawWindowHandlers, ACropFitsTheViewByTheAutoSizeFlagsAndCentresThePaper) {
       {5, true, false},  // fitted, never above 100 %
   };
   for (const auto& c : cases)
-    for (bool bySelection : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "flags " << c.flags << (bySelection ? " selection" : " drag"));
+    for (int how = 0; how < 4; ++how) {
+      SCOPED_TRACE(testing::Message() << "flags " << c.flags << " way " << how);
       Win t;
       TPaper& p = t.paper();
       t.w->EnbAutoSize = c.flags;
       const int32_t scale0 = t.w->View().FViewScale;
-      if (bySelection) {
-        ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{40, 30}, TPointF{99, 69}, matNew, false));
-        ASSERT_TRUE(t.w->doCrop());
-      } else {
+      if (how == 0) {
         t.w->SetFixToolSubMode(tskTrim, true);
         t.drag({viewOf(t, 40, 30), viewOf(t, 70, 50), viewOf(t, 100, 70)});
+      } else if (how == 1) {
+        ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{40, 30}, TPointF{99, 69}, matNew, false));
+        ASSERT_TRUE(t.w->doCrop());
+      } else if (how == 2) {
+        ASSERT_TRUE(t.w->resizePaper(60, 40, 4));
+      } else {
+        ASSERT_TRUE(t.w->changeReso(60, 40, p.PaperDPI()));
       }
       ASSERT_EQ(p.PaperSize().x, 60);
       ASSERT_EQ(p.PaperSize().y, 40);

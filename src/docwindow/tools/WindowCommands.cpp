@@ -291,9 +291,7 @@ bool TDrawWindow::resizePaper(int32_t w, int32_t h, int32_t anchor) {
   const bool ok = FPaper->eventEditResize2(FPaper->FlowImage(), w, h, anchorToPgType(anchor), 3, true);
   QApplication::restoreOverrideCursor();
   if (!ok) return false;
-  refreshAfterPlayback(true);
-  makeRulerImage();
-  setModified(true);
+  afterPaperResize();
   return true;
 }
 
@@ -308,8 +306,7 @@ bool TDrawWindow::changeReso(int32_t w, int32_t h, int32_t dpi) {
     const bool ok = FPaper->eventEditResolutionHQ3(FPaper->FlowImage(), w, h, 1, true, true);
     QApplication::restoreOverrideCursor();
     if (!ok) return false;
-    refreshAfterPlayback(true);
-    makeRulerImage();
+    afterPaperResize();
     changed = true;
   }
   if (dpi != FPaper->PaperDPI()) {
@@ -335,7 +332,7 @@ bool TDrawWindow::doCrop() {
   if (!FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0},
                               true, 1))
     return false;
-  afterCrop();
+  afterPaperResize();
   return true;
 }
 
@@ -344,7 +341,7 @@ bool TDrawWindow::CheckZoomAuto() const {
   return !(EnbAutoSize & 2) || isEventPlaying();
 }
 
-void TDrawWindow::afterCrop() {
+void TDrawWindow::afterPaperResize() {
   if (!FPaper) return;
   FPaper->UpdateVRAM();
   if (FMergeThread) {
