@@ -19,16 +19,14 @@
 #include <random>
 #include <vector>
 
-#include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "replayKit.h"
 #include "docwindow/tools/DragCursor.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
 #include "docwindow/DrawWindow.h"
 #include "docwindow/WindowPlayback.h"
-#include "events/evntFile.h"
-#include "playback/paperPlayback.h"
 #include "pixels/mask2Mngr.h"
 #include "selection/SelectTransform.h"
 #include "rulers/RadiantRuler.h"
@@ -852,28 +850,6 @@ TEST(DrawWindowHandlers, LayersAndTheSelectionMoveTogetherAsOneRecordedStep) {
   EXPECT_FALSE(t.w->canUndo());
 }
 
-namespace {
-
-// Plays the paper's recording into a new paper and hands it to look.
-template <class F>
-void replayInto(TPaper& src, F look) {
-  const std::filesystem::path f =
-      std::filesystem::temp_directory_path() / ("zv_tools_replay_" + std::to_string(getpid()) + ".ze6");
-  zvtest::PaperEventDoc doc(src);
-  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
-  TPaper out(&headlessPaperHost(), 64, 64);
-  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
-  TPlaybackDriver driver(out);
-  uint8_t r = epsContinue;
-  while (r == epsContinue || r == epsWait) r = driver.step();
-  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
-  EndEventPlaying(out);
-  std::filesystem::remove(f);
-  look(out);
-}
-
-}  // namespace
-
 // Random runs of the crop (free, on the grid, growing with the crop key, and clicks),
 // boxes filled and selected on the grid and on a perspective ruler's plane, gradients,
 // and layer moves that pick their layer by the press. Every change is one undo step:
@@ -960,7 +936,7 @@ TEST(DrawWindowHandlers, RandomCropBoxAndMoveRunsUndoRedoAndReplayToTheLiveState
       if (h != states.back()) states.push_back(h);
     }
     const uint64_t live = states.back();
-    replayInto(p, [&](TPaper& out) { EXPECT_EQ(look(out), live); });
+    zvtest::replayRecording(p, [&](TPaper& out) { EXPECT_EQ(look(out), live); });
     udUpdateType ut = 0;
     for (size_t i = states.size() - 1; i > 0; --i) {
       ASSERT_TRUE(t.w->Undo(ut));
