@@ -314,6 +314,15 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The profile's locks: square figures and figures from their centre without a key.
   bool fillAspectRock = false, fillCenter = false, selectAspectRock = false, selectCenter = false;
   bool selectAntiAlias = true;
+  // The profile's auto-size flags (1: fit new documents, 2: only while playing, 4: never
+  // zoom in) and the move tools' press picking the layer under it.
+  uint32_t EnbAutoSize = 0;
+  bool layerMoveClickSelect = false;
+  // Whether a document shown anew is fitted to the window (the auto-size flags).
+  bool CheckZoomAuto() const;
+  // After the paper changed its size (crop, canvas or image size): fitted when auto-size
+  // applies, centred, redrawn, marked modified.
+  void afterPaperResize();
   // The selection's value (0..255) under a view position, read at the view's image level.
   int32_t selectionValueAt(QPoint viewPos) const;
   // ---- end of tools ----

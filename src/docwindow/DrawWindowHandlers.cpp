@@ -80,6 +80,15 @@ bool isPolygonFigure(TToolSubKind k) {
   return k == tskFillPolygon || k == tskSelectPolygon;
 }
 
+// The square lock and the centre start of a filled or selected box or ellipse. With a
+// selection image the keys choose how selections combine, so only the profile locks
+// the aspect or starts from the centre then.
+void figureLocks(const TDrawWindow& w, Qt::KeyboardModifiers Shift, bool select, bool& aspect, bool& centre) {
+  const bool keysFree = !select || !w.Paper()->hasActiveMaskImage();
+  aspect = (keysFree && w.isAspectKey(Shift)) || (select ? w.selectAspectRock : w.fillAspectRock);
+  centre = (keysFree && w.isCenterKey(Shift)) || (select ? w.selectCenter : w.fillCenter);
+}
+
 }  // namespace
 
 const SEventProcs* commandToolProcs(eSYSMODE m) {
@@ -204,6 +213,11 @@ void TDrawWindow::shapeLDown(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   FPosList.assign(1, *pos);
   FIsClosedLine = !isLassoFigure(k);
   FLastpos = *pos;
+  // tools: a snapped box keeps its corners' paper positions from the press on
+  if (isRectFigure(k) && canSnap()) {
+    initShapePos(*pos);
+    if (canSnapRuler()) initRulerSnap();
+  }
   setState(stShowGlyph, true);
 }
 
@@ -217,6 +231,11 @@ void TDrawWindow::shapeLHold(Qt::KeyboardModifiers Shift, const QPoint* pos) {
   QRect dirty = QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
   if (isLassoFigure(k)) {
     FPosList.push_back(*pos);
+  } else if (isRectFigure(k) && canSnap()) {
+    // tools: the corners on the grid or on the ruler's plane, as they will be used
+    bool aspect = false, centre = false;
+    figureLocks(*this, Shift, k == tskSelectRectangle, aspect, centre);
+    calcBoxCorners(FFirstPos, *pos, centre, aspect);
   } else if (isRectFigure(k)) {
     const QPoint a = FFirstPos, b = *pos;
     FPosList = {a, QPoint(b.x(), a.y()), b, QPoint(a.x(), b.y())};
@@ -278,17 +297,25 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
     std::vector<TPointF> pts;
     for (size_t i = 0; i < FPosList.size(); ++i) pts.push_back(shapeLayerPos(i));
     const int32_t n = int32_t(pts.size());
-    ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, fillFigureAntiAlias, true)
+    ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, selectAntiAlias, true)
                 : fillPolygonFigure(pts.data(), n);  // tools: the image or the layer mask
+  } else if (isRectFigure(k) && canSnapRuler() && FPosList.size() == 4) {
+    // ---- tools: on a ruler's plane the box is the polygon of its four snapped corners ----
+    std::vector<TPointF> pts;
+    for (size_t i = 0; i < 4; ++i) {
+      const TPointF q = shapeLayerPos(i);
+      if (pts.empty() || !(q == pts.back())) pts.push_back(q);
+    }
+    if (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back();
+    const int32_t n = int32_t(pts.size());
+    if (n >= 3)
+      ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, selectAntiAlias, true)
+                  : fillPolygonFigure(pts.data(), n);
+    // ---- end of tools ----
   } else {
     // ---- tools: the corners of boxes and ellipses (docwindow/tools/ToolGeometry) ----
-    const bool aspectKey = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
-    const bool centreKey = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::ControlModifier);
-    // With a selection image the keys choose how selections combine, so only the
-    // profile locks the aspect or starts from the centre then.
-    const bool keysFree = !select || !FPaper->hasActiveMaskImage();
-    const bool aspect = (keysFree && aspectKey) || (select ? selectAspectRock : fillAspectRock);
-    const bool centre = (keysFree && centreKey) || (select ? selectCenter : fillCenter);
+    bool aspect = false, centre = false;
+    figureLocks(*this, Shift, select, aspect, centre);
     const TPointF s = firstLayerPos(), e = viewToLayer(*pos);
     TPointF p0, p1;
     if (isRectFigure(k)) {
@@ -298,14 +325,17 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
           FPosList.clear();
           return;
         }
-        selectRectCorners(s, e, aspect, centre, p0, p1);
+        if (!selectRectCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills())) {
+          FPosList.clear();
+          return;
+        }
         ok = FPaper->eventSelectRect(flow, idx, p0, p1, FShapeAddType, true);
       } else {
         fillRectCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
         ok = fillRectangleFigure(p0, p1);
       }
     } else if (select) {
-      selectEllipseCorners(s, e, aspect, centre, p0, p1);
+      selectEllipseCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
       ok = FPaper->eventSelectEllipse(flow, idx, 1, p0, p1, FShapeAddType, selectAntiAlias, true);
     } else {
       fillEllipseCorners(s, e, aspect, centre, p0, p1, gridSnapOfFills());
@@ -330,7 +360,9 @@ QPoint calcViewBound(const TDrawWindow& w, QPoint pos, bool left) {
 int32_t dragCursor(const TDrawWindow& w, QPoint pos) {
   TPaper* p = w.Paper();
   const TToolSubKind k = w.GetToolSubMode();
-  if (!p || p->getLayerCount() == 0 || (k != tskLayerDragMove && k != tskLayerDragMoveWithSelection))
+  // The crop and the gradient, like the moves, refuse locked layers.
+  if (!p || p->getLayerCount() == 0 ||
+      (k != tskLayerDragMove && k != tskLayerDragMoveWithSelection && k != tskTrim && k != tskGradient))
     return kCursorMove;
   // Without a list of selected layers the active one is what moves.
   const bool locked = p->selectedLayerIndexList().empty() ? p->ActiveLayerIsLocked() : p->SelectedLayersIsLocked();
@@ -356,6 +388,7 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
       // ---- tools: the crop box, shown as a closed rubber band ----
       FFirstPos = *pos;
       dragMoveObjectExecute();
+      initShapePos(*pos);
       FPosList = {*pos, *pos, *pos, *pos};
       FIsClosedLine = true;
       FDragKind = eDragKind::gradation;  // the rubber band; the sub-mode makes it a crop box
@@ -373,6 +406,7 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
     case tskLayerDragMoveWithSelection:
       // ---- tools: the layers and the selection move together ----
       if (FPaper->isMoveLayerSelectArea()) return;
+      if (!clickSelectLayer(*this, *pos)) return;
       if (!hasState(stMoveObject) || FLayerPosList.empty()) {
         beginLayerMove();
         beginMaskFollow(*this);
@@ -394,6 +428,7 @@ void TDrawWindow::dragLDown(Qt::KeyboardModifiers, const QPoint* pos) {
         // ---- tools: the layer move ----
         // While the selected pixels are on the move a press outside them does nothing.
         if (FPaper->isMoveLayerSelectArea()) return;
+        if (!clickSelectLayer(*this, *pos)) return;
         if (!hasState(stMoveObject) || FLayerPosList.empty()) beginLayerMove();
         if (FLayerPosList.empty()) return;
         FDragKind = eDragKind::layers;
@@ -420,12 +455,20 @@ namespace {
 
 }  // namespace
 
-// The crop box's far corner: with the aspect key the box is square, the larger side
-// winning.
-QPoint cropBoxEnd(QPoint a, QPoint b, bool aspect) {
-  if (!aspect) return b;
-  const int side = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
-  return {a.x() + (b.x() < a.x() ? -side : side), a.y() + (b.y() < a.y() ? -side : side)};
+// With the profile's click-select the press picks the topmost layer showing a pixel
+// under it (a pending move of another layer is committed first); false when there is none.
+bool clickSelectLayer(TDrawWindow& w, QPoint pos) {
+  TPaper* p = w.Paper();
+  if (!w.layerMoveClickSelect || !p || p->isMoveLayerSelectArea()) return true;
+  const TPoint pp = w.View().ViewPos2PaperPosI(TPoint{pos.x(), pos.y()}, 0);
+  const int32_t idx = p->getTopLevelLayerIndex(pp.x, pp.y);
+  if (idx < 0) return false;
+  if (idx == p->ActiveLayer()) return true;
+  w.dragMoveObjectExecute();
+  w.StopMergeThread();
+  p->EventLayerActive(p->FlowImage(), idx, emLayerImage);
+  if (IToolWindow* tw = w.toolWindow()) tw->UpdateLayerView();
+  return true;
 }
 
 bool cropBoxOf(TPointF a, TPointF b, bool aspect, bool free, sSize paper, sBox& box) {
@@ -464,12 +507,11 @@ void TDrawWindow::dragLHold(Qt::KeyboardModifiers Shift, const QPoint* at) {
   const QPoint* pos = &snapped;
   if (FDragKind == eDragKind::gradation && FPosList.size() == 4 && GetToolSubMode() == tskTrim) {
     // tools: the crop box from the press to the pointer, square with the aspect key
-    const QRect old = QRect(FPosList[0], FPosList[2]).normalized();
-    const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
-    const QPoint e = cropBoxEnd(FFirstPos, *pos, aspect);
-    FPosList = {FFirstPos, QPoint(e.x(), FFirstPos.y()), e, QPoint(FFirstPos.x(), e.y())};
+    // The box follows the grid or the ruler as the figures' boxes do.
+    const QRect old = QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect();
+    calcBoxCorners(FFirstPos, *pos, false, isAspectKey(Shift));
     startAutoScroll();
-    update((old | QRect(FPosList[0], FPosList[2]).normalized()).adjusted(-2, -2, 2, 2));
+    update((old | QPolygon(QList<QPoint>(FPosList.begin(), FPosList.end())).boundingRect()).adjusted(-2, -2, 2, 2));
     setState(stDirty, true);
   } else if (FDragKind == eDragKind::gradation && FPosList.size() == 2) {
     const QRect old = QRect(FPosList[0], FPosList[1]).normalized();
@@ -502,30 +544,40 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
   const QPoint snapped = kind == eDragKind::gradation ? *at : calcViewBound(*this, *at, true);
   const QPoint* pos = &snapped;
   if (kind == eDragKind::gradation && GetToolSubMode() == tskTrim) {
+    bool aspect = isAspectKey(Shift);
+    const bool free = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
+    TPointF a = firstPaperPos(), b = viewToPaper(*pos);
+    if (*pos != FFirstPos && canSnapGrid()) {
+      // The box cut is the one shown: its corners on the grid.
+      calcBoxCorners(FFirstPos, *pos, false, aspect);
+      if (FShapePaper.size() == 4) {
+        a = FShapePaper[0];
+        b = FShapePaper[2];
+        aspect = false;
+      }
+    }
     setState(stShowGlyph, false);
-    setState(stDirty, false);
     FPosList.clear();
     update();
-    if (*pos == FFirstPos) return;
-    const bool aspect = useOldShortCut ? bool(Shift & Qt::ControlModifier) : bool(Shift & Qt::ShiftModifier);
-    const bool free = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
-    const TPointF a = FView.ViewPos2PaperPos(TPointF{float(FFirstPos.x()), float(FFirstPos.y())}, 0);
-    const TPointF b = FView.ViewPos2PaperPos(TPointF{float(pos->x()), float(pos->y())}, 0);
     sBox box{};
-    if (!cropBoxOf(a, b, aspect, free, FPaper->PaperSize(), box)) return;
-    StopMergeThread();
-    const bool ok = FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), box, true, 1);
-    if (!ok) return;
-    refreshAfterPlayback(true);
-    makeRulerImage();
+    // A click without movement cuts nothing; the document counts as touched all the same.
+    if (*pos != FFirstPos && cropBoxOf(a, b, aspect, free, FPaper->PaperSize(), box)) {
+      StopMergeThread();
+      if (FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), box, true, 1)) afterPaperResize();
+    }
     setModified(true);
+    setState(stDirty, false);
     return;
   }
   if (kind == eDragKind::gradation) {
     setState(stShowGlyph, false);
     FPosList.clear();
     update();
-    if (*pos == FFirstPos) return;
+    if (*pos == FFirstPos) {
+      setModified(true);
+      setState(stDirty, false);
+      return;
+    }
     const bool setOnly = useOldShortCut ? bool(Shift & Qt::ShiftModifier) : bool(Shift & Qt::AltModifier);
     QPoint end = *pos;
     correctLinePos(FFirstPos, end, Shift);
@@ -536,6 +588,7 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
     const bool ok = FPaper->eventLayerGradation(FPaper->FlowImage(), FPaper->ActiveLayer(), viewToLayer(FFirstPos),
                                                 viewToLayer(end), setOnly, true);
     afterToolCommand(ok && !setOnly);
+    setModified(true);  // as every drop of a drag tool
     setState(stDirty, false);
     return;
   }
@@ -560,11 +613,15 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
   if (kind == eDragKind::outline) {  // tools: pending until executed
     const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
     selectOutlineStep(d.x - FOutlineDragLast.x(), d.y - FOutlineDragLast.y());
+    setModified(true);
     setState(stDirty, false);
     return;
   }
   if (kind == eDragKind::selectArea) {
     const TPoint d = axisLock(paperDelta(FView, FFirstPos, *pos), Shift);
+    // Every drop marks the document touched, a click without movement too.
+    setModified(true);
+    setState(stDirty, false);
     if (d.x == 0 && d.y == 0) {
       if (FDragMoveObjectOffsetX == 0 && FDragMoveObjectOffsetY == 0) dragMoveObjectCancel();
       return;
@@ -583,14 +640,34 @@ void TDrawWindow::dragKeyDown(int key, bool) {
   // ---- tools: arrow keys nudge the layers by one paper pixel, ten with Shift ----
   const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
   const bool withSelection = GetToolSubMode() == tskLayerDragMoveWithSelection;
+  if (arrow && GetToolSubMode() == tskLayerDragMove && FPaper && !hasState(stLBtn) && !hasState(stRBtn) &&
+      (FPaper->isMoveLayerSelectArea() || (FLayerPosList.empty() && FPaper->hasActiveMaskImage()))) {
+    // With a selection image the selected pixels move, when it holds some.
+    const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
+    const int32_t dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+    const int32_t dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+    if (!FPaper->isMoveLayerSelectArea()) {
+      if (!FPaper->hasOpaquePixelInSelectArea()) return;
+      StopMergeThread();
+      FPaper->startMoveLayerSelectArea(false);
+      FDragMoveObjectOffsetX = FDragMoveObjectOffsetY = 0;
+    }
+    FPaper->mouseHoldMoveLayerSelectArea(dx, dy);
+    FPaper->mouseUpMoveLayerSelectArea(dx, dy);
+    FDragMoveObjectOffsetX += dx;
+    FDragMoveObjectOffsetY += dy;
+    setState(stMoveObject, true);
+    if (FToolWindow) FToolWindow->setDragObjectMode(true);
+    UpdateAnts();
+    update();
+    return;
+  }
   if (arrow && (GetToolSubMode() == tskLayerDragMove || withSelection) && FPaper && !hasState(stLBtn) &&
       !hasState(stRBtn) && !FPaper->isMoveLayerSelectArea()) {
     const int32_t step = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 10 : 1;
     const TPoint d{key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0,
                    key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0};
     if (!hasState(stMoveObject) || FLayerPosList.empty()) {
-      // With a selection image the selected pixels would move: that is the drag's job.
-      if (!withSelection && FPaper->hasActiveMaskImage()) return;
       beginLayerMove();
       if (withSelection) beginMaskFollow(*this);
       if (FLayerPosList.empty()) return;

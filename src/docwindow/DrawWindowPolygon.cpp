@@ -173,7 +173,7 @@ bool TDrawWindow::polygonExecute(QPoint pos) {
   const int32_t n = int32_t(lp.size());
   const bool ok = GetToolSubMode() == tskSelectPolygon
                       ? FPaper->eventSelectPolygon(FPaper->FlowImage(), FPaper->ActiveLayer(), lp.data(), n,
-                                                   FShapeAddType, fillFigureAntiAlias, true)
+                                                   FShapeAddType, selectAntiAlias, true)
                       : fillPolygonFigure(lp.data(), n);
   afterToolCommand(ok);
   return ok;

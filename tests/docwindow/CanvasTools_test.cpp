@@ -324,6 +324,16 @@ TEST(CanvasTools, FigurePointsSnapToTheGrid) {
   for (const auto& [x, y, in] : std::vector<std::tuple<int, int, bool>>{
            {0, 0, true}, {63, 31, true}, {64, 20, false}, {20, 32, false}, {63, 0, true}})
     EXPECT_EQ(img.getColor(x, y) == 0xFF00C000u, in) << x << "," << y;
+  // The selected box snaps the same way; two corners on one line select nothing.
+  t.w->SetFixToolSubMode(tskSelectRectangle, true);
+  t.drag({viewOf(t, 3, 4), viewOf(t, 30, 20), viewOf(t, 62, 31)});
+  for (const auto& [x, y, in] : std::vector<std::tuple<int, int, bool>>{
+           {0, 0, true}, {63, 31, true}, {64, 20, false}, {20, 32, false}, {63, 0, true}})
+    EXPECT_EQ(selAt(t, x, y) > 0, in) << x << "," << y;
+  ASSERT_TRUE(t.w->doDeselectAll());
+  const uint64_t none = zvtest::hashDoc(t.paper());
+  t.drag({viewOf(t, 3, 3), viewOf(t, 4, 4), viewOf(t, 5, 5)});
+  EXPECT_EQ(zvtest::hashDoc(t.paper()), none);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "drawWindowKit.h"
+#include "replayKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "../document/textOf.h"
@@ -33,27 +34,9 @@ namespace {
 using namespace zv;
 namespace fs = std::filesystem;
 
-// Saves what the paper recorded, plays it into a fresh paper and runs `look` on it.
 template <class F>
 void replay(TPaper& src, F look, const char* fault = nullptr) {
-  const fs::path f = fs::temp_directory_path() / ("zv_drop_replay_" + std::to_string(getpid()) + ".ze6");
-  zvtest::PaperEventDoc doc(src);
-  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
-  TPaper out(&headlessPaperHost(), 64, 64);
-  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
-  TPlaybackDriver driver(out);
-  uint8_t r = epsContinue;
-  while (r == epsContinue || r == epsWait) r = driver.step();
-  if (fault) {
-    EXPECT_EQ(+r, +epsError);
-    EXPECT_NE(paperEventPlayer(out)->faultText().find(fault), std::string::npos)
-        << paperEventPlayer(out)->faultText();
-  } else {
-    EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
-  }
-  EndEventPlaying(out);
-  fs::remove(f);
-  look(out);
+  zvtest::replayRecording(src, look, fault);
 }
 
 

@@ -16,10 +16,12 @@
 #include <string>
 #include <unistd.h>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "replayKit.h"
 #include "docwindow/tools/DragCursor.h"
 #include "brush/BrushParam6.h"
 #include "document/Paper.h"
@@ -666,13 +668,151 @@ TEST(DrawWindowHandlers, TheCropDragCutsThePaperToItsBoxInOneUndoStep) {
     EXPECT_EQ(hashDoc(p), before);
     EXPECT_EQ(p.PaperSize().x, 200);
   }
-  // A click without a box crops nothing.
-  Win t;
-  const uint64_t before = hashDoc(t.paper());
+  // A click without a box crops nothing, and no gradient is laid by a click; either
+  // marks the document touched, as every drop of a drag tool does.
+  for (TToolSubKind k : {tskTrim, tskGradient}) {
+    Win t;
+    const uint64_t before = hashDoc(t.paper());
+    t.w->SetFixToolSubMode(k, true);
+    t.click(viewOf(t, 30, 30));
+    EXPECT_EQ(hashDoc(t.paper()), before) << k;
+    EXPECT_FALSE(t.w->canUndo()) << k;
+    EXPECT_TRUE(t.paper().Modified()) << k;
+  }
+}
+
+namespace {
+
+// The zoom that fits a paper of w x h into the viewport with 12 pixels of margin each
+// side, at most 100 % unless zin.
+int32_t fittedScale(const TViewGeometry& v, int64_t w, int64_t h, bool zin) {
+  const int64_t aw = v.FViewportSize.x - 24, ah = v.FViewportSize.y - 24;
+  int64_t n = ah, d = h;
+  if (ah * w > aw * h) {
+    n = aw;
+    d = w;
+  }
+  if (!zin && d < n) n = d = 1;
+  return int32_t(n * 36000 / d);
+}
+
+}  // namespace
+
+// Crops by drag and by the selection, and the canvas and image size commands.
+TEST(DrawWindowHandlers, ANewPaperSizeFitsTheViewByTheAutoSizeFlagsAndCentresThePaper) {
+  const struct {
+    uint32_t flags;
+    bool fitted, zin;
+  } cases[] = {
+      {0, false, true},  // auto size off: the zoom stays
+      {1, true, true},   // fitted, zooming in
+      {3, false, true},  // only while an event file plays
+      {5, true, false},  // fitted, never above 100 %
+  };
+  for (const auto& c : cases)
+    for (int how = 0; how < 4; ++how) {
+      SCOPED_TRACE(testing::Message() << "flags " << c.flags << " way " << how);
+      Win t;
+      TPaper& p = t.paper();
+      t.w->EnbAutoSize = c.flags;
+      const int32_t scale0 = t.w->View().FViewScale;
+      if (how == 0) {
+        t.w->SetFixToolSubMode(tskTrim, true);
+        t.drag({viewOf(t, 40, 30), viewOf(t, 70, 50), viewOf(t, 100, 70)});
+      } else if (how == 1) {
+        ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{40, 30}, TPointF{99, 69}, matNew, false));
+        ASSERT_TRUE(t.w->doCrop());
+      } else if (how == 2) {
+        ASSERT_TRUE(t.w->resizePaper(60, 40, 4));
+      } else {
+        ASSERT_TRUE(t.w->changeReso(60, 40, p.PaperDPI()));
+      }
+      ASSERT_EQ(p.PaperSize().x, 60);
+      ASSERT_EQ(p.PaperSize().y, 40);
+      const TViewGeometry& v = t.w->View();
+      EXPECT_EQ(v.FViewScale, c.fitted ? fittedScale(v, 60, 40, c.zin) : scale0);
+      const TPointF m = v.PaperPos2ViewPos(TPointF{30, 20}, 0);
+      EXPECT_NEAR(m.x, v.FViewportSize.x / 2.0, 1.0);
+      EXPECT_NEAR(m.y, v.FViewportSize.y / 2.0, 1.0);
+      EXPECT_TRUE(p.Modified());
+      udUpdateType ut = 0;
+      ASSERT_TRUE(t.w->Undo(ut));
+      EXPECT_EQ(p.PaperSize().x, 200);
+    }
+}
+
+TEST(DrawWindowHandlers, TheCropBoxFollowsTheGridAndCutsTheBoxItShows) {
+  Win t, twin;
+  t.w->setGridVisible(true);
+  t.w->bSnap = true;
+  t.w->FSnapType = TDrawWindow::sntSnapGrid;
+  t.w->gridSize = {16, 16};
   t.w->SetFixToolSubMode(tskTrim, true);
-  t.click(viewOf(t, 30, 30));
-  EXPECT_EQ(hashDoc(t.paper()), before);
-  EXPECT_FALSE(t.w->canUndo());
+  // Tolerance max(min(16 / 4, 5), 5 / 1) = 5: (18, 13) goes to (16, 16), (97, 66) to (96, 64).
+  t.mouse(QEvent::MouseButtonPress, viewOf(t, 18, 13), Qt::LeftButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, viewOf(t, 60, 40), Qt::NoButton, Qt::LeftButton);
+  t.mouse(QEvent::MouseMove, viewOf(t, 97, 66), Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(t.w->posList().size(), 4u);
+  const TPointF want[4] = {{16, 16}, {96, 16}, {96, 64}, {16, 64}};
+  for (size_t i = 0; i < 4; ++i) {
+    const TPointF got = t.paperOf(t.w->posList()[i]);
+    EXPECT_NEAR(got.x, want[i].x, 0.5) << i;
+    EXPECT_NEAR(got.y, want[i].y, 0.5) << i;
+  }
+  t.mouse(QEvent::MouseButtonRelease, viewOf(t, 97, 66), Qt::LeftButton, Qt::NoButton);
+  ASSERT_TRUE(twin.paper().eventEditCrop2(twin.paper().FlowImage(), 0, sBox{16, 16, 80, 48}, true, 1));
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+}
+
+TEST(DrawWindowHandlers, CropAndGradientRefuseLockedLayersWithTheUnavailableCursor) {
+  for (TToolSubKind k : {tskTrim, tskGradient}) {
+    Win t;
+    TPaper& p = t.paper();
+    ASSERT_TRUE(p.EventMultipleLayersLocked({p.ActiveLayer()}, true, false));
+    t.w->SetFixToolSubMode(k, true);
+    const QPoint a = viewOf(t, 30, 30), b = viewOf(t, 120, 90);
+    EXPECT_EQ(dragCursor(*t.w, a), TDrawWindow::kCursorNoTool) << k;
+    t.hover(a);
+    EXPECT_EQ(t.w->cursorNumber(), TDrawWindow::kCursorNoTool) << k;
+    t.w->setModified(false);
+    const uint64_t before = hashDoc(p);
+    t.drag({a, (a + b) / 2, b});
+    EXPECT_EQ(hashDoc(p), before) << k;
+    EXPECT_EQ(p.PaperSize().x, 200) << k;
+    EXPECT_FALSE(t.w->canUndo()) << k;
+    EXPECT_FALSE(p.Modified()) << "a refused press is no drop " << k;
+    // Unlocked, the same tool takes the press again.
+    ASSERT_TRUE(p.EventMultipleLayersLocked({p.ActiveLayer()}, false, false));
+    EXPECT_NE(dragCursor(*t.w, a), TDrawWindow::kCursorNoTool) << k;
+  }
+}
+
+TEST(DrawWindowHandlers, WithClickSelectAPressMovesTheTopmostLayerShowingAPixelThere) {
+  for (TToolSubKind k : {tskLayerDragMove, tskLayerDragMoveWithSelection}) {
+    SCOPED_TRACE(k);
+    Win t, twin;
+    for (Win* w : {&t, &twin}) {
+      TPaper& q = w->paper();
+      ASSERT_TRUE(w->w->createLayer(LM_STD));
+      q.eventFillRect(q.FlowImage(), q.ActiveLayer(), TPointF{150, 110}, TPointF{170, 130}, false, false);
+      q.EventLayerActive(q.FlowImage(), 0, emLayerImage);
+    }
+    TPaper& p = t.paper();
+    t.w->layerMoveClickSelect = true;
+    t.w->SetFixToolSubMode(k, true);
+    t.drag({viewOf(t, 160, 120), viewOf(t, 165, 122), viewOf(t, 170, 125)});
+    EXPECT_EQ(p.ActiveLayer(), 1) << "the press picked the top layer";
+    ASSERT_TRUE(t.w->dragMoveObjectExecute());
+    twin.paper().EventLayerActive(twin.paper().FlowImage(), 1, emLayerImage);
+    ASSERT_TRUE(twin.paper().MoveLayers(10, 5, k == tskLayerDragMoveWithSelection, true));
+    EXPECT_EQ(hashDoc(p), hashDoc(twin.paper()));
+    // Where no visible layer shows a pixel the press moves nothing.
+    p.getLayerData(0)->setVisible(false);
+    const uint64_t before = hashDoc(p);
+    t.drag({viewOf(t, 20, 20), viewOf(t, 40, 30)});
+    EXPECT_FALSE(t.w->hasState(stMoveObject));
+    EXPECT_EQ(hashDoc(p), before);
+  }
 }
 
 TEST(DrawWindowHandlers, LayersAndTheSelectionMoveTogetherAsOneRecordedStep) {
@@ -708,4 +848,136 @@ TEST(DrawWindowHandlers, LayersAndTheSelectionMoveTogetherAsOneRecordedStep) {
   ASSERT_TRUE(t.w->Undo(ut));
   EXPECT_EQ(hashDoc(p), before);
   EXPECT_FALSE(t.w->canUndo());
+}
+
+// Random runs of the crop (free, on the grid, growing with the crop key, and clicks),
+// boxes filled and selected on the grid and on a perspective ruler's plane, gradients,
+// and layer moves that pick their layer by the press. Every change is one undo step:
+// undoing walks back through the states seen live, redoing returns to the end, and the
+// recording replays to the same document.
+TEST(DrawWindowHandlers, RandomCropBoxAndMoveRunsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {3u, 77u, 2024u}) {
+    SCOPED_TRACE(seed);
+    // A fresh paper whose every change is recorded; the fixture lends its event helpers.
+    Win t;
+    TStroke pen;
+    pen.SetDrawColor(0xFF2050C0u);
+    std::unique_ptr<TDrawWindow> fresh = zvtest::openWindow(pen, 320, 240);
+    fresh->ChangeZoom(36000, false);
+    fresh->brushGhost = false;
+    t.w.swap(fresh);
+    fresh.reset();
+    TPaper& p = t.paper();
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    ASSERT_TRUE(t.w->createLayer(LM_STD));
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{20, 20}, TPointF{60, 50}, true, true));
+    ASSERT_TRUE(p.eventRulerActivate(3, true, false));  // the one-point perspective
+    t.w->layerMoveClickSelect = true;
+    t.w->gridSize = {16, 16};
+    t.w->setGridVisible(true);
+    // Which layer is active is the press's choice: each state is looked at with the
+    // top layer active.
+    const auto look = [](TPaper& q) {
+      q.EventLayerActive(q.FlowImage(), q.getLayerCount() - 1, emLayerImage);
+      return hashDoc(q);
+    };
+    std::vector<uint64_t> states{look(p)};
+    const auto at = [&](float fx, float fy) {
+      const sSize s = p.PaperSize();
+      return viewOf(t, fx * float(s.x), fy * float(s.y));
+    };
+    const auto randomDrag = [&](Qt::KeyboardModifiers m) {
+      const QPoint a = at(0.05f + 0.4f * float(pick(100)) / 100, 0.05f + 0.4f * float(pick(100)) / 100);
+      const QPoint b = at(0.5f + 0.45f * float(pick(100)) / 100, 0.5f + 0.45f * float(pick(100)) / 100);
+      t.drag(pick(2) ? std::vector<QPoint>{a, (a + b) / 2, b} : std::vector<QPoint>{b, (a + b) / 2, a}, m);
+    };
+    for (int step = 0; step < 14; ++step) {
+      const int what = pick(7);
+      SCOPED_TRACE(testing::Message() << "step " << step << " kind " << what);
+      t.w->bSnap = pick(3) != 0;
+      t.w->FSnapType = pick(2) ? TDrawWindow::sntSnapGrid : TDrawWindow::sntSnapRuler;
+      switch (what) {
+        case 0:  // the crop, kept in bounds or growing the paper with the crop key
+          if (p.PaperSize().x < 48 || p.PaperSize().y < 48) {
+            t.w->SetFixToolSubMode(tskTrim, true);
+            t.drag({at(0.5f, 0.5f), at(0.7f, 0.6f), at(1.6f, 1.5f)}, Qt::AltModifier);
+          } else {
+            t.w->SetFixToolSubMode(tskTrim, true);
+            randomDrag(pick(3) == 0 ? Qt::AltModifier : Qt::NoModifier);
+          }
+          break;
+        case 1:
+          t.w->SetFixToolSubMode(tskFillRectangle, true);
+          randomDrag(pick(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+          break;
+        case 2:
+          t.w->SetFixToolSubMode(tskSelectRectangle, true);
+          randomDrag(pick(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+          break;
+        case 3:
+          t.w->SetFixToolSubMode(tskGradient, true);
+          randomDrag(Qt::NoModifier);
+          break;
+        case 4:
+        case 5:
+          t.w->SetFixToolSubMode(what == 4 ? tskLayerDragMove : tskLayerDragMoveWithSelection, true);
+          randomDrag(Qt::NoModifier);
+          if (pick(2)) t.key(Qt::Key_Right);
+          t.w->dragMoveObjectExecute();
+          break;
+        case 6:  // clicks of the crop and the gradient change nothing
+          t.w->SetFixToolSubMode(pick(2) ? tskTrim : tskGradient, true);
+          t.click(at(0.3f, 0.3f));
+          break;
+      }
+      ASSERT_FALSE(t.w->hasState(stMoveObject));
+      const uint64_t h = look(p);
+      if (h != states.back()) states.push_back(h);
+    }
+    const uint64_t live = states.back();
+    zvtest::replayRecording(p, [&](TPaper& out) { EXPECT_EQ(look(out), live); });
+    udUpdateType ut = 0;
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.w->Undo(ut));
+      EXPECT_EQ(look(p), states[i - 1]) << "undo back to state " << i - 1;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.w->Redo(ut));
+      EXPECT_EQ(look(p), states[i]) << "redo to state " << i;
+    }
+  }
+}
+
+// With a selection over pixels the arrows of the move tool nudge the selected pixels,
+// as a drag of the same offset does, and the nudges end as one step.
+TEST(DrawWindowHandlers, ArrowsMoveTheSelectedPixelsLikeADrag) {
+  Win t, twin;
+  for (Win* w : {&t, &twin}) {
+    TPaper& q = w->paper();
+    ASSERT_TRUE(q.eventSelectRect(q.FlowImage(), 0, TPointF{35, 25}, TPointF{65, 55}, matNew, false));
+    w->w->SetFixToolSubMode(tskLayerDragMove, true);
+  }
+  const uint64_t before = hashDoc(t.paper());
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Down);
+  ASSERT_TRUE(t.w->hasState(stMoveObject));
+  t.key(Qt::Key_Return);
+  twin.drag({viewOf(twin, 50, 40), viewOf(twin, 51, 40), viewOf(twin, 52, 41)});
+  twin.key(Qt::Key_Return);
+  EXPECT_NE(hashDoc(t.paper()), before);
+  EXPECT_EQ(hashDoc(t.paper()), hashDoc(twin.paper()));
+  udUpdateType ut = 0;
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(hashDoc(t.paper()), before);
+  EXPECT_FALSE(t.w->canUndo());
+  // Over a selection without pixels the arrows move nothing.
+  Win e;
+  TPaper& p = e.paper();
+  ASSERT_TRUE(e.w->createLayer(LM_STD));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{130, 105}, TPointF{190, 145}, matNew, false));
+  e.w->SetFixToolSubMode(tskLayerDragMove, true);
+  e.key(Qt::Key_Left);
+  EXPECT_FALSE(e.w->hasState(stMoveObject));
 }

@@ -543,3 +543,47 @@ TEST(DrawWindowRulerSnap, DrawnFiguresFollowTheRulerWhileDragged) {
   EXPECT_FALSE(std::abs(c1.x - 90) < 1 && std::abs(c1.y - 110) < 1) << "not the upright corner";
   u.mouse(QEvent::MouseButtonRelease, d, Qt::LeftButton, Qt::NoButton);
 }
+
+// On a perspective plane a filled or selected box is the polygon of its four snapped
+// corners, filled or selected in one step; the crop box shows the same corners.
+TEST(DrawWindowRulerSnap, BoxesOnTheRulersPlaneArePolygonsOfTheirSnappedCorners) {
+  for (TToolSubKind k : {tskFillRectangle, tskSelectRectangle, tskTrim}) {
+    SCOPED_TRACE(k);
+    Win t(kOnePoint, false), twin(kOnePoint, false);
+    TPaper& p = t.paper();
+    t.w->SetFixToolSubMode(k, true);
+    const QPoint c = t.viewOf({40, 110}), d = t.viewOf({90, 60});
+    TPointF want[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    t.w->snapBox(t.paperOf(c), t.paperOf(d), want[0], want[1], want[2], want[3]);
+    for (TPointF& q : want) q = {std::trunc(q.x), std::trunc(q.y)};
+    ASSERT_FALSE(std::abs(want[1].x - 90) < 1 && std::abs(want[1].y - 110) < 1) << "not the upright corner";
+    const uint64_t before = zvtest::hashDoc(p);
+    t.mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    t.mouse(QEvent::MouseMove, (c + d) / 2, Qt::NoButton, Qt::LeftButton);
+    t.mouse(QEvent::MouseMove, d, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(t.w->posList().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      const TPointF got = t.paperOf(t.w->posList()[i]);
+      EXPECT_NEAR(got.x, want[i].x, 1.0) << i;
+      EXPECT_NEAR(got.y, want[i].y, 1.0) << i;
+    }
+    t.mouse(QEvent::MouseButtonRelease, d, Qt::LeftButton, Qt::NoButton);
+    if (k == tskTrim) {
+      // The cut itself is the box from the press to the release.
+      EXPECT_EQ(p.PaperSize().x, 50);
+      EXPECT_EQ(p.PaperSize().y, 50);
+      continue;
+    }
+    TPaper& q = twin.paper();
+    if (k == tskFillRectangle)
+      ASSERT_TRUE(q.eventFillPolygon(q.FlowImage(), 0, want, 4, t.w->fillFigureAntiAlias, true, true));
+    else
+      ASSERT_TRUE(q.eventSelectPolygon(q.FlowImage(), 0, want, 4, matNew, t.w->selectAntiAlias, true));
+    EXPECT_EQ(zvtest::hashDoc(p), zvtest::hashDoc(q));
+    EXPECT_NE(zvtest::hashDoc(p), before);
+    udUpdateType ut = 0;
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), before);
+    EXPECT_FALSE(t.w->canUndo());
+  }
+}

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "drawWindowKit.h"
+#include "replayKit.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "docwindow/text/TextCaret.h"
@@ -125,18 +126,7 @@ std::string describe(TPaper& p) {
 
 template <class F>
 void replay(TPaper& src, F look) {
-  const fs::path f = fs::temp_directory_path() / ("zv_text_replay_" + std::to_string(getpid()) + ".ze6");
-  zvtest::PaperEventDoc doc(src);
-  ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
-  TPaper out(&headlessPaperHost(), 64, 64);
-  ASSERT_EQ(StartEventPlaying(out, f.string()), +ersOK);
-  TPlaybackDriver driver(out);
-  uint8_t r = epsContinue;
-  while (r == epsContinue || r == epsWait) r = driver.step();
-  EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
-  EndEventPlaying(out);
-  fs::remove(f);
-  look(out);
+  zvtest::replayRecording(src, look);
 }
 
 }  // namespace

@@ -23,11 +23,14 @@ QPoint calcViewBound(const TDrawWindow& w, QPoint pos, bool left);
 // selected pixels that will move, else kCursorMove.
 int32_t dragCursor(const TDrawWindow& w, QPoint pos);
 
-// The crop tool's box: its far corner in the view (square with the aspect key), and the
-// paper box between two paper points, floored, clipped to the paper unless free; false
-// for an empty box.
-QPoint cropBoxEnd(QPoint a, QPoint b, bool aspect);
+// The crop tool's paper box between two paper points (square with aspect, the larger
+// side winning), floored, clipped to the paper unless free; false for an empty box.
 bool cropBoxOf(TPointF a, TPointF b, bool aspect, bool free, sSize paper, sBox& box);
+
+// The move tools' press with the profile's click-select: the topmost layer showing a
+// pixel under the press becomes active (committing a pending move first); false when no
+// layer shows one there, so the press moves nothing.
+bool clickSelectLayer(TDrawWindow& w, QPoint pos);
 
 // A layer move that takes the selection along: begin remembers where the selection is
 // (nothing without one); show puts it at the pending offset (unrecorded). Committing or

@@ -64,20 +64,33 @@ void fillEllipseCorners(TPointF p0, TPointF p1, bool aspect, bool centre, TPoint
   b.y -= 1;
 }
 
-void selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b) {
+bool selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
+                       const std::function<void(TPointF&)>& snap) {
   a = {awayFrom(s.x, e.x), awayFrom(s.y, e.y)};
   b = {roundEven(e.x), roundEven(e.y)};
+  if (snap) {
+    snap(a);
+    snap(b);
+  }
+  // Two corners on one grid line leave a box without width or height.
+  const bool empty = a.x == b.x || a.y == b.y;
   dropLarger(a.x, b.x);
   dropLarger(a.y, b.y);
   if (aspect) constrainSquare(a, b);
   if (centre) a = {a.x - (b.x - a.x) - 1, a.y - (b.y - a.y) - 1};
+  return !empty;
 }
 
-void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b) {
+void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
+                          const std::function<void(TPointF&)>& snap) {
   a = {roundEven(s.x), roundEven(s.y)};
   b = {roundEven(e.x), roundEven(e.y)};
   if (aspect) constrainSquare(a, b);
   if (centre) a = {a.x - (b.x - a.x), a.y - (b.y - a.y)};
+  if (snap) {
+    snap(a);
+    snap(b);
+  }
   dropLarger(a.x, b.x);
   a.y -= 1;
   b.y -= 1;

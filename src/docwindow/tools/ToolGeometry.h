@@ -29,12 +29,16 @@ void fillRectCorners(TPointF p0, TPointF p1, bool aspect, bool centre, TPointF& 
 // larger x and both y values drop by one.
 void fillEllipseCorners(TPointF p0, TPointF p1, bool aspect, bool centre, TPointF& a, TPointF& b,
                         const std::function<void(TPointF&)>& snap = {});
-// A selected rectangle: corners as for the fill, inclusive at once, then the square
-// lock and the centre start (s = s0 - (e - s0) - 1).
-void selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b);
-// A selected ellipse: both rounded, square, centre s = s0 - (e - s0); the larger x
-// and both y values drop by one.
-void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b);
+// A selected rectangle: corners as for the fill (snap, when given, moves both onto the
+// grid), inclusive at once, then the square lock and the centre start
+// (s = s0 - (e - s0) - 1). False when the corners share a column or a row, so the box
+// selects nothing.
+bool selectRectCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
+                       const std::function<void(TPointF&)>& snap = {});
+// A selected ellipse: both rounded, square, centre s = s0 - (e - s0), snapped when
+// snap is given; the larger x and both y values drop by one.
+void selectEllipseCorners(TPointF s, TPointF e, bool aspect, bool centre, TPointF& a, TPointF& b,
+                          const std::function<void(TPointF&)>& snap = {});
 
 // ---- figures painted through the stroke ----
 // The nearest line of a grid of spacing s over an extent of size to c (ties to the

@@ -5,6 +5,7 @@
 #include "docwindow/DrawWindow.h"
 #include "docwindow/tools/Clipboard.h"
 #include "docwindow/tools/CommandRefresh.h"
+#include "docview/MergeThread.h"
 #include "docwindow/tools/ToolGeometry.h"
 #include "pixels/mask2Mngr.h"
 #include "ui/MessageBox.h"
@@ -290,9 +291,7 @@ bool TDrawWindow::resizePaper(int32_t w, int32_t h, int32_t anchor) {
   const bool ok = FPaper->eventEditResize2(FPaper->FlowImage(), w, h, anchorToPgType(anchor), 3, true);
   QApplication::restoreOverrideCursor();
   if (!ok) return false;
-  refreshAfterPlayback(true);
-  makeRulerImage();
-  setModified(true);
+  afterPaperResize();
   return true;
 }
 
@@ -307,8 +306,7 @@ bool TDrawWindow::changeReso(int32_t w, int32_t h, int32_t dpi) {
     const bool ok = FPaper->eventEditResolutionHQ3(FPaper->FlowImage(), w, h, 1, true, true);
     QApplication::restoreOverrideCursor();
     if (!ok) return false;
-    refreshAfterPlayback(true);
-    makeRulerImage();
+    afterPaperResize();
     changed = true;
   }
   if (dpi != FPaper->PaperDPI()) {
@@ -334,10 +332,37 @@ bool TDrawWindow::doCrop() {
   if (!FPaper->eventEditCrop2(FPaper->FlowImage(), FPaper->ActiveLayer(), sBox{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0},
                               true, 1))
     return false;
-  refreshAfterPlayback(true);
-  makeRulerImage();
-  setModified(true);
+  afterPaperResize();
   return true;
+}
+
+bool TDrawWindow::CheckZoomAuto() const {
+  if (!(EnbAutoSize & 1)) return false;
+  return !(EnbAutoSize & 2) || isEventPlaying();
+}
+
+void TDrawWindow::afterPaperResize() {
+  if (!FPaper) return;
+  FPaper->UpdateVRAM();
+  if (FMergeThread) {
+    FMergeThread->SetAllDoneMerge(true);
+    // The layer list's previews take the new paper's shape.
+    FMergeThread->setResizePreview(true);
+  }
+  FView.FPaperSize = FPaper->PaperSize();
+  FView.updateShifts();
+  FView.MoveToCenter();
+  layoutViewport();
+  if (CheckZoomAuto()) ZoomAuto(false, !(EnbAutoSize & 4), false);
+  FView.MoveToCenter();
+  applyViewChange(false, false);
+  initScrollPos();
+  setModified(true);
+  makeRulerImage();
+  BltPaperView(nullptr);
+  UpdateAnts();
+  update();
+  StartMergeThread(nullptr, true, false);
 }
 
 // ---- the clipboard ----------------------------------------------------------------------
