@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <cstring>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -155,9 +156,34 @@ bool TDrawWindow::CreateEmptyPaper() {
   if (FPaper) return true;
   FPaper = std::make_unique<TPaper>(this, 64, 64);
   FPaper->setOwner(this);
+  takeUserGradient();
   FMergeTarget = std::make_unique<TPaperMergeTarget>(*FPaper);
   FMergeThread = std::make_unique<TUpdateMergedImageThread>(*this, FMergeTarget.get());
   return FPaper && FMergeThread;
+}
+
+void TDrawWindow::takeUserGradient() {
+  if (!FPaper) return;
+  // A playback paints with the recording's gradient, which the player gives the paper.
+  if (FPaper->isEventPlaying()) return;
+  const CColorSlotGroup* chosen = FToolWindow ? FToolWindow->currentGradColors() : nullptr;
+  const uint8_t* bytes = nullptr;
+  uint32_t len = 0;
+  if (!chosen || !chosen->getSlotImage(bytes, len) || len == 0 || len % sizeof(sCRSlot) != 0) {
+    // No gradient chosen: the paper's own default.
+    if (FPaper->userGradColorGroup()) FPaper->setGradColorGroups(nullptr, nullptr);
+    return;
+  }
+  auto copy = std::make_unique<CColorSlotGroup>();
+  for (uint32_t i = 0; i * sizeof(sCRSlot) < len; ++i) {
+    sCRSlot slot;
+    std::memcpy(&slot, bytes + size_t(i) * sizeof(sCRSlot), sizeof slot);
+    if (!copy->setColor(int32_t(i), slot)) return;
+  }
+  if (!copy->refresh()) return;
+  // The paper is pointed at the new copy before the old one goes.
+  FPaper->setGradColorGroups(copy.get(), nullptr);
+  FUserGrad = std::move(copy);
 }
 
 bool TDrawWindow::CreateNewPaper(const std::string& AFileName, int32_t AWidth, int32_t AHeight, int32_t ADPI,

@@ -981,6 +981,11 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // the sample hook and the screen.
   void openStroke(TStroke& AStroke, TStrokePacket& APacket, bool raw);
   TStroke& FPen;
+  // The window's copy of the tool window's chosen gradient, which the paper paints with
+  // outside playback; declared before the paper so that it outlives it.
+  std::unique_ptr<CColorSlotGroup> FUserGrad;
+  // Copies the chosen gradient into FUserGrad before a stroke or a fill uses it.
+  void takeUserGradient();
   std::unique_ptr<TPaper> FPaper;
   std::unique_ptr<TPaperMergeTarget> FMergeTarget;
   std::unique_ptr<TUpdateMergedImageThread> FMergeThread;  // freed before the paper

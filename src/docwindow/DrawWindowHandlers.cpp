@@ -584,6 +584,7 @@ void TDrawWindow::dragLUp(Qt::KeyboardModifiers Shift, const QPoint* at) {
     StopMergeThread();
     // The gradient manager's type, map and repeat reach the paper before it fills.
     SGradAttr attr{};
+    takeUserGradient();
     if (FToolWindow && FToolWindow->currentGradAttr(attr)) FPaper->dispatchGradType(attr);
     const bool ok = FPaper->eventLayerGradation(FPaper->FlowImage(), FPaper->ActiveLayer(), viewToLayer(FFirstPos),
                                                 viewToLayer(end), setOnly, true);

@@ -238,6 +238,7 @@ void TDrawWindow::beginStroke6(TStroke& AStroke, TStrokePacket& APacket, bool ra
   // one, else its replay would smooth the samples that were painted raw.
   const bool shape = AStroke.drawShapeMode();
   if (raw) AStroke.setDrawShapeMode(true);
+  takeUserGradient();
   FPaper->eventStrokeBeginLive(&AStroke, &APacket, true);
   AStroke.setDrawShapeMode(shape);
 }

@@ -104,6 +104,9 @@ class IToolWindow {
   // The gradient manager's current gradient attributes (type, map, repeat), which the
   // gradient drag gives the paper before it fills; false: none to give.
   virtual bool currentGradAttr(SGradAttr& /*attr*/) const { return false; }
+  // The chosen gradient's colour stops, or none. The set may replace or free this group
+  // at any later change, so a caller copies it at once and keeps no pointer.
+  virtual const CColorSlotGroup* currentGradColors() const { return nullptr; }
 
   // ---- colour picking ----
   virtual void StartPickupForegroundColor() {}

@@ -496,6 +496,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void setPlayColor(uint32_t fg, uint32_t bg) override;
   void setDragObjectMode(bool pending) override;
   bool currentGradAttr(SGradAttr& attr) const override;
+  const CColorSlotGroup* currentGradColors() const override;
 
   // ---- gradient and tone choice, the older panel's lists (toolwindow/ToolFormGradTone.cpp) ----
   // The tool box's gradient and tone choices: their check says whether a stroke paints

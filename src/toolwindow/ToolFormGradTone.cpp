@@ -254,6 +254,11 @@ void TToolForm::switchGradTone() {
   FStroke.switchScreenTone(FChkTone && FChkTone->Checked() && FStroke.isScreenToneSupported(), true);
 }
 
+const CColorSlotGroup* TToolForm::currentGradColors() const {
+  // The working copy of the chosen gradient (what the lists show and edit).
+  return FChkGrad ? FChkGrad->AliasCSGRef() : nullptr;
+}
+
 void TToolForm::DispatchGradToneParam() {
   if (GetPlayMode()) return;
   if (FWindow) FWindow->WaitStrokeEnd();

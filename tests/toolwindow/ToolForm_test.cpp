@@ -27,6 +27,7 @@
 #include "../ui/QtTestApp.h"
 #include "app/AppProfile.h"
 #include "app/IniSettingsStore.h"
+#include "files/GradientSet.h"
 #include "panels/colour/GradientListView.h"
 #include "panels/colour/SwatchListView.h"
 #include "panels/colour/ToneListView.h"
@@ -1382,6 +1383,67 @@ TEST_F(Tools, TheGradientAndToneChosenHereSwitchTheStrokeAndReplay) {
   tf->SetWindow(nullptr);
   tf->FChkGrad->SetChecked(false);
   paint(true);
+}
+
+// A gradient stroke paints the colours of the gradient chosen here, not a default one;
+// choosing another gradient afterwards (the set's working copy is replaced) reaches the
+// next stroke, and the recording replays both to the same bytes. Green and magenta read
+// the same in either byte order, so the check needs no knowledge of the pixel layout.
+TEST_F(Tools, AGradientStrokeTakesTheGradientChosenHere) {
+  pen.SetDrawColor(0xFF203080u);
+  CGradMngr& set = tf->Presets().GradMngr();
+  const int green = set.appendGrad(0x00FF00u, 0x00FF00u);
+  const int magenta = set.appendGrad(0xFF00FFu, 0xFF00FFu);
+  ASSERT_GE(green, 0);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  w->setToolWindow(tf.get());
+  tf->SetWindow(w.get());
+  tf->NumNibRadius.SetValue(8);
+  tf->FChkGrad->SetChecked(true);
+  ASSERT_TRUE(pen.isGradationON());
+  // Pixels of every layer image that a stroke changed, as (low, middle, high) bytes.
+  TPaper& p = *w->Paper();
+  auto snapshot = [&] {
+    std::vector<uint32_t> px;
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+      CBlockVMTC& img = *p.getLayerData(i)->FImages[0];
+      for (int32_t y = 0; y < img.Height(); ++y)
+        for (int32_t x = 0; x < img.Width(); ++x) px.push_back(img.getColor(x, y));
+    }
+    return px;
+  };
+  // Over whatever lay there, a stroke of one gradient colour keeps the two outer bytes
+  // equal and (somewhere) lifts or lowers the middle one well away from them.
+  auto check = [&](const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, bool greenish) {
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0, strong = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (after[i] == before[i]) continue;
+      ++changed;
+      const int lo = int(after[i] & 0xFF), mid = int(after[i] >> 8 & 0xFF), hi = int(after[i] >> 16 & 0xFF);
+      EXPECT_LE(std::abs(lo - hi), 1) << std::hex << after[i];
+      if (greenish ? mid - lo > 100 : lo - mid > 100) ++strong;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(strong, 0) << "the stroke did not paint the chosen gradient";
+  };
+  tf->FChkGrad->SelectItem(green, true);
+  auto before = snapshot();
+  tabletStroke(*w, {40, 50}, {260, 50});
+  zvtest::waitMerged(*w);
+  auto after = snapshot();
+  check(before, after, true);
+  tf->FChkGrad->SelectItem(magenta, true);
+  before = after;
+  tabletStroke(*w, {40, 100}, {260, 100});
+  zvtest::waitMerged(*w);
+  after = snapshot();
+  check(before, after, false);
+  EXPECT_EQ(replayedHash(p, "zv_toolform_chosen_gradient_"), zvtest::hashDoc(p));
+  tf->FChkGrad->SetChecked(false);
+  tf->SetWindow(nullptr);
+  w->setToolWindow(nullptr);
 }
 
 // The document views sit in their dock views with their menus, follow the attached
