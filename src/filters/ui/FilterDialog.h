@@ -60,6 +60,17 @@ class TFormFilter : public TDialogBaseForm {
   // rock open with them as their colours 1 and 2 (each keeping the record's alpha). Set
   // before Attach.
   void SetCellColours(uint32_t fg, uint32_t bg) { m_cells = {fg, bg}; }
+  // Clouds and rock: the contrast of each mode, the softness, the fixed-size box and the
+  // tile size, kept for the program's run.
+  struct SCloudsLast {
+    int contrast[2] = {100, 100};  // clouds, rock
+    int softness = 50;
+    bool fixed = true;
+    int width = 256, height = 256;
+  };
+  static SCloudsLast& StoredClouds();
+  QRadioButton *RadioClouds = nullptr, *RadioRock = nullptr;
+  QCheckBox* CheckFixedSize = nullptr;
   // Colour balance: the three values move together while it is checked.
   QCheckBox* CheckBoxSync = nullptr;
   static bool& StoredSync();
@@ -104,8 +115,20 @@ class TFormFilter : public TDialogBaseForm {
     QRadioButton *radio1 = nullptr, *radio0 = nullptr;
     // A colour's opacity in percent: the row it belongs to, and the swatch's opacity row.
     int alphaOf = -1, alphaRow = -1;
+    // A whole number shown in percent of perCent (record = shown x perCent / 100).
+    double perCent = 0;
+    // A blend-mode position shown as the list of the blend modes' names (index + 1).
+    QComboBox* combo = nullptr;
   };
   std::vector<SRow> m_rows;
+  SRow* rowOf(const char* key);
+  // The clouds and rock: the contrast shown belongs to the mode on.
+  int m_contrast[2] = {100, 100};
+  int32_t m_layerW = 20, m_layerH = 20;
+  void cloudsModeChanged();
+  void applyCellColours();
+  // A number's value as the dialog shows it, from the record's.
+  static double shownValue(const SRow& row, double recorded);
   // The record's seed, drawn from the clock when the dialog opens and by "New seed".
   const SFltKey* m_seedKey = nullptr;
   void newSeed();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QComboBox>
 #include <QRadioButton>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "files/GradientSet.h"
 #include "panels/colour/GradientListView.h"
 #include "pixels/channel.h"
+#include "brush/modedef2.h"
 
 using namespace zv;
 
@@ -706,4 +708,160 @@ TEST_F(Dialog, TilesAndCloudsOpenWithTheToolWindowsColours) {
     d.ButtonCancel->click();
     core.reset();
   }
+}
+
+// Wave: the phase is typed in degrees, wraps within one turn either way, and the record
+// keeps it as the Single of degrees x pi / 180.
+TEST_F(Dialog, WavePhaseIsTypedInDegreesAndRecordedInRadians) {
+  auto d = open("wave");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 5);
+  TNumMngr* phase = edits[4]->Associate();
+  EXPECT_FLOAT_EQ(phase->Value(), 0);
+  auto recorded = [&] {
+    float v;
+    std::memcpy(&v, d->Model().CurParam().bytes + 4, 4);
+    return v;
+  };
+  const struct {
+    float typed, shown;
+  } cases[] = {{90, 90}, {-180, -180}, {200, -160}, {-545, 175}, {45, 45}, {180, 180}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    phase->SetValue(c.typed);
+    EXPECT_FLOAT_EQ(phase->Value(), c.shown);
+    EXPECT_EQ(recorded(), float(double(c.shown) * std::numbers::pi / 180));
+  }
+  d->ButtonOK->click();
+  // Reopened, the phase shows in degrees again.
+  core.reset();
+  auto again = open("wave");
+  // A half turn, the edge of the range, comes back as itself.
+  EXPECT_NEAR(again->findChildren<TNumEdit*>()[4]->Associate()->Value(), 180, 1e-4);
+}
+
+// Plasma: contrast and opacity typed in percent become the record's roughness (x 256 / 100)
+// and opacity byte (x 255 / 100), halves away from zero; the blend mode is chosen by name.
+TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
+  auto d = open("plasma");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 2);
+  TNumMngr *contrast = edits[0]->Associate(), *opacity = edits[1]->Associate();
+  EXPECT_FLOAT_EQ(contrast->Value(), 100);
+  EXPECT_FLOAT_EQ(opacity->Value(), 100);
+  const SFltRecord& r = d->Model().CurParam();
+  auto word = [&](int at) {
+    int16_t v;
+    std::memcpy(&v, r.bytes + at, 2);
+    return int(v);
+  };
+  EXPECT_EQ(word(6), 256);
+  EXPECT_EQ(r.bytes[9], 255);
+  const struct {
+    float shown;
+    int recorded;
+  } contrasts[] = {{1, 3}, {33, 84}, {150, 384}, {1000, 2560}, {5000, 2560}}, opacities[] = {
+      {1, 3}, {10, 26}, {50, 128}, {0, 3}, {99, 252}};
+  for (const auto& c : contrasts) {
+    contrast->SetValue(c.shown);
+    EXPECT_EQ(word(6), c.recorded) << c.shown;
+  }
+  for (const auto& c : opacities) {
+    opacity->SetValue(c.shown);
+    EXPECT_EQ(r.bytes[9], c.recorded) << c.shown;
+  }
+  auto* blend = d->findChild<QComboBox*>();
+  ASSERT_NE(blend, nullptr);
+  ASSERT_EQ(blend->count(), 22);
+  std::string normal;
+  GetLayerModeNameAt(TBlendMode(1), normal);
+  EXPECT_EQ(blend->itemText(0).toStdString(), normal);
+  EXPECT_EQ(blend->currentIndex(), 0);
+  EXPECT_EQ(r.bytes[8], 1);
+  blend->setCurrentIndex(21);
+  EXPECT_EQ(r.bytes[8], 22);
+  QRadioButton* grey = nullptr;
+  for (QRadioButton* b : d->findChildren<QRadioButton*>())
+    if (b->text() == QStringLiteral("Grey")) grey = b;
+  ASSERT_NE(grey, nullptr);
+  grey->setChecked(true);
+  EXPECT_EQ(r.bytes[4], 1);
+  contrast->SetValue(33);
+  d->ButtonOK->click();
+  core.reset();
+  auto again = open("plasma");
+  EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[0]->Associate()->Value(), 33);
+  EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[1]->Associate()->Value(), 99);
+  EXPECT_EQ(again->findChild<QComboBox*>()->currentIndex(), 21);
+}
+
+// Clouds and rock: each mode keeps its own contrast, the softness is rock's alone, and
+// without a fixed size the tile is the whole layer (151 x 60), which also bounds the sizes.
+TEST_F(Dialog, CloudsAndRockKeepAContrastEachAndTileTheLayerUnlessFixed) {
+  TFormFilter::StoredClouds() = {};
+  auto d = open("clouds-rock");
+  const SFltRecord& r = d->Model().CurParam();
+  auto word = [&](int at) {
+    int16_t v;
+    std::memcpy(&v, r.bytes + at, 2);
+    return int(v);
+  };
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 4);
+  TNumMngr *w = edits[0]->Associate(), *h = edits[1]->Associate(), *contrast = edits[2]->Associate(),
+           *soft = edits[3]->Associate();
+  EXPECT_TRUE(d->RadioClouds->isChecked());
+  EXPECT_FALSE(edits[3]->isEnabled());
+  EXPECT_EQ(word(18), 0);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));  // 256 clamped
+  w->SetValue(5000);
+  EXPECT_FLOAT_EQ(w->Value(), 151);
+  w->SetValue(40);
+  h->SetValue(30);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(40, 30));
+  d->CheckFixedSize->setChecked(false);
+  EXPECT_FALSE(edits[0]->isEnabled());
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));
+  d->CheckFixedSize->setChecked(true);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(40, 30));
+
+  contrast->SetValue(300);
+  d->RadioRock->setChecked(true);
+  EXPECT_TRUE(edits[3]->isEnabled());
+  EXPECT_FLOAT_EQ(contrast->Value(), 100);
+  EXPECT_EQ(word(16), 100);
+  EXPECT_EQ(word(18), 50);
+  contrast->SetValue(700);
+  soft->SetValue(20);
+  d->RadioClouds->setChecked(true);
+  EXPECT_FLOAT_EQ(contrast->Value(), 300);
+  EXPECT_EQ(word(16), 300);
+  EXPECT_EQ(word(18), 0);
+  d->RadioRock->setChecked(true);
+  EXPECT_FLOAT_EQ(contrast->Value(), 700);
+  EXPECT_EQ(word(18), 20);
+
+  // Defaults: contrast 100, softness 50, 256 (within the layer) and a fixed size; the mode stays.
+  d->CheckFixedSize->setChecked(false);
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Default")) b->click();
+  EXPECT_TRUE(d->RadioRock->isChecked());
+  EXPECT_TRUE(d->CheckFixedSize->isChecked());
+  EXPECT_EQ(word(16), 100);
+  EXPECT_EQ(word(18), 50);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));
+  contrast->SetValue(650);
+  w->SetValue(90);
+  d->ButtonOK->click();
+  core.reset();
+
+  // Reopened: rock with its contrast; clouds still has the one set before.
+  auto again = open("clouds-rock");
+  const auto e2 = again->findChildren<TNumEdit*>();
+  EXPECT_TRUE(again->RadioRock->isChecked());
+  EXPECT_FLOAT_EQ(e2[0]->Associate()->Value(), 90);
+  EXPECT_FLOAT_EQ(e2[2]->Associate()->Value(), 650);
+  EXPECT_FLOAT_EQ(e2[3]->Associate()->Value(), 50);
+  again->RadioClouds->setChecked(true);
+  EXPECT_FLOAT_EQ(e2[2]->Associate()->Value(), 300);
 }
