@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -864,4 +865,69 @@ TEST_F(Dialog, CloudsAndRockKeepAContrastEachAndTileTheLayerUnlessFixed) {
   EXPECT_FLOAT_EQ(e2[3]->Associate()->Value(), 50);
   again->RadioClouds->setChecked(true);
   EXPECT_FLOAT_EQ(e2[2]->Associate()->Value(), 300);
+}
+
+namespace {
+// The menu command's dialog without the modal loop: the controls are set, then OK or Cancel.
+struct ClickingWindow : IFilterWindow {
+  std::function<void(TFormFilter&)> set;
+  bool ok = true;
+  bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& rec) override {
+    TFormFilter::StoredPreview(f.code) = true;  // the document shows the preview meanwhile
+    TFormFilter d(f);
+    if (!d.Attach(&core)) return false;
+    set(d);
+    (ok ? d.ButtonOK : d.ButtonCancel)->click();
+    core.Revert(false);
+    if (ok) rec = d.Model().CurParam();
+    return ok;
+  }
+};
+TNumMngr* numberOf(TFormFilter& d, int i) {
+  return d.findChildren<TNumEdit*>()[i]->Associate();
+}
+}  // namespace
+
+// Cancel leaves the layer byte for byte and records nothing; OK records one event that
+// replays to the same bytes.
+TEST_F(Dialog, ChangedDialogsCancelCleanlyAndReplayWhatOkRecorded) {
+  const struct {
+    const char* name;
+    std::function<void(TFormFilter&)> set;
+  } cases[] = {
+      {"wave", [](TFormFilter& d) { numberOf(d, 4)->SetValue(135); }},
+      {"plasma",
+       [](TFormFilter& d) {
+         numberOf(d, 0)->SetValue(150);
+         numberOf(d, 1)->SetValue(60);
+         d.findChild<QComboBox*>()->setCurrentIndex(2);
+       }},
+      {"clouds-rock",
+       [](TFormFilter& d) {
+         d.RadioRock->setChecked(true);
+         numberOf(d, 3)->SetValue(30);
+         d.CheckFixedSize->setChecked(false);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::FilterDoc fd;
+    ASSERT_TRUE(fd.make(picture()));
+    const std::vector<uint32_t> before = fd.pixels();
+    const uint32_t e0 = fd.paper->__getEventMngr()->EventCount();
+    ClickingWindow w;
+    w.set = c.set;
+    w.ok = false;
+    EXPECT_FALSE(doFilter(*fd.paper, fd.flow(), fd.idx, *findFilter(c.name), false, w));
+    EXPECT_EQ(fd.pixels(), before);
+    EXPECT_EQ(fd.paper->__getEventMngr()->EventCount(), e0);
+    w.ok = true;
+    ASSERT_TRUE(doFilter(*fd.paper, fd.flow(), fd.idx, *findFilter(c.name), false, w));
+    EXPECT_NE(fd.pixels(), before);
+    EXPECT_EQ(fd.paper->__getEventMngr()->EventCount(), e0 + 1);
+    std::vector<uint32_t> played;
+    std::string why;
+    ASSERT_TRUE(fd.replay(played, why)) << why;
+    EXPECT_EQ(played, fd.pixels());
+  }
 }
