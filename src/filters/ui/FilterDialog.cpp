@@ -113,6 +113,29 @@ void TFormFilter::buildRows() {
   const bool lighting = f.code == 74 || f.code == 39;
   const bool tiles = f.code == 73;
   const bool clouds = f.code == 72;
+  if (f.code == 128) {
+    ComboMode = new QComboBox(m_body);
+    ComboMode->addItems({QStringLiteral("Simple settings"), QStringLiteral("Detailed settings")});
+    ComboMode->setGeometry(0, y, 200, 22);
+    QObject::connect(ComboMode, &QComboBox::currentIndexChanged, this, [this](int m) { SetMode(m); });
+    y += 30;
+    // The simple panel over the same place as the detailed one: red takes the shift, blue
+    // its opposite.
+    const struct {
+      const char* caption;
+      int key;
+    } easy[] = {{"Horizontal", 0}, {"Vertical", 1}};
+    for (const auto& e : easy) {
+      SRow row;
+      row.key = &f.keys[size_t(e.key)];
+      row.easy = true;
+      row.label = new QLabel(QString::fromLatin1(e.caption), m_body);
+      row.label->setGeometry(0, y + e.key * 42, 80, 18);
+      addNumberRow(row, y + e.key * 42, 5, -50, 50, false);
+      row.edit->SetFormatString("%1.0f");
+      m_rows.push_back(std::move(row));
+    }
+  }
   if (clouds) {
     RadioClouds = new QRadioButton(QStringLiteral("Clouds"), m_body);
     RadioClouds->setGeometry(0, y, 100, 20);
@@ -244,6 +267,7 @@ void TFormFilter::buildRows() {
                                              : keyCaption(k.name),
                              m_body);
       lbl->setGeometry(0, y, 80, 18);
+      row.label = lbl;
       // Angles the record keeps in radians are shown and typed in degrees; the emboss
       // shows its light turning the other way round from the record's angle.
       const bool wavePhase = f.code == 85 && std::strcmp(k.name, "phase") == 0;
@@ -454,6 +478,8 @@ bool TFormFilter::Attach(CFlt4Core* core) {
 }
 
 void TFormFilter::LoadControls() {
+  // The chromatic aberration opens with its last-used shifts.
+  if (ComboMode) m_model.CurParam() = lastFilterValues(m_model.filter());
   const SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
     const double v = filterKeyValue(r, *row.key);
@@ -478,6 +504,16 @@ void TFormFilter::LoadControls() {
     }
   }
   applyCellColours();
+  if (ComboMode) {
+    const SAberrationLast& last = StoredAberration();
+    for (SRow& e : m_rows)
+      if (e.easy) {
+        e.num->SetValue(float(e.key == &m_model.filter().keys[0] ? last.h : last.v));
+        e.bar->SetPosition(e.num->Position());
+      }
+    SetMode(last.mode);
+    ReadControls();  // the record starts from the panel shown
+  }
   if (RadioRock) {
     // The mode follows the record (rock keeps a softness); the sizes range up to the layer's.
     const SCloudsLast& last = StoredClouds();
@@ -511,7 +547,7 @@ void TFormFilter::LoadControls() {
 void TFormFilter::ReadControls() {
   SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
-    if (row.alphaOf >= 0) continue;  // written with its colour
+    if (row.alphaOf >= 0 || row.easy) continue;  // written with its colour, or below
     if (row.radio1)
       writeKeyValue(m_model.filter(), r, *row.key, row.radio1->isChecked() ? 1 : 0);
     // A number model holds a float (24 bits): a 32-bit colour behind one (the lighting's
@@ -532,6 +568,24 @@ void TFormFilter::ReadControls() {
     else if (row.check)
       writeKeyValue(m_model.filter(), r, *row.key, row.check->isChecked() ? 1 : 0);
   }
+  if (ComboMode && ComboMode->currentIndex() == 0) {
+    // The simple shift moves red one way and blue the other; the detailed numbers follow,
+    // so that Repeat (which takes them) runs what was seen.
+    const bool was = m_updateNow;
+    m_updateNow = true;
+    for (SRow& e : m_rows) {
+      if (!e.easy) continue;
+      const int v = fltRoundHalfAway(e.num->Value());
+      const bool vertical = e.key == &m_model.filter().keys[1];
+      for (const auto& [key, sign] : {std::pair{vertical ? "red.y" : "red.x", 1}, {vertical ? "blue.y" : "blue.x", -1}}) {
+        SRow& d = *rowOf(key);
+        d.num->SetValue(float(sign * v));
+        d.bar->SetPosition(d.num->Position());
+        writeKeyValue(m_model.filter(), r, *d.key, sign * v);
+      }
+    }
+    m_updateNow = was;
+  }
   if (RadioRock) {
     // Without a fixed size the tile is the whole layer; clouds have no softness.
     const bool fixed = CheckFixedSize->isChecked();
@@ -545,8 +599,25 @@ void TFormFilter::ReadControls() {
 
 TFormFilter::SRow* TFormFilter::rowOf(const char* key) {
   for (SRow& r : m_rows)
-    if (std::strcmp(r.key->name, key) == 0) return &r;
+    if (!r.easy && std::strcmp(r.key->name, key) == 0) return &r;
   return nullptr;
+}
+
+TFormFilter::SAberrationLast& TFormFilter::StoredAberration() {
+  static SAberrationLast stored;
+  return stored;
+}
+
+// Shows the simple or the detailed panel; the record follows the panel shown.
+void TFormFilter::SetMode(int mode) {
+  if (!ComboMode) return;
+  if (ComboMode->currentIndex() != mode) ComboMode->setCurrentIndex(mode);  // comes back here
+  for (SRow& r : m_rows) {
+    const bool show = r.easy == (mode == 0);
+    for (QWidget* w : {static_cast<QWidget*>(r.label), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
+      if (w) w->setVisible(show);
+  }
+  ValueChange(false);
 }
 
 TFormFilter::SCloudsLast& TFormFilter::StoredClouds() {
@@ -666,6 +737,12 @@ void TFormFilter::accept() {
   m_model.Ok();
   StoredPreview(m_model.filter().code) = CheckBoxPreview->isChecked();
   if (CheckBoxSync) StoredSync() = CheckBoxSync->isChecked();
+  if (ComboMode) {
+    SAberrationLast& last = StoredAberration();
+    last.mode = ComboMode->currentIndex();
+    for (SRow& e : m_rows)
+      if (e.easy) (e.key == &m_model.filter().keys[0] ? last.h : last.v) = fltRoundHalfAway(e.num->Value());
+  }
   if (RadioRock) {
     SCloudsLast& last = StoredClouds();
     const bool rock = RadioRock->isChecked();

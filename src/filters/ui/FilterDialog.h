@@ -5,6 +5,7 @@
 #pragma once
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +72,16 @@ class TFormFilter : public TDialogBaseForm {
   static SCloudsLast& StoredClouds();
   QRadioButton *RadioClouds = nullptr, *RadioRock = nullptr;
   QCheckBox* CheckFixedSize = nullptr;
+  // Chromatic aberration: simple (one horizontal and one vertical shift, red one way and
+  // blue the other) or detailed (a shift per channel); the mode and the simple shifts are
+  // kept for the program's run.
+  struct SAberrationLast {
+    int mode = 0;
+    int h = 5, v = 5;
+  };
+  static SAberrationLast& StoredAberration();
+  QComboBox* ComboMode = nullptr;
+  void SetMode(int mode);
   // Colour balance: the three values move together while it is checked.
   QCheckBox* CheckBoxSync = nullptr;
   static bool& StoredSync();
@@ -119,6 +130,9 @@ class TFormFilter : public TDialogBaseForm {
     double perCent = 0;
     // A blend-mode position shown as the list of the blend modes' names (index + 1).
     QComboBox* combo = nullptr;
+    QLabel* label = nullptr;
+    // The chromatic aberration's simple shift, kept apart from the record's keys.
+    bool easy = false;
   };
   std::vector<SRow> m_rows;
   SRow* rowOf(const char* key);

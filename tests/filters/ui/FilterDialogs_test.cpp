@@ -902,6 +902,7 @@ TEST_F(Dialog, ChangedDialogsCancelCleanlyAndReplayWhatOkRecorded) {
          numberOf(d, 1)->SetValue(60);
          d.findChild<QComboBox*>()->setCurrentIndex(2);
        }},
+      {"chromatic-aberration", [](TFormFilter& d) { numberOf(d, 0)->SetValue(-4); }},
       {"clouds-rock",
        [](TFormFilter& d) {
          d.RadioRock->setChecked(true);
@@ -930,4 +931,55 @@ TEST_F(Dialog, ChangedDialogsCancelCleanlyAndReplayWhatOkRecorded) {
     ASSERT_TRUE(fd.replay(played, why)) << why;
     EXPECT_EQ(played, fd.pixels());
   }
+}
+
+// Chromatic aberration: the simple panel moves red by (H, V) and blue by (-H, -V) and keeps
+// the detailed numbers in step; the detailed panel sets each channel; the mode is kept.
+TEST_F(Dialog, ChromaticAberrationSimpleShiftsRedAndBlueApartAndDetailedSetsEach) {
+  TFormFilter::StoredAberration() = {};
+  auto d = open("chromatic-aberration");
+  auto shifts = [&] {
+    std::vector<int32_t> v(6);
+    std::memcpy(v.data(), d->Model().CurParam().bytes, 24);
+    return v;
+  };
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 8);  // the simple two, then red, green, blue x and y
+  auto num = [&](int i) { return edits[i]->Associate(); };
+  ASSERT_EQ(d->ComboMode->count(), 2);
+  EXPECT_EQ(d->ComboMode->currentIndex(), 0);
+  EXPECT_TRUE(edits[0]->isVisibleTo(d.get()));
+  EXPECT_FALSE(edits[2]->isVisibleTo(d.get()));
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{5, 5, 0, 0, -5, -5}));
+  num(0)->SetValue(7);
+  num(1)->SetValue(-3);
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{7, -3, 0, 0, -7, 3}));
+  num(0)->SetValue(80);  // within -50..50
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{50, -3, 0, 0, -50, 3}));
+  num(0)->SetValue(7);
+
+  d->ComboMode->setCurrentIndex(1);
+  EXPECT_FALSE(edits[0]->isVisibleTo(d.get()));
+  EXPECT_TRUE(edits[2]->isVisibleTo(d.get()));
+  matchesReference(*d, "chromatic-aberration-detailed");
+  EXPECT_FLOAT_EQ(num(6)->Value(), -7);  // in step with the simple shift
+  num(4)->SetValue(2);
+  num(2)->SetValue(10);
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{10, -3, 2, 0, -7, 3}));
+  d->ComboMode->setCurrentIndex(0);
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{7, -3, 2, 0, -7, 3}));
+  d->ComboMode->setCurrentIndex(1);
+  num(7)->SetValue(-1);
+  d->ButtonOK->click();
+  core.reset();
+
+  auto again = open("chromatic-aberration");
+  EXPECT_EQ(again->ComboMode->currentIndex(), 1);
+  std::vector<int32_t> v(6);
+  std::memcpy(v.data(), again->Model().CurParam().bytes, 24);
+  EXPECT_EQ(v, (std::vector<int32_t>{7, -3, 2, 0, -7, -1}));
+  // Repeat takes the detailed values, whatever the mode.
+  std::memcpy(v.data(), lastFilterValues(*findFilter("chromatic-aberration")).bytes, 24);
+  EXPECT_EQ(v, (std::vector<int32_t>{7, -3, 2, 0, -7, -1}));
+  EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[0]->Associate()->Value(), 7);
 }
