@@ -104,9 +104,10 @@ void TFormFilter::buildRows() {
   int y = 0;
   const SFilterInfo& f = m_model.filter();
   if (f.code == 49) {
-    // The threshold shows the luminance histogram of the effect area over its slider.
+    // The threshold shows the red, green and blue tables of the effect area over its
+    // slider (its automatic value still takes the luminance range).
     m_thresholdHist = new CHistogram(m_body);
-    m_thresholdHist->SetType(4);
+    m_thresholdHist->SetType(0);
     m_thresholdHist->move(0, 0);
     y = 110;
   }
@@ -281,6 +282,7 @@ void TFormFilter::buildRows() {
       const bool screenAngle = f.code == 48 && isOneOf(k.name, {"red", "green", "blue"});
       if (screenAngle || wavePhase) lo = -180, hi = 180;
       if (row.perCent) lo = 1, hi = plasmaContrast ? 1000 : 100;
+      if (f.code == 27) hi = 254;  // the dialog's levels stop short of the kernel's 255
       const bool turns = (row.scale != 1 && lo < 0) || dial || screenAngle;
       if (dial) {
         lbl->move(0, y + 9);

@@ -983,3 +983,31 @@ TEST_F(Dialog, ChromaticAberrationSimpleShiftsRedAndBlueApartAndDetailedSetsEach
   EXPECT_EQ(v, (std::vector<int32_t>{7, -3, 2, 0, -7, -1}));
   EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[0]->Associate()->Value(), 7);
 }
+
+// Posterize's dialog runs 2..254 (the record itself may hold 255); the threshold's histogram
+// shows the colour tables: the picture's red, spread wider than its blue, shows in colour.
+TEST_F(Dialog, PosterizeStopsAt254AndThresholdShowsTheColourTables) {
+  {
+    auto t = open("threshold");
+    CHistogram* hist = nullptr;  // not a QObject type of its own: findChild cannot tell it
+    for (QWidget* w : t->findChildren<QWidget*>())
+      if (auto* h = dynamic_cast<CHistogram*>(w)) hist = h;
+    ASSERT_NE(hist, nullptr);
+    const QImage pic = hist->Picture();
+    int coloured = 0;
+    for (int y = 1; y < 101; ++y)
+      for (int x = 1; x < 257; ++x) {
+        const QRgb c = pic.pixel(x, y);
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) ++coloured;
+      }
+    EXPECT_GT(coloured, 100);
+    t->ButtonCancel->click();
+    core.reset();
+  }
+  auto p = open("posterize");
+  TNumMngr* levels = p->findChildren<TNumEdit*>()[0]->Associate();
+  for (const auto& [typed, recorded] : {std::pair{255.0f, 254}, {254.0f, 254}, {1.0f, 2}, {2.0f, 2}}) {
+    levels->SetValue(typed);
+    EXPECT_EQ(p->Model().CurParam().bytes[0], recorded) << typed;
+  }
+}
