@@ -283,7 +283,8 @@ std::vector<SFilterInfo> makeCurrentTable() {
         {"ny", K::byte, 1, 0, 50, 1},
         {"ax", K::byte, 2, 0, 255, 10},
         {"ay", K::byte, 3, 0, 255, 10},
-        {"phase", K::float32, 4, -1000.0, 1000.0, 0.0}}},
+        // Half a turn either way; the bound takes in the Single of pi and its six-decimal text.
+        {"phase", K::float32, 4, -3.1416, 3.1416, 0.0}}},
       {"twirl",
        "Twirl",
        68,

@@ -714,3 +714,31 @@ TEST(FloorReplay, AReceivedTextureOfAnySizeIsResampled) {
   ASSERT_TRUE(raw.replay(played, why)) << why;
   EXPECT_EQ(played, live.pixels());
 }
+
+// Triangles of every size, from one step of half a pixel to cells far larger than the
+// layer, paint these pixels: the table pins the results for any change to how the cells
+// are drawn (the polygon filler clips at the mask's edges, so a mask drawn in part is not
+// the same mask).
+TEST(OldestKernels, TrianglesOfAnySizeKeepTheirPixels) {
+  const struct {
+    uint32_t size;
+    uint64_t hash;
+  } cases[] = {{2, 0x40db8dcc71406f3eull},   {3, 0xa1e7ba4e2180dbcbull},    {9, 0xcf5885a1a57be939ull},
+               {40, 0x66ff45f2deb69ca5ull},  {255, 0xfd5fbad949480123ull},  {1000, 0x51c8f9b5312aaab1ull},
+               {4000, 0x990bb73698e5549full}, {7000, 0xd5b593057bd505e4ull}, {9000, 0}};
+  for (const auto& c : cases) {
+    Block b(37, 23, [](int32_t x, int32_t y) { return sBGRA{uint8_t(x * 5), uint8_t(y * 9), 90, 255}.u32(); });
+    sFltObj4 r{};
+    r.data0.bits = (c.size << 16) | 0x0103u;  // three colours, triangles
+    r.data1.bits = 0xFFFF0000u;
+    r.data2.bits = 0x800000FFu;
+    r.data3.bits = 0xFF00FF00u;
+    // Cells far beyond any layer (over 2^26 mask pixels) stay refused.
+    ASSERT_EQ(tilesOldKernel(&b.p, &r, 16), c.size < 8000) << c.size;
+    if (c.size >= 8000) continue;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the pixels
+    for (uint32_t v : b.all())
+      for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    EXPECT_EQ(h, c.hash) << c.size;
+  }
+}

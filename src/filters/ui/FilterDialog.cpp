@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <numbers>
 
+#include "brush/modedef2.h"
 #include "document/Paper.h"
 #include "pixels/channel.h"
 #include "pixels/mask2.h"
@@ -34,7 +36,10 @@ void writeKeyValue(const SFilterInfo& f, SFltRecord& r, const SFltKey& k, double
   // Halves away from zero in 64 bits: a colour with its alpha at 128 or more is beyond the
   // 32-bit signed range.
   const int64_t i = int64_t(c < 0 ? -std::floor(-c + 0.5) : std::floor(c + 0.5));
-  setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::to_string(c) : std::to_string(i), why);
+  // A float in full: six decimals would move a converted angle off the Single it makes.
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", c);
+  setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::string(buf) : std::to_string(i), why);
 }
 
 constexpr int kFrameW = 208, kFrameH = 230;
@@ -99,14 +104,47 @@ void TFormFilter::buildRows() {
   int y = 0;
   const SFilterInfo& f = m_model.filter();
   if (f.code == 49) {
-    // The threshold shows the luminance histogram of the effect area over its slider.
+    // The threshold shows the red, green and blue tables of the effect area over its
+    // slider (its automatic value still takes the luminance range).
     m_thresholdHist = new CHistogram(m_body);
-    m_thresholdHist->SetType(4);
+    m_thresholdHist->SetType(0);
     m_thresholdHist->move(0, 0);
     y = 110;
   }
   const bool lighting = f.code == 74 || f.code == 39;
   const bool tiles = f.code == 73;
+  const bool clouds = f.code == 72;
+  if (f.code == 128) {
+    ComboMode = new QComboBox(m_body);
+    ComboMode->addItems({QStringLiteral("Simple settings"), QStringLiteral("Detailed settings")});
+    ComboMode->setGeometry(0, y, 200, 22);
+    QObject::connect(ComboMode, &QComboBox::currentIndexChanged, this, [this](int m) { SetMode(m); });
+    y += 30;
+    // The simple panel over the same place as the detailed one: red takes the shift, blue
+    // its opposite.
+    const struct {
+      const char* caption;
+      int key;
+    } easy[] = {{"Horizontal", 0}, {"Vertical", 1}};
+    for (const auto& e : easy) {
+      SRow row;
+      row.key = &f.keys[size_t(e.key)];
+      row.easy = true;
+      row.label = new QLabel(QString::fromLatin1(e.caption), m_body);
+      row.label->setGeometry(0, y + e.key * 42, 80, 18);
+      addNumberRow(row, y + e.key * 42, 5, -50, 50, false);
+      row.edit->SetFormatString("%1.0f");
+      m_rows.push_back(std::move(row));
+    }
+  }
+  if (clouds) {
+    RadioClouds = new QRadioButton(QStringLiteral("Clouds"), m_body);
+    RadioClouds->setGeometry(0, y, 100, 20);
+    RadioRock = new QRadioButton(QStringLiteral("Rock"), m_body);
+    RadioRock->setGeometry(100, y, 100, 20);
+    QObject::connect(RadioRock, &QRadioButton::toggled, this, [this] { cloudsModeChanged(); });
+    y += 24;
+  }
   for (const SFltKey& k : f.keys) {
     SRow row;
     row.key = &k;
@@ -167,6 +205,40 @@ void TFormFilter::buildRows() {
       m_rows.push_back(std::move(row));
       continue;
     }
+    if (clouds && std::strcmp(k.name, "tile-width") == 0) {
+      CheckFixedSize = new QCheckBox(QStringLiteral("Fixed tile size"), m_body);
+      CheckFixedSize->setGeometry(0, y, 200, 20);
+      QObject::connect(CheckFixedSize, &QCheckBox::toggled, this, [this] { ValueChange(false); });
+      y += 24;
+    }
+    if (f.code == 71 && std::strcmp(k.name, "blend") == 0) {
+      auto* lbl = new QLabel(QStringLiteral("Blend mode"), m_body);
+      lbl->setGeometry(0, y, 80, 18);
+      row.combo = new QComboBox(m_body);
+      row.combo->setGeometry(84, y - 2, 116, 22);
+      std::string mode;
+      for (int i = 1; i <= 22; ++i) {
+        GetLayerModeNameAt(TBlendMode(i), mode);
+        row.combo->addItem(QString::fromStdString(mode));
+      }
+      QObject::connect(row.combo, &QComboBox::currentIndexChanged, this, [this] { ValueChange(false); });
+      y += 28;
+      m_rows.push_back(std::move(row));
+      continue;
+    }
+    if (f.code == 71 && std::strcmp(k.name, "grey") == 0) {
+      row.radio0 = new QRadioButton(QStringLiteral("Colour"), m_body);
+      row.radio0->setGeometry(0, y, 100, 20);
+      row.radio1 = new QRadioButton(QStringLiteral("Grey"), m_body);
+      row.radio1->setGeometry(100, y, 100, 20);
+      for (QRadioButton* b : {row.radio1, row.radio0})
+        QObject::connect(b, &QRadioButton::toggled, this, [this](bool on) {
+          if (on) ValueChange(false);
+        });
+      y += 24;
+      m_rows.push_back(std::move(row));
+      continue;
+    }
     if (tiles && std::strcmp(k.name, "squares") == 0) {
       row.radio1 = new QRadioButton(QStringLiteral("Squares"), m_body);
       row.radio1->setGeometry(0, y, 100, 20);
@@ -184,18 +256,33 @@ void TFormFilter::buildRows() {
       QObject::connect(row.check, &QCheckBox::toggled, this, [this] { ValueChange(false); });
       y += 24;
     } else {
-      auto* lbl = new QLabel(keyCaption(k.name), m_body);
+      // The plasma's contrast and opacity are typed in percent; the record keeps its own units.
+      const bool plasmaContrast = f.code == 71 && std::strcmp(k.name, "roughness") == 0;
+      const bool plasmaOpacity = f.code == 71 && std::strcmp(k.name, "opacity") == 0;
+      if (plasmaContrast) row.perCent = 256;
+      if (plasmaOpacity) row.perCent = 255;
+      const bool softness = clouds && std::strcmp(k.name, "band") == 0;
+      auto* lbl = new QLabel(plasmaContrast  ? QStringLiteral("Contrast %")
+                             : plasmaOpacity ? QStringLiteral("Opacity %")
+                             : softness      ? QStringLiteral("Softness")
+                                             : keyCaption(k.name),
+                             m_body);
       lbl->setGeometry(0, y, 80, 18);
+      row.label = lbl;
       // Angles the record keeps in radians are shown and typed in degrees; the emboss
       // shows its light turning the other way round from the record's angle.
-      if (k.kind == eFltKeyKind::float32 && isOneOf(k.name, {"heading", "pitch"})) row.scale = 180.0 / std::numbers::pi;
+      const bool wavePhase = f.code == 85 && std::strcmp(k.name, "phase") == 0;
+      if (k.kind == eFltKeyKind::float32 && (isOneOf(k.name, {"heading", "pitch"}) || wavePhase))
+        row.scale = 180.0 / std::numbers::pi;
       const bool dial = (f.code == 4 || f.code == 50) && std::strcmp(k.name, "angle") == 0;
       if (f.code == 50 && dial) row.scale = -1;
       float lo = float(std::round(k.min * row.scale * 1e4) / 1e4), hi = float(std::round(k.max * row.scale * 1e4) / 1e4);
       if (lo > hi) std::swap(lo, hi);
       // Typed angles wrap into one turn (or half a turn for a pitch) either way.
       const bool screenAngle = f.code == 48 && isOneOf(k.name, {"red", "green", "blue"});
-      if (screenAngle) lo = -180, hi = 180;
+      if (screenAngle || wavePhase) lo = -180, hi = 180;
+      if (row.perCent) lo = 1, hi = plasmaContrast ? 1000 : 100;
+      if (f.code == 27) hi = 254;  // the dialog's levels stop short of the kernel's 255
       const bool turns = (row.scale != 1 && lo < 0) || dial || screenAngle;
       if (dial) {
         lbl->move(0, y + 9);
@@ -204,7 +291,8 @@ void TFormFilter::buildRows() {
         row.bar->SetAlignRot(gtRight);  // 0 points right and the hand turns clockwise
         row.bar->setGeometry(92, y, 36, 36);
       }
-      addNumberRow(row, y + (dial ? 9 : 0), float(k.def * row.scale), lo, hi, turns);
+      if (softness) lo = 1;
+      addNumberRow(row, y + (dial ? 9 : 0), softness ? 50.0f : float(shownValue(row, k.def)), lo, hi, turns);
       if (k.kind == eFltKeyKind::float32 && row.scale == 1) row.num->Amount = row.num->AmountLow = row.num->AmountHigh = 0.1f;
       // The hue turns: typed values wrap into one turn either way.
       if (f.code == 113 && std::strcmp(k.name, "hue") == 0) row.num->SetWraps(true, -180, 180);
@@ -237,8 +325,10 @@ void TFormFilter::buildRows() {
         r.bar->SetPosition(r.num->Position());
       } else if (r.radio1) {
         (r.key->def != 0 ? r.radio1 : r.radio0)->setChecked(true);
+      } else if (r.combo) {
+        r.combo->setCurrentIndex(int(r.key->def) - 1);
       } else if (r.num) {
-        r.num->SetValue(float(r.key->def * r.scale));
+        r.num->SetValue(float(shownValue(r, r.key->def)));
         r.bar->SetPosition(r.num->Position());
       } else if (r.swatch) {
         r.colour = uint32_t(r.key->def);
@@ -249,6 +339,15 @@ void TFormFilter::buildRows() {
       } else if (r.check) {
         r.check->setChecked(r.key->def != 0);
       }
+    }
+    if (RadioRock) {
+      // Either mode's contrast starts at 100; the softness at 50, the tiles of a fixed size.
+      if (SRow* soft = rowOf("band")) {
+        soft->num->SetValue(50);
+        soft->bar->SetPosition(soft->num->Position());
+      }
+      CheckFixedSize->setChecked(true);
+      applyCellColours();
     }
     enableDependents();
     m_updateNow = false;
@@ -311,6 +410,14 @@ void TFormFilter::addNumberRow(SRow& row, int y, float def, float lo, float hi, 
   };
 }
 
+double TFormFilter::shownValue(const SRow& row, double recorded) {
+  if (row.perCent) return fltRoundHalfAway(recorded * 100 / row.perCent);
+  // The wave's phase comes back from a Single: to a ten-thousandth of a degree, so that
+  // half a turn reopens as itself rather than wrapping to its other end.
+  if (row.scale != 1 && std::strcmp(row.key->name, "phase") == 0) return std::round(recorded * row.scale * 1e4) / 1e4;
+  return recorded * row.scale;
+}
+
 void TFormFilter::layoutBody(int bodyW, int bodyH) {
   m_body->resize(bodyW, std::max(bodyH, 20));
   const int w = m_body->x() + bodyW + 8 + 96;
@@ -354,6 +461,7 @@ bool TFormFilter::Attach(CFlt4Core* core) {
     m_thresholdHist->SetHistogram(countHistogram(
         *core->FlowImage()->Image(), core->LayerData()->ViewPos, core->maskRect(), core->maskData(),
         CMaskData::hasMask(core->maskData()) ? effectMaskBySelection : effectMaskFull));
+  if (const CBlockVMTC* b = core->bkupTC()) m_layerW = b->Width(), m_layerH = b->Height();
   m_updateNow = true;
   CheckBoxPreview->setChecked(m_model.IsPreviewChecked());
   LoadControls();
@@ -372,6 +480,8 @@ bool TFormFilter::Attach(CFlt4Core* core) {
 }
 
 void TFormFilter::LoadControls() {
+  // The chromatic aberration opens with its last-used shifts.
+  if (ComboMode) m_model.CurParam() = lastFilterValues(m_model.filter());
   const SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
     const double v = filterKeyValue(r, *row.key);
@@ -382,8 +492,10 @@ void TFormFilter::LoadControls() {
       row.bar->SetPosition(row.num->Position());
     } else if (row.radio1) {
       (v != 0 ? row.radio1 : row.radio0)->setChecked(true);
+    } else if (row.combo) {
+      row.combo->setCurrentIndex(std::clamp(int(v), 1, row.combo->count()) - 1);
     } else if (row.num) {
-      row.num->SetValue(float(v * row.scale));
+      row.num->SetValue(float(shownValue(row, v)));
       row.bar->SetPosition(row.num->Position());
     } else if (row.swatch) {
       row.colour = uint32_t(v);
@@ -395,17 +507,41 @@ void TFormFilter::LoadControls() {
       row.check->setChecked(v != 0);
     }
   }
-  // The tiles and the clouds and rock start from the tool window's two colours.
-  if (m_cells && (m_model.filter().code == 73 || std::strcmp(m_model.filter().name, "clouds-rock") == 0))
-    for (SRow& row : m_rows) {
-      if (!row.swatch) continue;
-      const bool fg = std::strcmp(row.key->name, "colour1") == 0, bg = std::strcmp(row.key->name, "colour2") == 0;
-      if (!fg && !bg) continue;
-      row.colour = (row.colour & 0xFF000000u) | ((fg ? m_cells->first : m_cells->second) & 0x00FFFFFFu);
-      row.swatch->SetColour(row.colour);
-      // The record follows at once, so the first preview shows these colours.
-      writeKeyValue(m_model.filter(), m_model.CurParam(), *row.key, double(row.colour));
+  applyCellColours();
+  if (ComboMode) {
+    const SAberrationLast& last = StoredAberration();
+    for (SRow& e : m_rows)
+      if (e.easy) {
+        e.num->SetValue(float(e.key == &m_model.filter().keys[0] ? last.h : last.v));
+        e.bar->SetPosition(e.num->Position());
+      }
+    SetMode(last.mode);
+    ReadControls();  // the record starts from the panel shown
+  }
+  if (RadioRock) {
+    // The mode follows the record (rock keeps a softness); the sizes range up to the layer's.
+    const SCloudsLast& last = StoredClouds();
+    const bool rock = filterKeyValue(r, *rowOf("band")->key) != 0;
+    std::copy(std::begin(last.contrast), std::end(last.contrast), std::begin(m_contrast));
+    m_contrast[rock] = int(filterKeyValue(r, *rowOf("contrast")->key));
+    (rock ? RadioRock : RadioClouds)->setChecked(true);
+    CheckFixedSize->setChecked(last.fixed);
+    const struct {
+      const char* key;
+      int32_t max, value;
+    } sizes[] = {{"tile-width", m_layerW, last.width}, {"tile-height", m_layerH, last.height}};
+    for (const auto& z : sizes) {
+      SRow& row = *rowOf(z.key);
+      const float hi = float(std::max(z.max, 20));
+      row.num->SetValues(std::clamp(float(z.value), 20.0f, hi), 20, hi);
+      row.num->SetValueDefault(std::min(256.0f, hi));
+      row.bar->SetPosition(row.num->Position());
     }
+    SRow& soft = *rowOf("band");
+    if (!rock) soft.num->SetValue(float(last.softness));
+    soft.bar->SetPosition(soft.num->Position());
+    ReadControls();  // the first preview tiles with the sizes as bounded here
+  }
   if (m_seedKey) newSeed();
   enableDependents();
   applyColouriseRange();
@@ -415,11 +551,15 @@ void TFormFilter::LoadControls() {
 void TFormFilter::ReadControls() {
   SFltRecord& r = m_model.CurParam();
   for (SRow& row : m_rows) {
-    if (row.alphaOf >= 0) continue;  // written with its colour
+    if (row.alphaOf >= 0 || row.easy) continue;  // written with its colour, or below
     if (row.radio1)
       writeKeyValue(m_model.filter(), r, *row.key, row.radio1->isChecked() ? 1 : 0);
     // A number model holds a float (24 bits): a 32-bit colour behind one (the lighting's
     // hidden rows; its swatches write the colours) would come back rounded.
+    else if (row.combo)
+      writeKeyValue(m_model.filter(), r, *row.key, row.combo->currentIndex() + 1);
+    else if (row.num && row.perCent)
+      writeKeyValue(m_model.filter(), r, *row.key, fltRoundHalfAway(row.num->Value()) * row.perCent / 100);
     else if (row.num && row.key->kind != eFltKeyKind::uint32)
       writeKeyValue(m_model.filter(), r, *row.key, row.num->Value() / row.scale);
     else if (row.swatch && row.alphaRow >= 0) {
@@ -431,6 +571,90 @@ void TFormFilter::ReadControls() {
       writeKeyValue(m_model.filter(), r, *row.key, (row.check->isChecked() ? 1 : 0) | (row.check2->isChecked() ? 2 : 0));
     else if (row.check)
       writeKeyValue(m_model.filter(), r, *row.key, row.check->isChecked() ? 1 : 0);
+  }
+  if (ComboMode && ComboMode->currentIndex() == 0) {
+    // The simple shift moves red one way and blue the other; the detailed numbers follow,
+    // so that Repeat (which takes them) runs what was seen.
+    const bool was = m_updateNow;
+    m_updateNow = true;
+    for (SRow& e : m_rows) {
+      if (!e.easy) continue;
+      const int v = fltRoundHalfAway(e.num->Value());
+      const bool vertical = e.key == &m_model.filter().keys[1];
+      for (const auto& [key, sign] : {std::pair{vertical ? "red.y" : "red.x", 1}, {vertical ? "blue.y" : "blue.x", -1}}) {
+        SRow& d = *rowOf(key);
+        d.num->SetValue(float(sign * v));
+        d.bar->SetPosition(d.num->Position());
+        writeKeyValue(m_model.filter(), r, *d.key, sign * v);
+      }
+    }
+    m_updateNow = was;
+  }
+  if (RadioRock) {
+    // Without a fixed size the tile is the whole layer; clouds have no softness.
+    const bool fixed = CheckFixedSize->isChecked();
+    for (const char* key : {"tile-width", "tile-height"}) {
+      const SRow& row = *rowOf(key);
+      writeKeyValue(m_model.filter(), r, *row.key, fixed ? row.num->Value() : row.num->ValueMax());
+    }
+    if (!RadioRock->isChecked()) writeKeyValue(m_model.filter(), r, *rowOf("band")->key, 0);
+  }
+}
+
+TFormFilter::SRow* TFormFilter::rowOf(const char* key) {
+  for (SRow& r : m_rows)
+    if (!r.easy && std::strcmp(r.key->name, key) == 0) return &r;
+  return nullptr;
+}
+
+TFormFilter::SAberrationLast& TFormFilter::StoredAberration() {
+  static SAberrationLast stored;
+  return stored;
+}
+
+// Shows the simple or the detailed panel; the record follows the panel shown.
+void TFormFilter::SetMode(int mode) {
+  if (!ComboMode) return;
+  if (ComboMode->currentIndex() != mode) ComboMode->setCurrentIndex(mode);  // comes back here
+  for (SRow& r : m_rows) {
+    const bool show = r.easy == (mode == 0);
+    for (QWidget* w : {static_cast<QWidget*>(r.label), static_cast<QWidget*>(r.edit), static_cast<QWidget*>(r.bar)})
+      if (w) w->setVisible(show);
+  }
+  ValueChange(false);
+}
+
+TFormFilter::SCloudsLast& TFormFilter::StoredClouds() {
+  static SCloudsLast stored;
+  return stored;
+}
+
+// The contrast shown is put by as the contrast of the mode being left, and the new mode's
+// comes back: each mode keeps its own for the program's run.
+void TFormFilter::cloudsModeChanged() {
+  if (m_updateNow) return;
+  SRow* contrast = rowOf("contrast");
+  const bool rock = RadioRock->isChecked();
+  m_contrast[!rock] = fltRoundHalfAway(contrast->num->Value());
+  StoredClouds().contrast[!rock] = m_contrast[!rock];
+  m_updateNow = true;
+  contrast->num->SetValue(float(m_contrast[rock]));
+  contrast->bar->SetPosition(contrast->num->Position());
+  m_updateNow = false;
+  ValueChange(false);
+}
+
+// The tiles and the clouds and rock start from the tool window's two colours.
+void TFormFilter::applyCellColours() {
+  if (!m_cells || (m_model.filter().code != 73 && m_model.filter().code != 72)) return;
+  for (SRow& row : m_rows) {
+    if (!row.swatch) continue;
+    const bool fg = std::strcmp(row.key->name, "colour1") == 0, bg = std::strcmp(row.key->name, "colour2") == 0;
+    if (!fg && !bg) continue;
+    row.colour = (row.colour & 0xFF000000u) | ((fg ? m_cells->first : m_cells->second) & 0x00FFFFFFu);
+    row.swatch->SetColour(row.colour);
+    // The record follows at once, so the first preview shows these colours.
+    writeKeyValue(m_model.filter(), m_model.CurParam(), *row.key, double(row.colour));
   }
 }
 
@@ -458,6 +682,13 @@ void TFormFilter::enableDependents() {
         if (w) w->setEnabled(on);
     }
     if (r.swatch && transparent) r.swatch->setEnabled(!transparent->check->isChecked());
+    if (RadioRock && r.num) {
+      const bool on = std::strcmp(r.key->name, "band") == 0                ? RadioRock->isChecked()
+                      : std::strncmp(r.key->name, "tile-", 5) == 0 ? CheckFixedSize->isChecked()
+                                                                     : true;
+      r.edit->setEnabled(on);
+      r.bar->setEnabled(on);
+    }
     if (r.check2) {
       r.check->setEnabled(r.check2->isChecked());
       r.check2->setEnabled(r.check->isChecked());
@@ -510,6 +741,21 @@ void TFormFilter::accept() {
   m_model.Ok();
   StoredPreview(m_model.filter().code) = CheckBoxPreview->isChecked();
   if (CheckBoxSync) StoredSync() = CheckBoxSync->isChecked();
+  if (ComboMode) {
+    SAberrationLast& last = StoredAberration();
+    last.mode = ComboMode->currentIndex();
+    for (SRow& e : m_rows)
+      if (e.easy) (e.key == &m_model.filter().keys[0] ? last.h : last.v) = fltRoundHalfAway(e.num->Value());
+  }
+  if (RadioRock) {
+    SCloudsLast& last = StoredClouds();
+    const bool rock = RadioRock->isChecked();
+    last.contrast[rock] = fltRoundHalfAway(rowOf("contrast")->num->Value());
+    if (rock) last.softness = fltRoundHalfAway(rowOf("band")->num->Value());
+    last.fixed = CheckFixedSize->isChecked();
+    last.width = fltRoundHalfAway(rowOf("tile-width")->num->Value());
+    last.height = fltRoundHalfAway(rowOf("tile-height")->num->Value());
+  }
   TDialogBaseForm::accept();
 }
 

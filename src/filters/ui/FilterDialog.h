@@ -5,6 +5,7 @@
 #pragma once
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,6 +65,27 @@ class TFormFilter : public TDialogBaseForm {
   void SetSmoothZoom(bool on) {
     if (m_frame) m_frame->SetSmoothZoom(on);
   }
+  // Clouds and rock: the contrast of each mode, the softness, the fixed-size box and the
+  // tile size, kept for the program's run.
+  struct SCloudsLast {
+    int contrast[2] = {100, 100};  // clouds, rock
+    int softness = 50;
+    bool fixed = true;
+    int width = 256, height = 256;
+  };
+  static SCloudsLast& StoredClouds();
+  QRadioButton *RadioClouds = nullptr, *RadioRock = nullptr;
+  QCheckBox* CheckFixedSize = nullptr;
+  // Chromatic aberration: simple (one horizontal and one vertical shift, red one way and
+  // blue the other) or detailed (a shift per channel); the mode and the simple shifts are
+  // kept for the program's run.
+  struct SAberrationLast {
+    int mode = 0;
+    int h = 5, v = 5;
+  };
+  static SAberrationLast& StoredAberration();
+  QComboBox* ComboMode = nullptr;
+  void SetMode(int mode);
   // Colour balance: the three values move together while it is checked.
   QCheckBox* CheckBoxSync = nullptr;
   static bool& StoredSync();
@@ -108,8 +130,23 @@ class TFormFilter : public TDialogBaseForm {
     QRadioButton *radio1 = nullptr, *radio0 = nullptr;
     // A colour's opacity in percent: the row it belongs to, and the swatch's opacity row.
     int alphaOf = -1, alphaRow = -1;
+    // A whole number shown in percent of perCent (record = shown x perCent / 100).
+    double perCent = 0;
+    // A blend-mode position shown as the list of the blend modes' names (index + 1).
+    QComboBox* combo = nullptr;
+    QLabel* label = nullptr;
+    // The chromatic aberration's simple shift, kept apart from the record's keys.
+    bool easy = false;
   };
   std::vector<SRow> m_rows;
+  SRow* rowOf(const char* key);
+  // The clouds and rock: the contrast shown belongs to the mode on.
+  int m_contrast[2] = {100, 100};
+  int32_t m_layerW = 20, m_layerH = 20;
+  void cloudsModeChanged();
+  void applyCellColours();
+  // A number's value as the dialog shows it, from the record's.
+  static double shownValue(const SRow& row, double recorded);
   // The record's seed, drawn from the clock when the dialog opens and by "New seed".
   const SFltKey* m_seedKey = nullptr;
   void newSeed();

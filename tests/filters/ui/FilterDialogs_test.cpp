@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QComboBox>
 #include <QRadioButton>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "files/GradientSet.h"
 #include "panels/colour/GradientListView.h"
 #include "pixels/channel.h"
+#include "brush/modedef2.h"
 
 using namespace zv;
 
@@ -782,5 +785,306 @@ TEST_F(Dialog, TilesAndCloudsOpenWithTheToolWindowsColours) {
     }
     d.ButtonCancel->click();
     core.reset();
+  }
+}
+
+// Wave: the phase is typed in degrees, wraps within one turn either way, and the record
+// keeps it as the Single of degrees x pi / 180.
+TEST_F(Dialog, WavePhaseIsTypedInDegreesAndRecordedInRadians) {
+  auto d = open("wave");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 5);
+  TNumMngr* phase = edits[4]->Associate();
+  EXPECT_FLOAT_EQ(phase->Value(), 0);
+  auto recorded = [&] {
+    float v;
+    std::memcpy(&v, d->Model().CurParam().bytes + 4, 4);
+    return v;
+  };
+  const struct {
+    float typed, shown;
+  } cases[] = {{90, 90}, {-180, -180}, {200, -160}, {-545, 175}, {45, 45}, {180, 180}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    phase->SetValue(c.typed);
+    EXPECT_FLOAT_EQ(phase->Value(), c.shown);
+    EXPECT_EQ(recorded(), float(double(c.shown) * std::numbers::pi / 180));
+  }
+  d->ButtonOK->click();
+  // Reopened, the phase shows in degrees again.
+  core.reset();
+  auto again = open("wave");
+  // A half turn, the edge of the range, comes back as itself.
+  EXPECT_NEAR(again->findChildren<TNumEdit*>()[4]->Associate()->Value(), 180, 1e-4);
+}
+
+// Plasma: contrast and opacity typed in percent become the record's roughness (x 256 / 100)
+// and opacity byte (x 255 / 100), halves away from zero; the blend mode is chosen by name.
+TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
+  auto d = open("plasma");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 2);
+  TNumMngr *contrast = edits[0]->Associate(), *opacity = edits[1]->Associate();
+  EXPECT_FLOAT_EQ(contrast->Value(), 100);
+  EXPECT_FLOAT_EQ(opacity->Value(), 100);
+  const SFltRecord& r = d->Model().CurParam();
+  auto word = [&](int at) {
+    int16_t v;
+    std::memcpy(&v, r.bytes + at, 2);
+    return int(v);
+  };
+  EXPECT_EQ(word(6), 256);
+  EXPECT_EQ(r.bytes[9], 255);
+  const struct {
+    float shown;
+    int recorded;
+  } contrasts[] = {{1, 3}, {33, 84}, {150, 384}, {1000, 2560}, {5000, 2560}}, opacities[] = {
+      {1, 3}, {10, 26}, {50, 128}, {0, 3}, {99, 252}};
+  for (const auto& c : contrasts) {
+    contrast->SetValue(c.shown);
+    EXPECT_EQ(word(6), c.recorded) << c.shown;
+  }
+  for (const auto& c : opacities) {
+    opacity->SetValue(c.shown);
+    EXPECT_EQ(r.bytes[9], c.recorded) << c.shown;
+  }
+  auto* blend = d->findChild<QComboBox*>();
+  ASSERT_NE(blend, nullptr);
+  ASSERT_EQ(blend->count(), 22);
+  std::string normal;
+  GetLayerModeNameAt(TBlendMode(1), normal);
+  EXPECT_EQ(blend->itemText(0).toStdString(), normal);
+  EXPECT_EQ(blend->currentIndex(), 0);
+  EXPECT_EQ(r.bytes[8], 1);
+  blend->setCurrentIndex(21);
+  EXPECT_EQ(r.bytes[8], 22);
+  QRadioButton* grey = nullptr;
+  for (QRadioButton* b : d->findChildren<QRadioButton*>())
+    if (b->text() == QStringLiteral("Grey")) grey = b;
+  ASSERT_NE(grey, nullptr);
+  grey->setChecked(true);
+  EXPECT_EQ(r.bytes[4], 1);
+  contrast->SetValue(33);
+  d->ButtonOK->click();
+  core.reset();
+  auto again = open("plasma");
+  EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[0]->Associate()->Value(), 33);
+  EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[1]->Associate()->Value(), 99);
+  EXPECT_EQ(again->findChild<QComboBox*>()->currentIndex(), 21);
+}
+
+// Clouds and rock: each mode keeps its own contrast, the softness is rock's alone, and
+// without a fixed size the tile is the whole layer (151 x 60), which also bounds the sizes.
+TEST_F(Dialog, CloudsAndRockKeepAContrastEachAndTileTheLayerUnlessFixed) {
+  TFormFilter::StoredClouds() = {};
+  auto d = open("clouds-rock");
+  const SFltRecord& r = d->Model().CurParam();
+  auto word = [&](int at) {
+    int16_t v;
+    std::memcpy(&v, r.bytes + at, 2);
+    return int(v);
+  };
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 4);
+  TNumMngr *w = edits[0]->Associate(), *h = edits[1]->Associate(), *contrast = edits[2]->Associate(),
+           *soft = edits[3]->Associate();
+  EXPECT_TRUE(d->RadioClouds->isChecked());
+  EXPECT_FALSE(edits[3]->isEnabled());
+  EXPECT_EQ(word(18), 0);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));  // 256 clamped
+  w->SetValue(5000);
+  EXPECT_FLOAT_EQ(w->Value(), 151);
+  w->SetValue(40);
+  h->SetValue(30);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(40, 30));
+  d->CheckFixedSize->setChecked(false);
+  EXPECT_FALSE(edits[0]->isEnabled());
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));
+  d->CheckFixedSize->setChecked(true);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(40, 30));
+
+  contrast->SetValue(300);
+  d->RadioRock->setChecked(true);
+  EXPECT_TRUE(edits[3]->isEnabled());
+  EXPECT_FLOAT_EQ(contrast->Value(), 100);
+  EXPECT_EQ(word(16), 100);
+  EXPECT_EQ(word(18), 50);
+  contrast->SetValue(700);
+  soft->SetValue(20);
+  d->RadioClouds->setChecked(true);
+  EXPECT_FLOAT_EQ(contrast->Value(), 300);
+  EXPECT_EQ(word(16), 300);
+  EXPECT_EQ(word(18), 0);
+  d->RadioRock->setChecked(true);
+  EXPECT_FLOAT_EQ(contrast->Value(), 700);
+  EXPECT_EQ(word(18), 20);
+
+  // Defaults: contrast 100, softness 50, 256 (within the layer) and a fixed size; the mode stays.
+  d->CheckFixedSize->setChecked(false);
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Default")) b->click();
+  EXPECT_TRUE(d->RadioRock->isChecked());
+  EXPECT_TRUE(d->CheckFixedSize->isChecked());
+  EXPECT_EQ(word(16), 100);
+  EXPECT_EQ(word(18), 50);
+  EXPECT_EQ(std::make_pair(word(12), word(14)), std::make_pair(151, 60));
+  contrast->SetValue(650);
+  w->SetValue(90);
+  d->ButtonOK->click();
+  core.reset();
+
+  // Reopened: rock with its contrast; clouds still has the one set before.
+  auto again = open("clouds-rock");
+  const auto e2 = again->findChildren<TNumEdit*>();
+  EXPECT_TRUE(again->RadioRock->isChecked());
+  EXPECT_FLOAT_EQ(e2[0]->Associate()->Value(), 90);
+  EXPECT_FLOAT_EQ(e2[2]->Associate()->Value(), 650);
+  EXPECT_FLOAT_EQ(e2[3]->Associate()->Value(), 50);
+  again->RadioClouds->setChecked(true);
+  EXPECT_FLOAT_EQ(e2[2]->Associate()->Value(), 300);
+}
+
+namespace {
+// The menu command's dialog without the modal loop: the controls are set, then OK or Cancel.
+struct ClickingWindow : IFilterWindow {
+  std::function<void(TFormFilter&)> set;
+  bool ok = true;
+  bool runDialog(const SFilterInfo& f, CFlt4Core& core, SFltRecord& rec) override {
+    TFormFilter::StoredPreview(f.code) = true;  // the document shows the preview meanwhile
+    TFormFilter d(f);
+    if (!d.Attach(&core)) return false;
+    set(d);
+    (ok ? d.ButtonOK : d.ButtonCancel)->click();
+    core.Revert(false);
+    if (ok) rec = d.Model().CurParam();
+    return ok;
+  }
+};
+TNumMngr* numberOf(TFormFilter& d, int i) {
+  return d.findChildren<TNumEdit*>()[i]->Associate();
+}
+}  // namespace
+
+// Cancel leaves the layer byte for byte and records nothing; OK records one event that
+// replays to the same bytes.
+TEST_F(Dialog, ChangedDialogsCancelCleanlyAndReplayWhatOkRecorded) {
+  const struct {
+    const char* name;
+    std::function<void(TFormFilter&)> set;
+  } cases[] = {
+      {"wave", [](TFormFilter& d) { numberOf(d, 4)->SetValue(135); }},
+      {"plasma",
+       [](TFormFilter& d) {
+         numberOf(d, 0)->SetValue(150);
+         numberOf(d, 1)->SetValue(60);
+         d.findChild<QComboBox*>()->setCurrentIndex(2);
+       }},
+      {"chromatic-aberration", [](TFormFilter& d) { numberOf(d, 0)->SetValue(-4); }},
+      {"clouds-rock",
+       [](TFormFilter& d) {
+         d.RadioRock->setChecked(true);
+         numberOf(d, 3)->SetValue(30);
+         d.CheckFixedSize->setChecked(false);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::FilterDoc fd;
+    ASSERT_TRUE(fd.make(picture()));
+    const std::vector<uint32_t> before = fd.pixels();
+    const uint32_t e0 = fd.paper->__getEventMngr()->EventCount();
+    ClickingWindow w;
+    w.set = c.set;
+    w.ok = false;
+    EXPECT_FALSE(doFilter(*fd.paper, fd.flow(), fd.idx, *findFilter(c.name), false, w));
+    EXPECT_EQ(fd.pixels(), before);
+    EXPECT_EQ(fd.paper->__getEventMngr()->EventCount(), e0);
+    w.ok = true;
+    ASSERT_TRUE(doFilter(*fd.paper, fd.flow(), fd.idx, *findFilter(c.name), false, w));
+    EXPECT_NE(fd.pixels(), before);
+    EXPECT_EQ(fd.paper->__getEventMngr()->EventCount(), e0 + 1);
+    std::vector<uint32_t> played;
+    std::string why;
+    ASSERT_TRUE(fd.replay(played, why)) << why;
+    EXPECT_EQ(played, fd.pixels());
+  }
+}
+
+// Chromatic aberration: the simple panel moves red by (H, V) and blue by (-H, -V) and keeps
+// the detailed numbers in step; the detailed panel sets each channel; the mode is kept.
+TEST_F(Dialog, ChromaticAberrationSimpleShiftsRedAndBlueApartAndDetailedSetsEach) {
+  TFormFilter::StoredAberration() = {};
+  auto d = open("chromatic-aberration");
+  auto shifts = [&] {
+    std::vector<int32_t> v(6);
+    std::memcpy(v.data(), d->Model().CurParam().bytes, 24);
+    return v;
+  };
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 8);  // the simple two, then red, green, blue x and y
+  auto num = [&](int i) { return edits[i]->Associate(); };
+  ASSERT_EQ(d->ComboMode->count(), 2);
+  EXPECT_EQ(d->ComboMode->currentIndex(), 0);
+  EXPECT_TRUE(edits[0]->isVisibleTo(d.get()));
+  EXPECT_FALSE(edits[2]->isVisibleTo(d.get()));
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{5, 5, 0, 0, -5, -5}));
+  num(0)->SetValue(7);
+  num(1)->SetValue(-3);
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{7, -3, 0, 0, -7, 3}));
+  num(0)->SetValue(80);  // within -50..50
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{50, -3, 0, 0, -50, 3}));
+  num(0)->SetValue(7);
+
+  d->ComboMode->setCurrentIndex(1);
+  EXPECT_FALSE(edits[0]->isVisibleTo(d.get()));
+  EXPECT_TRUE(edits[2]->isVisibleTo(d.get()));
+  matchesReference(*d, "chromatic-aberration-detailed");
+  EXPECT_FLOAT_EQ(num(6)->Value(), -7);  // in step with the simple shift
+  num(4)->SetValue(2);
+  num(2)->SetValue(10);
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{10, -3, 2, 0, -7, 3}));
+  d->ComboMode->setCurrentIndex(0);
+  EXPECT_EQ(shifts(), (std::vector<int32_t>{7, -3, 2, 0, -7, 3}));
+  d->ComboMode->setCurrentIndex(1);
+  num(7)->SetValue(-1);
+  d->ButtonOK->click();
+  core.reset();
+
+  auto again = open("chromatic-aberration");
+  EXPECT_EQ(again->ComboMode->currentIndex(), 1);
+  std::vector<int32_t> v(6);
+  std::memcpy(v.data(), again->Model().CurParam().bytes, 24);
+  EXPECT_EQ(v, (std::vector<int32_t>{7, -3, 2, 0, -7, -1}));
+  // Repeat takes the detailed values, whatever the mode.
+  std::memcpy(v.data(), lastFilterValues(*findFilter("chromatic-aberration")).bytes, 24);
+  EXPECT_EQ(v, (std::vector<int32_t>{7, -3, 2, 0, -7, -1}));
+  EXPECT_FLOAT_EQ(again->findChildren<TNumEdit*>()[0]->Associate()->Value(), 7);
+}
+
+// Posterize's dialog runs 2..254 (the record itself may hold 255); the threshold's histogram
+// shows the colour tables: the picture's red, spread wider than its blue, shows in colour.
+TEST_F(Dialog, PosterizeStopsAt254AndThresholdShowsTheColourTables) {
+  {
+    auto t = open("threshold");
+    CHistogram* hist = nullptr;  // not a QObject type of its own: findChild cannot tell it
+    for (QWidget* w : t->findChildren<QWidget*>())
+      if (auto* h = dynamic_cast<CHistogram*>(w)) hist = h;
+    ASSERT_NE(hist, nullptr);
+    const QImage pic = hist->Picture();
+    int coloured = 0;
+    for (int y = 1; y < 101; ++y)
+      for (int x = 1; x < 257; ++x) {
+        const QRgb c = pic.pixel(x, y);
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) ++coloured;
+      }
+    EXPECT_GT(coloured, 100);
+    t->ButtonCancel->click();
+    core.reset();
+  }
+  auto p = open("posterize");
+  TNumMngr* levels = p->findChildren<TNumEdit*>()[0]->Associate();
+  for (const auto& [typed, recorded] : {std::pair{255.0f, 254}, {254.0f, 254}, {1.0f, 2}, {2.0f, 2}}) {
+    levels->SetValue(typed);
+    EXPECT_EQ(p->Model().CurParam().bytes[0], recorded) << typed;
   }
 }
