@@ -741,6 +741,25 @@ TEST_F(Dialog, WavePhaseIsTypedInDegreesAndRecordedInRadians) {
   EXPECT_NEAR(again->findChildren<TNumEdit*>()[4]->Associate()->Value(), 180, 1e-4);
 }
 
+// Wave: the dialog offers 1..50 waves each way and strengths of 0..100 pixels; what is typed
+// outside stops at the bound, and the record's bytes follow.
+TEST_F(Dialog, WaveCountsStartAtOneAndStrengthsStopAtAHundred) {
+  auto d = open("wave");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 5);
+  const struct {
+    int edit;
+    float typed, shown;
+  } cases[] = {{0, 0, 1}, {1, -3, 1}, {0, 60, 50}, {1, 7, 7}, {2, 200, 100}, {3, 100, 100}, {2, 0, 0}, {3, 55, 55}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.edit << " " << c.typed);
+    TNumMngr* n = edits[c.edit]->Associate();
+    n->SetValue(c.typed);
+    EXPECT_FLOAT_EQ(n->Value(), c.shown);
+    EXPECT_EQ(d->Model().CurParam().bytes[c.edit], uint8_t(c.shown));
+  }
+}
+
 // Plasma: contrast and opacity typed in percent become the record's roughness (x 256 / 100)
 // and opacity byte (x 255 / 100), halves away from zero; the blend mode is chosen by name.
 TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
