@@ -760,6 +760,43 @@ TEST_F(Dialog, WaveCountsStartAtOneAndStrengthsStopAtAHundred) {
   }
 }
 
+// What OK recorded comes back on reopening: a second OK records the same bytes (seeds
+// aside, which each opening draws anew).
+TEST_F(Dialog, ReopeningAfterOkShowsWhatWasRecorded) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, float>> typed;
+    std::vector<int> seed;  // byte offsets of a seed
+  } cases[] = {
+      {"wave", {{0, 3}, {1, 50}, {2, 0}, {3, 77}, {4, -123.4f}}, {}},
+      {"plasma", {{0, 333}, {1, 7}}, {0, 1, 2, 3}},
+      {"clouds-rock", {{0, 7}}, {8, 9, 10, 11}},
+      {"chromatic-aberration", {{0, -13}, {1, 21}}, {}},
+      {"posterize", {{0, 254}}, {}},
+      {"threshold", {{0, 1}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = open(c.name);
+    const auto edits = d->findChildren<TNumEdit*>();
+    for (const auto& [i, v] : c.typed) {
+      ASSERT_LT(i, edits.size());
+      edits[i]->Associate()->SetValue(v);
+    }
+    d->ButtonOK->click();
+    SFltRecord first = d->Model().CurParam();
+    d.reset();
+    core.reset();
+    auto again = open(c.name);
+    SFltRecord second = again->Model().CurParam();
+    again->ButtonOK->click();
+    for (int at : c.seed) first.bytes[at] = second.bytes[at] = 0;
+    EXPECT_EQ(std::memcmp(first.bytes, second.bytes, sizeof first.bytes), 0);
+    again.reset();
+    core.reset();
+  }
+}
+
 // Plasma: contrast and opacity typed in percent become the record's roughness (x 256 / 100)
 // and opacity byte (x 255 / 100), halves away from zero; the blend mode is chosen by name.
 TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
