@@ -1,6 +1,7 @@
 #include "document/commands/PaperFilterDialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "document/Paper.h"
@@ -30,8 +31,11 @@ SFltRecord TFilterDialogModel::openingValues(const SFilterInfo& f) {
                       (openLast && !(f.code == 66 && (std::strcmp(k.name, "x") == 0 || std::strcmp(k.name, "y") == 0)));
     const double v = keep ? filterKeyValue(last, k) : k.def;
     std::string why;
-    setFilterKey(f, r, k.name,
-                 k.kind == eFltKeyKind::float32 ? std::to_string(v) : std::to_string(int64_t(v)), why);
+    // A float in full: six decimals would move a reopened Single (a wave's phase) off the
+    // value last recorded, so OK on an unchanged dialog would record something else.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    setFilterKey(f, r, k.name, k.kind == eFltKeyKind::float32 ? std::string(buf) : std::to_string(int64_t(v)), why);
   }
   if (f.code == 49) r.bytes[1] = 1;  // the dialog's threshold uses the colour-keeping table
   return r;

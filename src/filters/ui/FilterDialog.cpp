@@ -283,6 +283,10 @@ void TFormFilter::buildRows() {
       if (screenAngle || wavePhase) lo = -180, hi = 180;
       if (row.perCent) lo = 1, hi = plasmaContrast ? 1000 : 100;
       if (f.code == 27) hi = 254;  // the dialog's levels stop short of the kernel's 255
+      // The dialog offers at least one wave each way and strengths up to 100 pixels; the
+      // record (and older recordings) may hold 0 waves or stronger ones.
+      if (f.code == 85 && isOneOf(k.name, {"nx", "ny"})) lo = 1;
+      if (f.code == 85 && isOneOf(k.name, {"ax", "ay"})) hi = 100;
       const bool turns = (row.scale != 1 && lo < 0) || dial || screenAngle;
       if (dial) {
         lbl->move(0, y + 9);

@@ -818,6 +818,62 @@ TEST_F(Dialog, WavePhaseIsTypedInDegreesAndRecordedInRadians) {
   EXPECT_NEAR(again->findChildren<TNumEdit*>()[4]->Associate()->Value(), 180, 1e-4);
 }
 
+// Wave: the dialog offers 1..50 waves each way and strengths of 0..100 pixels; what is typed
+// outside stops at the bound, and the record's bytes follow.
+TEST_F(Dialog, WaveCountsStartAtOneAndStrengthsStopAtAHundred) {
+  auto d = open("wave");
+  const auto edits = d->findChildren<TNumEdit*>();
+  ASSERT_EQ(edits.size(), 5);
+  const struct {
+    int edit;
+    float typed, shown;
+  } cases[] = {{0, 0, 1}, {1, -3, 1}, {0, 60, 50}, {1, 7, 7}, {2, 200, 100}, {3, 100, 100}, {2, 0, 0}, {3, 55, 55}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.edit << " " << c.typed);
+    TNumMngr* n = edits[c.edit]->Associate();
+    n->SetValue(c.typed);
+    EXPECT_FLOAT_EQ(n->Value(), c.shown);
+    EXPECT_EQ(d->Model().CurParam().bytes[c.edit], uint8_t(c.shown));
+  }
+}
+
+// What OK recorded comes back on reopening: a second OK records the same bytes (seeds
+// aside, which each opening draws anew).
+TEST_F(Dialog, ReopeningAfterOkShowsWhatWasRecorded) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, float>> typed;
+    std::vector<int> seed;  // byte offsets of a seed
+  } cases[] = {
+      {"wave", {{0, 3}, {1, 50}, {2, 0}, {3, 77}, {4, -123.4f}}, {}},
+      {"plasma", {{0, 333}, {1, 7}}, {0, 1, 2, 3}},
+      {"clouds-rock", {{0, 7}}, {8, 9, 10, 11}},
+      {"chromatic-aberration", {{0, -13}, {1, 21}}, {}},
+      {"posterize", {{0, 254}}, {}},
+      {"threshold", {{0, 1}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = open(c.name);
+    const auto edits = d->findChildren<TNumEdit*>();
+    for (const auto& [i, v] : c.typed) {
+      ASSERT_LT(i, edits.size());
+      edits[i]->Associate()->SetValue(v);
+    }
+    d->ButtonOK->click();
+    SFltRecord first = d->Model().CurParam();
+    d.reset();
+    core.reset();
+    auto again = open(c.name);
+    SFltRecord second = again->Model().CurParam();
+    again->ButtonOK->click();
+    for (int at : c.seed) first.bytes[at] = second.bytes[at] = 0;
+    EXPECT_EQ(std::memcmp(first.bytes, second.bytes, sizeof first.bytes), 0);
+    again.reset();
+    core.reset();
+  }
+}
+
 // Plasma: contrast and opacity typed in percent become the record's roughness (x 256 / 100)
 // and opacity byte (x 255 / 100), halves away from zero; the blend mode is chosen by name.
 TEST_F(Dialog, PlasmaShowsPercentAndBlendNamesAndRecordsItsOwnUnits) {
