@@ -114,7 +114,10 @@ void TMainForm::FormCreate() {
     if (bDestroying) return;
     for (TDrawWindow* w : documentWindows())
       if (w != AC()) w->FormDeactivate();
-    if (TDrawWindow* w = AC()) w->FormActivate();
+    if (TDrawWindow* w = AC()) {
+      applyProfileToWindow(*w, m_profile);
+      w->FormActivate();
+    }
     if (FTool) FTool->SetWindow(AC());
     UpdateEnable(true);
     // The panels tell of the new active document at once, not at the next tick.

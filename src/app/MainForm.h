@@ -43,6 +43,9 @@ enum eStatusItem : uint8_t {
   stiZoom, stiRot, stiReso, stiHint, stiTabletEnabled, stiTabletType, stiTabletMode, stiCount
 };
 
+// Copies the profile's settings that a document window reads into it.
+void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p);
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
  public:

@@ -216,16 +216,13 @@ void TMainForm::connectDialogCommands() {
       self->FTool->setUseOldOptionView(p.UseOldOptionView);
       self->FTool->SetCursorTable();
     }
-    if (!w) return;
-    w->gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
-    w->gridColor = p.GridColor;
-    w->useRBtnPicker = p.UseRBtnPicker;
-    w->brushGhost = p.BrushGhost;
-    w->showGhostCenter = p.ShowGhostCenter;
-    w->mouseMBtnFunc = p.mouseMBtnFunc;
-    w->useGesture = p.UseGesture;
-    w->setShowScrollBar(p.showScrollBar);
-    w->update();
+    // Every open window follows, not only the one the dialog was opened over.
+    (void)w;
+    for (TDrawWindow* d : self->documentWindows()) {
+      applyProfileToWindow(*d, p);
+      d->setShowScrollBar(p.showScrollBar);
+      d->update();
+    }
   };
   onExec(kCmdPreferences, [this] { ShowPreferences(AC(), m_profile); });
   onUpdate(kCmdPreferences, [this](QAction& a) { a.setEnabled(canModalAction(&a)); });

@@ -46,17 +46,6 @@ std::string canonicalPath(const std::string& path) {
   return ec ? p.lexically_normal().string() : c.string();
 }
 
-void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
-  w.gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
-  w.gridColor = p.GridColor;
-  w.useRBtnPicker = p.UseRBtnPicker;
-  w.brushGhost = p.BrushGhost;
-  w.showGhostCenter = p.ShowGhostCenter;
-  w.mouseMBtnFunc = p.mouseMBtnFunc;
-  w.wheelZoomReverse = p.WheelZoomReverse;
-  w.useGesture = p.UseGesture;
-  if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
-}
 
 TBrushParam pencil() {
   TBrushParam b;
@@ -79,6 +68,37 @@ QMdiSubWindow* frameOf(const TDrawWindow& w) {
 }
 
 }  // namespace
+
+// The window keeps its own copy of the settings it reads: taken when it is made, when
+// it becomes active (the tool window may have changed some meanwhile) and after the
+// preferences dialog.
+void applyProfileToWindow(TDrawWindow& w, const CAppProfile& p) {
+  w.gridSize = {std::max(2, p.gridSize.x), std::max(2, p.gridSize.y)};
+  w.gridColor = p.GridColor;
+  w.useRBtnPicker = p.UseRBtnPicker;
+  w.brushGhost = p.BrushGhost;
+  w.showGhostCenter = p.ShowGhostCenter;
+  w.mouseMBtnFunc = p.mouseMBtnFunc;
+  w.wheelZoomReverse = p.WheelZoomReverse;
+  w.useGesture = p.UseGesture;
+  if (p.RotateStepAngle > 0) w.rotateStepAngle = p.RotateStepAngle;
+  w.useOldShortCut = p.UseOldShortCut;
+  w.useAutoScroll = p.useAutoScroll;
+  w.EnbAutoSize = p.EnbAutoSize;
+  w.layerMoveClickSelect = p.layerMoveClickSelect;
+  w.fillAspectRock = p.fillAspectRock;
+  w.fillCenter = p.fillCenter;
+  w.fillFigureAntiAlias = p.fillFigureAntiAlias;
+  w.selectAspectRock = p.selectAspectRock;
+  w.selectCenter = p.selectCenter;
+  w.selectAntiAlias = p.selectAntiAlias;
+  w.fillAntiAlias = p.fillAntiAlias;
+  w.wandAntiAlias = p.wandAntiAlias;
+  w.fillTarget = p.fillTarget;
+  w.otherToolCursor = p.OtherToolCursor == 1;
+  w.colorPickupWhileDragging = p.colorPickupWhileDragging;
+  w.actualPixelsWithHandDoubleClick = p.actualPixelsWithHandDoubleClick;
+}
 
 TDrawWindow* TMainForm::AC() const {
   QMdiSubWindow* s = m_mdi->activeSubWindow();

@@ -256,7 +256,12 @@ void TDrawWindow::afterUndoStep(udUpdateType ut) {
   if (ut & udutRepos) {
     FView.FPaperSize = FPaper->PaperSize();
     FView.updateShifts();
-    if (FView.CanZoomAuto()) FView.ZoomAuto(false);
+    // The same fit as the command that changed the size: by the auto-size flags, else
+    // a floating window takes the paper's size and the zoom stays.
+    if (CheckZoomAuto())
+      FView.ZoomAuto(!(EnbAutoSize & 4));
+    else
+      formSizeCorrect();
     FView.settleCenter();
     layoutViewport();
   }

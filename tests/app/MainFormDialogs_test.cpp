@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -173,6 +174,48 @@ TEST_F(DialogCommands, PreferencesReachTheDocument) {
   EXPECT_EQ(profile.GridColor, 0x80FF0000u);
   EXPECT_EQ(form->AC()->gridColor, 0x80FF0000u);
   EXPECT_EQ(form->AC()->gridSize.x, 20);
+}
+
+// The tools read their locks, modifier scheme and auto-size flags from the window's
+// copy: it must be filled when the window is made, follow the preferences in every
+// window, and catch up with changes made meanwhile (the tool window's options) when a
+// window becomes active.
+TEST_F(DialogCommands, ToolSettingsOfTheProfileReachEveryWindow) {
+  profile.EnbAutoSize = 5;
+  profile.UseOldShortCut = true;
+  profile.fillAspectRock = true;
+  profile.selectCenter = true;
+  profile.layerMoveClickSelect = true;
+  profile.OtherToolCursor = 1;
+  ASSERT_TRUE(form->newPaperWindow(120, 90, 350, false, false, "one"));
+  TDrawWindow* first = form->AC();
+  ASSERT_TRUE(form->newPaperWindow(120, 90, 350, false, false, "two"));
+  TDrawWindow* second = form->AC();
+  ASSERT_NE(first, second);
+  for (TDrawWindow* w : {first, second}) {
+    EXPECT_EQ(w->EnbAutoSize, 5u);
+    EXPECT_TRUE(w->useOldShortCut);
+    EXPECT_TRUE(w->fillAspectRock);
+    EXPECT_TRUE(w->selectCenter);
+    EXPECT_TRUE(w->layerMoveClickSelect);
+    EXPECT_TRUE(w->otherToolCursor);
+  }
+
+  Answer a(answerWith<TFormPreference>([](TFormPreference& f) {
+    f.ChkShortCut->setChecked(false);
+    f.ChkAutoSize->setChecked(false);
+  }));
+  run(61);
+  for (TDrawWindow* w : {first, second}) {
+    EXPECT_FALSE(w->useOldShortCut);
+    EXPECT_EQ(w->EnbAutoSize, 4u);
+  }
+
+  profile.fillAspectRock = false;  // as the tool window's option box does
+  form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+  QApplication::processEvents();
+  ASSERT_EQ(form->AC(), first);
+  EXPECT_FALSE(first->fillAspectRock);
 }
 
 TEST_F(DialogCommands, PlaybackExportSettings) {

@@ -736,8 +736,13 @@ TEST(DrawWindowHandlers, ANewPaperSizeFitsTheViewByTheAutoSizeFlagsAndCentresThe
       EXPECT_NEAR(m.y, v.FViewportSize.y / 2.0, 1.0);
       EXPECT_TRUE(p.Modified());
       udUpdateType ut = 0;
+      const int32_t scaleCut = v.FViewScale;
       ASSERT_TRUE(t.w->Undo(ut));
       EXPECT_EQ(p.PaperSize().x, 200);
+      // Undo refits by the same flags; without them the zoom stays.
+      EXPECT_EQ(v.FViewScale, c.fitted ? fittedScale(v, 200, 150, c.zin) : scaleCut);
+      ASSERT_TRUE(t.w->Redo(ut));
+      EXPECT_EQ(v.FViewScale, c.fitted ? fittedScale(v, 60, 40, c.zin) : scaleCut);
     }
 }
 

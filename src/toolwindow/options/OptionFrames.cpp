@@ -400,6 +400,12 @@ void TOptionFrames::FrameOptFillFigureChange(const void* s) {
   if (s == f.chkFixRaito) FProfile.fillAspectRock = f.chkFixRaito->isChecked();
   if (s == f.chkCenter) FProfile.fillCenter = f.chkCenter->isChecked();
   if (s == f.chkAntiAlias) FProfile.fillFigureAntiAlias = f.chkAntiAlias->isChecked();
+  // The window in use keeps its own copy of the options: it follows at once.
+  if (TDrawWindow* w = window()) {
+    w->fillAspectRock = FProfile.fillAspectRock;
+    w->fillCenter = FProfile.fillCenter;
+    w->fillFigureAntiAlias = FProfile.fillFigureAntiAlias;
+  }
 }
 
 void TOptionFrames::FrameOptSelectChange(const void* s) {
@@ -412,6 +418,11 @@ void TOptionFrames::FrameOptSelectChange(const void* s) {
   if (s == f.chkFixRaito) FProfile.selectAspectRock = f.chkFixRaito->isChecked();
   if (s == f.chkCenter) FProfile.selectCenter = f.chkCenter->isChecked();
   if (s == f.chkAntiAlias) FProfile.selectAntiAlias = f.chkAntiAlias->isChecked();
+  if (TDrawWindow* w = window()) {
+    w->selectAspectRock = FProfile.selectAspectRock;
+    w->selectCenter = FProfile.selectCenter;
+    w->selectAntiAlias = FProfile.selectAntiAlias;
+  }
 }
 
 void TOptionFrames::FrameOptLayerMoveChange(const void* s) {
@@ -423,6 +434,7 @@ void TOptionFrames::FrameOptLayerMoveChange(const void* s) {
   }
   if (s == f.CheckLayerMoveClickSelect) FProfile.layerMoveClickSelect = f.CheckLayerMoveClickSelect->isChecked();
   if (s == f.CheckLayerMoveWithKey) FProfile.layerMoveWithCtrlKey = f.CheckLayerMoveWithKey->isChecked();
+  if (TDrawWindow* w = window()) w->layerMoveClickSelect = FProfile.layerMoveClickSelect;
 }
 
 void TOptionFrames::FrameOptSeedFillChange(const void* s) {
@@ -444,6 +456,11 @@ void TOptionFrames::FrameOptSeedFillChange(const void* s) {
   } else if (s == f.chkAntiAlias) {
     if (fill) FProfile.fillAntiAlias = f.chkAntiAlias->isChecked();
     if (wand) FProfile.wandAntiAlias = f.chkAntiAlias->isChecked();
+  }
+  if (TDrawWindow* w = window()) {
+    w->fillTarget = FProfile.fillTarget;
+    w->fillAntiAlias = FProfile.fillAntiAlias;
+    w->wandAntiAlias = FProfile.wandAntiAlias;
   }
 }
 
