@@ -196,7 +196,15 @@ uint8_t TWindowPlayback::playEventZESStep() {
   const eEvPlayUpdt u = m_updt;
   m_updt.clear();
   if (u.bits) {
-    if (u.has(updtRefresh) || u.has(updtBG) || u.has(updtSize)) m_w.refreshAfterPlayback(u.has(updtSize));
+    if (u.has(updtSize)) {
+      // A played size change fits the view only as the auto-size flags allow, like the
+      // command that changed it; the played document keeps its modified mark.
+      const bool modified = m_w.Paper()->Modified();
+      m_w.afterPaperResize();
+      m_w.setModified(modified);
+    } else if (u.has(updtRefresh) || u.has(updtBG)) {
+      m_w.refreshAfterPlayback(false);
+    }
     if (u.has(updtAnts) || u.has(updtSize)) m_w.UpdateAnts();
     if (u.has(updtRulerImage) || u.has(updtBG) || u.has(updtSize)) {
       m_w.makeRulerImage();

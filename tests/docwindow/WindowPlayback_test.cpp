@@ -245,3 +245,35 @@ TEST(WindowPlayback, NothingPlaysWhileTheStopQuestionShows) {
   }
   fs::remove_all(dir);
 }
+
+// A played canvas-size change fits the view only as the auto-size flags allow: with them
+// on the view zooms in to the smaller paper, with them off the zoom stays.
+TEST(WindowPlayback, APlayedSizeChangeFitsTheViewByTheAutoSizeFlags) {
+  app();
+  const fs::path dir = fs::temp_directory_path() / ("zv_window_playback_size_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "s.script") << "paper 96 64\nresize 48 32 0\n";
+  const std::string cmd = std::string(ZV_ZVTOOL_PATH) + " doc " + (dir / "s.script").string() + " " +
+                          (dir / "s.bmp").string() + " --record " + (dir / "rec.ze6").string() + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const uint32_t flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    TStroke pen;
+    TDrawWindow w(pen);
+    w.resize(640, 480);
+    w.EnbAutoSize = flags;
+    TWindowPlayback play(w);
+    play.showReport = [](const TEventReportParam&) {};
+    ASSERT_EQ(play.openZES((dir / "rec.ze6").string()), ersOK);
+    const int32_t before = w.View().FViewScale;
+    for (int i = 0; i < 100 && play.isEventPlaying() && w.Paper()->PaperSize().x != 48; ++i) play.playEventZES();
+    ASSERT_EQ(w.Paper()->PaperSize().x, 48);
+    if (flags == 0)
+      EXPECT_EQ(w.View().FViewScale, before);
+    else
+      EXPECT_GT(w.View().FViewScale, before);
+    EXPECT_FALSE(w.Paper()->Modified());
+    while (play.isEventPlaying()) play.playEventZES();
+  }
+  fs::remove_all(dir);
+}
