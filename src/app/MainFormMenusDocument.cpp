@@ -35,8 +35,10 @@ int32_t imageLayerCount(const TPaper& p) {
   return n;
 }
 
-// The transform's warnings come up as boxes; its frame's values show in the tool options.
-void followTransform(TMainForm& f, TDrawWindow& w) {
+// The transform's warnings come up as boxes; its frame's values show in the tool options; a
+// new transform puts its anchor where the profile says.
+void followTransform(TMainForm& f, TDrawWindow& w, uint32_t anchorPos) {
+  w.transformAnchorPos = anchorPos;
   if (!w.onTransformWarning)
     w.onTransformWarning = [&f](const std::string& t) {
       if (f.warn) f.warn(t);
@@ -46,10 +48,14 @@ void followTransform(TMainForm& f, TDrawWindow& w) {
     TToolForm* tool = f.toolForm();
     const TSelectTransform* t = w.Paper() ? w.Paper()->FreeTransformer() : nullptr;
     if (!tool) return;
+    // The tool window follows the window into the transform's sub-mode and back out.
+    const bool subMode = !w.hookedTemporaryTool() && tool->ToolSubMode() != w.GetToolSubMode();
+    if (subMode) tool->SetToolSubMode(w.GetToolSubMode());
     if (!t) {
       tool->UpdateOptionView(true);
       return;
     }
+    if (subMode) tool->UpdateOptionView(true);
     // Both option forms follow: the frame and the older panel's fields.
     const TPointF a = t->ViewMarkerPoint(mtAnchor);
     tool->setTransDat(a.x, a.y);
@@ -519,28 +525,30 @@ void TMainForm::connectLayerCommands() {
     a.setEnabled(passes(w, eTest::netStroke) && !editingText(w) && !selectedLocked(*w->Paper()) &&
                  !activeLocked(w));
   };
-  // The right-angle turns of the selected layers: one recorded, undoable change each.
+  // The right-angle turns open a rotate transform (or turn the running one) that waits for
+  // Apply or Cancel; applying it is one recorded, undoable change.
   for (auto [n, turn] : {std::pair{98, 90}, {99, 270}, {100, 180}}) {
-    onExec(n, [doc, paperDo, turn = turn] {
+    onExec(n, [this, doc, turn = turn] {
       TDrawWindow* w = doc();
-      if (!passes(w, eTest::netStroke) || w->isFreeTransform()) return;
-      paperDo([turn](TPaper& p) {
-        const std::vector<int32_t> list = selectedOrActive(p);
-        return turn == 90 ? p.EventMultipleLayersRotate90(list, true)
-                          : turn == 270 ? p.EventMultipleLayersRotate270(list, true)
-                                        : p.EventMultipleLayersRotate180(list, true);
-      });
+      if (!passes(w, eTest::netStroke)) return;
+      followTransform(*this, *w, m_profile.TransformAnchorPos);
+      const bool running = w->isFreeTransform();
+      const bool done = turn == 90 ? w->RotateLayers90() : turn == 270 ? w->RotateLayers270() : w->RotateLayers180();
+      if (!done || !FTool) return;
+      // The options start afresh, then show the turn just made.
+      if (!running) startTransformOptions(toolForm(), *w);
+      if (w->onTransformChanged) w->onTransformChanged();
+      FTool->UpdateOptionView(true);
+      FTool->UpdateLayerView();
+      FTool->PreviewMakeImage(w);
     });
-    onUpdate(n, [doc, transformOK](QAction& a) {
-      transformOK(a);
-      if (a.isEnabled() && doc()->isFreeTransform()) a.setEnabled(false);
-    });
+    onUpdate(n, transformOK);
   }
   for (auto [n, mode] : {std::pair{101, tmRotate}, {102, tmScale}, {111, tmDistort}, {103, tmFreeTransform}}) {
     onExec(n, [this, doc, mode = mode] {
       TDrawWindow* w = doc();
       if (!passes(w, eTest::netStroke)) return;
-      followTransform(*this, *w);
+      followTransform(*this, *w, m_profile.TransformAnchorPos);
       const bool running = w->isFreeTransform();
       if (!w->transformLayer(mode) || !FTool) return;
       if (!running) startTransformOptions(toolForm(), *w);
@@ -655,7 +663,7 @@ void TMainForm::connectSelectCommands() {
   onExec(136, [this, doc] {
     TDrawWindow* w = doc();
     if (!passes(w, eTest::edit)) return;
-    followTransform(*this, *w);
+    followTransform(*this, *w, m_profile.TransformAnchorPos);
     if (w->transformSelect()) startTransformOptions(toolForm(), *w);
   });
   onUpdate(136, [this, doc](QAction& a) {

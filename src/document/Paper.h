@@ -337,8 +337,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool isTransformSelection() const;
   // Start a transform of the selection, or of the active layer (with the selection, or its
   // mask while that is edited); false, with no transformer left, when there is nothing.
-  bool doSelectTransform(eMappingMethod AMappingType);
-  bool doLayerTransform(eTransformMode ATransformMode, eMappingMethod AMappingType);
+  // AAnchorPos: where the anchor starts (0 the frame's centre, 1 the paper's centre).
+  bool doSelectTransform(eMappingMethod AMappingType, int32_t AAnchorPos = 0);
+  bool doLayerTransform(eTransformMode ATransformMode, eMappingMethod AMappingType, int32_t AAnchorPos = 0);
   // Applies (or cancels) the running transform and frees the transformer.
   bool doTransformEnd(bool apply);
   // The recorded command: with AUndo false (replay) the transformer is set up from the

@@ -708,6 +708,26 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   std::function<void(const std::string&)> onTransformWarning;
   // The transform started, changed under a drag, or ended: the tool options follow it.
   std::function<void()> onTransformChanged;
+  // Where a new transform puts its anchor (the profile's choice): 0 the frame's centre,
+  // 1 the paper's centre.
+  uint32_t transformAnchorPos = 0;
+  // The layer flips and right-angle turns: each starts a transform (scale mode for the
+  // flips, rotate mode for the turns) when none runs, mirrors or turns it and leaves it
+  // open for Apply or Cancel. False while the left button is down or when none could start.
+  bool FlipLayersHorizontally();
+  bool FlipLayersVertically();
+  bool RotateLayers90();
+  bool RotateLayers180();
+  bool RotateLayers270();
+  // The transform's cursor over a view position (keys: the modifiers held): the cursor number
+  // of the command a press would start there, or of the running drag; -1 the arrow, 0 when
+  // the cursor stays as it is. transformCursor shows it.
+  int32_t transformCursorNumber(QPoint pos, Qt::KeyboardModifiers keys) const;
+  bool transformCursor(QPoint pos, Qt::KeyboardModifiers keys);
+  // Turn the running transform by adding to its rotation value (kept within -180..180).
+  void TransformRotate90();
+  void TransformRotate180();
+  void TransformRotate270();
   // ---- end of the window's free transform ----
   // ---- typed transform values from the tool options (tools/WindowTransformParams.cpp) ----
   // The perspective strength (0..100) of the running transform; an image transform merges
@@ -926,6 +946,13 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // The frame rectangle last shown, and every area shown since the transform started
   // (paper pixels): what the next refresh and the end must merge again.
   sRect FTransformShown{0, 0, 0, 0}, FTransformTouched{0, 0, 0, 0};
+  // Starts a transform in mode for a flip or turn when none runs; true when one runs.
+  bool startLayerTurn(eTransformMode mode);
+  // Adds degrees to the running transform's rotation value.
+  void transformTurn(int32_t degrees);
+  // The tool sub-mode before the transform, given back at its end.
+  TToolSubKind FLastToolSubKind = tskDrawLocus;
+  void transformSubMode(bool start, TToolSubKind k);
   QTimer* FAutoScrollTimer = nullptr;
   bool FIsRulerEditing = false;
   // ruler editing

@@ -136,6 +136,12 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y) {
     setCursor(Qt::ForbiddenCursor);
     return;
   }
+  // A running transform shows the cursor of what a press would do on its frame.
+  if (isFreeTransform() && !hookedTemporaryTool() &&
+      transformCursor(QPoint(X, Y), QGuiApplication::keyboardModifiers())) {
+    EraseBrushGhost();
+    return;
+  }
   if (b != tskDrawLocus) {
     if (b == tskFillText || b == tskSelectText) {
       const bool over = isOverText(QPoint(X, Y));  // true while no text is being typed

@@ -534,3 +534,135 @@ TEST(WindowTransform, ArrowsMoveTheFrameAndShiftSwitchesARunningDrag) {
   EXPECT_EQ(p.FreeTransformer(), nullptr);
   EXPECT_EQ(zvtest::hashDoc(p), before);
 }
+
+// The right-angle turns open a rotate transform with the turn made and wait: nothing changes
+// until Apply, which is one event and one undo step and replays to the same bytes; Escape
+// leaves the document and the recording as they were. The turned pixels land where the
+// quarter or half turn about the frame's centre puts them (worked by hand: the white
+// 200 x 150 layer turns about (100, 75), so every pixel centre lands on a pixel centre).
+TEST(WindowTransform, RightAngleTurnsWaitForApplyAndReplay) {
+  struct Case {
+    const char* name;
+    bool (TDrawWindow::*turn)();
+    float degrees;
+    TPoint marker;  // where the marker block's pixel (70, 55) lands
+  };
+  const uint32_t pen = 0xFF2050C0u, white = 0xFFFFFFFFu;
+  for (const Case& k : {Case{"90", &TDrawWindow::RotateLayers90, 90, {174 - 55, 70 - 25}},
+                        Case{"180", &TDrawWindow::RotateLayers180, 180, {199 - 70, 149 - 55}},
+                        Case{"270", &TDrawWindow::RotateLayers270, -90, {25 + 55, 174 - 70}}}) {
+    SCOPED_TRACE(k.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{60, 50}, TPointF{79, 59}, true, true));
+    const uint64_t before = zvtest::hashDoc(p);
+    const uint32_t events = p.__getEventMngr()->EventCount();
+    Input in{*t.w};
+
+    // Escape: the turn is shown but nothing is kept.
+    ASSERT_TRUE((t.w.get()->*k.turn)());
+    ASSERT_NE(p.FreeTransformer(), nullptr);
+    EXPECT_EQ(p.FreeTransformer()->TransformMode(), tmRotate);
+    EXPECT_NEAR(p.FreeTransformer()->FLastOptAngle * 57.29577951308232f, k.degrees, 1e-3f);
+    in.key(Qt::Key_Escape);
+    EXPECT_EQ(p.FreeTransformer(), nullptr);
+    EXPECT_EQ(zvtest::hashDoc(p), before);
+    EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+
+    // Apply: one event, one undo step.
+    ASSERT_TRUE((t.w.get()->*k.turn)());
+    EXPECT_EQ(zvtest::hashDoc(p), before) << "the turn waits for Apply";
+    EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+    // The turned layer may reach past the paper: its pixels stand offset by its position.
+    CLayerData& l = *p.getLayerData(0);
+    auto at = [&](int32_t x, int32_t y) { return l.imageTC->getColor(x + l.ViewPos.x, y + l.ViewPos.y); };
+    auto near = [](uint32_t a, uint32_t b) {
+      for (int s = 0; s < 32; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 2) return false;
+      return true;
+    };
+    EXPECT_TRUE(near(at(k.marker.x, k.marker.y), pen)) << std::hex << at(k.marker.x, k.marker.y);
+    EXPECT_TRUE(near(at(70, 55), white)) << std::hex << at(70, 55);
+    const uint64_t after = zvtest::hashDoc(p);
+    udUpdateType ut{};
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), before);
+    ASSERT_TRUE(t.w->Redo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), after);
+    replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), after); });
+  }
+}
+
+// Turns add to the running transform's rotation value and wrap past 180; a flip keeps its
+// transform open too. The profile's anchor choice puts a new frame's anchor on the paper's
+// centre, and the turn then swings the frame about it.
+TEST(WindowTransform, TurnsAddUpAndTheAnchorStartsWhereTheProfileSays) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{59, 49}, matNew, true));
+  const uint64_t before = zvtest::hashDoc(p);
+  ASSERT_TRUE(t.w->transformSelect());
+  TSelectTransform* T = p.FreeTransformer();
+  const TPointF c0 = T->ViewMarkerPoint(mtCenter);
+  EXPECT_EQ(T->ViewMarkerPoint(mtAnchor), c0) << "by default the anchor is the frame's centre";
+  for (float want : {90.0f, 180.0f, -90.0f}) {
+    t.w->TransformRotate90();
+    EXPECT_NEAR(T->FLastOptAngle * 57.29577951308232f, want, 1e-3f);
+  }
+  EXPECT_NEAR(T->ViewMarkerPoint(mtCenter).x, c0.x, 1e-3f) << "turned about its own centre";
+  EXPECT_TRUE(t.w->FlipLayersHorizontally());
+  EXPECT_EQ(p.FreeTransformer(), T) << "a flip mirrors the running transform";
+  ASSERT_TRUE(t.w->transformEnd(false) == false);
+
+  t.w->transformAnchorPos = 1;
+  ASSERT_TRUE(t.w->transformSelect());
+  T = p.FreeTransformer();
+  EXPECT_EQ(T->ViewMarkerPoint(mtAnchor), (TPointF{100, 75}));
+  t.w->TransformRotate180();
+  // The frame's centre (40, 35) swung half round (100, 75).
+  EXPECT_NEAR(T->ViewMarkerPoint(mtCenter).x, 200 - c0.x, 1e-2f);
+  EXPECT_NEAR(T->ViewMarkerPoint(mtCenter).y, 150 - c0.y, 1e-2f);
+  t.w->transformEnd(false);
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+}
+
+// While a transform runs the window is in a transform sub-mode, and the end gives the tool
+// back; the cursor over the frame says what a press would do there: move inside, the
+// anchor, a scale along the handle's axis, a rotation in the sector around the anchor
+// (angles worked by hand from the frame 40..121 x 40..101 and its anchor (80.5, 70.5)).
+TEST(WindowTransform, SubModeAndCursorsFollowTheFrame) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(36000, false);  // 100 %
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{40, 40}, TPointF{120, 100}, matNew, true));
+  const TToolSubKind tool = t.w->GetToolSubMode();
+  ASSERT_NE(tool, tskTransformSelection);
+  ASSERT_TRUE(t.w->transformSelect());
+  EXPECT_EQ(t.w->GetToolSubMode(), tskTransformSelection);
+  struct Hover {
+    const char* name;
+    TPointF at;
+    int32_t cursor;
+  };
+  for (const Hover& h : {Hover{"inside", {60, 60}, 39}, Hover{"anchor", {80.5f, 70.5f}, 52},
+                         Hover{"right edge", {121, 70.5f}, 40}, Hover{"bottom edge", {80.5f, 101}, 42},
+                         Hover{"top-left corner", {40, 40}, 43}, Hover{"beyond top-right", {140, 20}, 45},
+                         Hover{"beyond left", {25, 70.5f}, 48}}) {
+    SCOPED_TRACE(h.name);
+    const QPoint q = in.at(h.at.x, h.at.y);
+    QMouseEvent e(QEvent::MouseMove, QPointF(q), t.w->mapToGlobal(QPointF(q)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(t.w.get(), &e);
+    EXPECT_EQ(t.w->cursorNumber(), h.cursor);
+  }
+  in.key(Qt::Key_Escape);
+  EXPECT_EQ(t.w->GetToolSubMode(), tool);
+  ASSERT_TRUE(t.w->transformLayer(tmScale));
+  EXPECT_EQ(t.w->GetToolSubMode(), tskTransformSelectionWithLayer);
+  in.key(Qt::Key_Return);
+  EXPECT_EQ(t.w->GetToolSubMode(), tool);
+}

@@ -101,13 +101,14 @@ void dropTransformer(TPaper& p) {
 }
 }  // namespace
 
-bool TPaper::doSelectTransform(eMappingMethod AMappingType) {
+bool TPaper::doSelectTransform(eMappingMethod AMappingType, int32_t AAnchorPos) {
   dropTransformer(*this);
   CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
   sRect r;
   if (!CMaskData::hasMask(sel) || !sel->getMaskEnbRect(r)) return false;
   auto T = std::make_unique<TSelectTransform>(layerMngr.get(), maskMngr.get(), ActiveLayer());
   T->setTransformMode(tmFreeTransform);
+  T->FTransformAnchorPos = AAnchorPos;
   T->setSrcMask(sel, m_paperSize.x, m_paperSize.y);
   if (T->setFirstParam(r, ttSelection, m_paperSize, AMappingType) != ST_OK) {
     T->transformCancel();
@@ -117,15 +118,16 @@ bool TPaper::doSelectTransform(eMappingMethod AMappingType) {
   return true;
 }
 
-bool TPaper::doLayerTransform(eTransformMode AMode, eMappingMethod AMappingType) {
+bool TPaper::doLayerTransform(eTransformMode AMode, eMappingMethod AMappingType, int32_t AAnchorPos) {
   dropTransformer(*this);
   const int32_t idx = ActiveLayer();
   sRect r;
-  if (!calcTransformLayerRect(idx, r)) return doSelectTransform(AMappingType);
+  if (!calcTransformLayerRect(idx, r)) return doSelectTransform(AMappingType, AAnchorPos);
   CLayerData& act = *layerMngr->getLayer(idx);
   const bool maskEdit = FEditMode == emLayerMask && act.HasLayerMask() && !act.readLinkMask();
   auto T = std::make_unique<TSelectTransform>(layerMngr.get(), maskMngr.get(), idx);
   T->setTransformMode(AMode);
+  T->FTransformAnchorPos = AAnchorPos;
   CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
   sRect sr;
   eTransformTarget target = maskEdit ? ttLayerMask : ttLayerImage;

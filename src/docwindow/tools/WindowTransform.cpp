@@ -2,6 +2,7 @@
 // with its handles drawn over the canvas, and the left-button drags that move, scale, rotate,
 // skew and distort it through the paper's transformer. Applying it is the paper's one
 // recorded, undoable command; cancelling puts everything back.
+#include <QCursor>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -43,6 +44,12 @@ eCommandShiftType shiftTypeOf(Qt::KeyboardModifiers m) {
   return eCommandShiftType(v);
 }
 
+constexpr float kDegPerRad = 57.29577951308232f;
+
+// The transform's cursor numbers (the program's cursor table).
+constexpr int32_t kCursorTransformRect = 39, kCursorTransformScale0 = 40, kCursorTransformRot0 = 44,
+                  kCursorTransformAnchor = 52, kCursorTransformCtrl = 53;
+
 // The handles are hit within this many screen pixels, whatever the zoom.
 constexpr float kHandleReach = 10.0f;
 
@@ -70,12 +77,13 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
     if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
     return false;
   }
-  if (!FPaper->doLayerTransform(mode, mmAnisotropic)) {
+  if (!FPaper->doLayerTransform(mode, mmAnisotropic, int32_t(transformAnchorPos))) {
     if (onTransformWarning) onTransformWarning("The layer holds no data to transform.");
     return false;
   }
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
+  transformSubMode(true, tskTransformSelectionWithLayer);
   if (onTransformChanged) onTransformChanged();
   // From here the layers it changes are drawn through the transform, where they stood first.
   sRect first{0, 0, 0, 0};
@@ -125,9 +133,10 @@ void TDrawWindow::transformRefresh(bool AAllLevels) {
 bool TDrawWindow::transformSelect() {
   if (!FPaper || FPaper->FreeTransformer()) return false;
   dragMoveObjectExecute();
-  if (!FPaper->doSelectTransform(mmAnisotropic)) return false;
+  if (!FPaper->doSelectTransform(mmAnisotropic, int32_t(transformAnchorPos))) return false;
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
+  transformSubMode(true, tskTransformSelection);
   if (onTransformChanged) onTransformChanged();
   update();
   return true;
@@ -146,6 +155,7 @@ bool TDrawWindow::transformEnd(bool apply) {
   }
   const bool selection = FPaper->isTransformSelection();
   const bool applied = FPaper->doTransformEnd(apply);
+  transformSubMode(false, FLastToolSubKind);
   if (applied) setModified(true);
   if (onTransformChanged) onTransformChanged();
   redrawAll(*this, *FPaper);
@@ -191,6 +201,7 @@ bool TDrawWindow::transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m
   t->SetTransformCommand(shiftTypeOf(m));
   t->dragStart(pp);
   FTransformDrag = true;
+  transformCursor(pos, m);
   return true;
 }
 
@@ -201,12 +212,13 @@ bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
   if (!FTransformDrag) {
     // Hovering only tells which handle a press would take.
     t->setMarkerTypeInPos(pp, float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6)));
-    (void)m;
+    transformCursor(pos, m);
     return true;
   }
   t->transform(pp);
   if (onTransformChanged) onTransformChanged();
   transformRefresh(false);
+  transformCursor(pos, m);
   return true;
 }
 
@@ -258,6 +270,128 @@ bool TDrawWindow::transformMouseRelease(Qt::MouseButton b, QPoint pos) {
   if (onTransformChanged) onTransformChanged();
   transformRefresh(true);
   if (FPaper->isTransformSelection()) UpdateAnts();
+  return true;
+}
+
+// ---- the sub-mode and the cursors of a running transform ----
+
+void TDrawWindow::transformSubMode(bool start, TToolSubKind k) {
+  // While it runs the window is in a transform sub-mode, so that the tool window shows the
+  // transform's options and the drag handlers serve it; the end gives the tool back.
+  if (start) FLastToolSubKind = FToolSubMode;
+  // A temporary tool held meanwhile comes back to this sub-mode when it is let go.
+  if (hasState(stHookSysMode))
+    FLastSubMode = k;
+  else
+    FToolSubMode = k;
+  updateEventProcs();
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  UpdateControls(at.x(), at.y());
+}
+
+int32_t TDrawWindow::transformCursorNumber(QPoint pos, Qt::KeyboardModifiers keys) const {
+  const TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t) return 0;
+  const eTransformCommand cmd = FTransformDrag ? t->FTransformCommand : t->GetTransformCommand(shiftTypeOf(keys));
+  // 45-degree sectors centred on 0, 45, ...: the lower bound of each is inclusive.
+  auto sector = [](float deg) { return int32_t(std::floor((deg + 22.5f) / 45.0f)) % 8; };
+  switch (cmd) {
+    case tcMove:
+    case tcMoveOneSide:
+      return kCursorTransformRect;
+    case tcAnchor:
+      return kCursorTransformAnchor;
+    case tcRotate: {
+      const TPointF a = FView.PaperPos2ViewPos(t->ViewMarkerPoint(mtAnchor), 0);
+      // Counter-clockwise on the screen, 0 to the right.
+      float deg = -std::atan2(float(pos.y()) - a.y, float(pos.x()) - a.x) * kDegPerRad;
+      if (deg < 0) deg += 360.0f;
+      if (std::isnan(deg)) return 0;
+      return kCursorTransformRot0 + sector(deg);
+    }
+    case tcScale:
+    case tcScaleProportionally:
+    case tcScaleAnchor:
+    case tcScaleAnchorProportionally: {
+      float rad = 0;
+      if (!t->getCurAngle(t->FMarkerTypeNow, TSelectTransform::getSymmetricMarker(t->FMarkerTypeNow), rad)) return 0;
+      float deg = rad * kDegPerRad + FView.FViewDegree;
+      if (deg < 0) deg += 360.0f;
+      if (!(deg >= 0 && deg < 360.0f)) return 0;
+      return kCursorTransformScale0 + sector(deg) % 4;
+    }
+    case tcDoNothing:
+      return -1;
+    default:
+      return kCursorTransformCtrl;
+  }
+}
+
+bool TDrawWindow::transformCursor(QPoint pos, Qt::KeyboardModifiers keys) {
+  const int32_t n = transformCursorNumber(pos, keys);
+  if (n == 0) return FPaper && FPaper->FreeTransformer();
+  FCursorNumber = n < 0 ? kCursorDefault : n;
+  const QCursor* c = n > 0 && cursorOfNumber ? cursorOfNumber(n) : nullptr;
+  setCursor(c ? *c : QCursor(n < 0 ? Qt::ArrowCursor : Qt::SizeAllCursor));
+  return true;
+}
+
+// ---- flips and right-angle turns ----
+
+void TDrawWindow::transformTurn(int32_t degrees) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t || FTransformDrag) return;
+  // The rotation value as the tool options show it, turned on and kept within -180..180.
+  float deg = t->FLastOptAngle * kDegPerRad + float(degrees);
+  if (deg > 180.0f) deg -= 360.0f;
+  // The merge thread reads the frame: it stops before the frame turns.
+  StopMergeThread();
+  t->changeTransformParam(tcRotate, 0, 0, deg / kDegPerRad);
+  if (onTransformChanged) onTransformChanged();
+  transformRefresh(true);
+  if (FPaper->isTransformSelection()) UpdateAnts();
+}
+
+void TDrawWindow::TransformRotate90() { transformTurn(90); }
+void TDrawWindow::TransformRotate180() { transformTurn(180); }
+void TDrawWindow::TransformRotate270() { transformTurn(270); }
+
+bool TDrawWindow::startLayerTurn(eTransformMode mode) {
+  if (!FPaper || hasState(stLBtn) || FTransformDrag) return false;
+  if (!FPaper->FreeTransformer()) {
+    dragMoveObjectExecute();
+    transformLayer(mode);
+  }
+  return FPaper->FreeTransformer() != nullptr;
+}
+
+bool TDrawWindow::FlipLayersHorizontally() {
+  if (!startLayerTurn(tmScale)) return false;
+  TransformFlipLR();
+  return true;
+}
+
+bool TDrawWindow::FlipLayersVertically() {
+  if (!startLayerTurn(tmScale)) return false;
+  TransformFlipTB();
+  return true;
+}
+
+bool TDrawWindow::RotateLayers90() {
+  if (!startLayerTurn(tmRotate)) return false;
+  TransformRotate90();
+  return true;
+}
+
+bool TDrawWindow::RotateLayers180() {
+  if (!startLayerTurn(tmRotate)) return false;
+  TransformRotate180();
+  return true;
+}
+
+bool TDrawWindow::RotateLayers270() {
+  if (!startLayerTurn(tmRotate)) return false;
+  TransformRotate270();
   return true;
 }
 

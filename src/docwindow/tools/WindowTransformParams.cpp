@@ -30,7 +30,9 @@ void TDrawWindow::setPerspectiveRatio(int32_t ratio) {
 
 void TDrawWindow::TransformFlipLR() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
-  if (!t) return;
+  if (!t || FTransformDrag) return;
+  // The merge thread reads the frame: it stops before the frame changes.
+  StopMergeThread();
   t->flipHorizontal();
   if (FPaper->isTransformSelection()) UpdateAnts();
   mergeTransformArea();
@@ -40,7 +42,9 @@ void TDrawWindow::TransformFlipLR() {
 
 void TDrawWindow::TransformFlipTB() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
-  if (!t) return;
+  if (!t || FTransformDrag) return;
+  // The merge thread reads the frame: it stops before the frame changes.
+  StopMergeThread();
   t->flipVertical();
   if (FPaper->isTransformSelection()) UpdateAnts();
   mergeTransformArea();
