@@ -6,7 +6,6 @@
 
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
-#include "pixels/exUtils.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
@@ -14,10 +13,10 @@ namespace zv {
 void TDrawWindow::mergeTransformArea() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t || !FPaper->isTransformImage()) return;
-  sRect r{};
-  t->getAllUpdateRect(r);
-  const sBox box = boxOfRect(r);
-  StartMergeThread(&box, true, false);
+  // The window's own refresh: it snapshots the frame the merge reads, and redraws the
+  // area the frame showed last as well as its new one, so a frame typed smaller leaves
+  // nothing of the larger one behind.
+  transformRefresh(true);
 }
 
 void TDrawWindow::setPerspectiveRatio(int32_t ratio) {
