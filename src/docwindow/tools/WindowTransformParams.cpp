@@ -12,11 +12,13 @@ namespace zv {
 
 void TDrawWindow::mergeTransformArea() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
-  if (!t || !FPaper->isTransformImage()) return;
+  if (!t) return;
   // The window's own refresh: it snapshots the frame the merge reads, and redraws the
   // area the frame showed last as well as its new one, so a frame typed smaller leaves
-  // nothing of the larger one behind.
-  transformRefresh(true);
+  // nothing of the larger one behind. While a number is being edited the pass is the
+  // light one of a drag; leaving the edit merges every level.
+  transformRefresh(!FTransformParamEdit);
+  if (FPaper->isTransformSelection()) UpdateAnts();
 }
 
 void TDrawWindow::setPerspectiveRatio(int32_t ratio) {
@@ -31,7 +33,6 @@ void TDrawWindow::TransformFlipLR() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return;
   t->flipHorizontal();
-  if (FPaper->isTransformSelection()) UpdateAnts();
   mergeTransformArea();
   if (onTransformChanged) onTransformChanged();
   update();
@@ -41,7 +42,6 @@ void TDrawWindow::TransformFlipTB() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return;
   t->flipVertical();
-  if (FPaper->isTransformSelection()) UpdateAnts();
   mergeTransformArea();
   if (onTransformChanged) onTransformChanged();
   update();
