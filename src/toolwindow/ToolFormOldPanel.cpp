@@ -73,10 +73,12 @@ void TToolForm::buildOldPanelSliders() {
 }
 
 void TToolForm::buildOldPanelNib() {
-  // Right of the rows of numbers: the nib control, and under it the air-map choice.
+  // Right of the rows of numbers, under the brush's name, list and buttons: the nib
+  // control, and under it the air-map choice.
+  const int top = 12 + 18 * FDpi / 96 + 36 * FDpi / 96 + 16 * FDpi / 96 + 4;
   FAspRot = new TAspectRotation(FOldPanel);
   FAspRot->setObjectName(QStringLiteral("oldNibControl"));
-  FAspRot->setGeometry(120, 4, 86, 86);
+  FAspRot->setGeometry(120, top, 86, 86);
   FAspRot->SetMaxRadius(500);
   FAspRot->OnChange = [this](TAspectRotation* c) { OldNibControlChange(c); };
   FAspRot->OnShowPopupForm = [this](TAspectRotation* c, int x, int y) { FAspRotShowPopup(c, x, y); };
@@ -88,7 +90,7 @@ void TToolForm::buildOldPanelNib() {
   };
   FDrpAirMap = new TAirMapDropDown(FOldPanel);
   FDrpAirMap->setObjectName(QStringLiteral("oldAirMap"));
-  FDrpAirMap->setGeometry(120, 94, 40, 22);
+  FDrpAirMap->setGeometry(120, top + 90, 40, 22);
   FDrpAirMap->setToolTip(tr("Density distribution"));
   FDrpAirMap->OnChange = [this](TItemPicker*) { OldNibControlChange(FDrpAirMap); };
 }

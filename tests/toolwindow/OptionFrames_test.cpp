@@ -102,7 +102,7 @@ TEST(OptionMath, TransformRangesAndKeptRatio) {
   const STransformRange r = TransformDatumRange(1001);
   EXPECT_EQ(r.lo, -500);
   EXPECT_EQ(r.hi, 1501);
-  EXPECT_EQ(r.centre, 500.5f);
+  EXPECT_EQ(r.centre, 500);
   EXPECT_EQ(TransformFixedRatio(200, 100), 0.5f);
   EXPECT_EQ(TransformFixedRatio(0, 100), 0.0f);
   for (float p : {0.0f, 0.3f, 0.51f, 0.99f}) {
@@ -424,6 +424,13 @@ TEST_F(Frames, TransformFrameRangesRatioAndTheRunningTransform) {
   f.chkFix->click();
   f.NumMngrWidth.num.SetValue(0);
   EXPECT_NEAR(f.NumMngrWidth.num.Value(), 0.1f, 1e-6);
+  // A playback owns the transform: a number set meanwhile does not move it.
+  TSelectTransform* t = paper().FreeTransformer();
+  const float w0 = t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x;
+  tf->SetPlayMode(true);
+  f.NumMngrWidth.num.SetValue(400);
+  EXPECT_FLOAT_EQ(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, w0);
+  tf->SetPlayMode(false);
   f.btnCancel->click();
   EXPECT_EQ(paper().FreeTransformer(), nullptr);
 }
@@ -450,6 +457,39 @@ TEST_F(Frames, ATypedScaleMovesTheTransformAndApplyRecordsIt) {
   const uint64_t live = zvtest::hashDoc(paper());
   auto out = replay(paper());
   EXPECT_EQ(zvtest::hashDoc(*out), live);
+}
+
+// A typed scale that shrinks the frame clears what the larger frame showed: the merged
+// picture outside the layer's first area is plain paper again.
+TEST_F(Frames, AShrinkingTypedScaleLeavesNoPixelsOfTheLargerFrame) {
+  attach();
+  TPaper& p = paper();
+  w->SetBrushColor(0xFF000000u, 0xFFFFFFFFu);
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{80, 60}, TPointF{120, 90}, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{80, 60}, TPointF{120, 90}, matNew, true));
+  zvtest::waitMerged(*w);
+  ASSERT_TRUE(w->transformLayer(tmFreeTransform));
+  sRect first{};
+  p.FreeTransformer()->calcFirstRect(first);
+  of().InitTransformParam(100, 75);
+  const auto darkOutside = [&] {
+    const TTC* m = p.GetMergedImage(0);
+    int n = 0;
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x)
+        if (x < first.x0 || x >= first.x1 || y < first.y0 || y >= first.y1) n += (m->getColor(x, y) & 0xFF) < 128;
+    return n;
+  };
+  TFrameOptFreeTransform& f = *of().FFrameOptFreeTransform;
+  f.NumMngrWidth.num.SetValue(300);
+  f.NumMngrHeight.num.SetValue(300);
+  zvtest::waitMerged(*w);
+  ASSERT_GT(darkOutside(), 1000);
+  f.NumMngrWidth.num.SetValue(50);
+  f.NumMngrHeight.num.SetValue(50);
+  zvtest::waitMerged(*w);
+  EXPECT_EQ(darkOutside(), 0);
+  f.btnCancel->click();
 }
 
 // The perspective slider, the flips and the edit bracket reach the window's transform: a
@@ -512,6 +552,8 @@ TEST_F(Frames, OlderPanelTransformFieldsDriveTheRunningTransform) {
   stroke({40, 50}, {160, 120});
   zvtest::waitMerged(*w);
   tf->setUseOldOptionView(true);
+  const uint64_t before = zvtest::hashDoc(paper());
+  const uint32_t events0 = paper().__getEventMngr()->EventCount();
   ASSERT_TRUE(w->transformLayer(tmFreeTransform));
   TSelectTransform* t = paper().FreeTransformer();
   tf->InitTransformParam(100, 75);
@@ -559,10 +601,11 @@ TEST_F(Frames, OlderPanelTransformFieldsDriveTheRunningTransform) {
   // A quarter turn stands the frame up.
   tf->NumOptRotRange.SetValue(90);
   EXPECT_NEAR(t->getMarkerPoints(mtTopRight).x - t->getMarkerPoints(mtTopLeft).x, 0, 0.5);
-  const uint32_t events = paper().__getEventMngr()->EventCount();
+  // The typed values record nothing of their own; applying records the one transform.
+  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events0);
   tf->BtnTransformApply->click();
   EXPECT_EQ(paper().FreeTransformer(), nullptr);
-  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events + 1);
+  EXPECT_EQ(paper().__getEventMngr()->EventCount(), events0 + 1);
   tf->UpdateOptionView(true);
   EXPECT_FALSE(tf->OldTransformPanel()->isVisibleTo(tf->View(dvOption)));
   EXPECT_TRUE(tf->OldOptionViewVisible());
@@ -570,6 +613,14 @@ TEST_F(Frames, OlderPanelTransformFieldsDriveTheRunningTransform) {
   const uint64_t live = zvtest::hashDoc(paper());
   auto out = replay(paper());
   EXPECT_EQ(zvtest::hashDoc(*out), live);
+  // Undo gives back the picture before the transform, redo the transformed one.
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w->Undo(ut));
+  zvtest::waitMerged(*w);
+  EXPECT_EQ(zvtest::hashDoc(paper()), before);
+  ASSERT_TRUE(w->Redo(ut));
+  zvtest::waitMerged(*w);
+  EXPECT_EQ(zvtest::hashDoc(paper()), live);
   tf->setUseOldOptionView(false);
 }
 

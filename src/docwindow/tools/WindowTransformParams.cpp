@@ -6,18 +6,19 @@
 
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
-#include "pixels/exUtils.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
 
 void TDrawWindow::mergeTransformArea() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
-  if (!t || !FPaper->isTransformImage()) return;
-  sRect r{};
-  t->getAllUpdateRect(r);
-  const sBox box = boxOfRect(r);
-  StartMergeThread(&box, true, false);
+  if (!t) return;
+  // The window's own refresh: it snapshots the frame the merge reads, and redraws the
+  // area the frame showed last as well as its new one, so a frame typed smaller leaves
+  // nothing of the larger one behind. While a number is being edited the pass is the
+  // light one of a drag; leaving the edit merges every level.
+  transformRefresh(!FTransformParamEdit);
+  if (FPaper->isTransformSelection()) UpdateAnts();
 }
 
 void TDrawWindow::setPerspectiveRatio(int32_t ratio) {
@@ -34,7 +35,6 @@ void TDrawWindow::TransformFlipLR() {
   // The merge thread reads the frame: it stops before the frame changes.
   StopMergeThread();
   t->flipHorizontal();
-  if (FPaper->isTransformSelection()) UpdateAnts();
   mergeTransformArea();
   if (onTransformChanged) onTransformChanged();
   update();
@@ -46,7 +46,6 @@ void TDrawWindow::TransformFlipTB() {
   // The merge thread reads the frame: it stops before the frame changes.
   StopMergeThread();
   t->flipVertical();
-  if (FPaper->isTransformSelection()) UpdateAnts();
   mergeTransformArea();
   if (onTransformChanged) onTransformChanged();
   update();

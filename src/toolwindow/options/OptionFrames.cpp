@@ -543,7 +543,7 @@ void TOptionFrames::setTransDat(float x, float y) {
 void TOptionFrames::FrameOptFreeTransformChange(const void* s) {
   TPaper* p = paper();
   TSelectTransform* t = p ? p->FreeTransformer() : nullptr;
-  if (!t || FOptionUpdate) return;
+  if (!t || FTool.IsPlay() || FOptionUpdate) return;
   const SFlagGuard g(FOptionUpdate);
   TFrameOptFreeTransform& f = *FFrameOptFreeTransform;
   const float angle = f.NumMngrRot.Value() * kDegToRad;

@@ -66,8 +66,9 @@ int EventWaitItem(int32_t w) {
 }
 
 STransformRange TransformDatumRange(int32_t n) {
-  // Integer halves: C++ division cuts toward zero as the frame's ranges do.
-  return {float(-(n / 2)), float(3 * n / 2), float(n) / 2};
+  // Integer halves, centre included: C++ division cuts toward zero as the frame's
+  // ranges do, so a 1001-pixel paper centres at 500.
+  return {float(-(n / 2)), float(3 * n / 2), float(n / 2)};
 }
 
 float TransformFixedRatio(float entered, float other) {
