@@ -496,6 +496,40 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
   }
 }
 
+// What the tool options change in a running frame shows on the canvas at once, as applying
+// will leave it: a flip, and the perspective strength of a distorted frame.
+TEST(WindowTransform, OptionChangesShowInTheLivePicture) {
+  for (bool flip : {true, false}) {
+    SCOPED_TRACE(flip ? "flip" : "perspective strength");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{60, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    p.makeMergedImage();
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    TSelectTransform& T = *p.FreeTransformer();
+    std::vector<uint32_t> before;
+    if (flip) {
+      before = mergedPicture(*t.w);
+      t.w->TransformFlipLR();
+    } else {
+      // Ctrl on a corner distorts: the frame is no parallelogram and the strength matters.
+      const TPointF br = T.ViewMarkerPoint(mtBottomRight);
+      in.drag(in.at(br.x, br.y), in.at(br.x - 30, br.y + 25), Qt::ControlModifier);
+      before = mergedPicture(*t.w);
+      t.w->setPerspectiveRatio(0);
+    }
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(live, before).first, 100) << "the change shows";
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const auto [most, mean] = pictureDifference(live, mergedPicture(*t.w));
+    EXPECT_LT(mean, 1.5) << "largest difference " << most;
+  }
+}
+
 // Arrow keys move a running frame by one paper pixel; Shift pressed or released during a
 // corner drag switches the drag to the command of the keys held, going on from where it is.
 TEST(WindowTransform, ArrowsMoveTheFrameAndShiftSwitchesARunningDrag) {

@@ -6,18 +6,16 @@
 
 #include "docwindow/DrawWindow.h"
 #include "document/Paper.h"
-#include "pixels/exUtils.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
 
+// The merge reads only the transformer's snapshot: the window's refresh stops the merge
+// thread, takes a new snapshot of the frame and the ratio, merges the view's level at once
+// and leaves the other levels to the thread.
 void TDrawWindow::mergeTransformArea() {
-  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
-  if (!t || !FPaper->isTransformImage()) return;
-  sRect r{};
-  t->getAllUpdateRect(r);
-  const sBox box = boxOfRect(r);
-  StartMergeThread(&box, true, false);
+  if (!FPaper || !FPaper->FreeTransformer() || !FPaper->isTransformImage()) return;
+  transformRefresh(true);
 }
 
 void TDrawWindow::setPerspectiveRatio(int32_t ratio) {
