@@ -436,7 +436,7 @@ std::pair<int, double> pictureDifference(const std::vector<uint32_t>& a, const s
 // (the live picture samples nearest, the applied one bicubic). The layer alone, with a linked
 // mask, within a selection, and its unlinked mask alone.
 TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
-  enum Kind { plain, linkedMask, withSelection, maskOnly };
+  enum Kind { plain, linkedMask, withSelection, maskOnly, linkedMaskSelection, maskSelection };
   struct Case {
     const char* name;
     Kind kind;
@@ -444,7 +444,9 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
   };
   for (const Case& k : {Case{"layer", plain, false}, Case{"linked mask", linkedMask, false},
                         Case{"selection", withSelection, false}, Case{"mask alone", maskOnly, false},
-                        Case{"layer turned", plain, true}, Case{"selection turned", withSelection, true}}) {
+                        Case{"layer turned", plain, true}, Case{"selection turned", withSelection, true},
+                        Case{"linked mask within a selection", linkedMaskSelection, false},
+                        Case{"mask within a selection", maskSelection, false}}) {
     SCOPED_TRACE(k.name);
     Win t;
     TPaper& p = *t.w->Paper();
@@ -452,17 +454,19 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     Input in{*t.w};
     ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
     ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
-    if (k.kind == linkedMask || k.kind == maskOnly) {
+    const bool masked = k.kind == linkedMask || k.kind == maskOnly || k.kind >= linkedMaskSelection;
+    const bool maskAlone = k.kind == maskOnly || k.kind == maskSelection;
+    if (masked) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
       ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
       ASSERT_TRUE(p.getActiveLayerData()->EnabledLayerMask());
       p.eventSelectDelete(p.FlowImage(), 0, true);  // the selection, where making the mask kept it
-      if (k.kind == maskOnly) {
+      if (maskAlone) {
         ASSERT_TRUE(p.EventLayerMaskLink(p.ActiveLayer(), false, true));
         p.writeEditMode(emLayerMask);
       }
     }
-    if (k.kind == withSelection) {
+    if (k.kind == withSelection || k.kind >= linkedMaskSelection) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
     }
     // The fills went to the paper directly: the window's picture is brought up to date first.
@@ -470,7 +474,8 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     const std::vector<uint32_t> before = mergedPicture(*t.w);
     ASSERT_TRUE(t.w->transformLayer(k.turn ? tmRotate : tmFreeTransform));
     ASSERT_TRUE(p.isTransformImage());
-    const eTransformTarget want[] = {ttLayerImage, ttLayerImage, ttLayerImageWithSelection, ttLayerMask};
+    const eTransformTarget want[] = {ttLayerImage, ttLayerImage, ttLayerImageWithSelection, ttLayerMask,
+                                     ttLayerImageWithSelection, ttLayerMaskWithSelection};
     ASSERT_EQ(p.FreeTransformer()->Target(), want[k.kind]);
     EXPECT_EQ(pictureDifference(mergedPicture(*t.w), before).first, 0) << "an untouched frame shows the layer as it was";
     if (k.turn) {
@@ -492,7 +497,7 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     } else {
       EXPECT_EQ(most, 0) << "mean difference " << mean;
     }
-    if (k.kind == maskOnly) p.writeEditMode(emLayerImage);
+    if (maskAlone) p.writeEditMode(emLayerImage);
   }
 }
 
