@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "drawWindowKit.h"
+#include "../document/levelCheck.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "../document/textOf.h"
@@ -532,6 +533,30 @@ TEST(WindowTransform, OptionChangesShowInTheLivePicture) {
     ASSERT_EQ(p.FreeTransformer(), nullptr);
     const auto [most, mean] = pictureDifference(live, mergedPicture(*t.w));
     EXPECT_LT(mean, 1.5) << "largest difference " << most;
+  }
+}
+
+// Once a dragged transform ends, applied or cancelled, every level of the merged pyramid is
+// what a fresh merge of the document gives: no level keeps a frame shown on the way.
+TEST(WindowTransform, EndLeavesEveryLevelAsAFreshMerge) {
+  for (bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "applied" : "cancelled");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    p.makeMergedImage();
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    in.drag(in.at(40, 40), in.at(90, 80));
+    in.drag(in.at(90, 80), in.at(60, 110));
+    in.key(Qt::Key_Right);
+    in.key(apply ? Qt::Key_Return : Qt::Key_Escape);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    zvtest::waitMerged(*t.w);
+    const std::vector<uint32_t> shown = zvtest::mergedLevels(p);
+    p.makeMergedImage();
+    EXPECT_TRUE(shown == zvtest::mergedLevels(p));
   }
 }
 
