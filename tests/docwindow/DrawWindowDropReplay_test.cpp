@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ZvTest.h"
 #include "drawWindowKit.h"
 #include "../document/levelCheck.h"
 #include "../document/paperEventDoc.h"
@@ -557,6 +558,70 @@ TEST(WindowTransform, EndLeavesEveryLevelAsAFreshMerge) {
     const std::vector<uint32_t> shown = zvtest::mergedLevels(p);
     p.makeMergedImage();
     EXPECT_TRUE(shown == zvtest::mergedLevels(p));
+  }
+}
+
+// Random runs of drags under random keys, arrow moves, flips and strength changes from the
+// options: the applied transform undoes, redoes and replays to the same document, and the
+// live picture before Enter is close to the applied one (nearest against bicubic samples).
+TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
+  const Qt::KeyboardModifiers keys[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                        Qt::AltModifier};
+  for (uint64_t seed = 1; seed <= (zvtest::exhaustive() ? 12u : 4u); ++seed) {
+    SCOPED_TRACE(seed);
+    zvtest::TestRng rng(seed);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    const bool selection = seed % 2 == 0;
+    if (selection) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
+    }
+    p.makeMergedImage();
+    const uint64_t before = zvtest::hashDoc(p);
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    TSelectTransform& T = *p.FreeTransformer();
+    for (int step = 0; step < 5; ++step) {
+      switch (rng.below(5)) {
+        case 0:
+        case 1: {
+          // A handle or the inside, pulled a little.
+          const int m = int(rng.below(9));
+          TPointF a = T.ViewMarkerPoint(m < 8 ? eMarkerType(m) : mtCenter);
+          if (m == 8) a = {a.x + 7, a.y + 5};
+          const float dx = float(int(rng.below(21)) - 10), dy = float(int(rng.below(21)) - 10);
+          in.drag(in.at(a.x, a.y), in.at(a.x + dx, a.y + dy), keys[rng.below(4)]);
+          break;
+        }
+        case 2:
+          in.key(int(Qt::Key_Left) + int(rng.below(4)));
+          break;
+        case 3:
+          rng.below(2) ? t.w->TransformFlipLR() : t.w->TransformFlipTB();
+          break;
+        default:
+          t.w->setPerspectiveRatio(int32_t(rng.below(101)));
+      }
+    }
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    in.key(Qt::Key_Return);
+    if (p.FreeTransformer()) {  // a concave frame is refused: nothing to compare
+      in.key(Qt::Key_Escape);
+      EXPECT_EQ(zvtest::hashDoc(p), before);
+      continue;
+    }
+    const uint64_t after = zvtest::hashDoc(p);
+    const auto [most, mean] = pictureDifference(live, mergedPicture(*t.w));
+    EXPECT_LT(mean, 2.0) << "largest difference " << most;
+    udUpdateType ut{};
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), before);
+    ASSERT_TRUE(t.w->Redo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), after);
+    replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), after); });
   }
 }
 
