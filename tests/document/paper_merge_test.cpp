@@ -446,20 +446,15 @@ TEST(PaperMergeThreads, TwoThreadsWithTheirOwnBandsGiveTheSinglePixels) {
     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(q.GetMergedImage(0)->getColor(x, y), pieces.getColor(x, y));
 }
 
-// A merge pass on its own thread draws the layer a free transform drags (here the one with
-// a mask) from the transformer's snapshot alone: while the main thread drags the frame and
+// A merge pass on its own thread draws the layer a free transform drags from the
+// transformer's snapshot alone: while the main thread drags the frame and
 // moves the perspective strength without taking a new snapshot, every pass gives the bytes
 // of the first.
 TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
   constexpr int32_t w = 160, h = 120;
   TPaper q(nullptr, 64, 64);
   buildBusyPaper(q, w, h);
-  CLayerMngr& n = *q.__getLayerMngr();
-  int32_t masked = -1;
-  for (int32_t i = 0; i < n.getLayerCount(); ++i)
-    if (n.getLayer(i)->HasLayerMask()) masked = i;
-  ASSERT_GE(masked, 0);
-  n.setCurIndex(masked);
+  q.__getLayerMngr()->setCurIndex(0);  // the bottom layer, under the sets
   TSelectTransform t;
   ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmAnisotropic), ST_OK);
   t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});  // not a parallelogram
@@ -469,6 +464,15 @@ TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
   {
     TMergeBands bands;
     q.MergeLayerEx(ref, 0, {0, 0}, {0, 0, w, h}, bands, false);
+  }
+  {
+    // The transform shows: without it the layer stands where it was.
+    q.__setFreeTransformer(nullptr);
+    TMTC plain(w, h);
+    TMergeBands bands;
+    q.MergeLayerEx(plain, 0, {0, 0}, {0, 0, w, h}, bands, false);
+    EXPECT_NE(std::memcmp(plain.m_pBuffer, ref.m_pBuffer, size_t(w) * h * 4), 0);
+    q.__setFreeTransformer(&t);
   }
   const int rounds = zvtest::exhaustive() ? 8 : 3;
   bool same = true;
