@@ -46,7 +46,7 @@ void BM_ours_ripmap_rebuild(benchmark::State& state) {
   setUp(T, uint32_t(state.range(0)));
   int32_t mu, mv;
   for (auto _ : state) {
-    T.invalidatePositions();
+    T.invalidateMaps();
     if (!T.CalcRipmapPos(mu, mv)) state.SkipWithError("not built");
     benchmark::DoNotOptimize(T.FMaps.FTransformInfoArray.data());
   }

@@ -263,7 +263,7 @@ void TSelectTransform::setCalcBilinearColorProc() {
 }
 
 void TSelectTransform::changeMappingType(eMappingMethod v) {
-  if (v != FMappingType) invalidatePositions();
+  if (v != FMappingType) invalidateMaps();
   FMappingType = v;
 }
 
@@ -271,12 +271,12 @@ void TSelectTransform::changePerspectiveRatio(uint32_t v) {
   const uint16_t r = uint16_t(std::min<uint32_t>(v, 100));
   if (r == FPerspectiveRatio) return;
   FPerspectiveRatio = r;
-  invalidatePositions();
 }
 
 // ---- snapshot and frames from outside ------------------------------------------------------
 
 void TSelectTransform::SnapViewPoints() {
+  if (!(FSnapViewPoints == FViewPoints) || FSnapPerspectiveRatio != FPerspectiveRatio) invalidateMaps();
   FSnapViewPoints = FViewPoints;
   FSnapPerspectiveRatio = FPerspectiveRatio;
 }
@@ -337,7 +337,6 @@ void TSelectTransform::flipFinish() {
     FTransPoints[i] = rotatePoint(FViewPoints[i], FDatumPos, -FFrameAngle);
   calcSidePoints(FTransPoints);
   FTransPoints[mtCenter] = calcCenterPoint(FTransPoints);
-  invalidatePositions();
   FModify = true;
 }
 

@@ -202,10 +202,13 @@ class TSelectTransform {
     return CalcAllRipmapPos(AMaxULevel, AMaxVLevel, FMaps);
   }
   bool CalcAllRipmapPos(int32_t& AMaxULevel, int32_t& AMaxVLevel, TTransformPosMaps& M);
-  // Every change of the frame, the method or the ratio makes both map sets stale.
-  void invalidatePositions() {
-    FMaps.FPosCalculated = false;
-    FAntsMaps.FPosCalculated = false;
+  // The maps follow the snapshot (frame and perspective ratio), which SnapViewPoints takes
+  // once the merge thread has stopped: a change of it makes both map sets stale there, so an
+  // edit on the main thread writes nothing a running merge pass reads. Only a change of the
+  // mapping method (never while a pass runs) makes them stale at once.
+  void invalidateMaps() {
+    FMaps.invalidate();
+    FAntsMaps.invalidate();
   }
   bool PosCalculated() const { return FMaps.FPosCalculated; }
 

@@ -227,7 +227,6 @@ void TSelectTransform::runCommand(float ADx, float ADy, TPointF pos, bool) {
   // scaled against the percentage of the step before the last.
   updateViewPoints();
   if (ok) calcTransformParam();
-  invalidatePositions();
 }
 
 void TSelectTransform::transform(TPointF pos) {
@@ -284,7 +283,6 @@ void TSelectTransform::dragEnd() {
   }
   calcVanishingPoints();
   FLastDatumPos = FViewPoints[mtCenter];
-  invalidatePositions();
 }
 
 void TSelectTransform::calcTransformParam() {
@@ -310,7 +308,6 @@ void TSelectTransform::changeTransformParam(eTransformCommand activeType, float 
   FMoveDx = FMoveDy = FRotateAngle = 0;
   saveTransStartPoints();
   calcVanishingPoints();
-  invalidatePositions();
   switch (activeType) {
     case tcAnchor:
       MoveAnchor({dx, dy});

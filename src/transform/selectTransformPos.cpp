@@ -52,7 +52,7 @@ bool buildCorners(const TSelectTransform& T, int32_t L, const Rect64& R, Put put
     WL = std::trunc((T.FFirstPoints[mtTopRight].x - F0.x) / s);
     HL = std::trunc((T.FFirstPoints[mtBottomRight].y - T.FFirstPoints[mtTopRight].y) / s);
   }
-  const uint32_t q = T.FPerspectiveRatio;
+  const uint32_t q = T.FSnapPerspectiveRatio;
   const float r = float(q) / 100.0f;
   const bool convex = T.transformPointsIsConvex();
   Homog H{};
@@ -142,7 +142,7 @@ bool TSelectTransform::CalcCenterPos(int32_t L, TTransformPosMaps& M) {
   const Inline solver(F);
   const TPointF F0 = FFirstPoints[mtTopLeft];
   const float W64 = float(int64_t(FFirstWidth) * 64), H64 = float(int64_t(FFirstHeight) * 64);
-  const uint32_t q = FPerspectiveRatio;
+  const uint32_t q = FSnapPerspectiveRatio;
   const float r = float(q) / 100.0f;
   const bool v3 = FTransformProcVersion > 2;
   Homog H{};

@@ -122,19 +122,19 @@ bool TSelectTransform::calcTransformedRect(const sRect& S, sRect& out, int32_t L
            int32_t(std::ceil(f.y1 * scale))};
     return true;
   };
-  if (!transformPointsIsConvex() || FPerspectiveRatio == 0) {
+  if (!transformPointsIsConvex() || FSnapPerspectiveRatio == 0) {
     for (int i = 0; i < 4; ++i) q[i] = bilinear(corners[i]);
     return bounds(k);
   }
   float h[8];
   if (!calcHomographyParam(L, h)) return false;
   const TPointF o = FTransformProcVersion >= 3 ? TPointF{V[0].x * k, V[0].y * k} : TPointF{0, 0};
-  const float r = float(FPerspectiveRatio);
+  const float r = float(FSnapPerspectiveRatio);
   for (int i = 0; i < 4; ++i) {
     const float dx = corners[i].x - o.x, dy = corners[i].y - o.y;
     const float w = h[6] * dx + h[7] * dy + 1;
     const TPointF p{(h[0] * dx + h[1] * dy + h[2]) / w + o.x, (h[3] * dx + h[4] * dy + h[5]) / w + o.y};
-    if (FPerspectiveRatio >= 100) {
+    if (FSnapPerspectiveRatio >= 100) {
       q[i] = p;
     } else {
       const TPointF b = bilinear(corners[i]);
@@ -617,7 +617,7 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
 
 bool TSelectTransform::previewMapReady(int32_t L) {
   if (FMaps.FPosCalculated && FMaps.FInfoPaperWide && FMaps.FCalcPosIndex == L && FPreviewKey.level == L &&
-      FPreviewKey.P == FSnapViewPoints && FPreviewKey.ratio == FPerspectiveRatio &&
+      FPreviewKey.P == FSnapViewPoints && FPreviewKey.ratio == FSnapPerspectiveRatio &&
       FPreviewKey.version == FTransformProcVersion)
     return true;
   FMaps.FPosCalculated = false;
@@ -625,7 +625,7 @@ bool TSelectTransform::previewMapReady(int32_t L) {
   if (!CalcCenterPos(L, FMaps)) return false;
   FMaps.FPosCalculated = true;
   FMaps.FCalcPosIndex = L;
-  FPreviewKey = {FSnapViewPoints, FPerspectiveRatio, FTransformProcVersion, L};
+  FPreviewKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, L};
   return true;
 }
 

@@ -226,7 +226,7 @@ bool TSelectTransform::CalcAllRipmapPos(int32_t& AMaxU, int32_t& AMaxV, TTransfo
   M.FPosCalculated = false;
   if (!sizeMap(M.FTransformInfoArray, w, h)) return false;
   M.FBoxRect = {int32_t(R.x0), int32_t(R.y0), int32_t(R.x1), int32_t(R.y1)};
-  const RipBuild B(*this, FPerspectiveRatio);
+  const RipBuild B(*this, FSnapPerspectiveRatio);
   TTransformInfo* a = M.FTransformInfoArray.data();
   if (w > 0 && h > 0 &&
       !runRows(

@@ -3,6 +3,7 @@
 // update rectangles of the reduced levels, and merges on two threads at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -443,6 +444,61 @@ TEST(PaperMergeThreads, TwoThreadsWithTheirOwnBandsGiveTheSinglePixels) {
   EXPECT_TRUE(same);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) ASSERT_EQ(q.GetMergedImage(0)->getColor(x, y), pieces.getColor(x, y));
+}
+
+// A merge pass on its own thread draws the layer a free transform drags from the
+// transformer's snapshot alone: while the main thread drags the frame and
+// moves the perspective strength without taking a new snapshot, every pass gives the bytes
+// of the first.
+TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
+  constexpr int32_t w = 160, h = 120;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  q.__getLayerMngr()->setCurIndex(0);  // the bottom layer, under the sets
+  TSelectTransform t;
+  ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmAnisotropic), ST_OK);
+  t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});  // not a parallelogram
+  t.SnapViewPoints();
+  q.__setFreeTransformer(&t);
+  TMTC ref(w, h);
+  {
+    TMergeBands bands;
+    q.MergeLayerEx(ref, 0, {0, 0}, {0, 0, w, h}, bands, false);
+  }
+  {
+    // The transform shows: without it the layer stands where it was.
+    q.__setFreeTransformer(nullptr);
+    TMTC plain(w, h);
+    TMergeBands bands;
+    q.MergeLayerEx(plain, 0, {0, 0}, {0, 0, w, h}, bands, false);
+    EXPECT_NE(std::memcmp(plain.m_pBuffer, ref.m_pBuffer, size_t(w) * h * 4), 0);
+    q.__setFreeTransformer(&t);
+  }
+  const int rounds = zvtest::exhaustive() ? 8 : 3;
+  bool same = true;
+  std::atomic<bool> done{false};
+  std::thread merge([&] {
+    TMTC out(w, h);
+    for (int r = 0; r < rounds; ++r) {
+      TMergeBands bands;
+      q.MergeLayerEx(out, 0, {0, 0}, {0, 0, w, h}, bands, false);
+      same = same && std::memcmp(out.m_pBuffer, ref.m_pBuffer, size_t(w) * h * 4) == 0;
+    }
+    done = true;
+  });
+  // The window's edits between snapshots: strength and frame.
+  t.FTransformMode = tmFreeTransform;
+  for (int k = 0; !done; ++k) {
+    t.changePerspectiveRatio(k % 2 ? 0 : 100);
+    t.setMarkerTypeInPos({70, 60}, 4);
+    t.SetTransformCommand(csNone);
+    t.dragStart({70, 60});
+    t.transform({70.0f + float(k % 7), 60.0f});
+    t.dragEnd();
+  }
+  merge.join();
+  q.__setFreeTransformer(nullptr);
+  EXPECT_TRUE(same);
 }
 
 }  // namespace

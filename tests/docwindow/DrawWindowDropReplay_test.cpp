@@ -14,8 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ZvTest.h"
 #include "drawWindowKit.h"
 #include "replayKit.h"
+#include "../document/levelCheck.h"
 #include "../document/paperEventDoc.h"
 #include "../document/paperHash.h"
 #include "../document/textOf.h"
@@ -419,7 +421,7 @@ std::pair<int, double> pictureDifference(const std::vector<uint32_t>& a, const s
 // (the live picture samples nearest, the applied one bicubic). The layer alone, with a linked
 // mask, within a selection, and its unlinked mask alone.
 TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
-  enum Kind { plain, linkedMask, withSelection, maskOnly };
+  enum Kind { plain, linkedMask, withSelection, maskOnly, linkedMaskSelection, maskSelection };
   struct Case {
     const char* name;
     Kind kind;
@@ -427,7 +429,9 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
   };
   for (const Case& k : {Case{"layer", plain, false}, Case{"linked mask", linkedMask, false},
                         Case{"selection", withSelection, false}, Case{"mask alone", maskOnly, false},
-                        Case{"layer turned", plain, true}, Case{"selection turned", withSelection, true}}) {
+                        Case{"layer turned", plain, true}, Case{"selection turned", withSelection, true},
+                        Case{"linked mask within a selection", linkedMaskSelection, false},
+                        Case{"mask within a selection", maskSelection, false}}) {
     SCOPED_TRACE(k.name);
     Win t;
     TPaper& p = *t.w->Paper();
@@ -435,17 +439,19 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     Input in{*t.w};
     ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
     ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
-    if (k.kind == linkedMask || k.kind == maskOnly) {
+    const bool masked = k.kind == linkedMask || k.kind == maskOnly || k.kind >= linkedMaskSelection;
+    const bool maskAlone = k.kind == maskOnly || k.kind == maskSelection;
+    if (masked) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
       ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
       ASSERT_TRUE(p.getActiveLayerData()->EnabledLayerMask());
       p.eventSelectDelete(p.FlowImage(), 0, true);  // the selection, where making the mask kept it
-      if (k.kind == maskOnly) {
+      if (maskAlone) {
         ASSERT_TRUE(p.EventLayerMaskLink(p.ActiveLayer(), false, true));
         p.writeEditMode(emLayerMask);
       }
     }
-    if (k.kind == withSelection) {
+    if (k.kind == withSelection || k.kind >= linkedMaskSelection) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
     }
     // The fills went to the paper directly: the window's picture is brought up to date first.
@@ -453,7 +459,8 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     const std::vector<uint32_t> before = mergedPicture(*t.w);
     ASSERT_TRUE(t.w->transformLayer(k.turn ? tmRotate : tmFreeTransform));
     ASSERT_TRUE(p.isTransformImage());
-    const eTransformTarget want[] = {ttLayerImage, ttLayerImage, ttLayerImageWithSelection, ttLayerMask};
+    const eTransformTarget want[] = {ttLayerImage, ttLayerImage, ttLayerImageWithSelection, ttLayerMask,
+                                     ttLayerImageWithSelection, ttLayerMaskWithSelection};
     ASSERT_EQ(p.FreeTransformer()->Target(), want[k.kind]);
     EXPECT_EQ(pictureDifference(mergedPicture(*t.w), before).first, 0) << "an untouched frame shows the layer as it was";
     if (k.turn) {
@@ -475,7 +482,129 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     } else {
       EXPECT_EQ(most, 0) << "mean difference " << mean;
     }
-    if (k.kind == maskOnly) p.writeEditMode(emLayerImage);
+    if (maskAlone) p.writeEditMode(emLayerImage);
+  }
+}
+
+// What the tool options change in a running frame shows on the canvas at once, as applying
+// will leave it: a flip, and the perspective strength of a distorted frame.
+TEST(WindowTransform, OptionChangesShowInTheLivePicture) {
+  for (bool flip : {true, false}) {
+    SCOPED_TRACE(flip ? "flip" : "perspective strength");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{60, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    p.makeMergedImage();
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    TSelectTransform& T = *p.FreeTransformer();
+    std::vector<uint32_t> before;
+    if (flip) {
+      before = mergedPicture(*t.w);
+      t.w->TransformFlipLR();
+    } else {
+      // Ctrl on a corner distorts: the frame is no parallelogram and the strength matters.
+      const TPointF br = T.ViewMarkerPoint(mtBottomRight);
+      in.drag(in.at(br.x, br.y), in.at(br.x - 30, br.y + 25), Qt::ControlModifier);
+      before = mergedPicture(*t.w);
+      t.w->setPerspectiveRatio(0);
+    }
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(live, before).first, 100) << "the change shows";
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const auto [most, mean] = pictureDifference(live, mergedPicture(*t.w));
+    EXPECT_LT(mean, 1.5) << "largest difference " << most;
+  }
+}
+
+// Once a dragged transform ends, applied or cancelled, every level of the merged pyramid is
+// what a fresh merge of the document gives: no level keeps a frame shown on the way.
+TEST(WindowTransform, EndLeavesEveryLevelAsAFreshMerge) {
+  for (bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "applied" : "cancelled");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    p.makeMergedImage();
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    in.drag(in.at(40, 40), in.at(90, 80));
+    in.drag(in.at(90, 80), in.at(60, 110));
+    in.key(Qt::Key_Right);
+    in.key(apply ? Qt::Key_Return : Qt::Key_Escape);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    zvtest::waitMerged(*t.w);
+    const std::vector<uint32_t> shown = zvtest::mergedLevels(p);
+    p.makeMergedImage();
+    EXPECT_TRUE(shown == zvtest::mergedLevels(p));
+  }
+}
+
+// Random runs of drags under random keys, arrow moves, flips and strength changes from the
+// options: the applied transform undoes, redoes and replays to the same document, and the
+// live picture before Enter is close to the applied one (nearest against bicubic samples).
+TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
+  const Qt::KeyboardModifiers keys[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                        Qt::AltModifier};
+  for (uint64_t seed = 1; seed <= (zvtest::exhaustive() ? 12u : 4u); ++seed) {
+    SCOPED_TRACE(seed);
+    zvtest::TestRng rng(seed);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    const bool selection = seed % 2 == 0;
+    if (selection) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
+    }
+    p.makeMergedImage();
+    const uint64_t before = zvtest::hashDoc(p);
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    TSelectTransform& T = *p.FreeTransformer();
+    for (int step = 0; step < 5; ++step) {
+      switch (rng.below(5)) {
+        case 0:
+        case 1: {
+          // A handle or the inside, pulled a little.
+          const int m = int(rng.below(9));
+          TPointF a = T.ViewMarkerPoint(m < 8 ? eMarkerType(m) : mtCenter);
+          if (m == 8) a = {a.x + 7, a.y + 5};
+          const float dx = float(int(rng.below(21)) - 10), dy = float(int(rng.below(21)) - 10);
+          in.drag(in.at(a.x, a.y), in.at(a.x + dx, a.y + dy), keys[rng.below(4)]);
+          break;
+        }
+        case 2:
+          in.key(int(Qt::Key_Left) + int(rng.below(4)));
+          break;
+        case 3:
+          rng.below(2) ? t.w->TransformFlipLR() : t.w->TransformFlipTB();
+          break;
+        default:
+          t.w->setPerspectiveRatio(int32_t(rng.below(101)));
+      }
+    }
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    in.key(Qt::Key_Return);
+    if (p.FreeTransformer()) {  // a concave frame is refused: nothing to compare
+      in.key(Qt::Key_Escape);
+      EXPECT_EQ(zvtest::hashDoc(p), before);
+      continue;
+    }
+    const uint64_t after = zvtest::hashDoc(p);
+    const auto [most, mean] = pictureDifference(live, mergedPicture(*t.w));
+    EXPECT_LT(mean, 2.0) << "largest difference " << most;
+    udUpdateType ut{};
+    ASSERT_TRUE(t.w->Undo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), before);
+    ASSERT_TRUE(t.w->Redo(ut));
+    EXPECT_EQ(zvtest::hashDoc(p), after);
+    replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), after); });
   }
 }
 

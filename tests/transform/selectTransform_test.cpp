@@ -256,11 +256,15 @@ TEST(TransformStart, AnchorRatioAndGrids) {
   EXPECT_EQ(T.FRipmapArray.size(), 30u);
   EXPECT_EQ(T.FRipmapArray[1]->Width(), 20);
 
+  T.SnapViewPoints();
   T.FMaps.FPosCalculated = true;
   T.changePerspectiveRatio(250);
   EXPECT_EQ(T.FPerspectiveRatio, 100);
+  T.SnapViewPoints();
   EXPECT_TRUE(T.FMaps.FPosCalculated);  // 250 stores 100, which it already was
   T.changePerspectiveRatio(40);
+  EXPECT_TRUE(T.FMaps.FPosCalculated) << "the maps hold the snapshot until the next one";
+  T.SnapViewPoints();
   EXPECT_FALSE(T.FMaps.FPosCalculated);
   T.FMaps.FPosCalculated = true;
   T.changeMappingType(mmAnisotropic);
@@ -464,11 +468,45 @@ TEST(TransformMaps, OutlineAndMergeBuildIntoSeparateMaps) {
     ASSERT_EQ(T.FAntsMaps.FTransformInfoArray[i].tiTransformCenter,
               S.FMaps.FTransformInfoArray[i].tiTransformCenter)
         << i;
-  // A frame change makes both stale.
+  // A frame change makes both stale once it is taken into the snapshot.
   T.FAntsMaps.FPosCalculated = true;
+  T.FMaps.FPosCalculated = true;
   drag(T, tmFreeTransform, csNone, {60, 60}, {{65, 60}});
+  T.SnapViewPoints();
   EXPECT_FALSE(T.FMaps.FPosCalculated);
   EXPECT_FALSE(T.FAntsMaps.FPosCalculated);
+}
+
+// The merge thread builds its maps while the window edits the frame and the perspective
+// strength: the maps and the transformed bounds read the snapshot alone, both the frame and
+// the strength, and change only with the next snapshot.
+TEST(TransformMaps, MapsAndBoundsFollowTheSnapshotNotTheLiveStrength) {
+  TSelectTransform T;
+  start(T, {0, 0, 64, 64}, {128, 128});
+  T.setTransformPoints({10, 10}, {90, 10}, {80, 70}, {20, 70});  // a trapezoid: the strength matters
+  T.SnapViewPoints();
+  ASSERT_TRUE(T.CalcCenterPos(0));
+  const std::vector<TTransformInfo> full = T.FMaps.FTransformInfoArray;
+  sRect r100{};
+  ASSERT_TRUE(T.calcTransformedRect({16, 16, 48, 48}, r100, 0));
+  T.changePerspectiveRatio(0);
+  drag(T, tmFreeTransform, csNone, {50, 40}, {{53, 44}});
+  ASSERT_TRUE(T.CalcCenterPos(0));
+  sRect r{};
+  ASSERT_TRUE(T.calcTransformedRect({16, 16, 48, 48}, r, 0));
+  EXPECT_TRUE(r.x0 == r100.x0 && r.y0 == r100.y0 && r.x1 == r100.x1 && r.y1 == r100.y1);
+  int differ = 0;
+  for (size_t i = 0; i < full.size(); ++i)
+    differ += !(full[i].tiTransformCenter == T.FMaps.FTransformInfoArray[i].tiTransformCenter);
+  EXPECT_EQ(differ, 0) << "a map built before the next snapshot is the snapshot's";
+  // The next snapshot takes the frame moved and the bilinear mapping.
+  T.SnapViewPoints();
+  EXPECT_FALSE(T.FMaps.FPosCalculated);
+  ASSERT_TRUE(T.CalcCenterPos(0));
+  differ = 0;
+  for (size_t i = 0; i < full.size(); ++i)
+    differ += !(full[i].tiTransformCenter == T.FMaps.FTransformInfoArray[i].tiTransformCenter);
+  EXPECT_GT(differ, 1000);
 }
 
 // ---- checks from the outside review: values worked from the formulas, not from the code ----
@@ -910,8 +948,8 @@ TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
   ASSERT_EQ(T.setFirstParam({0, 0, 100, 100}, ttLayerImage, {200, 200}, mmAnisotropic), ST_OK);
   // A convex quadrilateral whose projective and bilinear images of the inner square differ.
   T.setTransformPoints({10, 10}, {150, 20}, {120, 160}, {20, 110});
-  T.SnapViewPoints();
   T.changePerspectiveRatio(0);
+  T.SnapViewPoints();
   sRect r{-1, -1, -1, -1};
   ASSERT_TRUE(T.calcTransformedRect({50, 50, 100, 100}, r, 0));
   // Bilinear images by hand: (u, v) = (0.5, 0.5) -> (75, 75); (1, 0.5) -> (135, 90);
@@ -921,6 +959,7 @@ TEST(TransformRender, TransformedRectAtRatioZeroIsTheBilinearBounds) {
   EXPECT_EQ(r.x1, 135);
   EXPECT_EQ(r.y1, 160);
   T.changePerspectiveRatio(100);
+  T.SnapViewPoints();
   sRect p{-1, -1, -1, -1};
   ASSERT_TRUE(T.calcTransformedRect({50, 50, 100, 100}, p, 0));
   EXPECT_FALSE(p.x0 == r.x0 && p.y0 == r.y0 && p.x1 == r.x1 && p.y1 == r.y1) << "the projective bounds differ";

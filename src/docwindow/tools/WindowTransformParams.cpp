@@ -10,6 +10,9 @@
 
 namespace zv {
 
+// The merge reads only the transformer's snapshot: the window's refresh stops the merge
+// thread, takes a new snapshot of the frame and the ratio, merges the view's level at once
+// and leaves the other levels to the thread.
 void TDrawWindow::mergeTransformArea() {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return;
