@@ -465,6 +465,11 @@ TEST_F(Menus, RandomCommandRunsReplayAndUndoToTheSamePicture) {
       if (!enabled(n)) continue;
       form->action(n)->trigger();
       settle();
+      // The right-angle turns open a transform that waits for Apply: the painter applies it.
+      if (w.isFreeTransform()) {
+        ASSERT_TRUE(w.transformEnd(true)) << n;
+        settle();
+      }
       done += std::to_string(n) + " ";
       ++ran;
     }
