@@ -1,12 +1,14 @@
 // AVX2 form of the emboss rows, chosen at run time. Each lane does the scalar row's float
 // operations in the same order (no fused products: the file is built without FMA), so
 // the bytes are the same.
+// The header (and the pixel classes it brings, with their inline code) comes before the
+// target switch, so no inline function is built for AVX2 and picked for other callers.
+#include "filters/EmbossRows.h"
+
 #ifndef __clang__
 #pragma GCC target("avx2")
 #endif
 #include <immintrin.h>
-
-#include "filters/EmbossRows.h"
 
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)

@@ -1,11 +1,13 @@
 // AVX2 form of the 5 x 5 median rows, chosen at run time: the same network on eight
 // pixels at a time.
+// The header (and the pixel classes it brings, with their inline code) comes before the
+// target switch, so no inline function is built for AVX2 and picked for other callers.
+#include "filters/MedianRows.h"
+
 #ifndef __clang__
 #pragma GCC target("avx2")
 #endif
 #include <immintrin.h>
-
-#include "filters/MedianRows.h"
 
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
