@@ -3,6 +3,7 @@
 #include "events/wpePacket.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ namespace {
 
 std::string fixtures() {
   static const std::string dir = [] {
-    const std::string d = ::testing::TempDir() + "wpe_fixtures/";
+    const std::string d = ::testing::TempDir() + "wpe_fixtures_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(d);
     const std::string cmd =
         "/usr/bin/python3 " + std::string(ZV_CORPUS_DIR) + "/../events/make_wpe.py " + d;

@@ -4,6 +4,7 @@
 #include "playback/wpePlayer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace {
 
 std::string fixture(const std::string& name) {
   static const std::string dir = [] {
-    const std::string d = ::testing::TempDir() + "wpe_play/";
+    const std::string d = ::testing::TempDir() + "wpe_play_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(d);
     EXPECT_EQ(std::system(("/usr/bin/python3 " + std::string(ZV_CORPUS_DIR) + "/../events/make_wpe.py " + d).c_str()), 0);
     return d;
