@@ -57,8 +57,8 @@ constexpr SEventProcs figureRecord(SEventProcs::Mouse up) {
 const SEventProcs kSingleProcs = withPicker(leftButtonRecord(&TDrawWindow::singleLDown, nullptr, nullptr));
 const SEventProcs kFillProcs = figureRecord(&TDrawWindow::fillLUp);
 const SEventProcs kSelectProcs = figureRecord(&TDrawWindow::selectLUp);
-const SEventProcs kDragProcs = leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
-                                                &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown);
+const SEventProcs kDragProcs = withPicker(leftButtonRecord(&TDrawWindow::dragLDown, &TDrawWindow::dragLHold,
+                                                           &TDrawWindow::dragLUp, &TDrawWindow::dragKeyDown));
 const SEventProcs kRulerProcs = [] {
   SEventProcs r =
       withPicker(leftButtonRecord(&TDrawWindow::rulerLDown, &TDrawWindow::rulerLHold, &TDrawWindow::rulerLUp));
@@ -296,6 +296,8 @@ void TDrawWindow::shapeLUp(Qt::KeyboardModifiers Shift, const QPoint* pos, bool 
   if (isLassoFigure(k)) {
     std::vector<TPointF> pts;
     for (size_t i = 0; i < FPosList.size(); ++i) pts.push_back(shapeLayerPos(i));
+    // tools: a selection ends on a whole view pixel of the zoomed paper (kept where snapping placed it)
+    if (select && !canSnap()) pts.back() = viewToLayer(calcViewBound(*this, *pos, true));
     const int32_t n = int32_t(pts.size());
     ok = select ? FPaper->eventSelectPolygon(flow, idx, pts.data(), n, FShapeAddType, selectAntiAlias, true)
                 : fillPolygonFigure(pts.data(), n);  // tools: the image or the layer mask

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "docwindow/DrawWindow.h"
+#include "docwindow/tools/DragCursor.h"
 
 namespace zv {
 
@@ -157,10 +158,11 @@ bool TDrawWindow::polygonExecute(QPoint pos) {
   if (!FPaper || FPosList.size() < 2) return false;
   std::vector<QPoint> pts = FPosList;
   // With snapping the figure ends at its last vertex, not where the pointer is.
+  // A selection ends on a whole view pixel of the zoomed paper.
   if (canSnap())
     pts.pop_back();
   else
-    pts.back() = pos;
+    pts.back() = GetToolSubMode() == tskSelectPolygon ? calcViewBound(*this, pos, true) : pos;
   // A closing click on the last vertex adds no second copy of it.
   if (pts.size() >= 2 && pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
   if (pts.size() < 3) return false;

@@ -667,6 +667,40 @@ TEST(CanvasTools, PaperCommandsAreOneStepAndAResolutionChangeIsKept) {
   EXPECT_FALSE(t.w->changeReso(260, 170, 300));
 }
 
+// A canvas resize leaves both scroll bars as far from the middle of their new ranges as
+// they were from the old middles. Without a refit the view keeps showing the same paper
+// content: anchored in the centre, the old point under the view's middle moves by half
+// the growth in paper coordinates and stays under the middle.
+TEST(CanvasTools, ACanvasResizeKeepsTheScrollOffsetFromTheMiddle) {
+  for (uint32_t flags : {0u, 1u}) {
+    SCOPED_TRACE(flags);
+    Win t;
+    t.w->EnbAutoSize = flags;
+    t.w->ChangeZoom(54000, false);  // 150 %
+    QScrollBar* h = t.w->HorzScrollBar();
+    QScrollBar* v = t.w->VertScrollBar();
+    const auto off = [](const QScrollBar* b) { return b->value() - (b->maximum() - b->minimum()) / 2; };
+    // The painter scrolls right and up.
+    h->setValue((h->maximum() - h->minimum()) / 2 + 37);
+    v->setValue((v->maximum() - v->minimum()) / 2 - 23);
+    ASSERT_EQ(off(h), 37);
+    ASSERT_EQ(off(v), -23);
+    const TViewGeometry& g = t.w->View();
+    const TPointF mid{g.FViewportSize.x / 2.0f, g.FViewportSize.y / 2.0f};
+    const TPointF before = g.ViewPos2PaperPos(mid, 0);
+    ASSERT_TRUE(t.w->resizePaper(260, 190, 4));
+    EXPECT_NEAR(off(h), 37, 1);
+    EXPECT_NEAR(off(v), -23, 1);
+    if (flags == 0) {
+      EXPECT_EQ(g.FViewScale, 54000);
+      const TPointF after = g.ViewPos2PaperPos(mid, 0);
+      // One view pixel is 2/3 of a paper pixel.
+      EXPECT_NEAR(after.x, before.x + 30, 0.7);
+      EXPECT_NEAR(after.y, before.y + 20, 0.7);
+    }
+  }
+}
+
 TEST(CanvasTools, CopyingTheMergedPictureLeavesTheViewsPictureAlone) {
   Win t;
   // A transparent canvas and layer.

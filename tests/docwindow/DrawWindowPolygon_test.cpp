@@ -12,6 +12,7 @@
 
 #include "../document/paperHash.h"
 #include "handlersFixture.h"
+#include "replayKit.h"
 #include "pixels/mask2Mngr.h"
 #include "rulers/RadiantRuler.h"
 #include <QMimeData>
@@ -245,7 +246,7 @@ TEST(DrawWindowKeys, TheRightButtonPicksColoursWhenTheProfileSaysSo) {
       {"off the paper", true, Qt::NoModifier, {-5, 60}, {"startFg", "endFg"}, 0, 0},
   };
   for (const Case& c : cases) {
-    for (TToolSubKind k : {tskDrawLocus, tskSeedFill, tskFillPolygon}) {
+    for (TToolSubKind k : {tskDrawLocus, tskSeedFill, tskFillPolygon, tskLayerDragMove, tskGradient}) {
       SCOPED_TRACE(std::string(c.name) + " tool " + std::to_string(int(k)));
       Win t;
       FakeToolWindow tw;
@@ -440,5 +441,101 @@ TEST(DrawWindowPolygon, SpaceEndsADraggedFigureAtThePointer) {
     udUpdateType ut = 0;
     ASSERT_TRUE(t.w->Undo(ut));
     EXPECT_FALSE(t.w->canUndo());
+  }
+}
+
+// A polygon or lasso selection ends on the view's whole-zoom grid: with f the zoom level
+// rounded down (at least 1), the release (x, y) counts as (f * (x div f), f * (y div f)),
+// whatever the view's turn. The fills keep the pointer's own position. Live, undone,
+// redone and replayed, each gives the same document.
+TEST(DrawWindowPolygon, SelectionsEndOnTheWholeZoomGrid) {
+  struct View {
+    const char* name;
+    int32_t zoom;  // 36000 is 100 %
+    int32_t turn;
+    int f;
+  };
+  const View views[] = {{"33 %", 11880, 0, 1}, {"150 %", 54000, 0, 1}, {"300 %", 108000, 0, 3},
+                        {"300 % turned", 108000, 30, 3}};
+  enum Ending { doubleClick, space, drag };
+  struct Tool {
+    TToolSubKind kind;
+    Ending end;
+    bool snaps;
+  };
+  const Tool tools[] = {{tskSelectPolygon, doubleClick, true},
+                        {tskSelectPolygon, space, true},
+                        {tskSelectLasso, drag, true},
+                        {tskFillPolygon, space, false},
+                        {tskFillLasso, drag, false}};
+  for (const View& v : views) {
+    for (const Tool& tool : tools) {
+      SCOPED_TRACE(testing::Message() << v.name << " tool " << int(tool.kind) << " ending " << int(tool.end));
+      // Fresh windows whose every change is recorded: one for the gesture, one for the
+      // command called with the expected points.
+      TStroke pen, twinPen;
+      Win t;
+      std::unique_ptr<TDrawWindow> twin;
+      for (auto [w, pn] : {std::pair{&t.w, &pen}, std::pair{&twin, &twinPen}}) {
+        pn->SetDrawColor(0xFF2050C0u);
+        *w = zvtest::openWindow(*pn, 320, 240);
+        (*w)->brushGhost = false;
+        TPaper& d = *(*w)->Paper();
+        ASSERT_TRUE(d.eventFillRect(d.FlowImage(), d.ActiveLayer(), TPointF{40, 30}, TPointF{120, 100}, true, true));
+      }
+      TPaper& p = t.paper();
+      t.w->ChangeZoom(v.zoom, false);
+      if (v.turn) t.w->doRotate(v.turn);
+      // The gesture inside the part of the window the paper covers; its end lies off the
+      // 3-pixel grid in both axes.
+      QRect r = QRect(0, 0, 320, 240);
+      if (!v.turn) r &= QRect(viewOf(t, 0, 0), viewOf(t, 200, 150)).normalized();
+      r.adjust(4, 4, -4, -4);
+      const auto at = [&](double fx, double fy) {
+        return QPoint(r.left() + int(fx * r.width()), r.top() + int(fy * r.height()));
+      };
+      QPoint end = at(0.3, 0.85);
+      end = QPoint(3 * (end.x() / 3) + 2, 3 * (end.y() / 3) + 1);
+      const std::vector<QPoint> corners = {at(0.1, 0.1), at(0.9, 0.15), at(0.8, 0.7)};
+      const uint64_t before = hashDoc(p);
+      t.w->SetFixToolSubMode(tool.kind, true);
+      std::vector<QPoint> expect = corners;
+      if (tool.end == drag) {
+        std::vector<QPoint> path = corners;
+        path.push_back(end);
+        t.drag(path);
+      } else {
+        t.click(corners[0]);
+        for (size_t i = 1; i < corners.size(); ++i) {
+          t.hover(corners[i]);
+          t.click(corners[i], tool.end == doubleClick && i + 1 == corners.size());
+        }
+        if (tool.end == space) {
+          t.hover(end);
+          t.key(Qt::Key_Space);
+        } else {
+          // The closing double click's own release is the end: the last vertex stays, its
+          // grid point follows unless they coincide.
+          end = corners.back();
+        }
+      }
+      const QPoint ended = tool.snaps ? QPoint(v.f * (end.x() / v.f), v.f * (end.y() / v.f)) : end;
+      if (ended != expect.back()) expect.push_back(ended);
+      const uint64_t live = hashDoc(p);
+      ASSERT_NE(live, before);
+      const std::vector<TPointF> pts = paperPoints(t, expect);
+      TPaper& q = *twin->Paper();
+      ASSERT_TRUE(directPolygon(q, tool.kind == tskSelectLasso     ? tskSelectPolygon
+                                   : tool.kind == tskFillLasso ? tskFillPolygon
+                                                               : tool.kind,
+                                pts));
+      EXPECT_EQ(hashDoc(q), live);
+      udUpdateType ut = 0;
+      ASSERT_TRUE(t.w->Undo(ut));
+      EXPECT_EQ(hashDoc(p), before);
+      ASSERT_TRUE(t.w->Redo(ut));
+      EXPECT_EQ(hashDoc(p), live);
+      zvtest::replayRecording(p, [&](TPaper& out) { EXPECT_EQ(hashDoc(out), live); });
+    }
   }
 }

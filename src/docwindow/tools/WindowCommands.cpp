@@ -286,12 +286,18 @@ bool TDrawWindow::resizePaper(int32_t w, int32_t h, int32_t anchor) {
   dragMoveObjectExecute();
   const sSize ps = FPaper->PaperSize();
   if (w == ps.x && h == ps.y) return false;
+  // The view keeps its distance from the middle of the scroll range across the resize.
+  const auto middle = [](const QScrollBar* b) { return (b->maximum() - b->minimum()) / 2; };
+  const int32_t offH = FHorz->value() - middle(FHorz), offV = FVert->value() - middle(FVert);
   StopMergeThread();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = FPaper->eventEditResize2(FPaper->FlowImage(), w, h, anchorToPgType(anchor), 3, true);
   QApplication::restoreOverrideCursor();
   if (!ok) return false;
   afterPaperResize();
+  // Moving the bars scrolls the view with them.
+  FHorz->setValue(middle(FHorz) + offH);
+  FVert->setValue(middle(FVert) + offV);
   return true;
 }
 
