@@ -157,8 +157,8 @@ void TDrawWindow::polygonLUp(const QPoint* pos) {
 bool TDrawWindow::polygonExecute(QPoint pos) {
   if (!FPaper || FPosList.size() < 2) return false;
   std::vector<QPoint> pts = FPosList;
-  // With snapping the figure ends at its last vertex, not where the pointer is.
-  // A selection ends on a whole view pixel of the zoomed paper.
+  // With snapping the figure ends at its last vertex, not where the pointer is; a
+  // selection takes the pointer's whole view pixel of the zoomed paper.
   if (canSnap())
     pts.pop_back();
   else
