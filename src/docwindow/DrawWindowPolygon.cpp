@@ -157,14 +157,20 @@ void TDrawWindow::polygonLUp(const QPoint* pos) {
 bool TDrawWindow::polygonExecute(QPoint pos) {
   if (!FPaper || FPosList.size() < 2) return false;
   std::vector<QPoint> pts = FPosList;
-  // With snapping the figure ends at its last vertex, not where the pointer is; a
-  // selection takes the pointer's whole view pixel of the zoomed paper.
+  // With snapping the figure ends at its last vertex, not where the pointer is.
   if (canSnap())
     pts.pop_back();
   else
-    pts.back() = GetToolSubMode() == tskSelectPolygon ? calcViewBound(*this, pos, true) : pos;
-  // A closing click on the last vertex adds no second copy of it.
-  if (pts.size() >= 2 && pts[pts.size() - 1] == pts[pts.size() - 2]) pts.pop_back();
+    pts.back() = pos;
+  const auto repeatsLast = [&pts] { return pts.size() >= 2 && pts[pts.size() - 1] == pts[pts.size() - 2]; };
+  // A closing click on the last vertex adds no second copy of it. Elsewhere a selection
+  // ends on the pointer's whole view pixel of the zoomed paper.
+  if (repeatsLast()) {
+    pts.pop_back();
+  } else if (!canSnap() && GetToolSubMode() == tskSelectPolygon) {
+    pts.back() = calcViewBound(*this, pos, true);
+    if (repeatsLast()) pts.pop_back();
+  }
   if (pts.size() < 3) return false;
   // Every point but the pointer's is a vertex of FPosList.
   std::vector<TPointF> lp;

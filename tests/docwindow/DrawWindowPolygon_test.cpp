@@ -446,7 +446,8 @@ TEST(DrawWindowPolygon, SpaceEndsADraggedFigureAtThePointer) {
 
 // A polygon or lasso selection ends on the view's whole-zoom grid: with f the zoom level
 // rounded down (at least 1), the release (x, y) counts as (f * (x div f), f * (y div f)),
-// whatever the view's turn. The fills keep the pointer's own position. Live, undone,
+// whatever the view's turn; a double click on the last vertex still closes the polygon
+// there. The fills keep the pointer's own position. Live, undone,
 // redone and replayed, each gives the same document.
 TEST(DrawWindowPolygon, SelectionsEndOnTheWholeZoomGrid) {
   struct View {
@@ -514,12 +515,12 @@ TEST(DrawWindowPolygon, SelectionsEndOnTheWholeZoomGrid) {
           t.hover(end);
           t.key(Qt::Key_Space);
         } else {
-          // The closing double click's own release is the end: the last vertex stays, its
-          // grid point follows unless they coincide.
+          // A double click on the last vertex closes the figure there: nothing is added.
           end = corners.back();
         }
       }
-      const QPoint ended = tool.snaps ? QPoint(v.f * (end.x() / v.f), v.f * (end.y() / v.f)) : end;
+      const QPoint ended =
+          tool.snaps && tool.end != doubleClick ? QPoint(v.f * (end.x() / v.f), v.f * (end.y() / v.f)) : end;
       if (ended != expect.back()) expect.push_back(ended);
       const uint64_t live = hashDoc(p);
       ASSERT_NE(live, before);
