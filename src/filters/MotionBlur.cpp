@@ -37,13 +37,30 @@ auto layerPut(bool keep) {
   };
 }
 
+// layerPut at full weight over a run of pixels.
+auto layerPutRun(bool keep) {
+  return [keep](sBGRA* q, const sBGRA* v, int32_t n) {
+    if (keep)
+      for (int32_t i = 0; i < n; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
+    else
+      for (int32_t i = 0; i < n; ++i) {
+        if (v[i].A)
+          q[i] = v[i];
+        else
+          q[i].A = 0;
+      }
+  };
+}
+
+// Puts `row`, the results for x0..x1-1 of row y, into the layer, weighted by the selection.
+void putResultRow(sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* row) {
+  putFilterRow(p, y, x0, x1, row, layerPut(p->layerPrt), layerPutRun(p->layerPrt));
+}
+
 // Puts the result image over `out` into the layer, weighted by the selection, a block
 // of the layer at a time.
 void putResult(sFlt4Params* p, const TMTC& img, const sRect& out) {
-  const auto put = layerPut(p->layerPrt);
-  forEachLayerBlock(p, out, [&](int32_t y, int32_t x0, int32_t x1) {
-    putFilterRow(p, y, x0, x1, img.pixel(x0, y), put);
-  });
+  forEachLayerBlock(p, out, [&](int32_t y, int32_t x0, int32_t x1) { putResultRow(p, y, x0, x1, img.pixel(x0, y)); });
 }
 
 sRect grown(const sRect& r, int32_t mx, int32_t my) {
@@ -121,7 +138,6 @@ struct SMotionStep {
 void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
   TMTC a(W, 1), b(W, 1);
   if (!a.isEnable() || !b.isEnable()) return;
-  const auto put = layerPut(p->layerPrt);
   for (int32_t y = out.y0; y < out.y1; ++y) {
     std::copy_n(p->flowTC->pixel(0, y), W, a.pixel(0, 0));
     std::copy_n(a.pixel(0, 0), W, b.pixel(0, 0));
@@ -132,7 +148,7 @@ void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, cons
         passAtOffset(*src, *dst, sRect{s.r.x0, 0, s.r.x1, 1}, p->layerPrt, s.dx, 0);
       std::swap(src, dst);
     }
-    putFilterRow(p, y, out.x0, out.x1, src->pixel(out.x0, 0), put);
+    putResultRow(p, y, out.x0, out.x1, src->pixel(out.x0, 0));
   }
 }
 

@@ -94,6 +94,22 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const __m256i half = _mm256_set1_epi16(int16_t(p.total / 2));
   const __m128i shift = _mm_cvtsi32_si128(p.shift);
   int32_t x = x0;
+  if (p.n == 2 && p.w[0] == 1 && p.w[1] == 1) {
+    // (a + b + 1) >> 1 on every byte: the rounded mean of two pixels.
+    for (; x + 8 <= x1; x += 8) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[0] + size_t(x) * 4));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[1] + size_t(x) * 4));
+      const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(a, b), alphaBits), alphaBits);
+      if (_mm256_movemask_epi8(opaque) != -1) {
+        motionRowScalar(r, y, x, x + 8);
+        continue;
+      }
+      __m256i c = _mm256_and_si256(_mm256_avg_epu8(a, b), colourBits);
+      __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
+      c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(o), alphaBits) : alpha);
+      _mm256_storeu_si256(o, c);
+    }
+  }
   for (; x + 8 <= x1; x += 8) {
     __m256i lo = zero, hi = zero, all = _mm256_set1_epi32(-1);
     for (int32_t k = 0; k < p.n; ++k) {
