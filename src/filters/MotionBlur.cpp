@@ -78,9 +78,9 @@ void pairPixel(const TMTC& src, TMTC& dst, int32_t x, int32_t y, int64_t ox, int
   const TPoint P{clampFix(X + ox, W), clampFix(Y + oy, H)};
   const TPoint Q{clampFix(X - ox, W), clampFix(Y - oy, H)};
   sBGRA c = sBGRA::fromU32(sampleEdgeBilinear2(src, P, Q));
-  sBGRA* t = dst.pixel(x, y);
-  if (keepAlpha) c.A = t->A;
-  *t = c;
+  // Under the lock every pass keeps alpha, so the source's alpha is the target's.
+  if (keepAlpha) c.A = src.pixel(x, y)->A;
+  *dst.pixel(x, y) = c;
 }
 
 // One pass of two samples per pixel from src into dst over rect.
@@ -140,7 +140,11 @@ void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, cons
   if (!a.isEnable() || !b.isEnable()) return;
   for (int32_t y = out.y0; y < out.y1; ++y) {
     std::copy_n(p->flowTC->pixel(0, y), W, a.pixel(0, 0));
-    std::copy_n(a.pixel(0, 0), W, b.pixel(0, 0));
+    // b is the first pass's target: only what that pass leaves is needed from the flow.
+    int32_t w0 = 0, w1 = 0;
+    if (steps[0].any && y >= steps[0].r.y0 && y < steps[0].r.y1) w0 = steps[0].r.x0, w1 = steps[0].r.x1;
+    std::copy_n(a.pixel(0, 0), w0, b.pixel(0, 0));
+    std::copy_n(a.pixel(w1, 0), W - w1, b.pixel(w1, 0));
     TMTC* src = &a;
     TMTC* dst = &b;
     for (const SMotionStep& s : steps) {

@@ -84,8 +84,7 @@ void motionRowScalar(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       r.slow(r.ctx, x);
       continue;
     }
-    sBGRA& o = r.out[x];
-    o = sBGRA{divide(b), divide(g), divide(rr), r.keepAlpha ? o.A : p.alpha};
+    r.out[x] = sBGRA{divide(b), divide(g), divide(rr), r.keepAlpha ? r.rows[y][x].A : p.alpha};
   }
 }
 

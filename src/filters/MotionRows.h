@@ -38,7 +38,7 @@ struct SMotionRow {
   const SMotionPass* pass;
   const sBGRA* const* rows;  // rows[y] of the source for every row the taps reach
   sBGRA* out;                // the destination row
-  bool keepAlpha;            // each target keeps the destination's alpha
+  bool keepAlpha;            // each target keeps its alpha (the source's, as every pass keeps it)
   MotionSlowPixel slow;
   void* ctx;
 };

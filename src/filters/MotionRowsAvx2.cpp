@@ -69,7 +69,7 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
     __m256i c = _mm256_and_si256(_mm256_permutevar8x32_epi32(px, order), colourBits);
     __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
-    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(o), alphaBits) : alpha);
+    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
     _mm256_storeu_si256(o, c);
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
@@ -106,7 +106,7 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
       }
       __m256i c = _mm256_and_si256(_mm256_avg_epu8(a, b), colourBits);
       __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
-      c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(o), alphaBits) : alpha);
+      c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
       _mm256_storeu_si256(o, c);
     }
   }
@@ -129,7 +129,7 @@ void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
     hi = _mm256_srl_epi16(_mm256_add_epi16(hi, half), shift);
     __m256i c = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits);
     __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
-    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(o), alphaBits) : alpha);
+    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
     _mm256_storeu_si256(o, c);
   }
   if (x < x1) motionRowScalar(r, y, x, x1);
