@@ -138,21 +138,33 @@ struct SMotionStep {
 void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
   TMTC a(W, 1), b(W, 1);
   if (!a.isEnable() || !b.isEnable()) return;
-  for (int32_t y = out.y0; y < out.y1; ++y) {
-    std::copy_n(p->flowTC->pixel(0, y), W, a.pixel(0, 0));
-    // b is the first pass's target: only what that pass leaves is needed from the flow.
-    int32_t w0 = 0, w1 = 0;
-    if (steps[0].any && y >= steps[0].r.y0 && y < steps[0].r.y1) w0 = steps[0].r.x0, w1 = steps[0].r.x1;
-    std::copy_n(a.pixel(0, 0), w0, b.pixel(0, 0));
-    std::copy_n(a.pixel(w1, 0), W - w1, b.pixel(w1, 0));
-    TMTC* src = &a;
-    TMTC* dst = &b;
-    for (const SMotionStep& s : steps) {
-      if (s.any && y >= s.r.y0 && y < s.r.y1)
-        passAtOffset(*src, *dst, sRect{s.r.x0, 0, s.r.x1, 1}, p->layerPrt, s.dx, 0);
-      std::swap(src, dst);
+  // A band of rows as tall as the layer's blocks is kept, then put a block at a time, so
+  // that the layer's writes stay within one block's memory.
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  const int32_t ow = out.x1 - out.x0;
+  std::vector<sBGRA> band(size_t(ow) * size_t(unit));
+  for (int32_t by = out.y0; by < out.y1;) {
+    const int32_t by1 = std::min(out.y1, by >= 0 ? (by / unit + 1) * unit : by + 1);
+    for (int32_t y = by; y < by1; ++y) {
+      std::copy_n(p->flowTC->pixel(0, y), W, a.pixel(0, 0));
+      // b is the first pass's target: only what that pass leaves is needed from the flow.
+      int32_t w0 = 0, w1 = 0;
+      if (steps[0].any && y >= steps[0].r.y0 && y < steps[0].r.y1) w0 = steps[0].r.x0, w1 = steps[0].r.x1;
+      std::copy_n(a.pixel(0, 0), w0, b.pixel(0, 0));
+      std::copy_n(a.pixel(w1, 0), W - w1, b.pixel(w1, 0));
+      TMTC* src = &a;
+      TMTC* dst = &b;
+      for (const SMotionStep& s : steps) {
+        if (s.any && y >= s.r.y0 && y < s.r.y1)
+          passAtOffset(*src, *dst, sRect{s.r.x0, 0, s.r.x1, 1}, p->layerPrt, s.dx, 0);
+        std::swap(src, dst);
+      }
+      std::copy_n(src->pixel(out.x0, 0), ow, band.data() + size_t(y - by) * size_t(ow));
     }
-    putResultRow(p, y, out.x0, out.x1, src->pixel(out.x0, 0));
+    forEachLayerBlock(p, sRect{out.x0, by, out.x1, by1}, [&](int32_t y, int32_t x0, int32_t x1) {
+      putResultRow(p, y, x0, x1, band.data() + size_t(y - by) * size_t(ow) + size_t(x0 - out.x0));
+    });
+    by = by1;
   }
 }
 
