@@ -151,7 +151,7 @@ void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, cons
       int32_t w0 = 0, w1 = 0;
       if (steps[0].any && y >= steps[0].r.y0 && y < steps[0].r.y1) w0 = steps[0].r.x0, w1 = steps[0].r.x1;
       std::copy_n(a.pixel(0, 0), w0, b.pixel(0, 0));
-      std::copy_n(a.pixel(w1, 0), W - w1, b.pixel(w1, 0));
+      std::copy_n(a.pixel(0, 0) + w1, W - w1, b.pixel(0, 0) + w1);
       TMTC* src = &a;
       TMTC* dst = &b;
       for (const SMotionStep& s : steps) {
@@ -194,8 +194,16 @@ bool motionPasses(sFlt4Params* p, int32_t d, int32_t angle) {
   const std::unique_ptr<TMTC> pa = flatFlowCopy(p);
   if (!pa->isEnable()) return false;
   TMTC& a = *pa;
-  TMTC b(a);
+  // b is the first pass's target: only what that pass leaves is needed from the flow.
+  TMTC b(W, H);
   if (!b.isEnable()) return false;
+  const sRect& r0 = steps[0].r;
+  for (int32_t y = 0; y < H; ++y) {
+    const bool inside = steps[0].any && y >= r0.y0 && y < r0.y1;
+    const int32_t w0 = inside ? r0.x0 : W, w1 = inside ? r0.x1 : W;
+    std::copy_n(a.pixel(0, y), w0, b.pixel(0, y));
+    std::copy_n(a.pixel(0, y) + w1, W - w1, b.pixel(0, y) + w1);
+  }
   TMTC* src = &a;
   TMTC* dst = &b;
   for (const SMotionStep& s : steps) {
