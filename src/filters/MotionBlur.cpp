@@ -135,9 +135,9 @@ struct SMotionStep {
 // that row of the flow alone: the passes run a row at a time between two one-row
 // images that stay in the cache, and the row goes straight into the layer. The one-row
 // images give the same bytes: the sampler's lower neighbours have no weight there.
-void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
+bool motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, const sRect& out, int32_t W) {
   TMTC a(W, 1), b(W, 1);
-  if (!a.isEnable() || !b.isEnable()) return;
+  if (!a.isEnable() || !b.isEnable()) return false;
   // A band of rows as tall as the layer's blocks is kept, then put a block at a time, so
   // that the layer's writes stay within one block's memory.
   const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
@@ -166,6 +166,7 @@ void motionAlongRows(sFlt4Params* p, const std::vector<SMotionStep>& steps, cons
     });
     by = by1;
   }
+  return true;
 }
 
 bool motionPasses(sFlt4Params* p, int32_t d, int32_t angle) {
@@ -187,10 +188,7 @@ bool motionPasses(sFlt4Params* p, int32_t d, int32_t angle) {
     alongRows &= dy == 0;
     steps.push_back(s);
   }
-  if (alongRows) {
-    motionAlongRows(p, steps, out, W);
-    return true;
-  }
+  if (alongRows) return motionAlongRows(p, steps, out, W);
   const std::unique_ptr<TMTC> pa = flatFlowCopy(p);
   if (!pa->isEnable()) return false;
   TMTC& a = *pa;
