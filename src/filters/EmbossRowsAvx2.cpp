@@ -23,33 +23,32 @@ void embossRowAVX2(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
   int32_t x = x0;
+  // The store of the averaging: (acc + 0.01) truncated, at most 255 (acc >= 0).
+  const auto store = [&](__m256 a) { return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(a, bias)), top); };
   for (; x + 8 <= x1; x += 8) {
-    // Four parts of two pixels each, their channels in the lanes.
-    __m256i s[2][4];
-    for (int i = 0; i < 2; ++i) {
-      const SEmbossTaps& t = r.taps[i];
-      __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-      for (int32_t n = 0; n < t.n; ++n) {
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(r.rows[y + t.dy[n]] + x + t.dx[n]);
-        const __m256 w = _mm256_set1_ps(t.w[n]);
-        const auto part = [src, w](int q) {
-          const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 8 * q));
-          return _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b)));
-        };
-        a0 = _mm256_add_ps(a0, part(0));
-        a1 = _mm256_add_ps(a1, part(1));
-        a2 = _mm256_add_ps(a2, part(2));
-        a3 = _mm256_add_ps(a3, part(3));
-      }
-      // The store of the averaging: (acc + 0.01) truncated, at most 255 (acc >= 0).
-      const auto store = [&](__m256 a) { return _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(a, bias)), top); };
-      s[i][0] = store(a0), s[i][1] = store(a1), s[i][2] = store(a2), s[i][3] = store(a3);
-    }
+    // Two halves of four pixels, each two parts of two pixels with their channels in the
+    // lanes; a half at a time keeps the sums in registers.
     __m256i v[4];
-    for (int q = 0; q < 4; ++q) {
-      __m256 f = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(s[0][q], s[1][q])), k), half);
-      f = _mm256_min_ps(_mm256_max_ps(f, lo), hi);  // keeps the truncation in range
-      v[q] = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(f), zero), top);
+    for (int half2 = 0; half2 < 4; half2 += 2) {
+      __m256i s[2][2];
+      for (int i = 0; i < 2; ++i) {
+        const SEmbossTaps& t = r.taps[i];
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0;
+        for (int32_t n = 0; n < t.n; ++n) {
+          const uint8_t* src = reinterpret_cast<const uint8_t*>(r.rows[y + t.dy[n]] + x + t.dx[n]) + 8 * half2;
+          const __m256 w = _mm256_set1_ps(t.w[n]);
+          const __m128i b0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+          const __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 8));
+          a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b0))));
+          a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b1))));
+        }
+        s[i][0] = store(a0), s[i][1] = store(a1);
+      }
+      for (int q = 0; q < 2; ++q) {
+        __m256 f = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(s[0][q], s[1][q])), k), half);
+        f = _mm256_min_ps(_mm256_max_ps(f, lo), hi);  // keeps the truncation in range
+        v[half2 + q] = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(f), zero), top);
+      }
     }
     // Lanes per 128 bits after the packs: pixels 0 2 4 6 | 1 3 5 7.
     const __m256i p = _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));

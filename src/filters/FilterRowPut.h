@@ -32,6 +32,20 @@ void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const
   }
 }
 
+// The same where a run of pixels side by side in one block, all of full weight, goes to
+// putRun(q, v, n) at once; a selection with weights takes the pixel puts.
+template <class Put, class PutRun>
+void putFilterRow(const sFlt4Params* p, int32_t y, int32_t x0, int32_t x1, const sBGRA* v, Put put, PutRun putRun) {
+  if (p->fnEffectMask != effectMaskFull) return putFilterRow(p, y, x0, x1, v, put);
+  CBlockVMTC& layer = *p->layerTC;
+  const int32_t unit = std::max(layer.BlockUnitSize(), 1);
+  for (int32_t x = x0; x < x1;) {
+    const int32_t e = std::min(x1, x >= 0 ? (x / unit + 1) * unit : x + 1);
+    if (sBGRA* q = layer.seekPixelNC(x, y)) putRun(q, v + (x - x0), e - x);
+    x = e;
+  }
+}
+
 // Calls row(y, x0, x1) for each row of `d` cut at the layer's block edges, a block
 // (column by column within a band of block rows) at a time.
 template <class Row>

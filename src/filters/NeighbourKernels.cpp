@@ -210,6 +210,14 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
     else
       put(q, c, m);
   };
+  const auto fullRun = [put](sBGRA* q, const sBGRA* v, int32_t k) {
+    if (put == PutColorLerpAlpha)
+      for (int32_t i = 0; i < k; ++i) q[i] = v[i].A ? v[i] : sBGRA{q[i].B, q[i].G, q[i].R, 0};
+    else if (put == blendPixel)
+      for (int32_t i = 0; i < k; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
+    else
+      for (int32_t i = 0; i < k; ++i) put(q + i, v[i].u32(), 255);
+  };
   for (int32_t y = d.y0; y < d.y1; ++y) {
     const sBGRA* win[5];
     const int32_t* z[5];
@@ -263,7 +271,7 @@ bool median5x5(sFlt4Params* p, const sRect& d, fptrPixelPut4core put) {
       out[size_t(i)] = r;
       ++i;
     }
-    putFilterRow(p, y, d.x0, d.x1, out.data(), fullPut);
+    putFilterRow(p, y, d.x0, d.x1, out.data(), fullPut, fullRun);
   }
   return true;
 }

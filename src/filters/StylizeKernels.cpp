@@ -110,6 +110,9 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
     else
       blendPixel(q, c, m);
   };
+  const auto putRun = [](sBGRA* q, const sBGRA* v, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
+  };
   // A block of the layer at a time, so that its writes stay within one block's memory.
   forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
     int32_t xa = x0, xb = x0;
@@ -120,7 +123,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
     }
     for (int32_t x = x0; x < x1; ++x)
       if (x < xa || x >= xb) row[size_t(x - x0)] = sampled(x, y);
-    putFilterRow(p, y, x0, x1, row.data(), put);
+    putFilterRow(p, y, x0, x1, row.data(), put, putRun);
   });
   return true;
 }

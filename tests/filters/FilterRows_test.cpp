@@ -300,3 +300,99 @@ TEST(FilterRows, GaussianMatchesItsFormula) {
 }
 
 }  // namespace
+
+// ---- the motion blur as it was: the sampler for every pixel of every pass ----
+
+namespace {
+
+int32_t clampFixRef(int64_t v, int32_t side) {
+  return int32_t(std::clamp<int64_t>(v, 0, (int64_t(side) << 16) - 1));
+}
+
+bool motionReference(sFlt4Params* p, int32_t d, int32_t angle) {
+  float h = float(d) / 2.0f;
+  const float th = float(-double(angle) * std::numbers::pi / 180.0);
+  const sSize ws = layerWorkSize(p);
+  const int32_t W = ws.x, H = ws.y;
+  sRect out = p->maskRect;
+  if (!intersectRect(out, p->dstRect) || !intersectRect(out, rectOfSize({W, H}))) return true;
+  if (h < 0.5f) return true;
+  const std::unique_ptr<TMTC> pa = flatFlowCopy(p);
+  TMTC b(*pa);
+  TMTC* src = pa.get();
+  TMTC* dst = &b;
+  while (h >= 0.5f) {
+    const int32_t dx = floatToFix(h * std::cos(th)), dy = floatToFix(h * std::sin(th));
+    const int32_t mx = int32_t(std::ceil(std::abs(double(dx)) / 65536.0));
+    const int32_t my = int32_t(std::ceil(std::abs(double(dy)) / 65536.0));
+    sRect r{p->dstRect.x0 - mx, p->dstRect.y0 - my, p->dstRect.x1 + mx, p->dstRect.y1 + my};
+    if (intersectRect(r, p->maskRect) && intersectRect(r, rectOfSize({W, H})))
+      for (int32_t y = r.y0; y < r.y1; ++y)
+        for (int32_t x = r.x0; x < r.x1; ++x) {
+          const int64_t X = int64_t(x) << 16, Y = int64_t(y) << 16;
+          const TPoint P{clampFixRef(X + dx, W), clampFixRef(Y + dy, H)};
+          const TPoint Q{clampFixRef(X - dx, W), clampFixRef(Y - dy, H)};
+          sBGRA c = sBGRA::fromU32(sampleEdgeBilinear2(*src, P, Q));
+          sBGRA* t = dst->pixel(x, y);
+          if (p->layerPrt) c.A = t->A;
+          *t = c;
+        }
+    std::swap(src, dst);
+    h /= 2.0f;
+  }
+  const fptrPixelPut4core put = p->layerPrt ? blendPixel : PutColorLerpAlpha;
+  for (int32_t y = out.y0; y < out.y1; ++y)
+    for (int32_t x = out.x0; x < out.x1; ++x) {
+      const int32_t m = std::min(p->fnEffectMask(p->maskData, p->layerPos, x, y), 255);
+      if (m <= 0) continue;
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) put(q, src->pixel(x, y)->u32(), uint8_t(m));
+    }
+  return true;
+}
+
+}  // namespace
+
+TEST(FilterRows, MotionBlurMatchesTheSampledForm) {
+  // The shared shapes, a strip long enough for the longest blur's inner rows, and
+  // selections whose bounds cut the picture.
+  struct MotionShape {
+    Shape s;
+    sRect selection;  // empty: the whole picture
+  };
+  std::vector<MotionShape> shapes;
+  for (const Shape& s : kShapes) shapes.push_back({s, {}});
+  shapes.push_back({{260, 7, false, {}}, {}});
+  shapes.push_back({{45, 38, true, {}}, {3, 6, 30, 35}});
+  shapes.push_back({{33, 50, false, {2, 0, 33, 41}}, {0, 9, 20, 50}});
+  // Opaque noise with a few translucent pixels, so that runs of opaque targets meet the
+  // odd one that goes back to the sampler.
+  const auto holes = [](uint32_t seed) {
+    return [seed](int32_t x, int32_t y) {
+      const uint32_t h = picture(Fill::translucent, seed)(x, y);
+      return (x * 7 + y * 3) % 23 == 0 ? h : h | 0xFF000000u;
+    };
+  };
+  uint32_t seed = 500;
+  for (const MotionShape& ms : shapes)
+    for (int32_t fill = 0; fill < 4; ++fill)
+      for (int32_t angle : {0, 45, 90, -30, 180, 17})
+        for (int32_t len : {1, 2, 3, 16, 200})
+          for (bool keepAlpha : {false, true}) {
+            ++seed;
+            const auto colour = fill < 3 ? picture(Fill(fill), seed) : holes(seed);
+            Block ours(ms.s.w, ms.s.h, colour), ref(ms.s.w, ms.s.h, colour);
+            for (Block* b : {&ours, &ref}) {
+              if (ms.s.masked) b->p.fnEffectMask = patchyMask;
+              if (ms.s.dst.x1 > ms.s.dst.x0) b->p.dstRect = ms.s.dst;
+              if (ms.selection.x1 > ms.selection.x0) b->p.maskRect = ms.selection;
+              b->p.layerPrt = keepAlpha;
+            }
+            uint8_t rec[8] = {uint8_t(len), 1, 0, 0, 0, 0, 0, 0};
+            const int16_t a = int16_t(angle);
+            std::memcpy(rec + 2, &a, 2);
+            ASSERT_TRUE(motionBlurKernel(&ours.p, rec, 8));
+            ASSERT_TRUE(motionReference(&ref.p, len, angle));
+            ASSERT_EQ(ours.all(), ref.all()) << ms.s.w << "x" << ms.s.h << " fill " << fill << " angle " << angle
+                                             << " length " << len << " keep alpha " << keepAlpha;
+          }
+}

@@ -1,0 +1,99 @@
+#include "filters/MotionRows.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+#include "pixels/BlendRows.h"
+
+namespace zv {
+
+namespace {
+
+inline uint32_t frac12(uint32_t v) {
+  return ((v >> 4) & 0xFFF) + ((v >> 15) & 1);
+}
+
+// The colour share of a tap of weight t on an opaque pixel, by the sampler's shifts.
+inline uint32_t opaqueShare(uint32_t t) {
+  const uint32_t e = t * 255u;
+  uint32_t q = (e >> 8) + (e >> 16) + (e >> 24);
+  return q + (q >> 23);
+}
+
+}  // namespace
+
+SMotionPass motionPass(int32_t ox, int32_t oy) {
+  SMotionPass p;
+  uint64_t alphaSum = 0;
+  int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+  for (int32_t s = 0; s < 2; ++s) {
+    const int32_t px = s ? -ox : ox, py = s ? -oy : oy;
+    const int32_t ix = px >> 16, iy = py >> 16;  // floors
+    const uint32_t fx = frac12(uint32_t(px)), fy = frac12(uint32_t(py));
+    x0 = std::min(x0, ix), x1 = std::max(x1, ix), y0 = std::min(y0, iy), y1 = std::max(y1, iy);
+    const uint32_t t[4] = {((4096 - fx) * (4096 - fy)) >> 1, (fx * (4096 - fy)) >> 1, ((4096 - fx) * fy) >> 1,
+                           (fx * fy) >> 1};
+    for (int32_t k = 0; k < 4; ++k) {
+      // A tap of no weight adds nothing whatever its pixel; any other weighs in the
+      // alpha even where its colour share rounds to nothing.
+      if (t[k] == 0) continue;
+      alphaSum += uint64_t(t[k]) * 255u;
+      const int32_t dx = ix + (k & 1), dy = iy + (k >> 1);
+      x1 = std::max(x1, dx), y1 = std::max(y1, dy);
+      int32_t i = 0;
+      while (i < p.n && (p.dx[i] != dx || p.dy[i] != dy)) ++i;
+      if (i == p.n) p.dx[p.n] = dx, p.dy[p.n] = dy, p.w[p.n] = 0, ++p.n;
+      p.w[i] += opaqueShare(t[k]);
+    }
+  }
+  p.reachX0 = x0, p.reachX1 = x1, p.reachY0 = y0, p.reachY1 = y1;
+  // (S + M/2) / M is unchanged when S and M lose a common factor g:
+  // floor(floor(gM/2) / g) = floor(M/2).
+  uint32_t g = 0;
+  for (int32_t i = 0; i < p.n; ++i) g = std::gcd(g, p.w[i]);
+  if (g > 1)
+    for (int32_t i = 0; i < p.n; ++i) p.w[i] /= g;
+  for (int32_t i = 0; i < p.n; ++i) p.total += p.w[i];
+  p.alpha = uint8_t((alphaSum + (1u << 23)) >> 24);
+  if (p.total > 0 && p.total <= 256 && (p.total & (p.total - 1)) == 0) p.shift = std::countr_zero(p.total);
+  p.inverse = p.total ? 1.0 / double(p.total) : 0.0;
+  return p;
+}
+
+void motionRowScalar(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  const uint32_t half = p.total / 2;
+  const sBGRA* at[8];
+  for (int32_t k = 0; k < p.n; ++k) at[k] = r.rows[y + p.dy[k]] + p.dx[k];
+  // S + M/2 < 256 M <= 2^32, and the quotient lies at least 1/M from the next whole
+  // number: a product by the inverse, off by under 2^-43, plus 2^-32 truncates to it.
+  const auto divide = [&](uint32_t s) {
+    s += half;
+    return uint8_t(p.shift >= 0 ? s >> p.shift : uint32_t(double(s) * p.inverse + 0x1p-32));
+  };
+  for (int32_t x = x0; x < x1; ++x) {
+    bool opaque = p.n > 0;
+    uint32_t b = 0, g = 0, rr = 0;
+    for (int32_t k = 0; k < p.n; ++k) {
+      const sBGRA c = at[k][x];
+      opaque &= c.A == 255;
+      b += p.w[k] * c.B, g += p.w[k] * c.G, rr += p.w[k] * c.R;
+    }
+    if (!opaque) {
+      r.slow(r.ctx, x);
+      continue;
+    }
+    r.out[x] = sBGRA{divide(b), divide(g), divide(rr), r.keepAlpha ? r.rows[y][x].A : p.alpha};
+  }
+}
+
+void motionRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  static const bool avx2 = cpuHasAVX2();
+  if (avx2)
+    motionRowAVX2(r, y, x0, x1);
+  else
+    motionRowScalar(r, y, x0, x1);
+}
+
+}  // namespace zv

@@ -1,0 +1,51 @@
+// The motion blur's inner rows. A pass takes two bilinear samples at a fixed offset from
+// every pixel, so away from the picture's edges each sample's four weights are the same
+// for every pixel. Where all the pixels a target reads are opaque, the sampler's sums
+// reduce to a fixed weighted sum of those pixels over a fixed total; the rows compute
+// that sum with integers, so the bytes equal the sampler's. Other targets go back to the
+// sampler itself.
+#pragma once
+
+#include <cstdint>
+
+#include "pixels/channel.h"
+
+namespace zv {
+
+struct SMotionPass {
+  // The distinct pixels read, as offsets from the target, with their colour weights
+  // divided by the weights' common factor.
+  int32_t n = 0;
+  int32_t dx[8] = {}, dy[8] = {};
+  uint32_t w[8] = {};
+  uint32_t total = 0;   // the sum of w
+  uint8_t alpha = 0;    // the sampler's alpha over opaque pixels
+  int32_t shift = -1;   // log2(total) when it is a power of two up to 256: the 16-bit rows
+  double inverse = 0;   // 1 / total
+  // The reach of the offsets: both points of target x, y and every tap of weight lie
+  // within x + reachX0 .. x + reachX1 and y + reachY0 .. y + reachY1, so where that
+  // lies in the picture the sampler clamps nothing that counts.
+  int32_t reachX0 = 0, reachX1 = 0, reachY0 = 0, reachY1 = 0;
+};
+
+// The pass of samples at +-(ox, oy) (16.16) from every pixel.
+SMotionPass motionPass(int32_t ox, int32_t oy);
+
+// Calls slow(x) for each target the row does not compute itself.
+using MotionSlowPixel = void (*)(void* ctx, int32_t x);
+
+struct SMotionRow {
+  const SMotionPass* pass;
+  const sBGRA* const* rows;  // rows[y] of the source for every row the taps reach
+  sBGRA* out;                // the destination row
+  bool keepAlpha;            // each target keeps its alpha (the source's, as every pass keeps it)
+  MotionSlowPixel slow;
+  void* ctx;
+};
+
+// Targets x0..x1-1 of row y; every tap must fall inside the source.
+void motionRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
+void motionRowScalar(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
+void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1);
+
+}  // namespace zv

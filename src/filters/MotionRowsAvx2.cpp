@@ -1,0 +1,142 @@
+// AVX2 form of the motion blur's rows, eight pixels at a time. Where the weights total a
+// power of two up to 256 the sums fit 16-bit lanes and the quotient is a shift; otherwise
+// the sums take 32-bit lanes and the quotient a float estimate, put right by its
+// remainder. Exact integer results either way, so the bytes equal the scalar row's.
+// The header (and the pixel classes it brings, with their inline code) comes before the
+// target switch, so no inline function is built for AVX2 and picked for other callers.
+#include "filters/MotionRows.h"
+
+#ifndef __clang__
+#pragma GCC target("avx2")
+#endif
+#include <immintrin.h>
+
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
+
+namespace zv {
+
+namespace {
+
+// Sums of up to 255 * 2^24 over any total: 32-bit lanes, two pixels a quarter.
+void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  const uint8_t* at[8];
+  __m256i w[8];
+  for (int32_t k = 0; k < p.n; ++k) {
+    at[k] = reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]);
+    w[k] = _mm256_set1_epi32(int32_t(p.w[k]));
+  }
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
+  const __m256i half = _mm256_set1_epi32(int32_t(p.total / 2));
+  const __m256i total = _mm256_set1_epi32(int32_t(p.total));
+  const __m256i totalLess1 = _mm256_set1_epi32(int32_t(p.total - 1));
+  const __m256i signBit = _mm256_set1_epi32(int32_t(0x80000000u));
+  const __m256 twoTo31 = _mm256_set1_ps(2147483648.0f);
+  const __m256 inverse = _mm256_set1_ps(float(p.inverse));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    __m256i all = _mm256_set1_epi32(-1);
+    for (int32_t k = 0; k < p.n; ++k)
+      all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[k] + size_t(x) * 4)));
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
+    if (_mm256_movemask_epi8(opaque) != -1) {
+      motionRowScalar(r, y, x, x + 8);
+      continue;
+    }
+    __m256i v[4];
+    for (int32_t q = 0; q < 4; ++q) {
+      __m256i s = zero;
+      for (int32_t k = 0; k < p.n; ++k) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at[k] + size_t(x) * 4 + 8 * q));
+        s = _mm256_add_epi32(s, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(b), w[k]));
+      }
+      // n = S + M/2 < 2^32, unsigned. The float quotient is within 2^-13 of n / M, so its
+      // truncation is off by at most one; the remainder, below 2^25 in size, says which way.
+      const __m256i n = _mm256_add_epi32(s, half);
+      const __m256 f = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_xor_si256(n, signBit)), twoTo31);
+      __m256i e = _mm256_cvttps_epi32(_mm256_mul_ps(f, inverse));
+      const __m256i rem = _mm256_sub_epi32(n, _mm256_mullo_epi32(e, total));
+      e = _mm256_sub_epi32(e, _mm256_cmpgt_epi32(rem, totalLess1));
+      e = _mm256_add_epi32(e, _mm256_cmpgt_epi32(zero, rem));
+      v[q] = e;
+    }
+    const __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+    __m256i c = _mm256_and_si256(_mm256_permutevar8x32_epi32(px, order), colourBits);
+    __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
+    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+    _mm256_storeu_si256(o, c);
+  }
+  if (x < x1) motionRowScalar(r, y, x, x1);
+}
+
+}  // namespace
+
+void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  if (p.n == 0) return motionRowScalar(r, y, x0, x1);
+  if (p.shift < 0) return wideRow(r, y, x0, x1);
+  const uint8_t* at[8];
+  __m256i w[8];
+  for (int32_t k = 0; k < p.n; ++k) {
+    at[k] = reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]);
+    w[k] = _mm256_set1_epi16(int16_t(p.w[k]));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
+  const __m256i half = _mm256_set1_epi16(int16_t(p.total / 2));
+  const __m128i shift = _mm_cvtsi32_si128(p.shift);
+  int32_t x = x0;
+  if (p.n == 2 && p.w[0] == 1 && p.w[1] == 1) {
+    // (a + b + 1) >> 1 on every byte: the rounded mean of two pixels.
+    for (; x + 8 <= x1; x += 8) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[0] + size_t(x) * 4));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[1] + size_t(x) * 4));
+      const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(a, b), alphaBits), alphaBits);
+      if (_mm256_movemask_epi8(opaque) != -1) {
+        motionRowScalar(r, y, x, x + 8);
+        continue;
+      }
+      __m256i c = _mm256_and_si256(_mm256_avg_epu8(a, b), colourBits);
+      __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
+      c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+      _mm256_storeu_si256(o, c);
+    }
+  }
+  for (; x + 8 <= x1; x += 8) {
+    __m256i lo = zero, hi = zero, all = _mm256_set1_epi32(-1);
+    for (int32_t k = 0; k < p.n; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[k] + size_t(x) * 4));
+      all = _mm256_and_si256(all, v);
+      if (p.w[k] == 0) continue;
+      __m256i l = _mm256_unpacklo_epi8(v, zero), h = _mm256_unpackhi_epi8(v, zero);
+      if (p.w[k] != 1) l = _mm256_mullo_epi16(l, w[k]), h = _mm256_mullo_epi16(h, w[k]);
+      lo = _mm256_add_epi16(lo, l), hi = _mm256_add_epi16(hi, h);
+    }
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alphaBits), alphaBits);
+    if (_mm256_movemask_epi8(opaque) != -1) {
+      motionRowScalar(r, y, x, x + 8);
+      continue;
+    }
+    lo = _mm256_srl_epi16(_mm256_add_epi16(lo, half), shift);
+    hi = _mm256_srl_epi16(_mm256_add_epi16(hi, half), shift);
+    __m256i c = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits);
+    __m256i* o = reinterpret_cast<__m256i*>(r.out + x);
+    c = _mm256_or_si256(c, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+    _mm256_storeu_si256(o, c);
+  }
+  if (x < x1) motionRowScalar(r, y, x, x1);
+}
+
+}  // namespace zv
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
