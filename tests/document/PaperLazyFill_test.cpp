@@ -10,6 +10,7 @@
 
 #include "ZvTest.h"
 #include "document/Paper.h"
+#include "platform/Status.h"
 #include "document/commands/PaperFilter.h"
 #include "levelCheck.h"
 #include "paperHash.h"
@@ -149,8 +150,10 @@ std::vector<std::vector<uint64_t>> run(uint64_t seed, bool eager) {
   PenHost host;
   host.pen = &pen;
   TPaper p(&host, 64, 64);
-  const int32_t w = 203 + int32_t(seed % 3) * 17, h = 151;
-  EXPECT_EQ(p.eventEditCreate("lazy", p.FlowImage(), w, h, w, h, 72, false, false), zv::ST_OK);
+  // Odd seeds: a paper whose first levels hold runs of a megabyte of one colour, which
+  // whole-row merges and refreshes give back to first touch.
+  const int32_t w = seed % 2 ? 700 : 203 + int32_t(seed % 3) * 17, h = seed % 2 ? 520 : 151;
+  EXPECT_EQ(p.eventEditCreate("lazy", p.FlowImage(), w, h, w, h, 72, false, false), ST_OK);
   EXPECT_TRUE(p.startPaintMode());
   pen.SetDrawLayer(p.ActiveLayer());
   std::vector<std::vector<uint64_t>> out{snapshot(p)};
