@@ -1,5 +1,6 @@
 // Resident memory of a new large paper and of further empty layers: not a timing
 // benchmark, a program that prints what the document costs before anything is drawn.
+// ZV_EAGER_FILL=1 writes every whole fill at once, as before fills were left to first touch.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,18 +9,21 @@
 
 #include "brush/Stroke.h"
 #include "document/Paper.h"
+#include "pixels/PixelMemory.h"
 
 using namespace zv;
 
 namespace {
 
-long residentKiB() {
+long statusKiB(const char* field) {
   std::ifstream f("/proc/self/status");
   std::string line;
+  const size_t n = std::strlen(field);
   while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::stol(line.substr(n + 1));
   return -1;
 }
+long residentKiB() { return statusKiB("VmRSS"); }
 
 struct Host : IPaperHost {
   TStroke* pen = nullptr;
@@ -40,8 +44,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long afterNew = residentKiB();
+  std::printf("%s fills\n", pixmem::eagerFill() ? "eager" : "lazy");
   std::printf("new %d x %d paper: %.1f MB resident (one flat 32-bit layer: %.1f MB)\n", side, side,
               (afterNew - base) / 1024.0, double(side) * side * 4 / 1048576.0);
+  // Pages read but never written are shared views of one page of their value: resident
+  // in the count above, yet one page of memory for the whole machine.
+  std::printf("  of which private (written) %.1f MB, shared views %.1f MB\n", statusKiB("RssAnon") / 1024.0,
+              (statusKiB("RssFile") + statusKiB("RssShmem")) / 1024.0);
   for (int i = 0; i < 3; ++i) {
     const long before = residentKiB();
     paper->eventLayerAdd(paper->FlowImage(), LM_STD, true);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Unattended render of the 30-second pen recording of tests/corpus/pen, whole process
 from start to exit: wall time (median of 5) and peak resident memory of `zelvane
--render -png`. Run from the source folder after a build:
-    bench/render_process_bench.py [build]"""
+-render -png`. With --empty the recording holds the new paper alone (start-up and the
+first fills of the paper). Run from the source folder after a build:
+    bench/render_process_bench.py [--empty] [build]"""
 import os
 import statistics
 import subprocess
@@ -11,13 +12,15 @@ import tempfile
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build")
+args = [a for a in sys.argv[1:] if a != "--empty"]
+empty = len(args) < len(sys.argv) - 1
+build = args[0] if args else os.path.join(root, "build")
 with tempfile.TemporaryDirectory() as tmp:
     env = dict(os.environ, ZV_RUN_OUT=tmp)
     script = os.path.join(tmp, "painting.script")
     lines = ["paper 1024 1024", "brush mode=1 diameter=32 opacity=100 hardness=1 color=0xFF203060"]
     stroke = []
-    for row in open(os.path.join(root, "tests", "corpus", "pen", "painting30sec.dat")):
+    for row in [] if empty else open(os.path.join(root, "tests", "corpus", "pen", "painting30sec.dat")):
         t, x, y, p = map(float, row.split())
         if p > 0:
             stroke.append("%.1f %.1f %.3f" % (x, y, p))
@@ -42,15 +45,16 @@ with tempfile.TemporaryDirectory() as tmp:
                 "drenlowmedia\\Zelvane6\\config\\ExportSerialImages=dword:00000000\n")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
-    times, peak = [], 0
+    times, cpus, peak = [], [], 0
     for _ in range(5):
         t0 = time.perf_counter()
         proc = subprocess.Popen([os.path.join(build, "src", "zelvane"), "-render", "-png", "-o:" + out, rec],
                                 env=env)
         _, status, usage = os.wait4(proc.pid, 0)
         times.append(time.perf_counter() - t0)
+        cpus.append(usage.ru_utime + usage.ru_stime)
         peak = max(peak, usage.ru_maxrss)
         if os.waitstatus_to_exitcode(status) != 8:
             sys.exit("render ended with %d" % os.waitstatus_to_exitcode(status))
-    print("render 1024x1024, %d script lines, recording %d bytes: median %.3f s, peak RSS %.1f MiB"
-          % (len(lines), os.path.getsize(rec), statistics.median(times), peak / 1024))
+    print("render 1024x1024, %d script lines, recording %d bytes: median %.3f s (CPU %.3f s), peak RSS %.1f MiB"
+          % (len(lines), os.path.getsize(rec), statistics.median(times), statistics.median(cpus), peak / 1024))

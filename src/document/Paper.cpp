@@ -56,7 +56,10 @@ IPaperHost& headlessPaperHost() {
 TPaper::TPaper(IPaperHost* dw, int32_t AMaxLayerPreviewSize, int32_t AMaxMaskPreviewSize)
     : m_ownerDW(dw ? dw : &headlessPaperHost()) {
   m_preview = std::make_unique<TMTC>();
-  for (int32_t k = 0; k < kMergedLevels; ++k) FMergedImageList.push_back(std::make_unique<TTC>());
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    FMergedImageList.push_back(std::make_unique<TTC>());
+    FMergedImageList.back()->setLazyFill(true);
+  }
   FFlowImage = std::make_unique<TFlowImage>(this);
   for (int32_t k = 0; k < kMergedLevels; ++k) FTmpClippingImageList.push_back(std::make_unique<TMTC>());
   FTmpClippingImage = FTmpClippingImageList[0].get();

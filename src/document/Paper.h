@@ -177,6 +177,9 @@ class TFlowImage {
   void updateAlphaMipmap();
   void updateAlphaMipmap(int32_t AX, int32_t AY, int32_t AW, int32_t AH);
   void updateAlphaMipmap(const sRect* ARect);
+  // After a refresh of rows r from the layer: their pages that hold one colour go back
+  // to first touch (a new or cleared layer leaves almost all of them so).
+  void releaseUniformRows(const sRect& r);
 
   TPoint viewPos{0, 0};
   TPoint MaskViewPos{0, 0};

@@ -74,6 +74,8 @@ TFlowImage::TFlowImage(TPaper* Paper) : m_paper(Paper) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     m_mipmapCache.push_back(std::make_unique<TMTC>());
     m_alphaMipmapCache.push_back(std::make_unique<TChannel>());
+    m_mipmapCache.back()->setLazyFill(true);
+    m_alphaMipmapCache.back()->setLazyFill(true);
   }
 }
 
@@ -120,10 +122,24 @@ bool TFlowImage::resizeColourLevels(sSize need) {
 
 // Every level of the layer at (0, 0) of the same colour level: committed blocks
 // exactly, uniform blocks as their colour.
+//
+// Most of a layer is uniform blocks of one colour (a new paper's white, an empty layer's
+// clear): the rows the layer covers are first filled with that colour, which leaves
+// their pages to be made when a stroke or the merge first touches them, and only the
+// blocks that differ are written. Columns of the flow right of the layer's extent take
+// that colour too.
 void TFlowImage::copyLayerLevels(CLayerData& ld, CBlockVMTC& blk) {
   for (int32_t k = 0; k < kMergedLevels; ++k) {
     CBlockVMTC* src = k == 0 ? &blk : ld.GetImage(k);
-    if (src) src->bltTo(*m_mipmapCache[size_t(k)], 0, 0, 255, false);
+    if (!src) continue;
+    TMTC& dst = *m_mipmapCache[size_t(k)];
+    uint32_t common = 0;
+    if (src->cornerUniform(common)) {
+      dst.fillRows(0, src->Height(), common);
+      src->copyOver(dst, common);
+    } else {
+      src->bltTo(dst, 0, 0, 255, false);
+    }
   }
 }
 
@@ -242,6 +258,16 @@ void TFlowImage::updateMipmap(const sRect* ARect) {
   }
 }
 
+void TFlowImage::releaseUniformRows(const sRect& r) {
+  // Only a refresh as wide as the flow: narrower ones are the edits of a stroke or a
+  // command, whose pages are wanted again soon.
+  if (r.x0 > 0 || r.x1 < Image()->width() || r.y0 >= r.y1) return;
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    const int32_t y0 = r.y0 >> k, y1 = std::min((r.y1 + (1 << k) - 1) >> k, m_mipmapCache[size_t(k)]->height());
+    m_mipmapCache[size_t(k)]->releaseUniformRows(y0, y1);
+  }
+}
+
 void TFlowImage::updateAlphaMipmap() {
   const sRect r{0, 0, Alpha()->width(), Alpha()->height()};
   updateAlphaMipmap(&r);
@@ -307,6 +333,7 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect& r, bool f
       flow->setImageType(fitActiveLayer);
     }
     flow->updateMipmap(&cr);
+    if (!f2l) flow->releaseUniformRows(cr);
   }
   if (FEditMode == emLayerImage) {
     if (flow->Alpha()->isEnable()) flow->Alpha()->PixelFill(0);
@@ -348,6 +375,7 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l, bool AAlphaO
     if (ld->HasLayerMask()) flow->updateAlphaMipmap();
   } else {
     flow->updateMipmap();
+    if (!f2l) flow->releaseUniformRows(sRect{0, 0, flow->Image()->width(), flow->Image()->height()});
   }
 }
 

@@ -148,6 +148,9 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMer
   sBox box = AUpdateBox ? *AUpdateBox : sBox{0, 0, ls.x, ls.y};
   if (!clipBoxToRect(box, rectOfSize(ls)) || box.w <= 0 || box.h <= 0) return;
   if (FMergeLayerFunction) (this->*FMergeLayerFunction)(AImageIndex, box, ABands);
+  // A merge of whole rows (a new paper, a canvas command, a render) mostly gives long runs
+  // of one colour: their pages go back to first touch.
+  if (box.x == 0 && box.w == ls.x) FMergedImageList[size_t(AImageIndex)]->releaseUniformRows(box.y, box.y + box.h);
 }
 
 void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pixels/ColorMath.h"
+#include "pixels/PixelMemory.h"
 
 namespace zv {
 
@@ -77,10 +78,11 @@ void CDibCore::initMembers() {
   m_dwWidth = m_dwHeight = 0;
   m_pBuffer = nullptr;
   m_pTable = nullptr;
+  m_mappedBytes = 0;
 }
 
 void CDibCore::freeMembers() {
-  freePixels(m_pBuffer);
+  freePixels();
   delete[] m_pTable;
   m_pBuffer = nullptr;
   m_pTable = nullptr;
@@ -88,11 +90,28 @@ void CDibCore::freeMembers() {
 }
 
 uint8_t* CDibCore::allocPixels(uint64_t bytes) {
+  m_mappedBytes = 0;
   if (bytes == 0 || bytes > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
+  if (bytes >= pixmem::mapThreshold()) {
+    if (uint8_t* p = pixmem::mapPixels(bytes)) {
+      m_mappedBytes = bytes;
+      return p;
+    }
+  }
   return static_cast<uint8_t*>(std::calloc(size_t(bytes), 1));
 }
 
-void CDibCore::freePixels(uint8_t* p) { std::free(p); }
+void CDibCore::freePixels() {
+  if (m_mappedBytes)
+    pixmem::unmapPixels(m_pBuffer, m_mappedBytes);
+  else
+    std::free(m_pBuffer);
+  m_mappedBytes = 0;
+}
+
+bool CDibCore::lazyFillable() const {
+  return m_lazyFill && m_mappedBytes != 0 && m_pBuffer && m_pTable && getImageDataBytes() == m_mappedBytes && !pixmem::eagerFill();
+}
 
 int64_t* CDibCore::allocTable(int32_t rows) {
   if (rows <= 0) return nullptr;
@@ -158,13 +177,17 @@ bool TMTC::Resize(int32_t x, int32_t y) {
   const bool sizeOk = imageBytes(x, y, 4, bytes);
   // The same byte count keeps the allocation and its contents.
   uint8_t* kept = nullptr;
+  uint64_t keptMapped = 0;
   if (sizeOk && isEnable() && getImageDataBytes() == bytes) {
     kept = m_pBuffer;
+    keptMapped = m_mappedBytes;
     m_pBuffer = nullptr;
+    m_mappedBytes = 0;
   }
   freeMembers();
   if (sizeOk) {
     m_pBuffer = kept ? kept : allocPixels(bytes);
+    if (kept) m_mappedBytes = keptMapped;
     if (m_pBuffer || bytes == 0) m_pTable = allocTable(y);
   }
   if (!sizeOk || (bytes != 0 && !m_pBuffer) || (y > 0 && !m_pTable)) {
@@ -245,7 +268,29 @@ void forBox(const TMTC& img, const sBox& box, Fn fn) {
 
 void TMTC::fillAll(uint32_t color) {
   if (!isEnable()) return;
+  if (lazyFillable() && pixmem::fillLazily(m_pBuffer, m_mappedBytes, color)) return;
   for (int32_t y = 0; y < m_dwHeight; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
+}
+
+void TMTC::fillRows(int32_t y0, int32_t y1, uint32_t color) {
+  if (!isEnable()) return;
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, m_dwHeight);
+  if (y0 >= y1) return;
+  // Whole rows of our own buffer lie in one run, upward or downward.
+  if (lazyFillable()) {
+    uint8_t* first = std::min(rowAddr(y0), rowAddr(y1 - 1));
+    if (pixmem::fillLazily(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4, color)) return;
+  }
+  for (int32_t y = y0; y < y1; ++y) fillDWords(rowAddr(y), color, size_t(m_dwWidth) * 4);
+}
+
+void TMTC::releaseUniformRows(int32_t y0, int32_t y1) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, m_dwHeight);
+  if (y0 >= y1 || !lazyFillable()) return;
+  uint8_t* first = std::min(rowAddr(y0), rowAddr(y1 - 1));
+  pixmem::releaseUniformPages(first, uint64_t(y1 - y0) * uint32_t(m_dwWidth) * 4);
 }
 
 void TMTC::fillImageAll(uint32_t color) {
@@ -410,6 +455,8 @@ void TChannel::zv11_PixelPut(int32_t x, int32_t y, uint8_t color, uint8_t alpha)
 }
 
 void TChannel::PixelFill(uint8_t color) {
+  if (!isEnable()) return;
+  if (lazyFillable() && pixmem::fillLazily(m_pBuffer, m_mappedBytes, uint32_t(color) * 0x01010101u)) return;
   for (int32_t y = 0; y < m_dwHeight; ++y) std::memset(rowAddr(y), color, size_t(m_dwWidth));
 }
 

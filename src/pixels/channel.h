@@ -126,12 +126,22 @@ class CDibCore : public TCDataStruct {
   int32_t height() const { return m_dwHeight; }
   sSize size() const { return {m_dwWidth, m_dwHeight}; }
   const TCDataStruct& tcds() const { return *this; }
+  // Large buffers that are mostly never drawn on (the flow image, the merged pyramid)
+  // let their whole fills make pages on first touch; the content reads the same.
+  void setLazyFill(bool on) { m_lazyFill = on; }
   uint8_t* rowAddr(int32_t y) const { return m_pBuffer + m_pTable[y]; }
 
  protected:
-  // Zero-filled pixel memory; none for 0 bytes or when it cannot be had.
-  static uint8_t* allocPixels(uint64_t bytes);
-  static void freePixels(uint8_t* p);
+  // Zero-filled pixel memory; none for 0 bytes or when it cannot be had. Large buffers
+  // come from the page mapper (PixelMemory.h), so whole fills of them can stay lazy.
+  uint8_t* allocPixels(uint64_t bytes);
+  void freePixels();
+  // The pixel memory as one run of bytes, when it is a mapped buffer of our own whose
+  // whole fills may be left to first touch (not while eager fills are forced).
+  bool lazyFillable() const;
+
+  uint64_t m_mappedBytes = 0;  // the size of a mapped buffer; 0 for heap memory and views
+  bool m_lazyFill = false;
   // The row table; none when it cannot be had.
   static int64_t* allocTable(int32_t rows);
   // bytes = x * y * pixelBytes in 64 bits; false for negative or unaddressable sizes.
@@ -181,6 +191,11 @@ class TMTC : public CDibCore {
 
   void PixelFill(uint32_t color) { fillAll(color); }
   void fillAll(uint32_t color);
+  // Rows [y0, y1) filled with color, like fillAll on those rows.
+  void fillRows(int32_t y0, int32_t y1, uint32_t color);
+  // After rows [y0, y1) were written whole: their long runs of one colour go back to
+  // first-touch pages (lazily filled buffers only; the pixels stay as they are).
+  void releaseUniformRows(int32_t y0, int32_t y1);
   void fillImageAll(uint32_t color);
   bool fillBox(sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);
   bool fillBoxNC(const sBox& box, uint32_t col, uint8_t a, fptrPixelPut4core fnPut);

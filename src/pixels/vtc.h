@@ -232,6 +232,11 @@ class CBlockVMTC : public CBlockImage {
   // unchanged whatever alpha is (with fast, transparent ones are skipped).
   bool bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast);
   bool bltTo(TMTC& dst, int32_t dx, int32_t dy, uint8_t alpha, bool fast);
+  // bltTo(dst, 0, 0, 255, false) into a dst that already holds `filled` over the
+  // store's extent: uniform blocks of that colour are not written again.
+  bool copyOver(TMTC& dst, uint32_t filled);
+  // The colour of the top-left block when it is uniform.
+  bool cornerUniform(uint32_t& col);
   void CopyToEx(TMTC& ADstImage, sPos& ADstPos, sBox& ASrcBox);
   // Commits every block it touches, even with alpha 0.
   bool bltFrom(const TMTC& src, sPos& dpos, sBox& box, uint8_t alpha);
@@ -325,6 +330,8 @@ class CBlockVMTC : public CBlockImage {
                                    fptrPixelPut4core ABlendFunc);
 
  private:
+  // bltTo, leaving uniform blocks of colour *filled alone (none: write every block).
+  bool bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast, const uint32_t* filled);
   void initRowTable();
   bool shrinkBlock(psBlockPack p, bool AShrinkTransparent);
 

@@ -245,6 +245,10 @@ sPos destAnchor(const sPos* APatternPos, const sPos& clipped, const sPos& before
 // ---------------------------------------------------------------- plain copies
 
 bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast) {
+  return bltToSkipping(dst, dpos, box, alpha, fast, nullptr);
+}
+
+bool CBlockVMTC::bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast, const uint32_t* filled) {
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
     if (!b) return;
@@ -252,10 +256,23 @@ bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fas
       sPos d = p;
       sBox s = vtcwalk::local(piece, BLOCK_UNIT_MASK);
       blockView(b).bltEx(dst, d, s, alpha);
-    } else if (!(fast && b->bgCol.A == 0)) {
+    } else if (!(fast && b->bgCol.A == 0) && !(filled && b->bgCol.u32() == *filled)) {
       dst.fillBoxNC(sBox{p.x, p.y, piece.w, piece.h}, b->bgCol.u32());
     }
   });
+}
+
+bool CBlockVMTC::copyOver(TMTC& dst, uint32_t filled) {
+  sPos d{0, 0};
+  sBox b{0, 0, imageSize.x, imageSize.y};
+  return bltToSkipping(dst, d, b, 255, false, &filled);
+}
+
+bool CBlockVMTC::cornerUniform(uint32_t& col) {
+  const SBlockPack* b = seekBlock(0, 0, false);
+  if (!b || b->committed()) return false;
+  col = b->bgCol.u32();
+  return true;
 }
 
 bool CBlockVMTC::bltTo(TMTC& dst, int32_t dx, int32_t dy, uint8_t alpha, bool fast) {

@@ -1,0 +1,182 @@
+#include "pixels/PixelMemory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace zv::pixmem {
+
+namespace {
+
+// What one view of a value's pages covers: a 400 MB level takes 200 views.
+constexpr uint64_t kViewBytes = uint64_t(2) << 20;
+// Values whose pages are kept for later fills (white, clear, the canvas colour...).
+constexpr size_t kKeptValues = 8;
+
+std::atomic<uint64_t> g_threshold{uint64_t(4) << 20};
+std::atomic<int> g_eager{-1};  // -1: not read from the environment yet
+
+uint64_t pageBytes() {
+  static const uint64_t s = [] {
+    const long v = sysconf(_SC_PAGESIZE);
+    return v > 0 ? uint64_t(v) : uint64_t(4096);
+  }();
+  return s;
+}
+
+uint64_t roundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+
+struct SValuePages {
+  uint32_t value;
+  int fd;
+};
+std::mutex g_lock;
+std::vector<SValuePages> g_kept;
+
+// A memory file of kViewBytes holding value repeated; -1 when it cannot be had.
+int makeValuePages(uint32_t value) {
+  const int fd = memfd_create("zv-fill", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, off_t(kViewBytes)) != 0) {
+    close(fd);
+    return -1;
+  }
+  std::vector<uint32_t> row(16384, value);
+  const size_t rowBytes = row.size() * 4;
+  for (uint64_t off = 0; off < kViewBytes; off += rowBytes) {
+    if (pwrite(fd, row.data(), rowBytes, off_t(off)) != ssize_t(rowBytes)) {
+      close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+// The kept file of value (made on first use); owned tells the caller to close it.
+int valuePages(uint32_t value, bool& owned) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  owned = false;
+  for (const SValuePages& k : g_kept)
+    if (k.value == value) return k.fd;
+  const int fd = makeValuePages(value);
+  if (fd < 0) return -1;
+  if (g_kept.size() < kKeptValues)
+    g_kept.push_back({value, fd});
+  else
+    owned = true;
+  return fd;
+}
+
+// Fresh zero pages over [p, p + n). A failed fixed mapping may have left a hole where
+// memory was, which no later access could survive.
+bool zeroPages(uint8_t* p, uint64_t n) {
+  void* r = mmap(p, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (r != MAP_FAILED) return true;
+  r = mmap(p, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (r == MAP_FAILED) {
+    std::fputs("zelvane: pixel memory lost while refilling it\n", stderr);
+    std::abort();
+  }
+  return false;
+}
+
+void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
+  for (uint64_t i = 0; i < n; ++i) p[i] = uint8_t(pattern >> (8 * ((phase + i) & 3)));
+}
+
+}  // namespace
+
+uint64_t mapThreshold() { return g_threshold.load(std::memory_order_relaxed); }
+void setMapThreshold(uint64_t bytes) { g_threshold.store(bytes, std::memory_order_relaxed); }
+
+bool eagerFill() {
+  int v = g_eager.load(std::memory_order_relaxed);
+  if (v < 0) {
+    const char* e = std::getenv("ZV_EAGER_FILL");
+    v = e && *e && std::strcmp(e, "0") != 0 ? 1 : 0;
+    g_eager.store(v, std::memory_order_relaxed);
+  }
+  return v == 1;
+}
+void setEagerFill(bool on) { g_eager.store(on ? 1 : 0, std::memory_order_relaxed); }
+
+uint8_t* mapPixels(uint64_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* p = mmap(nullptr, size_t(roundUp(bytes, pageBytes())), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                 -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+void unmapPixels(uint8_t* p, uint64_t bytes) {
+  if (p) munmap(p, size_t(roundUp(bytes, pageBytes())));
+}
+
+bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
+  const uint64_t pg = pageBytes();
+  const uint64_t begin = uintptr_t(p), end = begin + bytes;
+  const uint64_t q = roundUp(begin, pg), e = end / pg * pg;
+  if (q >= e) return false;
+  // The value as it reads from the first whole page on.
+  const unsigned turn = unsigned((q - begin) & 3) * 8;
+  const uint32_t inner = turn ? (pattern >> turn) | (pattern << (32 - turn)) : pattern;
+  uint8_t* const in = reinterpret_cast<uint8_t*>(q);
+  if (inner == 0) {
+    if (!zeroPages(in, e - q)) return false;
+  } else {
+    bool owned = false;
+    const int fd = valuePages(inner, owned);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (uint64_t at = q; at < e; at += kViewBytes) {
+      const uint64_t n = std::min<uint64_t>(kViewBytes, e - at);
+      void* r = mmap(reinterpret_cast<void*>(at), size_t(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+      if (r == MAP_FAILED) {
+        zeroPages(reinterpret_cast<uint8_t*>(at), e - at);
+        ok = false;
+        break;
+      }
+    }
+    if (owned) close(fd);
+    if (!ok) return false;
+  }
+  fillBytes(p, q - begin, pattern, 0);
+  fillBytes(reinterpret_cast<uint8_t*>(e), end - e, pattern, e - begin);
+  return true;
+}
+
+void releaseUniformPages(uint8_t* p, uint64_t bytes) {
+  const uint64_t pg = pageBytes();
+  // Shorter runs would split the mapping into too many pieces.
+  const uint64_t minRun = uint64_t(1) << 20;
+  const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
+  const auto word = [](uint64_t at) {
+    uint32_t w;
+    std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
+    return w;
+  };
+  const auto uniform = [&](uint64_t at) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(at);
+    return std::memcmp(b, b + 4, size_t(pg - 4)) == 0;
+  };
+  uint64_t at = q;
+  while (at < e) {
+    if (!uniform(at)) {
+      at += pg;
+      continue;
+    }
+    const uint32_t v = word(at);
+    uint64_t end = at + pg;
+    while (end < e && word(end) == v && uniform(end)) end += pg;
+    if (end - at >= minRun) fillLazily(reinterpret_cast<uint8_t*>(at), end - at, v);
+    at = end;
+  }
+}
+
+}  // namespace zv::pixmem

@@ -1,0 +1,37 @@
+// Pixel memory of the large flat buffers (the flow image, the merged pyramid): taken
+// from the system's page mapper, so that filling a whole buffer with one value can
+// leave its pages to be made on first touch instead of writing every byte now. A
+// 10000 x 10000 paper holds several such buffers that are mostly never drawn on;
+// filled eagerly they would cost a gigabyte before the first stroke.
+#pragma once
+#include <cstdint>
+
+namespace zv::pixmem {
+
+// Buffers of at least this many bytes come from the page mapper (smaller ones from
+// the heap). Tests lower it to reach the mapped path with small images.
+uint64_t mapThreshold();
+void setMapThreshold(uint64_t bytes);
+
+// Whether whole-buffer fills write every byte at once (the environment variable
+// ZV_EAGER_FILL set to anything but "0" turns it on; tests switch it directly).
+bool eagerFill();
+void setEagerFill(bool on);
+
+// Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had.
+uint8_t* mapPixels(uint64_t bytes);
+void unmapPixels(uint8_t* p, uint64_t bytes);
+
+// Makes [p, p + bytes) of a buffer from mapPixels read as the 32-bit value `pattern`
+// repeated from p on. The whole pages inside are replaced by copy-on-write views of a
+// page of that value, so they cost memory only once written; the ragged ends are
+// written at once. False (nothing changed) when the value's pages cannot be had; the
+// caller then fills the bytes itself.
+bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern);
+
+// Gives back the written pages of [p, p + bytes) that hold one repeated 32-bit value, in
+// runs of at least a megabyte, as views of that value (what they read stays the same).
+// For a region just written whole where most of it is likely one colour.
+void releaseUniformPages(uint8_t* p, uint64_t bytes);
+
+}  // namespace zv::pixmem

@@ -1,0 +1,215 @@
+// Whole fills of the flow image and the merged pyramid leave their pages to be made on
+// first touch. What the pixels read must not depend on that: the same editing run with
+// fills forced eager and with lazy fills gives the same bytes in every layer, every
+// flow level and every merged level, after every step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ZvTest.h"
+#include "document/Paper.h"
+#include "platform/Status.h"
+#include "document/commands/PaperFilter.h"
+#include "levelCheck.h"
+#include "paperHash.h"
+#include "pixels/PixelMemory.h"
+
+using namespace zv;
+
+namespace {
+
+// Restores the process-wide fill switches a test changed.
+struct FillSwitches {
+  uint64_t threshold = pixmem::mapThreshold();
+  bool eager = pixmem::eagerFill();
+  ~FillSwitches() {
+    pixmem::setMapThreshold(threshold);
+    pixmem::setEagerFill(eager);
+  }
+};
+
+// Fills of a mapped buffer against the same fill written byte by byte: ragged starts and
+// ends, zero and non-zero values, writes after a lazy fill, a refill over written pages.
+TEST(PixelMemory, LazyFillsReadAsEagerFills) {
+  const long page = 4096;
+  const uint64_t bytes = uint64_t(page) * 9 + 123;
+  uint8_t* buf = pixmem::mapPixels(bytes);
+  ASSERT_NE(buf, nullptr);
+  std::vector<uint8_t> want(bytes, 0);
+  const auto eager = [&](uint64_t at, uint64_t n, uint32_t v) {
+    for (uint64_t i = 0; i < n; ++i) want[at + i] = uint8_t(v >> (8 * (i & 3)));
+  };
+  struct Case {
+    uint64_t at, n;
+    uint32_t value;
+  } const cases[] = {
+      {0, bytes, 0xFFFFFFFFu},          // whole buffer, one byte value
+      {0, bytes, 0x00FFFFFFu},          // whole buffer, distinct bytes
+      {3, bytes - 3, 0x11223344u},      // start off the page and off the word
+      {4097, uint64_t(page) * 3, 0u},   // zero inside, ragged both ends
+      {100, uint64_t(page) * 6, 0xA1B2C3D4u},
+      {0, 50, 0x01020304u},             // no whole page: the caller fills
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    if (!pixmem::fillLazily(buf + c.at, c.n, c.value))
+      for (uint64_t i = 0; i < c.n; ++i) buf[c.at + i] = uint8_t(c.value >> (8 * (i & 3)));
+    eager(c.at, c.n, c.value);
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+    // Writes land in private pages: the next case's value and other buffers are unchanged.
+    buf[c.at + c.n / 2] ^= 0x5A;
+    want[c.at + c.n / 2] ^= 0x5A;
+    ASSERT_EQ(std::memcmp(buf, want.data(), bytes), 0);
+  }
+  uint8_t* other = pixmem::mapPixels(bytes);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(other, bytes, 0x11223344u));
+  for (uint64_t i = 0; i < bytes; ++i) ASSERT_EQ(other[i], uint8_t(0x11223344u >> (8 * (i & 3)))) << i;
+  pixmem::unmapPixels(other, bytes);
+  pixmem::unmapPixels(buf, bytes);
+}
+
+struct PenHost : IPaperHost {
+  TStroke* pen = nullptr;
+  TStroke* mainStroke() const override { return pen; }
+};
+
+uint64_t flatHash(const CDibCore& img) {
+  zvtest::Hasher h;
+  h.put(img.size());
+  const size_t row = size_t(img.width()) * img.getPixelBytes();
+  for (int32_t y = 0; y < img.height(); ++y) h.add(img.rowAddr(y), row);
+  return h.h;
+}
+
+// Layers (every level), the flow's colour and alpha levels and the merged levels as they
+// stand (not merged again, so never-merged parts of the pyramid are compared too).
+std::vector<uint64_t> snapshot(TPaper& p) {
+  std::vector<uint64_t> v{zvtest::hashDoc(p)};
+  for (int32_t k = 0; k < kMergedLevels; ++k) {
+    v.push_back(flatHash(*p.FlowImage()->getImage(k)));
+    v.push_back(flatHash(*p.FlowImage()->getMask(k)));
+    v.push_back(flatHash(*p.GetMergedImage(k)));
+  }
+  return v;
+}
+
+void stroke6(TPaper& p, TStroke& pen, zvtest::TestRng& rng, uint8_t mode) {
+  TBrushParam b;
+  b.Init();
+  b.mode = mode;
+  b.diameter = float(4 + rng.below(30));
+  b.opacity = 100;
+  b.hardness = 1;
+  b.color = sBGRA::fromU32(uint32_t(rng.next()) | 0xFF000000u);
+  p.SetBrushParam(b);
+  const sSize s = p.PaperSize();
+  const int n = 3 + int(rng.below(6));
+  for (int i = 0; i < n; ++i) {
+    TStrokePacket pk{uint8_t(i == 0 ? siBeginStroke : i + 1 == n ? siEndStroke : siStroking),
+                     float(rng.below(uint32_t(s.x))), float(rng.below(uint32_t(s.y))), 0.3f + 0.1f * float(i % 7), 0};
+    if (i == 0)
+      p.eventStrokeBegin6(&pen, &pk, true);
+    else
+      p.eventStrokeAdd6(&pen, &pk, true);
+  }
+}
+
+void strokeOlder(TPaper& p, TStroke& pen, zvtest::TestRng& rng, int gen) {
+  p.switchPaintLevel(gen == 4 ? PAINT_LEVEL_zV4 : PAINT_LEVEL_zV5);
+  pen.SetDrawLayer(p.ActiveLayer());
+  pen.SetDrawColor(uint32_t(rng.next()) | 0xFF000000u);
+  const sSize s = p.PaperSize();
+  const auto x = [&] { return float(rng.below(uint32_t(s.x))); };
+  const auto y = [&] { return float(rng.below(uint32_t(s.y))); };
+  if (gen == 4)
+    p.eventStrokeBegin4(p.FlowImage(), &pen, x(), y(), 0.5f, true);
+  else
+    p.eventStrokeBegin5(p.FlowImage(), &pen, x(), y(), 0.5f, true);
+  for (int i = 0; i < 5; ++i) {
+    if (gen == 4)
+      p.eventStrokeAdd4(p.FlowImage(), &pen, x(), y(), i == 4 ? 0.0f : 0.7f, true);
+    else
+      p.eventStrokeAdd5(p.FlowImage(), &pen, x(), y(), i == 4 ? 0.0f : 0.7f, true);
+  }
+  sBox box{};
+  if (gen == 4)
+    p.eventStrokeEnd4(p.FlowImage(), &pen, box, true);
+  else
+    p.eventStrokeEnd5(p.FlowImage(), &pen, box, true);
+  p.switchPaintLevel(PAINT_LEVEL_zV6);
+}
+
+// One random editing run; the snapshot after each step.
+std::vector<std::vector<uint64_t>> run(uint64_t seed, bool eager) {
+  pixmem::setEagerFill(eager);
+  zvtest::TestRng rng(seed);
+  TStroke pen;
+  PenHost host;
+  host.pen = &pen;
+  TPaper p(&host, 64, 64);
+  // Odd seeds: a paper whose first levels hold runs of a megabyte of one colour, which
+  // whole-row merges and refreshes give back to first touch.
+  const int32_t w = seed % 2 ? 700 : 203 + int32_t(seed % 3) * 17, h = seed % 2 ? 520 : 151;
+  EXPECT_EQ(p.eventEditCreate("lazy", p.FlowImage(), w, h, w, h, 72, false, false), ST_OK);
+  EXPECT_TRUE(p.startPaintMode());
+  pen.SetDrawLayer(p.ActiveLayer());
+  std::vector<std::vector<uint64_t>> out{snapshot(p)};
+  for (int step = 0; step < 40; ++step) {
+    TFlowImage* f = p.FlowImage();
+    const int32_t n = p.getLayerCount();
+    const int32_t a = int32_t(rng.below(uint32_t(n)));
+    udUpdateType ut = 0;
+    sRect r{};
+    bool whole = false;
+    switch (rng.below(14)) {
+      case 0: p.eventLayerAdd(f, LM_STD, true); break;
+      case 1: p.EventLayerActive(f, a, emLayerImage); pen.SetDrawLayer(p.ActiveLayer()); break;
+      case 2: stroke6(p, pen, rng, 1); break;
+      case 3: stroke6(p, pen, rng, uint8_t(2 + rng.below(6))); break;
+      case 4: strokeOlder(p, pen, rng, 4); break;
+      case 5: strokeOlder(p, pen, rng, 5); break;
+      case 6:
+        p.eventFillRect(f, p.ActiveLayer(), {float(rng.below(200)), float(rng.below(150))},
+                        {float(rng.below(200)), float(rng.below(150))}, true, true);
+        break;
+      case 7: p.eventFillAll(f, p.ActiveLayer(), uint32_t(rng.next()) | 0x80000000u, true, true); break;
+      case 8: eventFilterNega(p, f, p.ActiveLayer(), true); break;
+      case 9: eventFilterPoster4(p, f, p.ActiveLayer(), 2 + int32_t(rng.below(6)), true); break;
+      case 10: p.eventLayerUndo(f, p.ActiveLayer(), r, ut); whole = true; break;
+      case 11: p.eventLayerRedo(f, p.ActiveLayer(), r, ut); whole = true; break;
+      case 12:
+        p.eventEditResize(f, w + int32_t(rng.below(60)) - 30, h + int32_t(rng.below(60)) - 30,
+                          int32_t(rng.below(9)), 1, true);
+        whole = true;
+        break;
+      default: p.EventEditPC(uint32_t(rng.next()) & 0xFFFFFFu, true);
+    }
+    if (whole) {
+      p.UpdateMergedImages(nullptr);
+    } else {
+      const sBox box = rectToBox(p.LastUpdateRect());
+      p.UpdateMergedImages(&box);
+    }
+    out.push_back(snapshot(p));
+  }
+  return out;
+}
+
+TEST(PaperLazyFill, EagerAndLazyFillsGiveTheSameBytesAfterEveryStep) {
+  FillSwitches keep;
+  // Low enough that the flow's and the pyramid's first levels of a small paper are
+  // mapped buffers, with page edges inside rows.
+  pixmem::setMapThreshold(16 * 1024);
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    const auto eager = run(seed, true);
+    const auto lazy = run(seed, false);
+    ASSERT_EQ(eager.size(), lazy.size());
+    for (size_t i = 0; i < eager.size(); ++i) ASSERT_EQ(eager[i], lazy[i]) << "step " << i;
+  }
+}
+
+}  // namespace
