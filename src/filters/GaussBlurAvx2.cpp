@@ -1,15 +1,18 @@
-// AVX2 form of the Gaussian blur's inner sums, chosen at run time when the processor has
-// AVX2. Integer sums are exact in any order, so these give the scalar sums bit for bit.
+// AVX2 form of the Gaussian blur's sums and quotients, chosen at run time when the
+// processor has AVX2. Integer sums are exact in any order, so these give the plain sums
+// bit for bit.
 //
-// This file is compiled for AVX2 as a whole; it includes no inline code shared with other
-// files, so nothing built for AVX2 can be picked up by code that runs without it.
+// This file is compiled for AVX2 as a whole; the standard headers come before the target
+// switch, and it includes no inline code shared with other files, so nothing built for
+// AVX2 can be picked up by code that runs without it.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
 #ifndef __clang__
 #pragma GCC target("avx2")
 #endif
 #include <immintrin.h>
-
-#include <cstdint>
-#include <climits>
 
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -17,59 +20,123 @@
 
 namespace zv {
 
-// acc[c][i] = sum over k in -a..a of wc[k] * plane[c][t0 + k + i], for i in 0..count-1
-// (count a multiple of 16), 32-bit sums. The taps are symmetric (wc[-k] = wc[k]).
-void gaussSums32AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
-                     uint32_t* const acc[4]) {
+namespace {
+
+// The products of a pair of sources j, j + 1 (weights packed in wv as two 16-bit halves)
+// added into the eight sums s of the 16 targets at i: per plane, the sources' values side
+// by side, so that one multiply-add takes both products. The sums come out with the
+// targets of each 128-bit half split in fours: 0-3 and 8-11 in the low sum, 4-7 and
+// 12-15 in the high one; `natural` puts them back in order.
+inline void addPair(const int16_t* q0, const int16_t* q1, ptrdiff_t stride, __m256i wv, __m256i s[8]) {
+  for (int c = 0; c < 4; ++c) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q0 + c * stride));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q1 + c * stride));
+    s[2 * c] = _mm256_add_epi32(s[2 * c], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0, x1), wv));
+    s[2 * c + 1] = _mm256_add_epi32(s[2 * c + 1], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0, x1), wv));
+  }
+}
+
+inline __m256i pairWeights(const int32_t* w, int32_t j) {
+  return _mm256_set1_epi32(int32_t((uint32_t(w[j]) & 0xFFFFu) | (uint32_t(w[j + 1]) << 16)));
+}
+
+// Targets 0-7 (half 0) or 8-15 (half 1) of the sums lo, hi in order.
+inline __m256i natural(__m256i lo, __m256i hi, int half) {
+  return half ? _mm256_permute2x128_si256(lo, hi, 0x31) : _mm256_permute2x128_si256(lo, hi, 0x20);
+}
+
+// The colour planes hold alpha x colour less 32768: each weight used gives back 32768
+// times itself. The sums wrap modulo 2^32, which is exact where the true sum is below it.
+constexpr uint32_t kOffset = 32768;
+
+// Sources taken a group of pairs at a time whose true sums stay below 2^32: the weights
+// of a group add up to at most 2^32 / (255 x 255).
+constexpr int64_t kGroupWeight = 66051;
+
+}  // namespace
+
+// acc[c][i] = sum over j in 0..nsrc-1 of w[j] * (plane c of source j at i), for i in
+// 0..count-1 (count a multiple of 16, nsrc even); plane c of source j starts at
+// src[j] + c * stride. 32-bit sums: the caller knows they stay below 2^32.
+void gaussSums16x32AVX2(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
+                        uint32_t* const acc[4]) {
+  uint32_t wsum = 0;
+  for (int32_t j = 0; j < nsrc; ++j) wsum += uint32_t(w[j]);
+  const __m256i off = _mm256_set1_epi32(int32_t(wsum * kOffset));
   for (int32_t i = 0; i < count; i += 16) {
     __m256i s[8];
     for (__m256i& v : s) v = _mm256_setzero_si256();
-    // The taps are symmetric: the two sources at +k and -k share one product.
-    for (int32_t k = 0; k <= a; ++k) {
-      const __m256i w = _mm256_set1_epi32(wc[k]);
-      for (int c = 0; c < 4; ++c) {
-        const uint32_t* q = planes[c] + t0 + i;
-        __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k));
-        __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k + 8));
-        if (k > 0) {
-          v0 = _mm256_add_epi32(v0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - k)));
-          v1 = _mm256_add_epi32(v1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - k + 8)));
-        }
-        s[2 * c] = _mm256_add_epi32(s[2 * c], _mm256_mullo_epi32(w, v0));
-        s[2 * c + 1] = _mm256_add_epi32(s[2 * c + 1], _mm256_mullo_epi32(w, v1));
-      }
-    }
+    for (int32_t j = 0; j < nsrc; j += 2) addPair(src[j] + i, src[j + 1] + i, stride, pairWeights(w, j), s);
     for (int c = 0; c < 4; ++c) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), s[2 * c]);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 8), s[2 * c + 1]);
+      __m256i lo = s[2 * c], hi = s[2 * c + 1];
+      if (c) lo = _mm256_add_epi32(lo, off), hi = _mm256_add_epi32(hi, off);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), natural(lo, hi, 0));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 8), natural(lo, hi, 1));
     }
   }
 }
 
-// The same with 64-bit sums (large radii), count a multiple of 8.
-void gaussSums64AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
-                     uint64_t* const acc[4]) {
-  for (int32_t i = 0; i < count; i += 8) {
-    __m256i s[8];
-    for (__m256i& v : s) v = _mm256_setzero_si256();
-    for (int32_t k = 0; k <= a; ++k) {
-      const __m256i w = _mm256_set1_epi64x(int64_t(uint32_t(wc[k])));
+// The same with 64-bit sums: each group's 32-bit sums widened and added.
+void gaussSums16x64AVX2(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
+                        uint64_t* const acc[4]) {
+  for (int32_t i = 0; i < count; i += 16) {
+    __m256i t[16];  // per plane, targets 0-3, 4-7, 8-11, 12-15
+    for (__m256i& v : t) v = _mm256_setzero_si256();
+    for (int32_t j0 = 0; j0 < nsrc;) {
+      int64_t gw = 0;
+      int32_t j1 = j0;
+      while (j1 < nsrc && (j1 == j0 || gw + w[j1] + w[j1 + 1] <= kGroupWeight)) gw += w[j1] + w[j1 + 1], j1 += 2;
+      __m256i s[8];
+      for (__m256i& v : s) v = _mm256_setzero_si256();
+      for (int32_t j = j0; j < j1; j += 2) addPair(src[j] + i, src[j + 1] + i, stride, pairWeights(w, j), s);
+      const __m256i off = _mm256_set1_epi32(int32_t(uint32_t(gw) * kOffset));
       for (int c = 0; c < 4; ++c) {
-        const uint32_t* q = planes[c] + t0 + i;
-        __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
-        __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k + 4));
-        if (k > 0) {  // two sources below 2^17 together: still 32 bits
-          p0 = _mm_add_epi32(p0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - k)));
-          p1 = _mm_add_epi32(p1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - k + 4)));
+        __m256i lo = s[2 * c], hi = s[2 * c + 1];
+        if (c) lo = _mm256_add_epi32(lo, off), hi = _mm256_add_epi32(hi, off);
+        for (int h = 0; h < 2; ++h) {
+          const __m256i v = natural(lo, hi, h);
+          __m256i& u0 = t[4 * c + 2 * h];
+          __m256i& u1 = t[4 * c + 2 * h + 1];
+          u0 = _mm256_add_epi64(u0, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(v)));
+          u1 = _mm256_add_epi64(u1, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(v, 1)));
         }
-        s[2 * c] = _mm256_add_epi64(s[2 * c], _mm256_mul_epu32(w, _mm256_cvtepu32_epi64(p0)));
-        s[2 * c + 1] = _mm256_add_epi64(s[2 * c + 1], _mm256_mul_epu32(w, _mm256_cvtepu32_epi64(p1)));
       }
+      j0 = j1;
     }
-    for (int c = 0; c < 4; ++c) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), s[2 * c]);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 4), s[2 * c + 1]);
-    }
+    for (int c = 0; c < 4; ++c)
+      for (int q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 4 * q), t[4 * c + q]);
+  }
+}
+
+// BGRA words to the four planes: alpha, and alpha x colour less 32768 (R, G, B).
+void gaussToPlanesAVX2(const uint32_t* px, int32_t count, int16_t* a, int16_t* r, int16_t* g, int16_t* b) {
+  const __m256i lowByte = _mm256_set1_epi32(0xFF), off = _mm256_set1_epi32(int32_t(kOffset));
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i + 8));
+    const __m256i a0 = _mm256_srli_epi32(p0, 24), a1 = _mm256_srli_epi32(p1, 24);
+    const auto store = [&](int16_t* dst, __m256i v0, __m256i v1) {
+      // packs works within 128-bit halves: the permute puts the 16 results in order.
+      const __m256i pk = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), pk);
+    };
+    const auto chan = [&](int16_t* dst, int shift) {
+      const __m256i c0 = _mm256_and_si256(_mm256_srli_epi32(p0, shift), lowByte);
+      const __m256i c1 = _mm256_and_si256(_mm256_srli_epi32(p1, shift), lowByte);
+      store(dst, _mm256_sub_epi32(_mm256_mullo_epi32(c0, a0), off), _mm256_sub_epi32(_mm256_mullo_epi32(c1, a1), off));
+    };
+    store(a, a0, a1);
+    chan(r, 16);
+    chan(g, 8);
+    chan(b, 0);
+  }
+  for (; i < count; ++i) {
+    const uint32_t c = px[i], al = c >> 24;
+    a[i] = int16_t(al);
+    r[i] = int16_t(int32_t(al * ((c >> 16) & 0xFF)) - int32_t(kOffset));
+    g[i] = int16_t(int32_t(al * ((c >> 8) & 0xFF)) - int32_t(kOffset));
+    b[i] = int16_t(int32_t(al * (c & 0xFF)) - int32_t(kOffset));
   }
 }
 
