@@ -272,7 +272,15 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
         const int32_t x = d.x0 + i;
         const int32_t mk = full ? 255 : std::min(j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y), 255);
         if (mk <= 0) continue;
-        put(&back[size_t(i)], v[i].u32(), uint8_t(mk));
+        sBGRA& q = back[size_t(i)];
+        // The puts at full weight written out: the alpha put takes the result's alpha,
+        // and its colour where that alpha is not 0; the plain one the colour alone.
+        if (mk == 255 && put == PutColorLerpAlpha)
+          q = v[i].A ? v[i] : sBGRA{q.B, q.G, q.R, 0};
+        else if (mk == 255 && put == blendPixel)
+          q = sBGRA::fromU32((q.u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
+        else
+          put(&q, v[i].u32(), uint8_t(mk));
       }
       for (int32_t x = d.x0; x < d.x1;) {
         const int32_t e = std::min(d.x1, (x / unit + 1) * unit);

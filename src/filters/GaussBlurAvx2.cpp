@@ -185,11 +185,65 @@ inline void finishFour(__m256d A, __m256d R, __m256d G, __m256d B, __m256d S, __
 
 // out[i] (as BGRA words) and has[i] for i in 0..count-1 (count a multiple of 4) from the
 // sums acc = {A, R, G, B}: colour C / A and alpha A / S, all truncating, as finishPixel.
+namespace {
+
+// An estimate of a 32-bit sum as a float (rounded once).
+inline __m256 u32ToPs(__m256i v) {
+  const __m256 hi = _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16));
+  const __m256 lo = _mm256_cvtepi32_ps(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
+  return _mm256_add_ps(_mm256_mul_ps(hi, _mm256_set1_ps(65536.0f)), lo);  // the product is exact
+}
+
+inline __m256i leU32(__m256i x, __m256i y) {  // x <= y, unsigned
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(x, y), y);
+}
+
+// floor(x / d) for a quotient known to lie in 0..255 (x, d 32-bit unsigned, d > 0): the
+// float quotient is within one of it, and the remainder in exact integers puts it right.
+// Below 256, q x d stays below 2^32 wherever x does.
+inline __m256i floorDiv8(__m256i x, __m256i d, __m256 rd) {
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(u32ToPs(x), rd));
+  q = _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+  const __m256i qd = _mm256_mullo_epi32(q, d);
+  const __m256i over = _mm256_xor_si256(leU32(qd, x), _mm256_set1_epi32(-1));  // q one too many
+  q = _mm256_add_epi32(q, over);
+  const __m256i r = _mm256_add_epi32(_mm256_sub_epi32(x, qd), _mm256_and_si256(over, d));
+  const __m256i under = leU32(d, r);  // q one too few
+  return _mm256_sub_epi32(q, under);
+}
+
+}  // namespace
+
+// out[i] (as BGRA words) and has[i] for i in 0..count-1 (count a multiple of 4) from the
+// sums acc = {A, R, G, B}: colour C / A and alpha A / S, all truncating, as finishPixel.
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has) {
-  const __m256d s = _mm256_set1_pd(double(S)), rS = _mm256_set1_pd(1.0 / double(S));
-  for (int32_t i = 0; i < count; i += 4)
-    finishFour(u32ToPd(acc[0] + i), u32ToPd(acc[1] + i), u32ToPd(acc[2] + i), u32ToPd(acc[3] + i), s, rS, out + i,
-               has + i);
+  const __m256i s = _mm256_set1_epi32(int32_t(S));
+  const __m256 rS = _mm256_set1_ps(S ? 1.0f / float(S) : 0.0f);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto load = [&](int c) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc[c] + i)); };
+    const __m256i A = load(0);
+    const __m256i none = _mm256_cmpeq_epi32(A, _mm256_setzero_si256());
+    // A lane with no alpha divides by one (its result is dropped).
+    const __m256i Ad = _mm256_sub_epi32(A, none);
+    const __m256 rA = _mm256_div_ps(_mm256_set1_ps(1.0f), u32ToPs(Ad));
+    const __m256i r = floorDiv8(load(1), Ad, rA);
+    const __m256i g = floorDiv8(load(2), Ad, rA);
+    const __m256i b = floorDiv8(load(3), Ad, rA);
+    __m256i al = S ? floorDiv8(A, s, rS) : _mm256_setzero_si256();
+    __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                 _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(al, 24)));
+    px = _mm256_andnot_si256(none, px);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(none));
+    for (int k = 0; k < 8; ++k) has[i + k] = uint8_t(!(bits & (1 << k)));
+  }
+  if (i < count) {
+    const __m256d sd = _mm256_set1_pd(double(S)), rSd = _mm256_set1_pd(1.0 / double(S));
+    for (; i < count; i += 4)
+      finishFour(u32ToPd(acc[0] + i), u32ToPd(acc[1] + i), u32ToPd(acc[2] + i), u32ToPd(acc[3] + i), sd, rSd,
+                 out + i, has + i);
+  }
 }
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has) {
   const __m256d s = _mm256_set1_pd(double(S)), rS = _mm256_set1_pd(1.0 / double(S));
