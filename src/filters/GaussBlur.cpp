@@ -31,14 +31,15 @@ int32_t gaussReach(float sigma, int32_t maxSide) {
   return int32_t(std::min<double>(a, double(std::max(maxSide, 0))));
 }
 
-// Sums over 16-bit sources (see GaussPlanes below) and the quotients of their results.
-void gaussSums16x32AVX2(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
-                        uint32_t* const acc[4]);
-void gaussSums16x64AVX2(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
-                        uint64_t* const acc[4]);
+// Sums over pairs of 16-bit sources (see below) and the quotients of their results.
+void gaussPairSums32AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint32_t* const acc[4]);
+void gaussPairSums64AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint64_t* const acc[4]);
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
-void gaussToPlanesAVX2(const uint32_t* px, int32_t count, int16_t* a, int16_t* r, int16_t* g, int16_t* b);
+void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
+void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride);
 
 namespace {
 
@@ -67,52 +68,78 @@ inline void finishPixel(Sum A, Sum R, Sum G, Sum B, Sum S, sBGRA& out, uint8_t& 
               S ? quotient(A, S, 1.0 / double(S)) : uint8_t(0)};
 }
 
-// A line of a pass keeps its sources as four planes of 16-bit values, premultiplied:
-// alpha as it is, and alpha x colour less 32768 (so that it fits a signed lane). The
-// weighted sums add 32768 x (the weights used) back, which the sums of the plain form
-// below do directly; the vector form takes the products two sources at a time.
+// The sources of a pass are premultiplied 16-bit values in four planes: alpha as it is,
+// and alpha x colour less 32768 (R, G, B), so that each fits a signed lane. They are
+// kept in pairs, two neighbouring sources in one 32-bit word (the first in the low half),
+// so that one multiply-add takes the products of both with no shuffling. The sums add
+// 32768 x (the weights used) back.
 constexpr int32_t kOffset = 32768;
 
-inline void toPlanes(const sBGRA* px, int32_t count, int16_t* a, int16_t* r, int16_t* g, int16_t* b) {
-  for (int32_t i = 0; i < count; ++i) {
-    const sBGRA c = px[i];
-    a[i] = int16_t(c.A);
-    r[i] = int16_t(int32_t(c.A) * c.R - kOffset);
-    g[i] = int16_t(int32_t(c.A) * c.G - kOffset);
-    b[i] = int16_t(int32_t(c.A) * c.B - kOffset);
+inline uint32_t planeValue(sBGRA c, int plane) {
+  switch (plane) {
+    case 0: return c.A;
+    case 1: return (uint32_t(c.A) * c.R) ^ 0x8000u;
+    case 2: return (uint32_t(c.A) * c.G) ^ 0x8000u;
+    default: return (uint32_t(c.A) * c.B) ^ 0x8000u;
   }
 }
 
-// acc[c][i] = sum over j of w[j] * (the value of plane c of source j at i), exact: in 32
-// bits only where the sums stay below 2^32 (the caller's choice).
+// I[c][x] = the pair (source x, source x + 1) of plane c, x in 0..count-1 (px holds count + 1).
+inline void linePairs(const sBGRA* px, int32_t count, int32_t* I, ptrdiff_t stride) {
+  for (int c = 0; c < 4; ++c)
+    for (int32_t x = 0; x < count; ++x)
+      I[c * stride + x] = int32_t(planeValue(px[x], c) | (planeValue(px[x + 1], c) << 16));
+}
+
+// A ring line: its values in the low halves of its own pairs, and in the high halves of
+// the line before it (high: none for the first line).
+inline void ringLine(const sBGRA* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride) {
+  for (int c = 0; c < 4; ++c)
+    for (int32_t x = 0; x < count; ++x) {
+      const uint32_t v = planeValue(px[x], c);
+      low[c * stride + x] = int32_t(v);
+      if (high) high[c * stride + x] = int32_t((uint32_t(high[c * stride + x]) & 0xFFFFu) | (v << 16));
+    }
+}
+
+// acc[c][i] = the weighted sum over the pairs p of plane c at i (weights wp[p]: the
+// first source's in the low half), exact: in 32 bits only where the sums stay below 2^32
+// (the caller's choice).
 template <class Sum>
-void sumsPlain(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
+void sumsPlain(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
                Sum* const acc[4]) {
   for (int c = 0; c < 4; ++c) std::fill_n(acc[c], count, Sum(0));
-  for (int32_t j = 0; j < nsrc; ++j) {
-    const Sum wj = Sum(uint32_t(w[j]));
-    if (wj == 0) continue;
+  for (int32_t p = 0; p < npairs; ++p) {
+    const Sum w0 = Sum(uint32_t(wp[p]) & 0xFFFFu), w1 = Sum(uint32_t(wp[p]) >> 16);
     for (int c = 0; c < 4; ++c) {
-      const int16_t* q = src[j] + c * stride;
+      const int32_t* q = src[p] + c * stride;
       const int32_t off = c ? kOffset : 0;
       Sum* v = acc[c];
-      for (int32_t i = 0; i < count; ++i) v[i] += wj * Sum(uint32_t(int32_t(q[i]) + off));
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t x = uint32_t(q[i]);
+        v[i] += w0 * Sum(uint32_t(int32_t(int16_t(x & 0xFFFFu)) + off)) +
+                w1 * Sum(uint32_t(int32_t(int16_t(x >> 16)) + off));
+      }
     }
   }
 }
 
 template <class Sum>
-void sums(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
+void sums(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
           Sum* const acc[4]) {
   static const bool avx2 = cpuHasAVX2();
   if (avx2) {
     if constexpr (sizeof(Sum) == 4)
-      gaussSums16x32AVX2(src, stride, w, nsrc, count, acc);
+      gaussPairSums32AVX2(src, stride, wp, npairs, count, acc);
     else
-      gaussSums16x64AVX2(src, stride, w, nsrc, count, acc);
+      gaussPairSums64AVX2(src, stride, wp, npairs, count, acc);
   } else {
-    sumsPlain<Sum>(src, stride, w, nsrc, count, acc);
+    sumsPlain<Sum>(src, stride, wp, npairs, count, acc);
   }
+}
+
+inline int32_t packPair(int32_t w0, int32_t w1) {
+  return int32_t(uint32_t(w0) | (uint32_t(w1) << 16));
 }
 
 // Results i0..i1-1 from the sums at i (as finishPixel) over the sum of taps S.
@@ -160,12 +187,13 @@ struct SGaussJob {
 };
 
 // The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
-// ring of lines in planes (only over dst's columns, which is all the column pass reads);
-// the column pass then runs over strips of output rows, a tile of columns at a time, so
-// that the lines of a tile stay in the cache for every row of the strip. Each band makes
-// the row-pass lines it needs itself, so bands share nothing.
+// ring of lines (only over dst's columns, which is all the column pass reads); the
+// column pass then runs over strips of output rows, a tile of columns at a time, so that
+// the lines of a tile stay in the cache for every row of the strip. Each band makes the
+// row-pass lines it needs itself, so bands share nothing.
 template <class Sum>
 void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+  static const bool avx2 = cpuHasAVX2();
   const int32_t a = j.a;
   const int32_t* w = j.taps->data();
   const sRect& reg = j.reg;
@@ -173,16 +201,16 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   const int32_t nd = d.x1 - d.x0;
   const int32_t wide = roundUp16(nd);
   // ---- the row pass: sources d.x0 - a .. d.x1 + a - 1, those outside reg transparent ----
-  const int32_t ntap = 2 * a + 1, nsrc = (ntap + 1) & ~1;  // whole pairs: the last may weigh 0
-  std::vector<int32_t> wr(j.taps->begin(), j.taps->end());
-  wr.resize(static_cast<size_t>(nsrc), 0);
+  const int32_t ntap = 2 * a + 1, npairs = (ntap + 1) / 2;  // the last pair's second weight may be 0
+  std::vector<int32_t> hw(static_cast<size_t>(npairs));
   Sum Sall = 0;
   for (int32_t k = 0; k < ntap; ++k) Sall += Sum(w[k]);
-  const int32_t hs = wide + nsrc + 16;  // every load of the last group of targets inside
-  std::vector<int16_t> hp(size_t(hs) * 4);
-  std::vector<sBGRA> line(static_cast<size_t>(hs));
-  std::vector<const int16_t*> hsrc(static_cast<size_t>(nsrc));
-  for (int32_t k = 0; k < nsrc; ++k) hsrc[size_t(k)] = hp.data() + k;
+  for (int32_t p = 0; p < npairs; ++p) hw[size_t(p)] = packPair(w[2 * p], 2 * p + 1 < ntap ? w[2 * p + 1] : 0);
+  const int32_t hs = wide + 2 * npairs + 16;  // every source of the last group of targets inside
+  std::vector<int32_t> hp(size_t(hs) * 4);
+  std::vector<sBGRA> line(size_t(hs) + 1);
+  std::vector<const int32_t*> hsrc(static_cast<size_t>(npairs));
+  for (int32_t p = 0; p < npairs; ++p) hsrc[size_t(p)] = hp.data() + 2 * p;
   const int32_t xs0 = d.x0 - a;
   // Targets whose window leaves reg use the taps inside it: their own S.
   const int32_t fullLo = std::clamp(reg.x0 + a - d.x0, 0, nd), fullHi = std::clamp(reg.x1 - a - d.x0, fullLo, nd);
@@ -191,26 +219,23 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   std::vector<sBGRA> res(static_cast<size_t>(wide));
   std::vector<uint8_t> has(static_cast<size_t>(wide));
 
-  // ---- the ring of row-pass results, in planes ----
+  // ---- the ring of row-pass results, each line paired with the next ----
   const int32_t strip = 16;
   const int32_t cap = 2 * a + strip;
   const ptrdiff_t ps = wide + 16;  // one plane of a ring line
-  std::vector<int16_t> ring(size_t(cap) * size_t(ps) * 4, 0);
+  std::vector<int32_t> ring(size_t(cap) * size_t(ps) * 4, 0);
   const auto slot = [&](int32_t r) { return ring.data() + size_t(r % cap) * size_t(ps) * 4; };
   const int32_t rFirst = std::max(reg.y0, y0 - a);
   int32_t rNext = rFirst;
-  static const bool avx2 = cpuHasAVX2();
   const auto rowPass = [&](int32_t r) {
-    // The planes: transparent outside reg (alpha 0, colour 0 less the offset).
-    const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs);
+    const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
     std::fill(line.begin(), line.end(), sBGRA{0, 0, 0, 0});
     if (in1 > in0) readStoreRow(*j.p->bkupTC, r, in0, in1, line.data() + (in0 - xs0));
-    int16_t* P = hp.data();
     if (avx2)
-      gaussToPlanesAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, P, P + hs, P + 2 * hs, P + 3 * hs);
+      gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
     else
-      toPlanes(line.data(), hs, P, P + hs, P + 2 * hs, P + 3 * hs);
-    sums<Sum>(hsrc.data(), hs, wr.data(), nsrc, wide, hacc);
+      linePairs(line.data(), hs, hp.data(), hs);
+    sums<Sum>(hsrc.data(), hs, hw.data(), npairs, wide, hacc);
     finish<Sum>(hacc, Sall, fullLo, fullHi, res.data(), has.data());
     const auto edge = [&](int32_t i) {
       const int32_t x = d.x0 + i;
@@ -220,22 +245,22 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
     };
     for (int32_t i = 0; i < fullLo; ++i) edge(i);
     for (int32_t i = fullHi; i < nd; ++i) edge(i);
-    int16_t* L = slot(r);
+    int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
     if (avx2)
-      gaussToPlanesAVX2(reinterpret_cast<const uint32_t*>(res.data()), nd, L, L + ps, L + 2 * ps, L + 3 * ps);
+      gaussRingLineAVX2(reinterpret_cast<const uint32_t*>(res.data()), wide, slot(r), high, ps);
     else
-      toPlanes(res.data(), nd, L, L + ps, L + 2 * ps, L + 3 * ps);
+      ringLine(res.data(), wide, slot(r), high, ps);
   };
 
   // ---- the column pass ----
   // A tile of columns whose lines in the ring fit about 256 KB.
-  const int32_t tile = std::clamp(int32_t(262144 / (8 * int64_t(cap))) & ~15, 16, wide);
+  const int32_t tile = std::clamp(int32_t(262144 / (16 * int64_t(cap))) & ~15, 16, wide);
   std::vector<Sum> vaccBuf(size_t(tile) * 4);
   Sum* const vacc[4] = {vaccBuf.data(), vaccBuf.data() + tile, vaccBuf.data() + 2 * tile, vaccBuf.data() + 3 * tile};
   std::vector<sBGRA> out(size_t(strip) * size_t(wide)), back(static_cast<size_t>(nd));
   std::vector<uint8_t> outHas(size_t(strip) * size_t(wide));
-  std::vector<const int16_t*> vsrc(static_cast<size_t>(nsrc));
-  std::vector<int32_t> vw(static_cast<size_t>(nsrc));
+  std::vector<const int32_t*> vsrc(static_cast<size_t>(npairs));
+  std::vector<int32_t> vw(static_cast<size_t>(npairs));
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
   const bool full = j.p->fnEffectMask == effectMaskFull;
   CBlockVMTC& layer = *j.p->layerTC;
@@ -250,13 +275,13 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
         const int32_t r0 = std::max(reg.y0, y - a), r1 = std::min(reg.y1, y + a + 1);
         int32_t m = 0;
         Sum S = 0;
-        for (int32_t r = r0; r < r1; ++r) {
+        for (int32_t r = r0; r < r1; r += 2) {
+          const int32_t w0 = w[r - y + a], w1 = r + 1 < r1 ? w[r + 1 - y + a] : 0;
           vsrc[size_t(m)] = slot(r) + t0;
-          vw[size_t(m)] = w[r - y + a];
-          S += Sum(vw[size_t(m)]);
+          vw[size_t(m)] = packPair(w0, w1);
+          S += Sum(w0) + Sum(w1);
           ++m;
         }
-        if (m & 1) vsrc[size_t(m)] = vsrc[size_t(m) - 1], vw[size_t(m)] = 0, ++m;
         sums<Sum>(vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
         finish<Sum>(vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);

@@ -22,29 +22,6 @@ namespace zv {
 
 namespace {
 
-// The products of a pair of sources j, j + 1 (weights packed in wv as two 16-bit halves)
-// added into the eight sums s of the 16 targets at i: per plane, the sources' values side
-// by side, so that one multiply-add takes both products. The sums come out with the
-// targets of each 128-bit half split in fours: 0-3 and 8-11 in the low sum, 4-7 and
-// 12-15 in the high one; `natural` puts them back in order.
-inline void addPair(const int16_t* q0, const int16_t* q1, ptrdiff_t stride, __m256i wv, __m256i s[8]) {
-  for (int c = 0; c < 4; ++c) {
-    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q0 + c * stride));
-    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q1 + c * stride));
-    s[2 * c] = _mm256_add_epi32(s[2 * c], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0, x1), wv));
-    s[2 * c + 1] = _mm256_add_epi32(s[2 * c + 1], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0, x1), wv));
-  }
-}
-
-inline __m256i pairWeights(const int32_t* w, int32_t j) {
-  return _mm256_set1_epi32(int32_t((uint32_t(w[j]) & 0xFFFFu) | (uint32_t(w[j + 1]) << 16)));
-}
-
-// Targets 0-7 (half 0) or 8-15 (half 1) of the sums lo, hi in order.
-inline __m256i natural(__m256i lo, __m256i hi, int half) {
-  return half ? _mm256_permute2x128_si256(lo, hi, 0x31) : _mm256_permute2x128_si256(lo, hi, 0x20);
-}
-
 // The colour planes hold alpha x colour less 32768: each weight used gives back 32768
 // times itself. The sums wrap modulo 2^32, which is exact where the true sum is below it.
 constexpr uint32_t kOffset = 32768;
@@ -53,90 +30,129 @@ constexpr uint32_t kOffset = 32768;
 // of a group add up to at most 2^32 / (255 x 255).
 constexpr int64_t kGroupWeight = 66051;
 
+inline __m256i load8(const int32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The pairs p0..p1-1 added into the sums s of the 16 targets at i (per plane, targets
+// 0-7 and 8-15): one multiply-add takes both sources of a pair.
+inline void addPairs(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t p0, int32_t p1,
+                     int32_t i, __m256i s[8]) {
+  for (int32_t p = p0; p < p1; ++p) {
+    const __m256i wv = _mm256_set1_epi32(wp[p]);
+    const int32_t* q = src[p] + i;
+    for (int c = 0; c < 4; ++c) {
+      s[2 * c] = _mm256_add_epi32(s[2 * c], _mm256_madd_epi16(load8(q + c * stride), wv));
+      s[2 * c + 1] = _mm256_add_epi32(s[2 * c + 1], _mm256_madd_epi16(load8(q + c * stride + 8), wv));
+    }
+  }
+}
+
+inline uint32_t pairWeight(int32_t wp) {
+  return (uint32_t(wp) & 0xFFFFu) + (uint32_t(wp) >> 16);
+}
+
 }  // namespace
 
-// acc[c][i] = sum over j in 0..nsrc-1 of w[j] * (plane c of source j at i), for i in
-// 0..count-1 (count a multiple of 16, nsrc even); plane c of source j starts at
-// src[j] + c * stride. 32-bit sums: the caller knows they stay below 2^32.
-void gaussSums16x32AVX2(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
-                        uint32_t* const acc[4]) {
+// acc[c][i] = sum over the pairs p of the weights wp[p] (two 16-bit halves, the first
+// source's low) times plane c of pair p at i (src[p] + c * stride + i), for i in
+// 0..count-1 (count a multiple of 16). 32-bit sums: the caller knows they stay below 2^32.
+void gaussPairSums32AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint32_t* const acc[4]) {
   uint32_t wsum = 0;
-  for (int32_t j = 0; j < nsrc; ++j) wsum += uint32_t(w[j]);
+  for (int32_t p = 0; p < npairs; ++p) wsum += pairWeight(wp[p]);
   const __m256i off = _mm256_set1_epi32(int32_t(wsum * kOffset));
   for (int32_t i = 0; i < count; i += 16) {
     __m256i s[8];
     for (__m256i& v : s) v = _mm256_setzero_si256();
-    for (int32_t j = 0; j < nsrc; j += 2) addPair(src[j] + i, src[j + 1] + i, stride, pairWeights(w, j), s);
+    addPairs(src, stride, wp, 0, npairs, i, s);
     for (int c = 0; c < 4; ++c) {
-      __m256i lo = s[2 * c], hi = s[2 * c + 1];
-      if (c) lo = _mm256_add_epi32(lo, off), hi = _mm256_add_epi32(hi, off);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), natural(lo, hi, 0));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 8), natural(lo, hi, 1));
+      const __m256i o = c ? off : _mm256_setzero_si256();
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), _mm256_add_epi32(s[2 * c], o));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 8), _mm256_add_epi32(s[2 * c + 1], o));
     }
   }
 }
 
 // The same with 64-bit sums: each group's 32-bit sums widened and added.
-void gaussSums16x64AVX2(const int16_t* const* src, ptrdiff_t stride, const int32_t* w, int32_t nsrc, int32_t count,
-                        uint64_t* const acc[4]) {
+void gaussPairSums64AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint64_t* const acc[4]) {
   for (int32_t i = 0; i < count; i += 16) {
     __m256i t[16];  // per plane, targets 0-3, 4-7, 8-11, 12-15
     for (__m256i& v : t) v = _mm256_setzero_si256();
-    for (int32_t j0 = 0; j0 < nsrc;) {
-      int64_t gw = 0;
-      int32_t j1 = j0;
-      while (j1 < nsrc && (j1 == j0 || gw + w[j1] + w[j1 + 1] <= kGroupWeight)) gw += w[j1] + w[j1 + 1], j1 += 2;
+    for (int32_t p0 = 0; p0 < npairs;) {
+      int64_t gw = pairWeight(wp[p0]);
+      int32_t p1 = p0 + 1;
+      while (p1 < npairs && gw + pairWeight(wp[p1]) <= kGroupWeight) gw += pairWeight(wp[p1++]);
       __m256i s[8];
       for (__m256i& v : s) v = _mm256_setzero_si256();
-      for (int32_t j = j0; j < j1; j += 2) addPair(src[j] + i, src[j + 1] + i, stride, pairWeights(w, j), s);
+      addPairs(src, stride, wp, p0, p1, i, s);
       const __m256i off = _mm256_set1_epi32(int32_t(uint32_t(gw) * kOffset));
-      for (int c = 0; c < 4; ++c) {
-        __m256i lo = s[2 * c], hi = s[2 * c + 1];
-        if (c) lo = _mm256_add_epi32(lo, off), hi = _mm256_add_epi32(hi, off);
+      for (int c = 0; c < 4; ++c)
         for (int h = 0; h < 2; ++h) {
-          const __m256i v = natural(lo, hi, h);
+          const __m256i v = c ? _mm256_add_epi32(s[2 * c + h], off) : s[2 * c + h];
           __m256i& u0 = t[4 * c + 2 * h];
           __m256i& u1 = t[4 * c + 2 * h + 1];
           u0 = _mm256_add_epi64(u0, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(v)));
           u1 = _mm256_add_epi64(u1, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(v, 1)));
         }
-      }
-      j0 = j1;
+      p0 = p1;
     }
     for (int c = 0; c < 4; ++c)
       for (int q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 4 * q), t[4 * c + q]);
   }
 }
 
-// BGRA words to the four planes: alpha, and alpha x colour less 32768 (R, G, B).
-void gaussToPlanesAVX2(const uint32_t* px, int32_t count, int16_t* a, int16_t* r, int16_t* g, int16_t* b) {
-  const __m256i lowByte = _mm256_set1_epi32(0xFF), off = _mm256_set1_epi32(int32_t(kOffset));
-  int32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i + 8));
-    const __m256i a0 = _mm256_srli_epi32(p0, 24), a1 = _mm256_srli_epi32(p1, 24);
-    const auto store = [&](int16_t* dst, __m256i v0, __m256i v1) {
-      // packs works within 128-bit halves: the permute puts the 16 results in order.
-      const __m256i pk = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xD8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), pk);
-    };
-    const auto chan = [&](int16_t* dst, int shift) {
-      const __m256i c0 = _mm256_and_si256(_mm256_srli_epi32(p0, shift), lowByte);
-      const __m256i c1 = _mm256_and_si256(_mm256_srli_epi32(p1, shift), lowByte);
-      store(dst, _mm256_sub_epi32(_mm256_mullo_epi32(c0, a0), off), _mm256_sub_epi32(_mm256_mullo_epi32(c1, a1), off));
-    };
-    store(a, a0, a1);
-    chan(r, 16);
-    chan(g, 8);
-    chan(b, 0);
+namespace {
+
+// The four plane values of eight BGRA words, each in the low half of its lane: alpha,
+// and alpha x colour less 32768 (as 16 bits: the top bit flipped). The products are
+// below 2^16, so a 16-bit multiply gives them whole.
+struct Planes8 {
+  __m256i v[4];
+  explicit Planes8(const uint32_t* px) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    const __m256i low = _mm256_set1_epi32(0xFF), flip = _mm256_set1_epi32(0x8000);
+    const __m256i al = _mm256_srli_epi32(p, 24);
+    v[0] = al;
+    v[1] = _mm256_xor_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 16), low), al), flip);
+    v[2] = _mm256_xor_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), low), al), flip);
+    v[3] = _mm256_xor_si256(_mm256_mullo_epi16(_mm256_and_si256(p, low), al), flip);
   }
-  for (; i < count; ++i) {
-    const uint32_t c = px[i], al = c >> 24;
-    a[i] = int16_t(al);
-    r[i] = int16_t(int32_t(al * ((c >> 16) & 0xFF)) - int32_t(kOffset));
-    g[i] = int16_t(int32_t(al * ((c >> 8) & 0xFF)) - int32_t(kOffset));
-    b[i] = int16_t(int32_t(al * (c & 0xFF)) - int32_t(kOffset));
+};
+
+inline uint32_t planeValue(uint32_t c, int plane) {
+  const uint32_t al = c >> 24;
+  return plane == 0 ? al : ((al * ((c >> (8 * (3 - plane))) & 0xFFu)) ^ 0x8000u);
+}
+
+}  // namespace
+
+// I[c][x] = the pair (source x, source x + 1) of plane c, x in 0..count-1 (px holds
+// count + 1 words).
+void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride) {
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const Planes8 p0(px + x), p1(px + x + 1);
+    for (int c = 0; c < 4; ++c)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(I + c * stride + x),
+                          _mm256_or_si256(p0.v[c], _mm256_slli_epi32(p1.v[c], 16)));
+  }
+  for (; x < count; ++x)
+    for (int c = 0; c < 4; ++c) I[c * stride + x] = int32_t(planeValue(px[x], c) | (planeValue(px[x + 1], c) << 16));
+}
+
+// A ring line (count a multiple of 8): its values in the low halves of its own pairs,
+// and in the high halves of the line before it (high: none for the first line).
+void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride) {
+  for (int32_t x = 0; x < count; x += 8) {
+    const Planes8 p(px + x);
+    for (int c = 0; c < 4; ++c) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c * stride + x), p.v[c]);
+      if (!high) continue;
+      __m256i* h = reinterpret_cast<__m256i*>(high + c * stride + x);
+      _mm256_storeu_si256(h, _mm256_blend_epi16(_mm256_loadu_si256(h), _mm256_slli_epi32(p.v[c], 16), 0xAA));
+    }
   }
 }
 
