@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "filters/FilterKernels.h"
+#include "filters/GaussBlur.h"
 #include "filters/FilterUtil5.h"
 #include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
@@ -125,9 +126,8 @@ void sumsPlain(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, i
 }
 
 template <class Sum>
-void sums(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
+void sums(bool avx2, const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
           Sum* const acc[4]) {
-  static const bool avx2 = cpuHasAVX2();
   if (avx2) {
     if constexpr (sizeof(Sum) == 4)
       gaussPairSums32AVX2(src, stride, wp, npairs, count, acc);
@@ -144,8 +144,7 @@ inline int32_t packPair(int32_t w0, int32_t w1) {
 
 // Results i0..i1-1 from the sums at i (as finishPixel) over the sum of taps S.
 template <class Sum>
-void finish(Sum* const acc[4], Sum S, int32_t i0, int32_t i1, sBGRA* out, uint8_t* has) {
-  static const bool avx2 = cpuHasAVX2();
+void finish(bool avx2, Sum* const acc[4], Sum S, int32_t i0, int32_t i1, sBGRA* out, uint8_t* has) {
   int32_t i = i0;
   if (avx2 && i1 - i0 >= 4) {
     const int32_t m = (i1 - i0) & ~3;
@@ -184,6 +183,7 @@ struct SGaussJob {
   int32_t a;
   sRect reg;  // the extended region: the sources
   sRect dst;  // what is written: dstRect within the layer
+  bool avx2;  // the AVX2 rows, or the plain ones
 };
 
 // The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
@@ -193,7 +193,7 @@ struct SGaussJob {
 // row-pass lines it needs itself, so bands share nothing.
 template <class Sum>
 void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
-  static const bool avx2 = cpuHasAVX2();
+  const bool avx2 = j.avx2;
   const int32_t a = j.a;
   const int32_t* w = j.taps->data();
   const sRect& reg = j.reg;
@@ -235,8 +235,8 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
     else
       linePairs(line.data(), hs, hp.data(), hs);
-    sums<Sum>(hsrc.data(), hs, hw.data(), npairs, wide, hacc);
-    finish<Sum>(hacc, Sall, fullLo, fullHi, res.data(), has.data());
+    sums<Sum>(avx2, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
+    finish<Sum>(avx2, hacc, Sall, fullLo, fullHi, res.data(), has.data());
     const auto edge = [&](int32_t i) {
       const int32_t x = d.x0 + i;
       Sum S = 0;
@@ -282,9 +282,9 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
           S += Sum(w0) + Sum(w1);
           ++m;
         }
-        sums<Sum>(vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
+        sums<Sum>(avx2, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
-        finish<Sum>(vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
+        finish<Sum>(avx2, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
       }
     }
     // Each result put on the backup's pixel, the layer's pixel set to what comes of it.
@@ -334,9 +334,7 @@ bool runBands(const SGaussJob& j) {
 
 }  // namespace
 
-bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
-  const float sigma = static_cast<const sFltObj2*>(obj)->data0.asFloat();
+bool gaussBlurRows(sFlt4Params* p, float sigma, bool avx2) {
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   const int32_t a = gaussReach(sigma, std::max(W, H));
   if (a <= 0) return true;
@@ -348,9 +346,14 @@ bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   // outside dstRect is never touched (a preview frame's crop leaves the rest alone).
   int64_t sumTaps = 0;
   for (int32_t w : taps) sumTaps += w;
-  const SGaussJob j{p, &taps, a, reg, d};
+  const SGaussJob j{p, &taps, a, reg, d, avx2 && cpuHasAVX2()};
   // A failed band leaves the layer partly written; the filter core puts the backup back.
   return sumTaps * 255 * 255 >= (int64_t(1) << 32) ? runBands<uint64_t>(j) : runBands<uint32_t>(j);
+}
+
+bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
+  return gaussBlurRows(p, static_cast<const sFltObj2*>(obj)->data0.asFloat(), true);
 }
 
 // The older kernel. Its tables are normalised and centred at n / 2; the weights of a
