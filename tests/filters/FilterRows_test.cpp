@@ -29,8 +29,9 @@ using zvtest::Block;
 
 namespace {
 
-// Pictures: opaque noise, noise with every alpha, mostly transparent noise, and no alpha at all.
-enum class Fill { opaque, translucent, sparse, clear };
+// Pictures: opaque noise, noise with every alpha, mostly transparent noise, no alpha at
+// all, and opaque pixels near white (the largest sums a radius can give).
+enum class Fill { opaque, translucent, sparse, clear, bright };
 
 std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
   return [f, seed](int32_t x, int32_t y) {
@@ -43,6 +44,7 @@ std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
       case Fill::translucent: return h;
       case Fill::sparse: return (h >> 24) < 160 ? h & 0x00FFFFFFu : h;
       case Fill::clear: return h & 0x00FFFFFFu;
+      case Fill::bright: return h | 0xFFF8F8F8u;
     }
     return h;
   };
@@ -321,6 +323,9 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       {{33, 47, false, {}}, Fill::sparse, 0.7f, true},
       {{29, 35, false, {}}, Fill::clear, 4.3f, false},
       {{300, 40, false, {}}, Fill::opaque, 2.0f, false},
+      {{400, 30, false, {}}, Fill::bright, 12.5f, false},
+      {{400, 30, false, {}}, Fill::bright, 50.0f, false},
+      {{20, 400, false, {}}, Fill::bright, 50.0f, false},
   };
   uint32_t seed = 900;
   for (const Case& c : cases)
