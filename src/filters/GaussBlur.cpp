@@ -37,6 +37,10 @@ void gaussPairSums32AVX2(const int32_t* const* src, ptrdiff_t stride, const int3
                          int32_t count, uint32_t* const acc[4]);
 void gaussPairSums64AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
                          int32_t count, uint64_t* const acc[4]);
+void gaussPairSums32VNNI(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint32_t* const acc[4]);
+void gaussPairSums64VNNI(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint64_t* const acc[4]);
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
@@ -125,17 +129,18 @@ void sumsPlain(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, i
   }
 }
 
+// level: 0 the plain rows, 1 AVX2, 2 AVX2 with the dot-product instructions.
 template <class Sum>
-void sums(bool avx2, const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
-          Sum* const acc[4]) {
-  if (avx2) {
-    if constexpr (sizeof(Sum) == 4)
-      gaussPairSums32AVX2(src, stride, wp, npairs, count, acc);
-    else
-      gaussPairSums64AVX2(src, stride, wp, npairs, count, acc);
+void sums(int32_t level, const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+          int32_t count, Sum* const acc[4]) {
+  if constexpr (sizeof(Sum) == 4) {
+    if (level >= 2) return gaussPairSums32VNNI(src, stride, wp, npairs, count, acc);
+    if (level == 1) return gaussPairSums32AVX2(src, stride, wp, npairs, count, acc);
   } else {
-    sumsPlain<Sum>(src, stride, wp, npairs, count, acc);
+    if (level >= 2) return gaussPairSums64VNNI(src, stride, wp, npairs, count, acc);
+    if (level == 1) return gaussPairSums64AVX2(src, stride, wp, npairs, count, acc);
   }
+  sumsPlain<Sum>(src, stride, wp, npairs, count, acc);
 }
 
 inline int32_t packPair(int32_t w0, int32_t w1) {
@@ -183,7 +188,7 @@ struct SGaussJob {
   int32_t a;
   sRect reg;  // the extended region: the sources
   sRect dst;  // what is written: dstRect within the layer
-  bool avx2;  // the AVX2 rows, or the plain ones
+  int32_t level;  // the rows: 0 plain, 1 AVX2, 2 AVX2 with dot products
 };
 
 // The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
@@ -193,7 +198,8 @@ struct SGaussJob {
 // row-pass lines it needs itself, so bands share nothing.
 template <class Sum>
 void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
-  const bool avx2 = j.avx2;
+  const int32_t level = j.level;
+  const bool avx2 = level >= 1;
   const int32_t a = j.a;
   const int32_t* w = j.taps->data();
   const sRect& reg = j.reg;
@@ -235,7 +241,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
     else
       linePairs(line.data(), hs, hp.data(), hs);
-    sums<Sum>(avx2, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
+    sums<Sum>(level, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
     finish<Sum>(avx2, hacc, Sall, fullLo, fullHi, res.data(), has.data());
     const auto edge = [&](int32_t i) {
       const int32_t x = d.x0 + i;
@@ -282,7 +288,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
           S += Sum(w0) + Sum(w1);
           ++m;
         }
-        sums<Sum>(avx2, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
+        sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
         finish<Sum>(avx2, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
       }
@@ -334,7 +340,7 @@ bool runBands(const SGaussJob& j) {
 
 }  // namespace
 
-bool gaussBlurRows(sFlt4Params* p, float sigma, bool avx2) {
+bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   const int32_t a = gaussReach(sigma, std::max(W, H));
   if (a <= 0) return true;
@@ -346,14 +352,17 @@ bool gaussBlurRows(sFlt4Params* p, float sigma, bool avx2) {
   // outside dstRect is never touched (a preview frame's crop leaves the rest alone).
   int64_t sumTaps = 0;
   for (int32_t w : taps) sumTaps += w;
-  const SGaussJob j{p, &taps, a, reg, d, avx2 && cpuHasAVX2()};
+  static const int32_t best = !cpuHasAVX2()                               ? 0
+                              : __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl") ? 2
+                                                                                                          : 1;
+  const SGaussJob j{p, &taps, a, reg, d, std::clamp(level, 0, best)};
   // A failed band leaves the layer partly written; the filter core puts the backup back.
   return sumTaps * 255 * 255 >= (int64_t(1) << 32) ? runBands<uint64_t>(j) : runBands<uint32_t>(j);
 }
 
 bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (!isValidFlt4Params(p) || !obj || len != 8) return false;
-  return gaussBlurRows(p, static_cast<const sFltObj2*>(obj)->data0.asFloat(), true);
+  return gaussBlurRows(p, static_cast<const sFltObj2*>(obj)->data0.asFloat(), 2);
 }
 
 // The older kernel. Its tables are normalised and centred at n / 2; the weights of a

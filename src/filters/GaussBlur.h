@@ -8,8 +8,9 @@
 
 namespace zv {
 
-// The blur of sigma over p's dstRect from its backup; avx2: the AVX2 rows where the
-// processor has them, else the plain ones. False when a worker band fails.
-bool gaussBlurRows(sFlt4Params* p, float sigma, bool avx2);
+// The blur of sigma over p's dstRect from its backup, with the rows of `level` or the
+// best below it that the processor has: 0 plain, 1 AVX2, 2 AVX2 with the dot-product
+// instructions of AVX-512. False when a worker band fails.
+bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level);
 
 }  // namespace zv

@@ -20,88 +20,11 @@
 
 namespace zv {
 
-namespace {
-
-// The colour planes hold alpha x colour less 32768: each weight used gives back 32768
-// times itself. The sums wrap modulo 2^32, which is exact where the true sum is below it.
-constexpr uint32_t kOffset = 32768;
-
-// Sources taken a group of pairs at a time whose true sums stay below 2^32: the weights
-// of a group add up to at most 2^32 / (255 x 255).
-constexpr int64_t kGroupWeight = 66051;
-
-inline __m256i load8(const int32_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-// The pairs p0..p1-1 added into the sums s of the 16 targets at i (per plane, targets
-// 0-7 and 8-15): one multiply-add takes both sources of a pair.
-inline void addPairs(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t p0, int32_t p1,
-                     int32_t i, __m256i s[8]) {
-  for (int32_t p = p0; p < p1; ++p) {
-    const __m256i wv = _mm256_set1_epi32(wp[p]);
-    const int32_t* q = src[p] + i;
-    for (int c = 0; c < 4; ++c) {
-      s[2 * c] = _mm256_add_epi32(s[2 * c], _mm256_madd_epi16(load8(q + c * stride), wv));
-      s[2 * c + 1] = _mm256_add_epi32(s[2 * c + 1], _mm256_madd_epi16(load8(q + c * stride + 8), wv));
-    }
-  }
-}
-
-inline uint32_t pairWeight(int32_t wp) {
-  return (uint32_t(wp) & 0xFFFFu) + (uint32_t(wp) >> 16);
-}
-
-}  // namespace
-
-// acc[c][i] = sum over the pairs p of the weights wp[p] (two 16-bit halves, the first
-// source's low) times plane c of pair p at i (src[p] + c * stride + i), for i in
-// 0..count-1 (count a multiple of 16). 32-bit sums: the caller knows they stay below 2^32.
-void gaussPairSums32AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
-                         int32_t count, uint32_t* const acc[4]) {
-  uint32_t wsum = 0;
-  for (int32_t p = 0; p < npairs; ++p) wsum += pairWeight(wp[p]);
-  const __m256i off = _mm256_set1_epi32(int32_t(wsum * kOffset));
-  for (int32_t i = 0; i < count; i += 16) {
-    __m256i s[8];
-    for (__m256i& v : s) v = _mm256_setzero_si256();
-    addPairs(src, stride, wp, 0, npairs, i, s);
-    for (int c = 0; c < 4; ++c) {
-      const __m256i o = c ? off : _mm256_setzero_si256();
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), _mm256_add_epi32(s[2 * c], o));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 8), _mm256_add_epi32(s[2 * c + 1], o));
-    }
-  }
-}
-
-// The same with 64-bit sums: each group's 32-bit sums widened and added.
-void gaussPairSums64AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
-                         int32_t count, uint64_t* const acc[4]) {
-  for (int32_t i = 0; i < count; i += 16) {
-    __m256i t[16];  // per plane, targets 0-3, 4-7, 8-11, 12-15
-    for (__m256i& v : t) v = _mm256_setzero_si256();
-    for (int32_t p0 = 0; p0 < npairs;) {
-      int64_t gw = pairWeight(wp[p0]);
-      int32_t p1 = p0 + 1;
-      while (p1 < npairs && gw + pairWeight(wp[p1]) <= kGroupWeight) gw += pairWeight(wp[p1++]);
-      __m256i s[8];
-      for (__m256i& v : s) v = _mm256_setzero_si256();
-      addPairs(src, stride, wp, p0, p1, i, s);
-      const __m256i off = _mm256_set1_epi32(int32_t(uint32_t(gw) * kOffset));
-      for (int c = 0; c < 4; ++c)
-        for (int h = 0; h < 2; ++h) {
-          const __m256i v = c ? _mm256_add_epi32(s[2 * c + h], off) : s[2 * c + h];
-          __m256i& u0 = t[4 * c + 2 * h];
-          __m256i& u1 = t[4 * c + 2 * h + 1];
-          u0 = _mm256_add_epi64(u0, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(v)));
-          u1 = _mm256_add_epi64(u1, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(v, 1)));
-        }
-      p0 = p1;
-    }
-    for (int c = 0; c < 4; ++c)
-      for (int q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 4 * q), t[4 * c + q]);
-  }
-}
+#define GAUSS_DOT(s, x, w) _mm256_add_epi32((s), _mm256_madd_epi16((x), (w)))
+#define GAUSS_NAME(f) f##AVX2
+#include "filters/GaussPairSums.inc"
+#undef GAUSS_DOT
+#undef GAUSS_NAME
 
 namespace {
 
@@ -251,8 +174,11 @@ void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, 
                                  _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(al, 24)));
     px = _mm256_andnot_si256(none, px);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
-    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(none));
-    for (int k = 0; k < 8; ++k) has[i + k] = uint8_t(!(bits & (1 << k)));
+    // 1 where alpha reached the target: each lane's low byte, the eight gathered.
+    const __m256i one = _mm256_add_epi32(none, _mm256_set1_epi32(1));
+    const __m256i bytes = _mm256_shuffle_epi8(one, _mm256_set1_epi32(0x0C080400));
+    const uint64_t h = uint64_t(uint32_t(_mm256_extract_epi32(bytes, 0))) | (uint64_t(uint32_t(_mm256_extract_epi32(bytes, 4))) << 32);
+    __builtin_memcpy(has + i, &h, 8);
   }
   if (i < count) {
     const __m256d sd = _mm256_set1_pd(double(S)), rSd = _mm256_set1_pd(1.0 / double(S));

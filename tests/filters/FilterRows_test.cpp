@@ -303,7 +303,7 @@ TEST(FilterRows, GaussianMatchesItsFormula) {
       }
 }
 
-// Both row forms, one worker and several (bands that each make the row-pass lines they
+// Every row form, one worker and several (bands that each make the row-pass lines they
 // need), long strips and tall pictures, a picture with no alpha at all, and the put that
 // keeps alpha: all against the formula.
 TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
@@ -330,16 +330,16 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
   uint32_t seed = 900;
   for (const Case& c : cases)
     for (int32_t threads : {1, 8})
-      for (bool avx2 : {false, true}) {
+      for (int32_t level : {0, 1, 2}) {
         ++seed;
         setFilterCPUCount(threads);
         ShapedBlock ours(c.s, c.f, seed), ref(c.s, c.f, seed);
         ours.p.layerPrt = ref.p.layerPrt = c.keepAlpha;
-        ASSERT_TRUE(gaussBlurRows(&ours.p, c.sigma, avx2));
+        ASSERT_TRUE(gaussBlurRows(&ours.p, c.sigma, level));
         setFilterCPUCount(0);
         ASSERT_TRUE(gaussReference(&ref.p, c.sigma));
         ASSERT_EQ(ours.all(), ref.all()) << c.s.w << "x" << c.s.h << " sigma " << c.sigma << " threads " << threads
-                                         << " avx2 " << avx2;
+                                         << " rows " << level;
       }
 }
 
