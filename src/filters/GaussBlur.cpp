@@ -1,6 +1,7 @@
 // The Gaussian blur. The current kernel (code 112) runs two separable passes weighted
-// by alpha, rows then columns, each split into bands run by worker threads; the older
-// kernel (code 67) replays with its own normalised tables and its own edge behaviour.
+// by alpha, rows then columns, in bands of output rows run by worker threads, each band
+// streaming its row-pass lines through a small ring; the older kernel (code 67) replays
+// with its own normalised tables and its own edge behaviour.
 //
 // Current kernel, one line of a pass: for a target t, with the 2a + 1 integer taps w
 // (centre 2048, not normalised) and the sources s = t + k inside the pass's range,
@@ -9,7 +10,8 @@
 // thus add to S but not to A: an opaque pixel beside transparent ones keeps its colour
 // and loses alpha in proportion. C stays below 2^32 while 255 * 255 * sum w does, that
 // is up to a radius of about 12.8; beyond that the sums are taken in 64 bits, which gives
-// the same results wherever 32 bits would not have overflowed.
+// the same results wherever 32 bits would not have overflowed. The row pass's results are
+// 8-bit pixels again before the column pass takes them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
