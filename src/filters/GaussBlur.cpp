@@ -326,7 +326,11 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
 
 template <class Sum>
 bool runBands(const SGaussJob& j) {
-  const int32_t n = std::min(filterCPUCount(), std::max(1, (j.dst.y1 - j.dst.y0) / 16));
+  // Each band holds a ring of 2a + 16 lines of 16 bytes a pixel: fewer bands where the
+  // rings of all would pass 256 MB (a radius of hundreds over a wide picture).
+  const int64_t ringBytes = int64_t(2 * j.a + 16) * (roundUp16(j.dst.x1 - j.dst.x0) + 16) * 16;
+  const int64_t byMemory = std::max<int64_t>(1, (int64_t(256) << 20) / ringBytes);
+  const int32_t n = int32_t(std::min<int64_t>({filterCPUCount(), std::max(1, (j.dst.y1 - j.dst.y0) / 16), byMemory}));
   if (n <= 1) {
     gaussBand<Sum>(j, j.dst.y0, j.dst.y1);
     return true;
