@@ -1,6 +1,7 @@
 // The Gaussian blur. The current kernel (code 112) runs two separable passes weighted
-// by alpha, rows then columns, each split into bands run by worker threads; the older
-// kernel (code 67) replays with its own normalised tables and its own edge behaviour.
+// by alpha, rows then columns, in bands of output rows run by worker threads, each band
+// streaming its row-pass lines through a small ring; the older kernel (code 67) replays
+// with its own normalised tables and its own edge behaviour.
 //
 // Current kernel, one line of a pass: for a target t, with the 2a + 1 integer taps w
 // (centre 2048, not normalised) and the sources s = t + k inside the pass's range,
@@ -9,13 +10,15 @@
 // thus add to S but not to A: an opaque pixel beside transparent ones keeps its colour
 // and loses alpha in proportion. C stays below 2^32 while 255 * 255 * sum w does, that
 // is up to a radius of about 12.8; beyond that the sums are taken in 64 bits, which gives
-// the same results wherever 32 bits would not have overflowed.
+// the same results wherever 32 bits would not have overflowed. The row pass's results are
+// 8-bit pixels again before the column pass takes them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "filters/FilterKernels.h"
+#include "filters/GaussBlur.h"
 #include "filters/FilterUtil5.h"
 #include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
@@ -31,12 +34,19 @@ int32_t gaussReach(float sigma, int32_t maxSide) {
   return int32_t(std::min<double>(a, double(std::max(maxSide, 0))));
 }
 
-void gaussSums32AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
-                     uint32_t* const acc[4]);
-void gaussSums64AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
-                     uint64_t* const acc[4]);
+// Sums over pairs of 16-bit sources (see below) and the quotients of their results.
+void gaussPairSums32AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint32_t* const acc[4]);
+void gaussPairSums64AVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint64_t* const acc[4]);
+void gaussPairSums32VNNI(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint32_t* const acc[4]);
+void gaussPairSums64VNNI(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                         int32_t count, uint64_t* const acc[4]);
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
+void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
+void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride);
 
 namespace {
 
@@ -65,175 +75,278 @@ inline void finishPixel(Sum A, Sum R, Sum G, Sum B, Sum S, sBGRA& out, uint8_t& 
               S ? quotient(A, S, 1.0 / double(S)) : uint8_t(0)};
 }
 
-// The sums of a line are taken over whole chunks of targets; the planes of a line of n
-// sources hold the last chunk's overhang too (zeros, never used in a result).
-constexpr int32_t kChunk = 256;
-inline size_t planeLength(int32_t n, int32_t a) {
-  return size_t(n) + size_t(kChunk) + size_t(a);
+// The sources of a pass are premultiplied 16-bit values in four planes: alpha as it is,
+// and alpha x colour less 32768 (R, G, B), so that each fits a signed lane. They are
+// kept in pairs, two neighbouring sources in one 32-bit word (the first in the low half),
+// so that one multiply-add takes the products of both with no shuffling. The sums add
+// 32768 x (the weights used) back.
+constexpr int32_t kOffset = 32768;
+
+inline uint32_t planeValue(sBGRA c, int plane) {
+  switch (plane) {
+    case 0: return c.A;
+    case 1: return (uint32_t(c.A) * c.R) ^ 0x8000u;
+    case 2: return (uint32_t(c.A) * c.G) ^ 0x8000u;
+    default: return (uint32_t(c.A) * c.B) ^ 0x8000u;
+  }
 }
 
-// One line of a pass. src: `n` pixels of the line's range; out: n results (0 where A = 0).
-template <class Sum>
-void blurLine(const sBGRA* src, int32_t n, const int32_t* w, int32_t a, sBGRA* out, uint8_t* has,
-              std::vector<uint32_t>& pa, std::vector<uint32_t>& pr, std::vector<uint32_t>& pg,
-              std::vector<uint32_t>& pb) {
-  // Alpha-premultiplied sources, so each tap is one product per channel.
-  for (int32_t s = 0; s < n; ++s) {
-    const sBGRA c = src[s];
-    pa[size_t(s)] = c.A;
-    pr[size_t(s)] = uint32_t(c.A) * c.R;
-    pg[size_t(s)] = uint32_t(c.A) * c.G;
-    pb[size_t(s)] = uint32_t(c.A) * c.B;
-  }
-  const int32_t* wc = w + a;  // wc[k] for k = -a..a
-  // Targets whose window crosses an end of the line use the taps inside it.
-  const auto edge = [&](int32_t t) {
-    const int32_t k0 = std::max(-a, -t), k1 = std::min(a, n - 1 - t);
-    Sum A = 0, R = 0, G = 0, B = 0, S = 0;
-    const uint32_t* qa = pa.data() + t;
-    const uint32_t* qr = pr.data() + t;
-    const uint32_t* qg = pg.data() + t;
-    const uint32_t* qb = pb.data() + t;
-    for (int32_t k = k0; k <= k1; ++k) {
-      const Sum wk = Sum(wc[k]);
-      A += wk * qa[k];
-      R += wk * qr[k];
-      G += wk * qg[k];
-      B += wk * qb[k];
-      S += wk;
+// I[c][x] = the pair (source x, source x + 1) of plane c, x in 0..count-1 (px holds count + 1).
+inline void linePairs(const sBGRA* px, int32_t count, int32_t* I, ptrdiff_t stride) {
+  for (int c = 0; c < 4; ++c)
+    for (int32_t x = 0; x < count; ++x)
+      I[c * stride + x] = int32_t(planeValue(px[x], c) | (planeValue(px[x + 1], c) << 16));
+}
+
+// A ring line: its values in the low halves of its own pairs, and in the high halves of
+// the line before it (high: none for the first line).
+inline void ringLine(const sBGRA* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride) {
+  for (int c = 0; c < 4; ++c)
+    for (int32_t x = 0; x < count; ++x) {
+      const uint32_t v = planeValue(px[x], c);
+      low[c * stride + x] = int32_t(v);
+      if (high) high[c * stride + x] = int32_t((uint32_t(high[c * stride + x]) & 0xFFFFu) | (v << 16));
     }
-    finishPixel<Sum>(A, R, G, B, S, out[t], has[t]);
-  };
-  const int32_t lo = std::min(a, n), hi = std::max(lo, n - a);
-  for (int32_t t = 0; t < lo; ++t) edge(t);
-  for (int32_t t = hi; t < n; ++t) edge(t);
-  // The inner targets see every tap: the sums are built a tap at a time over a chunk of
-  // targets, which the compiler turns into vector products.
-  Sum S = 0;
-  for (int32_t k = -a; k <= a; ++k) S += Sum(wc[k]);
-  alignas(64) Sum accA[kChunk], accR[kChunk], accG[kChunk], accB[kChunk];
-  // Whole chunks only (the planes are padded for the last one's overhang), so that the
-  // loops have no remainder to handle.
-  const uint32_t* const planes[4] = {pa.data(), pr.data(), pg.data(), pb.data()};
-  Sum* const acc[4] = {accA, accR, accG, accB};
-  static const bool avx2 = cpuHasAVX2();
-  for (int32_t t0 = lo; t0 < hi; t0 += kChunk) {
-    const int32_t m = std::min(kChunk, hi - t0);
-    const int32_t whole = (m + 15) & ~15;
-    if (avx2) {
-      if constexpr (sizeof(Sum) == 4)
-        gaussSums32AVX2(planes, wc, a, t0, whole, acc);
-      else
-        gaussSums64AVX2(planes, wc, a, t0, whole, acc);
-    } else {
-      for (Sum* v : acc) std::fill_n(v, kChunk, Sum(0));
-      for (int32_t k = -a; k <= a; ++k) {
-        const Sum wk = Sum(wc[k]);
-        for (int c = 0; c < 4; ++c) {
-          const uint32_t* q = planes[c] + t0 + k;
-          Sum* v = acc[c];
-          for (int32_t i = 0; i < kChunk; ++i) v[i] += wk * q[i];
-        }
+}
+
+// acc[c][i] = the weighted sum over the pairs p of plane c at i (weights wp[p]: the
+// first source's in the low half), exact: in 32 bits only where the sums stay below 2^32
+// (the caller's choice).
+template <class Sum>
+void sumsPlain(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
+               Sum* const acc[4]) {
+  for (int c = 0; c < 4; ++c) std::fill_n(acc[c], count, Sum(0));
+  for (int32_t p = 0; p < npairs; ++p) {
+    const Sum w0 = Sum(uint32_t(wp[p]) & 0xFFFFu), w1 = Sum(uint32_t(wp[p]) >> 16);
+    for (int c = 0; c < 4; ++c) {
+      const int32_t* q = src[p] + c * stride;
+      const int32_t off = c ? kOffset : 0;
+      Sum* v = acc[c];
+      for (int32_t i = 0; i < count; ++i) {
+        const uint32_t x = uint32_t(q[i]);
+        v[i] += w0 * Sum(uint32_t(int32_t(int16_t(x & 0xFFFFu)) + off)) +
+                w1 * Sum(uint32_t(int32_t(int16_t(x >> 16)) + off));
       }
     }
-    int32_t i = 0;
-    if (avx2) {
-      // Whole fours only: the targets past the chunk's end are the line's far edge, done.
-      i = m & ~3;
-      const Sum* const sums[4] = {accA, accR, accG, accB};
-      static_assert(sizeof(sBGRA) == 4);
-      if constexpr (sizeof(Sum) == 4)
-        gaussFinish32AVX2(sums, S, i, reinterpret_cast<uint32_t*>(out + t0), has + t0);
-      else
-        gaussFinish64AVX2(sums, S, i, reinterpret_cast<uint32_t*>(out + t0), has + t0);
-    }
-    for (; i < m; ++i) finishPixel<Sum>(accA[i], accR[i], accG[i], accB[i], S, out[t0 + i], has[t0 + i]);
+  }
+}
+
+// level: 0 the plain rows, 1 AVX2, 2 AVX2 with the dot-product instructions.
+template <class Sum>
+void sums(int32_t level, const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+          int32_t count, Sum* const acc[4]) {
+  if constexpr (sizeof(Sum) == 4) {
+    if (level >= 2) return gaussPairSums32VNNI(src, stride, wp, npairs, count, acc);
+    if (level == 1) return gaussPairSums32AVX2(src, stride, wp, npairs, count, acc);
+  } else {
+    if (level >= 2) return gaussPairSums64VNNI(src, stride, wp, npairs, count, acc);
+    if (level == 1) return gaussPairSums64AVX2(src, stride, wp, npairs, count, acc);
+  }
+  sumsPlain<Sum>(src, stride, wp, npairs, count, acc);
+}
+
+inline int32_t packPair(int32_t w0, int32_t w1) {
+  return int32_t(uint32_t(w0) | (uint32_t(w1) << 16));
+}
+
+// Results i0..i1-1 from the sums at i (as finishPixel) over the sum of taps S.
+template <class Sum>
+void finish(bool avx2, Sum* const acc[4], Sum S, int32_t i0, int32_t i1, sBGRA* out, uint8_t* has) {
+  int32_t i = i0;
+  if (avx2 && i1 - i0 >= 4) {
+    const int32_t m = (i1 - i0) & ~3;
+    const Sum* const at[4] = {acc[0] + i0, acc[1] + i0, acc[2] + i0, acc[3] + i0};
+    static_assert(sizeof(sBGRA) == 4);
+    if constexpr (sizeof(Sum) == 4)
+      gaussFinish32AVX2(at, S, m, reinterpret_cast<uint32_t*>(out + i0), has + i0);
+    else
+      gaussFinish64AVX2(at, S, m, reinterpret_cast<uint32_t*>(out + i0), has + i0);
+    i += m;
+  }
+  for (; i < i1; ++i) finishPixel<Sum>(acc[0][i], acc[1][i], acc[2][i], acc[3][i], S, out[i], has[i]);
+}
+
+inline int32_t roundUp16(int32_t v) {
+  return (v + 15) & ~15;
+}
+
+// Row y of a block store, x0..x1-1, a block run at a time: a block not yet made reads as
+// the colour it stands for, a place outside the grid as 0.
+void readStoreRow(CBlockVMTC& s, int32_t y, int32_t x0, int32_t x1, sBGRA* dst) {
+  const int32_t unit = s.BlockUnitSize();
+  for (int32_t x = x0; x < x1;) {
+    const int32_t e = std::min(x1, (x / unit + 1) * unit);
+    if (const auto* q = static_cast<const sBGRA*>(s.seekPixelAddr(x, y, false)))
+      std::memcpy(dst + (x - x0), q, size_t(e - x) * sizeof(sBGRA));
+    else
+      std::fill(dst + (x - x0), dst + (e - x0), sBGRA::fromU32(s.getColor(x, y)));
+    x = e;
   }
 }
 
 struct SGaussJob {
   sFlt4Params* p;
-  const std::vector<int32_t>* taps;
+  const std::vector<int32_t>* taps;  // 2a + 1
   int32_t a;
-  sRect reg;    // the extended region
-  sRect dst;    // what is written: dstRect within the layer
-  TMTC* copy;   // the region of the layer: source of the rows, target of the columns
-  TMTC* inter;  // transposed: (reg height) wide, (reg width) high
-  bool wide;    // 64-bit sums
+  sRect reg;  // the extended region: the sources
+  sRect dst;  // what is written: dstRect within the layer
+  int32_t level;  // the rows: 0 plain, 1 AVX2, 2 AVX2 with dot products
 };
 
-// Rows are blurred a block at a time and their results written into the transposed
-// intermediate a block wide, so each write fills whole cache lines instead of one pixel
-// per line.
+// The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
+// ring of lines (only over dst's columns, which is all the column pass reads); the
+// column pass then runs over strips of output rows, a tile of columns at a time, so that
+// the lines of a tile stay in the cache for every row of the strip. Each band makes the
+// row-pass lines it needs itself, so bands share nothing.
 template <class Sum>
-void gaussBlurRows(const SGaussJob& j, int32_t y0, int32_t y1) {
-  constexpr int32_t kBlock = 16;
-  const int32_t n = j.reg.x1 - j.reg.x0;
-  const size_t planeSize = planeLength(n, j.a);
-  std::vector<uint32_t> pa(planeSize), pr(planeSize), pg(planeSize), pb(planeSize);
-  std::vector<sBGRA> out(static_cast<size_t>(n) * kBlock);
-  std::vector<uint8_t> has(static_cast<size_t>(n));
-  for (int32_t yb = y0; yb < y1; yb += kBlock) {
-    const int32_t rows = std::min(kBlock, y1 - yb);
-    for (int32_t k = 0; k < rows; ++k)
-      blurLine<Sum>(j.copy->pixel(0, yb + k - j.reg.y0), n, j.taps->data(), j.a,
-                    out.data() + size_t(k) * size_t(n), has.data(), pa, pr, pg, pb);
-    const int32_t col = yb - j.reg.y0;
-    for (int32_t t = 0; t < n; ++t) {
-      sBGRA* dst = j.inter->pixel(col, t);
-      for (int32_t k = 0; k < rows; ++k) dst[k] = out[size_t(k) * size_t(n) + size_t(t)];
-    }
-  }
-}
+void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+  const int32_t level = j.level;
+  const bool avx2 = level >= 1;
+  const int32_t a = j.a;
+  const int32_t* w = j.taps->data();
+  const sRect& reg = j.reg;
+  const sRect& d = j.dst;
+  const int32_t nd = d.x1 - d.x0;
+  const int32_t wide = roundUp16(nd);
+  // ---- the row pass: sources d.x0 - a .. d.x1 + a - 1, those outside reg transparent ----
+  const int32_t ntap = 2 * a + 1, npairs = (ntap + 1) / 2;  // the last pair's second weight may be 0
+  std::vector<int32_t> hw(static_cast<size_t>(npairs));
+  Sum Sall = 0;
+  for (int32_t k = 0; k < ntap; ++k) Sall += Sum(w[k]);
+  for (int32_t p = 0; p < npairs; ++p) hw[size_t(p)] = packPair(w[2 * p], 2 * p + 1 < ntap ? w[2 * p + 1] : 0);
+  const int32_t hs = wide + 2 * npairs + 16;  // every source of the last group of targets inside
+  std::vector<int32_t> hp(size_t(hs) * 4);
+  std::vector<sBGRA> line(size_t(hs) + 1);
+  std::vector<const int32_t*> hsrc(static_cast<size_t>(npairs));
+  for (int32_t p = 0; p < npairs; ++p) hsrc[size_t(p)] = hp.data() + 2 * p;
+  const int32_t xs0 = d.x0 - a;
+  // Targets whose window leaves reg use the taps inside it: their own S.
+  const int32_t fullLo = std::clamp(reg.x0 + a - d.x0, 0, nd), fullHi = std::clamp(reg.x1 - a - d.x0, fullLo, nd);
+  std::vector<Sum> accBuf(size_t(wide) * 4);
+  Sum* const hacc[4] = {accBuf.data(), accBuf.data() + wide, accBuf.data() + 2 * wide, accBuf.data() + 3 * wide};
+  std::vector<sBGRA> res(static_cast<size_t>(wide));
+  std::vector<uint8_t> has(static_cast<size_t>(wide));
 
-template <class Sum>
-void gaussBlurColumns(const SGaussJob& j, int32_t x0, int32_t x1) {
-  const int32_t n = j.reg.y1 - j.reg.y0;
-  const size_t planeSize = planeLength(n, j.a);
-  std::vector<uint32_t> pa(planeSize), pr(planeSize), pg(planeSize), pb(planeSize);
-  std::vector<sBGRA> out(static_cast<size_t>(n));
-  std::vector<uint8_t> has(static_cast<size_t>(n));
+  // ---- the ring of row-pass results, each line paired with the next ----
+  const int32_t strip = 16;
+  const int32_t cap = 2 * a + strip;
+  const ptrdiff_t ps = wide + 16;  // one plane of a ring line
+  std::vector<int32_t> ring(size_t(cap) * size_t(ps) * 4, 0);
+  const auto slot = [&](int32_t r) { return ring.data() + size_t(r % cap) * size_t(ps) * 4; };
+  const int32_t rFirst = std::max(reg.y0, y0 - a);
+  int32_t rNext = rFirst;
+  const auto rowPass = [&](int32_t r) {
+    const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
+    std::fill(line.begin(), line.end(), sBGRA{0, 0, 0, 0});
+    if (in1 > in0) readStoreRow(*j.p->bkupTC, r, in0, in1, line.data() + (in0 - xs0));
+    if (avx2)
+      gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
+    else
+      linePairs(line.data(), hs, hp.data(), hs);
+    sums<Sum>(level, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
+    finish<Sum>(avx2, hacc, Sall, fullLo, fullHi, res.data(), has.data());
+    const auto edge = [&](int32_t i) {
+      const int32_t x = d.x0 + i;
+      Sum S = 0;
+      for (int32_t k = std::max(-a, reg.x0 - x); k <= std::min(a, reg.x1 - 1 - x); ++k) S += Sum(w[k + a]);
+      finishPixel<Sum>(hacc[0][i], hacc[1][i], hacc[2][i], hacc[3][i], S, res[size_t(i)], has[size_t(i)]);
+    };
+    for (int32_t i = 0; i < fullLo; ++i) edge(i);
+    for (int32_t i = fullHi; i < nd; ++i) edge(i);
+    int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
+    if (avx2)
+      gaussRingLineAVX2(reinterpret_cast<const uint32_t*>(res.data()), wide, slot(r), high, ps);
+    else
+      ringLine(res.data(), wide, slot(r), high, ps);
+  };
+
+  // ---- the column pass ----
+  // A tile of columns whose lines in the ring fit about 256 KB.
+  const int32_t tile = std::clamp(int32_t(262144 / (16 * int64_t(cap))) & ~15, 16, wide);
+  std::vector<Sum> vaccBuf(size_t(tile) * 4);
+  Sum* const vacc[4] = {vaccBuf.data(), vaccBuf.data() + tile, vaccBuf.data() + 2 * tile, vaccBuf.data() + 3 * tile};
+  std::vector<sBGRA> out(size_t(strip) * size_t(wide)), back(static_cast<size_t>(nd));
+  std::vector<uint8_t> outHas(size_t(strip) * size_t(wide));
+  std::vector<const int32_t*> vsrc(static_cast<size_t>(npairs));
+  std::vector<int32_t> vw(static_cast<size_t>(npairs));
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
-  for (int32_t x = x0; x < x1; ++x) {
-    const int32_t row = x - j.reg.x0;
-    blurLine<Sum>(j.inter->pixel(0, row), n, j.taps->data(), j.a, out.data(), has.data(), pa, pr, pg, pb);
-    for (int32_t t = 0; t < n; ++t) {
-      if (!has[size_t(t)]) continue;  // no alpha reached it: the pixel stays
-      const sBGRA c = out[size_t(t)];
-      const int32_t y = j.reg.y0 + t;
-      if (!isPointInRect(j.dst, TPoint{x, y})) continue;
-      const int32_t m = j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y);
-      if (m <= 0) continue;
-      put(j.copy->pixel(row, t), c.u32(), uint8_t(std::min(m, 255)));
+  const bool full = j.p->fnEffectMask == effectMaskFull;
+  CBlockVMTC& layer = *j.p->layerTC;
+  const int32_t unit = layer.BlockUnitSize();
+
+  for (int32_t ys = y0; ys < y1; ys += strip) {
+    const int32_t ye = std::min(y1, ys + strip);
+    for (const int32_t need = std::min(reg.y1, ye + a); rNext < need; ++rNext) rowPass(rNext);
+    for (int32_t t0 = 0; t0 < wide; t0 += tile) {
+      const int32_t t1 = std::min(wide, t0 + tile);
+      for (int32_t y = ys; y < ye; ++y) {
+        const int32_t r0 = std::max(reg.y0, y - a), r1 = std::min(reg.y1, y + a + 1);
+        int32_t m = 0;
+        Sum S = 0;
+        for (int32_t r = r0; r < r1; r += 2) {
+          const int32_t w0 = w[r - y + a], w1 = r + 1 < r1 ? w[r + 1 - y + a] : 0;
+          vsrc[size_t(m)] = slot(r) + t0;
+          vw[size_t(m)] = packPair(w0, w1);
+          S += Sum(w0) + Sum(w1);
+          ++m;
+        }
+        sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
+        const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
+        finish<Sum>(avx2, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
+      }
+    }
+    // Each result put on the backup's pixel, the layer's pixel set to what comes of it.
+    for (int32_t y = ys; y < ye; ++y) {
+      readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
+      const sBGRA* v = out.data() + size_t(y - ys) * size_t(wide);
+      const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
+      for (int32_t i = 0; i < nd; ++i) {
+        if (!h[i]) continue;
+        const int32_t x = d.x0 + i;
+        const int32_t mk = full ? 255 : std::min(j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y), 255);
+        if (mk <= 0) continue;
+        sBGRA& q = back[size_t(i)];
+        // The puts at full weight written out: the alpha put takes the result's alpha,
+        // and its colour where that alpha is not 0; the plain one the colour alone.
+        if (mk == 255 && put == PutColorLerpAlpha)
+          q = v[i].A ? v[i] : sBGRA{q.B, q.G, q.R, 0};
+        else if (mk == 255 && put == blendPixel)
+          q = sBGRA::fromU32((q.u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
+        else
+          put(&q, v[i].u32(), uint8_t(mk));
+      }
+      for (int32_t x = d.x0; x < d.x1;) {
+        const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
+        if (sBGRA* q = layer.seekPixelNC(x, y)) std::memcpy(q, back.data() + (x - d.x0), size_t(e - x) * sizeof(sBGRA));
+        x = e;
+      }
     }
   }
 }
 
 template <class Sum>
-bool runPasses(const SGaussJob& j) {
-  const int32_t n = filterCPUCount();
+bool runBands(const SGaussJob& j) {
+  // Each band holds a ring of 2a + 16 lines of 16 bytes a pixel: fewer bands where the
+  // rings of all would pass 256 MB (a radius of hundreds over a wide picture).
+  const int64_t ringBytes = int64_t(2 * j.a + 16) * (roundUp16(j.dst.x1 - j.dst.x0) + 16) * 16;
+  const int64_t byMemory = std::max<int64_t>(1, (int64_t(256) << 20) / ringBytes);
+  const int32_t n = int32_t(std::min<int64_t>({filterCPUCount(), std::max(1, (j.dst.y1 - j.dst.y0) / 16), byMemory}));
   if (n <= 1) {
-    gaussBlurRows<Sum>(j, j.reg.y0, j.reg.y1);
-    gaussBlurColumns<Sum>(j, j.dst.x0, j.dst.x1);
+    gaussBand<Sum>(j, j.dst.y0, j.dst.y1);
     return true;
   }
-  auto pass = [&](int32_t from, int32_t to, void (*band)(const SGaussJob&, int32_t, int32_t)) {
-    TFilterThreadManager m;
-    const std::vector<int32_t> e = splitBands(from, to, n);
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t b0 = e[size_t(k)], b1 = e[size_t(k) + 1];
-      if (!m.add([&j, band, b0, b1] { band(j, b0, b1); })) return false;
-    }
-    return m.execute();
-  };
-  return pass(j.reg.y0, j.reg.y1, &gaussBlurRows<Sum>) && pass(j.dst.x0, j.dst.x1, &gaussBlurColumns<Sum>);
+  TFilterThreadManager m;
+  const std::vector<int32_t> e = splitBands(j.dst.y0, j.dst.y1, n);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t b0 = e[size_t(k)], b1 = e[size_t(k) + 1];
+    if (!m.add([&j, b0, b1] { gaussBand<Sum>(j, b0, b1); })) return false;
+  }
+  return m.execute();
 }
 
 }  // namespace
 
-bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
-  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
-  const float sigma = static_cast<const sFltObj2*>(obj)->data0.asFloat();
+bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   const int32_t W = p->layerTC->Width(), H = p->layerTC->Height();
   const int32_t a = gaussReach(sigma, std::max(W, H));
   if (a <= 0) return true;
@@ -241,24 +354,21 @@ bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
   if (!intersectRect(d, rectOfSize({W, H}))) return true;
   const sRect reg{std::max(0, d.x0 - a), std::max(0, d.y0 - a), std::min(W, d.x1 + a), std::min(H, d.y1 + a)};
   const std::vector<int32_t> taps = buildGaussTaps(a, sigma);
-  TMTC copy(reg.x1 - reg.x0, reg.y1 - reg.y0);
-  TMTC inter(reg.y1 - reg.y0, reg.x1 - reg.x0);
-  if (!copy.isEnable() || !inter.isEnable()) return false;
-  // Every pixel of the intermediate is written by the row pass.
   // The source is the backup, so a preview never blurs its own result and the layer
   // outside dstRect is never touched (a preview frame's crop leaves the rest alone).
-  sPos cp{0, 0};
-  sBox cb = rectToBox(reg);
-  p->bkupTC->bltTo(copy, cp, cb, 255, false);
   int64_t sumTaps = 0;
   for (int32_t w : taps) sumTaps += w;
-  SGaussJob j{p, &taps, a, reg, d, &copy, &inter, sumTaps * 255 * 255 >= (int64_t(1) << 32)};
-  const bool ok = j.wide ? runPasses<uint64_t>(j) : runPasses<uint32_t>(j);
-  if (!ok) return false;  // the layer keeps the backup's pixels
-  sPos dp{d.x0, d.y0};
-  sBox sb{d.x0 - reg.x0, d.y0 - reg.y0, d.x1 - d.x0, d.y1 - d.y0};
-  p->layerTC->bltFrom(copy, dp, sb, 255);
-  return true;
+  static const int32_t best = !cpuHasAVX2()                               ? 0
+                              : __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl") ? 2
+                                                                                                          : 1;
+  const SGaussJob j{p, &taps, a, reg, d, std::clamp(level, 0, best)};
+  // A failed band leaves the layer partly written; the filter core puts the backup back.
+  return sumTaps * 255 * 255 >= (int64_t(1) << 32) ? runBands<uint64_t>(j) : runBands<uint32_t>(j);
+}
+
+bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
+  if (!isValidFlt4Params(p) || !obj || len != 8) return false;
+  return gaussBlurRows(p, static_cast<const sFltObj2*>(obj)->data0.asFloat(), 2);
 }
 
 // The older kernel. Its tables are normalised and centred at n / 2; the weights of a

@@ -1,15 +1,18 @@
-// AVX2 form of the Gaussian blur's inner sums, chosen at run time when the processor has
-// AVX2. Integer sums are exact in any order, so these give the scalar sums bit for bit.
+// AVX2 form of the Gaussian blur's sums and quotients, chosen at run time when the
+// processor has AVX2. Integer sums are exact in any order, so these give the plain sums
+// bit for bit.
 //
-// This file is compiled for AVX2 as a whole; it includes no inline code shared with other
-// files, so nothing built for AVX2 can be picked up by code that runs without it.
+// This file is compiled for AVX2 as a whole; the standard headers come before the target
+// switch, and it includes no inline code shared with other files, so nothing built for
+// AVX2 can be picked up by code that runs without it.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
 #ifndef __clang__
 #pragma GCC target("avx2")
 #endif
 #include <immintrin.h>
-
-#include <cstdint>
-#include <climits>
 
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -17,58 +20,61 @@
 
 namespace zv {
 
-// acc[c][i] = sum over k in -a..a of wc[k] * plane[c][t0 + k + i], for i in 0..count-1
-// (count a multiple of 16), 32-bit sums. The taps are symmetric (wc[-k] = wc[k]).
-void gaussSums32AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
-                     uint32_t* const acc[4]) {
-  for (int32_t i = 0; i < count; i += 16) {
-    __m256i s[8];
-    for (__m256i& v : s) v = _mm256_setzero_si256();
-    // The taps are symmetric: the two sources at +k and -k share one product.
-    for (int32_t k = 0; k <= a; ++k) {
-      const __m256i w = _mm256_set1_epi32(wc[k]);
-      for (int c = 0; c < 4; ++c) {
-        const uint32_t* q = planes[c] + t0 + i;
-        __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k));
-        __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + k + 8));
-        if (k > 0) {
-          v0 = _mm256_add_epi32(v0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - k)));
-          v1 = _mm256_add_epi32(v1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - k + 8)));
-        }
-        s[2 * c] = _mm256_add_epi32(s[2 * c], _mm256_mullo_epi32(w, v0));
-        s[2 * c + 1] = _mm256_add_epi32(s[2 * c + 1], _mm256_mullo_epi32(w, v1));
-      }
-    }
-    for (int c = 0; c < 4; ++c) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), s[2 * c]);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 8), s[2 * c + 1]);
-    }
+#define GAUSS_DOT(s, x, w) _mm256_add_epi32((s), _mm256_madd_epi16((x), (w)))
+#define GAUSS_NAME(f) f##AVX2
+#include "filters/GaussPairSums.inc"
+#undef GAUSS_DOT
+#undef GAUSS_NAME
+
+namespace {
+
+// The four plane values of eight BGRA words, each in the low half of its lane: alpha,
+// and alpha x colour less 32768 (as 16 bits: the top bit flipped). The products are
+// below 2^16, so a 16-bit multiply gives them whole.
+struct Planes8 {
+  __m256i v[4];
+  explicit Planes8(const uint32_t* px) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    const __m256i low = _mm256_set1_epi32(0xFF), flip = _mm256_set1_epi32(0x8000);
+    const __m256i al = _mm256_srli_epi32(p, 24);
+    v[0] = al;
+    v[1] = _mm256_xor_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 16), low), al), flip);
+    v[2] = _mm256_xor_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), low), al), flip);
+    v[3] = _mm256_xor_si256(_mm256_mullo_epi16(_mm256_and_si256(p, low), al), flip);
   }
+};
+
+inline uint32_t planeValue(uint32_t c, int plane) {
+  const uint32_t al = c >> 24;
+  return plane == 0 ? al : ((al * ((c >> (8 * (3 - plane))) & 0xFFu)) ^ 0x8000u);
 }
 
-// The same with 64-bit sums (large radii), count a multiple of 8.
-void gaussSums64AVX2(const uint32_t* const planes[4], const int32_t* wc, int32_t a, int32_t t0, int32_t count,
-                     uint64_t* const acc[4]) {
-  for (int32_t i = 0; i < count; i += 8) {
-    __m256i s[8];
-    for (__m256i& v : s) v = _mm256_setzero_si256();
-    for (int32_t k = 0; k <= a; ++k) {
-      const __m256i w = _mm256_set1_epi64x(int64_t(uint32_t(wc[k])));
-      for (int c = 0; c < 4; ++c) {
-        const uint32_t* q = planes[c] + t0 + i;
-        __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
-        __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k + 4));
-        if (k > 0) {  // two sources below 2^17 together: still 32 bits
-          p0 = _mm_add_epi32(p0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - k)));
-          p1 = _mm_add_epi32(p1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - k + 4)));
-        }
-        s[2 * c] = _mm256_add_epi64(s[2 * c], _mm256_mul_epu32(w, _mm256_cvtepu32_epi64(p0)));
-        s[2 * c + 1] = _mm256_add_epi64(s[2 * c + 1], _mm256_mul_epu32(w, _mm256_cvtepu32_epi64(p1)));
-      }
-    }
+}  // namespace
+
+// I[c][x] = the pair (source x, source x + 1) of plane c, x in 0..count-1 (px holds
+// count + 1 words).
+void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride) {
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const Planes8 p0(px + x), p1(px + x + 1);
+    for (int c = 0; c < 4; ++c)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(I + c * stride + x),
+                          _mm256_or_si256(p0.v[c], _mm256_slli_epi32(p1.v[c], 16)));
+  }
+  for (; x < count; ++x)
+    for (int c = 0; c < 4; ++c) I[c * stride + x] = int32_t(planeValue(px[x], c) | (planeValue(px[x + 1], c) << 16));
+}
+
+// A ring line (count a multiple of 8): its values in the low halves of its own pairs,
+// and in the high halves of the line before it (high: none for the first line).
+void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride) {
+  for (int32_t x = 0; x < count; x += 8) {
+    const Planes8 p(px + x);
     for (int c = 0; c < 4; ++c) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i), s[2 * c]);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc[c] + i + 4), s[2 * c + 1]);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c * stride + x), p.v[c]);
+      if (!high) continue;
+      __m256i* h = reinterpret_cast<__m256i*>(high + c * stride + x);
+      _mm256_storeu_si256(h, _mm256_blend_epi16(_mm256_loadu_si256(h), _mm256_slli_epi32(p.v[c], 16), 0xAA));
     }
   }
 }
@@ -118,11 +124,68 @@ inline void finishFour(__m256d A, __m256d R, __m256d G, __m256d B, __m256d S, __
 
 // out[i] (as BGRA words) and has[i] for i in 0..count-1 (count a multiple of 4) from the
 // sums acc = {A, R, G, B}: colour C / A and alpha A / S, all truncating, as finishPixel.
+namespace {
+
+// An estimate of a 32-bit sum as a float (rounded once).
+inline __m256 u32ToPs(__m256i v) {
+  const __m256 hi = _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 16));
+  const __m256 lo = _mm256_cvtepi32_ps(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
+  return _mm256_add_ps(_mm256_mul_ps(hi, _mm256_set1_ps(65536.0f)), lo);  // the product is exact
+}
+
+inline __m256i leU32(__m256i x, __m256i y) {  // x <= y, unsigned
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(x, y), y);
+}
+
+// floor(x / d) for a quotient known to lie in 0..255 (x, d 32-bit unsigned, d > 0): the
+// float quotient is within one of it, and the remainder in exact integers puts it right.
+// Below 256, q x d stays below 2^32 wherever x does.
+inline __m256i floorDiv8(__m256i x, __m256i d, __m256 rd) {
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(u32ToPs(x), rd));
+  q = _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+  const __m256i qd = _mm256_mullo_epi32(q, d);
+  const __m256i over = _mm256_xor_si256(leU32(qd, x), _mm256_set1_epi32(-1));  // q one too many
+  q = _mm256_add_epi32(q, over);
+  const __m256i r = _mm256_add_epi32(_mm256_sub_epi32(x, qd), _mm256_and_si256(over, d));
+  const __m256i under = leU32(d, r);  // q one too few
+  return _mm256_sub_epi32(q, under);
+}
+
+}  // namespace
+
+// out[i] (as BGRA words) and has[i] for i in 0..count-1 (count a multiple of 4) from the
+// sums acc = {A, R, G, B}: colour C / A and alpha A / S, all truncating, as finishPixel.
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has) {
-  const __m256d s = _mm256_set1_pd(double(S)), rS = _mm256_set1_pd(1.0 / double(S));
-  for (int32_t i = 0; i < count; i += 4)
-    finishFour(u32ToPd(acc[0] + i), u32ToPd(acc[1] + i), u32ToPd(acc[2] + i), u32ToPd(acc[3] + i), s, rS, out + i,
-               has + i);
+  const __m256i s = _mm256_set1_epi32(int32_t(S));
+  const __m256 rS = _mm256_set1_ps(S ? 1.0f / float(S) : 0.0f);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto load = [&](int c) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc[c] + i)); };
+    const __m256i A = load(0);
+    const __m256i none = _mm256_cmpeq_epi32(A, _mm256_setzero_si256());
+    // A lane with no alpha divides by one (its result is dropped).
+    const __m256i Ad = _mm256_sub_epi32(A, none);
+    const __m256 rA = _mm256_div_ps(_mm256_set1_ps(1.0f), u32ToPs(Ad));
+    const __m256i r = floorDiv8(load(1), Ad, rA);
+    const __m256i g = floorDiv8(load(2), Ad, rA);
+    const __m256i b = floorDiv8(load(3), Ad, rA);
+    __m256i al = S ? floorDiv8(A, s, rS) : _mm256_setzero_si256();
+    __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                 _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(al, 24)));
+    px = _mm256_andnot_si256(none, px);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), px);
+    // 1 where alpha reached the target: each lane's low byte, the eight gathered.
+    const __m256i one = _mm256_add_epi32(none, _mm256_set1_epi32(1));
+    const __m256i bytes = _mm256_shuffle_epi8(one, _mm256_set1_epi32(0x0C080400));
+    const uint64_t h = uint64_t(uint32_t(_mm256_extract_epi32(bytes, 0))) | (uint64_t(uint32_t(_mm256_extract_epi32(bytes, 4))) << 32);
+    __builtin_memcpy(has + i, &h, 8);
+  }
+  if (i < count) {
+    const __m256d sd = _mm256_set1_pd(double(S)), rSd = _mm256_set1_pd(1.0 / double(S));
+    for (; i < count; i += 4)
+      finishFour(u32ToPd(acc[0] + i), u32ToPd(acc[1] + i), u32ToPd(acc[2] + i), u32ToPd(acc[3] + i), sd, rSd,
+                 out + i, has + i);
+  }
 }
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has) {
   const __m256d s = _mm256_set1_pd(double(S)), rS = _mm256_set1_pd(1.0 / double(S));

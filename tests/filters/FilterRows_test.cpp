@@ -14,6 +14,7 @@
 
 #include "filterBlock.h"
 #include "filters/FilterKernels.h"
+#include "filters/GaussBlur.h"
 #include "filters/FilterUtil4.h"
 #include "filters/PixelSamplers.h"
 #include "filters/fltObj.h"
@@ -28,8 +29,9 @@ using zvtest::Block;
 
 namespace {
 
-// Pictures: opaque noise, noise with every alpha, and mostly transparent noise.
-enum class Fill { opaque, translucent, sparse };
+// Pictures: opaque noise, noise with every alpha, mostly transparent noise, no alpha at
+// all, and opaque pixels near white (the largest sums a radius can give).
+enum class Fill { opaque, translucent, sparse, clear, bright };
 
 std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
   return [f, seed](int32_t x, int32_t y) {
@@ -41,6 +43,8 @@ std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
       case Fill::opaque: return h | 0xFF000000u;
       case Fill::translucent: return h;
       case Fill::sparse: return (h >> 24) < 160 ? h & 0x00FFFFFFu : h;
+      case Fill::clear: return h & 0x00FFFFFFu;
+      case Fill::bright: return h | 0xFFF8F8F8u;
     }
     return h;
   };
@@ -296,6 +300,46 @@ TEST(FilterRows, GaussianMatchesItsFormula) {
         ASSERT_TRUE(gaussBlurKernel(&ours.p, &r, 8));
         ASSERT_TRUE(gaussReference(&ref.p, sigma));
         ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " fill " << int(f) << " sigma " << sigma;
+      }
+}
+
+// Every row form, one worker and several (bands that each make the row-pass lines they
+// need), long strips and tall pictures, a picture with no alpha at all, and the put that
+// keeps alpha: all against the formula.
+TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
+  struct Case {
+    Shape s;
+    Fill f;
+    float sigma;
+    bool keepAlpha;
+  };
+  const Case cases[] = {
+      {{3, 5000, false, {}}, Fill::translucent, 2.0f, false},
+      {{5000, 1, false, {}}, Fill::sparse, 2.0f, false},
+      {{1, 300, true, {}}, Fill::opaque, 10.0f, false},
+      {{70, 90, true, {3, 40, 66, 88}}, Fill::sparse, 10.0f, true},
+      {{45, 130, false, {}}, Fill::translucent, 13.0f, false},
+      {{37, 61, true, {-3, -3, 30, 70}}, Fill::translucent, 50.0f, false},
+      {{33, 47, false, {}}, Fill::sparse, 0.7f, true},
+      {{29, 35, false, {}}, Fill::clear, 4.3f, false},
+      {{300, 40, false, {}}, Fill::opaque, 2.0f, false},
+      {{400, 30, false, {}}, Fill::bright, 12.5f, false},
+      {{400, 30, false, {}}, Fill::bright, 50.0f, false},
+      {{20, 400, false, {}}, Fill::bright, 50.0f, false},
+  };
+  uint32_t seed = 900;
+  for (const Case& c : cases)
+    for (int32_t threads : {1, 8})
+      for (int32_t level : {0, 1, 2}) {
+        ++seed;
+        setFilterCPUCount(threads);
+        ShapedBlock ours(c.s, c.f, seed), ref(c.s, c.f, seed);
+        ours.p.layerPrt = ref.p.layerPrt = c.keepAlpha;
+        ASSERT_TRUE(gaussBlurRows(&ours.p, c.sigma, level));
+        setFilterCPUCount(0);
+        ASSERT_TRUE(gaussReference(&ref.p, c.sigma));
+        ASSERT_EQ(ours.all(), ref.all()) << c.s.w << "x" << c.s.h << " sigma " << c.sigma << " threads " << threads
+                                         << " rows " << level;
       }
 }
 
