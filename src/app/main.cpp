@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/AppProfile.h"
-#include "app/IniSettingsStore.h"
+#include "app/IniFileReader.h"
 #include "app/RecordingFiles.h"
 #include "docview/RenderRun.h"
 #include "platform/zvConfig.h"
@@ -71,7 +71,7 @@ int runBatch(const SBatchConfig& cfg) {
   // The export settings come from the profile, read only: a batch run never saves it.
   SProfileEnvironment env;
   env.tmpPath = "/tmp/";
-  CIniSettingsStore store(CIniSettingsStore::defaultPath());
+  CIniFileReader store(CIniFileReader::defaultPath());
   CAppProfile& p = AppProfile();
   LoadAppProfile(p, store, env);
   applyProfileToEngine(p);

@@ -295,11 +295,15 @@ int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, con
   const TTC* merged = paper.GetMergedImage(0);
   bool outputsOk = merged != nullptr;
   const int dpi = paper.PaperDPI() > 0 ? paper.PaperDPI() : 72;
-  TMTC picture;
-  if (merged && (m_opt.bmp || m_opt.jpeg || m_opt.png)) {
-    if (picture.Resize(merged->width(), merged->height())) {
-      picture.copyPixels(*merged);
-      if (paper.canvasHidden()) picture.convert32to24(paper.CanvasColor());
+  // The writers read the merged picture itself; only a hidden canvas needs a copy, laid
+  // over the canvas colour.
+  TMTC flattened;
+  const TMTC* picture = merged;
+  if (merged && paper.canvasHidden() && (m_opt.bmp || m_opt.jpeg || m_opt.png)) {
+    if (flattened.Resize(merged->width(), merged->height())) {
+      flattened.copyPixels(*merged);
+      flattened.convert32to24(paper.CanvasColor());
+      picture = &flattened;
     } else {
       outputsOk = false;
     }
@@ -309,16 +313,14 @@ int32_t CRenderRun::renderEventEnd(TPaper& paper, const std::string& evpath, con
     std::fprintf(stderr, "zelvane: cannot write %s (error %d)\n", path.c_str(), int(st));
     outputsOk = false;
   };
-  if (outputsOk && m_opt.bmp) report(SaveBMPFile(base + ".bmp", ImageToDib24(picture, dpi)), base + ".bmp");
+  if (outputsOk && m_opt.bmp) report(SaveBMPFile(base + ".bmp", ImageToDib24(*picture, dpi)), base + ".bmp");
   if (outputsOk && m_opt.jpeg) {
     SJpegOptions o;
     o.quality = uint8_t(std::clamp(m_opt.jpegQuality, 0, 100));
-    report(SaveJPEGFile(base + ".jpg", ImageToDib32(picture, dpi), o), base + ".jpg");
+    report(SaveJPEGFile(base + ".jpg", ImageToDib32(*picture, dpi), o), base + ".jpg");
   }
-  if (outputsOk && m_opt.png) {
-    const SDib dib = paper.canvasHidden() ? ImageToDib32(picture, dpi) : ImageToDib24(picture, dpi);
-    report(SavePNGFile(base + ".png", dib, false), base + ".png");
-  }
+  if (outputsOk && m_opt.png)
+    report(SavePNGImage(base + ".png", *picture, dpi, paper.canvasHidden()), base + ".png");
   if (m_opt.text) report(writeRenderStatistics(base + ".txt", counts), base + ".txt");
   if (!m_opt.renderMode) return -1;
 

@@ -501,15 +501,12 @@ bool dibRowPointers(const SDib& dib, std::vector<const uint8_t*>& rows, uint64_t
 
 }  // namespace
 
-TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8_t>& out) {
-  const SDibInfo info = dibInfo(dib);
-  if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
-  if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
-  // 24-bit rows are padded to 4 bytes; 32-bit rows are exactly 4 bytes a pixel.
-  const uint64_t stride =
-      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
-  std::vector<const uint8_t*> rows;
-  if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
+namespace {
+
+// The encoder over rows of blue-green-red pixels, top first: 3 bytes a pixel, or 4 with
+// the fourth written as alpha (withAlpha) or left out.
+TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, int bytesPerPixel, bool withAlpha,
+                      bool interlaced, int level, int32_t xPpm, int32_t yPpm, std::vector<uint8_t>& out) {
   PngWriter w;
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
   if (!w.png) return IMG_OUT_OF_MEMORY;
@@ -519,24 +516,50 @@ TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8
   if (setjmp(png_jmpbuf(w.png))) return IMG_WRITE_FAILED;
   png_set_write_fn(w.png, &buf, pngWrite, pngFlush);
   png_set_compression_level(w.png, std::clamp(level, 0, 9));
-  png_set_IHDR(w.png, w.info, uint32_t(info.width), uint32_t(rows.size()), 8,
-               info.bitCount == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+  png_set_IHDR(w.png, w.info, uint32_t(width), uint32_t(rows.size()), 8,
+               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (info.xPelsPerMeter > 0 && info.yPelsPerMeter > 0)
-    png_set_pHYs(w.png, w.info, uint32_t(info.xPelsPerMeter), uint32_t(info.yPelsPerMeter),
-                 PNG_RESOLUTION_METER);
+  if (xPpm > 0 && yPpm > 0) png_set_pHYs(w.png, w.info, uint32_t(xPpm), uint32_t(yPpm), PNG_RESOLUTION_METER);
   png_write_info(w.png, w.info);
   png_set_bgr(w.png);
+  // Four bytes a pixel into three channels: libpng drops the fourth as it writes.
+  if (bytesPerPixel == 4 && !withAlpha) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
   png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
   png_write_end(w.png, nullptr);
   out = std::move(buf);
   return IMG_OK;
 }
 
+}  // namespace
+
+TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8_t>& out) {
+  const SDibInfo info = dibInfo(dib);
+  if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
+  if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
+  // 24-bit rows are padded to 4 bytes; 32-bit rows are exactly 4 bytes a pixel.
+  const uint64_t stride =
+      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  std::vector<const uint8_t*> rows;
+  if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
+  return encodePNGRows(rows, info.width, info.bitCount / 8, info.bitCount == 32, interlaced, level,
+                       info.xPelsPerMeter, info.yPelsPerMeter, out);
+}
+
 TStatus SavePNGFile(const std::string& path, const SDib& dib, bool interlaced, int level) {
   std::vector<uint8_t> bytes;
   if (TStatus st = EncodePNG(dib, interlaced, level, bytes)) return st;
+  return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+TStatus SavePNGImage(const std::string& path, const TMTC& img, int dpi, bool withAlpha, int level) {
+  const int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+  if (w <= 0 || h <= 0) return IMG_UNSUPPORTED;
+  std::vector<const uint8_t*> rows(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = static_cast<const uint8_t*>(img.seek(0, y));
+  const int32_t ppm = pelsPerMeterOfDpi(dpi);
+  std::vector<uint8_t> bytes;
+  if (TStatus st = encodePNGRows(rows, w, 4, withAlpha, false, level, ppm, ppm, bytes)) return st;
   return writeWholeFile(path, bytes.data(), bytes.size());
 }
 
@@ -623,7 +646,7 @@ TStatus SaveJPEGFile(const std::string& path, const SDib& dib, const SJpegOption
 TStatus SaveImageFile(const std::string& path, const TMTC& img, int dpi) {
   const std::string e = lowerExt(path);
   if (e == ".bmp") return SaveBMPFile(path, ImageToDib24(img, dpi));
-  if (e == ".png") return SavePNGFile(path, ImageToDib32(img, dpi), false);
+  if (e == ".png") return SavePNGImage(path, img, dpi, true);
   if (isJpegExt(e)) return SaveJPEGFile(path, ImageToDib24(img, dpi), SJpegOptions{});
   return IMG_UNSUPPORTED;
 }

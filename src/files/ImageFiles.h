@@ -46,6 +46,9 @@ struct SJpegOptions {
 TStatus SaveBMPFile(const std::string& path, const SDib& dib);
 TStatus SavePNGFile(const std::string& path, const SDib& dib, bool interlaced, int level = 6);
 TStatus SaveJPEGFile(const std::string& path, const SDib& dib, const SJpegOptions& options);
+// A PNG straight from the image's rows, RGB (the alpha bytes left out) or RGBA, not
+// interlaced, at dpi: the bytes SavePNGFile writes of ImageToDib24 or ImageToDib32.
+TStatus SavePNGImage(const std::string& path, const TMTC& img, int dpi, bool withAlpha, int level = 6);
 // The encoders alone, into memory.
 TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8_t>& out);
 TStatus EncodeJPEG(const SDib& dib, const SJpegOptions& options, std::vector<uint8_t>& out);

@@ -166,6 +166,9 @@ template <int k>
 VF bcast(VF v) {
   return _mm_shuffle_ps(v, v, k * 0x55);
 }
+// x / d for a constant d, and the hue's quotient; the AVX2 file has faster forms.
+inline VF divConst(VF x, float d) { return divf(x, setf(d)); }
+inline VF hueQuot(VF x, VF d) { return divf(x, d); }
 
 #include "pixels/BlendRowsModes.inc"
 
@@ -387,7 +390,8 @@ fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel) {
 }
 
 bool cpuHasAVX2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  // Every processor with AVX2 also has the fused multiply-add; the AVX2 rows use both.
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return has;
 }
 

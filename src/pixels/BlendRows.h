@@ -21,7 +21,7 @@ fptrBlendRow findBlendRow(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX512(fptrPixelPut4core kernel);
-bool cpuHasAVX2();
+bool cpuHasAVX2();  // with FMA
 bool cpuHasAVX512();  // F and BW
 // One row through the packed form when there is one, else the scalar loop.
 void blendRow(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity);

@@ -8,7 +8,7 @@
 // This file is compiled for AVX2 as a whole; it includes no inline code shared with other
 // files, so nothing built for AVX2 can be picked up by code that runs without it.
 #ifndef __clang__
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 #include <immintrin.h>
 
@@ -18,7 +18,7 @@
 // clang does not carry the GCC target pragma into the helpers below; give every
 // function of this file (and only of this file) the target instead.
 #ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #endif
 
 namespace zv {
@@ -64,7 +64,7 @@ __m256i lerp16(__m256i a, __m256i b, __m256i w) {
 struct Weights {
   __m256i lo, hi, w32;
 };
-Weights weightsOf(__m256i s, __m256i opacity16) {
+[[gnu::always_inline]] inline Weights weightsOf(__m256i s, __m256i opacity16) {
   Weights r;
   r.w32 = div255x16(mul16(_mm256_srli_epi32(s, 24), opacity16));
   r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
@@ -75,7 +75,7 @@ Weights weightsOf(__m256i s, __m256i opacity16) {
 __m256i quotient(__m256i x32, __m256 r, __m256 bias) {
   return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x32), r), bias));
 }
-__m256i divideByUnion(__m256i xlo, __m256i xhi, __m256i n32) {
+[[gnu::always_inline]] inline __m256i divideByUnion(__m256i xlo, __m256i xhi, __m256i n32) {
   const __m256 rcp = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n32));
   const __m256 bias = _mm256_set1_ps(1.0f / 512.0f);
   const __m256i q0 = quotient(_mm256_unpacklo_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x00), bias);
@@ -150,6 +150,29 @@ template <int k>
 VF bcast(VF v) {
   return _mm256_shuffle_ps(v, v, k * 0x55);
 }
+// x / d for a constant d without a division: the product with the rounded reciprocal,
+// corrected once by its remainder (exact under the fused multiply-add). It is used on the
+// non-separable modes' small integer domains only (0..359 over 60, 0..255 over 255), and
+// for every value there it equals the division; the operations are IEEE-exact, so that
+// holds on every processor.
+inline VF divConst(VF x, float d) {
+  const VF r = setf(1.0f / d), q = mulf(x, r);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, setf(d), x), r, q);
+}
+// The hue's quotient x / d (x = 60*diff, |diff| <= d <= 255), of which only the nearest
+// whole number is used. The approximate reciprocal (relative error at most 1.5*2^-12 on
+// every processor) is refined by one Newton step to about 2^-22; q = x*r is then a few
+// units in the last place from x/d, the remainder x - q*d is exact under the fused
+// multiply-add, and q + rem*r lands within far less than half a unit of x/d. So a
+// quotient that is a whole or a half number comes out exactly (the half rounds to even
+// as in the scalar kernel), and any other is at least 1/510 from a half, where no such
+// error can move it across.
+inline VF hueQuot(VF x, VF d) {
+  const VF r0 = _mm256_rcp_ps(d);
+  const VF r = _mm256_fmadd_ps(r0, _mm256_fnmadd_ps(d, r0, setf(1.0f)), r0);
+  const VF q = mulf(x, r);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, d, x), r, q);
+}
 
 #include "pixels/BlendRowsModes.inc"
 
@@ -183,7 +206,13 @@ struct VSoft {
     alignas(32) uint8_t db[32], sb[32], out[32];
     _mm256_store_si256(reinterpret_cast<__m256i*>(db), d);
     _mm256_store_si256(reinterpret_cast<__m256i*>(sb), s);
-    for (int i = 0; i < 32; ++i) out[i] = softLightTable[sb[i] * 256 + db[i]];
+    // The alpha lanes' values are never used (both frames put the alpha back).
+    for (int i = 0; i < 32; i += 4) {
+      out[i] = softLightTable[sb[i] * 256 + db[i]];
+      out[i + 1] = softLightTable[sb[i + 1] * 256 + db[i + 1]];
+      out[i + 2] = softLightTable[sb[i + 2] * 256 + db[i + 2]];
+      out[i + 3] = 0;
+    }
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
   }
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
@@ -203,7 +232,7 @@ __m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
 // B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
 // 16-bit lanes hands them over without packing them to bytes first.
 template <class BF>
-void blendHalves(__m256i d, __m256i s, __m256i& lo, __m256i& hi) {
+[[gnu::always_inline]] inline void blendHalves(__m256i d, __m256i s, __m256i& lo, __m256i& hi) {
   if constexpr (requires { BF::half(d, s); }) {
     lo = BF::half(lo16(d), lo16(s));
     hi = BF::half(hi16(d), hi16(s));

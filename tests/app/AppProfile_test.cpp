@@ -9,7 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "app/IniFileReader.h"
 #include "app/IniSettingsStore.h"
 
 using namespace zv;
@@ -220,6 +223,83 @@ TEST(AppProfileIni, RoundTripKeepsKindsAndDamagedFileIsSetAside) {
   EXPECT_EQ(p.undoMax, 100);
   EXPECT_TRUE(s.wasDamaged());
   EXPECT_TRUE(QFile::exists(QString::fromStdString(file + ".damaged")));
+}
+
+// The command line's own reader against the desktop store's file (written by Qt's INI
+// writer, the oracle): every kind of value, texts that need quotes or escapes, names
+// that need escaping, a whole saved profile, and a damaged file left as it is.
+TEST(AppProfileIni, CommandLineReaderReadsWhatTheStoreWrote) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
+  const std::vector<std::string> keys = {"Software\\drenlowmedia\\Zelvane6\\config", "General",
+                                         "Software\\Zel vane\\\xE6\x97\xA5\xE6\x9C\xAC", "top"};
+  const std::vector<std::string> names = {"plain", "with space", "pct%name", "a.b-c_d", "\xC3\xBCml", "General"};
+  const std::vector<TSettingValue> values = {
+      TSettingValue(uint32_t(0)), TSettingValue(uint32_t(0xFFFFFFFFu)), TSettingValue(uint32_t(0x1234ABCD)),
+      TSettingValue(std::vector<uint8_t>{}), TSettingValue(std::vector<uint8_t>{0, 1, 0x7F, 0x80, 0xFF}),
+      TSettingValue(std::string()), TSettingValue(std::string(" lead and trail ")),
+      TSettingValue(std::string("a,b , c")), TSettingValue(std::string("semi;colon = eq")),
+      TSettingValue(std::string("quote\" back\\slash")), TSettingValue(std::string("tab\tnew\nline\r\x01\x1f" "0end")),
+      TSettingValue(std::string("\xC3\xBCnic\xC3\xB8" "de \xE6\x97\xA5\xE6\x9C\xAC")), TSettingValue(std::string("@at")),
+      TSettingValue(std::string("123")), TSettingValue(std::string("\"quoted\""))};
+  {
+    CIniSettingsStore s(file);
+    size_t v = 0;
+    for (const std::string& k : keys) {
+      ASSERT_TRUE(s.openKey(k, true));
+      for (const std::string& n : names) ASSERT_TRUE(s.writeValue(n, values[v++ % values.size()]));
+      s.closeKey();
+    }
+    ASSERT_TRUE(s.flush());
+  }
+  CIniFileReader r(file);
+  size_t v = 0;
+  for (const std::string& k : keys) {
+    ASSERT_TRUE(r.openKey(k, false));
+    for (const std::string& n : names) {
+      const TSettingValue& want = values[v++ % values.size()];
+      EXPECT_EQ(r.readValue(n), std::optional<TSettingValue>(want)) << k << " / " << n;
+      EXPECT_TRUE(r.valueExists(n));
+    }
+    EXPECT_FALSE(r.readValue("absent").has_value());
+    r.closeKey();
+  }
+  EXPECT_FALSE(r.writeValue("x", TSettingValue(uint32_t(1))));
+
+  // A whole profile, changed from the defaults, reads back the same through both.
+  {
+    CIniSettingsStore s(file);
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    p.undoMax = 42;
+    p.fontFace = "Sans, \"Bold\"; 9";
+    p.opaqueDraw = 0.25f;
+    ASSERT_TRUE(SaveAppProfile(p, s));
+  }
+  const auto savedOf = [](CSettingsStore& s) {
+    CAppProfile p;
+    LoadAppProfile(p, s, env());
+    CMemorySettingsStore m;
+    EXPECT_TRUE(SaveAppProfile(p, m));
+    return m.keys;
+  };
+  CIniSettingsStore viaQt(file);
+  CIniFileReader viaReader(file);
+  EXPECT_EQ(savedOf(viaReader), savedOf(viaQt));
+
+  // A damaged file gives the defaults and stays where it is, unchanged.
+  { std::ofstream(file, std::ios::trunc) << "[config\nundoMax=dword:00000005\n"; }
+  CIniFileReader damaged(file);
+  CAppProfile p;
+  LoadAppProfile(p, damaged, env());
+  EXPECT_EQ(p.undoMax, 100);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(file + ".damaged")));
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "[config");
 }
 
 }  // namespace

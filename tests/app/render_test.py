@@ -85,6 +85,31 @@ class RenderTest(unittest.TestCase):
         self.assertEqual(code, 11)
         self.assertEqual(os.listdir(self.p("again")), ["rec.prt"])
 
+    def test_png_rows_are_the_merged_picture_at_odd_widths(self):
+        # The PNG is written straight from the merged picture's rows: PIL's reading of it
+        # equals the replayed picture pixel for pixel, for widths whose rows are not a
+        # multiple of four bytes in three-byte pixels.
+        for size in ((1, 1), (13, 7), (101, 33), (257, 64)):
+            with self.subTest(size=size):
+                name = "r%dx%d" % size
+                # A paper narrower than the usual strokes takes one line corner to corner.
+                rec = self.record_small(name, size) if size[0] < 20 else self.record(name, 3, size)
+                out = self.p(name + "_out")
+                os.mkdir(out)
+                code, err = self.render("-render", "-png", "-o:" + out, rec)
+                self.assertEqual(code, 8, err)
+                zvtool("replay", rec, self.p(name + ".bmp"))
+                png = Image.open(os.path.join(out, name + ".png"))
+                self.assertEqual(png.mode, "RGB")
+                self.assertEqual(png.tobytes(), Image.open(self.p(name + ".bmp")).convert("RGB").tobytes())
+
+    def record_small(self, name, size):
+        script = self.p(name + ".script")
+        with open(script, "w") as f:
+            f.write("paper %d %d\n%s\nstroke 0 0 1 %d %d 1\n" % (size[0], size[1], BRUSH, size[0] - 1, size[1] - 1))
+        zvtool("doc", script, self.p(name + ".doc.bmp"), "--record", self.p(name + ".ze6"))
+        return self.p(name + ".ze6")
+
     def test_failures_give_their_code_and_one_status_file(self):
         rec = self.record("rec")
         cases = [  # (arguments, exit status, status file left beside the recording)

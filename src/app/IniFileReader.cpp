@@ -1,0 +1,253 @@
+#include "app/IniFileReader.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t';
+}
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+std::string trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isSpace(s[b])) ++b;
+  while (e > b && isSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+// One UTF-16 unit's code as UTF-8 (an escape names one unit).
+void appendUtf8(std::string& out, uint32_t c) {
+  c &= 0xFFFF;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+// "a//b/" -> "a/b": the path as the store compares it.
+std::string normalizedPath(const std::string& p) {
+  std::string out;
+  for (char c : p) {
+    if (c == '\\') c = '/';
+    if (c == '/' && (out.empty() || out.back() == '/')) continue;
+    out += c;
+  }
+  if (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string iniUnescapeKey(const std::string& raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\\') {
+      out += '/';
+    } else if (c == '%' && i + 5 < raw.size() && raw[i + 1] == 'U' && hexDigit(raw[i + 2]) >= 0 &&
+               hexDigit(raw[i + 3]) >= 0 && hexDigit(raw[i + 4]) >= 0 && hexDigit(raw[i + 5]) >= 0) {
+      appendUtf8(out, uint32_t(hexDigit(raw[i + 2]) << 12 | hexDigit(raw[i + 3]) << 8 | hexDigit(raw[i + 4]) << 4 |
+                               hexDigit(raw[i + 5])));
+      i += 5;
+    } else if (c == '%' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 && hexDigit(raw[i + 2]) >= 0) {
+      appendUtf8(out, uint32_t(hexDigit(raw[i + 1]) << 4 | hexDigit(raw[i + 2])));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool iniUnescapeValue(const std::string& raw, std::string& out) {
+  std::vector<std::string> items;
+  std::string cur;
+  size_t keep = 0;  // cur's length without trailing blanks outside quotes
+  bool inQuotes = false;
+  const auto endItem = [&] {
+    cur.resize(keep);
+    items.push_back(cur);
+    cur.clear();
+    keep = 0;
+  };
+  size_t i = 0;
+  for (; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      continue;
+    }
+    if (!inQuotes) {
+      if (c == ';') break;  // the rest of the line is a comment
+      if (c == ',') {
+        endItem();
+        continue;
+      }
+      if (isSpace(c)) {
+        if (!cur.empty()) cur += c;  // blanks at an item's start are dropped
+        continue;
+      }
+    }
+    if (c == '\\' && i + 1 < raw.size()) {
+      const char e = raw[++i];
+      switch (e) {
+        case 'a': cur += '\a'; break;
+        case 'b': cur += '\b'; break;
+        case 'f': cur += '\f'; break;
+        case 'n': cur += '\n'; break;
+        case 'r': cur += '\r'; break;
+        case 't': cur += '\t'; break;
+        case 'v': cur += '\v'; break;
+        case 'x': {
+          uint32_t v = 0;
+          while (i + 1 < raw.size() && hexDigit(raw[i + 1]) >= 0) v = (v << 4) | uint32_t(hexDigit(raw[++i]));
+          appendUtf8(cur, v);
+          break;
+        }
+        default:
+          if (e >= '0' && e <= '7') {
+            uint32_t v = uint32_t(e - '0');
+            while (i + 1 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '7') v = (v << 3) | uint32_t(raw[++i] - '0');
+            appendUtf8(cur, v);
+          } else {
+            cur += e;  // '"', '\'', '\\', '?' and anything else stand for themselves
+          }
+      }
+      keep = cur.size();
+      continue;
+    }
+    cur += c;
+    keep = cur.size();
+  }
+  endItem();
+  if (items.size() != 1) return false;
+  out = items.front();
+  return true;
+}
+
+CIniFileReader::CIniFileReader(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::string section;
+  std::map<std::string, std::string> values;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trimmed(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      if (close == std::string::npos) return;  // damaged: nothing is read, the defaults apply
+      const std::string raw = trimmed(line.substr(1, close - 1));
+      // The keys outside any group are kept under "[General]"; a group of that name is
+      // written "[%General]".
+      if (lowerAscii(raw) == "general")
+        section.clear();
+      else if (lowerAscii(raw) == "%general")
+        section = raw.substr(1);
+      else
+        section = iniUnescapeKey(raw);
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return;
+    const std::string key = normalizedPath(section + "/" + iniUnescapeKey(trimmed(line.substr(0, eq))));
+    std::string value;
+    if (iniUnescapeValue(line.substr(eq + 1), value))
+      values[key] = value;
+    else
+      values.erase(key);
+  }
+  m_values = std::move(values);
+}
+
+std::string CIniFileReader::defaultPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/Zelvane/Zelvane.ini";
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  return home + "/.config/Zelvane/Zelvane.ini";
+}
+
+bool CIniFileReader::openKey(const std::string& path, bool) {
+  m_group = normalizedPath(path);
+  m_open = true;
+  return true;
+}
+
+void CIniFileReader::closeKey() {
+  m_open = false;
+}
+
+const std::string* CIniFileReader::find(const std::string& name) const {
+  if (!m_open) return nullptr;
+  const auto it = m_values.find(normalizedPath(m_group + "/" + name));
+  return it == m_values.end() ? nullptr : &it->second;
+}
+
+std::optional<TSettingValue> CIniFileReader::readValue(const std::string& name) const {
+  const std::string* v = find(name);
+  if (!v) return std::nullopt;
+  const std::string& s = *v;
+  if (s.rfind("dword:", 0) == 0) {
+    const std::string digits = s.substr(6);
+    if (digits.empty() || s.size() > 6 + 8) return std::nullopt;
+    uint32_t n = 0;
+    for (char c : digits) {
+      if (hexDigit(c) < 0) return std::nullopt;
+      n = (n << 4) | uint32_t(hexDigit(c));
+    }
+    return TSettingValue(n);
+  }
+  if (s.rfind("hex:", 0) == 0) {
+    const std::string digits = s.substr(4);
+    if (digits.size() % 2) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+      const int hi = hexDigit(digits[i]), lo = hexDigit(digits[i + 1]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      bytes.push_back(uint8_t(hi << 4 | lo));
+    }
+    return TSettingValue(std::move(bytes));
+  }
+  if (s.rfind("sz:", 0) == 0) return TSettingValue(s.substr(3));
+  return std::nullopt;
+}
+
+bool CIniFileReader::valueExists(const std::string& name) const {
+  return find(name) != nullptr;
+}
+
+}  // namespace zv
