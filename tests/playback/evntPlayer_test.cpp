@@ -596,7 +596,7 @@ TEST(EventPlayerPackets, DamagedUnknownAndNotYetBuiltPacketsStopWithTheirReason)
        "add type"},
       {"fill of a missing layer", Rec().head(6, 0).u16(4).zeros(20), TPlayFault::badRecord, "no such layer"},
       {"filter", Rec().head(38, 1).zeros(50), TPlayFault::notAvailable, "filter"},
-      {"free transform of the selection", Rec().head(10, 32).zeros(34), TPlayFault::notAvailable,
+      {"free transform of no selection", Rec().head(10, 32).zeros(34), TPlayFault::commandFailed,
        "eventFreeTransform"},
       {"deleting a set that is not one", Rec().head(7, 3).zeros(12), TPlayFault::commandFailed,
        "eventLayersetDelete"},
