@@ -118,6 +118,15 @@ std::vector<int32_t> selectionBytes(TPaper& p) {
   return v;
 }
 
+std::vector<uint32_t> mergedPixels(TPaper& p) {
+  p.UpdateMergedImages(nullptr);
+  std::vector<uint32_t> px;
+  if (const TTC* m = p.GetMergedImage(0))
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  return px;
+}
+
 // Visible pixels of `before` moved by (dx, dy): the alpha everywhere, the colour where seen.
 void expectShifted(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int32_t w, int32_t dx,
                    int32_t dy) {
@@ -331,7 +340,11 @@ TEST(SelectedLayersTransform, MovesEveryListedLayerInOneStepAndReplays) {
   ASSERT_EQ(a.transformLayerList(), (std::vector<int32_t>{1, 2}));
   a.FreeTransformer()->setTransformOfs({3, 2});
   a.FreeTransformer()->dragEnd();
+  // While the frame rests, the canvas shows both listed layers where applying leaves them.
+  a.FreeTransformer()->SnapViewPoints();
+  const auto during = mergedPixels(a);
   ASSERT_TRUE(a.doTransformEnd(true));
+  EXPECT_EQ(mergedPixels(a), during);
   EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos + 1);
   // A whole-pixel move leaves both layers shifted, each drawn where the paper shows it.
   auto shown = [](TPaper& p, int32_t i) {
