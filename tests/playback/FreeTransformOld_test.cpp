@@ -411,3 +411,84 @@ TEST(SelectedLayersTransform, OnlyRasterLayersMoveAndTheSelectionTargetIsRefused
     EXPECT_EQ(layerPixels(pl.paper, 1), l0) << c.name;
   }
 }
+
+// ---- a layer set's linked mask ------------------------------------------------------------
+
+namespace {
+
+// A set around one filled layer, the set's end entry holding a linked mask made from a
+// selection; the end entry is active and the selection removed. Returns the end's index.
+int32_t makeMaskedSet(TPaper& p) {
+  EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+  EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  EXPECT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{3, 3}, TPointF{8, 8}, true, true));
+  EXPECT_TRUE(p.eventLayersetCreateFromSelectedLayers(1, LM_STD, "s", {1}, true));
+  int32_t end = -1;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i)
+    if (p.getLayerData(i)->layerType() == ltSetEnd) end = i;
+  EXPECT_GE(end, 0);
+  EXPECT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {6, 9}, matNew, true));
+  EXPECT_TRUE(p.EventLayerMaskCreateFromSelection(end, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  if (!p.getLayerData(end)->readLinkMask()) {
+    EXPECT_TRUE(p.EventLayerMaskLink(end, true, true));
+  }
+  p.eventSelectDelete(p.FlowImage(), 1, true);
+  sRect none;
+  CMaskData* sel = p.__getMaskMngr()->getActiveMask();
+  EXPECT_FALSE(CMaskData::hasMask(sel) && sel->getMaskEnbRect(none));
+  p.EventLayerActive(p.FlowImage(), end, emLayerImage);
+  EXPECT_EQ(p.ActiveLayer(), end);
+  return end;
+}
+
+// The end entry's mask as the paper shows it.
+std::vector<uint32_t> setMask(TPaper& p, int32_t end) {
+  std::vector<uint32_t> v;
+  CLayerData& l = *p.getLayerData(end);
+  const TPoint mp = l.readMaskViewPos();
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 24; ++x) {
+      const uint32_t m = l.GetFullLayerMask()->pixelGet2(x + mp.x, y + mp.y, l.readDefaultMaskValue());
+      v.push_back(m << 24 | m);
+    }
+  return v;
+}
+
+}  // namespace
+
+TEST(LayerSetMaskTransform, TheSetsLinkedMaskMovesWithItsMembersExceptInOlderDocuments) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older" : "current");
+    TPaper a(&headlessPaperHost(), 64, 64);
+    const int32_t end = makeMaskedSet(a);
+    if (older) a.writeLayerBindVersion(0xB0000);
+    const auto mask0 = setMask(a, end);
+    ASSERT_EQ(mask0[size_t(5 * 24 + 4)], 0xFF0000FFu);  // inside the mask's selected part
+    ASSERT_EQ(mask0[size_t(15 * 24 + 20)], 0u);        // outside it
+    const uint64_t h0 = zvtest::hashDoc(a);
+    ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, mmAnisotropic));
+    a.FreeTransformer()->setTransformOfs({2, 1});
+    a.FreeTransformer()->dragEnd();
+    ASSERT_TRUE(a.doTransformEnd(true));
+    if (older) {
+      EXPECT_EQ(setMask(a, end), mask0);
+    } else {
+      expectShifted(mask0, setMask(a, end), 24, 2, 1);
+    }
+    ASSERT_NE(a.getLayerData(end)->layerSetPair(), nullptr);
+    EXPECT_EQ(a.getLayerData(end)->layerSetPair()->layerSetPair(), a.getLayerData(end));
+    const uint64_t h1 = zvtest::hashDoc(a);
+    Played pl(recordingOf(a).fin());
+    ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+    if (!older) {
+      EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);  // the player starts current documents only
+    }
+    udUpdateType ut = 0;
+    sRect rect{};
+    ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(a), h0);
+    ASSERT_TRUE(a.__getLayerMngr()->checkLayerSetPairs());
+    ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(a), h1);
+  }
+}

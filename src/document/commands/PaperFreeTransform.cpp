@@ -188,7 +188,6 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
   if (!APoints || ACount < 4 || AVersion > 3 || ATarget > ttLayerMaskWithSelection) return false;
   // The list form moves layer images only.
   if (AList && ATarget != ttLayerImage && ATarget != ttLayerImageWithSelection) return false;
-  (void)ABefore6208;  // layer-set masks are left as they are in both forms here
   if (!AUndo) {
     // A replay sets the transformer up as the command's start did; the mask targets come
     // from a layer transform started while the mask is edited.
@@ -301,7 +300,10 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
                          : maskOnly ? i == act
                                     : (i == act || layerMngr->canMoveTogether(act, i));
       CLayerData& src = *layerMngr->getLayer(i);
-      if (!moves || src.layerType() != ltRaster) continue;
+      // A layer set's linked mask moves with its members; older documents left it alone.
+      const bool setMask = !ABefore6208 && !AList && !maskOnly && src.layerType() == ltSetEnd &&
+                           src.HasLayerMask() && src.readLinkMask();
+      if (!moves || (src.layerType() != ltRaster && !setMask)) continue;
       // Within a selection the unselected part stays: the box also covers the layer's own
       // rectangle (or its mask's).
       TPoint o = O;
@@ -315,10 +317,10 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
         bs = {u.x1 - u.x0, u.y1 - u.y0};
       };
       std::unique_ptr<CLayerData> nl;
-      if (maskOnly) {
+      if (maskOnly || setMask) {
         nl = std::make_unique<CLayerData>(src.index, false);
         if (!nl->createLayer(src)) throw std::bad_alloc();
-        if (withSel) {
+        if (withSel && maskOnly) {
           const CBlockVCH* m = src.GetFullLayerMask();
           widen(src.readMaskViewPos(), {m->Width(), m->Height()});
         }
@@ -339,7 +341,7 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
         nl->updatePreview();
       }
       if (src.HasLayerMask()) {
-        if (maskOnly || src.readLinkMask()) {
+        if (maskOnly || setMask || src.readLinkMask()) {
           if (maskOnly && withSel) {
             // The mask's own box: the image stays as it was.
           } else if (withSel) {
