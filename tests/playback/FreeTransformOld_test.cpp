@@ -492,3 +492,37 @@ TEST(LayerSetMaskTransform, TheSetsLinkedMaskMovesWithItsMembersExceptInOlderDoc
     EXPECT_EQ(zvtest::hashDoc(a), h1);
   }
 }
+
+// While a linked layer mask is edited, older documents took the layer's image rectangle as
+// found (in the layer's own coordinates) instead of moving it onto the paper.
+TEST(LayerSetMaskTransform, OlderDocumentsFindAnEditedMasksRectangleTheirOwnWay) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{3, 3}, TPointF{8, 8}, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {12, 10}, {15, 13}, matNew, true));
+  ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  CLayerData& l = *p.getLayerData(1);
+  if (!l.readLinkMask()) {
+    ASSERT_TRUE(p.EventLayerMaskLink(1, true, true));
+  }
+  l.ViewPos = {-2, -1};  // the image's pixel (0, 0) shows at paper (2, 1)
+  sRect img, mask;
+  ASSERT_TRUE(l.findRect(img));
+  ASSERT_TRUE(l.findMaskRect(mask));
+  const TPoint mp = l.readMaskViewPos();
+  mask = {mask.x0 - mp.x, mask.y0 - mp.y, mask.x1 - mp.x, mask.y1 - mp.y};
+  auto unite = [](sRect a, sRect b) {
+    return sRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  };
+  p.writeEditMode(emLayerMask);
+  sRect now, old;
+  ASSERT_TRUE(p.calcTransformLayerRect(1, now));
+  const sRect wantNow = unite({img.x0 + 2, img.y0 + 1, img.x1 + 2, img.y1 + 1}, mask);
+  EXPECT_TRUE(now.x0 == wantNow.x0 && now.y0 == wantNow.y0 && now.x1 == wantNow.x1 && now.y1 == wantNow.y1);
+  p.writeLayerBindVersion(0xB0000);
+  ASSERT_TRUE(p.calcTransformLayerRect(1, old));
+  const sRect wantOld = unite(img, mask);
+  EXPECT_TRUE(old.x0 == wantOld.x0 && old.y0 == wantOld.y0 && old.x1 == wantOld.x1 && old.y1 == wantOld.y1);
+  EXPECT_NE(old.x0, now.x0);
+}
