@@ -366,6 +366,19 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // The oldest recorded transform (codes 32 selection, 56 layer image, 57 both); replay only.
   bool eventFreeTransform(TPointF topleft, TPointF topright, TPointF bottomright, TPointF bottomleft, bool simple,
                           uint8_t code);
+  // Editing the running transform; each shape change sets LastUpdateRect to the frame's
+  // rectangle before it united with the one after it.
+  bool hasTransformTextLayer(int32_t ALayerIndex) const;
+  void SetTransformMode(eTransformMode ATransformMode);
+  void doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType);
+  void doTransformDrag(TPointF pos);
+  void doTransformDragEnd();
+  void doTransformKeyMove(TPoint ofs);
+  void doTransformPerspective(uint32_t ARatio);
+  void doTransformFlipLR();
+  void doTransformFlipTB();
+  void doTransform(eTransformCommand AType, float AX, float AY, float AAngle);
+  bool changeTransformCommand(eTransformCommand AType, bool ADragReset);
   // The layers a transform started by the list form moves; empty otherwise.
   const std::vector<int32_t>& transformLayerList() const { return FTransformLayerList; }
   // The in-place text editor while text is typed; none otherwise.

@@ -155,6 +155,13 @@ TEST(OldestFreeTransform, AWholePixelMoveOfTheLayerIsAPlainShift) {
     expectShifted(before, layerPixels(p, 1), 16, dx, dy);
     EXPECT_EQ(p.FreeTransformer(), nullptr);
   }
+  // An empty layer has nothing to move: the step does nothing and succeeds, as recorded.
+  TPaper e(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(e.eventEditCreate("a", e.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(e.eventLayerAdd(e.FlowImage(), LM_STD, true));
+  const auto empty = layerPixels(e, 1);
+  EXPECT_TRUE(e.eventFreeTransform({1, 1}, {5, 1}, {5, 5}, {1, 5}, true, 56));
+  EXPECT_EQ(layerPixels(e, 1), empty);
 }
 
 // Half scale of an opaque 4 x 4 block at the origin into (0, 0)-(2, 2). The source holds a
@@ -525,4 +532,32 @@ TEST(LayerSetMaskTransform, OlderDocumentsFindAnEditedMasksRectangleTheirOwnWay)
   const sRect wantOld = unite(img, mask);
   EXPECT_TRUE(old.x0 == wantOld.x0 && old.y0 == wantOld.y0 && old.x1 == wantOld.x1 && old.y1 == wantOld.y1);
   EXPECT_NE(old.x0, now.x0);
+}
+
+// ---- the document's editing calls -------------------------------------------------------
+
+TEST(PaperTransformEdit, KeyMovesFlipsAndCommandsNoteTheAreaToRedraw) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  makeBlock(p, 3, 4);
+  const auto before = layerPixels(p, 1);
+  EXPECT_FALSE(p.changeTransformCommand(tcMove, false));  // no transform running
+  EXPECT_FALSE(p.hasTransformTextLayer(1));
+  ASSERT_TRUE(p.doLayerTransform(tmFreeTransform, mmAnisotropic));
+  p.doTransformKeyMove({2, 1});
+  // The frame (3, 4)-(7, 8) before the move and (5, 5)-(9, 9) after it.
+  const sRect r = p.LastUpdateRect();
+  EXPECT_TRUE(r.x0 == 3 && r.y0 == 4 && r.x1 == 9 && r.y1 == 9) << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1;
+  // Flipping twice, and a perspective ratio already in force, leave the frame as it was.
+  p.doTransformFlipLR();
+  p.doTransformFlipLR();
+  p.doTransformPerspective(100);
+  EXPECT_EQ(p.FreeTransformer()->FTransformCommand, tcDoNothing);
+  EXPECT_FALSE(p.changeTransformCommand(tcDoNothing, false));
+  ASSERT_TRUE(p.doTransformEnd(true));
+  // The layer was moved by whole pixels and grown to hold the paper, so compare on the paper.
+  CLayerData& l = *p.getLayerData(1);
+  std::vector<uint32_t> shown(16 * 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) shown[size_t(y * 16 + x)] = l.GetImage(0)->getColor(x + l.ViewPos.x, y + l.ViewPos.y);
+  expectShifted(before, shown, 16, 2, 1);
 }

@@ -148,10 +148,8 @@ bool TPaper::eventFreeTransform(TPointF tl, TPointF tr, TPointF br, TPointF bl, 
   T.setSimpleMove(simple);
   bool ok = guardCommand([&] {
     if (selection) T.setTransMask(sel);
-    if (image) {
-      if (!T.setTransImage(layerMngr->getLayer(act)) && !selection) return false;
-      T.setLastUpdateBox();
-    }
+    // A layer without content has nothing to move: the step does nothing, as recorded.
+    if (image && T.setTransImage(layerMngr->getLayer(act))) T.setLastUpdateBox();
     T.transformApply(false);
     return true;
   });
