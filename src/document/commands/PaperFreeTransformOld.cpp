@@ -84,7 +84,9 @@ bool TPaper::doSelectedLayersTransform(eTransformMode AMode, int32_t AAnchorPos)
 
 bool TPaper::doSelectedLayersTransform(const std::vector<int32_t>& AList, eTransformMode AMode,
                                        eMappingMethod AMappingType, int32_t AAnchorPos) {
+  TSelectTransform* running = FFreeTransformer;
   __setFreeTransformer(nullptr);
+  delete running;
   sRect R{0, 0, 0, 0};
   bool any = false;
   for (int32_t i : AList) {
