@@ -145,6 +145,7 @@ bool TPaper::initUndoMngr() {
 
 void TPaper::__setFreeTransformer(TSelectTransform* t) {
   FFreeTransformer = t;
+  FTransformLayerList.clear();
   if (t) t->setStopMergeFlag(FStopMergeFlag);
 }
 

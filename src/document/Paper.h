@@ -350,6 +350,40 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool eventFreeTransformEx(eTransformMethod ATransformMethod, const TPointF* AControlPoints, int32_t APointCount,
                             bool AIsSimple, eTransformTarget ATransformTarget, eMappingMethod AMappingType,
                             uint32_t APerspective, uint32_t AProcVersion, bool AUndo);
+  // ---- older and multi-layer free transforms (PaperFreeTransformOld.cpp) ----
+  // The rectangle as documents of layer-bind version 0xB0000 or lower found it.
+  bool calcTransformLayerRectBefore6208(int32_t ALayerIndex, sRect& ARect) const;
+  // With several layers selected: a transform of the listed raster layers (the list form);
+  // otherwise a transform of the active layer.
+  bool doSelectedLayersTransform(eTransformMode ATransformMode, int32_t AAnchorPos = 0);
+  bool doSelectedLayersTransform(const std::vector<int32_t>& AIndexList, eTransformMode ATransformMode,
+                                 eMappingMethod AMappingType, int32_t AAnchorPos = 0);
+  bool eventFreeTransformExBefore6208(eTransformMethod ATransformMethod, const TPointF* AControlPoints,
+                                      int32_t APointCount, bool AIsSimple, eTransformTarget ATransformTarget,
+                                      eMappingMethod AMappingType, uint32_t APerspective, uint32_t AProcVersion,
+                                      bool AUndo);
+  bool eventSelectedLayersTransform(const std::vector<int32_t>& AIndexList, eTransformMethod ATransformMethod,
+                                    const TPointF* AControlPoints, int32_t APointCount, bool AIsSimple,
+                                    eTransformTarget ATransformTarget, eMappingMethod AMappingType,
+                                    uint32_t APerspective, uint32_t AProcVersion, bool AUndo);
+  // The oldest recorded transform (codes 32 selection, 56 layer image, 57 both); replay only.
+  bool eventFreeTransform(TPointF topleft, TPointF topright, TPointF bottomright, TPointF bottomleft, bool simple,
+                          uint8_t code);
+  // Editing the running transform; each shape change sets LastUpdateRect to the frame's
+  // rectangle before it united with the one after it.
+  bool hasTransformTextLayer(int32_t ALayerIndex) const;
+  void SetTransformMode(eTransformMode ATransformMode);
+  void doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType);
+  void doTransformDrag(TPointF pos);
+  void doTransformDragEnd();
+  void doTransformKeyMove(TPoint ofs);
+  void doTransformPerspective(uint32_t ARatio);
+  void doTransformFlipLR();
+  void doTransformFlipTB();
+  void doTransform(eTransformCommand AType, float AX, float AY, float AAngle);
+  bool changeTransformCommand(eTransformCommand AType, bool ADragReset);
+  // The layers a transform started by the list form moves; empty otherwise.
+  const std::vector<int32_t>& transformLayerList() const { return FTransformLayerList; }
   // The in-place text editor while text is typed; none otherwise.
   TFontTextEditor* CtmTextEditor() const { return FCustomTextEditor; }
   bool hasCustomTextEditor() const { return FHasCustomTextEditor; }
@@ -1519,6 +1553,12 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   int32_t m_bDirWold = -1;
   TPointF m_lastPos{0, 0};
   TSelectTransform* FFreeTransformer = nullptr;
+  std::vector<int32_t> FTransformLayerList;  // see transformLayerList
+  // The free transform's apply shared by its recorded forms: AIndexList (or null, the layers
+  // moving with the active one), ABefore6208 (layer-set masks never move).
+  bool applyFreeTransform(const std::vector<int32_t>* AIndexList, bool ABefore6208, eTransformMethod AMethod,
+                          const TPointF* APoints, int32_t ACount, bool AIsSimple, eTransformTarget ATarget,
+                          eMappingMethod AMapping, uint32_t APerspective, uint32_t AVersion, bool AUndo);
   TSelectMove* FSelectSplitter = nullptr;
   TFontTextEditor* FCustomTextEditor = nullptr;
   bool FHasCustomTextEditor = false;

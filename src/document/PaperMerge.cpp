@@ -352,6 +352,11 @@ bool TPaper::mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerDa
   bool moves = layerMngr->chkIndex(act) && layerMngr->getLayer(act) == &ld;
   for (int32_t i = 0, n = getLayerCount(); !moves && !maskOnly && i < n; ++i)
     moves = i != act && layerMngr->getLayer(i) == &ld && layerMngr->canMoveTogether(act, i);
+  // A transform of several selected layers moves exactly the listed ones.
+  if (!FTransformLayerList.empty() && !maskOnly) {
+    moves = false;
+    for (int32_t i : FTransformLayerList) moves = moves || (layerMngr->chkIndex(i) && layerMngr->getLayer(i) == &ld);
+  }
   if (!moves) return false;
   const int32_t rows = std::max(c.tile.y, 1);
   for (int32_t y0 = 0; y0 < box.h && !FStopMergeFlag; y0 += rows) {

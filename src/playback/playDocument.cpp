@@ -11,16 +11,6 @@
 
 namespace zv {
 
-namespace {
-
-bool finiteFloats(const CEventPlayer::TRec& r, size_t from, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (!std::isfinite(r.f32(from + 4 * i))) return false;
-  return true;
-}
-
-}  // namespace
-
 // The new document's default rulers, as the window's new-paper step makes them after
 // the creation that recordings from those versions on carry.
 bool CEventPlayer::applyDefaultRulers(uint16_t version) {
@@ -449,14 +439,11 @@ bool CEventPlayer::playLayer(const TRec& r) {
                     "eventLayerLinkSelectMove");
     case 56:
     case 57:
-      if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
-      return notAvailable(r, "eventFreeTransform");
+      return playFreeTransformOld(r, c);
     case 80:
       return playFreeTransformEx(r);
     case 131:
-      if (!finiteFloats(r, 14 + 2 * size_t(r.u16(10)), r.u16(8) * 2u))
-        return bad(r, "control point not finite");
-      return notAvailable(r, "eventSelectedLayersTransform");
+      return playSelectedLayersTransform(r);
     case 112:
     case 113:
     case 114:

@@ -329,8 +329,7 @@ bool CEventPlayer::playSelect(const TRec& r) {
       if (!r.has(4, r.u16(2))) return shortRead(r);
       break;
     case 32:
-      if (!finiteFloats(r, 0, 8)) return bad(r, "corner not finite");
-      return notAvailable(r, "eventFreeTransform");
+      return playFreeTransformOld(r, c);
     case 33:
       return playFreeTransformEx(r);
     case 22:

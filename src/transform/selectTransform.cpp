@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "document/layers/Layer.h"
 #include "pixels/mask2Mngr.h"
 #include "platform/Status.h"
 
@@ -361,6 +362,7 @@ void TSelectTransform::transformCancel() {
   }
   FIsTransformSelect = false;
   FIsTransformImage = false;
+  freeOldSources();
 }
 
 }  // namespace zv

@@ -183,6 +183,20 @@ class TSelectTransform {
   bool simpleMoveImage(CBlockVMTC& dst, const TMTC& src);
   static void blendPixelOver(sBGRA& d, sBGRA s);
 
+  // ---- the older apply path (SelectTransformOld.cpp) -----------------------------------
+  // Replays the oldest recorded transforms: the layer's source is split off with a one-pixel
+  // transparent margin (setTransImage), the selection's with setTransMask, and transformApply
+  // writes both back mapped through the frame's corners.
+  bool setTransImage(CLayerData* ALayerData);
+  void transformImage(bool aa);
+  bool transformMask();
+  bool simpleMoveMask(TChannel& dst, const TChannel& src, const sRect& out);
+  bool mapMaskBilinear(TChannel& dst, const TChannel& src, const sRect& r, const sRect& out);
+  void transformApply(bool undo);
+  void setLastUpdateBox();
+  bool setLastUdtBox();
+  CLayerData* baseLayer() const { return FBaseLayer.get(); }
+
   // ---- position maps -----------------------------------------------------------------
   // Each builder answers false when it wrote nothing valid: a frame that is not convex
   // (centre and ripmap maps), a stop request, or a map too large for memory.
@@ -275,6 +289,7 @@ class TSelectTransform {
   TPoint FTrnsMaskPos{0, 0}, FTrnsMaskViewPos{0, 0};
   CMaskMngr* FMaskMngr = nullptr;
   std::unique_ptr<TMTC> FBaseImage, FTrnsImage;
+  std::unique_ptr<CLayerData> FBaseLayer, FDelLayer;  // the older apply path's layer copies
   TPoint FTrnsImagePos{0, 0}, FTrnsImageViewPos{0, 0};
   int32_t FLyrTrans = 0;
   int32_t FActiveLayerIndex = 0;
@@ -325,6 +340,8 @@ class TSelectTransform {
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();
   bool ensureRipmapMaps();
+  void splitTransImage(CLayerData& L, const sBox& box, const sRect& content);
+  void freeOldSources();
 };
 
 // The command table: mode x 16 + marker class x 8 + modifier keys.

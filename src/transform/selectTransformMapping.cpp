@@ -192,11 +192,9 @@ bool TSelectTransform::transformImage(CBlockVMTC& dst, const TMTC& src, bool aa)
         const int32_t ix = std::clamp(roundOff(I), 0, W - 1), iy = std::clamp(roundOff(J), 0, H - 1);
         blendPixelOver(*d, *src.pixel(ix, iy));
       } else {
-        sRect fp{int32_t(I * 64), int32_t(J * 64), int32_t((I + float(sx)) * 64),
-                 int32_t((J + float(sy)) * 64)};
-        fp.x1 = std::min(fp.x1, W * 64);
-        fp.y1 = std::min(fp.y1, H * 64);
-        if (fp.x1 > fp.x0 && fp.y1 > fp.y0) sampleTransformedImageHQ(d, src, fp);
+        // The source rectangle's average is laid over what the layer holds there.
+        sFRect fp{I, J, I + float(sx), J + float(sy)};
+        sampleTransformedArea32(d, src, fp);
       }
     }
   return true;

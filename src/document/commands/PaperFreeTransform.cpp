@@ -58,6 +58,9 @@ bool TPaper::calcTransformLayerRect(int32_t idx, sRect& R) const {
   if (!layerMngr->chkIndex(idx)) return false;
   CLayerData& act = *layerMngr->getLayer(idx);
   if (act.layerType() == ltSetBegin) return false;
+  // Older documents found the rectangle of an edited layer mask their own way.
+  if (FLayerBindVersion <= 0xB0000 && FEditMode == emLayerMask && act.HasLayerMask())
+    return calcTransformLayerRectBefore6208(idx, R);
   bool any = false;
   auto maskRect = [](const CLayerData& l, sRect& r) {
     if (!l.HasLayerMask() || !l.findMaskRect(r)) return false;
@@ -154,8 +157,14 @@ bool TPaper::doTransformEnd(bool apply) {
   } else {
     const TPointF pts[4] = {T->FViewPoints[mtTopLeft], T->FViewPoints[mtTopRight], T->FViewPoints[mtBottomRight],
                             T->FViewPoints[mtBottomLeft]};
-    ok = eventFreeTransformEx(tmHomography, pts, 4, T->isSimpleMove(), T->Target(), T->MappingType(),
-                              T->PerspectiveRatio(), 3, true);
+    if (!FTransformLayerList.empty() && T->Target() != ttSelection) {
+      const std::vector<int32_t> list = FTransformLayerList;
+      ok = eventSelectedLayersTransform(list, tmHomography, pts, 4, T->isSimpleMove(), T->Target(),
+                                        T->MappingType(), T->PerspectiveRatio(), 3, true);
+    } else {
+      ok = eventFreeTransformEx(tmHomography, pts, 4, T->isSimpleMove(), T->Target(), T->MappingType(),
+                                T->PerspectiveRatio(), 3, true);
+    }
     // A transform that did not apply leaves the selection as it was found.
     if (!ok) T->transformCancel();
   }
@@ -166,14 +175,27 @@ bool TPaper::doTransformEnd(bool apply) {
 bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoints, int32_t ACount, bool AIsSimple,
                                   eTransformTarget ATarget, eMappingMethod AMapping, uint32_t APerspective,
                                   uint32_t AVersion, bool AUndo) {
+  if (FLayerBindVersion <= 0xB0000)
+    return eventFreeTransformExBefore6208(AMethod, APoints, ACount, AIsSimple, ATarget, AMapping, APerspective,
+                                          AVersion, AUndo);
+  return applyFreeTransform(nullptr, false, AMethod, APoints, ACount, AIsSimple, ATarget, AMapping, APerspective,
+                            AVersion, AUndo);
+}
+
+bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6208, eTransformMethod AMethod,
+                                const TPointF* APoints, int32_t ACount, bool AIsSimple, eTransformTarget ATarget,
+                                eMappingMethod AMapping, uint32_t APerspective, uint32_t AVersion, bool AUndo) {
   if (!APoints || ACount < 4 || AVersion > 3 || ATarget > ttLayerMaskWithSelection) return false;
+  // The list form moves layer images only.
+  if (AList && ATarget != ttLayerImage && ATarget != ttLayerImageWithSelection) return false;
   if (!AUndo) {
     // A replay sets the transformer up as the command's start did; the mask targets come
     // from a layer transform started while the mask is edited.
     const TEditMode was = FEditMode;
     if (ATarget == ttLayerMask || ATarget == ttLayerMaskWithSelection) FEditMode = emLayerMask;
-    const bool started = ATarget == ttSelection ? doSelectTransform(AMapping)
-                                                : doLayerTransform(tmFreeTransform, AMapping);
+    const bool started = AList                   ? doSelectedLayersTransform(*AList, tmFreeTransform, AMapping)
+                         : ATarget == ttSelection ? doSelectTransform(AMapping)
+                                                  : doLayerTransform(tmFreeTransform, AMapping);
     FEditMode = was;
     if (!started) return false;
     TSelectTransform& T = *FFreeTransformer;
@@ -274,9 +296,14 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
     made.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
       const bool maskOnly = ATarget == ttLayerMask || ATarget == ttLayerMaskWithSelection;
-      const bool moves = maskOnly ? i == act : (i == act || layerMngr->canMoveTogether(act, i));
+      const bool moves = AList      ? std::find(AList->begin(), AList->end(), i) != AList->end()
+                         : maskOnly ? i == act
+                                    : (i == act || layerMngr->canMoveTogether(act, i));
       CLayerData& src = *layerMngr->getLayer(i);
-      if (!moves || src.layerType() != ltRaster) continue;
+      // A layer set's linked mask moves with its members; older documents left it alone.
+      const bool setMask = !ABefore6208 && !AList && !maskOnly && src.layerType() == ltSetEnd &&
+                           src.HasLayerMask() && src.readLinkMask();
+      if (!moves || (src.layerType() != ltRaster && !setMask)) continue;
       // Within a selection the unselected part stays: the box also covers the layer's own
       // rectangle (or its mask's).
       TPoint o = O;
@@ -290,10 +317,10 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
         bs = {u.x1 - u.x0, u.y1 - u.y0};
       };
       std::unique_ptr<CLayerData> nl;
-      if (maskOnly) {
+      if (maskOnly || setMask) {
         nl = std::make_unique<CLayerData>(src.index, false);
         if (!nl->createLayer(src)) throw std::bad_alloc();
-        if (withSel) {
+        if (withSel && maskOnly) {
           const CBlockVCH* m = src.GetFullLayerMask();
           widen(src.readMaskViewPos(), {m->Width(), m->Height()});
         }
@@ -314,7 +341,7 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
         nl->updatePreview();
       }
       if (src.HasLayerMask()) {
-        if (maskOnly || src.readLinkMask()) {
+        if (maskOnly || setMask || src.readLinkMask()) {
           if (maskOnly && withSel) {
             // The mask's own box: the image stays as it was.
           } else if (withSel) {
@@ -366,6 +393,13 @@ bool TPaper::eventFreeTransformEx(eTransformMethod AMethod, const TPointF* APoin
     result = recordAndPush(
         AUndo,
         [&] {
+          if (rc && AList) {
+            std::vector<uint16_t> l;
+            for (int32_t i : *AList) l.push_back(uint16_t(i));
+            return eventRecorder->pushEventSelectedLayersTransform(l, uint8_t(AMethod), AIsSimple, uint8_t(ATarget),
+                                                                   uint8_t(AMapping), uint8_t(APerspective),
+                                                                   uint8_t(AVersion), evPts);
+          }
           return !rc || eventRecorder->pushEventFreeTransformEx(uint16_t(act), uint8_t(AMethod), AIsSimple,
                                                                 uint8_t(ATarget), uint8_t(AMapping),
                                                                 uint8_t(APerspective), uint8_t(AVersion), evPts,

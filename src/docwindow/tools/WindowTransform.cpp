@@ -77,7 +77,7 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
     if (onTransformWarning) onTransformWarning("Text layers cannot be transformed.");
     return false;
   }
-  if (!FPaper->doLayerTransform(mode, mmAnisotropic, int32_t(transformAnchorPos))) {
+  if (!FPaper->doSelectedLayersTransform(mode, int32_t(transformAnchorPos))) {
     if (onTransformWarning) onTransformWarning("The layer holds no data to transform.");
     return false;
   }

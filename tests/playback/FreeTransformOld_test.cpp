@@ -1,0 +1,563 @@
+// The free transform's older recorded forms: the oldest four-corner transform of the
+// selection, the layer image or both (replay only, through the transformer's older apply
+// path), and the transform of several selected layers with its undo and replay. Expected
+// bytes come from the algorithms worked by hand: a whole-pixel move is a plain shift, a half
+// scale averages the source with its one-pixel transparent margin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "../document/paperHash.h"
+#include "document/Paper.h"
+#include "platform/Status.h"
+#include "playback/paperPlayback.h"
+#include "transform/selectTransform.h"
+
+using namespace zv;
+
+namespace {
+
+struct Rec {
+  std::vector<uint8_t> b;
+  uint32_t events = 0;
+  Rec& head(uint8_t g, uint8_t c) {
+    b.push_back(g);
+    b.push_back(c);
+    ++events;
+    return *this;
+  }
+  Rec& u8(uint32_t v) {
+    b.push_back(uint8_t(v));
+    return *this;
+  }
+  Rec& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+  Rec& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+  Rec& f32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return u32(v);
+  }
+  Rec& zeros(size_t n) {
+    b.insert(b.end(), n, 0);
+    return *this;
+  }
+  // The oldest transform's record: the four corners, the whole-pixel flag and a pad byte.
+  Rec& corners(uint8_t g, uint8_t c, std::initializer_list<float> xy, bool simple) {
+    head(g, c);
+    for (float v : xy) f32(v);
+    return u8(simple).u8(0);
+  }
+  Rec& fin() {
+    b.push_back(2);
+    b.push_back(255);
+    return *this;
+  }
+};
+
+Rec recordingOf(TPaper& a) {
+  CEventRecorder* rec = a.__getEventMngr();
+  Rec r;
+  r.b.resize(rec->CurLength());
+  EXPECT_EQ(rec->readData(0, r.b.data(), rec->CurLength()), rec->CurLength());
+  r.events = rec->EventCount();
+  return r;
+}
+
+struct Played {
+  TPaper paper{&headlessPaperHost(), 64, 64};
+  CEventPlayer* pl = nullptr;
+  uint8_t last = epsContinue;
+  explicit Played(const Rec& r) {
+    EXPECT_TRUE(CreateEventPlayer(paper));
+    pl = paperEventPlayer(paper);
+    pl->restart();
+    pl->writeDataEx(r.b.data(), int64_t(r.b.size()));
+    pl->setupPlayPos(uint32_t(r.b.size()), r.events);
+    EXPECT_EQ(+pl->startPlaying(), +ersOK);
+    for (int n = 0; last == epsContinue && n < 10000; ++n) last = pl->playEventSingle();
+  }
+};
+
+// A 16 x 16 document with a transparent layer over its paper layer; the new layer (active,
+// index 1) holds a 4 x 4 block of distinct opaque colours at (x0, y0).
+void makeBlock(TPaper& p, int32_t x0, int32_t y0, bool distinct = true) {
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  ASSERT_EQ(p.ActiveLayer(), 1);
+  CLayerData& l = *p.getLayerData(1);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x)
+      l.GetImage(0)->setPixel(x0 + x, y0 + y,
+                              distinct ? 0xFF000000u | uint32_t(40 * y + 10 * x + 5) << 8 | 0x30 : 0xFF2050C0u);
+  l.updateMipmapCaches(false);
+}
+
+// The selection's enabled rectangle.
+sRect selRect(TPaper& p) {
+  sRect r{0, 0, 0, 0};
+  EXPECT_TRUE(p.__getMaskMngr()->getActiveMask()->getMaskEnbRect(r));
+  return r;
+}
+
+std::vector<uint32_t> layerPixels(TPaper& p, int32_t idx) {
+  std::vector<uint32_t> v;
+  CBlockVMTC& img = *p.getLayerData(idx)->GetImage(0);
+  for (int32_t y = 0; y < img.Height(); ++y)
+    for (int32_t x = 0; x < img.Width(); ++x) v.push_back(img.getColor(x, y));
+  return v;
+}
+
+std::vector<int32_t> selectionBytes(TPaper& p) {
+  std::vector<int32_t> v;
+  CMaskData* m = p.__getMaskMngr()->getActiveMask();
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) v.push_back(m && m->hasMask() ? m->getMaskValue(x, y) : 0);
+  return v;
+}
+
+std::vector<uint32_t> mergedPixels(TPaper& p) {
+  p.UpdateMergedImages(nullptr);
+  std::vector<uint32_t> px;
+  if (const TTC* m = p.GetMergedImage(0))
+    for (int32_t y = 0; y < m->height(); ++y)
+      for (int32_t x = 0; x < m->width(); ++x) px.push_back(m->getColor(x, y));
+  return px;
+}
+
+// Visible pixels of `before` moved by (dx, dy): the alpha everywhere, the colour where seen.
+void expectShifted(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int32_t w, int32_t dx,
+                   int32_t dy) {
+  const int32_t h = int32_t(before.size()) / w;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t sx = x - dx, sy = y - dy;
+      const uint32_t want = sx >= 0 && sy >= 0 && sx < w && sy < h ? before[size_t(sy * w + sx)] : 0;
+      const uint32_t got = after[size_t(y * w + x)];
+      ASSERT_EQ(got >> 24, want >> 24) << x << "," << y;
+      if (want >> 24) {
+        ASSERT_EQ(got, want) << x << "," << y;
+      }
+    }
+}
+
+}  // namespace
+
+TEST(OldestFreeTransform, AWholePixelMoveOfTheLayerIsAPlainShift) {
+  for (const auto& [dx, dy] : {std::pair{1, 2}, std::pair{-2, 0}, std::pair{5, -1}}) {
+    TPaper p(&headlessPaperHost(), 64, 64);
+    makeBlock(p, 3, 4);
+    const auto before = layerPixels(p, 1);
+    const float x0 = 3.0f + float(dx), y0 = 4.0f + float(dy);
+    ASSERT_TRUE(p.eventFreeTransform({x0, y0}, {x0 + 4, y0}, {x0 + 4, y0 + 4}, {x0, y0 + 4}, true, 56));
+    expectShifted(before, layerPixels(p, 1), 16, dx, dy);
+    EXPECT_EQ(p.FreeTransformer(), nullptr);
+  }
+  // An empty layer has nothing to move: the step does nothing and succeeds, as recorded.
+  TPaper e(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(e.eventEditCreate("a", e.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(e.eventLayerAdd(e.FlowImage(), LM_STD, true));
+  const auto empty = layerPixels(e, 1);
+  EXPECT_TRUE(e.eventFreeTransform({1, 1}, {5, 1}, {5, 5}, {1, 5}, true, 56));
+  EXPECT_EQ(layerPixels(e, 1), empty);
+}
+
+// Half scale of an opaque 4 x 4 block at the origin into (0, 0)-(2, 2). The source holds a
+// transparent margin, so W = H = 6, the footprint is Trunc(1 / (2 / 4) + 0.5) = 2 pixels and
+// destination pixel k reads from I = k * 5 / 2: pixel 0 averages one margin and one opaque
+// column, pixel 1 columns 2.5 .. 4.5 (all opaque), pixel 2 only the far margin (nothing is
+// written). Alpha = Trunc(255 * opaque share + 0.001).
+TEST(OldestFreeTransform, AHalfScaleAveragesWithTheTransparentMargin) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  makeBlock(p, 0, 0, false);
+  CLayerData& l = *p.getLayerData(1);
+  ASSERT_TRUE(p.eventFreeTransform({0, 0}, {2, 0}, {2, 2}, {0, 2}, false, 56));
+  const uint32_t alpha[3][3] = {{63, 127, 0}, {127, 255, 0}, {0, 0, 0}};
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      const uint32_t c = l.GetImage(0)->getColor(x, y);
+      const uint32_t want = x < 3 && y < 3 ? alpha[y][x] : 0;
+      EXPECT_EQ(c >> 24, want) << x << "," << y;
+      if (want) {
+        EXPECT_EQ(c & 0xFFFFFFu, 0x2050C0u) << x << "," << y;
+      }
+    }
+}
+
+TEST(OldestFreeTransform, TheSelectionMovesByWholePixelsAndScalesNearest) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, {2, 2}, {6, 5}, matNew, true));
+  const auto before = selectionBytes(p);
+  const sRect r = selRect(p);
+  const float x0 = float(r.x0 + 3), y0 = float(r.y0 + 1), x1 = float(r.x1 + 3), y1 = float(r.y1 + 1);
+  ASSERT_TRUE(p.eventFreeTransform({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, true, 32));
+  const auto after = selectionBytes(p);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const int32_t sx = x - 3, sy = y - 1;
+      const int32_t want = sx >= 0 && sy >= 0 ? before[size_t(sy * 16 + sx)] : 0;
+      ASSERT_EQ(after[size_t(y * 16 + x)], want) << x << "," << y;
+    }
+  // Nearest half scale of a 4 x 4 selection at (2, 2) into (2, 2)-(4, 4): columns and rows
+  // 2 .. 3 take the source's pixels 0 and 2 (Trunc(4 u + 0.5) for u = 0, 1/2), all selected.
+  TPaper q(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(q.eventEditCreate("a", q.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(q.eventSelectRect(q.FlowImage(), 0, {2, 2}, {5, 5}, matNew, true));
+  ASSERT_EQ(selRect(q).x1 - selRect(q).x0, 4);
+  ASSERT_TRUE(q.eventFreeTransform({2, 2}, {4, 2}, {4, 4}, {2, 4}, false, 32));
+  const auto half = selectionBytes(q);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      ASSERT_EQ(half[size_t(y * 16 + x)], x >= 2 && x < 4 && y >= 2 && y < 4 ? 255 : 0) << x << "," << y;
+}
+
+// Both at once: only the selected left half of the block moves; the right half stays and the
+// place the left half left is transparent.
+TEST(OldestFreeTransform, ImageAndSelectionMoveOnlyTheSelectedPart) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  makeBlock(p, 0, 0);
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {0, 0}, {1, 3}, matNew, true));
+  const sRect r = selRect(p);
+  ASSERT_EQ(r.x1 - r.x0, 2);
+  ASSERT_EQ(r.y1 - r.y0, 4);
+  const auto before = layerPixels(p, 1);
+  ASSERT_TRUE(p.eventFreeTransform({4, 0}, {6, 0}, {6, 4}, {4, 4}, true, 57));
+  const auto after = layerPixels(p, 1);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      uint32_t want = 0;
+      if (y < 4 && (x == 2 || x == 3)) want = before[size_t(y * 16 + x)];
+      if (y < 4 && (x == 4 || x == 5)) want = before[size_t(y * 16 + x - 4)];
+      ASSERT_EQ(after[size_t(y * 16 + x)] >> 24, want >> 24) << x << "," << y;
+      if (want) {
+        ASSERT_EQ(after[size_t(y * 16 + x)], want) << x << "," << y;
+      }
+    }
+  const auto sel = selectionBytes(p);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      ASSERT_EQ(sel[size_t(y * 16 + x)], y < 4 && (x == 4 || x == 5) ? 255 : 0) << x << "," << y;
+}
+
+// The recorded packets replay to what the command gives; damaged ones stop the player with
+// their reason and leave the layer as it was.
+TEST(OldestFreeTransform, RecordedPacketsReplayAndDamagedOnesAreRefused) {
+  TPaper a(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(a.eventFillRect(a.FlowImage(), 1, TPointF{3, 3}, TPointF{7, 7}, true, true));
+  ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {3, 3}, {5, 7}, matNew, true));
+  const Rec base = recordingOf(a);
+  const auto filled = layerPixels(a, 1);
+  {
+    // Layer move, then the selection alone, then both.
+    Rec r = base;
+    r.corners(4, 56, {5, 4, 9, 4, 9, 8, 5, 8}, true);
+    r.corners(10, 32, {4, 3, 6, 3, 6, 7, 4, 7}, true);
+    r.corners(4, 57, {4, 5, 6, 5, 6, 9, 4, 9}, true);
+    Played pl(r.fin());
+    ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+    TPaper b(&headlessPaperHost(), 64, 64);
+    ASSERT_EQ(b.eventEditCreate("a", b.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+    ASSERT_TRUE(b.eventLayerAdd(b.FlowImage(), LM_STD, true));
+    ASSERT_TRUE(b.eventFillRect(b.FlowImage(), 1, TPointF{3, 3}, TPointF{7, 7}, true, true));
+    ASSERT_TRUE(b.eventSelectRect(b.FlowImage(), 1, {3, 3}, {5, 7}, matNew, true));
+    ASSERT_TRUE(b.eventFreeTransform({5, 4}, {9, 4}, {9, 8}, {5, 8}, true, 56));
+    ASSERT_TRUE(b.eventFreeTransform({4, 3}, {6, 3}, {6, 7}, {4, 7}, true, 32));
+    ASSERT_TRUE(b.eventFreeTransform({4, 5}, {6, 5}, {6, 9}, {4, 9}, true, 57));
+    EXPECT_EQ(layerPixels(pl.paper, 1), layerPixels(b, 1));
+    EXPECT_NE(layerPixels(b, 1), filled);
+    EXPECT_EQ(selectionBytes(pl.paper), selectionBytes(b));
+    EXPECT_EQ(zvtest::hashDoc(pl.paper), zvtest::hashDoc(b));
+  }
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    Rec tail;
+    TPlayFault fault;
+  } cases[] = {
+      {"NaN corner", Rec().corners(4, 56, {std::nanf(""), 0, 4, 0, 4, 4, 0, 4}, true), TPlayFault::badRecord},
+      {"infinite corner", Rec().corners(10, 32, {0, 0, inf, 0, 4, 4, 0, 4}, false), TPlayFault::badRecord},
+      {"cut short", Rec().head(4, 57).u32(0), TPlayFault::shortPacket},
+      {"corners far off", Rec().corners(4, 56, {0, 0, 3e9f, 0, 3e9f, 3e9f, 0, 3e9f}, false),
+       TPlayFault::commandFailed},
+  };
+  for (const auto& c : cases) {
+    Rec r = base;
+    r.b.insert(r.b.end(), c.tail.b.begin(), c.tail.b.end());
+    r.events += c.tail.events;
+    Played pl(r.fin());
+    EXPECT_EQ(+pl.last, +epsError) << c.name;
+    EXPECT_EQ(pl.pl->lastFault(), c.fault) << c.name << ": " << pl.pl->faultText();
+    EXPECT_EQ(layerPixels(pl.paper, 1), filled) << c.name;
+  }
+}
+
+// Frames a painter could not make: a bow tie, corners on one point, a frame far larger than
+// the paper. Each runs to its end without touching memory outside the layer.
+TEST(OldestFreeTransform, HostileFramesRunCleanly) {
+  const struct {
+    const char* name;
+    TPointF c[4];
+    bool simple;
+  } cases[] = {
+      {"bow tie", {{10, 0}, {0, 0}, {10, 10}, {0, 10}}, false},
+      {"one point", {{3, 3}, {3, 3}, {3, 3}, {3, 3}}, false},
+      {"huge", {{-1e6f, -1e6f}, {1e6f, -1e6f}, {1e6f, 1e6f}, {-1e6f, 1e6f}}, false},
+      {"huge claimed whole-pixel", {{-50, -50}, {300, -50}, {300, 300}, {-50, 300}}, true},
+  };
+  for (const auto& c : cases) {
+    for (uint8_t code : {uint8_t(32), uint8_t(56), uint8_t(57)}) {
+      TPaper p(&headlessPaperHost(), 64, 64);
+      makeBlock(p, 2, 2);
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, {1, 1}, {5, 5}, matNew, true));
+      EXPECT_TRUE(p.eventFreeTransform(c.c[0], c.c[1], c.c[2], c.c[3], c.simple, code)) << c.name << " " << +code;
+      EXPECT_EQ(p.getLayerData(1)->GetImage(0)->Width(), 16) << c.name;
+    }
+  }
+}
+
+// ---- several selected layers ------------------------------------------------------------
+
+namespace {
+
+// Two layers with a block each; both selected.
+void makeTwoLayers(TPaper& p) {
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{2, 2}, TPointF{6, 5}, true, true));
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{8, 6}, TPointF{11, 10}, true, true));
+  ASSERT_EQ(p.getLayerCount(), 3);
+  p.selectedLayerIndexList() = {1, 2};
+}
+
+}  // namespace
+
+TEST(SelectedLayersTransform, MovesEveryListedLayerInOneStepAndReplays) {
+  TPaper a(&headlessPaperHost(), 64, 64);
+  makeTwoLayers(a);
+  const auto l0 = layerPixels(a, 1), l1 = layerPixels(a, 2), paperLayer = layerPixels(a, 0);
+  const uint64_t h0 = zvtest::hashDoc(a);
+  const int32_t undos = a.__getUndoMngr()->getUndoCnt();
+  ASSERT_TRUE(a.doSelectedLayersTransform(tmFreeTransform));
+  ASSERT_EQ(a.transformLayerList(), (std::vector<int32_t>{1, 2}));
+  a.FreeTransformer()->setTransformOfs({3, 2});
+  a.FreeTransformer()->dragEnd();
+  // While the frame rests, the canvas shows both listed layers where applying leaves them.
+  a.FreeTransformer()->SnapViewPoints();
+  const auto during = mergedPixels(a);
+  ASSERT_TRUE(a.doTransformEnd(true));
+  EXPECT_EQ(mergedPixels(a), during);
+  EXPECT_EQ(a.__getUndoMngr()->getUndoCnt(), undos + 1);
+  // A whole-pixel move leaves both layers shifted, each drawn where the paper shows it.
+  auto shown = [](TPaper& p, int32_t i) {
+    std::vector<uint32_t> v(24 * 20, 0);
+    CLayerData& l = *p.getLayerData(i);
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 24; ++x) v[size_t(y * 24 + x)] = l.GetImage(0)->getColor(x + l.ViewPos.x, y + l.ViewPos.y);
+    return v;
+  };
+  expectShifted(l0, shown(a, 1), 24, 3, 2);
+  expectShifted(l1, shown(a, 2), 24, 3, 2);
+  EXPECT_EQ(layerPixels(a, 0), paperLayer);  // not selected: untouched
+  const uint64_t h1 = zvtest::hashDoc(a);
+
+  Rec r = recordingOf(a);
+  Played pl(r.fin());
+  ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+  EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
+
+  udUpdateType ut = 0;
+  sRect rect{};
+  ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+  EXPECT_EQ(zvtest::hashDoc(a), h0);
+  ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+  EXPECT_EQ(zvtest::hashDoc(a), h1);
+}
+
+TEST(SelectedLayersTransform, OnlyRasterLayersMoveAndTheSelectionTargetIsRefused) {
+  TPaper a(&headlessPaperHost(), 64, 64);
+  makeTwoLayers(a);
+  const TPointF pts[4] = {{1, 1}, {5, 1}, {5, 4}, {1, 4}};
+  EXPECT_FALSE(a.eventSelectedLayersTransform({1, 2}, tmHomography, pts, 4, true, ttSelection, mmAnisotropic, 100,
+                                              3, true));
+  EXPECT_FALSE(a.eventSelectedLayersTransform({1, 2}, tmHomography, pts, 4, true, ttLayerMask, mmAnisotropic, 100,
+                                              3, true));
+  // A replayed record naming no layer, or a missing one, or a selection target stops the player.
+  Rec base = recordingOf(a);
+  auto packet = [](uint8_t target, std::vector<uint16_t> list) {
+    Rec t;
+    t.head(4, 131).u16(0).u8(tmHomography).u8(1).u8(target).u8(mmAnisotropic).u8(100).u8(3).u16(4).u16(
+        uint32_t(list.size()));
+    t.u16(0);
+    for (uint16_t i : list) t.u16(i);
+    for (float v : {1.f, 1.f, 5.f, 1.f, 5.f, 4.f, 1.f, 4.f}) t.f32(v);
+    return t;
+  };
+  const struct {
+    const char* name;
+    Rec tail;
+    TPlayFault fault;
+  } cases[] = {
+      {"missing layer", packet(ttLayerImage, {1, 7}), TPlayFault::badRecord},
+      {"selection target", packet(ttSelection, {1, 2}), TPlayFault::badRecord},
+      {"cut short", Rec().head(4, 131).u16(0).zeros(6).u16(4).u16(2).zeros(2), TPlayFault::shortPacket},
+  };
+  const auto l0 = layerPixels(a, 1);
+  for (const auto& c : cases) {
+    Rec r = base;
+    r.b.insert(r.b.end(), c.tail.b.begin(), c.tail.b.end());
+    r.events += c.tail.events;
+    Played pl(r.fin());
+    EXPECT_EQ(+pl.last, +epsError) << c.name;
+    EXPECT_EQ(pl.pl->lastFault(), c.fault) << c.name << ": " << pl.pl->faultText();
+    EXPECT_EQ(layerPixels(pl.paper, 1), l0) << c.name;
+  }
+}
+
+// ---- a layer set's linked mask ------------------------------------------------------------
+
+namespace {
+
+// A set around one filled layer, the set's end entry holding a linked mask made from a
+// selection; the end entry is active and the selection removed. Returns the end's index.
+int32_t makeMaskedSet(TPaper& p) {
+  EXPECT_EQ(p.eventEditCreate("a", p.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+  EXPECT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  EXPECT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{3, 3}, TPointF{8, 8}, true, true));
+  EXPECT_TRUE(p.eventLayersetCreateFromSelectedLayers(1, LM_STD, "s", {1}, true));
+  int32_t end = -1;
+  for (int32_t i = 0; i < p.getLayerCount(); ++i)
+    if (p.getLayerData(i)->layerType() == ltSetEnd) end = i;
+  EXPECT_GE(end, 0);
+  EXPECT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {2, 2}, {6, 9}, matNew, true));
+  EXPECT_TRUE(p.EventLayerMaskCreateFromSelection(end, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  if (!p.getLayerData(end)->readLinkMask()) {
+    EXPECT_TRUE(p.EventLayerMaskLink(end, true, true));
+  }
+  p.eventSelectDelete(p.FlowImage(), 1, true);
+  sRect none;
+  CMaskData* sel = p.__getMaskMngr()->getActiveMask();
+  EXPECT_FALSE(CMaskData::hasMask(sel) && sel->getMaskEnbRect(none));
+  p.EventLayerActive(p.FlowImage(), end, emLayerImage);
+  EXPECT_EQ(p.ActiveLayer(), end);
+  return end;
+}
+
+// The end entry's mask as the paper shows it.
+std::vector<uint32_t> setMask(TPaper& p, int32_t end) {
+  std::vector<uint32_t> v;
+  CLayerData& l = *p.getLayerData(end);
+  const TPoint mp = l.readMaskViewPos();
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 24; ++x) {
+      const uint32_t m = l.GetFullLayerMask()->pixelGet2(x + mp.x, y + mp.y, l.readDefaultMaskValue());
+      v.push_back(m << 24 | m);
+    }
+  return v;
+}
+
+}  // namespace
+
+TEST(LayerSetMaskTransform, TheSetsLinkedMaskMovesWithItsMembersExceptInOlderDocuments) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older" : "current");
+    TPaper a(&headlessPaperHost(), 64, 64);
+    const int32_t end = makeMaskedSet(a);
+    if (older) a.writeLayerBindVersion(0xB0000);
+    const auto mask0 = setMask(a, end);
+    ASSERT_EQ(mask0[size_t(5 * 24 + 4)], 0xFF0000FFu);  // inside the mask's selected part
+    ASSERT_EQ(mask0[size_t(15 * 24 + 20)], 0u);        // outside it
+    const uint64_t h0 = zvtest::hashDoc(a);
+    ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, mmAnisotropic));
+    a.FreeTransformer()->setTransformOfs({2, 1});
+    a.FreeTransformer()->dragEnd();
+    ASSERT_TRUE(a.doTransformEnd(true));
+    if (older) {
+      EXPECT_EQ(setMask(a, end), mask0);
+    } else {
+      expectShifted(mask0, setMask(a, end), 24, 2, 1);
+    }
+    ASSERT_NE(a.getLayerData(end)->layerSetPair(), nullptr);
+    EXPECT_EQ(a.getLayerData(end)->layerSetPair()->layerSetPair(), a.getLayerData(end));
+    const uint64_t h1 = zvtest::hashDoc(a);
+    Played pl(recordingOf(a).fin());
+    ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+    if (!older) {
+      EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);  // the player starts current documents only
+    }
+    udUpdateType ut = 0;
+    sRect rect{};
+    ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(a), h0);
+    ASSERT_TRUE(a.__getLayerMngr()->checkLayerSetPairs());
+    ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(a), h1);
+  }
+}
+
+// While a linked layer mask is edited, older documents took the layer's image rectangle as
+// found (in the layer's own coordinates) instead of moving it onto the paper.
+TEST(LayerSetMaskTransform, OlderDocumentsFindAnEditedMasksRectangleTheirOwnWay) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(p.eventEditCreate("a", p.FlowImage(), 24, 20, 24, 20, 72, false, false), ST_OK);
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{3, 3}, TPointF{8, 8}, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, {12, 10}, {15, 13}, matNew, true));
+  ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+  CLayerData& l = *p.getLayerData(1);
+  if (!l.readLinkMask()) {
+    ASSERT_TRUE(p.EventLayerMaskLink(1, true, true));
+  }
+  l.ViewPos = {-2, -1};  // the image's pixel (0, 0) shows at paper (2, 1)
+  sRect img, mask;
+  ASSERT_TRUE(l.findRect(img));
+  ASSERT_TRUE(l.findMaskRect(mask));
+  const TPoint mp = l.readMaskViewPos();
+  mask = {mask.x0 - mp.x, mask.y0 - mp.y, mask.x1 - mp.x, mask.y1 - mp.y};
+  auto unite = [](sRect a, sRect b) {
+    return sRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  };
+  p.writeEditMode(emLayerMask);
+  sRect now, old;
+  ASSERT_TRUE(p.calcTransformLayerRect(1, now));
+  const sRect wantNow = unite({img.x0 + 2, img.y0 + 1, img.x1 + 2, img.y1 + 1}, mask);
+  EXPECT_TRUE(now.x0 == wantNow.x0 && now.y0 == wantNow.y0 && now.x1 == wantNow.x1 && now.y1 == wantNow.y1);
+  p.writeLayerBindVersion(0xB0000);
+  ASSERT_TRUE(p.calcTransformLayerRect(1, old));
+  const sRect wantOld = unite(img, mask);
+  EXPECT_TRUE(old.x0 == wantOld.x0 && old.y0 == wantOld.y0 && old.x1 == wantOld.x1 && old.y1 == wantOld.y1);
+  EXPECT_NE(old.x0, now.x0);
+}
+
+// ---- the document's editing calls -------------------------------------------------------
+
+TEST(PaperTransformEdit, KeyMovesFlipsAndCommandsNoteTheAreaToRedraw) {
+  TPaper p(&headlessPaperHost(), 64, 64);
+  makeBlock(p, 3, 4);
+  const auto before = layerPixels(p, 1);
+  EXPECT_FALSE(p.changeTransformCommand(tcMove, false));  // no transform running
+  EXPECT_FALSE(p.hasTransformTextLayer(1));
+  ASSERT_TRUE(p.doLayerTransform(tmFreeTransform, mmAnisotropic));
+  p.doTransformKeyMove({2, 1});
+  // The frame (3, 4)-(7, 8) before the move and (5, 5)-(9, 9) after it.
+  const sRect r = p.LastUpdateRect();
+  EXPECT_TRUE(r.x0 == 3 && r.y0 == 4 && r.x1 == 9 && r.y1 == 9) << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1;
+  // Flipping twice, and a perspective ratio already in force, leave the frame as it was.
+  p.doTransformFlipLR();
+  p.doTransformFlipLR();
+  p.doTransformPerspective(100);
+  EXPECT_EQ(p.FreeTransformer()->FTransformCommand, tcDoNothing);
+  EXPECT_FALSE(p.changeTransformCommand(tcDoNothing, false));
+  ASSERT_TRUE(p.doTransformEnd(true));
+  // The layer was moved by whole pixels and grown to hold the paper, so compare on the paper.
+  CLayerData& l = *p.getLayerData(1);
+  std::vector<uint32_t> shown(16 * 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) shown[size_t(y * 16 + x)] = l.GetImage(0)->getColor(x + l.ViewPos.x, y + l.ViewPos.y);
+  expectShifted(before, shown, 16, 2, 1);
+}
