@@ -486,6 +486,55 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
   }
 }
 
+// A clipping group under transform shows as applying leaves it, through the newer merge and
+// the older one: a moved base carries what is clipped to it (and its linked mask), a moved
+// clipped layer is clipped by the base where it now lies.
+TEST(WindowTransform, ClippingGroupShowsWhatApplyLeaves) {
+  struct Case {
+    const char* name;
+    int32_t active;  // 0 the base, 1 the clipped layer
+    bool older, masked;
+  };
+  for (const Case& k : {Case{"base", 0, false, false}, Case{"base with a linked mask", 0, false, true},
+                        Case{"clipped layer", 1, false, false}, Case{"base, older merge", 0, true, false},
+                        Case{"clipped layer, older merge", 1, true, false}}) {
+    SCOPED_TRACE(k.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    if (k.older) p.writeLayerBindVersion(0x40000);
+    // The base: a see-through paper with a block; above it a clipped layer with a disc.
+    ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    ASSERT_EQ(p.ActiveLayer(), 1);
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    t.pen.SetDrawColor(0xFFC03020u);
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 2, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    ASSERT_TRUE(p.eventLayerClipping(2, true));
+    ASSERT_TRUE(p.isClippingGroup(1));
+    p.EventLayerActive(p.FlowImage(), 1 + k.active, emLayerImage);
+    if (k.masked) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
+      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      p.eventSelectDelete(p.FlowImage(), 1, true);
+    }
+    p.makeMergedImage();
+    const std::vector<uint32_t> before = mergedPicture(*t.w);
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    // Inside the moving layer's frame, clear of its handles and anchor.
+    const float x0 = k.active ? 60 : 40;
+    in.drag(in.at(x0, 40), in.at(x0 + 13, 47));
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(live, before).first, 100) << "the drag shows moved pixels";
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const std::vector<uint32_t> applied = mergedPicture(*t.w);
+    const auto [most, mean] = pictureDifference(live, applied);
+    EXPECT_EQ(most, 0) << "mean difference " << mean;
+  }
+}
+
 // What the tool options change in a running frame shows on the canvas at once, as applying
 // will leave it: a flip, and the perspective strength of a distorted frame.
 TEST(WindowTransform, OptionChangesShowInTheLivePicture) {
