@@ -593,8 +593,8 @@ TEST(WindowTransform, EndLeavesEveryLevelAsAFreshMerge) {
   }
 }
 
-// Random runs of drags under random keys, arrow moves, flips and strength changes from the
-// options: the applied transform undoes, redoes and replays to the same document, and the
+// Random runs of drags under random keys, arrow moves, flips (the options' and the Layer
+// menu's) and strength changes from the options, on a layer alone or in a clipping group: the applied transform undoes, redoes and replays to the same document, and the
 // live picture before Enter is close to the applied one (nearest against bicubic samples).
 TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
   const Qt::KeyboardModifiers keys[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
@@ -608,13 +608,32 @@ TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
     Input in{*t.w};
     ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
     ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    // Every third run a clipping group: a disc clipped to the painted layer, either of them
+    // the one transformed.
+    if (seed % 3 == 0) {
+      ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+      t.pen.SetDrawColor(0xFFC03020u);
+      ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 1, 3, TPointF{30, 30}, TPointF{90, 100}, true, false, true));
+      ASSERT_TRUE(p.eventLayerClipping(1, true));
+      p.EventLayerActive(p.FlowImage(), int32_t(rng.below(2)), emLayerImage);
+    }
     const bool selection = seed % 2 == 0;
     if (selection) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
     }
     p.makeMergedImage();
     const uint64_t before = zvtest::hashDoc(p);
-    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    // The Layer menu's flips open the transform too.
+    switch (rng.below(3)) {
+      case 0:
+        ASSERT_TRUE(t.w->FlipLayersHorizontally());
+        break;
+      case 1:
+        ASSERT_TRUE(t.w->FlipLayersVertically());
+        break;
+      default:
+        ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    }
     TSelectTransform& T = *p.FreeTransformer();
     for (int step = 0; step < 5; ++step) {
       switch (rng.below(5)) {
@@ -632,7 +651,19 @@ TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
           in.key(int(Qt::Key_Left) + int(rng.below(4)));
           break;
         case 3:
-          rng.below(2) ? t.w->TransformFlipLR() : t.w->TransformFlipTB();
+          switch (rng.below(4)) {
+            case 0:
+              t.w->TransformFlipLR();
+              break;
+            case 1:
+              t.w->TransformFlipTB();
+              break;
+            case 2:
+              ASSERT_TRUE(t.w->FlipLayersHorizontally());
+              break;
+            default:
+              ASSERT_TRUE(t.w->FlipLayersVertically());
+          }
           break;
         default:
           t.w->setPerspectiveRatio(int32_t(rng.below(101)));
