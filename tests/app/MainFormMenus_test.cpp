@@ -323,6 +323,9 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   run(54);
   run(129);
   run(96);
+  // The flip waits for Apply, as a painter gives it.
+  ASSERT_TRUE(w.transformEnd(true));
+  settle();
   run(166);  // the negative, one of the filters
 
   // By hand: the red square (the rectangle's corners 20,30 and 80,90 included) mirrored
