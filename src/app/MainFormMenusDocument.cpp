@@ -499,41 +499,30 @@ void TMainForm::connectLayerCommands() {
     if (passes(doc(), eTest::edit)) paperDo([](TPaper& p) { return p.eventLayerVisFlip(p.ActiveLayer(), true); });
   });
   onUpdate(107, [this, doc](QAction& a) { a.setEnabled(passes(doc(), eTest::edit) && canModalAction(&a)); });
-  // The layer flips: the selected layers, mirrored or turned upside down.
-  for (auto [n, horizontal] : {std::pair{96, true}, {97, false}}) {
-    onExec(n, [doc, paperDo, horizontal = horizontal] {
-      if (!passes(doc(), eTest::netStroke)) return;
-      paperDo([horizontal](TPaper& p) {
-        const std::vector<int32_t> list = selectedOrActive(p);
-        return horizontal ? p.EventMultipleLayersFlipHorizontally(list, true)
-                          : p.EventMultipleLayersFlipVertically(list, true);
-      });
-    });
-    // Not modal: during a free transform the transform commands switch its mode.
-    onUpdate(n, [doc](QAction& a) {
-      TDrawWindow* w = doc();
-      a.setEnabled(passes(w, eTest::netStroke) && !editingText(w) && !selectedLocked(*w->Paper()) &&
-                   !activeLocked(w));
-    });
-  }
   // ---- layer transforms and layer masks ----
 
   // The transforms stay enabled while a free transform runs, so that choosing one switches
   // the running transform's mode.
-  auto transformOK = [doc](QAction& a) {
+  auto ActLyrTransformUpdate = [doc](QAction& a) {
     TDrawWindow* w = doc();
     a.setEnabled(passes(w, eTest::netStroke) && !editingText(w) && !selectedLocked(*w->Paper()) &&
                  !activeLocked(w));
   };
-  // The right-angle turns open a rotate transform (or turn the running one) that waits for
-  // Apply or Cancel; applying it is one recorded, undoable change.
-  for (auto [n, turn] : {std::pair{98, 90}, {99, 270}, {100, 180}}) {
+  // The flips open a scale transform and the right-angle turns a rotate one (or mirror or
+  // turn the running one); it waits for Apply or Cancel, and applying it is one recorded,
+  // undoable change.
+  using Turn = bool (TDrawWindow::*)();
+  for (auto [n, turn] : {std::pair<int32_t, Turn>{96, &TDrawWindow::FlipLayersHorizontally},
+                         {97, &TDrawWindow::FlipLayersVertically},
+                         {98, &TDrawWindow::RotateLayers90},
+                         {99, &TDrawWindow::RotateLayers270},
+                         {100, &TDrawWindow::RotateLayers180}}) {
     onExec(n, [this, doc, turn = turn] {
       TDrawWindow* w = doc();
       if (!passes(w, eTest::netStroke)) return;
       followTransform(*this, *w, m_profile.TransformAnchorPos);
       const bool running = w->isFreeTransform();
-      const bool done = turn == 90 ? w->RotateLayers90() : turn == 270 ? w->RotateLayers270() : w->RotateLayers180();
+      const bool done = (w->*turn)();
       if (!done || !FTool) return;
       // The options start afresh, then show the turn just made.
       if (!running) startTransformOptions(toolForm(), *w);
@@ -542,7 +531,7 @@ void TMainForm::connectLayerCommands() {
       FTool->UpdateLayerView();
       FTool->PreviewMakeImage(w);
     });
-    onUpdate(n, transformOK);
+    onUpdate(n, ActLyrTransformUpdate);
   }
   for (auto [n, mode] : {std::pair{101, tmRotate}, {102, tmScale}, {111, tmDistort}, {103, tmFreeTransform}}) {
     onExec(n, [this, doc, mode = mode] {
@@ -554,7 +543,7 @@ void TMainForm::connectLayerCommands() {
       if (!running) startTransformOptions(toolForm(), *w);
       FTool->UpdateLayerView();
     });
-    onUpdate(n, transformOK);
+    onUpdate(n, ActLyrTransformUpdate);
   }
   const auto maskCreateOK = [this, doc](QAction& a) {
     TDrawWindow* w = doc();
@@ -598,11 +587,13 @@ void TMainForm::connectLayerCommands() {
       return ld && p.EventLayerMaskEnable(p.ActiveLayer(), !ld->EnabledLayerMask(), true);
     });
   });
-  onUpdate(118, [doc, maskOK, caption](QAction& a) {
+  const auto ActionMaskEnableUpdate = [doc, maskOK, caption](QAction& a) {
     maskOK(false)(a);
     const CLayerData* ld = activeLayer(doc());
-    caption(a, a.isEnabled() && ld->EnabledLayerMask() ? "Disable Layer Mask" : "Enable Layer Mask");
-  });
+    const bool ActiveLayerMaskEnabled = ld && ld->EnabledLayerMask();
+    caption(a, a.isEnabled() && ActiveLayerMaskEnabled ? "Disable Layer Mask" : "Enable Layer Mask");
+  };
+  onUpdate(118, ActionMaskEnableUpdate);
   // Cuts away what of the active layer lies off the canvas.
   onExec(cmdLyrTrimOut, [this, doc] {
     TDrawWindow* w = doc();

@@ -220,7 +220,7 @@ bool TShortCutRouter::routeKeyDown(QObject* receiver, QKeyEvent& e) {
   TToolForm* tool = FForm.toolForm();
   // Shift, Ctrl or Alt during a transform drag switch its command, whatever has the focus.
   if (ac && !repeat && (e.key() == Qt::Key_Shift || e.key() == Qt::Key_Control || e.key() == Qt::Key_Alt) &&
-      ac->transformModifierKey(m, false))
+      ac->transformKeyDown(m))
     return true;
   if (e.key() == Qt::Key_Space && !repeat) FSpaceDown = true;
   if (e.key() == Qt::Key_CapsLock) FCapsLock = !FCapsLock;

@@ -523,6 +523,10 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   void mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
   bool mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt,
                              uint32_t opacity);
+  TSelectTransform* transformMoving(const SMergeCtx& c, const CLayerData& ld) const;
+  bool copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sBox& tile);
+  bool composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& clip, const sBox& tile,
+                            bool blt);
   void mergeFlowRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
   void mergeTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);
   void mergeFlowTextLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt);

@@ -338,15 +338,11 @@ void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& l
 }
 
 // ---- the running free transform ------------------------------------------------------------
-// A layer the running transform changes is drawn as it will be once applied (sampled
-// nearest from the transformer's snapshot, so a pass on the merge thread reads nothing the
-// window edits), in strips of the band height, with its own blend routine and the mask as
-// it will be. True when ld is such a layer, also when the frame is concave and the layer is
-// left out until it is convex again.
-bool TPaper::mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt,
-                                   uint32_t opacity) {
+// The transformer when the running transform moves ld's pixels or mask: the active layer,
+// and for an image target the layers that move together with it.
+TSelectTransform* TPaper::transformMoving(const SMergeCtx& c, const CLayerData& ld) const {
   TSelectTransform* T = FFreeTransformer;
-  if (!T || c.eyedropper || !T->isSetFirstParam() || T->Target() == ttSelection) return false;
+  if (!T || c.eyedropper || !T->isSetFirstParam() || T->Target() == ttSelection) return nullptr;
   const int32_t act = ActiveLayer();
   const bool maskOnly = T->Target() == ttLayerMask || T->Target() == ttLayerMaskWithSelection;
   bool moves = layerMngr->chkIndex(act) && layerMngr->getLayer(act) == &ld;
@@ -357,20 +353,63 @@ bool TPaper::mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerDa
     moves = false;
     for (int32_t i : FTransformLayerList) moves = moves || (layerMngr->chkIndex(i) && layerMngr->getLayer(i) == &ld);
   }
-  if (!moves) return false;
+  return moves ? T : nullptr;
+}
+
+// A layer the running transform changes is drawn as it will be once applied (sampled
+// nearest from the transformer's snapshot, so a pass on the merge thread reads nothing the
+// window edits), in strips of the band height, with its own blend routine and the mask as
+// it will be. True when ld is such a layer, also when the frame is concave and the layer is
+// left out until it is convex again.
+bool TPaper::mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt,
+                                   uint32_t opacity) {
+  TSelectTransform* T = transformMoving(c, ld);
+  if (!T) return false;
   const int32_t rows = std::max(c.tile.y, 1);
   for (int32_t y0 = 0; y0 < box.h && !FStopMergeFlag; y0 += rows) {
     const sBox strip{box.x, box.y + y0, box.w, std::min(rows, box.h - y0)};
     TMTC& flat = *c.bands.cache(kTransformPreviewCache, {strip.w, strip.h});
     TChannel* m = ld.EnabledLayerMask() ? c.bands.maskScratch({strip.w, strip.h}) : nullptr;
-    if (!T->PreviewLayer(ld, c.level, strip, flat, m)) return true;
+    const TPoint dpos{pos.x, pos.y + y0};
+    if (blt && ld.GetMode() != LM_PASSTHROUGH)
+      T->BltTransformImage(img, ld, dpos, strip, c.level, opacity, c.version, flat, m);
+    else
+      T->MixTransformImage(img, ld, dpos, strip, c.level, uint32_t(c.version), opacity, flat, m);
+  }
+  return true;
+}
+
+// A transformed clipping base: its pixels as the transform will leave them into the group's
+// band (tile at (0, 0)), so that the clipped layers land on them. Nothing is drawn while the
+// frame is concave (the base is left out, as a plain layer is).
+bool TPaper::copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sBox& tile) {
+  TSelectTransform* T = transformMoving(c, ld);
+  if (!T) return false;
+  TMTC& flat = *c.bands.cache(kTransformPreviewCache, {tile.w, tile.h});
+  T->CopyTransformImage(img, ld, {0, 0}, tile, c.level, 255, flat);
+  return true;
+}
+
+// The base's composition of its group band with its mask as the transform will leave it.
+bool TPaper::composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& clip,
+                                  const sBox& tile, bool blt) {
+  TSelectTransform* T = transformMoving(c, ld);
+  if (!T || !ld.EnabledLayerMask()) return false;
+  const int32_t rows = std::max(c.tile.y, 1);
+  for (int32_t y0 = 0; y0 < tile.h; y0 += rows) {
+    const sBox strip{tile.x, tile.y + y0, tile.w, std::min(rows, tile.h - y0)};
+    TMTC& flat = *c.bands.cache(kTransformPreviewCache, {strip.w, strip.h});
+    TChannel* m = c.bands.maskScratch({strip.w, strip.h});
+    if (!T->PreviewLayer(ld, c.level, strip, flat, m)) {
+      m->fillBox(0, 0, strip.w, strip.h, 0);  // concave: the base shows nothing
+    }
     const TPoint dpos{pos.x, pos.y + y0};
     const TPoint pat{strip.x, strip.y};
-    const sBox sbox{0, 0, strip.w, strip.h};
+    const sBox sbox{0, y0, strip.w, strip.h};
     if (blt && ld.GetMode() != LM_PASSTHROUGH)
-      ld.bltFlatLayerImage(img, flat, dpos, &pat, nullptr, opacity, c.version, c.level, sbox, m, {0, 0});
+      ld.bltFlatLayerImage(img, clip, dpos, &pat, nullptr, 255, c.version, c.level, sbox, m, {0, 0});
     else
-      ld.mixFlatLayerImage(img, flat, dpos, &pat, opacity, c.version, c.level, sbox, m, {0, 0});
+      ld.mixFlatLayerImage(img, clip, dpos, &pat, 255, c.version, c.level, sbox, m, {0, 0});
   }
   return true;
 }
@@ -572,6 +611,8 @@ void TPaper::copyEntryPixels(SMergeCtx& c, TMTC& img, int32_t idx, const sBox& t
   const int32_t k = c.level;
   const bool flow = isFlowEntry(idx);
   const eLayerType t = L.layerType();
+  // A layer under transform shows as it will be, not from the flow.
+  if (t == ltRaster && copyTransformBase(c, img, L, tile)) return;
   if (flow && (t == ltRaster || (t == ltText && FEditMode != emLayerMask))) {
     if (const TMTC* f = c.flow->getImage(k); f && f->isEnable())
       copyTileFrom(img, *f, {tile.x + c.flow->GetMipmapOriginX(k), tile.y + c.flow->GetMipmapOriginY(k)},
@@ -628,8 +669,9 @@ void TPaper::mergeClippingGroupTile(SMergeCtx& c, TMTC& img, TPoint pos, int32_t
   }
   CLayerData& B = *layerMngr->getLayer(idx);
   const eMaskSrc mask = isFlowEntry(idx) && FEditMode == emLayerMask ? eMaskSrc::flowAlpha : eMaskSrc::own;
-  composeFlatAsEntry(c, B, img, pos, clip, {-tile.x, -tile.y}, tile, blt ? famBlt : famMix, 255, c.version,
-                     mask, nullptr);
+  if (mask == eMaskSrc::flowAlpha || !composeTransformBase(c, B, img, pos, clip, tile, blt))
+    composeFlatAsEntry(c, B, img, pos, clip, {-tile.x, -tile.y}, tile, blt ? famBlt : famMix, 255, c.version,
+                       mask, nullptr);
   clearTile(clip, tile);
 }
 
@@ -642,6 +684,18 @@ void TPaper::mergeFlowLast(SMergeCtx& c, TMTC& img, TPoint pos, const sBox& box,
   o.fn = !alwaysCoverage && FHasCustomTextEditor ? PutColorOnTransparentA : PutColorAlphaCoverage;
   o.W = 255;
   o.blend = true;  // both routines weigh by the source alpha themselves
+  // The flow of a layer under transform holds it unmoved: it is drawn as it will be.
+  const int32_t fl = c.flow->LayerIndex();
+  if (TSelectTransform* T = layerMngr->chkIndex(fl) ? transformMoving(c, *layerMngr->getLayer(fl)) : nullptr) {
+    const int32_t rows = std::max(c.tile.y, 1);
+    for (int32_t y0 = 0; y0 < box.h; y0 += rows) {
+      const sBox strip{box.x, box.y + y0, box.w, std::min(rows, box.h - y0)};
+      TMTC& flat = *c.bands.cache(kTransformPreviewCache, {strip.w, strip.h});
+      if (!T->PreviewLayer(*layerMngr->getLayer(fl), c.level, strip, flat, nullptr)) return;
+      compositeFlatToFlat(img, flat, {0, 0, strip.w, strip.h}, {pos.x, pos.y + y0}, o);
+    }
+    return;
+  }
   const sBox src{box.x + c.flow->GetMipmapOriginX(c.level), box.y + c.flow->GetMipmapOriginY(c.level), box.w,
                  box.h};
   compositeFlatToFlat(img, *f, src, pos, o);
@@ -727,9 +781,9 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
             if (M.layerType() == ltSetBegin) {
               composeFlatAsEntry(c, M, clip, {0, 0}, *bands.cache(j, {tile.w, tile.h}), {-tile.x, -tile.y},
                                  tile, famBlt, sets.back(), c.version, eMaskSrc::none, nullptr);
-            } else if (M.layerType() == ltText || isFlowEntry(j)) {
+            } else if (M.layerType() == ltText || (isFlowEntry(j) && !transformMoving(c, M))) {
               composeOldest(c, j, clip, {0, 0}, tile, true);
-            } else {
+            } else if (!mergeTransformPreview(c, clip, {0, 0}, M, tile, true, sets.back())) {
               const sBox src{tile.x + M.GetMipmapOriginX(k), tile.y + M.GetMipmapOriginY(k), tile.w, tile.h};
               const TPoint pat{tile.x, tile.y};
               M.bltToEx(clip, k, &pat, sets.back(), c.version, src, {0, 0});
@@ -744,7 +798,7 @@ void TPaper::mergeLayerOld(int32_t level, const sBox& box, TMergeBands& bands) {
       i = e + 1 + nc;
       continue;
     }
-    if (t == ltRaster && !isFlowEntry(i)) {
+    if (t == ltRaster && (!isFlowEntry(i) || transformMoving(c, L))) {
       const sBox src{b.x + L.GetMipmapOriginX(k), b.y + L.GetMipmapOriginY(k), b.w, b.h};
       const TPoint pat{b.x, b.y};
       if (mergeTransformPreview(c, dst, pos, L, b, c.blt, eop)) {
@@ -811,9 +865,9 @@ bool TPaper::mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, con
           if (C.layerType() == ltSetBegin) {
             composeFlatAsEntry(c, C, clip, {0, 0}, *c.bands.cache(j, ts), {-tile.x, -tile.y}, tile, famBlt,
                                255, c.version, eMaskSrc::none, nullptr);
-          } else if (C.layerType() == ltText || isFlowEntry(j)) {
+          } else if (C.layerType() == ltText || (isFlowEntry(j) && !transformMoving(c, C))) {
             composeOldest(c, j, clip, {0, 0}, tile, true);
-          } else {
+          } else if (!mergeTransformPreview(c, clip, {0, 0}, C, tile, true, 255)) {
             const sBox src{tile.x + C.GetMipmapOriginX(k), tile.y + C.GetMipmapOriginY(k), tile.w, tile.h};
             const TPoint pat{tile.x, tile.y};
             C.bltToEx(clip, k, &pat, 255, c.version, src, {0, 0});
@@ -824,10 +878,11 @@ bool TPaper::mergeLayersetContentsOld(SMergeCtx& c, int32_t idx, TMTC& band, con
       composeFlatAsEntry(c, M, band, {0, 0}, clip, {-tile.x, -tile.y}, tile, famMix, 255, kOldestVersion,
                          eMaskSrc::none, nullptr);
       clearTile(clip, tile);
-    } else if (t == ltRaster && !isFlowEntry(i)) {
+    } else if (t == ltRaster && (!isFlowEntry(i) || transformMoving(c, M))) {
       const sBox src{tile.x + M.GetMipmapOriginX(k), tile.y + M.GetMipmapOriginY(k), tile.w, tile.h};
       const TPoint pat{tile.x, tile.y};
-      M.mixToEx(band, k, &pat, s, c.version, src, {0, 0});
+      if (!mergeTransformPreview(c, band, {0, 0}, M, tile, false, s))
+        M.mixToEx(band, k, &pat, s, c.version, src, {0, 0});
     } else if (t == ltRaster || t == ltText) {
       composeOldest(c, i, band, {0, 0}, tile, false);
     } else if (t == ltSetBegin && M.GetMode() == LM_PASSTHROUGH) {

@@ -1035,7 +1035,7 @@ bool TDrawWindow::checkSysKeydownAccelarator(int key, bool autoRepeat) {
     case Qt::Key_Control:
     case Qt::Key_Alt:
       // A transform drag goes on under the command of the keys now held.
-      return !autoRepeat && transformModifierKey(QGuiApplication::queryKeyboardModifiers(), false);
+      return !autoRepeat && transformKeyDown(QGuiApplication::queryKeyboardModifiers());
     case Qt::Key_Space: {
       // The hand shows at once.
       if (!autoRepeat) {
@@ -1225,7 +1225,7 @@ void TDrawWindow::mousePressEvent(QMouseEvent* e) {
       e->device()->type() == QInputDevice::DeviceType::TouchScreen)
     return;
   // A running free transform takes the mouse (its frame's drags).
-  if (transformMousePress(e->button(), e->modifiers(), e->position().toPoint())) return;
+  if (transformDragStart(e->button(), e->modifiers(), e->position().toPoint())) return;
   formMouseDown(e->button(), e->modifiers(), e->position().toPoint(), false);
 }
 
@@ -1236,7 +1236,9 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void TDrawWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   syncShapeView();
-  if (!(e->buttons() & Qt::MiddleButton) && transformMouseMove(e->modifiers(), pos)) return;
+  if (!(e->buttons() & Qt::MiddleButton) &&
+      (FTransformDrag ? transformDrag(e->modifiers(), pos) : transformHover(e->modifiers(), pos)))
+    return;
   if (hasState(stIgnore)) return;
   if (hasState(stRBtn))
     callMouse(eventProcs->onRHold, e->modifiers(), &pos);
@@ -1257,7 +1259,7 @@ void TDrawWindow::mouseReleaseEvent(QMouseEvent* e) {
   FDragging = false;
   const QPoint pos = e->position().toPoint();
   syncShapeView();
-  if (transformMouseRelease(e->button(), pos)) return;
+  if (transformDragEnd(e->button(), pos)) return;
   releaseInteraction(e->button(), e->modifiers(), &pos);
 }
 
@@ -1310,7 +1312,7 @@ void TDrawWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) FSpaceDown = true;
   // A transform drag goes on under the command of the modifier keys now held.
   if ((e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt) &&
-      !e->isAutoRepeat() && transformModifierKey(e->modifiers(), false))
+      !e->isAutoRepeat() && transformKeyDown(e->modifiers()))
     return;
   syncShapeView();
   keyChangesTool(e);

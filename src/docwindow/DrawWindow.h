@@ -688,16 +688,19 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // Draws the frame, its handles and the anchor over the view.
   void drawTransformFrame(QPainter& p);
   // The left-button drag of a handle, an edge or the inside; true when the transform took it.
-  bool transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos);
-  bool transformMouseMove(Qt::KeyboardModifiers m, QPoint pos);
-  bool transformMouseRelease(Qt::MouseButton b, QPoint pos);
+  // Hovering without a drag tells which handle a press would take (and shows its cursor).
+  bool transformDragStart(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos);
+  bool transformDrag(Qt::KeyboardModifiers m, QPoint pos);
+  bool transformDragEnd(Qt::MouseButton b, QPoint pos);
+  bool transformHover(Qt::KeyboardModifiers m, QPoint pos);
   // Shows the frame as it is now: the layers it changes merged anew over where the frame
   // was and is (the view's level at once; the other levels by the merge thread when
   // AAllLevels).
   void transformRefresh(bool AAllLevels);
   // Shift, Ctrl or Alt pressed or released (held: the keys down now) while a transform drag
   // runs: the drag goes on under the command of the keys held. True when a drag took it.
-  bool transformModifierKey(Qt::KeyboardModifiers held, bool release);
+  bool transformKeyDown(Qt::KeyboardModifiers held) { return transformModifierKey(held, false); }
+  bool transformKeyUp(Qt::KeyboardModifiers held) { return transformModifierKey(held, true); }
   // An arrow key while a transform runs and no drag does: the frame moves by one paper pixel.
   bool transformKeyMove(int key);
   // Key releases the main window's key hook passes on (Shift, Ctrl and Alt during a
@@ -950,6 +953,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   bool startLayerTurn(eTransformMode mode);
   // Adds degrees to the running transform's rotation value.
   void transformTurn(int32_t degrees);
+  bool transformModifierKey(Qt::KeyboardModifiers held, bool release);
   // The tool sub-mode before the transform, given back at its end.
   TToolSubKind FLastToolSubKind = tskDrawLocus;
   void transformSubMode(bool start, TToolSubKind k);

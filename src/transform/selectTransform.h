@@ -252,6 +252,31 @@ class TSelectTransform {
   // nothing, when the frame is concave (the layer is left out while it is) or the map
   // cannot be had.
   bool PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+  // The same, one renderer per target: the image (and a linked mask) moves, within a
+  // selection only its selected part moves, the mask alone moves, the mask within a
+  // selection. PreviewLayer chooses by FTransformTarget; the selection target draws nothing.
+  bool TransformLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+  bool TransformLayerWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+  bool TransformLayerMask(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+  bool TransformLayerMaskWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& AImage, TChannel* AMask);
+
+  // The display entry points the merges call for a layer under transform: APaperBox (paper
+  // pixels of level AImageIndex) of ASrcLayer as the transform will leave it, put at ADstPos
+  // of ADstImage. CopyTransformImage copies the pixels (no opacity, no mask) and draws also
+  // for a concave frame as far as a map can be had (the centre map never is for one);
+  // BltTransformImage and MixTransformImage
+  // compose with the layer's blit or mix routine, its mask as it will be, at AOpacity, and
+  // draw nothing for a concave frame. AMixVersion (and AVersion) is the merge's compose
+  // version, so that the picture matches the layer's own composition once applied. AFlat
+  // and AMask are the caller's scratch of at least the box's size (AMask null: no mask is
+  // drawn). True when something was drawn.
+  bool CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
+                          int32_t AImageIndex, uint32_t AOpacity, TMTC& AFlat);
+  bool BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
+                         int32_t AImageIndex, uint32_t AOpacity, int32_t AVersion, TMTC& AFlat, TChannel* AMask);
+  bool MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos, const sBox& APaperBox,
+                         int32_t AImageIndex, uint32_t AMixVersion, uint32_t AOpacity, TMTC& AFlat,
+                         TChannel* AMask);
 
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
@@ -337,6 +362,7 @@ class TSelectTransform {
     int32_t level = -1;
   } FPreviewKey;
   bool previewMapReady(int32_t L);
+  bool renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM, eTransformTarget target);
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();
   bool ensureRipmapMaps();

@@ -630,15 +630,81 @@ bool TSelectTransform::previewMapReady(int32_t L) {
 }
 
 bool TSelectTransform::PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  if (!FIsSetFirstParam || FTransformTarget == ttSelection || !S.imageTC || L < 0 || L > 30) return false;
+  switch (FTransformTarget) {
+    case ttLayerImage:
+      return TransformLayer(S, L, B, D, DM);
+    case ttLayerImageWithSelection:
+      return TransformLayerWithSelection(S, L, B, D, DM);
+    case ttLayerMask:
+      return TransformLayerMask(S, L, B, D, DM);
+    case ttLayerMaskWithSelection:
+      return TransformLayerMaskWithSelection(S, L, B, D, DM);
+    default:
+      return false;  // a selection transform moves no layer pixels
+  }
+}
+
+bool TSelectTransform::TransformLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
+  return renderLayer(S, L, B, D, DM, ttLayerImage);
+}
+
+bool TSelectTransform::TransformLayerWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
+  return renderLayer(S, L, B, D, DM, ttLayerImageWithSelection);
+}
+
+bool TSelectTransform::TransformLayerMask(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
+  return renderLayer(S, L, B, D, DM, ttLayerMask);
+}
+
+bool TSelectTransform::TransformLayerMaskWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& D,
+                                                       TChannel* DM) {
+  return renderLayer(S, L, B, D, DM, ttLayerMaskWithSelection);
+}
+
+bool TSelectTransform::CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
+                                          const sBox& APaperBox, int32_t AImageIndex, uint32_t /*AOpacity*/,
+                                          TMTC& AFlat) {
+  if (!PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, nullptr)) return false;
+  for (int32_t j = 0; j < APaperBox.h; ++j) {
+    const int32_t y = ADstPos.y + j;
+    if (y < 0 || y >= ADstImage.height()) continue;
+    for (int32_t i = 0; i < APaperBox.w; ++i) {
+      const int32_t x = ADstPos.x + i;
+      if (x >= 0 && x < ADstImage.width()) *ADstImage.pixel(x, y) = *AFlat.pixel(i, j);
+    }
+  }
+  return true;
+}
+
+bool TSelectTransform::BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
+                                         const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
+                                         int32_t AVersion, TMTC& AFlat, TChannel* AMask) {
+  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
+  const TPoint pat{APaperBox.x, APaperBox.y};
+  return ASrcLayer.bltFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, nullptr, AOpacity, AVersion, AImageIndex,
+                                     {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
+}
+
+bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
+                                         const sBox& APaperBox, int32_t AImageIndex, uint32_t AMixVersion,
+                                         uint32_t AOpacity, TMTC& AFlat, TChannel* AMask) {
+  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
+  const TPoint pat{APaperBox.x, APaperBox.y};
+  return ASrcLayer.mixFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, AOpacity, int32_t(AMixVersion), AImageIndex,
+                                     {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
+}
+
+bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM,
+                                   eTransformTarget target) {
+  if (!FIsSetFirstParam || target == ttSelection || !S.imageTC || L < 0 || L > 30) return false;
   if (D.width() < B.w || D.height() < B.h || (DM && (DM->width() < B.w || DM->height() < B.h))) return false;
-  const bool withSel = FTransformTarget == ttLayerImageWithSelection || FTransformTarget == ttLayerMaskWithSelection;
+  const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
   if (withSel && !CMaskData::hasMask(FBaseMask.get())) return false;
   if (!transformPointsIsConvex()) return false;
   Rect64 R;
   if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return false;
   if (!R.empty() && !previewMapReady(L)) return false;
-  const bool imageMoves = FTransformTarget == ttLayerImage || FTransformTarget == ttLayerImageWithSelection;
+  const bool imageMoves = target == ttLayerImage || target == ttLayerImageWithSelection;
   CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
   const bool maskMoves = mask && (!imageMoves || S.readLinkMask());
   const uint8_t def = S.readDefaultMaskValue();

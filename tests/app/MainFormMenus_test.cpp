@@ -39,6 +39,7 @@
 #include "text/fontTextEditor.h"
 #include "text/ui/FontWindow2.h"
 #include "toolwindow/ToolForm.h"
+#include "transform/selectTransform.h"
 #include "toolwindow/panels/DocPanels.h"
 #include "toolwindow/panels/EventLogMenu.h"
 #include "ui/MessageBox.h"
@@ -322,6 +323,9 @@ TEST_F(Menus, ASessionPaintedThroughTheMenusReplaysToTheSamePicture) {
   run(54);
   run(129);
   run(96);
+  // The flip waits for Apply, as a painter gives it.
+  ASSERT_TRUE(w.transformEnd(true));
+  settle();
   run(166);  // the negative, one of the filters
 
   // By hand: the red square (the rectangle's corners 20,30 and 80,90 included) mirrored
@@ -502,6 +506,51 @@ TEST_F(Menus, RandomCommandRunsReplayAndUndoToTheSamePicture) {
     form->mdiArea()->closeAllSubWindows();
     settle();
   }
+}
+
+// The Layer menu's flips open a scale transform with the mirror made and wait: nothing is
+// kept or recorded until Apply, which is one event and one undo step and replays to the
+// same picture; Escape leaves everything as it was. A block at x 4..9, y 3..8 of the
+// 40 x 30 layer lands at 39 - x (left-right) or 29 - y (top-bottom).
+TEST_F(Menus, LayerFlipsWaitForApplyAndReplay) {
+  TDrawWindow& w = newDocument(40, 30);
+  TPaper& p = *w.Paper();
+  // An opaque layer, so that the frame is the whole paper.
+  form->GetStroke().setFgCol(0xFFFFFFFFu);
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{0, 0}, TPointF{39, 29}, true, true));
+  form->GetStroke().setFgCol(0xFF204080u);
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{4, 3}, TPointF{9, 8}, true, true));
+  const uint32_t ink = mergedAt(p, 5, 4);
+  ASSERT_NE(ink, 0xFFFFFFu);
+  for (auto [n, from, at] : {std::tuple{96, TPoint{5, 4}, TPoint{39 - 5, 4}}, {97, TPoint{34, 4}, TPoint{34, 29 - 4}}}) {
+    SCOPED_TRACE(n);
+    const uint32_t events = p.__getEventMngr()->EventCount();
+    run(n);
+    ASSERT_TRUE(w.isFreeTransform());
+    ASSERT_NE(p.FreeTransformer(), nullptr);
+    EXPECT_EQ(p.FreeTransformer()->TransformMode(), tmScale);
+    EXPECT_EQ(p.__getEventMngr()->EventCount(), events) << "the flip waits for Apply";
+    ASSERT_FALSE(w.transformEnd(false));
+    EXPECT_EQ(p.FreeTransformer(), nullptr);
+    EXPECT_EQ(mergedAt(p, from.x, from.y), ink) << "Escape keeps the layer";
+    EXPECT_EQ(p.__getEventMngr()->EventCount(), events);
+
+    run(n);
+    ASSERT_TRUE(w.transformEnd(true));
+    settle();
+    EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+    EXPECT_EQ(mergedAt(p, at.x, at.y), ink);
+    EXPECT_EQ(mergedAt(p, from.x, from.y), 0xFFFFFFu);
+    run(cmdEditUndo);
+    EXPECT_EQ(mergedAt(p, from.x, from.y), ink);
+    EXPECT_EQ(mergedAt(p, at.x, at.y), 0xFFFFFFu);
+    run(cmdEditRedo);
+    EXPECT_EQ(mergedAt(p, at.x, at.y), ink);
+  }
+  QTemporaryDir dir;
+  auto out = replayed(*this, dir);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(sameMerged(p, *out));
 }
 
 // A layer moved partly off the canvas is cut back to it in one undoable, replayed step.

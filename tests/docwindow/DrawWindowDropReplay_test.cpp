@@ -486,6 +486,55 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
   }
 }
 
+// A clipping group under transform shows as applying leaves it, through the newer merge and
+// the older one: a moved base carries what is clipped to it (and its linked mask), a moved
+// clipped layer is clipped by the base where it now lies.
+TEST(WindowTransform, ClippingGroupShowsWhatApplyLeaves) {
+  struct Case {
+    const char* name;
+    int32_t active;  // 0 the base, 1 the clipped layer
+    bool older, masked;
+  };
+  for (const Case& k : {Case{"base", 0, false, false}, Case{"base with a linked mask", 0, false, true},
+                        Case{"clipped layer", 1, false, false}, Case{"base, older merge", 0, true, false},
+                        Case{"clipped layer, older merge", 1, true, false}}) {
+    SCOPED_TRACE(k.name);
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    if (k.older) p.writeLayerBindVersion(0x40000);
+    // The base: a see-through paper with a block; above it a clipped layer with a disc.
+    ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    ASSERT_EQ(p.ActiveLayer(), 1);
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 1, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+    t.pen.SetDrawColor(0xFFC03020u);
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 2, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    ASSERT_TRUE(p.eventLayerClipping(2, true));
+    ASSERT_TRUE(p.isClippingGroup(1));
+    p.EventLayerActive(p.FlowImage(), 1 + k.active, emLayerImage);
+    if (k.masked) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 1, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
+      ASSERT_TRUE(p.EventLayerMaskCreateFromSelection(1, p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      p.eventSelectDelete(p.FlowImage(), 1, true);
+    }
+    p.makeMergedImage();
+    const std::vector<uint32_t> before = mergedPicture(*t.w);
+    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    // Inside the moving layer's frame, clear of its handles and anchor.
+    const float x0 = k.active ? 60 : 40;
+    in.drag(in.at(x0, 40), in.at(x0 + 13, 47));
+    const std::vector<uint32_t> live = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(live, before).first, 100) << "the drag shows moved pixels";
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const std::vector<uint32_t> applied = mergedPicture(*t.w);
+    const auto [most, mean] = pictureDifference(live, applied);
+    EXPECT_EQ(most, 0) << "mean difference " << mean;
+  }
+}
+
 // What the tool options change in a running frame shows on the canvas at once, as applying
 // will leave it: a flip, and the perspective strength of a distorted frame.
 TEST(WindowTransform, OptionChangesShowInTheLivePicture) {
@@ -544,8 +593,8 @@ TEST(WindowTransform, EndLeavesEveryLevelAsAFreshMerge) {
   }
 }
 
-// Random runs of drags under random keys, arrow moves, flips and strength changes from the
-// options: the applied transform undoes, redoes and replays to the same document, and the
+// Random runs of drags under random keys, arrow moves, flips (the options' and the Layer
+// menu's) and strength changes from the options, on a layer alone or in a clipping group: the applied transform undoes, redoes and replays to the same document, and the
 // live picture before Enter is close to the applied one (nearest against bicubic samples).
 TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
   const Qt::KeyboardModifiers keys[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
@@ -559,13 +608,32 @@ TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
     Input in{*t.w};
     ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
     ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    // Every third run a clipping group: a disc clipped to the painted layer, either of them
+    // the one transformed.
+    if (seed % 3 == 0) {
+      ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+      t.pen.SetDrawColor(0xFFC03020u);
+      ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 1, 3, TPointF{30, 30}, TPointF{90, 100}, true, false, true));
+      ASSERT_TRUE(p.eventLayerClipping(1, true));
+      p.EventLayerActive(p.FlowImage(), int32_t(rng.below(2)), emLayerImage);
+    }
     const bool selection = seed % 2 == 0;
     if (selection) {
       ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
     }
     p.makeMergedImage();
     const uint64_t before = zvtest::hashDoc(p);
-    ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    // The Layer menu's flips open the transform too.
+    switch (rng.below(3)) {
+      case 0:
+        ASSERT_TRUE(t.w->FlipLayersHorizontally());
+        break;
+      case 1:
+        ASSERT_TRUE(t.w->FlipLayersVertically());
+        break;
+      default:
+        ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+    }
     TSelectTransform& T = *p.FreeTransformer();
     for (int step = 0; step < 5; ++step) {
       switch (rng.below(5)) {
@@ -583,7 +651,19 @@ TEST(WindowTransform, RandomRunsReplayAndShowWhatApplyLeaves) {
           in.key(int(Qt::Key_Left) + int(rng.below(4)));
           break;
         case 3:
-          rng.below(2) ? t.w->TransformFlipLR() : t.w->TransformFlipTB();
+          switch (rng.below(4)) {
+            case 0:
+              t.w->TransformFlipLR();
+              break;
+            case 1:
+              t.w->TransformFlipTB();
+              break;
+            case 2:
+              ASSERT_TRUE(t.w->FlipLayersHorizontally());
+              break;
+            default:
+              ASSERT_TRUE(t.w->FlipLayersVertically());
+          }
           break;
         default:
           t.w->setPerspectiveRatio(int32_t(rng.below(101)));

@@ -191,7 +191,7 @@ void TDrawWindow::drawTransformFrame(QPainter& p) {
   p.restore();
 }
 
-bool TDrawWindow::transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos) {
+bool TDrawWindow::transformDragStart(Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint pos) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   // The other buttons keep their own work (the hand, the pop-up menu).
   if (!t || b != Qt::LeftButton) return false;
@@ -205,16 +205,22 @@ bool TDrawWindow::transformMousePress(Qt::MouseButton b, Qt::KeyboardModifiers m
   return true;
 }
 
-bool TDrawWindow::transformMouseMove(Qt::KeyboardModifiers m, QPoint pos) {
+bool TDrawWindow::transformHover(Qt::KeyboardModifiers m, QPoint pos) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return false;
+  if (FTransformDrag) return transformDrag(m, pos);
+  // Hovering only tells which handle a press would take.
   const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
-  if (!FTransformDrag) {
-    // Hovering only tells which handle a press would take.
-    t->setMarkerTypeInPos(pp, float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6)));
-    transformCursor(pos, m);
-    return true;
-  }
+  t->setMarkerTypeInPos(pp, float(kHandleReach / std::max(FView.GetZoomLevel(), 1e-6)));
+  transformCursor(pos, m);
+  return true;
+}
+
+bool TDrawWindow::transformDrag(Qt::KeyboardModifiers m, QPoint pos) {
+  TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
+  if (!t) return false;
+  if (!FTransformDrag) return transformHover(m, pos);
+  const TPointF pp = FView.ViewPos2PaperPos(TPointF{float(pos.x()), float(pos.y())}, 0);
   t->transform(pp);
   if (onTransformChanged) onTransformChanged();
   transformRefresh(false);
@@ -241,7 +247,7 @@ bool TDrawWindow::transformModifierKey(Qt::KeyboardModifiers held, bool release)
 
 bool TDrawWindow::checkSysKeyupAccelarator(int key, Qt::KeyboardModifiers held) {
   const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt;
-  return modifier && transformModifierKey(held, true);
+  return modifier && transformKeyUp(held);
 }
 
 bool TDrawWindow::transformKeyMove(int key) {
@@ -259,7 +265,7 @@ bool TDrawWindow::transformKeyMove(int key) {
   return true;
 }
 
-bool TDrawWindow::transformMouseRelease(Qt::MouseButton b, QPoint pos) {
+bool TDrawWindow::transformDragEnd(Qt::MouseButton b, QPoint pos) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t) return false;
   if (b != Qt::LeftButton || !FTransformDrag) return false;
