@@ -100,16 +100,17 @@ void TToolForm::buildGradTone() {
   FBtnToolDel->setGeometry(x + colW - bw, btnTop, bw, bh);
   FBtnToolDel->OnClick = [this](TItemPicker*) { FBtnToolDelClick(); };
 
-  // Whether the played stroke uses the gradient and the screen tone, beside the playback's
-  // progress bar; nothing is chosen here, so neither button has a menu or a handler.
-  const int playTop = FPlayProgress ? FPlayProgress->geometry().top() : btnTop + bh + 4;
+  // Whether the played stroke uses the gradient and the screen tone, left of the new and
+  // delete buttons (which rest while a recording plays); nothing is chosen here, so
+  // neither button has a menu or a handler.
+  const int useW = (colW - 2 * bw - 6) / 2;
   FBtnUseGrad = gradButton(panel, zgGradNone, 0, false, "Gradient");
   FBtnUseGrad->setObjectName(QStringLiteral("FBtnUseGrad"));
   FBtnUseTone = gradButton(panel, zgToneNone, 0, false, "Screen tone");
   FBtnUseTone->setObjectName(QStringLiteral("FBtnUseTone"));
   for (TzVGlyphButton* b : {FBtnUseGrad, FBtnUseTone}) b->SetPickerType(ipIconDrop);
-  FBtnUseGrad->setGeometry(x, playTop, 2 * bw, bh);
-  FBtnUseTone->setGeometry(x + 2 * bw + 2, playTop, 2 * bw, bh);
+  FBtnUseGrad->setGeometry(x, btnTop, useW, bh);
+  FBtnUseTone->setGeometry(x + useW + 1, btnTop, useW, bh);
   showPlayUseButtons(false);
 
   // The gradient controls: their tool uses the gradient frame, so the older panel keeps

@@ -1784,6 +1784,29 @@ TEST_F(Tools, TheOlderPanelMatchesTheReviewedPicture) {
       << "the picture taken is older_panel_pencil_actual.png";
 }
 
+// While an older document plays, the older panel shows the played stroke's gradient and
+// tone use beside the playback's progress.
+TEST_F(Tools, TheOlderPanelsPlaybackDisplayMatchesTheReviewedPicture) {
+  tf->LoadSettings();
+  tf->setUseOldOptionView(true);
+  tf->ChangeToolMode(tdPencil6);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  ASSERT_TRUE(w->Paper()->switchPaintLevel(PAINT_LEVEL_zV1));
+  tf->SetWindow(w.get());
+  tf->SetPlayMode(true);
+  TStroke played;
+  played.switchScreenTone(true, false);
+  tf->SetPlayStroke(played);
+  QWidget* f = tf->View(dvOption)->window();
+  f->show();
+  QApplication::processEvents();
+  const QImage shot = f->grab().toImage();
+  EXPECT_EQ(differsFromReference(shot, QStringLiteral("older_panel_playback")), 0)
+      << "the picture taken is older_panel_playback_actual.png";
+  tf->SetPlayMode(false);
+  tf->SetWindow(nullptr);
+}
+
 // While the window transforms, the older panel shows its datum, scale and angle fields.
 TEST_F(Tools, TheOlderPanelsTransformFieldsMatchTheReviewedPicture) {
   TransformTools t(profile, pen, 96);
