@@ -125,6 +125,7 @@ TDrawWindow::TDrawWindow(TStroke& pen, QWidget* parent)
 }
 
 TDrawWindow::~TDrawWindow() {
+  ReleaseStrokeDrawWindow(this);
   std::erase(drawWindows(), this);  // tools: captions are numbered over the open windows
   if (FToolWindow) FToolWindow->windowClosing(this);
   PaperChangeReadyState(false);

@@ -28,6 +28,7 @@
 #include "docwindow/ToolWindow.h"
 #include "docwindow/TouchGesture.h"
 #include "docwindow/text/TextEditState.h"
+#include "playback/PlayStrokeContext.h"
 #include "pixels/mode.h"
 #include "pixels/modedef.h"
 
@@ -105,7 +106,7 @@ class ITransformModeHost {
   virtual void setTransformMode(int32_t mode) = 0;
 };
 
-class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
+class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, public TPaperStrokeContext {
   Q_OBJECT
 
  public:
@@ -229,8 +230,15 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   }
   int32_t rotateStepAngle = 15;
 
+  // ---- the stroke drawing context (DrawWindowStrokeContext.cpp) ----
+  // The tool window's tone list, the recording's while this window plays one.
+  IScreenTone* toneList() const override;
+  // Strokes draw into this window's document from now on.
+  void bindStrokeDrawing();
+
   // ---- IPaperHost ----
   TStroke* mainStroke() const override { return &FPen; }
+  const CToneMngr* toneMngr() const override;
   int32_t windowNumber() const override { return FWindowNumber; }
   bool isEventPlaying() const override;
   // The progress of the document's long commands (saving, loading, a change of the
@@ -1012,6 +1020,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost {
   // the sample hook and the screen.
   void openStroke(TStroke& AStroke, TStrokePacket& APacket, bool raw);
   TStroke& FPen;
+  TPaper* strokePaper() const override { return FPaper.get(); }
   // The window's copy of the tool window's chosen gradient, which the paper paints with
   // outside playback; declared before the paper so that it outlives it.
   std::unique_ptr<CColorSlotGroup> FUserGrad;

@@ -24,6 +24,7 @@ void TDrawWindow::FormActivate() {
     FToolWindow->setDragObjectMode(hasState(stMoveObject));
   }
   updateEventProcs();
+  bindStrokeDrawing();
   if (!FToolWindow || FToolWindow->attachedWindow() != this) PaperChangeReadyState(FPaper->Ready());
   toolWindowViewport();
   const QPoint at = mapFromGlobal(QCursor::pos());

@@ -14,6 +14,7 @@
 
 namespace zv {
 
+class CToneMngr;
 class TDrawWindow;
 class TStroke;
 
@@ -107,6 +108,9 @@ class IToolWindow {
   // The chosen gradient's colour stops, or none. The set may replace or free this group
   // at any later change, so a caller copies it at once and keeps no pointer.
   virtual const CColorSlotGroup* currentGradColors() const { return nullptr; }
+  // The tone list whose current tone or pattern a stroke with the tone switch on paints
+  // through; none without a tool window.
+  virtual CToneMngr* toneMngr() const { return nullptr; }
 
   // ---- colour picking ----
   virtual void StartPickupForegroundColor() {}

@@ -81,6 +81,7 @@ int32_t TWindowPlayback::openZES(const std::string& fname, const SEventExportSet
   if (!m_w.Paper() && !m_w.CreateEmptyPaper()) return ersErrOther;
   const int32_t st = StartEventPlaying(*m_w.Paper(), fname);
   if (st != ersOK) return st;
+  m_w.bindStrokeDrawing();
   m_eventPath = fname;
   m_eventWait = eventWaitMs;
   m_driver = std::make_unique<TPlaybackDriver>(*m_w.Paper(), *this);
@@ -276,6 +277,7 @@ void TWindowPlayback::endPlayback() {
   m_playing = false;
   // Recording goes on behind the played events unless the recording is locked.
   rep.Continue = EndEventPlaying(*m_w.Paper(), false);
+  m_w.bindStrokeDrawing();
   m_w.Paper()->UpdateVRAM();
   m_w.refreshAfterPlayback(true);
   updateEventPlayCaption(true);
@@ -327,6 +329,7 @@ bool TWindowPlayback::openWPE(const std::string& fname, int32_t /*cnt*/, const S
   eventPlayStartTime = m_eventThen;
   m_w.Paper()->switchPaintLevel(PAINT_LEVEL_zV1);
   m_w.Paper()->writeLayerBindVersion(0x30003);
+  m_w.bindStrokeDrawing();
   m_eventStroke = std::make_unique<TStroke>(0);
   m_analyze->Rewind();
   // The first instruction is decoded at once: a file that does not start with one fails

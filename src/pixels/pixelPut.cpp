@@ -1,6 +1,7 @@
 #include "pixels/pixelPut.h"
 
 #include <cmath>
+#include <vector>
 
 #include "pixels/BlendPut.h"
 #include "pixels/ColorMath.h"
@@ -54,6 +55,50 @@ SStrokeDrawContext& strokeDrawContext() {
 void SetStrokeDrawWindow(IStrokeDrawWindow* window) {
   strokeDrawContext().window = window;
   RefreshStrokeDrawContext();
+}
+
+namespace {
+// Each push keeps the binding it replaced, with the window it pushed.
+struct SSavedBinding {
+  IStrokeDrawWindow* pushed;
+  IStrokeDrawWindow* before;
+};
+std::vector<SSavedBinding>& savedBindings() {
+  static std::vector<SSavedBinding> v;
+  return v;
+}
+}  // namespace
+
+void PushStrokeDrawWindow(IStrokeDrawWindow* window) {
+  savedBindings().push_back({window, strokeDrawContext().window});
+  SetStrokeDrawWindow(window);
+}
+
+void PopStrokeDrawWindow(IStrokeDrawWindow* window) {
+  auto& v = savedBindings();
+  for (size_t i = v.size(); i-- > 0;) {
+    if (v[i].pushed != window) continue;
+    IStrokeDrawWindow* before = v[i].before;
+    v.erase(v.begin() + std::ptrdiff_t(i));
+    // A later push that kept this window as its "before" gets what this one replaced.
+    for (SSavedBinding& b : v)
+      if (b.before == window) b.before = before;
+    if (strokeDrawContext().window == window) SetStrokeDrawWindow(before);
+    return;
+  }
+  if (strokeDrawContext().window == window) SetStrokeDrawWindow(nullptr);
+}
+
+void ReleaseStrokeDrawWindow(IStrokeDrawWindow* window) {
+  if (!window) return;
+  for (const SSavedBinding& b : savedBindings())
+    if (b.pushed == window) {
+      PopStrokeDrawWindow(window);
+      break;
+    }
+  for (SSavedBinding& b : savedBindings())
+    if (b.before == window) b.before = nullptr;
+  if (strokeDrawContext().window == window) SetStrokeDrawWindow(nullptr);
 }
 
 void RefreshStrokeDrawContext() {

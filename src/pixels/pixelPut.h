@@ -86,6 +86,13 @@ struct SStrokeDrawContext {
 SStrokeDrawContext& strokeDrawContext();
 void SetStrokeDrawWindow(IStrokeDrawWindow* window);
 void RefreshStrokeDrawContext();
+// A binding for the length of one playback that no window shows (a command-line render,
+// a replay into a second document): the binding before it comes back at the pop, unless
+// another was made meanwhile. A window going away releases itself: unbound when bound,
+// and never brought back by a later pop.
+void PushStrokeDrawWindow(IStrokeDrawWindow* window);
+void PopStrokeDrawWindow(IStrokeDrawWindow* window);
+void ReleaseStrokeDrawWindow(IStrokeDrawWindow* window);
 
 // The pen switches that choose the routines (the pen state's own fields once it exists).
 struct SPixelPutSwitches {

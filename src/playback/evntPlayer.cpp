@@ -69,7 +69,12 @@ float CEventPlayer::TRec::f32(size_t o) const {
 CEventPlayer::CEventPlayer(TPaper* paper, uint32_t mlen, uint32_t usz) : CEventMngr(paper, mlen, usz) {}
 
 CEventPlayer::~CEventPlayer() {
+  if (m_strokeContext) ReleaseStrokeDrawWindow(m_strokeContext.get());
   freePlayObjects();
+}
+
+void CEventPlayer::syncPlayTones() {
+  BuildPlayToneList(*m_playTones, currentPlayTone());
 }
 
 TPaper* CEventPlayer::paper() const {
@@ -95,6 +100,7 @@ void CEventPlayer::freePlayObjects() {
   playOlderNib[1].reset();
   playToneList.clear();
   curTone = -1;
+  syncPlayTones();
   playStroke.reset();
   playTC0.reset();
   playTC1.reset();
@@ -174,6 +180,11 @@ eEvStartStat CEventPlayer::startPlaying() {
   }
   mapPenShapeObj.clear();
   mapToneObj.clear();
+  // Strokes read the document and the recording's tones through this while it plays; a
+  // window showing the playback binds itself over it.
+  if (m_strokeContext) PopStrokeDrawWindow(m_strokeContext.get());
+  else m_strokeContext = std::make_unique<TPlayerStrokeContext>(paper());
+  PushStrokeDrawWindow(m_strokeContext.get());
   // The brush starts as a new tool window's: the records change what the recording
   // changed, and a setting no record carries (the pressure gamma) keeps its default.
   if (TStrokeManager* m = paper()->getStrokeMngr6()) {
@@ -479,6 +490,7 @@ bool CEventPlayer::stopPlaying(bool load) {
   mapPenShapeObj.clear();
   mapToneObj.clear();
   freePlayObjects();
+  if (m_strokeContext) PopStrokeDrawWindow(m_strokeContext.get());
   if (ended && !load) result = removeEventFin();
   return result;
 }

@@ -15,6 +15,7 @@
 #include "events/evntMngr.h"
 #include "events/evntRecorder.h"
 #include "pixels/pixel.h"
+#include "playback/PlayStrokeContext.h"
 
 namespace zv {
 
@@ -102,6 +103,7 @@ struct SPlayTone {
   SPlayGray image;
   int32_t zoom = 100, ofsX = 0, ofsY = 0;
   bool negative = false;
+  SToneAttr attr;  // a screen tone's attributes (kind 1)
 };
 
 class CEventPlayer : public CEventMngr {
@@ -153,6 +155,8 @@ class CEventPlayer : public CEventMngr {
   const SPlayTone* currentPlayTone() const {
     return curTone >= 0 && size_t(curTone) < playToneList.size() ? &playToneList[size_t(curTone)] : nullptr;
   }
+  // The recording's current tone as the tone list strokes read while it plays.
+  CToneMngr& playToneMngr() { return *m_playTones; }
   const SPlayImage* playImage(int i) const {
     return i == 0 ? playTC0.get() : i == 1 ? playTC1.get() : nullptr;
   }
@@ -340,6 +344,11 @@ class CEventPlayer : public CEventMngr {
   // Tones and patterns by their list index; mapToneObj maps a serial to it.
   std::vector<SPlayTone> playToneList;
   int32_t curTone = -1;
+  // Follows curTone and the current tone's place, zoom and negative flag.
+  std::unique_ptr<CToneMngr> m_playTones = std::make_unique<CToneMngr>();
+  void syncPlayTones();
+  // Bound while this player plays, unless a window binds itself over it.
+  std::unique_ptr<TPlayerStrokeContext> m_strokeContext;
   std::unique_ptr<SPlayImage> playTC0, playTC1;
   std::vector<uint8_t> playColorRange;
   bool hasColorRange = false;

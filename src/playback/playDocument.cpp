@@ -160,6 +160,7 @@ bool CEventPlayer::playDocument(const TRec& r) {
       playPenShapeImg = -1;
       playToneList.clear();
       curTone = -1;
+      syncPlayTones();
       return true;
     case 255:
       evEnbStat.add(enbPlayEnding);

@@ -471,6 +471,16 @@ bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
   t.ofsX = r.i32(28);
   t.ofsY = r.i32(32);
   t.negative = (flags & 2) != 0;
+  if (kind == 1) {
+    t.attr.genName = (flags & 1) != 0;
+    t.attr.pattern = r.i32(52);
+    t.attr.dpi = r.f32(56);
+    t.attr.line = r.f32(60);
+    t.attr.percent = r.f32(64);
+    t.attr.degree = r.f32(68);
+    t.attr.band = r.i32(72);
+    t.attr.name = t.name;
+  }
   if (kind == 0) {
     if (w > kMaxPatternSide || h > kMaxPatternSide) return bad(r, "pattern too large");
     if (!decodeGray(r, 160, packed, raw, w, h, t.image)) return false;
@@ -480,6 +490,7 @@ bool CEventPlayer::playToneImage(const TRec& r, bool standalone) {
   curTone = int32_t(playToneList.size() - 1);
   mapToneObj[serial] = uint32_t(curTone);
   evEnbStat.add(enbToneObj);
+  syncPlayTones();
   return true;
 }
 
@@ -504,6 +515,7 @@ bool CEventPlayer::playToneRef(const TRec& r) {
   t.ofsY = toneCache.ofs.y;
   t.negative = (toneCache.flags & 1) != 0;
   curTone = int32_t(it->second);
+  syncPlayTones();
   return true;
 }
 

@@ -1048,6 +1048,7 @@ void TToolForm::setUseOldOptionView(bool useOld) {
   changeOptionView(useOld);
   UpdateOptionView(true);
   ChangeToolMode(FToolMode);
+  showPlayUseButtons(FIsPlay && useOld);
 }
 
 void TToolForm::SetPlayMode(bool on) {
@@ -1061,6 +1062,7 @@ void TToolForm::SetPlayMode(bool on) {
     for (size_t i = 1; i < FFrames.size(); ++i) FFrames[i]->hide();
     FOptFrames->initPlayback();
     FFrames[size_t(eOptionFrame::event)]->setVisible(!FUseOldOptionView);
+    showPlayUseButtons(FUseOldOptionView);
     if (!FUseOldOptionView && !FPalStat.test(psChangeOptionViewSize)) {
       FPalStat.set(psChangeOptionViewSize);
       FOptionWidth = FViews[dvOption]->width();
@@ -1070,6 +1072,7 @@ void TToolForm::SetPlayMode(bool on) {
     return;
   }
   FFrames[size_t(eOptionFrame::event)]->hide();
+  showPlayUseButtons(false);
   if (FPalStat.test(psChangeOptionViewSize)) {
     setOptionViewSize(FOptionWidth, FOptionHeight, false);
     FPalStat.reset(psChangeOptionViewSize);
@@ -1236,7 +1239,11 @@ void TToolForm::SetPlayProgress(float percent) {
 }
 
 void TToolForm::SetPlayStroke(const TStroke& stroke) {
-  FOptFrames->SetPlayStroke(stroke);
+  // Only the oldest pens' documents show the played stroke's settings.
+  const TPaper* p = FWindow ? FWindow->Paper() : nullptr;
+  if (!p || (p->getActPaintLevel() != PAINT_LEVEL_zV1 && p->getActPaintLevel() != PAINT_LEVEL_zV2)) return;
+  if (!FOptFrames->SetPlayStroke(stroke)) return;
+  showPlayUse(stroke);
 }
 
 void TToolForm::setPlayColor(uint32_t fg, uint32_t bg) {

@@ -497,6 +497,7 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   void setDragObjectMode(bool pending) override;
   bool currentGradAttr(SGradAttr& attr) const override;
   const CColorSlotGroup* currentGradColors() const override;
+  CToneMngr* toneMngr() const override;
 
   // ---- gradient and tone choice, the older panel's lists (toolwindow/ToolFormGradTone.cpp) ----
   // The tool box's gradient and tone choices: their check says whether a stroke paints
@@ -509,6 +510,11 @@ class TToolForm : public TDockFloatForm, public IToolWindow {
   TPenMethodListView* FDrpPenMtd = nullptr;
   QLineEdit* EdtToolName = nullptr;
   TzVGlyphButton *FBtnToolNew = nullptr, *FBtnToolDel = nullptr;
+  // The older panel's playback display of whether the played stroke uses the gradient and
+  // the screen tone (older documents only); shown while a recording plays.
+  TzVGlyphButton *FBtnUseGrad = nullptr, *FBtnUseTone = nullptr;
+  void showPlayUseButtons(bool on);
+  void showPlayUse(const TStroke& stroke);
   TGradientListView* FDrpGrad = nullptr;
   TGradientPreview* FPrevGrad = nullptr;
   TzVGlyphButton *FBtnGradInf = nullptr, *FBtnGradLine = nullptr, *FBtnGradRad = nullptr, *FBtnGradCir = nullptr,

@@ -100,6 +100,19 @@ void TToolForm::buildGradTone() {
   FBtnToolDel->setGeometry(x + colW - bw, btnTop, bw, bh);
   FBtnToolDel->OnClick = [this](TItemPicker*) { FBtnToolDelClick(); };
 
+  // Whether the played stroke uses the gradient and the screen tone, left of the new and
+  // delete buttons (which rest while a recording plays); nothing is chosen here, so
+  // neither button has a menu or a handler.
+  const int useW = (colW - 2 * bw - 6) / 2;
+  FBtnUseGrad = gradButton(panel, zgGradNone, 0, false, "Gradient");
+  FBtnUseGrad->setObjectName(QStringLiteral("FBtnUseGrad"));
+  FBtnUseTone = gradButton(panel, zgToneNone, 0, false, "Screen tone");
+  FBtnUseTone->setObjectName(QStringLiteral("FBtnUseTone"));
+  for (TzVGlyphButton* b : {FBtnUseGrad, FBtnUseTone}) b->SetPickerType(ipIconDrop);
+  FBtnUseGrad->setGeometry(x, btnTop, useW, bh);
+  FBtnUseTone->setGeometry(x + useW + 1, btnTop, useW, bh);
+  showPlayUseButtons(false);
+
   // The gradient controls: their tool uses the gradient frame, so the older panel keeps
   // them hidden; they still follow the chosen gradient.
   FDrpGrad = new TGradientListView(panel);
@@ -257,6 +270,21 @@ void TToolForm::switchGradTone() {
 const CColorSlotGroup* TToolForm::currentGradColors() const {
   // The working copy of the chosen gradient (what the lists show and edit).
   return FChkGrad ? FChkGrad->AliasCSGRef() : nullptr;
+}
+
+void TToolForm::showPlayUseButtons(bool on) {
+  for (TzVGlyphButton* b : {FBtnUseGrad, FBtnUseTone})
+    if (b) b->setVisible(on);
+}
+
+void TToolForm::showPlayUse(const TStroke& stroke) {
+  if (!FBtnUseGrad || !FBtnUseTone) return;
+  FBtnUseGrad->SetGlyphType(stroke.isGradationON() ? zgGradUse : zgGradUnUse);
+  FBtnUseTone->SetGlyphType(stroke.isScreenToneON() ? zgToneUse : zgToneUnUse);
+}
+
+CToneMngr* TToolForm::toneMngr() const {
+  return FPresets ? &FPresets->ToneMngr() : nullptr;
 }
 
 void TToolForm::DispatchGradToneParam() {

@@ -228,3 +228,36 @@ TEST_F(PixelPut, LightnessCurve) {
 }
 
 }  // namespace
+
+// A playback's own binding gives the window's back when it ends, unless another binding
+// was made meanwhile; a window released while covered is never brought back (it is gone).
+TEST_F(PixelPut, APlaybacksBindingGivesBackOnlyAWindowStillThere) {
+  FakeWindow player, other;
+  SetStrokeDrawWindow(&win);
+  PushStrokeDrawWindow(&player);
+  EXPECT_EQ(strokeDrawContext().window, &player);
+  EXPECT_EQ(strokeDrawContext().tone, &player.tone);
+  PopStrokeDrawWindow(&player);
+  EXPECT_EQ(strokeDrawContext().window, &win);
+  EXPECT_EQ(strokeDrawContext().tone, &win.tone);
+
+  PushStrokeDrawWindow(&player);
+  ReleaseStrokeDrawWindow(&win);  // the window closes during the playback
+  PopStrokeDrawWindow(&player);
+  EXPECT_EQ(strokeDrawContext().window, nullptr);
+  EXPECT_EQ(strokeDrawContext().tone, nullptr);
+
+  SetStrokeDrawWindow(&win);
+  PushStrokeDrawWindow(&player);
+  SetStrokeDrawWindow(&other);  // a window binds itself over the playback
+  PopStrokeDrawWindow(&player);
+  EXPECT_EQ(strokeDrawContext().window, &other);
+  ReleaseStrokeDrawWindow(&other);
+  EXPECT_EQ(strokeDrawContext().window, nullptr);
+
+  // A player freed without its end releases its binding too.
+  SetStrokeDrawWindow(&win);
+  PushStrokeDrawWindow(&player);
+  ReleaseStrokeDrawWindow(&player);
+  EXPECT_EQ(strokeDrawContext().window, &win);
+}

@@ -1294,11 +1294,8 @@ void tabletStroke(TDrawWindow& w, QPointF a, QPointF b) {
   ev(QEvent::TabletRelease, b, 0, Qt::NoButton);
 }
 
-// The document's recording saved, played into a new document: that document's hash.
-uint64_t replayedHash(TPaper& p, const char* name) {
-  const fs::path f = fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()) + ".ze6");
-  zvtest::PaperEventDoc doc(p);
-  if (!SaveEventFile(f.string(), doc, false)) return 0;
+// A recording played into a new document that no window shows: that document's hash.
+uint64_t replayFileHash(const fs::path& f) {
   TPaper out(&headlessPaperHost(), 64, 64);
   if (StartEventPlaying(out, f.string()) != ersOK) return 0;
   TPlaybackDriver driver(out);
@@ -1306,8 +1303,17 @@ uint64_t replayedHash(TPaper& p, const char* name) {
   while (r == epsContinue || r == epsWait) r = driver.step();
   EXPECT_EQ(+r, +epsEnd) << paperEventPlayer(out)->faultText();
   EndEventPlaying(out);
-  fs::remove(f);
   return zvtest::hashDoc(out);
+}
+
+// The document's recording saved, played into a new document: that document's hash.
+uint64_t replayedHash(TPaper& p, const char* name) {
+  const fs::path f = fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()) + ".ze6");
+  zvtest::PaperEventDoc doc(p);
+  if (!SaveEventFile(f.string(), doc, false)) return 0;
+  const uint64_t h = replayFileHash(f);
+  fs::remove(f);
+  return h;
 }
 
 }  // namespace
@@ -1444,6 +1450,162 @@ TEST_F(Tools, AGradientStrokeTakesTheGradientChosenHere) {
   tf->FChkGrad->SetChecked(false);
   tf->SetWindow(nullptr);
   w->setToolWindow(nullptr);
+}
+
+// A stroke painted through a pattern chosen in the tool box inks only the pattern's dots:
+// where the pattern is 0 the layer keeps its pixel, where it is 255 the pixel is the plain
+// stroke's, and where it is 128 a fully inked pixel takes the ink at weight
+// 255 x 128 / 255 = 128 over the white paper. The pattern sits at an offset, which the
+// recording carries: the stroke replays to the same bytes beside the window and, once the
+// window is gone and nothing is bound, in a document of its own.
+TEST_F(Tools, AStrokeThroughTheChosenPatternInksOnlyItsDotsAndReplays) {
+  pen.SetDrawColor(0xFF203080u);
+  // Pattern value at layer pixel (x, y): the 8 x 8 cell at (x + 3, y + 1).
+  auto cell = [](int32_t x, int32_t y) -> uint8_t {
+    const int32_t u = x & 7, v = y & 7;
+    return (u + v) % 3 == 0 ? 255 : (u + 2 * v) % 5 == 1 ? 128 : 0;
+  };
+  auto patternAt = [&](int32_t x, int32_t y) { return cell(x + 3, y + 1); };
+  TChannel ch(8, 8);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) *ch.byteAt(x, y) = cell(x, y);
+  CToneMngr& tones = tf->Presets().ToneMngr();
+  const TPoint ofs{3, 1};
+  const int idx = tones.appendPattern(tones.createPattern(ch, 100, &ofs));
+  ASSERT_GE(idx, 0);
+
+  auto pixels = [](TPaper& p) {
+    std::vector<std::vector<uint32_t>> px;
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+      CBlockVMTC& img = *p.getLayerData(i)->FImages[0];
+      px.emplace_back();
+      for (int32_t y = 0; y < img.Height(); ++y)
+        for (int32_t x = 0; x < img.Width(); ++x) px.back().push_back(img.getColor(x, y));
+    }
+    return px;
+  };
+  std::vector<std::vector<uint32_t>> base;
+  auto paint = [&](bool toned) {
+    auto w = zvtest::openWindow(pen, 320, 240);
+    w->ChangeZoom(36000, false);
+    w->setToolWindow(tf.get());
+    tf->SetWindow(w.get());
+    w->FormActivate();
+    EXPECT_EQ(strokeDrawContext().window, static_cast<IStrokeDrawWindow*>(w.get()));
+    tf->NumNibRadius.SetValue(14);
+    tf->FChkTone->SelectItem(idx, true);
+    tf->FChkTone->SetChecked(toned);
+    EXPECT_EQ(pen.isScreenToneON(), toned);
+    base = pixels(*w->Paper());
+    tabletStroke(*w, {40, 50}, {260, 170});
+    zvtest::waitMerged(*w);
+    return w;
+  };
+
+  auto plainWindow = paint(false);
+  const auto plain = pixels(*plainWindow->Paper());
+  tf->SetWindow(nullptr);
+  plainWindow.reset();
+  auto w = paint(true);
+  TPaper& p = *w->Paper();
+  const auto toned = pixels(p);
+  ASSERT_EQ(toned.size(), plain.size());
+  ASSERT_EQ(base.size(), plain.size());
+  int kept = 0, inked = 0, half = 0;
+  for (size_t l = 0; l < toned.size(); ++l) {
+    const int32_t width = p.getLayerData(int32_t(l))->FImages[0]->Width();
+    for (size_t i = 0; i < toned[l].size(); ++i) {
+      const int32_t x = int32_t(i % size_t(width)), y = int32_t(i / size_t(width));
+      const uint8_t v = patternAt(x, y);
+      const uint32_t before = base[l][i];
+      const uint32_t pl = plain[l][i], tn = toned[l][i];
+      if (pl == before) {
+        EXPECT_EQ(tn, before) << "outside the stroke at " << x << "," << y;
+        continue;
+      }
+      if (v == 0) {
+        EXPECT_EQ(tn, before) << "ink where the pattern is 0 at " << x << "," << y;
+        ++kept;
+      } else if (v == 255) {
+        EXPECT_EQ(tn, pl) << "the pattern's full dot differs from the plain stroke at " << x << "," << y;
+        ++inked;
+      } else if (before >> 24 == 0xFF) {
+        // On an opaque pixel the plain stroke put the ink at weight w, this one at
+        // w x 128 / 255: each byte moves 128 / 255 of the plain stroke's way (two roundings).
+        for (int sh : {0, 8, 16}) {
+          const int b = int(before >> sh & 0xFF), c = int(pl >> sh & 0xFF), got = int(tn >> sh & 0xFF);
+          EXPECT_NEAR(got, b + (c - b) * 128.0 / 255.0, 2.0) << x << "," << y << " byte " << sh / 8;
+        }
+        EXPECT_EQ(tn >> 24, 0xFFu);
+        ++half;
+      }
+    }
+  }
+  EXPECT_GT(kept, 100);
+  EXPECT_GT(inked, 100);
+  EXPECT_GT(half, 20);
+
+  const uint64_t live = zvtest::hashDoc(p);
+  EXPECT_EQ(replayedHash(p, "zv_toolform_tone_"), live);
+  const fs::path f = fs::temp_directory_path() / ("zv_toolform_tone_alone_" + std::to_string(getpid()) + ".ze6");
+  {
+    zvtest::PaperEventDoc doc(p);
+    ASSERT_TRUE(SaveEventFile(f.string(), doc, false));
+  }
+  tf->SetWindow(nullptr);
+  w.reset();
+  EXPECT_EQ(strokeDrawContext().window, nullptr) << "a closed window stayed bound";
+  EXPECT_EQ(replayFileHash(f), live);
+  EXPECT_EQ(strokeDrawContext().window, nullptr) << "the playback's own binding outlived it";
+  fs::remove(f);
+  tones.deletePattern(idx);
+}
+
+// While a recording plays, the older panel shows whether the played stroke uses the
+// gradient and the screen tone — for the oldest pens' documents only; a newer document's
+// played stroke leaves the buttons (and the event frame's checks) as they were.
+TEST_F(Tools, TheOlderPanelShowsWhetherThePlayedStrokeUsesGradientAndTone) {
+  auto w = zvtest::openWindow(pen, 320, 240);
+  tf->SetWindow(w.get());
+  tf->setUseOldOptionView(true);
+  QWidget* panel = tf->FBtnUseGrad->parentWidget();
+  EXPECT_FALSE(tf->FBtnUseGrad->isVisibleTo(panel));
+  EXPECT_EQ(tf->FBtnUseGrad->PickerType(), ipIconDrop);
+  EXPECT_EQ(tf->FBtnUseTone->PickerType(), ipIconDrop);
+  tf->SetPlayMode(true);
+  EXPECT_TRUE(tf->FBtnUseGrad->isVisibleTo(panel));
+  EXPECT_TRUE(tf->FBtnUseTone->isVisibleTo(panel));
+  EXPECT_EQ(tf->FBtnUseGrad->GlyphType(), zgGradNone);
+  EXPECT_EQ(tf->FBtnUseTone->GlyphType(), zgToneNone);
+
+  TStroke played;
+  played.switchGradation(true, false);
+  tf->SetPlayStroke(played);  // a sixth-generation document
+  EXPECT_EQ(tf->FBtnUseGrad->GlyphType(), zgGradNone);
+  EXPECT_EQ(tf->FBtnUseTone->GlyphType(), zgToneNone);
+
+  ASSERT_TRUE(w->Paper()->switchPaintLevel(PAINT_LEVEL_zV1));
+  struct {
+    bool grad, tone;
+    TzVGlyphType g, t;
+  } const rows[] = {{true, false, zgGradUse, zgToneUnUse},
+                    {false, true, zgGradUnUse, zgToneUse},
+                    {false, false, zgGradUnUse, zgToneUnUse}};
+  for (const auto& r : rows) {
+    played.switchGradation(r.grad, false);
+    played.switchScreenTone(r.tone, false);
+    tf->SetPlayStroke(played);
+    EXPECT_EQ(tf->FBtnUseGrad->GlyphType(), r.g) << r.grad << r.tone;
+    EXPECT_EQ(tf->FBtnUseTone->GlyphType(), r.t) << r.grad << r.tone;
+  }
+  // With the frames in use the older panel's buttons stay hidden.
+  tf->setUseOldOptionView(false);
+  EXPECT_FALSE(tf->FBtnUseGrad->isVisibleTo(panel));
+  tf->setUseOldOptionView(true);
+  EXPECT_TRUE(tf->FBtnUseTone->isVisibleTo(panel));
+  tf->SetPlayMode(false);
+  EXPECT_FALSE(tf->FBtnUseTone->isVisibleTo(panel));
+  tf->SetWindow(nullptr);
 }
 
 // The document views sit in their dock views with their menus, follow the attached
@@ -1620,6 +1782,29 @@ TEST_F(Tools, TheOlderPanelMatchesTheReviewedPicture) {
   EXPECT_EQ(differsFromReference(f->grab(QRect(0, 0, f->width(), 120)).toImage(), QStringLiteral("older_panel_pencil")),
             0)
       << "the picture taken is older_panel_pencil_actual.png";
+}
+
+// While an older document plays, the older panel shows the played stroke's gradient and
+// tone use beside the playback's progress.
+TEST_F(Tools, TheOlderPanelsPlaybackDisplayMatchesTheReviewedPicture) {
+  tf->LoadSettings();
+  tf->setUseOldOptionView(true);
+  tf->ChangeToolMode(tdPencil6);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  ASSERT_TRUE(w->Paper()->switchPaintLevel(PAINT_LEVEL_zV1));
+  tf->SetWindow(w.get());
+  tf->SetPlayMode(true);
+  TStroke played;
+  played.switchScreenTone(true, false);
+  tf->SetPlayStroke(played);
+  QWidget* f = tf->View(dvOption)->window();
+  f->show();
+  QApplication::processEvents();
+  const QImage shot = f->grab().toImage();
+  EXPECT_EQ(differsFromReference(shot, QStringLiteral("older_panel_playback")), 0)
+      << "the picture taken is older_panel_playback_actual.png";
+  tf->SetPlayMode(false);
+  tf->SetWindow(nullptr);
 }
 
 // While the window transforms, the older panel shows its datum, scale and angle fields.

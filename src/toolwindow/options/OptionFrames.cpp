@@ -805,15 +805,16 @@ void TOptionFrames::SetPlayProgress(int32_t position, int32_t maximum, uint32_t 
   FFrameOptEvent->FPlayProgress->SetPositions(position, maximum, startTime);
 }
 
-void TOptionFrames::SetPlayStroke(const TStroke& s) {
+bool TOptionFrames::SetPlayStroke(const TStroke& s) {
   bool ok = false;
   auto played = std::make_unique<TPaintParam>(s, ok);
-  if (!ok) return;
+  if (!ok) return false;
   FPlayParam = std::move(played);
   FFrameOptEvent->chkGradation->setChecked(FPlayParam->FUseGradient);
   FFrameOptEvent->chkTone->setChecked(FPlayParam->FUseTone);
   FFrameOptEvent->initView(*FPlayParam);
   FFrameOptEvent->updateParam(*FPlayParam);
+  return true;
 }
 
 void TOptionFrames::initPlayback() {

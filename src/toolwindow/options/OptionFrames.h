@@ -100,7 +100,8 @@ class TOptionFrames : public QObject {
   // A step: resume, play one event, pause again.
   void stepPlayback();
   void SetPlayProgress(int32_t position, int32_t maximum, uint32_t startTime);
-  void SetPlayStroke(const TStroke& s);
+  // False when the stroke could not be read (nothing shown changes).
+  bool SetPlayStroke(const TStroke& s);
   void SetPlayColor(uint32_t fg, uint32_t bg) { FFrameOptEvent->setPlayColor(fg, bg); }
   void SetPlayPaused(bool paused);
   // Entering playback: the event frame gets the recording's kind.
