@@ -701,6 +701,42 @@ TEST(CanvasTools, ACanvasResizeKeepsTheScrollOffsetFromTheMiddle) {
   }
 }
 
+// Whatever the anchor and the view's turn or mirror, keeping the bars' offsets from the
+// middle keeps the view's middle at the same offset from the paper's centre: the paper
+// point under it moves by half the growth (the old content under it moves by the anchor).
+TEST(CanvasTools, ACanvasResizeKeepsTheMiddlesOffsetInTurnedAndMirroredViews) {
+  struct Case {
+    int32_t zoom, turn;
+    bool mirror;
+    int32_t anchor, w, h;
+  };
+  const Case cases[] = {{72000, 30, false, 0, 260, 190},
+                        {72000, 0, true, 8, 240, 170},
+                        {24000, 90, false, 2, 150, 110},
+                        {108000, 200, true, 4, 300, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zoom << " turn " << c.turn << " mirror " << c.mirror << " anchor " << c.anchor);
+    Win t;
+    t.w->EnbAutoSize = 0;
+    t.w->ChangeZoom(c.zoom, false);
+    if (c.turn) t.w->doRotate(c.turn);
+    if (c.mirror) t.w->dispatchReverse();
+    QScrollBar* h = t.w->HorzScrollBar();
+    QScrollBar* v = t.w->VertScrollBar();
+    h->setValue(h->maximum() / 2 + 29);
+    v->setValue(v->maximum() / 2 - 17);
+    const TViewGeometry& g = t.w->View();
+    const TPointF mid{g.FViewportSize.x / 2.0f, g.FViewportSize.y / 2.0f};
+    const TPointF before = g.ViewPos2PaperPos(mid, 0);
+    ASSERT_TRUE(t.w->resizePaper(c.w, c.h, c.anchor));
+    const TPointF after = g.ViewPos2PaperPos(mid, 0);
+    // One view pixel of rounding in each bar, in paper pixels.
+    const double tol = 1.5 * 36000.0 / c.zoom;
+    EXPECT_NEAR(after.x - before.x, (c.w - 200) / 2.0, tol);
+    EXPECT_NEAR(after.y - before.y, (c.h - 150) / 2.0, tol);
+  }
+}
+
 TEST(CanvasTools, CopyingTheMergedPictureLeavesTheViewsPictureAlone) {
   Win t;
   // A transparent canvas and layer.

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -537,6 +539,119 @@ TEST(DrawWindowPolygon, SelectionsEndOnTheWholeZoomGrid) {
       ASSERT_TRUE(t.w->Redo(ut));
       EXPECT_EQ(hashDoc(p), live);
       zvtest::replayRecording(p, [&](TPaper& out) { EXPECT_EQ(hashDoc(out), live); });
+    }
+  }
+}
+
+// Random runs of the selection shapes (boxes, ellipses, polygons ended by Space or a
+// double click, lassos) under Shift, Alt and both, the filled figures, the one-click fill
+// and wand, plain clicks, arrow nudges of the selection, at zooms on and off the whole
+// grid and in a turned view. Every change is one undo step: undoing walks back through
+// the states seen live, redoing returns to the end, and the recording replays to the same
+// document.
+TEST(DrawWindowPolygon, RandomSelectionAndFillRunsUndoRedoAndReplayToTheLiveStates) {
+  for (uint32_t seed : {5u, 91u, 4242u}) {
+    SCOPED_TRACE(seed);
+    Win t;
+    TStroke pen;
+    pen.SetDrawColor(0xFF2050C0u);
+    std::unique_ptr<TDrawWindow> fresh = zvtest::openWindow(pen, 320, 240);
+    fresh->brushGhost = false;
+    t.w.swap(fresh);
+    fresh.reset();
+    TPaper& p = t.paper();
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), p.ActiveLayer(), TPointF{30, 20}, TPointF{90, 80}, true, true));
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    std::vector<uint64_t> states{hashDoc(p)};
+    CUndoData* lastTop = nullptr;
+    p.__getUndoMngr()->getTopUndo(lastTop);
+    const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier,
+                                          Qt::ShiftModifier | Qt::AltModifier};
+    const int32_t zooms[] = {36000, 54000, 90000, 108000, 18000};
+    for (int step = 0; step < 24; ++step) {
+      const int what = pick(9);
+      SCOPED_TRACE(testing::Message() << "step " << step << " kind " << what);
+      if (pick(4) == 0) {
+        t.w->ChangeZoom(zooms[pick(5)], false);
+        t.w->doRotate(pick(3) == 0 ? 25 : 0);
+      }
+      t.w->selectAntiAlias = pick(2);
+      t.w->fillFigureAntiAlias = pick(2);
+      // Points inside the part of the window the paper covers.
+      const auto at = [&] {
+        const QPoint v = viewOf(t, 10 + pick(180), 10 + pick(130));
+        return QPoint(std::clamp(v.x(), 2, 300), std::clamp(v.y(), 2, 220));
+      };
+      const Qt::KeyboardModifiers m = mods[pick(4)];
+      switch (what) {
+        case 0:
+        case 1: {
+          static const TToolSubKind k[] = {tskSelectRectangle, tskSelectEllipse, tskFillRectangle, tskFillEllipse};
+          t.w->SetFixToolSubMode(k[pick(4)], true);
+          const QPoint a = at(), b = at();
+          t.drag({a, (a + b) / 2, b}, m);
+          break;
+        }
+        case 2:
+        case 3: {
+          t.w->SetFixToolSubMode(pick(3) ? tskSelectLasso : tskFillLasso, true);
+          std::vector<QPoint> path;
+          for (int i = 0, n = 3 + pick(4); i < n; ++i) path.push_back(at());
+          t.drag(path, m);
+          break;
+        }
+        case 4:
+        case 5: {
+          t.w->SetFixToolSubMode(pick(3) ? tskSelectPolygon : tskFillPolygon, true);
+          const int n = 3 + pick(3);
+          const bool dbl = pick(2);
+          for (int i = 0; i < n; ++i) {
+            const QPoint q = at();
+            t.hover(q, i == 0 ? m : Qt::NoModifier);
+            t.click(q, dbl && i + 1 == n, Qt::LeftButton, i == 0 ? m : Qt::NoModifier);
+          }
+          if (!dbl) {
+            t.hover(at());
+            t.key(Qt::Key_Space);
+          }
+          break;
+        }
+        case 6:
+          t.w->SetFixToolSubMode(pick(2) ? tskSeedFill : tskMagicWand, true);
+          t.click(at(), false, Qt::LeftButton, m);
+          break;
+        case 7:  // a plain click: outside the selection it goes
+          t.w->SetFixToolSubMode(tskSelectRectangle, true);
+          t.click(at());
+          break;
+        case 8:  // arrow nudges of the selection, committed as one step
+          t.w->SetFixToolSubMode(tskSelectEllipse, true);
+          for (int i = 0, n = 1 + pick(3); i < n; ++i)
+            t.key(pick(2) ? Qt::Key_Right : Qt::Key_Up, pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
+          t.w->dragMoveObjectExecute();
+          break;
+      }
+      ASSERT_FALSE(t.w->hasState(stMoveObject));
+      ASSERT_FALSE(t.w->hasState(stMultiSelect));
+      // A command that changes nothing still leaves its undo step.
+      CUndoData* top = nullptr;
+      p.__getUndoMngr()->getTopUndo(top);
+      const uint64_t h = hashDoc(p);
+      if (h != states.back() || top != lastTop) states.push_back(h);
+      lastTop = top;
+    }
+    ASSERT_GT(states.size(), 6u);
+    const uint64_t live = states.back();
+    zvtest::replayRecording(p, [&](TPaper& out) { EXPECT_EQ(hashDoc(out), live); });
+    udUpdateType ut = 0;
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(t.w->Undo(ut));
+      EXPECT_EQ(hashDoc(p), states[i - 1]) << "undo back to state " << i - 1;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(t.w->Redo(ut));
+      EXPECT_EQ(hashDoc(p), states[i]) << "redo to state " << i;
     }
   }
 }
