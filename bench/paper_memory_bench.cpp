@@ -25,6 +25,15 @@ long statusKiB(const char* field) {
 }
 long residentKiB() { return statusKiB("VmRSS"); }
 
+// The process's mappings: the system refuses new ones past vm.max_map_count (65530).
+long mappingCount() {
+  std::ifstream f("/proc/self/maps");
+  std::string line;
+  long n = 0;
+  while (std::getline(f, line)) ++n;
+  return n;
+}
+
 struct Host : IPaperHost {
   TStroke* pen = nullptr;
   TStroke* mainStroke() const override { return pen; }
@@ -33,6 +42,7 @@ struct Host : IPaperHost {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int32_t side = argc > 1 ? std::atoi(argv[1]) : 10000;
   const long base = residentKiB();
   TStroke pen;
@@ -55,6 +65,45 @@ int main(int argc, char** argv) {
     const long before = residentKiB();
     paper->eventLayerAdd(paper->FlowImage(), LM_STD, true);
     std::printf("empty layer %d: %.2f MB\n", i + 1, (residentKiB() - before) / 1024.0);
+  }
+  std::printf("mappings: %ld\n", mappingCount());
+  // With "session": a long session's worth of layer switches and strokes, then a second
+  // paper, and the mappings again (views and their splits must not pile up).
+  if (argc > 2 && std::strcmp(argv[2], "session") == 0) {
+    if (!paper->startPaintMode()) return 1;
+    pen.SetDrawLayer(paper->ActiveLayer());
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 500; ++i) {
+      paper->EventLayerActive(paper->FlowImage(), int32_t(next() % uint32_t(paper->getLayerCount())), emLayerImage);
+      pen.SetDrawLayer(paper->ActiveLayer());
+      if (i % 100 == 0) std::printf("  switch %d: %ld mappings\n", i, mappingCount());
+      if (i % 10 != 0) continue;
+      TBrushParam b;
+      b.Init();
+      b.mode = 1;
+      b.diameter = 40;
+      b.opacity = 100;
+      b.hardness = 1;
+      b.color = sBGRA::fromU32(next() | 0xFF000000u);
+      paper->SetBrushParam(b);
+      for (int k = 0; k < 8; ++k) {
+        TStrokePacket pk{uint8_t(k == 0 ? siBeginStroke : k == 7 ? siEndStroke : siStroking),
+                         float(next() % uint32_t(side)), float(next() % uint32_t(side)), 0.8f, 0};
+        if (k == 0)
+          paper->eventStrokeBegin6(&pen, &pk, true);
+        else
+          paper->eventStrokeAdd6(&pen, &pk, true);
+      }
+      const sRect r = paper->LastUpdateRect();
+      const sBox box{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+      paper->UpdateMergedImages(&box);
+    }
+    std::printf("after 500 layer switches and 50 strokes: %ld mappings, %.1f MB resident\n", mappingCount(),
+                residentKiB() / 1024.0);
+    auto second = std::make_unique<TPaper>(&host, 64, 64);
+    if (second->eventEditCreate("second", second->FlowImage(), side, side, 72, false, false) != 0) return 1;
+    std::printf("with a second paper: %ld mappings\n", mappingCount());
   }
   return 0;
 }

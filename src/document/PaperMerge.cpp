@@ -149,8 +149,12 @@ void TPaper::UpdateMergedImage(int32_t AImageIndex, const sBox* AUpdateBox, TMer
   if (!clipBoxToRect(box, rectOfSize(ls)) || box.w <= 0 || box.h <= 0) return;
   if (FMergeLayerFunction) (this->*FMergeLayerFunction)(AImageIndex, box, ABands);
   // A merge of whole rows (a new paper, a canvas command, a render) mostly gives long runs
-  // of one colour: their pages go back to first touch.
-  if (box.x == 0 && box.w == ls.x) FMergedImageList[size_t(AImageIndex)]->releaseUniformRows(box.y, box.y + box.h);
+  // of one colour: their pages go back to first touch. Only while no merge pass runs: a
+  // page remapped under a pass (or the window's view merge beside it) would lose what
+  // the other thread wrote between the look and the remapping. A stopped merge left
+  // the rows half made, not worth the look.
+  if (box.x == 0 && box.w == ls.x && !FStopMergeFlag && FThreadUpdateEvent.isSet())
+    FMergedImageList[size_t(AImageIndex)]->releaseUniformRows(box.y, box.y + box.h);
 }
 
 void TPaper::UpdateMergedImages(const sBox* AUpdateBox) {

@@ -22,6 +22,15 @@ constexpr size_t kKeptValues = 8;
 
 std::atomic<uint64_t> g_threshold{uint64_t(4) << 20};
 std::atomic<int> g_eager{-1};  // -1: not read from the environment yet
+std::atomic<int> g_failMaps{0};
+
+// mmap, unless a test asked the next calls to fail.
+void* mapOrFail(void* at, uint64_t n, int flags, int fd) {
+  int left = g_failMaps.load(std::memory_order_relaxed);
+  while (left > 0)
+    if (g_failMaps.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return MAP_FAILED;
+  return mmap(at, size_t(n), PROT_READ | PROT_WRITE, flags, fd, 0);
+}
 
 uint64_t pageBytes() {
   static const uint64_t s = [] {
@@ -77,7 +86,7 @@ int valuePages(uint32_t value, bool& owned) {
 // Fresh zero pages over [p, p + n). A failed fixed mapping may have left a hole where
 // memory was, which no later access could survive.
 bool zeroPages(uint8_t* p, uint64_t n) {
-  void* r = mmap(p, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  void* r = mapOrFail(p, n, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1);
   if (r != MAP_FAILED) return true;
   r = mmap(p, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (r == MAP_FAILED) {
@@ -106,11 +115,11 @@ bool eagerFill() {
   return v == 1;
 }
 void setEagerFill(bool on) { g_eager.store(on ? 1 : 0, std::memory_order_relaxed); }
+void failNextMappings(int n) { g_failMaps.store(n, std::memory_order_relaxed); }
 
 uint8_t* mapPixels(uint64_t bytes) {
   if (bytes == 0) return nullptr;
-  void* p = mmap(nullptr, size_t(roundUp(bytes, pageBytes())), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                 -1, 0);
+  void* p = mapOrFail(nullptr, roundUp(bytes, pageBytes()), MAP_PRIVATE | MAP_ANONYMOUS, -1);
   return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 }
 
@@ -136,7 +145,7 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
     bool ok = true;
     for (uint64_t at = q; at < e; at += kViewBytes) {
       const uint64_t n = std::min<uint64_t>(kViewBytes, e - at);
-      void* r = mmap(reinterpret_cast<void*>(at), size_t(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+      void* r = mapOrFail(reinterpret_cast<void*>(at), n, MAP_PRIVATE | MAP_FIXED, fd);
       if (r == MAP_FAILED) {
         zeroPages(reinterpret_cast<uint8_t*>(at), e - at);
         ok = false;
@@ -174,7 +183,9 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
     const uint32_t v = word(at);
     uint64_t end = at + pg;
     while (end < e && word(end) == v && uniform(end)) end += pg;
-    if (end - at >= minRun) fillLazily(reinterpret_cast<uint8_t*>(at), end - at, v);
+    // A failed remapping may have left zero pages behind: the run is written back.
+    if (end - at >= minRun && !fillLazily(reinterpret_cast<uint8_t*>(at), end - at, v))
+      fillBytes(reinterpret_cast<uint8_t*>(at), end - at, v, 0);
     at = end;
   }
 }

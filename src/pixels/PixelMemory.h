@@ -18,6 +18,9 @@ void setMapThreshold(uint64_t bytes);
 bool eagerFill();
 void setEagerFill(bool on);
 
+// Makes the next n page mappings fail, as when the system has no more to give.
+void failNextMappings(int n);
+
 // Zeroed, page-aligned memory of `bytes` bytes; none when it cannot be had.
 uint8_t* mapPixels(uint64_t bytes);
 void unmapPixels(uint8_t* p, uint64_t bytes);

@@ -15,6 +15,7 @@
 #include "levelCheck.h"
 #include "paperHash.h"
 #include "pixels/PixelMemory.h"
+#include "pixels/channel.h"
 
 using namespace zv;
 
@@ -69,6 +70,55 @@ TEST(PixelMemory, LazyFillsReadAsEagerFills) {
   for (uint64_t i = 0; i < bytes; ++i) ASSERT_EQ(other[i], uint8_t(0x11223344u >> (8 * (i & 3)))) << i;
   pixmem::unmapPixels(other, bytes);
   pixmem::unmapPixels(buf, bytes);
+}
+
+// The system refusing page mappings midway: whatever failed, the bytes read as they
+// should, and a buffer that could not be mapped comes from the heap and is freed there.
+TEST(PixelMemory, FailedMappingsLoseNothing) {
+  FillSwitches keep;
+  pixmem::setEagerFill(false);
+  pixmem::setMapThreshold(16 * 1024);
+  const auto check = [](const TMTC& img, uint32_t v) {
+    for (int32_t y = 0; y < img.height(); ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(img.rowAddr(y));
+      for (int32_t x = 0; x < img.width(); ++x)
+        if (row[x] != v) return ::testing::AssertionFailure() << "(" << x << ", " << y << ") " << std::hex << row[x];
+    }
+    return ::testing::AssertionSuccess();
+  };
+  // 1200 x 700 pixels: views of 2 MB and runs of more than a megabyte inside.
+  for (int fail : {1, 2, 3}) {
+    SCOPED_TRACE(fail);
+    TMTC img;
+    img.setLazyFill(true);
+    ASSERT_TRUE(img.Resize(1200, 700));
+    // A lazy fill whose remapping fails partway: the fill is written instead.
+    img.fillAll(0xFF102030u);
+    pixmem::failNextMappings(fail);
+    img.fillAll(0x80A0B0C0u);
+    pixmem::failNextMappings(0);
+    EXPECT_TRUE(check(img, 0x80A0B0C0u));
+    // A hand-back of written uniform rows whose remapping fails keeps their colour.
+    img.fillRows(0, 700, 0x12345678u);
+    for (int32_t y = 0; y < 700; ++y)
+      for (int32_t x = 0; x < 1200; ++x) reinterpret_cast<uint32_t*>(img.rowAddr(y))[x] = 0xFFEEDDCCu;
+    pixmem::failNextMappings(fail);
+    img.releaseUniformRows(0, 700);
+    pixmem::failNextMappings(0);
+    EXPECT_TRUE(check(img, 0xFFEEDDCCu));
+  }
+  // No mapping at all: a heap buffer, filled eagerly, that still resizes and frees.
+  pixmem::failNextMappings(1);
+  TMTC heap;
+  heap.setLazyFill(true);
+  ASSERT_TRUE(heap.Resize(1200, 700));
+  pixmem::failNextMappings(0);
+  heap.fillAll(0x01020304u);
+  EXPECT_TRUE(check(heap, 0x01020304u));
+  ASSERT_TRUE(heap.Resize(700, 1200));  // the same byte count keeps the heap buffer
+  ASSERT_TRUE(heap.Resize(900, 900));
+  heap.fillAll(7);
+  EXPECT_TRUE(check(heap, 7));
 }
 
 struct PenHost : IPaperHost {
