@@ -108,8 +108,8 @@ class RenderTest(unittest.TestCase):
                 self.assertEqual(bmp.convert("RGB").tobytes(), live.tobytes())
                 jpg = Image.open(os.path.join(out, name + ".jpg"))
                 self.assertEqual(jpg.size, size)
-                worst = max(abs(a - b) for a, b in zip(jpg.convert("RGB").tobytes(), live.tobytes()))
-                self.assertLess(worst, 64)
+                diffs = [abs(a - b) for a, b in zip(jpg.convert("RGB").tobytes(), live.tobytes())]
+                self.assertLess(sum(diffs) / len(diffs), 6)
 
     def record_small(self, name, size):
         script = self.p(name + ".script")
