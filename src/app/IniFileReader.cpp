@@ -32,10 +32,14 @@ std::string trimmed(const std::string& s) {
   while (e > b && isSpace(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
-// One UTF-16 unit's code as UTF-8 (an escape names one unit).
+// One code point as UTF-8 (an escape's value is one UTF-16 unit: its low 16 bits).
 void appendUtf8(std::string& out, uint32_t c) {
-  c &= 0xFFFF;
-  if (c < 0x80) {
+  if (c >= 0x10000) {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x80) {
     out += char(c);
   } else if (c < 0x800) {
     out += char(0xC0 | (c >> 6));
@@ -45,6 +49,46 @@ void appendUtf8(std::string& out, uint32_t c) {
     out += char(0x80 | ((c >> 6) & 0x3F));
     out += char(0x80 | (c & 0x3F));
   }
+}
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n;
+    uint32_t c, lowest;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      n = 1, c = b & 0x1Fu, lowest = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 2, c = b & 0x0Fu, lowest = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 3, c = b & 0x07u, lowest = 0x10000;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= n) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = (c << 6) | (t & 0x3Fu);
+    }
+    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+// "%UXXXX" at raw[i], or -1.
+int32_t unitEscapeAt(const std::string& raw, size_t i) {
+  if (i + 5 >= raw.size() || raw[i] != '%' || raw[i + 1] != 'U') return -1;
+  int32_t v = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    if (hexDigit(raw[k]) < 0) return -1;
+    v = v << 4 | hexDigit(raw[k]);
+  }
+  return v;
 }
 // "a//b/" -> "a/b": the path as the store compares it.
 std::string normalizedPath(const std::string& p) {
@@ -66,11 +110,16 @@ std::string iniUnescapeKey(const std::string& raw) {
     const char c = raw[i];
     if (c == '\\') {
       out += '/';
-    } else if (c == '%' && i + 5 < raw.size() && raw[i + 1] == 'U' && hexDigit(raw[i + 2]) >= 0 &&
-               hexDigit(raw[i + 3]) >= 0 && hexDigit(raw[i + 4]) >= 0 && hexDigit(raw[i + 5]) >= 0) {
-      appendUtf8(out, uint32_t(hexDigit(raw[i + 2]) << 12 | hexDigit(raw[i + 3]) << 8 | hexDigit(raw[i + 4]) << 4 |
-                               hexDigit(raw[i + 5])));
-      i += 5;
+    } else if (const int32_t u = unitEscapeAt(raw, i); u >= 0) {
+      // A character past U+FFFF is written as its two UTF-16 halves, one escape each.
+      const int32_t low = u >= 0xD800 && u < 0xDC00 ? unitEscapeAt(raw, i + 6) : -1;
+      if (low >= 0xDC00 && low < 0xE000) {
+        appendUtf8(out, 0x10000 + (uint32_t(u - 0xD800) << 10) + uint32_t(low - 0xDC00));
+        i += 11;
+      } else {
+        appendUtf8(out, uint32_t(u));
+        i += 5;
+      }
     } else if (c == '%' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 && hexDigit(raw[i + 2]) >= 0) {
       appendUtf8(out, uint32_t(hexDigit(raw[i + 1]) << 4 | hexDigit(raw[i + 2])));
       i += 2;
@@ -102,6 +151,7 @@ bool iniUnescapeValue(const std::string& raw, std::string& out) {
     if (!inQuotes) {
       if (c == ';') break;  // the rest of the line is a comment
       if (c == ',') {
+        if (!items.empty()) return false;  // a list, however long it goes on
         endItem();
         continue;
       }
@@ -123,14 +173,14 @@ bool iniUnescapeValue(const std::string& raw, std::string& out) {
         case 'x': {
           uint32_t v = 0;
           while (i + 1 < raw.size() && hexDigit(raw[i + 1]) >= 0) v = (v << 4) | uint32_t(hexDigit(raw[++i]));
-          appendUtf8(cur, v);
+          appendUtf8(cur, v & 0xFFFF);
           break;
         }
         default:
           if (e >= '0' && e <= '7') {
             uint32_t v = uint32_t(e - '0');
             while (i + 1 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '7') v = (v << 3) | uint32_t(raw[++i] - '0');
-            appendUtf8(cur, v);
+            appendUtf8(cur, v & 0xFFFF);
           } else {
             cur += e;  // '"', '\'', '\\', '?' and anything else stand for themselves
           }
@@ -181,7 +231,8 @@ CIniFileReader::CIniFileReader(const std::string& file) {
     if (eq == std::string::npos) return;
     const std::string key = normalizedPath(section + "/" + iniUnescapeKey(trimmed(line.substr(0, eq))));
     std::string value;
-    if (iniUnescapeValue(line.substr(eq + 1), value))
+    // Text that is no UTF-8 is unreadable, as a damaged value: the default applies.
+    if (iniUnescapeValue(line.substr(eq + 1), value) && isValidUtf8(value))
       values[key] = value;
     else
       values.erase(key);

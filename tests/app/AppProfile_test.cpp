@@ -235,7 +235,8 @@ TEST(AppProfileIni, CommandLineReaderReadsWhatTheStoreWrote) {
   const std::string file = dir.filePath("Zelvane/Zelvane.ini").toStdString();
   const std::vector<std::string> keys = {"Software\\drenlowmedia\\Zelvane6\\config", "General",
                                          "Software\\Zel vane\\\xE6\x97\xA5\xE6\x9C\xAC", "top"};
-  const std::vector<std::string> names = {"plain", "with space", "pct%name", "a.b-c_d", "\xC3\xBCml", "General"};
+  const std::vector<std::string> names = {"plain", "with space", "pct%name", "a.b-c_d", "\xC3\xBCml", "General",
+                                          "\xC3\xA9\xE6\x97\xA5"};
   const std::vector<TSettingValue> values = {
       TSettingValue(uint32_t(0)), TSettingValue(uint32_t(0xFFFFFFFFu)), TSettingValue(uint32_t(0x1234ABCD)),
       TSettingValue(std::vector<uint8_t>{}), TSettingValue(std::vector<uint8_t>{0, 1, 0x7F, 0x80, 0xFF}),
@@ -243,7 +244,10 @@ TEST(AppProfileIni, CommandLineReaderReadsWhatTheStoreWrote) {
       TSettingValue(std::string("a,b , c")), TSettingValue(std::string("semi;colon = eq")),
       TSettingValue(std::string("quote\" back\\slash")), TSettingValue(std::string("tab\tnew\nline\r\x01\x1f" "0end")),
       TSettingValue(std::string("\xC3\xBCnic\xC3\xB8" "de \xE6\x97\xA5\xE6\x9C\xAC")), TSettingValue(std::string("@at")),
-      TSettingValue(std::string("123")), TSettingValue(std::string("\"quoted\""))};
+      TSettingValue(std::string("123")), TSettingValue(std::string("\"quoted\"")),
+      TSettingValue(std::string("smile \xF0\x9F\x98\x80\xF0\x9F\x8E\xA8")), TSettingValue(std::string("del\x7F" "f")),
+      TSettingValue(std::string("ends\\")), TSettingValue(std::string("\\x41\\101 not escapes")),
+      TSettingValue(std::string("@ByteArray(x)")), TSettingValue(std::string("  ,  "))};
   {
     CIniSettingsStore s(file);
     size_t v = 0;
@@ -300,6 +304,44 @@ TEST(AppProfileIni, CommandLineReaderReadsWhatTheStoreWrote) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "[config");
+}
+
+// Damaged or hostile files: no crash, and whatever cannot be read as the store wrote it
+// gives the default. Each file holds the undo limit (default 100) in some broken form.
+TEST(AppProfileIni, CommandLineReaderGivesDefaultsForHostileFiles) {
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("p.ini").toStdString();
+  const std::string sect = "[Software\\drenlowmedia\\Zelvane6\\config]\n";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"a long list", sect + "undoMax=dword:00000005" + std::string(1 << 20, ',') + "\n"},
+      {"a huge line", sect + "undoMax=dword:" + std::string(4 << 20, '0') + "5\n"},
+      {"invalid UTF-8", sect + "undoMax=dword:0000000\xFF\n"},
+      {"binary", sect + std::string("undoMax=dword:\0\0\0\x05\n", 19)},
+      {"a section never closed", "[Software\\drenlowmedia\\Zelvane6\\config\nundoMax=dword:00000005\n"},
+      {"a line without a value", sect + "undoMax\n"},
+      {"a dangling escape", sect + "undoMax=dword:0000000\\"},
+      {"too many digits", sect + "undoMax=dword:000000005\n"},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text; }
+    CIniFileReader r(file);
+    CAppProfile p;
+    LoadAppProfile(p, r, env());
+    EXPECT_EQ(p.undoMax, 100) << c.what;
+  }
+  // Text that is no UTF-8 reads as nothing; the rest of the file still reads.
+  {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "[g]\nbad=sz:caf\xE9\nsurrogate=sz:\xED\xA0\x80\noverlong=sz:\xC0\xAF\ngood=sz:caf\xC3\xA9\n";
+  }
+  CIniFileReader r(file);
+  ASSERT_TRUE(r.openKey("g", false));
+  for (const char* n : {"bad", "surrogate", "overlong"}) EXPECT_FALSE(r.readValue(n).has_value()) << n;
+  EXPECT_EQ(r.readValue("good"), std::optional<TSettingValue>(TSettingValue(std::string("caf\xC3\xA9"))));
 }
 
 }  // namespace

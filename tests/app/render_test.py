@@ -96,12 +96,20 @@ class RenderTest(unittest.TestCase):
                 rec = self.record_small(name, size) if size[0] < 20 else self.record(name, 3, size)
                 out = self.p(name + "_out")
                 os.mkdir(out)
-                code, err = self.render("-render", "-png", "-o:" + out, rec)
+                code, err = self.render("-render", "-png", "-bmp", "-jpg95", "-o:" + out, rec)
                 self.assertEqual(code, 8, err)
                 zvtool("replay", rec, self.p(name + ".bmp"))
+                live = Image.open(self.p(name + ".bmp")).convert("RGB")
                 png = Image.open(os.path.join(out, name + ".png"))
                 self.assertEqual(png.mode, "RGB")
-                self.assertEqual(png.tobytes(), Image.open(self.p(name + ".bmp")).convert("RGB").tobytes())
+                self.assertEqual(png.tobytes(), live.tobytes())
+                # The BMP and JPEG take the same rows (the JPEG within its loss).
+                bmp = Image.open(os.path.join(out, name + ".bmp"))
+                self.assertEqual(bmp.convert("RGB").tobytes(), live.tobytes())
+                jpg = Image.open(os.path.join(out, name + ".jpg"))
+                self.assertEqual(jpg.size, size)
+                diffs = [abs(a - b) for a, b in zip(jpg.convert("RGB").tobytes(), live.tobytes())]
+                self.assertLess(sum(diffs) / len(diffs), 6)
 
     def record_small(self, name, size):
         script = self.p(name + ".script")

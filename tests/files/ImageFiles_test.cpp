@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "files/ChunkUtil.h"
 #include "pixels/TrueCnvsBmp.h"
@@ -277,6 +283,48 @@ TEST(ImageFiles, ProgramImagesInPngAndJpeg) {
   EXPECT_NEAR(int(c & 255), 0xC0, 2);
   EXPECT_EQ(c >> 24, 255u);
   EXPECT_FALSE(loadFromResource(got, jpg.data(), 10, itJPEG));
+}
+
+// The PNG written straight from a picture's rows: libpng's own reader gives back every
+// pixel (colour only, or colour and alpha), at widths whose three-byte rows are no
+// multiple of four, and the file is byte for byte the one written through the bitmap.
+TEST(ImageFiles, PngStraightFromThePictureRows) {
+  const std::string path = ::testing::TempDir() + "/straight.png";
+  for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 2}, {13, 7}, {101, 5}}) {
+    TMTC img(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        *img.pixel(x, y) = sBGRA{uint8_t(x * 37 + y), uint8_t(y * 91 + 3), uint8_t(x ^ (y * 5)), uint8_t(x * 59 + y * 17)};
+    for (const bool alpha : {false, true}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (alpha ? " RGBA" : " RGB"));
+      ASSERT_EQ(SavePNGImage(path, img, 150, alpha), IMG_OK);
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+      std::vector<uint8_t> viaDib;
+      ASSERT_EQ(EncodePNG(alpha ? ImageToDib32(img, 150) : ImageToDib24(img, 150), false, 6, viaDib), IMG_OK);
+      EXPECT_EQ(file, viaDib);
+
+      png_image pi{};
+      pi.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_memory(&pi, file.data(), file.size()));
+      EXPECT_EQ(int32_t(pi.width), w);
+      EXPECT_EQ(int32_t(pi.height), h);
+      EXPECT_EQ(bool(pi.format & PNG_FORMAT_FLAG_ALPHA), alpha);
+      pi.format = PNG_FORMAT_BGRA;
+      std::vector<uint8_t> px(PNG_IMAGE_SIZE(pi));
+      ASSERT_TRUE(png_image_finish_read(&pi, nullptr, px.data(), 0, nullptr));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          sBGRA want = *img.pixel(x, y);
+          if (!alpha) want.A = 255;
+          const uint8_t* g = px.data() + (size_t(y) * w + x) * 4;
+          ASSERT_EQ((std::array<uint8_t, 4>{g[0], g[1], g[2], g[3]}),
+                    (std::array<uint8_t, 4>{want.B, want.G, want.R, want.A}))
+              << x << "," << y;
+        }
+    }
+  }
+  std::remove(path.c_str());
 }
 
 // A chunk that claims more bytes than the file holds is a damaged file, refused before
