@@ -1,4 +1,5 @@
 #include "pixels/pixelPut.h"
+#include "pixels/pixelPutWeight.h"
 
 #include <cmath>
 #include <vector>
@@ -195,6 +196,17 @@ void SetPixel4MaskedErase(sBGRA* p, int32_t x, int32_t y, uint8_t c, uint32_t v)
   const uint8_t a0 = p->A;
   currentPixelPut4()(p, v, m);
   p->A = a0 ? uint8_t((255u - m) * p->A / 255u) : 0;
+}
+
+uint8_t installedPixel4Weight(int32_t x, int32_t y, uint8_t c) {
+  const fptrSetPixelEx4 r = pixelPutState().pixel4;
+  const bool masked = r == SetPixel4Masked || r == SetPixel4MaskedToned || r == SetPixel4MaskedGradation ||
+                      r == SetPixel4MaskedTonedGradation || r == SetPixel4MaskedErase;
+  const bool toned = r == SetPixel4Toned || r == SetPixel4MaskedToned || r == SetPixel4TonedGradation ||
+                     r == SetPixel4MaskedTonedGradation;
+  if (masked) c = maskOf(x, y, c);
+  if (c && toned) c = toneOf(x, y, c);
+  return c;
 }
 
 void ChannelPixelHook(TChannel* ch, int32_t x, int32_t y, uint8_t c, uint8_t v) {

@@ -12,6 +12,7 @@
 #include "pixels/BlendRows.h"
 #include "pixels/ColorMath.h"
 #include "pixels/pixelPut.h"
+#include "pixels/pixelPutWeight.h"
 
 namespace zv {
 
@@ -377,8 +378,11 @@ bool blendThroughChannel(TMTC& dst, const TChannel& ch, sPos& dpos, sBox& box, u
     for (int32_t i = 0; i < box.w; ++i) {
       const uint8_t c = cov[i];
       if (raiseAlpha) {
-        if (c == 0) continue;
-        if (d[i].A < c) d[i].A = c;
+        // Only as far as the selection and the screen tone let ink through: a pixel they
+        // hold back must not show its hidden colour.
+        const uint8_t r = viaCallback ? c : installedPixel4Weight(box.x + i, box.y + j, c);
+        if (r == 0) continue;
+        if (d[i].A < r) d[i].A = r;
       }
       put(d + i, box.x + i, box.y + j, mul255(c, a), colour);
     }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pixels/BlendPut.h"
 #include "pixels/ColorMath.h"
 #include "pixels/channelDraw.h"
 #include "pixels/gutil.h"
+#include "pixels/vtcDab.h"
 
 namespace {
 
@@ -143,6 +146,37 @@ TEST_F(PixelPut, GradientAlphaOnlyWithoutTone) {
   sBGRA c = sBGRA::fromU32(0xFF000000);
   SetPixel4TonedGradation(&c, 1, 0, 255, 0);  // the tone is 0 at odd x
   EXPECT_EQ(c.u32(), 0xFF000000u);
+}
+
+// Paint through coverage onto a clear image that lifts the alpha to the coverage: where
+// the selection or the tone lets no ink through the pixel stays clear (it would otherwise
+// show its hidden colour); where they let it all through it gets what a plain put gives.
+TEST_F(PixelPut, CoverageLiftsAlphaOnlyWhereSelectionAndToneLetInkThrough) {
+  auto paint = [&](SPixelPutSwitches s) {
+    selectPixelPut(s);
+    TMTC img(4, 1);
+    img.fillAll(0x00FFFFFFu);  // clear, its hidden colour white
+    TChannel cov(4, 1);
+    cov.PixelFill(128);
+    sPos d{0, 0};
+    sBox b{0, 0, 4, 1};
+    EXPECT_TRUE(blendThroughChannel(img, cov, d, b, 0xFF203080u, 255, true, false));
+    std::vector<uint32_t> px;
+    for (int32_t x = 0; x < 4; ++x) px.push_back(img.getColor(x, 0));
+    return px;
+  };
+  const auto plain = paint({});  // nothing bound: neither selection nor tone
+  ASSERT_NE(plain[0], 0x00FFFFFFu);
+  SetStrokeDrawWindow(&win);
+  win.mask.on = false;
+  const auto toned = paint({.tone = true});  // the tone lets nothing through at odd x
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(toned[size_t(x)], (x & 1) ? 0x00FFFFFFu : plain[size_t(x)]) << x;
+  win.mask.on = true;
+  win.mask.value = 0;  // a selection that holds everything back
+  for (const uint32_t c : paint({})) EXPECT_EQ(c, 0x00FFFFFFu);
+  win.mask.value = 255;
+  const auto open = paint({});
+  EXPECT_EQ(open, plain);
 }
 
 TEST_F(PixelPut, HooksDropPointsOutsideTheImage) {

@@ -1561,6 +1561,69 @@ TEST_F(Tools, AStrokeThroughTheChosenPatternInksOnlyItsDotsAndReplays) {
   tones.deletePattern(idx);
 }
 
+// On a clear layer a stroke through a pattern leaves the pattern's holes clear: the
+// coverage may not lift a pixel's alpha where the pattern lets no ink through (the pixel
+// would show the layer's hidden colour). The stroke undoes to the clear layer, redoes
+// and replays to the same bytes. A second window activated takes the binding; closing
+// it unbinds it and the first window, activated again, binds itself.
+TEST_F(Tools, AStrokeThroughAPatternOnAClearLayerKeepsTheHolesClear) {
+  pen.SetDrawColor(0xFF203080u);
+  TChannel ch(4, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) *ch.byteAt(x, y) = (x < 2) == (y < 2) ? 255 : 0;
+  CToneMngr& tones = tf->Presets().ToneMngr();
+  const int idx = tones.appendPattern(tones.createPattern(ch, 100, nullptr));
+  ASSERT_GE(idx, 0);
+  auto w = zvtest::openWindow(pen, 320, 240);
+  w->ChangeZoom(36000, false);
+  w->setToolWindow(tf.get());
+  tf->SetWindow(w.get());
+  w->FormActivate();
+  TPaper& p = *w->Paper();
+  ASSERT_TRUE(p.eventLayerAdd(p.FlowImage(), LM_STD, true));
+  const int32_t layer = p.ActiveLayer();
+  {
+    auto w2 = zvtest::openWindow(pen, 320, 240);
+    w2->FormActivate();
+    EXPECT_EQ(strokeDrawContext().window, static_cast<IStrokeDrawWindow*>(w2.get()));
+  }
+  EXPECT_EQ(strokeDrawContext().window, nullptr) << "a closed window stayed bound";
+  w->FormActivate();
+  EXPECT_EQ(strokeDrawContext().window, static_cast<IStrokeDrawWindow*>(w.get()));
+  tf->NumNibRadius.SetValue(14);
+  tf->FChkTone->SelectItem(idx, true);
+  tf->FChkTone->SetChecked(true);
+  zvtest::waitMerged(*w);
+  const uint64_t before = zvtest::hashDoc(p);
+  tabletStroke(*w, {40, 50}, {260, 170});
+  zvtest::waitMerged(*w);
+  CBlockVMTC& img = *p.getLayerData(layer)->FImages[0];
+  int holes = 0, inked = 0;
+  for (int32_t y = 0; y < img.Height(); ++y)
+    for (int32_t x = 0; x < img.Width(); ++x) {
+      const uint32_t c = img.getColor(x, y);
+      if (((x & 3) < 2) != ((y & 3) < 2)) {
+        EXPECT_EQ(c >> 24, 0u) << "a hole of the pattern took alpha at " << x << "," << y;
+        holes += (c >> 24) == 0;
+      } else if (c >> 24) {
+        ++inked;
+      }
+    }
+  EXPECT_GT(inked, 100);
+  const uint64_t live = zvtest::hashDoc(p);
+  EXPECT_NE(live, before);
+  udUpdateType ut = 0;
+  ASSERT_TRUE(w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  ASSERT_TRUE(w->Redo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), live);
+  EXPECT_EQ(replayedHash(p, "zv_toolform_clear_tone_"), live);
+  tf->FChkTone->SetChecked(false);
+  tf->SetWindow(nullptr);
+  w->setToolWindow(nullptr);
+  tones.deletePattern(idx);
+}
+
 // While a recording plays, the older panel shows whether the played stroke uses the
 // gradient and the screen tone — for the oldest pens' documents only; a newer document's
 // played stroke leaves the buttons (and the event frame's checks) as they were.
