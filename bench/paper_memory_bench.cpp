@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
   std::printf("  of which private (written) %.1f MB, shared views %.1f MB\n", statusKiB("RssAnon") / 1024.0,
               (statusKiB("RssFile") + statusKiB("RssShmem")) / 1024.0);
   for (int i = 0; i < 3; ++i) {
-    const long before = residentKiB();
+    const long before = residentKiB(), anonBefore = statusKiB("RssAnon");
     paper->eventLayerAdd(paper->FlowImage(), LM_STD, true);
-    std::printf("empty layer %d: %.2f MB\n", i + 1, (residentKiB() - before) / 1024.0);
+    std::printf("empty layer %d: %.2f MB (private %.2f MB)\n", i + 1, (residentKiB() - before) / 1024.0,
+                (statusKiB("RssAnon") - anonBefore) / 1024.0);
   }
   std::printf("mappings: %ld\n", mappingCount());
   // With "session": a long session's worth of layer switches and strokes, then a second
