@@ -44,6 +44,7 @@ void gaussPairSums32VNNI(const int32_t* const* src, ptrdiff_t stride, const int3
 void gaussPairSums64VNNI(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
                          int32_t count, uint64_t* const acc[4]);
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
+void gaussPutFullAVX2(uint32_t* q, const uint32_t* v, const uint8_t* has, int32_t n, bool keepAlpha);
 void gaussFinish32AVX512(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
@@ -303,20 +304,25 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
       const sBGRA* v = out.data() + size_t(y - ys) * size_t(wide);
       const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
-      for (int32_t i = 0; i < nd; ++i) {
-        if (!h[i]) continue;
-        const int32_t x = d.x0 + i;
-        const int32_t mk = full ? 255 : std::min(j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y), 255);
-        if (mk <= 0) continue;
-        sBGRA& q = back[size_t(i)];
-        // The puts at full weight written out: the alpha put takes the result's alpha,
-        // and its colour where that alpha is not 0; the plain one the colour alone.
-        if (mk == 255 && put == PutColorLerpAlpha)
-          q = v[i].A ? v[i] : sBGRA{q.B, q.G, q.R, 0};
-        else if (mk == 255 && put == blendPixel)
-          q = sBGRA::fromU32((q.u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
-        else
-          put(&q, v[i].u32(), uint8_t(mk));
+      if (full && avx2) {
+        gaussPutFullAVX2(reinterpret_cast<uint32_t*>(back.data()), reinterpret_cast<const uint32_t*>(v), h, nd,
+                         j.p->layerPrt);
+      } else {
+        for (int32_t i = 0; i < nd; ++i) {
+          if (!h[i]) continue;
+          const int32_t x = d.x0 + i;
+          const int32_t mk = full ? 255 : std::min(j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y), 255);
+          if (mk <= 0) continue;
+          sBGRA& q = back[size_t(i)];
+          // The puts at full weight written out: the alpha put takes the result's alpha,
+          // and its colour where that alpha is not 0; the plain one the colour alone.
+          if (mk == 255 && put == PutColorLerpAlpha)
+            q = v[i].A ? v[i] : sBGRA{q.B, q.G, q.R, 0};
+          else if (mk == 255 && put == blendPixel)
+            q = sBGRA::fromU32((q.u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
+          else
+            put(&q, v[i].u32(), uint8_t(mk));
+        }
       }
       for (int32_t x = d.x0; x < d.x1;) {
         const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
