@@ -62,8 +62,10 @@ void embossRowScalar(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBG
 }
 
 void embossRow(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out) {
-  static const bool avx2 = cpuHasAVX2();
-  if (avx2)
+  static const bool avx512 = cpuHasAVX512(), avx2 = cpuHasAVX2();
+  if (avx512)
+    embossRowAVX512(r, y, x0, x1, out);
+  else if (avx2)
     embossRowAVX2(r, y, x0, x1, out);
   else
     embossRowScalar(r, y, x0, x1, out);

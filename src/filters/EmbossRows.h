@@ -31,5 +31,6 @@ SEmbossTaps embossTaps(int32_t ox, int32_t oy);
 void embossRow(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out);
 void embossRowScalar(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out);
 void embossRowAVX2(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out);
+void embossRowAVX512(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out);
 
 }  // namespace zv

@@ -44,6 +44,8 @@ void gaussPairSums32VNNI(const int32_t* const* src, ptrdiff_t stride, const int3
 void gaussPairSums64VNNI(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
                          int32_t count, uint64_t* const acc[4]);
 void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
+void gaussPutFullAVX2(uint32_t* q, const uint32_t* v, const uint8_t* has, int32_t n, bool keepAlpha);
+void gaussFinish32AVX512(const uint32_t* const acc[4], uint32_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
 void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride);
@@ -131,7 +133,8 @@ void sumsPlain(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, i
   }
 }
 
-// level: 0 the plain rows, 1 AVX2, 2 AVX2 with the dot-product instructions.
+// level: 0 the plain rows, 1 AVX2, 2 AVX2 with the dot-product instructions (and the
+// AVX-512 quotients).
 template <class Sum>
 void sums(int32_t level, const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
           int32_t count, Sum* const acc[4]) {
@@ -151,14 +154,15 @@ inline int32_t packPair(int32_t w0, int32_t w1) {
 
 // Results i0..i1-1 from the sums at i (as finishPixel) over the sum of taps S.
 template <class Sum>
-void finish(bool avx2, Sum* const acc[4], Sum S, int32_t i0, int32_t i1, sBGRA* out, uint8_t* has) {
+void finish(int32_t level, Sum* const acc[4], Sum S, int32_t i0, int32_t i1, sBGRA* out, uint8_t* has) {
   int32_t i = i0;
-  if (avx2 && i1 - i0 >= 4) {
+  if (level >= 1 && i1 - i0 >= 4) {
     const int32_t m = (i1 - i0) & ~3;
     const Sum* const at[4] = {acc[0] + i0, acc[1] + i0, acc[2] + i0, acc[3] + i0};
     static_assert(sizeof(sBGRA) == 4);
     if constexpr (sizeof(Sum) == 4)
-      gaussFinish32AVX2(at, S, m, reinterpret_cast<uint32_t*>(out + i0), has + i0);
+      (level >= 2 ? gaussFinish32AVX512 : gaussFinish32AVX2)(at, S, m, reinterpret_cast<uint32_t*>(out + i0),
+                                                             has + i0);
     else
       gaussFinish64AVX2(at, S, m, reinterpret_cast<uint32_t*>(out + i0), has + i0);
     i += m;
@@ -190,7 +194,7 @@ struct SGaussJob {
   int32_t a;
   sRect reg;  // the extended region: the sources
   sRect dst;  // what is written: dstRect within the layer
-  int32_t level;  // the rows: 0 plain, 1 AVX2, 2 AVX2 with dot products
+  int32_t level;  // the rows: 0 plain, 1 AVX2, 2 AVX2 with dot products and AVX-512 quotients
 };
 
 // The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
@@ -244,7 +248,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
     else
       linePairs(line.data(), hs, hp.data(), hs);
     sums<Sum>(level, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
-    finish<Sum>(avx2, hacc, Sall, fullLo, fullHi, res.data(), has.data());
+    finish<Sum>(level, hacc, Sall, fullLo, fullHi, res.data(), has.data());
     const auto edge = [&](int32_t i) {
       const int32_t x = d.x0 + i;
       Sum S = 0;
@@ -292,7 +296,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
         }
         sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
-        finish<Sum>(avx2, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
+        finish<Sum>(level, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
       }
     }
     // Each result put on the backup's pixel, the layer's pixel set to what comes of it.
@@ -300,20 +304,25 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
       const sBGRA* v = out.data() + size_t(y - ys) * size_t(wide);
       const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
-      for (int32_t i = 0; i < nd; ++i) {
-        if (!h[i]) continue;
-        const int32_t x = d.x0 + i;
-        const int32_t mk = full ? 255 : std::min(j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y), 255);
-        if (mk <= 0) continue;
-        sBGRA& q = back[size_t(i)];
-        // The puts at full weight written out: the alpha put takes the result's alpha,
-        // and its colour where that alpha is not 0; the plain one the colour alone.
-        if (mk == 255 && put == PutColorLerpAlpha)
-          q = v[i].A ? v[i] : sBGRA{q.B, q.G, q.R, 0};
-        else if (mk == 255 && put == blendPixel)
-          q = sBGRA::fromU32((q.u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
-        else
-          put(&q, v[i].u32(), uint8_t(mk));
+      if (full && avx2) {
+        gaussPutFullAVX2(reinterpret_cast<uint32_t*>(back.data()), reinterpret_cast<const uint32_t*>(v), h, nd,
+                         j.p->layerPrt);
+      } else {
+        for (int32_t i = 0; i < nd; ++i) {
+          if (!h[i]) continue;
+          const int32_t x = d.x0 + i;
+          const int32_t mk = full ? 255 : std::min(j.p->fnEffectMask(j.p->maskData, j.p->layerPos, x, y), 255);
+          if (mk <= 0) continue;
+          sBGRA& q = back[size_t(i)];
+          // The puts at full weight written out: the alpha put takes the result's alpha,
+          // and its colour where that alpha is not 0; the plain one the colour alone.
+          if (mk == 255 && put == PutColorLerpAlpha)
+            q = v[i].A ? v[i] : sBGRA{q.B, q.G, q.R, 0};
+          else if (mk == 255 && put == blendPixel)
+            q = sBGRA::fromU32((q.u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
+          else
+            put(&q, v[i].u32(), uint8_t(mk));
+        }
       }
       for (int32_t x = d.x0; x < d.x1;) {
         const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
@@ -359,7 +368,9 @@ bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   int64_t sumTaps = 0;
   for (int32_t w : taps) sumTaps += w;
   static const int32_t best = !cpuHasAVX2()                               ? 0
-                              : __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl") ? 2
+                              : __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl") &&
+                                        cpuHasAVX512()
+                                  ? 2
                                                                                                           : 1;
   const SGaussJob j{p, &taps, a, reg, d, std::clamp(level, 0, best)};
   // A failed band leaves the layer partly written; the filter core puts the backup back.

@@ -187,6 +187,33 @@ void gaussFinish32AVX2(const uint32_t* const acc[4], uint32_t S, int32_t count, 
                  out + i, has + i);
   }
 }
+// The results v[i] with has[i] put at full weight on q[i], i in 0..n-1, as the band's
+// pixel puts: under the lock the colour alone; otherwise the result where it has alpha,
+// else the pixel's colour with alpha 0.
+void gaussPutFullAVX2(uint32_t* q, const uint32_t* v, const uint8_t* has, int32_t n, bool keepAlpha) {
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u)), colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+    const __m256i h = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(has + i))), zero);
+    __m256i r;
+    if (keepAlpha)
+      r = _mm256_or_si256(_mm256_and_si256(a, alphaBits), _mm256_and_si256(b, colourBits));
+    else
+      r = _mm256_blendv_epi8(b, _mm256_and_si256(a, colourBits), _mm256_cmpeq_epi32(_mm256_and_si256(b, alphaBits), zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + i), _mm256_blendv_epi8(a, r, h));
+  }
+  for (; i < n; ++i) {
+    if (!has[i]) continue;
+    if (keepAlpha)
+      q[i] = (q[i] & 0xFF000000u) | (v[i] & 0x00FFFFFFu);
+    else
+      q[i] = v[i] >> 24 ? v[i] : q[i] & 0x00FFFFFFu;
+  }
+}
+
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has) {
   const __m256d s = _mm256_set1_pd(double(S)), rS = _mm256_set1_pd(1.0 / double(S));
   for (int32_t i = 0; i < count; i += 4)

@@ -58,6 +58,19 @@ SMotionPass motionPass(int32_t ox, int32_t oy) {
   p.alpha = uint8_t((alphaSum + (1u << 23)) >> 24);
   if (p.total > 0 && p.total <= 256 && (p.total & (p.total - 1)) == 0) p.shift = std::countr_zero(p.total);
   p.inverse = p.total ? 1.0 / double(p.total) : 0.0;
+  // With b's weight the sum of the ends' (u + v = W) and D = v - u, the sampler's
+  // quotient (u a + W b + v c + W) / 2W is (a + 2b + c + 2) / 4 + D (c - a) / 4W. Where
+  // |D| 255 < W the second term is under a quarter in size, so it moves the floor only
+  // where the first is a whole number, and then down by one where D (c - a) < 0.
+  if (p.n == 3)
+    for (int32_t m = 0; m < 3; ++m) {
+      int32_t i = (m + 1) % 3, k = (m + 2) % 3;
+      if (p.w[i] > p.w[k]) std::swap(i, k);
+      const uint64_t W = uint64_t(p.w[i]) + p.w[k];
+      if (p.w[m] != W || (p.w[k] - p.w[i]) * uint64_t(255) >= W) continue;
+      p.light = i, p.middle = m, p.heavy = k, p.tilted = p.w[k] != p.w[i];
+      break;
+    }
   return p;
 }
 

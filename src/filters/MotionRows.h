@@ -22,6 +22,12 @@ struct SMotionPass {
   uint8_t alpha = 0;    // the sampler's alpha over opaque pixels
   int32_t shift = -1;   // log2(total) when it is a power of two up to 256: the 16-bit rows
   double inverse = 0;   // 1 / total
+  // Three taps where one weighs what the other two do together and those two are nearly
+  // equal: the quotient is then (a + 2b + c + 2) / 4, less one where that lands exactly on
+  // a whole number and c < a (a the lighter end, b the middle, c the heavier). Indices
+  // into the taps, or light = -1; tilted says the ends differ at all.
+  int32_t light = -1, middle = -1, heavy = -1;
+  bool tilted = false;
   // The reach of the offsets: both points of target x, y and every tap of weight lie
   // within x + reachX0 .. x + reachX1 and y + reachY0 .. y + reachY1, so where that
   // lies in the picture the sampler clamps nothing that counts.

@@ -75,11 +75,50 @@ void wideRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   if (x < x1) motionRowScalar(r, y, x, x1);
 }
 
+// The three-tap pass (SMotionPass::light): (a + 2b + c + 2) / 4 and its fix-up in 16-bit
+// lanes, sixteen values a vector.
+void threeTapRow(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
+  const SMotionPass& p = *r.pass;
+  const auto tap = [&](int32_t k) { return reinterpret_cast<const uint8_t*>(r.rows[y + p.dy[k]] + p.dx[k]); };
+  const uint8_t *pa = tap(p.light), *pb = tap(p.middle), *pc = tap(p.heavy);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i two = _mm256_set1_epi16(2), three = _mm256_set1_epi16(3);
+  const __m256i tilt = p.tilted ? _mm256_set1_epi32(-1) : zero;
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(uint32_t(p.alpha) << 24));
+  const auto quarter = [&](__m256i a, __m256i b, __m256i c) {
+    const __m256i s = _mm256_add_epi16(_mm256_add_epi16(a, c), _mm256_add_epi16(_mm256_add_epi16(b, b), two));
+    const __m256i whole = _mm256_cmpeq_epi16(_mm256_and_si256(s, three), zero);
+    const __m256i down = _mm256_and_si256(_mm256_and_si256(whole, tilt), _mm256_cmpgt_epi16(a, c));
+    return _mm256_srli_epi16(_mm256_add_epi16(s, down), 2);
+  };
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa + size_t(x) * 4));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + size_t(x) * 4));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pc + size_t(x) * 4));
+    const __m256i opaque =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(_mm256_and_si256(a, b), c), alphaBits), alphaBits);
+    if (_mm256_movemask_epi8(opaque) != -1) {
+      motionRowScalar(r, y, x, x + 8);
+      continue;
+    }
+    const __m256i lo = quarter(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(c, zero));
+    const __m256i hi = quarter(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(c, zero));
+    __m256i v = _mm256_and_si256(_mm256_packus_epi16(lo, hi), colourBits);
+    v = _mm256_or_si256(v, r.keepAlpha ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.rows[y] + x)), alphaBits) : alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.out + x), v);
+  }
+  if (x < x1) motionRowScalar(r, y, x, x1);
+}
+
 }  // namespace
 
 void motionRowAVX2(const SMotionRow& r, int32_t y, int32_t x0, int32_t x1) {
   const SMotionPass& p = *r.pass;
   if (p.n == 0) return motionRowScalar(r, y, x0, x1);
+  if (p.light >= 0) return threeTapRow(r, y, x0, x1);
   if (p.shift < 0) return wideRow(r, y, x0, x1);
   const uint8_t* at[8];
   __m256i w[8];

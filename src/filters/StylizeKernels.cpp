@@ -111,7 +111,8 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       blendPixel(q, c, m);
   };
   const auto putRun = [](sBGRA* q, const sBGRA* v, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
+    // Whole words, so that the loop goes a vector at a time.
+    for (int32_t i = 0; i < n; ++i) q[i] = sBGRA::fromU32((q[i].u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
   };
   // A block of the layer at a time, so that its writes stay within one block's memory.
   forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
@@ -121,8 +122,8 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       xb = std::max(xa, std::min(x1, w - dx1));
       if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - x0));
     }
-    for (int32_t x = x0; x < x1; ++x)
-      if (x < xa || x >= xb) row[size_t(x - x0)] = sampled(x, y);
+    for (int32_t x = x0; x < std::min(xa, x1); ++x) row[size_t(x - x0)] = sampled(x, y);
+    for (int32_t x = std::max(xa, xb); x < x1; ++x) row[size_t(x - x0)] = sampled(x, y);
     putFilterRow(p, y, x0, x1, row.data(), put, putRun);
   });
   return true;

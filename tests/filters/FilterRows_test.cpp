@@ -15,10 +15,12 @@
 #include "filterBlock.h"
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
+#include "filters/MotionRows.h"
 #include "filters/FilterUtil4.h"
 #include "filters/PixelSamplers.h"
 #include "filters/fltObj.h"
 #include "pixels/ColorMath.h"
+#include "pixels/BlendRows.h"
 #include "pixels/ScaleImage.h"
 #include "pixels/channel.h"
 #include "pixels/pixelPut.h"
@@ -439,4 +441,65 @@ TEST(FilterRows, MotionBlurMatchesTheSampledForm) {
             ASSERT_EQ(ours.all(), ref.all()) << ms.s.w << "x" << ms.s.h << " fill " << fill << " angle " << angle
                                              << " length " << len << " keep alpha " << keepAlpha;
           }
+}
+
+TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
+  // The half-pixel passes take three taps whose quotient has a short exact form. Down
+  // the picture, three rows are the taps, and the bytes of one channel of each row run
+  // through every triple as x and c do; across, one row of noise with translucent
+  // pixels. Passes near half a pixel keep the long form and are checked alike.
+  if (!cpuHasAVX2()) GTEST_SKIP() << "no AVX2 here";
+  struct Offset {
+    int32_t dx, dy;
+    bool threeTaps;  // the pass must take the short form
+  };
+  const Offset offsets[] = {{0, 32768, true},       {0, -32768, true},         {32768, 0, true},
+                            {-32768, 0, true},      {32768 + 40, 0, false},    {65536 + 32768, 0, false}};
+  constexpr int32_t kW = 65536 + 7;  // every x & 0xFFFF and a short tail
+  std::vector<std::vector<sBGRA>> rows(3, std::vector<sBGRA>(size_t(kW) + 4));
+  std::vector<sBGRA> scalar(size_t(kW) + 4), vector(size_t(kW) + 4);
+  struct Slow {
+    std::vector<sBGRA>* out;
+    int32_t calls;
+  };
+  for (const Offset& o : offsets) {
+    const SMotionPass pass = motionPass(o.dx, o.dy);
+    ASSERT_EQ(pass.light >= 0, o.threeTaps) << o.dx << "," << o.dy;
+    const bool down = o.dx == 0;
+    for (int32_t c = 0; c < (down ? 256 : 1); ++c) {
+      // Column 0 is the left margin, so that x - 1 stays in the row.
+      for (int32_t x = 0; x < kW + 4; ++x) {
+        const uint8_t lo = uint8_t(x), hi = uint8_t(x >> 8), cc = uint8_t(c);
+        if (down) {
+          rows[0][size_t(x)] = sBGRA{lo, hi, cc, 255};
+          rows[1][size_t(x)] = sBGRA{hi, cc, lo, 255};
+          rows[2][size_t(x)] = sBGRA{cc, lo, hi, 255};
+        } else {
+          rows[0][size_t(x)] = rows[1][size_t(x)] = rows[2][size_t(x)] =
+              sBGRA::fromU32(picture(Fill::opaque, 77)(x, 0) & (x % 97 == 5 ? 0x80FFFFFFu : 0xFFFFFFFFu));
+        }
+      }
+      const sBGRA* rowp[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+      for (bool keepAlpha : {false, true}) {
+        // Translucent targets go to the sampler in both forms: mark them alike.
+        const MotionSlowPixel slow = [](void* ctx, int32_t x) {
+          Slow& s = *static_cast<Slow*>(ctx);
+          (*s.out)[size_t(x)] = sBGRA{1, 2, 3, 4};
+          ++s.calls;
+        };
+        Slow ss{&scalar, 0}, sv{&vector, 0};
+        std::fill(scalar.begin(), scalar.end(), sBGRA{});
+        std::fill(vector.begin(), vector.end(), sBGRA{});
+        motionRowScalar(SMotionRow{&pass, rowp, scalar.data(), keepAlpha, slow, &ss}, 1, 1, kW + 2);
+        motionRowAVX2(SMotionRow{&pass, rowp, vector.data(), keepAlpha, slow, &sv}, 1, 1, kW + 2);
+        EXPECT_EQ(sv.calls, ss.calls);
+        if (down) {
+          ASSERT_EQ(ss.calls, 0);
+        }
+        for (int32_t x = 1; x < kW + 2; ++x)
+          ASSERT_EQ(vector[size_t(x)].u32(), scalar[size_t(x)].u32())
+              << o.dx << "," << o.dy << " x " << x << " c " << c << " keep alpha " << keepAlpha;
+      }
+    }
+  }
 }
