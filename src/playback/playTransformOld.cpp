@@ -15,8 +15,9 @@ bool CEventPlayer::playFreeTransformOld(const TRec& r, uint8_t code) {
     c[i] = {r.f32(8 * i), r.f32(8 * i + 4)};
     if (!std::isfinite(c[i].x) || !std::isfinite(c[i].y)) return bad(r, "corner not finite");
   }
+  // The layer forms redraw the marching ants as well: the frame that was shown goes away.
   playUpdt.add(updtRefresh);
-  if (code != 56) playUpdt.add(updtAnts);
+  playUpdt.add(updtAnts);
   return result(paper()->eventFreeTransform(c[0], c[1], c[2], c[3], r.u8(32) != 0, code), r, "eventFreeTransform");
 }
 

@@ -561,3 +561,139 @@ TEST(PaperTransformEdit, KeyMovesFlipsAndCommandsNoteTheAreaToRedraw) {
     for (int32_t x = 0; x < 16; ++x) shown[size_t(y * 16 + x)] = l.GetImage(0)->getColor(x + l.ViewPos.x, y + l.ViewPos.y);
   expectShifted(before, shown, 16, 2, 1);
 }
+
+// The Layer menu's flips open a scale transform and mirror it; applied, a whole-pixel block
+// comes back exactly mirrored about its own centre (columns 3..6 swap as x -> 9 - x, rows
+// 4..7 as y -> 11 - y), as one undo step.
+TEST(PaperTransformEdit, AppliedFlipsMirrorTheBlockExactly) {
+  for (const auto& [lr, tb] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    TPaper p(&headlessPaperHost(), 64, 64);
+    makeBlock(p, 3, 4);
+    const auto before = layerPixels(p, 1);
+    const uint64_t h0 = zvtest::hashDoc(p);
+    ASSERT_TRUE(p.doLayerTransform(tmScale, mmAnisotropic));
+    if (lr) p.doTransformFlipLR();
+    if (tb) p.doTransformFlipTB();
+    ASSERT_TRUE(p.doTransformEnd(true));
+    CLayerData& l = *p.getLayerData(1);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        const bool in = x >= 3 && x < 7 && y >= 4 && y < 8;
+        const int32_t sx = in && lr ? 9 - x : x, sy = in && tb ? 11 - y : y;
+        const uint32_t want = before[size_t(sy * 16 + sx)];
+        const uint32_t got = l.GetImage(0)->getColor(x + l.ViewPos.x, y + l.ViewPos.y);
+        ASSERT_EQ(got >> 24, want >> 24) << lr << tb << " " << x << "," << y;
+        if (want >> 24) {
+          ASSERT_EQ(got, want) << lr << tb << " " << x << "," << y;
+        }
+      }
+    const uint64_t h1 = zvtest::hashDoc(p);
+    udUpdateType ut = 0;
+    sRect rect{};
+    ASSERT_TRUE(p.eventLayerUndo(p.FlowImage(), p.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(p), h0);
+    ASSERT_TRUE(p.eventLayerRedo(p.FlowImage(), p.ActiveLayer(), rect, ut));
+    EXPECT_EQ(zvtest::hashDoc(p), h1);
+  }
+}
+
+// Several layers moved within a selection: the selected parts of both layers and the
+// selection itself move in one step; undo, redo and the replayed recording give the same
+// documents. Frames far off the paper or with a corner at 1e30 run cleanly or are refused,
+// leaving the document as it was.
+TEST(SelectedLayersTransform, WithinASelectionOneStepThatReplaysAndHostileFramesAreHarmless) {
+  TPaper a(&headlessPaperHost(), 64, 64);
+  makeTwoLayers(a);
+  ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 2, TPointF{0, 0}, TPointF{9, 7}, matNew, true));
+  const Rec base = recordingOf(a);
+  const uint64_t h0 = zvtest::hashDoc(a);
+  const auto sel0 = selectionBytes(a);
+  ASSERT_TRUE(a.doSelectedLayersTransform(tmFreeTransform));
+  ASSERT_EQ(a.FreeTransformer()->Target(), ttLayerImageWithSelection);
+  a.FreeTransformer()->setTransformOfs({3, 2});
+  a.FreeTransformer()->dragEnd();
+  ASSERT_TRUE(a.doTransformEnd(true));
+  const uint64_t h1 = zvtest::hashDoc(a);
+  ASSERT_NE(h1, h0);
+  const auto sel1 = selectionBytes(a);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      ASSERT_EQ(sel1[size_t(y * 16 + x)], x >= 3 && y >= 2 ? sel0[size_t((y - 2) * 16 + x - 3)] : 0) << x << "," << y;
+  {
+    Played pl(recordingOf(a).fin());
+    ASSERT_EQ(+pl.last, +epsEnd) << pl.pl->faultText();
+    EXPECT_EQ(zvtest::hashDoc(pl.paper), h1);
+  }
+  udUpdateType ut = 0;
+  sRect rect{};
+  ASSERT_TRUE(a.eventLayerUndo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+  EXPECT_EQ(zvtest::hashDoc(a), h0);
+  ASSERT_TRUE(a.eventLayerRedo(a.FlowImage(), a.ActiveLayer(), rect, ut));
+  EXPECT_EQ(zvtest::hashDoc(a), h1);
+
+  for (const float f : {1e30f, 4e6f, -3e9f}) {
+    Rec t;
+    t.head(4, 131).u16(0).u8(tmHomography).u8(0).u8(ttLayerImageWithSelection).u8(mmAnisotropic).u8(100).u8(3);
+    t.u16(4).u16(2).u16(0).u16(1).u16(2);
+    for (float v : {1.f, 1.f, f, 1.f, f, f, 1.f, f}) t.f32(v);
+    Rec r = base;
+    r.b.insert(r.b.end(), t.b.begin(), t.b.end());
+    r.events += t.events;
+    Played pl(r.fin());
+    if (pl.last != epsEnd) {
+      EXPECT_EQ(+pl.last, +epsError) << f;
+      EXPECT_EQ(zvtest::hashDoc(pl.paper), h0) << f;
+    }
+  }
+}
+
+// Every form of the oldest transform asks the window to redraw the picture and the marching
+// ants (the frame shown while it ran goes away).
+TEST(OldestFreeTransform, ReplayAsksForThePictureAndTheAntsToBeRedrawn) {
+  TPaper a(&headlessPaperHost(), 64, 64);
+  ASSERT_EQ(a.eventEditCreate("a", a.FlowImage(), 16, 16, 16, 16, 72, false, false), ST_OK);
+  ASSERT_TRUE(a.eventLayerAdd(a.FlowImage(), LM_STD, true));
+  ASSERT_TRUE(a.eventFillRect(a.FlowImage(), 1, TPointF{3, 3}, TPointF{7, 7}, true, true));
+  ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {3, 3}, {5, 7}, matNew, true));
+  const Rec base = recordingOf(a);
+  for (const auto& [group, code] : {std::pair{4, 56}, std::pair{4, 57}, std::pair{10, 32}}) {
+    Rec r = base;
+    r.corners(uint8_t(group), uint8_t(code), {5, 4, 9, 4, 9, 8, 5, 8}, true);
+    r.fin();
+    TPaper p(&headlessPaperHost(), 64, 64);
+    ASSERT_TRUE(CreateEventPlayer(p));
+    CEventPlayer* pl = paperEventPlayer(p);
+    pl->restart();
+    pl->writeDataEx(r.b.data(), int64_t(r.b.size()));
+    pl->setupPlayPos(uint32_t(r.b.size()), r.events);
+    ASSERT_EQ(+pl->startPlaying(), +ersOK);
+    bool seen = false;
+    for (int n = 0; n < 1000; ++n) {
+      const uint8_t s = pl->playEventSingle();
+      if (pl->playEventHdr.code == code && pl->playEventHdr.group == group) {
+        ASSERT_EQ(+s, +epsContinue) << pl->faultText();
+        EXPECT_TRUE(pl->playUpdt.has(updtRefresh)) << code;
+        EXPECT_TRUE(pl->playUpdt.has(updtAnts)) << code;
+        seen = true;
+      }
+      if (s != epsContinue) break;
+    }
+    EXPECT_TRUE(seen) << code;
+  }
+}
+
+// What a code names but the document lacks is left out and the step succeeds, as it did when
+// recorded: the selection form without a selection changes nothing, and the form for both
+// moves the layer alone.
+TEST(OldestFreeTransform, AMissingSelectionIsLeftOutAndTheStepSucceeds) {
+  TPaper p(&headlessPaperHost(), 64, 64), q(&headlessPaperHost(), 64, 64);
+  makeBlock(p, 3, 4);
+  makeBlock(q, 3, 4);
+  const uint64_t h0 = zvtest::hashDoc(p);
+  EXPECT_TRUE(p.eventFreeTransform({5, 4}, {9, 4}, {9, 8}, {5, 8}, true, 32));
+  EXPECT_EQ(zvtest::hashDoc(p), h0);
+  EXPECT_TRUE(p.eventFreeTransform({5, 4}, {9, 4}, {9, 8}, {5, 8}, true, 57));
+  ASSERT_TRUE(q.eventFreeTransform({5, 4}, {9, 4}, {9, 8}, {5, 8}, true, 56));
+  EXPECT_EQ(layerPixels(p, 1), layerPixels(q, 1));
+  EXPECT_NE(zvtest::hashDoc(p), h0);
+}

@@ -235,7 +235,10 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
   T.calcTransformRect(TR);
   TR = {std::min(TR.x0, 0), std::min(TR.y0, 0), std::max(TR.x1, m_paperSize.x), std::max(TR.y1, m_paperSize.y)};
   const TPoint O{TR.x0, TR.y0};
-  const sSize BS{TR.x1 - TR.x0, TR.y1 - TR.y0};
+  // A recorded frame may reach the integer limits: its size is taken wide and held, and a
+  // size past the layer limit is refused below.
+  auto side = [](int32_t lo, int32_t hi) { return int32_t(std::min<int64_t>(int64_t(hi) - lo, INT32_MAX)); };
+  const sSize BS{side(TR.x0, TR.x1), side(TR.y0, TR.y1)};
   const int32_t selIdx = maskMngr ? maskMngr->getCurIndex() : -1;
   const bool rc = AUndo && recording();
   bool result = false;

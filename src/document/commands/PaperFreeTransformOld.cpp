@@ -140,10 +140,11 @@ bool TPaper::eventFreeTransform(TPointF tl, TPointF tr, TPointF br, TPointF bl, 
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > kMaxCorner || std::fabs(p.y) > kMaxCorner)
       return false;
   const int32_t act = ActiveLayer();
-  const bool image = code != 32, selection = code != 56;
-  if (image && (!layerMngr->chkIndex(act) || layerMngr->getLayer(act)->layerType() != ltRaster)) return false;
+  // What the code names but the document lacks (no selection, an active entry without an
+  // image of its own) is left out, as the recorded step left it: the step still succeeds.
+  const bool image = code != 32 && layerMngr->chkIndex(act) && layerMngr->getLayer(act)->layerType() == ltRaster;
   CMaskData* sel = maskMngr ? maskMngr->getActiveMask() : nullptr;
-  if (selection && !sel) return false;
+  const bool selection = code != 56 && sel;
   TSelectTransform T(layerMngr.get(), maskMngr.get(), act);
   T.FPaperSize = m_paperSize;
   T.setTransformPoints(tl, tr, br, bl);
