@@ -344,6 +344,14 @@ bool runBands(const SGaussJob& j) {
     gaussBand<Sum>(j, j.dst.y0, j.dst.y1);
     return true;
   }
+  // The bands write the layer from several threads, and a block made on its first write
+  // grows the store's table of blocks: every block of dst (each is written by some band)
+  // is made here first, in this thread.
+  CBlockVMTC& layer = *j.p->layerTC;
+  const int32_t unit = std::max(layer.BlockUnitSize(), 1);
+  for (int32_t y = j.dst.y0; y < j.dst.y1; y = (y / unit + 1) * unit)
+    for (int32_t x = j.dst.x0; x < j.dst.x1; x = (x / unit + 1) * unit)
+      if (!layer.seekPixelNC(x, y)) return false;
   TFilterThreadManager m;
   const std::vector<int32_t> e = splitBands(j.dst.y0, j.dst.y1, n);
   for (int32_t k = 0; k < n; ++k) {

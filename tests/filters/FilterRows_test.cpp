@@ -345,6 +345,46 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       }
 }
 
+// A layer mostly of blocks never made: the bands make the blocks they write, and they
+// write from several threads at once. Each run must give the bytes and the blocks of one
+// worker.
+TEST(FilterRows, GaussianBandsOverBlocksNotYetMade) {
+  const int32_t W = 300, H = 700;
+  const auto colour = picture(Fill::translucent, 77);
+  const auto make = [&](CBlockVMTC& s) {
+    for (int32_t y = 0; y < H; y += 97)
+      for (int32_t x = 0; x < W; x += 41) s.setPixel(x, y, colour(x, y));
+  };
+  const auto run = [&](int32_t threads, int32_t level, std::vector<uint32_t>& px, int32_t& blocks) {
+    CBlockVMTC layer(W, H), backup(W, H);
+    make(layer), make(backup);
+    TMTC flow(W, H);
+    TChannel alpha(W, H);
+    CMaskData none{-1};
+    sFlt4Params p;
+    p.layerTC = &layer, p.bkupTC = &backup, p.flowTC = &flow, p.flowCh = &alpha, p.maskData = &none;
+    p.maskRect = p.dstRect = {0, 0, W, H};
+    p.fnEffectMask = effectMaskFull;
+    setFilterCPUCount(threads);
+    const bool ok = gaussBlurRows(&p, 3.0f, level);
+    setFilterCPUCount(0);
+    ASSERT_TRUE(ok);
+    px.clear();
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) px.push_back(layer.getColor(x, y));
+    blocks = layer.getCommitBlockCount();
+  };
+  std::vector<uint32_t> one, many;
+  int32_t oneBlocks = 0, manyBlocks = 0;
+  run(1, 0, one, oneBlocks);
+  for (int32_t level : {0, 1})
+    for (int32_t round = 0; round < 4; ++round) {
+      run(8, level, many, manyBlocks);
+      ASSERT_EQ(manyBlocks, oneBlocks) << "rows " << level;
+      ASSERT_EQ(many, one) << "rows " << level;
+    }
+}
+
 }  // namespace
 
 // ---- the motion blur as it was: the sampler for every pixel of every pass ----
