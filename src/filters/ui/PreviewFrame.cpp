@@ -207,10 +207,13 @@ bool TPreviewLayerModel::Render() {
     const TMTC* flow = m_flow ? m_flow->Image() : nullptr;
     if (!ld || !flow) return false;
     const int32_t lx = x0 + ld->ViewPos.x, ly = y0 + ld->ViewPos.y;
+    // The flow is padded to whole blocks past the layer's edge; the padding is not the layer.
+    const sSize ls = ld->imageSize();
+    const int32_t fw = std::min(flow->width(), ls.x), fh = std::min(flow->height(), ls.y);
     for (int32_t y = 0; y < img->height(); ++y) {
-      if (ly + y < 0 || ly + y >= flow->height()) continue;
+      if (ly + y < 0 || ly + y >= fh) continue;
       for (int32_t x = 0; x < img->width(); ++x)
-        if (lx + x >= 0 && lx + x < flow->width()) *img->pixel(x, y) = *flow->pixel(lx + x, ly + y);
+        if (lx + x >= 0 && lx + x < fw) *img->pixel(x, y) = *flow->pixel(lx + x, ly + y);
     }
   }
   m_crop = std::move(img);
