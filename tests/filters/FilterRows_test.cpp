@@ -496,7 +496,9 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
   const Offset offsets[] = {{0, 32768, true},       {0, -32768, true},         {32768, 0, true},
                             {-32768, 0, true},      {32768 + 40, 0, false},    {65536 + 32768, 0, false}};
   constexpr int32_t kW = 65536 + 7;  // every x & 0xFFFF and a short tail
-  std::vector<std::vector<sBGRA>> rows(3, std::vector<sBGRA>(size_t(kW) + 4));
+  // Three pixels of opaque margin each side: a pass's taps reach up to two pixels left of x.
+  constexpr int32_t kM = 3;
+  std::vector<std::vector<sBGRA>> rows(3, std::vector<sBGRA>(size_t(kW) + 4 + 2 * kM, sBGRA{0, 0, 0, 255}));
   std::vector<sBGRA> scalar(size_t(kW) + 4), vector(size_t(kW) + 4);
   struct Slow {
     std::vector<sBGRA>* out;
@@ -507,19 +509,19 @@ TEST(FilterRows, MotionThreeTapRowsMatchTheScalarRowsOnEveryTriple) {
     ASSERT_EQ(pass.light >= 0, o.threeTaps) << o.dx << "," << o.dy;
     const bool down = o.dx == 0;
     for (int32_t c = 0; c < (down ? 256 : 1); ++c) {
-      // Column 0 is the left margin, so that x - 1 stays in the row.
       for (int32_t x = 0; x < kW + 4; ++x) {
         const uint8_t lo = uint8_t(x), hi = uint8_t(x >> 8), cc = uint8_t(c);
+        const size_t at = size_t(x + kM);
         if (down) {
-          rows[0][size_t(x)] = sBGRA{lo, hi, cc, 255};
-          rows[1][size_t(x)] = sBGRA{hi, cc, lo, 255};
-          rows[2][size_t(x)] = sBGRA{cc, lo, hi, 255};
+          rows[0][at] = sBGRA{lo, hi, cc, 255};
+          rows[1][at] = sBGRA{hi, cc, lo, 255};
+          rows[2][at] = sBGRA{cc, lo, hi, 255};
         } else {
-          rows[0][size_t(x)] = rows[1][size_t(x)] = rows[2][size_t(x)] =
+          rows[0][at] = rows[1][at] = rows[2][at] =
               sBGRA::fromU32(picture(Fill::opaque, 77)(x, 0) & (x % 97 == 5 ? 0x80FFFFFFu : 0xFFFFFFFFu));
         }
       }
-      const sBGRA* rowp[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+      const sBGRA* rowp[3] = {rows[0].data() + kM, rows[1].data() + kM, rows[2].data() + kM};
       for (bool keepAlpha : {false, true}) {
         // Translucent targets go to the sampler in both forms: mark them alike.
         const MotionSlowPixel slow = [](void* ctx, int32_t x) {
