@@ -488,9 +488,14 @@ struct PngWriter {
   ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-// The rows of a 24- or 32-bit DIB, top of the picture first.
-bool dibRowPointers(const SDib& dib, std::vector<const uint8_t*>& rows, uint64_t stride) {
-  const SDibInfo info = dibInfo(dib);
+// The rows of a 24- or 32-bit DIB, top of the picture first; false for any other picture.
+bool dibRowPointers(const SDib& dib, SDibInfo& info, std::vector<const uint8_t*>& rows) {
+  info = dibInfo(dib);
+  if (info.bitCount != 24 && info.bitCount != 32) return false;
+  if (info.width <= 0 || info.height == 0) return false;
+  // 24-bit rows are padded to 4 bytes; 32-bit rows are exactly 4 bytes a pixel.
+  const uint64_t stride =
+      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
   const int64_t h = std::abs(int64_t(info.height));
   if (stride * uint64_t(h) > dib.pixels.size()) return false;
   rows.resize(size_t(h));
@@ -534,14 +539,9 @@ TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, in
 }  // namespace
 
 TStatus EncodePNG(const SDib& dib, bool interlaced, int level, std::vector<uint8_t>& out) {
-  const SDibInfo info = dibInfo(dib);
-  if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
-  if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
-  // 24-bit rows are padded to 4 bytes; 32-bit rows are exactly 4 bytes a pixel.
-  const uint64_t stride =
-      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  SDibInfo info;
   std::vector<const uint8_t*> rows;
-  if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
+  if (!dibRowPointers(dib, info, rows)) return IMG_UNSUPPORTED;
   return encodePNGRows(rows, info.width, info.bitCount / 8, info.bitCount == 32, interlaced, level,
                        info.xPelsPerMeter, info.yPelsPerMeter, out);
 }
@@ -590,13 +590,9 @@ struct JpegWriter {
 }  // namespace
 
 TStatus EncodeJPEG(const SDib& dib, const SJpegOptions& o, std::vector<uint8_t>& out) {
-  const SDibInfo info = dibInfo(dib);
-  if (info.bitCount != 24 && info.bitCount != 32) return IMG_UNSUPPORTED;
-  if (info.width <= 0 || info.height == 0) return IMG_UNSUPPORTED;
-  const uint64_t stride =
-      info.bitCount == 24 ? (uint64_t(info.width) * 3 + 3) / 4 * 4 : uint64_t(info.width) * 4;
+  SDibInfo info;
   std::vector<const uint8_t*> rows;
-  if (!dibRowPointers(dib, rows, stride)) return IMG_UNSUPPORTED;
+  if (!dibRowPointers(dib, info, rows)) return IMG_UNSUPPORTED;
   JpegWriter w;
   JpegFail err;
   w.cinfo.err = jpeg_std_error(&err.mgr);

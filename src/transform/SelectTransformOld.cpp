@@ -188,17 +188,8 @@ bool TSelectTransform::mapMaskBilinear(TChannel& dst, const TChannel& src, const
   for (int32_t y = yt; y <= yb; ++y)
     for (int32_t x = xl; x <= xr; ++x) {
       const TPoint q{rd(float(x) - V[mtTopLeft].x), rd(float(y) - V[mtTopLeft].y)};
-      float uA, vA, uB, vB, u, v;
-      calcInverseBilinear(e1, e2, e3, q, bottom, right, uA, vA, uB, vB);
-      if (uA >= 0 && uA <= 1 && vA >= 0 && vA <= 1) {
-        u = uA;
-        v = vA;
-      } else if (uB >= 0 && uB <= 1 && vB >= 0 && vB <= 1) {
-        u = uB;
-        v = vB;
-      } else {
-        continue;
-      }
+      float u, v;
+      if (!inverseBilinearInside(e1, e2, e3, q, bottom, right, u, v)) continue;
       const int32_t sx = std::clamp(int32_t(std::trunc(rw * u + float(r.x0) + 0.5f)), 0, src.width() - 1);
       const int32_t sy = std::clamp(int32_t(std::trunc(rh * v + float(r.y0) + 0.5f)), 0, src.height() - 1);
       *dst.byteAt(x, y) = *src.byteAt(sx, sy);

@@ -175,6 +175,9 @@ class TSelectTransform {
   // Whole-number coefficients; outputs (uA, vA), (uB, vB), -1 where there is none.
   static void calcInverseBilinear(TPoint e1, TPoint e2, TPoint e3, TPoint q, TPoint bottom, TPoint right,
                                   float& uA, float& vA, float& uB, float& vB);
+  // The candidate of calcInverseBilinear that lies inside the unit square, A first.
+  static bool inverseBilinearInside(TPoint e1, TPoint e2, TPoint e3, TPoint q, TPoint bottom, TPoint right,
+                                    float& u, float& v);
   // Single inputs; returns 0 (none), 1, 2 or 3 (which candidates hold a v).
   static int32_t calcInverseBilinearF(TPointF e1, TPointF e2, TPointF e3, TPointF q, TPointF bottom,
                                       TPointF right, float& uA, float& vA, float& uB, float& vB);

@@ -87,6 +87,21 @@ void TSelectTransform::calcInverseBilinear(TPoint e1, TPoint e2, TPoint e3, TPoi
   vB = vOf(uB);
 }
 
+bool TSelectTransform::inverseBilinearInside(TPoint e1, TPoint e2, TPoint e3, TPoint q, TPoint bottom, TPoint right,
+                                             float& u, float& v) {
+  float uA, vA, uB, vB;
+  calcInverseBilinear(e1, e2, e3, q, bottom, right, uA, vA, uB, vB);
+  if (uA >= 0 && uA <= 1 && vA >= 0 && vA <= 1) {
+    u = uA, v = vA;
+    return true;
+  }
+  if (uB >= 0 && uB <= 1 && vB >= 0 && vB <= 1) {
+    u = uB, v = vB;
+    return true;
+  }
+  return false;
+}
+
 int32_t TSelectTransform::calcInverseBilinearF(TPointF e1, TPointF e2, TPointF e3, TPointF q, TPointF bottom,
                                                TPointF right, float& uA, float& vA, float& uB, float& vB) {
   // The coefficients go through whole numbers: nearly parallel frames become linear.
@@ -174,17 +189,8 @@ bool TSelectTransform::transformImage(CBlockVMTC& dst, const TMTC& src, bool aa)
   for (int32_t y = y0; y <= y1 && y < dst.Height(); ++y)
     for (int32_t x = x0; x <= x1 && x < dst.Width(); ++x) {
       const TPoint q{roundOff(float(x) - V[mtTopLeft].x), roundOff(float(y) - V[mtTopLeft].y)};
-      float uA, vA, uB, vB, u, v;
-      calcInverseBilinear(e1, e2, e3, q, bottom, right, uA, vA, uB, vB);
-      if (uA >= 0 && uA <= 1 && vA >= 0 && vA <= 1) {
-        u = uA;
-        v = vA;
-      } else if (uB >= 0 && uB <= 1 && vB >= 0 && vB <= 1) {
-        u = uB;
-        v = vB;
-      } else {
-        continue;
-      }
+      float u, v;
+      if (!inverseBilinearInside(e1, e2, e3, q, bottom, right, u, v)) continue;
       const float I = o + u * (float(W) - 1 - o), J = o + v * (float(H) - 1 - o);
       sBGRA* d = dst.seekPixelNC(x, y);
       if (!d) continue;
