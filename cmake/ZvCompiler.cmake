@@ -10,9 +10,10 @@ add_library(zv_flags INTERFACE)
 # the compiler may not fuse multiplies and adds behind our back.
 target_compile_options(zv_flags INTERFACE -Wall -Wextra -ffp-contract=off -msse2)
 if(ZV_SANITIZE)
-  target_compile_options(zv_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                         -fno-sanitize-recover=undefined)
-  target_link_options(zv_flags INTERFACE -fsanitize=address,undefined)
+  # GCC leaves float-to-integer overflow out of "undefined"; recorded coordinates reach it.
+  target_compile_options(zv_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(zv_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
   target_compile_definitions(zv_flags INTERFACE ZV_SANITIZED=1)
 endif()
 if(ZV_TSAN)

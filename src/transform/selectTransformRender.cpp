@@ -8,6 +8,7 @@
 // at the map's corner still lines up.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "document/layers/Layer.h"
 #include "pixels/sampleTransformed.h"
@@ -93,14 +94,23 @@ sBGRA mixColor(sBGRA a, sBGRA b, uint32_t w) { return mixColorByWeight(a, b, 255
 
 // ---- rectangles ------------------------------------------------------------------------
 
+namespace {
+// Frames are whole pixels; a corner past the integer range is held at its edge, not wrapped.
+int32_t heldInt(float v) {
+  if (!(v > float(INT32_MIN))) return INT32_MIN;
+  if (!(v < float(INT32_MAX))) return INT32_MAX;
+  return int32_t(v);
+}
+}  // namespace
+
 void TSelectTransform::calcTransformRect(sRect& R) const {
   const sRectF f = calcPointsRectF(FViewPoints.p);
-  R = {int32_t(std::floor(f.x0)), int32_t(std::floor(f.y0)), int32_t(std::ceil(f.x1)), int32_t(std::ceil(f.y1))};
+  R = {heldInt(std::floor(f.x0)), heldInt(std::floor(f.y0)), heldInt(std::ceil(f.x1)), heldInt(std::ceil(f.y1))};
 }
 
 void TSelectTransform::calcFirstRect(sRect& R) const {
   const TPointF a = FFirstPoints[mtTopLeft], b = FFirstPoints[mtBottomRight];
-  R = {int32_t(std::floor(a.x)), int32_t(std::floor(a.y)), int32_t(std::ceil(b.x)), int32_t(std::ceil(b.y))};
+  R = {heldInt(std::floor(a.x)), heldInt(std::floor(a.y)), heldInt(std::ceil(b.x)), heldInt(std::ceil(b.y))};
 }
 
 bool TSelectTransform::calcTransformedRect(const sRect& S, sRect& out, int32_t L) const {

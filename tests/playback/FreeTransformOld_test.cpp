@@ -645,6 +645,25 @@ TEST(SelectedLayersTransform, WithinASelectionOneStepThatReplaysAndHostileFrames
       EXPECT_EQ(zvtest::hashDoc(pl.paper), h0) << f;
     }
   }
+  // The same hostile frames with no selection take the whole-layer path.
+  TPaper b(&headlessPaperHost(), 64, 64);
+  makeTwoLayers(b);
+  const Rec plain = recordingOf(b);
+  const uint64_t hb = zvtest::hashDoc(b);
+  for (const float f : {1e30f, 4e6f, -3e9f, 3e7f}) {
+    Rec t;
+    t.head(4, 131).u16(0).u8(tmHomography).u8(0).u8(ttLayerImage).u8(mmAnisotropic).u8(100).u8(3);
+    t.u16(4).u16(2).u16(0).u16(1).u16(2);
+    for (float v : {1.f, 1.f, f, 1.f, f, f, 1.f, f}) t.f32(v);
+    Rec r = plain;
+    r.b.insert(r.b.end(), t.b.begin(), t.b.end());
+    r.events += t.events;
+    Played pl(r.fin());
+    if (pl.last != epsEnd) {
+      EXPECT_EQ(+pl.last, +epsError) << f;
+      EXPECT_EQ(zvtest::hashDoc(pl.paper), hb) << f;
+    }
+  }
 }
 
 // Every form of the oldest transform asks the window to redraw the picture and the marching

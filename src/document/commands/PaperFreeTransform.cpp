@@ -3,6 +3,7 @@
 // layers, masks and selection built aside, swapped in together, with one event and one
 // undo record, so that a recording replays to the same bytes.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
@@ -186,6 +187,11 @@ bool TPaper::applyFreeTransform(const std::vector<int32_t>* AList, bool ABefore6
                                 const TPointF* APoints, int32_t ACount, bool AIsSimple, eTransformTarget ATarget,
                                 eMappingMethod AMapping, uint32_t APerspective, uint32_t AVersion, bool AUndo) {
   if (!APoints || ACount < 4 || AVersion > 3 || ATarget > ttLayerMaskWithSelection) return false;
+  // Control points this far out lie outside any paper and past what the renderers' fixed-point
+  // frames can hold; a record carrying them is damaged.
+  constexpr float kMaxControlPoint = float(1 << 24);
+  for (int32_t i = 0; i < ACount; ++i)
+    if (!(std::fabs(APoints[i].x) <= kMaxControlPoint) || !(std::fabs(APoints[i].y) <= kMaxControlPoint)) return false;
   // The list form moves layer images only.
   if (AList && ATarget != ttLayerImage && ATarget != ttLayerImageWithSelection) return false;
   if (!AUndo) {
