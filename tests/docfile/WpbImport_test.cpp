@@ -104,7 +104,7 @@ TEST(WpbImport, AShortFileKeepsWhatItHolds) {
   SWpbLayer l;
   l.coded = {3, 9, 9, 9};
   auto bytes = wpb(3, 1, 0, 0, {l, l});
-  bytes.resize(bytes.size() - 8);  // the second layer's length and data are cut
+  bytes.erase(bytes.end() - 8, bytes.end());  // the second layer's length and data are cut
   Imported im(bytes);
   ASSERT_TRUE(im.ok);
   ASSERT_EQ(im.paper.getLayerCount(), 2);
