@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pixels/BlendRows.h"
 
@@ -40,6 +41,11 @@ inline uint8_t depthByte(uint8_t a, uint8_t b, float k) {
   return uint8_t(std::clamp(std::trunc(v), 0.0f, 255.0f));
 }
 
+// Below this many targets a row goes a pixel at a time (the vector forms step 16).
+constexpr int32_t kVectorRow = 16;
+// The most source rows the ring keeps.
+constexpr int32_t kRingRows = 8;
+
 }  // namespace
 
 void embossRowScalar(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out) {
@@ -61,14 +67,98 @@ void embossRowScalar(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBG
   }
 }
 
-void embossRow(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBGRA* out) {
-  static const bool avx512 = cpuHasAVX512(), avx2 = cpuHasAVX2();
-  if (avx512)
-    embossRowAVX512(r, y, x0, x1, out);
-  else if (avx2)
-    embossRowAVX2(r, y, x0, x1, out);
+EEmbossLevel embossBestLevel() {
+  static const EEmbossLevel level =
+      cpuHasAVX512() ? EEmbossLevel::avx512 : cpuHasAVX2() ? EEmbossLevel::avx2 : EEmbossLevel::scalar;
+  return level;
+}
+
+CEmbossRows::CEmbossRows(const SEmbossRow& r, EEmbossLevel level) : r_(r), best_(level) {
+  int32_t dyMin = 0, dyMax = 0;
+  bool first = true;
+  for (const SEmbossTaps& t : r.taps)
+    for (int32_t n = 0; n < t.n; ++n) {
+      dxMin_ = first ? t.dx[n] : std::min(dxMin_, t.dx[n]);
+      dxMax_ = first ? t.dx[n] : std::max(dxMax_, t.dx[n]);
+      dyMin = first ? t.dy[n] : std::min(dyMin, t.dy[n]);
+      dyMax = first ? t.dy[n] : std::max(dyMax, t.dy[n]);
+      first = false;
+    }
+  // Every row between the highest and the lowest tap while that span is short (each
+  // source row is then converted once); else as many as the taps' distinct rows need.
+  slots_ = int32_t(std::min<int64_t>(int64_t(dyMax) - dyMin + 1, kRingRows));
+}
+
+CEmbossRows::CEmbossRows(const SEmbossRow& r, int32_t x0, int32_t x1, EEmbossLevel level) : CEmbossRows(r, level) {
+  columns(x0, x1);
+}
+
+void CEmbossRows::columns(int32_t x0, int32_t x1) {
+  x0_ = x0, x1_ = x1;
+  level_ = x1 - x0 < kVectorRow ? EEmbossLevel::scalar : best_;
+  tag_.assign(size_t(slots_), std::numeric_limits<int64_t>::min());
+  if (level_ == EEmbossLevel::scalar) return;
+  cols_ = (x1 - x0) + (dxMax_ - dxMin_);
+  stride_ = (cols_ + 15) & ~15;
+  const size_t size = size_t(slots_) * 3 * size_t(stride_);
+  if (ring_.size() < size) ring_.assign(size, 0.0f);
+}
+
+const float* CEmbossRows::planes(int32_t sy, const int32_t* need, int32_t nNeed) {
+  int32_t slot = -1;
+  for (int32_t s = 0; s < slots_ && slot < 0; ++s)
+    if (tag_[size_t(s)] == sy) slot = s;
+  if (slot < 0) {
+    // Rows go top to bottom, so the highest row held is the one no later target needs
+    // soonest; the rows this target reads stay.
+    for (int32_t s = 0; s < slots_; ++s) {
+      if (std::find(need, need + nNeed, tag_[size_t(s)]) != need + nNeed) continue;
+      if (slot < 0 || tag_[size_t(s)] < tag_[size_t(slot)]) slot = s;
+    }
+    float* b = ring_.data() + size_t(slot) * 3 * size_t(stride_);
+    const sBGRA* src = r_.rows[sy] + (x0_ + dxMin_);
+    if (level_ == EEmbossLevel::avx512)
+      embossPlanesAVX512(src, cols_, b, b + stride_, b + 2 * size_t(stride_));
+    else
+      embossPlanesAVX2(src, cols_, b, b + stride_, b + 2 * size_t(stride_));
+    tag_[size_t(slot)] = sy;
+  }
+  return ring_.data() + size_t(slot) * 3 * size_t(stride_);
+}
+
+void CEmbossRows::row(int32_t y, sBGRA* out, const char* const* lines, int32_t nLines, bool next) {
+  if (level_ == EEmbossLevel::scalar) return embossRowScalar(r_, y, x0_, x1_, out);
+  // The source rows of this target row; the ring holds at least as many as there are.
+  int32_t need[8], nNeed = 0;
+  for (const SEmbossTaps& t : r_.taps)
+    for (int32_t n = 0; n < t.n; ++n)
+      if (std::find(need, need + nNeed, y + t.dy[n]) == need + nNeed) need[nNeed++] = y + t.dy[n];
+  SEmbossPlan p;
+  p.k = r_.k;
+  p.stride = stride_;
+  for (int i = 0; i < 2; ++i) {
+    const SEmbossTaps& t = r_.taps[i];
+    p.n[i] = t.n;
+    for (int32_t n = 0; n < t.n; ++n) {
+      p.at[i][n] = planes(y + t.dy[n], need, nNeed) + (t.dx[n] - dxMin_);
+      p.w[i][n] = t.w[n];
+    }
+  }
+  // Rows the next target row reads that the ring does not hold yet.
+  ahead_.clear();
+  for (int32_t i = 0; i < (next ? nNeed : 0); ++i) {
+    const int64_t sy = int64_t(need[i]) + 1;
+    if (sy >= r_.h || std::find(tag_.begin(), tag_.end(), sy) != tag_.end()) continue;
+    const char* a = reinterpret_cast<const char*>(r_.rows[sy] + (x0_ + dxMin_));
+    for (int64_t b = 0; b < int64_t(cols_) * 4; b += 64) ahead_.push_back(a + b);
+  }
+  ahead_.insert(ahead_.end(), lines, lines + nLines);
+  p.ahead = ahead_.data();
+  p.nAhead = int32_t(ahead_.size());
+  if (level_ == EEmbossLevel::avx512)
+    embossSumsAVX512(p, x1_ - x0_, out);
   else
-    embossRowScalar(r, y, x0, x1, out);
+    embossSumsAVX2(p, x1_ - x0_, out);
 }
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <numbers>
 #include <vector>
 
@@ -95,7 +96,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
   // 16384 pixels the sampler's clamps may act inside too: such pictures take it throughout.
   std::vector<const sBGRA*> rows(size_t(h), nullptr);
   for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = flow->pixel(0, y);
-  SEmbossRow er{rows.data(), {embossTaps(ox[0] - 32768, oy[0] - 32768), embossTaps(ox[1] - 32768, oy[1] - 32768)}, k};
+  SEmbossRow er{rows.data(), {embossTaps(ox[0] - 32768, oy[0] - 32768), embossTaps(ox[1] - 32768, oy[1] - 32768)}, k, h};
   int32_t dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
   for (const SEmbossTaps& t : er.taps)
     for (int32_t n = 0; n < t.n; ++n) {
@@ -103,7 +104,9 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       dy0 = std::min(dy0, t.dy[n]), dy1 = std::max(dy1, t.dy[n]);
     }
   const bool tapsFit = w <= 16384 && h <= 16384;
-  std::vector<sBGRA> row(size_t(d.x1 - d.x0));
+  // The columns whose taps lie inside the picture, and the rows of those targets.
+  const int32_t xa = std::max(d.x0, -dx0), xb = std::max(xa, std::min(d.x1, w - dx1));
+  CEmbossRows inner(er);
   const auto put = [](sBGRA* q, uint32_t c, uint8_t m) {
     if (m == 255)  // blendPixel at full weight: the colour, the alpha kept
       *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
@@ -111,21 +114,74 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       blendPixel(q, c, m);
   };
   const auto putRun = [](sBGRA* q, const sBGRA* v, int32_t n) {
-    // Whole words, so that the loop goes a vector at a time.
-    for (int32_t i = 0; i < n; ++i) q[i] = sBGRA::fromU32((q[i].u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
-  };
-  // A block of the layer at a time, so that its writes stay within one block's memory.
-  forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
-    int32_t xa = x0, xb = x0;
-    if (tapsFit && y + dy0 >= 0 && y + dy1 < h) {
-      xa = std::max(x0, -dx0);
-      xb = std::max(xa, std::min(x1, w - dx1));
-      if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - x0));
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(q + i);
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), alpha), _mm_andnot_si128(alpha, c)));
     }
-    for (int32_t x = x0; x < std::min(xa, x1); ++x) row[size_t(x - x0)] = sampled(x, y);
-    for (int32_t x = std::max(xa, xb); x < x1; ++x) row[size_t(x - x0)] = sampled(x, y);
-    putFilterRow(p, y, x0, x1, row.data(), put, putRun);
-  });
+    for (; i < n; ++i) q[i] = sBGRA::fromU32((q[i].u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
+  };
+  // A tile at a time: a band of block rows by a strip of whole blocks, whose converted
+  // source rows stay in the first-level cache. Within a tile a row at a time, each
+  // source row read (and converted) once; at full weight a row goes into the layer a
+  // block run at a time, and the next row's runs (each in a block of its own, which the
+  // processor does not fetch ahead by itself) are asked for while this row's sums run.
+  struct Run {
+    sBGRA* q;
+    int32_t x, n;
+  };
+  const bool full = p->fnEffectMask == effectMaskFull;
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  const int32_t bandRows = 2 * unit, stripCols = std::max(unit, 512 / unit * unit);
+  std::vector<Run> runs, nextRuns;
+  std::vector<const char*> lines;
+  std::vector<sBGRA> row(size_t(std::min(stripCols, d.x1 - d.x0)));
+  for (int32_t by = d.y0; by < d.y1;) {
+    const int32_t by1 = std::min(d.y1, (by / bandRows + 1) * bandRows);
+    for (int32_t sx = d.x0; sx < d.x1;) {
+      const int32_t sx1 = std::min(d.x1, (sx / stripCols + 1) * stripCols);
+      const int32_t ta = std::max(sx, xa), tb = std::min(sx1, xb);
+      const bool taps = tapsFit && ta < tb;
+      if (taps) inner.columns(ta, tb);
+      const auto runsOf = [&](int32_t y, std::vector<Run>& out) {
+        out.clear();
+        for (int32_t x = sx; x < sx1;) {
+          const int32_t e = std::min(sx1, (x / unit + 1) * unit);
+          if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) out.push_back({q, x, e - x});
+          x = e;
+        }
+      };
+      if (full) runsOf(by, runs);
+      for (int32_t y = by; y < by1; ++y) {
+        const bool next = y + 1 < by1;
+        lines.clear();
+        if (full && next) {
+          runsOf(y + 1, nextRuns);
+          for (const Run& r : nextRuns) {
+            const char* at = reinterpret_cast<const char*>(r.q);
+            for (int32_t b = 0; b < r.n * 4; b += 64) lines.push_back(at + b);
+          }
+        }
+        int32_t ia = sx, ib = sx;
+        if (taps && y + dy0 >= 0 && y + dy1 < h) {
+          ia = ta, ib = tb;
+          inner.row(y, row.data() + (ta - sx), lines.data(), int32_t(lines.size()), next);
+        }
+        for (int32_t x = sx; x < ia; ++x) row[size_t(x - sx)] = sampled(x, y);
+        for (int32_t x = ib; x < sx1; ++x) row[size_t(x - sx)] = sampled(x, y);
+        if (full) {
+          for (const Run& r : runs) putRun(r.q, row.data() + (r.x - sx), r.n);
+          runs.swap(nextRuns);
+        } else {
+          putFilterRow(p, y, sx, sx1, row.data(), put, putRun);
+        }
+      }
+      sx = sx1;
+    }
+    by = by1;
+  }
   return true;
 }
 
