@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <emmintrin.h>
 
 #include "pixels/BlendRows.h"
 
@@ -65,6 +66,33 @@ void embossRowScalar(const SEmbossRow& r, int32_t y, int32_t x0, int32_t x1, sBG
     out[x - x0] = sBGRA{depthByte(s[0][0], s[1][0], r.k), depthByte(s[0][1], s[1][1], r.k),
                         depthByte(s[0][2], s[1][2], r.k), 255};
   }
+}
+
+void addLines(const void* at, size_t bytes, std::vector<const char*>& out) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(at);
+  for (uintptr_t l = a & ~uintptr_t(63); l < a + bytes; l += 64) out.push_back(reinterpret_cast<const char*>(l));
+}
+
+void embossPutRun(sBGRA* q, const sBGRA* v, int32_t n) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(q + i);
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), alpha), _mm_andnot_si128(alpha, c)));
+  }
+  for (; i < n; ++i) q[i] = sBGRA{v[i].B, v[i].G, v[i].R, q[i].A};
+}
+
+void CEmbossRows::sourceLines(int32_t y, int32_t x0, int32_t x1, std::vector<const char*>& out) const {
+  int32_t seen[8], nSeen = 0;
+  for (const SEmbossTaps& t : r_.taps)
+    for (int32_t n = 0; n < t.n; ++n) {
+      const int32_t sy = y + t.dy[n];
+      if (std::find(seen, seen + nSeen, sy) != seen + nSeen) continue;
+      seen[nSeen++] = sy;
+      if (sy >= 0 && sy < r_.h) addLines(r_.rows[sy] + (x0 + dxMin_), size_t(x1 - x0 + dxMax_ - dxMin_) * 4, out);
+    }
 }
 
 EEmbossLevel embossBestLevel() {
@@ -149,8 +177,7 @@ void CEmbossRows::row(int32_t y, sBGRA* out, const char* const* lines, int32_t n
   for (int32_t i = 0; i < (next ? nNeed : 0); ++i) {
     const int64_t sy = int64_t(need[i]) + 1;
     if (sy >= r_.h || std::find(tag_.begin(), tag_.end(), sy) != tag_.end()) continue;
-    const char* a = reinterpret_cast<const char*>(r_.rows[sy] + (x0_ + dxMin_));
-    for (int64_t b = 0; b < int64_t(cols_) * 4; b += 64) ahead_.push_back(a + b);
+    addLines(r_.rows[sy] + (x0_ + dxMin_), size_t(cols_) * 4, ahead_);
   }
   ahead_.insert(ahead_.end(), lines, lines + nLines);
   p.ahead = ahead_.data();

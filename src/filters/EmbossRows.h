@@ -4,6 +4,7 @@
 // weights and order, so the bytes equal those of the sampler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,12 @@ void embossSumsAVX2(const SEmbossPlan& p, int32_t n, sBGRA* out);
 void embossPlanesAVX512(const sBGRA* src, int32_t n, float* b, float* g, float* r);
 void embossSumsAVX512(const SEmbossPlan& p, int32_t n, sBGRA* out);
 
+// q[i] takes v[i]'s colour and keeps its own alpha, for i in 0..n-1.
+void embossPutRun(sBGRA* q, const sBGRA* v, int32_t n);
+
+// Appends the memory lines of `bytes` bytes at `at`.
+void addLines(const void* at, size_t bytes, std::vector<const char*>& out);
+
 enum class EEmbossLevel { scalar, avx2, avx512 };
 // The widest form this processor runs.
 EEmbossLevel embossBestLevel();
@@ -72,6 +79,8 @@ class CEmbossRows {
   // and, when `next` says row y + 1 follows, the source rows it reads first are fetched
   // ahead meanwhile.
   void row(int32_t y, sBGRA* out, const char* const* lines = nullptr, int32_t nLines = 0, bool next = true);
+  // Appends the lines of the source that row y reads for targets x0..x1-1.
+  void sourceLines(int32_t y, int32_t x0, int32_t x1, std::vector<const char*>& out) const;
 
  private:
   // Source row sy's planes, converted unless the ring holds them; no slot holding a row

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 #include <numbers>
 #include <vector>
 
@@ -113,55 +112,63 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
     else
       blendPixel(q, c, m);
   };
-  const auto putRun = [](sBGRA* q, const sBGRA* v, int32_t n) {
-    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      __m128i* at = reinterpret_cast<__m128i*>(q + i);
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), alpha), _mm_andnot_si128(alpha, c)));
-    }
-    for (; i < n; ++i) q[i] = sBGRA::fromU32((q[i].u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
-  };
   // A tile at a time: a band of block rows by a strip of whole blocks, whose converted
   // source rows stay in the first-level cache. Within a tile a row at a time, each
   // source row read (and converted) once; at full weight a row goes into the layer a
-  // block run at a time, and the next row's runs (each in a block of its own, which the
-  // processor does not fetch ahead by itself) are asked for while this row's sums run.
+  // block run at a time. What the next row (or the next tile's first row) reads and
+  // writes is fetched while a row's sums run: the layer's blocks are memory of their
+  // own, which the processor does not fetch ahead by itself.
   struct Run {
-    sBGRA* q;
+    sBGRA* q;  // at the first row of the runs' block row
     int32_t x, n;
   };
   const bool full = p->fnEffectMask == effectMaskFull;
   const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
-  const int32_t bandRows = 2 * unit, stripCols = std::max(unit, 512 / unit * unit);
-  std::vector<Run> runs, nextRuns;
+  const int32_t bandRows = 2 * unit, stripCols = std::max(unit, 256 / unit * unit);
+  const auto blockEnd = [](int32_t v, int32_t u) { return (v / u + 1) * u; };  // v >= 0
+  // The runs of row y over columns x0..x1-1, each at row y of its block.
+  const auto runsOf = [&](int32_t y, int32_t x0, int32_t x1, std::vector<Run>& out) {
+    out.clear();
+    for (int32_t x = x0; x < x1;) {
+      const int32_t e = std::min(x1, blockEnd(x, unit));
+      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) out.push_back({q, x, e - x});
+      x = e;
+    }
+  };
+  const auto runLines = [&](const std::vector<Run>& runs, int32_t rowsDown, std::vector<const char*>& out) {
+    for (const Run& r : runs) addLines(r.q + size_t(rowsDown) * size_t(unit), size_t(r.n) * 4, out);
+  };
+  std::vector<Run> runs, nextRuns, spare;
   std::vector<const char*> lines;
   std::vector<sBGRA> row(size_t(std::min(stripCols, d.x1 - d.x0)));
   for (int32_t by = d.y0; by < d.y1;) {
-    const int32_t by1 = std::min(d.y1, (by / bandRows + 1) * bandRows);
+    const int32_t by1 = std::min(d.y1, blockEnd(by, bandRows));
     for (int32_t sx = d.x0; sx < d.x1;) {
-      const int32_t sx1 = std::min(d.x1, (sx / stripCols + 1) * stripCols);
+      const int32_t sx1 = std::min(d.x1, blockEnd(sx, stripCols));
       const int32_t ta = std::max(sx, xa), tb = std::min(sx1, xb);
       const bool taps = tapsFit && ta < tb;
       if (taps) inner.columns(ta, tb);
-      const auto runsOf = [&](int32_t y, std::vector<Run>& out) {
-        out.clear();
-        for (int32_t x = sx; x < sx1;) {
-          const int32_t e = std::min(sx1, (x / unit + 1) * unit);
-          if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) out.push_back({q, x, e - x});
-          x = e;
-        }
-      };
-      if (full) runsOf(by, runs);
+      int32_t runsY = by;  // the row runs[] point at
+      if (full) runsOf(by, sx, sx1, runs);
       for (int32_t y = by; y < by1; ++y) {
-        const bool next = y + 1 < by1;
+        const bool next = y + 1 < by1, newBlockRow = (y + 1) % unit == 0;
         lines.clear();
         if (full && next) {
-          runsOf(y + 1, nextRuns);
-          for (const Run& r : nextRuns) {
-            const char* at = reinterpret_cast<const char*>(r.q);
-            for (int32_t b = 0; b < r.n * 4; b += 64) lines.push_back(at + b);
+          if (newBlockRow) {
+            runsOf(y + 1, sx, sx1, nextRuns);
+            runLines(nextRuns, 0, lines);
+          } else {
+            runLines(runs, y + 1 - runsY, lines);
+          }
+        } else if (full && !next) {
+          // The next tile's first row: the next strip of this band, or the next band.
+          const int32_t ny = sx1 < d.x1 ? by : by1, nx0 = sx1 < d.x1 ? sx1 : d.x0;
+          const int32_t nx1 = std::min(d.x1, blockEnd(nx0, stripCols));
+          if (ny < d.y1) {
+            runsOf(ny, nx0, nx1, spare);
+            runLines(spare, 0, lines);
+            const int32_t na = std::max(nx0, xa), nb = std::min(nx1, xb);
+            if (tapsFit && na < nb && ny + dy0 >= 0 && ny + dy1 < h) inner.sourceLines(ny, na, nb, lines);
           }
         }
         int32_t ia = sx, ib = sx;
@@ -172,10 +179,10 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
         for (int32_t x = sx; x < ia; ++x) row[size_t(x - sx)] = sampled(x, y);
         for (int32_t x = ib; x < sx1; ++x) row[size_t(x - sx)] = sampled(x, y);
         if (full) {
-          for (const Run& r : runs) putRun(r.q, row.data() + (r.x - sx), r.n);
-          runs.swap(nextRuns);
+          for (const Run& r : runs) embossPutRun(r.q + size_t(y - runsY) * size_t(unit), row.data() + (r.x - sx), r.n);
+          if (next && newBlockRow) runs.swap(nextRuns), runsY = y + 1;
         } else {
-          putFilterRow(p, y, sx, sx1, row.data(), put, putRun);
+          putFilterRow(p, y, sx, sx1, row.data(), put, embossPutRun);
         }
       }
       sx = sx1;
