@@ -58,8 +58,14 @@ void embossSumsAVX512(const SEmbossPlan& p, int32_t n, sBGRA* out);
 // q[i] takes v[i]'s colour and keeps its own alpha, for i in 0..n-1.
 void embossPutRun(sBGRA* q, const sBGRA* v, int32_t n);
 
-// Appends the memory lines of `bytes` bytes at `at`.
-void addLines(const void* at, size_t bytes, std::vector<const char*>& out);
+// Memory lines to fetch ahead.
+struct SLines {
+  static constexpr int32_t kMax = 512;  // past this many the rest are not asked for
+  const char* at[kMax];
+  int32_t n = 0;
+  // Adds the lines of `bytes` bytes at p.
+  void add(const void* p, size_t bytes);
+};
 
 enum class EEmbossLevel { scalar, avx2, avx512 };
 // The widest form this processor runs.
@@ -75,28 +81,32 @@ class CEmbossRows {
   CEmbossRows(const SEmbossRow& r, int32_t x0, int32_t x1, EEmbossLevel level = embossBestLevel());
   // Starts over on targets x0..x1-1 (rows again from any row down).
   void columns(int32_t x0, int32_t x1);
-  // Targets x0..x1-1 of row y into out[0..]; alpha is 255. The caller's lines[0..nLines-1]
-  // and, when `next` says row y + 1 follows, the source rows it reads first are fetched
-  // ahead meanwhile.
-  void row(int32_t y, sBGRA* out, const char* const* lines = nullptr, int32_t nLines = 0, bool next = true);
-  // Appends the lines of the source that row y reads for targets x0..x1-1.
-  void sourceLines(int32_t y, int32_t x0, int32_t x1, std::vector<const char*>& out) const;
+  // Targets x0..x1-1 of row y into out[0..]; alpha is 255. The lines in `lines` (with,
+  // when `next` says row y + 1 follows, those of the source rows it reads first, added
+  // here) are fetched meanwhile.
+  void row(int32_t y, sBGRA* out, SLines* lines = nullptr, bool next = true);
+  // Adds the lines of the source that row y reads for targets x0..x1-1.
+  void sourceLines(int32_t y, int32_t x0, int32_t x1, SLines& out) const;
 
  private:
-  // Source row sy's planes, converted unless the ring holds them; no slot holding a row
-  // of need[0..nNeed-1] is reused.
-  const float* planes(int32_t sy, const int32_t* need, int32_t nNeed);
+  bool holds(int64_t sy) const;
+  // Source row sy's planes (at column x0 + dxMin), converted unless the ring holds them;
+  // no slot holding a row that target row y reads is reused.
+  const float* planes(int32_t sy, int32_t y);
+  void convert(int32_t sy, int32_t slot);
 
   SEmbossRow r_;
   EEmbossLevel best_, level_ = EEmbossLevel::scalar;
   int32_t x0_ = 0, x1_ = 0;
   int32_t dxMin_ = 0, dxMax_ = 0;
+  int32_t dy_[4] = {}, nDy_ = 0;  // the taps' distinct rows
+  int32_t tapRow_[2][4] = {};     // each tap's index in dy_
   int32_t cols_ = 0;    // source columns x0 + dxMin .. on every plane
   int32_t stride_ = 0;  // floats between planes
   int32_t slots_ = 0;
+  bool direct_ = false;  // slot = source row modulo slots_
   std::vector<int64_t> tag_;  // the source row each slot holds
   std::vector<float> ring_;
-  std::vector<const char*> ahead_;
 };
 
 }  // namespace zv

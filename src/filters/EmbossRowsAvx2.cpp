@@ -22,34 +22,38 @@ namespace {
 template <int32_t N0, int32_t N1>
 void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
   const __m256 bias = _mm256_set1_ps(0.01f), half = _mm256_set1_ps(127.5f), k = _mm256_set1_ps(p.k);
-  const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
-  const __m256i opaque = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256 top = _mm256_set1_ps(255.0f);
+  const __m256i opaque = _mm256_set1_epi32(255);
   const size_t stride = size_t(p.stride);
   // Local copies, so that the unrolled taps keep their planes in registers.
   const float* at0[N0];
   const float* at1[N1];
   for (int32_t t = 0; t < N0; ++t) at0[t] = p.at[0][t];
   for (int32_t t = 0; t < N1; ++t) at1[t] = p.at[1][t];
-  // The store of the averaging: (acc + 0.01) truncated; acc lies in 0..255.1, so the
-  // result needs no clamp. The first product starts the sum (adding it to 0 changes
-  // nothing: every product is at least +0).
+  // The store of the averaging: (acc + 0.01) truncated (here as a float); acc lies in
+  // 0..255.1, so the result needs no clamp. The first product starts the sum (adding it
+  // to 0 changes nothing: every product is at least +0).
   const auto sample = [&](const float* const* at, const float* w, int32_t nt, size_t off) {
     __m256 a = _mm256_mul_ps(_mm256_set1_ps(w[0]), _mm256_loadu_ps(at[0] + off));
 #pragma GCC unroll 4
     for (int32_t t = 1; t < nt; ++t)
       a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_set1_ps(w[t]), _mm256_loadu_ps(at[t] + off)));
-    return _mm256_cvttps_epi32(_mm256_add_ps(a, bias));
+    return _mm256_round_ps(_mm256_add_ps(a, bias), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   };
-  // clamp (trunc (v), 0, 255) as trunc (clamp (v, 0, 255)): the same for every v.
+  // clamp (trunc (v), 0, 255): the top in floats (it keeps the truncation in range), the
+  // bottom by the packs' saturation (a truncation below 0, or out of range below, is
+  // negative). The difference of two whole bytes is exact.
   const auto channel = [&](size_t off) {
-    const __m256i d = _mm256_sub_epi32(sample(at0, p.w[0], N0, off), sample(at1, p.w[1], N1, off));
-    const __m256 f = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(d), k), half);
-    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(f, zero), top));
+    const __m256 d = _mm256_sub_ps(sample(at0, p.w[0], N0, off), sample(at1, p.w[1], N1, off));
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_add_ps(_mm256_mul_ps(d, k), half), top));
   };
+  // Packed per 128 bits: the blue, green, red and alpha of four pixels, then in pixel order.
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                         13, 2, 6, 10, 14, 3, 7, 11, 15);
   const auto step = [&](int32_t x) {
     const __m256i b = channel(size_t(x)), g = channel(size_t(x) + stride), r = channel(size_t(x) + 2 * stride);
-    const __m256i v = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)), _mm256_slli_epi32(r, 16));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(v, opaque));
+    const __m256i v = _mm256_packus_epi16(_mm256_packus_epi32(b, g), _mm256_packus_epi32(r, opaque));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_shuffle_epi8(v, order));
   };
   // Lines asked for a step, so that all are asked for by the row's end.
   const int32_t steps = n / 8, per = (p.nAhead + steps - 1) / steps;

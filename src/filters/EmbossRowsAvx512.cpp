@@ -26,8 +26,8 @@ namespace {
 template <int32_t N0, int32_t N1>
 void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
   const __m512 bias = _mm512_set1_ps(0.01f), half = _mm512_set1_ps(127.5f), k = _mm512_set1_ps(p.k);
-  const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f);
-  const __m512i opaque = _mm512_set1_epi32(int32_t(0xFF000000u));
+  const __m512 top = _mm512_set1_ps(255.0f);
+  const __m512i opaque = _mm512_set1_epi32(255);
   const size_t stride = size_t(p.stride);
   __m512 w0[N0], w1[N1];
   for (int32_t t = 0; t < N0; ++t) w0[t] = _mm512_set1_ps(p.w[0][t]);
@@ -37,25 +37,29 @@ void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
   const float* at1[N1];
   for (int32_t t = 0; t < N0; ++t) at0[t] = p.at[0][t];
   for (int32_t t = 0; t < N1; ++t) at1[t] = p.at[1][t];
-  // The store of the averaging: (acc + 0.01) truncated; acc lies in 0..255.1, so the
-  // result needs no clamp. The first product starts the sum (adding it to 0 changes
-  // nothing: every product is at least +0).
+  // The store of the averaging: (acc + 0.01) truncated (here as a float); acc lies in
+  // 0..255.1, so the result needs no clamp. The first product starts the sum (adding it
+  // to 0 changes nothing: every product is at least +0).
   const auto sample = [&](const float* const* at, const __m512* w, int32_t nt, size_t off) {
     __m512 a = _mm512_mul_ps(w[0], _mm512_loadu_ps(at[0] + off));
 #pragma GCC unroll 4
     for (int32_t t = 1; t < nt; ++t) a = _mm512_add_ps(a, _mm512_mul_ps(w[t], _mm512_loadu_ps(at[t] + off)));
-    return _mm512_cvttps_epi32(_mm512_add_ps(a, bias));
+    a = _mm512_add_ps(a, bias);
+    return _mm512_mask_roundscale_ps(a, __mmask16(0xFFFF), a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   };
-  // clamp (trunc (v), 0, 255) as trunc (clamp (v, 0, 255)): the same for every v.
+  // clamp (trunc (v), 0, 255): the top in floats (it keeps the truncation in range), the
+  // bottom by the packs' saturation (a truncation below 0, or out of range below, is
+  // negative). The difference of two whole bytes is exact.
   const auto channel = [&](size_t off) {
-    const __m512i d = _mm512_sub_epi32(sample(at0, w0, N0, off), sample(at1, w1, N1, off));
-    const __m512 f = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(d), k), half);
-    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(f, zero), top));
+    const __m512 d = _mm512_sub_ps(sample(at0, w0, N0, off), sample(at1, w1, N1, off));
+    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_add_ps(_mm512_mul_ps(d, k), half), top));
   };
+  // Packed per 128 bits: the blue, green, red and alpha of four pixels, then in pixel order.
+  const __m512i order = _mm512_set4_epi32(0x0F0B0703, 0x0E0A0602, 0x0D090501, 0x0C080400);
   const auto step = [&](int32_t x) {
     const __m512i b = channel(size_t(x)), g = channel(size_t(x) + stride), r = channel(size_t(x) + 2 * stride);
-    const __m512i v = _mm512_ternarylogic_epi32(b, _mm512_slli_epi32(g, 8), _mm512_slli_epi32(r, 16), 0xFE);
-    _mm512_storeu_si512(out + x, _mm512_or_si512(v, opaque));
+    const __m512i v = _mm512_packus_epi16(_mm512_packus_epi32(b, g), _mm512_packus_epi32(r, opaque));
+    _mm512_storeu_si512(out + x, _mm512_shuffle_epi8(v, order));
   };
   // Lines asked for a step, so that all are asked for by the row's end.
   const int32_t steps = n / 16, per = (p.nAhead + steps - 1) / steps;

@@ -124,7 +124,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
   };
   const bool full = p->fnEffectMask == effectMaskFull;
   const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
-  const int32_t bandRows = 2 * unit, stripCols = std::max(unit, 256 / unit * unit);
+  const int32_t bandRows = 4 * unit, stripCols = std::max(unit, 512 / unit * unit);
   const auto blockEnd = [](int32_t v, int32_t u) { return (v / u + 1) * u; };  // v >= 0
   // The runs of row y over columns x0..x1-1, each at row y of its block.
   const auto runsOf = [&](int32_t y, int32_t x0, int32_t x1, std::vector<Run>& out) {
@@ -135,11 +135,11 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       x = e;
     }
   };
-  const auto runLines = [&](const std::vector<Run>& runs, int32_t rowsDown, std::vector<const char*>& out) {
-    for (const Run& r : runs) addLines(r.q + size_t(rowsDown) * size_t(unit), size_t(r.n) * 4, out);
+  const auto runLines = [&](const std::vector<Run>& runs, int32_t rowsDown, SLines& out) {
+    for (const Run& r : runs) out.add(r.q + size_t(rowsDown) * size_t(unit), size_t(r.n) * 4);
   };
   std::vector<Run> runs, nextRuns, spare;
-  std::vector<const char*> lines;
+  SLines lines;
   std::vector<sBGRA> row(size_t(std::min(stripCols, d.x1 - d.x0)));
   for (int32_t by = d.y0; by < d.y1;) {
     const int32_t by1 = std::min(d.y1, blockEnd(by, bandRows));
@@ -152,7 +152,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       if (full) runsOf(by, sx, sx1, runs);
       for (int32_t y = by; y < by1; ++y) {
         const bool next = y + 1 < by1, newBlockRow = (y + 1) % unit == 0;
-        lines.clear();
+        lines.n = 0;
         if (full && next) {
           if (newBlockRow) {
             runsOf(y + 1, sx, sx1, nextRuns);
@@ -174,7 +174,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
         int32_t ia = sx, ib = sx;
         if (taps && y + dy0 >= 0 && y + dy1 < h) {
           ia = ta, ib = tb;
-          inner.row(y, row.data() + (ta - sx), lines.data(), int32_t(lines.size()), next);
+          inner.row(y, row.data() + (ta - sx), &lines, next);
         }
         for (int32_t x = sx; x < ia; ++x) row[size_t(x - sx)] = sampled(x, y);
         for (int32_t x = ib; x < sx1; ++x) row[size_t(x - sx)] = sampled(x, y);
