@@ -114,10 +114,10 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
   };
   // A tile at a time: a band of block rows by a strip of whole blocks, whose converted
   // source rows stay in the first-level cache. Within a tile a row at a time, each
-  // source row read (and converted) once; at full weight a row goes into the layer a
-  // block run at a time. What the next row (or the next tile's first row) reads and
-  // writes is fetched while a row's sums run: the layer's blocks are memory of their
-  // own, which the processor does not fetch ahead by itself.
+  // source row read (and converted) once, and the source lines of the next row (or of
+  // the next tile's first row) asked for while a row's sums run; at full weight a row
+  // goes into the layer a block run at a time. (Asking for the layer's lines ahead as
+  // well was slower.)
   struct Run {
     sBGRA* q;  // at the first row of the runs' block row
     int32_t x, n;
@@ -126,19 +126,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
   const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
   const int32_t bandRows = 4 * unit, stripCols = std::max(unit, 512 / unit * unit);
   const auto blockEnd = [](int32_t v, int32_t u) { return (v / u + 1) * u; };  // v >= 0
-  // The runs of row y over columns x0..x1-1, each at row y of its block.
-  const auto runsOf = [&](int32_t y, int32_t x0, int32_t x1, std::vector<Run>& out) {
-    out.clear();
-    for (int32_t x = x0; x < x1;) {
-      const int32_t e = std::min(x1, blockEnd(x, unit));
-      if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) out.push_back({q, x, e - x});
-      x = e;
-    }
-  };
-  const auto runLines = [&](const std::vector<Run>& runs, int32_t rowsDown, SLines& out) {
-    for (const Run& r : runs) out.add(r.q + size_t(rowsDown) * size_t(unit), size_t(r.n) * 4);
-  };
-  std::vector<Run> runs, nextRuns, spare;
+  std::vector<Run> runs;
   SLines lines;
   std::vector<sBGRA> row(size_t(std::min(stripCols, d.x1 - d.x0)));
   for (int32_t by = d.y0; by < d.y1;) {
@@ -149,27 +137,25 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       const bool taps = tapsFit && ta < tb;
       if (taps) inner.columns(ta, tb);
       int32_t runsY = by;  // the row runs[] point at
-      if (full) runsOf(by, sx, sx1, runs);
       for (int32_t y = by; y < by1; ++y) {
-        const bool next = y + 1 < by1, newBlockRow = (y + 1) % unit == 0;
-        lines.n = 0;
-        if (full && next) {
-          if (newBlockRow) {
-            runsOf(y + 1, sx, sx1, nextRuns);
-            runLines(nextRuns, 0, lines);
-          } else {
-            runLines(runs, y + 1 - runsY, lines);
+        if (full && (y == by || y % unit == 0)) {
+          // The block runs of this block row, each at row y of its block.
+          runs.clear();
+          for (int32_t x = sx; x < sx1;) {
+            const int32_t e = std::min(sx1, blockEnd(x, unit));
+            if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) runs.push_back({q, x, e - x});
+            x = e;
           }
-        } else if (full && !next) {
+          runsY = y;
+        }
+        const bool next = y + 1 < by1;
+        lines.n = 0;
+        if (!next) {
           // The next tile's first row: the next strip of this band, or the next band.
           const int32_t ny = sx1 < d.x1 ? by : by1, nx0 = sx1 < d.x1 ? sx1 : d.x0;
           const int32_t nx1 = std::min(d.x1, blockEnd(nx0, stripCols));
-          if (ny < d.y1) {
-            runsOf(ny, nx0, nx1, spare);
-            runLines(spare, 0, lines);
-            const int32_t na = std::max(nx0, xa), nb = std::min(nx1, xb);
-            if (tapsFit && na < nb && ny + dy0 >= 0 && ny + dy1 < h) inner.sourceLines(ny, na, nb, lines);
-          }
+          const int32_t na = std::max(nx0, xa), nb = std::min(nx1, xb);
+          if (ny < d.y1 && tapsFit && na < nb && ny + dy0 >= 0 && ny + dy1 < h) inner.sourceLines(ny, na, nb, lines);
         }
         int32_t ia = sx, ib = sx;
         if (taps && y + dy0 >= 0 && y + dy1 < h) {
@@ -178,12 +164,10 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
         }
         for (int32_t x = sx; x < ia; ++x) row[size_t(x - sx)] = sampled(x, y);
         for (int32_t x = ib; x < sx1; ++x) row[size_t(x - sx)] = sampled(x, y);
-        if (full) {
+        if (full)
           for (const Run& r : runs) embossPutRun(r.q + size_t(y - runsY) * size_t(unit), row.data() + (r.x - sx), r.n);
-          if (next && newBlockRow) runs.swap(nextRuns), runsY = y + 1;
-        } else {
+        else
           putFilterRow(p, y, sx, sx1, row.data(), put, embossPutRun);
-        }
       }
       sx = sx1;
     }
