@@ -23,7 +23,7 @@ namespace {
 
 // N0, N1: the samples' tap counts, fixed so that the taps unroll and their weights and
 // planes stay in registers.
-template <int32_t N0, int32_t N1>
+template <int32_t N0, int32_t N1, bool Unit>
 void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
   const __m512 bias = _mm512_set1_ps(0.01f), half = _mm512_set1_ps(127.5f), k = _mm512_set1_ps(p.k);
   const __m512 top = _mm512_set1_ps(255.0f);
@@ -37,22 +37,32 @@ void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
   const float* at1[N1];
   for (int32_t t = 0; t < N0; ++t) at0[t] = p.at[0][t];
   for (int32_t t = 0; t < N1; ++t) at1[t] = p.at[1][t];
-  // The store of the averaging: (acc + 0.01) truncated (here as a float); acc lies in
+  // The store of the averaging: (acc + 0.01) truncated (below); acc lies in
   // 0..255.1, so the result needs no clamp. The first product starts the sum (adding it
   // to 0 changes nothing: every product is at least +0).
   const auto sample = [&](const float* const* at, const __m512* w, int32_t nt, size_t off) {
     __m512 a = _mm512_mul_ps(w[0], _mm512_loadu_ps(at[0] + off));
 #pragma GCC unroll 4
     for (int32_t t = 1; t < nt; ++t) a = _mm512_add_ps(a, _mm512_mul_ps(w[t], _mm512_loadu_ps(at[t] + off)));
-    a = _mm512_add_ps(a, bias);
+    return _mm512_add_ps(a, bias);
+  };
+  const auto trunc = [&](__m512 a) {
     return _mm512_mask_roundscale_ps(a, __mmask16(0xFFFF), a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   };
   // clamp (trunc (v), 0, 255): the top in floats (it keeps the truncation in range), the
   // bottom by the packs' saturation (a truncation below 0, or out of range below, is
-  // negative). The difference of two whole bytes is exact.
+  // negative). The difference of two whole bytes is exact. At depth 1 the product is the
+  // difference itself, and trunc (d + 127.5) is d + 127 for every whole d at or above
+  // -127 (below, both are under 0): whole numbers throughout.
+  const __m512i mid = _mm512_set1_epi32(127);
   const auto channel = [&](size_t off) {
-    const __m512 d = _mm512_sub_ps(sample(at0, w0, N0, off), sample(at1, w1, N1, off));
-    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_add_ps(_mm512_mul_ps(d, k), half), top));
+    const __m512 s0 = sample(at0, w0, N0, off), s1 = sample(at1, w1, N1, off);
+    if constexpr (Unit) {
+      return _mm512_add_epi32(_mm512_sub_epi32(_mm512_cvttps_epi32(s0), _mm512_cvttps_epi32(s1)), mid);
+    } else {
+      const __m512 d = _mm512_sub_ps(trunc(s0), trunc(s1));
+      return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_add_ps(_mm512_mul_ps(d, k), half), top));
+    }
   };
   // Packed per 128 bits: the blue, green, red and alpha of four pixels, then in pixel order.
   const __m512i order = _mm512_set4_epi32(0x0F0B0703, 0x0E0A0602, 0x0D090501, 0x0C080400);
@@ -75,9 +85,14 @@ void sumsOf(const SEmbossPlan& p, int32_t n, sBGRA* out) {
 
 using SumsFn = void (*)(const SEmbossPlan&, int32_t, sBGRA*);
 
-template <int32_t N0>
+template <int32_t N0, bool Unit>
 SumsFn sumsFor(int32_t n1) {
-  return n1 == 1 ? sumsOf<N0, 1> : n1 == 2 ? sumsOf<N0, 2> : sumsOf<N0, 4>;
+  return n1 == 1 ? sumsOf<N0, 1, Unit> : n1 == 2 ? sumsOf<N0, 2, Unit> : sumsOf<N0, 4, Unit>;
+}
+
+template <bool Unit>
+SumsFn sumsFor(int32_t n0, int32_t n1) {
+  return n0 == 1 ? sumsFor<1, Unit>(n1) : n0 == 2 ? sumsFor<2, Unit>(n1) : sumsFor<4, Unit>(n1);
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void embossPlanesAVX512(const sBGRA* src, int32_t n, float* b, float* g, float* 
 
 void embossSumsAVX512(const SEmbossPlan& p, int32_t n, sBGRA* out) {
   const int32_t n0 = p.n[0], n1 = p.n[1];
-  const SumsFn f = n0 == 1 ? sumsFor<1>(n1) : n0 == 2 ? sumsFor<2>(n1) : sumsFor<4>(n1);
+  const SumsFn f = p.k == 1.0f ? sumsFor<true>(n0, n1) : sumsFor<false>(n0, n1);
   f(p, n, out);
 }
 
