@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <ctime>
 #include <memory>
+#include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "filters/EmbossRows.h"
 #include "filters/FilterKernels.h"
 #include "filters/FilterUtil4.h"
 #include "pixels/channel.h"
@@ -176,15 +179,31 @@ void BM_pair_median(benchmark::State& state) {
             benchmark::DoNotOptimize(out.data);
           });
 }
+// The emboss at angle 120, height 3, depth 100 % beside filter2D. Argument 0: the 3 x 3
+// relief the figures were first taken with (six taps). Argument 1: the same work as ours,
+// a kernel holding the emboss's own eight taps (two one-pixel footprints 1.5 pixels either
+// side of the target, each four bilinear weights: three columns by five rows).
+cv::Mat embossPeerKernel(bool same) {
+  if (!same) return (cv::Mat_<float>(3, 3) << -1, -1, 0, -1, 0, 1, 0, 1, 1);
+  cv::Mat k = cv::Mat::zeros(5, 3, CV_32F);
+  for (int i = 0; i < 2; ++i) {
+    const double t = double(float((120 + 180 * i) % 360 * std::numbers::pi / 180.0));
+    const int32_t ox = int32_t(std::nearbyint(double(float(std::cos(t) * 1.5)) * 65536.0));
+    const int32_t oy = int32_t(std::nearbyint(double(float(std::sin(t) * 1.5)) * 65536.0));
+    const SEmbossTaps taps = embossTaps(ox, oy);
+    for (int32_t n = 0; n < taps.n; ++n) k.at<float>(taps.dy[n] + 2, taps.dx[n] + 1) += (i ? -1.0f : 1.0f) * taps.w[n];
+  }
+  return k;
+}
 void BM_pair_emboss(benchmark::State& state) {
   Layer& l = layer();
   sFltObj4 r;
   r.data0.setAll(120), r.data1.setFloat(3.0f), r.data2.setAll(100);
-  const cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, 0, -1, 0, 1, 0, 1, 1);
+  const cv::Mat k = embossPeerKernel(state.range(0) != 0);
   cv::Mat out;
   runPair(state, [&] { benchmark::DoNotOptimize(embossKernel(&l.p, &r, 16)); },
           [&] {
-            cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 128);
+            cv::filter2D(l.mat, out, -1, k, cv::Point(-1, -1), 127.5);
             benchmark::DoNotOptimize(out.data);
           });
 }
@@ -213,7 +232,7 @@ REGISTER(BM_opencv_emboss)->Args({0, 0})->Args({0, 1});
 #define PAIR(NAME) BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true)
 PAIR(BM_pair_gauss)->Arg(2)->Arg(10)->Arg(50);
 PAIR(BM_pair_median)->Arg(2);
-PAIR(BM_pair_emboss)->Arg(0);
+PAIR(BM_pair_emboss)->Arg(0)->Arg(1);
 PAIR(BM_pair_motion)->Arg(16);
 
 }  // namespace

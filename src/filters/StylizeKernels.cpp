@@ -95,7 +95,7 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
   // 16384 pixels the sampler's clamps may act inside too: such pictures take it throughout.
   std::vector<const sBGRA*> rows(size_t(h), nullptr);
   for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = flow->pixel(0, y);
-  SEmbossRow er{rows.data(), {embossTaps(ox[0] - 32768, oy[0] - 32768), embossTaps(ox[1] - 32768, oy[1] - 32768)}, k};
+  SEmbossRow er{rows.data(), {embossTaps(ox[0] - 32768, oy[0] - 32768), embossTaps(ox[1] - 32768, oy[1] - 32768)}, k, h};
   int32_t dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
   for (const SEmbossTaps& t : er.taps)
     for (int32_t n = 0; n < t.n; ++n) {
@@ -103,29 +103,76 @@ bool embossKernel(sFlt4Params* p, const void* obj, int32_t len) {
       dy0 = std::min(dy0, t.dy[n]), dy1 = std::max(dy1, t.dy[n]);
     }
   const bool tapsFit = w <= 16384 && h <= 16384;
-  std::vector<sBGRA> row(size_t(d.x1 - d.x0));
+  // The columns whose taps lie inside the picture, and the rows of those targets.
+  const int32_t xa = std::max(d.x0, -dx0), xb = std::max(xa, std::min(d.x1, w - dx1));
+  CEmbossRows inner(er);
   const auto put = [](sBGRA* q, uint32_t c, uint8_t m) {
     if (m == 255)  // blendPixel at full weight: the colour, the alpha kept
       *q = sBGRA::fromU32((q->u32() & 0xFF000000u) | (c & 0x00FFFFFFu));
     else
       blendPixel(q, c, m);
   };
-  const auto putRun = [](sBGRA* q, const sBGRA* v, int32_t n) {
-    // Whole words, so that the loop goes a vector at a time.
-    for (int32_t i = 0; i < n; ++i) q[i] = sBGRA::fromU32((q[i].u32() & 0xFF000000u) | (v[i].u32() & 0x00FFFFFFu));
+  // A tile at a time: a band of block rows by a strip of whole blocks, whose converted
+  // source rows stay in the first-level cache. Within a tile a row at a time, each
+  // source row read (and converted) once, and the source lines of the next row (or of
+  // the next tile's first row) asked for while a row's sums run; at full weight a row
+  // goes into the layer a block run at a time. (Asking for the layer's lines ahead as
+  // well was slower.)
+  struct Run {
+    sBGRA* q;  // at the first row of the runs' block row
+    int32_t x, n;
   };
-  // A block of the layer at a time, so that its writes stay within one block's memory.
-  forEachLayerBlock(p, d, [&](int32_t y, int32_t x0, int32_t x1) {
-    int32_t xa = x0, xb = x0;
-    if (tapsFit && y + dy0 >= 0 && y + dy1 < h) {
-      xa = std::max(x0, -dx0);
-      xb = std::max(xa, std::min(x1, w - dx1));
-      if (xa < xb) embossRow(er, y, xa, xb, row.data() + (xa - x0));
+  const bool full = p->fnEffectMask == effectMaskFull;
+  const int32_t unit = std::max(p->layerTC->BlockUnitSize(), 1);
+  const int32_t bandRows = 4 * unit, stripCols = std::max(unit, 512 / unit * unit);
+  const auto blockEnd = [](int32_t v, int32_t u) { return (v / u + 1) * u; };  // v >= 0
+  std::vector<Run> runs;
+  SLines lines;
+  std::vector<sBGRA> row(size_t(std::min(stripCols, d.x1 - d.x0)));
+  for (int32_t by = d.y0; by < d.y1;) {
+    const int32_t by1 = std::min(d.y1, blockEnd(by, bandRows));
+    for (int32_t sx = d.x0; sx < d.x1;) {
+      const int32_t sx1 = std::min(d.x1, blockEnd(sx, stripCols));
+      const int32_t ta = std::max(sx, xa), tb = std::min(sx1, xb);
+      const bool taps = tapsFit && ta < tb;
+      if (taps) inner.columns(ta, tb);
+      int32_t runsY = by;  // the row runs[] point at
+      for (int32_t y = by; y < by1; ++y) {
+        if (full && (y == by || y % unit == 0)) {
+          // The block runs of this block row, each at row y of its block.
+          runs.clear();
+          for (int32_t x = sx; x < sx1;) {
+            const int32_t e = std::min(sx1, blockEnd(x, unit));
+            if (sBGRA* q = p->layerTC->seekPixelNC(x, y)) runs.push_back({q, x, e - x});
+            x = e;
+          }
+          runsY = y;
+        }
+        const bool next = y + 1 < by1;
+        lines.n = 0;
+        if (!next) {
+          // The next tile's first row: the next strip of this band, or the next band.
+          const int32_t ny = sx1 < d.x1 ? by : by1, nx0 = sx1 < d.x1 ? sx1 : d.x0;
+          const int32_t nx1 = std::min(d.x1, blockEnd(nx0, stripCols));
+          const int32_t na = std::max(nx0, xa), nb = std::min(nx1, xb);
+          if (ny < d.y1 && tapsFit && na < nb && ny + dy0 >= 0 && ny + dy1 < h) inner.sourceLines(ny, na, nb, lines);
+        }
+        int32_t ia = sx, ib = sx;
+        if (taps && y + dy0 >= 0 && y + dy1 < h) {
+          ia = ta, ib = tb;
+          inner.row(y, row.data() + (ta - sx), &lines, next);
+        }
+        for (int32_t x = sx; x < ia; ++x) row[size_t(x - sx)] = sampled(x, y);
+        for (int32_t x = ib; x < sx1; ++x) row[size_t(x - sx)] = sampled(x, y);
+        if (full)
+          for (const Run& r : runs) embossPutRun(r.q + size_t(y - runsY) * size_t(unit), row.data() + (r.x - sx), r.n);
+        else
+          putFilterRow(p, y, sx, sx1, row.data(), put, embossPutRun);
+      }
+      sx = sx1;
     }
-    for (int32_t x = x0; x < std::min(xa, x1); ++x) row[size_t(x - x0)] = sampled(x, y);
-    for (int32_t x = std::max(xa, xb); x < x1; ++x) row[size_t(x - x0)] = sampled(x, y);
-    putFilterRow(p, y, x0, x1, row.data(), put, putRun);
-  });
+    by = by1;
+  }
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filterBlock.h"
+#include "filters/EmbossRows.h"
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
 #include "filters/MotionRows.h"
@@ -143,6 +144,80 @@ TEST(FilterRows, EmbossMatchesTheSampledForm) {
         ASSERT_TRUE(embossReference(&ref.p, r));
         ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " angle " << st.angle << " height " << st.height;
       }
+  // Pictures of several tiles (strips of 512 columns, bands of 128 rows): the tiles'
+  // seams, the layer's block rows inside a band, a selection with weights and a filter
+  // rectangle that starts and ends inside blocks.
+  const Shape large[] = {{1100, 300, false, {}}, {700, 260, true, {}}, {1100, 300, false, {37, 5, 1090, 290}}};
+  const Setting some[] = {{120, 3.0f, 100}, {-45, 7.3f, 250}, {90, 2.0f, 37}};
+  for (const Shape& s : large)
+    for (const Setting& st : some) {
+      ++seed;
+      sFltObj4 r;
+      r.data0.setAll(st.angle), r.data1.setFloat(st.height), r.data2.setAll(st.depth);
+      ShapedBlock ours(s, Fill::translucent, seed), ref(s, Fill::translucent, seed);
+      ASSERT_TRUE(embossKernel(&ours.p, &r, 16));
+      ASSERT_TRUE(embossReference(&ref.p, r));
+      ASSERT_EQ(ours.all(), ref.all()) << s.w << "x" << s.h << " angle " << st.angle << " height " << st.height;
+    }
+}
+
+// Each vector form of the rows (and the ring of converted source rows behind it) against
+// the pixel-at-a-time row: tap counts of one, two and four, rows of taps far apart (more
+// than the ring's direct slots), tiny weights, depths that saturate both ways, widths
+// that are not whole steps, rows skipped and column ranges restarted.
+TEST(FilterRows, EmbossRowFormsMatchTheScalarRow) {
+  constexpr int32_t W = 160, H = 64;
+  std::vector<sBGRA> src(size_t(W) * H);
+  std::mt19937 rng(44);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const uint32_t v = rng();
+      // Rows of near-white and near-black bands, where the sums' stores saturate.
+      const uint32_t c = y % 9 == 0 ? v | 0x00FCFCFCu : y % 9 == 1 ? v & 0xFF030303u : v;
+      src[size_t(y) * W + size_t(x)] = sBGRA::fromU32(c);
+    }
+  std::vector<const sBGRA*> rows(H);
+  for (int32_t y = 0; y < H; ++y) rows[size_t(y)] = src.data() + size_t(y) * W;
+  struct Offsets {
+    int32_t ox0, oy0, ox1, oy1;
+  };
+  const Offsets offsets[] = {
+      {-49152, 85133, 49152, -85133},                      // angle 120, height 3
+      {65536, 0, -65536, 0},                               // whole pixels: one tap each
+      {32768, 65536, -32768, -65536},                      // two taps across
+      {0, 32768, 0, -98304},                               // two taps down, uneven
+      {-10 * 65536 + 123, 20 * 65536 + 4567, 10 * 65536 - 123, -20 * 65536 - 4567},  // far apart
+      {1, 65535, -1, -65535},                              // weights near 0 and 1
+      {12345, 23456, 0, 0},                                // four taps against one
+  };
+  const float depths[] = {1.0f, 0.37f, 5.0f, -2.0f, 1e6f, 0.0f};
+  std::vector<EEmbossLevel> levels{EEmbossLevel::scalar};
+  if (cpuHasAVX2()) levels.push_back(EEmbossLevel::avx2);
+  if (cpuHasAVX512()) levels.push_back(EEmbossLevel::avx512);
+  const int32_t ranges[][2] = {{12, 28}, {20, 37}, {12, 112}, {40, 71}, {13, 18}};
+  for (const Offsets& o : offsets)
+    for (float k : depths) {
+      const SEmbossRow er{rows.data(), {embossTaps(o.ox0, o.oy0), embossTaps(o.ox1, o.oy1)}, k, H};
+      for (EEmbossLevel level : levels) {
+        CEmbossRows forms(er, level);
+        for (const auto& range : ranges) {
+          const int32_t x0 = range[0], x1 = range[1];
+          forms.columns(x0, x1);
+          std::vector<sBGRA> got(size_t(x1 - x0)), want(size_t(x1 - x0));
+          SLines lines;
+          for (int32_t y = 22; y < H - 22; y += 1 + (y % 5 == 0)) {
+            lines.n = 0;
+            lines.add(rows[size_t(y)], size_t(W) * 4);
+            forms.row(y, got.data(), &lines, y + 1 < H - 22);
+            embossRowScalar(er, y, x0, x1, want.data());
+            for (int32_t x = x0; x < x1; ++x)
+              ASSERT_EQ(got[size_t(x - x0)].u32(), want[size_t(x - x0)].u32())
+                  << "level " << int(level) << " offsets " << o.ox0 << "," << o.oy0 << " depth " << k << " x " << x
+                  << " y " << y;
+          }
+        }
+      }
+    }
 }
 
 // ---- the median as it was: sliding histograms ----
