@@ -299,6 +299,13 @@ class TSelectTransform {
   void calcFirstRect(sRect& ARect) const;
   bool calcTransformedRect(const sRect& ASrcRect, sRect& ARect, int32_t ALevel) const;
 
+  // ---- quick preview ---------------------------------------------------------------------
+  // While a handle is dragged the display may trade the mapping method's renderer for
+  // nearest sampling (the renderers at full size cost several times as much per frame);
+  // whoever knows of the drag sets this, and the picture at rest uses the method again.
+  bool QuickPreview() const { return FQuickPreview.load(std::memory_order_relaxed); }
+  void setQuickPreview(bool Value) { FQuickPreview.store(Value, std::memory_order_relaxed); }
+
   // ---- stop flag -----------------------------------------------------------------------
   bool StopMergeFlag() const { return FStopMergeFlag.load(std::memory_order_relaxed); }
   void setStopMergeFlag(bool Value) { FStopMergeFlag.store(Value, std::memory_order_relaxed); }
@@ -354,6 +361,7 @@ class TSelectTransform {
 
  private:
   std::atomic<bool> FStopMergeFlag{false};
+  std::atomic<bool> FQuickPreview{false};
 
   void runCommand(float ADx, float ADy, TPointF pos, bool AStoredAngle);
   void addMoveDelta(float dx, float dy);

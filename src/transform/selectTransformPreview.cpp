@@ -186,7 +186,7 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
                   withSel ? FBaseMask->viewPosition() : TPoint{0, 0},
                   S.readDefaultMaskValue()};
   if (src.img) src.iw = src.img->Width(), src.ih = src.img->Height();
-  if (L == 0 && !R.empty()) {
+  if (L == 0 && !R.empty() && !QuickPreview()) {
     if (FMappingType == mmAnisotropic || (FMappingType == mmIntegration && (!D || !imageMovesFor(target))))
       return renderAnisotropic(src, B, D, DM, target, R);
     if (FMappingType == mmIntegration && !withSel) return renderIntegration(src, B, *D, DM, R);

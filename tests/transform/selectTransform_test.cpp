@@ -1062,6 +1062,17 @@ TEST(TransformDisplay, EveryMethodShowsAWholePixelMoveAsTheShift) {
           ASSERT_EQ(d.pixel(x, y)->u32(), byApply ? applied.pixel(x, y)->u32() : want) << x << "," << y;
           ASSERT_EQ(*dm.byteAt(x, y), wantMask) << x << "," << y;
         }
+      // The quick preview of a drag samples nearest: a whole-pixel move shows the same.
+      T.setQuickPreview(true);
+      TMTC q(60, 50);
+      TChannel qm(60, 50);
+      ASSERT_TRUE(T.PreviewLayer(*l, 0, box, q, &qm));
+      T.setQuickPreview(false);
+      bool same = true;
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+          same = same && q.pixel(x, y)->u32() == d.pixel(x, y)->u32() && *qm.byteAt(x, y) == *dm.byteAt(x, y);
+      EXPECT_EQ(same, !byApply) << "area integration's picture differs from the plain shift by rounding";
       // Level 1 (a 30 x 25 picture): the same pixels nearest sampling shows.
       const sBox half{0, 0, 30, 25};
       TMTC d1(30, 25), n1(30, 25);
