@@ -519,7 +519,9 @@ TEST(LayerSetMaskTransform, TheLivePictureShowsTheSetsMaskMoved) {
       SCOPED_TRACE(testing::Message() << (withSel ? "within a selection, " : "") << "method " << int(m));
       TPaper a(&headlessPaperHost(), 64, 64);
       const int32_t end = makeMaskedSet(a);
-      if (withSel) ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {1, 1}, {6, 7}, matNew, true));
+      if (withSel) {
+        ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {1, 1}, {6, 7}, matNew, true));
+      }
       const auto before = mergedPicture(a);
       ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, m));
       ASSERT_EQ(a.FreeTransformer()->Target(), withSel ? ttLayerImageWithSelection : ttLayerImage);
