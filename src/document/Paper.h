@@ -524,6 +524,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   bool mergeTransformPreview(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& ld, const sBox& box, bool blt,
                              uint32_t opacity);
   TSelectTransform* transformMoving(const SMergeCtx& c, const CLayerData& ld) const;
+  TSelectTransform* transformMovingSetMask(const SMergeCtx& c, const CLayerData& ld) const;
   bool copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sBox& tile);
   bool composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& clip, const sBox& tile,
                             bool blt);

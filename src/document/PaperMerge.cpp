@@ -360,6 +360,22 @@ TSelectTransform* TPaper::transformMoving(const SMergeCtx& c, const CLayerData& 
   return moves ? T : nullptr;
 }
 
+// The transformer when the running transform moves the linked mask of the layer set ld
+// (its begin or end entry) together with its members, as the apply does: image targets of
+// current documents, not the transform of a list of layers.
+TSelectTransform* TPaper::transformMovingSetMask(const SMergeCtx& c, const CLayerData& ld) const {
+  TSelectTransform* T = FFreeTransformer;
+  if (!T || c.eyedropper || !T->isSetFirstParam() || FLayerBindVersion <= 0xB0000 || !FTransformLayerList.empty())
+    return nullptr;
+  if (T->Target() != ttLayerImage && T->Target() != ttLayerImageWithSelection) return nullptr;
+  const CLayerData* end = ld.layerType() == ltSetEnd ? &ld : ld.layerType() == ltSetBegin ? ld.layerSetPair() : nullptr;
+  if (!end || !end->HasLayerMask() || !end->readLinkMask()) return nullptr;
+  const int32_t act = ActiveLayer();
+  for (int32_t i = 0, n = getLayerCount(); i < n; ++i)
+    if (layerMngr->getLayer(i) == end) return i == act || layerMngr->canMoveTogether(act, i) ? T : nullptr;
+  return nullptr;
+}
+
 // A layer the running transform changes is drawn as it will be once applied (sampled
 // nearest from the transformer's snapshot, so a pass on the merge thread reads nothing the
 // window edits), in strips of the band height, with its own blend routine and the mask as
@@ -467,6 +483,13 @@ void TPaper::composeFlatAsEntry(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint 
     const TChannel* m = nullptr;
     TPoint mpos{0, 0};
     if (mask == eMaskSrc::own && ld.EnabledLayerMask()) {
+      // A set whose linked mask the running transform moves shows it moved.
+      TSelectTransform* T = transformMovingSetMask(c, ld);
+      if (TChannel* s = T ? c.bands.maskScratch({strip.w, strip.h}) : nullptr) {
+        T->BlendTransformMask(img, src, {sbox.x, sbox.y}, ld, dpos, strip, k, opacity, version,
+                              family == famBlt && ld.GetMode() != LM_PASSTHROUGH, *s);
+        continue;
+      }
       if (CBlockVCH* lm = ld.GetLayerMask(k)) {
         TChannel* s = c.bands.maskScratch({strip.w, strip.h});
         s->fillBox(0, 0, strip.w, strip.h, ld.readDefaultMaskValue());

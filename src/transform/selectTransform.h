@@ -26,6 +26,9 @@ namespace zv {
 class CLayerMngr;
 class CLayerData;
 class CMaskMngr;
+namespace posmap {
+struct Rect64;
+}
 
 // The largest position map one build may ask for (entries), and the largest side of its
 // rectangle: a frame dragged far off the paper fails cleanly instead of asking for
@@ -281,11 +284,27 @@ class TSelectTransform {
                          int32_t AImageIndex, uint32_t AMixVersion, uint32_t AOpacity, TMTC& AFlat,
                          TChannel* AMask);
 
+  // A layer set's composite ASrcImage (box APaperBox at ASrcPos in it) put at ADstPos of
+  // ADstImage through the set's mask as the running transform will leave it (its members
+  // were composed moved already), with the set's blit (ABlt) or mix routine at AOpacity in
+  // the merge's compose version. AMask is the caller's scratch of the box's size. Nothing
+  // is drawn for a concave frame; true when something was drawn.
+  bool BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos, CLayerData& ASrcLayer,
+                          TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
+                          int32_t AVersion, bool ABlt, TChannel& AMask);
+
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
   void calcTransformRect(sRect& ARect) const;
   void calcFirstRect(sRect& ARect) const;
   bool calcTransformedRect(const sRect& ASrcRect, sRect& ARect, int32_t ALevel) const;
+
+  // ---- quick preview ---------------------------------------------------------------------
+  // While a handle is dragged the display may trade the mapping method's renderer for
+  // nearest sampling (the renderers at full size cost several times as much per frame);
+  // whoever knows of the drag sets this, and the picture at rest uses the method again.
+  bool QuickPreview() const { return FQuickPreview.load(std::memory_order_relaxed); }
+  void setQuickPreview(bool Value) { FQuickPreview.store(Value, std::memory_order_relaxed); }
 
   // ---- stop flag -----------------------------------------------------------------------
   bool StopMergeFlag() const { return FStopMergeFlag.load(std::memory_order_relaxed); }
@@ -342,6 +361,7 @@ class TSelectTransform {
 
  private:
   std::atomic<bool> FStopMergeFlag{false};
+  std::atomic<bool> FQuickPreview{false};
 
   void runCommand(float ADx, float ADy, TPointF pos, bool AStoredAngle);
   void addMoveDelta(float dx, float dy);
@@ -358,14 +378,39 @@ class TSelectTransform {
   void scaleFramePoints(const TStdTransformPoints& S, TPointF pivot, float W, float H);
   void snapAnchor(TPointF pos, float d);
   void skewFramePoints(TStdTransformPoints& P, bool mode, float h, float v) const;
-  // What the paper-wide centre map in FMaps was last built from for the display.
+  // What the paper-wide maps in FMaps were last built from for the display: the centre or
+  // the anisotropic map (they share one array), and the corner map.
+  static constexpr int32_t kPreviewCentreMap = 0, kPreviewRipmapMap = 1;
   struct SPreviewKey {
     TStdTransformPoints P{};
     uint32_t ratio = 0, version = 0;
-    int32_t level = -1;
-  } FPreviewKey;
-  bool previewMapReady(int32_t L);
-  bool renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM, eTransformTarget target);
+    int32_t level = -1, kind = 0;
+  } FPreviewKey, FPreviewCornerKey;
+  bool previewMapReady(int32_t L, int32_t kind);
+  bool previewCornersReady();
+  // What a grid (or FBaseImage) was last filled from, so that the display refills it only
+  // when its source, place or levels change.
+  struct SGridKey {
+    const void* src = nullptr;
+    int32_t kind = -1, U = -1, V = -1;
+    sRect r{0, 0, 0, 0};
+    TPoint a{0, 0}, b{0, 0};
+    bool covers(const SGridKey& k) const;
+  };
+  SGridKey FImageGridKey, FMaskGridKey, FSelGridKey, FBaseImageKey;
+  void fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep);
+  void fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep);
+  void fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep);
+  void fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep);
+  // The display renderers; D null renders the mask alone.
+  struct SPreviewSrc;
+  static bool imageMovesFor(eTransformTarget target);
+  bool renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC* D, TChannel* DM, eTransformTarget target);
+  bool renderNearest(const SPreviewSrc& src, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
+                     eTransformTarget target, const posmap::Rect64& R);
+  bool renderAnisotropic(const SPreviewSrc& src, const sBox& B, TMTC* D, TChannel* DM, eTransformTarget target,
+                         const posmap::Rect64& R);
+  bool renderIntegration(const SPreviewSrc& src, const sBox& B, TMTC& D, TChannel* DM, const posmap::Rect64& R);
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();
   bool ensureRipmapMaps();

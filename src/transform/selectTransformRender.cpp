@@ -17,80 +17,13 @@
 #include "platform/Status.h"
 #include "transform/selectTransform.h"
 #include "transform/transformPosCommon.h"
+#include "transform/transformRenderCommon.h"
 
 namespace zv {
 using posmap::Rect64;
 using posmap::destRect;
 
-namespace {
-
-inline uint8_t mulDiv255(uint32_t x) { return uint8_t((uint64_t(x) * 32897u) >> 23); }
-inline uint8_t lerp255(uint32_t a, uint32_t b, uint32_t w) {
-  return uint8_t(std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255));
-}
-
-bool intersect(sRect& a, const sRect& b) {
-  a = {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  return a.x0 < a.x1 && a.y0 < a.y1;
-}
-
-// The destination box in destination coordinates, clipped to the destination and to the
-// transform rectangle R (paper coordinates at the level) moved by the negative shift.
-bool clipBox(const sBox* box, int32_t w, int32_t h, const Rect64& R, int32_t sx, int32_t sy, sRect& out) {
-  out = box ? sRect{box->x, box->y, box->x + box->w, box->y + box->h} : sRect{0, 0, w, h};
-  if (!intersect(out, {0, 0, w, h})) return false;
-  const int64_t x0 = std::max<int64_t>(R.x0 - sx, INT32_MIN), y0 = std::max<int64_t>(R.y0 - sy, INT32_MIN);
-  const int64_t x1 = std::min<int64_t>(R.x1 - sx, INT32_MAX), y1 = std::min<int64_t>(R.y1 - sy, INT32_MAX);
-  return intersect(out, {int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)});
-}
-
-// The region of level (a, b) that the reductions from region r of level (0, 0) reach.
-sRect levelRegion(sRect r, int32_t a, int32_t b) {
-  for (int32_t i = 0; i < a; ++i) r.x0 >>= 1, r.x1 = (r.x1 + 1) >> 1;
-  for (int32_t i = 0; i < b; ++i) r.y0 >>= 1, r.y1 = (r.y1 + 1) >> 1;
-  return r;
-}
-
-// Fills levels (1.., 0), (0, 1..) and the rest of a ripmap grid up to (U, V) from level
-// (0, 0), region r0 of it holding the source. prepare(level) readies a level before it
-// is reduced into.
-template <class Img, class Prep, class RX, class RY, class RXY>
-void reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
-                RX rx, RY ry, RXY rxy) {
-  auto at = [&](int32_t u, int32_t v) -> Img& { return *G[size_t(v) * size_t(XC) + size_t(u)]; };
-  auto step = [&](int32_t u, int32_t v, int32_t fu, int32_t fv, auto reduce) {
-    const sRect r = levelRegion(r0, fu, fv);
-    prepare(at(u, v));
-    reduce(at(u, v), at(fu, fv), &r);
-  };
-  for (int32_t u = 1; u <= U; ++u) step(u, 0, u - 1, 0, rx);
-  for (int32_t v = 1; v <= V; ++v) step(0, v, 0, v - 1, ry);
-  for (int32_t d = 1; d <= std::min(U, V); ++d) {
-    step(d, d, d - 1, d - 1, rxy);
-    for (int32_t v = d + 1; v <= V; ++v) step(d, v, d, v - 1, ry);
-    for (int32_t u = d + 1; u <= U; ++u) step(u, d, u - 1, d, rx);
-  }
-}
-
-// The per-pixel choice of ripmap levels and the blend between them, for any sampler.
-template <class T, class Sample, class Mix>
-T ripmapSample(const TTransformInfo& t, TPoint O, int32_t XC, int32_t YC, Sample sample, Mix mix) {
-  const int32_t u = std::clamp<int32_t>(t.tiURipmapLevel, 0, XC - 1);
-  const int32_t v = std::clamp<int32_t>(t.tiVRipmapLevel, 0, YC - 1);
-  const int32_t dx = t.tiTransformCenter.x - O.x, dy = t.tiTransformCenter.y - O.y;
-  auto s = [&](int32_t a, int32_t b) { return sample(a, b, TPoint{dx >> a, dy >> b}); };
-  const bool bu = t.tiURipmapLevel >= 0 && t.tiURipmapLevel < XC - 1 && t.tiURipmapInterpolate > 64;
-  const bool bv = t.tiVRipmapLevel >= 0 && t.tiVRipmapLevel < YC - 1 && t.tiVRipmapInterpolate > 64;
-  const uint32_t wu = t.tiURipmapInterpolate, wv = t.tiVRipmapInterpolate;
-  if (bu && bv) return mix(mix(s(u, v), s(u + 1, v), wu), mix(s(u, v + 1), s(u + 1, v + 1), wu), wv);
-  if (bv) return mix(s(u, v), s(u, v + 1), wv);
-  if (bu) return mix(s(u, v), s(u + 1, v), wu);
-  return s(u, v);
-}
-
-sBGRA mixColor(sBGRA a, sBGRA b, uint32_t w) { return mixColorByWeight(a, b, 255 - w, w); }
-
-}  // namespace
+using namespace trender;
 
 // ---- rectangles ------------------------------------------------------------------------
 
@@ -167,6 +100,130 @@ bool TSelectTransform::ensureRipmapMaps() {
   return FXRipmapCount > 0 && FYRipmapCount > 0;
 }
 
+// ---- grid fills ------------------------------------------------------------------------
+// Each fills a grid up to level (U, V) from its source. The apply always refills; the
+// display keeps a fill made for the same source, place and levels (the source does not
+// change while a transform runs), so that a drag pays for it once rather than per strip.
+
+bool TSelectTransform::SGridKey::covers(const SGridKey& k) const {
+  return src == k.src && kind == k.kind && U >= k.U && V >= k.V && r.x0 == k.r.x0 && r.y0 == k.r.y0 &&
+         r.x1 == k.r.x1 && r.y1 == k.r.y1 && a == k.a && b == k.b;
+}
+
+void TSelectTransform::fillImageGrid(CLayerData& S, const sRect& content, int32_t U, int32_t V, bool keep) {
+  const TPoint vp = S.ViewPos;
+  const SGridKey key{S.imageTC, 0, U, V, content, vp, {0, 0}};
+  if (keep && FImageGridKey.covers(key)) return;
+  FImageGridKey = {};
+  const int32_t XC = FXRipmapCount;
+  // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
+  const TPoint p{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
+                 content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
+  CBlockVMTC& L0 = *FRipmapArray[0];
+  L0.FillAll(0x00FFFFFFu);
+  {
+    sPos at{p.x, p.y};
+    sBox src{content.x0, content.y0, content.x1 - content.x0, content.y1 - content.y0};
+    L0.copyArea(*S.imageTC, at, src);
+  }
+  const sRect r0{p.x, p.y, p.x + content.x1 - content.x0, p.y + content.y1 - content.y0};
+  reduceGrid(
+      FRipmapArray, XC, U, V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  FImageGridKey = key;
+}
+
+namespace {
+auto fillWith(uint8_t v) {
+  return [v](CBlockVCH& l) {
+    sBox a{0, 0, l.Width(), l.Height()};
+    l.fillArea(a, v);
+  };
+}
+const auto kReduceX = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceX(d, s, r); };
+const auto kReduceY = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceY(d, s, r); };
+const auto kReduceXY = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceXY(d, s, r); };
+}  // namespace
+
+void TSelectTransform::fillMaskGrid(CLayerData& S, const sRect& B, int32_t U, int32_t V, bool keep) {
+  const TPoint vp = S.readMaskViewPos();
+  const uint8_t def = S.readDefaultMaskValue();
+  const SGridKey key{S.GetFullLayerMask(), 1, U, V, B, vp, {def, 0}};
+  if (keep && FMaskGridKey.covers(key)) return;
+  FMaskGridKey = {};
+  const TPoint p{B.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
+                 B.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
+  CBlockVCH& L0 = *FRipmapMaskArray[0];
+  fillWith(def)(L0);
+  L0.copyArea(*S.GetFullLayerMask(), sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
+  const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
+  reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY);
+  FMaskGridKey = key;
+}
+
+void TSelectTransform::fillImageWithSelectionGrid(CLayerData& S, int32_t U, int32_t V, bool keep) {
+  CBlockVMTC& img = *S.imageTC;
+  CBlockVCH& sel = *FBaseMask->getMaskImage(0);
+  const TPoint vp = S.ViewPos, svp = FBaseMask->viewPosition();
+  sRect first;
+  calcFirstRect(first);
+  const SGridKey key{S.imageTC, 2, U, V, first, vp, svp};
+  if (keep && FImageGridKey.covers(key)) return;
+  FImageGridKey = {};
+  // Level (0, 0): the selected part of the layer under the first rectangle.
+  CBlockVMTC& L0 = *FRipmapArray[0];
+  L0.FillAll(0x00FFFFFFu);
+  const int32_t gw = std::min(FFirstWidth, L0.Width()), gh = std::min(FFirstHeight, L0.Height());
+  for (int32_t j = 0; j < gh; ++j)
+    for (int32_t i = 0; i < gw; ++i) {
+      const int32_t px = first.x0 + i, py = first.y0 + j;
+      const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
+      if (!s) continue;
+      sBGRA c = sBGRA::fromU32(img.getColor2(px + vp.x, py + vp.y));
+      c.A = mulDiv255(uint32_t(c.A) * s);
+      L0.setPixel(i, j, c.u32());
+    }
+  reduceGrid(
+      FRipmapArray, FXRipmapCount, U, V, sRect{0, 0, gw, gh}, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
+      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  FImageGridKey = key;
+}
+
+void TSelectTransform::fillMaskWithSelectionGrids(CLayerData& S, int32_t U, int32_t V, bool keep) {
+  CBlockVCH& mask = *S.GetFullLayerMask();
+  CBlockVCH& sel = *FBaseMask->getMaskImage(0);
+  const uint8_t def = S.readDefaultMaskValue();
+  const TPoint mvp = S.readMaskViewPos(), svp = FBaseMask->viewPosition();
+  sRect first;
+  calcFirstRect(first);
+  const SGridKey key{&mask, 3, U, V, first, mvp, {svp.x, svp.y * 256 + def}};
+  if (keep && FMaskGridKey.covers(key) && FSelGridKey.covers(key)) return;
+  FMaskGridKey = FSelGridKey = {};
+  // Level (0, 0) of both grids: the mask's selected part (the rest at the default value) and
+  // the selection, under the first rectangle.
+  CBlockVCH& M0 = *FRipmapMaskArray[0];
+  CBlockVCH& S0 = *FRipmapSelectionArray[0];
+  fillWith(def)(M0);
+  fillWith(0)(S0);
+  const int32_t gw = std::min(FFirstWidth, M0.Width()), gh = std::min(FFirstHeight, M0.Height());
+  for (int32_t j = 0; j < gh; ++j)
+    for (int32_t i = 0; i < gw; ++i) {
+      const int32_t px = first.x0 + i, py = first.y0 + j;
+      const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
+      const uint32_t k = mask.pixelGet2(px + mvp.x, py + mvp.y, def);
+      if (s) S0.setPixel(i, j, s);
+      M0.setPixel(i, j, mulDiv255(k * s + def * (255 - s)));
+    }
+  const sRect r0{0, 0, gw, gh};
+  reduceGrid(FRipmapMaskArray, FXRipmapCount, U, V, r0, fillWith(def), kReduceX, kReduceY, kReduceXY);
+  reduceGrid(FRipmapSelectionArray, FXRipmapCount, U, V, r0, fillWith(0), kReduceX, kReduceY, kReduceXY);
+  FMaskGridKey = FSelGridKey = key;
+}
+
 // ---- the layer image ---------------------------------------------------------------------
 
 void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* box, int32_t sx, int32_t sy,
@@ -190,6 +247,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
     if (FBaseImage->width() != cw || FBaseImage->height() != ch) {
       if (!FBaseImage->Resize(cw, ch)) return;
     }
+    FBaseImageKey = {};
     FBaseImage->fillAll(0);
     sPos at{0, 0};
     sBox src{content.x0, content.y0, cw, ch};
@@ -231,21 +289,7 @@ void TSelectTransform::CopyTransformImage(TMTC& D, CLayerData& S, const sBox* bo
   // Level (0, 0) holds the layer's content, its pixel (0, 0) at the first rectangle's corner.
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  const TPoint p{content.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
-                 content.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
-  CBlockVMTC& L0 = *FRipmapArray[0];
-  L0.FillAll(0x00FFFFFFu);
-  {
-    sPos at{p.x, p.y};
-    sBox src{content.x0, content.y0, content.x1 - content.x0, content.y1 - content.y0};
-    L0.copyArea(img, at, src);
-  }
-  const sRect r0{p.x, p.y, p.x + content.x1 - content.x0, p.y + content.y1 - content.y0};
-  reduceGrid(
-      FRipmapArray, XC, U, V, r0, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  fillImageGrid(S, content, U, V, false);
   const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
   const int64_t ix0 = int64_t(content.x0) * 64, iy0 = int64_t(content.y0) * 64;
   const int64_t ix1 = int64_t(content.x1) * 64, iy1 = int64_t(content.y1) * 64;
@@ -346,6 +390,7 @@ void TSelectTransform::CopyTransformSelection(TChannel& D, const sBox* box, int3
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
   const TPoint p{B.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
                  B.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
+  FSelGridKey = {};
   CBlockVCH& L0 = *FRipmapSelectionArray[0];
   sBox all0{0, 0, L0.Width(), L0.Height()};
   L0.fillArea(all0, 0);
@@ -407,20 +452,7 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
   const TPoint vp = S.readMaskViewPos();
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  const TPoint p{B.x0 - vp.x - int32_t(std::trunc(FFirstPoints[mtLeft].x)),
-                 B.y0 - vp.y - int32_t(std::trunc(FFirstPoints[mtTop].y))};
-  auto fill = [def](CBlockVCH& l) {
-    sBox a{0, 0, l.Width(), l.Height()};
-    l.fillArea(a, def);
-  };
-  CBlockVCH& L0 = *FRipmapMaskArray[0];
-  fill(L0);
-  L0.copyArea(src, sPos{p.x, p.y}, sBox{B.x0, B.y0, B.x1 - B.x0, B.y1 - B.y0}, false);
-  const sRect r0{p.x, p.y, p.x + B.x1 - B.x0, p.y + B.y1 - B.y0};
-  reduceGrid(
-      FRipmapMaskArray, XC, U, V, r0, fill, [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceX(d, s, r); },
-      [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceY(d, s, r); },
-      [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceXY(d, s, r); });
+  fillMaskGrid(S, B, U, V, false);
   const TPoint O{int32_t(std::floor(FFirstPoints[mtTopLeft].x)) * 64, int32_t(std::floor(FFirstPoints[mtTopLeft].y)) * 64};
   const int64_t ix0 = int64_t(B.x0) * 64, iy0 = int64_t(B.y0) * 64;
   const int64_t ix1 = int64_t(B.x1) * 64, iy1 = int64_t(B.y1) * 64;
@@ -451,19 +483,6 @@ void TSelectTransform::CopyTransformMask(TChannel& D, CLayerData& S, const sBox*
 
 // ---- within a selection -------------------------------------------------------------------
 
-namespace {
-
-// s laid over d, s's alpha as its weight (straight colours).
-sBGRA over(sBGRA s, sBGRA d) {
-  if (s.A == 0) return d;
-  if (s.A == 255 || d.A == 0) return s;
-  const uint32_t sa = s.A, da = mulDiv255(uint32_t(d.A) * (255 - sa));
-  const uint32_t a = sa + da;
-  auto ch = [&](uint8_t cs, uint8_t cd) { return uint8_t((uint32_t(cs) * sa + uint32_t(cd) * da + a / 2) / a); };
-  return sBGRA{ch(s.B, d.B), ch(s.G, d.G), ch(s.R, d.R), uint8_t(a)};
-}
-
-}  // namespace
 
 void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, const sBox* box, int32_t sx,
                                                        int32_t sy, int32_t L) {
@@ -478,27 +497,9 @@ void TSelectTransform::CopyTransformImageWithSelection(TMTC& D, CLayerData& S, c
   const TPoint vp = S.ViewPos, svp = FBaseMask->viewPosition();
   sRect first;
   calcFirstRect(first);
-  const int32_t fw = FFirstWidth, fh = FFirstHeight;
-  // Level (0, 0): the selected part of the layer under the first rectangle.
-  CBlockVMTC& L0 = *FRipmapArray[0];
-  L0.FillAll(0x00FFFFFFu);
-  const int32_t gw = std::min(fw, L0.Width()), gh = std::min(fh, L0.Height());
-  for (int32_t j = 0; j < gh; ++j)
-    for (int32_t i = 0; i < gw; ++i) {
-      const int32_t px = first.x0 + i, py = first.y0 + j;
-      const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
-      if (!s) continue;
-      sBGRA c = sBGRA::fromU32(img.getColor2(px + vp.x, py + vp.y));
-      c.A = mulDiv255(uint32_t(c.A) * s);
-      L0.setPixel(i, j, c.u32());
-    }
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  reduceGrid(
-      FRipmapArray, XC, U, V, sRect{0, 0, gw, gh}, [](CBlockVMTC& l) { l.FillAll(0x00FFFFFFu); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceX32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceY32(d, s, r); },
-      [](CBlockVMTC& d, CBlockVMTC& s, const sRect* r) { mipmapReduceXY32(d, s, r); });
+  fillImageWithSelectionGrid(S, U, V, false);
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
@@ -556,33 +557,7 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
   calcFirstRect(first);
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
-  // Level (0, 0) of both grids: the mask's selected part (the rest at the default value) and
-  // the selection, under the first rectangle.
-  CBlockVCH& M0 = *FRipmapMaskArray[0];
-  CBlockVCH& S0 = *FRipmapSelectionArray[0];
-  auto fillWith = [](uint8_t v) {
-    return [v](CBlockVCH& l) {
-      sBox a{0, 0, l.Width(), l.Height()};
-      l.fillArea(a, v);
-    };
-  };
-  fillWith(def)(M0);
-  fillWith(0)(S0);
-  const int32_t gw = std::min(FFirstWidth, M0.Width()), gh = std::min(FFirstHeight, M0.Height());
-  for (int32_t j = 0; j < gh; ++j)
-    for (int32_t i = 0; i < gw; ++i) {
-      const int32_t px = first.x0 + i, py = first.y0 + j;
-      const uint32_t s = sel.pixelGet2(px + svp.x, py + svp.y, 0);
-      const uint32_t k = mask.pixelGet2(px + mvp.x, py + mvp.y, def);
-      if (s) S0.setPixel(i, j, s);
-      M0.setPixel(i, j, mulDiv255(k * s + def * (255 - s)));
-    }
-  const sRect r0{0, 0, gw, gh};
-  auto rx = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceX(d, s, r); };
-  auto ry = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceY(d, s, r); };
-  auto rxy = [](CBlockVCH& d, CBlockVCH& s, const sRect* r) { mipmapReduceXY(d, s, r); };
-  reduceGrid(FRipmapMaskArray, XC, U, V, r0, fillWith(def), rx, ry, rxy);
-  reduceGrid(FRipmapSelectionArray, XC, U, V, r0, fillWith(0), rx, ry, rxy);
+  fillMaskWithSelectionGrids(S, U, V, false);
   const TPoint O{first.x0 * 64, first.y0 * 64};
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
@@ -621,171 +596,6 @@ void TSelectTransform::CopyTransformMaskWithSelection(TChannel& D, CLayerData& S
     }
   }
   if (FMappingType != mmAnisotropic) FMaps.FAllPosCalculated = false;
-}
-
-// ---- the display while the transform runs -------------------------------------------------
-
-bool TSelectTransform::previewMapReady(int32_t L) {
-  if (FMaps.FPosCalculated && FMaps.FInfoPaperWide && FMaps.FCalcPosIndex == L && FPreviewKey.level == L &&
-      FPreviewKey.P == FSnapViewPoints && FPreviewKey.ratio == FSnapPerspectiveRatio &&
-      FPreviewKey.version == FTransformProcVersion)
-    return true;
-  FMaps.FPosCalculated = false;
-  FPreviewKey.level = -1;
-  if (!CalcCenterPos(L, FMaps)) return false;
-  FMaps.FPosCalculated = true;
-  FMaps.FCalcPosIndex = L;
-  FPreviewKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, L};
-  return true;
-}
-
-bool TSelectTransform::PreviewLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  switch (FTransformTarget) {
-    case ttLayerImage:
-      return TransformLayer(S, L, B, D, DM);
-    case ttLayerImageWithSelection:
-      return TransformLayerWithSelection(S, L, B, D, DM);
-    case ttLayerMask:
-      return TransformLayerMask(S, L, B, D, DM);
-    case ttLayerMaskWithSelection:
-      return TransformLayerMaskWithSelection(S, L, B, D, DM);
-    default:
-      return false;  // a selection transform moves no layer pixels
-  }
-}
-
-bool TSelectTransform::TransformLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  return renderLayer(S, L, B, D, DM, ttLayerImage);
-}
-
-bool TSelectTransform::TransformLayerWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  return renderLayer(S, L, B, D, DM, ttLayerImageWithSelection);
-}
-
-bool TSelectTransform::TransformLayerMask(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM) {
-  return renderLayer(S, L, B, D, DM, ttLayerMask);
-}
-
-bool TSelectTransform::TransformLayerMaskWithSelection(CLayerData& S, int32_t L, const sBox& B, TMTC& D,
-                                                       TChannel* DM) {
-  return renderLayer(S, L, B, D, DM, ttLayerMaskWithSelection);
-}
-
-bool TSelectTransform::CopyTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
-                                          const sBox& APaperBox, int32_t AImageIndex, uint32_t /*AOpacity*/,
-                                          TMTC& AFlat) {
-  if (!PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, nullptr)) return false;
-  for (int32_t j = 0; j < APaperBox.h; ++j) {
-    const int32_t y = ADstPos.y + j;
-    if (y < 0 || y >= ADstImage.height()) continue;
-    for (int32_t i = 0; i < APaperBox.w; ++i) {
-      const int32_t x = ADstPos.x + i;
-      if (x >= 0 && x < ADstImage.width()) *ADstImage.pixel(x, y) = *AFlat.pixel(i, j);
-    }
-  }
-  return true;
-}
-
-bool TSelectTransform::BltTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
-                                         const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
-                                         int32_t AVersion, TMTC& AFlat, TChannel* AMask) {
-  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
-  const TPoint pat{APaperBox.x, APaperBox.y};
-  return ASrcLayer.bltFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, nullptr, AOpacity, AVersion, AImageIndex,
-                                     {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
-}
-
-bool TSelectTransform::MixTransformImage(TMTC& ADstImage, CLayerData& ASrcLayer, TPoint ADstPos,
-                                         const sBox& APaperBox, int32_t AImageIndex, uint32_t AMixVersion,
-                                         uint32_t AOpacity, TMTC& AFlat, TChannel* AMask) {
-  if (!transformPointsIsConvex() || !PreviewLayer(ASrcLayer, AImageIndex, APaperBox, AFlat, AMask)) return false;
-  const TPoint pat{APaperBox.x, APaperBox.y};
-  return ASrcLayer.mixFlatLayerImage(ADstImage, AFlat, ADstPos, &pat, AOpacity, int32_t(AMixVersion), AImageIndex,
-                                     {0, 0, APaperBox.w, APaperBox.h}, AMask, {0, 0});
-}
-
-bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM,
-                                   eTransformTarget target) {
-  if (!FIsSetFirstParam || target == ttSelection || !S.imageTC || L < 0 || L > 30) return false;
-  if (D.width() < B.w || D.height() < B.h || (DM && (DM->width() < B.w || DM->height() < B.h))) return false;
-  const bool withSel = target == ttLayerImageWithSelection || target == ttLayerMaskWithSelection;
-  if (withSel && !CMaskData::hasMask(FBaseMask.get())) return false;
-  if (!transformPointsIsConvex()) return false;
-  Rect64 R;
-  if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return false;
-  if (!R.empty() && !previewMapReady(L)) return false;
-  const bool imageMoves = target == ttLayerImage || target == ttLayerImageWithSelection;
-  CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
-  const bool maskMoves = mask && (!imageMoves || S.readLinkMask());
-  const uint8_t def = S.readDefaultMaskValue();
-  const TPoint vp = S.ViewPos, mvp = mask ? S.readMaskViewPos() : TPoint{0, 0};
-  CBlockVCH* sel = withSel ? FBaseMask->getMaskImage(0) : nullptr;
-  const TPoint svp = withSel ? FBaseMask->viewPosition() : TPoint{0, 0};
-  CBlockVMTC& img = *S.imageTC;
-  const int64_t iw = img.Width(), ih = img.Height(), pw = FPaperSize.x;
-  // Full-resolution reads by paper position; outside the layer transparent white, outside the
-  // mask its default value, outside the selection nothing selected.
-  auto pix = [&](int64_t x, int64_t y) {
-    x += vp.x, y += vp.y;
-    return x >= 0 && x < iw && y >= 0 && y < ih ? sBGRA::fromU32(img.getColor(int32_t(x), int32_t(y)))
-                                                 : sBGRA::fromU32(0x00FFFFFFu);
-  };
-  auto maskAt = [&](int64_t x, int64_t y) -> uint32_t {
-    x += mvp.x, y += mvp.y;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return def;
-    return mask->pixelGet2(int32_t(x), int32_t(y), def);
-  };
-  auto selAt = [&](int64_t x, int64_t y) -> uint32_t {
-    x += svp.x, y += svp.y;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return 0;
-    return sel->pixelGet2(int32_t(x), int32_t(y), 0);
-  };
-  const TTransformInfo* map = FMaps.FTransformInfoArray.data();
-  for (int32_t j = 0; j < B.h; ++j) {
-    const int64_t y = int64_t(B.y) + j, Y = y << L;
-    const bool rowIn = y >= R.y0 && y < R.y1;
-    sBGRA* out = D.pixel(0, j);
-    uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
-    for (int32_t i = 0; i < B.w; ++i) {
-      const int64_t x = int64_t(B.x) + i, X = x << L;
-      bool src = false;
-      int64_t sx = 0, sy = 0;
-      if (rowIn && x >= R.x0 && x < R.x1) {
-        const TPoint t = map[size_t(y * pw + x)].tiTransformCenter;
-        if (t.x != kNoSource && t.y != kNoSource) src = true, sx = t.x >> 6, sy = t.y >> 6;
-      }
-      const uint32_t v = withSel ? selAt(X, Y) : 0, w = withSel && src ? selAt(sx, sy) : 0;
-      sBGRA c;
-      if (!imageMoves) {
-        c = pix(X, Y);
-      } else if (withSel) {
-        c = pix(X, Y);
-        c.A = mulDiv255(uint32_t(c.A) * (255 - v));
-        if (w) {
-          sBGRA cs = pix(sx, sy);
-          cs.A = mulDiv255(uint32_t(cs.A) * w);
-          c = over(cs, c);
-        }
-      } else {
-        c = src ? pix(sx, sy) : sBGRA::fromU32(0x00FFFFFFu);
-      }
-      out[i] = c;
-      if (!mout) continue;
-      uint32_t k;
-      if (!maskMoves) {
-        k = maskAt(X, Y);
-      } else if (withSel) {
-        // The selected part of the mask leaves its place (the default shows) and lands
-        // where its source is selected.
-        k = lerp255(maskAt(X, Y), def, v);
-        if (w) k = lerp255(k, mulDiv255(maskAt(sx, sy) * w + uint32_t(def) * (255 - w)), w);
-      } else {
-        k = src ? maskAt(sx, sy) : def;
-      }
-      mout[i] = uint8_t(k);
-    }
-  }
-  return true;
 }
 
 }  // namespace zv

@@ -418,7 +418,7 @@ std::pair<int, double> pictureDifference(const std::vector<uint32_t>& a, const s
 
 // While a frame is dragged the canvas shows the transformed pixels (not only the frame), and
 // what it shows is what applying leaves: exactly for a whole-pixel move, closely for a turn
-// (the live picture samples nearest, the applied one bicubic). The layer alone, with a linked
+// (the live picture samples the ripmaps bilinearly, the applied one bicubic). The layer alone, with a linked
 // mask, within a selection, and its unlinked mask alone.
 TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
   enum Kind { plain, linkedMask, withSelection, maskOnly, linkedMaskSelection, maskSelection };

@@ -500,6 +500,42 @@ TEST(LayerSetMaskTransform, TheSetsLinkedMaskMovesWithItsMembersExceptInOlderDoc
   }
 }
 
+// The merged picture of a paper at level 0, once brought up to date.
+std::vector<uint32_t> mergedPicture(TPaper& p) {
+  p.makeMergedImage();
+  const TTC& m = *p.GetMergedImage(0);
+  std::vector<uint32_t> v;
+  for (int32_t y = 0; y < p.PaperSize().y; ++y)
+    for (int32_t x = 0; x < p.PaperSize().x; ++x) v.push_back(m.getColor(x, y));
+  return v;
+}
+
+// While the set is dragged, its linked mask shows moved with its members, exactly as
+// applying leaves it, whatever the sampling; within a selection only the selected part of
+// the members and of the mask moves.
+TEST(LayerSetMaskTransform, TheLivePictureShowsTheSetsMaskMoved) {
+  for (const bool withSel : {false, true})
+    for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
+      SCOPED_TRACE(testing::Message() << (withSel ? "within a selection, " : "") << "method " << int(m));
+      TPaper a(&headlessPaperHost(), 64, 64);
+      const int32_t end = makeMaskedSet(a);
+      if (withSel) {
+        ASSERT_TRUE(a.eventSelectRect(a.FlowImage(), 1, {1, 1}, {6, 7}, matNew, true));
+      }
+      const auto before = mergedPicture(a);
+      ASSERT_TRUE(a.doLayerTransform(tmFreeTransform, m));
+      ASSERT_EQ(a.FreeTransformer()->Target(), withSel ? ttLayerImageWithSelection : ttLayerImage);
+      a.FreeTransformer()->setTransformOfs({2, 1});
+      a.FreeTransformer()->dragEnd();
+      a.FreeTransformer()->SnapViewPoints();
+      const auto live = mergedPicture(a);
+      EXPECT_NE(live, before);
+      ASSERT_TRUE(a.doTransformEnd(true));
+      EXPECT_EQ(mergedPicture(a), live);
+      EXPECT_TRUE(a.getLayerData(end)->HasLayerMask());
+    }
+}
+
 // While a linked layer mask is edited, older documents took the layer's image rectangle as
 // found (in the layer's own coordinates) instead of moving it onto the paper.
 TEST(LayerSetMaskTransform, OlderDocumentsFindAnEditedMasksRectangleTheirOwnWay) {

@@ -989,5 +989,157 @@ TEST(TransformRender, WithinASelectionCutsOutAndLaysTheMovedPartOver) {
   T.transformCancel();
 }
 
+// ---- the display while a transform runs ----------------------------------------------------
+
+// A 40 x 30 layer of noise (translucent, or opaque) with a linked mask whose left half is a
+// ramp and whose right half is the default 0.
+std::unique_ptr<CLayerData> maskedNoiseLayer(bool opaque) {
+  auto l = makeLayer(40, 30, [opaque](int32_t x, int32_t y) {
+    const uint32_t n = noise(x, y);
+    return (n & 0x00FFFFFFu) | (opaque ? 0xFF000000u : (64 + (n >> 24) % 192) << 24);
+  });
+  EXPECT_TRUE(l->CreateLayerMask(40, 30, 0));
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 20; ++x) l->GetFullLayerMask()->setPixel(x, y, uint8_t(12 * x + y));
+  l->readLayerMaskData().Link = true;
+  return l;
+}
+
+// Whatever the method, a whole-pixel move shows as the plain shift (worked by index) of the
+// image, of a linked mask, of the mask alone, and of the selected part within a selection
+// (area integration: as the apply leaves it);
+// at a reduced level the methods that sample only level 0 show what nearest sampling shows.
+TEST(TransformDisplay, EveryMethodShowsAWholePixelMoveAsTheShift) {
+  // Within a selection the moved part is laid over what stays: opaque, it simply replaces it.
+  auto translucent = maskedNoiseLayer(false), opaque = maskedNoiseLayer(true);
+  CLayerData* l = nullptr;
+  CMaskData sel(0, 60, 50);
+  for (int32_t y = 5; y < 20; ++y)
+    for (int32_t x = 3; x < 25; ++x) sel.Image()->setPixel(x, y, 255);
+  const sBox box{0, 0, 60, 50};
+  auto img = [&](int64_t x, int64_t y) {
+    return x >= 0 && x < 40 && y >= 0 && y < 30 ? l->imageTC->getColor(int32_t(x), int32_t(y)) : 0x00FFFFFFu;
+  };
+  auto msk = [&](int64_t x, int64_t y) -> uint32_t {
+    return x >= 0 && x < 40 && y >= 0 && y < 30 ? l->GetFullLayerMask()->getColor(int32_t(x), int32_t(y)) : 0;
+  };
+  auto selected = [](int64_t x, int64_t y) { return x >= 3 && x < 25 && y >= 5 && y < 20; };
+  for (eTransformTarget target : {ttLayerImage, ttLayerMask, ttLayerImageWithSelection}) {
+    for (eMappingMethod m : {mmNearestNeighbor, mmIntegration, mmAnisotropic}) {
+      SCOPED_TRACE(testing::Message() << "target " << int(target) << " method " << int(m));
+      TSelectTransform T;
+      const bool withSel = target == ttLayerImageWithSelection;
+      l = withSel ? opaque.get() : translucent.get();
+      if (withSel) T.setSrcMask(&sel, 60, 50);
+      const sRect r = withSel ? sRect{3, 5, 25, 20} : sRect{0, 0, 40, 30};
+      ASSERT_EQ(T.setFirstParam(r, target, {60, 50}, m), ST_OK);
+      T.setTransformPoints({float(r.x0 + 7), float(r.y0 - 3)}, {float(r.x1 + 7), float(r.y0 - 3)},
+                           {float(r.x1 + 7), float(r.y1 - 3)}, {float(r.x0 + 7), float(r.y1 - 3)});
+      T.SnapViewPoints();
+      TMTC d(60, 50);
+      TChannel dm(60, 50);
+      ASSERT_TRUE(T.PreviewLayer(*l, 0, box, d, &dm));
+      // Area integration averages over corner positions that are whole only within rounding,
+      // so its picture is held to the one the apply leaves.
+      TMTC applied(60, 50);
+      applied.fillAll(0x00FFFFFFu);
+      const bool byApply = target == ttLayerImage && m == mmIntegration;
+      if (byApply) T.CopyTransformImage(applied, *l, &box, 0, 0, 0);
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+          const int64_t sx = x - 7, sy = y + 3;
+          uint32_t want = 0, wantMask = 0;
+          if (target == ttLayerImage) {
+            want = img(sx, sy), wantMask = msk(sx, sy);
+          } else if (target == ttLayerMask) {
+            want = img(x, y), wantMask = msk(sx, sy);
+          } else {
+            // The selected part leaves (alpha 0, and the linked mask its default) and lands moved.
+            const bool moved = selected(sx, sy), cut = selected(x, y);
+            want = moved ? img(sx, sy) : cut ? img(x, y) & 0x00FFFFFFu : img(x, y);
+            wantMask = moved ? msk(sx, sy) : cut ? 0 : msk(x, y);
+          }
+          ASSERT_EQ(d.pixel(x, y)->u32(), byApply ? applied.pixel(x, y)->u32() : want) << x << "," << y;
+          ASSERT_EQ(*dm.byteAt(x, y), wantMask) << x << "," << y;
+        }
+      // The quick preview of a drag samples nearest: a whole-pixel move shows the same.
+      T.setQuickPreview(true);
+      TMTC q(60, 50);
+      TChannel qm(60, 50);
+      ASSERT_TRUE(T.PreviewLayer(*l, 0, box, q, &qm));
+      T.setQuickPreview(false);
+      bool same = true;
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+          same = same && q.pixel(x, y)->u32() == d.pixel(x, y)->u32() && *qm.byteAt(x, y) == *dm.byteAt(x, y);
+      EXPECT_EQ(same, !byApply) << "area integration's picture differs from the plain shift by rounding";
+      // Level 1 (a 30 x 25 picture): the same pixels nearest sampling shows.
+      const sBox half{0, 0, 30, 25};
+      TMTC d1(30, 25), n1(30, 25);
+      TChannel m1(30, 25), nm1(30, 25);
+      ASSERT_TRUE(T.PreviewLayer(*l, 1, half, d1, &m1));
+      T.changeMappingType(mmNearestNeighbor);
+      ASSERT_TRUE(T.PreviewLayer(*l, 1, half, n1, &nm1));
+      for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < 30; ++x) {
+          ASSERT_EQ(d1.pixel(x, y)->u32(), n1.pixel(x, y)->u32()) << x << "," << y;
+          ASSERT_EQ(*m1.byteAt(x, y), *nm1.byteAt(x, y)) << x << "," << y;
+        }
+      T.transformCancel();
+    }
+  }
+}
+
+// Doubling a layer: nearest sampling repeats each source pixel over a 2 x 2 block, as the
+// inverse map's index (x >> 1, y >> 1) says; halving it: area integration shows each
+// 2 x 2 block's mean and the anisotropic renderer its reduced level, within one step.
+TEST(TransformDisplay, NearestRepeatsAndTheAreaMethodsAverage) {
+  auto l = makeLayer(64, 64, [](int32_t x, int32_t y) { return noise(x, y) | 0xFF000000u; });
+  {
+    TSelectTransform T;
+    ASSERT_EQ(T.setFirstParam({0, 0, 64, 64}, ttLayerImage, {128, 128}, mmNearestNeighbor), ST_OK);
+    T.setTransformPoints({0, 0}, {128, 0}, {128, 128}, {0, 128});
+    T.SnapViewPoints();
+    TMTC d(128, 128);
+    ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 128, 128}, d, nullptr));
+    for (int32_t y = 0; y < 128; ++y)
+      for (int32_t x = 0; x < 128; ++x)
+        ASSERT_EQ(d.pixel(x, y)->u32(), l->imageTC->getColor(x >> 1, y >> 1)) << x << "," << y;
+  }
+  for (eMappingMethod m : {mmIntegration, mmAnisotropic}) {
+    TSelectTransform T;
+    ASSERT_EQ(T.setFirstParam({0, 0, 64, 64}, ttLayerImage, {64, 64}, m), ST_OK);
+    T.setTransformPoints({0, 0}, {32, 0}, {32, 32}, {0, 32});
+    T.SnapViewPoints();
+    TMTC d(64, 64);
+    ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 64, 64}, d, nullptr));
+    int worst = 0;
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 32; ++x)
+        for (int c = 0; c < 32; c += 8) {
+          int sum = 0;
+          for (int k = 0; k < 4; ++k) sum += int((l->imageTC->getColor(2 * x + k % 2, 2 * y + k / 2) >> c) & 255);
+          worst = std::max(worst, std::abs(int((d.pixel(x, y)->u32() >> c) & 255) - (sum + 2) / 4));
+        }
+    EXPECT_LE(worst, 1) << "method " << int(m);
+    EXPECT_EQ(d.pixel(40, 5)->A, 0) << "outside the frame nothing shows";
+  }
+}
+
+// A stop request abandons an anisotropic render before it draws (the merge pass is dropped).
+TEST(TransformDisplay, AStoppedAnisotropicRenderDrawsNothing) {
+  auto l = makeLayer(40, 30, [](int32_t, int32_t) { return 0xFF336699u; });
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam({0, 0, 40, 30}, ttLayerImage, {60, 50}, mmAnisotropic), ST_OK);
+  T.setTransformPoints({3, 2}, {43, 2}, {43, 32}, {3, 32});
+  T.SnapViewPoints();
+  TMTC d(60, 50);
+  T.setStopMergeFlag(true);
+  EXPECT_FALSE(T.TransformLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
+  T.setStopMergeFlag(false);
+  ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, 60, 50}, d, nullptr));
+  EXPECT_EQ(d.pixel(3, 2)->u32(), 0xFF336699u);
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,0 +1,99 @@
+// Small pieces the apply renderers and the display share: byte arithmetic divided by 255,
+// the compositing of a moved pixel over a stationary one, ripmap grid reduction and the
+// per-pixel choice of ripmap levels.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "transform/selectTransform.h"
+#include "transform/transformPosCommon.h"
+
+namespace zv::trender {
+
+using posmap::Rect64;
+
+inline uint8_t mulDiv255(uint32_t x) { return uint8_t((uint64_t(x) * 32897u) >> 23); }
+inline uint8_t lerp255(uint32_t a, uint32_t b, uint32_t w) {
+  return uint8_t(std::min<uint32_t>(uint32_t((uint64_t((255 - w) * a + w * b) * 32897u) >> 23), 255));
+}
+
+inline bool intersect(sRect& a, const sRect& b) {
+  a = {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  return a.x0 < a.x1 && a.y0 < a.y1;
+}
+
+// The destination box in destination coordinates, clipped to the destination and to the
+// transform rectangle R (paper coordinates at the level) moved by the negative shift.
+inline bool clipBox(const sBox* box, int32_t w, int32_t h, const Rect64& R, int32_t sx, int32_t sy, sRect& out) {
+  out = box ? sRect{box->x, box->y, box->x + box->w, box->y + box->h} : sRect{0, 0, w, h};
+  if (!intersect(out, {0, 0, w, h})) return false;
+  const int64_t x0 = std::max<int64_t>(R.x0 - sx, INT32_MIN), y0 = std::max<int64_t>(R.y0 - sy, INT32_MIN);
+  const int64_t x1 = std::min<int64_t>(R.x1 - sx, INT32_MAX), y1 = std::min<int64_t>(R.y1 - sy, INT32_MAX);
+  return intersect(out, {int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)});
+}
+
+// The region of level (a, b) that the reductions from region r of level (0, 0) reach.
+inline sRect levelRegion(sRect r, int32_t a, int32_t b) {
+  for (int32_t i = 0; i < a; ++i) r.x0 >>= 1, r.x1 = (r.x1 + 1) >> 1;
+  for (int32_t i = 0; i < b; ++i) r.y0 >>= 1, r.y1 = (r.y1 + 1) >> 1;
+  return r;
+}
+
+// Fills levels (1.., 0), (0, 1..) and the rest of a ripmap grid up to (U, V) from level
+// (0, 0), region r0 of it holding the source. prepare(level) readies a level before it
+// is reduced into.
+template <class Img, class Prep, class RX, class RY, class RXY>
+void reduceGrid(std::vector<std::unique_ptr<Img>>& G, int32_t XC, int32_t U, int32_t V, sRect r0, Prep prepare,
+                RX rx, RY ry, RXY rxy) {
+  auto at = [&](int32_t u, int32_t v) -> Img& { return *G[size_t(v) * size_t(XC) + size_t(u)]; };
+  auto step = [&](int32_t u, int32_t v, int32_t fu, int32_t fv, auto reduce) {
+    const sRect r = levelRegion(r0, fu, fv);
+    prepare(at(u, v));
+    reduce(at(u, v), at(fu, fv), &r);
+  };
+  for (int32_t u = 1; u <= U; ++u) step(u, 0, u - 1, 0, rx);
+  for (int32_t v = 1; v <= V; ++v) step(0, v, 0, v - 1, ry);
+  for (int32_t d = 1; d <= std::min(U, V); ++d) {
+    step(d, d, d - 1, d - 1, rxy);
+    for (int32_t v = d + 1; v <= V; ++v) step(d, v, d, v - 1, ry);
+    for (int32_t u = d + 1; u <= U; ++u) step(u, d, u - 1, d, rx);
+  }
+}
+
+// The per-pixel choice of ripmap levels and the blend between them, for any sampler.
+template <class T, class Sample, class Mix>
+T ripmapSample(const TTransformInfo& t, TPoint O, int32_t XC, int32_t YC, Sample sample, Mix mix) {
+  const int32_t u = std::clamp<int32_t>(t.tiURipmapLevel, 0, XC - 1);
+  const int32_t v = std::clamp<int32_t>(t.tiVRipmapLevel, 0, YC - 1);
+  const int32_t dx = t.tiTransformCenter.x - O.x, dy = t.tiTransformCenter.y - O.y;
+  auto s = [&](int32_t a, int32_t b) { return sample(a, b, TPoint{dx >> a, dy >> b}); };
+  const bool bu = t.tiURipmapLevel >= 0 && t.tiURipmapLevel < XC - 1 && t.tiURipmapInterpolate > 64;
+  const bool bv = t.tiVRipmapLevel >= 0 && t.tiVRipmapLevel < YC - 1 && t.tiVRipmapInterpolate > 64;
+  const uint32_t wu = t.tiURipmapInterpolate, wv = t.tiVRipmapInterpolate;
+  if (bu && bv) return mix(mix(s(u, v), s(u + 1, v), wu), mix(s(u, v + 1), s(u + 1, v + 1), wu), wv);
+  if (bv) return mix(s(u, v), s(u, v + 1), wv);
+  if (bu) return mix(s(u, v), s(u + 1, v), wu);
+  return s(u, v);
+}
+
+inline sBGRA mixColor(sBGRA a, sBGRA b, uint32_t w) { return mixColorByWeight(a, b, 255 - w, w); }
+
+// s laid over d, s's alpha as its weight (straight colours).
+inline sBGRA over(sBGRA s, sBGRA d) {
+  if (s.A == 0) return d;
+  if (s.A == 255 || d.A == 0) return s;
+  const uint32_t sa = s.A, da = mulDiv255(uint32_t(d.A) * (255 - sa));
+  const uint32_t a = sa + da;
+  auto ch = [&](uint8_t cs, uint8_t cd) { return uint8_t((uint32_t(cs) * sa + uint32_t(cd) * da + a / 2) / a); };
+  return sBGRA{ch(s.B, d.B), ch(s.G, d.G), ch(s.R, d.R), uint8_t(a)};
+}
+
+// The source origin in 1/64 pixel: level (0, 0) of a grid holds paper pixel
+// (Floor(TL.X), Floor(TL.Y)) at its pixel (0, 0).
+inline TPoint sourceOrigin(const TStdTransformPoints& first) {
+  return {int32_t(std::floor(first[mtTopLeft].x)) * 64, int32_t(std::floor(first[mtTopLeft].y)) * 64};
+}
+
+}  // namespace zv::trender
