@@ -713,10 +713,15 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
   if (!transformPointsIsConvex()) return false;
   Rect64 R;
   if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return false;
-  if (!R.empty() && !previewMapReady(L)) return false;
   const bool imageMoves = target == ttLayerImage || target == ttLayerImageWithSelection;
   CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
   const bool maskMoves = mask && (!imageMoves || S.readLinkMask());
+  // While the frame rests the apply's own picture stands in for the quick one.
+  if (!withSel)
+    if (const std::shared_ptr<const SRestPicture> rest = restPicture(S);
+        rest && (!imageMoves || rest->image) && (!maskMoves || rest->mask))
+      return restLayer(*rest, S, L, B, D, DM, imageMoves, maskMoves);
+  if (!R.empty() && !previewMapReady(L)) return false;
   const uint8_t def = S.readDefaultMaskValue();
   const TPoint vp = S.ViewPos, mvp = mask ? S.readMaskViewPos() : TPoint{0, 0};
   CBlockVCH* sel = withSel ? FBaseMask->getMaskImage(0) : nullptr;

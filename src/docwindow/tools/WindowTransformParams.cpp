@@ -56,11 +56,13 @@ void TDrawWindow::TransformFlipTB() {
 
 void TDrawWindow::changeTransformParamStart() {
   FTransformParamEdit = true;
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(true);
 }
 
 void TDrawWindow::changeTransformParamEnd() {
   if (!FTransformParamEdit) return;
   FTransformParamEdit = false;
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(FTransformDrag);
   mergeTransformArea();
 }
 
