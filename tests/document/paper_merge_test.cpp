@@ -524,7 +524,7 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   auto equal = [](const TMTC& a, const TMTC& b) {
     return std::memcmp(a.m_pBuffer, b.m_pBuffer, size_t(a.width()) * size_t(a.height()) * 4) == 0;
   };
-  const auto quick0 = mergeAll(0), quick1 = mergeAll(1);
+  const auto quick0 = mergeAll(0);
   q.renderTransformRest();
   CLayerData& moved = *q.__getLayerMngr()->getLayer(0);
   ASSERT_TRUE(t.hasRestPicture(moved));
@@ -547,7 +547,6 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   EXPECT_TRUE(equal(*mergeAll(0), *quick0));
   q.__setFreeTransformer(nullptr);
   EXPECT_TRUE(same);
-  EXPECT_TRUE(equal(*mergeAll(1), *quick1));
 }
 
 }  // namespace

@@ -482,15 +482,21 @@ TEST(WindowTransform, PopUpMenuLooksAsReviewed) {
 
 namespace {
 
-// The merged level-0 picture of the window's paper, once every merge has run.
-std::vector<uint32_t> mergedPicture(TDrawWindow& w) {
-  zvtest::waitMerged(w);
+// The merged level-0 picture of the window's paper as it is now (while a handle is dragged
+// the merge thread leaves the other levels alone, so nothing is waited for).
+std::vector<uint32_t> shownPicture(TDrawWindow& w) {
   const TTC& m = *w.Paper()->GetMergedImage(0);
   const sSize ps = w.Paper()->PaperSize();
   std::vector<uint32_t> out;
   for (int32_t y = 0; y < ps.y; ++y)
     for (int32_t x = 0; x < ps.x; ++x) out.push_back(m.getColor(x, y));
   return out;
+}
+
+// The merged level-0 picture of the window's paper, once every merge has run.
+std::vector<uint32_t> mergedPicture(TDrawWindow& w) {
+  zvtest::waitMerged(w);
+  return shownPicture(w);
 }
 
 // The largest channel difference and the mean absolute difference over all channels.
@@ -609,7 +615,7 @@ TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
     EXPECT_TRUE(t.w->mergeThreadTransformDrag());
     mouse(QEvent::MouseMove, in.at(tr.x + 20, tr.y + 14), Qt::LeftButton);
     EXPECT_FALSE(p.FreeTransformer()->hasRestPicture(layer));
-    const std::vector<uint32_t> quick = mergedPicture(*t.w);
+    const std::vector<uint32_t> quick = shownPicture(*t.w);
     mouse(QEvent::MouseButtonRelease, in.at(tr.x + 20, tr.y + 14), Qt::NoButton);
     EXPECT_FALSE(t.w->mergeThreadTransformDrag());
     EXPECT_TRUE(p.FreeTransformer()->hasRestPicture(layer));

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "document/layers/Layer.h"
+#include "platform/Status.h"
 #include "transform/selectTransform.h"
 
 using namespace zv;
@@ -143,7 +144,9 @@ TEST(TransformOpenCv, BicubicPictureMatchesWarpPerspective) {
       EXPECT_LE(at, 2.0);
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          if (dx || dy) EXPECT_GT(mad(dx, dy, false), at) << "closer when moved by (" << dx << ", " << dy << ")";
+          if (dx || dy) {
+            EXPECT_GT(mad(dx, dy, false), at) << "closer when moved by (" << dx << ", " << dy << ")";
+          }
       double worst = 0;
       for (int32_t i = 0; i < kSide; ++i) {
         if (rowN[size_t(i)] > 20) worst = std::max(worst, rowSum[size_t(i)] / double(rowN[size_t(i)]));
