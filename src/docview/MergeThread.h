@@ -83,7 +83,7 @@ class TUpdateMergedImageThread {
   TThreadUpdateMode UpdateMode() const { return FUpdateMode; }
   void setResizePreview(bool v) { FResizePreview = v; }
   // A free-transform handle is being dragged (or a typed value edited): the quick picture
-  // is all a drag needs, so a pass stops between levels rather than finish the others.
+  // is all a drag needs, so a pass stops after the merge it is in rather than go on.
   void SetFreeTransformDrag(bool v) { FFreeTransformDrag = v; }
   bool FreeTransformDrag() const { return FFreeTransformDrag; }
   void SetUpdateViewFlag() { FUpdateView = true; }

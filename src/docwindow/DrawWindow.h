@@ -685,8 +685,6 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   QMenu* PopupTransformMenu();
   void PopupTransformMenuPopup();
   void PopupTransformMenuClick(int32_t tag);
-  // The menu is the window's pop-up from a transform's start to its end (right click).
-  bool transformPopupSet() const { return FTransformPopupSet; }
   // ---- the window's free transform (tools/WindowTransform.cpp) ----
   // Starts a transform of the active layer (with what moves with it) in a mode, or switches
   // the mode of the running one; text layers are refused with a warning.
@@ -998,7 +996,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void startAutoScroll();
   void stopAutoScroll();
   QMenu* FPopupTransformMenu = nullptr;
-  bool FTransformPopupSet = false;
+  bool FTransformPopupSet = false;  // the menu is the window's pop-up from a transform's start to its end
   void toolWindowViewport();
   TWindowPlayback* FPlayback = nullptr;
   int32_t FCursorNumber = kCursorDefault;
