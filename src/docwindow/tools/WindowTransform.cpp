@@ -154,6 +154,8 @@ bool TDrawWindow::transformEnd(bool apply) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t || FTransformDrag) return false;
   FTransformPopupSet = false;
+  // Merging goes on in full once the transform is over, whatever edit was left open.
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(false);
   // No merge pass may read the transformer while it is applied and freed.
   StopMergeThread();
   // The convexity test reads the snapshot, which must hold the frame as it is now.
