@@ -531,12 +531,13 @@ TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
   const auto rest0 = mergeAll(0), rest1 = mergeAll(1);
   EXPECT_FALSE(equal(*rest0, *quick0)) << "the resting picture is the apply's, not the quick one";
   const int rounds = zvtest::exhaustive() ? 8 : 3;
-  bool same = true;
+  bool same = true, sameThere = true;
   std::thread other([&] {
-    for (int r = 0; r < rounds; ++r) same = same && equal(*mergeAll(1), *rest1);
+    for (int r = 0; r < rounds; ++r) sameThere = sameThere && equal(*mergeAll(1), *rest1);
   });
   for (int r = 0; r < rounds; ++r) same = same && equal(*mergeAll(0), *rest0);
   other.join();
+  EXPECT_TRUE(sameThere);
   // Let go while a pass draws: each strip draws from the picture it took, or the quick one.
   std::thread late([&] {
     for (int r = 0; r < rounds; ++r) mergeAll(1);
