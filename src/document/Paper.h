@@ -373,6 +373,9 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
   // rectangle before it united with the one after it.
   bool hasTransformTextLayer(int32_t ALayerIndex) const;
   void SetTransformMode(eTransformMode ATransformMode);
+  // The running transform's layers drawn as the apply will leave them, for the display while
+  // the frame rests (dropped when it moves). Only while no merge pass runs.
+  void renderTransformRest();
   void doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType);
   void doTransformDrag(TPointF pos);
   void doTransformDragEnd();
@@ -525,6 +528,7 @@ class TPaper : public IUndoPaperHost, public TPenDocument, public IEventSource {
                              uint32_t opacity);
   TSelectTransform* transformMoving(const SMergeCtx& c, const CLayerData& ld) const;
   TSelectTransform* transformMovingSetMask(const SMergeCtx& c, const CLayerData& ld) const;
+  TSelectTransform* transformMovesLayer(const CLayerData& ld) const;
   bool copyTransformBase(SMergeCtx& c, TMTC& img, CLayerData& ld, const sBox& tile);
   bool composeTransformBase(SMergeCtx& c, CLayerData& ld, TMTC& img, TPoint pos, const TMTC& clip, const sBox& tile,
                             bool blt);

@@ -345,8 +345,12 @@ void TPaper::mergeRasterLayer(SMergeCtx& c, TMTC& img, TPoint pos, CLayerData& l
 // The transformer when the running transform moves ld's pixels or mask: the active layer,
 // and for an image target the layers that move together with it.
 TSelectTransform* TPaper::transformMoving(const SMergeCtx& c, const CLayerData& ld) const {
+  return c.eyedropper ? nullptr : transformMovesLayer(ld);
+}
+
+TSelectTransform* TPaper::transformMovesLayer(const CLayerData& ld) const {
   TSelectTransform* T = FFreeTransformer;
-  if (!T || c.eyedropper || !T->isSetFirstParam() || T->Target() == ttSelection) return nullptr;
+  if (!T || !T->isSetFirstParam() || T->Target() == ttSelection) return nullptr;
   const int32_t act = ActiveLayer();
   const bool maskOnly = T->Target() == ttLayerMask || T->Target() == ttLayerMaskWithSelection;
   bool moves = layerMngr->chkIndex(act) && layerMngr->getLayer(act) == &ld;

@@ -141,7 +141,7 @@ void TUpdateMergedImageThread::run() {
 }
 
 bool TUpdateMergedImageThread::abandoned() const {
-  return FTerminated || FStartMergeEvent.isSet() || FPaper->StopMergeFlag();
+  return FTerminated || FStartMergeEvent.isSet() || FPaper->StopMergeFlag() || FFreeTransformDrag;
 }
 
 void TUpdateMergedImageThread::levelDone(int32_t level) {

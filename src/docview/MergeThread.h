@@ -82,6 +82,10 @@ class TUpdateMergedImageThread {
   void setUpdateMode(TThreadUpdateMode m) { FUpdateMode = m; }
   TThreadUpdateMode UpdateMode() const { return FUpdateMode; }
   void setResizePreview(bool v) { FResizePreview = v; }
+  // A free-transform handle is being dragged (or a typed value edited): the quick picture
+  // is all a drag needs, so a pass stops after the merge it is in rather than go on.
+  void SetFreeTransformDrag(bool v) { FFreeTransformDrag = v; }
+  bool FreeTransformDrag() const { return FFreeTransformDrag; }
   void SetUpdateViewFlag() { FUpdateView = true; }
   bool UpdateViewFlag() const { return FUpdateView; }
   // No rectangle: the whole paper. While a level is unfinished the rectangle is
@@ -128,6 +132,7 @@ class TUpdateMergedImageThread {
   std::atomic<int32_t> FDisplayedLevel{0};
   std::atomic<bool> FUpdateView{false};
   std::atomic<bool> FResizePreview{false};
+  std::atomic<bool> FFreeTransformDrag{false};
   std::atomic<TThreadUpdateMode> FUpdateMode{umOutOfView};
   std::array<std::atomic<bool>, kMergedLevels> FDoneMerge{};
   TThreadUpdateEvent FStartMergeEvent{false};

@@ -177,6 +177,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void SetThreadViewIndex();
   bool getDoneMerge(int32_t level) const { return FMergeThread && FMergeThread->getDoneMerge(level); }
   bool mergeThreadIdle() const { return !FMergeThread || FMergeThread->isIdle(); }
+  bool mergeThreadTransformDrag() const { return FMergeThread && FMergeThread->FreeTransformDrag(); }
 
   // ---- the stroke road ----
   void AddPacket(const TNormalizePacket& APacket, TStrokeInfo AStrokeInfo, bool AConvertToClient,
@@ -815,6 +816,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -994,6 +996,7 @@ class TDrawWindow : public QWidget, public IPaperHost, public IMergeThreadHost, 
   void startAutoScroll();
   void stopAutoScroll();
   QMenu* FPopupTransformMenu = nullptr;
+  bool FTransformPopupSet = false;  // the menu is the window's pop-up from a transform's start to its end
   void toolWindowViewport();
   TWindowPlayback* FPlayback = nullptr;
   int32_t FCursorNumber = kCursorDefault;

@@ -1,7 +1,9 @@
 // What the window owes the tool window (attachment, the pending move, presses, the pen
 // end, the viewport) and the pop-up menu of the free transform.
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 
 #include "docwindow/DrawWindow.h"
@@ -83,6 +85,20 @@ void TDrawWindow::PopupTransformMenuPopup() {
 void TDrawWindow::PopupTransformMenuClick(int32_t tag) {
   if (!isFreeTransform() || tag < 0 || tag > 5) return;
   transformModeHost->setTransformMode(tag);
+  // The handle under the pointer may now mean another command.
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  transformCursor(at, QGuiApplication::queryKeyboardModifiers());
+}
+
+void TDrawWindow::contextMenuEvent(QContextMenuEvent* e) {
+  if (!FTransformPopupSet || FTransformDrag) {
+    QWidget::contextMenuEvent(e);
+    return;
+  }
+  // The menu takes the mouse from here: the right press ends as its release would.
+  releaseInteraction(Qt::RightButton, e->modifiers(), nullptr);
+  PopupTransformMenu()->popup(e->globalPos());
+  e->accept();
 }
 
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "pixels/channel.h"
@@ -292,6 +293,18 @@ class TSelectTransform {
   bool BlendTransformMask(TMTC& ADstImage, const TMTC& ASrcImage, TPoint ASrcPos, CLayerData& ASrcLayer,
                           TPoint ADstPos, const sBox& APaperBox, int32_t AImageIndex, uint32_t AOpacity,
                           int32_t AVersion, bool ABlt, TChannel& AMask);
+  // ---- the picture at rest ---------------------------------------------------------------
+  // While the frame rests, the display shows layer S as the apply will leave it: the apply's
+  // own renderers run once over the part of the transform rectangle on the paper, and the
+  // display entry points read that picture (box-averaged above level 0) instead of the quick
+  // nearest one, for as long as the snapshot is the one it was made from. Rendering rebuilds
+  // the maps and ripmaps the display reads: call it only while no merge pass runs. The
+  // finished picture is published under a lock, so passes on either thread may read it.
+  // False (nothing kept) for a target it does not serve (within a selection), a concave
+  // frame, a frame not snapped, a stop or a lack of memory.
+  bool renderRestPicture(CLayerData& S);
+  void dropRestPictures();
+  bool hasRestPicture(const CLayerData& S) const;
 
   // Frame rectangles: the view frame's bounds, the untransformed frame's bounds, and where a
   // source rectangle of level L lands (false, R untouched, when that cannot be computed).
@@ -411,6 +424,19 @@ class TSelectTransform {
   bool renderAnisotropic(const SPreviewSrc& src, const sBox& B, TMTC* D, TChannel* DM, eTransformTarget target,
                          const posmap::Rect64& R);
   bool renderIntegration(const SPreviewSrc& src, const sBox& B, TMTC& D, TChannel* DM, const posmap::Rect64& R);
+  struct SRestPicture {
+    const CLayerData* layer = nullptr;
+    TStdTransformPoints P{};
+    uint32_t ratio = 0, version = 0;
+    sRect rect{0, 0, 0, 0};        // paper pixels of level 0
+    std::unique_ptr<TMTC> image;   // null when the image does not move
+    std::unique_ptr<TChannel> mask;  // null when the mask does not move
+  };
+  mutable std::mutex FRestLock;
+  std::vector<std::shared_ptr<const SRestPicture>> FRestPictures;
+  std::shared_ptr<const SRestPicture> restPicture(const CLayerData& S) const;
+  bool restLayer(const SRestPicture& P, CLayerData& S, int32_t L, const sBox& B, TMTC& D, TChannel* DM,
+                 bool imageMoves, bool maskMoves) const;
   void buildFirstPoints(const sRect& r);
   int32_t allocateRipmaps();
   bool ensureRipmapMaps();

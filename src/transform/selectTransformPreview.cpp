@@ -177,6 +177,14 @@ bool TSelectTransform::renderLayer(CLayerData& S, int32_t L, const sBox& B, TMTC
   if (!destRect(FSnapViewPoints, L, true, FPaperSize, R)) return false;
   CBlockVCH* mask = DM ? S.GetFullLayerMask() : nullptr;
   if (DM && !mask) return false;
+  // While the frame rests the apply's own picture stands in for the quick one.
+  if (D && !withSel) {
+    const bool imageMoves = imageMovesFor(target);
+    const bool maskMoves = mask && (!imageMoves || S.readLinkMask());
+    if (const std::shared_ptr<const SRestPicture> rest = restPicture(S);
+        rest && (!imageMoves || rest->image) && (!maskMoves || rest->mask))
+      return restLayer(*rest, S, L, B, *D, DM, imageMoves, maskMoves);
+  }
   SPreviewSrc src{S,
                   S.imageTC,
                   mask,

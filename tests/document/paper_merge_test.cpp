@@ -501,6 +501,55 @@ TEST(PaperMergeThreads, TransformPreviewReadsOnlyTheSnapshot) {
   EXPECT_TRUE(same);
 }
 
+
+// The resting frame's picture (the apply's renderers, drawn once while no pass runs) is
+// read by passes on two threads at once and let go while one of them still draws from it.
+TEST(PaperMergeThreads, RestingPictureIsReadFromBothThreadsAndLetGo) {
+  constexpr int32_t w = 160, h = 120;
+  TPaper q(nullptr, 64, 64);
+  buildBusyPaper(q, w, h);
+  q.__getLayerMngr()->setCurIndex(0);
+  TSelectTransform t;
+  ASSERT_EQ(t.setFirstParam({20, 20, 120, 100}, ttLayerImage, {w, h}, mmNearestNeighbor), ST_OK);
+  t.setTransformPoints({30, 10}, {140, 25}, {120, 110}, {15, 95});
+  t.SnapViewPoints();
+  q.__setFreeTransformer(&t);
+  auto mergeAll = [&](int32_t level) {
+    const sSize s = q.MergedLevelSize(level);
+    auto out = std::make_unique<TMTC>(s.x, s.y);
+    TMergeBands bands;
+    q.MergeLayerEx(*out, level, {0, 0}, {0, 0, s.x, s.y}, bands, false);
+    return out;
+  };
+  auto equal = [](const TMTC& a, const TMTC& b) {
+    return std::memcmp(a.m_pBuffer, b.m_pBuffer, size_t(a.width()) * size_t(a.height()) * 4) == 0;
+  };
+  const auto quick0 = mergeAll(0);
+  q.renderTransformRest();
+  CLayerData& moved = *q.__getLayerMngr()->getLayer(0);
+  ASSERT_TRUE(t.hasRestPicture(moved));
+  const auto rest0 = mergeAll(0), rest1 = mergeAll(1);
+  EXPECT_FALSE(equal(*rest0, *quick0)) << "the resting picture is the apply's, not the quick one";
+  const int rounds = zvtest::exhaustive() ? 8 : 3;
+  bool same = true, sameThere = true;
+  std::thread other([&] {
+    for (int r = 0; r < rounds; ++r) sameThere = sameThere && equal(*mergeAll(1), *rest1);
+  });
+  for (int r = 0; r < rounds; ++r) same = same && equal(*mergeAll(0), *rest0);
+  other.join();
+  EXPECT_TRUE(sameThere);
+  // Let go while a pass draws: each strip draws from the picture it took, or the quick one.
+  std::thread late([&] {
+    for (int r = 0; r < rounds; ++r) mergeAll(1);
+  });
+  t.dropRestPictures();
+  late.join();
+  EXPECT_FALSE(t.hasRestPicture(moved));
+  EXPECT_TRUE(equal(*mergeAll(0), *quick0));
+  q.__setFreeTransformer(nullptr);
+  EXPECT_TRUE(same);
+}
+
 }  // namespace
 
 namespace {

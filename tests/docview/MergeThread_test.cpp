@@ -166,6 +166,30 @@ TEST(MergeThread, SecondRequestAbandonsThePassAndCoversTheUnion) {
   EXPECT_EQ(t.UpdatePaperRect(), c);
 }
 
+// While a transform handle is dragged a pass stops after the merge it is in: the drag
+// shows only the quick picture. The levels left undone keep the rectangle, so the request
+// made when the drag ends covers it.
+TEST(MergeThread, TransformDragStopsThePassBetweenMerges) {
+  FakePaper paper;
+  paper.delayMs = 40;
+  Host host;
+  TUpdateMergedImageThread t(host, &paper);
+  const sRect a{0, 0, 10, 10};
+  t.request(&a, sRect{500, 500, 600, 600}, 1);
+  while (!paper.inMerge) std::this_thread::sleep_for(1ms);
+  t.SetFreeTransformDrag(true);
+  waitIdle(t, paper);
+  EXPECT_EQ(paper.merges().size(), 1u);
+  for (int l = 0; l < kMergedLevels; ++l) EXPECT_FALSE(t.getDoneMerge(l));
+  t.SetFreeTransformDrag(false);
+  paper.delayMs = 0;
+  const sRect b{20, 20, 30, 30};
+  t.request(&b, sRect{500, 500, 600, 600}, 1);
+  EXPECT_EQ(t.UpdatePaperRect(), (sRect{0, 0, 30, 30}));
+  waitIdle(t, paper);
+  for (int l = 0; l < kMergedLevels; ++l) EXPECT_TRUE(t.getDoneMerge(l));
+}
+
 TEST(MergeThread, StopWaitsUntilThePassHasEnded) {
   FakePaper paper;
   paper.delayMs = 2000;

@@ -3,6 +3,8 @@
 // colour whatever colour the sixth-generation brush was left with.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -239,6 +241,29 @@ TEST(DrawWindowDropReplay, TheDragToolsReplayToTheSameDocument) {
 
 namespace {
 
+// A picture taken against its reviewed reference under docwindow/reference (within 2 per
+// channel); ZV_UPDATE_REFERENCE=1 writes the reference instead.
+void expectAsReviewed(const QImage& shot, const char* name) {
+  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/") + QLatin1String(name) + ".png";
+  if (std::getenv("ZV_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(shot.save(ref));
+    GTEST_SKIP() << "reference written";
+  }
+  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(want.isNull()) << "no reference picture";
+  ASSERT_EQ(shot.size(), want.size());
+  int differ = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
+        ++differ;
+    }
+  const QString actual = QLatin1String(name) + "_actual.png";
+  if (differ) shot.save(actual);
+  EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is " << actual.toStdString();
+}
+
 // Mouse and key input of a window on its own paper, through the window's event handlers.
 struct Input {
   TDrawWindow& w;
@@ -259,6 +284,17 @@ struct Input {
   void key(int k) {
     QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
     QApplication::sendEvent(&w, &e);
+  }
+  // A right press, the context-menu request it brings and the release.
+  void rightClick(QPoint q) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(q), w.mapToGlobal(QPointF(q)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, q, w.mapToGlobal(q));
+    QApplication::sendEvent(&w, &menu);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(q), w.mapToGlobal(QPointF(q)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
   }
 };
 
@@ -369,36 +405,98 @@ TEST(WindowTransform, FrameLooksAsReviewed) {
   zvtest::waitMerged(*t.w);
   const QImage shot = t.w->grab(QRect(0, 0, t.w->View().FViewportSize.x, t.w->View().FViewportSize.y)).toImage().convertToFormat(QImage::Format_RGB32);
   t.w->transformEnd(false);
-  const QString ref = QStringLiteral(ZV_CORPUS_DIR "/../docwindow/reference/free_transform_frame.png");
-  if (std::getenv("ZV_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(shot.save(ref));
-    GTEST_SKIP() << "reference written";
+  expectAsReviewed(shot, "free_transform_frame");
+}
+
+// The transform's pop-up menu on a right click: the six modes, all enabled while the
+// transform runs, the running mode ticked. A choice switches the running transform's mode
+// (a corner then drags in perspective), and Apply still gives one recorded, undoable change
+// that replays to the same document. Before a transform starts and after it ends a right
+// click brings no menu up.
+TEST(WindowTransform, PopUpMenuSwitchesTheRunningMode) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  t.w->ChangeZoom(72000, false);  // 200 %
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  QMenu* menu = t.w->PopupTransformMenu();
+  in.rightClick(in.at(50, 45));
+  EXPECT_FALSE(menu->isVisible());
+  const uint64_t before = zvtest::hashDoc(p);
+  const uint32_t events = p.__getEventMngr()->EventCount();
+  ASSERT_TRUE(t.w->transformLayer(tmScale));
+  in.rightClick(in.at(50, 45));
+  ASSERT_TRUE(menu->isVisible());
+  const char* const texts[] = {"Scale", "Rotate", "Skew", "Perspective", "Distort", "Free Transform"};
+  ASSERT_EQ(menu->actions().size(), 6);
+  for (int tag = 0; tag < 6; ++tag) {
+    const QAction* a = menu->actions()[tag];
+    EXPECT_EQ(a->text().toStdString(), texts[tag]);
+    EXPECT_EQ(a->data().toInt(), tag);
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(a->isChecked(), tag == int(tmScale)) << texts[tag];
   }
-  const QImage want = QImage(ref).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(want.isNull()) << "no reference picture";
-  ASSERT_EQ(shot.size(), want.size());
-  int differ = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb a = shot.pixel(x, y), b = want.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2)
-        ++differ;
-    }
-  if (differ) shot.save(QStringLiteral("free_transform_frame_actual.png"));
-  EXPECT_EQ(differ, 0) << "pixels differ; the picture taken is free_transform_frame_actual.png";
+  menu->actions()[int(tmPerspective)]->trigger();
+  menu->hide();
+  TSelectTransform& T = *p.FreeTransformer();
+  EXPECT_EQ(T.TransformMode(), tmPerspective);
+  // The menu shows the new mode ticked next time.
+  in.rightClick(in.at(50, 45));
+  for (int tag = 0; tag < 6; ++tag) EXPECT_EQ(menu->actions()[tag]->isChecked(), tag == int(tmPerspective));
+  menu->hide();
+  // In perspective the top-left corner pulled right pulls the top-right one left.
+  const TPointF tl = T.ViewMarkerPoint(mtTopLeft), tr0 = T.ViewMarkerPoint(mtTopRight);
+  in.drag(in.at(tl.x, tl.y), in.at(tl.x + 10, tl.y));
+  EXPECT_NEAR(T.ViewMarkerPoint(mtTopRight).x, tr0.x - 10, 0.6f);
+  in.key(Qt::Key_Return);
+  ASSERT_EQ(p.FreeTransformer(), nullptr);
+  EXPECT_EQ(p.__getEventMngr()->EventCount(), events + 1);
+  const uint64_t after = zvtest::hashDoc(p);
+  EXPECT_NE(after, before);
+  udUpdateType ut{};
+  ASSERT_TRUE(t.w->Undo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), before);
+  ASSERT_TRUE(t.w->Redo(ut));
+  EXPECT_EQ(zvtest::hashDoc(p), after);
+  replay(p, [&](TPaper& out) { EXPECT_EQ(zvtest::hashDoc(out), after); });
+  in.rightClick(in.at(50, 45));
+  EXPECT_FALSE(menu->isVisible());
+}
+
+// The open pop-up menu of a running rotation looks as reviewed.
+TEST(WindowTransform, PopUpMenuLooksAsReviewed) {
+  Win t;
+  TPaper& p = *t.w->Paper();
+  Input in{*t.w};
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  ASSERT_TRUE(t.w->transformLayer(tmRotate));
+  in.rightClick(in.at(50, 45));
+  QMenu* menu = t.w->PopupTransformMenu();
+  ASSERT_TRUE(menu->isVisible());
+  QApplication::processEvents();
+  const QImage shot = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  menu->hide();
+  t.w->transformEnd(false);
+  expectAsReviewed(shot, "free_transform_menu");
 }
 
 namespace {
 
-// The merged level-0 picture of the window's paper, once every merge has run.
-std::vector<uint32_t> mergedPicture(TDrawWindow& w) {
-  zvtest::waitMerged(w);
+// The merged level-0 picture of the window's paper as it is now (while a handle is dragged
+// the merge thread leaves the other levels alone, so nothing is waited for).
+std::vector<uint32_t> shownPicture(TDrawWindow& w) {
   const TTC& m = *w.Paper()->GetMergedImage(0);
   const sSize ps = w.Paper()->PaperSize();
   std::vector<uint32_t> out;
   for (int32_t y = 0; y < ps.y; ++y)
     for (int32_t x = 0; x < ps.x; ++x) out.push_back(m.getColor(x, y));
   return out;
+}
+
+// The merged level-0 picture of the window's paper, once every merge has run.
+std::vector<uint32_t> mergedPicture(TDrawWindow& w) {
+  zvtest::waitMerged(w);
+  return shownPicture(w);
 }
 
 // The largest channel difference and the mean absolute difference over all channels.
@@ -484,6 +582,72 @@ TEST(WindowTransform, LivePictureShowsWhatApplyLeaves) {
     }
     if (maskAlone) p.writeEditMode(emLayerImage);
   }
+}
+
+// While a handle is dragged the canvas shows the quick picture and the merge thread knows
+// of the drag; once the frame rests it shows the apply's own picture, byte for byte, at the
+// displayed level and the others (here a turn, where the quick picture differs); a frame
+// moved again drops it. Within a selection the quick picture stays.
+TEST(WindowTransform, RestingFrameShowsTheAppliedPicture) {
+  for (bool masked : {false, true}) {
+    SCOPED_TRACE(masked ? "with a linked mask" : "layer");
+    Win t;
+    TPaper& p = *t.w->Paper();
+    t.w->ChangeZoom(36000, false);  // 100 %
+    Input in{*t.w};
+    ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+    ASSERT_TRUE(p.eventFillEllipse(p.FlowImage(), 0, 3, TPointF{50, 10}, TPointF{110, 60}, true, false, true));
+    if (masked) {
+      ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{30, 25}, TPointF{70, 55}, matNew, true));
+      ASSERT_TRUE(
+          p.EventLayerMaskCreateFromSelection(p.ActiveLayer(), p.__getMaskMngr()->getCurIndex(), lmReveal, true));
+      p.eventSelectDelete(p.FlowImage(), 0, true);
+    }
+    p.makeMergedImage();
+    ASSERT_TRUE(t.w->transformLayer(tmRotate));
+    const CLayerData& layer = *p.getActiveLayerData();
+    const TPointF tr = p.FreeTransformer()->ViewMarkerPoint(mtTopRight);
+    auto mouse = [&](QEvent::Type type, QPoint q, Qt::MouseButtons bs) {
+      QMouseEvent e(type, QPointF(q), t.w->mapToGlobal(QPointF(q)), Qt::LeftButton, bs, Qt::NoModifier);
+      QApplication::sendEvent(t.w.get(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, in.at(tr.x + 4, tr.y - 4), Qt::LeftButton);
+    EXPECT_TRUE(t.w->mergeThreadTransformDrag());
+    mouse(QEvent::MouseMove, in.at(tr.x + 20, tr.y + 14), Qt::LeftButton);
+    EXPECT_FALSE(p.FreeTransformer()->hasRestPicture(layer));
+    const std::vector<uint32_t> quick = shownPicture(*t.w);
+    mouse(QEvent::MouseButtonRelease, in.at(tr.x + 20, tr.y + 14), Qt::NoButton);
+    EXPECT_FALSE(t.w->mergeThreadTransformDrag());
+    EXPECT_TRUE(p.FreeTransformer()->hasRestPicture(layer));
+    const std::vector<uint32_t> rest = mergedPicture(*t.w);
+    EXPECT_GT(pictureDifference(rest, quick).second, 0.0) << "the resting picture is not the quick one";
+    auto levelOne = [&] {
+      const TTC& m = *p.GetMergedImage(1);
+      const sSize s = p.MergedLevelSize(1);
+      std::vector<uint32_t> out;
+      for (int32_t y = 0; y < s.y; ++y)
+        for (int32_t x = 0; x < s.x; ++x) out.push_back(m.getColor(x, y));
+      return out;
+    };
+    const std::vector<uint32_t> rest1 = levelOne();
+    in.key(Qt::Key_Return);
+    ASSERT_EQ(p.FreeTransformer(), nullptr);
+    const std::vector<uint32_t> applied = mergedPicture(*t.w);
+    const auto [most, mean] = pictureDifference(rest, applied);
+    EXPECT_EQ(most, 0) << "mean difference " << mean;
+    // The next level is the resting picture's 2 x 2 mean; the applied layer's own level is
+    // its reduction, so the two agree closely.
+    EXPECT_LT(pictureDifference(rest1, levelOne()).second, 1.0);
+  }
+  // Within a selection the resting frame keeps the quick picture.
+  Win t;
+  TPaper& p = *t.w->Paper();
+  ASSERT_TRUE(p.eventFillRect(p.FlowImage(), 0, TPointF{20, 20}, TPointF{80, 70}, true, true));
+  ASSERT_TRUE(p.eventSelectRect(p.FlowImage(), 0, TPointF{25, 25}, TPointF{85, 75}, matNew, true));
+  ASSERT_TRUE(t.w->transformLayer(tmFreeTransform));
+  ASSERT_EQ(p.FreeTransformer()->Target(), ttLayerImageWithSelection);
+  EXPECT_FALSE(p.FreeTransformer()->hasRestPicture(*p.getActiveLayerData()));
+  t.w->transformEnd(false);
 }
 
 // A clipping group under transform shows as applying leaves it, through the newer merge and

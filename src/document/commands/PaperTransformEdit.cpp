@@ -33,6 +33,16 @@ void TPaper::SetTransformMode(eTransformMode AMode) {
   if (FFreeTransformer) FFreeTransformer->setTransformMode(AMode);
 }
 
+void TPaper::renderTransformRest() {
+  TSelectTransform* T = FFreeTransformer;
+  if (!T) return;
+  T->dropRestPictures();
+  for (int32_t i = 0, n = getLayerCount(); i < n; ++i) {
+    CLayerData& ld = *layerMngr->getLayer(i);
+    if (ld.layerType() == ltRaster && transformMovesLayer(ld)) T->renderRestPicture(ld);
+  }
+}
+
 void TPaper::doTransformDragStart(TPointF pos, float ACanDragDistance, eCommandShiftType AShiftType) {
   if (TSelectTransform* T = FFreeTransformer) {
     T->setMarkerTypeInPos(pos, ACanDragDistance);

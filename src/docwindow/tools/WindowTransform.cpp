@@ -26,8 +26,8 @@ class TWindowTransformHost final : public ITransformModeHost {
     return t ? int32_t(t->TransformMode()) : -1;
   }
   void setTransformMode(int32_t mode) override {
-    if (TSelectTransform* t = transformer(); t && mode >= tmScale && mode <= tmFreeTransform)
-      t->setTransformMode(eTransformMode(mode));
+    if (m_w.Paper() && transformer() && mode >= tmScale && mode <= tmFreeTransform)
+      m_w.Paper()->SetTransformMode(eTransformMode(mode));
   }
 
  private:
@@ -83,6 +83,7 @@ bool TDrawWindow::transformLayer(eTransformMode mode) {
   }
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
+  FTransformPopupSet = true;
   transformSubMode(true, tskTransformSelectionWithLayer);
   if (onTransformChanged) onTransformChanged();
   // From here the layers it changes are drawn through the transform, where they stood first.
@@ -103,6 +104,12 @@ void TDrawWindow::transformRefresh(bool AAllLevels) {
     update();
     return;
   }
+  // A resting frame shows the apply's own picture; a moving one the quick picture, and
+  // the last resting picture is let go.
+  if (AAllLevels && !FTransformDrag && !FTransformParamEdit)
+    FPaper->renderTransformRest();
+  else
+    t->dropRestPictures();
   sRect now;
   t->calcTransformRect(now);
   sRect area = FTransformShown;
@@ -136,6 +143,7 @@ bool TDrawWindow::transformSelect() {
   if (!FPaper->doSelectTransform(mmAnisotropic, int32_t(transformAnchorPos))) return false;
   if (!FTransformHost) FTransformHost = std::make_unique<TWindowTransformHost>(*this);
   if (!transformModeHost) transformModeHost = FTransformHost.get();
+  FTransformPopupSet = true;
   transformSubMode(true, tskTransformSelection);
   if (onTransformChanged) onTransformChanged();
   update();
@@ -145,6 +153,9 @@ bool TDrawWindow::transformSelect() {
 bool TDrawWindow::transformEnd(bool apply) {
   TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr;
   if (!t || FTransformDrag) return false;
+  FTransformPopupSet = false;
+  // Merging goes on in full once the transform is over, whatever edit was left open.
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(false);
   // No merge pass may read the transformer while it is applied and freed.
   StopMergeThread();
   // The convexity test reads the snapshot, which must hold the frame as it is now.
@@ -201,6 +212,9 @@ bool TDrawWindow::transformDragStart(Qt::MouseButton b, Qt::KeyboardModifiers m,
   t->SetTransformCommand(shiftTypeOf(m));
   t->dragStart(pp);
   FTransformDrag = true;
+  // A moving frame is drawn with the quick sampler; the method's own picture follows at rest.
+  t->setQuickPreview(true);
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(true);
   transformCursor(pos, m);
   return true;
 }
@@ -273,6 +287,8 @@ bool TDrawWindow::transformDragEnd(Qt::MouseButton b, QPoint pos) {
   t->transform(pp);
   t->dragEnd();
   FTransformDrag = false;
+  t->setQuickPreview(false);
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(false);
   if (onTransformChanged) onTransformChanged();
   transformRefresh(true);
   if (FPaper->isTransformSelection()) UpdateAnts();

@@ -56,11 +56,15 @@ void TDrawWindow::TransformFlipTB() {
 
 void TDrawWindow::changeTransformParamStart() {
   FTransformParamEdit = true;
+  if (TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr) t->setQuickPreview(true);
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(true);
 }
 
 void TDrawWindow::changeTransformParamEnd() {
   if (!FTransformParamEdit) return;
   FTransformParamEdit = false;
+  if (TSelectTransform* t = FPaper ? FPaper->FreeTransformer() : nullptr) t->setQuickPreview(FTransformDrag);
+  if (FMergeThread) FMergeThread->SetFreeTransformDrag(FTransformDrag);
   mergeTransformArea();
 }
 
