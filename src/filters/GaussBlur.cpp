@@ -49,6 +49,13 @@ void gaussFinish32AVX512(const uint32_t* const acc[4], uint32_t S, int32_t count
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
 void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride);
+bool gaussAllOpaqueAVX512(const uint32_t* px, int32_t n);
+void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
+void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                          int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high,
+                          ptrdiff_t ps);
+void gaussOpaqueColumnsAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                              int32_t count, uint32_t S, float r, bool exact, uint32_t* out);
 
 namespace {
 
@@ -174,6 +181,42 @@ inline int32_t roundUp16(int32_t v) {
   return (v + 15) & ~15;
 }
 
+// Division by a sum of taps S of the sums of opaque colours (0 .. 255 S): a float
+// reciprocal r with trunc(float(n) x r) = floor(n / S) for every such n, where one is
+// found (proved). The product is monotone in n, so it is right everywhere once it is
+// right on both sides of each multiple of S: q at q S and q - 1 at q S - 1; the sums
+// must stay below 2^24 to become floats exactly. Otherwise r is an estimate within one
+// that the rows put right.
+struct SOpaqueDivisor {
+  uint32_t S;
+  float r;
+  bool exact = false;
+  SOpaqueDivisor(uint32_t s, bool prove) : S(s), r(s ? 1.0f / float(s) : 0.0f) {
+    if (!prove || s == 0 || uint64_t(s) * 255 >= (uint64_t(1) << 24)) return;
+    for (int tries = 0; tries < 4 && !exact; ++tries) {
+      const auto f = [&](uint32_t n) { return uint32_t(float(n) * r); };
+      exact = true;
+      for (uint32_t q = 1; q <= 255 && exact; ++q) exact = f(q * s) == q && f(q * s - 1) == q - 1;
+      if (!exact) r = std::nextafter(r, 1.0f);
+    }
+    if (!exact) r = 1.0f / float(s);
+  }
+};
+
+// A ring line kept as opaque colours put into the premultiplied form of the other
+// lines: alpha 255, and 255 c less 32768. low: its own pairs; high: the halves it holds
+// in the pairs of the line before (none where that line is not read with it).
+void opaqueToPremultiplied(int32_t* low, int32_t* high, ptrdiff_t ps, int32_t wide) {
+  const auto conv = [](uint32_t v, int c) { return c ? ((255u * v) & 0xFFFFu) ^ 0x8000u : 255u; };
+  for (int c = 0; c < 4; ++c) {
+    uint32_t* L = reinterpret_cast<uint32_t*>(low + c * ps);
+    for (int32_t x = 0; x < wide; ++x) L[x] = (L[x] & 0xFFFF0000u) | conv(L[x] & 0xFFFFu, c);
+    if (!high) continue;
+    uint32_t* H = reinterpret_cast<uint32_t*>(high + c * ps);
+    for (int32_t x = 0; x < wide; ++x) H[x] = (H[x] & 0xFFFFu) | (conv(H[x] >> 16, c) << 16);
+  }
+}
+
 // Row y of a block store, x0..x1-1, a block run at a time: a block not yet made reads as
 // the colour it stands for, a place outside the grid as 0.
 void readStoreRow(CBlockVMTC& s, int32_t y, int32_t x0, int32_t x1, sBGRA* dst) {
@@ -239,10 +282,49 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   const auto slot = [&](int32_t r) { return ring.data() + size_t(r % cap) * size_t(ps) * 4; };
   const int32_t rFirst = std::max(reg.y0, y0 - a);
   int32_t rNext = rFirst;
+  // Lines whose sources all have alpha 255 are kept in the ring as their colours alone
+  // (opaque[r % cap]); a strip whose lines are all such takes the opaque column pass, and
+  // any other strip first puts its opaque lines into the premultiplied form.
+  const bool opaqueRows = level >= 2 && sizeof(Sum) == 4;
+  std::vector<uint8_t> opaque(static_cast<size_t>(cap), 0);
+  const SOpaqueDivisor allDiv(uint32_t(Sall), opaqueRows);
+  const auto opaqueRowPass = [&](int32_t r) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(line.data());
+    gaussOpaquePairsAVX512(px, hs, hp.data(), hs);
+    int32_t* low = slot(r);
+    int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
+    gaussOpaqueRowAVX512(hsrc.data(), hs, hw.data(), npairs, fullLo, fullHi, allDiv.S, allDiv.r, allDiv.exact, low,
+                         high, ps);
+    const auto edge = [&](int32_t i) {
+      const int32_t x = d.x0 + i, k0 = std::max(-a, reg.x0 - x), k1 = std::min(a, reg.x1 - 1 - x);
+      uint32_t S = 0, sum[4] = {0, 0, 0, 0};
+      for (int32_t k = k0; k <= k1; ++k) {
+        const uint32_t wk = uint32_t(w[k + a]), c = px[i + a + k];
+        S += wk;
+        sum[1] += wk * ((c >> 16) & 0xFFu), sum[2] += wk * ((c >> 8) & 0xFFu), sum[3] += wk * (c & 0xFFu);
+      }
+      for (int c = 1; c < 4; ++c) {
+        const uint16_t v = uint16_t(sum[c] / S);
+        reinterpret_cast<uint16_t*>(low + c * ps + i)[0] = v;
+        if (high) reinterpret_cast<uint16_t*>(high + c * ps + i)[1] = v;
+      }
+    };
+    for (int32_t i = 0; i < fullLo; ++i) edge(i);
+    for (int32_t i = fullHi; i < nd; ++i) edge(i);
+  };
   const auto rowPass = [&](int32_t r) {
     const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
-    std::fill(line.begin(), line.end(), sBGRA{0, 0, 0, 0});
-    if (in1 > in0) readStoreRow(*j.p->bkupTC, r, in0, in1, line.data() + (in0 - xs0));
+    // Sources outside reg are transparent: only those parts of the line are cleared.
+    if (in1 > in0) {
+      std::memset(static_cast<void*>(line.data()), 0, size_t(in0 - xs0) * sizeof(sBGRA));
+      std::memset(static_cast<void*>(line.data() + (in1 - xs0)), 0, (line.size() - size_t(in1 - xs0)) * sizeof(sBGRA));
+      readStoreRow(*j.p->bkupTC, r, in0, in1, line.data() + (in0 - xs0));
+    } else {
+      std::memset(static_cast<void*>(line.data()), 0, line.size() * sizeof(sBGRA));
+    }
+    opaque[size_t(r % cap)] = opaqueRows && in1 > in0 &&
+                              gaussAllOpaqueAVX512(reinterpret_cast<const uint32_t*>(line.data()) + (in0 - xs0), in1 - in0);
+    if (opaque[size_t(r % cap)]) return opaqueRowPass(r);
     if (avx2)
       gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
     else
@@ -280,7 +362,17 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
 
   for (int32_t ys = y0; ys < y1; ys += strip) {
     const int32_t ye = std::min(y1, ys + strip);
-    for (const int32_t need = std::min(reg.y1, ye + a); rNext < need; ++rNext) rowPass(rNext);
+    const int32_t need = std::min(reg.y1, ye + a);
+    for (; rNext < need; ++rNext) rowPass(rNext);
+    const int32_t sr0 = std::max(reg.y0, ys - a);
+    bool opaqueStrip = opaqueRows;
+    for (int32_t r = sr0; r < need && opaqueStrip; ++r) opaqueStrip = opaque[size_t(r % cap)];
+    if (!opaqueStrip)
+      for (int32_t r = sr0; r < need; ++r)
+        if (opaque[size_t(r % cap)]) {
+          opaqueToPremultiplied(slot(r), r > sr0 ? slot(r - 1) : nullptr, ps, wide);
+          opaque[size_t(r % cap)] = 0;
+        }
     for (int32_t t0 = 0; t0 < wide; t0 += tile) {
       const int32_t t1 = std::min(wide, t0 + tile);
       for (int32_t y = ys; y < ye; ++y) {
@@ -294,16 +386,32 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
           S += Sum(w0) + Sum(w1);
           ++m;
         }
-        sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
+        if (opaqueStrip) {
+          const SOpaqueDivisor div = S == Sall ? allDiv : SOpaqueDivisor(uint32_t(S), false);
+          gaussOpaqueColumnsAVX512(vsrc.data(), ps, vw.data(), m, t1 - t0, div.S, div.r, div.exact,
+                                   reinterpret_cast<uint32_t*>(out.data() + o));
+          std::fill_n(outHas.data() + o, std::min(t1, nd) - t0, uint8_t(1));
+          continue;
+        }
+        sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         finish<Sum>(level, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
       }
     }
     // Each result put on the backup's pixel, the layer's pixel set to what comes of it.
     for (int32_t y = ys; y < ye; ++y) {
-      readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
       const sBGRA* v = out.data() + size_t(y - ys) * size_t(wide);
       const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
+      // Opaque results at full weight, alpha not locked: the results themselves.
+      if (opaqueStrip && full && !j.p->layerPrt) {
+        for (int32_t x = d.x0; x < d.x1;) {
+          const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
+          if (sBGRA* q = layer.seekPixelNC(x, y)) std::memcpy(q, v + (x - d.x0), size_t(e - x) * sizeof(sBGRA));
+          x = e;
+        }
+        continue;
+      }
+      readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
       if (full && avx2) {
         gaussPutFullAVX2(reinterpret_cast<uint32_t*>(back.data()), reinterpret_cast<const uint32_t*>(v), h, nd,
                          j.p->layerPrt);
@@ -383,6 +491,12 @@ bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   const SGaussJob j{p, &taps, a, reg, d, std::clamp(level, 0, best)};
   // A failed band leaves the layer partly written; the filter core puts the backup back.
   return sumTaps * 255 * 255 >= (int64_t(1) << 32) ? runBands<uint64_t>(j) : runBands<uint32_t>(j);
+}
+
+float gaussOpaqueReciprocal(uint32_t S, bool& exact) {
+  const SOpaqueDivisor d(S, true);
+  exact = d.exact;
+  return d.r;
 }
 
 bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {
