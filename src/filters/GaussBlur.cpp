@@ -217,19 +217,91 @@ void opaqueToPremultiplied(int32_t* low, int32_t* high, ptrdiff_t ps, int32_t wi
   }
 }
 
-// Row y of a block store, x0..x1-1, a block run at a time: a block not yet made reads as
-// the colour it stands for, a place outside the grid as 0.
-void readStoreRow(CBlockVMTC& s, int32_t y, int32_t x0, int32_t x1, sBGRA* dst) {
-  const int32_t unit = s.BlockUnitSize();
-  for (int32_t x = x0; x < x1;) {
-    const int32_t e = std::min(x1, (x / unit + 1) * unit);
-    if (const auto* q = static_cast<const sBGRA*>(s.seekPixelAddr(x, y, false)))
-      std::memcpy(dst + (x - x0), q, size_t(e - x) * sizeof(sBGRA));
-    else
-      std::fill(dst + (x - x0), dst + (e - x0), sBGRA::fromU32(s.getColor(x, y)));
-    x = e;
-  }
+// n pixels from src to dst: whole 32-byte pieces inline (a block run is a few of them,
+// too short to be worth a library call), then the rest.
+inline void copyPixels(sBGRA* dst, const sBGRA* src, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(static_cast<void*>(dst + i), src + i, 32);
+  for (; i < n; ++i) dst[i] = src[i];
 }
+
+// Rows x0..x1-1 of a block store, a block run at a time, the runs' addresses looked up
+// once per row of blocks. Reading: a block not yet made reads as the colour it stands
+// for, a place outside the grid as 0 (the store must not change meanwhile). Writing:
+// each block is made on its first write, and a run whose block cannot be made is left
+// out. A row's runs lie a block apart, more streams than the processor follows by
+// itself, so the rows a few ahead are fetched early (for reading also across into the
+// next row of blocks; a write never makes a block it is not writing).
+class SStoreRows {
+ public:
+  SStoreRows(CBlockVMTC& s, int32_t x0, int32_t x1, bool write)
+      : s_(s), x0_(x0), x1_(x1), unit_(std::max(s.BlockUnitSize(), 1)), write_(write) {
+    for (int32_t x = x0; x < x1; x = (x / unit_ + 1) * unit_) ++runs_;
+    base_.resize(size_t(runs_));
+    next_.resize(size_t(runs_));
+    colour_.resize(size_t(runs_));
+  }
+  void read(int32_t y, sBGRA* dst) {
+    at(y);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      fetchAhead(k, y, e - x);
+      if (const sBGRA* q = base_[size_t(k)])
+        copyPixels(dst + (x - x0_), q + ptrdiff_t(y - top_) * unit_, e - x);
+      else
+        std::fill(dst + (x - x0_), dst + (e - x0_), colour_[size_t(k)]);
+      x = e;
+    }
+  }
+  void write(int32_t y, const sBGRA* src) {
+    at(y);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      fetchAhead(k, y, e - x);
+      if (sBGRA* q = base_[size_t(k)]) copyPixels(q + ptrdiff_t(y - top_) * unit_, src + (x - x0_), e - x);
+      x = e;
+    }
+  }
+
+ private:
+  static constexpr int32_t kAhead = 6;
+  void fetchAhead(int32_t k, int32_t y, int32_t n) const {
+    const int32_t row = y - top_ + kAhead;
+    const sBGRA* q = row < unit_ ? base_[size_t(k)] : next_[size_t(k)];
+    if (!q) return;
+    q += ptrdiff_t(row < unit_ ? row : row - unit_) * unit_;
+    for (int32_t b = 0; b < n * int32_t(sizeof(sBGRA)); b += 64) {
+      if (write_)
+        __builtin_prefetch(reinterpret_cast<const char*>(q) + b, 1);
+      else
+        __builtin_prefetch(reinterpret_cast<const char*>(q) + b, 0);
+    }
+  }
+  // The runs' addresses at the top row of y's row of blocks (and of the next row of
+  // blocks, for reading).
+  void at(int32_t y) {
+    const int32_t top = y - (y % unit_ + unit_) % unit_;
+    if (have_ && top == top_) return;
+    have_ = true, top_ = top;
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; x = (x / unit_ + 1) * unit_, ++k) {
+      base_[size_t(k)] = write_ ? s_.seekPixelNC(x, top) : static_cast<sBGRA*>(s_.seekPixelAddr(x, top, false));
+      if (!base_[size_t(k)] && !write_) colour_[size_t(k)] = sBGRA::fromU32(s_.getColor(x, top));
+      next_[size_t(k)] = write_ || top > INT32_MAX - unit_
+                             ? nullptr
+                             : static_cast<sBGRA*>(s_.seekPixelAddr(x, top + unit_, false));
+    }
+  }
+  CBlockVMTC& s_;
+  int32_t x0_, x1_, unit_;
+  bool write_;
+  bool have_ = false;
+  int32_t top_ = 0, runs_ = 0;
+  std::vector<sBGRA*> base_, next_;
+  std::vector<sBGRA> colour_;
+};
 
 struct SGaussJob {
   sFlt4Params* p;
@@ -312,13 +384,14 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
     for (int32_t i = 0; i < fullLo; ++i) edge(i);
     for (int32_t i = fullHi; i < nd; ++i) edge(i);
   };
+  const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
+  SStoreRows source(*j.p->bkupTC, in0, in1, false);
   const auto rowPass = [&](int32_t r) {
-    const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
     // Sources outside reg are transparent: only those parts of the line are cleared.
     if (in1 > in0) {
       std::memset(static_cast<void*>(line.data()), 0, size_t(in0 - xs0) * sizeof(sBGRA));
       std::memset(static_cast<void*>(line.data() + (in1 - xs0)), 0, (line.size() - size_t(in1 - xs0)) * sizeof(sBGRA));
-      readStoreRow(*j.p->bkupTC, r, in0, in1, line.data() + (in0 - xs0));
+      source.read(r, line.data() + (in0 - xs0));
     } else {
       std::memset(static_cast<void*>(line.data()), 0, line.size() * sizeof(sBGRA));
     }
@@ -348,7 +421,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
 
   // ---- the column pass ----
   // A tile of columns whose lines in the ring fit about 256 KB.
-  const int32_t tile = std::clamp(int32_t(262144 / (16 * int64_t(cap))) & ~15, 16, wide);
+  const int32_t tile = getenv("ZV_TILE") ? std::clamp(atoi(getenv("ZV_TILE")), 16, wide) : std::clamp(int32_t(262144 / (16 * int64_t(cap))) & ~15, 16, wide);
   std::vector<Sum> vaccBuf(size_t(tile) * 4);
   Sum* const vacc[4] = {vaccBuf.data(), vaccBuf.data() + tile, vaccBuf.data() + 2 * tile, vaccBuf.data() + 3 * tile};
   std::vector<sBGRA> out(size_t(strip) * size_t(wide)), back(static_cast<size_t>(nd));
@@ -357,8 +430,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   std::vector<int32_t> vw(static_cast<size_t>(npairs));
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
   const bool full = j.p->fnEffectMask == effectMaskFull;
-  CBlockVMTC& layer = *j.p->layerTC;
-  const int32_t unit = layer.BlockUnitSize();
+  SStoreRows backup(*j.p->bkupTC, d.x0, d.x1, false), target(*j.p->layerTC, d.x0, d.x1, true);
 
   for (int32_t ys = y0; ys < y1; ys += strip) {
     const int32_t ye = std::min(y1, ys + strip);
@@ -404,14 +476,10 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
       // Opaque results at full weight, alpha not locked: the results themselves.
       if (opaqueStrip && full && !j.p->layerPrt) {
-        for (int32_t x = d.x0; x < d.x1;) {
-          const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
-          if (sBGRA* q = layer.seekPixelNC(x, y)) std::memcpy(q, v + (x - d.x0), size_t(e - x) * sizeof(sBGRA));
-          x = e;
-        }
+        target.write(y, v);
         continue;
       }
-      readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
+      backup.read(y, back.data());
       if (full && avx2) {
         gaussPutFullAVX2(reinterpret_cast<uint32_t*>(back.data()), reinterpret_cast<const uint32_t*>(v), h, nd,
                          j.p->layerPrt);
@@ -432,11 +500,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
             put(&q, v[i].u32(), uint8_t(mk));
         }
       }
-      for (int32_t x = d.x0; x < d.x1;) {
-        const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
-        if (sBGRA* q = layer.seekPixelNC(x, y)) std::memcpy(q, back.data() + (x - d.x0), size_t(e - x) * sizeof(sBGRA));
-        x = e;
-      }
+      target.write(y, back.data());
     }
   }
 }
