@@ -254,6 +254,36 @@ class SStoreRows {
       x = e;
     }
   }
+  // Rows y0..y1-1, all in one row of blocks, into dst (a row each stride pixels), a
+  // block at a time: each block's part is one stretch of memory.
+  void readRows(int32_t y0, int32_t y1, sBGRA* dst, ptrdiff_t stride) {
+    at(y0);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      sBGRA* o = dst + (x - x0_);
+      if (const sBGRA* q = base_[size_t(k)])
+        for (int32_t y = y0; y < y1; ++y) copyPixels(o + (y - y0) * stride, q + ptrdiff_t(y - top_) * unit_, e - x);
+      else
+        for (int32_t y = y0; y < y1; ++y) std::fill(o + (y - y0) * stride, o + (y - y0) * stride + (e - x), colour_[size_t(k)]);
+      x = e;
+    }
+  }
+  // Rows y0..y1-1, all in one row of blocks, from src (a row each stride pixels), a block
+  // at a time.
+  void writeRows(int32_t y0, int32_t y1, const sBGRA* src, ptrdiff_t stride) {
+    at(y0);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      if (sBGRA* q = base_[size_t(k)])
+        for (int32_t y = y0; y < y1; ++y)
+          copyPixels(q + ptrdiff_t(y - top_) * unit_, src + (y - y0) * stride + (x - x0_), e - x);
+      x = e;
+    }
+  }
+  // The first row of the row of blocks after y's.
+  int32_t nextTop(int32_t y) const { return y - (y % unit_ + unit_) % unit_ + unit_; }
   void write(int32_t y, const sBGRA* src) {
     at(y);
     int32_t k = 0;
@@ -335,7 +365,12 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   for (int32_t p = 0; p < npairs; ++p) hw[size_t(p)] = packPair(w[2 * p], 2 * p + 1 < ntap ? w[2 * p + 1] : 0);
   const int32_t hs = wide + 2 * npairs + 16;  // every source of the last group of targets inside
   std::vector<int32_t> hp(size_t(hs) * 4);
-  std::vector<sBGRA> line(size_t(hs) + 1);
+  // The source lines, read a few at a time a block at a time (rows of hs + 1 pixels, the
+  // sources outside reg left transparent).
+  const ptrdiff_t lineLen = hs + 1;
+  const int32_t chunk = std::clamp(j.p->bkupTC->BlockUnitSize(), 1, 32);
+  std::vector<sBGRA> lines(size_t(chunk) * size_t(lineLen), sBGRA{0, 0, 0, 0});
+  int32_t linesTop = 0, linesEnd = 0;  // the rows they hold
   std::vector<const int32_t*> hsrc(static_cast<size_t>(npairs));
   for (int32_t p = 0; p < npairs; ++p) hsrc[size_t(p)] = hp.data() + 2 * p;
   const int32_t xs0 = d.x0 - a;
@@ -360,8 +395,8 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   const bool opaqueRows = level >= 2 && sizeof(Sum) == 4;
   std::vector<uint8_t> opaque(static_cast<size_t>(cap), 0);
   const SOpaqueDivisor allDiv(uint32_t(Sall), opaqueRows);
-  const auto opaqueRowPass = [&](int32_t r) {
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(line.data());
+  const auto opaqueRowPass = [&](int32_t r, const sBGRA* line) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(line);
     gaussOpaquePairsAVX512(px, hs, hp.data(), hs);
     int32_t* low = slot(r);
     int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
@@ -386,22 +421,20 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   };
   const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
   SStoreRows source(*j.p->bkupTC, in0, in1, false);
+  const int32_t rowLimit = std::min(reg.y1, y1 + a);  // the band's last source line + 1
   const auto rowPass = [&](int32_t r) {
-    // Sources outside reg are transparent: only those parts of the line are cleared.
-    if (in1 > in0) {
-      std::memset(static_cast<void*>(line.data()), 0, size_t(in0 - xs0) * sizeof(sBGRA));
-      std::memset(static_cast<void*>(line.data() + (in1 - xs0)), 0, (line.size() - size_t(in1 - xs0)) * sizeof(sBGRA));
-      source.read(r, line.data() + (in0 - xs0));
-    } else {
-      std::memset(static_cast<void*>(line.data()), 0, line.size() * sizeof(sBGRA));
+    if (r >= linesEnd) {
+      linesTop = r, linesEnd = std::min({rowLimit, r + chunk, source.nextTop(r)});
+      if (in1 > in0) source.readRows(linesTop, linesEnd, lines.data() + (in0 - xs0), lineLen);
     }
-    opaque[size_t(r % cap)] = opaqueRows && in1 > in0 &&
-                              gaussAllOpaqueAVX512(reinterpret_cast<const uint32_t*>(line.data()) + (in0 - xs0), in1 - in0);
-    if (opaque[size_t(r % cap)]) return opaqueRowPass(r);
+    const sBGRA* line = lines.data() + (r - linesTop) * lineLen;
+    opaque[size_t(r % cap)] =
+        opaqueRows && in1 > in0 && gaussAllOpaqueAVX512(reinterpret_cast<const uint32_t*>(line) + (in0 - xs0), in1 - in0);
+    if (opaque[size_t(r % cap)]) return opaqueRowPass(r, line);
     if (avx2)
-      gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
+      gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line), hs, hp.data(), hs);
     else
-      linePairs(line.data(), hs, hp.data(), hs);
+      linePairs(line, hs, hp.data(), hs);
     sums<Sum>(level, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
     finish<Sum>(level, hacc, Sall, fullLo, fullHi, res.data(), has.data());
     const auto edge = [&](int32_t i) {
@@ -476,7 +509,9 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
       // Opaque results at full weight, alpha not locked: the results themselves.
       if (opaqueStrip && full && !j.p->layerPrt) {
-        target.write(y, v);
+        const int32_t e = std::min(ye, target.nextTop(y));
+        target.writeRows(y, e, v, wide);
+        y = e - 1;
         continue;
       }
       backup.read(y, back.data());
