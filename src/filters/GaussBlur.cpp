@@ -49,6 +49,12 @@ void gaussFinish32AVX512(const uint32_t* const acc[4], uint32_t S, int32_t count
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
 void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride);
+bool gaussAllOpaqueAVX2(const uint32_t* px, int32_t n);
+void gaussOpaquePairsAVX2(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
+void gaussOpaqueRowAVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0,
+                        int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high, ptrdiff_t ps);
+void gaussOpaqueColumnsAVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                            int32_t count, uint32_t S, float r, bool exact, uint32_t* out);
 bool gaussAllOpaqueAVX512(const uint32_t* px, int32_t n);
 void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
 void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
@@ -202,6 +208,19 @@ struct SOpaqueDivisor {
     if (!exact) r = 1.0f / float(s);
   }
 };
+
+// The opaque rows of one instruction set.
+struct SOpaqueRows {
+  bool (*allOpaque)(const uint32_t* px, int32_t n);
+  void (*pairs)(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
+  void (*row)(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0, int32_t i1,
+              uint32_t S, float r, bool exact, int32_t* low, int32_t* high, ptrdiff_t ps);
+  void (*columns)(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
+                  uint32_t S, float r, bool exact, uint32_t* out);
+};
+constexpr SOpaqueRows kOpaqueAVX2{gaussAllOpaqueAVX2, gaussOpaquePairsAVX2, gaussOpaqueRowAVX2, gaussOpaqueColumnsAVX2};
+constexpr SOpaqueRows kOpaqueAVX512{gaussAllOpaqueAVX512, gaussOpaquePairsAVX512, gaussOpaqueRowAVX512,
+                                    gaussOpaqueColumnsAVX512};
 
 // A ring line kept as opaque colours put into the premultiplied form of the other
 // lines: alpha 255, and 255 c less 32768. low: its own pairs; high: the halves it holds
@@ -392,16 +411,16 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   // Lines whose sources all have alpha 255 are kept in the ring as their colours alone
   // (opaque[r % cap]); a strip whose lines are all such takes the opaque column pass, and
   // any other strip first puts its opaque lines into the premultiplied form.
-  const bool opaqueRows = level >= 2 && sizeof(Sum) == 4;
+  const bool opaqueRows = level >= 1 && sizeof(Sum) == 4;
+  const SOpaqueRows& op = level >= 2 ? kOpaqueAVX512 : kOpaqueAVX2;
   std::vector<uint8_t> opaque(static_cast<size_t>(cap), 0);
   const SOpaqueDivisor allDiv(uint32_t(Sall), opaqueRows);
   const auto opaqueRowPass = [&](int32_t r, const sBGRA* line) {
     const uint32_t* px = reinterpret_cast<const uint32_t*>(line);
-    gaussOpaquePairsAVX512(px, hs, hp.data(), hs);
+    op.pairs(px, hs, hp.data(), hs);
     int32_t* low = slot(r);
     int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
-    gaussOpaqueRowAVX512(hsrc.data(), hs, hw.data(), npairs, fullLo, fullHi, allDiv.S, allDiv.r, allDiv.exact, low,
-                         high, ps);
+    op.row(hsrc.data(), hs, hw.data(), npairs, fullLo, fullHi, allDiv.S, allDiv.r, allDiv.exact, low, high, ps);
     const auto edge = [&](int32_t i) {
       const int32_t x = d.x0 + i, k0 = std::max(-a, reg.x0 - x), k1 = std::min(a, reg.x1 - 1 - x);
       uint32_t S = 0, sum[4] = {0, 0, 0, 0};
@@ -429,7 +448,7 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
     }
     const sBGRA* line = lines.data() + (r - linesTop) * lineLen;
     opaque[size_t(r % cap)] =
-        opaqueRows && in1 > in0 && gaussAllOpaqueAVX512(reinterpret_cast<const uint32_t*>(line) + (in0 - xs0), in1 - in0);
+        opaqueRows && in1 > in0 && op.allOpaque(reinterpret_cast<const uint32_t*>(line) + (in0 - xs0), in1 - in0);
     if (opaque[size_t(r % cap)]) return opaqueRowPass(r, line);
     if (avx2)
       gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line), hs, hp.data(), hs);
@@ -494,8 +513,8 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
         if (opaqueStrip) {
           const SOpaqueDivisor div = S == Sall ? allDiv : SOpaqueDivisor(uint32_t(S), false);
-          gaussOpaqueColumnsAVX512(vsrc.data(), ps, vw.data(), m, t1 - t0, div.S, div.r, div.exact,
-                                   reinterpret_cast<uint32_t*>(out.data() + o));
+          op.columns(vsrc.data(), ps, vw.data(), m, t1 - t0, div.S, div.r, div.exact,
+                     reinterpret_cast<uint32_t*>(out.data() + o));
           std::fill_n(outHas.data() + o, std::min(t1, nd) - t0, uint8_t(1));
           continue;
         }
