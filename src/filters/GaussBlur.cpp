@@ -417,10 +417,15 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   const SOpaqueDivisor allDiv(uint32_t(Sall), opaqueRows);
   const auto opaqueRowPass = [&](int32_t r, const sBGRA* line) {
     const uint32_t* px = reinterpret_cast<const uint32_t*>(line);
-    op.pairs(px, hs, hp.data(), hs);
     int32_t* low = slot(r);
     int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
-    op.row(hsrc.data(), hs, hw.data(), npairs, fullLo, fullHi, allDiv.S, allDiv.r, allDiv.exact, low, high, ps);
+    // A stretch of targets at a time, its pairs made just before, so that they are read
+    // from the nearest cache.
+    for (int32_t c0 = fullLo; c0 < fullHi; c0 += 512) {
+      const int32_t c1 = std::min(fullHi, c0 + 512);
+      op.pairs(px + c0, std::min(hs - c0, roundUp16(c1 - c0) + 2 * npairs + 16), hp.data() + c0, hs);
+      op.row(hsrc.data(), hs, hw.data(), npairs, c0, c1, allDiv.S, allDiv.r, allDiv.exact, low, high, ps);
+    }
     const auto edge = [&](int32_t i) {
       const int32_t x = d.x0 + i, k0 = std::max(-a, reg.x0 - x), k1 = std::min(a, reg.x1 - 1 - x);
       uint32_t S = 0, sum[4] = {0, 0, 0, 0};

@@ -337,6 +337,7 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       {{257, 170, false, {3, 9, 250, 160}}, Fill::holes, 4.3f, false},
       {{200, 120, false, {}}, Fill::holes, 12.5f, false},
       {{90, 75, false, {}}, Fill::bright, 1.0f, true},
+      {{1100, 40, false, {}}, Fill::holes, 2.0f, false},
   };
   uint32_t seed = 900;
   for (const Case& c : cases)
