@@ -120,8 +120,7 @@ void gaussOpaqueRowAVX2(const int32_t* const* src, ptrdiff_t stride, const int32
   const auto put = [&](const __m256i* v, int32_t i) {
     for (int c = 1; c < 4; ++c) {
       const __m256i q = divide(v[c - 1], s, rv, exact);
-      __m256i* l = reinterpret_cast<__m256i*>(low + c * ps + i);
-      _mm256_storeu_si256(l, _mm256_blend_epi16(_mm256_loadu_si256(l), q, 0x55));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c * ps + i), q);  // the next line's halves come later
       if (!high) continue;
       __m256i* h = reinterpret_cast<__m256i*>(high + c * ps + i);
       _mm256_storeu_si256(h, _mm256_blend_epi16(_mm256_loadu_si256(h), _mm256_slli_epi32(q, 16), 0xAA));

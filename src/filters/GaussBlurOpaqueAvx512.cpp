@@ -107,8 +107,9 @@ void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdi
 
 // The row pass of an opaque line for the targets i0 .. i1-1 (and on up to the next
 // multiple of 16, which the caller overwrites or never reads), all with the sum of taps
-// S: colour c' = floor(sum / S) into the low halves of the line's own ring pairs and the
-// high halves of the line before (high: none for the first line).
+// S: colour c' = floor(sum / S) into the low halves of the line's own ring pairs (whole
+// words: the line after it is made later and fills the high halves) and the high halves
+// of the line before (high: none for the first line).
 void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
                           int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high,
                           ptrdiff_t ps) {
@@ -117,7 +118,7 @@ void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int
   const auto put = [&](const __m512i* v, int32_t i) {
     for (int c = 1; c < 4; ++c) {
       const __m512i q = divide(v[c - 1], s, rv, exact);
-      _mm512_mask_storeu_epi16(low + c * ps + i, 0x55555555u, q);
+      _mm512_storeu_si512(low + c * ps + i, q);  // the next line's halves come later
       if (high) _mm512_mask_storeu_epi16(high + c * ps + i, 0xAAAAAAAAu, _mm512_slli_epi32(q, 16));
     }
   };
