@@ -361,19 +361,18 @@ struct SGaussJob {
   int32_t level;  // the rows: 0 plain, 1 AVX2, 2 AVX2 with dot products and AVX-512 quotients
 };
 
-// The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
-// ring of lines (only over dst's columns, which is all the column pass reads); the
-// column pass then runs over strips of output rows, a tile of columns at a time, so that
-// the lines of a tile stay in the cache for every row of the strip. Each band makes the
-// row-pass lines it needs itself, so bands share nothing.
+// The output rows y0..y1-1 of the columns d.x0..d.x1-1 of dst. The row pass of each
+// source line is taken once into a ring of lines (only over d's columns, which is all the
+// column pass reads); the column pass then runs over strips of output rows, a tile of
+// columns at a time, so that the lines of a tile stay in the cache for every row of the
+// strip. Each band makes the row-pass lines it needs itself, so bands share nothing.
 template <class Sum>
-void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+void gaussStripe(const SGaussJob& j, const sRect& d, int32_t y0, int32_t y1) {
   const int32_t level = j.level;
   const bool avx2 = level >= 1;
   const int32_t a = j.a;
   const int32_t* w = j.taps->data();
   const sRect& reg = j.reg;
-  const sRect& d = j.dst;
   const int32_t nd = d.x1 - d.x0;
   const int32_t wide = roundUp16(nd);
   // ---- the row pass: sources d.x0 - a .. d.x1 + a - 1, those outside reg transparent ----
@@ -561,6 +560,24 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
       }
       target.write(y, back.data());
     }
+  }
+}
+
+// The output rows y0..y1-1 of dst, in stripes of columns narrow enough that the ring of
+// a small radius stays in the processor's own cache between its row pass and its column
+// pass (each stripe makes the row-pass lines of its columns again, 2a more than it
+// writes, so wide radii keep whole rows). Stripes end on block edges.
+template <class Sum>
+void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+  const sRect& d = j.dst;
+  const int32_t unit = std::max(j.p->layerTC->BlockUnitSize(), 1);
+  const int32_t across = std::max((std::max(1024, 32 * j.a) + unit - 1) / unit * unit, unit);
+  if (d.x1 - d.x0 <= across + across / 2) return gaussStripe<Sum>(j, d, y0, y1);
+  for (int32_t x = d.x0; x < d.x1;) {
+    int32_t e = (x + across) / unit * unit;
+    if (d.x1 - e <= across / 2) e = d.x1;  // no thin stripe at the end
+    gaussStripe<Sum>(j, sRect{x, d.y0, e, d.y1}, y0, y1);
+    x = e;
   }
 }
 

@@ -338,6 +338,7 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       {{200, 120, false, {}}, Fill::holes, 12.5f, false},
       {{90, 75, false, {}}, Fill::bright, 1.0f, true},
       {{1100, 40, false, {}}, Fill::holes, 2.0f, false},
+      {{2100, 40, true, {13, 2, 2090, 39}}, Fill::holes, 2.0f, false},
   };
   uint32_t seed = 900;
   for (const Case& c : cases)
