@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
@@ -290,16 +293,35 @@ class SStoreRows {
   }
   // Rows y0..y1-1, all in one row of blocks, from src (a row each stride pixels), a block
   // at a time.
-  void writeRows(int32_t y0, int32_t y1, const sBGRA* src, ptrdiff_t stride) {
+  // stream: past the caches (a large picture, read again only after all of it is
+  // written); the caller ends the band with streamDone.
+  void writeRows(int32_t y0, int32_t y1, const sBGRA* src, ptrdiff_t stride, bool stream) {
     at(y0);
     int32_t k = 0;
     for (int32_t x = x0_; x < x1_; ++k) {
       const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
       if (sBGRA* q = base_[size_t(k)])
-        for (int32_t y = y0; y < y1; ++y)
-          copyPixels(q + ptrdiff_t(y - top_) * unit_, src + (y - y0) * stride + (x - x0_), e - x);
+        for (int32_t y = y0; y < y1; ++y) {
+          sBGRA* o = q + ptrdiff_t(y - top_) * unit_;
+          const sBGRA* i = src + (y - y0) * stride + (x - x0_);
+#if defined(__SSE2__)
+          if (stream && (reinterpret_cast<uintptr_t>(o) & 15) == 0 && (e - x) % 4 == 0) {
+            for (int32_t n = 0; n < e - x; n += 4)
+              _mm_stream_si128(reinterpret_cast<__m128i*>(o + n), _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + n)));
+            continue;
+          }
+#endif
+          copyPixels(o, i, e - x);
+        }
       x = e;
     }
+  }
+  // Streamed writes are ordered before whatever follows (the band's end is signalled to
+  // the thread that waits for it).
+  static void streamDone() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
   }
   // The first row of the row of blocks after y's.
   int32_t nextTop(int32_t y) const { return y - (y % unit_ + unit_) % unit_ + unit_; }
@@ -487,6 +509,8 @@ void gaussStripe(const SGaussJob& j, const sRect& d, int32_t y0, int32_t y1) {
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
   const bool full = j.p->fnEffectMask == effectMaskFull;
   SStoreRows backup(*j.p->bkupTC, d.x0, d.x1, false), target(*j.p->layerTC, d.x0, d.x1, true);
+  // A band larger than the caches is written past them (it would only push out the ring).
+  const bool stream = int64_t(nd) * (y1 - y0) * 4 >= (int64_t(8) << 20);
 
   for (int32_t ys = y0; ys < y1; ys += strip) {
     const int32_t ye = std::min(y1, ys + strip);
@@ -533,7 +557,7 @@ void gaussStripe(const SGaussJob& j, const sRect& d, int32_t y0, int32_t y1) {
       // Opaque results at full weight, alpha not locked: the results themselves.
       if (opaqueStrip && full && !j.p->layerPrt) {
         const int32_t e = std::min(ye, target.nextTop(y));
-        target.writeRows(y, e, v, wide);
+        target.writeRows(y, e, v, wide, stream);
         y = e - 1;
         continue;
       }
@@ -561,6 +585,7 @@ void gaussStripe(const SGaussJob& j, const sRect& d, int32_t y0, int32_t y1) {
       target.write(y, back.data());
     }
   }
+  SStoreRows::streamDone();
 }
 
 // The output rows y0..y1-1 of dst, in stripes of columns narrow enough that the ring of

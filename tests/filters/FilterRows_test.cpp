@@ -356,6 +356,18 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       }
 }
 
+// A band larger than the caches, whose opaque strips are written past them.
+TEST(FilterRows, GaussianLargeOpaqueBandMatchesTheFormula) {
+  const Shape s{1100, 1920, false, {}};
+  setFilterCPUCount(1);
+  ShapedBlock ours(s, Fill::opaque, 77), ref(s, Fill::opaque, 77);
+  const bool ok = gaussBlurRows(&ours.p, 2.0f, 2);
+  setFilterCPUCount(0);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(gaussReference(&ref.p, 2.0f));
+  EXPECT_EQ(ours.all(), ref.all());
+}
+
 // The reciprocal the opaque rows divide by, over every sum it is proved for (the sums of
 // taps of radii 0.2 to 6), and proved at least for the radius the filter is used most at.
 TEST(FilterRows, GaussianOpaqueReciprocalIsExactWhereProved) {
