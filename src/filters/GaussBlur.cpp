@@ -499,7 +499,7 @@ void gaussStripe(const SGaussJob& j, const sRect& d, int32_t y0, int32_t y1) {
 
   // ---- the column pass ----
   // A tile of columns whose lines in the ring fit about 256 KB.
-  const int32_t tile = getenv("ZV_TILE") ? std::clamp(atoi(getenv("ZV_TILE")), 16, wide) : std::clamp(int32_t(262144 / (16 * int64_t(cap))) & ~15, 16, wide);
+  const int32_t tile = std::clamp(int32_t(262144 / (16 * int64_t(cap))) & ~15, 16, wide);
   std::vector<Sum> vaccBuf(size_t(tile) * 4);
   Sum* const vacc[4] = {vaccBuf.data(), vaccBuf.data() + tile, vaccBuf.data() + 2 * tile, vaccBuf.data() + 3 * tile};
   std::vector<sBGRA> out(size_t(strip) * size_t(wide)), back(static_cast<size_t>(nd));
