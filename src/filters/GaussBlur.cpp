@@ -221,7 +221,8 @@ struct SOpaqueRows {
   void (*columns)(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
                   uint32_t S, float r, bool exact, uint32_t* out);
 };
-constexpr SOpaqueRows kOpaqueAVX2{gaussAllOpaqueAVX2, gaussOpaquePairsAVX2, gaussOpaqueRowAVX2, gaussOpaqueColumnsAVX2};
+constexpr SOpaqueRows kOpaqueAVX2{gaussAllOpaqueAVX2, gaussOpaquePairsAVX2, gaussOpaqueRowAVX2,
+                                  gaussOpaqueColumnsAVX2};
 constexpr SOpaqueRows kOpaqueAVX512{gaussAllOpaqueAVX512, gaussOpaquePairsAVX512, gaussOpaqueRowAVX512,
                                     gaussOpaqueColumnsAVX512};
 
@@ -287,7 +288,8 @@ class SStoreRows {
       if (const sBGRA* q = base_[size_t(k)])
         for (int32_t y = y0; y < y1; ++y) copyPixels(o + (y - y0) * stride, q + ptrdiff_t(y - top_) * unit_, e - x);
       else
-        for (int32_t y = y0; y < y1; ++y) std::fill(o + (y - y0) * stride, o + (y - y0) * stride + (e - x), colour_[size_t(k)]);
+        for (int32_t y = y0; y < y1; ++y)
+          std::fill(o + (y - y0) * stride, o + (y - y0) * stride + (e - x), colour_[size_t(k)]);
       x = e;
     }
   }
@@ -307,7 +309,8 @@ class SStoreRows {
 #if defined(__SSE2__)
           if (stream && (reinterpret_cast<uintptr_t>(o) & 15) == 0 && (e - x) % 4 == 0) {
             for (int32_t n = 0; n < e - x; n += 4)
-              _mm_stream_si128(reinterpret_cast<__m128i*>(o + n), _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + n)));
+              _mm_stream_si128(reinterpret_cast<__m128i*>(o + n),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + n)));
             continue;
           }
 #endif

@@ -43,7 +43,8 @@ inline void sums3(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp
     for (int g = 0; g < G; ++g)
 #pragma GCC unroll 3
       for (int c = 0; c < 3; ++c)
-        acc[3 * g + c] = _mm256_add_epi32(acc[3 * g + c], _mm256_madd_epi16(load8(q + (c + 1) * stride + 8 * g), w));
+        acc[3 * g + c] =
+            _mm256_add_epi32(acc[3 * g + c], _mm256_madd_epi16(load8(q + (c + 1) * stride + 8 * g), w));
   }
 #pragma GCC unroll 6
   for (int k = 0; k < 3 * G; ++k) s[k] = acc[k];
@@ -93,8 +94,9 @@ void gaussOpaquePairsAVX2(const uint32_t* px, int32_t count, int32_t* P, ptrdiff
     // other bytes cleared: an index with its top bit set).
     const __m128i l = _mm_setr_epi32(int32_t(0x80808000u | uint32_t(b)), int32_t(0x80808004u | uint32_t(b)),
                                      int32_t(0x80808008u | uint32_t(b)), int32_t(0x8080800Cu | uint32_t(b)));
-    const __m128i h = _mm_setr_epi32(int32_t(0x80008080u | uint32_t(b) << 16), int32_t(0x80048080u | uint32_t(b) << 16),
-                                     int32_t(0x80088080u | uint32_t(b) << 16), int32_t(0x800C8080u | uint32_t(b) << 16));
+    const __m128i h =
+        _mm_setr_epi32(int32_t(0x80008080u | uint32_t(b) << 16), int32_t(0x80048080u | uint32_t(b) << 16),
+                       int32_t(0x80088080u | uint32_t(b) << 16), int32_t(0x800C8080u | uint32_t(b) << 16));
     lo[c] = _mm256_broadcastsi128_si256(l);
     hi[c] = _mm256_broadcastsi128_si256(h);
   }
@@ -113,14 +115,16 @@ void gaussOpaquePairsAVX2(const uint32_t* px, int32_t count, int32_t* P, ptrdiff
 }
 
 // As gaussOpaqueRowAVX512: targets i0 .. i1-1 and on to the next multiple of 8.
-void gaussOpaqueRowAVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0,
-                        int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high, ptrdiff_t ps) {
+void gaussOpaqueRowAVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                        int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high,
+                        ptrdiff_t ps) {
   const __m256i s = _mm256_set1_epi32(int32_t(S));
   const __m256 rv = _mm256_set1_ps(r);
   const auto put = [&](const __m256i* v, int32_t i) {
     for (int c = 1; c < 4; ++c) {
       const __m256i q = divide(v[c - 1], s, rv, exact);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c * ps + i), q);  // the next line's halves come later
+      // Whole words: the next line's halves come later.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + c * ps + i), q);
       if (!high) continue;
       __m256i* h = reinterpret_cast<__m256i*>(high + c * ps + i);
       _mm256_storeu_si256(h, _mm256_blend_epi16(_mm256_loadu_si256(h), _mm256_slli_epi32(q, 16), 0xAA));
@@ -148,7 +152,8 @@ void gaussOpaqueColumnsAVX2(const int32_t* const* src, ptrdiff_t stride, const i
     const __m256i red = divide(v[0], s, rv, exact), green = divide(v[1], s, rv, exact),
                   blue = divide(v[2], s, rv, exact);
     const __m256i rg = _mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_or_si256(rg, blue), opaque));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_or_si256(_mm256_or_si256(rg, blue), opaque));
   };
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {

@@ -23,7 +23,8 @@
 #include <immintrin.h>
 
 #ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni"))), \
+                             apply_to = function)
 #endif
 
 namespace zv {
@@ -50,7 +51,8 @@ inline void sums3(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp
     for (int g = 0; g < G; ++g)
 #pragma GCC unroll 3
       for (int c = 0; c < 3; ++c)
-        acc[3 * g + c] = _mm512_dpwssd_epi32(acc[3 * g + c], _mm512_loadu_si512(q + (c + 1) * stride + 16 * g), w);
+        acc[3 * g + c] =
+            _mm512_dpwssd_epi32(acc[3 * g + c], _mm512_loadu_si512(q + (c + 1) * stride + 16 * g), w);
   }
 #pragma GCC unroll 12
   for (int k = 0; k < 3 * G; ++k) s[k] = acc[k];
@@ -79,7 +81,8 @@ bool gaussAllOpaqueAVX512(const uint32_t* px, int32_t n) {
   __m512i all = _mm512_set1_epi32(-1);
   int32_t i = 0;
   for (; i + 16 <= n; i += 16) all = _mm512_and_si512(all, _mm512_loadu_si512(px + i));
-  if (i < n) all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(all, __mmask16((1u << (n - i)) - 1), px + i));
+  if (i < n)
+    all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(all, __mmask16((1u << (n - i)) - 1), px + i));
   const __m512i top = _mm512_set1_epi32(int32_t(0xFF000000u));
   return _mm512_cmpneq_epi32_mask(_mm512_and_si512(all, top), top) == 0;
 }
@@ -92,7 +95,8 @@ void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdi
   __m512i ctl[4];
   for (int c = 1; c < 4; ++c) {
     const int b = kByteOf[c];
-    ctl[c] = _mm512_setr4_epi32(b * 0x00010001, (4 + b) * 0x00010001, (8 + b) * 0x00010001, (12 + b) * 0x00010001);
+    ctl[c] =
+        _mm512_setr4_epi32(b * 0x00010001, (4 + b) * 0x00010001, (8 + b) * 0x00010001, (12 + b) * 0x00010001);
   }
   for (int32_t x = 0; x < count; x += 16) {
     const __mmask16 m = count - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - x)) - 1);
@@ -111,8 +115,8 @@ void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdi
 // words: the line after it is made later and fills the high halves) and the high halves
 // of the line before (high: none for the first line).
 void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
-                          int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high,
-                          ptrdiff_t ps) {
+                          int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low,
+                          int32_t* high, ptrdiff_t ps) {
   const __m512i s = _mm512_set1_epi32(int32_t(S));
   const __m512 rv = _mm512_set1_ps(r);
   const auto put = [&](const __m512i* v, int32_t i) {
