@@ -12,6 +12,12 @@
 // is up to a radius of about 12.8; beyond that the sums are taken in 64 bits, which gives
 // the same results wherever 32 bits would not have overflowed. The row pass's results are
 // 8-bit pixels again before the column pass takes them.
+//
+// Where every source of a window is opaque, A = 255 S and C = 255 sum(w c): the result
+// is floor(sum(w c) / S) with alpha 255, and S is the same for every full window. Lines
+// and strips of output rows whose sources are all opaque take that form (no
+// premultiplying, one divisor), which gives the same bytes; the others, and strips that
+// mix both, take the general one.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -50,6 +50,24 @@ inline void sums3(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp
   for (int k = 0; k < 3 * G; ++k) s[k] = acc[k];
 }
 
+// put(v, i) with the sums v of the 8 targets at i, for i from i0 in steps of 8 while
+// below i1, two groups at a time while the second starts below i1.
+template <class Put>
+inline void eachGroup(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0,
+                      int32_t i1, const Put& put) {
+  int32_t i = i0;
+  for (; i + 8 < i1; i += 16) {
+    __m256i v[6];
+    sums3<2>(src, stride, wp, npairs, i, v);
+    put(v, i), put(v + 3, i + 8);
+  }
+  for (; i < i1; i += 8) {
+    __m256i v[3];
+    sums3<1>(src, stride, wp, npairs, i, v);
+    put(v, i);
+  }
+}
+
 inline __m256i leU32(__m256i x, __m256i y) {  // x <= y, unsigned
   return _mm256_cmpeq_epi32(_mm256_max_epu32(x, y), y);
 }
@@ -130,17 +148,7 @@ void gaussOpaqueRowAVX2(const int32_t* const* src, ptrdiff_t stride, const int32
       _mm256_storeu_si256(h, _mm256_blend_epi16(_mm256_loadu_si256(h), _mm256_slli_epi32(q, 16), 0xAA));
     }
   };
-  int32_t i = i0;
-  for (; i + 8 < i1; i += 16) {
-    __m256i v[6];
-    sums3<2>(src, stride, wp, npairs, i, v);
-    put(v, i), put(v + 3, i + 8);
-  }
-  for (; i < i1; i += 8) {
-    __m256i v[3];
-    sums3<1>(src, stride, wp, npairs, i, v);
-    put(v, i);
-  }
+  eachGroup(src, stride, wp, npairs, i0, i1, put);
 }
 
 // As gaussOpaqueColumnsAVX512 (count a multiple of 8).
@@ -155,17 +163,7 @@ void gaussOpaqueColumnsAVX2(const int32_t* const* src, ptrdiff_t stride, const i
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_or_si256(_mm256_or_si256(rg, blue), opaque));
   };
-  int32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    __m256i v[6];
-    sums3<2>(src, stride, wp, npairs, i, v);
-    put(v, i), put(v + 3, i + 8);
-  }
-  for (; i < count; i += 8) {
-    __m256i v[3];
-    sums3<1>(src, stride, wp, npairs, i, v);
-    put(v, i);
-  }
+  eachGroup(src, stride, wp, npairs, 0, count, put);
 }
 
 }  // namespace zv

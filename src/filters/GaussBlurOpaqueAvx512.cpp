@@ -58,6 +58,24 @@ inline void sums3(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp
   for (int k = 0; k < 3 * G; ++k) s[k] = acc[k];
 }
 
+// put(v, i) with the sums v of the 16 targets at i, for i from i0 in steps of 16 while
+// below i1, four groups at a time while the fourth starts below i1.
+template <class Put>
+inline void eachGroup(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0,
+                      int32_t i1, const Put& put) {
+  int32_t i = i0;
+  for (; i + 48 < i1; i += 64) {
+    __m512i v[12];
+    sums3<4>(src, stride, wp, npairs, i, v);
+    for (int g = 0; g < 4; ++g) put(v + 3 * g, i + 16 * g);
+  }
+  for (; i < i1; i += 16) {
+    __m512i v[3];
+    sums3<1>(src, stride, wp, npairs, i, v);
+    put(v, i);
+  }
+}
+
 // floor(n / S) for sums n in 0..255 S. Exact: the reciprocal was proved on every
 // quotient's bounds (and n, below 2^24, converts exactly). Otherwise the float quotient
 // is within one and the remainder puts it right.
@@ -126,17 +144,7 @@ void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int
       if (high) _mm512_mask_storeu_epi16(high + c * ps + i, 0xAAAAAAAAu, _mm512_slli_epi32(q, 16));
     }
   };
-  int32_t i = i0;
-  for (; i + 48 < i1; i += 64) {
-    __m512i v[12];
-    sums3<4>(src, stride, wp, npairs, i, v);
-    for (int g = 0; g < 4; ++g) put(v + 3 * g, i + 16 * g);
-  }
-  for (; i < i1; i += 16) {
-    __m512i v[3];
-    sums3<1>(src, stride, wp, npairs, i, v);
-    put(v, i);
-  }
+  eachGroup(src, stride, wp, npairs, i0, i1, put);
 }
 
 // The column pass over opaque ring lines: out[i] for i in 0..count-1 (count a multiple
@@ -152,17 +160,7 @@ void gaussOpaqueColumnsAVX512(const int32_t* const* src, ptrdiff_t stride, const
     const __m512i rg = _mm512_or_si512(_mm512_slli_epi32(red, 16), _mm512_slli_epi32(green, 8));
     _mm512_storeu_si512(out + i, _mm512_ternarylogic_epi32(rg, blue, opaque, 0xFE));
   };
-  int32_t i = 0;
-  for (; i + 64 <= count; i += 64) {
-    __m512i v[12];
-    sums3<4>(src, stride, wp, npairs, i, v);
-    for (int g = 0; g < 4; ++g) put(v + 3 * g, i + 16 * g);
-  }
-  for (; i < count; i += 16) {
-    __m512i v[3];
-    sums3<1>(src, stride, wp, npairs, i, v);
-    put(v, i);
-  }
+  eachGroup(src, stride, wp, npairs, 0, count, put);
 }
 
 }  // namespace zv
