@@ -12,10 +12,19 @@
 // is up to a radius of about 12.8; beyond that the sums are taken in 64 bits, which gives
 // the same results wherever 32 bits would not have overflowed. The row pass's results are
 // 8-bit pixels again before the column pass takes them.
+//
+// Where every source of a window is opaque, A = 255 S and C = 255 sum(w c): the result
+// is floor(sum(w c) / S) with alpha 255, and S is the same for every full window. Lines
+// and strips of output rows whose sources are all opaque take that form (no
+// premultiplying, one divisor), which gives the same bytes; the others, and strips that
+// mix both, take the general one.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filters/FilterKernels.h"
 #include "filters/GaussBlur.h"
@@ -49,6 +58,19 @@ void gaussFinish32AVX512(const uint32_t* const acc[4], uint32_t S, int32_t count
 void gaussFinish64AVX2(const uint64_t* const acc[4], uint64_t S, int32_t count, uint32_t* out, uint8_t* has);
 void gaussLinePairsAVX2(const uint32_t* px, int32_t count, int32_t* I, ptrdiff_t stride);
 void gaussRingLineAVX2(const uint32_t* px, int32_t count, int32_t* low, int32_t* high, ptrdiff_t stride);
+bool gaussAllOpaqueAVX2(const uint32_t* px, int32_t n);
+void gaussOpaquePairsAVX2(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
+void gaussOpaqueRowAVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0,
+                        int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high, ptrdiff_t ps);
+void gaussOpaqueColumnsAVX2(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                            int32_t count, uint32_t S, float r, bool exact, uint32_t* out);
+bool gaussAllOpaqueAVX512(const uint32_t* px, int32_t n);
+void gaussOpaquePairsAVX512(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
+void gaussOpaqueRowAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                          int32_t i0, int32_t i1, uint32_t S, float r, bool exact, int32_t* low, int32_t* high,
+                          ptrdiff_t ps);
+void gaussOpaqueColumnsAVX512(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs,
+                              int32_t count, uint32_t S, float r, bool exact, uint32_t* out);
 
 namespace {
 
@@ -174,19 +196,192 @@ inline int32_t roundUp16(int32_t v) {
   return (v + 15) & ~15;
 }
 
-// Row y of a block store, x0..x1-1, a block run at a time: a block not yet made reads as
-// the colour it stands for, a place outside the grid as 0.
-void readStoreRow(CBlockVMTC& s, int32_t y, int32_t x0, int32_t x1, sBGRA* dst) {
-  const int32_t unit = s.BlockUnitSize();
-  for (int32_t x = x0; x < x1;) {
-    const int32_t e = std::min(x1, (x / unit + 1) * unit);
-    if (const auto* q = static_cast<const sBGRA*>(s.seekPixelAddr(x, y, false)))
-      std::memcpy(dst + (x - x0), q, size_t(e - x) * sizeof(sBGRA));
-    else
-      std::fill(dst + (x - x0), dst + (e - x0), sBGRA::fromU32(s.getColor(x, y)));
-    x = e;
+// Division by a sum of taps S of the sums of opaque colours (0 .. 255 S): a float
+// reciprocal r with trunc(float(n) x r) = floor(n / S) for every such n, where one is
+// found (proved). The product is monotone in n, so it is right everywhere once it is
+// right on both sides of each multiple of S: q at q S and q - 1 at q S - 1; the sums
+// must stay below 2^24 to become floats exactly. Otherwise r is an estimate within one
+// that the rows put right.
+struct SOpaqueDivisor {
+  uint32_t S;
+  float r;
+  bool exact = false;
+  SOpaqueDivisor(uint32_t s, bool prove) : S(s), r(s ? 1.0f / float(s) : 0.0f) {
+    if (!prove || s == 0 || uint64_t(s) * 255 >= (uint64_t(1) << 24)) return;
+    for (int tries = 0; tries < 4 && !exact; ++tries) {
+      const auto f = [&](uint32_t n) { return uint32_t(float(n) * r); };
+      exact = true;
+      for (uint32_t q = 1; q <= 255 && exact; ++q) exact = f(q * s) == q && f(q * s - 1) == q - 1;
+      if (!exact) r = std::nextafter(r, 1.0f);
+    }
+    if (!exact) r = 1.0f / float(s);
+  }
+};
+
+// The opaque rows of one instruction set.
+struct SOpaqueRows {
+  bool (*allOpaque)(const uint32_t* px, int32_t n);
+  void (*pairs)(const uint32_t* px, int32_t count, int32_t* P, ptrdiff_t stride);
+  void (*row)(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t i0, int32_t i1,
+              uint32_t S, float r, bool exact, int32_t* low, int32_t* high, ptrdiff_t ps);
+  void (*columns)(const int32_t* const* src, ptrdiff_t stride, const int32_t* wp, int32_t npairs, int32_t count,
+                  uint32_t S, float r, bool exact, uint32_t* out);
+};
+constexpr SOpaqueRows kOpaqueAVX2{gaussAllOpaqueAVX2, gaussOpaquePairsAVX2, gaussOpaqueRowAVX2,
+                                  gaussOpaqueColumnsAVX2};
+constexpr SOpaqueRows kOpaqueAVX512{gaussAllOpaqueAVX512, gaussOpaquePairsAVX512, gaussOpaqueRowAVX512,
+                                    gaussOpaqueColumnsAVX512};
+
+// A ring line kept as opaque colours put into the premultiplied form of the other
+// lines: alpha 255, and 255 c less 32768. low: its own pairs; high: the halves it holds
+// in the pairs of the line before (none where that line is not read with it).
+void opaqueToPremultiplied(int32_t* low, int32_t* high, ptrdiff_t ps, int32_t wide) {
+  const auto conv = [](uint32_t v, int c) { return c ? ((255u * v) & 0xFFFFu) ^ 0x8000u : 255u; };
+  for (int c = 0; c < 4; ++c) {
+    uint32_t* L = reinterpret_cast<uint32_t*>(low + c * ps);
+    for (int32_t x = 0; x < wide; ++x) L[x] = (L[x] & 0xFFFF0000u) | conv(L[x] & 0xFFFFu, c);
+    if (!high) continue;
+    uint32_t* H = reinterpret_cast<uint32_t*>(high + c * ps);
+    for (int32_t x = 0; x < wide; ++x) H[x] = (H[x] & 0xFFFFu) | (conv(H[x] >> 16, c) << 16);
   }
 }
+
+// n pixels from src to dst: whole 32-byte pieces inline (a block run is a few of them,
+// too short to be worth a library call), then the rest.
+inline void copyPixels(sBGRA* dst, const sBGRA* src, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(static_cast<void*>(dst + i), src + i, 32);
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
+// Rows x0..x1-1 of a block store, a block run at a time, the runs' addresses looked up
+// once per row of blocks. Reading: a block not yet made reads as the colour it stands
+// for, a place outside the grid as 0 (the store must not change meanwhile). Writing:
+// each block is made on its first write, and a run whose block cannot be made is left
+// out. A row's runs lie a block apart, more streams than the processor follows by
+// itself, so the rows a few ahead are fetched early (for reading also across into the
+// next row of blocks; a write never makes a block it is not writing).
+class SStoreRows {
+ public:
+  SStoreRows(CBlockVMTC& s, int32_t x0, int32_t x1, bool write)
+      : s_(s), x0_(x0), x1_(x1), unit_(std::max(s.BlockUnitSize(), 1)), write_(write) {
+    for (int32_t x = x0; x < x1; x = (x / unit_ + 1) * unit_) ++runs_;
+    base_.resize(size_t(runs_));
+    next_.resize(size_t(runs_));
+    colour_.resize(size_t(runs_));
+  }
+  void read(int32_t y, sBGRA* dst) {
+    at(y);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      fetchAhead(k, y, e - x);
+      if (const sBGRA* q = base_[size_t(k)])
+        copyPixels(dst + (x - x0_), q + ptrdiff_t(y - top_) * unit_, e - x);
+      else
+        std::fill(dst + (x - x0_), dst + (e - x0_), colour_[size_t(k)]);
+      x = e;
+    }
+  }
+  // Rows y0..y1-1, all in one row of blocks, into dst (a row each stride pixels), a
+  // block at a time: each block's part is one stretch of memory.
+  void readRows(int32_t y0, int32_t y1, sBGRA* dst, ptrdiff_t stride) {
+    at(y0);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      sBGRA* o = dst + (x - x0_);
+      if (const sBGRA* q = base_[size_t(k)])
+        for (int32_t y = y0; y < y1; ++y) copyPixels(o + (y - y0) * stride, q + ptrdiff_t(y - top_) * unit_, e - x);
+      else
+        for (int32_t y = y0; y < y1; ++y)
+          std::fill(o + (y - y0) * stride, o + (y - y0) * stride + (e - x), colour_[size_t(k)]);
+      x = e;
+    }
+  }
+  // Rows y0..y1-1, all in one row of blocks, from src (a row each stride pixels), a block
+  // at a time.
+  // stream: past the caches (a large picture, read again only after all of it is
+  // written); the caller ends the band with streamDone.
+  void writeRows(int32_t y0, int32_t y1, const sBGRA* src, ptrdiff_t stride, bool stream) {
+    at(y0);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      if (sBGRA* q = base_[size_t(k)])
+        for (int32_t y = y0; y < y1; ++y) {
+          sBGRA* o = q + ptrdiff_t(y - top_) * unit_;
+          const sBGRA* i = src + (y - y0) * stride + (x - x0_);
+#if defined(__SSE2__)
+          if (stream && (reinterpret_cast<uintptr_t>(o) & 15) == 0 && (e - x) % 4 == 0) {
+            for (int32_t n = 0; n < e - x; n += 4)
+              _mm_stream_si128(reinterpret_cast<__m128i*>(o + n),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + n)));
+            continue;
+          }
+#endif
+          copyPixels(o, i, e - x);
+        }
+      x = e;
+    }
+  }
+  // Streamed writes are ordered before whatever follows (the band's end is signalled to
+  // the thread that waits for it).
+  static void streamDone() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+  }
+  // The first row of the row of blocks after y's.
+  int32_t nextTop(int32_t y) const { return y - (y % unit_ + unit_) % unit_ + unit_; }
+  void write(int32_t y, const sBGRA* src) {
+    at(y);
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; ++k) {
+      const int32_t e = std::min(x1_, (x / unit_ + 1) * unit_);
+      fetchAhead(k, y, e - x);
+      if (sBGRA* q = base_[size_t(k)]) copyPixels(q + ptrdiff_t(y - top_) * unit_, src + (x - x0_), e - x);
+      x = e;
+    }
+  }
+
+ private:
+  static constexpr int32_t kAhead = 6;
+  void fetchAhead(int32_t k, int32_t y, int32_t n) const {
+    const int32_t row = y - top_ + kAhead;
+    const sBGRA* q = row < unit_ ? base_[size_t(k)] : next_[size_t(k)];
+    if (!q) return;
+    q += ptrdiff_t(row < unit_ ? row : row - unit_) * unit_;
+    for (int32_t b = 0; b < n * int32_t(sizeof(sBGRA)); b += 64) {
+      if (write_)
+        __builtin_prefetch(reinterpret_cast<const char*>(q) + b, 1);
+      else
+        __builtin_prefetch(reinterpret_cast<const char*>(q) + b, 0);
+    }
+  }
+  // The runs' addresses at the top row of y's row of blocks (and of the next row of
+  // blocks, for reading).
+  void at(int32_t y) {
+    const int32_t top = y - (y % unit_ + unit_) % unit_;
+    if (have_ && top == top_) return;
+    have_ = true, top_ = top;
+    int32_t k = 0;
+    for (int32_t x = x0_; x < x1_; x = (x / unit_ + 1) * unit_, ++k) {
+      base_[size_t(k)] = write_ ? s_.seekPixelNC(x, top) : static_cast<sBGRA*>(s_.seekPixelAddr(x, top, false));
+      if (!base_[size_t(k)] && !write_) colour_[size_t(k)] = sBGRA::fromU32(s_.getColor(x, top));
+      next_[size_t(k)] = write_ || top > INT32_MAX - unit_
+                             ? nullptr
+                             : static_cast<sBGRA*>(s_.seekPixelAddr(x, top + unit_, false));
+    }
+  }
+  CBlockVMTC& s_;
+  int32_t x0_, x1_, unit_;
+  bool write_;
+  bool have_ = false;
+  int32_t top_ = 0, runs_ = 0;
+  std::vector<sBGRA*> base_, next_;
+  std::vector<sBGRA> colour_;
+};
 
 struct SGaussJob {
   sFlt4Params* p;
@@ -197,19 +392,18 @@ struct SGaussJob {
   int32_t level;  // the rows: 0 plain, 1 AVX2, 2 AVX2 with dot products and AVX-512 quotients
 };
 
-// The output rows y0..y1-1 of dst. The row pass of each source line is taken once into a
-// ring of lines (only over dst's columns, which is all the column pass reads); the
-// column pass then runs over strips of output rows, a tile of columns at a time, so that
-// the lines of a tile stay in the cache for every row of the strip. Each band makes the
-// row-pass lines it needs itself, so bands share nothing.
+// The output rows y0..y1-1 of the columns d.x0..d.x1-1 of dst. The row pass of each
+// source line is taken once into a ring of lines (only over d's columns, which is all the
+// column pass reads); the column pass then runs over strips of output rows, a tile of
+// columns at a time, so that the lines of a tile stay in the cache for every row of the
+// strip. Each band makes the row-pass lines it needs itself, so bands share nothing.
 template <class Sum>
-void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+void gaussStripe(const SGaussJob& j, const sRect& d, int32_t y0, int32_t y1) {
   const int32_t level = j.level;
   const bool avx2 = level >= 1;
   const int32_t a = j.a;
   const int32_t* w = j.taps->data();
   const sRect& reg = j.reg;
-  const sRect& d = j.dst;
   const int32_t nd = d.x1 - d.x0;
   const int32_t wide = roundUp16(nd);
   // ---- the row pass: sources d.x0 - a .. d.x1 + a - 1, those outside reg transparent ----
@@ -220,7 +414,12 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   for (int32_t p = 0; p < npairs; ++p) hw[size_t(p)] = packPair(w[2 * p], 2 * p + 1 < ntap ? w[2 * p + 1] : 0);
   const int32_t hs = wide + 2 * npairs + 16;  // every source of the last group of targets inside
   std::vector<int32_t> hp(size_t(hs) * 4);
-  std::vector<sBGRA> line(size_t(hs) + 1);
+  // The source lines, read a few at a time a block at a time (rows of hs + 1 pixels, the
+  // sources outside reg left transparent).
+  const ptrdiff_t lineLen = hs + 1;
+  const int32_t chunk = std::clamp(j.p->bkupTC->BlockUnitSize(), 1, 32);
+  std::vector<sBGRA> lines(size_t(chunk) * size_t(lineLen), sBGRA{0, 0, 0, 0});
+  int32_t linesTop = 0, linesEnd = 0;  // the rows they hold
   std::vector<const int32_t*> hsrc(static_cast<size_t>(npairs));
   for (int32_t p = 0; p < npairs; ++p) hsrc[size_t(p)] = hp.data() + 2 * p;
   const int32_t xs0 = d.x0 - a;
@@ -239,14 +438,57 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   const auto slot = [&](int32_t r) { return ring.data() + size_t(r % cap) * size_t(ps) * 4; };
   const int32_t rFirst = std::max(reg.y0, y0 - a);
   int32_t rNext = rFirst;
+  // Lines whose sources all have alpha 255 are kept in the ring as their colours alone
+  // (opaque[r % cap]); a strip whose lines are all such takes the opaque column pass, and
+  // any other strip first puts its opaque lines into the premultiplied form.
+  const bool opaqueRows = level >= 1 && sizeof(Sum) == 4;
+  const SOpaqueRows& op = level >= 2 ? kOpaqueAVX512 : kOpaqueAVX2;
+  std::vector<uint8_t> opaque(static_cast<size_t>(cap), 0);
+  const SOpaqueDivisor allDiv(uint32_t(Sall), opaqueRows);
+  const auto opaqueRowPass = [&](int32_t r, const sBGRA* line) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(line);
+    int32_t* low = slot(r);
+    int32_t* high = r > rFirst ? slot(r - 1) : nullptr;
+    // A stretch of targets at a time, its pairs made just before, so that they are read
+    // from the nearest cache.
+    for (int32_t c0 = fullLo; c0 < fullHi; c0 += 512) {
+      const int32_t c1 = std::min(fullHi, c0 + 512);
+      op.pairs(px + c0, std::min(hs - c0, roundUp16(c1 - c0) + 2 * npairs + 16), hp.data() + c0, hs);
+      op.row(hsrc.data(), hs, hw.data(), npairs, c0, c1, allDiv.S, allDiv.r, allDiv.exact, low, high, ps);
+    }
+    const auto edge = [&](int32_t i) {
+      const int32_t x = d.x0 + i, k0 = std::max(-a, reg.x0 - x), k1 = std::min(a, reg.x1 - 1 - x);
+      uint32_t S = 0, sum[4] = {0, 0, 0, 0};
+      for (int32_t k = k0; k <= k1; ++k) {
+        const uint32_t wk = uint32_t(w[k + a]), c = px[i + a + k];
+        S += wk;
+        sum[1] += wk * ((c >> 16) & 0xFFu), sum[2] += wk * ((c >> 8) & 0xFFu), sum[3] += wk * (c & 0xFFu);
+      }
+      for (int c = 1; c < 4; ++c) {
+        const uint16_t v = uint16_t(sum[c] / S);
+        reinterpret_cast<uint16_t*>(low + c * ps + i)[0] = v;
+        if (high) reinterpret_cast<uint16_t*>(high + c * ps + i)[1] = v;
+      }
+    };
+    for (int32_t i = 0; i < fullLo; ++i) edge(i);
+    for (int32_t i = fullHi; i < nd; ++i) edge(i);
+  };
+  const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
+  SStoreRows source(*j.p->bkupTC, in0, in1, false);
+  const int32_t rowLimit = std::min(reg.y1, y1 + a);  // the band's last source line + 1
   const auto rowPass = [&](int32_t r) {
-    const int32_t in0 = std::max(reg.x0, xs0), in1 = std::min(reg.x1, xs0 + hs + 1);
-    std::fill(line.begin(), line.end(), sBGRA{0, 0, 0, 0});
-    if (in1 > in0) readStoreRow(*j.p->bkupTC, r, in0, in1, line.data() + (in0 - xs0));
+    if (r >= linesEnd) {
+      linesTop = r, linesEnd = std::min({rowLimit, r + chunk, source.nextTop(r)});
+      if (in1 > in0) source.readRows(linesTop, linesEnd, lines.data() + (in0 - xs0), lineLen);
+    }
+    const sBGRA* line = lines.data() + (r - linesTop) * lineLen;
+    opaque[size_t(r % cap)] =
+        opaqueRows && in1 > in0 && op.allOpaque(reinterpret_cast<const uint32_t*>(line) + (in0 - xs0), in1 - in0);
+    if (opaque[size_t(r % cap)]) return opaqueRowPass(r, line);
     if (avx2)
-      gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line.data()), hs, hp.data(), hs);
+      gaussLinePairsAVX2(reinterpret_cast<const uint32_t*>(line), hs, hp.data(), hs);
     else
-      linePairs(line.data(), hs, hp.data(), hs);
+      linePairs(line, hs, hp.data(), hs);
     sums<Sum>(level, hsrc.data(), hs, hw.data(), npairs, wide, hacc);
     finish<Sum>(level, hacc, Sall, fullLo, fullHi, res.data(), has.data());
     const auto edge = [&](int32_t i) {
@@ -275,12 +517,23 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
   std::vector<int32_t> vw(static_cast<size_t>(npairs));
   const fptrPixelPut4core put = j.p->layerPrt ? blendPixel : PutColorLerpAlpha;
   const bool full = j.p->fnEffectMask == effectMaskFull;
-  CBlockVMTC& layer = *j.p->layerTC;
-  const int32_t unit = layer.BlockUnitSize();
+  SStoreRows backup(*j.p->bkupTC, d.x0, d.x1, false), target(*j.p->layerTC, d.x0, d.x1, true);
+  // A band larger than the caches is written past them (it would only push out the ring).
+  const bool stream = int64_t(nd) * (y1 - y0) * 4 >= (int64_t(8) << 20);
 
   for (int32_t ys = y0; ys < y1; ys += strip) {
     const int32_t ye = std::min(y1, ys + strip);
-    for (const int32_t need = std::min(reg.y1, ye + a); rNext < need; ++rNext) rowPass(rNext);
+    const int32_t need = std::min(reg.y1, ye + a);
+    for (; rNext < need; ++rNext) rowPass(rNext);
+    const int32_t sr0 = std::max(reg.y0, ys - a);
+    bool opaqueStrip = opaqueRows;
+    for (int32_t r = sr0; r < need && opaqueStrip; ++r) opaqueStrip = opaque[size_t(r % cap)];
+    if (!opaqueStrip)
+      for (int32_t r = sr0; r < need; ++r)
+        if (opaque[size_t(r % cap)]) {
+          opaqueToPremultiplied(slot(r), r > sr0 ? slot(r - 1) : nullptr, ps, wide);
+          opaque[size_t(r % cap)] = 0;
+        }
     for (int32_t t0 = 0; t0 < wide; t0 += tile) {
       const int32_t t1 = std::min(wide, t0 + tile);
       for (int32_t y = ys; y < ye; ++y) {
@@ -294,16 +547,30 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
           S += Sum(w0) + Sum(w1);
           ++m;
         }
-        sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         const size_t o = size_t(y - ys) * size_t(wide) + size_t(t0);
+        if (opaqueStrip) {
+          const SOpaqueDivisor div = S == Sall ? allDiv : SOpaqueDivisor(uint32_t(S), false);
+          op.columns(vsrc.data(), ps, vw.data(), m, t1 - t0, div.S, div.r, div.exact,
+                     reinterpret_cast<uint32_t*>(out.data() + o));
+          std::fill_n(outHas.data() + o, std::min(t1, nd) - t0, uint8_t(1));
+          continue;
+        }
+        sums<Sum>(level, vsrc.data(), ps, vw.data(), m, t1 - t0, vacc);
         finish<Sum>(level, vacc, S, 0, std::min(t1, nd) - t0, out.data() + o, outHas.data() + o);
       }
     }
     // Each result put on the backup's pixel, the layer's pixel set to what comes of it.
     for (int32_t y = ys; y < ye; ++y) {
-      readStoreRow(*j.p->bkupTC, y, d.x0, d.x1, back.data());
       const sBGRA* v = out.data() + size_t(y - ys) * size_t(wide);
       const uint8_t* h = outHas.data() + size_t(y - ys) * size_t(wide);
+      // Opaque results at full weight, alpha not locked: the results themselves.
+      if (opaqueStrip && full && !j.p->layerPrt) {
+        const int32_t e = std::min(ye, target.nextTop(y));
+        target.writeRows(y, e, v, wide, stream);
+        y = e - 1;
+        continue;
+      }
+      backup.read(y, back.data());
       if (full && avx2) {
         gaussPutFullAVX2(reinterpret_cast<uint32_t*>(back.data()), reinterpret_cast<const uint32_t*>(v), h, nd,
                          j.p->layerPrt);
@@ -324,12 +591,27 @@ void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
             put(&q, v[i].u32(), uint8_t(mk));
         }
       }
-      for (int32_t x = d.x0; x < d.x1;) {
-        const int32_t e = std::min(d.x1, (x / unit + 1) * unit);
-        if (sBGRA* q = layer.seekPixelNC(x, y)) std::memcpy(q, back.data() + (x - d.x0), size_t(e - x) * sizeof(sBGRA));
-        x = e;
-      }
+      target.write(y, back.data());
     }
+  }
+  SStoreRows::streamDone();
+}
+
+// The output rows y0..y1-1 of dst, in stripes of columns narrow enough that the ring of
+// a small radius stays in the processor's own cache between its row pass and its column
+// pass (each stripe makes the row-pass lines of its columns again, 2a more than it
+// writes, so wide radii keep whole rows). Stripes end on block edges.
+template <class Sum>
+void gaussBand(const SGaussJob& j, int32_t y0, int32_t y1) {
+  const sRect& d = j.dst;
+  const int32_t unit = std::max(j.p->layerTC->BlockUnitSize(), 1);
+  const int32_t across = std::max((std::max(1024, 32 * j.a) + unit - 1) / unit * unit, unit);
+  if (d.x1 - d.x0 <= across + across / 2) return gaussStripe<Sum>(j, d, y0, y1);
+  for (int32_t x = d.x0; x < d.x1;) {
+    int32_t e = (x + across) / unit * unit;
+    if (d.x1 - e <= across / 2) e = d.x1;  // no thin stripe at the end
+    gaussStripe<Sum>(j, sRect{x, d.y0, e, d.y1}, y0, y1);
+    x = e;
   }
 }
 
@@ -383,6 +665,12 @@ bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level) {
   const SGaussJob j{p, &taps, a, reg, d, std::clamp(level, 0, best)};
   // A failed band leaves the layer partly written; the filter core puts the backup back.
   return sumTaps * 255 * 255 >= (int64_t(1) << 32) ? runBands<uint64_t>(j) : runBands<uint32_t>(j);
+}
+
+float gaussOpaqueReciprocal(uint32_t S, bool& exact) {
+  const SOpaqueDivisor d(S, true);
+  exact = d.exact;
+  return d.r;
 }
 
 bool gaussBlurKernel(sFlt4Params* p, const void* obj, int32_t len) {

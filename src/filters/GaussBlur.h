@@ -13,4 +13,8 @@ namespace zv {
 // instructions of AVX-512. False when a worker band fails.
 bool gaussBlurRows(sFlt4Params* p, float sigma, int32_t level);
 
+// A float r with trunc(float(n) * r) = floor(n / S) for every n in 0 .. 255 S, and true,
+// where one is found; else an estimate of 1 / S and false. The opaque rows divide by it.
+float gaussOpaqueReciprocal(uint32_t S, bool& exact);
+
 }  // namespace zv

@@ -33,8 +33,9 @@ using zvtest::Block;
 namespace {
 
 // Pictures: opaque noise, noise with every alpha, mostly transparent noise, no alpha at
-// all, and opaque pixels near white (the largest sums a radius can give).
-enum class Fill { opaque, translucent, sparse, clear, bright };
+// all, opaque pixels near white (the largest sums a radius can give), and opaque noise
+// with scattered translucent spots and patches (rows and strips of both kinds).
+enum class Fill { opaque, translucent, sparse, clear, bright, holes };
 
 std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
   return [f, seed](int32_t x, int32_t y) {
@@ -48,6 +49,9 @@ std::function<uint32_t(int32_t, int32_t)> picture(Fill f, uint32_t seed) {
       case Fill::sparse: return (h >> 24) < 160 ? h & 0x00FFFFFFu : h;
       case Fill::clear: return h & 0x00FFFFFFu;
       case Fill::bright: return h | 0xFFF8F8F8u;
+      case Fill::holes:
+        return (y % 37 == 11 && x % 23 == 4) || ((y / 8) % 9 == 4 && (x / 8) % 5 == 2) ? h & 0x7FFFFFFFu
+                                                                                      : h | 0xFF000000u;
     }
     return h;
   };
@@ -403,6 +407,13 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
       {{400, 30, false, {}}, Fill::bright, 12.5f, false},
       {{400, 30, false, {}}, Fill::bright, 50.0f, false},
       {{20, 400, false, {}}, Fill::bright, 50.0f, false},
+      {{300, 200, false, {}}, Fill::holes, 2.0f, false},
+      {{130, 300, true, {7, 5, 120, 290}}, Fill::holes, 3.0f, true},
+      {{257, 170, false, {3, 9, 250, 160}}, Fill::holes, 4.3f, false},
+      {{200, 120, false, {}}, Fill::holes, 12.5f, false},
+      {{90, 75, false, {}}, Fill::bright, 1.0f, true},
+      {{1100, 40, false, {}}, Fill::holes, 2.0f, false},
+      {{2100, 40, true, {13, 2, 2090, 39}}, Fill::holes, 2.0f, false},
   };
   uint32_t seed = 900;
   for (const Case& c : cases)
@@ -418,6 +429,43 @@ TEST(FilterRows, GaussianRowsAndBandsMatchTheFormula) {
         ASSERT_EQ(ours.all(), ref.all()) << c.s.w << "x" << c.s.h << " sigma " << c.sigma << " threads " << threads
                                          << " rows " << level;
       }
+}
+
+// A band larger than the caches, whose opaque strips are written past them.
+TEST(FilterRows, GaussianLargeOpaqueBandMatchesTheFormula) {
+  const Shape s{1100, 1920, false, {}};
+  setFilterCPUCount(1);
+  ShapedBlock ours(s, Fill::opaque, 77), ref(s, Fill::opaque, 77);
+  const bool ok = gaussBlurRows(&ours.p, 2.0f, 2);
+  setFilterCPUCount(0);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(gaussReference(&ref.p, 2.0f));
+  EXPECT_EQ(ours.all(), ref.all());
+}
+
+// The reciprocal the opaque rows divide by, over every sum it is proved for (the sums of
+// taps of radii 0.2 to 6), and proved at least for the radius the filter is used most at.
+TEST(FilterRows, GaussianOpaqueReciprocalIsExactWhereProved) {
+  int32_t proved = 0;
+  for (int32_t tenth = 2; tenth <= 60; ++tenth) {
+    const float sigma = float(tenth) / 10.0f;
+    uint32_t S = 0;
+    for (int32_t w : buildGaussTaps(gaussReach(sigma, 1 << 20), sigma)) S += uint32_t(w);
+    bool exact = false;
+    const float r = gaussOpaqueReciprocal(S, exact);
+    if (tenth == 20) {
+      EXPECT_TRUE(exact);
+    }
+    if (!exact) continue;
+    ++proved;
+    for (uint32_t n = 0; n <= 255 * S; ++n) {
+      ASSERT_EQ(uint32_t(float(n) * r), n / S) << "sigma " << sigma << " n " << n;
+    }
+  }
+  EXPECT_GT(proved, 0);
+  bool exact = true;
+  gaussOpaqueReciprocal(70000, exact);  // 255 S past 2^24: floats no longer hold every sum
+  EXPECT_FALSE(exact);
 }
 
 // A layer mostly of blocks never made: the bands make the blocks they write, and they
