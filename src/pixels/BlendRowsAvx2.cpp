@@ -1,19 +1,22 @@
 // AVX2 forms of the packed rows, eight pixels at a time, chosen at run time when the
 // processor has AVX2. They repeat the SSE2 rows of BlendRows.cpp lane for lane: every
-// AVX2 operation used here works inside each 128-bit half, so each half computes exactly
-// what one SSE2 step computes on four pixels (see BlendRows.cpp for the arithmetic and
-// the proof that the single-precision division truncates to floor(X/n)). The normal mix
-// is the exception: it has a lane layout and a division of its own (see there).
+// AVX2 operation used here works inside each 128-bit half (or on each 32-bit lane alone),
+// so each half computes exactly what one SSE2 step computes on four pixels (see
+// BlendRows.cpp for the arithmetic and the proof that the single-precision division
+// truncates to floor(X/n)). The normal mix is the exception: it has a lane layout and a
+// division of its own (see there).
 //
-// This file is compiled for AVX2 as a whole; it includes no inline code shared with other
-// files, so nothing built for AVX2 can be picked up by code that runs without it.
-#ifndef __clang__
-#pragma GCC target("avx2,fma")
-#endif
+// This file is compiled for AVX2 as a whole. Every header is included before the target
+// is set, so no inline function of a header is compiled for AVX2 here and then picked by
+// code that runs without it.
 #include <immintrin.h>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
+
+#ifndef __clang__
+#pragma GCC target("avx2,fma")
+#endif
 
 // clang does not carry the GCC target pragma into the helpers below; give every
 // function of this file (and only of this file) the target instead.
@@ -143,8 +146,24 @@ inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
 inline VF fsel(VI mask, VF a, VF b) {
-  const VF m = _mm256_castsi256_ps(mask);
-  return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+  return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(mask));
+}
+// Byte kByte of each 32-bit lane.
+template <int kByte>
+inline VI chan32(VI px) {
+  if constexpr (kByte == 0) return _mm256_and_si256(px, _mm256_set1_epi32(0xFF));
+  const int b = kByte | static_cast<int>(0x80808000u);
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi32(b, b + 4, b + 8, b + 12, b, b + 4, b + 8, b + 12));
+}
+// t[k] of each lane (k in 0..7).
+inline VF lookup8f(const float* t, VI k) {
+  return _mm256_permutevar8x32_ps(_mm256_load_ps(t), k);
+}
+// The byte y of each lane in the three colour bytes.
+inline VI grayOf(VI y) {
+  const int g = static_cast<int>(0x80000000u);
+  return _mm256_shuffle_epi8(y, _mm256_setr_epi32(g, g + 0x040404, g + 0x080808, g + 0x0C0C0C, g, g + 0x040404,
+                                                  g + 0x080808, g + 0x0C0C0C));
 }
 template <int k>
 VF bcast(VF v) {
@@ -175,6 +194,15 @@ inline VF hueQuot(VF x, VF d) {
 }
 
 #include "pixels/BlendRowsModes.inc"
+
+// The three bytes saturated to 0..255 by the packs (every value here is far inside the
+// 16-bit range), laid out as the shuffle of each sector expects.
+VI placeBytes(VI mx, VI md, VI mn, VI k) {
+  const VI bytes = _mm256_packus_epi16(_mm256_packus_epi32(mx, md), _mm256_packus_epi32(mn, mn));
+  const VI j = _mm256_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303, 0, 0x01010101, 0x02020202, 0x03030303);
+  const VI control = _mm256_add_epi8(_mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorPlace)), k), j);
+  return _mm256_shuffle_epi8(bytes, control);
+}
 
 struct VScr {
   static __m256i half(__m256i d, __m256i s) {
@@ -227,53 +255,6 @@ __m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
   const __m256i p = div255x16(mul16(dA, w16));
   const __m256i scr = _mm256_sub_epi16(_mm256_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
   return _mm256_sub_epi16(_mm256_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
-}
-
-// B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
-// 16-bit lanes hands them over without packing them to bytes first.
-template <class BF>
-[[gnu::always_inline]] inline void blendHalves(__m256i d, __m256i s, __m256i& lo, __m256i& hi) {
-  if constexpr (requires { BF::half(d, s); }) {
-    lo = BF::half(lo16(d), lo16(s));
-    hi = BF::half(hi16(d), hi16(s));
-  } else {
-    const __m256i b = BF::blend(d, s);
-    lo = lo16(b);
-    hi = hi16(b);
-  }
-}
-
-template <class BF>
-void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    __m256i blo, bhi;
-    blendHalves<BF>(d, s, blo, bhi);
-    const __m256i out = pack8(lerp16(lo16(d), blo, w.lo), lerp16(hi16(d), bhi, w.hi));
-    store(dst + i, select(alphaMask(), d, out));
-  }
-  blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
-}
-
-template <class BF>
-void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    __m256i blo, bhi;
-    blendHalves<BF>(d, s, blo, bhi);
-    const __m256i xlo = frameHalf(lo16(d), lo16(s), blo, w.lo);
-    const __m256i xhi = frameHalf(hi16(d), hi16(s), bhi, w.hi);
-    const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
-    const __m256i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
-    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
-  }
-  blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
 }
 
 __m256i mulBlt16(__m256i d16, __m256i s16, __m256i w16) {
