@@ -193,6 +193,23 @@ inline VF hueQuot(VF x, VF d) {
   return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, d, x), r, q);
 }
 
+// Soft light: one lookup per channel in the power-curve table, eight at a time by
+// gathering the aligned 32-bit word that holds entry s*256 + d (so nothing is read past
+// the table) and shifting the entry's byte down.
+struct VSoft {
+  template <int kByte>
+  static __m256i lookup(__m256i d, __m256i s) {
+    const __m256i idx = or_(slli32(chan32<kByte>(s), 8), chan32<kByte>(d));
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(softLightTable), srli32(idx, 2), 4);
+    return and_(_mm256_srlv_epi32(word, slli32(and_(idx, set32(3)), 3)), set32(0xFF));
+  }
+  static __m256i blend(__m256i d, __m256i s) {
+    // The alpha lane is left zero (both frames put the alpha back).
+    return or_(or_(lookup<0>(d, s), slli32(lookup<1>(d, s), 8)), slli32(lookup<2>(d, s), 16));
+  }
+  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
+};
 #include "pixels/BlendRowsModes.inc"
 
 // The three bytes saturated to 0..255 by the packs (every value here is far inside the
@@ -204,96 +221,6 @@ VI placeBytes(VI mx, VI md, VI mn, VI k) {
   return _mm256_shuffle_epi8(bytes, control);
 }
 
-struct VScr {
-  static __m256i half(__m256i d, __m256i s) {
-    const __m256i inv = mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s));
-    return div255x16(_mm256_sub_epi16(c16(65025), inv));
-  }
-  static __m256i blend(__m256i d, __m256i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
-  static constexpr fptrPixelPut4core kBlt = bltSCR, kMix = mixSCR;
-};
-struct VOvly {
-  static __m256i half(__m256i d, __m256i s) {
-    const __m256i dark = div255x16(_mm256_slli_epi16(mul16(d, s), 1));
-    const __m256i inv =
-        _mm256_slli_epi16(mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s)), 1);
-    const __m256i light = div255x16(_mm256_sub_epi16(c16(65025), inv));
-    return select(_mm256_cmpgt_epi16(c16(128), d), dark, light);
-  }
-  static __m256i blend(__m256i d, __m256i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
-  static constexpr fptrPixelPut4core kBlt = bltOVLY, kMix = mixOVLY;
-};
-struct VDif {
-  static __m256i blend(__m256i d, __m256i s) {
-    return _mm256_or_si256(_mm256_subs_epu8(d, s), _mm256_subs_epu8(s, d));
-  }
-  static constexpr fptrPixelPut4core kBlt = bltDIF, kMix = mixDIF;
-};
-struct VSoft {
-  static __m256i blend(__m256i d, __m256i s) {
-    alignas(32) uint8_t db[32], sb[32], out[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(db), d);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sb), s);
-    // The alpha lanes' values are never used (both frames put the alpha back).
-    for (int i = 0; i < 32; i += 4) {
-      out[i] = softLightTable[sb[i] * 256 + db[i]];
-      out[i + 1] = softLightTable[sb[i + 1] * 256 + db[i + 1]];
-      out[i + 2] = softLightTable[sb[i + 2] * 256 + db[i + 2]];
-      out[i + 3] = 0;
-    }
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
-  }
-  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
-};
-struct VStd {
-  static __m256i blend(__m256i, __m256i s) { return s; }
-  static constexpr fptrPixelPut4core kBlt = bltSTD;
-};
-
-__m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
-  const __m256i dA = alphaLanes(d16);
-  const __m256i p = div255x16(mul16(dA, w16));
-  const __m256i scr = _mm256_sub_epi16(_mm256_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
-  return _mm256_sub_epi16(_mm256_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
-}
-
-__m256i mulBlt16(__m256i d16, __m256i s16, __m256i w16) {
-  const __m256i k = _mm256_sub_epi16(c16(255), div255x16(mul16(_mm256_sub_epi16(c16(255), s16), w16)));
-  return div255x16(mul16(d16, k));
-}
-void bltRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    const __m256i out = pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi));
-    store(dst + i, select(alphaMask(), d, out));
-  }
-  blendRowScalar(bltMUL, dst + i, src + i, n - i, opacity);
-}
-void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    const __m256i dA32 = _mm256_srli_epi32(d, 24);
-    const __m256i n32 = union32(w.w32, dA32);
-    const __m256i mixed =
-        withAlpha(divideByUnion(mulHalf(lo16(d), lo16(s), w.lo), mulHalf(hi16(d), hi16(s), w.hi), n32), n32);
-    // The opaque form only where some pixel of the eight is opaque.
-    const __m256i isOpaque = _mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255));
-    __m256i out = mixed;
-    if (_mm256_movemask_epi8(isOpaque)) {
-      const __m256i opaque =
-          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-      out = select(isOpaque, opaque, mixed);
-    }
-    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
-  }
-  blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
-}
 // Normal mix, eight pixels a step, c = floor((d*da + s*w) / n) with da = dA*(255 - w)/255
 // and the union alpha n.
 //
@@ -397,41 +324,10 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     mixRowSTDImpl<false>(dst, src, n, opacity);
 }
 
-struct RowEntry {
-  fptrPixelPut4core kernel;
-  fptrBlendRow row;
-};
-const RowEntry kRowsAvx2[] = {
-    {bltSTD, bltRow<VStd>},        {mixSTD, mixRowSTD},      {bltMUL, bltRowMUL},
-    {mixMUL, mixRowMUL},           {bltSCR, bltRow<VScr>},   {mixSCR, mixRow<VScr>},
-    {bltOVLY, bltRow<VOvly>},      {mixOVLY, mixRow<VOvly>}, {bltSOFTLIGHT, bltRow<VSoft>},
-    {mixSOFTLIGHT, mixRow<VSoft>}, {bltDIF, bltRow<VDif>},   {mixDIF, mixRow<VDif>},
-    {bltHUE, bltRow<VHue>},        {mixHUE, mixRow<VHue>},   {bltPASSTHROUGH, bltRow<VStd>},
-    {bltHARDLIGHT, bltRow<VHard>},         {mixHARDLIGHT, mixRow<VHard>},
-    {bltEXCLUSION, bltRow<VExcl>},         {mixEXCLUSION, mixRow<VExcl>},
-    {bltDARK, bltRow<VDark>},              {mixDARK, mixRow<VDark>},
-    {bltLIGHT, bltRow<VLight>},            {mixLIGHT, mixRow<VLight>},
-    {bltBURN, bltRow<VBurn>},              {mixBURN, mixRow<VBurn>},
-    {bltDODGE, bltRow<VDodge>},            {mixDODGE, mixRow<VDodge>},
-    {bltLINEARLIGHT, bltRow<VLinear>},     {mixLINEARLIGHT, mixRow<VLinear>},
-    {bltVIVIDLIGHT, bltRow<VVivid>},       {mixVIVIDLIGHT, mixRow<VVivid>},
-    {bltPINLIGHT, bltRow<VPin>},           {mixPINLIGHT, mixRow<VPin>},
-    {bltSATURATION, bltRow<VSaturation>},  {mixSATURATION, mixRow<VSaturation>},
-    {bltSATURATION_Old, bltRow<VSaturationOld>}, {mixSATURATION_Old, mixRow<VSaturationOld>},
-    {bltCOLOR, bltRow<VColor>},            {mixCOLOR, mixRow<VColor>},
-    {bltLUMINOSITY, bltRow<VLuminosity>},  {mixLUMINOSITY, mixRow<VLuminosity>},
-    {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
-    {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
-    {bltADD, bltRowADD},                   {mixADD, mixRowADD},
-    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
-};
-
 }  // namespace
 
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel) {
-  for (const RowEntry& e : kRowsAvx2)
-    if (e.kernel == kernel) return e.row;
-  return nullptr;
+  return findRow(kernel);
 }
 
 }  // namespace zv
