@@ -75,17 +75,23 @@ struct Weights {
   return r;
 }
 
-__m256i quotient(__m256i x32, __m256 r, __m256 bias) {
-  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x32), r), bias));
+// floor(X / n) for the eight pixels: X as 16-bit lanes of pixels 0-1 and 2-3 of each four
+// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used). The division of the
+// normal mix row below (see there for the proof): M = floor(65535.9 / n) from one
+// single-precision division, q0 = (X*M) >> 16, and one correction by the remainder.
+[[gnu::always_inline]] inline __m256i divideByN(__m256i x, __m256i m, __m256i n) {
+  const __m256i q0 = _mm256_mulhi_epu16(x, m);
+  const __m256i r = _mm256_sub_epi16(x, mul16(q0, n));
+  return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, _mm256_sub_epi16(n, c16(1))));
 }
 [[gnu::always_inline]] inline __m256i divideByUnion(__m256i xlo, __m256i xhi, __m256i n32) {
-  const __m256 rcp = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n32));
-  const __m256 bias = _mm256_set1_ps(1.0f / 512.0f);
-  const __m256i q0 = quotient(_mm256_unpacklo_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x00), bias);
-  const __m256i q1 = quotient(_mm256_unpackhi_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x55), bias);
-  const __m256i q2 = quotient(_mm256_unpacklo_epi16(xhi, zero()), _mm256_shuffle_ps(rcp, rcp, 0xAA), bias);
-  const __m256i q3 = quotient(_mm256_unpackhi_epi16(xhi, zero()), _mm256_shuffle_ps(rcp, rcp, 0xFF), bias);
-  return pack8(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
+  const __m256i m32 = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f), _mm256_cvtepi32_ps(n32)));
+  const __m256i first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                         0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //
+                                          8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  return pack8(divideByN(xlo, _mm256_shuffle_epi8(m32, first), _mm256_shuffle_epi8(n32, first)),
+               divideByN(xhi, _mm256_shuffle_epi8(m32, second), _mm256_shuffle_epi8(n32, second)));
 }
 __m256i union32(__m256i a32, __m256i b32) {
   return _mm256_sub_epi32(_mm256_add_epi32(a32, b32), div255x16(mul16(a32, b32)));

@@ -151,16 +151,20 @@ struct Weights {
   r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
   return r;
 }
-// floor(X / n), X as 16-bit lanes of pixels 0-1 and 2-3 of each four (see BlendRows.cpp).
+// floor(X / n), X as 16-bit lanes of pixels 0-1 and 2-3 of each four (X <= 255*n), n in
+// 32-bit lanes: the division of the AVX2 rows (M = floor(65535.9 / n), q0 = (X*M) >> 16,
+// one correction by the remainder, here compared with n unsigned).
+[[gnu::always_inline]] inline VI divideByN(VI x, VI m, VI n) {
+  const VI q0 = _mm512_mulhi_epu16(x, m);
+  const VI r = sub16(x, mul16(q0, n));
+  return _mm512_mask_add_epi16(q0, _mm512_cmpge_epu16_mask(r, n), q0, c16(1));
+}
 [[gnu::always_inline]] inline VI divideByUnion(VI xlo, VI xhi, VI n32) {
-  const VF rcp = divf(setf(1.0f), cvtf(n32));
-  const VF bias = setf(1.0f / 512.0f);
-  const auto quot = [&](VI x32, VF r) { return cvttf(addf(mulf(cvtf(x32), r), bias)); };
-  const VI q0 = quot(unpacklo16(xlo, zero()), bcast<0>(rcp));
-  const VI q1 = quot(unpackhi16(xlo, zero()), bcast<1>(rcp));
-  const VI q2 = quot(unpacklo16(xhi, zero()), bcast<2>(rcp));
-  const VI q3 = quot(unpackhi16(xhi, zero()), bcast<3>(rcp));
-  return pack8(packs32(q0, q1), packs32(q2, q3));
+  const VI m32 = cvttf(divf(setf(65535.9f), cvtf(n32)));
+  const VI first = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+  const VI second = _mm512_broadcast_i32x4(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+  return pack8(divideByN(xlo, _mm512_shuffle_epi8(m32, first), _mm512_shuffle_epi8(n32, first)),
+               divideByN(xhi, _mm512_shuffle_epi8(m32, second), _mm512_shuffle_epi8(n32, second)));
 }
 inline VI union32(VI a32, VI b32) { return sub32(add32(a32, b32), div255x16(mul16(a32, b32))); }
 inline VI withAlpha(VI rgb, VI a32) { return or_(andnot_(alphaMask(), rgb), slli32(a32, 24)); }
