@@ -1,10 +1,11 @@
 // AVX2 forms of the packed rows, eight pixels at a time, chosen at run time when the
 // processor has AVX2. They repeat the SSE2 rows of BlendRows.cpp lane for lane: every
 // AVX2 operation used here works inside each 128-bit half (or on each 32-bit lane alone),
-// so each half computes exactly what one SSE2 step computes on four pixels (see
-// BlendRows.cpp for the arithmetic and the proof that the single-precision division
-// truncates to floor(X/n)). The normal mix is the exception: it has a lane layout and a
-// division of its own (see there).
+// so each half computes what one SSE2 step computes on four pixels (see BlendRows.cpp for
+// the arithmetic). Two steps differ in how, not in what: the division by the union alpha
+// uses the exact integer reciprocal of the normal mix (proved there) instead of the float
+// quotient, and soft light gathers its table entries. The normal mix has a lane layout of
+// its own (see there).
 //
 // This file is compiled for AVX2 as a whole. Every header is included before the target
 // is set, so no inline function of a header is compiled for AVX2 here and then picked by
