@@ -148,6 +148,22 @@ PAIR(hue, zv::mixHUE, PIXMAN_OP_HSL_HUE);
 PAIR(saturation, zv::mixSATURATION, PIXMAN_OP_HSL_SATURATION);
 PAIR(color, zv::mixCOLOR, PIXMAN_OP_HSL_COLOR);
 PAIR(luminosity, zv::mixLUMINOSITY, PIXMAN_OP_HSL_LUMINOSITY);
+// The long rows again on AVX2 alone, for processors without AVX-512, each against the
+// memory floor.
+#define AVX2_FLOOR_PAIR(NAME, KERNEL)                                                    \
+  void BM_ours_##NAME##_avx2(benchmark::State& s) {                                      \
+    runRow(s, zv::cpuHasAVX2() ? zv::findBlendRowAVX2(KERNEL) : nullptr);                \
+  }                                                                                      \
+  void BM_floor_##NAME##_avx2(benchmark::State& s) {                                     \
+    runFloor(s);                                                                         \
+  }                                                                                      \
+  REGISTER(BM_ours_##NAME##_avx2);                                                       \
+  REGISTER(BM_floor_##NAME##_avx2)
+AVX2_FLOOR_PAIR(soft_light, zv::mixSOFTLIGHT);
+AVX2_FLOOR_PAIR(hue, zv::mixHUE);
+AVX2_FLOOR_PAIR(saturation, zv::mixSATURATION);
+AVX2_FLOOR_PAIR(color, zv::mixCOLOR);
+AVX2_FLOOR_PAIR(luminosity, zv::mixLUMINOSITY);
 FLOOR_PAIR(subtract, zv::mixSUB);
 FLOOR_PAIR(subtract_negative, zv::mixSUBNEG);
 FLOOR_PAIR(linear_light, zv::mixLINEARLIGHT);

@@ -169,31 +169,24 @@ VF bcast(VF v) {
 // x / d for a constant d, and the hue's quotient; the AVX2 file has faster forms.
 inline VF divConst(VF x, float d) { return divf(x, setf(d)); }
 inline VF hueQuot(VF x, VF d) { return divf(x, d); }
+// Byte kByte of each 32-bit lane.
+template <int kByte>
+inline VI chan32(VI px) {
+  return _mm_and_si128(_mm_srli_epi32(px, 8 * kByte), _mm_set1_epi32(0xFF));
+}
+// t[k] of each lane (k in 0..7). There is no variable lane permute below AVX2: the four
+// entries are read one by one (the stored vector forwards to the narrow loads).
+inline VF lookup8f(const float* t, VI k) {
+  alignas(16) int32_t ks[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ks), k);
+  return _mm_setr_ps(t[ks[0]], t[ks[1]], t[ks[2]], t[ks[3]]);
+}
+// The byte y of each lane in the three colour bytes.
+inline VI grayOf(VI y) {
+  return _mm_or_si128(_mm_or_si128(y, _mm_slli_epi32(y, 8)), _mm_slli_epi32(y, 16));
+}
 
-#include "pixels/BlendRowsModes.inc"
-
-// ---- blend functions of four pixels at once -------------------------------------------------
-struct VScr {  // (65025 - (255-d)(255-s)) / 255
-  static __m128i half(__m128i d, __m128i s) {
-    const __m128i inv = mul16(_mm_sub_epi16(c16(255), d), _mm_sub_epi16(c16(255), s));
-    return div255x16(_mm_sub_epi16(c16(65025), inv));
-  }
-  static __m128i blend(__m128i d, __m128i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
-};
-struct VOvly {  // d < 128: 2ds/255, else (65025 - 2(255-d)(255-s))/255
-  static __m128i half(__m128i d, __m128i s) {
-    const __m128i dark = div255x16(_mm_slli_epi16(mul16(d, s), 1));
-    const __m128i inv = _mm_slli_epi16(mul16(_mm_sub_epi16(c16(255), d), _mm_sub_epi16(c16(255), s)), 1);
-    const __m128i light = div255x16(_mm_sub_epi16(c16(65025), inv));
-    return select(_mm_cmplt_epi16(d, c16(128)), dark, light);
-  }
-  static __m128i blend(__m128i d, __m128i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
-};
-struct VDif {  // |d - s|
-  static __m128i blend(__m128i d, __m128i s) {
-    return _mm_or_si128(_mm_subs_epu8(d, s), _mm_subs_epu8(s, d));
-  }
-};
+// ---- soft light ------------------------------------------------------------------------------
 struct VSoft {  // the power-curve table, one lookup per channel
   static __m128i blend(__m128i d, __m128i s) {
     alignas(16) uint8_t db[16], sb[16], out[16];
@@ -202,123 +195,25 @@ struct VSoft {  // the power-curve table, one lookup per channel
     for (int i = 0; i < 16; ++i) out[i] = softLightTable[sb[i] * 256 + db[i]];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
   }
+  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
 
-// B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
-// 16-bit lanes hands them over without packing them to bytes first.
-template <class BF>
-void blendHalves(__m128i d, __m128i s, __m128i& lo, __m128i& hi) {
-  if constexpr (requires { BF::half(d, s); }) {
-    lo = BF::half(lo16(d), lo16(s));
-    hi = BF::half(hi16(d), hi16(s));
-  } else {
-    const __m128i b = BF::blend(d, s);
-    lo = lo16(b);
-    hi = hi16(b);
-  }
+#include "pixels/BlendRowsModes.inc"
+
+VI placeBytes(VI mx, VI md, VI mn, VI k) {
+  const auto clamp = [](VI v) { return min16(max16(v, zero()), set32(255)); };
+  mx = clamp(mx), md = clamp(md), mn = clamp(mn);
+  const auto is = [&k](int v) { return eq32(k, set32(v)); };
+  const VI maxR = or_(is(0), is(5)), maxG = or_(is(1), is(2)), maxB = or_(is(3), is(4));
+  const VI midR = or_(is(1), is(4)), midG = or_(is(0), is(3)), midB = or_(is(2), is(5));
+  const VI R = select(maxR, mx, select(midR, md, mn));
+  const VI G = select(maxG, mx, select(midG, md, mn));
+  const VI B = select(maxB, mx, select(midB, md, mn));
+  return or_(or_(B, slli32(G, 8)), slli32(R, 16));
 }
 
-// ---- frames ---------------------------------------------------------------------------------------
-// fnBlt: lerp(d, B, w) on the colour channels, the destination alpha kept.
-template <class BF>
-void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m128i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const Weights w = weightsOf(s, op16);
-    __m128i blo, bhi;
-    blendHalves<BF>(d, s, blo, bhi);
-    const __m128i out = pack8(lerp16(lo16(d), blo, w.lo), lerp16(hi16(d), bhi, w.hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(alphaMask(), d, out));
-  }
-  blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
-}
-
-// fnMix: V = lerp(B, s, 255 - dA); c = ((255 - w)*(dA*d/255) + w*V) div n. One formula
-// covers the transparent and the opaque destination (see the scalar frame); only w = 0
-// keeps the pixel as it was.
-template <class BF>
-void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m128i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const Weights w = weightsOf(s, op16);
-    __m128i blo, bhi;
-    blendHalves<BF>(d, s, blo, bhi);
-    const auto half = [](__m128i d16, __m128i s16, __m128i b16, __m128i w16) {
-      const __m128i dA = alphaLanes(d16);
-      const __m128i v = lerp16(b16, s16, _mm_sub_epi16(c16(255), dA));
-      const __m128i dd = div255x16(mul16(dA, d16));
-      return _mm_add_epi16(mul16(_mm_sub_epi16(c16(255), w16), dd), mul16(w16, v));
-    };
-    const __m128i xlo = half(lo16(d), lo16(s), blo, w.lo);
-    const __m128i xhi = half(hi16(d), hi16(s), bhi, w.hi);
-    const __m128i n32 = union32(w.w32, _mm_srli_epi32(d, 24));
-    const __m128i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
-  }
-  blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
-}
-
-// Multiply: fnBlt k = 255 - (255 - s)*w/255, d*k/255; fnMix the separable sum
-// d*dA + s*w - (d + s - ds/255)*p, p = dA*w/255, formed modulo 2^16 (its true value is
-// 0..65025), and over an opaque destination the fnBlt.
-inline __m128i mulBlt16(__m128i d16, __m128i s16, __m128i w16) {
-  const __m128i k = _mm_sub_epi16(c16(255), div255x16(mul16(_mm_sub_epi16(c16(255), s16), w16)));
-  return div255x16(mul16(d16, k));
-}
-void bltRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m128i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const Weights w = weightsOf(s, op16);
-    const __m128i out = pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(alphaMask(), d, out));
-  }
-  blendRowScalar(bltMUL, dst + i, src + i, n - i, opacity);
-}
-void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m128i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const Weights w = weightsOf(s, op16);
-    const auto half = [](__m128i d16, __m128i s16, __m128i w16) {
-      const __m128i dA = alphaLanes(d16);
-      const __m128i p = div255x16(mul16(dA, w16));
-      const __m128i scr = _mm_sub_epi16(_mm_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
-      return _mm_sub_epi16(_mm_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
-    };
-    const __m128i dA32 = _mm_srli_epi32(d, 24);
-    const __m128i n32 = union32(w.w32, dA32);
-    const __m128i mixed =
-        withAlpha(divideByUnion(half(lo16(d), lo16(s), w.lo), half(hi16(d), hi16(s), w.hi), n32), n32);
-    // The opaque form only where some pixel of the four is opaque.
-    const __m128i isOpaque = _mm_cmpeq_epi32(dA32, _mm_set1_epi32(255));
-    __m128i out = mixed;
-    if (_mm_movemask_epi8(isOpaque)) {
-      const __m128i opaque =
-          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-      out = select(isOpaque, opaque, mixed);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), select(_mm_cmpeq_epi32(w.w32, zero()), d, out));
-  }
-  blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
-}
-
-// Normal: fnBlt lerp(d, s, w); fnMix R(d*da' + s*w, n) with da' = dA*(255 - w)/255, which
-// also gives the source alone (w = 255 or dA = 0) and the lerp (dA = 255) exactly.
-struct VStd {
-  static __m128i blend(__m128i, __m128i s) { return s; }
-  static constexpr fptrPixelPut4core kBlt = bltSTD;
-};
+// Normal: fnMix R(d*da' + s*w, n) with da' = dA*(255 - w)/255, which also gives the source
+// alone (w = 255 or dA = 0) and the lerp (dA = 255) exactly.
 void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   const __m128i op16 = c16(opacity);
   size_t i = 0;
@@ -338,55 +233,10 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
   blendRowScalar(mixSTD, dst + i, src + i, n - i, opacity);
 }
 
-struct MScr : VScr {
-  static constexpr fptrPixelPut4core kBlt = bltSCR, kMix = mixSCR;
-};
-struct MOvly : VOvly {
-  static constexpr fptrPixelPut4core kBlt = bltOVLY, kMix = mixOVLY;
-};
-struct MSoft : VSoft {
-  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
-};
-struct MDif : VDif {
-  static constexpr fptrPixelPut4core kBlt = bltDIF, kMix = mixDIF;
-};
-
-// The fast-path table: kernels with a packed row; everything else takes the scalar loop.
-struct RowEntry {
-  fptrPixelPut4core kernel;
-  fptrBlendRow row;
-};
-const RowEntry kRows[] = {
-    {bltSTD, bltRow<VStd>},        {mixSTD, mixRowSTD},      {bltMUL, bltRowMUL},
-    {mixMUL, mixRowMUL},           {bltSCR, bltRow<MScr>},   {mixSCR, mixRow<MScr>},
-    {bltOVLY, bltRow<MOvly>},      {mixOVLY, mixRow<MOvly>}, {bltSOFTLIGHT, bltRow<MSoft>},
-    {mixSOFTLIGHT, mixRow<MSoft>}, {bltDIF, bltRow<MDif>},   {mixDIF, mixRow<MDif>},
-    {bltHUE, bltRow<VHue>},        {mixHUE, mixRow<VHue>},   {bltPASSTHROUGH, bltRow<VStd>},
-    {bltHARDLIGHT, bltRow<VHard>},         {mixHARDLIGHT, mixRow<VHard>},
-    {bltEXCLUSION, bltRow<VExcl>},         {mixEXCLUSION, mixRow<VExcl>},
-    {bltDARK, bltRow<VDark>},              {mixDARK, mixRow<VDark>},
-    {bltLIGHT, bltRow<VLight>},            {mixLIGHT, mixRow<VLight>},
-    {bltBURN, bltRow<VBurn>},              {mixBURN, mixRow<VBurn>},
-    {bltDODGE, bltRow<VDodge>},            {mixDODGE, mixRow<VDodge>},
-    {bltLINEARLIGHT, bltRow<VLinear>},     {mixLINEARLIGHT, mixRow<VLinear>},
-    {bltVIVIDLIGHT, bltRow<VVivid>},       {mixVIVIDLIGHT, mixRow<VVivid>},
-    {bltPINLIGHT, bltRow<VPin>},           {mixPINLIGHT, mixRow<VPin>},
-    {bltSATURATION, bltRow<VSaturation>},  {mixSATURATION, mixRow<VSaturation>},
-    {bltSATURATION_Old, bltRow<VSaturationOld>}, {mixSATURATION_Old, mixRow<VSaturationOld>},
-    {bltCOLOR, bltRow<VColor>},            {mixCOLOR, mixRow<VColor>},
-    {bltLUMINOSITY, bltRow<VLuminosity>},  {mixLUMINOSITY, mixRow<VLuminosity>},
-    {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
-    {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
-    {bltADD, bltRowADD},                   {mixADD, mixRowADD},
-    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
-};
-
 }  // namespace
 
 fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel) {
-  for (const RowEntry& e : kRows)
-    if (e.kernel == kernel) return e.row;
-  return nullptr;
+  return findRow(kernel);
 }
 
 bool cpuHasAVX2() {

@@ -1,6 +1,6 @@
 // Row forms of the compositing kernels: the blt loop over one contiguous row, each pixel
 // taking kernel(dst[i], src[i], opacity * src[i].A / 255). The hot kernels have packed
-// SSE2 rows; every packed row gives the bytes of the scalar loop below.
+// rows (SSE2, AVX2, AVX-512); every packed row gives the bytes of the scalar loop below.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ void blendRowScalar(fptrPixelPut4core kernel, sBGRA* dst, const sBGRA* src, size
 // instruction set the processor has and the kernel has a row for (AVX-512, AVX2, SSE2).
 fptrBlendRow findBlendRow(fptrPixelPut4core kernel);
 // The rows of one instruction set (the AVX2 and AVX-512 ones must only run where the
-// processor has them). AVX-512 has the normal mix only.
+// processor has them); each set has a row for the same kernels.
 fptrBlendRow findBlendRowSSE2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel);
 fptrBlendRow findBlendRowAVX512(fptrPixelPut4core kernel);

@@ -1,19 +1,23 @@
 // AVX2 forms of the packed rows, eight pixels at a time, chosen at run time when the
 // processor has AVX2. They repeat the SSE2 rows of BlendRows.cpp lane for lane: every
-// AVX2 operation used here works inside each 128-bit half, so each half computes exactly
-// what one SSE2 step computes on four pixels (see BlendRows.cpp for the arithmetic and
-// the proof that the single-precision division truncates to floor(X/n)). The normal mix
-// is the exception: it has a lane layout and a division of its own (see there).
+// AVX2 operation used here works inside each 128-bit half (or on each 32-bit lane alone),
+// so each half computes what one SSE2 step computes on four pixels (see BlendRows.cpp for
+// the arithmetic). Two steps differ in how, not in what: the division by the union alpha
+// uses the exact integer reciprocal of the normal mix (proved there) instead of the float
+// quotient, and soft light gathers its table entries. The normal mix has a lane layout of
+// its own (see there).
 //
-// This file is compiled for AVX2 as a whole; it includes no inline code shared with other
-// files, so nothing built for AVX2 can be picked up by code that runs without it.
-#ifndef __clang__
-#pragma GCC target("avx2,fma")
-#endif
+// This file is compiled for AVX2 as a whole. Every header is included before the target
+// is set, so no inline function of a header is compiled for AVX2 here and then picked by
+// code that runs without it.
 #include <immintrin.h>
 
 #include "pixels/BlendKernels.h"
 #include "pixels/BlendRows.h"
+
+#ifndef __clang__
+#pragma GCC target("avx2,fma")
+#endif
 
 // clang does not carry the GCC target pragma into the helpers below; give every
 // function of this file (and only of this file) the target instead.
@@ -72,17 +76,23 @@ struct Weights {
   return r;
 }
 
-__m256i quotient(__m256i x32, __m256 r, __m256 bias) {
-  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x32), r), bias));
+// floor(X / n) for the eight pixels: X as 16-bit lanes of pixels 0-1 and 2-3 of each four
+// (X <= 255*n), n in 32-bit lanes (1..255 where the result is used). The division of the
+// normal mix row below (see there for the proof): M = floor(65535.9 / n) from one
+// single-precision division, q0 = (X*M) >> 16, and one correction by the remainder.
+[[gnu::always_inline]] inline __m256i divideByN(__m256i x, __m256i m, __m256i n) {
+  const __m256i q0 = _mm256_mulhi_epu16(x, m);
+  const __m256i r = _mm256_sub_epi16(x, mul16(q0, n));
+  return _mm256_sub_epi16(q0, _mm256_cmpgt_epi16(r, _mm256_sub_epi16(n, c16(1))));
 }
 [[gnu::always_inline]] inline __m256i divideByUnion(__m256i xlo, __m256i xhi, __m256i n32) {
-  const __m256 rcp = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(n32));
-  const __m256 bias = _mm256_set1_ps(1.0f / 512.0f);
-  const __m256i q0 = quotient(_mm256_unpacklo_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x00), bias);
-  const __m256i q1 = quotient(_mm256_unpackhi_epi16(xlo, zero()), _mm256_shuffle_ps(rcp, rcp, 0x55), bias);
-  const __m256i q2 = quotient(_mm256_unpacklo_epi16(xhi, zero()), _mm256_shuffle_ps(rcp, rcp, 0xAA), bias);
-  const __m256i q3 = quotient(_mm256_unpackhi_epi16(xhi, zero()), _mm256_shuffle_ps(rcp, rcp, 0xFF), bias);
-  return pack8(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
+  const __m256i m32 = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.9f), _mm256_cvtepi32_ps(n32)));
+  const __m256i first = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                         0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i second = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //
+                                          8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  return pack8(divideByN(xlo, _mm256_shuffle_epi8(m32, first), _mm256_shuffle_epi8(n32, first)),
+               divideByN(xhi, _mm256_shuffle_epi8(m32, second), _mm256_shuffle_epi8(n32, second)));
 }
 __m256i union32(__m256i a32, __m256i b32) {
   return _mm256_sub_epi32(_mm256_add_epi32(a32, b32), div255x16(mul16(a32, b32)));
@@ -143,8 +153,24 @@ inline VF zerof() { return _mm256_setzero_ps(); }
 inline VF absf(VF v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
 inline VI gtf(VF a, VF b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
 inline VF fsel(VI mask, VF a, VF b) {
-  const VF m = _mm256_castsi256_ps(mask);
-  return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+  return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(mask));
+}
+// Byte kByte of each 32-bit lane.
+template <int kByte>
+inline VI chan32(VI px) {
+  if constexpr (kByte == 0) return _mm256_and_si256(px, _mm256_set1_epi32(0xFF));
+  const int b = kByte | static_cast<int>(0x80808000u);
+  return _mm256_shuffle_epi8(px, _mm256_setr_epi32(b, b + 4, b + 8, b + 12, b, b + 4, b + 8, b + 12));
+}
+// t[k] of each lane (k in 0..7).
+inline VF lookup8f(const float* t, VI k) {
+  return _mm256_permutevar8x32_ps(_mm256_load_ps(t), k);
+}
+// The byte y of each lane in the three colour bytes.
+inline VI grayOf(VI y) {
+  const int g = static_cast<int>(0x80000000u);
+  return _mm256_shuffle_epi8(y, _mm256_setr_epi32(g, g + 0x040404, g + 0x080808, g + 0x0C0C0C, g, g + 0x040404,
+                                                  g + 0x080808, g + 0x0C0C0C));
 }
 template <int k>
 VF bcast(VF v) {
@@ -174,145 +200,34 @@ inline VF hueQuot(VF x, VF d) {
   return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, d, x), r, q);
 }
 
-#include "pixels/BlendRowsModes.inc"
-
-struct VScr {
-  static __m256i half(__m256i d, __m256i s) {
-    const __m256i inv = mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s));
-    return div255x16(_mm256_sub_epi16(c16(65025), inv));
-  }
-  static __m256i blend(__m256i d, __m256i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
-  static constexpr fptrPixelPut4core kBlt = bltSCR, kMix = mixSCR;
-};
-struct VOvly {
-  static __m256i half(__m256i d, __m256i s) {
-    const __m256i dark = div255x16(_mm256_slli_epi16(mul16(d, s), 1));
-    const __m256i inv =
-        _mm256_slli_epi16(mul16(_mm256_sub_epi16(c16(255), d), _mm256_sub_epi16(c16(255), s)), 1);
-    const __m256i light = div255x16(_mm256_sub_epi16(c16(65025), inv));
-    return select(_mm256_cmpgt_epi16(c16(128), d), dark, light);
-  }
-  static __m256i blend(__m256i d, __m256i s) { return pack8(half(lo16(d), lo16(s)), half(hi16(d), hi16(s))); }
-  static constexpr fptrPixelPut4core kBlt = bltOVLY, kMix = mixOVLY;
-};
-struct VDif {
-  static __m256i blend(__m256i d, __m256i s) {
-    return _mm256_or_si256(_mm256_subs_epu8(d, s), _mm256_subs_epu8(s, d));
-  }
-  static constexpr fptrPixelPut4core kBlt = bltDIF, kMix = mixDIF;
-};
+// Soft light: one lookup per channel in the power-curve table, eight at a time by
+// gathering the aligned 32-bit word that holds entry s*256 + d (so nothing is read past
+// the table) and shifting the entry's byte down.
 struct VSoft {
+  template <int kByte>
+  static __m256i lookup(__m256i d, __m256i s) {
+    const __m256i idx = or_(slli32(chan32<kByte>(s), 8), chan32<kByte>(d));
+    const __m256i word =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(softLightTable), srli32(idx, 2), 4);
+    return and_(_mm256_srlv_epi32(word, slli32(and_(idx, set32(3)), 3)), set32(0xFF));
+  }
   static __m256i blend(__m256i d, __m256i s) {
-    alignas(32) uint8_t db[32], sb[32], out[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(db), d);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sb), s);
-    // The alpha lanes' values are never used (both frames put the alpha back).
-    for (int i = 0; i < 32; i += 4) {
-      out[i] = softLightTable[sb[i] * 256 + db[i]];
-      out[i + 1] = softLightTable[sb[i + 1] * 256 + db[i + 1]];
-      out[i + 2] = softLightTable[sb[i + 2] * 256 + db[i + 2]];
-      out[i + 3] = 0;
-    }
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+    // The alpha lane is left zero (both frames put the alpha back).
+    return or_(or_(lookup<0>(d, s), slli32(lookup<1>(d, s), 8)), slli32(lookup<2>(d, s), 16));
   }
   static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
 };
-struct VStd {
-  static __m256i blend(__m256i, __m256i s) { return s; }
-  static constexpr fptrPixelPut4core kBlt = bltSTD;
-};
+#include "pixels/BlendRowsModes.inc"
 
-__m256i mulHalf(__m256i d16, __m256i s16, __m256i w16) {
-  const __m256i dA = alphaLanes(d16);
-  const __m256i p = div255x16(mul16(dA, w16));
-  const __m256i scr = _mm256_sub_epi16(_mm256_add_epi16(d16, s16), div255x16(mul16(d16, s16)));
-  return _mm256_sub_epi16(_mm256_add_epi16(mul16(d16, dA), mul16(s16, w16)), mul16(scr, p));
-}
-
-// B(d, s) as 16-bit lanes of pixels 0-1 and 2-3 of each four; a blend that works on
-// 16-bit lanes hands them over without packing them to bytes first.
-template <class BF>
-[[gnu::always_inline]] inline void blendHalves(__m256i d, __m256i s, __m256i& lo, __m256i& hi) {
-  if constexpr (requires { BF::half(d, s); }) {
-    lo = BF::half(lo16(d), lo16(s));
-    hi = BF::half(hi16(d), hi16(s));
-  } else {
-    const __m256i b = BF::blend(d, s);
-    lo = lo16(b);
-    hi = hi16(b);
-  }
+// The three bytes saturated to 0..255 by the packs (every value here is far inside the
+// 16-bit range), laid out as the shuffle of each sector expects.
+VI placeBytes(VI mx, VI md, VI mn, VI k) {
+  const VI bytes = _mm256_packus_epi16(_mm256_packus_epi32(mx, md), _mm256_packus_epi32(mn, mn));
+  const VI j = _mm256_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303, 0, 0x01010101, 0x02020202, 0x03030303);
+  const VI control = _mm256_add_epi8(_mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorPlace)), k), j);
+  return _mm256_shuffle_epi8(bytes, control);
 }
 
-template <class BF>
-void bltRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    __m256i blo, bhi;
-    blendHalves<BF>(d, s, blo, bhi);
-    const __m256i out = pack8(lerp16(lo16(d), blo, w.lo), lerp16(hi16(d), bhi, w.hi));
-    store(dst + i, select(alphaMask(), d, out));
-  }
-  blendRowScalar(BF::kBlt, dst + i, src + i, n - i, opacity);
-}
-
-template <class BF>
-void mixRow(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    __m256i blo, bhi;
-    blendHalves<BF>(d, s, blo, bhi);
-    const __m256i xlo = frameHalf(lo16(d), lo16(s), blo, w.lo);
-    const __m256i xhi = frameHalf(hi16(d), hi16(s), bhi, w.hi);
-    const __m256i n32 = union32(w.w32, _mm256_srli_epi32(d, 24));
-    const __m256i out = withAlpha(divideByUnion(xlo, xhi, n32), n32);
-    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
-  }
-  blendRowScalar(BF::kMix, dst + i, src + i, n - i, opacity);
-}
-
-__m256i mulBlt16(__m256i d16, __m256i s16, __m256i w16) {
-  const __m256i k = _mm256_sub_epi16(c16(255), div255x16(mul16(_mm256_sub_epi16(c16(255), s16), w16)));
-  return div255x16(mul16(d16, k));
-}
-void bltRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    const __m256i out = pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi));
-    store(dst + i, select(alphaMask(), d, out));
-  }
-  blendRowScalar(bltMUL, dst + i, src + i, n - i, opacity);
-}
-void mixRowMUL(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
-  const __m256i op16 = c16(opacity);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i d = load(dst + i), s = load(src + i);
-    const Weights w = weightsOf(s, op16);
-    const __m256i dA32 = _mm256_srli_epi32(d, 24);
-    const __m256i n32 = union32(w.w32, dA32);
-    const __m256i mixed =
-        withAlpha(divideByUnion(mulHalf(lo16(d), lo16(s), w.lo), mulHalf(hi16(d), hi16(s), w.hi), n32), n32);
-    // The opaque form only where some pixel of the eight is opaque.
-    const __m256i isOpaque = _mm256_cmpeq_epi32(dA32, _mm256_set1_epi32(255));
-    __m256i out = mixed;
-    if (_mm256_movemask_epi8(isOpaque)) {
-      const __m256i opaque =
-          select(alphaMask(), d, pack8(mulBlt16(lo16(d), lo16(s), w.lo), mulBlt16(hi16(d), hi16(s), w.hi)));
-      out = select(isOpaque, opaque, mixed);
-    }
-    store(dst + i, select(_mm256_cmpeq_epi32(w.w32, zero()), d, out));
-  }
-  blendRowScalar(mixMUL, dst + i, src + i, n - i, opacity);
-}
 // Normal mix, eight pixels a step, c = floor((d*da + s*w) / n) with da = dA*(255 - w)/255
 // and the union alpha n.
 //
@@ -416,41 +331,10 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
     mixRowSTDImpl<false>(dst, src, n, opacity);
 }
 
-struct RowEntry {
-  fptrPixelPut4core kernel;
-  fptrBlendRow row;
-};
-const RowEntry kRowsAvx2[] = {
-    {bltSTD, bltRow<VStd>},        {mixSTD, mixRowSTD},      {bltMUL, bltRowMUL},
-    {mixMUL, mixRowMUL},           {bltSCR, bltRow<VScr>},   {mixSCR, mixRow<VScr>},
-    {bltOVLY, bltRow<VOvly>},      {mixOVLY, mixRow<VOvly>}, {bltSOFTLIGHT, bltRow<VSoft>},
-    {mixSOFTLIGHT, mixRow<VSoft>}, {bltDIF, bltRow<VDif>},   {mixDIF, mixRow<VDif>},
-    {bltHUE, bltRow<VHue>},        {mixHUE, mixRow<VHue>},   {bltPASSTHROUGH, bltRow<VStd>},
-    {bltHARDLIGHT, bltRow<VHard>},         {mixHARDLIGHT, mixRow<VHard>},
-    {bltEXCLUSION, bltRow<VExcl>},         {mixEXCLUSION, mixRow<VExcl>},
-    {bltDARK, bltRow<VDark>},              {mixDARK, mixRow<VDark>},
-    {bltLIGHT, bltRow<VLight>},            {mixLIGHT, mixRow<VLight>},
-    {bltBURN, bltRow<VBurn>},              {mixBURN, mixRow<VBurn>},
-    {bltDODGE, bltRow<VDodge>},            {mixDODGE, mixRow<VDodge>},
-    {bltLINEARLIGHT, bltRow<VLinear>},     {mixLINEARLIGHT, mixRow<VLinear>},
-    {bltVIVIDLIGHT, bltRow<VVivid>},       {mixVIVIDLIGHT, mixRow<VVivid>},
-    {bltPINLIGHT, bltRow<VPin>},           {mixPINLIGHT, mixRow<VPin>},
-    {bltSATURATION, bltRow<VSaturation>},  {mixSATURATION, mixRow<VSaturation>},
-    {bltSATURATION_Old, bltRow<VSaturationOld>}, {mixSATURATION_Old, mixRow<VSaturationOld>},
-    {bltCOLOR, bltRow<VColor>},            {mixCOLOR, mixRow<VColor>},
-    {bltLUMINOSITY, bltRow<VLuminosity>},  {mixLUMINOSITY, mixRow<VLuminosity>},
-    {bltSUB, bltRowSUB<false>},            {mixSUB, mixRowSUB<false>},
-    {bltSUBNEG, bltRowSUB<true>},          {mixSUBNEG, mixRowSUB<true>},
-    {bltADD, bltRowADD},                   {mixADD, mixRowADD},
-    {mixPASSTHROUGH, mixRowPASSTHROUGH},     {blendPixel, bltRow<VStd>},
-};
-
 }  // namespace
 
 fptrBlendRow findBlendRowAVX2(fptrPixelPut4core kernel) {
-  for (const RowEntry& e : kRowsAvx2)
-    if (e.kernel == kernel) return e.row;
-  return nullptr;
+  return findRow(kernel);
 }
 
 }  // namespace zv

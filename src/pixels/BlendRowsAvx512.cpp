@@ -1,33 +1,202 @@
-// AVX-512 form of the normal mix row, sixteen pixels at a time, chosen at run time when
-// the processor has AVX-512 F and BW. It is the AVX2 row of BlendRowsAvx2.cpp on lanes
-// twice as wide (see there for the lane layout and the proof of the division); the mask
-// registers spare it three steps: the remainder is compared with n unsigned, and the
-// pixels a clear source leaves alone are simply not stored. The end of a row goes through
-// the same step with masked loads and stores.
+// AVX-512 forms of the packed rows, sixteen pixels at a time, chosen at run time when the
+// processor has AVX-512 F and BW. The shared rows (BlendRowsModes.inc) repeat the SSE2
+// rows of BlendRows.cpp lane for lane, as the AVX2 ones do: each operation works inside
+// 128-bit blocks or on each 32-bit lane alone. The normal mix is the AVX2 row of
+// BlendRowsAvx2.cpp on lanes twice as wide (see there for the lane layout and the proof
+// of the division); the mask registers spare it three steps: the remainder is compared
+// with n unsigned, and the pixels a clear source leaves alone are simply not stored. The
+// end of a row goes through the same step with masked loads and stores.
 //
-// This file is compiled for AVX-512 as a whole; it includes no inline code shared with
-// other files, so nothing built for AVX-512 can be picked up by code that runs without it.
+// This file is compiled for AVX-512 as a whole. Every header is included before the
+// target is set, so no inline function of a header is compiled for AVX-512 here and then
+// picked by code that runs without it.
+#include <immintrin.h>
+
+#include "pixels/BlendKernels.h"
+#include "pixels/BlendRows.h"
+
 #ifndef __clang__
 #pragma GCC target("avx512f,avx512bw")
 // GCC 12's AVX-512 headers start several intrinsics from a deliberately undefined
 // vector, which it then reports as maybe uninitialised where they are inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include <immintrin.h>
-
-#include "pixels/BlendKernels.h"
-#include "pixels/BlendRows.h"
 
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("avx512f,avx512bw"))), apply_to = function)
 #endif
 
 namespace zv {
+// The plain lerp put (ColorMath.h, not included here for its inline code).
+void blendPixel(sBGRA* dst, uint32_t col, uint8_t w);
 namespace {
 
 __m512i c16(int v) {
   return _mm512_set1_epi16(static_cast<short>(v));
 }
+
+// ---- the operations the shared rows are written in ------------------------------------------
+using VI = __m512i;
+using VF = __m512;
+constexpr size_t kStep = 16;
+inline VI zero() { return _mm512_setzero_si512(); }
+inline VI ones() { return _mm512_set1_epi32(-1); }
+// mask ? a : b, bit by bit.
+inline VI select(VI mask, VI a, VI b) { return _mm512_ternarylogic_epi32(mask, a, b, 0xCA); }
+// Compare results as vectors of all-ones lanes, as the narrower sets give them.
+inline VI lanes16(__mmask32 m) { return _mm512_movm_epi16(m); }
+inline VI lanes32(__mmask16 m) { return _mm512_maskz_mov_epi32(m, ones()); }
+inline VI add16(VI a, VI b) { return _mm512_add_epi16(a, b); }
+inline VI sub16(VI a, VI b) { return _mm512_sub_epi16(a, b); }
+inline VI mul16(VI a, VI b) { return _mm512_mullo_epi16(a, b); }
+inline VI min16(VI a, VI b) { return _mm512_min_epi16(a, b); }
+inline VI max16(VI a, VI b) { return _mm512_max_epi16(a, b); }
+inline VI gt16(VI a, VI b) { return lanes16(_mm512_cmpgt_epi16_mask(a, b)); }
+inline VI eq16(VI a, VI b) { return lanes16(_mm512_cmpeq_epi16_mask(a, b)); }
+inline VI minu8(VI a, VI b) { return _mm512_min_epu8(a, b); }
+inline VI maxu8(VI a, VI b) { return _mm512_max_epu8(a, b); }
+inline VI addsu8(VI a, VI b) { return _mm512_adds_epu8(a, b); }
+inline VI subsu8(VI a, VI b) { return _mm512_subs_epu8(a, b); }
+inline VI and_(VI a, VI b) { return _mm512_and_si512(a, b); }
+inline VI or_(VI a, VI b) { return _mm512_or_si512(a, b); }
+inline VI xor_(VI a, VI b) { return _mm512_xor_si512(a, b); }
+inline VI andnot_(VI a, VI b) { return _mm512_andnot_si512(a, b); }  // ~a & b
+inline VI set32(int v) { return _mm512_set1_epi32(v); }
+inline VI srli16(VI a, int n) { return _mm512_srli_epi16(a, static_cast<unsigned>(n)); }
+inline VI slli16(VI a, int n) { return _mm512_slli_epi16(a, static_cast<unsigned>(n)); }
+inline VI srli32(VI a, int n) { return _mm512_srli_epi32(a, static_cast<unsigned>(n)); }
+inline VI slli32(VI a, int n) { return _mm512_slli_epi32(a, static_cast<unsigned>(n)); }
+inline VI add32(VI a, VI b) { return _mm512_add_epi32(a, b); }
+inline VI sub32(VI a, VI b) { return _mm512_sub_epi32(a, b); }
+inline VI eq32(VI a, VI b) { return lanes32(_mm512_cmpeq_epi32_mask(a, b)); }
+inline VI gt32(VI a, VI b) { return lanes32(_mm512_cmpgt_epi32_mask(a, b)); }
+inline VI mulhiu16(VI a, VI b) { return _mm512_mulhi_epu16(a, b); }
+inline VI unpacklo16(VI a, VI b) { return _mm512_unpacklo_epi16(a, b); }
+inline VI unpackhi16(VI a, VI b) { return _mm512_unpackhi_epi16(a, b); }
+inline VI packs32(VI a, VI b) { return _mm512_packs_epi32(a, b); }
+inline VI madd16(VI a, VI b) { return _mm512_madd_epi16(a, b); }
+inline VI alphaMask() { return _mm512_set1_epi32(static_cast<int>(0xFF000000u)); }
+inline bool allOpaque(VI px) { return _mm512_cmpge_epu32_mask(px, alphaMask()) == 0xFFFF; }
+inline bool anyLane(VI mask) { return _mm512_test_epi32_mask(mask, mask) != 0; }
+inline VF cvtf(VI v) { return _mm512_cvtepi32_ps(v); }
+inline VI cvttf(VF v) { return _mm512_cvttps_epi32(v); }
+inline VI cvtrf(VF v) { return _mm512_cvtps_epi32(v); }
+inline VF addf(VF a, VF b) { return _mm512_add_ps(a, b); }
+inline VF subf(VF a, VF b) { return _mm512_sub_ps(a, b); }
+inline VF mulf(VF a, VF b) { return _mm512_mul_ps(a, b); }
+inline VF divf(VF a, VF b) { return _mm512_div_ps(a, b); }
+inline VF setf(float v) { return _mm512_set1_ps(v); }
+inline VF zerof() { return _mm512_setzero_ps(); }
+inline VF absf(VF v) { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), set32(0x7FFFFFFF))); }
+inline VI gtf(VF a, VF b) { return lanes32(_mm512_cmp_ps_mask(a, b, _CMP_GT_OQ)); }
+inline VF fsel(VI mask, VF a, VF b) {
+  return _mm512_castsi512_ps(select(mask, _mm512_castps_si512(a), _mm512_castps_si512(b)));
+}
+template <int k>
+VF bcast(VF v) {
+  return _mm512_shuffle_ps(v, v, k * 0x55);
+}
+// x / d for a constant d: the corrected product of BlendRowsAvx2.cpp (exact for the small
+// integer domains it is used on, on every processor).
+inline VF divConst(VF x, float d) {
+  const VF r = setf(1.0f / d), q = mulf(x, r);
+  return _mm512_fmadd_ps(_mm512_fnmadd_ps(q, setf(d), x), r, q);
+}
+// The hue's quotient as in BlendRowsAvx2.cpp, from the 14-bit approximate reciprocal
+// (relative error at most 2^-14, smaller than the bound the argument there needs).
+inline VF hueQuot(VF x, VF d) {
+  const VF r0 = _mm512_rcp14_ps(d);
+  const VF r = _mm512_fmadd_ps(r0, _mm512_fnmadd_ps(d, r0, setf(1.0f)), r0);
+  const VF q = mulf(x, r);
+  return _mm512_fmadd_ps(_mm512_fnmadd_ps(q, d, x), r, q);
+}
+// Byte kByte of each 32-bit lane.
+template <int kByte>
+inline VI chan32(VI px) {
+  if constexpr (kByte == 0) return and_(px, set32(0xFF));
+  const int b = kByte | static_cast<int>(0x80808000u);
+  return _mm512_shuffle_epi8(px, _mm512_broadcast_i32x4(_mm_setr_epi32(b, b + 4, b + 8, b + 12)));
+}
+// t[k] of each lane (k in 0..7).
+inline VF lookup8f(const float* t, VI k) {
+  return _mm512_permutexvar_ps(k, _mm512_castps256_ps512(_mm256_load_ps(t)));
+}
+// The byte y of each lane in the three colour bytes.
+inline VI grayOf(VI y) {
+  const int g = static_cast<int>(0x80000000u);
+  return _mm512_shuffle_epi8(y, _mm512_broadcast_i32x4(_mm_setr_epi32(g, g + 0x040404, g + 0x080808, g + 0x0C0C0C)));
+}
+
+// ---- lane helpers of the frames -------------------------------------------------------------
+// x / 255 on 16-bit lanes, x <= 65025.
+inline VI div255x16(VI x) { return _mm512_srli_epi16(_mm512_mulhi_epu16(x, c16(32897)), 7); }
+// Each pixel's alpha in all four of its 16-bit lanes.
+inline VI alphaLanes(VI px16) {
+  return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+inline VI lo16(VI v) { return _mm512_unpacklo_epi8(v, zero()); }
+inline VI hi16(VI v) { return _mm512_unpackhi_epi8(v, zero()); }
+inline VI pack8(VI lo, VI hi) { return _mm512_packus_epi16(lo, hi); }
+inline VI lerp16(VI a, VI b, VI w) { return div255x16(add16(mul16(b, w), mul16(a, sub16(c16(255), w)))); }
+inline VI load(const sBGRA* p) { return _mm512_loadu_si512(p); }
+inline void store(sBGRA* p, VI v) { _mm512_storeu_si512(p, v); }
+
+struct Weights {
+  VI lo, hi, w32;
+};
+[[gnu::always_inline]] inline Weights weightsOf(VI s, VI opacity16) {
+  Weights r;
+  r.w32 = div255x16(mul16(srli32(s, 24), opacity16));
+  r.lo = div255x16(mul16(alphaLanes(lo16(s)), opacity16));
+  r.hi = div255x16(mul16(alphaLanes(hi16(s)), opacity16));
+  return r;
+}
+// floor(X / n), X as 16-bit lanes of pixels 0-1 and 2-3 of each four (X <= 255*n), n in
+// 32-bit lanes: the division of the AVX2 rows (M = floor(65535.9 / n), q0 = (X*M) >> 16,
+// one correction by the remainder, here compared with n unsigned).
+[[gnu::always_inline]] inline VI divideByN(VI x, VI m, VI n) {
+  const VI q0 = _mm512_mulhi_epu16(x, m);
+  const VI r = sub16(x, mul16(q0, n));
+  return _mm512_mask_add_epi16(q0, _mm512_cmpge_epu16_mask(r, n), q0, c16(1));
+}
+[[gnu::always_inline]] inline VI divideByUnion(VI xlo, VI xhi, VI n32) {
+  const VI m32 = cvttf(divf(setf(65535.9f), cvtf(n32)));
+  const VI first = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+  const VI second = _mm512_broadcast_i32x4(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+  return pack8(divideByN(xlo, _mm512_shuffle_epi8(m32, first), _mm512_shuffle_epi8(n32, first)),
+               divideByN(xhi, _mm512_shuffle_epi8(m32, second), _mm512_shuffle_epi8(n32, second)));
+}
+inline VI union32(VI a32, VI b32) { return sub32(add32(a32, b32), div255x16(mul16(a32, b32))); }
+inline VI withAlpha(VI rgb, VI a32) { return or_(andnot_(alphaMask(), rgb), slli32(a32, 24)); }
+
+// Soft light: one lookup per channel in the power-curve table, sixteen at a time by
+// gathering the aligned 32-bit word that holds entry s*256 + d (so nothing is read past
+// the table) and shifting the entry's byte down.
+struct VSoft {
+  template <int kByte>
+  static VI lookup(VI d, VI s) {
+    const VI idx = or_(slli32(chan32<kByte>(s), 8), chan32<kByte>(d));
+    const VI word = _mm512_i32gather_epi32(srli32(idx, 2), softLightTable, 4);
+    return and_(_mm512_srlv_epi32(word, slli32(and_(idx, set32(3)), 3)), set32(0xFF));
+  }
+  static VI blend(VI d, VI s) {
+    // The alpha lane is left zero (both frames put the alpha back).
+    return or_(or_(lookup<0>(d, s), slli32(lookup<1>(d, s), 8)), slli32(lookup<2>(d, s), 16));
+  }
+  static constexpr fptrPixelPut4core kBlt = bltSOFTLIGHT, kMix = mixSOFTLIGHT;
+};
+
+#include "pixels/BlendRowsModes.inc"
+
+// The three bytes saturated to 0..255 by the packs, laid out as each sector's shuffle
+// expects (see BlendRowsAvx2.cpp).
+VI placeBytes(VI mx, VI md, VI mn, VI k) {
+  const VI bytes = _mm512_packus_epi16(_mm512_packus_epi32(mx, md), _mm512_packus_epi32(mn, mn));
+  const VI j = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x01010101, 0x02020202, 0x03030303));
+  const VI table = _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorPlace)));
+  return _mm512_shuffle_epi8(bytes, _mm512_add_epi8(_mm512_permutexvar_epi32(k, table), j));
+}
+
 // floor((x + plus) / 255) on 16-bit lanes, x + plus <= 65534.
 __m512i div255p(__m512i x, int plus) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, c16(1 + plus)), c16(257));
@@ -118,7 +287,7 @@ void mixRowSTD(sBGRA* dst, const sBGRA* src, size_t n, uint8_t opacity) {
 }  // namespace
 
 fptrBlendRow findBlendRowAVX512(fptrPixelPut4core kernel) {
-  return kernel == mixSTD ? mixRowSTD : nullptr;
+  return findRow(kernel);
 }
 
 }  // namespace zv

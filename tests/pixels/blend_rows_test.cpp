@@ -157,15 +157,9 @@ TEST(BlendRows, EveryHotKernelHasAPackedRowAndTheOthersFallBack) {
   }
   EXPECT_EQ(zv::findBlendRow(zv::mixPASSTHROUGH_Old), nullptr);
   // The widest row the processor has; a kernel without one there takes the next.
-  if (zv::cpuHasAVX512()) {
-    EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX512(zv::mixSTD));
-    EXPECT_EQ(zv::findBlendRowAVX512(zv::mixSCR), nullptr);
-  } else if (zv::cpuHasAVX2()) {
-    EXPECT_EQ(zv::findBlendRow(zv::mixSTD), zv::findBlendRowAVX2(zv::mixSTD));
-  }
-  if (zv::cpuHasAVX2()) {
-    EXPECT_EQ(zv::findBlendRow(zv::mixSCR), zv::findBlendRowAVX2(zv::mixSCR));
-  }
+  const Finder widest =
+      zv::cpuHasAVX512() ? zv::findBlendRowAVX512 : zv::cpuHasAVX2() ? zv::findBlendRowAVX2 : zv::findBlendRowSSE2;
+  for (const RowKernel& k : kRowKernels) EXPECT_EQ(zv::findBlendRow(k.kernel), widest(k.kernel)) << k.name;
   // The fallback is the scalar loop itself.
   std::vector<sBGRA> a(7, sBGRA{10, 20, 30, 200}), b = a, src(7, sBGRA{200, 100, 50, 128});
   zv::blendRow(zv::mixPASSTHROUGH_Old, a.data(), src.data(), a.size(), 200);
