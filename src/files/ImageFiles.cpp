@@ -13,6 +13,7 @@
 #include <new>
 
 #include "files/ChunkUtil.h"
+#include "files/PngRowFilter.h"
 #include "platform/Notice.h"
 #include "pixels/TrueCnvsBmp.h"
 #include "pixels/lh5.h"
@@ -530,7 +531,22 @@ TStatus encodePNGRows(const std::vector<const uint8_t*>& rows, int32_t width, in
   png_set_bgr(w.png);
   // Four bytes a pixel into three channels: libpng drops the fourth as it writes.
   if (bytesPerPixel == 4 && !withAlpha) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
-  png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
+  // From the second row on each row is written with the one filter the library's own
+  // search would pick (the first row, left to that search, settles the compression
+  // the same way): the same file, without trying five filters byte by byte.
+  if (interlaced || width < 2 || rows.size() < 2) {
+    png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
+  } else {
+    static constexpr int kFilterFlags[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                                           PNG_FILTER_PAETH};
+    const int channels = withAlpha ? 4 : 3;
+    for (size_t y = 0; y < rows.size(); ++y) {
+      if (y > 0)
+        png_set_filter(w.png, PNG_FILTER_TYPE_BASE,
+                       kFilterFlags[int(choosePngRowFilter(rows[y], rows[y - 1], width, bytesPerPixel, channels))]);
+      png_write_row(w.png, rows[y]);
+    }
+  }
   png_write_end(w.png, nullptr);
   out = std::move(buf);
   return IMG_OK;
