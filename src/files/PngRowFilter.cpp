@@ -103,6 +103,14 @@ int32_t addFourBytePixels(Sums& s, const uint8_t* row, const uint8_t* prev, int3
 
 EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_t width, int pixelBytes,
                                  int channels) {
+  // A row repeating the one above (a flat area) sums to zero under up; only none, tried
+  // first, can tie it, and does when every written byte is zero.
+  if (prev && std::memcmp(row, prev, size_t(width) * size_t(pixelBytes)) == 0) {
+    bool zero = true;
+    for (int32_t x = 0; x < width && zero; ++x)
+      for (int ch = 0; ch < channels; ++ch) zero = zero && row[size_t(x) * size_t(pixelBytes) + size_t(ch)] == 0;
+    return zero ? EPngRowFilter::None : EPngRowFilter::Up;
+  }
   Sums s{};
   int32_t done = 0;
   if (pixelBytes == 4) done = addFourBytePixels(s, row, prev, width, channels);

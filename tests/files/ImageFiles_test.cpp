@@ -390,6 +390,8 @@ TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
   const std::vector<std::pair<const char*, Painter>> pictures = {
       {"noise", [](int32_t, int32_t, std::mt19937& r) { return sBGRA::fromU32(uint32_t(r())); }},
       {"white", [](int32_t, int32_t, std::mt19937&) { return sBGRA::fromU32(0xFFFFFFFFu); }},
+      // Zero colour bytes under an opaque alpha: rows that repeat, all zero without alpha.
+      {"black", [](int32_t, int32_t, std::mt19937&) { return sBGRA::fromU32(0xFF000000u); }},
       {"ramps", [](int32_t x, int32_t y, std::mt19937&) {
          return sBGRA{uint8_t(x * 3), uint8_t(y * 5), uint8_t(x + y), uint8_t(255 - x)};
        }},
