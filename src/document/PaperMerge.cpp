@@ -207,7 +207,14 @@ void TPaper::FillMergeImage() {
 void TPaper::fillCanvasColor(TMTC& tc, const sBox* box) const {
   if (!tc.isEnable()) return;
   sBox b = box ? *box : sBox{0, 0, tc.width(), tc.height()};
-  tc.fillBox(b, bVisCanvasCol ? (0xFF000000u | (m_canvascolor & 0x00FFFFFFu)) : kEmptyPixel);
+  const uint32_t col = bVisCanvasCol ? (0xFF000000u | (m_canvascolor & 0x00FFFFFFu)) : kEmptyPixel;
+  // Whole rows of a merged level take the colour as views of its pages: a layer of one
+  // colour laid over it then leaves most of them untouched.
+  if (b.x <= 0 && b.x + b.w >= tc.width()) {
+    tc.fillRows(b.y, b.y + b.h, col);
+    return;
+  }
+  tc.fillBox(b, col);
 }
 
 void TPaper::mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands) {
