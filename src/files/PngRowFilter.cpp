@@ -121,4 +121,26 @@ EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_
   return EPngRowFilter(best);
 }
 
+void pngRowFromBgr(const uint8_t* src, int32_t width, int pixelBytes, int channels, uint8_t* dst) {
+  if (pixelBytes == 4) {
+    // Each pixel is written whole, the byte past its channels overwritten by the next.
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t v;
+      std::memcpy(&v, src + size_t(x) * 4, 4);
+      uint32_t rgb = __builtin_bswap32(v) >> 8;
+      if (channels == 4) rgb |= v & 0xFF000000u;
+      std::memcpy(dst + size_t(x) * size_t(channels), &rgb, 4);
+    }
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* s = src + size_t(x) * size_t(pixelBytes);
+    uint8_t* d = dst + size_t(x) * size_t(channels);
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+    if (channels == 4) d[3] = s[3];
+  }
+}
+
 }  // namespace zv

@@ -16,4 +16,9 @@ enum class EPngRowFilter : uint8_t { None, Sub, Up, Average, Paeth };
 EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_t width, int pixelBytes,
                                  int channels);
 
+// The row as a PNG holds it: red, green, blue (and alpha when channels is 4) from
+// pixels of blue, green, red (and a fourth byte) of pixelBytes bytes. dst holds
+// width * channels + 1 bytes (the last one is scratch).
+void pngRowFromBgr(const uint8_t* src, int32_t width, int pixelBytes, int channels, uint8_t* dst);
+
 }  // namespace zv
