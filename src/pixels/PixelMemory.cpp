@@ -1,5 +1,6 @@
 #include "pixels/PixelMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -121,6 +123,26 @@ void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
   for (uint64_t i = 0; i < n; ++i) p[i] = uint8_t(pattern >> (8 * ((phase + i) & 3)));
 }
 
+// Whether any page of [q, e) holds memory of its own (written, or swapped out), as the
+// system's page map tells: pages never touched and pages still shared with a value's
+// file have nothing to give back, and looking at them would only fault them in (and
+// remapping them drop what is mapped). When the page map cannot be read, every page
+// may hold memory.
+bool holdsOwnPages(uint64_t q, uint64_t e, uint64_t pg) {
+  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
+  uint64_t entries[512];
+  for (uint64_t at = q / pg, end = e / pg; at < end;) {
+    const size_t n = size_t(std::min<uint64_t>(std::size(entries), end - at));
+    if (pread(fd, entries, n * 8, off_t(at * 8)) != ssize_t(n * 8)) return true;
+    for (size_t i = 0; i < n; ++i)
+      if ((entries[i] & kSwapped) || ((entries[i] & kPresent) && !(entries[i] & kShared))) return true;
+    at += n;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint64_t mapThreshold() { return g_threshold.load(std::memory_order_relaxed); }
@@ -188,6 +210,7 @@ void releaseUniformPages(uint8_t* p, uint64_t bytes) {
   // Shorter runs would split the mapping into too many pieces.
   const uint64_t minRun = uint64_t(1) << 20;
   const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
+  if (q >= e || !holdsOwnPages(q, e, pg)) return;
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
