@@ -10,6 +10,7 @@
 #include "document/layers/LayerLoops.h"
 #include "document/Paper.h"
 #include "pixels/BlendPut.h"
+#include "pixels/PixelMemory.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
@@ -208,10 +209,15 @@ void TPaper::fillCanvasColor(TMTC& tc, const sBox* box) const {
   if (!tc.isEnable()) return;
   sBox b = box ? *box : sBox{0, 0, tc.width(), tc.height()};
   const uint32_t col = bVisCanvasCol ? (0xFF000000u | (m_canvascolor & 0x00FFFFFFu)) : kEmptyPixel;
-  // Whole rows of a merged level take the colour as views of its pages: a layer of one
-  // colour laid over it then leaves most of them untouched.
-  if (b.x <= 0 && b.x + b.w >= tc.width()) {
-    tc.fillRows(b.y, b.y + b.h, col);
+  // Whole rows of a merged level not drawn on yet take the colour as views of its pages:
+  // a layer of one colour laid over it then leaves them untouched. Rows whose pages
+  // already hold memory of their own are written over in place: the merge about to draw
+  // on them would otherwise make them again.
+  const int32_t y0 = std::max(b.y, 0), y1 = std::min(b.y + b.h, tc.height());
+  if (b.x <= 0 && b.x + b.w >= tc.width() && y0 < y1 &&
+      !pixmem::holdsOwnPages(std::min(tc.rowAddr(y0), tc.rowAddr(y1 - 1)),
+                             uint64_t(y1 - y0) * uint32_t(tc.width()) * 4)) {
+    tc.fillRows(y0, y1, col);
     return;
   }
   tc.fillBox(b, col);

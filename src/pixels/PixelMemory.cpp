@@ -128,7 +128,7 @@ void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
 // file have nothing to give back, and looking at them would only fault them in (and
 // remapping them drop what is mapped). When the page map cannot be read, every page
 // may hold memory.
-bool holdsOwnPages(uint64_t q, uint64_t e, uint64_t pg) {
+bool pagesHoldOwnMemory(uint64_t q, uint64_t e, uint64_t pg) {
   static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;
   constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
@@ -205,12 +205,25 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   return true;
 }
 
+bool holdsOwnPages(const void* p, uint64_t bytes) {
+  const uint64_t pg = pageBytes();
+  const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
+  return q < e && pagesHoldOwnMemory(q, e, pg);
+}
+
 void releaseUniformPages(uint8_t* p, uint64_t bytes) {
   const uint64_t pg = pageBytes();
   // Shorter runs would split the mapping into too many pieces.
   const uint64_t minRun = uint64_t(1) << 20;
   const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
-  if (q >= e || !holdsOwnPages(q, e, pg)) return;
+  if (q >= e) return;
+  if (!pagesHoldOwnMemory(q, e, pg)) {
+    // Nothing to give back, but pages read since their fill are mapped read-only: a
+    // later write to one would have to take the mapping back page by page (costly
+    // under a hypervisor); dropped here at once, the pages still read as their value.
+    madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_DONTNEED);
+    return;
+  }
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);
