@@ -2,8 +2,11 @@
 """Unattended render of the 30-second pen recording of tests/corpus/pen, whole process
 from start to exit: wall time (median of 5) and peak resident memory of `zelvane
 -render -png`. With --empty the recording holds the new paper alone (start-up and the
-first fills of the paper). Run from the source folder after a build:
-    bench/render_process_bench.py [--empty] [build]"""
+first fills of the paper). The CPU time is split into user and system time, with the
+page faults the process took; --instructions adds the instructions of one run counted
+under valgrind (a figure the load of the machine does not move, for a virtual machine
+whose processor counters cannot be read). Run from the source folder after a build:
+    bench/render_process_bench.py [--empty] [--instructions] [build]"""
 import os
 import statistics
 import subprocess
@@ -12,8 +15,9 @@ import tempfile
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-args = [a for a in sys.argv[1:] if a != "--empty"]
-empty = len(args) < len(sys.argv) - 1
+args = [a for a in sys.argv[1:] if a not in ("--empty", "--instructions")]
+empty = "--empty" in sys.argv[1:]
+count_instructions = "--instructions" in sys.argv[1:]
 build = args[0] if args else os.path.join(root, "build")
 with tempfile.TemporaryDirectory() as tmp:
     env = dict(os.environ, ZV_RUN_OUT=tmp)
@@ -45,16 +49,26 @@ with tempfile.TemporaryDirectory() as tmp:
                 "drenlowmedia\\Zelvane6\\config\\ExportSerialImages=dword:00000000\n")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
-    times, cpus, peak = [], [], 0
+    command = [os.path.join(build, "src", "zelvane"), "-render", "-png", "-o:" + out, rec]
+    times, cpus, users, systems, faults, peak = [], [], [], [], [], 0
     for _ in range(5):
         t0 = time.perf_counter()
-        proc = subprocess.Popen([os.path.join(build, "src", "zelvane"), "-render", "-png", "-o:" + out, rec],
-                                env=env)
+        proc = subprocess.Popen(command, env=env)
         _, status, usage = os.wait4(proc.pid, 0)
         times.append(time.perf_counter() - t0)
         cpus.append(usage.ru_utime + usage.ru_stime)
+        users.append(usage.ru_utime)
+        systems.append(usage.ru_stime)
+        faults.append(usage.ru_minflt + usage.ru_majflt)
         peak = max(peak, usage.ru_maxrss)
         if os.waitstatus_to_exitcode(status) != 8:
             sys.exit("render ended with %d" % os.waitstatus_to_exitcode(status))
-    print("render 1024x1024, %d script lines, recording %d bytes: median %.3f s (CPU %.3f s), peak RSS %.1f MiB"
-          % (len(lines), os.path.getsize(rec), statistics.median(times), statistics.median(cpus), peak / 1024))
+    print("render 1024x1024, %d script lines, recording %d bytes: median %.3f s (CPU %.3f s: user %.3f, "
+          "system %.3f), %d page faults, peak RSS %.1f MiB"
+          % (len(lines), os.path.getsize(rec), statistics.median(times), statistics.median(cpus),
+             statistics.median(users), statistics.median(systems), statistics.median(faults), peak / 1024))
+    if count_instructions:
+        counted = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+                                 env=env, capture_output=True, text=True)
+        refs = [l for l in counted.stderr.splitlines() if "refs:" in l]
+        print("instructions of one run: %s" % (refs[-1].split("refs:")[1].strip() if refs else "not counted"))

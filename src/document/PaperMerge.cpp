@@ -10,6 +10,7 @@
 #include "document/layers/LayerLoops.h"
 #include "document/Paper.h"
 #include "pixels/BlendPut.h"
+#include "pixels/PixelMemory.h"
 #include "transform/selectTransform.h"
 
 namespace zv {
@@ -207,7 +208,19 @@ void TPaper::FillMergeImage() {
 void TPaper::fillCanvasColor(TMTC& tc, const sBox* box) const {
   if (!tc.isEnable()) return;
   sBox b = box ? *box : sBox{0, 0, tc.width(), tc.height()};
-  tc.fillBox(b, bVisCanvasCol ? (0xFF000000u | (m_canvascolor & 0x00FFFFFFu)) : kEmptyPixel);
+  const uint32_t col = bVisCanvasCol ? (0xFF000000u | (m_canvascolor & 0x00FFFFFFu)) : kEmptyPixel;
+  // Whole rows of a merged level not drawn on yet take the colour as views of its pages:
+  // a layer of one colour laid over it then leaves them untouched. Rows whose pages
+  // already hold memory of their own are written over in place: the merge about to draw
+  // on them would otherwise make them again.
+  const int32_t y0 = std::max(b.y, 0), y1 = std::min(b.y + b.h, tc.height());
+  if (b.x <= 0 && b.x + b.w >= tc.width() && y0 < y1 &&
+      !pixmem::holdsOwnPages(std::min(tc.rowAddr(y0), tc.rowAddr(y1 - 1)),
+                             uint64_t(y1 - y0) * uint32_t(tc.width()) * 4)) {
+    tc.fillRows(y0, y1, col);
+    return;
+  }
+  tc.fillBox(b, col);
 }
 
 void TPaper::mergeLayerNew(int32_t level, const sBox& box, TMergeBands& bands) {

@@ -1,5 +1,6 @@
 #include "pixels/PixelMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace zv::pixmem {
 
 namespace {
 
-// What one view of a value's pages covers: a 400 MB level takes 200 views.
+// The most one view of a value's pages covers: a 400 MB level takes 200 views.
 constexpr uint64_t kViewBytes = uint64_t(2) << 20;
 // Values whose pages are kept for later fills (white, clear, the canvas colour...).
 constexpr size_t kKeptValues = 8;
@@ -45,39 +47,60 @@ uint64_t roundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 struct SValuePages {
   uint32_t value;
   int fd;
+  uint64_t bytes;  // how much of the file holds the value
 };
 std::mutex g_lock;
 std::vector<SValuePages> g_kept;
 
-// A memory file of kViewBytes holding value repeated; -1 when it cannot be had.
-int makeValuePages(uint32_t value) {
+// A small fill maps fewer, smaller views: a value's file holds what a fill of
+// kViewsPerFill views needs (from kMinViewBytes up to kViewBytes), so that a small
+// paper does not write megabytes of each value it fills with.
+constexpr uint64_t kViewsPerFill = 16;
+constexpr uint64_t kMinViewBytes = uint64_t(64) << 10;
+
+// Writes value repeated into [from, to) of fd, growing the file to `to`.
+bool writeValuePages(int fd, uint32_t value, uint64_t from, uint64_t to) {
+  if (ftruncate(fd, off_t(to)) != 0) return false;
+  std::vector<uint32_t> row(16384, value);
+  const uint64_t rowBytes = row.size() * 4;
+  for (uint64_t off = from; off < to; off += rowBytes) {
+    const size_t n = size_t(std::min(rowBytes, to - off));
+    if (pwrite(fd, row.data(), n, off_t(off)) != ssize_t(n)) return false;
+  }
+  return true;
+}
+
+// A memory file holding value repeated over `bytes`; -1 when it cannot be had.
+int makeValuePages(uint32_t value, uint64_t bytes) {
   const int fd = memfd_create("zv-fill", MFD_CLOEXEC);
   if (fd < 0) return -1;
-  if (ftruncate(fd, off_t(kViewBytes)) != 0) {
+  if (!writeValuePages(fd, value, 0, bytes)) {
     close(fd);
     return -1;
-  }
-  std::vector<uint32_t> row(16384, value);
-  const size_t rowBytes = row.size() * 4;
-  for (uint64_t off = 0; off < kViewBytes; off += rowBytes) {
-    if (pwrite(fd, row.data(), rowBytes, off_t(off)) != ssize_t(rowBytes)) {
-      close(fd);
-      return -1;
-    }
   }
   return fd;
 }
 
-// The kept file of value (made on first use); owned tells the caller to close it.
-int valuePages(uint32_t value, bool& owned) {
+// The kept file of value holding at least `want` bytes of it (made or grown on first
+// use); `bytes` tells how much it holds, owned tells the caller to close it. A file only
+// grows, so views already mapped from it stay as they were.
+int valuePages(uint32_t value, uint64_t want, uint64_t& bytes, bool& owned) {
   std::lock_guard<std::mutex> hold(g_lock);
   owned = false;
-  for (const SValuePages& k : g_kept)
-    if (k.value == value) return k.fd;
-  const int fd = makeValuePages(value);
+  for (SValuePages& k : g_kept)
+    if (k.value == value) {
+      if (k.bytes < want) {
+        if (!writeValuePages(k.fd, value, k.bytes, want)) return -1;
+        k.bytes = want;
+      }
+      bytes = k.bytes;
+      return k.fd;
+    }
+  const int fd = makeValuePages(value, want);
   if (fd < 0) return -1;
+  bytes = want;
   if (g_kept.size() < kKeptValues)
-    g_kept.push_back({value, fd});
+    g_kept.push_back({value, fd, want});
   else
     owned = true;
   return fd;
@@ -98,6 +121,26 @@ bool zeroPages(uint8_t* p, uint64_t n) {
 
 void fillBytes(uint8_t* p, uint64_t n, uint32_t pattern, uint64_t phase) {
   for (uint64_t i = 0; i < n; ++i) p[i] = uint8_t(pattern >> (8 * ((phase + i) & 3)));
+}
+
+// Whether any page of [q, e) holds memory of its own (written, or swapped out), as the
+// system's page map tells: pages never touched and pages still shared with a value's
+// file have nothing to give back, and looking at them would only fault them in (and
+// remapping them drop what is mapped). When the page map cannot be read, every page
+// may hold memory.
+bool pagesHoldOwnMemory(uint64_t q, uint64_t e, uint64_t pg) {
+  static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  constexpr uint64_t kPresent = uint64_t(1) << 63, kSwapped = uint64_t(1) << 62, kShared = uint64_t(1) << 61;
+  uint64_t entries[512];
+  for (uint64_t at = q / pg, end = e / pg; at < end;) {
+    const size_t n = size_t(std::min<uint64_t>(std::size(entries), end - at));
+    if (pread(fd, entries, n * 8, off_t(at * 8)) != ssize_t(n * 8)) return true;
+    for (size_t i = 0; i < n; ++i)
+      if ((entries[i] & kSwapped) || ((entries[i] & kPresent) && !(entries[i] & kShared))) return true;
+    at += n;
+  }
+  return false;
 }
 
 }  // namespace
@@ -140,11 +183,13 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
     if (!zeroPages(in, e - q)) return false;
   } else {
     bool owned = false;
-    const int fd = valuePages(inner, owned);
+    const uint64_t want = std::clamp(roundUp((e - q) / kViewsPerFill, pg), kMinViewBytes, kViewBytes);
+    uint64_t view = 0;
+    const int fd = valuePages(inner, want, view, owned);
     if (fd < 0) return false;
     bool ok = true;
-    for (uint64_t at = q; at < e; at += kViewBytes) {
-      const uint64_t n = std::min<uint64_t>(kViewBytes, e - at);
+    for (uint64_t at = q; at < e; at += view) {
+      const uint64_t n = std::min<uint64_t>(view, e - at);
       void* r = mapOrFail(reinterpret_cast<void*>(at), n, MAP_PRIVATE | MAP_FIXED, fd);
       if (r == MAP_FAILED) {
         zeroPages(reinterpret_cast<uint8_t*>(at), e - at);
@@ -160,11 +205,25 @@ bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern) {
   return true;
 }
 
+bool holdsOwnPages(const void* p, uint64_t bytes) {
+  const uint64_t pg = pageBytes();
+  const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
+  return q < e && pagesHoldOwnMemory(q, e, pg);
+}
+
 void releaseUniformPages(uint8_t* p, uint64_t bytes) {
   const uint64_t pg = pageBytes();
   // Shorter runs would split the mapping into too many pieces.
   const uint64_t minRun = uint64_t(1) << 20;
   const uint64_t q = roundUp(uintptr_t(p), pg), e = (uintptr_t(p) + bytes) / pg * pg;
+  if (q >= e) return;
+  if (!pagesHoldOwnMemory(q, e, pg)) {
+    // Nothing to give back, but pages read since their fill are mapped read-only: a
+    // later write to one would have to take the mapping back page by page (costly
+    // under a hypervisor); dropped here at once, the pages still read as their value.
+    madvise(reinterpret_cast<void*>(q), size_t(e - q), MADV_DONTNEED);
+    return;
+  }
   const auto word = [](uint64_t at) {
     uint32_t w;
     std::memcpy(&w, reinterpret_cast<const void*>(at), 4);

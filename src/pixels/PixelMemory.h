@@ -32,6 +32,11 @@ void unmapPixels(uint8_t* p, uint64_t bytes);
 // caller then fills the bytes itself.
 bool fillLazily(uint8_t* p, uint64_t bytes, uint32_t pattern);
 
+// Whether any whole page inside [p, p + bytes) holds memory of its own (written, or
+// swapped out) rather than reading through to a fill value's pages or never touched.
+// True when the system's page map cannot be read.
+bool holdsOwnPages(const void* p, uint64_t bytes);
+
 // Gives back the written pages of [p, p + bytes) that hold one repeated 32-bit value, in
 // runs of at least a megabyte, as views of that value (what they read stays the same).
 // For a region just written whole where most of it is likely one colour.

@@ -92,7 +92,10 @@ void CDibCore::freeMembers() {
 uint8_t* CDibCore::allocPixels(uint64_t bytes) {
   m_mappedBytes = 0;
   if (bytes == 0 || bytes > uint64_t(std::numeric_limits<ptrdiff_t>::max())) return nullptr;
-  if (bytes >= pixmem::mapThreshold()) {
+  // The pyramid levels that fill lazily take pages from far smaller sizes: a new paper's
+  // reduced levels then cost nothing until drawn on (they are few, a mapping each).
+  constexpr uint64_t kLazyLevelBytes = uint64_t(64) << 10;
+  if (bytes >= std::min(pixmem::mapThreshold(), m_lazyFill ? kLazyLevelBytes : UINT64_MAX)) {
     if (uint8_t* p = pixmem::mapPixels(bytes)) {
       m_mappedBytes = bytes;
       return p;

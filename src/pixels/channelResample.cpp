@@ -1,5 +1,7 @@
 #include "pixels/channelResample.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -97,23 +99,28 @@ bool FilterSmallenHQ(const TMTC& src, TMTC& dest) {
   if (!usable(src) || !usable(dest)) return false;
   const SmallenRatios q = smallenRatios(src, dest);
   const int64_t sw = src.m_dwWidth, sh = src.m_dwHeight;
+  // The four sampled columns of each destination column are the same on every row.
+  std::vector<int32_t> cols(size_t(dest.m_dwWidth) * 4);
+  for (int32_t x = 0; x < dest.m_dwWidth; ++x)
+    for (int j = 0; j < 4; ++j)
+      cols[size_t(x) * 4 + size_t(j)] = int32_t(std::min((q.rx * x + (q.rx / 4) * j) >> 10, sw - 1));
+  const __m128i zero = _mm_setzero_si128();
   for (int32_t y = 0; y < dest.m_dwHeight; ++y) {
     const sBGRA* rows[4];
     for (int i = 0; i < 4; ++i)
       rows[i] = row32(src, int32_t(std::min((q.ry * y + (q.ry / 4) * i) >> 10, sh - 1)));
     sBGRA* d = row32(dest, y);
     for (int32_t x = 0; x < dest.m_dwWidth; ++x) {
-      int64_t cols[4];
-      for (int j = 0; j < 4; ++j) cols[j] = std::min((q.rx * x + (q.rx / 4) * j) >> 10, sw - 1);
-      uint32_t sb = 0, sg = 0, sr = 0, sa = 0;
-      for (const sBGRA* r : rows)
-        for (int64_t c : cols) {
-          sb += r[c].B;
-          sg += r[c].G;
-          sr += r[c].R;
-          sa += r[c].A;
-        }
-      d[x] = sBGRA{uint8_t(sb >> 4), uint8_t(sg >> 4), uint8_t(sr >> 4), uint8_t(sa >> 4)};
+      const int32_t* c = &cols[size_t(x) * 4];
+      // Sixteen samples, channel by channel in 16-bit lanes (at most 16 * 255).
+      __m128i acc = zero;
+      for (const sBGRA* r : rows) {
+        const __m128i px = _mm_set_epi32(int(r[c[3]].u32()), int(r[c[2]].u32()), int(r[c[1]].u32()),
+                                         int(r[c[0]].u32()));
+        acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(px, zero), _mm_unpackhi_epi8(px, zero)));
+      }
+      acc = _mm_srli_epi16(_mm_add_epi16(acc, _mm_srli_si128(acc, 8)), 4);
+      d[x] = sBGRA::fromU32(uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(acc, zero))));
     }
   }
   return true;

@@ -72,6 +72,36 @@ TEST(PixelMemory, LazyFillsReadAsEagerFills) {
   pixmem::unmapPixels(buf, bytes);
 }
 
+// Handing back uniform pages looks only at pages that hold memory of their own: pages
+// still shared with a fill's value (read, never written) are left alone, so the hand-back
+// maps nothing (a mapping failure armed before it is still there after it); written
+// pages of one colour are still given back.
+TEST(PixelMemory, HandBackSkipsPagesStillSharedWithTheirValue) {
+  const uint64_t bytes = uint64_t(4) << 20;
+  uint8_t* buf = pixmem::mapPixels(bytes);
+  ASSERT_NE(buf, nullptr);
+  ASSERT_TRUE(pixmem::fillLazily(buf, bytes, 0xFFFFFFFFu));
+  unsigned sum = 0;
+  for (uint64_t i = 0; i < bytes; i += 4096) sum += reinterpret_cast<volatile uint8_t*>(buf)[i];
+  EXPECT_EQ(sum, 255u * unsigned(bytes / 4096));
+  pixmem::failNextMappings(1);
+  pixmem::releaseUniformPages(buf, bytes);
+  uint8_t* probe = pixmem::mapPixels(4096);
+  pixmem::failNextMappings(0);
+  EXPECT_EQ(probe, nullptr) << "pages that held nothing were mapped again";
+  pixmem::unmapPixels(probe, 4096);
+
+  std::memset(buf, 0xFF, size_t(bytes));
+  pixmem::failNextMappings(1);
+  pixmem::releaseUniformPages(buf, bytes);
+  probe = pixmem::mapPixels(4096);
+  pixmem::failNextMappings(0);
+  EXPECT_NE(probe, nullptr) << "written pages were not looked at";
+  pixmem::unmapPixels(probe, 4096);
+  for (uint64_t i = 0; i < bytes; ++i) ASSERT_EQ(buf[i], 0xFF) << i;
+  pixmem::unmapPixels(buf, bytes);
+}
+
 // The system refusing page mappings midway: whatever failed, the bytes read as they
 // should, and a buffer that could not be mapped comes from the heap and is freed there.
 TEST(PixelMemory, FailedMappingsLoseNothing) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 
 #include "files/ChunkUtil.h"
 #include "pixels/TrueCnvsBmp.h"
@@ -324,6 +327,105 @@ TEST(ImageFiles, PngStraightFromThePictureRows) {
         }
     }
   }
+  std::remove(path.c_str());
+}
+
+namespace {
+
+// libpng left to its own filter search, with the encoder's settings otherwise.
+std::vector<uint8_t> libpngOwnSearch(const TMTC& img, bool alpha, int32_t ppm) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep d, png_size_t n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        o->insert(o->end(), d, d + n);
+      },
+      nullptr);
+  png_set_compression_level(png, 6);
+  png_set_IHDR(png, info, uint32_t(img.width()), uint32_t(img.height()), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, uint32_t(ppm), uint32_t(ppm), PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  std::vector<png_bytep> rows;
+  for (int32_t y = 0; y < img.height(); ++y) rows.push_back(reinterpret_cast<png_bytep>(img.pixel(0, y)));
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The filter byte of every row of a non-interlaced PNG.
+std::vector<uint8_t> rowFilters(const std::vector<uint8_t>& file, size_t rowBytes, size_t rows) {
+  std::vector<uint8_t> idat;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t n = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 |
+                       file[at + 3];
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &file[at + 8], &file[at + 8] + n);
+    at += 12 + n;
+  }
+  std::vector<uint8_t> raw((rowBytes + 1) * rows);
+  uLongf len = uLongf(raw.size());
+  if (uncompress(raw.data(), &len, idat.data(), uLong(idat.size())) != Z_OK) return {};
+  std::vector<uint8_t> f;
+  for (size_t y = 0; y < rows; ++y) f.push_back(raw[y * (rowBytes + 1)]);
+  return f;
+}
+
+}  // namespace
+
+// Each row's filter is named by the encoder, not searched for by libpng: the file must
+// be byte for byte the one libpng's own search writes, on pictures that make every one
+// of the five filters win somewhere, at widths that leave pixels past the four-pixel
+// steps, with and without alpha.
+TEST(ImageFiles, PngRowFiltersAsLibpngWouldPickThem) {
+  const std::string path = ::testing::TempDir() + "/filters.png";
+  std::mt19937 rng(7);
+  using Painter = sBGRA (*)(int32_t x, int32_t y, std::mt19937& r);
+  const std::vector<std::pair<const char*, Painter>> pictures = {
+      {"noise", [](int32_t, int32_t, std::mt19937& r) { return sBGRA::fromU32(uint32_t(r())); }},
+      {"white", [](int32_t, int32_t, std::mt19937&) { return sBGRA::fromU32(0xFFFFFFFFu); }},
+      // Zero colour bytes under an opaque alpha: rows that repeat, all zero without alpha.
+      {"black", [](int32_t, int32_t, std::mt19937&) { return sBGRA::fromU32(0xFF000000u); }},
+      {"ramps", [](int32_t x, int32_t y, std::mt19937&) {
+         return sBGRA{uint8_t(x * 3), uint8_t(y * 5), uint8_t(x + y), uint8_t(255 - x)};
+       }},
+      {"mixed", [](int32_t x, int32_t y, std::mt19937& r) {
+         // Bands of flat colour, noise, diagonal ramps and soft edges, row by row.
+         switch ((y / 3) % 5) {
+           case 0: return sBGRA::fromU32(0xFF204060u + uint32_t(x / 16));
+           case 1: return sBGRA::fromU32(uint32_t(r()) & 0x3F3F3F3Fu);
+           case 2: return sBGRA{uint8_t(x * 7 + y), uint8_t(x * 2), uint8_t(y * 9), 200};
+           case 3: return sBGRA{uint8_t((x * x) >> 3), uint8_t(x * y), uint8_t(128 + ((x ^ y) & 15)), uint8_t(x)};
+           default: return sBGRA{uint8_t(x < 20 ? 0 : 250), uint8_t(y * 3), uint8_t(x * 11), 255};
+         }
+       }},
+  };
+  std::set<uint8_t> seen;
+  for (const auto& [name, paint] : pictures)
+    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {7, 5}, {64, 40}, {123, 61}}) {
+      TMTC img(w, h);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) *img.pixel(x, y) = paint(x, y, rng);
+      for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h) + (alpha ? " RGBA" : ""));
+        ASSERT_EQ(SavePNGImage(path, img, 96, alpha), IMG_OK);
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<uint8_t> want = libpngOwnSearch(img, alpha, pelsPerMeterOfDpi(96));
+        ASSERT_EQ(file, want);
+        std::vector<uint8_t> dib;
+        ASSERT_EQ(EncodePNG(alpha ? ImageToDib32(img, 96) : ImageToDib24(img, 96), false, 6, dib), IMG_OK);
+        EXPECT_EQ(dib, want);
+        for (uint8_t f : rowFilters(file, size_t(w) * (alpha ? 4 : 3), size_t(h))) seen.insert(f);
+      }
+    }
+  EXPECT_EQ(seen, (std::set<uint8_t>{0, 1, 2, 3, 4}));
   std::remove(path.c_str());
 }
 

@@ -1,6 +1,7 @@
 #include "document/layers/LayerLoops.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pixels/BlendRows.h"
 
@@ -85,10 +86,18 @@ bool toFlat(TMTC& dst, const sSize& srcSize, sBox box, TPoint dpos, const SCompO
       if (px) {
         row(d, px, size_t(n), uint8_t(o.W));
       } else if (mulW(o.W, uni >> 24)) {
+        // An uncommitted block's colour is laid on a copy, and only what it changed is
+        // written back: over pixels that already read as the result (one colour laid on
+        // the same colour) the pages of the picture stay as they are, unwritten.
         constexpr int32_t kChunk = 64;
-        sBGRA fill[kChunk];
+        sBGRA fill[kChunk], out[kChunk];
         std::fill_n(fill, kChunk, sBGRA::fromU32(uni));
-        for (int32_t k = 0; k < n; k += kChunk) row(d + k, fill, size_t(std::min(kChunk, n - k)), uint8_t(o.W));
+        for (int32_t k = 0; k < n; k += kChunk) {
+          const size_t m = size_t(std::min(kChunk, n - k));
+          std::memcpy(out, d + k, m * sizeof(sBGRA));
+          row(out, fill, m, uint8_t(o.W));
+          if (std::memcmp(out, d + k, m * sizeof(sBGRA)) != 0) std::memcpy(d + k, out, m * sizeof(sBGRA));
+        }
       }
       return;
     }

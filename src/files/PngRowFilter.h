@@ -1,0 +1,24 @@
+// The row filter a PNG writer picks by the usual heuristic: the filter whose output
+// bytes, each read as a signed distance from zero, sum smallest; on a tie the earlier
+// of none, sub, up, average, Paeth. Worked out here on whole rows at once, it lets the
+// encoder name each row's filter instead of having the library try all five byte by
+// byte, and the file comes out the same.
+#pragma once
+#include <cstdint>
+
+namespace zv {
+
+enum class EPngRowFilter : uint8_t { None, Sub, Up, Average, Paeth };
+
+// row and prev hold `width` pixels of `pixelBytes` bytes (3 or 4), of which the first
+// `channels` (3 or 4, at most pixelBytes) are written, in any order; prev is the row
+// written before (null: the first row, read as zeros).
+EPngRowFilter choosePngRowFilter(const uint8_t* row, const uint8_t* prev, int32_t width, int pixelBytes,
+                                 int channels);
+
+// The row as a PNG holds it: red, green, blue (and alpha when channels is 4) from
+// pixels of blue, green, red (and a fourth byte) of pixelBytes bytes. dst holds
+// width * channels + 1 bytes (the last one is scratch).
+void pngRowFromBgr(const uint8_t* src, int32_t width, int pixelBytes, int channels, uint8_t* dst);
+
+}  // namespace zv
