@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "pixels/PixelMemory.h"
 #include "pixels/vclUtil.h"
 #include "platform/Notice.h"
 
@@ -14,6 +15,10 @@ const char* const kBlockOutOfMemoryText = "由于内存不足而发生故障";
 const char* const kBlockMemoryFaultText = "内存中有严重故障";
 
 namespace {
+
+// Tables from this size on come from the page mapper (or from the flat-buffer
+// threshold, when tests lower that one).
+constexpr uint64_t kMappedTableBytes = uint64_t(64) << 10;
 
 sSize dibSize(const CDibCore* d) {
   return d ? sSize{d->m_dwWidth, d->m_dwHeight} : sSize{0, 0};
@@ -82,17 +87,47 @@ void CBlockImage::setImageSize(int32_t w, int32_t h, uint32_t b) {
     return int32_t((int64_t(n) + BLOCK_UNIT - 1) / BLOCK_UNIT);
   };
   repSize = {blocksOf(w), blocksOf(h)};
-  freeDynArray(blkArray);
+  freeTable();
 }
 
 void CBlockImage::freeBlocks() {
-  psBlockPack base = getBlockBase();
+  psBlockPack base = tableBase();
   while (!commitTable.empty()) {
     psBlockPack p = base + commitTable.back().index;
     decommitBlock(p);
     if (p->slot) CBlockImage::decommitBlock(p);  // an override that kept the memory
   }
   std::vector<SCommittedBlock>().swap(commitTable);
+  freeTable();
+}
+
+bool CBlockImage::allocTable(int32_t count) {
+  freeTable();
+  const uint64_t bytes = uint64_t(count) * sizeof(SBlockPack);
+  // A large table comes as zero pages, which already read as blank records and cost
+  // nothing until a record is written; the heap would hand back written memory that
+  // every record would have to be stored into. Eager fills store them all, as before.
+  if (!pixmem::eagerFill() && bytes >= std::min(pixmem::mapThreshold(), kMappedTableBytes)) {
+    if (uint8_t* mem = pixmem::mapPixels(bytes)) {
+      blkArray = SDynArray{count, mem, int32_t(sizeof(SBlockPack))};
+      tableMapped = true;
+      return true;
+    }
+  }
+  if (!setDynArrayLength(blkArray, sizeof(SBlockPack), count)) return false;
+  auto* p = getBlockBase();
+  // Constructed, not assigned: an assignment would read the heap's old bytes first.
+  for (int32_t i = 0; i < count; ++i) new (&p[i]) SBlockPack{sBGRA::fromU32(SBlockColor::kBlank), 0};
+  return true;
+}
+
+void CBlockImage::freeTable() {
+  blank.store(false, std::memory_order_relaxed);
+  if (tableMapped) {
+    pixmem::unmapPixels(static_cast<uint8_t*>(blkArray.ptr), uint64_t(blkArray.num) * sizeof(SBlockPack));
+    initDynArray(blkArray);
+    tableMapped = false;
+  }
   freeDynArray(blkArray);
 }
 
@@ -100,13 +135,19 @@ bool CBlockImage::buildBlockTable() {
   const int64_t count = int64_t(repSize.x) * repSize.y;
   if (count > std::numeric_limits<int32_t>::max() || unitBytes == 0) return false;
   if (count == 0) return true;
-  if (!setDynArrayLength(blkArray, sizeof(SBlockPack), int32_t(count))) return false;
-  auto* p = getBlockBase();
+  if (!allocTable(int32_t(count))) return false;
+  // A new table reads as blank records. Where the first record stays blank, every
+  // record does (a store starts uniform), and the rest are left as they are: a large
+  // table then costs nothing until something is stored in it.
+  auto* p = tableBase();
   for (int32_t i = 0; i < int32_t(count); ++i) {
-    p[i] = SBlockPack{sBGRA::fromU32(0x00FFFFFF), 0};
     if (!initBlock(&p[i])) {
       freeBlocks();  // a half-built table would still answer lookups
       return false;
+    }
+    if (i == 0 && p[0].bgCol.u32() == SBlockColor::kBlank && !p[0].committed()) {
+      blank.store(!pixmem::eagerFill(), std::memory_order_relaxed);
+      break;
     }
   }
   return true;
@@ -127,7 +168,8 @@ psBlockPack CBlockImage::seekBlockBP(int32_t x, int32_t y, bool need) {
   if (!isInsideSize(x, y, repSize.x, repSize.y)) return nullptr;
   const int64_t i = int64_t(y) * repSize.x + x;
   if (i >= getBlockCount()) return nullptr;  // the table was never built
-  psBlockPack p = getBlockBase() + i;
+  markWritten();
+  psBlockPack p = tableBase() + i;
   if (need) commitBlock(p);
   return p;
 }
@@ -157,7 +199,7 @@ void* CBlockImage::detachBlock(psBlockPack p) {
   commitTable.pop_back();
   if (at < commitTable.size()) {
     commitTable[at] = last;
-    getBlockBase()[last.index].slot = uint32_t(at + 1);
+    tableBase()[last.index].slot = uint32_t(at + 1);
   }
   p->slot = 0;
   return mem;

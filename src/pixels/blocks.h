@@ -6,12 +6,14 @@
 // pixels, views and what the uniform value means are the subclass's.
 //
 // A record is 8 bytes, so that a canvas-sized layer that holds nothing costs
-// little: the block's grid position, pixel box and memory size follow from where
+// little (a large table of blank records costs nothing until written, see
+// SBlockColor): the block's grid position, pixel box and memory size follow from where
 // its record lies in the table, and only a committed block has an entry in the
 // store's table of block memory. Reading a store changes nothing in it, so two
 // threads may read one store at once.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +28,62 @@ namespace zv {
 extern const char* const kBlockOutOfMemoryText;
 extern const char* const kBlockMemoryFaultText;
 
+// The uniform colour of a block record. It is held XOR the colour a new image's
+// blocks stand for (transparent white), so that a record of that colour without
+// memory is all zero bytes: the untouched pages of a large table then stay the
+// system's shared zero page, however often they are read. Storing the colour a
+// record already holds writes nothing, so that a whole-image pass that changes
+// nothing leaves those pages untouched too.
+class SBlockColor {
+ public:
+  // The colour of a record whose bytes are all zero.
+  static constexpr uint32_t kBlank = 0x00FFFFFF;
+
+ private:
+  struct Word {
+    uint32_t held;
+  };
+  // One byte of the colour (I: its place in the sBGRA), read and written as a plain byte.
+  template <int I>
+  struct Byte {
+    uint32_t held;
+    operator uint8_t() const { return uint8_t((held ^ kBlank) >> (8 * I)); }  // NOLINT: reads as a byte
+    Byte& operator=(uint8_t v) {
+      const uint32_t now = held ^ (uint32_t(uint8_t(*this) ^ v) << (8 * I));
+      if (now != held) held = now;
+      return *this;
+    }
+    Byte& operator=(const Byte& o) { return *this = uint8_t(o); }
+  };
+
+ public:
+  SBlockColor() = default;
+  SBlockColor(sBGRA c) : w{c.u32() ^ kBlank} {}  // NOLINT: stands in for an sBGRA
+  SBlockColor(const SBlockColor& o) : w{o.w.held} {}
+  SBlockColor& operator=(const SBlockColor& o) {
+    if (w.held != o.w.held) w.held = o.w.held;
+    return *this;
+  }
+  SBlockColor& operator=(sBGRA c) { return *this = SBlockColor(c); }
+  operator sBGRA() const { return sBGRA::fromU32(u32()); }  // NOLINT: reads as an sBGRA
+
+  uint32_t u32() const { return w.held ^ kBlank; }
+  // One byte of the colour by TChannelType.
+  uint8_t channel(int32_t ch) const { return uint8_t(u32() >> (8 * (ch & 3))); }
+
+  // The four bytes share the one word; each reads and writes only its own byte.
+  union {
+    Word w;
+    Byte<0> B;
+    Byte<1> G;
+    Byte<2> R;
+    Byte<3> A;
+  };
+};
+static_assert(sizeof(SBlockColor) == 4, "a record colour is one word");
+
 struct SBlockPack {
-  sBGRA bgCol;    // the uniform value of an uncommitted block, and the fill of a new commit
+  SBlockColor bgCol;  // the uniform value of an uncommitted block, and the fill of a new commit
   uint32_t slot;  // 0 while uncommitted, else 1 + the block's entry in the store's memory table
   // The block has memory.
   bool committed() const { return slot != 0; }
@@ -62,6 +118,7 @@ class CBlockImage {
   virtual bool buildBlockTable();
   virtual bool commitBlock(psBlockPack pack);
   virtual bool decommitBlock(psBlockPack pack);
+  // Gives a record of a new table its start, the same for every record.
   virtual bool initBlock(psBlockPack pack) = 0;
   virtual void* seekPixelAddr(int32_t x, int32_t y, bool need) = 0;
   virtual psBlockPack seekBlock(int32_t x, int32_t y, bool need) = 0;
@@ -87,13 +144,17 @@ class CBlockImage {
   // The record at block column x, row y (none outside the grid); with need set it
   // is committed, and returned whatever the commit's result.
   psBlockPack seekBlockBP(int32_t x, int32_t y, bool need);
-  psBlockPack getBlockBase() const { return static_cast<psBlockPack>(blkArray.ptr); }
+  // Hands out the records for reading and writing (which ends isBlank()).
+  psBlockPack getBlockBase() const {
+    markWritten();
+    return tableBase();
+  }
   int32_t getBlockCount() const { return blkArray.ptr ? blkArray.num : 0; }
   // What a record of this store's table stands for: its place in the table, its
   // column and row in the grid, its pixels in image coordinates (smaller at the
   // right and bottom edges) and its memory of BlockBytes() bytes (none while
   // uncommitted).
-  int32_t blockIndex(const SBlockPack* p) const { return int32_t(p - getBlockBase()); }
+  int32_t blockIndex(const SBlockPack* p) const { return int32_t(p - tableBase()); }
   TPoint blockPos(const SBlockPack* p) const;
   sBox blockBox(const SBlockPack* p) const;
   void* blockAddr(const SBlockPack* p) const {
@@ -102,6 +163,11 @@ class CBlockImage {
   // True when box covers the whole of the block's pixels.
   bool blkpkCheckAll(const SBlockPack& pack, const sBox* box) const;
   int32_t getCommitBlockCount() const { return int32_t(commitTable.size()); }
+  // True while no record was handed out since the table was built with every record
+  // blank (transparent white, no memory): then the whole image is transparent white.
+  // Whole-image passes that would leave such a table as it is skip it, so that a large
+  // empty image's table is not even read. Never set while fills are eager.
+  bool isBlank() const { return blank.load(std::memory_order_relaxed); }
   // Bounds of the committed blocks in block units; (columns, rows, 0, 0) when none.
   void getValidateBlock(sRect& rect) const;
   // dst (ours) takes the state of src (a record of srcImage, which has our unit and
@@ -129,6 +195,12 @@ class CBlockImage {
   bool SwapImage(CBlockImage* src, psPos pos, psBox box);
 
  protected:
+  psBlockPack tableBase() const { return static_cast<psBlockPack>(blkArray.ptr); }
+  // A record may change from now on. Relaxed: only the window thread writes records,
+  // and a reader on another thread that ends the state changes nothing.
+  void markWritten() const {
+    if (blank.load(std::memory_order_relaxed)) blank.store(false, std::memory_order_relaxed);
+  }
   // Hands fn(block, piece, ox, oy) each piece of area (already inside the image)
   // that lies in one block; ox, oy is the piece's offset from the area's corner.
   template <class F>
@@ -177,12 +249,18 @@ class CBlockImage {
   void attachBlock(psBlockPack p, void* mem);
   // Removes p's entry (p committed) and hands its memory back without freeing it.
   void* detachBlock(psBlockPack p);
+  // The table of count records, all blank and uncommitted; freeTable gives it back.
+  bool allocTable(int32_t count);
+  void freeTable();
   bool owns(const SBlockPack* p) const {
-    return p >= getBlockBase() && p < getBlockBase() + getBlockCount();
+    return p >= tableBase() && p < tableBase() + getBlockCount();
   }
 
   // The committed blocks, densely: a block's record holds 1 + its entry here.
   std::vector<SCommittedBlock> commitTable;
+  // The table's memory came from the page mapper (else from the heap).
+  bool tableMapped = false;
+  mutable std::atomic<bool> blank{false};
 };
 
 // Widens box outwards to the boundaries of blocks of the given unit and mask.

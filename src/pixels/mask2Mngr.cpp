@@ -1,6 +1,7 @@
 #include "pixels/mask2Mngr.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -60,6 +61,16 @@ std::string maskAddTypeCaption(int32_t mat) {
 
 // ---------------------------------------------------------------- resampler
 
+namespace {
+// Every byte value at its own address: a record's uniform value is held encoded, so a
+// reader that wants an address of it gets the one here (which outlives any lookup).
+constexpr auto kByteValues = [] {
+  std::array<uint8_t, 256> a{};
+  for (int i = 0; i < 256; ++i) a[size_t(i)] = uint8_t(i);
+  return a;
+}();
+}  // namespace
+
 CScaleMaskImage::CScaleMaskImage(CBlockVCH* src, CBlockVCH* dst) : srcImg(src), dstImg(dst) {
   srcSize = src ? sSize{src->Width(), src->Height()} : sSize{0, 0};
   dstSize = dst ? sSize{dst->Width(), dst->Height()} : sSize{0, 0};
@@ -71,7 +82,7 @@ const void* CScaleMaskImage::srcPixelAddr(int32_t x, int32_t y) {
   // An uncommitted block reads as its uniform value: no need to commit it.
   psBlockPack b = srcImg->seekBlock(p.x, p.y, false);
   if (!b) return &spare;
-  if (!b->committed()) return &b->bgCol.B;
+  if (!b->committed()) return &kByteValues[b->bgCol.B];
   return srcImg->seekPixelAddr(p.x, p.y, false);
 }
 

@@ -210,7 +210,7 @@ int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int3
       getChannel(s, ch, dst + i, piece);
     } else if (psBlockPack p = seekBlock(x + i, y, false)) {
       // The commit failed: the block still reads as its colour.
-      std::fill_n(dst + i, piece, reinterpret_cast<const uint8_t*>(&p->bgCol)[ch]);
+      std::fill_n(dst + i, piece, p->bgCol.channel(ch));
     }
     i += piece;
   }
@@ -221,6 +221,10 @@ int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int3
 
 bool CBlockVMTC::maskImage(sBox& box, uint32_t mask, uint32_t data) {
   if (!isEnable() || !clipping(&box)) return false;
+  // Every block of a blank store is whole inside the image's box and keeps its colour.
+  if (isBlank() && box.x == 0 && box.y == 0 && box.w == imageSize.x && box.h == imageSize.y &&
+      ((SBlockColor::kBlank & ~mask) | (data & mask)) == SBlockColor::kBlank)
+    return true;
   walkPieces(box, [&](psBlockPack p, const sBox& piece, int32_t, int32_t) {
     if (!p->committed() && blkpkCheckAll(*p, &piece)) {
       p->bgCol = sBGRA::fromU32((p->bgCol.u32() & ~mask) | (data & mask));
@@ -340,6 +344,7 @@ bool CBlockVMTC::shrinkBlock(psBlockPack p, bool AShrinkTransparent) {
 }
 
 int32_t CBlockVMTC::shrinkMemory(bool AShrinkTransparent) {
+  if (getCommitBlockCount() == 0) return 0;  // not a record to read
   int32_t freed = 0;
   psBlockPack p = getBlockBase();
   for (int32_t i = 0; i < getBlockCount(); ++i) freed += shrinkBlock(&p[i], AShrinkTransparent) ? 1 : 0;
@@ -352,7 +357,7 @@ void CBlockVMTC::shrinkMemory(const sRect* ARect, bool AShrinkTransparent) {
     return;
   }
   sRect r = *ARect;
-  if (!clipRectToSize(r, imageSize)) return;
+  if (getCommitBlockCount() == 0 || !clipRectToSize(r, imageSize)) return;
   const int32_t left = r.x0 & ~BLOCK_UNIT_MASK, top = r.y0 & ~BLOCK_UNIT_MASK;
   for (int64_t y = top; y < r.y1; y += BLOCK_UNIT)
     for (int64_t x = left; x < r.x1; x += BLOCK_UNIT)

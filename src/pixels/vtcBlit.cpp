@@ -245,10 +245,20 @@ sPos destAnchor(const sPos* APatternPos, const sPos& clipped, const sPos& before
 // ---------------------------------------------------------------- plain copies
 
 bool CBlockVMTC::bltTo(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast) {
+  if (isBlank()) {
+    // Every block is uniformly blank, which is stored whatever alpha is (fast skips
+    // it, being transparent): one fill of the clipped area, no record read.
+    if (!vtcwalk::to(*this, &dst, dpos, box, [](const sPos&, const sBox&) {})) return false;
+    if (!fast) dst.fillBoxNC(sBox{dpos.x, dpos.y, box.w, box.h}, SBlockColor::kBlank);
+    return true;
+  }
   return bltToSkipping(dst, dpos, box, alpha, fast, nullptr);
 }
 
 bool CBlockVMTC::bltToSkipping(TMTC& dst, sPos& dpos, sBox& box, uint8_t alpha, bool fast, const uint32_t* filled) {
+  // Every block of a blank store would be skipped: only the walk's clipping is left.
+  if (filled && *filled == SBlockColor::kBlank && isBlank())
+    return vtcwalk::to(*this, &dst, dpos, box, [](const sPos&, const sBox&) {});
   return vtcwalk::to(*this, &dst, dpos, box, [&](const sPos& p, const sBox& piece) {
     const SBlockPack* b = seekBlock(piece.x, piece.y, false);
     if (!b) return;
@@ -269,6 +279,10 @@ bool CBlockVMTC::copyOver(TMTC& dst, uint32_t filled) {
 }
 
 bool CBlockVMTC::cornerUniform(uint32_t& col) {
+  if (isBlank()) {
+    col = SBlockColor::kBlank;
+    return true;
+  }
   const SBlockPack* b = seekBlock(0, 0, false);
   if (!b || b->committed()) return false;
   col = b->bgCol.u32();

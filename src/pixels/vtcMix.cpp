@@ -74,7 +74,9 @@ bool CBlockVMTC::layerBlt(CBlockVMTC& src, uint8_t ASrcOpacity, fptrPixelPut4cor
     }
     const sBox target{p.x, p.y, piece.w, piece.h};
     if (!db->committed() && blkpkCheckAll(*db, &target)) {
-      fnPutA(&db->bgCol, sb->bgCol.u32(), ASrcOpacity);
+      sBGRA c = db->bgCol;
+      fnPutA(&c, sb->bgCol.u32(), ASrcOpacity);
+      db->bgCol = c;
       return;
     }
     if (commitBlock(db)) blockView(db).fillBox(local, sb->bgCol.u32(), ASrcOpacity, fnPutA);
@@ -102,8 +104,10 @@ bool CBlockVMTC::oldBltTo(CBlockVMTC& dst, TLayerMode mode, uint8_t opacity, sPo
     sBox local{p.x & dst.BlockMask(), p.y & dst.BlockMask(), piece.w, piece.h};
     const sBox target{p.x, p.y, piece.w, piece.h};
     if (!sb->committed() && !db->committed() && dst.blkpkCheckAll(*db, &target)) {
-      pair.pixel(&db->bgCol, sb->bgCol.u32(), opacity);
-      db->bgCol.A = 255;
+      sBGRA c = db->bgCol;
+      pair.pixel(&c, sb->bgCol.u32(), opacity);
+      c.A = 255;
+      db->bgCol = c;
       return;
     }
     if (!dst.commitBlock(db)) return;
@@ -166,8 +170,10 @@ bool mixStores(CBlockVMTC& self, CBlockVMTC& src, sPos& dpos, sBox& box, uint8_t
     sBox local{p.x & self.BlockMask(), p.y & self.BlockMask(), piece.w, piece.h};
     const sBox target{p.x, p.y, piece.w, piece.h};
     if (!sb->committed() && !db->committed() && self.blkpkCheckAll(*db, &target)) {
-      db->bgCol.A = uint8_t(mul(db->bgCol.A, dA));
-      put.pixel(&db->bgCol, sb->bgCol.u32(), sA);
+      sBGRA c = db->bgCol;
+      c.A = uint8_t(mul(c.A, dA));
+      put.pixel(&c, sb->bgCol.u32(), sA);
+      db->bgCol = c;
       return;
     }
     if (!self.commitBlock(db)) return;
@@ -317,7 +323,7 @@ bool toChannel(CBlockVMTC& s, TChannel& ch, sPos& dpos, sBox& box, TChannelType 
     const SBlockPack* b = s.seekBlock(piece.x, piece.y, false);
     if (!b || (!b->committed() && b->bgCol.A == 0)) return;
     const sBox l = vtcwalk::local(piece, s.BlockMask());
-    const uint8_t uniform = reinterpret_cast<const uint8_t*>(&b->bgCol)[type];
+    const uint8_t uniform = b->bgCol.channel(type);
     const TVMTC v = s.blockView(b);
     for (int32_t j = 0; j < piece.h; ++j) {
       uint8_t* d = ch.byteAt(p.x, p.y + j);

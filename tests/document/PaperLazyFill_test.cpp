@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "paperHash.h"
 #include "pixels/PixelMemory.h"
 #include "pixels/channel.h"
+#include "pixels/vtc.h"
 
 using namespace zv;
 
@@ -164,6 +166,122 @@ uint64_t flatHash(const CDibCore& img) {
   return h.h;
 }
 
+// A record's colour is held encoded so that the blank colour is all zero bytes; every
+// way of reading and writing it must still see the plain colour, byte by byte.
+TEST(BlockRecord, ColourReadsAndWritesAsPlainBytes) {
+  SBlockPack rec{sBGRA::fromU32(SBlockColor::kBlank), 0};
+  const uint8_t zero[sizeof rec] = {};
+  EXPECT_EQ(std::memcmp(&rec, zero, sizeof rec), 0) << "a blank record must be zero bytes";
+  struct Case {
+    uint32_t start;
+    int byte;  // 0 B, 1 G, 2 R, 3 A
+    uint8_t value;
+  } const cases[] = {
+      {0x00FFFFFFu, 3, 0xFF}, {0x00FFFFFFu, 0, 0x00}, {0x12345678u, 1, 0xAB},
+      {0x80000000u, 2, 0x7F}, {0xFFFFFFFFu, 3, 0x00}, {0x00000000u, 0, 0xFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    rec.bgCol = sBGRA::fromU32(c.start);
+    sBGRA want = sBGRA::fromU32(c.start);
+    EXPECT_EQ(rec.bgCol.u32(), c.start);
+    EXPECT_EQ(uint32_t(uint8_t(rec.bgCol.B)) | uint32_t(uint8_t(rec.bgCol.G)) << 8 |
+                  uint32_t(uint8_t(rec.bgCol.R)) << 16 | uint32_t(uint8_t(rec.bgCol.A)) << 24,
+              c.start);
+    switch (c.byte) {
+      case 0: rec.bgCol.B = c.value; want.B = c.value; break;
+      case 1: rec.bgCol.G = c.value; want.G = c.value; break;
+      case 2: rec.bgCol.R = c.value; want.R = c.value; break;
+      default: rec.bgCol.A = c.value; want.A = c.value;
+    }
+    EXPECT_EQ(rec.bgCol.u32(), want.u32());
+    EXPECT_EQ(sBGRA(rec.bgCol).u32(), want.u32());
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(rec.bgCol.channel(ch), uint8_t(want.u32() >> (8 * ch)));
+    // One byte copied from another record changes that byte only.
+    SBlockPack other{sBGRA::fromU32(0xA1B2C3D4u), 0};
+    rec.bgCol.G = other.bgCol.G;
+    want.G = 0xC3;
+    EXPECT_EQ(rec.bgCol.u32(), want.u32());
+    other.bgCol = rec.bgCol;
+    EXPECT_EQ(other.bgCol.u32(), want.u32());
+  }
+}
+
+// A new store left blank (lazy) against the same store with every record written
+// (eager): every whole-image pass that skips a blank store must give the same bytes,
+// and a record handed out and changed must end the skipping.
+TEST(BlockRecord, BlankStoreAnswersLikeAWrittenOne) {
+  FillSwitches keep;
+  pixmem::setMapThreshold(1024);  // tables of this size come from the page mapper
+  const int32_t w = 300, h = 170;  // partial blocks at the right and bottom
+  const auto make = [&](bool eager) {
+    pixmem::setEagerFill(eager);
+    auto s = std::make_unique<CBlockVMTC>(w, h);
+    pixmem::setEagerFill(false);
+    return s;
+  };
+  const auto flat = [](CBlockVMTC& s, int pass, uint32_t under) {
+    TMTC d;
+    EXPECT_TRUE(d.Resize(333, 190));
+    d.fillAll(under);
+    sPos p{7, 5};
+    sBox b{0, 0, s.Width(), s.Height()};
+    uint32_t corner = 0;
+    switch (pass) {
+      case 0: s.bltTo(d, p, b, 255, false); break;
+      case 1: s.bltTo(d, p, b, 90, true); break;
+      case 2: s.copyOver(d, SBlockColor::kBlank); break;
+      case 3: s.FilterSmallenPart(d, 3, 2, 200, 100, 0, 0, s.Width(), s.Height()); break;
+      default:
+        if (s.cornerUniform(corner)) d.fillAll(corner);
+    }
+    return flatHash(d);
+  };
+  const auto records = [](CBlockVMTC& s) {
+    std::vector<uint64_t> v;
+    for (int32_t y = 0; y < s.Height(); ++y)
+      for (int32_t x = 0; x < s.Width(); ++x) v.push_back(s.getColor(x, y));
+    v.push_back(uint64_t(s.getCommitBlockCount()));
+    return v;
+  };
+  // Whole-image passes that keep the blank colour, then one that changes it.
+  const auto edits = [](CBlockVMTC& s, int step) {
+    sBox all{0, 0, s.Width(), s.Height()};
+    switch (step) {
+      case 0: s.setAlphaAll(0); break;
+      case 1: s.fillImage(all, SBlockColor::kBlank); break;
+      case 2: s.shrinkMemory(true); break;
+      default: s.setAlphaAll(0x40);
+    }
+  };
+  for (int under : {0, 1}) {
+    const uint32_t bg = under ? 0xFF123456u : SBlockColor::kBlank;
+    auto lazy = make(false), eager = make(true);
+    ASSERT_TRUE(lazy->isBlank());
+    ASSERT_FALSE(eager->isBlank());
+    for (int step = 0; step < 4; ++step) {
+      SCOPED_TRACE(step);
+      edits(*lazy, step);
+      edits(*eager, step);
+      for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(flat(*lazy, pass, bg), flat(*eager, pass, bg)) << pass;
+      EXPECT_EQ(records(*lazy), records(*eager));
+    }
+  }
+  // A pixel written through a handed-out record shows in the passes that skipped before.
+  for (int how : {0, 1}) {
+    auto lazy = make(false), eager = make(true);
+    for (CBlockVMTC* s : {lazy.get(), eager.get()}) {
+      if (how == 0)
+        s->setPixel(250, 160, 0xFF00FF00u);
+      else
+        s->getBlockBase()[3].bgCol = sBGRA::fromU32(0x80402010u);
+    }
+    EXPECT_FALSE(lazy->isBlank());
+    for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(flat(*lazy, pass, 0), flat(*eager, pass, 0)) << how << pass;
+    EXPECT_EQ(records(*lazy), records(*eager));
+  }
+}
+
 // Layers (every level), the flow's colour and alpha levels and the merged levels as they
 // stand (not merged again, so never-merged parts of the pyramid are compared too).
 std::vector<uint64_t> snapshot(TPaper& p) {
@@ -280,11 +398,12 @@ std::vector<std::vector<uint64_t>> run(uint64_t seed, bool eager) {
 
 TEST(PaperLazyFill, EagerAndLazyFillsGiveTheSameBytesAfterEveryStep) {
   FillSwitches keep;
-  // Low enough that the flow's and the pyramid's first levels of a small paper are
-  // mapped buffers, with page edges inside rows.
-  pixmem::setMapThreshold(16 * 1024);
-  for (uint64_t seed = 1; seed <= 4; ++seed) {
+  for (uint64_t seed = 1; seed <= 5; ++seed) {
     SCOPED_TRACE(seed);
+    // Low enough that the flow's and the pyramid's first levels of a small paper are
+    // mapped buffers, with page edges inside rows; the last run maps the layers' block
+    // tables too.
+    pixmem::setMapThreshold(seed == 5 ? 2048 : 16 * 1024);
     const auto eager = run(seed, true);
     const auto lazy = run(seed, false);
     ASSERT_EQ(eager.size(), lazy.size());

@@ -344,6 +344,7 @@ bool CLayerData::hasExtendSize() const {
 bool CLayerData::findRect(sRect& ARect) const {
   if (!imageTC) return false;
   CBlockVMTC& img = *imageTC;
+  if (img.isBlank()) return false;  // transparent everywhere, and its records stay unread
   bool found = false;
   sRect r{0, 0, 0, 0};
   auto add = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -575,6 +576,8 @@ bool CLayerData::updateMipmapCaches(std::vector<std::unique_ptr<CBlockVMTC>>& le
   for (int32_t k = 1; k < kLayerLevels; ++k) {
     CBlockVMTC& src = *levels[size_t(k - 1)];
     CBlockVMTC& dst = *levels[size_t(k)];
+    // Both levels are blank: every record would be left as it is (not even read).
+    if (src.isBlank() && dst.isBlank()) continue;
     // The image's extent on the level reduced from.
     const int32_t vw = ceilShift(size.x, k - 1), vh = ceilShift(size.y, k - 1);
     const int32_t su = src.BlockUnitSize();
