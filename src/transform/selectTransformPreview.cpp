@@ -21,33 +21,51 @@
 namespace zv {
 using namespace trender;
 using posmap::destRect;
+using posmap::intersect;
+using posmap::Rect64;
 
-bool TSelectTransform::previewMapReady(int32_t L, int32_t kind) {
+namespace {
+
+bool holds(const int64_t (&built)[4], const Rect64& want) {
+  return want.empty() ||
+         (built[0] <= want.x0 && built[1] <= want.y0 && built[2] >= want.x1 && built[3] >= want.y1);
+}
+
+Rect64 boxRect(const sBox& B) {
+  return {B.x, B.y, int64_t(B.x) + B.w, int64_t(B.y) + B.h};
+}
+
+}  // namespace
+
+// The maps are built over the box being drawn only (C: the box clipped to the frame's
+// rectangle), and kept while the frame stays and later boxes lie within the part built.
+bool TSelectTransform::previewMapReady(int32_t L, int32_t kind, const Rect64& C) {
   if (FMaps.FPosCalculated && FMaps.FInfoPaperWide && FMaps.FCalcPosIndex == L && FPreviewKey.level == L &&
       FPreviewKey.kind == kind && FPreviewKey.P == FSnapViewPoints && FPreviewKey.ratio == FSnapPerspectiveRatio &&
-      FPreviewKey.version == FTransformProcVersion)
+      FPreviewKey.version == FTransformProcVersion && holds(FPreviewKey.built, C))
     return true;
   FMaps.FPosCalculated = false;
   FPreviewKey.level = -1;
   if (kind == kPreviewRipmapMap) {
     int32_t u = 0, v = 0;
-    if (L != 0 || !CalcRipmapPos(u, v, FMaps)) return false;
+    if (L != 0 || !CalcRipmapPos(u, v, FMaps, &C)) return false;
   } else {
-    if (!CalcCenterPos(L, FMaps)) return false;
+    if (!CalcCenterPos(L, FMaps, &C)) return false;
   }
   FMaps.FPosCalculated = true;
   FMaps.FCalcPosIndex = L;
-  FPreviewKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, L, kind};
+  FPreviewKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, L, kind, {C.x0, C.y0, C.x1, C.y1}};
   return true;
 }
 
-bool TSelectTransform::previewCornersReady() {
+bool TSelectTransform::previewCornersReady(const Rect64& C) {
   if (FMaps.FPosPaperWide && FPreviewCornerKey.level == 0 && FPreviewCornerKey.P == FSnapViewPoints &&
-      FPreviewCornerKey.ratio == FSnapPerspectiveRatio && FPreviewCornerKey.version == FTransformProcVersion)
+      FPreviewCornerKey.ratio == FSnapPerspectiveRatio && FPreviewCornerKey.version == FTransformProcVersion &&
+      holds(FPreviewCornerKey.built, C))
     return true;
   FPreviewCornerKey.level = -1;
-  if (!CalcIntegrationPos(0, FMaps) || !FMaps.FPosPaperWide) return false;
-  FPreviewCornerKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, 0, 0};
+  if (!CalcIntegrationPos(0, FMaps, &C) || !FMaps.FPosPaperWide) return false;
+  FPreviewCornerKey = {FSnapViewPoints, FSnapPerspectiveRatio, FTransformProcVersion, 0, 0, {C.x0, C.y0, C.x1, C.y1}};
   return true;
 }
 
@@ -200,7 +218,8 @@ bool TSelectTransform::imageMovesFor(eTransformTarget target) {
 
 bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sBox& B, TMTC* D, TChannel* DM,
                                      eTransformTarget target, const Rect64& R) {
-  if (!R.empty() && !previewMapReady(L, kPreviewCentreMap)) return false;
+  const Rect64 C = intersect(R, boxRect(B));
+  if (!C.empty() && !previewMapReady(L, kPreviewCentreMap, C)) return false;
   const bool withSel = src.sel != nullptr;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
@@ -264,7 +283,8 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   if (!ensureRipmapMaps() || FRipmapMaskArray.empty()) return false;
   const bool withSel = src.sel != nullptr;
   if (withSel && FRipmapSelectionArray.empty()) return false;
-  if (StopMergeFlag() || !previewMapReady(0, kPreviewRipmapMap)) return false;
+  const Rect64 C = intersect(R, boxRect(B));
+  if (StopMergeFlag() || (!C.empty() && !previewMapReady(0, kPreviewRipmapMap, C))) return false;
   const bool imageMoves = imageMovesFor(target);
   const bool maskMoves = DM && (!imageMoves || src.S.readLinkMask());
   const int32_t XC = FXRipmapCount, YC = FYRipmapCount;
@@ -379,7 +399,8 @@ bool TSelectTransform::renderIntegration(const SPreviewSrc& src, const sBox& B, 
   sRect content{0, 0, 0, 0};
   const bool hasContent = S.findRect(content);
   if (hasContent) {
-    if (!previewCornersReady()) return false;
+    const Rect64 C = intersect(R, boxRect(B));
+    if (!C.empty() && !previewCornersReady(C)) return false;
     const int32_t cw = content.x1 - content.x0, ch = content.y1 - content.y0;
     const SGridKey key{S.imageTC, 4, 0, 0, content, src.vp, {0, 0}};
     if (!FBaseImage || !FBaseImageKey.covers(key)) {
