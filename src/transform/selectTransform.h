@@ -388,6 +388,16 @@ class TSelectTransform {
     int32_t level = -1, kind = 0;
     int64_t built[4] = {0, 0, 0, 0};  // the part of the map written (level coordinates)
   } FPreviewKey, FPreviewCornerKey;
+  // The layer's content rectangle, found once per transform (setFirstParam forgets it): a
+  // layer under transform is the transform's source and is not painted meanwhile, and
+  // scanning a large layer for it cost more than drawing a frame.
+  struct SPreviewContent {
+    const void* src = nullptr;
+    TPoint vp{0, 0};
+    bool valid = false, has = false;
+    sRect r{0, 0, 0, 0};
+  } FPreviewContent;
+  bool previewContentRect(CLayerData& S, sRect& r);
   bool previewMapReady(int32_t L, int32_t kind, const posmap::Rect64& C);
   bool previewCornersReady(const posmap::Rect64& C);
   // What a grid (or FBaseImage) was last filled from, so that the display refills it only

@@ -58,6 +58,20 @@ bool TSelectTransform::previewMapReady(int32_t L, int32_t kind, const Rect64& C)
   return true;
 }
 
+bool TSelectTransform::previewContentRect(CLayerData& S, sRect& r) {
+  SPreviewContent& c = FPreviewContent;
+  if (!(c.valid && c.src == S.imageTC && c.vp == S.ViewPos)) {
+    c.valid = false;
+    c.r = {0, 0, 0, 0};
+    c.has = S.findRect(c.r);
+    c.src = S.imageTC;
+    c.vp = S.ViewPos;
+    c.valid = true;
+  }
+  r = c.r;
+  return c.has;
+}
+
 bool TSelectTransform::previewCornersReady(const Rect64& C) {
   if (FMaps.FPosPaperWide && FPreviewCornerKey.level == 0 && FPreviewCornerKey.P == FSnapViewPoints &&
       FPreviewCornerKey.ratio == FSnapPerspectiveRatio && FPreviewCornerKey.version == FTransformProcVersion &&
@@ -291,7 +305,7 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   const int32_t U = std::min(FMaps.FMaxXRipmapLevel + 1, XC - 1), V = std::min(FMaps.FMaxYRipmapLevel + 1, YC - 1);
   CLayerData& S = src.S;
   sRect content{0, 0, 0, 0};
-  const bool hasContent = D && imageMoves && S.findRect(content);
+  const bool hasContent = D && imageMoves && previewContentRect(S, content);
   if (hasContent) withSel ? fillImageWithSelectionGrid(S, U, V, true) : fillImageGrid(S, content, U, V, true);
   sRect mr{0, 0, 0, 0};
   bool maskGrid = false;
@@ -397,7 +411,7 @@ bool TSelectTransform::renderIntegration(const SPreviewSrc& src, const sBox& B, 
                                          const Rect64& R) {
   CLayerData& S = src.S;
   sRect content{0, 0, 0, 0};
-  const bool hasContent = S.findRect(content);
+  const bool hasContent = previewContentRect(S, content);
   if (hasContent) {
     const Rect64 C = intersect(R, boxRect(B));
     if (!C.empty() && !previewCornersReady(C)) return false;
