@@ -31,6 +31,58 @@ bool holds(const int64_t (&built)[4], const Rect64& want) {
          (built[0] <= want.x0 && built[1] <= want.y0 && built[2] >= want.x1 && built[3] >= want.y1);
 }
 
+// The four pixels (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1) when they lie inside
+// the image and in one block of it: one block look-up instead of four calls. False otherwise.
+inline bool quadInBlock(CBlockVMTC& S, int32_t x0, int32_t y0, uint32_t (&c)[4]) {
+  const int32_t m = S.BlockMask();
+  if (x0 < 0 || y0 < 0 || x0 >= S.Width() - 1 || y0 >= S.Height() - 1 || (x0 & m) == m || (y0 & m) == m)
+    return false;
+  const SBlockPack* p = S.seekBlock(x0, y0, false);
+  if (!p) return false;
+  if (!p->committed()) {
+    c[0] = c[1] = c[2] = c[3] = p->bgCol.u32();
+    return true;
+  }
+  const int32_t u = S.BlockUnitSize();
+  const sBGRA* a = static_cast<const sBGRA*>(S.blockAddr(p)) + int64_t(y0 & m) * u + (x0 & m);
+  c[0] = a[0].u32(), c[1] = a[1].u32(), c[2] = a[u].u32(), c[3] = a[u + 1].u32();
+  return true;
+}
+
+// The grid samplers of the apply (the weighted one where alpha is true, else the plain
+// one), the same arithmetic, without a call per pixel where the four pixels share a block.
+inline void bilinearAt(bool alpha, sBGRA& d, CBlockVMTC& S, TPoint p) {
+  uint32_t q[4];
+  if (!quadInBlock(S, (p.x - 32) >> 6, (p.y - 32) >> 6, q)) {
+    alpha ? calcBilinearColorAlpha(d, S, p) : calcBilinearColor(d, S, p);
+    return;
+  }
+  const uint32_t fx = uint32_t(p.x - 32) & 63, fy = uint32_t(p.y - 32) & 63;
+  const uint32_t wt[4] = {(64 - fx) * (64 - fy), fx * (64 - fy), (64 - fx) * fy, fx * fy};
+  if (!alpha) {
+    auto mix = [&](int sh) {
+      return uint8_t((wt[0] * ((q[0] >> sh) & 255) + wt[1] * ((q[1] >> sh) & 255) + wt[2] * ((q[2] >> sh) & 255) +
+                      wt[3] * ((q[3] >> sh) & 255)) >>
+                     12);
+    };
+    d = sBGRA{mix(0), mix(8), mix(16), mix(24)};
+    return;
+  }
+  uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t wa = wt[k] * (q[k] >> 24);
+    sa += wa;
+    sb += wa * (q[k] & 255);
+    sg += wa * ((q[k] >> 8) & 255);
+    sr += wa * ((q[k] >> 16) & 255);
+  }
+  d.A = uint8_t(sa >> 12);
+  if (sa < 4096) return;  // as the apply: below one alpha step the old colour stays
+  d.B = uint8_t(sb / sa);
+  d.G = uint8_t(sg / sa);
+  d.R = uint8_t(sr / sa);
+}
+
 Rect64 boxRect(const sBox& B) {
   return {B.x, B.y, int64_t(B.x) + B.w, int64_t(B.y) + B.h};
 }
@@ -331,9 +383,14 @@ bool TSelectTransform::renderAnisotropic(const SPreviewSrc& src, const sBox& B, 
   const int64_t fx0 = int64_t(first.x0) * 64, fy0 = int64_t(first.y0) * 64;
   const int64_t fx1 = int64_t(first.x1) * 64, fy1 = int64_t(first.y1) * 64;
   const TCalcBilinearColorProc bilinear = FCalcBilinearColorProc;
+  const int32_t sampler = bilinear == calcBilinearColorAlpha ? 1 : bilinear == calcBilinearColor ? 0 : -1;
   auto sampleImage = [&](int32_t a, int32_t c, TPoint pos) {
     sBGRA v = sBGRA::fromU32(0);
-    bilinear(v, *FRipmapArray[size_t(c) * size_t(XC) + size_t(a)], pos);
+    CBlockVMTC& G = *FRipmapArray[size_t(c) * size_t(XC) + size_t(a)];
+    if (sampler >= 0)
+      bilinearAt(sampler == 1, v, G, pos);
+    else
+      bilinear(v, G, pos);
     return v;
   };
   auto sampleOf = [&](std::vector<std::unique_ptr<CBlockVCH>>& G) {
