@@ -166,5 +166,48 @@ TEST(TransformDisplayBoxes, BoxWiseEqualsWholePaper) {
   EXPECT_GT(drawn, 100) << "too few of the random frames were convex to mean anything";
 }
 
+// A move by (7.5, 3.25) under anisotropic sampling: every pixel is the alpha-weighted
+// bilinear mean of its four source pixels, with weights 32 x 16, 32 x 16, 32 x 48, 32 x 48
+// (of 4096) worked by hand; the layer spans several storage blocks, so samples inside one
+// block and across blocks are both checked.
+TEST(TransformDisplayBoxes, AnisotropicSubpixelMoveIsTheWeightedBilinearMean) {
+  constexpr int32_t W = 150, H = 140;
+  auto l = std::make_unique<CLayerData>(0, false);
+  ASSERT_TRUE(l->createLayer(W, H, 32, LM_STD, ltRaster));
+  l->viewSize = {W, H};
+  auto src = [](int32_t x, int32_t y) -> uint32_t {
+    if ((x / 5 + y / 7) % 4 == 0) return 0x00FFFFFFu;  // transparent patches
+    return (noise(x, y) & 0x00FFFFFFu) | (1 + noise(y, x) % 255) << 24;
+  };
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) l->imageTC->setPixel(x, y, src(x, y));
+  TSelectTransform T;
+  ASSERT_EQ(T.setFirstParam({0, 0, W, H}, ttLayerImage, {W + 20, H + 20}, mmAnisotropic), ST_OK);
+  T.setTransformPoints({7.5f, 3.25f}, {W + 7.5f, 3.25f}, {W + 7.5f, H + 3.25f}, {7.5f, H + 3.25f});
+  T.changePerspectiveRatio(0);
+  T.SnapViewPoints();
+  TMTC d(W + 20, H + 20);
+  ASSERT_TRUE(T.TransformLayer(*l, 0, {0, 0, W + 20, H + 20}, d, nullptr));
+  const uint32_t wt[4] = {512, 512, 1536, 1536};
+  for (int32_t y = 4; y < H + 3; ++y)
+    for (int32_t x = 8; x < W + 7; ++x) {
+      // Destination centre x + 0.5 sits at source x - 7, between pixels x - 8 and x - 7;
+      // y + 0.5 at source y - 2.75, three quarters of the way from y - 4 to y - 3.
+      const uint32_t c[4] = {src(x - 8, y - 4), src(x - 7, y - 4), src(x - 8, y - 3), src(x - 7, y - 3)};
+      uint32_t sa = 0, sc[3] = {0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t wa = wt[k] * (c[k] >> 24);
+        sa += wa;
+        for (int ch = 0; ch < 3; ++ch) sc[ch] += wa * ((c[k] >> (8 * ch)) & 255);
+      }
+      const sBGRA got = *d.pixel(x, y);
+      ASSERT_EQ(got.A, sa >> 12) << x << "," << y;
+      if (sa < 4096) continue;
+      ASSERT_EQ(got.B, sc[0] / sa) << x << "," << y;
+      ASSERT_EQ(got.G, sc[1] / sa) << x << "," << y;
+      ASSERT_EQ(got.R, sc[2] / sa) << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace zv
