@@ -231,10 +231,23 @@ struct TSelectTransform::SPreviewSrc {
   uint8_t def;
   int64_t iw = 0, ih = 0;
 
+  // The block last read, so that neighbouring reads skip the block look-up.
+  mutable int32_t cbx = INT32_MIN, cby = INT32_MIN;
+  mutable const sBGRA* cblock = nullptr;
+  mutable uint32_t cfill = 0;
+
   sBGRA pix(int64_t x, int64_t y) const {
     x += vp.x, y += vp.y;
-    return x >= 0 && x < iw && y >= 0 && y < ih ? sBGRA::fromU32(img->getColor(int32_t(x), int32_t(y)))
-                                                 : sBGRA::fromU32(0x00FFFFFFu);
+    if (!(x >= 0 && x < iw && y >= 0 && y < ih)) return sBGRA::fromU32(0x00FFFFFFu);
+    const int32_t m = img->BlockMask(), X = int32_t(x), Y = int32_t(y);
+    if ((X & ~m) != cbx || (Y & ~m) != cby) {
+      // As getColor reads: no block reads 0, an uncommitted one its uniform colour.
+      const SBlockPack* p = img->seekBlock(X, Y, false);
+      cblock = p && p->committed() ? static_cast<const sBGRA*>(img->blockAddr(p)) : nullptr;
+      cfill = p ? p->bgCol.u32() : 0;
+      cbx = X & ~m, cby = Y & ~m;
+    }
+    return cblock ? cblock[int64_t(Y & m) * img->BlockUnitSize() + (X & m)] : sBGRA::fromU32(cfill);
   }
   uint32_t maskAt(int64_t x, int64_t y) const {
     x += mvp.x, y += mvp.y;
@@ -297,6 +310,20 @@ bool TSelectTransform::renderNearest(const SPreviewSrc& src, int32_t L, const sB
     const bool rowIn = y >= R.y0 && y < R.y1;
     sBGRA* out = D ? D->pixel(0, j) : nullptr;
     uint8_t* mout = DM ? DM->byteAt(0, j) : nullptr;
+    if (out && !mout && imageMoves && !withSel) {
+      // The moving image alone: the row's part inside the frame's rectangle worked out once.
+      const int32_t i0 = rowIn ? int32_t(std::clamp<int64_t>(R.x0 - B.x, 0, B.w)) : B.w;
+      const int32_t i1 = rowIn ? int32_t(std::clamp<int64_t>(R.x1 - B.x, i0, B.w)) : B.w;
+      const sBGRA none = sBGRA::fromU32(0x00FFFFFFu);
+      std::fill(out, out + i0, none);
+      std::fill(out + i1, out + B.w, none);
+      const int64_t at = y * pw + B.x;
+      for (int32_t i = i0; i < i1; ++i) {
+        const TPoint t = map[size_t(at + i)].tiTransformCenter;
+        out[i] = t.x != kNoSource && t.y != kNoSource ? src.pix(t.x >> 6, t.y >> 6) : none;
+      }
+      continue;
+    }
     for (int32_t i = 0; i < B.w; ++i) {
       const int64_t x = int64_t(B.x) + i, X = x << L;
       bool has = false;

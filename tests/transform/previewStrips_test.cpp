@@ -75,19 +75,19 @@ struct Picture {
 
 // What the display shows of the view box V at level L, drawn in the given boxes.
 bool draw(TSelectTransform& T, CLayerData& l, int32_t L, const sBox& V, const std::vector<sBox>& boxes,
-          Picture& out) {
+          Picture& out, bool withMask) {
   out.px.assign(size_t(V.w) * size_t(V.h), 0xDEADBEEFu);
   out.mask.assign(size_t(V.w) * size_t(V.h), 0xA5);
   for (const sBox& b : boxes) {
     TMTC d(b.w, b.h);
     TChannel dm(b.w, b.h);
     d.fillAll(0x12345678u);  // what a box leaves undrawn shows
-    if (!T.PreviewLayer(l, L, b, d, &dm)) return false;
+    if (!T.PreviewLayer(l, L, b, d, withMask ? &dm : nullptr)) return false;
     for (int32_t j = 0; j < b.h; ++j)
       for (int32_t i = 0; i < b.w; ++i) {
         const size_t k = size_t(b.y - V.y + j) * size_t(V.w) + size_t(b.x - V.x + i);
         out.px[k] = d.pixel(i, j)->u32();
-        out.mask[k] = *dm.byteAt(i, j);
+        if (withMask) out.mask[k] = *dm.byteAt(i, j);
       }
   }
   return true;
@@ -144,10 +144,12 @@ TEST(TransformDisplayBoxes, BoxWiseEqualsWholePaper) {
           ASSERT_EQ(whole.setFirstParam(first, target, {kPW, kPH}, m), ST_OK);
           setFrame(whole, f);
           Picture want, got;
-          ASSERT_TRUE(draw(whole, *l, L, paper, {paper}, want));
+          // The image alone, and with its mask (the mask alone moves with the mask).
+          const bool withMask = target == ttLayerMask || target == ttLayerMaskWithSelection || frame % 2;
+          ASSERT_TRUE(draw(whole, *l, L, paper, {paper}, want, withMask));
           // A view partly off the paper, and the paper itself.
           for (const sBox& V : {paper, sBox{paper.x - 5, paper.y + 3, paper.w, paper.h - 2}}) {
-            ASSERT_TRUE(draw(boxWise, *l, L, V, randomBoxes(rng, V), got));
+            ASSERT_TRUE(draw(boxWise, *l, L, V, randomBoxes(rng, V), got, withMask));
             for (int32_t y = 0; y < V.h; ++y)
               for (int32_t x = 0; x < V.w; ++x) {
                 const int32_t px = V.x + x, py = V.y + y;
